@@ -1,0 +1,37 @@
+#include "shell/process_state.h"
+
+#include "shell/database.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace {
+std::unique_ptr<ProcessState> g_state;
+
+void InitPaths(ProcessState& s) {
+    s.str_apppath = ProgramFolder();
+    s.str_dbpath = s.str_apppath;
+}
+}  // namespace
+
+QString ProgramFolder() {
+    QString home = qEnvironmentVariable("BRELMIO_HOME");
+    if (home.isEmpty()) home = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/brelmio");
+    QDir().mkpath(home);
+    home = QDir(home).absolutePath();
+    if (!home.endsWith(QLatin1Char('/'))) home += QLatin1Char('/');
+    return home;
+}
+
+ProcessState& AppState() {
+    if (!g_state) {
+        g_state = std::make_unique<ProcessState>();
+        InitPaths(*g_state);
+    }
+    return *g_state;
+}
+
+void ResetAppState() {
+    g_state = std::make_unique<ProcessState>();
+    InitPaths(*g_state);
+}

@@ -1,0 +1,441 @@
+#include "shell/settings_store.h"
+
+#include "shell/runtime_error.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QStandardPaths>
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <vector>
+
+namespace {
+
+struct Entry {
+    QString name;  // as first written
+    QString value;
+    qint64 seq = 0;
+};
+
+struct Section {
+    std::vector<Entry> entries;   // in order of first writing
+    QHash<QString, int> index;    // folded name -> position in entries
+    void reindex() {
+        index.clear();
+        for (int i = 0; i < int(entries.size()); ++i) index.insert(entries[i].name.toCaseFolded(), i);
+    }
+};
+
+struct SectionInfo {
+    QString display;  // the path as first written (segments joined by '\')
+    qint64 seq = 0;
+};
+
+QString CleanPath(const QString& joined) {
+    // Collapse runs of backslashes and drop leading and trailing ones.
+    QString out;
+    out.reserve(joined.size());
+    bool pendingSep = false;
+    for (QChar c : joined) {
+        if (c == QLatin1Char('\\')) {
+            pendingSep = !out.isEmpty();
+            continue;
+        }
+        if (pendingSep) {
+            out.append(QLatin1Char('\\'));
+            pendingSep = false;
+        }
+        out.append(c);
+    }
+    return out;
+}
+
+QString Join(const QString& app, const QString& section) {
+    if (section.isEmpty()) return app;
+    return app + QLatin1Char('\\') + section;
+}
+
+QString FromUtf8Column(sqlite3_stmt* st, int col) {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+    int n = sqlite3_column_bytes(st, col);
+    return p ? QString::fromUtf8(p, n) : QString();
+}
+
+class Stmt {
+public:
+    Stmt(sqlite3* db, const char* sql) {
+        if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &m_st, nullptr) != SQLITE_OK)
+            throw RuntimeError(ErrNo::PathFileAccess,
+                               QStringLiteral("设置库出错: %1").arg(QString::fromUtf8(sqlite3_errmsg(db))));
+    }
+    ~Stmt() { sqlite3_finalize(m_st); }
+    Stmt(const Stmt&) = delete;
+    Stmt& operator=(const Stmt&) = delete;
+    sqlite3_stmt* get() { return m_st; }
+    void bind(int i, const QString& s) {
+        QByteArray u = s.toUtf8();
+        sqlite3_bind_text(m_st, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+    }
+    void bind(int i, qint64 v) { sqlite3_bind_int64(m_st, i, v); }
+    void reset() {
+        sqlite3_reset(m_st);
+        sqlite3_clear_bindings(m_st);
+    }
+
+private:
+    sqlite3_stmt* m_st = nullptr;
+};
+
+std::unique_ptr<SettingsStore> g_instance;
+
+}  // namespace
+
+struct SettingsStore::Impl {
+    QString file;
+    sqlite3* db = nullptr;
+    QHash<QString, Section> values;
+    QHash<QString, SectionInfo> sections;
+    qint64 maxSeq = 0;
+    qint64 dataVersion = -1;
+    int batchDepth = 0;
+    QElapsedTimer sinceCheck;
+
+    std::unique_ptr<Stmt> stVersion, stUpsert, stSection, stDeleteValue, stDeleteTree, stDeleteSections;
+
+    ~Impl() {
+        stVersion.reset();
+        stUpsert.reset();
+        stSection.reset();
+        stDeleteValue.reset();
+        stDeleteTree.reset();
+        stDeleteSections.reset();
+        if (db) sqlite3_close_v2(db);
+    }
+
+    [[noreturn]] void fail(const QString& what) {
+        throw RuntimeError(ErrNo::PathFileAccess,
+                           QStringLiteral("设置库出错 (%1): %2").arg(what, QString::fromUtf8(sqlite3_errmsg(db))));
+    }
+
+    void exec(const char* sql) {
+        char* err = nullptr;
+        if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+            QString msg = QString::fromUtf8(err ? err : "?");
+            sqlite3_free(err);
+            throw RuntimeError(ErrNo::PathFileAccess, QStringLiteral("设置库出错: %1").arg(msg));
+        }
+    }
+
+    qint64 readDataVersion() {
+        sqlite3_stmt* st = stVersion->get();
+        qint64 v = -1;
+        if (sqlite3_step(st) == SQLITE_ROW) v = sqlite3_column_int64(st, 0);
+        stVersion->reset();
+        return v;
+    }
+
+    void loadAll() {
+        values.clear();
+        sections.clear();
+        maxSeq = 0;
+        {
+            Stmt st(db, "SELECT path, display_name, value, seq FROM setting ORDER BY seq");
+            while (sqlite3_step(st.get()) == SQLITE_ROW) {
+                QString path = FromUtf8Column(st.get(), 0);
+                Entry e{FromUtf8Column(st.get(), 1), FromUtf8Column(st.get(), 2), sqlite3_column_int64(st.get(), 3)};
+                maxSeq = std::max(maxSeq, e.seq);
+                Section& s = values[path];
+                s.index.insert(e.name.toCaseFolded(), int(s.entries.size()));
+                s.entries.push_back(std::move(e));
+            }
+        }
+        {
+            Stmt st(db, "SELECT path, display, seq FROM section");
+            while (sqlite3_step(st.get()) == SQLITE_ROW) {
+                SectionInfo info{FromUtf8Column(st.get(), 1), sqlite3_column_int64(st.get(), 2)};
+                maxSeq = std::max(maxSeq, info.seq);
+                sections.insert(FromUtf8Column(st.get(), 0), info);
+            }
+        }
+        dataVersion = readDataVersion();
+        sinceCheck.restart();
+    }
+
+    // Reloads when another connection has committed since we last looked.
+    void refresh(bool force) {
+        if (!force && sinceCheck.isValid() && sinceCheck.elapsed() < 200) return;
+        sinceCheck.restart();
+        if (readDataVersion() != dataVersion) loadAll();
+    }
+
+    void beginWrite() {
+        if (batchDepth > 0) return;
+        exec("BEGIN IMMEDIATE");
+        try {
+            refresh(true);
+        } catch (...) {
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    }
+
+    void endWrite() {
+        if (batchDepth > 0) return;
+        commit();
+    }
+
+    void commit() {
+        if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            QString msg = QString::fromUtf8(sqlite3_errmsg(db));
+            abortWrite();
+            throw RuntimeError(ErrNo::PathFileAccess, QStringLiteral("设置库出错: %1").arg(msg));
+        }
+        dataVersion = readDataVersion();
+    }
+
+    // Undoes a failed write and brings the index back in step with the file.
+    void abortWrite() {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        batchDepth = 0;
+        loadAll();
+    }
+
+    void step(Stmt& st, const char* what) {
+        int rc = sqlite3_step(st.get());
+        st.reset();
+        if (rc != SQLITE_DONE && rc != SQLITE_ROW) fail(QString::fromLatin1(what));
+    }
+};
+
+SettingsStore::SettingsStore(const QString& file) : d(std::make_unique<Impl>()) {
+    d->file = file;
+    QFileInfo fi(file);
+    QDir().mkpath(fi.absolutePath());
+    ::chmod(QFile::encodeName(fi.absolutePath()).constData(), 0700);
+    mode_t old = ::umask(077);
+    int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &d->db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    ::umask(old);
+    if (rc != SQLITE_OK) {
+        QString msg = d->db ? QString::fromUtf8(sqlite3_errmsg(d->db)) : QStringLiteral("out of memory");
+        throw RuntimeError(ErrNo::PathFileAccess, QStringLiteral("无法打开设置库 %1: %2").arg(file, msg));
+    }
+    ::chmod(QFile::encodeName(file).constData(), 0600);
+    sqlite3_busy_timeout(d->db, 10000);
+    d->exec("PRAGMA journal_mode=WAL");
+    d->exec("PRAGMA synchronous=NORMAL");
+    d->exec(
+        "CREATE TABLE IF NOT EXISTS setting("
+        " path TEXT NOT NULL, name TEXT NOT NULL, display_name TEXT NOT NULL,"
+        " value TEXT NOT NULL, seq INTEGER NOT NULL, PRIMARY KEY(path, name)) WITHOUT ROWID;"
+        "CREATE TABLE IF NOT EXISTS section("
+        " path TEXT PRIMARY KEY, display TEXT NOT NULL, seq INTEGER NOT NULL) WITHOUT ROWID;");
+    d->stVersion = std::make_unique<Stmt>(d->db, "PRAGMA data_version");
+    d->stUpsert = std::make_unique<Stmt>(
+        d->db,
+        "INSERT INTO setting(path, name, display_name, value, seq) VALUES(?1, ?2, ?3, ?4, ?5)"
+        " ON CONFLICT(path, name) DO UPDATE SET value = excluded.value");
+    d->stSection = std::make_unique<Stmt>(
+        d->db, "INSERT OR IGNORE INTO section(path, display, seq) VALUES(?1, ?2, ?3)");
+    d->stDeleteValue = std::make_unique<Stmt>(d->db, "DELETE FROM setting WHERE path = ?1 AND name = ?2");
+    d->stDeleteTree = std::make_unique<Stmt>(
+        d->db, "DELETE FROM setting WHERE path = ?1 OR substr(path, 1, length(?1) + 1) = ?1 || '\\'");
+    d->stDeleteSections = std::make_unique<Stmt>(
+        d->db, "DELETE FROM section WHERE path = ?1 OR substr(path, 1, length(?1) + 1) = ?1 || '\\'");
+    d->loadAll();
+}
+
+SettingsStore::~SettingsStore() = default;
+
+QString SettingsStore::DefaultPath() {
+    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.config");
+    return base + QStringLiteral("/brelmio/settings.sqlite");
+}
+
+SettingsStore& SettingsStore::instance() {
+    if (!g_instance) g_instance = std::make_unique<SettingsStore>(DefaultPath());
+    return *g_instance;
+}
+
+void SettingsStore::resetInstance() { g_instance.reset(); }
+
+QString SettingsStore::fileName() const { return d->file; }
+
+QString SettingsStore::NormalizePath(const QString& app, const QString& section) {
+    return CleanPath(Join(app, section)).toCaseFolded();
+}
+
+QString SettingsStore::get(const QString& app, const QString& section, const QString& key,
+                           const QString& defaultValue) {
+    d->refresh(false);
+    auto it = d->values.constFind(NormalizePath(app, section));
+    if (it == d->values.constEnd()) return defaultValue;
+    auto pos = it->index.constFind(key.toCaseFolded());
+    if (pos == it->index.constEnd()) return defaultValue;
+    return it->entries[*pos].value;
+}
+
+bool SettingsStore::contains(const QString& app, const QString& section, const QString& key) {
+    d->refresh(false);
+    auto it = d->values.constFind(NormalizePath(app, section));
+    return it != d->values.constEnd() && it->index.contains(key.toCaseFolded());
+}
+
+void SettingsStore::save(const QString& app, const QString& section, const QString& key,
+                         const QString& value) {
+    const QString display = CleanPath(Join(app, section));
+    const QString path = display.toCaseFolded();
+    const QString folded = key.toCaseFolded();
+    d->beginWrite();
+    try {
+        Section& s = d->values[path];
+        auto pos = s.index.constFind(folded);
+        qint64 seq = pos == s.index.constEnd() ? d->maxSeq + 1 : s.entries[*pos].seq;
+        d->stUpsert->bind(1, path);
+        d->stUpsert->bind(2, folded);
+        d->stUpsert->bind(3, key);
+        d->stUpsert->bind(4, value);
+        d->stUpsert->bind(5, seq);
+        d->step(*d->stUpsert, "save");
+        if (!d->sections.contains(path)) {
+            d->stSection->bind(1, path);
+            d->stSection->bind(2, display);
+            d->stSection->bind(3, seq);
+            d->step(*d->stSection, "save section");
+            d->sections.insert(path, SectionInfo{display, seq});
+        }
+        if (pos == s.index.constEnd()) {
+            s.index.insert(folded, int(s.entries.size()));
+            s.entries.push_back(Entry{key, value, seq});
+            d->maxSeq = seq;
+        } else {
+            s.entries[*pos].value = value;
+        }
+        d->endWrite();
+    } catch (...) {
+        d->abortWrite();
+        throw;
+    }
+}
+
+QList<SettingPair> SettingsStore::getAll(const QString& app, const QString& section) {
+    d->refresh(false);
+    QList<SettingPair> out;
+    auto it = d->values.constFind(NormalizePath(app, section));
+    if (it == d->values.constEnd()) return out;
+    out.reserve(qsizetype(it->entries.size()));
+    for (const Entry& e : it->entries) out.append({e.name, e.value});
+    return out;
+}
+
+void SettingsStore::remove(const QString& app, const QString& section, const QString& key) {
+    const QString path = NormalizePath(app, section);
+    d->beginWrite();
+    try {
+        if (!key.isEmpty()) {
+            const QString folded = key.toCaseFolded();
+            d->stDeleteValue->bind(1, path);
+            d->stDeleteValue->bind(2, folded);
+            d->step(*d->stDeleteValue, "delete");
+            auto it = d->values.find(path);
+            if (it != d->values.end() && it->index.contains(folded)) {
+                it->entries.erase(it->entries.begin() + it->index.value(folded));
+                it->reindex();
+            }
+        } else {
+            d->stDeleteTree->bind(1, path);
+            d->step(*d->stDeleteTree, "delete section");
+            d->stDeleteSections->bind(1, path);
+            d->step(*d->stDeleteSections, "delete section");
+            const QString prefix = path + QLatin1Char('\\');
+            for (auto it = d->values.begin(); it != d->values.end();) {
+                if (it.key() == path || it.key().startsWith(prefix)) it = d->values.erase(it);
+                else ++it;
+            }
+            for (auto it = d->sections.begin(); it != d->sections.end();) {
+                if (it.key() == path || it.key().startsWith(prefix)) it = d->sections.erase(it);
+                else ++it;
+            }
+        }
+        d->endWrite();
+    } catch (...) {
+        d->abortWrite();
+        throw;
+    }
+}
+
+bool SettingsStore::sectionExists(const QString& app, const QString& section) {
+    d->refresh(false);
+    const QString path = NormalizePath(app, section);
+    if (d->sections.contains(path)) return true;
+    const QString prefix = path + QLatin1Char('\\');
+    for (auto it = d->sections.constBegin(); it != d->sections.constEnd(); ++it)
+        if (it.key().startsWith(prefix)) return true;
+    return false;
+}
+
+QStringList SettingsStore::subsections(const QString& app, const QString& section) {
+    d->refresh(false);
+    const QString path = NormalizePath(app, section);
+    const QString prefix = path.isEmpty() ? QString() : path + QLatin1Char('\\');
+    struct Child {
+        QString display;
+        qint64 seq;
+    };
+    QHash<QString, Child> children;
+    for (auto it = d->sections.constBegin(); it != d->sections.constEnd(); ++it) {
+        if (!it.key().startsWith(prefix) || it.key() == path) continue;
+        int depth = int(prefix.size());
+        int end = int(it.key().indexOf(QLatin1Char('\\'), depth));
+        QString folded = it.key().mid(depth, end < 0 ? -1 : end - depth);
+        // The display path has the same segment boundaries as the folded one
+        // only segment by segment, so take the segment by count.
+        QStringList parts = it->display.split(QLatin1Char('\\'));
+        int segIndex = int(prefix.count(QLatin1Char('\\')));
+        QString display = segIndex < parts.size() ? parts[segIndex] : folded;
+        auto c = children.find(folded);
+        if (c == children.end()) children.insert(folded, Child{display, it->seq});
+        else if (it->seq < c->seq) *c = Child{display, it->seq};
+    }
+    QList<Child> list = children.values();
+    std::sort(list.begin(), list.end(), [](const Child& a, const Child& b) { return a.seq < b.seq; });
+    QStringList out;
+    for (const Child& c : list) out << c.display;
+    return out;
+}
+
+void SettingsStore::beginBatch() {
+    if (d->batchDepth == 0) d->beginWrite();
+    ++d->batchDepth;
+}
+
+void SettingsStore::commitBatch() {
+    if (d->batchDepth == 0) return;
+    if (--d->batchDepth == 0) d->commit();
+}
+
+QString GetSetting(const QString& app, const QString& section, const QString& key, const QString& defaultValue) {
+    return SettingsStore::instance().get(app, section, key, defaultValue);
+}
+
+void SaveSetting(const QString& app, const QString& section, const QString& key, const QString& value) {
+    SettingsStore::instance().save(app, section, key, value);
+}
+
+QList<SettingPair> GetAllSettings(const QString& app, const QString& section) {
+    return SettingsStore::instance().getAll(app, section);
+}
+
+void DeleteSetting(const QString& app, const QString& section, const QString& key) {
+    SettingsStore::instance().remove(app, section, key);
+}
+
+bool SettingKeyExists(const QString& app, const QString& section) {
+    return SettingsStore::instance().sectionExists(app, section);
+}

@@ -1,0 +1,93 @@
+#pragma once
+// The per-user settings store: applications, backslash sections and named
+// string values, kept in one SQLite file under the user's configuration
+// folder ($XDG_CONFIG_HOME/brelmio/settings.sqlite, mode 0600).
+//
+// - Application and section form one backslash path: application
+//   "D3950Urodir\myapp\configuration" with section "usmarc\245" is the same
+//   place as application "d3950urodir\myapp" with section
+//   "configuration\usmarc\245".
+// - Application, section and value names compare without regard to case.
+// - The values of a section come back in the order they were first written;
+//   rewriting a value keeps its place, deleting and writing it again moves it
+//   to the end.
+// - Every write is its own transaction (or part of an explicit batch); a busy
+//   timeout lets two processes share the file.
+// - Reads are served from an in-memory index kept in step with the file
+//   (write-through, and a reload when another process has changed the file).
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+using SettingPair = QPair<QString, QString>;  // value name (as first written), value
+
+class SettingsStore {
+public:
+    // Opens (creating when missing) the store in `file`.  Throws RuntimeError
+    // when the file cannot be opened.
+    explicit SettingsStore(const QString& file);
+    ~SettingsStore();
+    SettingsStore(const SettingsStore&) = delete;
+    SettingsStore& operator=(const SettingsStore&) = delete;
+
+    // The process-wide store at DefaultPath(), opened on first use.
+    static SettingsStore& instance();
+    // Closes the process-wide store; the next instance() opens it afresh
+    // (tests change XDG_CONFIG_HOME between cases).
+    static void resetInstance();
+    static QString DefaultPath();
+
+    QString get(const QString& app, const QString& section, const QString& key,
+                const QString& defaultValue = {});
+    bool contains(const QString& app, const QString& section, const QString& key);
+    void save(const QString& app, const QString& section, const QString& key, const QString& value);
+    QList<SettingPair> getAll(const QString& app, const QString& section);
+    // Deletes one value, or (empty key) the section with every section below it.
+    void remove(const QString& app, const QString& section, const QString& key = {});
+    // Whether the section exists: it was written and not deleted since, or a
+    // section below it was.
+    bool sectionExists(const QString& app, const QString& section);
+    // Names of the sections directly below a section, in the order first created.
+    QStringList subsections(const QString& app, const QString& section);
+
+    // Groups many writes into one transaction (nests).
+    void beginBatch();
+    void commitBatch();
+
+    QString fileName() const;
+
+    // The folded path of application + section; exposed for tests and tools.
+    static QString NormalizePath(const QString& app, const QString& section);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// Commits a batch when it goes out of scope.
+class SettingsBatch {
+public:
+    explicit SettingsBatch(SettingsStore& store = SettingsStore::instance()) : m_store(store) { m_store.beginBatch(); }
+    ~SettingsBatch() { m_store.commitBatch(); }
+    SettingsBatch(const SettingsBatch&) = delete;
+    SettingsBatch& operator=(const SettingsBatch&) = delete;
+
+private:
+    SettingsStore& m_store;
+};
+
+// The classic calls, on the process-wide store.
+QString GetSetting(const QString& app, const QString& section, const QString& key,
+                   const QString& defaultValue = {});
+void SaveSetting(const QString& app, const QString& section, const QString& key, const QString& value);
+QList<SettingPair> GetAllSettings(const QString& app, const QString& section);
+// Deletes one value (key given) or a section with everything below it.
+void DeleteSetting(const QString& app, const QString& section, const QString& key = {});
+// Test for an existing key (section).
+bool SettingKeyExists(const QString& app, const QString& section);
+
+// The two settings application names.
+inline const QString kAppMain = QStringLiteral("D3950Urodir");
+inline const QString kAppMy = QStringLiteral("d3950urodir\\myapp");
