@@ -1,0 +1,190 @@
+#pragma once
+// The in-memory MARC record: a `colfield` is one record, an ordered list of
+// `field` objects; a data field holds its subfields as `subfield` objects in a
+// `colsubfield`.  Every other part of the program reads and changes records
+// only through these classes.
+//
+// Positions are 1-based at this interface (1 to count()), plain int inside.
+//
+// Ownership and identity.  A record owns its fields and a colsubfield owns its
+// subfields; Item(), append() and colsubfield::insert() hand out the stored
+// object itself, so a change made through the returned reference changes the
+// record.  Each field and subfield lives in its own allocation: a reference
+// stays valid while other fields or subfields are added, inserted, removed or
+// sorted, and becomes invalid only when that very object is removed
+// (Delete), when its container is assigned to or destroyed, or when the
+// field's `subfields` member is reassigned.
+//
+// Copies are deep and independent: copying a colfield copies every field and
+// subfield, and a change to the copy never shows in the original.
+//
+// Display content: a data field's `content` shows each subfield as its code
+// with the bar followed by its data ("|aTitle :|bsubtitle"), without the
+// indicators.  Exchange content (what the ISO 2709 reader hands over) has the
+// delimiter character `subseparator` (31) in place of the bar.  In CNMARC
+// 4xx and 604 every embedded field is one subfield "|1" whose data shows the
+// embedded field with "|" for its own delimiters.
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// One subfield: its code with the leading bar ("|a"; empty for the empty
+// placeholder subfield) and its data.
+class subfield {
+public:
+    QString subid;
+    QString subcontent;
+};
+
+// The ordered subfields of one field.
+class colsubfield {
+public:
+    colsubfield() = default;
+    colsubfield(const colsubfield& other);
+    colsubfield& operator=(const colsubfield& other);
+    colsubfield(colsubfield&&) noexcept = default;
+    colsubfield& operator=(colsubfield&&) noexcept = default;
+    ~colsubfield() = default;
+
+    // The stored subfield at Index (1 to count()); throws RuntimeError 9
+    // (subscript out of range) for any other position.
+    subfield& Item(int Index);
+    const subfield& Item(int Index) const;
+
+    int count() const { return static_cast<int>(m_items.size()); }
+
+    // Inserts a new subfield at position subindex (1 to count()); the one that
+    // held it and all after it move up by one.  Outside 1 to count() nothing
+    // is inserted and the result is nullptr (so insert never adds at the end).
+    subfield* insert(const QString& subid, const QString& subcontent, int subindex);
+
+    // Removes the subfield at Index.  Returns 0 when Index lies outside 1 to
+    // count() (nothing changed); 1 when the subfield was removed (realflag
+    // true, or there were other subfields); 2 when it was the only subfield
+    // and realflag was false: it is then replaced by one empty subfield, so a
+    // data field keeps at least one subfield unless the caller insists.
+    int Delete(int Index, bool realflag);
+
+    // Adds a subfield at the end and returns it.
+    subfield& append(const QString& subid, const QString& subcontent);
+
+private:
+    std::vector<std::unique_ptr<subfield>> m_items;
+};
+
+// One field.  `id` is the tag (three digits, "000" for the leader
+// pseudo-field); `indicator` the two indicator characters of a data field
+// (empty for control fields and "000"); `content` the display content (a
+// control field's data as it stands); `subfields` the data field's subfields,
+// none (std::nullopt) for control fields and "000".  Setting a member stores
+// the value as given and rebuilds nothing: whoever changes the subfields
+// assigns contentrefresh() to `content` afterwards.
+class field {
+public:
+    // Empty texts and an empty colsubfield.
+    field();
+
+    QString id;
+    QString indicator;
+    QString content;
+    std::optional<colsubfield> subfields;
+
+    // The display content rebuilt from the subfields: each subfield's subid
+    // followed by its subcontent, in order (the empty placeholder adds
+    // nothing).  It does not store the result.  A data field whose subfield
+    // list is empty gives the empty text; a field without a subfield list (a
+    // control field, "000") gives its `content` unchanged, so assigning the
+    // result back never loses a control field's data.
+    QString contentrefresh() const;
+};
+
+// One record.
+class colfield {
+public:
+    // Character code of the subfield delimiter in exchange content: 31 in
+    // records given their format by the ISO 2709 reader, otherwise 0.
+    int subseparator = 0;
+    // Number of code characters after a delimiter or bar (always 1).
+    int submarclen = 1;
+    // "usmarc" or "cnmarc"; any other value ("usmarc-rus", "mckmarc" ...)
+    // behaves as neither in the ordering and parsing rules.
+    QString marctype;
+    // Set (-1/0) when a record is given its format; nothing reads it.
+    int constraintflag = 0;
+
+    colfield() = default;
+    colfield(const colfield& other);
+    colfield& operator=(const colfield& other);
+    colfield(colfield&&) noexcept = default;
+    colfield& operator=(colfield&&) noexcept = default;
+    ~colfield() = default;
+
+    // The stored field at Index (1 to count(), "000" included); throws
+    // RuntimeError 9 (subscript out of range) for any other position.
+    field& Item(int Index);
+    const field& Item(int Index) const;
+
+    int count() const { return static_cast<int>(m_fields.size()); }
+
+    // Adds the given field at the end, without ordering and without parsing.
+    void append_field(field f);
+
+    // Places a built field: at position findex + 1 when 0 <= findex <=
+    // count() - 1, otherwise by order (binary search; the 246 rule in records
+    // that are neither "usmarc" nor "cnmarc").
+    void add(field newfield, int findex);
+
+    // Builds a field from tag, indicators and display content (judged with
+    // the record's own marctype), keeps `content` as given, parses it into
+    // subfields for a data field, and places it with add().
+    void insert(const QString& id, const QString& indicator, const QString& content, int findex);
+
+    // Builds a field with the given marctype (not the record's member) from
+    // display content, or from exchange content when contentflag is "org",
+    // and places it after the last field whose ordering key is not greater
+    // than its own, scanning from the end (one comparison for a field that
+    // arrives in tag order).  Returns the new field, or nullptr, leaving the
+    // record unchanged, when the tag is empty or holds a non-digit.
+    field* append(const QString& id, const QString& indicator, const QString& content,
+                  const QString& marctype, const QString& contentflag);
+
+    // Removes the field at findex and returns true; false and no change when
+    // findex lies outside 1 to count().
+    bool Delete(int findex);
+
+    // Reorders the fields by the numeric value of their tags, keeping the
+    // order of fields with equal tags.
+    void sort();
+
+private:
+    void ParseDisplayContent(field& f, const QString& content) const;
+    void ParseExchangeContent(field& f, const QString& content, const QString& type) const;
+    field BuildField(const QString& id, const QString& indicator, const QString& content,
+                     const QString& type, bool exchange) const;
+
+    std::vector<std::unique_ptr<field>> m_fields;
+};
+
+// Ordering keys shared by the record's placement rules and the field lookup.
+//
+// A tag compares by its numeric value: its leading decimal digits (at most
+// nine are read), 0 when it has none.
+std::int64_t TagValue(const QString& tag);
+
+// Block mode holds for a USMARC tag 1xx-9xx and a CNMARC tag 2xx-9xx: every
+// comparison then uses only the first digit of each tag, so such fields are
+// grouped by their first digit and keep their placing order inside a block.
+// Any other tag, and every tag of any other record type, compares whole.
+class OrderKey {
+public:
+    OrderKey(const QString& marctype, const QString& tag);
+    bool block() const { return m_block; }
+    // The key of any field's tag in this mode.
+    std::int64_t keyOf(const QString& tag) const;
+
+private:
+    bool m_block = false;
+};
