@@ -3,6 +3,7 @@
 #include "shell/runtime_error.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -36,6 +37,19 @@ int SecondIndicatorRank(const field& f) {
     const QChar c = f.indicator.at(1);
     if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) return c.unicode() - '0';
     return -1;
+}
+
+// A subfield code as a string.  The common one-character codes ("|a")
+// come from a table, so building a record does not allocate for each code.
+QString CodeString(QStringView code) {
+    static const std::array<QString, 128> table = [] {
+        std::array<QString, 128> t;
+        for (char16_t c = 0; c < 128; ++c) t[c] = QString(QLatin1Char('|')) + QChar(c);
+        return t;
+    }();
+    if (code.size() == 2 && code[0] == QLatin1Char('|') && code[1].unicode() < 128)
+        return table[code[1].unicode()];
+    return code.toString();
 }
 
 }  // namespace
@@ -135,6 +149,12 @@ QString field::contentrefresh() const {
     if (!subfields) return content;
     QString out;
     const int n = subfields->count();
+    qsizetype total = 0;
+    for (int i = 1; i <= n; ++i) {
+        const subfield& s = subfields->Item(i);
+        total += s.subid.size() + s.subcontent.size();
+    }
+    out.reserve(total);
     for (int i = 1; i <= n; ++i) {
         const subfield& s = subfields->Item(i);
         out += s.subid;
@@ -189,8 +209,9 @@ void colfield::ParseDisplayContent(field& f, const QString& content) const {
     const QString start = embedded ? QStringLiteral("|1") : QStringLiteral("|");
     // 0-based: a subfield starts at pos; its code is the w characters there.
     qsizetype pos = 0;
+    subs.reserve(content.count(start));
     while (pos < L - 1) {
-        const QString code = content.mid(pos, w);
+        const QString code = CodeString(QStringView(content).mid(pos, w));
         const qsizetype next = pos + w < L ? content.indexOf(start, pos + w) : -1;
         if (next >= 0) {
             subs.append(code, content.mid(pos + w, next - (pos + w)));
@@ -217,8 +238,16 @@ void colfield::ParseExchangeContent(field& f, const QString& content, const QStr
     // 0-based: the content begins with a delimiter, so the first code
     // character stands at index 1.
     qsizetype pos = 1;
+    subs.reserve(content.count(start));
+    QString code;
     while (pos < L) {
-        const QString code = QLatin1Char('|') + content.mid(pos, codeLen);
+        const QStringView chars = QStringView(content).mid(pos, codeLen);
+        if (chars.size() == 1 && chars[0].unicode() < 128) {
+            const QChar bar[2] = {QLatin1Char('|'), chars[0]};
+            code = CodeString(QStringView(bar, 2));
+        } else {
+            code = QLatin1Char('|') + chars.toString();
+        }
         pos += codeLen;
         const qsizetype next = pos < L ? content.indexOf(start, pos) : -1;
         QString data;

@@ -26,6 +26,7 @@
 // embedded field with "|" for its own delimiters.
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -70,6 +71,9 @@ public:
 
     // Adds a subfield at the end and returns it.
     subfield& append(const QString& subid, const QString& subcontent);
+
+    // Makes room for n subfields without changing the list.
+    void reserve(int n) { m_items.reserve(static_cast<size_t>(std::max(n, 0))); }
 
 private:
     std::vector<std::unique_ptr<subfield>> m_items;

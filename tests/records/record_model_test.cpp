@@ -199,6 +199,36 @@ TEST(RecordModel, ParsesDisplayAndExchangeContent) {
     }
 }
 
+// Random short contents over the characters that matter: parsing never
+// reads outside the text, and the subfields give back the content, except a
+// bar or delimiter at the very end, which starts no subfield.
+TEST(RecordModel, ParsingRandomContentKeepsEveryCharacter) {
+    const QChar alphabet[] = {QLatin1Char('|'), QLatin1Char('1'), QLatin1Char('a'), QLatin1Char('x'),
+                              QChar(0x1F), QChar(0x4E2D)};
+    std::mt19937 rng(7);
+    for (int round = 0; round < 4000; ++round) {
+        QString content;
+        const int len = 2 + static_cast<int>(rng() % 12);
+        for (int i = 0; i < len; ++i) content += alphabet[rng() % std::size(alphabet)];
+        const bool exchange = round % 2 == 1;
+        if (exchange) content[0] = QChar(0x1F);
+        const char* tag = round % 4 < 2 ? "461" : "245";
+        colfield r;
+        r.marctype = "cnmarc";
+        r.subseparator = 31;
+        field* f = r.append(tag, "  ", content, "cnmarc", exchange ? "org" : "nothing");
+        ASSERT_NE(f, nullptr);
+        QString rebuilt = f->contentrefresh();
+        QString expected = content;
+        if (exchange) {
+            rebuilt.replace(QChar(0x1F), QLatin1Char('|'));
+            expected.replace(QChar(0x1F), QLatin1Char('|'));
+        }
+        EXPECT_TRUE(rebuilt == expected || rebuilt + "|" == expected)
+            << tag << (exchange ? " org " : " display ") << content.toStdString();
+    }
+}
+
 TEST(RecordModel, DecidesBetweenControlAndDataFields) {
     struct {
         const char* type;
@@ -234,6 +264,33 @@ TEST(RecordModel, AppendJudgesWithItsArgumentAndInsertWithTheRecordType) {
     EXPECT_FALSE(f->subfields.has_value());
     r.insert("005", "  ", "|a1", -1);
     EXPECT_TRUE(r.Item(2).subfields.has_value());
+}
+
+// Display content is split by the record's own type, exchange content by the
+// type given to append.
+TEST(RecordModel, EmbeddedModeOfDisplayContentFollowsTheRecordType) {
+    const QChar d(0x1F);
+    struct {
+        const char* recordType;
+        const char* argType;
+        bool exchange;
+        QStringList subs;
+    } cases[] = {
+        {"usmarc", "cnmarc", false, {"|1=2001 ", "|a=T"}},
+        {"cnmarc", "usmarc-rus", false, {"|1=2001 |aT"}},
+        {"usmarc", "cnmarc", true, {"|1=2001 |aT"}},
+        {"cnmarc", "usmarc-rus", true, {"|1=2001 ", "|a=T"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.recordType) + "/" + c.argType + (c.exchange ? " org" : " display"));
+        colfield r;
+        r.marctype = c.recordType;
+        r.subseparator = 31;
+        field* f = c.exchange ? r.append("461", " 1", QString(d) + "12001 " + d + "aT", c.argType, "org")
+                              : r.append("461", " 1", "|12001 |aT", c.argType, "nothing");
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(Subs(*f), c.subs);
+    }
 }
 
 TEST(ColSubfield, InsertDeleteAndAppendFollowTheirCodes) {
