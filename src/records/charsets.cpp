@@ -1,0 +1,252 @@
+#include "records/charsets.h"
+
+#include "records/code_pages.h"
+#include "records/marc8_decoder.h"
+#include "shell/runtime_error.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr int kInvalidCall = 5;
+
+bool IsGbkName(const QString& name) {
+    return name.size() == 3 && name.compare(QLatin1String("GBK"), Qt::CaseInsensitive) == 0;
+}
+
+// A locale id written as a decimal number (blanks around it allowed).
+bool ParseLocaleId(const QString& name, int& value) {
+    const QString t = name.trimmed();
+    if (t.isEmpty() || t.size() > 9) return false;
+    int v = 0;
+    for (QChar c : t) {
+        if (c < u'0' || c > u'9') return false;
+        v = v * 10 + (c.unicode() - u'0');
+    }
+    value = v;
+    return true;
+}
+
+Charset CodePageCharset(CharsetKind kind, int codePage, const QString& name) {
+    const CodePageCodec* codec = CodePageCodec::ForCodePage(codePage);
+    if (!codec)
+        throw RuntimeError(kInvalidCall, QStringLiteral("无法转换字符集 %1（代码页 %2）").arg(name).arg(codePage));
+    Charset c;
+    c.kind = kind;
+    c.codePage = codePage;
+    c.codec = codec;
+    return c;
+}
+
+}  // namespace
+
+int LocaleAnsiCodePage(int localeId) {
+    switch (localeId) {
+    case 0:      // neutral
+    case 1024:   // user default
+    case 2048:   // system default
+        return kSystemCodePage;
+    // Chinese: the mainland and Singapore use GBK, Taiwan, Hong Kong and Macao Big5.
+    case 2052:
+    case 4100:
+        return 936;
+    case 1028:
+    case 3076:
+    case 5124:
+        return 950;
+    // Serbian, Croatian and Bosnian: Latin or Cyrillic by sublanguage.
+    case 1050: case 2074: case 4122: case 5146: case 6170:
+        return 1250;
+    case 3098: case 7194: case 8218:
+        return 1251;
+    // Azerbaijani and Uzbek: Latin or Cyrillic.
+    case 1068: case 1091:
+        return 1254;
+    case 2092: case 2115:
+        return 1251;
+    default:
+        break;
+    }
+    switch (localeId & 0x3FF) {  // the primary language
+    case 0x01: case 0x20: case 0x29: return 1256;                      // Arabic, Urdu, Persian
+    case 0x02: case 0x19: case 0x22: case 0x23: case 0x2F: case 0x3F:
+    case 0x44: case 0x50: return 1251;                                 // Cyrillic
+    case 0x05: case 0x0E: case 0x15: case 0x18: case 0x1B: case 0x1C:
+    case 0x24: return 1250;                                            // Central European
+    case 0x08: return 1253;                                            // Greek
+    case 0x0D: return 1255;                                            // Hebrew
+    case 0x11: return 932;                                             // Japanese
+    case 0x12: return 949;                                             // Korean
+    case 0x1E: return 874;                                             // Thai
+    case 0x1F: return 1254;                                            // Turkish
+    case 0x25: case 0x26: case 0x27: return 1257;                      // Baltic
+    case 0x2A: return 1258;                                            // Vietnamese
+    case 0x03: case 0x06: case 0x07: case 0x09: case 0x0A: case 0x0B:
+    case 0x0C: case 0x0F: case 0x10: case 0x13: case 0x14: case 0x16:
+    case 0x1D: case 0x21: case 0x2D: case 0x36: case 0x38: case 0x3E:
+    case 0x41: case 0x56: return 1252;                                 // Western European
+    default: return 0;
+    }
+}
+
+bool IsUtf16CharsetName(const QString& name) {
+    return name == QLatin1String("ucs-2") || name == QLatin1String("unicode");
+}
+
+int CharsetUnitWidth(const QString& name) {
+    return IsUtf16CharsetName(name) ? 2 : 1;
+}
+
+Charset ResolveCharset(const QString& name, CharsetUse use) {
+    Charset c;
+    if (IsUtf16CharsetName(name)) {
+        c.kind = CharsetKind::Utf16Le;
+        return c;
+    }
+    if (name == QLatin1String("utf-8") || (use == CharsetUse::Read && name == QLatin1String("unicode(utf-8)"))) {
+        c.kind = CharsetKind::Utf8;
+        return c;
+    }
+    if (use == CharsetUse::Read && name == QLatin1String("MARC-8")) {
+        c.kind = CharsetKind::Marc8;
+        return c;
+    }
+    if (IsGbkName(name) || name == QLatin1String("default"))
+        return CodePageCharset(CharsetKind::SystemCodePage, kSystemCodePage, name);
+    int localeId = 0;
+    if (!ParseLocaleId(name, localeId))
+        throw RuntimeError(ErrNo::TypeMismatch, QStringLiteral("类型不匹配：字符集 \"%1\"").arg(name));
+    const int codePage = LocaleAnsiCodePage(localeId);
+    if (codePage == 0) throw RuntimeError(kInvalidCall, QStringLiteral("未知的区域标识 %1").arg(name));
+    return CodePageCharset(CharsetKind::LocaleCodePage, codePage, name);
+}
+
+QString GetCodecCharset(const QString& language) {
+    const QString l = language.toLower();
+    static const std::pair<const char*, const char*> table[] = {
+        {"chinese(sample)", "2052"}, {"french(canada)", "3084"}, {"french(france)", "1036"},
+        {"german(germany)", "1031"}, {"japanese", "1041"},       {"korean", "1042"},
+        {"unicode", "ucs-2"},        {"unicode(ucs-2)", "ucs-2"}, {"unicode(utf-8)", "utf-8"},
+        {"ucs-2", "ucs-2"},          {"utf-8", "utf-8"},
+    };
+    for (const auto& [from, to] : table)
+        if (l == QLatin1String(from)) return QString::fromLatin1(to);
+    return QStringLiteral("GBK");
+}
+
+void AppendDecodedBytes(const Charset& charset, const char* data, qsizetype size, QString& out) {
+    if (size <= 0) return;
+    switch (charset.kind) {
+    case CharsetKind::Utf16Le: {
+        const qsizetype units = size / 2;
+        const qsizetype base = out.size();
+        out.resize(base + units);
+        // Little-endian pairs, taken as they are (an odd last byte is dropped).
+        auto* dst = reinterpret_cast<char16_t*>(out.data()) + base;
+        const auto* src = reinterpret_cast<const unsigned char*>(data);
+        for (qsizetype k = 0; k < units; ++k) dst[k] = char16_t(src[2 * k] | (src[2 * k + 1] << 8));
+        return;
+    }
+    case CharsetKind::Utf8:
+        out += QString::fromUtf8(data, size);
+        return;
+    case CharsetKind::Marc8:
+        AppendMarc8(data, size, out);
+        return;
+    case CharsetKind::SystemCodePage:
+    case CharsetKind::LocaleCodePage:
+        charset.codec->decode(data, size, out);
+        return;
+    }
+}
+
+QString DecodeBytes(const Charset& charset, const char* data, qsizetype size) {
+    QString out;
+    AppendDecodedBytes(charset, data, size, out);
+    return out;
+}
+
+QString DecodeByteRange(const QString& charset, qsizetype start, qsizetype count, const QByteArray& bytes) {
+    if (count <= 0) throw RuntimeError(kInvalidCall, QStringLiteral("无效的字节数 %1").arg(count));
+    if (start < 0 || start > bytes.size() || count > bytes.size() - start)
+        throw RuntimeError(ErrNo::SubscriptOutOfRange, QStringLiteral("下标越界"));
+    const Charset c = ResolveCharset(charset, CharsetUse::Read);
+    return DecodeBytes(c, bytes.constData() + start, count);
+}
+
+qsizetype EncodeText(const Charset& charset, QStringView text, QByteArray& out) {
+    switch (charset.kind) {
+    case CharsetKind::Utf16Le: {
+        const qsizetype base = out.size();
+        out.resize(base + text.size() * 2);
+        auto* dst = reinterpret_cast<unsigned char*>(out.data()) + base;
+        const char16_t* src = text.utf16();
+        for (qsizetype k = 0; k < text.size(); ++k) {
+            dst[2 * k] = static_cast<unsigned char>(src[k] & 0xFF);
+            dst[2 * k + 1] = static_cast<unsigned char>(src[k] >> 8);
+        }
+        return -1;
+    }
+    case CharsetKind::Utf8: {
+        // UTF-8 holds every code point but not a lone surrogate.
+        const char16_t* s = text.utf16();
+        const qsizetype n = text.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            if (QChar::isHighSurrogate(s[i])) {
+                if (i + 1 < n && QChar::isLowSurrogate(s[i + 1])) {
+                    ++i;
+                    continue;
+                }
+                return i;
+            }
+            if (QChar::isLowSurrogate(s[i])) return i;
+        }
+        out += text.toUtf8();
+        return -1;
+    }
+    case CharsetKind::Marc8:
+        return text.isEmpty() ? -1 : 0;  // never written
+    case CharsetKind::SystemCodePage:
+    case CharsetKind::LocaleCodePage: {
+        const qsizetype before = out.size();
+        const qsizetype bad = charset.codec->encode(text, out);
+        if (bad >= 0) out.truncate(before);
+        return bad;
+    }
+    }
+    return 0;
+}
+
+QString DescribeCharacterAt(QStringView text, qsizetype position) {
+    if (position < 0 || position >= text.size()) return {};
+    char32_t c = text[position].unicode();
+    if (QChar::isHighSurrogate(c) && position + 1 < text.size() && text[position + 1].isLowSurrogate())
+        c = QChar::surrogateToUcs4(text[position], text[position + 1]);
+    QString shown;
+    if (!QChar::isSurrogate(c) && QChar::isPrint(c)) shown = QStringLiteral("“") + QString::fromUcs4(&c, 1) + QStringLiteral("” ");
+    return shown + QStringLiteral("U+") + QString::number(uint(c), 16).toUpper().rightJustified(4, u'0');
+}
+
+QByteArray Utf16BeToLe(const QByteArray& bigEndian) {
+    qsizetype from = 0;
+    if (bigEndian.size() >= 2 && uchar(bigEndian[0]) == 0xFE && uchar(bigEndian[1]) == 0xFF) from = 2;
+    const qsizetype units = (bigEndian.size() - from) / 2;
+    QByteArray out(units * 2, Qt::Uninitialized);
+    for (qsizetype k = 0; k < units; ++k) {
+        out[2 * k] = bigEndian[from + 2 * k + 1];
+        out[2 * k + 1] = bigEndian[from + 2 * k];
+    }
+    return out;
+}
+
+QByteArray Utf16LeToBe(const QByteArray& littleEndian, bool withByteOrderMark) {
+    const qsizetype units = littleEndian.size() / 2;
+    QByteArray out;
+    out.reserve(units * 2 + 2);
+    if (withByteOrderMark) out.append("\xFE\xFF", 2);
+    for (qsizetype k = 0; k < units; ++k) {
+        out.append(littleEndian[2 * k + 1]);
+        out.append(littleEndian[2 * k]);
+    }
+    return out;
+}

@@ -1,0 +1,202 @@
+#include "query/hex_digit.h"
+#include "records/charsets.h"
+#include "records/code_pages.h"
+#include "shell/runtime_error.h"
+#include "oracles.h"
+
+#include <gtest/gtest.h>
+
+#include <QRandomGenerator>
+#include <iconv.h>
+
+namespace {
+
+QByteArray Bytes(std::initializer_list<int> values) {
+    QByteArray b;
+    for (int v : values) b.append(char(v));
+    return b;
+}
+
+int ErrorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const RuntimeError& e) {
+        return e.number();
+    }
+    return 0;
+}
+
+TEST(GetCodecCharset, MapsHostLanguagesIgnoringCase) {
+    const struct {
+        const char* language;
+        const char* charset;
+    } cases[] = {
+        {"chinese(sample)", "2052"}, {"French(Canada)", "3084"},  {"french(france)", "1036"},
+        {"German(Germany)", "1031"}, {"JAPANESE", "1041"},        {"japanese", "1041"},
+        {"Korean", "1042"},          {"unicode", "ucs-2"},        {"unicode(UCS-2)", "ucs-2"},
+        {"UNICODE(ucs-2)", "ucs-2"}, {"unicode(UTF-8)", "utf-8"}, {"UCS-2", "ucs-2"},
+        {"utf-8", "utf-8"},          {"GBK", "GBK"},              {"", "GBK"},
+        {"klingon", "GBK"},          {"2052", "GBK"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(GetCodecCharset(QString::fromUtf8(c.language)), c.charset) << c.language;
+}
+
+TEST(DecodeByteRange, DecodesEveryNamedCharset) {
+    const QString zhong = QStringLiteral("中");
+    EXPECT_EQ(DecodeByteRange("ucs-2", 0, 4, Bytes({0x41, 0x00, 0x2D, 0x4E})), QStringLiteral("A中"));
+    EXPECT_EQ(DecodeByteRange("unicode", 0, 4, Bytes({0x41, 0x00, 0x2D, 0x4E})), QStringLiteral("A中"));
+    for (const char* name : {"utf-8", "unicode(utf-8)"})
+        EXPECT_EQ(DecodeByteRange(name, 0, 3, Bytes({0xE4, 0xB8, 0xAD})), zhong) << name;
+    for (const char* name : {"GBK", "gbk", "Gbk", "default", "2052", "4100"})
+        EXPECT_EQ(DecodeByteRange(name, 0, 2, Bytes({0xD6, 0xD0})), zhong) << name;
+    // Locale code pages: Japanese, Korean, Traditional Chinese, Western, Cyrillic.
+    EXPECT_EQ(DecodeByteRange("1041", 0, 4, Bytes({0x93, 0xFA, 0x96, 0x7B})), QStringLiteral("日本"));
+    EXPECT_EQ(DecodeByteRange("1042", 0, 2, Bytes({0xC7, 0xD1})), QStringLiteral("한"));
+    EXPECT_EQ(DecodeByteRange("1028", 0, 2, Bytes({0xA4, 0xA4})), zhong);
+    for (const char* name : {"1031", "1036", "3084", "1033"})
+        EXPECT_EQ(DecodeByteRange(name, 0, 1, Bytes({0xE9})), QStringLiteral("é")) << name;
+    EXPECT_EQ(DecodeByteRange("1049", 0, 1, Bytes({0xDF})), QStringLiteral("Я"));
+    // A range inside the bytes.
+    EXPECT_EQ(DecodeByteRange("GBK", 1, 2, Bytes({0x41, 0xD6, 0xD0, 0x42})), zhong);
+}
+
+TEST(DecodeByteRange, Utf16TakesUnitsAsTheyAreAndDropsAnOddByte) {
+    EXPECT_EQ(DecodeByteRange("ucs-2", 0, 3, Bytes({0x41, 0x00, 0x42})), QStringLiteral("A"));
+    const QString lone = DecodeByteRange("ucs-2", 0, 2, Bytes({0x00, 0xD8}));
+    ASSERT_EQ(lone.size(), 1);
+    EXPECT_EQ(lone[0].unicode(), 0xD800);
+}
+
+TEST(DecodeByteRange, UndecodableBytesBecomeReplacementCharacters) {
+    EXPECT_EQ(DecodeByteRange("GBK", 0, 3, Bytes({0x41, 0xFF, 0x42})), QStringLiteral("A\uFFFDB"));
+    EXPECT_EQ(DecodeByteRange("GBK", 0, 2, Bytes({0x41, 0xD6})), QStringLiteral("A\uFFFD"));  // cut pair
+    EXPECT_EQ(DecodeByteRange("utf-8", 0, 2, Bytes({0x41, 0xC3})), QStringLiteral("A\uFFFD"));
+}
+
+TEST(DecodeByteRange, RefusesBadNamesCountsAndRanges) {
+    const QByteArray two = Bytes({0x41, 0x42});
+    const struct {
+        const char* name;
+        qsizetype start, count;
+        int error;
+    } cases[] = {
+        {"UCS-2", 0, 2, ErrNo::TypeMismatch},   // not a fixed name, not a number
+        {"UTF-8", 0, 2, ErrNo::TypeMismatch},
+        {"marc-8", 0, 2, ErrNo::TypeMismatch},
+        {"big5", 0, 2, ErrNo::TypeMismatch},
+        {"99999", 0, 2, 5},                     // a number that names no locale
+        {"GBK", 0, 0, 5},                       // a count of 0 is an error, not an empty text
+        {"GBK", 0, -1, 5},
+        {"GBK", 1, 2, ErrNo::SubscriptOutOfRange},
+        {"GBK", -1, 1, ErrNo::SubscriptOutOfRange},
+        {"GBK", 3, 1, ErrNo::SubscriptOutOfRange},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ErrorOf([&] { DecodeByteRange(c.name, c.start, c.count, two); }), c.error)
+            << c.name << " " << c.start << " " << c.count;
+    EXPECT_EQ(DecodeByteRange("GBK", 1, 1, two), QStringLiteral("B"));
+}
+
+TEST(ResolveCharset, WritingRefusesTheReadOnlyNames) {
+    for (const char* name : {"unicode(utf-8)", "MARC-8", "UCS-2"})
+        EXPECT_EQ(ErrorOf([&] { ResolveCharset(name, CharsetUse::Write); }), ErrNo::TypeMismatch) << name;
+    EXPECT_EQ(ResolveCharset("MARC-8", CharsetUse::Read).kind, CharsetKind::Marc8);
+    EXPECT_EQ(ResolveCharset("default", CharsetUse::Write).codePage, 936);
+    EXPECT_EQ(ResolveCharset("1041", CharsetUse::Write).codePage, 932);
+    EXPECT_EQ(ResolveCharset("1042", CharsetUse::Write).codePage, 949);
+    EXPECT_EQ(ResolveCharset("1036", CharsetUse::Write).codePage, 1252);
+    EXPECT_EQ(CharsetUnitWidth("ucs-2"), 2);
+    EXPECT_EQ(CharsetUnitWidth("unicode"), 2);
+    EXPECT_EQ(CharsetUnitWidth("UCS-2"), 1);
+}
+
+TEST(EncodeText, ReportsTheFirstCharacterACodePageCannotHold) {
+    const Charset gbk = ResolveCharset("GBK", CharsetUse::Write);
+    QByteArray out("x");
+    EXPECT_EQ(EncodeText(gbk, QStringLiteral("中文"), out), -1);
+    EXPECT_EQ(out, QByteArray("x\xD6\xD0\xCE\xC4"));
+    out.clear();
+    // Thai is not in GBK: position 2, and nothing of the text is appended.
+    EXPECT_EQ(EncodeText(gbk, QStringLiteral("中a\u0E01b"), out), 2);
+    EXPECT_TRUE(out.isEmpty());
+    // A character outside the BMP cannot be held by GBK; UTF-8 and UTF-16 hold it.
+    const QString emoji = QStringLiteral("a\U0001F600");
+    EXPECT_EQ(EncodeText(gbk, emoji, out), 1);
+    EXPECT_EQ(DescribeCharacterAt(emoji, 1), QStringLiteral("“\U0001F600” U+1F600"));
+    const Charset utf8 = ResolveCharset("utf-8", CharsetUse::Write);
+    out.clear();
+    EXPECT_EQ(EncodeText(utf8, emoji, out), -1);
+    EXPECT_EQ(out, QByteArray("a\xF0\x9F\x98\x80"));
+    // A lone surrogate has no UTF-8 form.
+    out.clear();
+    EXPECT_EQ(EncodeText(utf8, QString(QChar(0xDC00)), out), 0);
+    const Charset ucs2 = ResolveCharset("ucs-2", CharsetUse::Write);
+    out.clear();
+    EXPECT_EQ(EncodeText(ucs2, QStringLiteral("A中"), out), -1);
+    EXPECT_EQ(out, Bytes({0x41, 0x00, 0x2D, 0x4E}));
+}
+
+// The code-page tables give what iconv gives for a whole text.
+TEST(CodePageCodec, AgreesWithIconvOnLongTexts) {
+    for (int cp : {936, 932, 949, 950, 1251, 1252}) {
+        const CodePageCodec* codec = CodePageCodec::ForCodePage(cp);
+        ASSERT_NE(codec, nullptr) << cp;
+        // Random text from the characters the code page holds and gives back
+        // (a few code pages map several characters to one byte sequence).
+        QString text;
+        auto* rng = QRandomGenerator::global();
+        while (text.size() < 4000) {
+            const char16_t u = char16_t(rng->bounded(0x20, 0xFFFE));
+            QByteArray probe;
+            if (QChar::isSurrogate(u) || codec->encode(QStringView(&u, 1), probe) >= 0) continue;
+            QString back;
+            codec->decode(probe.constData(), probe.size(), back);
+            if (back != QString(QChar(u))) continue;
+            text.append(QChar(u));
+        }
+        QByteArray ours;
+        ASSERT_EQ(codec->encode(text, ours), -1);
+
+        iconv_t cd = iconv_open("UTF-16LE", IconvNameOfCodePage(cp));
+        ASSERT_NE(cd, iconv_t(-1));
+        QByteArray wide(ours.size() * 4 + 16, '\0');
+        char* in = ours.data();
+        size_t inLeft = size_t(ours.size());
+        char* out = wide.data();
+        size_t outLeft = size_t(wide.size());
+        ASSERT_NE(iconv(cd, &in, &inLeft, &out, &outLeft), size_t(-1)) << cp;
+        iconv(cd, nullptr, nullptr, &out, &outLeft);
+        iconv_close(cd);
+        const QString viaIconv = QString::fromUtf16(reinterpret_cast<const char16_t*>(wide.constData()),
+                                                    (wide.size() - qsizetype(outLeft)) / 2);
+        QString decoded;
+        codec->decode(ours.constData(), ours.size(), decoded);
+        EXPECT_EQ(decoded, viaIconv) << cp;
+        EXPECT_EQ(decoded, text) << cp;
+    }
+}
+
+TEST(Utf16ByteOrder, ConvertsBetweenTheLinkAndMemoryForms) {
+    const QByteArray le = Bytes({0x41, 0x00, 0x2D, 0x4E});
+    const QByteArray be = Utf16LeToBe(le);
+    EXPECT_EQ(be, Bytes({0xFE, 0xFF, 0x00, 0x41, 0x4E, 0x2D}));
+    EXPECT_EQ(Utf16LeToBe(le, false), Bytes({0x00, 0x41, 0x4E, 0x2D}));
+    EXPECT_EQ(Utf16BeToLe(be), le);
+    EXPECT_EQ(Utf16BeToLe(Bytes({0x00, 0x41, 0x4E, 0x2D, 0x00})), le);  // odd last byte dropped
+    EXPECT_TRUE(Utf16BeToLe({}).isEmpty());
+}
+
+TEST(HexDigitValue, UpperCaseLettersAndDecimalNumbers) {
+    const struct {
+        const char* text;
+        int value;
+    } good[] = {{"0", 0}, {"9", 9}, {"A", 10}, {"B", 11}, {"C", 12}, {"D", 13}, {"E", 14}, {"F", 15},
+                {"12", 12}, {" 7 ", 7}, {"-3", -3}};
+    for (const auto& g : good) EXPECT_EQ(HexDigitValue(QString::fromLatin1(g.text)), g.value) << g.text;
+    EXPECT_EQ(HexDigitValue(QChar(u'F')), 15);
+    for (const char* bad : {"a", "f", "G", "", " ", "1A", "AB", "0x1"})
+        EXPECT_EQ(ErrorOf([&] { HexDigitValue(QString::fromLatin1(bad)); }), ErrNo::TypeMismatch) << bad;
+    EXPECT_EQ(ErrorOf([] { HexDigitValue(QStringLiteral("40000")); }), 6);
+}
+
+}  // namespace
