@@ -1,0 +1,97 @@
+// Pictures of the query dialog for a person to look at.  They are written to
+// the test's scratch folder, or to $BRELMIO_SCREENSHOTS when it is set
+// (docs/screenshots/ holds the committed ones).
+#include "query_dialog_fixture.h"
+
+#include "query/query_tree.h"
+#include "shell/process_state.h"
+#include "test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFontDatabase>
+#include <QImage>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+
+namespace {
+
+QString ScreenshotDir() {
+    const QString dir = qEnvironmentVariable("BRELMIO_SCREENSHOTS");
+    return dir.isEmpty() ? TestTempDir() : dir;
+}
+
+// Saves a picture of the widget and checks that it shows something.
+void Snap(QWidget& w, const QString& name) {
+    QApplication::processEvents();
+    const QImage image = w.grab().toImage();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), w.size() * w.devicePixelRatio());
+    // More than a handful of colours: text and frames were drawn.
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 3)
+        for (int x = 0; x < image.width(); x += 3) colours.insert(image.pixel(x, y));
+    EXPECT_GT(colours.size(), 8);
+    const QString path = QDir(ScreenshotDir()).filePath(name);
+    ASSERT_TRUE(image.save(path)) << path.toStdString();
+}
+
+class QueryScreenshots : public testing::Test {
+protected:
+    void SetUp() override {
+        if (QFontDatabase::families().contains("WenQuanYi Micro Hei")) {
+            m_oldFont = QApplication::font();
+            QApplication::setFont(QFont("WenQuanYi Micro Hei", 9));
+        }
+        SeedQuerySettings();
+        SeedLimitSettings();
+        SaveSetting(kAppMain, "institution", "QueryFont", "WenQuanYi Micro Hei");
+        frmQuery::SetResultSetSource([](const QString&) { return QStringList{"Set1", "Set2", "Set3"}; });
+        AppState().frameTag = "1";
+    }
+    void TearDown() override {
+        frmQuery::SetResultSetSource({});
+        QApplication::setFont(m_oldFont);
+    }
+    QFont m_oldFont = QApplication::font();
+};
+
+}  // namespace
+
+TEST_F(QueryScreenshots, BasicAndComplexTabs) {
+    frmQuery dlg;
+    dlg.simplesearchflag = true;
+    dlg.str_tmpString = "题名=/中国历史/ and 责任者=/司马迁/ and 出版日期=/2001/";
+    ShowQueryDialog(dlg);
+    dlg.cbosample1[3]->setText("978-7-101-00304-5");
+    Snap(dlg, "frmQuery-basic.png");
+
+    dlg.sstabQuery->setCurrentIndex(1);
+    AnswerValue("史记");
+    dlg.cmdComplex1[0]->click();
+    dlg.cboresultset->setCurrentIndex(1);
+    dlg.cboresultset_Click();
+    AnswerValue("司马迁", "not equal");
+    dlg.cmdComplex1[1]->click();
+    dlg.selectNode(dlg.queryTree().root()->child(0));
+    dlg.treComplex_Click();
+    dlg.optComplex2->click();
+    Snap(dlg, "frmQuery-complex.png");
+
+    dlg.sstabQuery->setCurrentIndex(0);
+    dlg.Toolbar1_ButtonClick("mnu_limit");
+    dlg.cbolimit[0]->setCurrentIndex(0);
+    Snap(dlg, "frmQuery-limits.png");
+    dlg.Picset_cmdCancel_Click();
+
+    dlg.str_addition = "题名";
+    frmCustomField attributes(&dlg);
+    attributes.show();
+    attributes.cmdmore_Click();
+    attributes.cboValue->setText("中国");
+    attributes.cboRelation->setEditText("equal");
+    Snap(attributes, "frmCustomField.png");
+}
