@@ -2,73 +2,30 @@
 
 #include "query/hex_digit.h"
 #include "query/term_quoting.h"
+#include "records/charsets.h"
 #include "shell/runtime_error.h"
 #include "shell/user_prompts.h"
 
 #include <QByteArray>
 #include <QStringConverter>
 
-#include <cerrno>
-#include <iconv.h>
 
 namespace {
 
 const QString kTypeMismatch = QStringLiteral("类型不匹配");
 
-// Bytes of `text` in the code page that iconv calls `name`; a character the
-// code page cannot hold becomes "?" as the platform's conversion writes it.
-QByteArray EncodeInCodePage(const QString& text, const char* name) {
-    iconv_t cd = iconv_open(name, "UTF-16LE");
-    if (cd == iconv_t(-1)) throw RuntimeError(ErrNo::TypeMismatch, kTypeMismatch);
+// The bytes of `text` in a code page.  A character the code page cannot hold
+// would be searched for as something else: it is refused with a message
+// naming it.
+QByteArray EncodeInCodePage(const QString& text, const QString& charsetName) {
+    const Charset charset = ResolveCharset(charsetName, CharsetUse::Write);
     QByteArray out;
     out.reserve(text.size() * 2);
-    char buffer[16];
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        qsizetype len = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
-        const char* in = reinterpret_cast<const char*>(text.constData() + i);
-        size_t inLeft = size_t(len) * 2;
-        char* o = buffer;
-        size_t outLeft = sizeof buffer;
-        if (iconv(cd, const_cast<char**>(&in), &inLeft, &o, &outLeft) == size_t(-1)) {
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-            out.append('?');
-        } else {
-            out.append(buffer, qsizetype(o - buffer));
-        }
-        i += len - 1;
-    }
-    char* o = buffer;
-    size_t outLeft = sizeof buffer;
-    if (iconv(cd, nullptr, nullptr, &o, &outLeft) != size_t(-1)) out.append(buffer, qsizetype(o - buffer));
-    iconv_close(cd);
+    const qsizetype bad = EncodeText(charset, text, out);
+    if (bad >= 0)
+        throw RuntimeError(5, QStringLiteral("检索词中的字符 %1 不能用字符集 %2 表示")
+                                  .arg(DescribeCharacterAt(text, bad), charsetName));
     return out;
-}
-
-const char* CodePageOfLocale(int lcid) {
-    switch (lcid) {
-    case 2052: case 4100: return "CP936";
-    case 1028: case 3076: case 5124: return "CP950";
-    case 1041: return "CP932";
-    case 1042: return "CP949";
-    case 1049: case 1058: case 1059: case 1026: case 3098: case 1087: return "CP1251";
-    case 1029: case 1038: case 1045: case 1050: case 1051: case 1060: case 2074: return "CP1250";
-    case 1032: return "CP1253";
-    case 1055: return "CP1254";
-    case 1037: return "CP1255";
-    case 1025: return "CP1256";
-    case 1061: case 1062: case 1063: return "CP1257";
-    case 1066: return "CP1258";
-    case 1054: return "CP874";
-    default: break;
-    }
-    // The Western European locales.
-    switch (lcid & 0x3ff) {
-    case 0x07: case 0x09: case 0x0c: case 0x0a: case 0x10: case 0x13: case 0x16: case 0x1d:
-    case 0x14: case 0x06: case 0x0b: case 0x0f: case 0x03: case 0x2d: case 0x36:
-        return "CP1252";
-    default:
-        return nullptr;
-    }
 }
 
 QString HexOf(const QByteArray& bytes) { return QString::fromLatin1(bytes.toHex().toUpper()); }
@@ -124,12 +81,9 @@ QString TermToHex(const QString& text, const QString& charset) {
         return HexOf(bytes);
     }
     case QueryCharsetKind::Gbk:
-        return HexOf(EncodeInCodePage(text, "CP936"));
-    case QueryCharsetKind::Locale: {
-        const char* cp = CodePageOfLocale(charset.trimmed().toInt());
-        if (!cp) throw RuntimeError(ErrNo::TypeMismatch, kTypeMismatch);
-        return HexOf(EncodeInCodePage(text, cp));
-    }
+        return HexOf(EncodeInCodePage(text, QStringLiteral("GBK")));
+    case QueryCharsetKind::Locale:
+        return HexOf(EncodeInCodePage(text, charset.trimmed()));
     case QueryCharsetKind::Unknown:
         break;
     }
@@ -194,7 +148,7 @@ QString HexToText(const QString& hex) {
     QByteArray bytes;
     bytes.reserve(hex.size() / 2);
     for (qsizetype i = 0; i + 1 < hex.size(); i += 2)
-        bytes.append(char(16 * HexDigitValue(hex.mid(i, 1)) + HexDigitValue(hex.mid(i + 1, 1))));
+        bytes.append(char(16 * HexDigitValue(hex[i]) + HexDigitValue(hex[i + 1])));
     const qsizetype zero = bytes.indexOf('\0');
     if (zero >= 0) bytes.truncate(zero);
     return QString::fromUtf8(bytes);

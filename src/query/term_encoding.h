@@ -21,8 +21,9 @@ bool IsUnicodeConnectionCharset(const QString& charset);
 // UTF-16 (an unpaired surrogate) cannot be converted to UTF-8: a message box
 // shows four numbers (the first byte of the text's UTF-16LE bytes, its length,
 // the first byte of the output buffer, the buffer size 3 * length + 1) and
-// the result is "".  Throws RuntimeError 13 for an unknown name or a locale
-// id without a code page.
+// the result is "".  Throws RuntimeError 13 for an unknown name, 5 for a
+// locale id without a code page and 5 (naming it) for a character the code
+// page cannot hold, which would otherwise be searched for as "?".
 QString TermToHex(const QString& text, const QString& charset);
 
 // The query with every term field written in hex for the character set; a

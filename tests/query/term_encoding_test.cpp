@@ -49,7 +49,16 @@ TEST(TermToHex, WritesTheBytesOfEachCharacterSet) {
 
 TEST(TermToHex, UnknownNamesAreATypeMismatchAndBadUtf16ShowsTheFailureBox) {
     EXPECT_EQ(ErrorNumberOf([] { TermToHex("x", "MARC-8"); }), ErrNo::TypeMismatch);
-    EXPECT_EQ(ErrorNumberOf([] { TermToHex("x", "99999"); }), ErrNo::TypeMismatch);  // no code page
+    EXPECT_EQ(ErrorNumberOf([] { TermToHex("x", "99999"); }), 5);  // no code page
+    // A character the code page cannot hold is refused, not sent as "?".
+    try {
+        TermToHex("a\u0E01", "GBK");
+        ADD_FAILURE() << "expected a failure";
+    } catch (const RuntimeError& e) {
+        EXPECT_EQ(e.number(), 5);
+        EXPECT_TRUE(e.description().contains("U+0E01")) << e.description().toStdString();
+    }
+    EXPECT_EQ(TermToHex("a\u0E01", "utf-8"), "61E0B881");
 
     ScopedScriptedPrompts prompts;
     const QString lone = QString(QChar(0xD800)) + QStringLiteral("a");
