@@ -2,9 +2,10 @@
 // display string) and the search history of a 20-term query.  Target: each
 // under 1 ms.
 //   bench_query --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
-// The history is saved into a database file in $TMPDIR (a disk) and, when
-// /dev/shm exists, into one in memory, to tell the engine's commit (which
-// waits for the disk) from the work of the program.
+// The history is saved into a database file in $TMPDIR (a disk; as the local
+// database is opened, and in write-ahead-log mode) and, when /dev/shm exists,
+// into one in memory, to tell the engine's commit (which waits for the disk)
+// from the work of the program.
 #include "query/query_tree.h"
 #include "query/search_history.h"
 #include "shell/database.h"
@@ -58,9 +59,13 @@ QString TwentyTermQuery() {
     return parts.join(QLatin1Char(' '));
 }
 
-void SaveHistory(benchmark::State& state, const QString& folder) {
+void SaveHistory(benchmark::State& state, const QString& folder, bool wal = false) {
     QTemporaryDir dir(folder + QStringLiteral("/bench-query-XXXXXX"));
     auto db = Database::Create(dir.path() + QStringLiteral("/ravodad.mdb"));
+    if (wal) {
+        db->Scalar(QStringLiteral("PRAGMA journal_mode=WAL"));
+        db->Execute(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    }
     db->Execute(QStringLiteral("CREATE TABLE table_sHis (id INTEGER PRIMARY KEY AUTOINCREMENT, stype TEXT, "
                                "sword TEXT, dbname TEXT, cdate TEXT, ctime TEXT)"));
     const QString query = TwentyTermQuery();
@@ -73,6 +78,11 @@ void SaveHistory(benchmark::State& state, const QString& folder) {
 
 void BM_SaveHistory20_Disk(benchmark::State& state) { SaveHistory(state, QDir::tempPath()); }
 BENCHMARK(BM_SaveHistory20_Disk)->Unit(benchmark::kMicrosecond);
+
+// The same file in write-ahead-log mode: what the commit costs when the
+// engine need not wait for the disk at every transaction.
+void BM_SaveHistory20_DiskWal(benchmark::State& state) { SaveHistory(state, QDir::tempPath(), true); }
+BENCHMARK(BM_SaveHistory20_DiskWal)->Unit(benchmark::kMicrosecond);
 
 void BM_SaveHistory20_Memory(benchmark::State& state) {
     if (!QDir(QStringLiteral("/dev/shm")).exists()) {

@@ -178,6 +178,23 @@ TEST(QueryDialogSearch, ReopeningRestoresTheRowsAndTheFocus) {
     EXPECT_EQ(dlg.str_tmpString, "责任者=/王/ and ISBN=/7-111/");
 }
 
+TEST(QueryDialogSearch, TheCloseBoxLeavesBothFlagsFalse) {
+    SeedQuerySettings();
+    frmQuery dlg;
+    ShowQueryDialog(dlg);
+    dlg.cbosample1[0]->setText("x");
+    dlg.cmdqueryok[0]->click();
+    ASSERT_TRUE(dlg.flag2);
+    ShowQueryDialog(dlg);
+    EXPECT_FALSE(dlg.flag2);
+    EXPECT_FALSE(dlg.scanflag);
+    dlg.close();
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_FALSE(dlg.flag2);
+    EXPECT_EQ(dlg.str_tmpRPNString, "\"x\"/4/////");
+    EXPECT_EQ(dlg.str_tmpString, "题名=/x/");
+}
+
 TEST(QueryDialogSearch, RestoringTheAuthorityVariantAndRowNine) {
     SeedQuerySettings();
     frmQuery dlg;

@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QTabWidget>
@@ -478,6 +479,12 @@ void frmQuery::FillFonts() {
 
 void frmQuery::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
+    // Centred on the screen.
+    if (!parentWidget() && screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen()->availableGeometry().center());
+        move(frame.topLeft());
+    }
     // The cell restored first (or the first one) holds the focus.
     const int row = n_activerow > 0 ? n_activerow : 0;
     QTimer::singleShot(0, this, [this, row] {
