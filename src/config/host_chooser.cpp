@@ -1,6 +1,7 @@
 #include "config/host_chooser.h"
 
 #include "config/host_records.h"
+#include "records/charsets.h"
 #include "config/setting_values.h"
 #include "shell/resource_strings.h"
 #include "shell/settings_store.h"
@@ -63,7 +64,7 @@ bool HostChooserModel::load() {
     for (const QString& name : hosts) {
         Host h;
         h.name = name;
-        h.charset = HostCodecCharset(GetSetting(kAppMain, HostSection(name), QStringLiteral("language")));
+        h.charset = GetCodecCharset(GetSetting(kAppMain, HostSection(name), QStringLiteral("language")));
         for (const QString& db : HostDatabases(name)) h.databases.append(Database{db, false});
         m_hosts.append(h);
     }

@@ -61,20 +61,6 @@ bool IsPortDigits(const QString& text) {
     return port >= 1 && port <= 65535;
 }
 
-QString HostCodecCharset(const QString& language) {
-    const QString l = language.toLower();
-    if (l == QLatin1String("chinese(sample)")) return QStringLiteral("2052");
-    if (l == QLatin1String("french(canada)")) return QStringLiteral("3084");
-    if (l == QLatin1String("french(france)")) return QStringLiteral("1036");
-    if (l == QLatin1String("german(germany)")) return QStringLiteral("1031");
-    if (l == QLatin1String("japanese")) return QStringLiteral("1041");
-    if (l == QLatin1String("korean")) return QStringLiteral("1042");
-    if (l == QLatin1String("unicode") || l == QLatin1String("unicode(ucs-2)") || l == QLatin1String("ucs-2"))
-        return QStringLiteral("ucs-2");
-    if (l == QLatin1String("unicode(utf-8)") || l == QLatin1String("utf-8")) return QStringLiteral("utf-8");
-    return QStringLiteral("GBK");
-}
-
 HostView ShowHostRecord(const QString& host) {
     HostView v;
     if (host.isEmpty()) return v;

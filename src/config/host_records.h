@@ -33,11 +33,6 @@ QStringList HostDatabases(const QString& host);
 // whose value is a TCP port, 1 to 65535 ("08080" passes as 8080).
 bool IsPortDigits(const QString& text);
 
-// The codec charset of a host language setting: "unicode", "unicode(ucs-2)"
-// and "ucs-2" give "ucs-2"; "unicode(utf-8)" and "utf-8" give "utf-8"; the
-// locale names give their locale ids; anything else gives "GBK".
-QString HostCodecCharset(const QString& language);
-
 // What the host fields of the dialog show for a picked host.
 struct HostView {
     QString description;

@@ -1,6 +1,7 @@
 #include "config/upload_settings.h"
 
 #include "config/host_records.h"
+#include "records/charsets.h"
 #include "config/setting_values.h"
 #include "shell/process_state.h"
 #include "shell/settings_store.h"
@@ -185,7 +186,7 @@ bool UploadHostsModel::saveSide(UploadSide s) {
     }
     if (up) {
         const QString language = GetSetting(kAppMain, HostSection(v.host), QStringLiteral("language"));
-        SaveSetting(AppState().str_appname, kUploadTarget, QStringLiteral("defaultlan"), HostCodecCharset(language));
+        SaveSetting(AppState().str_appname, kUploadTarget, QStringLiteral("defaultlan"), GetCodecCharset(language));
     }
     return true;
 }

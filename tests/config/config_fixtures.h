@@ -8,6 +8,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <ostream>
+
+// Readable QStrings in test failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
 namespace fixtures {
 
 using Values = QList<QPair<QString, QString>>;

@@ -30,15 +30,6 @@ TEST(HostRecords, DatabaseListsKeepItemsExactlyAsStored) {
     EXPECT_EQ(SplitDatabaseList("a,b,"), (QStringList{"a", "b", ""}));
 }
 
-TEST(HostRecords, CodecCharsetOfLanguage) {
-    const QPair<QString, QString> cases[] = {
-        {"GBK", "GBK"},           {"", "GBK"},           {"unicode(UCS-2)", "ucs-2"}, {"UCS-2", "ucs-2"},
-        {"unicode", "ucs-2"},     {"unicode(UTF-8)", "utf-8"}, {"utf-8", "utf-8"},    {"Japanese", "1041"},
-        {"korean", "1042"},       {"french(france)", "1036"},  {"something", "GBK"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(HostCodecCharset(c.first), c.second) << c.first.toStdString();
-}
-
 TEST(HostRecords, ShowingAHostWritesTheFourDefaultsAndNothingElse) {
     WriteThreeHosts();
     HostView v = ShowHostRecord("empty");
