@@ -38,6 +38,13 @@ QString FindListedHost(const QString& name) {
     return {};
 }
 
+bool IsValidHostName(const QString& name) {
+    return !name.isEmpty() && !name.contains(QLatin1Char('\\')) &&
+           name.compare(QLatin1String("HostListing"), Qt::CaseInsensitive) != 0;
+}
+
+QString InvalidHostNameMessage() { return QStringLiteral("主机名称不能含有“\\”，也不能是“HostListing”"); }
+
 QStringList SplitDatabaseList(const QString& value) {
     if (value.isEmpty()) return {};
     return value.split(QLatin1Char(','), Qt::KeepEmptyParts);
@@ -109,6 +116,11 @@ SaveHostResult SaveHost(HostForm& form) {
         result.outcome = SaveHostOutcome::Incomplete;
         return result;
     }
+    if (!IsValidHostName(form.name)) {
+        MsgBox(InvalidHostNameMessage(), vbOKOnly, ProductTitle());
+        result.outcome = SaveHostOutcome::BadName;
+        return result;
+    }
     if (!IsPortDigits(form.port)) {
         MsgBox(QStringLiteral("对不起，端口不正确，请重新输入！"), vbOKOnly, ProductTitle());
         result.outcome = SaveHostOutcome::BadPort;
@@ -170,15 +182,19 @@ QString DeleteHost(const QString& name) {
 }
 
 bool AddHostDatabase(const QString& host, const QString& database, QStringList& list) {
-    const QString stored = host.isEmpty() ? QString() : GetSetting(kAppMain, HostSection(host), QStringLiteral("database"));
     if (host.isEmpty()) {
         MsgBox(QStringLiteral("请选择主机名称"), vbOKOnly, ProductTitle());
+        return false;
+    }
+    if (!IsValidHostName(host)) {
+        MsgBox(InvalidHostNameMessage(), vbOKOnly, ProductTitle());
         return false;
     }
     if (database.isEmpty()) {
         MsgBox(QStringLiteral("数据库域为空"), vbOKOnly, ProductTitle());
         return false;
     }
+    const QString stored = GetSetting(kAppMain, HostSection(host), QStringLiteral("database"));
     if (SplitDatabaseList(stored).contains(database)) {
         MsgBox(QStringLiteral("数据库名重复"), vbOKOnly, ProductTitle());
         return false;

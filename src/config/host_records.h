@@ -23,6 +23,12 @@ QStringList ListedHosts();
 // the host is not listed.
 QString FindListedHost(const QString& name);
 
+// A host name names a settings section: it must not hold a backslash (which
+// would open a section below another) nor be "HostListing".
+bool IsValidHostName(const QString& name);
+// The message for a refused host name.
+QString InvalidHostNameMessage();
+
 // A database list value split at every ",", each item exactly as stored
 // (blanks and empty items kept); the empty value gives no item.
 QStringList SplitDatabaseList(const QString& value);
@@ -78,6 +84,7 @@ enum class SaveHostOutcome {
     Declined,    // the user declined to modify a listed host
     Incomplete,  // name, port, language or URL empty: "请完全填写域值"
     BadPort,     // "对不起，端口不正确，请重新输入！"
+    BadName,     // a name that cannot name a section: InvalidHostNameMessage()
 };
 
 struct SaveHostResult {
@@ -96,7 +103,8 @@ SaveHostResult SaveHost(HostForm& form);
 QString DeleteHost(const QString& name);
 
 // "添加数据库": appends `database` to the host's stored list and to `list`.
-// Messages: "请选择主机名称", "数据库域为空", "数据库名重复".  Returns true
+// Messages: "请选择主机名称", "数据库域为空", "数据库名重复", and the message
+// of a refused host name.  Returns true
 // when it was added.
 bool AddHostDatabase(const QString& host, const QString& database, QStringList& list);
 

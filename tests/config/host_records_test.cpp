@@ -149,6 +149,21 @@ TEST(SaveHost, RefusesIncompleteFieldsAndBadPortsWritingNothing) {
     }
 }
 
+TEST(SaveHost, NamesThatCannotNameASectionAreRefused) {
+    WriteThreeHosts();
+    for (const char* name : {"a\\b", "HostListing", "hostlisting", "union\\cndatabase"}) {
+        ScopedScriptedPrompts p;
+        HostForm f = NewForm(QString::fromUtf8(name));
+        EXPECT_EQ(SaveHost(f).outcome, SaveHostOutcome::BadName) << name;
+        EXPECT_EQ(p.messages(), QStringList{InvalidHostNameMessage()});
+        QStringList list;
+        EXPECT_FALSE(AddHostDatabase(QString::fromUtf8(name), "db", list));
+    }
+    EXPECT_EQ(ValueNames(kAppMain, "Hosts\\HostListing"), (QStringList{"union", "local", "empty"}));
+    EXPECT_FALSE(SettingKeyExists(kAppMain, "Hosts\\union\\cndatabase"));
+    EXPECT_TRUE(IsValidHostName("联合目录 2"));
+}
+
 TEST(SaveHost, ANameDifferingOnlyInCaseAsksBeforeModifying) {
     WriteThreeHosts();
     {

@@ -275,6 +275,27 @@ TEST(FormsetUi, AddingSubfieldsKeysUpperCaseAndRefusesDuplicates) {
     EXPECT_FALSE(w.pop_addsubzd->isEnabled());
 }
 
+TEST(FormsetUi, AClickOnTheRootKeepsTheChosenNode) {
+    WriteRules();
+    ScopedScriptedPrompts p;
+    Formset w;
+    w.Load();
+    w.show();
+    ClickItem(w.tvwdb, w.nodeByKey("u100"));
+    ClickItem(w.tvwdb, w.tvwdb->topLevelItem(0));
+    AnswerValue("|x");
+    w.mnuEditInsertSubword->trigger();
+    EXPECT_NE(w.nodeByKey("100|x"), nullptr);
+    EXPECT_EQ(Children(w.nodeByKey("u100")), QStringList{"|x"});
+    // A property changed after the root click is not saved.
+    ClickItem(w.tvwdb, w.nodeByKey("u245"));
+    ClickItem(w.tvwdb, w.tvwdb->topLevelItem(0));
+    AnswerValue("新标题");
+    DoubleClickItem(w.lvw, w.lvw->topLevelItem(0));
+    EXPECT_EQ(Rule("usmarc\\245", "caption"), "题名");
+    EXPECT_TRUE(p.messages().isEmpty());
+}
+
 TEST(FormsetUi, AWrongSubfieldNameIsCorrectedInTheDialog) {
     WriteRules();
     ScopedScriptedPrompts p;

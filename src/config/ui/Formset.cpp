@@ -296,14 +296,16 @@ void Formset::AddField() {
 
 void Formset::AddSubfield() {
     if (!m_chosen) return;
-    if (m_kind == RuleNodeKind::Field && GetNoSubfieldFlag(m_format, nodeTag(m_chosen))) {
+    // The chosen node decides, also after a later click on the root.
+    const bool chosenIsField = m_chosen->parent() == root();
+    if (chosenIsField && GetNoSubfieldFlag(m_format, nodeTag(m_chosen))) {
         MsgBox(ResString(2249), vbOKOnly, ProductTitle());
         return;
     }
     const QString code = AskValue(this, QStringLiteral("新增子字段名"), QString());
     if (code == QLatin1String("||||")) return;
     const QString tag = fieldTagOf(m_chosen);
-    QTreeWidgetItem* field = m_kind == RuleNodeKind::Field ? m_chosen : m_chosen->parent();
+    QTreeWidgetItem* field = chosenIsField ? m_chosen : m_chosen->parent();
     if (AddSubfieldRule(m_format, tag, code) != AddRuleResult::Added) return;
     const QString key = ConvertSubfieldKey(0, code);
     addNode(field, tag + key, code, key);

@@ -600,6 +600,7 @@ void frmDbhost::cmdhostadd_Click() {
     }
     switch (r.outcome) {
     case SaveHostOutcome::BadPort: txtport->setFocus(); break;
+    case SaveHostOutcome::BadName: cbohostname->setFocus(); break;
     case SaveHostOutcome::Added:
         cbohostname->addItem(r.host);
         cbohostname->setCurrentIndex(cbohostname->count() - 1);
