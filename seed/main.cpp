@@ -1,0 +1,52 @@
+// brelmio-seed: writes the default configuration of Brelmio (settings, the
+// local temporary database with its administrator, the reference and pinyin
+// databases, and the default templates).  It never overwrites what the user
+// has set; --force brings every default back.
+#include "seed/seed_defaults.h"
+#include "shell/process_state.h"
+#include "shell/runtime_error.h"
+#include "shell/settings_store.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTextStream>
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("brelmio-seed"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Writes the default configuration of Brelmio."));
+    parser.addHelpOption();
+    QCommandLineOption force(QStringLiteral("force"),
+                             QStringLiteral("Rewrite every default, also where the user changed it."));
+    QCommandLineOption seedDir(QStringLiteral("seed-dir"),
+                               QStringLiteral("Read the seed files from <folder> instead of the built-in copy."),
+                               QStringLiteral("folder"));
+    QCommandLineOption quiet(QStringLiteral("quiet"), QStringLiteral("Print nothing when all goes well."));
+    parser.addOption(force);
+    parser.addOption(seedDir);
+    parser.addOption(quiet);
+    parser.process(app);
+
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    SeedOptions options;
+    options.force = parser.isSet(force);
+    options.resourceDir = parser.value(seedDir);
+    try {
+        const SeedReport report = SeedDefaults(options);
+        if (!parser.isSet(quiet)) {
+            out << "Settings: " << SettingsStore::instance().fileName() << "\n";
+            out << "Program folder: " << ProgramFolder() << "\n";
+            out << report.settingsWritten << " settings written, " << report.settingsKept
+                << " kept as the user set them\n";
+            for (const QString& f : report.created) out << "created " << f << "\n";
+            for (const QString& f : report.updated) out << "updated " << f << "\n";
+            if (report.changedNothing()) out << "The default configuration is complete; nothing changed.\n";
+        }
+    } catch (const RuntimeError& e) {
+        err << "brelmio-seed: " << e.description() << "\n";
+        return 1;
+    }
+    return 0;
+}

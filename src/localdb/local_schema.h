@@ -1,0 +1,41 @@
+#pragma once
+// The tables of the local temporary database (ravodad.mdb):
+//
+//   table_marc    records kept locally while they are edited and proof-read
+//                 (recordid unique; looked up by recordid, by editid and
+//                 recordid, and listed by editstatus and checkid)
+//   table_user    local users; passwords are PBKDF2 digests (password_hash.h)
+//   table_stat    upload and download statistics
+//   table_sHis    search history (stype, sword, dbname, cdate, ctime)
+//   table_Notify  notifications of the union catalogue service, exactly the
+//                 three columns NewsName, URL, NewsState in this order
+//
+// Record columns (editmarc, CheckMarc) are BLOBs: an ISO 2709 record comes
+// back byte for byte.
+#include <QString>
+#include <QStringList>
+
+class Database;
+
+// Creates every missing table and index; existing tables and their rows are
+// left as they are.  Runs in one transaction.
+void CreateLocalDatabaseSchema(Database& db);
+
+// The table names, in creation order.
+QStringList LocalDatabaseTables();
+
+// The built-in local administrator: settings application "d3950urodir\myapp",
+// section "localadmin", values "username" and "password".  The program acts
+// as this user (userid 1, right 2) until somebody logs in.
+inline const QString kLocalAdminSection = QStringLiteral("localadmin");
+inline const QString kDefaultLocalAdminName = QStringLiteral("admin");
+inline const QString kDefaultLocalAdminPassword = QStringLiteral("1");
+inline constexpr int kLocalAdminUserId = 1;
+inline constexpr int kLocalAdminRight = 2;
+QString LocalAdminName();
+QString LocalAdminPassword();
+
+// Adds the administrator (userid 1, rights 2, the password as a digest)
+// when table_user holds no row at all.  Returns true when a row was added.
+// `iterations` as for HashPassword.
+bool EnsureLocalAdministrator(Database& db, const QString& name, const QString& password, int iterations = 0);

@@ -1,0 +1,84 @@
+#include "localdb/password_hash.h"
+
+#include "shell/database.h"
+
+#include <QCryptographicHash>
+#include <QPasswordDigestor>
+#include <QRandomGenerator>
+
+namespace {
+
+constexpr int kSaltBytes = 16;
+constexpr int kDigestBytes = 32;
+// Stored digests from another source are refused above this count, so that
+// a tampered row cannot make a login spin for minutes.
+constexpr int kMaxIterations = 10'000'000;
+
+const QString kScheme = QStringLiteral("pbkdf2-sha256");
+
+QByteArray Derive(const QString& password, const QByteArray& salt, int iterations) {
+    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, iterations,
+                                              kDigestBytes);
+}
+
+struct Parsed {
+    int iterations = 0;
+    QByteArray salt;
+    QByteArray digest;
+};
+
+std::optional<Parsed> Parse(const QString& stored) {
+    const QStringList parts = stored.split(QLatin1Char('$'));
+    if (parts.size() != 4 || parts[0] != kScheme) return std::nullopt;
+    bool ok = false;
+    const int iterations = parts[1].toInt(&ok);
+    if (!ok || iterations < 1 || iterations > kMaxIterations) return std::nullopt;
+    auto salt = QByteArray::fromBase64Encoding(parts[2].toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    auto digest = QByteArray::fromBase64Encoding(parts[3].toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!salt || !digest || salt.decoded.isEmpty() || digest.decoded.size() != kDigestBytes) return std::nullopt;
+    return Parsed{iterations, salt.decoded, digest.decoded};
+}
+
+// Compares without stopping at the first difference.
+bool SameBytes(const QByteArray& a, const QByteArray& b) {
+    if (a.size() != b.size()) return false;
+    unsigned char diff = 0;
+    for (qsizetype i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+}  // namespace
+
+QString HashPassword(const QString& password, int iterations) {
+    if (iterations < 1) iterations = kPasswordIterations;
+    QByteArray salt(kSaltBytes, Qt::Uninitialized);
+    QRandomGenerator::system()->generate(salt.begin(), salt.end());
+    const QByteArray digest = Derive(password, salt, iterations);
+    return kScheme + QLatin1Char('$') + QString::number(iterations) + QLatin1Char('$') +
+           QString::fromLatin1(salt.toBase64()) + QLatin1Char('$') + QString::fromLatin1(digest.toBase64());
+}
+
+bool IsPasswordHash(const QString& stored) { return Parse(stored).has_value(); }
+
+bool VerifyPassword(const QString& password, const QString& stored) {
+    const auto parsed = Parse(stored);
+    if (!parsed) return false;
+    return SameBytes(Derive(password, parsed->salt, parsed->iterations), parsed->digest);
+}
+
+std::optional<LocalUser> FindLocalUser(Database& db, const QString& username, const QString& password) {
+    auto rs = db.OpenRecordset(
+        QStringLiteral("SELECT userid, username, password, userright, remark FROM table_user WHERE username = ? "
+                       "ORDER BY userid"),
+        RecordsetType::Snapshot, {username});
+    for (; !rs->IsEOF(); rs->MoveNext()) {
+        if (!VerifyPassword(password, rs->Text(QStringLiteral("password")))) continue;
+        LocalUser user;
+        user.userid = rs->Fields(QStringLiteral("userid")).toInt();
+        user.username = rs->Text(QStringLiteral("username"));
+        user.userright = rs->Fields(QStringLiteral("userright")).toInt();
+        user.remark = rs->Text(QStringLiteral("remark"));
+        return user;
+    }
+    return std::nullopt;
+}

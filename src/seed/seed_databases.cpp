@@ -1,0 +1,292 @@
+// The three databases of a fresh installation: the local temporary database
+// with its administrator, the reference database with its delivered rows,
+// and the (empty) pinyin database.
+#include "aids/reference_schema.h"
+#include "localdb/local_schema.h"
+#include "seed/seed_internal.h"
+#include "shell/database.h"
+#include "shell/process_state.h"
+#include "shell/runtime_error.h"
+#include "shell/settings_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QVariant>
+
+#include <functional>
+
+namespace {
+
+[[noreturn]] void Fail(const QString& source, int line, const QString& what) {
+    throw RuntimeError(ErrNo::PathFileAccess,
+                       QStringLiteral("缺省配置文件有误 %1 第%2行: %3").arg(source).arg(line).arg(what));
+}
+
+QStringList SeedLines(const QString& path) {
+    QStringList lines = ReadSeedText(path).split(QLatin1Char('\n'));
+    for (QString& l : lines)
+        if (l.endsWith(QLatin1Char('\r'))) l.chop(1);
+    return lines;
+}
+
+bool Skip(const QString& line) { return line.trimmed().isEmpty() || line.startsWith(QLatin1Char('#')); }
+
+// Builds a database under a temporary name and renames it into place, so
+// that a failure never leaves a half-made file under the real name.
+void BuildDatabase(const QString& path, const std::function<void(Database&)>& fill) {
+    const QString tmp = path + QStringLiteral(".seed-tmp");
+    QFile::remove(tmp);
+    try {
+        auto db = Database::Create(tmp);
+        fill(*db);
+        db->Close();
+    } catch (...) {
+        QFile::remove(tmp);
+        throw;
+    }
+    if (!QFile::rename(tmp, path)) {
+        QFile::remove(tmp);
+        throw RuntimeError(ErrNo::PathFileAccess, QStringLiteral("无法建立数据库文件 %1").arg(path));
+    }
+}
+
+struct DeliveredTable {
+    QString name;
+    QStringList columns;
+    QList<QVariantList> rows;
+    QString deliveredRows;  // WHERE clause of the rows the program delivers
+};
+
+void InsertRows(Database& db, const DeliveredTable& t) {
+    QStringList marks;
+    for (int i = 0; i < t.columns.size(); ++i) marks << QStringLiteral("?");
+    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                            .arg(t.name, t.columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    for (const QVariantList& row : t.rows) db.Execute(sql, row);
+}
+
+QList<DeliveredTable> ReferenceRows(const QString& resourceDir) {
+    const QString dir = resourceDir + QStringLiteral("/reference/");
+    QList<DeliveredTable> tables;
+
+    DeliveredTable isbn{QStringLiteral("Table_ISBN"),
+                        {QStringLiteral("isbn"), QStringLiteral("cbd"), QStringLiteral("cbs"), QStringLiteral("PUB_N"),
+                         QStringLiteral("WEB_AD"), QStringLiteral("edit")},
+                        {},
+                        QStringLiteral("edit IS NULL OR edit <> 1")};
+    for (const QStringList& r : ReadSeedTable(dir + QStringLiteral("table_isbn.tsv"), 5))
+        isbn.rows.append({r[0], r[1], r[2], r[3], r[4], 0});
+    tables.append(isbn);
+
+    DeliveredTable cbd{QStringLiteral("Table_cbd"),
+                       {QStringLiteral("cbd"), QStringLiteral("province"), QStringLiteral("cbdcode"),
+                        QStringLiteral("edit")},
+                       {},
+                       QStringLiteral("edit IS NULL OR edit <> 1")};
+    for (const QStringList& r : ReadSeedTable(dir + QStringLiteral("table_cbd.tsv"), 3))
+        cbd.rows.append({r[0], r[1], r[2], 0});
+    tables.append(cbd);
+
+    DeliveredTable special{QStringLiteral("specialfield"),
+                           {QStringLiteral("field"), QStringLiteral("position"), QStringLiteral("sel_value"),
+                            QStringLiteral("scope")},
+                           {},
+                           QStringLiteral("1")};
+    for (const SeedPositionList& p : ReadSeedPositionLists(resourceDir))
+        special.rows.append({p.field, p.position, p.selValue, p.scope});
+    tables.append(special);
+
+    DeliveredTable lib{QStringLiteral("libcode"), {QStringLiteral("numcode"), QStringLiteral("libname")}, {},
+                       QStringLiteral("1")};
+    for (const QStringList& r : ReadSeedTable(dir + QStringLiteral("libcode.tsv"), 2)) lib.rows.append({r[0], r[1]});
+    tables.append(lib);
+
+    DeliveredTable vocab{QStringLiteral("controlledvol"),
+                         {QStringLiteral("field"), QStringLiteral("value"), QStringLiteral("subvalue")},
+                         {},
+                         QStringLiteral("1")};
+    for (const SeedVocabularyEntry& e : ReadSeedVocabularies(dir + QStringLiteral("controlledvol.txt")))
+        vocab.rows.append({e.field, e.value, e.subvalue.isNull() ? QVariant() : QVariant(e.subvalue)});
+    tables.append(vocab);
+    return tables;
+}
+
+// Tables of `names` that the file lacks.
+QStringList MissingTables(Database& db, const QStringList& names) {
+    QStringList out;
+    for (const QString& n : names)
+        if (!db.TableExists(n)) out << n;
+    return out;
+}
+
+void SeedLocalDatabase(const SeedContext& c, const SeedOptions& o, SeedReport& report) {
+    const QString path = c.databaseFolder + kLocalDbFile;
+    const QString name = c.store->get(kAppMy, kLocalAdminSection, QStringLiteral("username"), kDefaultLocalAdminName);
+    const QString password =
+        c.store->get(kAppMy, kLocalAdminSection, QStringLiteral("password"), kDefaultLocalAdminPassword);
+    if (!QFileInfo::exists(path)) {
+        BuildDatabase(path, [&](Database& db) {
+            CreateLocalDatabaseSchema(db);
+            EnsureLocalAdministrator(db, name, password, o.passwordIterations);
+        });
+        // It holds the users' password digests: private to the user.
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        report.created << path;
+        return;
+    }
+    auto db = Database::Open(path);
+    const QStringList missing = MissingTables(*db, LocalDatabaseTables());
+    CreateLocalDatabaseSchema(*db);
+    const bool added = EnsureLocalAdministrator(*db, name, password, o.passwordIterations);
+    db->Close();
+    if (!missing.isEmpty() || added) report.updated << path;
+}
+
+void SeedReferenceDatabase(const SeedContext& c, const SeedOptions& o, SeedReport& report) {
+    const QString path = c.programFolder + kReferenceDbFile;
+    const QList<DeliveredTable> tables = ReferenceRows(c.resourceDir);
+    if (!QFileInfo::exists(path)) {
+        BuildDatabase(path, [&](Database& db) {
+            CreateReferenceDatabaseSchema(db);
+            db.BeginTrans();
+            for (const DeliveredTable& t : tables) InsertRows(db, t);
+            db.CommitTrans();
+        });
+        report.created << path;
+        return;
+    }
+    auto db = Database::Open(path);
+    const QStringList missing = MissingTables(*db, ReferenceDatabaseTables());
+    CreateReferenceDatabaseSchema(*db);
+    db->BeginTrans();
+    try {
+        for (const DeliveredTable& t : tables) {
+            // A table that was missing gets its delivered rows; with force
+            // every table gets them afresh, keeping the cataloguers' rows.
+            if (o.force) db->Execute(QStringLiteral("DELETE FROM %1 WHERE %2").arg(t.name, t.deliveredRows));
+            else if (!missing.contains(t.name)) continue;
+            InsertRows(*db, t);
+        }
+        db->CommitTrans();
+    } catch (...) {
+        db->Rollback();
+        throw;
+    }
+    db->Close();
+    if (!missing.isEmpty() || o.force) report.updated << path;
+}
+
+void SeedPinyinDatabase(const SeedContext& c, SeedReport& report) {
+    const QString path = c.programFolder + kPinyinDbFile;
+    if (!QFileInfo::exists(path)) {
+        BuildDatabase(path, [](Database& db) { CreatePinyinDatabaseSchema(db); });
+        report.created << path;
+        return;
+    }
+    auto db = Database::Open(path);
+    const QStringList missing = MissingTables(*db, PinyinDatabaseTables());
+    CreatePinyinDatabaseSchema(*db);
+    db->Close();
+    if (!missing.isEmpty()) report.updated << path;
+}
+
+}  // namespace
+
+QList<QStringList> ReadSeedTable(const QString& path, int columns) {
+    QList<QStringList> rows;
+    const QStringList lines = SeedLines(path);
+    for (int i = 0; i < lines.size(); ++i) {
+        if (Skip(lines[i])) continue;
+        QStringList cells = lines[i].split(QLatin1Char('\t'));
+        if (cells.size() > columns) Fail(QFileInfo(path).fileName(), i + 1, QStringLiteral("列数过多"));
+        while (cells.size() < columns) cells << QString();
+        rows.append(cells);
+    }
+    return rows;
+}
+
+QList<SeedPositionList> ReadSeedPositionLists(const QString& resourceDir) {
+    const QString dir = resourceDir + QStringLiteral("/reference");
+    QList<SeedPositionList> out;
+    for (const QString& file : SeedFolderFiles(dir, QStringLiteral(".positions"))) {
+        const QString source = QFileInfo(file).fileName();
+        const QStringList lines = SeedLines(file);
+        QStringList entries;
+        bool open = false;
+        auto close = [&] {
+            if (!open) return;
+            out.last().selValue = entries.join(QLatin1Char(','));
+            entries.clear();
+        };
+        for (int i = 0; i < lines.size(); ++i) {
+            const QString& line = lines[i];
+            if (Skip(line)) continue;
+            if (line.startsWith(QLatin1Char('['))) {
+                close();
+                const QStringList key = line.mid(1, line.indexOf(QLatin1Char(']')) - 1).split(QLatin1Char(' '));
+                if (key.size() != 2 || key[0].isEmpty() || key[1].isEmpty() || !line.endsWith(QLatin1Char(']')))
+                    Fail(source, i + 1, QStringLiteral("应为 [字段键 位置]"));
+                out.append(SeedPositionList{key[0], key[1], {}, QStringLiteral("$n$")});
+                open = true;
+                continue;
+            }
+            if (!open) Fail(source, i + 1, QStringLiteral("值表前没有 [字段键 位置]"));
+            if (line.startsWith(QLatin1String("scope="))) {
+                QString scope = line.mid(6);
+                if (scope.startsWith(QLatin1Char('@'))) {
+                    // A shared code list: one code a line in codes/<name>.txt.
+                    QStringList codes;
+                    const QString listFile = dir + QStringLiteral("/codes/") + scope.mid(1) + QStringLiteral(".txt");
+                    for (const QString& c : SeedLines(listFile))
+                        if (!Skip(c)) codes << c;
+                    scope = codes.join(QLatin1Char(','));
+                }
+                out.last().scope = scope;
+                continue;
+            }
+            if (line.contains(QLatin1Char(',')) || line.indexOf(QLatin1Char(' ')) < 1)
+                Fail(source, i + 1, QStringLiteral("值应为 代码 空格 说明，且不含逗号"));
+            entries << line;
+        }
+        close();
+    }
+    return out;
+}
+
+QList<SeedVocabularyEntry> ReadSeedVocabularies(const QString& path) {
+    QList<SeedVocabularyEntry> out;
+    const QString source = QFileInfo(path).fileName();
+    const QStringList lines = SeedLines(path);
+    QString field;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString& line = lines[i];
+        if (Skip(line)) continue;
+        if (line.startsWith(QLatin1Char('['))) {
+            field = line.mid(1, line.indexOf(QLatin1Char(']')) - 1).trimmed();
+            if (field.isEmpty() || !line.endsWith(QLatin1Char(']'))) Fail(source, i + 1, QStringLiteral("应为 [字段键]"));
+            continue;
+        }
+        if (field.isEmpty()) Fail(source, i + 1, QStringLiteral("词前没有 [字段键]"));
+        const qsizetype bar = line.indexOf(QStringLiteral(" | "));
+        if (bar < 0) {
+            out.append(SeedVocabularyEntry{field, line.trimmed(), QString()});
+        } else {
+            const QString sub = line.mid(bar + 3).trimmed();
+            if (sub.isEmpty()) Fail(source, i + 1, QStringLiteral("分组没有词"));
+            out.append(SeedVocabularyEntry{field, line.left(bar).trimmed(), sub});
+        }
+    }
+    return out;
+}
+
+SeedReport SeedDatabases(const SeedOptions& options) {
+    const SeedContext c = MakeSeedContext(options);
+    SeedReport report;
+    if (!QDir().mkpath(c.databaseFolder) || !QDir().mkpath(c.programFolder))
+        throw RuntimeError(ErrNo::PathNotFound, QStringLiteral("无法建立文件夹 %1").arg(c.databaseFolder));
+    SeedLocalDatabase(c, options, report);
+    SeedReferenceDatabase(c, options, report);
+    SeedPinyinDatabase(c, report);
+    return report;
+}
