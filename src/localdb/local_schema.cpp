@@ -51,7 +51,7 @@ QList<TableDef> Tables() {
          {QStringLiteral("CREATE INDEX IF NOT EXISTS table_stat_count ON table_stat(status, server, user)")}},
         {"table_sHis",
          "CREATE TABLE table_sHis ("
-         " hisid INTEGER PRIMARY KEY,"
+         " id INTEGER PRIMARY KEY AUTOINCREMENT,"
          " stype TEXT,"
          " sword TEXT,"
          " dbname TEXT,"
