@@ -1,0 +1,52 @@
+#include "records/holdings_filter.h"
+
+#include "shell/settings_store.h"
+
+void RemoveForeign920Fields(colfield& record, const QString& /*recordType*/) {
+    if (GetSetting(kAppMy, QStringLiteral("treat920"), QStringLiteral("del920")) != QLatin1String("True")) return;
+    const QString own = GetSetting(kAppMain, QStringLiteral("institution"), QStringLiteral("name"));
+    // Every 920 is judged on its own, wherever it stands among the others.
+    for (int i = record.count(); i >= 1; --i) {
+        const field& f = record.Item(i);
+        if (f.id != QLatin1String("920")) continue;
+        QString code;
+        if (f.subfields) {
+            for (int k = 1; k <= f.subfields->count(); ++k) {
+                const subfield& s = f.subfields->Item(k);
+                if (s.subid == QLatin1String("|a")) {
+                    code = s.subcontent;
+                    break;
+                }
+            }
+        }
+        if (code.size() == 6 && code != own) record.Delete(i);
+    }
+}
+
+QByteArray ConvertRecordCharset(const QString& recordType, const QString& sourceCharset,
+                                const QString& targetCharset, const QByteArray& data, ConvertRecordResult* result) {
+    ConvertRecordResult local;
+    ConvertRecordResult& r = result ? *result : local;
+    r = ConvertRecordResult{};
+    colfield record = ParseIso2709Record(sourceCharset, recordType, -1, -1, data, &r.read);
+    if (record.count() == 0) {
+        // The reader has announced the fault; there is nothing to write.
+        r.ok = false;
+        r.errorText = r.read.errorText.isEmpty() ? QStringLiteral("记录中没有字段") : r.read.errorText;
+        return {};
+    }
+    RemoveForeign920Fields(record, recordType);
+    if (recordType == QLatin1String("usmarc")) {
+        field& first = record.Item(1);
+        const QString& c = first.content;
+        const bool unicodeTarget = targetCharset == QLatin1String("unicode") || targetCharset == QLatin1String("utf-8") ||
+                                   targetCharset == QLatin1String("ucs-2") || targetCharset == QLatin1String("GBK");
+        if (c.size() > 5 && c[4] != u'a' && unicodeTarget) first.content = c.left(4) + u'a' + c.mid(5);
+    }
+    QByteArray bytes = WriteIso2709Record(targetCharset, recordType, record, &r.write);
+    if (!r.write.ok) {
+        r.ok = false;
+        r.errorText = r.write.errorText;
+    }
+    return bytes;
+}

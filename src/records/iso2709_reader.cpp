@@ -1,0 +1,229 @@
+#include "records/iso2709_reader.h"
+
+#include "records/charsets.h"
+#include "shell/error_reporter.h"
+#include "shell/runtime_error.h"
+#include "shell/user_prompts.h"
+
+namespace {
+
+constexpr int kInvalidCall = 5;
+constexpr QChar kFieldTerminator(0x1E);
+constexpr QChar kRecordTerminator(0x1D);
+constexpr QChar kDelimiter(0x1F);
+
+// A fault that stops the reading.
+struct ReadFault {
+    int number;
+    QString text;
+};
+
+// A number as the leader and directory write it: decimal digits, blanks
+// allowed around them.  -1 when the text is not such a number.
+qint64 ReadNumber(QStringView text) {
+    text = text.trimmed();
+    if (text.isEmpty() || text.size() > 9) return -1;
+    qint64 v = 0;
+    for (QChar c : text) {
+        if (c < u'0' || c > u'9') return -1;
+        v = v * 10 + (c.unicode() - u'0');
+    }
+    return v;
+}
+
+bool IsTag(QStringView tag) {
+    if (tag.size() != 3) return false;
+    for (QChar c : tag)
+        if (c < u'0' || c > u'9') return false;
+    return true;
+}
+
+class Reader {
+public:
+    Reader(const QString& charset, const QString& type, int flag, const QByteArray& bytes, Iso2709ReadResult& result)
+        : m_charsetName(charset), m_type(type), m_flag(flag), m_bytes(bytes), m_result(result) {}
+
+    // Fills `record` as far as the bytes allow; throws ReadFault (or
+    // RuntimeError for a bad character-set name) at a fault.
+    void read(colfield& record) {
+        const Charset charset = ResolveCharset(m_charsetName, CharsetUse::Read);  // throws for a bad name
+        const int b = charset.unitWidth();
+        const qsizetype size = m_bytes.size();
+        if (size < 24 * b) throw ReadFault{ErrNo::SubscriptOutOfRange, QStringLiteral("记录短于记录头标")};
+
+        // Base address of the data.
+        qint64 base = ReadNumber(decode(charset, 12 * b, 5 * b));
+        if (base < 0) throw ReadFault{ErrNo::TypeMismatch, QStringLiteral("记录头标中的数据基地址不是数字")};
+        if (b == 2 && base % 2 == 1) ++base;
+        const qint64 directoryBytes = base - 25 * b;
+        if (directoryBytes <= 0) throw ReadFault{kInvalidCall, QStringLiteral("记录没有目次")};
+        if (24 * b + directoryBytes > size)
+            throw ReadFault{ErrNo::SubscriptOutOfRange, QStringLiteral("目次超出记录数据")};
+        const qint64 entries = directoryBytes / (12 * b);
+        const QString directory = decode(charset, 24 * b, directoryBytes);
+        const QString leader = decode(charset, 5 * b, 5 * b) + decode(charset, 17 * b, 2 * b);
+
+        // USMARC: "unicode(utf-8)" reads UTF-8; "utf-8" with a blank leader/09 is MARC-8.
+        Charset fields = charset;
+        m_result.charset = m_charsetName;
+        if (m_type == QLatin1String("usmarc")) {
+            if (m_charsetName == QLatin1String("unicode(utf-8)")) {
+                m_result.charset = QStringLiteral("utf-8");
+            } else if (m_charsetName == QLatin1String("utf-8") && leader.size() >= 5 && leader[4] == u' ') {
+                fields = ResolveCharset(QStringLiteral("MARC-8"), CharsetUse::Read);
+                m_result.charset = QStringLiteral("MARC-8");
+            }
+        }
+
+        SetRecordFormat(record, m_type, 31, 1, m_flag);
+        record.append(QStringLiteral("000"), QString(), leader, m_type, QStringLiteral("nothing"));
+
+        QString text;
+        for (qint64 i = 0; i < entries; ++i) {
+            const QStringView entry = QStringView(directory).mid(i * 12, 12);
+            if (entry.size() < 12) break;
+            const QStringView tag = entry.mid(0, 3);
+            const qint64 length = ReadNumber(entry.mid(3, 4));
+            const qint64 start = ReadNumber(entry.mid(7, 5));
+            if (!IsTag(tag)) {
+                m_result.illegalTags << tag.toString();
+                if (m_result.status == Iso2709ReadResult::Ok) m_result.status = Iso2709ReadResult::Damaged;
+                if (m_result.errorText.isEmpty()) m_result.errorText = QStringLiteral("非法字段号 %1").arg(tag);
+                continue;
+            }
+            if (length < 0 || start < 0)
+                throw ReadFault{ErrNo::TypeMismatch, QStringLiteral("字段 %1 的目次项不是数字").arg(tag)};
+            const qint64 position = base + start;
+            if (position >= size) {
+                ++m_result.skippedFields;
+                damaged(QStringLiteral("字段 %1 起始于记录数据之外").arg(tag));
+                continue;
+            }
+            qint64 count = length;
+            bool cut = false;
+            if (position + count > size) {
+                count = size - position;
+                cut = true;
+                ++m_result.cutFields;
+                damaged(QStringLiteral("字段 %1 超出记录数据").arg(tag));
+            }
+            if (count <= 0) throw ReadFault{kInvalidCall, QStringLiteral("字段 %1 的长度为 0").arg(tag)};
+
+            text.clear();
+            AppendDecodedBytes(fields, m_bytes.constData() + position, count, text);
+            // The field terminator goes when it is there; a field cut at the end
+            // of the record also loses the record terminator.
+            if (text.endsWith(kFieldTerminator)) {
+                text.chop(1);
+            } else if (cut || position + count == size) {
+                if (text.endsWith(kRecordTerminator)) text.chop(1);
+                if (text.endsWith(kFieldTerminator)) text.chop(1);
+            }
+            const QString tagText = tag.toString();
+            const bool control = (m_type == QLatin1String("usmarc") && tagText < QLatin1String("010")) ||
+                                 text.size() < 3 || text[2] != kDelimiter;
+            if (control) record.append(tagText, QString(), text, m_type, QStringLiteral("nothing"));
+            else record.append(tagText, text.left(2), text.mid(2), m_type, QStringLiteral("org"));
+        }
+    }
+
+private:
+    QString decode(const Charset& charset, qint64 from, qint64 count) const {
+        if (count <= 0 || from < 0 || from + count > m_bytes.size())
+            throw ReadFault{ErrNo::SubscriptOutOfRange, QStringLiteral("下标越界")};
+        return DecodeBytes(charset, m_bytes.constData() + from, count);
+    }
+
+    void damaged(const QString& why) {
+        if (m_result.status == Iso2709ReadResult::Ok) m_result.status = Iso2709ReadResult::Damaged;
+        if (m_result.errorText.isEmpty()) m_result.errorText = why;
+    }
+
+    const QString& m_charsetName;
+    const QString& m_type;
+    int m_flag;
+    const QByteArray& m_bytes;
+    Iso2709ReadResult& m_result;
+};
+
+}  // namespace
+
+void SetRecordFormat(colfield& record, const QString& recordType, int subseparator, int submarclen,
+                     int constraintflag) {
+    record.marctype = recordType;
+    record.subseparator = subseparator;
+    record.submarclen = submarclen;
+    record.constraintflag = constraintflag;
+}
+
+colfield ParseIso2709Record(const QString& charset, const QString& recordType, int constraintflag, int showErrors,
+                            const QByteArray& bytes, Iso2709ReadResult* result) {
+    Iso2709ReadResult local;
+    Iso2709ReadResult& r = result ? *result : local;
+    r = Iso2709ReadResult{};
+    colfield record;
+    Reader reader(charset, recordType, constraintflag, bytes, r);
+    int number = 0;
+    QString text;
+    bool failed = true;
+    try {
+        reader.read(record);
+        failed = false;
+    } catch (const ReadFault& f) {
+        number = f.number;
+        text = f.text;
+    } catch (const RuntimeError& e) {
+        number = e.number();
+        text = e.description();
+    } catch (const std::exception& e) {
+        number = ErrNo::OutOfMemory;
+        text = QString::fromLocal8Bit(e.what());
+    }
+    // Directory tags that are not numbers: their fields were skipped.  One
+    // notice names them all, shown whether or not errors are to be shown.
+    if (!r.illegalTags.isEmpty()) {
+        QStringList shown = r.illegalTags.mid(0, 20);
+        if (r.illegalTags.size() > shown.size()) shown << QStringLiteral("…");
+        MsgBox(QStringLiteral("该记录存在非法字段，相应字段号为") + shown.join(QStringLiteral("、")) +
+                   QStringLiteral(",系统将丢失该字段的信息"),
+               vbOKOnly, ProductTitle());
+    }
+    if (!failed) return record;
+    r.status = Iso2709ReadResult::Failed;
+    r.errorNumber = number;
+    r.errorText = text;
+    if (showErrors) {
+        MsgBox(QStringLiteral("marc记录出错"), vbOKOnly, ProductTitle());
+        ShowErrorMessage(number, QString(), text);
+    }
+    return record;
+}
+
+qsizetype Iso2709RecordSize(const char* data, qsizetype size, int unitWidth, bool atEnd) {
+    const int b = unitWidth == 2 ? 2 : 1;
+    if (size <= 0) return 0;
+    if (size < 5 * b) return atEnd ? size : 0;
+    // The record length: five digits (each b bytes, the digit in the low byte).
+    qint64 length = 0;
+    bool number = true;
+    for (int k = 0; k < 5; ++k) {
+        const auto lo = static_cast<unsigned char>(data[k * b]);
+        const bool highZero = b == 1 || data[k * b + 1] == 0;
+        if (lo < '0' || lo > '9' || !highZero) {
+            number = false;
+            break;
+        }
+        length = length * 10 + (lo - '0');
+    }
+    if (number && length >= 24 * b) {
+        if (length <= size) return length;
+        return atEnd ? size : 0;
+    }
+    // No usable length: up to the next record terminator.
+    constexpr qsizetype kScanLimit = 1 << 20;
+    for (qsizetype i = 0; i + b <= size; i += b) {
+        if (data[i] == 0x1D && (b == 1 || data[i + 1] == 0)) return i + b;
+        if (i >= kScanLimit) return i + b;
+    }
+    return atEnd ? size : 0;
+}

@@ -1,0 +1,61 @@
+#pragma once
+// ISO 2709 records (MARC 21, called USMARC here, and CNMARC) to `colfield`.
+//
+// The reader is lenient: it keeps the leader positions the program uses
+// (05-09 and 17-18, as the 7-character content of the pseudo-field "000"),
+// takes the directory at its word, keeps what it can of a field that runs
+// past the data, and on any other fault returns what it has read so far.
+//
+// The unit width is 2 for "ucs-2" and "unicode" (every leader and directory
+// character takes two bytes), 1 otherwise; the numbers in the leader and
+// directory are byte counts in every character set.  A USMARC record read as
+// "utf-8" whose leader/09 is blank is MARC-8 and its fields are decoded as
+// such; "unicode(utf-8)" always reads UTF-8.
+//
+// Records are limited only by ISO 2709 itself (5-digit record length and
+// positions, 4-digit field lengths); every length and position is checked
+// against the bytes.
+#include "records/record_model.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// How a read went.  A caller that asked for no messages tells a damaged
+// record from a good one by `status`.
+struct Iso2709ReadResult {
+    enum Status {
+        Ok,        // every field read whole
+        Damaged,   // read to the end, but fields were skipped or cut
+        Failed,    // reading stopped at a fault; the record holds what came before
+    };
+    Status status = Ok;
+    int errorNumber = 0;       // Failed: the error number shown to the user
+    QString errorText;         // Failed: what was wrong; Damaged: the first problem
+    QStringList illegalTags;   // directory tags that are not three digits (skipped)
+    int skippedFields = 0;     // fields starting outside the data (skipped)
+    int cutFields = 0;         // fields running past the data (kept as far as they go)
+    QString charset;           // the character set the fields were decoded in
+    bool ok() const { return status == Ok; }
+};
+
+// Reads one record.  `charset` names the character set of the bytes,
+// `recordType` is "usmarc", "cnmarc" or another type text, `constraintflag` is
+// copied into the record.  With `showErrors` set (-1), a fault is announced
+// with the message box "marc记录出错" and then the shared error reporter; a
+// directory tag that is not a number is announced in every case (its field is
+// skipped and reading goes on).  Never throws.
+colfield ParseIso2709Record(const QString& charset, const QString& recordType, int constraintflag, int showErrors,
+                            const QByteArray& bytes, Iso2709ReadResult* result = nullptr);
+
+// Assigns marctype, subseparator, submarclen and constraintflag, in that order.
+void SetRecordFormat(colfield& record, const QString& recordType, int subseparator, int submarclen,
+                     int constraintflag);
+
+// Where the record that starts at `data` ends, for reading a file or stream
+// of records one after the other: the record length of its leader when that
+// is a number of at least the leader's size, otherwise everything up to and
+// including the next record terminator (0x1D; in UTF-16 the unit 1D 00), or
+// all of `size` when there is none.  Returns 0 when more bytes are needed to
+// decide (`atEnd` false: the caller reads on) and never more than `size`.
+qsizetype Iso2709RecordSize(const char* data, qsizetype size, int unitWidth, bool atEnd);

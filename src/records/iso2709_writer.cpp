@@ -1,0 +1,199 @@
+#include "records/iso2709_writer.h"
+
+#include "records/charsets.h"
+#include "shell/error_reporter.h"
+#include "shell/runtime_error.h"
+#include "shell/user_prompts.h"
+
+namespace {
+
+constexpr int kInvalidCall = 5;
+constexpr int kOverflow = 6;
+constexpr QChar kFieldTerminator(0x1E);
+constexpr QChar kRecordTerminator(0x1D);
+constexpr QChar kDelimiter(0x1F);
+
+struct WriteFault {
+    int number;
+    QString text;
+    QString tag;
+};
+
+bool IsTag(const QString& tag) {
+    if (tag.size() != 3) return false;
+    for (QChar c : tag)
+        if (c < u'0' || c > u'9') return false;
+    return true;
+}
+
+bool IsEmbedded(const QString& type, const QString& tag) {
+    return type == QLatin1String("cnmarc") && (tag == QLatin1String("604") || tag.startsWith(u'4'));
+}
+
+QString Digits(qsizetype value, int width) {
+    return QString::number(value).rightJustified(width, u'0');
+}
+
+QString Fit(const QString& text, qsizetype from, qsizetype width) {
+    return text.mid(from, width).leftJustified(width, u' ', true);
+}
+
+class Writer {
+public:
+    Writer(const QString& charsetName, const QString& type, const colfield& record)
+        : m_charsetName(charsetName), m_type(type), m_record(record) {}
+
+    QByteArray write() {
+        const Charset charset = ResolveCharset(m_charsetName, CharsetUse::Write);  // throws for a bad name
+        const qsizetype b = charset.unitWidth();
+        if (m_record.count() == 0) throw WriteFault{kInvalidCall, QStringLiteral("记录中没有字段"), {}};
+
+        int first = 1;
+        QString status = QStringLiteral("     ");
+        QString coding = QStringLiteral("  ");
+        if (m_record.Item(1).id == QLatin1String("000")) {
+            const QString& leader = m_record.Item(1).content;
+            status = Fit(leader, 0, 5);
+            coding = Fit(leader, 5, 2);
+            first = 2;
+        }
+        const qsizetype n = m_record.count() - first + 1;
+
+        QString directory;
+        directory.reserve(n * 12 + 1);
+        QByteArray data;
+        QString text;
+        qsizetype start = 0;
+        for (int i = first; i <= m_record.count(); ++i) {
+            const field& f = m_record.Item(i);
+            if (!IsTag(f.id))
+                throw WriteFault{kInvalidCall, QStringLiteral("字段号“%1”不是三位数字").arg(f.id), f.id};
+            fieldText(f, text);
+            const qsizetype before = data.size();
+            const qsizetype bad = EncodeText(charset, text, data);
+            if (bad >= 0)
+                throw WriteFault{kInvalidCall,
+                                 QStringLiteral("字段 %1 中的字符 %2 无法用字符集 %3 表示")
+                                     .arg(f.id, DescribeCharacterAt(text, bad), m_charsetName),
+                                 f.id};
+            const qsizetype length = data.size() - before;
+            if (length > kIso2709MaxFieldBytes)
+                throw WriteFault{kOverflow,
+                                 QStringLiteral("字段 %1 长 %2 字节，超过 ISO 2709 的上限 %3 字节")
+                                     .arg(f.id).arg(length).arg(kIso2709MaxFieldBytes),
+                                 f.id};
+            directory += f.id;
+            directory += Digits(length, 4);
+            directory += Digits(start, 5);
+            start += length;
+        }
+        directory += kFieldTerminator;
+
+        const qsizetype base = b + 12 * b * n + 24 * b;
+        const qsizetype total = start + base + b;
+        if (total > kIso2709MaxRecordBytes)
+            throw WriteFault{kOverflow,
+                             QStringLiteral("记录长 %1 字节，超过 ISO 2709 的上限 %2 字节")
+                                 .arg(total).arg(kIso2709MaxRecordBytes),
+                             {}};
+        const QString leader = Digits(total, 5) + status + QStringLiteral("22") + Digits(base, 5) + coding +
+                               QStringLiteral(" 45") +
+                               (m_type == QLatin1String("cnmarc") ? QStringLiteral("0 ") : QStringLiteral("00"));
+
+        QByteArray out;
+        out.reserve(total);
+        // Leader and directory hold only digits, blanks, the tags and what the
+        // "000" field gave; the leader parts are checked like any text.
+        encodeOrFail(charset, leader + directory, out, QStringLiteral("000"));
+        out += data;
+        encodeOrFail(charset, QString(kRecordTerminator), out, {});
+        if (out.size() != total)
+            throw WriteFault{kInvalidCall, QStringLiteral("记录头标中的字符在字符集 %1 中不是单字节").arg(m_charsetName),
+                             QStringLiteral("000")};
+        return out;
+    }
+
+private:
+    void encodeOrFail(const Charset& charset, const QString& text, QByteArray& out, const QString& tag) {
+        const qsizetype bad = EncodeText(charset, text, out);
+        if (bad >= 0)
+            throw WriteFault{kInvalidCall,
+                             QStringLiteral("记录头标中的字符 %1 无法用字符集 %2 表示")
+                                 .arg(DescribeCharacterAt(text, bad), m_charsetName),
+                             tag};
+    }
+
+    // The field as it stands in the record: a control field's content, or a
+    // data field's indicators and subfields; then the field terminator.
+    void fieldText(const field& f, QString& text) {
+        text.clear();
+        if (f.indicator.isEmpty()) {
+            text += f.content;
+            text += kFieldTerminator;
+            return;
+        }
+        if (!f.subfields)
+            throw WriteFault{kInvalidCall, QStringLiteral("字段 %1 有指示符但没有子字段").arg(f.id), f.id};
+        if (f.indicator.size() > 2)
+            throw WriteFault{kInvalidCall, QStringLiteral("字段 %1 的指示符“%2”超过两个字符").arg(f.id, f.indicator),
+                             f.id};
+        text += f.indicator.leftJustified(2, u' ');
+        const bool embedded = IsEmbedded(m_type, f.id);
+        const colsubfield& subs = *f.subfields;
+        for (int k = 1; k <= subs.count(); ++k) {
+            const subfield& s = subs.Item(k);
+            if (s.subid.isEmpty()) continue;
+            text += kDelimiter;
+            text += s.subid.mid(1, 1);
+            if (embedded) {
+                const qsizetype from = text.size();
+                text += s.subcontent;
+                for (qsizetype j = from; j < text.size(); ++j)
+                    if (text[j] == u'|') text[j] = kDelimiter;
+            } else {
+                text += s.subcontent;
+            }
+        }
+        text += kFieldTerminator;
+    }
+
+    const QString& m_charsetName;
+    const QString& m_type;
+    const colfield& m_record;
+};
+
+}  // namespace
+
+QByteArray EncodeIso2709Record(const QString& charset, const QString& recordType, const colfield& record,
+                               Iso2709WriteResult* result) {
+    Iso2709WriteResult local;
+    Iso2709WriteResult& r = result ? *result : local;
+    r = Iso2709WriteResult{};
+    try {
+        return Writer(charset, recordType, record).write();
+    } catch (const WriteFault& f) {
+        r.errorNumber = f.number;
+        r.errorText = f.text;
+        r.tag = f.tag;
+    } catch (const RuntimeError& e) {
+        r.errorNumber = e.number();
+        r.errorText = e.description();
+    } catch (const std::exception& e) {
+        r.errorNumber = ErrNo::OutOfMemory;
+        r.errorText = QString::fromLocal8Bit(e.what());
+    }
+    r.ok = false;
+    return {};
+}
+
+QByteArray WriteIso2709Record(const QString& charset, const QString& recordType, const colfield& record,
+                              Iso2709WriteResult* result) {
+    Iso2709WriteResult local;
+    Iso2709WriteResult& r = result ? *result : local;
+    QByteArray bytes = EncodeIso2709Record(charset, recordType, record, &r);
+    if (!r.ok) {
+        MsgBox(QStringLiteral("marc记录出错"), vbOKOnly, ProductTitle());
+        ShowErrorMessage(r.errorNumber, QString(), r.errorText);
+    }
+    return bytes;
+}

@@ -1,0 +1,44 @@
+#pragma once
+// `colfield` to ISO 2709 bytes in a named character set.
+//
+// The leader keeps what the pseudo-field "000" holds (leader/05-09 and
+// 17-18); everything else is fixed or computed: indicator count and subfield
+// code count "22", "45" at 20-21, and "00" (or "0 " for CNMARC) at 22-23.
+// All numbers are byte counts of the target encoding; in UTF-16 every leader
+// and directory character takes two bytes.  Accepted names: "ucs-2",
+// "unicode", "utf-8", "GBK" (any case), "default" and decimal locale ids.
+//
+// In CNMARC 4xx and 604 each "|" inside subfield data becomes the delimiter
+// 0x1F (the embedded fields of linking fields); every other "|" is data.
+//
+// The writer refuses, with a message, rather than write a record that would
+// not read back as it is: a field over 9,999 bytes, a record over 99,999
+// bytes, a tag that is not three digits, indicators longer than two
+// characters, a data field without a subfield list, and a character that the
+// target character set cannot hold (the message names the field and the
+// character).
+#include "records/record_model.h"
+
+#include <QByteArray>
+#include <QString>
+
+struct Iso2709WriteResult {
+    bool ok = true;
+    int errorNumber = 0;
+    QString errorText;  // what was wrong, naming the field and character when it is one
+    QString tag;        // the field at fault, when it is one
+};
+
+// Returns the record's bytes, or an empty result after a failure, which is
+// always announced: the message box "marc记录出错", then the shared error
+// reporter with the reason.  Never throws.
+QByteArray WriteIso2709Record(const QString& charset, const QString& recordType, const colfield& record,
+                              Iso2709WriteResult* result = nullptr);
+
+// The same without any message, for callers that report failures themselves.
+QByteArray EncodeIso2709Record(const QString& charset, const QString& recordType, const colfield& record,
+                               Iso2709WriteResult* result);
+
+// ISO 2709 limits.
+constexpr qsizetype kIso2709MaxFieldBytes = 9999;
+constexpr qsizetype kIso2709MaxRecordBytes = 99999;

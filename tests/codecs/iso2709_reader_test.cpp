@@ -1,0 +1,222 @@
+#include "records/iso2709_reader.h"
+#include "shell/user_prompts.h"
+#include "records_helper.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QChar D(0x1F);
+
+QString Sub(const QString& code, const QString& data) { return QString(D) + code + data; }
+
+TEST(Iso2709Reader, ReadsAGbkRecordWithLeaderFieldFirst) {
+    const QByteArray bytes = RawIso("GBK", "cam a", "3 ",
+                                    {{"001", "CN001"},
+                                     {"200", "1 " + Sub("a", "中国图书") + Sub("f", "王五")},
+                                     {"010", "  " + Sub("a", "7-5000-1")}});
+    Iso2709ReadResult r;
+    const colfield rec = ParseIso2709Record("GBK", "cnmarc", -1, -1, bytes, &r);
+    EXPECT_EQ(r.status, Iso2709ReadResult::Ok) << r.errorText.toStdString();
+    ASSERT_EQ(rec.count(), 4);
+    EXPECT_EQ(rec.Item(1).id, "000");
+    EXPECT_EQ(rec.Item(1).content, "cam a3 ");
+    EXPECT_FALSE(rec.Item(1).subfields.has_value());
+    EXPECT_EQ(rec.marctype, "cnmarc");
+    EXPECT_EQ(rec.subseparator, 31);
+    EXPECT_EQ(rec.submarclen, 1);
+    EXPECT_EQ(rec.constraintflag, -1);
+    // Placed by tag: 001, 010, 200.
+    EXPECT_EQ(rec.Item(2).content, "CN001");
+    EXPECT_EQ(rec.Item(3).id, "010");
+    EXPECT_EQ(rec.Item(4).id, "200");
+    EXPECT_EQ(rec.Item(4).indicator, "1 ");
+    EXPECT_EQ(rec.Item(4).content, "|a中国图书|f王五");
+}
+
+TEST(Iso2709Reader, Ucs2LeaderDigitsAreTwoBytesAndAnOddBaseMovesOn) {
+    std::vector<RawField> fields = {{"001", "A1"}, {"245", "10" + Sub("a", "中文题名")}};
+    // A base address one short of the real one (odd), as some servers write it.
+    const QByteArray bytes = RawIso("ucs-2", "nam a", "  ", fields, true, -1);
+    Iso2709ReadResult r;
+    const colfield rec = ParseIso2709Record("ucs-2", "usmarc", 0, 0, bytes, &r);
+    EXPECT_EQ(r.status, Iso2709ReadResult::Ok) << r.errorText.toStdString();
+    ASSERT_EQ(rec.count(), 3);
+    EXPECT_EQ(rec.Item(1).content, "nam a  ");
+    EXPECT_EQ(rec.Item(3).content, "|a中文题名");
+    // "unicode" reads the same.
+    EXPECT_EQ(Flat(ParseIso2709Record("unicode", "usmarc", 0, 0, bytes)), Flat(rec));
+}
+
+TEST(Iso2709Reader, UsmarcUtf8SwitchesToMarc8WhenLeader09IsBlank) {
+    // "Café" written in MARC-8 (acute before e) and the same in UTF-8.
+    const QByteArray marc8Title = QByteArray("10\x1f" "aCaf\xE2" "e\x1e", 9);
+    auto record = [](char l09, const QByteArray& field245) {
+        QByteArray dir = "245" + QByteArray::number(field245.size()).rightJustified(4, '0') + "00000\x1e";
+        const int base = 24 + dir.size();
+        const int total = base + field245.size() + 1;
+        QByteArray leader = QByteArray::number(total).rightJustified(5, '0') + "nam " + l09 + "22" +
+                            QByteArray::number(base).rightJustified(5, '0') + "   4500";
+        return leader + dir + field245 + "\x1d";
+    };
+    const QByteArray utf8Title = QString("10\x1f" "aCafé\x1e").toUtf8();
+    const struct {
+        const char* charset;
+        const char* type;
+        QByteArray bytes;
+        const char* readAs;
+    } cases[] = {
+        {"utf-8", "usmarc", record(' ', marc8Title), "MARC-8"},
+        {"utf-8", "usmarc", record('a', utf8Title), "utf-8"},
+        {"unicode(utf-8)", "usmarc", record(' ', utf8Title), "utf-8"},
+        {"utf-8", "cnmarc", record(' ', utf8Title), "utf-8"},
+    };
+    for (const auto& c : cases) {
+        Iso2709ReadResult r;
+        const colfield rec = ParseIso2709Record(c.charset, c.type, 0, 0, c.bytes, &r);
+        EXPECT_EQ(r.charset, c.readAs) << c.charset << " " << c.type;
+        ASSERT_EQ(rec.count(), 2);
+        EXPECT_EQ(rec.Item(2).content, QStringLiteral("|aCafé")) << c.charset << " " << c.type;
+    }
+}
+
+TEST(Iso2709Reader, ControlOrDataFieldByTagAndThirdCharacter) {
+    const QByteArray bytes =
+        RawIso("GBK", "nam a", "  ",
+               {{"005", "20240101"}, {"008", "ab" + Sub("x", "yz")}, {"245", "10abc"}, {"246", "1 " + Sub("a", "x")}});
+    const colfield us = ParseIso2709Record("GBK", "usmarc", 0, 0, bytes);
+    const auto flat = Flat(us);
+    ASSERT_EQ(flat.size(), 4u);
+    EXPECT_TRUE(flat[1].control);  // 008 is a control field in USMARC even with 0x1F third
+    EXPECT_EQ(flat[1].content, "ab" + Sub("x", "yz"));
+    EXPECT_TRUE(flat[2].control);  // 245 without 0x1F third: a control field keeping its first two characters
+    EXPECT_EQ(flat[2].content, "10abc");
+    EXPECT_FALSE(flat[3].control);
+    // In CNMARC only the third character decides.
+    const auto cn = Flat(ParseIso2709Record("GBK", "cnmarc", 0, 0, bytes));
+    EXPECT_TRUE(cn[0].control);
+    EXPECT_FALSE(cn[1].control);
+    EXPECT_EQ(cn[1].indicator, "ab");
+}
+
+TEST(Iso2709Reader, IllegalTagIsAnnouncedAndLaterFieldsAreRead) {
+    ScopedScriptedPrompts prompts;
+    const QByteArray bytes =
+        RawIso("GBK", "nam a", "  ", {{"001", "x"}, {"2A5", "10" + Sub("a", "lost")}, {"300", "  " + Sub("a", "kept")}});
+    Iso2709ReadResult r;
+    const colfield rec = ParseIso2709Record("GBK", "usmarc", 0, 0, bytes, &r);  // no error display asked for
+    EXPECT_EQ(r.status, Iso2709ReadResult::Damaged);
+    EXPECT_EQ(r.illegalTags, QStringList{"2A5"});
+    ASSERT_EQ(rec.count(), 3);
+    EXPECT_EQ(rec.Item(3).id, "300");
+    EXPECT_EQ(prompts.messages(),
+              QStringList{QStringLiteral("该记录存在非法字段，相应字段号为2A5,系统将丢失该字段的信息")});
+    EXPECT_EQ(prompts.asked().front().title, "Brelmio");
+}
+
+TEST(Iso2709Reader, KeepsTheLastCharacterOfARecordWithoutTerminator) {
+    const QByteArray bytes = RawIso("GBK", "nam a", "  ", {{"001", "x"}, {"245", "10" + Sub("a", "Title")}}, false);
+    Iso2709ReadResult r;
+    const colfield rec = ParseIso2709Record("GBK", "usmarc", 0, -1, bytes, &r);
+    EXPECT_EQ(r.status, Iso2709ReadResult::Ok);
+    EXPECT_EQ(rec.Item(3).content, "|aTitle");
+    // Cut short inside the last field: what is there is kept, the record is damaged.
+    Iso2709ReadResult cut;
+    const colfield short_ = ParseIso2709Record("GBK", "usmarc", 0, 0, bytes.left(bytes.size() - 3), &cut);
+    EXPECT_EQ(cut.status, Iso2709ReadResult::Damaged);
+    EXPECT_EQ(cut.cutFields, 1);
+    EXPECT_EQ(short_.Item(3).content, "|aTit");
+    // A field that starts beyond the data is skipped.
+    Iso2709ReadResult skipped;
+    const colfield two = ParseIso2709Record("GBK", "usmarc", 0, 0, bytes.left(bytes.size() - 10), &skipped);
+    EXPECT_EQ(skipped.status, Iso2709ReadResult::Damaged);
+    EXPECT_EQ(skipped.skippedFields, 1);
+    EXPECT_EQ(two.count(), 2);
+}
+
+TEST(Iso2709Reader, FaultsStopTheReadingAndAreShownOnlyWhenAsked) {
+    const QByteArray good = RawIso("GBK", "nam a", "  ", {{"001", "x"}, {"245", "10" + Sub("a", "T")}});
+    QByteArray badBase = good;
+    badBase.replace(12, 5, "00x49");
+    QByteArray zeroLength = good;
+    zeroLength.replace(24 + 12 + 3, 4, "0000");
+    QByteArray badLength = good;
+    badLength.replace(24 + 12 + 3, 4, "00A5");
+    QByteArray dirPastData = good;
+    dirPastData.replace(12, 5, "99999");
+    const QByteArray emptyDirectory = RawIso("GBK", "nam a", "  ", {});
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* charset;
+        int fields;  // fields read before the fault
+    } cases[] = {
+        {"shorter than a leader", good.left(20), "GBK", 0},
+        {"base address not a number", badBase, "GBK", 0},
+        {"directory past the data", dirPastData, "GBK", 0},
+        {"empty directory", emptyDirectory, "GBK", 0},
+        {"field of length 0", zeroLength, "GBK", 2},
+        {"field length not a number", badLength, "GBK", 2},
+        {"unknown charset name", good, "UCS-2", 0},
+    };
+    for (const auto& c : cases) {
+        for (int show : {0, -1}) {
+            ScopedScriptedPrompts prompts;
+            Iso2709ReadResult r;
+            const colfield rec = ParseIso2709Record(c.charset, "usmarc", 0, show, c.bytes, &r);
+            EXPECT_EQ(r.status, Iso2709ReadResult::Failed) << c.name;
+            EXPECT_NE(r.errorNumber, 0) << c.name;
+            EXPECT_EQ(rec.count(), c.fields) << c.name;
+            if (show) {
+                ASSERT_EQ(prompts.messages().size(), 2) << c.name;
+                EXPECT_EQ(prompts.messages()[0], QStringLiteral("marc记录出错"));
+                EXPECT_TRUE(prompts.messages()[1].contains(QString::number(r.errorNumber))) << c.name;
+            } else {
+                EXPECT_TRUE(prompts.messages().isEmpty()) << c.name;
+            }
+        }
+    }
+}
+
+TEST(Iso2709Reader, ReadsRecordsBeyondThe16BitLimit) {
+    std::vector<RawField> fields = {{"001", "big"}};
+    for (int i = 0; i < 12; ++i) fields.push_back({"500", "  " + Sub("a", QString(5000, QChar(u'x' + i % 2)))});
+    const QByteArray bytes = RawIso("GBK", "nam a", "  ", fields);
+    ASSERT_GT(bytes.size(), 60000);
+    Iso2709ReadResult r;
+    const colfield rec = ParseIso2709Record("GBK", "usmarc", 0, 0, bytes, &r);
+    EXPECT_EQ(r.status, Iso2709ReadResult::Ok);
+    ASSERT_EQ(rec.count(), 14);
+    EXPECT_EQ(rec.Item(14).content.size(), 5002);
+}
+
+TEST(Iso2709Reader, GarbledInputNeverCrashes) {
+    const QByteArray good = RawIso("GBK", "nam a", "  ",
+                                   {{"001", "x"}, {"245", "10" + Sub("a", "中文") + Sub("b", "sub")}, {"500", "  " + Sub("a", "n")}});
+    for (int cut = 0; cut <= good.size(); ++cut)
+        for (const char* cs : {"GBK", "ucs-2", "utf-8", "MARC-8"})
+            ParseIso2709Record(cs, "usmarc", 0, 0, good.left(cut));
+    for (int i = 0; i < good.size(); ++i) {
+        QByteArray g = good;
+        g[i] = char(g[i] ^ 0x5A);
+        for (const char* cs : {"GBK", "ucs-2", "utf-8"}) ParseIso2709Record(cs, "cnmarc", 0, 0, g);
+    }
+    SUCCEED();
+}
+
+TEST(Iso2709RecordSize, SplitsAStreamOfRecords) {
+    const QByteArray a = RawIso("GBK", "nam a", "  ", {{"001", "a"}});
+    const QByteArray b = RawIso("GBK", "nam a", "  ", {{"001", "bb"}});
+    const QByteArray both = a + b;
+    EXPECT_EQ(Iso2709RecordSize(both.constData(), both.size(), 1, false), a.size());
+    EXPECT_EQ(Iso2709RecordSize(both.constData(), a.size() - 1, 1, false), 0);       // needs more
+    EXPECT_EQ(Iso2709RecordSize(both.constData(), a.size() - 1, 1, true), a.size() - 1);
+    QByteArray noLength = b;
+    noLength.replace(0, 5, "xxxxx");
+    const QByteArray mixed = noLength + a;
+    EXPECT_EQ(Iso2709RecordSize(mixed.constData(), mixed.size(), 1, false), b.size());  // up to 0x1D
+    const QByteArray wide = RawIso("ucs-2", "nam a", "  ", {{"001", "a"}});
+    EXPECT_EQ(Iso2709RecordSize(wide.constData(), wide.size(), 2, true), wide.size());
+}
+
+}  // namespace

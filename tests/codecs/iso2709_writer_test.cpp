@@ -1,0 +1,161 @@
+#include "records/iso2709_reader.h"
+#include "records/iso2709_writer.h"
+#include "shell/user_prompts.h"
+#include "records_helper.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The record's bytes as text, for looking at leader and directory positions.
+QString AsText(const QByteArray& bytes, const QString& charset) {
+    return DecodeBytes(ResolveCharset(charset, CharsetUse::Read), bytes.constData(), bytes.size());
+}
+
+colfield Basic(const QString& type) {
+    return MakeRecord(type, {{"000", "", "nam a3 "}, {"001", "", "12345"}, {"245", "10", "|aTitle|bsub"}});
+}
+
+TEST(Iso2709Writer, BuildsLeaderDirectoryAndData) {
+    const QByteArray us = WriteIso2709Record("GBK", "usmarc", Basic("usmarc"));
+    const QString t = AsText(us, "GBK");
+    // 001: "12345" + 0x1E = 6 bytes; 245: "10" + 1F a Title + 1F b sub + 1E = 15 bytes.
+    EXPECT_EQ(t.mid(12, 5), "00049");  // 1 + 24 + 24
+    EXPECT_EQ(t.left(5), QString::number(49 + 6 + 15 + 1).rightJustified(5, u'0'));
+    EXPECT_EQ(t.mid(5, 5), "nam a");
+    EXPECT_EQ(t.mid(10, 2), "22");
+    EXPECT_EQ(t.mid(17, 2), "3 ");
+    EXPECT_EQ(t.mid(19, 5), " 4500");
+    EXPECT_EQ(t.mid(24, 24), "001000600000245001500006");
+    EXPECT_EQ(t.mid(48, 1), QChar(0x1E));
+    EXPECT_EQ(t.mid(49), QString("12345\x1e" "10\x1f" "aTitle\x1f" "bsub\x1e\x1d"));
+    const QByteArray cn = WriteIso2709Record("GBK", "cnmarc", Basic("cnmarc"));
+    EXPECT_EQ(AsText(cn, "GBK").mid(22, 2), "0 ");
+}
+
+TEST(Iso2709Writer, LeaderPartsFromShortOrMissingLeaderField) {
+    const colfield shortLeader = MakeRecord("usmarc", {{"000", "", "nam"}, {"001", "", "1"}});
+    EXPECT_EQ(AsText(WriteIso2709Record("GBK", "usmarc", shortLeader), "GBK").mid(5, 14), "nam  2200037  ");
+    const colfield none = MakeRecord("usmarc", {{"001", "", "1"}});
+    const QString t = AsText(WriteIso2709Record("GBK", "usmarc", none), "GBK");
+    EXPECT_EQ(t.mid(5, 5), "     ");
+    EXPECT_EQ(t.mid(17, 2), "  ");
+    EXPECT_EQ(t.mid(12, 5), "00037");
+    // Only "000": leader, 0x1E, 0x1D.
+    const colfield onlyLeader = MakeRecord("usmarc", {{"000", "", "nam a  "}});
+    const QByteArray o = WriteIso2709Record("GBK", "usmarc", onlyLeader);
+    EXPECT_EQ(o.size(), 26);
+    EXPECT_EQ(AsText(o, "GBK").left(17), "00026nam a2200025");
+    const QByteArray ow = WriteIso2709Record("ucs-2", "usmarc", onlyLeader);
+    EXPECT_EQ(ow.size(), 52);
+    EXPECT_EQ(AsText(ow, "ucs-2").left(17), "00052nam a2200050");
+}
+
+TEST(Iso2709Writer, CountsBytesOfTheTargetEncoding) {
+    const colfield r = MakeRecord("usmarc", {{"000", "", "nam a  "}, {"001", "", "0123456789"}, {"245", "10", "|a中文"}});
+    const QByteArray w = WriteIso2709Record("ucs-2", "usmarc", r);
+    const QString t = AsText(w, "ucs-2");
+    EXPECT_EQ(t.mid(12, 5), "00098");            // 2 + 48 + 48
+    EXPECT_EQ(t.mid(24, 12), "001002200000");     // 10 characters + terminator: 22 bytes
+    EXPECT_EQ(t.mid(36, 12), "245001400022");     // "10" 1F "a" 中文 1E: 7 units
+    EXPECT_EQ(w.size(), 98 + 22 + 14 + 2);
+    EXPECT_EQ(w.mid(0, 4), QByteArray("0\0" "0\0", 4));  // digits are UTF-16 too
+    auto length245 = [&](const char* cs) { return AsText(WriteIso2709Record(cs, "usmarc", r), cs).mid(39, 4); };
+    EXPECT_EQ(length245("GBK"), "0009");      // 2 + 2 + 4 + 1
+    EXPECT_EQ(length245("default"), "0009");
+    EXPECT_EQ(length245("2052"), "0009");
+    EXPECT_EQ(length245("utf-8"), "0011");    // 2 + 2 + 6 + 1
+    EXPECT_EQ(WriteIso2709Record("default", "usmarc", r), WriteIso2709Record("GBK", "usmarc", r));
+}
+
+TEST(Iso2709Writer, SubfieldsAndEmbeddedFields) {
+    colfield us = MakeRecord("usmarc", {{"000", "", "nam a  "}, {"490", "0 ", "|aSeries|v2"}});
+    us.Item(2).subfields->Item(1).subcontent = QStringLiteral("Series | part");  // a bar in the data
+    us.Item(2).subfields->append(QString(), QStringLiteral("gone"));  // an empty code is not written
+    const QString u = AsText(WriteIso2709Record("GBK", "usmarc", us), "GBK");
+    EXPECT_TRUE(u.endsWith(QString("0 \x1f" "aSeries | part\x1f" "v2\x1e\x1d"))) << u.toStdString();
+    // CNMARC 461 holds its embedded field with bars for delimiters.
+    const colfield cn = MakeRecord("cnmarc", {{"000", "", "nam0   "}, {"461", " 0", "|12001 |aTitle of the set|v3"}});
+    const QString c = AsText(WriteIso2709Record("GBK", "cnmarc", cn), "GBK");
+    EXPECT_TRUE(c.endsWith(QString(" 0\x1f" "12001 \x1f" "aTitle of the set\x1f" "v3\x1e\x1d"))) << c.toStdString();
+}
+
+TEST(Iso2709Writer, RefusesWithAMessageInsteadOfWritingACorruptRecord) {
+    colfield noSubfields = MakeRecord("usmarc", {{"000", "", "nam a  "}});
+    field f;
+    f.id = "245";
+    f.indicator = "10";
+    f.subfields.reset();
+    noSubfields.append_field(f);
+    colfield badTag = MakeRecord("usmarc", {{"000", "", "nam a  "}});
+    field t;
+    t.id = "24";
+    t.content = "x";
+    t.subfields.reset();
+    badTag.append_field(t);
+    colfield longField = MakeRecord("usmarc", {{"000", "", "nam a  "}, {"500", "  ", "|a" + QString(9996, u'x')}});
+    colfield longRecord = MakeRecord("usmarc", {{"000", "", "nam a  "}});
+    for (int i = 0; i < 12; ++i) longRecord.append("500", "  ", "|a" + QString(9000, u'y'), "usmarc", "nothing");
+    const colfield thai = MakeRecord("usmarc", {{"000", "", "nam a  "}, {"245", "10", "|aภาษา"}});
+    const struct {
+        const char* name;
+        const char* charset;
+        colfield record;
+        const char* needle;  // in the reason shown
+    } cases[] = {
+        {"no fields", "GBK", colfield(), "没有字段"},
+        {"unicode(utf-8) cannot be written", "unicode(utf-8)", Basic("usmarc"), ""},
+        {"MARC-8 cannot be written", "MARC-8", Basic("usmarc"), ""},
+        {"UCS-2 is no name", "UCS-2", Basic("usmarc"), ""},
+        {"indicators without subfields", "GBK", noSubfields, "245"},
+        {"tag of two digits", "GBK", badTag, "24"},
+        {"field over 9999 bytes", "GBK", longField, "500"},
+        {"record over 99999 bytes", "GBK", longRecord, "99999"},
+        {"character GBK cannot hold", "GBK", thai, "U+0E20"},
+    };
+    for (const auto& c : cases) {
+        ScopedScriptedPrompts prompts;
+        Iso2709WriteResult r;
+        EXPECT_TRUE(WriteIso2709Record(c.charset, "usmarc", c.record, &r).isEmpty()) << c.name;
+        EXPECT_FALSE(r.ok) << c.name;
+        ASSERT_EQ(prompts.messages().size(), 2) << c.name;
+        EXPECT_EQ(prompts.messages()[0], QStringLiteral("marc记录出错")) << c.name;
+        EXPECT_EQ(prompts.asked()[0].title, "Brelmio");
+        EXPECT_TRUE(prompts.messages()[1].contains(QString::fromUtf8(c.needle))) << c.name << ": "
+                                                                                    << prompts.messages()[1].toStdString();
+    }
+    // The same record in UTF-8 is fine, and a field of exactly 9999 bytes too.
+    ScopedScriptedPrompts prompts;
+    EXPECT_FALSE(WriteIso2709Record("utf-8", "usmarc", thai).isEmpty());
+    colfield edge = MakeRecord("usmarc", {{"000", "", "nam a  "}, {"500", "  ", "|a" + QString(9994, u'x')}});
+    EXPECT_FALSE(WriteIso2709Record("GBK", "usmarc", edge).isEmpty());
+    EXPECT_TRUE(prompts.messages().isEmpty());
+}
+
+// Written and read back: unchanged, in every writable character set.
+TEST(Iso2709RoundTrip, ChineseRecordSurvivesEveryCharset) {
+    for (const char* type : {"usmarc", "cnmarc"}) {
+        colfield r = MakeRecord(type, {{"000", "", "nam a3 "},
+                                            {"001", "", "CAL 012000123456"},
+                                            {"010", "  ", "|a7-5013-1234-5|dCNY25.00"},
+                                            {"200", "1 ", "|a中国图书馆分类法|f国家图书馆编"},
+                                            {"245", "10", "|a题名 : |b副题名 /|c责任者."},
+                                            {"490", "0 ", "|aSeries"},
+                                            {"700", " 0", "|a王五|4著"}});
+        // USMARC keeps a bar in subfield data as data.
+        if (QString(type) == "usmarc") r.Item(r.count() - 1).subfields->Item(1).subcontent += QStringLiteral(" | more");
+        for (const char* cs : {"GBK", "ucs-2", "unicode", "utf-8", "2052", "default"}) {
+            const QByteArray bytes = WriteIso2709Record(cs, type, r);
+            ASSERT_FALSE(bytes.isEmpty()) << cs;
+            Iso2709ReadResult rr;
+            const colfield back = ParseIso2709Record(cs, type, 0, -1, bytes, &rr);
+            EXPECT_EQ(rr.status, Iso2709ReadResult::Ok) << cs;
+            EXPECT_EQ(Flat(back, true), Flat(r, true)) << type << " " << cs << "\n" << Show(Flat(back, true));
+            const QString t = AsText(bytes, cs);
+            EXPECT_EQ(t.mid(10, 2), "22");
+            EXPECT_EQ(t.mid(20, 4), QString(type) == "cnmarc" ? "450 " : "4500");
+        }
+    }
+}
+
+}  // namespace
