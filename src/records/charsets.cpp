@@ -4,6 +4,8 @@
 #include "records/marc8_decoder.h"
 #include "shell/runtime_error.h"
 
+#include <QStringDecoder>
+
 #include <cstring>
 
 namespace {
@@ -147,9 +149,17 @@ void AppendDecodedBytes(const Charset& charset, const char* data, qsizetype size
         for (qsizetype k = 0; k < units; ++k) dst[k] = char16_t(src[2 * k] | (src[2 * k + 1] << 8));
         return;
     }
-    case CharsetKind::Utf8:
-        out += QString::fromUtf8(data, size);
+    case CharsetKind::Utf8: {
+        // Straight into `out`; malformed sequences become U+FFFD, a
+        // byte-order mark stays a character.
+        QStringDecoder decoder(QStringConverter::Utf8,
+                               QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+        const qsizetype base = out.size();
+        out.resize(base + size);  // never more units than bytes
+        QChar* end = decoder.appendToBuffer(out.data() + base, QByteArrayView(data, size));
+        out.resize(end - out.constData());
         return;
+    }
     case CharsetKind::Marc8:
         AppendMarc8(data, size, out);
         return;

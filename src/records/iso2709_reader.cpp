@@ -5,6 +5,8 @@
 #include "shell/runtime_error.h"
 #include "shell/user_prompts.h"
 
+#include <vector>
+
 namespace {
 
 constexpr int kInvalidCall = 5;
@@ -29,6 +31,32 @@ qint64 ReadNumber(QStringView text) {
         v = v * 10 + (c.unicode() - u'0');
     }
     return v;
+}
+
+// Shared texts for the tags "000".."999" and the indicator pairs of printable
+// ASCII characters, so reading a field allocates neither.
+const QString& TagText(QStringView tag) {
+    static const std::vector<QString> tags = [] {
+        std::vector<QString> t(1000);
+        for (int i = 0; i < 1000; ++i) t[size_t(i)] = QString::number(i).rightJustified(3, u'0');
+        return t;
+    }();
+    return tags[size_t((tag[0].unicode() - u'0') * 100 + (tag[1].unicode() - u'0') * 10 + (tag[2].unicode() - u'0'))];
+}
+
+QString IndicatorText(QStringView text) {
+    static const std::vector<QString> pairs = [] {
+        std::vector<QString> t(95 * 95);
+        for (int a = 0; a < 95; ++a)
+            for (int b = 0; b < 95; ++b) {
+                const QChar pair[2] = {QChar(char16_t(0x20 + a)), QChar(char16_t(0x20 + b))};
+                t[size_t(a * 95 + b)] = QString(pair, 2);
+            }
+        return t;
+    }();
+    const char16_t a = text[0].unicode(), b = text[1].unicode();
+    if (a >= 0x20 && a < 0x7F && b >= 0x20 && b < 0x7F) return pairs[size_t((a - 0x20) * 95 + (b - 0x20))];
+    return text.left(2).toString();
 }
 
 bool IsTag(QStringView tag) {
@@ -76,9 +104,13 @@ public:
         }
 
         SetRecordFormat(record, m_type, 31, 1, m_flag);
-        record.append(QStringLiteral("000"), QString(), leader, m_type, QStringLiteral("nothing"));
+        static const QString kNothing = QStringLiteral("nothing");
+        static const QString kExchange = QStringLiteral("org");
+        record.append(TagText(u"000"), QString(), leader, m_type, kNothing);
+        const bool usmarc = m_type == QLatin1String("usmarc");
 
         QString text;
+        text.reserve(10000);  // a field has at most 9,999 bytes: one buffer for all of them
         for (qint64 i = 0; i < entries; ++i) {
             const QStringView entry = QStringView(directory).mid(i * 12, 12);
             if (entry.size() < 12) break;
@@ -109,7 +141,7 @@ public:
             }
             if (count <= 0) throw ReadFault{kInvalidCall, QStringLiteral("字段 %1 的长度为 0").arg(tag)};
 
-            text.clear();
+            text.resize(0);  // keeps the buffer for the next field
             AppendDecodedBytes(fields, m_bytes.constData() + position, count, text);
             // The field terminator goes when it is there; a field cut at the end
             // of the record also loses the record terminator.
@@ -119,11 +151,16 @@ public:
                 if (text.endsWith(kRecordTerminator)) text.chop(1);
                 if (text.endsWith(kFieldTerminator)) text.chop(1);
             }
-            const QString tagText = tag.toString();
-            const bool control = (m_type == QLatin1String("usmarc") && tagText < QLatin1String("010")) ||
-                                 text.size() < 3 || text[2] != kDelimiter;
-            if (control) record.append(tagText, QString(), text, m_type, QStringLiteral("nothing"));
-            else record.append(tagText, text.left(2), text.mid(2), m_type, QStringLiteral("org"));
+            const QString& tagText = TagText(tag);
+            const bool control = (usmarc && tag[0] == u'0' && tag[1] == u'0') || text.size() < 3 || text[2] != kDelimiter;
+            if (control) {
+                // A copy of its own size: the field must not keep the reading buffer.
+                record.append(tagText, QString(), QString(text.constData(), text.size()), m_type, kNothing);
+            } else {
+                const QString indicators = IndicatorText(text);
+                text.remove(0, 2);  // the exchange content: from the first delimiter on
+                record.append(tagText, indicators, text, m_type, kExchange);
+            }
         }
     }
 

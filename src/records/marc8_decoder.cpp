@@ -32,6 +32,15 @@ public:
         m_trie = Marc8Trie();
         while (m_p < m_n) {
             const unsigned char b = m_d[m_p];
+            if (b > 0x20 && b < 0x7F && b != 'L' && b != 'l' && m_pending.isEmpty() && defaultState()) {
+                // A run of plain ASCII (L and l may begin L or l with the middle dot).
+                qsizetype q = m_p + 1;
+                while (q < m_n && m_d[q] >= 0x20 && m_d[q] < 0x7F && m_d[q] != 'L' && m_d[q] != 'l') ++q;
+                m_out.append(QLatin1StringView(reinterpret_cast<const char*>(m_d + m_p), q - m_p));
+                m_nonStarters = 0;
+                m_p = q;
+                continue;
+            }
             if (b == 0x1B) {
                 escape();
             } else if (b < 0x20 || b == 0x7F) {
@@ -69,6 +78,11 @@ private:
     bool defaultState() const { return m_g0 == kAscii && !m_g0Multi && m_g1 == kLatin && !m_g1Multi; }
 
     void append(char32_t c) {
+        if (c < 0x0300) {  // nothing below U+0300 combines
+            m_nonStarters = 0;
+            m_out.append(QChar(char16_t(c)));
+            return;
+        }
         if (QChar::combiningClass(c) != 0) {
             if (++m_nonStarters > kMaxNonStarters) {
                 appendUnit(kGraphemeJoiner);

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Side by side: brelmio-marcdump and yaz-marcdump -o line on the same ~50 MB
+# files of ordinary records in GBK, UTF-8 and MARC-8, output to /dev/null.
+# Prints the best wall time of a few runs and the peak memory of each.
+#
+# usage: tools/bench_marcdump.sh [path/to/brelmio-marcdump]
+#   BENCH_MB    size of each file in MB (default 50)
+#   BENCH_RUNS  runs per program, the best counts (default 3)
+#   BENCH_DIR   where the files are made and kept (default /tmp/brelmio-bench)
+# Without a path, a Release build is made in build/bench.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+mb=${BENCH_MB:-50}
+runs=${BENCH_RUNS:-3}
+dir=${BENCH_DIR:-/tmp/brelmio-bench}
+dump=${1:-}
+if [ -z "$dump" ]; then
+  cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRELMIO_TESTS=OFF >/dev/null
+  cmake --build build/bench --target brelmio-marcdump >/dev/null
+  dump=build/bench/tools/marcdump/brelmio-marcdump
+fi
+command -v yaz-marcdump >/dev/null || { echo "yaz-marcdump is missing (Debian package yaz)"; exit 1; }
+
+mkdir -p "$dir"
+for cs in gbk utf-8 marc8; do
+  f="$dir/$cs-${mb}mb.mrc"
+  [ -s "$f" ] || python3 tools/gen_bench_records.py "$cs" "$mb" "$f" >/dev/null
+done
+
+# best wall seconds and peak KB of a command over $runs runs
+measure() {
+  local best="" peak=0 out
+  for _ in $(seq "$runs"); do
+    out=$( { /usr/bin/time -f "%e %M" "$@" >/dev/null 2>/dev/null; } 2>&1 | tail -1)
+    local t=${out% *} m=${out#* }
+    if [ -z "$best" ] || awk "BEGIN{exit !($t < $best)}"; then best=$t; fi
+    [ "$m" -gt "$peak" ] && peak=$m
+  done
+  echo "$best $peak"
+}
+
+printf "%-7s %-44s %9s %10s %8s\n" "input" "program" "seconds" "peak MB" "vs yaz"
+for cs in gbk utf-8 marc8; do
+  f="$dir/$cs-${mb}mb.mrc"
+  case $cs in
+    gbk)   ours=(-f GBK -t cnmarc);  conv=(-f GBK -t utf-8) ;;
+    utf-8) ours=(-f utf-8 -t usmarc); conv=() ;;
+    marc8) ours=(-f utf-8 -t usmarc); conv=(-f marc8 -t utf-8) ;;
+  esac
+  read -r yt ym < <(measure yaz-marcdump -o line "$f")
+  rows=("yaz-marcdump -o line|$yt|$ym")
+  if [ ${#conv[@]} -gt 0 ]; then
+    read -r ct cm < <(measure yaz-marcdump "${conv[@]}" -o line "$f")
+    rows+=("yaz-marcdump ${conv[*]} -o line|$ct|$cm")
+  fi
+  read -r ot om < <(measure "$dump" "${ours[@]}" "$f")
+  rows+=("brelmio-marcdump ${ours[*]}|$ot|$om")
+  read -r st sm < <(BRELMIO_MARCDUMP_THREADS=1 measure "$dump" "${ours[@]}" "$f")
+  rows+=("brelmio-marcdump ${ours[*]} (1 thread)|$st|$sm")
+  for r in "${rows[@]}"; do
+    IFS='|' read -r name t m <<<"$r"
+    printf "%-7s %-44s %9s %10.1f %7.2fx\n" "$cs" "$name" "$t" "$(awk "BEGIN{print $m/1024}")" \
+      "$(awk "BEGIN{print $yt/$t}")"
+  done
+done
+echo "(vs yaz: how many times faster than plain yaz-marcdump -o line; above 1 is faster)"

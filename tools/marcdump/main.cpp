@@ -1,0 +1,354 @@
+// brelmio-marcdump [-f CHARSET] [-t usmarc|cnmarc] FILE
+//
+// Reads every ISO 2709 record of FILE through ParseIso2709Record and prints
+// it in UTF-8 in the line format of `yaz-marcdump -o line`: the leader as it
+// stands in the file, then "TAG value" for control fields and
+// "TAG IND $a value $b value" for data fields, and an empty line after each
+// record.  CHARSET is a character-set name as the reader takes it (default
+// GBK).  The file is read in pieces, so memory stays small whatever its size.
+//
+// Damaged records are reported on standard error and the dump goes on; the
+// exit status is 0 when every record read cleanly, 1 when one did not, 2 for
+// a usage or file error.
+//
+// Records are read and formatted by a few worker threads in batches and
+// written in file order (BRELMIO_MARCDUMP_THREADS sets their number; 1 reads
+// everything on the main thread).  The batches in flight are bounded, so
+// memory stays small whatever the size of the file.
+#include "records/charsets.h"
+#include "records/iso2709_reader.h"
+#include "records/marc8_table.h"
+#include "shell/user_prompts.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Notices of the reader (an illegal tag) go with the record's other
+// messages of the batch being read on this thread, or straight to standard
+// error.
+thread_local QStringList* t_notices = nullptr;
+
+class StderrPrompts : public UserPrompts {
+public:
+    MsgResult MsgBox(const QString& text, int style, const QString&) override {
+        if (t_notices) t_notices->append(text);
+        else std::fprintf(stderr, "brelmio-marcdump: %s\n", text.toUtf8().constData());
+        return DefaultButtonOf(style);
+    }
+    std::optional<QString> InputBox(const QString&, const QString&, const QString&) override { return {}; }
+    std::optional<QString> OpenFileName(const QString&, const QString&, const QString&) override { return {}; }
+    std::optional<QString> SaveFileName(const QString&, const QString&, const QString&) override { return {}; }
+    std::optional<quint32> ChooseColour(quint32, const QString&) override { return {}; }
+};
+
+int Usage() {
+    std::fprintf(stderr, "usage: brelmio-marcdump [-f CHARSET] [-t usmarc|cnmarc] FILE\n");
+    return 2;
+}
+
+bool IsEmbedded(const QString& type, const QString& tag) {
+    return type == QLatin1String("cnmarc") && (tag == QLatin1String("604") || tag.startsWith(u'4'));
+}
+
+void AppendSubfield(QString& out, QStringView code, QStringView data) {
+    out += QLatin1String(" $");
+    out += code;
+    out += u' ';
+    out += data;
+}
+
+// One record in the line format.
+void FormatRecord(const colfield& record, const QString& leader, const QString& type, QString& out) {
+    out += leader;
+    out += u'\n';
+    for (int i = 1; i <= record.count(); ++i) {
+        const field& f = record.Item(i);
+        if (i == 1 && f.id == QLatin1String("000")) continue;
+        out += f.id;
+        if (!f.subfields) {
+            out += u' ';
+            out += f.content;
+            out += u'\n';
+            continue;
+        }
+        out += u' ';
+        out += f.indicator;
+        const bool embedded = IsEmbedded(type, f.id);
+        for (int k = 1; k <= f.subfields->count(); ++k) {
+            const subfield& s = f.subfields->Item(k);
+            if (s.subid.isEmpty()) continue;
+            const QStringView code = QStringView(s.subid).mid(1);
+            if (!embedded || !s.subcontent.contains(u'|')) {
+                AppendSubfield(out, code, s.subcontent);
+                continue;
+            }
+            // An embedded field: its inner delimiters are subfields of their own.
+            const QList<QStringView> parts = QStringView(s.subcontent).split(u'|');
+            AppendSubfield(out, code, parts.front());
+            for (qsizetype j = 1; j < parts.size(); ++j)
+                AppendSubfield(out, parts[j].left(1), parts[j].size() > 1 ? parts[j].mid(1) : QStringView());
+        }
+        out += u'\n';
+    }
+    out += u'\n';
+}
+
+
+// Records read from the file, in order, and what became of them.
+struct Batch {
+    long long firstNumber = 0;   // number of the batch's first record (from 1)
+    long long firstOffset = 0;   // its byte offset in the file
+    QByteArray bytes;            // the records one after another
+    std::vector<qsizetype> sizes;
+    QByteArray output;           // their dump, UTF-8
+    QByteArray messages;         // what went to standard error, UTF-8
+    bool damaged = false;
+    bool done = false;
+};
+
+struct Job {
+    QString charset;
+    QString type;
+    Charset cs;
+};
+
+void DumpBatch(const Job& job, Batch& batch) {
+    QString text;
+    QStringList notices;
+    t_notices = &notices;
+    qsizetype at = 0;
+    long long offset = batch.firstOffset;
+    const int width = job.cs.unitWidth();
+    for (size_t i = 0; i < batch.sizes.size(); ++i) {
+        const qsizetype n = batch.sizes[i];
+        const QByteArray bytes = QByteArray::fromRawData(batch.bytes.constData() + at, n);
+        Iso2709ReadResult result;
+        notices.clear();
+        const colfield record = ParseIso2709Record(job.charset, job.type, 0, 0, bytes, &result);
+        for (const QString& notice : notices)
+            batch.messages += QStringLiteral("brelmio-marcdump: record %1 at byte %2: %3\n")
+                                  .arg(batch.firstNumber + qint64(i)).arg(offset).arg(notice).toUtf8();
+        if (!result.ok()) {
+            batch.damaged = true;
+            batch.messages += QStringLiteral("brelmio-marcdump: record %1 at byte %2: %3\n")
+                                  .arg(batch.firstNumber + qint64(i)).arg(offset).arg(result.errorText).toUtf8();
+        }
+        const qsizetype leaderBytes = std::min<qsizetype>(n, 24 * width);
+        FormatRecord(record, DecodeBytes(job.cs, bytes.constData(), leaderBytes), job.type, text);
+        at += n;
+        offset += n;
+    }
+    t_notices = nullptr;
+    batch.output = text.toUtf8();
+    batch.bytes.clear();
+}
+
+// Batches flow from the reading thread through the workers to the writer in
+// file order; at most `limit` are in flight.
+class Pipeline {
+public:
+    Pipeline(const Job& job, int workers) : m_job(job), m_limit(size_t(workers) * 3) {
+        for (int i = 0; i < workers; ++i) m_threads.emplace_back([this] { work(); });
+    }
+    ~Pipeline() { finish(); }
+
+    // Queues a batch; writes out finished ones while the pipeline is full.
+    void push(Batch batch) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_queue.size() < m_limit || frontDone(); });
+        while (frontDone()) writeFront(lock);
+        m_queue.push_back(std::make_unique<Batch>(std::move(batch)));
+        m_todo.push_back(m_queue.back().get());
+        m_work.notify_one();
+    }
+
+    // Waits for every batch and writes the rest out; true when all records read cleanly.
+    bool finish() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (!m_queue.empty()) {
+            m_changed.wait(lock, [&] { return frontDone(); });
+            writeFront(lock);
+        }
+        m_stop = true;
+        m_work.notify_all();
+        lock.unlock();
+        for (auto& t : m_threads)
+            if (t.joinable()) t.join();
+        return !m_damaged;
+    }
+
+private:
+    bool frontDone() const { return !m_queue.empty() && m_queue.front()->done; }
+
+    void writeFront(std::unique_lock<std::mutex>& lock) {
+        std::unique_ptr<Batch> b = std::move(m_queue.front());
+        m_queue.pop_front();
+        lock.unlock();
+        std::fwrite(b->output.constData(), 1, size_t(b->output.size()), stdout);
+        if (!b->messages.isEmpty()) std::fwrite(b->messages.constData(), 1, size_t(b->messages.size()), stderr);
+        lock.lock();
+        if (b->damaged) m_damaged = true;
+        m_changed.notify_all();
+    }
+
+    void work() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_work.wait(lock, [&] { return m_stop || !m_todo.empty(); });
+            if (m_todo.empty()) return;
+            Batch* b = m_todo.front();
+            m_todo.pop_front();
+            lock.unlock();
+            DumpBatch(m_job, *b);
+            lock.lock();
+            b->done = true;
+            m_changed.notify_all();
+        }
+    }
+
+    const Job& m_job;
+    size_t m_limit;
+    std::mutex m_mutex;
+    std::condition_variable m_work, m_changed;
+    std::deque<std::unique_ptr<Batch>> m_queue;  // in file order
+    std::deque<Batch*> m_todo;
+    std::vector<std::thread> m_threads;
+    bool m_stop = false;
+    bool m_damaged = false;
+};
+
+int WorkerCount() {
+    if (const char* env = std::getenv("BRELMIO_MARCDUMP_THREADS")) {
+        const int n = std::atoi(env);
+        if (n >= 1) return std::min(n, 64);
+    }
+    const unsigned hw = std::thread::hardware_concurrency();
+    return int(std::clamp(hw, 1u, 4u));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Job job;
+    job.charset = QStringLiteral("GBK");
+    job.type = QStringLiteral("usmarc");
+    const char* path = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-f") == 0 && i + 1 < argc) {
+            job.charset = QString::fromLocal8Bit(argv[++i]);
+        } else if (std::strcmp(argv[i], "-t") == 0 && i + 1 < argc) {
+            job.type = QString::fromLocal8Bit(argv[++i]);
+        } else if (argv[i][0] == '-' || path) {
+            return Usage();
+        } else {
+            path = argv[i];
+        }
+    }
+    if (!path) return Usage();
+
+    try {
+        job.cs = ResolveCharset(job.charset, CharsetUse::Read);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "brelmio-marcdump: %s\n", e.what());
+        return 2;
+    }
+    const int width = job.cs.unitWidth();
+
+    std::FILE* in = std::fopen(path, "rb");
+    if (!in) {
+        std::fprintf(stderr, "brelmio-marcdump: %s: %s\n", path, std::strerror(errno));
+        return 2;
+    }
+    StderrPrompts prompts;
+    SetPrompts(&prompts);
+    Marc8Trie();  // the shared MARC-8 table, built before the workers start
+    static char outBuffer[1 << 20];
+    std::setvbuf(stdout, outBuffer, _IOFBF, sizeof outBuffer);
+
+    const int workers = WorkerCount();
+    std::optional<Pipeline> pipeline;
+    if (workers > 1) pipeline.emplace(job, workers);
+    bool damaged = false;
+    auto dispatch = [&](Batch&& batch) {
+        if (batch.sizes.empty()) return;
+        if (pipeline) {
+            pipeline->push(std::move(batch));
+            return;
+        }
+        DumpBatch(job, batch);
+        std::fwrite(batch.output.constData(), 1, size_t(batch.output.size()), stdout);
+        if (!batch.messages.isEmpty()) std::fwrite(batch.messages.constData(), 1, size_t(batch.messages.size()), stderr);
+        damaged = damaged || batch.damaged;
+    };
+
+    constexpr qsizetype kChunk = 1 << 20;
+    constexpr qsizetype kBatchBytes = 1 << 18;
+    QByteArray buffer;
+    buffer.reserve(2 * kChunk);
+    qsizetype pos = 0;
+    bool eof = false;
+    bool first = true;
+    long long number = 0, offset = 0;
+    Batch batch;
+    for (;;) {
+        qsizetype avail = buffer.size() - pos;
+        // Between records: line ends some files carry, and a UTF-16 byte-order mark at the start.
+        auto skip = [&](qsizetype n) { pos += n; offset += n; avail -= n; };
+        if (first && width == 2 && avail >= 2 && uchar(buffer[pos]) == 0xFF && uchar(buffer[pos + 1]) == 0xFE) skip(2);
+        while (avail >= width && (buffer[pos] == '\r' || buffer[pos] == '\n') && (width == 1 || buffer[pos + 1] == 0))
+            skip(width);
+        const qsizetype n = avail > 0 ? Iso2709RecordSize(buffer.constData() + pos, avail, width, eof) : 0;
+        if (n == 0) {
+            if (eof) break;
+            // Keep the unread part and read on.
+            buffer.remove(0, pos);
+            pos = 0;
+            const qsizetype old = buffer.size();
+            buffer.resize(old + kChunk);
+            const size_t got = std::fread(buffer.data() + old, 1, size_t(kChunk), in);
+            buffer.resize(old + qsizetype(got));
+            if (got == 0) {
+                if (std::ferror(in)) {
+                    std::fprintf(stderr, "brelmio-marcdump: %s: read error\n", path);
+                    if (pipeline) pipeline->finish();
+                    return 2;
+                }
+                eof = true;
+            }
+            continue;
+        }
+        first = false;
+        ++number;
+        if (batch.sizes.empty()) {
+            batch.firstNumber = number;
+            batch.firstOffset = offset;
+        }
+        batch.bytes.append(buffer.constData() + pos, n);
+        batch.sizes.push_back(n);
+        if (batch.bytes.size() >= kBatchBytes) {
+            dispatch(std::move(batch));
+            batch = Batch{};
+        }
+        pos += n;
+        offset += n;
+    }
+    dispatch(std::move(batch));
+    if (pipeline && !pipeline->finish()) damaged = true;
+    std::fclose(in);
+    if (std::fflush(stdout) != 0) return 2;
+    return damaged ? 1 : 0;
+}
