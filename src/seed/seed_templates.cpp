@@ -1,9 +1,17 @@
 // Default templates in the folder "module" of the program folder.
 //
+// Bibliographic templates (the template chooser's "cnbk0.cmu", "usse1.umu"
+// ...) are record files: the byte-order mark FF FE and one ISO 2709 record in
+// UCS-2, as the record file writer writes a record into a new file.  Their
+// seed is one field a line, "tag,indicators,content" in display form, in
+// templates/bibliographic/<file name>.txt.
+//
 // Authority templates are text files of template records ("tag,indicators,
 // content", each ended by character 28), in GBK or, for names ending in "u",
 // UTF-16LE after a byte-order mark.  Their seed is one record a line in
 // templates/authority/<file name>.txt.
+#include "records/iso2709_writer.h"
+#include "records/record_model.h"
 #include "seed/seed_internal.h"
 #include "shell/runtime_error.h"
 
@@ -45,6 +53,42 @@ QByteArray AuthorityTemplateBytes(const QString& seedFile, const QString& target
     }
     if (target.endsWith(QLatin1Char('u'), Qt::CaseInsensitive)) return Utf16LeWithMark(text);
     return EncodeGbk(text);
+}
+
+[[noreturn]] void FailTemplate(const QString& source, int line, const QString& what) {
+    throw RuntimeError(ErrNo::PathFileAccess,
+                       QStringLiteral("缺省配置文件有误 %1 第%2行: %3").arg(source).arg(line).arg(what));
+}
+
+QByteArray BibliographicTemplateBytes(const QString& seedFile, const QString& target) {
+    const QString source = QFileInfo(seedFile).fileName();
+    // The first letter of the extension names the format: c CNMARC, u USMARC.
+    const QString extension = QFileInfo(target).suffix().toLower();
+    if (extension.size() != 3 || extension[1] != QLatin1Char('m') || extension[2] != QLatin1Char('u'))
+        FailTemplate(source, 0, QStringLiteral("模板文件名应以 .cmu 或 .umu 结尾"));
+    const QString marctype = extension[0] == QLatin1Char('c') ? QStringLiteral("cnmarc") : QStringLiteral("usmarc");
+    colfield record;
+    record.marctype = marctype;
+    record.submarclen = 1;
+    const QStringList lines = ReadSeedText(seedFile).split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+        QString line = lines[i];
+        if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+        if (line.trimmed().isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
+        const QString tag = line.section(QLatin1Char(','), 0, 0);
+        const QString indicators = line.section(QLatin1Char(','), 1, 1);
+        const QString content = line.section(QLatin1Char(','), 2);
+        if (line.count(QLatin1Char(',')) < 2 || tag.size() != 3 || (indicators.size() != 0 && indicators.size() != 2))
+            FailTemplate(source, i + 1, QStringLiteral("应为 字段,指示符,内容"));
+        if (!record.append(tag, indicators, content, marctype, QStringLiteral("nothing")))
+            FailTemplate(source, i + 1, QStringLiteral("字段号有误: %1").arg(tag));
+    }
+    if (record.count() == 0) FailTemplate(source, 0, QStringLiteral("模板没有字段"));
+    Iso2709WriteResult result;
+    const QByteArray bytes = EncodeIso2709Record(QStringLiteral("ucs-2"), marctype, record, &result);
+    if (!result.ok || bytes.isEmpty())
+        FailTemplate(source, 0, QStringLiteral("无法写成 ISO 2709 记录: %1").arg(result.errorText));
+    return QByteArray("\xFF\xFE", 2) + bytes;
 }
 
 // Writes `bytes` to `path` unless the file is there (or, with force, holds
@@ -94,6 +138,12 @@ SeedReport SeedTemplates(const SeedOptions& options) {
     const QString module = c.programFolder + QStringLiteral("module/");
     // Build every file first, so that a broken seed installs nothing.
     QList<QPair<QString, QByteArray>> files;
+    for (const QString& seed : SeedFolderFiles(c.resourceDir + QStringLiteral("/templates/bibliographic"),
+                                               QStringLiteral(".txt"))) {
+        QString target = QFileInfo(seed).fileName();
+        target.chop(4);
+        files.append({module + target, BibliographicTemplateBytes(seed, target)});
+    }
     for (const QString& seed : SeedFolderFiles(c.resourceDir + QStringLiteral("/templates/authority"),
                                                QStringLiteral(".txt"))) {
         QString target = QFileInfo(seed).fileName();
