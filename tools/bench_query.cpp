@@ -8,6 +8,7 @@
 // from the work of the program.
 #include "query/query_tree.h"
 #include "query/search_history.h"
+#include "localdb/local_schema.h"
 #include "shell/database.h"
 
 #include <QCoreApplication>
@@ -66,13 +67,20 @@ void SaveHistory(benchmark::State& state, const QString& folder, bool wal = fals
         db->Scalar(QStringLiteral("PRAGMA journal_mode=WAL"));
         db->Execute(QStringLiteral("PRAGMA synchronous=NORMAL"));
     }
-    db->Execute(QStringLiteral("CREATE TABLE table_sHis (id INTEGER PRIMARY KEY AUTOINCREMENT, stype TEXT, "
-                               "sword TEXT, dbname TEXT, cdate TEXT, ctime TEXT)"));
+    CreateLocalDatabaseSchema(*db);
+    // A busy day's history of other words before the first save.
+    for (int search = 0; search < 30; ++search) {
+        QStringList parts{QStringLiteral("\"other %1 0\"/4/////").arg(search)};
+        for (int i = 1; i < 100; ++i) parts << QStringLiteral("\"other %1 %2\"/4///// or").arg(search).arg(i);
+        SaveSearchHistory(*db, parts.join(QLatin1Char(' ')), QStringLiteral("ucs"), QStringLiteral("GBK"));
+    }
     const QString query = TwentyTermQuery();
     for (auto _ : state) {
         if (!SaveSearchHistory(*db, query, QStringLiteral("ucs"), QStringLiteral("GBK"))) state.SkipWithError("not saved");
     }
-    state.counters["rows"] = db->Scalar(QStringLiteral("select count(*) from table_sHis")).toInt();
+    const int rows = db->Scalar(QStringLiteral("select count(*) from table_sHis")).toInt();
+    state.counters["rows"] = rows;
+    if (rows != 3020) state.SkipWithError("the table does not hold the 3000 earlier rows and the 20 new ones");
     db->Close();
 }
 

@@ -248,18 +248,19 @@ bool SaveSearchHistory(Database& db, const QString& query, const QString& databa
                 inserts.append({r.type, r.hex, name});
             }
         }
-        // The keys and rows travel as one JSON array each, so that two
-        // statements of fixed text carry any number of words, all bound.
-        // A key is type, word and database joined by U+001F, which none of
-        // the three holds.
-        const QChar sep(0x1f);
+        // The keys and rows travel as one JSON array each ([type, word,
+        // database] apiece), so that two statements of fixed text carry any
+        // number of words, all bound; the delete looks the keys up through
+        // the index on sword, stype and dbname.
         QJsonArray keyList, rowList;
-        for (const Key& k : deletes) keyList.append(k.type + sep + k.hex + sep + k.db);
+        for (const Key& k : deletes) keyList.append(QJsonArray{k.type, k.hex, k.db});
         for (const Key& k : inserts) rowList.append(QJsonArray{k.type, k.hex, k.db});
         db.BeginTrans();
         try {
-            db.Execute(QStringLiteral("delete from table_SHis where stype || char(31) || sword || char(31) || dbname "
-                                      "in (select value from json_each(?))"),
+            db.Execute(QStringLiteral("delete from table_SHis where rowid in (select h.rowid from json_each(?) k "
+                                      "join table_SHis h on h.sword = json_extract(k.value,'$[1]') "
+                                      "and h.stype = json_extract(k.value,'$[0]') "
+                                      "and h.dbname = json_extract(k.value,'$[2]'))"),
                        {QString::fromUtf8(QJsonDocument(keyList).toJson(QJsonDocument::Compact))});
             db.Execute(QStringLiteral("insert into table_SHis(stype,sword,dbname,cdate,ctime) "
                                       "select json_extract(value,'$[0]'), json_extract(value,'$[1]'), "

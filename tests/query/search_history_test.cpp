@@ -1,4 +1,5 @@
 #include "query/search_history.h"
+#include "localdb/local_schema.h"
 #include "query/term_encoding.h"
 #include "shell/database.h"
 #include "shell/process_state.h"
@@ -10,12 +11,10 @@
 
 namespace {
 
-// The local temporary database with the search-history table as the program
-// creates it.
+// The local temporary database as the program creates it.
 std::shared_ptr<Database> OpenHistoryDb() {
     auto db = Database::Create(TestTempDir() + "/ravodad.mdb");
-    db->Execute("CREATE TABLE IF NOT EXISTS table_sHis (id INTEGER PRIMARY KEY AUTOINCREMENT, stype TEXT, "
-                "sword TEXT, dbname TEXT, cdate TEXT, ctime TEXT)");
+    CreateLocalDatabaseSchema(*db);
     AppState().db_local = db;
     return db;
 }
