@@ -8,8 +8,12 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 
 build=${BRELMIO_BUILD:-build/release}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRELMIO_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)"
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRELMIO_TESTS=ON >/dev/null
+# The program, the settings generator and the local demo catalogue server
+# (which lives with the tests); the test programs themselves are not built.
+targets=(brelmio brelmio-testserver)
+if cmake --build "$build" --target help | grep -q '^brelmio-seed:'; then targets+=(brelmio-seed); fi
+cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
 
 # Default settings, databases and templates (never overwrites the user's own).
 if [ -x "$build/seed/brelmio-seed" ]; then

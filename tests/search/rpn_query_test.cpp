@@ -1,0 +1,131 @@
+#include "query/term_quoting.h"
+#include "search/rpn_query.h"
+#include "search/z_charset.h"
+
+#include <gtest/gtest.h>
+
+#include <yaz/oid_db.h>
+#include <yaz/querytowrbuf.h>
+#include <yaz/wrbuf.h>
+
+namespace {
+
+// The query as YAZ prints a type-1 query (PQF), after building it with ODR.
+std::string Pqf(const QString& query, const RpnTermRules& rules, QString* error = nullptr) {
+    const RpnQuery q = ParseRpnQuery(query, rules);
+    if (error) *error = q.error;
+    if (!q.ok) return "REFUSED";
+    ODR o = odr_createmem(ODR_ENCODE);
+    Z_RPNQuery* rpn = BuildZRpnQuery(o, q, yaz_oid_attset_bib_1, nullptr);
+    WRBUF w = wrbuf_alloc();
+    yaz_rpnquery_to_wrbuf(w, rpn);
+    std::string out = wrbuf_cstr(w);
+    wrbuf_destroy(w);
+    odr_destroy(o);
+    return out;
+}
+
+RpnTermRules Gbk() { return {}; }
+RpnTermRules Utf8Hex() {
+    RpnTermRules r;
+    r.hexTerms = true;
+    r.codePage = QStringLiteral("UTF-8");
+    return r;
+}
+
+QString HexOf(const QByteArray& b) { return zwire::EncodeHex(b); }
+
+}  // namespace
+
+TEST(RpnQuery, TurnsPostfixQueriesIntoBib1Rpn) {
+    struct Case {
+        QString query;
+        RpnTermRules rules;
+        std::string pqf;
+    };
+    const QString q1 = QuoteTerm(QStringLiteral("art")) + QStringLiteral("/4////1/");
+    const QString q2 = QuoteTerm(QStringLiteral("Knuth")) + QStringLiteral("/1003/3///1/");
+    const Case cases[] = {
+        // one basic row: use 4, truncation 1
+        {q1, Gbk(), "@attrset Bib-1 @attr 1=4 @attr 5=1 art"},
+        // all six attribute types, in their order
+        {QuoteTerm(QStringLiteral("x")) + QStringLiteral("/4/3/1/2/100/1"), Gbk(),
+         "@attrset Bib-1 @attr 1=4 @attr 2=3 @attr 3=1 @attr 4=2 @attr 5=100 @attr 6=1 x"},
+        // postfix and / or / not with result-set operands
+        {q1 + QStringLiteral(" ") + q2 + QStringLiteral(" and"), Gbk(),
+         "@attrset Bib-1 @and @attr 1=4 @attr 5=1 art @attr 1=1003 @attr 2=3 @attr 5=1 Knuth"},
+        {QStringLiteral("Set1 Set2 or ") + q1 + QStringLiteral(" not"), Gbk(),
+         "@attrset Bib-1 @not @or @set Set1 @set Set2 @attr 1=4 @attr 5=1 art"},
+        // blanks and "/" inside a quoted term stay in the term
+        {QuoteTerm(QStringLiteral("a b/4////1/ c")) + QStringLiteral("/4////1/"), Gbk(),
+         "@attrset Bib-1 @attr 1=4 @attr 5=1 \"a b/4////1/ c\""},
+        // UTF-8 hex terms of a Unicode connection
+        {QStringLiteral("E4B8ADE59BBD/4////1/ E78E8B/1003////1/ and"), Utf8Hex(),
+         "@attrset Bib-1 @and @attr 1=4 @attr 5=1 中国 @attr 1=1003 @attr 5=1 王"},
+        // the quoted form after hex encoding loses its quotes and escapes
+        {HexOf(QuoteTerm(QStringLiteral("say \"hi\" / there")).toUtf8()) + QStringLiteral("/4"), Utf8Hex(),
+         "@attrset Bib-1 @attr 1=4 \"say \\\"hi\\\" / there\""},
+        // the authority form: everything before the first "/" is the term
+        {QStringLiteral("Smith, John/1016/111"), Gbk(), "@attrset Bib-1 @attr 1=1016 @attr 2=111 \"Smith, John\""},
+        {HexOf(QStringLiteral("鲁迅").toUtf8()) + QStringLiteral("/1016/111"), Utf8Hex(),
+         "@attrset Bib-1 @attr 1=1016 @attr 2=111 鲁迅"},
+        // a use field that is no number is sent as text (the server answers it)
+        {QuoteTerm(QStringLiteral("x")) + QStringLiteral("/title////"), Gbk(), "@attrset Bib-1 @attr 1=title x"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Pqf(c.query, c.rules), c.pqf) << c.query.toStdString();
+}
+
+TEST(RpnQuery, EncodesTextTermsInTheConnectionCodePage) {
+    const RpnQuery q = ParseRpnQuery(QuoteTerm(QStringLiteral("中国")) + QStringLiteral("/4"), Gbk());
+    ASSERT_TRUE(q.ok);
+    EXPECT_EQ(q.nodes[static_cast<size_t>(q.root)].operand.term, QByteArray("\xD6\xD0\xB9\xFA"));
+
+    // A locale connection's hex terms are code-page bytes; a quoted term that
+    // went through the hex encoder is read back in that code page.
+    RpnTermRules cp932;
+    cp932.hexTerms = true;
+    cp932.codePage = QStringLiteral("CP932");
+    const QString term = QStringLiteral("表示\\");  // 表 ends in the byte 0x5C in CP932
+    const QByteArray encoded = zwire::EncodeText(QuoteTerm(term), cp932.codePage);
+    const RpnQuery h = ParseRpnQuery(HexOf(encoded) + QStringLiteral("/4"), cp932);
+    ASSERT_TRUE(h.ok) << h.error.toStdString();
+    EXPECT_EQ(h.nodes[static_cast<size_t>(h.root)].operand.term, zwire::EncodeText(term, cp932.codePage));
+}
+
+TEST(RpnQuery, RefusesWhatCannotBeReadWithoutGuessing) {
+    const struct {
+        QString query;
+        RpnTermRules rules;
+    } cases[] = {
+        {QString(), Gbk()},
+        {QStringLiteral("art/4////1/"), Gbk()},                      // unquoted text outside the authority form
+        {QStringLiteral("art/4////1/"), Utf8Hex()},                  // not hex
+        {QStringLiteral("e4b8ad/4"), Utf8Hex()},                     // hex is written in upper case
+        {QStringLiteral("\"open/4////1/"), Gbk()},                   // quote not closed
+        {QStringLiteral("\"a\"x/4"), Gbk()},                         // text after the closing quote
+        {QStringLiteral("\"a\"/4/1/2/3/4/5/6"), Gbk()},              // more than seven fields
+        {QStringLiteral("\"a\"/4 and"), Gbk()},                      // operator without two operands
+        {QStringLiteral("\"a\"/4 \"b\"/4"), Gbk()},                  // operands left over
+        {QStringLiteral("A B/1016/111 \"x\"/4 and"), Utf8Hex()},     // plain text is only the whole authority query
+    };
+    for (const auto& c : cases) {
+        QString error;
+        EXPECT_EQ(Pqf(c.query, c.rules, &error), "REFUSED") << c.query.toStdString();
+        if (!c.query.isEmpty()) EXPECT_FALSE(error.isEmpty());
+    }
+}
+
+TEST(RpnQuery, ScanTermsMayBeQuotedHexOrPlain) {
+    auto term = [](const QString& t, const RpnTermRules& r) {
+        const RpnQuery q = ParseScanTerm(t, r);
+        if (!q.ok) return QByteArray("REFUSED");
+        const RpnOperand& op = q.nodes[static_cast<size_t>(q.root)].operand;
+        QByteArray out = op.term;
+        for (const RpnAttribute& a : op.attributes) out += " " + QByteArray::number(a.type) + "=" + QByteArray::number(a.value);
+        return out;
+    };
+    EXPECT_EQ(term(QStringLiteral("\"a/b\"/4"), Gbk()), QByteArray("a/b 1=4"));
+    EXPECT_EQ(term(QStringLiteral("art/1003"), Gbk()), QByteArray("art 1=1003"));
+    EXPECT_EQ(term(QStringLiteral("E4B8AD/4"), Utf8Hex()), QByteArray("\xE4\xB8\xAD 1=4"));
+    EXPECT_EQ(term(QStringLiteral("\"open/4"), Gbk()), QByteArray("REFUSED"));
+}

@@ -1,0 +1,401 @@
+#include "catalogue.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <yaz/yaz-iconv.h>
+
+#include <algorithm>
+
+namespace {
+
+const char* IconvName(const QString& charset) {
+    const QString c = charset.toLower();
+    if (c == QLatin1String("gbk")) return "GBK";
+    if (c == QLatin1String("marc-8") || c == QLatin1String("marc8")) return "MARC8";
+    if (c == QLatin1String("ucs-2") || c == QLatin1String("utf-16")) return "UTF-16BE";
+    return "UTF-8";
+}
+
+QByteArray Iconv(const QByteArray& in, const char* to, const char* from) {
+    if (qstrcmp(to, from) == 0) return in;
+    yaz_iconv_t cd = yaz_iconv_open(to, from);
+    if (!cd) return in;
+    QByteArray out;
+    char buffer[4096];
+    char* inp = const_cast<char*>(in.constData());
+    size_t inLeft = static_cast<size_t>(in.size());
+    while (inLeft > 0) {
+        char* o = buffer;
+        size_t oLeft = sizeof buffer;
+        const size_t r = yaz_iconv(cd, &inp, &inLeft, &o, &oLeft);
+        out.append(buffer, static_cast<qsizetype>(sizeof buffer - oLeft));
+        if (r == static_cast<size_t>(-1)) {
+            if (yaz_iconv_error(cd) == YAZ_ICONV_E2BIG) continue;
+            out.append('?');  // skip what does not convert
+            ++inp;
+            --inLeft;
+        }
+    }
+    char* o = buffer;
+    size_t oLeft = sizeof buffer;
+    yaz_iconv(cd, nullptr, nullptr, &o, &oLeft);
+    out.append(buffer, static_cast<qsizetype>(sizeof buffer - oLeft));
+    yaz_iconv_close(cd);
+    return out;
+}
+
+int DigitsAt(const QByteArray& b, int pos, int n) {
+    if (pos + n > b.size()) return -1;
+    int v = 0;
+    for (int i = 0; i < n; ++i) {
+        const char c = b[pos + i];
+        if (c < '0' || c > '9') return -1;
+        v = v * 10 + (c - '0');
+    }
+    return v;
+}
+
+QByteArray Digits(int value, int width) {
+    return QByteArray::number(value).rightJustified(width, '0');
+}
+
+// Subfields of a data field: (code, value).
+std::vector<std::pair<char, QByteArray>> Subfields(const QByteArray& data) {
+    std::vector<std::pair<char, QByteArray>> out;
+    for (const QByteArray& part : data.split('\x1F').mid(1))
+        if (!part.isEmpty()) out.emplace_back(part[0], part.mid(1));
+    return out;
+}
+
+bool Wanted(const QByteArray& tag, char code, const char* const* list) {
+    for (const char* const* p = list; *p; ++p) {
+        const char* spec = *p;  // "245ab"
+        if (tag == QByteArray(spec, 3) && strchr(spec + 3, code)) return true;
+    }
+    return false;
+}
+
+const char* const kUsTitle[] = {"245ab", "246a", "130a", "240a", nullptr};
+const char* const kUsAuthor[] = {"100a", "110a", "111a", "700a", "710a", "711a", nullptr};
+const char* const kUsIsbn[] = {"020a", nullptr};
+const char* const kUsIssn[] = {"022a", nullptr};
+const char* const kUsHeading[] = {"100a", "110a", "111a", "130a", "150a", "151a", nullptr};
+const char* const kCnTitle[] = {"200ae", "500a", "517a", nullptr};
+const char* const kCnAuthor[] = {"200f", "700a", "701a", "702a", "710a", "711a", "712a", nullptr};
+const char* const kCnIsbn[] = {"010a", nullptr};
+const char* const kCnIssn[] = {"011a", nullptr};
+const char* const kCnHeading[] = {"200a", "210a", "215a", "220a", "230a", "250a", nullptr};
+
+bool Matches(const QString& value, const QString& term, int truncation) {
+    switch (truncation) {
+    case 1: {
+        if (value.startsWith(term)) return true;
+        for (const QString& w : value.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            if (w.startsWith(term)) return true;
+        return false;
+    }
+    case 2: return value.endsWith(term);
+    case 100: {
+        if (value == term) return true;
+        for (const QString& w : value.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            if (w == term) return true;
+        return false;
+    }
+    case 101: {
+        QString pattern = QRegularExpression::escape(term);
+        pattern.replace(QLatin1String("\\#"), QLatin1String(".*")).replace(QLatin1String("\\?"), QLatin1String("."));
+        return QRegularExpression(pattern).match(value).hasMatch();
+    }
+    default: return value.contains(term);  // 0 (none given) and 3: anywhere
+    }
+}
+
+}  // namespace
+
+QString DecodeBytes(const QByteArray& bytes, const QString& charset) {
+    // MARC-8 gives combining marks after their letters; compare in composed form.
+    return QString::fromUtf8(Iconv(bytes, "UTF-8", IconvName(charset))).normalized(QString::NormalizationForm_C);
+}
+
+QByteArray EncodeText(const QString& text, const QString& charset) {
+    return Iconv(text.toUtf8(), IconvName(charset), "UTF-8");
+}
+
+QByteArray ConvertRecord(const QByteArray& record, const QString& from, const QString& to) {
+    if (QString::compare(from, to, Qt::CaseInsensitive) == 0) return record;
+    return Iconv(record, IconvName(to), IconvName(from));
+}
+
+bool ParseIso2709(const QByteArray& record, QByteArray* leader, std::vector<MarcField>* fields) {
+    if (record.size() < 25) return false;
+    const int length = DigitsAt(record, 0, 5);
+    const int base = DigitsAt(record, 12, 5);
+    if (length < 25 || length > record.size() || base < 25 || base > length) return false;
+    *leader = record.left(24);
+    fields->clear();
+    for (int pos = 24; pos + 12 <= base - 1; pos += 12) {
+        if (record[pos] == '\x1E') break;
+        const int len = DigitsAt(record, pos + 3, 4);
+        const int start = DigitsAt(record, pos + 7, 5);
+        if (len < 0 || start < 0 || base + start + len > length) return false;
+        QByteArray data = record.mid(base + start, len);
+        if (data.endsWith('\x1E')) data.chop(1);
+        fields->push_back({record.mid(pos, 3), data});
+    }
+    return true;
+}
+
+QByteArray BuildIso2709(const QByteArray& leader, const std::vector<MarcField>& fields) {
+    QByteArray directory, data;
+    for (const MarcField& f : fields) {
+        const QByteArray body = f.data + '\x1E';
+        directory += f.tag.left(3) + Digits(static_cast<int>(body.size()), 4) + Digits(static_cast<int>(data.size()), 5);
+        data += body;
+    }
+    directory += '\x1E';
+    const int base = 24 + static_cast<int>(directory.size());
+    const int total = base + static_cast<int>(data.size()) + 1;
+    QByteArray l = leader.leftJustified(24, ' ', true);
+    l.replace(0, 5, Digits(total, 5));
+    l.replace(12, 5, Digits(base, 5));
+    l.replace(10, 2, "22");
+    l.replace(20, 4, "4500");
+    return l + directory + data + '\x1D';
+}
+
+QString Catalogue::Normalise(const QString& s, int use) {
+    QString t = s.normalized(QString::NormalizationForm_C).toLower().simplified();
+    if (use == UseIsbn || use == UseIssn) t.remove(QLatin1Char('-')).remove(QLatin1Char(' '));
+    while (!t.isEmpty() && QStringLiteral(" /:;,.=").contains(t.back())) t.chop(1);
+    return t.trimmed();
+}
+
+void Catalogue::IndexRecord(const Database& db, ServerRecord* rec) {
+    rec->index.clear();
+    rec->shown.clear();
+    QByteArray leader;
+    std::vector<MarcField> fields;
+    if (!ParseIso2709(rec->bytes, &leader, &fields)) return;
+    const bool cn = db.syntax == QLatin1String("unimarc");
+    auto add = [rec](int use, const QString& value) {
+        const QString n = Normalise(value, use);
+        if (n.isEmpty()) return;
+        rec->index[use] << n;
+        QString shownValue = value.simplified();
+        while (!shownValue.isEmpty() && QStringLiteral(" /:;,.=").contains(shownValue.back())) shownValue.chop(1);
+        rec->shown[use] << shownValue;
+    };
+    for (const MarcField& f : fields) {
+        if (f.tag.startsWith("00")) {
+            const QString value = DecodeBytes(f.data, db.charset);
+            if (f.tag == "001") {
+                rec->controlNumber = value.trimmed();
+                add(UseControlNumber, value);
+            }
+            continue;
+        }
+        for (const auto& [code, raw] : Subfields(f.data)) {
+            const QString value = DecodeBytes(raw, db.charset);
+            add(UseAny, value);
+            if (Wanted(f.tag, code, cn ? kCnTitle : kUsTitle)) add(UseTitle, value);
+            if (Wanted(f.tag, code, cn ? kCnAuthor : kUsAuthor)) add(UseAuthor, value);
+            if (db.authority && Wanted(f.tag, code, cn ? kCnHeading : kUsHeading)) {
+                add(UseAuthor, value);
+                add(UseTitle, value);
+            }
+            if (Wanted(f.tag, code, cn ? kCnIsbn : kUsIsbn)) add(UseIsbn, value);
+            if (Wanted(f.tag, code, cn ? kCnIssn : kUsIssn)) add(UseIssn, value);
+        }
+    }
+}
+
+bool Catalogue::addDatabase(const QString& spec, QString* error) {
+    const QStringList parts = spec.split(QLatin1Char(','));
+    const qsizetype eq = parts[0].indexOf(QLatin1Char('='));
+    if (eq <= 0) {
+        *error = QStringLiteral("database spec without NAME=FILE: %1").arg(spec);
+        return false;
+    }
+    Database db;
+    db.name = parts[0].left(eq);
+    const QString file = parts[0].mid(eq + 1);
+    int recordClass = 0;
+    for (const QString& opt : parts.mid(1)) {
+        if (opt.startsWith(QLatin1String("syntax="))) db.syntax = opt.mid(7).toLower();
+        else if (opt.startsWith(QLatin1String("charset="))) db.charset = opt.mid(8).toLower();
+        else if (opt == QLatin1String("authority")) db.authority = true;
+        else if (opt.startsWith(QLatin1String("class="))) recordClass = opt.mid(6).toInt();
+        else {
+            *error = QStringLiteral("unknown database option %1").arg(opt);
+            return false;
+        }
+    }
+    if (!file.isEmpty()) {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly)) {
+            *error = QStringLiteral("cannot read %1").arg(file);
+            return false;
+        }
+        const QByteArray all = f.readAll();
+        qsizetype pos = 0;
+        while (pos < all.size()) {
+            const int len = DigitsAt(all, static_cast<int>(pos), 5);
+            if (len < 25 || pos + len > all.size()) {
+                *error = QStringLiteral("%1: broken record at byte %2").arg(file).arg(pos);
+                return false;
+            }
+            ServerRecord rec;
+            rec.bytes = all.mid(pos, len);
+            rec.recordClass = recordClass;
+            IndexRecord(db, &rec);
+            db.records.push_back(std::move(rec));
+            pos += len;
+            while (pos < all.size() && (all[pos] == '\n' || all[pos] == '\r')) ++pos;
+        }
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_databases.push_back(std::move(db));
+    return true;
+}
+
+bool Catalogue::addEmptyDatabase(const QString& name, const QString& syntax, const QString& charset, bool authority) {
+    Database db;
+    db.name = name;
+    db.syntax = syntax;
+    db.charset = charset;
+    db.authority = authority;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_databases.push_back(std::move(db));
+    return true;
+}
+
+int Catalogue::find(const QString& name) const {
+    for (size_t i = 0; i < m_databases.size(); ++i)
+        if (m_databases[i].name.compare(name, Qt::CaseInsensitive) == 0) return static_cast<int>(i);
+    return -1;
+}
+
+std::set<int> Catalogue::match(int dbIndex, const SearchTerm& term) const {
+    std::set<int> out;
+    const Database& db = m_databases[static_cast<size_t>(dbIndex)];
+    const int use = term.use == 0 ? static_cast<int>(UseAny) : term.use;
+    const QString t = Normalise(term.text, use);
+    for (size_t i = 0; i < db.records.size(); ++i) {
+        const auto it = db.records[i].index.find(use);
+        if (it == db.records[i].index.end()) continue;
+        for (const QString& v : it->second) {
+            const int trunc = use == UseControlNumber && term.truncation == 0 ? 100 : term.truncation;
+            if (Matches(v, t, trunc)) {
+                out.insert(static_cast<int>(i));
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+std::vector<Catalogue::ScanEntry> Catalogue::scan(const std::vector<int>& dbs, int use, const QString& start,
+                                                  int position, int count) const {
+    std::map<QString, std::pair<QString, int>> terms;  // normalised -> (shown, records)
+    for (int d : dbs) {
+        for (const ServerRecord& r : m_databases[static_cast<size_t>(d)].records) {
+            const auto idx = r.index.find(use);
+            const auto shown = r.shown.find(use);
+            if (idx == r.index.end() || shown == r.shown.end()) continue;
+            std::set<QString> seen;
+            for (qsizetype i = 0; i < idx->second.size(); ++i) {
+                const QString& n = idx->second[i];
+                if (!seen.insert(n).second) continue;
+                auto& e = terms[n];
+                if (e.first.isEmpty()) e.first = shown->second.value(i);
+                ++e.second;
+            }
+        }
+    }
+    std::vector<std::pair<QString, std::pair<QString, int>>> list(terms.begin(), terms.end());
+    const QString s = Normalise(start, use);
+    qsizetype at = 0;
+    while (at < static_cast<qsizetype>(list.size()) && list[static_cast<size_t>(at)].first < s) ++at;
+    qsizetype first = std::max<qsizetype>(0, at - (position - 1));
+    std::vector<ScanEntry> out;
+    for (qsizetype i = first; i < static_cast<qsizetype>(list.size()) && static_cast<int>(out.size()) < count; ++i)
+        out.push_back({list[static_cast<size_t>(i)].second.first, list[static_cast<size_t>(i)].second.second});
+    return out;
+}
+
+Catalogue::UpdateResult Catalogue::update(int dbIndex, int action, const QByteArray& record, const QString& mode) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Database& db = m_databases[static_cast<size_t>(dbIndex)];
+    UpdateResult result;
+    if (mode == QLatin1String("failure")) {
+        result.message = QStringLiteral("记录格式错误，上载失败");
+        return result;
+    }
+    QByteArray leader;
+    std::vector<MarcField> fields;
+    if (!ParseIso2709(record, &leader, &fields)) {
+        result.message = QStringLiteral("记录不是 ISO 2709 格式");
+        return result;
+    }
+    ServerRecord incoming;
+    incoming.bytes = record;
+    IndexRecord(db, &incoming);
+
+    // The record already in the database: same control number, else same ISBN.
+    int existing = -1;
+    for (size_t i = 0; i < db.records.size() && existing < 0; ++i) {
+        const ServerRecord& r = db.records[i];
+        if (!incoming.controlNumber.isEmpty() && r.controlNumber == incoming.controlNumber) existing = static_cast<int>(i);
+    }
+    int sameIsbn = -1;
+    const QStringList isbns = incoming.index[UseIsbn];
+    for (size_t i = 0; i < db.records.size() && sameIsbn < 0 && !isbns.isEmpty(); ++i) {
+        const auto it = db.records[i].index.find(UseIsbn);
+        if (it == db.records[i].index.end()) continue;
+        for (const QString& v : isbns)
+            if (it->second.contains(v)) sameIsbn = static_cast<int>(i);
+    }
+    const bool duplicate = mode == QLatin1String("duplicate") ||
+                           (mode == QLatin1String("auto") && action == 1 && sameIsbn >= 0);
+    if (duplicate) {
+        const int which = sameIsbn >= 0 ? sameIsbn : (db.records.empty() ? -1 : 0);
+        result.kind = UpdateResult::Duplicate;
+        result.controlNumber = which >= 0 ? db.records[static_cast<size_t>(which)].controlNumber : QStringLiteral("CAL 000000000000");
+        result.message = QStringLiteral("库中已有相同记录，请下载和维护库中的相同记录［%1］").arg(result.controlNumber);
+        return result;
+    }
+    if (action == 2) {
+        if (existing < 0) {
+            result.message = QStringLiteral("库中没有控制号为 %1 的记录，无法更新").arg(incoming.controlNumber);
+            return result;
+        }
+        ServerRecord& target = db.records[static_cast<size_t>(existing)];
+        target.bytes = record;
+        IndexRecord(db, &target);
+        result.kind = UpdateResult::Replaced;
+        result.controlNumber = target.controlNumber;
+        result.record = target.bytes;
+        result.message = QStringLiteral("记录更新成功");
+        return result;
+    }
+    if (action != 1) {
+        result.message = QStringLiteral("不支持的操作 %1").arg(action);
+        return result;
+    }
+    // New record: a new 16-character control number in 001.
+    const QString number = QStringLiteral("CAL %1").arg(m_nextNumber++, 12, 10, QLatin1Char('0'));
+    std::vector<MarcField> stored;
+    stored.push_back({"001", EncodeText(number, db.charset)});
+    for (const MarcField& f : fields)
+        if (f.tag != "001") stored.push_back(f);
+    ServerRecord rec;
+    rec.bytes = BuildIso2709(leader, stored);
+    IndexRecord(db, &rec);
+    db.records.push_back(rec);
+    result.kind = UpdateResult::Stored;
+    result.controlNumber = number;
+    result.record = rec.bytes;
+    result.message = QStringLiteral("记录上载成功");
+    return result;
+}
