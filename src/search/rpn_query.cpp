@@ -43,7 +43,7 @@ bool ParseAttributeFields(const QString& rest, const RpnTermRules& rules, RpnOpe
             a.value = v;
         } else {
             a.numeric = false;
-            a.text = zwire::EncodeText(f, rules.codePage);
+            if (!zwire::EncodeText(f, rules.charset, &a.text, error)) return false;
         }
         op->attributes.push_back(a);
     }
@@ -51,12 +51,13 @@ bool ParseAttributeFields(const QString& rest, const RpnTermRules& rules, RpnOpe
 }
 
 // Bytes of a hex term field.  A hex-encoded quoted term loses its quotes and
-// escapes; the text between them is sent in the code page.
+// escapes; the text between them is sent in the character set.
 QByteArray HexTermBytes(const QByteArray& decoded, const RpnTermRules& rules) {
     if (decoded.size() >= 2 && decoded.front() == '"') {
-        const QString text = zwire::DecodeText(decoded, rules.codePage);
+        const QString text = zwire::DecodeText(decoded, rules.charset);
         const QuotedTerm q = ReadQuotedTerm(text, 0);
-        if (q.ok && q.end == text.size()) return zwire::EncodeText(q.term, rules.codePage);
+        QByteArray bare;
+        if (q.ok && q.end == text.size() && zwire::EncodeText(q.term, rules.charset, &bare)) return bare;
     }
     return decoded;
 }
@@ -84,8 +85,8 @@ public:
                 qsizetype end = s.indexOf(kBlank, t.end);
                 if (end < 0) end = s.size();
                 RpnNode n;
-                n.operand.term = zwire::EncodeText(t.term, m_rules.codePage);
                 QString error;
+                if (!zwire::EncodeText(t.term, m_rules.charset, &n.operand.term, &error)) return fail(q, error);
                 if (!ParseAttributeFields(s.mid(t.end, end - t.end), m_rules, &n.operand, &error))
                     return fail(q, error);
                 stack.push_back(add(q, std::move(n)));
@@ -139,7 +140,7 @@ public:
         if (s[0] == kQuote) {
             const QuotedTerm t = ReadQuotedTerm(s, 0);
             if (!t.ok) return fail(q, QStringLiteral("a quoted term is not closed"));
-            n.operand.term = zwire::EncodeText(t.term, m_rules.codePage);
+            if (!zwire::EncodeText(t.term, m_rules.charset, &n.operand.term, &error)) return fail(q, error);
             if (!ParseAttributeFields(s.mid(t.end), m_rules, &n.operand, &error)) return fail(q, error);
         } else if (!unquotedOperand(s, true, &n.operand, &error)) {
             return fail(q, error);
@@ -165,11 +166,11 @@ private:
         const QString termField = s.left(slash);
         RpnNode n;
         QByteArray hex;
+        QString error;
         if (m_rules.hexTerms && !termField.contains(kBlank) && zwire::DecodeHex(termField, &hex))
             n.operand.term = HexTermBytes(hex, m_rules);
-        else
-            n.operand.term = zwire::EncodeText(termField, m_rules.codePage);
-        QString error;
+        else if (!zwire::EncodeText(termField, m_rules.charset, &n.operand.term, &error))
+            return false;
         if (!ParseAttributeFields(s.mid(slash), m_rules, &n.operand, &error)) return false;
         q->root = add(*q, std::move(n));
         q->ok = true;
@@ -186,7 +187,7 @@ private:
         } else if (m_rules.hexTerms && termField.isEmpty()) {
             op->term.clear();
         } else if (plainAllowed) {
-            op->term = zwire::EncodeText(termField, m_rules.codePage);
+            if (!zwire::EncodeText(termField, m_rules.charset, &op->term, error)) return false;
         } else {
             *error = m_rules.hexTerms ? QStringLiteral("the term \"%1\" is not hex").arg(termField)
                                       : QStringLiteral("the term \"%1\" is not in double quotes").arg(termField);

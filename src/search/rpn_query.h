@@ -10,11 +10,12 @@
 // The term field of an operand is one of:
 //   - quoted: QuoteTerm form (term_quoting.h); inside the quotes "/" and blanks
 //     are part of the term and \" and \\ stand for " and \.  The text is sent in
-//     the connection's code page (RpnTermRules::codePage).
+//     the connection's character set (RpnTermRules::charset).
 //   - hex (only when RpnTermRules::hexTerms): hex digits giving the bytes that
-//     are sent as they are.  When those bytes, read in the code page, form a
-//     whole quoted term (the quoted form after hex encoding), the quotes and
-//     escapes are removed first and the term is sent in the code page.
+//     are sent as they are (the term encoder writes the bare term's bytes).
+//     When those bytes, read in the character set, form a whole quoted term
+//     (a quoted form that went through hex encoding), the quotes and escapes
+//     are removed first and the term is sent in the character set.
 //   - plain text, only (a) in the three-field authority form "term/use/relation"
 //     as the whole query, where everything before the first "/" is the term
 //     (blanks included), or (b) where RpnTermRules::plainTerms allows it
@@ -26,6 +27,8 @@
 // Attribute fields become Bib-1 attributes of types 1 (use) to 6
 // (completeness); a numeric field gives a numeric value, any other text a
 // complex value holding that text (the server answers it with a diagnostic).
+// A text term holding a character the character set cannot carry is refused
+// rather than sent with a stand-in.
 #include <QByteArray>
 #include <QString>
 
@@ -37,7 +40,7 @@
 
 struct RpnTermRules {
     bool hexTerms = false;                 // unquoted term fields are hex
-    QString codePage = QStringLiteral("GBK");  // iconv name for text terms
+    QString charset = QStringLiteral("GBK");   // wire character set of text terms (z_charset.h)
     bool plainTerms = false;               // unquoted text allowed in every operand
 };
 
@@ -45,7 +48,7 @@ struct RpnAttribute {
     int type = 0;           // 1 use ... 6 completeness
     bool numeric = true;
     int value = 0;          // when numeric
-    QByteArray text;        // when not numeric (in the code page)
+    QByteArray text;        // when not numeric (in the character set)
 };
 
 struct RpnOperand {

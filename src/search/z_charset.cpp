@@ -1,105 +1,70 @@
 #include "search/z_charset.h"
 
-#include <QStringDecoder>
-#include <QStringEncoder>
+#include "records/charsets.h"
+#include "shell/runtime_error.h"
 
-#include <cerrno>
-#include <iconv.h>
+#include <QStringDecoder>
 
 namespace zwire {
 
-QString CodePageForCharset(const QString& charset) {
+QString WireCharset(const QString& charset) {
     const QString c = charset.trimmed().toLower();
-    if (c.isEmpty() || c == QLatin1String("gbk") || c == QLatin1String("default") ||
-        c == QLatin1String("2052") || c == QLatin1String("cp936") || c == QLatin1String("936"))
-        return QStringLiteral("GBK");
-    if (c == QLatin1String("utf-8") || c == QLatin1String("utf8") || c == QLatin1String("unicode(utf-8)") ||
-        c == QLatin1String("unicode") || c == QLatin1String("ucs-2") || c == QLatin1String("big5"))
-        return QStringLiteral("UTF-8");
-    bool isNumber = false;
-    const int locale = c.toInt(&isNumber);
-    if (isNumber) {
-        switch (locale) {
-        case 1041: return QStringLiteral("CP932");
-        case 1042: return QStringLiteral("CP949");
-        case 1028: case 3076: case 5124: return QStringLiteral("CP950");
-        case 2052: case 4100: return QStringLiteral("GBK");
-        case 1049: case 1058: case 1059: case 1026: case 3098: return QStringLiteral("CP1251");
-        default: return QStringLiteral("CP1252");
-        }
-    }
+    if (c.isEmpty() || c == QLatin1String("gbk") || c == QLatin1String("default")) return QStringLiteral("GBK");
+    if (c == QLatin1String("utf-8") || c == QLatin1String("unicode(utf-8)") || c == QLatin1String("unicode") ||
+        c == QLatin1String("ucs-2") || c == QLatin1String("big5"))
+        return QStringLiteral("utf-8");
     return charset.trimmed();
 }
 
-bool IsUtf8CodePage(const QString& codePage) {
-    const QString c = codePage.trimmed().toLower();
-    return c == QLatin1String("utf-8") || c == QLatin1String("utf8");
+bool IsUtf8Charset(const QString& charset) {
+    const QString c = charset.trimmed().toLower();
+    return c == QLatin1String("utf-8") || c == QLatin1String("unicode(utf-8)");
 }
 
 namespace {
+bool Resolve(const QString& name, CharsetUse use, Charset* out) {
+    try {
+        *out = ResolveCharset(IsUtf8Charset(name) ? QStringLiteral("utf-8") : name, use);
+        return true;
+    } catch (const RuntimeError&) {
+        return false;
+    }
+}
+}  // namespace
 
-// Runs iconv over the whole input.  Unconvertible or invalid input is
-// replaced by `replacement` (given in the target code page) and reported.
-QByteArray RunIconv(const QByteArray& input, const char* to, const char* from, const QByteArray& replacement,
-                    int inputStep, bool* ok) {
-    if (ok) *ok = true;
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
-        if (ok) *ok = false;
-        return {};
+bool EncodeText(const QString& text, const QString& charset, QByteArray* out, QString* error) {
+    Charset cs;
+    if (!Resolve(charset, CharsetUse::Write, &cs)) {
+        if (error) *error = QStringLiteral("unknown character set %1").arg(charset);
+        return false;
     }
+    QByteArray bytes;
+    const qsizetype bad = ::EncodeText(cs, text, bytes);
+    if (bad >= 0) {
+        if (error) *error = QStringLiteral("%1 cannot be sent in %2").arg(DescribeCharacterAt(text, bad), charset);
+        return false;
+    }
+    *out = bytes;
+    return true;
+}
+
+QByteArray EncodeTextLossy(const QString& text, const QString& charset) {
+    Charset cs;
+    if (!Resolve(charset, CharsetUse::Write, &cs)) return text.toUtf8();
     QByteArray out;
-    out.reserve(input.size() * 2 + 16);
-    char* in = const_cast<char*>(input.constData());
-    size_t inLeft = static_cast<size_t>(input.size());
-    char buffer[4096];
-    while (inLeft > 0) {
-        char* o = buffer;
-        size_t oLeft = sizeof buffer;
-        const size_t r = iconv(cd, &in, &inLeft, &o, &oLeft);
-        out.append(buffer, static_cast<qsizetype>(sizeof buffer - oLeft));
-        if (r == static_cast<size_t>(-1)) {
-            if (errno == E2BIG) continue;
-            // EILSEQ or EINVAL: skip one unit of input and mark the spot.
-            if (ok) *ok = false;
-            out.append(replacement);
-            const size_t step = std::min(inLeft, static_cast<size_t>(inputStep));
-            in += step;
-            inLeft -= step;
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        }
+    QStringView rest(text);
+    for (;;) {
+        const qsizetype bad = ::EncodeText(cs, rest, out);
+        if (bad < 0) break;
+        rest = rest.mid(bad + (rest[bad].isHighSurrogate() && bad + 1 < rest.size() ? 2 : 1));
     }
-    char* o = buffer;
-    size_t oLeft = sizeof buffer;
-    iconv(cd, nullptr, nullptr, &o, &oLeft);
-    out.append(buffer, static_cast<qsizetype>(sizeof buffer - oLeft));
-    iconv_close(cd);
     return out;
 }
 
-}  // namespace
-
-QByteArray EncodeText(const QString& text, const QString& codePage, bool* ok) {
-    if (IsUtf8CodePage(codePage)) {
-        if (ok) *ok = true;
-        return text.toUtf8();
-    }
-    // UTF-16 units in host order go in; an unconvertible character is skipped
-    // as one unit and replaced by '?'.
-    const QByteArray utf16(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-    const QByteArray target = codePage.toLatin1();
-    return RunIconv(utf16, target.constData(), Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? "UTF-16LE" : "UTF-16BE",
-                    QByteArray("?"), 2, ok);
-}
-
-QString DecodeText(const QByteArray& bytes, const QString& codePage) {
-    if (IsUtf8CodePage(codePage)) return QString::fromUtf8(bytes);
-    const QByteArray source = codePage.toLatin1();
-    const char* utf16 = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? "UTF-16LE" : "UTF-16BE";
-    const char16_t replacement = 0xFFFD;
-    const QByteArray r = RunIconv(bytes, utf16, source.constData(),
-                                  QByteArray(reinterpret_cast<const char*>(&replacement), 2), 1, nullptr);
-    return QString(reinterpret_cast<const QChar*>(r.constData()), r.size() / 2);
+QString DecodeText(const QByteArray& bytes, const QString& charset) {
+    Charset cs;
+    if (!Resolve(charset, CharsetUse::Read, &cs)) Resolve(QStringLiteral("GBK"), CharsetUse::Read, &cs);
+    return DecodeBytes(cs, bytes.constData(), bytes.size());
 }
 
 bool IsValidUtf8(const QByteArray& bytes) {
@@ -109,9 +74,9 @@ bool IsValidUtf8(const QByteArray& bytes) {
     return !decoder.hasError();
 }
 
-QString DecodeServerText(const QByteArray& bytes, const QString& fallbackCodePage) {
+QString DecodeServerText(const QByteArray& bytes, const QString& charset) {
     if (IsValidUtf8(bytes)) return QString::fromUtf8(bytes);
-    return DecodeText(bytes, fallbackCodePage);
+    return DecodeText(bytes, charset);
 }
 
 namespace {

@@ -655,10 +655,10 @@ struct ZClient::Impl {
 
     // ---- encoding helpers ----------------------------------------------
 
-    QString codePage() const { return q->m_termCodePage.isEmpty() ? QStringLiteral("GBK") : q->m_termCodePage; }
+    QString codePage() const { return q->m_termCharset.isEmpty() ? QStringLiteral("GBK") : q->m_termCharset; }
 
     char* odrText(const QString& text) {
-        const QByteArray b = zwire::EncodeText(text, codePage());
+        const QByteArray b = zwire::EncodeTextLossy(text, codePage());
         char* p = static_cast<char*>(odr_malloc(enc, static_cast<size_t>(b.size()) + 1));
         memcpy(p, b.constData(), static_cast<size_t>(b.size()));
         p[b.size()] = '\0';
@@ -1201,7 +1201,7 @@ struct ZClient::Impl {
     void onScan(Z_ScanResponse* r) {
         inFlight.reset();
         const QString cp = codePage();
-        const bool hexEntries = q->m_hexTerms && zwire::IsUtf8CodePage(cp);
+        const bool hexEntries = q->m_hexTerms && zwire::IsUtf8Charset(cp);
         auto entries = std::make_shared<QStringList>();
         int errorCode = 0;
         QString errorMessage;
@@ -1326,7 +1326,7 @@ struct ZClient::Impl {
         Z_APDU* apdu = zget_APDU(enc, Z_APDU_accessControlResponse);
         Z_AccessControlResponse* resp = apdu->u.accessControlResponse;
         resp->referenceId = r->referenceId ? refId(QString::fromUtf8(OctBytes(r->referenceId))) : nullptr;
-        const QByteArray answer = zwire::EncodeText(account + QLatin1Char('/') + accountPassword, cp);
+        const QByteArray answer = zwire::EncodeTextLossy(account + QLatin1Char('/') + accountPassword, cp);
         resp->which = Z_AccessControlResponse_simpleForm;
         resp->u.simpleForm = odr_create_Odr_oct(enc, answer.constData(), static_cast<int>(answer.size()));
         QByteArray pdu;
@@ -1367,8 +1367,7 @@ bool ZClient::NamedResultSets() const { return m_options.size() > Z_Options_name
 
 void ZClient::SetConnectionCharset(const QString& charset) {
     const QString c = charset.trimmed().toLower();
-    const QString cp = zwire::CodePageForCharset(charset);
-    m_termCodePage = cp;
+    m_termCharset = zwire::WireCharset(charset);
     m_hexTerms = !(c.isEmpty() || c == QLatin1String("gbk") || c == QLatin1String("default"));
 }
 
@@ -1486,7 +1485,7 @@ bool ZClient::Search(const QString& ReferenceId, const QString& ResultSetName, c
     m_databaseName = Databases;
     RpnTermRules rules;
     rules.hexTerms = m_hexTerms;
-    rules.codePage = d->codePage();
+    rules.charset = d->codePage();
     RpnQuery query = ParseRpnQuery(Query, rules);
     if (!query.ok) {
         // Answered here: the query cannot be put into RPN form.
@@ -1512,7 +1511,7 @@ bool ZClient::ExplainSearch(const QString& ResultSetName, const QString& Query) 
     RpnTermRules rules;
     rules.hexTerms = false;
     rules.plainTerms = true;
-    rules.codePage = d->codePage();
+    rules.charset = d->codePage();
     RpnQuery query = ParseRpnQuery(Query, rules);
     if (!query.ok) {
         const QString message = QString::fromUtf8(diagbib1_str(YAZ_BIB1_MALFORMED_QUERY)) + QStringLiteral(": ") + query.error;
@@ -1578,7 +1577,7 @@ bool ZClient::Scan(const QString& Databases, const QString& Term, int StepSize, 
     m_databaseName = Databases;
     RpnTermRules rules;
     rules.hexTerms = m_hexTerms;
-    rules.codePage = d->codePage();
+    rules.charset = d->codePage();
     RpnQuery term = ParseScanTerm(Term, rules);
     if (!term.ok) {
         const QString message = QString::fromUtf8(diagbib1_str(YAZ_BIB1_MALFORMED_QUERY)) + QStringLiteral(": ") + term.error;

@@ -71,13 +71,15 @@
 // Term encoding (the query argument of Search, the term of Scan): see
 // rpn_query.h.  HexTerms says that unquoted term fields are hex (true on
 // Unicode connections, whose queries carry UTF-8 hex, and on locale code-page
-// connections, whose queries pass through the term encoder); TermCodePage is
-// the iconv name of the code page that quoted (plain) text is sent in: "GBK"
-// by default, "UTF-8" on Unicode connections, "CP932" and the like on locale
-// connections.  SetConnectionCharset(charset) sets both from the settings'
-// name of a connection character set.  The same code page carries database
+// connections, whose queries pass through the term encoder); TermCharset is
+// the character set that quoted (plain) text is sent in, in the settings'
+// names: "GBK" by default, "utf-8" on Unicode connections, the locale id
+// ("1041") on locale connections.  SetConnectionCharset(charset) sets both
+// from a connection character set.  The same character set carries database
 // names, user name and password, and decodes scan terms and database names
-// from the server (text that is valid UTF-8 is read as UTF-8).
+// from the server.  Messages of the server (rights and notification texts,
+// diagnostics, update answers) are read as UTF-8 when they are valid UTF-8,
+// else in that character set.
 //
 // Delivered records: the bytes as they came, except on a UCS-2 connection
 // (the init negotiated UCS-2/UTF-16, or EncodingCode is 2 and nothing was
@@ -87,7 +89,7 @@
 // Structured records (Explain, GRS-1, OPAC) are handed out as their text form.
 //
 // ScanEntry(i): "term count"; on a Unicode connection (HexTerms with the
-// UTF-8 code page) the whole entry as upper-case hex of its UTF-8 bytes.
+// utf-8 character set) the whole entry as upper-case hex of its UTF-8 bytes.
 //
 // Proxy: with ProxyEnabled the component connects to ProxyServer:ProxyPort
 // and opens an HTTP CONNECT tunnel to HostAddress:Port, sending
@@ -176,8 +178,8 @@ public:
     // ---- term encoding (see the top of this file)
     bool HexTerms() const { return m_hexTerms; }
     void setHexTerms(bool v) { m_hexTerms = v; }
-    QString TermCodePage() const { return m_termCodePage; }
-    void setTermCodePage(const QString& v) { m_termCodePage = v; }
+    QString TermCharset() const { return m_termCharset; }
+    void setTermCharset(const QString& v) { m_termCharset = v; }
     // "GBK"/"default": plain GBK; "utf-8", "unicode(utf-8)", "unicode",
     // "ucs-2": hex terms, UTF-8; a locale id ("1041"): hex terms, its code page.
     void SetConnectionCharset(const QString& charset);
@@ -260,7 +262,7 @@ private:
     QString m_recordSyntax;
     int m_version = 0;
     bool m_hexTerms = false;
-    QString m_termCodePage = QStringLiteral("GBK");
+    QString m_termCharset = QStringLiteral("GBK");
     int m_closeTimeoutMs = 3000;
 
     friend struct Impl;

@@ -29,7 +29,7 @@ RpnTermRules Gbk() { return {}; }
 RpnTermRules Utf8Hex() {
     RpnTermRules r;
     r.hexTerms = true;
-    r.codePage = QStringLiteral("UTF-8");
+    r.charset = QStringLiteral("utf-8");
     return r;
 }
 
@@ -84,12 +84,18 @@ TEST(RpnQuery, EncodesTextTermsInTheConnectionCodePage) {
     // went through the hex encoder is read back in that code page.
     RpnTermRules cp932;
     cp932.hexTerms = true;
-    cp932.codePage = QStringLiteral("CP932");
+    cp932.charset = QStringLiteral("1041");
     const QString term = QStringLiteral("表示\\");  // 表 ends in the byte 0x5C in CP932
-    const QByteArray encoded = zwire::EncodeText(QuoteTerm(term), cp932.codePage);
+    QByteArray encoded, bare;
+    ASSERT_TRUE(zwire::EncodeText(QuoteTerm(term), cp932.charset, &encoded));
+    ASSERT_TRUE(zwire::EncodeText(term, cp932.charset, &bare));
     const RpnQuery h = ParseRpnQuery(HexOf(encoded) + QStringLiteral("/4"), cp932);
     ASSERT_TRUE(h.ok) << h.error.toStdString();
-    EXPECT_EQ(h.nodes[static_cast<size_t>(h.root)].operand.term, zwire::EncodeText(term, cp932.codePage));
+    EXPECT_EQ(h.nodes[static_cast<size_t>(h.root)].operand.term, bare);
+    // The term encoder writes the bare term's bytes; those go as they are.
+    const RpnQuery b = ParseRpnQuery(HexOf(bare) + QStringLiteral("/4"), cp932);
+    ASSERT_TRUE(b.ok);
+    EXPECT_EQ(b.nodes[static_cast<size_t>(b.root)].operand.term, bare);
 }
 
 TEST(RpnQuery, RefusesWhatCannotBeReadWithoutGuessing) {

@@ -20,7 +20,7 @@ struct Misbehaving {
         if (!server.start({QStringLiteral("--demo"), QStringLiteral("--misbehave"), mode})) return false;
         if (!ConnectAndInit(z, rec, server.port())) return false;
         rec.clear();
-        return z.Search(QStringLiteral("s1"), QStringLiteral("Set1"), QStringLiteral("usbib"),
+        return z.Search(QStringLiteral("s1"), QStringLiteral("Set1"), QStringLiteral("demo_us"),
                         QuoteTerm(QStringLiteral("Hugo")) + QStringLiteral("/1003"));
     }
 };

@@ -95,30 +95,30 @@ TEST(ZClientServer, SearchesTheIndexedUseAttributesInEachCodePage) {
         QString dbHits;
     } cases[] = {
         // quoted GBK text, title, on the GBK database
-        {QStringLiteral("GBK"), QStringLiteral("cnbib"), Q(hongloumeng, QStringLiteral("/4////1/")), 1, {}},
+        {QStringLiteral("GBK"), QStringLiteral("demo_cn"), Q(hongloumeng, QStringLiteral("/4////1/")), 1, {}},
         // author, ISBN without hyphens, ISSN, control number, any
-        {QStringLiteral("GBK"), QStringLiteral("cnbib"), Q(QStringLiteral("鲁迅"), QStringLiteral("/1003////1/")), 2, {}},
-        {QStringLiteral("GBK"), QStringLiteral("cnbib"), Q(QStringLiteral("9787020002201"), QStringLiteral("/7////100/")), 1, {}},
-        {QStringLiteral("GBK"), QStringLiteral("cnbib"), Q(QStringLiteral("0254-4164"), QStringLiteral("/8////100/")), 1, {}},
-        {QStringLiteral("GBK"), QStringLiteral("cnbib"), Q(QStringLiteral("CAL 012005000003"), QStringLiteral("/12////100/")), 1, {}},
-        {QStringLiteral("GBK"), QStringLiteral("cnbib"), Q(QStringLiteral("人民文学出版社"), QStringLiteral("/1016")), 4, {}},
+        {QStringLiteral("GBK"), QStringLiteral("demo_cn"), Q(QStringLiteral("鲁迅"), QStringLiteral("/1003////1/")), 2, {}},
+        {QStringLiteral("GBK"), QStringLiteral("demo_cn"), Q(QStringLiteral("9787020002201"), QStringLiteral("/7////100/")), 1, {}},
+        {QStringLiteral("GBK"), QStringLiteral("demo_cn"), Q(QStringLiteral("0254-4164"), QStringLiteral("/8////100/")), 1, {}},
+        {QStringLiteral("GBK"), QStringLiteral("demo_cn"), Q(QStringLiteral("CAL 012005000003"), QStringLiteral("/12////100/")), 1, {}},
+        {QStringLiteral("GBK"), QStringLiteral("demo_cn"), Q(QStringLiteral("人民文学出版社"), QStringLiteral("/1016")), 4, {}},
         // postfix operators
-        {QStringLiteral("GBK"), QStringLiteral("cnbib"),
+        {QStringLiteral("GBK"), QStringLiteral("demo_cn"),
          Q(QStringLiteral("罗贯中"), QStringLiteral("/1003")) + QStringLiteral(" ") + Q(QStringLiteral("三国"), QStringLiteral("/4")) +
              QStringLiteral(" not"),
          1, {}},
         // the authority form with plain text
-        {QStringLiteral("GBK"), QStringLiteral("cnauth"), QStringLiteral("鲁迅/1016/111"), 1, {}},
+        {QStringLiteral("GBK"), QStringLiteral("demo_gf"), QStringLiteral("鲁迅/1016/111"), 1, {}},
         // UTF-8 hex terms on a Unicode connection, on a UTF-8 and a MARC-8 database
-        {QStringLiteral("utf-8"), QStringLiteral("usbib"), zwire::EncodeHex(QByteArray("programming")) + QStringLiteral("/4////1/"), 2, {}},
-        {QStringLiteral("utf-8"), QStringLiteral("marc8"), zwire::EncodeHex(QStringLiteral("Süskind").toUtf8()) + QStringLiteral("/1003"), 1, {}},
-        // GBK hex of a locale connection, with the quotes encoded too
-        {QStringLiteral("2052"), QStringLiteral("cnbib"),
-         zwire::EncodeHex(zwire::EncodeText(QuoteTerm(hongloumeng), QStringLiteral("GBK"))) + QStringLiteral("/4////1/"), 1, {}},
+        {QStringLiteral("utf-8"), QStringLiteral("demo_us"), zwire::EncodeHex(QByteArray("programming")) + QStringLiteral("/4////1/"), 2, {}},
+        {QStringLiteral("utf-8"), QStringLiteral("demo_marc8"), zwire::EncodeHex(QStringLiteral("Süskind").toUtf8()) + QStringLiteral("/1003"), 1, {}},
+        // GBK hex of a locale connection (the bare term's bytes)
+        {QStringLiteral("2052"), QStringLiteral("demo_cn"),
+         zwire::EncodeHex(zwire::EncodeTextLossy(hongloumeng, QStringLiteral("GBK"))) + QStringLiteral("/4////1/"), 1, {}},
         // two databases: hits per database in the order of the search
-        {QStringLiteral("GBK"), QStringLiteral("usbib,cnbib"), Q(QStringLiteral("计算机"), QStringLiteral("/1016")) + QStringLiteral(" ") +
+        {QStringLiteral("GBK"), QStringLiteral("demo_us,demo_cn"), Q(QStringLiteral("计算机"), QStringLiteral("/1016")) + QStringLiteral(" ") +
              Q(QStringLiteral("computer"), QStringLiteral("/1016")) + QStringLiteral(" or"),
-         4, QStringLiteral("usbib,2,Set1;cnbib,2,Set1;")},
+         4, QStringLiteral("demo_us,2,Set1;demo_cn,2,Set1;")},
     };
     for (const auto& c : cases) {
         ZClient z;
@@ -138,11 +138,11 @@ TEST(ZClientServer, DeliversRecordsWithDatabaseAndClass) {
     ZClient z;
     Recorder rec(&z);
     ASSERT_TRUE(ConnectAndInit(z, rec, server.port()));
-    const Event e = SearchNow(z, rec, QStringLiteral("Set1"), QStringLiteral("cnbib,usbib"),
+    const Event e = SearchNow(z, rec, QStringLiteral("Set1"), QStringLiteral("demo_cn,demo_us"),
                               Q(QStringLiteral("鲁迅"), QStringLiteral("/1003")) + QStringLiteral(" ") +
                                   Q(QStringLiteral("Knuth"), QStringLiteral("/1003")) + QStringLiteral(" or"));
     ASSERT_EQ(e.i(1), 3);
-    EXPECT_EQ(e.s(6), QStringLiteral("cnbib,2,Set1;usbib,1,Set1;"));
+    EXPECT_EQ(e.s(6), QStringLiteral("demo_cn,2,Set1;demo_us,1,Set1;"));
     ASSERT_TRUE(z.Present(QStringLiteral("p1"), QStringLiteral("Set1"), 1, 3));
     const Event* p = rec.waitFor(QStringLiteral("PresentResponse"));
     ASSERT_TRUE(p);
@@ -150,11 +150,11 @@ TEST(ZClientServer, DeliversRecordsWithDatabaseAndClass) {
     QStringList seen;
     do seen << QStringLiteral("%1:%2:%3").arg(z.RecordDatabase()).arg(z.RecordClass()).arg(CurrentRecord(z).endsWith('\x1D'));
     while (z.NextRecord());
-    EXPECT_EQ(seen, (QStringList{QStringLiteral("cnbib:5:1"), QStringLiteral("cnbib:5:1"), QStringLiteral("usbib:0:1")}));
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("demo_cn:5:1"), QStringLiteral("demo_cn:5:1"), QStringLiteral("demo_us:0:1")}));
     // The GBK record comes as the bytes the server holds.
     EXPECT_TRUE(z.Fetch(QStringLiteral("fa"), QStringLiteral("Set1"), 1, 1));
     ASSERT_TRUE(rec.waitFor(QStringLiteral("PresentResponse")));
-    EXPECT_TRUE(CurrentRecord(z).contains(zwire::EncodeText(QStringLiteral("鲁迅"), QStringLiteral("GBK"))));
+    EXPECT_TRUE(CurrentRecord(z).contains(zwire::EncodeTextLossy(QStringLiteral("鲁迅"), QStringLiteral("GBK"))));
 }
 
 TEST(ZClientServer, Ucs2RecordsComeAsFeFfAndBigEndian) {
@@ -172,7 +172,7 @@ TEST(ZClientServer, Ucs2RecordsComeAsFeFfAndBigEndian) {
         const Event* init = &rec.events[1];
         EXPECT_EQ(init->s(5), negotiate ? QStringLiteral("UCS-2") : QString());
         if (!negotiate) z.setEncodingCode(2);
-        const Event e = SearchNow(z, rec, QStringLiteral("Set1"), QStringLiteral("usbib"),
+        const Event e = SearchNow(z, rec, QStringLiteral("Set1"), QStringLiteral("demo_us"),
                                   zwire::EncodeHex(QByteArray("Hugo")) + QStringLiteral("/1003"));
         ASSERT_EQ(e.i(1), 1);
         ASSERT_TRUE(z.Present(QStringLiteral("p1"), QStringLiteral("Set1"), 1, 1));
@@ -193,7 +193,7 @@ TEST(ZClientServer, ServerCloseGivesAssociationState2) {
     ZClient z;
     Recorder rec(&z);
     ASSERT_TRUE(ConnectAndInit(z, rec, server.port()));
-    const Event e = SearchNow(z, rec, QStringLiteral("Set1"), QStringLiteral("usbib"), Q(QStringLiteral("Hugo"), QStringLiteral("/1003")));
+    const Event e = SearchNow(z, rec, QStringLiteral("Set1"), QStringLiteral("demo_us"), Q(QStringLiteral("Hugo"), QStringLiteral("/1003")));
     EXPECT_EQ(e.i(1), 1);
     const Event* a = rec.waitFor(QStringLiteral("AssociationState"));
     ASSERT_TRUE(a);
@@ -240,7 +240,7 @@ TEST(ZClientServer, DeleteResultSetNamesTheSet) {
     Recorder rec(&z);
     ASSERT_TRUE(ConnectAndInit(z, rec, server.port()));
     for (const QString& set : {QStringLiteral("Set1"), QStringLiteral("Set2")})
-        SearchNow(z, rec, set, QStringLiteral("usbib"), Q(QStringLiteral("Hugo"), QStringLiteral("/1003")));
+        SearchNow(z, rec, set, QStringLiteral("demo_us"), Q(QStringLiteral("Hugo"), QStringLiteral("/1003")));
     EXPECT_EQ(z.Options().mid(2, 1), QStringLiteral("y"));
     rec.clear();
     ASSERT_TRUE(z.DeleteResultSet(QStringLiteral("Set2")));
@@ -264,9 +264,9 @@ TEST(ZClientServer, ResultSetNamesBecomeDefaultWithoutNamedResultSets) {
     Recorder rec(&z);
     ASSERT_TRUE(ConnectAndInit(z, rec, server.port()));
     EXPECT_FALSE(z.NamedResultSets());
-    const Event e = SearchNow(z, rec, QStringLiteral("Set3"), QStringLiteral("usbib"), Q(QStringLiteral("Hugo"), QStringLiteral("/1003")));
+    const Event e = SearchNow(z, rec, QStringLiteral("Set3"), QStringLiteral("demo_us"), Q(QStringLiteral("Hugo"), QStringLiteral("/1003")));
     EXPECT_EQ(e.i(1), 1);
-    EXPECT_EQ(e.s(6), QStringLiteral("usbib,1,Set3;"));
+    EXPECT_EQ(e.s(6), QStringLiteral("demo_us,1,Set3;"));
     EXPECT_TRUE(server.waitForLine(QStringLiteral("search set=")).startsWith(QLatin1String("search set=default ")));
     ASSERT_TRUE(z.Present(QStringLiteral("p1"), QStringLiteral("Set3"), 1, 1));
     const Event* p = rec.waitFor(QStringLiteral("PresentResponse"));
@@ -282,15 +282,15 @@ TEST(ZClientServer, ScanGivesTermAndCount) {
         QString charset, db, term;
         QStringList entries;
     } cases[] = {
-        {QStringLiteral("GBK"), QStringLiteral("cnbib"), QStringLiteral("鲁迅/1003"),
+        {QStringLiteral("GBK"), QStringLiteral("demo_cn"), QStringLiteral("鲁迅/1003"),
          {QStringLiteral("鲁迅 2"), QStringLiteral("鲁迅著 2")}},
-        {QStringLiteral("UTF-8"), QStringLiteral("usbib"), QuoteTerm(QStringLiteral("Hugo")) + QStringLiteral("/1003"),
+        {QStringLiteral("utf-8"), QStringLiteral("demo_us"), QuoteTerm(QStringLiteral("Hugo")) + QStringLiteral("/1003"),
          {QStringLiteral("Hugo, Victor 1"), QStringLiteral("Kernighan, Brian W 1")}},
     };
     for (const auto& c : cases) {
         ZClient z;
         Recorder rec(&z);
-        z.setTermCodePage(c.charset);  // plain text, no hex
+        z.setTermCharset(c.charset);  // plain text, no hex
         ASSERT_TRUE(ConnectAndInit(z, rec, server.port()));
         ASSERT_TRUE(z.Scan(c.db, c.term, 0, 10, 2));
         const Event* s = rec.waitFor(QStringLiteral("ScanResponse"));
@@ -307,7 +307,7 @@ TEST(ZClientServer, ScanGivesTermAndCount) {
     Recorder rec(&z);
     z.SetConnectionCharset(QStringLiteral("utf-8"));
     ASSERT_TRUE(ConnectAndInit(z, rec, server.port(), QString(), QString(), QStringLiteral("utf-8")));
-    ASSERT_TRUE(z.Scan(QStringLiteral("cnbib"), zwire::EncodeHex(QStringLiteral("鲁迅").toUtf8()) + QStringLiteral("/1003"), 0, 5, 1));
+    ASSERT_TRUE(z.Scan(QStringLiteral("demo_cn"), zwire::EncodeHex(QStringLiteral("鲁迅").toUtf8()) + QStringLiteral("/1003"), 0, 5, 1));
     ASSERT_TRUE(rec.waitFor(QStringLiteral("ScanResponse")));
     EXPECT_EQ(z.ScanEntry(0), zwire::EncodeHex(QStringLiteral("鲁迅 2").toUtf8()));
 }
@@ -330,7 +330,7 @@ TEST(ZClientServer, ExplainListsTheDatabases) {
     QString all;
     do all += QString::fromUtf8(CurrentRecord(z));
     while (z.NextRecord());
-    for (const char* db : {"cnbib", "usbib", "marc8", "cnauth", "cnmarc-authority"}) EXPECT_TRUE(all.contains(QLatin1String(db))) << db;
+    for (const char* db : {"demo_cn", "demo_us", "demo_marc8", "demo_gf", "cnmarc-authority"}) EXPECT_TRUE(all.contains(QLatin1String(db))) << db;
 }
 
 TEST(ZClientServer, CredentialsRequestedAnswersWithTheAccount) {
@@ -339,7 +339,7 @@ TEST(ZClientServer, CredentialsRequestedAnswersWithTheAccount) {
     ZClient z;
     Recorder rec(&z);
     ASSERT_TRUE(ConnectAndInit(z, rec, server.port(), QStringLiteral("demo"), QStringLiteral("demo")));
-    const Event e = SearchNow(z, rec, QStringLiteral("Set1"), QStringLiteral("usbib"), Q(QStringLiteral("Hugo"), QStringLiteral("/1003")));
+    const Event e = SearchNow(z, rec, QStringLiteral("Set1"), QStringLiteral("demo_us"), Q(QStringLiteral("Hugo"), QStringLiteral("/1003")));
     EXPECT_EQ(e.i(1), 1);
     ASSERT_EQ(rec.count(QStringLiteral("CredentialsRequested")), 1);
     EXPECT_EQ(rec.events[2].name, QStringLiteral("CredentialsRequested"));
@@ -374,7 +374,7 @@ TEST(ZClientServer, UpdateAnswersSuccessDuplicateAndFailure) {
     ASSERT_TRUE(known.endsWith('\x1D'));
     // A new record: the same without its ISBN field.
     QByteArray fresh = known;
-    fresh.replace(zwire::EncodeText(QStringLiteral("978-7-02-000220-1"), QStringLiteral("GBK")), QByteArray("978-7-99-999999-9"));
+    fresh.replace(QByteArray("978-7-02-000220-1"), QByteArray("978-7-99-999999-9"));
 
     {
         TestServer server;
@@ -383,22 +383,22 @@ TEST(ZClientServer, UpdateAnswersSuccessDuplicateAndFailure) {
         Recorder rec(&z);
         ASSERT_TRUE(ConnectAndInit(z, rec, server.port(), QStringLiteral("demo"), QStringLiteral("demo")));
         rec.clear();
-        const Event ok = UpdateNow(z, rec, QStringLiteral("cnbib"), 1, fresh);
+        const Event ok = UpdateNow(z, rec, QStringLiteral("demo_cn"), 1, fresh);
         EXPECT_EQ(ok.i(0), 1);
         EXPECT_EQ(ok.s(1), QStringLiteral("1CAL 000000000001记录上载成功"));
         EXPECT_EQ(ok.i(2), 1);
         EXPECT_EQ(ok.i(4), 2);  // task complete
         // The stored record comes back with its new control number.
         EXPECT_TRUE(CurrentRecord(z).contains("CAL 000000000001"));
-        EXPECT_EQ(z.DatabaseName(), QStringLiteral("cnbib"));
+        EXPECT_EQ(z.DatabaseName(), QStringLiteral("demo_cn"));
         EXPECT_EQ(server.waitForLine(QStringLiteral("update db=")),
-                  QStringLiteral("update db=cnbib action=1 syntax=1.2.840.10003.5.1 info=01 length=%1").arg(fresh.size()));
+                  QStringLiteral("update db=demo_cn action=1 syntax=1.2.840.10003.5.1 info=01 length=%1").arg(fresh.size()));
         // It can be found at once.
-        const Event found = SearchNow(z, rec, QStringLiteral("Set1"), QStringLiteral("cnbib"),
+        const Event found = SearchNow(z, rec, QStringLiteral("Set1"), QStringLiteral("demo_cn"),
                                       Q(QStringLiteral("CAL 000000000001"), QStringLiteral("/12")));
         EXPECT_EQ(found.i(1), 1);
 
-        const Event dup = UpdateNow(z, rec, QStringLiteral("cnbib"), 1, known);
+        const Event dup = UpdateNow(z, rec, QStringLiteral("demo_cn"), 1, known);
         EXPECT_EQ(dup.i(0), 1);
         EXPECT_EQ(dup.i(2), 1);
         EXPECT_TRUE(dup.s(1).startsWith(QLatin1String("0")));
@@ -410,7 +410,7 @@ TEST(ZClientServer, UpdateAnswersSuccessDuplicateAndFailure) {
         ZClient z;
         Recorder rec(&z);
         ASSERT_TRUE(ConnectAndInit(z, rec, server.port(), QStringLiteral("demo"), QStringLiteral("demo")));
-        const Event bad = UpdateNow(z, rec, QStringLiteral("cnbib"), 1, fresh);
+        const Event bad = UpdateNow(z, rec, QStringLiteral("demo_cn"), 1, fresh);
         EXPECT_EQ(bad.i(0), 3);
         EXPECT_EQ(bad.i(2), 3);
         EXPECT_EQ(bad.s(1), QStringLiteral("记录格式错误，上载失败"));
@@ -433,7 +433,7 @@ TEST(ZClientServer, ProxyTunnelNamesTheTargetAndCarriesTheCredentials) {
     z.setProxyUserName(QStringLiteral("puser"));
     z.setProxyPassword(QStringLiteral("ppass"));
     ASSERT_TRUE(ConnectAndInit(z, rec, server.port()));
-    const Event e = SearchNow(z, rec, QStringLiteral("Set1"), QStringLiteral("usbib"), Q(QStringLiteral("Hugo"), QStringLiteral("/1003")));
+    const Event e = SearchNow(z, rec, QStringLiteral("Set1"), QStringLiteral("demo_us"), Q(QStringLiteral("Hugo"), QStringLiteral("/1003")));
     EXPECT_EQ(e.i(1), 1);
     const QString head = QString::fromLatin1(ReadFileBytes(proxyLog));
     EXPECT_TRUE(head.startsWith(QStringLiteral("CONNECT 127.0.0.1:%1 HTTP/1.0\n").arg(server.port()))) << head.toStdString();

@@ -11,11 +11,13 @@
 //   --port N              listen on 127.0.0.1:N (0: a free port); the first line
 //                         on standard output is "port N" once it listens
 //   --listen HOST         address to listen on (default 127.0.0.1)
-//   --demo                the demo catalogue: databases cnbib (CNMARC, GBK),
-//                         usbib (USMARC, UTF-8), marc8 (USMARC, MARC-8),
-//                         cnauth (CNMARC authorities, GBK), cnmarc-authority
-//                         (authority uploads); anonymous logins and the user
-//                         demo/demo; a notification
+//   --demo                the demo catalogue that the default hosts name:
+//                         databases demo_cn (CNMARC, GBK, record class 5),
+//                         demo_us (USMARC, UTF-8), demo_marc8 (USMARC, MARC-8),
+//                         demo_gf (CNMARC authorities, GBK) and
+//                         cnmarc-authority (authority uploads, empty);
+//                         anonymous logins (rights "guest 3") and the user
+//                         demo/demo (rights "cataloger 3"); one notification
 //   --config FILE         more options, one a line ("db=..." or "--db ...");
 //                         blank lines and lines starting with # are skipped
 //   --db NAME=FILE[,syntax=usmarc|unimarc][,charset=utf-8|gbk|marc-8][,authority][,class=N]
@@ -837,6 +839,7 @@ private:
         else {
             const QString dbCharset = g_catalogue.database(db).charset;
             if (record.startsWith("\xFE\xFF")) record = ConvertRecord(record.mid(2), QStringLiteral("ucs-2"), dbCharset);
+            else if (!m_wireCharset.isEmpty()) record = ConvertRecord(record, m_wireCharset, dbCharset);
             result = g_catalogue.update(db, action, record, g_config.updateMode);
         }
         const bool ok = result.kind != Catalogue::UpdateResult::Failed;
@@ -943,10 +946,10 @@ QString DataDir() { return QStringLiteral(BRELMIO_TESTSERVER_DATA); }
 bool ApplyDemo(QString* error) {
     const QString d = DataDir();
     const QStringList dbs = {
-        QStringLiteral("cnbib=%1/cnbib.mrc,syntax=unimarc,charset=gbk,class=5").arg(d),
-        QStringLiteral("usbib=%1/usbib.mrc,syntax=usmarc,charset=utf-8").arg(d),
-        QStringLiteral("marc8=%1/marc8.mrc,syntax=usmarc,charset=marc-8").arg(d),
-        QStringLiteral("cnauth=%1/cnauth.mrc,syntax=unimarc,charset=gbk,authority").arg(d),
+        QStringLiteral("demo_cn=%1/cnbib.mrc,syntax=unimarc,charset=gbk,class=5").arg(d),
+        QStringLiteral("demo_us=%1/usbib.mrc,syntax=usmarc,charset=utf-8").arg(d),
+        QStringLiteral("demo_marc8=%1/marc8.mrc,syntax=usmarc,charset=marc-8").arg(d),
+        QStringLiteral("demo_gf=%1/cnauth.mrc,syntax=unimarc,charset=gbk,authority").arg(d),
     };
     for (const QString& spec : dbs)
         if (!g_catalogue.addDatabase(spec, error)) return false;
