@@ -88,6 +88,14 @@ std::shared_ptr<Database> Database::Open(const QString& path, bool readOnly) {
     }
     probe.finish();
     QSqlQuery(c).exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+    if (!readOnly) {
+        // Write-ahead logging: readers and one writer work side by side, and a
+        // small commit costs one append instead of two full syncs; with
+        // synchronous=NORMAL a commit survives a crash of the program (only a
+        // power loss may take the last commits back, never corrupt the file).
+        QSqlQuery(c).exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        QSqlQuery(c).exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    }
     return db;
 }
 
