@@ -1,4 +1,4 @@
-#include "shell/ui/MDIMainForm.h"
+#include "shell/ui/app_main.h"
 #include "shell/ui/qt_prompts.h"
 
 #include <QApplication>
@@ -8,7 +8,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("brelmio"));
     QtPrompts prompts;
     SetPrompts(&prompts);
-    MDIMainForm frame;
-    frame.showMaximized();
-    return QApplication::exec();
+    const int code = RunMain();
+    SetPrompts(nullptr);
+    return code;
 }

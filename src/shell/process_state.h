@@ -50,6 +50,9 @@ struct ProcessState {
     int flag_openedit = 0;
     int flag_opennewgf = 0;
 
+    // -1: the next closing editor window closes without its question.
+    int flag_closenoask = 0;
+
     // The frame's Tag: the slot of the editor or search window activated last.
     QString frameTag;
 
@@ -72,6 +75,11 @@ struct ProcessState {
     quint32 n_selbackcolor = 0xFFFF00;
     quint32 n_errorcolor = 0xFFFFFF;
     quint32 n_warncolor = 0xFFFFFF;
+
+    // Set when the program has been asked to end (EndProgram): the event
+    // loop stops, or start-up does not start it.
+    bool flag_programend = false;
+    int n_programendcode = 0;
 };
 
 ProcessState& AppState();

@@ -1,33 +1,283 @@
 #include "shell/ui/MDIMainForm.h"
 
+#include "searchwindow/ui/frmqueryresult.h"
+#include "shell/error_reporter.h"
+#include "shell/process_state.h"
+#include "shell/program_end.h"
 #include "shell/resource_strings.h"
 #include "shell/twips.h"
+#include "shell/ui/frame_dialogs.h"
+#include "shell/ui/mdi_child_form.h"
+#include "shell/ui/window_openers.h"
 #include "shell/user_prompts.h"
+#include "shell/window_tables.h"
 
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 
-QString MDIMainForm::FrameCaption() {
-    return ProductTitle() + QStringLiteral(" V%1.%2.%3")
-                                .arg(BRELMIO_VERSION_MAJOR)
-                                .arg(BRELMIO_VERSION_MINOR)
-                                .arg(BRELMIO_VERSION_PATCH);
+namespace {
+MDIMainForm* g_frame = nullptr;
+
+QAction* AddItem(QMenu* menu, const char* name) {
+    QAction* a = menu->addAction(QString());
+    a->setObjectName(QString::fromLatin1(name));
+    return a;
 }
+
+QMenu* NewMenu(QWidget* owner, const char* name) {
+    auto* m = new QMenu(owner);
+    m->setObjectName(QString::fromLatin1(name));
+    return m;
+}
+}  // namespace
+
+MDIMainForm* MainFrame() { return g_frame; }
+
+QString MDIMainForm::FrameCaption() { return FrameCaptionText(); }
 
 MDIMainForm::MDIMainForm(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("MDIMainForm"));
+    g_frame = this;
     m_mdi = new QMdiArea(this);
+    m_mdi->setObjectName(QStringLiteral("MDIClient"));
+    // The application-workspace colour behind the child windows.
     m_mdi->setBackground(palette().brush(QPalette::Dark));
     setCentralWidget(m_mdi);
-    setWindowTitle(FrameCaption());
-    // Menu captions come from the resource strings.
-    QMenu* session = menuBar()->addMenu(ResString(3086));
-    session->setObjectName(QStringLiteral("mnuSession"));
-    QMenu* option = menuBar()->addMenu(ResString(3093));
-    option->setObjectName(QStringLiteral("mnuOption"));
-    QMenu* window = menuBar()->addMenu(ResString(3100));
-    window->setObjectName(QStringLiteral("mnuWindow"));
-    QMenu* help = menuBar()->addMenu(ResString(3101));
-    help->setObjectName(QStringLiteral("mnuhelp"));
-    resize(TwipsToPixels(8500), TwipsToPixels(6500));
+    connect(m_mdi, &QMdiArea::subWindowActivated, this, &MDIMainForm::OnSubWindowActivated);
+    BuildMenus();
+    SetMenuCaptions();
+    SetFrameCaption(FrameCaption());
+    SetFrameSize(8500, 6500);
 }
+
+MDIMainForm::~MDIMainForm() {
+    if (g_frame == this) g_frame = nullptr;
+    // Child windows go with the frame without their unload steps (the
+    // program is ending); their menus must not outlive them in the bar.
+    disconnect(m_mdi, nullptr, this, nullptr);
+}
+
+void MDIMainForm::BuildMenus() {
+    mnuSession = NewMenu(this, "mnuSession");
+    mnuNew = AddItem(mnuSession, "mnuNew");
+    mnumodule = NewMenu(this, "mnumodule");
+    mnuSession->addMenu(mnumodule);
+    mnuOriginEdit = AddItem(mnumodule, "mnuOriginEdit");
+    mnuFileLoad = AddItem(mnumodule, "mnuFileLoad");
+    mnuPrintSetup = AddItem(mnuSession, "mnuPrintSetup");
+    mnuPrintSetup->setVisible(false);
+    mnuExit = AddItem(mnuSession, "mnuExit");
+
+    mnuOption = NewMenu(this, "mnuOption");
+    mnuOptionTool = AddItem(mnuOption, "mnuOptionTool");
+    mnuOptionStatus = AddItem(mnuOption, "mnuOptionStatus");
+    mnuLine11 = mnuOption->addSeparator();
+    mnuLine11->setObjectName(QStringLiteral("mnuLine11"));
+    mnuOptionSetting = NewMenu(this, "mnuOptionSetting");
+    mnuOption->addMenu(mnuOptionSetting);
+    mnuSettingHost = AddItem(mnuOptionSetting, "mnuSettingHost");
+    mnuSettingAttribute = AddItem(mnuOptionSetting, "mnuSettingAttribute");
+    mnuSettingAttribute->setVisible(false);
+    mnuSettingMarc = AddItem(mnuOptionSetting, "mnuSettingMarc");
+
+    mnuWindow = NewMenu(this, "mnuWindow");
+    connect(mnuWindow, &QMenu::aboutToShow, this, [this] { FillWindowList(mnuWindow); });
+    mnuhelp = NewMenu(this, "mnuhelp");
+
+    // The settings dialogs belong to the configuration part; their items
+    // work once it has registered them.
+    connect(mnuOptionSetting, &QMenu::aboutToShow, this, [this] {
+        mnuSettingHost->setEnabled(HasFrameDialog(FrameDialog::HostSettings));
+        mnuSettingMarc->setEnabled(HasFrameDialog(FrameDialog::MarcSettings));
+    });
+    mnuSettingHost->setEnabled(HasFrameDialog(FrameDialog::HostSettings));
+    mnuSettingMarc->setEnabled(HasFrameDialog(FrameDialog::MarcSettings));
+
+    connect(mnuNew, &QAction::triggered, this, &MDIMainForm::mnuNew_Click);
+    connect(mnuOriginEdit, &QAction::triggered, this, &MDIMainForm::mnuOriginEdit_Click);
+    connect(mnuFileLoad, &QAction::triggered, this, &MDIMainForm::mnuFileLoad_Click);
+    connect(mnuExit, &QAction::triggered, this, &MDIMainForm::mnuExit_Click);
+    connect(mnuSettingHost, &QAction::triggered, this, &MDIMainForm::mnuSettingHost_Click);
+    connect(mnuSettingMarc, &QAction::triggered, this, &MDIMainForm::mnuSettingMarc_Click);
+
+    m_frameMenus = {mnuSession, mnuOption, mnuWindow, mnuhelp};
+    ApplyMenus(m_frameMenus);
+}
+
+void MDIMainForm::SetMenuCaptions() {
+    mnuSession->setTitle(ResString(3086));
+    mnuNew->setText(ResString(3087));
+    mnumodule->setTitle(ResString(3088));
+    mnuOriginEdit->setText(ResString(3089));
+    mnuFileLoad->setText(ResString(3090));
+    mnuPrintSetup->setText(ResString(3091));
+    mnuExit->setText(ResString(3092));
+    mnuOption->setTitle(ResString(3093));
+    mnuOptionTool->setText(ResString(3094));
+    mnuOptionStatus->setText(ResString(3095));
+    mnuLine11->setText(ResString(3040));
+    mnuOptionSetting->setTitle(ResString(3096));
+    mnuSettingHost->setText(ResString(3097));
+    mnuSettingAttribute->setText(ResString(3098));
+    mnuSettingMarc->setText(ResString(3099));
+    mnuWindow->setTitle(ResString(3100));
+    mnuhelp->setTitle(ResString(3101));
+}
+
+void MDIMainForm::SetFrameCaption(const QString& caption) { setWindowTitle(caption); }
+
+void MDIMainForm::SetFrameSize(int widthTwips, int heightTwips) {
+    resize(TwipsToPixels(widthTwips), TwipsToPixels(heightTwips));
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect r = geometry();
+        r.moveCenter(screen->availableGeometry().center());
+        setGeometry(r);
+    }
+}
+
+void MDIMainForm::OpenSearchWindow1() {
+    CreateSearchWindowTable();
+    frm_querywin.resize(2);
+    auto* w = new frmqueryresult;
+    frm_querywin[1] = w;
+    if (!w->SetTag(QStringLiteral("1"))) {
+        delete w;
+        return;
+    }
+    w->setWindowTitle(ResString(3103) + QStringLiteral("1"));
+    ShowChild(w);
+}
+
+bool MDIMainForm::Load(const QDateTime& now) {
+    return RunFrameLoadStep(*this, now) == FrameLoadResult::Loaded;
+}
+
+QString MDIMainForm::Tag() const { return AppState().frameTag; }
+void MDIMainForm::SetTag(const QString& tag) { AppState().frameTag = tag; }
+
+QMdiSubWindow* MDIMainForm::ShowChild(MdiChildForm* child) {
+    const bool sized = child->testAttribute(Qt::WA_Resized);
+    const QSize size = child->size();
+    QMdiSubWindow* sub = m_mdi->addSubWindow(child);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    if (child->windowIcon().cacheKey() == QApplication::windowIcon().cacheKey()) {
+        // No toolkit logo in the child's title bar.
+        QPixmap blank(16, 16);
+        blank.fill(Qt::transparent);
+        sub->setWindowIcon(QIcon(blank));
+    }
+    connect(child, &MdiChildForm::ownMenusChanged, this, [this] { UpdateMenusForActiveChild(); });
+    child->show();
+    sub->show();
+    // A window that chose its size keeps it (plus the sub-window's frame) and
+    // starts at the top left of the client area.
+    if (sized) {
+        QStyleOptionTitleBar option;
+        option.initFrom(sub);
+        const int frameWidth = sub->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, sub);
+        const int titleHeight = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, sub);
+        sub->setGeometry(0, 0, size.width() + 2 * frameWidth, size.height() + titleHeight + frameWidth);
+    }
+    m_mdi->setActiveSubWindow(sub);
+    return sub;
+}
+
+void MDIMainForm::ApplyMenus(const QList<QMenu*>& menus) {
+    bool same = menus.size() == m_inView.size();
+    for (int i = 0; same && i < menus.size(); ++i) same = m_inView[i] && m_inView[i] == menus[i];
+    if (same) return;
+    menuBar()->clear();
+    m_inView.clear();
+    for (QMenu* m : menus) {
+        menuBar()->addMenu(m);
+        m_inView << QPointer<QMenu>(m);
+    }
+}
+
+QList<QMenu*> MDIMainForm::MenusInView() const {
+    QList<QMenu*> out;
+    for (QAction* a : menuBar()->actions())
+        if (a->menu()) out << a->menu();
+    return out;
+}
+
+void MDIMainForm::UpdateMenusForActiveChild() {
+    QMdiSubWindow* sub = m_mdi->currentSubWindow();
+    auto* child = sub ? qobject_cast<MdiChildForm*>(sub->widget()) : nullptr;
+    const QList<QMenu*> own = child ? child->OwnMenus() : QList<QMenu*>{};
+    ApplyMenus(own.isEmpty() ? m_frameMenus : own);
+}
+
+void MDIMainForm::OnSubWindowActivated(QMdiSubWindow* window) {
+    // The area reports no active window while the frame itself is inactive;
+    // that is no activation of another child.
+    if (window && window != m_lastActivated) {
+        m_lastActivated = window;
+        if (auto* child = qobject_cast<MdiChildForm*>(window->widget())) child->Activate();
+    }
+    if (!window && m_mdi->subWindowList().isEmpty()) m_lastActivated = nullptr;
+    UpdateMenusForActiveChild();
+}
+
+void MDIMainForm::FillWindowList(QMenu* menu) {
+    menu->clear();
+    const QList<QMdiSubWindow*> windows = m_mdi->subWindowList();
+    QMdiSubWindow* active = m_mdi->currentSubWindow();
+    int n = 0;
+    for (QMdiSubWindow* w : windows) {
+        ++n;
+        QAction* a = menu->addAction(QStringLiteral("&%1 %2").arg(n).arg(w->windowTitle()));
+        a->setCheckable(true);
+        a->setChecked(w == active);
+        connect(a, &QAction::triggered, this, [this, w = QPointer<QMdiSubWindow>(w)] {
+            if (w) m_mdi->setActiveSubWindow(w);
+        });
+    }
+}
+
+void MDIMainForm::closeEvent(QCloseEvent* event) {
+    // Every child window is asked first; one that refuses keeps the program
+    // running.
+    m_mdi->closeAllSubWindows();
+    if (!m_mdi->subWindowList().isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    EndProgram();
+}
+
+void MDIMainForm::mnuNew_Click() { OpenSearchWindow(QStringLiteral("select"), QString(), QStringLiteral("cnmarc")); }
+
+void MDIMainForm::mnuOriginEdit_Click() {
+    try {
+        AppState().flag_openorigin = 0;
+        AppState().n_openmode = 0;
+        OpenEditorWindow(0, 0);
+    } catch (const std::exception& e) {
+        ShowErrorMessage(e);
+    }
+}
+
+void MDIMainForm::mnuFileLoad_Click() {
+    try {
+        AppState().flag_openorigin = 0;
+        AppState().n_openmode = 2;
+        OpenEditorWindow(0, 0);
+    } catch (const std::exception& e) {
+        ShowErrorMessage(e);
+    }
+}
+
+void MDIMainForm::mnuExit_Click() { EndProgram(); }
+
+void MDIMainForm::mnuSettingHost_Click() { ShowFrameDialog(FrameDialog::HostSettings, this); }
+void MDIMainForm::mnuSettingMarc_Click() { ShowFrameDialog(FrameDialog::MarcSettings, this); }

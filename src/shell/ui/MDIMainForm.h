@@ -1,18 +1,106 @@
 #pragma once
-// The frame window: a main window holding every child window in its MDI area.
+// The frame window: a main window holding every child window in its MDI
+// area, with the frame's own menus, the three window tables and the frame's
+// Tag.  While the active child window has menus of its own, the menu bar
+// shows those instead of the frame's.
+#include "shell/startup.h"
+
 #include <QMainWindow>
+#include <QPointer>
+#include <QVector>
 
+class QAction;
 class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class MdiChildForm;
+class frmqueryresult;
+class Formbm;
+class Formgf;
 
-class MDIMainForm : public QMainWindow {
+class MDIMainForm : public QMainWindow, public FrameLoadHost {
     Q_OBJECT
 public:
     explicit MDIMainForm(QWidget* parent = nullptr);
+    ~MDIMainForm() override;
+
     QMdiArea* mdiArea() const { return m_mdi; }
 
     // "Brelmio V3.3.9".
     static QString FrameCaption();
 
+    // The frame's Tag: the slot of the editor or search window activated
+    // last (kept in the process state, where dialogs read it).
+    QString Tag() const;
+    void SetTag(const QString& tag);
+
+    // The load step (start-up).  False when the program must end.
+    bool Load(const QDateTime& now = QDateTime::currentDateTime());
+
+    // The window tables: slot i holds the window of slot i (slot 0 unused);
+    // a closed window leaves a null pointer.  The free flags are in the
+    // process state (shell/window_tables.h).
+    QVector<QPointer<frmqueryresult>> frm_querywin;
+    QVector<QPointer<Formbm>> frm_bmwin;
+    QVector<QPointer<Formgf>> frm_gfwin;
+
+    // Shows a child window in the MDI area and makes it the active child.
+    QMdiSubWindow* ShowChild(MdiChildForm* child);
+
+    // The menus in view (the frame's or the active child's).
+    QList<QMenu*> MenusInView() const;
+    QList<QMenu*> FrameMenus() const { return m_frameMenus; }
+
+    // Fills a window-list menu with the open child windows.
+    void FillWindowList(QMenu* menu);
+
+    // The frame's menus and items (captions set by SetMenuCaptions).
+    QMenu* mnuSession = nullptr;
+    QAction* mnuNew = nullptr;
+    QMenu* mnumodule = nullptr;
+    QAction* mnuOriginEdit = nullptr;
+    QAction* mnuFileLoad = nullptr;
+    QAction* mnuPrintSetup = nullptr;
+    QAction* mnuExit = nullptr;
+    QMenu* mnuOption = nullptr;
+    QAction* mnuOptionTool = nullptr;
+    QAction* mnuOptionStatus = nullptr;
+    QAction* mnuLine11 = nullptr;
+    QMenu* mnuOptionSetting = nullptr;
+    QAction* mnuSettingHost = nullptr;
+    QAction* mnuSettingAttribute = nullptr;
+    QAction* mnuSettingMarc = nullptr;
+    QMenu* mnuWindow = nullptr;
+    QMenu* mnuhelp = nullptr;
+
+    // FrameLoadHost.
+    void SetMenuCaptions() override;
+    void SetFrameCaption(const QString& caption) override;
+    void SetFrameSize(int widthTwips, int heightTwips) override;
+    void OpenSearchWindow1() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    void BuildMenus();
+    void ApplyMenus(const QList<QMenu*>& menus);
+    void UpdateMenusForActiveChild();
+    void OnSubWindowActivated(QMdiSubWindow* window);
+
+    // Menu commands.
+    void mnuNew_Click();
+    void mnuOriginEdit_Click();
+    void mnuFileLoad_Click();
+    void mnuExit_Click();
+    void mnuSettingHost_Click();
+    void mnuSettingMarc_Click();
+
     QMdiArea* m_mdi = nullptr;
+    QList<QMenu*> m_frameMenus;
+    QList<QPointer<QMenu>> m_inView;
+    QPointer<QMdiSubWindow> m_lastActivated;
 };
+
+// The frame of the running program (the last one constructed), or null.
+MDIMainForm* MainFrame();

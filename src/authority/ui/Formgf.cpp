@@ -1,0 +1,106 @@
+#include "authority/ui/Formgf.h"
+
+#include "shell/error_reporter.h"
+#include "shell/process_state.h"
+#include "shell/settings_store.h"
+#include "shell/user_prompts.h"
+#include "shell/window_tables.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QTreeWidget>
+
+namespace {
+QString Message(int i) {
+    const QStringList& t = AppState().str_message;
+    return i < t.size() ? t[i] : QString();
+}
+}  // namespace
+
+Formgf::Formgf(QWidget* parent) : MdiChildForm(parent) {
+    setObjectName(QStringLiteral("Formgf"));
+    setWindowTitle(QStringLiteral("规范窗体"));
+    tvwdb = new QTreeWidget(this);
+    tvwdb->setObjectName(QStringLiteral("tvwdb"));
+    tvwdb->setHeaderHidden(true);
+    fg3 = new QTableWidget(this);
+    fg3->setObjectName(QStringLiteral("fg3"));
+    auto* split = new QSplitter(Qt::Horizontal);
+    split->addWidget(tvwdb);
+    split->addWidget(fg3);
+    split->setStretchFactor(1, 4);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(split);
+}
+
+Formgf::~Formgf() = default;
+
+void Formgf::SetAuthorityKind(const QString& templateFile) {
+    // The first letter of the template's extension: "u" MARC 21, else CNMARC.
+    const QString ext = QFileInfo(templateFile).suffix().toLower();
+    str_gfmarc = ext.startsWith(QLatin1Char('u')) ? QStringLiteral("gfusmarc") : QStringLiteral("gfcnmarc");
+}
+
+void Formgf::Form_Load() {
+    ProcessState& s = AppState();
+    try {
+        if (s.flag_opennewgf == -1) {
+            // A new record from the default authority template.
+            s.flag_opennewgf = 0;
+            const QString chosen = GetSetting(s.str_appname, QStringLiteral("defaultmodule\\gfdefaultmodule"),
+                                              QStringLiteral("filename"));
+            if (chosen.size() > 4) {
+                str_template = chosen;
+            } else {
+                const QString t = Message(28);
+                auto file = Prompts().OpenFileName(
+                    Message(27),
+                    QStringLiteral("usmarc%1(*.uml);;cnmarc%1(*.cml);;usmarc unicode %1 (*.umu);;cnmarc unicode%1(*.cmu)")
+                        .arg(t),
+                    s.str_apppath + QStringLiteral("module"));
+                if (!file) {
+                    // Cancelled: the window goes at once, without the question.
+                    UnloadSelf();
+                    return;
+                }
+                str_template = *file;
+            }
+            SetAuthorityKind(str_template);
+            str_marctype = str_gfmarc == QLatin1String("gfusmarc") ? QStringLiteral("usmarc") : QStringLiteral("cnmarc");
+            col_record = colfield();
+            col_origrecord = colfield();
+            col_record.submarclen = 1;
+            col_origrecord.submarclen = 1;
+        } else {
+            // A record handed over.
+            const bool us = s.str_openmarctype == QLatin1String("usmarc");
+            str_marctype = us ? QStringLiteral("usmarc") : QStringLiteral("cnmarc");
+            str_gfmarc = us ? QStringLiteral("gfusmarc") : QStringLiteral("gfcnmarc");
+            col_record = colfield();
+            col_origrecord = colfield();
+            col_record.submarclen = 1;
+            col_origrecord.submarclen = 1;
+            if (s.col_openrecord) {
+                const colfield& rec = *s.col_openrecord;
+                for (int i = 1; i <= rec.count(); ++i) {
+                    const field& f = rec.Item(i);
+                    col_record.append(f.id, f.indicator, f.content, str_gfmarc, QStringLiteral("nothing"));
+                    col_origrecord.append(f.id, f.indicator, f.content, str_gfmarc, QStringLiteral("nothing"));
+                }
+            }
+        }
+    } catch (const std::exception& e) {
+        ShowErrorMessage(e);
+    }
+}
+
+bool Formgf::Form_QueryUnload() {
+    ProcessState& s = AppState();
+    if (s.flag_closenoask == -1) return true;
+    return MsgBox(Message(32), vbOKCancel) == vbOK;
+}
+
+void Formgf::Form_Unload() { FreeAuthorityEditorSlot(Tag().toInt()); }

@@ -1,0 +1,39 @@
+#pragma once
+// The authority editor window.  Any number of them can be open, each in a
+// slot of the frame's authority-editor table, its Tag holding the slot.
+//
+// This class holds what the rest of the program relies on from the start:
+// the working record and its kind, the load step's hand-over (a record
+// handed over, or a new record from the default authority template), the
+// closing question and the unload that frees its slot.  The grid, tree,
+// editing, templates and upload grow on it.
+#include "records/record_model.h"
+#include "shell/ui/mdi_child_form.h"
+
+class QTableWidget;
+class QTreeWidget;
+
+class Formgf : public MdiChildForm {
+    Q_OBJECT
+public:
+    explicit Formgf(QWidget* parent = nullptr);
+    ~Formgf() override;
+
+    colfield col_record;       // the working authority record
+    colfield col_origrecord;   // the record as handed over
+    QString str_gfmarc;        // "gfusmarc" or "gfcnmarc"
+    QString str_marctype;      // "usmarc" or "cnmarc"
+    QString str_template;      // template file of the window
+    QString str_filename;      // always empty in this window
+
+    QTableWidget* fg3 = nullptr;
+    QTreeWidget* tvwdb = nullptr;
+
+protected:
+    void Form_Load() override;
+    bool Form_QueryUnload() override;
+    void Form_Unload() override;
+
+private:
+    void SetAuthorityKind(const QString& templateFile);
+};

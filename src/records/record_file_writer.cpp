@@ -1,0 +1,163 @@
+#include "records/record_file_writer.h"
+
+#include "records/charsets.h"
+#include "records/holdings_filter.h"
+#include "records/iso2709_writer.h"
+#include "shell/error_reporter.h"
+#include "shell/process_state.h"
+#include "shell/rule_tree.h"
+#include "shell/runtime_error.h"
+#include "shell/settings_store.h"
+#include "shell/user_prompts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+const QByteArray kUtf16Mark("\xFF\xFE", 2);
+
+QString Caption(const QString& marctype, int language, const QString& tag) {
+    const QString section = QStringLiteral("configuration\\") + marctype + QLatin1Char('\\') + tag;
+    if (language == 3) {
+        if (GetRuleValue(marctype, tag, QStringLiteral("Rusupdate")) != QLatin1String("True") &&
+            GetRuleValue(marctype, tag, QStringLiteral("Rusdefine")) != QLatin1String("True"))
+            return {};
+        return GetSetting(kAppMy, section, QStringLiteral("cncaption"));
+    }
+    return GetSetting(kAppMy, section, QStringLiteral("caption"));
+}
+
+QString TextLines(const colfield& copy, const QString& marctype, int language) {
+    QString text;
+    for (int i = 1; i <= copy.count(); ++i) {
+        const field& f = copy.Item(i);
+        const QString caption = Caption(marctype, language, f.id);
+        text += caption + QLatin1Char('\t');
+        if (caption.size() <= 5) text += QLatin1Char('\t');
+        text += f.id + QLatin1Char('\t') + f.indicator + QLatin1Char('\t') + f.content;
+        text += QStringLiteral("\n\r");
+    }
+    return text;
+}
+
+[[noreturn]] void ThrowFileError(const QString& path, const QString& what) {
+    const bool folder = !QFileInfo(path).absoluteDir().exists();
+    throw RuntimeError(folder ? ErrNo::PathNotFound : ErrNo::PathFileAccess,
+                       QStringLiteral("%1：%2").arg(what, path));
+}
+
+void ReplaceFile(const QString& path, const QByteArray& head, const QByteArray& bytes) {
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly)) ThrowFileError(path, out.errorString());
+    if (out.write(head) != head.size() || out.write(bytes) != bytes.size()) {
+        const QString why = out.errorString();
+        out.cancelWriting();
+        ThrowFileError(path, why);
+    }
+    if (!out.commit()) ThrowFileError(path, out.errorString());
+}
+
+void AppendToFile(const QString& path, bool utf16, const QByteArray& bytes) {
+    QFile out(path);
+    if (!out.open(QIODevice::ReadWrite | QIODevice::Append)) ThrowFileError(path, out.errorString());
+    const qint64 oldEnd = out.size();
+    const QByteArray head = utf16 && oldEnd == 0 ? kUtf16Mark : QByteArray();
+    const bool written = out.write(head) == head.size() && out.write(bytes) == bytes.size() && out.flush();
+    if (!written) {
+        // Cut the file back to what it held, so no half record stays in it.
+        const QString why = out.errorString();
+        out.resize(oldEnd);
+        out.close();
+        ThrowFileError(path, why);
+    }
+    out.close();
+    if (out.error() != QFileDevice::NoError) ThrowFileError(path, out.errorString());
+}
+
+}  // namespace
+
+QString RecordFileCharset(const QString& path) {
+    QString name = path;
+    if (name.endsWith(QLatin1String(".txt"))) name.chop(4);
+    if (name.isEmpty()) return {};
+    switch (name.back().unicode()) {
+    case 'u': return QStringLiteral("ucs-2");
+    case 'f': return QStringLiteral("utf-8");
+    case 'l':
+    case 'g': return QStringLiteral("GBK");
+    default: return {};
+    }
+}
+
+QByteArray BuildRecordFileBytes(const colfield& record, const QString& marctype, int language,
+                                const QString& path, bool asText, bool* ok) {
+    *ok = false;
+    const QString charset = RecordFileCharset(path);
+
+    // A copy whose subfields are rebuilt from the display content.
+    colfield copy;
+    copy.submarclen = 1;
+    copy.marctype = marctype;
+    for (int i = 1; i <= record.count(); ++i) {
+        const field& f = record.Item(i);
+        copy.append(f.id, f.indicator, f.content, marctype, QStringLiteral("nothing"));
+    }
+    RemoveForeign920Fields(copy, marctype);
+
+    // A USMARC record written in Unicode or GBK is marked so (leader/09 "a").
+    if (marctype == QLatin1String("usmarc") && copy.count() > 0 && !charset.isEmpty()) {
+        field& leader = copy.Item(1);
+        if (leader.content.size() > 5 && leader.content[4] != QLatin1Char('a')) leader.content[4] = QLatin1Char('a');
+    }
+
+    if (!asText) {
+        QByteArray bytes = WriteIso2709Record(charset, marctype, copy);
+        *ok = !bytes.isEmpty();
+        return bytes;
+    }
+
+    const QString text = TextLines(copy, marctype, language);
+    QByteArray bytes;
+    if (charset == QLatin1String("ucs-2")) {
+        bytes.resize(text.size() * 2);
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t u = text[i].unicode();
+            bytes[2 * i] = char(u & 0xFF);
+            bytes[2 * i + 1] = char(u >> 8);
+        }
+    } else {
+        const Charset target = ResolveCharset(charset == QLatin1String("utf-8") ? charset : QStringLiteral("GBK"),
+                                              CharsetUse::Write);
+        const qsizetype bad = EncodeText(target, text, bytes);
+        if (bad >= 0) {
+            // Never replace a character silently: say which one cannot be kept.
+            MsgBox(QStringLiteral("记录中的字符 %1 不能以 %2 编码保存。")
+                       .arg(DescribeCharacterAt(text, bad), charset.isEmpty() ? QStringLiteral("GBK") : charset),
+                   vbOKOnly);
+            return {};
+        }
+    }
+    *ok = true;
+    return bytes;
+}
+
+bool WriteRecordFile(const colfield& record, const QString& marctype, int language, const QString& path,
+                     int append, bool asText) {
+    try {
+        bool ok = false;
+        const QByteArray bytes = BuildRecordFileBytes(record, marctype, language, path, asText, &ok);
+        if (!ok) return false;
+        const bool utf16 = RecordFileCharset(path) == QLatin1String("ucs-2");
+        if (append == 0) ReplaceFile(path, utf16 ? kUtf16Mark : QByteArray(), bytes);
+        else AppendToFile(path, utf16, bytes);
+        MsgBox(QStringLiteral("保存到") + path, vbOKOnly, ProductTitle());
+        SaveSetting(AppState().str_appname, QStringLiteral("lastfile"), QStringLiteral("lastfile1"), path);
+        return true;
+    } catch (const std::exception& e) {
+        ShowErrorMessage(e);
+        return false;
+    }
+}

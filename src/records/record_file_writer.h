@@ -1,0 +1,44 @@
+#pragma once
+// Writing a record to a file: one ISO 2709 record, or text lines (one a
+// field), in the encoding the file name's extension names.
+//
+// The extension: a final ".txt" is set aside; the last letter before it
+// names the encoding: "u" UTF-16 little-endian ("ucs-2"), "f" UTF-8
+// ("utf-8"), "l" or "g" the system code page ("GBK"); any other letter names
+// none (the text form is then written in the system code page, and the ISO
+// 2709 form fails with the writer's message).
+//
+// Text lines: caption TAB (a second TAB when the caption has at most five
+// characters), tag TAB indicators TAB display content, then LF CR.  The
+// caption is the field's rule value "caption"; for a Russian window
+// ("cncaption") only on fields whose "Rusupdate" or "Rusdefine" is "True".
+//
+// The file is written safely: a replaced file is written under a temporary
+// name and renamed, so a failed save keeps the old file; an append that
+// fails is cut back to the old end.  A UTF-16 file that is empty when
+// written to begins with FF FE.  Files have no size limit beyond the disk.
+#include "records/record_model.h"
+
+#include <QByteArray>
+#include <QString>
+
+// The character-set name the extension names ("ucs-2", "utf-8", "GBK"), or
+// empty.
+QString RecordFileCharset(const QString& path);
+
+// The bytes that WriteRecordFile puts into the file for the record (without
+// the byte-order mark).  Failures are announced (the ISO 2709 writer's
+// "marc记录出错", or a character the code page cannot hold) and give
+// ok = false.
+QByteArray BuildRecordFileBytes(const colfield& record, const QString& marctype, int language,
+                                const QString& path, bool asText, bool* ok);
+
+// Writes a copy of `record` (the editor's working record, which is never
+// changed: foreign holdings fields are left out of the file only) to `path`;
+// `append` -1 adds it after the file's last byte, 0 replaces the file.  On
+// success shows "保存到" + path and stores the path as the last file
+// (setting "lastfile1" of section "lastfile"); returns true.  A failure is
+// reported through the error reporter (or the writer's own message) and
+// returns false; nothing is said about success and no setting changes.
+bool WriteRecordFile(const colfield& record, const QString& marctype, int language, const QString& path,
+                     int append, bool asText);

@@ -1,0 +1,59 @@
+#include "shell/local_login.h"
+
+#include "localdb/password_hash.h"
+#include "shell/database.h"
+#include "shell/error_reporter.h"
+#include "shell/process_state.h"
+#include "shell/resource_strings.h"
+#include "shell/runtime_error.h"
+#include "shell/user_prompts.h"
+
+QString LoginEmptyFieldsMessage() { return ResString(3531); }
+
+LocalLoginOutcome RunLocalLogin(const QString& name, const QString& password, int localedit) {
+    if (name.isEmpty() || password.isEmpty()) {
+        MsgBox(LoginEmptyFieldsMessage(), vbOKOnly);
+        return LocalLoginOutcome::EmptyFields;
+    }
+    try {
+        ProcessState& s = AppState();
+        if (!s.db_local) throw RuntimeError(ErrNo::ObjectNotSet, QStringLiteral("本地临时库没有打开。"));
+        const auto user = FindLocalUser(*s.db_local, name, password);
+        if (!user) {
+            MsgBox(QStringLiteral("错误的用户名或口令"), vbOKOnly);
+            return LocalLoginOutcome::WrongCredentials;
+        }
+        if (localedit == 0 && user->userright < 2) {
+            MsgBox(QStringLiteral("权限不够"), vbOKOnly);
+            return LocalLoginOutcome::NotEnoughRight;
+        }
+        s.str_username = name;
+        s.str_password = password;
+        s.n_userright = user->userright;
+        s.n_userid = user->userid;
+        return LocalLoginOutcome::Ok;
+    } catch (const std::exception& e) {
+        ShowErrorMessage(e);
+        return LocalLoginOutcome::Failed;
+    }
+}
+
+RemoteLoginCheck::Outcome RemoteLoginCheck::Confirm(const QString& name, const QString& password,
+                                                    const QString& confirmation) {
+    if (name.isEmpty() || password.isEmpty() || confirmation.isEmpty()) {
+        MsgBox(LoginEmptyFieldsMessage(), vbOKOnly);
+        return EmptyFields;
+    }
+    if (confirmation != password) {
+        if (++m_mismatches >= 3) {
+            MsgBox(QStringLiteral("你已经3次将用户名和口令输入错误，欢迎你下次登录!"), vbOKOnly);
+            return TooManyMismatches;
+        }
+        MsgBox(LoginEmptyFieldsMessage(), vbOKOnly);
+        return Mismatch;
+    }
+    ProcessState& s = AppState();
+    s.str_remoteuser = name;
+    s.str_remotepassword = password;
+    return Ok;
+}

@@ -1,0 +1,34 @@
+#include "shell/ui/app_main.h"
+
+#include "shell/process_state.h"
+#include "shell/program_end.h"
+#include "shell/single_instance.h"
+#include "shell/startup.h"
+#include "shell/ui/MDIMainForm.h"
+#include "shell/ui/frmLogin.h"
+#include "shell/user_prompts.h"
+
+#include <QApplication>
+
+int RunMain() {
+    SingleInstanceLock lock;
+    if (!lock.TryAcquire()) {
+        MsgBox(SecondInstanceMessage(), vbOKOnly + vbExclamation);
+        return 1;
+    }
+    SetProgramEndHandler([](int code) { QCoreApplication::exit(code); });
+
+    int code = 0;
+    if (RunPendingUpdate()) {
+        MDIMainForm frame;
+        if (frame.Load() && !ProgramEndRequested()) {
+            frame.showMaximized();
+            code = QApplication::exec();
+        }
+    }
+    frmLogin::ResetInstance();
+    // Whatever way the program ends, the local database is closed cleanly.
+    EndProgram(ProgramEndRequested() ? ProgramEndCode() : code);
+    SetProgramEndHandler(nullptr);
+    return ProgramEndCode();
+}

@@ -1,0 +1,57 @@
+#include "shell/ui/mdi_child_form.h"
+
+#include <QCloseEvent>
+#include <QMdiSubWindow>
+
+MdiChildForm::MdiChildForm(QWidget* parent) : QWidget(parent) {}
+MdiChildForm::~MdiChildForm() = default;
+
+bool MdiChildForm::SetTag(const QString& tag) {
+    if (!m_loaded) {
+        m_unloaded = false;
+        m_loading = true;
+        try {
+            Form_Load();
+        } catch (...) {
+            m_loading = false;
+            throw;
+        }
+        m_loading = false;
+        if (m_unloaded) return false;
+        m_loaded = true;
+    }
+    m_tag = tag;
+    return true;
+}
+
+void MdiChildForm::RunUnload() {
+    if (m_unloaded) return;
+    Form_Unload();
+    m_unloaded = true;
+    m_loaded = false;
+}
+
+void MdiChildForm::UnloadSelf() {
+    if (m_loading) {
+        // Not shown yet: the opener drops the window when SetTag returns.
+        RunUnload();
+        return;
+    }
+    m_closeWithoutQuestion = true;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->close();
+    else close();
+    m_closeWithoutQuestion = false;
+}
+
+void MdiChildForm::closeEvent(QCloseEvent* event) {
+    if (m_unloaded) {
+        event->accept();
+        return;
+    }
+    if (!m_closeWithoutQuestion && !Form_QueryUnload()) {
+        event->ignore();
+        return;
+    }
+    RunUnload();
+    event->accept();
+}

@@ -1,0 +1,66 @@
+#pragma once
+// The base of the frame's child windows (search windows, bibliographic and
+// authority editors): the Tag that holds the window's slot, and the life
+// cycle the frame and the openers drive.
+//
+//   load      runs when the Tag is first assigned (SetTag), before the Tag
+//             is stored, so a window that unloads itself during its load
+//             step still has an empty Tag;
+//   activate  runs each time the window becomes the frame's active child;
+//   query     runs when the window is asked to close; false keeps it open;
+//   unload    runs when it closes (frees its slot).
+//
+// A window may have menus of its own (OwnMenus); while it is the active
+// child the frame's menu bar shows them instead of the frame's.
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+class QMenu;
+
+class MdiChildForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit MdiChildForm(QWidget* parent = nullptr);
+    ~MdiChildForm() override;
+
+    QString Tag() const { return m_tag; }
+    // Loads the window when it is not loaded (Form_Load), then stores the
+    // Tag.  False when the window unloaded itself during its load step; the
+    // caller then drops it.
+    bool SetTag(const QString& tag);
+    bool IsLoaded() const { return m_loaded; }
+
+    // The menus shown in the frame's menu bar while this window is active.
+    virtual QList<QMenu*> OwnMenus() const { return {}; }
+
+    // The frame calls this when the window becomes the active child.
+    void Activate() { Form_Activate(); }
+
+    // Unloads the window from its own code, without the closing question:
+    // the unload step runs and the window goes away.
+    void UnloadSelf();
+    bool Unloaded() const { return m_unloaded; }
+
+signals:
+    // The window's own menus changed; the frame shows the new set.
+    void ownMenusChanged();
+
+protected:
+    virtual void Form_Load() {}
+    virtual void Form_Activate() {}
+    // False keeps the window open.
+    virtual bool Form_QueryUnload() { return true; }
+    virtual void Form_Unload() {}
+
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void RunUnload();
+
+    QString m_tag;
+    bool m_loaded = false;
+    bool m_loading = false;
+    bool m_unloaded = false;
+    bool m_closeWithoutQuestion = false;
+};

@@ -1,0 +1,360 @@
+// The frame window: its load step, menus, window tables, openers, the MDI
+// menu rule and the frame's Tag.
+#include "authority/ui/Formgf.h"
+#include "editorwindow/ui/Formbm.h"
+#include "localdb/local_schema.h"
+#include "searchwindow/ui/frmqueryresult.h"
+#include "shell/database.h"
+#include "shell/process_state.h"
+#include "shell/program_end.h"
+#include "shell/settings_store.h"
+#include "shell/ui/MDIMainForm.h"
+#include "shell/ui/frame_dialogs.h"
+#include "shell/ui/window_openers.h"
+#include "shell/user_prompts.h"
+#include "test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace {
+
+QStringList Titles(const QList<QMenu*>& menus) {
+    QStringList out;
+    for (QMenu* m : menus) out << m->title();
+    return out;
+}
+
+QStringList OpenCaptions(MDIMainForm& frame) {
+    QStringList out;
+    for (QMdiSubWindow* w : frame.mdiArea()->subWindowList()) out << w->widget()->windowTitle();
+    return out;
+}
+
+class Frame : public testing::Test {
+protected:
+    void SetUp() override {
+        auto db = Database::Create(ProgramFolder() + kLocalDbFile);
+        CreateLocalDatabaseSchema(*db);
+        frame = std::make_unique<MDIMainForm>();
+        frame->show();
+        ASSERT_TRUE(frame->Load());
+        QApplication::processEvents();
+    }
+    void TearDown() override { frame.reset(); }
+
+    void Activate(QWidget* child) {
+        frame->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(child->parentWidget()));
+        QApplication::processEvents();
+    }
+    static void Close(QWidget* child) {
+        child->parentWidget()->close();
+        QApplication::processEvents();
+    }
+    // Lets closed windows go (their frames delete them later).
+    static void Flush() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    std::unique_ptr<MDIMainForm> frame;
+};
+
+TEST_F(Frame, LoadsWithItsCaptionMenusAndSearchWindowOne) {
+    EXPECT_EQ(frame->windowTitle(), "Brelmio V3.3.9");
+    EXPECT_EQ(Titles(frame->MenusInView()), (QStringList{"文件", "选项", "窗体", "帮助"}));
+    struct Item {
+        QAction* action;
+        const char* caption;
+        bool visible;
+    } items[] = {
+        {frame->mnuNew, "查询", true},
+        {frame->mnumodule->menuAction(), "编目", true},
+        {frame->mnuOriginEdit, "原编(缺省模板)", true},
+        {frame->mnuFileLoad, "打开记录", true},
+        {frame->mnuPrintSetup, "打印设置", false},
+        {frame->mnuExit, "退出", true},
+        {frame->mnuOptionTool, "工具条", true},
+        {frame->mnuOptionStatus, "状态条", true},
+        {frame->mnuOptionSetting->menuAction(), "设置", true},
+        {frame->mnuSettingHost, "主机与数据库", true},
+        {frame->mnuSettingAttribute, "属性设置", false},
+        {frame->mnuSettingMarc, "marc设置", true},
+    };
+    for (const auto& i : items) {
+        EXPECT_EQ(i.action->text(), QString::fromUtf8(i.caption));
+        EXPECT_EQ(i.action->isVisible(), i.visible) << i.caption;
+    }
+    EXPECT_TRUE(frame->mnuLine11->isSeparator());
+    EXPECT_TRUE(frame->mnuhelp->actions().isEmpty());
+
+    EXPECT_EQ(OpenCaptions(*frame), QStringList{"查找窗体1"});
+    frmqueryresult* w1 = SearchWindowAt(1);
+    ASSERT_TRUE(w1);
+    EXPECT_EQ(w1->Tag(), "1");
+    EXPECT_TRUE(w1->winstate.isEmpty());
+    EXPECT_TRUE(w1->str_RPN_Query.isEmpty());
+    // Window 1 took over flag_localedit from start-up.
+    EXPECT_EQ(w1->flag_ownrecords, -1);
+    EXPECT_EQ(AppState().flag_localedit, 0);
+    EXPECT_EQ(AppState().flag_querywinfree, (QVector<int>{-1, 0}));
+}
+
+TEST_F(Frame, SearchWindowSlotsAreReused) {
+    frame->mnuNew->trigger();
+    frame->mnuNew->trigger();
+    EXPECT_EQ(OpenCaptions(*frame), (QStringList{"查找窗体1", "查找窗体2", "查找窗体3"}));
+    Close(SearchWindowAt(2));
+    EXPECT_EQ(SearchWindowAt(2), nullptr);
+    EXPECT_EQ(AppState().flag_querywinfree, (QVector<int>{-1, 0, -1, 0}));
+    frmqueryresult* again = OpenSearchWindow("select", "", "cnmarc");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->windowTitle(), "查找窗体2");
+    EXPECT_EQ(again->winstate, "select");
+    // The closed window goes later; the new one in its slot stays.
+    QPointer<frmqueryresult> guard(again);
+    Flush();
+    EXPECT_TRUE(guard);
+    EXPECT_EQ(SearchWindowAt(2), again);
+    // All closed: the next one is 1 again, the table keeps its size.
+    for (int s : {1, 2, 3}) Close(SearchWindowAt(s));
+    EXPECT_EQ(OpenSearchWindow("select", "", "cnmarc")->windowTitle(), "查找窗体1");
+    EXPECT_EQ(AppState().flag_querywinfree.size(), 4);
+}
+
+TEST_F(Frame, SearchWindowModesAndCaptions) {
+    AppState().flag_localmode = -1;
+    AppState().flag_localedit = -1;
+    frmqueryresult* local = OpenSearchWindow("select", "", "cnmarc");
+    ASSERT_TRUE(local);
+    EXPECT_EQ(local->windowTitle(), "本地记录2");
+    EXPECT_EQ(local->flag_localwin, -1);
+    EXPECT_EQ(local->flag_ownrecords, -1);
+    EXPECT_EQ(AppState().flag_localmode, 0);
+    EXPECT_EQ(AppState().flag_localedit, 0);
+
+    frmqueryresult* lookup = OpenSearchWindow("gf_default1", "@attr 1=1003 \"李白\"", "cnmarc");
+    ASSERT_TRUE(lookup);
+    EXPECT_EQ(lookup->windowTitle(), "规范查找窗体3");
+    EXPECT_EQ(lookup->str_RPN_Query, "@attr 1=1003 \"李白\"");
+    EXPECT_EQ(lookup->flag_localwin, 0);
+}
+
+TEST_F(Frame, EditorsOpenFromTheFrameMenu) {
+    // The default template is missing: the window opens all the same.
+    frame->mnuOriginEdit->trigger();
+    Formbm* e1 = EditorWindowAt(1);
+    ASSERT_TRUE(e1);
+    EXPECT_EQ(e1->windowTitle(), "编目窗体：1");
+    EXPECT_EQ(e1->str_template, ProgramFolder() + "module/cnbk0.cmu");
+    EXPECT_EQ(GetSetting(kAppMy, "defaultmodule\\defaultmodule", "filename"), ProgramFolder() + "module/cnbk0.cmu");
+    EXPECT_EQ(AppState().flag_openorigin, 0);
+
+    // 打开记录 with the file choice cancelled: no window, the slot free, no message.
+    ScopedScriptedPrompts prompts;
+    prompts.answerCancel();
+    frame->mnuFileLoad->trigger();
+    EXPECT_EQ(EditorWindowAt(2), nullptr);
+    EXPECT_EQ(AppState().flag_bmwinfree, (QVector<int>{-1, 0, -1}));
+    EXPECT_TRUE(prompts.messages().isEmpty());
+    EXPECT_EQ(prompts.asked().size(), 1);
+    EXPECT_EQ(prompts.asked()[0].kind, AskedPrompt::OpenFile);
+    EXPECT_EQ(prompts.asked()[0].text, "载入文件");
+
+    // A chosen record file: the second editor takes slot 2.
+    ASSERT_TRUE(WriteFileBytes(TestTempDir() + "/r.usu", "x"));
+    prompts.answerText(TestTempDir() + "/r.usu");
+    frame->mnuFileLoad->trigger();
+    Formbm* e2 = EditorWindowAt(2);
+    ASSERT_TRUE(e2);
+    EXPECT_EQ(e2->windowTitle(), "编目窗体：2");
+    EXPECT_EQ(e2->str_filename, TestTempDir() + "/r.usu");
+}
+
+TEST_F(Frame, HandedRecordGoesIntoThreeCopies) {
+    ProcessState& s = AppState();
+    auto rec = std::make_shared<colfield>();
+    rec->append("000", "", "nam 2", "usmarc", "nothing");
+    rec->append("245", "10", "|aTitle", "usmarc", "nothing");
+    rec->append("2A5", "10", "|adropped", "usmarc", "nothing");
+    s.col_openrecord = rec;
+    s.str_openmarctype = "usmarc-rus";
+    s.str_openhost = "127.0.0.1";
+    s.str_opendbname = "uc";
+    s.str_openeditid = "3";
+    s.n_openrecordid = 12;
+    s.flag_openedit = 0;
+    Formbm* e = OpenEditorWindow(-1, 0);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->windowTitle(), "编目窗体1");
+    EXPECT_EQ(e->Ms_marcstring, "cnmarc");  // a type other than usmarc and cnmarc
+    EXPECT_EQ(e->Mcolfield_allRecord.count(), 2);
+    EXPECT_EQ(e->col_origrecord.count(), 2);
+    EXPECT_EQ(e->col_serverrecord.count(), 2);
+    // Independent copies.
+    e->Mcolfield_allRecord.Item(2).content = "|achanged";
+    EXPECT_EQ(e->col_origrecord.Item(2).content, "|aTitle");
+    EXPECT_FALSE(s.col_openrecord);
+    EXPECT_EQ(e->str_sourcehost, "127.0.0.1");
+    EXPECT_EQ(e->str_editid, "3");
+    EXPECT_EQ(e->n_recordid, 12);
+    EXPECT_TRUE(s.str_openeditid.isEmpty());
+    EXPECT_EQ(s.n_openrecordid, 0);
+    EXPECT_EQ(e->flag_forediting, 0);
+    EXPECT_EQ(s.flag_openrecord, -1);
+    EXPECT_EQ(s.n_openindex, 1);
+}
+
+TEST_F(Frame, EditorCloseAsksUnlessExempted) {
+    Formbm* e = OpenEditorWindow(-1, 0);
+    ASSERT_TRUE(e);
+    ScopedScriptedPrompts prompts;
+    prompts.answer(vbCancel);
+    Close(e);
+    ASSERT_TRUE(EditorWindowAt(1));
+    EXPECT_EQ(prompts.messages(), QStringList{"是否要关闭窗口?"});
+    EXPECT_EQ(e->flag_closing, 0);
+    prompts.answer(vbOK);
+    Close(e);
+    EXPECT_FALSE(EditorWindowAt(1));
+    EXPECT_EQ(AppState().flag_bmwinfree, (QVector<int>{-1, -1}));
+
+    Formbm* quiet = OpenEditorWindow(-1, 0);
+    prompts.clear();
+    AppState().flag_closenoask = -1;
+    Close(quiet);
+    EXPECT_FALSE(EditorWindowAt(1));
+    EXPECT_TRUE(prompts.asked().isEmpty());
+    EXPECT_EQ(AppState().flag_closenoask, 0);
+}
+
+TEST_F(Frame, AuthorityEditors) {
+    ProcessState& s = AppState();
+    auto rec = std::make_shared<colfield>();
+    rec->append("000", "", "nz  a", "usmarc", "nothing");
+    rec->append("100", "1 ", "|aLi, Bai", "usmarc", "nothing");
+    s.col_openrecord = rec;
+    s.str_openmarctype = "usmarc";
+    Formgf* a1 = OpenAuthorityEditorWindow(0, 0);
+    ASSERT_TRUE(a1);
+    EXPECT_EQ(a1->windowTitle(), "规范编目窗体：1");
+    EXPECT_EQ(a1->str_gfmarc, "gfusmarc");
+    EXPECT_EQ(a1->col_record.count(), 2);
+    Formgf* a2 = OpenAuthorityEditorWindow(0, -1);
+    ASSERT_TRUE(a2);
+    EXPECT_EQ(a2->windowTitle(), "规范模板窗体：2");
+    EXPECT_EQ(s.flag_opentemplate, -1);
+
+    // A new record from the default authority template.
+    s.flag_opennewgf = -1;
+    SaveSetting(kAppMy, "defaultmodule\\gfdefaultmodule", "filename", "/t/gfcn.cmu");
+    Formgf* a3 = OpenAuthorityEditorWindow(0, 0);
+    ASSERT_TRUE(a3);
+    EXPECT_EQ(a3->str_template, "/t/gfcn.cmu");
+    EXPECT_EQ(a3->str_gfmarc, "gfcnmarc");
+    EXPECT_EQ(a3->str_marctype, "cnmarc");
+    EXPECT_EQ(s.flag_opennewgf, 0);
+
+    // No default template and the choice cancelled: no window, slot free.
+    DeleteSetting(kAppMy, "defaultmodule\\gfdefaultmodule");
+    s.flag_opennewgf = -1;
+    ScopedScriptedPrompts prompts;
+    prompts.answerCancel();
+    EXPECT_FALSE(OpenAuthorityEditorWindow(0, 0));
+    EXPECT_EQ(s.flag_gfwinfree, (QVector<int>{-1, 0, 0, 0, -1}));
+    EXPECT_EQ(s.flag_closenoask, 0);
+
+    // Closing asks; Cancel keeps the window and its slot.
+    prompts.answer(vbCancel).answer(vbOK);
+    Close(a2);
+    EXPECT_TRUE(AuthorityEditorWindowAt(2));
+    Close(a2);
+    EXPECT_FALSE(AuthorityEditorWindowAt(2));
+    EXPECT_EQ(s.flag_gfwinfree[2], -1);
+    EXPECT_EQ(prompts.messages(), (QStringList{"是否要关闭窗口?", "是否要关闭窗口?"}));
+}
+
+TEST_F(Frame, TagFollowsTheLastActivatedWindow) {
+    Formbm* e1 = OpenEditorWindow(-1, 0);
+    Formbm* e2 = OpenEditorWindow(-1, 0);
+    ASSERT_TRUE(e1 && e2);
+    EXPECT_EQ(frame->Tag(), "2");
+    frmqueryresult* s3 = OpenSearchWindow("select", "", "cnmarc");
+    EXPECT_EQ(frame->Tag(), "2");  // search window 2 (slot of the search table)
+    Q_UNUSED(s3);
+    Activate(e1);
+    EXPECT_EQ(frame->Tag(), "1");
+    Activate(e2);
+    Activate(SearchWindowAt(1));
+    EXPECT_EQ(frame->Tag(), "1");
+    EXPECT_EQ(SearchWindowOfFrameTag(), SearchWindowAt(1));
+    // Authority editors do not write it.
+    Activate(e2);
+    OpenAuthorityEditorWindow(0, 0);
+    EXPECT_EQ(frame->Tag(), "2");
+}
+
+TEST_F(Frame, ActiveChildMenusReplaceTheFrameMenus) {
+    Formbm* e = OpenEditorWindow(-1, 0);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(Titles(frame->MenusInView()), (QStringList{"文件(&F)", "设置(&S)", "窗口(&W)", "帮助(&H)"}));
+    Activate(SearchWindowAt(1));  // no menus of its own
+    EXPECT_EQ(Titles(frame->MenusInView()), (QStringList{"文件", "选项", "窗体", "帮助"}));
+    Activate(e);
+    EXPECT_EQ(frame->MenusInView().first(), e->mnuFile);
+    AppState().flag_closenoask = -1;
+    Close(e);
+    EXPECT_EQ(Titles(frame->MenusInView()), (QStringList{"文件", "选项", "窗体", "帮助"}));
+    // The window list names the open windows.
+    frame->FillWindowList(frame->mnuWindow);
+    ASSERT_EQ(frame->mnuWindow->actions().size(), 1);
+    EXPECT_EQ(frame->mnuWindow->actions()[0]->text(), "&1 查找窗体1");
+}
+
+TEST_F(Frame, SettingsItemsOpenRegisteredDialogs) {
+    EXPECT_FALSE(frame->mnuSettingHost->isEnabled());
+    int host = 0, marc = 0;
+    SetFrameDialog(FrameDialog::HostSettings, [&](QWidget* parent) {
+        EXPECT_EQ(parent, frame.get());
+        ++host;
+    });
+    SetFrameDialog(FrameDialog::MarcSettings, [&](QWidget*) { ++marc; });
+    emit frame->mnuOptionSetting->aboutToShow();
+    EXPECT_TRUE(frame->mnuSettingHost->isEnabled());
+    frame->mnuSettingHost->trigger();
+    frame->mnuSettingMarc->trigger();
+    EXPECT_EQ(host, 1);
+    EXPECT_EQ(marc, 1);
+    SetFrameDialog(FrameDialog::HostSettings, nullptr);
+    SetFrameDialog(FrameDialog::MarcSettings, nullptr);
+}
+
+TEST_F(Frame, ExitEndsAtOnceAndClosesTheDatabase) {
+    Formbm* e = OpenEditorWindow(-1, 0);
+    ASSERT_TRUE(e);
+    auto db = AppState().db_local;
+    ASSERT_TRUE(db);
+    ScopedScriptedPrompts prompts;
+    frame->mnuExit->trigger();
+    EXPECT_TRUE(ProgramEndRequested());
+    EXPECT_TRUE(prompts.asked().isEmpty());  // no window was asked
+    EXPECT_FALSE(db->IsOpen());
+    EXPECT_FALSE(AppState().db_local);
+}
+
+TEST_F(Frame, ClosingTheFrameAsksTheChildrenFirst) {
+    OpenEditorWindow(-1, 0);
+    ScopedScriptedPrompts prompts;
+    prompts.answer(vbCancel);
+    frame->close();
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_FALSE(ProgramEndRequested());
+    prompts.answer(vbOK);
+    frame->close();
+    EXPECT_FALSE(frame->isVisible());
+    EXPECT_TRUE(ProgramEndRequested());
+}
+
+}  // namespace

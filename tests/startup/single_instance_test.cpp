@@ -1,0 +1,83 @@
+// The program started twice, as two real processes.
+#include "localdb/local_schema.h"
+#include "shell/database.h"
+#include "shell/process_state.h"
+#include "test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+namespace {
+
+class TwoStarts : public testing::Test {
+protected:
+    void SetUp() override {
+        auto db = Database::Create(ProgramFolder() + kLocalDbFile);
+        CreateLocalDatabaseSchema(*db);
+        db->Close();
+        m_runtime = TestTempDir() + "/run";
+        QDir().mkpath(m_runtime);
+        QFile::setPermissions(m_runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    std::unique_ptr<QProcess> Start() {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("BRELMIO_HOME", TestHome());
+        env.insert("XDG_CONFIG_HOME", TestConfigHome());
+        env.insert("XDG_RUNTIME_DIR", m_runtime);
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("ASAN_OPTIONS", "detect_leaks=0");
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::SeparateChannels);
+        p->start(BuildPath("tests/startup/brelmio-probe"), {});
+        EXPECT_TRUE(p->waitForStarted(10000));
+        return p;
+    }
+
+    // Reads the output until `line` appears (or the process ends).
+    static QString WaitForLine(QProcess& p, const QString& line) {
+        QString out;
+        for (int i = 0; i < 300 && !out.contains(line); ++i) {
+            if (!p.waitForReadyRead(100) && p.state() == QProcess::NotRunning) break;
+            out += QString::fromUtf8(p.readAllStandardOutput());
+        }
+        return out + QString::fromUtf8(p.readAllStandardOutput());
+    }
+
+    QString m_runtime;
+};
+
+TEST_F(TwoStarts, SecondStartIsRefusedAndOnlyItEnds) {
+    auto first = Start();
+    const QString firstOut = WaitForLine(*first, "running");
+    ASSERT_TRUE(firstOut.contains("running")) << firstOut.toStdString()
+                                              << first->readAllStandardError().toStdString();
+    EXPECT_FALSE(firstOut.contains("MSGBOX")) << firstOut.toStdString();
+
+    auto second = Start();
+    ASSERT_TRUE(second->waitForFinished(30000));
+    const QString secondOut = QString::fromUtf8(second->readAllStandardOutput());
+    EXPECT_EQ(secondOut, "MSGBOX|Brelmio|程序已经运行，不能再次装载。\n");
+    EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second->exitCode(), 1);
+
+    // The first one runs on.
+    EXPECT_FALSE(first->waitForFinished(500));
+    EXPECT_EQ(first->state(), QProcess::Running);
+
+    // A program that died without cleaning up does not block the next start.
+    first->kill();
+    ASSERT_TRUE(first->waitForFinished(10000));
+    auto third = Start();
+    const QString thirdOut = WaitForLine(*third, "running");
+    EXPECT_TRUE(thirdOut.contains("running")) << thirdOut.toStdString();
+    EXPECT_FALSE(thirdOut.contains("MSGBOX")) << thirdOut.toStdString();
+    third->kill();
+    third->waitForFinished(10000);
+}
+
+}  // namespace

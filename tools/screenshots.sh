@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Regenerates docs/screenshots/*.png: the maximised frame with search window
+# 1, the frame with its 文件 menu open, the login dialog (local and remote
+# mode) and the About box, drawn offscreen with the Chinese font
+# fonts-wqy-microhei.  Uses a fresh program folder and configuration, so
+# nothing of the user's own settings shows.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${BUILD_DIR:-$root/build/screenshots}"
+out="$root/docs/screenshots"
+
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRELMIO_TESTS=OFF >/dev/null
+fi
+cmake --build "$build" --target brelmio-screenshots -j4 >/dev/null
+
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+mkdir -p "$scratch/home" "$scratch/config" "$scratch/run"
+chmod 700 "$scratch/run"
+# A 1280 x 800 screen at 96 dpi.
+cat >"$scratch/screen.json" <<'JSON'
+{"synchronousWindowSystemEvents": false, "windowFrameMargins": false,
+ "screens": [{"name": "screen", "x": 0, "y": 0, "width": 1280, "height": 800,
+              "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]}
+JSON
+BRELMIO_HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="$scratch/run" \
+  QT_QPA_PLATFORM="offscreen:configfile=$scratch/screen.json" \
+  "$build/tools/screenshots/brelmio-screenshots" "$out"

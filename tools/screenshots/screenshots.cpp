@@ -1,0 +1,143 @@
+// Draws the frame, the login dialog and the About box into PNG files.
+// Usage: brelmio-screenshots OUTPUT_FOLDER
+// Run it on the offscreen platform with a fresh BRELMIO_HOME and
+// XDG_CONFIG_HOME (tools/screenshots.sh does).  The offscreen platform draws
+// no window decorations, so the caption is painted above each window the
+// way a title bar shows it.
+#include "localdb/local_schema.h"
+#include "shell/database.h"
+#include "shell/process_state.h"
+#include "shell/program_end.h"
+#include "shell/ui/MDIMainForm.h"
+#include "shell/ui/frmAbout.h"
+#include "shell/ui/frmLogin.h"
+#include "shell/user_prompts.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+QString g_out;
+
+// The window with a title bar holding its caption.
+QImage WithTitleBar(QWidget* w) {
+    const QImage body = w->grab().toImage();
+    const int bar = 28;
+    QImage img(body.width() + 2, body.height() + bar + 1, QImage::Format_RGB32);
+    img.fill(QColor(0x40, 0x5a, 0x80));
+    QPainter p(&img);
+    QFont f = QApplication::font();
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRect(10, 0, img.width() - 20, bar), Qt::AlignVCenter | Qt::AlignLeft, w->windowTitle());
+    p.drawImage(1, bar, body);
+    return img;
+}
+
+bool Save(const QImage& img, const char* name) {
+    const QString path = g_out + "/" + QString::fromLatin1(name);
+    const bool ok = img.save(path);
+    std::printf("%s %s\n", ok ? "wrote" : "FAILED", path.toUtf8().constData());
+    return ok;
+}
+
+void Settle() {
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: brelmio-screenshots OUTPUT_FOLDER\n");
+        return 2;
+    }
+    g_out = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(g_out);
+    if (!QFontDatabase::families().contains(QStringLiteral("WenQuanYi Micro Hei"))) {
+        std::fprintf(stderr, "the font WenQuanYi Micro Hei (fonts-wqy-microhei) is not installed\n");
+        return 1;
+    }
+    QApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei"), 9));
+    ScriptedPrompts prompts;  // nothing may wait for a click here
+    SetPrompts(&prompts);
+
+    // A program folder with its local database and administrator.
+    auto db = Database::Create(ProgramFolder() + kLocalDbFile);
+    CreateLocalDatabaseSchema(*db);
+    EnsureLocalAdministrator(*db, LocalAdminName(), LocalAdminPassword(), 1000);
+    db->Close();
+
+    bool ok = true;
+    {
+        MDIMainForm frame;
+        if (!frame.Load()) {
+            std::fprintf(stderr, "the frame did not load: %s\n", prompts.messages().join(" | ").toUtf8().constData());
+            return 1;
+        }
+        frame.showMaximized();
+        Settle();
+        ok &= Save(WithTitleBar(&frame), "frame.png");
+
+        // The same with the 文件 menu open.
+        QMenu* menu = frame.mnuSession;
+        const QRect item = frame.menuBar()->actionGeometry(frame.mnuSession->menuAction());
+        menu->popup(frame.menuBar()->mapToGlobal(item.bottomLeft()));
+        Settle();
+        QImage shot = WithTitleBar(&frame);
+        {
+            QPainter p(&shot);
+            const QPoint at = frame.mapFromGlobal(menu->pos()) + QPoint(1, 28);
+            p.drawImage(at, menu->grab().toImage());
+        }
+        menu->hide();
+        ok &= Save(shot, "frame-menu.png");
+
+        AppState().flag_localmode = -1;
+        AppState().flag_localedit = -1;
+        frmLogin& login = frmLogin::Instance();
+        QTimer::singleShot(0, [&] {
+            Settle();
+            ok &= Save(WithTitleBar(&login), "login-local.png");
+            login.done(QDialog::Rejected);
+        });
+        login.ShowModal();
+        frmLogin::ResetInstance();
+
+        AppState().flag_localmode = 0;
+        frmLogin& remote = frmLogin::Instance();
+        remote.txtUserName()->setText(QStringLiteral("cataloguer"));
+        remote.Label1()->setText(QStringLiteral("请输入") + QStringLiteral("联合目录") + QStringLiteral("的用户名和口令:"));
+        QTimer::singleShot(0, [&] {
+            Settle();
+            ok &= Save(WithTitleBar(&remote), "login-remote.png");
+            remote.done(QDialog::Rejected);
+        });
+        remote.ShowModal();
+        frmLogin::ResetInstance();
+
+        frmAbout about(&frame);
+        QTimer::singleShot(0, [&] {
+            for (int i = 0; i < 120; ++i) about.Timer1_Timer();
+            Settle();
+            ok &= Save(WithTitleBar(&about), "about.png");
+            about.done(QDialog::Accepted);
+        });
+        about.exec();
+    }
+    EndProgram();  // closes the local database
+    SetPrompts(nullptr);
+    return ok ? 0 : 1;
+}
