@@ -7,6 +7,7 @@
 #include "shell/process_state.h"
 #include "shell/settings_store.h"
 #include "shell/ui/frmAbout.h"
+#include "shell/ui/frmImage.h"
 #include "shell/ui/frmLogin.h"
 #include "shell/ui/frmcolor.h"
 #include "shell/user_prompts.h"
@@ -275,6 +276,24 @@ TEST(About, ShowsVersionScrollsAndHasNoSystemInformation) {
     EXPECT_EQ(prompts.asked()[0].title, "Brelmio");
     box.cmdOK->click();
     EXPECT_EQ(box.result(), QDialog::Accepted);
+}
+
+// ---- Splash ------------------------------------------------------------------------
+
+TEST(Splash, PictureByScreenAndOneEndByKeyOrClick) {
+    EXPECT_EQ(frmImage::PicturePath(QSize(800, 600)), ProgramFolder() + "new1.jpg");
+    EXPECT_EQ(frmImage::PicturePath(QSize(1280, 800)), ProgramFolder() + "new.jpg");
+    int shown = 0;
+    frmImage splash([&] { ++shown; });
+    EXPECT_EQ(splash.Timer1->interval(), 9000);
+    EXPECT_TRUE(splash.Timer1->isActive());
+    splash.show();
+    QTest::keyClick(&splash, Qt::Key_Space);
+    EXPECT_EQ(shown, 1);
+    EXPECT_FALSE(splash.isVisible());
+    EXPECT_FALSE(splash.Timer1->isActive());
+    splash.Finish();  // a later click or the timer shows nothing twice
+    EXPECT_EQ(shown, 1);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "shell/process_state.h"
 #include "shell/resource_strings.h"
 #include "shell/twips.h"
+#include "shell/ui/MDIMainForm.h"
 #include "shell/user_prompts.h"
 
 #include <QCloseEvent>
@@ -11,11 +12,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 
 namespace {
-frmLogin* g_instance = nullptr;
+// The frame owns the dialog once it is shown over it; the pointer follows.
+QPointer<frmLogin> g_instance;
 
 // The user name the remote mode shows when the caller puts none in.
 const QString kDefaultRemoteUser;
@@ -32,7 +35,7 @@ frmLogin& frmLogin::Instance() {
 }
 
 void frmLogin::ResetInstance() {
-    delete g_instance;
+    delete g_instance.data();
     g_instance = nullptr;
 }
 
@@ -142,6 +145,8 @@ void frmLogin::Form_Load() {
 }
 
 void frmLogin::ShowModal() {
+    // Over the frame, so that it stays out of the task bar.
+    if (MDIMainForm* frame = MainFrame(); frame && parentWidget() != frame) setParent(frame, windowFlags());
     EnsureLoaded();
     exec();
 }

@@ -1,0 +1,196 @@
+#include "records/iso2709_writer.h"
+#include "records/record_file_writer.h"
+#include "records/record_model.h"
+#include "shell/process_state.h"
+#include "shell/settings_store.h"
+#include "shell/user_prompts.h"
+#include "test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QStringDecoder>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+colfield Record(const QString& leader = "nam 2 a") {
+    colfield r;
+    r.marctype = "usmarc";
+    r.append("000", "", leader, "usmarc", "nothing");
+    r.append("001", "", "ocm123", "usmarc", "nothing");
+    r.append("245", "10", "|a中文题名 :|bsubtitle", "usmarc", "nothing");
+    return r;
+}
+
+QString Path(const QString& name) { return TestTempDir() + "/" + name; }
+
+QByteArray Iso(const QString& charset, const colfield& r) {
+    Iso2709WriteResult result;
+    return EncodeIso2709Record(charset, "usmarc", r, &result);
+}
+
+TEST(RecordFile, CharsetFromTheExtension) {
+    struct Case {
+        const char* path;
+        const char* charset;
+    } cases[] = {
+        {"a.usu", "ucs-2"}, {"a.usf", "utf-8"}, {"a.usl", "GBK"},  {"a.usg", "GBK"},
+        {"a.usf.txt", "utf-8"}, {"a.usu.txt", "ucs-2"}, {"a.usx", ""}, {"a.USU", ""},
+        {"a.txt", ""}, {".txt", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RecordFileCharset(c.path), c.charset) << c.path;
+}
+
+TEST(RecordFile, Utf16FileStartsWithOneByteOrderMark) {
+    const colfield r = Record("nam a a");
+    ScopedScriptedPrompts prompts;
+    ASSERT_TRUE(WriteRecordFile(r, "usmarc", 1, Path("r.usu"), 0, false));
+    const QByteArray one = Iso("ucs-2", r);
+    ASSERT_FALSE(one.isEmpty());
+    EXPECT_EQ(ReadFileBytes(Path("r.usu")), QByteArray("\xFF\xFE", 2) + one);
+    ASSERT_TRUE(WriteRecordFile(r, "usmarc", 1, Path("r.usu"), -1, false));
+    EXPECT_EQ(ReadFileBytes(Path("r.usu")), QByteArray("\xFF\xFE", 2) + one + one);
+    // An empty file that is appended to gets the mark.
+    ASSERT_TRUE(WriteFileBytes(Path("e.usu"), ""));
+    ASSERT_TRUE(WriteRecordFile(r, "usmarc", 1, Path("e.usu"), -1, false));
+    EXPECT_EQ(ReadFileBytes(Path("e.usu")), QByteArray("\xFF\xFE", 2) + one);
+    EXPECT_EQ(prompts.messages(), (QStringList{"保存到" + Path("r.usu"), "保存到" + Path("r.usu"), "保存到" + Path("e.usu")}));
+    EXPECT_EQ(prompts.asked()[0].title, "Brelmio");
+    EXPECT_EQ(GetSetting(kAppMy, "lastfile", "lastfile1"), Path("e.usu"));
+}
+
+TEST(RecordFile, TextLinesWithCaptionsAndLfCr) {
+    SaveSetting(kAppMy, "configuration\\usmarc\\001", "caption", "控制号12");       // 5 characters
+    SaveSetting(kAppMy, "configuration\\usmarc\\245", "caption", "题名与责任说明");  // 7 characters
+    const colfield r = Record("nam a a");
+    ScopedScriptedPrompts prompts;
+    ASSERT_TRUE(WriteRecordFile(r, "usmarc", 1, Path("r.usf.txt"), 0, true));
+    const QByteArray expected = QString("\t\t000\t\tnam a a\n\r"
+                                        "控制号12\t\t001\t\tocm123\n\r"
+                                        "题名与责任说明\t245\t10\t|a中文题名 :|bsubtitle\n\r")
+                                    .toUtf8();
+    EXPECT_EQ(ReadFileBytes(Path("r.usf.txt")), expected);
+}
+
+TEST(RecordFile, SystemCodePageForLAndGAndUnknownLetters) {
+    const colfield r = Record("nam a a");
+    auto gbk = [](const QByteArray& b) { return QString(QStringDecoder("GB18030").decode(b)); };
+    ScopedScriptedPrompts prompts;
+    for (const char* name : {"r.usl.txt", "r.usg.txt", "r.usx.txt"}) {
+        ASSERT_TRUE(WriteRecordFile(r, "usmarc", 1, Path(name), 0, true)) << name;
+        const QByteArray bytes = ReadFileBytes(Path(name));
+        EXPECT_TRUE(bytes.contains("\xD6\xD0\xCE\xC4")) << name;  // 中文 in GBK
+        EXPECT_EQ(gbk(bytes), "\t\t000\t\tnam a a\n\r\t\t001\t\tocm123\n\r\t\t245\t10\t|a中文题名 :|bsubtitle\n\r");
+    }
+    // ISO 2709 in GBK for .usl and .usg.
+    EXPECT_TRUE(WriteRecordFile(r, "usmarc", 1, Path("r.usl"), 0, false));
+    EXPECT_EQ(ReadFileBytes(Path("r.usl")), Iso("GBK", r));
+    EXPECT_TRUE(WriteRecordFile(r, "usmarc", 1, Path("r.usg"), 0, false));
+    EXPECT_EQ(ReadFileBytes(Path("r.usg")), Iso("GBK", r));
+    // An unknown letter gives the writer's message and no file.
+    prompts.clear();
+    EXPECT_FALSE(WriteRecordFile(r, "usmarc", 1, Path("r.usx"), 0, false));
+    EXPECT_FALSE(QFile::exists(Path("r.usx")));
+    ASSERT_FALSE(prompts.messages().isEmpty());
+    EXPECT_EQ(prompts.messages()[0], "marc记录出错");
+    EXPECT_FALSE(prompts.messages().join("").contains("保存到"));
+}
+
+TEST(RecordFile, RussianCaptions) {
+    SaveSetting(kAppMy, "configuration\\usmarc\\001", "caption", "控制号");
+    SaveSetting(kAppMy, "configuration\\usmarc\\001", "cncaption", "Контрольный номер");
+    SaveSetting(kAppMy, "configuration\\usmarc\\245", "caption", "题名");
+    SaveSetting(kAppMy, "configuration\\usmarc\\245", "cncaption", "Заглавие");
+    SaveSetting(kAppMy, "configuration\\usmarc\\245", "Rusupdate", "True");
+    ScopedScriptedPrompts prompts;
+    ASSERT_TRUE(WriteRecordFile(Record("nam a a"), "usmarc", 3, Path("r.usf.txt"), 0, true));
+    const QStringList lines = QString::fromUtf8(ReadFileBytes(Path("r.usf.txt"))).split("\n\r");
+    EXPECT_EQ(lines[1], "\t\t001\t\tocm123");              // no Rusupdate/Rusdefine: no caption
+    EXPECT_EQ(lines[2], "Заглавие\t245\t10\t|a中文题名 :|bsubtitle");
+}
+
+TEST(RecordFile, ForeignHoldingsLeftOutOfTheFileOnly) {
+    SaveSetting(kAppMy, "treat920", "del920", "True");
+    SaveSetting(kAppMain, "institution", "name", "ABC123");
+    colfield r = Record("nam a a");
+    r.append("920", "  ", "|aXYZ789|bshelf", "usmarc", "nothing");
+    r.append("920", "  ", "|aABC123|bown", "usmarc", "nothing");
+    ScopedScriptedPrompts prompts;
+    ASSERT_TRUE(WriteRecordFile(r, "usmarc", 1, Path("r.usf.txt"), 0, true));
+    const QString text = QString::fromUtf8(ReadFileBytes(Path("r.usf.txt")));
+    EXPECT_FALSE(text.contains("XYZ789"));
+    EXPECT_TRUE(text.contains("ABC123"));
+    EXPECT_EQ(r.count(), 5);
+}
+
+TEST(RecordFile, UsmarcLeaderMarkedUnicodeInTheFileOnly) {
+    const colfield r = Record("nam 2 a");
+    ScopedScriptedPrompts prompts;
+    ASSERT_TRUE(WriteRecordFile(r, "usmarc", 1, Path("r.usl"), 0, false));
+    const QByteArray bytes = ReadFileBytes(Path("r.usl"));
+    ASSERT_GT(bytes.size(), 24);
+    EXPECT_EQ(bytes[9], 'a');
+    EXPECT_EQ(r.Item(1).content, "nam 2 a");
+    // No encoding named: nothing is marked (the text form shows it).
+    ASSERT_TRUE(WriteRecordFile(r, "usmarc", 1, Path("r.usx.txt"), 0, true));
+    EXPECT_TRUE(ReadFileBytes(Path("r.usx.txt")).startsWith("\t\t000\t\tnam 2 a"));
+}
+
+TEST(RecordFile, FailuresSaySoAndChangeNothing) {
+    ASSERT_TRUE(WriteFileBytes(Path("old.usl"), "old record"));
+    colfield r = Record("nam a a");
+    r.append("500", "  ", "|a😀 cannot be GBK", "usmarc", "nothing");
+    ScopedScriptedPrompts prompts;
+    // A character GBK cannot hold: the writer says so, the old file stays.
+    EXPECT_FALSE(WriteRecordFile(r, "usmarc", 1, Path("old.usl"), 0, false));
+    EXPECT_EQ(ReadFileBytes(Path("old.usl")), "old record");
+    prompts.clear();
+    EXPECT_FALSE(WriteRecordFile(r, "usmarc", 1, Path("old.usl.txt"), 0, true));
+    EXPECT_FALSE(QFile::exists(Path("old.usl.txt")));
+    ASSERT_EQ(prompts.messages().size(), 1);
+    EXPECT_TRUE(prompts.messages()[0].contains("U+1F600")) << prompts.messages()[0].toStdString();
+    // A folder that does not exist.
+    prompts.clear();
+    EXPECT_FALSE(WriteRecordFile(Record("nam a a"), "usmarc", 1, Path("none/r.usf"), 0, false));
+    EXPECT_EQ(prompts.messages(), QStringList{"路径没找到"});
+    EXPECT_TRUE(GetSetting(kAppMy, "lastfile", "lastfile1").isEmpty());
+}
+
+TEST(RecordFile, WriteThatFailsHalfWayKeepsTheOldFile) {
+    // The process may not write files beyond 200 bytes: the disk "fills up".
+    colfield big = Record("nam a a");
+    for (int i = 0; i < 20; ++i) big.append("500", "  ", "|a" + QString(40, QChar('x')), "usmarc", "nothing");
+    ASSERT_TRUE(WriteFileBytes(Path("old.usf"), QByteArray(150, 'o')));
+    ScopedScriptedPrompts prompts;
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 200;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool replaced = WriteRecordFile(big, "usmarc", 1, Path("old.usf"), 0, false);
+    const bool appended = WriteRecordFile(big, "usmarc", 1, Path("old.usf"), -1, false);
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_FALSE(replaced);
+    EXPECT_FALSE(appended);
+    EXPECT_EQ(ReadFileBytes(Path("old.usf")), QByteArray(150, 'o'));
+    EXPECT_EQ(QDir(TestTempDir()).entryList(QDir::Files | QDir::Hidden), QStringList{"old.usf"});
+    EXPECT_EQ(prompts.messages(), (QStringList{"读取文件出错", "读取文件出错"}));
+}
+
+TEST(RecordFile, NoLimitAt32Kilobytes) {
+    colfield big = Record("nam a a");
+    for (int i = 0; i < 90; ++i) big.append("500", "  ", "|a" + QString(400, QChar(0x4E2D)), "usmarc", "nothing");
+    const QByteArray one = Iso("ucs-2", big);
+    ASSERT_GT(one.size(), 32767);
+    ScopedScriptedPrompts prompts;
+    ASSERT_TRUE(WriteRecordFile(big, "usmarc", 1, Path("big.usu"), 0, false));
+    ASSERT_TRUE(WriteRecordFile(big, "usmarc", 1, Path("big.usu"), -1, false));
+    EXPECT_EQ(ReadFileBytes(Path("big.usu")).size(), 2 + 2 * one.size());
+}
+
+}  // namespace
