@@ -9,7 +9,6 @@
 #include "shell/program_end.h"
 #include "shell/settings_store.h"
 #include "shell/ui/MDIMainForm.h"
-#include "shell/ui/frame_dialogs.h"
 #include "shell/ui/window_openers.h"
 #include "shell/user_prompts.h"
 #include "test_env.h"
@@ -21,6 +20,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 
 namespace {
 
@@ -313,22 +313,24 @@ TEST_F(Frame, ActiveChildMenusReplaceTheFrameMenus) {
     EXPECT_EQ(frame->mnuWindow->actions()[0]->text(), "&1 查找窗体1");
 }
 
-TEST_F(Frame, SettingsItemsOpenRegisteredDialogs) {
-    EXPECT_FALSE(frame->mnuSettingHost->isEnabled());
-    int host = 0, marc = 0;
-    SetFrameDialog(FrameDialog::HostSettings, [&](QWidget* parent) {
-        EXPECT_EQ(parent, frame.get());
-        ++host;
-    });
-    SetFrameDialog(FrameDialog::MarcSettings, [&](QWidget*) { ++marc; });
-    emit frame->mnuOptionSetting->aboutToShow();
-    EXPECT_TRUE(frame->mnuSettingHost->isEnabled());
-    frame->mnuSettingHost->trigger();
-    frame->mnuSettingMarc->trigger();
-    EXPECT_EQ(host, 1);
-    EXPECT_EQ(marc, 1);
-    SetFrameDialog(FrameDialog::HostSettings, nullptr);
-    SetFrameDialog(FrameDialog::MarcSettings, nullptr);
+TEST_F(Frame, SettingsItemsOpenTheirDialogs) {
+    struct Case {
+        QAction* item;
+        const char* dialog;
+    } cases[] = {{frame->mnuSettingHost, "frmDbhost"}, {frame->mnuSettingMarc, "Formset"}};
+    for (const auto& c : cases) {
+        ScopedScriptedPrompts prompts;
+        QString shown;
+        QTimer::singleShot(0, [&] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                shown = modal->metaObject()->className();
+                EXPECT_EQ(modal->parentWidget(), frame.get());
+                modal->close();
+            }
+        });
+        c.item->trigger();
+        EXPECT_EQ(shown, c.dialog);
+    }
 }
 
 TEST_F(Frame, ExitEndsAtOnceAndClosesTheDatabase) {

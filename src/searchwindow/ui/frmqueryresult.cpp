@@ -53,7 +53,7 @@ frmqueryresult::frmqueryresult(QWidget* parent) : MdiChildForm(parent) {
     layout->addWidget(split, 1);
     layout->addWidget(Textbox2);
 
-    testnodes = treserver;
+    testnodes = &treservernodes;
 }
 
 frmqueryresult::~frmqueryresult() = default;

@@ -7,6 +7,7 @@
 // the local-records flags, the activation that makes it the frame's current
 // window and the unload that frees its slot.  The searching, the result list
 // and the commands grow on it.
+#include "config/host_chooser.h"
 #include "shell/ui/mdi_child_form.h"
 
 class QLineEdit;
@@ -24,9 +25,10 @@ public:
     // The window's current query in the program's postfix form; set by the
     // opener after the load step.
     QString str_RPN_Query;
-    // The host and database tree's nodes: the host chooser fills the tree it
-    // points at (the window points it at treserver before showing the chooser).
-    QTreeWidget* testnodes = nullptr;
+    // The node collection of the host and database tree treserver; the window
+    // points testnodes at it before it shows the host chooser, which fills it.
+    HostTreeNodes treservernodes;
+    HostTreeNodes* testnodes = nullptr;
     // The mode word, set by the opener before the load step: "select" for
     // ordinary and local-records windows, "gf_default1"/"gf_default2" for an
     // authority lookup, empty for search window 1.

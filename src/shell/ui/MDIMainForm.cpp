@@ -1,12 +1,13 @@
 #include "shell/ui/MDIMainForm.h"
 
+#include "config/ui/Formset.h"
+#include "config/ui/frmDbhost.h"
 #include "searchwindow/ui/frmqueryresult.h"
 #include "shell/error_reporter.h"
 #include "shell/process_state.h"
 #include "shell/program_end.h"
 #include "shell/resource_strings.h"
 #include "shell/twips.h"
-#include "shell/ui/frame_dialogs.h"
 #include "shell/ui/mdi_child_form.h"
 #include "shell/ui/window_openers.h"
 #include "shell/user_prompts.h"
@@ -91,15 +92,6 @@ void MDIMainForm::BuildMenus() {
     mnuWindow = NewMenu(this, "mnuWindow");
     connect(mnuWindow, &QMenu::aboutToShow, this, [this] { FillWindowList(mnuWindow); });
     mnuhelp = NewMenu(this, "mnuhelp");
-
-    // The settings dialogs belong to the configuration part; their items
-    // work once it has registered them.
-    connect(mnuOptionSetting, &QMenu::aboutToShow, this, [this] {
-        mnuSettingHost->setEnabled(HasFrameDialog(FrameDialog::HostSettings));
-        mnuSettingMarc->setEnabled(HasFrameDialog(FrameDialog::MarcSettings));
-    });
-    mnuSettingHost->setEnabled(HasFrameDialog(FrameDialog::HostSettings));
-    mnuSettingMarc->setEnabled(HasFrameDialog(FrameDialog::MarcSettings));
 
     connect(mnuNew, &QAction::triggered, this, &MDIMainForm::mnuNew_Click);
     connect(mnuOriginEdit, &QAction::triggered, this, &MDIMainForm::mnuOriginEdit_Click);
@@ -279,5 +271,12 @@ void MDIMainForm::mnuFileLoad_Click() {
 
 void MDIMainForm::mnuExit_Click() { EndProgram(); }
 
-void MDIMainForm::mnuSettingHost_Click() { ShowFrameDialog(FrameDialog::HostSettings, this); }
-void MDIMainForm::mnuSettingMarc_Click() { ShowFrameDialog(FrameDialog::MarcSettings, this); }
+void MDIMainForm::mnuSettingHost_Click() {
+    frmDbhost dlg(this);
+    dlg.exec();
+}
+
+void MDIMainForm::mnuSettingMarc_Click() {
+    Formset dlg(this);
+    dlg.exec();
+}
