@@ -69,7 +69,7 @@ bool VerifyPassword(const QString& password, const QString& stored) {
 std::optional<LocalUser> FindLocalUser(Database& db, const QString& username, const QString& password) {
     auto rs = db.OpenRecordset(
         QStringLiteral("SELECT userid, username, password, userright, remark FROM table_user WHERE username = ? "
-                       "ORDER BY userid"),
+                       "COLLATE NOCASE ORDER BY userid"),
         RecordsetType::Snapshot, {username});
     for (; !rs->IsEOF(); rs->MoveNext()) {
         if (!VerifyPassword(password, rs->Text(QStringLiteral("password")))) continue;

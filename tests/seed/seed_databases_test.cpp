@@ -112,7 +112,12 @@ TEST(SeedDatabases, OneAdministratorFoundOnlyWithItsPassword) {
     EXPECT_FALSE(FindLocalUser(*db, "x' or '1'='1", "x' or '1'='1").has_value());
     EXPECT_FALSE(FindLocalUser(*db, "admin' --", LocalAdminPassword()).has_value());
     EXPECT_FALSE(FindLocalUser(*db, "admin", "2").has_value());
-    EXPECT_FALSE(FindLocalUser(*db, "Admin", LocalAdminPassword()).has_value());
+    // User names compare without regard to letter case; passwords exactly.
+    EXPECT_TRUE(FindLocalUser(*db, "ADMIN", LocalAdminPassword()).has_value());
+    db->Execute("INSERT INTO table_user (username, password, userright) VALUES (?, ?, ?)",
+                {"Reader", HashPassword("Secret", 10), 0});
+    EXPECT_TRUE(FindLocalUser(*db, "reader", "Secret").has_value());
+    EXPECT_FALSE(FindLocalUser(*db, "reader", "secret").has_value());
 
     // Two users of one name are told apart by the password.
     db->Execute("INSERT INTO table_user (username, password, userright) VALUES (?, ?, ?)",
