@@ -227,15 +227,3 @@ bool DeleteHostDatabase(const QString& host, const QString& database, QStringLis
     return true;
 }
 
-void ForgetUnrememberedPasswords() {
-    const QStringList hosts = ListedHosts();
-    if (hosts.isEmpty()) return;
-    SettingsBatch batch;
-    for (const QString& host : hosts) {
-        const QString section = HostSection(host);
-        const QString mem = GetSetting(kAppMain, section, QStringLiteral("mempasswd"));
-        if (mem.isEmpty() || !SettingReadsFalse(mem)) continue;
-        SaveSetting(kAppMain, section, QStringLiteral("checkpasswd"), QStringLiteral("False"));
-        DeleteSetting(kAppMain, section, QStringLiteral("passwd"));
-    }
-}

@@ -115,7 +115,3 @@ bool AddHostDatabase(const QString& host, const QString& database, QStringList& 
 // true when the stored list was rewritten.
 bool DeleteHostDatabase(const QString& host, const QString& database, QStringList& list, int selected);
 
-// The reset of remembered passwords: for every listed host whose mempasswd
-// reads False, checkpasswd becomes "False" and the stored password is
-// removed.  A host without a mempasswd value is left as it is.
-void ForgetUnrememberedPasswords();

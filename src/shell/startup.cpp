@@ -1,5 +1,7 @@
 #include "shell/startup.h"
 
+#include "config/setting_values.h"
+
 #include "shell/database.h"
 #include "shell/error_reporter.h"
 #include "shell/file_exists.h"
@@ -89,7 +91,10 @@ void ClearUnrememberedPasswords() {
     const auto hosts = GetAllSettings(kAppMain, QStringLiteral("Hosts\\HostListing"));
     for (const auto& host : hosts) {
         const QString section = QStringLiteral("Hosts\\") + host.first;
-        if (GetSetting(kAppMain, section, QStringLiteral("mempasswd")) != QLatin1String("False")) continue;
+        // "mempasswd" is read as a truth value ("False", "false", "0"); a host
+        // without it keeps its password.
+        const QString mem = GetSetting(kAppMain, section, QStringLiteral("mempasswd"));
+        if (mem.isEmpty() || !SettingReadsFalse(mem)) continue;
         SaveSetting(kAppMain, section, QStringLiteral("checkpasswd"), QStringLiteral("False"));
         // A password the user did not ask to keep is not kept.
         if (SettingsStore::instance().contains(kAppMain, section, QStringLiteral("passwd")))
@@ -144,7 +149,7 @@ bool CheckLocalDatabaseFile() {
 void TrimSearchHistory(int keep) {
     std::shared_ptr<Database> db = AppState().db_local;
     if (!db) throw RuntimeError(ErrNo::ObjectNotSet, QStringLiteral("本地临时库没有打开。"));
-    auto rs = db->OpenRecordset(QStringLiteral("select * from table_sHis order by cdate desc,ctime desc;"),
+    auto rs = db->OpenRecordset(QStringLiteral("select * from table_sHis order by cdate desc, ctime desc, id desc"),
                                 RecordsetType::Dynaset);
     db->BeginTrans();
     try {

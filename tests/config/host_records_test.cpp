@@ -283,18 +283,6 @@ TEST(HostDatabases, DeletingTheLastLeavesDefault) {
     EXPECT_EQ(p.messages(), QStringList{"请选择数据库"});
 }
 
-TEST(ForgetUnrememberedPasswords, RemovesPasswordsNotToBeKept) {
-    WriteHost("keep", {{"passwd", "k"}, {"checkpasswd", "True"}, {"mempasswd", "True"}});
-    WriteHost("drop", {{"passwd", "d"}, {"checkpasswd", "True"}, {"mempasswd", "False"}});
-    WriteHost("nomem", {{"passwd", "n"}, {"checkpasswd", "True"}});
-    ForgetUnrememberedPasswords();
-    EXPECT_EQ(Host("keep", "passwd"), "k");
-    EXPECT_EQ(Host("keep", "checkpasswd"), "True");
-    EXPECT_FALSE(HostHas("drop", "passwd"));
-    EXPECT_EQ(Host("drop", "checkpasswd"), "False");
-    EXPECT_EQ(Host("nomem", "passwd"), "n");
-    EXPECT_EQ(Host("nomem", "checkpasswd"), "True");
-}
 
 TEST(ConfigStrings, TableIsSoundAndHoldsTheDialogTexts) {
     EXPECT_TRUE(ResourceTableProblems().isEmpty()) << ResourceTableProblems().join("\n").toStdString();

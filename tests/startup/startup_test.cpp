@@ -42,7 +42,9 @@ TEST(Startup, UnrememberedPasswordsAreReset) {
         {"forget", "False", true},
         {"keep", "True", false},
         {"nomem", nullptr, false},
-        {"odd", "false", false},  // only the exact "False" that the program writes
+        {"lower", "false", true},  // read as a truth value, as the settings dialogs read it
+        {"zero", "0", true},
+        {"odd", "maybe", false},
     };
     for (const auto& h : hosts) {
         const QString section = QString("Hosts\\") + h.name;
