@@ -3,6 +3,7 @@
 #include "search/rpn_query.h"
 #include "search/z_charset.h"
 
+#include <QHostAddress>
 #include <QMetaObject>
 #include <QRegularExpression>
 #include <QSocketNotifier>
@@ -1426,7 +1427,10 @@ bool ZClient::Connect() {
     const QByteArray address = QStringLiteral("tcp:%1:%2").arg(host).arg(port).toUtf8();
     void* ap = nullptr;
     int proxyMode = 0;
-    COMSTACK cs = cs_create_host2(address.constData(), CS_FLAGS_DNS_NO_BLOCK, &ap, nullptr, &proxyMode);
+    // A name is resolved on YAZ's resolver thread so that Connect returns at
+    // once; an address needs no resolving.
+    const int flags = QHostAddress(host).isNull() ? CS_FLAGS_DNS_NO_BLOCK : 0;
+    COMSTACK cs = cs_create_host2(address.constData(), flags, &ap, nullptr, &proxyMode);
     if (!cs || !ap) {
         if (cs) cs_close(cs);
         return false;

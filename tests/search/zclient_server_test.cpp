@@ -455,3 +455,43 @@ TEST(ZClientServer, ProxyTunnelNamesTheTargetAndCarriesTheCredentials) {
     EXPECT_EQ(done->i(0), ZClient::ErrProxyFailed);
     EXPECT_TRUE(done->s(1).contains(QLatin1String("407"))) << done->s(1).toStdString();
 }
+
+TEST(ZClientServer, RecordsWithASearchAnswerComeAsRecordsDelivered) {
+    TestServer server;
+    ASSERT_TRUE(server.start(DemoArgs() << QStringLiteral("--misbehave") << QStringLiteral("piggyback")));
+    ZClient z;
+    Recorder rec(&z);
+    ASSERT_TRUE(ConnectAndInit(z, rec, server.port()));
+    rec.clear();
+    const Event e = SearchNow(z, rec, QStringLiteral("Set1"), QStringLiteral("demo_cn"), Q(QStringLiteral("鲁迅"), QStringLiteral("/1003")));
+    EXPECT_EQ(e.i(1), 2);
+    EXPECT_EQ(e.i(2), 2);
+    const Event* d = rec.waitFor(QStringLiteral("RecordsDelivered"));
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->i(0), 2);
+    EXPECT_EQ(d->i(1), 0);
+    EXPECT_EQ(rec.names(), (QStringList{QStringLiteral("SearchResponse"), QStringLiteral("RecordsDelivered")}));
+    EXPECT_EQ(z.RecordDatabase(), QStringLiteral("demo_cn"));
+    EXPECT_TRUE(CurrentRecord(z).endsWith('\x1D'));
+    EXPECT_TRUE(z.NextRecord());
+    EXPECT_FALSE(z.NextRecord());
+}
+
+TEST(ZClientServer, CloseEndsTheAssociationWhenTheServerDoesNotAnswer) {
+    TestServer server;
+    ASSERT_TRUE(server.start(DemoArgs() << QStringLiteral("--misbehave") << QStringLiteral("ignore-close")));
+    ZClient z;
+    Recorder rec(&z);
+    ASSERT_TRUE(ConnectAndInit(z, rec, server.port()));
+    rec.clear();
+    z.setCloseTimeout(300);
+    ASSERT_TRUE(z.Close(QStringLiteral("aa"), 1));
+    EXPECT_FALSE(z.Close(QStringLiteral("aa"), 1));  // one Close at a time
+    EXPECT_FALSE(z.Search(QStringLiteral("s1"), QStringLiteral("Set1"), QStringLiteral("demo_cn"), Q(QStringLiteral("x"), QStringLiteral("/4"))));
+    EXPECT_EQ(server.waitForLine(QStringLiteral("close")), QStringLiteral("close reason=1 ref=aa"));
+    const Event* a = rec.waitFor(QStringLiteral("AssociationState"), 3000);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->i(1), ZClient::AssocOrderlyClose);
+    Settle(200);
+    EXPECT_EQ(rec.events.size(), 1u);
+}

@@ -29,9 +29,18 @@
 //   --update MODE         answers to record updates: auto (default: a new
 //                         record whose ISBN is already held is a duplicate),
 //                         success, duplicate, failure
-//   --misbehave MODE      garbage | junk | close-mid-present | big-record |
-//                         wrong-count | unexpected-apdu | server-close |
-//                         access-control (several separated by commas)
+//   --misbehave MODE      several separated by commas:
+//                         garbage (a BER element that is no APDU instead of a
+//                         search answer), junk (bytes that are not BER),
+//                         close-mid-present (half a present answer, then hang
+//                         up), big-record (a 90 KB record), wrong-count (a
+//                         present answer that claims 3 records more than it
+//                         holds), unexpected-apdu (an init request before each
+//                         present answer), server-close (Close after the
+//                         first search answer), access-control (an access
+//                         control request before the first search answer),
+//                         piggyback (records with search answers),
+//                         ignore-close (no answer to Close)
 //   --no-charneg          ignore character-set proposals
 //   --no-named-sets       refuse named result sets
 //   --version2            answer as a version-2 target
@@ -570,6 +579,19 @@ private:
             m_sets[setName] = set;
             m_setIsExplain[setName] = m_explain;
             Log(QStringLiteral("search hits %1").arg(set.hits.size()));
+            if (Misbehaves("piggyback") && !set.hits.empty()) {
+                // Records with the answer although the request asked for none.
+                const int n = std::min<int>(3, static_cast<int>(set.hits.size()));
+                auto* list = static_cast<Z_NamePlusRecordList*>(odr_malloc(m_enc, sizeof(Z_NamePlusRecordList)));
+                list->num_records = n;
+                list->records = static_cast<Z_NamePlusRecord**>(odr_malloc(m_enc, sizeof(Z_NamePlusRecord*) * n));
+                for (int i = 0; i < n; ++i) list->records[i] = namePlusRecord(set.hits[static_cast<size_t>(i)], m_explain);
+                resp->records = static_cast<Z_Records*>(odr_malloc(m_enc, sizeof(Z_Records)));
+                resp->records->which = Z_Records_DBOSD;
+                resp->records->u.databaseOrSurDiagnostics = list;
+                *resp->numberOfRecordsReturned = n;
+                resp->presentStatus = odr_intdup(m_enc, Z_PresentStatus_success);
+            }
         }
         if (Misbehaves("garbage")) {
             // A complete BER element that is no Z39.50 APDU.
@@ -791,6 +813,7 @@ private:
 
     bool onClose(Z_Close* c) {
         Log(QStringLiteral("close reason=%1 ref=%2").arg(static_cast<int>(*c->closeReason)).arg(QString::fromUtf8(OctBytes(c->referenceId))));
+        if (Misbehaves("ignore-close")) return true;  // neither answer nor hang up
         Z_APDU* apdu = zget_APDU(m_enc, Z_APDU_close);
         *apdu->u.close->closeReason = Z_Close_finished;
         apdu->u.close->referenceId = c->referenceId;
