@@ -11,20 +11,14 @@ build=${BRELMIO_BUILD:-build/release}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRELMIO_TESTS=ON >/dev/null
 # The program, the settings generator and the local demo catalogue server
 # (which lives with the tests); the test programs themselves are not built.
-targets=(brelmio brelmio-testserver)
-if cmake --build "$build" --target help | grep -q '^brelmio-seed:'; then targets+=(brelmio-seed); fi
-cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
+cmake --build "$build" -j "$(nproc)" --target brelmio brelmio-seed brelmio-testserver
 
 # Default settings, databases and templates (never overwrites the user's own).
-if [ -x "$build/seed/brelmio-seed" ]; then
-  "$build/seed/brelmio-seed"
-fi
+"$build/seed/brelmio-seed"
 
 # The local demo Z39.50 server that the default hosts point at.
-if [ -x "$build/tests/search/brelmio-testserver" ]; then
-  "$build/tests/search/brelmio-testserver" --demo --port 9999 >/dev/null 2>&1 &
-  server=$!
-  trap 'kill $server 2>/dev/null || true' EXIT
-fi
+"$build/tests/search/brelmio-testserver" --demo --port 9999 >/dev/null 2>&1 &
+server=$!
+trap 'kill $server 2>/dev/null || true' EXIT
 
 "$build/brelmio" "$@"
