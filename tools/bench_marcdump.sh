@@ -30,9 +30,10 @@ done
 
 # best wall seconds and peak KB of a command over $runs runs
 measure() {
-  local best="" peak=0 out
+  local best="" peak=0 out stats="$dir/time.txt"
   for _ in $(seq "$runs"); do
-    out=$( { /usr/bin/time -f "%e %M" "$@" >/dev/null 2>/dev/null; } 2>&1 | tail -1)
+    /usr/bin/time -f "%e %M" -o "$stats" "$@" >/dev/null 2>/dev/null || true
+    out=$(tail -1 "$stats")
     local t=${out% *} m=${out#* }
     if [ -z "$best" ] || awk "BEGIN{exit !($t < $best)}"; then best=$t; fi
     [ "$m" -gt "$peak" ] && peak=$m

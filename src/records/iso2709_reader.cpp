@@ -5,6 +5,7 @@
 #include "shell/runtime_error.h"
 #include "shell/user_prompts.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -33,24 +34,35 @@ qint64 ReadNumber(QStringView text) {
     return v;
 }
 
-// Shared texts for the tags "000".."999" and the indicator pairs of printable
-// ASCII characters, so reading a field allocates neither.
-const QString& TagText(QStringView tag) {
+// Texts for the tags "000".."999" and the indicator pairs of printable ASCII
+// characters over static storage: reading a field allocates neither, and
+// copies of them share no reference count between threads.  Callers get
+// copies, never the table's own objects.
+QString TagText(QStringView tag) {
+    static char16_t storage[1000][3];
     static const std::vector<QString> tags = [] {
         std::vector<QString> t(1000);
-        for (int i = 0; i < 1000; ++i) t[size_t(i)] = QString::number(i).rightJustified(3, u'0');
+        for (int i = 0; i < 1000; ++i) {
+            storage[i][0] = char16_t(u'0' + i / 100);
+            storage[i][1] = char16_t(u'0' + i / 10 % 10);
+            storage[i][2] = char16_t(u'0' + i % 10);
+            t[size_t(i)] = QString::fromRawData(reinterpret_cast<const QChar*>(storage[i]), 3);
+        }
         return t;
     }();
     return tags[size_t((tag[0].unicode() - u'0') * 100 + (tag[1].unicode() - u'0') * 10 + (tag[2].unicode() - u'0'))];
 }
 
 QString IndicatorText(QStringView text) {
+    static char16_t storage[95 * 95][2];
     static const std::vector<QString> pairs = [] {
         std::vector<QString> t(95 * 95);
         for (int a = 0; a < 95; ++a)
             for (int b = 0; b < 95; ++b) {
-                const QChar pair[2] = {QChar(char16_t(0x20 + a)), QChar(char16_t(0x20 + b))};
-                t[size_t(a * 95 + b)] = QString(pair, 2);
+                char16_t* p = storage[a * 95 + b];
+                p[0] = char16_t(0x20 + a);
+                p[1] = char16_t(0x20 + b);
+                t[size_t(a * 95 + b)] = QString::fromRawData(reinterpret_cast<const QChar*>(p), 2);
             }
         return t;
     }();
@@ -110,7 +122,8 @@ public:
         const bool usmarc = m_type == QLatin1String("usmarc");
 
         QString text;
-        text.reserve(10000);  // a field has at most 9,999 bytes: one buffer for all of them
+        // One buffer for all fields: none is longer than the record or 9,999 bytes.
+        text.reserve(std::min<qsizetype>(size, 10000));
         for (qint64 i = 0; i < entries; ++i) {
             const QStringView entry = QStringView(directory).mid(i * 12, 12);
             if (entry.size() < 12) break;
@@ -151,7 +164,7 @@ public:
                 if (text.endsWith(kRecordTerminator)) text.chop(1);
                 if (text.endsWith(kFieldTerminator)) text.chop(1);
             }
-            const QString& tagText = TagText(tag);
+            const QString tagText = TagText(tag);
             const bool control = (usmarc && tag[0] == u'0' && tag[1] == u'0') || text.size() < 3 || text[2] != kDelimiter;
             if (control) {
                 // A copy of its own size: the field must not keep the reading buffer.

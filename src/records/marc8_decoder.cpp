@@ -24,19 +24,22 @@ bool IsMark(char32_t c) {
 
 class Decoder {
 public:
-    Decoder(const unsigned char* data, qsizetype size, QString& out)
-        : m_d(data), m_n(size), m_out(out), m_start(out.size()) {}
+    Decoder(const unsigned char* data, qsizetype size, QString& out) : m_d(data), m_n(size), m_out(out) {}
 
     void run() {
-        m_out.reserve(m_start + m_n);
-        m_trie = Marc8Trie();
+        m_buf.reserve(m_n);
+        m_root = Marc8TrieRoot();
+        m_trie = m_root.get();
         while (m_p < m_n) {
             const unsigned char b = m_d[m_p];
             if (b > 0x20 && b < 0x7F && b != 'L' && b != 'l' && m_pending.isEmpty() && defaultState()) {
                 // A run of plain ASCII (L and l may begin L or l with the middle dot).
                 qsizetype q = m_p + 1;
                 while (q < m_n && m_d[q] >= 0x20 && m_d[q] < 0x7F && m_d[q] != 'L' && m_d[q] != 'l') ++q;
-                m_out.append(QLatin1StringView(reinterpret_cast<const char*>(m_d + m_p), q - m_p));
+                const qsizetype old = m_buf.size();
+                m_buf.resize(old + (q - m_p));
+                char16_t* dst = m_buf.data() + old;
+                for (qsizetype i = m_p; i < q; ++i) *dst++ = m_d[i];
                 m_nonStarters = 0;
                 m_p = q;
                 continue;
@@ -67,11 +70,9 @@ public:
             }
         }
         flush();
-        if (m_normalise) {
-            const QString tail = m_out.mid(m_start).normalized(QString::NormalizationForm_C);
-            m_out.truncate(m_start);
-            m_out += tail;
-        }
+        const QStringView text(m_buf.constData(), m_buf.size());
+        if (m_normalise) m_out += text.toString().normalized(QString::NormalizationForm_C);
+        else m_out += text;
     }
 
 private:
@@ -80,7 +81,7 @@ private:
     void append(char32_t c) {
         if (c < 0x0300) {  // nothing below U+0300 combines
             m_nonStarters = 0;
-            m_out.append(QChar(char16_t(c)));
+            m_buf.append(char16_t(c));
             return;
         }
         if (QChar::combiningClass(c) != 0) {
@@ -92,15 +93,14 @@ private:
             m_nonStarters = 0;
         }
         appendUnit(c);
-        if (c >= 0x0300) m_normalise = true;
     }
 
     void appendUnit(char32_t c) {
         if (c < 0x10000) {
-            m_out.append(QChar(char16_t(c)));
+            m_buf.append(char16_t(c));
         } else {
-            m_out.append(QChar(QChar::highSurrogate(c)));
-            m_out.append(QChar(QChar::lowSurrogate(c)));
+            m_buf.append(QChar::highSurrogate(c));
+            m_buf.append(QChar::lowSurrogate(c));
         }
     }
 
@@ -111,6 +111,7 @@ private:
     void put(char32_t c, bool combining) {
         if (combining) {
             m_pending.append(c);
+            m_normalise = true;  // marks may compose or need ordering
             return;
         }
         if (m_pending.isEmpty()) {
@@ -169,6 +170,7 @@ private:
             return;
         }
         const Marc8SetChar c = Marc8SetCharacter(set, byte);
+        if (c.code >= 0x0300) m_normalise = true;
         if (c.code == 0) put(kReplacement, false);
         else put(c.code, c.combining);
     }
@@ -185,6 +187,7 @@ private:
         }
         const Marc8SetChar c = Marc8EaccCharacter(m_d[m_p] & 0x7F, m_d[m_p + 1] & 0x7F, m_d[m_p + 2] & 0x7F);
         m_p += 3;
+        if (c.code >= 0x0300) m_normalise = true;  // e.g. compatibility ideographs
         if (c.code == 0) put(kReplacement, false);
         else put(c.code, c.combining);
     }
@@ -266,8 +269,9 @@ private:
     const unsigned char* m_d;
     qsizetype m_n;
     QString& m_out;
-    qsizetype m_start;
+    QVarLengthArray<char16_t, 1024> m_buf;  // the text of this call, appended to m_out at the end
     qsizetype m_p = 0;
+    std::shared_ptr<const yaz_trie> m_root;
     const yaz_trie* m_trie = nullptr;
     char m_g0 = kAscii;
     char m_g1 = kLatin;

@@ -268,9 +268,18 @@ void BuildMarc8Trie() {
     trie_marc8 = std::move(root);
 }
 
+std::shared_ptr<const yaz_trie> Marc8TrieRoot() {
+    // The first build happens once, whichever thread asks first.
+    static const bool built = [] {
+        if (!trie_marc8) BuildMarc8Trie();
+        return true;
+    }();
+    (void)built;
+    return trie_marc8;
+}
+
 const yaz_trie* Marc8Trie() {
-    if (!trie_marc8) BuildMarc8Trie();
-    return trie_marc8.get();
+    return Marc8TrieRoot().get();
 }
 
 Marc8Match LookupMarc8Trie(const yaz_trie* node, qsizetype position, qsizetype end, const unsigned char* bytes) {
@@ -287,7 +296,7 @@ Marc8Match LookupMarc8Trie(const yaz_trie* node, qsizetype position, qsizetype e
     for (int i = 1; i <= n; ++i) {
         const yaz_flat& entry = list.Item(i);
         const qsizetype len = entry.key.size();
-        if (position + len > end) continue;
+        if (position + len > end || uchar(entry.key[0]) != bytes[position]) continue;
         if (memcmp(bytes + position, entry.key.constData(), size_t(len)) != 0) continue;
         // An entry without a single character of its own matches nothing.
         if (entry.flat_to <= 0) return {};

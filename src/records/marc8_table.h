@@ -76,7 +76,9 @@ extern std::shared_ptr<yaz_trie> trie_marc8;
 // Builds the whole table afresh and stores it in trie_marc8 (every build
 // gives the same table).
 void BuildMarc8Trie();
-// The root, built on first use.
+// The root, built on first use.  A decoder holds the shared root while it
+// works, so a rebuild meanwhile leaves the table it is walking intact.
+std::shared_ptr<const yaz_trie> Marc8TrieRoot();
 const yaz_trie* Marc8Trie();
 
 // A match of the table: the code point and the number of bytes it covers;
