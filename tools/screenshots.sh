@@ -2,7 +2,8 @@
 # Regenerates docs/screenshots/*.png: the maximised frame with search window
 # 1, the frame with its 文件 menu open, the login dialog (local and remote
 # mode) and the About box, drawn offscreen with the Chinese font
-# fonts-wqy-microhei.  Uses a fresh program folder and configuration, so
+# fonts-wqy-microhei, and the query and configuration dialogs through their
+# screenshot tests.  Uses a fresh program folder and configuration, so
 # nothing of the user's own settings shows.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -10,9 +11,9 @@ build="${BUILD_DIR:-$root/build/screenshots}"
 out="$root/docs/screenshots"
 
 if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRELMIO_TESTS=OFF >/dev/null
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRELMIO_TESTS=ON >/dev/null
 fi
-cmake --build "$build" --target brelmio-screenshots -j4 >/dev/null
+cmake --build "$build" --target brelmio-screenshots test_config_ui test_query_ui -j4 >/dev/null
 
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
@@ -27,3 +28,10 @@ JSON
 BRELMIO_HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="$scratch/run" \
   QT_QPA_PLATFORM="offscreen:configfile=$scratch/screen.json" \
   "$build/tools/screenshots/brelmio-screenshots" "$out"
+
+# The dialogs' own screenshot tests write into the same folder.
+export BRELMIO_SCREENSHOT_DIR="$out"
+BRELMIO_HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="$scratch/run" \
+  QT_QPA_PLATFORM=offscreen "$build/tests/test_config_ui" --gtest_filter='Screenshots.*' >/dev/null
+BRELMIO_HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="$scratch/run" \
+  QT_QPA_PLATFORM=offscreen "$build/tests/test_query_ui" --gtest_filter='QueryScreenshots.*' >/dev/null

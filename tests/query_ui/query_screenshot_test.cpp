@@ -1,5 +1,5 @@
 // Pictures of the query dialog for a person to look at.  They are written to
-// the test's scratch folder, or to $BRELMIO_SCREENSHOTS when it is set
+// the test's scratch folder, or to $BRELMIO_SCREENSHOT_DIR when it is set
 // (docs/screenshots/ holds the committed ones).
 #include "query_dialog_fixture.h"
 
@@ -20,7 +20,7 @@
 namespace {
 
 QString ScreenshotDir() {
-    const QString dir = qEnvironmentVariable("BRELMIO_SCREENSHOTS");
+    const QString dir = qEnvironmentVariable("BRELMIO_SCREENSHOT_DIR");
     return dir.isEmpty() ? TestTempDir() : dir;
 }
 
