@@ -37,6 +37,14 @@ Charset CodePageCharset(CharsetKind kind, int codePage, const QString& name) {
     c.kind = kind;
     c.codePage = codePage;
     c.codec = codec;
+    // Whether the code page keeps ASCII as it is (all Windows code pages do;
+    // the table says so for certain).
+    char ascii[128];
+    for (int i = 0; i < 128; ++i) ascii[i] = char(i);
+    QString decoded;
+    codec->decode(ascii, 128, decoded);
+    c.asciiAsIs = decoded.size() == 128;
+    for (int i = 0; c.asciiAsIs && i < 128; ++i) c.asciiAsIs = decoded.at(i).unicode() == i;
     return c;
 }
 
@@ -99,14 +107,18 @@ int CharsetUnitWidth(const QString& name) {
     return IsUtf16CharsetName(name) ? 2 : 1;
 }
 
-Charset ResolveCharset(const QString& name, CharsetUse use) {
+namespace {
+
+Charset ResolveCharsetName(const QString& name, CharsetUse use) {
     Charset c;
     if (IsUtf16CharsetName(name)) {
         c.kind = CharsetKind::Utf16Le;
+        c.asciiAsIs = true;
         return c;
     }
     if (name == QLatin1String("utf-8") || (use == CharsetUse::Read && name == QLatin1String("unicode(utf-8)"))) {
         c.kind = CharsetKind::Utf8;
+        c.asciiAsIs = true;
         return c;
     }
     if (use == CharsetUse::Read && name == QLatin1String("MARC-8")) {
@@ -121,6 +133,25 @@ Charset ResolveCharset(const QString& name, CharsetUse use) {
     const int codePage = LocaleAnsiCodePage(localeId);
     if (codePage == 0) throw RuntimeError(kInvalidCall, QStringLiteral("未知的区域标识 %1").arg(name));
     return CodePageCharset(CharsetKind::LocaleCodePage, codePage, name);
+}
+
+}  // namespace
+
+Charset ResolveCharset(const QString& name, CharsetUse use) {
+    struct Last {
+        QString name;
+        CharsetUse use = CharsetUse::Read;
+        Charset charset;
+        bool valid = false;
+    };
+    thread_local Last last;
+    if (last.valid && last.use == use && last.name == name) return last.charset;
+    const Charset c = ResolveCharsetName(name, use);  // throws for a bad name, which is not remembered
+    last.name = name;
+    last.use = use;
+    last.charset = c;
+    last.valid = true;
+    return c;
 }
 
 QString GetCodecCharset(const QString& language) {

@@ -38,13 +38,17 @@ struct Charset {
     CharsetKind kind = CharsetKind::SystemCodePage;
     int codePage = kSystemCodePage;         // code-page kinds only
     const CodePageCodec* codec = nullptr;   // code-page kinds only
+    bool asciiAsIs = false;                 // every ASCII byte (UTF-16: unit) decodes to itself
     int unitWidth() const { return kind == CharsetKind::Utf16Le ? 2 : 1; }
+    bool keepsAscii() const { return asciiAsIs; }
 };
 
 // Resolves a name for reading or writing.  Throws RuntimeError 13 (type
 // mismatch) for a name that is neither fixed nor a number ("UCS-2",
 // "unicode(utf-8)" and "MARC-8" for writing), and 5 for a number that names no
-// known locale (or a code page the converter lacks).
+// known locale (or a code page the converter lacks).  The last name resolved
+// on each thread is remembered, so resolving it for every record costs a
+// comparison.
 Charset ResolveCharset(const QString& name, CharsetUse use);
 
 // 2 for "ucs-2" and "unicode", 1 for every other name.

@@ -5,6 +5,8 @@
 #include "shell/runtime_error.h"
 #include "shell/user_prompts.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <vector>
 
@@ -24,6 +26,19 @@ struct ReadFault {
 // A number as the leader and directory write it: decimal digits, blanks
 // allowed around them.  -1 when the text is not such a number.
 qint64 ReadNumber(QStringView text) {
+    // Plain digits, the usual case, need no trimming.
+    if (!text.isEmpty() && text.size() <= 9) {
+        qint64 v = 0;
+        bool digits = true;
+        for (QChar c : text) {
+            if (c < u'0' || c > u'9') {
+                digits = false;
+                break;
+            }
+            v = v * 10 + (c.unicode() - u'0');
+        }
+        if (digits) return v;
+    }
     text = text.trimmed();
     if (text.isEmpty() || text.size() > 9) return -1;
     qint64 v = 0;
@@ -78,6 +93,38 @@ bool IsTag(QStringView tag) {
     return true;
 }
 
+// Up to a few hundred characters of the leader or directory, decoded.  When
+// the bytes are plain ASCII in a character set that keeps ASCII as it is (the
+// usual case) they are widened into a buffer on the stack instead of being
+// decoded into a new text: the result is the same.
+class SmallText {
+public:
+    SmallText(const Charset& charset, const char* data, qsizetype count) {
+        const int b = charset.unitWidth();
+        const auto* p = reinterpret_cast<const unsigned char*>(data);
+        const qsizetype units = count / b;
+        bool plain = charset.keepsAscii();
+        for (qsizetype i = 0; plain && i < units * b; i += b)
+            plain = p[i] < 0x80 && (b == 1 || p[i + 1] == 0);
+        if (plain) {
+            m_buffer.resize(units);
+            for (qsizetype i = 0; i < units; ++i) m_buffer[i] = char16_t(p[i * b]);
+            m_view = QStringView(m_buffer.constData(), units);
+        } else {
+            m_decoded = DecodeBytes(charset, data, count);
+            m_view = m_decoded;
+        }
+    }
+    SmallText(const SmallText&) = delete;  // the view may point into the object itself
+    SmallText& operator=(const SmallText&) = delete;
+    QStringView view() const { return m_view; }
+
+private:
+    QVarLengthArray<char16_t, 512> m_buffer;
+    QString m_decoded;
+    QStringView m_view;
+};
+
 class Reader {
 public:
     Reader(const QString& charset, const QString& type, int flag, const QByteArray& bytes, Iso2709ReadResult& result)
@@ -92,7 +139,7 @@ public:
         if (size < 24 * b) throw ReadFault{ErrNo::SubscriptOutOfRange, QStringLiteral("记录短于记录头标")};
 
         // Base address of the data.
-        qint64 base = ReadNumber(decode(charset, 12 * b, 5 * b));
+        qint64 base = ReadNumber(decode(charset, 12 * b, 5 * b).view());
         if (base < 0) throw ReadFault{ErrNo::TypeMismatch, QStringLiteral("记录头标中的数据基地址不是数字")};
         if (b == 2 && base % 2 == 1) ++base;
         const qint64 directoryBytes = base - 25 * b;
@@ -100,8 +147,15 @@ public:
         if (24 * b + directoryBytes > size)
             throw ReadFault{ErrNo::SubscriptOutOfRange, QStringLiteral("目次超出记录数据")};
         const qint64 entries = directoryBytes / (12 * b);
-        const QString directory = decode(charset, 24 * b, directoryBytes);
-        const QString leader = decode(charset, 5 * b, 5 * b) + decode(charset, 17 * b, 2 * b);
+        const SmallText directoryText = decode(charset, 24 * b, directoryBytes);
+        const QStringView directory = directoryText.view();
+        QString leader;
+        {
+            const SmallText a = decode(charset, 5 * b, 5 * b), c = decode(charset, 17 * b, 2 * b);
+            leader.reserve(a.view().size() + c.view().size());
+            leader += a.view();
+            leader += c.view();
+        }
 
         // USMARC: "unicode(utf-8)" reads UTF-8; "utf-8" with a blank leader/09 is MARC-8.
         Charset fields = charset;
@@ -118,6 +172,8 @@ public:
         SetRecordFormat(record, m_type, 31, 1, m_flag);
         static const QString kNothing = QStringLiteral("nothing");
         static const QString kExchange = QStringLiteral("org");
+        // Room for every field at once (a record of 99,999 bytes has at most 8,333).
+        record.reserve(int(std::min<qint64>(entries, 10000)) + 1);
         record.append(TagText(u"000"), QString(), leader, m_type, kNothing);
         const bool usmarc = m_type == QLatin1String("usmarc");
 
@@ -125,7 +181,7 @@ public:
         // One buffer for all fields: none is longer than the record or 9,999 bytes.
         text.reserve(std::min<qsizetype>(size, 10000));
         for (qint64 i = 0; i < entries; ++i) {
-            const QStringView entry = QStringView(directory).mid(i * 12, 12);
+            const QStringView entry = directory.mid(i * 12, 12);
             if (entry.size() < 12) break;
             const QStringView tag = entry.mid(0, 3);
             const qint64 length = ReadNumber(entry.mid(3, 4));
@@ -158,30 +214,30 @@ public:
             AppendDecodedBytes(fields, m_bytes.constData() + position, count, text);
             // The field terminator goes when it is there; a field cut at the end
             // of the record also loses the record terminator.
-            if (text.endsWith(kFieldTerminator)) {
-                text.chop(1);
+            QStringView data = text;
+            if (data.endsWith(kFieldTerminator)) {
+                data.chop(1);
             } else if (cut || position + count == size) {
-                if (text.endsWith(kRecordTerminator)) text.chop(1);
-                if (text.endsWith(kFieldTerminator)) text.chop(1);
+                if (data.endsWith(kRecordTerminator)) data.chop(1);
+                if (data.endsWith(kFieldTerminator)) data.chop(1);
             }
             const QString tagText = TagText(tag);
-            const bool control = (usmarc && tag[0] == u'0' && tag[1] == u'0') || text.size() < 3 || text[2] != kDelimiter;
+            const bool control = (usmarc && tag[0] == u'0' && tag[1] == u'0') || data.size() < 3 || data[2] != kDelimiter;
             if (control) {
-                // A copy of its own size: the field must not keep the reading buffer.
-                record.append(tagText, QString(), QString(text.constData(), text.size()), m_type, kNothing);
+                // The field copies what it keeps: never the reading buffer.
+                record.append(tagText, QString(), data, m_type, kNothing);
             } else {
-                const QString indicators = IndicatorText(text);
-                text.remove(0, 2);  // the exchange content: from the first delimiter on
-                record.append(tagText, indicators, text, m_type, kExchange);
+                // The exchange content: from the first delimiter on.
+                record.append(tagText, IndicatorText(data), data.mid(2), m_type, kExchange);
             }
         }
     }
 
 private:
-    QString decode(const Charset& charset, qint64 from, qint64 count) const {
+    SmallText decode(const Charset& charset, qint64 from, qint64 count) const {
         if (count <= 0 || from < 0 || from + count > m_bytes.size())
             throw ReadFault{ErrNo::SubscriptOutOfRange, QStringLiteral("下标越界")};
-        return DecodeBytes(charset, m_bytes.constData() + from, count);
+        return SmallText(charset, m_bytes.constData() + from, count);
     }
 
     void damaged(const QString& why) {

@@ -4,6 +4,162 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// ---------------------------------------------------------------------------
+// StableList
+
+template <class T>
+StableList<T>::StableList(const StableList& other) {
+    if (other.m_size == 0) return;
+    try {
+        reserve(other.m_size);
+        for (const T* object : other) insert(m_size, *object);
+    } catch (...) {
+        reset();
+        throw;
+    }
+}
+
+template <class T>
+StableList<T>& StableList<T>::operator=(StableList&& other) noexcept {
+    if (this != &other) {
+        reset();
+        steal(other);
+    }
+    return *this;
+}
+
+template <class T>
+void StableList<T>::steal(StableList& other) noexcept {
+    m_order = other.m_order;
+    m_size = other.m_size;
+    m_capacity = other.m_capacity;
+    m_orderOwned = other.m_orderOwned;
+    m_blocks = other.m_blocks;
+    m_free = other.m_free;
+    m_freeCount = other.m_freeCount;
+    other.m_order = nullptr;
+    other.m_size = other.m_capacity = other.m_freeCount = 0;
+    other.m_orderOwned = false;
+    other.m_blocks = nullptr;
+    other.m_free = nullptr;
+}
+
+template <class T>
+void StableList<T>::reset() noexcept {
+    for (int i = 0; i < m_size; ++i) m_order[i]->~T();
+    if (m_orderOwned) ::operator delete(m_order);
+    while (m_blocks) {
+        Block* next = m_blocks->next;
+        ::operator delete(m_blocks);
+        m_blocks = next;
+    }
+    m_order = nullptr;
+    m_size = m_capacity = m_freeCount = 0;
+    m_orderOwned = false;
+    m_free = nullptr;
+}
+
+// A block of `count` objects; with orderEntries, the order array of the list
+// follows the slots in the same allocation.
+template <class T>
+void StableList<T>::addBlock(std::size_t count, std::size_t orderEntries) {
+    static_assert(sizeof(T) >= sizeof(void*) && alignof(T) <= alignof(std::max_align_t) &&
+                  alignof(T) % alignof(T*) == 0 && sizeof(T) % alignof(T*) == 0);
+    auto* b = static_cast<Block*>(::operator new(kHeader + count * sizeof(T) + orderEntries * sizeof(T*)));
+    b->next = m_blocks;
+    b->capacity = count;
+    b->used = 0;
+    m_blocks = b;
+    if (orderEntries) {
+        T** order = reinterpret_cast<T**>(slot(b, count));
+        if (m_size) std::memcpy(order, m_order, size_t(m_size) * sizeof(T*));
+        if (m_orderOwned) ::operator delete(m_order);
+        m_order = order;
+        m_capacity = int(orderEntries);
+        m_orderOwned = false;
+    }
+}
+
+template <class T>
+void StableList<T>::growOrder(std::size_t capacity) {
+    auto** order = static_cast<T**>(::operator new(capacity * sizeof(T*)));
+    if (m_size) std::memcpy(order, m_order, size_t(m_size) * sizeof(T*));
+    if (m_orderOwned) ::operator delete(m_order);
+    m_order = order;
+    m_capacity = int(capacity);
+    m_orderOwned = true;
+}
+
+template <class T>
+void* StableList<T>::takeSlot() {
+    if (m_free) {
+        void* p = m_free;
+        m_free = *static_cast<void**>(p);
+        --m_freeCount;
+        return p;
+    }
+    if (!m_blocks || m_blocks->used == m_blocks->capacity)
+        addBlock(m_blocks ? std::min<std::size_t>(m_blocks->capacity * 2, 256) : 4, 0);
+    return slot(m_blocks, m_blocks->used++);
+}
+
+template <class T>
+void StableList<T>::reserve(int n) {
+    if (n <= 0) return;
+    if (!m_blocks && !m_order) {
+        addBlock(size_t(n), size_t(n));  // objects and order together
+        return;
+    }
+    if (m_size + n > m_capacity) growOrder(size_t(std::max(m_size + n, m_capacity * 2)));
+    const std::size_t room = (m_blocks ? m_blocks->capacity - m_blocks->used : 0) + size_t(m_freeCount);
+    if (room < size_t(n)) addBlock(size_t(n) - room, 0);
+}
+
+template <class T>
+template <class... Args>
+T* StableList<T>::insert(int at, Args&&... args) {
+    if (m_size == m_capacity) growOrder(size_t(std::max(4, m_capacity * 2)));
+    void* p = takeSlot();
+    T* object;
+    try {
+        object = new (p) T{std::forward<Args>(args)...};
+    } catch (...) {
+        *static_cast<void**>(p) = m_free;
+        m_free = p;
+        ++m_freeCount;
+        throw;
+    }
+    if (at < m_size) std::memmove(m_order + at + 1, m_order + at, size_t(m_size - at) * sizeof(T*));
+    m_order[at] = object;
+    ++m_size;
+    return object;
+}
+
+template <class T>
+void StableList<T>::erase(int at) noexcept {
+    T* object = m_order[at];
+    std::memmove(m_order + at, m_order + at + 1, size_t(m_size - at - 1) * sizeof(T*));
+    --m_size;
+    object->~T();
+    *reinterpret_cast<void**>(object) = m_free;
+    m_free = object;
+    ++m_freeCount;
+}
+
+template <class T>
+template <class Less>
+void StableList<T>::stableSort(Less less) {
+    std::stable_sort(m_order, m_order + m_size, [&](const T* a, const T* b) { return less(*a, *b); });
+}
 
 namespace {
 
@@ -11,16 +167,28 @@ namespace {
     throw RuntimeError(ErrNo::SubscriptOutOfRange, QStringLiteral("Subscript out of range"));
 }
 
+// The record types that have rules of their own; every other type text
+// behaves as neither.
+enum class RecordKind { Usmarc, Cnmarc, Other };
+
+RecordKind KindOf(const QString& type) {
+    if (type.size() != 6) return RecordKind::Other;
+    const QChar* p = type.constData();
+    if (std::memcmp(p, u"usmarc", 12) == 0) return RecordKind::Usmarc;
+    if (std::memcmp(p, u"cnmarc", 12) == 0) return RecordKind::Cnmarc;
+    return RecordKind::Other;
+}
+
 // Embedded linking fields of CNMARC: 4xx and 604 hold whole fields as "|1".
-bool IsEmbeddedMode(const QString& type, const QString& tag) {
-    return type == QLatin1String("cnmarc") &&
-           (tag == QLatin1String("604") || tag.startsWith(QLatin1Char('4')));
+bool IsEmbeddedMode(RecordKind kind, const QString& tag) {
+    return kind == RecordKind::Cnmarc && !tag.isEmpty() &&
+           (tag.at(0) == u'4' || (tag.size() == 3 && tag.at(0) == u'6' && tag.at(1) == u'0' && tag.at(2) == u'4'));
 }
 
 // A field is built as a data field when the record type is not "usmarc" or
 // the tag is 010 or higher, and indicators are given.
-bool IsDataField(const QString& type, const QString& tag, const QString& indicator) {
-    return (type != QLatin1String("usmarc") || TagValue(tag) >= 10) && !indicator.isEmpty();
+bool IsDataField(RecordKind kind, const QString& tag, const QString& indicator) {
+    return (kind != RecordKind::Usmarc || TagValue(tag) >= 10) && !indicator.isEmpty();
 }
 
 bool IsAllDigits(const QString& s) {
@@ -28,6 +196,10 @@ bool IsAllDigits(const QString& s) {
     for (QChar c : s)
         if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
     return true;
+}
+
+bool IsExchangeFlag(const QString& contentflag) {
+    return contentflag.size() == 3 && std::memcmp(contentflag.constData(), u"org", 6) == 0;
 }
 
 // The second indicator of a 246 as a number; a blank or any other
@@ -39,17 +211,111 @@ int SecondIndicatorRank(const field& f) {
     return -1;
 }
 
-// A subfield code as a string.  The common one-character codes ("|a")
-// come from a table, so building a record does not allocate for each code.
-QString CodeString(QStringView code) {
-    static const std::array<QString, 128> table = [] {
-        std::array<QString, 128> t;
-        for (char16_t c = 0; c < 128; ++c) t[c] = QString(QLatin1Char('|')) + QChar(c);
-        return t;
-    }();
-    if (code.size() == 2 && code[0] == QLatin1Char('|') && code[1].unicode() < 128)
-        return table[code[1].unicode()];
+// A text over static storage: copying it neither allocates nor counts
+// references.
+QString StaticText(const char16_t* text, qsizetype length) {
+    return QString(QString::DataPointer::fromRawData(text, length));
+}
+
+// The one-character ASCII subfield codes "|" + c.
+constexpr auto kCodes = [] {
+    std::array<std::array<char16_t, 3>, 128> t{};
+    for (char16_t c = 0; c < 128; ++c) t[c] = {u'|', c, 0};
+    return t;
+}();
+
+// A subfield code: the bar followed by `chars`.  The common one-character
+// ASCII codes ("|a") are texts over static storage, so building a record
+// neither allocates nor counts references for them.
+QString CodeOf(QStringView chars) {
+    if (chars.size() == 1 && chars[0].unicode() < 128) return StaticText(kCodes[chars[0].unicode()].data(), 2);
+    QString code;
+    code.reserve(chars.size() + 1);
+    code += QLatin1Char('|');
+    code += chars;
+    return code;
+}
+
+// A code given whole (display content: the bar and the code characters).
+QString WholeCodeOf(QStringView code) {
+    if (code.size() == 2 && code[0] == QLatin1Char('|')) return CodeOf(code.mid(1));
     return code.toString();
+}
+
+// The empty text that is not null (what QString::mid gives for an empty part).
+QString EmptyText() {
+    static constexpr char16_t nothing[1] = {0};
+    return StaticText(nothing, 0);
+}
+
+// `length` characters of `storage` from `from` on, as a text of its own that
+// shares storage's allocation: QString's reference count keeps the
+// allocation while any such text lives, and changing one of them copies it
+// first, as for any shared QString.  The character after the part must be a
+// NUL, as QString keeps after its data.
+QString SharedPart(const QString& storage, qsizetype from, qsizetype length) {
+    QString::DataPointer d = storage.data_ptr();  // takes a reference
+    d.ptr += from;
+    d.size = length;
+    return QString(std::move(d));
+}
+
+// Where one subfield of a content lies (positions in the content).
+struct SubfieldSpan {
+    qsizetype code;       // first code character (exchange) or the code with its bar (display)
+    qsizetype codeLength;
+    qsizetype data;
+    qsizetype dataLength;
+    bool nullData;        // no data at all (the content ended with the code)
+};
+
+// The spans of the field being parsed; one vector per thread, reused.
+std::vector<SubfieldSpan>& Spans() {
+    thread_local std::vector<SubfieldSpan> spans;
+    spans.clear();
+    return spans;
+}
+
+// The first occurrence of `c` in text[from .. n-1], -1 when none; eight
+// characters a step where SSE2 is there (fields are searched for every
+// subfield delimiter).
+qsizetype Find(const char16_t* text, qsizetype from, qsizetype n, char16_t c) {
+    qsizetype i = from;
+#if defined(__SSE2__)
+    const __m128i needle = _mm_set1_epi16(static_cast<short>(c));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(chunk, needle)));
+        if (mask) return i + std::countr_zero(mask) / 2;
+    }
+#endif
+    for (; i < n; ++i)
+        if (text[i] == c) return i;
+    return -1;
+}
+
+// The first start of a subfield at or after `from`: the character `c`,
+// followed by '1' when `one` is set.
+qsizetype FindStart(QStringView text, qsizetype from, char16_t c, bool one) {
+    const char16_t* s = text.utf16();
+    const qsizetype n = text.size();
+    for (;;) {
+        if (from >= n) return -1;
+        const qsizetype at = Find(s, from, n, c);
+        if (at < 0 || !one) return at;
+        if (at + 1 < n && s[at + 1] == u'1') return at;
+        from = at + 1;
+    }
+}
+
+void Copy(char16_t* out, const char16_t* from, qsizetype n) {
+    if (n) std::memcpy(out, from, size_t(n) * sizeof(char16_t));
+}
+
+// Delimiters (0x1F) in text[0 .. n-1] become bars.
+void DelimitersToBars(char16_t* text, qsizetype n) {
+    for (qsizetype i = 0; i < n; ++i)
+        if (text[i] == 0x1F) text[i] = u'|';
 }
 
 }  // namespace
@@ -79,8 +345,11 @@ int FirstDigit(const QString& tag) {
 
 OrderKey::OrderKey(const QString& marctype, const QString& tag) {
     const int d = FirstDigit(tag);
-    if (marctype == QLatin1String("cnmarc")) m_block = d >= 2;
-    else if (marctype == QLatin1String("usmarc")) m_block = d >= 1;
+    switch (KindOf(marctype)) {
+    case RecordKind::Cnmarc: m_block = d >= 2; break;
+    case RecordKind::Usmarc: m_block = d >= 1; break;
+    case RecordKind::Other: break;
+    }
 }
 
 std::int64_t OrderKey::keyOf(const QString& tag) const {
@@ -91,10 +360,7 @@ std::int64_t OrderKey::keyOf(const QString& tag) const {
 // ---------------------------------------------------------------------------
 // colsubfield
 
-colsubfield::colsubfield(const colsubfield& other) {
-    m_items.reserve(other.m_items.size());
-    for (const auto& s : other.m_items) m_items.push_back(std::make_unique<subfield>(*s));
-}
+colsubfield::colsubfield(const colsubfield& other) : m_items(other.m_items) {}
 
 colsubfield& colsubfield::operator=(const colsubfield& other) {
     if (this != &other) {
@@ -104,22 +370,23 @@ colsubfield& colsubfield::operator=(const colsubfield& other) {
     return *this;
 }
 
+void colsubfield::reserve(int n) {
+    m_items.reserve(n);
+}
+
 subfield& colsubfield::Item(int Index) {
     if (Index < 1 || Index > count()) ThrowOutOfRange();
-    return *m_items[static_cast<size_t>(Index - 1)];
+    return m_items.at(Index - 1);
 }
 
 const subfield& colsubfield::Item(int Index) const {
     if (Index < 1 || Index > count()) ThrowOutOfRange();
-    return *m_items[static_cast<size_t>(Index - 1)];
+    return m_items.at(Index - 1);
 }
 
 subfield* colsubfield::insert(const QString& subid, const QString& subcontent, int subindex) {
     if (subindex < 1 || subindex > count()) return nullptr;
-    auto s = std::make_unique<subfield>(subfield{subid, subcontent});
-    subfield* result = s.get();
-    m_items.insert(m_items.begin() + (subindex - 1), std::move(s));
-    return result;
+    return m_items.insert(subindex - 1, subid, subcontent);
 }
 
 int colsubfield::Delete(int Index, bool realflag) {
@@ -127,17 +394,16 @@ int colsubfield::Delete(int Index, bool realflag) {
     if (count() == 1 && !realflag) {
         // The empty placeholder goes in first, then the old subfield leaves,
         // so the field keeps exactly one subfield.
-        m_items.insert(m_items.begin(), std::make_unique<subfield>());
-        m_items.erase(m_items.begin() + 1);
+        m_items.insert(0);
+        m_items.erase(1);
         return 2;
     }
-    m_items.erase(m_items.begin() + (Index - 1));
+    m_items.erase(Index - 1);
     return 1;
 }
 
 subfield& colsubfield::append(const QString& subid, const QString& subcontent) {
-    m_items.push_back(std::make_unique<subfield>(subfield{subid, subcontent}));
-    return *m_items.back();
+    return *m_items.insert(m_items.size(), subid, subcontent);
 }
 
 // ---------------------------------------------------------------------------
@@ -148,17 +414,12 @@ field::field() : subfields(std::in_place) {}
 QString field::contentrefresh() const {
     if (!subfields) return content;
     QString out;
-    const int n = subfields->count();
     qsizetype total = 0;
-    for (int i = 1; i <= n; ++i) {
-        const subfield& s = subfields->Item(i);
-        total += s.subid.size() + s.subcontent.size();
-    }
+    for (const subfield* s : subfields->m_items) total += s->subid.size() + s->subcontent.size();
     out.reserve(total);
-    for (int i = 1; i <= n; ++i) {
-        const subfield& s = subfields->Item(i);
-        out += s.subid;
-        out += s.subcontent;
+    for (const subfield* s : subfields->m_items) {
+        out += s->subid;
+        out += s->subcontent;
     }
     return out;
 }
@@ -170,10 +431,8 @@ colfield::colfield(const colfield& other)
     : subseparator(other.subseparator),
       submarclen(other.submarclen),
       marctype(other.marctype),
-      constraintflag(other.constraintflag) {
-    m_fields.reserve(other.m_fields.size());
-    for (const auto& f : other.m_fields) m_fields.push_back(std::make_unique<field>(*f));
-}
+      constraintflag(other.constraintflag),
+      m_fields(other.m_fields) {}
 
 colfield& colfield::operator=(const colfield& other) {
     if (this != &other) {
@@ -183,21 +442,28 @@ colfield& colfield::operator=(const colfield& other) {
     return *this;
 }
 
+void colfield::reserve(int n) {
+    m_fields.reserve(n);
+}
+
 field& colfield::Item(int Index) {
     if (Index < 1 || Index > count()) ThrowOutOfRange();
-    return *m_fields[static_cast<size_t>(Index - 1)];
+    return m_fields.at(Index - 1);
 }
 
 const field& colfield::Item(int Index) const {
     if (Index < 1 || Index > count()) ThrowOutOfRange();
-    return *m_fields[static_cast<size_t>(Index - 1)];
+    return m_fields.at(Index - 1);
 }
 
 void colfield::append_field(field f) {
-    m_fields.push_back(std::make_unique<field>(std::move(f)));
+    m_fields.insert(m_fields.size(), std::move(f));
 }
 
-void colfield::ParseDisplayContent(field& f, const QString& content) const {
+// Display content: a subfield starts at each bar ("|1" in embedded mode); its
+// code is the bar and the submarclen characters after it.  The data of all
+// subfields go into one allocation, each part followed by a NUL.
+void colfield::ParseDisplayContent(field& f, QStringView content) const {
     colsubfield& subs = *f.subfields;
     const qsizetype L = content.size();
     if (L == 0) {
@@ -205,98 +471,146 @@ void colfield::ParseDisplayContent(field& f, const QString& content) const {
         return;
     }
     const qsizetype w = std::max(submarclen, 0) + 1;
-    const bool embedded = IsEmbeddedMode(marctype, f.id);
-    const QString start = embedded ? QStringLiteral("|1") : QStringLiteral("|");
+    const bool embedded = IsEmbeddedMode(KindOf(marctype), f.id);
+    std::vector<SubfieldSpan>& spans = Spans();
+    qsizetype dataTotal = 0;
     // 0-based: a subfield starts at pos; its code is the w characters there.
     qsizetype pos = 0;
-    subs.reserve(content.count(start));
     while (pos < L - 1) {
-        const QString code = CodeString(QStringView(content).mid(pos, w));
-        const qsizetype next = pos + w < L ? content.indexOf(start, pos + w) : -1;
+        SubfieldSpan s{pos, std::min(w, L - pos), pos + w, 0, false};
+        const qsizetype next = pos + w < L ? FindStart(content, pos + w, u'|', embedded) : -1;
         if (next >= 0) {
-            subs.append(code, content.mid(pos + w, next - (pos + w)));
-            pos = next;
+            s.dataLength = next - (pos + w);
+        } else if (pos + w < L) {
+            s.dataLength = L - (pos + w);
         } else {
-            subs.append(code, pos + w < L ? content.mid(pos + w) : QString());
-            break;
+            s.nullData = true;
         }
+        dataTotal += s.dataLength ? s.dataLength + 1 : 0;
+        spans.push_back(s);
+        if (next < 0) break;
+        pos = next;
+    }
+    QString storage;
+    char16_t* out = nullptr;
+    if (dataTotal) {
+        storage = QString(dataTotal - 1, Qt::Uninitialized);  // its own NUL ends the last part
+        out = reinterpret_cast<char16_t*>(storage.data());
+    }
+    subs.reserve(int(spans.size()));
+    qsizetype at = 0;
+    for (const SubfieldSpan& s : spans) {
+        QString data;
+        if (s.dataLength) {
+            Copy(out + at, content.utf16() + s.data, s.dataLength);
+            out[at + s.dataLength] = 0;
+            data = SharedPart(storage, at, s.dataLength);
+            at += s.dataLength + 1;
+        } else if (!s.nullData) {
+            data = EmptyText();
+        }
+        subs.m_items.insert(subs.count(), WholeCodeOf(content.mid(s.code, s.codeLength)), std::move(data));
     }
 }
 
-void colfield::ParseExchangeContent(field& f, const QString& content, const QString& type) const {
+// Exchange content: each subfield is the submarclen code characters after a
+// delimiter (in embedded mode a delimiter followed by '1'; the first code
+// stands at index 1 whatever the first character is) and the data up to the
+// next one.  The display content is the exchange content with a bar in place
+// of the character before each code, and in embedded mode with bars for the
+// delimiters inside the data.  It and the data of the subfields are written
+// into one allocation: the display content, a NUL, then each subfield's data
+// followed by a NUL.
+void colfield::ParseExchangeContent(field& f, QStringView content, bool embedded) const {
     colsubfield& subs = *f.subfields;
     const qsizetype L = content.size();
     if (L < 2) {
         subs.append(QString(), QString());
+        f.content = f.contentrefresh();
         return;
     }
     const qsizetype codeLen = std::max(submarclen, 0);
-    const QChar delim(static_cast<char16_t>(std::clamp(subseparator, 0, 0xFFFF)));
-    const bool embedded = IsEmbeddedMode(type, f.id);
-    QString start(delim);
-    if (embedded) start += QLatin1Char('1');
-    // 0-based: the content begins with a delimiter, so the first code
-    // character stands at index 1.
+    const char16_t delim = static_cast<char16_t>(std::clamp(subseparator, 0, 0xFFFF));
+    std::vector<SubfieldSpan>& spans = Spans();
+    qsizetype dataTotal = 0;
     qsizetype pos = 1;
-    subs.reserve(content.count(start));
-    QString code;
     while (pos < L) {
-        const QStringView chars = QStringView(content).mid(pos, codeLen);
-        if (chars.size() == 1 && chars[0].unicode() < 128) {
-            const QChar bar[2] = {QLatin1Char('|'), chars[0]};
-            code = CodeString(QStringView(bar, 2));
-        } else {
-            code = QLatin1Char('|') + chars.toString();
-        }
+        SubfieldSpan s{pos, std::min(codeLen, L - pos), pos + codeLen, 0, false};
         pos += codeLen;
-        const qsizetype next = pos < L ? content.indexOf(start, pos) : -1;
-        QString data;
+        const qsizetype next = pos < L ? FindStart(content, pos, delim, embedded) : -1;
         if (next >= 0) {
-            data = content.mid(pos, next - pos);
+            s.dataLength = next - pos;
+        } else if (pos < L) {
+            s.dataLength = L - pos;
         } else {
-            data = pos < L ? content.mid(pos) : QString();
+            s.nullData = true;
         }
-        if (embedded) data.replace(QChar(0x1F), QLatin1Char('|'));
-        subs.append(code, data);
+        dataTotal += s.dataLength ? s.dataLength + 1 : 0;
+        spans.push_back(s);
         if (next < 0) break;
         pos = next + 1;
     }
+    // The subfields follow each other without a gap from the start of the
+    // content (the character before each code becomes the bar); only a
+    // delimiter at the very end starts nothing and is left out.
+    const SubfieldSpan& last = spans.back();
+    const qsizetype display = last.nullData ? last.code + last.codeLength : last.data + last.dataLength;
+    QString storage(display + dataTotal, Qt::Uninitialized);  // the last NUL is QString's own
+    char16_t* const out = reinterpret_cast<char16_t*>(storage.data());
+    Copy(out, content.utf16(), display);
+    out[display] = 0;
+    for (const SubfieldSpan& s : spans) {
+        out[s.code - 1] = u'|';
+        if (embedded) DelimitersToBars(out + s.data, s.dataLength);
+    }
+    subs.reserve(int(spans.size()));
+    qsizetype at = display + 1;
+    for (const SubfieldSpan& s : spans) {
+        QString data;
+        if (s.dataLength) {
+            Copy(out + at, out + s.data, s.dataLength);
+            out[at + s.dataLength] = 0;
+            data = SharedPart(storage, at, s.dataLength);
+            at += s.dataLength + 1;
+        } else if (!s.nullData) {
+            data = EmptyText();
+        }
+        subs.m_items.insert(subs.count(), CodeOf(content.mid(s.code, s.codeLength)), std::move(data));
+    }
+    f.content = SharedPart(storage, 0, display);
 }
 
-field colfield::BuildField(const QString& id, const QString& indicator, const QString& content,
-                           const QString& type, bool exchange) const {
-    field f;
+void colfield::BuildField(field& f, const QString& id, const QString& indicator, QStringView content,
+                          const QString* shared, const QString& type, bool exchange) const {
     f.id = id;
     f.indicator = indicator;
-    if (!IsDataField(type, id, indicator)) {
+    const RecordKind kind = KindOf(type);
+    if (!IsDataField(kind, id, indicator)) {
         f.subfields.reset();
-        f.content = content;
-        return f;
+        f.content = shared ? *shared : content.toString();
+        return;
     }
     if (exchange) {
-        ParseExchangeContent(f, content, type);
-        f.content = f.contentrefresh();
+        ParseExchangeContent(f, content, IsEmbeddedMode(kind, id));
     } else {
         ParseDisplayContent(f, content);
-        f.content = content;
+        f.content = shared ? *shared : content.toString();
     }
-    return f;
 }
 
 void colfield::add(field newfield, int findex) {
-    auto owned = std::make_unique<field>(std::move(newfield));
     const int n = count();
     if (findex >= 0 && findex <= n - 1) {
-        m_fields.insert(m_fields.begin() + findex, std::move(owned));
+        m_fields.insert(findex, std::move(newfield));
         return;
     }
     if (n == 0) {
-        m_fields.push_back(std::move(owned));
+        m_fields.insert(0, std::move(newfield));
         return;
     }
-    const OrderKey order(marctype, owned->id);
-    const std::int64_t newKey = order.keyOf(owned->id);
-    auto key = [&](int pos) { return order.keyOf(m_fields[static_cast<size_t>(pos - 1)]->id); };
+    const OrderKey order(marctype, newfield.id);
+    const std::int64_t newKey = order.keyOf(newfield.id);
+    auto key = [&](int pos) { return order.keyOf(m_fields.at(pos - 1).id); };
 
     int low = 1, high = n;
     while (low < high) {
@@ -309,52 +623,65 @@ void colfield::add(field newfield, int findex) {
     int insertAt;
     if (order.block() || newKey != key(p)) {
         insertAt = newKey > key(p) ? p + 1 : p;
-    } else if (TagValue(owned->id) != 246) {
+    } else if (TagValue(newfield.id) != 246) {
         while (p < n && key(p + 1) == newKey) ++p;
         insertAt = p + 1;
     } else {
-        const int rank = SecondIndicatorRank(*owned);
-        if (rank < SecondIndicatorRank(*m_fields[static_cast<size_t>(p - 1)])) {
+        const int rank = SecondIndicatorRank(newfield);
+        if (rank < SecondIndicatorRank(m_fields.at(p - 1))) {
             insertAt = p;
         } else {
-            while (p < n && key(p + 1) == newKey &&
-                   SecondIndicatorRank(*m_fields[static_cast<size_t>(p)]) <= rank)
-                ++p;
+            while (p < n && key(p + 1) == newKey && SecondIndicatorRank(m_fields.at(p)) <= rank) ++p;
             insertAt = p + 1;
         }
     }
-    m_fields.insert(m_fields.begin() + (insertAt - 1), std::move(owned));
+    m_fields.insert(insertAt - 1, std::move(newfield));
 }
 
 void colfield::insert(const QString& id, const QString& indicator, const QString& content, int findex) {
-    add(BuildField(id, indicator, content, marctype, false), findex);
+    field f;
+    BuildField(f, id, indicator, content, &content, marctype, false);
+    add(std::move(f), findex);
 }
 
-field* colfield::append(const QString& id, const QString& indicator, const QString& content,
-                        const QString& type, const QString& contentflag) {
+field* colfield::AppendBuilt(const QString& id, const QString& indicator, QStringView content, const QString* shared,
+                             const QString& type, const QString& contentflag) {
     if (!IsAllDigits(id)) return nullptr;
-    auto owned = std::make_unique<field>(
-        BuildField(id, indicator, content, type, contentflag == QLatin1String("org")));
-    field* result = owned.get();
     const OrderKey order(type, id);
     const std::int64_t newKey = order.keyOf(id);
     // Scan from the last field backwards: the new field goes right after the
     // first one whose key is not greater than its own.
     int pos = count();
-    while (pos >= 1 && order.keyOf(m_fields[static_cast<size_t>(pos - 1)]->id) > newKey) --pos;
-    m_fields.insert(m_fields.begin() + pos, std::move(owned));
+    while (pos >= 1 && order.keyOf(m_fields.at(pos - 1).id) > newKey) --pos;
+    field* result = m_fields.insert(pos);
+    try {
+        BuildField(*result, id, indicator, content, shared, type, IsExchangeFlag(contentflag));
+    } catch (...) {
+        m_fields.erase(pos);
+        throw;
+    }
     return result;
+}
+
+field* colfield::append(const QString& id, const QString& indicator, const QString& content,
+                        const QString& type, const QString& contentflag) {
+    return AppendBuilt(id, indicator, content, &content, type, contentflag);
+}
+
+field* colfield::append(const QString& id, const QString& indicator, QStringView content, const QString& type,
+                        const QString& contentflag) {
+    return AppendBuilt(id, indicator, content, nullptr, type, contentflag);
 }
 
 bool colfield::Delete(int findex) {
     if (findex < 1 || findex > count()) return false;
-    m_fields.erase(m_fields.begin() + (findex - 1));
+    m_fields.erase(findex - 1);
     return true;
 }
 
 void colfield::sort() {
-    std::stable_sort(m_fields.begin(), m_fields.end(),
-                     [](const std::unique_ptr<field>& a, const std::unique_ptr<field>& b) {
-                         return TagValue(a->id) < TagValue(b->id);
-                     });
+    m_fields.stableSort([](const field& a, const field& b) { return TagValue(a.id) < TagValue(b.id); });
 }
+
+template class StableList<subfield>;
+template class StableList<field>;

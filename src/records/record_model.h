@@ -18,6 +18,14 @@
 // Copies are deep and independent: copying a colfield copies every field and
 // subfield, and a change to the copy never shows in the original.
 //
+// Storage.  Fields of a record and subfields of a field are made in blocks
+// owned by their container (one block for a whole record or field when its
+// size is known), and the texts that a parsed field hands out (its content
+// and the data of its subfields) share one allocation: each is an ordinary
+// implicitly shared QString over its own part of it, copied on the first
+// change like any shared QString.  Reading a field therefore costs a few
+// allocations in all, not several per subfield.
+//
 // Display content: a data field's `content` shows each subfield as its code
 // with the bar followed by its data ("|aTitle :|bsubtitle"), without the
 // indicators.  Exchange content (what the ISO 2709 reader hands over) has the
@@ -25,12 +33,69 @@
 // 4xx and 604 every embedded field is one subfield "|1" whose data shows the
 // embedded field with "|" for its own delimiters.
 #include <QString>
+#include <QStringView>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
-#include <vector>
+
+// An ordered list of objects that keep their address for their whole life
+// (the fields of a record, the subfields of a field).  The objects are made
+// in blocks owned by the list and the order is an array of pointers to them;
+// a list given its size in advance (reserve on an empty list, a copy) holds
+// both in one allocation.  The slot of a removed object is used again.
+template <class T>
+class StableList {
+public:
+    StableList() noexcept = default;
+    StableList(const StableList& other);  // deep
+    StableList(StableList&& other) noexcept { steal(other); }
+    StableList& operator=(StableList&& other) noexcept;
+    StableList& operator=(const StableList&) = delete;
+    ~StableList() { reset(); }
+
+    int size() const noexcept { return m_size; }
+    T& at(int i) const noexcept { return *m_order[i]; }
+    T* const* begin() const noexcept { return m_order; }
+    T* const* end() const noexcept { return m_order + m_size; }
+
+    // Makes a new object from args (braced initialisation) and puts it at
+    // position `at` (0 to size()).
+    template <class... Args>
+    T* insert(int at, Args&&... args);
+    // Removes and destroys the object at position `at`.
+    void erase(int at) noexcept;
+    // Room for n more objects without a further allocation.
+    void reserve(int n);
+    // Reorders the objects (a stable sort by `less` on them).
+    template <class Less>
+    void stableSort(Less less);
+
+private:
+    struct Block {
+        Block* next;
+        std::size_t capacity;
+        std::size_t used;
+    };
+    static constexpr std::size_t kHeader = (sizeof(Block) + alignof(T) - 1) / alignof(T) * alignof(T);
+    static T* slot(Block* b, std::size_t i) {
+        return reinterpret_cast<T*>(reinterpret_cast<unsigned char*>(b) + kHeader) + i;
+    }
+    void steal(StableList& other) noexcept;
+    void reset() noexcept;  // destroys every object and frees all memory
+    void* takeSlot();
+    void addBlock(std::size_t count, std::size_t orderEntries);
+    void growOrder(std::size_t capacity);
+
+    T** m_order = nullptr;       // the objects in order
+    int m_size = 0;
+    int m_capacity = 0;          // entries m_order has room for
+    bool m_orderOwned = false;   // m_order is an allocation of its own (not inside a block)
+    Block* m_blocks = nullptr;   // newest first; only the newest can have unused slots
+    void* m_free = nullptr;      // slots of removed objects, each holding the next one's address
+    int m_freeCount = 0;
+};
 
 // One subfield: its code with the leading bar ("|a"; empty for the empty
 // placeholder subfield) and its data.
@@ -55,7 +120,7 @@ public:
     subfield& Item(int Index);
     const subfield& Item(int Index) const;
 
-    int count() const { return static_cast<int>(m_items.size()); }
+    int count() const { return m_items.size(); }
 
     // Inserts a new subfield at position subindex (1 to count()); the one that
     // held it and all after it move up by one.  Outside 1 to count() nothing
@@ -73,10 +138,13 @@ public:
     subfield& append(const QString& subid, const QString& subcontent);
 
     // Makes room for n subfields without changing the list.
-    void reserve(int n) { m_items.reserve(static_cast<size_t>(std::max(n, 0))); }
+    void reserve(int n);
 
 private:
-    std::vector<std::unique_ptr<subfield>> m_items;
+    friend class colfield;
+    friend class field;
+
+    StableList<subfield> m_items;
 };
 
 // One field.  `id` is the tag (three digits, "000" for the leader
@@ -131,7 +199,7 @@ public:
     field& Item(int Index);
     const field& Item(int Index) const;
 
-    int count() const { return static_cast<int>(m_fields.size()); }
+    int count() const { return m_fields.size(); }
 
     // Adds the given field at the end, without ordering and without parsing.
     void append_field(field f);
@@ -154,6 +222,13 @@ public:
     // record unchanged, when the tag is empty or holds a non-digit.
     field* append(const QString& id, const QString& indicator, const QString& content,
                   const QString& marctype, const QString& contentflag);
+    // The same with the content as a view (the ISO 2709 reader hands over part
+    // of its buffer); the field keeps copies of what it needs.
+    field* append(const QString& id, const QString& indicator, QStringView content,
+                  const QString& marctype, const QString& contentflag);
+
+    // Makes room for n more fields without changing the record.
+    void reserve(int n);
 
     // Removes the field at findex and returns true; false and no change when
     // findex lies outside 1 to count().
@@ -164,12 +239,16 @@ public:
     void sort();
 
 private:
-    void ParseDisplayContent(field& f, const QString& content) const;
-    void ParseExchangeContent(field& f, const QString& content, const QString& type) const;
-    field BuildField(const QString& id, const QString& indicator, const QString& content,
-                     const QString& type, bool exchange) const;
+    void ParseDisplayContent(field& f, QStringView content) const;
+    void ParseExchangeContent(field& f, QStringView content, bool embedded) const;
+    // Fills f (a new field) from tag, indicators and content; `shared` is the
+    // content as a QString when the caller has one (kept without a copy).
+    void BuildField(field& f, const QString& id, const QString& indicator, QStringView content,
+                    const QString* shared, const QString& type, bool exchange) const;
+    field* AppendBuilt(const QString& id, const QString& indicator, QStringView content, const QString* shared,
+                       const QString& type, const QString& contentflag);
 
-    std::vector<std::unique_ptr<field>> m_fields;
+    StableList<field> m_fields;
 };
 
 // Ordering keys shared by the record's placement rules and the field lookup.

@@ -60,51 +60,87 @@ int Usage() {
     return 2;
 }
 
-bool IsEmbedded(const QString& type, const QString& tag) {
-    return type == QLatin1String("cnmarc") && (tag == QLatin1String("604") || tag.startsWith(u'4'));
+bool IsEmbedded(bool cnmarc, const QString& tag) {
+    return cnmarc && (tag == QLatin1String("604") || tag.startsWith(u'4'));
 }
 
-void AppendSubfield(QString& out, QStringView code, QStringView data) {
-    out += QLatin1String(" $");
-    out += code;
-    out += u' ';
-    out += data;
-}
+// The dump of a batch as UTF-16, written through a pointer (a record's
+// pieces are many and short, so each append must cost next to nothing).
+class TextOut {
+public:
+    void put(QStringView s) {
+        room(s.size());
+        std::memcpy(m_at, s.utf16(), size_t(s.size()) * sizeof(char16_t));
+        m_at += s.size();
+    }
+    void put(char16_t c) {
+        room(1);
+        *m_at++ = c;
+    }
+    // The decoded bytes of a record's leader.
+    void putDecoded(const Charset& cs, const char* data, qsizetype n) {
+        m_decoded.resize(0);
+        AppendDecodedBytes(cs, data, n, m_decoded);
+        put(m_decoded);
+    }
+    void putSubfield(QStringView code, QStringView data) {
+        room(3 + code.size() + data.size());
+        *m_at++ = u' ';
+        *m_at++ = u'$';
+        std::memcpy(m_at, code.utf16(), size_t(code.size()) * sizeof(char16_t));
+        m_at += code.size();
+        *m_at++ = u' ';
+        std::memcpy(m_at, data.utf16(), size_t(data.size()) * sizeof(char16_t));
+        m_at += data.size();
+    }
+    QByteArray utf8() const { return QStringView(m_buffer.data(), m_at - m_buffer.data()).toUtf8(); }
+
+private:
+    void room(qsizetype n) {
+        if (m_end - m_at >= n) return;
+        const qsizetype used = m_at - m_buffer.data();
+        m_buffer.resize(size_t(std::max<qsizetype>(used + n, qsizetype(m_buffer.size()) * 2 + 4096)));
+        m_at = m_buffer.data() + used;
+        m_end = m_buffer.data() + m_buffer.size();
+    }
+
+    std::vector<char16_t> m_buffer;
+    char16_t* m_at = nullptr;
+    char16_t* m_end = nullptr;
+    QString m_decoded;
+};
 
 // One record in the line format.
-void FormatRecord(const colfield& record, const QString& leader, const QString& type, QString& out) {
-    out += leader;
-    out += u'\n';
+void FormatRecord(const colfield& record, bool cnmarc, TextOut& out) {
     for (int i = 1; i <= record.count(); ++i) {
         const field& f = record.Item(i);
         if (i == 1 && f.id == QLatin1String("000")) continue;
-        out += f.id;
+        out.put(f.id);
+        out.put(u' ');
         if (!f.subfields) {
-            out += u' ';
-            out += f.content;
-            out += u'\n';
+            out.put(f.content);
+            out.put(u'\n');
             continue;
         }
-        out += u' ';
-        out += f.indicator;
-        const bool embedded = IsEmbedded(type, f.id);
+        out.put(f.indicator);
+        const bool embedded = IsEmbedded(cnmarc, f.id);
         for (int k = 1; k <= f.subfields->count(); ++k) {
             const subfield& s = f.subfields->Item(k);
             if (s.subid.isEmpty()) continue;
             const QStringView code = QStringView(s.subid).mid(1);
             if (!embedded || !s.subcontent.contains(u'|')) {
-                AppendSubfield(out, code, s.subcontent);
+                out.putSubfield(code, s.subcontent);
                 continue;
             }
             // An embedded field: its inner delimiters are subfields of their own.
             const QList<QStringView> parts = QStringView(s.subcontent).split(u'|');
-            AppendSubfield(out, code, parts.front());
+            out.putSubfield(code, parts.front());
             for (qsizetype j = 1; j < parts.size(); ++j)
-                AppendSubfield(out, parts[j].left(1), parts[j].size() > 1 ? parts[j].mid(1) : QStringView());
+                out.putSubfield(parts[j].left(1), parts[j].size() > 1 ? parts[j].mid(1) : QStringView());
         }
-        out += u'\n';
+        out.put(u'\n');
     }
-    out += u'\n';
+    out.put(u'\n');
 }
 
 
@@ -127,7 +163,8 @@ struct Job {
 };
 
 void DumpBatch(const Job& job, Batch& batch) {
-    QString text;
+    TextOut text;
+    const bool cnmarc = job.type == QLatin1String("cnmarc");
     QStringList notices;
     t_notices = &notices;
     qsizetype at = 0;
@@ -147,13 +184,15 @@ void DumpBatch(const Job& job, Batch& batch) {
             batch.messages += QStringLiteral("brelmio-marcdump: record %1 at byte %2: %3\n")
                                   .arg(batch.firstNumber + qint64(i)).arg(offset).arg(result.errorText).toUtf8();
         }
-        const qsizetype leaderBytes = std::min<qsizetype>(n, 24 * width);
-        FormatRecord(record, DecodeBytes(job.cs, bytes.constData(), leaderBytes), job.type, text);
+        // The leader as it stands in the file, then the fields.
+        text.putDecoded(job.cs, bytes.constData(), std::min<qsizetype>(n, 24 * width));
+        text.put(u'\n');
+        FormatRecord(record, cnmarc, text);
         at += n;
         offset += n;
     }
     t_notices = nullptr;
-    batch.output = text.toUtf8();
+    batch.output = text.utf8();
     batch.bytes.clear();
 }
 
