@@ -6,7 +6,12 @@
 
 #include <QStringDecoder>
 
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -46,6 +51,69 @@ Charset CodePageCharset(CharsetKind kind, int codePage, const QString& name) {
     c.asciiAsIs = decoded.size() == 128;
     for (int i = 0; c.asciiAsIs && i < 128; ++i) c.asciiAsIs = decoded.at(i).unicode() == i;
     return c;
+}
+
+// Decodes well-formed UTF-8 from the start of `in` into `out` and returns
+// how many bytes it took; `out` moves past what was written.  It stops before
+// anything that is not plainly a character (a malformed or cut-off sequence,
+// an overlong form, a surrogate, a noncharacter, a byte-order mark) and
+// leaves the rest to Qt's decoder, whose handling of such input is the rule.
+// Stopping only at character boundaries, the two together give exactly what
+// Qt's decoder gives for the whole.
+qsizetype DecodePlainUtf8(const unsigned char* in, qsizetype n, char16_t*& out) {
+    qsizetype i = 0;
+    char16_t* o = out;
+    while (i < n) {
+#if defined(__SSE2__)
+        // Sixteen bytes at a time while they are ASCII; of a block that is
+        // not, the ASCII bytes before the first other one.  The block is
+        // written whole (`out` has a unit for every byte still to come) and
+        // only its ASCII part counts.
+        if (i + 16 <= n) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+            const __m128i zero = _mm_setzero_si128();
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(chunk, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(chunk, zero));
+            const unsigned high = unsigned(_mm_movemask_epi8(chunk));
+            const int ascii = high ? std::countr_zero(high) : 16;
+            i += ascii;
+            o += ascii;
+            if (ascii == 16) continue;
+        }
+#endif
+        const unsigned c = in[i];
+        if (c < 0x80) {
+            *o++ = char16_t(c);
+            ++i;
+            continue;
+        }
+        auto tail = [&](qsizetype k) { return i + k < n && (in[i + k] & 0xC0) == 0x80; };
+        if (c >= 0xC2 && c < 0xE0) {
+            if (!tail(1)) break;
+            *o++ = char16_t(((c & 0x1F) << 6) | (in[i + 1] & 0x3F));
+            i += 2;
+        } else if (c >= 0xE0 && c < 0xF0) {
+            if (!tail(1) || !tail(2)) break;
+            const char32_t u = ((c & 0x0F) << 12) | ((in[i + 1] & 0x3F) << 6) | (in[i + 2] & 0x3F);
+            if (u < 0x800 || (u >= 0xD800 && u <= 0xDFFF) || (u >= 0xFDD0 && u <= 0xFDEF) || u >= 0xFFFE ||
+                u == 0xFEFF)
+                break;
+            *o++ = char16_t(u);
+            i += 3;
+        } else if (c >= 0xF0 && c < 0xF5) {
+            if (!tail(1) || !tail(2) || !tail(3)) break;
+            const char32_t u = ((c & 0x07) << 18) | ((in[i + 1] & 0x3F) << 12) | ((in[i + 2] & 0x3F) << 6) |
+                               (in[i + 3] & 0x3F);
+            if (u < 0x10000 || u > 0x10FFFF || (u & 0xFFFE) == 0xFFFE) break;
+            *o++ = QChar::highSurrogate(u);
+            *o++ = QChar::lowSurrogate(u);
+            i += 4;
+        } else {
+            break;
+        }
+    }
+    out = o;
+    return i;
 }
 
 }  // namespace
@@ -183,12 +251,17 @@ void AppendDecodedBytes(const Charset& charset, const char* data, qsizetype size
     case CharsetKind::Utf8: {
         // Straight into `out`; malformed sequences become U+FFFD, a
         // byte-order mark stays a character.
-        QStringDecoder decoder(QStringConverter::Utf8,
-                               QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
         const qsizetype base = out.size();
         out.resize(base + size);  // never more units than bytes
-        QChar* end = decoder.appendToBuffer(out.data() + base, QByteArrayView(data, size));
-        out.resize(end - out.constData());
+        char16_t* end = reinterpret_cast<char16_t*>(out.data()) + base;
+        const qsizetype plain = DecodePlainUtf8(reinterpret_cast<const unsigned char*>(data), size, end);
+        if (plain < size) {
+            QStringDecoder decoder(QStringConverter::Utf8,
+                                   QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+            end = reinterpret_cast<char16_t*>(
+                decoder.appendToBuffer(reinterpret_cast<QChar*>(end), QByteArrayView(data + plain, size - plain)));
+        }
+        out.resize(end - reinterpret_cast<const char16_t*>(out.constData()));
         return;
     }
     case CharsetKind::Marc8:

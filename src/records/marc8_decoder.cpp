@@ -6,6 +6,15 @@
 #include <QChar>
 #include <QVarLengthArray>
 
+#include <array>
+#include <bit>
+#include <bitset>
+#include <memory>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr char kAscii = 'B';
@@ -22,6 +31,94 @@ bool IsMark(char32_t c) {
     return cat == QChar::Mark_NonSpacing || cat == QChar::Mark_Enclosing;
 }
 
+// What the Extended Latin table holds for each first byte, read from the
+// table once: the character of the byte on its own, the second bytes that
+// can continue a longer sequence, and what such a pair decodes to when no
+// third byte can matter.  Most bytes of a record then decode without a walk
+// through the table; the walk is left for sequences of three bytes.
+struct LatinIndex {
+    static constexpr qint32 kWalk = -1;    // a pair whose meaning the walk must find
+
+    std::shared_ptr<const yaz_trie> root;  // the table it was read from
+    bool directory = false;                // otherwise every lookup walks the table
+    std::array<qint32, 256> single{};
+    std::array<std::bitset<256>, 256> next{};
+    // Per first byte that can begin a longer sequence: per second byte, the
+    // character of the pair (0: the pair is nothing, the first byte stands
+    // alone) or kWalk.
+    std::array<std::unique_ptr<std::array<qint32, 256>>, 256> pairs{};
+
+    explicit LatinIndex(std::shared_ptr<const yaz_trie> table) : root(std::move(table)) {
+        if (!root || !root->isDirectory()) return;
+        directory = true;
+        for (int b = 0; b < 256; ++b) {
+            const yaz_dir& slot = root->trie_coldir->Item(b + 1);
+            single[size_t(b)] = slot.dir_to;
+            const yaz_trie* sub = slot.dir_ptr.get();
+            if (!sub) continue;
+            std::bitset<256>& follow = next[size_t(b)];
+            auto& pair = pairs[size_t(b)];
+            pair = std::make_unique<std::array<qint32, 256>>();
+            pair->fill(0);
+            if (sub->isDirectory()) {
+                for (int x = 0; x < 256; ++x) {
+                    const yaz_dir& s2 = sub->trie_coldir->Item(x + 1);
+                    if (s2.dir_to > 0 || s2.dir_ptr) follow.set(size_t(x));
+                    (*pair)[size_t(x)] = s2.dir_ptr ? kWalk : std::max(s2.dir_to, 0);
+                }
+            } else {
+                // The walk takes the first entry of the list that matches.
+                std::bitset<256> decided;
+                for (int i = 1; i <= sub->trie_colflat->count(); ++i) {
+                    const yaz_flat& entry = sub->trie_colflat->Item(i);
+                    if (entry.key.isEmpty()) {  // cannot tell: always walk
+                        follow.set();
+                        pair->fill(kWalk);
+                        break;
+                    }
+                    const auto x = size_t(uchar(entry.key[0]));
+                    follow.set(x);
+                    if (decided.test(x)) continue;
+                    decided.set(x);
+                    (*pair)[x] = entry.key.size() == 1 ? std::max(entry.flat_to, 0) : kWalk;
+                }
+            }
+        }
+    }
+
+    // What the pair at bytes[p], bytes[p + 1] decodes to (see pairs), for a
+    // first byte that can continue with the second (mayContinue).
+    qint32 pairAt(const unsigned char* bytes, qsizetype p) const {
+        if (!directory || !pairs[bytes[p]]) return kWalk;
+        return (*pairs[bytes[p]])[bytes[p + 1]];
+    }
+
+    // Whether the table may hold a sequence of two bytes or more that starts
+    // at bytes[p] (n bytes in all).
+    bool mayContinue(const unsigned char* bytes, qsizetype p, qsizetype n) const {
+        return !directory || (p + 1 < n && next[bytes[p]].test(bytes[p + 1]));
+    }
+};
+
+// The index of the current table, kept per thread.
+const LatinIndex& IndexOf(const std::shared_ptr<const yaz_trie>& root) {
+    thread_local std::unique_ptr<LatinIndex> index;
+    if (!index || index->root != root) index = std::make_unique<LatinIndex>(root);
+    return *index;
+}
+
+// The longest sequence of the table at bytes[p]: the answer of the walk
+// through the table (LookupMarc8Trie), found through the index.
+Marc8Match LookupLatin(const LatinIndex& index, const yaz_trie* table, const unsigned char* bytes, qsizetype p,
+                       qsizetype n) {
+    if (p < 0 || p >= n) return {};
+    const qint32 pair = index.mayContinue(bytes, p, n) ? index.pairAt(bytes, p) : 0;
+    if (pair == LatinIndex::kWalk) return LookupMarc8Trie(table, p, n, bytes);
+    if (pair > 0) return {pair, 2};
+    if (index.single[bytes[p]] > 0) return {index.single[bytes[p]], 1};  // the byte on its own
+    return {};
+}
+
 class Decoder {
 public:
     Decoder(const unsigned char* data, qsizetype size, QString& out) : m_d(data), m_n(size), m_out(out) {}
@@ -30,16 +127,15 @@ public:
         m_buf.reserve(m_n);
         m_root = Marc8TrieRoot();
         m_trie = m_root.get();
+        m_index = &IndexOf(m_root);
         while (m_p < m_n) {
             const unsigned char b = m_d[m_p];
-            if (b > 0x20 && b < 0x7F && b != 'L' && b != 'l' && m_pending.isEmpty() && defaultState()) {
-                // A run of plain ASCII (L and l may begin L or l with the middle dot).
-                qsizetype q = m_p + 1;
-                while (q < m_n && m_d[q] >= 0x20 && m_d[q] < 0x7F && m_d[q] != 'L' && m_d[q] != 'l') ++q;
+            if (b > 0x20 && b < 0x7F && plainInRun(m_p) && m_pending.isEmpty() && defaultState()) {
+                // A run of plain ASCII.
+                const qsizetype q = asciiRunEnd(m_p + 1);
                 const qsizetype old = m_buf.size();
                 m_buf.resize(old + (q - m_p));
-                char16_t* dst = m_buf.data() + old;
-                for (qsizetype i = m_p; i < q; ++i) *dst++ = m_d[i];
+                Widen(m_d + m_p, q - m_p, m_buf.data() + old);
                 m_nonStarters = 0;
                 m_p = q;
                 continue;
@@ -77,6 +173,48 @@ public:
 
 private:
     bool defaultState() const { return m_g0 == kAscii && !m_g0Multi && m_g1 == kLatin && !m_g1Multi; }
+
+    // Where the run of plain ASCII (printable and the blank) that goes on at
+    // `from` ends; sixteen bytes a step where SSE2 is there.
+    qsizetype asciiRunEnd(qsizetype from) const {
+        qsizetype q = from;
+        for (;;) {
+#if defined(__SSE2__)
+            while (q + 16 <= m_n) {
+                const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_d + q));
+                // Signed bytes: below the blank are the controls and every byte from 0x80 on.
+                const __m128i stop = _mm_or_si128(
+                    _mm_or_si128(_mm_cmplt_epi8(chunk, _mm_set1_epi8(0x20)), _mm_cmpeq_epi8(chunk, _mm_set1_epi8(0x7F))),
+                    _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('L')), _mm_cmpeq_epi8(chunk, _mm_set1_epi8('l'))));
+                const unsigned mask = unsigned(_mm_movemask_epi8(stop));
+                if (mask) {
+                    q += std::countr_zero(mask);
+                    break;
+                }
+                q += 16;
+            }
+#endif
+            while (q < m_n && m_d[q] >= 0x20 && m_d[q] < 0x7F && m_d[q] != 'L' && m_d[q] != 'l') ++q;
+            if (q < m_n && (m_d[q] == 'L' || m_d[q] == 'l') && plainInRun(q)) {
+                ++q;
+                continue;
+            }
+            return q;
+        }
+    }
+
+    static void Widen(const unsigned char* from, qsizetype n, char16_t* to) {
+        for (qsizetype i = 0; i < n; ++i) to[i] = from[i];
+    }
+
+    // Whether the ASCII byte at p stands for itself in a run: L and l begin L
+    // or l with the middle dot, when the table has the byte after them.
+    bool plainInRun(qsizetype p) const {
+        const unsigned char c = m_d[p];
+        if (c != 'L' && c != 'l') return true;
+        const qint32 alone = m_index->directory ? m_index->single[c] : -1;
+        return (alone == 0 || alone == c) && !m_index->mayContinue(m_d, p, m_n);
+    }
 
     void append(char32_t c) {
         if (c < 0x0300) {  // nothing below U+0300 combines
@@ -144,7 +282,7 @@ private:
 
     // Default state: the Extended Latin table, longest match first.
     void latin() {
-        const Marc8Match m = LookupMarc8Trie(m_trie, m_p, m_n, m_d);
+        const Marc8Match m = LookupLatin(*m_index, m_trie, m_d, m_p, m_n);
         if (!m) {
             put(m_d[m_p], false);
             ++m_p;
@@ -273,6 +411,7 @@ private:
     qsizetype m_p = 0;
     std::shared_ptr<const yaz_trie> m_root;
     const yaz_trie* m_trie = nullptr;
+    const LatinIndex* m_index = nullptr;
     char m_g0 = kAscii;
     char m_g1 = kLatin;
     bool m_g0Multi = false;
@@ -287,6 +426,11 @@ private:
 void AppendMarc8(const char* data, qsizetype size, QString& out) {
     if (size <= 0) return;
     Decoder(reinterpret_cast<const unsigned char*>(data), size, out).run();
+}
+
+Marc8Match LookupMarc8Latin(const unsigned char* bytes, qsizetype position, qsizetype size) {
+    const std::shared_ptr<const yaz_trie> root = Marc8TrieRoot();
+    return LookupLatin(IndexOf(root), root.get(), bytes, position, size);
 }
 
 QString DecodeMarc8(const char* data, qsizetype size) {

@@ -18,9 +18,17 @@
 // marks, and the byte after a delimiter (the subfield code) is always read as
 // ASCII.  A character a set does not define becomes U+FFFD; bytes that the
 // Extended Latin set leaves undefined pass through as U+0080-U+00FF.
+#include "records/marc8_table.h"
+
 #include <QByteArray>
 #include <QString>
 
 QString DecodeMarc8(const char* data, qsizetype size);
 void AppendMarc8(const char* data, qsizetype size, QString& out);
 inline QString DecodeMarc8(const QByteArray& bytes) { return DecodeMarc8(bytes.constData(), bytes.size()); }
+
+// The longest sequence of the Extended Latin table that starts at
+// bytes[position] (size bytes in all): the same answer as LookupMarc8Trie on
+// the shared table, found through an index that each thread reads from the
+// table once (the decoder's lookup: most bytes then need no walk).
+Marc8Match LookupMarc8Latin(const unsigned char* bytes, qsizetype position, qsizetype size);

@@ -227,13 +227,17 @@ constexpr auto kCodes = [] {
 // A subfield code: the bar followed by `chars`.  The common one-character
 // ASCII codes ("|a") are texts over static storage, so building a record
 // neither allocates nor counts references for them.
-QString CodeOf(QStringView chars) {
-    if (chars.size() == 1 && chars[0].unicode() < 128) return StaticText(kCodes[chars[0].unicode()].data(), 2);
+QString BuiltCode(QStringView chars) {
     QString code;
     code.reserve(chars.size() + 1);
     code += QLatin1Char('|');
     code += chars;
     return code;
+}
+
+inline QString CodeOf(QStringView chars) {
+    if (chars.size() == 1 && chars[0].unicode() < 128) return StaticText(kCodes[chars[0].unicode()].data(), 2);
+    return BuiltCode(chars);
 }
 
 // A code given whole (display content: the bar and the code characters).

@@ -24,6 +24,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
@@ -34,6 +35,10 @@
 #include <optional>
 #include <thread>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -64,16 +69,65 @@ bool IsEmbedded(bool cnmarc, const QString& tag) {
     return cnmarc && (tag == QLatin1String("604") || tag.startsWith(u'4'));
 }
 
-// The dump of a batch as UTF-16, written through a pointer (a record's
-// pieces are many and short, so each append must cost next to nothing).
+// The dump of a batch, written in UTF-8 straight from the record's texts
+// through a pointer (a record's pieces are many and short, so each must cost
+// next to nothing).  A lone surrogate becomes '?', as QString::toUtf8 makes it.
 class TextOut {
 public:
     void put(QStringView s) {
-        room(s.size());
-        std::memcpy(m_at, s.utf16(), size_t(s.size()) * sizeof(char16_t));
-        m_at += s.size();
+        room(3 * s.size());
+        const char16_t* in = s.utf16();
+        const qsizetype n = s.size();
+        qsizetype i = 0;
+        while (i < n) {
+            const char32_t c = in[i];
+            if (c < 0x80) {
+#if defined(__SSE2__)
+                // Eight units at a time while they are ASCII (the block is
+                // written whole; only its ASCII part counts).
+                if (i + 8 <= n) {
+                    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(m_at), _mm_packus_epi16(units, units));
+                    const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(units, _mm_set1_epi16(short(0xFF80))),
+                                                          _mm_setzero_si128());
+                    const unsigned other = ~unsigned(_mm_movemask_epi8(ascii)) & 0xFFFF;
+                    const int k = other ? std::countr_zero(other) / 2 : 8;
+                    i += k;
+                    m_at += k;
+                    continue;
+                }
+#endif
+                *m_at++ = char(c);
+                ++i;
+                continue;
+            }
+            if (c >= 0x800 && !QChar::isSurrogate(c)) {
+                // A run of three-byte characters (Chinese text), each written as one word.
+                char32_t u = c;
+                do {
+                    const quint32 v = 0x8080E0u | (u >> 12) | ((u << 2) & 0x3F00u) | ((u << 16) & 0x3F0000u);
+                    std::memcpy(m_at, &v, 4);
+                    m_at += 3;
+                    ++i;
+                } while (i < n && (u = in[i]) >= 0x800 && !QChar::isSurrogate(u));
+                continue;
+            }
+            ++i;
+            if (c < 0x800) {
+                *m_at++ = char(0xC0 | (c >> 6));
+                *m_at++ = char(0x80 | (c & 0x3F));
+            } else if (QChar::isHighSurrogate(c) && i < n && QChar::isLowSurrogate(in[i])) {
+                const char32_t u = QChar::surrogateToUcs4(char16_t(c), in[i++]);
+                *m_at++ = char(0xF0 | (u >> 18));
+                *m_at++ = char(0x80 | ((u >> 12) & 0x3F));
+                *m_at++ = char(0x80 | ((u >> 6) & 0x3F));
+                *m_at++ = char(0x80 | (u & 0x3F));
+            } else {
+                *m_at++ = '?';  // a lone surrogate
+            }
+        }
     }
-    void put(char16_t c) {
+    void put(char c) {
         room(1);
         *m_at++ = c;
     }
@@ -84,29 +138,28 @@ public:
         put(m_decoded);
     }
     void putSubfield(QStringView code, QStringView data) {
-        room(3 + code.size() + data.size());
-        *m_at++ = u' ';
-        *m_at++ = u'$';
-        std::memcpy(m_at, code.utf16(), size_t(code.size()) * sizeof(char16_t));
-        m_at += code.size();
-        *m_at++ = u' ';
-        std::memcpy(m_at, data.utf16(), size_t(data.size()) * sizeof(char16_t));
-        m_at += data.size();
+        put(' ');
+        put('$');
+        put(code);
+        put(' ');
+        put(data);
     }
-    QByteArray utf8() const { return QStringView(m_buffer.data(), m_at - m_buffer.data()).toUtf8(); }
+    QByteArrayView bytes() const { return QByteArrayView(m_buffer.data(), m_at - m_buffer.data()); }
+    void clear() { m_at = m_buffer.data(); }
 
 private:
+    // Room for n more bytes (and the 8 that a block write may pass them by).
     void room(qsizetype n) {
-        if (m_end - m_at >= n) return;
+        if (m_end - m_at >= n + 8) return;
         const qsizetype used = m_at - m_buffer.data();
-        m_buffer.resize(size_t(std::max<qsizetype>(used + n, qsizetype(m_buffer.size()) * 2 + 4096)));
+        m_buffer.resize(size_t(std::max<qsizetype>(used + n + 8, qsizetype(m_buffer.size()) * 2 + 4096)));
         m_at = m_buffer.data() + used;
         m_end = m_buffer.data() + m_buffer.size();
     }
 
-    std::vector<char16_t> m_buffer;
-    char16_t* m_at = nullptr;
-    char16_t* m_end = nullptr;
+    std::vector<char> m_buffer;
+    char* m_at = nullptr;
+    char* m_end = nullptr;
     QString m_decoded;
 };
 
@@ -116,10 +169,10 @@ void FormatRecord(const colfield& record, bool cnmarc, TextOut& out) {
         const field& f = record.Item(i);
         if (i == 1 && f.id == QLatin1String("000")) continue;
         out.put(f.id);
-        out.put(u' ');
+        out.put(' ');
         if (!f.subfields) {
             out.put(f.content);
-            out.put(u'\n');
+            out.put('\n');
             continue;
         }
         out.put(f.indicator);
@@ -138,9 +191,9 @@ void FormatRecord(const colfield& record, bool cnmarc, TextOut& out) {
             for (qsizetype j = 1; j < parts.size(); ++j)
                 out.putSubfield(parts[j].left(1), parts[j].size() > 1 ? parts[j].mid(1) : QStringView());
         }
-        out.put(u'\n');
+        out.put('\n');
     }
-    out.put(u'\n');
+    out.put('\n');
 }
 
 
@@ -163,7 +216,8 @@ struct Job {
 };
 
 void DumpBatch(const Job& job, Batch& batch) {
-    TextOut text;
+    thread_local TextOut text;  // kept from batch to batch
+    text.clear();
     const bool cnmarc = job.type == QLatin1String("cnmarc");
     QStringList notices;
     t_notices = &notices;
@@ -186,13 +240,13 @@ void DumpBatch(const Job& job, Batch& batch) {
         }
         // The leader as it stands in the file, then the fields.
         text.putDecoded(job.cs, bytes.constData(), std::min<qsizetype>(n, 24 * width));
-        text.put(u'\n');
+        text.put('\n');
         FormatRecord(record, cnmarc, text);
         at += n;
         offset += n;
     }
     t_notices = nullptr;
-    batch.output = text.utf8();
+    batch.output = text.bytes().toByteArray();
     batch.bytes.clear();
 }
 
