@@ -235,25 +235,20 @@ QString GetCodecCharset(const QString& language) {
     return QStringLiteral("GBK");
 }
 
-void AppendDecodedBytes(const Charset& charset, const char* data, qsizetype size, QString& out) {
-    if (size <= 0) return;
+qsizetype DecodeIntoBuffer(const Charset& charset, const char* data, qsizetype size, char16_t* out) {
+    if (!charset.decodesIntoBuffer()) return -1;
+    if (size <= 0) return 0;
     switch (charset.kind) {
     case CharsetKind::Utf16Le: {
-        const qsizetype units = size / 2;
-        const qsizetype base = out.size();
-        out.resize(base + units);
         // Little-endian pairs, taken as they are (an odd last byte is dropped).
-        auto* dst = reinterpret_cast<char16_t*>(out.data()) + base;
+        const qsizetype units = size / 2;
         const auto* src = reinterpret_cast<const unsigned char*>(data);
-        for (qsizetype k = 0; k < units; ++k) dst[k] = char16_t(src[2 * k] | (src[2 * k + 1] << 8));
-        return;
+        for (qsizetype k = 0; k < units; ++k) out[k] = char16_t(src[2 * k] | (src[2 * k + 1] << 8));
+        return units;
     }
     case CharsetKind::Utf8: {
-        // Straight into `out`; malformed sequences become U+FFFD, a
-        // byte-order mark stays a character.
-        const qsizetype base = out.size();
-        out.resize(base + size);  // never more units than bytes
-        char16_t* end = reinterpret_cast<char16_t*>(out.data()) + base;
+        // Malformed sequences become U+FFFD, a byte-order mark stays a character.
+        char16_t* end = out;
         const qsizetype plain = DecodePlainUtf8(reinterpret_cast<const unsigned char*>(data), size, end);
         if (plain < size) {
             QStringDecoder decoder(QStringConverter::Utf8,
@@ -261,7 +256,26 @@ void AppendDecodedBytes(const Charset& charset, const char* data, qsizetype size
             end = reinterpret_cast<char16_t*>(
                 decoder.appendToBuffer(reinterpret_cast<QChar*>(end), QByteArrayView(data + plain, size - plain)));
         }
-        out.resize(end - reinterpret_cast<const char16_t*>(out.constData()));
+        return end - out;
+    }
+    case CharsetKind::Marc8:
+    case CharsetKind::SystemCodePage:
+    case CharsetKind::LocaleCodePage:
+        break;
+    }
+    return -1;
+}
+
+void AppendDecodedBytes(const Charset& charset, const char* data, qsizetype size, QString& out) {
+    if (size <= 0) return;
+    switch (charset.kind) {
+    case CharsetKind::Utf16Le:
+    case CharsetKind::Utf8: {
+        // Straight into `out`.
+        const qsizetype base = out.size();
+        out.resize(base + size);  // never more units than bytes
+        const qsizetype units = DecodeIntoBuffer(charset, data, size, reinterpret_cast<char16_t*>(out.data()) + base);
+        out.resize(base + units);
         return;
     }
     case CharsetKind::Marc8:

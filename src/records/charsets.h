@@ -41,6 +41,8 @@ struct Charset {
     bool asciiAsIs = false;                 // every ASCII byte (UTF-16: unit) decodes to itself
     int unitWidth() const { return kind == CharsetKind::Utf16Le ? 2 : 1; }
     bool keepsAscii() const { return asciiAsIs; }
+    // Whether DecodeIntoBuffer takes this character set (UTF-16, UTF-8).
+    bool decodesIntoBuffer() const { return kind == CharsetKind::Utf16Le || kind == CharsetKind::Utf8; }
 };
 
 // Resolves a name for reading or writing.  Throws RuntimeError 13 (type
@@ -72,6 +74,12 @@ QString DecodeByteRange(const QString& charset, qsizetype start, qsizetype count
 // The same on a resolved character set and raw bytes; never fails.
 QString DecodeBytes(const Charset& charset, const char* data, qsizetype size);
 void AppendDecodedBytes(const Charset& charset, const char* data, qsizetype size, QString& out);
+
+// The same straight into `out`, which has room for `size` units (no
+// character set gives more units than bytes): returns how many units it
+// wrote, or -1 for a character set that decodes only through
+// AppendDecodedBytes (code pages, MARC-8: see Charset::decodesIntoBuffer).
+qsizetype DecodeIntoBuffer(const Charset& charset, const char* data, qsizetype size, char16_t* out);
 
 // Appends the bytes of `text` in `charset` to `out`.  Returns -1 when all of
 // it was encoded, else the position in `text` of the first character the

@@ -177,9 +177,11 @@ public:
         record.append(TagText(u"000"), QString(), leader, m_type, kNothing);
         const bool usmarc = m_type == QLatin1String("usmarc");
 
-        QString text;
-        // One buffer for all fields: none is longer than the record or 9,999 bytes.
-        text.reserve(std::min<qsizetype>(size, 10000));
+        // The decoded text of a field: straight into a buffer of this thread
+        // where the character set allows, else through a QString.
+        thread_local std::vector<char16_t> buffer;
+        thread_local QString text;
+        const bool direct = fields.decodesIntoBuffer();
         for (qint64 i = 0; i < entries; ++i) {
             const QStringView entry = directory.mid(i * 12, 12);
             if (entry.size() < 12) break;
@@ -210,11 +212,18 @@ public:
             }
             if (count <= 0) throw ReadFault{kInvalidCall, QStringLiteral("字段 %1 的长度为 0").arg(tag)};
 
-            text.resize(0);  // keeps the buffer for the next field
-            AppendDecodedBytes(fields, m_bytes.constData() + position, count, text);
+            QStringView data;
+            if (direct) {
+                if (buffer.size() < size_t(count)) buffer.resize(size_t(count));
+                data = QStringView(buffer.data(),
+                                   DecodeIntoBuffer(fields, m_bytes.constData() + position, count, buffer.data()));
+            } else {
+                text.resize(0);  // keeps the buffer for the next field
+                AppendDecodedBytes(fields, m_bytes.constData() + position, count, text);
+                data = text;
+            }
             // The field terminator goes when it is there; a field cut at the end
             // of the record also loses the record terminator.
-            QStringView data = text;
             if (data.endsWith(kFieldTerminator)) {
                 data.chop(1);
             } else if (cut || position + count == size) {

@@ -131,6 +131,18 @@ public:
         room(1);
         *m_at++ = c;
     }
+    // A short text that is nearly always ASCII (a tag, indicators, a code).
+    void putShort(QStringView s) {
+        const qsizetype n = s.size();
+        if (n > 8) return put(s);
+        room(n);
+        const char16_t* in = s.utf16();
+        for (qsizetype i = 0; i < n; ++i) {
+            if (in[i] >= 0x80) return put(s);  // writes it all again
+            m_at[i] = char(in[i]);
+        }
+        m_at += n;
+    }
     // The decoded bytes of a record's leader.
     void putDecoded(const Charset& cs, const char* data, qsizetype n) {
         m_decoded.resize(0);
@@ -138,9 +150,10 @@ public:
         put(m_decoded);
     }
     void putSubfield(QStringView code, QStringView data) {
-        put(' ');
-        put('$');
-        put(code);
+        room(2);
+        *m_at++ = ' ';
+        *m_at++ = '$';
+        putShort(code);
         put(' ');
         put(data);
     }
@@ -168,14 +181,14 @@ void FormatRecord(const colfield& record, bool cnmarc, TextOut& out) {
     for (int i = 1; i <= record.count(); ++i) {
         const field& f = record.Item(i);
         if (i == 1 && f.id == QLatin1String("000")) continue;
-        out.put(f.id);
+        out.putShort(f.id);
         out.put(' ');
         if (!f.subfields) {
             out.put(f.content);
             out.put('\n');
             continue;
         }
-        out.put(f.indicator);
+        out.putShort(f.indicator);
         const bool embedded = IsEmbedded(cnmarc, f.id);
         for (int k = 1; k <= f.subfields->count(); ++k) {
             const subfield& s = f.subfields->Item(k);
@@ -199,11 +212,15 @@ void FormatRecord(const colfield& record, bool cnmarc, TextOut& out) {
 
 // Records read from the file, in order, and what became of them.
 struct Batch {
+    struct Record {
+        qsizetype at;         // where it starts in `bytes`
+        qsizetype size;
+        long long offset;     // its byte offset in the file
+    };
     long long firstNumber = 0;   // number of the batch's first record (from 1)
-    long long firstOffset = 0;   // its byte offset in the file
-    QByteArray bytes;            // the records one after another
-    std::vector<qsizetype> sizes;
-    QByteArray output;           // their dump, UTF-8
+    QByteArray bytes;            // the records (a copy, or a view of the reading buffer)
+    std::vector<Record> records;
+    QByteArray output;           // their dump, UTF-8 (when it is written later)
     QByteArray messages;         // what went to standard error, UTF-8
     bool damaged = false;
     bool done = false;
@@ -215,18 +232,18 @@ struct Job {
     Charset cs;
 };
 
-void DumpBatch(const Job& job, Batch& batch) {
-    thread_local TextOut text;  // kept from batch to batch
+// Reads and formats the records of a batch into `text`; the messages go
+// into the batch.
+void DumpBatch(const Job& job, Batch& batch, TextOut& text) {
     text.clear();
     const bool cnmarc = job.type == QLatin1String("cnmarc");
     QStringList notices;
     t_notices = &notices;
-    qsizetype at = 0;
-    long long offset = batch.firstOffset;
     const int width = job.cs.unitWidth();
-    for (size_t i = 0; i < batch.sizes.size(); ++i) {
-        const qsizetype n = batch.sizes[i];
-        const QByteArray bytes = QByteArray::fromRawData(batch.bytes.constData() + at, n);
+    for (size_t i = 0; i < batch.records.size(); ++i) {
+        const qsizetype n = batch.records[i].size;
+        const long long offset = batch.records[i].offset;
+        const QByteArray bytes = QByteArray::fromRawData(batch.bytes.constData() + batch.records[i].at, n);
         Iso2709ReadResult result;
         notices.clear();
         const colfield record = ParseIso2709Record(job.charset, job.type, 0, 0, bytes, &result);
@@ -242,11 +259,8 @@ void DumpBatch(const Job& job, Batch& batch) {
         text.putDecoded(job.cs, bytes.constData(), std::min<qsizetype>(n, 24 * width));
         text.put('\n');
         FormatRecord(record, cnmarc, text);
-        at += n;
-        offset += n;
     }
     t_notices = nullptr;
-    batch.output = text.bytes().toByteArray();
     batch.bytes.clear();
 }
 
@@ -306,7 +320,9 @@ private:
             Batch* b = m_todo.front();
             m_todo.pop_front();
             lock.unlock();
-            DumpBatch(m_job, *b);
+            thread_local TextOut text;  // kept from batch to batch
+            DumpBatch(m_job, *b, text);
+            b->output = text.bytes().toByteArray();
             lock.lock();
             b->done = true;
             m_changed.notify_all();
@@ -369,24 +385,13 @@ int main(int argc, char** argv) {
     StderrPrompts prompts;
     SetPrompts(&prompts);
     Marc8Trie();  // the shared MARC-8 table, built before the workers start
-    static char outBuffer[1 << 20];
-    std::setvbuf(stdout, outBuffer, _IOFBF, sizeof outBuffer);
+    // The dump is written a batch at a time, so stdio need not copy it.
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
 
     const int workers = WorkerCount();
     std::optional<Pipeline> pipeline;
     if (workers > 1) pipeline.emplace(job, workers);
     bool damaged = false;
-    auto dispatch = [&](Batch&& batch) {
-        if (batch.sizes.empty()) return;
-        if (pipeline) {
-            pipeline->push(std::move(batch));
-            return;
-        }
-        DumpBatch(job, batch);
-        std::fwrite(batch.output.constData(), 1, size_t(batch.output.size()), stdout);
-        if (!batch.messages.isEmpty()) std::fwrite(batch.messages.constData(), 1, size_t(batch.messages.size()), stderr);
-        damaged = damaged || batch.damaged;
-    };
 
     constexpr qsizetype kChunk = 1 << 20;
     constexpr qsizetype kBatchBytes = 1 << 18;
@@ -396,7 +401,27 @@ int main(int argc, char** argv) {
     bool eof = false;
     bool first = true;
     long long number = 0, offset = 0;
+    // The batch being gathered.  Workers get a copy of its records; on one
+    // thread it is a view of the reading buffer from batchStart on, dumped
+    // before the buffer moves, and its dump goes straight to the output.
     Batch batch;
+    qsizetype batchStart = 0;
+    auto dispatch = [&] {
+        if (batch.records.empty()) return;
+        if (pipeline) {
+            pipeline->push(std::move(batch));
+        } else {
+            static TextOut text;
+            batch.bytes = QByteArray::fromRawData(buffer.constData() + batchStart, pos - batchStart);
+            DumpBatch(job, batch, text);
+            const QByteArrayView out = text.bytes();
+            std::fwrite(out.data(), 1, size_t(out.size()), stdout);
+            if (!batch.messages.isEmpty())
+                std::fwrite(batch.messages.constData(), 1, size_t(batch.messages.size()), stderr);
+            damaged = damaged || batch.damaged;
+        }
+        batch = Batch{};
+    };
     for (;;) {
         qsizetype avail = buffer.size() - pos;
         // Between records: line ends some files carry, and a UTF-16 byte-order mark at the start.
@@ -407,6 +432,7 @@ int main(int argc, char** argv) {
         const qsizetype n = avail > 0 ? Iso2709RecordSize(buffer.constData() + pos, avail, width, eof) : 0;
         if (n == 0) {
             if (eof) break;
+            if (!pipeline) dispatch();  // its view is about to move
             // Keep the unread part and read on.
             buffer.remove(0, pos);
             pos = 0;
@@ -426,20 +452,21 @@ int main(int argc, char** argv) {
         }
         first = false;
         ++number;
-        if (batch.sizes.empty()) {
+        if (batch.records.empty()) {
             batch.firstNumber = number;
-            batch.firstOffset = offset;
+            batchStart = pos;
         }
-        batch.bytes.append(buffer.constData() + pos, n);
-        batch.sizes.push_back(n);
-        if (batch.bytes.size() >= kBatchBytes) {
-            dispatch(std::move(batch));
-            batch = Batch{};
+        if (pipeline) {
+            batch.records.push_back({batch.bytes.size(), n, offset});
+            batch.bytes.append(buffer.constData() + pos, n);
+        } else {
+            batch.records.push_back({pos - batchStart, n, offset});
         }
         pos += n;
         offset += n;
+        if ((pipeline ? batch.bytes.size() : pos - batchStart) >= kBatchBytes) dispatch();
     }
-    dispatch(std::move(batch));
+    dispatch();
     if (pipeline && !pipeline->finish()) damaged = true;
     std::fclose(in);
     if (std::fflush(stdout) != 0) return 2;
