@@ -100,10 +100,13 @@ struct LatinIndex {
     }
 };
 
-// The index of the current table, kept per thread.
-const LatinIndex& IndexOf(const std::shared_ptr<const yaz_trie>& root) {
+// The index of the current table, kept per thread.  It holds the table it
+// was read from, so a rebuild meanwhile leaves that table intact for this
+// thread; the next field of the thread reads the new one.
+const LatinIndex& CurrentIndex() {
     thread_local std::unique_ptr<LatinIndex> index;
-    if (!index || index->root != root) index = std::make_unique<LatinIndex>(root);
+    if (!index || !trie_marc8 || index->root.get() != trie_marc8.get())
+        index = std::make_unique<LatinIndex>(Marc8TrieRoot());
     return *index;
 }
 
@@ -125,9 +128,8 @@ public:
 
     void run() {
         m_buf.reserve(m_n);
-        m_root = Marc8TrieRoot();
-        m_trie = m_root.get();
-        m_index = &IndexOf(m_root);
+        m_index = &CurrentIndex();
+        m_trie = m_index->root.get();
         while (m_p < m_n) {
             const unsigned char b = m_d[m_p];
             if (b > 0x20 && b < 0x7F && plainInRun(m_p) && m_pending.isEmpty() && defaultState()) {
@@ -180,18 +182,28 @@ private:
         qsizetype q = from;
         for (;;) {
 #if defined(__SSE2__)
-            while (q + 16 <= m_n) {
-                const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_d + q));
-                // Signed bytes: below the blank are the controls and every byte from 0x80 on.
+            // Bytes that end a run: signed, below the blank are the controls
+            // and every byte from 0x80 on; then DEL, L and l.
+            auto stops = [](const unsigned char* at) {
+                const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
                 const __m128i stop = _mm_or_si128(
                     _mm_or_si128(_mm_cmplt_epi8(chunk, _mm_set1_epi8(0x20)), _mm_cmpeq_epi8(chunk, _mm_set1_epi8(0x7F))),
                     _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('L')), _mm_cmpeq_epi8(chunk, _mm_set1_epi8('l'))));
-                const unsigned mask = unsigned(_mm_movemask_epi8(stop));
+                return unsigned(_mm_movemask_epi8(stop));
+            };
+            while (q + 16 <= m_n) {
+                const unsigned mask = stops(m_d + q);
                 if (mask) {
                     q += std::countr_zero(mask);
                     break;
                 }
                 q += 16;
+            }
+            if (q < m_n && q + 16 > m_n && m_n >= 16) {
+                // The last bytes: the last sixteen of the field, those before q left out.
+                const qsizetype base = m_n - 16;
+                const unsigned mask = stops(m_d + base) & ~((1u << (q - base)) - 1);
+                q = mask ? base + std::countr_zero(mask) : m_n;
             }
 #endif
             while (q < m_n && m_d[q] >= 0x20 && m_d[q] < 0x7F && m_d[q] != 'L' && m_d[q] != 'l') ++q;
@@ -203,8 +215,23 @@ private:
         }
     }
 
+    // Bytes to units, sixteen and eight at a time where SSE2 is there.
     static void Widen(const unsigned char* from, qsizetype n, char16_t* to) {
-        for (qsizetype i = 0; i < n; ++i) to[i] = from[i];
+        qsizetype i = 0;
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        for (; i + 16 <= n; i += 16) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_unpacklo_epi8(chunk, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i + 8), _mm_unpackhi_epi8(chunk, zero));
+        }
+        if (i + 8 <= n) {
+            const __m128i chunk = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_unpacklo_epi8(chunk, zero));
+            i += 8;
+        }
+#endif
+        for (; i < n; ++i) to[i] = from[i];
     }
 
     // Whether the ASCII byte at p stands for itself in a run: L and l begin L
@@ -409,7 +436,6 @@ private:
     QString& m_out;
     QVarLengthArray<char16_t, 1024> m_buf;  // the text of this call, appended to m_out at the end
     qsizetype m_p = 0;
-    std::shared_ptr<const yaz_trie> m_root;
     const yaz_trie* m_trie = nullptr;
     const LatinIndex* m_index = nullptr;
     char m_g0 = kAscii;
@@ -429,8 +455,8 @@ void AppendMarc8(const char* data, qsizetype size, QString& out) {
 }
 
 Marc8Match LookupMarc8Latin(const unsigned char* bytes, qsizetype position, qsizetype size) {
-    const std::shared_ptr<const yaz_trie> root = Marc8TrieRoot();
-    return LookupLatin(IndexOf(root), root.get(), bytes, position, size);
+    const LatinIndex& index = CurrentIndex();
+    return LookupLatin(index, index.root.get(), bytes, position, size);
 }
 
 QString DecodeMarc8(const char* data, qsizetype size) {
