@@ -10,6 +10,10 @@
 #include <algorithm>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr int kInvalidCall = 5;
@@ -104,11 +108,28 @@ public:
         const auto* p = reinterpret_cast<const unsigned char*>(data);
         const qsizetype units = count / b;
         bool plain = charset.keepsAscii();
-        for (qsizetype i = 0; plain && i < units * b; i += b)
-            plain = p[i] < 0x80 && (b == 1 || p[i + 1] == 0);
         if (plain) {
             m_buffer.resize(units);
-            for (qsizetype i = 0; i < units; ++i) m_buffer[i] = char16_t(p[i * b]);
+            char16_t* out = m_buffer.data();
+            qsizetype i = 0;
+#if defined(__SSE2__)
+            if (b == 1) {
+                // Sixteen bytes a step: all ASCII, then widened.
+                for (; i + 16 <= units; i += 16) {
+                    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+                    if (_mm_movemask_epi8(chunk)) break;
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(chunk, _mm_setzero_si128()));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8),
+                                     _mm_unpackhi_epi8(chunk, _mm_setzero_si128()));
+                }
+            }
+#endif
+            for (; plain && i < units; ++i) {
+                plain = p[i * b] < 0x80 && (b == 1 || p[i * b + 1] == 0);
+                out[i] = char16_t(p[i * b]);
+            }
+        }
+        if (plain) {
             m_view = QStringView(m_buffer.constData(), units);
         } else {
             m_decoded = DecodeBytes(charset, data, count);

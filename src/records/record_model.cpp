@@ -586,8 +586,8 @@ void colfield::ParseExchangeContent(field& f, QStringView content, bool embedded
 
 void colfield::BuildField(field& f, const QString& id, const QString& indicator, QStringView content,
                           const QString* shared, const QString& type, bool exchange) const {
-    f.id = id;
-    f.indicator = indicator;
+    f.id = QString(id);  // copies that move in: no call for the assignment
+    f.indicator = QString(indicator);
     const RecordKind kind = KindOf(type);
     if (!IsDataField(kind, id, indicator)) {
         f.subfields.reset();
