@@ -7,7 +7,9 @@
 #   BENCH_MB    size of each file in MB (default 50)
 #   BENCH_RUNS  runs per program, the best counts (default 3)
 #   BENCH_DIR   where the files are made and kept (default /tmp/brelmio-bench)
-# Without a path, a Release build is made in build/bench.
+# Without a path, a Release build is made in build/bench-clang with clang (the
+# project's compiler), or in build/bench with the default compiler when clang
+# is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,9 +18,15 @@ runs=${BENCH_RUNS:-3}
 dir=${BENCH_DIR:-/tmp/brelmio-bench}
 dump=${1:-}
 if [ -z "$dump" ]; then
-  cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRELMIO_TESTS=OFF >/dev/null
-  cmake --build build/bench --target brelmio-marcdump >/dev/null
-  dump=build/bench/tools/marcdump/brelmio-marcdump
+  bench=build/bench
+  compiler=()
+  if command -v clang++ >/dev/null; then
+    bench=build/bench-clang
+    compiler=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+  fi
+  cmake -S . -B "$bench" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRELMIO_TESTS=OFF "${compiler[@]}" >/dev/null
+  cmake --build "$bench" --target brelmio-marcdump >/dev/null
+  dump=$bench/tools/marcdump/brelmio-marcdump
 fi
 command -v yaz-marcdump >/dev/null || { echo "yaz-marcdump is missing (Debian package yaz)"; exit 1; }
 
@@ -41,7 +49,11 @@ measure() {
   echo "$best $peak"
 }
 
-printf "%-7s %-44s %9s %10s %8s\n" "input" "program" "seconds" "peak MB" "vs yaz"
+# The dump's own number of threads: one per core, at most 4.
+threads=$(nproc 2>/dev/null || echo 1)
+[ "$threads" -gt 4 ] && threads=4
+
+printf "%-7s %-48s %9s %10s %8s\n" "input" "program" "seconds" "peak MB" "vs yaz"
 for cs in gbk utf-8 marc8; do
   f="$dir/$cs-${mb}mb.mrc"
   case $cs in
@@ -56,12 +68,12 @@ for cs in gbk utf-8 marc8; do
     rows+=("yaz-marcdump ${conv[*]} -o line|$ct|$cm")
   fi
   read -r ot om < <(measure "$dump" "${ours[@]}" "$f")
-  rows+=("brelmio-marcdump ${ours[*]}|$ot|$om")
+  rows+=("brelmio-marcdump ${ours[*]} ($threads threads)|$ot|$om")
   read -r st sm < <(BRELMIO_MARCDUMP_THREADS=1 measure "$dump" "${ours[@]}" "$f")
   rows+=("brelmio-marcdump ${ours[*]} (1 thread)|$st|$sm")
   for r in "${rows[@]}"; do
     IFS='|' read -r name t m <<<"$r"
-    printf "%-7s %-44s %9s %10.1f %7.2fx\n" "$cs" "$name" "$t" "$(awk "BEGIN{print $m/1024}")" \
+    printf "%-7s %-48s %9s %10.1f %7.2fx\n" "$cs" "$name" "$t" "$(awk "BEGIN{print $m/1024}")" \
       "$(awk "BEGIN{print $yt/$t}")"
   done
 done

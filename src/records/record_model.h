@@ -9,11 +9,11 @@
 // Ownership and identity.  A record owns its fields and a colsubfield owns its
 // subfields; Item(), append() and colsubfield::insert() hand out the stored
 // object itself, so a change made through the returned reference changes the
-// record.  Each field and subfield lives in its own allocation: a reference
+// record.  Each field and subfield keeps its place in memory: a reference
 // stays valid while other fields or subfields are added, inserted, removed or
-// sorted, and becomes invalid only when that very object is removed
-// (Delete), when its container is assigned to or destroyed, or when the
-// field's `subfields` member is reassigned.
+// sorted (and when its container is moved), and becomes invalid only when
+// that very object is removed (Delete), when its container is assigned to or
+// destroyed, or when the field's `subfields` member is reassigned.
 //
 // Copies are deep and independent: copying a colfield copies every field and
 // subfield, and a change to the copy never shows in the original.
@@ -24,7 +24,9 @@
 // and the data of its subfields) share one allocation: each is an ordinary
 // implicitly shared QString over its own part of it, copied on the first
 // change like any shared QString.  Reading a field therefore costs a few
-// allocations in all, not several per subfield.
+// allocations in all, not several per subfield.  (A text kept from a parsed
+// field keeps that field's allocation, at most twice the field's size, until
+// it goes.)
 //
 // Display content: a data field's `content` shows each subfield as its code
 // with the bar followed by its data ("|aTitle :|bsubtitle"), without the
