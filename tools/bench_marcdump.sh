@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Side by side: brelmio-marcdump and yaz-marcdump -o line on the same ~50 MB
 # files of ordinary records in GBK, UTF-8 and MARC-8, output to /dev/null.
-# Prints the best wall time of a few runs and the peak memory of each.
+# Prints the best wall time of a few runs (the programs take turns) and the
+# peak memory of each.
 #
 # usage: tools/bench_marcdump.sh [path/to/brelmio-marcdump]
 #   BENCH_MB    size of each file in MB (default 50)
@@ -36,17 +37,13 @@ for cs in gbk utf-8 marc8; do
   [ -s "$f" ] || python3 tools/gen_bench_records.py "$cs" "$mb" "$f" >/dev/null
 done
 
-# best wall seconds and peak KB of a command over $runs runs
-measure() {
-  local best="" peak=0 out stats="$dir/time.txt"
-  for _ in $(seq "$runs"); do
-    /usr/bin/time -f "%e %M" -o "$stats" "$@" >/dev/null 2>/dev/null || true
-    out=$(tail -1 "$stats")
-    local t=${out% *} m=${out#* }
-    if [ -z "$best" ] || awk "BEGIN{exit !($t < $best)}"; then best=$t; fi
-    [ "$m" -gt "$peak" ] && peak=$m
-  done
-  echo "$best $peak"
+# One run of a command: wall seconds and peak KB.
+run_once() {
+  local start end
+  start=$EPOCHREALTIME
+  /usr/bin/time -f "%M" -o "$dir/time.txt" "$@" >/dev/null 2>/dev/null || true
+  end=$EPOCHREALTIME
+  echo "$(awk "BEGIN{printf \"%.3f\", $end - $start}") $(tail -1 "$dir/time.txt")"
 }
 
 # The dump's own number of threads: one per core, at most 4.
@@ -61,20 +58,31 @@ for cs in gbk utf-8 marc8; do
     utf-8) ours=(-f utf-8 -t usmarc); conv=() ;;
     marc8) ours=(-f utf-8 -t usmarc); conv=(-f marc8 -t utf-8) ;;
   esac
-  read -r yt ym < <(measure yaz-marcdump -o line "$f")
-  rows=("yaz-marcdump -o line|$yt|$ym")
-  if [ ${#conv[@]} -gt 0 ]; then
-    read -r ct cm < <(measure yaz-marcdump "${conv[@]}" -o line "$f")
-    rows+=("yaz-marcdump ${conv[*]} -o line|$ct|$cm")
-  fi
-  read -r ot om < <(measure "$dump" "${ours[@]}" "$f")
-  rows+=("brelmio-marcdump ${ours[*]} ($threads threads)|$ot|$om")
-  read -r st sm < <(BRELMIO_MARCDUMP_THREADS=1 measure "$dump" "${ours[@]}" "$f")
-  rows+=("brelmio-marcdump ${ours[*]} (1 thread)|$st|$sm")
+  labels=("yaz-marcdump -o line" "yaz-marcdump ${conv[*]} -o line"
+          "brelmio-marcdump ${ours[*]} ($threads threads)" "brelmio-marcdump ${ours[*]} (1 thread)")
+  run_row() {
+    case $1 in
+      0) run_once yaz-marcdump -o line "$f" ;;
+      1) run_once yaz-marcdump "${conv[@]}" -o line "$f" ;;
+      2) run_once "$dump" "${ours[@]}" "$f" ;;
+      3) BRELMIO_MARCDUMP_THREADS=1 run_once "$dump" "${ours[@]}" "$f" ;;
+    esac
+  }
+  rows=(0 2 3)
+  [ ${#conv[@]} -gt 0 ] && rows=(0 1 2 3)
+  # The programs take turns, so a busy moment of the machine does not fall
+  # on one of them only; the best run of each counts.
+  best=() peak=()
+  for _ in $(seq "$runs"); do
+    for r in "${rows[@]}"; do
+      read -r t m < <(run_row "$r")
+      if [ -z "${best[$r]:-}" ] || awk "BEGIN{exit !($t < ${best[$r]})}"; then best[$r]=$t; fi
+      [ "$m" -gt "${peak[$r]:-0}" ] && peak[$r]=$m
+    done
+  done
   for r in "${rows[@]}"; do
-    IFS='|' read -r name t m <<<"$r"
-    printf "%-7s %-48s %9s %10.1f %7.2fx\n" "$cs" "$name" "$t" "$(awk "BEGIN{print $m/1024}")" \
-      "$(awk "BEGIN{print $yt/$t}")"
+    printf "%-7s %-48s %9s %10.1f %7.2fx\n" "$cs" "${labels[$r]}" "${best[$r]}" \
+      "$(awk "BEGIN{print ${peak[$r]}/1024}")" "$(awk "BEGIN{print ${best[0]}/${best[$r]}}")"
   done
 done
 echo "(vs yaz: how many times faster than plain yaz-marcdump -o line; above 1 is faster)"

@@ -163,9 +163,6 @@ void StableList<T>::stableSort(Less less) {
 
 namespace {
 
-[[noreturn]] void ThrowOutOfRange() {
-    throw RuntimeError(ErrNo::SubscriptOutOfRange, QStringLiteral("Subscript out of range"));
-}
 
 // The record types that have rules of their own; every other type text
 // behaves as neither.
@@ -324,6 +321,10 @@ void DelimitersToBars(char16_t* text, qsizetype n) {
 
 }  // namespace
 
+void ThrowSubscriptOutOfRange() {
+    throw RuntimeError(ErrNo::SubscriptOutOfRange, QStringLiteral("Subscript out of range"));
+}
+
 // ---------------------------------------------------------------------------
 // Ordering keys
 
@@ -376,16 +377,6 @@ colsubfield& colsubfield::operator=(const colsubfield& other) {
 
 void colsubfield::reserve(int n) {
     m_items.reserve(n);
-}
-
-subfield& colsubfield::Item(int Index) {
-    if (Index < 1 || Index > count()) ThrowOutOfRange();
-    return m_items.at(Index - 1);
-}
-
-const subfield& colsubfield::Item(int Index) const {
-    if (Index < 1 || Index > count()) ThrowOutOfRange();
-    return m_items.at(Index - 1);
 }
 
 subfield* colsubfield::insert(const QString& subid, const QString& subcontent, int subindex) {
@@ -448,16 +439,6 @@ colfield& colfield::operator=(const colfield& other) {
 
 void colfield::reserve(int n) {
     m_fields.reserve(n);
-}
-
-field& colfield::Item(int Index) {
-    if (Index < 1 || Index > count()) ThrowOutOfRange();
-    return m_fields.at(Index - 1);
-}
-
-const field& colfield::Item(int Index) const {
-    if (Index < 1 || Index > count()) ThrowOutOfRange();
-    return m_fields.at(Index - 1);
 }
 
 void colfield::append_field(field f) {

@@ -99,6 +99,9 @@ private:
     int m_freeCount = 0;
 };
 
+// Throws RuntimeError 9 (subscript out of range) for Item().
+[[noreturn]] void ThrowSubscriptOutOfRange();
+
 // One subfield: its code with the leading bar ("|a"; empty for the empty
 // placeholder subfield) and its data.
 class subfield {
@@ -119,8 +122,14 @@ public:
 
     // The stored subfield at Index (1 to count()); throws RuntimeError 9
     // (subscript out of range) for any other position.
-    subfield& Item(int Index);
-    const subfield& Item(int Index) const;
+    subfield& Item(int Index) {
+        if (Index < 1 || Index > count()) ThrowSubscriptOutOfRange();
+        return m_items.at(Index - 1);
+    }
+    const subfield& Item(int Index) const {
+        if (Index < 1 || Index > count()) ThrowSubscriptOutOfRange();
+        return m_items.at(Index - 1);
+    }
 
     int count() const { return m_items.size(); }
 
@@ -198,8 +207,14 @@ public:
 
     // The stored field at Index (1 to count(), "000" included); throws
     // RuntimeError 9 (subscript out of range) for any other position.
-    field& Item(int Index);
-    const field& Item(int Index) const;
+    field& Item(int Index) {
+        if (Index < 1 || Index > count()) ThrowSubscriptOutOfRange();
+        return m_fields.at(Index - 1);
+    }
+    const field& Item(int Index) const {
+        if (Index < 1 || Index > count()) ThrowSubscriptOutOfRange();
+        return m_fields.at(Index - 1);
+    }
 
     int count() const { return m_fields.size(); }
 

@@ -131,11 +131,12 @@ public:
         room(1);
         *m_at++ = c;
     }
-    // A short text that is nearly always ASCII (a tag, indicators, a code).
+    // A short text that is nearly always ASCII (a tag, indicators, a code);
+    // it leaves room for one more byte.
     void putShort(QStringView s) {
         const qsizetype n = s.size();
         if (n > 8) return put(s);
-        room(n);
+        room(n + 1);
         const char16_t* in = s.utf16();
         for (qsizetype i = 0; i < n; ++i) {
             if (in[i] >= 0x80) return put(s);  // writes it all again
@@ -150,11 +151,11 @@ public:
         put(m_decoded);
     }
     void putSubfield(QStringView code, QStringView data) {
-        room(2);
+        room(3 + code.size());
         *m_at++ = ' ';
         *m_at++ = '$';
         putShort(code);
-        put(' ');
+        *m_at++ = ' ';
         put(data);
     }
     QByteArrayView bytes() const { return QByteArrayView(m_buffer.data(), m_at - m_buffer.data()); }
