@@ -7,8 +7,6 @@
 #include "shell/window_tables.h"
 
 #include <QFileInfo>
-#include <QHBoxLayout>
-#include <QSplitter>
 #include <QTableWidget>
 #include <QTreeWidget>
 
@@ -22,18 +20,7 @@ QString Message(int i) {
 Formgf::Formgf(QWidget* parent) : MdiChildForm(parent) {
     setObjectName(QStringLiteral("Formgf"));
     setWindowTitle(QStringLiteral("规范窗体"));
-    tvwdb = new QTreeWidget(this);
-    tvwdb->setObjectName(QStringLiteral("tvwdb"));
-    tvwdb->setHeaderHidden(true);
-    fg3 = new QTableWidget(this);
-    fg3->setObjectName(QStringLiteral("fg3"));
-    auto* split = new QSplitter(Qt::Horizontal);
-    split->addWidget(tvwdb);
-    split->addWidget(fg3);
-    split->setStretchFactor(1, 4);
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(split);
+    BuildRecordPanes(tvwdb, fg3);
 }
 
 Formgf::~Formgf() = default;

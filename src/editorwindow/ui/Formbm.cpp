@@ -11,10 +11,8 @@
 #include "shell/user_prompts.h"
 #include "shell/window_tables.h"
 
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMenu>
-#include <QSplitter>
 #include <QTableWidget>
 #include <QTreeWidget>
 
@@ -29,18 +27,7 @@ Formbm::Formbm(QWidget* parent) : MdiChildForm(parent) {
     setObjectName(QStringLiteral("Formbm"));
     setWindowTitle(EditorRecordCaption());
 
-    tvwdb = new QTreeWidget(this);
-    tvwdb->setObjectName(QStringLiteral("tvwdb"));
-    tvwdb->setHeaderHidden(true);
-    fg3 = new QTableWidget(this);
-    fg3->setObjectName(QStringLiteral("fg3"));
-    auto* split = new QSplitter(Qt::Horizontal);
-    split->addWidget(tvwdb);
-    split->addWidget(fg3);
-    split->setStretchFactor(1, 4);
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(split);
+    BuildRecordPanes(tvwdb, fg3);
 
     mnuFile = new QMenu(QStringLiteral("文件(&F)"), this);
     mnuFile->setObjectName(QStringLiteral("mnuFile"));

@@ -1,6 +1,10 @@
 #include "shell/ui/mdi_child_form.h"
 
 #include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QTreeWidget>
 #include <QMdiSubWindow>
 
 MdiChildForm::MdiChildForm(QWidget* parent) : QWidget(parent) {}
@@ -54,4 +58,19 @@ void MdiChildForm::closeEvent(QCloseEvent* event) {
     }
     RunUnload();
     event->accept();
+}
+
+void MdiChildForm::BuildRecordPanes(QTreeWidget*& tvwdb, QTableWidget*& fg3) {
+    tvwdb = new QTreeWidget(this);
+    tvwdb->setObjectName(QStringLiteral("tvwdb"));
+    tvwdb->setHeaderHidden(true);
+    fg3 = new QTableWidget(this);
+    fg3->setObjectName(QStringLiteral("fg3"));
+    auto* split = new QSplitter(Qt::Horizontal);
+    split->addWidget(tvwdb);
+    split->addWidget(fg3);
+    split->setStretchFactor(1, 4);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(split);
 }

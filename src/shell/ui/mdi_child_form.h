@@ -17,6 +17,8 @@
 #include <QWidget>
 
 class QMenu;
+class QTableWidget;
+class QTreeWidget;
 
 class MdiChildForm : public QWidget {
     Q_OBJECT
@@ -54,6 +56,10 @@ protected:
     virtual void Form_Unload() {}
 
     void closeEvent(QCloseEvent* event) override;
+
+    // The editors' layout: the field tree `tvwdb` beside the record grid
+    // `fg3`, filling the window.
+    void BuildRecordPanes(QTreeWidget*& tvwdb, QTableWidget*& fg3);
 
 private:
     void RunUnload();
