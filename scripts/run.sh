@@ -8,16 +8,15 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 
 build=${BRELMIO_BUILD:-build/release}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRELMIO_TESTS=ON >/dev/null
-# The program, the settings generator and the local demo catalogue server
-# (which lives with the tests); the test programs themselves are not built.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+# The program, the settings generator and the local demo catalogue server.
 cmake --build "$build" -j "$(nproc)" --target brelmio brelmio-seed brelmio-testserver
 
 # Default settings, databases and templates (never overwrites the user's own).
 "$build/seed/brelmio-seed"
 
 # The local demo Z39.50 server that the default hosts point at.
-"$build/tests/search/brelmio-testserver" --demo --port 9999 >/dev/null 2>&1 &
+"$build/tools/testserver/brelmio-testserver" --demo --port 9999 >/dev/null 2>&1 &
 server=$!
 trap 'kill $server 2>/dev/null || true' EXIT
 

@@ -3,9 +3,9 @@
 // databases, and the default templates).  It never overwrites what the user
 // has set; --force brings every default back.
 #include "seed/seed_defaults.h"
-#include "shell/process_state.h"
-#include "shell/runtime_error.h"
-#include "shell/settings_store.h"
+#include "platform/process_state.h"
+#include "platform/runtime_error.h"
+#include "platform/settings_store.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

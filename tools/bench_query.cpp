@@ -9,7 +9,7 @@
 #include "query/query_tree.h"
 #include "query/search_history.h"
 #include "localdb/local_schema.h"
-#include "shell/database.h"
+#include "platform/database.h"
 
 #include <QCoreApplication>
 #include <QDir>

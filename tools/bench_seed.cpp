@@ -4,7 +4,7 @@
 // login).  `bench_seed --benchmark_repetitions=5 --benchmark_report_aggregates_only=true`.
 #include "localdb/password_hash.h"
 #include "seed/seed_defaults.h"
-#include "shell/settings_store.h"
+#include "platform/settings_store.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

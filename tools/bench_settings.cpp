@@ -1,7 +1,7 @@
 // Settings store lookups on a warm store with a realistic number of values
 // (a rule tree of a few thousand sections).  Reports the median of repeated
 // runs: `bench_settings --benchmark_repetitions=9 --benchmark_report_aggregates_only=true`.
-#include "shell/settings_store.h"
+#include "platform/settings_store.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

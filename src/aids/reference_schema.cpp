@@ -1,6 +1,6 @@
 #include "aids/reference_schema.h"
 
-#include "shell/database.h"
+#include "platform/database.h"
 
 namespace {
 

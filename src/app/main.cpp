@@ -1,5 +1,5 @@
 #include "shell/ui/app_main.h"
-#include "shell/ui/qt_prompts.h"
+#include "platform/ui/qt_prompts.h"
 
 #include <QApplication>
 

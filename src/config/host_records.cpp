@@ -1,9 +1,9 @@
 #include "config/host_records.h"
 
 #include "config/setting_values.h"
-#include "shell/resource_strings.h"
-#include "shell/settings_store.h"
-#include "shell/user_prompts.h"
+#include "platform/resource_strings.h"
+#include "platform/settings_store.h"
+#include "platform/user_prompts.h"
 
 namespace {
 

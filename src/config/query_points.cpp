@@ -2,10 +2,10 @@
 
 #include "config/host_records.h"
 #include "config/setting_values.h"
-#include "shell/process_state.h"
-#include "shell/resource_strings.h"
-#include "shell/settings_store.h"
-#include "shell/user_prompts.h"
+#include "platform/process_state.h"
+#include "platform/resource_strings.h"
+#include "platform/settings_store.h"
+#include "platform/user_prompts.h"
 
 #include <cmath>
 

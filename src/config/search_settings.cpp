@@ -1,8 +1,8 @@
 #include "config/search_settings.h"
 
 #include "config/setting_values.h"
-#include "shell/resource_strings.h"
-#include "shell/user_prompts.h"
+#include "platform/resource_strings.h"
+#include "platform/user_prompts.h"
 
 #include <cmath>
 

@@ -11,7 +11,7 @@
 //                      "<field> <code> <field 2> <code 2>")
 //   batch\batch        "10", "20" or "50"
 //   institution\Email  the e-mail address
-#include "shell/settings_store.h"
+#include "platform/settings_store.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "config/setting_values.h"
 
-#include "shell/settings_store.h"
+#include "platform/settings_store.h"
 
 bool SettingReadsTrue(const QString& value) {
     const QString v = value.trimmed();

@@ -1,8 +1,8 @@
 #include "localdb/local_schema.h"
 
 #include "localdb/password_hash.h"
-#include "shell/database.h"
-#include "shell/settings_store.h"
+#include "platform/database.h"
+#include "platform/settings_store.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "localdb/password_hash.h"
 
-#include "shell/database.h"
+#include "platform/database.h"
 
 #include <QCryptographicHash>
 #include <QPasswordDigestor>

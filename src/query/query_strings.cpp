@@ -3,7 +3,7 @@
 #include "query/query_tree.h"
 #include "query/term_encoding.h"
 #include "query/term_quoting.h"
-#include "shell/user_prompts.h"
+#include "platform/user_prompts.h"
 
 QueryPoints QueryPoints::Load() {
     return QueryPoints(GetAllSettings(kAppMain, QStringLiteral("Query_Points")));

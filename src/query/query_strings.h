@@ -6,7 +6,7 @@
 // The dialog hands out two variants of every query: the quoted variant (each
 // term in double quotes, QuoteTerm) and the Unicode variant (each term as the
 // hex of its UTF-8 bytes).
-#include "shell/settings_store.h"
+#include "platform/settings_store.h"
 
 #include <QList>
 #include <QString>

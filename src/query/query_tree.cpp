@@ -2,8 +2,8 @@
 
 #include "query/term_encoding.h"
 #include "query/term_quoting.h"
-#include "shell/runtime_error.h"
-#include "shell/user_prompts.h"
+#include "platform/runtime_error.h"
+#include "platform/user_prompts.h"
 
 #include <algorithm>
 

@@ -2,9 +2,9 @@
 
 #include "query/term_encoding.h"
 #include "query/term_quoting.h"
-#include "shell/database.h"
-#include "shell/process_state.h"
-#include "shell/runtime_error.h"
+#include "platform/database.h"
+#include "platform/process_state.h"
+#include "platform/runtime_error.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -2,7 +2,7 @@
 
 #include "records/code_pages.h"
 #include "records/marc8_decoder.h"
-#include "shell/runtime_error.h"
+#include "platform/runtime_error.h"
 
 #include <QStringDecoder>
 

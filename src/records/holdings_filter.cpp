@@ -1,6 +1,6 @@
 #include "records/holdings_filter.h"
 
-#include "shell/settings_store.h"
+#include "platform/settings_store.h"
 
 void RemoveForeign920Fields(colfield& record, const QString& /*recordType*/) {
     if (GetSetting(kAppMy, QStringLiteral("treat920"), QStringLiteral("del920")) != QLatin1String("True")) return;

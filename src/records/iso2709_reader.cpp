@@ -1,9 +1,9 @@
 #include "records/iso2709_reader.h"
 
 #include "records/charsets.h"
-#include "shell/error_reporter.h"
-#include "shell/runtime_error.h"
-#include "shell/user_prompts.h"
+#include "platform/error_reporter.h"
+#include "platform/runtime_error.h"
+#include "platform/user_prompts.h"
 
 #include <QVarLengthArray>
 

@@ -1,6 +1,6 @@
 #include "records/marc8_table.h"
 
-#include "query/hex_digit.h"
+#include "platform/hex_digit.h"
 
 #include <cstring>
 #include <map>

@@ -3,12 +3,12 @@
 #include "records/charsets.h"
 #include "records/holdings_filter.h"
 #include "records/iso2709_writer.h"
-#include "shell/error_reporter.h"
-#include "shell/process_state.h"
-#include "shell/rule_tree.h"
-#include "shell/runtime_error.h"
-#include "shell/settings_store.h"
-#include "shell/user_prompts.h"
+#include "platform/error_reporter.h"
+#include "platform/process_state.h"
+#include "platform/rule_tree.h"
+#include "platform/runtime_error.h"
+#include "platform/settings_store.h"
+#include "platform/user_prompts.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "records/record_model.h"
 
-#include "shell/runtime_error.h"
+#include "platform/runtime_error.h"
 
 #include <algorithm>
 #include <array>

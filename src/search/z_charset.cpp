@@ -1,7 +1,7 @@
 #include "search/z_charset.h"
 
 #include "records/charsets.h"
-#include "shell/runtime_error.h"
+#include "platform/runtime_error.h"
 
 #include <QStringDecoder>
 

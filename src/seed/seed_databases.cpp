@@ -4,10 +4,10 @@
 #include "aids/reference_schema.h"
 #include "localdb/local_schema.h"
 #include "seed/seed_internal.h"
-#include "shell/database.h"
-#include "shell/process_state.h"
-#include "shell/runtime_error.h"
-#include "shell/settings_store.h"
+#include "platform/database.h"
+#include "platform/process_state.h"
+#include "platform/runtime_error.h"
+#include "platform/settings_store.h"
 
 #include <QDir>
 #include <QFile>

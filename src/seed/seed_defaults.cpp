@@ -2,10 +2,10 @@
 
 #include "seed/seed_files.h"
 #include "seed/seed_internal.h"
-#include "shell/process_state.h"
-#include "shell/rule_tree.h"
-#include "shell/runtime_error.h"
-#include "shell/settings_store.h"
+#include "platform/process_state.h"
+#include "platform/rule_tree.h"
+#include "platform/runtime_error.h"
+#include "platform/settings_store.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "seed/seed_files.h"
 
-#include "shell/runtime_error.h"
+#include "platform/runtime_error.h"
 
 #include <QDir>
 #include <QFile>

@@ -13,7 +13,7 @@
 #include "records/iso2709_writer.h"
 #include "records/record_model.h"
 #include "seed/seed_internal.h"
-#include "shell/runtime_error.h"
+#include "platform/runtime_error.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,12 +1,12 @@
 #include "shell/local_login.h"
 
 #include "localdb/password_hash.h"
-#include "shell/database.h"
-#include "shell/error_reporter.h"
-#include "shell/process_state.h"
-#include "shell/resource_strings.h"
-#include "shell/runtime_error.h"
-#include "shell/user_prompts.h"
+#include "platform/database.h"
+#include "platform/error_reporter.h"
+#include "platform/process_state.h"
+#include "platform/resource_strings.h"
+#include "platform/runtime_error.h"
+#include "platform/user_prompts.h"
 
 QString LoginEmptyFieldsMessage() { return ResString(3531); }
 

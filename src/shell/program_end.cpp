@@ -1,7 +1,7 @@
 #include "shell/program_end.h"
 
-#include "shell/database.h"
-#include "shell/process_state.h"
+#include "platform/database.h"
+#include "platform/process_state.h"
 
 namespace {
 std::function<void(int)>& Handler() {

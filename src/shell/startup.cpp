@@ -2,15 +2,16 @@
 
 #include "config/setting_values.h"
 
-#include "shell/database.h"
-#include "shell/error_reporter.h"
-#include "shell/file_exists.h"
+#include "platform/database.h"
+#include "platform/error_reporter.h"
+#include "platform/file_exists.h"
+#include "localdb/local_database.h"
 #include "localdb/local_schema.h"
-#include "shell/message_tables.h"
-#include "shell/process_state.h"
+#include "platform/message_tables.h"
+#include "platform/process_state.h"
 #include "shell/program_end.h"
-#include "shell/settings_store.h"
-#include "shell/user_prompts.h"
+#include "platform/settings_store.h"
+#include "platform/user_prompts.h"
 #include "update/file_copy.h"
 #include "update/update_window.h"
 
@@ -201,6 +202,7 @@ FrameLoadResult RunFrameLoadStep(FrameLoadHost& host, const QDateTime& now) {
     RunStep([] { SetDefaultLocalUser(); });                       // 12
     RunStep([&] { host.OpenSearchWindow1(); });                   // 13
     if (!CheckLocalDatabaseFile()) return FrameLoadResult::EndProgram;  // 14, 15
+    InstallLocalDatabaseReopener();
     bool opened = RunStep([] { OpenLocalDatabase(); });           // 16
     if (!opened) s.frameTag = QStringLiteral("1");
     if (opened) RunStep([] { TrimSearchHistory(30); });           // 17

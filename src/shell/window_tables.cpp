@@ -1,7 +1,7 @@
 #include "shell/window_tables.h"
 
-#include "shell/process_state.h"
-#include "shell/resource_strings.h"
+#include "platform/process_state.h"
+#include "platform/resource_strings.h"
 
 void CreateSearchWindowTable() {
     AppState().flag_querywinfree = QVector<int>{-1, 0};

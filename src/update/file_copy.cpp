@@ -1,6 +1,6 @@
 #include "update/file_copy.h"
 
-#include "shell/runtime_error.h"
+#include "platform/runtime_error.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "query/hex_digit.h"
+#include "platform/hex_digit.h"
 #include "records/charsets.h"
 #include "records/code_pages.h"
-#include "shell/runtime_error.h"
+#include "platform/runtime_error.h"
 #include "oracles.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "records/holdings_filter.h"
-#include "shell/settings_store.h"
-#include "shell/user_prompts.h"
+#include "platform/settings_store.h"
+#include "platform/user_prompts.h"
 #include "records_helper.h"
 
 #include <gtest/gtest.h>

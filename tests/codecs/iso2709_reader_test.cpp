@@ -1,5 +1,5 @@
 #include "records/iso2709_reader.h"
-#include "shell/user_prompts.h"
+#include "platform/user_prompts.h"
 #include "records_helper.h"
 
 #include <gtest/gtest.h>

@@ -10,7 +10,7 @@ QString TestConfigHome();  // XDG_CONFIG_HOME
 QString TestTempDir();     // a scratch folder of the test
 // The source tree's test data folder (tests/data).
 QString TestDataDir();
-// Path of a built program in the build tree (e.g. "tests/search/brelmio-testserver").
+// Path of a built program in the build tree (e.g. "tools/testserver/brelmio-testserver").
 QString BuildPath(const QString& relative);
 // Reads a whole file; empty on failure.
 QByteArray ReadFileBytes(const QString& path);

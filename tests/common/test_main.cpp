@@ -4,9 +4,9 @@
 // prompts.
 #include "test_env.h"
 
-#include "shell/process_state.h"
-#include "shell/settings_store.h"
-#include "shell/user_prompts.h"
+#include "platform/process_state.h"
+#include "platform/settings_store.h"
+#include "platform/user_prompts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Small settings fixtures shared by the configuration tests.
-#include "shell/process_state.h"
-#include "shell/settings_store.h"
+#include "platform/process_state.h"
+#include "platform/settings_store.h"
 
 #include <QList>
 #include <QPair>

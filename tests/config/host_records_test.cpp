@@ -1,7 +1,7 @@
 #include "config/host_records.h"
 #include "config_fixtures.h"
-#include "shell/resource_strings.h"
-#include "shell/user_prompts.h"
+#include "platform/resource_strings.h"
+#include "platform/user_prompts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "config/query_points.h"
 #include "config_fixtures.h"
-#include "shell/user_prompts.h"
+#include "platform/user_prompts.h"
 
 #include <gtest/gtest.h>
 

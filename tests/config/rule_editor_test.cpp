@@ -1,6 +1,6 @@
 #include "config/rule_editor.h"
 #include "config_fixtures.h"
-#include "shell/user_prompts.h"
+#include "platform/user_prompts.h"
 
 #include <gtest/gtest.h>
 

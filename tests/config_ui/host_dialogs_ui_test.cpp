@@ -4,7 +4,7 @@
 #include "config/host_records.h"
 #include "config/ui/frmDbhost.h"
 #include "config/ui/frmconnect.h"
-#include "shell/user_prompts.h"
+#include "platform/user_prompts.h"
 #include "ui_helpers.h"
 
 #include <gtest/gtest.h>

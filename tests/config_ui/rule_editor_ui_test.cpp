@@ -3,8 +3,8 @@
 #include "../config/config_fixtures.h"
 #include "config/ui/Formset.h"
 #include "config/ui/frmdlg.h"
-#include "shell/twips.h"
-#include "shell/user_prompts.h"
+#include "platform/twips.h"
+#include "platform/user_prompts.h"
 #include "ui_helpers.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "config/ui/frmCustom.h"
 #include "config/ui/frmDbhost.h"
 #include "config/ui/frmconnect.h"
-#include "shell/user_prompts.h"
+#include "platform/user_prompts.h"
 #include "test_env.h"
 #include "ui_helpers.h"
 

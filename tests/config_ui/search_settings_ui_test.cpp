@@ -3,7 +3,7 @@
 #include "../config/config_fixtures.h"
 #include "config/ui/frmCustom.h"
 #include "config/ui/frmPara.h"
-#include "shell/user_prompts.h"
+#include "platform/user_prompts.h"
 #include "ui_helpers.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "query/query_strings.h"
-#include "shell/settings_store.h"
-#include "shell/user_prompts.h"
+#include "platform/settings_store.h"
+#include "platform/user_prompts.h"
 
 #include "qstring_printer.h"
 

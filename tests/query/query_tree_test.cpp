@@ -1,6 +1,6 @@
 #include "query/query_tree.h"
-#include "shell/runtime_error.h"
-#include "shell/user_prompts.h"
+#include "platform/runtime_error.h"
+#include "platform/user_prompts.h"
 
 #include "qstring_printer.h"
 

@@ -2,7 +2,7 @@
 #include "query_dialog_fixture.h"
 
 #include "query/term_encoding.h"
-#include "shell/user_prompts.h"
+#include "platform/user_prompts.h"
 
 #include <gtest/gtest.h>
 

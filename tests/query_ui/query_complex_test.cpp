@@ -2,8 +2,8 @@
 #include "query_dialog_fixture.h"
 
 #include "query/query_tree.h"
-#include "shell/process_state.h"
-#include "shell/user_prompts.h"
+#include "platform/process_state.h"
+#include "platform/user_prompts.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "query/ui/frmCustomField.h"
 #include "query/ui/frmQuery.h"
 #include "query/ui/query_value_cell.h"
-#include "shell/settings_store.h"
+#include "platform/settings_store.h"
 
 #include <QApplication>
 #include <QComboBox>

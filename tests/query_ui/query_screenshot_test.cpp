@@ -4,7 +4,7 @@
 #include "query_dialog_fixture.h"
 
 #include "query/query_tree.h"
-#include "shell/process_state.h"
+#include "platform/process_state.h"
 #include "test_env.h"
 
 #include <gtest/gtest.h>

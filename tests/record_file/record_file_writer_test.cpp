@@ -1,9 +1,9 @@
 #include "records/iso2709_writer.h"
 #include "records/record_file_writer.h"
 #include "records/record_model.h"
-#include "shell/process_state.h"
-#include "shell/settings_store.h"
-#include "shell/user_prompts.h"
+#include "platform/process_state.h"
+#include "platform/settings_store.h"
+#include "platform/user_prompts.h"
 #include "test_env.h"
 
 #include <gtest/gtest.h>

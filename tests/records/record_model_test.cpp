@@ -1,5 +1,5 @@
 #include "records/record_model.h"
-#include "shell/runtime_error.h"
+#include "platform/runtime_error.h"
 
 #include <gtest/gtest.h>
 

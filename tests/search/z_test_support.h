@@ -123,7 +123,7 @@ private:
     size_t m_seen = 0;
 };
 
-inline QString ServerPath() { return BuildPath(QStringLiteral("tests/search/brelmio-testserver")); }
+inline QString ServerPath() { return BuildPath(QStringLiteral("tools/testserver/brelmio-testserver")); }
 
 // A child process that says "port N" on its first line of output.
 class PeerProcess {

@@ -361,7 +361,7 @@ Event UpdateNow(ZClient& z, Recorder& rec, const QString& db, int action, const 
 }
 
 QByteArray FixtureRecord(int n) {
-    const QByteArray all = ReadFileBytes(BuildPath(QStringLiteral("tests/search/data/cnbib.mrc")));
+    const QByteArray all = ReadFileBytes(BuildPath(QStringLiteral("tools/testserver/data/cnbib.mrc")));
     qsizetype pos = 0;
     for (int i = 0; i < n; ++i) pos += all.mid(pos, 5).toInt();
     return all.mid(pos, all.mid(pos, 5).toInt());

@@ -3,9 +3,9 @@
 // they load.
 #include "seed/seed_defaults.h"
 #include "seed/seed_files.h"
-#include "shell/rule_tree.h"
-#include "shell/runtime_error.h"
-#include "shell/settings_store.h"
+#include "platform/rule_tree.h"
+#include "platform/runtime_error.h"
+#include "platform/settings_store.h"
 #include "seed_test_print.h"
 #include "test_env.h"
 

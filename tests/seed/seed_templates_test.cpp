@@ -4,7 +4,7 @@
 #include "records/iso2709_reader.h"
 #include "records/record_model.h"
 #include "seed/seed_defaults.h"
-#include "shell/rule_tree.h"
+#include "platform/rule_tree.h"
 #include "seed_test_print.h"
 #include "test_env.h"
 

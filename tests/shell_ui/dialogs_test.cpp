@@ -2,15 +2,15 @@
 // their widgets.
 #include "localdb/local_schema.h"
 #include "localdb/password_hash.h"
-#include "shell/database.h"
-#include "shell/message_tables.h"
-#include "shell/process_state.h"
-#include "shell/settings_store.h"
+#include "platform/database.h"
+#include "platform/message_tables.h"
+#include "platform/process_state.h"
+#include "platform/settings_store.h"
 #include "shell/ui/frmAbout.h"
 #include "shell/ui/frmImage.h"
 #include "shell/ui/frmLogin.h"
 #include "shell/ui/frmcolor.h"
-#include "shell/user_prompts.h"
+#include "platform/user_prompts.h"
 #include "test_env.h"
 
 #include <gtest/gtest.h>

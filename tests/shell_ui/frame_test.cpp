@@ -4,13 +4,13 @@
 #include "editorwindow/ui/Formbm.h"
 #include "localdb/local_schema.h"
 #include "searchwindow/ui/frmqueryresult.h"
-#include "shell/database.h"
-#include "shell/process_state.h"
+#include "platform/database.h"
+#include "platform/process_state.h"
 #include "shell/program_end.h"
-#include "shell/settings_store.h"
+#include "platform/settings_store.h"
 #include "shell/ui/MDIMainForm.h"
 #include "shell/ui/window_openers.h"
-#include "shell/user_prompts.h"
+#include "platform/user_prompts.h"
 #include "test_env.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "shell/file_exists.h"
-#include "shell/process_state.h"
+#include "platform/file_exists.h"
+#include "platform/process_state.h"
 #include "shell/program_end.h"
-#include "shell/user_prompts.h"
+#include "platform/user_prompts.h"
 #include "test_env.h"
 
 #include <gtest/gtest.h>

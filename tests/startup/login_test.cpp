@@ -1,9 +1,9 @@
 #include "localdb/local_schema.h"
 #include "localdb/password_hash.h"
-#include "shell/database.h"
+#include "platform/database.h"
 #include "shell/local_login.h"
-#include "shell/process_state.h"
-#include "shell/user_prompts.h"
+#include "platform/process_state.h"
+#include "platform/user_prompts.h"
 #include "test_env.h"
 
 #include <gtest/gtest.h>

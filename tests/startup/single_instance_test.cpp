@@ -1,7 +1,7 @@
 // The program started twice, as two real processes.
 #include "localdb/local_schema.h"
-#include "shell/database.h"
-#include "shell/process_state.h"
+#include "platform/database.h"
+#include "platform/process_state.h"
 #include "test_env.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "shell/process_state.h"
+#include "platform/process_state.h"
 #include "shell/window_tables.h"
 
 #include <gtest/gtest.h>

@@ -18,7 +18,7 @@
 #include "records/charsets.h"
 #include "records/iso2709_reader.h"
 #include "records/marc8_table.h"
-#include "shell/user_prompts.h"
+#include "platform/user_prompts.h"
 
 #include <QByteArray>
 #include <QString>

@@ -5,13 +5,13 @@
 // no window decorations, so the caption is painted above each window the
 // way a title bar shows it.
 #include "localdb/local_schema.h"
-#include "shell/database.h"
-#include "shell/process_state.h"
+#include "platform/database.h"
+#include "platform/process_state.h"
 #include "shell/program_end.h"
 #include "shell/ui/MDIMainForm.h"
 #include "shell/ui/frmAbout.h"
 #include "shell/ui/frmLogin.h"
-#include "shell/user_prompts.h"
+#include "platform/user_prompts.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,9 +1,9 @@
 #include "authority/ui/Formgf.h"
 
-#include "shell/error_reporter.h"
-#include "shell/process_state.h"
-#include "shell/settings_store.h"
-#include "shell/user_prompts.h"
+#include "platform/error_reporter.h"
+#include "platform/process_state.h"
+#include "platform/settings_store.h"
+#include "platform/user_prompts.h"
 #include "shell/window_tables.h"
 
 #include <QFileInfo>

@@ -2,11 +2,11 @@
 
 #include "config/ui/config_help.h"
 #include "config/ui/frmdlg.h"
-#include "shell/error_reporter.h"
-#include "shell/resource_strings.h"
-#include "shell/rule_tree.h"
-#include "shell/twips.h"
-#include "shell/user_prompts.h"
+#include "platform/error_reporter.h"
+#include "platform/resource_strings.h"
+#include "platform/rule_tree.h"
+#include "platform/twips.h"
+#include "platform/user_prompts.h"
 
 #include <QAction>
 #include <QHeaderView>

@@ -1,7 +1,7 @@
 #include "config/ui/config_help.h"
 
-#include "shell/process_state.h"
-#include "shell/user_prompts.h"
+#include "platform/process_state.h"
+#include "platform/user_prompts.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>

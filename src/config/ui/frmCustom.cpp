@@ -2,9 +2,9 @@
 
 #include "config/ui/config_help.h"
 #include "config/ui/frmPara.h"
-#include "shell/error_reporter.h"
-#include "shell/resource_strings.h"
-#include "shell/twips.h"
+#include "platform/error_reporter.h"
+#include "platform/resource_strings.h"
+#include "platform/twips.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -3,11 +3,11 @@
 #include "config/host_records.h"
 #include "config/query_points.h"
 #include "config/search_settings.h"
-#include "shell/error_reporter.h"
-#include "shell/resource_strings.h"
-#include "shell/settings_store.h"
-#include "shell/twips.h"
-#include "shell/user_prompts.h"
+#include "platform/error_reporter.h"
+#include "platform/resource_strings.h"
+#include "platform/settings_store.h"
+#include "platform/twips.h"
+#include "platform/user_prompts.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

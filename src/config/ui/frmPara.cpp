@@ -2,9 +2,9 @@
 
 #include "config/search_settings.h"
 #include "config/ui/frmCustom.h"
-#include "shell/error_reporter.h"
-#include "shell/resource_strings.h"
-#include "shell/user_prompts.h"
+#include "platform/error_reporter.h"
+#include "platform/resource_strings.h"
+#include "platform/user_prompts.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -1,10 +1,10 @@
 #include "config/ui/frmconnect.h"
 
 #include "config/ui/config_help.h"
-#include "shell/error_reporter.h"
-#include "shell/resource_strings.h"
-#include "shell/twips.h"
-#include "shell/user_prompts.h"
+#include "platform/error_reporter.h"
+#include "platform/resource_strings.h"
+#include "platform/twips.h"
+#include "platform/user_prompts.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,9 +1,9 @@
 #include "config/ui/frmdlg.h"
 
 #include "config/rule_editor.h"
-#include "shell/error_reporter.h"
-#include "shell/twips.h"
-#include "shell/user_prompts.h"
+#include "platform/error_reporter.h"
+#include "platform/twips.h"
+#include "platform/user_prompts.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,14 +1,14 @@
 #include "editorwindow/ui/Formbm.h"
 
 #include "records/record_file_writer.h"
-#include "shell/error_reporter.h"
-#include "shell/file_exists.h"
-#include "shell/process_state.h"
-#include "shell/settings_store.h"
+#include "platform/error_reporter.h"
+#include "platform/file_exists.h"
+#include "platform/process_state.h"
+#include "platform/settings_store.h"
 #include "shell/ui/MDIMainForm.h"
 #include "shell/ui/frmAbout.h"
 #include "shell/ui/frmcolor.h"
-#include "shell/user_prompts.h"
+#include "platform/user_prompts.h"
 #include "shell/window_tables.h"
 
 #include <QHeaderView>

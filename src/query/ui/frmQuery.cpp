@@ -4,12 +4,12 @@
 #include "query/query_tree.h"
 #include "query/ui/frmCustomField.h"
 #include "query/ui/query_value_cell.h"
-#include "shell/error_reporter.h"
-#include "shell/process_state.h"
-#include "shell/resource_strings.h"
-#include "shell/settings_store.h"
-#include "shell/twips.h"
-#include "shell/user_prompts.h"
+#include "platform/error_reporter.h"
+#include "platform/process_state.h"
+#include "platform/resource_strings.h"
+#include "platform/settings_store.h"
+#include "platform/twips.h"
+#include "platform/user_prompts.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #include "searchwindow/ui/frmqueryresult.h"
 
-#include "shell/process_state.h"
-#include "shell/twips.h"
+#include "platform/process_state.h"
+#include "platform/twips.h"
 #include "shell/window_tables.h"
 
 #include <QHeaderView>

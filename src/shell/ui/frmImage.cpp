@@ -1,6 +1,6 @@
 #include "shell/ui/frmImage.h"
 
-#include "shell/process_state.h"
+#include "platform/process_state.h"
 
 #include <QGuiApplication>
 #include <QLabel>

@@ -1,11 +1,11 @@
 #include "shell/ui/frmLogin.h"
 
 #include "localdb/local_schema.h"
-#include "shell/process_state.h"
-#include "shell/resource_strings.h"
-#include "shell/twips.h"
+#include "platform/process_state.h"
+#include "platform/resource_strings.h"
+#include "platform/twips.h"
 #include "shell/ui/MDIMainForm.h"
-#include "shell/user_prompts.h"
+#include "platform/user_prompts.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

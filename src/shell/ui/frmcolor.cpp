@@ -1,9 +1,9 @@
 #include "shell/ui/frmcolor.h"
 
-#include "shell/error_reporter.h"
-#include "shell/message_tables.h"
-#include "shell/twips.h"
-#include "shell/user_prompts.h"
+#include "platform/error_reporter.h"
+#include "platform/message_tables.h"
+#include "platform/twips.h"
+#include "platform/user_prompts.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

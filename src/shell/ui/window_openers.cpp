@@ -3,9 +3,9 @@
 #include "authority/ui/Formgf.h"
 #include "editorwindow/ui/Formbm.h"
 #include "searchwindow/ui/frmqueryresult.h"
-#include "shell/error_reporter.h"
-#include "shell/process_state.h"
-#include "shell/runtime_error.h"
+#include "platform/error_reporter.h"
+#include "platform/process_state.h"
+#include "platform/runtime_error.h"
 #include "shell/ui/MDIMainForm.h"
 #include "shell/window_tables.h"
 

@@ -1,5 +1,5 @@
-#include "shell/rule_tree.h"
-#include "shell/settings_store.h"
+#include "platform/rule_tree.h"
+#include "platform/settings_store.h"
 
 #include <gtest/gtest.h>
 

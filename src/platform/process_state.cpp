@@ -1,6 +1,6 @@
-#include "shell/process_state.h"
+#include "platform/process_state.h"
 
-#include "shell/database.h"
+#include "platform/database.h"
 
 #include <QDir>
 #include <QStandardPaths>

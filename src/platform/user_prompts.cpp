@@ -1,4 +1,4 @@
-#include "shell/user_prompts.h"
+#include "platform/user_prompts.h"
 
 QString ProductTitle() { return QStringLiteral("Brelmio"); }
 

@@ -1,4 +1,4 @@
-#include "shell/resource_strings.h"
+#include "platform/resource_strings.h"
 
 #include <QDir>
 #include <QFile>

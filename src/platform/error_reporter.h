@@ -4,9 +4,10 @@
 // other number is shown with its number and description, so no failure goes
 // unreported.  A cancelled file dialog stays silent (callers treat it as
 // cancel).
-#include "shell/runtime_error.h"
+#include "platform/runtime_error.h"
 
 #include <QString>
+#include <functional>
 
 // `extra` names the place of a failure; only a syntax error (3075) shows it,
 // after the error's description.
@@ -26,6 +27,8 @@ constexpr qint32 MinOf(qint32 a, qint32 b) { return b < a ? b : a; }
 // passes over silently.  (Used by the reporter and its tests.)
 QString ErrorMessageText(int number, const QString& extra = {}, const QString& description = {});
 
-// Opens (or reopens) the local temporary database in str_dbpath.  Throws
-// RuntimeError on failure and leaves db_local unset.
-void OpenLocalDatabase();
+// After "table not found" (3078) the reporter reopens the local temporary
+// database, whose tables may have been replaced.  The opener lives with the
+// local database; the program installs it at start-up.  Without one, the
+// message is shown and nothing is reopened.
+void SetLocalDatabaseReopener(std::function<void()> reopen);

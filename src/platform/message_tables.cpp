@@ -1,8 +1,8 @@
-#include "shell/message_tables.h"
+#include "platform/message_tables.h"
 
-#include "shell/process_state.h"
-#include "shell/resource_strings.h"
-#include "shell/settings_store.h"
+#include "platform/process_state.h"
+#include "platform/resource_strings.h"
+#include "platform/settings_store.h"
 
 #include <cmath>
 #include <optional>

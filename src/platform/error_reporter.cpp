@@ -1,9 +1,7 @@
-#include "shell/error_reporter.h"
+#include "platform/error_reporter.h"
 
-#include "shell/database.h"
-#include "shell/process_state.h"
-#include "shell/resource_strings.h"
-#include "shell/user_prompts.h"
+#include "platform/resource_strings.h"
+#include "platform/user_prompts.h"
 
 QString ErrorMessageText(int number, const QString& extra, const QString& description) {
     switch (number) {
@@ -38,18 +36,21 @@ QString ErrorMessageText(int number, const QString& extra, const QString& descri
     }
 }
 
-void OpenLocalDatabase() {
-    ProcessState& s = AppState();
-    s.db_local.reset();
-    s.db_local = Database::Open(s.str_dbpath + kLocalDbFile);
+namespace {
+std::function<void()>& LocalDatabaseReopener() {
+    static std::function<void()> reopen;
+    return reopen;
 }
+}  // namespace
+
+void SetLocalDatabaseReopener(std::function<void()> reopen) { LocalDatabaseReopener() = std::move(reopen); }
 
 void ShowErrorMessage(int number, const QString& extra, const QString& description) {
     try {
         const QString text = ErrorMessageText(number, extra, description);
         if (text.isEmpty()) return;
         MsgBox(text, vbOKOnly, ProductTitle());
-        if (number == ErrNo::TableNotFound) OpenLocalDatabase();
+        if (number == ErrNo::TableNotFound && LocalDatabaseReopener()) LocalDatabaseReopener()();
     } catch (const RuntimeError& e) {
         // Nothing escapes the reporter: its own failure is shown and ends here.
         MsgBox(e.description(), vbOKOnly, ProductTitle());

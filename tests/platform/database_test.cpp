@@ -1,7 +1,8 @@
-#include "shell/database.h"
-#include "shell/error_reporter.h"
-#include "shell/process_state.h"
-#include "shell/user_prompts.h"
+#include "localdb/local_database.h"
+#include "platform/database.h"
+#include "platform/error_reporter.h"
+#include "platform/process_state.h"
+#include "platform/user_prompts.h"
 #include "test_env.h"
 
 #include <gtest/gtest.h>
@@ -170,6 +171,7 @@ TEST(Database, MissingTableIs3078AndTheReporterReopensTheLocalDatabase) {
     ProcessState& s = AppState();
     s.str_dbpath = TestHome() + "/";
     Database::Create(s.str_dbpath + kLocalDbFile)->Execute("create table table_marc(recordid integer primary key)");
+    InstallLocalDatabaseReopener();
     OpenLocalDatabase();
     auto before = s.db_local;
     int n = ErrorNumberOf([&] { s.db_local->OpenRecordset("select * from table_gone"); });

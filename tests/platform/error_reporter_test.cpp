@@ -1,6 +1,6 @@
-#include "shell/error_reporter.h"
-#include "shell/resource_strings.h"
-#include "shell/user_prompts.h"
+#include "platform/error_reporter.h"
+#include "platform/resource_strings.h"
+#include "platform/user_prompts.h"
 
 #include <gtest/gtest.h>
 

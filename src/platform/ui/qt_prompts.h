@@ -1,6 +1,6 @@
 #pragma once
 // The real dialogs behind UserPrompts.
-#include "shell/user_prompts.h"
+#include "platform/user_prompts.h"
 
 class QWidget;
 

@@ -1,4 +1,4 @@
-#include "shell/ui/qt_prompts.h"
+#include "platform/ui/qt_prompts.h"
 
 #include <QApplication>
 #include <QColorDialog>

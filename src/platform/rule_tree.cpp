@@ -1,7 +1,7 @@
-#include "shell/rule_tree.h"
+#include "platform/rule_tree.h"
 
-#include "shell/process_state.h"
-#include "shell/settings_store.h"
+#include "platform/process_state.h"
+#include "platform/settings_store.h"
 
 QString ConvertSubfieldKey(int mode, const QString& code) {
     if (code.isEmpty()) return {};

@@ -1,6 +1,6 @@
-#include "shell/settings_store.h"
+#include "platform/settings_store.h"
 
-#include "shell/runtime_error.h"
+#include "platform/runtime_error.h"
 
 #include <QDir>
 #include <QElapsedTimer>

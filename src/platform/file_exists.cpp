@@ -1,7 +1,7 @@
-#include "shell/file_exists.h"
+#include "platform/file_exists.h"
 
-#include "shell/runtime_error.h"
-#include "shell/user_prompts.h"
+#include "platform/runtime_error.h"
+#include "platform/user_prompts.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "query/hex_digit.h"
+#include "platform/hex_digit.h"
 
-#include "shell/runtime_error.h"
+#include "platform/runtime_error.h"
 
 namespace {
 constexpr int kOverflow = 6;

@@ -1,6 +1,6 @@
-#include "shell/database.h"
+#include "platform/database.h"
 
-#include "shell/runtime_error.h"
+#include "platform/runtime_error.h"
 
 #include <QAtomicInt>
 #include <QDir>
