@@ -3,6 +3,7 @@
 #include "config/ui/config_help.h"
 #include "config/ui/frmPara.h"
 #include "platform/error_reporter.h"
+#include "platform/ui/dialog_guard.h"
 #include "platform/resource_strings.h"
 #include "platform/twips.h"
 
@@ -22,15 +23,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-template <typename Fn>
-void Guard(Fn fn) {
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        ShowErrorMessage(e);
-    }
-}
 
 QPushButton* Button(const QString& name, QWidget* parent) {
     auto* b = new QPushButton(parent);

@@ -4,6 +4,7 @@
 #include "config/query_points.h"
 #include "config/search_settings.h"
 #include "platform/error_reporter.h"
+#include "platform/ui/dialog_guard.h"
 #include "platform/resource_strings.h"
 #include "platform/settings_store.h"
 #include "platform/twips.h"
@@ -27,15 +28,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-template <typename Fn>
-void Guard(Fn fn) {
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        ShowErrorMessage(e);
-    }
-}
 
 QPushButton* Button(const QString& text, const char* name, QWidget* parent) {
     auto* b = new QPushButton(text, parent);

@@ -2,6 +2,7 @@
 
 #include "config/ui/config_help.h"
 #include "platform/error_reporter.h"
+#include "platform/ui/dialog_guard.h"
 #include "platform/resource_strings.h"
 #include "platform/twips.h"
 #include "platform/user_prompts.h"
@@ -25,15 +26,6 @@ QFont SizedFont(const QFont& base, double points) {
 
 QRect Twips(int left, int top, int width, int height) {
     return {TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(height)};
-}
-
-template <typename Fn>
-void Guard(Fn fn) {
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        ShowErrorMessage(e);
-    }
 }
 
 }  // namespace
