@@ -160,8 +160,8 @@ Formset::Formset(QWidget* parent) : QDialog(parent) {
 bool Formset::eventFilter(QObject* watched, QEvent* event) {
     // Which node was current before a mouse press could move the highlight:
     // a click on it is a click on the current node.
-    if (watched == tvwdb->viewport() &&
-        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick))
+    if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) &&
+        watched == tvwdb->viewport())
         m_currentAtPress = tvwdb->currentItem();
     return QDialog::eventFilter(watched, event);
 }
