@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Regenerates docs/screenshots/*.png: the maximised frame with search window
 # 1, the frame with its 文件 menu open, the login dialog (local and remote
-# mode) and the About box, drawn offscreen with the Chinese font
+# mode), the About box and the file dialog of 打开记录 (Qt's own dialog with
+# Qt's Chinese translations), drawn offscreen with the Chinese font
 # fonts-wqy-microhei, and the query and configuration dialogs through their
 # screenshot tests.  Uses a fresh program folder and configuration, so
 # nothing of the user's own settings shows.

@@ -6,6 +6,7 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("brelmio"));
+    InstallQtTranslations();
     QtPrompts prompts;
     SetPrompts(&prompts);
     const int code = RunMain();

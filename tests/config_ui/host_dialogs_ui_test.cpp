@@ -79,6 +79,47 @@ TEST(frmconnectUi, ExplainIsEnabledForHostsWithDatabases) {
     EXPECT_FALSE(w.cmdexplain->isEnabled());
 }
 
+TEST(frmconnectUi, ExplainFollowsTheNodeReachedByKeys) {
+    WriteThreeHosts();
+    ScopedScriptedPrompts p;
+    frmconnect w;
+    w.Load();
+    w.show();
+    QString asked;
+    frmconnect::SetExplainOpener([&](QWidget*, const QString& host) { asked = host; });
+    // Down from nothing: the root, then the first host and its databases.
+    struct Step {
+        int key;
+        const char* node;
+        bool explain;
+    } steps[] = {
+        {Qt::Key_Down, "host&database", false}, {Qt::Key_Down, "union", true},  {Qt::Key_Down, "cnbib", false},
+        {Qt::Key_Down, "usbib", false},         {Qt::Key_Down, "rubib", false}, {Qt::Key_Down, "local", true},
+        {Qt::Key_Down, "Default", false},       {Qt::Key_Down, "empty", false}, {Qt::Key_Up, "Default", false},
+        {Qt::Key_Up, "local", true},
+    };
+    for (const Step& s : steps) {
+        QTest::keyClick(w.trehost1, Qt::Key(s.key));
+        ASSERT_NE(w.trehost1->currentItem(), nullptr);
+        EXPECT_EQ(w.trehost1->currentItem()->text(0), s.node);
+        EXPECT_EQ(w.cmdexplain->isEnabled(), s.explain) << s.node;
+    }
+    QTest::mouseClick(w.cmdexplain, Qt::LeftButton);
+    EXPECT_EQ(asked, "local");
+
+    // A host chosen by click, then a key away from it: the button follows.
+    ClickItem(w.trehost1, HostItem(w, 0));
+    EXPECT_TRUE(w.cmdexplain->isEnabled());
+    QTest::keyClick(w.trehost1, Qt::Key_Up);
+    EXPECT_EQ(w.trehost1->currentItem(), w.trehost1->topLevelItem(0));
+    EXPECT_FALSE(w.cmdexplain->isEnabled());
+    QTest::keyClick(w.trehost1, Qt::Key_End);
+    EXPECT_EQ(w.trehost1->currentItem(), HostItem(w, 2));
+    EXPECT_FALSE(w.cmdexplain->isEnabled());
+    frmconnect::SetExplainOpener({});
+    EXPECT_TRUE(p.messages().isEmpty());
+}
+
 TEST(frmconnectUi, OkWritesTheWindowTreeAndCancelClearsTheFlag) {
     WriteThreeHosts();
     HostTreeNodes windowTree;

@@ -296,6 +296,89 @@ TEST(FormsetUi, AClickOnTheRootKeepsTheChosenNode) {
     EXPECT_TRUE(p.messages().isEmpty());
 }
 
+TEST(FormsetUi, KeysChooseTheNodeTheCommandsActOn) {
+    WriteRules();
+    ScopedScriptedPrompts p;
+    Formset w;
+    w.Load();
+    w.show();
+    ClickItem(w.tvwdb, w.nodeByKey("u100"));
+    // Down from 100 reaches 245: its properties show and commands act on it.
+    QTest::keyClick(w.tvwdb, Qt::Key_Down);
+    ASSERT_EQ(w.tvwdb->currentItem(), w.nodeByKey("u245"));
+    EXPECT_TRUE(w.reportView());
+    EXPECT_EQ(Rows(w.lvw).first(), "caption=题名");
+    AnswerValue("|c");
+    w.mnuEditInsertSubword->trigger();
+    EXPECT_NE(w.nodeByKey("245|c"), nullptr);
+    EXPECT_EQ(w.nodeByKey("100|c"), nullptr);
+
+    // Into the subfields of 245 and back up to the field itself.
+    QTest::keyClick(w.tvwdb, Qt::Key_Down);
+    ASSERT_EQ(w.tvwdb->currentItem(), w.nodeByKey("245|a"));
+    EXPECT_EQ(Rows(w.lvw).first(), "caption=正题名");
+    ASSERT_NE(w.preparePopup(), nullptr);
+    EXPECT_FALSE(w.pop_addzd->isEnabled());  // a subfield's popup
+    QTest::keyClick(w.tvwdb, Qt::Key_Up);
+    EXPECT_EQ(Rows(w.lvw).first(), "caption=题名");
+
+    // Up twice reaches 001, which takes no subfields.
+    QTest::keyClick(w.tvwdb, Qt::Key_Up);
+    QTest::keyClick(w.tvwdb, Qt::Key_Up);
+    ASSERT_EQ(w.tvwdb->currentItem(), w.nodeByKey("u001"));
+    EXPECT_EQ(w.lvw->topLevelItemCount(), 5);
+    w.mnuEditInsertSubword->trigger();
+    EXPECT_EQ(p.messages(), QStringList{"该字段不可增加子字段"});
+
+    // A key onto the root keeps the chosen field, as a click there does.
+    QTest::keyClick(w.tvwdb, Qt::Key_Up);
+    ASSERT_EQ(w.tvwdb->currentItem(), w.tvwdb->topLevelItem(0));
+    EXPECT_EQ(w.preparePopup(), nullptr);
+    AnswerValue("997");
+    w.mnuEditInsertWord->trigger();
+    EXPECT_NE(w.nodeByKey("u997"), nullptr);
+}
+
+TEST(FormsetUi, DeleteActsOnTheKeyedNodeAndLeavesNoHighlight) {
+    WriteRules();
+    ScopedScriptedPrompts p;
+    Formset w;
+    w.Load();
+    w.show();
+    ClickItem(w.tvwdb, w.nodeByKey("u245"));
+    AnswerValue("998");
+    w.mnuEditInsertWord->trigger();
+    ASSERT_NE(w.nodeByKey("u998"), nullptr);
+    // The new field sorts last; Down from 245 reaches it and delete takes it.
+    QTest::keyClick(w.tvwdb, Qt::Key_Down);
+    QTest::keyClick(w.tvwdb, Qt::Key_Down);
+    ASSERT_EQ(w.tvwdb->currentItem(), w.nodeByKey("u998"));
+    w.mnuEditDelete->trigger();
+    EXPECT_EQ(w.nodeByKey("u998"), nullptr);
+    EXPECT_NE(w.nodeByKey("u245"), nullptr);
+    EXPECT_TRUE(p.messages().isEmpty());
+    // Nothing is chosen and nothing shows as chosen.
+    EXPECT_EQ(w.tvwdb->currentItem(), nullptr);
+    EXPECT_TRUE(w.tvwdb->selectedItems().isEmpty());
+    w.mnuEditDelete->trigger();
+    EXPECT_EQ(Children(w.tvwdb->topLevelItem(0)), (QStringList{"001", "100", "245"}));
+}
+
+TEST(FormsetUi, AClickOnTheHighlightedTagChoosesIt) {
+    WriteRules();
+    Formset w;
+    w.Load();
+    w.show();
+    // The tag list moves the highlight to 100 without choosing it; a click on
+    // the highlighted node then chooses it.
+    ClickItem(w.lvw, w.lvw->topLevelItem(1));
+    ASSERT_EQ(w.tvwdb->currentItem(), w.nodeByKey("u100"));
+    EXPECT_FALSE(w.reportView());
+    ClickItem(w.tvwdb, w.nodeByKey("u100"));
+    EXPECT_TRUE(w.reportView());
+    EXPECT_EQ(Rows(w.lvw).first(), "caption=个人名称");
+}
+
 TEST(FormsetUi, AWrongSubfieldNameIsCorrectedInTheDialog) {
     WriteRules();
     ScopedScriptedPrompts p;

@@ -102,6 +102,22 @@ TEST_F(Frame, LoadsWithItsCaptionMenusAndSearchWindowOne) {
     EXPECT_EQ(AppState().flag_querywinfree, (QVector<int>{-1, 0}));
 }
 
+TEST_F(Frame, OptionMenuSeparatorIsALineNotATextItem) {
+    QMenu* menu = frame->mnuOption;
+    menu->popup(frame->mapToGlobal(QPoint(0, 0)));
+    QApplication::processEvents();
+    const QList<QAction*> actions = menu->actions();
+    ASSERT_EQ(actions.size(), 4);
+    EXPECT_EQ(actions[2], frame->mnuLine11);
+    EXPECT_TRUE(frame->mnuLine11->isSeparator());
+    EXPECT_TRUE(frame->mnuLine11->text().isEmpty());
+    // Drawn as a thin line between the items, lower than any text item.
+    const int lineHeight = menu->actionGeometry(frame->mnuLine11).height();
+    for (QAction* item : {frame->mnuOptionTool, frame->mnuOptionStatus, frame->mnuOptionSetting->menuAction()})
+        EXPECT_LT(lineHeight * 2, menu->actionGeometry(item).height()) << item->text().toStdString();
+    menu->hide();
+}
+
 TEST_F(Frame, SearchWindowSlotsAreReused) {
     frame->mnuNew->trigger();
     frame->mnuNew->trigger();

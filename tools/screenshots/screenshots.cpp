@@ -1,4 +1,5 @@
-// Draws the frame, the login dialog and the About box into PNG files.
+// Draws the frame, the login dialog, the About box and the file dialog of
+// 打开记录 (Qt's own, in Chinese) into PNG files.
 // Usage: brelmio-screenshots OUTPUT_FOLDER
 // Run it on the offscreen platform with a fresh BRELMIO_HOME and
 // XDG_CONFIG_HOME (tools/screenshots.sh does).  The offscreen platform draws
@@ -8,13 +9,18 @@
 #include "platform/database.h"
 #include "platform/process_state.h"
 #include "shell/program_end.h"
+#include "platform/ui/qt_prompts.h"
 #include "shell/ui/MDIMainForm.h"
+#include "shell/ui/app_main.h"
 #include "shell/ui/frmAbout.h"
 #include "shell/ui/frmLogin.h"
 #include "platform/user_prompts.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
@@ -56,6 +62,48 @@ void Settle() {
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
 }
 
+// 文件 > 打开记录 with the real dialogs: the file dialog the program shows,
+// drawn once it is up, then cancelled.  Any other modal window on the way is
+// named and closed, so nothing waits for a click.
+bool ShotOfFileDialog(MDIMainForm& frame) {
+    // A few record files where the dialog opens.
+    const QString folder = AppState().str_apppath + QStringLiteral("temp");
+    QDir().mkpath(folder);
+    for (const char* name : {"新书-2026.usl", "期刊.csl", "外文图书.usf"}) {
+        QFile f(folder + "/" + QString::fromUtf8(name));
+        if (f.open(QIODevice::WriteOnly)) f.write("00000nam  2200000   4500\x1e\x1d");
+    }
+    bool ok = false;
+    bool seen = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible()) return;
+        if (auto* dlg = qobject_cast<QFileDialog*>(modal); dlg && !seen) {
+            seen = true;
+            Settle();
+            ok = Save(WithTitleBar(dlg), "filedialog-zh.png");
+            dlg->reject();
+            return;
+        }
+        std::fprintf(stderr, "closing %s: %s\n", modal->metaObject()->className(),
+                     modal->windowTitle().toUtf8().constData());
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) std::fprintf(stderr, "  %s\n", box->text().toUtf8().constData());
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+        else modal->close();
+    });
+    poll.start();
+    QtPrompts real(&frame);
+    UserPrompts* scripted = &Prompts();
+    SetPrompts(&real);
+    frame.mnuFileLoad->trigger();
+    SetPrompts(scripted);
+    poll.stop();
+    if (!seen) std::fprintf(stderr, "the file dialog of 打开记录 did not show\n");
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -71,6 +119,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     QApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei"), 9));
+    // Qt's own texts in Chinese, as the program's start-up loads them.
+    if (!InstallQtTranslations()) {
+        std::fprintf(stderr, "Qt's Chinese translations (qt6-translations-l10n) are not installed\n");
+        return 1;
+    }
     ScriptedPrompts prompts;  // nothing may wait for a click here
     SetPrompts(&prompts);
 
@@ -127,6 +180,8 @@ int main(int argc, char** argv) {
         });
         remote.ShowModal();
         frmLogin::ResetInstance();
+
+        ok &= ShotOfFileDialog(frame);
 
         frmAbout about(&frame);
         QTimer::singleShot(0, [&] {

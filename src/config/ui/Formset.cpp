@@ -9,6 +9,7 @@
 #include "platform/user_prompts.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
@@ -126,7 +127,16 @@ Formset::Formset(QWidget* parent) : QDialog(parent) {
     connect(pop_addzd, &QAction::triggered, this, guarded(&Formset::AddField));
     connect(mnuEditInsertSubword, &QAction::triggered, this, guarded(&Formset::AddSubfield));
     connect(pop_addsubzd, &QAction::triggered, this, guarded(&Formset::AddSubfield));
-    connect(tvwdb, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { tvwdb_NodeClick(item); });
+    // The current node is the chosen one, however it became current (click,
+    // arrow keys, Home/End, typing its first letters).  A click on the node
+    // that is already current chooses it again (after the tag list moved the
+    // highlight there, or after a click on the root).
+    connect(tvwdb, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* current) { tvwdb_NodeClick(current); });
+    tvwdb->viewport()->installEventFilter(this);
+    connect(tvwdb, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+        if (item == m_currentAtPress) tvwdb_NodeClick(item);
+    });
     connect(tvwdb, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
         if (!item->parent()) item->setIcon(0, style()->standardIcon(QStyle::SP_DirOpenIcon));
     });
@@ -145,6 +155,15 @@ Formset::Formset(QWidget* parent) : QDialog(parent) {
             ShowErrorMessage(e);
         }
     });
+}
+
+bool Formset::eventFilter(QObject* watched, QEvent* event) {
+    // Which node was current before a mouse press could move the highlight:
+    // a click on it is a click on the current node.
+    if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) &&
+        watched == tvwdb->viewport())
+        m_currentAtPress = tvwdb->currentItem();
+    return QDialog::eventFilter(watched, event);
 }
 
 int Formset::exec() {
@@ -201,6 +220,7 @@ QString Formset::fieldTagOf(QTreeWidgetItem* node) const {
 void Formset::forgetChoice() {
     m_chosen = nullptr;
     m_kind = RuleNodeKind::None;
+    m_currentAtPress = nullptr;
 }
 
 void Formset::showTagList(const QStringList& tags) {
@@ -318,8 +338,16 @@ void Formset::DeleteNode() {
                                   ? DeleteFieldRule(m_format, nodeTag(m_chosen))
                                   : DeleteSubfieldRule(m_format, fieldTagOf(m_chosen), nodeTag(m_chosen));
     if (result != DeleteRuleResult::Deleted) return;
-    delete m_chosen;
+    // The choice is forgotten, so no node stays highlighted: the next command
+    // waits for a new choice by click or key.
+    QTreeWidgetItem* gone = m_chosen;
     forgetChoice();
+    {
+        const QSignalBlocker block(tvwdb);
+        delete gone;
+        tvwdb->setCurrentItem(nullptr);
+        tvwdb->clearSelection();
+    }
 }
 
 QMenu* Formset::preparePopup() {

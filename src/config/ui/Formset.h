@@ -72,6 +72,9 @@ public:
     QTreeWidget* lvw = nullptr;
     QStatusBar* StatusBar1 = nullptr;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void SetupSettingsWindow();
     void ShowRuleProperties(QTreeWidgetItem* node, RuleNodeKind kind);
@@ -86,6 +89,7 @@ private:
 
     QString m_format = QStringLiteral("usmarc");
     QTreeWidgetItem* m_chosen = nullptr;
+    QTreeWidgetItem* m_currentAtPress = nullptr;  // the tree's current node when the mouse went down
     RuleNodeKind m_kind = RuleNodeKind::None;
     bool m_reportView = false;
 };

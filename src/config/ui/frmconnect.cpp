@@ -66,7 +66,9 @@ frmconnect::frmconnect(QWidget* parent) : QDialog(parent) {
     cmdexplain->setText(QStringLiteral("主机信息"));
 
     connect(trehost1, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* node) { trehost1_NodeCheck(node); });
-    connect(trehost1, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) { trehost1_NodeClick(node); });
+    // 主机信息 follows the current node, whether a click or a key made it current.
+    connect(trehost1, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* node) { trehost1_NodeClick(node); });
     connect(cmdOK, &QPushButton::clicked, this, [this] { Guard([&] { cmdOK_Click(); }); });
     connect(cmdCancel, &QPushButton::clicked, this, &frmconnect::reject);
     connect(cmdDefault, &QPushButton::clicked, this, [this] { Guard([&] { m_model.saveDefaultSelection(); }); });
@@ -140,7 +142,10 @@ void frmconnect::trehost1_NodeCheck(QTreeWidgetItem* node) {
 }
 
 void frmconnect::trehost1_NodeClick(QTreeWidgetItem* node) {
-    if (!node) return;
+    if (!node) {
+        cmdexplain->setEnabled(false);
+        return;
+    }
     const bool isHost = node->parent() && !node->parent()->parent();
     cmdexplain->setEnabled(isHost && m_model.explainEnabledFor(1, node->parent()->indexOfChild(node)));
 }

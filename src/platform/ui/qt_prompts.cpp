@@ -10,6 +10,10 @@
 namespace {
 QWidget* ParentOr(QWidget* p) { return p ? p : QApplication::activeWindow(); }
 QString TitleOr(const QString& t) { return t.isEmpty() ? ProductTitle() : t; }
+// Qt's own file and colour dialogs, never the desktop's: they look the same on
+// every desktop and speak the Chinese of Qt's translations.
+constexpr auto kFileDialogOptions = QFileDialog::DontUseNativeDialog;
+constexpr auto kColourDialogOptions = QColorDialog::DontUseNativeDialog;
 }  // namespace
 
 MsgResult QtPrompts::MsgBox(const QString& text, int style, const QString& title) {
@@ -63,20 +67,22 @@ std::optional<QString> QtPrompts::InputBox(const QString& prompt, const QString&
 }
 
 std::optional<QString> QtPrompts::OpenFileName(const QString& title, const QString& filter, const QString& initialPath) {
-    QString f = QFileDialog::getOpenFileName(ParentOr(m_parent), title, initialPath, filter);
+    QString f = QFileDialog::getOpenFileName(ParentOr(m_parent), title, initialPath, filter, nullptr,
+                                             kFileDialogOptions);
     if (f.isEmpty()) return std::nullopt;
     return f;
 }
 
 std::optional<QString> QtPrompts::SaveFileName(const QString& title, const QString& filter, const QString& initialPath) {
-    QString f = QFileDialog::getSaveFileName(ParentOr(m_parent), title, initialPath, filter);
+    QString f = QFileDialog::getSaveFileName(ParentOr(m_parent), title, initialPath, filter, nullptr,
+                                             kFileDialogOptions);
     if (f.isEmpty()) return std::nullopt;
     return f;
 }
 
 std::optional<quint32> QtPrompts::ChooseColour(quint32 initial, const QString& title) {
     QColor start(int(initial & 0xFF), int((initial >> 8) & 0xFF), int((initial >> 16) & 0xFF));
-    QColor c = QColorDialog::getColor(start, ParentOr(m_parent), title);
+    QColor c = QColorDialog::getColor(start, ParentOr(m_parent), title, kColourDialogOptions);
     if (!c.isValid()) return std::nullopt;
     return quint32(c.red()) | (quint32(c.green()) << 8) | (quint32(c.blue()) << 16);
 }

@@ -115,7 +115,8 @@ void MDIMainForm::SetMenuCaptions() {
     mnuOption->setTitle(ResString(3093));
     mnuOptionTool->setText(ResString(3094));
     mnuOptionStatus->setText(ResString(3095));
-    mnuLine11->setText(ResString(3040));
+    // mnuLine11 is a plain separator line: it takes no caption (the style
+    // would draw one as a text item).
     mnuOptionSetting->setTitle(ResString(3096));
     mnuSettingHost->setText(ResString(3097));
     mnuSettingAttribute->setText(ResString(3098));

@@ -9,6 +9,23 @@
 #include "platform/user_prompts.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+bool InstallQtTranslations() {
+    static const QString kName = QStringLiteral("qtbase_zh_CN");
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return false;
+    if (app->findChild<QTranslator*>(kName, Qt::FindDirectChildrenOnly)) return true;
+    auto* translator = new QTranslator(app);
+    translator->setObjectName(kName);
+    if (!translator->load(kName, QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        !QCoreApplication::installTranslator(translator)) {
+        delete translator;
+        return false;
+    }
+    return true;
+}
 
 int RunMain() {
     SingleInstanceLock lock;
