@@ -40,6 +40,7 @@ int main(int argc, char** argv) {
             out << "Program folder: " << ProgramFolder() << "\n";
             out << report.settingsWritten << " settings written, " << report.settingsKept
                 << " kept as the user set them\n";
+            if (report.settingsRemoved > 0) out << report.settingsRemoved << " settings removed\n";
             for (const QString& f : report.created) out << "created " << f << "\n";
             for (const QString& f : report.updated) out << "updated " << f << "\n";
             if (report.changedNothing()) out << "The default configuration is complete; nothing changed.\n";

@@ -94,9 +94,7 @@ QString LocalAdminName() {
     return GetSetting(kAppMy, kLocalAdminSection, QStringLiteral("username"), kDefaultLocalAdminName);
 }
 
-QString LocalAdminPassword() {
-    return GetSetting(kAppMy, kLocalAdminSection, QStringLiteral("password"), kDefaultLocalAdminPassword);
-}
+QString LocalAdminPassword() { return kDefaultLocalAdminPassword; }
 
 bool EnsureLocalAdministrator(Database& db, const QString& name, const QString& password, int iterations) {
     if (db.Scalar(QStringLiteral("SELECT count(*) FROM table_user")).toInt() > 0) return false;

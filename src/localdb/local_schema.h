@@ -24,15 +24,20 @@ void CreateLocalDatabaseSchema(Database& db);
 // The table names, in creation order.
 QStringList LocalDatabaseTables();
 
-// The built-in local administrator: settings application "d3950urodir\myapp",
-// section "localadmin", values "username" and "password".  The program acts
-// as this user (userid 1, right 2) until somebody logs in.
+// The built-in local administrator.  Its name is the setting "username" of
+// application "d3950urodir\myapp", section "localadmin"; start-up logs in as
+// the table_user row of that name until somebody logs in.  No setting holds
+// its password: the first seeding stores kDefaultLocalAdminPassword as a
+// digest in table_user, and from then on the user list alone changes it.
 inline const QString kLocalAdminSection = QStringLiteral("localadmin");
 inline const QString kDefaultLocalAdminName = QStringLiteral("admin");
 inline const QString kDefaultLocalAdminPassword = QStringLiteral("1");
 inline constexpr int kLocalAdminUserId = 1;
 inline constexpr int kLocalAdminRight = 2;
 QString LocalAdminName();
+// The password the first seeding gives the administrator
+// (kDefaultLocalAdminPassword).  It is never read from the settings; after a
+// change in the user list it is no longer the administrator's password.
 QString LocalAdminPassword();
 
 // Adds the administrator (userid 1, rights 2, the password as a digest)

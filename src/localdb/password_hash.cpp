@@ -66,19 +66,36 @@ bool VerifyPassword(const QString& password, const QString& stored) {
     return SameBytes(Derive(password, parsed->salt, parsed->iterations), parsed->digest);
 }
 
-std::optional<LocalUser> FindLocalUser(Database& db, const QString& username, const QString& password) {
-    auto rs = db.OpenRecordset(
+namespace {
+
+// The rows of table_user of this name, lowest userid first.
+std::unique_ptr<Recordset> UsersNamed(Database& db, const QString& username) {
+    return db.OpenRecordset(
         QStringLiteral("SELECT userid, username, password, userright, remark FROM table_user WHERE username = ? "
                        "COLLATE NOCASE ORDER BY userid"),
         RecordsetType::Snapshot, {username});
-    for (; !rs->IsEOF(); rs->MoveNext()) {
-        if (!VerifyPassword(password, rs->Text(QStringLiteral("password")))) continue;
-        LocalUser user;
-        user.userid = rs->Fields(QStringLiteral("userid")).toInt();
-        user.username = rs->Text(QStringLiteral("username"));
-        user.userright = rs->Fields(QStringLiteral("userright")).toInt();
-        user.remark = rs->Text(QStringLiteral("remark"));
-        return user;
-    }
+}
+
+LocalUser CurrentUser(Recordset& rs) {
+    LocalUser user;
+    user.userid = rs.Fields(QStringLiteral("userid")).toInt();
+    user.username = rs.Text(QStringLiteral("username"));
+    user.userright = rs.Fields(QStringLiteral("userright")).toInt();
+    user.remark = rs.Text(QStringLiteral("remark"));
+    return user;
+}
+
+}  // namespace
+
+std::optional<LocalUser> FindLocalUser(Database& db, const QString& username, const QString& password) {
+    auto rs = UsersNamed(db, username);
+    for (; !rs->IsEOF(); rs->MoveNext())
+        if (VerifyPassword(password, rs->Text(QStringLiteral("password")))) return CurrentUser(*rs);
     return std::nullopt;
+}
+
+std::optional<LocalUser> FindLocalUserByName(Database& db, const QString& username) {
+    auto rs = UsersNamed(db, username);
+    if (rs->IsEOF()) return std::nullopt;
+    return CurrentUser(*rs);
 }

@@ -41,3 +41,9 @@ struct LocalUser {
 // row of that name in turn (names need not be unique: the pair is).  No
 // match: nullopt.
 std::optional<LocalUser> FindLocalUser(Database& db, const QString& username, const QString& password);
+
+// The local user of this name with the lowest userid, without a password
+// check: the automatic login at start-up, which acts as the built-in
+// administrator by name.  The name compares as in FindLocalUser.  No row of
+// that name: nullopt.
+std::optional<LocalUser> FindLocalUserByName(Database& db, const QString& username);

@@ -32,11 +32,22 @@ QStringList SeedLines(const QString& path) {
 
 bool Skip(const QString& line) { return line.trimmed().isEmpty() || line.startsWith(QLatin1Char('#')); }
 
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
 // Builds a database under a temporary name and renames it into place, so
-// that a failure never leaves a half-made file under the real name.
-void BuildDatabase(const QString& path, const std::function<void(Database&)>& fill) {
+// that a failure never leaves a half-made file under the real name.  With
+// `ownerOnly` the temporary file is created private to the user before
+// SQLite opens it (SQLite gives its journal the same mode), so the file is
+// never readable by others, not even for a moment.
+void BuildDatabase(const QString& path, const std::function<void(Database&)>& fill, bool ownerOnly = false) {
     const QString tmp = path + QStringLiteral(".seed-tmp");
     QFile::remove(tmp);
+    if (ownerOnly) {
+        QFile f(tmp);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly, kOwnerOnly))
+            throw RuntimeError(ErrNo::PathFileAccess,
+                               QStringLiteral("无法建立数据库文件 %1: %2").arg(tmp, f.errorString()));
+    }
     try {
         auto db = Database::Create(tmp);
         fill(*db);
@@ -120,27 +131,46 @@ QStringList MissingTables(Database& db, const QStringList& names) {
     return out;
 }
 
+// Makes a file readable and writable by its owner alone.  True when its
+// mode changed.
+bool MakeOwnerOnly(const QString& path) {
+    constexpr QFileDevice::Permissions kEveryone =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+        QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther |
+        QFileDevice::ExeOther;
+    if ((QFile::permissions(path) & kEveryone) == kOwnerOnly) return false;
+    if (!QFile::setPermissions(path, kOwnerOnly))
+        throw RuntimeError(ErrNo::PathFileAccess, QStringLiteral("无法设置文件权限 %1").arg(path));
+    return true;
+}
+
+// The local temporary database holds the users' password digests, so it is
+// private to the user: created so, and made so again on every run (a file
+// left readable by an older seed or by hand is mended).  The administrator's
+// name is its setting; its first password is the compiled default, never a
+// setting.
 void SeedLocalDatabase(const SeedContext& c, const SeedOptions& o, SeedReport& report) {
     const QString path = c.databaseFolder + kLocalDbFile;
     const QString name = c.store->get(kAppMy, kLocalAdminSection, QStringLiteral("username"), kDefaultLocalAdminName);
-    const QString password =
-        c.store->get(kAppMy, kLocalAdminSection, QStringLiteral("password"), kDefaultLocalAdminPassword);
     if (!QFileInfo::exists(path)) {
-        BuildDatabase(path, [&](Database& db) {
-            CreateLocalDatabaseSchema(db);
-            EnsureLocalAdministrator(db, name, password, o.passwordIterations);
-        });
-        // It holds the users' password digests: private to the user.
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        BuildDatabase(
+            path,
+            [&](Database& db) {
+                CreateLocalDatabaseSchema(db);
+                EnsureLocalAdministrator(db, name, kDefaultLocalAdminPassword, o.passwordIterations);
+            },
+            true);
+        MakeOwnerOnly(path);
         report.created << path;
         return;
     }
+    const bool madePrivate = MakeOwnerOnly(path);
     auto db = Database::Open(path);
     const QStringList missing = MissingTables(*db, LocalDatabaseTables());
     CreateLocalDatabaseSchema(*db);
-    const bool added = EnsureLocalAdministrator(*db, name, password, o.passwordIterations);
+    const bool added = EnsureLocalAdministrator(*db, name, kDefaultLocalAdminPassword, o.passwordIterations);
     db->Close();
-    if (!missing.isEmpty() || added) report.updated << path;
+    if (!missing.isEmpty() || added || madePrivate) report.updated << path;
 }
 
 void SeedReferenceDatabase(const SeedContext& c, const SeedOptions& o, SeedReport& report) {
@@ -236,8 +266,12 @@ QList<SeedPositionList> ReadSeedPositionLists(const QString& resourceDir) {
                 QString scope = line.mid(6);
                 if (scope.startsWith(QLatin1Char('@'))) {
                     // A shared code list: one code a line in codes/<name>.txt.
+                    // The name is a plain file name: it never leaves codes/.
+                    const QString listName = scope.mid(1);
+                    if (listName.contains(QLatin1Char('/')) || listName.contains(QLatin1String("..")))
+                        Fail(source, i + 1, QStringLiteral("代码表名不能含有 / 或 ..: %1").arg(listName));
                     QStringList codes;
-                    const QString listFile = dir + QStringLiteral("/codes/") + scope.mid(1) + QStringLiteral(".txt");
+                    const QString listFile = dir + QStringLiteral("/codes/") + listName + QStringLiteral(".txt");
                     for (const QString& c : SeedLines(listFile))
                         if (!Skip(c)) codes << c;
                     scope = codes.join(QLatin1Char(','));

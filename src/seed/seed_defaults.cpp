@@ -1,5 +1,6 @@
 #include "seed/seed_defaults.h"
 
+#include "localdb/local_schema.h"
 #include "seed/seed_files.h"
 #include "seed/seed_internal.h"
 #include "platform/process_state.h"
@@ -178,6 +179,13 @@ SeedReport SeedSettings(const SeedOptions& options) {
         if (s.list) w.list(s.path, values);
         else w.values(s.path, values);
     }
+    // The built-in administrator's password lives only as a digest in
+    // table_user; a clear copy that an older version kept beside its name goes.
+    const QString clearPassword = QStringLiteral("password");
+    if (c.store->contains(kAppMy, kLocalAdminSection, clearPassword)) {
+        c.store->remove(kAppMy, kLocalAdminSection, clearPassword);
+        ++report.settingsRemoved;
+    }
     return report;
 }
 
@@ -188,6 +196,7 @@ SeedReport SeedDefaults(const SeedOptions& options) {
     for (const SeedReport& r : {databases, templates}) {
         report.settingsWritten += r.settingsWritten;
         report.settingsKept += r.settingsKept;
+        report.settingsRemoved += r.settingsRemoved;
         report.created += r.created;
         report.updated += r.updated;
     }

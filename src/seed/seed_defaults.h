@@ -31,9 +31,12 @@ struct SeedOptions {
 struct SeedReport {
     int settingsWritten = 0;   // values written or replaced
     int settingsKept = 0;      // values or lists left as the user has them
+    int settingsRemoved = 0;   // values deleted (a clear password an older version kept)
     QStringList created;       // files made (databases, templates)
     QStringList updated;       // files changed (tables added, rows refreshed, templates rewritten)
-    bool changedNothing() const { return settingsWritten == 0 && created.isEmpty() && updated.isEmpty(); }
+    bool changedNothing() const {
+        return settingsWritten == 0 && settingsRemoved == 0 && created.isEmpty() && updated.isEmpty();
+    }
 };
 
 // Writes the defaults.  Throws RuntimeError when a seed file is malformed or

@@ -1,5 +1,6 @@
 #include "shell/local_login.h"
 
+#include "localdb/local_schema.h"
 #include "localdb/password_hash.h"
 #include "platform/database.h"
 #include "platform/error_reporter.h"
@@ -36,6 +37,23 @@ LocalLoginOutcome RunLocalLogin(const QString& name, const QString& password, in
         ShowErrorMessage(e);
         return LocalLoginOutcome::Failed;
     }
+}
+
+bool RunAutomaticLocalLogin() {
+    ProcessState& s = AppState();
+    if (!s.db_local) throw RuntimeError(ErrNo::ObjectNotSet, QStringLiteral("本地临时库没有打开。"));
+    const auto user = FindLocalUserByName(*s.db_local, LocalAdminName());
+    s.str_password.clear();
+    if (!user) {
+        s.str_username.clear();
+        s.n_userright = 0;
+        s.n_userid = 0;
+        return false;
+    }
+    s.str_username = user->username;
+    s.n_userright = user->userright;
+    s.n_userid = user->userid;
+    return true;
 }
 
 RemoteLoginCheck::Outcome RemoteLoginCheck::Confirm(const QString& name, const QString& password,

@@ -20,6 +20,17 @@ enum class LocalLoginOutcome {
 // the error reporter and changes nothing.
 LocalLoginOutcome RunLocalLogin(const QString& name, const QString& password, int localedit);
 
+// The automatic login at start-up, once db_local is open: the built-in
+// administrator is the table_user row named by the setting "username" of
+// "localadmin" (LocalAdminName(); the name ignoring ASCII letter case, the
+// lowest userid when several share it).  On success str_username,
+// n_userright and n_userid come from that row and str_password stays empty:
+// no clear password is kept anywhere for this login.  Returns false, and
+// leaves nobody logged in (empty name and password, id 0, right 0), when no
+// row has that name.  Throws RuntimeError when the database is not open or
+// table_user cannot be read.
+bool RunAutomaticLocalLogin();
+
 // The remote mode: user name, password and its confirmation.  The third
 // mismatched confirmation of one showing gives up.
 class RemoteLoginCheck {

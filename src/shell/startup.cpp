@@ -9,6 +9,7 @@
 #include "localdb/local_schema.h"
 #include "platform/message_tables.h"
 #include "platform/process_state.h"
+#include "shell/local_login.h"
 #include "shell/program_end.h"
 #include "platform/settings_store.h"
 #include "platform/user_prompts.h"
@@ -116,10 +117,10 @@ void ReadDatabaseFolder() {
 
 void SetDefaultLocalUser() {
     ProcessState& s = AppState();
-    s.str_username = LocalAdminName();
-    s.str_password = LocalAdminPassword();
-    s.n_userright = 2;
-    s.n_userid = 1;
+    s.str_username.clear();
+    s.str_password.clear();
+    s.n_userright = 0;
+    s.n_userid = 0;
     s.flag_localedit = -1;
 }
 
@@ -205,6 +206,7 @@ FrameLoadResult RunFrameLoadStep(FrameLoadHost& host, const QDateTime& now) {
     InstallLocalDatabaseReopener();
     bool opened = RunStep([] { OpenLocalDatabase(); });           // 16
     if (!opened) s.frameTag = QStringLiteral("1");
+    if (opened) RunStep([] { RunAutomaticLocalLogin(); });        // the built-in administrator
     if (opened) RunStep([] { TrimSearchHistory(30); });           // 17
     s.flag_notifyshown = 0;                                       // 18
     s.flag_updaterun = 0;

@@ -35,8 +35,8 @@ enum class FrameLoadResult { Loaded, EndProgram };
 // Runs the load step in order.  A step that fails is reported through the
 // error reporter and the load step goes on with the next step that does not
 // depend on it.  A local database that cannot be opened is reported, leaves
-// db_local unset (later database commands report error 91) and sets the
-// frame's Tag to "1".  EndProgram: the database folder could not be
+// db_local unset (later database commands report error 91), leaves nobody
+// logged in and sets the frame's Tag to "1".  EndProgram: the database folder could not be
 // settled (the program must end; the caller ends it).
 FrameLoadResult RunFrameLoadStep(FrameLoadHost& host, const QDateTime& now = QDateTime::currentDateTime());
 
@@ -59,8 +59,10 @@ void ClearUnrememberedPasswords();
 // folder, which is then stored.
 void ReadDatabaseFolder();
 
-// Step 12: the built-in administrator (name and password from their
-// settings), user id 1, right 2, flag_localedit -1.
+// Step 12: flag_localedit -1, and nobody logged in yet (empty name and
+// password, id 0, right 0).  The built-in administrator is logged in by name
+// once the local database is open (RunAutomaticLocalLogin, after step 16), so
+// its id and right are those of its table_user row and no password is read.
 void SetDefaultLocalUser();
 
 // Steps 14 and 15: str_dbpath gets its trailing '/', then the database file

@@ -3,6 +3,7 @@
 #include "localdb/local_schema.h"
 #include "localdb/password_hash.h"
 #include "seed/seed_defaults.h"
+#include "seed/seed_internal.h"
 #include "platform/database.h"
 #include "platform/process_state.h"
 #include "platform/runtime_error.h"
@@ -18,6 +19,12 @@
 #include <QProcess>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -128,13 +135,103 @@ TEST(SeedDatabases, OneAdministratorFoundOnlyWithItsPassword) {
     EXPECT_GT(other->userid, 1);
 }
 
-TEST(SeedDatabases, AdministratorNameComesFromTheSettings) {
+TEST(SeedDatabases, AdministratorNameComesFromTheSettingsAndNoPasswordDoes) {
     SaveSetting(kAppMy, kLocalAdminSection, "username", "chief");
+    // A clear password an older version kept beside the name.
     SaveSetting(kAppMy, kLocalAdminSection, "password", "7");
-    Seed();
+    const SeedReport first = Seed();
+    EXPECT_EQ(first.settingsRemoved, 1);
+    EXPECT_FALSE(SettingsStore::instance().contains(kAppMy, kLocalAdminSection, "password"));
+    EXPECT_EQ(GetSetting(kAppMy, kLocalAdminSection, "username"), "chief");
     auto db = OpenLocal();
-    EXPECT_TRUE(FindLocalUser(*db, "chief", "7").has_value());
+    // The first password is the compiled default, whatever the settings held.
+    EXPECT_TRUE(FindLocalUser(*db, "chief", kDefaultLocalAdminPassword).has_value());
+    EXPECT_FALSE(FindLocalUser(*db, "chief", "7").has_value());
     EXPECT_FALSE(FindLocalUser(*db, "admin", "1").has_value());
+    db->Close();
+
+    // An existing database with its users: a password setting written again
+    // is deleted again, and the report says that something changed.
+    SaveSetting(kAppMy, kLocalAdminSection, "password", "7");
+    const SeedReport second = Seed();
+    EXPECT_EQ(second.settingsRemoved, 1);
+    EXPECT_FALSE(second.changedNothing());
+    EXPECT_FALSE(SettingsStore::instance().contains(kAppMy, kLocalAdminSection, "password"));
+    EXPECT_TRUE(Seed().changedNothing());
+}
+
+// The mode bits of a file, group and others included.
+int ModeOf(const QString& path) {
+    struct stat st{};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return -1;
+    return int(st.st_mode & 0777);
+}
+
+// Sets the process umask for one scope.
+class ScopedUmask {
+public:
+    explicit ScopedUmask(mode_t mask) : m_old(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(m_old); }
+
+private:
+    mode_t m_old;
+};
+
+TEST(SeedDatabases, LocalDatabaseIsPrivateFromItsFirstByte) {
+    // With an open umask an ordinary file would be readable by everyone.
+    ScopedUmask umask(022);
+    const QString path = Home() + kLocalDbFile;
+    const QString tmp = path + ".seed-tmp";
+    // Watch the file under construction: a slow password digest keeps it
+    // there long enough to be seen many times.
+    std::atomic<bool> done{false};
+    std::atomic<int> seen{0};
+    std::atomic<int> worstMode{0};
+    std::thread watcher([&] {
+        while (!done) {
+            const int mode = ModeOf(tmp);
+            if (mode >= 0) {
+                ++seen;
+                worstMode |= mode;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    SeedOptions o;
+    o.passwordIterations = 400000;
+    try {
+        SeedDatabases(o);
+    } catch (...) {
+        done = true;
+        watcher.join();
+        throw;
+    }
+    done = true;
+    watcher.join();
+    ASSERT_GT(seen.load(), 0) << "the temporary database was never seen";
+    EXPECT_EQ(worstMode.load(), 0600) << std::oct << worstMode.load();
+    EXPECT_EQ(ModeOf(path), 0600);
+    EXPECT_FALSE(QFileInfo::exists(tmp));
+    // The other databases keep the mode they always had.
+    EXPECT_EQ(ModeOf(Home() + kReferenceDbFile), 0644);
+}
+
+TEST(SeedDatabases, EveryRunMakesTheLocalDatabasePrivate) {
+    SeedOptions o;
+    o.passwordIterations = 10;
+    SeedDatabases(o);
+    const QString path = Home() + kLocalDbFile;
+    const QByteArray bytes = ReadFileBytes(path);
+    // Left readable by a run that was killed before it set the mode, or by hand.
+    for (const int mode : {0644, 0666, 0640, 0604, 0700, 0400}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
+        const SeedReport again = SeedDatabases(o);
+        EXPECT_EQ(ModeOf(path), 0600);
+        EXPECT_EQ(again.updated, QStringList{path});
+        EXPECT_EQ(ReadFileBytes(path), bytes);  // the mode, nothing else
+    }
+    EXPECT_TRUE(SeedDatabases(o).changedNothing());
 }
 
 TEST(SeedDatabases, LocalTablesHoldWhatTheProgramWrites) {
@@ -236,6 +333,46 @@ TEST(SeedDatabases, LocalDatabaseGoesToTheConfiguredFolder) {
     EXPECT_TRUE(QFileInfo(other + "/" + kLocalDbFile).isFile());
     EXPECT_FALSE(QFileInfo::exists(Home() + kLocalDbFile));
     EXPECT_TRUE(QFileInfo(Home() + kReferenceDbFile).isFile());
+}
+
+TEST(SeedFiles, ScopeListNamesStayInTheCodesFolder) {
+    const QString dir = TestTempDir() + "/seed";
+    QDir().mkpath(dir + "/reference/codes");
+    // A file beside codes/ that a name with ".." would reach.
+    ASSERT_TRUE(WriteFileBytes(dir + "/reference/secret.txt", "s3cret\n"));
+    ASSERT_TRUE(WriteFileBytes(dir + "/reference/codes/lang.txt", "chi\neng\n"));
+    const QString head = "# header\n[0080 35-37]\nchi 中文\n";
+    struct Case {
+        QString scope;
+        QString refused;  // empty: accepted with this scope
+        QString scopeRead;
+    };
+    const QList<Case> cases{
+        {"@lang", {}, "chi,eng"},
+        {"|n|", {}, "|n|"},
+        {"@../secret", "../secret", {}},
+        {"@../../reference/secret", "../../reference/secret", {}},
+        {"@" + dir + "/reference/secret", dir + "/reference/secret", {}},
+        {"@sub/lang", "sub/lang", {}},
+        {"@..", "..", {}},
+        {"@lang..x", "lang..x", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scope.toStdString());
+        ASSERT_TRUE(WriteFileBytes(dir + "/reference/x.positions", (head + "scope=" + c.scope + "\n").toUtf8()));
+        try {
+            const QList<SeedPositionList> lists = ReadSeedPositionLists(dir);
+            EXPECT_TRUE(c.refused.isEmpty()) << "accepted";
+            ASSERT_EQ(lists.size(), 1);
+            EXPECT_EQ(lists[0].scope, c.scopeRead);
+        } catch (const RuntimeError& e) {
+            EXPECT_FALSE(c.refused.isEmpty()) << e.description().toStdString();
+            // The seed file and its line, and the name that was refused.
+            EXPECT_TRUE(e.description().contains("x.positions 第4行")) << e.description().toStdString();
+            EXPECT_TRUE(e.description().contains(c.refused)) << e.description().toStdString();
+            EXPECT_FALSE(e.description().contains("s3cret"));
+        }
+    }
 }
 
 TEST(SeedDatabases, ReferenceRowsAnswerTheLookups) {
@@ -395,6 +532,26 @@ TEST(SeedProgram, WritesTheDefaultsAndSaysWhatItDid) {
     EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains("x.txt"));
     SettingsStore::resetInstance();
     EXPECT_EQ(GetSetting(kAppMain, "batch", "batch"), "10");
+}
+
+TEST(SeedProgram, LeavesNoClearAdministratorPasswordOnDisk) {
+    // An older version kept the built-in administrator's password in clear.
+    const QByteArray clear = "Zq9-clear-admin-password";
+    SaveSetting(kAppMy, kLocalAdminSection, "password", QString::fromLatin1(clear));
+    SettingsStore::resetInstance();
+    QProcess p;
+    p.start(BuildPath("seed/brelmio-seed"), {});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardOutput()).contains("1 settings removed"));
+    EXPECT_EQ(ModeOf(Home() + kLocalDbFile), 0600);
+    // Neither the settings file nor the local database holds it any more.
+    QStringList files{Home() + kLocalDbFile};
+    for (const QString& f : QDir(TestConfigHome() + "/brelmio").entryList(QDir::Files))
+        files << TestConfigHome() + "/brelmio/" + f;
+    for (const QString& f : files) EXPECT_FALSE(ReadFileBytes(f).contains(clear)) << f.toStdString();
+    EXPECT_FALSE(SettingsStore::instance().contains(kAppMy, kLocalAdminSection, "password"));
+    EXPECT_TRUE(FindLocalUser(*OpenLocal(), kDefaultLocalAdminName, kDefaultLocalAdminPassword).has_value());
 }
 
 }  // namespace

@@ -3,10 +3,14 @@
 #include "platform/database.h"
 #include "shell/local_login.h"
 #include "platform/process_state.h"
+#include "platform/runtime_error.h"
+#include "platform/settings_store.h"
 #include "platform/user_prompts.h"
 #include "test_env.h"
 
 #include <gtest/gtest.h>
+
+#include <QFile>
 
 namespace {
 
@@ -78,6 +82,70 @@ TEST(LocalLoginFailure, NoDatabaseIsReportedAndChangesNothing) {
     ScopedScriptedPrompts prompts;
     EXPECT_EQ(RunLocalLogin("admin", "1", -1), LocalLoginOutcome::Failed);
     EXPECT_EQ(prompts.messages(), QStringList{"数据库路径有误，请重新选择"});
+    EXPECT_EQ(AppState().str_username, "before");
+}
+
+// ---- The automatic login at start-up ----------------------------------------
+
+TEST(AutomaticLocalLogin, FindsTheBuiltInAdministratorByName) {
+    struct Row {
+        int id;
+        const char* name;
+        const char* password;
+        int right;
+    };
+    struct Case {
+        const char* what;
+        const char* setting;  // nullptr: no "username" value (the default name)
+        QList<Row> rows;
+        bool found;
+        const char* name;
+        int id;
+        int right;
+    };
+    const QList<Case> cases{
+        {"seeded administrator", nullptr, {{1, "admin", "1", 2}, {7, "editor", "pw", 0}}, true, "admin", 1, 2},
+        {"password changed in the user list", nullptr, {{1, "admin", "n3w", 2}}, true, "admin", 1, 2},
+        {"id and right come from the row", nullptr, {{5, "admin", "1", 3}}, true, "admin", 5, 3},
+        {"renamed in the setting, letter case ignored", "chief", {{1, "admin", "1", 2}, {8, "Chief", "boss", 3}},
+         true, "Chief", 8, 3},
+        {"two rows of one name: the lowest id", nullptr, {{4, "admin", "a", 1}, {2, "ADMIN", "b", 2}}, true,
+         "ADMIN", 2, 2},
+        {"no row of that name", "ghost", {{1, "admin", "1", 2}}, false, "", 0, 0},
+        {"empty user table", nullptr, {}, false, "", 0, 0},
+        {"quotes are data", "admin' or '1'='1", {{1, "admin", "1", 2}}, false, "", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(ProgramFolder() + kLocalDbFile);
+        auto db = Database::Create(ProgramFolder() + kLocalDbFile);
+        CreateLocalDatabaseSchema(*db);
+        for (const Row& r : c.rows) AddUser(*db, r.id, r.name, r.password, r.right);
+        DeleteSetting(kAppMy, kLocalAdminSection);
+        if (c.setting) SaveSetting(kAppMy, kLocalAdminSection, "username", c.setting);
+        // A clear password an older version kept is never read.
+        SaveSetting(kAppMy, kLocalAdminSection, "password", "1");
+        ProcessState& s = AppState();
+        s.db_local = db;
+        s.str_username = "before";
+        s.str_password = "before";
+        s.n_userid = 99;
+        s.n_userright = 99;
+        ScopedScriptedPrompts prompts;
+        EXPECT_EQ(RunAutomaticLocalLogin(), c.found);
+        EXPECT_TRUE(prompts.asked().isEmpty());
+        EXPECT_EQ(s.str_username, QString::fromUtf8(c.name));
+        EXPECT_TRUE(s.str_password.isEmpty());
+        EXPECT_EQ(s.n_userid, c.id);
+        EXPECT_EQ(s.n_userright, c.right);
+        s.db_local.reset();
+        db->Close();
+    }
+}
+
+TEST(AutomaticLocalLogin, NoDatabaseThrowsAndChangesNothing) {
+    AppState().str_username = "before";
+    EXPECT_THROW(RunAutomaticLocalLogin(), RuntimeError);
     EXPECT_EQ(AppState().str_username, "before");
 }
 

@@ -1,4 +1,5 @@
 #include "localdb/local_schema.h"
+#include "localdb/password_hash.h"
 #include "platform/database.h"
 #include "platform/message_tables.h"
 #include "platform/process_state.h"
@@ -333,9 +334,14 @@ public:
 };
 
 TEST(FrameLoad, RunsEveryStepInOrder) {
-    MakeLocalDatabase(AppFolder());
+    {
+        auto db = MakeLocalDatabase(AppFolder());
+        db->Execute("insert into table_user (userid, username, password, userright) values (1, 'chief', ?, 2)",
+                    {HashPassword("changed in the user list", 10)});
+    }
     SaveSetting(kAppMy, "colorset", "selbackcolor", "255");
     SaveSetting(kAppMy, "localadmin", "username", "chief");
+    SaveSetting(kAppMy, "localadmin", "password", "left by an older version");
     SaveSetting(kAppMain, kVersion, "Version", "3.3.2");
     SaveSetting(kAppMain, kVersion, "UpFile", "T");
     AppState().flag_notifyshown = -1;
@@ -354,8 +360,9 @@ TEST(FrameLoad, RunsEveryStepInOrder) {
     EXPECT_EQ(s.str_message.value(27), "选择模板文件");
     EXPECT_EQ(s.str_label.value(75), "集成性资源(IS)");
     EXPECT_EQ(s.n_selbackcolor, 255u);
+    // The built-in administrator is logged in by name: no password is read.
     EXPECT_EQ(s.str_username, "chief");
-    EXPECT_EQ(s.str_password, LocalAdminPassword());
+    EXPECT_TRUE(s.str_password.isEmpty());
     EXPECT_EQ(s.n_userid, 1);
     EXPECT_EQ(s.n_userright, 2);
     EXPECT_EQ(s.flag_notifyshown, 0);
@@ -386,6 +393,12 @@ TEST(FrameLoad, UnreadableDatabaseLeavesAClearState) {
     EXPECT_TRUE(prompts.messages()[0].contains("3343")) << prompts.messages()[0].toStdString();
     EXPECT_FALSE(AppState().db_local);
     EXPECT_EQ(AppState().frameTag, "1");
+    // Without a user table nobody is logged in.
+    EXPECT_TRUE(AppState().str_username.isEmpty());
+    EXPECT_TRUE(AppState().str_password.isEmpty());
+    EXPECT_EQ(AppState().n_userid, 0);
+    EXPECT_EQ(AppState().n_userright, 0);
+    EXPECT_EQ(AppState().flag_localedit, -1);
     // The steps after the database still ran.
     EXPECT_EQ(GetSetting(kAppMain, kSchedule, "OnTime"), "True");
 }
