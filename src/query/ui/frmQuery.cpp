@@ -1,5 +1,7 @@
 #include "query/ui/frmQuery.h"
 
+#include "query/query_builder.h"
+#include "query/query_dialog_settings.h"
 #include "query/query_strings.h"
 #include "query/query_tree.h"
 #include "query/ui/frmCustomField.h"
@@ -8,6 +10,7 @@
 #include "platform/process_state.h"
 #include "platform/resource_strings.h"
 #include "platform/settings_store.h"
+#include "platform/ui/dialog_guard.h"
 #include "platform/twips.h"
 #include "platform/user_prompts.h"
 
@@ -33,10 +36,7 @@
 
 namespace {
 
-const QString kSearchField = QStringLiteral("searchfield");
-const QString kInstitution = QStringLiteral("institution");
-const QString kAuthorityVariant = QStringLiteral("(含规范)");
-const QString kDefaultFont = QStringLiteral("宋体");
+const QString kChooseCondition = QStringLiteral("请选择查询条件");
 
 // Truncation of the basic rows by search button.
 const QString kTruncations[5] = {QString(), QStringLiteral("1"), QStringLiteral("100"), QStringLiteral("3"),
@@ -56,12 +56,6 @@ std::function<QStringList(const QString&)>& ResultSetSource() {
 frmQuery::SpecialCharPicker& Picker() {
     static frmQuery::SpecialCharPicker picker;
     return picker;
-}
-
-QString RightTrimBlanks(const QString& s) {
-    qsizetype e = s.size();
-    while (e > 0 && s[e - 1] == QLatin1Char(' ')) --e;
-    return s.left(e);
 }
 
 QPushButton* MakeButton(const QString& text, QWidget* parent) {
@@ -280,7 +274,7 @@ void frmQuery::SetupQueryControls() {
     m_limitArea->setWidget(m_limitRows);
     auto* label0 = new QLabel(m_limitRows);
     label0->setGeometry(TwipsToPixels(360), TwipsToPixels(270), TwipsToPixels(1425), TwipsToPixels(375));
-    QFont f0(kDefaultFont);
+    QFont f0(kDefaultQueryFont);
     f0.setPointSizeF(10.5);
     label0->setFont(f0);
     auto* box0 = new QComboBox(m_limitRows);
@@ -306,10 +300,16 @@ QString frmQuery::RowCaption(int row) const {
     return row < 8 ? lblsample1[row]->text() : cbosample2->currentText();
 }
 
-QStringList frmQuery::CellTexts() const {
-    QStringList out;
-    for (QueryValueCell* c : cbosample1) out.append(c->text());
-    return out;
+QList<BasicQueryRow> frmQuery::BasicRows() const {
+    QList<BasicQueryRow> rows;
+    for (int r = 0; r < cbosample1.size(); ++r) rows.append({RowCaption(r), cbosample1[r]->text()});
+    return rows;
+}
+
+void frmQuery::TakeQuery(const BuiltQuery& query) {
+    str_tmpRPNString = query.rpn;
+    str_tmpunicodeRPNStr = query.unicodeRpn;
+    str_tmpString = query.display;
 }
 
 void frmQuery::ApplyCellFont(const QString& family) {
@@ -327,57 +327,31 @@ void frmQuery::Load() {
     flag2 = false;
     scanflag = false;
     n_activerow = -1;
-    try {
-        LoadSettings();
-    } catch (const std::exception& e) {
-        ShowErrorMessage(e);
-    }
+    Guard([this] { LoadSettings(); });
     // From here a step that fails is skipped.
-    try {
-        FillResultSets();
-    } catch (const std::exception&) {
-    }
-    try {
-        FillFonts();
-    } catch (const std::exception&) {
+    for (void (frmQuery::*step)() : {&frmQuery::FillResultSets, &frmQuery::FillFonts}) {
+        try {
+            (this->*step)();
+        } catch (const std::exception&) {
+        }
     }
 }
 
 void frmQuery::LoadSettings() {
-    const QList<SettingPair> points = GetAllSettings(kAppMain, QStringLiteral("Query_Points"));
-    if (points.isEmpty()) {
-        MsgBox(kMsgRegistryEmptyRunGenerator);
-        return;
-    }
-    QStringList captions;
-    for (const SettingPair& p : points)
-        if (!p.second.endsWith(kAuthorityVariant)) captions.append(p.second);
-    captions.sort();  // both lists are sorted
-    cboAddition->addItems(captions);
+    const QueryDialogSettings settings = ReadQueryDialogSettings();
+    if (settings.stop == QueryDialogSettings::Stop::NoAccessPoints) return;
+    cboAddition->addItems(settings.additionPoints);
     cboAddition->setCurrentIndex(-1);
-    cbosample2->addItems(captions);
-    cbosample2->setCurrentIndex(captions.isEmpty() ? -1 : 0);
+    cbosample2->addItems(settings.additionPoints);
+    cbosample2->setCurrentIndex(settings.additionPoints.isEmpty() ? -1 : 0);
+    if (settings.stop == QueryDialogSettings::Stop::NoSearchFields) return;
 
-    const QList<SettingPair> fields = GetAllSettings(kAppMain, kSearchField);
-    if (fields.isEmpty()) {
-        MsgBox(QStringLiteral("注册表错误"));
-        return;
-    }
-    bool allEmpty = true;
-    for (const SettingPair& p : fields)
-        if (!p.second.isEmpty()) allEmpty = false;
-    if (allEmpty) SaveSetting(kAppMain, kSearchField, QStringLiteral("cboCustomKey1"), QStringLiteral("Title"));
-
-    QString queryTitle = GetSetting(kAppMain, kInstitution, QStringLiteral("QueryTitle"));
-    if (queryTitle.isEmpty()) queryTitle = QStringLiteral("题名");
-    QString queryCreator = GetSetting(kAppMain, kInstitution, QStringLiteral("QueryCreator"));
-    if (queryCreator.isEmpty()) queryCreator = QStringLiteral("责任者");
     n_titlerow = -1;
     n_creatorrow = -1;
     bool titleFilled = false, creatorFilled = false;
 
     for (int i = 0; i < 8; ++i) {
-        const QString c = i < fields.size() ? fields[i].second : QString();
+        const QString& c = settings.rowCaptions[i];
         SetRowCaption(i, c);
         QLabel* label = lblsample1[i];
         const int top = TwipsToPixels(kFirstRowTop + i * kRowPitch);
@@ -385,10 +359,10 @@ void frmQuery::LoadSettings() {
         cbosample1[i]->setGeometry(TwipsToPixels(kRowCellLeft), top - TwipsToPixels(60),
                                    fraBasic->width() - TwipsToPixels(kRowCellLeft) - 78, 24);
         const QString trimmed = c.trimmed();
-        auto alternatives = [&](QComboBox* box, const QString& section, const QString& text) {
-            if (!SettingKeyExists(kAppMain, section)) return false;
+        auto alternatives = [&](QComboBox* box, const std::optional<QStringList>& items, const QString& text) {
+            if (!items) return false;
             box->clear();
-            for (const SettingPair& p : GetAllSettings(kAppMain, section)) box->addItem(p.second);
+            box->addItems(*items);
             box->setCurrentIndex(box->findText(text));
             box->setEditText(text);
             label->setText(text);
@@ -396,12 +370,12 @@ void frmQuery::LoadSettings() {
             box->setGeometry(label->x(), top - TwipsToPixels(60), label->width(), 24);
             return true;
         };
-        if (trimmed == u"题名") {
+        if (trimmed == kTitleRowCaption) {
             n_titlerow = i;
-            titleFilled = alternatives(cboTitle, QStringLiteral("titlefield"), queryTitle);
-        } else if (trimmed == u"责任者") {
+            titleFilled = alternatives(cboTitle, settings.titleAlternatives, settings.queryTitle);
+        } else if (trimmed == kCreatorRowCaption) {
             n_creatorrow = i;
-            creatorFilled = alternatives(cboCreator, QStringLiteral("creatorfield"), queryCreator);
+            creatorFilled = alternatives(cboCreator, settings.creatorAlternatives, settings.queryCreator);
             chkCreator->setGeometry(cbosample1[i]->geometry().right() + 8, cboCreator->y(), 64, 24);
         } else {
             label->show();
@@ -425,37 +399,23 @@ void frmQuery::LoadSettings() {
 }
 
 void frmQuery::RestoreBasicRows() {
-    for (const DisplayPart& part : ParseBasicDisplay(str_tmpString)) {
-        int row = -1;
-        bool authorityVariant = false;
-        for (int r = 0; r < 8; ++r) {
-            const QString caption = lblsample1[r]->text();
-            if (caption == part.name) {
-                row = r;
-                break;
-            }
-            if (caption + kAuthorityVariant == part.name) {
-                row = r;
-                authorityVariant = true;
-                break;
-            }
-        }
-        if (row >= 0) {
-            cbosample1[row]->setText(part.term);
-            // The creator row's switch follows the restored access point.
-            if (row == n_creatorrow && chkCreator->isChecked() != authorityVariant) {
-                chkCreator->setChecked(authorityVariant);
-                chkCreator_Click();
-            }
-            if (n_activerow == -1) n_activerow = row;
+    QStringList captions, points;
+    for (int r = 0; r < 8; ++r) captions.append(lblsample1[r]->text());
+    for (int i = 0; i < cbosample2->count(); ++i) points.append(cbosample2->itemText(i));
+    for (const RestoredPart& part : RestoreBasicDisplay(str_tmpString, captions, points)) {
+        if (part.row == 8) {
+            cbosample2->setCurrentIndex(cbosample2->findText(part.accessPoint));
+            cbosample1[8]->setEnabled(true);
+            cbosample1[8]->setText(part.value);
             continue;
         }
-        // Not a basic row: the additional row, when its list offers the access point.
-        const int index = cbosample2->findText(part.name);
-        if (index < 0) continue;
-        cbosample2->setCurrentIndex(index);
-        cbosample1[8]->setEnabled(true);
-        cbosample1[8]->setText(part.term);
+        cbosample1[part.row]->setText(part.value);
+        // The creator row's switch follows the restored access point.
+        if (part.row == n_creatorrow && chkCreator->isChecked() != part.authorityVariant) {
+            chkCreator->setChecked(part.authorityVariant);
+            chkCreator_Click();
+        }
+        if (n_activerow == -1) n_activerow = part.row;
     }
 }
 
@@ -469,8 +429,7 @@ void frmQuery::FillFonts() {
     cbodbfont->clear();
     const QStringList families = QFontDatabase::families();
     cbodbfont->addItems(families);
-    const QString saved = GetSetting(kAppMain, kInstitution, QStringLiteral("QueryFont"));
-    const QString family = !saved.isEmpty() && families.contains(saved) ? saved : kDefaultFont;
+    const QString family = ReadQueryFont(families);
     const int index = cbodbfont->findText(family);
     cbodbfont->setCurrentIndex(index);
     cbodbfont->setEditText(family);
@@ -526,10 +485,6 @@ void frmQuery::Toolbar1_ButtonClick(const QString& key) {
 
 void frmQuery::cbodbfont_Click() { ApplyCellFont(cbodbfont->currentText()); }
 
-void frmQuery::SaveQueryFont() {
-    SaveSetting(kAppMain, kInstitution, QStringLiteral("QueryFont"), cbodbfont->currentText());
-}
-
 void frmQuery::cboTitle_Click() {
     if (n_titlerow >= 0) lblsample1[n_titlerow]->setText(cboTitle->currentText());
 }
@@ -554,43 +509,21 @@ void frmQuery::sstabQuery_Click(int previousTab) {
 
 // ---- Search, cancel, browse -------------------------------------------------------------------
 
-void frmQuery::MergeLimitTerms(bool basicQuery) {
-    const QList<LimitTerm> limits = LimitsInForce();
-    if (limits.isEmpty()) return;
-    const QueryPoints points = QueryPoints::Load();
-    QStringList quoted, unicode;
-    for (const LimitTerm& l : limits) {
-        quoted.append(BuildRowTerm(points, QString(), l.value, l.caption, QString(), true));
-        unicode.append(BuildRowTerm(points, QString(), l.value, l.caption, QStringLiteral("unicode"), false));
-    }
-    str_tmpRPNString = MergeLimitForms(str_tmpRPNString, quoted, basicQuery);
-    str_tmpunicodeRPNStr = MergeLimitForms(str_tmpunicodeRPNStr, unicode, basicQuery);
-}
-
 void frmQuery::cmdqueryok_Click(int index) {
     if (index < 0 || index > 4) return;
-    try {
-        const QString rpnBefore = str_tmpRPNString, unicodeBefore = str_tmpunicodeRPNStr;
-        bool basic = true;
-        QString display;
-        if (sstabQuery->currentIndex() == 1) {
+    Guard([&] {
+        const bool basic = sstabQuery->currentIndex() != 1;
+        BuiltQuery query;
+        if (!basic) {
             if (m_tree->isEmpty()) {
-                MsgBox(QStringLiteral("请选择查询条件"));
+                MsgBox(kChooseCondition);
                 return;
             }
-            const QueryNode* root = m_tree->root();
-            const QString quoted = BuildRpnString(root, QStringLiteral("GBK"));
-            const QString unicode = BuildRpnString(root, QStringLiteral("unicode"));
-            display = BuildQueryDisplay(root);
-            str_tmpRPNString = quoted;
-            str_tmpunicodeRPNStr = unicode;
-            basic = false;
+            query = BuildComplexQuery(m_tree->root(), QueryPoints::Load(), LimitsInForce());
         } else {
-            const QStringList texts = CellTexts();
-            bool any = false;
-            for (const QString& t : texts) any = any || !t.isEmpty();
-            if (!any) {
-                MsgBox(QStringLiteral("请选择查询条件"));
+            const QList<BasicQueryRow> rows = BasicRows();
+            if (!AnyBasicRowFilled(rows)) {
+                MsgBox(kChooseCondition);
                 return;
             }
             const QueryPoints points = QueryPoints::Load();
@@ -598,36 +531,16 @@ void frmQuery::cmdqueryok_Click(int index) {
                 MsgBox(kMsgRegistryEmptyRunGenerator);
                 return;
             }
-            QStringList quoted, unicode, parts;
-            for (int r = 0; r < 9; ++r) {
-                const QString value = RightTrimBlanks(texts[r]);
-                const QString caption = RowCaption(r);
-                quoted.append(BuildRowTerm(points, kTruncations[index], value, caption, QString(), true));
-                unicode.append(BuildRowTerm(points, kTruncations[index], value, caption, QStringLiteral("unicode"), false));
-                parts.append(texts[r].isEmpty() ? QString() : caption + QStringLiteral("=/") + value + QLatin1Char('/'));
-            }
-            display = JoinTermsWithAnd(parts);
-            str_tmpRPNString = JoinRowTerms(quoted);
-            str_tmpunicodeRPNStr = JoinRowTerms(unicode);
+            query = BuildBasicQuery(points, rows, kTruncations[index], LimitsInForce());
         }
-        try {
-            MergeLimitTerms(basic);
-        } catch (...) {
-            str_tmpRPNString = rpnBefore;
-            str_tmpunicodeRPNStr = unicodeBefore;
-            throw;
-        }
-        str_tmpString = display;
+        TakeQuery(query);
         simplesearchflag = basic;
         flag2 = true;
-        SaveQueryFont();
-        if (n_titlerow != -1) SaveSetting(kAppMain, kInstitution, QStringLiteral("QueryTitle"), cboTitle->currentText());
-        if (n_creatorrow != -1)
-            SaveSetting(kAppMain, kInstitution, QStringLiteral("QueryCreator"), cboCreator->currentText());
+        SaveQueryDialogChoices(cbodbfont->currentText(),
+                               n_titlerow != -1 ? std::optional(cboTitle->currentText()) : std::nullopt,
+                               n_creatorrow != -1 ? std::optional(cboCreator->currentText()) : std::nullopt);
         accept();
-    } catch (const std::exception& e) {
-        ShowErrorMessage(e);
-    }
+    });
 }
 
 void frmQuery::cmdQueryCancel_Click() {
@@ -636,59 +549,42 @@ void frmQuery::cmdQueryCancel_Click() {
 }
 
 void frmQuery::cmdscan_Click() {
-    try {
-        const QStringList texts = CellTexts();
-        const int r = FindBrowseRow(texts);
+    Guard([&] {
+        const QList<BasicQueryRow> rows = BasicRows();
+        const int r = FindBrowseRow(rows);
         if (r == 9) return;
-        const QString accessPoint = RowCaption(r);
         const QueryPoints points = QueryPoints::Load();
         if (!points.present()) {
             MsgBox(kMsgRegistryEmptyRunGenerator);
             return;
         }
         // A browse needs the use number: without one nothing changes.
-        const std::optional<QString> use = points.findUse(accessPoint);
-        if (!use) return;
-        QStringList quoted, unicode, parts;
-        for (int i = 0; i < 9; ++i) {
-            const QString caption = RowCaption(i);
-            quoted.append(BuildRowTerm(points, QString(), texts[i], caption, QString(), true));
-            unicode.append(BuildRowTerm(points, QString(), texts[i], caption, QStringLiteral("unicode"), false));
-            parts.append(texts[i].isEmpty() ? QString() : caption + QStringLiteral("=/") + texts[i] + QLatin1Char('/'));
-        }
-        const QString display = JoinTermsWithAnd(parts);
-        str_tmpRPNString = JoinRowTerms(quoted);
-        str_tmpunicodeRPNStr = JoinRowTerms(unicode);
-        str_tmpString = display;
-        scan_pointstr = accessPoint;
-        scan_numstr = *use;
+        const std::optional<BrowseQuery> browse = BuildBrowseQuery(points, rows, r);
+        if (!browse) return;
+        TakeQuery(browse->query);
+        scan_pointstr = browse->accessPoint;
+        scan_numstr = browse->use;
         scanflag = true;
-        SaveQueryFont();
+        SaveQueryDialogChoices(cbodbfont->currentText());
         accept();
-    } catch (const std::exception& e) {
-        ShowErrorMessage(e);
-    }
+    });
 }
 
 // ---- Limits panel ----------------------------------------------------------------------------
 
 void frmQuery::cmdset_Click() {
-    try {
+    Guard([&] {
         const int top = Toolbar1->height() + TwipsToPixels(20);
         Picset->setGeometry(TwipsToPixels(120), top, TwipsToPixels(10540), qMin(TwipsToPixels(5385), height() - top - 4));
         m_limitArea->setGeometry(2, 2, Picset->width() - 4, Picset->height() - 48);
         cmdOK->setGeometry(TwipsToPixels(3660), Picset->height() - 38, TwipsToPixels(1035), TwipsToPixels(405));
         cmdCancel->setGeometry(TwipsToPixels(5040), Picset->height() - 38, TwipsToPixels(1035), TwipsToPixels(405));
 
-        const QString member = GetSetting(kAppMain, kLimitSection, QStringLiteral("member"));
-        if (member.trimmed().isEmpty()) {
-            MsgBox(QStringLiteral("没有限制性检索字段"), vbOKOnly, ProductTitle());
-            return;
-        }
-        const QStringList uses = member.split(QLatin1Char(','));
-        n_limitcount = int(uses.size()) - 1;
+        const QList<LimitField> fields = ReadLimitFields();
+        if (fields.isEmpty()) return;
+        n_limitcount = int(fields.size()) - 1;
         for (int i = 0; i <= n_limitcount; ++i) {
-            const QString u = uses[i].trimmed();
+            const LimitField& field = fields[i];
             if (i == 0) {
                 cbolimit[0]->clear();
             } else {
@@ -705,24 +601,16 @@ void frmQuery::cmdset_Click() {
                 lbllimit.append(label);
                 cbolimit.append(box);
             }
-            const QString caption = u.isEmpty() ? QString() : GetSetting(kAppMain, QStringLiteral("query_points"), u);
-            lbllimit[i]->setText(caption);
-            const QString choices = kLimitSection + QLatin1Char('\\') + u;
-            if (!u.isEmpty() && SettingKeyExists(kAppMain, choices)) {
-                for (const SettingPair& p : GetAllSettings(kAppMain, choices)) cbolimit[i]->addItem(p.second);
-                cbolimit[i]->addItem(QString());
-            }
-            const QString inForce = caption.isEmpty() ? QString() : GetSetting(kAppMain, kLimitInForceSection, caption);
-            cbolimit[i]->setCurrentIndex(cbolimit[i]->findText(inForce));
-            cbolimit[i]->setEditText(inForce);
+            lbllimit[i]->setText(field.caption);
+            if (field.choices) cbolimit[i]->addItems(*field.choices);
+            cbolimit[i]->setCurrentIndex(cbolimit[i]->findText(field.inForce));
+            cbolimit[i]->setEditText(field.inForce);
         }
         m_limitRows->resize(m_limitArea->width() - 20, lbllimit.last()->y() + lbllimit.last()->height() + 8);
         Picset->show();
         Picset->raise();
         cbolimit[0]->setFocus(Qt::OtherFocusReason);
-    } catch (const std::exception& e) {
-        ShowErrorMessage(e);
-    }
+    });
 }
 
 void frmQuery::Picset_cmdOK_Click() {
@@ -741,17 +629,9 @@ void frmQuery::Picset_cmdOK_Click() {
         return true;
     };
     SettingsBatch batch;
-    if (!step([] { DeleteSetting(kAppMain, kLimitInForceSection); })) return;
-    for (int i = 0; i <= n_limitcount && i < cbolimit.size(); ++i) {
-        const bool ok = step([this, i] {
-            const QString t = cbolimit[i]->currentText();
-            const QString caption = lbllimit[i]->text();
-            // A limit field without a caption can be neither stored nor searched.
-            if (t.trimmed().isEmpty() || caption.isEmpty()) return;
-            SaveSetting(kAppMain, kLimitInForceSection, caption, LimitValueOfChoice(t));
-        });
-        if (!ok) return;
-    }
+    if (!step([] { ClearLimitsInForce(); })) return;
+    for (int i = 0; i <= n_limitcount && i < cbolimit.size(); ++i)
+        if (!step([this, i] { SaveLimitInForce(lbllimit[i]->text(), cbolimit[i]->currentText()); })) return;
     step([this] { CloseLimitPanel(); });
 }
 
@@ -826,19 +706,13 @@ bool frmQuery::AddTermOperand(const QString& accessPoint) {
 }
 
 void frmQuery::cmdComplex1_Click(int index) {
-    try {
+    Guard([&] {
         if (index >= 0 && index < cmdComplex1.size()) AddTermOperand(cmdComplex1[index]->text());
-    } catch (const std::exception& e) {
-        ShowErrorMessage(e);
-    }
+    });
 }
 
 void frmQuery::cboAddition_Click() {
-    try {
-        AddTermOperand(cboAddition->currentText());
-    } catch (const std::exception& e) {
-        ShowErrorMessage(e);
-    }
+    Guard([&] { AddTermOperand(cboAddition->currentText()); });
 }
 
 void frmQuery::cboresultset_Click() {

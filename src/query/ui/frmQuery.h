@@ -36,6 +36,8 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QueryNode;
 class QueryTree;
+struct BasicQueryRow;
+struct BuiltQuery;
 class QueryValueCell;
 class frmCustomField;
 
@@ -169,10 +171,11 @@ private:
     void FillFonts();
     void SetRowCaption(int row, const QString& caption);
     QString RowCaption(int row) const;
-    QStringList CellTexts() const;
+    // The nine basic rows as they stand (row 9 with its chosen access point).
+    QList<BasicQueryRow> BasicRows() const;
+    // Takes a built query into the public members.
+    void TakeQuery(const BuiltQuery& query);
     void ApplyCellFont(const QString& family);
-    void SaveQueryFont();
-    void MergeLimitTerms(bool basicQuery);
     bool AddTermOperand(const QString& accessPoint);
     bool RunAttributeDialog();
     void AddOperand(const QString& text, const QString& tag);
