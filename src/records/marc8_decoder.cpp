@@ -342,10 +342,12 @@ private:
 
     // Three bytes of the East Asian set, in G0 (high 0x00) or G1 (0x80).
     void eacc(unsigned char high) {
-        auto ok = [&](qsizetype i) {
-            return i < m_n && m_d[i] >= (high | 0x21) && m_d[i] <= (high | 0x7E);
+        // The second and third bytes may be the blank: the ideographic
+        // space (0x212320) and two punctuation marks of the set have one.
+        auto ok = [&](qsizetype i, unsigned char low) {
+            return i < m_n && m_d[i] >= (high | low) && m_d[i] <= (high | 0x7E);
         };
-        if (!ok(m_p) || !ok(m_p + 1) || !ok(m_p + 2)) {
+        if (!ok(m_p, 0x21) || !ok(m_p + 1, 0x20) || !ok(m_p + 2, 0x20)) {
             put(kReplacement, false);
             ++m_p;
             return;

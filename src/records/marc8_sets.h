@@ -2,10 +2,8 @@
 // The MARC-8 character sets other than ASCII and Extended Latin: Greek
 // symbols, subscripts, superscripts, Basic and Extended Cyrillic, Basic
 // Greek, Basic Hebrew, Basic and Extended Arabic, and the East Asian set
-// (EACC, three bytes a character).  Their tables come from YAZ's MARC-8
-// converter, asked one character at a time: a single-byte set is read whole
-// on first use, an EACC character when it is first met; both are kept per
-// thread.
+// (EACC, three bytes a character).  Lookups in the tables of
+// marc8_set_tables.h.
 #include <QtGlobal>
 
 struct Marc8SetChar {
@@ -21,5 +19,7 @@ bool IsKnownMarc8Set(char finalByte, bool multibyte);
 // The character at 7-bit position `byte` (0x21-0x7E) of a single-byte set.
 Marc8SetChar Marc8SetCharacter(char finalByte, unsigned char byte);
 
-// The EACC character of three 7-bit bytes (each 0x21-0x7E).
+// The EACC character of three 7-bit bytes.  The set's characters have bytes
+// 0x21-0x7E, but for a few of them the table also holds a blank (0x212320,
+// the ideographic space) or other bytes; the table decides.
 Marc8SetChar Marc8EaccCharacter(unsigned char b1, unsigned char b2, unsigned char b3);

@@ -1,11 +1,12 @@
 #pragma once
 // The MARC-8 table of the Extended Latin (ANSEL) set: a trie of byte
 // sequences and the Unicode code points they decode to.  It holds the
-// graphic characters 0xA1-0xC6, the combining marks 0xE0-0xFE, the
-// precomposed letters for a mark (or two marks) followed by a letter, L and l
-// followed by the middle dot, and the single characters of the Greek symbol,
-// subscript and superscript sets written between their escape sequence and
-// the return to ASCII (547 sequences in all).
+// graphic characters 0xA1-0xC8 (0xC7 the sharp s, 0xC8 the euro sign), the
+// combining marks 0xE0-0xFE, the precomposed letters for a mark (or two
+// marks) followed by a letter, L and l followed by the middle dot, and the
+// single characters of the Greek symbol, subscript and superscript sets
+// written between their escape sequence and the return to ASCII (549
+// sequences in all).
 //
 // Layout: the root `trie_marc8` is a directory of 256 slots; slot 0xE2 leads
 // to a second directory, 24 other slots to flat lists; 30 flat lists in all.

@@ -27,8 +27,8 @@ QString Show(const QString& s) {
 TEST(Marc8Table, HasTheShapeAndSizeOfTheExtendedLatinTable) {
     BuildMarc8Trie();
     const Marc8TableShape shape = DescribeMarc8Trie(trie_marc8.get());
-    EXPECT_EQ(shape.sequences, 547);
-    EXPECT_EQ(shape.rootCodePoints, 63);
+    EXPECT_EQ(shape.sequences, 549);
+    EXPECT_EQ(shape.rootCodePoints, 65);
     EXPECT_EQ(shape.rootFlatNodes, 24);
     EXPECT_EQ(shape.secondDirCodePoints, 42);
     EXPECT_EQ(shape.secondDirFlatNodes, 6);
@@ -51,7 +51,8 @@ TEST(Marc8Table, LookupFindsTheLongestSequence) {
         int length;
     } cases[] = {
         {"e2e44f", 0x1E4C, 3}, {"e2e441", 0x0301, 1}, {"e875", 0x00FC, 2}, {"e8", 0x0308, 1},
-        {"4ca8", 0x013F, 2},   {"4c41", 0, 0},        {"c7", 0, 0},        {"1b67611b73", 0x03B1, 5},
+        {"4ca8", 0x013F, 2},   {"4c41", 0, 0},        {"c9", 0, 0},        {"1b67611b73", 0x03B1, 5},
+        {"c7", 0x00DF, 1},     {"c8", 0x20AC, 1},     {"c765", 0x00DF, 1},
         {"1b62311b73", 0x2081, 5}, {"1b6231321b73", 0, 0}, {"e2a2", 0x01FE, 2}, {"ed6e", 0x0315, 1},
     };
     for (const auto& c : cases) {
@@ -73,7 +74,9 @@ TEST(Marc8Decoder, DecodesTheExtendedLatinTable) {
     } cases[] = {
         {"", QString()},
         {"4142", QStringLiteral("AB")},
-        {"c7", Codes({0x00C7})},             // no entry: passes through
+        {"c9", Codes({0x00C9})},             // no entry: passes through
+        {"c7", Codes({0x00DF})},             // sharp s
+        {"c8", Codes({0x20AC})},             // euro sign
         {"e875", Codes({0x00FC})},
         {"e2e44f", Codes({0x1E4C})},         // two marks and a letter, as the table has it
         {"e2e44f41", Codes({0x1E4C, 'A'})},
@@ -199,7 +202,7 @@ TEST(Marc8Decoder, AgreesWithIndependentDecoders) {
     }
 }
 
-// The table's own escape entries and the set tables read from YAZ agree.
+// The table's own escape entries and the generated set tables agree.
 TEST(Marc8Sets, AgreeWithTheTablesEscapeEntries) {
     const yaz_trie* root = Marc8Trie();
     const yaz_trie* esc = root->trie_coldir->Item(0x1B + 1).dir_ptr.get();
@@ -215,7 +218,7 @@ TEST(Marc8Sets, AgreeWithTheTablesEscapeEntries) {
     }
     EXPECT_EQ(checked, 31);
     EXPECT_EQ(Marc8EaccCharacter(0x21, 0x30, 0x64).code, char32_t(0x4EBA));
-    EXPECT_EQ(Marc8EaccCharacter(0x21, 0x20, 0x64).code, char32_t(0));  // out of range
+    EXPECT_EQ(Marc8EaccCharacter(0x21, 0x20, 0x64).code, char32_t(0));  // not in the set
     EXPECT_TRUE(Marc8SetCharacter('2', 0x40).combining);                // a Hebrew point
 }
 
