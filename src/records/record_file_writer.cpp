@@ -1,13 +1,9 @@
 #include "records/record_file_writer.h"
 
 #include "records/charsets.h"
-#include "records/holdings_filter.h"
 #include "records/iso2709_writer.h"
 #include "platform/error_reporter.h"
-#include "platform/process_state.h"
-#include "platform/rule_tree.h"
 #include "platform/runtime_error.h"
-#include "platform/settings_store.h"
 #include "platform/user_prompts.h"
 
 #include <QDir>
@@ -19,22 +15,11 @@ namespace {
 
 const QByteArray kUtf16Mark("\xFF\xFE", 2);
 
-QString Caption(const QString& marctype, int language, const QString& tag) {
-    const QString section = QStringLiteral("configuration\\") + marctype + QLatin1Char('\\') + tag;
-    if (language == 3) {
-        if (GetRuleValue(marctype, tag, QStringLiteral("Rusupdate")) != QLatin1String("True") &&
-            GetRuleValue(marctype, tag, QStringLiteral("Rusdefine")) != QLatin1String("True"))
-            return {};
-        return GetSetting(kAppMy, section, QStringLiteral("cncaption"));
-    }
-    return GetSetting(kAppMy, section, QStringLiteral("caption"));
-}
-
-QString TextLines(const colfield& copy, const QString& marctype, int language) {
+QString TextLines(const colfield& copy, const RecordFileSettings& settings) {
     QString text;
     for (int i = 1; i <= copy.count(); ++i) {
         const field& f = copy.Item(i);
-        const QString caption = Caption(marctype, language, f.id);
+        const QString caption = settings.caption ? settings.caption(f.id) : QString();
         text += caption + QLatin1Char('\t');
         if (caption.size() <= 5) text += QLatin1Char('\t');
         text += f.id + QLatin1Char('\t') + f.indicator + QLatin1Char('\t') + f.content;
@@ -92,8 +77,8 @@ QString RecordFileCharset(const QString& path) {
     }
 }
 
-QByteArray BuildRecordFileBytes(const colfield& record, const QString& marctype, int language,
-                                const QString& path, bool asText, bool* ok) {
+QByteArray BuildRecordFileBytes(const colfield& record, const QString& marctype, const QString& path, bool asText,
+                                const RecordFileSettings& settings, bool* ok) {
     *ok = false;
     const QString charset = RecordFileCharset(path);
 
@@ -105,7 +90,7 @@ QByteArray BuildRecordFileBytes(const colfield& record, const QString& marctype,
         const field& f = record.Item(i);
         copy.append(f.id, f.indicator, f.content, marctype, QStringLiteral("nothing"));
     }
-    RemoveForeign920Fields(copy, marctype);
+    RemoveForeign920Fields(copy, marctype, settings.holdings);
 
     // A USMARC record written in Unicode or GBK is marked so (leader/09 "a").
     if (marctype == QLatin1String("usmarc") && copy.count() > 0 && !charset.isEmpty()) {
@@ -119,7 +104,7 @@ QByteArray BuildRecordFileBytes(const colfield& record, const QString& marctype,
         return bytes;
     }
 
-    const QString text = TextLines(copy, marctype, language);
+    const QString text = TextLines(copy, settings);
     QByteArray bytes;
     if (charset == QLatin1String("ucs-2")) {
         bytes.resize(text.size() * 2);
@@ -144,17 +129,16 @@ QByteArray BuildRecordFileBytes(const colfield& record, const QString& marctype,
     return bytes;
 }
 
-bool WriteRecordFile(const colfield& record, const QString& marctype, int language, const QString& path,
-                     int append, bool asText) {
+bool WriteRecordFile(const colfield& record, const QString& marctype, const QString& path, int append, bool asText,
+                     const RecordFileSettings& settings) {
     try {
         bool ok = false;
-        const QByteArray bytes = BuildRecordFileBytes(record, marctype, language, path, asText, &ok);
+        const QByteArray bytes = BuildRecordFileBytes(record, marctype, path, asText, settings, &ok);
         if (!ok) return false;
         const bool utf16 = RecordFileCharset(path) == QLatin1String("ucs-2");
         if (append == 0) ReplaceFile(path, utf16 ? kUtf16Mark : QByteArray(), bytes);
         else AppendToFile(path, utf16, bytes);
         MsgBox(QStringLiteral("保存到") + path, vbOKOnly, ProductTitle());
-        SaveSetting(AppState().str_appname, QStringLiteral("lastfile"), QStringLiteral("lastfile1"), path);
         return true;
     } catch (const std::exception& e) {
         ShowErrorMessage(e);
