@@ -37,7 +37,9 @@ QString TextLines(const colfield& copy, const RecordFileSettings& settings) {
 void ReplaceFile(const QString& path, const QByteArray& head, const QByteArray& bytes) {
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly)) ThrowFileError(path, out.errorString());
-    if (out.write(head) != head.size() || out.write(bytes) != bytes.size()) {
+    // The file is buffered: a write that fails while the buffer is flushed
+    // is seen only by flush() (commit() would rename the cut file into place).
+    if (out.write(head) != head.size() || out.write(bytes) != bytes.size() || !out.flush()) {
         const QString why = out.errorString();
         out.cancelWriting();
         ThrowFileError(path, why);
@@ -47,7 +49,10 @@ void ReplaceFile(const QString& path, const QByteArray& head, const QByteArray& 
 
 void AppendToFile(const QString& path, bool utf16, const QByteArray& bytes) {
     QFile out(path);
-    if (!out.open(QIODevice::ReadWrite | QIODevice::Append)) ThrowFileError(path, out.errorString());
+    // Unbuffered: a failed write is seen at once, and cutting the file back
+    // has no buffer left to flush first.
+    if (!out.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered))
+        ThrowFileError(path, out.errorString());
     const qint64 oldEnd = out.size();
     const QByteArray head = utf16 && oldEnd == 0 ? kUtf16Mark : QByteArray();
     const bool written = out.write(head) == head.size() && out.write(bytes) == bytes.size() && out.flush();

@@ -173,8 +173,10 @@ TEST(RecordFile, WriteThatFailsHalfWayKeepsTheOldFile) {
     rlimit small = old;
     small.rlim_cur = 200;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool replaced = SaveRecordFile(big, "usmarc", 1, Path("old.usf"), 0, false);
-    const bool appended = SaveRecordFile(big, "usmarc", 1, Path("old.usf"), -1, false);
+    // The writer itself, which reads no settings (a settings store could fail
+    // under the limit first): the file is what fails.
+    const bool replaced = WriteRecordFile(big, "usmarc", Path("old.usf"), 0, false, RecordFileSettings{});
+    const bool appended = WriteRecordFile(big, "usmarc", Path("old.usf"), -1, false, RecordFileSettings{});
     setrlimit(RLIMIT_FSIZE, &old);
     EXPECT_FALSE(replaced);
     EXPECT_FALSE(appended);
