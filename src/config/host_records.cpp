@@ -3,6 +3,7 @@
 #include "config/setting_values.h"
 #include "platform/resource_strings.h"
 #include "platform/settings_store.h"
+#include "platform/text_helpers.h"
 #include "platform/user_prompts.h"
 
 namespace {
@@ -56,9 +57,7 @@ QStringList HostDatabases(const QString& host) {
 }
 
 bool IsPortDigits(const QString& text) {
-    if (text.isEmpty()) return false;
-    for (QChar c : text)
-        if (c.unicode() < '0' || c.unicode() > '9') return false;
+    if (!IsAsciiDigits(text)) return false;
     // Leading zeros are allowed ("08080"); the value must be a TCP port.
     int i = 0;
     while (i < text.size() - 1 && text[i] == QLatin1Char('0')) ++i;

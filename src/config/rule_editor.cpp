@@ -5,6 +5,7 @@
 #include "platform/resource_strings.h"
 #include "platform/rule_tree.h"
 #include "platform/settings_store.h"
+#include "platform/text_helpers.h"
 #include "platform/user_prompts.h"
 
 namespace {
@@ -52,12 +53,7 @@ QList<RowDef> RowDefs(const QString& format, RuleNodeKind kind) {
 
 bool LowerIsTrue(const QString& v) { return v.toLower() == QLatin1String("true"); }
 
-bool IsThreeDigits(const QString& s) {
-    if (s.size() != 3) return false;
-    for (QChar c : s)
-        if (c.unicode() < '0' || c.unicode() > '9') return false;
-    return true;
-}
+bool IsThreeDigits(const QString& s) { return s.size() == 3 && IsAsciiDigits(s); }
 
 QString FieldMemberSection(const QString& format) {
     return QStringLiteral("configuration\\") + format + QStringLiteral("\\member");

@@ -1,6 +1,7 @@
 #include "platform/hex_digit.h"
 
 #include "platform/runtime_error.h"
+#include "platform/text_helpers.h"
 
 namespace {
 constexpr int kOverflow = 6;
@@ -9,7 +10,7 @@ constexpr int kOverflow = 6;
 int HexDigitValue(QChar digit) {
     const char16_t c = digit.unicode();
     if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-    if (c >= u'0' && c <= u'9') return c - u'0';
+    if (IsAsciiDigit(c)) return c - u'0';
     throw RuntimeError(ErrNo::TypeMismatch, QStringLiteral("类型不匹配"));
 }
 
@@ -27,7 +28,7 @@ int HexDigitValue(const QString& digit) {
     long long value = 0;
     for (; i < t.size(); ++i) {
         const char16_t c = t[i].unicode();
-        if (c < u'0' || c > u'9') throw RuntimeError(ErrNo::TypeMismatch, QStringLiteral("类型不匹配"));
+        if (!IsAsciiDigit(c)) throw RuntimeError(ErrNo::TypeMismatch, QStringLiteral("类型不匹配"));
         value = value * 10 + (c - u'0');
         if (value > 32768) throw RuntimeError(kOverflow, QStringLiteral("溢出"));
     }

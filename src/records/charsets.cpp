@@ -2,16 +2,13 @@
 
 #include "records/code_pages.h"
 #include "records/marc8_decoder.h"
+#include "platform/ascii_widen.h"
 #include "platform/runtime_error.h"
+#include "platform/text_helpers.h"
 
 #include <QStringDecoder>
 
-#include <bit>
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -24,12 +21,9 @@ bool IsGbkName(const QString& name) {
 // A locale id written as a decimal number (blanks around it allowed).
 bool ParseLocaleId(const QString& name, int& value) {
     const QString t = name.trimmed();
-    if (t.isEmpty() || t.size() > 9) return false;
+    if (t.size() > 9 || !IsAsciiDigits(t)) return false;
     int v = 0;
-    for (QChar c : t) {
-        if (c < u'0' || c > u'9') return false;
-        v = v * 10 + (c.unicode() - u'0');
-    }
+    for (QChar c : t) v = v * 10 + (c.unicode() - u'0');
     value = v;
     return true;
 }
@@ -64,29 +58,13 @@ qsizetype DecodePlainUtf8(const unsigned char* in, qsizetype n, char16_t*& out) 
     qsizetype i = 0;
     char16_t* o = out;
     while (i < n) {
-#if defined(__SSE2__)
-        // Sixteen bytes at a time while they are ASCII; of a block that is
-        // not, the ASCII bytes before the first other one.  The block is
-        // written whole (`out` has a unit for every byte still to come) and
-        // only its ASCII part counts.
-        if (i + 16 <= n) {
-            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-            const __m128i zero = _mm_setzero_si128();
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(chunk, zero));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(chunk, zero));
-            const unsigned high = unsigned(_mm_movemask_epi8(chunk));
-            const int ascii = high ? std::countr_zero(high) : 16;
-            i += ascii;
-            o += ascii;
-            if (ascii == 16) continue;
-        }
-#endif
+        // The ASCII run from here in one go (`out` has a unit for every
+        // byte still to come, as WidenAsciiPrefix needs).
+        const qsizetype ascii = WidenAsciiPrefix(in + i, n - i, o);
+        i += ascii;
+        o += ascii;
+        if (i >= n) break;
         const unsigned c = in[i];
-        if (c < 0x80) {
-            *o++ = char16_t(c);
-            ++i;
-            continue;
-        }
         auto tail = [&](qsizetype k) { return i + k < n && (in[i + k] & 0xC0) == 0x80; };
         if (c >= 0xC2 && c < 0xE0) {
             if (!tail(1)) break;

@@ -1,10 +1,10 @@
 #include "records/holdings_filter.h"
 
-#include "platform/settings_store.h"
+#include "records/iso2709_announce.h"
 
-void RemoveForeign920Fields(colfield& record, const QString& /*recordType*/) {
-    if (GetSetting(kAppMy, QStringLiteral("treat920"), QStringLiteral("del920")) != QLatin1String("True")) return;
-    const QString own = GetSetting(kAppMain, QStringLiteral("institution"), QStringLiteral("name"));
+void RemoveForeign920Fields(colfield& record, const QString& /*recordType*/, const HoldingsFilter& filter) {
+    if (!filter.removeForeign) return;
+    const QString& own = filter.ownLibrary;
     // Every 920 is judged on its own, wherever it stands among the others.
     for (int i = record.count(); i >= 1; --i) {
         const field& f = record.Item(i);
@@ -24,18 +24,20 @@ void RemoveForeign920Fields(colfield& record, const QString& /*recordType*/) {
 }
 
 QByteArray ConvertRecordCharset(const QString& recordType, const QString& sourceCharset,
-                                const QString& targetCharset, const QByteArray& data, ConvertRecordResult* result) {
+                                const QString& targetCharset, const QByteArray& data, const HoldingsFilter& filter,
+                                ConvertRecordResult* result) {
     ConvertRecordResult local;
     ConvertRecordResult& r = result ? *result : local;
     r = ConvertRecordResult{};
-    colfield record = ParseIso2709Record(sourceCharset, recordType, -1, -1, data, &r.read);
+    colfield record = ParseIso2709Record(sourceCharset, recordType, -1, data, &r.read);
+    AnnounceIso2709Result(r.read);
     if (record.count() == 0) {
-        // The reader has announced the fault; there is nothing to write.
+        // The fault has been announced; there is nothing to write.
         r.ok = false;
         r.errorText = r.read.errorText.isEmpty() ? QStringLiteral("记录中没有字段") : r.read.errorText;
         return {};
     }
-    RemoveForeign920Fields(record, recordType);
+    RemoveForeign920Fields(record, recordType, filter);
     if (recordType == QLatin1String("usmarc")) {
         field& first = record.Item(1);
         const QString& c = first.content;

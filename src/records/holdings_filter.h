@@ -3,10 +3,9 @@
 //
 // Records of the union catalogue carry one holdings field 920 per library,
 // with the library's six-character code in subfield a.  While the holdings
-// switch is off (setting "del920" of section "treat920" exactly "True"), the
-// holdings of other libraries are removed before a record is shown, saved or
-// exported; the field of the own library (setting "name" of section
-// "institution") stays.
+// filter is on, the holdings of other libraries are removed before a record
+// is shown, saved or exported; the field of the own library stays.  The
+// filter comes from the caller, which reads it from the user's settings.
 #include "records/iso2709_reader.h"
 #include "records/iso2709_writer.h"
 #include "records/record_model.h"
@@ -14,10 +13,15 @@
 #include <QByteArray>
 #include <QString>
 
+struct HoldingsFilter {
+    bool removeForeign = false;  // on: foreign holdings go
+    QString ownLibrary;          // the own library's code (may be empty)
+};
+
 // Removes, in place, every 920 whose first subfield a has exactly six
 // characters and differs from the own library code (letter case counts).
 // Does nothing unless the filter is on.
-void RemoveForeign920Fields(colfield& record, const QString& recordType);
+void RemoveForeign920Fields(colfield& record, const QString& recordType, const HoldingsFilter& filter);
 
 struct ConvertRecordResult {
     bool ok = true;
@@ -26,12 +30,13 @@ struct ConvertRecordResult {
     QString errorText;         // why the conversion failed
 };
 
-// Re-encodes one ISO 2709 record: reads `data` in `sourceCharset` (faults are
-// announced), removes foreign holdings, marks a USMARC record as Unicode
-// (leader/09 "a") for the targets "unicode", "utf-8", "ucs-2" and "GBK", and
-// writes it in `targetCharset` (failures are announced).  A record of which
-// nothing could be read gives an empty result (and ok false) instead of a
-// record without a leader.
+// Re-encodes one ISO 2709 record: reads `data` in `sourceCharset` (what the
+// read found is announced with AnnounceIso2709Result), removes foreign
+// holdings as `filter` says, marks a USMARC record as Unicode (leader/09
+// "a") for the targets "unicode", "utf-8", "ucs-2" and "GBK", and writes it
+// in `targetCharset` (failures are announced).  A record of which nothing
+// could be read gives an empty result (and ok false) instead of a record
+// without a leader.
 QByteArray ConvertRecordCharset(const QString& recordType, const QString& sourceCharset,
-                                const QString& targetCharset, const QByteArray& data,
+                                const QString& targetCharset, const QByteArray& data, const HoldingsFilter& filter,
                                 ConvertRecordResult* result = nullptr);

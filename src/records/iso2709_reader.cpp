@@ -1,18 +1,14 @@
 #include "records/iso2709_reader.h"
 
 #include "records/charsets.h"
-#include "platform/error_reporter.h"
+#include "platform/ascii_widen.h"
 #include "platform/runtime_error.h"
-#include "platform/user_prompts.h"
+#include "platform/text_helpers.h"
 
 #include <QVarLengthArray>
 
 #include <algorithm>
 #include <vector>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -90,12 +86,7 @@ QString IndicatorText(QStringView text) {
     return text.left(2).toString();
 }
 
-bool IsTag(QStringView tag) {
-    if (tag.size() != 3) return false;
-    for (QChar c : tag)
-        if (c < u'0' || c > u'9') return false;
-    return true;
-}
+bool IsTag(QStringView tag) { return tag.size() == 3 && IsAsciiDigits(tag); }
 
 // Up to a few hundred characters of the leader or directory, decoded.  When
 // the bytes are plain ASCII in a character set that keeps ASCII as it is (the
@@ -111,19 +102,8 @@ public:
         if (plain) {
             m_buffer.resize(units);
             char16_t* out = m_buffer.data();
-            qsizetype i = 0;
-#if defined(__SSE2__)
-            if (b == 1) {
-                // Sixteen bytes a step: all ASCII, then widened.
-                for (; i + 16 <= units; i += 16) {
-                    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-                    if (_mm_movemask_epi8(chunk)) break;
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(chunk, _mm_setzero_si128()));
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8),
-                                     _mm_unpackhi_epi8(chunk, _mm_setzero_si128()));
-                }
-            }
-#endif
+            // One byte a unit: the ASCII run at the start in one go.
+            qsizetype i = b == 1 ? WidenAsciiPrefix(p, units, out) : 0;
             for (; plain && i < units; ++i) {
                 plain = p[i * b] < 0x80 && (b == 1 || p[i * b + 1] == 0);
                 out[i] = char16_t(p[i * b]);
@@ -203,6 +183,8 @@ public:
         thread_local std::vector<char16_t> buffer;
         thread_local QString text;
         const bool direct = fields.decodesIntoBuffer();
+        const qint64 textLimit = qint64(kIso2709ExpansionLimit) * size;
+        qint64 textUnits = 0;
         for (qint64 i = 0; i < entries; ++i) {
             const QStringView entry = directory.mid(i * 12, 12);
             if (entry.size() < 12) break;
@@ -251,6 +233,17 @@ public:
                 if (data.endsWith(kRecordTerminator)) data.chop(1);
                 if (data.endsWith(kFieldTerminator)) data.chop(1);
             }
+            // Directory entries may point many times at the same bytes: a
+            // record's text may grow to a few times its size, no further.
+            textUnits += data.size();
+            if (textUnits > textLimit) {
+                m_result.unreadFields = int(entries - i);
+                damaged(QStringLiteral("字段内容超过记录长度的 %1 倍，自字段 %2 起的 %3 个目次项未读")
+                            .arg(kIso2709ExpansionLimit)
+                            .arg(tag)
+                            .arg(entries - i));
+                break;
+            }
             const QString tagText = TagText(tag);
             const bool control = (usmarc && tag[0] == u'0' && tag[1] == u'0') || data.size() < 3 || data[2] != kDelimiter;
             if (control) {
@@ -292,47 +285,36 @@ void SetRecordFormat(colfield& record, const QString& recordType, int subseparat
     record.constraintflag = constraintflag;
 }
 
-colfield ParseIso2709Record(const QString& charset, const QString& recordType, int constraintflag, int showErrors,
+colfield ParseIso2709Record(const QString& charset, const QString& recordType, int constraintflag,
                             const QByteArray& bytes, Iso2709ReadResult* result) {
     Iso2709ReadResult local;
     Iso2709ReadResult& r = result ? *result : local;
     r = Iso2709ReadResult{};
     colfield record;
     Reader reader(charset, recordType, constraintflag, bytes, r);
-    int number = 0;
-    QString text;
-    bool failed = true;
     try {
         reader.read(record);
-        failed = false;
+        return record;
     } catch (const ReadFault& f) {
-        number = f.number;
-        text = f.text;
+        r.errorNumber = f.number;
+        r.errorText = f.text;
     } catch (const RuntimeError& e) {
-        number = e.number();
-        text = e.description();
+        r.errorNumber = e.number();
+        r.errorText = e.description();
     } catch (const std::exception& e) {
-        number = ErrNo::OutOfMemory;
-        text = QString::fromLocal8Bit(e.what());
+        r.errorNumber = ErrNo::OutOfMemory;
+        r.errorText = QString::fromLocal8Bit(e.what());
     }
-    // Directory tags that are not numbers: their fields were skipped.  One
-    // notice names them all, shown whether or not errors are to be shown.
-    if (!r.illegalTags.isEmpty()) {
-        QStringList shown = r.illegalTags.mid(0, 20);
-        if (r.illegalTags.size() > shown.size()) shown << QStringLiteral("…");
-        MsgBox(QStringLiteral("该记录存在非法字段，相应字段号为") + shown.join(QStringLiteral("、")) +
-                   QStringLiteral(",系统将丢失该字段的信息"),
-               vbOKOnly, ProductTitle());
-    }
-    if (!failed) return record;
     r.status = Iso2709ReadResult::Failed;
-    r.errorNumber = number;
-    r.errorText = text;
-    if (showErrors) {
-        MsgBox(QStringLiteral("marc记录出错"), vbOKOnly, ProductTitle());
-        ShowErrorMessage(number, QString(), text);
-    }
     return record;
+}
+
+QString Iso2709IllegalTagsNotice(const Iso2709ReadResult& result) {
+    if (result.illegalTags.isEmpty()) return {};
+    QStringList shown = result.illegalTags.mid(0, 20);
+    if (result.illegalTags.size() > shown.size()) shown << QStringLiteral("…");
+    return QStringLiteral("该记录存在非法字段，相应字段号为") + shown.join(QStringLiteral("、")) +
+           QStringLiteral(",系统将丢失该字段的信息");
 }
 
 qsizetype Iso2709RecordSize(const char* data, qsizetype size, int unitWidth, bool atEnd) {

@@ -21,8 +21,13 @@
 #include <QString>
 #include <QStringList>
 
-// How a read went.  A caller that asked for no messages tells a damaged
-// record from a good one by `status`.
+// A record's fields may hold at most this many times the record's bytes in
+// characters: directory entries that point at the same bytes again and again
+// cannot make one record cost more than that.
+constexpr int kIso2709ExpansionLimit = 4;
+
+// How a read went.  The reader shows nothing: a caller that must tell the
+// user calls AnnounceIso2709Result (records/iso2709_announce.h) with it.
 struct Iso2709ReadResult {
     enum Status {
         Ok,        // every field read whole
@@ -35,18 +40,23 @@ struct Iso2709ReadResult {
     QStringList illegalTags;   // directory tags that are not three digits (skipped)
     int skippedFields = 0;     // fields starting outside the data (skipped)
     int cutFields = 0;         // fields running past the data (kept as far as they go)
+    int unreadFields = 0;      // directory entries left once the fields reached the expansion limit
     QString charset;           // the character set the fields were decoded in
     bool ok() const { return status == Ok; }
 };
 
 // Reads one record.  `charset` names the character set of the bytes,
 // `recordType` is "usmarc", "cnmarc" or another type text, `constraintflag` is
-// copied into the record.  With `showErrors` set (-1), a fault is announced
-// with the message box "marc记录出错" and then the shared error reporter; a
-// directory tag that is not a number is announced in every case (its field is
-// skipped and reading goes on).  Never throws.
-colfield ParseIso2709Record(const QString& charset, const QString& recordType, int constraintflag, int showErrors,
+// copied into the record.  A directory tag that is not a number skips its
+// field and reading goes on; the fields stop where their text would pass
+// kIso2709ExpansionLimit times the record's bytes (Damaged).  Never throws and
+// never asks or tells the user anything.
+colfield ParseIso2709Record(const QString& charset, const QString& recordType, int constraintflag,
                             const QByteArray& bytes, Iso2709ReadResult* result = nullptr);
+
+// The notice that names the illegal tags of a read ("该记录存在非法字段，
+// 相应字段号为…"; the first 20), or empty when there were none.
+QString Iso2709IllegalTagsNotice(const Iso2709ReadResult& result);
 
 // Assigns marctype, subseparator, submarclen and constraintflag, in that order.
 void SetRecordFormat(colfield& record, const QString& recordType, int subseparator, int submarclen,

@@ -3,6 +3,7 @@
 #include "records/charsets.h"
 #include "platform/error_reporter.h"
 #include "platform/runtime_error.h"
+#include "platform/text_helpers.h"
 #include "platform/user_prompts.h"
 
 namespace {
@@ -19,12 +20,7 @@ struct WriteFault {
     QString tag;
 };
 
-bool IsTag(const QString& tag) {
-    if (tag.size() != 3) return false;
-    for (QChar c : tag)
-        if (c < u'0' || c > u'9') return false;
-    return true;
-}
+bool IsTag(const QString& tag) { return tag.size() == 3 && IsAsciiDigits(tag); }
 
 bool IsEmbedded(const QString& type, const QString& tag) {
     return type == QLatin1String("cnmarc") && (tag == QLatin1String("604") || tag.startsWith(u'4'));

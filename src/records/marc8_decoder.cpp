@@ -2,6 +2,7 @@
 
 #include "records/marc8_sets.h"
 #include "records/marc8_table.h"
+#include "platform/ascii_widen.h"
 
 #include <QChar>
 #include <QVarLengthArray>
@@ -137,7 +138,7 @@ public:
                 const qsizetype q = asciiRunEnd(m_p + 1);
                 const qsizetype old = m_buf.size();
                 m_buf.resize(old + (q - m_p));
-                Widen(m_d + m_p, q - m_p, m_buf.data() + old);
+                WidenAsciiPrefix(m_d + m_p, q - m_p, m_buf.data() + old);  // all of it: the run is ASCII
                 m_nonStarters = 0;
                 m_p = q;
                 continue;
@@ -213,25 +214,6 @@ private:
             }
             return q;
         }
-    }
-
-    // Bytes to units, sixteen and eight at a time where SSE2 is there.
-    static void Widen(const unsigned char* from, qsizetype n, char16_t* to) {
-        qsizetype i = 0;
-#if defined(__SSE2__)
-        const __m128i zero = _mm_setzero_si128();
-        for (; i + 16 <= n; i += 16) {
-            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_unpacklo_epi8(chunk, zero));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i + 8), _mm_unpackhi_epi8(chunk, zero));
-        }
-        if (i + 8 <= n) {
-            const __m128i chunk = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + i));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_unpacklo_epi8(chunk, zero));
-            i += 8;
-        }
-#endif
-        for (; i < n; ++i) to[i] = from[i];
     }
 
     // Whether the ASCII byte at p stands for itself in a run: L and l begin L

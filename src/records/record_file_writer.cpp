@@ -1,13 +1,9 @@
 #include "records/record_file_writer.h"
 
 #include "records/charsets.h"
-#include "records/holdings_filter.h"
 #include "records/iso2709_writer.h"
 #include "platform/error_reporter.h"
-#include "platform/process_state.h"
-#include "platform/rule_tree.h"
 #include "platform/runtime_error.h"
-#include "platform/settings_store.h"
 #include "platform/user_prompts.h"
 
 #include <QDir>
@@ -19,22 +15,11 @@ namespace {
 
 const QByteArray kUtf16Mark("\xFF\xFE", 2);
 
-QString Caption(const QString& marctype, int language, const QString& tag) {
-    const QString section = QStringLiteral("configuration\\") + marctype + QLatin1Char('\\') + tag;
-    if (language == 3) {
-        if (GetRuleValue(marctype, tag, QStringLiteral("Rusupdate")) != QLatin1String("True") &&
-            GetRuleValue(marctype, tag, QStringLiteral("Rusdefine")) != QLatin1String("True"))
-            return {};
-        return GetSetting(kAppMy, section, QStringLiteral("cncaption"));
-    }
-    return GetSetting(kAppMy, section, QStringLiteral("caption"));
-}
-
-QString TextLines(const colfield& copy, const QString& marctype, int language) {
+QString TextLines(const colfield& copy, const RecordFileSettings& settings) {
     QString text;
     for (int i = 1; i <= copy.count(); ++i) {
         const field& f = copy.Item(i);
-        const QString caption = Caption(marctype, language, f.id);
+        const QString caption = settings.caption ? settings.caption(f.id) : QString();
         text += caption + QLatin1Char('\t');
         if (caption.size() <= 5) text += QLatin1Char('\t');
         text += f.id + QLatin1Char('\t') + f.indicator + QLatin1Char('\t') + f.content;
@@ -52,7 +37,9 @@ QString TextLines(const colfield& copy, const QString& marctype, int language) {
 void ReplaceFile(const QString& path, const QByteArray& head, const QByteArray& bytes) {
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly)) ThrowFileError(path, out.errorString());
-    if (out.write(head) != head.size() || out.write(bytes) != bytes.size()) {
+    // The file is buffered: a write that fails while the buffer is flushed
+    // is seen only by flush() (commit() would rename the cut file into place).
+    if (out.write(head) != head.size() || out.write(bytes) != bytes.size() || !out.flush()) {
         const QString why = out.errorString();
         out.cancelWriting();
         ThrowFileError(path, why);
@@ -62,7 +49,10 @@ void ReplaceFile(const QString& path, const QByteArray& head, const QByteArray& 
 
 void AppendToFile(const QString& path, bool utf16, const QByteArray& bytes) {
     QFile out(path);
-    if (!out.open(QIODevice::ReadWrite | QIODevice::Append)) ThrowFileError(path, out.errorString());
+    // Unbuffered: a failed write is seen at once, and cutting the file back
+    // has no buffer left to flush first.
+    if (!out.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered))
+        ThrowFileError(path, out.errorString());
     const qint64 oldEnd = out.size();
     const QByteArray head = utf16 && oldEnd == 0 ? kUtf16Mark : QByteArray();
     const bool written = out.write(head) == head.size() && out.write(bytes) == bytes.size() && out.flush();
@@ -92,8 +82,8 @@ QString RecordFileCharset(const QString& path) {
     }
 }
 
-QByteArray BuildRecordFileBytes(const colfield& record, const QString& marctype, int language,
-                                const QString& path, bool asText, bool* ok) {
+QByteArray BuildRecordFileBytes(const colfield& record, const QString& marctype, const QString& path, bool asText,
+                                const RecordFileSettings& settings, bool* ok) {
     *ok = false;
     const QString charset = RecordFileCharset(path);
 
@@ -105,7 +95,7 @@ QByteArray BuildRecordFileBytes(const colfield& record, const QString& marctype,
         const field& f = record.Item(i);
         copy.append(f.id, f.indicator, f.content, marctype, QStringLiteral("nothing"));
     }
-    RemoveForeign920Fields(copy, marctype);
+    RemoveForeign920Fields(copy, marctype, settings.holdings);
 
     // A USMARC record written in Unicode or GBK is marked so (leader/09 "a").
     if (marctype == QLatin1String("usmarc") && copy.count() > 0 && !charset.isEmpty()) {
@@ -119,7 +109,7 @@ QByteArray BuildRecordFileBytes(const colfield& record, const QString& marctype,
         return bytes;
     }
 
-    const QString text = TextLines(copy, marctype, language);
+    const QString text = TextLines(copy, settings);
     QByteArray bytes;
     if (charset == QLatin1String("ucs-2")) {
         bytes.resize(text.size() * 2);
@@ -144,17 +134,16 @@ QByteArray BuildRecordFileBytes(const colfield& record, const QString& marctype,
     return bytes;
 }
 
-bool WriteRecordFile(const colfield& record, const QString& marctype, int language, const QString& path,
-                     int append, bool asText) {
+bool WriteRecordFile(const colfield& record, const QString& marctype, const QString& path, int append, bool asText,
+                     const RecordFileSettings& settings) {
     try {
         bool ok = false;
-        const QByteArray bytes = BuildRecordFileBytes(record, marctype, language, path, asText, &ok);
+        const QByteArray bytes = BuildRecordFileBytes(record, marctype, path, asText, settings, &ok);
         if (!ok) return false;
         const bool utf16 = RecordFileCharset(path) == QLatin1String("ucs-2");
         if (append == 0) ReplaceFile(path, utf16 ? kUtf16Mark : QByteArray(), bytes);
         else AppendToFile(path, utf16, bytes);
         MsgBox(QStringLiteral("保存到") + path, vbOKOnly, ProductTitle());
-        SaveSetting(AppState().str_appname, QStringLiteral("lastfile"), QStringLiteral("lastfile1"), path);
         return true;
     } catch (const std::exception& e) {
         ShowErrorMessage(e);

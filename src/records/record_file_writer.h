@@ -10,17 +10,27 @@
 //
 // Text lines: caption TAB (a second TAB when the caption has at most five
 // characters), tag TAB indicators TAB display content, then LF CR.  The
-// caption is the field's rule value "caption"; for a Russian window
-// ("cncaption") only on fields whose "Rusupdate" or "Rusdefine" is "True".
+// captions and the holdings filter come from the caller (config/
+// record_settings.h reads them from the user's settings).
 //
 // The file is written safely: a replaced file is written under a temporary
 // name and renamed, so a failed save keeps the old file; an append that
 // fails is cut back to the old end.  A UTF-16 file that is empty when
 // written to begins with FF FE.  Files have no size limit beyond the disk.
+#include "records/holdings_filter.h"
 #include "records/record_model.h"
 
 #include <QByteArray>
 #include <QString>
+
+#include <functional>
+
+// What the caller's settings say about writing a record file.
+struct RecordFileSettings {
+    HoldingsFilter holdings;  // foreign holdings are left out of the file
+    // The caption of a field's text line, by tag (empty: none; unset: none).
+    std::function<QString(const QString& tag)> caption;
+};
 
 // The character-set name the extension names ("ucs-2", "utf-8", "GBK"), or
 // empty.
@@ -30,15 +40,14 @@ QString RecordFileCharset(const QString& path);
 // the byte-order mark).  Failures are announced (the ISO 2709 writer's
 // "marc记录出错", or a character the code page cannot hold) and give
 // ok = false.
-QByteArray BuildRecordFileBytes(const colfield& record, const QString& marctype, int language,
-                                const QString& path, bool asText, bool* ok);
+QByteArray BuildRecordFileBytes(const colfield& record, const QString& marctype, const QString& path, bool asText,
+                                const RecordFileSettings& settings, bool* ok);
 
 // Writes a copy of `record` (the editor's working record, which is never
 // changed: foreign holdings fields are left out of the file only) to `path`;
 // `append` -1 adds it after the file's last byte, 0 replaces the file.  On
-// success shows "保存到" + path and stores the path as the last file
-// (setting "lastfile1" of section "lastfile"); returns true.  A failure is
-// reported through the error reporter (or the writer's own message) and
-// returns false; nothing is said about success and no setting changes.
-bool WriteRecordFile(const colfield& record, const QString& marctype, int language, const QString& path,
-                     int append, bool asText);
+// success shows "保存到" + path and returns true (the caller remembers the
+// last file).  A failure is reported through the error reporter (or the
+// writer's own message) and returns false; nothing is said about success.
+bool WriteRecordFile(const colfield& record, const QString& marctype, const QString& path, int append, bool asText,
+                     const RecordFileSettings& settings);

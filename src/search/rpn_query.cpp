@@ -1,6 +1,7 @@
 #include "search/rpn_query.h"
 
 #include "query/term_quoting.h"
+#include "platform/text_helpers.h"
 #include "search/z_charset.h"
 
 #include <QStringList>
@@ -12,13 +13,6 @@ namespace {
 const QChar kBlank = QLatin1Char(' ');
 const QChar kSlash = QLatin1Char('/');
 const QChar kQuote = QLatin1Char('"');
-
-bool IsDigits(const QString& s) {
-    if (s.isEmpty()) return false;
-    for (QChar c : s)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
-    return true;
-}
 
 // "/4////1/" (the text after the term field) -> attributes 1..6.
 bool ParseAttributeFields(const QString& rest, const RpnTermRules& rules, RpnOperand* op, QString* error) {
@@ -38,7 +32,7 @@ bool ParseAttributeFields(const QString& rest, const RpnTermRules& rules, RpnOpe
         RpnAttribute a;
         a.type = static_cast<int>(i) + 1;
         bool ok = false;
-        const int v = IsDigits(f) ? f.toInt(&ok) : 0;
+        const int v = IsAsciiDigits(f) ? f.toInt(&ok) : 0;
         if (ok) {
             a.value = v;
         } else {
@@ -162,7 +156,7 @@ private:
         const QStringList fields = rest.split(kSlash);
         if (fields.size() != 2) return false;
         for (const QString& f : fields)
-            if (!f.isEmpty() && !IsDigits(f)) return false;
+            if (!f.isEmpty() && !IsAsciiDigits(f)) return false;
         const QString termField = s.left(slash);
         RpnNode n;
         QByteArray hex;

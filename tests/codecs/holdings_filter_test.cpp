@@ -1,4 +1,5 @@
 #include "records/holdings_filter.h"
+#include "config/record_settings.h"
 #include "platform/settings_store.h"
 #include "platform/user_prompts.h"
 #include "records_helper.h"
@@ -40,7 +41,7 @@ TEST(RemoveForeign920Fields, KeepsOwnShortAndMissingCodesOnlyWhenSwitchedOn) {
         if (c.del920) SaveSetting(kAppMy, "treat920", "del920", c.del920);
         else DeleteSetting(kAppMy, "treat920", "del920");
         colfield r = Holdings();
-        RemoveForeign920Fields(r, "cnmarc");
+        RemoveForeign920Fields(r, "cnmarc", HoldingsFilterFromSettings());
         EXPECT_EQ(Codes920(r), c.kept) << (c.del920 ? c.del920 : "unset");
         // The fields between the holdings stay, in order.
         QStringList tags;
@@ -53,12 +54,12 @@ TEST(RemoveForeign920Fields, KeepsOwnShortAndMissingCodesOnlyWhenSwitchedOn) {
 TEST(RemoveForeign920Fields, WithoutOwnCodeEverySixCharacterCodeGoes) {
     SaveSetting(kAppMy, "treat920", "del920", "True");
     colfield r = Holdings();
-    RemoveForeign920Fields(r, "cnmarc");
+    RemoveForeign920Fields(r, "cnmarc", HoldingsFilterFromSettings());
     EXPECT_EQ(Codes920(r), (QStringList{"|aSHRT|b1", "|bno code"}));
     // Letter case counts in the comparison.
     SaveSetting(kAppMain, "institution", "name", "own001");
     colfield s = Holdings();
-    RemoveForeign920Fields(s, "cnmarc");
+    RemoveForeign920Fields(s, "cnmarc", HoldingsFilterFromSettings());
     EXPECT_EQ(Codes920(s), (QStringList{"|aSHRT|b1", "|bno code"}));
 }
 
@@ -82,9 +83,9 @@ TEST(ConvertRecordCharset, MarksUnicodeTargetsFiltersAndReencodes) {
                                         {"920", "  ", "|aOTH002"}});
         const QByteArray gbk = WriteIso2709Record("GBK", c.type, r);
         ConvertRecordResult res;
-        const QByteArray out = ConvertRecordCharset(c.type, "GBK", c.target, gbk, &res);
+        const QByteArray out = ConvertRecordCharset(c.type, "GBK", c.target, gbk, HoldingsFilterFromSettings(), &res);
         ASSERT_TRUE(res.ok) << c.target << res.errorText.toStdString();
-        const colfield back = ParseIso2709Record(c.target, c.type, 0, -1, out);
+        const colfield back = ParseIso2709Record(c.target, c.type, 0, out);
         EXPECT_EQ(back.Item(1).content.at(4), c.expected09) << c.type << " " << c.target;
         EXPECT_EQ(back.count(), 2) << c.target;  // the foreign 920 is gone
         EXPECT_EQ(back.Item(2).content, "|aTitle 中文") << c.target;
@@ -93,18 +94,18 @@ TEST(ConvertRecordCharset, MarksUnicodeTargetsFiltersAndReencodes) {
     // marked, it reads back as UTF-8.
     const QByteArray marc8 = QByteArray("00052nam  2200037   4500245001100000\x1e" "10\x1f" "aCaf\xE2" "e\x1e\x1d");
     ConvertRecordResult res;
-    const QByteArray utf8 = ConvertRecordCharset("usmarc", "utf-8", "utf-8", marc8, &res);
+    const QByteArray utf8 = ConvertRecordCharset("usmarc", "utf-8", "utf-8", marc8, HoldingsFilterFromSettings(), &res);
     ASSERT_TRUE(res.ok) << res.errorText.toStdString();
     EXPECT_EQ(res.read.charset, "MARC-8");
     Iso2709ReadResult rr;
-    EXPECT_EQ(ParseIso2709Record("utf-8", "usmarc", 0, 0, utf8, &rr).Item(2).content, QStringLiteral("|aCafé"));
+    EXPECT_EQ(ParseIso2709Record("utf-8", "usmarc", 0, utf8, &rr).Item(2).content, QStringLiteral("|aCafé"));
     EXPECT_EQ(rr.charset, "utf-8");
 }
 
 TEST(ConvertRecordCharset, ARecordWithoutFieldsGivesAnErrorNotACrash) {
     ScopedScriptedPrompts prompts;
     ConvertRecordResult res;
-    EXPECT_TRUE(ConvertRecordCharset("usmarc", "GBK", "utf-8", QByteArray("garbage"), &res).isEmpty());
+    EXPECT_TRUE(ConvertRecordCharset("usmarc", "GBK", "utf-8", QByteArray("garbage"), {}, &res).isEmpty());
     EXPECT_FALSE(res.ok);
     EXPECT_EQ(res.read.status, Iso2709ReadResult::Failed);
     EXPECT_EQ(prompts.messages().value(0), QStringLiteral("marc记录出错"));
@@ -112,7 +113,7 @@ TEST(ConvertRecordCharset, ARecordWithoutFieldsGivesAnErrorNotACrash) {
     prompts.clear();
     colfield r = MakeRecord("usmarc", {{"000", "", "nam a  "}, {"245", "10", "|aภาษา"}});
     const QByteArray utf8 = WriteIso2709Record("utf-8", "usmarc", r);
-    EXPECT_TRUE(ConvertRecordCharset("usmarc", "utf-8", "GBK", utf8, &res).isEmpty());
+    EXPECT_TRUE(ConvertRecordCharset("usmarc", "utf-8", "GBK", utf8, {}, &res).isEmpty());
     EXPECT_FALSE(res.ok);
     EXPECT_EQ(res.write.tag, "245");
     ASSERT_EQ(prompts.messages().size(), 2);

@@ -27,7 +27,7 @@ std::vector<colfield> ReadAll(const QByteArray& bytes, const QString& charset, c
         const qsizetype n = Iso2709RecordSize(bytes.constData() + at, bytes.size() - at, CharsetUnitWidth(charset), true);
         if (n <= 0) break;
         Iso2709ReadResult r;
-        out.push_back(ParseIso2709Record(charset, type, 0, 0, bytes.mid(at, n), &r));
+        out.push_back(ParseIso2709Record(charset, type, 0, bytes.mid(at, n), &r));
         EXPECT_EQ(r.status, Iso2709ReadResult::Ok) << r.errorText.toStdString();
         at += n;
     }

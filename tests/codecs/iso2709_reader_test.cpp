@@ -1,4 +1,5 @@
 #include "records/iso2709_reader.h"
+#include "records/iso2709_announce.h"
 #include "platform/user_prompts.h"
 #include "records_helper.h"
 
@@ -16,7 +17,7 @@ TEST(Iso2709Reader, ReadsAGbkRecordWithLeaderFieldFirst) {
                                      {"200", "1 " + Sub("a", "中国图书") + Sub("f", "王五")},
                                      {"010", "  " + Sub("a", "7-5000-1")}});
     Iso2709ReadResult r;
-    const colfield rec = ParseIso2709Record("GBK", "cnmarc", -1, -1, bytes, &r);
+    const colfield rec = ParseIso2709Record("GBK", "cnmarc", -1, bytes, &r);
     EXPECT_EQ(r.status, Iso2709ReadResult::Ok) << r.errorText.toStdString();
     ASSERT_EQ(rec.count(), 4);
     EXPECT_EQ(rec.Item(1).id, "000");
@@ -39,13 +40,13 @@ TEST(Iso2709Reader, Ucs2LeaderDigitsAreTwoBytesAndAnOddBaseMovesOn) {
     // A base address one short of the real one (odd), as some servers write it.
     const QByteArray bytes = RawIso("ucs-2", "nam a", "  ", fields, true, -1);
     Iso2709ReadResult r;
-    const colfield rec = ParseIso2709Record("ucs-2", "usmarc", 0, 0, bytes, &r);
+    const colfield rec = ParseIso2709Record("ucs-2", "usmarc", 0, bytes, &r);
     EXPECT_EQ(r.status, Iso2709ReadResult::Ok) << r.errorText.toStdString();
     ASSERT_EQ(rec.count(), 3);
     EXPECT_EQ(rec.Item(1).content, "nam a  ");
     EXPECT_EQ(rec.Item(3).content, "|a中文题名");
     // "unicode" reads the same.
-    EXPECT_EQ(Flat(ParseIso2709Record("unicode", "usmarc", 0, 0, bytes)), Flat(rec));
+    EXPECT_EQ(Flat(ParseIso2709Record("unicode", "usmarc", 0, bytes)), Flat(rec));
 }
 
 TEST(Iso2709Reader, UsmarcUtf8SwitchesToMarc8WhenLeader09IsBlank) {
@@ -73,7 +74,7 @@ TEST(Iso2709Reader, UsmarcUtf8SwitchesToMarc8WhenLeader09IsBlank) {
     };
     for (const auto& c : cases) {
         Iso2709ReadResult r;
-        const colfield rec = ParseIso2709Record(c.charset, c.type, 0, 0, c.bytes, &r);
+        const colfield rec = ParseIso2709Record(c.charset, c.type, 0, c.bytes, &r);
         EXPECT_EQ(r.charset, c.readAs) << c.charset << " " << c.type;
         ASSERT_EQ(rec.count(), 2);
         EXPECT_EQ(rec.Item(2).content, QStringLiteral("|aCafé")) << c.charset << " " << c.type;
@@ -84,7 +85,7 @@ TEST(Iso2709Reader, ControlOrDataFieldByTagAndThirdCharacter) {
     const QByteArray bytes =
         RawIso("GBK", "nam a", "  ",
                {{"005", "20240101"}, {"008", "ab" + Sub("x", "yz")}, {"245", "10abc"}, {"246", "1 " + Sub("a", "x")}});
-    const colfield us = ParseIso2709Record("GBK", "usmarc", 0, 0, bytes);
+    const colfield us = ParseIso2709Record("GBK", "usmarc", 0, bytes);
     const auto flat = Flat(us);
     ASSERT_EQ(flat.size(), 4u);
     EXPECT_TRUE(flat[1].control);  // 008 is a control field in USMARC even with 0x1F third
@@ -93,7 +94,7 @@ TEST(Iso2709Reader, ControlOrDataFieldByTagAndThirdCharacter) {
     EXPECT_EQ(flat[2].content, "10abc");
     EXPECT_FALSE(flat[3].control);
     // In CNMARC only the third character decides.
-    const auto cn = Flat(ParseIso2709Record("GBK", "cnmarc", 0, 0, bytes));
+    const auto cn = Flat(ParseIso2709Record("GBK", "cnmarc", 0, bytes));
     EXPECT_TRUE(cn[0].control);
     EXPECT_FALSE(cn[1].control);
     EXPECT_EQ(cn[1].indicator, "ab");
@@ -104,11 +105,13 @@ TEST(Iso2709Reader, IllegalTagIsAnnouncedAndLaterFieldsAreRead) {
     const QByteArray bytes =
         RawIso("GBK", "nam a", "  ", {{"001", "x"}, {"2A5", "10" + Sub("a", "lost")}, {"300", "  " + Sub("a", "kept")}});
     Iso2709ReadResult r;
-    const colfield rec = ParseIso2709Record("GBK", "usmarc", 0, 0, bytes, &r);  // no error display asked for
+    const colfield rec = ParseIso2709Record("GBK", "usmarc", 0, bytes, &r);
     EXPECT_EQ(r.status, Iso2709ReadResult::Damaged);
     EXPECT_EQ(r.illegalTags, QStringList{"2A5"});
     ASSERT_EQ(rec.count(), 3);
     EXPECT_EQ(rec.Item(3).id, "300");
+    EXPECT_TRUE(prompts.asked().empty());  // the reader itself says nothing
+    AnnounceIso2709Result(r);
     EXPECT_EQ(prompts.messages(),
               QStringList{QStringLiteral("该记录存在非法字段，相应字段号为2A5,系统将丢失该字段的信息")});
     EXPECT_EQ(prompts.asked().front().title, "Brelmio");
@@ -117,24 +120,24 @@ TEST(Iso2709Reader, IllegalTagIsAnnouncedAndLaterFieldsAreRead) {
 TEST(Iso2709Reader, KeepsTheLastCharacterOfARecordWithoutTerminator) {
     const QByteArray bytes = RawIso("GBK", "nam a", "  ", {{"001", "x"}, {"245", "10" + Sub("a", "Title")}}, false);
     Iso2709ReadResult r;
-    const colfield rec = ParseIso2709Record("GBK", "usmarc", 0, -1, bytes, &r);
+    const colfield rec = ParseIso2709Record("GBK", "usmarc", 0, bytes, &r);
     EXPECT_EQ(r.status, Iso2709ReadResult::Ok);
     EXPECT_EQ(rec.Item(3).content, "|aTitle");
     // Cut short inside the last field: what is there is kept, the record is damaged.
     Iso2709ReadResult cut;
-    const colfield short_ = ParseIso2709Record("GBK", "usmarc", 0, 0, bytes.left(bytes.size() - 3), &cut);
+    const colfield short_ = ParseIso2709Record("GBK", "usmarc", 0, bytes.left(bytes.size() - 3), &cut);
     EXPECT_EQ(cut.status, Iso2709ReadResult::Damaged);
     EXPECT_EQ(cut.cutFields, 1);
     EXPECT_EQ(short_.Item(3).content, "|aTit");
     // A field that starts beyond the data is skipped.
     Iso2709ReadResult skipped;
-    const colfield two = ParseIso2709Record("GBK", "usmarc", 0, 0, bytes.left(bytes.size() - 10), &skipped);
+    const colfield two = ParseIso2709Record("GBK", "usmarc", 0, bytes.left(bytes.size() - 10), &skipped);
     EXPECT_EQ(skipped.status, Iso2709ReadResult::Damaged);
     EXPECT_EQ(skipped.skippedFields, 1);
     EXPECT_EQ(two.count(), 2);
 }
 
-TEST(Iso2709Reader, FaultsStopTheReadingAndAreShownOnlyWhenAsked) {
+TEST(Iso2709Reader, FaultsStopTheReadingAndAreShownOnlyWhenAnnounced) {
     const QByteArray good = RawIso("GBK", "nam a", "  ", {{"001", "x"}, {"245", "10" + Sub("a", "T")}});
     QByteArray badBase = good;
     badBase.replace(12, 5, "00x49");
@@ -160,13 +163,14 @@ TEST(Iso2709Reader, FaultsStopTheReadingAndAreShownOnlyWhenAsked) {
         {"unknown charset name", good, "UCS-2", 0},
     };
     for (const auto& c : cases) {
-        for (int show : {0, -1}) {
+        for (bool show : {false, true}) {
             ScopedScriptedPrompts prompts;
             Iso2709ReadResult r;
-            const colfield rec = ParseIso2709Record(c.charset, "usmarc", 0, show, c.bytes, &r);
+            const colfield rec = ParseIso2709Record(c.charset, "usmarc", 0, c.bytes, &r);
             EXPECT_EQ(r.status, Iso2709ReadResult::Failed) << c.name;
             EXPECT_NE(r.errorNumber, 0) << c.name;
             EXPECT_EQ(rec.count(), c.fields) << c.name;
+            if (show) AnnounceIso2709Result(r);
             if (show) {
                 ASSERT_EQ(prompts.messages().size(), 2) << c.name;
                 EXPECT_EQ(prompts.messages()[0], QStringLiteral("marc记录出错"));
@@ -184,10 +188,65 @@ TEST(Iso2709Reader, ReadsRecordsBeyondThe16BitLimit) {
     const QByteArray bytes = RawIso("GBK", "nam a", "  ", fields);
     ASSERT_GT(bytes.size(), 60000);
     Iso2709ReadResult r;
-    const colfield rec = ParseIso2709Record("GBK", "usmarc", 0, 0, bytes, &r);
+    const colfield rec = ParseIso2709Record("GBK", "usmarc", 0, bytes, &r);
     EXPECT_EQ(r.status, Iso2709ReadResult::Ok);
     ASSERT_EQ(rec.count(), 14);
     EXPECT_EQ(rec.Item(14).content.size(), 5002);
+}
+
+TEST(Iso2709Reader, DirectoryEntriesSharingOneFieldCannotBlowUpTheRecord) {
+    // 7,499 directory entries all pointing at one field of 9,985 bytes: a
+    // record under 100 KB that would otherwise read as 75 million characters.
+    const QByteArray data = QByteArray("  \x1f" "a") + QByteArray(9980, 'x') + "\x1e";
+    ASSERT_EQ(data.size(), 9985);
+    const int entries = 7499;
+    QByteArray directory;
+    for (int i = 0; i < entries; ++i) directory += "500998500000";
+    directory += "\x1e";
+    const int base = 24 + int(directory.size());
+    const int total = base + int(data.size()) + 1;
+    ASSERT_LT(total, 100000);
+    const QByteArray bytes = QByteArray::number(total).rightJustified(5, '0') + "nam  22" +
+                             QByteArray::number(base).rightJustified(5, '0') + "   4500" + directory + data + "\x1d";
+    // GBK, and UTF-8 with a blank leader/09 (read as MARC-8).
+    for (const char* cs : {"GBK", "utf-8"}) {
+        ScopedScriptedPrompts prompts;
+        Iso2709ReadResult r;
+        const colfield rec = ParseIso2709Record(cs, "usmarc", 0, bytes, &r);
+        EXPECT_EQ(r.status, Iso2709ReadResult::Damaged) << cs;
+        const int read = rec.count() - 1;
+        EXPECT_EQ(r.unreadFields, entries - read) << cs;
+        EXPECT_EQ(r.errorText, QStringLiteral("字段内容超过记录长度的 4 倍，自字段 500 起的 %1 个目次项未读")
+                                   .arg(entries - read))
+            << cs;
+        qint64 text = 0;
+        for (int i = 2; i <= rec.count(); ++i) text += rec.Item(i).indicator.size() + rec.Item(i).content.size();
+        EXPECT_LE(text, qint64(kIso2709ExpansionLimit) * bytes.size()) << cs;
+        // Read up to the bound, not short of it.
+        EXPECT_GT(text + data.size(), qint64(kIso2709ExpansionLimit) * bytes.size()) << cs;
+        EXPECT_TRUE(prompts.asked().empty());
+    }
+}
+
+TEST(Iso2709Reader, AnnounceNamesIllegalTagsBeforeTheFault) {
+    // An illegal tag, then a field of length 0 that stops the reading.
+    QByteArray bytes = RawIso("GBK", "nam a", "  ", {{"0X1", "x"}, {"245", "10" + Sub("a", "T")}});
+    bytes.replace(24 + 12 + 3, 4, "0000");
+    Iso2709ReadResult r;
+    ParseIso2709Record("GBK", "usmarc", 0, bytes, &r);
+    ASSERT_EQ(r.status, Iso2709ReadResult::Failed);
+    ScopedScriptedPrompts prompts;
+    AnnounceIso2709Result(r);
+    ASSERT_EQ(prompts.messages().size(), 3);
+    EXPECT_EQ(prompts.messages()[0], QStringLiteral("该记录存在非法字段，相应字段号为0X1,系统将丢失该字段的信息"));
+    EXPECT_EQ(prompts.messages()[1], QStringLiteral("marc记录出错"));
+    EXPECT_TRUE(prompts.messages()[2].contains(QString::number(r.errorNumber)));
+    // A clean read announces nothing.
+    prompts.clear();
+    Iso2709ReadResult clean;
+    ParseIso2709Record("GBK", "usmarc", 0, RawIso("GBK", "nam a", "  ", {{"001", "x"}}), &clean);
+    AnnounceIso2709Result(clean);
+    EXPECT_TRUE(prompts.asked().empty());
 }
 
 TEST(Iso2709Reader, GarbledInputNeverCrashes) {
@@ -195,11 +254,11 @@ TEST(Iso2709Reader, GarbledInputNeverCrashes) {
                                    {{"001", "x"}, {"245", "10" + Sub("a", "中文") + Sub("b", "sub")}, {"500", "  " + Sub("a", "n")}});
     for (int cut = 0; cut <= good.size(); ++cut)
         for (const char* cs : {"GBK", "ucs-2", "utf-8", "MARC-8"})
-            ParseIso2709Record(cs, "usmarc", 0, 0, good.left(cut));
+            ParseIso2709Record(cs, "usmarc", 0, good.left(cut));
     for (int i = 0; i < good.size(); ++i) {
         QByteArray g = good;
         g[i] = char(g[i] ^ 0x5A);
-        for (const char* cs : {"GBK", "ucs-2", "utf-8"}) ParseIso2709Record(cs, "cnmarc", 0, 0, g);
+        for (const char* cs : {"GBK", "ucs-2", "utf-8"}) ParseIso2709Record(cs, "cnmarc", 0, g);
     }
     SUCCEED();
 }

@@ -148,7 +148,7 @@ TEST(Iso2709RoundTrip, ChineseRecordSurvivesEveryCharset) {
             const QByteArray bytes = WriteIso2709Record(cs, type, r);
             ASSERT_FALSE(bytes.isEmpty()) << cs;
             Iso2709ReadResult rr;
-            const colfield back = ParseIso2709Record(cs, type, 0, -1, bytes, &rr);
+            const colfield back = ParseIso2709Record(cs, type, 0, bytes, &rr);
             EXPECT_EQ(rr.status, Iso2709ReadResult::Ok) << cs;
             EXPECT_EQ(Flat(back, true), Flat(r, true)) << type << " " << cs << "\n" << Show(Flat(back, true));
             const QString t = AsText(bytes, cs);

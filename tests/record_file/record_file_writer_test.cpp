@@ -1,3 +1,4 @@
+#include "config/record_settings.h"
 #include "records/iso2709_writer.h"
 #include "records/record_file_writer.h"
 #include "records/record_model.h"
@@ -48,15 +49,15 @@ TEST(RecordFile, CharsetFromTheExtension) {
 TEST(RecordFile, Utf16FileStartsWithOneByteOrderMark) {
     const colfield r = Record("nam a a");
     ScopedScriptedPrompts prompts;
-    ASSERT_TRUE(WriteRecordFile(r, "usmarc", 1, Path("r.usu"), 0, false));
+    ASSERT_TRUE(SaveRecordFile(r, "usmarc", 1, Path("r.usu"), 0, false));
     const QByteArray one = Iso("ucs-2", r);
     ASSERT_FALSE(one.isEmpty());
     EXPECT_EQ(ReadFileBytes(Path("r.usu")), QByteArray("\xFF\xFE", 2) + one);
-    ASSERT_TRUE(WriteRecordFile(r, "usmarc", 1, Path("r.usu"), -1, false));
+    ASSERT_TRUE(SaveRecordFile(r, "usmarc", 1, Path("r.usu"), -1, false));
     EXPECT_EQ(ReadFileBytes(Path("r.usu")), QByteArray("\xFF\xFE", 2) + one + one);
     // An empty file that is appended to gets the mark.
     ASSERT_TRUE(WriteFileBytes(Path("e.usu"), ""));
-    ASSERT_TRUE(WriteRecordFile(r, "usmarc", 1, Path("e.usu"), -1, false));
+    ASSERT_TRUE(SaveRecordFile(r, "usmarc", 1, Path("e.usu"), -1, false));
     EXPECT_EQ(ReadFileBytes(Path("e.usu")), QByteArray("\xFF\xFE", 2) + one);
     EXPECT_EQ(prompts.messages(), (QStringList{"保存到" + Path("r.usu"), "保存到" + Path("r.usu"), "保存到" + Path("e.usu")}));
     EXPECT_EQ(prompts.asked()[0].title, "Brelmio");
@@ -68,7 +69,7 @@ TEST(RecordFile, TextLinesWithCaptionsAndLfCr) {
     SaveSetting(kAppMy, "configuration\\usmarc\\245", "caption", "题名与责任说明");  // 7 characters
     const colfield r = Record("nam a a");
     ScopedScriptedPrompts prompts;
-    ASSERT_TRUE(WriteRecordFile(r, "usmarc", 1, Path("r.usf.txt"), 0, true));
+    ASSERT_TRUE(SaveRecordFile(r, "usmarc", 1, Path("r.usf.txt"), 0, true));
     const QByteArray expected = QString("\t\t000\t\tnam a a\n\r"
                                         "控制号12\t\t001\t\tocm123\n\r"
                                         "题名与责任说明\t245\t10\t|a中文题名 :|bsubtitle\n\r")
@@ -81,19 +82,19 @@ TEST(RecordFile, SystemCodePageForLAndGAndUnknownLetters) {
     auto gbk = [](const QByteArray& b) { return QString(QStringDecoder("GB18030").decode(b)); };
     ScopedScriptedPrompts prompts;
     for (const char* name : {"r.usl.txt", "r.usg.txt", "r.usx.txt"}) {
-        ASSERT_TRUE(WriteRecordFile(r, "usmarc", 1, Path(name), 0, true)) << name;
+        ASSERT_TRUE(SaveRecordFile(r, "usmarc", 1, Path(name), 0, true)) << name;
         const QByteArray bytes = ReadFileBytes(Path(name));
         EXPECT_TRUE(bytes.contains("\xD6\xD0\xCE\xC4")) << name;  // 中文 in GBK
         EXPECT_EQ(gbk(bytes), "\t\t000\t\tnam a a\n\r\t\t001\t\tocm123\n\r\t\t245\t10\t|a中文题名 :|bsubtitle\n\r");
     }
     // ISO 2709 in GBK for .usl and .usg.
-    EXPECT_TRUE(WriteRecordFile(r, "usmarc", 1, Path("r.usl"), 0, false));
+    EXPECT_TRUE(SaveRecordFile(r, "usmarc", 1, Path("r.usl"), 0, false));
     EXPECT_EQ(ReadFileBytes(Path("r.usl")), Iso("GBK", r));
-    EXPECT_TRUE(WriteRecordFile(r, "usmarc", 1, Path("r.usg"), 0, false));
+    EXPECT_TRUE(SaveRecordFile(r, "usmarc", 1, Path("r.usg"), 0, false));
     EXPECT_EQ(ReadFileBytes(Path("r.usg")), Iso("GBK", r));
     // An unknown letter gives the writer's message and no file.
     prompts.clear();
-    EXPECT_FALSE(WriteRecordFile(r, "usmarc", 1, Path("r.usx"), 0, false));
+    EXPECT_FALSE(SaveRecordFile(r, "usmarc", 1, Path("r.usx"), 0, false));
     EXPECT_FALSE(QFile::exists(Path("r.usx")));
     ASSERT_FALSE(prompts.messages().isEmpty());
     EXPECT_EQ(prompts.messages()[0], "marc记录出错");
@@ -107,7 +108,7 @@ TEST(RecordFile, RussianCaptions) {
     SaveSetting(kAppMy, "configuration\\usmarc\\245", "cncaption", "Заглавие");
     SaveSetting(kAppMy, "configuration\\usmarc\\245", "Rusupdate", "True");
     ScopedScriptedPrompts prompts;
-    ASSERT_TRUE(WriteRecordFile(Record("nam a a"), "usmarc", 3, Path("r.usf.txt"), 0, true));
+    ASSERT_TRUE(SaveRecordFile(Record("nam a a"), "usmarc", 3, Path("r.usf.txt"), 0, true));
     const QStringList lines = QString::fromUtf8(ReadFileBytes(Path("r.usf.txt"))).split("\n\r");
     EXPECT_EQ(lines[1], "\t\t001\t\tocm123");              // no Rusupdate/Rusdefine: no caption
     EXPECT_EQ(lines[2], "Заглавие\t245\t10\t|a中文题名 :|bsubtitle");
@@ -120,7 +121,7 @@ TEST(RecordFile, ForeignHoldingsLeftOutOfTheFileOnly) {
     r.append("920", "  ", "|aXYZ789|bshelf", "usmarc", "nothing");
     r.append("920", "  ", "|aABC123|bown", "usmarc", "nothing");
     ScopedScriptedPrompts prompts;
-    ASSERT_TRUE(WriteRecordFile(r, "usmarc", 1, Path("r.usf.txt"), 0, true));
+    ASSERT_TRUE(SaveRecordFile(r, "usmarc", 1, Path("r.usf.txt"), 0, true));
     const QString text = QString::fromUtf8(ReadFileBytes(Path("r.usf.txt")));
     EXPECT_FALSE(text.contains("XYZ789"));
     EXPECT_TRUE(text.contains("ABC123"));
@@ -130,13 +131,13 @@ TEST(RecordFile, ForeignHoldingsLeftOutOfTheFileOnly) {
 TEST(RecordFile, UsmarcLeaderMarkedUnicodeInTheFileOnly) {
     const colfield r = Record("nam 2 a");
     ScopedScriptedPrompts prompts;
-    ASSERT_TRUE(WriteRecordFile(r, "usmarc", 1, Path("r.usl"), 0, false));
+    ASSERT_TRUE(SaveRecordFile(r, "usmarc", 1, Path("r.usl"), 0, false));
     const QByteArray bytes = ReadFileBytes(Path("r.usl"));
     ASSERT_GT(bytes.size(), 24);
     EXPECT_EQ(bytes[9], 'a');
     EXPECT_EQ(r.Item(1).content, "nam 2 a");
     // No encoding named: nothing is marked (the text form shows it).
-    ASSERT_TRUE(WriteRecordFile(r, "usmarc", 1, Path("r.usx.txt"), 0, true));
+    ASSERT_TRUE(SaveRecordFile(r, "usmarc", 1, Path("r.usx.txt"), 0, true));
     EXPECT_TRUE(ReadFileBytes(Path("r.usx.txt")).startsWith("\t\t000\t\tnam 2 a"));
 }
 
@@ -146,16 +147,16 @@ TEST(RecordFile, FailuresSaySoAndChangeNothing) {
     r.append("500", "  ", "|a😀 cannot be GBK", "usmarc", "nothing");
     ScopedScriptedPrompts prompts;
     // A character GBK cannot hold: the writer says so, the old file stays.
-    EXPECT_FALSE(WriteRecordFile(r, "usmarc", 1, Path("old.usl"), 0, false));
+    EXPECT_FALSE(SaveRecordFile(r, "usmarc", 1, Path("old.usl"), 0, false));
     EXPECT_EQ(ReadFileBytes(Path("old.usl")), "old record");
     prompts.clear();
-    EXPECT_FALSE(WriteRecordFile(r, "usmarc", 1, Path("old.usl.txt"), 0, true));
+    EXPECT_FALSE(SaveRecordFile(r, "usmarc", 1, Path("old.usl.txt"), 0, true));
     EXPECT_FALSE(QFile::exists(Path("old.usl.txt")));
     ASSERT_EQ(prompts.messages().size(), 1);
     EXPECT_TRUE(prompts.messages()[0].contains("U+1F600")) << prompts.messages()[0].toStdString();
     // A folder that does not exist.
     prompts.clear();
-    EXPECT_FALSE(WriteRecordFile(Record("nam a a"), "usmarc", 1, Path("none/r.usf"), 0, false));
+    EXPECT_FALSE(SaveRecordFile(Record("nam a a"), "usmarc", 1, Path("none/r.usf"), 0, false));
     EXPECT_EQ(prompts.messages(), QStringList{"路径没找到"});
     EXPECT_TRUE(GetSetting(kAppMy, "lastfile", "lastfile1").isEmpty());
 }
@@ -172,8 +173,10 @@ TEST(RecordFile, WriteThatFailsHalfWayKeepsTheOldFile) {
     rlimit small = old;
     small.rlim_cur = 200;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool replaced = WriteRecordFile(big, "usmarc", 1, Path("old.usf"), 0, false);
-    const bool appended = WriteRecordFile(big, "usmarc", 1, Path("old.usf"), -1, false);
+    // The writer itself, which reads no settings (a settings store could fail
+    // under the limit first): the file is what fails.
+    const bool replaced = WriteRecordFile(big, "usmarc", Path("old.usf"), 0, false, RecordFileSettings{});
+    const bool appended = WriteRecordFile(big, "usmarc", Path("old.usf"), -1, false, RecordFileSettings{});
     setrlimit(RLIMIT_FSIZE, &old);
     EXPECT_FALSE(replaced);
     EXPECT_FALSE(appended);
@@ -188,9 +191,32 @@ TEST(RecordFile, NoLimitAt32Kilobytes) {
     const QByteArray one = Iso("ucs-2", big);
     ASSERT_GT(one.size(), 32767);
     ScopedScriptedPrompts prompts;
-    ASSERT_TRUE(WriteRecordFile(big, "usmarc", 1, Path("big.usu"), 0, false));
-    ASSERT_TRUE(WriteRecordFile(big, "usmarc", 1, Path("big.usu"), -1, false));
+    ASSERT_TRUE(SaveRecordFile(big, "usmarc", 1, Path("big.usu"), 0, false));
+    ASSERT_TRUE(SaveRecordFile(big, "usmarc", 1, Path("big.usu"), -1, false));
     EXPECT_EQ(ReadFileBytes(Path("big.usu")).size(), 2 + 2 * one.size());
+}
+
+TEST(RecordFile, TheWriterTakesCaptionsAndHoldingsFromItsCallerOnly) {
+    // Settings that say otherwise are not read by the writer itself.
+    SaveSetting(kAppMy, "configuration\\usmarc\\245", "caption", "from the store");
+    SaveSetting(kAppMy, "treat920", "del920", "False");
+    colfield r = Record("nam a a");
+    r.append("920", "  ", "|aXYZ789|bshelf", "usmarc", "nothing");
+    r.append("920", "  ", "|aABC123|bown", "usmarc", "nothing");
+    RecordFileSettings settings;
+    settings.holdings = {true, "ABC123"};
+    settings.caption = [](const QString& tag) { return tag == "245" ? QStringLiteral("题名") : QString(); };
+    ScopedScriptedPrompts prompts;
+    ASSERT_TRUE(WriteRecordFile(r, "usmarc", Path("r.usf.txt"), 0, true, settings));
+    EXPECT_EQ(QString::fromUtf8(ReadFileBytes(Path("r.usf.txt"))),
+              "\t\t000\t\tnam a a\n\r\t\t001\t\tocm123\n\r"
+              "题名\t\t245\t10\t|a中文题名 :|bsubtitle\n\r\t\t920\t  \t|aABC123|bown\n\r");
+    EXPECT_EQ(prompts.messages(), QStringList{"保存到" + Path("r.usf.txt")});
+    // Remembering the last file is the caller's part.
+    EXPECT_TRUE(GetSetting(kAppMy, "lastfile", "lastfile1").isEmpty());
+    // No captions given: none written.
+    ASSERT_TRUE(WriteRecordFile(r, "usmarc", Path("r.usf.txt"), 0, true, RecordFileSettings{}));
+    EXPECT_TRUE(QString::fromUtf8(ReadFileBytes(Path("r.usf.txt"))).contains("\t\t245\t10\t"));
 }
 
 }  // namespace

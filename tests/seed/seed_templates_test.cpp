@@ -50,7 +50,7 @@ TEST(SeedTemplates, EveryChooserTemplateReadsBackUnderItsRules) {
         ASSERT_TRUE(bytes.startsWith("\xFF\xFE"));
         const QString format = name.contains(".c") ? "cnmarc" : "usmarc";
         Iso2709ReadResult result;
-        const colfield record = ParseIso2709Record("ucs-2", format, -1, 0, bytes.mid(2), &result);
+        const colfield record = ParseIso2709Record("ucs-2", format, -1, bytes.mid(2), &result);
         ASSERT_TRUE(result.ok()) << result.errorText;
         ASSERT_GE(record.count(), 8);
         EXPECT_EQ(record.Item(1).id, "000");
@@ -102,7 +102,7 @@ TEST(SeedTemplates, FixedLengthsAndLeadersFitTheRecordKind) {
         const QString name = QString::fromLatin1(e.name);
         const QString format = name.contains(".c") ? "cnmarc" : "usmarc";
         const colfield record =
-            ParseIso2709Record("ucs-2", format, -1, 0, ReadFileBytes(TestHome() + "/module/" + name).mid(2));
+            ParseIso2709Record("ucs-2", format, -1, ReadFileBytes(TestHome() + "/module/" + name).mid(2));
         ASSERT_GT(record.count(), 0);
         EXPECT_EQ(record.Item(1).content, QString::fromLatin1(e.leader));
         for (int i = 1; i <= record.count(); ++i) {

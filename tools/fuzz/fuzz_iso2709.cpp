@@ -1,6 +1,9 @@
 // The ISO 2709 reader on arbitrary bytes in one character set (FUZZ_CHARSET),
-// as USMARC and as CNMARC, then the writer on what it read: never a crash,
-// a hang or a sanitizer report, and a record the writer accepts reads back.
+// as USMARC and as CNMARC, with its result announced, then the writer on
+// what it read: never a crash, a hang or a sanitizer report, the fields'
+// text within the reader's expansion limit, and a record the writer accepts
+// reads back.
+#include "records/iso2709_announce.h"
 #include "records/iso2709_reader.h"
 #include "records/iso2709_writer.h"
 
@@ -16,15 +19,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString charset = QStringLiteral(FUZZ_CHARSET);
     for (const char* type : {"usmarc", "cnmarc"}) {
         Iso2709ReadResult read;
-        const colfield record = ParseIso2709Record(charset, QString::fromLatin1(type), 0, -1, bytes, &read);
+        const colfield record = ParseIso2709Record(charset, QString::fromLatin1(type), 0, bytes, &read);
         if (read.status == Iso2709ReadResult::Failed && read.errorNumber == 0) std::abort();
+        AnnounceIso2709Result(read);
+        qint64 text = 0;
+        for (int i = 2; i <= record.count(); ++i) text += record.Item(i).content.size() + record.Item(i).indicator.size();
+        if (text > qint64(kIso2709ExpansionLimit) * bytes.size()) std::abort();
         // Written in UTF-16 (which holds every character) and read back: the
         // same number of fields.
         Iso2709WriteResult written;
         const QByteArray again = EncodeIso2709Record(QStringLiteral("ucs-2"), QString::fromLatin1(type), record, &written);
         if (written.ok) {
             Iso2709ReadResult reread;
-            const colfield back = ParseIso2709Record(QStringLiteral("ucs-2"), QString::fromLatin1(type), 0, 0, again, &reread);
+            const colfield back = ParseIso2709Record(QStringLiteral("ucs-2"), QString::fromLatin1(type), 0, again, &reread);
             if (record.count() > 1 && back.count() != record.count()) std::abort();
         }
     }

@@ -18,13 +18,12 @@
 #include "records/charsets.h"
 #include "records/iso2709_reader.h"
 #include "records/marc8_table.h"
-#include "platform/user_prompts.h"
+#include "platform/ascii_widen.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
@@ -36,29 +35,7 @@
 #include <thread>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace {
-
-// Notices of the reader (an illegal tag) go with the record's other
-// messages of the batch being read on this thread, or straight to standard
-// error.
-thread_local QStringList* t_notices = nullptr;
-
-class StderrPrompts : public UserPrompts {
-public:
-    MsgResult MsgBox(const QString& text, int style, const QString&) override {
-        if (t_notices) t_notices->append(text);
-        else std::fprintf(stderr, "brelmio-marcdump: %s\n", text.toUtf8().constData());
-        return DefaultButtonOf(style);
-    }
-    std::optional<QString> InputBox(const QString&, const QString&, const QString&) override { return {}; }
-    std::optional<QString> OpenFileName(const QString&, const QString&, const QString&) override { return {}; }
-    std::optional<QString> SaveFileName(const QString&, const QString&, const QString&) override { return {}; }
-    std::optional<quint32> ChooseColour(quint32, const QString&) override { return {}; }
-};
 
 int Usage() {
     std::fprintf(stderr, "usage: brelmio-marcdump [-f CHARSET] [-t usmarc|cnmarc] FILE\n");
@@ -82,23 +59,10 @@ public:
         while (i < n) {
             const char32_t c = in[i];
             if (c < 0x80) {
-#if defined(__SSE2__)
-                // Eight units at a time while they are ASCII (the block is
-                // written whole; only its ASCII part counts).
-                if (i + 8 <= n) {
-                    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-                    _mm_storel_epi64(reinterpret_cast<__m128i*>(m_at), _mm_packus_epi16(units, units));
-                    const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(units, _mm_set1_epi16(short(0xFF80))),
-                                                          _mm_setzero_si128());
-                    const unsigned other = ~unsigned(_mm_movemask_epi8(ascii)) & 0xFFFF;
-                    const int k = other ? std::countr_zero(other) / 2 : 8;
-                    i += k;
-                    m_at += k;
-                    continue;
-                }
-#endif
-                *m_at++ = char(c);
-                ++i;
+                // The ASCII run from here in one go (room() left a byte for every unit).
+                const qsizetype k = NarrowAsciiPrefix(in + i, n - i, m_at);
+                i += k;
+                m_at += k;
                 continue;
             }
             if (c >= 0x800 && !QChar::isSurrogate(c)) {
@@ -238,17 +202,17 @@ struct Job {
 void DumpBatch(const Job& job, Batch& batch, TextOut& text) {
     text.clear();
     const bool cnmarc = job.type == QLatin1String("cnmarc");
-    QStringList notices;
-    t_notices = &notices;
     const int width = job.cs.unitWidth();
     for (size_t i = 0; i < batch.records.size(); ++i) {
         const qsizetype n = batch.records[i].size;
         const long long offset = batch.records[i].offset;
         const QByteArray bytes = QByteArray::fromRawData(batch.bytes.constData() + batch.records[i].at, n);
         Iso2709ReadResult result;
-        notices.clear();
-        const colfield record = ParseIso2709Record(job.charset, job.type, 0, 0, bytes, &result);
-        for (const QString& notice : notices)
+        const colfield record = ParseIso2709Record(job.charset, job.type, 0, bytes, &result);
+        // What the reader found is printed from its result: the illegal tags
+        // first, then the first problem of a record that did not read cleanly.
+        const QString notice = Iso2709IllegalTagsNotice(result);
+        if (!notice.isEmpty())
             batch.messages += QStringLiteral("brelmio-marcdump: record %1 at byte %2: %3\n")
                                   .arg(batch.firstNumber + qint64(i)).arg(offset).arg(notice).toUtf8();
         if (!result.ok()) {
@@ -261,7 +225,6 @@ void DumpBatch(const Job& job, Batch& batch, TextOut& text) {
         text.put('\n');
         FormatRecord(record, cnmarc, text);
     }
-    t_notices = nullptr;
     batch.bytes.clear();
 }
 
@@ -383,8 +346,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "brelmio-marcdump: %s: %s\n", path, std::strerror(errno));
         return 2;
     }
-    StderrPrompts prompts;
-    SetPrompts(&prompts);
     Marc8Trie();  // the shared MARC-8 table, built before the workers start
     // The dump is written a batch at a time, so stdio need not copy it.
     std::setvbuf(stdout, nullptr, _IONBF, 0);

@@ -1,6 +1,6 @@
 #include "editorwindow/ui/Formbm.h"
 
-#include "records/record_file_writer.h"
+#include "config/record_settings.h"
 #include "platform/error_reporter.h"
 #include "platform/file_exists.h"
 #include "platform/process_state.h"
@@ -222,7 +222,7 @@ void Formbm::Form_Unload() {
 }
 
 bool Formbm::WriteRecordFile(const QString& path, int append, bool asText) {
-    const bool written = ::WriteRecordFile(Mcolfield_allRecord, Ms_marcstring, n_language, path, append, asText);
+    const bool written = SaveRecordFile(Mcolfield_allRecord, Ms_marcstring, n_language, path, append, asText);
     if (written) {
         ShowLastFile(path);
         str_filename = path;
