@@ -178,6 +178,7 @@ SeedReport SeedSettings(const SeedOptions& options) {
         if (s.list) w.list(s.path, values);
         else w.values(s.path, values);
     }
+    batch.commit();
     return report;
 }
 

@@ -752,6 +752,7 @@ void frmQuery::Picset_cmdOK_Click() {
         });
         if (!ok) return;
     }
+    if (!step([&batch] { batch.commit(); })) return;
     step([this] { CloseLimitPanel(); });
 }
 
