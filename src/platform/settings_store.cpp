@@ -166,7 +166,8 @@ struct SettingsStore::Impl {
         dataVersion = readDataVersion();
         {
             Stmt st(db, "SELECT path, display_name, value, seq FROM setting ORDER BY seq");
-            while (sqlite3_step(st.get()) == SQLITE_ROW) {
+            int rc;
+            while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
                 QString path = FromUtf8Column(st.get(), 0);
                 Entry e{FromUtf8Column(st.get(), 1), FromUtf8Column(st.get(), 2), sqlite3_column_int64(st.get(), 3)};
                 maxSeq = std::max(maxSeq, e.seq);
@@ -174,14 +175,17 @@ struct SettingsStore::Impl {
                 s.index.insert(e.name.toCaseFolded(), int(s.entries.size()));
                 s.entries.push_back(std::move(e));
             }
+            if (rc != SQLITE_DONE) fail(QStringLiteral("load"));
         }
         {
             Stmt st(db, "SELECT path, display, seq FROM section");
-            while (sqlite3_step(st.get()) == SQLITE_ROW) {
+            int rc;
+            while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
                 SectionInfo info{FromUtf8Column(st.get(), 1), sqlite3_column_int64(st.get(), 2)};
                 maxSeq = std::max(maxSeq, info.seq);
                 sections.insert(FromUtf8Column(st.get(), 0), info);
             }
+            if (rc != SQLITE_DONE) fail(QStringLiteral("load"));
         }
     }
 
