@@ -137,6 +137,7 @@ void HostChooserModel::saveDefaultSelection() const {
             }
             if (wrote) SaveSetting(kAppSearch, kMemberSection, h.name, h.name);
         }
+        batch.commit();
     }
     MsgBox(QStringLiteral("设置已保存"), vbOKOnly, ProductTitle());
 }

@@ -163,6 +163,7 @@ SaveHostResult SaveHost(HostForm& form) {
             SaveSetting(kAppMain, section, QStringLiteral("database"), form.databaseList.join(QLatin1Char(',')));
         result.outcome = SaveHostOutcome::Modified;
     }
+    batch.commit();
     result.host = host;
     return result;
 }
@@ -177,6 +178,7 @@ QString DeleteHost(const QString& name) {
     SettingsBatch batch;
     DeleteSetting(kAppMain, kHostListing, listed);
     DeleteSetting(kAppMain, HostSection(listed));
+    batch.commit();
     return listed;
 }
 
@@ -223,6 +225,7 @@ bool DeleteHostDatabase(const QString& host, const QString& database, QStringLis
         list << QStringLiteral("default");
         SaveSetting(kAppMain, section, QStringLiteral("database"), QStringLiteral("default"));
     }
+    batch.commit();
     return true;
 }
 

@@ -44,6 +44,7 @@ bool AddQueryPoint(const QString& number, const QString& name) {
     SaveSetting(kAppMain, kQueryPoints, number, name);
     const QString keys = GetSetting(kAppMain, kProperty, kBasicKey);
     SaveSetting(kAppMain, kProperty, kBasicKey, keys.isEmpty() ? number : keys + QLatin1Char(',') + number);
+    batch.commit();
     return true;
 }
 
@@ -62,6 +63,7 @@ int DeleteQueryPoint(const QString& name) {
         keys = RemoveFromCommaList(keys, n);
     }
     SaveSetting(kAppMain, kProperty, kBasicKey, keys);
+    batch.commit();
     return int(numbers.size());
 }
 
@@ -97,6 +99,7 @@ bool SaveProxySettings(const ProxySettings& p) {
     SaveSetting(kAppProxy, s, QStringLiteral("Port"), p.port);
     SaveSetting(kAppProxy, s, QStringLiteral("User name"), p.user);
     SaveSetting(kAppProxy, s, QStringLiteral("Password"), p.password);
+    batch.commit();
     return true;
 }
 

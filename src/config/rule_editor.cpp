@@ -191,6 +191,7 @@ void SaveNewFieldRule(const QString& format, const QString& tag) {
     SaveSetting(App(), s, QStringLiteral("indicator2"), QStringLiteral("UN"));
     SaveSetting(App(), s, QStringLiteral("subnecessary"), empty);
     SaveSetting(App(), FieldMemberSection(format), tag, tag);
+    batch.commit();
 }
 
 void SaveNewSubfieldRule(const QString& format, const QString& tag, const QString& code) {
@@ -209,6 +210,7 @@ void SaveNewSubfieldRule(const QString& format, const QString& tag, const QStrin
     SaveSetting(App(), s, QStringLiteral("bitlimitbit"), empty);
     SaveSetting(App(), s, QStringLiteral("exclude"), QStringLiteral("True"));
     SaveSetting(App(), SubfieldMemberSection(format, tag), key, key);
+    batch.commit();
 }
 
 AddRuleResult AddFieldRule(const QString& format, const QString& name) {
@@ -256,6 +258,7 @@ DeleteRuleResult DeleteFieldRule(const QString& format, const QString& tag) {
     SettingsBatch batch;
     DeleteSetting(App(), RuleEditorSection(format, tag));
     DeleteSettingValue(App(), FieldMemberSection(format), tag);
+    batch.commit();
     return DeleteRuleResult::Deleted;
 }
 
@@ -269,6 +272,7 @@ DeleteRuleResult DeleteSubfieldRule(const QString& format, const QString& tag, c
     const QString members = SubfieldMemberSection(format, tag);
     DeleteSettingValue(App(), members, subfieldKey);
     if (GetAllSettings(App(), members).isEmpty()) DeleteSetting(App(), members);
+    batch.commit();
     return DeleteRuleResult::Deleted;
 }
 

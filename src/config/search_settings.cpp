@@ -86,6 +86,7 @@ void SaveSearchKeys(const QStringList& keys) {
     SettingsBatch batch;
     for (int k = 1; k <= kSearchKeyCount; ++k)
         SaveSetting(kAppMain, kSearchField, KeyName(k), k - 1 < keys.size() ? keys[k - 1] : QString());
+    batch.commit();
 }
 
 void SaveDisplayList(const QStringList& display) {
@@ -93,6 +94,7 @@ void SaveDisplayList(const QStringList& display) {
     DeleteSetting(kAppMain, kDisplay);
     for (const QString& item : display)
         if (!item.isEmpty()) SaveSetting(kAppMain, kDisplay, item, item);
+    batch.commit();
 }
 
 void SaveSortList(const QStringList& sort) {
@@ -100,6 +102,7 @@ void SaveSortList(const QStringList& sort) {
     DeleteSetting(kAppMain, kOrder);
     for (int i = 0; i < int(sort.size()); ++i)
         if (!sort[i].isEmpty()) SaveSetting(kAppMain, kOrder, sort[i], QString::number(i));
+    batch.commit();
 }
 
 bool ApplySearchSettings(const SearchSettingsForm& form) {
@@ -139,6 +142,7 @@ void DeleteDisplayRule(const QString& name, QStringList& display) {
     DeleteSettingValue(kAppMain, QStringLiteral("rule"), name);
     DeleteSettingValue(kAppMain, QStringLiteral("tree_us"), name);
     DeleteSettingValue(kAppMain, QStringLiteral("tree_cn"), name);
+    batch.commit();
 }
 
 bool IncludeDisplayField(const QString& name, bool isTopNode, QStringList& display) {
@@ -276,4 +280,5 @@ void StoreDisplayRule(const QString& name, const QString& usValue, const QString
     SaveSetting(kAppMain, QStringLiteral("rule"), name, name);
     SaveSetting(kAppMain, QStringLiteral("tree_us"), name, usValue);
     SaveSetting(kAppMain, QStringLiteral("tree_cn"), name, cnValue);
+    batch.commit();
 }

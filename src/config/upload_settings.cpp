@@ -188,6 +188,7 @@ bool UploadHostsModel::saveSide(UploadSide s) {
         const QString language = GetSetting(kAppMain, HostSection(v.host), QStringLiteral("language"));
         SaveSetting(AppState().str_appname, kUploadTarget, QStringLiteral("defaultlan"), GetCodecCharset(language));
     }
+    batch.commit();
     return true;
 }
 
@@ -257,5 +258,6 @@ bool UploadTargetBoxes::save() const {
                 option == ToFile ? QStringLiteral("file") : option == ToServer ? QStringLiteral("server") : QString());
     SaveSetting(app, kUploadTarget, QStringLiteral("defaultlan"),
                 charset[Gbk] ? QStringLiteral("GBK") : charset[Ucs2] ? QStringLiteral("ucs-2") : QStringLiteral("utf-8"));
+    batch.commit();
     return true;
 }

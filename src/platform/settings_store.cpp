@@ -1,5 +1,6 @@
 #include "platform/settings_store.h"
 
+#include "platform/error_reporter.h"
 #include "platform/runtime_error.h"
 
 #include <QDir>
@@ -139,13 +140,34 @@ struct SettingsStore::Impl {
         return v;
     }
 
+    // Reads the whole file into the index.  Everything, data_version
+    // included, comes from one snapshot: outside a write transaction the
+    // reads share one read transaction, so a commit of another process falls
+    // either wholly before the load (and is in the index) or wholly after it
+    // (and changes data_version again).
     void loadAll() {
+        const bool ownTransaction = sqlite3_get_autocommit(db) != 0;
+        if (ownTransaction) exec("BEGIN");
+        try {
+            loadSnapshot();
+        } catch (...) {
+            if (ownTransaction) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            dataVersion = -1;  // the index is incomplete: the next look reloads it
+            throw;
+        }
+        if (ownTransaction) exec("COMMIT");
+        sinceCheck.restart();
+    }
+
+    void loadSnapshot() {
         values.clear();
         sections.clear();
         maxSeq = 0;
+        dataVersion = readDataVersion();
         {
             Stmt st(db, "SELECT path, display_name, value, seq FROM setting ORDER BY seq");
-            while (sqlite3_step(st.get()) == SQLITE_ROW) {
+            int rc;
+            while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
                 QString path = FromUtf8Column(st.get(), 0);
                 Entry e{FromUtf8Column(st.get(), 1), FromUtf8Column(st.get(), 2), sqlite3_column_int64(st.get(), 3)};
                 maxSeq = std::max(maxSeq, e.seq);
@@ -153,17 +175,18 @@ struct SettingsStore::Impl {
                 s.index.insert(e.name.toCaseFolded(), int(s.entries.size()));
                 s.entries.push_back(std::move(e));
             }
+            if (rc != SQLITE_DONE) fail(QStringLiteral("load"));
         }
         {
             Stmt st(db, "SELECT path, display, seq FROM section");
-            while (sqlite3_step(st.get()) == SQLITE_ROW) {
+            int rc;
+            while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
                 SectionInfo info{FromUtf8Column(st.get(), 1), sqlite3_column_int64(st.get(), 2)};
                 maxSeq = std::max(maxSeq, info.seq);
                 sections.insert(FromUtf8Column(st.get(), 0), info);
             }
+            if (rc != SQLITE_DONE) fail(QStringLiteral("load"));
         }
-        dataVersion = readDataVersion();
-        sinceCheck.restart();
     }
 
     // Reloads when another connection has committed since we last looked.
@@ -189,13 +212,20 @@ struct SettingsStore::Impl {
         commit();
     }
 
+    // dataVersion is not read again after COMMIT.  Inside the write
+    // transaction it already names the state the index holds: beginWrite
+    // reloaded whatever others had committed, nobody else can commit while
+    // we hold the write lock, and our own commit does not change
+    // data_version.  Once COMMIT releases the lock (before its automatic
+    // checkpoint returns) another process may commit; reading data_version
+    // then would take that change as seen without loading it.  Left as it
+    // is, the next refresh sees the difference and reloads.
     void commit() {
         if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
             QString msg = QString::fromUtf8(sqlite3_errmsg(db));
             abortWrite();
             throw RuntimeError(ErrNo::PathFileAccess, QStringLiteral("设置库出错: %1").arg(msg));
         }
-        dataVersion = readDataVersion();
     }
 
     // Undoes a failed write and brings the index back in step with the file.
@@ -418,6 +448,26 @@ void SettingsStore::beginBatch() {
 void SettingsStore::commitBatch() {
     if (d->batchDepth == 0) return;
     if (--d->batchDepth == 0) d->commit();
+}
+
+void SettingsBatch::commit() {
+    if (!m_open) return;
+    m_open = false;
+    m_store.commitBatch();
+}
+
+SettingsBatch::~SettingsBatch() {
+    if (!m_open) return;
+    try {
+        m_store.commitBatch();
+    } catch (const std::exception& e) {
+        // commitBatch has rolled the batch back and reloaded the index.
+        try {
+            ShowErrorMessage(e);
+        } catch (...) {
+        }
+    } catch (...) {
+    }
 }
 
 QString GetSetting(const QString& app, const QString& section, const QString& key, const QString& defaultValue) {

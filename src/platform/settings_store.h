@@ -15,6 +15,8 @@
 //   timeout lets two processes share the file.
 // - Reads are served from an in-memory index kept in step with the file
 //   (write-through, and a reload when another process has changed the file).
+//   A read sees what another process wrote at most 200 ms before; a write
+//   always sees everything committed before it.
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -52,7 +54,9 @@ public:
     // Names of the sections directly below a section, in the order first created.
     QStringList subsections(const QString& app, const QString& section);
 
-    // Groups many writes into one transaction (nests).
+    // Groups many writes into one transaction (nests).  The outermost
+    // commitBatch() commits; when that fails the whole batch is rolled back
+    // and RuntimeError is thrown.
     void beginBatch();
     void commitBatch();
 
@@ -66,16 +70,23 @@ private:
     std::unique_ptr<Impl> d;
 };
 
-// Commits a batch when it goes out of scope.
+// One batch of writes for the length of a scope.  Call commit() where the
+// outcome matters: it throws RuntimeError when the batch could not be saved.
+// A batch left without commit() is committed when it goes out of scope; the
+// destructor never throws: a failed commit is rolled back and reported to
+// the user through ShowErrorMessage.
 class SettingsBatch {
 public:
     explicit SettingsBatch(SettingsStore& store = SettingsStore::instance()) : m_store(store) { m_store.beginBatch(); }
-    ~SettingsBatch() { m_store.commitBatch(); }
+    ~SettingsBatch();
     SettingsBatch(const SettingsBatch&) = delete;
     SettingsBatch& operator=(const SettingsBatch&) = delete;
 
+    void commit();
+
 private:
     SettingsStore& m_store;
+    bool m_open = true;
 };
 
 // The classic calls, on the process-wide store.

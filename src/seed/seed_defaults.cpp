@@ -186,6 +186,7 @@ SeedReport SeedSettings(const SeedOptions& options) {
         c.store->remove(kAppMy, kLocalAdminSection, clearPassword);
         ++report.settingsRemoved;
     }
+    batch.commit();
     return report;
 }
 

@@ -182,6 +182,7 @@ void WriteDefaultUpdateSchedule(const QDateTime& now) {
     put("TimeSelvalue", QString::number(now.date().day()));
     put("TimeTimehour", QString::number(now.time().hour()));
     put("TimeTimeminute", QString::number(now.time().minute()));
+    batch.commit();
 }
 
 FrameLoadResult RunFrameLoadStep(FrameLoadHost& host, const QDateTime& now) {

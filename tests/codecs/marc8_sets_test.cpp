@@ -220,7 +220,7 @@ TEST(Marc8Latin, SharpSAndEuroSignReadFromARecordAndWriteBack) {
     const QByteArray bytes = QByteArray::number(total).rightJustified(5, '0') + "nam  22" +
                              QByteArray::number(base).rightJustified(5, '0') + "   4500" + dir + field245 + "\x1d";
     Iso2709ReadResult r;
-    const colfield rec = ParseIso2709Record(QStringLiteral("utf-8"), QStringLiteral("usmarc"), 0, 0, bytes, &r);
+    const colfield rec = ParseIso2709Record(QStringLiteral("utf-8"), QStringLiteral("usmarc"), 0, bytes, &r);
     EXPECT_EQ(r.charset, QStringLiteral("MARC-8"));
     ASSERT_EQ(rec.count(), 2);
     EXPECT_EQ(rec.Item(2).content, QStringLiteral("|aStraße|c€5, é"));

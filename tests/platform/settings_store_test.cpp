@@ -110,6 +110,51 @@ TEST(SettingsStore, SurvivesReopenAndIsPrivate) {
     EXPECT_EQ(st.st_mode & 0777, 0600);
 }
 
+TEST(SettingsStore, RewrittenValuesKeepTheirPlaceAfterReopening) {
+    const QString app = "D3950Urodir";
+    for (const char* k : {"Host1", "Host2", "Host3"}) SaveSetting(app, "Hosts\\HostListing", k, "first");
+    SaveSetting(app, "Hosts\\HostListing", "host1", "second");  // another spelling, same value
+    SaveSetting(app, "Hosts\\HostListing", "Host2", "second");
+    SettingsStore::resetInstance();
+    auto values = GetAllSettings(app, "hosts\\hostlisting");
+    EXPECT_EQ(Names(values), (QStringList{"Host1", "Host2", "Host3"}));
+    ASSERT_EQ(values.size(), 3);
+    EXPECT_EQ(values[0].second, "second");
+    EXPECT_EQ(values[1].second, "second");
+    EXPECT_EQ(values[2].second, "first");
+
+    // Rewritten by a store that read the order from the file, then a value
+    // new to the section: it goes last.
+    SaveSetting(app, "Hosts\\HostListing", "Host1", "third");
+    SaveSetting(app, "Hosts\\HostListing", "Host0", "new");
+    SettingsStore::resetInstance();
+    EXPECT_EQ(Names(GetAllSettings(app, "Hosts\\HostListing")), (QStringList{"Host1", "Host2", "Host3", "Host0"}));
+    EXPECT_EQ(GetSetting(app, "Hosts\\HostListing", "Host1"), "third");
+}
+
+TEST(SettingsStore, AnExistingFileOpenToOthersIsMadePrivateOnOpen) {
+    SaveSetting("D3950Urodir", "s", "k", "v");
+    const QString file = SettingsStore::instance().fileName();
+    const QByteArray path = file.toLocal8Bit();
+    const QByteArray folder = QFileInfo(file).absolutePath().toLocal8Bit();
+    for (mode_t wider : {mode_t(0644), mode_t(0666), mode_t(0640), mode_t(0604)}) {
+        SettingsStore::resetInstance();
+        ASSERT_EQ(::chmod(path.constData(), wider), 0);
+        ASSERT_EQ(::chmod(folder.constData(), 0755), 0);
+        EXPECT_EQ(GetSetting("D3950Urodir", "s", "k"), "v");
+        SaveSetting("D3950Urodir", "s", "k", "w");  // the write-ahead log beside it is private too
+        for (const QByteArray& p : {path, path + "-wal"}) {
+            struct stat st {};
+            ASSERT_EQ(::stat(p.constData(), &st), 0) << p.constData();
+            EXPECT_EQ(st.st_mode & 0777, 0600) << p.constData() << " was " << std::oct << wider;
+        }
+        struct stat dir {};
+        ASSERT_EQ(::stat(folder.constData(), &dir), 0);
+        EXPECT_EQ(dir.st_mode & 0777, 0700);
+        SaveSetting("D3950Urodir", "s", "k", "v");
+    }
+}
+
 TEST(SettingsStore, SeesWritesOfAnotherConnection) {
     SettingsStore& mine = SettingsStore::instance();
     SettingsStore other(mine.fileName());
@@ -133,6 +178,30 @@ TEST(SettingsStore, BatchWritesAreOneTransaction) {
     auto values = GetAllSettings("D3950Urodir", "bulk");
     ASSERT_EQ(values.size(), 500);
     EXPECT_EQ(values[499].second, "998");
+}
+
+TEST(SettingsStore, OnlyTheOutermostBatchCommits) {
+    SettingsStore& s = SettingsStore::instance();
+    const QString file = s.fileName();
+    auto seenByAnother = [&](const char* key) { return SettingsStore(file).get("D3950Urodir", "nested", key); };
+    {
+        SettingsBatch outer(s);
+        s.save("D3950Urodir", "nested", "a", "1");
+        {
+            SettingsBatch inner(s);
+            s.save("D3950Urodir", "nested", "b", "2");
+            inner.commit();
+        }
+        EXPECT_EQ(s.get("D3950Urodir", "nested", "b"), "2");  // our own reads see the batch
+        EXPECT_EQ(seenByAnother("a"), "");
+        EXPECT_EQ(seenByAnother("b"), "");
+        outer.commit();
+        EXPECT_EQ(seenByAnother("a"), "1");
+        EXPECT_EQ(seenByAnother("b"), "2");
+        outer.commit();  // a second call does nothing
+    }
+    s.save("D3950Urodir", "nested", "c", "3");  // no batch left open: written at once
+    EXPECT_EQ(seenByAnother("c"), "3");
 }
 
 }  // namespace

@@ -632,6 +632,7 @@ void frmQuery::Picset_cmdOK_Click() {
     if (!step([] { ClearLimitsInForce(); })) return;
     for (int i = 0; i <= n_limitcount && i < cbolimit.size(); ++i)
         if (!step([this, i] { SaveLimitInForce(lbllimit[i]->text(), cbolimit[i]->currentText()); })) return;
+    if (!step([&batch] { batch.commit(); })) return;
     step([this] { CloseLimitPanel(); });
 }
 
