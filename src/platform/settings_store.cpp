@@ -259,6 +259,9 @@ SettingsStore::SettingsStore(const QString& file) : d(std::make_unique<Impl>()) 
     sqlite3_busy_timeout(d->db, 10000);
     d->exec("PRAGMA journal_mode=WAL");
     d->exec("PRAGMA synchronous=NORMAL");
+    // A deleted value (a host password no longer remembered, an old clear
+    // password) is overwritten on disk, whatever SQLite's build default.
+    d->exec("PRAGMA secure_delete=ON");
     d->exec(
         "CREATE TABLE IF NOT EXISTS setting("
         " path TEXT NOT NULL, name TEXT NOT NULL, display_name TEXT NOT NULL,"
