@@ -92,12 +92,14 @@
 // utf-8 character set) the whole entry as upper-case hex of its UTF-8 bytes.
 //
 // A hostile server: an association may hold at most 1,024 events raised and
-// not yet delivered, and 1 MB of answers to the server's own requests
-// (access and resource control) that the server has not read.  A server that
-// goes past either (a flood of unexpected APDUs or access-control requests,
-// or one that never reads) gets the association dropped: the undelivered
-// events are discarded, then ErrorNotice(ErrFlooded, …) and
-// AssociationState(…, 4).
+// not yet delivered, and an answer to the server's own requests (access and
+// resource control) is not queued behind more than 1 MB that the server has
+// not read.  A server that goes past either (a flood of unexpected APDUs or
+// of access-control requests, or one that never reads) gets the association
+// dropped: the undelivered events are discarded, then ErrorNotice(ErrFlooded,
+// …) and AssociationState(…, 4).  Incoming data is read at most 1 MB per
+// turn of the event loop, so events are delivered while a server keeps
+// sending.
 //
 // Proxy: with ProxyEnabled the component connects to ProxyServer:ProxyPort
 // and opens an HTTP CONNECT tunnel to HostAddress:Port, sending
