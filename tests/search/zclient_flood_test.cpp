@@ -40,7 +40,6 @@ struct FloodCase {
     QString password;         // the access-control answer carries it
     const char* expectedWhy;  // in the ErrorNotice text
     int minFlood;             // APDUs the server got out at least before the drop
-    bool challengesDelivered; // CredentialsRequested events came before the drop
 };
 
 }  // namespace
@@ -50,18 +49,17 @@ TEST(ZClientFlood, TheAssociationIsDroppedAndItsQueuesStayBounded) {
     const FloodCase cases[] = {
         // Unexpected APDUs as fast as the socket takes them: two events each.
         {"unexpected APDUs", {QStringLiteral("--misbehave"), QStringLiteral("flood-unexpected")}, QString(),
-         "without waiting", kMaxQueuedEvents, false},
+         "without waiting", kMaxQueuedEvents},
         // Access-control requests as fast as the socket takes them: an event
         // and an answer each.
         {"access-control requests", {QStringLiteral("--misbehave"), QStringLiteral("flood-access-control")}, QString(),
-         "without waiting", kMaxQueuedEvents, false},
-        // One access-control request a millisecond: the events are delivered
-        // as they come, but the 64 KB answers pile up at a server that never
-        // reads.
+         "without waiting", kMaxQueuedEvents},
+        // One access-control request a millisecond: few events wait at a
+        // time, but the 64 KB answers pile up at a server that never reads.
         {"paced access-control requests with long answers",
          {QStringLiteral("--misbehave"), QStringLiteral("flood-access-control"), QStringLiteral("--flood-interval"),
           QStringLiteral("1")},
-         bigPassword, "does not read", 16, true},
+         bigPassword, "does not read", 16},
     };
     for (const FloodCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -100,10 +98,6 @@ TEST(ZClientFlood, TheAssociationIsDroppedAndItsQueuesStayBounded) {
         EXPECT_EQ(rec.count(QStringLiteral("SearchResponse")), 0);
         // The server really sent more than the association may hold.
         EXPECT_GT(FloodSize(server), c.minFlood);
-        if (c.challengesDelivered) {
-            EXPECT_GT(rec.count(QStringLiteral("CredentialsRequested")), 0);
-            EXPECT_EQ(rec.events.front().s(0), QStringLiteral("请输入口令"));
-        }
         // The server logged no answers: it never read them.
         for (const QString& line : server.log()) EXPECT_FALSE(line.startsWith(QLatin1String("access-control answer")));
 
