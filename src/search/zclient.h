@@ -91,6 +91,16 @@
 // ScanEntry(i): "term count"; on a Unicode connection (HexTerms with the
 // utf-8 character set) the whole entry as upper-case hex of its UTF-8 bytes.
 //
+// A hostile server: an association may hold at most 1,024 events raised and
+// not yet delivered, and an answer to the server's own requests (access and
+// resource control) is not queued behind more than 1 MB that the server has
+// not read.  A server that goes past either (a flood of unexpected APDUs or
+// of access-control requests, or one that never reads) gets the association
+// dropped: the undelivered events are discarded, then ErrorNotice(ErrFlooded,
+// …) and AssociationState(…, 4).  Incoming data is read at most 1 MB per
+// turn of the event loop, so events are delivered while a server keeps
+// sending.
+//
 // Proxy: with ProxyEnabled the component connects to ProxyServer:ProxyPort
 // and opens an HTTP CONNECT tunnel to HostAddress:Port, sending
 // "Proxy-Authorization: Basic" when ProxyUserName is set.  (YAZ's own tunnel
@@ -118,12 +128,14 @@ public:
         ErrUnexpectedApdu = 10006,  // a well-formed APDU that no request asked for
         ErrRecordCount = 10007,     // the count of a present answer differs from its records
         ErrInitRefused = 10008,     // init refused without a diagnostic
+        ErrFlooded = 10009,         // the server made the association hold more than it may
     };
     // Values of AssociationState's State.
     enum AssociationStateValue {
         AssocClosedByServer = 2,    // the server closed the association (Close APDU, or hung up while idle)
         AssocLost = 3,              // the connection broke while a request was open
-        AssocProtocolError = 4,     // the component dropped the connection after undecodable data
+        AssocProtocolError = 4,     // the component dropped the connection after undecodable data,
+                                    // or because the server made it hold more than it may
         AssocOrderlyClose = 7,      // the association ended after this side's Close
     };
 
@@ -198,6 +210,11 @@ public:
 
     // How long Close waits for the server's answer before ending the association.
     void setCloseTimeout(int milliseconds) { m_closeTimeoutMs = milliseconds; }
+
+    // What the association holds now: events raised and not yet delivered,
+    // and bytes waiting to go out.  Both are bounded (see the top of this file).
+    int QueuedEvents() const;
+    qint64 QueuedOutputBytes() const;
 
     // ---- methods
     bool Connect();

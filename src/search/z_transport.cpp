@@ -1,0 +1,340 @@
+#include "search/z_transport.h"
+
+#include <QHostAddress>
+#include <QObject>
+#include <QSocketNotifier>
+#include <QStringList>
+
+#include <yaz/comstack.h>
+#include <yaz/odr.h>
+
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+constexpr int kMaxProxyHeader = 16 * 1024;
+// Read at most this much per socket notification, so that events are
+// delivered while a fast peer keeps sending.
+constexpr qsizetype kReadPerTurn = 1024 * 1024;
+
+bool IsSocket(int fd) {
+    int type = 0;
+    socklen_t len = sizeof type;
+    return getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &len) == 0;
+}
+
+QString ErrnoText(int e) { return QString::fromLocal8Bit(strerror(e)); }
+
+}  // namespace
+
+ZTransport::ZTransport(QObject* owner, Handler handler) : m_owner(owner), m_handler(std::move(handler)) {}
+
+ZTransport::~ZTransport() { close(); }
+
+bool ZTransport::open(const Target& target) {
+    close();
+    m_target = target;
+    const QString host = (target.proxy ? target.proxyHost : target.host).trimmed();
+    const int port = target.proxy ? target.proxyPort : target.port;
+    if (host.isEmpty() || port <= 0 || port > 65535 || host.contains(QLatin1Char(' '))) return false;
+    if (target.proxy && (target.host.trimmed().isEmpty() || target.port <= 0 || target.port > 65535)) return false;
+    const QByteArray address = QStringLiteral("tcp:%1:%2").arg(host).arg(port).toUtf8();
+    void* ap = nullptr;
+    int proxyMode = 0;
+    // A name is resolved on YAZ's resolver thread so that open() returns at
+    // once; an address needs no resolving.
+    const int flags = QHostAddress(host).isNull() ? CS_FLAGS_DNS_NO_BLOCK : 0;
+    COMSTACK cs = cs_create_host2(address.constData(), flags, &ap, nullptr, &proxyMode);
+    if (!cs || !ap) {
+        if (cs) cs_close(cs);
+        return false;
+    }
+    m_cs = cs;
+    m_phase = Phase::Connecting;
+    const int r = cs_connect(cs, ap);
+    if (r < 0) fail(Failure::Connect, connectText(QString::fromUtf8(cs_strerror(cs))));
+    else if (r == 1) watchPending();
+    else connected();
+    return true;
+}
+
+void ZTransport::close() {
+    dropNotifiers();
+    if (m_cs) {
+        cs_close(m_cs);
+        m_cs = nullptr;
+    }
+    m_phase = Phase::Idle;
+    m_out.clear();
+    m_pendingBytes = 0;
+    m_proxyOut.clear();
+    m_proxyIn.clear();
+    m_proxyOutPos = 0;
+    m_input.clear();
+}
+
+// ---- socket plumbing -------------------------------------------------------
+
+void ZTransport::watch(bool wantRead, bool wantWrite) {
+    const int fd = m_cs ? cs_fileno(m_cs) : -1;
+    if (fd != m_notifierFd) {
+        dropNotifiers();
+        m_notifierFd = fd;
+        if (fd >= 0) {
+            m_readNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, m_owner);
+            m_writeNotifier = new QSocketNotifier(fd, QSocketNotifier::Write, m_owner);
+            QObject::connect(m_readNotifier, &QSocketNotifier::activated, m_owner, [this] { onSocket(false); });
+            QObject::connect(m_writeNotifier, &QSocketNotifier::activated, m_owner, [this] { onSocket(true); });
+        }
+    }
+    if (m_readNotifier) m_readNotifier->setEnabled(wantRead);
+    if (m_writeNotifier) m_writeNotifier->setEnabled(wantWrite);
+}
+
+void ZTransport::dropNotifiers() {
+    for (QSocketNotifier* n : {m_readNotifier, m_writeNotifier}) {
+        if (!n) continue;
+        n->setEnabled(false);
+        n->deleteLater();
+    }
+    m_readNotifier = m_writeNotifier = nullptr;
+    m_notifierFd = -1;
+}
+
+void ZTransport::watchPending() {
+    const int pending = m_cs ? m_cs->io_pending : 0;
+    const bool r = pending & CS_WANT_READ;
+    const bool w = (pending & CS_WANT_WRITE) || pending == 0;
+    watch(r, w);
+}
+
+void ZTransport::onSocket(bool writable) {
+    switch (m_phase) {
+    case Phase::Connecting: continueConnect(); break;
+    case Phase::ProxySend: proxySend(); break;
+    case Phase::ProxyReceive: proxyReceive(); break;
+    case Phase::Open:
+        if (writable) flush();
+        else readAvailable();
+        break;
+    case Phase::Idle: break;
+    }
+}
+
+void ZTransport::fail(Failure failure, const QString& text) {
+    close();
+    if (m_handler.failed) m_handler.failed(failure, text);
+}
+
+void ZTransport::broken(const QString& text) {
+    close();
+    if (m_handler.broken) m_handler.broken(text);
+}
+
+void ZTransport::garbage(const QString& text) {
+    close();
+    if (m_handler.garbage) m_handler.garbage(text);
+}
+
+// ---- connecting ------------------------------------------------------------
+
+void ZTransport::continueConnect() {
+    const int fd = cs_fileno(m_cs);
+    const bool resolving = !IsSocket(fd);
+    if (!resolving) {
+        int soError = 0;
+        socklen_t len = sizeof soError;
+        if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &len) == 0 && soError != 0) {
+            fail(Failure::Connect, connectText(ErrnoText(soError)));
+            return;
+        }
+    }
+    const int r = cs_rcvconnect(m_cs);
+    if (r < 0) {
+        if (resolving) fail(Failure::HostNotFound, QStringLiteral("cannot resolve the host name %1").arg(connectHost()));
+        else fail(Failure::Connect, connectText(QString::fromUtf8(cs_strerror(m_cs))));
+        return;
+    }
+    if (r == 1) {
+        watchPending();
+        return;
+    }
+    connected();
+}
+
+QString ZTransport::connectHost() const { return m_target.proxy ? m_target.proxyHost : m_target.host; }
+
+QString ZTransport::connectText(const QString& why) const {
+    if (m_target.proxy)
+        return QStringLiteral("cannot connect to the proxy %1:%2: %3").arg(m_target.proxyHost).arg(m_target.proxyPort).arg(why);
+    return QStringLiteral("cannot connect to %1:%2: %3").arg(m_target.host).arg(m_target.port).arg(why);
+}
+
+void ZTransport::connected() {
+    if (m_target.proxy) {
+        const QByteArray target = (m_target.host.trimmed() + QLatin1Char(':') + QString::number(m_target.port)).toUtf8();
+        m_proxyOut = "CONNECT " + target + " HTTP/1.0\r\nHost: " + target + "\r\n";
+        if (!m_target.proxyUser.isEmpty()) {
+            const QByteArray credentials = (m_target.proxyUser + QLatin1Char(':') + m_target.proxyPassword).toUtf8();
+            m_proxyOut += "Proxy-Authorization: Basic " + credentials.toBase64() + "\r\n";
+        }
+        m_proxyOut += "\r\n";
+        m_proxyOutPos = 0;
+        m_phase = Phase::ProxySend;
+        proxySend();
+        return;
+    }
+    opened();
+}
+
+void ZTransport::opened() {
+    m_phase = Phase::Open;
+    watch(true, !m_out.empty());
+    if (m_handler.opened) m_handler.opened();
+}
+
+void ZTransport::proxySend() {
+    const int fd = cs_fileno(m_cs);
+    while (m_proxyOutPos < m_proxyOut.size()) {
+        const ssize_t n = ::send(fd, m_proxyOut.constData() + m_proxyOutPos,
+                                 static_cast<size_t>(m_proxyOut.size() - m_proxyOutPos), MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
+                watch(false, true);
+                return;
+            }
+            fail(Failure::Proxy, connectText(ErrnoText(errno)));
+            return;
+        }
+        m_proxyOutPos += n;
+    }
+    m_phase = Phase::ProxyReceive;
+    watch(true, false);
+}
+
+// Reads the proxy's answer a byte at a time, so that nothing after the
+// header is taken from the stream.
+void ZTransport::proxyReceive() {
+    const int fd = cs_fileno(m_cs);
+    for (;;) {
+        char c = 0;
+        const ssize_t n = ::recv(fd, &c, 1, 0);
+        if (n == 0) {
+            fail(Failure::Proxy, QStringLiteral("the proxy %1:%2 closed the connection").arg(m_target.proxyHost).arg(m_target.proxyPort));
+            return;
+        }
+        if (n < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return;
+            fail(Failure::Proxy, connectText(ErrnoText(errno)));
+            return;
+        }
+        m_proxyIn.append(c);
+        if (m_proxyIn.endsWith("\r\n\r\n") || m_proxyIn.endsWith("\n\n")) break;
+        if (m_proxyIn.size() > kMaxProxyHeader) {
+            fail(Failure::Proxy, QStringLiteral("the proxy's answer is too long"));
+            return;
+        }
+    }
+    const QByteArray statusLine = m_proxyIn.left(m_proxyIn.indexOf('\n')).trimmed();
+    const QList<QByteArray> parts = statusLine.split(' ');
+    if (parts.size() < 2 || !parts[0].startsWith("HTTP/") || parts[1] != "200") {
+        fail(Failure::Proxy, QStringLiteral("the proxy refused the tunnel to %1:%2: %3")
+                                 .arg(m_target.host).arg(m_target.port).arg(QString::fromLatin1(statusLine.left(200))));
+        return;
+    }
+    m_proxyIn.clear();
+    opened();
+}
+
+// ---- data transfer ---------------------------------------------------------
+
+void ZTransport::send(QByteArray message) {
+    m_pendingBytes += message.size();
+    m_out.push_back(std::move(message));
+    if (m_out.size() == 1 && m_phase == Phase::Open) flush();
+}
+
+void ZTransport::sendNow(const QByteArray& message) {
+    if (!m_cs) return;
+    ::send(cs_fileno(m_cs), message.constData(), static_cast<size_t>(message.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+}
+
+void ZTransport::flush() {
+    while (m_cs && !m_out.empty()) {
+        QByteArray& b = m_out.front();
+        const int r = cs_put(m_cs, b.data(), static_cast<int>(b.size()));
+        if (r < 0) {
+            broken(QStringLiteral("cannot send to %1: %2").arg(m_target.host, QString::fromUtf8(cs_strerror(m_cs))));
+            return;
+        }
+        if (r == 1) {  // the rest goes when the socket is writable again
+            watch(true, true);
+            return;
+        }
+        m_pendingBytes -= b.size();
+        m_out.pop_front();
+    }
+    if (m_cs) watch(true, false);
+}
+
+// Reads what the socket has and hands every complete message on.  The
+// transport frames the messages itself (rather than cs_get) so that it can
+// tell a message cut short by a hang-up, and bytes that can never start a
+// Z39.50 message, from a message that is still coming.
+void ZTransport::readAvailable() {
+    const int fd = cs_fileno(m_cs);
+    char chunk[65536];
+    qsizetype taken = 0;
+    while (taken < kReadPerTurn) {
+        const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+        if (n > 0) {
+            taken += n;
+            m_input.append(chunk, n);
+            if (!frameInput()) return;
+            if (m_input.size() > kMaxMessage) {
+                garbage(QStringLiteral("the server %1 sent a message larger than %2 bytes").arg(m_target.host).arg(kMaxMessage));
+                return;
+            }
+            continue;
+        }
+        if (n == 0) {
+            close();
+            if (m_handler.ended) m_handler.ended();
+            return;
+        }
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return;
+        broken(QStringLiteral("cannot read from %1: %2").arg(m_target.host, ErrnoText(errno)));
+        return;
+    }
+}
+
+// Hands on the whole messages at the start of the input.  False when the
+// connection ended meanwhile.
+bool ZTransport::frameInput() {
+    qsizetype pos = 0;
+    while (pos < m_input.size()) {
+        // Every APDU is a context-specific constructed element, tags 20 to 48.
+        const auto first = static_cast<unsigned char>(m_input[pos]);
+        if (first < 0xB4 || first > 0xBF) {
+            garbage(QStringLiteral("the server %1 sent data that is not a Z39.50 message (first byte %2)")
+                        .arg(m_target.host).arg(first, 2, 16, QLatin1Char('0')));
+            return false;
+        }
+        const int length = completeBER(m_input.constData() + pos, static_cast<int>(m_input.size() - pos));
+        if (length < 0) {
+            garbage(QStringLiteral("the server %1 sent data that is not a Z39.50 message (bad encoding)").arg(m_target.host));
+            return false;
+        }
+        if (length == 0) break;  // the rest has not come yet
+        QByteArray message(m_input.constData() + pos, length);
+        pos += length;
+        if (m_handler.message) m_handler.message(message.data(), length);
+        if (!m_cs) return false;
+    }
+    m_input.remove(0, pos);
+    return true;
+}

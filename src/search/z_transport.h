@@ -1,0 +1,105 @@
+#pragma once
+// The transport of ZClient: the socket (through YAZ's comstack, watched by
+// QSocketNotifiers), the HTTP CONNECT tunnel through a proxy, partial
+// writes, and framing of the incoming byte stream into whole BER messages.
+// It knows nothing of what the messages mean.
+//
+// Outcomes reach the owner through the handler's callbacks, called from the
+// event loop's socket notifications (and, for an immediate outcome, from
+// open()).  Before a callback that ends the connection (failed, ended,
+// broken, garbage) the transport has already closed itself.  A callback may
+// call close(), send() or open() again.
+#include <QByteArray>
+#include <QString>
+
+#include <deque>
+#include <functional>
+
+struct comstack;
+class QObject;
+class QSocketNotifier;
+
+class ZTransport {
+public:
+    enum class Failure { Connect, HostNotFound, Proxy };
+
+    struct Target {
+        QString host;
+        int port = 0;
+        bool proxy = false;
+        QString proxyHost;
+        int proxyPort = 0;
+        QString proxyUser, proxyPassword;
+    };
+
+    struct Handler {
+        std::function<void()> opened;                                 // ready for messages
+        std::function<void(Failure, const QString&)> failed;          // connecting failed
+        std::function<void(char* buf, int len)> message;              // one whole message
+        std::function<void()> ended;                                  // the peer hung up
+        std::function<void(const QString&)> broken;                  // a read or write failed
+        std::function<void(const QString&)> garbage;                 // bytes that are no Z39.50 message
+    };
+
+    // The largest message taken; a longer one is garbage.
+    static constexpr int kMaxMessage = 64 * 1024 * 1024;
+
+    ZTransport(QObject* owner, Handler handler);
+    ~ZTransport();
+    ZTransport(const ZTransport&) = delete;
+    ZTransport& operator=(const ZTransport&) = delete;
+
+    // Starts connecting (closing any earlier connection first).  False when
+    // the target cannot be used; nothing is started then.
+    bool open(const Target& target);
+    // Ends the connection and discards what was not sent or not handled.
+    void close();
+
+    bool active() const { return m_cs != nullptr; }  // connecting or open
+    bool isOpen() const { return m_phase == Phase::Open; }
+
+    // Queues a message; it goes out as fast as the socket takes it (once
+    // the connection is open).
+    void send(QByteArray message);
+    // Writes a message at once as far as the socket takes it, without
+    // waiting or queueing (a last word before closing).
+    void sendNow(const QByteArray& message);
+    // Bytes queued and not yet taken by the socket.
+    qint64 pendingBytes() const { return m_pendingBytes; }
+
+private:
+    enum class Phase { Idle, Connecting, ProxySend, ProxyReceive, Open };
+
+    void watch(bool wantRead, bool wantWrite);
+    void watchPending();
+    void dropNotifiers();
+    void onSocket(bool writable);
+    void fail(Failure failure, const QString& text);
+    void continueConnect();
+    void connected();
+    void opened();
+    void proxySend();
+    void proxyReceive();
+    void flush();
+    void readAvailable();
+    bool frameInput();
+    void broken(const QString& text);
+    void garbage(const QString& text);
+    QString connectHost() const;
+    QString connectText(const QString& why) const;
+
+    QObject* m_owner;
+    Handler m_handler;
+    Target m_target;
+    Phase m_phase = Phase::Idle;
+    comstack* m_cs = nullptr;
+    QSocketNotifier* m_readNotifier = nullptr;
+    QSocketNotifier* m_writeNotifier = nullptr;
+    int m_notifierFd = -1;
+    QByteArray m_proxyOut;
+    qsizetype m_proxyOutPos = 0;
+    QByteArray m_proxyIn;
+    std::deque<QByteArray> m_out;
+    qint64 m_pendingBytes = 0;
+    QByteArray m_input;  // received bytes not yet handed on
+};

@@ -1,0 +1,54 @@
+#pragma once
+// What the parts of brelmio-testserver share: its configuration, the
+// catalogue, the request log and small ODR helpers.
+#include "catalogue.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <yaz/odr.h>
+#include <yaz/z-core.h>
+
+#include <map>
+#include <set>
+
+struct Account {
+    QString password;
+    QString rights;
+};
+
+struct Config {
+    QString listen = QStringLiteral("127.0.0.1");
+    int port = 9999;
+    std::map<QString, Account> users;
+    bool anonymous = false;
+    QString anonymousRights;
+    QStringList notices;
+    QString updateMode = QStringLiteral("auto");
+    std::set<QString> misbehave;
+    int floodIntervalMs = 0;  // pause between the APDUs of a flood
+    bool charneg = true;
+    bool namedSets = true;
+    bool version2 = false;
+    QString logFile;
+};
+
+extern Config g_config;
+extern Catalogue g_catalogue;
+extern FILE* g_log;
+
+// One line in the request log (when --log names one).
+void Log(const QString& line);
+QString Str(const char* s);
+QByteArray OctBytes(const Odr_oct* o);
+// Appends a new unit to an other-information list (yaz_oi_update would
+// reuse a unit of the same category, and units without one all match).
+Z_OtherInformationUnit* AppendOtherInfo(ODR o, Z_OtherInformation** oi);
+bool Misbehaves(const char* mode);
+char* OdrText(ODR o, const QByteArray& b);
+
+// Applies one option ("db", "user", ...; see test_server.cpp).
+bool ApplyOption(const QString& name, const QString& value, QString* error);
+// Whether an option takes a value.
+bool TakesValue(const QString& name);

@@ -1,0 +1,156 @@
+// Configuration, options, the request log and ODR helpers of
+// brelmio-testserver.
+#include "server.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTextStream>
+
+#include <cstring>
+#include <mutex>
+
+Config g_config;
+Catalogue g_catalogue;
+FILE* g_log = nullptr;
+
+namespace {
+std::mutex g_logMutex;
+}  // namespace
+
+void Log(const QString& line) {
+    if (!g_log) return;
+    std::lock_guard<std::mutex> lock(g_logMutex);
+    const QByteArray b = line.toUtf8();
+    fwrite(b.constData(), 1, static_cast<size_t>(b.size()), g_log);
+    fputc('\n', g_log);
+    fflush(g_log);
+}
+
+QString Str(const char* s) { return s ? QString::fromUtf8(s) : QString(); }
+
+QByteArray OctBytes(const Odr_oct* o) {
+    if (!o || !o->buf || o->len <= 0) return {};
+    return QByteArray(o->buf, o->len);
+}
+
+// Appends a new unit to an other-information list (yaz_oi_update would
+// reuse a unit of the same category, and units without one all match).
+Z_OtherInformationUnit* AppendOtherInfo(ODR o, Z_OtherInformation** oi) {
+    if (!*oi) {
+        *oi = static_cast<Z_OtherInformation*>(odr_malloc(o, sizeof(Z_OtherInformation)));
+        (*oi)->num_elements = 0;
+        (*oi)->list = nullptr;
+    }
+    const int n = (*oi)->num_elements;
+    auto** list = static_cast<Z_OtherInformationUnit**>(odr_malloc(o, sizeof(Z_OtherInformationUnit*) * (n + 1)));
+    for (int i = 0; i < n; ++i) list[i] = (*oi)->list[i];
+    auto* unit = static_cast<Z_OtherInformationUnit*>(odr_malloc(o, sizeof(Z_OtherInformationUnit)));
+    memset(unit, 0, sizeof *unit);
+    list[n] = unit;
+    (*oi)->list = list;
+    (*oi)->num_elements = n + 1;
+    return unit;
+}
+
+bool Misbehaves(const char* mode) { return g_config.misbehave.count(QString::fromLatin1(mode)) > 0; }
+
+char* OdrText(ODR o, const QByteArray& b) {
+    char* p = static_cast<char*>(odr_malloc(o, static_cast<size_t>(b.size()) + 1));
+    memcpy(p, b.constData(), static_cast<size_t>(b.size()));
+    p[b.size()] = '\0';
+    return p;
+}
+
+namespace {
+
+bool ReadConfigFile(const QString& path, QString* error) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        *error = QStringLiteral("cannot read %1").arg(path);
+        return false;
+    }
+    QTextStream in(&f);
+    while (!in.atEnd()) {
+        QString line = in.readLine().trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
+        if (line.startsWith(QLatin1String("--"))) line = line.mid(2);
+        QString name = line, value;
+        const qsizetype sep = line.indexOf(QRegularExpression(QStringLiteral("[= ]")));
+        if (sep > 0) {
+            name = line.left(sep);
+            value = line.mid(sep + 1).trimmed();
+        }
+        if (!ApplyOption(name, value, error)) return false;
+    }
+    return true;
+}
+
+QString DataDir() { return QStringLiteral(BRELMIO_TESTSERVER_DATA); }
+
+bool ApplyDemo(QString* error) {
+    const QString d = DataDir();
+    const QStringList dbs = {
+        QStringLiteral("demo_cn=%1/cnbib.mrc,syntax=unimarc,charset=gbk,class=5").arg(d),
+        QStringLiteral("demo_us=%1/usbib.mrc,syntax=usmarc,charset=utf-8").arg(d),
+        QStringLiteral("demo_marc8=%1/marc8.mrc,syntax=usmarc,charset=marc-8").arg(d),
+        QStringLiteral("demo_gf=%1/cnauth.mrc,syntax=unimarc,charset=gbk,authority").arg(d),
+    };
+    for (const QString& spec : dbs)
+        if (!g_catalogue.addDatabase(spec, error)) return false;
+    g_catalogue.addEmptyDatabase(QStringLiteral("cnmarc-authority"), QStringLiteral("unimarc"), QStringLiteral("gbk"), true);
+    g_config.anonymous = true;
+    g_config.anonymousRights = QStringLiteral("guest 3");
+    g_config.users[QStringLiteral("demo")] = {QStringLiteral("demo"), QStringLiteral("cataloger 3")};
+    g_config.notices << QStringLiteral("欢迎使用 Brelmio 演示联合目录服务器|about:blank");
+    return true;
+}
+
+}  // namespace
+
+bool ApplyOption(const QString& name, const QString& value, QString* error) {
+    if (name == QLatin1String("port")) g_config.port = value.toInt();
+    else if (name == QLatin1String("listen")) g_config.listen = value;
+    else if (name == QLatin1String("demo")) return ApplyDemo(error);
+    else if (name == QLatin1String("config")) return ReadConfigFile(value, error);
+    else if (name == QLatin1String("db")) return g_catalogue.addDatabase(value, error);
+    else if (name == QLatin1String("empty-db")) {
+        const QStringList parts = value.split(QLatin1Char(','));
+        QString syntax = QStringLiteral("usmarc"), charset = QStringLiteral("utf-8");
+        bool authority = false;
+        for (const QString& p : parts.mid(1)) {
+            if (p.startsWith(QLatin1String("syntax="))) syntax = p.mid(7);
+            else if (p.startsWith(QLatin1String("charset="))) charset = p.mid(8);
+            else if (p == QLatin1String("authority")) authority = true;
+        }
+        g_catalogue.addEmptyDatabase(parts[0], syntax, charset, authority);
+    } else if (name == QLatin1String("user")) {
+        const QStringList parts = value.split(QLatin1Char(':'));
+        if (parts.size() < 2) {
+            *error = QStringLiteral("--user NAME:PASSWORD[:RIGHTS]");
+            return false;
+        }
+        g_config.users[parts[0]] = {parts[1], parts.mid(2).join(QLatin1Char(':'))};
+    } else if (name == QLatin1String("anonymous")) {
+        g_config.anonymous = true;
+        g_config.anonymousRights = value;
+    } else if (name == QLatin1String("notice")) g_config.notices << value;
+    else if (name == QLatin1String("update")) g_config.updateMode = value;
+    else if (name == QLatin1String("flood-interval")) g_config.floodIntervalMs = value.toInt();
+    else if (name == QLatin1String("misbehave")) {
+        for (const QString& m : value.split(QLatin1Char(','), Qt::SkipEmptyParts)) g_config.misbehave.insert(m.trimmed());
+    } else if (name == QLatin1String("no-charneg")) g_config.charneg = false;
+    else if (name == QLatin1String("no-named-sets")) g_config.namedSets = false;
+    else if (name == QLatin1String("version2")) g_config.version2 = true;
+    else if (name == QLatin1String("log")) g_config.logFile = value;
+    else {
+        *error = QStringLiteral("unknown option --%1").arg(name);
+        return false;
+    }
+    return true;
+}
+
+bool TakesValue(const QString& name) {
+    static const QStringList flags = {QStringLiteral("demo"), QStringLiteral("no-charneg"), QStringLiteral("no-named-sets"),
+                                      QStringLiteral("version2"), QStringLiteral("anonymous")};
+    return !flags.contains(name);
+}
