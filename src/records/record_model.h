@@ -223,7 +223,9 @@ private:
     // its two neighbours, and a removal keeps the caps right.  When the tags
     // may have changed behind the record's back (Item() hands out a field to
     // change, sort() reorders) `known` is cleared and they are worked out
-    // again when next needed.
+    // again when next needed.  A tag changed through a pointer or reference
+    // kept from earlier, with no Item() call since, goes unnoticed until the
+    // next one; callers change tags through Item().
     struct TagOrder {
         std::int64_t digitCap = INT64_MAX;
         std::int64_t valueCap = INT64_MAX;
