@@ -1,6 +1,8 @@
 // Building and copying a large record (2,000 fields).  Fields arrive in tag
 // order, as the ISO 2709 reader delivers them, so each append needs one
-// comparison; building must stay well under 2 ms.  Run with
+// comparison; building must stay well under 2 ms.  Records of crafted files
+// bring their fields in any order; BM_BuildCraftedOrder builds the largest
+// possible record in ascending, descending and shuffled order.  Run with
 // `bench_records --benchmark_repetitions=9 --benchmark_report_aggregates_only=true`.
 #include "records/field_lookup.h"
 #include "records/record_model.h"
@@ -8,6 +10,10 @@
 #include <benchmark/benchmark.h>
 
 #include <QStringList>
+
+#include <array>
+#include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -38,6 +44,12 @@ const std::vector<Source>& Fields() {
         return out;
     }();
     return fields;
+}
+
+void SetFormat(colfield& r, const QString& type) {
+    r.marctype = type;
+    r.submarclen = 1;
+    r.subseparator = 31;
 }
 
 colfield BuildDisplay(const QString& type) {
@@ -96,6 +108,54 @@ void BM_InsertByOrder(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_InsertByOrder);
+
+// A record as the ISO 2709 reader builds it from a crafted file: the leader,
+// then 7,140 small data fields (as many as a record of 99,999 bytes holds),
+// about seven of each tag from 010 to 999, arriving in ascending, descending
+// or shuffled tag order.  Placing a field must cost O(log n) whatever the
+// order, so the three stay close.  Arguments: order (0 ascending, 1
+// descending, 2 shuffled), record type (0 usmarc, 1 cnmarc, 2 usmarc-rus).
+constexpr int kCraftedFields = 7140;
+
+const std::vector<QString>& CraftedTags(int order) {
+    static const std::array<std::vector<QString>, 3> byOrder = [] {
+        std::vector<QString> ascending;
+        for (int i = 0; i < kCraftedFields; ++i)
+            ascending.push_back(QStringLiteral("%1").arg(10 + i * 990 / kCraftedFields, 3, 10, QLatin1Char('0')));
+        std::vector<QString> descending(ascending.rbegin(), ascending.rend());
+        std::vector<QString> shuffled = ascending;
+        std::uint32_t seed = 20240611;
+        for (size_t i = shuffled.size() - 1; i > 0; --i) {
+            seed = seed * 1664525u + 1013904223u;
+            std::swap(shuffled[i], shuffled[seed % (i + 1)]);
+        }
+        return std::array<std::vector<QString>, 3>{ascending, descending, shuffled};
+    }();
+    return byOrder[size_t(order)];
+}
+
+void BM_BuildCraftedOrder(benchmark::State& state) {
+    const std::vector<QString>& tags = CraftedTags(int(state.range(0)));
+    const QString types[] = {QStringLiteral("usmarc"), QStringLiteral("cnmarc"), QStringLiteral("usmarc-rus")};
+    const QString& type = types[state.range(1)];
+    const QString leader = QStringLiteral("nam a");
+    const QString content = QChar(0x1F) + QStringLiteral("ax");
+    const QString nothing = QStringLiteral("nothing"), exchange = QStringLiteral("org");
+    const QString indicator = QStringLiteral("  ");
+    for (auto _ : state) {
+        colfield r;
+        SetFormat(r, type);
+        r.reserve(kCraftedFields + 1);
+        r.append(QStringLiteral("000"), QString(), leader, type, nothing);
+        for (const QString& tag : tags) r.append(tag, indicator, QStringView(content), type, exchange);
+        benchmark::DoNotOptimize(r.count());
+    }
+    state.SetItemsProcessed(state.iterations() * kCraftedFields);
+}
+BENCHMARK(BM_BuildCraftedOrder)
+    ->ArgsProduct({{0, 1, 2}, {0, 1, 2}})
+    ->ArgNames({"order", "type"})
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_LocateFieldFind(benchmark::State& state) {
     const colfield r = BuildDisplay(QStringLiteral("usmarc"));

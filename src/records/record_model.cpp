@@ -13,154 +13,6 @@
 #include <emmintrin.h>
 #endif
 
-// ---------------------------------------------------------------------------
-// StableList
-
-template <class T>
-StableList<T>::StableList(const StableList& other) {
-    if (other.m_size == 0) return;
-    try {
-        reserve(other.m_size);
-        for (const T* object : other) insert(m_size, *object);
-    } catch (...) {
-        reset();
-        throw;
-    }
-}
-
-template <class T>
-StableList<T>& StableList<T>::operator=(StableList&& other) noexcept {
-    if (this != &other) {
-        reset();
-        steal(other);
-    }
-    return *this;
-}
-
-template <class T>
-void StableList<T>::steal(StableList& other) noexcept {
-    m_order = other.m_order;
-    m_size = other.m_size;
-    m_capacity = other.m_capacity;
-    m_orderOwned = other.m_orderOwned;
-    m_blocks = other.m_blocks;
-    m_free = other.m_free;
-    m_freeCount = other.m_freeCount;
-    other.m_order = nullptr;
-    other.m_size = other.m_capacity = other.m_freeCount = 0;
-    other.m_orderOwned = false;
-    other.m_blocks = nullptr;
-    other.m_free = nullptr;
-}
-
-template <class T>
-void StableList<T>::reset() noexcept {
-    for (int i = 0; i < m_size; ++i) m_order[i]->~T();
-    if (m_orderOwned) ::operator delete(m_order);
-    while (m_blocks) {
-        Block* next = m_blocks->next;
-        ::operator delete(m_blocks);
-        m_blocks = next;
-    }
-    m_order = nullptr;
-    m_size = m_capacity = m_freeCount = 0;
-    m_orderOwned = false;
-    m_free = nullptr;
-}
-
-// A block of `count` objects; with orderEntries, the order array of the list
-// follows the slots in the same allocation.
-template <class T>
-void StableList<T>::addBlock(std::size_t count, std::size_t orderEntries) {
-    static_assert(sizeof(T) >= sizeof(void*) && alignof(T) <= alignof(std::max_align_t) &&
-                  alignof(T) % alignof(T*) == 0 && sizeof(T) % alignof(T*) == 0);
-    auto* b = static_cast<Block*>(::operator new(kHeader + count * sizeof(T) + orderEntries * sizeof(T*)));
-    b->next = m_blocks;
-    b->capacity = count;
-    b->used = 0;
-    m_blocks = b;
-    if (orderEntries) {
-        T** order = reinterpret_cast<T**>(slot(b, count));
-        if (m_size) std::memcpy(order, m_order, size_t(m_size) * sizeof(T*));
-        if (m_orderOwned) ::operator delete(m_order);
-        m_order = order;
-        m_capacity = int(orderEntries);
-        m_orderOwned = false;
-    }
-}
-
-template <class T>
-void StableList<T>::growOrder(std::size_t capacity) {
-    auto** order = static_cast<T**>(::operator new(capacity * sizeof(T*)));
-    if (m_size) std::memcpy(order, m_order, size_t(m_size) * sizeof(T*));
-    if (m_orderOwned) ::operator delete(m_order);
-    m_order = order;
-    m_capacity = int(capacity);
-    m_orderOwned = true;
-}
-
-template <class T>
-void* StableList<T>::takeSlot() {
-    if (m_free) {
-        void* p = m_free;
-        m_free = *static_cast<void**>(p);
-        --m_freeCount;
-        return p;
-    }
-    if (!m_blocks || m_blocks->used == m_blocks->capacity)
-        addBlock(m_blocks ? std::min<std::size_t>(m_blocks->capacity * 2, 256) : 4, 0);
-    return slot(m_blocks, m_blocks->used++);
-}
-
-template <class T>
-void StableList<T>::reserve(int n) {
-    if (n <= 0) return;
-    if (!m_blocks && !m_order) {
-        addBlock(size_t(n), size_t(n));  // objects and order together
-        return;
-    }
-    if (m_size + n > m_capacity) growOrder(size_t(std::max(m_size + n, m_capacity * 2)));
-    const std::size_t room = (m_blocks ? m_blocks->capacity - m_blocks->used : 0) + size_t(m_freeCount);
-    if (room < size_t(n)) addBlock(size_t(n) - room, 0);
-}
-
-template <class T>
-template <class... Args>
-T* StableList<T>::insert(int at, Args&&... args) {
-    if (m_size == m_capacity) growOrder(size_t(std::max(4, m_capacity * 2)));
-    void* p = takeSlot();
-    T* object;
-    try {
-        object = new (p) T{std::forward<Args>(args)...};
-    } catch (...) {
-        *static_cast<void**>(p) = m_free;
-        m_free = p;
-        ++m_freeCount;
-        throw;
-    }
-    if (at < m_size) std::memmove(m_order + at + 1, m_order + at, size_t(m_size - at) * sizeof(T*));
-    m_order[at] = object;
-    ++m_size;
-    return object;
-}
-
-template <class T>
-void StableList<T>::erase(int at) noexcept {
-    T* object = m_order[at];
-    std::memmove(m_order + at, m_order + at + 1, size_t(m_size - at - 1) * sizeof(T*));
-    --m_size;
-    object->~T();
-    *reinterpret_cast<void**>(object) = m_free;
-    m_free = object;
-    ++m_freeCount;
-}
-
-template <class T>
-template <class Less>
-void StableList<T>::stableSort(Less less) {
-    std::stable_sort(m_order, m_order + m_size, [&](const T* a, const T* b) { return less(*a, *b); });
-}
-
 namespace {
 
 
@@ -211,7 +63,7 @@ int SecondIndicatorRank(const field& f) {
 // A text over static storage: copying it neither allocates nor counts
 // references.
 QString StaticText(const char16_t* text, qsizetype length) {
-    return QString(QString::DataPointer::fromRawData(text, length));
+    return QString::fromRawData(reinterpret_cast<const QChar*>(text), length);
 }
 
 // The one-character ASCII subfield codes "|" + c.
@@ -254,6 +106,17 @@ QString EmptyText() {
 // allocation while any such text lives, and changing one of them copies it
 // first, as for any shared QString.  The character after the part must be a
 // NUL, as QString keeps after its data.
+//
+// QString has no public way to make such a text; this sets up its data
+// pointer (which Qt documents as internal) with the part's own start and
+// length.  A QString made from public calls only would need an allocation
+// of its own for every subfield, and reading records would take about a
+// quarter longer.  To Qt the part is an ordinary text whose allocation has
+// room before and after it: shared, it is copied before a change; once it is
+// the last holder, Qt may grow it in place into the room of parts already
+// gone.  record_storage_test applies every change callers make (append,
+// prepend, insert, replace, and more) to each kind of part, while the record
+// lives and after it is gone, and checks the NUL that utf16() relies on.
 QString SharedPart(const QString& storage, qsizetype from, qsizetype length) {
     QString::DataPointer d = storage.data_ptr();  // takes a reference
     d.ptr += from;
@@ -427,7 +290,8 @@ colfield::colfield(const colfield& other)
       submarclen(other.submarclen),
       marctype(other.marctype),
       constraintflag(other.constraintflag),
-      m_fields(other.m_fields) {}
+      m_fields(other.m_fields),
+      m_tagOrder(other.m_tagOrder) {}
 
 colfield& colfield::operator=(const colfield& other) {
     if (this != &other) {
@@ -443,6 +307,89 @@ void colfield::reserve(int n) {
 
 void colfield::append_field(field f) {
     m_fields.insert(m_fields.size(), std::move(f));
+    NotePlaced(count() - 1);
+}
+
+// ---------------------------------------------------------------------------
+// What placement knows about the order of the tags
+
+namespace {
+// A tag's key in block mode and in whole-tag mode (as OrderKey::keyOf).
+std::int64_t DigitKey(const QString& tag) {
+    return std::max(FirstDigit(tag), 0);
+}
+
+// The largest cap under which `key` over the fields never decreases: the
+// lowest key that comes after a greater one.
+template <class Key>
+std::int64_t CapOf(const StableList<field>& fields, Key key) {
+    std::int64_t cap = INT64_MAX, highest = INT64_MIN;
+    for (const field* f : fields) {
+        const std::int64_t k = key(f->id);
+        if (k < highest) cap = std::min(cap, k);
+        else highest = k;
+    }
+    return cap;
+}
+
+// The cap lowered so that left <= k <= right holds once each is lowered to it
+// (left and right are absent at the ends of the record).
+std::int64_t CapAround(std::int64_t cap, const std::optional<std::int64_t>& left, std::int64_t k,
+                       const std::optional<std::int64_t>& right) {
+    if (left && *left > k) cap = std::min(cap, k);
+    if (right && k > *right) cap = std::min(cap, *right);
+    return cap;
+}
+}  // namespace
+
+void colfield::LearnTagOrder() {
+    m_tagOrder.digitCap = CapOf(m_fields, DigitKey);
+    m_tagOrder.valueCap = CapOf(m_fields, TagValue);
+    m_tagOrder.known = true;
+}
+
+// The field at `at` (0-based) has just come in.
+void colfield::NotePlaced(int at) {
+    if (!m_tagOrder.known) return;  // worked out whole when next needed
+    const QString* left = at > 0 ? &m_fields.at(at - 1).id : nullptr;
+    const QString* right = at + 1 < count() ? &m_fields.at(at + 1).id : nullptr;
+    const QString& tag = m_fields.at(at).id;
+    auto around = [&](std::int64_t cap, auto key) {
+        return CapAround(cap, left ? std::optional(key(*left)) : std::nullopt, key(tag),
+                         right ? std::optional(key(*right)) : std::nullopt);
+    };
+    m_tagOrder.digitCap = around(m_tagOrder.digitCap, DigitKey);
+    m_tagOrder.valueCap = around(m_tagOrder.valueCap, TagValue);
+    m_tagOrder.lastAt = at;
+}
+
+// How many fields come before a new field of ordering key `key`: all up to
+// the last one whose key is not greater.
+int colfield::PlaceAfter(const OrderKey& order, std::int64_t key) {
+    const int n = count();
+    auto keyAt = [&](int i) { return order.keyOf(m_fields.at(i).id); };
+    if (n == 0 || keyAt(n - 1) <= key) return n;  // arriving in order
+    if (!m_tagOrder.known) LearnTagOrder();
+    if (key < (order.block() ? m_tagOrder.digitCap : m_tagOrder.valueCap)) {
+        // The fields with a key not greater than `key` are the first ones:
+        // the answer is where that run ends.  First try where the last field
+        // went and right after it (fields arriving in descending order of
+        // whole tags, or of blocks), then search.
+        auto ends = [&](int at) { return at < n && keyAt(at) > key && (at == 0 || keyAt(at - 1) <= key); };
+        const int hint = m_tagOrder.lastAt;
+        if (ends(hint)) return hint;
+        if (ends(hint + 1)) return hint + 1;
+        int low = 0, high = n - 1;  // the answer lies in [low, high]
+        while (low < high) {
+            const int mid = low + (high - low) / 2;
+            if (keyAt(mid) <= key) low = mid + 1;
+            else high = mid;
+        }
+        return low;
+    }
+    int pos = n - 1;
+    while (pos >= 1 && keyAt(pos - 1) > key) --pos;
+    return pos;
 }
 
 // Display content: a subfield starts at each bar ("|1" in embedded mode); its
@@ -587,10 +534,12 @@ void colfield::add(field newfield, int findex) {
     const int n = count();
     if (findex >= 0 && findex <= n - 1) {
         m_fields.insert(findex, std::move(newfield));
+        NotePlaced(findex);
         return;
     }
     if (n == 0) {
         m_fields.insert(0, std::move(newfield));
+        NotePlaced(0);
         return;
     }
     const OrderKey order(marctype, newfield.id);
@@ -621,6 +570,7 @@ void colfield::add(field newfield, int findex) {
         }
     }
     m_fields.insert(insertAt - 1, std::move(newfield));
+    NotePlaced(insertAt - 1);
 }
 
 void colfield::insert(const QString& id, const QString& indicator, const QString& content, int findex) {
@@ -633,11 +583,7 @@ field* colfield::AppendBuilt(const QString& id, const QString& indicator, QStrin
                              const QString& type, const QString& contentflag) {
     if (!IsAllDigits(id)) return nullptr;
     const OrderKey order(type, id);
-    const std::int64_t newKey = order.keyOf(id);
-    // Scan from the last field backwards: the new field goes right after the
-    // first one whose key is not greater than its own.
-    int pos = count();
-    while (pos >= 1 && order.keyOf(m_fields.at(pos - 1).id) > newKey) --pos;
+    const int pos = PlaceAfter(order, order.keyOf(id));
     field* result = m_fields.insert(pos);
     try {
         BuildField(*result, id, indicator, content, shared, type, IsExchangeFlag(contentflag));
@@ -645,6 +591,7 @@ field* colfield::AppendBuilt(const QString& id, const QString& indicator, QStrin
         m_fields.erase(pos);
         throw;
     }
+    NotePlaced(pos);
     return result;
 }
 
@@ -666,7 +613,5 @@ bool colfield::Delete(int findex) {
 
 void colfield::sort() {
     m_fields.stableSort([](const field& a, const field& b) { return TagValue(a.id) < TagValue(b.id); });
+    m_tagOrder.known = false;
 }
-
-template class StableList<subfield>;
-template class StableList<field>;

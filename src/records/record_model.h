@@ -34,6 +34,8 @@
 // delimiter character `subseparator` (31) in place of the bar.  In CNMARC
 // 4xx and 604 every embedded field is one subfield "|1" whose data shows the
 // embedded field with "|" for its own delimiters.
+#include "records/stable_list.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -42,62 +44,7 @@
 #include <cstdint>
 #include <optional>
 
-// An ordered list of objects that keep their address for their whole life
-// (the fields of a record, the subfields of a field).  The objects are made
-// in blocks owned by the list and the order is an array of pointers to them;
-// a list given its size in advance (reserve on an empty list, a copy) holds
-// both in one allocation.  The slot of a removed object is used again.
-template <class T>
-class StableList {
-public:
-    StableList() noexcept = default;
-    StableList(const StableList& other);  // deep
-    StableList(StableList&& other) noexcept { steal(other); }
-    StableList& operator=(StableList&& other) noexcept;
-    StableList& operator=(const StableList&) = delete;
-    ~StableList() { reset(); }
-
-    int size() const noexcept { return m_size; }
-    T& at(int i) const noexcept { return *m_order[i]; }
-    T* const* begin() const noexcept { return m_order; }
-    T* const* end() const noexcept { return m_order + m_size; }
-
-    // Makes a new object from args (braced initialisation) and puts it at
-    // position `at` (0 to size()).
-    template <class... Args>
-    T* insert(int at, Args&&... args);
-    // Removes and destroys the object at position `at`.
-    void erase(int at) noexcept;
-    // Room for n more objects without a further allocation.
-    void reserve(int n);
-    // Reorders the objects (a stable sort by `less` on them).
-    template <class Less>
-    void stableSort(Less less);
-
-private:
-    struct Block {
-        Block* next;
-        std::size_t capacity;
-        std::size_t used;
-    };
-    static constexpr std::size_t kHeader = (sizeof(Block) + alignof(T) - 1) / alignof(T) * alignof(T);
-    static T* slot(Block* b, std::size_t i) {
-        return reinterpret_cast<T*>(reinterpret_cast<unsigned char*>(b) + kHeader) + i;
-    }
-    void steal(StableList& other) noexcept;
-    void reset() noexcept;  // destroys every object and frees all memory
-    void* takeSlot();
-    void addBlock(std::size_t count, std::size_t orderEntries);
-    void growOrder(std::size_t capacity);
-
-    T** m_order = nullptr;       // the objects in order
-    int m_size = 0;
-    int m_capacity = 0;          // entries m_order has room for
-    bool m_orderOwned = false;   // m_order is an allocation of its own (not inside a block)
-    Block* m_blocks = nullptr;   // newest first; only the newest can have unused slots
-    void* m_free = nullptr;      // slots of removed objects, each holding the next one's address
-    int m_freeCount = 0;
-};
+class OrderKey;
 
 // Throws RuntimeError 9 (subscript out of range) for Item().
 [[noreturn]] void ThrowSubscriptOutOfRange();
@@ -206,9 +153,12 @@ public:
     ~colfield() = default;
 
     // The stored field at Index (1 to count(), "000" included); throws
-    // RuntimeError 9 (subscript out of range) for any other position.
+    // RuntimeError 9 (subscript out of range) for any other position.  The
+    // field may be changed through the result, its tag too, so placement
+    // forgets what it knew about the order of the tags.
     field& Item(int Index) {
         if (Index < 1 || Index > count()) ThrowSubscriptOutOfRange();
+        m_tagOrder.known = false;
         return m_fields.at(Index - 1);
     }
     const field& Item(int Index) const {
@@ -234,8 +184,9 @@ public:
     // Builds a field with the given marctype (not the record's member) from
     // display content, or from exchange content when contentflag is "org",
     // and places it after the last field whose ordering key is not greater
-    // than its own, scanning from the end (one comparison for a field that
-    // arrives in tag order).  Returns the new field, or nullptr, leaving the
+    // than its own.  Finding that place takes O(log n) steps whatever order
+    // the fields arrive in (see TagOrder), and one step for a field that
+    // arrives in tag order.  Returns the new field, or nullptr, leaving the
     // record unchanged, when the tag is empty or holds a non-digit.
     field* append(const QString& id, const QString& indicator, const QString& content,
                   const QString& marctype, const QString& contentflag);
@@ -256,6 +207,35 @@ public:
     void sort();
 
 private:
+    // What placement by append knows about the order of the tags, so that it
+    // can find "the last field whose key is not greater than k" by binary
+    // search.  For each of the two keys a field can be placed by (its tag's
+    // first digit, its tag's numeric value; see OrderKey) a cap such that the
+    // keys, each lowered to the cap, never decrease from the first field to
+    // the last.  For any k below the cap the fields with a key not greater
+    // than k are then exactly the first ones, and the binary search finds the
+    // same place as a scan from the end; for k at or above the cap placement
+    // scans.  Fields in tag order, and the records the ISO 2709 reader builds
+    // in any arrival order, keep every cap above the keys that are placed by
+    // it.  The caps are worked out, in one pass, when a field first arrives
+    // out of order (a record that arrives in order never needs them); from
+    // then on each insertion lowers a cap just enough for the new field and
+    // its two neighbours, and a removal keeps the caps right.  When the tags
+    // may have changed behind the record's back (Item() hands out a field to
+    // change, sort() reorders) `known` is cleared and they are worked out
+    // again when next needed.  A tag changed through a pointer or reference
+    // kept from earlier, with no Item() call since, goes unnoticed until the
+    // next one; callers change tags through Item().
+    struct TagOrder {
+        std::int64_t digitCap = INT64_MAX;
+        std::int64_t valueCap = INT64_MAX;
+        bool known = false;
+        int lastAt = 0;  // where the last field went (fields out of order often go to one place)
+    };
+    void LearnTagOrder();
+    void NotePlaced(int at);
+    int PlaceAfter(const OrderKey& order, std::int64_t key);
+
     void ParseDisplayContent(field& f, QStringView content) const;
     void ParseExchangeContent(field& f, QStringView content, bool embedded) const;
     // Fills f (a new field) from tag, indicators and content; `shared` is the
@@ -266,6 +246,7 @@ private:
                        const QString& type, const QString& contentflag);
 
     StableList<field> m_fields;
+    TagOrder m_tagOrder;
 };
 
 // Ordering keys shared by the record's placement rules and the field lookup.

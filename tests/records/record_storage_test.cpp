@@ -175,6 +175,107 @@ TEST(RecordStorage, SharedTextsChangeAndLiveIndependently) {
     EXPECT_EQ(keptData, "whom");
 }
 
+// Every QString change callers make to a parsed text, applied to each kind
+// of shared part (the display content, which starts the allocation; the
+// data of the first, a middle and the last subfield) while the record lives,
+// when the part is the last holder of the allocation (changed in place, into
+// the room of parts that are gone), and when another kept part still holds
+// it.  Each time the result is what the same change gives on a plain QString,
+// it ends in a NUL for utf16(), and the other parts keep their text.
+TEST(RecordStorage, EveryChangeToASharedPartActsOnThatPartOnly) {
+    struct Change {
+        const char* name;
+        void (*apply)(QString&);
+    };
+    const Change changes[] = {
+        {"append", [](QString& s) { s.append(QStringLiteral("+tail")); }},
+        {"operator+=", [](QString& s) { s += QChar(0x4E2D); }},
+        {"prepend", [](QString& s) { s.prepend(QStringLiteral("head+")); }},
+        {"insert", [](QString& s) { s.insert(1, QStringLiteral("<in>")); }},
+        {"replace range", [](QString& s) { s.replace(0, 2, QStringLiteral("R")); }},
+        {"replace text", [](QString& s) { s.replace(QLatin1Char('e'), QStringLiteral("EE")); }},
+        {"truncate then append",
+         [](QString& s) {
+             s.truncate(1);
+             s.append(QStringLiteral("xyz"));
+         }},
+        {"clear", [](QString& s) { s.clear(); }},
+        {"squeeze", [](QString& s) { s.squeeze(); }},
+        {"data", [](QString& s) { s.data()[0] = QLatin1Char('D'); }},
+    };
+    const QChar d(0x1F);
+    struct Source {
+        const char* name;
+        QString content;
+        const char* flag;
+    } sources[] = {
+        {"exchange", QString(d) + "aTitle one" + d + "bsecond text" + d + "celeven", "org"},
+        {"display", QStringLiteral("|aTitle one|bsecond text|celeven"), "nothing"},
+    };
+    // The parts of a field: its content and the data of its three subfields.
+    auto parts = [](field& f) -> std::vector<QString*> {
+        return {&f.content, &f.subfields->Item(1).subcontent, &f.subfields->Item(2).subcontent,
+                &f.subfields->Item(3).subcontent};
+    };
+    const char* partNames[] = {"content", "first data", "middle data", "last data"};
+    enum Situation { RecordAlive, LastHolder, AnotherPartKept };
+    for (const Source& source : sources) {
+        for (const Change& change : changes) {
+            for (int part = 0; part < 4; ++part) {
+                for (Situation situation : {RecordAlive, LastHolder, AnotherPartKept}) {
+                    SCOPED_TRACE(std::string(source.name) + " " + change.name + " on " + partNames[part] +
+                                 " situation " + std::to_string(situation));
+                    QString target, other;
+                    QStringList before;
+                    {
+                        colfield r;
+                        r.marctype = "usmarc";
+                        r.subseparator = 31;
+                        field* f = r.append("245", "10", source.content, "usmarc", source.flag);
+                        ASSERT_NE(f, nullptr);
+                        ASSERT_EQ(f->subfields->count(), 3);
+                        const std::vector<QString*> texts = parts(*f);
+                        for (const QString* t : texts) before << QString(t->constData(), t->size());  // deep
+                        ASSERT_EQ(before[2], "second text");
+                        QString expected = before[part];
+                        change.apply(expected);
+                        if (situation == RecordAlive) {
+                            change.apply(*texts[size_t(part)]);
+                            EXPECT_EQ(*texts[size_t(part)], expected);
+                            EXPECT_TRUE(Terminated(*texts[size_t(part)]));
+                            for (int i = 0; i < 4; ++i) {
+                                if (i == part) continue;
+                                EXPECT_EQ(*texts[size_t(i)], before[i]) << partNames[i];
+                                EXPECT_TRUE(Terminated(*texts[size_t(i)])) << partNames[i];
+                            }
+                            continue;
+                        }
+                        target = *texts[size_t(part)];
+                        if (situation == AnotherPartKept) other = *texts[size_t((part + 2) % 4)];
+                    }
+                    // The record is gone; `target` holds the allocation alone
+                    // or with `other`.
+                    QString expected = before[part];
+                    change.apply(expected);
+                    change.apply(target);
+                    EXPECT_EQ(target, expected);
+                    EXPECT_TRUE(Terminated(target));
+                    if (situation == AnotherPartKept) {
+                        EXPECT_EQ(other, before[(part + 2) % 4]);
+                        EXPECT_TRUE(Terminated(other));
+                        change.apply(other);  // now each holds its own text or the last of the allocation
+                        QString expectedOther = before[(part + 2) % 4];
+                        change.apply(expectedOther);
+                        EXPECT_EQ(other, expectedOther);
+                        EXPECT_TRUE(Terminated(other));
+                        EXPECT_EQ(target, expected);
+                    }
+                }
+            }
+        }
+    }
+}
+
 // Fields and subfields keep their address while others come and go (slots
 // of removed ones are used again) and when the record is moved.
 TEST(RecordStorage, ObjectsKeepTheirAddressThroughChangesAndMoves) {
