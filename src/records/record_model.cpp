@@ -1,6 +1,7 @@
 #include "records/record_model.h"
 
 #include "platform/runtime_error.h"
+#include "platform/text_helpers.h"
 
 #include <algorithm>
 #include <array>
@@ -38,13 +39,6 @@ bool IsEmbeddedMode(RecordKind kind, const QString& tag) {
 // the tag is 010 or higher, and indicators are given.
 bool IsDataField(RecordKind kind, const QString& tag, const QString& indicator) {
     return (kind != RecordKind::Usmarc || TagValue(tag) >= 10) && !indicator.isEmpty();
-}
-
-bool IsAllDigits(const QString& s) {
-    if (s.isEmpty()) return false;
-    for (QChar c : s)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
-    return true;
 }
 
 bool IsExchangeFlag(const QString& contentflag) {
@@ -581,7 +575,7 @@ void colfield::insert(const QString& id, const QString& indicator, const QString
 
 field* colfield::AppendBuilt(const QString& id, const QString& indicator, QStringView content, const QString* shared,
                              const QString& type, const QString& contentflag) {
-    if (!IsAllDigits(id)) return nullptr;
+    if (!IsAsciiDigits(id)) return nullptr;
     const OrderKey order(type, id);
     const int pos = PlaceAfter(order, order.keyOf(id));
     field* result = m_fields.insert(pos);
