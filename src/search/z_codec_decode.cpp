@@ -3,6 +3,7 @@
 #include "search/z_codec.h"
 
 #include "search/z_charset.h"
+#include "search/z_odr.h"
 
 #include <yaz/charneg.h>
 #include <yaz/diagbib1.h>
@@ -18,12 +19,9 @@
 
 namespace zcodec {
 
-namespace {
+using zodr::OctBytes;
 
-QByteArray OctBytes(const Odr_oct* o) {
-    if (!o || !o->buf || o->len <= 0) return {};
-    return QByteArray(o->buf, o->len);
-}
+namespace {
 
 int ClampInt(Odr_int v) {
     if (v > INT_MAX) return INT_MAX;

@@ -2,6 +2,7 @@
 #include "search/z_codec.h"
 
 #include "search/z_charset.h"
+#include "search/z_odr.h"
 
 #include <yaz/charneg.h>
 #include <yaz/oid_db.h>
@@ -14,31 +15,10 @@
 
 namespace zcodec {
 
+using zodr::AppendOtherInfo;
+using zodr::OctBytes;
+
 namespace {
-
-// Appends a new unit to an other-information list (yaz_oi_update would
-// reuse a unit of the same category, and units without one all match).
-Z_OtherInformationUnit* AppendOtherInfo(ODR o, Z_OtherInformation** oi) {
-    if (!*oi) {
-        *oi = static_cast<Z_OtherInformation*>(odr_malloc(o, sizeof(Z_OtherInformation)));
-        (*oi)->num_elements = 0;
-        (*oi)->list = nullptr;
-    }
-    const int n = (*oi)->num_elements;
-    auto** list = static_cast<Z_OtherInformationUnit**>(odr_malloc(o, sizeof(Z_OtherInformationUnit*) * (n + 1)));
-    for (int i = 0; i < n; ++i) list[i] = (*oi)->list[i];
-    auto* unit = static_cast<Z_OtherInformationUnit*>(odr_malloc(o, sizeof(Z_OtherInformationUnit)));
-    memset(unit, 0, sizeof *unit);
-    list[n] = unit;
-    (*oi)->list = list;
-    (*oi)->num_elements = n + 1;
-    return unit;
-}
-
-QByteArray OctBytes(const Odr_oct* o) {
-    if (!o || !o->buf || o->len <= 0) return {};
-    return QByteArray(o->buf, o->len);
-}
 
 // Builds the parts of one request in the encode stream's memory.
 struct Builder {
@@ -85,17 +65,7 @@ struct Builder {
         return odr_oiddup(enc, buf);
     }
 
-    bool finish(Z_APDU* apdu, QByteArray* out) const {
-        if (!z_APDU(enc, &apdu, 0, 0)) {
-            odr_reset(enc);
-            return false;
-        }
-        int len = 0;
-        char* buf = odr_getbuf(enc, &len, nullptr);
-        *out = QByteArray(buf, len);
-        odr_reset(enc);
-        return true;
-    }
+    bool finish(Z_APDU* apdu, QByteArray* out) const { return zodr::EncodeApdu(enc, apdu, out); }
 
     bool operator()(const InitOp& op, QByteArray* pdu) const {
         Z_APDU* apdu = zget_APDU(enc, Z_APDU_initRequest);

@@ -2,6 +2,7 @@
 // What the parts of brelmio-testserver share: its configuration, the
 // catalogue, the request log and small ODR helpers.
 #include "catalogue.h"
+#include "search/z_odr.h"
 
 #include <QByteArray>
 #include <QString>
@@ -12,6 +13,9 @@
 
 #include <map>
 #include <set>
+
+using zodr::AppendOtherInfo;
+using zodr::OctBytes;
 
 struct Account {
     QString password;
@@ -41,10 +45,6 @@ extern FILE* g_log;
 // One line in the request log (when --log names one).
 void Log(const QString& line);
 QString Str(const char* s);
-QByteArray OctBytes(const Odr_oct* o);
-// Appends a new unit to an other-information list (yaz_oi_update would
-// reuse a unit of the same category, and units without one all match).
-Z_OtherInformationUnit* AppendOtherInfo(ODR o, Z_OtherInformation** oi);
 bool Misbehaves(const char* mode);
 char* OdrText(ODR o, const QByteArray& b);
 

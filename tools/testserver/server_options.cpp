@@ -28,30 +28,6 @@ void Log(const QString& line) {
 
 QString Str(const char* s) { return s ? QString::fromUtf8(s) : QString(); }
 
-QByteArray OctBytes(const Odr_oct* o) {
-    if (!o || !o->buf || o->len <= 0) return {};
-    return QByteArray(o->buf, o->len);
-}
-
-// Appends a new unit to an other-information list (yaz_oi_update would
-// reuse a unit of the same category, and units without one all match).
-Z_OtherInformationUnit* AppendOtherInfo(ODR o, Z_OtherInformation** oi) {
-    if (!*oi) {
-        *oi = static_cast<Z_OtherInformation*>(odr_malloc(o, sizeof(Z_OtherInformation)));
-        (*oi)->num_elements = 0;
-        (*oi)->list = nullptr;
-    }
-    const int n = (*oi)->num_elements;
-    auto** list = static_cast<Z_OtherInformationUnit**>(odr_malloc(o, sizeof(Z_OtherInformationUnit*) * (n + 1)));
-    for (int i = 0; i < n; ++i) list[i] = (*oi)->list[i];
-    auto* unit = static_cast<Z_OtherInformationUnit*>(odr_malloc(o, sizeof(Z_OtherInformationUnit)));
-    memset(unit, 0, sizeof *unit);
-    list[n] = unit;
-    (*oi)->list = list;
-    (*oi)->num_elements = n + 1;
-    return unit;
-}
-
 bool Misbehaves(const char* mode) { return g_config.misbehave.count(QString::fromLatin1(mode)) > 0; }
 
 char* OdrText(ODR o, const QByteArray& b) {
