@@ -2,10 +2,10 @@
 // local temporary database with its administrator, the reference and pinyin
 // databases, and the default templates).  It never overwrites what the user
 // has set; --force brings every default back.
-#include "seed/seed_defaults.h"
 #include "platform/process_state.h"
 #include "platform/runtime_error.h"
 #include "platform/settings_store.h"
+#include "seed/seed_defaults.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

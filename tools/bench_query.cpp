@@ -6,10 +6,10 @@
 // database is opened, and in write-ahead-log mode) and, when /dev/shm exists,
 // into one in memory, to tell the engine's commit (which waits for the disk)
 // from the work of the program.
-#include "query/query_tree.h"
-#include "query/search_history.h"
 #include "localdb/local_schema.h"
 #include "platform/database.h"
+#include "query/query_tree.h"
+#include "query/search_history.h"
 
 #include <QCoreApplication>
 #include <QDir>

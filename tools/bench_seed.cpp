@@ -3,8 +3,8 @@
 // start), and checking one local password against its digest (the cost of a
 // login).  `bench_seed --benchmark_repetitions=5 --benchmark_report_aggregates_only=true`.
 #include "localdb/password_hash.h"
-#include "seed/seed_defaults.h"
 #include "platform/settings_store.h"
+#include "seed/seed_defaults.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

@@ -1,11 +1,11 @@
 #include "config/host_chooser.h"
 
 #include "config/host_records.h"
-#include "records/charsets.h"
 #include "config/setting_values.h"
 #include "platform/resource_strings.h"
 #include "platform/settings_store.h"
 #include "platform/user_prompts.h"
+#include "records/charsets.h"
 
 namespace {
 const QString kAppSearch = QStringLiteral("d3950urodir");

@@ -1,11 +1,11 @@
 #include "config/upload_settings.h"
 
 #include "config/host_records.h"
-#include "records/charsets.h"
 #include "config/setting_values.h"
 #include "platform/process_state.h"
 #include "platform/settings_store.h"
 #include "platform/user_prompts.h"
+#include "records/charsets.h"
 
 namespace {
 

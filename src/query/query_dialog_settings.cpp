@@ -1,8 +1,8 @@
 #include "query/query_dialog_settings.h"
 
-#include "query/query_builder.h"
 #include "platform/settings_store.h"
 #include "platform/user_prompts.h"
+#include "query/query_builder.h"
 
 namespace {
 

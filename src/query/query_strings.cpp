@@ -1,9 +1,9 @@
 #include "query/query_strings.h"
 
+#include "platform/user_prompts.h"
 #include "query/query_tree.h"
 #include "query/term_encoding.h"
 #include "query/term_quoting.h"
-#include "platform/user_prompts.h"
 
 QueryPoints QueryPoints::Load() {
     return QueryPoints(GetAllSettings(kAppMain, QStringLiteral("Query_Points")));

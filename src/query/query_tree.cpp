@@ -1,9 +1,9 @@
 #include "query/query_tree.h"
 
-#include "query/term_encoding.h"
-#include "query/term_quoting.h"
 #include "platform/runtime_error.h"
 #include "platform/user_prompts.h"
+#include "query/term_encoding.h"
+#include "query/term_quoting.h"
 
 #include <algorithm>
 

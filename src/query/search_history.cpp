@@ -1,10 +1,10 @@
 #include "query/search_history.h"
 
-#include "query/term_encoding.h"
-#include "query/term_quoting.h"
 #include "platform/database.h"
 #include "platform/process_state.h"
 #include "platform/runtime_error.h"
+#include "query/term_encoding.h"
+#include "query/term_quoting.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

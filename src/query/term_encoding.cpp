@@ -1,10 +1,10 @@
 #include "query/term_encoding.h"
 
 #include "platform/hex_digit.h"
-#include "query/term_quoting.h"
-#include "records/charsets.h"
 #include "platform/runtime_error.h"
 #include "platform/user_prompts.h"
+#include "query/term_quoting.h"
+#include "records/charsets.h"
 
 #include <QByteArray>
 #include <QStringConverter>

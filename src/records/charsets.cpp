@@ -1,10 +1,10 @@
 #include "records/charsets.h"
 
-#include "records/code_pages.h"
-#include "records/marc8_decoder.h"
 #include "platform/ascii_widen.h"
 #include "platform/runtime_error.h"
 #include "platform/text_helpers.h"
+#include "records/code_pages.h"
+#include "records/marc8_decoder.h"
 
 #include <QStringDecoder>
 

@@ -1,7 +1,7 @@
 #include "records/field_lookup.h"
 
-#include "records/record_model.h"
 #include "platform/rule_tree.h"
+#include "records/record_model.h"
 
 #include <optional>
 

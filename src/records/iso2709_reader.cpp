@@ -1,9 +1,9 @@
 #include "records/iso2709_reader.h"
 
-#include "records/charsets.h"
 #include "platform/ascii_widen.h"
 #include "platform/runtime_error.h"
 #include "platform/text_helpers.h"
+#include "records/charsets.h"
 
 #include <QVarLengthArray>
 

@@ -1,8 +1,8 @@
 #include "records/marc8_decoder.h"
 
+#include "platform/ascii_widen.h"
 #include "records/marc8_sets.h"
 #include "records/marc8_table.h"
-#include "platform/ascii_widen.h"
 
 #include <QChar>
 #include <QVarLengthArray>

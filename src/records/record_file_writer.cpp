@@ -1,10 +1,10 @@
 #include "records/record_file_writer.h"
 
-#include "records/charsets.h"
-#include "records/iso2709_writer.h"
 #include "platform/error_reporter.h"
 #include "platform/runtime_error.h"
 #include "platform/user_prompts.h"
+#include "records/charsets.h"
+#include "records/iso2709_writer.h"
 
 #include <QDir>
 #include <QFile>

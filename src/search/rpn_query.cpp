@@ -1,7 +1,7 @@
 #include "search/rpn_query.h"
 
-#include "query/term_quoting.h"
 #include "platform/text_helpers.h"
+#include "query/term_quoting.h"
 #include "search/z_charset.h"
 
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "search/z_charset.h"
 
-#include "records/charsets.h"
 #include "platform/runtime_error.h"
+#include "records/charsets.h"
 
 #include <QStringDecoder>
 

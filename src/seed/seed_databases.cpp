@@ -3,11 +3,11 @@
 // and the (empty) pinyin database.
 #include "aids/reference_schema.h"
 #include "localdb/local_schema.h"
-#include "seed/seed_internal.h"
 #include "platform/database.h"
 #include "platform/process_state.h"
 #include "platform/runtime_error.h"
 #include "platform/settings_store.h"
+#include "seed/seed_internal.h"
 
 #include <QDir>
 #include <QFile>

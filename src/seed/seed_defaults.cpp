@@ -1,12 +1,12 @@
 #include "seed/seed_defaults.h"
 
 #include "localdb/local_schema.h"
-#include "seed/seed_files.h"
-#include "seed/seed_internal.h"
 #include "platform/process_state.h"
 #include "platform/rule_tree.h"
 #include "platform/runtime_error.h"
 #include "platform/settings_store.h"
+#include "seed/seed_files.h"
+#include "seed/seed_internal.h"
 
 #include <QDir>
 #include <QFileInfo>

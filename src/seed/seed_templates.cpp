@@ -10,10 +10,10 @@
 // content", each ended by character 28), in GBK or, for names ending in "u",
 // UTF-16LE after a byte-order mark.  Their seed is one record a line in
 // templates/authority/<file name>.txt.
+#include "platform/runtime_error.h"
 #include "records/iso2709_writer.h"
 #include "records/record_model.h"
 #include "seed/seed_internal.h"
-#include "platform/runtime_error.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,17 +2,17 @@
 
 #include "config/setting_values.h"
 
+#include "localdb/local_database.h"
+#include "localdb/local_schema.h"
 #include "platform/database.h"
 #include "platform/error_reporter.h"
 #include "platform/file_exists.h"
-#include "localdb/local_database.h"
-#include "localdb/local_schema.h"
 #include "platform/message_tables.h"
 #include "platform/process_state.h"
-#include "shell/local_login.h"
-#include "shell/program_end.h"
 #include "platform/settings_store.h"
 #include "platform/user_prompts.h"
+#include "shell/local_login.h"
+#include "shell/program_end.h"
 #include "update/file_copy.h"
 #include "update/update_window.h"
 

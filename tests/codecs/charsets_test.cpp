@@ -1,8 +1,8 @@
+#include "oracles.h"
 #include "platform/hex_digit.h"
+#include "platform/runtime_error.h"
 #include "records/charsets.h"
 #include "records/code_pages.h"
-#include "platform/runtime_error.h"
-#include "oracles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "records/holdings_filter.h"
 #include "config/record_settings.h"
 #include "platform/settings_store.h"
 #include "platform/user_prompts.h"
+#include "records/holdings_filter.h"
 #include "records_helper.h"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 // yaz-marcdump: what our writer produces yaz reads with the same fields and
 // values, and what yaz writes our reader reads with the same fields and
 // values, in UTF-8, GBK and MARC-8.
+#include "oracles.h"
 #include "records/iso2709_reader.h"
 #include "records/iso2709_writer.h"
-#include "oracles.h"
 #include "records_helper.h"
 
 #include <gtest/gtest.h>

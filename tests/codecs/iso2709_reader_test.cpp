@@ -1,6 +1,6 @@
-#include "records/iso2709_reader.h"
-#include "records/iso2709_announce.h"
 #include "platform/user_prompts.h"
+#include "records/iso2709_announce.h"
+#include "records/iso2709_reader.h"
 #include "records_helper.h"
 
 #include <gtest/gtest.h>

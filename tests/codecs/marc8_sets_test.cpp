@@ -4,12 +4,12 @@
 // it, and our decoder must give the same.  The list comes from the installed
 // table, not from our generated one, so a character the generator lost is
 // caught too.
+#include "oracles.h"
 #include "records/iso2709_reader.h"
 #include "records/iso2709_writer.h"
 #include "records/marc8_decoder.h"
 #include "records/marc8_set_tables.h"
 #include "records/marc8_sets.h"
-#include "oracles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
+#include "oracles.h"
 #include "records/charsets.h"
 #include "records/marc8_decoder.h"
 #include "records/marc8_sets.h"
 #include "records/marc8_table.h"
-#include "oracles.h"
 
 #include <gtest/gtest.h>
 

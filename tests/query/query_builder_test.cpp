@@ -1,9 +1,9 @@
 // The query dialog's strings: basic rows, browse, the complex tree, limits,
 // and the basic display read back at the next opening.
-#include "query/query_builder.h"
-#include "query/query_tree.h"
 #include "platform/runtime_error.h"
 #include "platform/user_prompts.h"
+#include "query/query_builder.h"
+#include "query/query_tree.h"
 
 #include "qstring_printer.h"
 

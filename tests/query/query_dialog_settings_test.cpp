@@ -1,8 +1,8 @@
 // What the query dialog reads from the settings store and writes back.
-#include "query/query_dialog_settings.h"
-#include "query/query_strings.h"
 #include "platform/settings_store.h"
 #include "platform/user_prompts.h"
+#include "query/query_dialog_settings.h"
+#include "query/query_strings.h"
 
 #include "qstring_printer.h"
 

@@ -1,6 +1,6 @@
-#include "query/query_strings.h"
 #include "platform/settings_store.h"
 #include "platform/user_prompts.h"
+#include "query/query_strings.h"
 
 #include "qstring_printer.h"
 

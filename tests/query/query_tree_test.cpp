@@ -1,6 +1,6 @@
-#include "query/query_tree.h"
 #include "platform/runtime_error.h"
 #include "platform/user_prompts.h"
+#include "query/query_tree.h"
 
 #include "qstring_printer.h"
 

@@ -1,8 +1,8 @@
-#include "query/search_history.h"
 #include "localdb/local_schema.h"
-#include "query/term_encoding.h"
 #include "platform/database.h"
 #include "platform/process_state.h"
+#include "query/search_history.h"
+#include "query/term_encoding.h"
 #include "test_env.h"
 
 #include "qstring_printer.h"

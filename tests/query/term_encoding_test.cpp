@@ -1,6 +1,6 @@
-#include "query/term_encoding.h"
 #include "platform/runtime_error.h"
 #include "platform/user_prompts.h"
+#include "query/term_encoding.h"
 
 #include "qstring_printer.h"
 

@@ -1,8 +1,8 @@
 // The query dialog's set-up, basic rows, search buttons and restoring.
 #include "query_dialog_fixture.h"
 
-#include "query/term_encoding.h"
 #include "platform/user_prompts.h"
+#include "query/term_encoding.h"
 
 #include <gtest/gtest.h>
 

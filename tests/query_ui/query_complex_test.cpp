@@ -1,9 +1,9 @@
 // The query dialog's complex tab, the attribute dialog and the limits panel.
 #include "query_dialog_fixture.h"
 
-#include "query/query_tree.h"
 #include "platform/process_state.h"
 #include "platform/user_prompts.h"
+#include "query/query_tree.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #pragma once
 // Settings as the settings generator seeds them for the query dialog, and
 // helpers that drive the dialog offscreen.
+#include "platform/settings_store.h"
 #include "query/ui/frmCustomField.h"
 #include "query/ui/frmQuery.h"
 #include "query/ui/query_value_cell.h"
-#include "platform/settings_store.h"
 
 #include <QApplication>
 #include <QComboBox>

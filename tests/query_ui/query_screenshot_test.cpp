@@ -3,8 +3,8 @@
 // (docs/screenshots/ holds the committed ones).
 #include "query_dialog_fixture.h"
 
-#include "query/query_tree.h"
 #include "platform/process_state.h"
+#include "query/query_tree.h"
 #include "test_env.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 #include "config/record_settings.h"
-#include "records/iso2709_writer.h"
-#include "records/record_file_writer.h"
-#include "records/record_model.h"
 #include "platform/process_state.h"
 #include "platform/settings_store.h"
 #include "platform/user_prompts.h"
+#include "records/iso2709_writer.h"
+#include "records/record_file_writer.h"
+#include "records/record_model.h"
 #include "test_env.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "records/record_model.h"
 #include "platform/runtime_error.h"
+#include "records/record_model.h"
 
 #include <gtest/gtest.h>
 

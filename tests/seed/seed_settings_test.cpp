@@ -1,11 +1,11 @@
 // The default settings: what the seed writes, that it never overwrites the
 // user's values, and that the windows find every section they read when
 // they load.
-#include "seed/seed_defaults.h"
-#include "seed/seed_files.h"
 #include "platform/rule_tree.h"
 #include "platform/runtime_error.h"
 #include "platform/settings_store.h"
+#include "seed/seed_defaults.h"
+#include "seed/seed_files.h"
 #include "seed_test_print.h"
 #include "test_env.h"
 

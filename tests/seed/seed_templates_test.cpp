@@ -1,10 +1,10 @@
 // The default bibliographic templates: one for every choice of the template
 // chooser, each a UCS-2 record file that reads back into a record whose
 // fields, indicators and subfields the rule tree of its format knows.
+#include "platform/rule_tree.h"
 #include "records/iso2709_reader.h"
 #include "records/record_model.h"
 #include "seed/seed_defaults.h"
-#include "platform/rule_tree.h"
 #include "seed_test_print.h"
 #include "test_env.h"
 

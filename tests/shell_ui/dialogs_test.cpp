@@ -6,11 +6,11 @@
 #include "platform/message_tables.h"
 #include "platform/process_state.h"
 #include "platform/settings_store.h"
+#include "platform/user_prompts.h"
 #include "shell/ui/frmAbout.h"
 #include "shell/ui/frmImage.h"
 #include "shell/ui/frmLogin.h"
 #include "shell/ui/frmcolor.h"
-#include "platform/user_prompts.h"
 #include "test_env.h"
 
 #include <gtest/gtest.h>

@@ -5,9 +5,9 @@
 #include "platform/database.h"
 #include "platform/process_state.h"
 #include "platform/settings_store.h"
+#include "platform/user_prompts.h"
 #include "shell/ui/MDIMainForm.h"
 #include "shell/ui/window_openers.h"
-#include "platform/user_prompts.h"
 #include "test_env.h"
 
 #include <gtest/gtest.h>

@@ -3,14 +3,14 @@
 #include "authority/ui/Formgf.h"
 #include "editorwindow/ui/Formbm.h"
 #include "localdb/local_schema.h"
-#include "searchwindow/ui/frmqueryresult.h"
 #include "platform/database.h"
 #include "platform/process_state.h"
-#include "shell/program_end.h"
 #include "platform/settings_store.h"
+#include "platform/user_prompts.h"
+#include "searchwindow/ui/frmqueryresult.h"
+#include "shell/program_end.h"
 #include "shell/ui/MDIMainForm.h"
 #include "shell/ui/window_openers.h"
-#include "platform/user_prompts.h"
 #include "test_env.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "platform/file_exists.h"
 #include "platform/process_state.h"
-#include "shell/program_end.h"
 #include "platform/user_prompts.h"
+#include "shell/program_end.h"
 #include "test_env.h"
 
 #include <gtest/gtest.h>

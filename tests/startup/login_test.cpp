@@ -1,11 +1,11 @@
 #include "localdb/local_schema.h"
 #include "localdb/password_hash.h"
 #include "platform/database.h"
-#include "shell/local_login.h"
 #include "platform/process_state.h"
 #include "platform/runtime_error.h"
 #include "platform/settings_store.h"
 #include "platform/user_prompts.h"
+#include "shell/local_login.h"
 #include "test_env.h"
 
 #include <gtest/gtest.h>

@@ -15,10 +15,10 @@
 // written in file order (BRELMIO_MARCDUMP_THREADS sets their number; 1 reads
 // everything on the main thread).  The batches in flight are bounded, so
 // memory stays small whatever the size of the file.
+#include "platform/ascii_widen.h"
 #include "records/charsets.h"
 #include "records/iso2709_reader.h"
 #include "records/marc8_table.h"
-#include "platform/ascii_widen.h"
 
 #include <QByteArray>
 #include <QString>

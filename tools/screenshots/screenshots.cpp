@@ -8,13 +8,13 @@
 #include "localdb/local_schema.h"
 #include "platform/database.h"
 #include "platform/process_state.h"
-#include "shell/program_end.h"
 #include "platform/ui/qt_prompts.h"
+#include "platform/user_prompts.h"
+#include "shell/program_end.h"
 #include "shell/ui/MDIMainForm.h"
 #include "shell/ui/app_main.h"
 #include "shell/ui/frmAbout.h"
 #include "shell/ui/frmLogin.h"
-#include "platform/user_prompts.h"
 
 #include <QApplication>
 #include <QDir>

@@ -4,10 +4,10 @@
 #include "config/query_points.h"
 #include "config/search_settings.h"
 #include "platform/error_reporter.h"
-#include "platform/ui/dialog_guard.h"
 #include "platform/resource_strings.h"
 #include "platform/settings_store.h"
 #include "platform/twips.h"
+#include "platform/ui/dialog_guard.h"
 #include "platform/user_prompts.h"
 
 #include <QButtonGroup>

@@ -2,9 +2,9 @@
 
 #include "config/ui/config_help.h"
 #include "platform/error_reporter.h"
-#include "platform/ui/dialog_guard.h"
 #include "platform/resource_strings.h"
 #include "platform/twips.h"
+#include "platform/ui/dialog_guard.h"
 #include "platform/user_prompts.h"
 
 #include <QLabel>

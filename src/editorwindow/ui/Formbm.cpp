@@ -5,10 +5,10 @@
 #include "platform/file_exists.h"
 #include "platform/process_state.h"
 #include "platform/settings_store.h"
+#include "platform/user_prompts.h"
 #include "shell/ui/MDIMainForm.h"
 #include "shell/ui/frmAbout.h"
 #include "shell/ui/frmcolor.h"
-#include "platform/user_prompts.h"
 #include "shell/window_tables.h"
 
 #include <QHeaderView>

@@ -1,13 +1,13 @@
 #include "query/ui/frmCustomField.h"
 
-#include "query/query_strings.h"
-#include "query/ui/frmQuery.h"
-#include "query/ui/query_value_cell.h"
 #include "platform/error_reporter.h"
 #include "platform/resource_strings.h"
 #include "platform/settings_store.h"
 #include "platform/twips.h"
 #include "platform/user_prompts.h"
+#include "query/query_strings.h"
+#include "query/ui/frmQuery.h"
+#include "query/ui/query_value_cell.h"
 
 #include <QComboBox>
 #include <QLabel>

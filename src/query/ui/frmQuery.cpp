@@ -1,18 +1,18 @@
 #include "query/ui/frmQuery.h"
 
+#include "platform/error_reporter.h"
+#include "platform/process_state.h"
+#include "platform/resource_strings.h"
+#include "platform/settings_store.h"
+#include "platform/twips.h"
+#include "platform/ui/dialog_guard.h"
+#include "platform/user_prompts.h"
 #include "query/query_builder.h"
 #include "query/query_dialog_settings.h"
 #include "query/query_strings.h"
 #include "query/query_tree.h"
 #include "query/ui/frmCustomField.h"
 #include "query/ui/query_value_cell.h"
-#include "platform/error_reporter.h"
-#include "platform/process_state.h"
-#include "platform/resource_strings.h"
-#include "platform/settings_store.h"
-#include "platform/ui/dialog_guard.h"
-#include "platform/twips.h"
-#include "platform/user_prompts.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -2,15 +2,15 @@
 
 #include "config/ui/Formset.h"
 #include "config/ui/frmDbhost.h"
-#include "searchwindow/ui/frmqueryresult.h"
 #include "platform/error_reporter.h"
 #include "platform/process_state.h"
-#include "shell/program_end.h"
 #include "platform/resource_strings.h"
 #include "platform/twips.h"
+#include "platform/user_prompts.h"
+#include "searchwindow/ui/frmqueryresult.h"
+#include "shell/program_end.h"
 #include "shell/ui/mdi_child_form.h"
 #include "shell/ui/window_openers.h"
-#include "platform/user_prompts.h"
 #include "shell/window_tables.h"
 
 #include <QApplication>

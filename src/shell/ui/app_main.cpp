@@ -1,12 +1,12 @@
 #include "shell/ui/app_main.h"
 
 #include "platform/process_state.h"
-#include "shell/program_end.h"
 #include "platform/single_instance.h"
+#include "platform/user_prompts.h"
+#include "shell/program_end.h"
 #include "shell/startup.h"
 #include "shell/ui/MDIMainForm.h"
 #include "shell/ui/frmLogin.h"
-#include "platform/user_prompts.h"
 
 #include <QApplication>
 #include <QLibraryInfo>

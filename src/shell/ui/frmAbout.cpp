@@ -1,8 +1,8 @@
 #include "shell/ui/frmAbout.h"
 
-#include "shell/about_box.h"
 #include "platform/twips.h"
 #include "platform/user_prompts.h"
+#include "shell/about_box.h"
 
 #include <QApplication>
 #include <QFrame>

@@ -4,8 +4,8 @@
 #include "platform/process_state.h"
 #include "platform/resource_strings.h"
 #include "platform/twips.h"
-#include "shell/ui/MDIMainForm.h"
 #include "platform/user_prompts.h"
+#include "shell/ui/MDIMainForm.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

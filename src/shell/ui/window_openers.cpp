@@ -2,10 +2,10 @@
 
 #include "authority/ui/Formgf.h"
 #include "editorwindow/ui/Formbm.h"
-#include "searchwindow/ui/frmqueryresult.h"
 #include "platform/error_reporter.h"
 #include "platform/process_state.h"
 #include "platform/runtime_error.h"
+#include "searchwindow/ui/frmqueryresult.h"
 #include "shell/ui/MDIMainForm.h"
 #include "shell/window_tables.h"
 
