@@ -513,6 +513,12 @@ QStringList SplitDatabases(const QString& text) {
     }
     return out;
 }
+
+// The diagnostic text of a query that cannot be put into RPN form, answered
+// by the client itself.
+QString MalformedQueryMessage(const QString& error) {
+    return QString::fromUtf8(diagbib1_str(YAZ_BIB1_MALFORMED_QUERY)) + QStringLiteral(": ") + error;
+}
 }  // namespace
 
 bool ZClient::Search(const QString& ReferenceId, const QString& ResultSetName, const QString& Databases,
@@ -527,7 +533,7 @@ bool ZClient::Search(const QString& ReferenceId, const QString& ResultSetName, c
     RpnQuery query = ParseRpnQuery(Query, rules);
     if (!query.ok) {
         // Answered here: the query cannot be put into RPN form.
-        const QString message = QString::fromUtf8(diagbib1_str(YAZ_BIB1_MALFORMED_QUERY)) + QStringLiteral(": ") + query.error;
+        const QString message = MalformedQueryMessage(query.error);
         d->post([this, ReferenceId, message] {
             emit SearchResponse(ReferenceId, 0, 0, 0, YAZ_BIB1_MALFORMED_QUERY, message, QString());
         }, std::make_shared<RecordList>());
@@ -551,7 +557,7 @@ bool ZClient::ExplainSearch(const QString& ResultSetName, const QString& Query) 
     rules.charset = d->codePage();
     RpnQuery query = ParseRpnQuery(Query, rules);
     if (!query.ok) {
-        const QString message = QString::fromUtf8(diagbib1_str(YAZ_BIB1_MALFORMED_QUERY)) + QStringLiteral(": ") + query.error;
+        const QString message = MalformedQueryMessage(query.error);
         d->post([this, message] { emit SearchResponse(QString(), 0, 0, 0, YAZ_BIB1_MALFORMED_QUERY, message, QString()); },
                 std::make_shared<RecordList>());
         return true;
@@ -614,7 +620,7 @@ bool ZClient::Scan(const QString& Databases, const QString& Term, int StepSize, 
     rules.charset = d->codePage();
     RpnQuery term = ParseScanTerm(Term, rules);
     if (!term.ok) {
-        const QString message = QString::fromUtf8(diagbib1_str(YAZ_BIB1_MALFORMED_QUERY)) + QStringLiteral(": ") + term.error;
+        const QString message = MalformedQueryMessage(term.error);
         d->post([this, message] { emit ScanResponse(Z_Scan_failure, 0, YAZ_BIB1_MALFORMED_QUERY, message); }, nullptr,
                 std::make_shared<QStringList>());
         return true;
