@@ -5,6 +5,7 @@
 #include "platform/user_prompts.h"
 #include "records/charsets.h"
 #include "search/zclient.h"
+#include "searchwindow/row_store.h"
 
 #include <QTimer>
 
@@ -135,9 +136,7 @@ void ExplainBrowser::OnPresentResponse(int count) {
     str_explainrecords.clear();
     str_explainrecords.reserve(count);
     for (int i = 0; i < count; ++i) {
-        const int length = m_client->RecordLength();
-        QByteArray bytes(length > 0 ? length : 0, '\0');
-        for (int b = 0; b < length; ++b) bytes[b] = static_cast<char>(m_client->RecordByte(b));
+        const QByteArray bytes = CurrentRecordBytes(*m_client);
         str_explainrecords << DecodeBytes(system, bytes.constData(), bytes.size());
         m_client->NextRecord();
     }
