@@ -1,6 +1,7 @@
 // The row store and the listing of presented records as grid rows.
 #include "../search/z_test_support.h"
 #include "platform/settings_store.h"
+#include "platform/user_prompts.h"
 #include "query/term_quoting.h"
 #include "records/charsets.h"
 #include "records/field_lookup.h"
@@ -99,6 +100,28 @@ TEST_F(ResultListTest, TablesGrowPastTwoHundredRows) {
     EXPECT_EQ(list.str_rowcells.cell(251, 1), "251");
     EXPECT_EQ(list.str_rowcells.cell(201, 0), "书");
     EXPECT_EQ(list.col_records.count(), 251);
+}
+
+// Record lengths are not 16-bit: a record of more than 32,767 bytes is listed whole.
+TEST_F(ResultListTest, RecordPast32767BytesIsListed) {
+    colfield big = CnRecord("大记录");
+    for (int i = 0; i < 5; ++i) big.append("300", "  ", "|a" + QString(9000, QLatin1Char('x')), "cnmarc", "nothing");
+    const QByteArray bytes = WriteIso2709Record("GBK", "cnmarc", big);
+    ASSERT_GT(bytes.size(), 45000);
+    const QList<ResultGridRow> rows = list.ShowPresentedRecords(1, {Delivered(bytes)}, gbk);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].cells.at(1), "大记录");
+    EXPECT_EQ(GetFieldValue(list.col_records.at(0), "find", false, "300", "cnmarc", 5, "|a", -1, "nothing").size(), 9000);
+}
+
+// A record the reader cannot make sense of is announced and still listed.
+TEST_F(ResultListTest, BrokenRecordIsAnnouncedAndListed) {
+    ScopedScriptedPrompts prompts;
+    const QList<ResultGridRow> rows = list.ShowPresentedRecords(1, {Delivered("not a marc record")}, gbk);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].cells.at(1), "");
+    EXPECT_EQ(rows[0].cells.at(2), "1");
+    EXPECT_TRUE(prompts.messages().contains("marc记录出错")) << prompts.messages().join('|').toStdString();
 }
 
 TEST_F(ResultListTest, EmptyRecordsInAResponse) {
