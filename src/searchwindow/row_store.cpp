@@ -125,14 +125,9 @@ colfield ResultList::ParsePresentedRecord(const PresentedRecord& record, const P
 }
 
 ResultGridRow ResultList::ListRecord(const PresentedRecord& record, const PresentingConnection& connection) {
-    // The mapping follows the record's type before the real parse, which
-    // reads in the type the mapping settled on.
-    const QByteArray bytes = PresentedRecordBytes(record.bytes, connection.charset);
-    mapping.LoadColumnMapping(DecidePresentedMarcType(bytes, connection.charset));
-    const QString marctype = mapping.str_marctype;
-    Iso2709ReadResult result;
-    colfield parsed = ParseIso2709Record(PresentedReadingCharset(connection, marctype), marctype, -1, bytes, &result);
-    AnnounceIso2709Result(result);
+    QString marctype;
+    colfield parsed = ParsePresentedRecord(record, connection, &marctype);
+    mapping.LoadColumnMapping(marctype);
     HoldingsFilter filter;
     filter.removeForeign = removeForeign920;
     filter.ownLibrary = ownLibrary;
