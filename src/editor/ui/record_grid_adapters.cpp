@@ -100,17 +100,35 @@ void RecordGridTableModel::gridReset() {
     emit gridWasReset();
 }
 
+// A change that reaches the header row moves every table row: the table is
+// reset instead.
 void RecordGridTableModel::rowsAboutToBeInserted(int first, int last) {
-    beginInsertRows({}, std::max(0, TableRowOf(first)), std::max(0, TableRowOf(last)));
+    if (first < 1) beginResetModel();
+    else beginInsertRows({}, TableRowOf(first), TableRowOf(last));
 }
 
-void RecordGridTableModel::rowsInserted(int, int) { endInsertRows(); }
+void RecordGridTableModel::rowsInserted(int first, int) {
+    if (first < 1) {
+        endResetModel();
+        emit gridWasReset();
+    } else {
+        endInsertRows();
+    }
+}
 
 void RecordGridTableModel::rowsAboutToBeRemoved(int first, int last) {
-    beginRemoveRows({}, std::max(0, TableRowOf(first)), std::max(0, TableRowOf(last)));
+    if (first < 1) beginResetModel();
+    else beginRemoveRows({}, TableRowOf(first), TableRowOf(last));
 }
 
-void RecordGridTableModel::rowsRemoved(int, int) { endRemoveRows(); }
+void RecordGridTableModel::rowsRemoved(int first, int) {
+    if (first < 1) {
+        endResetModel();
+        emit gridWasReset();
+    } else {
+        endRemoveRows();
+    }
+}
 
 void RecordGridTableModel::cellsChanged(int firstRow, int lastRow, int firstCol, int lastCol) {
     if (firstRow <= 0) emit headerDataChanged(Qt::Horizontal, firstCol, lastCol);
