@@ -210,6 +210,8 @@ TEST_F(GridRowsTest, EditRowHeightAndTheSettingsThatFixIt) {
     g.SizeEditRow();
     EXPECT_EQ(g.RowHeight(3), 3450);
     EXPECT_EQ(RecordGrid::GetDisplayWidth(QStringLiteral("ab中文")), 6);
+    EXPECT_EQ(RecordGrid::GetDisplayWidth(QStringLiteral("Ж·")), 4) << "Cyrillic and the middle dot are double-byte in GBK";
+    EXPECT_EQ(RecordGrid::GetDisplayWidth(QStringLiteral("é한")), 3) << "é is GBK pinyin; Hangul is not in GBK: one cell as '?'";
 }
 
 TEST_F(GridRowsTest, ColumnWidthsAreReadByName) {
