@@ -1,0 +1,101 @@
+#include "editorwindow/editor_form_state.h"
+
+#include "platform/process_state.h"
+
+namespace {
+const QString kUsmarc = QStringLiteral("usmarc");
+const QString kCnmarc = QStringLiteral("cnmarc");
+const QString kUsmarcRus = QStringLiteral("usmarc-rus");
+}  // namespace
+
+void EditorFormState::ResetEditState() {
+    str_pinyinbuf.clear();
+    str_exportfile.clear();
+    str_filename.clear();
+    str_authoritytag.clear();
+    flag_gridedit = 0;
+    flag_forediting = -1;
+    n_timer1ticks = 0;
+    flag_session1 = 0;
+    n_timer2ticks = 0;
+    flag_session2 = 0;
+    str_authoritycontent.clear();
+    node_authority = 0;
+    aatempfield = colfield();
+    flag_changed = 0;
+    flag_editing = 0;
+    str_editid.clear();
+    flag_newrow = 0;
+    flag_newrowgrid = 0;
+    n_material = 0;
+    n_editcol = 0;
+    n_rowkind = 0;
+    flag_overwritten = 0;
+    flag_closing = 0;
+}
+
+QString EditorFormState::MarcStringOfType(const QString& type) {
+    if (type == kUsmarc || type == kCnmarc) return type;
+    // A USMARC record catalogued in Russian keeps its format: read as CNMARC
+    // its block order and 4xx parsing would rewrite it.
+    if (type == kUsmarcRus) return kUsmarc;
+    return kCnmarc;
+}
+
+void EditorFormState::FillRecordCopies(const colfield& rec) {
+    for (colfield* copy : {&Mcolfield_allRecord, &col_origrecord, &col_serverrecord}) {
+        *copy = colfield();
+        copy->submarclen = 1;
+        copy->marctype = Ms_marcstring;
+        copy->reserve(rec.count());
+    }
+    const QString nothing = QStringLiteral("nothing");
+    for (int i = 1; i <= rec.count(); ++i) {
+        const field& f = rec.Item(i);
+        // Each copy parses the display content into subfields of its own.
+        for (colfield* copy : {&Mcolfield_allRecord, &col_origrecord, &col_serverrecord})
+            copy->append(f.id, f.indicator, f.content, Ms_marcstring, nothing);
+    }
+}
+
+void EditorFormState::ReadHandOver(ProcessState& s) {
+    // A window that serves a freed slot starts as a new one would.
+    auto keptClock = std::move(clock);
+    *this = EditorFormState();
+    clock = std::move(keptClock);
+
+    ResetEditState();
+    n_vocabmenu = 0;
+    n_oldwndproc = 0;
+    str_reporttext.clear();
+    flag_notifycheck = 0;
+    flag_haverecord = s.flag_openrecord;
+    flag_spansubfields = -1;
+    str_sourcehost = s.str_openhost;
+    str_sourcedb = s.str_opendbname;
+    MarcClass = s.n_openmarcclass;
+    flag_loginonly = 0;
+    if (s.flag_openedit == -1) {
+        flag_forediting = -1;
+        s.flag_openedit = 0;
+    } else {
+        flag_forediting = 0;
+    }
+    str_editid = s.str_openeditid;
+    n_recordid = s.n_openrecordid;
+    s.str_openeditid.clear();
+    s.n_openrecordid = 0;
+
+    if (s.flag_openrecord != -1) return;
+
+    Ms_marcstring = MarcStringOfType(s.str_openmarctype);
+    if (s.col_openrecord) FillRecordCopies(*s.col_openrecord);
+    else FillRecordCopies(colfield());
+    s.col_openrecord.reset();
+
+    // The format index and the cataloguing language the format implies; the
+    // detection from the record's own fields refines the language later.
+    n_marcformat = Ms_marcstring == kUsmarc ? 0 : 1;
+    if (s.str_openmarctype == kUsmarcRus) n_language = 3;
+    else n_language = n_marcformat == 0 ? 1 : 0;
+}
