@@ -60,9 +60,7 @@ void EditorFormState::FillRecordCopies(const colfield& rec) {
 
 void EditorFormState::ReadHandOver(ProcessState& s) {
     // A window that serves a freed slot starts as a new one would.
-    auto keptClock = std::move(clock);
     *this = EditorFormState();
-    clock = std::move(keptClock);
 
     ResetEditState();
     n_vocabmenu = 0;

@@ -10,15 +10,14 @@
 //
 // There is no form-wide loop index: every loop keeps its own, so an operation
 // that loops and calls another that loops keeps its count.
+#include "editor/field_rules.h"
 #include "records/record_model.h"
 
 #include <QByteArray>
-#include <QDate>
 #include <QString>
 #include <QStringList>
 
 #include <array>
-#include <functional>
 
 struct ProcessState;
 
@@ -71,7 +70,7 @@ public:
     int n_foundfield = 0;         // record index of the field ApplyFieldEdit "find" located; -1 none
     int flag_keepsubpos = 0;      // -1 while a re-added subfield goes back to n_deletedsubpos
     int n_deletedsubpos = 0;      // position in its field of the subfield "delete" removed last
-    QStringList col_rules;        // rule values of one tag or subfield, as readcollection read them
+    RuleCollection col_rules;     // rule values of one tag or subfield, as readcollection read them
     quint32 n_savedcolor = 0;     // grid colour saved when a cell edit starts
     int flag_gridedit = 0;        // -1 in-grid editing; 0 only between the reset and the switch to it
     int flag_spansubfields = 0;   // the subfield fold switch (mnuspansubfields); -1 at load
@@ -113,10 +112,6 @@ public:
     qintptr n_oldwndproc = 0;  // window procedure replaced for that menu
     QString str_pinyinbuf;     // working text of the pinyin generator
 
-    // The clock whose date the entry-date stamp writes; today's date unless
-    // a test puts another in its place.
-    std::function<QDate()> clock = [] { return QDate::currentDate(); };
-
     // Clears what every load clears first (the window may be one that served
     // an earlier window of its slot).
     void ResetEditState();
@@ -126,7 +121,7 @@ public:
     // object), runs ResetEditState, takes the source, the class, the editing
     // flags and the local-database row from the hand-over variables (clearing
     // those the load step consumes), and, when a record is handed over, fills
-    // the three record copies from it and drops it.  The clock is kept.
+    // the three record copies from it and drops it.
     void ReadHandOver(ProcessState& s);
 
     // The record's MARC type taken from the opener's type word: "usmarc" and

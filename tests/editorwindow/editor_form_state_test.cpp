@@ -200,8 +200,6 @@ TEST(EditorFormState, WindowInAFreedSlotStartsCleared) {
     st.flag_uploadtarget[2] = -1;
     st.buf_upload = "xyz";
     st.flag_closing = -1;
-    const QDate fixed(2024, 2, 29);
-    st.clock = [fixed] { return fixed; };
 
     HandOver(s, "usmarc", HandedRecord("usmarc"));
     s.str_openeditid.clear();
@@ -228,10 +226,9 @@ TEST(EditorFormState, WindowInAFreedSlotStartsCleared) {
     EXPECT_EQ(st.flag_uploadtarget[2], 0);
     EXPECT_TRUE(st.buf_upload.isEmpty());
     EXPECT_EQ(st.flag_closing, 0);
-    // The new record, and the injected clock stays.
+    // The new record.
     EXPECT_EQ(st.Ms_marcstring, "usmarc");
     EXPECT_EQ(st.Mcolfield_allRecord.Item(3).id, "200");
-    EXPECT_EQ(st.clock(), fixed);
 }
 
 TEST(EditorFormState, ResetClearsTheEditingStateAndOwnsNoRecord) {
