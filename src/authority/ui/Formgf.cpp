@@ -7,8 +7,8 @@
 #include "shell/window_tables.h"
 
 #include <QFileInfo>
-#include <QTableWidget>
-#include <QTreeWidget>
+#include <QTableView>
+#include <QTreeView>
 
 namespace {
 QString Message(int i) {
@@ -20,7 +20,11 @@ QString Message(int i) {
 Formgf::Formgf(QWidget* parent) : MdiChildForm(parent) {
     setObjectName(QStringLiteral("Formgf"));
     setWindowTitle(QStringLiteral("规范窗体"));
-    BuildRecordPanes(tvwdb, fg3);
+    RecordGridContext context;
+    context.record = &col_record;
+    context.colours = RecordGridColours::FromAppState();
+    recordGrid = std::make_unique<RecordGrid>(context);
+    BuildRecordPanes(*recordGrid, tvwdb, fg3);
 }
 
 Formgf::~Formgf() = default;

@@ -7,11 +7,14 @@
 // handed over, or a new record from the default authority template), the
 // closing question and the unload that frees its slot.  The grid, tree,
 // editing, templates and upload grow on it.
+#include "editor/record_grid.h"
 #include "records/record_model.h"
 #include "shell/ui/mdi_child_form.h"
 
-class QTableWidget;
-class QTreeWidget;
+#include <memory>
+
+class QTableView;
+class QTreeView;
 
 class Formgf : public MdiChildForm {
     Q_OBJECT
@@ -26,8 +29,9 @@ public:
     QString str_template;      // template file of the window
     QString str_filename;      // always empty in this window
 
-    QTableWidget* fg3 = nullptr;
-    QTreeWidget* tvwdb = nullptr;
+    std::unique_ptr<RecordGrid> recordGrid;  // the rows and nodes of fg3 and tvwdb
+    QTableView* fg3 = nullptr;
+    QTreeView* tvwdb = nullptr;
 
 protected:
     void Form_Load() override;

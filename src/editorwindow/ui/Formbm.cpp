@@ -13,8 +13,8 @@
 
 #include <QHeaderView>
 #include <QMenu>
-#include <QTableWidget>
-#include <QTreeWidget>
+#include <QTableView>
+#include <QTreeView>
 
 namespace {
 QString Message(int i) {
@@ -27,7 +27,11 @@ Formbm::Formbm(QWidget* parent) : MdiChildForm(parent) {
     setObjectName(QStringLiteral("Formbm"));
     setWindowTitle(EditorRecordCaption());
 
-    BuildRecordPanes(tvwdb, fg3);
+    RecordGridContext context;
+    context.record = &Mcolfield_allRecord;
+    context.colours = RecordGridColours::FromAppState();
+    recordGrid = std::make_unique<RecordGrid>(context);
+    BuildRecordPanes(*recordGrid, tvwdb, fg3);
 
     mnuFile = new QMenu(QStringLiteral("文件(&F)"), this);
     mnuFile->setObjectName(QStringLiteral("mnuFile"));

@@ -9,13 +9,16 @@
 // current window, the closing question, the unload that frees its slot, and
 // the recent-file entry that the record file writer updates.  The grid,
 // tree, editing and file commands grow on it.
+#include "editor/record_grid.h"
 #include "records/record_model.h"
 #include "shell/ui/mdi_child_form.h"
 
+#include <memory>
+
 class QAction;
 class QMenu;
-class QTableWidget;
-class QTreeWidget;
+class QTableView;
+class QTreeView;
 
 class Formbm : public MdiChildForm {
     Q_OBJECT
@@ -58,9 +61,12 @@ public:
     // Shows "&1 " + path in the File menu's last-file entry.
     void ShowLastFile(const QString& path);
 
+    // The rows and nodes that the grid and tree show.
+    std::unique_ptr<RecordGrid> recordGrid;
+
     // Controls.
-    QTableWidget* fg3 = nullptr;    // record grid
-    QTreeWidget* tvwdb = nullptr;   // field tree
+    QTableView* fg3 = nullptr;      // record grid
+    QTreeView* tvwdb = nullptr;     // field tree
     QMenu* mnuFile = nullptr;
     QAction* mnuClose = nullptr;
     QAction* mnulinefile = nullptr;

@@ -1,11 +1,11 @@
 #include "shell/ui/mdi_child_form.h"
 
+#include "editor/ui/record_grid_views.h"
+
 #include <QCloseEvent>
 #include <QHBoxLayout>
-#include <QSplitter>
-#include <QTableWidget>
-#include <QTreeWidget>
 #include <QMdiSubWindow>
+#include <QSplitter>
 
 MdiChildForm::MdiChildForm(QWidget* parent) : QWidget(parent) {}
 MdiChildForm::~MdiChildForm() = default;
@@ -60,11 +60,10 @@ void MdiChildForm::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-void MdiChildForm::BuildRecordPanes(QTreeWidget*& tvwdb, QTableWidget*& fg3) {
-    tvwdb = new QTreeWidget(this);
+void MdiChildForm::BuildRecordPanes(RecordGrid& grid, QTreeView*& tvwdb, QTableView*& fg3) {
+    tvwdb = new RecordTreeView(grid, this);
     tvwdb->setObjectName(QStringLiteral("tvwdb"));
-    tvwdb->setHeaderHidden(true);
-    fg3 = new QTableWidget(this);
+    fg3 = new RecordGridView(grid, this);
     fg3->setObjectName(QStringLiteral("fg3"));
     auto* split = new QSplitter(Qt::Horizontal);
     split->addWidget(tvwdb);

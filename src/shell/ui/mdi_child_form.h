@@ -17,8 +17,9 @@
 #include <QWidget>
 
 class QMenu;
-class QTableWidget;
-class QTreeWidget;
+class QTableView;
+class QTreeView;
+class RecordGrid;
 
 class MdiChildForm : public QWidget {
     Q_OBJECT
@@ -58,8 +59,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
     // The editors' layout: the field tree `tvwdb` beside the record grid
-    // `fg3`, filling the window.
-    void BuildRecordPanes(QTreeWidget*& tvwdb, QTableWidget*& fg3);
+    // `fg3`, filling the window; both views show `grid` (RecordGridView and
+    // RecordTreeView).
+    void BuildRecordPanes(RecordGrid& grid, QTreeView*& tvwdb, QTableView*& fg3);
 
 private:
     void RunUnload();

@@ -1,0 +1,305 @@
+#include "editor/record_grid.h"
+
+#include "platform/error_reporter.h"
+#include "platform/process_state.h"
+#include "platform/rule_tree.h"
+#include "platform/runtime_error.h"
+#include "platform/settings_store.h"
+#include "platform/user_prompts.h"
+#include "records/record_model.h"
+
+#include <algorithm>
+
+
+RecordGrid::Batch::Batch(RecordGrid& g) : grid(g) {
+    if (grid.m_batch++ == 0) grid.Notify([](RecordGridObserver* o) { o->gridAboutToReset(); });
+}
+
+RecordGrid::Batch::~Batch() {
+    if (--grid.m_batch == 0) grid.Notify([](RecordGridObserver* o) { o->gridReset(); });
+}
+
+int GridNode::Kind() const {
+    if (Tag.startsWith(QLatin1Char(' '))) return 1;
+    if (Tag.startsWith(QLatin1Char('|'))) return 3;
+    return 2;
+}
+
+int GridNode::IndexInParent() const {
+    if (!parent) return -1;
+    const auto it = std::find(parent->children.begin(), parent->children.end(), this);
+    return it == parent->children.end() ? -1 : static_cast<int>(it - parent->children.begin());
+}
+
+RecordGridColours RecordGridColours::FromAppState() {
+    const ProcessState& s = AppState();
+    RecordGridColours c;
+    c.n_addcolor = s.n_addcolor;
+    c.n_updatecolor = s.n_updatecolor;
+    c.n_unmodifycolor = s.n_unmodifycolor;
+    c.n_zdcolor = s.n_zdcolor;
+    c.n_errorcolor = s.n_errorcolor;
+    c.n_warncolor = s.n_warncolor;
+    c.n_allbackcolor = s.n_allbackcolor;
+    c.n_allforecolor = s.n_allforecolor;
+    return c;
+}
+
+RecordGrid::RecordGrid(RecordGridContext context) : m_ctx(std::move(context)), m_colWidth(kDefaultColWidths) {
+    m_gridBack = m_ctx.colours.n_allbackcolor;
+    m_gridFore = m_ctx.colours.n_allforecolor;
+    ClearAll();
+    WriteHeaderAndRootRow();
+    AddRootNode();
+}
+
+RecordGrid::~RecordGrid() {
+    Notify([](RecordGridObserver* o) { o->gridDestroyed(); });
+}
+
+void RecordGrid::addObserver(RecordGridObserver* observer) {
+    if (observer && std::find(m_observers.begin(), m_observers.end(), observer) == m_observers.end())
+        m_observers.push_back(observer);
+}
+
+void RecordGrid::removeObserver(RecordGridObserver* observer) {
+    m_observers.erase(std::remove(m_observers.begin(), m_observers.end(), observer), m_observers.end());
+}
+
+void RecordGrid::Notify(const std::function<void(RecordGridObserver*)>& f) {
+    const auto observers = m_observers;  // an observer may leave while told
+    for (RecordGridObserver* o : observers) f(o);
+}
+
+void RecordGrid::CellsChanged(int firstRow, int lastRow, int firstCol, int lastCol) {
+    if (m_batch > 0) return;
+    Notify([=](RecordGridObserver* o) { o->cellsChanged(firstRow, lastRow, firstCol, lastCol); });
+}
+
+// ---------------------------------------------------------------------------
+// The grid control
+
+GridRow& RecordGrid::RowRef(int row) {
+    if (row < 0 || row >= Rows()) throw RuntimeError(ErrNo::SubscriptOutOfRange, QStringLiteral("Subscript out of range"));
+    return m_rows[static_cast<size_t>(row)];
+}
+
+const GridRow& RecordGrid::RowAt(int row) const {
+    if (row < 0 || row >= Rows()) throw RuntimeError(ErrNo::SubscriptOutOfRange, QStringLiteral("Subscript out of range"));
+    return m_rows[static_cast<size_t>(row)];
+}
+
+static void CheckCol(int col) {
+    if (col < 0 || col >= kGridCols) throw RuntimeError(ErrNo::SubscriptOutOfRange, QStringLiteral("Subscript out of range"));
+}
+
+QString RecordGrid::TextMatrix(int row, int col) const {
+    CheckCol(col);
+    return RowAt(row).cells[static_cast<size_t>(col)].text;
+}
+
+void RecordGrid::SetTextMatrix(int row, int col, const QString& text) {
+    CheckCol(col);
+    RowRef(row).cells[static_cast<size_t>(col)].text = text;
+    CellsChanged(row, row, col, col);
+}
+
+int RecordGrid::RowData(int row) const { return RowAt(row).rowData; }
+
+void RecordGrid::SetRowData(int row, int n) { RowRef(row).rowData = n; }
+
+int RecordGrid::RowHeight(int row) const { return RowAt(row).height; }
+
+void RecordGrid::SetRowHeight(int row, int twips) {
+    GridRow& r = RowRef(row);
+    if (r.height == twips) return;
+    r.height = twips;
+    if (m_batch == 0) Notify([=](RecordGridObserver* o) { o->rowHeightChanged(row); });
+}
+
+int RecordGrid::ColWidth(int col) const {
+    CheckCol(col);
+    return m_colWidth[static_cast<size_t>(col)];
+}
+
+void RecordGrid::SetColWidth(int col, int twips) {
+    CheckCol(col);
+    m_colWidth[static_cast<size_t>(col)] = twips;
+    if (m_batch == 0) Notify([=](RecordGridObserver* o) { o->columnWidthChanged(col); });
+}
+
+int RecordGrid::CellEditMark(int row, int col) const {
+    CheckCol(col);
+    return RowAt(row).cells[static_cast<size_t>(col)].editMark;
+}
+
+void RecordGrid::SetCellEditMark(int row, int col, int mark) {
+    CheckCol(col);
+    RowRef(row).cells[static_cast<size_t>(col)].editMark = mark;
+}
+
+std::optional<quint32> RecordGrid::CellBackColor(int row, int col) const {
+    CheckCol(col);
+    return RowAt(row).cells[static_cast<size_t>(col)].backColor;
+}
+
+void RecordGrid::SetCellBackColor(int row, int col, std::optional<quint32> colour) {
+    CheckCol(col);
+    RowRef(row).cells[static_cast<size_t>(col)].backColor = colour;
+    CellsChanged(row, row, col, col);
+}
+
+double RecordGrid::CellFontSize(int row, int col) const {
+    CheckCol(col);
+    return RowAt(row).cells[static_cast<size_t>(col)].fontSize;
+}
+
+int RecordGrid::AddItem(const QStringList& texts, int row) {
+    if (row < 0 || row > Rows()) row = Rows();
+    if (m_batch == 0) Notify([=](RecordGridObserver* o) { o->rowsAboutToBeInserted(row, row); });
+    GridRow r;
+    for (int c = 0; c < kGridCols && c < texts.size(); ++c) r.cells[static_cast<size_t>(c)].text = texts[c];
+    m_rows.insert(m_rows.begin() + row, std::move(r));
+    if (m_batch == 0) Notify([=](RecordGridObserver* o) { o->rowsInserted(row, row); });
+    return row;
+}
+
+void RecordGrid::RemoveItem(int row) {
+    RowRef(row);
+    if (m_batch == 0) Notify([=](RecordGridObserver* o) { o->rowsAboutToBeRemoved(row, row); });
+    m_rows.erase(m_rows.begin() + row);
+    if (m_row >= Rows()) m_row = Rows() - 1;
+    if (m_batch == 0) Notify([=](RecordGridObserver* o) { o->rowsRemoved(row, row); });
+}
+
+void RecordGrid::SetCursor(int row, int col) {
+    m_row = row;
+    m_col = col;
+    Notify([](RecordGridObserver* o) { o->cursorChanged(); });
+}
+
+void RecordGrid::EditCell() {
+    m_editorOpen = true;
+    EditText = (m_row >= 0 && m_row < Rows() && m_col >= 0 && m_col < kGridCols) ? TextMatrix(m_row, m_col) : QString();
+    const int row = m_row, col = m_col;
+    Notify([=](RecordGridObserver* o) { o->editCellRequested(row, col); });
+}
+
+// ---------------------------------------------------------------------------
+// The tree control
+
+GridNode* RecordGrid::NodeByKey(const QString& key) const {
+    if (!key.startsWith(QLatin1Char('u'))) return nullptr;
+    bool ok = false;
+    const int n = key.mid(1).toInt(&ok);
+    return ok ? NodeByNumber(n) : nullptr;
+}
+
+GridNode* RecordGrid::NodeOfRow(int row) const {
+    if (row < 0 || row >= Rows()) return nullptr;
+    const int n = m_rows[static_cast<size_t>(row)].rowData;
+    return n > 0 ? NodeByNumber(n) : nullptr;
+}
+
+int RecordGrid::NextNodeNumber() const {
+    return m_nodes.empty() ? 1 : m_nodes.back()->number + 1;
+}
+
+GridNode* RecordGrid::AddNode(GridNode* parent, int index, const QString& text, const QString& tag,
+                              const QString& image) {
+    auto node = std::make_unique<GridNode>();
+    node->number = NextNodeNumber();
+    node->text = text;
+    node->Tag = tag;
+    node->image = image;
+    node->parent = parent;
+    GridNode* raw = node.get();
+    if (parent) {
+        const int count = static_cast<int>(parent->children.size());
+        if (index < 0 || index > count) index = count;
+        if (m_batch == 0) Notify([=](RecordGridObserver* o) { o->nodeAboutToBeInserted(parent, index); });
+        parent->children.insert(parent->children.begin() + index, raw);
+    }
+    m_nodes.push_back(std::move(node));
+    m_byNumber.insert(raw->number, raw);
+    if (parent && m_batch == 0) Notify([=](RecordGridObserver* o) { o->nodeInserted(parent, index); });
+    return raw;
+}
+
+void RecordGrid::RemoveNode(GridNode* node) {
+    if (!node) return;
+    while (!node->children.empty()) RemoveNode(node->children.back());
+    GridNode* parent = node->parent;
+    const int index = node->IndexInParent();
+    if (parent && index >= 0) {
+        if (m_batch == 0) Notify([=](RecordGridObserver* o) { o->nodeAboutToBeRemoved(parent, index); });
+        parent->children.erase(parent->children.begin() + index);
+    }
+    if (node_current == node) node_current = nullptr;
+    if (node_curfield == node) node_curfield = nullptr;
+    if (node_lastsub == node) node_lastsub = nullptr;
+    if (m_root == node) m_root = nullptr;
+    m_byNumber.remove(node->number);
+    const auto it = std::find_if(m_nodes.begin(), m_nodes.end(), [node](const auto& p) { return p.get() == node; });
+    std::unique_ptr<GridNode> keep;
+    if (it != m_nodes.end()) {
+        keep = std::move(*it);
+        m_nodes.erase(it);
+    }
+    if (parent && index >= 0 && m_batch == 0) Notify([=](RecordGridObserver* o) { o->nodeRemoved(parent, index); });
+}
+
+void RecordGrid::SetNodeImage(GridNode* node, const QString& image) {
+    if (!node || node->image == image) return;
+    node->image = image;
+    if (m_batch == 0) Notify([=](RecordGridObserver* o) { o->nodeChanged(node); });
+}
+
+void RecordGrid::SetNodeText(GridNode* node, const QString& text, const QString& tag) {
+    if (!node) return;
+    node->text = text;
+    node->Tag = tag;
+    if (m_batch == 0) Notify([=](RecordGridObserver* o) { o->nodeChanged(node); });
+}
+
+// ---------------------------------------------------------------------------
+// Binding
+
+void RecordGrid::BindNode(GridNode* node, field* f, subfield* s) {
+    if (!node) return;
+    node->boundField = f;
+    node->boundSubfield = s;
+}
+
+field* RecordGrid::FieldOfNode(const GridNode* node) {
+    if (!node) return nullptr;
+    if (node->boundField) return node->boundField;
+    if (node->Kind() == 3 && node->parent) return node->parent->boundField;
+    return nullptr;
+}
+
+subfield* RecordGrid::SubfieldOfRow(int row) const {
+    const GridNode* node = NodeOfRow(row);
+    return node ? node->boundSubfield : nullptr;
+}
+
+int RecordGrid::RecordIndexOf(const field* f) const {
+    if (!f || !m_ctx.record) return 0;
+    const colfield& rec = *m_ctx.record;
+    for (int i = 1; i <= rec.count(); ++i)
+        if (&rec.Item(i) == f) return i;
+    return 0;
+}
+
+int RecordGrid::SubfieldIndexOf(const field* f, const subfield* s) {
+    if (!f || !s || !f->subfields) return 0;
+    const colsubfield& subs = *f->subfields;
+    for (int i = 1; i <= subs.count(); ++i)
+        if (&subs.Item(i) == s) return i;
+    return 0;
+}
+
+QString RecordGrid::Caption(const QString& tag, const QString& code) const {
+    const QString key = m_ctx.language == 3 ? QStringLiteral("cncaption") : QStringLiteral("caption");
+    return GetRuleValue(m_ctx.marcType, tag, key, code);
+}

@@ -1,0 +1,321 @@
+#pragma once
+// The cataloguing window's record grid `fg3` and field tree `tvwdb` as one
+// model.  The grid has seven columns and one row per field and per subfield
+// of the working record; the tree has a root node ("u1"), one node per field
+// and one node per shown subfield.  Row 0 is the header row, row 1 the root
+// row; a row shows the tree node whose number its RowData holds (0: an
+// inserted empty row with no node yet).  The Qt views (record_grid_adapters.h)
+// only show this model; everything the editing code reads from the grid
+// control (texts, RowData, heights, per-cell edit mark, back colour and font
+// size, cursor, cell editor text, the current-row holder, the status text)
+// lives here.
+//
+// Binding.  A field node is bound to its `field` object of the working record
+// and a subfield node to its `subfield` object (record_model.h keeps their
+// addresses stable), so a row knows its field and subfield, never a position:
+// the record place of a subfield is found from the object, also when some of
+// the field's subfields (authority-controlled $7) have no row.
+//
+// Columns: 0 blank ("*" on the root row), 1 caption, 2 tag (field rows),
+// 3 indicators (a blank shown as "_"), 4 subfield code with its bar
+// (subfield rows), 5 content or data, 6 status word (hidden, width 0).
+// Heights and widths are in twips: a height of 0 hides (folds) a row, -1
+// is the default height.
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class colfield;
+class field;
+class subfield;
+class RecordGrid;
+
+constexpr int kGridCols = 7;
+// Column widths in twips when none are saved (column 6 is never shown).
+inline constexpr std::array<int, kGridCols> kDefaultColWidths{200, 2200, 400, 700, 600, 6000, 0};
+
+// One tree node.  Its key is "u" followed by its number.
+struct GridNode {
+    int number = 0;          // node number n (key "u" & n)
+    QString text;            // "编目字段", the tag, or the subfield code as stored
+    QString Tag;             // " " root, the tag, or the code in settings form ("|A1")
+    QString image;           // "closed", "open", "add", "update"
+    GridNode* parent = nullptr;
+    std::vector<GridNode*> children;  // in tree order
+    // The record objects this node shows: a field node its field; a subfield
+    // node its subfield (and its parent's field).  nullptr while not bound
+    // (the root, or a node whose record object is not made yet).
+    field* boundField = nullptr;
+    subfield* boundSubfield = nullptr;
+
+    QString Key() const { return QStringLiteral("u") + QString::number(number); }
+    // 1 root, 2 field, 3 subfield: from the first character of Tag.
+    int Kind() const;
+    // Place among the parent's children, 0-based; -1 for the root.
+    int IndexInParent() const;
+};
+
+// One grid cell: its text, the uncommitted-edit mark (1 while an edit of the
+// cell is not committed; never edited reads 0), its own back colour (none:
+// the grid's) and font size in points (0: the grid's).
+struct GridCell {
+    QString text;
+    int editMark = 0;
+    std::optional<quint32> backColor;  // 0x00BBGGRR
+    double fontSize = 0;
+};
+
+struct GridRow {
+    std::array<GridCell, kGridCols> cells;
+    int rowData = 0;   // number of the node this row shows; 0 none
+    int height = -1;   // twips; 0 folded, -1 default
+};
+
+// The display colours the grid paints with (0x00BBGGRR), from the settings
+// section "colorset".
+struct RecordGridColours {
+    quint32 n_addcolor = 0xFFFFFF;
+    quint32 n_updatecolor = 0xFFFFFF;
+    quint32 n_unmodifycolor = 0xFDC7BB;
+    quint32 n_zdcolor = 0xC0C0C0;
+    quint32 n_errorcolor = 0xFFFFFF;
+    quint32 n_warncolor = 0xFFFFFF;
+    quint32 n_allbackcolor = 0xDFDFDF;
+    quint32 n_allforecolor = 0x000000;
+    // The colours the process state holds (LoadColourSettings).
+    static RecordGridColours FromAppState();
+};
+
+// What the model needs from the editor window's state; the window's state
+// object fills it (and keeps marcType and language current).
+struct RecordGridContext {
+    colfield* record = nullptr;     // the working record (Mcolfield_allRecord)
+    QString marcType;               // Ms_marcstring: "usmarc", "cnmarc", "mckmarc"
+    int language = 0;               // n_language: 0 Chinese, 1 Western, 2 Japanese, 3 Russian
+    RecordGridColours colours;
+    // IsSeparateEditField: the tag is listed for separate editing (row
+    // status "unmodify" instead of "zd").  Unset: no tag is.
+    std::function<bool(const QString& tag)> isSeparateEditField;
+    // StampEntryDate(record, tag): writes today's date into a blank entry
+    // date of the record's first "008" (positions 0-5) or "100" (first
+    // subfield, positions 0-7); -1 when the field exists.  ShowRecord then
+    // shows the stamped field and subfield in their rows.  Unset: nothing is
+    // stamped.
+    std::function<int(colfield& record, const QString& tag)> stampEntryDate;
+};
+
+// The editing strip's boxes that the editing code fills with the current row
+// (maskedbox1 tag, maskedbox2 indicators or code, rtx1 content, Label1 the
+// caption, Label3 "指示符" or "子字段").
+struct CurrentRowHolder {
+    QString maskedbox1;
+    QString maskedbox2;
+    QString rtx1;
+    QString Label1;
+    QString Label3;
+    bool maskedbox1Enabled = true;
+    bool maskedbox2Enabled = true;
+    bool rtx1Enabled = true;
+    bool rtx1Inactive = false;  // rtx1 shows the inactive-border back colour
+};
+
+// Told of every change, so a view can follow (the adapters).  Between
+// gridAboutToReset and gridReset everything may change at once.
+class RecordGridObserver {
+public:
+    virtual ~RecordGridObserver() = default;
+    virtual void gridAboutToReset() {}
+    virtual void gridReset() {}
+    virtual void rowsAboutToBeInserted(int /*first*/, int /*last*/) {}
+    virtual void rowsInserted(int /*first*/, int /*last*/) {}
+    virtual void rowsAboutToBeRemoved(int /*first*/, int /*last*/) {}
+    virtual void rowsRemoved(int /*first*/, int /*last*/) {}
+    virtual void cellsChanged(int /*firstRow*/, int /*lastRow*/, int /*firstCol*/, int /*lastCol*/) {}
+    virtual void rowHeightChanged(int /*row*/) {}
+    virtual void columnWidthChanged(int /*col*/) {}
+    virtual void nodeAboutToBeInserted(GridNode* /*parent*/, int /*index*/) {}
+    virtual void nodeInserted(GridNode* /*parent*/, int /*index*/) {}
+    virtual void nodeAboutToBeRemoved(GridNode* /*parent*/, int /*index*/) {}
+    virtual void nodeRemoved(GridNode* /*parent*/, int /*index*/) {}
+    virtual void nodeChanged(GridNode* /*node*/) {}
+    virtual void nodeMadeVisible(GridNode* /*node*/) {}
+    virtual void cursorChanged() {}
+    virtual void editCellRequested(int /*row*/, int /*col*/) {}
+    // The grid is going away; the observer must forget it.
+    virtual void gridDestroyed() {}
+};
+
+class RecordGrid {
+public:
+    explicit RecordGrid(RecordGridContext context = {});
+    ~RecordGrid();
+    RecordGrid(const RecordGrid&) = delete;
+    RecordGrid& operator=(const RecordGrid&) = delete;
+
+    RecordGridContext& context() { return m_ctx; }
+    const RecordGridContext& context() const { return m_ctx; }
+
+    void addObserver(RecordGridObserver* observer);
+    void removeObserver(RecordGridObserver* observer);
+
+    // --- Member state the editing code shares -------------------------------
+    GridNode* node_current = nullptr;   // the current node (root, field or subfield)
+    GridNode* node_curfield = nullptr;  // field node of the current selection
+    GridNode* node_lastsub = nullptr;   // subfield node added or updated last
+    int n_rowkind = 1;                  // kind of the current node: 1 root, 2 field, 3 subfield
+    int n_currow = 0;                   // grid row of node_current
+    int n_editrow = 0;                  // grid cell being edited: its row ...
+    int n_editcol = 0;                  // ... and column (2 tag, 3 indicators, 4 code, 5 content)
+    quint32 n_savedcolor = 0;           // the colour SetRowStatus painted last
+
+    CurrentRowHolder holder;            // the editing strip's boxes
+    QString statusText;                 // status bar panel 2
+
+    // --- Whole record --------------------------------------------------------
+    // Rebuilds grid and tree from the working record: a field row and node per
+    // field, a subfield row (folded) and node per shown subfield, captions
+    // from the rules, status "zd" or "unmodify", the entry date stamped.
+    // resetWidths -1 also writes headers, colours and column widths.
+    void ShowRecord(int resetWidths);
+    // Empties grid and tree (header and root row, root node "u1").
+    void SetupEditorGrid(int setHeaders);
+
+    // The occurrence number of the current field among the fields matching
+    // tag (in USMARC 1xx-9xx and CNMARC 2xx-9xx the first digit matches).
+    int GetFieldOrdinal(const QString& tag);
+    // The number of field nodes whose Tag equals tag (exact -1).
+    int CountTagFields(const QString& tag, int exact) const;
+
+    // --- Rows: status, heights, lookups -----------------------------------
+    void SetRowStatus(int row, int level, const QString& status);
+    void SetNodeStatusImage(GridNode* node, int level, const QString& status);
+    void SetFieldRowHeight(int row);
+    static int GetDisplayWidth(const QString& text);
+    // Fits row n_editrow for editing and opens the cell editor.
+    void SizeEditRow();
+    QString GetEditCellText(int column, bool committed) const;
+    void DetectRowKind(int row);
+    int FindTagRow(const QString& text, int startRow) const;
+    int FindNodeRow(const QString& key) const;
+    QString GetTagNodeKey(const QString& tag, int n) const;
+    // A subfield node: the 1-based place of its subfield in the record field;
+    // a field node: the place of the field's first subfield with that code
+    // (display form).  -1 for the root or when not found.
+    int GetSubfieldPosition(const GridNode* node, const QString& code) const;
+    // Rebuilds a field's subfield rows and nodes from its bound record field.
+    void ReloadSubfieldRows(int row, GridNode* fieldNode);
+    // Nothing to do: the callers that finish a field change call it.
+    void RefreshFieldNode(GridNode* fieldNode);
+
+    // --- The grid control ----------------------------------------------------
+    int Rows() const { return static_cast<int>(m_rows.size()); }
+    QString TextMatrix(int row, int col) const;
+    void SetTextMatrix(int row, int col, const QString& text);
+    int RowData(int row) const;
+    void SetRowData(int row, int n);
+    int RowHeight(int row) const;
+    void SetRowHeight(int row, int twips);
+    int ColWidth(int col) const;
+    void SetColWidth(int col, int twips);
+    int CellEditMark(int row, int col) const;
+    void SetCellEditMark(int row, int col, int mark);
+    std::optional<quint32> CellBackColor(int row, int col) const;
+    void SetCellBackColor(int row, int col, std::optional<quint32> colour);
+    double CellFontSize(int row, int col) const;
+    // The grid's own back and fore colours (set from the context's colours
+    // when the headers are set up).
+    quint32 GridBackColor() const { return m_gridBack; }
+    quint32 GridForeColor() const { return m_gridFore; }
+    // Alignment of a column's cells: 1 left and vertically centred, 0 general.
+    int ColAlignment(int col) const { return m_colAlign[static_cast<size_t>(col)]; }
+    const GridRow& RowAt(int row) const;
+    // Appends a row (row -1) or inserts it at row; texts are columns 0 to 6.
+    // Returns its row.
+    int AddItem(const QStringList& texts, int row = -1);
+    void RemoveItem(int row);
+
+    // The cursor (current cell) and the cell editor.
+    int Row() const { return m_row; }
+    int Col() const { return m_col; }
+    void SetCursor(int row, int col);
+    QString EditText;
+    int EditSelStart = 0;
+    int EditSelLength = 0;
+    bool EditorOpen() const { return m_editorOpen; }
+    // Opens the cell editor on the current cell with the cell's text.
+    void EditCell();
+    void CloseEditor() { m_editorOpen = false; }
+
+    // --- The tree control ------------------------------------------------------
+    GridNode* Root() const { return m_root; }
+    // Every node in insertion order (the tree's node collection).
+    const std::vector<std::unique_ptr<GridNode>>& Nodes() const { return m_nodes; }
+    GridNode* NodeByKey(const QString& key) const;
+    GridNode* NodeByNumber(int n) const { return m_byNumber.value(n, nullptr); }
+    // The node a row shows (RowData), or nullptr.
+    GridNode* NodeOfRow(int row) const;
+    // 1 + the number of the last node of the collection.
+    int NextNodeNumber() const;
+    // Adds a node with the next number under parent at index (-1: last).
+    GridNode* AddNode(GridNode* parent, int index, const QString& text, const QString& tag,
+                      const QString& image);
+    // Removes a node and its children.
+    void RemoveNode(GridNode* node);
+    void SetNodeImage(GridNode* node, const QString& image);
+    void SetNodeText(GridNode* node, const QString& text, const QString& tag);
+
+    // --- Binding --------------------------------------------------------------
+    void BindNode(GridNode* node, field* f, subfield* s = nullptr);
+    // The record field a node belongs to (a subfield node: its field's).
+    static field* FieldOfNode(const GridNode* node);
+    field* FieldOfRow(int row) const { return FieldOfNode(NodeOfRow(row)); }
+    subfield* SubfieldOfRow(int row) const;
+    // 1-based place of a field in the working record; 0 when it is not there.
+    int RecordIndexOf(const field* f) const;
+    // 1-based place of a subfield in its field; 0 when it is not there.
+    static int SubfieldIndexOf(const field* f, const subfield* s);
+
+    // The caption of a tag (code empty) or subfield from the rules, with the
+    // key "caption", or "cncaption" in Russian cataloguing.
+    QString Caption(const QString& tag, const QString& code = {}) const;
+
+private:
+    // While a rebuild runs, observers get one reset instead of single changes.
+    struct Batch {
+        explicit Batch(RecordGrid& g);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+        RecordGrid& grid;
+    };
+    void Notify(const std::function<void(RecordGridObserver*)>& f);
+    void CellsChanged(int firstRow, int lastRow, int firstCol, int lastCol);
+    void ClearAll();
+    void WriteHeaderAndRootRow();
+    void AddRootNode();
+    QString FieldRowContent(const field& f, bool controlled) const;
+    void ShowStampedDate(const QString& tag);
+    void LoadColumnWidths();
+    GridRow& RowRef(int row);
+
+    RecordGridContext m_ctx;
+    std::vector<RecordGridObserver*> m_observers;
+    std::vector<GridRow> m_rows;
+    std::array<int, kGridCols> m_colWidth{};
+    std::array<int, kGridCols> m_colAlign{};
+    std::vector<std::unique_ptr<GridNode>> m_nodes;
+    QHash<int, GridNode*> m_byNumber;
+    GridNode* m_root = nullptr;
+    quint32 m_gridBack = 0xDFDFDF;
+    quint32 m_gridFore = 0;
+    int m_row = 1;
+    int m_col = 1;
+    bool m_editorOpen = false;
+    int m_batch = 0;  // > 0 while a rebuild sends one reset instead of single changes
+};

@@ -1,0 +1,259 @@
+// Row status and colours, row heights, the lookups between grid, tree and
+// record, and the rebuild of one field's subfield rows.
+#include "editor/record_grid.h"
+
+#include "platform/process_state.h"
+#include "platform/rule_tree.h"
+#include "platform/runtime_error.h"
+#include "platform/settings_store.h"
+#include "platform/user_prompts.h"
+#include "records/record_model.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QString Label(int i) {
+    return AppState().str_label.value(i);
+}
+
+bool IsSettingTrue(const QString& name) {
+    return GetSetting(AppState().str_appname, QStringLiteral("defaultcolheight"), name, QStringLiteral("False"))
+               .toLower() == QLatin1String("true");
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Status and heights
+
+void RecordGrid::SetRowStatus(int row, int level, const QString& status) {
+    const RecordGridColours& c = m_ctx.colours;
+    const bool paintsOnly = status == QLatin1String("ERROR") || status == QLatin1String("Warning");
+    // An added row keeps its colour, word and height; only "unmodify" and the
+    // data check's marks repaint it.
+    if (CellBackColor(row, 2).value_or(m_gridBack) == c.n_addcolor && status != QLatin1String("unmodify") &&
+        !paintsOnly)
+        return;
+    std::optional<quint32> colour;
+    if (status == QLatin1String("add")) colour = c.n_addcolor;
+    else if (status == QLatin1String("update")) colour = c.n_updatecolor;
+    else if (status == QLatin1String("unmodify")) colour = c.n_unmodifycolor;
+    else if (status == QLatin1String("zd")) colour = c.n_zdcolor;
+    else if (status == QLatin1String("ERROR")) colour = c.n_errorcolor;
+    else if (status == QLatin1String("Warning")) colour = c.n_warncolor;
+    if (colour) {
+        GridRow& r = RowRef(row);
+        for (int col = 1; col <= 5; ++col) r.cells[static_cast<size_t>(col)].backColor = colour;
+        n_savedcolor = *colour;
+        if (!paintsOnly) r.cells[6].text = status;
+        CellsChanged(row, row, 1, 6);
+    }
+    if (level == 2) SetFieldRowHeight(row);
+}
+
+void RecordGrid::SetNodeStatusImage(GridNode* node, int level, const QString& status) {
+    if (!node || (level != 2 && level != 3)) return;
+    const auto mark = [&](GridNode* n) {
+        if (status == QLatin1String("add")) SetNodeImage(n, QStringLiteral("add"));
+        else if (status == QLatin1String("update") && n->image != QLatin1String("add"))
+            SetNodeImage(n, QStringLiteral("update"));
+    };
+    mark(node);
+    if (level == 3 && node->parent && node->parent->image != QLatin1String("add"))
+        SetNodeImage(node->parent, QStringLiteral("update"));
+}
+
+void RecordGrid::SetFieldRowHeight(int row) {
+    const int perLine = ColWidth(5) / 190;
+    if (n_editrow > Rows() - 1) n_editrow = Rows() - 1;
+    // A content column narrower than one character has no lines to count:
+    // the row gets the one-line height.
+    if (perLine <= 0) {
+        SetRowHeight(row, 300);
+        return;
+    }
+    const double lines = static_cast<double>(TextMatrix(row, 5).size()) / perLine;
+    int height = 0;
+    if (lines <= 1) height = 300;
+    else if (lines > 10) height = 3000;
+    else height = 280 * (1 + static_cast<int>(lines));
+    SetRowHeight(row, height);
+}
+
+int RecordGrid::GetDisplayWidth(const QString& text) {
+    // A character outside ASCII takes two cells, as a double-byte character
+    // of the Chinese code page does.
+    int width = 0;
+    for (const QChar ch : text) width += ch.unicode() > 0x7F ? 2 : 1;
+    return width;
+}
+
+void RecordGrid::SizeEditRow() {
+    const int w5 = ColWidth(5) / 120;
+    const int w1 = ColWidth(1) / 120;
+    if (n_editrow > Rows() - 1) n_editrow = Rows() - 1;
+    const double lines5 = w5 < 1 ? 0.0 : static_cast<double>(GetDisplayWidth(TextMatrix(n_editrow, 5))) / w5;
+    const double lines1 = w1 < 1 ? 0.0 : static_cast<double>(GetDisplayWidth(TextMatrix(n_editrow, 1))) / w1;
+    const bool fixPrompt = IsSettingTrue(QStringLiteral("FixPromptColumn"));
+    const bool fixText = IsSettingTrue(QStringLiteral("FixTextColumn"));
+    const double lines = fixPrompt ? lines5 : std::max(lines5, lines1);
+    if (!fixText) {
+        int height = 0;
+        if (lines <= 1) height = 480;
+        else if (lines > 10) height = 3450;
+        else height = 150 + 310 * (1 + static_cast<int>(lines));
+        SetRowHeight(n_editrow, height);
+    }
+    EditCell();
+    if (m_col == 5) {
+        EditSelStart = static_cast<int>(TextMatrix(m_row, m_col).size());
+        EditSelLength = 0;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Cell texts and row kinds
+
+QString RecordGrid::GetEditCellText(int column, bool committed) const {
+    if (!committed) {
+        QString t = EditText;
+        while (t.endsWith(QLatin1Char('\n')) || t.endsWith(QLatin1Char('\r'))) t.chop(1);
+        if ((m_col == 4 || column == 4) && t.size() == 2) return t.left(1);
+        return t;
+    }
+    if (column == 4) {
+        const QString t = TextMatrix(n_editrow, 4);
+        if (t.size() <= 1) return t;
+        if (t[0] >= QLatin1Char('A') && t[0] <= QLatin1Char('Z')) return t.left(1);
+        if (t.mid(1) == QLatin1String(" ")) return t.left(1);
+        return t.mid(1);
+    }
+    return TextMatrix(n_editrow, column);
+}
+
+void RecordGrid::DetectRowKind(int row) {
+    if (!TextMatrix(row, 4).isEmpty()) n_rowkind = 3;
+    else if (TextMatrix(row, 1) == Label(0)) n_rowkind = 1;
+    else if (!TextMatrix(row, 2).isEmpty()) n_rowkind = 2;
+}
+
+// ---------------------------------------------------------------------------
+// Lookups
+
+int RecordGrid::FindTagRow(const QString& text, int startRow) const {
+    if (startRow > Rows() - 1) return 0;
+    if (text.startsWith(QLatin1Char(' '))) return Rows();
+    const int col = text.startsWith(QLatin1Char('|')) ? 4 : 2;
+    for (int r = std::max(startRow, 0); r < Rows(); ++r)
+        if (m_rows[static_cast<size_t>(r)].cells[static_cast<size_t>(col)].text == text) return r;
+    return Rows();
+}
+
+int RecordGrid::FindNodeRow(const QString& key) const {
+    if (key.isEmpty()) {
+        MsgBox(QString());
+        return 0;
+    }
+    bool ok = false;
+    const double value = key.mid(1).trimmed().toDouble(&ok);
+    if (!ok) throw RuntimeError(ErrNo::TypeMismatch, QStringLiteral("Type mismatch"));
+    const int n = static_cast<int>(std::floor(value));
+    for (int r = 0; r < Rows(); ++r)
+        if (m_rows[static_cast<size_t>(r)].rowData == n) return r;
+    return 0;
+}
+
+QString RecordGrid::GetTagNodeKey(const QString& tag, int n) const {
+    if (!m_root) return QStringLiteral("null");
+    int seen = 0;
+    for (const GridNode* child : m_root->children) {
+        if (child->Tag != tag) continue;
+        if (++seen == n) return child->Key();
+    }
+    return QStringLiteral("null");
+}
+
+int RecordGrid::GetSubfieldPosition(const GridNode* node, const QString& code) const {
+    if (!node) return -1;
+    const QString t = ConvertSubfieldKey(-1, node->Tag);
+    if (t.size() <= 1) return -1;
+    if (node->Kind() == 3) {
+        // The place of the bound subfield in its record field, whatever rows
+        // the field shows.
+        const int bound = SubfieldIndexOf(FieldOfNode(node), node->boundSubfield);
+        if (bound > 0) return bound;
+        // A node whose subfield is not in the record yet stands after the
+        // subfield of the bound sibling before it.
+        if (!node->parent) return -1;
+        const field* f = FieldOfNode(node);
+        int place = 0;
+        for (const GridNode* sib : node->parent->children) {
+            if (sib == node) return place + 1;
+            const int at = SubfieldIndexOf(f, sib->boundSubfield);
+            place = at > 0 ? at : place + 1;
+        }
+        return -1;
+    }
+    const QString wanted = ConvertSubfieldKey(-1, code);
+    if (const field* f = node->boundField; f && f->subfields) {
+        for (int i = 1; i <= f->subfields->count(); ++i)
+            if (f->subfields->Item(i).subid == wanted) return i;
+        return -1;
+    }
+    int place = 0;
+    for (const GridNode* child : node->children) {
+        ++place;
+        if (ConvertSubfieldKey(-1, child->Tag) == wanted) return place;
+    }
+    return -1;
+}
+
+void RecordGrid::ReloadSubfieldRows(int row, GridNode* fieldNode) {
+    if (!fieldNode) return;
+    // Remove the field's subfield rows and nodes.
+    while (!fieldNode->children.empty()) {
+        GridNode* child = fieldNode->children.front();
+        const int r = FindNodeRow(child->Key());
+        if (r > 0) {
+            RemoveItem(r);
+            if (r < row) --row;
+        }
+        RemoveNode(child);
+    }
+    field* f = fieldNode->boundField;
+    if (!f || RecordIndexOf(f) == 0 || !f->subfields) return;
+    const QString& tag = f->id;
+    const QString& marc = m_ctx.marcType;
+    const bool controlled = !GetRuleValue(marc, tag, QStringLiteral("guifan_attr")).isEmpty();
+    colsubfield& subs = *f->subfields;
+    const int count = subs.count();
+    int at = row + 1;
+    for (int i = 1; i <= count; ++i) {
+        subfield& s = subs.Item(i);
+        const QString code = s.subid;
+        if (code.isEmpty()) break;
+        if (controlled && code == QLatin1String("|7") && i >= count - 2) continue;
+        QString caption;
+        if (m_ctx.language == 3) {
+            if (GetRuleValue(marc, tag, QStringLiteral("Rusdefine"), code) == QLatin1String("True") ||
+                GetRuleValue(marc, tag, QStringLiteral("Rusupdate"), code) == QLatin1String("True"))
+                caption = GetRuleValue(marc, tag, QStringLiteral("cncaption"), code);
+        } else {
+            caption = GetRuleValue(marc, tag, QStringLiteral("caption"), code);
+        }
+        const int n = NextNodeNumber();
+        AddItem({QString(), caption, QString(), QString(), code, s.subcontent}, at);
+        SetRowHeight(at, 0);
+        SetRowStatus(at, 3, QStringLiteral("update"));
+        SetRowData(at, n);
+        GridNode* node = AddNode(fieldNode, -1, code, ConvertSubfieldKey(0, code), QStringLiteral("update"));
+        BindNode(node, f, &s);
+        node_lastsub = node;
+        if (fieldNode->image != QLatin1String("add")) SetNodeImage(fieldNode, QStringLiteral("update"));
+        ++at;
+    }
+}
+
+void RecordGrid::RefreshFieldNode(GridNode* /*fieldNode*/) {}

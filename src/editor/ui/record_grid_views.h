@@ -1,0 +1,37 @@
+#pragma once
+// The record grid `fg3` and field tree `tvwdb` of the editor windows: a
+// table view and a tree view over the adapters of one RecordGrid.  The table
+// view follows the grid's row heights (0 hides a folded row), column widths
+// (twips) and cursor; neither view keeps a copy of the rows or nodes.
+#include "editor/ui/record_grid_adapters.h"
+
+#include <QTableView>
+#include <QTreeView>
+
+class RecordGridView : public QTableView {
+    Q_OBJECT
+public:
+    explicit RecordGridView(RecordGrid& grid, QWidget* parent = nullptr);
+    RecordGridTableModel* adapter() const { return m_adapter; }
+    // The grid shown; nullptr once it is gone.
+    RecordGrid* grid() const { return m_adapter->grid(); }
+
+private:
+    void ApplyRowHeight(int tableRow);
+    void ApplyColumnWidth(int column);
+    void ApplyAll();
+    void ApplyCursor();
+
+    RecordGridTableModel* m_adapter;
+    int m_defaultHeight = 0;
+};
+
+class RecordTreeView : public QTreeView {
+    Q_OBJECT
+public:
+    explicit RecordTreeView(RecordGrid& grid, QWidget* parent = nullptr);
+    RecordTreeModel* adapter() const { return m_adapter; }
+
+private:
+    RecordTreeModel* m_adapter;
+};
