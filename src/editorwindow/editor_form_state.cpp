@@ -1,12 +1,62 @@
 #include "editorwindow/editor_form_state.h"
 
+#include "aids/entry_date.h"
 #include "platform/process_state.h"
 
 namespace {
 const QString kUsmarc = QStringLiteral("usmarc");
 const QString kCnmarc = QStringLiteral("cnmarc");
 const QString kUsmarcRus = QStringLiteral("usmarc-rus");
+
+// The entry-date stamp reads and writes the window's grid through this.
+class StampGrid : public EntryDateGrid {
+public:
+    explicit StampGrid(RecordGrid& grid) : m_grid(grid) {}
+    int FindTagRow(const QString& tag) const override {
+        const int row = m_grid.FindTagRow(tag, 2);
+        return row > 0 && row < m_grid.Rows() ? row : -1;
+    }
+    int Rows() const override { return m_grid.Rows(); }
+    QString TextMatrix(int row, int col) const override { return m_grid.TextMatrix(row, col); }
+    void SetTextMatrix(int row, int col, const QString& text) override { m_grid.SetTextMatrix(row, col, text); }
+
+private:
+    RecordGrid& m_grid;
+};
 }  // namespace
+
+EditorFormState::EditorFormState() {
+    RecordGridContext& c = grid.context();
+    c.record = &Mcolfield_allRecord;
+    // Both read the window's format when they run, so they follow it.
+    c.isSeparateEditField = [this](const QString& tag) { return IsSeparateEditField(Ms_marcstring, tag); };
+    c.stampEntryDate = [this](colfield& record, const QString& tag) {
+        StampGrid cells(grid);
+        return StampEntryDate(tag, record, Ms_marcstring, cells);
+    };
+    SyncGridContext();
+}
+
+void EditorFormState::SyncGridContext() {
+    RecordGridContext& c = grid.context();
+    c.marcType = Ms_marcstring;
+    c.language = n_language;
+    c.colours = RecordGridColours::FromAppState();
+}
+
+RuleWindowState EditorFormState::RuleState() const {
+    RuleWindowState r;
+    r.Ms_marcstring = Ms_marcstring;
+    r.n_marcformat = n_marcformat;
+    r.n_language = n_language;
+    r.flag_newrow = flag_newrow;
+    r.n_editrow = grid.n_editrow;
+    r.n_rowkind = grid.n_rowkind;
+    r.hasCurrentNode = grid.node_current != nullptr;
+    if (grid.node_current) r.currentNodeTag = grid.node_current->Tag;
+    if (grid.node_curfield) r.curfieldTag = grid.node_curfield->Tag;
+    return r;
+}
 
 void EditorFormState::ResetEditState() {
     str_pinyinbuf.clear();
@@ -28,8 +78,8 @@ void EditorFormState::ResetEditState() {
     flag_newrow = 0;
     flag_newrowgrid = 0;
     n_material = 0;
-    n_editcol = 0;
-    n_rowkind = 0;
+    grid.n_editcol = 0;
+    grid.n_rowkind = 0;
     flag_overwritten = 0;
     flag_closing = 0;
 }
@@ -60,7 +110,19 @@ void EditorFormState::FillRecordCopies(const colfield& rec) {
 
 void EditorFormState::ReadHandOver(ProcessState& s) {
     // A window that serves a freed slot starts as a new one would.
-    *this = EditorFormState();
+    // The grid lets go of the old record's fields and of the nodes the last
+    // window remembered before the record goes.
+    grid.SetupEditorGrid(0);
+    grid.node_current = nullptr;
+    grid.node_curfield = nullptr;
+    grid.node_lastsub = nullptr;
+    grid.n_currow = 0;
+    grid.n_editrow = 0;
+    grid.n_editcol = 0;
+    grid.n_savedcolor = 0;
+    grid.holder = CurrentRowHolder();
+    grid.statusText.clear();
+    static_cast<EditorFormVariables&>(*this) = EditorFormVariables();
 
     ResetEditState();
     n_vocabmenu = 0;
@@ -84,7 +146,10 @@ void EditorFormState::ReadHandOver(ProcessState& s) {
     s.str_openeditid.clear();
     s.n_openrecordid = 0;
 
-    if (s.flag_openrecord != -1) return;
+    if (s.flag_openrecord != -1) {
+        SyncGridContext();
+        return;
+    }
 
     Ms_marcstring = MarcStringOfType(s.str_openmarctype);
     if (s.col_openrecord) FillRecordCopies(*s.col_openrecord);
@@ -96,4 +161,5 @@ void EditorFormState::ReadHandOver(ProcessState& s) {
     n_marcformat = Ms_marcstring == kUsmarc ? 0 : 1;
     if (s.str_openmarctype == kUsmarcRus) n_language = 3;
     else n_language = n_marcformat == 0 ? 1 : 0;
+    SyncGridContext();
 }

@@ -4,13 +4,14 @@
 // window's handlers and the editing operations share, with the reset that
 // starts each window and the load step's reading of the hand-over variables.
 //
-// Flags follow the program's convention: -1 true, 0 false.  A tree node is
-// held by its node number (the n of its key "u" & n, which its grid row keeps
-// in RowData); 0 stands for no node.
+// Flags follow the program's convention: -1 true, 0 false.  The state owns
+// the window's grid and tree model (RecordGrid), bound to its working copy;
+// the window's views show that model.
 //
 // There is no form-wide loop index: every loop keeps its own, so an operation
 // that loops and calls another that loops keeps its count.
 #include "editor/field_rules.h"
+#include "editor/record_grid.h"
 #include "records/record_model.h"
 
 #include <QByteArray>
@@ -21,8 +22,9 @@
 
 struct ProcessState;
 
-class EditorFormState {
-public:
+// Every variable of the window's state; a new window starts with these
+// values, and the load step puts them back before it reads the hand-over.
+struct EditorFormVariables {
     // ---- Public members (other windows read them through the editor table).
     QString Ms_marcstring;         // "usmarc", "cnmarc" or "mckmarc"
     colfield Mcolfield_allRecord;  // the working record: what grid and tree show, what every edit changes
@@ -49,15 +51,12 @@ public:
     QString str_template;         // template file of the window
     QString str_exportfile;       // export file; later exports append to it
 
-    // ---- Current selection and cell editing.
-    int node_current = 0;         // current tree node (root, field or subfield)
-    int n_rowkind = 0;            // kind of the current row: 1 root, 2 field, 3 subfield; 0 none
-    int n_currow = 0;             // grid row of the current node
-    int node_curfield = 0;        // field node of the current selection
-    int node_lastsub = 0;         // subfield node added or updated last
-    int node_added = 0;           // node just added by ShowRecord or paste
-    int n_editcol = 0;            // grid column being edited: 2 tag, 3 indicators, 4 code, 5 content; 0 none
-    int n_editrow = 0;            // grid row being edited
+    // ---- Current selection and cell editing.  The current node and field
+    // node, the node added last, the row kind, current row, edited cell and
+    // saved colour belong to the grid model (grid.node_current,
+    // grid.node_curfield, grid.node_lastsub, grid.n_rowkind, grid.n_currow,
+    // grid.n_editrow, grid.n_editcol, grid.n_savedcolor).
+    GridNode* node_added = nullptr;  // node just added by ShowRecord or paste
     QString str_celltext;         // text of the grid cell when its edit began
     int flag_changed = 0;         // the edited text differs from what it was (1 or -1)
     int flag_editing = 0;         // -1 once an edit has started in the grid
@@ -71,7 +70,6 @@ public:
     int flag_keepsubpos = 0;      // -1 while a re-added subfield goes back to n_deletedsubpos
     int n_deletedsubpos = 0;      // position in its field of the subfield "delete" removed last
     RuleCollection col_rules;     // rule values of one tag or subfield, as readcollection read them
-    quint32 n_savedcolor = 0;     // grid colour saved when a cell edit starts
     int flag_gridedit = 0;        // -1 in-grid editing; 0 only between the reset and the switch to it
     int flag_spansubfields = 0;   // the subfield fold switch (mnuspansubfields); -1 at load
 
@@ -79,7 +77,7 @@ public:
     int n_authoritykind = 0;       // kind of the pending lookup: 1 name heading, 2 title heading
     int n_authorityocc = 0;        // occurrence number of the field whose heading is looked up
     QString str_authoritytag;      // tag of that field
-    int node_authority = 0;        // field node remembered when the lookup started
+    GridNode* node_authority = nullptr;  // field node remembered when the lookup started
     QString str_authoritycontent;  // heading content taken from aatempfield, used by the next field update
 
     // ---- Submission and the two Z39.50 links.
@@ -111,6 +109,27 @@ public:
     qintptr n_vocabmenu = 0;   // handle of the controlled-vocabulary popup menu
     qintptr n_oldwndproc = 0;  // window procedure replaced for that menu
     QString str_pinyinbuf;     // working text of the pinyin generator
+};
+
+class EditorFormState : public EditorFormVariables {
+public:
+    EditorFormState();
+    EditorFormState(const EditorFormState&) = delete;
+    EditorFormState& operator=(const EditorFormState&) = delete;
+
+    // The grid and tree of the working copy.  Its context names the window's
+    // format, language and colours (SyncGridContext), which tags are edited
+    // apart, and stamps the entry date through the shared clock
+    // (SetEntryDateClock).
+    RecordGrid grid;
+
+    // Hands the window's current format and language and the colours of the
+    // process state to the grid model; the load step calls it, and so does
+    // whatever changes those.
+    void SyncGridContext();
+
+    // The window's state as the field rules and rights read it.
+    RuleWindowState RuleState() const;
 
     // Clears what every load clears first (the window may be one that served
     // an earlier window of its slot).

@@ -1,7 +1,9 @@
 // The editor window's state: the load step's reading of the hand-over
 // variables, the three record copies and the reset that starts each window.
+#include "aids/entry_date.h"
 #include "editorwindow/editor_form_state.h"
 #include "platform/process_state.h"
+#include "seed/seed_defaults.h"
 
 #include <gtest/gtest.h>
 
@@ -62,6 +64,10 @@ TEST(EditorFormState, HandedRecordOpensInTheFormatItsTypeNames) {
         EXPECT_EQ(st.Ms_marcstring, c.marc);
         EXPECT_EQ(st.n_marcformat, c.format);
         EXPECT_EQ(st.n_language, c.language);
+        // The grid model shows the record in the same format and language.
+        EXPECT_EQ(st.grid.context().marcType, c.marc);
+        EXPECT_EQ(st.grid.context().language, c.language);
+        EXPECT_EQ(st.grid.context().record, &st.Mcolfield_allRecord);
         for (const colfield* copy : {&st.Mcolfield_allRecord, &st.col_origrecord, &st.col_serverrecord}) {
             EXPECT_EQ(copy->marctype, c.marc);
             EXPECT_EQ(copy->submarclen, 1);
@@ -90,6 +96,34 @@ TEST(EditorFormState, RussianUsmarcRecordKeepsItsFieldsAsUsmarc) {
     EditorFormState other;
     other.ReadHandOver(cn);
     EXPECT_NE(Codes(other.Mcolfield_allRecord.Item(4)), (QStringList{"|a", "|v"}));
+}
+
+TEST(EditorFormState, GridShowsTheWorkingCopyWithTheWindowsRulesAndClock) {
+    SeedDefaults();
+    SetEntryDateClock([] { return QDate(2026, 3, 7); });
+    ProcessState s;
+    auto rec = HandedRecord("cnmarc");
+    rec->append("100", "  ", "|a        d1996    em y0chiy0110    ea", "cnmarc", "nothing");
+    HandOver(s, "cnmarc", rec);
+    EditorFormState st;
+    st.ReadHandOver(s);
+    st.grid.ShowRecord(-1);
+    SetEntryDateClock({});
+    // 001 is edited apart (seeded list), 200 is not.
+    const int row001 = st.grid.FindTagRow("001", 2);
+    const int row200 = st.grid.FindTagRow("200", 2);
+    ASSERT_LT(row200, st.grid.Rows());
+    EXPECT_EQ(st.grid.TextMatrix(row001, 6), "unmodify");
+    EXPECT_EQ(st.grid.TextMatrix(row200, 6), "zd");
+    EXPECT_EQ(st.grid.TextMatrix(row200, 1), "题名与责任说明");
+    // The blank entry date takes the clock's date in the working copy only.
+    const int i100 = 3;  // placed by tag order
+    ASSERT_EQ(st.Mcolfield_allRecord.Item(i100).id, "100");
+    EXPECT_TRUE(st.Mcolfield_allRecord.Item(i100).subfields->Item(1).subcontent.startsWith("20260307d1996"));
+    EXPECT_TRUE(st.col_origrecord.Item(i100).subfields->Item(1).subcontent.startsWith("        d1996"));
+    const int row100 = st.grid.FindTagRow("100", 2);
+    EXPECT_TRUE(st.grid.TextMatrix(row100, 5).startsWith("|a20260307"));
+    EXPECT_TRUE(st.grid.TextMatrix(row100 + 1, 5).startsWith("20260307"));
 }
 
 TEST(EditorFormState, NonNumericTagIsDroppedFromAllThreeCopies) {
@@ -193,8 +227,11 @@ TEST(EditorFormState, WindowInAFreedSlotStartsCleared) {
     st.n_timer2ticks = 5;
     st.flag_newrow = -1;
     st.n_newrow = 9;
-    st.node_current = 7;
-    st.node_authority = 3;
+    st.grid.ShowRecord(0);
+    st.grid.node_current = st.grid.NodeByNumber(3);
+    st.grid.n_editrow = 3;
+    st.node_authority = st.grid.NodeByNumber(3);
+    ASSERT_TRUE(st.node_authority);
     st.str_authoritycontent = "|a鲁迅";
     st.aatempfield.append("701", " 0", "|a鲁迅", "cnmarc", "nothing");
     st.flag_uploadtarget[2] = -1;
@@ -219,8 +256,11 @@ TEST(EditorFormState, WindowInAFreedSlotStartsCleared) {
     EXPECT_EQ(st.n_timer2ticks, 0);
     EXPECT_EQ(st.flag_newrow, 0);
     EXPECT_EQ(st.n_newrow, 0);
-    EXPECT_EQ(st.node_current, 0);
-    EXPECT_EQ(st.node_authority, 0);
+    EXPECT_EQ(st.grid.node_current, nullptr);
+    EXPECT_EQ(st.grid.n_editrow, 0);
+    EXPECT_EQ(st.node_authority, nullptr);
+    // The grid no longer shows the old record's fields.
+    EXPECT_EQ(st.grid.Rows(), 2);
     EXPECT_TRUE(st.str_authoritycontent.isEmpty());
     EXPECT_EQ(st.aatempfield.count(), 0);
     EXPECT_EQ(st.flag_uploadtarget[2], 0);
@@ -241,8 +281,8 @@ TEST(EditorFormState, ResetClearsTheEditingStateAndOwnsNoRecord) {
     st.flag_editing = -1;
     st.str_editid = "E1";
     st.flag_newrowgrid = -1;
-    st.n_editcol = 5;
-    st.n_rowkind = 3;
+    st.grid.n_editcol = 5;
+    st.grid.n_rowkind = 3;
     st.Mcolfield_allRecord.append("001", "", "x", "usmarc", "nothing");
     st.str_template = "t.uml";
     st.ResetEditState();
@@ -254,8 +294,8 @@ TEST(EditorFormState, ResetClearsTheEditingStateAndOwnsNoRecord) {
     EXPECT_EQ(st.flag_editing, 0);
     EXPECT_TRUE(st.str_editid.isEmpty());
     EXPECT_EQ(st.flag_newrowgrid, 0);
-    EXPECT_EQ(st.n_editcol, 0);
-    EXPECT_EQ(st.n_rowkind, 0);
+    EXPECT_EQ(st.grid.n_editcol, 0);
+    EXPECT_EQ(st.grid.n_rowkind, 0);
     // Reset alone leaves the record and the template to the load step.
     EXPECT_EQ(st.Mcolfield_allRecord.count(), 1);
     EXPECT_EQ(st.str_template, "t.uml");
