@@ -3,56 +3,21 @@
 // the window's own state in a reused slot and the three record copies.
 #include "aids/entry_date.h"
 #include "editor/record_grid.h"
+#include "editor_ui_support.h"
 #include "editorwindow/ui/Formbm.h"
 #include "platform/process_state.h"
 #include "platform/rule_tree.h"
-#include "query/term_quoting.h"
-#include "records/iso2709_reader.h"
 #include "seed/seed_defaults.h"
 #include "shell/ui/MDIMainForm.h"
 #include "shell/ui/window_openers.h"
-#include "z_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 
-using namespace ztest;
+using edtest::FetchHongloumeng;
 
 namespace {
-
-// "红楼梦" as the demo catalogue delivers it: searched by title on demo_cn
-// over a GBK connection, presented, and read as a CNMARC record.
-colfield FetchHongloumeng() {
-    TestServer server;
-    if (!server.start({QStringLiteral("--demo")})) {
-        ADD_FAILURE() << "test server did not start";
-        return {};
-    }
-    ZClient z;
-    Recorder rec(&z);
-    z.SetConnectionCharset(QStringLiteral("GBK"));
-    if (!ConnectAndInit(z, rec, server.port())) {
-        ADD_FAILURE() << "no connection";
-        return {};
-    }
-    EXPECT_TRUE(z.Search(QStringLiteral("s1"), QStringLiteral("Set1"), QStringLiteral("demo_cn"),
-                         QuoteTerm(QStringLiteral("红楼梦")) + QStringLiteral("/4////1/")));
-    const Event* found = rec.waitFor(QStringLiteral("SearchResponse"));
-    if (!found || found->i(1) != 1) {
-        ADD_FAILURE() << "search found no single record";
-        return {};
-    }
-    EXPECT_TRUE(z.Present(QStringLiteral("p1"), QStringLiteral("Set1"), 1, 1));
-    if (!rec.waitFor(QStringLiteral("PresentResponse"))) {
-        ADD_FAILURE() << "no present response";
-        return {};
-    }
-    Iso2709ReadResult result;
-    colfield record = ParseIso2709Record(QStringLiteral("GBK"), QStringLiteral("cnmarc"), 0, CurrentRecord(z), &result);
-    EXPECT_TRUE(result.ok()) << result.errorText.toStdString();
-    return record;
-}
 
 class EditorOpen : public testing::Test {
 protected:
