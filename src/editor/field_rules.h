@@ -44,7 +44,7 @@ struct RuleWindowState {
     int n_language = 0;     // cataloguing language; 3 Russian
     int flag_newrow = 0;    // -1 while an inserted empty row waits to be filled
     int n_editrow = 0;      // grid row whose cell is being edited
-    int n_rowkind = 0;      // current row: 1 leader, 2 field row, 3 subfield row
+    int n_rowkind = 0;      // current row: 1 the root row, 2 a field row, 3 a subfield row
     // Whether a tree node is current (`node_current` is set), its Tag (a tag,
     // or a code such as "|a" for a subfield node), and the tag of the current
     // field node (`node_curfield`: the current node on a field row, its parent
