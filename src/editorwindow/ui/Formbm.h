@@ -2,13 +2,14 @@
 // The bibliographic cataloguing window.  Any number of them can be open,
 // each in a slot of the frame's editor table, its Tag holding the slot.
 //
-// This class holds what the rest of the program relies on from the start:
-// the three record copies and the record's kind, the load step's hand-over
-// (a record handed over by the opener, or the default template, a chosen
-// template or a record file), the activation that makes it the frame's
-// current window, the closing question, the unload that frees its slot, and
-// the recent-file entry that the record file writer updates.  The grid,
-// tree, editing and file commands grow on it.
+// Its state (the three record copies, the form variables, the grid and tree
+// model) is one core object, EditorFormState; the window shows it and
+// forwards to it.  The window itself holds the load step (a record handed
+// over by the opener, or the default template, a chosen template or a
+// record file; it ends with the record shown in grid and tree), the
+// activation that makes it the frame's current window, the closing
+// question, the unload that frees its slot, and the recent-file entry that
+// the record file writer updates.  The editing and file commands grow on it.
 #include "editor/record_grid.h"
 #include "editorwindow/editor_form_state.h"
 #include "records/record_model.h"
