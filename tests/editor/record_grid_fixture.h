@@ -1,6 +1,8 @@
 #pragma once
 // A record grid over a small record, with the seeded rule trees, captions and
 // colours of a fresh installation.
+#include "aids/entry_date.h"
+#include "editor/field_rules.h"
 #include "editor/record_grid.h"
 #include "platform/message_tables.h"
 #include "platform/process_state.h"
@@ -25,6 +27,22 @@ struct FieldSpec {
     QString content;     // display content ("|aTitle|bsub")
 };
 
+// The grid's cells as the entry-date stamp reads and writes them.
+class StampCells : public EntryDateGrid {
+public:
+    explicit StampCells(RecordGrid& grid) : m_grid(grid) {}
+    int FindTagRow(const QString& tag) const override {
+        const int row = m_grid.FindTagRow(tag, 2);
+        return row > 0 && row < m_grid.Rows() ? row : -1;
+    }
+    int Rows() const override { return m_grid.Rows(); }
+    QString TextMatrix(int row, int col) const override { return m_grid.TextMatrix(row, col); }
+    void SetTextMatrix(int row, int col, const QString& text) override { m_grid.SetTextMatrix(row, col, text); }
+
+private:
+    RecordGrid& m_grid;
+};
+
 class RecordGridFixture : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -33,7 +51,9 @@ protected:
         SeedSettings(o);
         LoadEditorCaptions();
         LoadColourSettings();
+        SetEntryDateClock([] { return QDate(2026, 12, 12); });
     }
+    void TearDown() override { SetEntryDateClock({}); }
 
     // The working record of the given format with these fields, in order.
     void MakeRecord(const QString& marc, const std::vector<FieldSpec>& fields) {
@@ -49,9 +69,9 @@ protected:
         return one.Item(1);
     }
 
-    // A grid over `record`, shown with ShowRecord (-1).  The separate-edit
-    // test reads the seeded "seditfield" list; the entry-date stamp writes
-    // the fixed date into a blank 100 $a or 008 and remembers its calls.
+    // A grid over `record`, shown with ShowRecord (-1), with the editor's
+    // separate-edit rule and entry-date stamp (on the fixed clock); the
+    // stamp's calls are remembered.
     RecordGrid& Show(const QString& marc, const std::vector<FieldSpec>& fields, int language = 0) {
         MakeRecord(marc, fields);
         RecordGridContext ctx;
@@ -59,30 +79,15 @@ protected:
         ctx.marcType = marc;
         ctx.language = language;
         ctx.colours = RecordGridColours::FromAppState();
-        ctx.isSeparateEditField = [marc](const QString& tag) {
-            return !GetSetting(AppState().str_appname,
-                               QStringLiteral("configuration\\") + marc + QStringLiteral("\\seditfield"), tag)
-                        .isEmpty();
+        ctx.isSeparateEditField = [marc](const QString& tag) { return IsSeparateEditField(marc, tag); };
+        ctx.stampEntryDate = [this, marc](colfield& rec, const QString& tag) {
+            stampCalls << tag;
+            StampCells cells(*grid);
+            return StampEntryDate(tag, rec, marc, cells);
         };
-        ctx.stampEntryDate = [this](colfield& rec, const QString& tag) { return Stamp(rec, tag); };
         grid = std::make_unique<RecordGrid>(ctx);
         grid->ShowRecord(-1);
         return *grid;
-    }
-
-    int Stamp(colfield& rec, const QString& tag) {
-        stampCalls << tag;
-        for (int i = 1; i <= rec.count(); ++i) {
-            field& f = rec.Item(i);
-            if (f.id != tag) continue;
-            if (tag == QLatin1String("100") && f.subfields && f.subfields->count() > 0) {
-                QString& a = f.subfields->Item(1).subcontent;
-                if (a.left(8).trimmed().isEmpty()) a.replace(0, 8, QStringLiteral("20261212"));
-                f.content = f.contentrefresh();
-            }
-            return -1;
-        }
-        return 0;
     }
 
     // The row that shows node n.

@@ -106,6 +106,12 @@ TEST_F(ShowRecordTest, EntryDateIsStampedInRecordFieldRowAndSubfieldRow) {
     stampCalls.clear();
     Show(QStringLiteral("usmarc"), {{QStringLiteral("008"), {}, QStringLiteral("      s2026")}});
     EXPECT_EQ(stampCalls, QStringList{"008"}) << "USMARC stamps 008";
+    EXPECT_EQ(record.Item(1).content, QStringLiteral("261212s2026"));
+    EXPECT_EQ(grid->TextMatrix(2, 5), QStringLiteral("261212s2026"));
+
+    // A date already there stays.
+    Show(QStringLiteral("cnmarc"), {{QStringLiteral("100"), QStringLiteral("  "), QStringLiteral("|a19990101d")}});
+    EXPECT_EQ(grid->TextMatrix(3, 5), QStringLiteral("19990101d"));
 
     stampCalls.clear();
     Show(QStringLiteral("usmarc"), {});
