@@ -599,6 +599,46 @@ field* colfield::append(const QString& id, const QString& indicator, QStringView
     return AppendBuilt(id, indicator, content, nullptr, type, contentflag);
 }
 
+void colfield::RebuildSubfields(field& f, const QString& content) const {
+    f.content = content;
+    if (!IsDataField(KindOf(marctype), f.id, f.indicator)) {
+        f.subfields.reset();
+        return;
+    }
+    field parsed;
+    parsed.id = f.id;
+    ParseDisplayContent(parsed, content);
+    if (!f.subfields) {
+        f.subfields = std::move(parsed.subfields);
+        return;
+    }
+    StableList<subfield>& old = f.subfields->m_items;
+    const StableList<subfield>& fresh = parsed.subfields->m_items;
+    const int no = old.size(), nf = fresh.size();
+    auto same = [](const subfield& a, const subfield& b) { return a.subid == b.subid && a.subcontent == b.subcontent; };
+    int head = 0;  // unchanged at the start
+    while (head < no && head < nf && same(old.at(head), fresh.at(head))) ++head;
+    int tail = 0;  // unchanged at the end
+    while (tail < no - head && tail < nf - head && same(old.at(no - 1 - tail), fresh.at(nf - 1 - tail))) ++tail;
+    // Between them: pair by position from the front, then from the back,
+    // while the codes agree.
+    int front = 0;
+    while (head + front < no - tail && head + front < nf - tail &&
+           old.at(head + front).subid == fresh.at(head + front).subid) {
+        old.at(head + front).subcontent = fresh.at(head + front).subcontent;
+        ++front;
+    }
+    int back = 0;
+    while (head + front < no - tail - back && head + front < nf - tail - back &&
+           old.at(no - tail - back - 1).subid == fresh.at(nf - tail - back - 1).subid) {
+        old.at(no - tail - back - 1).subcontent = fresh.at(nf - tail - back - 1).subcontent;
+        ++back;
+    }
+    const int from = head + front;
+    for (int i = no - tail - back - 1; i >= from; --i) old.erase(i);
+    for (int j = from; j < nf - tail - back; ++j) old.insert(j, fresh.at(j));
+}
+
 bool colfield::Delete(int findex) {
     if (findex < 1 || findex > count()) return false;
     m_fields.erase(findex - 1);

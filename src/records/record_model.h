@@ -198,6 +198,20 @@ public:
     // Makes room for n more fields without changing the record.
     void reserve(int n);
 
+    // An in-place update of field `f` (a field of this record) from display
+    // content: `content` becomes its content and, for a data field (judged
+    // as insert() judges it, with the record's marctype), its subfields are
+    // parsed from it as insert() parses them; a field that is no data field
+    // is left without subfields.  The field object keeps its address, so
+    // whatever is bound to it stays valid.  Subfield objects are kept where
+    // the change allows: the unchanged subfields (same code and data) at the
+    // start and the end of the list keep their objects; between them,
+    // subfields are paired by position from either end while the old and new
+    // codes agree, and each pair keeps the old object with the new data; the
+    // remaining old subfields are removed (references to them become
+    // invalid) and the remaining new ones are made afresh.
+    void RebuildSubfields(field& f, const QString& content) const;
+
     // Removes the field at findex and returns true; false and no change when
     // findex lies outside 1 to count().
     bool Delete(int findex);

@@ -1,0 +1,196 @@
+#include "editor/field_rules.h"
+
+#include "platform/like_pattern.h"
+#include "platform/process_state.h"
+#include "platform/resource_strings.h"
+#include "platform/rule_tree.h"
+#include "platform/settings_store.h"
+#include "platform/user_prompts.h"
+
+namespace {
+
+// Entry i of the editor message table (resource string 2200 + i when the
+// table has not been loaded).
+QString EditorMessage(int i) {
+    const QStringList& t = AppState().str_message;
+    return i < t.size() ? t[i] : ResString(2200 + i);
+}
+
+bool Is(const QString& text, const char* word) {
+    return text == QLatin1String(word);
+}
+
+bool IsOneOf(const QString& text, std::initializer_list<const char*> words) {
+    for (const char* w : words)
+        if (text == QLatin1String(w)) return true;
+    return false;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The rule collection
+
+QString RuleCollection::Item(const QString& name) const {
+    for (const auto& kv : m_values)
+        if (kv.first.compare(name, Qt::CaseInsensitive) == 0) return kv.second;
+    return {};
+}
+
+bool RuleCollection::Contains(const QString& name) const {
+    for (const auto& kv : m_values)
+        if (kv.first.compare(name, Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+QString MarcFormatName(int n_marcformat) {
+    switch (n_marcformat) {
+    case 0: return QStringLiteral("usmarc");
+    case 1: return QStringLiteral("cnmarc");
+    case 2: return QStringLiteral("mckmarc");
+    default: return {};
+    }
+}
+
+RuleCollection readcollection(const RuleWindowState& state, const QString& cfield, const QString& csubfield) {
+    RuleCollection rules;
+    const QList<SettingPair> values =
+        GetAllSettings(AppState().str_appname, RuleSection(MarcFormatName(state.n_marcformat), cfield, csubfield));
+    if (values.isEmpty()) return rules;  // problem 1: no such rule
+    if (state.n_language == 3) {
+        const auto isTrue = [&](const char* key) {
+            return Is(GetRuleValue(state.Ms_marcstring, cfield, QLatin1String(key), csubfield), "True");
+        };
+        if (!isTrue("Rusupdate") && !isTrue("Rusdefine")) return rules;
+    }
+    rules.m_values = values;
+    rules.m_problem = 0;
+    return rules;
+}
+
+// ---------------------------------------------------------------------------
+// Repeatability
+
+bool CheckRepeatRule(const RuleWindowState& state, const RuleGrid& grid, const QString& tag, const QString& code,
+                     const QString& fieldNodeKey, bool showMessages) {
+    if (Is(code, "|a") && Is(tag, "099")) return false;  // the union catalogue assigns 099 $a
+    const RuleCollection rules = readcollection(state, tag, code);
+    if (rules.problem() == 1) {
+        if (showMessages) MsgBox(EditorMessage(3), vbOKOnly);
+        return false;
+    }
+    return !FindRepeatConflict(state, grid, rules.Item(QStringLiteral("repeat")), code.isEmpty() ? tag : code,
+                               fieldNodeKey, false, showMessages);
+}
+
+bool FindRepeatConflict(const RuleWindowState& state, const RuleGrid& grid, const QString& repeatRule,
+                        const QString& tagOrCode, const QString& fieldNodeKey, bool countEditedRow,
+                        bool showMessage) {
+    if (!Is(repeatRule, "NR")) return false;
+    const int rows = grid.Rows();
+    if (fieldNodeKey.isEmpty()) {
+        for (int row = 2; row < rows; ++row) {
+            if (grid.TextMatrix(row, 2) != tagOrCode) continue;
+            if (row == state.n_editrow && !countEditedRow) continue;
+            if (showMessage || state.flag_newrow != 0) MsgBox(EditorMessage(6), vbOKOnly);
+            return true;
+        }
+        return false;
+    }
+    const int fieldRow = grid.FindNodeRow(fieldNodeKey);
+    if (fieldRow < 0) return false;
+    // A store key such as "|A1" stands for the grid code "|A".
+    const QString shortCode = tagOrCode.size() == 3 ? tagOrCode.left(2) : QString();
+    for (int row = fieldRow + 1; row < rows; ++row) {
+        const QString code = grid.TextMatrix(row, 4);
+        if (code.isEmpty()) return false;  // the next field row
+        if (code == tagOrCode || (!shortCode.isEmpty() && code == shortCode)) {
+            if (showMessage) MsgBox(EditorMessage(7), vbOKOnly);
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Indicators
+
+bool MatchIndicatorValue(const QString& character, const QString& rule) {
+    if (Is(character, ",")) return false;
+    if (Is(rule, "UN")) return Is(character, " ");
+    if (character == rule) return true;
+    // A one-character class; an empty character matches only the empty rule
+    // (already answered above), since "[rule]" takes exactly one character.
+    return Like(character, QLatin1Char('[') + rule + QLatin1Char(']'));
+}
+
+bool CheckIndicatorRule(const RuleWindowState& state, RuleGrid* grid, const QString& kind, const QString& tag,
+                        const QString& indicators, const QString& /*code*/, bool showMessage) {
+    if (!Is(kind, "indicator")) return true;
+    const QString rule1 = GetRuleValue(state.Ms_marcstring, tag, QStringLiteral("indicator1"));
+    const QString rule2 = GetRuleValue(state.Ms_marcstring, tag, QStringLiteral("indicator2"));
+    QString first, second;
+    if (indicators.size() == 2) {
+        first = indicators.at(0);
+        second = indicators.at(1);
+    } else if (indicators.size() == 1) {
+        first = indicators;
+        second = QStringLiteral(" ");
+    }
+    if (MatchIndicatorValue(first, rule1) && MatchIndicatorValue(second, rule2)) {
+        if (grid && state.n_editrow >= 0 && state.n_editrow < grid->Rows() &&
+            grid->TextMatrix(state.n_editrow, 2) == tag) {
+            QString shown = first + second;
+            shown.replace(QLatin1Char(' '), QLatin1Char('_'));
+            grid->SetTextMatrix(state.n_editrow, 3, shown);
+        }
+        return true;
+    }
+    if (!showMessage) return false;
+    const QChar lf(10);
+    MsgBox(tag + QStringLiteral("指示符输入有误") + lf + QStringLiteral("指示符1取值范围:") + rule1 + lf +
+               QStringLiteral("指示符2取值范围:") + rule2 + lf,
+           vbOKOnly, ProductTitle());
+    return false;
+}
+
+QString GetIndicatorCaption(const QString& Ms_marcstring, const QString& tag) {
+    const QString rule1 = GetRuleValue(Ms_marcstring, tag, QStringLiteral("indicator1"));
+    const QString rule2 = GetRuleValue(Ms_marcstring, tag, QStringLiteral("indicator2"));
+    if (rule1.isEmpty() && rule2.isEmpty()) return {};
+    return QStringLiteral("指示符1:") + rule1 + QStringLiteral(" 指示符2:") + rule2;
+}
+
+bool IsSeparateEditField(const QString& Ms_marcstring, const QString& tag) {
+    const QString section = QStringLiteral("configuration\\") + Ms_marcstring + QStringLiteral("\\seditfield");
+    for (const auto& kv : GetAllSettings(AppState().str_appname, section))
+        if (kv.first == tag) return true;
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Rights
+
+bool IsEditAllowed(const RuleWindowState& state, const QString& tagOrCode) {
+    if (state.flag_newrow == -1 && state.n_rowkind < 3) return true;
+    // The leader row has no current field node: every caller passes none.
+    if (state.n_rowkind != 2 && state.n_rowkind != 3) return false;
+    const bool usmarc = Is(state.Ms_marcstring, "usmarc");
+    const bool cnmarc = Is(state.Ms_marcstring, "cnmarc");
+    const auto levelTest = [] { return AppState().n_remotelevel == 0; };
+    if (IsOneOf(tagOrCode, {"005", "999"})) return false;
+    if (IsOneOf(tagOrCode, {"008", "100", "105", "110"})) return levelTest();
+    if (Is(tagOrCode, "003")) return usmarc ? false : levelTest();
+    const QString& field = state.curfieldTag;
+    if (IsOneOf(field, {"005", "999"})) return false;
+    if (IsOneOf(field, {"008", "003"})) return usmarc ? false : levelTest();
+    if (IsOneOf(field, {"100", "105", "110"})) return cnmarc ? false : levelTest();
+    return true;
+}
+
+bool CheckEditRight(const RuleWindowState& state) {
+    if (!state.hasCurrentNode) return false;
+    if (IsEditAllowed(state, state.currentNodeTag)) return true;
+    MsgBox(EditorMessage(22), vbOKOnly, ProductTitle());
+    return false;
+}

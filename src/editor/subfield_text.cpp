@@ -1,0 +1,82 @@
+#include "editor/subfield_text.h"
+
+#include "platform/process_state.h"
+#include "platform/settings_store.h"
+#include "platform/user_prompts.h"
+#include "records/field_lookup.h"
+
+namespace {
+
+QString TrimBlanksStart(const QString& s) {
+    qsizetype i = 0;
+    while (i < s.size() && s.at(i) == QLatin1Char(' ')) ++i;
+    return s.mid(i);
+}
+
+QString TrimBlanksEnd(const QString& s) {
+    qsizetype n = s.size();
+    while (n > 0 && s.at(n - 1) == QLatin1Char(' ')) --n;
+    return s.left(n);
+}
+
+QString TrimBlanks(const QString& s) {
+    return TrimBlanksEnd(TrimBlanksStart(s));
+}
+
+// The subfield's trimming rule, read with the code as typed (the store's
+// keys ignore case, so "|A" reads the rule of "|a").
+QString SpecialFlag(const QString& marc, const QString& tag, const QString& code) {
+    const QString section =
+        QStringLiteral("configuration\\") + marc + QLatin1Char('\\') + tag + QStringLiteral("\\|") + code;
+    return GetSetting(AppState().str_appname, section, QStringLiteral("specialflag"));
+}
+
+QString TrimByFlag(const QString& s, const QString& flag) {
+    if (flag == QLatin1String("T")) return s;
+    if (flag == QLatin1String("B")) return TrimBlanksEnd(s);
+    if (flag == QLatin1String("H")) return TrimBlanksStart(s);
+    return TrimBlanks(s);
+}
+
+}  // namespace
+
+std::optional<QString> ParseSubfieldText(const QString& typed, const QString& tag, const QString& Ms_marcstring,
+                                         const colfield& Mcolfield_allRecord) {
+    if (typed.size() < 2) return QString();
+    const bool embedded = Ms_marcstring == QLatin1String("cnmarc") &&
+                          (tag.startsWith(QLatin1Char('4')) || tag == QLatin1String("604"));
+    const QString delimiter = embedded ? QStringLiteral("|1") : QStringLiteral("|");
+    const bool is099 = tag == QLatin1String("099");
+    QString stored099;
+    if (is099)
+        stored099 = GetFieldValue(Mcolfield_allRecord, QStringLiteral("find"), false, QStringLiteral("099"),
+                                  Ms_marcstring, 1, QStringLiteral("|a"), 1, QStringLiteral("nothing"));
+
+    QString text = typed;
+    qsizetype from = 0;  // where the next delimiter is looked for
+    while (from < text.size()) {
+        const qsizetype pos = text.indexOf(delimiter, from);
+        if (pos < 0) break;
+        if (!embedded && pos == text.size() - 1) {
+            // A bar with nothing after it starts no subfield.
+            MsgBox(QStringLiteral("字段内容有误，无法识别子字段"), vbOKOnly, ProductTitle());
+            return std::nullopt;
+        }
+        const QString code = text.mid(pos + 1, 1);
+        // Everything before the delimiter loses its blanks at both ends, so
+        // the subfield before it ends without trailing blanks.
+        const QString before = pos > 0 ? TrimBlanks(text.left(pos)) : QString();
+        if (is099 && code == QLatin1String("a")) {
+            // 099 $a is the union catalogue's number: the stored one stands
+            // wherever a $a was typed.
+            const qsizetype next = text.indexOf(delimiter, pos + 2);
+            text = before + QStringLiteral("|a") + stored099 + (next < 0 ? QString() : text.mid(next));
+            from = before.size() + 2 + stored099.size();
+        } else {
+            const QString rest = TrimByFlag(text.mid(pos + 2), SpecialFlag(Ms_marcstring, tag, code));
+            text = before + QLatin1Char('|') + code + rest;
+            from = before.size() + 2;
+        }
+    }
+    return text;
+}

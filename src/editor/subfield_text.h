@@ -1,0 +1,34 @@
+#pragma once
+// Typed field text to subfields.  When a cataloguer types the whole content
+// of a field in the grid, the text arrives in display form ("|a" code and
+// data run together); ParseSubfieldText brings it into the form the record
+// model takes: blanks around each subfield's data are removed by the
+// subfield's `specialflag` rule, each embedded field of a CNMARC linking
+// field (4xx, 604) stays one "|1" subfield, and 099 $a keeps the value the
+// union catalogue assigned.
+#include <QString>
+#include <optional>
+
+class colfield;
+
+// The subfield form of `text`, the typed content of field `tag` (without
+// indicators) in a window of format Ms_marcstring:
+// - a text shorter than two characters gives the empty text; a text without
+//   a delimiter comes back unchanged;
+// - the delimiter is "|1" in CNMARC 4xx and 604, "|" otherwise;
+// - the text before each delimiter loses its blanks at both ends (so a
+//   subfield followed by another never keeps trailing blanks); the data of
+//   each subfield, with all that follows it, is trimmed by the subfield's
+//   `specialflag` ("configuration\<marc>\<tag>\|<code>", the code as typed):
+//   "T" untouched, "B" at the end, "H" at the start, anything else at both
+//   ends.  Only the blank (32) counts;
+// - each search for the next delimiter starts right after the code just
+//   handled in the text as rewritten so far, so no subfield escapes trimming
+//   when blanks before its delimiter were removed;
+// - in 099 every typed $a, wherever it stands, takes the record's stored
+//   first 099 $a (empty when there is none).
+// A "|" delimiter as the text's last character cannot start a subfield: the
+// message "字段内容有误，无法识别子字段" is shown and the answer is nullopt,
+// so the caller refuses the commit and keeps the typed text.
+std::optional<QString> ParseSubfieldText(const QString& text, const QString& tag, const QString& Ms_marcstring,
+                                         const colfield& Mcolfield_allRecord);
