@@ -132,6 +132,17 @@ void RecordGrid::ShowRecord(int resetWidths) {
         if (!rec || rec->count() == 0) return;
         const QString& marc = m_ctx.marcType;
         const colfield& record = *rec;
+        // The rules are read once per tag (and code) for this display: a
+        // record repeats its tags many times.
+        QHash<QString, QString> captions;
+        QHash<QString, bool> controlledTags;
+        QHash<QString, bool> separateTags;
+        const auto caption = [&](const QString& tag, const QString& code) {
+            const QString key = tag + QLatin1Char('\x1f') + code;
+            auto it = captions.constFind(key);
+            if (it == captions.cend()) it = captions.insert(key, Caption(tag, code));
+            return *it;
+        };
         m_rows.reserve(static_cast<size_t>(record.count()) * 5 + 2);
         m_nodes.reserve(static_cast<size_t>(record.count()) * 5 + 1);
         m_byNumber.reserve(record.count() * 5 + 1);
@@ -139,8 +150,10 @@ void RecordGrid::ShowRecord(int resetWidths) {
         for (int i = 1; i <= record.count(); ++i) {
             field& f = const_cast<field&>(record.Item(i));
             const QString& tag = f.id;
-            const bool controlled =
-                f.subfields.has_value() && !GetRuleValue(marc, tag, QStringLiteral("guifan_attr")).isEmpty();
+            auto ctl = controlledTags.constFind(tag);
+            if (ctl == controlledTags.cend())
+                ctl = controlledTags.insert(tag, !GetRuleValue(marc, tag, QStringLiteral("guifan_attr")).isEmpty());
+            const bool controlled = f.subfields.has_value() && *ctl;
 
             ++k;
             GridNode* fieldNode = AddNode(m_root, -1, tag, tag, QStringLiteral("closed"));
@@ -149,14 +162,17 @@ void RecordGrid::ShowRecord(int resetWidths) {
             QString ind = f.indicator;
             ind.replace(QLatin1Char(' '), QLatin1Char('_'));
             GridRow row;
-            row.cells[1].text = Caption(tag);
+            row.cells[1].text = caption(tag, {});
             row.cells[2].text = tag;
             row.cells[3].text = ind;
             row.cells[5].text = FieldRowContent(f, controlled);
             row.cells[6].text = QStringLiteral("1");
             row.rowData = k;
             m_rows.push_back(std::move(row));
-            const bool separate = m_ctx.isSeparateEditField && m_ctx.isSeparateEditField(tag);
+            auto sep = separateTags.constFind(tag);
+            if (sep == separateTags.cend())
+                sep = separateTags.insert(tag, m_ctx.isSeparateEditField && m_ctx.isSeparateEditField(tag));
+            const bool separate = *sep;
             SetRowStatus(k, 2, separate ? QStringLiteral("unmodify") : QStringLiteral("zd"));
 
             if (!f.subfields) continue;
@@ -172,7 +188,7 @@ void RecordGrid::ShowRecord(int resetWidths) {
                 GridNode* subNode = AddNode(fieldNode, -1, code, ConvertSubfieldKey(0, code), QStringLiteral("closed"));
                 BindNode(subNode, &f, &s);
                 GridRow subRow;
-                subRow.cells[1].text = Caption(tag, code);
+                subRow.cells[1].text = caption(tag, code);
                 subRow.cells[4].text = code;
                 subRow.cells[5].text = data;
                 subRow.cells[6].text = QStringLiteral("1");

@@ -46,9 +46,12 @@ void RecordGridView::ApplyColumnWidth(int column) {
 
 void RecordGridView::ApplyAll() {
     if (!grid()) return;
+    const bool updates = updatesEnabled();
+    setUpdatesEnabled(false);
     for (int c = 0; c < kGridCols; ++c) ApplyColumnWidth(c);
     const int rows = m_adapter->rowCount();
     for (int r = 0; r < rows; ++r) ApplyRowHeight(r);
+    setUpdatesEnabled(updates);
 }
 
 void RecordGridView::ApplyCursor() {

@@ -1,0 +1,123 @@
+// The record grid's table and tree views show the one model: what they show
+// comes from the RecordGrid as it is now, folded rows are hidden, and the
+// adapters stay consistent through row and node insertions and removals.
+#include "../editor/record_grid_fixture.h"
+
+#include "editor/ui/record_grid_views.h"
+#include "platform/twips.h"
+#include "shell/ui/mdi_child_form.h"
+
+#include <QAbstractItemModelTester>
+#include <QHeaderView>
+
+namespace {
+
+class RecordGridViewTest : public RecordGridFixture {
+protected:
+    RecordGrid& ShowBook() {
+        return Show(QStringLiteral("usmarc"), {{QStringLiteral("001"), {}, QStringLiteral("123")},
+                                               {QStringLiteral("245"), QStringLiteral("10"), QStringLiteral("|aTitle|bsub")},
+                                               {QStringLiteral("700"), QStringLiteral("1 "), QStringLiteral("|aSmith|7ba|eed.")}});
+    }
+};
+
+// A child window that lays out the record panes over a grid of its own.
+class PanesWindow : public MdiChildForm {
+public:
+    explicit PanesWindow(RecordGrid& grid) { BuildRecordPanes(grid, tvwdb, fg3); }
+    QTreeView* tvwdb = nullptr;
+    QTableView* fg3 = nullptr;
+};
+
+QString Cell(QTableView* view, int gridRow, int col) {
+    return view->model()->index(RecordGridTableModel::TableRowOf(gridRow), col).data().toString();
+}
+
+TEST_F(RecordGridViewTest, PanesShowTheModelWithoutACopy) {
+    RecordGrid& g = ShowBook();
+    PanesWindow w(g);
+    ASSERT_NE(qobject_cast<RecordGridView*>(w.fg3), nullptr);
+    ASSERT_NE(qobject_cast<RecordTreeView*>(w.tvwdb), nullptr);
+    EXPECT_EQ(w.fg3->objectName(), QStringLiteral("fg3"));
+    EXPECT_EQ(w.tvwdb->objectName(), QStringLiteral("tvwdb"));
+
+    QAbstractItemModel* table = w.fg3->model();
+    EXPECT_EQ(table->rowCount(), g.Rows() - 1) << "the header row is the view's header";
+    EXPECT_EQ(table->columnCount(), kGridCols);
+    EXPECT_EQ(table->headerData(1, Qt::Horizontal).toString(), QStringLiteral("说明"));
+    EXPECT_EQ(Cell(w.fg3, 1, 1), QStringLiteral("编目字段"));
+    EXPECT_EQ(Cell(w.fg3, 3, 5), QStringLiteral("|aTitle|bsub"));
+    EXPECT_EQ(table->index(RecordGridTableModel::TableRowOf(3), 1).data(Qt::BackgroundRole).value<QColor>(),
+              QColor(0xC0, 0xC0, 0xC0)) << "the zd colour";
+
+    // A change in the model is what the view shows.
+    g.SetTextMatrix(3, 5, QStringLiteral("|aOther"));
+    EXPECT_EQ(Cell(w.fg3, 3, 5), QStringLiteral("|aOther"));
+
+    // Folded subfield rows are hidden, field rows have their height, column 6 is hidden.
+    EXPECT_FALSE(w.fg3->isRowHidden(RecordGridTableModel::TableRowOf(3)));
+    EXPECT_EQ(w.fg3->rowHeight(RecordGridTableModel::TableRowOf(3)), TwipsToPixels(300));
+    EXPECT_TRUE(w.fg3->isRowHidden(RecordGridTableModel::TableRowOf(4)));
+    EXPECT_TRUE(w.fg3->isColumnHidden(6));
+    EXPECT_EQ(w.fg3->columnWidth(5), TwipsToPixels(6000));
+    g.SetRowHeight(4, -1);
+    EXPECT_FALSE(w.fg3->isRowHidden(RecordGridTableModel::TableRowOf(4))) << "unfolded";
+    g.SetColWidth(5, 3000);
+    EXPECT_EQ(w.fg3->columnWidth(5), TwipsToPixels(3000));
+
+    // The tree: the root, one node per field, the shown subfields under them.
+    QAbstractItemModel* tree = w.tvwdb->model();
+    ASSERT_EQ(tree->rowCount(), 1);
+    const QModelIndex root = tree->index(0, 0);
+    EXPECT_EQ(root.data().toString(), QStringLiteral("编目字段"));
+    ASSERT_EQ(tree->rowCount(root), 3);
+    const QModelIndex name = tree->index(2, 0, root);
+    EXPECT_EQ(name.data().toString(), QStringLiteral("700"));
+    EXPECT_EQ(tree->rowCount(name), 2);
+    EXPECT_EQ(tree->index(1, 0, name).data().toString(), QStringLiteral("|e"));
+    EXPECT_EQ(RecordTreeModel::nodeOf(tree->index(1, 0, name)), FieldNode("700")->children[1]);
+    EXPECT_EQ(tree->parent(tree->index(1, 0, name)), name);
+}
+
+TEST_F(RecordGridViewTest, AdaptersStayConsistentThroughChanges) {
+    RecordGrid& g = ShowBook();
+    RecordGridView table(g);
+    RecordTreeView tree(g);
+    QAbstractItemModelTester tableTester(table.model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QAbstractItemModelTester treeTester(tree.model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+
+    const int rows = table.model()->rowCount();
+    const int at = g.AddItem({QString(), QStringLiteral("new"), QStringLiteral("650")}, 3);
+    EXPECT_EQ(table.model()->rowCount(), rows + 1);
+    EXPECT_EQ(Cell(&table, at, 2), QStringLiteral("650"));
+    GridNode* added = g.AddNode(g.Root(), 1, QStringLiteral("650"), QStringLiteral("650"), QStringLiteral("add"));
+    g.SetRowData(at, added->number);
+    const QModelIndex root = tree.model()->index(0, 0);
+    EXPECT_EQ(tree.model()->rowCount(root), 4);
+    EXPECT_EQ(tree.model()->index(1, 0, root).data().toString(), QStringLiteral("650"));
+
+    g.RemoveItem(at);
+    g.RemoveNode(added);
+    EXPECT_EQ(table.model()->rowCount(), rows);
+    EXPECT_EQ(tree.model()->rowCount(root), 3);
+
+    // A subfield rebuild and a whole new display.
+    GridNode* name = FieldNode("700");
+    g.ReloadSubfieldRows(g.FindNodeRow(name->Key()), name);
+    EXPECT_EQ(tree.model()->rowCount(tree.model()->index(2, 0, root)), 2);
+    g.ShowRecord(-1);
+    EXPECT_EQ(table.model()->rowCount(), g.Rows() - 1);
+    EXPECT_TRUE(table.isRowHidden(RecordGridTableModel::TableRowOf(4)));
+}
+
+TEST_F(RecordGridViewTest, ViewsOutliveTheirGrid) {
+    auto* g = new RecordGrid();
+    RecordGridView table(*g);
+    RecordTreeView tree(*g);
+    delete g;
+    EXPECT_EQ(table.grid(), nullptr);
+    EXPECT_EQ(table.model()->rowCount(), 0);
+    EXPECT_EQ(tree.model()->rowCount(), 0);
+}
+
+}  // namespace
