@@ -599,7 +599,7 @@ field* colfield::append(const QString& id, const QString& indicator, QStringView
     return AppendBuilt(id, indicator, content, nullptr, type, contentflag);
 }
 
-void colfield::RebuildSubfields(field& f, const QString& content) const {
+void colfield::RebuildSubfields(field& f, const QString& content) {
     f.content = content;
     if (!IsDataField(KindOf(marctype), f.id, f.indicator)) {
         f.subfields.reset();

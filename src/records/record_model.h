@@ -210,7 +210,7 @@ public:
     // codes agree, and each pair keeps the old object with the new data; the
     // remaining old subfields are removed (references to them become
     // invalid) and the remaining new ones are made afresh.
-    void RebuildSubfields(field& f, const QString& content) const;
+    void RebuildSubfields(field& f, const QString& content);
 
     // Removes the field at findex and returns true; false and no change when
     // findex lies outside 1 to count().
