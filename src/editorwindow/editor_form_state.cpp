@@ -122,7 +122,12 @@ void EditorFormState::ReadHandOver(ProcessState& s) {
     grid.n_savedcolor = 0;
     grid.holder = CurrentRowHolder();
     grid.statusText.clear();
+    // The window's tree click handler and the shared clipboard stay.
+    auto nodeClickHandler = std::move(nodeClick);
+    const FieldClipboard* sharedClipboard = clipboard;
     static_cast<EditorFormVariables&>(*this) = EditorFormVariables();
+    nodeClick = std::move(nodeClickHandler);
+    clipboard = sharedClipboard;
 
     ResetEditState();
     n_vocabmenu = 0;

@@ -10,6 +10,7 @@
 //
 // There is no form-wide loop index: every loop keeps its own, so an operation
 // that loops and calls another that loops keeps its count.
+#include "editor/field_edits.h"
 #include "editor/field_rules.h"
 #include "editor/record_grid.h"
 #include "records/record_model.h"
@@ -24,7 +25,11 @@ struct ProcessState;
 
 // Every variable of the window's state; a new window starts with these
 // values, and the load step puts them back before it reads the hand-over.
-struct EditorFormVariables {
+// The variables the edit operations hand to each other (pending indicators
+// and content, the waiting inserted row, the edit mark, the field "find"
+// located, the kept subfield place, the authority heading and its node) are
+// those of FieldEditState, so the state object is what FieldEdits works on.
+struct EditorFormVariables : FieldEditState {
     // ---- Public members (other windows read them through the editor table).
     QString Ms_marcstring;         // "usmarc", "cnmarc" or "mckmarc"
     colfield Mcolfield_allRecord;  // the working record: what grid and tree show, what every edit changes
@@ -58,27 +63,18 @@ struct EditorFormVariables {
     // grid.n_editrow, grid.n_editcol, grid.n_savedcolor).
     GridNode* node_added = nullptr;  // node just added by ShowRecord or paste
     QString str_celltext;         // text of the grid cell when its edit began
-    int flag_changed = 0;         // the edited text differs from what it was (1 or -1)
     int flag_editing = 0;         // -1 once an edit has started in the grid
-    int flag_newrow = 0;          // -1 while an inserted empty row waits to be filled
     int n_newrow = 0;             // grid row of that inserted row
-    int flag_newrowgrid = 0;      // -1 while the inserted row is edited and not committed
     int flag_droppingrow = 0;     // -1 while AddNewSubfield drops an inserted row whose code cell is open
-    QString str_pendingind;       // indicators handed to ApplyFieldEdit at field level
-    QString str_pendingcontent;   // field content handed to ApplyFieldEdit at field level
-    int n_foundfield = 0;         // record index of the field ApplyFieldEdit "find" located; -1 none
-    int flag_keepsubpos = 0;      // -1 while a re-added subfield goes back to n_deletedsubpos
-    int n_deletedsubpos = 0;      // position in its field of the subfield "delete" removed last
     RuleCollection col_rules;     // rule values of one tag or subfield, as readcollection read them
     int flag_gridedit = 0;        // -1 in-grid editing; 0 only between the reset and the switch to it
     int flag_spansubfields = 0;   // the subfield fold switch (mnuspansubfields); -1 at load
 
-    // ---- Authority lookup.
+    // ---- Authority lookup (the heading handed back and the node remembered
+    // for it are node_authority and str_authoritycontent of FieldEditState).
     int n_authoritykind = 0;       // kind of the pending lookup: 1 name heading, 2 title heading
     int n_authorityocc = 0;        // occurrence number of the field whose heading is looked up
     QString str_authoritytag;      // tag of that field
-    GridNode* node_authority = nullptr;  // field node remembered when the lookup started
-    QString str_authoritycontent;  // heading content taken from aatempfield, used by the next field update
 
     // ---- Submission and the two Z39.50 links.
     QString str_submitmode;                 // "", "m1", "m2", "r1", "r2", "r3": phase of the submission
@@ -130,6 +126,9 @@ public:
 
     // The window's state as the field rules and rights read it.
     RuleWindowState RuleState() const;
+
+    // The edit operations on this window's grid and record.
+    FieldEdits Edits() { return FieldEdits(grid, *this); }
 
     // Clears what every load clears first (the window may be one that served
     // an earlier window of its slot).

@@ -2,6 +2,7 @@
 // window: its grid and tree, the entry date stamped with the injected clock,
 // the window's own state in a reused slot and the three record copies.
 #include "aids/entry_date.h"
+#include "editor/field_edits.h"
 #include "editor/record_grid.h"
 #include "editor_ui_support.h"
 #include "editorwindow/ui/Formbm.h"
@@ -180,12 +181,15 @@ TEST_F(EditorOpen, RecordCopiesStayApart) {
     }
     EXPECT_EQ(FieldRows(w->state.grid).size(), count);
 
-    // An edit of the working copy through its grid binding.
-    const int row200 = w->state.grid.FindTagRow("200", 2);
-    field* f = w->state.grid.FieldOfRow(row200);
-    ASSERT_TRUE(f);
-    f->subfields->Item(1).subcontent = "石头记";
-    f->content = f->contentrefresh();
+    // An edit of the working copy by the window's edit operation.
+    RecordGrid& g = w->state.grid;
+    const int row200 = g.FindTagRow("200", 2);
+    ASSERT_LT(row200, g.Rows());
+    MakeNodeCurrent(g, g.NodeOfRow(row200 + 1));
+    g.SetTextMatrix(row200 + 1, 5, "石头记");
+    w->state.Edits().ApplyFieldEdit("update", "|a", 3, row200, nullptr, 0);
+    EXPECT_EQ(g.FieldOfRow(row200)->subfields->Item(1).subcontent, "石头记");
+    EXPECT_TRUE(g.TextMatrix(row200, 5).startsWith("|a石头记"));
     for (const colfield* copy : {&w->state.col_origrecord, &w->state.col_serverrecord}) {
         bool seen = false;
         for (int i = 1; i <= copy->count(); ++i)

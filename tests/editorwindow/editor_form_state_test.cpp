@@ -169,6 +169,28 @@ TEST(EditorFormState, EditOfTheWorkingCopyLeavesTheOthersAlone) {
     EXPECT_EQ(s.col_openrecord, nullptr);
 }
 
+TEST(EditorFormState, EditOperationsOnTheStateChangeOnlyTheWorkingCopy) {
+    ProcessState s;
+    HandOver(s, "cnmarc", HandedRecord("cnmarc"));
+    EditorFormState st;
+    st.ReadHandOver(s);
+    st.grid.ShowRecord(-1);
+    GridNode* f200 = st.grid.Root()->children.at(2);
+    ASSERT_EQ(f200->Tag, "200");
+    MakeNodeCurrent(st.grid, f200->children.at(0));
+    st.grid.SetTextMatrix(st.grid.n_currow, 5, "石头记");
+    st.Edits().ApplyFieldEdit("update", "|a", 3, st.grid.FindNodeRow(f200->Key()), nullptr, 0);
+    EXPECT_EQ(st.Mcolfield_allRecord.Item(3).content, "|a石头记|f曹雪芹");
+    MakeNodeCurrent(st.grid, st.grid.Root()->children.at(3));
+    st.Edits().ApplyFieldEdit("delete", "490", 2, 0, nullptr, 0);
+    EXPECT_EQ(st.Mcolfield_allRecord.count(), 3);
+    for (const colfield* copy : {&st.col_origrecord, &st.col_serverrecord}) {
+        ASSERT_EQ(copy->count(), 4);
+        EXPECT_EQ(copy->Item(3).content, "|a红楼梦|f曹雪芹");
+        EXPECT_EQ(copy->Item(3).subfields->Item(1).subcontent, "红楼梦");
+    }
+}
+
 TEST(EditorFormState, HandOverVariablesAreConsumed) {
     ProcessState s;
     HandOver(s, "usmarc", HandedRecord("usmarc"));
@@ -233,6 +255,8 @@ TEST(EditorFormState, WindowInAFreedSlotStartsCleared) {
     st.node_authority = st.grid.NodeByNumber(3);
     ASSERT_TRUE(st.node_authority);
     st.str_authoritycontent = "|a鲁迅";
+    st.str_pendingcontent = "|a鲁迅";
+    st.n_foundfield = 4;
     st.aatempfield.append("701", " 0", "|a鲁迅", "cnmarc", "nothing");
     st.flag_uploadtarget[2] = -1;
     st.buf_upload = "xyz";
@@ -262,6 +286,8 @@ TEST(EditorFormState, WindowInAFreedSlotStartsCleared) {
     // The grid no longer shows the old record's fields.
     EXPECT_EQ(st.grid.Rows(), 2);
     EXPECT_TRUE(st.str_authoritycontent.isEmpty());
+    EXPECT_TRUE(st.str_pendingcontent.isEmpty());
+    EXPECT_EQ(st.n_foundfield, -1);
     EXPECT_EQ(st.aatempfield.count(), 0);
     EXPECT_EQ(st.flag_uploadtarget[2], 0);
     EXPECT_TRUE(st.buf_upload.isEmpty());
