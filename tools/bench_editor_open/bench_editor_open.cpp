@@ -2,8 +2,10 @@
 // 1,000 fields (about 4,000 grid rows) with the rules read from a seeded
 // settings store, offscreen.  Reported apart:
 //   BM_RuleReads       the rule values ShowRecord reads (captions of every
-//                      field and subfield, authority control, separate-edit
-//                      list), straight from the store;
+//                      tag and subfield code, authority control, separate-
+//                      edit list), straight from the store, once per tag and
+//                      code as ShowRecord reads them;
+//   BM_RuleReadsPerRow the same read again for every row, for comparison;
 //   BM_ModelShowRecord the grid and tree model alone (rule reads included);
 //   BM_ModelAndViews   the model with its table and tree views attached and
 //                      laid out;
@@ -23,6 +25,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -98,7 +101,10 @@ RecordGridContext ContextFor(colfield& record) {
     return c;
 }
 
-void BM_RuleReads(benchmark::State& state) {
+// The rule values of one display: a caption per tag and per tag and code,
+// authority control and the separate-edit list per tag.  perRow: read them
+// again for every row instead of once per tag and code in the display.
+void ReadRules(benchmark::State& state, bool perRow) {
     colfield& rec = Env().record;
     RecordGrid grid(ContextFor(rec));
     const QString cn = QStringLiteral("cnmarc");
@@ -106,22 +112,38 @@ void BM_RuleReads(benchmark::State& state) {
     int reads = 0;
     for (auto _ : state) {
         reads = 0;
+        QSet<QString> seen;
+        const auto firstTime = [&](const QString& key) {
+            if (perRow) return true;
+            if (seen.contains(key)) return false;
+            seen.insert(key);
+            return true;
+        };
         for (int i = 1; i <= rec.count(); ++i) {
             const field& f = rec.Item(i);
-            benchmark::DoNotOptimize(GetRuleValue(cn, f.id, guifan));
-            benchmark::DoNotOptimize(grid.Caption(f.id));
-            benchmark::DoNotOptimize(IsSeparateEditField(cn, f.id));
-            reads += 3;
+            if (firstTime(f.id)) {
+                benchmark::DoNotOptimize(GetRuleValue(cn, f.id, guifan));
+                benchmark::DoNotOptimize(grid.Caption(f.id));
+                benchmark::DoNotOptimize(IsSeparateEditField(cn, f.id));
+                reads += 3;
+            }
             if (!f.subfields) continue;
             for (int j = 1; j <= f.subfields->count(); ++j) {
-                benchmark::DoNotOptimize(grid.Caption(f.id, f.subfields->Item(j).subid));
+                const QString& code = f.subfields->Item(j).subid;
+                if (!firstTime(f.id + code)) continue;
+                benchmark::DoNotOptimize(grid.Caption(f.id, code));
                 ++reads;
             }
         }
     }
     state.counters["reads"] = reads;
 }
+
+void BM_RuleReads(benchmark::State& state) { ReadRules(state, false); }
 BENCHMARK(BM_RuleReads)->Unit(benchmark::kMillisecond);
+
+void BM_RuleReadsPerRow(benchmark::State& state) { ReadRules(state, true); }
+BENCHMARK(BM_RuleReadsPerRow)->Unit(benchmark::kMillisecond);
 
 void BM_ModelShowRecord(benchmark::State& state) {
     colfield rec = Env().record;
