@@ -15,6 +15,8 @@
 // Readable QString values in failure messages.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
+namespace edits_test {
+
 struct FieldSpec {
     const char* tag;
     const char* indicators;
@@ -108,3 +110,6 @@ protected:
     std::unique_ptr<FieldEdits> edits;
 };
 
+}  // namespace edits_test
+
+using edits_test::EditFixture;
