@@ -52,9 +52,14 @@ RuleWindowState EditorFormState::RuleState() const {
     r.flag_newrow = flag_newrow;
     r.n_editrow = grid.n_editrow;
     r.n_rowkind = grid.n_rowkind;
-    r.hasCurrentNode = grid.node_current != nullptr;
-    if (grid.node_current) r.currentNodeTag = grid.node_current->Tag;
-    if (grid.node_curfield) r.curfieldTag = grid.node_curfield->Tag;
+    if (const GridNode* node = grid.node_current) {
+        r.hasCurrentNode = true;
+        r.currentNodeTag = node->Tag;
+        // The current field: the node itself on a field row, its parent on a
+        // subfield row.
+        const GridNode* fieldNode = node->Kind() == 3 ? node->parent : node;
+        if (fieldNode) r.curfieldTag = fieldNode->Tag;
+    }
     return r;
 }
 

@@ -191,6 +191,45 @@ TEST(EditorFormState, EditOperationsOnTheStateChangeOnlyTheWorkingCopy) {
     }
 }
 
+TEST(EditorFormState, RulesSeeTheCurrentNodeAndItsField) {
+    SeedDefaults();
+    ProcessState s;
+    auto rec = HandedRecord("cnmarc");
+    rec->append("100", "  ", "|a20050101d1996    em y0chiy0110    ea", "cnmarc", "nothing");
+    HandOver(s, "cnmarc", rec);
+    EditorFormState st;
+    st.ReadHandOver(s);
+    st.grid.ShowRecord(-1);
+    AppState().n_remotelevel = 0;
+    const auto fieldNode = [&](const QString& tag) {
+        for (GridNode* n : st.grid.Root()->children)
+            if (n->Tag == tag) return n;
+        return static_cast<GridNode*>(nullptr);
+    };
+    EXPECT_FALSE(st.RuleState().hasCurrentNode);
+
+    // A subfield of CNMARC 100 changes only through its coded-data editor; a
+    // subfield of 200 may be edited.
+    MakeNodeCurrent(st.grid, fieldNode("100")->children.at(0));
+    RuleWindowState r = st.RuleState();
+    EXPECT_TRUE(r.hasCurrentNode);
+    EXPECT_EQ(r.currentNodeTag, "|a");
+    EXPECT_EQ(r.curfieldTag, "100");
+    EXPECT_EQ(r.n_rowkind, 3);
+    EXPECT_EQ(r.n_editrow, st.grid.FindNodeRow(fieldNode("100")->children.at(0)->Key()));
+    EXPECT_EQ(r.n_marcformat, 1);
+    EXPECT_FALSE(IsEditAllowed(r, "|a"));
+
+    MakeNodeCurrent(st.grid, fieldNode("200")->children.at(0));
+    r = st.RuleState();
+    EXPECT_EQ(r.curfieldTag, "200");
+    EXPECT_TRUE(IsEditAllowed(r, "|a"));
+
+    MakeNodeCurrent(st.grid, fieldNode("200"));
+    EXPECT_EQ(st.RuleState().curfieldTag, "200");
+    EXPECT_EQ(st.RuleState().n_rowkind, 2);
+}
+
 TEST(EditorFormState, HandOverVariablesAreConsumed) {
     ProcessState s;
     HandOver(s, "usmarc", HandedRecord("usmarc"));
