@@ -52,7 +52,7 @@ TEST_F(EditorFiles, SuccessfulWriteShowsTheLastFile) {
     EXPECT_EQ(editor->mnulastfile1->text(), "&1 " + path);
     EXPECT_TRUE(editor->mnulastfile1->isVisible());
     EXPECT_TRUE(editor->mnulinefile->isVisible());
-    EXPECT_EQ(editor->str_filename, path);
+    EXPECT_EQ(editor->state.str_filename, path);
     EXPECT_EQ(QApplication::focusWidget(), editor->fg3);
     EXPECT_EQ(GetSetting(kAppMy, "lastfile", "lastfile1"), path);
 
@@ -69,7 +69,7 @@ TEST_F(EditorFiles, FailedWriteChangesNothing) {
     EXPECT_FALSE(editor->WriteRecordFile(TestTempDir() + "/none/r.usf", 0, false));
     EXPECT_EQ(prompts.messages(), QStringList{"路径没找到"});
     EXPECT_FALSE(editor->mnulastfile1->isVisible());
-    EXPECT_TRUE(editor->str_filename.isEmpty());
+    EXPECT_TRUE(editor->state.str_filename.isEmpty());
     EXPECT_EQ(QApplication::focusWidget(), editor->fg3);
 }
 

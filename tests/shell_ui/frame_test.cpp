@@ -164,7 +164,7 @@ TEST_F(Frame, EditorsOpenFromTheFrameMenu) {
     Formbm* e1 = EditorWindowAt(1);
     ASSERT_TRUE(e1);
     EXPECT_EQ(e1->windowTitle(), "编目窗体：1");
-    EXPECT_EQ(e1->str_template, ProgramFolder() + "module/cnbk0.cmu");
+    EXPECT_EQ(e1->state.str_template, ProgramFolder() + "module/cnbk0.cmu");
     EXPECT_EQ(GetSetting(kAppMy, "defaultmodule\\defaultmodule", "filename"), ProgramFolder() + "module/cnbk0.cmu");
     EXPECT_EQ(AppState().flag_openorigin, 0);
 
@@ -186,7 +186,7 @@ TEST_F(Frame, EditorsOpenFromTheFrameMenu) {
     Formbm* e2 = EditorWindowAt(2);
     ASSERT_TRUE(e2);
     EXPECT_EQ(e2->windowTitle(), "编目窗体：2");
-    EXPECT_EQ(e2->str_filename, TestTempDir() + "/r.usu");
+    EXPECT_EQ(e2->state.str_filename, TestTempDir() + "/r.usu");
 }
 
 TEST_F(Frame, HandedRecordGoesIntoThreeCopies) {
@@ -205,20 +205,20 @@ TEST_F(Frame, HandedRecordGoesIntoThreeCopies) {
     Formbm* e = OpenEditorWindow(-1, 0);
     ASSERT_TRUE(e);
     EXPECT_EQ(e->windowTitle(), "编目窗体1");
-    EXPECT_EQ(e->Ms_marcstring, "cnmarc");  // a type other than usmarc and cnmarc
+    EXPECT_EQ(e->Ms_marcstring, "usmarc");  // a USMARC record catalogued in Russian
     EXPECT_EQ(e->Mcolfield_allRecord.count(), 2);
-    EXPECT_EQ(e->col_origrecord.count(), 2);
-    EXPECT_EQ(e->col_serverrecord.count(), 2);
+    EXPECT_EQ(e->state.col_origrecord.count(), 2);
+    EXPECT_EQ(e->state.col_serverrecord.count(), 2);
     // Independent copies.
     e->Mcolfield_allRecord.Item(2).content = "|achanged";
-    EXPECT_EQ(e->col_origrecord.Item(2).content, "|aTitle");
+    EXPECT_EQ(e->state.col_origrecord.Item(2).content, "|aTitle");
     EXPECT_FALSE(s.col_openrecord);
-    EXPECT_EQ(e->str_sourcehost, "127.0.0.1");
-    EXPECT_EQ(e->str_editid, "3");
-    EXPECT_EQ(e->n_recordid, 12);
+    EXPECT_EQ(e->state.str_sourcehost, "127.0.0.1");
+    EXPECT_EQ(e->state.str_editid, "3");
+    EXPECT_EQ(e->state.n_recordid, 12);
     EXPECT_TRUE(s.str_openeditid.isEmpty());
     EXPECT_EQ(s.n_openrecordid, 0);
-    EXPECT_EQ(e->flag_forediting, 0);
+    EXPECT_EQ(e->state.flag_forediting, 0);
     EXPECT_EQ(s.flag_openrecord, -1);
     EXPECT_EQ(s.n_openindex, 1);
 }
@@ -231,7 +231,7 @@ TEST_F(Frame, EditorCloseAsksUnlessExempted) {
     Close(e);
     ASSERT_TRUE(EditorWindowAt(1));
     EXPECT_EQ(prompts.messages(), QStringList{"是否要关闭窗口?"});
-    EXPECT_EQ(e->flag_closing, 0);
+    EXPECT_EQ(e->state.flag_closing, 0);
     prompts.answer(vbOK);
     Close(e);
     EXPECT_FALSE(EditorWindowAt(1));

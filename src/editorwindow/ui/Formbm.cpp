@@ -27,11 +27,7 @@ Formbm::Formbm(QWidget* parent) : MdiChildForm(parent) {
     setObjectName(QStringLiteral("Formbm"));
     setWindowTitle(EditorRecordCaption());
 
-    RecordGridContext context;
-    context.record = &Mcolfield_allRecord;
-    context.colours = RecordGridColours::FromAppState();
-    recordGrid = std::make_unique<RecordGrid>(context);
-    BuildRecordPanes(*recordGrid, tvwdb, fg3);
+    BuildRecordPanes(state.grid, tvwdb, fg3);
 
     mnuFile = new QMenu(QStringLiteral("文件(&F)"), this);
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
@@ -76,15 +72,6 @@ Formbm::~Formbm() = default;
 
 QList<QMenu*> Formbm::OwnMenus() const { return {mnuFile, mnuset, mnuWindow, mnuhelp}; }
 
-void Formbm::ResetEditState() {
-    str_filename.clear();
-    str_exportfile.clear();
-    flag_forediting = -1;
-    str_editid.clear();
-    n_material = 0;
-    flag_closing = 0;
-}
-
 bool Formbm::ChooseStartFile(QString& file) {
     ProcessState& s = AppState();
     const QString section = QStringLiteral("defaultmodule\\defaultmodule");
@@ -93,12 +80,12 @@ bool Formbm::ChooseStartFile(QString& file) {
         // The default template; a missing one falls back to the program's.
         const QString chosen = GetSetting(s.str_appname, section, QStringLiteral("filename"));
         if (!chosen.isEmpty() && FileExists(chosen)) {
-            str_template = chosen;
+            state.str_template = chosen;
         } else {
-            str_template = s.str_apppath + QStringLiteral("module/cnbk0.cmu");
-            SaveSetting(s.str_appname, section, QStringLiteral("Filename"), str_template);
+            state.str_template = s.str_apppath + QStringLiteral("module/cnbk0.cmu");
+            SaveSetting(s.str_appname, section, QStringLiteral("Filename"), state.str_template);
         }
-        file = str_template;
+        file = state.str_template;
         return true;
     }
     case 1: {
@@ -108,8 +95,8 @@ bool Formbm::ChooseStartFile(QString& file) {
             QStringLiteral("cnmarc%1 (*.cml);;cnmarc unicode%1 (*.cmu);;usmarc%1 (*.uml);;usmarc unicode%1 (*.umu)").arg(t),
             s.str_apppath + QStringLiteral("module"));
         if (!chosen) return false;
-        str_template = *chosen;
-        file = str_template;
+        state.str_template = *chosen;
+        file = state.str_template;
         return FileExists(file);
     }
     case 2: {
@@ -122,8 +109,8 @@ bool Formbm::ChooseStartFile(QString& file) {
                 .arg(f),
             s.str_apppath + QStringLiteral("temp"));
         if (!chosen) return false;
-        str_filename = *chosen;
-        file = str_filename;
+        state.str_filename = *chosen;
+        file = state.str_filename;
         return true;
     }
     default:
@@ -135,45 +122,13 @@ bool Formbm::ChooseStartFile(QString& file) {
 void Formbm::Form_Load() {
     ProcessState& s = AppState();
     try {
-        ResetEditState();
-        flag_haverecord = s.flag_openrecord;
-        str_sourcehost = s.str_openhost;
-        str_sourcedb = s.str_opendbname;
-        MarcClass = s.n_openmarcclass;
-        if (s.flag_openedit == -1) {
-            flag_forediting = -1;
-            s.flag_openedit = 0;
-        } else {
-            flag_forediting = 0;
-        }
-        str_editid = s.str_openeditid;
-        n_recordid = s.n_openrecordid;
-        s.str_openeditid.clear();
-        s.n_openrecordid = 0;
-
+        // The reset, the hand-over variables and, when a record is handed
+        // over, the three record copies.
+        state.ReadHandOver(s);
         if (s.flag_openrecord == -1) {
-            // A record handed over: three independent copies of it.
-            const QString type = s.str_openmarctype;
-            Ms_marcstring = (type == QLatin1String("usmarc") || type == QLatin1String("cnmarc")) ? type
-                                                                                                 : QStringLiteral("cnmarc");
-            n_marcformat = Ms_marcstring == QLatin1String("usmarc") ? 0 : 1;
-            for (colfield* copy : {&Mcolfield_allRecord, &col_origrecord, &col_serverrecord}) {
-                *copy = colfield();
-                copy->submarclen = 1;
-                copy->marctype = Ms_marcstring;
-            }
-            if (s.col_openrecord) {
-                const colfield& rec = *s.col_openrecord;
-                for (int i = 1; i <= rec.count(); ++i) {
-                    const field& f = rec.Item(i);
-                    for (colfield* copy : {&Mcolfield_allRecord, &col_origrecord, &col_serverrecord})
-                        copy->append(f.id, f.indicator, f.content, Ms_marcstring, QStringLiteral("nothing"));
-                }
-            }
-            s.col_openrecord.reset();
             setWindowTitle(EditorRecordCaption());
         } else {
-            flag_forediting = -1;
+            state.flag_forediting = -1;
             setWindowTitle(EditorFileCaption());
             QString file;
             if (!ChooseStartFile(file)) {
@@ -186,6 +141,10 @@ void Formbm::Form_Load() {
 
         const QString last = GetSetting(s.str_appname, QStringLiteral("lastfile"), QStringLiteral("lastfile1"));
         if (!last.isEmpty()) ShowLastFile(last);
+
+        // In-grid editing, and the grid and tree show the working copy.
+        state.flag_gridedit = -1;
+        state.grid.ShowRecord(-1);
     } catch (const std::exception& e) {
         ShowErrorMessage(e);
     }
@@ -198,19 +157,19 @@ void Formbm::ShowLastFile(const QString& path) {
 }
 
 void Formbm::Form_Activate() {
-    if (flag_closing == -1) return;
+    if (state.flag_closing == -1) return;
     AppState().frameTag = Tag();
 }
 
 bool Formbm::Form_QueryUnload() {
     ProcessState& s = AppState();
-    flag_closing = -1;
+    state.flag_closing = -1;
     if (s.flag_closenoask == -1) {
         s.flag_closenoask = 0;
         return true;
     }
     if (MsgBox(Message(32), vbOKCancel) != vbOK) {
-        flag_closing = 0;
+        state.flag_closing = 0;
         fg3->setFocus();
         return false;
     }
@@ -226,10 +185,10 @@ void Formbm::Form_Unload() {
 }
 
 bool Formbm::WriteRecordFile(const QString& path, int append, bool asText) {
-    const bool written = SaveRecordFile(Mcolfield_allRecord, Ms_marcstring, n_language, path, append, asText);
+    const bool written = SaveRecordFile(Mcolfield_allRecord, Ms_marcstring, state.n_language, path, append, asText);
     if (written) {
         ShowLastFile(path);
-        str_filename = path;
+        state.str_filename = path;
     }
     fg3->setFocus();
     return written;

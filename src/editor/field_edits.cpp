@@ -1,0 +1,347 @@
+// ApplyFieldEdit: one edit of the working record, at field or subfield level.
+#include "editor/field_edits.h"
+
+#include "aids/controlled_subfields.h"
+#include "editor/record_grid.h"
+#include "platform/rule_tree.h"
+#include "records/field_lookup.h"
+#include "records/record_model.h"
+
+namespace {
+
+const QString kBar7 = QStringLiteral("|7");
+
+bool IsCodedTag(const QString& tag) {
+    return tag == QLatin1String("100") || tag == QLatin1String("110") || tag == QLatin1String("105") ||
+           tag == QLatin1String("000");
+}
+
+bool IsAuthorityControlled(const QString& marc, const QString& tag) {
+    return !GetRuleValue(marc, tag, QStringLiteral("guifan_attr")).isEmpty();
+}
+
+// What column 5 of a field row shows for content c: an authority-controlled
+// field hides its $7 subfields.
+QString ShownContent(const QString& marc, const QString& tag, const QString& c) {
+    if (!c.isEmpty() && IsAuthorityControlled(marc, tag)) return RemoveSubfieldAll(c, kBar7);
+    return c;
+}
+
+// The grid row of a node; 0 when it has none.
+int RowOfNode(const RecordGrid& grid, const GridNode* node) {
+    return node ? grid.FindNodeRow(node->Key()) : 0;
+}
+
+// The child of fieldNode bound to s, or nullptr.
+GridNode* ChildBoundTo(const GridNode* fieldNode, const subfield* s) {
+    if (!fieldNode || !s) return nullptr;
+    for (GridNode* child : fieldNode->children)
+        if (child->boundSubfield == s) return child;
+    return nullptr;
+}
+
+}  // namespace
+
+QString TrimTrailingBlanks(const QString& text) {
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1] == QLatin1Char(' ')) --end;
+    return text.left(end);
+}
+
+QString TrimLeadingBlanks(const QString& text) {
+    qsizetype start = 0;
+    while (start < text.size() && text[start] == QLatin1Char(' ')) ++start;
+    return text.mid(start);
+}
+
+QString TrimBySpecialFlag(const QString& text, const QString& flag) {
+    if (flag == QLatin1String("T")) return text;
+    if (flag == QLatin1String("B")) return TrimTrailingBlanks(text);
+    if (flag == QLatin1String("H")) return TrimLeadingBlanks(text);
+    return TrimLeadingBlanks(TrimTrailingBlanks(text));
+}
+
+void MakeNodeCurrent(RecordGrid& grid, GridNode* node) {
+    if (!node) return;
+    grid.node_current = node;
+    grid.n_rowkind = node->Kind();
+    const int row = grid.FindNodeRow(node->Key());
+    grid.n_currow = row;
+    grid.n_editrow = row;
+    if (row > 0) {
+        if (grid.RowHeight(row) == 0) grid.SetRowHeight(row, -1);
+        grid.SetCursor(row, grid.Col());
+    }
+}
+
+void FieldEdits::ClickNode(GridNode* node) {
+    if (m_state.nodeClick) m_state.nodeClick(node);
+    else MakeNodeCurrent(m_grid, node);
+}
+
+bool FieldEdits::NothingCurrent() const {
+    return m_grid.node_current == nullptr || m_grid.n_rowkind == 0;
+}
+
+void FieldEdits::ApplyFieldEdit(const QString& mode, const QString& id, int level, int row, GridNode* node,
+                                int position, int /*last*/) {
+    if (!m_grid.context().record) return;
+    if (level == 2) ApplyFieldLevel(mode, id);
+    else if (level == 3) ApplySubfieldLevel(mode, id, row, node, position);
+}
+
+// ---------------------------------------------------------------------------
+// Field level
+
+void FieldEdits::ApplyFieldLevel(const QString& mode, const QString& id) {
+    colfield& rec = *m_grid.context().record;
+    const QString& marc = m_grid.context().marcType;
+    const bool adds = mode == QLatin1String("add") || mode == QLatin1String("paste") ||
+                      mode == QLatin1String("pasteall");
+    if (NothingCurrent()) {
+        if (mode == QLatin1String("find")) m_state.n_foundfield = -1;
+        return;
+    }
+
+    if (adds) {
+        const FieldClipboard empty;
+        const FieldClipboard& clip = m_state.clipboard ? *m_state.clipboard : empty;
+        const QStringList firstRow = clip.col_clipboard.value(0);
+        QString tag = id;
+        QString source;
+        QString content;
+        if (mode == QLatin1String("add")) {
+            source = m_state.str_pendingind;
+            content = TrimTrailingBlanks(m_state.str_pendingcontent);
+        } else if (mode == QLatin1String("paste")) {
+            source = clip.str_clipind;
+            content = clip.str_clipcontent;
+        } else {
+            tag = firstRow.value(1);
+            source = firstRow.value(2);
+            content = firstRow.value(4);
+        }
+        // The new field's place: before the field the current node's
+        // occurrence reaches in the tag's block (or tag), else after the
+        // block's last field.
+        const int o = m_grid.GetFieldOrdinal(id);
+        const int g = LocateFieldIndex(rec, id, marc, o, false, QString());
+        QString indicators;
+        if (tag != QLatin1String("000") && tag != QLatin1String("001")) {
+            if (source.size() >= 2) indicators = source;
+            else if (GetRuleValue(marc, tag, QStringLiteral("nosubfieldflag")) != QLatin1String("True"))
+                indicators = QStringLiteral("  ");
+        }
+        indicators.replace(QLatin1Char('_'), QLatin1Char(' '));
+        rec.marctype = marc;
+        if (g > 0) {
+            rec.insert(tag, indicators, content, g - 1);
+            m_state.fieldAdded = &rec.Item(g);
+        } else {
+            m_state.fieldAdded = rec.append(tag, indicators, content, marc, QStringLiteral("nothing"));
+        }
+        return;
+    }
+
+    // An existing field: the one the current node (or its parent) shows.
+    field* f = RecordGrid::FieldOfNode(m_grid.node_current);
+    GridNode* fieldNode = m_grid.node_current->Kind() == 3 ? m_grid.node_current->parent : m_grid.node_current;
+    // A heading handed back by the authority lookup lands in the field
+    // remembered when the lookup started.
+    if (mode == QLatin1String("update") && !m_state.str_authoritycontent.isEmpty() && m_state.node_authority &&
+        m_state.node_authority->boundField) {
+        fieldNode = m_state.node_authority;
+        f = fieldNode->boundField;
+    }
+    const int g = m_grid.RecordIndexOf(f);
+
+    if (mode == QLatin1String("find")) {
+        m_state.n_foundfield = g > 0 ? g : -1;
+        return;
+    }
+    if (g <= 0) return;
+
+    if (mode == QLatin1String("update")) {
+        QString content;
+        if (!m_state.str_authoritycontent.isEmpty()) {
+            content = m_state.str_authoritycontent;
+            m_state.n_foundfield = g;
+        } else {
+            const QString x = m_grid.TextMatrix(m_grid.n_editrow, 5);
+            const bool keep = IsCodedTag(f->id) ||
+                              GetRuleValue(marc, f->id, QStringLiteral("specialflag")) == QLatin1String("T");
+            content = keep ? x : TrimBySpecialFlag(x, QString());
+        }
+        m_state.str_pendingind = f->indicator;
+        m_state.str_pendingcontent = content;
+        rec.marctype = marc;
+        rec.RebuildSubfields(*f, content);
+        RebindSubfieldNodes(fieldNode, f);
+    } else if (mode == QLatin1String("updateflag")) {
+        QString text = m_grid.TextMatrix(m_grid.Row(), m_grid.Col());
+        f->indicator = text.replace(QLatin1Char('_'), QLatin1Char(' '));
+    } else if (mode == QLatin1String("delete")) {
+        if (fieldNode && fieldNode->boundField == f) {
+            for (GridNode* child : fieldNode->children) m_grid.BindNode(child, nullptr, nullptr);
+            fieldNode->boundField = nullptr;
+        }
+        rec.Delete(g);
+    }
+}
+
+void FieldEdits::RebindSubfieldNodes(GridNode* fieldNode, field* f) {
+    if (!fieldNode || fieldNode->boundField != f) return;
+    int next = 1;
+    const int count = f->subfields ? f->subfields->count() : 0;
+    for (GridNode* child : fieldNode->children) {
+        const QString code = ConvertSubfieldKey(-1, child->Tag);
+        subfield* found = nullptr;
+        for (int i = next; i <= count; ++i) {
+            if (f->subfields->Item(i).subid == code) {
+                found = &f->subfields->Item(i);
+                next = i + 1;
+                break;
+            }
+        }
+        child->boundField = found ? f : nullptr;
+        child->boundSubfield = found;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Subfield level
+
+void FieldEdits::ApplySubfieldLevel(const QString& mode, const QString& idIn, int row, GridNode* node,
+                                    int position) {
+    const bool relate = mode == QLatin1String("addrelate") || mode == QLatin1String("updaterelate");
+    GridNode* cur = m_grid.node_current;
+    if (!relate && NothingCurrent()) return;
+
+    // The field node and its record field.
+    GridNode* fieldNode = nullptr;
+    if (relate) fieldNode = node;
+    else if (cur->Kind() == 3) fieldNode = cur->parent;
+    else if (cur->Kind() == 2) fieldNode = cur;
+    if (!fieldNode || fieldNode->Kind() != 2) return;
+    field* F = fieldNode->boundField;
+    if (!F || m_grid.RecordIndexOf(F) == 0 || !F->subfields) return;
+    colsubfield& S = *F->subfields;
+    const QString id = ConvertSubfieldKey(-1, idIn);
+    const QString& marc = m_grid.context().marcType;
+    const QString& tag = F->id;
+    colfield& rec = *m_grid.context().record;
+    const int fieldRow = RowOfNode(m_grid, fieldNode) > 0 ? RowOfNode(m_grid, fieldNode) : row;
+    const bool subfieldCurrent = !relate && cur->Kind() == 3;
+
+    // The place p of the subfield in the record field.
+    int p = 0;
+    if (mode == QLatin1String("addrelate")) {
+        p = S.count() + 1;
+    } else if (mode == QLatin1String("updaterelate")) {
+        p = -1;
+        for (int i = 1; i <= S.count(); ++i)
+            if (S.Item(i).subid == id) {
+                p = i;
+                break;
+            }
+    } else if (!subfieldCurrent) {
+        p = S.count() + 1;
+    } else if (mode == QLatin1String("addpy") || mode == QLatin1String("updatepy")) {
+        p = position;
+    } else if (mode == QLatin1String("add") || mode == QLatin1String("paste")) {
+        p = m_grid.GetSubfieldPosition(cur, id);
+    } else {
+        // Update and delete act on the current subfield itself; a node whose
+        // subfield is not (or no longer) in the record reaches none.
+        p = cur->boundSubfield ? RecordGrid::SubfieldIndexOf(F, cur->boundSubfield) : 0;
+    }
+
+    const auto writeFieldRow = [&](const QString& c, bool hideLinks) {
+        if (fieldRow > 0) m_grid.SetTextMatrix(fieldRow, 5, hideLinks ? ShownContent(marc, tag, c) : c);
+    };
+    const auto rowText = [&](int r) { return r > 0 && r < m_grid.Rows() ? m_grid.TextMatrix(r, 5) : QString(); };
+
+    if (mode == QLatin1String("add") || mode == QLatin1String("addpy") || mode == QLatin1String("addrelate")) {
+        // The row that holds the new subfield's data.
+        int dataRow = 0;
+        if (mode == QLatin1String("add")) {
+            if (m_state.flag_keepsubpos == -1) p = m_state.n_deletedsubpos;
+            if (subfieldCurrent) {
+                // The current subfield was just removed (its code changed):
+                // its own row holds the data; otherwise the new row stands
+                // directly above the current subfield.
+                const int curRow = RowOfNode(m_grid, cur);
+                dataRow = cur->boundSubfield ? curRow - 1 : curRow;
+            } else {
+                const GridNode* last = fieldNode->children.empty() ? nullptr : fieldNode->children.back();
+                dataRow = last && !last->boundSubfield ? RowOfNode(m_grid, last)
+                                                       : (last ? RowOfNode(m_grid, last) : fieldRow) + 1;
+            }
+        } else if (mode == QLatin1String("addrelate")) {
+            dataRow = -1;
+        } else {
+            dataRow = m_grid.Row() + 1;
+        }
+        const QString v = TrimTrailingBlanks(dataRow == -1 ? m_grid.TextMatrix(m_grid.Row(), m_grid.Col())
+                                                           : rowText(dataRow));
+        rec.marctype = marc;
+        subfield* made = (S.count() < p || p < 1) ? &S.append(id, v) : S.insert(id, v, p);
+        m_state.subfieldAdded = made;
+        // A row already shown for the new subfield (its node in place) is bound now.
+        if (mode == QLatin1String("add") && dataRow > 0) {
+            GridNode* shown = m_grid.NodeOfRow(dataRow);
+            if (shown && shown->parent == fieldNode && !shown->boundSubfield) m_grid.BindNode(shown, F, made);
+        }
+        const QString c = TrimBySpecialFlag(F->contentrefresh(), GetRuleValue(marc, tag, QStringLiteral("specialflag")));
+        F->content = c;
+        writeFieldRow(c, true);
+        if (mode == QLatin1String("addpy")) m_grid.SetCursor(m_grid.Row() + 1, m_grid.Col());
+        return;
+    }
+
+    if (mode == QLatin1String("update") || mode == QLatin1String("updatepy") ||
+        mode == QLatin1String("updaterelate")) {
+        if (p < 1 || p > S.count()) return;
+        subfield& target = S.Item(p);
+        int d = m_grid.Row();
+        if (mode == QLatin1String("updatepy")) {
+            // The row of the subfield at that place, found through its node.
+            d = RowOfNode(m_grid, ChildBoundTo(fieldNode, &target));
+            if (d <= 0) return;
+        }
+        const QString flag = GetRuleValue(marc, tag, QStringLiteral("specialflag"), id);
+        target.subcontent = TrimBySpecialFlag(rowText(d), flag);
+        QString c = F->contentrefresh();
+        if (flag != QLatin1String("T") && flag != QLatin1String("B") && flag != QLatin1String("H"))
+            c = TrimBySpecialFlag(c, QString());
+        F->content = c;
+        writeFieldRow(c, true);
+        return;
+    }
+
+    if (mode == QLatin1String("delete")) {
+        subfield* gone = (p >= 1 && p <= S.count()) ? &S.Item(p) : nullptr;
+        S.Delete(p, false);
+        if (gone)
+            for (GridNode* child : fieldNode->children)
+                if (child->boundSubfield == gone) m_grid.BindNode(child, nullptr, nullptr);
+        QString c = F->contentrefresh();
+        m_state.n_deletedsubpos = p;
+        if (c.trimmed().isEmpty()) c.clear();
+        if (!IsCodedTag(tag)) c = TrimBySpecialFlag(c, QString());
+        F->content = c;
+        // The field row shows the whole content here, $7 included.
+        writeFieldRow(c, false);
+        return;
+    }
+
+    if (mode == QLatin1String("paste")) {
+        const QString clip = m_state.clipboard ? m_state.clipboard->str_clipcontent : QString();
+        rec.marctype = marc;
+        m_state.subfieldAdded = (S.count() < p || p < 1) ? &S.append(id, clip) : S.insert(id, clip, p);
+        const QString c = F->contentrefresh();
+        F->content = c;
+        writeFieldRow(c, true);
+        if (m_grid.Col() == 5) m_grid.EditText = fieldRow == m_grid.Row() ? c : clip;
+    }
+}

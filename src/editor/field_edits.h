@@ -1,0 +1,118 @@
+#pragma once
+// Applying an edit to the working record.  The editing commands first make
+// the grid rows and tree nodes look as the record will look (or, for a new
+// field or subfield, insert its row); `ApplyFieldEdit` then brings the record
+// model in line and, at subfield level, rewrites the field row's content cell
+// (column 5).  Field-level modes never touch the grid.
+//
+// Existing fields and subfields are reached through the tree's binding
+// (record_grid.h): the current node knows its `field` and `subfield`, so an
+// edit lands on that very object even when some subfields have no row (the
+// $7 of an authority-controlled heading).  Only a NEW field is placed by the
+// occurrence rule: `GetFieldOrdinal` turns the current node into an
+// occurrence within the tag's block (or tag) and `LocateField` finds the
+// record field that the new one goes before; without one it is appended
+// after the last field of its block or tag.
+//
+// Nothing current (no `node_current`, or `n_rowkind` 0): every call changes
+// nothing ("find" answers -1).  A subfield current: a field-level call acts
+// on that subfield's field.
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class RecordGrid;
+struct GridNode;
+class field;
+class subfield;
+
+// The field clipboard shared by the editor windows (copy and cut fill it).
+struct FieldClipboard {
+    QString str_clipind;       // indicators of a copied field
+    QString str_clipcontent;   // content of a copied field, or data of a copied subfield
+    // Rows copied from the grid: the texts of grid columns 1 to 5 (element 2
+    // the tag, 3 the indicators as shown, 5 the content; numbered from 1).
+    QList<QStringList> col_clipboard;
+};
+
+// The window's editing variables that the edit operations hand to each
+// other.  The editor window's state object holds one.
+struct FieldEditState {
+    QString str_pendingind;        // indicators handed to a field-level add; an update leaves the stored ones here
+    QString str_pendingcontent;    // content handed to a field-level add; an update leaves the new content here
+    QString str_authoritycontent;  // a heading handed back by the authority lookup, used by a field "update"
+    GridNode* node_authority = nullptr;  // the field node remembered when an authority lookup started
+    int n_foundfield = -1;         // record index (1-based) of the field "find" located; -1 none
+    int flag_keepsubpos = 0;       // -1: a subfield "add" goes back to n_deletedsubpos
+    int n_deletedsubpos = 0;       // place of the subfield the last subfield "delete" removed
+    int flag_newrow = 0;           // -1 while an inserted empty row waits to be filled
+    int flag_newrowgrid = 0;       // -1 while that row is a field row edited in the grid
+    int flag_changed = 0;          // the text being edited differs from where its edit began
+    const FieldClipboard* clipboard = nullptr;  // none: an empty clipboard
+
+    // The record object the last "add", "paste" or "pasteall" made, for the
+    // caller that adds its tree node afterwards (BindNode).
+    field* fieldAdded = nullptr;
+    subfield* subfieldAdded = nullptr;
+
+    // The tree's NodeClick handler, run with a node to make it current.  The
+    // window sets its own; unset, MakeNodeCurrent does the grid part.
+    std::function<void(GridNode*)> nodeClick;
+};
+
+// The grid part of a node click: `node_current`, `n_rowkind` (from the node's
+// Tag), `n_currow` and `n_editrow` (its row), the row unfolded when hidden
+// and made the grid's current row (the column stays).
+void MakeNodeCurrent(RecordGrid& grid, GridNode* node);
+
+// Text trimmed by a `specialflag` rule letter: "T" unchanged, "B" trailing
+// blanks removed, "H" leading blanks removed, anything else both.  Only the
+// blank (32) counts.
+QString TrimBySpecialFlag(const QString& text, const QString& flag);
+QString TrimTrailingBlanks(const QString& text);
+QString TrimLeadingBlanks(const QString& text);
+
+class FieldEdits {
+public:
+    FieldEdits(RecordGrid& grid, FieldEditState& state) : m_grid(grid), m_state(state) {}
+
+    // The one edit operation.  mode: "add", "addpy", "addrelate", "update",
+    // "updatepy", "updaterelate", "updateflag", "delete", "paste",
+    // "pasteall", "find" (any other word does nothing).  id: the tag (level
+    // 2) or the subfield code with its bar (level 3).  level: 2 field, 3
+    // subfield.  row: at level 3 the field's grid row, whose column 5 is
+    // rewritten.  node: the field node for "addrelate" and "updaterelate".
+    // position: the record place of the subfield for "addpy" and "updatepy".
+    // The last argument is not read.
+    void ApplyFieldEdit(const QString& mode, const QString& id, int level, int row, GridNode* node, int position,
+                        int last = 0);
+
+    // Puts a value into grid, tree and record by program and decides
+    // between update and add.  Modes: "py" (the pinyin subfield `code`, an
+    // upper-case "|A", of the current source subfield), "addrelate_gc" (the
+    // current holdings field), "controlnumber" (001, 099 ...), "addnewfield"
+    // (a field inserted before the current node, or updated there).
+    void SetFieldValue(const QString& tag, const QString& code, const QString& value, const QString& mode,
+                       int occurrence, const QString& nodeKey, const QString& indicators);
+
+    // Runs the window's NodeClick handler (or MakeNodeCurrent).
+    void ClickNode(GridNode* node);
+
+private:
+    void ApplyFieldLevel(const QString& mode, const QString& id);
+    void ApplySubfieldLevel(const QString& mode, const QString& id, int row, GridNode* node, int position);
+    void SetSubfieldPinyin(const QString& code, const QString& value);
+    void SetFieldLevelValue(const QString& tag, const QString& code, const QString& value, const QString& mode,
+                            int occurrence, const QString& nodeKey, const QString& indicators);
+    bool NothingCurrent() const;
+    // Rebinds the subfield nodes of a field node after its subfields were
+    // rebuilt: each node takes the next subfield of the record field with
+    // its code; a node without one is unbound.
+    void RebindSubfieldNodes(GridNode* fieldNode, field* f);
+    QString NewRowCaption(const QString& tag, const QString& code) const;
+
+    RecordGrid& m_grid;
+    FieldEditState& m_state;
+};

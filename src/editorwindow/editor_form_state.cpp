@@ -1,0 +1,175 @@
+#include "editorwindow/editor_form_state.h"
+
+#include "aids/entry_date.h"
+#include "platform/process_state.h"
+
+namespace {
+const QString kUsmarc = QStringLiteral("usmarc");
+const QString kCnmarc = QStringLiteral("cnmarc");
+const QString kUsmarcRus = QStringLiteral("usmarc-rus");
+
+// The entry-date stamp reads and writes the window's grid through this.
+class StampGrid : public EntryDateGrid {
+public:
+    explicit StampGrid(RecordGrid& grid) : m_grid(grid) {}
+    int FindTagRow(const QString& tag) const override {
+        const int row = m_grid.FindTagRow(tag, 2);
+        return row > 0 && row < m_grid.Rows() ? row : -1;
+    }
+    int Rows() const override { return m_grid.Rows(); }
+    QString TextMatrix(int row, int col) const override { return m_grid.TextMatrix(row, col); }
+    void SetTextMatrix(int row, int col, const QString& text) override { m_grid.SetTextMatrix(row, col, text); }
+
+private:
+    RecordGrid& m_grid;
+};
+}  // namespace
+
+EditorFormState::EditorFormState() {
+    RecordGridContext& c = grid.context();
+    c.record = &Mcolfield_allRecord;
+    // Both read the window's format when they run, so they follow it.
+    c.isSeparateEditField = [this](const QString& tag) { return IsSeparateEditField(Ms_marcstring, tag); };
+    c.stampEntryDate = [this](colfield& record, const QString& tag) {
+        StampGrid cells(grid);
+        return StampEntryDate(tag, record, Ms_marcstring, cells);
+    };
+    SyncGridContext();
+}
+
+void EditorFormState::SyncGridContext() {
+    RecordGridContext& c = grid.context();
+    c.marcType = Ms_marcstring;
+    c.language = n_language;
+    c.colours = RecordGridColours::FromAppState();
+}
+
+RuleWindowState EditorFormState::RuleState() const {
+    RuleWindowState r;
+    r.Ms_marcstring = Ms_marcstring;
+    r.n_marcformat = n_marcformat;
+    r.n_language = n_language;
+    r.flag_newrow = flag_newrow;
+    r.n_editrow = grid.n_editrow;
+    r.n_rowkind = grid.n_rowkind;
+    if (const GridNode* node = grid.node_current) {
+        r.hasCurrentNode = true;
+        r.currentNodeTag = node->Tag;
+        // The current field: the node itself on a field row, its parent on a
+        // subfield row.
+        const GridNode* fieldNode = node->Kind() == 3 ? node->parent : node;
+        if (fieldNode) r.curfieldTag = fieldNode->Tag;
+    }
+    return r;
+}
+
+void EditorFormState::ResetEditState() {
+    str_pinyinbuf.clear();
+    str_exportfile.clear();
+    str_filename.clear();
+    str_authoritytag.clear();
+    flag_gridedit = 0;
+    flag_forediting = -1;
+    n_timer1ticks = 0;
+    flag_session1 = 0;
+    n_timer2ticks = 0;
+    flag_session2 = 0;
+    str_authoritycontent.clear();
+    node_authority = 0;
+    aatempfield = colfield();
+    flag_changed = 0;
+    flag_editing = 0;
+    str_editid.clear();
+    flag_newrow = 0;
+    flag_newrowgrid = 0;
+    n_material = 0;
+    grid.n_editcol = 0;
+    grid.n_rowkind = 0;
+    flag_overwritten = 0;
+    flag_closing = 0;
+}
+
+QString EditorFormState::MarcStringOfType(const QString& type) {
+    if (type == kUsmarc || type == kCnmarc) return type;
+    // A USMARC record catalogued in Russian keeps its format: read as CNMARC
+    // its block order and 4xx parsing would rewrite it.
+    if (type == kUsmarcRus) return kUsmarc;
+    return kCnmarc;
+}
+
+void EditorFormState::FillRecordCopies(const colfield& rec) {
+    for (colfield* copy : {&Mcolfield_allRecord, &col_origrecord, &col_serverrecord}) {
+        *copy = colfield();
+        copy->submarclen = 1;
+        copy->marctype = Ms_marcstring;
+        copy->reserve(rec.count());
+    }
+    const QString nothing = QStringLiteral("nothing");
+    for (int i = 1; i <= rec.count(); ++i) {
+        const field& f = rec.Item(i);
+        // Each copy parses the display content into subfields of its own.
+        for (colfield* copy : {&Mcolfield_allRecord, &col_origrecord, &col_serverrecord})
+            copy->append(f.id, f.indicator, f.content, Ms_marcstring, nothing);
+    }
+}
+
+void EditorFormState::ReadHandOver(ProcessState& s) {
+    // A window that serves a freed slot starts as a new one would.
+    // The grid lets go of the old record's fields and of the nodes the last
+    // window remembered before the record goes.
+    grid.SetupEditorGrid(0);
+    grid.node_current = nullptr;
+    grid.node_curfield = nullptr;
+    grid.node_lastsub = nullptr;
+    grid.n_currow = 0;
+    grid.n_editrow = 0;
+    grid.n_editcol = 0;
+    grid.n_savedcolor = 0;
+    grid.holder = CurrentRowHolder();
+    grid.statusText.clear();
+    // The window's tree click handler and the shared clipboard stay.
+    auto nodeClickHandler = std::move(nodeClick);
+    const FieldClipboard* sharedClipboard = clipboard;
+    static_cast<EditorFormVariables&>(*this) = EditorFormVariables();
+    nodeClick = std::move(nodeClickHandler);
+    clipboard = sharedClipboard;
+
+    ResetEditState();
+    n_vocabmenu = 0;
+    n_oldwndproc = 0;
+    str_reporttext.clear();
+    flag_notifycheck = 0;
+    flag_haverecord = s.flag_openrecord;
+    flag_spansubfields = -1;
+    str_sourcehost = s.str_openhost;
+    str_sourcedb = s.str_opendbname;
+    MarcClass = s.n_openmarcclass;
+    flag_loginonly = 0;
+    if (s.flag_openedit == -1) {
+        flag_forediting = -1;
+        s.flag_openedit = 0;
+    } else {
+        flag_forediting = 0;
+    }
+    str_editid = s.str_openeditid;
+    n_recordid = s.n_openrecordid;
+    s.str_openeditid.clear();
+    s.n_openrecordid = 0;
+
+    if (s.flag_openrecord != -1) {
+        SyncGridContext();
+        return;
+    }
+
+    Ms_marcstring = MarcStringOfType(s.str_openmarctype);
+    if (s.col_openrecord) FillRecordCopies(*s.col_openrecord);
+    else FillRecordCopies(colfield());
+    s.col_openrecord.reset();
+
+    // The format index and the cataloguing language the format implies; the
+    // detection from the record's own fields refines the language later.
+    n_marcformat = Ms_marcstring == kUsmarc ? 0 : 1;
+    if (s.str_openmarctype == kUsmarcRus) n_language = 3;
+    else n_language = n_marcformat == 0 ? 1 : 0;
+    SyncGridContext();
+}

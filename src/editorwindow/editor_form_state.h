@@ -1,0 +1,155 @@
+#pragma once
+// The state of one bibliographic editor window (`Formbm`): its public members,
+// the three copies of its record and the form-level variables that the
+// window's handlers and the editing operations share, with the reset that
+// starts each window and the load step's reading of the hand-over variables.
+//
+// Flags follow the program's convention: -1 true, 0 false.  The state owns
+// the window's grid and tree model (RecordGrid), bound to its working copy;
+// the window's views show that model.
+//
+// There is no form-wide loop index: every loop keeps its own, so an operation
+// that loops and calls another that loops keeps its count.
+#include "editor/field_edits.h"
+#include "editor/field_rules.h"
+#include "editor/record_grid.h"
+#include "records/record_model.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+
+struct ProcessState;
+
+// Every variable of the window's state; a new window starts with these
+// values, and the load step puts them back before it reads the hand-over.
+// The variables the edit operations hand to each other (pending indicators
+// and content, the waiting inserted row, the edit mark, the field "find"
+// located, the kept subfield place, the authority heading and its node) are
+// those of FieldEditState, so the state object is what FieldEdits works on.
+struct EditorFormVariables : FieldEditState {
+    // ---- Public members (other windows read them through the editor table).
+    QString Ms_marcstring;         // "usmarc", "cnmarc" or "mckmarc"
+    colfield Mcolfield_allRecord;  // the working record: what grid and tree show, what every edit changes
+    colfield aatempfield;          // one field under authority lookup (a search window replaces it)
+    int MarcClass = 0;             // class number of a handed-over record
+
+    // ---- The other two record copies and the raw record buffer.
+    colfield col_origrecord;    // the record as opened (read by restore)
+    colfield col_serverrecord;  // the record as the union catalogue holds it
+    QByteArray buf_record;      // raw bytes of one record, template or downloaded record
+
+    // ---- Record identity and kind.
+    int n_marcformat = 0;         // MARC format index: 0 usmarc, 1 cnmarc, 2 mckmarc
+    int n_language = 0;           // cataloguing language: 0 Chinese, 1 Western, 2 Japanese, 3 Russian
+    int n_material = 0;           // material type: 0 book, 1 serial, 2 music, 3 map, ...
+    int n_subm = 0;               // material subtype index from a template name or the chooser
+    int flag_haverecord = 0;      // -1 the record came from outside; 0 a template or a file
+    int flag_forediting = 0;      // -1 the user's own record; 0 opened from the proof-reading list
+    QString str_editid;           // editid of the local-database row the record came from
+    int n_recordid = 0;           // recordid of that row; 0 for none
+    QString str_sourcehost;       // URL of the host the record came from
+    QString str_sourcedb;         // database of that host
+    QString str_filename;         // record file opened from or last saved to
+    QString str_template;         // template file of the window
+    QString str_exportfile;       // export file; later exports append to it
+
+    // ---- Current selection and cell editing.  The current node and field
+    // node, the node added last, the row kind, current row, edited cell and
+    // saved colour belong to the grid model (grid.node_current,
+    // grid.node_curfield, grid.node_lastsub, grid.n_rowkind, grid.n_currow,
+    // grid.n_editrow, grid.n_editcol, grid.n_savedcolor).
+    GridNode* node_added = nullptr;  // node just added by ShowRecord or paste
+    QString str_celltext;         // text of the grid cell when its edit began
+    int flag_editing = 0;         // -1 once an edit has started in the grid
+    int n_newrow = 0;             // grid row of that inserted row
+    int flag_droppingrow = 0;     // -1 while AddNewSubfield drops an inserted row whose code cell is open
+    RuleCollection col_rules;     // rule values of one tag or subfield, as readcollection read them
+    int flag_gridedit = 0;        // -1 in-grid editing; 0 only between the reset and the switch to it
+    int flag_spansubfields = 0;   // the subfield fold switch (mnuspansubfields); -1 at load
+
+    // ---- Authority lookup (the heading handed back and the node remembered
+    // for it are node_authority and str_authoritycontent of FieldEditState).
+    int n_authoritykind = 0;       // kind of the pending lookup: 1 name heading, 2 title heading
+    int n_authorityocc = 0;        // occurrence number of the field whose heading is looked up
+    QString str_authoritytag;      // tag of that field
+
+    // ---- Submission and the two Z39.50 links.
+    QString str_submitmode;                 // "", "m1", "m2", "r1", "r2", "r3": phase of the submission
+    QString str_dupnumber;                  // control number of the reported duplicate or the record to merge
+    int n_updateaction = 0;                 // update action: 1 new record, 2 modified record
+    int flag_overwritten = 0;               // -1 after the overwrite command copied the target's control fields
+    std::array<int, 5> flag_uploadtarget{}; // upload targets: union host, local host, local db, further server, file
+    QString str_hostcharset;                // charset of the upload host (ZClient1)
+    QString str_localcharset;               // charset ZClient2 passes to Init for the local host
+    int n_hostversion = 0;                  // protocol version of the upload host
+    int n_localversion = 0;                 // protocol version of the local host
+    int flag_session1 = 0;                  // -1 while ZClient1 holds a connection
+    int flag_session2 = 0;                  // -1 while ZClient2 holds a connection
+    int n_timer1ticks = 0;                  // minutes Timer1 counted while the link connects
+    int n_timer2ticks = 0;                  // minutes Timer2 counted while the link connects
+    int flag_loginonly = 0;                 // -1 when ZClient1 connects only to log in
+    int flag_notifycheck = 0;               // -1 when ZClient2 serves the notification service
+    int flag_languageright = 0;             // -1 when the upload host's rights include the record's language
+    QByteArray buf_upload;                  // the serialised record to send
+    int n_uploadlen = 0;                    // its length in bytes
+
+    // ---- Reports.
+    QString str_checkreport;  // text of the data-check report
+    QString str_reporttext;   // text of a cataloguing-problem report
+
+    // ---- Window.
+    int flag_closing = 0;      // -1 from the start of the closing question until it is cancelled
+    qintptr n_vocabmenu = 0;   // handle of the controlled-vocabulary popup menu
+    qintptr n_oldwndproc = 0;  // window procedure replaced for that menu
+    QString str_pinyinbuf;     // working text of the pinyin generator
+};
+
+class EditorFormState : public EditorFormVariables {
+public:
+    EditorFormState();
+    EditorFormState(const EditorFormState&) = delete;
+    EditorFormState& operator=(const EditorFormState&) = delete;
+
+    // The grid and tree of the working copy.  Its context names the window's
+    // format, language and colours (SyncGridContext), which tags are edited
+    // apart, and stamps the entry date through the shared clock
+    // (SetEntryDateClock).
+    RecordGrid grid;
+
+    // Hands the window's current format and language and the colours of the
+    // process state to the grid model; the load step calls it, and so does
+    // whatever changes those.
+    void SyncGridContext();
+
+    // The window's state as the field rules and rights read it.
+    RuleWindowState RuleState() const;
+
+    // The edit operations on this window's grid and record.
+    FieldEdits Edits() { return FieldEdits(grid, *this); }
+
+    // Clears what every load clears first (the window may be one that served
+    // an earlier window of its slot).
+    void ResetEditState();
+
+    // The load step's part in reading the hand-over: starts from a cleared
+    // state (every variable at zero, empty text or nothing, as a new window
+    // object), runs ResetEditState, takes the source, the class, the editing
+    // flags and the local-database row from the hand-over variables (clearing
+    // those the load step consumes), and, when a record is handed over, fills
+    // the three record copies from it and drops it.
+    void ReadHandOver(ProcessState& s);
+
+    // The record's MARC type taken from the opener's type word: "usmarc" and
+    // "cnmarc" stand as they are, and so does "usmarc" for "usmarc-rus" (a
+    // USMARC record catalogued in Russian); any other word opens as "cnmarc".
+    static QString MarcStringOfType(const QString& type);
+
+private:
+    // Makes the three copies new empty records of the window's MARC type and
+    // appends every field of `rec` to each (fields with a non-digit tag are
+    // dropped by append).
+    void FillRecordCopies(const colfield& rec);
+};
