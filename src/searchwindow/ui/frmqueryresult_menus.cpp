@@ -13,6 +13,7 @@
 #include "platform/user_prompts.h"
 #include "search/search_session.h"
 #include "searchwindow/record_view.h"
+#include "searchwindow/result_grid.h"
 #include "searchwindow/ui/frmqueryresult.h"
 #include "shell/ui/MDIMainForm.h"
 #include "shell/ui/frmAbout.h"
@@ -442,7 +443,7 @@ void frmqueryresult::Toolbar1_ButtonClick(const QString& key) {
         const bool scanList = m_session->flag_scanmode != 0 && m_session->flag_scanrecords == 0;
         if (Grid1->columnCount() < n + 3 || scanList) return;
         const int marker = Grid1->columnCount() - 1;
-        const bool mark = button->toolTip() == QLatin1String("全选");
+        const bool mark = button->toolTip() == kSelectAllTooltip;
         for (int row = 1; row < Grid1->rowCount(); ++row) {
             QTableWidgetItem* item = Grid1->item(row, marker);
             if (!item) Grid1->setItem(row, marker, item = new QTableWidgetItem);
