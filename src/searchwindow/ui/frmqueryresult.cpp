@@ -75,6 +75,7 @@ frmqueryresult::frmqueryresult(QWidget* parent)
     Grid1->verticalHeader()->hide();
     Grid1->horizontalHeader()->hide();  // row 0 of the grid is its header row
     Grid1->setWordWrap(false);
+    Grid1->verticalHeader()->setDefaultSectionSize(Grid1->fontMetrics().height() + 8);
     connect(Grid1, &QTableWidget::cellClicked, this, [this](int row, int) {
         if (row < 1 || row >= Grid1->rowCount()) return;
         n_selrow = row;
