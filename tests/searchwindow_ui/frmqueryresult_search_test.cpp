@@ -5,6 +5,7 @@
 
 #include "query/term_encoding.h"
 
+#include <QComboBox>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -58,6 +59,14 @@ TEST_F(SearchWindowFixture, NewUserTitleSearchFillsGridBoxesAndView) {
     EXPECT_NE(window->Grid1->item(1, 1)->background().color(), window->Grid1->item(2, 1)->background().color());
     EXPECT_EQ(ViewCell(0, 1), QStringLiteral("主机:\t127.0.0.1\t数据库:\tdemo_cn\t数据级别：\t5"));
     EXPECT_EQ(window->n_currecord, 1);
+
+    // The query dialog offers the window's result set once the window is the
+    // frame's current one.
+    window->Activate();
+    frmQuery dlg;
+    dlg.Load();
+    ASSERT_EQ(dlg.cboresultset->count(), 1);
+    EXPECT_EQ(dlg.cboresultset->itemText(0), QStringLiteral("Set1"));
 
     // The term searched on a union catalogue server is in the search history
     // (which keeps words as the hexadecimal text of their UTF-8 bytes).

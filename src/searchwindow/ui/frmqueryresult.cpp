@@ -9,7 +9,6 @@
 #include "search/search_session.h"
 #include "searchwindow/record_view.h"
 #include "searchwindow/result_grid.h"
-#include "shell/ui/window_openers.h"
 #include "shell/window_tables.h"
 
 #include <QFont>
@@ -28,16 +27,13 @@
 
 namespace {
 
-// The query dialog lists the result-set names of the window the frame's Tag
-// names; the windows of this class give them.
+// The query dialog lists the result-set names of the search window the
+// frame's Tag names: the sessions know them by their window's Tag.
 void InstallResultSetSource() {
     static bool installed = false;
     if (installed) return;
     installed = true;
-    frmQuery::SetResultSetSource([](const QString& frameTag) -> QStringList {
-        frmqueryresult* w = SearchWindowAt(frameTag.toInt());
-        return w ? w->session().resultset : QStringList();
-    });
+    frmQuery::SetResultSetSource(&SearchSession::ResultSetsForTag);
 }
 
 }  // namespace
@@ -188,7 +184,6 @@ void frmqueryresult::Form_Load() {
     // The load step runs for search window 1 before the local database is
     // open: nothing here may need it.
     str_exportfile.clear();
-    m_session->windowTag = Tag();
     // 9200 x 6500 twips at the top left; the resize rule widens it to 12800.
     move(0, 0);
     resize(TwipsToPixels(9200), TwipsToPixels(6500));
@@ -247,6 +242,7 @@ void frmqueryresult::Form_Load() {
 
 void frmqueryresult::Form_Activate() {
     AppState().frameTag = Tag();
+    m_session->windowTag = Tag();
     mnu920->setChecked(HoldingsSwitchChecked());
 }
 
