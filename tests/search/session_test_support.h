@@ -14,6 +14,7 @@
 #include "z_test_support.h"
 
 #include <QFile>
+#include <QTimer>
 
 #include <deque>
 #include <functional>
@@ -135,8 +136,8 @@ public:
 
     // The query builder's forms of a title query for `word`.
     void SetTitleQuery(const QString& word) {
-        forms.rpn = QuoteTerm(word) + QStringLiteral("/4");
-        forms.unicodeRpn = TermToHex(word, QStringLiteral("utf-8")) + QStringLiteral("/4");
+        forms.rpn = QuoteTerm(word) + QStringLiteral("/4////1/");
+        forms.unicodeRpn = TermToHex(word, QStringLiteral("utf-8")) + QStringLiteral("/4////1/");
         dialog = {true, false, forms.rpn, QStringLiteral("题名=") + word};
     }
 
