@@ -14,16 +14,9 @@ const colfield& EmptyRecord() {
     return empty;
 }
 
-QByteArray ReadCurrentRecord(const ZClient& client, int length) {
-    QByteArray bytes(length, '\0');
-    char* out = bytes.data();
-    for (int i = 0; i < length; ++i) out[i] = static_cast<char>(client.RecordByte(i));
-    return bytes;
-}
-
-PresentedRecord CurrentRecord(const ZClient& client, int length) {
+PresentedRecord CurrentRecord(const ZClient& client) {
     PresentedRecord r;
-    r.bytes = ReadCurrentRecord(client, length);
+    r.bytes = CurrentRecordBytes(client);
     r.database = client.RecordDatabase();
     r.recordClass = client.RecordClass();
     return r;
@@ -63,17 +56,22 @@ void RecordSlots::set(int slot, colfield record) {
 
 // --- reading delivered records ---------------------------------------------------
 
+QByteArray CurrentRecordBytes(const ZClient& client) {
+    const int length = client.RecordLength();
+    if (length < 1) return {};
+    QByteArray bytes(length, '\0');
+    char* out = bytes.data();
+    for (int i = 0; i < length; ++i) out[i] = static_cast<char>(client.RecordByte(i));
+    return bytes;
+}
+
 QList<PresentedRecord> ReadPresentedRecords(ZClient& client, int count) {
     QList<PresentedRecord> records;
-    const int first = client.RecordLength();
-    if (first < 1) return records;
-    records << CurrentRecord(client, first);
+    if (client.RecordLength() < 1) return records;
+    records << CurrentRecord(client);
     if (count == 1) return records;
-    while (client.NextRecord()) {
-        const int length = client.RecordLength();
-        if (length < 1) continue;
-        records << CurrentRecord(client, length);
-    }
+    while (client.NextRecord())
+        if (client.RecordLength() >= 1) records << CurrentRecord(client);
     return records;
 }
 
@@ -127,14 +125,9 @@ colfield ResultList::ParsePresentedRecord(const PresentedRecord& record, const P
 }
 
 ResultGridRow ResultList::ListRecord(const PresentedRecord& record, const PresentingConnection& connection) {
-    // The mapping follows the record's type before the real parse, which
-    // reads in the type the mapping settled on.
-    const QByteArray bytes = PresentedRecordBytes(record.bytes, connection.charset);
-    mapping.LoadColumnMapping(DecidePresentedMarcType(bytes, connection.charset));
-    const QString marctype = mapping.str_marctype;
-    Iso2709ReadResult result;
-    colfield parsed = ParseIso2709Record(PresentedReadingCharset(connection, marctype), marctype, -1, bytes, &result);
-    AnnounceIso2709Result(result);
+    QString marctype;
+    colfield parsed = ParsePresentedRecord(record, connection, &marctype);
+    mapping.LoadColumnMapping(marctype);
     HoldingsFilter filter;
     filter.removeForeign = removeForeign920;
     filter.ownLibrary = ownLibrary;
@@ -189,4 +182,9 @@ QList<ResultGridRow> ResultList::ShowPresentedRecords(int count, const QList<Pre
     }
     n_rows = n_rowsdone;
     return rows;
+}
+
+QList<ResultGridRow> ResultList::ShowPresentedRecords(int count, ZClient& client,
+                                                      const PresentingConnection& connection) {
+    return ShowPresentedRecords(count, ReadPresentedRecords(client, count), connection);
 }

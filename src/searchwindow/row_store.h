@@ -64,6 +64,9 @@ struct PresentingConnection {
     bool unionCatalogServer = false;  // UnionCatalogServer of its component
 };
 
+// The bytes of the component's current delivered record (empty when there is none).
+QByteArray CurrentRecordBytes(const ZClient& client);
+
 // The delivered records of one response, read from the component: count 1
 // takes the current record only, any other count the current record and
 // every further one NextRecord moves to.  A current record of length below 1
@@ -130,6 +133,10 @@ public:
     // message and listed with the fields read.
     QList<ResultGridRow> ShowPresentedRecords(int count, const QList<PresentedRecord>& records,
                                               const PresentingConnection& connection);
+
+    // The same, reading the records of the response from the component
+    // (ReadPresentedRecords).
+    QList<ResultGridRow> ShowPresentedRecords(int count, ZClient& client, const PresentingConnection& connection);
 
     // The parsed record of one delivered record, for listing or for a fetch
     // for editing; `marctype` receives its type.  Announces a damaged record.
