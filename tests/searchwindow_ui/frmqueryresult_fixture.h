@@ -44,15 +44,15 @@ inline void AnswerTitleQuery(const QString& word) {
     QTimer::singleShot(0, *attempt);
 }
 
-class SearchWindowFixture : public testing::Test {
-protected:
-    void SetUp() override {
+// The default settings, the local database, the test server and the window.
+struct SearchWindowWorld {
+    void Seed() {
         SeedOptions options;
         options.passwordIterations = 1;
         SeedDefaults(options);
         AppState().db_local = Database::Open(ProgramFolder() + kLocalDbFile);
     }
-    void TearDown() override {
+    void Close() {
         window.reset();
         AppState().db_local.reset();
     }
@@ -106,6 +106,12 @@ protected:
     ztest::TestServer server;
     std::unique_ptr<frmqueryresult> window;
     QStringList statuses;
+};
+
+class SearchWindowFixture : public testing::Test, public SearchWindowWorld {
+protected:
+    void SetUp() override { Seed(); }
+    void TearDown() override { Close(); }
 };
 
 }  // namespace swtest

@@ -61,17 +61,14 @@ QString MakeCatalogue() {
     return "demo_cn=" + path + ",syntax=unimarc,charset=gbk,class=5";
 }
 
-class SearchScreenshots : public SearchWindowFixture {
-protected:
-    void SetUp() override {
-        if (QFontDatabase::families().contains("WenQuanYi Micro Hei")) {
-            m_oldFont = QApplication::font();
-            QApplication::setFont(QFont("WenQuanYi Micro Hei", 9));
-        }
-        SearchWindowFixture::SetUp();
+// The world of one picture, drawn in the Chinese font when it is installed.
+struct ShotWorld : SearchWindowWorld {
+    ShotWorld() {
+        if (QFontDatabase::families().contains("WenQuanYi Micro Hei")) QApplication::setFont(QFont("WenQuanYi Micro Hei", 9));
+        Seed();
     }
-    void TearDown() override {
-        SearchWindowFixture::TearDown();
+    ~ShotWorld() {
+        Close();
         QApplication::setFont(m_oldFont);
     }
     QFont m_oldFont = QApplication::font();
@@ -79,25 +76,27 @@ protected:
 
 }  // namespace
 
-TEST_F(SearchScreenshots, Results) {
-    StartServer(MakeCatalogue());
-    OpenWindow();
-    window->resize(1180, 720);
+TEST(SearchScreenshots, Results) {
+    ShotWorld w;
+    w.StartServer(MakeCatalogue());
+    w.OpenWindow();
+    w.window->resize(1180, 720);
     ScopedScriptedPrompts prompts;
-    window->mnuexplain->trigger();
-    ConnectDefault();
-    SearchTitle(QStringLiteral("长江"), QStringLiteral("127.0.0.1返回7条/7条记录;"));
-    ASSERT_GT(window->ListBox1->rowCount(), 8);
-    EXPECT_TRUE(window->ListBox1->item(5, 0)->text().contains(QStringLiteral("题名与责任说明")) ||
-                window->ListBox1->findItems(QStringLiteral("题名与责任说明\t"), Qt::MatchExactly).size() == 1);
-    Snap(*window, "search-results.png");
+    w.window->mnuexplain->trigger();
+    w.ConnectDefault();
+    w.SearchTitle(QStringLiteral("长江"), QStringLiteral("127.0.0.1返回7条/7条记录;"));
+    ASSERT_GT(w.window->ListBox1->rowCount(), 8);
+    // The explanation is on: captions instead of bare tags.
+    EXPECT_EQ(w.window->ListBox1->findItems(QStringLiteral("题名与责任说明\t"), Qt::MatchExactly).size(), 1);
+    Snap(*w.window, "search-results.png");
 }
 
-TEST_F(SearchScreenshots, Login) {
-    StartServer(stest::MakeDatabase(QStringLiteral("demo_cn"), QStringLiteral("长江"), 3, 0),
+TEST(SearchScreenshots, Login) {
+    ShotWorld w;
+    w.StartServer(stest::MakeDatabase(QStringLiteral("demo_cn"), QStringLiteral("长江"), 3, 0),
                 {QStringLiteral("--user"), QStringLiteral("demo:demo:cataloger 2")});
     SaveSetting(kAppMain, QStringLiteral("Hosts\\UnionCN"), QStringLiteral("checkuser"), QStringLiteral("False"));
-    OpenWindow();
+    w.OpenWindow();
     bool snapped = false;
     auto attempt = std::make_shared<std::function<void()>>();
     *attempt = [&, attempt] {
@@ -113,6 +112,6 @@ TEST_F(SearchScreenshots, Login) {
         login->cmdCancel_Click();
     };
     QTimer::singleShot(0, *attempt);
-    window->mnucondefault->trigger();
+    w.window->mnucondefault->trigger();
     EXPECT_TRUE(snapped);
 }

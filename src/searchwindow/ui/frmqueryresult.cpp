@@ -5,8 +5,8 @@
 #include "platform/settings_store.h"
 #include "platform/twips.h"
 #include "platform/user_prompts.h"
-#include "query/ui/frmQuery.h"
 #include "search/search_session.h"
+#include "search/ui/search_session_ui.h"
 #include "searchwindow/record_view.h"
 #include "searchwindow/result_grid.h"
 #include "shell/window_tables.h"
@@ -25,19 +25,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-namespace {
-
-// The query dialog lists the result-set names of the search window the
-// frame's Tag names: the sessions know them by their window's Tag.
-void InstallResultSetSource() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    frmQuery::SetResultSetSource(&SearchSession::ResultSetsForTag);
-}
-
-}  // namespace
-
 frmqueryresult::frmqueryresult(QWidget* parent)
     : MdiChildForm(parent),
       m_session(std::make_unique<SearchSession>(*this)),
@@ -50,6 +37,7 @@ frmqueryresult::frmqueryresult(QWidget* parent)
     setFont(font);
     testnodes = &m_session->treenodes;
     setMinimumSize(MinimumWindowSize());
+    // The query dialog lists the result sets of the frame's current window.
     InstallResultSetSource();
 
     BuildMenus();

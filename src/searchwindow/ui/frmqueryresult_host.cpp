@@ -7,6 +7,7 @@
 #include "platform/twips.h"
 #include "query/ui/frmQuery.h"
 #include "search/search_session.h"
+#include "search/ui/search_session_ui.h"
 #include "search/zclient.h"
 #include "searchwindow/record_view.h"
 #include "searchwindow/result_grid.h"
@@ -148,21 +149,9 @@ std::optional<HostLogin> frmqueryresult::AskLogin(const QString& caption, const 
     return typed;
 }
 
-QueryDialogResult frmqueryresult::ShowQueryDialog() {
-    frmQuery& q = frmQuery::instance();
-    q.exec();
-    QueryDialogResult result;
-    result.search = q.flag2;
-    result.scan = q.scanflag;
-    result.rpn = q.str_tmpRPNString;
-    result.display = q.str_tmpString;
-    return result;
-}
+QueryDialogResult frmqueryresult::ShowQueryDialog() { return RunQueryBuilder(); }
 
-QueryBuilderForms frmqueryresult::QueryForms() {
-    const frmQuery& q = frmQuery::instance();
-    return {q.str_tmpRPNString, q.str_tmpunicodeRPNStr};
-}
+QueryBuilderForms frmqueryresult::QueryForms() { return CurrentQueryBuilderForms(); }
 
 // ---- result grid
 
@@ -231,8 +220,7 @@ int frmqueryresult::ShowPresentedRecords(int count, ZClient& client, int conn) {
     connection.index = conn;
     connection.charset = m_session->str_conncharset.value(conn);
     connection.unionCatalogServer = client.UnionCatalogServer();
-    const QList<ResultGridRow> rows =
-        m_results.ShowPresentedRecords(count, ReadPresentedRecords(client, count), connection);
+    const QList<ResultGridRow> rows = m_results.ShowPresentedRecords(count, client, connection);
     for (const ResultGridRow& row : rows) WriteGridRow(row);
     return int(rows.size());
 }
