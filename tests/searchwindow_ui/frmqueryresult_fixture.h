@@ -29,22 +29,29 @@
 
 namespace swtest {
 
-// Answers the next showing of the query dialog with a title query for `word`.
-inline void AnswerTitleQuery(const QString& word) {
-    auto attempt = std::make_shared<std::function<void()>>();
-    *attempt = [word, attempt] {
-        auto* dlg = qobject_cast<frmQuery*>(QApplication::activeModalWidget());
-        if (!dlg || dlg->cmdqueryok.isEmpty()) {
-            QTimer::singleShot(10, *attempt);
-            return;
-        }
-        dlg->cbosample1[0]->setText(word);
-        dlg->cmdqueryok[0]->click();
-    };
-    QTimer::singleShot(0, *attempt);
+// Runs `answer` on the next modal dialog of type T as soon as it shows.
+template <typename T>
+void AnswerModal(std::function<void(T&)> answer) {
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, answer] {
+        auto* dlg = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (!dlg) return;
+        poll->stop();
+        poll->deleteLater();
+        answer(*dlg);
+    });
+    poll->start();
 }
 
-// The default settings, the local database, the test server and the window.
+// Answers the next showing of the query dialog with a title query for `word`.
+inline void AnswerTitleQuery(const QString& word) {
+    AnswerModal<frmQuery>([word](frmQuery& dlg) {
+        dlg.cbosample1[0]->setText(word);
+        dlg.cmdqueryok[0]->click();
+    });
+}
+
 struct SearchWindowWorld {
     void Seed() {
         SeedOptions options;

@@ -98,20 +98,13 @@ TEST(SearchScreenshots, Login) {
     SaveSetting(kAppMain, QStringLiteral("Hosts\\UnionCN"), QStringLiteral("checkuser"), QStringLiteral("False"));
     w.OpenWindow();
     bool snapped = false;
-    auto attempt = std::make_shared<std::function<void()>>();
-    *attempt = [&, attempt] {
-        auto* login = qobject_cast<frmLogin*>(QApplication::activeModalWidget());
-        if (!login) {
-            QTimer::singleShot(10, *attempt);
-            return;
-        }
-        EXPECT_EQ(login->m_Label1->text(), QStringLiteral("请输入UnionCN的用户名和口令:"));
-        login->m_txtUserName->setText(QStringLiteral("demo"));
-        Snap(*login, "search-login.png");
+    AnswerModal<frmLogin>([&](frmLogin& login) {
+        EXPECT_EQ(login.m_Label1->text(), QStringLiteral("请输入UnionCN的用户名和口令:"));
+        login.m_txtUserName->setText(QStringLiteral("demo"));
+        Snap(login, "search-login.png");
         snapped = true;
-        login->cmdCancel_Click();
-    };
-    QTimer::singleShot(0, *attempt);
+        login.cmdCancel_Click();
+    });
     w.window->mnucondefault->trigger();
     EXPECT_TRUE(snapped);
 }
