@@ -9,6 +9,7 @@
 #include "search/ui/search_session_ui.h"
 #include "searchwindow/record_view.h"
 #include "searchwindow/result_grid.h"
+#include "searchwindow/ui/frmExplain.h"
 #include "shell/window_tables.h"
 
 #include <QFont>
@@ -37,8 +38,11 @@ frmqueryresult::frmqueryresult(QWidget* parent)
     setFont(font);
     testnodes = &m_session->treenodes;
     setMinimumSize(MinimumWindowSize());
-    // The query dialog lists the result sets of the frame's current window.
+    // The query dialog lists the result sets of the frame's current window;
+    // the host dialog's "主机信息" opens the Explain browser, which connects
+    // with the sessions' proxy settings.
     InstallResultSetSource();
+    InstallExplainOpener(&ApplyProxySettings);
 
     BuildMenus();
     BuildToolbar();
