@@ -10,8 +10,6 @@
 #include "query/search_history.h"
 #include "query/term_encoding.h"
 #include "search/zclient.h"
-#include "shell/program_end.h"
-#include "shell/startup.h"
 
 #include <QHash>
 #include <QTimer>
@@ -345,7 +343,7 @@ void SearchSession::OnTimer(int i) {
     m_host.SetCommandEnabled(SessionCommand::Reconnect, true);
 }
 
-// ---- close all, leave the program
+// ---- close all
 
 void SearchSession::mnuDisconnect_Click() {
     for (int i = 0; i < n_connections; ++i) {
@@ -363,11 +361,4 @@ void SearchSession::mnuDisconnect_Click() {
     const QString text = MessageEntry(10, QStringLiteral("已断开连接"));
     m_host.SetStatusText(text);
     m_host.SetBatchText(text);
-}
-
-void SearchSession::mnuExit_Click() {
-    // The passwords the user did not ask to remember go with the program.
-    ClearUnrememberedPasswords();
-    ForgetRunLogins();
-    EndProgram();
 }

@@ -113,7 +113,6 @@ public:
 
     // ---- life cycle
     void mnuDisconnect_Click();   // "关闭所有连接"
-    void mnuExit_Click();         // "退出"
 
     // ---- searching
     void mnuQueryBuilder_Click(); // the query command

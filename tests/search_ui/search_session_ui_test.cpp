@@ -50,7 +50,7 @@ TEST(SearchSessionUi, QueryBuilderListsTheSetsOfTheFramesSearchWindow) {
     a.resultset = {QStringLiteral("Set1")};
     b.windowTag = QStringLiteral("2");
     b.resultset = {QStringLiteral("Set1"), QStringLiteral("Set2")};
-    frmQuery& q = frmQuery::instance();
+    frmQuery q;
     const struct {
         QString frameTag;
         QStringList sets;

@@ -2,6 +2,8 @@
 
 #include "query/ui/frmQuery.h"
 #include "search/search_session.h"
+#include "shell/program_end.h"
+#include "shell/startup.h"
 
 void InstallResultSetSource() { frmQuery::SetResultSetSource(&SearchSession::ResultSetsForTag); }
 
@@ -14,4 +16,10 @@ QueryDialogResult RunQueryBuilder() {
 QueryBuilderForms CurrentQueryBuilderForms() {
     const frmQuery& q = frmQuery::instance();
     return {q.str_tmpRPNString, q.str_tmpunicodeRPNStr};
+}
+
+void SearchWindowExit() {
+    ClearUnrememberedPasswords();
+    ForgetRunLogins();
+    EndProgram();
 }

@@ -12,3 +12,8 @@ void InstallResultSetSource();
 QueryDialogResult RunQueryBuilder();
 // The query builder's forms of its last confirmed query.
 QueryBuilderForms CurrentQueryBuilderForms();
+
+// "退出" of a search window: the passwords the user did not ask to remember
+// (in the settings and those kept for this run) are forgotten, then the
+// program ends at once.
+void SearchWindowExit();
