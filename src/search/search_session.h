@@ -58,6 +58,11 @@ QString& RemoteInfo();
 // and password; otherwise only ProxyEnabled is switched off.
 void ApplyProxySettings(ZClient& z);
 
+// Whether a query goes to a connection of this codec charset as it stands
+// ("ucs-2", "unicode", "utf-8", "GBK", "default"); for any other (a locale
+// number) its terms are converted by EncodeQueryTerms.
+bool QueryGoesAsIs(const QString& charset);
+
 // Rights level of the editor (n_remotelevel) for the digit of a server's
 // rights text: "3" gives 0, "2" gives 1, "1" and "0" give 2, anything else 2.
 int RemoteLevelForRights(const QString& rightsText);
@@ -113,6 +118,11 @@ public:
 
     // ---- life cycle
     void mnuDisconnect_Click();   // "关闭所有连接"
+    // "退出": every listed host whose "mempasswd" is not "True" gets
+    // "checkpasswd" "False", the logins kept for this run are forgotten, and
+    // the program ends through the installed step (SetProgramEnd).
+    void mnuExit_Click();
+    static void SetProgramEnd(std::function<void()> end);
 
     // ---- searching
     void mnuQueryBuilder_Click(); // the query command
@@ -209,6 +219,8 @@ private:
     void StopTimer(int i);
     void SearchRecordMode();
     void SearchScanMode();
+    void HandleSearchResponse(int i, int hits, int errorCode, const QString& errorMessage, const QString& databaseHits);
+    void SendWaitingSearch(int i);
     QString ExpandSetReferences(const QString& query, const QString& charset, QStringList& expanding) const;
     QString StoredQuery(const QString& setName) const;
     void NumberRows(int i);

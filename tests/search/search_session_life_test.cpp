@@ -234,3 +234,23 @@ TEST(SearchSessionLife, AnInitWithANotificationTextGoesThroughTheHook) {
     EXPECT_EQ(seen, QStringList{QStringLiteral("通知") + QChar(0x1F) + QStringLiteral("http://n#0")});
     EXPECT_TRUE(host.isEnabled(SessionCommand::ViewNotify));
 }
+
+TEST(SearchSessionLife, ExitForgetsUnrememberedPasswordsAndEndsTheProgram) {
+    WriteHost(QStringLiteral("Keep"), 1, QStringLiteral("k"),
+              {{QStringLiteral("mempasswd"), QStringLiteral("True")}, {QStringLiteral("checkpasswd"), QStringLiteral("True")}});
+    WriteHost(QStringLiteral("Drop"), 1, QStringLiteral("d"),
+              {{QStringLiteral("mempasswd"), QStringLiteral("False")}, {QStringLiteral("checkpasswd"), QStringLiteral("True")}});
+    WriteHost(QStringLiteral("Odd"), 1, QStringLiteral("o"),
+              {{QStringLiteral("mempasswd"), QStringLiteral("yes")}, {QStringLiteral("checkpasswd"), QStringLiteral("True")}});
+    FakeHost host;
+    SearchSession s(host);
+    host.logins = {HostLogin{QStringLiteral("u"), QStringLiteral("p")}};
+    int ended = 0;
+    SearchSession::SetProgramEnd([&] { ++ended; });
+    s.mnuExit_Click();
+    SearchSession::SetProgramEnd(nullptr);
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(fixtures::Host(QStringLiteral("Keep"), QStringLiteral("checkpasswd")), QStringLiteral("True"));
+    EXPECT_EQ(fixtures::Host(QStringLiteral("Drop"), QStringLiteral("checkpasswd")), QStringLiteral("False"));
+    EXPECT_EQ(fixtures::Host(QStringLiteral("Odd"), QStringLiteral("checkpasswd")), QStringLiteral("False"));
+}

@@ -269,3 +269,27 @@ TEST(SearchSessionSearch, ScanModeSendsTheQuotedTermAsItStands) {
     EXPECT_EQ(host.lastStatus(), QStringLiteral("正在查询数据......"));
     EXPECT_FALSE(host.isEnabled(SessionCommand::Search));
 }
+
+TEST(SearchSessionSearch, LocaleHostsGetTheirTermsConvertedOnceAndAnUnconvertibleTermIsReported) {
+    ScopedScriptedPrompts prompts;
+    TestServer server;
+    ASSERT_TRUE(server.start({QStringLiteral("--db"), MakeDatabase(QStringLiteral("demo_cn"), QStringLiteral("alpha"), 3, 1),
+                              QStringLiteral("--anonymous=guest 3")}));
+    WriteHost(QStringLiteral("JP"), server.port(), QStringLiteral("demo_cn"), {{QStringLiteral("language"), QStringLiteral("japanese")}});
+    WriteDefaultSelection({{QStringLiteral("JP"), {QStringLiteral("demo_cn")}}});
+    FakeHost host;
+    SearchSession s(host);
+    ASSERT_TRUE(SetUpAndWait(s, host, 1));
+    ASSERT_EQ(s.str_conncharset[0], QStringLiteral("1041"));
+    // The plain form goes out with its terms in the locale's hex form.
+    ASSERT_TRUE(QueryAndWait(s, host, QStringLiteral("alpha"), QStringLiteral("条记录;")));
+    const QString sent = server.waitForLine(QStringLiteral("search set=Set1"));
+    EXPECT_TRUE(sent.contains(QLatin1String("alpha"))) << sent.toStdString();
+    // A term the code page cannot hold ends the command with its error, and
+    // nothing goes out.
+    host.SetTitleQuery(QStringLiteral("库"));
+    s.mnuQueryBuilder_Click();
+    ASSERT_EQ(prompts.messages().size(), 1);
+    ztest::Settle(100);
+    EXPECT_TRUE(LinesStarting(server, QStringLiteral("search set=Set2")).isEmpty());
+}

@@ -4,6 +4,7 @@
 #include "platform/process_state.h"
 #include "search/search_session.h"
 #include "search/ui/search_session_ui.h"
+#include "shell/program_end.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,7 @@ public:
 
 TEST(SearchSessionUi, QueryBuilderListsTheSetsOfTheFramesSearchWindow) {
     SeedQuerySettings();
-    InstallResultSetSource();
+    InstallSearchSessionLinks();
     QuietHost hostA, hostB;
     SearchSession a(hostA), b(hostB);
     a.windowTag = QStringLiteral("1");
@@ -65,4 +66,9 @@ TEST(SearchSessionUi, QueryBuilderListsTheSetsOfTheFramesSearchWindow) {
         EXPECT_EQ(items, c.sets) << c.frameTag.toStdString();
     }
     frmQuery::SetResultSetSource(nullptr);
+    // "退出" ends the program through the installed step.
+    EXPECT_FALSE(ProgramEndRequested());
+    a.mnuExit_Click();
+    EXPECT_TRUE(ProgramEndRequested());
+    SearchSession::SetProgramEnd(nullptr);
 }

@@ -3,9 +3,11 @@
 #include "query/ui/frmQuery.h"
 #include "search/search_session.h"
 #include "shell/program_end.h"
-#include "shell/startup.h"
 
-void InstallResultSetSource() { frmQuery::SetResultSetSource(&SearchSession::ResultSetsForTag); }
+void InstallSearchSessionLinks() {
+    frmQuery::SetResultSetSource(&SearchSession::ResultSetsForTag);
+    SearchSession::SetProgramEnd([] { EndProgram(); });
+}
 
 QueryDialogResult RunQueryBuilder() {
     frmQuery& q = frmQuery::instance();
@@ -16,10 +18,4 @@ QueryDialogResult RunQueryBuilder() {
 QueryBuilderForms CurrentQueryBuilderForms() {
     const frmQuery& q = frmQuery::instance();
     return {q.str_tmpRPNString, q.str_tmpunicodeRPNStr};
-}
-
-void SearchWindowExit() {
-    ClearUnrememberedPasswords();
-    ForgetRunLogins();
-    EndProgram();
 }
