@@ -199,8 +199,8 @@ public:
     int flag_jump = 0;       // -1 while a jump's present is pending
     int n_jumpstart = 0;     // start number of a jump's present
 
-    // ---- rights of this window's last accepted init
-    QString winstate;        // "gf_default1"/"gf_default2" in an authority window (not built here)
+    // ---- window mode
+    QString winstate;        // "gf_default1"/"gf_default2" in an authority lookup window
 
     // Whether the window is an authority lookup window.
     bool IsAuthorityWindow() const;
@@ -211,6 +211,7 @@ private:
     bool BuildConnections(QList<HostSetup>& built, int& maxDbs);
     bool SetUpFirstConnection(int n, const QString& key, HostSetup& setup);
     void Finish(const QList<HostSetup>& built, int maxDbs);
+    void FillConnectionTables(const QList<HostSetup>& built);
     void RemoveExtraElements();
     void EnsureElement(int n);
     void SizeConnectionTables(int count);
