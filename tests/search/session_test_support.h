@@ -182,7 +182,14 @@ public:
         ++scanGrids;
         rows.clear();
     }
+    // When set, the present hand-off lists these rows (database names) instead
+    // of reading records from the component.
+    QStringList syntheticRows;
     int ShowPresentedRecords(int count, ZClient& z, int conn) override {
+        if (!syntheticRows.isEmpty()) {
+            for (const QString& db : syntheticRows) rows << Row{conn, db, QString(), 0, {}};
+            return int(syntheticRows.size());
+        }
         int added = 0;
         for (int k = 0; k < count; ++k) {
             if (z.RecordLength() == 0) break;
