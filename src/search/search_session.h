@@ -173,7 +173,11 @@ public:
     static void Set(QList<QList<bool>>& t, int i, int k, bool v);
 
     // ---- query and result sets
-    QString str_RPN_Query;   // current query in the program's postfix form
+    // Current query in the program's postfix form.  A scan-row pick sets it
+    // in the picked connection's form before the search command (the plain,
+    // quoted form, or the Unicode form on a Unicode connection); a locale
+    // charset's terms are converted by the command, once.
+    QString str_RPN_Query;
     QString str_querytext;   // its display text
     QString str_setname;     // result set of the last search ("Set1".."Set8")
     int n_setnumber = 0;     // number of the last set name taken (0..8)
