@@ -4,14 +4,14 @@
 #include "search/search_session.h"
 
 #include "config/host_records.h"
+#include "platform/error_reporter.h"
 #include "platform/process_state.h"
+#include "platform/runtime_error.h"
 #include "platform/settings_store.h"
 #include "platform/user_prompts.h"
 #include "query/search_history.h"
 #include "query/term_encoding.h"
 #include "search/zclient.h"
-#include "shell/program_end.h"
-#include "shell/startup.h"
 
 #include <QHash>
 #include <QTimer>
@@ -21,6 +21,11 @@ namespace {
 SearchSession::NotificationCheck& NotificationHook() {
     static SearchSession::NotificationCheck hook;
     return hook;
+}
+
+std::function<void()>& ProgramEndStep() {
+    static std::function<void()> end;
+    return end;
 }
 
 QList<SearchSession*>& LiveSessions() {
@@ -78,6 +83,7 @@ SearchSession::~SearchSession() {
 }
 
 void SearchSession::SetNotificationCheck(NotificationCheck check) { NotificationHook() = std::move(check); }
+void SearchSession::SetProgramEnd(std::function<void()> end) { ProgramEndStep() = std::move(end); }
 
 QStringList SearchSession::ResultSetsForTag(const QString& tag) {
     for (SearchSession* s : LiveSessions())
@@ -287,16 +293,7 @@ void SearchSession::OnInitResponse(int i, const QString& charsetText, const QStr
     StopTimer(i);
     const QString state = z->Tag();
     if (state == ConnState::ClosedByServer) {
-        // The search that waited for this reconnect, in this connection's own
-        // form, into the set it was meant for.
-        QString query = str_waitquery.value(i);
-        const QString set = str_waitset.value(i);
-        if (!z->NamedResultSets()) query = RpnChangeResultSet(query, charset);
-        const QString d = GetConnectionDatabases(i);
-        z->setDatabaseName(d);
-        if (z->UnionCatalogServer()) SaveSearchHistory(query, d, charset);
-        const QString q = ClassifyQueryCharset(charset) == QueryCharsetKind::Locale ? EncodeQueryTerms(query, charset) : query;
-        z->Search(QStringLiteral("s1"), set, d, q);
+        SendWaitingSearch(i);
         RestartTimer(i);
     } else if (state == ConnState::RefetchPending) {
         z->Fetch(QStringLiteral("fa"), str_setname, n_fetchpos, 1);
@@ -306,6 +303,26 @@ void SearchSession::OnInitResponse(int i, const QString& charsetText, const QStr
     flag_initdone = -1;
     m_host.SetCommandEnabled(SessionCommand::QueryBuilder, true);
     m_host.ReleaseDefaultHostButton();
+}
+
+// The search that waited for a reconnect, in this connection's own form,
+// into the set it was meant for.
+void SearchSession::SendWaitingSearch(int i) {
+    ZClient* z = Client(i);
+    const QString charset = str_conncharset.value(i);
+    try {
+        QString query = str_waitquery.value(i);
+        if (!z->NamedResultSets()) query = RpnChangeResultSet(query, charset);
+        const QString d = GetConnectionDatabases(i);
+        z->setDatabaseName(d);
+        if (z->UnionCatalogServer()) SaveSearchHistory(query, d, charset);
+        const QString q = QueryGoesAsIs(charset) ? query : EncodeQueryTerms(query, charset);
+        z->Search(QStringLiteral("s1"), str_waitset.value(i), d, q);
+    } catch (const RuntimeError& e) {
+        ShowErrorMessage(e);
+    } catch (const std::exception& e) {
+        ShowErrorMessage(e);
+    }
 }
 
 void SearchSession::OnAssociationState(int i, int state) {
@@ -366,8 +383,9 @@ void SearchSession::mnuDisconnect_Click() {
 }
 
 void SearchSession::mnuExit_Click() {
-    // The passwords the user did not ask to remember go with the program.
-    ClearUnrememberedPasswords();
+    for (const QString& listed : ListedHosts())
+        if (GetSetting(kAppMain, HostSection(listed), QStringLiteral("mempasswd")) != QLatin1String("True"))
+            SaveSetting(kAppMain, HostSection(listed), QStringLiteral("checkpasswd"), QStringLiteral("False"));
     ForgetRunLogins();
-    EndProgram();
+    if (ProgramEndStep()) ProgramEndStep()();
 }

@@ -58,6 +58,11 @@ QString& RemoteInfo();
 // and password; otherwise only ProxyEnabled is switched off.
 void ApplyProxySettings(ZClient& z);
 
+// Whether a query goes to a connection of this codec charset as it stands
+// ("ucs-2", "unicode", "utf-8", "GBK", "default"); for any other (a locale
+// number) its terms are converted by EncodeQueryTerms.
+bool QueryGoesAsIs(const QString& charset);
+
 // Rights level of the editor (n_remotelevel) for the digit of a server's
 // rights text: "3" gives 0, "2" gives 1, "1" and "0" give 2, anything else 2.
 int RemoteLevelForRights(const QString& rightsText);
@@ -113,7 +118,11 @@ public:
 
     // ---- life cycle
     void mnuDisconnect_Click();   // "关闭所有连接"
-    void mnuExit_Click();         // "退出"
+    // "退出": every listed host whose "mempasswd" is not "True" gets
+    // "checkpasswd" "False", the logins kept for this run are forgotten, and
+    // the program ends through the installed step (SetProgramEnd).
+    void mnuExit_Click();
+    static void SetProgramEnd(std::function<void()> end);
 
     // ---- searching
     void mnuQueryBuilder_Click(); // the query command
@@ -164,7 +173,11 @@ public:
     static void Set(QList<QList<bool>>& t, int i, int k, bool v);
 
     // ---- query and result sets
-    QString str_RPN_Query;   // current query in the program's postfix form
+    // Current query in the program's postfix form.  A scan-row pick sets it
+    // in the picked connection's form before the search command (the plain,
+    // quoted form, or the Unicode form on a Unicode connection); a locale
+    // charset's terms are converted by the command, once.
+    QString str_RPN_Query;
     QString str_querytext;   // its display text
     QString str_setname;     // result set of the last search ("Set1".."Set8")
     int n_setnumber = 0;     // number of the last set name taken (0..8)
@@ -190,8 +203,8 @@ public:
     int flag_jump = 0;       // -1 while a jump's present is pending
     int n_jumpstart = 0;     // start number of a jump's present
 
-    // ---- rights of this window's last accepted init
-    QString winstate;        // "gf_default1"/"gf_default2" in an authority window (not built here)
+    // ---- window mode
+    QString winstate;        // "gf_default1"/"gf_default2" in an authority lookup window
 
     // Whether the window is an authority lookup window.
     bool IsAuthorityWindow() const;
@@ -202,6 +215,7 @@ private:
     bool BuildConnections(QList<HostSetup>& built, int& maxDbs);
     bool SetUpFirstConnection(int n, const QString& key, HostSetup& setup);
     void Finish(const QList<HostSetup>& built, int maxDbs);
+    void FillConnectionTables(const QList<HostSetup>& built);
     void RemoveExtraElements();
     void EnsureElement(int n);
     void SizeConnectionTables(int count);
@@ -210,6 +224,8 @@ private:
     void StopTimer(int i);
     void SearchRecordMode();
     void SearchScanMode();
+    void HandleSearchResponse(int i, int hits, int errorCode, const QString& errorMessage, const QString& databaseHits);
+    void SendWaitingSearch(int i);
     QString ExpandSetReferences(const QString& query, const QString& charset, QStringList& expanding) const;
     QString StoredQuery(const QString& setName) const;
     void NumberRows(int i);

@@ -1,6 +1,8 @@
 // SearchSession: the query command, the search command (record and scan
 // mode), result-set names with their stored queries and the expansion of
 // result-set references, and the search response.
+#include "platform/error_reporter.h"
+#include "platform/runtime_error.h"
 #include "platform/settings_store.h"
 #include "platform/user_prompts.h"
 #include "query/search_history.h"
@@ -15,12 +17,6 @@ namespace {
 
 bool IsUnicodeCharset(const QString& cs) {
     return cs == QLatin1String("ucs-2") || cs == QLatin1String("unicode") || cs == QLatin1String("utf-8");
-}
-
-// Charsets whose queries go out as they stand; any other (a locale number)
-// has its terms converted by EncodeQueryTerms.
-bool SendsQueryAsIs(const QString& cs) {
-    return IsUnicodeCharset(cs) || cs == QLatin1String("GBK") || cs == QLatin1String("default");
 }
 
 int ReadBatchSize() {
@@ -46,6 +42,10 @@ void StoreUnder(QList<QPair<QString, QString>>& list, const QString& key, const 
 }
 
 }  // namespace
+
+bool QueryGoesAsIs(const QString& cs) {
+    return IsUnicodeCharset(cs) || cs == QLatin1String("GBK") || cs == QLatin1String("default");
+}
 
 // ---- result sets
 
@@ -129,10 +129,18 @@ void SearchSession::mnuSearch_Click() {
     flag_newlist = -1;
     n_batchsize = ReadBatchSize();
     flag_jump = 0;
-    if (flag_scanmode == -1 && flag_scanrecords == 0)
-        SearchScanMode();
-    else
-        SearchRecordMode();
+    // A term that cannot be converted for a connection's charset ends the
+    // command there, reported by its error number.
+    try {
+        if (flag_scanmode == -1 && flag_scanrecords == 0)
+            SearchScanMode();
+        else
+            SearchRecordMode();
+    } catch (const RuntimeError& e) {
+        ShowErrorMessage(e);
+    } catch (const std::exception& e) {
+        ShowErrorMessage(e);
+    }
 }
 
 void SearchSession::SearchRecordMode() {
@@ -179,7 +187,7 @@ void SearchSession::SearchRecordMode() {
             }
         } else {
             if (!z->NamedResultSets()) str_RPN_Query = RpnChangeResultSet(str_RPN_Query, cs);
-            const QString q = SendsQueryAsIs(cs) ? str_RPN_Query : EncodeQueryTerms(str_RPN_Query, cs);
+            const QString q = QueryGoesAsIs(cs) ? str_RPN_Query : EncodeQueryTerms(str_RPN_Query, cs);
             const QString d = GetConnectionDatabases(i);
             z->setDatabaseName(d);
             if (z->UnionCatalogServer()) SaveSearchHistory(str_RPN_Query, d, cs);
@@ -233,7 +241,7 @@ void SearchSession::SearchScanMode() {
         if (str_scanterm.endsWith(QLatin1String("/////"))) str_scanterm.chop(5);
         // The quoted term goes to the component as it stands: the component
         // reads the quotes and escapes itself.
-        const QString t = SendsQueryAsIs(cs) ? str_scanterm : EncodeQueryTerms(str_scanterm, cs);
+        const QString t = QueryGoesAsIs(cs) ? str_scanterm : EncodeQueryTerms(str_scanterm, cs);
         z->Scan(GetConnectionDatabases(i), t, 0, n_batchsize, 2);
         RestartTimer(i);
         ++sent;
@@ -249,6 +257,15 @@ void SearchSession::SearchScanMode() {
 
 void SearchSession::OnSearchResponse(int i, int hits, int errorCode, const QString& errorMessage,
                                      const QString& databaseHits) {
+    // The search response ends silently on any error.
+    try {
+        HandleSearchResponse(i, hits, errorCode, errorMessage, databaseHits);
+    } catch (const std::exception&) {
+    }
+}
+
+void SearchSession::HandleSearchResponse(int i, int hits, int errorCode, const QString& errorMessage,
+                                         const QString& databaseHits) {
     ZClient* z = Client(i);
     const int dbs = n_conndbs.value(i, 1);
     Set(n_hits, i, dbs < 2 ? 1 : 0, hits);

@@ -160,7 +160,6 @@ bool SearchSession::BuildConnections(QList<HostSetup>& built, int& maxDbs) {
         const QString key = FindListedHost(treenodes.item(host).text);
         if (key.isEmpty()) {
             MsgBox(QStringLiteral("主机列表中没有主机：") + treenodes.item(host).text, vbOKOnly, ProductTitle());
-            for (int db : treenodes.children(host)) treenodes.setTag(db, QString());
             continue;
         }
         hosts << host;
@@ -180,12 +179,7 @@ bool SearchSession::BuildConnections(QList<HostSetup>& built, int& maxDbs) {
             // Stopped: the connections built so far stay set up and
             // unconnected, and every table is sized to them.
             n_connections = n;
-            SizeConnectionTables(n);
-            for (int c = 0; c < n; ++c) {
-                str_conncharset[c] = built[c].charset;
-                n_connversion[c] = built[c].version;
-                n_conndbs[c] = built[c].dbcount;
-            }
+            FillConnectionTables(built);
             SizeDatabaseTables(n, maxDbs);
             return false;
         }
@@ -265,13 +259,8 @@ bool SearchSession::SetUpFirstConnection(int n, const QString& key, HostSetup& s
     return started;
 }
 
-void SearchSession::Finish(const QList<HostSetup>& built, int maxDbs) {
-    if (n_connections == 0) {
-        SizeConnectionTables(0);
-        SizeDatabaseTables(0, 1);
-        MsgBox(QStringLiteral("请选择主机和数据库"), vbOKOnly, ProductTitle());
-        return;
-    }
+// Sizes the per-connection tables to the connections built and fills them.
+void SearchSession::FillConnectionTables(const QList<HostSetup>& built) {
     SizeConnectionTables(n_connections);
     for (int c = 0; c < n_connections && c < built.size(); ++c) {
         str_conncharset[c] = built[c].charset;
@@ -280,6 +269,16 @@ void SearchSession::Finish(const QList<HostSetup>& built, int maxDbs) {
         // Each connection speaks its host's character set.
         Client(c)->SetConnectionCharset(built[c].charset);
     }
+}
+
+void SearchSession::Finish(const QList<HostSetup>& built, int maxDbs) {
+    if (n_connections == 0) {
+        SizeConnectionTables(0);
+        SizeDatabaseTables(0, 1);
+        MsgBox(QStringLiteral("请选择主机和数据库"), vbOKOnly, ProductTitle());
+        return;
+    }
+    FillConnectionTables(built);
     if (m_host.DisplayColumnCount() == 0) {
         treenodes.clear();
         node_batchnode = -1;

@@ -12,20 +12,13 @@ using ztest::WaitFor;
 
 namespace {
 
-int CountEnding(const QStringList& texts, const QString& end) {
-    int n = 0;
-    for (const QString& t : texts)
-        if (t.endsWith(end)) ++n;
-    return n;
-}
-
 const Values kAskLogin = {{QStringLiteral("checkuser"), QStringLiteral("False")},
                           {QStringLiteral("checkpasswd"), QStringLiteral("False")},
                           {QStringLiteral("mempasswd"), QStringLiteral("False")}};
 
-QStringList LoginServerArgs() {
-    return {QStringLiteral("--db"), MakeDatabase(QStringLiteral("demo_cn"), QStringLiteral("alpha"), 3, 1),
-            QStringLiteral("--user"), QStringLiteral("demo:demo:cataloger 2")};
+// UnionCN asks for a login; the server knows demo/demo with rights "cataloger 2".
+bool StartLoginServer(TestServer& server, const Values& host = kAskLogin) {
+    return StartUnionCN(server, QStringLiteral("alpha"), 3, {QStringLiteral("--user"), QStringLiteral("demo:demo:cataloger 2")}, host);
 }
 
 }  // namespace
@@ -34,9 +27,7 @@ TEST(SearchSessionLife, AnUnrememberedLoginIsKeptForThisRunOnly) {
     ForgetRunLogins();
     ScopedScriptedPrompts prompts;
     TestServer server;
-    ASSERT_TRUE(server.start(LoginServerArgs()));
-    WriteHost(QStringLiteral("UnionCN"), server.port(), QStringLiteral("demo_cn"), kAskLogin);
-    WriteDefaultSelection({{QStringLiteral("UnionCN"), {QStringLiteral("demo_cn")}}});
+    ASSERT_TRUE(StartLoginServer(server));
     AppState().n_remotelevel = 0;
     FakeHost host;
     host.logins = {HostLogin{QStringLiteral("demo"), QStringLiteral("demo")}};
@@ -66,11 +57,9 @@ TEST(SearchSessionLife, ARememberedLoginIsSavedInTheHostRecord) {
     ForgetRunLogins();
     ScopedScriptedPrompts prompts;
     TestServer server;
-    ASSERT_TRUE(server.start(LoginServerArgs()));
     Values remember = kAskLogin;
     remember[2].second = QStringLiteral("True");
-    WriteHost(QStringLiteral("UnionCN"), server.port(), QStringLiteral("demo_cn"), remember);
-    WriteDefaultSelection({{QStringLiteral("UnionCN"), {QStringLiteral("demo_cn")}}});
+    ASSERT_TRUE(StartLoginServer(server, remember));
     FakeHost host;
     host.logins = {HostLogin{QStringLiteral("demo"), QStringLiteral("demo")}};
     SearchSession s(host);
@@ -86,9 +75,7 @@ TEST(SearchSessionLife, ARefusedLoginShowsTheMessageAndTheFifthTickTimesOut) {
     ForgetRunLogins();
     ScopedScriptedPrompts prompts;
     TestServer server;
-    ASSERT_TRUE(server.start(LoginServerArgs()));
-    WriteHost(QStringLiteral("UnionCN"), server.port(), QStringLiteral("demo_cn"), kAskLogin);
-    WriteDefaultSelection({{QStringLiteral("UnionCN"), {QStringLiteral("demo_cn")}}});
+    ASSERT_TRUE(StartLoginServer(server));
     FakeHost host;
     host.logins = {HostLogin{QStringLiteral("demo"), QStringLiteral("wrong")}};
     SearchSession s(host);
@@ -160,9 +147,7 @@ TEST(SearchSessionLife, AVersion2HostThatDroppedIsReconnectedByTheNextSearch) {
 TEST(SearchSessionLife, CloseAllSendsCloseAndShowsDisconnected) {
     ScopedScriptedPrompts prompts;
     TestServer server;
-    ASSERT_TRUE(server.start({QStringLiteral("--db"), MakeDatabase(QStringLiteral("demo_cn"), QStringLiteral("alpha"), 3, 1),
-                              QStringLiteral("--anonymous=guest 3")}));
-    WriteHost(QStringLiteral("UnionCN"), server.port(), QStringLiteral("demo_cn"));
+    ASSERT_TRUE(StartUnionCN(server, QStringLiteral("alpha"), 3));
     WriteHost(QStringLiteral("Nowhere"), 1, QStringLiteral("x"));
     WriteDefaultSelection({{QStringLiteral("UnionCN"), {QStringLiteral("demo_cn")}}, {QStringLiteral("Nowhere"), {QStringLiteral("x")}}});
     FakeHost host;
@@ -217,10 +202,8 @@ TEST(SearchSessionLife, AssociationStatesAndErrorNotices) {
 TEST(SearchSessionLife, AnInitWithANotificationTextGoesThroughTheHook) {
     ScopedScriptedPrompts prompts;
     TestServer server;
-    ASSERT_TRUE(server.start({QStringLiteral("--db"), MakeDatabase(QStringLiteral("demo_cn"), QStringLiteral("alpha"), 3, 1),
-                              QStringLiteral("--anonymous=guest 3"), QStringLiteral("--notice"), QStringLiteral("通知|http://n")}));
-    WriteHost(QStringLiteral("UnionCN"), server.port(), QStringLiteral("demo_cn"));
-    WriteDefaultSelection({{QStringLiteral("UnionCN"), {QStringLiteral("demo_cn")}}});
+    ASSERT_TRUE(StartUnionCN(server, QStringLiteral("alpha"), 3,
+                             {QStringLiteral("--anonymous=guest 3"), QStringLiteral("--notice"), QStringLiteral("通知|http://n")}));
     SaveSetting(kAppMain, QStringLiteral("institution"), QStringLiteral("NotifyURL"), QStringLiteral("http://notify"));
     QStringList seen;
     SearchSession::SetNotificationCheck([&](ZClient&, const QString& text, int purpose) {
@@ -233,4 +216,24 @@ TEST(SearchSessionLife, AnInitWithANotificationTextGoesThroughTheHook) {
     SearchSession::SetNotificationCheck(nullptr);
     EXPECT_EQ(seen, QStringList{QStringLiteral("通知") + QChar(0x1F) + QStringLiteral("http://n#0")});
     EXPECT_TRUE(host.isEnabled(SessionCommand::ViewNotify));
+}
+
+TEST(SearchSessionLife, ExitForgetsUnrememberedPasswordsAndEndsTheProgram) {
+    WriteHost(QStringLiteral("Keep"), 1, QStringLiteral("k"),
+              {{QStringLiteral("mempasswd"), QStringLiteral("True")}, {QStringLiteral("checkpasswd"), QStringLiteral("True")}});
+    WriteHost(QStringLiteral("Drop"), 1, QStringLiteral("d"),
+              {{QStringLiteral("mempasswd"), QStringLiteral("False")}, {QStringLiteral("checkpasswd"), QStringLiteral("True")}});
+    WriteHost(QStringLiteral("Odd"), 1, QStringLiteral("o"),
+              {{QStringLiteral("mempasswd"), QStringLiteral("yes")}, {QStringLiteral("checkpasswd"), QStringLiteral("True")}});
+    FakeHost host;
+    SearchSession s(host);
+    host.logins = {HostLogin{QStringLiteral("u"), QStringLiteral("p")}};
+    int ended = 0;
+    SearchSession::SetProgramEnd([&] { ++ended; });
+    s.mnuExit_Click();
+    SearchSession::SetProgramEnd(nullptr);
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(fixtures::Host(QStringLiteral("Keep"), QStringLiteral("checkpasswd")), QStringLiteral("True"));
+    EXPECT_EQ(fixtures::Host(QStringLiteral("Drop"), QStringLiteral("checkpasswd")), QStringLiteral("False"));
+    EXPECT_EQ(fixtures::Host(QStringLiteral("Odd"), QStringLiteral("checkpasswd")), QStringLiteral("False"));
 }

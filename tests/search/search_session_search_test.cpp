@@ -22,17 +22,6 @@ QStringList LinesStarting(const TestServer& server, const QString& prefix) {
     return out;
 }
 
-// Sets the session up on the default selection and waits for every init.
-bool SetUpAndWait(SearchSession& s, FakeHost& host, int inits) {
-    s.mnucondefault_Click();
-    return WaitFor([&] {
-        int n = 0;
-        for (const QString& st : host.statuses)
-            if (st.endsWith(QStringLiteral("初始化成功"))) ++n;
-        return n >= inits;
-    });
-}
-
 // Runs the query command with a new title query and waits for the answer of
 // connection 0 (its rows or its "no records" text).
 bool QueryAndWait(SearchSession& s, FakeHost& host, const QString& word, const QString& until) {
@@ -50,10 +39,7 @@ TEST(SearchSessionSearch, OneHostFromSetUpToTheFirstBatch) {
     CreateLocalDatabaseSchema(*db);
     AppState().db_local = db;
     TestServer server;
-    ASSERT_TRUE(server.start({QStringLiteral("--db"), MakeDatabase(QStringLiteral("demo_cn"), QStringLiteral("数据库"), 25, 3),
-                              QStringLiteral("--anonymous=guest 3")}));
-    WriteHost(QStringLiteral("UnionCN"), server.port(), QStringLiteral("demo_cn"));
-    WriteDefaultSelection({{QStringLiteral("UnionCN"), {QStringLiteral("demo_cn")}}});
+    ASSERT_TRUE(StartUnionCN(server, QStringLiteral("数据库"), 25));
     FakeHost host;
     SearchSession s(host);
     ASSERT_TRUE(SetUpAndWait(s, host, 1));
@@ -146,18 +132,18 @@ TEST(SearchSessionSearch, MultiDatabaseHostBesideGbkAndUtf8Hosts) {
     EXPECT_EQ(posC, (QList<int>{58, 59, 60, 61, 62, 63, 64, 65, 66, 67}));
     EXPECT_EQ(shownCn, oneToTen);
     EXPECT_EQ(host.rows.size(), 37);
-    // The UTF-8 host received the Unicode form, the GBK host the quoted one.
+    // Each host got the term in its own character set: UTF-8 on the Unicode
+    // host (the log reads it back), GBK bytes elsewhere.
     const QStringList searches = LinesStarting(server, QStringLiteral("search set=Set1"));
     ASSERT_EQ(searches.size(), 3);
+    for (const QString& l : searches)
+        EXPECT_EQ(l.contains(QStringLiteral("数据库")), l.contains(QLatin1String("db=demo_us"))) << l.toStdString();
 }
 
 TEST(SearchSessionSearch, NineSearchesTakeSet1ToSet8ThenSet1Again) {
     ScopedScriptedPrompts prompts;
     TestServer server;
-    ASSERT_TRUE(server.start({QStringLiteral("--db"), MakeDatabase(QStringLiteral("demo_cn"), QStringLiteral("alpha"), 3, 1),
-                              QStringLiteral("--anonymous=guest 3")}));
-    WriteHost(QStringLiteral("UnionCN"), server.port(), QStringLiteral("demo_cn"));
-    WriteDefaultSelection({{QStringLiteral("UnionCN"), {QStringLiteral("demo_cn")}}});
+    ASSERT_TRUE(StartUnionCN(server, QStringLiteral("alpha"), 3));
     FakeHost host;
     SearchSession s(host);
     ASSERT_TRUE(SetUpAndWait(s, host, 1));
@@ -180,10 +166,7 @@ TEST(SearchSessionSearch, NineSearchesTakeSet1ToSet8ThenSet1Again) {
 TEST(SearchSessionSearch, SetReferencesAreExpandedForServersWithoutNamedSets) {
     ScopedScriptedPrompts prompts;
     TestServer server;
-    ASSERT_TRUE(server.start({QStringLiteral("--db"), MakeDatabase(QStringLiteral("demo_cn"), QStringLiteral("alpha"), 3, 1),
-                              QStringLiteral("--anonymous=guest 3"), QStringLiteral("--no-named-sets")}));
-    WriteHost(QStringLiteral("UnionCN"), server.port(), QStringLiteral("demo_cn"));
-    WriteDefaultSelection({{QStringLiteral("UnionCN"), {QStringLiteral("demo_cn")}}});
+    ASSERT_TRUE(StartUnionCN(server, QStringLiteral("alpha"), 3, {QStringLiteral("--anonymous=guest 3"), QStringLiteral("--no-named-sets")}));
     FakeHost host;
     SearchSession s(host);
     ASSERT_TRUE(SetUpAndWait(s, host, 1));
@@ -250,10 +233,7 @@ TEST(SearchSessionSearch, RpnChangeResultSetReadsTokensAndStopsAtLoops) {
 TEST(SearchSessionSearch, ScanModeSendsTheQuotedTermAsItStands) {
     ScopedScriptedPrompts prompts;
     TestServer server;
-    ASSERT_TRUE(server.start({QStringLiteral("--db"), MakeDatabase(QStringLiteral("demo_cn"), QStringLiteral("alpha"), 3, 1),
-                              QStringLiteral("--anonymous=guest 3")}));
-    WriteHost(QStringLiteral("UnionCN"), server.port(), QStringLiteral("demo_cn"));
-    WriteDefaultSelection({{QStringLiteral("UnionCN"), {QStringLiteral("demo_cn")}}});
+    ASSERT_TRUE(StartUnionCN(server, QStringLiteral("alpha"), 3));
     FakeHost host;
     SearchSession s(host);
     ASSERT_TRUE(SetUpAndWait(s, host, 1));
@@ -268,4 +248,28 @@ TEST(SearchSessionSearch, ScanModeSendsTheQuotedTermAsItStands) {
     EXPECT_EQ(host.scanGrids, 1);
     EXPECT_EQ(host.lastStatus(), QStringLiteral("正在查询数据......"));
     EXPECT_FALSE(host.isEnabled(SessionCommand::Search));
+}
+
+TEST(SearchSessionSearch, LocaleHostsGetTheirTermsConvertedOnceAndAnUnconvertibleTermIsReported) {
+    ScopedScriptedPrompts prompts;
+    TestServer server;
+    ASSERT_TRUE(server.start({QStringLiteral("--db"), MakeDatabase(QStringLiteral("demo_cn"), QStringLiteral("alpha"), 3, 1),
+                              QStringLiteral("--anonymous=guest 3")}));
+    WriteHost(QStringLiteral("JP"), server.port(), QStringLiteral("demo_cn"), {{QStringLiteral("language"), QStringLiteral("japanese")}});
+    WriteDefaultSelection({{QStringLiteral("JP"), {QStringLiteral("demo_cn")}}});
+    FakeHost host;
+    SearchSession s(host);
+    ASSERT_TRUE(SetUpAndWait(s, host, 1));
+    ASSERT_EQ(s.str_conncharset[0], QStringLiteral("1041"));
+    // The plain form goes out with its terms in the locale's hex form.
+    ASSERT_TRUE(QueryAndWait(s, host, QStringLiteral("alpha"), QStringLiteral("条记录;")));
+    const QString sent = server.waitForLine(QStringLiteral("search set=Set1"));
+    EXPECT_TRUE(sent.contains(QLatin1String("alpha"))) << sent.toStdString();
+    // A term the code page cannot hold ends the command with its error, and
+    // nothing goes out.
+    host.SetTitleQuery(QStringLiteral("库"));
+    s.mnuQueryBuilder_Click();
+    ASSERT_EQ(prompts.messages().size(), 1);
+    ztest::Settle(100);
+    EXPECT_TRUE(LinesStarting(server, QStringLiteral("search set=Set2")).isEmpty());
 }

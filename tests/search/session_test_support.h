@@ -104,6 +104,18 @@ inline void WriteDefaultSelection(const QList<QPair<QString, QStringList>>& host
     }
 }
 
+// Starts the test server with one database, demo_cn, of `count` records
+// titled `word` and one other, and the options `extra`; lists UnionCN on it
+// (with `host` over the anonymous defaults) as the only default host.
+inline bool StartUnionCN(ztest::TestServer& server, const QString& word, int count,
+                         const QStringList& extra = {QStringLiteral("--anonymous=guest 3")}, const Values& host = {}) {
+    if (!server.start(QStringList{QStringLiteral("--db"), MakeDatabase(QStringLiteral("demo_cn"), word, count, 1)} + extra))
+        return false;
+    WriteHost(QStringLiteral("UnionCN"), server.port(), QStringLiteral("demo_cn"), host);
+    WriteDefaultSelection({{QStringLiteral("UnionCN"), {QStringLiteral("demo_cn")}}});
+    return true;
+}
+
 // The recording window.
 class FakeHost : public SearchWindowHost {
 public:
@@ -170,7 +182,14 @@ public:
         ++scanGrids;
         rows.clear();
     }
+    // When set, the present hand-off lists these rows (database names) instead
+    // of reading records from the component.
+    QStringList syntheticRows;
     int ShowPresentedRecords(int count, ZClient& z, int conn) override {
+        if (!syntheticRows.isEmpty()) {
+            for (const QString& db : syntheticRows) rows << Row{conn, db, QString(), 0, {}};
+            return int(syntheticRows.size());
+        }
         int added = 0;
         for (int k = 0; k < count; ++k) {
             if (z.RecordLength() == 0) break;
@@ -196,6 +215,25 @@ public:
 // Waits until the host's status line has shown `text`.
 inline bool WaitForStatus(const FakeHost& host, const QString& text, int ms = 10000) {
     return ztest::WaitFor([&] { return host.statuses.contains(text); }, ms);
+}
+
+}  // namespace stest
+
+namespace stest {
+
+// How many of the status texts end in `end`.
+inline int CountEnding(const QStringList& texts, const QString& end) {
+    int n = 0;
+    for (const QString& t : texts)
+        if (t.endsWith(end)) ++n;
+    return n;
+}
+
+// Sets the session up on the default selection and waits until `inits`
+// init responses were accepted in all.
+inline bool SetUpAndWait(SearchSession& s, FakeHost& host, int inits) {
+    s.mnucondefault_Click();
+    return ztest::WaitFor([&] { return CountEnding(host.statuses, QStringLiteral("初始化成功")) >= inits; });
 }
 
 }  // namespace stest

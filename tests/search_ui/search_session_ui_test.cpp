@@ -4,6 +4,7 @@
 #include "platform/process_state.h"
 #include "search/search_session.h"
 #include "search/ui/search_session_ui.h"
+#include "shell/program_end.h"
 
 #include <gtest/gtest.h>
 
@@ -43,14 +44,14 @@ public:
 
 TEST(SearchSessionUi, QueryBuilderListsTheSetsOfTheFramesSearchWindow) {
     SeedQuerySettings();
-    InstallResultSetSource();
+    InstallSearchSessionLinks();
     QuietHost hostA, hostB;
     SearchSession a(hostA), b(hostB);
     a.windowTag = QStringLiteral("1");
     a.resultset = {QStringLiteral("Set1")};
     b.windowTag = QStringLiteral("2");
     b.resultset = {QStringLiteral("Set1"), QStringLiteral("Set2")};
-    frmQuery& q = frmQuery::instance();
+    frmQuery q;
     const struct {
         QString frameTag;
         QStringList sets;
@@ -65,4 +66,9 @@ TEST(SearchSessionUi, QueryBuilderListsTheSetsOfTheFramesSearchWindow) {
         EXPECT_EQ(items, c.sets) << c.frameTag.toStdString();
     }
     frmQuery::SetResultSetSource(nullptr);
+    // "退出" ends the program through the installed step.
+    EXPECT_FALSE(ProgramEndRequested());
+    a.mnuExit_Click();
+    EXPECT_TRUE(ProgramEndRequested());
+    SearchSession::SetProgramEnd(nullptr);
 }

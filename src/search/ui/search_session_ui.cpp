@@ -2,8 +2,12 @@
 
 #include "query/ui/frmQuery.h"
 #include "search/search_session.h"
+#include "shell/program_end.h"
 
-void InstallResultSetSource() { frmQuery::SetResultSetSource(&SearchSession::ResultSetsForTag); }
+void InstallSearchSessionLinks() {
+    frmQuery::SetResultSetSource(&SearchSession::ResultSetsForTag);
+    SearchSession::SetProgramEnd([] { EndProgram(); });
+}
 
 QueryDialogResult RunQueryBuilder() {
     frmQuery& q = frmQuery::instance();
