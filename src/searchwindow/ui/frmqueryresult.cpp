@@ -38,10 +38,11 @@ frmqueryresult::frmqueryresult(QWidget* parent)
     setFont(font);
     testnodes = &m_session->treenodes;
     setMinimumSize(MinimumWindowSize());
-    // The query dialog lists the result sets of the frame's current window;
-    // the host dialog's "主机信息" opens the Explain browser, which connects
-    // with the sessions' proxy settings.
-    InstallResultSetSource();
+    // The sessions' links to the rest of the program (the query dialog's
+    // result sets of the frame's current window, the program end); the host
+    // dialog's "主机信息" opens the Explain browser, which connects with the
+    // sessions' proxy settings.
+    InstallSearchSessionLinks();
     InstallExplainOpener(&ApplyProxySettings);
 
     BuildMenus();
