@@ -82,6 +82,27 @@ TEST_F(SearchWindowFixture, NewUserTitleSearchFillsGridBoxesAndView) {
     EXPECT_EQ(rows, QStringList{TermToHex(kWord, QStringLiteral("utf-8")) + QStringLiteral("@demo_cn")});
 }
 
+TEST_F(SearchWindowFixture, CloseAllConnectionsEmptiesTheWindowAndOffersToConnectAgain) {
+    StartServer(stest::MakeDatabase(QStringLiteral("demo_cn"), kWord, 3, 0));
+    OpenWindow();
+    ConnectDefault();
+    SearchTitle(kWord, QStringLiteral("127.0.0.1返回3条/3条记录;"));
+    ASSERT_TRUE(window->mnuDisconnect->isEnabled());
+    window->mnuDisconnect->trigger();
+    EXPECT_EQ(window->Textbox2->text(), QStringLiteral("已断开连接"));
+    EXPECT_EQ(window->txtbatch->text(), QStringLiteral("已断开连接"));
+    EXPECT_FALSE(window->mnuDisconnect->isEnabled());
+    for (QAction* a : {window->mnuSearch, window->mnuQueryBuilder, window->Button(QStringLiteral("search")),
+                       window->Button(QStringLiteral("query"))})
+        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+    EXPECT_TRUE(window->mnuconnect->isEnabled());
+    EXPECT_TRUE(window->Button(QStringLiteral("connect"))->isEnabled());
+    // The grid is laid out empty again and the record view is cleared.
+    EXPECT_EQ(window->ResultRowCount(), 0);
+    EXPECT_EQ(window->ListBox1->rowCount(), 0);
+    EXPECT_EQ(server.waitForLine(QStringLiteral("close")), QStringLiteral("close reason=0 ref=aa"));
+}
+
 TEST_F(SearchWindowFixture, ExplanationSwitchChangesTheNextRecordShown) {
     StartServer(stest::MakeDatabase(QStringLiteral("demo_cn"), kWord, 3, 0));
     OpenWindow();

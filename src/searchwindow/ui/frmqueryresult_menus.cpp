@@ -266,11 +266,7 @@ void frmqueryresult::BuildMenus() {
     connect(mnuselecthost, &QAction::triggered, this, [this] { m_session->mnuselecthost_Click(); });
     connect(mnuconlocale, &QAction::triggered, this, [this] { m_session->mnuconlocale_Click(); });
     connect(mnuconnect, &QAction::triggered, this, [this] { m_session->mnuconnect_Click(); });
-    connect(mnuDisconnect, &QAction::triggered, this, [this] {
-        m_session->mnuDisconnect_Click();
-        // The command's own item goes with the connections.
-        mnuDisconnect->setEnabled(false);
-    });
+    connect(mnuDisconnect, &QAction::triggered, this, [this] { m_session->mnuDisconnect_Click(); });
     connect(mnuExit, &QAction::triggered, this, [this] { m_session->mnuExit_Click(); });
     connect(mnuQueryBuilder, &QAction::triggered, this, [this] { m_session->mnuQueryBuilder_Click(); });
     connect(mnuSearch, &QAction::triggered, this, [this] { m_session->mnuSearch_Click(); });
