@@ -3,8 +3,9 @@
 # 1, the frame with its 文件 menu open, the login dialog (local and remote
 # mode), the About box and the file dialog of 打开记录 (Qt's own dialog with
 # Qt's Chinese translations), drawn offscreen with the Chinese font
-# fonts-wqy-microhei, and the query and configuration dialogs and the
-# bibliographic editor (a CNMARC and a USMARC record) through their
+# fonts-wqy-microhei, and the query and configuration dialogs, the search
+# window (results with the record view, the login prompt, host information)
+# and the bibliographic editor (a CNMARC and a USMARC record) through their
 # screenshot tests.  Uses a fresh program folder and configuration, so
 # nothing of the user's own settings shows.
 set -euo pipefail
@@ -15,7 +16,8 @@ out="$root/docs/screenshots"
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRELMIO_TESTS=ON >/dev/null
 fi
-cmake --build "$build" --target brelmio-screenshots test_config_ui test_query_ui test_editor_ui -j4 >/dev/null
+cmake --build "$build" --target brelmio-screenshots test_config_ui test_query_ui test_editor_ui test_searchwindow_ui \
+  brelmio-testserver -j4 >/dev/null
 
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
@@ -39,3 +41,5 @@ BRELMIO_HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="
   QT_QPA_PLATFORM=offscreen "$build/tests/test_query_ui" --gtest_filter='QueryScreenshots.*' >/dev/null
 BRELMIO_HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="$scratch/run" \
   QT_QPA_PLATFORM=offscreen "$build/tests/test_editor_ui" --gtest_filter='EditorScreenshots.*' >/dev/null
+BRELMIO_HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="$scratch/run" \
+  QT_QPA_PLATFORM=offscreen "$build/tests/test_searchwindow_ui" --gtest_filter='SearchScreenshots.*' >/dev/null

@@ -326,6 +326,12 @@ std::vector<Hit> Session::evaluate(Z_RPNStructure* s, const std::vector<int>& db
     Z_Operand* op = s->u.simple;
     if (op->which == Z_Operand_resultSetId) {
         const QString name = Str(op->u.resultSetId);
+        // Without named result sets the server keeps no set to refer to.
+        if (!m_namedSets) {
+            *diag = YAZ_BIB1_RESULT_SET_UNSUPP_AS_A_SEARCH_TERM;
+            *addinfo = name;
+            return {};
+        }
         const auto it = m_sets.find(name);
         if (it == m_sets.end()) {
             *diag = YAZ_BIB1_SPECIFIED_RESULT_SET_DOES_NOT_EXIST;

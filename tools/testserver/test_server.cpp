@@ -48,7 +48,7 @@
 //   --flood-interval MS   pause between the APDUs of a flood (default 0:
 //                         batches as fast as the socket takes them)
 //   --no-charneg          ignore character-set proposals
-//   --no-named-sets       refuse named result sets
+//   --no-named-sets       refuse named result sets (and result sets as operands)
 //   --version2            answer as a version-2 target
 //   --log FILE            one line per request received
 #include "server.h"

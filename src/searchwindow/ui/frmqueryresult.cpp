@@ -1,28 +1,77 @@
 #include "searchwindow/ui/frmqueryresult.h"
 
 #include "platform/process_state.h"
+#include "platform/resource_strings.h"
+#include "platform/settings_store.h"
 #include "platform/twips.h"
+#include "platform/user_prompts.h"
+#include "search/search_session.h"
+#include "search/ui/search_session_ui.h"
+#include "searchwindow/record_view.h"
+#include "searchwindow/result_grid.h"
+#include "searchwindow/ui/frmExplain.h"
 #include "shell/window_tables.h"
 
+#include <QFont>
+#include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
 #include <QSplitter>
 #include <QTableWidget>
+#include <QTimer>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-frmqueryresult::frmqueryresult(QWidget* parent) : MdiChildForm(parent) {
+frmqueryresult::frmqueryresult(QWidget* parent)
+    : MdiChildForm(parent),
+      m_session(std::make_unique<SearchSession>(*this)),
+      str_RPN_Query(m_session->str_RPN_Query) {
     setObjectName(QStringLiteral("frmqueryresult"));
     setWindowTitle(QStringLiteral("主窗体"));
+    QFont font(QStringLiteral("宋体"));
+    font.setPointSizeF(7.5);
+    font.setBold(true);
+    setFont(font);
+    testnodes = &m_session->treenodes;
+    setMinimumSize(MinimumWindowSize());
+    // The sessions' links to the rest of the program (the query dialog's
+    // result sets of the frame's current window, the program end); the host
+    // dialog's "主机信息" opens the Explain browser, which connects with the
+    // sessions' proxy settings.
+    InstallSearchSessionLinks();
+    InstallExplainOpener(&ApplyProxySettings);
+
+    BuildMenus();
+    BuildToolbar();
 
     TextBox1 = new QLineEdit(this);
     TextBox1->setObjectName(QStringLiteral("TextBox1"));
     TextBox1->setReadOnly(true);
+    imgstatus = new QLabel(this);
+    imgstatus->setObjectName(QStringLiteral("imgstatus"));
+    imgstatus->setFixedSize(20, 20);
+    imgstatus->setScaledContents(true);
 
     Grid1 = new QTableWidget(this);
     Grid1->setObjectName(QStringLiteral("Grid1"));
     Grid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Grid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    Grid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    Grid1->verticalHeader()->hide();
+    Grid1->horizontalHeader()->hide();  // row 0 of the grid is its header row
+    Grid1->setWordWrap(false);
+    Grid1->verticalHeader()->setDefaultSectionSize(Grid1->fontMetrics().height() + 8);
+    connect(Grid1, &QTableWidget::cellClicked, this, [this](int row, int) {
+        if (row < 1 || row >= Grid1->rowCount()) return;
+        n_selrow = row;
+        HighlightRow(row);
+        m_session->n_hilightrow = row;
+        marcshow(row);
+    });
 
     treserver = new QTreeWidget(this);
     treserver->setObjectName(QStringLiteral("treserver"));
@@ -34,37 +83,118 @@ frmqueryresult::frmqueryresult(QWidget* parent) : MdiChildForm(parent) {
     ListBox1->horizontalHeader()->hide();
     ListBox1->verticalHeader()->hide();
     ListBox1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListBox1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListBox1->setShowGrid(false);
+    ListBox1->setWordWrap(false);
 
     Textbox2 = new QLineEdit(this);
     Textbox2->setObjectName(QStringLiteral("Textbox2"));
     Textbox2->setReadOnly(true);
+    QFont status(QStringLiteral("宋体"));
+    status.setPointSize(9);
+    Textbox2->setFont(status);
+    Picture1 = new QLabel(this);
+    Picture1->setObjectName(QStringLiteral("Picture1"));
 
-    // The result grid above, the host tree and the record view below.
-    auto* lower = new QSplitter(Qt::Horizontal);
-    lower->addWidget(treserver);
-    lower->addWidget(ListBox1);
-    lower->setStretchFactor(1, 3);
-    auto* split = new QSplitter(Qt::Vertical);
-    split->addWidget(Grid1);
-    split->addWidget(lower);
+    Frame1 = new QGroupBox(QStringLiteral("颜色说明"), Grid1);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    QFont legend(QStringLiteral("宋体"));
+    legend.setPointSizeF(10.5);
+    Frame1->setFont(legend);
+    Label1 = new QLabel(Frame1);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setWordWrap(true);
+    (new QVBoxLayout(Frame1))->addWidget(Label1);
+    Frame1->setGeometry(TwipsToPixels(300), TwipsToPixels(300), TwipsToPixels(5200), TwipsToPixels(1200));
+    Frame1->hide();
+
+    ColorShowTimer = new QTimer(this);
+    ColorShowTimer->setObjectName(QStringLiteral("ColorShowTimer"));
+    ColorShowTimer->setInterval(6000);
+    connect(ColorShowTimer, &QTimer::timeout, this, &frmqueryresult::ColorShowTimer_Timer);
+    ColorShowTimer->start();
+    TimConTime = new QTimer(this);
+    TimConTime->setObjectName(QStringLiteral("TimConTime"));
+    TimConTime->setInterval(1600);
+    Timer2 = new QTimer(this);
+    Timer2->setObjectName(QStringLiteral("Timer2"));
+    Timer2->setInterval(60000);
+
+    // The result grid above, the host tree and the record view below; the
+    // two splitters stand for the drag bars between them.
+    Image1 = new QSplitter(Qt::Horizontal);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->addWidget(treserver);
+    Image1->addWidget(ListBox1);
+    Image1->setStretchFactor(1, 3);
+    Image1->setChildrenCollapsible(false);
+    Image2 = new QSplitter(Qt::Vertical);
+    Image2->setObjectName(QStringLiteral("Image2"));
+    Image2->addWidget(Grid1);
+    Image2->addWidget(Image1);
+    Image2->setChildrenCollapsible(false);
+    connect(Image1, &QSplitter::splitterMoved, this, [this](int pos, int) {
+        flag_splitdrag = 0;
+        SizeControls(PixelsToTwips(pos));
+    });
+    connect(Image2, &QSplitter::splitterMoved, this, [this](int pos, int) {
+        flag_splitdrag = 0;
+        SizeControl1(PixelsToTwips(pos));
+    });
+
+    auto* queryRow = new QHBoxLayout;
+    queryRow->setSpacing(2);
+    queryRow->addWidget(TextBox1, 1);
+    queryRow->addWidget(imgstatus);
+    auto* statusRow = new QHBoxLayout;
+    statusRow->addWidget(Textbox2, 1);
+    statusRow->addWidget(Picture1);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(2, 2, 2, 2);
-    layout->addWidget(TextBox1);
-    layout->addWidget(split, 1);
-    layout->addWidget(Textbox2);
-
-    testnodes = &treservernodes;
+    layout->setContentsMargins(2, 0, 2, 2);
+    layout->setSpacing(2);
+    layout->setMenuBar(MenuBar1);
+    auto* toolRow = new QHBoxLayout;
+    toolRow->setSpacing(2);
+    toolRow->addWidget(Toolbar1, 1);
+    toolRow->addWidget(txtjump);
+    toolRow->addWidget(cmdjump);
+    toolRow->addWidget(txtbatch);
+    txtbatch->setMinimumWidth(200);
+    layout->addLayout(toolRow);
+    layout->addLayout(queryRow);
+    layout->addWidget(Image2, 1);
+    layout->addLayout(statusRow);
 }
 
 frmqueryresult::~frmqueryresult() = default;
 
+int frmqueryresult::n_dispcols() const { return m_results.mapping.n_dispcols; }
+QStringList frmqueryresult::str_dispcols() const { return m_results.mapping.str_dispcols; }
+int frmqueryresult::n_connections() const { return m_session->n_connections; }
+
 void frmqueryresult::Form_Load() {
+    ProcessState& s = AppState();
     // The load step runs for search window 1 before the local database is
     // open: nothing here may need it.
     str_exportfile.clear();
-    // 12800 x 6500 twips.
-    resize(TwipsToPixels(12800), TwipsToPixels(6500));
-    ProcessState& s = AppState();
+    // 9200 x 6500 twips at the top left; the resize rule widens it to 12800.
+    move(0, 0);
+    resize(TwipsToPixels(9200), TwipsToPixels(6500));
+    for (const char* key : {"connect", "query", "search"}) Button(QLatin1String(key))->setEnabled(false);
+    // The update schedule check runs when the schedule is switched on; its
+    // tick belongs to the online update.
+    if (GetSetting(QStringLiteral("d3950urodir"), QStringLiteral("ConOnline\\PutTime"), QStringLiteral("OnTime")) ==
+        QLatin1String("True"))
+        TimConTime->start();
+    else
+        TimConTime->stop();
+    Button(QStringLiteral("viewnotify"))
+        ->setEnabled(!GetSetting(kAppMain, QStringLiteral("institution"), QStringLiteral("NotifyURL")).isEmpty());
+    flag_notifybusy = 0;
+    m_results.col_records.clear();
+    m_results.str_rowcells.clear();
+    flag_sort = 0;
+    flag_explain = 0;
     if (s.flag_localmode == -1) {
         flag_localwin = -1;
         s.flag_localmode = 0;
@@ -77,13 +207,57 @@ void frmqueryresult::Form_Load() {
     } else {
         flag_ownrecords = 0;
     }
-    n_connections = 1;
+    m_results.flag_newlist = -1;
+    m_session->flag_newlist = -1;
+    SetupMenusForMode();
+    flag_lookuppending = -1;
+    m_session->winstate = winstate;
+
+    const bool authority = IsAuthorityLookupMode(winstate);
+    const QStringList captions = ReadDisplayCaptions(authority);
+    if (captions.isEmpty()) {
+        m_session->n_connections = 0;
+        // Search window 1 (empty winstate) loads while the program starts:
+        // it says so in its status line instead of holding the start-up
+        // with a message box; every later window shows the box.
+        if (winstate.isEmpty())
+            SetStatusText(ResString(3503));
+        else
+            MsgBox(ResString(3503), vbOKOnly);
+        return;
+    }
+    m_results.mapping.SetDisplayColumns(captions, authority);
+    m_session->n_connections = 1;
     str_RPN_Query.clear();
+    m_session->str_querytext.clear();
+    m_session->n_setnumber = 0;
+    // A local-records window lists its rows here once the local database
+    // commands exist; any other window starts with an empty history.
+    m_session->resultset.clear();
+    m_session->col_setrpn.clear();
+    m_session->col_settext.clear();
+    ColorShowTimer->start();
 }
 
-void frmqueryresult::Form_Activate() { AppState().frameTag = Tag(); }
+void frmqueryresult::Form_Activate() {
+    AppState().frameTag = Tag();
+    m_session->windowTag = Tag();
+    mnu920->setChecked(HoldingsSwitchChecked());
+}
 
-void frmqueryresult::Form_Unload() { FreeSearchWindowSlot(Tag().toInt()); }
+void frmqueryresult::Form_Unload() {
+    FreeSearchWindowSlot(Tag().toInt());
+    m_session->resultset.clear();
+    m_session->col_setrpn.clear();
+    m_session->col_settext.clear();
+    flag_pageback = 0;
+    m_results.col_records.clear();
+    ColorShowTimer->stop();
+    TimConTime->stop();
+    Timer2->stop();
+    // The connections go with the session when the window is deleted; no
+    // association is closed explicitly.
+}
 
 void frmqueryresult::default_process(const QString& marctype) {
     if (!IsAuthorityLookupMode(winstate)) return;
@@ -91,3 +265,5 @@ void frmqueryresult::default_process(const QString& marctype) {
     // connection, tag groups) is set up by the lookup mode of the window.
     Q_UNUSED(marctype);
 }
+
+void frmqueryresult::ColorShowTimer_Timer() { Frame1->hide(); }

@@ -1,0 +1,391 @@
+// SearchSession: connection elements, timers, tables and the life cycle of a
+// connection (connect completion, init response, association state, error
+// notices, idle time-out, close all, leave the program).
+#include "search/search_session.h"
+
+#include "config/host_records.h"
+#include "platform/error_reporter.h"
+#include "platform/process_state.h"
+#include "platform/runtime_error.h"
+#include "platform/settings_store.h"
+#include "platform/user_prompts.h"
+#include "query/search_history.h"
+#include "query/term_encoding.h"
+#include "search/zclient.h"
+
+#include <QHash>
+#include <QTimer>
+
+namespace {
+
+SearchSession::NotificationCheck& NotificationHook() {
+    static SearchSession::NotificationCheck hook;
+    return hook;
+}
+
+std::function<void()>& ProgramEndStep() {
+    static std::function<void()> end;
+    return end;
+}
+
+QList<SearchSession*>& LiveSessions() {
+    static QList<SearchSession*> sessions;
+    return sessions;
+}
+
+QString MessageEntry(int index, const QString& fallback) {
+    const QStringList& table = AppState().str_message;
+    return index < table.size() && !table.at(index).isEmpty() ? table.at(index) : fallback;
+}
+
+}  // namespace
+
+QString& RemoteInfo() {
+    static QString info;
+    return info;
+}
+
+void ApplyProxySettings(ZClient& z) {
+    const QString section = QStringLiteral("proxy");
+    if (GetSetting(kAppMain, section, QStringLiteral("proxy protocal")) != QLatin1String("Yes")) {
+        z.setProxyEnabled(false);
+        return;
+    }
+    z.setProxyEnabled(true);
+    z.setProxyServer(GetSetting(kAppMain, section, QStringLiteral("proxy server")));
+    // The whole-number part of the port; a port that is no number leaves the
+    // proxy without a port, which the component reports as a failed tunnel.
+    bool ok = false;
+    const double port = GetSetting(kAppMain, section, QStringLiteral("port")).trimmed().toDouble(&ok);
+    z.setProxyPort(ok && port > 0 && port < 65536 ? int(port) : 0);
+    z.setProxyUserName(GetSetting(kAppMain, section, QStringLiteral("user name")));
+    z.setProxyPassword(GetSetting(kAppMain, section, QStringLiteral("password")));
+}
+
+int RemoteLevelForRights(const QString& rightsText) {
+    const qsizetype blank = rightsText.indexOf(QLatin1Char(' '));
+    const QString digit = blank < 0 ? QString() : rightsText.mid(blank + 1).trimmed();
+    if (digit == QLatin1String("3")) return 0;
+    if (digit == QLatin1String("2")) return 1;
+    return 2;
+}
+
+SearchSession::SearchSession(SearchWindowHost& host, QObject* parent) : QObject(parent), m_host(host) {
+    EnsureElement(0);
+    SizeConnectionTables(1);
+    SizeDatabaseTables(1, 1);
+    LiveSessions().append(this);
+}
+
+SearchSession::~SearchSession() {
+    LiveSessions().removeAll(this);
+    for (ZClient* z : m_clients) z->Drop();
+}
+
+void SearchSession::SetNotificationCheck(NotificationCheck check) { NotificationHook() = std::move(check); }
+void SearchSession::SetProgramEnd(std::function<void()> end) { ProgramEndStep() = std::move(end); }
+
+QStringList SearchSession::ResultSetsForTag(const QString& tag) {
+    for (SearchSession* s : LiveSessions())
+        if (s->windowTag == tag) return s->resultset;
+    return {};
+}
+
+void SearchSession::SetTimerInterval(int ms) {
+    m_timerMs = ms;
+    for (QTimer* t : m_timers) t->setInterval(ms);
+}
+
+ZClient* SearchSession::Client(int i) const { return i >= 0 && i < m_clients.size() ? m_clients.at(i) : nullptr; }
+QTimer* SearchSession::Timer(int i) const { return i >= 0 && i < m_timers.size() ? m_timers.at(i) : nullptr; }
+QString SearchSession::State(int i) const {
+    const ZClient* z = Client(i);
+    return z ? z->Tag() : QString();
+}
+
+bool SearchSession::IsAuthorityWindow() const {
+    return winstate == QLatin1String("gf_default1") || winstate == QLatin1String("gf_default2");
+}
+
+// ---- elements and tables
+
+void SearchSession::EnsureElement(int n) {
+    while (m_clients.size() <= n) {
+        auto* z = new ZClient(this);
+        auto* t = new QTimer(this);
+        t->setInterval(m_timerMs);
+        // Events find their connection by the element, whose index may change
+        // when a set-up removes the elements after it.
+        connect(z, &ZClient::ConnectDone, this, [this, z](int code, const QString& text) {
+            if (const int i = int(m_clients.indexOf(z)); i >= 0) OnConnectDone(i, code, text);
+        });
+        connect(z, &ZClient::InitResponse, this,
+                [this, z](const QString&, const QString&, const QString&, const QString&, const QString&,
+                          const QString& charset, const QString& info, int accepted, int code, const QString& msg) {
+                    if (const int i = int(m_clients.indexOf(z)); i >= 0)
+                        OnInitResponse(i, charset, info, accepted, code, msg);
+                });
+        connect(z, &ZClient::AssociationState, this, [this, z](const QString&, int state) {
+            if (const int i = int(m_clients.indexOf(z)); i >= 0) OnAssociationState(i, state);
+        });
+        connect(z, &ZClient::ErrorNotice, this, [this, z](int code, const QString& text) {
+            if (const int i = int(m_clients.indexOf(z)); i >= 0) OnErrorNotice(i, code, text);
+        });
+        connect(z, &ZClient::SearchResponse, this,
+                [this, z](const QString&, int hits, int, int, int code, const QString& msg, const QString& dbHits) {
+                    if (const int i = int(m_clients.indexOf(z)); i >= 0) OnSearchResponse(i, hits, code, msg, dbHits);
+                });
+        connect(z, &ZClient::PresentResponse, this,
+                [this, z](const QString&, int count, int status, int code, const QString& msg) {
+                    if (const int i = int(m_clients.indexOf(z)); i >= 0) OnPresentResponse(i, count, status, code, msg);
+                });
+        connect(t, &QTimer::timeout, this, [this, t] {
+            if (const int i = int(m_timers.indexOf(t)); i >= 0) OnTimer(i);
+        });
+        m_clients.append(z);
+        m_timers.append(t);
+    }
+}
+
+void SearchSession::RemoveExtraElements() {
+    while (m_clients.size() > 1) {
+        ZClient* z = m_clients.takeLast();
+        QTimer* t = m_timers.takeLast();
+        t->stop();
+        z->Drop();
+        z->disconnect(this);
+        t->disconnect(this);
+        z->deleteLater();
+        t->deleteLater();
+    }
+}
+
+void SearchSession::SizeConnectionTables(int count) {
+    str_conncharset = QStringList(count, QStringLiteral("GBK"));
+    n_connversion = QList<int>(count, 3);
+    n_conndbs = QList<int>(count, 1);
+    n_idleticks = QList<int>(count, 4);
+    str_waitquery = QStringList(count);
+    str_waitset = QStringList(count);
+}
+
+void SearchSession::SizeDatabaseTables(int count, int maxDbs) {
+    const int d = maxDbs > 1 ? maxDbs : 0;
+    const QList<int> batchRow(d + 1, 0), hitsRow(qMax(maxDbs, 1) + 1, 0);
+    const QList<bool> flagRow(d + 1, false);
+    n_hits = QList<QList<int>>(count, hitsRow);
+    n_batchfirst = QList<QList<int>>(count, batchRow);
+    n_batchlast = QList<QList<int>>(count, batchRow);
+    n_received = QList<QList<int>>(count, batchRow);
+    flag_dbforward = QList<QList<bool>>(count, flagRow);
+    flag_dbbackward = QList<QList<bool>>(count, flagRow);
+}
+
+int SearchSession::At(const QList<QList<int>>& t, int i, int k) {
+    return i >= 0 && i < t.size() && k >= 0 && k < t.at(i).size() ? t.at(i).at(k) : 0;
+}
+void SearchSession::Set(QList<QList<int>>& t, int i, int k, int v) {
+    if (i >= 0 && i < t.size() && k >= 0 && k < t.at(i).size()) t[i][k] = v;
+}
+bool SearchSession::At(const QList<QList<bool>>& t, int i, int k) {
+    return i >= 0 && i < t.size() && k >= 0 && k < t.at(i).size() && t.at(i).at(k);
+}
+void SearchSession::Set(QList<QList<bool>>& t, int i, int k, bool v) {
+    if (i >= 0 && i < t.size() && k >= 0 && k < t.at(i).size()) t[i][k] = v;
+}
+
+void SearchSession::RestartTimer(int i) {
+    if (QTimer* t = Timer(i)) {
+        t->stop();
+        t->start();
+    }
+}
+
+void SearchSession::StopTimer(int i) {
+    if (QTimer* t = Timer(i)) t->stop();
+}
+
+// ---- connect completion and init
+
+void SearchSession::OnConnectDone(int i, int errorCode, const QString&) {
+    ZClient* z = Client(i);
+    const QString where = z->HostAddress() + QStringLiteral("的") + GetConnectionDatabases(i);
+    if (errorCode != 0) {
+        m_host.SetStatusText(where + QStringLiteral("连接失败"));
+        return;
+    }
+    const QString charset = str_conncharset.value(i);
+    const bool unicode = charset == QLatin1String("ucs-2") || charset == QLatin1String("unicode") ||
+                         charset == QLatin1String("utf-8");
+    const bool sent = z->Init(z->UserName(), z->Password(), unicode ? charset : QString(),
+                              n_connversion.value(i, 3) != 2, 1);
+    if (sent) {
+        m_host.SetStatusText(where + QStringLiteral("连接成功"));
+        RestartTimer(i);
+    } else {
+        m_host.SetStatusText(where + QStringLiteral("连接失败"));
+    }
+}
+
+namespace {
+// Logins of this run for hosts whose password is not remembered, by host key.
+QHash<QString, HostLogin>& RunLogins() {
+    static QHash<QString, HostLogin> logins;
+    return logins;
+}
+}  // namespace
+
+void ForgetRunLogins() { RunLogins().clear(); }
+
+// Keeps the login of an accepted init: in the host record when the user asked
+// to remember the password ("mempasswd" "True"), else in memory for this run.
+void SearchSession::SaveAcceptedLogin(int i) {
+    const ZClient* z = Client(i);
+    const QString key = FindListedHost(GetConnectionHost(i));
+    if (key.isEmpty()) return;
+    const QString section = HostSection(key);
+    if (GetSetting(kAppMain, section, QStringLiteral("checkuser")) == QLatin1String("True")) return;
+    if (GetSetting(kAppMain, section, QStringLiteral("checkpasswd")) == QLatin1String("True")) return;
+    if (GetSetting(kAppMain, section, QStringLiteral("mempasswd")) == QLatin1String("True")) {
+        SaveSetting(kAppMain, section, QStringLiteral("username"), z->UserName());
+        SaveSetting(kAppMain, section, QStringLiteral("passwd"), z->Password());
+        SaveSetting(kAppMain, section, QStringLiteral("checkpasswd"), QStringLiteral("True"));
+    } else {
+        RunLogins().insert(key.toLower(), HostLogin{z->UserName(), z->Password()});
+    }
+}
+
+std::optional<HostLogin> RunLoginFor(const QString& key) {
+    const auto it = RunLogins().constFind(key.toLower());
+    if (it == RunLogins().constEnd()) return std::nullopt;
+    return *it;
+}
+
+void SearchSession::OnInitResponse(int i, const QString& charsetText, const QString& infoText, int accepted, int,
+                                   const QString& message) {
+    ZClient* z = Client(i);
+    if (accepted == 0) {
+        MsgBox(message.isEmpty() ? QStringLiteral("登录失败或没有权限") : message, vbOKOnly, ProductTitle());
+        // A set-up may have removed the element while the box was open.
+        if (Client(i) == z) z->Drop();
+        return;
+    }
+    const QString charset = str_conncharset.value(i);
+    if (!IsAuthorityWindow() && accepted == -1) {
+        SaveAcceptedLogin(i);
+        const QString rights = z->UserInformation();
+        if (!rights.isEmpty()) {
+            const qsizetype blank = rights.indexOf(QLatin1Char(' '));
+            RemoteInfo() = blank < 0 ? rights : rights.left(blank);
+            AppState().n_remotelevel = RemoteLevelForRights(rights);
+        }
+        if (charset != QLatin1String("GBK") && charsetText.isEmpty())
+            z->setEncodingCode(charset == QLatin1String("ucs-2") ? 2 : charset == QLatin1String("utf-8") ? 8 : 0);
+    }
+    m_host.SetStatusText(z->HostAddress() + QStringLiteral("的") + GetConnectionDatabases(i) +
+                         QStringLiteral("初始化成功"));
+    if (!infoText.isEmpty()) {
+        if (NotificationHook()) NotificationHook()(*z, infoText, 0);
+        if (Client(i) != z) return;  // the window's connections changed meanwhile
+        m_host.SetCommandEnabled(SessionCommand::ViewNotify,
+                                 !GetSetting(kAppMain, QStringLiteral("institution"), QStringLiteral("NotifyURL")).isEmpty());
+    }
+    StopTimer(i);
+    const QString state = z->Tag();
+    if (state == ConnState::ClosedByServer) {
+        SendWaitingSearch(i);
+        RestartTimer(i);
+    } else if (state == ConnState::RefetchPending) {
+        z->Fetch(QStringLiteral("fa"), str_setname, n_fetchpos, 1);
+        RestartTimer(i);
+    }
+    z->setTag(ConnState::Initialised);
+    flag_initdone = -1;
+    m_host.SetCommandEnabled(SessionCommand::QueryBuilder, true);
+    m_host.ReleaseDefaultHostButton();
+}
+
+// The search that waited for a reconnect, in this connection's own form,
+// into the set it was meant for.
+void SearchSession::SendWaitingSearch(int i) {
+    ZClient* z = Client(i);
+    const QString charset = str_conncharset.value(i);
+    try {
+        QString query = str_waitquery.value(i);
+        if (!z->NamedResultSets()) query = RpnChangeResultSet(query, charset);
+        const QString d = GetConnectionDatabases(i);
+        z->setDatabaseName(d);
+        if (z->UnionCatalogServer()) SaveSearchHistory(query, d, charset);
+        const QString q = QueryGoesAsIs(charset) ? query : EncodeQueryTerms(query, charset);
+        z->Search(QStringLiteral("s1"), str_waitset.value(i), d, q);
+    } catch (const RuntimeError& e) {
+        ShowErrorMessage(e);
+    } catch (const std::exception& e) {
+        ShowErrorMessage(e);
+    }
+}
+
+void SearchSession::OnAssociationState(int i, int state) {
+    ZClient* z = Client(i);
+    if (state == ZClient::AssocOrderlyClose) return;
+    if (state == ZClient::AssocClosedByServer) {
+        if (z->Tag() != ConnState::ClosedByServer && z->Tag() != ConnState::RefetchPending) z->Drop();
+        z->setTag(ConnState::ClosedByServer);
+        return;
+    }
+    RestartTimer(i);
+    z->setTag(ConnState::NoSession);
+    z->Drop();
+    m_host.SetCommandEnabled(SessionCommand::Disconnect, false);
+    m_host.SetCommandEnabled(SessionCommand::Reconnect, true);
+}
+
+void SearchSession::OnErrorNotice(int, int code, const QString& text) {
+    if (code == 0) return;
+    MsgBox(QStringLiteral("错误%1：%2").arg(code).arg(text), vbOKOnly, ProductTitle());
+}
+
+void SearchSession::OnTimer(int i) {
+    ZClient* z = Client(i);
+    m_host.SetStatusImage(QStringLiteral("dnet.ico"));
+    if (i < n_idleticks.size() && n_idleticks[i] > 0) {
+        --n_idleticks[i];
+        RestartTimer(i);
+        return;
+    }
+    m_host.SetStatusImage(QStringLiteral("ravozo.ico"));
+    StopTimer(i);
+    m_host.SetStatusText(z->HostAddress() + QStringLiteral("连接超时"));
+    z->setTag(ConnState::NoSession);
+    z->Drop();
+    m_host.SetCommandEnabled(SessionCommand::Disconnect, false);
+    m_host.SetCommandEnabled(SessionCommand::Reconnect, true);
+}
+
+// ---- close all, leave the program
+
+void SearchSession::mnuDisconnect_Click() {
+    for (int i = 0; i < n_connections; ++i) {
+        ZClient* z = Client(i);
+        if (!z || z->Tag() == ConnState::NoSession) continue;
+        z->Close(QStringLiteral("aa"), 0);
+        RestartTimer(i);
+        z->setTag(ConnState::NoSession);
+    }
+    m_host.SetCommandEnabled(SessionCommand::Disconnect, false);
+    m_host.SetCommandEnabled(SessionCommand::Search, false);
+    m_host.SetCommandEnabled(SessionCommand::Reconnect, true);
+    if (m_host.DisplayColumnCount() > 0) m_host.SetupRecordGrid(false);
+    m_host.SetCommandEnabled(SessionCommand::QueryBuilder, false);
+    const QString text = MessageEntry(10, QStringLiteral("已断开连接"));
+    m_host.SetStatusText(text);
+    m_host.SetBatchText(text);
+}
+
+void SearchSession::mnuExit_Click() {
+    for (const QString& listed : ListedHosts())
+        if (GetSetting(kAppMain, HostSection(listed), QStringLiteral("mempasswd")) != QLatin1String("True"))
+            SaveSetting(kAppMain, HostSection(listed), QStringLiteral("checkpasswd"), QStringLiteral("False"));
+    ForgetRunLogins();
+    if (ProgramEndStep()) ProgramEndStep()();
+}

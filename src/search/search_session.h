@@ -1,0 +1,240 @@
+#pragma once
+// SearchSession: the searching side of one search window.  It holds the
+// window's Z39.50 connections (one ZClient and one idle timer each), the host
+// tree that says which database is searched on which connection, the
+// per-connection and per-(connection, database) tables, the result-set names
+// with their stored queries, and the handlers of the component's events:
+//
+//   set-up (default hosts, chosen hosts, local host, connect again)
+//     -> Connect -> ConnectDone -> Init -> InitResponse (Initialised)
+//   query command -> search command -> Search into Set1..Set8 (or Scan)
+//     -> SearchResponse -> Present of the first batch
+//     -> PresentResponse -> rows handed to the window, numbered
+//
+// The session reaches its window only through SearchWindowHost.
+//
+// Connection states, kept in each ZClient's Tag: "" not set up, "0" no
+// session, "1" initialised, "2" results present, "3" login cancelled, "-1"
+// closed by the server, "-2" waiting for a reconnect to fetch one record.
+//
+// Per-(connection, database) tables: the first index is the connection, the
+// second a database number; database 0 stands for the connection as a whole.
+// A one-database connection keeps its batch range at 0 and its hits at 1; a
+// multi-database connection keeps database d (1-based, in the order of
+// GetConnectionDatabases) at d and its total hits at 0.  Every table is sized
+// to the connections the last set-up built, and every reader checks its index
+// (At/Set below), so a stopped set-up never leads to an index past a table.
+#include "config/host_chooser.h"
+#include "search/search_window_host.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class QTimer;
+class ZClient;
+
+// The connection states of a ZClient's Tag.
+namespace ConnState {
+inline const QString NotSetUp = QString();
+inline const QString NoSession = QStringLiteral("0");
+inline const QString Initialised = QStringLiteral("1");
+inline const QString ResultsPresent = QStringLiteral("2");
+inline const QString LoginCancelled = QStringLiteral("3");
+inline const QString ClosedByServer = QStringLiteral("-1");
+inline const QString RefetchPending = QStringLiteral("-2");
+}  // namespace ConnState
+
+// The process-wide rights word of the last accepted remote init (the text of
+// the server's rights text before its first blank).
+QString& RemoteInfo();
+
+// Gives a component the proxy settings ("D3950Urodir" section "proxy"): with
+// "proxy protocal" exactly "Yes" the proxy is on with server, port, user name
+// and password; otherwise only ProxyEnabled is switched off.
+void ApplyProxySettings(ZClient& z);
+
+// Whether a query goes to a connection of this codec charset as it stands
+// ("ucs-2", "unicode", "utf-8", "GBK", "default"); for any other (a locale
+// number) its terms are converted by EncodeQueryTerms.
+bool QueryGoesAsIs(const QString& charset);
+
+// Rights level of the editor (n_remotelevel) for the digit of a server's
+// rights text: "3" gives 0, "2" gives 1, "1" and "0" give 2, anything else 2.
+int RemoteLevelForRights(const QString& rightsText);
+
+// Logins typed for hosts whose password is not to be remembered: kept in
+// memory for this run of the program and used like a remembered one.
+void ForgetRunLogins();
+// The login kept for this run for a host's settings key, if any.
+std::optional<HostLogin> RunLoginFor(const QString& key);
+
+class SearchSession : public QObject {
+    Q_OBJECT
+public:
+    explicit SearchSession(SearchWindowHost& host, QObject* parent = nullptr);
+    ~SearchSession() override;
+
+    // ---- install points for later parts of the program
+    // The notification check of an init response that carries a notification
+    // text (client, text, purpose).  Without one the init response only sets
+    // the "viewnotify" button from the "institution" "NotifyURL" setting.
+    using NotificationCheck = std::function<void(ZClient&, const QString& infoText, int purpose)>;
+    static void SetNotificationCheck(NotificationCheck check);
+    // The transfer step: a present response that arrives while n_presentmode
+    // is 1 or more (save, export, print) goes here instead of to the grid.
+    using TransferHandler = std::function<void(SearchSession&, int conn, int count, int presentStatus)>;
+    void SetTransferHandler(TransferHandler handler) { m_transfer = std::move(handler); }
+
+    // The idle timers' interval (60000 ms unless a test injects a shorter one).
+    void SetTimerInterval(int ms);
+    int TimerInterval() const { return m_timerMs; }
+
+    // The window's Tag (its slot number); the query builder finds a window's
+    // result-set names by it (ResultSetsForTag).
+    QString windowTag;
+    static QStringList ResultSetsForTag(const QString& tag);
+
+    // ---- connections
+    ZClient* Client(int i) const;  // nullptr past the elements that exist
+    QTimer* Timer(int i) const;
+    int ElementCount() const { return int(m_clients.size()); }
+    QString State(int i) const;    // the Tag of connection i ("" past the end)
+
+    // ---- set-ups
+    void mnucondefault_Click();   // "连接缺省主机"
+    void mnuselecthost_Click();   // "选择主机和数据库"
+    void mnuconlocale_Click();    // "连接本地主机"
+    void mnuconnect_Click();      // "重新连接"
+
+    // The databases of connection c, comma-separated, from the host tree.
+    QString GetConnectionDatabases(int c) const;
+    // The host node's text of connection c.
+    QString GetConnectionHost(int c) const;
+
+    // ---- life cycle
+    void mnuDisconnect_Click();   // "关闭所有连接"
+    // "退出": every listed host whose "mempasswd" is not "True" gets
+    // "checkpasswd" "False", the logins kept for this run are forgotten, and
+    // the program ends through the installed step (SetProgramEnd).
+    void mnuExit_Click();
+    static void SetProgramEnd(std::function<void()> end);
+
+    // ---- searching
+    void mnuQueryBuilder_Click(); // the query command
+    void mnuSearch_Click();       // the search command
+    // The query stored for "Set" + n, converted for the charset.
+    QString GetResultSetRpnString(int n, const QString& charset) const;
+    // The query with its references to stored result sets ("Set" + digits)
+    // replaced by the stored queries, converted for the charset.
+    QString RpnChangeResultSet(const QString& query, const QString& charset) const;
+
+    // ---- component events (connected by the session; public for the window's
+    // own relays and for tests)
+    void OnConnectDone(int i, int errorCode, const QString& errorText);
+    void OnInitResponse(int i, const QString& charsetText, const QString& infoText, int accepted, int errorCode,
+                        const QString& message);
+    void OnAssociationState(int i, int state);
+    void OnErrorNotice(int i, int code, const QString& text);
+    void OnTimer(int i);
+    void OnSearchResponse(int i, int hits, int errorCode, const QString& errorMessage, const QString& databaseHits);
+    void OnPresentResponse(int i, int count, int presentStatus, int errorCode, const QString& errorMessage);
+
+    // ---- the host tree
+    HostTreeNodes treenodes;
+    int node_batchnode = -1;  // the tree node whose records the grid lists; -1 none
+
+    // ---- per-connection tables (index 0 to n_connections - 1)
+    int n_connections = 1;       // connections in use
+    QStringList str_conncharset; // codec charset of each connection's host
+    QList<int> n_connversion;    // Z39.50 version setting of each host (2 or 3)
+    QList<int> n_conndbs;        // databases searched on each connection
+    QList<int> n_idleticks;      // idle ticks left before the time-out
+    // The query and set name a reconnecting connection sends once its init is
+    // accepted (each in that connection's own form).
+    QStringList str_waitquery;
+    QStringList str_waitset;
+
+    // ---- per-(connection, database) tables
+    QList<QList<int>> n_hits;        // hits
+    QList<QList<int>> n_batchfirst;  // first record of the current batch
+    QList<QList<int>> n_batchlast;   // last record of the current batch
+    QList<QList<int>> n_received;    // records received for the pending batch request
+    QList<QList<bool>> flag_dbforward;   // a next-batch request is pending
+    QList<QList<bool>> flag_dbbackward;  // a previous-batch request is pending
+    // Bounds-checked access: reads past a table give 0/false, writes are dropped.
+    static int At(const QList<QList<int>>& t, int i, int k);
+    static void Set(QList<QList<int>>& t, int i, int k, int v);
+    static bool At(const QList<QList<bool>>& t, int i, int k);
+    static void Set(QList<QList<bool>>& t, int i, int k, bool v);
+
+    // ---- query and result sets
+    // Current query in the program's postfix form.  A scan-row pick sets it
+    // in the picked connection's form before the search command (the plain,
+    // quoted form, or the Unicode form on a Unicode connection); a locale
+    // charset's terms are converted by the command, once.
+    QString str_RPN_Query;
+    QString str_querytext;   // its display text
+    QString str_setname;     // result set of the last search ("Set1".."Set8")
+    int n_setnumber = 0;     // number of the last set name taken (0..8)
+    QStringList resultset;   // set names in use, in the order first taken
+    QList<QPair<QString, QString>> col_setrpn;  // set name -> stored query
+    QList<QPair<QString, QString>> col_settext; // set name -> stored display text
+    int n_batchsize = 10;    // records per batch ("batch" "batch")
+    int flag_scanmode = 0;   // -1: the last query asked for a scan
+    int flag_scanrecords = 0;// -1: the user picked a scan row to search
+    QString str_scanterm;    // the scan query last sent
+    int n_scancols = 2;      // scan rows hold the connection index in column n_scancols + 1
+    int flag_initdone = 0;   // -1 once an init response was accepted in this window
+    int n_fetchpos = 0;      // record to fetch after a reconnect
+
+    // ---- batches and rows
+    int flag_newlist = 0;    // -1: the next rows start a new list
+    int n_rows = 0;          // result rows held
+    int n_rowsdone = 0;      // slot of the last row added
+    int n_hilightrow = 0;    // the highlighted row (0 none)
+    QString v_hitstext;      // count text of the current batch
+    int n_presentmode = 0;   // 0 browse; 1 save, 2 export, 3 print
+    int flag_download = 0;   // -1 while one record is fetched for the editor
+    int flag_jump = 0;       // -1 while a jump's present is pending
+    int n_jumpstart = 0;     // start number of a jump's present
+
+    // ---- window mode
+    QString winstate;        // "gf_default1"/"gf_default2" in an authority lookup window
+
+    // Whether the window is an authority lookup window.
+    bool IsAuthorityWindow() const;
+
+private:
+    struct HostSetup;
+    void PrepareWindow();
+    bool BuildConnections(QList<HostSetup>& built, int& maxDbs);
+    bool SetUpFirstConnection(int n, const QString& key, HostSetup& setup);
+    void Finish(const QList<HostSetup>& built, int maxDbs);
+    void FillConnectionTables(const QList<HostSetup>& built);
+    void RemoveExtraElements();
+    void EnsureElement(int n);
+    void SizeConnectionTables(int count);
+    void SizeDatabaseTables(int count, int maxDbs);
+    void RestartTimer(int i);
+    void StopTimer(int i);
+    void SearchRecordMode();
+    void SearchScanMode();
+    void HandleSearchResponse(int i, int hits, int errorCode, const QString& errorMessage, const QString& databaseHits);
+    void SendWaitingSearch(int i);
+    QString ExpandSetReferences(const QString& query, const QString& charset, QStringList& expanding) const;
+    QString StoredQuery(const QString& setName) const;
+    void NumberRows(int i);
+    void ClearPendingMarks(int i);
+    void SaveAcceptedLogin(int i);
+
+    SearchWindowHost& m_host;
+    QList<ZClient*> m_clients;
+    QList<QTimer*> m_timers;
+    int m_timerMs = 60000;
+    TransferHandler m_transfer;
+};

@@ -1,0 +1,130 @@
+// SearchSession: the present response while browsing: delivered records become
+// grid rows numbered by their place in the result set, the batch bookkeeping
+// follows, and the count text of the batch is built.  A response that arrives
+// while a transfer runs goes to the transfer handler instead.
+#include "platform/user_prompts.h"
+#include "search/search_session.h"
+#include "search/zclient.h"
+
+void SearchSession::OnPresentResponse(int i, int count, int presentStatus, int errorCode, const QString& errorMessage) {
+    ZClient* z = Client(i);
+    if (errorCode != 0) {
+        MsgBox(errorMessage, vbOKOnly, ProductTitle());
+        m_host.SetCommandEnabled(SessionCommand::QueryBuilder, true);
+        m_host.SetCommandEnabled(SessionCommand::Search, true);
+        n_presentmode = 0;
+        return;
+    }
+    if (n_presentmode >= 1) {
+        if (m_transfer) m_transfer(*this, i, count, presentStatus);
+        return;
+    }
+    if (presentStatus < 0 || presentStatus > 2) {
+        MsgBox(QStringLiteral("服务器") + z->HostAddress() + QStringLiteral("中断"), vbOKOnly, ProductTitle());
+        z->setTag(ConnState::NoSession);
+        z->Close(QStringLiteral("aa"), 0);
+        ClearPendingMarks(i);
+        return;
+    }
+    z->setTag(ConnState::ResultsPresent);
+    const int r = At(n_received, i, 0) + count;
+    Set(n_received, i, 0, r);
+    const int dbs = n_conndbs.value(i, 1);
+    if (flag_download != -1) {
+        const int hits = dbs < 2 ? At(n_hits, i, 1) : At(n_hits, i, 0);
+        v_hitstext += z->HostAddress() + (dbs < 2 ? QStringLiteral("返回") : QStringLiteral("共返回")) +
+                      QString::number(r) + QStringLiteral("条/") + QString::number(hits) + QStringLiteral("条记录;");
+        if (flag_jump == -1) {
+            Set(n_batchlast, i, 0, r + n_jumpstart - 1);
+            Set(n_batchfirst, i, 0, n_jumpstart);
+        } else {
+            m_host.SetBatchText(v_hitstext);
+            if (At(flag_dbbackward, i, 0)) {
+                Set(n_batchlast, i, 0, At(n_batchfirst, i, 0) - 1);
+                if (dbs > 1)
+                    for (int k = 1; k <= dbs; ++k)
+                        if (At(flag_dbbackward, i, k)) Set(n_batchlast, i, k, At(n_batchfirst, i, k) - 1);
+            } else if (At(flag_dbforward, i, 0)) {
+                Set(n_batchfirst, i, 0, At(n_batchlast, i, 0) + 1);
+                if (dbs > 1)
+                    for (int k = 1; k <= dbs; ++k)
+                        if (At(flag_dbforward, i, k)) Set(n_batchfirst, i, k, At(n_batchlast, i, k) + 1);
+            }
+        }
+    }
+    const int added = m_host.ShowPresentedRecords(count, *z, i);
+    n_rowsdone += added;
+    n_rows += added;
+    // The window may have changed its connections while the rows were shown.
+    if (Client(i) != z) return;
+    if (flag_download == 0) NumberRows(i);
+    n_rowsdone = n_rows;
+    flag_download = 0;
+    StopTimer(i);
+    m_host.SetCommandEnabled(SessionCommand::QueryBuilder, true);
+    m_host.SetCommandEnabled(SessionCommand::Search, true);
+    m_host.SetStatusText(v_hitstext);
+    if (m_host.ResultRowCount() >= 1 && !m_host.ResultRowPosition(1).isEmpty()) {
+        if (n_hilightrow == 0) {
+            m_host.HighlightRow(1);
+            n_hilightrow = 1;
+        }
+        m_host.ShowCurrentRecord();
+        if (Client(i) != z) return;
+    }
+    ClearPendingMarks(i);
+}
+
+// Numbers the rows of connection i: one-database connections count the batch
+// end up; multi-database ones number each row within its database (shown) and
+// within the combined result set (kept in the position column).
+void SearchSession::NumberRows(int i) {
+    const int rows = m_host.ResultRowCount();
+    const int dbs = n_conndbs.value(i, 1);
+    if (dbs < 2) {
+        int c = 0;
+        for (int row = 1; row <= rows; ++row) {
+            if (m_host.ResultRowConnection(row) != i) continue;
+            int v;
+            if (flag_jump != 0) {
+                v = n_jumpstart + c++;
+            } else {
+                v = At(n_batchlast, i, 0) + 1;
+            }
+            Set(n_batchlast, i, 0, v);
+            m_host.NumberResultRow(row, v, v);
+        }
+        return;
+    }
+    const QStringList names = GetConnectionDatabases(i).split(QLatin1Char(','));
+    QList<int> jumpCount(names.size(), 0);
+    for (int row = 1; row <= rows; ++row) {
+        if (m_host.ResultRowConnection(row) != i) continue;
+        const int k = int(names.indexOf(m_host.ResultRowDatabase(row)));
+        if (k < 0) continue;
+        int off = 0;
+        for (int j = 1; j <= k; ++j) off += At(n_hits, i, j);
+        if (flag_jump != 0) {
+            Set(n_batchlast, i, k + 1, jumpCount[k]++ + n_jumpstart);
+        } else {
+            const bool backward = At(flag_dbbackward, i, k + 1) && At(flag_dbbackward, i, 0);
+            const bool forward = At(flag_dbforward, i, k + 1) && At(flag_dbforward, i, 0);
+            if (!backward && !forward) continue;
+            Set(n_batchlast, i, k + 1, At(n_batchlast, i, k + 1) + 1);
+        }
+        const int shown = At(n_batchlast, i, k + 1);
+        m_host.NumberResultRow(row, shown, shown + off);
+    }
+    if (flag_jump != 0)
+        for (int k = 0; k <= dbs; ++k)
+            if (At(flag_dbforward, i, k))
+                Set(n_batchfirst, i, k, At(n_hits, i, k) > n_jumpstart ? n_jumpstart : At(n_hits, i, k));
+}
+
+void SearchSession::ClearPendingMarks(int i) {
+    const int dbs = n_conndbs.value(i, 1);
+    auto& marks = At(flag_dbbackward, i, 0) ? flag_dbbackward : flag_dbforward;
+    Set(marks, i, 0, false);
+    if (dbs > 1)
+        for (int k = 1; k <= dbs; ++k) Set(marks, i, k, false);
+}

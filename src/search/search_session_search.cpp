@@ -1,0 +1,337 @@
+// SearchSession: the query command, the search command (record and scan
+// mode), result-set names with their stored queries and the expansion of
+// result-set references, and the search response.
+#include "platform/error_reporter.h"
+#include "platform/runtime_error.h"
+#include "platform/settings_store.h"
+#include "platform/user_prompts.h"
+#include "query/search_history.h"
+#include "query/term_encoding.h"
+#include "query/term_quoting.h"
+#include "search/search_session.h"
+#include "search/zclient.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+bool IsUnicodeCharset(const QString& cs) {
+    return cs == QLatin1String("ucs-2") || cs == QLatin1String("unicode") || cs == QLatin1String("utf-8");
+}
+
+int ReadBatchSize() {
+    bool ok = false;
+    const int n = GetSetting(kAppMain, QStringLiteral("batch"), QStringLiteral("batch")).trimmed().toInt(&ok);
+    return ok && n > 0 ? n : 10;
+}
+
+// The number of a result-set reference ("Set" followed by digits only), or -1.
+int SetReferenceNumber(const QString& token) {
+    static const QRegularExpression re(QStringLiteral("^Set([0-9]{1,9})$"));
+    const QRegularExpressionMatch m = re.match(token);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+void StoreUnder(QList<QPair<QString, QString>>& list, const QString& key, const QString& value) {
+    for (qsizetype i = 0; i < list.size(); ++i)
+        if (list[i].first == key) {
+            list.removeAt(i);
+            break;
+        }
+    list.append({key, value});
+}
+
+}  // namespace
+
+bool QueryGoesAsIs(const QString& cs) {
+    return IsUnicodeCharset(cs) || cs == QLatin1String("GBK") || cs == QLatin1String("default");
+}
+
+// ---- result sets
+
+QString SearchSession::StoredQuery(const QString& setName) const {
+    for (const auto& e : col_setrpn)
+        if (e.first == setName) return e.second;
+    return {};
+}
+
+QString SearchSession::GetResultSetRpnString(int n, const QString& charset) const {
+    return EncodeQueryTerms(StoredQuery(QStringLiteral("Set") + QString::number(n)), charset);
+}
+
+QString SearchSession::RpnChangeResultSet(const QString& query, const QString& charset) const {
+    QStringList expanding;
+    return ExpandSetReferences(query, charset, expanding);
+}
+
+// Walks the blank-separated tokens of a query (a quoted term is read whole,
+// blanks and escapes included) and replaces every reference to a stored set
+// by that set's query for the charset, whose own references are expanded in
+// turn.  A reference to a set that is not stored, or to one already being
+// expanded (a set that refers back to itself), stays as it is, so the server
+// answers it with its own diagnostic.
+QString SearchSession::ExpandSetReferences(const QString& query, const QString& charset, QStringList& expanding) const {
+    QString out;
+    qsizetype pos = 0;
+    const qsizetype len = query.size();
+    while (pos < len) {
+        if (query.at(pos) == QLatin1Char(' ')) {
+            out += query.at(pos++);
+            continue;
+        }
+        const qsizetype start = pos;
+        if (query.at(pos) == QLatin1Char('"')) {
+            const QuotedTerm t = ReadQuotedTerm(query, pos);
+            pos = t.ok ? t.end : len;
+        }
+        while (pos < len && query.at(pos) != QLatin1Char(' ')) ++pos;
+        const QString token = query.mid(start, pos - start);
+        const int n = SetReferenceNumber(token);
+        const bool stored = n >= 0 && std::any_of(col_setrpn.cbegin(), col_setrpn.cend(),
+                                                  [&](const auto& e) { return e.first == token; });
+        if (!stored || expanding.contains(token)) {
+            out += token;
+            continue;
+        }
+        expanding.append(token);
+        out += ExpandSetReferences(GetResultSetRpnString(n, charset), charset, expanding);
+        expanding.removeLast();
+    }
+    return out;
+}
+
+// ---- the query command
+
+void SearchSession::mnuQueryBuilder_Click() {
+    if (IsAuthorityWindow()) return;  // the authority query is not built here
+    const QueryDialogResult r = m_host.ShowQueryDialog();
+    if (!r.search && !r.scan) return;
+    str_RPN_Query = r.rpn;
+    str_scanterm = r.rpn;
+    str_querytext = r.display;
+    m_host.SetQueryText(str_querytext);
+    flag_scanmode = r.scan ? -1 : 0;
+    flag_scanrecords = 0;
+    if (!str_querytext.isEmpty()) m_host.SetCaption(QStringLiteral("查找窗体： ") + str_querytext);
+    if (!str_RPN_Query.isEmpty() && flag_initdone == -1) {
+        m_host.SetCommandEnabled(SessionCommand::Search, true);
+        mnuSearch_Click();
+    } else {
+        m_host.SetCommandEnabled(SessionCommand::Search, false);
+    }
+}
+
+// ---- the search command
+
+void SearchSession::mnuSearch_Click() {
+    n_rows = 0;
+    flag_download = 0;
+    flag_newlist = -1;
+    n_batchsize = ReadBatchSize();
+    flag_jump = 0;
+    // A term that cannot be converted for a connection's charset ends the
+    // command there, reported by its error number.
+    try {
+        if (flag_scanmode == -1 && flag_scanrecords == 0)
+            SearchScanMode();
+        else
+            SearchRecordMode();
+    } catch (const RuntimeError& e) {
+        ShowErrorMessage(e);
+    } catch (const std::exception& e) {
+        ShowErrorMessage(e);
+    }
+}
+
+void SearchSession::SearchRecordMode() {
+    const int m = n_setnumber == 8 ? 1 : n_setnumber + 1;
+    const QString name = QStringLiteral("Set") + QString::number(m);
+    if (!resultset.contains(name) && resultset.size() < 8) resultset.append(name);
+    // One entry per name: a name taken again has its entries replaced.
+    StoreUnder(col_setrpn, name, str_RPN_Query);
+    StoreUnder(col_settext, name, str_querytext);
+    n_setnumber = m;
+    n_rowsdone = 0;
+
+    QList<int> chosen;
+    const bool pick = flag_scanrecords == -1;
+    if (pick) {
+        const int i = m_host.CurrentScanRowConnection();
+        if (i < 0) return;
+        if (i < n_connections && (State(i) == ConnState::Initialised || State(i) == ConnState::ResultsPresent))
+            chosen << i;
+    } else {
+        n_hilightrow = 0;
+        for (int i = 0; i < n_connections; ++i) {
+            const QString s = State(i);
+            if (s == ConnState::ClosedByServer || s == ConnState::ResultsPresent || s == ConnState::Initialised)
+                chosen << i;
+        }
+    }
+
+    const QueryBuilderForms forms = pick ? QueryBuilderForms{} : m_host.QueryForms();
+    int handled = 0;
+    for (int i : chosen) {
+        ZClient* z = Client(i);
+        const QString cs = str_conncharset.value(i);
+        str_setname = QStringLiteral("Set") + QString::number(n_setnumber);
+        if (!pick) str_RPN_Query = IsUnicodeCharset(cs) ? forms.unicodeRpn : forms.rpn;
+        if (z->Tag() == ConnState::ClosedByServer && n_connversion.value(i) == 2) {
+            // The search waits for the reconnect's init, in this connection's form.
+            str_waitquery[i] = str_RPN_Query;
+            str_waitset[i] = str_setname;
+            if (!z->Connect()) {
+                m_host.SetStatusText(z->HostAddress() + QStringLiteral("的") + GetConnectionDatabases(i) +
+                                     QStringLiteral("连接失败"));
+                z->setTag(ConnState::NoSession);
+            }
+        } else {
+            if (!z->NamedResultSets()) str_RPN_Query = RpnChangeResultSet(str_RPN_Query, cs);
+            const QString q = QueryGoesAsIs(cs) ? str_RPN_Query : EncodeQueryTerms(str_RPN_Query, cs);
+            const QString d = GetConnectionDatabases(i);
+            z->setDatabaseName(d);
+            if (z->UnionCatalogServer()) SaveSearchHistory(str_RPN_Query, d, cs);
+            z->Search(QStringLiteral("s1"), str_setname, d, q);
+        }
+        v_hitstext.clear();
+        Set(n_batchfirst, i, 0, 0);
+        Set(n_batchlast, i, 0, 0);
+        Set(flag_dbforward, i, 0, true);
+        if (pick) {
+            Set(n_hits, i, 0, 0);
+            Set(n_hits, i, 1, 0);
+        }
+        m_host.SetCommandEnabled(SessionCommand::NextBatch, false);
+        m_host.SetCommandEnabled(SessionCommand::PreviousBatch, false);
+        if (n_conndbs.value(i) > 1) {
+            for (int k = 1; k <= n_conndbs.value(i); ++k) {
+                Set(n_batchfirst, i, k, 0);
+                Set(n_batchlast, i, k, 0);
+                Set(flag_dbforward, i, k, true);
+                if (pick) Set(n_hits, i, k, 0);
+            }
+        }
+        RestartTimer(i);
+        ++handled;
+    }
+    if (handled > 0) {
+        m_host.SetupRecordGrid(true);
+        m_host.SetStatusText(QStringLiteral("正在查询数据......"));
+    } else {
+        m_host.SetStatusText(QStringLiteral("所有主机已断开连接"));
+    }
+    m_host.SetCommandEnabled(SessionCommand::Search, false);
+    m_host.SetCommandEnabled(SessionCommand::QueryBuilder, false);
+}
+
+void SearchSession::SearchScanMode() {
+    n_scancols = 2;
+    const QueryBuilderForms forms = m_host.QueryForms();
+    int sent = 0;
+    for (int i = 0; i < n_connections; ++i) {
+        ZClient* z = Client(i);
+        const QString s = z->Tag();
+        if (s != ConnState::Initialised && s != ConnState::ResultsPresent) {
+            MsgBox(QStringLiteral("与服务器") + z->HostAddress() + QStringLiteral("连接已断开，请重新连接"), vbOKOnly,
+                   ProductTitle());
+            continue;
+        }
+        const QString cs = str_conncharset.value(i);
+        str_scanterm = IsUnicodeCharset(cs) ? forms.unicodeRpn : forms.rpn;
+        if (str_scanterm.endsWith(QLatin1String("/////"))) str_scanterm.chop(5);
+        // The quoted term goes to the component as it stands: the component
+        // reads the quotes and escapes itself.
+        const QString t = QueryGoesAsIs(cs) ? str_scanterm : EncodeQueryTerms(str_scanterm, cs);
+        z->Scan(GetConnectionDatabases(i), t, 0, n_batchsize, 2);
+        RestartTimer(i);
+        ++sent;
+    }
+    if (sent == 0) return;
+    m_host.SetCommandEnabled(SessionCommand::Search, false);
+    m_host.SetCommandEnabled(SessionCommand::QueryBuilder, false);
+    m_host.SetupScanGrid();
+    m_host.SetStatusText(QStringLiteral("正在查询数据......"));
+}
+
+// ---- the search response
+
+void SearchSession::OnSearchResponse(int i, int hits, int errorCode, const QString& errorMessage,
+                                     const QString& databaseHits) {
+    // The search response ends silently on any error.
+    try {
+        HandleSearchResponse(i, hits, errorCode, errorMessage, databaseHits);
+    } catch (const std::exception&) {
+    }
+}
+
+void SearchSession::HandleSearchResponse(int i, int hits, int errorCode, const QString& errorMessage,
+                                         const QString& databaseHits) {
+    ZClient* z = Client(i);
+    const int dbs = n_conndbs.value(i, 1);
+    Set(n_hits, i, dbs < 2 ? 1 : 0, hits);
+    m_host.SetStatusImage(QStringLiteral("ravozo.ico"));
+    if (hits == 0) {
+        m_host.SetStatusText(z->HostAddress() + QStringLiteral("的") + GetConnectionDatabases(i) +
+                             QStringLiteral("未查询到记录"));
+        if (errorCode != 0)
+            MsgBox(z->HostAddress() + QStringLiteral("返回错误消息：") + QChar(13) + errorMessage, vbOKOnly,
+                   ProductTitle());
+        StopTimer(i);
+        m_host.SetCommandEnabled(SessionCommand::Search, true);
+        m_host.SetCommandEnabled(SessionCommand::QueryBuilder, true);
+        return;
+    }
+    m_host.SetCommandEnabled(SessionCommand::Search, true);
+    m_host.SetCommandEnabled(SessionCommand::QueryBuilder, true);
+    QString status = z->HostAddress() + QStringLiteral("查找到") + QString::number(hits) + QStringLiteral("条记录");
+    m_host.SetStatusText(status);
+    if (dbs < 2) {
+        if (hits > n_batchsize) m_host.SetCommandEnabled(SessionCommand::NextBatch, true);
+    } else {
+        m_host.SetStatusText(status + QStringLiteral("其中") + databaseHits);
+        for (int k = 1; k <= dbs; ++k) Set(n_hits, i, k, 0);
+        // Items "database,hits,set;" in the order of the connection's databases.
+        QString rest = databaseHits;
+        for (int k = 1; k <= dbs; ++k) {
+            const qsizetype semi = rest.indexOf(QLatin1Char(';'));
+            if (semi < 0) break;
+            QString item = rest.left(semi);
+            rest = rest.mid(semi + 1);
+            qsizetype comma = item.lastIndexOf(QLatin1Char(','));
+            if (comma < 0) return;  // a malformed item ends the handling
+            item = item.left(comma);
+            comma = item.lastIndexOf(QLatin1Char(','));
+            if (comma < 0) break;
+            bool ok = false;
+            const int n = item.mid(comma + 1).trimmed().toInt(&ok);
+            if (!ok) return;
+            Set(n_hits, i, k, n);
+            if (n > n_batchsize) m_host.SetCommandEnabled(SessionCommand::NextBatch, true);
+        }
+    }
+    flag_download = 0;
+    m_host.SetStatusImage(QStringLiteral("dnet.ico"));
+    Set(n_received, i, 0, 0);
+    int c = qMin(At(n_hits, i, 1), n_batchsize);
+    if (dbs < 2) {
+        z->Present(QStringLiteral("p1"), str_setname, 1, c);
+    } else {
+        // The first database with hits takes the main range; every further
+        // one a range of its own in the combined result set.
+        int s = At(n_hits, i, 1) + 1;
+        QStringList ranges;
+        for (int k = 2; k <= dbs; ++k) {
+            const int h = At(n_hits, i, k);
+            if (h <= 0) continue;
+            if (c == 0)
+                c = qMin(h, n_batchsize);
+            else
+                ranges << QStringLiteral("(%1,%2)").arg(s).arg(qMin(h, n_batchsize));
+            s += h;
+        }
+        z->Present(QStringLiteral("p1"), str_setname, 1, c, ranges.join(QLatin1Char(';')));
+    }
+    RestartTimer(i);
+    m_host.SetCommandEnabled(SessionCommand::Search, false);
+    m_host.SetCommandEnabled(SessionCommand::QueryBuilder, false);
+}

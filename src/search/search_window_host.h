@@ -1,0 +1,116 @@
+#pragma once
+// SearchWindowHost: what a SearchSession asks of the search window it serves.
+// The session decides; the window shows.  The window (frmqueryresult)
+// implements this interface over its controls; tests implement it with a
+// recorder, so the whole road from set-up to listed rows runs without
+// widgets.
+//
+// Rows of the result grid are addressed by grid row number (1 is the first
+// result row; 0 is the header).  Display columns and held-row slots are the
+// window's business: the session only reads a row's connection, database and
+// position and writes its numbers.
+#include <QString>
+
+#include <optional>
+
+class HostTreeNodes;
+class ZClient;
+
+// The commands whose enabled state the session decides.  Each stands for the
+// menu item and its toolbar button together.
+enum class SessionCommand {
+    QueryBuilder,  // mnuQueryBuilder and the toolbar button "query"
+    Search,        // mnuSearch and the toolbar button "search"
+    Disconnect,    // mnuDisconnect ("关闭所有连接")
+    Reconnect,     // mnuconnect and the toolbar button "connect" ("重新连接")
+    NextBatch,     // mnuNextBatch and the toolbar button "butdown"
+    PreviousBatch, // mnuupbatch and the toolbar button "butup"
+    ViewNotify,    // the toolbar button "viewnotify"
+};
+
+// A login typed into the login dialog.
+struct HostLogin {
+    QString user;
+    QString password;
+};
+
+// The query builder's forms of its last confirmed query (the dialog is one for
+// the whole program, so the last query confirmed in it from any window).
+struct QueryBuilderForms {
+    QString rpn;         // plain (quoted) form
+    QString unicodeRpn;  // form for Unicode connections
+};
+
+// The outcome of the query dialog opened by the query command.
+struct QueryDialogResult {
+    bool search = false;  // the user confirmed a search
+    bool scan = false;    // the user chose to browse
+    QString rpn;          // the query in its plain form
+    QString display;      // its display text
+};
+
+class SearchWindowHost {
+public:
+    virtual ~SearchWindowHost() = default;
+
+    // ---- texts
+    virtual void SetStatusText(const QString& text) = 0;       // the status line Textbox2
+    virtual void SetBatchText(const QString& text) = 0;        // the batch box txtbatch
+    virtual void SetStatusImage(const QString& iconFile) = 0;  // imgstatus: "dnet.ico" or "ravozo.ico"
+    virtual void SetQueryText(const QString& text) = 0;        // the query box TextBox1
+    virtual void SetCaption(const QString& text) = 0;          // the window's caption
+
+    // ---- commands
+    virtual void SetCommandEnabled(SessionCommand command, bool enabled) = 0;
+    // Shows the toolbar button "defaulthost" released.
+    virtual void ReleaseDefaultHostButton() = 0;
+    // The window becomes a remote search window: flag_localwin cleared and the
+    // menus laid out for that mode.
+    virtual void SetRemoteMode() = 0;
+
+    // ---- host tree: the session holds the nodes; the window draws them.
+    virtual void HostTreeChanged(const HostTreeNodes& nodes) = 0;
+    // The host dialog (frmconnect) with the session's nodes as its target;
+    // true when the user confirmed a choice (the dialog filled `nodes`).
+    virtual bool ChooseHosts(HostTreeNodes& nodes) = 0;
+
+    // ---- dialogs
+    // The login dialog in its remote-server mode, headed by `caption` and
+    // prefilled with `user`; nothing when it was cancelled.
+    virtual std::optional<HostLogin> AskLogin(const QString& caption, const QString& user) = 0;
+    // The query builder, shown modally.
+    virtual QueryDialogResult ShowQueryDialog() = 0;
+    // The query builder's forms of its last confirmed query.
+    virtual QueryBuilderForms QueryForms() = 0;
+
+    // ---- result grid
+    // The number of display columns (n_dispcols); 0 when none are configured.
+    virtual int DisplayColumnCount() = 0;
+    // Lays the grid out empty for records (SetupRecordGrid) and empties the
+    // record view; the held rows (str_rowcells, col_records) are re-created
+    // empty when `newResult` is true (a new search).
+    virtual void SetupRecordGrid(bool newResult) = 0;
+    // Lays the grid out empty for scan terms (SetupScanGrid).
+    virtual void SetupScanGrid() = 0;
+    // Lists the `count` records delivered on `client` (connection `conn`) as
+    // new grid rows (ShowPresentedRecords); returns the number of rows added.
+    virtual int ShowPresentedRecords(int count, ZClient& client, int conn) = 0;
+    // Grid rows after the header.
+    virtual int ResultRowCount() = 0;
+    // A row's connection index (-1 when the row has none), database name and
+    // position text (its place in the combined result set; empty when none).
+    virtual int ResultRowConnection(int row) = 0;
+    virtual QString ResultRowDatabase(int row) = 0;
+    virtual QString ResultRowPosition(int row) = 0;
+    // Numbers a row: `shown` in column 0, `position` in the position column and
+    // in the row's held texts.
+    virtual void NumberResultRow(int row, int shown, int position) = 0;
+    // Highlights a row (saving its back colour) and makes it current.
+    virtual void HighlightRow(int row) = 0;
+    // Shows the current row's record in the record view (marcshow) and lets
+    // pending events run once.
+    virtual void ShowCurrentRecord() = 0;
+    // The connection index held by the current scan row (its column
+    // n_scancols + 1); -1 when there is no current row or it holds no number.
+    virtual int CurrentScanRowConnection() = 0;
+};

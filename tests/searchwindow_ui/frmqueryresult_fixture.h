@@ -1,0 +1,124 @@
+#pragma once
+// The search window against the real test server: the default settings as
+// the settings generator writes them, a generated CNMARC/GBK database, the
+// window's own query dialog answered by the test, and the window's status
+// texts recorded as they are shown.
+#include "../search/session_test_support.h"
+
+#include "platform/database.h"
+#include "platform/process_state.h"
+#include "platform/settings_store.h"
+#include "query/ui/frmQuery.h"
+#include "query/ui/query_value_cell.h"
+#include "search/search_session.h"
+#include "searchwindow/ui/frmqueryresult.h"
+#include "seed/seed_defaults.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFontDatabase>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+
+namespace swtest {
+
+// Runs `answer` on the next modal dialog of type T as soon as it shows.
+template <typename T>
+void AnswerModal(std::function<void(T&)> answer) {
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, answer] {
+        auto* dlg = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (!dlg) return;
+        poll->stop();
+        poll->deleteLater();
+        answer(*dlg);
+    });
+    poll->start();
+}
+
+// Answers the next showing of the query dialog with a title query for `word`.
+inline void AnswerTitleQuery(const QString& word) {
+    AnswerModal<frmQuery>([word](frmQuery& dlg) {
+        dlg.cbosample1[0]->setText(word);
+        dlg.cmdqueryok[0]->click();
+    });
+}
+
+struct SearchWindowWorld {
+    void Seed() {
+        SeedOptions options;
+        options.passwordIterations = 1;
+        SeedDefaults(options);
+        AppState().db_local = Database::Open(ProgramFolder() + kLocalDbFile);
+    }
+    void Close() {
+        window.reset();
+        AppState().db_local.reset();
+    }
+
+    // Starts the test server with database `db` (an anonymous login gets the
+    // rights "guest 3", so it is a union catalogue server) and points the
+    // seeded host UnionCN at it, the only default host.
+    void StartServer(const QString& db, const QStringList& more = {}) {
+        ASSERT_TRUE(server.start(QStringList{QStringLiteral("--db"), db, QStringLiteral("--anonymous=guest 3")} + more));
+        SaveSetting(kAppMain, QStringLiteral("Hosts\\UnionCN"), QStringLiteral("port"), QString::number(server.port()));
+        DeleteSetting(kAppMain, QStringLiteral("searchhost\\member"), QStringLiteral("UnionUS"));
+        DeleteSetting(kAppMain, QStringLiteral("searchhost\\UnionUS"));
+    }
+
+    // Opens search window 1 as the frame does and records its status texts.
+    void OpenWindow() {
+        window = std::make_unique<frmqueryresult>();
+        QObject::connect(window->Textbox2, &QLineEdit::textChanged,
+                         [this](const QString& t) { statuses << t; });
+        ASSERT_TRUE(window->SetTag(QStringLiteral("1")));
+        window->resize(1100, 700);
+        window->show();
+        QApplication::processEvents();
+    }
+
+    // Connects to the default hosts and waits until a query can be built.
+    void ConnectDefault() {
+        window->mnucondefault->trigger();
+        ASSERT_TRUE(ztest::WaitFor([&] { return window->mnuQueryBuilder->isEnabled(); }))
+            << statuses.join(QLatin1Char('|')).toStdString();
+    }
+
+    // Builds a title query in the query dialog; the window searches at once.
+    void SearchTitle(const QString& word, const QString& doneStatus) {
+        AnswerTitleQuery(word);
+        window->mnuQueryBuilder->trigger();
+        ASSERT_TRUE(ztest::WaitFor([&] { return window->Textbox2->text() == doneStatus; }))
+            << statuses.join(QLatin1Char('|')).toStdString();
+        QApplication::processEvents();
+    }
+
+    QString Cell(int row, int column) const {
+        const QTableWidgetItem* item = window->Grid1->item(row, column);
+        return item ? item->text() : QString();
+    }
+    QString ViewCell(int row, int column) const {
+        const QTableWidgetItem* item = window->ListBox1->item(row, column);
+        return item ? item->text() : QString();
+    }
+
+    ztest::TestServer server;
+    std::unique_ptr<frmqueryresult> window;
+    QStringList statuses;
+};
+
+class SearchWindowFixture : public testing::Test, public SearchWindowWorld {
+protected:
+    void SetUp() override { Seed(); }
+    void TearDown() override { Close(); }
+};
+
+}  // namespace swtest

@@ -1,0 +1,145 @@
+// The search window against the real test server: a new user's first search
+// with the default settings fills the grid, the batch and status boxes and the
+// record view; the explanation switch changes the next record shown.
+#include "frmqueryresult_fixture.h"
+
+#include "query/term_encoding.h"
+
+#include <QComboBox>
+#include <QSqlQuery>
+#include <QTest>
+
+using namespace swtest;
+
+// Drawing Chinese text in a font without it makes Qt keep fontconfig's
+// fallback patterns for the life of the process; the leak checker of the
+// sanitizer build is told that they are no leak of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+namespace {
+
+const QString kWord = QStringLiteral("长江");
+
+}  // namespace
+
+TEST_F(SearchWindowFixture, NewUserTitleSearchFillsGridBoxesAndView) {
+    StartServer(stest::MakeDatabase(QStringLiteral("demo_cn"), kWord, 25, 5));
+    OpenWindow();
+    ConnectDefault();
+    const QString done = QStringLiteral("127.0.0.1返回10条/25条记录;");
+    SearchTitle(kWord, done);
+
+    // The status line went through the whole road, in order.
+    const QStringList road = {QStringLiteral("正在连接......"), QStringLiteral("127.0.0.1的demo_cn连接成功"),
+                              QStringLiteral("127.0.0.1的demo_cn初始化成功"), QStringLiteral("正在查询数据......"),
+                              QStringLiteral("127.0.0.1查找到25条记录"), done};
+    qsizetype at = 0;
+    for (const QString& step : road) {
+        at = statuses.indexOf(step, at);
+        ASSERT_GE(at, 0) << step.toStdString() << " in " << statuses.join(QLatin1Char('|')).toStdString();
+    }
+    EXPECT_EQ(window->txtbatch->text(), done);
+    EXPECT_EQ(window->Textbox2->text(), done);
+
+    // Rows 1 to 10, numbered, each showing its title; the header row above.
+    ASSERT_EQ(window->Grid1->rowCount(), 11);
+    const int n = window->n_dispcols();
+    ASSERT_GT(n, 0);
+    int titleColumn = -1;
+    for (int c = 1; c <= n; ++c)
+        if (Cell(1, c).startsWith(kWord)) titleColumn = c;
+    ASSERT_GT(titleColumn, 0) << "no display column shows the title";
+    for (int row = 1; row <= 10; ++row) {
+        EXPECT_EQ(Cell(row, 0), QString::number(row));
+        EXPECT_EQ(Cell(row, titleColumn), kWord + QStringLiteral(" %1").arg(row));
+    }
+    EXPECT_EQ(Cell(0, 0), QStringLiteral("序号"));
+
+    // The next batch can be asked for; the first row is highlighted and shown.
+    EXPECT_TRUE(window->mnuNextBatch->isEnabled());
+    EXPECT_TRUE(window->Button(QStringLiteral("butdown"))->isEnabled());
+    EXPECT_TRUE(window->mnuSearch->isEnabled());
+    EXPECT_EQ(window->session().n_hilightrow, 1);
+    EXPECT_EQ(window->Grid1->item(1, 1)->background().color(), window->Grid1->item(1, 0)->background().color());
+    EXPECT_NE(window->Grid1->item(1, 1)->background().color(), window->Grid1->item(2, 1)->background().color());
+    EXPECT_EQ(ViewCell(0, 1), QStringLiteral("主机:\t127.0.0.1\t数据库:\tdemo_cn\t数据级别：\t5"));
+    EXPECT_EQ(window->n_currecord, 1);
+
+    // The query dialog offers the window's result set once the window is the
+    // frame's current one.
+    window->Activate();
+    frmQuery dlg;
+    dlg.Load();
+    ASSERT_EQ(dlg.cboresultset->count(), 1);
+    EXPECT_EQ(dlg.cboresultset->itemText(0), QStringLiteral("Set1"));
+
+    // The term searched on a union catalogue server is in the search history
+    // (which keeps words as the hexadecimal text of their UTF-8 bytes).
+    QSqlQuery q(AppState().db_local->Connection());
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT sword, dbname FROM table_sHis")));
+    QStringList rows;
+    while (q.next()) rows << q.value(0).toString() + QLatin1Char('@') + q.value(1).toString();
+    EXPECT_EQ(rows, QStringList{TermToHex(kWord, QStringLiteral("utf-8")) + QStringLiteral("@demo_cn")});
+}
+
+TEST_F(SearchWindowFixture, CloseAllConnectionsEmptiesTheWindowAndOffersToConnectAgain) {
+    StartServer(stest::MakeDatabase(QStringLiteral("demo_cn"), kWord, 3, 0));
+    OpenWindow();
+    ConnectDefault();
+    SearchTitle(kWord, QStringLiteral("127.0.0.1返回3条/3条记录;"));
+    ASSERT_TRUE(window->mnuDisconnect->isEnabled());
+    window->mnuDisconnect->trigger();
+    EXPECT_EQ(window->Textbox2->text(), QStringLiteral("已断开连接"));
+    EXPECT_EQ(window->txtbatch->text(), QStringLiteral("已断开连接"));
+    EXPECT_FALSE(window->mnuDisconnect->isEnabled());
+    for (QAction* a : {window->mnuSearch, window->mnuQueryBuilder, window->Button(QStringLiteral("search")),
+                       window->Button(QStringLiteral("query"))})
+        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+    EXPECT_TRUE(window->mnuconnect->isEnabled());
+    EXPECT_TRUE(window->Button(QStringLiteral("connect"))->isEnabled());
+    // The grid is laid out empty again and the record view is cleared.
+    EXPECT_EQ(window->ResultRowCount(), 0);
+    EXPECT_EQ(window->ListBox1->rowCount(), 0);
+    EXPECT_EQ(server.waitForLine(QStringLiteral("close")), QStringLiteral("close reason=0 ref=aa"));
+}
+
+TEST_F(SearchWindowFixture, ExplanationSwitchChangesTheNextRecordShown) {
+    StartServer(stest::MakeDatabase(QStringLiteral("demo_cn"), kWord, 3, 0));
+    OpenWindow();
+    ConnectDefault();
+    SearchTitle(kWord, QStringLiteral("127.0.0.1返回3条/3条记录;"));
+
+    auto rowOf = [&](const QString& captionStart) {
+        for (int r = 1; r < window->ListBox1->rowCount(); ++r)
+            if (ViewCell(r, 0).startsWith(captionStart)) return r;
+        return -1;
+    };
+    // Switch off: bare tags, the indicators "1 " then three blanks.
+    const int off = rowOf(QStringLiteral("200"));
+    ASSERT_GT(off, 0);
+    EXPECT_EQ(ViewCell(off, 0), QStringLiteral("200  "));
+    EXPECT_EQ(ViewCell(off, 1), QStringLiteral("1    |a") + kWord + QStringLiteral(" 1"));
+
+    ScopedScriptedPrompts prompts;
+    window->mnuexplain->trigger();
+    EXPECT_EQ(prompts.messages(), QStringList{QStringLiteral("打开字段解释")});
+    EXPECT_TRUE(window->mnuexplain->isChecked());
+    // The record already shown stays as it was.
+    EXPECT_EQ(ViewCell(off, 0), QStringLiteral("200  "));
+
+    // The next record shown carries the rule tree's captions.
+    QTest::mouseClick(window->Grid1->viewport(), Qt::LeftButton, {},
+                      window->Grid1->visualItemRect(window->Grid1->item(2, 1)).center());
+    QApplication::processEvents();
+    EXPECT_EQ(window->n_currecord, 2);
+    const int on = rowOf(QStringLiteral("题名与责任说明"));
+    ASSERT_GT(on, 0);
+    EXPECT_EQ(ViewCell(on, 0), QStringLiteral("题名与责任说明\t"));
+    EXPECT_EQ(ViewCell(on, 1), QStringLiteral("1   |a") + kWord + QStringLiteral(" 2"));
+    EXPECT_EQ(window->session().n_hilightrow, 2);
+
+    // Off again.
+    window->mnuexplain->trigger();
+    EXPECT_EQ(prompts.messages().last(), QStringLiteral("取消字段解释"));
+    EXPECT_FALSE(window->mnuexplain->isChecked());
+}
