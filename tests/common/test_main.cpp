@@ -19,6 +19,12 @@
 #include <QApplication>
 #endif
 
+// Drawing Chinese text in a font without it makes Qt keep fontconfig's
+// fallback patterns for the life of the process; the leak checker of the
+// sanitizer build is told that they are no leak of ours.  Every other leak
+// fails the test program.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace testenv {
 extern QString g_home, g_config, g_temp;
 }

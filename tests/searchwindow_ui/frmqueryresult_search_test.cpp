@@ -11,11 +11,6 @@
 
 using namespace swtest;
 
-// Drawing Chinese text in a font without it makes Qt keep fontconfig's
-// fallback patterns for the life of the process; the leak checker of the
-// sanitizer build is told that they are no leak of ours.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace {
 
 const QString kWord = QStringLiteral("长江");

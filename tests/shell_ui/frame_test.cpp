@@ -64,7 +64,9 @@ protected:
 
 TEST_F(Frame, LoadsWithItsCaptionMenusAndSearchWindowOne) {
     EXPECT_EQ(frame->windowTitle(), "Brelmio V3.3.9");
-    EXPECT_EQ(Titles(frame->MenusInView()), (QStringList{"文件", "选项", "窗体", "帮助"}));
+    EXPECT_EQ(Titles(frame->FrameMenus()), (QStringList{"文件", "选项", "窗体", "帮助"}));
+    // Search window 1 is the active child, so its menus are in view.
+    EXPECT_EQ(frame->MenusInView(), SearchWindowAt(1)->OwnMenus());
     struct Item {
         QAction* action;
         const char* caption;
@@ -316,13 +318,15 @@ TEST_F(Frame, ActiveChildMenusReplaceTheFrameMenus) {
     Formbm* e = OpenEditorWindow(-1, 0);
     ASSERT_TRUE(e);
     EXPECT_EQ(Titles(frame->MenusInView()), (QStringList{"文件(&F)", "设置(&S)", "窗口(&W)", "帮助(&H)"}));
-    Activate(SearchWindowAt(1));  // no menus of its own
-    EXPECT_EQ(Titles(frame->MenusInView()), (QStringList{"文件", "选项", "窗体", "帮助"}));
+    Activate(SearchWindowAt(1));
+    EXPECT_EQ(frame->MenusInView(), SearchWindowAt(1)->OwnMenus());
+    EXPECT_EQ(frame->MenusInView().first(), SearchWindowAt(1)->mnuSession);
     Activate(e);
     EXPECT_EQ(frame->MenusInView().first(), e->mnuFile);
     AppState().flag_closenoask = -1;
     Close(e);
-    EXPECT_EQ(Titles(frame->MenusInView()), (QStringList{"文件", "选项", "窗体", "帮助"}));
+    // The search window is the active child again: its menus are back.
+    EXPECT_EQ(frame->MenusInView(), SearchWindowAt(1)->OwnMenus());
     // The window list names the open windows.
     frame->FillWindowList(frame->mnuWindow);
     ASSERT_EQ(frame->mnuWindow->actions().size(), 1);

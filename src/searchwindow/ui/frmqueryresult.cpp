@@ -17,7 +17,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenuBar>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableWidget>
@@ -152,7 +151,6 @@ frmqueryresult::frmqueryresult(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 0, 2, 2);
     layout->setSpacing(2);
-    layout->setMenuBar(MenuBar1);
     auto* toolRow = new QHBoxLayout;
     toolRow->setSpacing(2);
     toolRow->addWidget(Toolbar1, 1);

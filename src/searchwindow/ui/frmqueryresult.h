@@ -30,7 +30,6 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QMenuBar;
 class QPushButton;
 class QSplitter;
 class QTableWidget;
@@ -47,6 +46,8 @@ class frmqueryresult : public MdiChildForm, public SearchWindowHost {
 public:
     explicit frmqueryresult(QWidget* parent = nullptr);
     ~frmqueryresult() override;
+
+    QList<QMenu*> OwnMenus() const override;
 
     // ---- public interface, read and written by other windows
     // The window's current query in the program's postfix form; set by the
@@ -131,8 +132,8 @@ public:
     QTimer* TimConTime = nullptr;      // update schedule check (1.6 s)
     QTimer* Timer2 = nullptr;          // ticks of the notification link (60 s)
 
-    // ---- menus (captions set by SetupMenusForMode)
-    QMenuBar* MenuBar1 = nullptr;
+    // ---- menus (captions set by SetupMenusForMode); the frame's menu bar
+    // shows them while this window is the active child
     QMenu* mnuSession = nullptr;
     QAction* mnuNew = nullptr;
     QMenu* mnuhost = nullptr;

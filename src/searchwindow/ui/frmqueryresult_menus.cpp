@@ -27,7 +27,6 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
-#include <QMenuBar>
 #include <QPushButton>
 #include <QStyle>
 #include <QTableWidget>
@@ -102,6 +101,11 @@ QMenu* Sub(QWidget* owner, const char* name, const QString& caption) {
 
 }  // namespace
 
+QList<QMenu*> frmqueryresult::OwnMenus() const {
+    if (!mnuSession) return {};
+    return {mnuSession, mnuQuery, mnuFile, mnuedit, mnuOption, mnustat, mnuWindow, mnuhelp};
+}
+
 QStringList frmqueryresult::ToolbarKeys() {
     QStringList keys;
     for (const ToolbarButton& b : kButtons) keys << QLatin1String(b.key);
@@ -111,9 +115,6 @@ QStringList frmqueryresult::ToolbarKeys() {
 QAction* frmqueryresult::Button(const QString& key) const { return m_buttons.value(key); }
 
 void frmqueryresult::BuildMenus() {
-    MenuBar1 = new QMenuBar(this);
-    MenuBar1->setObjectName(QStringLiteral("MenuBar1"));
-
     mnuSession = Sub(this, "mnuSession", QStringLiteral("3001session"));
     mnuNew = Item(mnuSession, "mnuNew", QStringLiteral("3002new"));
     mnuhost = Sub(this, "mnuhost", QStringLiteral("连接主机"));
@@ -239,9 +240,6 @@ void frmqueryresult::BuildMenus() {
     mnuhelpcon->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F1));
     mnuabout = Item(mnuhelp, "mnuabout", QStringLiteral("关于Brelmio(&A)"));
     mnuabout->setShortcut(QKeySequence(Qt::Key_F1));
-
-    for (QMenu* m : {mnuSession, mnuQuery, mnuFile, mnuedit, mnuOption, mnustat, mnuWindow, mnuhelp})
-        MenuBar1->addMenu(m);
 
     // Items whose commands belong to parts of the program not built yet.
     for (QAction* a : {mnuPrint, mnuupbatch, mnuJump, mnuhistory, mnusavetodb, mnuoutputdata, mnuExport,
