@@ -109,10 +109,9 @@ TEST(SearchWindowModes, MissingDisplayColumnsStopTheLoadWithTheMessage) {
     // The hand-over flags were consumed all the same.
     EXPECT_EQ(w->flag_ownrecords, -1);
     EXPECT_EQ(AppState().flag_localedit, 0);
-    // Search window 1 opens during start-up: the status line says it.
+    // Search window 1, opened at start-up, says it the same way.
     auto first = Open(QString());
-    EXPECT_EQ(prompts.messages().size(), 1);
-    EXPECT_EQ(first->Textbox2->text(), "注册表为空，请运行注册表生成程序");
+    EXPECT_EQ(prompts.messages(), (QStringList{"注册表为空，请运行注册表生成程序", "注册表为空，请运行注册表生成程序"}));
     EXPECT_EQ(first->n_dispcols(), 0);
 }
 

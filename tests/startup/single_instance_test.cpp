@@ -2,6 +2,7 @@
 #include "localdb/local_schema.h"
 #include "platform/database.h"
 #include "platform/process_state.h"
+#include "seed/seed_defaults.h"
 #include "test_env.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,9 @@ protected:
         auto db = Database::Create(ProgramFolder() + kLocalDbFile);
         CreateLocalDatabaseSchema(*db);
         db->Close();
+        // The settings of an installed program (display columns, hosts ...):
+        // a start without them rightly shows "注册表为空" boxes.
+        SeedSettings({});
         m_runtime = TestTempDir() + "/run";
         QDir().mkpath(m_runtime);
         QFile::setPermissions(m_runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

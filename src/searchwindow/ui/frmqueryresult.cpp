@@ -215,13 +215,7 @@ void frmqueryresult::Form_Load() {
     const QStringList captions = ReadDisplayCaptions(authority);
     if (captions.isEmpty()) {
         m_session->n_connections = 0;
-        // Search window 1 (empty winstate) loads while the program starts:
-        // it says so in its status line instead of holding the start-up
-        // with a message box; every later window shows the box.
-        if (winstate.isEmpty())
-            SetStatusText(ResString(3503));
-        else
-            MsgBox(ResString(3503), vbOKOnly);
+        MsgBox(ResString(3503), vbOKOnly);
         return;
     }
     m_results.mapping.SetDisplayColumns(captions, authority);
