@@ -85,6 +85,11 @@ TEST_F(EditorOpen, FetchedRecordShowsInGridAndTree) {
         EXPECT_EQ(g.FieldOfRow(row), &w->Mcolfield_allRecord.Item(i + 1));
     }
     EXPECT_EQ(g.TextMatrix(fields[0].first, 1), "头标区");
+    // The leader row, row 2, shows what the record keeps of the leader
+    // "00447nam  2200169   450 ": leader/05-09 and 17-18.
+    ASSERT_EQ(fields[0].first, 2);
+    EXPECT_EQ(g.TextMatrix(2, 5), record.Item(1).content);
+    EXPECT_EQ(g.TextMatrix(2, 5), "nam    ");
     const int row200 = g.FindTagRow("200", 2);
     ASSERT_LT(row200, g.Rows());
     EXPECT_EQ(g.TextMatrix(row200, 1), "题名与责任说明");

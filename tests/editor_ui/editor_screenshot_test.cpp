@@ -67,6 +67,12 @@ protected:
         EXPECT_GT(unfolded, 1);
         g.SetCursor(row, 5);
         QApplication::processEvents();
+        // Row 2 is the leader row: the leader field "000" holds the seven
+        // leader characters a record keeps (leader/05-09 and 17-18), the
+        // rest of the leader is made when the record is written.
+        EXPECT_EQ(g.TextMatrix(2, 2), "000");
+        EXPECT_EQ(g.TextMatrix(2, 5), record.Item(1).content);
+        EXPECT_EQ(g.TextMatrix(2, 5).size(), 7);
         return w;
     }
 
@@ -103,7 +109,8 @@ TEST_F(EditorScreenshots, CnmarcRecord) {
 TEST_F(EditorScreenshots, UsmarcRecord) {
     colfield record;
     const QString us = "usmarc";
-    record.append("000", "", "00000cam a2200000 a 4500", us, "nothing");
+    // The leader "00000cam a2200000 a 4500" as a record keeps it.
+    record.append("000", "", "cam a a", us, "nothing");
     record.append("001", "", "us0000000001", us, "nothing");
     record.append("008", "", "970304s1997    maua     b    001 0 eng  ", us, "nothing");
     record.append("020", "  ", "|a0201896834", us, "nothing");

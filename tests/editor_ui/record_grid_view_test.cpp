@@ -8,7 +8,9 @@
 #include "shell/ui/mdi_child_form.h"
 
 #include <QAbstractItemModelTester>
+#include <QFontDatabase>
 #include <QHeaderView>
+#include <QStyle>
 
 namespace {
 
@@ -59,11 +61,12 @@ TEST_F(RecordGridViewTest, PanesShowTheModelWithoutACopy) {
     EXPECT_EQ(w.fg3->rowHeight(RecordGridTableModel::TableRowOf(3)), TwipsToPixels(300));
     EXPECT_TRUE(w.fg3->isRowHidden(RecordGridTableModel::TableRowOf(4)));
     EXPECT_TRUE(w.fg3->isColumnHidden(6));
-    EXPECT_EQ(w.fg3->columnWidth(5), TwipsToPixels(6000));
+    const int padding = static_cast<RecordGridView*>(w.fg3)->CellPadding();
+    EXPECT_EQ(w.fg3->columnWidth(5) - padding, TwipsToPixels(6000)) << "the room for the text";
     g.SetRowHeight(4, -1);
     EXPECT_FALSE(w.fg3->isRowHidden(RecordGridTableModel::TableRowOf(4))) << "unfolded";
     g.SetColWidth(5, 3000);
-    EXPECT_EQ(w.fg3->columnWidth(5), TwipsToPixels(3000));
+    EXPECT_EQ(w.fg3->columnWidth(5) - padding, TwipsToPixels(3000));
 
     // The tree: the root, one node per field, the shown subfields under them.
     QAbstractItemModel* tree = w.tvwdb->model();
@@ -77,6 +80,52 @@ TEST_F(RecordGridViewTest, PanesShowTheModelWithoutACopy) {
     EXPECT_EQ(tree->index(1, 0, name).data().toString(), QStringLiteral("|e"));
     EXPECT_EQ(RecordTreeModel::nodeOf(tree->index(1, 0, name)), FieldNode("700")->children[1]);
     EXPECT_EQ(tree->parent(tree->index(1, 0, name)), name);
+}
+
+// A column's width in twips is the room for its text: the cells' margins
+// and grid line come on top, so the default widths show a whole tag, a pair
+// of indicators and a subfield code; and a column is never narrower than its
+// header.  Measured with the view's own style and font (the editor's
+// Chinese font when it is installed), set after the view is made.
+TEST_F(RecordGridViewTest, ColumnsShowTheirTextAndHeaderWhole) {
+    RecordGrid& g = ShowBook();
+    RecordGridView view(g);
+    if (QFontDatabase::families().contains(QStringLiteral("WenQuanYi Micro Hei")))
+        view.setFont(QFont(QStringLiteral("WenQuanYi Micro Hei"), 9));
+    QStyle* style = view.style();
+    // The style's text margins either side, and the grid line.
+    const int padding = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1) + (view.showGrid() ? 1 : 0);
+    const QFontMetrics cellFont(view.font());
+    struct Case {
+        int column;
+        const char* text;
+    };
+    for (const Case& c : {Case{2, "000"}, Case{3, "1_"}, Case{4, "|a"}}) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(g.ColWidth(c.column), kDefaultColWidths[size_t(c.column)]) << "the grid keeps its twips";
+        EXPECT_GE(view.columnWidth(c.column), cellFont.horizontalAdvance(QString::fromLatin1(c.text)) + padding);
+        EXPECT_GE(view.columnWidth(c.column), TwipsToPixels(g.ColWidth(c.column)) + padding);
+    }
+    // The header's text, in its own font, with the style's header margins.
+    const int headerMargin = style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, view.horizontalHeader());
+    const auto headerNeeds = [&](int c) {
+        const QString text = view.model()->headerData(c, Qt::Horizontal).toString();
+        EXPECT_FALSE(text.isEmpty());
+        const QVariant font = view.model()->headerData(c, Qt::Horizontal, Qt::FontRole);
+        const QFontMetrics headerFont(font.isValid() ? font.value<QFont>() : view.horizontalHeader()->font());
+        return headerFont.horizontalAdvance(text) + 2 * headerMargin;
+    };
+    for (int c = 1; c <= 5; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_GE(view.columnWidth(c), headerNeeds(c));
+    }
+    // A width the grid sets later is the text's room too, and the header
+    // still bounds it from below.
+    g.SetColWidth(2, 1500);
+    EXPECT_EQ(view.columnWidth(2), TwipsToPixels(1500) + padding);
+    g.SetColWidth(2, 15);
+    EXPECT_GE(view.columnWidth(2), headerNeeds(2));
+    EXPECT_EQ(g.ColWidth(2), 15);
 }
 
 TEST_F(RecordGridViewTest, AdaptersStayConsistentThroughChanges) {

@@ -2,7 +2,9 @@
 
 #include "platform/twips.h"
 
+#include <QEvent>
 #include <QHeaderView>
+#include <QStyle>
 
 RecordGridView::RecordGridView(RecordGrid& grid, QWidget* parent)
     : QTableView(parent), m_adapter(new RecordGridTableModel(grid, this)) {
@@ -19,6 +21,10 @@ RecordGridView::RecordGridView(RecordGrid& grid, QWidget* parent)
     connect(m_adapter, &RecordGridTableModel::gridColumnWidthChanged, this, &RecordGridView::ApplyColumnWidth);
     connect(m_adapter, &RecordGridTableModel::gridWasReset, this, &RecordGridView::ApplyAll);
     connect(m_adapter, &RecordGridTableModel::gridCursorChanged, this, &RecordGridView::ApplyCursor);
+    // A header text sets the least width of its column.
+    connect(m_adapter, &QAbstractItemModel::headerDataChanged, this, [this](Qt::Orientation, int first, int last) {
+        for (int c = std::max(0, first); c <= last && c < kGridCols; ++c) ApplyColumnWidth(c);
+    });
     connect(m_adapter, &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex&, int first, int last) {
                 for (int r = first; r <= last; ++r) ApplyRowHeight(r);
@@ -40,11 +46,25 @@ void RecordGridView::ApplyRowHeight(int tableRow) {
     setRowHeight(tableRow, twips < 0 ? m_defaultHeight : std::max(1, TwipsToPixels(twips)));
 }
 
+int RecordGridView::CellPadding() const {
+    // The style leaves a margin on either side of an item's text, and each
+    // cell gives its last pixel column to the grid line.
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    return 2 * margin + (showGrid() ? 1 : 0);
+}
+
 void RecordGridView::ApplyColumnWidth(int column) {
     if (!grid()) return;
     const int twips = grid()->ColWidth(column);
     setColumnHidden(column, twips == 0);
-    if (twips > 0) setColumnWidth(column, TwipsToPixels(twips));
+    if (twips <= 0) return;
+    // The grid's width is the room for the text, as the widths and the
+    // three-character tag column were made for; the cell's padding comes on
+    // top.  A column is never narrower than its header text.
+    int width = TwipsToPixels(twips) + CellPadding();
+    if (!m_adapter->headerData(column, Qt::Horizontal).toString().isEmpty())
+        width = std::max(width, horizontalHeader()->sectionSizeHint(column));
+    setColumnWidth(column, width);
 }
 
 void RecordGridView::ApplyAll() {
@@ -55,6 +75,14 @@ void RecordGridView::ApplyAll() {
     const int rows = m_adapter->rowCount();
     for (int r = 0; r < rows; ++r) ApplyRowHeight(r);
     setUpdatesEnabled(updates);
+}
+
+void RecordGridView::changeEvent(QEvent* event) {
+    QTableView::changeEvent(event);
+    // The padding and the header texts' widths follow the style and font.
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange) {
+        for (int c = 0; c < kGridCols; ++c) ApplyColumnWidth(c);
+    }
 }
 
 void RecordGridView::ApplyCursor() {

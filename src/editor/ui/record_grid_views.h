@@ -2,7 +2,9 @@
 // The record grid `fg3` and field tree `tvwdb` of the editor windows: a
 // table view and a tree view over the adapters of one RecordGrid.  The table
 // view follows the grid's row heights (0 hides a folded row), column widths
-// (twips) and cursor; neither view keeps a copy of the rows or nodes.
+// (twips, the room for a cell's text, to which the view adds the cell's
+// padding; never narrower than the column's header) and cursor; neither view
+// keeps a copy of the rows or nodes.
 #include "editor/ui/record_grid_adapters.h"
 
 #include <QTableView>
@@ -15,6 +17,12 @@ public:
     RecordGridTableModel* adapter() const { return m_adapter; }
     // The grid shown; nullptr once it is gone.
     RecordGrid* grid() const { return m_adapter->grid(); }
+    // Pixels a cell takes beside its text: the style's text margins and the
+    // grid line.
+    int CellPadding() const;
+
+protected:
+    void changeEvent(QEvent* event) override;
 
 private:
     void ApplyRowHeight(int tableRow);
