@@ -287,4 +287,23 @@ private:
     QStringList m_buttonOrder;
     QString m_statusImage;
     int m_scanRows = 0;  // rows of a browse list
+
+    // Batches
+public:
+    // Connects the paging commands (next, previous, jump, refresh) of the
+    // menus, the toolbar and the jump box to the session.
+    void ConnectBatchCommands();
+    bool GridLaidOut() override;
+    QString JumpText() override;
+    int DropHeldRows(int conn, const QString& database) override;
+    void ShowDatabase(int conn, const QString& database) override;
+    void SetupScanPage() override;
+    void ShowScanResult(int count, ZClient& client, int conn) override;
+    QString ScanTerm(int conn, bool last) override;
+    // Rows of the browse list held (str_scancells rows 1 .. n).
+    int ScanRowCount() const { return m_scanRows; }
+
+private:
+    // Lays the scan grid out without forgetting the terms held.
+    void LayOutScanGrid();
 };
