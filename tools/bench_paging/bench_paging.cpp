@@ -1,0 +1,251 @@
+// bench_paging: the search window pages through a result of 10,000 records
+// of yaz-ztest (term "10000"), 1,000 next-batch commands of 10 records each,
+// and for every batch measures
+//   - the round trip: from the command (which sends the Present) to the
+//     moment the answer is handed to the window;
+//   - the listing: reading, parsing and row texts of the 10 records (with
+//     their grid rows), inside the present response;
+//   - the whole handling of the answer: listing, grid, numbering, highlight
+//     and record view;
+// and the heap in use after the first and after the last batch (the window
+// holds only its current batch).  Beside the total stands YAZ's zoomsh
+// showing the same 10,000 records 10 at a time (presentChunk 10).
+// Targets: listing median < 25 % of that batch's round trip; handling median
+// < 1 ms; heap after the last batch within 2 MB of that after the first.
+//
+//   bench_paging [--benchmark_...]
+#include "platform/process_state.h"
+#include "platform/settings_store.h"
+#include "query/ui/frmQuery.h"
+#include "search/search_session.h"
+#include "search/zclient.h"
+#include "searchwindow/ui/frmqueryresult.h"
+#include "seed/seed_defaults.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTableWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kBatches = 1000;
+const QString kTerm = QStringLiteral("10000");
+
+bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+int FreePort() {
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost, 0);
+    return s.serverPort();
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+size_t HeapInUse() { return mallinfo2().uordblks; }
+
+// The window with clocks on the steps of a present response.
+class TimedWindow : public frmqueryresult {
+public:
+    QElapsedTimer clock;
+    qint64 arrived = 0;     // the answer's event starts
+    qint64 handledAt = 0;   // the window has handled it
+    double listingMs = 0;   // records read, parsed, row texts and rows written
+    int ShowPresentedRecords(int count, ZClient& client, int conn) override {
+        const qint64 t0 = clock.nsecsElapsed();
+        const int n = frmqueryresult::ShowPresentedRecords(count, client, conn);
+        listingMs = (clock.nsecsElapsed() - t0) / 1e6;
+        return n;
+    }
+};
+
+// Stamps the start of every event the component delivers.
+class ArrivalStamp : public QObject {
+public:
+    explicit ArrivalStamp(TimedWindow& w) : m_w(w) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::MetaCall) m_w.arrived = m_w.clock.nsecsElapsed();
+        return false;
+    }
+
+private:
+    TimedWindow& m_w;
+};
+
+struct World {
+    QTemporaryDir dir;
+    QProcess ztest;
+    int port = 0;
+    std::unique_ptr<TimedWindow> window;
+    std::unique_ptr<ArrivalStamp> stamp;
+    QString error;
+
+    bool start() {
+        qputenv("BRELMIO_HOME", (dir.path() + "/home").toUtf8());
+        qputenv("XDG_CONFIG_HOME", (dir.path() + "/config").toUtf8());
+        QDir().mkpath(dir.path() + "/home");
+        QDir().mkpath(dir.path() + "/config");
+        SeedOptions options;
+        options.passwordIterations = 1;
+        SeedDefaults(options);
+        port = FreePort();
+        ztest.start("yaz-ztest", {"-l", dir.path() + "/ztest.log", QStringLiteral("tcp:127.0.0.1:%1").arg(port)});
+        if (!ztest.waitForStarted(5000)) return fail("yaz-ztest did not start");
+        if (!WaitFor([&] {
+                QTcpSocket s;
+                s.connectToHost(QHostAddress::LocalHost, quint16(port));
+                return s.waitForConnected(100);
+            }))
+            return fail("yaz-ztest does not listen");
+
+        // The default host UnionCN on yaz-ztest's database "Default".
+        SaveSetting(kAppMain, "Hosts\\UnionCN", "port", QString::number(port));
+        SaveSetting(kAppMain, "Hosts\\UnionCN", "database", "Default");
+        DeleteSetting(kAppMain, "searchhost\\UnionCN");
+        SaveSetting(kAppMain, "searchhost\\UnionCN", "Default", "Default");
+        DeleteSetting(kAppMain, "searchhost\\member", "UnionUS");
+        DeleteSetting(kAppMain, "searchhost\\UnionUS");
+        window = std::make_unique<TimedWindow>();
+        window->clock.start();
+        if (!window->SetTag("1")) return fail("window did not load");
+        window->resize(1180, 720);
+        window->show();
+        window->mnucondefault->trigger();
+        if (!WaitFor([&] { return window->mnuQueryBuilder->isEnabled(); }))
+            return fail("no connection: " + window->Textbox2->text());
+        ZClient* z = window->session().Client(0);
+        stamp = std::make_unique<ArrivalStamp>(*window);
+        z->installEventFilter(stamp.get());
+        // Connected after the session's own handler, so it runs right after it.
+        TimedWindow* w = window.get();
+        QObject::connect(z, &ZClient::PresentResponse, w, [w] { w->handledAt = w->clock.nsecsElapsed(); });
+        frmQuery& q = frmQuery::instance();
+        q.str_tmpRPNString = kTerm + "/4/////";
+        q.str_tmpunicodeRPNStr = q.str_tmpRPNString;
+        q.str_tmpString = "题名=" + kTerm;
+        window->str_RPN_Query = q.str_tmpRPNString;
+        window->session().str_querytext = q.str_tmpString;
+        window->SetCommandEnabled(SessionCommand::Search, true);
+        window->mnuSearch->trigger();
+        if (!WaitFor([&] { return window->Grid1->item(1, 0) && window->Grid1->item(1, 0)->text() == "1"; }))
+            return fail("no first batch: " + window->Textbox2->text());
+        return true;
+    }
+    bool fail(const QString& why) {
+        error = why;
+        return false;
+    }
+    ~World() {
+        window.reset();
+        if (ztest.state() != QProcess::NotRunning) {
+            ztest.kill();
+            ztest.waitForFinished(2000);
+        }
+    }
+};
+
+World* g_world = nullptr;
+
+void BM_NextBatch1000(benchmark::State& state) {
+    TimedWindow& w = *g_world->window;
+    std::vector<double> roundTrip, listing, handling, share;
+    size_t heapFirst = 0, heapLast = 0;
+    double totalMs = 0;
+    for (auto _ : state) {
+        QElapsedTimer all;
+        all.start();
+        // The search listed 1-10; the next batches run to the end of the
+        // 10,000 records.
+        for (int b = 1; b <= kBatches && b * 10 < 10000; ++b) {
+            const QString first = QString::number(b * 10 + 1);
+            w.mnuNextBatch->trigger();
+            const qint64 commandEnd = w.clock.nsecsElapsed();
+            const bool ok = WaitFor([&] {
+                const QTableWidgetItem* item = w.Grid1->item(1, 0);
+                return item && item->text() == first && w.ListBox1->rowCount() > 0 && w.handledAt > commandEnd;
+            });
+            if (!ok) {
+                state.SkipWithError(qPrintable("batch " + first + " not listed: " + w.Textbox2->text()));
+                return;
+            }
+            const double rt = (w.arrived - commandEnd) / 1e6;
+            roundTrip.push_back(rt);
+            listing.push_back(w.listingMs);
+            handling.push_back((w.handledAt - w.arrived) / 1e6);
+            share.push_back(rt > 0 ? 100.0 * w.listingMs / rt : 0);
+            if (b == 1) heapFirst = HeapInUse();
+            heapLast = HeapInUse();
+        }
+        totalMs = all.nsecsElapsed() / 1e6;
+    }
+    state.counters["batches"] = double(roundTrip.size());
+    state.counters["total_ms"] = totalMs;
+    state.counters["roundtrip_median_ms"] = Median(roundTrip);
+    state.counters["listing_median_ms"] = Median(listing);
+    state.counters["listing_share_median_pct"] = Median(share);
+    state.counters["handling_median_ms"] = Median(handling);
+    state.counters["heap_growth_kb"] = (double(heapLast) - double(heapFirst)) / 1024.0;
+}
+BENCHMARK(BM_NextBatch1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// zoomsh showing the same 10,000 records ten at a time (a whole run).
+void BM_ZoomshShow10000Chunk10(benchmark::State& state) {
+    const QString target = QStringLiteral("tcp:127.0.0.1:%1/Default").arg(g_world->port);
+    for (auto _ : state) {
+        QProcess z;
+        z.start("zoomsh", {"set presentChunk 10", "connect " + target, "search " + kTerm, "show 0 10000", "quit"});
+        const bool ok = z.waitForFinished(120000) && z.exitCode() == 0;
+        const QByteArray out = z.readAllStandardOutput();
+        if (!ok || !out.contains("10000 hits")) {
+            state.SkipWithError(("zoomsh failed: " + out.left(300)).constData());
+            break;
+        }
+    }
+}
+BENCHMARK(BM_ZoomshShow10000Chunk10)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    World world;
+    if (!world.start()) {
+        fprintf(stderr, "bench_paging: %s\n", qPrintable(world.error));
+        return 1;
+    }
+    g_world = &world;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_world = nullptr;
+    return 0;
+}
