@@ -1,7 +1,6 @@
 #include "searchwindow/scan_list.h"
 
 #include "query/term_encoding.h"
-#include "query/term_quoting.h"
 
 namespace {
 
@@ -69,8 +68,4 @@ QString FirstScanTerm(const RowCellTable& cells, int rows, int conn) {
     for (int r = 1; r <= rows; ++r)
         if (RowConnection(cells, r) == conn) return cells.cell(r, 0);
     return {};
-}
-
-QString ScanPickQuery(const QString& term, const QString& useAttribute) {
-    return QuoteTerm(term) + QLatin1Char('/') + useAttribute + QStringLiteral("////100/");
 }

@@ -47,9 +47,3 @@ QString LastScanTerm(const RowCellTable& cells, int rows, int conn);
 // The term that its previous page ends at: the term of its first row ("" when
 // it has none).
 QString FirstScanTerm(const RowCellTable& cells, int rows, int conn);
-
-// The query that searches a picked browse term: the term quoted, the browsed
-// access point's use attribute and truncation 100 ("\"term\"/4////100/").
-// It stays in this plain form; the search converts it once, for the
-// connection it goes to.
-QString ScanPickQuery(const QString& term, const QString& useAttribute);

@@ -175,9 +175,4 @@ TEST(ScanList, ResponsesOfTwoConnectionsFollowOneAnother) {
     EXPECT_EQ(FirstScanTerm(cells, 3, 5), QString());
 }
 
-TEST(ScanList, PickedTermIsSearchedInThePlainQuotedForm) {
-    EXPECT_EQ(ScanPickQuery(QStringLiteral("中国"), QStringLiteral("4")), QStringLiteral("\"中国\"/4////100/"));
-    EXPECT_EQ(ScanPickQuery(QStringLiteral("a/b"), QStringLiteral("21")), QStringLiteral("\"a/b\"/21////100/"));
-}
-
 }  // namespace
