@@ -139,6 +139,12 @@ void SearchSession::EnsureElement(int n) {
                 [this, z](const QString&, int count, int status, int code, const QString& msg) {
                     if (const int i = int(m_clients.indexOf(z)); i >= 0) OnPresentResponse(i, count, status, code, msg);
                 });
+        connect(z, &ZClient::ScanResponse, this, [this, z](int status, int count, int code, const QString& msg) {
+            if (const int i = int(m_clients.indexOf(z)); i >= 0) OnScanResponse(i, status, count, code, msg);
+        });
+        connect(z, &ZClient::RecordsDelivered, this, [this, z](int count, int code, const QString& msg) {
+            if (const int i = int(m_clients.indexOf(z)); i >= 0) OnRecordsDelivered(i, count, code, msg);
+        });
         connect(t, &QTimer::timeout, this, [this, t] {
             if (const int i = int(m_timers.indexOf(t)); i >= 0) OnTimer(i);
         });

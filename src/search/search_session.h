@@ -26,6 +26,7 @@
 // (At/Set below), so a stopped set-up never leads to an index past a table.
 #include "config/host_chooser.h"
 #include "search/search_tree_clicks.h"
+#include "search/search_batches.h"
 #include "search/search_window_host.h"
 
 #include <QList>
@@ -232,6 +233,39 @@ public:
     // its init.  The search and query commands stay disabled until the
     // record arrives.
     void FetchForEditing(int c, int position);
+
+    // Batches and scans
+    // The batch commands act on the connections of the host-tree node
+    // node_batchnode (the root when none is set): "取下一批数据" drops the rows
+    // it pages past and asks for the next batch, "取上一批数据" the previous
+    // one, the jump asks for the batch that begins at the number typed in
+    // txtjump, the refresh presents the current batch once more.  In a browse
+    // list the same commands ask for the next or previous page of terms.
+    void mnuNextBatch_Click();
+    void mnuupbatch_Click();
+    void mnuJump_Click();
+    void mnurefresh_Click();
+    // Asks connection `conn` for its next batch (jump 0) or, with jump -1, for
+    // the batch beginning at n_jumpstart; `database` names one database of a
+    // multi-database connection ("" all).
+    void RequestNextBatch(int conn, int jump, const QString& database);
+    void RequestPreviousBatch(int conn, const QString& database);
+    // Removes held rows of a connection (one database when named).
+    void DropHeldRows(int conn, const QString& database);
+    // Lists the held rows of a connection (one database when named) again.
+    void showdatabase(int conn, const QString& database);
+    // The previous-batch command is enabled exactly when atFirst is false,
+    // the next-batch command exactly when atLast is false.
+    void SetBatchButtons(bool atFirst, bool atLast);
+    // Highlights grid row `row` unless it is the highlighted one.
+    void HighlightGridRow(int row);
+    // Whether the grid shows a browse list (scan mode, no term picked).
+    bool InScanList() const { return flag_scanmode == -1 && flag_scanrecords == 0; }
+    // The batch tables of connection i, and writing them back.
+    ConnectionBatches BatchesOf(int i) const;
+    void StoreBatches(int i, const ConnectionBatches& t);
+    void OnScanResponse(int i, int scanStatus, int entryCount, int errorCode, const QString& errorMessage);
+    void OnRecordsDelivered(int i, int count, int errorCode, const QString& errorMessage);
 
 private:
     struct HostSetup;

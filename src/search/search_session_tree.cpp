@@ -32,13 +32,9 @@ TreeClickOutcome SearchSession::NodeClick(int node, const TreeClickListing& list
     n_hilightrow = 0;
     const TreeClickState state = TreeState();
     const TreeClickOutcome out = ::NodeClick(state, node, listing);
-    if (out.setBatchButtons) {
-        m_host.SetCommandEnabled(SessionCommand::PreviousBatch, !out.atFirst);
-        m_host.SetCommandEnabled(SessionCommand::NextBatch, !out.atLast);
-    }
+    if (out.setBatchButtons) SetBatchButtons(out.atFirst, out.atLast);
     if (out.showFirstRow) {
-        m_host.HighlightRow(1);
-        n_hilightrow = 1;
+        HighlightGridRow(1);
         // A browse row holds an index term, not a record.
         if (!state.scanMode) m_host.ShowCurrentRecord();
     }

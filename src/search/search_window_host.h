@@ -113,4 +113,40 @@ public:
     // The connection index held by the current scan row (its column
     // n_scancols + 1); -1 when there is no current row or it holds no number.
     virtual int CurrentScanRowConnection() = 0;
+
+    // ---- Batches and scans (a window that pages does these; the defaults
+    // suit a host that lists no held rows)
+    // Whether a list is laid out (the grid's header cell 0 holds a caption).
+    virtual bool GridLaidOut() { return true; }
+    // The text of the jump box txtjump.
+    virtual QString JumpText() { return {}; }
+    // Removes the held rows of connection `conn` (only those of `database`
+    // when it is not ""); returns the rows kept.
+    virtual int DropHeldRows(int conn, const QString& database) {
+        (void)conn;
+        (void)database;
+        return 0;
+    }
+    // Lists the held rows of connection `conn` (one database or "" all) again
+    // below the rows the grid shows (showdatabase); in a browse list its
+    // held scan rows.
+    virtual void ShowDatabase(int conn, const QString& database) {
+        (void)conn;
+        (void)database;
+    }
+    // Lays the grid out for the next page of a browse list; the terms held
+    // stay readable (ScanTerm) until the page arrives.
+    virtual void SetupScanPage() { SetupScanGrid(); }
+    // Lists the `count` entries of a scan response on `client` (showscanresult).
+    virtual void ShowScanResult(int count, ZClient& client, int conn) {
+        (void)count;
+        (void)client;
+        (void)conn;
+    }
+    // The last (or first) term of connection `conn` in the browse list held.
+    virtual QString ScanTerm(int conn, bool last) {
+        (void)conn;
+        (void)last;
+        return {};
+    }
 };

@@ -265,4 +265,69 @@ TEST_F(BrowseEvents, HistoryDeletesSetsOnTheServerAndInTheWindow) {
     EXPECT_TRUE(s.resultset.isEmpty());
 }
 
+TEST_F(BrowseEvents, RootClickListsTheHeldRowsOfEveryConnection) {
+    Search(25);
+    QTreeWidgetItem* root = window->treserver->topLevelItem(0);
+    ASSERT_TRUE(root);
+    QTest::mouseClick(window->treserver->viewport(), Qt::LeftButton, {}, window->treserver->visualItemRect(root).center());
+    EXPECT_EQ(window->txtbatch->text(), QStringLiteral("共有10条"));
+    EXPECT_EQ(window->Textbox2->text(), QStringLiteral("共有10条"));
+    EXPECT_EQ(window->Grid1->rowCount(), 11);
+    EXPECT_EQ(Cell(1, 0), QStringLiteral("1"));
+    EXPECT_EQ(window->session().n_hilightrow, 1);
+    EXPECT_FALSE(window->mnuupbatch->isEnabled());
+    EXPECT_TRUE(window->mnuNextBatch->isEnabled());
+    // Nothing went to the server.
+    const qsizetype lines = server.log().size();
+    QTest::qWait(100);
+    EXPECT_EQ(server.log().size(), lines);
+}
+
+TEST_F(BrowseEvents, TreeClicksOnAMultiDatabaseHostAfterTheNextBatch) {
+    StartServer(stest::MakeDatabase(QStringLiteral("A"), kWord, 25, 0),
+                {QStringLiteral("--db"), stest::MakeDatabase(QStringLiteral("B"), kWord, 30, 0), QStringLiteral("--db"),
+                 stest::MakeDatabase(QStringLiteral("C"), kWord, 12, 0)});
+    stest::WriteHost(QStringLiteral("UnionCN"), server.port(), QStringLiteral("A,B,C"),
+                     {{QStringLiteral("multiDB"), QStringLiteral("True")}});
+    DeleteSetting(kAppMain, QStringLiteral("searchhost\\UnionCN"));
+    stest::WriteDefaultSelection({{QStringLiteral("UnionCN"), {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}}});
+    OpenWindow();
+    ConnectDefault();
+    SearchTitle(kWord, QStringLiteral("127.0.0.1共返回30条/67条记录;"));
+    window->mnuNextBatch->trigger();
+    ASSERT_TRUE(ztest::WaitFor([&] { return Cell(1, 0) == QLatin1String("11") && window->Grid1->rowCount() == 23; }));
+    QTest::qWait(50);
+
+    auto click = [&](const QString& text) {
+        QTreeWidgetItem* item = TreeItem(text);
+        ASSERT_TRUE(item) << text.toStdString();
+        QTest::mouseClick(window->treserver->viewport(), Qt::LeftButton, {},
+                          window->treserver->visualItemRect(item).center());
+    };
+    const int n = window->n_dispcols();
+    click(QStringLiteral("C"));
+    EXPECT_EQ(window->txtbatch->text(), QStringLiteral("第11到12条/12条"));
+    EXPECT_EQ(window->Textbox2->text(), QStringLiteral("C上 第11到12条/12条"));
+    ASSERT_EQ(window->Grid1->rowCount(), 3);
+    EXPECT_EQ((QStringList{Cell(1, n + 4), Cell(2, n + 4)}), (QStringList{QStringLiteral("C"), QStringLiteral("C")}));
+    EXPECT_FALSE(window->mnuNextBatch->isEnabled());
+    EXPECT_TRUE(window->mnuupbatch->isEnabled());
+
+    click(QStringLiteral("UnionCN"));
+    const QString hostText = QStringLiteral("共查询到67条记录，返回11--20/25;11--20/30;11--12/12");
+    EXPECT_EQ(window->txtbatch->text(), hostText);
+    EXPECT_EQ(window->Textbox2->text(), hostText);
+    EXPECT_EQ(window->Grid1->rowCount(), 23);
+    EXPECT_TRUE(window->mnuNextBatch->isEnabled());
+
+    click(QStringLiteral("host & database"));
+    EXPECT_EQ(window->Textbox2->text(), QStringLiteral("共有22条"));
+    EXPECT_EQ(window->txtbatch->text(), QStringLiteral("共有22条"));
+    // Database by database.
+    EXPECT_EQ(Cell(1, n + 4), QStringLiteral("A"));
+    EXPECT_EQ(Cell(11, n + 4), QStringLiteral("B"));
+    EXPECT_EQ(Cell(21, n + 4), QStringLiteral("C"));
+    EXPECT_EQ(window->session().n_hilightrow, 1);
+}
+
 }  // namespace

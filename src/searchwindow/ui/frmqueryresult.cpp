@@ -46,6 +46,7 @@ frmqueryresult::frmqueryresult(QWidget* parent)
 
     BuildMenus();
     BuildToolbar();
+    ConnectBatchCommands();
 
     TextBox1 = new QLineEdit(this);
     TextBox1->setObjectName(QStringLiteral("TextBox1"));

@@ -305,7 +305,7 @@ public:
     // Double-click or Enter on the current row: open it.
     void Grid1_DblClick();
     // Shows the record of a grid row (a click or the Up and Down keys).
-    void ShowGridRecord(int row, bool fromKey);
+    void ShowGridRecord(int row);
     void mnuhistory_Click();  // "结果集"
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -317,4 +317,23 @@ private:
     // The record fetched for editing: logged as a download and handed to a
     // new editor; no grid row is added (returns 0).
     int OpenDeliveredRecord(ZClient& client, int conn);
+
+    // Batches
+public:
+    // Connects the paging commands (next, previous, jump, refresh) of the
+    // menus, the toolbar and the jump box to the session.
+    void ConnectBatchCommands();
+    bool GridLaidOut() override;
+    QString JumpText() override;
+    int DropHeldRows(int conn, const QString& database) override;
+    void ShowDatabase(int conn, const QString& database) override;
+    void SetupScanPage() override;
+    void ShowScanResult(int count, ZClient& client, int conn) override;
+    QString ScanTerm(int conn, bool last) override;
+    // Rows of the browse list held (str_scancells rows 1 .. n).
+    int ScanRowCount() const { return m_scanRows; }
+
+private:
+    // Lays the scan grid out without forgetting the terms held.
+    void LayOutScanGrid();
 };

@@ -89,7 +89,7 @@ bool frmqueryresult::eventFilter(QObject* watched, QEvent* event) {
         }
         if (key == Qt::Key_Up || key == Qt::Key_Down) {
             // The grid moves its current row first; the record follows it.
-            QTimer::singleShot(0, this, [this] { ShowGridRecord(Grid1->currentRow(), true); });
+            QTimer::singleShot(0, this, [this] { ShowGridRecord(Grid1->currentRow()); });
         }
     }
     return MdiChildForm::eventFilter(watched, event);
@@ -117,12 +117,15 @@ void frmqueryresult::treserver_NodeClick(QTreeWidgetItem* item) {
     SearchSession& s = *m_session;
     const bool scanList = s.flag_scanmode == -1 && s.flag_scanrecords == 0;
     s.n_hilightrow = 0;
-    if (scanList)
-        SetupScanGrid();
-    else
+    // The grid is laid out again; the held rows and terms stay to be listed.
+    if (scanList) {
+        SetupScanPage();
+        m_results.flag_newlist = -1;
+    } else {
         SetupRecordGrid(false);
+    }
     TreeClickListing listing;
-    listing.showDatabase = [](int, const QString&) {};  // PENDING-SHOWDATABASE
+    listing.showDatabase = [&s](int conn, const QString& db) { s.showdatabase(conn, db); };
     listing.listedRows = [this] { return GridText(Grid1, 1, 0).isEmpty() ? 0 : Grid1->rowCount() - 1; };
     s.NodeClick(node, listing);
 }
@@ -164,16 +167,15 @@ void frmqueryresult::Grid1_MouseDown() {
         }
         return;
     }
-    ShowGridRecord(row, false);
+    ShowGridRecord(row);
 }
 
-void frmqueryresult::ShowGridRecord(int row, bool fromKey) {
+void frmqueryresult::ShowGridRecord(int row) {
     if (flag_localwin == -1) return;
     if (GridShowsScanList() || !mnuSearch->isEnabled()) return;
     if (GridText(Grid1, 0, 0).isEmpty()) return;
     if (row < 1 || GridText(Grid1, row, HiddenColumn(4)).isEmpty()) return;
-    Q_UNUSED(fromKey);
-    HighlightRow(row);
+    m_session->HighlightGridRow(row);
     marcshow(row);
 }
 

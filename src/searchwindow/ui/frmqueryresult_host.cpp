@@ -9,6 +9,7 @@
 #include "search/search_session.h"
 #include "search/ui/search_session_ui.h"
 #include "search/zclient.h"
+#include "searchwindow/held_rows.h"
 #include "searchwindow/record_view.h"
 #include "searchwindow/result_grid.h"
 #include "searchwindow/ui/frmqueryresult.h"
@@ -95,8 +96,8 @@ void frmqueryresult::SetCommandEnabled(SessionCommand command, bool enabled) {
         Button(QStringLiteral("butdown"))->setEnabled(enabled);
         break;
     case SessionCommand::PreviousBatch:
-        // Paging back arrives with the browsing of results; until then its
-        // item and button stay disabled.
+        mnuupbatch->setEnabled(enabled);
+        Button(QStringLiteral("butup"))->setEnabled(enabled);
         break;
     case SessionCommand::ViewNotify:
         Button(QStringLiteral("viewnotify"))->setEnabled(enabled);
@@ -180,6 +181,8 @@ void frmqueryresult::SetupRecordGrid(bool newResult) {
         m_results.str_rowcells.clear();
     }
     m_results.StartNewList();
+    // The rows held from earlier batches stay; new records go after them.
+    m_results.n_rowsdone = m_results.n_rows = HeldRowCount(m_results, n_dispcols());
     m_results.gridRows = layout.rows;
     n_hilightcolor = 0;
     Button(QStringLiteral("select"))->setToolTip(kSelectAllTooltip);
@@ -188,6 +191,12 @@ void frmqueryresult::SetupRecordGrid(bool newResult) {
 }
 
 void frmqueryresult::SetupScanGrid() {
+    LayOutScanGrid();
+    m_results.str_scancells.clear();
+    m_scanRows = 0;
+}
+
+void frmqueryresult::LayOutScanGrid() {
     const GridLayout layout = ::SetupScanGrid(frmQuery::instance().scan_pointstr);
     Grid1->clearContents();
     Grid1->setColumnCount(layout.cols());
@@ -198,8 +207,6 @@ void frmqueryresult::SetupScanGrid() {
         if (col.width > 0) Grid1->setColumnWidth(c, TwipsToPixels(col.width));
         CellItem(Grid1, 0, c)->setText(col.header);
     }
-    m_results.str_scancells.clear();
-    m_scanRows = 0;
 }
 
 void frmqueryresult::WriteGridRow(const ResultGridRow& row) {

@@ -73,7 +73,7 @@ const ToolbarButton kButtons[] = {
 };
 
 // Buttons whose commands belong to parts of the program not built yet.
-const char* const kWaitingButtons[] = {"butup", "refresh", "backscan", "edit", "check",
+const char* const kWaitingButtons[] = {"butup", "backscan", "edit", "check",
                                        "corisbn", "print", "MergeRecord", "DelRecord"};
 
 // The colour legend of a local-records list.
@@ -242,8 +242,8 @@ void frmqueryresult::BuildMenus() {
     mnuabout->setShortcut(QKeySequence(Qt::Key_F1));
 
     // Items whose commands belong to parts of the program not built yet.
-    for (QAction* a : {mnuPrint, mnuupbatch, mnuJump, mnuhistory, mnusavetodb, mnuoutputdata, mnuExport,
-                       mnuimportfile, mnueditrecord, mnuCheckData, mnudeletedata, mnushow, mnurefresh,
+    for (QAction* a : {mnuPrint, mnuupbatch, mnuhistory, mnusavetodb, mnuoutputdata, mnuExport,
+                       mnuimportfile, mnueditrecord, mnuCheckData, mnudeletedata, mnushow,
                        mnucleardata, mnuselectdb, mnuOnlineUpdate, mnuConTimePut, mnu_upsum, mnu_downsum})
         a->setEnabled(false);
     mnuNextBatch->setEnabled(false);
@@ -446,7 +446,10 @@ void frmqueryresult::Toolbar1_ButtonClick(const QString& key) {
         button->setToolTip(mark ? QStringLiteral("取消选择") : QStringLiteral("全选"));
         return;
     }
-    // "butdown" pages forward once paging is built; "viewnotify" opens the
+    if (key == QLatin1String("butdown")) return mnuNextBatch->trigger();
+    if (key == QLatin1String("butup")) return mnuupbatch->trigger();
+    if (key == QLatin1String("refresh")) return mnurefresh->trigger();
+    // "viewnotify" opens the
     // notification link once notifications are built; the lookup keys
     // serve the authority lookup.
 }

@@ -1,0 +1,400 @@
+// SearchSession: paging a result list (next and previous batch, jump,
+// refresh), the batch requests and held rows they use, and the scan response
+// and records delivered outside a present response.
+#include "platform/user_prompts.h"
+#include "query/term_encoding.h"
+#include "search/search_session.h"
+#include "search/zclient.h"
+
+#include <QStringList>
+#include <QTimer>
+
+namespace {
+
+QString RequestQuery(const QString& query, const QString& charset) {
+    return QueryGoesAsIs(charset) ? query : EncodeQueryTerms(query, charset);
+}
+
+}  // namespace
+
+// ---- tables
+
+ConnectionBatches SearchSession::BatchesOf(int i) const {
+    ConnectionBatches t = ConnectionBatches::Empty(n_conndbs.value(i, 1));
+    for (int k = 0; k <= t.dbs; ++k) {
+        t.hits[k] = At(n_hits, i, k);
+        t.first[k] = At(n_batchfirst, i, k);
+        t.last[k] = At(n_batchlast, i, k);
+        t.forward[k] = At(flag_dbforward, i, k);
+        t.backward[k] = At(flag_dbbackward, i, k);
+    }
+    return t;
+}
+
+void SearchSession::StoreBatches(int i, const ConnectionBatches& t) {
+    for (int k = 0; k <= t.dbs; ++k) {
+        Set(n_batchfirst, i, k, t.first[k]);
+        Set(n_batchlast, i, k, t.last[k]);
+        Set(flag_dbforward, i, k, bool(t.forward[k]));
+        Set(flag_dbbackward, i, k, bool(t.backward[k]));
+    }
+}
+
+// ---- requests
+
+void SearchSession::RequestNextBatch(int conn, int jump, const QString& database) {
+    ZClient* z = Client(conn);
+    if (!z) return;
+    const QString cs = str_conncharset.value(conn);
+    if (InScanList() && jump == 0) {
+        // The new page begins with the connection's last term.
+        const QString q = ScanTermQuery(m_host.ScanTerm(conn, true), str_scanterm);
+        z->Scan(GetConnectionDatabases(conn), RequestQuery(q, cs), 0, n_batchsize, 1);
+        m_host.SetupScanPage();
+        return;
+    }
+    ConnectionBatches t = BatchesOf(conn);
+    const BatchPresent p =
+        PlanNextBatch(t, n_batchsize, jump != 0 ? n_jumpstart : 0, GetConnectionDatabases(conn), database);
+    if (p.send) {
+        StoreBatches(conn, t);
+        Set(n_received, conn, 0, 0);
+        z->Present(QStringLiteral("p1"), str_setname, p.start, p.count, p.ranges);
+    } else if (t.multi()) {
+        // The forward marks of the databases still say who takes part: none.
+        for (int d = 1; d <= t.dbs; ++d) Set(flag_dbforward, conn, d, bool(t.forward[d]));
+    }
+    v_hitstext.clear();
+}
+
+void SearchSession::RequestPreviousBatch(int conn, const QString& database) {
+    ZClient* z = Client(conn);
+    if (!z) return;
+    const QString cs = str_conncharset.value(conn);
+    if (InScanList()) {
+        // The new page ends with the connection's first term.
+        const QString q = ScanTermQuery(m_host.ScanTerm(conn, false), str_scanterm);
+        z->Scan(GetConnectionDatabases(conn), RequestQuery(q, cs), 0, n_batchsize, n_batchsize);
+        m_host.SetupScanPage();
+        return;
+    }
+    ConnectionBatches t = BatchesOf(conn);
+    const BatchPresent p = PlanPreviousBatch(t, n_batchsize, GetConnectionDatabases(conn), database);
+    if (!p.send) return;
+    StoreBatches(conn, t);
+    Set(n_received, conn, 0, 0);
+    z->Present(QStringLiteral("p1"), str_setname, p.start, p.count, p.ranges);
+    m_host.SetStatusText(QStringLiteral("正在取批量数据......"));
+    v_hitstext.clear();
+}
+
+void SearchSession::DropHeldRows(int conn, const QString& database) {
+    n_rows = n_rowsdone = m_host.DropHeldRows(conn, database);
+}
+
+void SearchSession::showdatabase(int conn, const QString& database) { m_host.ShowDatabase(conn, database); }
+
+void SearchSession::SetBatchButtons(bool atFirst, bool atLast) {
+    m_host.SetCommandEnabled(SessionCommand::PreviousBatch, !atFirst);
+    m_host.SetCommandEnabled(SessionCommand::NextBatch, !atLast);
+}
+
+void SearchSession::HighlightGridRow(int row) {
+    if (row == n_hilightrow) return;
+    m_host.HighlightRow(row);
+    n_hilightrow = row;
+}
+
+// ---- next and previous batch commands (remote windows)
+
+namespace {
+
+// The scope of the batch commands: the selected node, the root when none is.
+BatchScope CommandScope(SearchSession& s) {
+    if (s.treenodes.isEmpty()) return {};
+    if (s.node_batchnode < 0 || s.node_batchnode >= s.treenodes.count()) s.node_batchnode = 0;
+    return ScopeOfNode(s.treenodes, s.node_batchnode, s.n_connections);
+}
+
+}  // namespace
+
+void SearchSession::mnuNextBatch_Click() {
+    flag_download = 0;
+    flag_jump = 0;
+    if (!m_host.GridLaidOut()) return;
+    const BatchScope scope = CommandScope(*this);
+    if (scope.kind == BatchScope::None) return;
+    const int b = n_batchsize;
+    if (InScanList()) {
+        // A browse list: each connection asks for the page after its last term.
+        for (int c : scope.connections)
+            if (State(c) == ConnState::ResultsPresent)
+                RequestNextBatch(c, 0, n_conndbs.value(c, 1) > 1 ? scope.database : QString());
+        m_host.SetCommandEnabled(SessionCommand::PreviousBatch, true);
+        return;
+    }
+    m_host.SetupRecordGrid(false);
+    n_hilightrow = 0;
+    if (scope.kind == BatchScope::Database) {
+        const int c = scope.connections.value(0, -1);
+        if (c < 0) return;
+        const ConnectionBatches t = BatchesOf(c);
+        if (!t.multi()) {
+            DropHeldRows(c, QString());
+            RequestNextBatch(c, 0, QString());
+            if (t.last[0] + b >= t.Hits(1)) m_host.SetCommandEnabled(SessionCommand::NextBatch, false);
+        } else {
+            DropHeldRows(c, scope.database);
+            RequestNextBatch(c, 0, scope.database);
+            const int k = FindDatabasePosition(GetConnectionDatabases(c), scope.database);
+            if (t.last.value(k) + b >= t.Hits(k)) m_host.SetCommandEnabled(SessionCommand::NextBatch, false);
+        }
+    } else {
+        bool atEnd = true;
+        for (int c : scope.connections) {
+            if (State(c) != ConnState::ResultsPresent) continue;
+            const ConnectionBatches t = BatchesOf(c);
+            if (!t.multi()) {
+                if (t.Hits(1) > 0) {
+                    if (t.last[0] + b < t.Hits(1)) atEnd = false;
+                    if (t.last[0] < t.Hits(1)) DropHeldRows(c, QString());
+                }
+            } else {
+                const QStringList names = GetConnectionDatabases(c).split(QLatin1Char(','));
+                for (int d = 1; d <= t.dbs; ++d) {
+                    if (t.Hits(d) <= 0) continue;
+                    if (t.last[d] + b < t.Hits(d)) atEnd = false;
+                    if (t.last[d] < t.Hits(d)) DropHeldRows(c, names.value(d - 1));
+                }
+            }
+            showdatabase(c, QString());
+        }
+        if (atEnd) m_host.SetCommandEnabled(SessionCommand::NextBatch, false);
+        for (int c : scope.connections)
+            if (State(c) == ConnState::ResultsPresent) RequestNextBatch(c, 0, QString());
+    }
+    m_host.SetCommandEnabled(SessionCommand::PreviousBatch, true);
+}
+
+void SearchSession::mnuupbatch_Click() {
+    flag_download = 0;
+    flag_jump = 0;
+    if (!m_host.GridLaidOut()) return;
+    const BatchScope scope = CommandScope(*this);
+    if (scope.kind == BatchScope::None) return;
+    const int b = n_batchsize;
+    if (InScanList()) {
+        for (int c : scope.connections)
+            if (State(c) == ConnState::ResultsPresent)
+                RequestPreviousBatch(c, n_conndbs.value(c, 1) > 1 ? scope.database : QString());
+        m_host.SetCommandEnabled(SessionCommand::NextBatch, true);
+        return;
+    }
+    m_host.SetupRecordGrid(false);
+    n_hilightrow = 0;
+    if (scope.kind == BatchScope::Database) {
+        const int c = scope.connections.value(0, -1);
+        if (c < 0) return;
+        const ConnectionBatches t = BatchesOf(c);
+        if (!t.multi()) {
+            if (t.first[0] > 1) {
+                DropHeldRows(c, QString());
+                RequestPreviousBatch(c, QString());
+            }
+        } else {
+            const int k = FindDatabasePosition(GetConnectionDatabases(c), scope.database);
+            if (t.first.value(k) > 1) {
+                DropHeldRows(c, scope.database);
+                RequestPreviousBatch(c, scope.database);
+            }
+        }
+    } else {
+        bool atFirst = true;
+        for (int c : scope.connections) {
+            if (State(c) != ConnState::ResultsPresent) continue;
+            const ConnectionBatches t = BatchesOf(c);
+            if (!t.multi()) {
+                if (t.first[0] > 1) {
+                    DropHeldRows(c, QString());
+                    if (t.first[0] - b > 1) atFirst = false;
+                }
+            } else {
+                const QStringList names = GetConnectionDatabases(c).split(QLatin1Char(','));
+                for (int d = 1; d <= t.dbs; ++d) {
+                    if (t.first[d] <= 1) continue;
+                    DropHeldRows(c, names.value(d - 1));
+                    if (t.first[d] - b > 1) atFirst = false;
+                }
+            }
+            showdatabase(c, QString());
+            if (scope.kind == BatchScope::Root) RequestPreviousBatch(c, QString());
+        }
+        if (scope.kind == BatchScope::Host)
+            for (int c : scope.connections)
+                if (State(c) == ConnState::ResultsPresent) RequestPreviousBatch(c, QString());
+        if (atFirst) m_host.SetCommandEnabled(SessionCommand::PreviousBatch, false);
+    }
+    m_host.SetCommandEnabled(SessionCommand::NextBatch, true);
+}
+
+// ---- jump and refresh (remote windows)
+
+void SearchSession::mnuJump_Click() {
+    const JumpNumber jn = ParseJumpNumber(m_host.JumpText());
+    switch (jn.kind) {
+    case JumpNumber::Blank: return;
+    case JumpNumber::NotNumber: MsgBox(QStringLiteral("输入的序号不是数字"), vbOKOnly, ProductTitle()); return;
+    // A position the result set cannot have is refused before anything is sent.
+    case JumpNumber::OutOfRange: MsgBox(QStringLiteral("输入的序号超出范围"), vbOKOnly, ProductTitle()); return;
+    case JumpNumber::Ok: break;
+    }
+    const int n = jn.n;
+    flag_download = 0;
+    flag_jump = -1;
+    n_jumpstart = n;
+    if (treenodes.isEmpty()) {
+        MsgBox(QStringLiteral("系统不正常调用，终止当前查询"), vbOKOnly, ProductTitle());
+        return;
+    }
+    const BatchScope scope = CommandScope(*this);
+    const int b = n_batchsize;
+    bool found = false, atLast = true;
+    const bool dbNode = scope.kind == BatchScope::Database;
+    for (int c : scope.connections) {
+        if (State(c) != ConnState::ResultsPresent) continue;
+        const ConnectionBatches t = BatchesOf(c);
+        if (!t.multi()) {
+            if (t.Hits(1) >= n) {
+                DropHeldRows(c, QString());
+                found = true;
+                if (n + b - 1 < t.Hits(1)) atLast = false;
+            }
+            continue;
+        }
+        const QString list = GetConnectionDatabases(c);
+        const QStringList names = list.split(QLatin1Char(','));
+        for (int d = 1; d <= t.dbs; ++d) {
+            if (dbNode && d != FindDatabasePosition(list, scope.database)) continue;
+            if (t.Hits(d) < n) continue;
+            DropHeldRows(c, names.value(d - 1));
+            found = true;
+            if (n + b - 1 < t.Hits(d)) atLast = false;
+        }
+    }
+    const bool dbNodeIdle = dbNode && State(scope.connections.value(0, -1)) != ConnState::ResultsPresent;
+    if (!dbNodeIdle) {
+        if (!found) {
+            m_host.SetStatusText(QStringLiteral("数据已取到底"));
+            m_host.SetBatchText(QStringLiteral("数据已取到底"));
+            return;
+        }
+        m_host.SetupRecordGrid(false);
+        n_hilightrow = 0;
+        for (int c : scope.connections) {
+            if (State(c) != ConnState::ResultsPresent) continue;
+            RequestNextBatch(c, -1, dbNode && n_conndbs.value(c, 1) > 1 ? scope.database : QString());
+        }
+    }
+    SetBatchButtons(n == 1, atLast);
+}
+
+void SearchSession::mnurefresh_Click() {
+    flag_download = 0;
+    flag_jump = 0;
+    if (!m_host.GridLaidOut()) return;
+    bool onShow = false;
+    for (int c = 0; c < n_connections && !onShow; ++c) {
+        if (State(c) != ConnState::ResultsPresent) continue;
+        const ConnectionBatches t = BatchesOf(c);
+        if (!t.multi()) {
+            onShow = t.first[0] > 0 && t.Hits(1) > 0;
+        } else {
+            for (int d = 1; d <= t.dbs; ++d) onShow = onShow || (t.first[d] > 0 && t.Hits(d) > 0);
+        }
+    }
+    if (!onShow) return;
+    const BatchScope scope = CommandScope(*this);
+    if (scope.kind == BatchScope::None) return;
+    n_hilightrow = 0;
+    m_host.SetupRecordGrid(false);
+    // Each rewound end lies just before its batch start, so the forward
+    // request presents the current batch again.
+    auto rewind = [this](int c, int k, int hitsEntry) {
+        if (At(n_hits, c, hitsEntry) >= 1 && At(n_batchfirst, c, k) >= 1) {
+            Set(n_batchlast, c, k, At(n_batchfirst, c, k) - 1);
+            return true;
+        }
+        return false;
+    };
+    if (scope.kind == BatchScope::Database) {
+        const int c = scope.connections.value(0, -1);
+        if (c < 0) return;
+        const bool multi = n_conndbs.value(c, 1) > 1;
+        const int d = multi ? FindDatabasePosition(GetConnectionDatabases(c), scope.database) : 0;
+        if (multi ? (d > 0 && rewind(c, d, d)) : rewind(c, 0, 1)) {
+            const QString db = multi ? scope.database : QString();
+            DropHeldRows(c, db);
+            RequestNextBatch(c, 0, db);
+        }
+        return;
+    }
+    for (int c : scope.connections) {
+        if (State(c) != ConnState::ResultsPresent) continue;
+        bool any = false;
+        const int dbs = n_conndbs.value(c, 1);
+        if (dbs < 2) {
+            any = rewind(c, 0, 1);
+        } else {
+            for (int d = 1; d <= dbs; ++d) any = rewind(c, d, d) || any;
+        }
+        if (any) {
+            DropHeldRows(c, QString());
+            RequestNextBatch(c, 0, QString());
+        }
+    }
+}
+
+// ---- scan response and delivered records
+
+void SearchSession::OnScanResponse(int i, int scanStatus, int entryCount, int errorCode, const QString& errorMessage) {
+    ZClient* z = Client(i);
+    if (!z) return;
+    if (errorCode != 0) {
+        m_host.SetStatusText(z->HostAddress() + QStringLiteral("的") + GetConnectionDatabases(i) +
+                             QStringLiteral("未浏览到记录"));
+        MsgBox(errorMessage, vbOKOnly, ProductTitle());
+        return;
+    }
+    if (n_presentmode > 0) return;
+    if (scanStatus >= 6) {
+        MsgBox(QStringLiteral("服务器中断"), vbOKOnly, ProductTitle());
+        z->setTag(ConnState::NoSession);
+        z->Close(QStringLiteral("aa"), 0);
+        return;
+    }
+    z->setTag(ConnState::ResultsPresent);
+    m_host.ShowScanResult(entryCount, *z, i);
+    if (Client(i) != z) return;
+    m_host.SetBatchText(QString());
+    m_host.SetCommandEnabled(SessionCommand::QueryBuilder, true);
+    m_host.SetCommandEnabled(SessionCommand::Search, true);
+    m_host.SetStatusText(z->HostAddress() + QStringLiteral("的") + GetConnectionDatabases(i) + QStringLiteral("查找") +
+                         QStringLiteral("返回") + QStringLiteral("成功"));
+    StopTimer(i);
+    m_host.SetCommandEnabled(SessionCommand::NextBatch, true);
+    m_host.SetCommandEnabled(SessionCommand::PreviousBatch, true);
+}
+
+void SearchSession::OnRecordsDelivered(int i, int count, int errorCode, const QString& errorMessage) {
+    ZClient* z = Client(i);
+    if (!z) return;
+    if (errorCode > 0) {
+        MsgBox(errorMessage, vbOKOnly, ProductTitle());
+        StopTimer(i);
+        return;
+    }
+    const int added = m_host.ShowPresentedRecords(count, *z, i);
+    n_rowsdone += added;
+    n_rows += added;
+    Set(n_received, i, 0, At(n_received, i, 0) + count);
+}

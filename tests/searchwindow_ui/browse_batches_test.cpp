@@ -1,0 +1,335 @@
+// Paging the search window's results against the real test server: next and
+// previous batches of one database and of a multi-database host, jumps and
+// refresh, browse lists of two hosts paged from their last term, and records
+// delivered with a search answer.
+#include "frmqueryresult_fixture.h"
+
+#include "platform/user_prompts.h"
+
+#include <QTest>
+
+using namespace swtest;
+
+namespace {
+
+const QString kWord = QStringLiteral("长江");
+
+// The batch requests the server received since `from` lines of its log, as
+// "start,count".
+QStringList Presents(const ztest::TestServer& server, qsizetype from = 0) {
+    QStringList out;
+    const QStringList lines = server.log();
+    for (qsizetype i = from; i < lines.size(); ++i)
+        if (lines[i].startsWith(QLatin1String("present ")))
+            out << lines[i].section(QLatin1String("start="), 1).section(QLatin1Char(' '), 0, 0) + QLatin1Char(',') +
+                       lines[i].section(QLatin1String("count="), 1).section(QLatin1Char(' '), 0, 0);
+    return out;
+}
+
+class BrowseBatches : public SearchWindowFixture {
+protected:
+    // Column 0 of every data row.
+    QStringList Numbers() const {
+        QStringList out;
+        for (int r = 1; r < window->Grid1->rowCount(); ++r) out << Cell(r, 0);
+        return out;
+    }
+    static QStringList Range(int from, int to) {
+        QStringList out;
+        for (int k = from; k <= to; ++k) out << QString::number(k);
+        return out;
+    }
+    // The display column that shows titles.
+    int TitleColumn() const {
+        for (int c = 1; c <= window->n_dispcols(); ++c)
+            if (Cell(1, c).contains(kWord)) return c;
+        return -1;
+    }
+    // Runs a paging action and waits until the grid's first number is `first`
+    // and every present sent has been answered.
+    void Page(const std::function<void()>& action, const QString& first) {
+        action();
+        ASSERT_TRUE(ztest::WaitFor([&] { return Cell(1, 0) == first && window->session().n_hilightrow == 1; }))
+            << Numbers().join(QLatin1Char(',')).toStdString() << " status " << window->Textbox2->text().toStdString();
+        QTest::qWait(50);
+    }
+    bool NextEnabled() const {
+        return window->mnuNextBatch->isEnabled() && window->Button(QStringLiteral("butdown"))->isEnabled();
+    }
+    bool PreviousEnabled() const {
+        return window->mnuupbatch->isEnabled() && window->Button(QStringLiteral("butup"))->isEnabled();
+    }
+    void Jump(const QString& text) {
+        window->txtjump->setText(text);
+        QTest::keyClick(window->txtjump, Qt::Key_Return);
+    }
+    // UnionCN becomes a multi-database host over A, B and C.
+    void UseMultiDatabaseHost() {
+        stest::WriteHost(QStringLiteral("UnionCN"), server.port(), QStringLiteral("A,B,C"),
+                         {{QStringLiteral("multiDB"), QStringLiteral("True")}});
+        DeleteSetting(kAppMain, QStringLiteral("searchhost\\UnionCN"));
+    }
+    ScopedScriptedPrompts prompts;
+};
+
+TEST_F(BrowseBatches, OneDatabaseOf25PagesForwardAndBack) {
+    StartServer(stest::MakeDatabase(QStringLiteral("demo_cn"), kWord, 25, 1));
+    OpenWindow();
+    ConnectDefault();
+    SearchTitle(kWord, QStringLiteral("127.0.0.1返回10条/25条记录;"));
+    EXPECT_FALSE(PreviousEnabled());
+
+    qsizetype mark = server.log().size();
+    Page([&] { window->mnuNextBatch->trigger(); }, QStringLiteral("11"));
+    EXPECT_EQ(Presents(server, mark), QStringList{QStringLiteral("11,10")});
+    EXPECT_EQ(Numbers(), Range(11, 20));
+    const int title = TitleColumn();
+    ASSERT_GT(title, 0);
+    EXPECT_EQ(Cell(1, title), kWord + QStringLiteral(" 11"));
+    EXPECT_TRUE(NextEnabled());
+    EXPECT_TRUE(PreviousEnabled());
+    EXPECT_EQ(window->txtbatch->text(), QStringLiteral("127.0.0.1返回10条/25条记录;"));
+    // The record view follows the first row of the batch.
+    EXPECT_EQ(window->n_currecord, 1);
+
+    mark = server.log().size();
+    Page([&] { window->Toolbar1_ButtonClick(QStringLiteral("butdown")); }, QStringLiteral("21"));
+    EXPECT_EQ(Presents(server, mark), QStringList{QStringLiteral("21,5")});
+    EXPECT_EQ(Numbers(), Range(21, 25));
+    EXPECT_EQ(Cell(5, title), kWord + QStringLiteral(" 25"));
+    EXPECT_FALSE(NextEnabled());
+    EXPECT_EQ(window->txtbatch->text(), QStringLiteral("127.0.0.1返回5条/25条记录;"));
+
+    mark = server.log().size();
+    Page([&] { window->mnuupbatch->trigger(); }, QStringLiteral("11"));
+    EXPECT_EQ(Presents(server, mark), QStringList{QStringLiteral("11,10")});
+    EXPECT_EQ(Numbers(), Range(11, 20));
+    EXPECT_TRUE(NextEnabled());
+    EXPECT_TRUE(PreviousEnabled());
+
+    Page([&] { window->Toolbar1_ButtonClick(QStringLiteral("butup")); }, QStringLiteral("1"));
+    EXPECT_EQ(Numbers(), Range(1, 10));
+    EXPECT_EQ(Cell(10, title), kWord + QStringLiteral(" 10"));
+    EXPECT_FALSE(PreviousEnabled());
+    // Only the current batch is held.
+    EXPECT_EQ(window->results().n_rows, 10);
+}
+
+TEST_F(BrowseBatches, MultiDatabaseHostPagesEachDatabaseInTheCombinedSet) {
+    StartServer(stest::MakeDatabase(QStringLiteral("A"), kWord, 25, 0),
+                {QStringLiteral("--db"), stest::MakeDatabase(QStringLiteral("B"), kWord, 30, 0), QStringLiteral("--db"),
+                 stest::MakeDatabase(QStringLiteral("C"), kWord, 12, 0)});
+    UseMultiDatabaseHost();
+    stest::WriteDefaultSelection({{QStringLiteral("UnionCN"), {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}}});
+    OpenWindow();
+    ConnectDefault();
+    SearchTitle(kWord, QStringLiteral("127.0.0.1共返回30条/67条记录;"));
+    ASSERT_EQ(window->Grid1->rowCount(), 31);
+
+    qsizetype mark = server.log().size();
+    Page([&] { window->mnuNextBatch->trigger(); }, QStringLiteral("11"));
+    // One Present: A's 11-20, then the ranges of B and C in the combined set.
+    EXPECT_EQ(Presents(server, mark), (QStringList{"11,10", "36,10", "66,2"}));
+    ASSERT_EQ(window->Grid1->rowCount(), 23);
+    const int n = window->n_dispcols();
+    QStringList a, b, c, posC;
+    for (int r = 1; r <= 22; ++r) {
+        const QString db = Cell(r, n + 4);
+        (db == QLatin1String("A") ? a : db == QLatin1String("B") ? b : c) << Cell(r, 0);
+        if (db == QLatin1String("C")) posC << Cell(r, n + 5);
+    }
+    EXPECT_EQ(a, Range(11, 20));
+    EXPECT_EQ(b, Range(11, 20));
+    EXPECT_EQ(c, Range(11, 12));
+    EXPECT_EQ(posC, Range(66, 67));
+    // C's batch was its last, but A and B have more.
+    EXPECT_TRUE(NextEnabled());
+    EXPECT_TRUE(PreviousEnabled());
+}
+
+TEST_F(BrowseBatches, NextOnOneDatabaseNodeLeavesTheOtherDatabasesRowsHeld) {
+    StartServer(stest::MakeDatabase(QStringLiteral("A"), kWord, 25, 0),
+                {QStringLiteral("--db"), stest::MakeDatabase(QStringLiteral("B"), kWord, 30, 0), QStringLiteral("--db"),
+                 stest::MakeDatabase(QStringLiteral("C"), kWord, 12, 0)});
+    UseMultiDatabaseHost();
+    stest::WriteDefaultSelection({{QStringLiteral("UnionCN"), {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}}});
+    OpenWindow();
+    ConnectDefault();
+    SearchTitle(kWord, QStringLiteral("127.0.0.1共返回30条/67条记录;"));
+
+    // The node of database A (root 0, host 1, databases 2..4).
+    SearchSession& s = window->session();
+    ASSERT_EQ(s.treenodes.item(2).text, QStringLiteral("A"));
+    s.node_batchnode = 2;
+    const qsizetype mark = server.log().size();
+    Page([&] { window->mnuNextBatch->trigger(); }, QStringLiteral("11"));
+    EXPECT_EQ(Presents(server, mark), QStringList{QStringLiteral("11,10")});
+    EXPECT_EQ(Numbers(), Range(11, 20));
+    // B's and C's first rows are still held beside A's new ones.
+    const int n = window->n_dispcols();
+    QStringList dbs;
+    for (int k = 1; k <= window->results().n_rows; ++k) dbs << window->results().str_rowcells.cell(k, n + 3);
+    EXPECT_EQ(dbs.count(QStringLiteral("A")), 10);
+    EXPECT_EQ(dbs.count(QStringLiteral("B")), 10);
+    EXPECT_EQ(dbs.count(QStringLiteral("C")), 10);
+    EXPECT_EQ(s.n_batchfirst[0].mid(1), (QList<int>{11, 1, 1}));
+    EXPECT_EQ(s.n_batchlast[0].mid(1), (QList<int>{20, 10, 10}));
+
+    // Listing C's held rows again numbers them from C's batch start.
+    window->SetupRecordGrid(false);
+    window->ShowDatabase(0, QStringLiteral("C"));
+    EXPECT_EQ(Numbers(), Range(1, 10));
+    EXPECT_EQ(Cell(1, n + 4), QStringLiteral("C"));
+}
+
+TEST_F(BrowseBatches, JumpAndRefreshOn25Hits) {
+    StartServer(stest::MakeDatabase(QStringLiteral("demo_cn"), kWord, 25, 1));
+    OpenWindow();
+    ConnectDefault();
+    SearchTitle(kWord, QStringLiteral("127.0.0.1返回10条/25条记录;"));
+
+    qsizetype mark = server.log().size();
+    Page([&] { Jump(QStringLiteral("15")); }, QStringLiteral("15"));
+    EXPECT_EQ(Presents(server, mark), QStringList{QStringLiteral("15,10")});
+    EXPECT_EQ(Numbers(), Range(15, 24));
+    EXPECT_TRUE(NextEnabled());
+    EXPECT_TRUE(PreviousEnabled());
+    EXPECT_EQ(window->txtjump->text(), QStringLiteral("15"));  // the box keeps the number
+
+    Page([&] { Jump(QStringLiteral("16")); }, QStringLiteral("16"));
+    EXPECT_EQ(Numbers(), Range(16, 25));
+    EXPECT_FALSE(NextEnabled());
+
+    // The previous batch goes back from the jumped-to one.
+    Page([&] { window->mnuupbatch->trigger(); }, QStringLiteral("6"));
+    EXPECT_EQ(Numbers(), Range(6, 15));
+
+    Page([&] { Jump(QStringLiteral("1")); }, QStringLiteral("1"));
+    EXPECT_EQ(Numbers(), Range(1, 10));
+    EXPECT_FALSE(PreviousEnabled());
+    EXPECT_TRUE(NextEnabled());
+
+    // Refused numbers send nothing and leave the rows.
+    const struct {
+        QString text, message, status;
+    } refused[] = {
+        {QStringLiteral("abc"), QStringLiteral("输入的序号不是数字"), {}},
+        {QStringLiteral("   "), {}, {}},
+        {QStringLiteral("0"), QStringLiteral("输入的序号超出范围"), {}},
+        {QStringLiteral("-3"), QStringLiteral("输入的序号超出范围"), {}},
+        {QStringLiteral("99999999999"), QStringLiteral("输入的序号超出范围"), {}},
+        {QStringLiteral("26"), {}, QStringLiteral("数据已取到底")},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.text.toStdString());
+        prompts.clear();
+        mark = server.log().size();
+        Jump(r.text);
+        QTest::qWait(150);
+        EXPECT_EQ(prompts.messages(), r.message.isEmpty() ? QStringList{} : QStringList{r.message});
+        EXPECT_TRUE(Presents(server, mark).isEmpty());
+        EXPECT_EQ(Numbers(), Range(1, 10));
+        if (!r.status.isEmpty()) {
+            EXPECT_EQ(window->Textbox2->text(), r.status);
+            EXPECT_EQ(window->txtbatch->text(), r.status);
+        }
+    }
+
+    // Refresh presents the current batch again with the same rows.
+    Page([&] { Jump(QStringLiteral("11")); }, QStringLiteral("11"));
+    const int title = TitleColumn();
+    mark = server.log().size();
+    Page([&] { window->mnurefresh->trigger(); }, QStringLiteral("11"));
+    EXPECT_EQ(Presents(server, mark), QStringList{QStringLiteral("11,10")});
+    EXPECT_EQ(Numbers(), Range(11, 20));
+    EXPECT_EQ(Cell(10, title), kWord + QStringLiteral(" 20"));
+    EXPECT_EQ(window->results().n_rows, 10);
+}
+
+TEST_F(BrowseBatches, BrowseListOfAGbkAndAUtf8HostPagesFromTheLastTerm) {
+    // Titles 长江 1 .. 长江 25 in both databases.
+    StartServer(stest::MakeDatabase(QStringLiteral("demo_cn"), kWord, 25, 0),
+                {QStringLiteral("--db"), stest::MakeDatabase(QStringLiteral("demo_us"), kWord, 25, 0, false)});
+    stest::WriteHost(QStringLiteral("UnionUS"), server.port(), QStringLiteral("demo_us"),
+                     {{QStringLiteral("language"), QStringLiteral("unicode(UTF-8)")}});
+    stest::WriteDefaultSelection({{QStringLiteral("UnionCN"), {QStringLiteral("demo_cn")}},
+                                  {QStringLiteral("UnionUS"), {QStringLiteral("demo_us")}}});
+    OpenWindow();
+    ConnectDefault();
+    ASSERT_TRUE(ztest::WaitFor([&] {
+        return statuses.contains(QStringLiteral("127.0.0.1的demo_us初始化成功")) &&
+               statuses.contains(QStringLiteral("127.0.0.1的demo_cn初始化成功"));
+    }));
+    AnswerModal<frmQuery>([](frmQuery& dlg) {
+        dlg.cbosample1[0]->setText(kWord);
+        dlg.cmdscan->click();
+    });
+    window->mnuQueryBuilder->trigger();
+    ASSERT_TRUE(ztest::WaitFor([&] {
+        return statuses.contains(QStringLiteral("127.0.0.1的demo_cn查找返回成功")) &&
+               statuses.contains(QStringLiteral("127.0.0.1的demo_us查找返回成功"));
+    })) << statuses.join(QLatin1Char('|')).toStdString();
+    QTest::qWait(50);
+    // Terms with their counts from both hosts, the UTF-8 ones decoded.
+    QStringList cn, us;
+    for (int r = 1; r < window->Grid1->rowCount(); ++r) {
+        EXPECT_EQ(Cell(r, 2), QString::number(r));
+        (Cell(r, 3) == QLatin1String("0") ? cn : us) << Cell(r, 0) + QLatin1Char('|') + Cell(r, 1);
+    }
+    ASSERT_EQ(cn.size(), 10);
+    ASSERT_EQ(us.size(), 10);
+    EXPECT_TRUE(cn.first().startsWith(kWord)) << cn.first().toStdString();
+    EXPECT_TRUE(us.first().startsWith(kWord)) << us.first().toStdString();
+    EXPECT_TRUE(cn.first().section(QLatin1Char('|'), 1).toInt() >= 1);
+    EXPECT_EQ(window->txtbatch->text(), QString());
+    EXPECT_TRUE(NextEnabled());
+    EXPECT_TRUE(PreviousEnabled());
+
+    // The next page of each host starts at its last term, position 1.
+    const QString lastCn = cn.last().section(QLatin1Char('|'), 0, 0);
+    const QString lastUs = us.last().section(QLatin1Char('|'), 0, 0);
+    const qsizetype mark = server.log().size();
+    statuses.clear();
+    window->mnuNextBatch->trigger();
+    ASSERT_TRUE(ztest::WaitFor([&] {
+        return statuses.contains(QStringLiteral("127.0.0.1的demo_cn查找返回成功")) &&
+               statuses.contains(QStringLiteral("127.0.0.1的demo_us查找返回成功"));
+    }));
+    QStringList scans;
+    const QStringList lines = server.log();
+    for (qsizetype i = mark; i < lines.size(); ++i)
+        if (lines[i].startsWith(QLatin1String("scan "))) scans << lines[i];
+    ASSERT_EQ(scans.size(), 2);
+    for (const QString& l : scans) {
+        const QString last = l.contains(QLatin1String("db=demo_us")) ? lastUs : lastCn;
+        EXPECT_TRUE(l.contains(QStringLiteral("term=") + last + QStringLiteral(" use=4"))) << l.toStdString();
+        EXPECT_TRUE(l.contains(QLatin1String("position=1"))) << l.toStdString();
+    }
+    // The new page begins with the term it started from.
+    QStringList firstTerms;
+    for (int r = 1; r < window->Grid1->rowCount(); ++r)
+        if (r == 1 || Cell(r, 3) != Cell(r - 1, 3)) firstTerms << Cell(r, 0);
+    EXPECT_TRUE(firstTerms.contains(lastCn)) << firstTerms.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(firstTerms.contains(lastUs)) << firstTerms.join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(BrowseBatches, RecordsDeliveredWithTheSearchAnswerAreListed) {
+    StartServer(stest::MakeDatabase(QStringLiteral("demo_cn"), kWord, 25, 1), {QStringLiteral("--misbehave"), QStringLiteral("piggyback")});
+    OpenWindow();
+    ConnectDefault();
+    AnswerTitleQuery(kWord);
+    window->mnuQueryBuilder->trigger();
+    ASSERT_TRUE(ztest::WaitFor([&] { return window->Textbox2->text().startsWith(QStringLiteral("127.0.0.1返回")); }))
+        << statuses.join(QLatin1Char('|')).toStdString();
+    QTest::qWait(50);
+    // The three records that came with the answer are listed first, then the
+    // first batch; the received count holds them all.
+    const int title = TitleColumn();
+    ASSERT_GT(title, 0);
+    ASSERT_GE(window->Grid1->rowCount(), 4);
+    for (int r = 1; r <= 3; ++r) EXPECT_EQ(Cell(r, title), kWord + QStringLiteral(" %1").arg(r));
+    EXPECT_EQ(window->Grid1->rowCount() - 1, 13);
+    EXPECT_EQ(window->Textbox2->text(), QStringLiteral("127.0.0.1返回13条/25条记录;"));
+}
+
+}  // namespace
