@@ -25,6 +25,7 @@
 // to the connections the last set-up built, and every reader checks its index
 // (At/Set below), so a stopped set-up never leads to an index past a table.
 #include "config/host_chooser.h"
+#include "search/search_tree_clicks.h"
 #include "search/search_batches.h"
 #include "search/search_window_host.h"
 
@@ -209,6 +210,29 @@ public:
 
     // Whether the window is an authority lookup window.
     bool IsAuthorityWindow() const;
+
+    // Tree, history and opening
+    // What the host tree's clicks read, copied from the connections.
+    TreeClickState TreeState() const;
+    // A click on tree node `node` of a laid-out, empty grid: lists the held
+    // rows through `listing`, makes the node the scope of the batch commands
+    // (node_batchnode), sets the batch commands, highlights row 1 (showing
+    // its record unless a browse list is shown) and writes the texts.
+    TreeClickOutcome NodeClick(int node, const TreeClickListing& listing);
+    // pophostprop: the state of a database leaf's connection in the status
+    // line; nothing changes for a node that gives no text.
+    void pophostprop(int node);
+    // The sets deleted in the history dialog, in order: each is deleted on
+    // every connection that deletes result sets and is not idle, then
+    // forgotten in resultset, col_setrpn and col_settext.  No answer is awaited.
+    void DeleteResultSets(const QStringList& names);
+    // Asks connection c once more for the record at `position` of the current
+    // result set, for a new editor (the download mark flag_download is raised
+    // and the present response hands the record over).  A version-2
+    // connection the server closed reconnects first ("-2") and fetches after
+    // its init.  The search and query commands stay disabled until the
+    // record arrives.
+    void FetchForEditing(int c, int position);
 
     // Batches and scans
     // The batch commands act on the connections of the host-tree node

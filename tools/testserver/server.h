@@ -46,6 +46,11 @@ extern FILE* g_log;
 void Log(const QString& line);
 QString Str(const char* s);
 bool Misbehaves(const char* mode);
+// Version-2 mode keeps a client's result sets beyond its association, as a
+// version-2 target that expects clients to come back for records does: a
+// later association from the same host finds them by name.
+void KeepResultSet(const QString& clientHost, const QString& name, const ResultSet& set);
+bool KeptResultSet(const QString& clientHost, const QString& name, ResultSet* set);
 char* OdrText(ODR o, const QByteArray& b);
 
 // Applies one option ("db", "user", ...; see test_server.cpp).

@@ -30,6 +30,26 @@ QString Str(const char* s) { return s ? QString::fromUtf8(s) : QString(); }
 
 bool Misbehaves(const char* mode) { return g_config.misbehave.count(QString::fromLatin1(mode)) > 0; }
 
+namespace {
+std::mutex g_keptMutex;
+std::map<QString, std::map<QString, ResultSet>> g_kept;  // client host -> set name -> set
+}  // namespace
+
+void KeepResultSet(const QString& clientHost, const QString& name, const ResultSet& set) {
+    std::lock_guard<std::mutex> lock(g_keptMutex);
+    g_kept[clientHost][name] = set;
+}
+
+bool KeptResultSet(const QString& clientHost, const QString& name, ResultSet* set) {
+    std::lock_guard<std::mutex> lock(g_keptMutex);
+    const auto host = g_kept.find(clientHost);
+    if (host == g_kept.end()) return false;
+    const auto it = host->second.find(name);
+    if (it == host->second.end()) return false;
+    *set = it->second;
+    return true;
+}
+
 char* OdrText(ODR o, const QByteArray& b) {
     char* p = static_cast<char*>(odr_malloc(o, static_cast<size_t>(b.size()) + 1));
     memcpy(p, b.constData(), static_cast<size_t>(b.size()));

@@ -23,6 +23,8 @@
 Session::Session(COMSTACK link) : m_link(link) {
     m_enc = odr_createmem(ODR_ENCODE);
     m_dec = odr_createmem(ODR_DECODE);
+    const QString peer = QString::fromLatin1(cs_addrstr(link));
+    m_clientHost = peer.left(peer.lastIndexOf(QLatin1Char(':')));
 }
 
 Session::~Session() {
@@ -469,6 +471,7 @@ bool Session::onSearch(Z_SearchRequest* req) {
             u->information.externallyDefinedInfo = ext;
         }
         m_sets[setName] = set;
+        if (g_config.version2) KeepResultSet(m_clientHost, setName, set);
         m_setIsExplain[setName] = m_explain;
         Log(QStringLiteral("search hits %1").arg(set.hits.size()));
         if (Misbehaves("piggyback") && !set.hits.empty()) {

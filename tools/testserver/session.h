@@ -71,5 +71,6 @@ private:
     bool m_challenged = false;
     QString m_wireCharset;  // "utf-8" or "ucs-2" once negotiated
     std::map<QString, ResultSet> m_sets;
+    QString m_clientHost;  // the client's address without its port
     std::map<QString, bool> m_setIsExplain;
 };

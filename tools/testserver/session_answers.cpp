@@ -10,6 +10,9 @@
 #include <yaz/proto.h>
 #include <yaz/querytowrbuf.h>
 #include <yaz/wrbuf.h>
+
+#include <chrono>
+#include <thread>
 #include <yaz/xmalloc.h>
 #include <yaz/z-exp.h>
 #include <yaz/z-uifr1.h>
@@ -94,7 +97,10 @@ bool Session::onPresent(Z_PresentRequest* req) {
     Z_APDU* apdu = zget_APDU(m_enc, Z_APDU_presentResponse);
     Z_PresentResponse* resp = apdu->u.presentResponse;
     resp->referenceId = req->referenceId;
-    const auto it = m_sets.find(setName);
+    auto it = m_sets.find(setName);
+    ResultSet kept;
+    if (it == m_sets.end() && g_config.version2 && KeptResultSet(m_clientHost, setName, &kept))
+        it = m_sets.emplace(setName, kept).first;
     int diag = 0;
     QString addinfo;
     if (it == m_sets.end()) {
@@ -132,7 +138,16 @@ bool Session::onPresent(Z_PresentRequest* req) {
         Log(QStringLiteral("closing in the middle of a present"));
         return false;
     }
-    return putBytes(b);
+    if (!putBytes(b)) return false;
+    if (Misbehaves("close-after-present")) {
+        // The association ends after each present answer (as a restarting
+        // target ends it); version-2 mode keeps the result sets.
+        Log(QStringLiteral("closing after a present"));
+        if (m_version >= 3) sendClose(Z_Close_lackOfActivity, "the server restarts");
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        return false;
+    }
+    return true;
 }
 
 bool Session::onScan(Z_ScanRequest* req) {

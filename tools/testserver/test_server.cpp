@@ -45,11 +45,14 @@
 //                         answer an endless stream of init requests, never
 //                         reading again), flood-access-control (the same
 //                         with access-control requests)
+//                         close-after-present (the association ends after
+//                         each present answer)
 //   --flood-interval MS   pause between the APDUs of a flood (default 0:
 //                         batches as fast as the socket takes them)
 //   --no-charneg          ignore character-set proposals
 //   --no-named-sets       refuse named result sets (and result sets as operands)
-//   --version2            answer as a version-2 target
+//   --version2            answer as a version-2 target; result sets are kept
+//                         for a client host beyond its association
 //   --log FILE            one line per request received
 #include "server.h"
 #include "session.h"

@@ -65,13 +65,6 @@ frmqueryresult::frmqueryresult(QWidget* parent)
     Grid1->horizontalHeader()->hide();  // row 0 of the grid is its header row
     Grid1->setWordWrap(false);
     Grid1->verticalHeader()->setDefaultSectionSize(Grid1->fontMetrics().height() + 8);
-    connect(Grid1, &QTableWidget::cellClicked, this, [this](int row, int) {
-        if (row < 1 || row >= Grid1->rowCount()) return;
-        n_selrow = row;
-        HighlightRow(row);
-        m_session->n_hilightrow = row;
-        marcshow(row);
-    });
 
     treserver = new QTreeWidget(this);
     treserver->setObjectName(QStringLiteral("treserver"));
@@ -163,6 +156,7 @@ frmqueryresult::frmqueryresult(QWidget* parent)
     layout->addLayout(queryRow);
     layout->addWidget(Image2, 1);
     layout->addLayout(statusRow);
+    InstallTreeAndGridEvents();
 }
 
 frmqueryresult::~frmqueryresult() = default;

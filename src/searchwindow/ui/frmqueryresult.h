@@ -36,6 +36,7 @@ class QTableWidget;
 class QTimer;
 class QToolBar;
 class QTreeWidget;
+class QTreeWidgetItem;
 class SearchSession;
 
 class frmqueryresult : public MdiChildForm, public SearchWindowHost {
@@ -287,6 +288,35 @@ private:
     QStringList m_buttonOrder;
     QString m_statusImage;
     int m_scanRows = 0;  // rows of a browse list
+
+    // Tree and grid events
+public:
+    QMenu* mnupop1 = nullptr;        // the host tree's popup (never shown)
+    QAction* pophostprop = nullptr;  // its item: the right-clicked database's connection state
+    // The node index (into the session's tree nodes) of a tree item; -1 for none.
+    int TreeNodeIndex(const QTreeWidgetItem* item) const;
+    QTreeWidgetItem* TreeItem(int node) const;
+    void treserver_NodeClick(QTreeWidgetItem* item);
+    void treserver_MouseUp(Qt::MouseButton button);
+    void pophostprop_Click();
+    // The grid's mouse button on its current cell: sort (header row), mark
+    // (last column) or show the row's record.
+    void Grid1_MouseDown();
+    // Double-click or Enter on the current row: open it.
+    void Grid1_DblClick();
+    // Shows the record of a grid row (a click or the Up and Down keys).
+    void ShowGridRecord(int row);
+    void mnuhistory_Click();  // "结果集"
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void InstallTreeAndGridEvents();
+    bool GridShowsScanList() const;
+    void SortGrid(int column);
+    void PickScanRow(int row);
+    // The record fetched for editing: logged as a download and handed to a
+    // new editor; no grid row is added (returns 0).
+    int OpenDeliveredRecord(ZClient& client, int conn);
 
     // Batches
 public:

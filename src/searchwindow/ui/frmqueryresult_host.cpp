@@ -125,6 +125,7 @@ void frmqueryresult::HostTreeChanged(const HostTreeNodes& nodes) {
                                     : new QTreeWidgetItem(items.at(node.parent));
         item->setText(0, node.text);
         item->setData(0, Qt::UserRole, node.tag);
+        item->setData(0, Qt::UserRole + 1, i);  // the node index the tree clicks report
         items << item;
     }
     treserver->expandAll();
@@ -220,6 +221,8 @@ void frmqueryresult::WriteGridRow(const ResultGridRow& row) {
 }
 
 int frmqueryresult::ShowPresentedRecords(int count, ZClient& client, int conn) {
+    // While the download mark is up the record goes to a new editor.
+    if (m_session->flag_download != 0) return OpenDeliveredRecord(client, conn);
     const HoldingsFilter holdings = HoldingsFilterFromSettings();
     m_results.removeForeign920 = holdings.removeForeign;
     m_results.ownLibrary = holdings.ownLibrary;

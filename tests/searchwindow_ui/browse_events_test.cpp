@@ -1,0 +1,333 @@
+// The search window's tree and grid events against the real test server:
+// opening a row in a new editor (logged as a download), the version-2
+// reconnect before the fetch, header sort and marks, the tree's right click,
+// tree clicks, and the result-set history dialog.
+#include "frmqueryresult_fixture.h"
+
+#include "editorwindow/ui/Formbm.h"
+#include "localdb/local_schema.h"
+#include "records/field_lookup.h"
+#include "searchwindow/ui/frmhistory.h"
+#include "shell/ui/MDIMainForm.h"
+#include "shell/ui/window_openers.h"
+
+#include <QTest>
+#include <QTreeWidget>
+
+using namespace swtest;
+
+namespace {
+
+const QString kWord = QStringLiteral("中国");
+
+class BrowseEvents : public SearchWindowFixture {
+protected:
+    void SetUp() override {
+        SearchWindowFixture::SetUp();
+        // The editor opens in the frame; the local user logs the downloads.
+        frame = std::make_unique<MDIMainForm>();
+        AppState().str_username = LocalAdminName();
+    }
+    void TearDown() override {
+        SearchWindowFixture::TearDown();
+        frame.reset();
+    }
+
+    // A search for kWord over demo_cn with `count` hits, the first batch listed.
+    void Search(int count, const QStringList& serverOptions = {}, const stest::Values& host = {}) {
+        StartServer(stest::MakeDatabase(QStringLiteral("demo_cn"), kWord, count, 1), serverOptions);
+        for (const auto& v : host) SaveSetting(kAppMain, QStringLiteral("Hosts\\UnionCN"), v.first, v.second);
+        OpenWindow();
+        ConnectDefault();
+        SearchTitle(kWord, QStringLiteral("127.0.0.1返回10条/%1条记录;").arg(count));
+    }
+
+    QRect CellRect(int row, int column) {
+        QTableWidget* g = window->Grid1;
+        const QModelIndex index = g->model()->index(row, column);
+        g->scrollTo(index);
+        return g->visualRect(index);
+    }
+    void ClickCell(int row, int column, Qt::MouseButton button = Qt::LeftButton) {
+        QTest::mouseClick(window->Grid1->viewport(), button, {}, CellRect(row, column).center());
+    }
+    void DoubleClickCell(int row, int column) {
+        const QPoint at = CellRect(row, column).center();
+        QTest::mouseClick(window->Grid1->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(window->Grid1->viewport(), Qt::LeftButton, {}, at);
+    }
+    int TitleColumn() {
+        for (int c = 1; c <= window->n_dispcols(); ++c)
+            if (Cell(1, c).startsWith(kWord)) return c;
+        return -1;
+    }
+    int StatRows() { return AppState().db_local->Scalar(QStringLiteral("select count(*) from table_stat")).toInt(); }
+    QTreeWidgetItem* TreeItem(const QString& text) {
+        const auto found = window->treserver->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+
+    std::unique_ptr<MDIMainForm> frame;
+};
+
+TEST_F(BrowseEvents, DoubleClickFetchesTheRowForANewEditorAndLogsTheDownload) {
+    Search(25);
+    const QString position = Cell(3, window->HiddenColumn(4));
+    ASSERT_EQ(position, QStringLiteral("3"));
+    const int presentsBefore = int(server.log().filter(QStringLiteral("present")).size());
+
+    // No: nothing is fetched, nothing changes.
+    {
+        ScopedScriptedPrompts prompts;
+        prompts.answer(vbNo);
+        DoubleClickCell(3, 1);
+        EXPECT_EQ(prompts.messages(), QStringList{QStringLiteral("是否下载记录？")});
+    }
+    QTest::qWait(200);
+    EXPECT_EQ(window->session().flag_download, 0);
+    EXPECT_TRUE(window->mnuSearch->isEnabled());
+    EXPECT_EQ(server.log().filter(QStringLiteral("present")).size(), presentsBefore);
+    EXPECT_FALSE(EditorWindowAt(1));
+    EXPECT_EQ(StatRows(), 0);
+    EXPECT_EQ(window->Grid1->rowCount(), 11);
+
+    // Yes: the record at that position is fetched once more and opens in a
+    // new editor; the grid keeps its rows.
+    {
+        ScopedScriptedPrompts prompts;
+        prompts.answer(vbYes);
+        DoubleClickCell(3, 1);
+        EXPECT_EQ(prompts.messages(), QStringList{QStringLiteral("是否下载记录？")});
+        EXPECT_FALSE(window->mnuSearch->isEnabled());
+        ASSERT_TRUE(ztest::WaitFor([] { return EditorWindowAt(1) != nullptr; }));
+    }
+    EXPECT_FALSE(server.waitForLine(QStringLiteral("present set=Set1 start=3 count=1")).isEmpty());
+    Formbm* editor = EditorWindowAt(1);
+    EXPECT_EQ(GetFieldValue(editor->Mcolfield_allRecord, QStringLiteral("find"), false, QStringLiteral("001"),
+                            QStringLiteral("cnmarc"), -1, QStringLiteral("nothing"), -1, QStringLiteral("nothing")),
+              QStringLiteral("demo_cn0003"));
+    EXPECT_EQ(AppState().str_openhost, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(AppState().str_opendbname, QStringLiteral("demo_cn"));
+    EXPECT_EQ(AppState().n_openmarcclass, 5);
+    ASSERT_TRUE(ztest::WaitFor([&] { return window->mnuSearch->isEnabled(); }));
+    EXPECT_EQ(window->session().flag_download, 0);
+    EXPECT_EQ(window->Grid1->rowCount(), 11);
+    EXPECT_EQ(Cell(3, window->HiddenColumn(4)), QStringLiteral("3"));
+
+    auto rs = AppState().db_local->OpenRecordset(QStringLiteral("select controlnum,status,server,user from table_stat"));
+    ASSERT_FALSE(rs->IsEOF());
+    EXPECT_EQ(rs->Fields(QStringLiteral("controlnum")).toString(), QStringLiteral("demo_cn0003"));
+    EXPECT_EQ(rs->Fields(QStringLiteral("status")).toString(), QStringLiteral("down"));
+    EXPECT_EQ(rs->Fields(QStringLiteral("server")).toString(), QStringLiteral("127.0.0.1:demo_cn"));
+    EXPECT_EQ(rs->Fields(QStringLiteral("user")).toString(), LocalAdminName());
+    EXPECT_EQ(StatRows(), 1);
+}
+
+TEST_F(BrowseEvents, VersionTwoConnectionClosedByTheServerReconnectsBeforeFetching) {
+    Search(25, {QStringLiteral("--version2"), QStringLiteral("--misbehave"), QStringLiteral("close-after-present")},
+           {{QStringLiteral("version"), QStringLiteral("2")}});
+    ASSERT_TRUE(ztest::WaitFor([&] { return window->session().State(0) == ConnState::ClosedByServer; }))
+        << window->session().State(0).toStdString();
+    ScopedScriptedPrompts prompts;
+    prompts.answer(vbYes);
+    DoubleClickCell(3, 1);
+    EXPECT_EQ(window->session().State(0), ConnState::RefetchPending);
+    ASSERT_TRUE(ztest::WaitFor([] { return EditorWindowAt(1) != nullptr; }));
+    // A second init, then the fetch from the set kept for this client.
+    EXPECT_EQ(server.log().filter(QStringLiteral("init")).size(), 2);
+    EXPECT_FALSE(server.waitForLine(QStringLiteral("present set=Set1 start=3 count=1")).isEmpty());
+    EXPECT_EQ(GetFieldValue(EditorWindowAt(1)->Mcolfield_allRecord, QStringLiteral("find"), false,
+                            QStringLiteral("001"), QStringLiteral("cnmarc"), -1, QStringLiteral("nothing"), -1,
+                            QStringLiteral("nothing")),
+              QStringLiteral("demo_cn0003"));
+    EXPECT_EQ(StatRows(), 1);
+}
+
+TEST_F(BrowseEvents, HeaderSortKeepsTheHighlightAndMarksNeverMoveIt) {
+    Search(25);
+    const int title = TitleColumn();
+    ASSERT_GT(title, 0);
+    ClickCell(3, title);
+    ASSERT_EQ(window->session().n_hilightrow, 3);
+    ASSERT_EQ(Cell(3, title), kWord + QStringLiteral(" 3"));
+    const QColor highlight = window->Grid1->item(3, title)->background().color();
+
+    ClickCell(0, title);
+    // Titles sort as texts: 1, 10, 2, 3, ...
+    EXPECT_EQ(Cell(1, title), kWord + QStringLiteral(" 1"));
+    EXPECT_EQ(Cell(2, title), kWord + QStringLiteral(" 10"));
+    const int h = window->session().n_hilightrow;
+    EXPECT_EQ(h, 4);
+    EXPECT_EQ(Cell(h, title), kWord + QStringLiteral(" 3"));
+    EXPECT_EQ(window->Grid1->item(h, title)->background().color(), highlight);
+    EXPECT_NE(window->Grid1->item(3, title)->background().color(), highlight);
+
+    // Marks toggle in the last column; the selection stays on the record.
+    const int marker = window->Grid1->columnCount() - 1;
+    ClickCell(6, marker);
+    EXPECT_EQ(Cell(6, marker), QStringLiteral("*"));
+    ClickCell(7, marker);
+    EXPECT_EQ(Cell(7, marker), QStringLiteral("*"));
+    EXPECT_EQ(window->session().n_hilightrow, h);
+    EXPECT_EQ(window->Grid1->currentRow(), h);
+    EXPECT_EQ(window->n_selrow, h);
+    ClickCell(6, marker);
+    EXPECT_EQ(Cell(6, marker), QString());
+    EXPECT_EQ(Cell(7, marker), QStringLiteral("*"));
+    EXPECT_EQ(window->session().n_hilightrow, h);
+
+    // A header click on a hidden column sorts nothing.
+    const QStringList before = {Cell(1, title), Cell(2, title)};
+    window->Grid1->setCurrentCell(0, window->HiddenColumn(2));
+    window->Grid1_MouseDown();
+    EXPECT_EQ((QStringList{Cell(1, title), Cell(2, title)}), before);
+}
+
+TEST_F(BrowseEvents, RightClickOnADatabaseShowsItsConnectionState) {
+    StartServer(stest::MakeDatabase(QStringLiteral("demo_cn"), kWord, 25, 1));
+    OpenWindow();
+    ConnectDefault();
+    QTreeWidgetItem* leaf = TreeItem(QStringLiteral("demo_cn"));
+    ASSERT_TRUE(leaf);
+    window->Textbox2->clear();
+    const QPoint at = window->treserver->visualItemRect(leaf).center();
+    QTest::mouseClick(window->treserver->viewport(), Qt::RightButton, {}, at);
+    EXPECT_EQ(window->Textbox2->text(), QStringLiteral("127.0.0.1的数据库demo_cn初始化成功"));
+
+    // A host node reports nothing.
+    window->Textbox2->clear();
+    QTreeWidgetItem* host = leaf->parent();
+    QTest::mouseClick(window->treserver->viewport(), Qt::RightButton, {}, window->treserver->visualItemRect(host).center());
+    EXPECT_EQ(window->Textbox2->text(), QString());
+}
+
+TEST_F(BrowseEvents, HistoryDeletesSetsOnTheServerAndInTheWindow) {
+    StartServer(stest::MakeDatabase(QStringLiteral("demo_cn"), kWord, 25, 1));
+    OpenWindow();
+    ConnectDefault();
+    window->Activate();  // as the frame does: the query builder reads this window's sets
+    const QStringList words = {kWord, QStringLiteral("其他"), kWord};
+    const QStringList done = {QStringLiteral("127.0.0.1返回10条/25条记录;"), QStringLiteral("127.0.0.1返回1条/1条记录;"),
+                              QStringLiteral("127.0.0.1返回10条/25条记录;")};
+    for (int i = 0; i < 3; ++i) {
+        window->Textbox2->clear();
+        SearchTitle(words[i], done[i]);
+    }
+    SearchSession& s = window->session();
+    ASSERT_EQ(s.resultset, (QStringList{QStringLiteral("Set1"), QStringLiteral("Set2"), QStringLiteral("Set3")}));
+    ASSERT_TRUE(SearchSession::ResultSetsForTag(window->Tag()).contains(QStringLiteral("Set2")));
+
+    QStringList stored;  // the display text kept under each set name
+    for (const QString& name : s.resultset)
+        for (const auto& e : s.col_settext)
+            if (e.first == name) stored << e.second;
+    ASSERT_EQ(stored.size(), 3);
+    QList<QStringList> listed;
+    AnswerModal<frmhistory>([&](frmhistory& dlg) {
+        for (int r = 0; r < dlg.mshgrid1->rowCount(); ++r)
+            listed << QStringList{dlg.mshgrid1->item(r, 0)->text(), dlg.mshgrid1->item(r, 1)->text(),
+                                  dlg.mshgrid1->item(r, 2)->text()};
+        dlg.mshgrid1->setCurrentCell(1, 0);
+        dlg.cmddelete->click();
+        dlg.cmdok->click();
+    });
+    window->mnuhistory->trigger();
+    ASSERT_EQ(listed.size(), 3);
+    for (int r = 0; r < 3; ++r) {
+        EXPECT_EQ(listed[r].mid(0, 2), (QStringList{QString::number(r + 1), QStringLiteral("Set%1").arg(r + 1)}));
+        EXPECT_EQ(listed[r][2], stored[r]);
+        EXPECT_TRUE(listed[r][2].contains(words[r])) << listed[r][2].toStdString();
+    }
+    EXPECT_FALSE(server.waitForLine(QStringLiteral("delete Set2")).isEmpty());
+    EXPECT_EQ(s.resultset, (QStringList{QStringLiteral("Set1"), QStringLiteral("Set3")}));
+    EXPECT_FALSE(SearchSession::ResultSetsForTag(window->Tag()).contains(QStringLiteral("Set2")));
+    for (const auto& e : s.col_setrpn) EXPECT_NE(e.first, QStringLiteral("Set2"));
+    for (const auto& e : s.col_settext) EXPECT_NE(e.first, QStringLiteral("Set2"));
+
+    // Next showing: delete Set1, then the only set left empties its row, and
+    // a third 删除 adds nothing.
+    QStringList lastRow;
+    AnswerModal<frmhistory>([&](frmhistory& dlg) {
+        dlg.mshgrid1->setCurrentCell(0, 0);
+        dlg.cmddelete->click();
+        dlg.mshgrid1->setCurrentCell(0, 0);
+        dlg.cmddelete->click();
+        dlg.cmddelete->click();
+        EXPECT_EQ(dlg.mshgrid1->rowCount(), 1);
+        for (int c = 0; c < 3; ++c) lastRow << dlg.mshgrid1->item(0, c)->text();
+        EXPECT_EQ(dlg.deleteset(), (QStringList{QStringLiteral("Set1"), QStringLiteral("Set3")}));
+        dlg.close();  // the close box applies the deletions too
+    });
+    window->mnuhistory->trigger();
+    EXPECT_EQ(lastRow, (QStringList{QString(), QString(), QString()}));
+    EXPECT_FALSE(server.waitForLine(QStringLiteral("delete Set3")).isEmpty());
+    EXPECT_EQ(server.log().filter(QStringLiteral("delete Set1")).size(), 1);
+    EXPECT_TRUE(s.resultset.isEmpty());
+}
+
+TEST_F(BrowseEvents, RootClickListsTheHeldRowsOfEveryConnection) {
+    Search(25);
+    QTreeWidgetItem* root = window->treserver->topLevelItem(0);
+    ASSERT_TRUE(root);
+    QTest::mouseClick(window->treserver->viewport(), Qt::LeftButton, {}, window->treserver->visualItemRect(root).center());
+    EXPECT_EQ(window->txtbatch->text(), QStringLiteral("共有10条"));
+    EXPECT_EQ(window->Textbox2->text(), QStringLiteral("共有10条"));
+    EXPECT_EQ(window->Grid1->rowCount(), 11);
+    EXPECT_EQ(Cell(1, 0), QStringLiteral("1"));
+    EXPECT_EQ(window->session().n_hilightrow, 1);
+    EXPECT_FALSE(window->mnuupbatch->isEnabled());
+    EXPECT_TRUE(window->mnuNextBatch->isEnabled());
+    // Nothing went to the server.
+    const qsizetype lines = server.log().size();
+    QTest::qWait(100);
+    EXPECT_EQ(server.log().size(), lines);
+}
+
+TEST_F(BrowseEvents, TreeClicksOnAMultiDatabaseHostAfterTheNextBatch) {
+    StartServer(stest::MakeDatabase(QStringLiteral("A"), kWord, 25, 0),
+                {QStringLiteral("--db"), stest::MakeDatabase(QStringLiteral("B"), kWord, 30, 0), QStringLiteral("--db"),
+                 stest::MakeDatabase(QStringLiteral("C"), kWord, 12, 0)});
+    stest::WriteHost(QStringLiteral("UnionCN"), server.port(), QStringLiteral("A,B,C"),
+                     {{QStringLiteral("multiDB"), QStringLiteral("True")}});
+    DeleteSetting(kAppMain, QStringLiteral("searchhost\\UnionCN"));
+    stest::WriteDefaultSelection({{QStringLiteral("UnionCN"), {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}}});
+    OpenWindow();
+    ConnectDefault();
+    SearchTitle(kWord, QStringLiteral("127.0.0.1共返回30条/67条记录;"));
+    window->mnuNextBatch->trigger();
+    ASSERT_TRUE(ztest::WaitFor([&] { return Cell(1, 0) == QLatin1String("11") && window->Grid1->rowCount() == 23; }));
+    QTest::qWait(50);
+
+    auto click = [&](const QString& text) {
+        QTreeWidgetItem* item = TreeItem(text);
+        ASSERT_TRUE(item) << text.toStdString();
+        QTest::mouseClick(window->treserver->viewport(), Qt::LeftButton, {},
+                          window->treserver->visualItemRect(item).center());
+    };
+    const int n = window->n_dispcols();
+    click(QStringLiteral("C"));
+    EXPECT_EQ(window->txtbatch->text(), QStringLiteral("第11到12条/12条"));
+    EXPECT_EQ(window->Textbox2->text(), QStringLiteral("C上 第11到12条/12条"));
+    ASSERT_EQ(window->Grid1->rowCount(), 3);
+    EXPECT_EQ((QStringList{Cell(1, n + 4), Cell(2, n + 4)}), (QStringList{QStringLiteral("C"), QStringLiteral("C")}));
+    EXPECT_FALSE(window->mnuNextBatch->isEnabled());
+    EXPECT_TRUE(window->mnuupbatch->isEnabled());
+
+    click(QStringLiteral("UnionCN"));
+    const QString hostText = QStringLiteral("共查询到67条记录，返回11--20/25;11--20/30;11--12/12");
+    EXPECT_EQ(window->txtbatch->text(), hostText);
+    EXPECT_EQ(window->Textbox2->text(), hostText);
+    EXPECT_EQ(window->Grid1->rowCount(), 23);
+    EXPECT_TRUE(window->mnuNextBatch->isEnabled());
+
+    click(QStringLiteral("host & database"));
+    EXPECT_EQ(window->Textbox2->text(), QStringLiteral("共有22条"));
+    EXPECT_EQ(window->txtbatch->text(), QStringLiteral("共有22条"));
+    // Database by database.
+    EXPECT_EQ(Cell(1, n + 4), QStringLiteral("A"));
+    EXPECT_EQ(Cell(11, n + 4), QStringLiteral("B"));
+    EXPECT_EQ(Cell(21, n + 4), QStringLiteral("C"));
+    EXPECT_EQ(window->session().n_hilightrow, 1);
+}
+
+}  // namespace
