@@ -1,6 +1,7 @@
 #include "search/search_batches.h"
 
 #include "config/host_chooser.h"
+#include "query/term_encoding.h"
 #include "query/term_quoting.h"
 
 #include <QRegularExpression>
@@ -180,4 +181,11 @@ QString ScanTermQuery(const QString& term, const QString& scanQuery) {
     }
     const qsizetype slash = scanQuery.indexOf(QLatin1Char('/'), from);
     return QuoteTerm(term) + (slash < 0 ? QString() : scanQuery.mid(slash));
+}
+
+QString PlainScanQuery(const QString& scanQuery) {
+    if (scanQuery.startsWith(QLatin1Char('"'))) return scanQuery;
+    const qsizetype slash = scanQuery.indexOf(QLatin1Char('/'));
+    const QString term = slash < 0 ? scanQuery : scanQuery.left(slash);
+    return ScanTermQuery(HexToText(term), scanQuery);
 }

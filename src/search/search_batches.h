@@ -95,3 +95,7 @@ JumpNumber ParseJumpNumber(const QString& text);
 // its term; its term may be quoted or hex).
 QString ScanTermQuery(const QString& term, const QString& scanQuery);
 
+
+// The scan query last sent in its plain form: a term sent as hex (the form of
+// a Unicode connection) is read back and quoted; a quoted term stays.
+QString PlainScanQuery(const QString& scanQuery);

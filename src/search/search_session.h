@@ -264,6 +264,11 @@ public:
     // The batch tables of connection i, and writing them back.
     ConnectionBatches BatchesOf(int i) const;
     void StoreBatches(int i, const ConnectionBatches& t);
+    // "返回到浏览结果": while the grid shows the records of a term picked from
+    // a browse list, browses again with the scan query last sent, on every
+    // connection that can browse (each in its own form), as the search
+    // command's browse does.
+    void backscan_Click();
     void OnScanResponse(int i, int scanStatus, int entryCount, int errorCode, const QString& errorMessage);
     void OnRecordsDelivered(int i, int count, int errorCode, const QString& errorMessage);
 

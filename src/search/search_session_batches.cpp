@@ -354,6 +354,37 @@ void SearchSession::mnurefresh_Click() {
     }
 }
 
+// ---- browsing again
+
+void SearchSession::backscan_Click() {
+    if (flag_scanmode != -1 || flag_scanrecords != -1) return;
+    // The query was kept in the form of the last connection it went to; each
+    // connection gets the plain form, converted once for a locale charset.
+    QString plain;
+    try {
+        plain = PlainScanQuery(str_scanterm);
+    } catch (const std::exception&) {
+        return;
+    }
+    int sent = 0;
+    for (int i = 0; i < n_connections; ++i) {
+        ZClient* z = Client(i);
+        const QString st = State(i);
+        if (!z || (st != ConnState::Initialised && st != ConnState::ResultsPresent)) continue;
+        const QString cs = str_conncharset.value(i);
+        try {
+            z->Scan(GetConnectionDatabases(i), RequestQuery(plain, cs), 0, n_batchsize, 2);
+        } catch (const std::exception&) {
+            continue;
+        }
+        RestartTimer(i);
+        ++sent;
+    }
+    if (sent == 0) return;
+    flag_scanrecords = 0;
+    m_host.SetupScanGrid();
+}
+
 // ---- scan response and delivered records
 
 void SearchSession::OnScanResponse(int i, int scanStatus, int entryCount, int errorCode, const QString& errorMessage) {

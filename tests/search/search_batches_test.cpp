@@ -2,6 +2,7 @@
 // connection send and how its tables move; the jump number; the connections
 // of a host-tree node; the scan query of a new page.
 #include "config/host_chooser.h"
+#include "query/term_encoding.h"
 #include "search/search_batches.h"
 
 #include <gtest/gtest.h>
@@ -273,6 +274,16 @@ TEST(SearchBatches, ScanTermQueryKeepsTheAttributesOfTheQuerySent) {
         {QStringLiteral("say \"hi\""), QStringLiteral("\"x\"/4////"), QStringLiteral("\"say \\\"hi\\\"\"/4////")},
     };
     for (const auto& c : cases) EXPECT_EQ(ScanTermQuery(c.term, c.query), c.want);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SearchBatches, PlainScanQueryReadsAHexTermBack) {
+    const QString hex = TermToHex(QStringLiteral("鲁迅"), QStringLiteral("utf-8"));
+    EXPECT_EQ(PlainScanQuery(hex + QStringLiteral("/4////")), QStringLiteral("\"鲁迅\"/4////"));
+    EXPECT_EQ(PlainScanQuery(QStringLiteral("\"a/b\"/21////")), QStringLiteral("\"a/b\"/21////"));
 }
 
 }  // namespace

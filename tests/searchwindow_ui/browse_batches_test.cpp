@@ -311,6 +311,44 @@ TEST_F(BrowseBatches, BrowseListOfAGbkAndAUtf8HostPagesFromTheLastTerm) {
         if (r == 1 || Cell(r, 3) != Cell(r - 1, 3)) firstTerms << Cell(r, 0);
     EXPECT_TRUE(firstTerms.contains(lastCn)) << firstTerms.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(firstTerms.contains(lastUs)) << firstTerms.join(QLatin1Char('|')).toStdString();
+
+    // Picking a term of the UTF-8 host searches it there with truncation 100.
+    int pick = -1;
+    for (int r = 1; r < window->Grid1->rowCount() && pick < 0; ++r)
+        if (Cell(r, 3) == QLatin1String("1")) pick = r;
+    ASSERT_GT(pick, 0);
+    const QString term = Cell(pick, 0);
+    const qsizetype before = server.log().size();
+    prompts.clear();
+    prompts.answer(vbYes);
+    window->Grid1->setCurrentCell(pick, 0);
+    window->Grid1_DblClick();
+    EXPECT_EQ(prompts.messages(), QStringList{QStringLiteral("是否查看记录？")});
+    ASSERT_TRUE(ztest::WaitFor([&] { return window->Textbox2->text().startsWith(QStringLiteral("127.0.0.1返回")); }))
+        << statuses.join(QLatin1Char('|')).toStdString();
+    QStringList searches;
+    const QStringList after = server.log();
+    for (qsizetype i = before; i < after.size(); ++i)
+        if (after[i].startsWith(QLatin1String("search set="))) searches << after[i];
+    ASSERT_EQ(searches.size(), 1);
+    EXPECT_TRUE(searches[0].contains(QLatin1String("db=demo_us"))) << searches[0].toStdString();
+    EXPECT_TRUE(searches[0].contains(term)) << searches[0].toStdString();
+    EXPECT_TRUE(searches[0].contains(QLatin1String("5=100"))) << searches[0].toStdString();
+    EXPECT_TRUE(window->windowTitle().startsWith(QStringLiteral("查找窗体： "))) << window->windowTitle().toStdString();
+    EXPECT_TRUE(window->windowTitle().endsWith(QLatin1Char('=') + term)) << window->windowTitle().toStdString();
+    EXPECT_FALSE(Cell(1, window->n_dispcols() + 5).isEmpty());  // a record row
+
+    // "返回到浏览结果" lists the terms of both hosts again.
+    statuses.clear();
+    window->Toolbar1_ButtonClick(QStringLiteral("backscan"));
+    ASSERT_TRUE(ztest::WaitFor([&] {
+        return statuses.contains(QStringLiteral("127.0.0.1的demo_cn查找返回成功")) &&
+               statuses.contains(QStringLiteral("127.0.0.1的demo_us查找返回成功"));
+    })) << statuses.join(QLatin1Char('|')).toStdString();
+    QTest::qWait(50);
+    EXPECT_EQ(window->Grid1->rowCount(), 21);
+    EXPECT_EQ(Cell(1, 0).left(2), kWord);
+    EXPECT_EQ(window->Grid1->columnCount(), 8);
 }
 
 TEST_F(BrowseBatches, RecordsDeliveredWithTheSearchAnswerAreListed) {

@@ -73,7 +73,7 @@ const ToolbarButton kButtons[] = {
 };
 
 // Buttons whose commands belong to parts of the program not built yet.
-const char* const kWaitingButtons[] = {"butup", "backscan", "edit", "check",
+const char* const kWaitingButtons[] = {"butup", "edit", "check",
                                        "corisbn", "print", "MergeRecord", "DelRecord"};
 
 // The colour legend of a local-records list.
@@ -449,6 +449,7 @@ void frmqueryresult::Toolbar1_ButtonClick(const QString& key) {
     if (key == QLatin1String("butdown")) return mnuNextBatch->trigger();
     if (key == QLatin1String("butup")) return mnuupbatch->trigger();
     if (key == QLatin1String("refresh")) return mnurefresh->trigger();
+    if (key == QLatin1String("backscan")) return m_session->backscan_Click();
     // "viewnotify" opens the
     // notification link once notifications are built; the lookup keys
     // serve the authority lookup.
