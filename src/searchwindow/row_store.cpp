@@ -115,11 +115,22 @@ QString ResultList::BuildRowText(int mode, int row) {
 colfield ResultList::ParsePresentedRecord(const PresentedRecord& record, const PresentingConnection& connection,
                                           QString* marctype) {
     const QByteArray bytes = PresentedRecordBytes(record.bytes, connection.charset);
-    const QString type = DecidePresentedMarcType(bytes, connection.charset);
+    // The type is decided on a USMARC reading; when that reading is the one
+    // the record is listed in (a USMARC record read in the connection's own
+    // character set) it is kept rather than read a second time.
+    Iso2709ReadResult probeResult;
+    colfield probe = ParseIso2709Record(connection.charset, QStringLiteral("usmarc"), -1, bytes, &probeResult);
+    const bool has245 = LocateField(probe, QStringLiteral("find"), QStringLiteral("245"), QStringLiteral("usmarc"), -1,
+                                    kNothing, -1, false) != QLatin1String("null");
+    const QString type = has245 ? QStringLiteral("usmarc") : QStringLiteral("cnmarc");
     if (marctype) *marctype = type;
+    const QString reading = PresentedReadingCharset(connection, type);
+    if (has245 && reading == connection.charset) {
+        AnnounceIso2709Result(probeResult);
+        return probe;
+    }
     Iso2709ReadResult result;
-    colfield parsed =
-        ParseIso2709Record(PresentedReadingCharset(connection, type), type, -1, bytes, &result);
+    colfield parsed = ParseIso2709Record(reading, type, -1, bytes, &result);
     AnnounceIso2709Result(result);
     return parsed;
 }

@@ -3,8 +3,8 @@
 // and for every batch measures
 //   - the round trip: from the command (which sends the Present) to the
 //     moment the answer is handed to the window;
-//   - the listing: reading, parsing and row texts of the 10 records (with
-//     their grid rows), inside the present response;
+//   - the listing: reading, parsing and row texts of the 10 records, inside
+//     the present response (and beside it the writing of their grid rows);
 //   - the whole handling of the answer: listing, grid, numbering, highlight
 //     and record view;
 // and the heap in use after the first and after the last batch (the window
@@ -79,11 +79,28 @@ public:
     qint64 arrived = 0;     // the answer's event starts
     qint64 handledAt = 0;   // the window has handled it
     double listingMs = 0;   // records read, parsed, row texts and rows written
+    double rowsMs = 0;      // the grid rows written
+    // The window's listing, in its two steps: the records read, parsed and
+    // their row texts built; then the grid rows written.
     int ShowPresentedRecords(int count, ZClient& client, int conn) override {
+        if (session().flag_download != 0) return frmqueryresult::ShowPresentedRecords(count, client, conn);
+        PresentingConnection connection;
+        connection.index = conn;
+        connection.charset = session().str_conncharset.value(conn);
+        connection.unionCatalogServer = client.UnionCatalogServer();
         const qint64 t0 = clock.nsecsElapsed();
-        const int n = frmqueryresult::ShowPresentedRecords(count, client, conn);
-        listingMs = (clock.nsecsElapsed() - t0) / 1e6;
-        return n;
+        const QList<ResultGridRow> rows = results().ShowPresentedRecords(count, client, connection);
+        const qint64 t1 = clock.nsecsElapsed();
+        WriteResultRows(rows);
+        listingMs = (t1 - t0) / 1e6;
+        rowsMs = (clock.nsecsElapsed() - t1) / 1e6;
+        return int(rows.size());
+    }
+    double viewMs = 0;      // the record view filled (and pending events run once)
+    void ShowCurrentRecord() override {
+        const qint64 t0 = clock.nsecsElapsed();
+        frmqueryresult::ShowCurrentRecord();
+        viewMs = (clock.nsecsElapsed() - t0) / 1e6;
     }
 };
 
@@ -148,7 +165,7 @@ struct World {
         TimedWindow* w = window.get();
         QObject::connect(z, &ZClient::PresentResponse, w, [w] { w->handledAt = w->clock.nsecsElapsed(); });
         frmQuery& q = frmQuery::instance();
-        q.str_tmpRPNString = kTerm + "/4/////";
+        q.str_tmpRPNString = "\"" + kTerm + "\"/4////1/";
         q.str_tmpunicodeRPNStr = q.str_tmpRPNString;
         q.str_tmpString = "题名=" + kTerm;
         window->str_RPN_Query = q.str_tmpRPNString;
@@ -176,7 +193,7 @@ World* g_world = nullptr;
 
 void BM_NextBatch1000(benchmark::State& state) {
     TimedWindow& w = *g_world->window;
-    std::vector<double> roundTrip, listing, handling, share;
+    std::vector<double> roundTrip, listing, handling, share, view, gridRows;
     size_t heapFirst = 0, heapLast = 0;
     double totalMs = 0;
     for (auto _ : state) {
@@ -199,12 +216,14 @@ void BM_NextBatch1000(benchmark::State& state) {
             const double rt = (w.arrived - commandEnd) / 1e6;
             roundTrip.push_back(rt);
             listing.push_back(w.listingMs);
+            view.push_back(w.viewMs);
+            gridRows.push_back(w.rowsMs);
             handling.push_back((w.handledAt - w.arrived) / 1e6);
             share.push_back(rt > 0 ? 100.0 * w.listingMs / rt : 0);
             if (b == 1) heapFirst = HeapInUse();
-            heapLast = HeapInUse();
         }
         totalMs = all.nsecsElapsed() / 1e6;
+        heapLast = HeapInUse();
     }
     state.counters["batches"] = double(roundTrip.size());
     state.counters["total_ms"] = totalMs;
@@ -212,6 +231,8 @@ void BM_NextBatch1000(benchmark::State& state) {
     state.counters["listing_median_ms"] = Median(listing);
     state.counters["listing_share_median_pct"] = Median(share);
     state.counters["handling_median_ms"] = Median(handling);
+    state.counters["view_median_ms"] = Median(view);
+    state.counters["gridrows_median_ms"] = Median(gridRows);
     state.counters["heap_growth_kb"] = (double(heapLast) - double(heapFirst)) / 1024.0;
 }
 BENCHMARK(BM_NextBatch1000)->Iterations(1)->Unit(benchmark::kMillisecond);

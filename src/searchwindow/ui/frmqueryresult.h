@@ -332,6 +332,9 @@ public:
     QString ScanTerm(int conn, bool last) override;
     // Rows of the browse list held (str_scancells rows 1 .. n).
     int ScanRowCount() const { return m_scanRows; }
+    // Writes listed record rows into the grid (ShowPresentedRecords lists
+    // the records, then writes the rows it got).
+    void WriteResultRows(const QList<ResultGridRow>& rows);
 
 private:
     // Lays the scan grid out without forgetting the terms held.

@@ -87,6 +87,10 @@ void frmqueryresult::ShowDatabase(int conn, const QString& database) {
     if (!rows.isEmpty()) m_results.n_gridrow = rows.last().gridRow;
 }
 
+void frmqueryresult::WriteResultRows(const QList<ResultGridRow>& rows) {
+    for (const ResultGridRow& row : rows) WriteGridRow(row);
+}
+
 void frmqueryresult::SetupScanPage() { LayOutScanGrid(); }
 
 void frmqueryresult::ShowScanResult(int count, ZClient& client, int conn) {
