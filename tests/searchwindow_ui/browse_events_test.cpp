@@ -330,4 +330,63 @@ TEST_F(BrowseEvents, TreeClicksOnAMultiDatabaseHostAfterTheNextBatch) {
     EXPECT_EQ(window->session().n_hilightrow, 1);
 }
 
+TEST_F(BrowseEvents, PickingABrowseTermSearchesItOnItsOwnConnection) {
+    StartServer(stest::MakeDatabase(QStringLiteral("demo_cn"), kWord, 12, 0),
+                {QStringLiteral("--db"), stest::MakeDatabase(QStringLiteral("demo_us"), kWord, 12, 0, false)});
+    stest::WriteHost(QStringLiteral("UnionUS"), server.port(), QStringLiteral("demo_us"),
+                     {{QStringLiteral("language"), QStringLiteral("unicode(UTF-8)")}});
+    stest::WriteDefaultSelection({{QStringLiteral("UnionCN"), {QStringLiteral("demo_cn")}},
+                                  {QStringLiteral("UnionUS"), {QStringLiteral("demo_us")}}});
+    OpenWindow();
+    ConnectDefault();
+    ASSERT_TRUE(ztest::WaitFor([&] {
+        return statuses.contains(QStringLiteral("127.0.0.1的demo_us初始化成功")) &&
+               statuses.contains(QStringLiteral("127.0.0.1的demo_cn初始化成功"));
+    }));
+    AnswerModal<frmQuery>([](frmQuery& dlg) {
+        dlg.cbosample1[0]->setText(kWord);
+        dlg.cmdscan->click();
+    });
+    window->mnuQueryBuilder->trigger();
+    ASSERT_TRUE(ztest::WaitFor([&] {
+        return statuses.contains(QStringLiteral("127.0.0.1的demo_cn查找返回成功")) &&
+               statuses.contains(QStringLiteral("127.0.0.1的demo_us查找返回成功"));
+    }));
+    QTest::qWait(50);
+    // The first term of the UTF-8 host (connection 1).
+    int row = -1;
+    for (int r = 1; r < window->Grid1->rowCount() && row < 0; ++r)
+        if (Cell(r, 3) == QLatin1String("1")) row = r;
+    ASSERT_GT(row, 0);
+    const QString term = Cell(row, 0);
+    ASSERT_TRUE(term.startsWith(kWord)) << term.toStdString();
+
+    // No: nothing is searched.
+    const qsizetype mark = server.log().size();
+    {
+        ScopedScriptedPrompts prompts;
+        prompts.answer(vbNo);
+        DoubleClickCell(row, 0);
+        EXPECT_EQ(prompts.messages(), QStringList{QStringLiteral("是否查看记录？")});
+    }
+    QTest::qWait(100);
+    EXPECT_EQ(server.log().size(), mark);
+    EXPECT_EQ(window->session().flag_scanrecords, 0);
+
+    ScopedScriptedPrompts prompts;
+    prompts.answer(vbYes);
+    DoubleClickCell(row, 0);
+    const QString search = server.waitForLine(QStringLiteral("search set=Set1 db=demo_us"));
+    ASSERT_FALSE(search.isEmpty()) << server.log().join(QLatin1Char('\n')).toStdString();
+    // The term arrives whole (decoded from UTF-8 once), with truncation 100.
+    EXPECT_TRUE(search.contains(term)) << search.toStdString();
+    EXPECT_TRUE(search.contains(QLatin1String("5=100"))) << search.toStdString();
+    EXPECT_TRUE(server.log().filter(QStringLiteral("db=demo_cn")).filter(QStringLiteral("search ")).isEmpty());
+    const QString text = frmQuery::instance().scan_pointstr + QLatin1Char('=') + term;
+    EXPECT_EQ(window->TextBox1->text(), text);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("查找窗体： ") + text);
+    ASSERT_TRUE(ztest::WaitFor([&] { return Cell(1, window->HiddenColumn(3)) == QLatin1String("demo_us"); }));
+    EXPECT_TRUE(Cell(1, TitleColumn()).startsWith(term)) << Cell(1, TitleColumn()).toStdString();
+}
+
 }  // namespace
