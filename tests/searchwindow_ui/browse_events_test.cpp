@@ -99,6 +99,9 @@ TEST_F(BrowseEvents, DoubleClickFetchesTheRowForANewEditorAndLogsTheDownload) {
         DoubleClickCell(3, 1);
         EXPECT_EQ(prompts.messages(), QStringList{QStringLiteral("是否下载记录？")});
         EXPECT_FALSE(window->mnuSearch->isEnabled());
+        // While the fetch is out, the grid opens nothing more.
+        DoubleClickCell(4, 1);
+        EXPECT_EQ(prompts.messages().size(), 1);
         ASSERT_TRUE(ztest::WaitFor([] { return EditorWindowAt(1) != nullptr; }));
     }
     EXPECT_FALSE(server.waitForLine(QStringLiteral("present set=Set1 start=3 count=1")).isEmpty());
@@ -387,6 +390,30 @@ TEST_F(BrowseEvents, PickingABrowseTermSearchesItOnItsOwnConnection) {
     EXPECT_EQ(window->windowTitle(), QStringLiteral("查找窗体： ") + text);
     ASSERT_TRUE(ztest::WaitFor([&] { return Cell(1, window->HiddenColumn(3)) == QLatin1String("demo_us"); }));
     EXPECT_TRUE(Cell(1, TitleColumn()).startsWith(term)) << Cell(1, TitleColumn()).toStdString();
+}
+
+TEST_F(BrowseEvents, KeysShowAndOpenRowsOnlyWhereTheyHoldRecords) {
+    Search(25);
+    QTableWidget* g = window->Grid1;
+    g->setFocus();
+    g->setCurrentCell(1, 1);
+    QTest::keyClick(g, Qt::Key_Down);
+    ASSERT_TRUE(ztest::WaitFor([&] { return window->session().n_hilightrow == 2; }));
+    EXPECT_EQ(window->n_currecord, Cell(2, window->HiddenColumn(0)).toInt());
+    QTest::keyClick(g, Qt::Key_Up);
+    ASSERT_TRUE(ztest::WaitFor([&] { return window->session().n_hilightrow == 1; }));
+
+    ScopedScriptedPrompts prompts;
+    prompts.answer(vbNo);
+    QTest::keyClick(g, Qt::Key_Return);
+    EXPECT_EQ(prompts.messages(), QStringList{QStringLiteral("是否下载记录？")});
+    // Enter on the header row asks nothing; neither does another key.
+    g->setCurrentCell(0, 1);
+    QTest::keyClick(g, Qt::Key_Return);
+    g->setCurrentCell(2, 1);
+    QTest::keyClick(g, Qt::Key_A);
+    EXPECT_EQ(prompts.messages().size(), 1);
+    EXPECT_EQ(window->session().flag_download, 0);
 }
 
 }  // namespace

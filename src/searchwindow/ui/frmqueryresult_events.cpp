@@ -58,7 +58,6 @@ void frmqueryresult::InstallTreeAndGridEvents() {
         if (row >= 0 && column != Grid1->columnCount() - 1) n_selrow = row;
     });
 
-    mnuhistory->setEnabled(true);
     connect(mnuhistory, &QAction::triggered, this, &frmqueryresult::mnuhistory_Click);
 }
 
