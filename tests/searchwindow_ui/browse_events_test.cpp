@@ -202,6 +202,14 @@ TEST_F(BrowseEvents, RightClickOnADatabaseShowsItsConnectionState) {
     QTreeWidgetItem* host = leaf->parent();
     QTest::mouseClick(window->treserver->viewport(), Qt::RightButton, {}, window->treserver->visualItemRect(host).center());
     EXPECT_EQ(window->Textbox2->text(), QString());
+
+    // With results: the count, and the grid and batch box stay as they are.
+    SearchTitle(kWord, QStringLiteral("127.0.0.1返回10条/25条记录;"));
+    const QString batch = window->txtbatch->text();
+    QTest::mouseClick(window->treserver->viewport(), Qt::RightButton, {}, at);
+    EXPECT_EQ(window->Textbox2->text(), QStringLiteral("127.0.0.1的数据库demo_cn共查找到记录25条"));
+    EXPECT_EQ(window->txtbatch->text(), batch);
+    EXPECT_EQ(window->Grid1->rowCount(), 11);
 }
 
 TEST_F(BrowseEvents, HistoryDeletesSetsOnTheServerAndInTheWindow) {
