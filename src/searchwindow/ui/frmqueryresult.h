@@ -297,7 +297,6 @@ public:
     QAction* pophostprop = nullptr;  // its item: the right-clicked database's connection state
     // The node index (into the session's tree nodes) of a tree item; -1 for none.
     int TreeNodeIndex(const QTreeWidgetItem* item) const;
-    QTreeWidgetItem* TreeItem(int node) const;
     void treserver_NodeClick(QTreeWidgetItem* item);
     void treserver_MouseUp(Qt::MouseButton button);
     void pophostprop_Click();

@@ -108,13 +108,6 @@ int frmqueryresult::TreeNodeIndex(const QTreeWidgetItem* item) const {
     return ok ? node : -1;
 }
 
-QTreeWidgetItem* frmqueryresult::TreeItem(int node) const {
-    QTreeWidgetItemIterator it(treserver);
-    for (; *it; ++it)
-        if (TreeNodeIndex(*it) == node) return *it;
-    return nullptr;
-}
-
 void frmqueryresult::treserver_NodeClick(QTreeWidgetItem* item) {
     const int node = TreeNodeIndex(item);
     if (node < 0 || !mnuSearch->isEnabled() || flag_localwin == -1) return;
