@@ -63,10 +63,13 @@ TreeClickOutcome RootClick(const TreeClickState& s, const TreeClickListing& list
         anyPresent = true;
         const TreeConnectionInfo& conn = s.connections.at(c);
         if (conn.dbs > 1) {
-            // Database by database, in the order of the connection's list.
+            // Database by database, in the order of the connection's list.  A
+            // browse list holds its terms per connection, not per database:
+            // they are listed once.
             const QStringList names = conn.databases.split(QLatin1Char(','));
+            if (s.scanMode) listing.showDatabase(c, QString());
             for (int j = 1; j <= conn.dbs; ++j) {
-                listing.showDatabase(c, names.value(j - 1));
+                if (!s.scanMode) listing.showDatabase(c, names.value(j - 1));
                 test.run(c, j, j, true);
             }
         } else {

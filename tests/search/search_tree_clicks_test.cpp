@@ -81,6 +81,8 @@ TEST(TreeClicks, TextsAndBatchCommands) {
                        Conn{"0", false, 1, "x", {0, 5}, {1}, {5}, {{QString(), 5}}}});
     World scan = oneDb;
     scan.state.scanMode = true;
+    World multiScan = MultiDb();
+    multiScan.state.scanMode = true;
     const QList<Case> cases = {
         {"multi-db leaf C", MultiDb(), QStringLiteral("C"), true, false, true, true, QStringLiteral("第11到12条/12条"),
          QStringLiteral("C上 第11到12条/12条"), {QStringLiteral("0:C")}},
@@ -98,6 +100,8 @@ TEST(TreeClicks, TextsAndBatchCommands) {
          QStringLiteral("没有查到记录"), QStringLiteral("x上 没有查到记录"), {}},
         {"host without results disables both", oneDb, QStringLiteral("Other"), true, true, true, false,
          QStringLiteral("没有查到记录"), QStringLiteral("没有查到记录"), {}},
+        {"browse list of a multi-database host lists its terms once", multiScan, root, true, false, false, true,
+         QStringLiteral("共有22条"), QStringLiteral("共有22条"), {QStringLiteral("0:")}},
         {"browse list leaf", scan, QStringLiteral("demo_cn"), true, true, false, true, QStringLiteral("共10条"),
          QStringLiteral("demo_cn上 共有10条"), {QStringLiteral("0:")}},
     };

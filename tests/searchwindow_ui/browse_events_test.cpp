@@ -99,6 +99,9 @@ TEST_F(BrowseEvents, DoubleClickFetchesTheRowForANewEditorAndLogsTheDownload) {
         DoubleClickCell(3, 1);
         EXPECT_EQ(prompts.messages(), QStringList{QStringLiteral("是否下载记录？")});
         EXPECT_FALSE(window->mnuSearch->isEnabled());
+        // While the fetch is out, the grid opens nothing more.
+        DoubleClickCell(4, 1);
+        EXPECT_EQ(prompts.messages().size(), 1);
         ASSERT_TRUE(ztest::WaitFor([] { return EditorWindowAt(1) != nullptr; }));
     }
     EXPECT_FALSE(server.waitForLine(QStringLiteral("present set=Set1 start=3 count=1")).isEmpty());
@@ -199,6 +202,14 @@ TEST_F(BrowseEvents, RightClickOnADatabaseShowsItsConnectionState) {
     QTreeWidgetItem* host = leaf->parent();
     QTest::mouseClick(window->treserver->viewport(), Qt::RightButton, {}, window->treserver->visualItemRect(host).center());
     EXPECT_EQ(window->Textbox2->text(), QString());
+
+    // With results: the count, and the grid and batch box stay as they are.
+    SearchTitle(kWord, QStringLiteral("127.0.0.1返回10条/25条记录;"));
+    const QString batch = window->txtbatch->text();
+    QTest::mouseClick(window->treserver->viewport(), Qt::RightButton, {}, at);
+    EXPECT_EQ(window->Textbox2->text(), QStringLiteral("127.0.0.1的数据库demo_cn共查找到记录25条"));
+    EXPECT_EQ(window->txtbatch->text(), batch);
+    EXPECT_EQ(window->Grid1->rowCount(), 11);
 }
 
 TEST_F(BrowseEvents, HistoryDeletesSetsOnTheServerAndInTheWindow) {
@@ -328,6 +339,89 @@ TEST_F(BrowseEvents, TreeClicksOnAMultiDatabaseHostAfterTheNextBatch) {
     EXPECT_EQ(Cell(11, n + 4), QStringLiteral("B"));
     EXPECT_EQ(Cell(21, n + 4), QStringLiteral("C"));
     EXPECT_EQ(window->session().n_hilightrow, 1);
+}
+
+TEST_F(BrowseEvents, PickingABrowseTermSearchesItOnItsOwnConnection) {
+    StartServer(stest::MakeDatabase(QStringLiteral("demo_cn"), kWord, 12, 0),
+                {QStringLiteral("--db"), stest::MakeDatabase(QStringLiteral("demo_us"), kWord, 12, 0, false)});
+    stest::WriteHost(QStringLiteral("UnionUS"), server.port(), QStringLiteral("demo_us"),
+                     {{QStringLiteral("language"), QStringLiteral("unicode(UTF-8)")}});
+    stest::WriteDefaultSelection({{QStringLiteral("UnionCN"), {QStringLiteral("demo_cn")}},
+                                  {QStringLiteral("UnionUS"), {QStringLiteral("demo_us")}}});
+    OpenWindow();
+    ConnectDefault();
+    ASSERT_TRUE(ztest::WaitFor([&] {
+        return statuses.contains(QStringLiteral("127.0.0.1的demo_us初始化成功")) &&
+               statuses.contains(QStringLiteral("127.0.0.1的demo_cn初始化成功"));
+    }));
+    AnswerModal<frmQuery>([](frmQuery& dlg) {
+        dlg.cbosample1[0]->setText(kWord);
+        dlg.cmdscan->click();
+    });
+    window->mnuQueryBuilder->trigger();
+    ASSERT_TRUE(ztest::WaitFor([&] {
+        return statuses.contains(QStringLiteral("127.0.0.1的demo_cn查找返回成功")) &&
+               statuses.contains(QStringLiteral("127.0.0.1的demo_us查找返回成功"));
+    }));
+    QTest::qWait(50);
+    // The first term of the UTF-8 host (connection 1).
+    int row = -1;
+    for (int r = 1; r < window->Grid1->rowCount() && row < 0; ++r)
+        if (Cell(r, 3) == QLatin1String("1")) row = r;
+    ASSERT_GT(row, 0);
+    const QString term = Cell(row, 0);
+    ASSERT_TRUE(term.startsWith(kWord)) << term.toStdString();
+
+    // No: nothing is searched.
+    const qsizetype mark = server.log().size();
+    {
+        ScopedScriptedPrompts prompts;
+        prompts.answer(vbNo);
+        DoubleClickCell(row, 0);
+        EXPECT_EQ(prompts.messages(), QStringList{QStringLiteral("是否查看记录？")});
+    }
+    QTest::qWait(100);
+    EXPECT_EQ(server.log().size(), mark);
+    EXPECT_EQ(window->session().flag_scanrecords, 0);
+
+    ScopedScriptedPrompts prompts;
+    prompts.answer(vbYes);
+    DoubleClickCell(row, 0);
+    const QString search = server.waitForLine(QStringLiteral("search set=Set1 db=demo_us"));
+    ASSERT_FALSE(search.isEmpty()) << server.log().join(QLatin1Char('\n')).toStdString();
+    // The term arrives whole (decoded from UTF-8 once), with truncation 100.
+    EXPECT_TRUE(search.contains(term)) << search.toStdString();
+    EXPECT_TRUE(search.contains(QLatin1String("5=100"))) << search.toStdString();
+    EXPECT_TRUE(server.log().filter(QStringLiteral("db=demo_cn")).filter(QStringLiteral("search ")).isEmpty());
+    const QString text = frmQuery::instance().scan_pointstr + QLatin1Char('=') + term;
+    EXPECT_EQ(window->TextBox1->text(), text);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("查找窗体： ") + text);
+    ASSERT_TRUE(ztest::WaitFor([&] { return Cell(1, window->HiddenColumn(3)) == QLatin1String("demo_us"); }));
+    EXPECT_TRUE(Cell(1, TitleColumn()).startsWith(term)) << Cell(1, TitleColumn()).toStdString();
+}
+
+TEST_F(BrowseEvents, KeysShowAndOpenRowsOnlyWhereTheyHoldRecords) {
+    Search(25);
+    QTableWidget* g = window->Grid1;
+    g->setFocus();
+    g->setCurrentCell(1, 1);
+    QTest::keyClick(g, Qt::Key_Down);
+    ASSERT_TRUE(ztest::WaitFor([&] { return window->session().n_hilightrow == 2; }));
+    EXPECT_EQ(window->n_currecord, Cell(2, window->HiddenColumn(0)).toInt());
+    QTest::keyClick(g, Qt::Key_Up);
+    ASSERT_TRUE(ztest::WaitFor([&] { return window->session().n_hilightrow == 1; }));
+
+    ScopedScriptedPrompts prompts;
+    prompts.answer(vbNo);
+    QTest::keyClick(g, Qt::Key_Return);
+    EXPECT_EQ(prompts.messages(), QStringList{QStringLiteral("是否下载记录？")});
+    // Enter on the header row asks nothing; neither does another key.
+    g->setCurrentCell(0, 1);
+    QTest::keyClick(g, Qt::Key_Return);
+    g->setCurrentCell(2, 1);
+    QTest::keyClick(g, Qt::Key_A);
+    EXPECT_EQ(prompts.messages().size(), 1);
+    EXPECT_EQ(window->session().flag_download, 0);
 }
 
 }  // namespace

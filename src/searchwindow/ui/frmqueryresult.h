@@ -15,6 +15,8 @@
 //   frmqueryresult_menus.cpp    menu bar, toolbar, SetupMenusForMode, commands
 //   frmqueryresult_layout.cpp   resize rule, splitters, grid column widths
 //   frmqueryresult_host.cpp     SearchWindowHost: status, grid rows, view
+//   frmqueryresult_events.cpp   host tree clicks, grid sort, marks and opening,
+//                               the result-set history command
 #include "config/host_chooser.h"
 #include "search/search_window_host.h"
 #include "searchwindow/row_store.h"
@@ -295,7 +297,6 @@ public:
     QAction* pophostprop = nullptr;  // its item: the right-clicked database's connection state
     // The node index (into the session's tree nodes) of a tree item; -1 for none.
     int TreeNodeIndex(const QTreeWidgetItem* item) const;
-    QTreeWidgetItem* TreeItem(int node) const;
     void treserver_NodeClick(QTreeWidgetItem* item);
     void treserver_MouseUp(Qt::MouseButton button);
     void pophostprop_Click();

@@ -43,7 +43,6 @@ constexpr int kNodeRole = Qt::UserRole + 1;  // a tree item's node index
 }  // namespace
 
 void frmqueryresult::InstallTreeAndGridEvents() {
-    connect(treserver, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int) { treserver_NodeClick(item); });
     treserver->viewport()->installEventFilter(this);
     // The tree's popup: never shown, its item runs from the right click.
     mnupop1 = new QMenu(this);
@@ -58,16 +57,21 @@ void frmqueryresult::InstallTreeAndGridEvents() {
         if (row >= 0 && column != Grid1->columnCount() - 1) n_selrow = row;
     });
 
-    mnuhistory->setEnabled(true);
     connect(mnuhistory, &QAction::triggered, this, &frmqueryresult::mnuhistory_Click);
 }
 
 bool frmqueryresult::eventFilter(QObject* watched, QEvent* event) {
     if (watched == treserver->viewport() && event->type() == QEvent::MouseButtonRelease) {
-        treserver_MouseUp(static_cast<QMouseEvent*>(event)->button());
+        // The left button clicks a node; the right one asks for its state.
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton) {
+            if (QTreeWidgetItem* item = treserver->itemAt(mouse->position().toPoint())) treserver_NodeClick(item);
+        }
+        treserver_MouseUp(mouse->button());
         return false;
     }
-    if (watched == Grid1->viewport()) {
+    // A local-records window leaves its grid to the grid's own handling.
+    if (watched == Grid1->viewport() && flag_localwin != -1) {
         if (event->type() == QEvent::MouseButtonPress) {
             const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
             const int row = Grid1->rowAt(pos.y());
@@ -81,7 +85,7 @@ bool frmqueryresult::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
-    if (watched == Grid1 && event->type() == QEvent::KeyPress) {
+    if (watched == Grid1 && flag_localwin != -1 && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             Grid1_DblClick();
@@ -102,13 +106,6 @@ int frmqueryresult::TreeNodeIndex(const QTreeWidgetItem* item) const {
     bool ok = false;
     const int node = item->data(0, kNodeRole).toInt(&ok);
     return ok ? node : -1;
-}
-
-QTreeWidgetItem* frmqueryresult::TreeItem(int node) const {
-    QTreeWidgetItemIterator it(treserver);
-    for (; *it; ++it)
-        if (TreeNodeIndex(*it) == node) return *it;
-    return nullptr;
 }
 
 void frmqueryresult::treserver_NodeClick(QTreeWidgetItem* item) {

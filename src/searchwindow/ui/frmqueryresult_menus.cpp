@@ -242,7 +242,7 @@ void frmqueryresult::BuildMenus() {
     mnuabout->setShortcut(QKeySequence(Qt::Key_F1));
 
     // Items whose commands belong to parts of the program not built yet.
-    for (QAction* a : {mnuPrint, mnuupbatch, mnuhistory, mnusavetodb, mnuoutputdata, mnuExport,
+    for (QAction* a : {mnuPrint, mnuupbatch, mnusavetodb, mnuoutputdata, mnuExport,
                        mnuimportfile, mnueditrecord, mnuCheckData, mnudeletedata, mnushow,
                        mnucleardata, mnuselectdb, mnuOnlineUpdate, mnuConTimePut, mnu_upsum, mnu_downsum})
         a->setEnabled(false);
