@@ -1,5 +1,6 @@
 #include "editorwindow/template_chooser.h"
 
+#include "editor/field_rules.h"
 #include "platform/process_state.h"
 #include "platform/resource_strings.h"
 
@@ -65,7 +66,7 @@ TemplateChooser& SharedTemplateChooser() {
 }
 
 bool TemplateChooser::IsCancelled() const {
-    return Trans_lan == kLanguageCancelled && trans_material == kMaterialCancelled && trans_subm == -1 &&
+    return Trans_lan == kChooserLanguageCancelled && trans_material == kChooserCancelled && trans_subm == -1 &&
            trans_code.isEmpty();
 }
 
@@ -109,10 +110,10 @@ void TemplateChooser::Load() {
 
     QString material;
     switch (trans_material) {
-    case kMaterialSerial: material = EditorLabel(kLabSE); break;
-    case kMaterialMusic: material = EditorLabel(kLabMU); break;
-    case kMaterialMap: material = EditorLabel(kLabMP); break;
-    case kMaterialIntegrating: material = EditorLabel(kLabIS); break;
+    case kChooserSerial: material = EditorLabel(kLabSE); break;
+    case kChooserMusic: material = EditorLabel(kLabMU); break;
+    case kChooserMap: material = EditorLabel(kLabMP); break;
+    case kChooserIntegrating: material = EditorLabel(kLabIS); break;
     default: material = EditorLabel(kLabBK); break;
     }
     if (!SelectMaterialText(material) && !materials.items.isEmpty()) SelectMaterial(0);
@@ -258,11 +259,11 @@ void TemplateChooser::Ok() {
         int label;
         int code;
     } kMaterials[] = {
-        {kLabBK, kMaterialBook},         {kLabSE, kMaterialSerial},      {kLabMU, kMaterialMusic},
-        {kLabMP, kMaterialMap},          {kLabIS, kMaterialIntegrating}, {kLabRdaBK, kMaterialRdaBook},
-        {kLabRdaSE, kMaterialRdaSerial},
+        {kLabBK, kChooserBook},         {kLabSE, kChooserSerial},      {kLabMU, kChooserMusic},
+        {kLabMP, kChooserMap},          {kLabIS, kChooserIntegrating}, {kLabRdaBK, kChooserRdaBook},
+        {kLabRdaSE, kChooserRdaSerial},
     };
-    if (material == CustomTemplateText()) trans_material = kMaterialCustom;
+    if (material == CustomTemplateText()) trans_material = kChooserCustom;
     for (const auto& m : kMaterials)
         if (material == EditorLabel(m.label)) trans_material = m.code;
 
@@ -272,8 +273,8 @@ void TemplateChooser::Ok() {
 }
 
 void TemplateChooser::Cancel() {
-    Trans_lan = kLanguageCancelled;
-    trans_material = kMaterialCancelled;
+    Trans_lan = kChooserLanguageCancelled;
+    trans_material = kChooserCancelled;
     trans_subm = -1;
     trans_code.clear();
     operateflag.clear();
@@ -304,14 +305,6 @@ QString TemplateMaterialCode(int material) {
     case 10: return QStringLiteral("RDASE");
     case 11: return QStringLiteral("IS");
     default: return QStringLiteral("BK");
-    }
-}
-
-QString MarcFormatName(int marcformat) {
-    switch (marcformat) {
-    case 0: return QStringLiteral("usmarc");
-    case 1: return QStringLiteral("cnmarc");
-    default: return {};
     }
 }
 

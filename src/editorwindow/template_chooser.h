@@ -16,19 +16,19 @@
 
 // Material codes of the chooser's results.
 enum TemplateMaterial : int {
-    kMaterialBook = 0,
-    kMaterialSerial = 1,
-    kMaterialMusic = 2,
-    kMaterialMap = 3,
-    kMaterialCustom = 6,     // "自定义模板": a template file the user picks
-    kMaterialCancelled = 7,  // the cancel value
-    kMaterialRdaBook = 9,
-    kMaterialRdaSerial = 10,
-    kMaterialIntegrating = 11,
+    kChooserBook = 0,
+    kChooserSerial = 1,
+    kChooserMusic = 2,
+    kChooserMap = 3,
+    kChooserCustom = 6,     // "自定义模板": a template file the user picks
+    kChooserCancelled = 7,  // the cancel value
+    kChooserRdaBook = 9,
+    kChooserRdaSerial = 10,
+    kChooserIntegrating = 11,
 };
 
 // The cancel value of Trans_lan.
-constexpr int kLanguageCancelled = 4;
+constexpr int kChooserLanguageCancelled = 4;
 
 class TemplateChooser {
 public:
@@ -116,10 +116,10 @@ struct TemplateChoice {
 // window's current format, used for a language outside 0..3.
 TemplateChoice BuildTemplateName(const TemplateChooser& chooser, const QString& programFolder, int marcformat);
 
-// Codes of the template file-name grammar.
+// Codes of the template file-name grammar (the format name is field_rules.h's
+// MarcFormatName).
 QString TemplateLanguageCode(int language, int marcformat, int* formatOut = nullptr);  // "cn", "us", "jp", "ru"
 QString TemplateMaterialCode(int material);                                              // "BK", "SE", ... (upper case)
-QString MarcFormatName(int marcformat);                                                  // "usmarc", "cnmarc" or ""
 
 // The open-file filter (Qt form) for a template of the user's own choice:
 // CNMARC template extensions for Chinese and Japanese, USMARC otherwise.
