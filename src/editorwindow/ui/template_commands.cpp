@@ -92,16 +92,27 @@ QString CaptionWithKind(const QString& caption, const QString& kind) {
     return m.captured(1) + kind + m.captured(2);
 }
 
+// True when `now` is `orig` but for the entry date that showing the record
+// wrote into blank date positions (008/00-05, or the first 8 characters of
+// 100 $a): a record nobody touched has not been edited.
+bool SameButEntryDate(const field& now, const field& orig) {
+    if (now.id != orig.id || now.indicator != orig.indicator) return false;
+    if (now.content == orig.content) return true;
+    if (now.id == QLatin1String("008"))
+        return orig.content.left(6).trimmed().isEmpty() && now.content.mid(6).trimmed() == orig.content.mid(6).trimmed();
+    if (now.id == QLatin1String("100"))
+        return now.content.left(2) == orig.content.left(2) && orig.content.mid(2, 8).trimmed().isEmpty() &&
+               now.content.mid(10).trimmed() == orig.content.mid(10).trimmed();
+    return false;
+}
+
 // True when the working copy differs from the record as opened.
 bool HasUnsavedEdits(const EditorFormState& s) {
     const colfield& a = s.Mcolfield_allRecord;
     const colfield& b = s.col_origrecord;
     if (a.count() != b.count()) return true;
-    for (int i = 1; i <= a.count(); ++i) {
-        const field& x = a.Item(i);
-        const field& y = b.Item(i);
-        if (x.id != y.id || x.indicator != y.indicator || x.content != y.content) return true;
-    }
+    for (int i = 1; i <= a.count(); ++i)
+        if (!SameButEntryDate(a.Item(i), b.Item(i))) return true;
     return false;
 }
 
