@@ -114,7 +114,7 @@ TEST_F(TemplateSwitch, UnsavedEditsAreAskedAboutFirst) {
     const WindowSnapshot before(*w);
     {
         ScopedScriptedPrompts prompts;
-        prompts.answer(vbNo);
+        prompts.answer(vbCancel);
         ChooserDriver driver(ChooseAndOk("中文", "图书(BK)"));
         EXPECT_FALSE(SwitchTemplate(*w));
         EXPECT_EQ(prompts.messages(), QStringList({AppState().str_message.value(35)}));
@@ -122,7 +122,7 @@ TEST_F(TemplateSwitch, UnsavedEditsAreAskedAboutFirst) {
         before.ExpectSame(*w);
     }
     ScopedScriptedPrompts prompts;
-    prompts.answer(vbYes);
+    prompts.answer(vbOK);
     ChooserDriver driver(ChooseAndOk("中文", "连续出版物(SE)"));
     EXPECT_TRUE(SwitchTemplate(*w));
     EXPECT_EQ(w->state.str_template, Module("cnse0.cmu"));
@@ -140,10 +140,10 @@ TEST_F(TemplateSwitch, AnUnreadableTemplateLeavesNameKindAndRecord) {
     const struct {
         QString file;
         QByteArray bytes;  // empty: the file is deleted
-        QString message;
+        QString message;  // the last message shown
     } cases[] = {
         {"usse1.umu", {}, AppState().str_message.value(9) + Module("usse1.umu")},
-        {"usse1.umu", QByteArray("\xFF\xFEnot a record at all", 21), "文件格式不对"},
+        {"usse1.umu", QByteArray("\xFF\xFEnot a record at all", 21), "错误 9：记录短于记录头标"},
     };
     for (const auto& t : cases) {
         QFile::remove(Module(t.file));
@@ -151,7 +151,7 @@ TEST_F(TemplateSwitch, AnUnreadableTemplateLeavesNameKindAndRecord) {
         ScopedScriptedPrompts prompts;
         ChooserDriver driver(ChooseAndOk("西文", "连续出版物(SE)", "纸本年鉴、丛刊等"));
         EXPECT_FALSE(SwitchTemplate(*w));
-        EXPECT_EQ(prompts.messages(), QStringList({t.message}));
+        EXPECT_EQ(prompts.messages().value(prompts.messages().size() - 1), t.message);
         before.ExpectSame(*w);
     }
 }

@@ -9,10 +9,8 @@
 #include "platform/process_state.h"
 #include "platform/settings_store.h"
 #include "platform/user_prompts.h"
-#include "records/iso2709_reader.h"
-#include "records/record_file_writer.h"
+#include "editorwindow/record_files.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTableView>
@@ -24,63 +22,37 @@ QString Message(int i) { return AppState().str_message.value(i); }
 const QString kDefaultSection = QStringLiteral("defaultmodule\\defaultmodule");
 
 // What a template's file name says about its record: the format by the
-// extension's first letter, then language, material and subtype by the
-// name's first five characters.
-struct TemplateKind {
-    int n_marcformat = 0;
-    QString Ms_marcstring;
-    int n_language = 0;
-    int n_material = 0;
-    int n_subm = 0;
-};
-
-TemplateKind KindOfTemplateName(const QString& path, int marcformat, const QString& marcstring) {
-    TemplateKind k{marcformat, marcstring, 0, 0, 0};
-    const QString name = QFileInfo(path).fileName().toLower();
-    const QString ext = QFileInfo(path).suffix().toLower();
-    if (ext.size() == 3) {
-        if (ext[0] == QLatin1Char('u')) k = {0, QStringLiteral("usmarc")};
-        else if (ext[0] == QLatin1Char('c')) k = {1, QStringLiteral("cnmarc")};
-        else if (ext[0] == QLatin1Char('m')) k = {2, QStringLiteral("mckmarc")};
-    }
-    const QString lang = name.left(2);
-    if (lang == QLatin1String("cn")) k.n_language = 0;
-    else if (lang == QLatin1String("us")) k.n_language = 1;
-    else if (lang == QLatin1String("jp")) k.n_language = 2;
-    else if (lang == QLatin1String("ru")) k.n_language = 3;
-    else k.n_language = k.Ms_marcstring == QLatin1String("cnmarc") ? 0 : 1;
+// extension, then language, material and subtype by the name's first five
+// characters ("usse1.umu": Western, serial, subtype 1).
+void TakeKindOfTemplateName(EditorFormState& st, const QString& path) {
+    st.Ms_marcstring = RecordFileMarcString(path, st.Ms_marcstring);
+    if (st.Ms_marcstring == QLatin1String("usmarc")) st.n_marcformat = 0;
+    else if (st.Ms_marcstring == QLatin1String("cnmarc")) st.n_marcformat = 1;
+    else if (st.Ms_marcstring == QLatin1String("mckmarc")) st.n_marcformat = 2;
+    const QString name = RecordFileBaseName(path).toLower();
+    const QStringList languages = {QStringLiteral("cn"), QStringLiteral("us"), QStringLiteral("jp"), QStringLiteral("ru")};
+    const int language = int(languages.indexOf(name.left(2)));
+    st.n_language = language >= 0 ? language : (st.Ms_marcstring == QLatin1String("cnmarc") ? 0 : 1);
     const QStringList materials = {QStringLiteral("bk"), QStringLiteral("se"), QStringLiteral("mu"),
                                    QStringLiteral("mp"), QStringLiteral("vm"), QStringLiteral("cf")};
-    k.n_material = std::max<int>(0, int(materials.indexOf(name.mid(2, 2))));
+    st.n_material = std::max(0, int(materials.indexOf(name.mid(2, 2))));
     const QChar sub = name.size() > 4 ? name[4] : QChar();
-    k.n_subm = sub.isDigit() ? sub.digitValue() : 0;
-    return k;
+    st.n_subm = sub.isDigit() ? sub.digitValue() : 0;
 }
 
-// The record of a template or record file, or nullopt after telling why not.
-std::optional<colfield> ReadTemplateRecord(const QString& path, const QString& marcstring) {
-    if (!FileExists(path)) {
-        MsgBox(Message(9) + path);
-        return std::nullopt;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        MsgBox(Message(9) + path);
-        return std::nullopt;
-    }
-    QByteArray bytes = file.readAll();
-    const QString charset = RecordFileCharset(path);
-    // A byte-order mark is skipped only when it is there.
-    if (charset == QLatin1String("ucs-2") && bytes.startsWith("\xFF\xFE")) bytes.remove(0, 2);
-    if (charset == QLatin1String("utf-8") && bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
-    Iso2709ReadResult result;
-    colfield record = ParseIso2709Record(charset, marcstring, 0, bytes, &result);
-    // A read that stopped at a fault or gave no field changes nothing.
-    if (result.status == Iso2709ReadResult::Failed || record.count() < 2) {
-        MsgBox(QStringLiteral("文件格式不对"));
-        return std::nullopt;
-    }
-    return record;
+// Reads the template into the window's three copies with the kind its name
+// gives; on a failed read the window's kind goes back and the user has been
+// told why.  True on a good read.
+bool ReadTemplateInto(EditorFormState& st, const QString& path) {
+    const RecordFileKind before = RecordFileKind::Of(st);
+    TakeKindOfTemplateName(st, path);
+    const RecordFileRead r = ReadRecordFileInto(st, path);
+    if (r == RecordFileRead::Ok) return true;
+    before.RestoreTo(st);
+    // A record the reader could not read has been reported by the reader.
+    if (r == RecordFileRead::Missing) MsgBox(Message(9) + path);
+    else if (r == RecordFileRead::BadName) MsgBox(Message(8));
+    return false;
 }
 
 // The caption's " <material>-<format>" suffix, replacing an earlier one and
@@ -150,27 +122,19 @@ std::optional<QString> ChooseStartTemplate(Formbm& w) {
 bool SwitchTemplate(Formbm& w) {
     EditorFormState& st = w.state;
     try {
-        if (HasUnsavedEdits(st) && MsgBox(Message(35), vbYesNo + vbQuestion) != vbYes) return false;
+        if (HasUnsavedEdits(st) && MsgBox(Message(35), vbOKCancel) != vbOK) return false;
         AppState().flag_openrecord = 0;
         auto choice = ChooseTemplate(w);
         if (!choice) return false;
 
-        const TemplateKind kind = KindOfTemplateName(choice->str_template, choice->n_marcformat, st.Ms_marcstring);
-        auto record = ReadTemplateRecord(choice->str_template, kind.Ms_marcstring);
-        if (!record) return false;
+        if (!ReadTemplateInto(st, choice->str_template)) return false;
 
-        // The template was read: the window takes its name, kind and record.
+        // The template was read: the window takes its name and clears the
+        // editing marks.
         st.str_template = choice->str_template;
-        st.n_marcformat = kind.n_marcformat;
-        st.Ms_marcstring = kind.Ms_marcstring;
-        st.n_language = kind.n_language;
-        st.n_material = kind.n_material;
-        st.n_subm = kind.n_subm;
         st.grid.n_editcol = 0;
         st.grid.n_rowkind = 0;
-        st.Mcolfield_allRecord = *record;
-        st.col_origrecord = *record;
-        st.col_serverrecord = *record;
+        if (st.grid.Row() >= 0 && st.grid.Row() < st.grid.Rows()) st.grid.SetCellEditMark(st.grid.Row(), st.grid.Col(), 0);
 
         // The material as the leader says it (leader/06 and /07 are the
         // second and third characters of "000").
