@@ -207,6 +207,42 @@ TEST_F(TemplateSwitch, StartTemplateChoiceSetsTheWindowOrCancels) {
     EXPECT_TRUE(QFileInfo::exists(*chosen));
 }
 
+TEST_F(TemplateSwitch, WindowStepsRunInOrderAndOnlyAfterAGoodRead) {
+    Formbm* w = Open();
+    ASSERT_TRUE(w);
+    QStringList calls;
+    SetTemplateWindowSteps({
+        [&](Formbm&) { calls << "finish"; },
+        [&](Formbm& f, const QString& file) {
+            calls << "detect " + QFileInfo(file).fileName();
+            f.state.Ms_marcstring = "usmarc";
+            f.state.n_language = 1;
+        },
+        [&](Formbm&) { calls << "place"; },
+        [&](Formbm& f) { calls << "after " + f.state.str_template.section('/', -1); },
+    });
+    struct Uninstall {
+        ~Uninstall() { SetTemplateWindowSteps({}); }
+    } uninstall;
+
+    ScopedScriptedPrompts prompts;
+    {
+        ChooserDriver driver(ChooseAndOk("西文", "图书(BK)"));
+        ASSERT_TRUE(SwitchTemplate(*w));
+    }
+    EXPECT_EQ(calls, QStringList({"finish", "detect usbk0.umu", "place", "after usbk0.umu"}));
+    EXPECT_EQ(w->Ms_marcstring, "usmarc");
+
+    // A failed read runs no step after the read and puts the kind back.
+    calls.clear();
+    const WindowSnapshot before(*w);
+    QFile::remove(Module("cnbk0.cmu"));
+    ChooserDriver driver(ChooseAndOk("中文", "图书(BK)"));
+    EXPECT_FALSE(SwitchTemplate(*w));
+    EXPECT_EQ(calls, QStringList({"finish", "detect cnbk0.cmu"}));
+    before.ExpectSame(*w);
+}
+
 using TemplateSave = EditorFrame;
 
 TEST_F(TemplateSave, DefaultTemplateIsStoredOrRefused) {

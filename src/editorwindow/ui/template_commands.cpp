@@ -4,6 +4,7 @@
 #include "editorwindow/template_chooser.h"
 #include "editorwindow/ui/Formbm.h"
 #include "editorwindow/ui/Formselmodule.h"
+#include "editorwindow/ui/record_file_commands.h"
 #include "platform/error_reporter.h"
 #include "platform/file_exists.h"
 #include "platform/process_state.h"
@@ -20,6 +21,15 @@ namespace {
 QString Message(int i) { return AppState().str_message.value(i); }
 
 const QString kDefaultSection = QStringLiteral("defaultmodule\\defaultmodule");
+
+TemplateWindowSteps& Steps() {
+    static TemplateWindowSteps steps;
+    return steps;
+}
+
+void FinishCellEditOf(Formbm& w) {
+    if (Steps().FinishCellEdit) Steps().FinishCellEdit(w);
+}
 
 // What a template's file name says about its record: the format by the
 // extension, then language, material and subtype by the name's first five
@@ -43,9 +53,11 @@ void TakeKindOfTemplateName(EditorFormState& st, const QString& path) {
 // Reads the template into the window's three copies with the kind its name
 // gives; on a failed read the window's kind goes back and the user has been
 // told why.  True on a good read.
-bool ReadTemplateInto(EditorFormState& st, const QString& path) {
+bool ReadTemplateInto(Formbm& w, const QString& path) {
+    EditorFormState& st = w.state;
     const RecordFileKind before = RecordFileKind::Of(st);
-    TakeKindOfTemplateName(st, path);
+    if (Steps().DetectRecordKind) Steps().DetectRecordKind(w, path);
+    else TakeKindOfTemplateName(st, path);
     const RecordFileRead r = ReadRecordFileInto(st, path);
     if (r == RecordFileRead::Ok) return true;
     before.RestoreTo(st);
@@ -88,6 +100,18 @@ bool HasUnsavedEdits(const EditorFormState& s) {
     return false;
 }
 
+// The step after a load, until the window installs its own: the material
+// as the leader says it (leader/06 and /07 are the second and third
+// characters of "000") and the caption's one kind suffix.
+void AfterTemplateLoaded(Formbm& w) {
+    EditorFormState& st = w.state;
+    const field& leader = st.Mcolfield_allRecord.Item(1);
+    if (leader.id == QLatin1String("000"))
+        SetMaterialType(leader.content.mid(1, 1), leader.content.mid(2, 1), st.Ms_marcstring, st.n_material);
+    w.setWindowTitle(CaptionWithKind(w.windowTitle(), QLatin1Char(' ') + TemplateMaterialCode(st.n_material) +
+                                                          QLatin1Char('-') + st.Ms_marcstring));
+}
+
 // The chooser's template for the window, with the file of "自定义模板";
 // nullopt when cancelled.
 std::optional<TemplateChoice> ChooseTemplate(Formbm& w) {
@@ -107,6 +131,8 @@ std::optional<TemplateChoice> ChooseTemplate(Formbm& w) {
 
 }  // namespace
 
+void SetTemplateWindowSteps(TemplateWindowSteps steps) { Steps() = std::move(steps); }
+
 std::optional<QString> ChooseStartTemplate(Formbm& w) {
     auto choice = ChooseTemplate(w);
     if (!choice) return std::nullopt;
@@ -122,12 +148,13 @@ std::optional<QString> ChooseStartTemplate(Formbm& w) {
 bool SwitchTemplate(Formbm& w) {
     EditorFormState& st = w.state;
     try {
+        FinishCellEditOf(w);
         if (HasUnsavedEdits(st) && MsgBox(Message(35), vbOKCancel) != vbOK) return false;
         AppState().flag_openrecord = 0;
         auto choice = ChooseTemplate(w);
         if (!choice) return false;
 
-        if (!ReadTemplateInto(st, choice->str_template)) return false;
+        if (!ReadTemplateInto(w, choice->str_template)) return false;
 
         // The template was read: the window takes its name and clears the
         // editing marks.
@@ -136,17 +163,15 @@ bool SwitchTemplate(Formbm& w) {
         st.grid.n_rowkind = 0;
         if (st.grid.Row() >= 0 && st.grid.Row() < st.grid.Rows()) st.grid.SetCellEditMark(st.grid.Row(), st.grid.Col(), 0);
 
-        // The material as the leader says it (leader/06 and /07 are the
-        // second and third characters of "000").
-        const field& leader = st.Mcolfield_allRecord.Item(1);
-        if (leader.id == QLatin1String("000"))
-            SetMaterialType(leader.content.mid(1, 1), leader.content.mid(2, 1), st.Ms_marcstring, st.n_material);
-
-        st.SyncGridContext();
-        st.grid.ShowRecord(-1);
-        w.setWindowTitle(CaptionWithKind(w.windowTitle(), QLatin1Char(' ') + TemplateMaterialCode(st.n_material) +
-                                                              QLatin1Char('-') + st.Ms_marcstring));
-        w.fg3->setFont(QFont(st.n_language == 3 ? QStringLiteral("Times New Roman") : QStringLiteral("宋体")));
+        // The grid is rebuilt with painting stopped, never half seen.
+        RecordFileCommands(w).RebuildQuietly([&] {
+            if (Steps().PlaceWindow) Steps().PlaceWindow(w);
+            st.SyncGridContext();
+            st.grid.ShowRecord(-1);
+            if (Steps().AfterRecordLoaded) Steps().AfterRecordLoaded(w);
+            else AfterTemplateLoaded(w);
+            w.fg3->setFont(QFont(st.n_language == 3 ? QStringLiteral("Times New Roman") : QStringLiteral("宋体")));
+        });
         return true;
     } catch (const std::exception& e) {
         ShowErrorMessage(e);
@@ -167,6 +192,7 @@ void SetDefaultTemplate(Formbm& w) {
 }
 
 void SaveTemplate(Formbm& w) {
+    FinishCellEditOf(w);
     const QString t = w.state.str_template;
     if (t.isEmpty()) {
         SaveAsTemplate(w);
@@ -183,6 +209,7 @@ void SaveTemplate(Formbm& w) {
 }
 
 void SaveAsTemplate(Formbm& w) {
+    FinishCellEditOf(w);
     QString filter;
     if (w.Ms_marcstring == QLatin1String("usmarc")) filter = QStringLiteral("usmarc record unicode Text (*.umu)");
     else if (w.Ms_marcstring == QLatin1String("cnmarc")) filter = QStringLiteral("cnmarc record unicode Text (*.cmu)");
