@@ -1,0 +1,222 @@
+#include "editorwindow/ui/template_commands.h"
+
+#include "aids/material_language.h"
+#include "editorwindow/template_chooser.h"
+#include "editorwindow/ui/Formbm.h"
+#include "editorwindow/ui/Formselmodule.h"
+#include "editorwindow/ui/record_file_commands.h"
+#include "platform/error_reporter.h"
+#include "platform/file_exists.h"
+#include "platform/process_state.h"
+#include "platform/settings_store.h"
+#include "platform/user_prompts.h"
+#include "editorwindow/record_files.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTableView>
+
+namespace {
+
+QString Message(int i) { return AppState().str_message.value(i); }
+
+const QString kDefaultSection = QStringLiteral("defaultmodule\\defaultmodule");
+
+TemplateWindowSteps& Steps() {
+    static TemplateWindowSteps steps;
+    return steps;
+}
+
+void FinishCellEditOf(Formbm& w) {
+    if (Steps().FinishCellEdit) Steps().FinishCellEdit(w);
+}
+
+// What a template's file name says about its record: the format by the
+// extension, then language, material and subtype by the name's first five
+// characters ("usse1.umu": Western, serial, subtype 1).
+void TakeKindOfTemplateName(EditorFormState& st, const QString& path) {
+    st.Ms_marcstring = RecordFileMarcString(path, st.Ms_marcstring);
+    if (st.Ms_marcstring == QLatin1String("usmarc")) st.n_marcformat = 0;
+    else if (st.Ms_marcstring == QLatin1String("cnmarc")) st.n_marcformat = 1;
+    else if (st.Ms_marcstring == QLatin1String("mckmarc")) st.n_marcformat = 2;
+    const QString name = RecordFileBaseName(path).toLower();
+    const QStringList languages = {QStringLiteral("cn"), QStringLiteral("us"), QStringLiteral("jp"), QStringLiteral("ru")};
+    const int language = int(languages.indexOf(name.left(2)));
+    st.n_language = language >= 0 ? language : (st.Ms_marcstring == QLatin1String("cnmarc") ? 0 : 1);
+    const QStringList materials = {QStringLiteral("bk"), QStringLiteral("se"), QStringLiteral("mu"),
+                                   QStringLiteral("mp"), QStringLiteral("vm"), QStringLiteral("cf")};
+    st.n_material = std::max(0, int(materials.indexOf(name.mid(2, 2))));
+    const QChar sub = name.size() > 4 ? name[4] : QChar();
+    st.n_subm = sub.isDigit() ? sub.digitValue() : 0;
+}
+
+// Reads the template into the window's three copies with the kind its name
+// gives; on a failed read the window's kind goes back and the user has been
+// told why.  True on a good read.
+bool ReadTemplateInto(Formbm& w, const QString& path) {
+    EditorFormState& st = w.state;
+    const RecordFileKind before = RecordFileKind::Of(st);
+    if (Steps().DetectRecordKind) Steps().DetectRecordKind(w, path);
+    else TakeKindOfTemplateName(st, path);
+    const RecordFileRead r = ReadRecordFileInto(st, path);
+    if (r == RecordFileRead::Ok) return true;
+    before.RestoreTo(st);
+    // A record the reader could not read has been reported by the reader.
+    if (r == RecordFileRead::Missing) MsgBox(Message(9) + path);
+    else if (r == RecordFileRead::BadName) MsgBox(Message(8));
+    return false;
+}
+
+// The caption's " <material>-<format>" suffix, replacing an earlier one and
+// keeping the base caption and the slot number after it.
+QString CaptionWithKind(const QString& caption, const QString& kind) {
+    static const QRegularExpression re(QStringLiteral("^(.*?)(?: [A-Z]+-[a-z]*)?(\\d*)$"));
+    const QRegularExpressionMatch m = re.match(caption);
+    if (!m.hasMatch()) return caption + kind;
+    return m.captured(1) + kind + m.captured(2);
+}
+
+// True when `now` is `orig` but for the entry date that showing the record
+// wrote into blank date positions (008/00-05, or the first 8 characters of
+// 100 $a): a record nobody touched has not been edited.
+bool SameButEntryDate(const field& now, const field& orig) {
+    if (now.id != orig.id || now.indicator != orig.indicator) return false;
+    if (now.content == orig.content) return true;
+    if (now.id == QLatin1String("008"))
+        return orig.content.left(6).trimmed().isEmpty() && now.content.mid(6).trimmed() == orig.content.mid(6).trimmed();
+    if (now.id == QLatin1String("100"))
+        return now.content.left(2) == orig.content.left(2) && orig.content.mid(2, 8).trimmed().isEmpty() &&
+               now.content.mid(10).trimmed() == orig.content.mid(10).trimmed();
+    return false;
+}
+
+// True when the working copy differs from the record as opened.
+bool HasUnsavedEdits(const EditorFormState& s) {
+    const colfield& a = s.Mcolfield_allRecord;
+    const colfield& b = s.col_origrecord;
+    if (a.count() != b.count()) return true;
+    for (int i = 1; i <= a.count(); ++i)
+        if (!SameButEntryDate(a.Item(i), b.Item(i))) return true;
+    return false;
+}
+
+// The step after a load, until the window installs its own: the material
+// as the leader says it (leader/06 and /07 are the second and third
+// characters of "000") and the caption's one kind suffix.
+void AfterTemplateLoaded(Formbm& w) {
+    EditorFormState& st = w.state;
+    const field& leader = st.Mcolfield_allRecord.Item(1);
+    if (leader.id == QLatin1String("000"))
+        SetMaterialType(leader.content.mid(1, 1), leader.content.mid(2, 1), st.Ms_marcstring, st.n_material);
+    w.setWindowTitle(CaptionWithKind(w.windowTitle(), QLatin1Char(' ') + TemplateMaterialCode(st.n_material) +
+                                                          QLatin1Char('-') + st.Ms_marcstring));
+}
+
+// The chooser's template for the window, with the file of "自定义模板";
+// nullopt when cancelled.
+std::optional<TemplateChoice> ChooseTemplate(Formbm& w) {
+    ProcessState& s = AppState();
+    ShowTemplateChooser(&w, QStringLiteral("chg"));
+    const TemplateChooser& chooser = SharedTemplateChooser();
+    if (chooser.IsCancelled()) return std::nullopt;
+    TemplateChoice choice = BuildTemplateName(chooser, s.str_apppath, w.state.n_marcformat);
+    if (chooser.trans_material == kChooserCustom) {
+        auto file = Prompts().OpenFileName(Message(27), CustomTemplateFilter(chooser.Trans_lan),
+                                           s.str_apppath + QStringLiteral("module"));
+        if (!file) return std::nullopt;
+        choice.str_template = *file;
+    }
+    return choice;
+}
+
+}  // namespace
+
+void SetTemplateWindowSteps(TemplateWindowSteps steps) { Steps() = std::move(steps); }
+
+std::optional<QString> ChooseStartTemplate(Formbm& w) {
+    auto choice = ChooseTemplate(w);
+    if (!choice) return std::nullopt;
+    EditorFormState& st = w.state;
+    st.n_language = choice->n_language;
+    st.n_material = choice->n_material;
+    st.n_subm = choice->n_subm;
+    st.n_marcformat = choice->n_marcformat;
+    st.str_template = choice->str_template;
+    return choice->str_template;
+}
+
+bool SwitchTemplate(Formbm& w) {
+    EditorFormState& st = w.state;
+    try {
+        FinishCellEditOf(w);
+        if (HasUnsavedEdits(st) && MsgBox(Message(35), vbOKCancel) != vbOK) return false;
+        AppState().flag_openrecord = 0;
+        auto choice = ChooseTemplate(w);
+        if (!choice) return false;
+
+        if (!ReadTemplateInto(w, choice->str_template)) return false;
+
+        // The template was read: the window takes its name and clears the
+        // editing marks.
+        st.str_template = choice->str_template;
+        st.grid.n_editcol = 0;
+        st.grid.n_rowkind = 0;
+        if (st.grid.Row() >= 0 && st.grid.Row() < st.grid.Rows()) st.grid.SetCellEditMark(st.grid.Row(), st.grid.Col(), 0);
+
+        // The grid is rebuilt with painting stopped, never half seen.
+        RecordFileCommands(w).RebuildQuietly([&] {
+            if (Steps().PlaceWindow) Steps().PlaceWindow(w);
+            st.SyncGridContext();
+            st.grid.ShowRecord(-1);
+            if (Steps().AfterRecordLoaded) Steps().AfterRecordLoaded(w);
+            else AfterTemplateLoaded(w);
+            w.fg3->setFont(QFont(st.n_language == 3 ? QStringLiteral("Times New Roman") : QStringLiteral("宋体")));
+        });
+        return true;
+    } catch (const std::exception& e) {
+        ShowErrorMessage(e);
+        return false;
+    }
+}
+
+void SetDefaultTemplate(Formbm& w) {
+    ProcessState& s = AppState();
+    const QString t = w.state.str_template;
+    if (!t.isEmpty()) {
+        SaveSetting(s.str_appname, kDefaultSection, QStringLiteral("Filename"), t);
+        MsgBox(QStringLiteral("缺省模板") + t + QStringLiteral("已设置"), vbOKOnly, ProductTitle());
+    } else {
+        MsgBox(Message(36), vbOKOnly, ProductTitle());
+    }
+    w.fg3->setFocus();
+}
+
+void SaveTemplate(Formbm& w) {
+    FinishCellEditOf(w);
+    const QString t = w.state.str_template;
+    if (t.isEmpty()) {
+        SaveAsTemplate(w);
+        return;
+    }
+    // A module template (".?m?") is replaced only when the user agrees.
+    if (t.right(3).mid(1, 1) == QLatin1String("m")) {
+        if (MsgBox(QStringLiteral("是否修改系统基本模板？"), vbYesNo) == vbYes) w.WriteRecordFile(t, 0, false);
+        else SaveAsTemplate(w);
+        w.fg3->setFocus();
+        return;
+    }
+    w.WriteRecordFile(t, 0, false);
+}
+
+void SaveAsTemplate(Formbm& w) {
+    FinishCellEditOf(w);
+    QString filter;
+    if (w.Ms_marcstring == QLatin1String("usmarc")) filter = QStringLiteral("usmarc record unicode Text (*.umu)");
+    else if (w.Ms_marcstring == QLatin1String("cnmarc")) filter = QStringLiteral("cnmarc record unicode Text (*.cmu)");
+    auto name = Prompts().SaveFileName(QString(), filter, AppState().str_apppath + QStringLiteral("module"));
+    if (!name || name->isEmpty()) return;
+    if (QFileInfo::exists(*name) &&
+        MsgBox(QStringLiteral("文件") + *name + QStringLiteral("已存在，是否替换？"), vbYesNo + vbQuestion) != vbYes)
+        return;
+    w.WriteRecordFile(*name, 0, false);
+}
