@@ -290,6 +290,9 @@ TEST_F(BrowseBatches, BrowseListOfAGbkAndAUtf8HostPagesFromTheLastTerm) {
     const QString lastUs = us.last().section(QLatin1Char('|'), 0, 0);
     const qsizetype mark = server.log().size();
     statuses.clear();
+    // The box may still show the answer that comes first again: empty it so
+    // that each answer of the next page is seen as a change.
+    window->Textbox2->clear();
     window->mnuNextBatch->trigger();
     ASSERT_TRUE(ztest::WaitFor([&] {
         return statuses.contains(QStringLiteral("127.0.0.1的demo_cn查找返回成功")) &&
