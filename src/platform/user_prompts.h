@@ -54,7 +54,8 @@ public:
                                             const QString& defaultText = {}) = 0;
 
     // File dialogs.  `filter` uses Qt's form ("ISO 文件 (*.usu *.usl);;所有文件 (*)");
-    // nullopt when cancelled.
+    // nullopt when cancelled.  SaveFileName asks nothing about an existing
+    // file: whether to replace or append is the caller's question.
     virtual std::optional<QString> OpenFileName(const QString& title, const QString& filter,
                                                 const QString& initialPath = {}) = 0;
     virtual std::optional<QString> SaveFileName(const QString& title, const QString& filter,

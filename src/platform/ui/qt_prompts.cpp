@@ -74,8 +74,10 @@ std::optional<QString> QtPrompts::OpenFileName(const QString& title, const QStri
 }
 
 std::optional<QString> QtPrompts::SaveFileName(const QString& title, const QString& filter, const QString& initialPath) {
+    // The callers decide about an existing file themselves (a save asks
+    // before replacing, an export appends), so the dialog asks nothing.
     QString f = QFileDialog::getSaveFileName(ParentOr(m_parent), title, initialPath, filter, nullptr,
-                                             kFileDialogOptions);
+                                             kFileDialogOptions | QFileDialog::DontConfirmOverwrite);
     if (f.isEmpty()) return std::nullopt;
     return f;
 }
