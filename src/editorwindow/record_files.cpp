@@ -150,6 +150,26 @@ bool SameRecordFields(const colfield& a, const colfield& b) {
     return true;
 }
 
+static bool SameButEntryDate(const field& now, const field& orig) {
+    if (now.id != orig.id || now.indicator != orig.indicator) return false;
+    if (now.content == orig.content) return true;
+    if (now.id == QLatin1String("008"))
+        return orig.content.left(6).trimmed().isEmpty() && now.content.mid(6).trimmed() == orig.content.mid(6).trimmed();
+    if (now.id == QLatin1String("100"))
+        return now.content.left(2) == orig.content.left(2) && orig.content.mid(2, 8).trimmed().isEmpty() &&
+               now.content.mid(10).trimmed() == orig.content.mid(10).trimmed();
+    return false;
+}
+
+bool WorkingCopyEdited(const EditorFormState& s) {
+    const colfield& a = s.Mcolfield_allRecord;
+    const colfield& b = s.col_origrecord;
+    if (a.count() != b.count()) return true;
+    for (int i = 1; i <= a.count(); ++i)
+        if (!SameButEntryDate(a.Item(i), b.Item(i))) return true;
+    return false;
+}
+
 void RestoreWorkingCopy(EditorFormState& state) {
     colfield record;
     record.submarclen = 1;

@@ -71,6 +71,12 @@ QString RecordFileMarcString(const QString& path, const QString& current);
 // content) in the same order.
 bool SameRecordFields(const colfield& a, const colfield& b);
 
+// True when the working copy differs from the record as opened
+// (col_origrecord) by more than the entry date that showing the record
+// wrote into blank date positions (008/00-05, or the first 8 characters of
+// 100 $a): a record nobody touched has no edits to lose.
+bool WorkingCopyEdited(const EditorFormState& state);
+
 // Replaces the working copy by the fields of col_origrecord, display
 // content parsed again into subfields; the other two copies stay.
 void RestoreWorkingCopy(EditorFormState& state);

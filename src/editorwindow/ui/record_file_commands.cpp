@@ -63,7 +63,7 @@ int RecordFileCommands::ReadRecordFileAs(const QString& path) {
 }
 
 bool RecordFileCommands::HasEdits() const {
-    return !SameRecordFields(m_form.state.Mcolfield_allRecord, m_form.state.col_origrecord);
+    return WorkingCopyEdited(m_form.state);
 }
 
 bool RecordFileCommands::AskDropEdits() const {

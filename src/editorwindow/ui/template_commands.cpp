@@ -1,6 +1,7 @@
 #include "editorwindow/ui/template_commands.h"
 
 #include "aids/material_language.h"
+#include "editorwindow/record_files.h"
 #include "editorwindow/template_chooser.h"
 #include "editorwindow/ui/Formbm.h"
 #include "editorwindow/ui/Formselmodule.h"
@@ -76,29 +77,6 @@ QString CaptionWithKind(const QString& caption, const QString& kind) {
     return m.captured(1) + kind + m.captured(2);
 }
 
-// True when `now` is `orig` but for the entry date that showing the record
-// wrote into blank date positions (008/00-05, or the first 8 characters of
-// 100 $a): a record nobody touched has not been edited.
-bool SameButEntryDate(const field& now, const field& orig) {
-    if (now.id != orig.id || now.indicator != orig.indicator) return false;
-    if (now.content == orig.content) return true;
-    if (now.id == QLatin1String("008"))
-        return orig.content.left(6).trimmed().isEmpty() && now.content.mid(6).trimmed() == orig.content.mid(6).trimmed();
-    if (now.id == QLatin1String("100"))
-        return now.content.left(2) == orig.content.left(2) && orig.content.mid(2, 8).trimmed().isEmpty() &&
-               now.content.mid(10).trimmed() == orig.content.mid(10).trimmed();
-    return false;
-}
-
-// True when the working copy differs from the record as opened.
-bool HasUnsavedEdits(const EditorFormState& s) {
-    const colfield& a = s.Mcolfield_allRecord;
-    const colfield& b = s.col_origrecord;
-    if (a.count() != b.count()) return true;
-    for (int i = 1; i <= a.count(); ++i)
-        if (!SameButEntryDate(a.Item(i), b.Item(i))) return true;
-    return false;
-}
 
 // The step after a load, until the window installs its own: the material
 // as the leader says it (leader/06 and /07 are the second and third
@@ -149,7 +127,7 @@ bool SwitchTemplate(Formbm& w) {
     EditorFormState& st = w.state;
     try {
         FinishCellEditOf(w);
-        if (HasUnsavedEdits(st) && MsgBox(Message(35), vbOKCancel) != vbOK) return false;
+        if (WorkingCopyEdited(st) && MsgBox(Message(35), vbOKCancel) != vbOK) return false;
         AppState().flag_openrecord = 0;
         auto choice = ChooseTemplate(w);
         if (!choice) return false;
