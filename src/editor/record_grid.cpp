@@ -27,8 +27,12 @@ int GridNode::Kind() const {
 
 int GridNode::IndexInParent() const {
     if (!parent) return -1;
-    const auto it = std::find(parent->children.begin(), parent->children.end(), this);
-    return it == parent->children.end() ? -1 : static_cast<int>(it - parent->children.begin());
+    const auto& siblings = parent->children;
+    if (indexHint >= 0 && indexHint < static_cast<int>(siblings.size()) && siblings[static_cast<size_t>(indexHint)] == this)
+        return indexHint;
+    const auto it = std::find(siblings.begin(), siblings.end(), this);
+    indexHint = it == siblings.end() ? -1 : static_cast<int>(it - siblings.begin());
+    return indexHint;
 }
 
 RecordGridColours RecordGridColours::FromAppState() {

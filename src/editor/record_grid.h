@@ -54,6 +54,8 @@ struct GridNode {
     field* boundField = nullptr;
     subfield* boundSubfield = nullptr;
 
+    mutable int indexHint = -1;  // where IndexInParent found this node last
+
     QString Key() const { return QStringLiteral("u") + QString::number(number); }
     // 1 root, 2 field, 3 subfield: from the first character of Tag.
     int Kind() const;

@@ -7,6 +7,7 @@
 #include "platform/runtime_error.h"
 #include "platform/settings_store.h"
 #include "platform/user_prompts.h"
+#include "records/code_pages.h"
 #include "records/record_model.h"
 
 #include <algorithm>
@@ -83,10 +84,22 @@ void RecordGrid::SetFieldRowHeight(int row) {
 }
 
 int RecordGrid::GetDisplayWidth(const QString& text) {
-    // A character outside ASCII takes two cells, as a double-byte character
-    // of the Chinese code page does.
+    // A character whose code in the system code page (GBK) has its top bit
+    // set, a double-byte character, takes two cells; one the code page cannot
+    // hold becomes "?" there and takes one.
+    static const CodePageCodec* const gbk = CodePageCodec::ForCodePage(936);
     int width = 0;
-    for (const QChar ch : text) width += ch.unicode() > 0x7F ? 2 : 1;
+    QByteArray bytes;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text[i];
+        if (ch.unicode() <= 0x7F || !gbk) {
+            width += ch.unicode() <= 0x7F ? 1 : 2;
+            continue;
+        }
+        bytes.clear();
+        const bool held = gbk->encode(QStringView(text).mid(i, 1), bytes) < 0 && !bytes.isEmpty();
+        width += held && (static_cast<unsigned char>(bytes[0]) & 0x80) ? 2 : 1;
+    }
     return width;
 }
 

@@ -210,6 +210,8 @@ TEST_F(GridRowsTest, EditRowHeightAndTheSettingsThatFixIt) {
     g.SizeEditRow();
     EXPECT_EQ(g.RowHeight(3), 3450);
     EXPECT_EQ(RecordGrid::GetDisplayWidth(QStringLiteral("ab中文")), 6);
+    EXPECT_EQ(RecordGrid::GetDisplayWidth(QStringLiteral("Ж·")), 4) << "Cyrillic and the middle dot are double-byte in GBK";
+    EXPECT_EQ(RecordGrid::GetDisplayWidth(QStringLiteral("é한")), 3) << "é is GBK pinyin; Hangul is not in GBK: one cell as '?'";
 }
 
 TEST_F(GridRowsTest, ColumnWidthsAreReadByName) {
@@ -332,6 +334,26 @@ TEST_F(GridRowsTest, ShowRecordForgetsTheNodesOfTheOldTree) {
     EXPECT_EQ(g.n_rowkind, 1);
     // The rebuilt tree is bound to the same record objects.
     EXPECT_EQ(FieldNode("700")->children[1]->boundSubfield, &record.Item(3).subfields->Item(3));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GridRowsTest, RussianReloadCaptionsOnlyForRussianRules) {
+    const QString app = AppState().str_appname;
+    // $a marked by Rusdefine, $c by Rusupdate (the seed marks all three), $b by neither.
+    const QString sub = QStringLiteral("configuration\\usmarc\\245\\");
+    for (const char* code : {"|a", "|b"}) SaveSetting(app, sub + code, QStringLiteral("Rusupdate"), QStringLiteral("False"));
+    SaveSetting(app, sub + "|a", QStringLiteral("Rusdefine"), QStringLiteral("True"));
+    RecordGrid& g = Show(QStringLiteral("usmarc"), {{QStringLiteral("245"), QStringLiteral("10"), QStringLiteral("|aT|bS|cR")}}, 3);
+    // The display itself always shows the Chinese captions in Russian mode.
+    EXPECT_EQ(g.TextMatrix(4, 1), QStringLiteral("题名的其他部分"));
+    GridNode* title = FieldNode("245");
+    g.ReloadSubfieldRows(2, title);
+    EXPECT_EQ(g.TextMatrix(3, 1), QStringLiteral("题名"));
+    EXPECT_EQ(g.TextMatrix(4, 1), QString()) << "$b has neither Russian rule";
+    EXPECT_EQ(g.TextMatrix(5, 1), QStringLiteral("责任说明"));
 }
 
 }  // namespace

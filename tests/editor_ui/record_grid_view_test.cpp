@@ -106,6 +106,7 @@ TEST_F(RecordGridViewTest, AdaptersStayConsistentThroughChanges) {
     g.ReloadSubfieldRows(g.FindNodeRow(name->Key()), name);
     EXPECT_EQ(tree.model()->rowCount(tree.model()->index(2, 0, root)), 2);
     g.ShowRecord(-1);
+    EXPECT_TRUE(tree.isExpanded(tree.model()->index(0, 0))) << "the first field is made visible";
     EXPECT_EQ(table.model()->rowCount(), g.Rows() - 1);
     EXPECT_TRUE(table.isRowHidden(RecordGridTableModel::TableRowOf(4)));
 }

@@ -13,6 +13,14 @@ QColor FromBgr(quint32 c) {
     return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
 }
 
+// A cell's own font size, or nothing for the view's font.
+QVariant CellFont(const GridCell& cell) {
+    if (cell.fontSize <= 0) return {};
+    QFont f;
+    f.setPointSizeF(cell.fontSize);
+    return f;
+}
+
 QIcon NodeIcon(const QString& image) {
     QStyle* style = QApplication::style();
     if (!style) return {};
@@ -59,12 +67,7 @@ QVariant RecordGridTableModel::data(const QModelIndex& index, int role) const {
     case Qt::ForegroundRole:
         return FromBgr(m_grid->GridForeColor());
     case Qt::FontRole:
-        if (cell.fontSize > 0) {
-            QFont f;
-            f.setPointSizeF(cell.fontSize);
-            return f;
-        }
-        return {};
+        return CellFont(cell);
     case Qt::TextAlignmentRole:
         if (m_grid->ColAlignment(index.column()) == 1) return int(Qt::AlignLeft | Qt::AlignVCenter);
         return {};
@@ -80,12 +83,7 @@ QVariant RecordGridTableModel::headerData(int section, Qt::Orientation orientati
     case Qt::DisplayRole:
         return cell.text;
     case Qt::FontRole:
-        if (cell.fontSize > 0) {
-            QFont f;
-            f.setPointSizeF(cell.fontSize);
-            return f;
-        }
-        return {};
+        return CellFont(cell);
     case Qt::TextAlignmentRole:
         return int(Qt::AlignLeft | Qt::AlignVCenter);
     default:
@@ -100,17 +98,29 @@ void RecordGridTableModel::gridReset() {
     emit gridWasReset();
 }
 
-void RecordGridTableModel::rowsAboutToBeInserted(int first, int last) {
-    beginInsertRows({}, std::max(0, TableRowOf(first)), std::max(0, TableRowOf(last)));
+// A change that reaches the header row moves every table row: the table is
+// reset instead.
+void RecordGridTableModel::BeginRowChange(int first, int last, bool insert) {
+    if (first < 1) beginResetModel();
+    else if (insert) beginInsertRows({}, TableRowOf(first), TableRowOf(last));
+    else beginRemoveRows({}, TableRowOf(first), TableRowOf(last));
 }
 
-void RecordGridTableModel::rowsInserted(int, int) { endInsertRows(); }
-
-void RecordGridTableModel::rowsAboutToBeRemoved(int first, int last) {
-    beginRemoveRows({}, std::max(0, TableRowOf(first)), std::max(0, TableRowOf(last)));
+void RecordGridTableModel::EndRowChange(int first, bool insert) {
+    if (first < 1) {
+        endResetModel();
+        emit gridWasReset();
+    } else if (insert) {
+        endInsertRows();
+    } else {
+        endRemoveRows();
+    }
 }
 
-void RecordGridTableModel::rowsRemoved(int, int) { endRemoveRows(); }
+void RecordGridTableModel::rowsAboutToBeInserted(int first, int last) { BeginRowChange(first, last, true); }
+void RecordGridTableModel::rowsInserted(int first, int) { EndRowChange(first, true); }
+void RecordGridTableModel::rowsAboutToBeRemoved(int first, int last) { BeginRowChange(first, last, false); }
+void RecordGridTableModel::rowsRemoved(int first, int) { EndRowChange(first, false); }
 
 void RecordGridTableModel::cellsChanged(int firstRow, int lastRow, int firstCol, int lastCol) {
     if (firstRow <= 0) emit headerDataChanged(Qt::Horizontal, firstCol, lastCol);

@@ -44,6 +44,8 @@ private:
     void rowsInserted(int first, int last) override;
     void rowsAboutToBeRemoved(int first, int last) override;
     void rowsRemoved(int first, int last) override;
+    void BeginRowChange(int first, int last, bool insert);
+    void EndRowChange(int first, bool insert);
     void cellsChanged(int firstRow, int lastRow, int firstCol, int lastCol) override;
     void rowHeightChanged(int row) override;
     void columnWidthChanged(int col) override;

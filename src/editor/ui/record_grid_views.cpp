@@ -65,5 +65,8 @@ RecordTreeView::RecordTreeView(RecordGrid& grid, QWidget* parent)
     setModel(m_adapter);
     setHeaderHidden(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    connect(m_adapter, &RecordTreeModel::nodeShown, this, [this](const QModelIndex& i) { scrollTo(i); });
+    connect(m_adapter, &RecordTreeModel::nodeShown, this, [this](const QModelIndex& i) {
+        for (QModelIndex p = i.parent(); p.isValid(); p = p.parent()) expand(p);
+        scrollTo(i);
+    });
 }
