@@ -4,8 +4,9 @@
 // of the working record; the tree has a root node ("u1"), one node per field
 // and one node per shown subfield.  Row 0 is the header row, row 1 the root
 // row; a row shows the tree node whose number its RowData holds (0: an
-// inserted empty row with no node yet).  The Qt views (record_grid_adapters.h)
-// only show this model; everything the editing code reads from the grid
+// inserted empty row with no node yet).  The Qt views (editor/ui/
+// record_grid_views.h, over the adapters of record_grid_adapters.h) only show
+// this model; everything the editing code reads from the grid
 // control (texts, RowData, heights, per-cell edit mark, back colour and font
 // size, cursor, cell editor text, the current-row holder, the status text)
 // lives here.
@@ -191,7 +192,8 @@ public:
     // The occurrence number of the current field among the fields matching
     // tag (in USMARC 1xx-9xx and CNMARC 2xx-9xx the first digit matches).
     int GetFieldOrdinal(const QString& tag);
-    // The number of field nodes whose Tag equals tag (exact -1).
+    // The number of field nodes whose Tag equals tag.  Every caller passes
+    // exact -1; no other comparison is defined.
     int CountTagFields(const QString& tag, int exact) const;
 
     // --- Rows: status, heights, lookups -----------------------------------

@@ -12,6 +12,9 @@ RecordGridView::RecordGridView(RecordGrid& grid, QWidget* parent)
     horizontalHeader()->setHighlightSections(false);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Narrow columns (the three-character tag) show what fits, not an ellipsis.
+    setTextElideMode(Qt::ElideNone);
+    setWordWrap(false);
     connect(m_adapter, &RecordGridTableModel::gridRowHeightChanged, this, &RecordGridView::ApplyRowHeight);
     connect(m_adapter, &RecordGridTableModel::gridColumnWidthChanged, this, &RecordGridView::ApplyColumnWidth);
     connect(m_adapter, &RecordGridTableModel::gridWasReset, this, &RecordGridView::ApplyAll);
