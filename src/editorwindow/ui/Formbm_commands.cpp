@@ -328,9 +328,8 @@ void Formbm::mnuusermanage_Click() {
     const auto& e = EditorHooks().ShowUserManager;
     if (!e.Ready()) return;
     ProcessState& s = AppState();
-    // A login whose right is too low is offered again until a user with the
-    // right logs in or the cataloguer gives up.
-    while ((s.str_username.isEmpty() && s.str_password.isEmpty()) || s.n_userright < 2) {
+    auto tooLow = [&s] { return (s.str_username.isEmpty() && s.str_password.isEmpty()) || s.n_userright < 2; };
+    if (tooLow()) {
         if (MsgBox(QStringLiteral("权限不够，是否重新登录？"), vbYesNo, ProductTitle()) != vbYes) {
             fg3->setFocus();
             return;
@@ -342,7 +341,12 @@ void Formbm::mnuusermanage_Click() {
         s.flag_localmode = 0;
         const bool failed = login.okflag == QStringLiteral("False");
         login.okflag.clear();
-        if (failed) return;
+        // The user now logged in must have the right too: a login dialog
+        // closed any other way leaves the old, too low right.
+        if (failed || tooLow()) {
+            fg3->setFocus();
+            return;
+        }
     }
     e(this);
 }
