@@ -59,6 +59,14 @@ Formbm::Formbm(QWidget* parent) : MdiChildForm(parent) {
     Timer2->setInterval(LinkTimerIntervalMs());
 
     BuildCommands();
+    // The template commands run this window's own steps.
+    static const bool templateStepsInstalled = [] {
+        SetTemplateWindowSteps({[](Formbm& w) { w.FinishCellEdit(); },
+                                [](Formbm& w, const QString& file) { w.DetectRecordKind(file); },
+                                [](Formbm& w) { w.PlaceWindow(); }, [](Formbm& w) { w.AfterRecordLoaded(); }});
+        return true;
+    }();
+    Q_UNUSED(templateStepsInstalled);
     IfReady(EditorHooks().ConnectLinks, *this);
     RunEditorWindowSetups(*this);
 }
