@@ -40,6 +40,15 @@ GridNode* ChildBoundTo(const GridNode* fieldNode, const subfield* s) {
     return nullptr;
 }
 
+// Whether node is one of the grid's nodes now (a remembered node may have
+// gone with a rebuild); only addresses are compared.
+bool IsLiveNode(const RecordGrid& grid, const GridNode* node) {
+    if (!node) return false;
+    for (const auto& n : grid.Nodes())
+        if (n.get() == node) return true;
+    return false;
+}
+
 }  // namespace
 
 QString TrimTrailingBlanks(const QString& text) {
@@ -140,6 +149,10 @@ void FieldEdits::ApplyFieldLevel(const QString& mode, const QString& id) {
         } else {
             m_state.fieldAdded = rec.append(tag, indicators, content, marc, QStringLiteral("nothing"));
         }
+        // A node already placed for the new field (current, not yet bound)
+        // shows it from now on.
+        GridNode* cur = m_grid.node_current;
+        if (cur->Kind() == 2 && !cur->boundField && cur->Tag == tag) m_grid.BindNode(cur, m_state.fieldAdded);
         return;
     }
 
@@ -148,8 +161,8 @@ void FieldEdits::ApplyFieldLevel(const QString& mode, const QString& id) {
     GridNode* fieldNode = m_grid.node_current->Kind() == 3 ? m_grid.node_current->parent : m_grid.node_current;
     // A heading handed back by the authority lookup lands in the field
     // remembered when the lookup started.
-    if (mode == QLatin1String("update") && !m_state.str_authoritycontent.isEmpty() && m_state.node_authority &&
-        m_state.node_authority->boundField) {
+    if (mode == QLatin1String("update") && !m_state.str_authoritycontent.isEmpty() &&
+        IsLiveNode(m_grid, m_state.node_authority) && m_state.node_authority->boundField) {
         fieldNode = m_state.node_authority;
         f = fieldNode->boundField;
     }

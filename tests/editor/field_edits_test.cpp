@@ -43,6 +43,8 @@ TEST_F(EditFixture, NewFieldTakesThePlaceTheCurrentNodeGives) {
         ASSERT_NE(state.fieldAdded, nullptr);
         EXPECT_EQ(state.fieldAdded->id, tag);
         EXPECT_EQ(state.fieldAdded->content, QStringLiteral("|aNew"));  // trailing blanks go
+        // The placed node, current, now shows the new field.
+        if (after) EXPECT_EQ(node->boundField, state.fieldAdded);
         // Field-level modes leave the grid alone.
         EXPECT_EQ(grid->TextMatrix(RowOf(node), 5), QString());
     }
@@ -156,6 +158,16 @@ TEST_F(EditFixture, AuthorityHeadingLandsInTheRememberedField) {
     edits->ApplyFieldEdit(QStringLiteral("update"), QStringLiteral("700"), 2, 0, nullptr, 0);
     EXPECT_EQ(FieldWith(QStringLiteral("700"), 1)->content, QStringLiteral("|aFirst"));
     EXPECT_EQ(FieldWith(QStringLiteral("700"), 2)->content, QStringLiteral("|aSecond, Again"));
+
+    // A remembered node that went with a rebuild is not used: the current
+    // field takes the heading.
+    grid->ShowRecord(-1);
+    Click(FieldNode(QStringLiteral("700"), 1));
+    state.str_authoritycontent = QStringLiteral("|aFirst, Heading");
+    edits->ApplyFieldEdit(QStringLiteral("update"), QStringLiteral("700"), 2, 0, nullptr, 0);
+    EXPECT_EQ(FieldWith(QStringLiteral("700"), 1)->content, QStringLiteral("|aFirst, Heading"));
+    EXPECT_EQ(FieldWith(QStringLiteral("700"), 2)->content, QStringLiteral("|aSecond, Again"));
+    EXPECT_EQ(state.n_foundfield, 2);
 }
 
 TEST_F(EditFixture, NothingCurrentChangesNothingAndASubfieldCurrentMeansItsField) {

@@ -175,4 +175,24 @@ TEST_F(EditFixture, FieldModesAtTheCurrentNode) {
     EXPECT_EQ(Tags(), QStringLiteral("245,700,920"));
 }
 
+TEST_F(EditFixture, RussianCataloguingCaptionsNewRowsOnlyForRussianRules) {
+    Open(QStringLiteral("usmarc"), {{"001", "", "1"}, {"245", "10", "|aTitle"}});
+    grid->context().language = 3;
+    struct Case {
+        const char* tag;
+        const char* caption;
+    };
+    // 010 and its subfields carry Rusupdate; 006 has neither rule.
+    const Case cases[] = {{"010", "美国国会图书馆控制号"}, {"006", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tag);
+        Click(FieldNode(QStringLiteral("245")));
+        edits->SetFieldValue(QString::fromUtf8(c.tag), QString(), QStringLiteral("|ax"), QStringLiteral("addnewfield"),
+                             1, QString(), QStringLiteral("  "));
+        GridNode* added = FieldNode(QString::fromUtf8(c.tag));
+        ASSERT_NE(added, nullptr);
+        EXPECT_EQ(grid->TextMatrix(RowOf(added), 1), QString::fromUtf8(c.caption));
+    }
+}
+
 }  // namespace
