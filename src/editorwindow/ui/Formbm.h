@@ -17,6 +17,8 @@
 #include "records/record_model.h"
 #include "shell/ui/mdi_child_form.h"
 
+#include <QPointer>
+
 #include <memory>
 
 class QAction;
@@ -122,8 +124,13 @@ public:
     void fg3_LostFocus();
 
 private:
+    // Takes the grid's events off the window when it goes (declared last, so
+    // it runs before cellEvents is destroyed).
+    struct GridEventsDetach {
+        QPointer<QObject> grid;
+        QObject* window = nullptr;
+        ~GridEventsDetach();
+    } gridEventsDetach;
     void SetupGridEvents();
     void BuildPopupMenu();
-    // A command of a later part says its caption and that it is not available yet.
-    void NotYetAvailable(const QString& caption);
 };
