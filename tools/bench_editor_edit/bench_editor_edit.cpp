@@ -210,7 +210,9 @@ int main(int argc, char** argv) {
     Env();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    // The window goes while the application still stands.
+    // The window and the process state's databases go while the
+    // application still stands.
     EnvHolder().reset();
+    ResetAppState();
     return 0;
 }
