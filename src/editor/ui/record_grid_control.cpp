@@ -80,6 +80,9 @@ void RecordGridControl::FocusChanged(QWidget* old, QWidget* now) {
     if (!editable) return;
     const bool had = old && Owns(old);
     const bool has = now && Owns(now);
+    // A message box, dialog or menu that opens over the grid borrows the
+    // focus and gives it back to the editor: the grid is not left.
+    if (had && !has && (QApplication::activeModalWidget() || QApplication::activePopupWidget())) return;
     if (had && !has) {
         CloseCellEditor(true);
         emit LostFocus();
