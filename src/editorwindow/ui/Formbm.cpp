@@ -46,6 +46,7 @@ Formbm::Formbm(QWidget* parent) : MdiChildForm(parent) {
     BuildMenus();
     BuildToolbar();
     BuildLayout();
+    SetupGridEvents();
 
     ZClient1 = new ZClient(this);
     ZClient1->setObjectName(QStringLiteral("ZClient1"));

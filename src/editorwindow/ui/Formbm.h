@@ -10,6 +10,7 @@
 // activation that makes it the frame's current window, the closing
 // question, the unload that frees its slot, and the recent-file entry that
 // the record file writer updates.  The editing and file commands grow on it.
+#include "editor/cell_events.h"
 #include "editor/record_grid.h"
 #include "editorwindow/editor_form_state.h"
 #include "editorwindow/editor_window_layout.h"
@@ -18,11 +19,13 @@
 #include "shell/ui/mdi_child_form.h"
 
 #include <QHash>
+#include <QPointer>
 #include <functional>
 #include <memory>
 
 class QAction;
 class RecordFileCommands;
+class RecordGridControl;
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
@@ -194,4 +197,52 @@ private:
     EditorWindowSize m_placed;  // the size PlaceWindow chose, applied when the window gets its frame
     int m_treeTwips = 0;  // the tree's width last set by the splitter, in twips
     EditorWindowSize m_sizeTwips;  // the size last set, in twips (pixels lose the remainder)
+
+    // Grid events
+public:
+    // The logic of the grid's handlers (cell entry, before-edit check, keys,
+    // leaving, tooltip, popup states); the handlers below only forward.
+    std::unique_ptr<CellEvents> cellEvents;
+    RecordGridControl* GridControl() const;
+    QMenu* pop_modify = nullptr;  // the grid's popup menu
+    QAction* pop_addzd = nullptr;
+    QAction* pop_addsubzd = nullptr;
+    QAction* pop_delete = nullptr;
+    QAction* pop_edit = nullptr;
+    QAction* pop_controlledvol = nullptr;
+    QAction* pop_ReportRecord = nullptr;
+    QAction* pop_HelpMarc = nullptr;
+    QAction* pop_RDAtoolkit = nullptr;
+    QAction* pop_line = nullptr;
+    QAction* pop_cut = nullptr;
+    QAction* pop_copy = nullptr;
+    QAction* pop_paste = nullptr;
+    QAction* pop_line24 = nullptr;
+    QAction* pop_restore = nullptr;
+    void fg3_EnterCell();
+    void fg3_BeforeEdit(int row, int col, int& cancel);
+    void fg3_StartEdit(int row, int col, int& cancel);
+    void fg3_ChangeEdit();
+    void fg3_KeyDownEdit(int row, int col, int& keyCode, int shift);
+    void fg3_KeyPressEdit(int row, int col, int& keyAscii);
+    void fg3_AfterEdit(int row, int col);
+    void fg3_BeforeRowColChange(int oldRow, int oldCol, int newRow, int newCol, int& cancel);
+    void fg3_LeaveCell();
+    void fg3_Click();
+    void fg3_DblClick();
+    void fg3_KeyDown(int& keyCode, int shift);
+    void fg3_MouseMove(int button, int shift, int x, int y);
+    void fg3_MouseUp(int button, int shift, int x, int y);
+    void fg3_LostFocus();
+
+private:
+    // Takes the grid's events off the window when it goes (declared last, so
+    // it runs before cellEvents is destroyed).
+    struct GridEventsDetach {
+        QPointer<QObject> grid;
+        QObject* window = nullptr;
+        ~GridEventsDetach();
+    } gridEventsDetach;
+    void SetupGridEvents();
+    void BuildPopupMenu();
 };

@@ -1,0 +1,214 @@
+// Committing a grid cell edit: the tag, indicator and code columns, the
+// common ending, FinishCellEdit and the grid's LeaveCell core.  The content
+// column is in cell_commit_content.cpp.
+#include "editor/cell_commit.h"
+
+#include "editor/field_clipboard.h"
+#include "platform/error_reporter.h"
+#include "platform/process_state.h"
+#include "platform/rule_tree.h"
+#include "platform/runtime_error.h"
+#include "platform/user_prompts.h"
+#include "records/record_model.h"
+
+#include "editor/cell_commit_support.h"
+
+EditorEditing::EditorEditing(const EditorEditVars& vars, EditorEditHooks hooks)
+    : m_v(vars), m_hooks(std::move(hooks)) {
+    // Every window reads and fills the one clipboard of the process.
+    m_v.edit->clipboard = &EditorClipboard();
+}
+
+SharedFieldClipboard& EditorEditing::clipboard() { return EditorClipboard(); }
+
+RuleWindowState EditorEditing::RuleState() const {
+    RuleWindowState r;
+    r.Ms_marcstring = *m_v.Ms_marcstring;
+    r.n_marcformat = *m_v.n_marcformat;
+    r.n_language = *m_v.n_language;
+    r.flag_newrow = m_v.edit->flag_newrow;
+    const RecordGrid& g = *m_v.grid;
+    r.n_editrow = g.n_editrow;
+    r.n_rowkind = g.n_rowkind;
+    if (const GridNode* node = g.node_current) {
+        r.hasCurrentNode = true;
+        r.currentNodeTag = node->Tag;
+        const GridNode* fieldNode = node->Kind() == 3 ? node->parent : node;
+        if (fieldNode) r.curfieldTag = fieldNode->Tag;
+    }
+    return r;
+}
+
+void EditorEditing::ClickNode(GridNode* node) {
+    if (S().nodeClick) S().nodeClick(node);
+    else tvwdb_NodeClick(node);
+}
+
+void EditorEditing::Focus() {
+    if (m_hooks.focusGrid) m_hooks.focusGrid();
+}
+
+bool EditorEditing::Marked(int row, int col) const {
+    const RecordGrid& g = *m_v.grid;
+    if (row < 0 || row >= g.Rows()) return false;
+    return g.CellEditMark(row, col) == 1;
+}
+
+void EditorEditing::CommonEnding(int mode) {
+    RecordGrid& g = G();
+    if (S().flag_newrowgrid == -1) {
+        if (*m_v.n_newrow > 0 && *m_v.n_newrow < g.Rows()) g.RemoveItem(*m_v.n_newrow);
+        S().flag_newrowgrid = 0;
+        S().flag_newrow = 0;
+        *m_v.flag_editing = 0;
+    } else if (mode == -1) {
+        *m_v.flag_editing = 0;
+    }
+}
+
+int EditorEditing::CommitCellEdit(int mode, int& showMessages) {
+    try {
+        switch (G().n_editcol) {
+        case 2: return CommitTag(mode, showMessages);
+        case 3: return CommitIndicators(mode, showMessages);
+        case 4: return CommitCode(mode, showMessages);
+        case 5: return CommitContent(mode, showMessages);
+        default: CommonEnding(mode); return -1;
+        }
+    } catch (const RuntimeError& e) {
+        ShowErrorMessage(e.number(), QString());
+        return 0;
+    }
+}
+
+// A refused tag: a grid-mode inserted row goes (-1), any other stays (0).
+int EditorEditing::CommitTag(int mode, int& showMessages) {
+    RecordGrid& g = G();
+    const QString tag = g.GetEditCellText(2, mode != 0);
+    const bool marked = Marked(g.Row(), g.Col());
+    auto refuse = [&](const QString& message) {
+        if (marked && showMessages != 0) MsgBox(message);
+        if (S().flag_newrowgrid == -1) {
+            if (*m_v.n_newrow > 0 && *m_v.n_newrow < g.Rows()) g.RemoveItem(*m_v.n_newrow);
+            S().flag_newrowgrid = 0;
+            S().flag_newrow = 0;
+            return -1;
+        }
+        return 0;
+    };
+    if (tag == QLatin1String("099")) return refuse(QStringLiteral("不可添加099字段!"));
+    if (!IsEditAllowed(RuleState(), tag)) return refuse(EditorMessage(22));
+    AddNewField(mode, showMessages);
+    if (Marked(g.Row(), g.Col())) return 0;
+    CommonEnding(mode);
+    return -1;
+}
+
+int EditorEditing::CommitIndicators(int mode, int& showMessages) {
+    RecordGrid& g = G();
+    const int row = g.n_editrow;
+    if (g.TextMatrix(row, 2).isEmpty() || g.n_rowkind != 2) {
+        CommonEnding(mode);
+        return -1;
+    }
+    if (g.CellEditMark(row, 3) == 0 && S().flag_changed == 0) {
+        CommonEnding(mode);
+        return -1;
+    }
+    const QString text = g.GetEditCellText(3, mode != 0);
+    const QString tag = g.TextMatrix(row, 2);
+    const QString& marc = *m_v.Ms_marcstring;
+    const QString flag = GetRuleValue(marc, tag, QStringLiteral("specialflag"));
+    const auto blanks = [](QString s) { return s.replace(QLatin1Char('_'), QLatin1Char(' ')); };
+    const bool same = blanks(text) == blanks(*m_v.str_celltext) && flag != QLatin1String("gc");
+    if (same || (!same && IsTrueText(GetRuleValue(marc, tag, QStringLiteral("nosubfieldflag"))))) {
+        g.SetCellEditMark(row, 3, 0);
+        S().flag_changed = 0;
+        return -1;
+    }
+    RecordRuleGrid ruleGrid(g);
+    if (!CheckIndicatorRule(RuleState(), &ruleGrid, QStringLiteral("indicator"), tag, blanks(text), QString(),
+                            showMessages != 0))
+        return 0;
+    g.SetTextMatrix(g.n_currow, 3, text);
+    g.SetRowStatus(g.n_currow, 3, QStringLiteral("update"));
+    Edits().ApplyFieldEdit(QStringLiteral("updateflag"), tag, 2, 0, nullptr, 0);
+    g.SetCellEditMark(g.Row(), g.Col(), 0);
+    S().flag_changed = 0;
+    if (flag == QLatin1String("gc") && m_hooks.createDependentFields)
+        m_hooks.createDependentFields(row, QStringLiteral("gc"));
+    g.SetNodeStatusImage(g.node_current, 2, QStringLiteral("update"));
+    CommonEnding(mode);
+    return -1;
+}
+
+int EditorEditing::CommitCode(int mode, int& showMessages) {
+    RecordGrid& g = G();
+    if (g.n_rowkind != 3) {
+        CommonEnding(mode);
+        return -1;
+    }
+    if (g.CellEditMark(g.n_editrow, 4) == 0 && S().flag_changed == 0) {
+        CommonEnding(mode);
+        return -1;
+    }
+    const QString code = g.TextMatrix(g.n_editrow, 4);
+    if (!code.isEmpty() || (mode == 0 && !g.EditText.isEmpty())) {
+        if (AddNewSubfield(mode, showMessages) == 0) return 0;
+        g.node_curfield = g.n_rowkind == 3 && g.node_current ? g.node_current->parent : g.node_current;
+        ClickNode(g.node_current);
+        if (g.node_current) g.n_editrow = g.FindNodeRow(g.node_current->Key());
+    } else if (S().flag_newrow == -1 && S().flag_newrowgrid == 0) {
+        S().flag_newrow = 0;
+        S().flag_newrowgrid = 0;
+        if (*m_v.n_newrow > 0 && *m_v.n_newrow < g.Rows()) g.RemoveItem(*m_v.n_newrow);
+    }
+    CommonEnding(mode);
+    return -1;
+}
+
+void EditorEditing::LeaveCell() {
+    RecordGrid& g = G();
+    const int row = g.n_editrow;
+    if (row >= 2 && row <= g.Rows() - 1) {
+        if (S().flag_newrow == -1 && S().flag_newrowgrid == -1 && S().flag_changed == 0 &&
+            !Marked(g.Row(), g.Col())) {
+            if (*m_v.n_newrow == g.Rows() - 1 && *m_v.n_newrow == g.n_editrow) --g.n_editrow;
+            if (*m_v.n_newrow > 0 && *m_v.n_newrow < g.Rows()) g.RemoveItem(*m_v.n_newrow);
+            S().flag_newrowgrid = 0;
+            S().flag_newrow = 0;
+            *m_v.flag_editing = 0;
+        } else {
+            int show = -1;
+            CommitCellEdit(-1, show);
+        }
+    }
+    g.CloseEditor();
+    if (m_hooks.enableSpecialChars) m_hooks.enableSpecialChars(false);
+}
+
+void EditorEditing::FinishCellEdit() {
+    RecordGrid& g = G();
+    const QString startText = *m_v.str_celltext;
+    const int editing = *m_v.flag_editing;
+    if (g.n_editcol > 1 && Marked(g.Row(), g.Col()) && editing != 0 && g.EditorOpen())
+        g.SetTextMatrix(g.Row(), g.Col(), g.EditText);
+    const auto leave = [&] {
+        if (m_hooks.leaveCell) m_hooks.leaveCell();
+        else LeaveCell();
+    };
+    if (S().flag_newrowgrid == -1) {
+        if (S().flag_newrow == -1 || Marked(g.Row(), g.Col())) leave();
+    } else {
+        leave();
+    }
+    if (g.Row() >= 0 && g.Row() < g.Rows()) *m_v.str_celltext = g.TextMatrix(g.Row(), g.Col());
+    *m_v.flag_editing = 0;
+    if (S().flag_changed == 1 && Marked(g.Row(), g.Col())) {
+        g.SetTextMatrix(g.Row(), g.Col(), startText);
+        *m_v.str_celltext = startText;
+        g.SetCellEditMark(g.Row(), g.Col(), 0);
+        S().flag_changed = 0;
+        *m_v.flag_editing = editing;
+    }
+}

@@ -1,0 +1,276 @@
+// The content column of CommitCellEdit: a field row's typed text is turned
+// into subfields and stored (a linked authority heading keeps the subfields
+// its authority record gave it); a subfield row's data is trimmed by its
+// rule and stored; the record's kind is derived again where the leader,
+// 001, 008 or 100 changed.
+#include "editor/cell_commit.h"
+
+#include "aids/controlled_subfields.h"
+#include "aids/material_language.h"
+#include "editor/cell_commit_support.h"
+#include "editor/subfield_text.h"
+#include "platform/like_pattern.h"
+#include "platform/rule_tree.h"
+#include "platform/runtime_error.h"
+#include "platform/user_prompts.h"
+#include "records/record_model.h"
+
+namespace {
+const QString kUpdate = QStringLiteral("update");
+
+QString RTrim(const QString& s) { return TrimTrailingBlanks(s); }
+
+// The placement order of a linked heading's subfields, by format and tag.
+QString PlacementOrder(const QString& marc, const QString& tag) {
+    if (marc == QLatin1String("cnmarc")) {
+        if (tag == QLatin1String("701") || tag == QLatin1String("702")) return QStringLiteral("aAbcdgfp4537");
+        if (tag == QLatin1String("500")) return QStringLiteral("aAbhiklmnqrsuwvxyz237");
+    } else if (marc == QLatin1String("usmarc")) {
+        if (tag == QLatin1String("100") || tag == QLatin1String("110") || tag == QLatin1String("111"))
+            return QStringLiteral("abcq9defgklnptu407");
+        if (tag == QLatin1String("700") || tag == QLatin1String("710") || tag == QLatin1String("711"))
+            return QStringLiteral("abcdefghklmnopqrstux345907");
+    }
+    return {};
+}
+
+// The link subfields an authority-controlled field that is not linked loses
+// (first occurrence of each, in order); none for other tags.
+QStringList LinkSubfieldsToDrop(const QString& marc, const QString& tag) {
+    static const QStringList cn{QStringLiteral("701"), QStringLiteral("702"), QStringLiteral("500")};
+    static const QStringList us{QStringLiteral("100"), QStringLiteral("110"), QStringLiteral("111"),
+                                QStringLiteral("700"), QStringLiteral("710"), QStringLiteral("711")};
+    if (marc == QLatin1String("cnmarc") && cn.contains(tag)) return {QStringLiteral("|3"), QStringLiteral("|7")};
+    if (marc == QLatin1String("usmarc") && us.contains(tag)) return {QStringLiteral("|0"), QStringLiteral("|7")};
+    return {};
+}
+
+// Two characters at 1-based position p of d equal "|7".
+bool Bar7At(const QString& d, qsizetype p) { return p >= 1 && d.mid(p - 1, 2) == QLatin1String("|7"); }
+
+}  // namespace
+
+// The grid text of an authority-controlled heading without its trailing $7
+// subfields (short ones, then up to two of 8, 10 or 11 data characters); the
+// record keeps them.
+QString HideTrailingSubfield7(QString d) {
+    const qsizetype start = d.size() > 5 ? d.size() - 5 : 1;
+    const qsizetype at = d.indexOf(QLatin1String("|7"), start - 1);
+    if (at >= 0) d = d.left(at);
+    if (d.size() > 9) {
+        const qsizetype len = d.size();
+        int k = 0;
+        if (Bar7At(d, len - 9)) k = 9;
+        else if (len > 11 && Bar7At(d, len - 11)) k = 11;
+        else if (len > 12 && Bar7At(d, len - 12)) k = 12;
+        if (k > 0) {
+            d = d.left(d.size() - k - 1);
+            if (d.size() > k && Bar7At(d, d.size() - k)) d = d.left(d.size() - k - 1);
+        }
+    }
+    return d;
+}
+
+int EditorEditing::CommitContent(int mode, int& showMessages) {
+    RecordGrid& g = G();
+    FieldEditState& st = S();
+    const QString& marc = *m_v.Ms_marcstring;
+    if (g.Row() < 0 || g.Row() >= g.Rows()) return 0;
+    QString txt = g.GetEditCellText(5, mode != 0);
+    if (txt == *m_v.str_celltext) {
+        g.SetCellEditMark(g.Row(), g.Col(), 0);
+        st.flag_changed = 0;
+    }
+    if (!(Marked(g.Row(), g.Col()) && st.flag_changed == 1)) {
+        CommonEnding(mode);
+        return -1;
+    }
+    GridNode* cur = g.node_current;
+    if (!cur) {
+        CommonEnding(mode);
+        return -1;
+    }
+    int fieldRow = 0;
+    if (g.n_rowkind == 2) {
+        const QString tag = cur->Tag;
+        const QString trimmed = txt.trimmed();
+        if (!trimmed.isEmpty() && GetRuleValue(marc, tag, QStringLiteral("nosubfieldflag")) == QLatin1String("False") &&
+            !trimmed.startsWith(QLatin1Char('|'))) {
+            if (showMessages != 0) MsgBox(EditorMessage(46));
+            return 0;
+        }
+        if (!(tag == QLatin1String("000") || (marc == QLatin1String("usmarc") && tag == QLatin1String("008")))) {
+            const std::optional<QString> parsed = ParseSubfieldText(trimmed, tag, marc, *m_v.Mcolfield_allRecord);
+            // A text the parser cannot split (a bar as its last character)
+            // stays typed and pending: nothing is stored.
+            if (!parsed) return 0;
+            txt = *parsed;
+        }
+        if (g.TextMatrix(g.n_editrow, 2).isEmpty()) {
+            CommonEnding(mode);
+            return -1;
+        }
+    } else if (g.n_rowkind == 3) {
+        if (!cur->parent) {
+            CommonEnding(mode);
+            return -1;
+        }
+        fieldRow = g.FindNodeRow(cur->parent->Key());
+        if (g.TextMatrix(fieldRow, 2).isEmpty()) {
+            CommonEnding(mode);
+            return -1;
+        }
+    } else {
+        CommonEnding(mode);
+        return -1;
+    }
+    if (g.n_currow > g.Rows()) return 0;
+    return g.n_rowkind == 2 ? CommitFieldContent(mode, txt) : CommitSubfieldContent(mode, txt);
+}
+
+int EditorEditing::CommitFieldContent(int mode, const QString& txtIn) {
+    RecordGrid& g = G();
+    FieldEditState& st = S();
+    const QString& marc = *m_v.Ms_marcstring;
+    const QString tag = g.TextMatrix(g.n_editrow, 2);
+    QString txt = txtIn;
+    bool changed = false;
+    QString shown;
+    const bool controlledField = !GetRuleValue(marc, tag, QStringLiteral("guifan_attr")).isEmpty();
+    if (tag == QLatin1String("000") || tag == QLatin1String("008")) {
+        if (mode == 0 && g.EditText != txt) g.EditText = txt;
+        g.SetTextMatrix(g.n_currow, 5, txt);
+        changed = true;
+    } else if (!controlledField) {
+        const QString value = RTrim(txt);
+        if (mode == 0 && value != g.EditText) g.EditText = value;
+        g.SetTextMatrix(g.n_currow, 5, value);
+        changed = true;
+    } else {
+        // The stored field this row shows.
+        field* stored = RecordGrid::FieldOfNode(g.node_current);
+        if (!stored || g.RecordIndexOf(stored) == 0) throw RuntimeError(91, QStringLiteral("Object variable not set"));
+        const QString storedTag = stored->id;
+        const QString storedContent = stored->content;
+        const QString marker = LinkMarker(marc);
+        const bool linked = !marker.isEmpty() && storedContent.contains(marker);
+        if (linked) {
+            const QString order = PlacementOrder(marc, storedTag);
+            const QString controlled = GetControlledSubfields(marc, storedTag);
+            colsubfield merged;
+            MergeHeadingSubfields(merged, storedContent, order, controlled, false, true);
+            MergeHeadingSubfields(merged, RTrim(txt), order, controlled, true, marc == QLatin1String("usmarc"));
+            const int before = stored->subfields ? stored->subfields->count() : 0;
+            bool differs = merged.count() != before;
+            for (int i = 1; !differs && i <= merged.count(); ++i)
+                differs = merged.Item(i).subid != stored->subfields->Item(i).subid ||
+                          merged.Item(i).subcontent != stored->subfields->Item(i).subcontent;
+            if (differs) {
+                for (int i = 1; i <= merged.count(); ++i) shown += merged.Item(i).subid + merged.Item(i).subcontent;
+                g.SetTextMatrix(g.n_currow, 5, shown);
+                txt = shown;
+                changed = true;
+            } else {
+                g.EditText = *m_v.str_celltext;
+                g.SetTextMatrix(g.n_currow, 5, *m_v.str_celltext);
+            }
+        } else {
+            const QStringList drop = LinkSubfieldsToDrop(marc, storedTag);
+            if (!drop.isEmpty()) {
+                for (const QString& code : drop) txt = RemoveSubfieldText(txt, code);
+                g.EditText = RTrim(txt);
+            }
+            g.SetTextMatrix(g.n_currow, 5, RTrim(txt));
+            shown = RTrim(txt);
+            changed = true;
+        }
+    }
+    if (changed) {
+        Edits().ApplyFieldEdit(kUpdate, tag, 2, 0, nullptr, 0);
+        g.SetRowStatus(g.n_currow, 2, kUpdate);
+        g.SetNodeStatusImage(g.node_current, 2, kUpdate);
+        g.ReloadSubfieldRows(g.n_editrow, g.node_current);
+        if (controlledField && !shown.isEmpty()) {
+            shown = HideTrailingSubfield7(shown);
+            if (RTrim(txt) != shown) g.EditText = shown;
+            g.SetTextMatrix(g.n_currow, 5, shown);
+        }
+    }
+    const int row = g.node_current ? g.FindNodeRow(g.node_current->Key()) : g.Row();
+    g.SetCellEditMark(row, 5, 0);
+    if (g.Row() > 0 && g.Row() < g.Rows()) g.SetCellEditMark(g.Row(), g.Col(), 0);
+    st.flag_changed = 0;
+    const QString nodeTag = g.node_current ? g.node_current->Tag : QString();
+    if (nodeTag == QLatin1String("000")) {
+        const QString leader = g.TextMatrix(g.n_currow, 5);
+        SetMaterialType(leader.mid(1, 1), leader.mid(2, 1), marc, *m_v.n_material);
+    } else if (marc == QLatin1String("cnmarc") && (nodeTag == QLatin1String("001") || nodeTag == QLatin1String("100"))) {
+        DetectCnmarcLanguage(*m_v.Mcolfield_allRecord, *m_v.n_language);
+    } else if (marc == QLatin1String("usmarc") && (nodeTag == QLatin1String("001") || nodeTag == QLatin1String("008"))) {
+        DetectUsmarcLanguage(*m_v.Mcolfield_allRecord, *m_v.n_language);
+    }
+    CommonEnding(mode);
+    return -1;
+}
+
+int EditorEditing::CommitSubfieldContent(int mode, const QString& txt) {
+    RecordGrid& g = G();
+    FieldEditState& st = S();
+    const QString& marc = *m_v.Ms_marcstring;
+    GridNode* cur = g.node_current;
+    const int fieldRow = g.FindNodeRow(cur->parent->Key());
+    const QString fieldTag = g.TextMatrix(fieldRow, 2);
+    const QString code = g.TextMatrix(g.n_editrow, 4);
+    const QString flag = GetRuleValue(marc, fieldTag, QStringLiteral("specialflag"), code);
+    const QString fieldText = g.TextMatrix(fieldRow, 5);
+    const QString marker = LinkMarker(marc);
+    const bool linked = !GetRuleValue(marc, fieldTag, QStringLiteral("guifan_attr")).isEmpty() &&
+                        !marker.isEmpty() && fieldText.contains(marker);
+    const QString rowCode = g.TextMatrix(g.n_currow, 4);
+    const auto putBack = [&] {
+        g.EditText = *m_v.str_celltext;
+        g.SetTextMatrix(g.n_currow, 5, *m_v.str_celltext);
+        CommonEnding(mode);
+        return -1;
+    };
+    if (linked && rowCode.size() >= 2 && GetControlledSubfields(marc, fieldTag).contains(rowCode.at(1)))
+        return putBack();
+    const bool cn410Linked = marc == QLatin1String("cnmarc") && fieldTag == QLatin1String("410") &&
+                             fieldText.contains(QLatin1String("|3VSK  "));
+    if (cn410Linked && rowCode == QLatin1String("|3")) return putBack();
+    // The subfield as it stood before this edit: the typed volume parts are
+    // added to it, never to the typed text itself, so none appears twice.
+    const QString before = cur->boundSubfield ? cur->boundSubfield->subcontent : *m_v.str_celltext;
+    if (cn410Linked && rowCode == QLatin1String("|1") && Like(before, QStringLiteral("200??|a*"))) {
+        QString value = before;
+        for (const QString& part : txt.mid(5).split(QLatin1Char('|')))
+            if (!part.isEmpty() && part.startsWith(QLatin1Char('v'))) value += QStringLiteral("|") + part;
+        g.SetTextMatrix(g.n_currow, 5, value);
+        if (mode == 0) g.EditText = value;
+        Edits().ApplyFieldEdit(kUpdate, code, 3, fieldRow, nullptr, 0);
+        g.node_curfield = cur->parent;
+        g.SetRowStatus(g.n_currow, 3, kUpdate);
+        g.SetNodeStatusImage(cur, 3, kUpdate);
+        st.flag_changed = 0;
+        CommonEnding(mode);
+        return -1;
+    }
+    const QString value = TrimBySpecialFlag(txt, flag);
+    if (mode == 0 && g.EditText != value) g.EditText = value;
+    g.SetTextMatrix(g.n_currow, 5, value);
+    Edits().ApplyFieldEdit(kUpdate, code, 3, fieldRow, nullptr, 0);
+    g.node_curfield = cur->parent;
+    g.SetRowStatus(g.n_currow, 3, kUpdate);
+    g.SetNodeStatusImage(cur, 3, kUpdate);
+    g.SetCellEditMark(g.Row(), g.Col(), 0);
+    st.flag_changed = 0;
+    if (flag == QLatin1String("P") && m_hooks.addPinyinSubfield)
+        m_hooks.addPinyinSubfield(g.TextMatrix(fieldRow, 2), code, mode);
+    else if (flag == QLatin1String("A") && m_hooks.createDependentFields)
+        m_hooks.createDependentFields(fieldRow, QString());
+    if (marc == QLatin1String("cnmarc") && g.node_current && g.node_current->parent &&
+        g.node_current->parent->Tag == QLatin1String("100"))
+        DetectCnmarcLanguage(*m_v.Mcolfield_allRecord, *m_v.n_language);
+    CommonEnding(mode);
+    return -1;
+}

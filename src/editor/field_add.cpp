@@ -1,0 +1,445 @@
+// Adding fields and subfields: the add commands insert a waiting empty row;
+// AddNewField and AddNewSubfield commit the typed tag or code into grid,
+// tree and record.
+#include "editor/cell_commit.h"
+
+#include "editor/cell_commit_support.h"
+#include "platform/error_reporter.h"
+#include "platform/rule_tree.h"
+#include "platform/runtime_error.h"
+#include "platform/settings_store.h"
+#include "platform/user_prompts.h"
+#include "records/record_model.h"
+
+namespace {
+const QString kAdd = QStringLiteral("add");
+const QString kUpdate = QStringLiteral("update");
+
+QString EmptyRowTexts() { return {}; }
+
+// Binds the subfield nodes of a field node, in order, to the subfields of f
+// with their codes (the field was put back into the record as a new object).
+void RebindChildren(RecordGrid& g, GridNode* fieldNode, field* f) {
+    int next = 1;
+    const int count = f->subfields ? f->subfields->count() : 0;
+    for (GridNode* child : fieldNode->children) {
+        const QString code = ConvertSubfieldKey(-1, child->Tag);
+        subfield* found = nullptr;
+        for (int i = next; i <= count; ++i) {
+            if (f->subfields->Item(i).subid == code) {
+                found = &f->subfields->Item(i);
+                next = i + 1;
+                break;
+            }
+        }
+        g.BindNode(child, found ? f : nullptr, found);
+    }
+}
+}  // namespace
+
+void EditorEditing::pop_addzd_Click() {
+    RecordGrid& g = G();
+    try {
+        int show = -1;
+        CommitCellEdit(0, show);
+        int row = 0;
+        if (g.n_rowkind == 2) {
+            if (!g.node_current || !g.node_current->parent) return;
+            row = g.FindNodeRow(g.node_current->Key());
+        } else if (g.n_rowkind == 1) {
+            row = g.Rows();
+            if (!g.node_current) {
+                if (g.Row() != 1) return;
+                g.n_currow = 1;
+                g.holder.maskedbox1.clear();
+                g.holder.maskedbox2.clear();
+                g.holder.rtx1.clear();
+                g.statusText.clear();
+                GridNode* root = g.NodeByKey(QStringLiteral("u") + QString::number(g.RowData(1)));
+                if (!root) root = g.Root();
+                g.node_current = root;
+                if (m_hooks.selectTreeNode) m_hooks.selectTreeNode(root);
+            }
+        } else {
+            MsgBox(EditorMessage(45));
+            Focus();
+            return;
+        }
+        if (S().flag_newrow == -1) return;
+        if (!g.EditText.isEmpty()) g.EditText.clear();
+        const int c = g.n_editcol;
+        if ((c == 2 || c == 3 || c == 5) && g.Row() > 0 && g.Row() < g.Rows())
+            g.SetCellBackColor(g.Row(), g.Col(), g.n_savedcolor);
+        g.CloseEditor();
+        row = g.AddItem(QStringList(7, EmptyRowTexts()), row);
+        g.SetRowStatus(row, 2, kAdd);
+        g.SetRowData(row, 0);
+        *m_v.n_newrow = row;
+        g.SetCursor(row, 2);
+        g.n_editrow = row;
+        g.n_editcol = 2;
+        S().flag_newrow = -1;
+        S().flag_newrowgrid = -1;
+        g.SizeEditRow();
+    } catch (const RuntimeError& e) {
+        ShowErrorMessage(e.number(), QString());
+        Focus();
+    }
+}
+
+void EditorEditing::pop_addsubzd_Click() {
+    RecordGrid& g = G();
+    try {
+        const int col0 = g.n_editcol;
+        int show = -1;
+        CommitCellEdit(0, show);
+        if (!CheckEditRight(RuleState())) {
+            Focus();
+            return;
+        }
+        int tagRow = 0;
+        int row = 0;
+        if (g.n_rowkind == 2 && g.node_current) {
+            tagRow = g.n_editrow;
+            row = g.n_editrow + static_cast<int>(g.node_current->children.size()) + 1;
+        } else if (g.n_rowkind == 3 && g.node_current && g.node_current->parent) {
+            tagRow = g.FindNodeRow(g.node_current->parent->Key());
+            row = g.n_editrow;
+        } else {
+            return;
+        }
+        const QString tag = g.TextMatrix(tagRow, 2);
+        const QString& marc = *m_v.Ms_marcstring;
+        if (GetRuleValue(marc, tag, QStringLiteral("nosubfieldflag")) == QLatin1String("True")) {
+            MsgBox(EditorMessage(49));
+            Focus();
+            return;
+        }
+        RecordRuleGrid ruleGrid(g);
+        QString ind = g.TextMatrix(tagRow, 3);
+        ind.replace(QLatin1Char('_'), QLatin1Char(' '));
+        if (!CheckIndicatorRule(RuleState(), &ruleGrid, QStringLiteral("indicator"), tag, ind, QString(), true)) {
+            Focus();
+            return;
+        }
+        if (S().flag_newrow == -1) return;
+        S().flag_newrow = -1;
+        if ((g.n_editcol == 4 || g.n_editcol == 5) && g.Row() > 0 && g.Row() < g.Rows())
+            g.SetCellBackColor(g.Row(), g.Col(), g.n_savedcolor);
+        g.CloseEditor();
+        row = g.AddItem(QStringList(7, EmptyRowTexts()), row);
+        g.SetRowStatus(row, 2, kAdd);
+        g.SetRowData(row, 0);
+        *m_v.n_newrow = row;
+        g.SetCursor(row, 4);
+        g.n_editrow = row;
+        g.n_editcol = 4;
+        if (g.n_rowkind == 3 && col0 == 4 && row + 1 < g.Rows()) {
+            const QString below = g.TextMatrix(row + 1, 4);
+            if (!below.startsWith(QLatin1Char('|'))) g.SetTextMatrix(row + 1, 4, QStringLiteral("|") + below);
+        }
+        g.SizeEditRow();
+    } catch (const RuntimeError& e) {
+        ShowErrorMessage(e.number(), QString());
+    }
+}
+
+void EditorEditing::AddNewField(int fromCell, int& showMessages) {
+    RecordGrid& g = G();
+    FieldEditState& st = S();
+    const QString& marc = *m_v.Ms_marcstring;
+    try {
+        const QString tag = g.GetEditCellText(2, fromCell != 0);
+        const int newRow = *m_v.n_newrow;
+        const int mark = newRow > 0 && newRow < g.Rows() ? g.CellEditMark(newRow, 2) : 0;
+        if (mark == 0 && st.flag_changed == 0) {
+            st.flag_newrow = 0;
+            if (st.flag_newrowgrid == -1) {
+                bool moved = false;
+                if (newRow + 1 < g.Rows() && newRow == g.n_editrow && g.n_editcol == 2) {
+                    g.SetCursor(g.Row(), 1);
+                    moved = true;
+                }
+                st.flag_newrowgrid = 0;
+                if (newRow > 0 && newRow < g.Rows()) g.RemoveItem(newRow);
+                if (moved && newRow < g.Rows()) g.SetCursor(g.Row(), 2);
+            }
+            return;
+        }
+        const bool usable = (g.n_rowkind == 1 && g.node_current) ||
+                            (g.n_rowkind == 2 && g.node_current && g.node_current->parent);
+        if (!usable) {
+            if (g.n_rowkind == 1 || g.n_rowkind == 2) {
+                if (st.flag_newrow == -1 && st.flag_newrowgrid == -1) {
+                    st.flag_newrowgrid = 0;
+                    if (newRow > 0 && newRow < g.Rows()) g.RemoveItem(newRow);
+                }
+                st.flag_newrow = 0;
+            }
+            return;
+        }
+        RecordRuleGrid ruleGrid(g);
+        if (!CheckRepeatRule(RuleState(), ruleGrid, tag, QString(), QString(), showMessages != 0)) return;
+        *m_v.col_rules = readcollection(RuleState(), tag, QString());
+        const RuleCollection& rules = *m_v.col_rules;
+        const bool russian = *m_v.n_language == 3;
+
+        if (st.flag_newrow == -1) {
+            // A new field.
+            const bool control = GetRuleValue(marc, tag, QStringLiteral("nosubfieldflag")) == QLatin1String("True");
+            st.str_pendingind = control ? QString() : QStringLiteral("__");
+            st.str_pendingcontent.clear();
+            if (st.flag_newrowgrid == -1) {
+                st.flag_newrowgrid = 0;
+                if (newRow > 0 && newRow < g.Rows()) g.RemoveItem(newRow);
+            }
+            st.flag_newrow = 0;
+            g.CloseEditor();
+            const bool rootCurrent = g.n_rowkind == 1;
+            GridNode* parent = g.Root();
+            int row = g.Rows();
+            int index = -1;
+            if (!rootCurrent) {
+                row = g.FindNodeRow(g.node_current->Key());
+                parent = g.node_current->parent;
+                index = g.node_current->IndexInParent();
+            }
+            const int n = g.NextNodeNumber();
+            const QString caption = rules.Item(russian ? QStringLiteral("cncaption") : QStringLiteral("caption"));
+            row = g.AddItem({QString(), caption, tag, st.str_pendingind, QString(), st.str_pendingcontent}, row);
+            g.SetRowStatus(row, 2, kAdd);
+            g.SetRowData(row, n);
+            Edits().ApplyFieldEdit(kAdd, tag, 2, 0, nullptr, 0);
+            GridNode* node = g.AddNode(parent, index, tag, tag, kAdd);
+            if (st.fieldAdded) g.BindNode(node, st.fieldAdded);
+            g.node_lastsub = node;
+            g.SetNodeStatusImage(node, 2, kAdd);
+            st.flag_changed = 0;
+            if (rootCurrent) {
+                ClickNode(node);
+                return;
+            }
+            g.node_current = node;
+            const QList<SettingPair> members =
+                GetAllSettings(AppState().str_appname, RuleSection(marc, tag) + QStringLiteral("\\member"));
+            if (members.isEmpty()) {
+                ClickNode(node);
+                return;
+            }
+            QString content;
+            for (const SettingPair& m : members)
+                if (GetRuleValue(marc, tag, QStringLiteral("necessary"), m.first) == QLatin1String("M"))
+                    content += m.first;
+            content = content.trimmed();
+            ClickNode(node);
+            if (tag == QLatin1String("920")) {
+                const QString name = GetSetting(QStringLiteral("D3950Urodir"), QStringLiteral("institution"),
+                                                QStringLiteral("name"));
+                if (name.isEmpty()) MsgBox(QStringLiteral("没找到馆代码"));
+                content = QStringLiteral("|a") + name + QStringLiteral("|z1");
+            }
+            g.SetTextMatrix(g.n_currow, 5, content);
+            st.str_pendingcontent = content;
+            Edits().ApplyFieldEdit(kUpdate, tag, 2, 0, nullptr, 0);
+            g.SetRowStatus(g.n_currow, 2, kUpdate);
+            g.SetNodeStatusImage(g.node_current, 2, kUpdate);
+            g.ReloadSubfieldRows(g.n_editrow, g.node_current);
+            g.SetCellEditMark(g.FindNodeRow(node->Key()), 2, 0);
+            st.flag_changed = 0;
+            return;
+        }
+
+        // A new tag for the current field.
+        GridNode* cur = g.node_current;
+        st.str_pendingind = g.TextMatrix(g.n_editrow, 3);
+        st.str_pendingcontent = g.TextMatrix(g.n_editrow, 5);
+        const int row = g.FindNodeRow(cur->Key());
+        if (tag == *m_v.str_celltext) {
+            st.flag_changed = 0;
+            *m_v.flag_editing = 0;
+            g.SetCellEditMark(row, 2, 0);
+            return;
+        }
+        Edits().ApplyFieldEdit(QStringLiteral("delete"), cur->Tag, 2, 0, nullptr, 0);
+        g.SetCellEditMark(row, 2, 0);
+        g.SetTextMatrix(row, 2, tag);
+        QString caption;
+        if (russian) {
+            if (rules.Item(QStringLiteral("Rusupdate")) == QLatin1String("True") ||
+                rules.Item(QStringLiteral("Rusdefine")) == QLatin1String("True"))
+                caption = rules.Item(QStringLiteral("cncaption"));
+        } else {
+            caption = rules.Item(QStringLiteral("caption"));
+        }
+        g.SetTextMatrix(row, 1, caption);
+        g.SetRowStatus(row, 2, kUpdate);
+        g.SetNodeStatusImage(cur, 2, kUpdate);
+        const bool controlled = !GetRuleValue(marc, tag, QStringLiteral("guifan_attr")).isEmpty();
+        const QString marker = LinkMarker(marc);
+        const QString linkCode = marker.left(2);
+        const size_t k = cur->children.size();
+        size_t childIndex = 0;
+        for (size_t visited = 0; visited < k && childIndex < cur->children.size(); ++visited) {
+            GridNode* sub = cur->children[childIndex];
+            g.node_curfield = sub;
+            const int subRow = g.FindNodeRow(sub->Key());
+            const QString code = g.TextMatrix(subRow, 4);
+            QString subCaption;
+            if (russian) {
+                if (GetRuleValue(marc, tag, QStringLiteral("Rusupdate"), code) == QLatin1String("True") ||
+                    GetRuleValue(marc, tag, QStringLiteral("Rusdefine"), code) == QLatin1String("True"))
+                    subCaption = GetRuleValue(marc, tag, QStringLiteral("cncaption"), code);
+            } else {
+                subCaption = GetRuleValue(marc, tag, QStringLiteral("caption"), code);
+            }
+            g.SetTextMatrix(subRow, 1, subCaption);
+            if (controlled && !marker.isEmpty() && code == linkCode &&
+                g.TextMatrix(subRow, 5).trimmed().startsWith(QLatin1String("VSK  "))) {
+                g.RemoveNode(sub);
+                g.RemoveItem(subRow);
+                const qsizetype p = st.str_pendingcontent.indexOf(marker);
+                if (p >= 0) {
+                    const qsizetype next = st.str_pendingcontent.indexOf(QLatin1Char('|'), p + 5);
+                    st.str_pendingcontent =
+                        st.str_pendingcontent.left(p) + (next >= 0 ? st.str_pendingcontent.mid(next) : QString());
+                }
+                g.SetTextMatrix(row, 5, st.str_pendingcontent);
+                continue;
+            }
+            g.SetRowStatus(subRow, 3, kUpdate);
+            g.SetNodeStatusImage(sub, 3, kUpdate);
+            ++childIndex;
+        }
+        Edits().ApplyFieldEdit(kAdd, tag, 2, 0, nullptr, 0);
+        g.SetNodeText(cur, tag, tag);
+        if (st.fieldAdded) {
+            g.BindNode(cur, st.fieldAdded);
+            RebindChildren(g, cur, st.fieldAdded);
+        }
+        g.SetCellEditMark(g.FindNodeRow(cur->Key()), 2, 0);
+        g.statusText = GetIndicatorCaption(marc, tag);
+        st.flag_changed = 0;
+    } catch (const RuntimeError& e) {
+        if (e.number() == 35605) MsgBox(QStringLiteral("请选择添加字段的位置"));
+        else ShowErrorMessage(e.number(), QString());
+    }
+}
+
+int EditorEditing::AddNewSubfield(int fromCell, int& showMessages) {
+    RecordGrid& g = G();
+    FieldEditState& st = S();
+    int result = -1;
+    try {
+        GridNode* cur = g.node_current;
+        GridNode* fieldNode = nullptr;
+        if (cur) {
+            if (cur->Tag.startsWith(QLatin1Char('|'))) fieldNode = cur->parent;
+            else if (!cur->Tag.startsWith(QLatin1Char(' '))) fieldNode = cur;
+        }
+        const QString letter = g.GetEditCellText(4, fromCell != 0);
+        const QString code = letter.isEmpty() ? QString() : QStringLiteral("|") + letter;
+        const QString tag = fieldNode ? fieldNode->Tag : QString();
+        const bool russian = *m_v.n_language == 3;
+        RecordRuleGrid ruleGrid(g);
+
+        if (st.flag_newrow == -1) {
+            QString kept;
+            if (st.flag_newrowgrid == 0) {
+                if (!g.EditText.isEmpty()) {
+                    kept = g.EditText;
+                    *m_v.flag_droppingrow = -1;
+                    g.EditCell();
+                }
+                if (m_hooks.doEvents) m_hooks.doEvents();
+                g.CloseEditor();
+                if (*m_v.n_newrow > 0 && *m_v.n_newrow < g.Rows()) g.RemoveItem(*m_v.n_newrow);
+            }
+            st.str_pendingcontent.clear();
+            st.flag_newrow = 0;
+            if (code.isEmpty() || !fieldNode) {
+                *m_v.flag_droppingrow = 0;
+                return -1;
+            }
+            if (!CheckRepeatRule(RuleState(), ruleGrid, tag, code, fieldNode->Key(), showMessages != 0)) {
+                if (g.n_editrow > 0 && g.n_editrow < g.Rows()) g.SetCellEditMark(g.n_editrow, 4, 0);
+                st.flag_changed = 0;
+                *m_v.flag_droppingrow = 0;
+                return 0;
+            }
+            *m_v.col_rules = readcollection(RuleState(), tag, code);
+            *m_v.flag_droppingrow = 0;
+            const int fieldRow = g.FindNodeRow(fieldNode->Key());
+            int row = 0;
+            int index = -1;
+            GridNode* parent = fieldNode;
+            if (g.n_rowkind == 3 && cur->Tag.startsWith(QLatin1Char('|'))) {
+                row = g.FindNodeRow(cur->Key());
+                index = cur->IndexInParent();
+            } else {
+                g.n_rowkind = 2;
+                row = g.FindNodeRow(cur->Key()) + static_cast<int>(cur->children.size()) + 1;
+            }
+            const int n = g.NextNodeNumber();
+            const QString caption =
+                m_v.col_rules->Item(russian ? QStringLiteral("cncaption") : QStringLiteral("caption"));
+            if (!kept.isEmpty()) g.EditText = kept;
+            row = g.AddItem({QString(), caption, QString(), QString(), code, QString()}, row);
+            g.SetRowStatus(row, 3, kAdd);
+            g.SetRowStatus(fieldRow, 2, kUpdate);
+            g.SetRowData(row, n);
+            Edits().ApplyFieldEdit(kAdd, code, 3, fieldRow, nullptr, 0);
+            GridNode* node = g.AddNode(parent, index, code, ConvertSubfieldKey(0, code), kAdd);
+            if (st.subfieldAdded) g.BindNode(node, fieldNode->boundField, st.subfieldAdded);
+            g.node_lastsub = node;
+            g.SetNodeStatusImage(node, 3, kAdd);
+            if (g.n_currow > 0 && g.n_currow < g.Rows()) g.SetCellEditMark(g.n_currow, 4, 0);
+            g.RefreshFieldNode(fieldNode);
+            if (g.n_editrow > 0 && g.n_editrow < g.Rows()) g.SetCellEditMark(g.n_editrow, 4, 0);
+            st.flag_changed = 0;
+            ClickNode(node);
+            return -1;
+        }
+
+        // A new code for the current subfield.
+        if (!cur || !fieldNode || cur == fieldNode) return -1;
+        if (code == *m_v.str_celltext || code.mid(1) == *m_v.str_celltext) {
+            g.SetCellEditMark(g.n_currow, 4, 0);
+            return -1;
+        }
+        const int fieldRow = g.FindNodeRow(fieldNode->Key());
+        if (!code.isEmpty() && CheckRepeatRule(RuleState(), ruleGrid, tag, code, fieldNode->Key(),
+                                               showMessages != 0)) {
+            *m_v.col_rules = readcollection(RuleState(), tag, code);
+            const int row = g.FindNodeRow(cur->Key());
+            const QString oldCode = ConvertSubfieldKey(-1, cur->Tag);
+            Edits().ApplyFieldEdit(QStringLiteral("delete"), oldCode, 3, fieldRow, nullptr, 0);
+            st.flag_changed = 0;
+            st.flag_keepsubpos = -1;
+            g.SetCellEditMark(g.n_currow, 4, 0);
+            g.SetTextMatrix(row, 4, code);
+            g.SetTextMatrix(row, 1,
+                            m_v.col_rules->Item(russian ? QStringLiteral("cncaption") : QStringLiteral("caption")));
+            g.SetRowStatus(row, 3, kUpdate);
+            g.SetRowStatus(fieldRow, 2, kUpdate);
+            Edits().ApplyFieldEdit(kAdd, code, 3, fieldRow, nullptr, 0);
+            st.flag_keepsubpos = 0;
+            g.SetNodeText(cur, code, ConvertSubfieldKey(0, code));
+            if (st.subfieldAdded) g.BindNode(cur, fieldNode->boundField, st.subfieldAdded);
+            g.SetNodeStatusImage(cur, 3, kUpdate);
+            st.str_pendingcontent = g.TextMatrix(g.n_editrow, 5);
+            g.RefreshFieldNode(fieldNode);
+            g.SetCellEditMark(g.n_editrow, 4, 0);
+            st.flag_changed = 0;
+            return -1;
+        }
+        if (fromCell != 0) {
+            g.SetTextMatrix(g.n_currow, 4, *m_v.str_celltext);
+            g.SetCellEditMark(g.n_currow, 4, 0);
+        }
+        return 0;
+    } catch (const RuntimeError& e) {
+        if (e.number() == 35605) MsgBox(QStringLiteral("请选择添加子字段的位置"));
+        else ShowErrorMessage(e.number(), QString());
+        return result;
+    }
+}

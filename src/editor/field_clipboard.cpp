@@ -1,0 +1,28 @@
+// The process's field clipboard.
+#include "editor/field_clipboard.h"
+
+#include <memory>
+
+namespace {
+std::unique_ptr<SharedFieldClipboard>& Holder() {
+    static std::unique_ptr<SharedFieldClipboard> clip = std::make_unique<SharedFieldClipboard>();
+    return clip;
+}
+}  // namespace
+
+void SharedFieldClipboard::SetClipTag(const QString& tag) {
+    str_cliptag = tag.left(3).leftJustified(3, QLatin1Char(' '));
+}
+
+int SharedFieldClipboard::Kind() const {
+    if (!col_clipboard.isEmpty()) return 1;
+    if (!str_clipcode.isEmpty()) return 2;
+    if (str_cliptag == QLatin1String("   ") || str_cliptag == QString(3, QChar(0))) return 0;
+    return 3;
+}
+
+SharedFieldClipboard& EditorClipboard() { return *Holder(); }
+
+// The object stays where it is (windows keep its address); its contents
+// start again.
+void ResetEditorClipboard() { *Holder() = SharedFieldClipboard(); }

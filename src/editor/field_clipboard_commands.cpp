@@ -1,0 +1,275 @@
+// Copy, cut and delete of fields and subfields through the shared field
+// clipboard.  Paste is in field_paste.cpp.
+#include "editor/cell_commit.h"
+
+#include "aids/controlled_subfields.h"
+#include "editor/cell_commit_support.h"
+#include "editor/field_clipboard.h"
+#include "platform/error_reporter.h"
+#include "platform/like_pattern.h"
+#include "platform/rule_tree.h"
+#include "platform/runtime_error.h"
+#include "platform/settings_store.h"
+#include "platform/user_prompts.h"
+
+namespace {
+const QString kLinkedNoCut = QStringLiteral("该字段已做连接，不可剪切！");
+
+// The cell-editing state kept across a removal of rows: the text and back
+// colour of the edited column on the row that takes the removed rows' place.
+struct EditHandOver {
+    bool kept = false;
+    QString text;
+    std::optional<quint32> colour;
+
+    void First(const RecordGrid& g, int row, std::initializer_list<int> cols) {
+        kept = false;
+        if (row >= g.Rows() || std::find(cols.begin(), cols.end(), g.n_editcol) == cols.end()) return;
+        colour = g.CellBackColor(row, g.n_editcol);
+        const QString t = g.TextMatrix(row, g.n_editcol);
+        if (g.n_editcol == 4) text = t.startsWith(QLatin1Char('|')) ? t.mid(1) : QString();
+        else text = t;
+        kept = true;
+    }
+    bool Second(RecordGrid& g, std::initializer_list<int> cols) {
+        if (!kept || std::find(cols.begin(), cols.end(), g.n_editcol) == cols.end()) return false;
+        if (g.n_editrow <= 0 || g.n_editrow >= g.Rows()) return false;
+        g.SetTextMatrix(g.n_editrow, g.n_editcol, text);
+        g.SetCellBackColor(g.n_editrow, g.n_editcol, colour);
+        return true;
+    }
+};
+
+GridNode* NextSibling(const GridNode* node) {
+    if (!node || !node->parent) return nullptr;
+    const int i = node->IndexInParent();
+    const auto& sibs = node->parent->children;
+    return i >= 0 && static_cast<size_t>(i + 1) < sibs.size() ? sibs[static_cast<size_t>(i + 1)] : nullptr;
+}
+}  // namespace
+
+bool EditorEditing::IsLinkedHeading(const QString& tag, const QString& content) const {
+    const QString marker = LinkMarker(*m_v.Ms_marcstring);
+    return !marker.isEmpty() && content.contains(marker) &&
+           !GetRuleValue(*m_v.Ms_marcstring, tag, QStringLiteral("guifan_attr")).isEmpty();
+}
+
+bool EditorEditing::IsProtected410Link(GridNode* sub) const {
+    const RecordGrid& g = *m_v.grid;
+    if (*m_v.Ms_marcstring != QLatin1String("cnmarc") || !sub || !sub->parent) return false;
+    if (sub->Tag != QLatin1String("|1") || sub->parent->Tag != QLatin1String("410")) return false;
+    const int fieldRow = g.FindNodeRow(sub->parent->Key());
+    return g.TextMatrix(fieldRow, 5).contains(QLatin1String("|3VSK  ")) &&
+           Like(g.TextMatrix(g.FindNodeRow(sub->Key()), 5), QStringLiteral("200??|a*"));
+}
+
+// The value "repeat" of the current item's rule section; empty for the root.
+QString EditorEditing::RuleSectionRepeat(GridNode* node) const {
+    if (!node) return {};
+    const QString& marc = *m_v.Ms_marcstring;
+    QString section;
+    if (node->Kind() == 2) section = RuleSection(marc, node->Tag);
+    else if (node->Kind() == 3 && node->parent) section = RuleSection(marc, node->parent->Tag) + QLatin1Char('\\') + node->Tag;
+    else return {};
+    return GetSetting(AppState().str_appname, section, QStringLiteral("repeat"));
+}
+
+void EditorEditing::CopyRowsToClipboard(const int& count, const int& firstRow) {
+    const RecordGrid& g = *m_v.grid;
+    SharedFieldClipboard& clip = clipboard();
+    clip.col_clipboard.clear();
+    for (int r = firstRow; r <= firstRow + count && r < g.Rows(); ++r)
+        clip.col_clipboard.append(
+            {g.TextMatrix(r, 1), g.TextMatrix(r, 2), g.TextMatrix(r, 3), g.TextMatrix(r, 4), g.TextMatrix(r, 5)});
+}
+
+void EditorEditing::FillClipboardSingle() {
+    RecordGrid& g = G();
+    SharedFieldClipboard& clip = clipboard();
+    if (g.n_rowkind == 3) {
+        clip.str_clipind.clear();
+        clip.str_clipcode = g.holder.maskedbox2;
+    } else {
+        clip.str_clipind = g.holder.maskedbox2;
+        clip.str_clipcode.clear();
+    }
+    clip.SetClipTag(g.holder.maskedbox1);
+    clip.str_clipcontent = g.holder.rtx1;
+    clip.str_clipcaption = g.TextMatrix(g.n_currow, 1);
+    clip.col_clipboard.clear();
+}
+
+void EditorEditing::pop_copy_Click() {
+    RecordGrid& g = G();
+    try {
+        FinishCellEdit();
+        GridNode* cur = g.node_current;
+        if (!cur || cur->number <= 0) return;
+        if (RuleSectionRepeat(cur).isEmpty()) {
+            MsgBox(EditorMessage(3));
+            return;
+        }
+        SharedFieldClipboard& clip = clipboard();
+        if (!cur->children.empty()) {
+            g.node_curfield = g.NodeOfRow(g.n_currow);
+            const int count = static_cast<int>(cur->children.size());
+            const int first = g.n_currow;
+            CopyRowsToClipboard(count, first);
+            clip.SetClipTag(QString());
+            clip.str_clipcode.clear();
+        } else if (!g.holder.maskedbox1.isEmpty()) {
+            FillClipboardSingle();
+        }
+    } catch (const RuntimeError& e) {
+        ShowErrorMessage(e.number(), QString());
+    }
+}
+
+void EditorEditing::pop_cut_Click() {
+    RecordGrid& g = G();
+    try {
+        if (m_hooks.leaveCell) m_hooks.leaveCell();
+        else LeaveCell();
+        GridNode* cur = g.node_current;
+        if (cur && cur->Tag == QLatin1String("000") && g.Row() == 2) return;
+        if (!CheckEditRight(RuleState())) return;
+        if (RuleSectionRepeat(cur).isEmpty()) {
+            MsgBox(EditorMessage(3));
+            Focus();
+            return;
+        }
+        SharedFieldClipboard& clip = clipboard();
+        if (!cur->children.empty()) {
+            g.node_curfield = g.NodeOfRow(g.n_currow);
+            if (IsLinkedHeading(cur->Tag, g.TextMatrix(g.n_currow, 5))) {
+                MsgBox(kLinkedNoCut);
+                return;
+            }
+            const int count = static_cast<int>(cur->children.size());
+            const int first = g.n_currow;
+            CopyRowsToClipboard(count, first);
+            clip.SetClipTag(QString());
+            clip.str_clipcode.clear();
+            pop_delete_Click();
+            return;
+        }
+        FillClipboardSingle();
+        GridNode* next = NextSibling(g.NodeOfRow(g.n_currow));
+        g.node_curfield = cur->parent;
+        if (cur->Kind() == 2) {
+            if (IsLinkedHeading(cur->Tag, g.TextMatrix(g.n_currow, 5))) {
+                MsgBox(kLinkedNoCut);
+                return;
+            }
+            Edits().ApplyFieldEdit(QStringLiteral("delete"), cur->Tag, 2, 0, nullptr, 0);
+            RemoveOneRow(next, g.Root());
+        } else {
+            GridNode* fieldNode = cur->parent;
+            const int fieldRow = g.FindNodeRow(fieldNode->Key());
+            if (IsLinkedHeading(fieldNode->Tag, g.TextMatrix(fieldRow, 5)) && cur->Tag.size() >= 2 &&
+                GetControlledSubfields(*m_v.Ms_marcstring, fieldNode->Tag).contains(cur->Tag.at(1))) {
+                MsgBox(kLinkedNoCut);
+                return;
+            }
+            if (IsProtected410Link(cur)) {
+                MsgBox(QStringLiteral("该子字段是连接子字段，不可剪切！"));
+                return;
+            }
+            Edits().ApplyFieldEdit(QStringLiteral("delete"), cur->Tag, 3, fieldRow, nullptr, 0);
+            RemoveOneRow(next, fieldNode);
+        }
+    } catch (const RuntimeError& e) {
+        ShowErrorMessage(e.number(), QString());
+    }
+}
+
+void EditorEditing::RemoveOneRow(GridNode* next, GridNode* fallback) {
+    RecordGrid& g = G();
+    const int row = g.n_currow;
+    if (GridNode* gone = g.NodeOfRow(row)) g.RemoveNode(gone);
+    EditHandOver h;
+    h.First(g, row + 1, {4, 5});
+    g.RemoveItem(row);
+    if (!next) next = fallback;
+    ClickNode(next);
+    if (g.node_current) g.n_editrow = g.FindNodeRow(g.node_current->Key());
+    h.Second(g, {4, 5});
+}
+
+void EditorEditing::pop_delete_Click() {
+    RecordGrid& g = G();
+    FieldEditState& st = S();
+    try {
+        if (st.flag_newrow == -1) {
+            const int newRow = *m_v.n_newrow;
+            int neighbour = g.n_editrow + 1;
+            if (g.Rows() == newRow + 1 && newRow == g.n_editrow) {
+                --g.n_editrow;
+                neighbour = g.n_editrow;
+            }
+            const QString keptText = neighbour < g.Rows() ? g.TextMatrix(neighbour, 2) : QString();
+            const std::optional<quint32> keptColour =
+                neighbour < g.Rows() ? g.CellBackColor(neighbour, 2) : std::nullopt;
+            g.CloseEditor();
+            if (newRow > 0 && newRow < g.Rows()) g.RemoveItem(newRow);
+            st.flag_newrowgrid = 0;
+            st.flag_newrow = 0;
+            *m_v.flag_editing = 0;
+            ClickNode(g.node_current);
+            if (g.n_editrow > 0 && g.n_editrow < g.Rows()) {
+                g.SetTextMatrix(g.n_editrow, 2, keptText);
+                g.SetCellBackColor(g.Row(), g.Col(), keptColour);
+            }
+            return;
+        }
+        FinishCellEdit();
+        GridNode* cur = g.node_current;
+        if (cur && cur->Tag == QLatin1String("000") && g.Row() == 2) return;
+        if (!CheckEditRight(RuleState())) return;
+        if (!cur->children.empty()) {
+            const int count = static_cast<int>(cur->children.size());
+            GridNode* fieldNode = g.NodeOfRow(g.n_currow);
+            GridNode* next = NextSibling(fieldNode);
+            Edits().ApplyFieldEdit(QStringLiteral("delete"), cur->Tag, 2, 0, nullptr, 0);
+            const int row = g.n_currow;
+            EditHandOver h;
+            h.First(g, row + count + 1, {2, 3, 5});
+            g.CloseEditor();
+            for (int i = 0; i <= count && row < g.Rows(); ++i) g.RemoveItem(row);
+            if (fieldNode) g.RemoveNode(fieldNode);
+            if (!next) next = g.Root();
+            ClickNode(next);
+            if (g.node_current) g.n_editrow = g.FindNodeRow(g.node_current->Key());
+            if (h.Second(g, {2, 3, 5})) {
+                st.flag_changed = 0;
+                g.SetCellEditMark(g.n_editrow, g.n_editcol, 0);
+                *m_v.str_celltext = h.text;
+                if (*m_v.flag_editing == 0) *m_v.flag_editing = -1;
+                g.SizeEditRow();
+            }
+            return;
+        }
+        GridNode* next = NextSibling(g.NodeOfRow(g.n_currow));
+        g.node_curfield = cur->parent;
+        g.CloseEditor();
+        if (cur->Kind() == 2) {
+            Edits().ApplyFieldEdit(QStringLiteral("delete"), cur->Tag, 2, 0, nullptr, 0);
+            RemoveOneRow(next, g.Root());
+            return;
+        }
+        GridNode* fieldNode = cur->parent;
+        const int fieldRow = g.FindNodeRow(fieldNode->Key());
+        if (IsLinkedHeading(fieldNode->Tag, g.TextMatrix(fieldRow, 5)) && cur->Tag.size() >= 2 &&
+            GetControlledSubfields(*m_v.Ms_marcstring, fieldNode->Tag).contains(cur->Tag.at(1)))
+            return;
+        if (IsProtected410Link(cur)) return;
+        Edits().ApplyFieldEdit(QStringLiteral("delete"), cur->Tag, 3, fieldRow, nullptr, 0);
+        // A subfield falls back to the next field, or to its own field when
+        // nothing follows its row.
+        GridNode* fallback = g.n_currow + 1 < g.Rows() ? NextSibling(fieldNode) : fieldNode;
+        if (!fallback) fallback = fieldNode;
+        RemoveOneRow(next, fallback);
+    } catch (const RuntimeError& e) {
+        ShowErrorMessage(e.number(), QString());
+    }
+}

@@ -1,0 +1,209 @@
+// Paste from the shared field clipboard: copied rows or a single field go in
+// front of the current field, a single subfield after the current field's
+// last subfield or in front of the current subfield.
+#include "editor/cell_commit.h"
+
+#include "aids/controlled_subfields.h"
+#include "editor/cell_commit_support.h"
+#include "editor/field_clipboard.h"
+#include "platform/error_reporter.h"
+#include "platform/like_pattern.h"
+#include "platform/rule_tree.h"
+#include "platform/runtime_error.h"
+#include "platform/settings_store.h"
+#include "platform/user_prompts.h"
+#include "records/record_model.h"
+
+namespace {
+const QString kAdd = QStringLiteral("add");
+
+QString Repeat(const QString& marc, const QString& tag, const QString& code = {}) {
+    QString section = RuleSection(marc, tag);
+    if (!code.isEmpty()) section += QLatin1Char('\\') + ConvertSubfieldKey(0, code);
+    return GetSetting(AppState().str_appname, section, QStringLiteral("repeat"));
+}
+
+QString BlanksAsUnderscore(QString s) { return s.replace(QLatin1Char(' '), QLatin1Char('_')); }
+}  // namespace
+
+void EditorEditing::pop_paste_Click() {
+    RecordGrid& g = G();
+    const QString& marc = *m_v.Ms_marcstring;
+    try {
+        if (!CheckEditRight(RuleState())) return;
+        // The root as paste position: nothing is pasted (the root row stays
+        // the grid's first row).
+        GridNode* cur = g.node_current;
+        if (!cur || cur->Kind() == 1) return;
+        const SharedFieldClipboard& clip = clipboard();
+        if (!clip.col_clipboard.isEmpty()) {
+            const QStringList& first = clip.col_clipboard.first();
+            if (IsLinkedHeading(first.value(1), first.value(4))) return;
+        }
+        GridNode* target = cur->Kind() == 3 ? cur->parent : cur;
+        if (!target) return;
+        const int targetRow = g.FindNodeRow(target->Key());
+        if (IsLinkedHeading(target->Tag, g.TextMatrix(targetRow, 5))) {
+            const QString controlled = GetControlledSubfields(marc, target->Tag);
+            const QString letter = clip.col_clipboard.isEmpty() ? clip.str_clipcode.mid(1, 1) : QString();
+            if (!controlled.isEmpty() && (letter.isEmpty() || controlled.contains(letter))) return;
+        }
+        if (marc == QLatin1String("cnmarc") && target->Tag == QLatin1String("410") &&
+            g.TextMatrix(targetRow, 5).contains(QLatin1String("|3VSK  ")) && clip.str_clipcode == QLatin1String("|1") &&
+            Like(clip.str_clipcontent, QStringLiteral("200??|a*")))
+            return;
+        if (g.Col() == 2 && S().flag_newrow == -1) {
+            g.SetCursor(g.Row(), 1);
+            if (m_hooks.doEvents) m_hooks.doEvents();
+            if (g.Col() == 2) return;
+        } else {
+            FinishCellEdit();
+            if (Marked(g.Row(), g.Col())) return;
+        }
+        const int c = g.Col();
+        if (g.Row() > 0 && g.Row() < g.Rows() &&
+            ((g.n_rowkind == 2 && (c == 2 || c == 3 || c == 5)) || (g.n_rowkind == 3 && (c == 4 || c == 5))))
+            g.SetCellBackColor(g.Row(), g.Col(), g.n_savedcolor);
+        PasteFromClipboard();
+        g.SetCursor(g.Row(), 1);
+    } catch (const RuntimeError& e) {
+        ShowErrorMessage(e.number(), QString());
+    }
+}
+
+void EditorEditing::PasteFromClipboard() {
+    RecordGrid& g = G();
+    FieldEditState& st = S();
+    const QString& marc = *m_v.Ms_marcstring;
+    const SharedFieldClipboard& clip = clipboard();
+    GridNode* cur = g.node_current;
+    if (!cur || cur->Kind() == 1) return;
+    RecordRuleGrid ruleGrid(g);
+    g.CloseEditor();
+
+    if (!clip.col_clipboard.isEmpty()) {
+        if (g.n_rowkind == 3) {
+            MsgBox(EditorMessage(5));
+            return;
+        }
+        const QStringList& first = clip.col_clipboard.first();
+        const QString tag1 = first.value(1);
+        const QString repeat = Repeat(marc, tag1);
+        if (repeat.isEmpty()) {
+            MsgBox(EditorMessage(3));
+            return;
+        }
+        if (FindRepeatConflict(RuleState(), ruleGrid, repeat, tag1, QString(), true, true)) return;
+        if (tag1 == QLatin1String("099")) {
+            MsgBox(QStringLiteral("不可粘贴099字段!"));
+            return;
+        }
+        Edits().ApplyFieldEdit(QStringLiteral("pasteall"), tag1, 2, 0, nullptr, 0);
+        field* made = st.fieldAdded;
+        const int k = g.NextNodeNumber();
+        GridNode* fieldNode = g.AddNode(cur->parent, cur->IndexInParent(), tag1, tag1, kAdd);
+        if (made) g.BindNode(fieldNode, made);
+        g.SetNodeStatusImage(fieldNode, 2, kAdd);
+        const int e = g.FindNodeRow(cur->Key());
+        if (st.flag_newrow == 0) {
+            if (g.Col() == 2) g.EditText = tag1;
+            else if (g.Col() == 5) g.EditText = first.value(4);
+            else if (g.Col() == 3) g.EditText = BlanksAsUnderscore(first.value(2));
+        }
+        g.AddItem({QString(), first.value(0), tag1, BlanksAsUnderscore(first.value(2)), QString(), first.value(4),
+                   QStringLiteral("1")},
+                  e);
+        g.SetRowStatus(e, 2, kAdd);
+        g.SetRowData(e, fieldNode->number);
+        int sub = 1;
+        for (int i = 1; i < clip.col_clipboard.size(); ++i) {
+            const QStringList& r = clip.col_clipboard[i];
+            const QString code = r.value(3);
+            GridNode* node = g.AddNode(fieldNode, -1, code, ConvertSubfieldKey(0, code), kAdd);
+            // The node takes the next subfield of the pasted field with its code.
+            if (made && made->subfields) {
+                for (; sub <= made->subfields->count(); ++sub) {
+                    if (made->subfields->Item(sub).subid == ConvertSubfieldKey(-1, code)) {
+                        g.BindNode(node, made, &made->subfields->Item(sub++));
+                        break;
+                    }
+                }
+            }
+            g.SetNodeStatusImage(node, 3, kAdd);
+            const int row = g.AddItem({QString(), r.value(0), QString(), QString(), code, r.value(4),
+                                       QStringLiteral("1")},
+                                      e + i);
+            g.SetRowHeight(row, -1);
+            g.SetRowStatus(row, 3, kAdd);
+            g.SetRowData(row, node->number);
+        }
+        (void)k;
+        ClickNode(fieldNode);
+        return;
+    }
+    const int kind = clip.Kind();
+    if (kind == 0) return;
+    if (kind == 2) {
+        if (!clip.str_clipind.isEmpty()) return;
+        GridNode* target = cur->Kind() == 2 ? cur : cur->parent;
+        if (!target) return;
+        // The subfield must be allowed in the field it goes into, so the
+        // rule of the target field decides, not that of its source.
+        const QString repeat = Repeat(marc, target->Tag, clip.str_clipcode);
+        if (repeat.isEmpty()) {
+            MsgBox(EditorMessage(3));
+            return;
+        }
+        if (FindRepeatConflict(RuleState(), ruleGrid, repeat, clip.str_clipcode, target->Key(), false, true)) return;
+        const int fieldRow = g.FindNodeRow(target->Key());
+        int pos = 0;
+        if (cur->Kind() == 2) {
+            pos = fieldRow + static_cast<int>(cur->children.size()) + 1;
+        } else {
+            if (IsLinkedHeading(target->Tag, g.TextMatrix(fieldRow, 5)) && cur->Tag.size() >= 2 &&
+                GetControlledSubfields(marc, target->Tag).contains(cur->Tag.at(1)))
+                return;
+            pos = g.FindNodeRow(cur->Key());
+        }
+        const int k = g.NextNodeNumber();
+        g.AddItem({QString(), clip.str_clipcaption, QString(), QString(), clip.str_clipcode, clip.str_clipcontent}, pos);
+        g.SetRowHeight(pos, -1);
+        g.SetRowStatus(pos, 3, kAdd);
+        g.SetRowData(pos, k);
+        Edits().ApplyFieldEdit(QStringLiteral("paste"), clip.str_clipcode, 3, fieldRow, nullptr, 0);
+        GridNode* node = cur->Kind() == 3
+                             ? g.AddNode(target, cur->IndexInParent(), clip.str_clipcode,
+                                         ConvertSubfieldKey(0, clip.str_clipcode), kAdd)
+                             : g.AddNode(target, -1, clip.str_clipcode, ConvertSubfieldKey(0, clip.str_clipcode), kAdd);
+        if (st.subfieldAdded) g.BindNode(node, target->boundField, st.subfieldAdded);
+        g.node_lastsub = node;
+        g.SetNodeStatusImage(node, 3, kAdd);
+        ClickNode(node);
+        *m_v.col_rules = RuleCollection();
+        return;
+    }
+    if (cur->Kind() == 3) {
+        MsgBox(EditorMessage(5));
+        return;
+    }
+    const QString repeat = Repeat(marc, clip.str_cliptag);
+    if (repeat.isEmpty()) {
+        MsgBox(EditorMessage(3));
+        return;
+    }
+    if (FindRepeatConflict(RuleState(), ruleGrid, repeat, clip.str_cliptag, QString(), false, true)) return;
+    const int b = g.FindNodeRow(cur->Key());
+    const int k = g.NextNodeNumber();
+    g.AddItem({QString(), clip.str_clipcaption, clip.str_cliptag, BlanksAsUnderscore(clip.str_clipind), QString(),
+               clip.str_clipcontent},
+              b);
+    g.SetRowStatus(b, 2, kAdd);
+    g.SetRowData(b, k);
+    Edits().ApplyFieldEdit(QStringLiteral("paste"), clip.str_cliptag, 2, 0, nullptr, 0);
+    GridNode* node = g.AddNode(cur->parent, cur->IndexInParent(), clip.str_cliptag, clip.str_cliptag, kAdd);
+    if (st.fieldAdded) g.BindNode(node, st.fieldAdded);
+    g.node_lastsub = node;
+    g.SetNodeStatusImage(node, 2, kAdd);
+    ClickNode(node);
+    *m_v.col_rules = RuleCollection();
+}

@@ -1,0 +1,47 @@
+// Special characters inserted into the content cell being edited, through
+// the installed picker, and the subfield fold switch.
+#include "editor/cell_commit.h"
+
+#include "platform/settings_store.h"
+#include "platform/user_prompts.h"
+
+bool HasSpecialCharSets() {
+    return !GetAllSettings(QStringLiteral("d3950urodir"), QStringLiteral("SpecialChar\\Member")).isEmpty();
+}
+
+void EditorEditing::InsertSpecial(const QString& range) {
+    if (!m_hooks.pickSpecialChar) return;
+    RecordGrid& g = G();
+    SpecialCharRequest req;
+    req.Ranges = range;
+    req.sourceText = g.EditText;
+    req.sourceSelStart = g.EditSelStart;
+    if (!m_hooks.pickSpecialChar(req) || req.FormType != QLatin1String("OK")) return;
+    const int row = g.Row();
+    const int col = g.Col();
+    if (row <= 0 || row >= g.Rows()) return;
+    g.SetTextMatrix(row, col, req.ReturnString);
+    S().flag_changed = 1;
+    g.SetCellEditMark(row, col, 1);
+    g.CloseEditor();
+    int show = -1;
+    CommitCellEdit(-1, show);
+    if (m_hooks.doEvents) m_hooks.doEvents();
+    g.SetCursor(row, col);
+    g.EditCell();
+    g.EditSelStart = req.ReturnPos;
+    g.EditSelLength = 0;
+}
+
+void EditorEditing::mnuInsertS_Click() { InsertSpecial(QStringLiteral("all")); }
+
+void EditorEditing::InsertSpecialChar() { InsertSpecial(QStringLiteral("register")); }
+
+void EditorEditing::mnuspansubfields_Click() {
+    FinishCellEdit();
+    int& flag = *m_v.flag_spansubfields;
+    flag = flag == -1 ? 0 : -1;
+    if (m_hooks.spanSwitchChecked) m_hooks.spanSwitchChecked(flag == -1);
+    MsgBox(flag == -1 ? QStringLiteral("打开子字段展开功能") : QStringLiteral("关闭子字段展开功能"));
+    Focus();
+}

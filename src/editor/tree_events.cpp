@@ -1,0 +1,114 @@
+// The field tree's events: NodeClick makes a node current and fills the
+// current-row holder; the right click's popup states; folder images; the
+// grid's double-click fold; line breaks kept out of field 928.
+#include "editor/cell_commit.h"
+
+#include "platform/error_reporter.h"
+#include "platform/rule_tree.h"
+#include "platform/runtime_error.h"
+
+void EditorEditing::tvwdb_NodeClick(GridNode* node) {
+    RecordGrid& g = G();
+    if (!node) return;
+    try {
+        if (node->Tag.startsWith(QLatin1Char('|'))) g.n_rowkind = 3;
+        else if (node->Tag.startsWith(QLatin1Char(' '))) g.n_rowkind = 1;
+        else g.n_rowkind = 2;
+        if (m_hooks.enableInsertWord) m_hooks.enableInsertWord(g.n_rowkind != 3);
+        g.node_current = node;
+        g.n_currow = g.FindNodeRow(node->Key());
+        if (g.n_currow > 0 && g.n_currow < g.Rows()) {
+            if (g.RowHeight(g.n_currow) == 0) g.SetRowHeight(g.n_currow, -1);
+            g.SetCursor(g.n_currow, g.Col());
+        }
+        g.n_editrow = g.n_currow;
+        if (node->Tag == QLatin1String("920") && m_hooks.scrollRowToTop) m_hooks.scrollRowToTop(g.n_currow);
+        if (m_hooks.selectTreeNode) m_hooks.selectTreeNode(node);
+        CurrentRowHolder& h = g.holder;
+        const int row = g.n_currow;
+        if (node->Tag.size() <= 1) {
+            h.maskedbox1.clear();
+            h.maskedbox2.clear();
+            h.rtx1.clear();
+        } else if (g.n_rowkind == 2) {
+            h.maskedbox1 = g.TextMatrix(row, 2);
+            h.maskedbox2 = g.TextMatrix(row, 3).replace(QLatin1Char('_'), QLatin1Char(' '));
+            h.rtx1 = g.TextMatrix(row, 5);
+            g.statusText = GetIndicatorCaption(*m_v.Ms_marcstring, node->Tag);
+        } else if (g.n_rowkind == 3) {
+            int r = row;
+            while (r > 1 && g.TextMatrix(r, 2).isEmpty()) --r;
+            h.maskedbox1 = g.TextMatrix(r, 2);
+            h.maskedbox2 = g.TextMatrix(row, 4);
+            h.rtx1 = g.TextMatrix(row, 5);
+        }
+        Rtx1Changed();
+    } catch (const RuntimeError& e) {
+        ShowErrorMessage(e.number(), QString());
+    }
+}
+
+TreePopupState EditorEditing::tvwdb_MouseUp(int button) {
+    TreePopupState p;
+    if (button != 2) return p;
+    RecordGrid& g = G();
+    switch (g.n_rowkind) {
+    case 2:
+        p.addzdEnabled = true;
+        p.addsubzdSet = true;
+        p.addsubzdEnabled = !(g.node_current && GetRuleValue(*m_v.Ms_marcstring, g.node_current->Tag,
+                                                             QStringLiteral("nosubfieldflag")) == QLatin1String("True"));
+        p.editVisible = true;
+        p.show = true;
+        break;
+    case 3:
+        p.editVisible = true;
+        p.addzdEnabled = false;
+        p.show = true;
+        break;
+    case 1:
+        p.editVisible = false;
+        p.addzdEnabled = true;
+        p.show = true;
+        break;
+    default: break;
+    }
+    return p;
+}
+
+void EditorEditing::tvwdb_Collapse(GridNode* node) {
+    if (!node || node->image == QLatin1String("add") || node->image == QLatin1String("update")) return;
+    G().SetNodeImage(node, QStringLiteral("closed"));
+}
+
+void EditorEditing::tvwdb_Expand(GridNode* node) {
+    if (!node || node->image == QLatin1String("add") || node->image == QLatin1String("update")) return;
+    G().SetNodeImage(node, QStringLiteral("open"));
+}
+
+void EditorEditing::fg3_DblClick() {
+    if (*m_v.flag_spansubfields != -1) return;
+    RecordGrid& g = G();
+    GridNode* fieldNode = g.node_current;
+    if (fieldNode && fieldNode->Kind() == 3) fieldNode = fieldNode->parent;
+    if (!fieldNode || fieldNode->Kind() != 2 || fieldNode->children.empty()) return;
+    const int first = g.FindNodeRow(fieldNode->children.front()->Key());
+    if (first <= 0) return;
+    const int height = g.RowHeight(first) == 0 ? -1 : 0;
+    for (GridNode* child : fieldNode->children) {
+        const int r = g.FindNodeRow(child->Key());
+        if (r > 0) g.SetRowHeight(r, height);
+    }
+}
+
+void EditorEditing::Rtx1Changed() {
+    RecordGrid& g = G();
+    const GridNode* node = g.node_current;
+    if (!node || node->Kind() == 1) return;
+    const GridNode* fieldNode = node->Kind() == 3 ? node->parent : node;
+    if (!fieldNode || fieldNode->Tag != QLatin1String("928")) return;
+    QString text = g.holder.rtx1;
+    text.remove(QChar(10));
+    text.remove(QChar(13));
+    if (text != g.holder.rtx1) g.holder.rtx1 = text;
+}
