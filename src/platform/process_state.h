@@ -56,6 +56,10 @@ struct ProcessState {
     // The frame's Tag: the slot of the editor or search window activated last.
     QString frameTag;
 
+    // The overwrite target: the Tag of the editor window activated last while
+    // holding a record of the union-catalogue host; empty when none.
+    QString str_unionwin;
+
     // Free flags of the three window tables (index 0 unused; -1 free, 0 in use).
     QVector<int> flag_querywinfree;
     QVector<int> flag_bmwinfree;

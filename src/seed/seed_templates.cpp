@@ -151,5 +151,13 @@ SeedReport SeedTemplates(const SeedOptions& options) {
         files.append({module + target, AuthorityTemplateBytes(seed, target)});
     }
     for (const auto& f : files) InstallFile(f.first, f.second, options.force, report);
+    // The folders the editor's save and export dialogs open in.
+    for (const QString& folder : {QStringLiteral("temp"), QStringLiteral("download")}) {
+        const QString path = c.programFolder + folder;
+        if (QFileInfo(path).isDir()) continue;
+        if (!QDir().mkpath(path))
+            throw RuntimeError(ErrNo::PathFileAccess, QStringLiteral("无法建立文件夹 %1").arg(path));
+        report.created << path;
+    }
     return report;
 }

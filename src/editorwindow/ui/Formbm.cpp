@@ -66,6 +66,8 @@ Formbm::Formbm(QWidget* parent) : MdiChildForm(parent) {
         frmAbout box(this);
         box.exec();
     });
+
+    RunEditorWindowSetups(*this);
 }
 
 Formbm::~Formbm() = default;

@@ -12,6 +12,7 @@
 // the record file writer updates.  The editing and file commands grow on it.
 #include "editor/record_grid.h"
 #include "editorwindow/editor_form_state.h"
+#include "editorwindow/ui/editor_hooks.h"
 #include "records/record_model.h"
 #include "shell/ui/mdi_child_form.h"
 
@@ -62,6 +63,10 @@ public:
     QAction* mnuabout = nullptr;
 
     QList<QMenu*> OwnMenus() const override;
+
+    // The grid's handlers and editing commands that the dispatch table
+    // reaches (filled by the window set-ups, editor_hooks.h).
+    EditorGridSlots gridSlots;
 
 protected:
     void Form_Load() override;

@@ -1,0 +1,201 @@
+#include "editorwindow/record_files.h"
+
+#include "editorwindow/editor_form_state.h"
+#include "records/iso2709_announce.h"
+#include "records/iso2709_reader.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+namespace {
+const QString kUsmarc = QStringLiteral("usmarc");
+const QString kCnmarc = QStringLiteral("cnmarc");
+const QString kUcs2 = QStringLiteral("ucs-2");
+const QString kUtf8 = QStringLiteral("utf-8");
+const QString kGbk = QStringLiteral("GBK");
+
+// The three encodings' letters in the order the dialogs list them.
+struct SaveKind {
+    const char* letter;
+    const char* label;
+};
+const SaveKind kSaveKinds[] = {
+    {"l", "record GBK Text"},
+    {"u", "unicode(UCS-2) Text"},
+    {"f", "unicode(UTF-8) Text"},
+};
+
+// A record read with at least one field besides the leader pseudo-field.
+bool HasDataField(const colfield& record) {
+    for (int i = 1; i <= record.count(); ++i)
+        if (record.Item(i).id != QStringLiteral("000")) return true;
+    return false;
+}
+}  // namespace
+
+QString RecordFileBaseName(const QString& path) {
+    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return path.mid(cut + 1);
+}
+
+QString RecordFileReadCharset(const QString& path) {
+    const QChar last = path.isEmpty() ? QChar() : path.back().toLower();
+    if (last == QLatin1Char('u')) return kUcs2;
+    if (last == QLatin1Char('f')) return kUtf8;
+    return kGbk;
+}
+
+QByteArray StripByteOrderMark(const QByteArray& bytes, const QString& charset) {
+    if (charset == kUcs2 && bytes.startsWith("\xFF\xFE")) return bytes.mid(2);
+    if (charset == kUtf8 && bytes.startsWith("\xEF\xBB\xBF")) return bytes.mid(3);
+    return bytes;
+}
+
+QString RecordReaderCharset(const QString& charset, const QString& marcstring) {
+    QString c = charset;
+    if (c == QStringLiteral("unicode") || c == kUcs2) c = kUcs2;
+    else if (c == QStringLiteral("locale") || c.isEmpty() || c == kGbk || c == QStringLiteral("gbk")) c = kGbk;
+    if (marcstring == kUsmarc && c == kUtf8) c = QStringLiteral("unicode(utf-8)");
+    return c;
+}
+
+namespace {
+// The reader's format for a window format: USMARC stays, every other
+// window format reads as CNMARC.
+QString ReaderFormat(const QString& marcstring) { return marcstring == kUsmarc ? kUsmarc : kCnmarc; }
+
+// Parses `bytes` once: the working copy and the result of the read.
+colfield ParseOnce(const QByteArray& bytes, const QString& charset, const QString& marcstring,
+                   Iso2709ReadResult* result) {
+    return ParseIso2709Record(RecordReaderCharset(charset, marcstring), ReaderFormat(marcstring), -1, bytes, result);
+}
+
+void CommitCopies(EditorFormState& state, colfield&& record) {
+    // Copies of a colfield are deep (fields and subfields are copied), so
+    // the three records share nothing.
+    state.col_origrecord = record;
+    state.col_serverrecord = record;
+    state.Mcolfield_allRecord = std::move(record);
+}
+}  // namespace
+
+void ParseRecordBuffer(EditorFormState& state, const QString& charset) {
+    Iso2709ReadResult result;
+    colfield record = ParseOnce(state.buf_record, charset, state.Ms_marcstring, &result);
+    AnnounceIso2709Result(result);
+    CommitCopies(state, std::move(record));
+}
+
+RecordFileRead ReadRecordFileInto(EditorFormState& state, const QString& path) {
+    const QString name = RecordFileBaseName(path);
+    if (!name.contains(QLatin1Char('.')) || name.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive))
+        return RecordFileRead::BadName;
+    QFile file(path);
+    if (!QFileInfo(path).isFile()) return RecordFileRead::Missing;
+    if (!file.open(QIODevice::ReadOnly)) return RecordFileRead::NoRecord;
+    const QString charset = RecordFileReadCharset(path);
+    QByteArray bytes = StripByteOrderMark(file.readAll(), charset);
+    file.close();
+    if (bytes.isEmpty()) return RecordFileRead::NoRecord;
+
+    Iso2709ReadResult result;
+    colfield record = ParseOnce(bytes, charset, state.Ms_marcstring, &result);
+    // Whatever the reader found is told once, for the working copy.
+    AnnounceIso2709Result(result);
+    if (!HasDataField(record)) return RecordFileRead::NoRecord;
+    state.buf_record = std::move(bytes);
+    CommitCopies(state, std::move(record));
+    return RecordFileRead::Ok;
+}
+
+RecordFileKind RecordFileKind::Of(const EditorFormState& state) {
+    RecordFileKind k;
+    k.Ms_marcstring = state.Ms_marcstring;
+    k.n_marcformat = state.n_marcformat;
+    k.n_language = state.n_language;
+    k.n_material = state.n_material;
+    k.n_subm = state.n_subm;
+    k.str_filename = state.str_filename;
+    return k;
+}
+
+void RecordFileKind::RestoreTo(EditorFormState& state) const {
+    state.Ms_marcstring = Ms_marcstring;
+    state.n_marcformat = n_marcformat;
+    state.n_language = n_language;
+    state.n_material = n_material;
+    state.n_subm = n_subm;
+    state.str_filename = str_filename;
+    state.SyncGridContext();
+}
+
+QString RecordFileMarcString(const QString& path, const QString& current) {
+    const QString name = RecordFileBaseName(path);
+    if (name.size() < 3) return current;
+    const QChar letter = name.at(name.size() - 3).toLower();
+    if (letter == QLatin1Char('u')) return kUsmarc;
+    if (letter == QLatin1Char('c')) return kCnmarc;
+    if (letter == QLatin1Char('m')) return QStringLiteral("mckmarc");
+    return current;
+}
+
+bool SameRecordFields(const colfield& a, const colfield& b) {
+    if (a.count() != b.count()) return false;
+    for (int i = 1; i <= a.count(); ++i) {
+        const field& x = a.Item(i);
+        const field& y = b.Item(i);
+        if (x.id != y.id || x.indicator != y.indicator || x.content != y.content) return false;
+    }
+    return true;
+}
+
+void RestoreWorkingCopy(EditorFormState& state) {
+    colfield record;
+    record.submarclen = 1;
+    record.marctype = state.Ms_marcstring;
+    record.reserve(state.col_origrecord.count());
+    const QString nothing = QStringLiteral("nothing");
+    for (int i = 1; i <= state.col_origrecord.count(); ++i) {
+        const field& f = state.col_origrecord.Item(i);
+        record.append(f.id, f.indicator, f.content, state.Ms_marcstring, nothing);
+    }
+    state.Mcolfield_allRecord = std::move(record);
+}
+
+namespace {
+// "usmarc"/"cnmarc" pattern letters ("us"/"cs") of a window format: every
+// format but CNMARC is held to the USMARC names.
+QString SavePrefix(const QString& marcstring) {
+    return marcstring == kCnmarc ? QStringLiteral("cs") : QStringLiteral("us");
+}
+}  // namespace
+
+QString SaveAsFilter(const QString& marcstring, bool asText) {
+    if (marcstring != kUsmarc && marcstring != kCnmarc) return {};
+    const QString prefix = SavePrefix(marcstring);
+    const QString tail = asText ? QStringLiteral(".txt") : QString();
+    QStringList parts;
+    for (const SaveKind& k : kSaveKinds)
+        parts << QStringLiteral("%1 %2 (*.%3%4%5)").arg(marcstring, QLatin1String(k.label), prefix,
+                                                         QLatin1String(k.letter), tail);
+    return parts.join(QStringLiteral(";;"));
+}
+
+bool IsValidSaveName(const QString& path, const QString& marcstring, bool asText) {
+    const QString prefix = SavePrefix(marcstring);
+    const QString tail = asText ? QStringLiteral(".txt") : QString();
+    for (const SaveKind& k : kSaveKinds) {
+        const QString ending = QLatin1Char('.') + prefix + QLatin1String(k.letter) + tail;
+        if (path.endsWith(ending, Qt::CaseSensitive)) return true;
+    }
+    return false;
+}
+
+QString ExportFilter(const QString& marcstring) {
+    if (marcstring != kUsmarc && marcstring != kCnmarc) return {};
+    const QString p = marcstring == kUsmarc ? QStringLiteral("u") : QStringLiteral("c");
+    return QStringLiteral("%1 record simple Text (*.%2ol);;%1 record unicode(UCS-2) (*.%2ou);;"
+                          "%1 record unicode(UTF-8) (*.%2of)")
+        .arg(marcstring, p);
+}

@@ -1,0 +1,85 @@
+#pragma once
+// Record files of the editor window, without widgets: what a file's name
+// says about it, reading one record file into the window's three record
+// copies, the names "save as" accepts and the dialog filters, and restoring
+// the working copy from the record as opened.
+//
+// Names carry their kind at the end: the first letter of the three-letter
+// extension is the format (u USMARC, c CNMARC, m the mckmarc templates), the
+// second what wrote it (s saved, o export, m template), the last the
+// encoding (u UCS-2, f UTF-8, l or g GBK); ".txt" appended marks the text
+// form, which is written only.
+#include "records/record_model.h"
+
+#include <QByteArray>
+#include <QString>
+
+class EditorFormState;
+
+// How reading a record file went.
+enum class RecordFileRead {
+    Ok,         // a record with at least one field was read into the copies
+    BadName,    // no "." in the file name, or a text form (".txt"): "文件格式不对"
+    Missing,    // no such file
+    NoRecord,   // empty, unreadable, or the bytes gave no field
+};
+
+// The file name part of a path (after the last "/" or "\").
+QString RecordFileBaseName(const QString& path);
+
+// The character set a file is read in, by the name's last character (any
+// case): "u" "ucs-2", "f" "utf-8", anything else "GBK".
+QString RecordFileReadCharset(const QString& path);
+
+// The file's bytes for the reader: the whole file less a byte-order mark
+// that is really there (FF FE in a "ucs-2" file, EF BB BF in a "utf-8" one).
+QByteArray StripByteOrderMark(const QByteArray& bytes, const QString& charset);
+
+// The charset name the reader is handed for a window format: "unicode" and
+// "ucs-2" → "ucs-2"; "locale", "", "GBK", "gbk" → "GBK"; a USMARC window's
+// "utf-8" → "unicode(utf-8)" (UTF-8 whatever leader/09 says); others as given.
+QString RecordReaderCharset(const QString& charset, const QString& marcstring);
+
+// Parses `buf_record` once into the working copy (the reader's notices are
+// shown once, for it) and makes col_origrecord and col_serverrecord
+// independent copies of it.  The copies held before are dropped.
+void ParseRecordBuffer(EditorFormState& state, const QString& charset);
+
+// Reads `path` into the state: on Ok buf_record and the three copies hold
+// the file's record; on any other result nothing in the state changes.
+// Parsed with the state's current Ms_marcstring.
+RecordFileRead ReadRecordFileInto(EditorFormState& state, const QString& path);
+
+// The record's kind as the window holds it: what a read that sets the kind
+// from a file name first puts back when the read fails.
+struct RecordFileKind {
+    QString Ms_marcstring;
+    int n_marcformat = 0;
+    int n_language = 0;
+    int n_material = 0;
+    int n_subm = 0;
+    QString str_filename;
+    static RecordFileKind Of(const EditorFormState& state);
+    void RestoreTo(EditorFormState& state) const;
+};
+
+// The MARC format a file name's extension names ("usmarc", "cnmarc",
+// "mckmarc"), or `current` when the letter names none.
+QString RecordFileMarcString(const QString& path, const QString& current);
+
+// True when both records hold the same fields (tag, indicators, display
+// content) in the same order.
+bool SameRecordFields(const colfield& a, const colfield& b);
+
+// Replaces the working copy by the fields of col_origrecord, display
+// content parsed again into subfields; the other two copies stay.
+void RestoreWorkingCopy(EditorFormState& state);
+
+// "save as": the dialog filter (Qt form; empty for a format with none) and
+// whether a chosen name fits the window's format and the kind of save
+// (case-sensitive: "x.USL" is refused).
+QString SaveAsFilter(const QString& marcstring, bool asText);
+bool IsValidSaveName(const QString& path, const QString& marcstring, bool asText);
+
+// Export: the dialog filter (Qt form; empty for a format with none).
+QString ExportFilter(const QString& marcstring);

@@ -1,0 +1,179 @@
+#include "editorwindow/ui/record_file_commands.h"
+
+#include "editorwindow/record_files.h"
+#include "editorwindow/ui/Formbm.h"
+#include "platform/error_reporter.h"
+#include "platform/process_state.h"
+#include "platform/user_prompts.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QTableView>
+
+namespace {
+QString Message(int i) {
+    const QStringList& t = AppState().str_message;
+    return i < t.size() ? t[i] : QString();
+}
+}  // namespace
+
+RecordFileCommands::RecordFileCommands(Formbm& form) : m_form(form) {
+    FinishCellEdit = [] {};
+    // Until the window wires its own: the format the extension names, so a
+    // file is parsed as what it is.
+    DetectRecordKind = [this](const QString& path) {
+        EditorFormState& s = m_form.state;
+        s.Ms_marcstring = RecordFileMarcString(path, s.Ms_marcstring);
+        s.n_marcformat = s.Ms_marcstring == QStringLiteral("usmarc") ? 0 : s.Ms_marcstring == QStringLiteral("cnmarc") ? 1 : 2;
+    };
+    PlaceWindow = [] {};
+    AfterRecordLoaded = [] {};
+}
+
+int RecordFileCommands::ReadRecordFile(const QString& path) {
+    try {
+        const RecordFileRead r = ReadRecordFileInto(m_form.state, path);
+        if (r == RecordFileRead::BadName) MsgBox(Message(8));
+        return r == RecordFileRead::Ok ? -1 : 0;
+    } catch (const std::exception& e) {
+        ShowErrorMessage(e);
+        return 0;
+    }
+}
+
+int RecordFileCommands::ReadRecordFileAs(const QString& path) {
+    EditorFormState& s = m_form.state;
+    // A name the reader refuses is told so by ReadRecordFile; a missing file
+    // is told here, before name or kind change.
+    const bool nameReadable = RecordFileBaseName(path).contains(QLatin1Char('.'));
+    if (nameReadable && !QFileInfo(path).isFile()) {
+        MsgBox(Message(9) + path);
+        return 0;
+    }
+    const RecordFileKind before = RecordFileKind::Of(s);
+    s.str_filename = path;
+    DetectRecordKind(path);
+    s.SyncGridContext();
+    if (ReadRecordFile(path) == -1) return -1;
+    before.RestoreTo(s);
+    return 0;
+}
+
+bool RecordFileCommands::HasEdits() const {
+    return !SameRecordFields(m_form.state.Mcolfield_allRecord, m_form.state.col_origrecord);
+}
+
+bool RecordFileCommands::AskDropEdits() const {
+    return !HasEdits() || MsgBox(Message(35), vbOKCancel) == vbOK;
+}
+
+void RecordFileCommands::RebuildQuietly(const std::function<void()>& rebuild) {
+    const bool wasEnabled = m_form.updatesEnabled();
+    m_form.setUpdatesEnabled(false);
+    try {
+        rebuild();
+    } catch (...) {
+        m_form.setUpdatesEnabled(wasEnabled);
+        throw;
+    }
+    m_form.setUpdatesEnabled(wasEnabled);
+}
+
+namespace {
+// What reopening and restoring reset before the grid is rebuilt: the edited
+// column, the row kind and the current cell's uncommitted-edit mark.
+void ResetGridEditing(RecordGrid& g) {
+    g.n_editcol = 0;
+    g.n_rowkind = 0;
+    if (g.Row() >= 0 && g.Row() < g.Rows()) g.SetCellEditMark(g.Row(), g.Col(), 0);
+}
+}  // namespace
+
+void RecordFileCommands::SaveRecordAs(int asText) {
+    EditorFormState& s = m_form.state;
+    try {
+        FinishCellEdit();
+        const bool text = asText != 0;
+        const QString filter = SaveAsFilter(s.Ms_marcstring, text);
+        const QString start = s.str_filename.isEmpty() ? AppState().str_apppath + QStringLiteral("temp/")
+                                                       : s.str_filename;
+        for (;;) {
+            const auto chosen = Prompts().SaveFileName(QString(), filter, start);
+            if (!chosen) return;
+            const QString name = *chosen;
+            if (!IsValidSaveName(name, s.Ms_marcstring, text)) {
+                MsgBox(QStringLiteral("文件名有误，请重新选择！"));
+                continue;
+            }
+            // An existing file is replaced only when the user says so.
+            if (QFileInfo::exists(name) &&
+                MsgBox(QStringLiteral("文件") + name + QStringLiteral("已存在，是否替换？"), vbYesNo + vbQuestion) != vbYes)
+                continue;
+            m_form.WriteRecordFile(name, 0, text);
+            return;
+        }
+    } catch (const std::exception& e) {
+        ShowErrorMessage(e);
+    }
+}
+
+void RecordFileCommands::mnuexport_Click() {
+    EditorFormState& s = m_form.state;
+    try {
+        FinishCellEdit();
+        if (s.str_exportfile.isEmpty()) {
+            const auto chosen = Prompts().SaveFileName(QString(), ExportFilter(s.Ms_marcstring),
+                                                       AppState().str_apppath + QStringLiteral("download/"));
+            if (!chosen) return;
+            s.str_exportfile = *chosen;
+        }
+        // Always ISO 2709, appended; the name's last letter gives the encoding.
+        m_form.WriteRecordFile(s.str_exportfile, -1, false);
+    } catch (const std::exception& e) {
+        ShowErrorMessage(e);
+    }
+}
+
+void RecordFileCommands::mnulastfile1_Click() {
+    EditorFormState& s = m_form.state;
+    try {
+        if (!AskDropEdits()) return;
+        const QString path = m_form.mnulastfile1->text().mid(3);
+        if (ReadRecordFileAs(path) != -1) return;
+
+        ProcessState& app = AppState();
+        app.flag_openorigin = 0;
+        app.flag_openrecord = 0;
+        s.flag_haverecord = 0;
+        s.flag_forediting = -1;
+        RebuildQuietly([&] {
+            ResetGridEditing(s.grid);
+            PlaceWindow();
+            AfterRecordLoaded();
+            s.SyncGridContext();
+            s.grid.ShowRecord(-1);
+        });
+    } catch (const std::exception& e) {
+        m_form.setUpdatesEnabled(true);
+        ShowErrorMessage(e);
+    }
+}
+
+void RecordFileCommands::mnurestore_Click() {
+    EditorFormState& s = m_form.state;
+    try {
+        const bool ok = MsgBox(Message(35), vbOKCancel) == vbOK;
+        RebuildQuietly([&] {
+            if (ok) {
+                s.flag_overwritten = 0;
+                RestoreWorkingCopy(s);
+                ResetGridEditing(s.grid);
+                s.grid.ShowRecord(-1);
+            }
+            AfterRecordLoaded();
+        });
+    } catch (const std::exception& e) {
+        m_form.setUpdatesEnabled(true);
+        ShowErrorMessage(e);
+    }
+}

@@ -1,0 +1,157 @@
+// "Save as" from a real editor window: ISO 2709 and text in the three
+// encodings, names the window refuses, replacing an existing file only when
+// asked, and reading the files back (also one that yaz-marcdump wrote).
+#include "record_files_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringDecoder>
+
+using namespace rftest;
+
+namespace {
+
+using RecordFilesSave = RecordFilesWindow;
+
+TEST_F(RecordFilesSave, UnicodeSavesReopenEqualAndTextHoldsALinePerField) {
+    const colfield record = CnRecord();
+    Formbm* w = Open(record, "cnmarc");
+    ASSERT_TRUE(w);
+    RecordingPrompts prompts;
+    // The dialogs open in the seeded temp folder.
+    ASSERT_TRUE(QFileInfo(Home() + "temp").isDir());
+    ASSERT_TRUE(QFileInfo(Home() + "download").isDir());
+
+    for (const QString name : {"hlm.csu", "hlm.csf"}) {
+        SCOPED_TRACE(name.toStdString());
+        prompts.clear();
+        prompts.answerText(Temp(name)).answer(vbOK);
+        commands->SaveRecordAs(0);
+        ASSERT_EQ(prompts.messages(), QStringList{"保存到" + Temp(name)});
+        EXPECT_EQ(w->mnulastfile1->text(), "&1 " + Temp(name));
+
+        // Reopened into a window that holds another record.
+        Formbm* other = w;
+        other->Mcolfield_allRecord = UsRecord();
+        other->state.col_origrecord = UsRecord();
+        other->Ms_marcstring = "usmarc";
+        other->state.grid.ShowRecord(-1);
+        commands->mnulastfile1_Click();
+        EXPECT_EQ(w->Ms_marcstring, "cnmarc");
+        EXPECT_TRUE(SameRecordFields(w->Mcolfield_allRecord, record));
+        EXPECT_TRUE(SameRecordFields(w->state.col_origrecord, record));
+        EXPECT_EQ(GridTags(*w), Tags(record));
+        EXPECT_EQ(w->state.str_filename, Temp(name));
+    }
+    // yaz-marcdump reads the UTF-8 file and lists its fields.
+    const QString dump = MarcDump({"-f", "utf-8", "-t", "utf-8", Temp("hlm.csf")});
+    for (const QString& tag : {"001", "200", "210", "701"}) EXPECT_TRUE(dump.contains("\n" + tag + " ")) << tag.toStdString();
+    EXPECT_TRUE(dump.contains("红楼梦")) << dump.toStdString();
+    EXPECT_TRUE(dump.contains(kExtB)) << dump.toStdString();
+
+    // The text form in UCS-2: a line per field, ending LF CR.
+    prompts.clear();
+    prompts.answerText(Temp("hlm.csu.txt")).answer(vbOK);
+    commands->SaveRecordAs(1);
+    const QByteArray bytes = ReadFileBytes(Temp("hlm.csu.txt"));
+    ASSERT_TRUE(bytes.startsWith("\xFF\xFE"));
+    const QString text = QStringDecoder(QStringDecoder::Utf16LE).decode(bytes.mid(2));
+    QStringList lines = text.split("\n\r");
+    ASSERT_EQ(lines.takeLast(), "");
+    ASSERT_EQ(lines.size(), record.count());
+    for (int i = 0; i < lines.size(); ++i) {
+        const QStringList cells = lines[i].split('\t');
+        EXPECT_EQ(cells.at(cells.size() - 3), record.Item(i + 1).id);
+        EXPECT_EQ(cells.last(), record.Item(i + 1).content);
+    }
+}
+
+TEST_F(RecordFilesSave, GbkSaveRefusesTheCharacterItCannotHold) {
+    Formbm* w = Open(CnRecord(), "cnmarc");
+    ASSERT_TRUE(w);
+    RecordingPrompts prompts;
+    prompts.answerText(Temp("hlm.csl"));
+    commands->SaveRecordAs(0);
+    const QString said = prompts.messages().join('|');
+    EXPECT_TRUE(said.contains(kExtB)) << said.toStdString();
+    EXPECT_FALSE(said.contains("保存到"));
+    EXPECT_FALSE(QFile::exists(Temp("hlm.csl")));
+    EXPECT_FALSE(w->mnulastfile1->isVisible() && w->mnulastfile1->text().endsWith("hlm.csl"));
+}
+
+TEST_F(RecordFilesSave, UsmarcWindowRefusesOtherNamesAndAsksBeforeReplacing) {
+    Formbm* w = Open(UsRecord(), "usmarc");
+    ASSERT_TRUE(w);
+    RecordingPrompts prompts;
+    // Three refused names, each followed by the dialog again; then a good one.
+    for (const char* bad : {"x.USL", "x.csl", "x.usl.txt"}) prompts.answerText(Temp(bad)).answer(vbOK);
+    prompts.answerText(Temp("x.usl")).answer(vbOK);
+    commands->SaveRecordAs(0);
+    int dialogs = 0;
+    QStringList said;
+    for (const AskedPrompt& p : prompts.asked()) {
+        if (p.kind == AskedPrompt::SaveFile) {
+            ++dialogs;
+            EXPECT_EQ(p.extra, SaveAsFilter("usmarc", false));
+        } else {
+            said << p.text;
+            EXPECT_EQ(p.title, "Brelmio");
+        }
+    }
+    EXPECT_EQ(dialogs, 4);
+    EXPECT_EQ(said, (QStringList{"文件名有误，请重新选择！", "文件名有误，请重新选择！", "文件名有误，请重新选择！",
+                                 "保存到" + Temp("x.usl")}));
+    for (const char* bad : {"x.USL", "x.csl", "x.usl.txt"}) EXPECT_FALSE(QFile::exists(Temp(bad)));
+    // The first dialog opens in temp/; the next proposes the file written.
+    EXPECT_EQ(prompts.proposed.first(), Home() + "temp/");
+
+    // An existing name: No keeps the file and shows the dialog again.
+    const QByteArray before = ReadFileBytes(Temp("x.usl"));
+    ASSERT_FALSE(before.isEmpty());
+    w->Mcolfield_allRecord.append("500", "  ", "|aA note", "usmarc", "nothing");
+    prompts.clear();
+    prompts.proposed.clear();
+    prompts.answerText(Temp("x.usl")).answer(vbNo).answerCancel();
+    commands->SaveRecordAs(0);
+    EXPECT_EQ(prompts.messages(), QStringList{"文件" + Temp("x.usl") + "已存在，是否替换？"});
+    EXPECT_EQ(prompts.proposed.first(), Temp("x.usl"));
+    EXPECT_EQ(ReadFileBytes(Temp("x.usl")), before);
+    // Yes replaces it.
+    prompts.clear();
+    prompts.answerText(Temp("x.usl")).answer(vbYes).answer(vbOK);
+    commands->SaveRecordAs(0);
+    EXPECT_EQ(prompts.messages().last(), "保存到" + Temp("x.usl"));
+    EXPECT_TRUE(ReadFileBytes(Temp("x.usl")).contains("A note"));
+    // A new name is written without any question before it.
+    prompts.clear();
+    prompts.answerText(Temp("new.usf")).answer(vbOK);
+    commands->SaveRecordAs(0);
+    EXPECT_EQ(prompts.messages(), QStringList{"保存到" + Temp("new.usf")});
+}
+
+TEST_F(RecordFilesSave, MarcdumpUtf8FileWithBlankLeader09OpensAsUtf8) {
+    Formbm* w = Open(UsRecord(), "usmarc");
+    ASSERT_TRUE(w);
+    const QString xml = Temp("in.xml");
+    ASSERT_TRUE(WriteFileBytes(xml, QStringLiteral(
+        "<record xmlns=\"http://www.loc.gov/MARC21/slim\"><leader>00000nam  2200000   4500</leader>"
+        "<controlfield tag=\"001\">yaz1</controlfield>"
+        "<datafield tag=\"245\" ind1=\"1\" ind2=\"0\"><subfield code=\"a\">Café 中文 %1</subfield></datafield>"
+        "</record>").arg(kExtB).toUtf8()));
+    QProcess p;
+    p.setStandardOutputFile(Temp("yaz.usf"));
+    p.start("yaz-marcdump", {"-i", "marcxml", "-o", "marc", xml});
+    ASSERT_TRUE(p.waitForFinished(20000));
+    const QByteArray bytes = ReadFileBytes(Temp("yaz.usf"));
+    ASSERT_GT(bytes.size(), 24);
+    ASSERT_EQ(bytes[9], ' ');
+
+    ScopedScriptedPrompts prompts;
+    ASSERT_EQ(commands->ReadRecordFileAs(Temp("yaz.usf")), -1);
+    EXPECT_EQ(w->Ms_marcstring, "usmarc");
+    ASSERT_EQ(w->Mcolfield_allRecord.count(), 3);
+    EXPECT_EQ(w->Mcolfield_allRecord.Item(3).content, "|aCafé 中文 " + kExtB);
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('|').toStdString();
+}
+
+}  // namespace
