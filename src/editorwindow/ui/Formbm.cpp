@@ -28,6 +28,7 @@ Formbm::Formbm(QWidget* parent) : MdiChildForm(parent) {
     setWindowTitle(EditorRecordCaption());
 
     BuildRecordPanes(state.grid, tvwdb, fg3);
+    SetupGridEvents();
 
     mnuFile = new QMenu(QStringLiteral("文件(&F)"), this);
     mnuFile->setObjectName(QStringLiteral("mnuFile"));

@@ -10,13 +10,17 @@
 // activation that makes it the frame's current window, the closing
 // question, the unload that frees its slot, and the recent-file entry that
 // the record file writer updates.  The editing and file commands grow on it.
+#include "editor/cell_events.h"
 #include "editor/record_grid.h"
 #include "editorwindow/editor_form_state.h"
 #include "editorwindow/ui/editor_hooks.h"
 #include "records/record_model.h"
 #include "shell/ui/mdi_child_form.h"
 
+#include <memory>
+
 class QAction;
+class RecordGridControl;
 class QMenu;
 class QTableView;
 class QTreeView;
@@ -79,4 +83,47 @@ private:
     // cancelled the choice or the chosen template does not exist (the window
     // then closes itself).
     bool ChooseStartFile(QString& file);
+
+    // Grid events
+public:
+    // The logic of the grid's handlers (cell entry, before-edit check, keys,
+    // leaving, tooltip, popup states); the handlers below only forward.
+    std::unique_ptr<CellEvents> cellEvents;
+    RecordGridControl* GridControl() const;
+    QMenu* pop_modify = nullptr;  // the grid's popup menu
+    QAction* pop_addzd = nullptr;
+    QAction* pop_addsubzd = nullptr;
+    QAction* pop_delete = nullptr;
+    QAction* pop_edit = nullptr;
+    QAction* pop_controlledvol = nullptr;
+    QAction* pop_ReportRecord = nullptr;
+    QAction* pop_HelpMarc = nullptr;
+    QAction* pop_RDAtoolkit = nullptr;
+    QAction* pop_line = nullptr;
+    QAction* pop_cut = nullptr;
+    QAction* pop_copy = nullptr;
+    QAction* pop_paste = nullptr;
+    QAction* pop_line24 = nullptr;
+    QAction* pop_restore = nullptr;
+    void fg3_EnterCell();
+    void fg3_BeforeEdit(int row, int col, int& cancel);
+    void fg3_StartEdit(int row, int col, int& cancel);
+    void fg3_ChangeEdit();
+    void fg3_KeyDownEdit(int row, int col, int& keyCode, int shift);
+    void fg3_KeyPressEdit(int row, int col, int& keyAscii);
+    void fg3_AfterEdit(int row, int col);
+    void fg3_BeforeRowColChange(int oldRow, int oldCol, int newRow, int newCol, int& cancel);
+    void fg3_LeaveCell();
+    void fg3_Click();
+    void fg3_DblClick();
+    void fg3_KeyDown(int& keyCode, int shift);
+    void fg3_MouseMove(int button, int shift, int x, int y);
+    void fg3_MouseUp(int button, int shift, int x, int y);
+    void fg3_LostFocus();
+
+private:
+    void SetupGridEvents();
+    void BuildPopupMenu();
+    // A command of a later part says its caption and that it is not available yet.
+    void NotYetAvailable(const QString& caption);
 };

@@ -1,6 +1,6 @@
 #include "shell/ui/mdi_child_form.h"
 
-#include "editor/ui/record_grid_views.h"
+#include "editor/ui/record_grid_control.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -63,7 +63,7 @@ void MdiChildForm::closeEvent(QCloseEvent* event) {
 void MdiChildForm::BuildRecordPanes(RecordGrid& grid, QTreeView*& tvwdb, QTableView*& fg3) {
     tvwdb = new RecordTreeView(grid, this);
     tvwdb->setObjectName(QStringLiteral("tvwdb"));
-    fg3 = new RecordGridView(grid, this);
+    fg3 = new RecordGridControl(grid, this);
     fg3->setObjectName(QStringLiteral("fg3"));
     auto* split = new QSplitter(Qt::Horizontal);
     split->addWidget(tvwdb);

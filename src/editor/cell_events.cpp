@@ -1,0 +1,402 @@
+// Arriving in a cell, the before-edit check with the code list, the change
+// handling, the before-move check, click, double-click and the keys while no
+// cell editor is open.
+#include "editor/cell_events.h"
+
+#include "editor/field_edits.h"
+#include "editor/key_codes.h"
+#include "editor/record_grid.h"
+#include "aids/controlled_subfields.h"
+#include "platform/process_state.h"
+#include "platform/rule_tree.h"
+#include "platform/settings_store.h"
+#include "platform/user_prompts.h"
+
+namespace {
+
+QString EditorMessage(int i) { return AppState().str_message.value(i); }
+QString Label(int i) { return AppState().str_label.value(i); }
+
+constexpr QChar kUpperMark(31);  // follows an upper-case code letter in the code list and the code editor
+
+bool IsUpperCodeLetter(QChar c) { return c >= QLatin1Char('A') && c <= QLatin1Char('Z'); }
+
+}  // namespace
+
+CellEvents::CellEvents(RecordGrid& grid, FieldEditState& edit, CellEditVars vars,
+                       std::function<RuleWindowState()> ruleState)
+    : m_grid(grid), m_edit(edit), m_vars(vars), m_ruleState(std::move(ruleState)) {}
+
+int CellEvents::Commit(int source, int show) {
+    return commands.CommitCellEdit ? commands.CommitCellEdit(source, show) : -1;
+}
+
+void CellEvents::MoveTo(int row, int col) {
+    if (commands.MoveCursor) {
+        commands.MoveCursor(row, col);
+        return;
+    }
+    m_grid.SetCursor(row, col);
+    EnterCell();
+}
+
+void CellEvents::Adjust() {
+    if (commands.AdjustCurrentRowHeight) commands.AdjustCurrentRowHeight();
+    else m_grid.SizeEditRow();
+}
+
+void CellEvents::Reopen() {
+    if (commands.ReopenEditor) commands.ReopenEditor();
+    else m_grid.EditCell();
+}
+
+void CellEvents::ClickNodeOfRow(int row) {
+    GridNode* node = m_grid.NodeOfRow(row);
+    if (!node) return;
+    m_grid.node_lastsub = node;
+    if (commands.NodeClick) commands.NodeClick(node);
+    else MakeNodeCurrent(m_grid, node);
+}
+
+bool CellEvents::NoSubfields(const QString& tag) const {
+    return GetRuleValue(m_grid.context().marcType, tag, QStringLiteral("nosubfieldflag")).compare(
+               QLatin1String("True"), Qt::CaseInsensitive) == 0;
+}
+
+QString CellEvents::CurrentFieldTag() const {
+    const GridNode* n = m_grid.node_current;
+    if (!n) return {};
+    if (m_grid.n_rowkind == 2) return n->Tag;
+    if (m_grid.n_rowkind == 3 && n->parent) return n->parent->Tag;
+    return {};
+}
+
+int CellEvents::CanEditSelection(const QString& tagOrCode) const {
+    RuleWindowState s = m_ruleState ? m_ruleState() : RuleWindowState();
+    if (s.flag_newrow == -1 && (s.n_rowkind == 1 || s.n_rowkind == 2)) return -1;
+    GridNode* cur = m_grid.node_current;
+    if (cur) m_grid.node_curfield = cur->Kind() == 3 ? cur->parent : cur;
+    return IsEditAllowed(s, tagOrCode) ? -1 : 0;
+}
+
+int CellEvents::PreviousFieldRow(int r) const {
+    for (int i = r - 1; i >= 1; --i)
+        if (!m_grid.TextMatrix(i, 2).isEmpty() && m_grid.TextMatrix(i, 4).isEmpty()) return i;
+    return 0;
+}
+
+int CellEvents::NextFieldRow(int r) const {
+    for (int i = r + 1; i < m_grid.Rows(); ++i)
+        if (m_grid.TextMatrix(i, 4).isEmpty()) return i;
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Entering a cell and preparing its editor
+
+void CellEvents::EnterCell() {
+    const int row = m_grid.Row(), col = m_grid.Col();
+    if (col >= kGridCols || row >= m_grid.Rows()) return;
+    m_grid.n_editrow = row;
+    m_grid.n_editcol = col;
+    m_edit.flag_changed = 0;
+    m_grid.SetCellEditMark(row, col, 0);
+    m_vars.str_celltext = m_grid.TextMatrix(row, col);
+    if (m_vars.flag_editing == 0) m_vars.flag_editing = -1;
+}
+
+CellEvents::CodeList CellEvents::BuildCodeList(const QString& tag, const QString& fieldContent) const {
+    const QString marc = m_grid.context().marcType;
+    CodeList out;
+    QString keptOut;
+    if (!GetRuleValue(marc, tag, QStringLiteral("guifan_attr")).isEmpty()) {
+        if (marc == QLatin1String("cnmarc") && !fieldContent.contains(QLatin1String("|3VSK  ")))
+            keptOut = QStringLiteral("37");
+        else if (marc == QLatin1String("usmarc") && !fieldContent.contains(QLatin1String("|0VSK  ")))
+            keptOut = QStringLiteral("07");
+        else
+            keptOut = GetControlledSubfields(marc, tag);
+    }
+    const bool russian = m_grid.context().language == 3;
+    for (const QString& member : RuleSubfieldMembers(marc, tag)) {
+        const QString code = ConvertSubfieldKey(-1, member);
+        if (code.isEmpty()) continue;
+        const QString letter = code.right(1);
+        out.letters << letter;
+        if (russian) {
+            const auto isTrue = [&](const char* key) {
+                return GetRuleValue(marc, tag, QString::fromLatin1(key), code) == QLatin1String("True");
+            };
+            if (!isTrue("Rusupdate") && !isTrue("Rusdefine")) continue;
+        }
+        if (!keptOut.isEmpty() && keptOut.contains(letter)) continue;
+        out.offered << letter;
+        out.list += letter;
+        if (IsUpperCodeLetter(letter.at(0))) out.list += kUpperMark;
+        out.list += QLatin1Char('|');
+    }
+    if (out.list.endsWith(QLatin1Char('|'))) out.list.chop(1);
+    return out;
+}
+
+void CellEvents::BeforeEdit(int row, int col, int& cancel) {
+    auto refuse = [&] { cancel = -1; };
+    if (row == 0 || row == 1) return refuse();
+    if (col < 1 || col > 5) return;
+    if (col == 1) return refuse();
+    const bool strip = m_vars.flag_gridedit == 0;
+    if (col == 2 || col == 3) {
+        m_grid.DetectRowKind(row);
+        if (strip) return refuse();
+        if (!(m_grid.n_rowkind == 2 || (m_grid.n_rowkind == 1 && m_edit.flag_newrow == -1))) return refuse();
+        if (m_grid.n_editcol == 3 && NoSubfields(m_grid.TextMatrix(row, 2))) return refuse();
+        m_grid.SetCursor(m_grid.Row(), col);
+        editMask = m_grid.n_editcol == 2 ? QStringLiteral("999") : QStringLiteral("aa");
+        m_grid.EditSelStart = 0;
+        m_grid.EditSelLength = static_cast<int>(m_grid.TextMatrix(row, col).size());
+        if (m_edit.flag_changed == 1 && m_grid.CellEditMark(row, col) == 1 && m_edit.flag_newrow == -1)
+            m_vars.str_celltext = m_grid.TextMatrix(m_grid.Row(), m_grid.Col());
+        m_grid.SetCellEditMark(row, col, 0);
+        m_edit.flag_changed = 0;
+        return;
+    }
+    if (col == 4) {
+        if (flag_addingsubfield == -1) {
+            codeList.clear();
+            m_grid.SetTextMatrix(row, 4, QString());
+            return;
+        }
+        m_grid.DetectRowKind(row);
+        if (strip) return refuse();
+        if (!(m_grid.n_rowkind == 3 || (m_grid.n_rowkind == 2 && m_edit.flag_newrow == -1))) return refuse();
+        m_grid.SetCursor(row, m_grid.Col());
+        m_grid.SetCellEditMark(row, col, 0);
+        int fieldRow = 0;
+        for (int r = row; r >= 1; --r)
+            if (!m_grid.TextMatrix(r, 2).isEmpty()) {
+                fieldRow = r;
+                break;
+            }
+        const QString tag = fieldRow ? m_grid.TextMatrix(fieldRow, 2) : QString();
+        const CodeList list = BuildCodeList(tag, fieldRow ? m_grid.TextMatrix(fieldRow, 5) : QString());
+        if (list.letters.isEmpty()) {
+            MsgBox(EditorMessage(4), vbOKOnly);
+            if (m_edit.flag_newrow == -1) {
+                m_edit.flag_newrow = 0;
+                if (m_vars.n_newrow > 1 && m_vars.n_newrow < m_grid.Rows()) m_grid.RemoveItem(m_vars.n_newrow);
+            }
+            return refuse();
+        }
+        editMask.clear();
+        codeList = list.list;
+        const QString stored = m_grid.TextMatrix(row, 4);
+        QString match;
+        for (const QString& letter : list.offered)
+            if (stored.contains(letter)) {
+                match = letter;
+                break;
+            }
+        if (stored.isEmpty()) {
+            m_grid.SetTextMatrix(row, 4, list.letters.first());
+            m_edit.flag_changed = 0;
+            m_grid.SetCellEditMark(row, 4, 0);
+        } else if (match.isEmpty()) {
+            m_grid.SetTextMatrix(row, 4, list.letters.first());
+            m_edit.flag_changed = 1;
+            m_grid.SetCellEditMark(row, 4, 1);
+        } else {
+            m_grid.SetTextMatrix(row, 4, IsUpperCodeLetter(match.at(0)) ? match + kUpperMark : match);
+        }
+        return;
+    }
+    // Content.
+    if (strip) return refuse();
+    m_grid.SetCursor(m_grid.Row(), col);
+    editMask.clear();
+    if (editColour != n_editcolor) {
+        m_grid.SetCellEditMark(row, col, 0);
+        m_edit.flag_changed = 0;
+    }
+    if (commands.EnableSpecialChars) commands.EnableSpecialChars(true);
+    if (m_vars.flag_editing == 0) {
+        m_vars.flag_editing = -1;
+        m_vars.str_celltext = m_grid.TextMatrix(m_grid.Row(), m_grid.Col());
+    }
+}
+
+void CellEvents::ChangeEdit() {
+    const int row = m_grid.Row(), col = m_grid.Col();
+    if (m_vars.flag_editing == -1 && col >= 2 && col <= 5) {
+        bool changed = true;
+        QString text = m_grid.EditText;
+        if (col == 2) {
+            changed = text.replace(QLatin1Char('_'), QLatin1Char(' ')).trimmed() != m_vars.str_celltext;
+        } else if (col == 3) {
+            QString before = m_vars.str_celltext;
+            changed = text.replace(QLatin1Char('_'), QLatin1Char(' ')) != before.replace(QLatin1Char('_'), QLatin1Char(' '));
+        }
+        m_edit.flag_changed = changed ? 1 : 0;
+        m_grid.SetCellEditMark(row, col, changed ? 1 : 0);
+    }
+    if (m_grid.n_editcol == 5 && CurrentFieldTag() == QLatin1String("928")) {
+        QString stored = m_grid.TextMatrix(row, col);
+        if (stored.contains(QChar(10)) || stored.contains(QChar(13))) {
+            stored.remove(QChar(10));
+            stored.remove(QChar(13));
+            m_grid.SetTextMatrix(row, col, stored);
+        }
+    }
+}
+
+void CellEvents::AfterEdit() { editColour = n_editcolor; }
+
+void CellEvents::BeforeRowColChange(int oldRow, int oldCol, int newRow, int /*newCol*/, int& cancel) {
+    if (oldRow >= m_grid.Rows() || newRow >= m_grid.Rows() || oldRow < 0 || oldCol < 0 || oldCol >= kGridCols) return;
+    if (m_grid.CellEditMark(oldRow, oldCol) != 1) return;
+    const int keptChanged = m_edit.flag_changed;
+    if (Commit(-1, 0) != 0) return;
+    cancel = -1;
+    const QString keptText = m_vars.str_celltext;
+    Reopen();
+    m_grid.n_editcol = oldCol;
+    m_grid.n_editrow = oldRow;
+    m_vars.str_celltext = keptText;
+    m_grid.SetCellEditMark(oldRow, oldCol, 1);
+    m_edit.flag_changed = keptChanged;
+}
+
+// ---------------------------------------------------------------------------
+// Click, double-click
+
+void CellEvents::Click(bool fromMouse) {
+    const int r = m_grid.Row();
+    if (r <= 0 || r >= m_grid.Rows()) return;
+    m_grid.DetectRowKind(r);
+    m_grid.n_currow = r;
+    CurrentRowHolder& h = m_grid.holder;
+    if (m_grid.n_rowkind == 3) {
+        int f = r;
+        while (f > 1 && m_grid.TextMatrix(f, 2).isEmpty()) --f;
+        h.maskedbox1 = m_grid.TextMatrix(f, 2);
+        h.maskedbox2 = m_grid.TextMatrix(r, 4);
+        h.rtx1 = m_grid.TextMatrix(r, 5);
+        h.maskedbox1Enabled = false;
+        h.maskedbox2Enabled = h.rtx1Enabled = true;
+        h.rtx1Inactive = false;
+        h.Label3 = Label(10);
+    } else {
+        h.Label3 = Label(9);
+        h.maskedbox1 = m_grid.TextMatrix(r, 2);
+        h.maskedbox2 = m_grid.TextMatrix(r, 3);
+        const QString caption = GetIndicatorCaption(m_grid.context().marcType, h.maskedbox1);
+        m_grid.statusText = caption;
+        h.Label1 = caption;
+        h.rtx1 = m_grid.TextMatrix(r, 5);
+        const bool hasTag = !h.maskedbox1.isEmpty();
+        h.maskedbox1Enabled = h.maskedbox2Enabled = h.rtx1Enabled = hasTag;
+        h.rtx1Inactive = !hasTag;
+    }
+    if (m_grid.RowData(r) == 0) return;
+    GridNode* node = m_grid.NodeOfRow(r);
+    if (!node) return;
+    m_grid.node_current = node;
+    if (commands.ShowNode) commands.ShowNode(node);
+    if ((m_grid.n_rowkind == 2 || m_grid.n_rowkind == 3) && m_vars.flag_gridedit == 0) {
+        if (commands.FocusContentBox) commands.FocusContentBox();
+    }
+    if (m_vars.flag_gridedit != 0 && fromMouse) Adjust();
+}
+
+void CellEvents::DblClick() {
+    const GridNode* cur = m_grid.node_current;
+    int i = cur ? m_grid.FindNodeRow(cur->Key()) : 0;
+    if (i < 2 || i > m_grid.Rows() - 1) return;
+    if (!m_grid.TextMatrix(i, 4).isEmpty()) {
+        while (i > 1 && !m_grid.TextMatrix(i, 4).isEmpty()) --i;
+    }
+    if (m_vars.flag_spansubfields == 0) return;
+    if (i + 1 >= m_grid.Rows() || m_grid.TextMatrix(i + 1, 4).isEmpty()) return;
+    const int height = m_grid.RowHeight(i + 1) == 0 ? -1 : 0;
+    for (int r = i + 1; r < m_grid.Rows() && !m_grid.TextMatrix(r, 4).isEmpty(); ++r) m_grid.SetRowHeight(r, height);
+}
+
+// ---------------------------------------------------------------------------
+// Keys while no cell editor is open
+
+void CellEvents::KeyDown(int& keyCode, int shift) {
+    if (shift == 2) {
+        const std::function<void()>* command = nullptr;
+        switch (keyCode) {
+        case 65: command = &commands.pop_addzd; break;
+        case 68: command = &commands.pop_delete; break;
+        case 69: command = &commands.pop_edit; break;
+        case 70: command = &commands.ResubmitAsUpdate; break;
+        case 80: command = &commands.mnupy; break;
+        case 83: command = &commands.mnusaveas1; break;
+        case 84: command = &commands.mnuSubmit; break;
+        case 90: command = &commands.pop_addsubzd; break;
+        default: break;
+        }
+        if (command) {
+            if (*command) (*command)();
+            return;
+        }
+    }
+    if (m_vars.flag_gridedit == 0) {
+        keyCode = 0;
+        return;
+    }
+    if (shift == 4 && keyCode == 67) {
+        if (m_grid.n_rowkind == 2) DblClick();
+        keyCode = 0;
+    }
+    const int row = m_grid.Row(), col = m_grid.Col();
+    const int lastRow = m_grid.Rows() - 1;
+    int t = row, c = col;
+    switch (keyCode) {
+    case vk::Tab:
+        if (col + 1 < kGridCols) c = col + 1;
+        else if (row != lastRow) {
+            t = row + 1;
+            c = 1;
+        }
+        break;
+    case vk::Left:
+        if (col - 1 != 0) c = col - 1;
+        break;
+    case vk::Up:
+        if (row - 1 != 0) t = row - 1;
+        break;
+    case vk::Right:
+        if (col + 1 <= kGridCols - 1) c = col + 1;
+        break;
+    case vk::Down:
+        if (row + 1 <= lastRow) t = row + 1;
+        break;
+    default: {
+        if (col == 4 && !m_grid.TextMatrix(row, 4).isEmpty()) {
+            m_grid.SetCellEditMark(row, 4, 1);
+            m_edit.flag_changed = 1;
+            return;
+        }
+        const int k = keyCode;
+        const bool passes = k < 8 || (k >= 10 && k <= 31) || (k >= 33 && k <= 36) || (k >= 41 && k <= 45) ||
+                            k == 47 || (k >= 112 && k <= 128);
+        if (!passes) keyCode = 0;
+        return;
+    }
+    }
+    if (row == 0) return;
+    MoveTo(t, c);
+    m_grid.DetectRowKind(t);
+    if (m_grid.RowData(t) > 0) {
+        GridNode* node = m_grid.NodeOfRow(t);
+        if (node) {
+            m_grid.node_current = node;
+            if (commands.ShowNode) commands.ShowNode(node);
+        }
+    }
+    m_grid.n_currow = t;
+    Adjust();
+    keyCode = 0;
+}

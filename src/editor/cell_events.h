@@ -1,0 +1,197 @@
+#pragma once
+// What the record grid `fg3` does around one cell: arriving in a cell, the
+// check before its editor opens (with the subfield-code list), following the
+// typing, the end of the edit, the check before the cursor moves, the click
+// and double-click, keys with and without an open editor, leaving a cell,
+// the start of an edit, the library-name tooltip of a 920 $a row and the
+// states of the grid's popup menu.  The grid control raises the events; the
+// window forwards them here.  Everything is plain logic on the grid model,
+// so it is tested on key codes and cell texts without a widget.
+//
+// Conventions: -1 true, 0 false; a key code set to 0 is swallowed (it never
+// reaches the cell editor or the grid); Cancel -1 refuses.  Grid rows: 0 the
+// header, 1 the root row, then field rows (tag in column 2) each followed by
+// its subfield rows (code in column 4).  The edit mark of a cell is 1 while
+// it holds text not yet committed.
+//
+// Commands of the window that these handlers run (committing a cell, adding
+// and deleting fields, saving, submitting ...) come in through CellCommands,
+// so the same logic serves every window that shows a record grid.
+#include "editor/field_rules.h"
+
+#include <QHash>
+#include <QStringList>
+#include <QString>
+
+#include <functional>
+
+class RecordGrid;
+struct GridNode;
+struct FieldEditState;
+
+// The window variables the cell handling reads and writes, bound to the
+// window's own.
+struct CellEditVars {
+    QString& str_celltext;     // text of the cell when it was entered (or its editor opened)
+    int& flag_editing;         // -1 once a cell was entered or a content editor opened
+    int& flag_gridedit;        // -1 editing in the grid; 0 the strip (before the first load)
+    int& flag_spansubfields;   // the fold switch: -1 lets a double-click fold and unfold
+    int& n_authoritykind;      // pending authority lookup: 1 name heading, 2 title heading
+    int& n_authorityocc;       // occurrence of the field whose heading is to be looked up
+    QString& str_authoritytag; // tag of that field
+    int& n_newrow;             // grid row of the inserted row that waits (flag_newrow -1)
+};
+
+// The window's commands the handlers run.  An unset command does nothing;
+// an unset CommitCellEdit commits (answers -1).
+struct CellCommands {
+    // source -1: the text stored in cell n_editrow/n_editcol; 0: the open
+    // editor's text.  show 0: no message boxes.  -1 committed, 0 refused.
+    std::function<int(int source, int show)> CommitCellEdit;
+    std::function<void()> pop_addzd;         // Ctrl+A: add a field
+    std::function<void()> pop_addsubzd;      // Ctrl+Z: add a subfield
+    std::function<void()> pop_delete;        // Ctrl+D: delete the current field or subfield
+    std::function<void()> pop_edit;          // Ctrl+E: coded-field editor
+    std::function<void()> ResubmitAsUpdate;  // Ctrl+F
+    std::function<void()> mnupy;             // Ctrl+P: pinyin of the whole record
+    std::function<void()> mnusaveas1;        // Ctrl+S: save as an ISO 2709 file
+    std::function<void()> mnuSubmit;         // Ctrl+T: submit to the union catalogue
+    // The tree's NodeClick handling; unset: the grid part (MakeNodeCurrent).
+    std::function<void(GridNode*)> NodeClick;
+    // Fits row n_editrow to its content; unset: the grid model's SizeEditRow.
+    std::function<void()> AdjustCurrentRowHeight;
+    // Runs the window's pending events (the grid's handlers for a move).
+    std::function<void()> ProcessEvents;
+    // Moves the grid's cursor, raising the grid's move events; unset: the
+    // model's cursor and the enter-cell handling.
+    std::function<void(int row, int col)> MoveCursor;
+    // Reopens the cell editor on the current cell; unset: the model's EditCell.
+    std::function<void()> ReopenEditor;
+    // Enables or disables the special-character commands (toolbar keys
+    // "special" and "specialall", menu item mnuInsertS).
+    std::function<void(bool)> EnableSpecialChars;
+    // The node was made visible and selected in the tree.
+    std::function<void(GridNode*)> ShowNode;
+    // The strip's focus goes to the content box (strip mode only).
+    std::function<void()> FocusContentBox;
+};
+
+// Visible and enabled state of one popup menu item.
+struct MenuItemState {
+    bool visible = true;
+    bool enabled = true;
+};
+
+class CellEvents {
+public:
+    CellEvents(RecordGrid& grid, FieldEditState& edit, CellEditVars vars,
+               std::function<RuleWindowState()> ruleState);
+
+    CellCommands commands;
+
+    int flag_addingsubfield = 0;  // -1 while AddNewSubfield has reopened the code cell of an inserted row
+    // The grid colour that shows while a cell is edited (the edited cell's
+    // back colour, 0x00BBGGRR), and the value the start of an edit saved.
+    quint32 editColour = 0xFFFFFF;
+    quint32 n_editcolor = 0xFFFFFF;
+    // What the before-edit check prepared for the editor: the input mask
+    // ("999" tag, "aa" indicators, empty for content), the drop-down list of
+    // the code column (letters joined by "|", an upper-case letter followed
+    // by character 31), and the selection.
+    QString editMask;
+    QString codeList;
+
+    // --- Grid events (6.103) --------------------------------------------------
+    void EnterCell();
+    void BeforeEdit(int row, int col, int& cancel);
+    void ChangeEdit();
+    void AfterEdit();
+    void BeforeRowColChange(int oldRow, int oldCol, int newRow, int newCol, int& cancel);
+    // fromMouse: the click came from the mouse over a cell.
+    void Click(bool fromMouse = false);
+    void DblClick();
+    void KeyDown(int& keyCode, int shift);
+
+    // --- Keys in the cell editor (6.105) ----------------------------------------
+    void KeyDownEdit(int row, int col, int& keyCode, int shift);
+    static void KeyPressEdit(int row, int col, int& keyAscii);
+
+    // --- Leaving, start of edit, tooltip, popup (6.106) ---------------------
+    void LeaveCell();
+    void StartEdit();
+    // The tooltip text for the grid's current row: the library name of the
+    // code in the current cell of a 920 $a row, read from the reference
+    // database of the program folder; "" otherwise or when nothing is found.
+    QString TooltipText(const QString& programFolder) const;
+    // Sets the popup items (by name) for the current row; false when the
+    // menu is not to open (not the right button, not the caption column,
+    // strip mode, or no row kind).  Items a row kind does not set keep their
+    // state in `items`.
+    bool PreparePopup(int button, QHash<QString, MenuItemState>& items) const;
+
+    // The code list of a field for the code cell (the offered members'
+    // letters, without those kept out), in settings order, and the member
+    // letters as the settings give them.
+    struct CodeList {
+        QString list;          // "a|b|A\x1f"
+        QStringList letters;   // letters of every member, in settings order
+        QStringList offered;   // letters offered
+    };
+    CodeList BuildCodeList(const QString& tag, const QString& fieldContent) const;
+
+    // Previous and next field rows of row r (0 when none).
+    int PreviousFieldRow(int r) const;
+    int NextFieldRow(int r) const;
+    // Whether the current field or subfield may be edited (`CanEditSelection`
+    // with no node): -1 yes, 0 no.
+    int CanEditSelection(const QString& tagOrCode) const;
+
+private:
+    int Commit(int source, int show);
+    void MoveTo(int row, int col);
+    void Adjust();
+    void Reopen();
+    void ClickNodeOfRow(int row);
+    QString CurrentFieldTag() const;
+    bool KeyDownEditCtrl(int& keyCode);
+    void KeyDownEditAlt(int& keyCode, int startMark, int startChanged);
+    bool KeyDownEditNavigate(int& keyCode, int startMark, int startChanged);
+    void KeyDownEditEnter(int& keyCode, int startMark, int startChanged);
+    void KeyDownEditTyping(int& keyCode);
+    void Refusal(int& keyCode, int startMark, int startChanged);
+    void RightsRefusal(int& keyCode);
+    bool NoSubfields(const QString& tag) const;
+
+    RecordGrid& m_grid;
+    FieldEditState& m_edit;
+    CellEditVars m_vars;
+    std::function<RuleWindowState()> m_ruleState;
+};
+
+// The strip's subfield-code chooser `Combo2`: its items are every member of
+// the field in display form ("|a", "|A"), in settings order, nothing kept
+// out.  Empty when the field has no member settings.
+QStringList Combo2Items(const QString& Ms_marcstring, const QString& tag);
+
+// The chooser's handlers.  It is shown only in strip mode; the window shows
+// or hides the widget as `visible` says.
+class Combo2Chooser {
+public:
+    bool visible = false;   // shown in the place of maskedbox2
+    bool droppedDown = false;
+    QStringList items;      // "|a", "|A": every member of the field, settings order
+    QString text;           // the chosen item
+    QString changeMarker = QStringLiteral("0");  // the control's Tag: "1" once its text was changed
+
+    // Fills the list for `tag` and drops it open; with no member settings
+    // the chooser closes, the waiting row is dropped and
+    // "找不到该子字段设置" is shown.
+    void GotFocus(const QString& Ms_marcstring, const QString& tag, int& flag_newrow);
+    // Rights first (canEdit answers -1 or 0; "无权修改" and the key swallowed
+    // on 0); Enter with a chosen code while label3 reads "子字段" adds the
+    // subfield, closes the chooser and moves on to the content box.
+    void KeyPress(int& keyAscii, const QString& label3, const std::function<int()>& canEdit,
+                  const std::function<void()>& addNewSubfield, const std::function<void()>& focusContent);
+    // Leaving without Enter drops the choice and the waiting row.
+    void LostFocus(int& flag_newrow);
+};

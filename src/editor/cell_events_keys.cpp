@@ -1,0 +1,483 @@
+// Keys in the open cell editor, leaving a cell, the start of an edit, the
+// 920 $a tooltip, the popup menu's item states and the strip's code chooser.
+#include "editor/cell_events.h"
+
+#include "editor/field_edits.h"
+#include "editor/key_codes.h"
+#include "editor/record_grid.h"
+#include "aids/reference_schema.h"
+#include "platform/database.h"
+#include "platform/process_state.h"
+#include "platform/rule_tree.h"
+#include "platform/user_prompts.h"
+#include "records/record_model.h"
+
+#include <exception>
+
+namespace {
+
+QString EditorMessage(int i) { return AppState().str_message.value(i); }
+
+bool IsNumeric(const QString& text) {
+    bool ok = false;
+    text.trimmed().toDouble(&ok);
+    return ok;
+}
+
+// Keys that pass to the indicator or content editor without a check: the
+// codes below 8, 9 to 31, 33 to 45, 47 and 112 to 128.
+bool PassesWithoutCheck(int k) {
+    return k < 8 || (k >= 9 && k <= 31) || (k >= 33 && k <= 45) || k == 47 || (k >= 112 && k <= 128);
+}
+
+}  // namespace
+
+void CellEvents::Refusal(int& keyCode, int startMark, int startChanged) {
+    keyCode = 0;
+    Adjust();
+    m_grid.SetCellEditMark(m_grid.Row(), m_grid.Col(), startMark);
+    m_edit.flag_changed = startChanged;
+}
+
+void CellEvents::RightsRefusal(int& keyCode) {
+    keyCode = 0;
+    MsgBox(EditorMessage(22), vbOKOnly);
+}
+
+// Branch 1: Ctrl.  True when the key was handled here.
+bool CellEvents::KeyDownEditCtrl(int& keyCode) {
+    const std::function<void()>* command = nullptr;
+    switch (keyCode) {
+    case 65: command = &commands.pop_addzd; break;
+    case 68: command = &commands.pop_delete; break;
+    case 70: command = &commands.ResubmitAsUpdate; break;
+    case 80: command = &commands.mnupy; break;
+    case 83: command = &commands.mnusaveas1; break;
+    case 84: command = &commands.mnuSubmit; break;
+    case 90:
+        // Ending the cell edit first lets the grid's move handlers run.
+        MoveTo(m_grid.Row(), 1);
+        if (commands.ProcessEvents) commands.ProcessEvents();
+        if (commands.pop_addsubzd) commands.pop_addsubzd();
+        return true;
+    case 67: return true;
+    case 86:
+    case 88:
+    case vk::Control: return false;
+    default: keyCode = 0; return true;
+    }
+    if (*command) (*command)();
+    return true;
+}
+
+// Branch 2: Alt.
+void CellEvents::KeyDownEditAlt(int& keyCode, int startMark, int startChanged) {
+    if (keyCode == vk::Menu) return;
+    const int editrow = m_grid.n_editrow, editcol = m_grid.n_editcol;
+    const int kind = m_grid.n_rowkind;
+    // Commits, then moves the column (same row) or to a row; -1 no move.
+    auto commitThenColumn = [&](int col) {
+        if (Commit(0, -1) == 0) return Refusal(keyCode, startMark, startChanged);
+        keyCode = 0;
+        if (col < 0) return;
+        MoveTo(m_grid.Row(), col);
+        Adjust();
+    };
+    auto commitThenRow = [&](int row, int col) {
+        if (Commit(0, -1) == 0) return Refusal(keyCode, startMark, startChanged);
+        keyCode = 0;
+        m_grid.node_lastsub = m_grid.NodeOfRow(row);
+        MoveTo(row, col < 0 ? m_grid.Col() : col);
+        ClickNodeOfRow(row);
+        Adjust();
+    };
+    switch (keyCode) {
+    case 67:
+        if (kind == 2) DblClick();
+        keyCode = 0;
+        return;
+    case vk::Left:
+        if (editcol == 3) return commitThenColumn(2);
+        if (editcol == 5) {
+            int col = -1;
+            if (kind == 2) col = NoSubfields(m_grid.TextMatrix(m_grid.Row(), 2)) ? 2 : 3;
+            else if (kind == 3) col = 4;
+            return commitThenColumn(col);
+        }
+        keyCode = 0;
+        return;
+    case vk::Right:
+        if (editcol == 2) {
+            const QString text = m_grid.EditText;
+            return commitThenColumn(IsNumeric(text) && NoSubfields(text.trimmed()) ? 5 : 3);
+        }
+        if (editcol == 3 || editcol == 4) return commitThenColumn(5);
+        keyCode = 0;
+        return;
+    case vk::Up:
+        if (kind == 2) {
+            const int prev = PreviousFieldRow(editrow);
+            if (prev == 0) keyCode = 0;
+            else commitThenRow(prev, -1);
+        } else if (editrow - 1 >= 1) {
+            commitThenRow(editrow - 1, 5);
+        } else {
+            keyCode = 0;
+        }
+        return;
+    case vk::Down:
+        if (kind == 2) {
+            const int next = NextFieldRow(editrow);
+            if (next == 0) keyCode = 0;
+            else commitThenRow(next, -1);
+        } else if (editrow + 1 < m_grid.Rows()) {
+            commitThenRow(editrow + 1, 5);
+        } else {
+            keyCode = 0;
+        }
+        return;
+    default: keyCode = 0; return;
+    }
+}
+
+// Branch 3a: Up, Down, Tab and Delete.  True when the key was handled.
+bool CellEvents::KeyDownEditNavigate(int& keyCode, int startMark, int startChanged) {
+    if (m_edit.flag_newrowgrid == -1 && m_edit.flag_newrow == -1) return false;
+    const int editrow = m_grid.n_editrow, editcol = m_grid.n_editcol;
+    auto moveToRow = [&](int row, int col) {
+        m_grid.node_lastsub = m_grid.NodeOfRow(row);
+        MoveTo(row, col < 0 ? m_grid.Col() : col);
+        ClickNodeOfRow(row);
+        Adjust();
+    };
+    switch (keyCode) {
+    case vk::Up:
+    case vk::Down: {
+        if (Commit(0, -1) == 0) {
+            Refusal(keyCode, startMark, startChanged);
+            return true;
+        }
+        const bool up = keyCode == vk::Up;
+        if (m_grid.n_rowkind == 2) {
+            const int target = up ? PreviousFieldRow(editrow) : NextFieldRow(editrow);
+            if (target != 0) moveToRow(target, -1);
+        } else if (up ? editrow - 1 >= 1 : editrow + 1 < m_grid.Rows()) {
+            moveToRow(up ? editrow - 1 : editrow + 1, 5);
+        }
+        keyCode = 0;
+        return true;
+    }
+    case vk::Tab: {
+        if (Commit(0, -1) == 0) {
+            Refusal(keyCode, startMark, startChanged);
+            return true;
+        }
+        int col = -1;
+        if (editcol == 2) col = 3;
+        else if (editcol == 3) col = 5;
+        else if (editcol == 5) col = m_grid.n_rowkind == 2 ? 2 : (m_grid.n_rowkind == 3 ? 4 : -1);
+        if (col >= 0) MoveTo(m_grid.Row(), col);
+        Adjust();
+        keyCode = 0;
+        return true;
+    }
+    case vk::Delete: {
+        if (editcol != 5) return true;
+        static const QStringList kProtected = {QStringLiteral("001"), QStringLiteral("005"), QStringLiteral("998"),
+                                               QStringLiteral("999")};
+        const bool protectedField = kProtected.contains(m_grid.TextMatrix(editrow, 2));
+        const GridNode* cur = m_grid.node_current;
+        const bool controlA = m_grid.TextMatrix(editrow, 2).isEmpty() && m_grid.TextMatrix(editrow, 4) == QLatin1String("|a") &&
+                              cur && cur->parent && cur->parent->Tag == QLatin1String("099");
+        if (protectedField || controlA) keyCode = 0;
+        return true;
+    }
+    default: return false;
+    }
+}
+
+// Branch 3b: Enter.
+void CellEvents::KeyDownEditEnter(int& keyCode, int startMark, int startChanged) {
+    if (Commit(0, -1) == 0) {
+        if (m_grid.Col() == 4 && flag_addingsubfield != 0) {
+            m_grid.SetTextMatrix(m_grid.Row(), 4, m_grid.TextMatrix(m_grid.Row(), 4).trimmed());
+            flag_addingsubfield = 0;
+        } else {
+            keyCode = 0;
+            Reopen();
+            m_grid.SetCellEditMark(m_grid.Row(), m_grid.Col(), startMark);
+            m_edit.flag_changed = startChanged;
+            return;
+        }
+    }
+    const int editrow = m_grid.n_editrow;
+    switch (m_grid.n_editcol) {
+    case 2:
+        keyCode = 0;
+        MoveTo(m_grid.Row(), NoSubfields(m_grid.TextMatrix(editrow, 2)) ? 5 : 3);
+        Adjust();
+        return;
+    case 3:
+        keyCode = 0;
+        if (!m_grid.TextMatrix(editrow, 2).isEmpty() && m_grid.n_rowkind == 2) {
+            MoveTo(m_grid.Row(), 5);
+            Adjust();
+        }
+        return;
+    case 4:
+        if (m_grid.n_rowkind == 3) {
+            keyCode = 0;
+            MoveTo(m_grid.Row(), 5);
+            Adjust();
+        }
+        return;
+    case 5:
+        if (editrow + 1 < m_grid.Rows()) {
+            m_grid.node_lastsub = m_grid.NodeOfRow(editrow + 1);
+            MoveTo(editrow + 1, 5);
+            ClickNodeOfRow(editrow + 1);
+            Adjust();
+        }
+        keyCode = 0;
+        return;
+    default: return;
+    }
+}
+
+// Branch 3c: typing into a tag, indicator or content cell.
+void CellEvents::KeyDownEditTyping(int& keyCode) {
+    const int editrow = m_grid.n_editrow, editcol = m_grid.n_editcol;
+    const int k = keyCode;
+    auto mark = [&] { m_grid.SetCellEditMark(m_grid.Row(), m_grid.Col(), 1); };
+    if (editcol == 2) {
+        if (k == vk::Left || k == vk::Right || k == vk::Insert) return;
+        const bool accepted = (k >= 48 && k <= 57) || (k >= 96 && k <= 105) || k == vk::Back || k == vk::Delete ||
+                              k == vk::ProcessKey;
+        if (!accepted) {
+            keyCode = 0;
+            return;
+        }
+        if (m_edit.flag_newrow != -1) {
+            if (CanEditSelection(m_grid.EditText) == 0) {
+                m_grid.EditText = m_grid.TextMatrix(m_grid.Row(), 2);
+                return RightsRefusal(keyCode);
+            }
+            m_grid.SetTextMatrix(m_grid.Row(), m_grid.Col(), m_grid.EditText);
+        }
+        mark();
+        return;
+    }
+    if (editcol == 3) {
+        if (PassesWithoutCheck(k)) return;
+        if (CanEditSelection(m_grid.TextMatrix(editrow, 2)) == 0) return RightsRefusal(keyCode);
+        mark();
+        return;
+    }
+    if (editcol != 5) return;
+    const bool subfieldRow = m_grid.n_rowkind == 3;
+    if (CanEditSelection(subfieldRow ? m_grid.TextMatrix(editrow, 4) : m_grid.TextMatrix(editrow, 2)) == 0)
+        return RightsRefusal(keyCode);
+    if (PassesWithoutCheck(k)) return;
+    const GridNode* cur = m_grid.node_current;
+    if (m_grid.n_rowkind == 2 && cur && !NoSubfields(cur->Tag)) {
+        RuleWindowState s = m_ruleState ? m_ruleState() : RuleWindowState();
+        struct Cells : RuleGrid {
+            RecordGrid& g;
+            explicit Cells(RecordGrid& grid) : g(grid) {}
+            int Rows() const override { return g.Rows(); }
+            QString TextMatrix(int r, int c) const override { return g.TextMatrix(r, c); }
+            void SetTextMatrix(int r, int c, const QString& t) override { g.SetTextMatrix(r, c, t); }
+            int FindNodeRow(const QString& key) const override {
+                const int r = g.FindNodeRow(key);
+                return r > 0 ? r : -1;
+            }
+        } cells(m_grid);
+        QString ind = m_grid.TextMatrix(editrow, 3);
+        ind.replace(QLatin1Char('_'), QLatin1Char(' '));
+        if (!CheckIndicatorRule(s, &cells, QStringLiteral("indicator"), m_grid.TextMatrix(editrow, 2), ind, QString(),
+                                true)) {
+            keyCode = 0;
+            return;
+        }
+    }
+    mark();
+    QString t;
+    if (cur && m_grid.n_rowkind == 2) t = cur->Tag;
+    else if (cur && m_grid.n_rowkind == 3 && cur->parent) t = cur->parent->Tag;
+    if (t.isEmpty()) return;
+    const QString marc = m_grid.context().marcType;
+    const QString name = GetRuleValue(marc, t, QStringLiteral("authority_name"));
+    const QString title = GetRuleValue(marc, t, QStringLiteral("authority_title"));
+    if (name.isEmpty() && title.isEmpty()) return;
+    m_vars.n_authoritykind = name.isEmpty() ? 2 : 1;
+    m_edit.node_authority = m_grid.n_rowkind == 2 ? m_grid.node_current : m_grid.node_current->parent;
+    m_vars.n_authorityocc = m_grid.GetFieldOrdinal(t);
+    m_vars.str_authoritytag = t;
+}
+
+void CellEvents::KeyDownEdit(int /*row*/, int /*col*/, int& keyCode, int shift) {
+    const int startMark = m_grid.CellEditMark(m_grid.Row(), m_grid.Col());
+    const int startChanged = m_edit.flag_changed;
+    if (shift == 2 && KeyDownEditCtrl(keyCode)) return;
+    if (shift == 4) return KeyDownEditAlt(keyCode, startMark, startChanged);
+    if (KeyDownEditNavigate(keyCode, startMark, startChanged)) return;
+    if (keyCode == vk::Return) return KeyDownEditEnter(keyCode, startMark, startChanged);
+    KeyDownEditTyping(keyCode);
+}
+
+void CellEvents::KeyPressEdit(int /*row*/, int /*col*/, int& keyAscii) {
+    if (keyAscii == 13) keyAscii = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Leaving a cell and the start of an edit
+
+void CellEvents::LeaveCell() {
+    const int editrow = m_grid.n_editrow, editcol = m_grid.n_editcol;
+    if (editrow < 2 || editrow > m_grid.Rows() - 1) return;
+    if (commands.EnableSpecialChars) commands.EnableSpecialChars(false);
+    if (m_edit.flag_newrow != 0) {
+        if (m_edit.flag_newrowgrid != 0 && m_edit.flag_changed == 0 && m_grid.CellEditMark(editrow, editcol) == 0) {
+            const int last = m_grid.Rows() - 1;
+            if (m_vars.n_newrow == last && editrow == last) m_grid.n_editrow = editrow - 1;
+            if (m_vars.n_newrow > 1 && m_vars.n_newrow < m_grid.Rows()) m_grid.RemoveItem(m_vars.n_newrow);
+            m_edit.flag_newrowgrid = 0;
+            m_edit.flag_newrow = 0;
+            m_vars.flag_editing = 0;
+        } else if (m_edit.flag_newrowgrid == 0 && editcol == 4) {
+            const QString code = m_grid.TextMatrix(m_grid.Row(), 4);
+            if (!code.isEmpty() && !code.startsWith(QLatin1Char('|'))) {
+                m_grid.SetTextMatrix(m_grid.Row(), 4, QLatin1Char('|') + code);
+                m_grid.SetCellEditMark(m_grid.Row(), 4, 1);
+                m_edit.flag_changed = 1;
+                Commit(-1, -1);
+            }
+        }
+        return;
+    }
+    // The commit asks for it when the cell left holds a change, or when the
+    // row's indicators were marked (whatever column was edited).
+    if (m_edit.flag_changed != 0 || m_grid.CellEditMark(editrow, 3) != 0 || m_grid.CellEditMark(editrow, editcol) == 1)
+        Commit(-1, -1);
+    const int row = m_grid.Row();
+    if (row >= 0 && row < m_grid.Rows()) {
+        if (editcol == 4 && (m_grid.TextMatrix(row, 2).isEmpty() || m_grid.n_rowkind == 3)) {
+            const QString code = m_grid.TextMatrix(row, 4);
+            if (!code.trimmed().isEmpty() && !code.trimmed().startsWith(QLatin1Char('|')))
+                m_grid.SetTextMatrix(row, 4, QLatin1Char('|') + code);
+        }
+        if (m_grid.Col() == 3) {
+            QString ind = m_grid.TextMatrix(row, 3);
+            if (ind.contains(QLatin1Char(' '))) m_grid.SetTextMatrix(row, 3, ind.replace(QLatin1Char(' '), QLatin1Char('_')));
+        }
+    }
+    m_vars.flag_editing = 0;
+}
+
+void CellEvents::StartEdit() {
+    const int r = m_grid.Row();
+    if (r < 0 || r >= m_grid.Rows()) return;
+    if (!m_grid.TextMatrix(r, 4).isEmpty()) m_grid.n_rowkind = 3;
+    else if (m_grid.TextMatrix(r, 1) == AppState().str_label.value(0)) m_grid.n_rowkind = 1;
+    else if (!m_grid.TextMatrix(r, 2).isEmpty()) m_grid.n_rowkind = 2;
+    else return;
+    n_editcolor = editColour;
+    editColour = 0xF0F0F0;
+}
+
+// ---------------------------------------------------------------------------
+// Tooltip and popup
+
+QString CellEvents::TooltipText(const QString& programFolder) const {
+    const int r = m_grid.Row();
+    if (r <= 1 || r >= m_grid.Rows() || m_grid.n_rowkind != 3) return {};
+    if (m_grid.TextMatrix(r, 4) != QLatin1String("|a") || m_grid.TextMatrix(r - 1, 2) != QLatin1String("920")) return {};
+    const QString code = m_grid.TextMatrix(r, m_grid.Col());
+    try {
+        // The code is a bound value: whatever it holds, it is only compared.
+        auto db = Database::Open(programFolder + kReferenceDbFile, true);
+        const QString name =
+            db->Scalar(QStringLiteral("select libname from libcode where numcode = ?"), {code}).toString();
+        db->Close();
+        return name;
+    } catch (const std::exception&) {
+        // A missing reference database gives no tooltip; the mouse keeps moving.
+        return {};
+    }
+}
+
+namespace {
+
+// True when the record's 099 $a begins with "VSK " or "VSKB" (a union record).
+bool IsUnionRecord(const colfield* record) {
+    if (!record) return false;
+    for (int i = 1; i <= record->count(); ++i) {
+        const field& f = record->Item(i);
+        if (f.id != QLatin1String("099") || !f.subfields) continue;
+        for (int j = 1; j <= f.subfields->count(); ++j) {
+            const subfield& s = f.subfields->Item(j);
+            if (s.subid.right(1) != QLatin1String("a")) continue;
+            return s.subcontent.startsWith(QLatin1String("VSK ")) || s.subcontent.startsWith(QLatin1String("VSKB"));
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool CellEvents::PreparePopup(int button, QHash<QString, MenuItemState>& items) const {
+    if (button != 2 || m_grid.Col() != 1 || m_vars.flag_gridedit != -1) return false;
+    const int kind = m_grid.n_rowkind;
+    if (kind < 1 || kind > 3) return false;
+    const QString marc = m_grid.context().marcType;
+    const bool us = marc == QLatin1String("usmarc");
+    const bool u = IsUnionRecord(m_grid.context().record);
+    const GridNode* cur = m_grid.node_current;
+    const QString tag = cur ? cur->Tag : QString();
+    const QString parentTag = cur && cur->parent ? cur->parent->Tag : QString();
+    auto set = [&](const char* name, bool visible, bool enabled) {
+        items[QString::fromLatin1(name)] = MenuItemState{visible, enabled};
+    };
+    auto enable = [&](const char* name, bool enabled) { items[QString::fromLatin1(name)].enabled = enabled; };
+    auto show = [&](const char* name, bool shown) { set(name, shown, shown); };
+    enable("pop_delete", true);
+    if (kind == 2) {
+        enable("pop_addzd", tag != QLatin1String("000"));
+        enable("pop_addsubzd", !NoSubfields(tag));
+        enable("pop_delete", !(tag == QLatin1String("000") && m_grid.Row() == 2));
+        items[QStringLiteral("pop_edit")].visible = true;
+        show("pop_controlledvol", false);
+        show("pop_ReportRecord", u);
+        show("pop_HelpMarc", us);
+        show("pop_RDAtoolkit", us && tag != QLatin1String("000"));
+    } else if (kind == 3) {
+        enable("pop_addzd", false);
+        enable("pop_delete", true);
+        items[QStringLiteral("pop_edit")].visible = true;
+        const QString code = ConvertSubfieldKey(-1, tag);
+        const bool vocab = us && ((code == QLatin1String("|e") &&
+                                   (parentTag.startsWith(QLatin1Char('1')) || parentTag == QLatin1String("700") ||
+                                    parentTag == QLatin1String("710"))) ||
+                                  (code == QLatin1String("|a") &&
+                                   QStringList{"336", "337", "338", "310", "321"}.contains(parentTag)));
+        show("pop_controlledvol", vocab);
+        show("pop_ReportRecord", false);
+        show("pop_HelpMarc", false);
+        show("pop_RDAtoolkit", us && parentTag != QLatin1String("000"));
+    } else {
+        enable("pop_addzd", true);
+        enable("pop_delete", true);
+        items[QStringLiteral("pop_edit")].visible = false;
+        show("pop_ReportRecord", false);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// The strip's code chooser
+
+QStringList Combo2Items(const QString& Ms_marcstring, const QString& tag) {
+    QStringList items;
+    for (const QString& member : RuleSubfieldMembers(Ms_marcstring, tag)) items << ConvertSubfieldKey(-1, member);
+    return items;
+}

@@ -1,0 +1,362 @@
+#include "editor/ui/record_grid_control.h"
+
+#include "editor/key_codes.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QAbstractItemView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPalette>
+
+namespace {
+
+
+QColor FromBgr(quint32 bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
+
+int ButtonOf(Qt::MouseButton b) {
+    switch (b) {
+    case Qt::LeftButton: return 1;
+    case Qt::RightButton: return 2;
+    case Qt::MiddleButton: return 4;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+QString QtInputMask(const QString& gridMask) {
+    if (gridMask.isEmpty()) return {};
+    QString mask;
+    for (QChar c : gridMask) {
+        if (c == QLatin1Char('9')) mask += QLatin1Char('0');
+        else if (c == QLatin1Char('a')) mask += QLatin1Char('n');
+        else mask += c;
+    }
+    return mask + QStringLiteral(";_");
+}
+
+RecordGridControl::RecordGridControl(RecordGrid& grid, QWidget* parent) : RecordGridView(grid, parent) {
+    setMouseTracking(true);
+    setTabKeyNavigation(false);
+    connect(adapter(), &RecordGridTableModel::gridEditCellRequested, this, [this](int, int) {
+        if (editable && !m_editor && !m_opening) EditCell();
+    });
+    connect(qApp, &QApplication::focusChanged, this, &RecordGridControl::FocusChanged);
+    // Rows and columns moving under an open editor move it with them.
+    connect(adapter(), &QAbstractItemModel::layoutChanged, this, [this] { PlaceEditor(); });
+    connect(adapter(), &QAbstractItemModel::rowsInserted, this, [this] { PlaceEditor(); });
+    connect(adapter(), &QAbstractItemModel::rowsRemoved, this, [this] { PlaceEditor(); });
+}
+
+RecordGridControl::~RecordGridControl() {
+    disconnect(qApp, &QApplication::focusChanged, this, &RecordGridControl::FocusChanged);
+}
+
+QString RecordGridControl::EditText() const { return grid() ? grid()->EditText : QString(); }
+
+int RecordGridControl::EditSelStart() const {
+    if (m_editor == m_line && m_line) return m_line->cursorPosition();
+    return grid() ? grid()->EditSelStart : 0;
+}
+
+void RecordGridControl::SetEditSelStart(int pos) {
+    if (grid()) grid()->EditSelStart = pos;
+    if (m_editor == m_line && m_line) m_line->setCursorPosition(pos);
+}
+
+bool RecordGridControl::EditorVisible() const { return m_editor != nullptr; }
+QWidget* RecordGridControl::EditorWidget() const { return m_editor; }
+
+bool RecordGridControl::Owns(QWidget* w) const {
+    for (QWidget* p = w; p; p = p->parentWidget())
+        if (p == this) return true;
+    if (m_combo && w && m_combo->view() && w->window() == m_combo->view()->window()) return true;
+    return false;
+}
+
+void RecordGridControl::FocusChanged(QWidget* old, QWidget* now) {
+    if (!editable) return;
+    const bool had = old && Owns(old);
+    const bool has = now && Owns(now);
+    if (had && !has) {
+        CloseCellEditor(true);
+        emit LostFocus();
+    }
+}
+
+bool RecordGridControl::MoveCursorTo(int row, int col) {
+    RecordGrid* g = grid();
+    if (!g) return false;
+    if (row < 0 || row >= g->Rows() || col < 0 || col >= kGridCols) return false;
+    const int oldRow = g->Row(), oldCol = g->Col();
+    if (row == oldRow && col == oldCol) return true;
+    if (m_editor) CloseCellEditor(true);
+    int cancel = 0;
+    emit BeforeRowColChange(oldRow, oldCol, row, col, cancel);
+    if (cancel != 0) return false;
+    emit LeaveCell();
+    g->SetCursor(row, col);
+    emit EnterCell();
+    return true;
+}
+
+void RecordGridControl::EditCell() {
+    RecordGrid* g = grid();
+    if (!g || !editable) return;
+    const int row = g->Row(), col = g->Col();
+    if (row < 1 || row >= g->Rows()) return;
+    if (m_editor) CloseCellEditor(true);
+    m_opening = true;
+    struct Reset {
+        bool& f;
+        ~Reset() { f = false; }
+    } reset{m_opening};
+    int cancel = 0;
+    emit BeforeEdit(row, col, cancel);
+    if (cancel != 0) {
+        g->CloseEditor();
+        return;
+    }
+    emit StartEdit(row, col, cancel);
+    OpenEditorWidget();
+}
+
+void RecordGridControl::OpenEditorWidget() {
+    RecordGrid* g = grid();
+    const int row = g->Row(), col = g->Col();
+    m_editRow = row;
+    m_editCol = col;
+    // The before-edit handler may have changed the cell (the code cell's
+    // default code): the editor starts from what the cell holds now.
+    const QString text = g->TextMatrix(row, col);
+    m_cellAtOpen = text;
+    if (!g->EditorOpen()) g->EditCell();  // the model's editor state; reports back here once, ignored
+    g->EditText = text;
+    m_settingText = true;
+    if (col == 4) {
+        if (!m_combo) {
+            m_combo = new QComboBox(viewport());
+            m_combo->setObjectName(QStringLiteral("fg3_combo"));
+            m_combo->installEventFilter(this);
+            connect(m_combo, &QComboBox::currentIndexChanged, this, [this](int i) {
+                if (m_settingText || !m_combo || !grid()) return;
+                grid()->EditText = m_combo->itemData(i).toString();
+                emit ChangeEdit();
+            });
+        }
+        m_combo->clear();
+        int current = -1;
+        for (const QString& item : ColComboList.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+            m_combo->addItem(item.left(1), item);
+            if (item == text || (current < 0 && item.left(1) == text.left(1))) current = m_combo->count() - 1;
+        }
+        m_combo->setCurrentIndex(current);
+        m_editor = m_combo;
+    } else {
+        if (!m_line) {
+            m_line = new QLineEdit(viewport());
+            m_line->setObjectName(QStringLiteral("fg3_edit"));
+            m_line->setFrame(false);
+            m_line->installEventFilter(this);
+            connect(m_line, &QLineEdit::textEdited, this, [this](const QString& t) {
+                if (m_settingText || !grid()) return;
+                grid()->EditText = t;
+                emit ChangeEdit();
+            });
+        }
+        m_line->setInputMask(col == 5 ? QString() : QtInputMask(EditMask));
+        m_line->setMaxLength(32767);
+        m_line->setText(text);
+        g->EditText = m_line->text();
+        if (col == 5) {
+            m_line->setCursorPosition(std::clamp(g->EditSelStart, 0, int(text.size())));
+        } else {
+            m_line->setSelection(g->EditSelStart, g->EditSelLength);
+        }
+        QPalette pal = m_line->palette();
+        pal.setColor(QPalette::Base, FromBgr(EditBackColor));
+        m_line->setPalette(pal);
+        m_editor = m_line;
+    }
+    m_settingText = false;
+    PlaceEditor();
+    m_editor->show();
+    m_editor->setFocus();
+}
+
+void RecordGridControl::PlaceEditor() {
+    if (!m_editor || !grid()) return;
+    if (m_editRow < 1 || m_editRow >= grid()->Rows()) return;
+    const QRect r = visualRect(adapter()->index(RecordGridTableModel::TableRowOf(m_editRow), m_editCol));
+    m_editor->setGeometry(r.adjusted(0, 0, -1, -1));
+}
+
+void RecordGridControl::scrollContentsBy(int dx, int dy) {
+    RecordGridView::scrollContentsBy(dx, dy);
+    PlaceEditor();
+}
+
+void RecordGridControl::CloseCellEditor(bool keep) {
+    if (!m_editor) return;
+    QWidget* editor = m_editor;
+    m_editor = nullptr;
+    RecordGrid* g = grid();
+    const int row = m_editRow, col = m_editCol;
+    const bool hadFocus = editor->hasFocus();
+    editor->hide();
+    if (m_combo && editor == m_combo) m_combo->hidePopup();
+    if (g) {
+        // The editor's text goes into the cell unless something else wrote
+        // the cell meanwhile (a commit shows its own form of the text).
+        if (keep && row >= 1 && row < g->Rows() && g->TextMatrix(row, col) == m_cellAtOpen)
+            g->SetTextMatrix(row, col, g->EditText);
+        g->CloseEditor();
+    }
+    if (hadFocus) setFocus();
+    emit AfterEdit(row, col);
+}
+
+bool RecordGridControl::focusNextPrevChild(bool next) {
+    // Tab belongs to the grid's key handling.
+    if (editable) return false;
+    return RecordGridView::focusNextPrevChild(next);
+}
+
+// ---------------------------------------------------------------------------
+// Keys
+
+void RecordGridControl::keyPressEvent(QKeyEvent* event) {
+    RecordGrid* g = grid();
+    if (!editable || !g) {
+        RecordGridView::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (m_editor) {
+        // A key the open editor passed on and did not use: Up and Down
+        // leave the editor for the row above or below.
+        if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) {
+            const int row = g->Row() + (event->key() == Qt::Key_Up ? -1 : 1);
+            if (row >= 1 && row < g->Rows()) MoveCursorTo(row, g->Col());
+        }
+        return;
+    }
+    VirtualKey k = VirtualKeyOf(event->key(), event->modifiers());
+    emit KeyDown(k.keyCode, k.shift);
+    if (k.keyCode == 0) return;
+    // What the grid does with a key the handler left: Enter and F2 open the
+    // editor, and a character on a code cell opens it with that code.
+    if (k.keyCode == vk::Return || k.keyCode == vk::F1 + 1) {
+        EditCell();
+    } else if (g->Col() == 4 && !event->text().isEmpty() && event->text().at(0).isLetterOrNumber()) {
+        EditCell();
+        if (m_combo && m_editor == m_combo) {
+            const QString letter = event->text().left(1);
+            for (int i = 0; i < m_combo->count(); ++i)
+                if (m_combo->itemText(i) == letter) m_combo->setCurrentIndex(i);
+        }
+    }
+}
+
+bool RecordGridControl::EditorKey(QKeyEvent* event) {
+    RecordGrid* g = grid();
+    if (!g) return false;
+    const int row = m_editRow, col = m_editCol;
+    VirtualKey k = VirtualKeyOf(event->key(), event->modifiers());
+    const int before = k.keyCode;
+    emit KeyDownEdit(row, col, k.keyCode, k.shift);
+    if (k.keyCode == 0) return true;
+    if (!m_editor) return true;  // the handler closed the editor (a move)
+    int ascii = KeyAsciiOf(event->key(), event->text());
+    if (ascii != 0) {
+        emit KeyPressEdit(row, col, ascii);
+        if (ascii == 0) return true;
+    }
+    if (before == vk::Return) return true;  // Enter never reaches a cell
+    if (m_editor == m_combo && m_combo) {
+        // Typing a code picks the item of exactly that letter: a lower- and
+        // an upper-case code of one letter are different items.
+        const QString t = event->text();
+        if (!t.isEmpty() && t.at(0).isLetterOrNumber()) {
+            for (int i = 0; i < m_combo->count(); ++i)
+                if (m_combo->itemText(i) == t.left(1)) m_combo->setCurrentIndex(i);
+            return true;
+        }
+        if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) {
+            keyPressEvent(event);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool RecordGridControl::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_editor && m_editor) {
+        if (event->type() == QEvent::KeyPress) return EditorKey(static_cast<QKeyEvent*>(event));
+        if (event->type() == QEvent::ShortcutOverride) {
+            // The editor's keys are the grid's, not the window's shortcuts.
+            event->accept();
+            return false;
+        }
+        if (event->type() == QEvent::InputMethod) {
+            int code = vk::ProcessKey;
+            emit KeyDownEdit(m_editRow, m_editCol, code, 0);
+            if (code == 0) return true;
+        }
+    }
+    return RecordGridView::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------
+// Mouse
+
+void RecordGridControl::UpdateMouseCell(const QPoint& pos) {
+    const QModelIndex i = indexAt(pos);
+    m_mouseRow = i.isValid() ? RecordGridTableModel::GridRowOf(i.row()) : -1;
+    m_mouseCol = i.isValid() ? i.column() : -1;
+}
+
+void RecordGridControl::mousePressEvent(QMouseEvent* event) {
+    if (!editable || !grid()) {
+        RecordGridView::mousePressEvent(event);
+        return;
+    }
+    UpdateMouseCell(event->position().toPoint());
+    setFocus();
+    if (event->button() == Qt::LeftButton && m_mouseRow >= 1) MoveCursorTo(m_mouseRow, m_mouseCol);
+    event->accept();
+}
+
+void RecordGridControl::mouseReleaseEvent(QMouseEvent* event) {
+    if (!editable || !grid()) {
+        RecordGridView::mouseReleaseEvent(event);
+        return;
+    }
+    UpdateMouseCell(event->position().toPoint());
+    const QPoint p = event->position().toPoint();
+    emit MouseUp(ButtonOf(event->button()), ShiftStateOf(event->modifiers()), p.x(), p.y());
+    if (event->button() == Qt::LeftButton) emit Click();
+    event->accept();
+}
+
+void RecordGridControl::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (!editable || !grid()) {
+        RecordGridView::mouseDoubleClickEvent(event);
+        return;
+    }
+    UpdateMouseCell(event->position().toPoint());
+    if (event->button() == Qt::LeftButton) emit DblClick();
+    event->accept();
+}
+
+void RecordGridControl::mouseMoveEvent(QMouseEvent* event) {
+    if (!editable || !grid()) {
+        RecordGridView::mouseMoveEvent(event);
+        return;
+    }
+    UpdateMouseCell(event->position().toPoint());
+    const QPoint p = event->position().toPoint();
+    emit MouseMove(ButtonOf(Qt::MouseButton(int(event->buttons()) & 7)), ShiftStateOf(event->modifiers()), p.x(), p.y());
+}
