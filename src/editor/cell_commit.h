@@ -148,9 +148,6 @@ public:
     TreePopupState tvwdb_MouseUp(int button);
     void tvwdb_Collapse(GridNode* node);
     void tvwdb_Expand(GridNode* node);
-    // The grid's double-click fold: with the fold switch on, folds the
-    // current field's subfield rows when the first is shown, else unfolds.
-    void fg3_DblClick();
     // The holder's content box changed while a row of field 928 is current:
     // its line breaks go.
     void Rtx1Changed();

@@ -2,6 +2,8 @@
 // and special characters through a scripted picker.
 #include "cell_edit_fixture.h"
 
+#include "editor/cell_events.h"
+
 namespace {
 
 TEST_F(CellEditTest, ClickingFoldedSubfieldUnfoldsThatRowOnly) {
@@ -27,16 +29,21 @@ TEST_F(CellEditTest, FoldSwitchSaysItsStateAndGovernsDoubleClick) {
     w.Open(QStringLiteral("cnmarc"), {{"200", "1 ", "|a题名|f著者"}});
     GridNode* f200 = w.Field(QStringLiteral("200"));
     w.Click(f200);
-    w.editing->fg3_DblClick();
+    EditorFormState& s = w.state;
+    CellEvents grid(s.grid, s,
+                    CellEditVars{s.str_celltext, s.flag_editing, s.flag_gridedit, s.flag_spansubfields,
+                                 s.n_authoritykind, s.n_authorityocc, s.str_authoritytag, s.n_newrow},
+                    [&s] { return s.RuleState(); });
+    grid.DblClick();
     for (GridNode* c : f200->children) EXPECT_EQ(w.g().RowHeight(w.RowOf(c)), -1);
-    w.editing->fg3_DblClick();
+    grid.DblClick();
     for (GridNode* c : f200->children) EXPECT_EQ(w.g().RowHeight(w.RowOf(c)), 0);
 
     w.editing->mnuspansubfields_Click();
     w.editing->mnuspansubfields_Click();
     EXPECT_EQ(prompts.messages(), (QStringList{QStringLiteral("关闭子字段展开功能"), QStringLiteral("打开子字段展开功能")}));
     w.state.flag_spansubfields = 0;
-    w.editing->fg3_DblClick();
+    grid.DblClick();
     for (GridNode* c : f200->children) EXPECT_EQ(w.g().RowHeight(w.RowOf(c)), 0);
 }
 

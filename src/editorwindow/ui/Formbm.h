@@ -10,6 +10,7 @@
 // activation that makes it the frame's current window, the closing
 // question, the unload that frees its slot, and the recent-file entry that
 // the record file writer updates.  The editing and file commands grow on it.
+#include "editor/cell_commit.h"
 #include "editor/cell_events.h"
 #include "editor/record_grid.h"
 #include "editorwindow/editor_form_state.h"
@@ -126,4 +127,48 @@ private:
     void BuildPopupMenu();
     // A command of a later part says its caption and that it is not available yet.
     void NotYetAvailable(const QString& caption);
+
+    // Editing commands
+public:
+    // Adding, committing, the tree's events, the field clipboard, special
+    // characters and the fold switch; the handlers below only forward.
+    std::unique_ptr<EditorEditing> editing;
+    QMenu* mnuedit = nullptr;  // the Edit menu: items forwarding to the popup commands
+    QAction* mnuEditCut = nullptr;
+    QAction* mnuEditCopy = nullptr;
+    QAction* mnuEditPaste = nullptr;
+    QAction* mnueditedit = nullptr;
+    QAction* mnuEditDelete = nullptr;
+    QMenu* mnuEditInsert = nullptr;
+    QAction* mnuEditInsertWord = nullptr;
+    QAction* mnuEditInsertSubword = nullptr;
+    QAction* mnuEditReset = nullptr;
+    QAction* mnuInsertS = nullptr;        // "插入符号": the picker over every character
+    QAction* mnuspansubfields = nullptr;  // "展开子字段开关": the subfield fold switch (checked: on)
+    // True when the special-character commands are offered at all (sets
+    // registered and a picker installed).
+    bool specialCharsOffered = false;
+    void pop_addzd_Click();
+    void pop_addsubzd_Click();
+    void pop_copy_Click();
+    void pop_cut_Click();
+    void pop_delete_Click();
+    void pop_paste_Click();
+    void mnuInsertS_Click();
+    void InsertSpecialChar();
+    void mnuspansubfields_Click();
+    int CommitCellEdit(int mode, int showMessages);
+    void FinishCellEdit();
+    void tvwdb_NodeClick(GridNode* node);
+    void tvwdb_MouseUp(int button);
+    void tvwdb_DblClick();
+    // Builds the editing commands on a new window (run by the window's set-up).
+    void SetupEditingCommands();
+
+private:
+    // Makes the file holding the editing commands part of every program that
+    // builds the window, so that its set-up is registered.
+    struct EditingLink {
+        EditingLink();
+    } editingLink;
 };
