@@ -191,7 +191,7 @@ void EditorEditing::FinishCellEdit() {
     RecordGrid& g = G();
     const QString startText = *m_v.str_celltext;
     const int editing = *m_v.flag_editing;
-    if (g.n_editcol > 1 && Marked(g.Row(), g.Col()) && editing != 0 && g.EditorOpen())
+    if (g.n_editcol > 1 && Marked(g.Row(), g.Col()) && editing != 0)
         g.SetTextMatrix(g.Row(), g.Col(), g.EditText);
     const auto leave = [&] {
         if (m_hooks.leaveCell) m_hooks.leaveCell();

@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QTest>
 #include <QTreeView>
@@ -187,6 +188,120 @@ TEST_F(EditingCommands, SpecialCharactersHiddenWithoutPickerOrSets) {
     ASSERT_TRUE(w);
     EXPECT_FALSE(w->mnuInsertS->isVisible());
     EXPECT_FALSE(w->specialCharsOffered);
+}
+
+// Types text into a widget: ASCII key by key, Chinese as an input method
+// commits it.
+void TypeKeys(QWidget* w, const QString& text) {
+    QString pending;
+    const auto commit = [&] {
+        if (pending.isEmpty()) return;
+        QInputMethodEvent e;
+        e.setCommitString(pending);
+        QApplication::sendEvent(w, &e);
+        pending.clear();
+    };
+    for (const QChar ch : text) {
+        if (ch.unicode() < 128) {
+            commit();
+            QTest::keyClicks(w, QString(ch));
+        } else {
+            pending += ch;
+        }
+    }
+    commit();
+}
+
+// Opens the cell editor on (row, col) of a row made current through its node.
+QWidget* EditCellOf(Formbm* w, GridNode* node, int col) {
+    w->tvwdb_NodeClick(node);
+    RecordGridControl* g = w->GridControl();
+    g->MoveCursorTo(w->state.grid.FindNodeRow(node->Key()), col);
+    QApplication::processEvents();
+    if (!g->EditorWidget()) g->EditCell();
+    QApplication::processEvents();
+    return g->EditorWidget();
+}
+
+TEST_F(EditingCommands, TypedContentIsStoredOrRefusedWithTextKept) {
+    Formbm* w = Open(MakeRecord(QStringLiteral("cnmarc"), {{"001", "", "X1"}, {"200", "1 ", "|a旧题名"}}),
+                     QStringLiteral("cnmarc"));
+    ASSERT_TRUE(w);
+    GridNode* f200 = NodeOfTag(w, QStringLiteral("200"));
+    auto* editor = qobject_cast<QLineEdit*>(EditCellOf(w, f200, 5));
+    ASSERT_TRUE(editor);
+    editor->selectAll();
+    TypeKeys(editor, QStringLiteral("新题名"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(prompts.messages(), QStringList{QStringLiteral("请输入|符")});
+    const RecordGrid& g = w->state.grid;
+    const int row = g.FindNodeRow(f200->Key());
+    EXPECT_EQ(g.Row(), row);
+    EXPECT_EQ(g.Col(), 5);
+    EXPECT_EQ(w->GridControl()->EditText(), QStringLiteral("新题名"));
+
+    editor = qobject_cast<QLineEdit*>(w->GridControl()->EditorWidget());
+    ASSERT_TRUE(editor);
+    editor->selectAll();
+    TypeKeys(editor, QStringLiteral("|a 新题名 |f 著者"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(w->Mcolfield_allRecord.Item(2).content, QStringLiteral("|a新题名|f著者"));
+    EXPECT_EQ(g.TextMatrix(row, 6), QStringLiteral("update"));
+    EXPECT_EQ(g.TextMatrix(row + 1, 4), QStringLiteral("|a"));
+    EXPECT_EQ(g.TextMatrix(row + 2, 4), QStringLiteral("|f"));
+}
+
+TEST_F(EditingCommands, SeriesVolumeTypedIntoLinkIsTakenOnceWhenCellIsLeft) {
+    Formbm* w = Open(MakeRecord(QStringLiteral("cnmarc"), {{"200", "1 ", "|a题名"}, {"410", " 0", "|12001 |a丛书|3VSK  0001"}}),
+                     QStringLiteral("cnmarc"));
+    ASSERT_TRUE(w);
+    GridNode* f410 = NodeOfTag(w, QStringLiteral("410"));
+    ASSERT_TRUE(f410 && !f410->children.empty());
+    GridNode* link = f410->children.front();
+    auto* editor = qobject_cast<QLineEdit*>(EditCellOf(w, link, 5));
+    ASSERT_TRUE(editor);
+    const QString before = editor->text();
+    editor->end(false);
+    QTest::keyClicks(editor, QStringLiteral("|v3"));
+    ClickRow(w, RowOfTag(w, QStringLiteral("200")));
+    QApplication::processEvents();
+    EXPECT_EQ(w->Mcolfield_allRecord.Item(2).content, QStringLiteral("|1") + before + QStringLiteral("|v3"));
+    EXPECT_EQ(w->state.grid.TextMatrix(w->state.grid.FindNodeRow(link->Key()), 5), before + QStringLiteral("|v3"));
+}
+
+TEST_F(EditingCommands, ScriptedPickerInsertsAndEditingResumes) {
+    SaveSetting(QStringLiteral("d3950urodir"), QStringLiteral("SpecialChar\\Member"), QStringLiteral("1"),
+                QStringLiteral("Latin"));
+    QString answer = QStringLiteral("OK");
+    EditorHooks().PickSpecialChar.fn = [&](QWidget*, const QString&, const QString& text, int selStart) {
+        SpecialCharChoice c;
+        c.FormType = answer;
+        c.ReturnString = text.left(selStart) + QStringLiteral("é") + text.mid(selStart);
+        c.ReturnPos = selStart + 1;
+        return std::optional<SpecialCharChoice>(c);
+    };
+    Formbm* w = Open(MakeRecord(QStringLiteral("cnmarc"), {{"300", "  ", "|aabc"}}), QStringLiteral("cnmarc"));
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->specialCharsOffered);
+    GridNode* a = NodeOfTag(w, QStringLiteral("300"))->children.front();
+    auto* editor = qobject_cast<QLineEdit*>(EditCellOf(w, a, 5));
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(w->mnuInsertS->isEnabled());
+    editor->setCursorPosition(1);
+    w->mnuInsertS->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(w->Mcolfield_allRecord.Item(1).content, QStringLiteral("|aaébc"));
+    RecordGridControl* g = w->GridControl();
+    EXPECT_TRUE(g->EditorVisible());
+    EXPECT_EQ(g->EditSelStart(), 2);
+
+    answer = QStringLiteral("Cancel");
+    w->mnuInsertS->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(w->Mcolfield_allRecord.Item(1).content, QStringLiteral("|aaébc"));
+    EditorHooks().PickSpecialChar.fn = {};
 }
 
 }  // namespace

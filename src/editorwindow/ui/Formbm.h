@@ -171,4 +171,5 @@ private:
     struct EditingLink {
         EditingLink();
     } editingLink;
+    void ResumeCaret();
 };

@@ -58,6 +58,11 @@ void Formbm::SetupEditingCommands() {
     h.pickSpecialChar = [this](SpecialCharRequest& r) {
         const auto& pick = EditorHooks().PickSpecialChar;
         if (!pick.Installed()) return false;
+        // The open editor's own text and caret.
+        if (RecordGridControl* gc = GridControl(); gc && gc->EditorVisible()) {
+            r.sourceText = gc->EditText();
+            r.sourceSelStart = gc->EditSelStart();
+        }
         const std::optional<SpecialCharChoice> c = pick(this, r.Ranges, r.sourceText, r.sourceSelStart);
         if (!c) return false;
         r.FormType = c->FormType;
@@ -81,6 +86,9 @@ void Formbm::SetupEditingCommands() {
         c.pop_addsubzd = [this] { pop_addsubzd_Click(); };
         c.pop_delete = [this] { pop_delete_Click(); };
         c.NodeClick = [this](GridNode* node) { tvwdb_NodeClick(node); };
+        c.EnableSpecialChars = [this](bool on) {
+            if (mnuInsertS) mnuInsertS->setEnabled(on);
+        };
     }
     gridSlots.FinishCellEdit = [this] { FinishCellEdit(); };
     gridSlots.CommitCellEdit = [this](int mode, int show) { return CommitCellEdit(mode, show); };
@@ -166,12 +174,23 @@ void Formbm::pop_cut_Click() { editing->pop_cut_Click(); }
 void Formbm::pop_delete_Click() { editing->pop_delete_Click(); }
 void Formbm::pop_paste_Click() { editing->pop_paste_Click(); }
 
+// After an insertion the editor is open again on the same cell; its caret
+// goes where the picker said.
 void Formbm::mnuInsertS_Click() {
-    if (specialCharsOffered) editing->mnuInsertS_Click();
+    if (!specialCharsOffered) return;
+    editing->mnuInsertS_Click();
+    ResumeCaret();
 }
 
 void Formbm::InsertSpecialChar() {
-    if (specialCharsOffered) editing->InsertSpecialChar();
+    if (!specialCharsOffered) return;
+    editing->InsertSpecialChar();
+    ResumeCaret();
+}
+
+void Formbm::ResumeCaret() {
+    RecordGridControl* gc = GridControl();
+    if (gc && gc->EditorVisible()) gc->SetEditSelStart(state.grid.EditSelStart);
 }
 
 void Formbm::mnuspansubfields_Click() { editing->mnuspansubfields_Click(); }
