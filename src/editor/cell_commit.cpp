@@ -48,6 +48,11 @@ void EditorEditing::Focus() {
     if (m_hooks.focusGrid) m_hooks.focusGrid();
 }
 
+void EditorEditing::MoveCursor(int row, int col) {
+    if (m_hooks.moveCursor) m_hooks.moveCursor(row, col);
+    else G().SetCursor(row, col);
+}
+
 bool EditorEditing::Marked(int row, int col) const {
     const RecordGrid& g = *m_v.grid;
     if (row < 0 || row >= g.Rows()) return false;

@@ -90,6 +90,9 @@ struct EditorEditHooks {
     std::function<void()> focusGrid;                  // fg3 takes the focus
     std::function<void()> doEvents;                   // let pending window events run once
     std::function<void()> leaveCell;                  // the grid's LeaveCell handler; unset: EditorEditing::LeaveCell
+    // Moves the grid's cursor raising the grid's move events (a handler may
+    // commit or refuse); unset: the model's cursor moves.
+    std::function<void(int row, int col)> moveCursor;
     std::function<void(bool)> enableSpecialChars;     // "special", "specialall", mnuInsertS enabled
     std::function<void(bool)> enableInsertWord;       // mnuEditInsertWord enabled
     std::function<void(int row)> scrollRowToTop;      // the grid shows this row at the top
@@ -176,6 +179,7 @@ private:
     RuleWindowState RuleState() const;
     void ClickNode(GridNode* node);
     void Focus();
+    void MoveCursor(int row, int col);
     bool Marked(int row, int col) const;
     void CommonEnding(int mode);
     int CommitTag(int mode, int& showMessages);

@@ -118,6 +118,7 @@ void EditorEditing::pop_copy_Click() {
             clip.SetClipTag(QString());
             clip.str_clipcode.clear();
         } else if (!g.holder.maskedbox1.isEmpty()) {
+            Rtx1Changed();
             FillClipboardSingle();
         }
     } catch (const RuntimeError& e) {
@@ -153,6 +154,7 @@ void EditorEditing::pop_cut_Click() {
             pop_delete_Click();
             return;
         }
+        Rtx1Changed();
         FillClipboardSingle();
         GridNode* next = NextSibling(g.NodeOfRow(g.n_currow));
         g.node_curfield = cur->parent;

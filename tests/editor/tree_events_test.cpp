@@ -74,6 +74,17 @@ TEST_F(CellEditTest, Field928HolderLosesLineBreaks) {
     w.g().holder.rtx1 = QStringLiteral("|aA\r\nB");
     w.editing->Rtx1Changed();
     EXPECT_EQ(w.g().holder.rtx1, QStringLiteral("|aAB"));
+
+    // A copy of a 928 subfield whose data holds line breaks carries none.
+    SaveSetting(AppState().str_appname, RuleSection(QStringLiteral("cnmarc"), QStringLiteral("928"), QStringLiteral("|a")),
+                QStringLiteral("repeat"), QStringLiteral("R"));
+    w.Open(QStringLiteral("cnmarc"), {{"928", "  ", "|aA\r\nB"}});
+    GridNode* a = w.Field(QStringLiteral("928"))->children.front();
+    w.Click(a);
+    w.g().holder.rtx1 = w.g().TextMatrix(w.RowOf(a), 5);
+    ASSERT_TRUE(w.g().holder.rtx1.contains(QChar(10)));
+    w.editing->pop_copy_Click();
+    EXPECT_EQ(EditorClipboard().str_clipcontent, QStringLiteral("AB"));
 }
 
 TEST_F(CellEditTest, ScriptedPickerInsertsCommitsAndResumes) {

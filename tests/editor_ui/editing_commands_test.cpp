@@ -304,4 +304,27 @@ TEST_F(EditingCommands, ScriptedPickerInsertsAndEditingResumes) {
     EditorHooks().PickSpecialChar.fn = {};
 }
 
+TEST_F(EditingCommands, CtrlZAndACodeAddSubfieldBelowTheLast) {
+    Formbm* w = Open(MakeRecord(QStringLiteral("cnmarc"), {{"200", "1 ", "|a题名|f著者"}, {"700", " 0", "|a著者"}}),
+                     QStringLiteral("cnmarc"));
+    ASSERT_TRUE(w);
+    RecordGridControl* g = w->GridControl();
+    ClickRow(w, RowOfTag(w, QStringLiteral("200")));
+    g->setFocus();
+    QTest::keyClick(g, Qt::Key_Z, Qt::ControlModifier);
+    QApplication::processEvents();
+    ASSERT_EQ(w->state.flag_newrow, -1);
+    const int row = w->state.n_newrow;
+    EXPECT_EQ(row, RowOfTag(w, QStringLiteral("200")) + 3);
+    if (!g->EditorWidget()) g->EditCell();
+    QWidget* editor = g->EditorWidget();
+    ASSERT_TRUE(editor);
+    TypeKeys(editor, QStringLiteral("e"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(w->Mcolfield_allRecord.Item(1).content, QStringLiteral("|a题名|f著者|e"));
+    EXPECT_EQ(w->state.grid.TextMatrix(row, 4), QStringLiteral("|e"));
+    EXPECT_EQ(w->state.flag_newrow, 0);
+}
+
 }  // namespace

@@ -34,6 +34,10 @@ void Formbm::SetupEditingCommands() {
         if (cellEvents) cellEvents->LeaveCell();
         else editing->LeaveCell();
     };
+    h.moveCursor = [this](int row, int col) {
+        if (RecordGridControl* gc = GridControl()) gc->MoveCursorTo(row, col);
+        else state.grid.SetCursor(row, col);
+    };
     h.enableSpecialChars = [this](bool on) {
         if (mnuInsertS) mnuInsertS->setEnabled(on);
     };
