@@ -182,6 +182,7 @@ private:
     void MoveCursor(int row, int col);
     bool Marked(int row, int col) const;
     void CommonEnding(int mode);
+    int InsertWaitingRow(int row, int col);
     int CommitTag(int mode, int& showMessages);
     int CommitIndicators(int mode, int& showMessages);
     int CommitCode(int mode, int& showMessages);
