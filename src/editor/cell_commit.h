@@ -200,11 +200,6 @@ private:
     EditorEditHooks m_hooks;
 };
 
-// True when the user registered at least one special-character set
-// (settings "d3950urodir", section "SpecialChar\Member"); without one the
-// special-character commands stay hidden.
-bool HasSpecialCharSets();
-
 // The grid text of an authority-controlled heading without the trailing $7
 // subfields that the grid does not show (the record keeps them).
 QString HideTrailingSubfield7(QString d);

@@ -194,7 +194,8 @@ SeedReport SeedDefaults(const SeedOptions& options) {
     SeedReport report = SeedSettings(options);
     const SeedReport databases = SeedDatabases(options);
     const SeedReport templates = SeedTemplates(options);
-    for (const SeedReport& r : {databases, templates}) {
+    const SeedReport logo = SeedLogo(options);
+    for (const SeedReport& r : {databases, templates, logo}) {
         report.settingsWritten += r.settingsWritten;
         report.settingsKept += r.settingsKept;
         report.settingsRemoved += r.settingsRemoved;

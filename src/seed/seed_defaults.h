@@ -51,3 +51,5 @@ QString CompiledSeedFolder();
 SeedReport SeedSettings(const SeedOptions& options);
 SeedReport SeedDatabases(const SeedOptions& options);
 SeedReport SeedTemplates(const SeedOptions& options);
+// Installs the program's logo "ravozo.ico" into the program folder.
+SeedReport SeedLogo(const SeedOptions& options);

@@ -121,12 +121,4 @@ TEST_F(CellEditTest, ScriptedPickerInsertsCommitsAndResumes) {
     EXPECT_EQ(w.RecordField(QStringLiteral("300"))->content, QStringLiteral("|aaébc"));
 }
 
-TEST_F(CellEditTest, SpecialCharSetsAreRegisteredInSettings) {
-    DeleteSetting(QStringLiteral("d3950urodir"), QStringLiteral("SpecialChar\\Member"));
-    EXPECT_FALSE(HasSpecialCharSets());
-    SaveSetting(QStringLiteral("d3950urodir"), QStringLiteral("SpecialChar\\Member"), QStringLiteral("1"),
-                QStringLiteral("Greek"));
-    EXPECT_TRUE(HasSpecialCharSets());
-}
-
 }  // namespace

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QSplitter>
 #include <QTest>
 #include <QTreeView>
 
@@ -141,7 +142,7 @@ TEST_F(EditingCommands, ClipboardBetweenTwoWindows) {
     EXPECT_EQ(EditorClipboard().col_clipboard.size(), 3);
     for (int i = 0; i < 2; ++i) {
         ClickRow(b, RowOfTag(b, QStringLiteral("245")));
-        b->mnuEditPaste->trigger();
+        b->MenuItem(QStringLiteral("mnuEditPaste"))->trigger();
     }
     EXPECT_EQ(Tags(b), QStringLiteral("100,650,650,245"));
     EXPECT_EQ(RecordTags(b).count(QStringLiteral("650")), 2);
@@ -149,7 +150,7 @@ TEST_F(EditingCommands, ClipboardBetweenTwoWindows) {
 
     // 245 rows where a 245 stands.
     ClickRow(a, RowOfTag(a, QStringLiteral("245")));
-    a->mnuEditCopy->trigger();
+    a->MenuItem(QStringLiteral("mnuEditCopy"))->trigger();
     ClickRow(b, RowOfTag(b, QStringLiteral("100")));
     b->pop_paste->trigger();
     EXPECT_EQ(prompts.messages().value(0), QStringLiteral("不能添加重复字段"));
@@ -164,6 +165,9 @@ TEST_F(EditingCommands, TreeClickUnfoldsOneRowAndFoldSwitchSpeaks) {
     GridNode* f = f200->children.at(1);
     auto* tree = qobject_cast<RecordTreeView*>(w->tvwdb);
     ASSERT_TRUE(tree);
+    // The tree shows where a drag of the splitter moved the grid aside.
+    if (w->splitter) w->splitter->setSizes({300, 500});
+    QApplication::processEvents();
     const QModelIndex i = tree->adapter()->indexOf(f);
     tree->expand(i.parent());
     tree->scrollTo(i);
@@ -176,17 +180,24 @@ TEST_F(EditingCommands, TreeClickUnfoldsOneRowAndFoldSwitchSpeaks) {
     EXPECT_EQ(g.RowHeight(g.FindNodeRow(f200->children.at(0)->Key())), 0);
     EXPECT_EQ(g.RowHeight(g.FindNodeRow(f200->children.at(2)->Key())), 0);
 
-    w->mnuspansubfields->trigger();
-    EXPECT_FALSE(w->mnuspansubfields->isChecked());
-    w->mnuspansubfields->trigger();
-    EXPECT_TRUE(w->mnuspansubfields->isChecked());
+    QAction* span = w->MenuItem(QStringLiteral("mnuspansubfields"));
+    ASSERT_TRUE(span);
+    span->trigger();
+    EXPECT_FALSE(span->isChecked());
+    span->trigger();
+    EXPECT_TRUE(span->isChecked());
     EXPECT_EQ(prompts.messages(), (QStringList{QStringLiteral("关闭子字段展开功能"), QStringLiteral("打开子字段展开功能")}));
 }
 
 TEST_F(EditingCommands, SpecialCharactersHiddenWithoutPickerOrSets) {
+    // Sets are registered, but no picker is installed.
+    SaveSetting(QStringLiteral("d3950urodir"), QStringLiteral("SpecialChar\\Member"), QStringLiteral("1"),
+                QStringLiteral("Latin"));
     Formbm* w = Open(MakeRecord(QStringLiteral("cnmarc"), {{"200", "1 ", "|a题名"}}), QStringLiteral("cnmarc"));
     ASSERT_TRUE(w);
+    QApplication::processEvents();
     EXPECT_FALSE(w->mnuInsertS->isVisible());
+    EXPECT_FALSE(w->ToolButton(QStringLiteral("specialall"))->isVisible());
     EXPECT_FALSE(w->specialCharsOffered);
 }
 

@@ -165,7 +165,7 @@ TEST_F(Frame, EditorsOpenFromTheFrameMenu) {
     frame->mnuOriginEdit->trigger();
     Formbm* e1 = EditorWindowAt(1);
     ASSERT_TRUE(e1);
-    EXPECT_EQ(e1->windowTitle(), "编目窗体：1");
+    EXPECT_EQ(e1->windowTitle(), "编目窗体： BK-cnmarc1");
     EXPECT_EQ(e1->state.str_template, ProgramFolder() + "module/cnbk0.cmu");
     EXPECT_EQ(GetSetting(kAppMy, "defaultmodule\\defaultmodule", "filename"), ProgramFolder() + "module/cnbk0.cmu");
     EXPECT_EQ(AppState().flag_openorigin, 0);
@@ -187,7 +187,7 @@ TEST_F(Frame, EditorsOpenFromTheFrameMenu) {
     frame->mnuFileLoad->trigger();
     Formbm* e2 = EditorWindowAt(2);
     ASSERT_TRUE(e2);
-    EXPECT_EQ(e2->windowTitle(), "编目窗体：2");
+    EXPECT_EQ(e2->windowTitle(), "编目窗体： BK-usmarc2");
     EXPECT_EQ(e2->state.str_filename, TestTempDir() + "/r.usu");
 }
 
@@ -206,7 +206,7 @@ TEST_F(Frame, HandedRecordGoesIntoThreeCopies) {
     s.flag_openedit = 0;
     Formbm* e = OpenEditorWindow(-1, 0);
     ASSERT_TRUE(e);
-    EXPECT_EQ(e->windowTitle(), "编目窗体1");
+    EXPECT_EQ(e->windowTitle(), "编目窗体 BK-usmarc1");
     EXPECT_EQ(e->Ms_marcstring, "usmarc");  // a USMARC record catalogued in Russian
     EXPECT_EQ(e->Mcolfield_allRecord.count(), 2);
     EXPECT_EQ(e->state.col_origrecord.count(), 2);
@@ -317,7 +317,8 @@ TEST_F(Frame, TagFollowsTheLastActivatedWindow) {
 TEST_F(Frame, ActiveChildMenusReplaceTheFrameMenus) {
     Formbm* e = OpenEditorWindow(-1, 0);
     ASSERT_TRUE(e);
-    EXPECT_EQ(Titles(frame->MenusInView()), (QStringList{"文件(&F)", "设置(&S)", "窗口(&W)", "帮助(&H)"}));
+    EXPECT_EQ(Titles(frame->MenusInView()),
+              (QStringList{"文件(&F)", "编辑(&E)", "模板(&M)", "选项(&O)", "设置(&S)", "窗口(&W)", "帮助(&H)"}));
     Activate(SearchWindowAt(1));
     EXPECT_EQ(frame->MenusInView(), SearchWindowAt(1)->OwnMenus());
     EXPECT_EQ(frame->MenusInView().first(), SearchWindowAt(1)->mnuSession);

@@ -1,19 +1,27 @@
 #include "editorwindow/ui/Formbm.h"
 
+#include "editorwindow/ui/record_file_commands.h"
+#include "editorwindow/ui/template_commands.h"
+
 #include "config/record_settings.h"
+#include "editorwindow/editor_window_kind.h"
+#include "editorwindow/editor_window_memo.h"
 #include "platform/error_reporter.h"
 #include "platform/file_exists.h"
 #include "platform/process_state.h"
 #include "platform/settings_store.h"
 #include "platform/user_prompts.h"
+#include "search/zclient.h"
 #include "shell/ui/MDIMainForm.h"
-#include "shell/ui/frmAbout.h"
-#include "shell/ui/frmcolor.h"
 #include "shell/window_tables.h"
 
-#include <QHeaderView>
+#include <QAction>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QTableView>
+#include <QTimer>
+#include <QToolBar>
 #include <QTreeView>
 
 namespace {
@@ -21,59 +29,71 @@ QString Message(int i) {
     const QStringList& t = AppState().str_message;
     return i < t.size() ? t[i] : QString();
 }
+
+int& LinkTimerIntervalMs() {
+    static int ms = 60000;
+    return ms;
+}
 }  // namespace
+
+void Formbm::SetLinkTimerInterval(int ms) { LinkTimerIntervalMs() = ms; }
 
 Formbm::Formbm(QWidget* parent) : MdiChildForm(parent) {
     setObjectName(QStringLiteral("Formbm"));
     setWindowTitle(EditorRecordCaption());
 
     BuildRecordPanes(state.grid, tvwdb, fg3);
+    BuildMenus();
+    BuildToolbar();
+    BuildLayout();
     SetupGridEvents();
 
-    mnuFile = new QMenu(QStringLiteral("文件(&F)"), this);
-    mnuFile->setObjectName(QStringLiteral("mnuFile"));
-    mnuClose = mnuFile->addAction(QStringLiteral("关闭(&C)"));
-    mnuClose->setObjectName(QStringLiteral("mnuClose"));
-    mnulinefile = mnuFile->addSeparator();
-    mnulinefile->setObjectName(QStringLiteral("mnulinefile"));
-    mnulinefile->setVisible(false);
-    mnulastfile1 = mnuFile->addAction(QString());
-    mnulastfile1->setObjectName(QStringLiteral("mnulastfile1"));
-    mnulastfile1->setVisible(false);
-    connect(mnuClose, &QAction::triggered, this, [this] {
-        if (auto* sub = parentWidget()) sub->close();
-    });
+    ZClient1 = new ZClient(this);
+    ZClient1->setObjectName(QStringLiteral("ZClient1"));
+    ZClient2 = new ZClient(this);
+    ZClient2->setObjectName(QStringLiteral("ZClient2"));
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(LinkTimerIntervalMs());
+    Timer2 = new QTimer(this);
+    Timer2->setObjectName(QStringLiteral("Timer2"));
+    Timer2->setInterval(LinkTimerIntervalMs());
 
-    mnuset = new QMenu(QStringLiteral("设置(&S)"), this);
-    mnuset->setObjectName(QStringLiteral("mnuset"));
-    mnucolor = mnuset->addAction(QStringLiteral("颜色设置(&Z)"));
-    mnucolor->setObjectName(QStringLiteral("mnucolor"));
-    connect(mnucolor, &QAction::triggered, this, [this] {
-        frmcolor dlg(this);
-        dlg.exec();
-    });
-
-    mnuWindow = new QMenu(QStringLiteral("窗口(&W)"), this);
-    mnuWindow->setObjectName(QStringLiteral("mnuWindow"));
-    connect(mnuWindow, &QMenu::aboutToShow, this, [this] {
-        if (MDIMainForm* frame = MainFrame()) frame->FillWindowList(mnuWindow);
-    });
-
-    mnuhelp = new QMenu(QStringLiteral("帮助(&H)"), this);
-    mnuhelp->setObjectName(QStringLiteral("mnuhelp"));
-    mnuabout = mnuhelp->addAction(QStringLiteral("关于Brelmio"));
-    mnuabout->setObjectName(QStringLiteral("mnuabout"));
-    connect(mnuabout, &QAction::triggered, this, [this] {
-        frmAbout box(this);
-        box.exec();
-    });
-
+    BuildCommands();
+    IfReady(EditorHooks().ConnectLinks, *this);
     RunEditorWindowSetups(*this);
 }
 
 Formbm::~Formbm() = default;
 
-QList<QMenu*> Formbm::OwnMenus() const { return {mnuFile, mnuset, mnuWindow, mnuhelp}; }
+RecordFileCommands& Formbm::FileCommands() {
+    if (!m_files) {
+        m_files = std::make_unique<RecordFileCommands>(*this);
+        m_files->FinishCellEdit = [this] { FinishCellEdit(); };
+        m_files->DetectRecordKind = [this](const QString& file) { DetectRecordKind(file); };
+        m_files->PlaceWindow = [this] { PlaceWindow(); };
+        m_files->AfterRecordLoaded = [this] { AfterRecordLoaded(); };
+    }
+    return *m_files;
+}
+
+QList<QMenu*> Formbm::OwnMenus() const { return {mnuFile, mnuedit, mnumoduleedit, mnuOption, mnuset, mnuWindow, mnuhelp}; }
+
+QAction* Formbm::MenuItem(const QString& name) const { return m_menuItems.value(name); }
+QAction* Formbm::ToolButton(const QString& key) const { return m_toolButtons.value(key); }
+
+void Formbm::FinishCellEdit() {
+    if (gridSlots.FinishCellEdit) gridSlots.FinishCellEdit();
+}
+
+bool Formbm::HasSpecialCharSets() {
+    try {
+        for (const SettingPair& p : GetAllSettings(QStringLiteral("d3950urodir"), QStringLiteral("SpecialChar\\Member")))
+            if (!p.first.isEmpty()) return true;
+    } catch (...) {
+    }
+    return false;
+}
 
 bool Formbm::ChooseStartFile(QString& file) {
     ProcessState& s = AppState();
@@ -92,11 +112,7 @@ bool Formbm::ChooseStartFile(QString& file) {
         return true;
     }
     case 1: {
-        const QString t = Message(28);
-        auto chosen = Prompts().OpenFileName(
-            Message(27),
-            QStringLiteral("cnmarc%1 (*.cml);;cnmarc unicode%1 (*.cmu);;usmarc%1 (*.uml);;usmarc unicode%1 (*.umu)").arg(t),
-            s.str_apppath + QStringLiteral("module"));
+        const std::optional<QString> chosen = ChooseStartTemplate(*this);
         if (!chosen) return false;
         state.str_template = *chosen;
         file = state.str_template;
@@ -128,8 +144,23 @@ void Formbm::Form_Load() {
         // The reset, the hand-over variables and, when a record is handed
         // over, the three record copies.
         state.ReadHandOver(s);
+
+        // Special characters: disabled until a content cell is edited,
+        // hidden without a registered set.
+        const bool specials = HasSpecialCharSets();
+        for (QAction* a : {ToolButton(QStringLiteral("special")), ToolButton(QStringLiteral("specialall")), mnuInsertS}) {
+            a->setEnabled(false);
+            if (!specials) a->setVisible(false);
+        }
+        ToolButton(QStringLiteral("viewnotify"))
+            ->setEnabled(!GetSetting(QStringLiteral("D3950Urodir"), QStringLiteral("institution"), QStringLiteral("NotifyURL"))
+                              .isEmpty());
+
+        LoadMemo();
+
         if (s.flag_openrecord == -1) {
             setWindowTitle(EditorRecordCaption());
+            DetectRecordKind(QString());
         } else {
             state.flag_forediting = -1;
             setWindowTitle(EditorFileCaption());
@@ -140,17 +171,52 @@ void Formbm::Form_Load() {
                 UnloadSelf();
                 return;
             }
+            DetectRecordKind(file);
+            if (!file.isEmpty()) FileCommands().ReadRecordFile(file);
         }
+
+        PlaceWindow();
+        state.grid.n_rowkind = 0;
+        AfterRecordLoaded();
+        state.SyncGridContext();
+        state.grid.ShowRecord(-1);
 
         const QString last = GetSetting(s.str_appname, QStringLiteral("lastfile"), QStringLiteral("lastfile1"));
         if (!last.isEmpty()) ShowLastFile(last);
 
-        // In-grid editing, and the grid and tree show the working copy.
-        state.flag_gridedit = -1;
-        state.grid.ShowRecord(-1);
+        const bool cn = Ms_marcstring == QStringLiteral("cnmarc");
+        ToolButton(QStringLiteral("createrelative"))->setVisible(cn);
+        ToolButton(QStringLiteral("createrelative"))->setEnabled(cn);
+        QFont f = fg3->font();
+        f.setFamily(state.n_language == 3 ? QStringLiteral("Times New Roman") : QStringLiteral("宋体"));
+        fg3->setFont(f);
     } catch (const std::exception& e) {
         ShowErrorMessage(e);
     }
+}
+
+void Formbm::LoadMemo() {
+    // Only a record taken from a row of the local database has a memo; a
+    // missing or failing database leaves the memo empty and the load goes on.
+    const ProcessState& s = AppState();
+    const QString memo = ReadRecordMemo(s.db_local.get(), state.str_editid, state.n_recordid);
+    if (!memo.isNull()) txtmemo->setPlainText(memo);
+}
+
+void Formbm::DetectRecordKind(const QString& file) {
+    const ProcessState& s = AppState();
+    ::DetectRecordKind(state, s.flag_openrecord == -1, s.str_openmarctype, file);
+}
+
+QString Formbm::GetMaterialCode() const { return ::GetMaterialCode(state.n_material); }
+QString Formbm::GetLanguageCode() { return ::GetLanguageCode(state); }
+QString Formbm::GetMarcFormatName() const { return ::GetMarcFormatName(state.n_marcformat); }
+
+void Formbm::AfterRecordLoaded() {
+    DeriveMaterialAndLanguage(state);
+    if (state.flag_gridedit == 0) mnufullscreen_Click();
+    setWindowTitle(CaptionWithKind(windowTitle(), QStringLiteral(" ") + GetMaterialCode() + QStringLiteral("-") + Ms_marcstring));
+    PlacePicJian();
 }
 
 void Formbm::ShowLastFile(const QString& path) {
@@ -161,7 +227,13 @@ void Formbm::ShowLastFile(const QString& path) {
 
 void Formbm::Form_Activate() {
     if (state.flag_closing == -1) return;
-    AppState().frameTag = Tag();
+    ProcessState& s = AppState();
+    if (MDIMainForm* frame = MainFrame()) frame->SetTag(Tag());
+    else s.frameTag = Tag();
+    const bool unionRecord = IsUnionCatalogueRecord(state.str_sourcehost, state.str_sourcedb);
+    mnu_replace->setVisible(!unionRecord);
+    ToolButton(QStringLiteral("replace"))->setEnabled(!unionRecord);
+    if (unionRecord) s.str_unionwin = Tag();
 }
 
 bool Formbm::Form_QueryUnload() {
@@ -171,7 +243,14 @@ bool Formbm::Form_QueryUnload() {
         s.flag_closenoask = 0;
         return true;
     }
-    if (MsgBox(Message(32), vbOKCancel) != vbOK) {
+    QString question;
+    if (state.flag_session1 == -1 || state.flag_session2 == -1) {
+        question = QStringLiteral("现正在上载,是否退出");
+    } else {
+        FinishCellEdit();
+        question = Message(32);
+    }
+    if (MsgBox(question, vbOKCancel, ProductTitle()) != vbOK) {
         state.flag_closing = 0;
         fg3->setFocus();
         return false;
@@ -181,10 +260,24 @@ bool Formbm::Form_QueryUnload() {
 
 void Formbm::Form_Unload() {
     ProcessState& s = AppState();
+    state.grid.node_current = nullptr;
     // A window that closed during its own load step has no Tag yet: its slot
     // is the one being opened.
-    if (!Tag().isEmpty()) FreeEditorSlot(Tag().toInt());
-    else FreeEditorSlot(s.n_openindex);
+    if (!Tag().isEmpty()) {
+        FreeEditorSlot(Tag().toInt());
+        if (s.str_unionwin == Tag()) s.str_unionwin.clear();
+    } else {
+        FreeEditorSlot(s.n_openindex);
+    }
+    // A login to the union host that was not used goes with the window.
+    const QString host = GetSetting(QStringLiteral("d3950urodir"), QStringLiteral("defaulthost1"), QStringLiteral("hostname"));
+    const QString section = QStringLiteral("Hosts\\") + host;
+    if (!host.isEmpty() && !GetSetting(QStringLiteral("D3950Urodir"), section, QStringLiteral("NewUser")).isEmpty()) {
+        DeleteSetting(QStringLiteral("D3950Urodir"), section, QStringLiteral("NewUser"));
+        DeleteSetting(QStringLiteral("D3950Urodir"), section, QStringLiteral("NewPasswd"));
+    }
+    state.n_vocabmenu = 0;
+    state.n_oldwndproc = 0;
 }
 
 bool Formbm::WriteRecordFile(const QString& path, int append, bool asText) {
@@ -195,4 +288,12 @@ bool Formbm::WriteRecordFile(const QString& path, int append, bool asText) {
     }
     fg3->setFocus();
     return written;
+}
+
+void Formbm::keyPressEvent(QKeyEvent* event) {
+    if (Form_KeyDown(event->key(), event->modifiers())) {
+        event->accept();
+        return;
+    }
+    MdiChildForm::keyPressEvent(event);
 }

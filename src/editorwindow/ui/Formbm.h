@@ -14,17 +14,28 @@
 #include "editor/cell_events.h"
 #include "editor/record_grid.h"
 #include "editorwindow/editor_form_state.h"
+#include "editorwindow/editor_window_layout.h"
 #include "editorwindow/ui/editor_hooks.h"
 #include "records/record_model.h"
 #include "shell/ui/mdi_child_form.h"
 
+#include <QHash>
+#include <functional>
 #include <memory>
 
 class QAction;
+class RecordFileCommands;
 class RecordGridControl;
+class QLabel;
 class QMenu;
+class QPlainTextEdit;
+class QSplitter;
+class QStatusBar;
 class QTableView;
+class QTimer;
+class QToolBar;
 class QTreeView;
+class ZClient;
 
 class Formbm : public MdiChildForm {
     Q_OBJECT
@@ -67,6 +78,87 @@ public:
     QMenu* mnuhelp = nullptr;
     QAction* mnuabout = nullptr;
 
+    QMenu* mnuedit = nullptr;
+    QMenu* mnumoduleedit = nullptr;
+    QMenu* mnuOption = nullptr;
+    QAction* mnu_replace = nullptr;
+    QAction* mnuSubmit = nullptr;
+    QAction* mnuInsertS = nullptr;
+    QAction* mnufullscreen = nullptr;
+    QToolBar* Toolbar1 = nullptr;
+    QLabel* pic2 = nullptr;               // the logo on the toolbar
+    QSplitter* splitter = nullptr;        // tree | grid; the tree is collapsed until a drag reveals it
+    QWidget* picJian = nullptr;           // the check-report panel inside the grid (the data check fills it)
+    QPlainTextEdit* txtmemo = nullptr;    // the record's memo in the local database
+    QStatusBar* StatusBar1 = nullptr;
+
+    // The two Z39.50 links (upload and local host or notification service)
+    // and their connection watchdogs; the submission's handlers connect to
+    // them (EditorHooks().ConnectLinks).
+    ZClient* ZClient1 = nullptr;
+    ZClient* ZClient2 = nullptr;
+    QTimer* Timer1 = nullptr;
+    QTimer* Timer2 = nullptr;
+    // The watchdogs' interval for windows built afterwards (60000 ms; tests
+    // shorten it).
+    static void SetLinkTimerInterval(int ms);
+
+    // A menu item by name (nullptr when there is none).
+    QAction* MenuItem(const QString& name) const;
+    // A toolbar button by key (nullptr when there is none).
+    QAction* ToolButton(const QString& key) const;
+
+    // The dispatch table: one function per command id
+    // (editor_window_commands.h).  Menu items, toolbar keys and Ctrl keys run
+    // through RunCommand; an id without a function does nothing.
+    QHash<QString, std::function<void()>> commands;
+    void RunCommand(const QString& id);
+    void Toolbar1_ButtonClick(const QString& key);
+    // The window's shortcuts: true when the key ran a command.
+    bool Form_KeyDown(int key, Qt::KeyboardModifiers modifiers);
+
+    // The record-file commands of this window (reading, save as, export,
+    // reopen, restore), bound to its own steps.
+    RecordFileCommands& FileCommands();
+
+    // ---- Load step and record kind.
+    void DetectRecordKind(const QString& file);
+    void AfterRecordLoaded();
+    QString GetMaterialCode() const;
+    QString GetLanguageCode();
+    QString GetMarcFormatName() const;
+    // True when a special-character set is registered.
+    static bool HasSpecialCharSets();
+
+    // ---- Layout (twips, on the window's MDI frame).
+    void PlaceWindow();
+    void mnufullscreen_Click();
+    void SizeControls(double split);
+    void mnusavecolwidth_Click();
+    int WindowWidthTwips() const;
+    int WindowHeightTwips() const;
+    int TreeWidthTwips() const;
+
+    // Finishes or drops a pending grid-cell edit (nothing when none is
+    // pending or the grid's slot is empty).
+    void FinishCellEdit();
+
+    // ---- Commands that live on the window.
+    void mnunewquery_Click();
+    void mnudefault_Click();
+    void mnuFileLoad_Click();
+    void mnuselect_Click();
+    void mnusavetodb_Click();
+    void mnuExit_Click();
+    void mnulogremote_Click();
+    void mnuloglocale_Click();
+    void mnuusermanage_Click();
+    void mnumemo_Click();
+    void mnuhelptopic_Click();
+    void createpyzd_Click();
+    void USubmit_Click();
+    void viewnotify_Click();
+
     QList<QMenu*> OwnMenus() const override;
 
     // The grid's handlers and editing commands that the dispatch table
@@ -78,12 +170,33 @@ protected:
     void Form_Activate() override;
     bool Form_QueryUnload() override;
     void Form_Unload() override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     // The file the window starts from, by n_openmode; false when the user
     // cancelled the choice or the chosen template does not exist (the window
     // then closes itself).
     bool ChooseStartFile(QString& file);
+    void BuildMenus();
+    void BuildToolbar();
+    void BuildLayout();
+    void BuildCommands();
+    void LoadMemo();
+    void SetFrameSizeTwips(int widthTwips, int heightTwips);
+    QWidget* FrameWidget() const;  // the MDI frame of the window, or the window before it has one
+    void PlacePicJian();
+    void Resize();
+
+    QHash<QString, QAction*> m_menuItems;
+    QHash<QString, QAction*> m_toolButtons;
+    bool m_inResize = false;
+    std::unique_ptr<RecordFileCommands> m_files;
+    EditorWindowSize m_placed;  // the size PlaceWindow chose, applied when the window gets its frame
+    int m_treeTwips = 0;  // the tree's width last set by the splitter, in twips
+    EditorWindowSize m_sizeTwips;  // the size last set, in twips (pixels lose the remainder)
 
     // Grid events
 public:
@@ -133,18 +246,6 @@ public:
     // Adding, committing, the tree's events, the field clipboard, special
     // characters and the fold switch; the handlers below only forward.
     std::unique_ptr<EditorEditing> editing;
-    QMenu* mnuedit = nullptr;  // the Edit menu: items forwarding to the popup commands
-    QAction* mnuEditCut = nullptr;
-    QAction* mnuEditCopy = nullptr;
-    QAction* mnuEditPaste = nullptr;
-    QAction* mnueditedit = nullptr;
-    QAction* mnuEditDelete = nullptr;
-    QMenu* mnuEditInsert = nullptr;
-    QAction* mnuEditInsertWord = nullptr;
-    QAction* mnuEditInsertSubword = nullptr;
-    QAction* mnuEditReset = nullptr;
-    QAction* mnuInsertS = nullptr;        // "插入符号": the picker over every character
-    QAction* mnuspansubfields = nullptr;  // "展开子字段开关": the subfield fold switch (checked: on)
     // True when the special-character commands are offered at all (sets
     // registered and a picker installed).
     bool specialCharsOffered = false;
@@ -158,7 +259,6 @@ public:
     void InsertSpecialChar();
     void mnuspansubfields_Click();
     int CommitCellEdit(int mode, int showMessages);
-    void FinishCellEdit();
     void tvwdb_NodeClick(GridNode* node);
     void tvwdb_MouseUp(int button);
     void tvwdb_DblClick();
@@ -172,4 +272,7 @@ private:
         EditingLink();
     } editingLink;
     void ResumeCaret();
+    // Hides the special-character commands when they are not offered.
+    void HideSpecialCharsUnlessOffered();
+    void EnableSpecialChars(bool on);
 };

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QMenu>
+#include <QTimer>
 #include <QTableView>
 #include <QTreeView>
 
@@ -38,11 +39,9 @@ void Formbm::SetupEditingCommands() {
         if (RecordGridControl* gc = GridControl()) gc->MoveCursorTo(row, col);
         else state.grid.SetCursor(row, col);
     };
-    h.enableSpecialChars = [this](bool on) {
-        if (mnuInsertS) mnuInsertS->setEnabled(on);
-    };
+    h.enableSpecialChars = [this](bool on) { EnableSpecialChars(on); };
     h.enableInsertWord = [this](bool on) {
-        if (mnuEditInsertWord) mnuEditInsertWord->setEnabled(on);
+        if (QAction* a = MenuItem(QStringLiteral("mnuEditInsertWord"))) a->setEnabled(on);
     };
     h.scrollRowToTop = [this](int row) {
         auto* model = fg3 ? qobject_cast<RecordGridTableModel*>(fg3->model()) : nullptr;
@@ -57,7 +56,7 @@ void Formbm::SetupEditingCommands() {
         tree->scrollTo(i);
     };
     h.spanSwitchChecked = [this](bool on) {
-        if (mnuspansubfields) mnuspansubfields->setChecked(on);
+        if (QAction* a = MenuItem(QStringLiteral("mnuspansubfields"))) a->setChecked(on);
     };
     h.pickSpecialChar = [this](SpecialCharRequest& r) {
         const auto& pick = EditorHooks().PickSpecialChar;
@@ -90,11 +89,9 @@ void Formbm::SetupEditingCommands() {
         c.pop_addsubzd = [this] { pop_addsubzd_Click(); };
         c.pop_delete = [this] { pop_delete_Click(); };
         c.NodeClick = [this](GridNode* node) { tvwdb_NodeClick(node); };
-        c.EnableSpecialChars = [this](bool on) {
-            if (mnuInsertS) mnuInsertS->setEnabled(on);
-        };
+        c.EnableSpecialChars = [this](bool on) { EnableSpecialChars(on); };
     }
-    gridSlots.FinishCellEdit = [this] { FinishCellEdit(); };
+    gridSlots.FinishCellEdit = [this] { editing->FinishCellEdit(); };
     gridSlots.CommitCellEdit = [this](int mode, int show) { return CommitCellEdit(mode, show); };
     gridSlots.EditCut = [this] { pop_cut_Click(); };
     gridSlots.EditCopy = [this] { pop_copy_Click(); };
@@ -117,44 +114,16 @@ void Formbm::SetupEditingCommands() {
     on(pop_copy, &Formbm::pop_copy_Click);
     on(pop_paste, &Formbm::pop_paste_Click);
 
-    // The Edit menu: its items only forward.
-    mnuedit = new QMenu(QStringLiteral("编辑(&E)"), this);
-    mnuedit->setObjectName(QStringLiteral("mnuedit"));
-    const auto item = [this](QMenu* menu, QAction*& a, const char* name, const QString& caption) {
-        a = menu->addAction(caption);
-        a->setObjectName(QString::fromLatin1(name));
-    };
-    item(mnuedit, mnuEditCut, "mnuEditCut", QStringLiteral("剪切"));
-    item(mnuedit, mnuEditCopy, "mnuEditCopy", QStringLiteral("拷贝"));
-    item(mnuedit, mnuEditPaste, "mnuEditPaste", QStringLiteral("粘贴"));
-    item(mnuedit, mnueditedit, "mnueditedit", QStringLiteral("修改"));
-    item(mnuedit, mnuEditDelete, "mnuEditDelete", QStringLiteral("删除"));
-    mnuEditInsert = mnuedit->addMenu(QStringLiteral("插入"));
-    mnuEditInsert->setObjectName(QStringLiteral("mnuEditInsert"));
-    item(mnuEditInsert, mnuEditInsertWord, "mnuEditInsertWord", QStringLiteral("字段"));
-    item(mnuEditInsert, mnuEditInsertSubword, "mnuEditInsertSubword", QStringLiteral("子字段"));
-    item(mnuedit, mnuEditReset, "mnuEditReset", QStringLiteral("重置"));
-    mnuEditReset->setVisible(false);
-    item(mnuedit, mnuInsertS, "mnuInsertS", QStringLiteral("插入符号"));
-    item(mnuedit, mnuspansubfields, "mnuspansubfields", QStringLiteral("展开子字段开关"));
-    mnuspansubfields->setCheckable(true);
-    mnuspansubfields->setChecked(true);
-    on(mnuEditCut, &Formbm::pop_cut_Click);
-    on(mnuEditCopy, &Formbm::pop_copy_Click);
-    on(mnuEditPaste, &Formbm::pop_paste_Click);
-    on(mnuEditDelete, &Formbm::pop_delete_Click);
-    on(mnuEditInsertWord, &Formbm::pop_addzd_Click);
-    on(mnuEditInsertSubword, &Formbm::pop_addsubzd_Click);
-    on(mnuInsertS, &Formbm::mnuInsertS_Click);
-    on(mnuspansubfields, &Formbm::mnuspansubfields_Click);
-    connect(mnueditedit, &QAction::triggered, this, [this] {
-        if (EditorHooks().EditCodedField.Ready()) EditorHooks().EditCodedField(*this);
-    });
+    // The fold switch carries a check mark; it starts on.
+    if (QAction* span = MenuItem(QStringLiteral("mnuspansubfields"))) {
+        span->setCheckable(true);
+        span->setChecked(true);
+    }
     // The special-character commands act only while a content cell is
-    // edited; with no registered sets, or no picker, they stay hidden.
+    // edited; with no registered sets, or no picker installed, they stay
+    // hidden (once the load step has set them up).
     specialCharsOffered = HasSpecialCharSets() && EditorHooks().PickSpecialChar.Installed();
-    mnuInsertS->setEnabled(false);
-    mnuInsertS->setVisible(specialCharsOffered);
+    QTimer::singleShot(0, this, [this] { HideSpecialCharsUnlessOffered(); });
 
     // The tree's events.
     if (auto* tree = qobject_cast<RecordTreeView*>(tvwdb)) {
@@ -197,11 +166,28 @@ void Formbm::ResumeCaret() {
     if (gc && gc->EditorVisible()) gc->SetEditSelStart(state.grid.EditSelStart);
 }
 
+// The toolbar keys "special" and "specialall" and the menu item mnuInsertS.
+static QList<QAction*> SpecialCharItems(const Formbm& w) {
+    return {w.ToolButton(QStringLiteral("special")), w.ToolButton(QStringLiteral("specialall")), w.mnuInsertS};
+}
+
+void Formbm::EnableSpecialChars(bool on) {
+    for (QAction* a : SpecialCharItems(*this))
+        if (a) a->setEnabled(on && specialCharsOffered);
+}
+
+void Formbm::HideSpecialCharsUnlessOffered() {
+    if (specialCharsOffered) return;
+    for (QAction* a : SpecialCharItems(*this))
+        if (a) {
+            a->setEnabled(false);
+            a->setVisible(false);
+        }
+}
+
 void Formbm::mnuspansubfields_Click() { editing->mnuspansubfields_Click(); }
 
 int Formbm::CommitCellEdit(int mode, int showMessages) { return editing->CommitCellEdit(mode, showMessages); }
-
-void Formbm::FinishCellEdit() { editing->FinishCellEdit(); }
 
 void Formbm::tvwdb_NodeClick(GridNode* node) { editing->tvwdb_NodeClick(node); }
 

@@ -1,0 +1,132 @@
+#include "editorwindow/editor_window_commands.h"
+
+namespace {
+
+EditorMenuItem Top(const char* name, const char* caption, int res) {
+    return {QString(), QString::fromUtf8(name), QString::fromUtf8(caption), res, false, false, false};
+}
+
+EditorMenuItem Item(const char* menu, const char* name, const char* caption, int res = 0, bool hidden = false,
+                    bool sepBefore = false, bool submenu = false) {
+    return {QString::fromUtf8(menu), QString::fromUtf8(name), QString::fromUtf8(caption), res, hidden, sepBefore,
+            submenu};
+}
+
+}  // namespace
+
+const QList<EditorMenuItem>& EditorMenuItems() {
+    static const QList<EditorMenuItem> items = {
+        Top("mnuFile", "文件(&F)", 2001),
+        Item("mnuFile", "mnunewquery", "新建查询", 2002),
+        Item("mnuFile", "mnudefault", "原编(缺省模板)"),
+        Item("mnuFile", "mnuFileLoad", "打开记录", 2004),
+        Item("mnuFile", "mnusaveastemp", "保存记录", 0, false, true, true),
+        Item("mnusaveastemp", "mnusaveas1", "2709格式"),
+        Item("mnusaveastemp", "mnusaveas2", "文本格式"),
+        Item("mnuFile", "mnuexport", "导出记录"),
+        Item("mnuFile", "mnuClose", "关闭(&C)", 2007),
+        Item("mnuFile", "mnusavetodb", "存入客户端临时库", 0, false, true),
+        Item("mnuFile", "mnu_replace", "覆盖记录"),
+        Item("mnuFile", "mnuSubmit", "提交(&S)", 2008),
+        Item("mnuFile", "mnuPrint", "打印", 0, false, true),
+        Item("mnuFile", "mnulastfile1", "", 0, true, true),
+        Item("mnuFile", "mnuExit", "退出(&E)", 2009, false, true),
+        Top("mnuedit", "编辑(&E)", 2011),
+        Item("mnuedit", "mnurestore", "恢复原记录"),
+        Item("mnuedit", "mnuInsertS", "插入符号"),
+        Item("mnuedit", "mnuCheckData", "数据检测"),
+        Item("mnuedit", "mnuEditCut", "剪切", 2012, false, true),
+        Item("mnuedit", "mnuEditCopy", "拷贝", 2013),
+        Item("mnuedit", "mnuEditPaste", "粘贴", 2014),
+        Item("mnuedit", "mnueditedit", "修改"),
+        Item("mnuedit", "mnuEditDelete", "删除", 2015),
+        Item("mnuedit", "mnuEditInsert", "插入", 2016, false, false, true),
+        Item("mnuEditInsert", "mnuEditInsertWord", "字段", 2017),
+        Item("mnuEditInsert", "mnuEditInsertSubword", "子字段", 2018),
+        Item("mnuedit", "mnuEditReset", "重置", 2019, true),
+        Item("mnuedit", "mnufullscreen", "全屏编辑", 0, true),
+        Top("mnumoduleedit", "模板(&M)", 2021),
+        Item("mnumoduleedit", "mnuselect", "选择模板"),
+        Item("mnumoduleedit", "mnutemplatesave", "保存模板"),
+        Item("mnumoduleedit", "mnusaveastemplate", "另存模板"),
+        Item("mnumoduleedit", "mnumoduleChg", "切换模板", 2025),
+        Item("mnumoduleedit", "mnumoddefault", "设置缺省模板", 2026),
+        Top("mnuOption", "选项(&O)", 2031),
+        Item("mnuOption", "mnulogin", "登录(&L)", 2036, false, false, true),
+        Item("mnulogin", "mnulogremote", "登录远程服务器"),
+        Item("mnulogin", "mnuloglocale", "登录客户端临时库"),
+        Item("mnuOption", "mnupy", "生成所有拼音"),
+        Item("mnuOption", "mnumemo", "备注"),
+        Item("mnuOption", "mnuusermanage", "用户管理"),
+        Top("mnuset", "设置(&S)", 0),
+        Item("mnuset", "mnusetlibcode", "设置馆代码", 0, true),
+        Item("mnuset", "mnuOptionSetting", "Marc设置(&S)", 2034),
+        Item("mnuset", "mnudbset", "主机数据库"),
+        Item("mnuset", "mnucolor", "颜色设置(&Z)"),
+        Item("mnuset", "mnusavecolwidth", "保存窗体大小设置"),
+        Item("mnuset", "mnudbpath", "客户端临时库路径设置", 0, true),
+        Item("mnuset", "mnuspansubfields", "展开子字段开关"),
+        Top("mnuWindow", "窗口(&W)", 2041),
+        Item("mnuWindow", "mnuCascade", "层叠(&C)", 2042),
+        Item("mnuWindow", "mnutile", "平铺(&T)", 0, true),
+        Item("mnuWindow", "mnuarrange", "排列图标(&A)", 2043, true),
+        Top("mnuhelp", "帮助(&H)", 2051),
+        Item("mnuhelp", "mnuhelptopic", "帮助主题", 2052),
+        Item("mnuhelp", "mnuabout", "关于Brelmio"),
+    };
+    return items;
+}
+
+const QList<EditorToolKey>& EditorToolbarKeys() {
+    static const QList<EditorToolKey> keys = {
+        {"load", "打开记录", "open", "load"},
+        {"savetodb", "存入客户端临时库", "localedb", "savetodb"},
+        {"submit", "提交", "submit", "mnuSubmit"},
+        {"USubmit", "更新记录", "submit", "USubmit"},
+        {"save", "保存", "filesave", "mnusaveas1"},
+        {"reset", "重置", "", "", true},
+        {"login", "登录", "login", "mnulogremote"},
+        {"cut", "剪切字段或子字段", "cut", "mnuEditCut"},
+        {"copy", "复制字段或子字段", "copy", "mnuEditCopy"},
+        {"paste", "粘贴字段或子字段", "paste", "mnuEditPaste"},
+        {"addzd", "增加字段", "addzd", "pop_addzd"},
+        {"addsubzd", "增加子字段", "addsubzd", "pop_addsubzd"},
+        {"delete", "删除", "delete", "pop_delete"},
+        {"addgc", "添加馆藏字段", "addgc", "addgc"},
+        {"createpyzd", "生成拼音子字段", "createpyzd", "createpyzd"},
+        {"createallpy", "生成所有拼音", "createallpy", "mnupy"},
+        {"special", "特殊字符输入", "special", "special"},
+        {"specialall", "插入符号", "corisbn", "mnuInsertS"},
+        {"chgmodule", "切换模板", "chgmodule", "mnumoduleChg"},
+        {"setmoduledef", "设置缺省模板", "setmoduledef", "mnumoddefault"},
+        {"replace", "覆盖记录", "replace", "mnu_replace"},
+        {"createrelative", "全部自动生成关联字段", "createrelative", "createrelative"},
+        {"corisbn", "修改出版社信息", "corisbn", "", true},
+        {"checkdata", "数据检测", "checkdata", "", true},
+        {"viewnotify", "查看通知", "notify", "viewnotify"},
+        {"ReportRecord", "问题报告", "ReportRecord", "ReportRecord"},
+        {"DelRecord", "删除记录请求", "DelRecord", "DelRecord"},
+    };
+    return keys;
+}
+
+QString CtrlKeyCommand(QChar letter, bool ctrlOnly) {
+    if (!ctrlOnly) return {};
+    switch (letter.toUpper().unicode()) {
+    case 'A': return QStringLiteral("pop_addzd");
+    case 'D': return QStringLiteral("pop_delete");
+    case 'F': return QStringLiteral("ResubmitAsUpdate");
+    case 'P': return QStringLiteral("mnupy");
+    case 'S': return QStringLiteral("mnusaveas1");
+    case 'T': return QStringLiteral("mnuSubmit");
+    case 'Z': return QStringLiteral("pop_addsubzd");
+    default: return {};
+    }
+}
+
+QString ToolbarCommand(const QString& key) {
+    if (key.isEmpty()) return {};
+    for (const EditorToolKey& k : EditorToolbarKeys())
+        if (k.key == key) return k.command;
+    return {};
+}

@@ -1,0 +1,455 @@
+// The editor window's menus, toolbar and Ctrl keys, its dispatch table, and
+// the commands that live on the window: new windows, logins, user
+// management, the memo, help, the notification link and the update-submit.
+#include "config/ui/config_help.h"
+#include "config/ui/frmDbhost.h"
+#include "config/ui/Formset.h"
+#include "editorwindow/editor_window_commands.h"
+#include "editorwindow/ui/Formbm.h"
+#include "editorwindow/ui/record_file_commands.h"
+#include "editorwindow/ui/record_printer.h"
+#include "editorwindow/ui/template_commands.h"
+#include "platform/error_reporter.h"
+#include "platform/process_state.h"
+#include "platform/settings_store.h"
+#include "platform/twips.h"
+#include "platform/user_prompts.h"
+#include "records/field_lookup.h"
+#include "search/search_session.h"
+#include "search/zclient.h"
+#include "shell/ui/MDIMainForm.h"
+#include "shell/ui/frmAbout.h"
+#include "shell/ui/frmLogin.h"
+#include "shell/ui/frmcolor.h"
+#include "shell/ui/window_openers.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QSizePolicy>
+#include <QTableView>
+#include <QTimer>
+#include <QToolBar>
+
+namespace {
+QString Message(int i) {
+    const QStringList& t = AppState().str_message;
+    return i < t.size() ? t[i] : QString();
+}
+}  // namespace
+
+void Formbm::BuildMenus() {
+    QHash<QString, QMenu*> menus;
+    for (const EditorMenuItem& item : EditorMenuItems()) {
+        if (item.menu.isEmpty()) {
+            auto* m = new QMenu(item.caption, this);
+            m->setObjectName(item.name);
+            menus.insert(item.name, m);
+            m_menuItems.insert(item.name, m->menuAction());
+            continue;
+        }
+        QMenu* parentMenu = menus.value(item.menu);
+        if (item.separatorBefore) {
+            QAction* sep = parentMenu->addSeparator();
+            if (item.name == QStringLiteral("mnulastfile1")) {
+                sep->setObjectName(QStringLiteral("mnulinefile"));
+                sep->setVisible(false);
+                mnulinefile = sep;
+            } else if (item.name == QStringLiteral("mnuSubmit") || item.name == QStringLiteral("mnusavetodb")) {
+                sep->setObjectName(QStringLiteral("mnuLine7"));
+            }
+        }
+        QAction* a = nullptr;
+        if (item.submenu) {
+            auto* sub = parentMenu->addMenu(item.caption);
+            sub->setObjectName(item.name);
+            menus.insert(item.name, sub);
+            a = sub->menuAction();
+        } else {
+            a = parentMenu->addAction(item.caption);
+            const QString id = item.name;
+            connect(a, &QAction::triggered, this, [this, id] { RunCommand(id); });
+        }
+        a->setObjectName(item.name);
+        a->setVisible(!item.hidden);
+        m_menuItems.insert(item.name, a);
+    }
+    mnuFile = menus.value(QStringLiteral("mnuFile"));
+    mnuedit = menus.value(QStringLiteral("mnuedit"));
+    mnumoduleedit = menus.value(QStringLiteral("mnumoduleedit"));
+    mnuOption = menus.value(QStringLiteral("mnuOption"));
+    mnuset = menus.value(QStringLiteral("mnuset"));
+    mnuWindow = menus.value(QStringLiteral("mnuWindow"));
+    mnuhelp = menus.value(QStringLiteral("mnuhelp"));
+    mnuClose = MenuItem(QStringLiteral("mnuClose"));
+    mnulastfile1 = MenuItem(QStringLiteral("mnulastfile1"));
+    mnucolor = MenuItem(QStringLiteral("mnucolor"));
+    mnuabout = MenuItem(QStringLiteral("mnuabout"));
+    mnu_replace = MenuItem(QStringLiteral("mnu_replace"));
+    mnuSubmit = MenuItem(QStringLiteral("mnuSubmit"));
+    mnuInsertS = MenuItem(QStringLiteral("mnuInsertS"));
+    mnufullscreen = MenuItem(QStringLiteral("mnufullscreen"));
+
+    // The window list follows the arrangement items.
+    auto* list = new QMenu(this);
+    connect(mnuWindow, &QMenu::aboutToShow, this, [this, list] {
+        if (MDIMainForm* frame = MainFrame()) {
+            frame->FillWindowList(list);
+            mnuWindow->addActions(list->actions());
+        }
+    });
+}
+
+void Formbm::BuildToolbar() {
+    Toolbar1 = new QToolBar(this);
+    Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
+    Toolbar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    for (const EditorToolKey& k : EditorToolbarKeys()) {
+        QAction* a = Toolbar1->addAction(k.tip);
+        a->setObjectName(k.key);
+        a->setToolTip(k.tip);
+        a->setData(k.image);
+        if (k.disabled) a->setEnabled(false);
+        const QString key = k.key;
+        connect(a, &QAction::triggered, this, [this, key] { Toolbar1_ButtonClick(key); });
+        m_toolButtons.insert(k.key, a);
+    }
+    auto* spacer = new QWidget(Toolbar1);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    Toolbar1->addWidget(spacer);
+    pic2 = new QLabel(Toolbar1);
+    pic2->setObjectName(QStringLiteral("pic2"));
+    Toolbar1->addWidget(pic2);
+}
+
+void Formbm::RunCommand(const QString& id) {
+    if (id.isEmpty()) return;
+    const auto it = commands.constFind(id);
+    if (it == commands.constEnd() || !*it) return;
+    try {
+        (*it)();
+    } catch (const std::exception& e) {
+        ShowErrorMessage(e);
+    }
+}
+
+void Formbm::Toolbar1_ButtonClick(const QString& key) { RunCommand(ToolbarCommand(key)); }
+
+bool Formbm::Form_KeyDown(int key, Qt::KeyboardModifiers modifiers) {
+    if (key < Qt::Key_A || key > Qt::Key_Z) return false;
+    const bool ctrlOnly = (modifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier)) ==
+                          Qt::ControlModifier;
+    const QString id = CtrlKeyCommand(QChar(u'A' + (key - Qt::Key_A)), ctrlOnly);
+    if (id.isEmpty()) return false;
+    RunCommand(id);
+    return true;
+}
+
+void Formbm::BuildCommands() {
+    EditorHookTable& h = EditorHooks();
+    auto grid = [this](std::function<void()> EditorGridSlots::*slot, const char* caption) {
+        return [this, slot, caption] {
+            if (this->gridSlots.*slot) (this->gridSlots.*slot)();
+            else SayNotAvailable(QString::fromUtf8(caption));
+        };
+    };
+    auto hook = [this](EditorHook<void(Formbm&)> EditorHookTable::*entry, bool finishFirst) {
+        return [this, entry, finishFirst] {
+            const auto& e = EditorHooks().*entry;
+            if (!e.Ready()) return;
+            if (finishFirst) FinishCellEdit();
+            e(*this);
+        };
+    };
+    Q_UNUSED(h);
+
+    // File.
+    commands[QStringLiteral("mnunewquery")] = [this] { mnunewquery_Click(); };
+    commands[QStringLiteral("mnudefault")] = [this] { mnudefault_Click(); };
+    commands[QStringLiteral("mnuFileLoad")] = [this] { mnuFileLoad_Click(); };
+    commands[QStringLiteral("load")] = [this] {
+        FinishCellEdit();
+        mnuFileLoad_Click();
+    };
+    commands[QStringLiteral("mnusaveas1")] = [this] { FileCommands().SaveRecordAs(0); };
+    commands[QStringLiteral("mnusaveas2")] = [this] { FileCommands().SaveRecordAs(1); };
+    commands[QStringLiteral("mnuexport")] = [this] { FileCommands().mnuexport_Click(); };
+    commands[QStringLiteral("mnulastfile1")] = [this] { FileCommands().mnulastfile1_Click(); };
+    commands[QStringLiteral("mnurestore")] = [this] { FileCommands().mnurestore_Click(); };
+    commands[QStringLiteral("mnuClose")] = [this] {
+        if (QWidget* frame = FrameWidget(); frame != this) frame->close();
+    };
+    commands[QStringLiteral("mnusavetodb")] = [this] { mnusavetodb_Click(); };
+    commands[QStringLiteral("savetodb")] = hook(&EditorHookTable::SaveToLocalDb, true);
+    commands[QStringLiteral("mnu_replace")] = hook(&EditorHookTable::ReplaceRecord, false);
+    commands[QStringLiteral("mnuSubmit")] = hook(&EditorHookTable::Submit, false);
+    commands[QStringLiteral("ResubmitAsUpdate")] = hook(&EditorHookTable::ResubmitAsUpdate, false);
+    commands[QStringLiteral("USubmit")] = [this] { USubmit_Click(); };
+    commands[QStringLiteral("mnuPrint")] = [this] {
+        FinishCellEdit();
+        PrintWindowRecord(*this);
+    };
+    commands[QStringLiteral("mnuExit")] = [this] { mnuExit_Click(); };
+
+    // Edit: the grid's commands, through its slots.
+    commands[QStringLiteral("mnuInsertS")] = grid(&EditorGridSlots::InsertSymbol, "插入符号");
+    commands[QStringLiteral("special")] = grid(&EditorGridSlots::InsertSpecialChar, "特殊字符输入");
+    commands[QStringLiteral("mnuCheckData")] = hook(&EditorHookTable::CheckData, true);
+    commands[QStringLiteral("mnuEditCut")] = grid(&EditorGridSlots::EditCut, "剪切");
+    commands[QStringLiteral("mnuEditCopy")] = grid(&EditorGridSlots::EditCopy, "拷贝");
+    commands[QStringLiteral("mnuEditPaste")] = grid(&EditorGridSlots::EditPaste, "粘贴");
+    commands[QStringLiteral("mnueditedit")] = hook(&EditorHookTable::EditCodedField, true);
+    commands[QStringLiteral("pop_delete")] = grid(&EditorGridSlots::DeleteRow, "删除");
+    commands[QStringLiteral("mnuEditDelete")] = commands[QStringLiteral("pop_delete")];
+    commands[QStringLiteral("pop_addzd")] = grid(&EditorGridSlots::AddField, "增加字段");
+    commands[QStringLiteral("mnuEditInsertWord")] = commands[QStringLiteral("pop_addzd")];
+    commands[QStringLiteral("pop_addsubzd")] = grid(&EditorGridSlots::AddSubfield, "增加子字段");
+    commands[QStringLiteral("mnuEditInsertSubword")] = commands[QStringLiteral("pop_addsubzd")];
+    commands[QStringLiteral("mnuEditReset")] = [] {};
+    commands[QStringLiteral("mnufullscreen")] = [this] {
+        if (state.flag_gridedit == 0) mnufullscreen_Click();
+    };
+
+    // Templates.
+    commands[QStringLiteral("mnuselect")] = [this] { mnuselect_Click(); };
+    commands[QStringLiteral("mnutemplatesave")] = [this] { SaveTemplate(*this); };
+    commands[QStringLiteral("mnusaveastemplate")] = [this] { SaveAsTemplate(*this); };
+    commands[QStringLiteral("mnumoduleChg")] = [this] { SwitchTemplate(*this); };
+    commands[QStringLiteral("mnumoddefault")] = [this] { SetDefaultTemplate(*this); };
+
+    // Options.
+    commands[QStringLiteral("mnulogremote")] = [this] { mnulogremote_Click(); };
+    commands[QStringLiteral("mnuloglocale")] = [this] { mnuloglocale_Click(); };
+    commands[QStringLiteral("mnupy")] = hook(&EditorHookTable::CreateAllPinyin, false);
+    commands[QStringLiteral("mnumemo")] = [this] { mnumemo_Click(); };
+    commands[QStringLiteral("mnuusermanage")] = [this] { mnuusermanage_Click(); };
+    commands[QStringLiteral("addgc")] = hook(&EditorHookTable::AddHoldingsField, false);
+    commands[QStringLiteral("createpyzd")] = [this] { createpyzd_Click(); };
+    commands[QStringLiteral("createrelative")] = [this] {
+        const auto& e = EditorHooks().CreateRelatedFields;
+        if (e.Ready()) e(*this, QStringLiteral("all"));
+    };
+    commands[QStringLiteral("viewnotify")] = [this] { viewnotify_Click(); };
+    commands[QStringLiteral("ReportRecord")] = hook(&EditorHookTable::ReportRecordProblem, false);
+    commands[QStringLiteral("DelRecord")] = hook(&EditorHookTable::RequestDeleteRecord, false);
+
+    // Settings.
+    commands[QStringLiteral("mnusetlibcode")] = [this] {
+        const auto& e = EditorHooks().SetLibraryCode;
+        if (e.Ready()) e(this);
+    };
+    commands[QStringLiteral("mnuOptionSetting")] = [this] {
+        Formset dlg(this);
+        dlg.exec();
+    };
+    commands[QStringLiteral("mnudbset")] = [this] {
+        frmDbhost dlg(this);
+        dlg.exec();
+    };
+    commands[QStringLiteral("mnucolor")] = [this] {
+        frmcolor dlg(this);
+        dlg.exec();
+    };
+    commands[QStringLiteral("mnusavecolwidth")] = [this] { mnusavecolwidth_Click(); };
+    commands[QStringLiteral("mnudbpath")] = [] {};
+    commands[QStringLiteral("mnuspansubfields")] = grid(&EditorGridSlots::SpanSubfields, "展开子字段开关");
+
+    // Window and help.
+    commands[QStringLiteral("mnuCascade")] = [] {
+        if (MDIMainForm* f = MainFrame()) f->mdiArea()->cascadeSubWindows();
+    };
+    commands[QStringLiteral("mnutile")] = [] {
+        if (MDIMainForm* f = MainFrame()) f->mdiArea()->tileSubWindows();
+    };
+    commands[QStringLiteral("mnuarrange")] = [] {
+        if (MDIMainForm* f = MainFrame()) f->mdiArea()->tileSubWindows();
+    };
+    commands[QStringLiteral("mnuhelptopic")] = [this] { mnuhelptopic_Click(); };
+    commands[QStringLiteral("mnuabout")] = [this] {
+        frmAbout box(this);
+        box.exec();
+    };
+}
+
+// ---- New windows.
+
+void Formbm::mnunewquery_Click() {
+    FinishCellEdit();
+    OpenSearchWindow(QStringLiteral("select"), QString(), QStringLiteral("cnmarc"));
+}
+
+void Formbm::mnudefault_Click() {
+    ProcessState& s = AppState();
+    s.flag_openorigin = -1;
+    s.n_openmode = 0;
+    OpenEditorWindow(0, 0);
+}
+
+void Formbm::mnuFileLoad_Click() {
+    ProcessState& s = AppState();
+    s.flag_openorigin = 0;
+    s.n_openmode = 2;
+    s.str_openhost.clear();
+    OpenEditorWindow(0, 0);
+}
+
+void Formbm::mnuselect_Click() {
+    AppState().n_openmode = 1;
+    OpenEditorWindow(0, 0);
+}
+
+// ---- Local database and users.
+
+void Formbm::mnusavetodb_Click() {
+    const auto& e = EditorHooks().SaveToLocalDb;
+    if (!e.Ready()) return;
+    FinishCellEdit();
+    if (MsgBox(QStringLiteral("是否保存到本地库?"), vbYesNo, ProductTitle()) != vbYes) {
+        fg3->setFocus();
+        return;
+    }
+    e(*this);
+}
+
+void Formbm::mnuloglocale_Click() {
+    ProcessState& s = AppState();
+    s.flag_localmode = -1;
+    s.flag_localedit = -1;
+    frmLogin& login = frmLogin::Instance();
+    login.ShowModal();
+    login.okflag.clear();
+    s.flag_localmode = 0;
+    s.flag_localedit = 0;
+}
+
+void Formbm::mnuusermanage_Click() {
+    const auto& e = EditorHooks().ShowUserManager;
+    if (!e.Ready()) return;
+    ProcessState& s = AppState();
+    auto tooLow = [&s] { return (s.str_username.isEmpty() && s.str_password.isEmpty()) || s.n_userright < 2; };
+    if (tooLow()) {
+        if (MsgBox(QStringLiteral("权限不够，是否重新登录？"), vbYesNo, ProductTitle()) != vbYes) {
+            fg3->setFocus();
+            return;
+        }
+        s.flag_localedit = 0;
+        s.flag_localmode = -1;
+        frmLogin& login = frmLogin::Instance();
+        login.ShowModal();
+        s.flag_localmode = 0;
+        const bool failed = login.okflag == QStringLiteral("False");
+        login.okflag.clear();
+        // The user now logged in must have the right too: a login dialog
+        // closed any other way leaves the old, too low right.
+        if (failed || tooLow()) {
+            fg3->setFocus();
+            return;
+        }
+    }
+    e(this);
+}
+
+// ---- Remote login and the notification link.
+
+void Formbm::mnulogremote_Click() {
+    const auto& e = EditorHooks().ConfigureUploadClient;
+    if (!e.Ready()) return;
+    const QString host = GetSetting(QStringLiteral("d3950urodir"), QStringLiteral("defaulthost1\\"), QStringLiteral("hostname"));
+    if (host.isEmpty()) {
+        MsgBox(Message(39), vbOKOnly);
+        fg3->setFocus();
+        return;
+    }
+    state.flag_loginonly = -1;
+    if (!e(*this, host)) return;
+    ZClient1->setTag(QStringLiteral("0"));
+    ZClient1->Connect();
+    Timer1->stop();
+    Timer1->start();
+}
+
+void Formbm::viewnotify_Click() {
+    // The link's answers are handled by the submission's handlers and shown
+    // by the notification list; without them the link is not opened.
+    if (!EditorHooks().ConnectLinks.Installed() || !EditorHooks().CheckNotifications.Installed()) {
+        SayNotAvailable(QStringLiteral("查看通知"));
+        return;
+    }
+    const QString app = QStringLiteral("D3950Urodir");
+    const QString section = QStringLiteral("institution");
+    ZClient2->setHostAddress(GetSetting(app, section, QStringLiteral("NotifyURL")));
+    ZClient2->setPort(GetSetting(app, section, QStringLiteral("NotifyPort")).toInt());
+    ZClient2->setUserName(GetSetting(app, section, QStringLiteral("NotifyUsername")));
+    ZClient2->setPassword(GetSetting(app, section, QStringLiteral("NotifyPasswd")));
+    ApplyProxySettings(*ZClient2);
+    state.flag_notifycheck = -1;
+    Timer2->stop();
+    Timer2->start();
+    state.n_timer2ticks = 0;
+    ZClient2->Connect();
+}
+
+// ---- Exit, memo, help.
+
+void Formbm::mnuExit_Click() {
+    // This window closes without its question; then the frame closes, which
+    // asks every other window.
+    ProcessState& s = AppState();
+    s.flag_closenoask = -1;
+    if (QWidget* frame = FrameWidget(); frame != this) frame->close();
+    s.flag_closenoask = 0;
+    if (MDIMainForm* f = MainFrame()) f->close();
+}
+
+void Formbm::mnumemo_Click() {
+    if (txtmemo->isVisible()) {
+        txtmemo->hide();
+        return;
+    }
+    txtmemo->raise();
+    txtmemo->move(TwipsToPixels(50), TwipsToPixels(450));
+    txtmemo->show();
+    txtmemo->setFocus();
+}
+
+void Formbm::mnuhelptopic_Click() { ShowConfigHelp(this, QStringLiteral("BM.chm")); }
+
+// ---- Pinyin of the current field and the update-submit.
+
+void Formbm::createpyzd_Click() {
+    const auto& e = EditorHooks().CreateFieldPinyin;
+    if (!e.Ready()) return;
+    if (gridSlots.CommitCellEdit) gridSlots.CommitCellEdit(0, -1);
+    GridNode* node = state.grid.node_current;
+    if (!node || state.grid.n_rowkind != 2) return;
+    if (!e(*this, node)) {
+        MsgBox(QStringLiteral("生成拼音出错"), vbOKOnly, ProductTitle());
+        fg3->setFocus();
+    }
+}
+
+void Formbm::USubmit_Click() {
+    if (!EditorHooks().Submit.Ready()) return;
+    FinishCellEdit();
+    colfield& rec = Mcolfield_allRecord;
+    const int index = LocateFieldIndex(rec, QStringLiteral("099"), Ms_marcstring, -1, false, QString());
+    if (index < 1) return;
+    field& f = rec.Item(index);
+    if (f.subfields) {
+        for (int i = f.subfields->count(); i >= 1; --i)
+            if (f.subfields->Item(i).subid == QStringLiteral("|b")) f.subfields->Delete(i, true);
+        f.subfields->append(QStringLiteral("|b"), QStringLiteral("u"));
+        f.content = f.contentrefresh();
+    }
+    // The grid shows what the record now holds.
+    RecordGrid& g = state.grid;
+    for (int r = 2; r < g.Rows(); ++r) {
+        if (g.FieldOfRow(r) != &f || g.TextMatrix(r, 2) != QStringLiteral("099")) continue;
+        g.ReloadSubfieldRows(r, g.NodeOfRow(r));
+        g.SetTextMatrix(r, 5, f.content);
+        break;
+    }
+    EditorHooks().Submit(*this);
+}

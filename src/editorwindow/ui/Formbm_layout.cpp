@@ -1,0 +1,224 @@
+// The editor window's geometry: placement at its saved or default size, the
+// switch to in-grid editing, the resize minimum and the content column, the
+// splitter that reveals the field tree, and the saving of the sizes.
+#include "editorwindow/editor_window_commands.h"
+#include "editorwindow/editor_window_layout.h"
+#include "editorwindow/ui/Formbm.h"
+#include "platform/error_reporter.h"
+#include "platform/process_state.h"
+#include "platform/resource_strings.h"
+#include "platform/settings_store.h"
+#include "platform/twips.h"
+#include "platform/user_prompts.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QResizeEvent>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kPicJianWidth = 3000;   // the check-report panel, twips
+constexpr int kPicJianHeight = 2400;
+}  // namespace
+
+void Formbm::BuildLayout() {
+    splitter = findChild<QSplitter*>();
+    delete layout();  // the panes' own layout; the splitter and views stay
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    v->addWidget(Toolbar1);
+    v->addWidget(splitter, 1);
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(false);
+    v->addWidget(StatusBar1);
+
+    // The tree is collapsed: the grid covers it until a drag of the
+    // splitter moves the grid aside.
+    splitter->setObjectName(QStringLiteral("Image1"));
+    splitter->setChildrenCollapsible(true);
+    splitter->setCollapsible(0, true);
+    splitter->setCollapsible(1, false);
+    splitter->setSizes({0, 1});
+    connect(splitter, &QSplitter::splitterMoved, this, [this](int pos, int) {
+        if (m_inResize) return;
+        SizeControls(PixelsToTwips(pos));
+    });
+
+    picJian = new QWidget(fg3);
+    picJian->setObjectName(QStringLiteral("picJian"));
+    picJian->resize(TwipsToPixels(kPicJianWidth), TwipsToPixels(kPicJianHeight));
+    picJian->hide();
+
+    txtmemo = new QPlainTextEdit(this);
+    txtmemo->setObjectName(QStringLiteral("txtmemo"));
+    QFont memoFont(QStringLiteral("Arial"));
+    memoFont.setPointSize(9);
+    txtmemo->setFont(memoFont);
+    txtmemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txtmemo->setGeometry(TwipsToPixels(50), TwipsToPixels(450), TwipsToPixels(3315), TwipsToPixels(3885));
+    txtmemo->hide();
+    txtmemo->installEventFilter(this);
+}
+
+bool Formbm::eventFilter(QObject* watched, QEvent* event) {
+    // The memo hides itself as soon as another control takes the focus.
+    if (watched == txtmemo && event->type() == QEvent::FocusOut) txtmemo->hide();
+    return MdiChildForm::eventFilter(watched, event);
+}
+
+QWidget* Formbm::FrameWidget() const {
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) return sub;
+    return const_cast<Formbm*>(this);
+}
+
+int Formbm::WindowWidthTwips() const {
+    const int px = FrameWidget()->width();
+    return px == TwipsToPixels(m_sizeTwips.width) ? m_sizeTwips.width : PixelsToTwips(px);
+}
+
+int Formbm::WindowHeightTwips() const {
+    const int px = FrameWidget()->height();
+    return px == TwipsToPixels(m_sizeTwips.height) ? m_sizeTwips.height : PixelsToTwips(px);
+}
+
+int Formbm::TreeWidthTwips() const {
+    const QList<int> sizes = splitter->sizes();
+    const int px = sizes.value(0);
+    return px == TwipsToPixels(m_treeTwips) ? m_treeTwips : PixelsToTwips(px);
+}
+
+void Formbm::SetFrameSizeTwips(int widthTwips, int heightTwips) {
+    m_sizeTwips = {heightTwips, widthTwips};
+    QWidget* frame = FrameWidget();
+    if (frame == this) return;  // applied when the window gets its frame
+    frame->move(0, 0);
+    frame->resize(TwipsToPixels(widthTwips), TwipsToPixels(heightTwips));
+}
+
+void Formbm::showEvent(QShowEvent* event) {
+    MdiChildForm::showEvent(event);
+    if (m_placed.width == 0) return;
+    // The frame places a new child itself: the placed size follows once it
+    // has.
+    QTimer::singleShot(0, this, [this] {
+        if (m_placed.width == 0) return;
+        const EditorWindowSize placed = m_placed;
+        m_placed = {};
+        SetFrameSizeTwips(placed.width, placed.height);
+        Resize();
+    });
+}
+
+void Formbm::PlaceWindow() {
+    const ProcessState& s = AppState();
+    const EditorWindowSize size = PlacedWindowSize(GetAllSettings(s.str_appname, QStringLiteral("defaultwindowsize")));
+    if (FrameWidget() == this) {
+        m_placed = size;
+        m_sizeTwips = size;
+    } else {
+        SetFrameSizeTwips(size.width, size.height);
+    }
+
+    // The logo: a missing picture leaves the box empty and the placement
+    // goes on.
+    const QPixmap logo(s.str_apppath + QStringLiteral("ravozo.ico"));
+    pic2->setPixmap(logo.isNull() ? QPixmap() : logo.scaled(TwipsToPixels(480), TwipsToPixels(480), Qt::KeepAspectRatio,
+                                                             Qt::SmoothTransformation));
+
+    for (const EditorMenuItem& item : EditorMenuItems()) {
+        if (item.resId == 0 || !HasResString(item.resId)) continue;
+        if (QAction* a = MenuItem(item.name)) a->setText(ResString(item.resId));
+    }
+    // The grid's popup items, when the grid has built its popup.
+    const QPair<const char*, int> popup[] = {{"pop_addzd", 2061}, {"pop_addsubzd", 2062}, {"pop_delete", 2063},
+                                             {"pop_edit", 2064},  {"pop_cut", 2065},      {"pop_copy", 2066},
+                                             {"pop_paste", 2067}};
+    for (const auto& p : popup)
+        if (auto* a = findChild<QAction*>(QString::fromLatin1(p.first))) a->setText(ResString(p.second));
+
+    ToolButton(QStringLiteral("submit"))->setVisible(true);
+    mnuSubmit->setVisible(true);
+    MenuItem(QStringLiteral("mnumoduleChg"))->setVisible(true);
+    PlacePicJian();
+}
+
+void Formbm::mnufullscreen_Click() {
+    // The grid covers the tree; the splitter can still move it aside.
+    splitter->setSizes({0, std::max(1, splitter->width())});
+    fg3->raise();
+    state.flag_gridedit = -1;
+    tvwdb->setFocusPolicy(Qt::ClickFocus);
+    StatusBar1->show();
+    mnufullscreen->setText(QStringLiteral("非全屏编辑"));
+    state.grid.SetColWidth(2, 600);
+    PlacePicJian();
+}
+
+void Formbm::PlacePicJian() {
+    const int gridTwips = PixelsToTwips(fg3->width());
+    picJian->move(TwipsToPixels(gridTwips - kPicJianWidth - 400), 0);
+}
+
+void Formbm::SizeControls(double split) {
+    const int tree = SplitTreeWidth(static_cast<int>(split), WindowWidthTwips());
+    m_treeTwips = tree;
+    m_inResize = true;
+    const int total = splitter->width();
+    splitter->setSizes({TwipsToPixels(tree), std::max(1, total - TwipsToPixels(tree) - splitter->handleWidth())});
+    m_inResize = false;
+    PlacePicJian();
+}
+
+void Formbm::resizeEvent(QResizeEvent* event) {
+    MdiChildForm::resizeEvent(event);
+    Resize();
+}
+
+void Formbm::Resize() {
+    QWidget* frame = FrameWidget();
+    if (frame == this || frame->isMinimized() || m_inResize) return;
+    FinishCellEdit();
+    try {
+        const EditorWindowSize now{WindowHeightTwips(), WindowWidthTwips()};
+        const EditorWindowSize kept = AtLeastMinimumSize(now);
+        if (kept.height != now.height || kept.width != now.width) {
+            m_inResize = true;
+            SetFrameSizeTwips(kept.width, kept.height);
+            m_inResize = false;
+        }
+        QList<int> cols;
+        for (int c = 0; c <= 4; ++c) cols << state.grid.ColWidth(c);
+        state.grid.SetColWidth(5, ContentColumnWidth(WindowWidthTwips(), cols, state.grid.ColWidth(5)));
+        PlacePicJian();
+    } catch (const std::exception& e) {
+        ShowErrorMessage(e);
+    }
+}
+
+void Formbm::mnusavecolwidth_Click() {
+    FinishCellEdit();
+    try {
+        const QString app = AppState().str_appname;
+        for (int c = 0; c <= 5; ++c)
+            SaveSetting(app, QStringLiteral("defaultcolwidth"), QStringLiteral("col") + QString::number(c),
+                        QString::number(state.grid.ColWidth(c)));
+        SaveSetting(app, QStringLiteral("defaultwindowsize"), QStringLiteral("height"), QString::number(WindowHeightTwips()));
+        SaveSetting(app, QStringLiteral("defaultwindowsize"), QStringLiteral("width"), QString::number(WindowWidthTwips()));
+        MsgBox(QStringLiteral("保存完毕"), vbOKOnly, ProductTitle());
+    } catch (const std::exception& e) {
+        ShowErrorMessage(e);
+    }
+    fg3->setFocus();
+}

@@ -1,0 +1,335 @@
+// The editor window's commands: every menu item, toolbar key and Ctrl key
+// reaches its command through the one dispatch table; commands of later
+// subsystems say so before anything else; user management, the memo, Exit
+// with two editors and the update-submit.
+#include "editor_window_support.h"
+#include "editorwindow/editor_window_commands.h"
+#include "localdb/password_hash.h"
+#include "platform/database.h"
+#include "searchwindow/ui/frmqueryresult.h"
+#include "shell/ui/frmLogin.h"
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTableView>
+#include <QTimer>
+#include <QToolBar>
+
+namespace {
+
+using ewtest::EditorWindowTest;
+
+class EditorWindowCommands : public EditorWindowTest {
+protected:
+    void SetUp() override {
+        EditorWindowTest::SetUp();
+        w = OpenDefault();
+        ASSERT_TRUE(w);
+    }
+    void TearDown() override {
+        frmLogin::ResetInstance();
+        EditorWindowTest::TearDown();
+    }
+
+    // Runs one way into a command: "menu:<item>", "tool:<key>", "ctrl:<letter>".
+    void Reach(const QString& way) {
+        const QString what = way.section(':', 1);
+        if (way.startsWith("menu:")) {
+            QAction* a = w->MenuItem(what);
+            ASSERT_TRUE(a) << what.toStdString();
+            a->trigger();
+        } else if (way.startsWith("tool:")) {
+            QAction* a = w->ToolButton(what);
+            ASSERT_TRUE(a) << what.toStdString();
+            w->Toolbar1_ButtonClick(what);
+        } else {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (what.at(0).unicode() - 'A'), Qt::ControlModifier);
+            QApplication::sendEvent(w, &press);
+        }
+        Settle();
+    }
+
+    Formbm* w = nullptr;
+};
+
+TEST_F(EditorWindowCommands, LaterSubsystemsCommandsSayTheyAreNotAvailable) {
+    const QPair<const char*, const char*> cases[] = {
+        {"menu:mnusavetodb", "存入客户端临时库"}, {"tool:savetodb", "存入客户端临时库"},
+        {"menu:mnu_replace", "覆盖记录"},         {"tool:replace", "覆盖记录"},
+        {"menu:mnuSubmit", "提交"},               {"tool:submit", "提交"},
+        {"ctrl:T", "提交"},                       {"tool:USubmit", "提交"},
+        {"ctrl:F", "更新提交"},                   {"menu:mnuCheckData", "数据检测"},
+        {"menu:mnueditedit", "修改"},             {"menu:mnupy", "生成所有拼音"},
+        {"tool:createallpy", "生成所有拼音"},     {"ctrl:P", "生成所有拼音"},
+        {"tool:addgc", "添加馆藏字段"},           {"tool:createpyzd", "生成拼音子字段"},
+        {"tool:createrelative", "全部自动生成关联字段"},
+        {"tool:ReportRecord", "问题报告"},        {"tool:DelRecord", "删除记录请求"},
+        {"tool:viewnotify", "查看通知"},          {"menu:mnulogremote", "登录远程服务器"},
+        {"tool:login", "登录远程服务器"},         {"menu:mnuusermanage", "用户管理"},
+        {"menu:mnusetlibcode", "设置馆代码"},
+    };
+    const colfield before = w->Mcolfield_allRecord;
+    for (const auto& c : cases) {
+        ScopedScriptedPrompts prompts;
+        Reach(QString::fromUtf8(c.first));
+        // The caption and nothing else: no question first, no change.
+        EXPECT_EQ(prompts.messages(), QStringList{QString::fromUtf8(c.second) + "尚不可用。"}) << c.first;
+        EXPECT_EQ(prompts.asked().size(), 1) << c.first;
+    }
+    EXPECT_EQ(Tags(w->Mcolfield_allRecord), Tags(before));
+    EXPECT_EQ(w->state.flag_loginonly, 0);
+    EXPECT_EQ(w->state.flag_notifycheck, 0);
+}
+
+TEST_F(EditorWindowCommands, InstalledCommandsAndGridSlotsAreReachedEveryWay) {
+    QStringList ran;
+    auto record = [&ran](const char* name) { return [&ran, name](Formbm&) { ran << name; }; };
+    EditorHookTable& h = EditorHooks();
+    h.Submit.fn = record("Submit");
+    h.ResubmitAsUpdate.fn = record("ResubmitAsUpdate");
+    h.CreateAllPinyin.fn = record("CreateAllPinyin");
+    h.AddHoldingsField.fn = record("AddHoldingsField");
+    h.ReplaceRecord.fn = record("ReplaceRecord");
+    h.SaveToLocalDb.fn = record("SaveToLocalDb");
+    auto slot = [&ran](const char* name) { return [&ran, name] { ran << name; }; };
+    w->gridSlots.FinishCellEdit = slot("finish");
+    w->gridSlots.AddField = slot("AddField");
+    w->gridSlots.AddSubfield = slot("AddSubfield");
+    w->gridSlots.DeleteRow = slot("DeleteRow");
+    w->gridSlots.EditCut = slot("EditCut");
+    w->gridSlots.EditCopy = slot("EditCopy");
+    w->gridSlots.EditPaste = slot("EditPaste");
+    w->gridSlots.InsertSymbol = slot("InsertSymbol");
+    w->gridSlots.SpanSubfields = slot("SpanSubfields");
+    // As when a content cell's edit begins.
+    w->mnuInsertS->setEnabled(true);
+    w->ToolButton("specialall")->setEnabled(true);
+
+    const QPair<const char*, QStringList> cases[] = {
+        {"menu:mnuSubmit", {"Submit"}},
+        {"tool:submit", {"Submit"}},
+        {"ctrl:T", {"Submit"}},
+        {"ctrl:F", {"ResubmitAsUpdate"}},
+        {"ctrl:P", {"CreateAllPinyin"}},
+        {"menu:mnupy", {"CreateAllPinyin"}},
+        {"tool:addgc", {"AddHoldingsField"}},
+        {"menu:mnu_replace", {"ReplaceRecord"}},
+        {"tool:savetodb", {"finish", "SaveToLocalDb"}},  // the key saves without asking
+        {"menu:mnusavetodb", {"finish", "SaveToLocalDb"}},  // the menu asks first (answered Yes)
+        {"ctrl:A", {"AddField"}},
+        {"tool:addzd", {"AddField"}},
+        {"menu:mnuEditInsertWord", {"AddField"}},
+        {"ctrl:Z", {"AddSubfield"}},
+        {"tool:addsubzd", {"AddSubfield"}},
+        {"menu:mnuEditInsertSubword", {"AddSubfield"}},
+        {"ctrl:D", {"DeleteRow"}},
+        {"tool:delete", {"DeleteRow"}},
+        {"menu:mnuEditDelete", {"DeleteRow"}},
+        {"menu:mnuEditCut", {"EditCut"}},
+        {"tool:cut", {"EditCut"}},
+        {"menu:mnuEditCopy", {"EditCopy"}},
+        {"tool:copy", {"EditCopy"}},
+        {"menu:mnuEditPaste", {"EditPaste"}},
+        {"tool:paste", {"EditPaste"}},
+        {"menu:mnuInsertS", {"InsertSymbol"}},
+        {"tool:specialall", {"InsertSymbol"}},
+        {"menu:mnuspansubfields", {"SpanSubfields"}},
+        {"tool:reset", {}},
+        {"tool:corisbn", {}},
+        {"tool:checkdata", {}},
+        {"tool:", {}},
+        {"tool:nosuchkey", {}},
+    };
+    for (const auto& c : cases) {
+        ran.clear();
+        ScopedScriptedPrompts prompts;  // questions get their first button
+        const QString way = QString::fromUtf8(c.first);
+        if (way == "tool:" || way == "tool:nosuchkey") w->Toolbar1_ButtonClick(way.section(':', 1));
+        else Reach(way);
+        EXPECT_EQ(ran, c.second) << c.first;
+        if (way == "menu:mnusavetodb") EXPECT_EQ(prompts.messages(), QStringList{"是否保存到本地库?"});
+    }
+    // The three buttons without an action are disabled.
+    for (const char* key : {"reset", "corisbn", "checkdata"}) EXPECT_FALSE(w->ToolButton(key)->isEnabled()) << key;
+
+    // Exactly Ctrl: Ctrl+Shift+S and Alt+Ctrl+A run nothing.
+    ran.clear();
+    EXPECT_FALSE(w->Form_KeyDown(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier));
+    EXPECT_FALSE(w->Form_KeyDown(Qt::Key_A, Qt::ControlModifier | Qt::AltModifier));
+    EXPECT_FALSE(w->Form_KeyDown(Qt::Key_A, Qt::NoModifier));
+    EXPECT_TRUE(ran.isEmpty());
+
+    // No to the local-save question: nothing saved.
+    ScopedScriptedPrompts prompts;
+    prompts.answer(vbNo);
+    ran.clear();
+    Reach("menu:mnusavetodb");
+    EXPECT_EQ(ran, QStringList{"finish"});
+}
+
+TEST_F(EditorWindowCommands, FileCommandsOpenTheirDialogs) {
+    struct Case {
+        const char* way;
+        AskedPrompt::Kind kind;
+    };
+    const Case cases[] = {
+        {"menu:mnusaveas1", AskedPrompt::SaveFile}, {"tool:save", AskedPrompt::SaveFile},
+        {"ctrl:S", AskedPrompt::SaveFile},          {"menu:mnusaveas2", AskedPrompt::SaveFile},
+        {"menu:mnuexport", AskedPrompt::SaveFile},  {"menu:mnusaveastemplate", AskedPrompt::SaveFile},
+        {"menu:mnuFileLoad", AskedPrompt::OpenFile}, {"tool:load", AskedPrompt::OpenFile},
+    };
+    for (const Case& c : cases) {
+        ScopedScriptedPrompts prompts;  // every dialog cancelled
+        Reach(QString::fromUtf8(c.way));
+        ASSERT_FALSE(prompts.asked().isEmpty()) << c.way;
+        EXPECT_EQ(prompts.asked()[0].kind, c.kind) << c.way;
+    }
+    EXPECT_EQ(OpenEditors(), 1);  // cancelled 打开记录 leaves no window
+
+    // New windows: 原编 opens an editor, 新建查询 a search window.
+    Reach("menu:mnudefault");
+    EXPECT_EQ(OpenEditors(), 2);
+    EXPECT_EQ(AppState().flag_openorigin, -1);
+    const int searchBefore = [&] {
+        int n = 0;
+        for (const auto& q : frame->frm_querywin)
+            if (q) ++n;
+        return n;
+    }();
+    EditorWindowAt(1)->RunCommand("mnunewquery");
+    Settle();
+    int searchAfter = 0;
+    for (const auto& q : frame->frm_querywin)
+        if (q) ++searchAfter;
+    EXPECT_EQ(searchAfter, searchBefore + 1);
+}
+
+TEST_F(EditorWindowCommands, MemoTogglesAndHidesWhenLeft) {
+    EXPECT_FALSE(w->txtmemo->isVisible());
+    Reach("menu:mnumemo");
+    EXPECT_TRUE(w->txtmemo->isVisible());
+    EXPECT_EQ(w->txtmemo->pos(), QPoint(50 / 15, 450 / 15));
+    Reach("menu:mnumemo");
+    EXPECT_FALSE(w->txtmemo->isVisible());
+    Reach("menu:mnumemo");
+    w->txtmemo->setFocus();
+    Settle();
+    w->fg3->setFocus();
+    Settle();
+    EXPECT_FALSE(w->txtmemo->isVisible());
+}
+
+// Logs in through the real login dialog when it shows; a refused login
+// leaves the dialog by its close box.
+class LoginDriver {
+public:
+    LoginDriver(const QString& user, const QString& password) {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this, user, password] {
+            frmLogin& dlg = frmLogin::Instance();
+            if (!dlg.isVisible()) return;
+            ++logins;
+            dlg.txtUserName()->setText(user);
+            dlg.txtPassword()->setText(password);
+            dlg.cmdOK_Click();
+            if (dlg.isVisible()) dlg.done(QDialog::Rejected);
+        });
+        m_timer.start();
+    }
+    int logins = 0;
+
+private:
+    QTimer m_timer;
+};
+
+TEST_F(EditorWindowCommands, UserManagementChecksTheRightAgainAfterALogin) {
+    auto db = AppState().db_local;
+    ASSERT_TRUE(db);
+    db->Execute("insert into table_user (userid, username, password, userright) values (7, 'clerk', ?, 1)",
+                {HashPassword("pw", 10)});
+    int opened = 0;
+    EditorHooks().ShowUserManager.fn = [&opened](QWidget*) { ++opened; };
+    ProcessState& s = AppState();
+    s.str_username = "clerk";
+    s.str_password = "pw";
+    s.n_userright = 1;
+
+    {
+        // Yes, a right-1 login (refused by the dialog, which is then
+        // closed): the right is still too low, no user management.
+        ScopedScriptedPrompts prompts;
+        prompts.answer(vbYes);
+        LoginDriver driver("clerk", "pw");
+        Reach("menu:mnuusermanage");
+        EXPECT_EQ(driver.logins, 1);
+        EXPECT_EQ(prompts.messages(), (QStringList{"权限不够，是否重新登录？", "权限不够"}));
+        EXPECT_EQ(opened, 0);
+        EXPECT_EQ(s.flag_localmode, 0);
+    }
+    {
+        // No: nothing.
+        ScopedScriptedPrompts prompts;
+        prompts.answer(vbNo);
+        Reach("menu:mnuusermanage");
+        EXPECT_EQ(prompts.messages(), QStringList{"权限不够，是否重新登录？"});
+        EXPECT_EQ(opened, 0);
+    }
+    {
+        // An administrator opens it directly.
+        s.n_userright = 2;
+        ScopedScriptedPrompts prompts;
+        Reach("menu:mnuusermanage");
+        EXPECT_TRUE(prompts.messages().isEmpty());
+        EXPECT_EQ(opened, 1);
+    }
+}
+
+TEST_F(EditorWindowCommands, ExitClosesTheGiverUnaskedAndAsksTheOthers) {
+    Formbm* other = OpenDefault();
+    ASSERT_TRUE(other);
+    ASSERT_EQ(OpenEditors(), 2);
+    ScopedScriptedPrompts prompts;
+    prompts.answer(vbCancel);
+    other->RunCommand("mnuExit");
+    Settle();
+    // The giver went without a question; the first editor asked and stays.
+    EXPECT_EQ(prompts.messages(), QStringList{AppState().str_message.value(32)});
+    EXPECT_EQ(EditorWindowAt(2), nullptr);
+    EXPECT_EQ(EditorWindowAt(1), w);
+    EXPECT_FALSE(AppState().flag_programend);
+    EXPECT_EQ(AppState().flag_closenoask, 0);
+    EXPECT_TRUE(frame->isVisible());
+}
+
+TEST_F(EditorWindowCommands, UpdateSubmitLeavesOneBUAndRefreshesTheRows) {
+    colfield rec;
+    rec.append("000", "", "nam a  ", "usmarc", "nothing");
+    rec.append("099", "  ", "|aX1|bn|cq|bm", "usmarc", "nothing");
+    rec.append("245", "10", "|aTitle", "usmarc", "nothing");
+    Formbm* u = OpenRecord(rec, "usmarc");
+    ASSERT_TRUE(u);
+    QString submittedWith;
+    EditorHooks().Submit.fn = [&submittedWith](Formbm& f) { submittedWith = f.Mcolfield_allRecord.Item(2).content; };
+    u->Toolbar1_ButtonClick("USubmit");
+    EXPECT_EQ(submittedWith, "|aX1|cq|bu");
+    // The grid shows the new subfields.
+    const RecordGrid& g = u->state.grid;
+    QStringList codes;
+    for (int r = 2; r < g.Rows(); ++r)
+        if (g.FieldOfRow(r) == &u->Mcolfield_allRecord.Item(2) && g.TextMatrix(r, 2).isEmpty())
+            codes << g.TextMatrix(r, 4) + g.TextMatrix(r, 5);
+    EXPECT_EQ(codes.join(','), "|aX1,|cq,|bu");
+
+    // Without 099 nothing is submitted.
+    colfield no099;
+    no099.append("000", "", "nam a  ", "usmarc", "nothing");
+    no099.append("245", "10", "|aTitle", "usmarc", "nothing");
+    Formbm* n = OpenRecord(no099, "usmarc");
+    submittedWith = "none";
+    n->Toolbar1_ButtonClick("USubmit");
+    EXPECT_EQ(submittedWith, "none");
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+#pragma once
+// Support of the editor window's life-cycle, layout and command tests: a
+// freshly seeded home, the frame, and editors opened as the frame's
+// commands open them.
+#include "editorwindow/ui/Formbm.h"
+#include "editorwindow/ui/editor_hooks.h"
+#include "platform/process_state.h"
+#include "platform/user_prompts.h"
+#include "seed/seed_defaults.h"
+#include "shell/ui/MDIMainForm.h"
+#include "shell/ui/window_openers.h"
+#include "test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include <memory>
+
+namespace ewtest {
+
+class EditorWindowTest : public testing::Test {
+protected:
+    void SetUp() override {
+        SeedDefaults();
+        saved = EditorHooks();
+        frame = std::make_unique<MDIMainForm>();
+        frame->resize(1400, 900);
+        frame->show();
+        ASSERT_TRUE(frame->Load());
+    }
+    void TearDown() override {
+        EditorHooks() = saved;
+        AppState().flag_closenoask = -1;
+        frame.reset();
+    }
+
+    // A new editor from the default template, as 原编(缺省模板) opens it.
+    Formbm* OpenDefault() {
+        AppState().n_openmode = 0;
+        Formbm* w = OpenEditorWindow(0, 0);
+        Settle();
+        return w;
+    }
+
+    // A new editor holding `record`, handed over by an opener.
+    Formbm* OpenRecord(const colfield& record, const QString& type, const QString& host = {},
+                       const QString& db = {}) {
+        ProcessState& s = AppState();
+        s.col_openrecord = std::make_shared<colfield>(record);
+        s.str_openmarctype = type;
+        s.str_openhost = host;
+        s.str_opendbname = db;
+        Formbm* w = OpenEditorWindow(-1, 0);
+        Settle();
+        return w;
+    }
+
+    static void Settle() {
+        for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    }
+
+    int OpenEditors() const {
+        int n = 0;
+        for (const auto& w : frame->frm_bmwin)
+            if (w) ++n;
+        return n;
+    }
+
+    static QStringList Tags(const colfield& r) {
+        QStringList out;
+        for (int i = 1; i <= r.count(); ++i) out << r.Item(i).id;
+        return out;
+    }
+
+    EditorHookTable saved;
+    std::unique_ptr<MDIMainForm> frame;
+};
+
+}  // namespace ewtest
