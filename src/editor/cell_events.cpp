@@ -3,6 +3,7 @@
 // cell editor is open.
 #include "editor/cell_events.h"
 
+#include "editor/cell_commit_support.h"
 #include "editor/field_edits.h"
 #include "editor/key_codes.h"
 #include "editor/record_grid.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-QString EditorMessage(int i) { return AppState().str_message.value(i); }
 QString Label(int i) { return AppState().str_label.value(i); }
 
 constexpr QChar kUpperMark(31);  // follows an upper-case code letter in the code list and the code editor

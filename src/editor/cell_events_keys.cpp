@@ -2,6 +2,7 @@
 // 920 $a tooltip, the popup menu's item states and the strip's code chooser.
 #include "editor/cell_events.h"
 
+#include "editor/cell_commit_support.h"
 #include "editor/field_edits.h"
 #include "editor/key_codes.h"
 #include "editor/record_grid.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-QString EditorMessage(int i) { return AppState().str_message.value(i); }
 
 bool IsNumeric(const QString& text) {
     bool ok = false;
@@ -281,17 +281,7 @@ void CellEvents::KeyDownEditTyping(int& keyCode) {
     const GridNode* cur = m_grid.node_current;
     if (m_grid.n_rowkind == 2 && cur && !NoSubfields(cur->Tag)) {
         RuleWindowState s = m_ruleState ? m_ruleState() : RuleWindowState();
-        struct Cells : RuleGrid {
-            RecordGrid& g;
-            explicit Cells(RecordGrid& grid) : g(grid) {}
-            int Rows() const override { return g.Rows(); }
-            QString TextMatrix(int r, int c) const override { return g.TextMatrix(r, c); }
-            void SetTextMatrix(int r, int c, const QString& t) override { g.SetTextMatrix(r, c, t); }
-            int FindNodeRow(const QString& key) const override {
-                const int r = g.FindNodeRow(key);
-                return r > 0 ? r : -1;
-            }
-        } cells(m_grid);
+        RecordRuleGrid cells(m_grid);
         QString ind = m_grid.TextMatrix(editrow, 3);
         ind.replace(QLatin1Char('_'), QLatin1Char(' '));
         if (!CheckIndicatorRule(s, &cells, QStringLiteral("indicator"), m_grid.TextMatrix(editrow, 2), ind, QString(),

@@ -80,6 +80,9 @@ void RecordGridControl::FocusChanged(QWidget* old, QWidget* now) {
     if (!editable) return;
     const bool had = old && Owns(old);
     const bool has = now && Owns(now);
+    // A message box, dialog or menu that opens over the grid borrows the
+    // focus and gives it back to the editor: the grid is not left.
+    if (had && !has && (QApplication::activeModalWidget() || QApplication::activePopupWidget())) return;
     if (had && !has) {
         CloseCellEditor(true);
         emit LostFocus();
@@ -140,6 +143,7 @@ void RecordGridControl::OpenEditorWidget() {
             m_combo = new QComboBox(viewport());
             m_combo->setObjectName(QStringLiteral("fg3_combo"));
             m_combo->installEventFilter(this);
+            m_combo->setMouseTracking(true);
             connect(m_combo, &QComboBox::currentIndexChanged, this, [this](int i) {
                 if (m_settingText || !m_combo || !grid()) return;
                 grid()->EditText = m_combo->itemData(i).toString();
@@ -160,6 +164,7 @@ void RecordGridControl::OpenEditorWidget() {
             m_line->setObjectName(QStringLiteral("fg3_edit"));
             m_line->setFrame(false);
             m_line->installEventFilter(this);
+            m_line->setMouseTracking(true);
             connect(m_line, &QLineEdit::textEdited, this, [this](const QString& t) {
                 if (m_settingText || !grid()) return;
                 grid()->EditText = t;
@@ -299,6 +304,13 @@ bool RecordGridControl::eventFilter(QObject* watched, QEvent* event) {
             // The editor's keys are the grid's, not the window's shortcuts.
             event->accept();
             return false;
+        }
+        if (event->type() == QEvent::MouseMove) {
+            // The mouse over the open editor is over the grid.
+            auto* me = static_cast<QMouseEvent*>(event);
+            const QPoint p = m_editor->mapTo(viewport(), me->position().toPoint());
+            UpdateMouseCell(p);
+            emit MouseMove(ButtonOf(Qt::MouseButton(int(me->buttons()) & 7)), ShiftStateOf(me->modifiers()), p.x(), p.y());
         }
         if (event->type() == QEvent::InputMethod) {
             int code = vk::ProcessKey;

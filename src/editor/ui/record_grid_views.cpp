@@ -95,6 +95,8 @@ RecordTreeView::RecordTreeView(RecordGrid& grid, QWidget* parent)
     : QTreeView(parent), m_adapter(new RecordTreeModel(grid, this)) {
     setModel(m_adapter);
     setHeaderHidden(true);
+    // Every node is one line: the view need not ask each row for its height.
+    setUniformRowHeights(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     connect(m_adapter, &RecordTreeModel::nodeShown, this, [this](const QModelIndex& i) {
         for (QModelIndex p = i.parent(); p.isValid(); p = p.parent()) expand(p);

@@ -20,6 +20,7 @@
 #include "shell/ui/mdi_child_form.h"
 
 #include <QHash>
+#include <QPointer>
 #include <functional>
 #include <memory>
 
@@ -236,10 +237,15 @@ public:
     void fg3_LostFocus();
 
 private:
+    // Takes the grid's events off the window when it goes (declared last, so
+    // it runs before cellEvents is destroyed).
+    struct GridEventsDetach {
+        QPointer<QObject> grid;
+        QObject* window = nullptr;
+        ~GridEventsDetach();
+    } gridEventsDetach;
     void SetupGridEvents();
     void BuildPopupMenu();
-    // A command of a later part says its caption and that it is not available yet.
-    void NotYetAvailable(const QString& caption);
 
     // Editing commands
 public:
@@ -267,9 +273,13 @@ public:
 
 private:
     // Makes the file holding the editing commands part of every program that
-    // builds the window, so that its set-up is registered.
+    // builds the window, so that its set-up is registered; when the window
+    // goes (declared last, so first) it takes the grid's and tree's calls
+    // off the editing commands before they are destroyed.
     struct EditingLink {
         EditingLink();
+        ~EditingLink();
+        Formbm* window = nullptr;
     } editingLink;
     void ResumeCaret();
     // Hides the special-character commands when they are not offered.

@@ -25,6 +25,22 @@ const bool kEditingRegistered = [] {
 
 Formbm::EditingLink::EditingLink() { (void)kEditingRegistered; }
 
+Formbm::EditingLink::~EditingLink() {
+    if (!window) return;
+    window->state.nodeClick = {};
+    window->gridSlots = EditorGridSlots();
+    if (window->cellEvents) {
+        CellCommands& c = window->cellEvents->commands;
+        c.CommitCellEdit = {};
+        c.pop_addzd = {};
+        c.pop_addsubzd = {};
+        c.pop_delete = {};
+        c.NodeClick = {};
+        c.EnableSpecialChars = {};
+    }
+    if (window->tvwdb) QObject::disconnect(window->tvwdb, nullptr, window, nullptr);
+}
+
 void Formbm::SetupEditingCommands() {
     EditorEditHooks h;
     h.focusGrid = [this] {
@@ -80,6 +96,7 @@ void Formbm::SetupEditingCommands() {
         IfReady(EditorHooks().CreateDependentFields, *this, row, flag);
     };
     editing = std::make_unique<EditorEditing>(EditorEditVars::Of(state), std::move(h));
+    editingLink.window = this;
     state.nodeClick = [this](GridNode* node) { tvwdb_NodeClick(node); };
 
     if (cellEvents) {

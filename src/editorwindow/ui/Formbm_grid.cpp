@@ -11,18 +11,10 @@
 #include <QApplication>
 #include <QCursor>
 #include <QMenu>
-#include <QRegularExpression>
 #include <QToolTip>
 #include <QTreeView>
 
 RecordGridControl* Formbm::GridControl() const { return qobject_cast<RecordGridControl*>(fg3); }
-
-void Formbm::NotYetAvailable(const QString& caption) {
-    QString name = caption;
-    name.remove(QRegularExpression(QStringLiteral("\\(&.\\)")));
-    name.remove(QLatin1Char('&'));
-    MsgBox(name + QStringLiteral("尚不可用。"), vbOKOnly);
-}
 
 void Formbm::SetupGridEvents() {
     RecordGridControl* grid = GridControl();
@@ -35,6 +27,8 @@ void Formbm::SetupGridEvents() {
     BuildPopupMenu();
     if (!grid) return;
     grid->editable = true;
+    gridEventsDetach.grid = grid;
+    gridEventsDetach.window = this;
 
     CellCommands& c = cellEvents->commands;
     c.MoveCursor = [grid](int row, int col) { grid->MoveCursorTo(row, col); };
@@ -48,10 +42,40 @@ void Formbm::SetupGridEvents() {
         tree->setCurrentIndex(i);
         tree->scrollTo(i);
     };
-    c.pop_edit = [this] { NotYetAvailable(pop_edit->text()); };
-    c.ResubmitAsUpdate = [] { MsgBox(QStringLiteral("Ctrl+F尚不可用。"), vbOKOnly); };
-    c.mnupy = [] { MsgBox(QStringLiteral("Ctrl+P尚不可用。"), vbOKOnly); };
-    c.mnuSubmit = [] { MsgBox(QStringLiteral("Ctrl+T尚不可用。"), vbOKOnly); };
+    // The editing commands are the window's grid slots (filled by the
+    // editing set-up); an empty one says so.
+    c.CommitCellEdit = [this](int source, int show) {
+        return gridSlots.CommitCellEdit ? gridSlots.CommitCellEdit(source, show) : -1;
+    };
+    auto slot = [this](std::function<void()> EditorGridSlots::*member, const QString& caption) {
+        return [this, member, caption] {
+            if (gridSlots.*member) (gridSlots.*member)();
+            else SayNotAvailable(caption);
+        };
+    };
+    c.pop_addzd = slot(&EditorGridSlots::AddField, QStringLiteral("增加字段"));
+    c.pop_addsubzd = slot(&EditorGridSlots::AddSubfield, QStringLiteral("增加子字段"));
+    c.pop_delete = slot(&EditorGridSlots::DeleteRow, QStringLiteral("删除"));
+    c.NodeClick = [this](GridNode* node) {
+        if (state.nodeClick) state.nodeClick(node);
+        else MakeNodeCurrent(state.grid, node);
+    };
+    // Commands of other parts of the window and of later subsystems.
+    c.pop_edit = [this] {
+        if (EditorHooks().EditCodedField.Ready()) EditorHooks().EditCodedField(*this);
+    };
+    c.ResubmitAsUpdate = [this] {
+        if (EditorHooks().ResubmitAsUpdate.Ready()) EditorHooks().ResubmitAsUpdate(*this);
+    };
+    c.mnupy = [this] {
+        if (EditorHooks().CreateAllPinyin.Ready()) EditorHooks().CreateAllPinyin(*this);
+    };
+    c.mnuSubmit = [this] {
+        if (EditorHooks().Submit.Ready()) EditorHooks().Submit(*this);
+    };
+    c.mnusaveas1 = [this] {
+        if (auto* save = findChild<QAction*>(QStringLiteral("mnusaveas1"))) save->trigger();
+    };
 
     connect(grid, &RecordGridControl::EnterCell, this, &Formbm::fg3_EnterCell);
     connect(grid, &RecordGridControl::BeforeEdit, this, &Formbm::fg3_BeforeEdit);
@@ -68,6 +92,12 @@ void Formbm::SetupGridEvents() {
     connect(grid, &RecordGridControl::MouseMove, this, &Formbm::fg3_MouseMove);
     connect(grid, &RecordGridControl::MouseUp, this, &Formbm::fg3_MouseUp);
     connect(grid, &RecordGridControl::LostFocus, this, &Formbm::fg3_LostFocus);
+}
+
+Formbm::GridEventsDetach::~GridEventsDetach() {
+    if (!grid) return;
+    if (auto* g = qobject_cast<RecordGridControl*>(grid.data())) g->editable = false;
+    QObject::disconnect(grid, nullptr, window, nullptr);
 }
 
 void Formbm::BuildPopupMenu() {
@@ -95,9 +125,34 @@ void Formbm::BuildPopupMenu() {
     add(pop_paste, "pop_paste", QStringLiteral("粘贴(&P)"));
     separator(pop_line24, "pop_line24");
     add(pop_restore, "pop_restore", QStringLiteral("恢复原记录"));
-    // Commands of later parts say their caption until they are installed.
-    for (QAction* later : {pop_edit, pop_controlledvol, pop_ReportRecord, pop_HelpMarc, pop_RDAtoolkit})
-        connect(later, &QAction::triggered, this, [this, later] { NotYetAvailable(later->text()); });
+    // Each item runs its command; those of later subsystems say their
+    // caption until they are installed.
+    auto run = [this](QAction* item, std::function<void()> command) {
+        connect(item, &QAction::triggered, this, [command] { command(); });
+    };
+    auto hook = [this](auto member) {
+        return [this, member] {
+            const auto& h = EditorHooks().*member;
+            if (h.Ready()) h(*this);
+        };
+    };
+    run(pop_addzd, [this] { cellEvents->commands.pop_addzd(); });
+    run(pop_addsubzd, [this] { cellEvents->commands.pop_addsubzd(); });
+    run(pop_delete, [this] { cellEvents->commands.pop_delete(); });
+    run(pop_edit, [this] { cellEvents->commands.pop_edit(); });
+    run(pop_controlledvol, hook(&EditorHookTable::ControlledVocabulary));
+    run(pop_ReportRecord, hook(&EditorHookTable::ReportRecordProblem));
+    run(pop_HelpMarc, hook(&EditorHookTable::HelpMarc));
+    run(pop_RDAtoolkit, hook(&EditorHookTable::RdaToolkit));
+    auto clip = [this](std::function<void()> EditorGridSlots::*member, const QString& caption) {
+        return [this, member, caption] {
+            if (gridSlots.*member) (gridSlots.*member)();
+            else SayNotAvailable(caption);
+        };
+    };
+    run(pop_cut, clip(&EditorGridSlots::EditCut, QStringLiteral("剪切")));
+    run(pop_copy, clip(&EditorGridSlots::EditCopy, QStringLiteral("复制")));
+    run(pop_paste, clip(&EditorGridSlots::EditPaste, QStringLiteral("粘贴")));
 }
 
 void Formbm::fg3_EnterCell() { cellEvents->EnterCell(); }
@@ -141,7 +196,10 @@ void Formbm::fg3_DblClick() { cellEvents->DblClick(); }
 void Formbm::fg3_KeyDown(int& keyCode, int shift) { cellEvents->KeyDown(keyCode, shift); }
 
 void Formbm::fg3_MouseMove(int /*button*/, int /*shift*/, int /*x*/, int /*y*/) {
-    fg3->setToolTip(cellEvents->TooltipText(AppState().str_apppath));
+    const QString tip = cellEvents->TooltipText(AppState().str_apppath);
+    fg3->setToolTip(tip);
+    fg3->viewport()->setToolTip(tip);
+    if (RecordGridControl* g = GridControl(); g && g->EditorWidget()) g->EditorWidget()->setToolTip(tip);
 }
 
 void Formbm::fg3_MouseUp(int button, int /*shift*/, int /*x*/, int /*y*/) {

@@ -1,0 +1,138 @@
+#pragma once
+// Support of the cell-editing tests: an editor window opened on a record
+// made here, with its grid's editing commands, and clicks and keys on the
+// real grid control.
+#include "editor/cell_commit.h"
+#include "editor/cell_events.h"
+#include "editor/ui/record_grid_control.h"
+#include "editorwindow/ui/Formbm.h"
+#include "platform/process_state.h"
+#include "records/record_model.h"
+#include "seed/seed_defaults.h"
+#include "shell/ui/MDIMainForm.h"
+#include "shell/ui/window_openers.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QInputMethodEvent>
+#include <QMdiSubWindow>
+#include <QSplitter>
+#include <QTest>
+
+#include <memory>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace celltest {
+
+struct FieldSpec {
+    const char* tag;
+    const char* indicators;
+    const char* content;
+};
+
+class CellEditing : public testing::Test {
+protected:
+    void SetUp() override {
+        SeedDefaults();
+        frame = std::make_unique<MDIMainForm>();
+        frame->show();
+        ASSERT_TRUE(frame->Load());
+        frame->resize(1280, 800);
+    }
+    void TearDown() override {
+        frame.reset();
+        editing.reset();
+    }
+
+    // Opens the record maximised in a new editor window with the grid's
+    // editing commands of the window's state.
+    Formbm* Open(const QString& marc, std::initializer_list<FieldSpec> fields) {
+        colfield record;
+        record.marctype = marc;
+        for (const FieldSpec& f : fields)
+            record.append(QString::fromUtf8(f.tag), QString::fromUtf8(f.indicators), QString::fromUtf8(f.content),
+                          marc, QStringLiteral("nothing"));
+        AppState().col_openrecord = std::make_shared<colfield>(record);
+        AppState().str_openmarctype = marc;
+        AppState().flag_openedit = -1;
+        w = OpenEditorWindow(-1, 0);
+        if (!w) return nullptr;
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget())) sub->showMaximized();
+        if (auto* split = w->findChild<QSplitter*>()) split->setSizes({200, 1060});
+        w->state.flag_spansubfields = -1;
+        // The commits and commands of the editing core, where no set-up of
+        // the window has filled the slots.
+        if (!w->gridSlots.CommitCellEdit) {
+            editing = std::make_unique<EditorEditing>(EditorEditVars::Of(w->state));
+            Formbm* win = w;
+            editing->hooks().leaveCell = [win] { win->cellEvents->LeaveCell(); };
+            editing->hooks().doEvents = [] { QApplication::processEvents(); };
+            editing->hooks().focusGrid = [win] { win->fg3->setFocus(); };
+            EditorEditing* e = editing.get();
+            w->gridSlots.CommitCellEdit = [e](int mode, int show) { return e->CommitCellEdit(mode, show); };
+            w->gridSlots.FinishCellEdit = [e] { e->FinishCellEdit(); };
+            w->gridSlots.AddField = [e] { e->pop_addzd_Click(); };
+            w->gridSlots.AddSubfield = [e] { e->pop_addsubzd_Click(); };
+            w->gridSlots.DeleteRow = [e] { e->pop_delete_Click(); };
+            w->state.nodeClick = [e](GridNode* n) { e->tvwdb_NodeClick(n); };
+        }
+        w->fg3->setFocus();
+        QApplication::processEvents();
+        return w;
+    }
+
+    RecordGrid& G() { return w->state.grid; }
+    RecordGridControl* C() { return w->GridControl(); }
+
+    int Row(const QString& tag, const QString& code = {}, int n = 1) {
+        GridNode* f = G().NodeByKey(G().GetTagNodeKey(tag, n));
+        if (!f) return -1;
+        if (code.isEmpty()) return G().FindNodeRow(f->Key());
+        for (GridNode* s : f->children)
+            if (s->text == code || s->Tag == code || s->Tag == code + "1") return G().FindNodeRow(s->Key());
+        return -1;
+    }
+
+    QRect CellRect(int row, int col) {
+        if (G().RowHeight(row) == 0) G().SetRowHeight(row, -1);
+        QApplication::processEvents();
+        const QModelIndex i = C()->adapter()->index(RecordGridTableModel::TableRowOf(row), col);
+        C()->scrollTo(i);
+        return C()->visualRect(i);
+    }
+    void ClickCell(int row, int col, Qt::MouseButton button = Qt::LeftButton) {
+        const QPoint p = CellRect(row, col).center();
+        QTest::mouseClick(C()->viewport(), button, {}, p);
+        QApplication::processEvents();
+    }
+    // The key goes to the open editor, or to the grid when none is open.
+    void Key(Qt::Key key, Qt::KeyboardModifiers mods = {}) {
+        QWidget* target = C()->EditorWidget() ? C()->EditorWidget() : static_cast<QWidget*>(C());
+        QTest::keyClick(target, key, mods);
+        QApplication::processEvents();
+    }
+    // ASCII characters as keys; others as an input method commits them.
+    void Type(const QString& text) {
+        ASSERT_TRUE(C()->EditorWidget());
+        for (QChar ch : text) {
+            QWidget* editor = C()->EditorWidget();
+            ASSERT_TRUE(editor);
+            if (ch.unicode() < 128) {
+                QTest::keyClick(editor, ch.toLatin1());
+            } else {
+                QInputMethodEvent commit;
+                commit.setCommitString(QString(ch));
+                QApplication::sendEvent(editor, &commit);
+            }
+        }
+        QApplication::processEvents();
+    }
+
+    std::unique_ptr<MDIMainForm> frame;
+    Formbm* w = nullptr;
+    std::unique_ptr<EditorEditing> editing;
+};
+
+}  // namespace celltest
