@@ -218,7 +218,11 @@ void EditorEditing::pop_delete_Click() {
             st.flag_newrow = 0;
             *m_v.flag_editing = 0;
             ClickNode(g.node_current);
-            if (g.n_editrow > 0 && g.n_editrow < g.Rows()) {
+            // The neighbour's tag cell gets its text and colour back, and
+            // only that cell: after the removal it is the edit row only when
+            // the current node is that row's.
+            const int neighbourNow = neighbour > newRow ? neighbour - 1 : neighbour;
+            if (g.n_editrow > 0 && g.n_editrow < g.Rows() && g.n_editrow == neighbourNow) {
                 g.SetTextMatrix(g.n_editrow, 2, keptText);
                 g.SetCellBackColor(g.Row(), g.Col(), keptColour);
             }

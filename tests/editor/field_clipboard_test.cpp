@@ -140,6 +140,16 @@ TEST_F(CellEditTest, DeleteDropsOnlyAWaitingRow) {
     EXPECT_EQ(w.g().Rows(), rows);
     EXPECT_EQ(w.RecordTags(), QStringLiteral("100,245,650"));
     EXPECT_EQ(w.state.flag_newrow, 0);
+
+    // A waiting subfield row: the rows around it keep their tags.
+    GridNode* f245 = w.Field(QStringLiteral("245"));
+    w.Click(f245);
+    w.editing->pop_addsubzd_Click();
+    ASSERT_EQ(w.state.flag_newrow, -1);
+    w.editing->pop_delete_Click();
+    EXPECT_EQ(w.g().Rows(), rows);
+    EXPECT_EQ(w.GridTags(), QStringLiteral("100,245,650"));
+    EXPECT_EQ(w.SubRows(f245), QStringLiteral("|a,|c"));
 }
 
 TEST_F(CellEditTest, SingleFieldCopyOfControlField) {
