@@ -111,7 +111,13 @@ TEST_F(CellEditTest, CutSubfieldSelectsItsFieldAndCanBePasted) {
     OpenUs(w);
     GridNode* f245 = w.Field(QStringLiteral("245"));
     w.Click(w.Sub(f245, QStringLiteral("|c")));
+    // The content column was the one edited last.
+    w.g().n_editcol = 5;
+    const QString shown245 = w.g().TextMatrix(w.RowOf(f245), 5);
     w.editing->pop_cut_Click();
+    // The next field's content stays its own.
+    EXPECT_EQ(w.g().TextMatrix(w.RowOf(f245), 5), QStringLiteral("|aArt"));
+    EXPECT_NE(shown245, QString());
     EXPECT_EQ(w.RecordField(QStringLiteral("245"))->content, QStringLiteral("|aArt"));
     EXPECT_EQ(w.SubRows(f245), QStringLiteral("|a"));
     EXPECT_EQ(EditorClipboard().str_clipcontent, QStringLiteral("Knuth"));
