@@ -209,3 +209,28 @@ TEST_F(CellEditing, PopupItemStates) {
 }
 
 }  // namespace
+
+namespace {
+
+// A tag typed digit by digit and left with the mouse is committed whole.
+TEST_F(CellEditing, TypedTagIsCommittedWhenTheCellIsLeft) {
+    ASSERT_TRUE(Open("cnmarc", kCnRecord));
+    ScopedScriptedPrompts prompts;
+    const int row = Row("210");
+    ClickCell(row, 2);
+    auto* edit = qobject_cast<QLineEdit*>(C()->EditorWidget());
+    ASSERT_TRUE(edit) << "a tag cell edits in a masked line";
+    edit->selectAll();
+    Type("225");
+    EXPECT_EQ(C()->EditText(), "225");
+    EXPECT_EQ(G().CellEditMark(row, 2), 1);
+    ClickCell(Row("200"), 5);
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('|').toStdString();
+    EXPECT_EQ(G().TextMatrix(row, 2), "225");
+    bool found = false;
+    for (int i = 1; i <= w->Mcolfield_allRecord.count(); ++i)
+        if (w->Mcolfield_allRecord.Item(i).id == "225") found = true;
+    EXPECT_TRUE(found) << "the record's field took the new tag";
+}
+
+}  // namespace

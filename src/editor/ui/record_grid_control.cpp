@@ -110,6 +110,11 @@ void RecordGridControl::EditCell() {
     if (!g || !editable) return;
     const int row = g->Row(), col = g->Col();
     if (row < 1 || row >= g->Rows()) return;
+    // Column 0 and the hidden status column hold no editable text.
+    if (col < 1 || col > 5) {
+        g->CloseEditor();
+        return;
+    }
     if (m_editor) CloseCellEditor(true);
     m_opening = true;
     struct Reset {
@@ -213,9 +218,11 @@ void RecordGridControl::CloseCellEditor(bool keep) {
     editor->hide();
     if (m_combo && editor == m_combo) m_combo->hidePopup();
     if (g) {
-        // The editor's text goes into the cell unless something else wrote
-        // the cell meanwhile (a commit shows its own form of the text).
-        if (keep && row >= 1 && row < g->Rows() && g->TextMatrix(row, col) == m_cellAtOpen)
+        // The editor's text goes into the cell while its edit is pending
+        // (the cell unchanged since the editor opened, or marked), never
+        // over what a commit wrote there in its own form.
+        if (keep && row >= 1 && row < g->Rows() &&
+            (g->TextMatrix(row, col) == m_cellAtOpen || g->CellEditMark(row, col) == 1))
             g->SetTextMatrix(row, col, g->EditText);
         g->CloseEditor();
     }
