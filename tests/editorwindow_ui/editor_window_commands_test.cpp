@@ -6,6 +6,8 @@
 #include "editorwindow/editor_window_commands.h"
 #include "localdb/password_hash.h"
 #include "platform/database.h"
+#include "platform/settings_store.h"
+#include "search/zclient.h"
 #include "searchwindow/ui/frmqueryresult.h"
 #include "shell/ui/frmLogin.h"
 
@@ -284,6 +286,57 @@ TEST_F(EditorWindowCommands, UserManagementChecksTheRightAgainAfterALogin) {
         EXPECT_TRUE(prompts.messages().isEmpty());
         EXPECT_EQ(opened, 1);
     }
+}
+
+TEST_F(EditorWindowCommands, LoginsAndTheNotificationLinkSetUpTheirLinks) {
+    // Remote login: the default host is looked up first.
+    QStringList hosts;
+    EditorHooks().ConfigureUploadClient.fn = [&hosts](Formbm&, const QString& host) {
+        hosts << host;
+        return false;  // the user cancelled the account question
+    };
+    DeleteSetting("d3950urodir", "defaulthost1\\", "hostname");
+    {
+        ScopedScriptedPrompts prompts;
+        Reach("tool:login");
+        EXPECT_EQ(prompts.messages(), QStringList{AppState().str_message.value(39)});
+        EXPECT_TRUE(hosts.isEmpty());
+        EXPECT_EQ(w->state.flag_loginonly, 0);
+    }
+    SaveSetting("d3950urodir", "defaulthost1\\", "hostname", "union");
+    Reach("menu:mnulogremote");
+    EXPECT_EQ(hosts, QStringList{"union"});
+    EXPECT_EQ(w->state.flag_loginonly, -1);
+    EXPECT_FALSE(w->Timer1->isActive());  // no link set up: no connection watched
+
+    // The notification link, once its handlers are installed.
+    EditorHooks().ConnectLinks.fn = [](Formbm&) {};
+    EditorHooks().CheckNotifications.fn = [](Formbm&, const QString&, bool) {};
+    SaveSetting("D3950Urodir", "institution", "NotifyURL", "127.0.0.1");
+    SaveSetting("D3950Urodir", "institution", "NotifyPort", "1");
+    SaveSetting("D3950Urodir", "institution", "NotifyUsername", "notify");
+    w->Toolbar1_ButtonClick("viewnotify");
+    EXPECT_EQ(w->ZClient2->HostAddress(), "127.0.0.1");
+    EXPECT_EQ(w->ZClient2->Port(), 1);
+    EXPECT_EQ(w->ZClient2->UserName(), "notify");
+    EXPECT_EQ(w->state.flag_notifycheck, -1);
+    EXPECT_EQ(w->state.n_timer2ticks, 0);
+    EXPECT_TRUE(w->Timer2->isActive());
+    EXPECT_EQ(w->Timer2->interval(), 60000);
+    w->ZClient2->Drop();
+    w->Timer2->stop();
+
+    // Local login: the flags are set for the dialog and cleared after it.
+    QTimer::singleShot(0, [] { frmLogin::Instance().done(QDialog::Rejected); });
+    Reach("menu:mnuloglocale");
+    EXPECT_EQ(AppState().flag_localmode, 0);
+    EXPECT_EQ(AppState().flag_localedit, 0);
+    EXPECT_TRUE(frmLogin::Instance().okflag.isEmpty());
+
+    // Help: no help folder here, which the user is told.
+    ScopedScriptedPrompts prompts;
+    Reach("menu:mnuhelptopic");
+    EXPECT_EQ(prompts.messages().size(), 1);
 }
 
 TEST_F(EditorWindowCommands, ExitClosesTheGiverUnaskedAndAsksTheOthers) {

@@ -7,6 +7,7 @@
 #include "platform/twips.h"
 
 #include <QFile>
+#include <QMenu>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QSplitter>
@@ -199,6 +200,66 @@ TEST_F(EditorWindowOpen, SavedSizeAndColumnsOpenTheNextWindow) {
     EXPECT_EQ(next->WindowWidthTwips(), w->WindowWidthTwips());
     EXPECT_EQ(next->WindowHeightTwips(), w->WindowHeightTwips());
     EXPECT_EQ(next->state.grid.ColWidth(1), 2500);
+}
+
+TEST_F(EditorWindowOpen, MissingLogoStopsNoPlacement) {
+    ASSERT_TRUE(QFile::remove(AppState().str_apppath + "ravozo.ico"));
+    ScopedScriptedPrompts prompts;
+    Formbm* w = OpenDefault();
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(prompts.messages().isEmpty());
+    EXPECT_TRUE(w->pic2->pixmap().isNull());
+    // The captions of the resource strings and the submit commands follow.
+    EXPECT_EQ(w->mnuFile->title(), "文件(&F)");
+    EXPECT_EQ(w->mnuSubmit->text(), "提交(&T)");
+    EXPECT_EQ(w->MenuItem("mnuEditCopy")->text(), "复制(&C)");
+    EXPECT_EQ(w->MenuItem("mnuarrange")->text(), "平铺(&P)");
+    EXPECT_TRUE(w->mnuSubmit->isVisible());
+    EXPECT_TRUE(w->ToolButton("submit")->isVisible());
+    EXPECT_EQ(w->WindowHeightTwips(), 7600);
+}
+
+TEST_F(EditorWindowOpen, ActivationReturnsToTheGridCell) {
+    Formbm* a = OpenDefault();
+    Formbm* b = OpenDefault();
+    ASSERT_TRUE(a && b);
+    int clicks = 0;
+    a->gridSlots.GridClick = [&clicks] { ++clicks; };
+    auto activate = [this](Formbm* f) {
+        frame->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(f->parentWidget()));
+        Settle();
+    };
+    a->state.grid.SetCursor(4, 3);
+    activate(b);
+    activate(a);
+    EXPECT_EQ(a->state.flag_editing, -1);
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(AppState().frameTag, a->Tag());
+    a->state.grid.SetCursor(4, 5);
+    activate(b);
+    EXPECT_EQ(AppState().frameTag, b->Tag());
+    activate(a);
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(EditorWindowOpen, WindowSetupsRunForEveryNewWindow) {
+    // The set-up stays registered for the rest of the process: it owns
+    // what it records.
+    auto seen = std::make_shared<QStringList>();
+    AddEditorWindowSetup([seen](Formbm& w) {
+        *seen << w.objectName();
+        if (!w.gridSlots.FinishCellEdit) w.gridSlots.FinishCellEdit = [] {};
+    });
+    Formbm* w = OpenDefault();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(*seen, QStringList{"Formbm"});
+    EXPECT_TRUE(static_cast<bool>(w->gridSlots.FinishCellEdit));
+    // Silent entries do nothing while empty; installed ones run.
+    int runs = 0;
+    IfReady(EditorHooks().ModifyNode, *w);
+    EditorHooks().ModifyNode.fn = [&runs](Formbm&) { ++runs; };
+    IfReady(EditorHooks().ModifyNode, *w);
+    EXPECT_EQ(runs, 1);
 }
 
 }  // namespace

@@ -60,6 +60,14 @@ Formbm::Formbm(QWidget* parent) : MdiChildForm(parent) {
     Timer2->setInterval(LinkTimerIntervalMs());
 
     BuildCommands();
+    // The template commands run this window's own steps.
+    static const bool templateStepsInstalled = [] {
+        SetTemplateWindowSteps({[](Formbm& w) { w.FinishCellEdit(); },
+                                [](Formbm& w, const QString& file) { w.DetectRecordKind(file); },
+                                [](Formbm& w) { w.PlaceWindow(); }, [](Formbm& w) { w.AfterRecordLoaded(); }});
+        return true;
+    }();
+    Q_UNUSED(templateStepsInstalled);
     IfReady(EditorHooks().ConnectLinks, *this);
     RunEditorWindowSetups(*this);
 }
@@ -228,6 +236,13 @@ void Formbm::ShowLastFile(const QString& path) {
 void Formbm::Form_Activate() {
     if (state.flag_closing == -1) return;
     ProcessState& s = AppState();
+    // Back in the grid where the cataloguer left it.
+    const RecordGrid& g = state.grid;
+    if (g.Row() >= 2) {
+        if (g.Col() == 5 && gridSlots.GridClick) gridSlots.GridClick();
+        else if (g.Col() >= 2 && g.Col() <= 4) state.flag_editing = -1;
+        fg3->setFocus();
+    }
     if (MDIMainForm* frame = MainFrame()) frame->SetTag(Tag());
     else s.frameTag = Tag();
     const bool unionRecord = IsUnionCatalogueRecord(state.str_sourcehost, state.str_sourcedb);

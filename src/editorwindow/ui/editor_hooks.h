@@ -158,6 +158,7 @@ struct EditorGridSlots {
     std::function<void()> InsertSymbol;     // `mnuInsertS`, "specialall": the picker, all ranges
     std::function<void()> InsertSpecialChar;  // "special": the registered sets
     std::function<void()> SpanSubfields;    // `mnuspansubfields`: the subfield fold switch
+    std::function<void()> GridClick;        // the grid's Click handler (run again when the window activates)
 };
 
 // A set-up run for every new editor window at the end of its construction

@@ -52,6 +52,9 @@ int RecordFileCommands::ReadRecordFileAs(const QString& path) {
     }
     const RecordFileKind before = RecordFileKind::Of(s);
     s.str_filename = path;
+    // The kind comes from the name: the window holds no handed-over record
+    // any more (the opener sets the hand-over flags again for every window).
+    AppState().flag_openrecord = 0;
     DetectRecordKind(path);
     s.SyncGridContext();
     if (ReadRecordFile(path) == -1) return -1;
@@ -139,11 +142,11 @@ void RecordFileCommands::mnulastfile1_Click() {
     try {
         if (!AskDropEdits()) return;
         const QString path = m_form.mnulastfile1->text().mid(3);
-        if (ReadRecordFileAs(path) != -1) return;
-
         ProcessState& app = AppState();
         app.flag_openorigin = 0;
         app.flag_openrecord = 0;
+        if (ReadRecordFileAs(path) != -1) return;
+
         s.flag_haverecord = 0;
         s.flag_forediting = -1;
         RebuildQuietly([&] {

@@ -35,7 +35,9 @@ public:
     // The load step calls it after it has set the kind from the name.
     int ReadRecordFile(const QString& path);
 
-    // Sets the file name and the kind the name gives, then reads the file;
+    // Sets the file name and the kind the name gives (the process's
+    // flag_openrecord becomes 0 first, so the kind is read from the name),
+    // then reads the file;
     // on a failed read name and kind go back to what they were, so the
     // window never holds its old record under the new name and format.  A
     // missing file is reported (str_message 9 + path).  -1 on a good read.

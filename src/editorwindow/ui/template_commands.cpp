@@ -4,15 +4,14 @@
 #include "editorwindow/template_chooser.h"
 #include "editorwindow/ui/Formbm.h"
 #include "editorwindow/ui/Formselmodule.h"
+#include "editorwindow/ui/record_file_commands.h"
 #include "platform/error_reporter.h"
 #include "platform/file_exists.h"
 #include "platform/process_state.h"
 #include "platform/settings_store.h"
 #include "platform/user_prompts.h"
-#include "records/iso2709_reader.h"
-#include "records/record_file_writer.h"
+#include "editorwindow/record_files.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTableView>
@@ -23,64 +22,49 @@ QString Message(int i) { return AppState().str_message.value(i); }
 
 const QString kDefaultSection = QStringLiteral("defaultmodule\\defaultmodule");
 
-// What a template's file name says about its record: the format by the
-// extension's first letter, then language, material and subtype by the
-// name's first five characters.
-struct TemplateKind {
-    int n_marcformat = 0;
-    QString Ms_marcstring;
-    int n_language = 0;
-    int n_material = 0;
-    int n_subm = 0;
-};
-
-TemplateKind KindOfTemplateName(const QString& path, int marcformat, const QString& marcstring) {
-    TemplateKind k{marcformat, marcstring, 0, 0, 0};
-    const QString name = QFileInfo(path).fileName().toLower();
-    const QString ext = QFileInfo(path).suffix().toLower();
-    if (ext.size() == 3) {
-        if (ext[0] == QLatin1Char('u')) k = {0, QStringLiteral("usmarc")};
-        else if (ext[0] == QLatin1Char('c')) k = {1, QStringLiteral("cnmarc")};
-        else if (ext[0] == QLatin1Char('m')) k = {2, QStringLiteral("mckmarc")};
-    }
-    const QString lang = name.left(2);
-    if (lang == QLatin1String("cn")) k.n_language = 0;
-    else if (lang == QLatin1String("us")) k.n_language = 1;
-    else if (lang == QLatin1String("jp")) k.n_language = 2;
-    else if (lang == QLatin1String("ru")) k.n_language = 3;
-    else k.n_language = k.Ms_marcstring == QLatin1String("cnmarc") ? 0 : 1;
-    const QStringList materials = {QStringLiteral("bk"), QStringLiteral("se"), QStringLiteral("mu"),
-                                   QStringLiteral("mp"), QStringLiteral("vm"), QStringLiteral("cf")};
-    k.n_material = std::max<int>(0, int(materials.indexOf(name.mid(2, 2))));
-    const QChar sub = name.size() > 4 ? name[4] : QChar();
-    k.n_subm = sub.isDigit() ? sub.digitValue() : 0;
-    return k;
+TemplateWindowSteps& Steps() {
+    static TemplateWindowSteps steps;
+    return steps;
 }
 
-// The record of a template or record file, or nullopt after telling why not.
-std::optional<colfield> ReadTemplateRecord(const QString& path, const QString& marcstring) {
-    if (!FileExists(path)) {
-        MsgBox(Message(9) + path);
-        return std::nullopt;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        MsgBox(Message(9) + path);
-        return std::nullopt;
-    }
-    QByteArray bytes = file.readAll();
-    const QString charset = RecordFileCharset(path);
-    // A byte-order mark is skipped only when it is there.
-    if (charset == QLatin1String("ucs-2") && bytes.startsWith("\xFF\xFE")) bytes.remove(0, 2);
-    if (charset == QLatin1String("utf-8") && bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
-    Iso2709ReadResult result;
-    colfield record = ParseIso2709Record(charset, marcstring, 0, bytes, &result);
-    // A read that stopped at a fault or gave no field changes nothing.
-    if (result.status == Iso2709ReadResult::Failed || record.count() < 2) {
-        MsgBox(QStringLiteral("文件格式不对"));
-        return std::nullopt;
-    }
-    return record;
+void FinishCellEditOf(Formbm& w) {
+    if (Steps().FinishCellEdit) Steps().FinishCellEdit(w);
+}
+
+// What a template's file name says about its record: the format by the
+// extension, then language, material and subtype by the name's first five
+// characters ("usse1.umu": Western, serial, subtype 1).
+void TakeKindOfTemplateName(EditorFormState& st, const QString& path) {
+    st.Ms_marcstring = RecordFileMarcString(path, st.Ms_marcstring);
+    if (st.Ms_marcstring == QLatin1String("usmarc")) st.n_marcformat = 0;
+    else if (st.Ms_marcstring == QLatin1String("cnmarc")) st.n_marcformat = 1;
+    else if (st.Ms_marcstring == QLatin1String("mckmarc")) st.n_marcformat = 2;
+    const QString name = RecordFileBaseName(path).toLower();
+    const QStringList languages = {QStringLiteral("cn"), QStringLiteral("us"), QStringLiteral("jp"), QStringLiteral("ru")};
+    const int language = int(languages.indexOf(name.left(2)));
+    st.n_language = language >= 0 ? language : (st.Ms_marcstring == QLatin1String("cnmarc") ? 0 : 1);
+    const QStringList materials = {QStringLiteral("bk"), QStringLiteral("se"), QStringLiteral("mu"),
+                                   QStringLiteral("mp"), QStringLiteral("vm"), QStringLiteral("cf")};
+    st.n_material = std::max(0, int(materials.indexOf(name.mid(2, 2))));
+    const QChar sub = name.size() > 4 ? name[4] : QChar();
+    st.n_subm = sub.isDigit() ? sub.digitValue() : 0;
+}
+
+// Reads the template into the window's three copies with the kind its name
+// gives; on a failed read the window's kind goes back and the user has been
+// told why.  True on a good read.
+bool ReadTemplateInto(Formbm& w, const QString& path) {
+    EditorFormState& st = w.state;
+    const RecordFileKind before = RecordFileKind::Of(st);
+    if (Steps().DetectRecordKind) Steps().DetectRecordKind(w, path);
+    else TakeKindOfTemplateName(st, path);
+    const RecordFileRead r = ReadRecordFileInto(st, path);
+    if (r == RecordFileRead::Ok) return true;
+    before.RestoreTo(st);
+    // A record the reader could not read has been reported by the reader.
+    if (r == RecordFileRead::Missing) MsgBox(Message(9) + path);
+    else if (r == RecordFileRead::BadName) MsgBox(Message(8));
+    return false;
 }
 
 // The caption's " <material>-<format>" suffix, replacing an earlier one and
@@ -92,17 +76,40 @@ QString CaptionWithKind(const QString& caption, const QString& kind) {
     return m.captured(1) + kind + m.captured(2);
 }
 
+// True when `now` is `orig` but for the entry date that showing the record
+// wrote into blank date positions (008/00-05, or the first 8 characters of
+// 100 $a): a record nobody touched has not been edited.
+bool SameButEntryDate(const field& now, const field& orig) {
+    if (now.id != orig.id || now.indicator != orig.indicator) return false;
+    if (now.content == orig.content) return true;
+    if (now.id == QLatin1String("008"))
+        return orig.content.left(6).trimmed().isEmpty() && now.content.mid(6).trimmed() == orig.content.mid(6).trimmed();
+    if (now.id == QLatin1String("100"))
+        return now.content.left(2) == orig.content.left(2) && orig.content.mid(2, 8).trimmed().isEmpty() &&
+               now.content.mid(10).trimmed() == orig.content.mid(10).trimmed();
+    return false;
+}
+
 // True when the working copy differs from the record as opened.
 bool HasUnsavedEdits(const EditorFormState& s) {
     const colfield& a = s.Mcolfield_allRecord;
     const colfield& b = s.col_origrecord;
     if (a.count() != b.count()) return true;
-    for (int i = 1; i <= a.count(); ++i) {
-        const field& x = a.Item(i);
-        const field& y = b.Item(i);
-        if (x.id != y.id || x.indicator != y.indicator || x.content != y.content) return true;
-    }
+    for (int i = 1; i <= a.count(); ++i)
+        if (!SameButEntryDate(a.Item(i), b.Item(i))) return true;
     return false;
+}
+
+// The step after a load, until the window installs its own: the material
+// as the leader says it (leader/06 and /07 are the second and third
+// characters of "000") and the caption's one kind suffix.
+void AfterTemplateLoaded(Formbm& w) {
+    EditorFormState& st = w.state;
+    const field& leader = st.Mcolfield_allRecord.Item(1);
+    if (leader.id == QLatin1String("000"))
+        SetMaterialType(leader.content.mid(1, 1), leader.content.mid(2, 1), st.Ms_marcstring, st.n_material);
+    w.setWindowTitle(CaptionWithKind(w.windowTitle(), QLatin1Char(' ') + TemplateMaterialCode(st.n_material) +
+                                                          QLatin1Char('-') + st.Ms_marcstring));
 }
 
 // The chooser's template for the window, with the file of "自定义模板";
@@ -124,6 +131,8 @@ std::optional<TemplateChoice> ChooseTemplate(Formbm& w) {
 
 }  // namespace
 
+void SetTemplateWindowSteps(TemplateWindowSteps steps) { Steps() = std::move(steps); }
+
 std::optional<QString> ChooseStartTemplate(Formbm& w) {
     auto choice = ChooseTemplate(w);
     if (!choice) return std::nullopt;
@@ -139,39 +148,30 @@ std::optional<QString> ChooseStartTemplate(Formbm& w) {
 bool SwitchTemplate(Formbm& w) {
     EditorFormState& st = w.state;
     try {
-        if (HasUnsavedEdits(st) && MsgBox(Message(35), vbYesNo + vbQuestion) != vbYes) return false;
+        FinishCellEditOf(w);
+        if (HasUnsavedEdits(st) && MsgBox(Message(35), vbOKCancel) != vbOK) return false;
         AppState().flag_openrecord = 0;
         auto choice = ChooseTemplate(w);
         if (!choice) return false;
 
-        const TemplateKind kind = KindOfTemplateName(choice->str_template, choice->n_marcformat, st.Ms_marcstring);
-        auto record = ReadTemplateRecord(choice->str_template, kind.Ms_marcstring);
-        if (!record) return false;
+        if (!ReadTemplateInto(w, choice->str_template)) return false;
 
-        // The template was read: the window takes its name, kind and record.
+        // The template was read: the window takes its name and clears the
+        // editing marks.
         st.str_template = choice->str_template;
-        st.n_marcformat = kind.n_marcformat;
-        st.Ms_marcstring = kind.Ms_marcstring;
-        st.n_language = kind.n_language;
-        st.n_material = kind.n_material;
-        st.n_subm = kind.n_subm;
         st.grid.n_editcol = 0;
         st.grid.n_rowkind = 0;
-        st.Mcolfield_allRecord = *record;
-        st.col_origrecord = *record;
-        st.col_serverrecord = *record;
+        if (st.grid.Row() >= 0 && st.grid.Row() < st.grid.Rows()) st.grid.SetCellEditMark(st.grid.Row(), st.grid.Col(), 0);
 
-        // The material as the leader says it (leader/06 and /07 are the
-        // second and third characters of "000").
-        const field& leader = st.Mcolfield_allRecord.Item(1);
-        if (leader.id == QLatin1String("000"))
-            SetMaterialType(leader.content.mid(1, 1), leader.content.mid(2, 1), st.Ms_marcstring, st.n_material);
-
-        st.SyncGridContext();
-        st.grid.ShowRecord(-1);
-        w.setWindowTitle(CaptionWithKind(w.windowTitle(), QLatin1Char(' ') + TemplateMaterialCode(st.n_material) +
-                                                              QLatin1Char('-') + st.Ms_marcstring));
-        w.fg3->setFont(QFont(st.n_language == 3 ? QStringLiteral("Times New Roman") : QStringLiteral("宋体")));
+        // The grid is rebuilt with painting stopped, never half seen.
+        RecordFileCommands(w).RebuildQuietly([&] {
+            if (Steps().PlaceWindow) Steps().PlaceWindow(w);
+            st.SyncGridContext();
+            st.grid.ShowRecord(-1);
+            if (Steps().AfterRecordLoaded) Steps().AfterRecordLoaded(w);
+            else AfterTemplateLoaded(w);
+            w.fg3->setFont(QFont(st.n_language == 3 ? QStringLiteral("Times New Roman") : QStringLiteral("宋体")));
+        });
         return true;
     } catch (const std::exception& e) {
         ShowErrorMessage(e);
@@ -192,6 +192,7 @@ void SetDefaultTemplate(Formbm& w) {
 }
 
 void SaveTemplate(Formbm& w) {
+    FinishCellEditOf(w);
     const QString t = w.state.str_template;
     if (t.isEmpty()) {
         SaveAsTemplate(w);
@@ -208,6 +209,7 @@ void SaveTemplate(Formbm& w) {
 }
 
 void SaveAsTemplate(Formbm& w) {
+    FinishCellEditOf(w);
     QString filter;
     if (w.Ms_marcstring == QLatin1String("usmarc")) filter = QStringLiteral("usmarc record unicode Text (*.umu)");
     else if (w.Ms_marcstring == QLatin1String("cnmarc")) filter = QStringLiteral("cnmarc record unicode Text (*.cmu)");

@@ -5,9 +5,25 @@
 // window's menus and toolbar call these.
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class Formbm;
+
+// Steps of the window that the template commands run and the window itself
+// owns: finishing a pending cell edit, reading the record's kind from a file
+// name, placing the window and the common step after a load.  The window
+// installs its own once (SetTemplateWindowSteps); a step left empty falls
+// back to the least that keeps the commands sound: no cell edit to finish,
+// the kind from the template name's grammar, no placing, and after a load
+// the material from the leader, the caption's kind suffix and the grid font.
+struct TemplateWindowSteps {
+    std::function<void(Formbm&)> FinishCellEdit;
+    std::function<void(Formbm&, const QString& file)> DetectRecordKind;
+    std::function<void(Formbm&)> PlaceWindow;
+    std::function<void(Formbm&)> AfterRecordLoaded;
+};
+void SetTemplateWindowSteps(TemplateWindowSteps steps);
 
 // The load step's template choice: shows the chooser in "chg" mode; on OK
 // sets the window's language, material, subtype, format and str_template
