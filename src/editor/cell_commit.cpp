@@ -48,6 +48,11 @@ void EditorEditing::Focus() {
     if (m_hooks.focusGrid) m_hooks.focusGrid();
 }
 
+void EditorEditing::MoveCursor(int row, int col) {
+    if (m_hooks.moveCursor) m_hooks.moveCursor(row, col);
+    else G().SetCursor(row, col);
+}
+
 bool EditorEditing::Marked(int row, int col) const {
     const RecordGrid& g = *m_v.grid;
     if (row < 0 || row >= g.Rows()) return false;
@@ -191,7 +196,7 @@ void EditorEditing::FinishCellEdit() {
     RecordGrid& g = G();
     const QString startText = *m_v.str_celltext;
     const int editing = *m_v.flag_editing;
-    if (g.n_editcol > 1 && Marked(g.Row(), g.Col()) && editing != 0 && g.EditorOpen())
+    if (g.n_editcol > 1 && Marked(g.Row(), g.Col()) && editing != 0)
         g.SetTextMatrix(g.Row(), g.Col(), g.EditText);
     const auto leave = [&] {
         if (m_hooks.leaveCell) m_hooks.leaveCell();

@@ -90,6 +90,9 @@ struct EditorEditHooks {
     std::function<void()> focusGrid;                  // fg3 takes the focus
     std::function<void()> doEvents;                   // let pending window events run once
     std::function<void()> leaveCell;                  // the grid's LeaveCell handler; unset: EditorEditing::LeaveCell
+    // Moves the grid's cursor raising the grid's move events (a handler may
+    // commit or refuse); unset: the model's cursor moves.
+    std::function<void(int row, int col)> moveCursor;
     std::function<void(bool)> enableSpecialChars;     // "special", "specialall", mnuInsertS enabled
     std::function<void(bool)> enableInsertWord;       // mnuEditInsertWord enabled
     std::function<void(int row)> scrollRowToTop;      // the grid shows this row at the top
@@ -148,9 +151,6 @@ public:
     TreePopupState tvwdb_MouseUp(int button);
     void tvwdb_Collapse(GridNode* node);
     void tvwdb_Expand(GridNode* node);
-    // The grid's double-click fold: with the fold switch on, folds the
-    // current field's subfield rows when the first is shown, else unfolds.
-    void fg3_DblClick();
     // The holder's content box changed while a row of field 928 is current:
     // its line breaks go.
     void Rtx1Changed();
@@ -179,8 +179,10 @@ private:
     RuleWindowState RuleState() const;
     void ClickNode(GridNode* node);
     void Focus();
+    void MoveCursor(int row, int col);
     bool Marked(int row, int col) const;
     void CommonEnding(int mode);
+    int InsertWaitingRow(int row, int col);
     int CommitTag(int mode, int& showMessages);
     int CommitIndicators(int mode, int& showMessages);
     int CommitCode(int mode, int& showMessages);
@@ -197,11 +199,6 @@ private:
     EditorEditVars m_v;
     EditorEditHooks m_hooks;
 };
-
-// True when the user registered at least one special-character set
-// (settings "d3950urodir", section "SpecialChar\Member"); without one the
-// special-character commands stay hidden.
-bool HasSpecialCharSets();
 
 // The grid text of an authority-controlled heading without the trailing $7
 // subfields that the grid does not show (the record keeps them).

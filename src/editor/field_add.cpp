@@ -37,6 +37,21 @@ void RebindChildren(RecordGrid& g, GridNode* fieldNode, field* f) {
 }
 }  // namespace
 
+// An empty row with no node at `row`, marked "add", its cell in column col
+// current: the waiting inserted row.
+int EditorEditing::InsertWaitingRow(int row, int col) {
+    RecordGrid& g = G();
+    g.CloseEditor();
+    row = g.AddItem(QStringList(7, EmptyRowTexts()), row);
+    g.SetRowStatus(row, 2, kAdd);
+    g.SetRowData(row, 0);
+    *m_v.n_newrow = row;
+    g.SetCursor(row, col);
+    g.n_editrow = row;
+    g.n_editcol = col;
+    return row;
+}
+
 void EditorEditing::pop_addzd_Click() {
     RecordGrid& g = G();
     try {
@@ -70,14 +85,7 @@ void EditorEditing::pop_addzd_Click() {
         const int c = g.n_editcol;
         if ((c == 2 || c == 3 || c == 5) && g.Row() > 0 && g.Row() < g.Rows())
             g.SetCellBackColor(g.Row(), g.Col(), g.n_savedcolor);
-        g.CloseEditor();
-        row = g.AddItem(QStringList(7, EmptyRowTexts()), row);
-        g.SetRowStatus(row, 2, kAdd);
-        g.SetRowData(row, 0);
-        *m_v.n_newrow = row;
-        g.SetCursor(row, 2);
-        g.n_editrow = row;
-        g.n_editcol = 2;
+        row = InsertWaitingRow(row, 2);
         S().flag_newrow = -1;
         S().flag_newrowgrid = -1;
         g.SizeEditRow();
@@ -126,14 +134,7 @@ void EditorEditing::pop_addsubzd_Click() {
         S().flag_newrow = -1;
         if ((g.n_editcol == 4 || g.n_editcol == 5) && g.Row() > 0 && g.Row() < g.Rows())
             g.SetCellBackColor(g.Row(), g.Col(), g.n_savedcolor);
-        g.CloseEditor();
-        row = g.AddItem(QStringList(7, EmptyRowTexts()), row);
-        g.SetRowStatus(row, 2, kAdd);
-        g.SetRowData(row, 0);
-        *m_v.n_newrow = row;
-        g.SetCursor(row, 4);
-        g.n_editrow = row;
-        g.n_editcol = 4;
+        row = InsertWaitingRow(row, 4);
         if (g.n_rowkind == 3 && col0 == 4 && row + 1 < g.Rows()) {
             const QString below = g.TextMatrix(row + 1, 4);
             if (!below.startsWith(QLatin1Char('|'))) g.SetTextMatrix(row + 1, 4, QStringLiteral("|") + below);

@@ -31,9 +31,11 @@ struct EditHandOver {
         else text = t;
         kept = true;
     }
-    bool Second(RecordGrid& g, std::initializer_list<int> cols) {
+    // `row`: where the kept row stands after the removal; the text goes back
+    // only when that row is the edit row, so no other row takes it.
+    bool Second(RecordGrid& g, std::initializer_list<int> cols, int row) {
         if (!kept || std::find(cols.begin(), cols.end(), g.n_editcol) == cols.end()) return false;
-        if (g.n_editrow <= 0 || g.n_editrow >= g.Rows()) return false;
+        if (g.n_editrow <= 0 || g.n_editrow >= g.Rows() || g.n_editrow != row) return false;
         g.SetTextMatrix(g.n_editrow, g.n_editcol, text);
         g.SetCellBackColor(g.n_editrow, g.n_editcol, colour);
         return true;
@@ -118,6 +120,7 @@ void EditorEditing::pop_copy_Click() {
             clip.SetClipTag(QString());
             clip.str_clipcode.clear();
         } else if (!g.holder.maskedbox1.isEmpty()) {
+            Rtx1Changed();
             FillClipboardSingle();
         }
     } catch (const RuntimeError& e) {
@@ -153,6 +156,7 @@ void EditorEditing::pop_cut_Click() {
             pop_delete_Click();
             return;
         }
+        Rtx1Changed();
         FillClipboardSingle();
         GridNode* next = NextSibling(g.NodeOfRow(g.n_currow));
         g.node_curfield = cur->parent;
@@ -193,7 +197,7 @@ void EditorEditing::RemoveOneRow(GridNode* next, GridNode* fallback) {
     if (!next) next = fallback;
     ClickNode(next);
     if (g.node_current) g.n_editrow = g.FindNodeRow(g.node_current->Key());
-    h.Second(g, {4, 5});
+    h.Second(g, {4, 5}, row);
 }
 
 void EditorEditing::pop_delete_Click() {
@@ -216,7 +220,11 @@ void EditorEditing::pop_delete_Click() {
             st.flag_newrow = 0;
             *m_v.flag_editing = 0;
             ClickNode(g.node_current);
-            if (g.n_editrow > 0 && g.n_editrow < g.Rows()) {
+            // The neighbour's tag cell gets its text and colour back, and
+            // only that cell: after the removal it is the edit row only when
+            // the current node is that row's.
+            const int neighbourNow = neighbour > newRow ? neighbour - 1 : neighbour;
+            if (g.n_editrow > 0 && g.n_editrow < g.Rows() && g.n_editrow == neighbourNow) {
                 g.SetTextMatrix(g.n_editrow, 2, keptText);
                 g.SetCellBackColor(g.Row(), g.Col(), keptColour);
             }
@@ -240,7 +248,7 @@ void EditorEditing::pop_delete_Click() {
             if (!next) next = g.Root();
             ClickNode(next);
             if (g.node_current) g.n_editrow = g.FindNodeRow(g.node_current->Key());
-            if (h.Second(g, {2, 3, 5})) {
+            if (h.Second(g, {2, 3, 5}, row)) {
                 st.flag_changed = 0;
                 g.SetCellEditMark(g.n_editrow, g.n_editcol, 0);
                 *m_v.str_celltext = h.text;

@@ -53,7 +53,8 @@ void EditorEditing::pop_paste_Click() {
             Like(clip.str_clipcontent, QStringLiteral("200??|a*")))
             return;
         if (g.Col() == 2 && S().flag_newrow == -1) {
-            g.SetCursor(g.Row(), 1);
+            // Leaving the tag cell commits the typed tag.
+            MoveCursor(g.Row(), 1);
             if (m_hooks.doEvents) m_hooks.doEvents();
             if (g.Col() == 2) return;
         } else {
@@ -65,7 +66,7 @@ void EditorEditing::pop_paste_Click() {
             ((g.n_rowkind == 2 && (c == 2 || c == 3 || c == 5)) || (g.n_rowkind == 3 && (c == 4 || c == 5))))
             g.SetCellBackColor(g.Row(), g.Col(), g.n_savedcolor);
         PasteFromClipboard();
-        g.SetCursor(g.Row(), 1);
+        MoveCursor(g.Row(), 1);
     } catch (const RuntimeError& e) {
         ShowErrorMessage(e.number(), QString());
     }

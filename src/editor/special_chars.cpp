@@ -2,12 +2,7 @@
 // the installed picker, and the subfield fold switch.
 #include "editor/cell_commit.h"
 
-#include "platform/settings_store.h"
 #include "platform/user_prompts.h"
-
-bool HasSpecialCharSets() {
-    return !GetAllSettings(QStringLiteral("d3950urodir"), QStringLiteral("SpecialChar\\Member")).isEmpty();
-}
 
 void EditorEditing::InsertSpecial(const QString& range) {
     if (!m_hooks.pickSpecialChar) return;

@@ -1,6 +1,6 @@
 // The field tree's events: NodeClick makes a node current and fills the
-// current-row holder; the right click's popup states; folder images; the
-// grid's double-click fold; line breaks kept out of field 928.
+// current-row holder; the right click's popup states; folder images; line
+// breaks kept out of field 928.
 #include "editor/cell_commit.h"
 
 #include "platform/error_reporter.h"
@@ -84,21 +84,6 @@ void EditorEditing::tvwdb_Collapse(GridNode* node) {
 void EditorEditing::tvwdb_Expand(GridNode* node) {
     if (!node || node->image == QLatin1String("add") || node->image == QLatin1String("update")) return;
     G().SetNodeImage(node, QStringLiteral("open"));
-}
-
-void EditorEditing::fg3_DblClick() {
-    if (*m_v.flag_spansubfields != -1) return;
-    RecordGrid& g = G();
-    GridNode* fieldNode = g.node_current;
-    if (fieldNode && fieldNode->Kind() == 3) fieldNode = fieldNode->parent;
-    if (!fieldNode || fieldNode->Kind() != 2 || fieldNode->children.empty()) return;
-    const int first = g.FindNodeRow(fieldNode->children.front()->Key());
-    if (first <= 0) return;
-    const int height = g.RowHeight(first) == 0 ? -1 : 0;
-    for (GridNode* child : fieldNode->children) {
-        const int r = g.FindNodeRow(child->Key());
-        if (r > 0) g.SetRowHeight(r, height);
-    }
 }
 
 void EditorEditing::Rtx1Changed() {

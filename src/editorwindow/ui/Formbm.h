@@ -10,6 +10,7 @@
 // activation that makes it the frame's current window, the closing
 // question, the unload that frees its slot, and the recent-file entry that
 // the record file writer updates.  The editing and file commands grow on it.
+#include "editor/cell_commit.h"
 #include "editor/cell_events.h"
 #include "editor/record_grid.h"
 #include "editorwindow/editor_form_state.h"
@@ -245,4 +246,43 @@ private:
     } gridEventsDetach;
     void SetupGridEvents();
     void BuildPopupMenu();
+
+    // Editing commands
+public:
+    // Adding, committing, the tree's events, the field clipboard, special
+    // characters and the fold switch; the handlers below only forward.
+    std::unique_ptr<EditorEditing> editing;
+    // True when the special-character commands are offered at all (sets
+    // registered and a picker installed).
+    bool specialCharsOffered = false;
+    void pop_addzd_Click();
+    void pop_addsubzd_Click();
+    void pop_copy_Click();
+    void pop_cut_Click();
+    void pop_delete_Click();
+    void pop_paste_Click();
+    void mnuInsertS_Click();
+    void InsertSpecialChar();
+    void mnuspansubfields_Click();
+    int CommitCellEdit(int mode, int showMessages);
+    void tvwdb_NodeClick(GridNode* node);
+    void tvwdb_MouseUp(int button);
+    void tvwdb_DblClick();
+    // Builds the editing commands on a new window (run by the window's set-up).
+    void SetupEditingCommands();
+
+private:
+    // Makes the file holding the editing commands part of every program that
+    // builds the window, so that its set-up is registered; when the window
+    // goes (declared last, so first) it takes the grid's and tree's calls
+    // off the editing commands before they are destroyed.
+    struct EditingLink {
+        EditingLink();
+        ~EditingLink();
+        Formbm* window = nullptr;
+    } editingLink;
+    void ResumeCaret();
+    // Hides the special-character commands when they are not offered.
+    void HideSpecialCharsUnlessOffered();
+    void EnableSpecialChars(bool on);
 };

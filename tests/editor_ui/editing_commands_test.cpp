@@ -1,0 +1,341 @@
+// The editing commands on real editor windows, offscreen: keys typed into
+// the record grid, the popup and Edit menu items, the tree, and the
+// clipboard shared by two windows.
+#include "editor/field_clipboard.h"
+#include "editor/ui/record_grid_control.h"
+#include "editor/ui/record_grid_views.h"
+#include "editorwindow/ui/Formbm.h"
+#include "editorwindow/ui/editor_hooks.h"
+#include "platform/process_state.h"
+#include "platform/settings_store.h"
+#include "platform/user_prompts.h"
+#include "records/record_model.h"
+#include "seed/seed_defaults.h"
+#include "shell/ui/MDIMainForm.h"
+#include "shell/ui/window_openers.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QSplitter>
+#include <QTest>
+#include <QTreeView>
+
+namespace {
+
+struct FieldSpec {
+    const char* tag;
+    const char* indicators;
+    const char* content;
+};
+
+colfield MakeRecord(const QString& marc, std::initializer_list<FieldSpec> fields) {
+    colfield r;
+    r.marctype = marc;
+    for (const FieldSpec& f : fields)
+        r.append(QString::fromUtf8(f.tag), QString::fromUtf8(f.indicators), QString::fromUtf8(f.content), marc,
+                 QStringLiteral("nothing"));
+    return r;
+}
+
+class EditingCommands : public testing::Test {
+protected:
+    void SetUp() override {
+        SeedDefaults();
+        ResetEditorClipboard();
+        frame = std::make_unique<MDIMainForm>();
+        frame->show();
+        ASSERT_TRUE(frame->Load());
+    }
+    void TearDown() override {
+        frame.reset();
+        ResetEditorClipboard();
+    }
+
+    Formbm* Open(const colfield& record, const QString& type) {
+        AppState().col_openrecord = std::make_shared<colfield>(record);
+        AppState().str_openmarctype = type;
+        AppState().flag_openedit = -1;
+        Formbm* w = OpenEditorWindow(-1, 0);
+        QApplication::processEvents();
+        return w;
+    }
+
+    static int RowOfTag(Formbm* w, const QString& tag, int n = 1) {
+        const RecordGrid& g = w->state.grid;
+        for (int r = 2; r < g.Rows(); ++r)
+            if (g.TextMatrix(r, 2) == tag && --n == 0) return r;
+        return -1;
+    }
+    static GridNode* NodeOfTag(Formbm* w, const QString& tag, int n = 1) {
+        const int row = RowOfTag(w, tag, n);
+        return row > 0 ? w->state.grid.NodeOfRow(row) : nullptr;
+    }
+    static QString Tags(Formbm* w) {
+        QStringList t;
+        for (GridNode* n : w->state.grid.Root()->children) t << n->Tag;
+        return t.join(QLatin1Char(','));
+    }
+    static QString RecordTags(Formbm* w) {
+        QStringList t;
+        for (int i = 1; i <= w->Mcolfield_allRecord.count(); ++i) t << w->Mcolfield_allRecord.Item(i).id;
+        return t.join(QLatin1Char(','));
+    }
+    // Clicks the row's caption cell as the cataloguer would.
+    static void ClickRow(Formbm* w, int row, int col = 1) {
+        RecordGridControl* g = w->GridControl();
+        ASSERT_TRUE(g);
+        const QModelIndex i = g->model()->index(row - 1, col);
+        g->scrollTo(i);
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(i).center());
+        QApplication::processEvents();
+    }
+
+    ScopedScriptedPrompts prompts;
+    std::unique_ptr<MDIMainForm> frame;
+};
+
+TEST_F(EditingCommands, CtrlATagAndEnterMakeAFieldWithItsSubfields) {
+    Formbm* w = Open(MakeRecord(QStringLiteral("cnmarc"), {{"001", "", "X1"}, {"200", "1 ", "|a题名"}, {"700", " 0", "|a著者"}}),
+                     QStringLiteral("cnmarc"));
+    ASSERT_TRUE(w);
+    RecordGridControl* g = w->GridControl();
+    ASSERT_TRUE(g);
+    const int row200 = RowOfTag(w, QStringLiteral("200"));
+    ClickRow(w, row200);
+    g->setFocus();
+    QTest::keyClick(g, Qt::Key_A, Qt::ControlModifier);
+    QApplication::processEvents();
+    ASSERT_EQ(w->state.flag_newrow, -1);
+    QWidget* editor = g->EditorWidget();
+    if (!editor) {
+        g->EditCell();
+        editor = g->EditorWidget();
+    }
+    ASSERT_TRUE(editor);
+    QTest::keyClicks(editor, QStringLiteral("801"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+
+    EXPECT_EQ(Tags(w), QStringLiteral("001,801,200,700"));
+    const int row801 = RowOfTag(w, QStringLiteral("801"));
+    EXPECT_EQ(row801, row200);
+    EXPECT_EQ(w->state.grid.TextMatrix(row801, 6), QStringLiteral("add"));
+    EXPECT_EQ(w->state.grid.TextMatrix(row801, 5), QStringLiteral("|a|b"));
+    EXPECT_EQ(w->state.grid.TextMatrix(row801 + 1, 4), QStringLiteral("|a"));
+    EXPECT_EQ(w->state.grid.TextMatrix(row801 + 2, 4), QStringLiteral("|b"));
+    EXPECT_TRUE(RecordTags(w).contains(QStringLiteral("801")));
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('/').toStdString();
+}
+
+TEST_F(EditingCommands, ClipboardBetweenTwoWindows) {
+    Formbm* a = Open(MakeRecord(QStringLiteral("usmarc"), {{"245", "10", "|aArt"}, {"650", " 0", "|aComputers|xHistory"}}),
+                     QStringLiteral("usmarc"));
+    Formbm* b = Open(MakeRecord(QStringLiteral("usmarc"), {{"100", "1 ", "|aKnuth"}, {"245", "10", "|aOther"}}),
+                     QStringLiteral("usmarc"));
+    ASSERT_TRUE(a && b && a != b);
+    ClickRow(a, RowOfTag(a, QStringLiteral("650")));
+    a->pop_copy->trigger();
+    EXPECT_EQ(EditorClipboard().col_clipboard.size(), 3);
+    for (int i = 0; i < 2; ++i) {
+        ClickRow(b, RowOfTag(b, QStringLiteral("245")));
+        b->MenuItem(QStringLiteral("mnuEditPaste"))->trigger();
+    }
+    EXPECT_EQ(Tags(b), QStringLiteral("100,650,650,245"));
+    EXPECT_EQ(RecordTags(b).count(QStringLiteral("650")), 2);
+    EXPECT_EQ(b->state.grid.TextMatrix(RowOfTag(b, QStringLiteral("650"), 2), 6), QStringLiteral("add"));
+
+    // 245 rows where a 245 stands.
+    ClickRow(a, RowOfTag(a, QStringLiteral("245")));
+    a->MenuItem(QStringLiteral("mnuEditCopy"))->trigger();
+    ClickRow(b, RowOfTag(b, QStringLiteral("100")));
+    b->pop_paste->trigger();
+    EXPECT_EQ(prompts.messages().value(0), QStringLiteral("不能添加重复字段"));
+    EXPECT_EQ(Tags(b), QStringLiteral("100,650,650,245"));
+}
+
+TEST_F(EditingCommands, TreeClickUnfoldsOneRowAndFoldSwitchSpeaks) {
+    Formbm* w = Open(MakeRecord(QStringLiteral("cnmarc"), {{"200", "1 ", "|a题名|f著者|g其他"}}), QStringLiteral("cnmarc"));
+    ASSERT_TRUE(w);
+    GridNode* f200 = NodeOfTag(w, QStringLiteral("200"));
+    ASSERT_TRUE(f200);
+    GridNode* f = f200->children.at(1);
+    auto* tree = qobject_cast<RecordTreeView*>(w->tvwdb);
+    ASSERT_TRUE(tree);
+    // The tree shows where a drag of the splitter moved the grid aside.
+    if (w->splitter) w->splitter->setSizes({300, 500});
+    QApplication::processEvents();
+    const QModelIndex i = tree->adapter()->indexOf(f);
+    tree->expand(i.parent());
+    tree->scrollTo(i);
+    QApplication::processEvents();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(i).center());
+    QApplication::processEvents();
+    const RecordGrid& g = w->state.grid;
+    EXPECT_EQ(g.node_current, f);
+    EXPECT_EQ(g.RowHeight(g.FindNodeRow(f->Key())), -1);
+    EXPECT_EQ(g.RowHeight(g.FindNodeRow(f200->children.at(0)->Key())), 0);
+    EXPECT_EQ(g.RowHeight(g.FindNodeRow(f200->children.at(2)->Key())), 0);
+
+    QAction* span = w->MenuItem(QStringLiteral("mnuspansubfields"));
+    ASSERT_TRUE(span);
+    span->trigger();
+    EXPECT_FALSE(span->isChecked());
+    span->trigger();
+    EXPECT_TRUE(span->isChecked());
+    EXPECT_EQ(prompts.messages(), (QStringList{QStringLiteral("关闭子字段展开功能"), QStringLiteral("打开子字段展开功能")}));
+}
+
+TEST_F(EditingCommands, SpecialCharactersHiddenWithoutPickerOrSets) {
+    // Sets are registered, but no picker is installed.
+    SaveSetting(QStringLiteral("d3950urodir"), QStringLiteral("SpecialChar\\Member"), QStringLiteral("1"),
+                QStringLiteral("Latin"));
+    Formbm* w = Open(MakeRecord(QStringLiteral("cnmarc"), {{"200", "1 ", "|a题名"}}), QStringLiteral("cnmarc"));
+    ASSERT_TRUE(w);
+    QApplication::processEvents();
+    EXPECT_FALSE(w->mnuInsertS->isVisible());
+    EXPECT_FALSE(w->ToolButton(QStringLiteral("specialall"))->isVisible());
+    EXPECT_FALSE(w->specialCharsOffered);
+}
+
+// Types text into a widget: ASCII key by key, Chinese as an input method
+// commits it.
+void TypeKeys(QWidget* w, const QString& text) {
+    QString pending;
+    const auto commit = [&] {
+        if (pending.isEmpty()) return;
+        QInputMethodEvent e;
+        e.setCommitString(pending);
+        QApplication::sendEvent(w, &e);
+        pending.clear();
+    };
+    for (const QChar ch : text) {
+        if (ch.unicode() < 128) {
+            commit();
+            QTest::keyClicks(w, QString(ch));
+        } else {
+            pending += ch;
+        }
+    }
+    commit();
+}
+
+// Opens the cell editor on (row, col) of a row made current through its node.
+QWidget* EditCellOf(Formbm* w, GridNode* node, int col) {
+    w->tvwdb_NodeClick(node);
+    RecordGridControl* g = w->GridControl();
+    g->MoveCursorTo(w->state.grid.FindNodeRow(node->Key()), col);
+    QApplication::processEvents();
+    if (!g->EditorWidget()) g->EditCell();
+    QApplication::processEvents();
+    return g->EditorWidget();
+}
+
+TEST_F(EditingCommands, TypedContentIsStoredOrRefusedWithTextKept) {
+    Formbm* w = Open(MakeRecord(QStringLiteral("cnmarc"), {{"001", "", "X1"}, {"200", "1 ", "|a旧题名"}}),
+                     QStringLiteral("cnmarc"));
+    ASSERT_TRUE(w);
+    GridNode* f200 = NodeOfTag(w, QStringLiteral("200"));
+    auto* editor = qobject_cast<QLineEdit*>(EditCellOf(w, f200, 5));
+    ASSERT_TRUE(editor);
+    editor->selectAll();
+    TypeKeys(editor, QStringLiteral("新题名"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(prompts.messages(), QStringList{QStringLiteral("请输入|符")});
+    const RecordGrid& g = w->state.grid;
+    const int row = g.FindNodeRow(f200->Key());
+    EXPECT_EQ(g.Row(), row);
+    EXPECT_EQ(g.Col(), 5);
+    EXPECT_EQ(w->GridControl()->EditText(), QStringLiteral("新题名"));
+
+    editor = qobject_cast<QLineEdit*>(w->GridControl()->EditorWidget());
+    ASSERT_TRUE(editor);
+    editor->selectAll();
+    TypeKeys(editor, QStringLiteral("|a 新题名 |f 著者"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(w->Mcolfield_allRecord.Item(2).content, QStringLiteral("|a新题名|f著者"));
+    EXPECT_EQ(g.TextMatrix(row, 6), QStringLiteral("update"));
+    EXPECT_EQ(g.TextMatrix(row + 1, 4), QStringLiteral("|a"));
+    EXPECT_EQ(g.TextMatrix(row + 2, 4), QStringLiteral("|f"));
+}
+
+TEST_F(EditingCommands, SeriesVolumeTypedIntoLinkIsTakenOnceWhenCellIsLeft) {
+    Formbm* w = Open(MakeRecord(QStringLiteral("cnmarc"), {{"200", "1 ", "|a题名"}, {"410", " 0", "|12001 |a丛书|3VSK  0001"}}),
+                     QStringLiteral("cnmarc"));
+    ASSERT_TRUE(w);
+    GridNode* f410 = NodeOfTag(w, QStringLiteral("410"));
+    ASSERT_TRUE(f410 && !f410->children.empty());
+    GridNode* link = f410->children.front();
+    auto* editor = qobject_cast<QLineEdit*>(EditCellOf(w, link, 5));
+    ASSERT_TRUE(editor);
+    const QString before = editor->text();
+    editor->end(false);
+    QTest::keyClicks(editor, QStringLiteral("|v3"));
+    ClickRow(w, RowOfTag(w, QStringLiteral("200")));
+    QApplication::processEvents();
+    EXPECT_EQ(w->Mcolfield_allRecord.Item(2).content, QStringLiteral("|1") + before + QStringLiteral("|v3"));
+    EXPECT_EQ(w->state.grid.TextMatrix(w->state.grid.FindNodeRow(link->Key()), 5), before + QStringLiteral("|v3"));
+}
+
+TEST_F(EditingCommands, ScriptedPickerInsertsAndEditingResumes) {
+    SaveSetting(QStringLiteral("d3950urodir"), QStringLiteral("SpecialChar\\Member"), QStringLiteral("1"),
+                QStringLiteral("Latin"));
+    QString answer = QStringLiteral("OK");
+    EditorHooks().PickSpecialChar.fn = [&](QWidget*, const QString&, const QString& text, int selStart) {
+        SpecialCharChoice c;
+        c.FormType = answer;
+        c.ReturnString = text.left(selStart) + QStringLiteral("é") + text.mid(selStart);
+        c.ReturnPos = selStart + 1;
+        return std::optional<SpecialCharChoice>(c);
+    };
+    Formbm* w = Open(MakeRecord(QStringLiteral("cnmarc"), {{"300", "  ", "|aabc"}}), QStringLiteral("cnmarc"));
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->specialCharsOffered);
+    GridNode* a = NodeOfTag(w, QStringLiteral("300"))->children.front();
+    auto* editor = qobject_cast<QLineEdit*>(EditCellOf(w, a, 5));
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(w->mnuInsertS->isEnabled());
+    editor->setCursorPosition(1);
+    w->mnuInsertS->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(w->Mcolfield_allRecord.Item(1).content, QStringLiteral("|aaébc"));
+    RecordGridControl* g = w->GridControl();
+    EXPECT_TRUE(g->EditorVisible());
+    EXPECT_EQ(g->EditSelStart(), 2);
+
+    answer = QStringLiteral("Cancel");
+    w->mnuInsertS->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(w->Mcolfield_allRecord.Item(1).content, QStringLiteral("|aaébc"));
+    EditorHooks().PickSpecialChar.fn = {};
+}
+
+TEST_F(EditingCommands, CtrlZAndACodeAddSubfieldBelowTheLast) {
+    Formbm* w = Open(MakeRecord(QStringLiteral("cnmarc"), {{"200", "1 ", "|a题名|f著者"}, {"700", " 0", "|a著者"}}),
+                     QStringLiteral("cnmarc"));
+    ASSERT_TRUE(w);
+    RecordGridControl* g = w->GridControl();
+    ClickRow(w, RowOfTag(w, QStringLiteral("200")));
+    g->setFocus();
+    QTest::keyClick(g, Qt::Key_Z, Qt::ControlModifier);
+    QApplication::processEvents();
+    ASSERT_EQ(w->state.flag_newrow, -1);
+    const int row = w->state.n_newrow;
+    EXPECT_EQ(row, RowOfTag(w, QStringLiteral("200")) + 3);
+    if (!g->EditorWidget()) g->EditCell();
+    QWidget* editor = g->EditorWidget();
+    ASSERT_TRUE(editor);
+    TypeKeys(editor, QStringLiteral("e"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(w->Mcolfield_allRecord.Item(1).content, QStringLiteral("|a题名|f著者|e"));
+    EXPECT_EQ(w->state.grid.TextMatrix(row, 4), QStringLiteral("|e"));
+    EXPECT_EQ(w->state.flag_newrow, 0);
+}
+
+}  // namespace
