@@ -1,5 +1,6 @@
 #include "editor/record_grid.h"
 
+#include "aids/entry_date.h"
 #include "platform/error_reporter.h"
 #include "platform/process_state.h"
 #include "platform/rule_tree.h"
@@ -10,6 +11,28 @@
 
 #include <algorithm>
 
+namespace {
+// The entry-date stamp reads and writes the grid's cells through this.
+class StampGrid : public EntryDateGrid {
+public:
+    explicit StampGrid(RecordGrid& grid) : m_grid(grid) {}
+    int FindTagRow(const QString& tag) const override {
+        const int row = m_grid.FindTagRow(tag, 2);
+        return row > 0 && row < m_grid.Rows() ? row : -1;
+    }
+    int Rows() const override { return m_grid.Rows(); }
+    QString TextMatrix(int row, int col) const override { return m_grid.TextMatrix(row, col); }
+    void SetTextMatrix(int row, int col, const QString& text) override { m_grid.SetTextMatrix(row, col, text); }
+
+private:
+    RecordGrid& m_grid;
+};
+}  // namespace
+
+int StampEntryDateInGrid(RecordGrid& grid, colfield& record, const QString& marc, const QString& tag) {
+    StampGrid cells(grid);
+    return StampEntryDate(tag, record, marc, cells);
+}
 
 RecordGrid::Batch::Batch(RecordGrid& g) : grid(g) {
     if (grid.m_batch++ == 0) grid.Notify([](RecordGridObserver* o) { o->gridAboutToReset(); });

@@ -323,3 +323,8 @@ private:
     bool m_editorOpen = false;
     int m_batch = 0;  // > 0 while a rebuild sends one reset instead of single changes
 };
+
+// StampEntryDate (aids/entry_date.h) over this grid's cells: stamps today's
+// date into the first field `tag` of `record` (format `marc`) when its date
+// positions are blank, the grid's rows showing the result.
+int StampEntryDateInGrid(RecordGrid& grid, colfield& record, const QString& marc, const QString& tag);
