@@ -23,21 +23,7 @@ EditorEditing::EditorEditing(const EditorEditVars& vars, EditorEditHooks hooks)
 SharedFieldClipboard& EditorEditing::clipboard() { return EditorClipboard(); }
 
 RuleWindowState EditorEditing::RuleState() const {
-    RuleWindowState r;
-    r.Ms_marcstring = *m_v.Ms_marcstring;
-    r.n_marcformat = *m_v.n_marcformat;
-    r.n_language = *m_v.n_language;
-    r.flag_newrow = m_v.edit->flag_newrow;
-    const RecordGrid& g = *m_v.grid;
-    r.n_editrow = g.n_editrow;
-    r.n_rowkind = g.n_rowkind;
-    if (const GridNode* node = g.node_current) {
-        r.hasCurrentNode = true;
-        r.currentNodeTag = node->Tag;
-        const GridNode* fieldNode = node->Kind() == 3 ? node->parent : node;
-        if (fieldNode) r.curfieldTag = fieldNode->Tag;
-    }
-    return r;
+    return GridRuleState(*m_v.grid, *m_v.Ms_marcstring, *m_v.n_marcformat, *m_v.n_language, m_v.edit->flag_newrow);
 }
 
 void EditorEditing::ClickNode(GridNode* node) {

@@ -1,6 +1,7 @@
 #include "editor/record_grid.h"
 
 #include "aids/entry_date.h"
+#include "editor/field_rules.h"
 #include "platform/error_reporter.h"
 #include "platform/process_state.h"
 #include "platform/rule_tree.h"
@@ -28,6 +29,26 @@ private:
     RecordGrid& m_grid;
 };
 }  // namespace
+
+RuleWindowState GridRuleState(const RecordGrid& grid, const QString& Ms_marcstring, int n_marcformat,
+                              int n_language, int flag_newrow) {
+    RuleWindowState r;
+    r.Ms_marcstring = Ms_marcstring;
+    r.n_marcformat = n_marcformat;
+    r.n_language = n_language;
+    r.flag_newrow = flag_newrow;
+    r.n_editrow = grid.n_editrow;
+    r.n_rowkind = grid.n_rowkind;
+    if (const GridNode* node = grid.node_current) {
+        r.hasCurrentNode = true;
+        r.currentNodeTag = node->Tag;
+        // The current field: the node itself on a field row, its parent on a
+        // subfield row.
+        const GridNode* fieldNode = node->Kind() == 3 ? node->parent : node;
+        if (fieldNode) r.curfieldTag = fieldNode->Tag;
+    }
+    return r;
+}
 
 int StampEntryDateInGrid(RecordGrid& grid, colfield& record, const QString& marc, const QString& tag) {
     StampGrid cells(grid);

@@ -27,22 +27,7 @@ void EditorFormState::SyncGridContext() {
 }
 
 RuleWindowState EditorFormState::RuleState() const {
-    RuleWindowState r;
-    r.Ms_marcstring = Ms_marcstring;
-    r.n_marcformat = n_marcformat;
-    r.n_language = n_language;
-    r.flag_newrow = flag_newrow;
-    r.n_editrow = grid.n_editrow;
-    r.n_rowkind = grid.n_rowkind;
-    if (const GridNode* node = grid.node_current) {
-        r.hasCurrentNode = true;
-        r.currentNodeTag = node->Tag;
-        // The current field: the node itself on a field row, its parent on a
-        // subfield row.
-        const GridNode* fieldNode = node->Kind() == 3 ? node->parent : node;
-        if (fieldNode) r.curfieldTag = fieldNode->Tag;
-    }
-    return r;
+    return GridRuleState(grid, Ms_marcstring, n_marcformat, n_language, flag_newrow);
 }
 
 void EditorFormState::ResetEditState() {
