@@ -1,5 +1,6 @@
 // Committing a grid cell edit: the tag, indicator and code columns, the
-// common ending, FinishCellEdit and the grid's LeaveCell core.  The content
+// common ending and FinishCellEdit (which leaves the cell through the grid's
+// LeaveCell handler).  The content
 // column is in cell_commit_content.cpp.
 #include "editor/cell_commit.h"
 
@@ -22,21 +23,7 @@ EditorEditing::EditorEditing(const EditorEditVars& vars, EditorEditHooks hooks)
 SharedFieldClipboard& EditorEditing::clipboard() { return EditorClipboard(); }
 
 RuleWindowState EditorEditing::RuleState() const {
-    RuleWindowState r;
-    r.Ms_marcstring = *m_v.Ms_marcstring;
-    r.n_marcformat = *m_v.n_marcformat;
-    r.n_language = *m_v.n_language;
-    r.flag_newrow = m_v.edit->flag_newrow;
-    const RecordGrid& g = *m_v.grid;
-    r.n_editrow = g.n_editrow;
-    r.n_rowkind = g.n_rowkind;
-    if (const GridNode* node = g.node_current) {
-        r.hasCurrentNode = true;
-        r.currentNodeTag = node->Tag;
-        const GridNode* fieldNode = node->Kind() == 3 ? node->parent : node;
-        if (fieldNode) r.curfieldTag = fieldNode->Tag;
-    }
-    return r;
+    return GridRuleState(*m_v.grid, *m_v.Ms_marcstring, *m_v.n_marcformat, *m_v.n_language, m_v.edit->flag_newrow);
 }
 
 void EditorEditing::ClickNode(GridNode* node) {
@@ -172,26 +159,6 @@ int EditorEditing::CommitCode(int mode, int& showMessages) {
     return -1;
 }
 
-void EditorEditing::LeaveCell() {
-    RecordGrid& g = G();
-    const int row = g.n_editrow;
-    if (row >= 2 && row <= g.Rows() - 1) {
-        if (S().flag_newrow == -1 && S().flag_newrowgrid == -1 && S().flag_changed == 0 &&
-            !Marked(g.Row(), g.Col())) {
-            if (*m_v.n_newrow == g.Rows() - 1 && *m_v.n_newrow == g.n_editrow) --g.n_editrow;
-            if (*m_v.n_newrow > 0 && *m_v.n_newrow < g.Rows()) g.RemoveItem(*m_v.n_newrow);
-            S().flag_newrowgrid = 0;
-            S().flag_newrow = 0;
-            *m_v.flag_editing = 0;
-        } else {
-            int show = -1;
-            CommitCellEdit(-1, show);
-        }
-    }
-    g.CloseEditor();
-    if (m_hooks.enableSpecialChars) m_hooks.enableSpecialChars(false);
-}
-
 void EditorEditing::FinishCellEdit() {
     RecordGrid& g = G();
     const QString startText = *m_v.str_celltext;
@@ -200,7 +167,7 @@ void EditorEditing::FinishCellEdit() {
         g.SetTextMatrix(g.Row(), g.Col(), g.EditText);
     const auto leave = [&] {
         if (m_hooks.leaveCell) m_hooks.leaveCell();
-        else LeaveCell();
+        else g.CloseEditor();
     };
     if (S().flag_newrowgrid == -1) {
         if (S().flag_newrow == -1 || Marked(g.Row(), g.Col())) leave();

@@ -89,7 +89,7 @@ struct TreePopupState {
 struct EditorEditHooks {
     std::function<void()> focusGrid;                  // fg3 takes the focus
     std::function<void()> doEvents;                   // let pending window events run once
-    std::function<void()> leaveCell;                  // the grid's LeaveCell handler; unset: EditorEditing::LeaveCell
+    std::function<void()> leaveCell;                  // CellEvents::LeaveCell of the grid; unset: the editor closes
     // Moves the grid's cursor raising the grid's move events (a handler may
     // commit or refuse); unset: the model's cursor moves.
     std::function<void(int row, int col)> moveCursor;
@@ -139,10 +139,6 @@ public:
     // Ends or drops a pending cell edit before a command reads the record: a
     // refused edit gets the cell's text from before the edit back.
     void FinishCellEdit();
-    // The grid's LeaveCell handler's core: drops a waiting inserted field row
-    // left untouched, otherwise commits the cell (-1, -1); disables the
-    // special-character commands.
-    void LeaveCell();
 
     // ---- Tree events and the current-row holder ---------------------------
     // Makes node current: row kind, current row (unfolded when folded), the

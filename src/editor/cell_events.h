@@ -40,6 +40,14 @@ struct CellEditVars {
     int& n_authorityocc;       // occurrence of the field whose heading is to be looked up
     QString& str_authoritytag; // tag of that field
     int& n_newrow;             // grid row of the inserted row that waits (flag_newrow -1)
+
+    // Binds them by name from the window's state object (the editor window's
+    // EditorFormState, or any object with these members).
+    template <class S>
+    static CellEditVars Of(S& s) {
+        return CellEditVars{s.str_celltext,    s.flag_editing,   s.flag_gridedit,     s.flag_spansubfields,
+                            s.n_authoritykind, s.n_authorityocc, s.str_authoritytag, s.n_newrow};
+    }
 };
 
 // The window's commands the handlers run.  An unset command does nothing;

@@ -16,25 +16,6 @@ const QString kAdd = QStringLiteral("add");
 const QString kUpdate = QStringLiteral("update");
 
 QString EmptyRowTexts() { return {}; }
-
-// Binds the subfield nodes of a field node, in order, to the subfields of f
-// with their codes (the field was put back into the record as a new object).
-void RebindChildren(RecordGrid& g, GridNode* fieldNode, field* f) {
-    int next = 1;
-    const int count = f->subfields ? f->subfields->count() : 0;
-    for (GridNode* child : fieldNode->children) {
-        const QString code = ConvertSubfieldKey(-1, child->Tag);
-        subfield* found = nullptr;
-        for (int i = next; i <= count; ++i) {
-            if (f->subfields->Item(i).subid == code) {
-                found = &f->subfields->Item(i);
-                next = i + 1;
-                break;
-            }
-        }
-        g.BindNode(child, found ? f : nullptr, found);
-    }
-}
 }  // namespace
 
 // An empty row with no node at `row`, marked "add", its cell in column col
@@ -315,7 +296,7 @@ void EditorEditing::AddNewField(int fromCell, int& showMessages) {
         g.SetNodeText(cur, tag, tag);
         if (st.fieldAdded) {
             g.BindNode(cur, st.fieldAdded);
-            RebindChildren(g, cur, st.fieldAdded);
+            Edits().RebindSubfieldNodes(cur, st.fieldAdded);
         }
         g.SetCellEditMark(g.FindNodeRow(cur->Key()), 2, 0);
         g.statusText = GetIndicatorCaption(marc, tag);

@@ -132,7 +132,7 @@ void EditorEditing::pop_cut_Click() {
     RecordGrid& g = G();
     try {
         if (m_hooks.leaveCell) m_hooks.leaveCell();
-        else LeaveCell();
+        else g.CloseEditor();
         GridNode* cur = g.node_current;
         if (cur && cur->Tag == QLatin1String("000") && g.Row() == 2) return;
         if (!CheckEditRight(RuleState())) return;

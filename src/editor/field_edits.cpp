@@ -3,6 +3,7 @@
 
 #include "aids/controlled_subfields.h"
 #include "editor/record_grid.h"
+#include "editor/subfield_text.h"
 #include "platform/rule_tree.h"
 #include "records/field_lookup.h"
 #include "records/record_model.h"
@@ -50,25 +51,6 @@ bool IsLiveNode(const RecordGrid& grid, const GridNode* node) {
 }
 
 }  // namespace
-
-QString TrimTrailingBlanks(const QString& text) {
-    qsizetype end = text.size();
-    while (end > 0 && text[end - 1] == QLatin1Char(' ')) --end;
-    return text.left(end);
-}
-
-QString TrimLeadingBlanks(const QString& text) {
-    qsizetype start = 0;
-    while (start < text.size() && text[start] == QLatin1Char(' ')) ++start;
-    return text.mid(start);
-}
-
-QString TrimBySpecialFlag(const QString& text, const QString& flag) {
-    if (flag == QLatin1String("T")) return text;
-    if (flag == QLatin1String("B")) return TrimTrailingBlanks(text);
-    if (flag == QLatin1String("H")) return TrimLeadingBlanks(text);
-    return TrimLeadingBlanks(TrimTrailingBlanks(text));
-}
 
 void MakeNodeCurrent(RecordGrid& grid, GridNode* node) {
     if (!node) return;

@@ -67,12 +67,6 @@ struct FieldEditState {
 // and made the grid's current row (the column stays).
 void MakeNodeCurrent(RecordGrid& grid, GridNode* node);
 
-// Text trimmed by a `specialflag` rule letter: "T" unchanged, "B" trailing
-// blanks removed, "H" leading blanks removed, anything else both.  Only the
-// blank (32) counts.
-QString TrimBySpecialFlag(const QString& text, const QString& flag);
-QString TrimTrailingBlanks(const QString& text);
-QString TrimLeadingBlanks(const QString& text);
 
 class FieldEdits {
 public:
@@ -100,6 +94,12 @@ public:
     // Runs the window's NodeClick handler (or MakeNodeCurrent).
     void ClickNode(GridNode* node);
 
+    // Rebinds the subfield nodes of a field node bound to f after its
+    // subfields were rebuilt (or the field was put back into the record as a
+    // new object): each node takes the next subfield of f with its code; a
+    // node without one is unbound.
+    void RebindSubfieldNodes(GridNode* fieldNode, field* f);
+
 private:
     void ApplyFieldLevel(const QString& mode, const QString& id);
     void ApplySubfieldLevel(const QString& mode, const QString& id, int row, GridNode* node, int position);
@@ -107,10 +107,6 @@ private:
     void SetFieldLevelValue(const QString& tag, const QString& code, const QString& value, const QString& mode,
                             int occurrence, const QString& nodeKey, const QString& indicators);
     bool NothingCurrent() const;
-    // Rebinds the subfield nodes of a field node after its subfields were
-    // rebuilt: each node takes the next subfield of the record field with
-    // its code; a node without one is unbound.
-    void RebindSubfieldNodes(GridNode* fieldNode, field* f);
     QString NewRowCaption(const QString& tag, const QString& code) const;
 
     RecordGrid& m_grid;

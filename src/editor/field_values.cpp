@@ -3,6 +3,7 @@
 #include "editor/field_edits.h"
 
 #include "editor/record_grid.h"
+#include "editor/subfield_text.h"
 #include "platform/rule_tree.h"
 #include "records/field_lookup.h"
 #include "records/record_model.h"

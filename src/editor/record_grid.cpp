@@ -1,5 +1,7 @@
 #include "editor/record_grid.h"
 
+#include "aids/entry_date.h"
+#include "editor/field_rules.h"
 #include "platform/error_reporter.h"
 #include "platform/process_state.h"
 #include "platform/rule_tree.h"
@@ -10,6 +12,48 @@
 
 #include <algorithm>
 
+namespace {
+// The entry-date stamp reads and writes the grid's cells through this.
+class StampGrid : public EntryDateGrid {
+public:
+    explicit StampGrid(RecordGrid& grid) : m_grid(grid) {}
+    int FindTagRow(const QString& tag) const override {
+        const int row = m_grid.FindTagRow(tag, 2);
+        return row > 0 && row < m_grid.Rows() ? row : -1;
+    }
+    int Rows() const override { return m_grid.Rows(); }
+    QString TextMatrix(int row, int col) const override { return m_grid.TextMatrix(row, col); }
+    void SetTextMatrix(int row, int col, const QString& text) override { m_grid.SetTextMatrix(row, col, text); }
+
+private:
+    RecordGrid& m_grid;
+};
+}  // namespace
+
+RuleWindowState GridRuleState(const RecordGrid& grid, const QString& Ms_marcstring, int n_marcformat,
+                              int n_language, int flag_newrow) {
+    RuleWindowState r;
+    r.Ms_marcstring = Ms_marcstring;
+    r.n_marcformat = n_marcformat;
+    r.n_language = n_language;
+    r.flag_newrow = flag_newrow;
+    r.n_editrow = grid.n_editrow;
+    r.n_rowkind = grid.n_rowkind;
+    if (const GridNode* node = grid.node_current) {
+        r.hasCurrentNode = true;
+        r.currentNodeTag = node->Tag;
+        // The current field: the node itself on a field row, its parent on a
+        // subfield row.
+        const GridNode* fieldNode = node->Kind() == 3 ? node->parent : node;
+        if (fieldNode) r.curfieldTag = fieldNode->Tag;
+    }
+    return r;
+}
+
+int StampEntryDateInGrid(RecordGrid& grid, colfield& record, const QString& marc, const QString& tag) {
+    StampGrid cells(grid);
+    return StampEntryDate(tag, record, marc, cells);
+}
 
 RecordGrid::Batch::Batch(RecordGrid& g) : grid(g) {
     if (grid.m_batch++ == 0) grid.Notify([](RecordGridObserver* o) { o->gridAboutToReset(); });

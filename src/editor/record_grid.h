@@ -33,6 +33,7 @@
 #include <vector>
 
 class colfield;
+struct RuleWindowState;
 class field;
 class subfield;
 class RecordGrid;
@@ -323,3 +324,13 @@ private:
     bool m_editorOpen = false;
     int m_batch = 0;  // > 0 while a rebuild sends one reset instead of single changes
 };
+
+// StampEntryDate (aids/entry_date.h) over this grid's cells: stamps today's
+// date into the first field `tag` of `record` (format `marc`) when its date
+// positions are blank, the grid's rows showing the result.
+int StampEntryDateInGrid(RecordGrid& grid, colfield& record, const QString& marc, const QString& tag);
+
+// The window's state as the field rules read it: its format, language and
+// waiting-row flag, with the grid's edited row, row kind and current node.
+RuleWindowState GridRuleState(const RecordGrid& grid, const QString& Ms_marcstring, int n_marcformat,
+                              int n_language, int flag_newrow);

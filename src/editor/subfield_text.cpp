@@ -7,22 +7,6 @@
 
 namespace {
 
-QString TrimBlanksStart(const QString& s) {
-    qsizetype i = 0;
-    while (i < s.size() && s.at(i) == QLatin1Char(' ')) ++i;
-    return s.mid(i);
-}
-
-QString TrimBlanksEnd(const QString& s) {
-    qsizetype n = s.size();
-    while (n > 0 && s.at(n - 1) == QLatin1Char(' ')) --n;
-    return s.left(n);
-}
-
-QString TrimBlanks(const QString& s) {
-    return TrimBlanksEnd(TrimBlanksStart(s));
-}
-
 // The subfield's trimming rule, read with the code as typed (the store's
 // keys ignore case, so "|A" reads the rule of "|a").
 QString SpecialFlag(const QString& marc, const QString& tag, const QString& code) {
@@ -31,14 +15,26 @@ QString SpecialFlag(const QString& marc, const QString& tag, const QString& code
     return GetSetting(AppState().str_appname, section, QStringLiteral("specialflag"));
 }
 
-QString TrimByFlag(const QString& s, const QString& flag) {
-    if (flag == QLatin1String("T")) return s;
-    if (flag == QLatin1String("B")) return TrimBlanksEnd(s);
-    if (flag == QLatin1String("H")) return TrimBlanksStart(s);
-    return TrimBlanks(s);
+}  // namespace
+
+QString TrimTrailingBlanks(const QString& text) {
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1] == QLatin1Char(' ')) --end;
+    return text.left(end);
 }
 
-}  // namespace
+QString TrimLeadingBlanks(const QString& text) {
+    qsizetype start = 0;
+    while (start < text.size() && text[start] == QLatin1Char(' ')) ++start;
+    return text.mid(start);
+}
+
+QString TrimBySpecialFlag(const QString& text, const QString& flag) {
+    if (flag == QLatin1String("T")) return text;
+    if (flag == QLatin1String("B")) return TrimTrailingBlanks(text);
+    if (flag == QLatin1String("H")) return TrimLeadingBlanks(text);
+    return TrimLeadingBlanks(TrimTrailingBlanks(text));
+}
 
 std::optional<QString> ParseSubfieldText(const QString& typed, const QString& tag, const QString& Ms_marcstring,
                                          const colfield& Mcolfield_allRecord) {
@@ -65,7 +61,7 @@ std::optional<QString> ParseSubfieldText(const QString& typed, const QString& ta
         const QString code = text.mid(pos + 1, 1);
         // Everything before the delimiter loses its blanks at both ends, so
         // the subfield before it ends without trailing blanks.
-        const QString before = pos > 0 ? TrimBlanks(text.left(pos)) : QString();
+        const QString before = pos > 0 ? TrimBySpecialFlag(text.left(pos), QString()) : QString();
         if (is099 && code == QLatin1String("a")) {
             // 099 $a is the union catalogue's number: the stored one stands
             // wherever a $a was typed.
@@ -73,7 +69,7 @@ std::optional<QString> ParseSubfieldText(const QString& typed, const QString& ta
             text = before + QStringLiteral("|a") + stored099 + (next < 0 ? QString() : text.mid(next));
             from = before.size() + 2 + stored099.size();
         } else {
-            const QString rest = TrimByFlag(text.mid(pos + 2), SpecialFlag(Ms_marcstring, tag, code));
+            const QString rest = TrimBySpecialFlag(text.mid(pos + 2), SpecialFlag(Ms_marcstring, tag, code));
             text = before + QLatin1Char('|') + code + rest;
             from = before.size() + 2;
         }

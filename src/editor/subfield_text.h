@@ -11,6 +11,13 @@
 
 class colfield;
 
+// Text trimmed by a `specialflag` rule letter: "T" unchanged, "B" trailing
+// blanks removed, "H" leading blanks removed, anything else both.  Only the
+// blank (32) counts.
+QString TrimBySpecialFlag(const QString& text, const QString& flag);
+QString TrimTrailingBlanks(const QString& text);
+QString TrimLeadingBlanks(const QString& text);
+
 // The subfield form of `text`, the typed content of field `tag` (without
 // indicators) in a window of format Ms_marcstring:
 // - a text shorter than two characters gives the empty text; a text without

@@ -1,28 +1,11 @@
 #include "editorwindow/editor_form_state.h"
 
-#include "aids/entry_date.h"
 #include "platform/process_state.h"
 
 namespace {
 const QString kUsmarc = QStringLiteral("usmarc");
 const QString kCnmarc = QStringLiteral("cnmarc");
 const QString kUsmarcRus = QStringLiteral("usmarc-rus");
-
-// The entry-date stamp reads and writes the window's grid through this.
-class StampGrid : public EntryDateGrid {
-public:
-    explicit StampGrid(RecordGrid& grid) : m_grid(grid) {}
-    int FindTagRow(const QString& tag) const override {
-        const int row = m_grid.FindTagRow(tag, 2);
-        return row > 0 && row < m_grid.Rows() ? row : -1;
-    }
-    int Rows() const override { return m_grid.Rows(); }
-    QString TextMatrix(int row, int col) const override { return m_grid.TextMatrix(row, col); }
-    void SetTextMatrix(int row, int col, const QString& text) override { m_grid.SetTextMatrix(row, col, text); }
-
-private:
-    RecordGrid& m_grid;
-};
 }  // namespace
 
 EditorFormState::EditorFormState() {
@@ -31,8 +14,7 @@ EditorFormState::EditorFormState() {
     // Both read the window's format when they run, so they follow it.
     c.isSeparateEditField = [this](const QString& tag) { return IsSeparateEditField(Ms_marcstring, tag); };
     c.stampEntryDate = [this](colfield& record, const QString& tag) {
-        StampGrid cells(grid);
-        return StampEntryDate(tag, record, Ms_marcstring, cells);
+        return StampEntryDateInGrid(grid, record, Ms_marcstring, tag);
     };
     SyncGridContext();
 }
@@ -45,22 +27,7 @@ void EditorFormState::SyncGridContext() {
 }
 
 RuleWindowState EditorFormState::RuleState() const {
-    RuleWindowState r;
-    r.Ms_marcstring = Ms_marcstring;
-    r.n_marcformat = n_marcformat;
-    r.n_language = n_language;
-    r.flag_newrow = flag_newrow;
-    r.n_editrow = grid.n_editrow;
-    r.n_rowkind = grid.n_rowkind;
-    if (const GridNode* node = grid.node_current) {
-        r.hasCurrentNode = true;
-        r.currentNodeTag = node->Tag;
-        // The current field: the node itself on a field row, its parent on a
-        // subfield row.
-        const GridNode* fieldNode = node->Kind() == 3 ? node->parent : node;
-        if (fieldNode) r.curfieldTag = fieldNode->Tag;
-    }
-    return r;
+    return GridRuleState(grid, Ms_marcstring, n_marcformat, n_language, flag_newrow);
 }
 
 void EditorFormState::ResetEditState() {
@@ -97,20 +64,23 @@ QString EditorFormState::MarcStringOfType(const QString& type) {
     return kCnmarc;
 }
 
-void EditorFormState::FillRecordCopies(const colfield& rec) {
-    for (colfield* copy : {&Mcolfield_allRecord, &col_origrecord, &col_serverrecord}) {
-        *copy = colfield();
-        copy->submarclen = 1;
-        copy->marctype = Ms_marcstring;
-        copy->reserve(rec.count());
-    }
+colfield EditorFormState::ParsedCopy(const colfield& rec) const {
+    colfield copy;
+    copy.submarclen = 1;
+    copy.marctype = Ms_marcstring;
+    copy.reserve(rec.count());
     const QString nothing = QStringLiteral("nothing");
     for (int i = 1; i <= rec.count(); ++i) {
         const field& f = rec.Item(i);
-        // Each copy parses the display content into subfields of its own.
-        for (colfield* copy : {&Mcolfield_allRecord, &col_origrecord, &col_serverrecord})
-            copy->append(f.id, f.indicator, f.content, Ms_marcstring, nothing);
+        copy.append(f.id, f.indicator, f.content, Ms_marcstring, nothing);
     }
+    return copy;
+}
+
+void EditorFormState::FillRecordCopies(const colfield& rec) {
+    Mcolfield_allRecord = ParsedCopy(rec);
+    col_origrecord = ParsedCopy(rec);
+    col_serverrecord = ParsedCopy(rec);
 }
 
 void EditorFormState::ReadHandOver(ProcessState& s) {

@@ -147,9 +147,12 @@ public:
     // USMARC record catalogued in Russian); any other word opens as "cnmarc".
     static QString MarcStringOfType(const QString& type);
 
+    // A new record of the window's MARC type holding every field of `rec`,
+    // each field's display content parsed into subfields of its own (fields
+    // with a non-digit tag are dropped by append).
+    colfield ParsedCopy(const colfield& rec) const;
+
 private:
-    // Makes the three copies new empty records of the window's MARC type and
-    // appends every field of `rec` to each (fields with a non-digit tag are
-    // dropped by append).
+    // Makes each of the three copies a ParsedCopy of `rec`.
     void FillRecordCopies(const colfield& rec);
 };

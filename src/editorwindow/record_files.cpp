@@ -171,16 +171,7 @@ bool WorkingCopyEdited(const EditorFormState& s) {
 }
 
 void RestoreWorkingCopy(EditorFormState& state) {
-    colfield record;
-    record.submarclen = 1;
-    record.marctype = state.Ms_marcstring;
-    record.reserve(state.col_origrecord.count());
-    const QString nothing = QStringLiteral("nothing");
-    for (int i = 1; i <= state.col_origrecord.count(); ++i) {
-        const field& f = state.col_origrecord.Item(i);
-        record.append(f.id, f.indicator, f.content, state.Ms_marcstring, nothing);
-    }
-    state.Mcolfield_allRecord = std::move(record);
+    state.Mcolfield_allRecord = state.ParsedCopy(state.col_origrecord);
 }
 
 namespace {

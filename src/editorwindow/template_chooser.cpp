@@ -1,6 +1,7 @@
 #include "editorwindow/template_chooser.h"
 
 #include "editor/field_rules.h"
+#include "editorwindow/editor_window_kind.h"
 #include "platform/process_state.h"
 #include "platform/resource_strings.h"
 
@@ -294,20 +295,6 @@ QString TemplateLanguageCode(int language, int marcformat, int* formatOut) {
     return code;
 }
 
-QString TemplateMaterialCode(int material) {
-    switch (material) {
-    case 1: return QStringLiteral("SE");
-    case 2: return QStringLiteral("MU");
-    case 3: return QStringLiteral("MP");
-    case 4: return QStringLiteral("VM");
-    case 5: return QStringLiteral("CF");
-    case 9: return QStringLiteral("RDABK");
-    case 10: return QStringLiteral("RDASE");
-    case 11: return QStringLiteral("IS");
-    default: return QStringLiteral("BK");
-    }
-}
-
 TemplateChoice BuildTemplateName(const TemplateChooser& chooser, const QString& programFolder, int marcformat) {
     TemplateChoice c;
     c.n_language = chooser.Trans_lan;
@@ -315,7 +302,7 @@ TemplateChoice BuildTemplateName(const TemplateChooser& chooser, const QString& 
     c.n_material = chooser.trans_material;
     const QString language = TemplateLanguageCode(c.n_language, marcformat, &c.n_marcformat);
     const QString charset = chooser.trans_code.isEmpty() ? QStringLiteral("g") : chooser.trans_code.left(1).toLower();
-    c.str_template = programFolder + QStringLiteral("module/") + language + TemplateMaterialCode(c.n_material).toLower() +
+    c.str_template = programFolder + QStringLiteral("module/") + language + GetMaterialCode(c.n_material).toLower() +
                      QString::number(c.n_subm) + QLatin1Char('.') + MarcFormatName(c.n_marcformat).left(1) +
                      QLatin1Char('m') + charset;
     return c;

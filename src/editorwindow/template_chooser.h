@@ -117,9 +117,8 @@ struct TemplateChoice {
 TemplateChoice BuildTemplateName(const TemplateChooser& chooser, const QString& programFolder, int marcformat);
 
 // Codes of the template file-name grammar (the format name is field_rules.h's
-// MarcFormatName).
+// MarcFormatName, the material code editor_window_kind.h's GetMaterialCode).
 QString TemplateLanguageCode(int language, int marcformat, int* formatOut = nullptr);  // "cn", "us", "jp", "ru"
-QString TemplateMaterialCode(int material);                                              // "BK", "SE", ... (upper case)
 
 // The open-file filter (Qt form) for a template of the user's own choice:
 // CNMARC template extensions for Chinese and Japanese, USMARC otherwise.

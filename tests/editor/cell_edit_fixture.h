@@ -3,6 +3,7 @@
 // seeded rules with the editing commands bound to it, and helpers that do
 // what the grid's cell editor does when the cataloguer types into a cell.
 #include "editor/cell_commit.h"
+#include "editor/cell_events.h"
 #include "editor/field_clipboard.h"
 #include "editorwindow/editor_form_state.h"
 #include "platform/message_tables.h"
@@ -32,6 +33,7 @@ struct FieldSpec {
 struct Window {
     EditorFormState state;
     std::unique_ptr<EditorEditing> editing;
+    std::unique_ptr<CellEvents> events;  // the grid's cell handlers, as the window binds them
 
     void Open(const QString& marc, std::initializer_list<FieldSpec> fields) {
         static_cast<EditorFormVariables&>(state) = EditorFormVariables();
@@ -49,6 +51,18 @@ struct Window {
         state.grid.ShowRecord(-1);
         editing = std::make_unique<EditorEditing>(EditorEditVars::Of(state));
         state.nodeClick = [this](GridNode* n) { editing->tvwdb_NodeClick(n); };
+        // The grid's cell handlers with the editing commands behind them, and
+        // the editing core leaving a cell through them, as the window does.
+        events = std::make_unique<CellEvents>(state.grid, state, CellEditVars::Of(state),
+                                              [this] { return state.RuleState(); });
+        EditorEditing* e = editing.get();
+        CellCommands& c = events->commands;
+        c.CommitCellEdit = [e](int mode, int show) { return e->CommitCellEdit(mode, show); };
+        c.pop_addzd = [e] { e->pop_addzd_Click(); };
+        c.pop_addsubzd = [e] { e->pop_addsubzd_Click(); };
+        c.pop_delete = [e] { e->pop_delete_Click(); };
+        c.NodeClick = [e](GridNode* n) { e->tvwdb_NodeClick(n); };
+        editing->hooks().leaveCell = [this] { events->LeaveCell(); };
     }
 
     RecordGrid& g() { return state.grid; }

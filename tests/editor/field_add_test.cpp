@@ -110,7 +110,7 @@ TEST_F(CellEditTest, UntouchedInsertedRowDisappearsWhenLeft) {
     const int rows = w.g().Rows();
     w.editing->pop_addzd_Click();
     EXPECT_EQ(w.g().Rows(), rows + 1);
-    w.editing->LeaveCell();
+    w.events->LeaveCell();
     EXPECT_EQ(w.g().Rows(), rows);
     EXPECT_EQ(w.state.flag_newrow, 0);
     EXPECT_EQ(w.GridTags(), QStringLiteral("001,200,700"));

@@ -27,22 +27,6 @@ struct FieldSpec {
     QString content;     // display content ("|aTitle|bsub")
 };
 
-// The grid's cells as the entry-date stamp reads and writes them.
-class StampCells : public EntryDateGrid {
-public:
-    explicit StampCells(RecordGrid& grid) : m_grid(grid) {}
-    int FindTagRow(const QString& tag) const override {
-        const int row = m_grid.FindTagRow(tag, 2);
-        return row > 0 && row < m_grid.Rows() ? row : -1;
-    }
-    int Rows() const override { return m_grid.Rows(); }
-    QString TextMatrix(int row, int col) const override { return m_grid.TextMatrix(row, col); }
-    void SetTextMatrix(int row, int col, const QString& text) override { m_grid.SetTextMatrix(row, col, text); }
-
-private:
-    RecordGrid& m_grid;
-};
-
 class RecordGridFixture : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -82,8 +66,7 @@ protected:
         ctx.isSeparateEditField = [marc](const QString& tag) { return IsSeparateEditField(marc, tag); };
         ctx.stampEntryDate = [this, marc](colfield& rec, const QString& tag) {
             stampCalls << tag;
-            StampCells cells(*grid);
-            return StampEntryDate(tag, rec, marc, cells);
+            return StampEntryDateInGrid(*grid, rec, marc, tag);
         };
         grid = std::make_unique<RecordGrid>(ctx);
         grid->ShowRecord(-1);

@@ -49,7 +49,7 @@ void Formbm::SetupEditingCommands() {
     h.doEvents = [] { QApplication::processEvents(); };
     h.leaveCell = [this] {
         if (cellEvents) cellEvents->LeaveCell();
-        else editing->LeaveCell();
+        else state.grid.CloseEditor();
     };
     h.moveCursor = [this](int row, int col) {
         if (RecordGridControl* gc = GridControl()) gc->MoveCursorTo(row, col);

@@ -18,12 +18,8 @@ RecordGridControl* Formbm::GridControl() const { return qobject_cast<RecordGridC
 
 void Formbm::SetupGridEvents() {
     RecordGridControl* grid = GridControl();
-    EditorFormState& s = state;
-    cellEvents = std::make_unique<CellEvents>(
-        s.grid, s,
-        CellEditVars{s.str_celltext, s.flag_editing, s.flag_gridedit, s.flag_spansubfields, s.n_authoritykind,
-                     s.n_authorityocc, s.str_authoritytag, s.n_newrow},
-        [this] { return state.RuleState(); });
+    cellEvents = std::make_unique<CellEvents>(state.grid, state, CellEditVars::Of(state),
+                                              [this] { return state.RuleState(); });
     BuildPopupMenu();
     if (!grid) return;
     grid->editable = true;

@@ -1,6 +1,7 @@
 #include "editorwindow/ui/template_commands.h"
 
 #include "aids/material_language.h"
+#include "editorwindow/editor_window_kind.h"
 #include "editorwindow/record_files.h"
 #include "editorwindow/template_chooser.h"
 #include "editorwindow/ui/Formbm.h"
@@ -14,7 +15,6 @@
 #include "editorwindow/record_files.h"
 
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QTableView>
 
 namespace {
@@ -68,16 +68,6 @@ bool ReadTemplateInto(Formbm& w, const QString& path) {
     return false;
 }
 
-// The caption's " <material>-<format>" suffix, replacing an earlier one and
-// keeping the base caption and the slot number after it.
-QString CaptionWithKind(const QString& caption, const QString& kind) {
-    static const QRegularExpression re(QStringLiteral("^(.*?)(?: [A-Z]+-[a-z]*)?(\\d*)$"));
-    const QRegularExpressionMatch m = re.match(caption);
-    if (!m.hasMatch()) return caption + kind;
-    return m.captured(1) + kind + m.captured(2);
-}
-
-
 // The step after a load, until the window installs its own: the material
 // as the leader says it (leader/06 and /07 are the second and third
 // characters of "000") and the caption's one kind suffix.
@@ -86,7 +76,7 @@ void AfterTemplateLoaded(Formbm& w) {
     const field& leader = st.Mcolfield_allRecord.Item(1);
     if (leader.id == QLatin1String("000"))
         SetMaterialType(leader.content.mid(1, 1), leader.content.mid(2, 1), st.Ms_marcstring, st.n_material);
-    w.setWindowTitle(CaptionWithKind(w.windowTitle(), QLatin1Char(' ') + TemplateMaterialCode(st.n_material) +
+    w.setWindowTitle(CaptionWithKind(w.windowTitle(), QLatin1Char(' ') + GetMaterialCode(st.n_material) +
                                                           QLatin1Char('-') + st.Ms_marcstring));
 }
 

@@ -35,11 +35,15 @@ class QMenu;
 class QPushButton;
 class QSplitter;
 class QTableWidget;
+class QTableWidgetItem;
 class QTimer;
 class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 class SearchSession;
+
+// The item of a result-grid cell, made (empty) when the cell has none.
+QTableWidgetItem* CellItem(QTableWidget* grid, int row, int column);
 
 class frmqueryresult : public MdiChildForm, public SearchWindowHost {
     Q_OBJECT

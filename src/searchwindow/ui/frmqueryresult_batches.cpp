@@ -13,19 +13,6 @@
 #include <QPushButton>
 #include <QTableWidget>
 
-namespace {
-
-QTableWidgetItem* GridCell(QTableWidget* grid, int row, int column) {
-    QTableWidgetItem* item = grid->item(row, column);
-    if (!item) {
-        item = new QTableWidgetItem;
-        grid->setItem(row, column, item);
-    }
-    return item;
-}
-
-}  // namespace
-
 void frmqueryresult::ConnectBatchCommands() {
     // The local-records pages are turned by the local list; here the remote
     // connections are paged.
@@ -69,7 +56,7 @@ void frmqueryresult::ShowDatabase(int conn, const QString& database) {
             }
             reset = false;
             for (int c = 0; c <= n_scancols + 1; ++c)
-                GridCell(Grid1, row, c)->setText(m_results.str_scancells.cell(r, c));
+                CellItem(Grid1, row, c)->setText(m_results.str_scancells.cell(r, c));
         }
         m_results.flag_newlist = reset ? -1 : 0;
         return;
@@ -107,7 +94,7 @@ void frmqueryresult::ShowScanResult(int count, ZClient& client, int conn) {
     if (rows.isEmpty()) return;
     Grid1->setRowCount(qMax(gridRows, Grid1->rowCount()));
     for (const ScanGridRow& row : rows)
-        for (int c = 0; c < row.cells.size(); ++c) GridCell(Grid1, row.gridRow, c)->setText(row.cells.at(c));
+        for (int c = 0; c < row.cells.size(); ++c) CellItem(Grid1, row.gridRow, c)->setText(row.cells.at(c));
     m_scanRows = Grid1->rowCount() - 1;
     m_results.n_gridrow = rows.last().gridRow;
     Grid1->setCurrentCell(rows.last().gridRow, 0, QItemSelectionModel::NoUpdate);

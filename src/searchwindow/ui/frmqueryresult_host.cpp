@@ -26,8 +26,6 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 
-namespace {
-
 QTableWidgetItem* CellItem(QTableWidget* grid, int row, int column) {
     QTableWidgetItem* item = grid->item(row, column);
     if (!item) {
@@ -36,6 +34,8 @@ QTableWidgetItem* CellItem(QTableWidget* grid, int row, int column) {
     }
     return item;
 }
+
+namespace {
 
 QString CellText(const QTableWidget* grid, int row, int column) {
     const QTableWidgetItem* item = grid->item(row, column);
