@@ -212,12 +212,26 @@ int RecordGrid::AddItem(const QStringList& texts, int row) {
     return row;
 }
 
-void RecordGrid::RemoveItem(int row) {
-    RowRef(row);
-    if (m_batch == 0) Notify([=](RecordGridObserver* o) { o->rowsAboutToBeRemoved(row, row); });
-    m_rows.erase(m_rows.begin() + row);
+void RecordGrid::RemoveItem(int row) { RemoveItems(row, 1); }
+
+void RecordGrid::RemoveItems(int first, int count) {
+    if (count <= 0) return;
+    const int last = first + count - 1;
+    RowRef(first);
+    RowRef(last);
+    if (m_batch == 0) Notify([=](RecordGridObserver* o) { o->rowsAboutToBeRemoved(first, last); });
+    m_rows.erase(m_rows.begin() + first, m_rows.begin() + last + 1);
     if (m_row >= Rows()) m_row = Rows() - 1;
-    if (m_batch == 0) Notify([=](RecordGridObserver* o) { o->rowsRemoved(row, row); });
+    if (m_batch == 0) Notify([=](RecordGridObserver* o) { o->rowsRemoved(first, last); });
+}
+
+void RecordGrid::InsertItems(int row, std::vector<GridRow> rows) {
+    if (rows.empty()) return;
+    if (row < 0 || row > Rows()) row = Rows();
+    const int last = row + static_cast<int>(rows.size()) - 1;
+    if (m_batch == 0) Notify([=](RecordGridObserver* o) { o->rowsAboutToBeInserted(row, last); });
+    m_rows.insert(m_rows.begin() + row, std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+    if (m_batch == 0) Notify([=](RecordGridObserver* o) { o->rowsInserted(row, last); });
 }
 
 void RecordGrid::SetCursor(int row, int col) {

@@ -244,6 +244,8 @@ public:
     // Returns its row.
     int AddItem(const QStringList& texts, int row = -1);
     void RemoveItem(int row);
+    // Removes `count` rows from `first` on as one range.
+    void RemoveItems(int first, int count);
 
     // The cursor (current cell) and the cell editor.
     int Row() const { return m_row; }
@@ -308,6 +310,11 @@ private:
     void ShowStampedDate(const QString& tag);
     void LoadColumnWidths();
     GridRow& RowRef(int row);
+    // Inserts ready rows at `row` (clamped like AddItem) as one range.
+    void InsertItems(int row, std::vector<GridRow> rows);
+    // Paints a row's status colour and word: 1 painted, 0 no colour for the
+    // status, -1 the row is an added one and keeps its colour.
+    int PaintRowStatus(GridRow& row, const QString& status);
 
     RecordGridContext m_ctx;
     std::vector<RecordGridObserver*> m_observers;

@@ -30,13 +30,20 @@ bool IsSettingTrue(const QString& name) {
 // Status and heights
 
 void RecordGrid::SetRowStatus(int row, int level, const QString& status) {
+    const int painted = PaintRowStatus(RowRef(row), status);
+    if (painted < 0) return;
+    if (painted > 0) CellsChanged(row, row, 1, 6);
+    if (level == 2) SetFieldRowHeight(row);
+}
+
+int RecordGrid::PaintRowStatus(GridRow& r, const QString& status) {
     const RecordGridColours& c = m_ctx.colours;
     const bool paintsOnly = status == QLatin1String("ERROR") || status == QLatin1String("Warning");
     // An added row keeps its colour, word and height; only "unmodify" and the
     // data check's marks repaint it.
-    if (CellBackColor(row, 2).value_or(m_gridBack) == c.n_addcolor && status != QLatin1String("unmodify") &&
+    if (r.cells[2].backColor.value_or(m_gridBack) == c.n_addcolor && status != QLatin1String("unmodify") &&
         !paintsOnly)
-        return;
+        return -1;
     std::optional<quint32> colour;
     if (status == QLatin1String("add")) colour = c.n_addcolor;
     else if (status == QLatin1String("update")) colour = c.n_updatecolor;
@@ -44,14 +51,11 @@ void RecordGrid::SetRowStatus(int row, int level, const QString& status) {
     else if (status == QLatin1String("zd")) colour = c.n_zdcolor;
     else if (status == QLatin1String("ERROR")) colour = c.n_errorcolor;
     else if (status == QLatin1String("Warning")) colour = c.n_warncolor;
-    if (colour) {
-        GridRow& r = RowRef(row);
-        for (int col = 1; col <= 5; ++col) r.cells[static_cast<size_t>(col)].backColor = colour;
-        n_savedcolor = *colour;
-        if (!paintsOnly) r.cells[6].text = status;
-        CellsChanged(row, row, 1, 6);
-    }
-    if (level == 2) SetFieldRowHeight(row);
+    if (!colour) return 0;
+    for (int col = 1; col <= 5; ++col) r.cells[static_cast<size_t>(col)].backColor = colour;
+    n_savedcolor = *colour;
+    if (!paintsOnly) r.cells[6].text = status;
+    return 1;
 }
 
 void RecordGrid::SetNodeStatusImage(GridNode* node, int level, const QString& status) {
@@ -225,16 +229,22 @@ int RecordGrid::GetSubfieldPosition(const GridNode* node, const QString& code) c
 
 void RecordGrid::ReloadSubfieldRows(int row, GridNode* fieldNode) {
     if (!fieldNode) return;
-    // Remove the field's subfield rows and nodes.
-    while (!fieldNode->children.empty()) {
-        GridNode* child = fieldNode->children.front();
-        const int r = FindNodeRow(child->Key());
-        if (r > 0) {
-            RemoveItem(r);
-            if (r < row) --row;
-        }
-        RemoveNode(child);
+    // Remove the field's subfield rows, each run of neighbouring rows (the
+    // rows under the field) as one range, then the subfield nodes.
+    std::vector<int> old;
+    for (const GridNode* child : fieldNode->children)
+        if (const int r = FindNodeRow(child->Key()); r > 0) old.push_back(r);
+    std::sort(old.begin(), old.end());
+    old.erase(std::unique(old.begin(), old.end()), old.end());
+    for (size_t end = old.size(); end > 0;) {
+        size_t begin = end - 1;
+        while (begin > 0 && old[begin - 1] + 1 == old[begin]) --begin;
+        RemoveItems(old[begin], static_cast<int>(end - begin));
+        end = begin;
     }
+    row -= static_cast<int>(std::count_if(old.begin(), old.end(), [row](int r) { return r < row; }));
+    while (!fieldNode->children.empty()) RemoveNode(fieldNode->children.front());
+
     field* f = fieldNode->boundField;
     if (!f || RecordIndexOf(f) == 0 || !f->subfields) return;
     const QString& tag = f->id;
@@ -242,7 +252,11 @@ void RecordGrid::ReloadSubfieldRows(int row, GridNode* fieldNode) {
     const bool controlled = !GetRuleValue(marc, tag, QStringLiteral("guifan_attr")).isEmpty();
     colsubfield& subs = *f->subfields;
     const int count = subs.count();
-    int at = row + 1;
+    // The new rows are made ready first and go in as one range; each shows
+    // the node added for it after, numbered in order from the next number.
+    std::vector<GridRow> rows;
+    std::vector<subfield*> shown;
+    const int firstNumber = NextNodeNumber();
     for (int i = 1; i <= count; ++i) {
         subfield& s = subs.Item(i);
         const QString code = s.subid;
@@ -256,16 +270,22 @@ void RecordGrid::ReloadSubfieldRows(int row, GridNode* fieldNode) {
         } else {
             caption = GetRuleValue(marc, tag, QStringLiteral("caption"), code);
         }
-        const int n = NextNodeNumber();
-        AddItem({QString(), caption, QString(), QString(), code, s.subcontent}, at);
-        SetRowHeight(at, 0);
-        SetRowStatus(at, 3, QStringLiteral("update"));
-        SetRowData(at, n);
-        GridNode* node = AddNode(fieldNode, -1, code, ConvertSubfieldKey(0, code), QStringLiteral("update"));
-        BindNode(node, f, &s);
+        GridRow r;
+        r.cells[1].text = caption;
+        r.cells[4].text = code;
+        r.cells[5].text = s.subcontent;
+        r.height = 0;
+        PaintRowStatus(r, QStringLiteral("update"));
+        r.rowData = firstNumber + static_cast<int>(rows.size());
+        rows.push_back(std::move(r));
+        shown.push_back(&s);
+    }
+    InsertItems(row + 1, std::move(rows));
+    for (subfield* s : shown) {
+        GridNode* node = AddNode(fieldNode, -1, s->subid, ConvertSubfieldKey(0, s->subid), QStringLiteral("update"));
+        BindNode(node, f, s);
         node_lastsub = node;
         if (fieldNode->image != QLatin1String("add")) SetNodeImage(fieldNode, QStringLiteral("update"));
-        ++at;
     }
 }
 

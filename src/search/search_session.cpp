@@ -132,8 +132,9 @@ void SearchSession::EnsureElement(int n) {
             if (const int i = int(m_clients.indexOf(z)); i >= 0) OnErrorNotice(i, code, text);
         });
         connect(z, &ZClient::SearchResponse, this,
-                [this, z](const QString&, int hits, int, int, int code, const QString& msg, const QString& dbHits) {
-                    if (const int i = int(m_clients.indexOf(z)); i >= 0) OnSearchResponse(i, hits, code, msg, dbHits);
+                [this, z](const QString&, int hits, int returned, int, int code, const QString& msg, const QString& dbHits) {
+                    if (const int i = int(m_clients.indexOf(z)); i >= 0)
+                        OnSearchResponse(i, hits, code, msg, dbHits, returned);
                 });
         connect(z, &ZClient::PresentResponse, this,
                 [this, z](const QString&, int count, int status, int code, const QString& msg) {

@@ -143,7 +143,10 @@ public:
     void OnAssociationState(int i, int state);
     void OnErrorNotice(int i, int code, const QString& text);
     void OnTimer(int i);
-    void OnSearchResponse(int i, int hits, int errorCode, const QString& errorMessage, const QString& databaseHits);
+    // `returned`: how many records came with the answer (they follow as
+    // records delivered on that connection).
+    void OnSearchResponse(int i, int hits, int errorCode, const QString& errorMessage, const QString& databaseHits,
+                          int returned = 0);
     void OnPresentResponse(int i, int count, int presentStatus, int errorCode, const QString& errorMessage);
 
     // ---- the host tree
@@ -287,7 +290,9 @@ private:
     void StopTimer(int i);
     void SearchRecordMode();
     void SearchScanMode();
-    void HandleSearchResponse(int i, int hits, int errorCode, const QString& errorMessage, const QString& databaseHits);
+    void HandleSearchResponse(int i, int hits, int errorCode, const QString& errorMessage, const QString& databaseHits,
+                              int returned);
+    void PresentFirstBatch(int i, int delivered);
     void SendWaitingSearch(int i);
     QString ExpandSetReferences(const QString& query, const QString& charset, QStringList& expanding) const;
     QString StoredQuery(const QString& setName) const;

@@ -256,16 +256,16 @@ void SearchSession::SearchScanMode() {
 // ---- the search response
 
 void SearchSession::OnSearchResponse(int i, int hits, int errorCode, const QString& errorMessage,
-                                     const QString& databaseHits) {
+                                     const QString& databaseHits, int returned) {
     // The search response ends silently on any error.
     try {
-        HandleSearchResponse(i, hits, errorCode, errorMessage, databaseHits);
+        HandleSearchResponse(i, hits, errorCode, errorMessage, databaseHits, returned);
     } catch (const std::exception&) {
     }
 }
 
 void SearchSession::HandleSearchResponse(int i, int hits, int errorCode, const QString& errorMessage,
-                                         const QString& databaseHits) {
+                                         const QString& databaseHits, int returned) {
     ZClient* z = Client(i);
     const int dbs = n_conndbs.value(i, 1);
     Set(n_hits, i, dbs < 2 ? 1 : 0, hits);
@@ -312,26 +312,66 @@ void SearchSession::HandleSearchResponse(int i, int hits, int errorCode, const Q
     flag_download = 0;
     m_host.SetStatusImage(QStringLiteral("dnet.ico"));
     Set(n_received, i, 0, 0);
+    if (returned > 0) {
+        // Records came with the answer.  The client hands them out as their
+        // own event right after this one, so the first present is queued
+        // behind it and then starts after the records actually listed.
+        const QString set = str_setname;
+        QMetaObject::invokeMethod(this, [this, z, i, set] {
+            if (Client(i) != z || str_setname != set || z->Tag() == ConnState::NoSession) return;
+            try {
+                PresentFirstBatch(i, At(n_received, i, 0));
+            } catch (const std::exception&) {
+            }
+        }, Qt::QueuedConnection);
+    } else {
+        PresentFirstBatch(i, 0);
+    }
+    RestartTimer(i);
+    m_host.SetCommandEnabled(SessionCommand::Search, false);
+    m_host.SetCommandEnabled(SessionCommand::QueryBuilder, false);
+}
+
+// Asks for the first batch after a search with hits.  `delivered` records came
+// with the search answer: they are the first of the batch, so the main range
+// starts after them.  When they already fill the batch nothing is asked for
+// and the batch ends as after a present response.
+void SearchSession::PresentFirstBatch(int i, int delivered) {
+    ZClient* z = Client(i);
+    const int dbs = n_conndbs.value(i, 1);
     int c = qMin(At(n_hits, i, 1), n_batchsize);
     if (dbs < 2) {
-        z->Present(QStringLiteral("p1"), str_setname, 1, c);
+        if (c - delivered > 0 || delivered == 0) {
+            z->Present(QStringLiteral("p1"), str_setname, 1 + delivered, c - delivered);
+            return;
+        }
     } else {
         // The first database with hits takes the main range; every further
         // one a range of its own in the combined result set.
         int s = At(n_hits, i, 1) + 1;
-        QStringList ranges;
+        QList<QPair<int, int>> ranges;
         for (int k = 2; k <= dbs; ++k) {
             const int h = At(n_hits, i, k);
             if (h <= 0) continue;
             if (c == 0)
                 c = qMin(h, n_batchsize);
             else
-                ranges << QStringLiteral("(%1,%2)").arg(s).arg(qMin(h, n_batchsize));
+                ranges.append({s, qMin(h, n_batchsize)});
             s += h;
         }
-        z->Present(QStringLiteral("p1"), str_setname, 1, c, ranges.join(QLatin1Char(';')));
+        int start = 1 + delivered;
+        c -= delivered;
+        if (c <= 0 && !ranges.isEmpty()) {
+            // The delivered records fill the main range: the next range leads.
+            start = ranges.first().first;
+            c = ranges.takeFirst().second;
+        }
+        if (c > 0 || delivered == 0) {
+            QStringList texts;
+            for (const auto& r : ranges) texts << QStringLiteral("(%1,%2)").arg(r.first).arg(r.second);
+            z->Present(QStringLiteral("p1"), str_setname, start, c, texts.join(QLatin1Char(';')));
+            return;
+        }
     }
-    RestartTimer(i);
-    m_host.SetCommandEnabled(SessionCommand::Search, false);
-    m_host.SetCommandEnabled(SessionCommand::QueryBuilder, false);
+    OnPresentResponse(i, 0, 0, 0, QString());
 }

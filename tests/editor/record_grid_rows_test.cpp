@@ -102,6 +102,44 @@ TEST_F(GridRowsTest, ReloadRebuildsRowsAndNodesFromTheBoundField) {
     EXPECT_EQ(g.Rows(), row + 1);
 }
 
+// The views hear of a rebuild as one removal and one insertion: the rows go
+// out and come in as ranges, already complete (texts, folded height, status).
+TEST_F(GridRowsTest, ReloadSendsOneRemovalAndOneInsertion) {
+    struct Recorder : RecordGridObserver {
+        RecordGrid* grid = nullptr;
+        QStringList events;
+        void rowsAboutToBeRemoved(int first, int last) override { events << QStringLiteral("remove %1-%2").arg(first).arg(last); }
+        void rowsInserted(int first, int last) override {
+            QString e = QStringLiteral("insert %1-%2").arg(first).arg(last);
+            for (int r = first; r <= last; ++r)
+                e += QLatin1Char(' ') + grid->TextMatrix(r, 4) + QLatin1Char(':') + QString::number(grid->RowHeight(r)) +
+                     QLatin1Char(':') + grid->TextMatrix(r, 6);
+            events << e;
+        }
+        void rowsAboutToBeInserted(int, int) override {}
+        void rowHeightChanged(int row) override { events << QStringLiteral("height %1").arg(row); }
+        void cellsChanged(int first, int last, int, int) override { events << QStringLiteral("cells %1-%2").arg(first).arg(last); }
+    };
+    RecordGrid& g = Show(QStringLiteral("usmarc"), UsmarcWithLinkedName());
+    GridNode* name = FieldNode("700");
+    const int row = g.FindNodeRow(name->Key());
+    field& f = record.Item(3);
+    f.subfields->append(QStringLiteral("|t"), QStringLiteral("Work"));
+    f.subfields->append(QStringLiteral("|x"), QStringLiteral("1234"));
+    f.subfields->append(QStringLiteral("|v"), QStringLiteral("v1"));
+    Recorder rec;
+    rec.grid = &g;
+    g.addObserver(&rec);
+    g.ReloadSubfieldRows(row, name);
+    g.removeObserver(&rec);
+    EXPECT_EQ(rec.events, (QStringList{QStringLiteral("remove %1-%2").arg(row + 1).arg(row + 2),
+                                       QStringLiteral("insert %1-%2 |a:0:update |7:0:update |e:0:update |t:0:update "
+                                                      "|x:0:update |v:0:update")
+                                           .arg(row + 1)
+                                           .arg(row + 6)}));
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(g.NodeOfRow(row + 1 + i), name->children[static_cast<size_t>(i)]) << i;
+}
+
 // ---------------------------------------------------------------------------
 // Status and heights
 

@@ -273,3 +273,85 @@ TEST(SearchSessionSearch, LocaleHostsGetTheirTermsConvertedOnceAndAnUnconvertibl
     ztest::Settle(100);
     EXPECT_TRUE(LinesStarting(server, QStringLiteral("search set=Set2")).isEmpty());
 }
+
+// Records that come with the search answer are the first of the batch: the
+// first present starts after them and asks only for the rest (nothing when
+// they fill the batch), every record is listed once, and the next batch
+// follows on from the last one listed.
+TEST(SearchSessionSearch, RecordsDeliveredWithTheAnswerAreNotAskedForAgain) {
+    struct Case {
+        const char* name;
+        int batch;
+        bool multiDatabase;
+        QStringList firstPresents;  // "start=.. count=.." of the search's presents
+        int rows;
+        QString hitsText;
+        QString nextPresent;  // the next batch's first present
+        int nextFirst;        // and the number of its first row
+    };
+    const QList<Case> cases = {
+        {"rest of the batch", 10, false, {QStringLiteral("start=4 count=7")}, 10,
+         QStringLiteral("127.0.0.1返回10条/25条记录;"), QStringLiteral("start=11 count=10"), 11},
+        {"batch already full", 3, false, {}, 3, QStringLiteral("127.0.0.1返回3条/25条记录;"),
+         QStringLiteral("start=4 count=3"), 4},
+        {"multi-database main range", 10, true,
+         {QStringLiteral("start=4 count=7"), QStringLiteral("start=58 count=10")}, 20,
+         QStringLiteral("127.0.0.1共返回20条/69条记录;"), QString(), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedScriptedPrompts prompts;
+        SaveSetting(kAppMain, QStringLiteral("batch"), QStringLiteral("batch"), QString::number(c.batch));
+        DeleteSetting(kAppMain, QStringLiteral("searchhost"));  // the previous case's hosts
+        TestServer server;
+        if (c.multiDatabase) {
+            ASSERT_TRUE(server.start({QStringLiteral("--db"), MakeDatabase(QStringLiteral("A"), QStringLiteral("数据库"), 0, 3),
+                                      QStringLiteral("--db"), MakeDatabase(QStringLiteral("B"), QStringLiteral("数据库"), 57, 1),
+                                      QStringLiteral("--db"), MakeDatabase(QStringLiteral("C"), QStringLiteral("数据库"), 12, 0),
+                                      QStringLiteral("--anonymous=guest 3"), QStringLiteral("--misbehave"),
+                                      QStringLiteral("piggyback")}));
+            WriteHost(QStringLiteral("Union"), server.port(), QStringLiteral("A,B,C"),
+                      {{QStringLiteral("multiDB"), QStringLiteral("True")}});
+            WriteDefaultSelection({{QStringLiteral("Union"), {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}}});
+        } else {
+            ASSERT_TRUE(StartUnionCN(server, QStringLiteral("数据库"), 25,
+                                     {QStringLiteral("--anonymous=guest 3"), QStringLiteral("--misbehave"),
+                                      QStringLiteral("piggyback")}));
+        }
+        FakeHost host;
+        SearchSession s(host);
+        ASSERT_TRUE(SetUpAndWait(s, host, 1));
+        ASSERT_TRUE(QueryAndWait(s, host, QStringLiteral("数据库"), c.hitsText)) << s.v_hitstext.toStdString();
+        ASSERT_TRUE(WaitFor([&] { return host.lastStatus() == c.hitsText; })) << host.lastStatus().toStdString();
+        WaitFor([] { return false; }, 100);  // nothing more may come
+        QStringList presents;
+        for (const QString& l : LinesStarting(server, QStringLiteral("present")))
+            presents << l.section(QLatin1Char(' '), 2, 3);
+        EXPECT_EQ(presents, c.firstPresents);
+        ASSERT_EQ(host.rows.size(), c.rows);
+        for (int r = 0; r < c.rows; ++r) {
+            const bool inC = c.multiDatabase && r >= 10;
+            const int shown = inC ? r - 9 : r + 1;
+            EXPECT_EQ(host.rows[r].shown, shown) << r;
+            EXPECT_EQ(host.rows[r].position.toInt(), inC ? 57 + shown : shown) << r;
+            QByteArray title;  // the GBK title ending its field
+            CodePageCodec::ForCodePage(936)->encode(QStringLiteral("数据库 %1").arg(shown), title);
+            EXPECT_TRUE(host.rows[r].record.contains(title + '\x1E')) << r;
+        }
+        EXPECT_EQ(s.n_rows, c.rows);
+        EXPECT_EQ(s.State(0), ConnState::ResultsPresent);
+        EXPECT_FALSE(s.Timer(0)->isActive());
+        EXPECT_TRUE(host.isEnabled(SessionCommand::NextBatch));
+        EXPECT_TRUE(host.isEnabled(SessionCommand::Search));
+        EXPECT_TRUE(host.isEnabled(SessionCommand::QueryBuilder));
+        EXPECT_EQ(host.highlighted, 1);
+        if (c.nextPresent.isEmpty()) continue;
+        const qsizetype before = LinesStarting(server, QStringLiteral("present")).size();
+        s.mnuNextBatch_Click();
+        ASSERT_TRUE(WaitFor([&] { return !host.rows.isEmpty() && host.rows[0].shown == c.nextFirst; }));
+        const QStringList after = LinesStarting(server, QStringLiteral("present"));
+        ASSERT_GT(after.size(), before);
+        EXPECT_EQ(after[before].section(QLatin1Char(' '), 2, 3), c.nextPresent);
+    }
+    DeleteSetting(kAppMain, QStringLiteral("batch"));
+}

@@ -363,14 +363,21 @@ TEST_F(BrowseBatches, RecordsDeliveredWithTheSearchAnswerAreListed) {
     ASSERT_TRUE(ztest::WaitFor([&] { return window->Textbox2->text().startsWith(QStringLiteral("127.0.0.1返回")); }))
         << statuses.join(QLatin1Char('|')).toStdString();
     QTest::qWait(50);
-    // The three records that came with the answer are listed first, then the
-    // first batch; the received count holds them all.
+    // The three records that came with the answer are listed first; the
+    // first present asks only for the rest of the batch, so every record of
+    // the batch is listed once, numbered by its place.
     const int title = TitleColumn();
     ASSERT_GT(title, 0);
-    ASSERT_GE(window->Grid1->rowCount(), 4);
-    for (int r = 1; r <= 3; ++r) EXPECT_EQ(Cell(r, title), kWord + QStringLiteral(" %1").arg(r));
-    EXPECT_EQ(window->Grid1->rowCount() - 1, 13);
-    EXPECT_EQ(window->Textbox2->text(), QStringLiteral("127.0.0.1返回13条/25条记录;"));
+    EXPECT_EQ(Numbers(), Range(1, 10));
+    for (int r = 1; r < window->Grid1->rowCount(); ++r) EXPECT_EQ(Cell(r, title), kWord + QStringLiteral(" %1").arg(r));
+    EXPECT_EQ(window->Textbox2->text(), QStringLiteral("127.0.0.1返回10条/25条记录;"));
+    EXPECT_EQ(Presents(server), QStringList{QStringLiteral("4,7")});
+    // The next batch follows on from the tenth record.
+    const qsizetype before = server.log().size();
+    Page([&] { window->Toolbar1_ButtonClick(QStringLiteral("butdown")); }, QStringLiteral("11"));
+    EXPECT_EQ(Numbers(), Range(11, 20));
+    EXPECT_EQ(Cell(1, title), kWord + QStringLiteral(" 11"));
+    EXPECT_EQ(Presents(server, before), QStringList{QStringLiteral("11,10")});
 }
 
 }  // namespace

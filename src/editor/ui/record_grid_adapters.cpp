@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QIcon>
+#include <QPointer>
 #include <QStyle>
 
 namespace {
@@ -21,14 +23,29 @@ QVariant CellFont(const GridCell& cell) {
     return f;
 }
 
-QIcon NodeIcon(const QString& image) {
-    QStyle* style = QApplication::style();
-    if (!style) return {};
+QIcon LoadNodeIcon(QStyle* style, const QString& image) {
     if (image == QLatin1String("open")) return style->standardIcon(QStyle::SP_DirOpenIcon);
     if (image == QLatin1String("add")) return style->standardIcon(QStyle::SP_FileDialogNewFolder);
     if (image == QLatin1String("update")) return style->standardIcon(QStyle::SP_FileDialogDetailedView);
     if (image == QLatin1String("lt")) return style->standardIcon(QStyle::SP_FileLinkIcon);
     return style->standardIcon(QStyle::SP_DirClosedIcon);
+}
+
+// The icon of a node's image key.  The view asks for it on every paint, so
+// each key's icon is loaded once and kept (for as long as the application
+// keeps its style).
+QIcon NodeIcon(const QString& image) {
+    QStyle* style = QApplication::style();
+    if (!style) return {};
+    static QPointer<QStyle> cachedStyle;
+    static QHash<QString, QIcon> icons;
+    if (cachedStyle != style) {
+        icons.clear();
+        cachedStyle = style;
+    }
+    auto it = icons.constFind(image);
+    if (it == icons.constEnd()) it = icons.insert(image, LoadNodeIcon(style, image));
+    return *it;
 }
 
 }  // namespace
