@@ -9,7 +9,9 @@
 
 #include <QAbstractItemModelTester>
 #include <QFontDatabase>
+#include <QApplication>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QStyle>
 
 namespace {
@@ -168,6 +170,37 @@ TEST_F(RecordGridViewTest, ViewsOutliveTheirGrid) {
     EXPECT_EQ(table.grid(), nullptr);
     EXPECT_EQ(table.model()->rowCount(), 0);
     EXPECT_EQ(tree.model()->rowCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Making a cell of the wide content column current leaves the caption and tag
+// columns in view when the cell's start is already visible; a column out of
+// view to the right is still scrolled to.
+TEST_F(RecordGridViewTest, CurrentContentCellKeepsTheCaptionColumnsInView) {
+    RecordGrid& g = ShowBook();
+    PanesWindow w(g);
+    w.resize(600, 400);
+    w.show();
+    auto* view = qobject_cast<RecordGridView*>(w.fg3);
+    ASSERT_NE(view, nullptr);
+    view->setColumnWidth(5, 2000);  // far wider than the window
+    QApplication::processEvents();
+    ASSERT_GT(view->horizontalScrollBar()->maximum(), 0);
+    ASSERT_EQ(view->horizontalScrollBar()->value(), 0);
+
+    view->setCurrentIndex(view->model()->index(RecordGridTableModel::TableRowOf(3), 5));
+    QApplication::processEvents();
+    EXPECT_EQ(view->horizontalScrollBar()->value(), 0) << "the caption column stays in view";
+
+    // With the content column scrolled out of sight, making it current brings it back.
+    view->setColumnWidth(1, 2000);
+    view->horizontalScrollBar()->setValue(0);
+    view->setCurrentIndex(view->model()->index(RecordGridTableModel::TableRowOf(2), 5));
+    QApplication::processEvents();
+    EXPECT_GT(view->horizontalScrollBar()->value(), 0);
 }
 
 }  // namespace

@@ -144,9 +144,10 @@ int main(int argc, char** argv) {
         Settle();
         ok &= Save(WithTitleBar(&frame), "frame.png");
 
-        // The same with the 文件 menu open.
-        QMenu* menu = frame.mnuSession;
-        const QRect item = frame.menuBar()->actionGeometry(frame.mnuSession->menuAction());
+        // The same with the bar's first menu open (search window 1 is the
+        // active child, so the bar shows its menus).
+        QMenu* menu = frame.MenusInView().first();
+        const QRect item = frame.menuBar()->actionGeometry(menu->menuAction());
         menu->popup(frame.menuBar()->mapToGlobal(item.bottomLeft()));
         Settle();
         QImage shot = WithTitleBar(&frame);

@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QStyle>
 
 RecordGridView::RecordGridView(RecordGrid& grid, QWidget* parent)
@@ -89,6 +90,13 @@ void RecordGridView::ApplyCursor() {
     if (!grid()) return;
     const RecordGrid& g = *grid();
     if (g.Row() >= 1 && g.Row() < g.Rows()) setCurrentIndex(m_adapter->index(RecordGridTableModel::TableRowOf(g.Row()), g.Col()));
+}
+
+void RecordGridView::scrollTo(const QModelIndex& index, ScrollHint hint) {
+    const int left = index.isValid() ? columnViewportPosition(index.column()) : -1;
+    const int horizontal = horizontalScrollBar()->value();
+    QTableView::scrollTo(index, hint);
+    if (left >= 0 && left < viewport()->width()) horizontalScrollBar()->setValue(horizontal);
 }
 
 RecordTreeView::RecordTreeView(RecordGrid& grid, QWidget* parent)

@@ -21,6 +21,12 @@ public:
     // grid line.
     int CellPadding() const;
 
+    // Brings the cell into view.  A cell whose left edge is already in view
+    // keeps the columns where they are: the content column is often wider
+    // than the window, and scrolling to its start would push the caption and
+    // tag columns out of sight.
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
 protected:
     void changeEvent(QEvent* event) override;
 
