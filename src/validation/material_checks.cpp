@@ -1,0 +1,1 @@
+#include "validation/material_checks.h"

@@ -1,0 +1,1 @@
+#include "validation/rule_tables.h"
