@@ -96,6 +96,28 @@ void CompareTwoDates(const CodedDates& d, const QString& date2Message, const QSt
     }
 }
 
+// A record with one imprint year: a second year is `secondYear`, else
+// date 1 is compared with the first.
+void CompareSingleYear(const CodedDates& d, const QString& secondYear, const QString& date1Message,
+                       Outcome& out) {
+    if (!d.y2.isEmpty()) {
+        out.Add(secondYear);
+        return;
+    }
+    CompareSingleDate(d, date1Message, out);
+}
+
+// A publication still going on: one imprint year, date 2 9999.
+void CompareOngoing(const CodedDates& d, const QString& secondYear, const QString& not9999,
+                    const QString& date1Message, Outcome& out) {
+    if (!d.y2.isEmpty()) {
+        out.Add(secondYear);
+        return;
+    }
+    if (d.d2 != QLatin1String("9999")) out.Add(not9999);
+    CompareSingleDate(d, date1Message, out);
+}
+
 bool Finish(const Outcome& out, QStringList& findings, int index) {
     if (!out.messages.isEmpty()) AddFinding(findings, index, out.messages);
     return !out.failed;
@@ -117,12 +139,7 @@ bool CheckUsmarcDates(const colfield& record, const QString& marcFormat, QString
     Outcome out;
     switch (d.type.unicode()) {
     case u'C':
-        if (!d.y2.isEmpty()) {
-            out.Add(QStringLiteral("008/06与260不对应;"));
-            break;
-        }
-        if (d.d2 != QLatin1String("9999")) out.Add(QStringLiteral("008/11-14应为9999;"));
-        CompareSingleDate(d, d1Wrong, out);
+        CompareOngoing(d, QStringLiteral("008/06与260不对应;"), QStringLiteral("008/11-14应为9999;"), d1Wrong, out);
         break;
     case u'D':
     case u'M':
@@ -155,11 +172,7 @@ bool CheckUsmarcDates(const colfield& record, const QString& marcFormat, QString
             out.Add(QStringLiteral("008/11-14应为空位;"));
         else if (d.type == u'R' && d.d2Bad)
             out.Add(QStringLiteral("008/11-14应为数字或u;"));
-        if (!d.y2.isEmpty()) {
-            out.Add(QStringLiteral("008/06与260不对应;"));
-            break;
-        }
-        CompareSingleDate(d, d1Wrong, out);
+        CompareSingleYear(d, QStringLiteral("008/06与260不对应;"), d1Wrong, out);
         break;
     default:
         break;
@@ -181,21 +194,13 @@ bool CheckCnmarcDates(const colfield& record, const QString& marcFormat, QString
     Outcome out;
     switch (d.type.unicode()) {
     case u'A':
-        if (!d.y2.isEmpty()) {
-            out.Add(QStringLiteral("100/08与210不对应;"));
-            break;
-        }
-        if (d.d2 != QLatin1String("9999")) out.Add(QStringLiteral("100/13-16应为9999;"));
-        CompareSingleDate(d, d1Wrong, out);
+        CompareOngoing(d, QStringLiteral("100/08与210不对应;"), QStringLiteral("100/13-16应为9999;"), d1Wrong, out);
         break;
     case u'G':
         if (d.d2Bad) out.Add(QStringLiteral("100/13-16应为数字或空格;"));
         if (d.d2 == QLatin1String("9999")) {
             // Still being published: compared like a current serial.
-            if (!d.y2.isEmpty())
-                out.Add(d1Wrong);
-            else
-                CompareSingleDate(d, d1Wrong, out);
+            CompareSingleYear(d, d1Wrong, d1Wrong, out);
             break;
         }
         if (d.d1Bad) {
@@ -213,11 +218,7 @@ bool CheckCnmarcDates(const colfield& record, const QString& marcFormat, QString
         break;
     case u'D':
         if (d.d2 != QLatin1String("    ")) out.Add(QStringLiteral("100/13-16应为空位;"));
-        if (!d.y2.isEmpty()) {
-            out.Add(d1Wrong);
-            break;
-        }
-        CompareSingleDate(d, d1Wrong, out);
+        CompareSingleYear(d, d1Wrong, d1Wrong, out);
         break;
     default:
         break;
