@@ -2,6 +2,7 @@
 
 #include "records/field_lookup.h"
 #include "records/record_model.h"
+#include "validation/record_classification.h"
 
 #include <QStringList>
 
@@ -9,23 +10,10 @@ namespace {
 
 const QString kLineEnd = QStringLiteral("\n\r");
 
-bool SubfieldsHoldData(const field& f, const QString& code) {
-    const colsubfield& subs = *f.subfields;
-    for (int s = 1; s <= subs.count(); ++s) {
-        const subfield& sf = subs.Item(s);
-        if ((code.isEmpty() || sf.subid == code) && !sf.subcontent.trimmed().isEmpty()) return true;
-    }
-    return false;
-}
-
 // The first field tagged `tag` that holds non-blank data, or nullptr.
 const field* PresentField(const colfield& record, const QString& tag) {
-    for (int i = 1; i <= record.count(); ++i) {
-        const field& f = record.Item(i);
-        if (f.id != tag) continue;
-        if (f.subfields ? SubfieldsHoldData(f, QString()) : !f.content.trimmed().isEmpty()) return &f;
-    }
-    return nullptr;
+    const int i = FindField(record, tag, QString());
+    return i > 0 ? &record.Item(i) : nullptr;
 }
 
 bool Present(const colfield& record, const char* tag) {

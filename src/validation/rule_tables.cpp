@@ -2,6 +2,7 @@
 
 #include "platform/rule_tree.h"
 #include "records/record_model.h"
+#include "validation/record_classification.h"
 
 #include <QList>
 #include <QSet>
@@ -127,26 +128,6 @@ bool FieldHoldsData(const field& f) {
     return false;
 }
 
-// The presence test of the level rules: the first field tagged `tag` that
-// holds data (with a code: data in a subfield of exactly that code; control
-// fields only match the empty code).  1-based position, 0 when none.
-int FindPresent(const colfield& record, const QString& tag, const QString& code) {
-    for (int i = 1; i <= record.count(); ++i) {
-        const field& f = record.Item(i);
-        if (f.id != tag) continue;
-        if (!f.subfields) {
-            if (code.isEmpty() && !f.content.trimmed().isEmpty()) return i;
-            continue;
-        }
-        const colsubfield& subs = *f.subfields;
-        for (int s = 1; s <= subs.count(); ++s) {
-            const subfield& sf = subs.Item(s);
-            if ((code.isEmpty() || sf.subid == code) && !sf.subcontent.trimmed().isEmpty()) return i;
-        }
-    }
-    return 0;
-}
-
 QString FirstContent(const colfield& record, const QString& tag) {
     for (int i = 1; i <= record.count(); ++i)
         if (record.Item(i).id == tag) return record.Item(i).content;
@@ -155,7 +136,7 @@ QString FirstContent(const colfield& record, const QString& tag) {
 
 bool AnyPresent(const colfield& record, const QStringList& tags, const QString& code) {
     for (const QString& tag : tags)
-        if (FindPresent(record, tag, code) > 0) return true;
+        if (FindField(record, tag, code) > 0) return true;
     return false;
 }
 
@@ -164,9 +145,7 @@ bool AnyPresent(const colfield& record, const QStringList& tags, const QString& 
 bool AnyDefinedPresent(const colfield& record, int from, int to, const QString& marcFormat) {
     for (int t = from; t <= to; ++t) {
         const QString tag = QStringLiteral("%1").arg(t, 3, 10, QLatin1Char('0'));
-        if (GetRuleValue(marcFormat, tag, QStringLiteral("field")).isEmpty()) continue;
-        if (GetRuleValue(marcFormat, tag, QStringLiteral("update")) == QLatin1String("True")) continue;
-        if (FindPresent(record, tag, QStringLiteral("|a")) > 0) return true;
+        if (IsBuiltInRuleTag(marcFormat, tag) && FindField(record, tag, QStringLiteral("|a")) > 0) return true;
     }
     return false;
 }
@@ -252,13 +231,13 @@ bool CheckRuleTable(colfield& record, int language, int material, int subtype, c
     // Mandatory fields, then the presence rules written in code.
     QString missing;
     for (const FieldRule& rule : rules)
-        if (rule.mandatory && FindPresent(record, rule.tag, QString()) == 0) missing += rule.tag + QLatin1Char(',');
+        if (rule.mandatory && FindField(record, rule.tag, QString()) == 0) missing += rule.tag + QLatin1Char(',');
     if ((level == QLatin1String("X") && language == 1) || language == 3) {
-        if (FindPresent(record, QStringLiteral("264"), QString()) == 0 &&
-            FindPresent(record, QStringLiteral("260"), QString()) == 0)
+        if (FindField(record, QStringLiteral("264"), QString()) == 0 &&
+            FindField(record, QStringLiteral("260"), QString()) == 0)
             missing += QStringLiteral("264或260,");
     }
-    if ((language == 0 || language == 2) && newRecord && FindPresent(record, QStringLiteral("801"), QString()) == 0)
+    if ((language == 0 || language == 2) && newRecord && FindField(record, QStringLiteral("801"), QString()) == 0)
         missing += QStringLiteral("801,");
     if (!missing.isEmpty()) {
         missing.chop(1);
