@@ -2,6 +2,9 @@
 
 #include "platform/user_prompts.h"
 
+#include <QFile>
+#include <QProcess>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -75,6 +78,55 @@ TEST(CheckIsbnIssn, TableOfNumbers) {
             EXPECT_EQ(focused, 1) << c.number;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Verdicts of python-stdnum (isbn.is_valid / issn.is_valid) for the numbers,
+// one "1"/"0" per line, or empty when python3 with stdnum is not available.
+QStringList StdnumVerdicts(const QList<std::pair<QString, QString>>& numbers) {
+    // The system interpreter first: that is where the distribution's
+    // python3-stdnum lives.
+    const QString interpreter = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                                                   : QStringLiteral("python3");
+    QProcess python;
+    python.start(interpreter,
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import sys\nfrom stdnum import isbn, issn\n"
+                                 "for line in sys.stdin.read().splitlines():\n"
+                                 "    kind, number = line.split('\\t', 1)\n"
+                                 "    m = isbn if kind == 'isbn' else issn\n"
+                                 "    print('1' if m.is_valid(number) else '0')\n")});
+    if (!python.waitForStarted()) return {};
+    for (const auto& [number, kind] : numbers) python.write((kind + u'\t' + number + u'\n').toUtf8());
+    python.closeWriteChannel();
+    python.waitForFinished(30000);
+    if (python.exitCode() != 0) return {};
+    return QString::fromUtf8(python.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+TEST(CheckIsbnIssn, AgreesWithStdnumOutsideNamedClasses) {
+    // Every number of the table except two named classes where the two
+    // differ by design: text after the number (we ignore a qualifier, stdnum
+    // rejects it) and blanks (stdnum drops them, we show the message box).
+    QList<std::pair<QString, QString>> numbers;
+    QList<bool> ours;
+    for (const DigitCase& c : kCases) {
+        const QString number = QString::fromUtf8(c.number);
+        if (number.contains(u' ') || number.contains(u'(')) continue;
+        ScopedScriptedPrompts prompts;
+        numbers.append({number, QString::fromLatin1(c.kind)});
+        ours.append(CheckIsbnIssn(number, QString::fromLatin1(c.kind)));
+    }
+    const QStringList verdicts = StdnumVerdicts(numbers);
+    if (verdicts.isEmpty()) GTEST_SKIP() << "python3 with stdnum is not available";
+    ASSERT_GE(numbers.size(), 25);
+    ASSERT_EQ(verdicts.size(), numbers.size());
+    for (int i = 0; i < numbers.size(); ++i)
+        EXPECT_EQ(ours[i], verdicts[i] == QLatin1String("1"))
+            << numbers[i].first.toStdString() << " " << numbers[i].second.toStdString();
 }
 
 }  // namespace
