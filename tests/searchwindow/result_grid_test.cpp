@@ -108,10 +108,10 @@ TEST(ColumnMapping, CellsByRule) {
     };
     const QList<Col> cols = {
         {"c_plain_one", "245 |a", "First"},               // several $a: the first only
-        {"c_plain_two", "245 |a|e", "First edited"},      // codes in spec order, one blank between
+        {"c_plain_two", "245 |a|e", "First edited"},      // codes in the order the column lists them, one blank between
         {"c_missing_a", "100 |q|d", "1950-"},             // no leading blank for a missing $q
         {"c_no_blank", "245", ""},                        // a tag without a blank shows nothing
-        {"c_unset", nullptr, ""},                         // an unset spec: empty column
+        {"c_unset", nullptr, ""},                         // an unset column rule: empty column
         {"c_tab", "246 |a", "Tabbed Title"},              // a TAB becomes a blank, cell trimmed
         {"c_pref", "260 |b 264ind", "Preferred Press"},   // no 260: the preferred 264
         {"c_pref_plain_ind", "26 |bind", ""},             // "ind" on a 2-char tag: plain form, no $b of "26"

@@ -248,28 +248,8 @@ TEST_F(BrowseBatches, JumpAndRefreshOn25Hits) {
 
 TEST_F(BrowseBatches, BrowseListOfAGbkAndAUtf8HostPagesFromTheLastTerm) {
     // Titles 长江 1 .. 长江 25 in both databases.
-    StartServer(stest::MakeDatabase(QStringLiteral("demo_cn"), kWord, 25, 0),
-                {QStringLiteral("--db"), stest::MakeDatabase(QStringLiteral("demo_us"), kWord, 25, 0, false)});
-    stest::WriteHost(QStringLiteral("UnionUS"), server.port(), QStringLiteral("demo_us"),
-                     {{QStringLiteral("language"), QStringLiteral("unicode(UTF-8)")}});
-    stest::WriteDefaultSelection({{QStringLiteral("UnionCN"), {QStringLiteral("demo_cn")}},
-                                  {QStringLiteral("UnionUS"), {QStringLiteral("demo_us")}}});
-    OpenWindow();
-    ConnectDefault();
-    ASSERT_TRUE(ztest::WaitFor([&] {
-        return statuses.contains(QStringLiteral("127.0.0.1的demo_us初始化成功")) &&
-               statuses.contains(QStringLiteral("127.0.0.1的demo_cn初始化成功"));
-    }));
-    AnswerModal<frmQuery>([](frmQuery& dlg) {
-        dlg.cbosample1[0]->setText(kWord);
-        dlg.cmdscan->click();
-    });
-    window->mnuQueryBuilder->trigger();
-    ASSERT_TRUE(ztest::WaitFor([&] {
-        return statuses.contains(QStringLiteral("127.0.0.1的demo_cn查找返回成功")) &&
-               statuses.contains(QStringLiteral("127.0.0.1的demo_us查找返回成功"));
-    })) << statuses.join(QLatin1Char('|')).toStdString();
-    QTest::qWait(50);
+    BrowseTitleOnGbkAndUtf8Hosts(kWord, 25);
+    if (HasFatalFailure()) return;
     // Terms with their counts from both hosts, the UTF-8 ones decoded.
     QStringList cn, us;
     for (int r = 1; r < window->Grid1->rowCount(); ++r) {

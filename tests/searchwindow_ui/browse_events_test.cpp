@@ -342,28 +342,8 @@ TEST_F(BrowseEvents, TreeClicksOnAMultiDatabaseHostAfterTheNextBatch) {
 }
 
 TEST_F(BrowseEvents, PickingABrowseTermSearchesItOnItsOwnConnection) {
-    StartServer(stest::MakeDatabase(QStringLiteral("demo_cn"), kWord, 12, 0),
-                {QStringLiteral("--db"), stest::MakeDatabase(QStringLiteral("demo_us"), kWord, 12, 0, false)});
-    stest::WriteHost(QStringLiteral("UnionUS"), server.port(), QStringLiteral("demo_us"),
-                     {{QStringLiteral("language"), QStringLiteral("unicode(UTF-8)")}});
-    stest::WriteDefaultSelection({{QStringLiteral("UnionCN"), {QStringLiteral("demo_cn")}},
-                                  {QStringLiteral("UnionUS"), {QStringLiteral("demo_us")}}});
-    OpenWindow();
-    ConnectDefault();
-    ASSERT_TRUE(ztest::WaitFor([&] {
-        return statuses.contains(QStringLiteral("127.0.0.1的demo_us初始化成功")) &&
-               statuses.contains(QStringLiteral("127.0.0.1的demo_cn初始化成功"));
-    }));
-    AnswerModal<frmQuery>([](frmQuery& dlg) {
-        dlg.cbosample1[0]->setText(kWord);
-        dlg.cmdscan->click();
-    });
-    window->mnuQueryBuilder->trigger();
-    ASSERT_TRUE(ztest::WaitFor([&] {
-        return statuses.contains(QStringLiteral("127.0.0.1的demo_cn查找返回成功")) &&
-               statuses.contains(QStringLiteral("127.0.0.1的demo_us查找返回成功"));
-    }));
-    QTest::qWait(50);
+    BrowseTitleOnGbkAndUtf8Hosts(kWord, 12);
+    if (HasFatalFailure()) return;
     // The first term of the UTF-8 host (connection 1).
     int row = -1;
     for (int r = 1; r < window->Grid1->rowCount() && row < 0; ++r)

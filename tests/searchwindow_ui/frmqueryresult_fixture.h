@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -99,6 +100,34 @@ struct SearchWindowWorld {
         ASSERT_TRUE(ztest::WaitFor([&] { return window->Textbox2->text() == doneStatus; }))
             << statuses.join(QLatin1Char('|')).toStdString();
         QApplication::processEvents();
+    }
+
+    // A GBK host (UnionCN, demo_cn) and a UTF-8 host (UnionUS, demo_us) on
+    // one test server, each with `records` titles "<word> 1" ..; both are
+    // connected and a title browse of `word` has answered on both.
+    void BrowseTitleOnGbkAndUtf8Hosts(const QString& word, int records) {
+        StartServer(stest::MakeDatabase(QStringLiteral("demo_cn"), word, records, 0),
+                    {QStringLiteral("--db"), stest::MakeDatabase(QStringLiteral("demo_us"), word, records, 0, false)});
+        stest::WriteHost(QStringLiteral("UnionUS"), server.port(), QStringLiteral("demo_us"),
+                         {{QStringLiteral("language"), QStringLiteral("unicode(UTF-8)")}});
+        stest::WriteDefaultSelection({{QStringLiteral("UnionCN"), {QStringLiteral("demo_cn")}},
+                                      {QStringLiteral("UnionUS"), {QStringLiteral("demo_us")}}});
+        OpenWindow();
+        ConnectDefault();
+        ASSERT_TRUE(ztest::WaitFor([&] {
+            return statuses.contains(QStringLiteral("127.0.0.1的demo_us初始化成功")) &&
+                   statuses.contains(QStringLiteral("127.0.0.1的demo_cn初始化成功"));
+        }));
+        AnswerModal<frmQuery>([word](frmQuery& dlg) {
+            dlg.cbosample1[0]->setText(word);
+            dlg.cmdscan->click();
+        });
+        window->mnuQueryBuilder->trigger();
+        ASSERT_TRUE(ztest::WaitFor([&] {
+            return statuses.contains(QStringLiteral("127.0.0.1的demo_cn查找返回成功")) &&
+                   statuses.contains(QStringLiteral("127.0.0.1的demo_us查找返回成功"));
+        })) << statuses.join(QLatin1Char('|')).toStdString();
+        QTest::qWait(50);
     }
 
     QString Cell(int row, int column) const {
