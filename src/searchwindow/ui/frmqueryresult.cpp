@@ -10,6 +10,7 @@
 #include "searchwindow/record_view.h"
 #include "searchwindow/result_grid.h"
 #include "searchwindow/ui/frmExplain.h"
+#include "searchwindow/ui/search_window_setups.h"
 #include "shell/window_tables.h"
 
 #include <QFont>
@@ -157,6 +158,7 @@ frmqueryresult::frmqueryresult(QWidget* parent)
     layout->addWidget(Image2, 1);
     layout->addLayout(statusRow);
     InstallTreeAndGridEvents();
+    RunSearchWindowSetups(*this);
 }
 
 frmqueryresult::~frmqueryresult() = default;

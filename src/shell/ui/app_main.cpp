@@ -7,6 +7,7 @@
 #include "shell/startup.h"
 #include "shell/ui/MDIMainForm.h"
 #include "shell/ui/frmLogin.h"
+#include "shell/ui/install_commands.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -35,6 +36,7 @@ int RunMain() {
     }
     SetProgramEndHandler([](int code) { QCoreApplication::exit(code); });
 
+    InstallWindowCommands();
     int code = 0;
     if (RunPendingUpdate()) {
         MDIMainForm frame;
