@@ -47,3 +47,4 @@ BRELMIO_HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="
   QT_QPA_PLATFORM=offscreen "$build/tests/test_searchwindow_ui" --gtest_filter='BrowseScreenshots.*' >/dev/null
 BRELMIO_HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="$scratch/run" \
   QT_QPA_PLATFORM=offscreen "$build/tests/test_editorwindow_ui" --gtest_filter='EditorWindowScreenshots*' >/dev/null
+BRELMIO_HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="$scratch/run" QT_QPA_PLATFORM=offscreen "$build/tests/test_editorwindow_ui" --gtest_filter='DataCheckScreenshots.*' >/dev/null

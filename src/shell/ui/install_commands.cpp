@@ -1,11 +1,14 @@
 #include "shell/ui/install_commands.h"
 
+#include "editorwindow/ui/data_check_commands.h"
+
 void InstallWindowCommands() {
     static bool installed = false;
     if (installed) return;
     installed = true;
     // Each subsystem's installer, one line each.
     // ---- data check (validation)
+    InstallDataCheckCommands();
     // ---- rule checker (validation)
     // ---- local database: save, import, export, database file
     // ---- transfers of marked results
