@@ -27,8 +27,8 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int kPicJianWidth = 3000;   // the check-report panel, twips
-constexpr int kPicJianHeight = 2400;
+constexpr int kPicJianWidth = 5355;   // the check-report panel, twips
+constexpr int kPicJianHeight = 2475;
 }  // namespace
 
 void Formbm::BuildLayout() {
