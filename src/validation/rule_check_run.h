@@ -50,6 +50,10 @@ public:
     QString str_errorlist;    // the messages of this run, each line ending with LF
     int n_maxerror = 40;      // the largest number of messages a run keeps
     QString str_ruleapp;      // settings application under which the rule tree is read
+    bool english = false;     // compose messages from the English fragments
+    // Set by a family that could not run (its rules are missing); the checker
+    // then shows no confirmation for it.
+    bool family_not_run = false;
 
 private:
     QString marctype_;
