@@ -5,6 +5,8 @@
 #include "platform/user_prompts.h"
 #include "records/record_model.h"
 #include "validation/field_rule_checks.h"
+#include "validation/interfield_rules.h"
+#include "validation/position_rules.h"
 #include "validation/rule_check_run.h"
 
 namespace {
@@ -55,7 +57,8 @@ int CheckMarc(const colfield& record, const QString& marctype, int readflag, con
     const QString switches = readflag == -1 ? StoredRuleSwitches() : checkstr;
     ResetRuleCheck(marctype);
     RuleCheckRun& run = LastRuleCheck();
-    static const RuleFamily families[] = {CheckMandatory, CheckFieldRules, nullptr, nullptr, nullptr};
+    static const RuleFamily families[] = {CheckMandatory, CheckFieldRules, CheckPositionValues,
+                                          CheckConditionalPositions, CheckInterFieldRules};
     const bool cnmarc = marctype.compare(QLatin1String("cnmarc"), Qt::CaseInsensitive) == 0;
     for (int pos = 0; pos < RuleFamilies().size(); ++pos) {
         if (pos >= switches.size() || switches[pos] != QLatin1Char('1')) continue;
@@ -64,7 +67,6 @@ int CheckMarc(const colfield& record, const QString& marctype, int readflag, con
             MsgBox(QStringLiteral("暂不能检测"));
             continue;
         }
-        if (!families[pos]) continue;
         run.family_not_run = false;
         families[pos](run, record);
         if (!run.str_errorlist.isEmpty()) {
