@@ -2,6 +2,7 @@
 // switches in the boxes, 确定 and 取消, 检查记录 over the window's record, the
 // 约束检查 item of the edit menu, and the runs with the seeded rule trees.
 #include "../editorwindow_ui/editor_window_support.h"
+#include "../validation/rule_values_fixture.h"
 #include "config/setting_values.h"
 #include "platform/settings_store.h"
 #include "validation/ui/frmcheck.h"
@@ -15,38 +16,26 @@
 #include <QTest>
 #include <QTimer>
 
-#include <array>
-
 namespace {
 
-using Fields = std::vector<std::array<QString, 3>>;  // tag, indicators, display content
-
-colfield Record(const QString& marc, const Fields& fields) {
-    colfield r;
-    r.marctype = marc;
-    for (const auto& f : fields) r.append(f[0], f[1], f[2], marc, QString());
-    return r;
-}
-
-const QString k008 = QStringLiteral("200101s2001    xxu           000 1 eng d");
 const QStringList kKeys = {"necessary", "field", "value", "bitlimit", "fieldlimit"};
 
 // A USMARC book that passes the seeded mandatory, per-field and inter-field
 // rules; `without` leaves one tag out, `f008` replaces the 008.
-colfield CleanBook(const QString& without = {}, const QString& f008 = k008) {
-    Fields fields = {{"000", "", "nam a  "},
+colfield CleanBook(const QString& without = {}, const QString& f008 = kBook008) {
+    RecordFields fields = {{"000", "", "nam a  "},
                      {"008", "", f008},
                      {"040", "  ", "|aDLC|beng|cDLC"},
                      {"245", "10", "|aA clean title /|cby an author."}};
     std::erase_if(fields, [&](const auto& f) { return f[0] == without; });
-    return Record("usmarc", fields);
+    return BuildRecord("usmarc", fields);
 }
 
 // A CNMARC book whose 100 $a/08 "d" has a blank date 2 and 210 $d a year.
 colfield CleanCnBook() {
-    return Record("cnmarc", {{"100", "  ", "|a20010101d1999    ekmy0chiy0110    ea"},
-                             {"200", "1 ", "|aTitle"},
-                             {"210", "  ", "|aBeijing|d1999"}});
+    return BuildRecord("cnmarc", {{"100", "  ", "|a20010101d1999    ekmy0chiy0110    ea"},
+                                  {"200", "1 ", "|aTitle"},
+                                  {"210", "  ", "|aBeijing|d1999"}});
 }
 
 QStringList StoredSwitches() {
@@ -178,7 +167,7 @@ TEST_F(RuleCheckWindow, CnmarcSkipsThePositionValuesAndRunsTheConditionalOnes) {
     EXPECT_EQ(prompts.messages(), QStringList({"暂不能检测", "位间约束检测正确"}));
 
     // A date 2 under "d": family 4 reports it.
-    w->Mcolfield_allRecord = Record("cnmarc", {{"100", "  ", "|a20010101d19992000ekmy0chiy0110    ea"}});
+    w->Mcolfield_allRecord = BuildRecord("cnmarc", {{"100", "  ", "|a20010101d19992000ekmy0chiy0110    ea"}});
     prompts.clear();
     dlg.Command3_Click();
     ASSERT_EQ(prompts.messages().size(), 2);

@@ -3,6 +3,7 @@
 // scratch folder, or to $BRELMIO_SCREENSHOT_DIR (docs/screenshots/ holds the
 // committed ones).
 #include "../editorwindow_ui/editor_window_support.h"
+#include "../validation/rule_values_fixture.h"
 #include "platform/ui/qt_prompts.h"
 #include "validation/ui/frmcheck.h"
 #include "validation/ui/rule_check_commands.h"
@@ -16,20 +17,11 @@
 #include <QSet>
 #include <QTimer>
 
-#include <array>
-
 namespace {
 
 QString ScreenshotDir() {
     const QString dir = qEnvironmentVariable("BRELMIO_SCREENSHOT_DIR");
     return dir.isEmpty() ? TestTempDir() : dir;
-}
-
-colfield Record(const std::vector<std::array<QString, 3>>& fields) {
-    colfield r;
-    r.marctype = QStringLiteral("usmarc");
-    for (const auto& f : fields) r.append(f[0], f[1], f[2], r.marctype, QString());
-    return r;
 }
 
 class RuleCheckScreenshots : public ewtest::EditorWindowTest {
@@ -75,14 +67,14 @@ TEST_F(RuleCheckScreenshots, Dialog) {
 // non-repeatable field (apart), a repeated non-repeatable subfield and an
 // unknown tag: one box with the messages, shown by the real message box.
 TEST_F(RuleCheckScreenshots, RuleErrorBox) {
-    Formbm* w = OpenRecord(Record({{"000", "", "nam a  "},
-                                   {"008", "", "200101s2001    xxu           000 1 eng d"},
-                                   {"040", "  ", "|aDLC|beng|cDLC"},
-                                   {"245", "20", "|aTitle"},
-                                   {"250", "  ", "|a2nd ed."},
-                                   {"245", "10", "|aAgain"},
-                                   {"650", " 0", "|aTopic|aAgain"},
-                                   {"999", "  ", "|aLocal"}}),
+    Formbm* w = OpenRecord(BuildRecord("usmarc", {{"000", "", "nam a  "},
+                                                  {"008", "", kBook008},
+                                                  {"040", "  ", "|aDLC|beng|cDLC"},
+                                                  {"245", "20", "|aTitle"},
+                                                  {"250", "  ", "|a2nd ed."},
+                                                  {"245", "10", "|aAgain"},
+                                                  {"650", " 0", "|aTopic|aAgain"},
+                                                  {"999", "  ", "|aLocal"}}),
                            "usmarc");
     ASSERT_TRUE(w);
     QtPrompts real(w);
