@@ -1,6 +1,7 @@
 #include "shell/ui/install_commands.h"
 
 #include "editorwindow/ui/data_check_commands.h"
+#include "validation/ui/rule_check_commands.h"
 
 void InstallWindowCommands() {
     static bool installed = false;
@@ -10,6 +11,7 @@ void InstallWindowCommands() {
     // ---- data check (validation)
     InstallDataCheckCommands();
     // ---- rule checker (validation)
+    InstallRuleCheckCommands();
     // ---- local database: save, import, export, database file
     // ---- transfers of marked results
     // ---- local-records window, users, statistics
