@@ -1,5 +1,8 @@
 #include "shell/ui/install_commands.h"
 
+#include "localdb/ui/local_save_commands.h"
+#include "localdb/ui/select_database_commands.h"
+
 void InstallWindowCommands() {
     static bool installed = false;
     if (installed) return;
@@ -8,6 +11,8 @@ void InstallWindowCommands() {
     // ---- data check (validation)
     // ---- rule checker (validation)
     // ---- local database: save, import, export, database file
+    InstallLocalSaveCommands();
+    InstallSelectDatabaseCommands();
     // ---- transfers of marked results
     // ---- local-records window, users, statistics
 }
