@@ -352,6 +352,23 @@ TEST_F(LocalSaveTest, ProofReadersRowGoneIsReportedAndNothingWritten) {
     EXPECT_EQ(Rows(), 0);
 }
 
+TEST_F(LocalSaveTest, DatabaseFailureIsReportedWithoutTheSuccessText) {
+    // A copy of the table made outside the program, without the memo column.
+    db->Execute(QStringLiteral("drop table table_marc"));
+    db->Execute(QStringLiteral("create table table_marc (recordid integer, editid text, editmarc blob, editstatus integer, "
+                               "edittime text, marctype text, language text, checkid text, checkstatus integer, "
+                               "checktime text, CheckMarc blob, checklan text)"));
+    for (int action : {1, 2}) {
+        ScopedScriptedPrompts prompts;
+        prompts.answer(vbYes);  // add a new row when the modified one is missing
+        const LocalSaveResult r = Save(CnRecord(), Choice(action, 2, QStringLiteral("GBK")));
+        EXPECT_EQ(r.outcome, LocalSaveResult::Failed) << action;
+        ASSERT_FALSE(prompts.messages().isEmpty()) << action;
+        EXPECT_FALSE(prompts.messages().last().startsWith(QStringLiteral("保存到客户端临时库成功"))) << action;
+        EXPECT_EQ(Rows(), 0) << action;
+    }
+}
+
 TEST_F(LocalSaveTest, DialogPresetFollowsTheStoredCharset) {
     const QList<QPair<QString, int>> cases = {{"utf-8", 2}, {"UTF-8", 0}, {"ucs-2", 1}, {"Unicode", 1},
                                               {"UCS-2", 1}, {"GBK", 0},   {"default", 0}};
