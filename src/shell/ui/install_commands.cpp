@@ -2,6 +2,7 @@
 
 #include "localdb/ui/local_save_commands.h"
 #include "localdb/ui/select_database_commands.h"
+#include "validation/ui/rule_check_commands.h"
 
 void InstallWindowCommands() {
     static bool installed = false;
@@ -10,6 +11,7 @@ void InstallWindowCommands() {
     // Each subsystem's installer, one line each.
     // ---- data check (validation)
     // ---- rule checker (validation)
+    InstallRuleCheckCommands();
     // ---- local database: save, import, export, database file
     InstallLocalSaveCommands();
     InstallSelectDatabaseCommands();

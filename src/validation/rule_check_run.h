@@ -1,0 +1,67 @@
+#pragma once
+// The state of one run of the registry rule checker: the message counter and
+// list with their limit, the record format whose rule tree is read, and a
+// cache of the rule tree for the length of the run (the tree is read value by
+// value; a run asks for the same values many times, so each is read once per
+// run and a change in the settings editor shows at the next run).
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+class colfield;
+
+class RuleCheckRun {
+public:
+    // A run over the rule tree of the given format ("usmarc", "cnmarc").
+    explicit RuleCheckRun(const QString& marctype = {});
+
+    // Back to the start of a run: no messages, limit 40, cache emptied.
+    void Reset();
+
+    const QString& MarcType() const { return marctype_; }
+
+    // True once the run holds as many messages as it keeps: every check tests
+    // this before it adds a message and ends its family when it holds.
+    bool LimitReached() const { return n_errorno > n_maxerror; }
+
+    // Counts one message and appends the line of the given kind (1 to 27);
+    // another kind is counted and adds nothing.  Does not test the limit.
+    void AddRuleError(int kind, const QString& tag, int n = 0, const QString& s1 = {},
+                      const QString& s2 = {}, const QString& s3 = {}, const QString& s4 = {},
+                      const QString& s5 = {}, const QString& s6 = {}, const QString& s7 = {},
+                      const QString& s8 = {}, const QString& s9 = {});
+
+    // Rule tree of this run's format, read through the cache.
+    // One value of a field rule or (with a subfield code, either form) of a
+    // subfield rule; absent values read as GetRuleValue reads them.
+    QString RuleValue(const QString& tag, const QString& key, const QString& subfieldcode = {});
+    // The format's field member list and a field's subfield member list.
+    QStringList FieldMembers();
+    QStringList SubfieldMembers(const QString& tag);
+    // Any other section below the format ("bitvalue", "bitvalue\\008", ...):
+    // all its values in stored order, one value, and whether it exists.
+    QList<QPair<QString, QString>> SectionValues(const QString& subsection);
+    QString SectionValue(const QString& subsection, const QString& key);
+    bool SectionExists(const QString& subsection);
+
+    int n_errorno = 1;        // one more than the number of messages added so far
+    QString str_errorlist;    // the messages of this run, each line ending with LF
+    int n_maxerror = 40;      // the largest number of messages a run keeps
+    QString str_ruleapp;      // settings application under which the rule tree is read
+    bool english = false;     // compose messages from the English fragments
+    // Set by a family that could not run (its rules are missing); the checker
+    // then shows no confirmation for it.
+    bool family_not_run = false;
+
+private:
+    QString marctype_;
+    QHash<QString, QString> values_;
+    QHash<QString, QStringList> lists_;
+    QHash<QString, QList<QPair<QString, QString>>> sections_;
+};
+
+// One rule family: checks the record against the run's rule tree, adding its
+// messages to the run; true when it found errors.
+using RuleFamily = bool (*)(RuleCheckRun& run, const colfield& record);
