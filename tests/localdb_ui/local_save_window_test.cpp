@@ -14,6 +14,7 @@
 #include "platform/twips.h"
 #include "records/iso2709_reader.h"
 #include "submission/ui/frmuploadstatus.h"
+#include "validation/ui/rule_check_commands.h"
 
 #include <QGroupBox>
 #include <QPlainTextEdit>
@@ -199,6 +200,28 @@ TEST_F(LocalSaveWindowTest, CancelAndTheCheckersRefusalWriteNothing) {
     EXPECT_EQ(w->state.n_recordid, 0);
     // It passes.
     checkerAnswer = -1;
+    shown = SaveByMenu(w, {0, 1, 0, true});
+    EXPECT_EQ(shown.last(), QStringLiteral("保存到客户端临时库成功,记录号为1"));
+    EXPECT_EQ(Rows(), 1);
+}
+
+TEST_F(LocalSaveWindowTest, RuleCheckerWithTheSeededSwitchesDecidesWhetherTheRecordIsSaved) {
+    InstallRuleCheckCommands();
+    const QList<QStringList> fields = {{"008", "", "200101s2001    xxu           000 1 eng d"},
+                                       {"040", "  ", "|aDLC|beng|cDLC"},
+                                       {"245", "10", "|aA clean title /|cby an author."}};
+    // Without its mandatory 008 the checker refuses the record.
+    Formbm* w = OpenOwn(Record(QStringLiteral("usmarc"), QStringLiteral("nam a  "), fields.mid(1)),
+                        QStringLiteral("usmarc"));
+    ASSERT_TRUE(w);
+    QStringList shown = SaveByMenu(w, {0, 1, 0, true});
+    EXPECT_TRUE(shown.contains(QStringLiteral("必备字段 008 不存在.\n"))) << shown.join('|').toStdString();
+    EXPECT_FALSE(shown.last().startsWith(QStringLiteral("保存到客户端临时库成功")));
+    EXPECT_EQ(Rows(), 0);
+    EXPECT_EQ(w->state.n_recordid, 0);
+
+    w = OpenOwn(Record(QStringLiteral("usmarc"), QStringLiteral("nam a  "), fields), QStringLiteral("usmarc"));
+    ASSERT_TRUE(w);
     shown = SaveByMenu(w, {0, 1, 0, true});
     EXPECT_EQ(shown.last(), QStringLiteral("保存到客户端临时库成功,记录号为1"));
     EXPECT_EQ(Rows(), 1);
