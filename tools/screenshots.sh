@@ -4,11 +4,11 @@
 # mode), the About box and the file dialog of 打开记录 (Qt's own dialog with
 # Qt's Chinese translations), drawn offscreen with the Chinese font
 # fonts-wqy-microhei, and the query and configuration dialogs, the search
-# window (results with the record view, the login prompt, host information)
-# and the bibliographic editor (a CNMARC and a USMARC record) through their
-# screenshot tests, and the rule checker's dialog and error box.  Uses a
-# fresh program folder and configuration, so nothing of the user's own
-# settings shows.
+# window (results with the record view, the login prompt, host information),
+# the bibliographic editor (a CNMARC and a USMARC record), the rule checker's
+# dialog and error box and the local save's upload status dialog through
+# their screenshot tests.  Uses a fresh program folder and configuration, so
+# nothing of the user's own settings shows.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$root/build/screenshots}"
@@ -19,6 +19,8 @@ if [ ! -f "$build/build.ninja" ]; then
 fi
 cmake --build "$build" --target brelmio-screenshots test_config_ui test_query_ui test_editor_ui test_searchwindow_ui test_validation_ui test_editorwindow_ui \
   brelmio-testserver -j4 >/dev/null
+cmake --build "$build" --target brelmio-screenshots test_config_ui test_query_ui test_editor_ui test_searchwindow_ui test_validation_ui \
+  test_localdb_ui brelmio-testserver -j4 >/dev/null
 
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
@@ -51,3 +53,5 @@ BRELMIO_HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="
 BRELMIO_HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="$scratch/run" QT_QPA_PLATFORM=offscreen "$build/tests/test_editorwindow_ui" --gtest_filter='DataCheckScreenshots.*' >/dev/null
 BRELMIO_HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="$scratch/run" \
   QT_QPA_PLATFORM=offscreen "$build/tests/test_validation_ui" --gtest_filter='RuleCheckScreenshots.*' >/dev/null
+BRELMIO_HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="$scratch/run" \
+  QT_QPA_PLATFORM=offscreen "$build/tests/test_localdb_ui" --gtest_filter='LocalSaveScreenshots.*' >/dev/null

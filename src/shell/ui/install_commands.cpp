@@ -1,6 +1,8 @@
 #include "shell/ui/install_commands.h"
 
 #include "editorwindow/ui/data_check_commands.h"
+#include "localdb/ui/local_save_commands.h"
+#include "localdb/ui/select_database_commands.h"
 #include "validation/ui/rule_check_commands.h"
 
 void InstallWindowCommands() {
@@ -13,6 +15,8 @@ void InstallWindowCommands() {
     // ---- rule checker (validation)
     InstallRuleCheckCommands();
     // ---- local database: save, import, export, database file
+    InstallLocalSaveCommands();
+    InstallSelectDatabaseCommands();
     // ---- transfers of marked results
     // ---- local-records window, users, statistics
 }

@@ -1,0 +1,74 @@
+#include "localdb/ui/local_save_commands.h"
+
+#include "editorwindow/ui/Formbm.h"
+#include "editorwindow/ui/editor_hooks.h"
+#include "localdb/local_save.h"
+#include "localdb/record_store.h"
+#include "platform/database.h"
+#include "platform/error_reporter.h"
+#include "platform/process_state.h"
+#include "platform/runtime_error.h"
+#include "platform/user_prompts.h"
+#include "submission/drop_empty_fields.h"
+#include "submission/ui/frmuploadstatus.h"
+#include "submission/upload_targets.h"
+
+#include <QPlainTextEdit>
+
+void SaveToLocalDb(Formbm& w) {
+    ProcessState& s = AppState();
+    EditorFormState& st = w.state;
+    ReadUploadTargets(st.flag_uploadtarget);
+
+    // The save keeps the database it began with, should the user switch files
+    // while the dialog is open.
+    const std::shared_ptr<Database> db = s.db_local;
+    if (!db) {
+        ShowErrorMessage(RuntimeError(ErrNo::ObjectNotSet, QStringLiteral("本地临时库没有打开。")));
+        return;
+    }
+    LocalRecordStore store(*db);
+
+    frmuploadstatus& dialog = frmuploadstatus::Instance();
+    try {
+        dialog.specialflag = UploadStatusPreset(store, st.n_recordid);
+    } catch (const RuntimeError& e) {
+        ShowErrorMessage(e);
+        return;
+    }
+    dialog.ShowModal();
+    if (!dialog.okflag) return;
+    const LocalSaveChoice choice =
+        LocalSaveChoiceOf(dialog.opbeditstatusflag, dialog.opbfinishstatusflag, dialog.opblanguageflag);
+    st.n_updateaction = choice.updateAction;
+    st.str_hostcharset = choice.charset;
+
+    // The rule checker has shown its report when it refuses the record; a
+    // program without one lets every record pass.
+    if (const auto& check = EditorHooks().CheckMarc; check.Installed() && check(w, -1, QStringLiteral("00000")) == 0)
+        return;
+
+    colfield copy = st.ParsedCopy(w.Mcolfield_allRecord);
+    if (!DropEmptyFields(copy)) {
+        MsgBox(QStringLiteral("删除空字段出错"), vbOKOnly, ProductTitle());
+        return;
+    }
+    const std::optional<QByteArray> bytes = EncodeLocalRecord(std::move(copy), w.Ms_marcstring, choice.charset);
+    if (!bytes) return;
+    st.str_editid = QString::number(s.n_userid);
+
+    LocalSaveRequest request;
+    request.record = *bytes;
+    request.marcString = w.Ms_marcstring;
+    request.memo = w.txtmemo->toPlainText();
+    request.proofReader = st.flag_forediting == 0;
+    request.recordid = st.n_recordid;
+    request.userid = s.n_userid;
+    request.choice = choice;
+    const LocalSaveResult result = WriteLocalRecord(store, request);
+    if (result.outcome == LocalSaveResult::Saved) st.n_recordid = result.recordid;
+}
+
+void InstallLocalSaveCommands() {
+    EditorHooks().SaveToLocalDb.fn = [](Formbm& w) { SaveToLocalDb(w); };
+}
