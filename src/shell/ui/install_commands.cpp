@@ -1,5 +1,7 @@
 #include "shell/ui/install_commands.h"
 
+#include "searchwindow/ui/transfer_commands.h"
+
 void InstallWindowCommands() {
     static bool installed = false;
     if (installed) return;
@@ -9,5 +11,6 @@ void InstallWindowCommands() {
     // ---- rule checker (validation)
     // ---- local database: save, import, export, database file
     // ---- transfers of marked results
+    InstallTransferCommands();
     // ---- local-records window, users, statistics
 }
