@@ -7,6 +7,7 @@
 #include "screenshot_support.h"
 
 #include "localdb/local_schema.h"
+#include "platform/ui/qt_prompts.h"
 #include "records/field_lookup.h"
 #include "records/iso2709_reader.h"
 #include "search/zclient.h"
@@ -14,6 +15,8 @@
 #include "searchwindow/ui/transfer_commands.h"
 
 #include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -496,4 +499,48 @@ TEST_F(Transfers, A90KilobyteRecordIsSavedAndExportedWhole) {
         if (sent.Item(i).id == QLatin1String("500")) ++sent500;
     EXPECT_EQ(fields500, sent500);
     EXPECT_GE(fields500, 10);
+}
+
+TEST_F(Transfers, TheSaveDialogGivesANameWithoutEndingThatOfTheChosenFilter) {
+    Search(8);
+    Mark({2});
+    // The program's own dialogs this time: the file dialog, the question
+    // before a file is made and the summary.
+    QtPrompts qt(window.get());
+    UserPrompts* previous = SetPrompts(&qt);
+    const QString typed = Path(QStringLiteral("chosen"));
+    QString dialogTitle;
+    AnswerModal<QFileDialog>([&](QFileDialog& dlg) {
+        dialogTitle = dlg.windowTitle();
+        dlg.selectNameFilter(QStringLiteral("unicode(UTF-8) Text (*.opf)"));
+        dlg.selectFile(typed);
+        QMetaObject::invokeMethod(&dlg, "accept", Qt::QueuedConnection);
+    });
+    QStringList boxes;
+    auto* answerBoxes = new QTimer;
+    answerBoxes->setInterval(10);
+    QObject::connect(answerBoxes, &QTimer::timeout, [&boxes] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        boxes << box->text();
+        // The first button: "是" of the question, "确定" of the summary.
+        box->buttons().first()->click();
+    });
+    answerBoxes->start();
+    window->mnuExport->trigger();
+    const bool ended = WaitForEnd() && ztest::WaitFor([&] { return boxes.size() == 2; });
+    answerBoxes->stop();
+    delete answerBoxes;
+    SetPrompts(previous);
+    ASSERT_TRUE(ended) << boxes.join(QLatin1Char('|')).toStdString();
+    const QString path = typed + QStringLiteral(".opf");
+    EXPECT_EQ(dialogTitle, QStringLiteral("下载"));
+    EXPECT_EQ(boxes, (QStringList{path + QStringLiteral("\n该文件不存在。\n要创建该文件吗？"),
+                                  QStringLiteral("共导出1记录， 存入文件") + path}));
+    EXPECT_FALSE(QFile::exists(typed));
+    const QList<QByteArray> records = SplitRecords(ReadAll(path));
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(Field(ParseIso2709Record(QStringLiteral("utf-8"), QStringLiteral("cnmarc"), -1, records.first()),
+                    QStringLiteral("001"), QStringLiteral("cnmarc")),
+              QStringLiteral("demo_cn0002"));
 }
