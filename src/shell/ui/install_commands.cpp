@@ -4,6 +4,7 @@
 #include "localdb/ui/local_save_commands.h"
 #include "localdb/ui/select_database_commands.h"
 #include "validation/ui/rule_check_commands.h"
+#include "searchwindow/ui/transfer_commands.h"
 
 void InstallWindowCommands() {
     static bool installed = false;
@@ -18,5 +19,6 @@ void InstallWindowCommands() {
     InstallLocalSaveCommands();
     InstallSelectDatabaseCommands();
     // ---- transfers of marked results
+    InstallTransferCommands();
     // ---- local-records window, users, statistics
 }

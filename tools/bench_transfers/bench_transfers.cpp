@@ -1,0 +1,257 @@
+// bench_transfers: the search window lists a batch of 50 CNMARC/GBK records
+// of brelmio-testserver, all 50 rows are marked, and the transfer commands
+// run to their summaries:
+//   - export to a new .opf file (each record fetched once more, converted to
+//     UTF-8, appended, a download row logged), from the command to the
+//     summary;
+//   - save into table_marc, from the command to the summary, the one check of
+//     the logged-in user's password (PBKDF2 at the program's iteration count)
+//     included; the check alone is given beside it.
+// Beside them stands YAZ's zoomsh fetching the same 50 records one per
+// request (presentChunk 1), with the time of its connect and search alone.
+// Targets: export < 200 ms, save < 400 ms.
+//
+//   bench_transfers [--benchmark_...]
+#include "localdb/local_schema.h"
+#include "localdb/password_hash.h"
+#include "platform/database.h"
+#include "platform/process_state.h"
+#include "platform/settings_store.h"
+#include "platform/user_prompts.h"
+#include "query/ui/frmQuery.h"
+#include "records/iso2709_writer.h"
+#include "search/search_session.h"
+#include "searchwindow/transfer_run.h"
+#include "searchwindow/ui/frmqueryresult.h"
+#include "searchwindow/ui/transfer_commands.h"
+#include "seed/seed_defaults.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kRecords = 50;
+const QString kTerm = QStringLiteral("transfer");
+
+bool WaitFor(const std::function<bool()>& done, int ms = 20000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    return true;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// 50 CNMARC records in GBK whose titles hold kTerm.
+QByteArray MakeRecords() {
+    QByteArray all;
+    for (int k = 1; k <= kRecords; ++k) {
+        colfield r;
+        const QString cn = QStringLiteral("cnmarc");
+        r.marctype = cn;
+        r.subseparator = 31;
+        r.append(QStringLiteral("000"), QString(), QStringLiteral("nam0   "), cn, QStringLiteral("nothing"));
+        r.append(QStringLiteral("001"), QString(), QStringLiteral("bench%1").arg(k, 4, 10, QLatin1Char('0')), cn,
+                 QStringLiteral("nothing"));
+        r.append(QStringLiteral("200"), QStringLiteral("1 "),
+                 QStringLiteral("\x1F" "a%1 %2 中文题名\x1F" "f著者").arg(kTerm).arg(k), cn, QStringLiteral("nothing"));
+        r.append(QStringLiteral("210"), QStringLiteral("  "), QStringLiteral("\x1F" "a北京\x1F" "c出版社\x1F" "d2024"), cn,
+                 QStringLiteral("nothing"));
+        all += WriteIso2709Record(QStringLiteral("GBK"), cn, r);
+    }
+    return all;
+}
+
+struct World {
+    QTemporaryDir dir;
+    QProcess server;
+    int port = 0;
+    std::unique_ptr<frmqueryresult> window;
+    TransferRun* run = nullptr;
+    QString error;
+
+    bool start() {
+        qputenv("BRELMIO_HOME", (dir.path() + "/home").toUtf8());
+        qputenv("XDG_CONFIG_HOME", (dir.path() + "/config").toUtf8());
+        QDir().mkpath(dir.path() + "/home");
+        QDir().mkpath(dir.path() + "/config");
+        SeedDefaults({});  // the administrator's password at the program's iteration count
+        AppState().db_local = Database::Open(ProgramFolder() + kLocalDbFile);
+        AppState().str_username = LocalAdminName();
+        AppState().str_password = LocalAdminPassword();
+
+        const QString file = dir.path() + "/bench.mrc";
+        QFile f(file);
+        if (!f.open(QIODevice::WriteOnly) || f.write(MakeRecords()) < 0) return fail("records not written");
+        f.close();
+        server.start(QStringLiteral(BRELMIO_TESTSERVER_PATH),
+                     {"--port", "0", "--anonymous=guest 3", "--log", dir.path() + "/server.log", "--db",
+                      "demo_cn=" + file + ",syntax=unimarc,charset=gbk,class=5"});
+        if (!server.waitForStarted(5000)) return fail("brelmio-testserver did not start");
+        if (!WaitFor([&] { return server.canReadLine(); }, 10000)) return fail("brelmio-testserver said nothing");
+        port = QString::fromUtf8(server.readLine()).trimmed().section(' ', 1).toInt();
+        if (port <= 0) return fail("no port");
+
+        SaveSetting(kAppMain, "Hosts\\UnionCN", "port", QString::number(port));
+        DeleteSetting(kAppMain, "searchhost\\member", "UnionUS");
+        DeleteSetting(kAppMain, "searchhost\\UnionUS");
+        SaveSetting(kAppMain, "batch", "batch", QString::number(kRecords));
+        InstallTransferCommands();
+        window = std::make_unique<frmqueryresult>();
+        if (!window->SetTag("1")) return fail("window did not load");
+        window->resize(1180, 720);
+        window->show();
+        window->mnucondefault->trigger();
+        if (!WaitFor([&] { return window->mnuQueryBuilder->isEnabled(); }))
+            return fail("no connection: " + window->Textbox2->text());
+        frmQuery& q = frmQuery::instance();
+        q.str_tmpRPNString = "\"" + kTerm + "\"/4////1/";
+        q.str_tmpunicodeRPNStr = q.str_tmpRPNString;
+        q.str_tmpString = "题名=" + kTerm;
+        window->str_RPN_Query = q.str_tmpRPNString;
+        window->session().str_querytext = q.str_tmpString;
+        window->SetCommandEnabled(SessionCommand::Search, true);
+        window->mnuSearch->trigger();
+        if (!WaitFor([&] {
+                const QTableWidgetItem* last = window->Grid1->item(kRecords, 0);
+                return last && last->text() == QString::number(kRecords) && window->mnuSearch->isEnabled();
+            }))
+            return fail("no batch of 50: " + window->Textbox2->text());
+        window->Toolbar1_ButtonClick("select");  // every row marked
+        run = WindowTransferRun(*window);
+        return run ? true : fail("no transfer commands");
+    }
+    bool fail(const QString& why) {
+        error = why;
+        return false;
+    }
+    // Runs one command to its summary; milliseconds, or -1.
+    double Time(QAction* command, ScriptedPrompts& prompts, const QString& summary) {
+        QElapsedTimer t;
+        t.start();
+        command->trigger();
+        if (!WaitFor([&] { return !run->Running(); })) return -1;
+        const double ms = t.nsecsElapsed() / 1e6;
+        return prompts.messages().value(prompts.messages().size() - 1).startsWith(summary) ? ms : -1;
+    }
+    ~World() {
+        window.reset();
+        AppState().db_local.reset();
+        if (server.state() != QProcess::NotRunning) {
+            server.kill();
+            server.waitForFinished(2000);
+        }
+    }
+};
+
+World* g_world = nullptr;
+
+void BM_Export50ToOpf(benchmark::State& state) {
+    std::vector<double> ms;
+    int n = 0;
+    for (auto _ : state) {
+        ScopedScriptedPrompts prompts;
+        prompts.answerText(g_world->dir.path() + QStringLiteral("/out%1.opf").arg(++n)).answer(vbYes);
+        const double t = g_world->Time(g_world->window->mnuExport, prompts, QStringLiteral("共导出50记录"));
+        if (t < 0) {
+            state.SkipWithError("the export did not end with its summary");
+            return;
+        }
+        ms.push_back(t);
+        state.SetIterationTime(t / 1000.0);
+    }
+    state.counters["median_ms"] = Median(ms);
+}
+BENCHMARK(BM_Export50ToOpf)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_Save50ToTableMarc(benchmark::State& state) {
+    std::vector<double> ms;
+    for (auto _ : state) {
+        ScopedScriptedPrompts prompts;
+        const double t = g_world->Time(g_world->window->mnusavetodb, prompts, QStringLiteral("临时库共存入50记录"));
+        if (t < 0) {
+            state.SkipWithError("the save did not end with its summary");
+            return;
+        }
+        ms.push_back(t);
+        state.SetIterationTime(t / 1000.0);
+    }
+    state.counters["median_ms"] = Median(ms);
+}
+BENCHMARK(BM_Save50ToTableMarc)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The password check alone, as the save command makes it once.
+void BM_UserCheck(benchmark::State& state) {
+    for (auto _ : state) {
+        const auto user = FindLocalUser(*AppState().db_local, LocalAdminName(), LocalAdminPassword());
+        if (!user) {
+            state.SkipWithError("no user");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_UserCheck)->Iterations(7)->Unit(benchmark::kMillisecond);
+
+// zoomsh: connect and search, then the 50 records one per present request.
+void RunZoomsh(benchmark::State& state, bool fetch) {
+    const QString target = QStringLiteral("tcp:127.0.0.1:%1/demo_cn").arg(g_world->port);
+    QStringList args = {"set preferredRecordSyntax unimarc", "set piggyback 0", "set presentChunk 1",
+                        "connect " + target, "search " + kTerm};
+    if (fetch) args << "show 0 50";
+    args << "quit";
+    for (auto _ : state) {
+        QProcess z;
+        z.start("zoomsh", args);
+        const bool ok = z.waitForFinished(60000) && z.exitCode() == 0;
+        const QByteArray out = z.readAllStandardOutput();
+        if (!ok || !out.contains("50 hits")) {
+            state.SkipWithError(("zoomsh failed: " + out.left(300)).constData());
+            break;
+        }
+    }
+}
+void BM_ZoomshFetch50OnePerRequest(benchmark::State& state) { RunZoomsh(state, true); }
+void BM_ZoomshConnectAndSearchOnly(benchmark::State& state) { RunZoomsh(state, false); }
+BENCHMARK(BM_ZoomshFetch50OnePerRequest)->Iterations(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZoomshConnectAndSearchOnly)->Iterations(7)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    World world;
+    if (!world.start()) {
+        fprintf(stderr, "bench_transfers: %s\n", qPrintable(world.error));
+        return 1;
+    }
+    g_world = &world;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_world = nullptr;
+    return 0;
+}
