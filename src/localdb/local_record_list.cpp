@@ -11,12 +11,17 @@
 namespace {
 
 // The record numbers of a list, newest first, through the covering indexes
-// of table_marc (no record column is read).
+// of table_marc (no record column is read): the store's list statements
+// with the record number alone.  A record nobody has taken (checkid Null, or
+// empty from another writer) is offered to every proof-reader; each arm of
+// the proof-reading list is an equality search on its index, and its rows
+// are put in order here.
 const QString kOwnIds = QStringLiteral(
     "SELECT recordid FROM table_marc WHERE editid = ? AND length(marctype) = 6 ORDER BY recordid DESC");
 const QString kProofIds = QStringLiteral(
-    "SELECT recordid FROM table_marc WHERE editstatus = 2 AND length(marctype) = 6 "
-    "AND (checkid IS NULL OR checkid = ?) ORDER BY recordid DESC");
+    "SELECT recordid FROM table_marc WHERE editstatus = 2 AND checkid IS NULL AND length(marctype) = 6"
+    " UNION ALL "
+    "SELECT recordid FROM table_marc WHERE editstatus = 2 AND checkid IN ('', ?) AND length(marctype) = 6");
 
 QVector<int> ReadIds(Database& db, const QString& sql, const QString& userid) {
     QSqlQuery query(db.Connection());
@@ -26,6 +31,7 @@ QVector<int> ReadIds(Database& db, const QString& sql, const QString& userid) {
     if (!query.exec()) Database::ThrowSqlError(query.lastError(), sql);
     QVector<int> ids;
     while (query.next()) ids.append(query.value(0).toInt());
+    std::sort(ids.begin(), ids.end(), std::greater<int>());
     ids.squeeze();
     return ids;
 }

@@ -14,6 +14,7 @@
 // Grid row of a local record (N display columns): 0 recordid, 1..N the
 // display cells, N+1 the row's slot k (record in col_records slot k - 1),
 // N+2 editid, N+3 the MARC type T, N+4 empty, N+5 recordid, N+6 the mark.
+#include "editorwindow/ui/record_printer.h"
 #include "localdb/local_record_list.h"
 
 #include <QColor>
@@ -45,9 +46,10 @@ public:
     // Writes one row of the page into grid row index + 1 and colours it; a
     // vanished row says "记录被删除".
     void ShowLocalRow(const LocalListRow& row, int index);
-    // Parses the row's record and writes its grid row (row 1 when
-    // flag_firstrow is set, else appended).
-    void AddLocalGridRow(const LocalListRow& row);
+    // Writes the row's grid row (row 1 when flag_firstrow is set, else
+    // appended) and keeps its record; returns the grid row, 0 when none was
+    // written (no record text, a full page).
+    int AddLocalGridRow(const LocalListRow& row);
     // Selects row 1 and shows its record (end of a page).
     void SelectFirstRow();
     // Highlights a grid row (the row painted before gets its status colour
@@ -79,6 +81,12 @@ public:
     int n_selslot = 0;  // slot k of the selected row's record
     int n_selrow = 0;   // the highlighted grid row (0 none)
     QColor n_selrowcolor;  // its back colour before it was highlighted
+
+    int n_transfercount = 0;  // records exported or printed by the last command
+    // Where the print command prints (empty: the default printer).
+    RecordPrintOptions printOptions;
+    // The export file chosen last (the save dialog starts from it).
+    QString str_exportfile;
 
     // The grid's popup menu (right button): 删除, 查看, 下载.
     QMenu* mnupop = nullptr;

@@ -1,5 +1,7 @@
 #include "shell/ui/install_commands.h"
 
+#include "searchwindow/ui/local_records_window.h"
+
 void InstallWindowCommands() {
     static bool installed = false;
     if (installed) return;
@@ -10,4 +12,5 @@ void InstallWindowCommands() {
     // ---- local database: save, import, export, database file
     // ---- transfers of marked results
     // ---- local-records window, users, statistics
+    InstallLocalRecordsCommands();
 }
