@@ -3,6 +3,8 @@
 // database in the frame, three local users besides the administrator
 // (A right 1, B and C right 2), rows added as the editor's saves add them,
 // and the mouse on the grid.
+#include "frmqueryresult_fixture.h"
+
 #include "editorwindow/ui/Formbm.h"
 #include "localdb/password_hash.h"
 #include "localdb/record_store.h"
@@ -41,20 +43,7 @@
 
 namespace lltest {
 
-// Runs `answer` on the next modal dialog of type T as soon as it shows.
-template <typename T>
-inline void AnswerModal(std::function<void(T&)> answer) {
-    auto* poll = new QTimer;
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, answer] {
-        auto* dlg = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (!dlg) return;
-        poll->stop();
-        poll->deleteLater();
-        answer(*dlg);
-    });
-    poll->start();
-}
+using swtest::AnswerModal;
 
 inline QByteArray RecordBytes(const QString& type, const QString& title, const QString& charset = QStringLiteral("GBK")) {
     colfield r;

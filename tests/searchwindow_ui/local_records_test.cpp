@@ -314,6 +314,32 @@ TEST_F(LocalRecordsWindowTest, MarkedRowsExportAndPrintButAreNotSavedAgain) {
     Q_UNUSED(us1);
     Q_UNUSED(cn);
     Q_UNUSED(us2);
+
+    // The right button on a row opens the popup menu; its 下载 is the export.
+    LocalRecordsWindow& side = LocalRecordsOf(*w);
+    EXPECT_EQ(side.popdownload->text(), QStringLiteral("下载"));
+    const QPoint at = w->Grid1->visualRect(w->Grid1->model()->index(2, 1)).center();
+    QTest::mouseRelease(w->Grid1->viewport(), Qt::RightButton, {}, at);
+    EXPECT_TRUE(side.mnupop->isVisible());
+    side.mnupop->hide();
+    // A remote window shows no popup.
+    frmqueryresult* remote = Window1();
+    QTest::mouseRelease(remote->Grid1->viewport(), Qt::RightButton, {}, QPoint(5, 5));
+    EXPECT_FALSE(LocalRecordsOf(*remote).mnupop->isVisible());
+}
+
+TEST_F(LocalRecordsWindowTest, AListPagesInTheDatabaseItWasReadFrom) {
+    AddRecords(userA, 15);
+    LogIn(userA, 1);
+    frmqueryresult* w = OpenList(&frmqueryresult::mnueditrecord);
+    ASSERT_TRUE(w);
+    // Another local database becomes the process's (the database file is
+    // chosen again); the open list keeps paging its own.
+    auto other = Database::Create(TestTempDir() + QStringLiteral("/other.mdb"));
+    AppState().db_local = other;
+    w->mnuNextBatch->trigger();
+    EXPECT_EQ(w->txtbatch->text(), QStringLiteral("第11到15条/15条记录"));
+    EXPECT_EQ(Column0(w), Numbers(5, 1));
 }
 
 TEST_F(LocalRecordsWindowTest, PrintingMarkedRowsIntoAFile) {
