@@ -133,6 +133,21 @@ TEST_F(LocalRecordsWindowTest, TypesColoursAndVanishedRows) {
     EXPECT_EQ(LocalRecordsOf(*w).n_selrow, 3);
     EXPECT_NE(Back(w->Grid1, 3, 1), dark);
 
+    // A header click sorts by the column; the colours and the selection
+    // move with their rows.
+    const QPoint header = w->Grid1->visualRect(w->Grid1->model()->index(0, 1)).center();
+    QTest::mouseClick(w->Grid1->viewport(), Qt::LeftButton, {}, header);
+    QStringList titles;
+    for (int r = 1; r <= 8; ++r) titles << Text(w->Grid1, r, 1);
+    EXPECT_EQ(titles, (QStringList{"Editing", "Finished", "Imported", "Proofed", "Proofing", "Saved as cnmarc",
+                                   "Sent back", "中文"}));
+    EXPECT_EQ(LocalRecordsOf(*w).n_selrow, 7);
+    EXPECT_EQ(Text(w->Grid1, 7, 0), QString::number(sentBack));
+    EXPECT_EQ(Back(w->Grid1, 3, 0), QColor(255, 255, 255));
+    EXPECT_EQ(Back(w->Grid1, 4, 0), QColor(255, 255, 0));
+    Click(w->Grid1, 1, 1);
+    EXPECT_EQ(Back(w->Grid1, 7, 1), dark);
+
     // The legend of the own list.
     w->Toolbar1_ButtonClick(QStringLiteral("colorexp"));
     EXPECT_TRUE(w->Frame1->isVisible());
