@@ -30,6 +30,13 @@ TEST_F(LocalRecordsWindowTest, OwnListPagesJumpAndRefresh) {
     EXPECT_EQ(LocalRecordsOf(*w).n_selrow, 1);
     EXPECT_GT(w->ListBox1->rowCount(), 0);
 
+    // The Down key shows the record of the row it moves to.
+    w->Grid1->setFocus();
+    QTest::keyClick(w->Grid1, Qt::Key_Down);
+    QApplication::processEvents();
+    EXPECT_EQ(LocalRecordsOf(*w).n_selrow, 2);
+    EXPECT_EQ(LocalRecordsOf(*w).n_selslot, 2);
+
     w->mnuNextBatch->trigger();
     EXPECT_EQ(Column0(w), Numbers(47, 38));
     EXPECT_EQ(w->txtbatch->text(), QStringLiteral("第11到20条/57条记录"));
