@@ -8,6 +8,10 @@
 # the bibliographic editor (a CNMARC and a USMARC record), the rule checker's
 # dialog and error box and the local save's upload status dialog through
 # their screenshot tests.  Uses a fresh program folder and configuration, so
+# window (results with the record view, the login prompt, host information)
+# the bibliographic editor (a CNMARC and a USMARC record) and the local-records
+# window (own list with the colour legend, proof-reading list) through their
+# screenshot tests.  Uses a fresh program folder and configuration, so
 # nothing of the user's own settings shows.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -55,3 +59,5 @@ BRELMIO_HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="
   QT_QPA_PLATFORM=offscreen "$build/tests/test_validation_ui" --gtest_filter='RuleCheckScreenshots.*' >/dev/null
 BRELMIO_HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="$scratch/run" \
   QT_QPA_PLATFORM=offscreen "$build/tests/test_localdb_ui" --gtest_filter='LocalSaveScreenshots.*' >/dev/null
+BRELMIO_HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="$scratch/run" \
+  QT_QPA_PLATFORM=offscreen "$build/tests/test_searchwindow_ui" --gtest_filter='LocalListScreenshots.*' >/dev/null

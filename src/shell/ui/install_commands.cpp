@@ -5,6 +5,7 @@
 #include "localdb/ui/select_database_commands.h"
 #include "validation/ui/rule_check_commands.h"
 #include "searchwindow/ui/transfer_commands.h"
+#include "searchwindow/ui/local_records_window.h"
 
 void InstallWindowCommands() {
     static bool installed = false;
@@ -21,4 +22,5 @@ void InstallWindowCommands() {
     // ---- transfers of marked results
     InstallTransferCommands();
     // ---- local-records window, users, statistics
+    InstallLocalRecordsCommands();
 }
