@@ -37,6 +37,10 @@ QByteArray Bytes(const QVariant& v) {
     return v.toString().toUtf8();
 }
 
+QVariant BlobOrNull(const QByteArray& bytes) {
+    return bytes.isNull() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(bytes);
+}
+
 QString Text(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
 
 LocalRecordRow RowFrom(const QSqlQuery& q) {
@@ -128,15 +132,41 @@ int LocalRecordStore::NextRecordId(int lastNumberOfRun) {
 }
 
 int LocalRecordStore::AddRecord(const LocalRecordRow& row, int lastNumberOfRun) {
+    return AddRecords({&row}, lastNumberOfRun);
+}
+
+int LocalRecordStore::AddRecords(const QVector<const LocalRecordRow*>& rows, int lastNumberOfRun,
+                                 QVector<int>* numbers) {
+    if (rows.isEmpty()) return lastNumberOfRun;
     return InTransaction(m_db, [&] {
-        const int id = NextRecordId(lastNumberOfRun);
-        m_db.Execute(QStringLiteral("INSERT INTO table_marc (%1) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)")
-                         .arg(QLatin1String(kRowColumns)),
-                     {id, TextOrNull(row.editid), row.editmarc.isNull() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(row.editmarc),
-                      row.editstatus, TextOrNull(row.edittime), TextOrNull(row.marctype), TextOrNull(row.language),
-                      TextOrNull(row.message), TextOrNull(row.checkid), row.checkstatus, TextOrNull(row.checktime),
-                      row.checkmarc.isNull() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(row.checkmarc),
-                      TextOrNull(row.checklan)});
+        // The write transaction holds the file's write lock from here on, so
+        // no other connection can add a row between this read and the inserts.
+        int id = NextRecordId(lastNumberOfRun) - 1;
+        const QString sql = QStringLiteral("INSERT INTO table_marc (%1) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)")
+                                .arg(QLatin1String(kRowColumns));
+        QSqlQuery q(m_db.Connection());
+        if (!q.prepare(sql)) Database::ThrowSqlError(q.lastError(), sql);
+        for (const LocalRecordRow* row : rows) {
+            ++id;
+            if (row) {
+                const QVariantList values{id,
+                                          TextOrNull(row->editid),
+                                          BlobOrNull(row->editmarc),
+                                          row->editstatus,
+                                          TextOrNull(row->edittime),
+                                          TextOrNull(row->marctype),
+                                          TextOrNull(row->language),
+                                          TextOrNull(row->message),
+                                          TextOrNull(row->checkid),
+                                          row->checkstatus,
+                                          TextOrNull(row->checktime),
+                                          BlobOrNull(row->checkmarc),
+                                          TextOrNull(row->checklan)};
+                for (int i = 0; i < values.size(); ++i) q.bindValue(i, values[i]);
+                if (!q.exec()) Database::ThrowSqlError(q.lastError(), sql);
+            }
+            if (numbers) numbers->append(id);
+        }
         return id;
     });
 }
