@@ -2,11 +2,14 @@
 
 #include "platform/database.h"
 
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
 #include <algorithm>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -35,10 +38,6 @@ QByteArray Bytes(const QVariant& v) {
     if (v.isNull()) return {};
     if (v.metaType().id() == QMetaType::QByteArray) return v.toByteArray();
     return v.toString().toUtf8();
-}
-
-QVariant BlobOrNull(const QByteArray& bytes) {
-    return bytes.isNull() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(bytes);
 }
 
 QString Text(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
@@ -101,6 +100,77 @@ auto InTransaction(Database& db, Work work) {
     }
 }
 
+// Adds rows to table_marc with one prepared statement.  Runs on the
+// connection's SQLite handle with bound values (a batch of an import adds
+// thousands of rows; the generic path would convert every value twice).
+class RowInserter {
+public:
+    explicit RowInserter(Database& db) {
+        const QVariant handle = db.Connection().driver()->handle();
+        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+            m_handle = *static_cast<sqlite3* const*>(handle.constData());
+        if (!m_handle) Fail(QStringLiteral("no SQLite handle"));
+        if (sqlite3_prepare_v3(m_handle, Sql().constData(), -1, 0, &m_statement, nullptr) != SQLITE_OK)
+            Fail(QString::fromUtf8(sqlite3_errmsg(m_handle)));
+    }
+    ~RowInserter() { sqlite3_finalize(m_statement); }
+    RowInserter(const RowInserter&) = delete;
+    RowInserter& operator=(const RowInserter&) = delete;
+
+    void operator()(int id, const LocalRecordRow& row) {
+        int i = 0;
+        sqlite3_bind_int(m_statement, ++i, id);
+        BindText(++i, row.editid);
+        BindBlob(++i, row.editmarc);
+        sqlite3_bind_int(m_statement, ++i, row.editstatus);
+        BindText(++i, row.edittime);
+        BindText(++i, row.marctype);
+        BindText(++i, row.language);
+        BindText(++i, row.message);
+        BindText(++i, row.checkid);
+        sqlite3_bind_int(m_statement, ++i, row.checkstatus);
+        BindText(++i, row.checktime);
+        BindBlob(++i, row.checkmarc);
+        BindText(++i, row.checklan);
+        const int rc = sqlite3_step(m_statement);
+        const QString error = rc == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(m_handle));
+        sqlite3_reset(m_statement);
+        sqlite3_clear_bindings(m_statement);
+        if (rc != SQLITE_DONE) Fail(error);
+    }
+
+private:
+    static QByteArray Sql() {
+        return QStringLiteral("INSERT INTO table_marc (%1) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)")
+            .arg(QLatin1String(kRowColumns))
+            .toUtf8();
+    }
+    // "" is written as Null.
+    void BindText(int i, const QString& text) {
+        if (text.isEmpty()) {
+            sqlite3_bind_null(m_statement, i);
+            return;
+        }
+        const QByteArray utf8 = text.toUtf8();
+        sqlite3_bind_text(m_statement, i, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    }
+    // The bytes stay alive until the step: the row outlives the call.
+    void BindBlob(int i, const QByteArray& bytes) {
+        if (bytes.isNull())
+            sqlite3_bind_null(m_statement, i);
+        else if (bytes.isEmpty())
+            sqlite3_bind_zeroblob(m_statement, i, 0);
+        else
+            sqlite3_bind_blob(m_statement, i, bytes.constData(), int(bytes.size()), SQLITE_STATIC);
+    }
+    [[noreturn]] void Fail(const QString& text) {
+        Database::ThrowSqlError(QSqlError(QString(), text, QSqlError::StatementError), QString::fromUtf8(Sql()));
+    }
+
+    sqlite3* m_handle = nullptr;
+    sqlite3_stmt* m_statement = nullptr;
+};
+
 }  // namespace
 
 QString NormalizeRecordCharset(const QString& stored) {
@@ -142,29 +212,10 @@ int LocalRecordStore::AddRecords(const QVector<const LocalRecordRow*>& rows, int
         // The write transaction holds the file's write lock from here on, so
         // no other connection can add a row between this read and the inserts.
         int id = NextRecordId(lastNumberOfRun) - 1;
-        const QString sql = QStringLiteral("INSERT INTO table_marc (%1) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)")
-                                .arg(QLatin1String(kRowColumns));
-        QSqlQuery q(m_db.Connection());
-        if (!q.prepare(sql)) Database::ThrowSqlError(q.lastError(), sql);
+        RowInserter insert(m_db);
         for (const LocalRecordRow* row : rows) {
             ++id;
-            if (row) {
-                const QVariantList values{id,
-                                          TextOrNull(row->editid),
-                                          BlobOrNull(row->editmarc),
-                                          row->editstatus,
-                                          TextOrNull(row->edittime),
-                                          TextOrNull(row->marctype),
-                                          TextOrNull(row->language),
-                                          TextOrNull(row->message),
-                                          TextOrNull(row->checkid),
-                                          row->checkstatus,
-                                          TextOrNull(row->checktime),
-                                          BlobOrNull(row->checkmarc),
-                                          TextOrNull(row->checklan)};
-                for (int i = 0; i < values.size(); ++i) q.bindValue(i, values[i]);
-                if (!q.exec()) Database::ThrowSqlError(q.lastError(), sql);
-            }
+            if (row) insert(id, *row);
             if (numbers) numbers->append(id);
         }
         return id;
