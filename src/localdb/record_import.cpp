@@ -14,8 +14,10 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <exception>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -146,6 +148,32 @@ std::optional<int> CurrentLocalUserId(Database& db) {
 
 namespace {
 
+// What reading a record found: whether it holds a field, and the read's
+// notices.
+struct RecordCheck {
+    bool hasField = false;
+    Iso2709ReadResult read;
+};
+
+// Reads the records of a block, on up to four threads (the reader shows
+// nothing and keeps no state between records); the notices are shown later,
+// in file order, on the caller's thread.
+std::vector<RecordCheck> CheckRecords(const std::vector<QByteArray>& records, const QString& charset,
+                                      const QString& marctype) {
+    std::vector<RecordCheck> checks(records.size());
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i; (i = next.fetch_add(1)) < records.size();)
+            checks[i].hasField = ParseIso2709Record(charset, marctype, 0, records[i], &checks[i].read).count() > 0;
+    };
+    const int workers = records.size() < 64 ? 1 : int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    std::vector<std::thread> threads;
+    for (int k = 1; k < workers; ++k) threads.emplace_back(work);
+    work();
+    for (std::thread& t : threads) t.join();
+    return checks;
+}
+
 // One import run: the batch in hand, the counters and the numbers.
 class ImportRun {
 public:
@@ -160,22 +188,19 @@ public:
     RecordImportResult result;
     bool stopped = false;  // the user chose to end the run after an error
 
-    // A record from the file: parsed outside any transaction (its notices
-    // may be modal), then added to the batch.
-    void Take(QByteArray record) {
+    // A record from the file, read (ReadCheck) outside any transaction: its
+    // notices, which may be modal, are shown here, then it joins the batch.
+    void Take(QByteArray record, const RecordCheck& check) {
         if (stopped) return;
         ++result.read;
-        Iso2709ReadResult read;
-        const colfield parsed = ParseIso2709Record(m_row.language, m_row.marctype, 0, record, &read);
-        const bool tells = !read.ok() || !read.illegalTags.isEmpty();
+        const bool tells = !check.read.ok() || !check.read.illegalTags.isEmpty();
         if (tells) {
-            // Rows parsed before the notice are stored before it is shown.
+            // Rows read before the notice are stored before it is shown.
             Flush();
             if (stopped) return;
-            AnnounceIso2709Result(read);
+            AnnounceIso2709Result(check.read);
         }
-        const bool good = parsed.count() > 0;
-        m_batch.push_back({good ? std::move(record) : QByteArray(), good, result.read});
+        m_batch.push_back({check.hasField ? std::move(record) : QByteArray(), check.hasField, result.read});
         if (!m_timer.isValid()) m_timer.start();
         if ((m_options.maxBatchRecords > 0 && int(m_batch.size()) >= m_options.maxBatchRecords) ||
             m_timer.elapsed() >= m_options.batchMillis)
@@ -283,7 +308,8 @@ RecordImportResult ImportRecordFile(Database& db, const QString& path, const Rec
 
     ImportRun run(db, options, QString::number(*userid), marctype, encoding.charset);
     run.result.ran = true;
-    RecordFileSplitter splitter(encoding.unitWidth, [&run](QByteArray record) { run.Take(std::move(record)); });
+    std::vector<QByteArray> found;  // the records of the block in hand
+    RecordFileSplitter splitter(encoding.unitWidth, [&found](QByteArray record) { found.push_back(std::move(record)); });
     QByteArray block(int(std::max<qint64>(options.blockSize, 4096)), Qt::Uninitialized);
     while (!run.stopped) {
         const qint64 got = file.read(block.data(), block.size());
@@ -297,6 +323,9 @@ RecordImportResult ImportRecordFile(Database& db, const QString& path, const Rec
         }
         if (got == 0) break;
         splitter.Feed(block.constData(), got);
+        const std::vector<RecordCheck> checks = CheckRecords(found, encoding.charset, marctype);
+        for (size_t i = 0; i < found.size() && !run.stopped; ++i) run.Take(std::move(found[i]), checks[i]);
+        found.clear();
     }
     run.Flush();
     file.close();
