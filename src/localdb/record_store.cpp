@@ -89,7 +89,19 @@ QVector<LocalRecordKey> Keys(Database& db, const QString& sql, const QVariantLis
 // database nests them), else one of its own that a failure rolls back.
 template <typename Work>
 auto InTransaction(Database& db, Work work) {
-    db.BeginTrans();
+    try {
+        db.BeginTrans();
+    } catch (...) {
+        // BEGIN failed (the file stayed locked past the busy timeout): the
+        // database counted the transaction as open all the same, so close
+        // the count again, or the next statements would run outside any
+        // transaction.
+        try {
+            db.Rollback();
+        } catch (...) {
+        }
+        throw;
+    }
     try {
         auto result = work();
         db.CommitTrans();
