@@ -11,6 +11,7 @@
 #include "platform/database.h"
 #include "platform/process_state.h"
 #include "platform/user_prompts.h"
+#include "import_records.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -24,10 +25,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: record-import-child <database> <file> <records per batch> <pause ms>\n");
         return 2;
     }
-    ProcessState& s = AppState();
-    s.str_username = QStringLiteral("admin");
-    s.str_password = QStringLiteral("1");
-    s.n_userid = 1;
+    LogInLocalAdministrator();
     std::shared_ptr<Database> db = Database::Open(args[1]);
     ScriptedPrompts prompts;
     prompts.answer(vbNo);  // cnmarc

@@ -2,12 +2,17 @@
 // Records and record files for the import tests: ISO 2709 records written by
 // the program's own writer in a chosen character set, and files made of
 // them with a chosen separator and an optional FF FE.
+#include "localdb/local_schema.h"
+#include "platform/database.h"
+#include "platform/process_state.h"
 #include "records/iso2709_writer.h"
 #include "records/record_model.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
+
+#include <memory>
 
 // A small CNMARC (or USMARC) record numbered `n`, with Chinese text; `extra`
 // goes into its title.
@@ -36,4 +41,23 @@ inline QByteArray ImportTestFile(const QList<QByteArray>& records, const QByteAr
     QByteArray file = bom ? QByteArray("\xff\xfe") : QByteArray();
     for (const QByteArray& r : records) file += r + separator;
     return file;
+}
+
+// The session of the local administrator ("admin", password "1", userid 1).
+inline void LogInLocalAdministrator() {
+    ProcessState& s = AppState();
+    s.str_username = QStringLiteral("admin");
+    s.str_password = QStringLiteral("1");
+    s.n_userid = 1;
+}
+
+// A local database file with the program's tables and the administrator,
+// made the current db_local with the administrator logged in.
+inline std::shared_ptr<Database> LocalDatabaseWithAdministrator(const QString& path) {
+    std::shared_ptr<Database> db = Database::Create(path);
+    CreateLocalDatabaseSchema(*db);
+    EnsureLocalAdministrator(*db, QStringLiteral("admin"), QStringLiteral("1"), 1);
+    AppState().db_local = db;
+    LogInLocalAdministrator();
+    return db;
 }

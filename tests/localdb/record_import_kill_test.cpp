@@ -23,9 +23,8 @@ class ImportProcessTest : public testing::Test {
 protected:
     void SetUp() override {
         dbPath = TestTempDir() + QStringLiteral("/ravodad.mdb");
-        auto db = Database::Create(dbPath);
-        CreateLocalDatabaseSchema(*db);
-        EnsureLocalAdministrator(*db, QStringLiteral("admin"), QStringLiteral("1"), 1);
+        LocalDatabaseWithAdministrator(dbPath);
+        AppState().db_local.reset();
     }
     // A GBK file of `count` records tagged `tag`; the records in `records`.
     QString MakeFile(const QString& name, const QString& tag, int count, QList<QByteArray>& records) {
@@ -77,10 +76,6 @@ TEST_F(ImportProcessTest, KilledImportLeavesWholeBatchesOnly) {
     }
 
     // The next import numbers after the rows left.
-    ProcessState& s = AppState();
-    s.str_username = QStringLiteral("admin");
-    s.str_password = QStringLiteral("1");
-    s.n_userid = 1;
     QList<QByteArray> more;
     const QString next = MakeFile(QStringLiteral("two.iso"), QStringLiteral("next"), 2, more);
     ScopedScriptedPrompts prompts;

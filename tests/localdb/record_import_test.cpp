@@ -26,14 +26,7 @@ const QString kAskFormat = QStringLiteral("是否是usmarc记录？");
 class RecordImportTest : public testing::Test {
 protected:
     void SetUp() override {
-        db = Database::Create(TestTempDir() + QStringLiteral("/ravodad.mdb"));
-        CreateLocalDatabaseSchema(*db);
-        EnsureLocalAdministrator(*db, QStringLiteral("admin"), QStringLiteral("1"), 1);
-        ProcessState& s = AppState();
-        s.db_local = db;
-        s.str_username = QStringLiteral("admin");
-        s.str_password = QStringLiteral("1");
-        s.n_userid = 1;
+        db = LocalDatabaseWithAdministrator(TestTempDir() + QStringLiteral("/ravodad.mdb"));
     }
     QString File(const QString& name, const QByteArray& bytes) {
         const QString path = TestTempDir() + QLatin1Char('/') + name;

@@ -32,14 +32,7 @@ std::unique_ptr<frmqueryresult> OpenSearchWindow() {
 }
 
 TEST(ImportCommand, ItemImportsThroughTheWindowsStatusLine) {
-    auto db = Database::Create(TestTempDir() + QStringLiteral("/ravodad.mdb"));
-    CreateLocalDatabaseSchema(*db);
-    EnsureLocalAdministrator(*db, QStringLiteral("admin"), QStringLiteral("1"), 1);
-    ProcessState& s = AppState();
-    s.db_local = db;
-    s.str_username = QStringLiteral("admin");
-    s.str_password = QStringLiteral("1");
-    s.n_userid = 1;
+    auto db = LocalDatabaseWithAdministrator(TestTempDir() + QStringLiteral("/ravodad.mdb"));
 
     auto before = OpenSearchWindow();
     EXPECT_FALSE(before->mnuimportfile->isEnabled());  // nobody serves it yet
@@ -58,7 +51,7 @@ TEST(ImportCommand, ItemImportsThroughTheWindowsStatusLine) {
                                                QStringLiteral("共导入3记录,序号从1到3")}));
     EXPECT_EQ(w->Textbox2->text(), QStringLiteral("已导入3记录"));
     EXPECT_EQ(LocalRecordStore(*db).ReadRecord(3)->editmarc, records[2] + '\0');
-    s.db_local.reset();
+    AppState().db_local.reset();
 }
 
 }  // namespace
