@@ -188,11 +188,10 @@ public:
     RecordImportResult result;
     bool stopped = false;  // the user chose to end the run after an error
 
-    // A record from the file, read (ReadCheck) outside any transaction: its
+    // A record from the file, read (CheckRecords) outside any transaction: its
     // notices, which may be modal, are shown here, then it joins the batch.
     void Take(QByteArray record, const RecordCheck& check) {
         if (stopped) return;
-        ++result.read;
         const bool tells = !check.read.ok() || !check.read.illegalTags.isEmpty();
         if (tells) {
             // Rows read before the notice are stored before it is shown.
@@ -200,6 +199,7 @@ public:
             if (stopped) return;
             AnnounceIso2709Result(check.read);
         }
+        ++result.read;
         m_batch.push_back({check.hasField ? std::move(record) : QByteArray(), check.hasField, result.read});
         if (!m_timer.isValid()) m_timer.start();
         if ((m_options.maxBatchRecords > 0 && int(m_batch.size()) >= m_options.maxBatchRecords) ||
@@ -249,13 +249,13 @@ public:
                 m_batch[bad].bytes.clear();
             }
         }
-        if (m_options.afterBatch) m_options.afterBatch(result.imported());
+        if (m_options.afterBatch) m_options.afterBatch(m_stored);
         ShowStatus(false);
     }
 
     void ShowStatus(bool final) {
         if (!m_options.status) return;
-        const int committed = result.imported();
+        const int committed = m_stored;
         if (final ? committed == m_shownCount
                   : m_statusTimer.isValid() && m_statusTimer.elapsed() < kStatusIntervalMs)
             return;
@@ -272,7 +272,10 @@ private:
     };
 
     void Numbered(int number, bool good) {
-        if (!good) ++result.failed;
+        if (good)
+            ++m_stored;
+        else
+            ++result.failed;
         if (result.first == 0) result.first = number;
         result.last = number;
     }
@@ -282,6 +285,7 @@ private:
     LocalRecordRow m_row;  // the columns every row of the run shares
     std::vector<Pending> m_batch;
     int m_last = 0;        // the run's last number
+    int m_stored = 0;      // rows committed
     QElapsedTimer m_timer;
     QElapsedTimer m_statusTimer;
     int m_shownCount = -1;

@@ -181,7 +181,17 @@ TEST_F(RecordImportTest, RecordWithoutFieldsUsesItsNumberUp) {
     const QString path = File(QStringLiteral("gbg.iso"), good1 + "\r\nnot a record\x1d\r\n" + good2);
     ScopedScriptedPrompts prompts;
     prompts.answer(vbYes);  // usmarc
-    const RecordImportResult r = ImportRecordFile(*db, path);
+    // The rows read before the bad record's notice are committed before it
+    // shows; every report of committed rows matches the table.
+    QList<int> reported, inTable;
+    RecordImportOptions options;
+    options.afterBatch = [&](int committed) {
+        reported << committed;
+        inTable << db->Scalar(QStringLiteral("SELECT count(*) FROM table_marc WHERE editid = '1'")).toInt();
+    };
+    const RecordImportResult r = ImportRecordFile(*db, path, options);
+    EXPECT_EQ(reported, (QList<int>{1, 2}));
+    EXPECT_EQ(reported, inTable);
     EXPECT_EQ(r.read, 3);
     EXPECT_EQ(r.failed, 1);
     const QStringList messages = prompts.messages();
