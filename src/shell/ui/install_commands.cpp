@@ -6,6 +6,7 @@
 #include "validation/ui/rule_check_commands.h"
 #include "searchwindow/ui/transfer_commands.h"
 #include "searchwindow/ui/local_records_window.h"
+#include "localdb/ui/import_commands.h"
 
 void InstallWindowCommands() {
     static bool installed = false;
@@ -19,6 +20,7 @@ void InstallWindowCommands() {
     // ---- local database: save, import, export, database file
     InstallLocalSaveCommands();
     InstallSelectDatabaseCommands();
+    InstallImportCommands();
     // ---- transfers of marked results
     InstallTransferCommands();
     // ---- local-records window, users, statistics
