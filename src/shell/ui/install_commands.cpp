@@ -1,5 +1,7 @@
 #include "shell/ui/install_commands.h"
 
+#include "localdb/ui/export_commands.h"
+
 void InstallWindowCommands() {
     static bool installed = false;
     if (installed) return;
@@ -8,6 +10,7 @@ void InstallWindowCommands() {
     // ---- data check (validation)
     // ---- rule checker (validation)
     // ---- local database: save, import, export, database file
+    InstallExportCommands();
     // ---- transfers of marked results
     // ---- local-records window, users, statistics
 }
