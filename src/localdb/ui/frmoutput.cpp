@@ -65,6 +65,7 @@ frmoutput::frmoutput(QWidget* parent) : QDialog(parent) {
     period->addWidget(new QLabel(QStringLiteral("终止时间"), picdate), 1, 0);
     period->addWidget(mskend, 1, 1);
     period->addWidget(new QLabel(QStringLiteral("(格式为：YYYYMMDD)"), picdate), 2, 0, 1, 2);
+    period->setColumnStretch(2, 1);
     auto* dateLayout = new QVBoxLayout(frmdate);
     auto* dateOptions = new QHBoxLayout;
     dateOptions->addWidget(optdate[0]);
