@@ -32,9 +32,23 @@ enum Column {
     kColumnCount
 };
 
-const QString kColumns = QStringLiteral(
-    "recordid, editid, editmarc, editstatus, edittime, marctype, language, Message, checkid, checkstatus, "
-    "checktime, CheckMarc, checklan");
+const char* const kColumnNames[kColumnCount] = {"recordid", "editid",     "editmarc",    "editstatus", "edittime",
+                                                 "marctype", "language",   "Message",     "checkid",    "checkstatus",
+                                                 "checktime", "CheckMarc", "checklan"};
+
+// The select's column list: every column for a run that fingerprints its
+// rows; otherwise only what the export reads, the others as NULL (so the
+// positions stay and no unused value is fetched).
+QString ColumnList(const LocalExportFilter& filter, bool fingerprint) {
+    const bool proof = filter.type == LocalExportType::Proof;
+    QStringList columns;
+    for (int i = 0; i < kColumnCount; ++i) {
+        const bool read = fingerprint || i == kRecordId || i == kMarcType ||
+                          i == (proof ? kCheckMarc : kEditMarc) || i == (proof ? kCheckLan : kLanguage);
+        columns << (read ? QString::fromLatin1(kColumnNames[i]) : QStringLiteral("NULL"));
+    }
+    return columns.join(QStringLiteral(", "));
+}
 
 bool StartsWithDigit(const QString& text) {
     return !text.isEmpty() && text.front() >= QLatin1Char('0') && text.front() <= QLatin1Char('9');
@@ -98,34 +112,74 @@ size_t RowFingerprint(const QSqlQuery& q) {
         // Null and empty differ; the column index keeps values from sliding
         // between columns.
         h = qHash(v.isNull() ? i + 1000 : i, h);
-        if (!v.isNull()) h = qHash(v.toByteArray(), h);
+        switch (v.typeId()) {
+        case QMetaType::QByteArray: h = qHash(v.toByteArray(), h); break;
+        case QMetaType::QString: h = qHash(v.toString(), h); break;
+        default:
+            if (!v.isNull()) h = qHash(v.toLongLong(), h);
+            break;
+        }
     }
     return h;
 }
 
+// What tells whether the database changed since a moment: the engine's
+// data_version moves with every commit of another connection, total_changes()
+// with every row this connection changes.
+struct DatabaseMark {
+    qint64 dataVersion = -1;
+    qint64 ownChanges = -1;
+    bool operator==(const DatabaseMark&) const = default;
+};
+
+DatabaseMark MarkOf(Database& db) {
+    return {db.Scalar(QStringLiteral("PRAGMA data_version")).toLongLong(),
+            db.Scalar(QStringLiteral("SELECT total_changes()")).toLongLong()};
+}
+
+// Deletes every row the filter selects (one statement).
+int DeleteSelectedRows(Database& db, const LocalExportFilter& filter) {
+    const LocalExportQuery c = Condition(filter);
+    const QString where = c.sql.isEmpty() ? QString() : QStringLiteral(" WHERE ") + c.sql;
+    return db.Execute(QStringLiteral("DELETE FROM table_marc") + where, c.params);
+}
+
 // Deletes, in one transaction, the written rows that are still as they were
-// written; returns the number deleted.
-int DeleteWrittenRows(Database& db, const LocalExportFilter& filter, const QHash<int, size_t>& written) {
+// written; returns the number deleted.  When nothing changed the database
+// since the export's select began (`before`), the rows the filter selects
+// are exactly the rows written; otherwise each row is compared with its
+// fingerprint.
+int DeleteWrittenRows(Database& db, const LocalExportFilter& filter, const QHash<int, size_t>& written,
+                      const DatabaseMark& before) {
     db.BeginTrans();
     try {
-        QVector<int> unchanged;
-        {
-            QSqlQuery q = OpenQuery(db, BuildLocalExportQuery(filter));
-            while (q.next()) {
-                const auto it = written.constFind(q.value(kRecordId).toInt());
-                if (it != written.cend() && *it == RowFingerprint(q)) unchanged << it.key();
-            }
-            if (q.lastError().isValid()) Database::ThrowSqlError(q.lastError(), q.lastQuery());
-        }
         int deleted = 0;
-        if (!unchanged.isEmpty()) {
-            const QString sql = QStringLiteral("DELETE FROM table_marc WHERE recordid = ?");
-            QSqlQuery del(db.Connection());
-            if (!del.prepare(sql)) Database::ThrowSqlError(del.lastError(), sql);
-            for (int id : unchanged) {
-                del.bindValue(0, id);
-                if (!del.exec()) Database::ThrowSqlError(del.lastError(), sql);
-                deleted += del.numRowsAffected();
+        if (MarkOf(db) == before) {
+            deleted = DeleteSelectedRows(db, filter);
+        } else {
+            QVector<int> unchanged;
+            int selected = 0;
+            {
+                QSqlQuery q = OpenQuery(db, BuildLocalExportQuery(filter, true));
+                while (q.next()) {
+                    ++selected;
+                    const auto it = written.constFind(q.value(kRecordId).toInt());
+                    if (it != written.cend() && *it == RowFingerprint(q)) unchanged << it.key();
+                }
+                if (q.lastError().isValid()) Database::ThrowSqlError(q.lastError(), q.lastQuery());
+            }
+            if (!unchanged.isEmpty() && unchanged.size() == selected) {
+                // Every row the filter selects now is a written, unchanged one.
+                deleted = DeleteSelectedRows(db, filter);
+            } else if (!unchanged.isEmpty()) {
+                const QString sql = QStringLiteral("DELETE FROM table_marc WHERE recordid = ?");
+                QSqlQuery del(db.Connection());
+                if (!del.prepare(sql)) Database::ThrowSqlError(del.lastError(), sql);
+                for (int id : unchanged) {
+                    del.bindValue(0, id);
+                    if (!del.exec()) Database::ThrowSqlError(del.lastError(), sql);
+                    deleted += del.numRowsAffected();
+                }
             }
         }
         db.CommitTrans();
@@ -138,10 +192,10 @@ int DeleteWrittenRows(Database& db, const LocalExportFilter& filter, const QHash
 
 }  // namespace
 
-LocalExportQuery BuildLocalExportQuery(const LocalExportFilter& filter) {
+LocalExportQuery BuildLocalExportQuery(const LocalExportFilter& filter, bool everyColumn) {
     LocalExportQuery q = Condition(filter);
     const QString where = q.sql.isEmpty() ? QString() : QStringLiteral(" WHERE ") + q.sql;
-    q.sql = QStringLiteral("SELECT ") + kColumns + QStringLiteral(" FROM table_marc") + where +
+    q.sql = QStringLiteral("SELECT ") + ColumnList(filter, everyColumn) + QStringLiteral(" FROM table_marc") + where +
             QStringLiteral(" ORDER BY recordid");
     return q;
 }
@@ -167,8 +221,9 @@ LocalExportResult RunLocalExport(Database& db, const LocalExportFilter& filter, 
     const int recordColumn = proof ? kCheckMarc : kEditMarc;
     const int charsetColumn = proof ? kCheckLan : kLanguage;
     QHash<int, size_t> written;
+    const DatabaseMark before = options.deleteAfter ? MarkOf(db) : DatabaseMark{};
     {
-        QSqlQuery q = OpenQuery(db, BuildLocalExportQuery(filter));
+        QSqlQuery q = OpenQuery(db, BuildLocalExportQuery(filter, options.deleteAfter));
         while (q.next()) {
             const int recordid = q.value(kRecordId).toInt();
             ConvertRecordResult converted;
@@ -191,7 +246,7 @@ LocalExportResult RunLocalExport(Database& db, const LocalExportFilter& filter, 
     if (!file->Commit(&result.error)) return result;
     result.ok = true;
     if (options.deleteAfter && !written.isEmpty()) {
-        result.deleted = DeleteWrittenRows(db, filter, written);
+        result.deleted = DeleteWrittenRows(db, filter, written, before);
         result.keptChanged = result.written - result.deleted;
     }
     return result;

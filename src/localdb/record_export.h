@@ -46,7 +46,9 @@ struct LocalExportQuery {
     QString sql;
     QVariantList params;
 };
-LocalExportQuery BuildLocalExportQuery(const LocalExportFilter& filter);
+// `everyColumn`: all columns of the row (a run that deletes afterwards
+// fingerprints them); otherwise the ones the export reads, the rest NULL.
+LocalExportQuery BuildLocalExportQuery(const LocalExportFilter& filter, bool everyColumn = false);
 
 // Whether the filter selects any row (the dialog's test).
 bool LocalExportHasRows(Database& db, const LocalExportFilter& filter);

@@ -156,43 +156,68 @@ TEST_F(LocalExport, Utf8ExportReadsBackWithYazMarcdump) {
 }
 
 TEST_F(LocalExport, DeleteAfterExportKeepsRowsSavedAgainOrAddedMeanwhile) {
-    AddOwnRows(5);
+    // The save during the run comes from another handler of the database
+    // (another window or program) or through the export's own connection.
+    for (const bool sameConnection : {false, true}) {
+        SCOPED_TRACE(sameConnection ? "same connection" : "other connection");
+        db->Execute("DELETE FROM table_marc");
+        prompts.clear();
+        AddOwnRows(5);
+        Row other;
+        other.recordid = 50;
+        other.editid = "8";
+        other.editmarc = Encode("GBK", CnRecord("别人"));
+        other.edittime = kToday;
+        AddRow(*db, other);
+
+        auto second = Database::Open(db->Path());
+        Database& saver = sameConnection ? *db : *second;
+        const QString path = TestTempDir() + "/out.col";
+        ASSERT_TRUE(WriteFileBytes(path, "old"));
+        LocalExportOptions options;
+        options.deleteAfter = true;
+        options.progress = [&](int written) {
+            if (written != 3) return;
+            // Row 2 is written already and is saved again; row 0 is new,
+            // matches the choice and is never written.
+            saver.Execute("UPDATE table_marc SET editmarc = ?, Message = ? WHERE recordid = 2",
+                          {Encode("GBK", CnRecord("改过")), QString("memo")});
+            Row fresh;
+            fresh.recordid = 0;
+            fresh.editmarc = Encode("GBK", CnRecord("新的"));
+            fresh.edittime = kToday;
+            AddRow(saver, fresh);
+        };
+        const LocalExportResult r = ExportLocalRecords(*db, OwnEditedToday(), path, options);
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        EXPECT_EQ(prompts.messages(),
+                  (QStringList{"共导出5记录， 存入文件" + path, "1条记录导出后已被修改，未删除"}));
+        EXPECT_EQ(r.written, 5);
+        EXPECT_EQ(r.deleted, 4);
+        EXPECT_EQ(r.keptChanged, 1);
+        EXPECT_EQ(RecordIds(*db), (QList<int>{0, 2, 50}));
+        QByteArray expected = "old";
+        for (int i = 1; i <= 5; ++i) expected += Encode("GBK", CnRecord(QString("题名%1").arg(i)));
+        EXPECT_EQ(ReadFileBytes(path), expected);
+    }
+}
+
+TEST_F(LocalExport, DeleteAfterExportOfUnchangedRowsLeavesOthers) {
+    AddOwnRows(4);
     Row other;
-    other.recordid = 50;
+    other.recordid = 9;
     other.editid = "8";
     other.editmarc = Encode("GBK", CnRecord("别人"));
     other.edittime = kToday;
     AddRow(*db, other);
-
-    // Another handler of the same database, as a save in another window.
-    auto second = Database::Open(db->Path());
-    const QString path = TestTempDir() + "/out.col";
-    ASSERT_TRUE(WriteFileBytes(path, "old"));
     LocalExportOptions options;
     options.deleteAfter = true;
-    options.progress = [&](int written) {
-        if (written != 3) return;
-        // Row 2 is written already and is saved again; row 60 is new and
-        // never written.
-        second->Execute("UPDATE table_marc SET editmarc = ?, Message = ? WHERE recordid = 2",
-                        {Encode("GBK", CnRecord("改过")), QString("memo")});
-        Row fresh;
-        fresh.recordid = 60;
-        fresh.editmarc = Encode("GBK", CnRecord("新的"));
-        fresh.edittime = kToday;
-        AddRow(*second, fresh);
-    };
-    const LocalExportResult r = ExportLocalRecords(*db, OwnEditedToday(), path, options);
-    ASSERT_TRUE(r.ok) << r.error.toStdString();
-    EXPECT_EQ(prompts.messages(),
-              (QStringList{"共导出5记录， 存入文件" + path, "1条记录导出后已被修改，未删除"}));
-    EXPECT_EQ(r.written, 5);
+    const LocalExportResult r = ExportLocalRecords(*db, OwnEditedToday(), TestTempDir() + "/out.col", options);
+    ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.deleted, 4);
-    EXPECT_EQ(r.keptChanged, 1);
-    EXPECT_EQ(RecordIds(*db), (QList<int>{2, 50, 60}));
-    QByteArray expected = "old";
-    for (int i = 1; i <= 5; ++i) expected += Encode("GBK", CnRecord(QString("题名%1").arg(i)));
-    EXPECT_EQ(ReadFileBytes(path), expected);
+    EXPECT_EQ(r.keptChanged, 0);
+    EXPECT_EQ(prompts.messages().size(), 1);
+    EXPECT_EQ(RecordIds(*db), QList<int>{9});
 }
 
 TEST_F(LocalExport, RecordTheTargetCannotHoldStopsTheRun) {
