@@ -139,6 +139,37 @@ TEST_F(LocalExport, TwoUcs2RunsIntoOneFileGiveOneMarkAndBothRuns) {
     EXPECT_EQ(RecordIds(*db), (QList<int>{1, 2})) << "nothing is deleted without the choice";
 }
 
+TEST_F(LocalExport, ImportedRowsExportWithoutTheirTrailingZeroByte) {
+    // An import stores each record with a zero byte after its terminator;
+    // rows in every stored charset name are converted to the target.
+    struct Stored {
+        const char* language;
+        const char* encodeAs;
+    } stored[] = {{"GBK", "GBK"}, {"default", "GBK"}, {"unicode", "ucs-2"}, {"ucs-2", "ucs-2"}, {"utf-8", "utf-8"}};
+    int id = 0;
+    QByteArray expected;
+    for (const Stored& s : stored) {
+        Row r;
+        r.recordid = ++id;
+        r.editstatus = 0;
+        r.language = s.language;
+        r.editmarc = Encode(s.encodeAs, CnRecord(QString("题名%1").arg(id))) + QByteArray(1, '\0');
+        AddRow(*db, r);
+        expected += Encode("utf-8", CnRecord(QString("题名%1").arg(id)));
+    }
+    LocalExportFilter f;
+    f.ownRecords = false;
+    f.today = false;
+    LocalExportOptions options;
+    options.targetCharset = "utf-8";
+    const QString path = TestTempDir() + "/imported.cof";
+    const LocalExportResult r = RunLocalExport(*db, f, path, options);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.written, id);
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join("|").toStdString();
+    EXPECT_EQ(ReadFileBytes(path), expected);
+}
+
 TEST_F(LocalExport, Utf8ExportReadsBackWithYazMarcdump) {
     AddOwnRows(2);
     const QString path = TestTempDir() + "/out.cof";
