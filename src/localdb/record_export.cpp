@@ -1,6 +1,7 @@
 #include "localdb/record_export.h"
 
 #include "localdb/record_export_file.h"
+#include "localdb/record_store.h"
 #include "platform/database.h"
 #include "platform/user_prompts.h"
 #include "records/charsets.h"
@@ -171,15 +172,8 @@ int DeleteWrittenRows(Database& db, const LocalExportFilter& filter, const QHash
             if (!unchanged.isEmpty() && unchanged.size() == selected) {
                 // Every row the filter selects now is a written, unchanged one.
                 deleted = DeleteSelectedRows(db, filter);
-            } else if (!unchanged.isEmpty()) {
-                const QString sql = QStringLiteral("DELETE FROM table_marc WHERE recordid = ?");
-                QSqlQuery del(db.Connection());
-                if (!del.prepare(sql)) Database::ThrowSqlError(del.lastError(), sql);
-                for (int id : unchanged) {
-                    del.bindValue(0, id);
-                    if (!del.exec()) Database::ThrowSqlError(del.lastError(), sql);
-                    deleted += del.numRowsAffected();
-                }
+            } else {
+                deleted = LocalRecordStore(db).DeleteRecords(unchanged);
             }
         }
         db.CommitTrans();

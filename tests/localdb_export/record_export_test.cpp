@@ -53,6 +53,16 @@ protected:
         }
     }
 
+    // A row of user 8, edited today.
+    void AddOtherUsersRow(int recordid) {
+        Row r;
+        r.recordid = recordid;
+        r.editid = "8";
+        r.editmarc = Encode("GBK", CnRecord("别人"));
+        r.edittime = kToday;
+        AddRow(*db, r);
+    }
+
     std::shared_ptr<Database> db;
     ScopedScriptedPrompts prompts;
 };
@@ -194,12 +204,7 @@ TEST_F(LocalExport, DeleteAfterExportKeepsRowsSavedAgainOrAddedMeanwhile) {
         db->Execute("DELETE FROM table_marc");
         prompts.clear();
         AddOwnRows(5);
-        Row other;
-        other.recordid = 50;
-        other.editid = "8";
-        other.editmarc = Encode("GBK", CnRecord("别人"));
-        other.edittime = kToday;
-        AddRow(*db, other);
+        AddOtherUsersRow(50);
 
         auto second = Database::Open(db->Path());
         Database& saver = sameConnection ? *db : *second;
@@ -235,12 +240,7 @@ TEST_F(LocalExport, DeleteAfterExportKeepsRowsSavedAgainOrAddedMeanwhile) {
 
 TEST_F(LocalExport, DeleteAfterExportOfUnchangedRowsLeavesOthers) {
     AddOwnRows(4);
-    Row other;
-    other.recordid = 9;
-    other.editid = "8";
-    other.editmarc = Encode("GBK", CnRecord("别人"));
-    other.edittime = kToday;
-    AddRow(*db, other);
+    AddOtherUsersRow(9);
     LocalExportOptions options;
     options.deleteAfter = true;
     const LocalExportResult r = ExportLocalRecords(*db, OwnEditedToday(), TestTempDir() + "/out.col", options);

@@ -4,7 +4,8 @@
 // same export with "导出后删除", and the peak memory the run adds.
 //
 // Counters: export_s and yaz_s (wall seconds of one run each), ratio
-// (export / yaz), delete_adds_s (the export with deletion minus without),
+// (export / yaz), the same in CPU seconds (*_cpu_s, cpu_ratio: steadier on a
+// busy machine), delete_adds_s (the export with deletion minus without),
 // peak_growth_MB (peak resident memory the export adds over what the process
 // held before it).
 #include "localdb/local_schema.h"
@@ -21,27 +22,37 @@
 
 #include <cstdio>
 #include <malloc.h>
+#include <sys/resource.h>
+#include <time.h>
 
 namespace {
 
 constexpr int kRecords = 50000;
 const QString kToday = QStringLiteral("20261213");
 
-// The peak resident memory of the process in kB (VmHWM), and its reset.
-long PeakKb() {
+// A memory figure of the process in kB from /proc/self/status: "VmHWM" the
+// peak resident size, "VmRSS" the current one.
+long StatusKb(const QByteArray& key) {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly)) return 0;
     for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').front().toLong();
+        if (line.startsWith(key + ':')) return line.mid(key.size() + 1).trimmed().split(' ').front().toLong();
     return 0;
 }
-long CurrentKb() {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').front().toLong();
-    return 0;
+// CPU seconds of this thread, and of the waited-for child processes: on a
+// busy machine these say more than wall time.
+double ThreadCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec + ts.tv_nsec / 1e9;
 }
+double ChildrenCpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Makes the peak resident size start again from the current one.
 void ResetPeak() {
     QFile f(QStringLiteral("/proc/self/clear_refs"));
     if (f.open(QIODevice::WriteOnly)) f.write("5");
@@ -113,7 +124,7 @@ LocalExportFilter OwnEditedToday() {
 }
 
 // One export of every row into a fresh UTF-8 file; seconds, or -1.
-double TimedExport(const QString& database, bool deleteAfter) {
+double TimedExport(const QString& database, bool deleteAfter, double* cpu = nullptr) {
     const QString target = QFileInfo(database).dir().filePath(QStringLiteral("out.cof"));
     QFile::remove(target);
     auto db = Database::Open(database);
@@ -121,9 +132,11 @@ double TimedExport(const QString& database, bool deleteAfter) {
     options.targetCharset = QStringLiteral("utf-8");
     options.deleteAfter = deleteAfter;
     QElapsedTimer t;
+    const double cpu0 = ThreadCpuSeconds();
     t.start();
     const LocalExportResult r = RunLocalExport(*db, OwnEditedToday(), target, options);
     const double s = t.nsecsElapsed() / 1e9;
+    if (cpu) *cpu = ThreadCpuSeconds() - cpu0;
     if (!r.ok || r.written != kRecords || r.deleted != (deleteAfter ? kRecords : 0)) return -1;
     return s;
 }
@@ -142,9 +155,12 @@ QString FreshCopy(const ExportWorld& w) {
 void BM_ExportGbkToUtf8VsYaz(benchmark::State& state) {
     ExportWorld& w = World();
     if (!w.ok) return state.SkipWithError("could not make the records");
-    double exportSum = 0, yazSum = 0;
+    double exportSum = 0, yazSum = 0, exportCpu = 0, yazCpu = 0;
     for (auto _ : state) {
-        const double e = TimedExport(w.database, false);
+        double cpu = 0;
+        const double e = TimedExport(w.database, false, &cpu);
+        exportCpu += cpu;
+        const double children0 = ChildrenCpuSeconds();
         if (e < 0) return state.SkipWithError("the export failed");
         QProcess yaz;
         yaz.setStandardOutputFile(w.dir.filePath(QStringLiteral("yaz.out")));
@@ -155,6 +171,7 @@ void BM_ExportGbkToUtf8VsYaz(benchmark::State& state) {
                                                    w.records});
         if (!yaz.waitForFinished(300000) || yaz.exitCode() != 0) return state.SkipWithError("yaz-marcdump failed");
         const double y = t.nsecsElapsed() / 1e9;
+        yazCpu += ChildrenCpuSeconds() - children0;
         state.SetIterationTime(e);
         exportSum += e;
         yazSum += y;
@@ -163,6 +180,9 @@ void BM_ExportGbkToUtf8VsYaz(benchmark::State& state) {
     state.counters["export_s"] = exportSum / n;
     state.counters["yaz_s"] = yazSum / n;
     state.counters["ratio"] = exportSum / yazSum;
+    state.counters["export_cpu_s"] = exportCpu / n;
+    state.counters["yaz_cpu_s"] = yazCpu / n;
+    state.counters["cpu_ratio"] = exportCpu / yazCpu;
     state.counters["records_per_s"] = kRecords / (exportSum / n);
 }
 BENCHMARK(BM_ExportGbkToUtf8VsYaz)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -193,10 +213,13 @@ BENCHMARK(BM_ConvertOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_ExportWithDeleteAfter(benchmark::State& state) {
     ExportWorld& w = World();
     if (!w.ok) return state.SkipWithError("could not make the records");
-    double plainSum = 0, deleteSum = 0;
+    double plainSum = 0, deleteSum = 0, plainCpu = 0, deleteCpu = 0;
     for (auto _ : state) {
-        const double plain = TimedExport(FreshCopy(w), false);
-        const double withDelete = TimedExport(FreshCopy(w), true);
+        double cpu1 = 0, cpu2 = 0;
+        const double plain = TimedExport(FreshCopy(w), false, &cpu1);
+        const double withDelete = TimedExport(FreshCopy(w), true, &cpu2);
+        plainCpu += cpu1;
+        deleteCpu += cpu2;
         if (plain < 0 || withDelete < 0) return state.SkipWithError("the export failed");
         state.SetIterationTime(withDelete);
         plainSum += plain;
@@ -206,6 +229,7 @@ void BM_ExportWithDeleteAfter(benchmark::State& state) {
     state.counters["export_s"] = plainSum / n;
     state.counters["with_delete_s"] = deleteSum / n;
     state.counters["delete_adds_s"] = (deleteSum - plainSum) / n;
+    state.counters["delete_adds_cpu_s"] = (deleteCpu - plainCpu) / n;
 }
 BENCHMARK(BM_ExportWithDeleteAfter)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -216,12 +240,12 @@ void BM_ExportPeakMemory(benchmark::State& state) {
     long before = 0;
     for (auto _ : state) {
         const QString copy = FreshCopy(w);
-        before = CurrentKb();
+        before = StatusKb("VmRSS");
         ResetPeak();
         const double s = TimedExport(copy, true);
         if (s < 0) return state.SkipWithError("the export failed");
         state.SetIterationTime(s);
-        growth = std::max(growth, PeakKb() - before);
+        growth = std::max(growth, StatusKb("VmHWM") - before);
     }
     state.counters["rss_before_MB"] = before / 1024.0;
     state.counters["peak_growth_MB"] = growth / 1024.0;
