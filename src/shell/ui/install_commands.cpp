@@ -1,6 +1,7 @@
 #include "shell/ui/install_commands.h"
 
 #include "localdb/ui/export_commands.h"
+#include "localdb/ui/import_commands.h"
 
 void InstallWindowCommands() {
     static bool installed = false;
@@ -11,6 +12,7 @@ void InstallWindowCommands() {
     // ---- rule checker (validation)
     // ---- local database: save, import, export, database file
     InstallExportCommands();
+    InstallImportCommands();
     // ---- transfers of marked results
     // ---- local-records window, users, statistics
 }
