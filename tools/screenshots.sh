@@ -61,3 +61,6 @@ BRELMIO_HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="
   QT_QPA_PLATFORM=offscreen "$build/tests/test_localdb_ui" --gtest_filter='LocalSaveScreenshots.*' >/dev/null
 BRELMIO_HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="$scratch/run" \
   QT_QPA_PLATFORM=offscreen "$build/tests/test_searchwindow_ui" --gtest_filter='LocalListScreenshots.*' >/dev/null
+cmake --build "$build" --target test_localdb_ui -j4 >/dev/null
+BRELMIO_HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="$scratch/run" \
+  QT_QPA_PLATFORM=offscreen "$build/tests/test_localdb_ui" --gtest_filter='LocalExportScreenshots.*' >/dev/null

@@ -6,6 +6,7 @@
 #include "validation/ui/rule_check_commands.h"
 #include "searchwindow/ui/transfer_commands.h"
 #include "searchwindow/ui/local_records_window.h"
+#include "localdb/ui/export_commands.h"
 #include "localdb/ui/import_commands.h"
 
 void InstallWindowCommands() {
@@ -20,6 +21,7 @@ void InstallWindowCommands() {
     // ---- local database: save, import, export, database file
     InstallLocalSaveCommands();
     InstallSelectDatabaseCommands();
+    InstallExportCommands();
     InstallImportCommands();
     // ---- transfers of marked results
     InstallTransferCommands();

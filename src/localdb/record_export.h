@@ -1,0 +1,87 @@
+#pragma once
+// Exporting records of the local temporary database into one record file.
+//
+// The export dialog's choices form one filter; the dialog's "没找到记录"
+// test and the export run the same select built from it, every value
+// bound.  The run streams the rows (memory stays flat however many there
+// are), converts each record into the chosen character set and appends it to
+// a RecordExportFile, which replaces the target only when the run ends well.
+// A run that stops (a record the target cannot hold, a file or database
+// failure, a killed process) leaves the file as it was and deletes nothing.
+//
+// "导出后删除": only after the file is in place, and in one transaction,
+// the rows that were written are deleted -- each only while it is exactly as
+// it was written (a row saved again during the run stays, and so does a row
+// added meanwhile that was never written).
+#include "records/holdings_filter.h"
+
+#include <QString>
+#include <QVariantList>
+
+#include <functional>
+
+class Database;
+
+// The record types of the dialog's "导出记录类型" list.
+enum class LocalExportType {
+    All = 0,    // 全部状态的记录: the edited version, any status
+    Edit = 1,   // 编辑状态的记录: the edited version, editstatus 1 or 3
+    Proof = 2,  // 校对状态的记录: the proof-read version of rows with one, editstatus 2
+};
+
+struct LocalExportFilter {
+    bool everything = false;  // "无条件导出所有记录": no condition at all
+    bool today = true;        // "当天"; false: "时间段" with the bounds below
+    QString todayDate;        // today as yyyymmdd (used with `today`)
+    QString periodStart;      // yyyymmdd; ignored unless it begins with a digit
+    QString periodEnd;        // likewise
+    bool ownRecords = true;   // "导出本用户记录"; false: every user's
+    QString userid;           // the logged-in user's id as text
+    QString marctype = QStringLiteral("cnmarc");
+    LocalExportType type = LocalExportType::All;
+};
+
+// The select the filter stands for: SQL text with '?' and the bound values.
+struct LocalExportQuery {
+    QString sql;
+    QVariantList params;
+};
+// `everyColumn`: all columns of the row (a run that deletes afterwards
+// fingerprints them); otherwise the ones the export reads, the rest NULL.
+LocalExportQuery BuildLocalExportQuery(const LocalExportFilter& filter, bool everyColumn = false);
+
+// Whether the filter selects any row (the dialog's test).
+bool LocalExportHasRows(Database& db, const LocalExportFilter& filter);
+
+// The MARC type the filter names ("cnmarc", "usmarc"), or "" when it names
+// none ("无条件导出所有记录"); picks the save dialog's file type.
+QString LocalExportMarcType(const LocalExportFilter& filter);
+
+struct LocalExportOptions {
+    QString targetCharset = QStringLiteral("GBK");  // "GBK", "ucs-2" or "utf-8"
+    bool deleteAfter = false;                        // "导出后删除"
+    HoldingsFilter holdings;                         // foreign holdings left out of the file
+    // Called after each record is appended, with the count so far.
+    std::function<void(int written)> progress;
+};
+
+struct LocalExportResult {
+    bool ok = false;       // the file holds the run's records
+    int written = 0;       // records written into the file
+    int deleted = 0;       // rows deleted after the export
+    int keptChanged = 0;   // written rows left in place: saved again meanwhile
+    int failedRecord = 0;  // recordid of the record that stopped the run (0: none)
+    QString error;         // why the run stopped ("" when a conversion said it already)
+};
+
+// Runs the export into `path`.  Database failures throw RuntimeError (the
+// file is then left as it was).
+LocalExportResult RunLocalExport(Database& db, const LocalExportFilter& filter, const QString& path,
+                                 const LocalExportOptions& options);
+
+// The export as the command runs it after the choices: RunLocalExport, then
+// the messages -- the file's failure, the record that stopped the run,
+// "共导出N记录， 存入文件<path>", and "N条记录导出后已被修改，未删除" when
+// written rows were saved again during the run.
+LocalExportResult ExportLocalRecords(Database& db, const LocalExportFilter& filter, const QString& path,
+                                     const LocalExportOptions& options);

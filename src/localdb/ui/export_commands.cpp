@@ -1,0 +1,99 @@
+#include "localdb/ui/export_commands.h"
+
+#include "config/record_settings.h"
+#include "localdb/record_export.h"
+#include "localdb/ui/frmoutput.h"
+#include "platform/database.h"
+#include "platform/process_state.h"
+#include "platform/runtime_error.h"
+#include "platform/ui/dialog_guard.h"
+#include "platform/user_prompts.h"
+#include "records/charsets.h"
+#include "searchwindow/ui/frmqueryresult.h"
+#include "searchwindow/ui/search_window_setups.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+
+namespace {
+
+// The status line changes at most this often while records are written.
+constexpr qint64 kStatusIntervalMs = 100;
+
+}  // namespace
+
+QString LocalExportFileFilter(const QString& charset, const QString& marctype) {
+    QString head;
+    QString letter;  // the extension's last letter names the charset
+    if (charset == QLatin1String("ucs-2")) {
+        head = QStringLiteral("Unicode(UCS-2) ");
+        letter = QStringLiteral("u");
+    } else if (charset == QLatin1String("utf-8")) {
+        head = QStringLiteral("Unicode(UTF-8) ");
+        letter = QStringLiteral("f");
+    } else {
+        head = QStringLiteral("GBK ");
+        letter = QStringLiteral("l");
+    }
+    QString kind;
+    QString first;  // the extension's first letter names the MARC type
+    if (marctype == QLatin1String("cnmarc")) {
+        kind = QStringLiteral("CNMARC ");
+        first = QStringLiteral("c");
+    } else if (marctype == QLatin1String("usmarc")) {
+        kind = QStringLiteral("USMARC ");
+        first = QStringLiteral("u");
+    } else {
+        first = QStringLiteral("s");
+    }
+    const QString ext = first + QStringLiteral("o") + letter;
+    return QStringLiteral("%1%2Text (*.%3)").arg(head, kind, ext);
+}
+
+void mnuoutputdata_Click(frmqueryresult& window) {
+    frmoutput dlg(&window);
+    dlg.exec();
+    if (!dlg.okflag) return;
+
+    const QString charset = GetCodecCharset(dlg.Trans_lan);
+    Database* db = AppState().db_local.get();
+    if (!db) throw RuntimeError(ErrNo::ObjectNotSet, QStringLiteral("没有打开本地临时库。"));
+    // The rows may have gone while the dialog closed.
+    if (!LocalExportHasRows(*db, dlg.Trans_filter)) return;
+
+    // The export appends to an existing file, so the dialog must not offer
+    // to replace it (UserPrompts' save dialog asks nothing about it).
+    const auto path = Prompts().SaveFileName(QStringLiteral("下载"),
+                                             LocalExportFileFilter(charset, LocalExportMarcType(dlg.Trans_filter)),
+                                             AppState().str_apppath + QStringLiteral("download"));
+    if (!path || path->isEmpty()) return;
+    window.str_exportfile = *path;
+
+    LocalExportOptions options;
+    options.targetCharset = charset;
+    options.deleteAfter = dlg.DelFlag;
+    options.holdings = HoldingsFilterFromSettings();
+    QElapsedTimer shown;
+    shown.start();
+    options.progress = [&window, &shown](int written) {
+        if (shown.elapsed() < kStatusIntervalMs) return;
+        shown.restart();
+        window.SetStatusText(QStringLiteral("已导出%1条记录").arg(written));
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    const LocalExportResult r = ExportLocalRecords(*db, dlg.Trans_filter, *path, options);
+    if (r.ok) window.SetStatusText(QStringLiteral("已导出%1条记录").arg(r.written));
+}
+
+void InstallExportCommands() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    AddSearchWindowSetup([](frmqueryresult& window) {
+        QAction* item = window.mnuoutputdata;
+        if (!item) return;
+        QObject::connect(item, &QAction::triggered, &window, [&window] { Guard([&window] { mnuoutputdata_Click(window); }); });
+        item->setEnabled(true);
+    });
+}

@@ -1,0 +1,18 @@
+#pragma once
+// The search window's "导出临时库记录" (mnuoutputdata): the export dialog, the
+// save dialog ("下载", in the program folder's "download" subfolder, one
+// file type by charset and MARC type), then the export run with the status
+// line counting records.
+class frmqueryresult;
+class QString;
+
+// Registers the search-window set-up that connects and enables
+// mnuoutputdata (once; start-up calls it).
+void InstallExportCommands();
+
+// The command itself, on a search window.
+void mnuoutputdata_Click(frmqueryresult& window);
+
+// The save dialog's file type for a target charset ("GBK", "ucs-2",
+// "utf-8") and the MARC type the choice names ("cnmarc", "usmarc", "").
+QString LocalExportFileFilter(const QString& charset, const QString& marctype);

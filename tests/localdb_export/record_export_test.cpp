@@ -1,0 +1,332 @@
+// Exporting local records: which rows a filter selects, the file the run
+// leaves, and which rows "导出后删除" removes.
+#include "localdb/record_export.h"
+
+#include "export_fixture.h"
+#include "platform/runtime_error.h"
+#include "platform/user_prompts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using namespace exporttest;
+
+namespace {
+
+const QString kToday = "20261213";
+const QString kYesterday = "20261212";
+const QByteArray kMark("\xFF\xFE", 2);
+
+class LocalExport : public ::testing::Test {
+protected:
+    void SetUp() override { db = CreateLocalDb(TestTempDir() + "/ravodad.mdb"); }
+
+    // Own user 7, "当天", cnmarc, "编辑状态的记录".
+    static LocalExportFilter OwnEditedToday() {
+        LocalExportFilter f;
+        f.todayDate = kToday;
+        f.userid = "7";
+        f.type = LocalExportType::Edit;
+        return f;
+    }
+
+    QList<int> Selected(const LocalExportFilter& f) {
+        const LocalExportQuery q = BuildLocalExportQuery(f);
+        QList<int> ids;
+        auto rs = db->OpenRecordset(q.sql, RecordsetType::Snapshot, q.params);
+        for (; !rs->IsEOF(); rs->MoveNext()) ids << rs->Fields("recordid").toInt();
+        EXPECT_EQ(LocalExportHasRows(*db, f), !ids.isEmpty());
+        return ids;
+    }
+
+    // Rows 1..n: own, edited today, GBK records titled "题名<n>".
+    void AddOwnRows(int n) {
+        for (int i = 1; i <= n; ++i) {
+            Row r;
+            r.recordid = i;
+            r.editmarc = Encode("GBK", CnRecord(QString("题名%1").arg(i)));
+            r.edittime = kToday;
+            AddRow(*db, r);
+        }
+    }
+
+    // A row of user 8, edited today.
+    void AddOtherUsersRow(int recordid) {
+        Row r;
+        r.recordid = recordid;
+        r.editid = "8";
+        r.editmarc = Encode("GBK", CnRecord("别人"));
+        r.edittime = kToday;
+        AddRow(*db, r);
+    }
+
+    std::shared_ptr<Database> db;
+    ScopedScriptedPrompts prompts;
+};
+
+TEST_F(LocalExport, FilterSelectsTheRowsItNames) {
+    const QByteArray rec = Encode("GBK", CnRecord("甲"));
+    auto row = [&](int id, QVariant editid, int status, QVariant time, QString type = "cnmarc") {
+        Row r;
+        r.recordid = id;
+        r.editid = editid;
+        r.editmarc = rec;
+        r.editstatus = status;
+        r.edittime = time;
+        r.marctype = type;
+        return r;
+    };
+    AddRow(*db, row(1, "7", 1, kToday));
+    Row proofRead = row(2, "7", 2, kToday);
+    proofRead.checkid = "9";
+    proofRead.checkstatus = 2;
+    proofRead.checktime = kToday;
+    proofRead.checkmarc = rec;
+    proofRead.checklan = "GBK";
+    AddRow(*db, proofRead);
+    AddRow(*db, row(3, "7", 3, kYesterday));
+    AddRow(*db, row(4, "8", 1, kToday));
+    AddRow(*db, row(5, "7", 1, kToday, "usmarc"));
+    AddRow(*db, row(6, "7", 0, QVariant()));         // imported: no date
+    AddRow(*db, row(7, "8", 2, kToday));             // finished, never proof-read
+    AddRow(*db, row(8, "7", 0, QVariant(), "mckmarc"));
+
+    struct Case {
+        const char* what;
+        std::function<void(LocalExportFilter&)> set;
+        QList<int> expected;
+    };
+    const Case cases[] = {
+        {"own, today, edited", [](LocalExportFilter&) {}, {1}},
+        {"own, from yesterday, edited",
+         [](LocalExportFilter& f) { f.today = false; f.periodStart = kYesterday; }, {1, 3}},
+        {"own, until yesterday, edited",
+         [](LocalExportFilter& f) { f.today = false; f.periodEnd = kYesterday; }, {3}},
+        {"own, today, usmarc", [](LocalExportFilter& f) { f.marctype = "usmarc"; }, {5}},
+        {"all users, today, any status",
+         [](LocalExportFilter& f) { f.ownRecords = false; f.type = LocalExportType::All; }, {1, 2, 4, 7}},
+        {"all users, empty period, any status",
+         [](LocalExportFilter& f) { f.ownRecords = false; f.type = LocalExportType::All; f.today = false; },
+         {1, 2, 3, 4, 6, 7}},
+        {"period bounds not starting with a digit are no bounds",
+         [](LocalExportFilter& f) {
+             f.ownRecords = false; f.type = LocalExportType::All; f.today = false;
+             f.periodStart = "x2026"; f.periodEnd = " 2026";
+         },
+         {1, 2, 3, 4, 6, 7}},
+        {"all users, empty period, proof-read: only rows with a proof-read version",
+         [](LocalExportFilter& f) { f.ownRecords = false; f.type = LocalExportType::Proof; f.today = false; },
+         {2}},
+        {"proof-reader 9's own, today", [](LocalExportFilter& f) { f.userid = "9"; f.type = LocalExportType::Proof; },
+         {2}},
+        {"proof-reader 7 has none", [](LocalExportFilter& f) { f.type = LocalExportType::Proof; }, {}},
+        {"everything, whatever else is set",
+         [](LocalExportFilter& f) { f.everything = true; f.marctype = "usmarc"; }, {1, 2, 3, 4, 5, 6, 7, 8}},
+    };
+    for (const Case& c : cases) {
+        LocalExportFilter f = OwnEditedToday();
+        c.set(f);
+        EXPECT_EQ(Selected(f), c.expected) << c.what;
+    }
+}
+
+TEST_F(LocalExport, TwoUcs2RunsIntoOneFileGiveOneMarkAndBothRuns) {
+    AddOwnRows(2);
+    const QString path = TestTempDir() + "/out.cou";
+    LocalExportOptions options;
+    options.targetCharset = "ucs-2";
+    for (int run = 0; run < 2; ++run) {
+        const LocalExportResult r = RunLocalExport(*db, OwnEditedToday(), path, options);
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        EXPECT_EQ(r.written, 2);
+    }
+    const QByteArray one = Encode("ucs-2", CnRecord("题名1")) + Encode("ucs-2", CnRecord("题名2"));
+    ASSERT_FALSE(one.isEmpty());
+    EXPECT_EQ(ReadFileBytes(path), kMark + one + one);
+    EXPECT_EQ(RecordIds(*db), (QList<int>{1, 2})) << "nothing is deleted without the choice";
+}
+
+TEST_F(LocalExport, ImportedRowsExportWithoutTheirTrailingZeroByte) {
+    // An import stores each record with a zero byte after its terminator;
+    // rows in every stored charset name are converted to the target.
+    struct Stored {
+        const char* language;
+        const char* encodeAs;
+    } stored[] = {{"GBK", "GBK"}, {"default", "GBK"}, {"unicode", "ucs-2"}, {"ucs-2", "ucs-2"}, {"utf-8", "utf-8"}};
+    int id = 0;
+    QByteArray expected;
+    for (const Stored& s : stored) {
+        Row r;
+        r.recordid = ++id;
+        r.editstatus = 0;
+        r.language = s.language;
+        r.editmarc = Encode(s.encodeAs, CnRecord(QString("题名%1").arg(id))) + QByteArray(1, '\0');
+        AddRow(*db, r);
+        expected += Encode("utf-8", CnRecord(QString("题名%1").arg(id)));
+    }
+    LocalExportFilter f;
+    f.ownRecords = false;
+    f.today = false;
+    LocalExportOptions options;
+    options.targetCharset = "utf-8";
+    const QString path = TestTempDir() + "/imported.cof";
+    const LocalExportResult r = RunLocalExport(*db, f, path, options);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.written, id);
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join("|").toStdString();
+    EXPECT_EQ(ReadFileBytes(path), expected);
+}
+
+TEST_F(LocalExport, Utf8ExportReadsBackWithYazMarcdump) {
+    AddOwnRows(2);
+    const QString path = TestTempDir() + "/out.cof";
+    LocalExportOptions options;
+    options.targetCharset = "utf-8";
+    ASSERT_TRUE(RunLocalExport(*db, OwnEditedToday(), path, options).ok);
+
+    QProcess dump;
+    dump.start("yaz-marcdump", {"-f", "UTF-8", "-t", "UTF-8", path});
+    ASSERT_TRUE(dump.waitForFinished(30000));
+    ASSERT_EQ(dump.exitCode(), 0) << dump.readAllStandardError().toStdString();
+    const QString text = QString::fromUtf8(dump.readAllStandardOutput());
+    for (const char* expected : {"001 CAL题名1", "200 1  $a 题名1 $f 张三著", "001 CAL题名2", "$a 题名2"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
+}
+
+TEST_F(LocalExport, DeleteAfterExportKeepsRowsSavedAgainOrAddedMeanwhile) {
+    // The save during the run comes from another handler of the database
+    // (another window or program) or through the export's own connection.
+    for (const bool sameConnection : {false, true}) {
+        SCOPED_TRACE(sameConnection ? "same connection" : "other connection");
+        db->Execute("DELETE FROM table_marc");
+        prompts.clear();
+        AddOwnRows(5);
+        AddOtherUsersRow(50);
+
+        auto second = Database::Open(db->Path());
+        Database& saver = sameConnection ? *db : *second;
+        const QString path = TestTempDir() + "/out.col";
+        ASSERT_TRUE(WriteFileBytes(path, "old"));
+        LocalExportOptions options;
+        options.deleteAfter = true;
+        options.progress = [&](int written) {
+            if (written != 3) return;
+            // Row 2 is written already and is saved again; row 0 is new,
+            // matches the choice and is never written.
+            saver.Execute("UPDATE table_marc SET editmarc = ?, Message = ? WHERE recordid = 2",
+                          {Encode("GBK", CnRecord("改过")), QString("memo")});
+            Row fresh;
+            fresh.recordid = 0;
+            fresh.editmarc = Encode("GBK", CnRecord("新的"));
+            fresh.edittime = kToday;
+            AddRow(saver, fresh);
+        };
+        const LocalExportResult r = ExportLocalRecords(*db, OwnEditedToday(), path, options);
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        EXPECT_EQ(prompts.messages(),
+                  (QStringList{"共导出5记录， 存入文件" + path, "1条记录导出后已被修改，未删除"}));
+        EXPECT_EQ(r.written, 5);
+        EXPECT_EQ(r.deleted, 4);
+        EXPECT_EQ(r.keptChanged, 1);
+        EXPECT_EQ(RecordIds(*db), (QList<int>{0, 2, 50}));
+        QByteArray expected = "old";
+        for (int i = 1; i <= 5; ++i) expected += Encode("GBK", CnRecord(QString("题名%1").arg(i)));
+        EXPECT_EQ(ReadFileBytes(path), expected);
+    }
+}
+
+TEST_F(LocalExport, DeleteAfterExportOfUnchangedRowsLeavesOthers) {
+    AddOwnRows(4);
+    AddOtherUsersRow(9);
+    LocalExportOptions options;
+    options.deleteAfter = true;
+    const LocalExportResult r = ExportLocalRecords(*db, OwnEditedToday(), TestTempDir() + "/out.col", options);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.deleted, 4);
+    EXPECT_EQ(r.keptChanged, 0);
+    EXPECT_EQ(prompts.messages().size(), 1);
+    EXPECT_EQ(RecordIds(*db), QList<int>{9});
+}
+
+TEST_F(LocalExport, RecordTheTargetCannotHoldStopsTheRun) {
+    AddOwnRows(3);
+    // Row 2 holds a Thai letter, which GBK cannot hold.
+    db->Execute("UPDATE table_marc SET editmarc = ?, language = 'utf-8' WHERE recordid = 2",
+                {Encode("utf-8", CnRecord("泰文ก"))});
+    const QString path = TestTempDir() + "/out.col";
+    ASSERT_TRUE(WriteFileBytes(path, "old"));
+    LocalExportOptions options;
+    options.deleteAfter = true;
+    const LocalExportResult r = ExportLocalRecords(*db, OwnEditedToday(), path, options);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.failedRecord, 2);
+    EXPECT_EQ(r.deleted, 0);
+    // The writer says why, then the run says it stopped.
+    const QStringList said = prompts.messages();
+    ASSERT_GE(said.size(), 2);
+    EXPECT_EQ(said.front(), "marc记录出错");
+    EXPECT_EQ(said.back(), "记录2不能以GBK编码导出，导出已停止，文件没有改动。");
+    EXPECT_EQ(ReadFileBytes(path), QByteArray("old"));
+    EXPECT_EQ(RecordIds(*db), (QList<int>{1, 2, 3}));
+}
+
+TEST_F(LocalExport, QuoteInPeriodTextIsOnlyAValue) {
+    AddOwnRows(3);
+    LocalExportFilter f = OwnEditedToday();
+    f.today = false;
+    f.periodStart = "2026' OR '1'='1";
+    f.periodEnd = "1' OR '1'='1";
+    EXPECT_FALSE(LocalExportHasRows(*db, f));
+    LocalExportOptions options;
+    options.deleteAfter = true;
+    const LocalExportResult r = RunLocalExport(*db, f, TestTempDir() + "/q.col", options);
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.written, 0);
+    EXPECT_EQ(RecordIds(*db), (QList<int>{1, 2, 3}));
+}
+
+TEST_F(LocalExport, MissingFolderStopsBeforeAnything) {
+    AddOwnRows(2);
+    LocalExportOptions options;
+    options.deleteAfter = true;
+    const LocalExportResult r = ExportLocalRecords(*db, OwnEditedToday(), TestTempDir() + "/gone/out.col", options);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains("gone")) << r.error.toStdString();
+    EXPECT_EQ(prompts.messages(), QStringList{r.error});
+    EXPECT_EQ(RecordIds(*db), (QList<int>{1, 2}));
+}
+
+TEST_F(LocalExport, ChildKilledMidRunLeavesFileAndRows) {
+    AddOwnRows(40);
+    const QString path = TestTempDir() + "/out.col";
+    const QByteArray old = Encode("GBK", CnRecord("旧"));
+    ASSERT_TRUE(WriteFileBytes(path, old));
+    db->Close();
+
+    QProcess child;
+    child.start(BuildPath("tests/localdb_export/localdb-export-child"),
+                {TestTempDir() + "/ravodad.mdb", path, kToday});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    QByteArray out;
+    while (!out.contains("written 5\n") && child.state() == QProcess::Running) {
+        child.waitForReadyRead(200);
+        out += child.readAllStandardOutput();
+    }
+    ASSERT_TRUE(out.contains("written 5\n")) << out.toStdString() << child.readAllStandardError().toStdString();
+    child.kill();
+    ASSERT_TRUE(child.waitForFinished(10000));
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+
+    EXPECT_EQ(ReadFileBytes(path), old);
+    db = Database::Open(TestTempDir() + "/ravodad.mdb");
+    EXPECT_EQ(db->Scalar("PRAGMA integrity_check").toString(), "ok");
+    EXPECT_EQ(RecordIds(*db).size(), 40);
+    QStringList left = QDir(TestTempDir()).entryList(QDir::Files);
+    left.removeIf([](const QString& n) { return n.startsWith("ravodad.mdb"); });
+    EXPECT_EQ(left, QStringList{"out.col"});
+}
+
+}  // namespace

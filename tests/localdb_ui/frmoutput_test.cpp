@@ -1,0 +1,244 @@
+// The export dialog and the search window's "导出临时库记录", driven through
+// the real widgets with scripted prompts.
+#include "localdb/ui/export_commands.h"
+#include "localdb/ui/frmoutput.h"
+
+#include "../localdb_export/export_fixture.h"
+#include "platform/process_state.h"
+#include "platform/settings_store.h"
+#include "platform/user_prompts.h"
+#include "searchwindow/ui/frmqueryresult.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace exporttest;
+
+namespace {
+
+const QDate kToday(2026, 12, 13);
+
+QStringList Items(QComboBox* box) {
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i) items << box->itemText(i);
+    return items;
+}
+
+class ExportDialog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AppState().db_local = CreateLocalDb(TestTempDir() + "/ravodad.mdb");
+        AppState().n_userid = 7;
+        AppState().n_userright = 2;
+    }
+    void TearDown() override { AppState().db_local.reset(); }
+
+    // Own rows 1..n, edited today, GBK.
+    void AddOwnRows(int n) {
+        for (int i = 1; i <= n; ++i) {
+            Row r;
+            r.recordid = i;
+            r.editmarc = Encode("GBK", CnRecord(QString("题名%1").arg(i)));
+            r.edittime = kToday.toString("yyyyMMdd");
+            AddRow(*AppState().db_local, r);
+        }
+    }
+
+    // A dialog as exec() sets it up, shown without a modal loop.
+    std::unique_ptr<frmoutput> Shown() {
+        auto d = std::make_unique<frmoutput>();
+        d->today = kToday;
+        d->Load();
+        d->show();
+        QApplication::processEvents();
+        return d;
+    }
+
+    ScopedScriptedPrompts prompts;
+};
+
+TEST_F(ExportDialog, RightsDecideTheChoices) {
+    struct Case {
+        int right;
+        bool allUsers;
+        QStringList types;
+    } cases[] = {
+        {1, false, {"全部状态的记录", "编辑状态的记录"}},
+        {2, true, {"全部状态的记录", "编辑状态的记录", "校对状态的记录"}},
+    };
+    for (const Case& c : cases) {
+        AppState().n_userright = c.right;
+        auto d = Shown();
+        EXPECT_EQ(d->optuser[1]->isEnabled(), c.allUsers) << c.right;
+        EXPECT_EQ(d->chkall->isEnabled(), c.allUsers) << c.right;
+        EXPECT_EQ(Items(d->cboouttype), c.types) << c.right;
+        // The defaults.
+        EXPECT_TRUE(d->optdate[0]->isChecked());
+        EXPECT_FALSE(d->picdate->isEnabled());
+        EXPECT_TRUE(d->optuser[0]->isChecked());
+        EXPECT_EQ(d->cbomarctype->currentText(), "cnmarc");
+        EXPECT_EQ(Items(d->cbolanguage), (QStringList{"GBK", "unicode(UCS-2)", "unicode(UTF-8)"}));
+        EXPECT_EQ(d->cbolanguage->currentIndex(), 0);
+        EXPECT_EQ(d->cboouttype->currentIndex(), 0);
+        EXPECT_EQ(d->windowTitle(), "导出对话框");
+    }
+}
+
+TEST_F(ExportDialog, PeriodBoxesTakeEightDigitsWhilePeriodIsChosen) {
+    auto d = Shown();
+    QTest::mouseClick(d->optdate[1], Qt::LeftButton);
+    EXPECT_TRUE(d->picdate->isEnabled());
+    QTest::keyClicks(d->mskstart, "2026a12-b1399");
+    EXPECT_EQ(d->mskstart->text(), "20261213");
+    QTest::keyClicks(d->mskend, "'; x");
+    EXPECT_EQ(d->mskend->text(), "");
+    QTest::mouseClick(d->optdate[0], Qt::LeftButton);
+    EXPECT_FALSE(d->picdate->isEnabled());
+}
+
+TEST_F(ExportDialog, OkWithRowsReturnsTheChosenFilter) {
+    AddOwnRows(1);
+    auto d = Shown();
+    d->optuser[1]->setChecked(true);
+    d->cbolanguage->setCurrentText("unicode(UCS-2)");
+    d->cboouttype->setCurrentIndex(1);
+    d->chkdel->setChecked(true);
+    d->OKButton->click();
+    EXPECT_TRUE(prompts.messages().isEmpty());
+    EXPECT_TRUE(d->okflag);
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_TRUE(d->DelFlag);
+    EXPECT_EQ(d->Trans_lan, "unicode(UCS-2)");
+    const LocalExportFilter& f = d->Trans_filter;
+    EXPECT_FALSE(f.everything);
+    EXPECT_TRUE(f.today);
+    EXPECT_EQ(f.todayDate, "20261213");
+    EXPECT_FALSE(f.ownRecords);
+    EXPECT_EQ(f.userid, "7");
+    EXPECT_EQ(f.marctype, "cnmarc");
+    EXPECT_EQ(f.type, LocalExportType::Edit);
+}
+
+TEST_F(ExportDialog, NoRowsAsksWhetherToStop) {
+    AddOwnRows(1);
+    auto d = Shown();
+    d->cbomarctype->setCurrentText("usmarc");  // no usmarc rows
+    prompts.answer(vbNo);
+    d->OKButton->click();
+    EXPECT_EQ(prompts.messages(), QStringList{"没找到记录，是否要停止导出操作？"});
+    EXPECT_TRUE(d->isVisible()) << "No leaves the dialog open for other choices";
+    EXPECT_FALSE(d->okflag);
+
+    prompts.answer(vbYes);
+    d->OKButton->click();
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_FALSE(d->okflag);
+    EXPECT_EQ(d->result(), QDialog::Rejected);
+}
+
+TEST_F(ExportDialog, CancelMakesNoChoice) {
+    AddOwnRows(1);
+    auto d = Shown();
+    d->CancelButton->click();
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_FALSE(d->okflag);
+    EXPECT_TRUE(prompts.messages().isEmpty());
+}
+
+TEST(ExportFileTypes, ByCharsetAndMarcType) {
+    struct Case {
+        const char* charset;
+        const char* marctype;
+        const char* filter;
+    } cases[] = {
+        {"ucs-2", "cnmarc", "Unicode(UCS-2) CNMARC Text (*.cou)"},
+        {"ucs-2", "usmarc", "Unicode(UCS-2) USMARC Text (*.uou)"},
+        {"ucs-2", "", "Unicode(UCS-2) Text (*.sou)"},
+        {"utf-8", "cnmarc", "Unicode(UTF-8) CNMARC Text (*.cof)"},
+        {"utf-8", "usmarc", "Unicode(UTF-8) USMARC Text (*.uof)"},
+        {"utf-8", "", "Unicode(UTF-8) Text (*.sof)"},
+        {"GBK", "cnmarc", "GBK CNMARC Text (*.col)"},
+        {"GBK", "usmarc", "GBK USMARC Text (*.uol)"},
+        {"GBK", "", "GBK Text (*.sol)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(LocalExportFileFilter(c.charset, c.marctype), c.filter);
+}
+
+// The search window's command, from the menu item to the file.
+class ExportCommand : public ExportDialog {
+protected:
+    std::unique_ptr<frmqueryresult> OpenWindow() {
+        InstallExportCommands();
+        // The result grid's columns (a window without them says the
+        // settings are missing).
+        SaveSetting(kAppMain, "lstcustomdisplay", "1", "题名");
+        auto w = std::make_unique<frmqueryresult>();
+        w->winstate = QStringLiteral("select");
+        EXPECT_TRUE(w->SetTag(QStringLiteral("2")));
+        w->show();
+        QApplication::processEvents();
+        return w;
+    }
+
+    // Answers the modal export dialog once it shows.
+    void WhenDialogShows(std::function<void(frmoutput*)> act) {
+        QTimer::singleShot(0, [act] {
+            auto* d = qobject_cast<frmoutput*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(d);
+            d->today = kToday;
+            act(d);
+        });
+    }
+};
+
+TEST_F(ExportCommand, ExportsIntoTheChosenFileAndDeletesTheRows) {
+    AddOwnRows(3);
+    auto w = OpenWindow();
+    ASSERT_TRUE(w->mnuoutputdata->isEnabled());
+    const QString path = TestTempDir() + "/out.col";
+    prompts.answerText(path);
+    WhenDialogShows([](frmoutput* d) {
+        d->chkdel->setChecked(true);
+        d->OKButton->click();
+    });
+    w->mnuoutputdata->trigger();
+
+    ASSERT_GE(prompts.asked().size(), 2);
+    const AskedPrompt& save = prompts.asked().front();
+    EXPECT_EQ(save.kind, AskedPrompt::SaveFile);
+    EXPECT_EQ(save.text, "下载");
+    EXPECT_EQ(save.extra, "GBK CNMARC Text (*.col)");
+    EXPECT_EQ(prompts.messages(), QStringList{"共导出3记录， 存入文件" + path});
+    EXPECT_EQ(w->str_exportfile, path);
+    EXPECT_EQ(w->Textbox2->text(), "已导出3条记录");
+    QByteArray expected;
+    for (int i = 1; i <= 3; ++i) expected += Encode("GBK", CnRecord(QString("题名%1").arg(i)));
+    EXPECT_EQ(ReadFileBytes(path), expected);
+    EXPECT_TRUE(RecordIds(*AppState().db_local).isEmpty());
+}
+
+TEST_F(ExportCommand, CancelledSaveDialogDeletesNothing) {
+    AddOwnRows(2);
+    auto w = OpenWindow();
+    prompts.answerCancel();
+    WhenDialogShows([](frmoutput* d) {
+        d->chkdel->setChecked(true);
+        d->OKButton->click();
+    });
+    w->mnuoutputdata->trigger();
+    EXPECT_TRUE(prompts.messages().isEmpty());
+    EXPECT_TRUE(w->str_exportfile.isEmpty());
+    EXPECT_EQ(RecordIds(*AppState().db_local), (QList<int>{1, 2}));
+}
+
+}  // namespace
