@@ -16,21 +16,6 @@ std::function<QDate()>& Clock() {
 
 const QString kSaved = QStringLiteral("保存到客户端临时库成功");
 
-// Runs `write` in one transaction of the store's database; a failure rolls
-// it back and goes on to the caller.
-template <class F>
-auto InTransaction(Database& db, F&& write) {
-    db.BeginTrans();
-    try {
-        auto result = write();
-        db.CommitTrans();
-        return result;
-    } catch (...) {
-        db.Rollback();
-        throw;
-    }
-}
-
 LocalRecordRow NewRow(const LocalSaveRequest& r, const QString& today) {
     LocalRecordRow row;
     row.editmarc = r.record;
@@ -44,7 +29,7 @@ LocalRecordRow NewRow(const LocalSaveRequest& r, const QString& today) {
 }
 
 LocalSaveResult SaveProofReading(LocalRecordStore& store, const LocalSaveRequest& r, const QString& today) {
-    const bool found = InTransaction(store.database(), [&] {
+    const bool found = RunInTransaction(store.database(), [&] {
         return store.UpdateProofRecord(r.recordid, r.record, r.choice.charset, QString::number(r.userid),
                                        r.choice.finishStatus, today, r.memo);
     });
@@ -65,11 +50,11 @@ LocalSaveResult SaveOwnRecord(LocalRecordStore& store, const LocalSaveRequest& r
             update = false;
         }
         if (!update) {
-            const int n = InTransaction(store.database(), [&] { return store.AddRecord(NewRow(r, today)); });
+            const int n = RunInTransaction(store.database(), [&] { return store.AddRecord(NewRow(r, today)); });
             MsgBox(kSaved + QStringLiteral(",记录号为") + QString::number(n), vbOKOnly, ProductTitle());
             return {LocalSaveResult::Saved, n};
         }
-        const bool found = InTransaction(store.database(), [&] {
+        const bool found = RunInTransaction(store.database(), [&] {
             return store.UpdateOwnRecord(editid, r.recordid, r.record, r.choice.charset, r.choice.finishStatus,
                                          today, r.memo);
         });

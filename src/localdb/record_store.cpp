@@ -85,33 +85,6 @@ QVector<LocalRecordKey> Keys(Database& db, const QString& sql, const QVariantLis
     return out;
 }
 
-// Runs `work` inside a transaction: the caller's when one is open (the
-// database nests them), else one of its own that a failure rolls back.
-template <typename Work>
-auto InTransaction(Database& db, Work work) {
-    try {
-        db.BeginTrans();
-    } catch (...) {
-        // BEGIN failed (the file stayed locked past the busy timeout): the
-        // database counted the transaction as open all the same, so close
-        // the count again, or the next statements would run outside any
-        // transaction.
-        try {
-            db.Rollback();
-        } catch (...) {
-        }
-        throw;
-    }
-    try {
-        auto result = work();
-        db.CommitTrans();
-        return result;
-    } catch (...) {
-        db.Rollback();
-        throw;
-    }
-}
-
 // Adds rows to table_marc with one prepared statement.  Runs on the
 // connection's SQLite handle with bound values (a batch of an import adds
 // thousands of rows; the generic path would convert every value twice).
@@ -220,7 +193,7 @@ int LocalRecordStore::AddRecord(const LocalRecordRow& row, int lastNumberOfRun) 
 int LocalRecordStore::AddRecords(const QVector<const LocalRecordRow*>& rows, int lastNumberOfRun,
                                  QVector<int>* numbers) {
     if (rows.isEmpty()) return lastNumberOfRun;
-    return InTransaction(m_db, [&] {
+    return RunInTransaction(m_db, [&] {
         // The write transaction holds the file's write lock from here on, so
         // no other connection can add a row between this read and the inserts.
         int id = NextRecordId(lastNumberOfRun) - 1;
@@ -312,7 +285,7 @@ int LocalRecordStore::DeleteOwnRecords(const QString& editid, bool finishedOnly)
 
 int LocalRecordStore::DeleteRecords(const QVector<int>& recordids) {
     if (recordids.isEmpty()) return 0;
-    return InTransaction(m_db, [&] {
+    return RunInTransaction(m_db, [&] {
         int removed = 0;
         for (int id : recordids)
             removed += m_db.Execute(QStringLiteral("DELETE FROM table_marc WHERE recordid = ?"), {id});

@@ -159,7 +159,10 @@ bool Database::TableExists(const QString& table) {
 }
 
 void Database::BeginTrans() {
-    if (m_transDepth++ == 0) Execute(QStringLiteral("BEGIN IMMEDIATE"));
+    // The depth counts only a transaction that began: a BEGIN that fails
+    // (the file stayed locked past the busy timeout) leaves none open.
+    if (m_transDepth == 0) Execute(QStringLiteral("BEGIN IMMEDIATE"));
+    ++m_transDepth;
 }
 
 void Database::CommitTrans() {

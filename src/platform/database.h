@@ -20,6 +20,7 @@
 #include <QVariant>
 #include <QVector>
 #include <memory>
+#include <type_traits>
 
 class Recordset;
 
@@ -146,6 +147,27 @@ private:
     QHash<int, QVariant> m_pending;
     bool m_closed = false;
 };
+
+// Runs `work` inside a transaction: the caller's when one is open (they
+// nest), else one of its own; a failure rolls it back and goes on to the
+// caller.  Answers what `work` answers.
+template <typename Work>
+auto RunInTransaction(Database& db, Work&& work) {
+    db.BeginTrans();
+    try {
+        if constexpr (std::is_void_v<decltype(work())>) {
+            work();
+            db.CommitTrans();
+        } else {
+            auto result = work();
+            db.CommitTrans();
+            return result;
+        }
+    } catch (...) {
+        db.Rollback();
+        throw;
+    }
+}
 
 // Escapes %, _ and \ so that a value matches itself in "LIKE ? ESCAPE '\'";
 // `prefix` adds a trailing % (the "starts with" pattern).

@@ -204,4 +204,20 @@ TEST(Database, TransactionsRollBack) {
     EXPECT_EQ(db->Scalar("select count(*) from table_user").toInt(), 3);
 }
 
+TEST(Database, ABeginThatFailsLeavesNoTransactionCounted) {
+    // While another connection holds the write lock, BEGIN fails after the
+    // busy timeout; the next transaction of this connection must really
+    // begin, so that its rollback undoes its writes.
+    auto db = MakeUsers();
+    auto other = Database::Open(db->Path());
+    other->Execute("PRAGMA busy_timeout = 50");
+    db->BeginTrans();
+    EXPECT_ANY_THROW(other->BeginTrans());
+    db->CommitTrans();
+    other->BeginTrans();
+    other->Execute("delete from table_user");
+    other->Rollback();
+    EXPECT_EQ(db->Scalar("select count(*) from table_user").toInt(), 3);
+}
+
 }  // namespace
