@@ -1,6 +1,7 @@
 #include "localdb/local_schema.h"
 
 #include "localdb/password_hash.h"
+#include "localdb/record_store.h"
 #include "platform/database.h"
 #include "platform/settings_store.h"
 
@@ -83,6 +84,8 @@ void CreateLocalDatabaseSchema(Database& db) {
             if (!db.TableExists(QString::fromLatin1(t.name))) db.Execute(QString::fromLatin1(t.create));
             for (const QString& index : t.indexes) db.Execute(index);
         }
+        // The record lists' covering indexes (older files get them too).
+        LocalRecordStore::EnsureIndexes(db);
         db.CommitTrans();
     } catch (...) {
         db.Rollback();

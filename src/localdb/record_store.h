@@ -89,6 +89,11 @@ public:
     // (editstatus 2, checkid Null or this user).
     QVector<LocalRecordKey> ListOwnKeys(const QString& editid);
     QVector<LocalRecordKey> ListProofKeys(const QString& checkerId);
+    // The statements of the two lists (one bound value each: the editid, the
+    // checker's id), so their query plans can be checked.  The proof list's
+    // statement leaves the order to ListProofKeys.
+    static QString OwnListSql();
+    static QString ProofListSql();
 
     // Deletes: one own row; all own rows (`finishedOnly`: rows with neither
     // editstatus 1 nor checkstatus 1); rows by number in one transaction.

@@ -220,11 +220,12 @@ void frmqueryresult::Form_Load() {
     str_RPN_Query.clear();
     m_session->str_querytext.clear();
     m_session->n_setnumber = 0;
-    // A local-records window lists its rows here once the local database
-    // commands exist; any other window starts with an empty history.
+    // A local-records window lists its rows here; any other window starts
+    // with an empty history.
     m_session->resultset.clear();
     m_session->col_setrpn.clear();
     m_session->col_settext.clear();
+    if (flag_localwin == -1 && ListLocalRecordsAtLoad) ListLocalRecordsAtLoad();
     ColorShowTimer->start();
 }
 

@@ -25,6 +25,7 @@
 #include <QHash>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -344,4 +345,10 @@ public:
 private:
     // Lays the scan grid out without forgetting the terms held.
     void LayOutScanGrid();
+
+    // ---- local records (ll1)
+public:
+    // Lists the rows of a local-records window at the end of its load step
+    // (set by the local-records commands' set-up; empty: nothing is listed).
+    std::function<void()> ListLocalRecordsAtLoad;
 };

@@ -1,6 +1,7 @@
 #include "shell/ui/install_commands.h"
 
 #include "editorwindow/ui/data_check_commands.h"
+#include "searchwindow/ui/local_records_window.h"
 
 void InstallWindowCommands() {
     static bool installed = false;
@@ -13,4 +14,5 @@ void InstallWindowCommands() {
     // ---- local database: save, import, export, database file
     // ---- transfers of marked results
     // ---- local-records window, users, statistics
+    InstallLocalRecordsCommands();
 }

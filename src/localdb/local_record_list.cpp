@@ -1,0 +1,212 @@
+#include "localdb/local_record_list.h"
+
+#include "platform/database.h"
+#include "platform/settings_store.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <algorithm>
+
+namespace {
+
+// The record numbers of a list, newest first, through the covering indexes
+// of table_marc (no record column is read): the store's list statements
+// with the record number alone.  A record nobody has taken (checkid Null, or
+// empty from another writer) is offered to every proof-reader; each arm of
+// the proof-reading list is an equality search on its index, and its rows
+// are put in order here.
+const QString kOwnIds = QStringLiteral(
+    "SELECT recordid FROM table_marc WHERE editid = ? AND length(marctype) = 6 ORDER BY recordid DESC");
+const QString kProofIds = QStringLiteral(
+    "SELECT recordid FROM table_marc WHERE editstatus = 2 AND checkid IS NULL AND length(marctype) = 6"
+    " UNION ALL "
+    "SELECT recordid FROM table_marc WHERE editstatus = 2 AND checkid IN ('', ?) AND length(marctype) = 6");
+
+QVector<int> ReadIds(Database& db, const QString& sql, const QString& userid) {
+    QSqlQuery query(db.Connection());
+    query.setForwardOnly(true);
+    if (!query.prepare(sql)) Database::ThrowSqlError(query.lastError(), sql);
+    query.addBindValue(userid);
+    if (!query.exec()) Database::ThrowSqlError(query.lastError(), sql);
+    QVector<int> ids;
+    while (query.next()) ids.append(query.value(0).toInt());
+    std::sort(ids.begin(), ids.end(), std::greater<int>());
+    ids.squeeze();
+    return ids;
+}
+
+}  // namespace
+
+int LocalRecordStatus(LocalListKind kind, int editstatus, int checkstatus) {
+    if (kind == LocalListKind::Proof) {
+        switch (checkstatus) {
+        case 1: return 2;
+        case 2: return 3;
+        case 3: return 6;
+        default: return 1;
+        }
+    }
+    if (checkstatus == 0) {
+        switch (editstatus) {
+        case 1: return 2;
+        case 2: return 3;
+        case 3: return 6;
+        default: return 1;
+        }
+    }
+    return checkstatus == 1 ? 4 : 5;
+}
+
+LocalStatusColour LocalRecordStatusColour(int status) {
+    switch (status) {
+    case 2: return {false, 0, 0, 255};
+    case 3: return {false, 0, 255, 0};
+    case 4: return {false, 255, 0, 0};
+    case 5: return {false, 255, 255, 0};
+    case 6: return {true, 0, 0, 0};
+    default: return {false, 255, 255, 255};
+    }
+}
+
+QString LocalListLegend(LocalListKind kind) {
+    // Five blanks after each colour word; the label wraps the text.
+    if (kind == LocalListKind::Own)
+        return QStringLiteral(
+            "白色     可以编辑兰色     正在编辑绿色     编辑完成红色     正在校对黄色     校对完成黑色     重新编辑");
+    return QStringLiteral("白色     可以校对兰色     正在校对绿色     校对完成");
+}
+
+LocalRecordText ShownRecordText(const LocalRecordRow& row, LocalListKind kind) {
+    if (kind == LocalListKind::Proof && !row.checkid.isEmpty())
+        return {row.checkmarc, NormalizeRecordCharset(row.checklan)};
+    return {row.editmarc, NormalizeRecordCharset(row.language)};
+}
+
+QString LocalRecordType(const colfield& record) {
+    for (int i = 1; i <= record.count(); ++i)
+        if (record.Item(i).id == QLatin1String("245")) return QStringLiteral("usmarc");
+    return QStringLiteral("cnmarc");
+}
+
+int LocalBatchSetting() {
+    bool ok = false;
+    const int n = GetSetting(kAppMain, QStringLiteral("batch"), QStringLiteral("batch")).trimmed().toInt(&ok);
+    return ok && n > 0 ? n : 10;
+}
+
+QString LocalRangeText(int first, int last, int total) {
+    return QStringLiteral("第%1到%2条/%3条记录").arg(first).arg(last).arg(total);
+}
+
+bool LocalUserHasRows(Database& db, const QString& editid) {
+    return !db.Scalar(QStringLiteral("SELECT 1 FROM table_marc WHERE editid = ? LIMIT 1"), {editid}).isNull();
+}
+
+bool LocalTableHasRows(Database& db) {
+    return !db.Scalar(QStringLiteral("SELECT 1 FROM table_marc LIMIT 1")).isNull();
+}
+
+// ---- the list
+
+LocalRecordList::LocalRecordList(std::shared_ptr<Database> db, LocalListKind kind, const QString& userid,
+                                 int batchSize)
+    : m_db(std::move(db)), m_kind(kind), m_userid(userid) {
+    m_pageSize = std::min(batchSize < 1 ? 10 : batchSize, kLocalPageRowLimit);
+    m_ids = ReadIds(*m_db, kind == LocalListKind::Own ? kOwnIds : kProofIds, userid);
+}
+
+bool LocalRecordList::FirstPage() {
+    if (m_ids.isEmpty()) return false;
+    m_first = 1;
+    m_last = std::min(m_pageSize, total());
+    return true;
+}
+
+bool LocalRecordList::NextPage() {
+    if (m_first < 1 || m_last >= total()) return false;
+    m_first = m_last + 1;
+    m_last = std::min(m_last + m_pageSize, total());
+    return true;
+}
+
+bool LocalRecordList::PreviousPage() {
+    if (m_first <= 1) return false;
+    if (m_first - m_pageSize - 1 > 0) {
+        m_last = m_first - 1;
+        m_first -= m_pageSize;
+    } else {
+        m_first = 1;
+        m_last = std::min(m_pageSize, total());
+    }
+    return true;
+}
+
+bool LocalRecordList::JumpTo(int recordid) {
+    const int p = PositionOf(recordid);
+    if (p == 0) return false;
+    m_first = p;
+    m_last = std::min(p - 1 + m_pageSize, total());
+    return true;
+}
+
+int LocalRecordList::PositionOf(int recordid) const {
+    // Newest first: the numbers fall along the list (a list read from a
+    // table that repeats a number is searched in order).
+    const auto it = std::lower_bound(m_ids.cbegin(), m_ids.cend(), recordid, std::greater<int>());
+    if (it != m_ids.cend() && *it == recordid) return static_cast<int>(it - m_ids.cbegin()) + 1;
+    const auto linear = std::find(m_ids.cbegin(), m_ids.cend(), recordid);
+    return linear == m_ids.cend() ? 0 : static_cast<int>(linear - m_ids.cbegin()) + 1;
+}
+
+int LocalRecordList::RecordAt(int position) const {
+    return position >= 1 && position <= total() ? m_ids.at(position - 1) : 0;
+}
+
+QVector<int> LocalRecordList::PageRecordIds() const {
+    if (pageRows() == 0) return {};
+    return m_ids.mid(m_first - 1, pageRows());
+}
+
+LocalListRow LocalRecordList::ReadRow(int recordid) const {
+    LocalListRow out;
+    out.recordid = recordid;
+    LocalRecordStore store(*m_db);
+    const std::optional<LocalRecordRow> row =
+        m_kind == LocalListKind::Own ? store.ReadOwnRecord(m_userid, recordid) : store.ReadRecord(recordid);
+    if (!row) {
+        out.vanished = true;
+        return out;
+    }
+    out.editid = row->editid;
+    out.storedType = row->marctype;
+    out.editstatus = row->editstatus;
+    out.checkstatus = row->checkstatus;
+    out.checkid = row->checkid;
+    out.status = LocalRecordStatus(m_kind, row->editstatus, row->checkstatus);
+    out.text = ShownRecordText(*row, m_kind);
+    out.hasRecord = !out.text.bytes.isEmpty();
+    if (!out.hasRecord) return out;
+    // The type comes from the record itself; the record is read again as
+    // that type unless the stored type already was it.
+    colfield first = ParseIso2709Record(out.text.charset, row->marctype, 0, out.text.bytes, &out.typeRead);
+    out.marctype = LocalRecordType(first);
+    if (out.marctype == row->marctype) {
+        out.record = std::move(first);
+        out.read = out.typeRead;
+    } else {
+        out.record = ParseIso2709Record(out.text.charset, out.marctype, 0, out.text.bytes, &out.read);
+    }
+    return out;
+}
+
+QVector<LocalListRow> LocalRecordList::ReadPage() const {
+    QVector<LocalListRow> rows;
+    for (int id : PageRecordIds()) rows.append(ReadRow(id));
+    return rows;
+}
+
+QString LocalRecordList::RangeText() const {
+    if (pageRows() == 0) return {};
+    return LocalRangeText(m_first, m_last, total());
+}

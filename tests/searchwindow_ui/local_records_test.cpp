@@ -1,0 +1,527 @@
+// The local-records window on a real local database file in the frame: the
+// own and proof-reading lists with their pages, colours, jump and refresh,
+// opening a row in the editor, the re-login of a user whose right is too
+// low, and the export, print and save of marked rows.
+#include "editorwindow/ui/Formbm.h"
+#include "localdb/password_hash.h"
+#include "localdb/record_store.h"
+#include "platform/database.h"
+#include "platform/process_state.h"
+#include "platform/settings_store.h"
+#include "platform/user_prompts.h"
+#include "records/iso2709_reader.h"
+#include "records/iso2709_writer.h"
+#include "searchwindow/ui/frmqueryresult.h"
+#include "searchwindow/ui/local_records_window.h"
+#include "seed/seed_defaults.h"
+#include "shell/ui/MDIMainForm.h"
+#include "shell/ui/frmLogin.h"
+#include "shell/ui/window_openers.h"
+#include "test_env.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Runs `answer` on the next modal dialog of type T as soon as it shows.
+template <typename T>
+void AnswerModal(std::function<void(T&)> answer) {
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, answer] {
+        auto* dlg = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (!dlg) return;
+        poll->stop();
+        poll->deleteLater();
+        answer(*dlg);
+    });
+    poll->start();
+}
+
+QByteArray RecordBytes(const QString& type, const QString& title, const QString& charset = QStringLiteral("GBK")) {
+    colfield r;
+    r.marctype = type;
+    r.submarclen = 1;
+    r.append(QStringLiteral("001"), {}, QStringLiteral("L") + title, type, QStringLiteral("nothing"));
+    const QString tag = type == QLatin1String("usmarc") ? QStringLiteral("245") : QStringLiteral("200");
+    r.append(tag, QStringLiteral("10"), QStringLiteral("|a") + title, type, QStringLiteral("nothing"));
+    return WriteIso2709Record(charset, type, r);
+}
+
+QString Text(const QTableWidget* grid, int row, int column) {
+    const QTableWidgetItem* item = grid->item(row, column);
+    return item ? item->text() : QString();
+}
+
+QColor Back(const QTableWidget* grid, int row, int column) {
+    const QTableWidgetItem* item = grid->item(row, column);
+    return item ? item->background().color() : QColor();
+}
+
+class LocalRecordsWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SeedOptions options;
+        options.passwordIterations = 1;
+        SeedDefaults(options);
+        InstallLocalRecordsCommands();
+        frame = std::make_unique<MDIMainForm>();
+        frame->show();
+        ASSERT_TRUE(frame->Load());
+        db = AppState().db_local;
+        ASSERT_TRUE(db);
+        userA = AddUser(QStringLiteral("usera"), QStringLiteral("pa"), 1);
+        userB = AddUser(QStringLiteral("userb"), QStringLiteral("pb"), 2);
+        userC = AddUser(QStringLiteral("userc"), QStringLiteral("pc"), 2);
+        prompts.clear();
+    }
+    void TearDown() override {
+        frame.reset();
+        frmLogin::ResetInstance();
+    }
+
+    int AddUser(const QString& name, const QString& password, int right) {
+        db->Execute(QStringLiteral("INSERT INTO table_user (username, password, userright) VALUES (?, ?, ?)"),
+                    {name, HashPassword(password, 1), right});
+        return db->Scalar(QStringLiteral("SELECT max(userid) FROM table_user")).toInt();
+    }
+
+    static void LogIn(int userid, int right) {
+        AppState().n_userid = userid;
+        AppState().n_userright = right;
+    }
+
+    // A row as the editor's save makes it.
+    int AddRecord(int owner, const QString& title, int editstatus = 1, const QString& marctype = "usmarc",
+                  const QString& recordType = {}, const QString& message = {}) {
+        LocalRecordRow row;
+        row.editid = QString::number(owner);
+        row.editmarc = RecordBytes(recordType.isEmpty() ? marctype : recordType, title);
+        row.editstatus = editstatus;
+        row.marctype = marctype;
+        row.language = QStringLiteral("GBK");
+        row.message = message;
+        row.edittime = QStringLiteral("20261213");
+        return LocalRecordStore(*db).AddRecord(row);
+    }
+
+    void AddRecords(int owner, int n) {
+        db->BeginTrans();
+        for (int i = 1; i <= n; ++i) AddRecord(owner, QStringLiteral("Title %1").arg(i));
+        db->CommitTrans();
+    }
+
+    // A proof-reader's save of a row (what the editor's save writes).
+    void ProofSave(int recordid, int checker, int finishStatus, const QString& title) {
+        ASSERT_TRUE(LocalRecordStore(*db).UpdateProofRecord(recordid, RecordBytes("usmarc", title, "utf-8"),
+                                                            QStringLiteral("utf-8"), QString::number(checker),
+                                                            finishStatus, QStringLiteral("20261213"),
+                                                            QStringLiteral("proof note")));
+    }
+
+    frmqueryresult* Window1() { return SearchWindowAt(1); }
+
+    // Runs a list command in search window 1; the local-records window it
+    // opens (null when none opened).
+    frmqueryresult* OpenList(QAction* (frmqueryresult::*item)) {
+        frmqueryresult* w1 = Window1();
+        const int before = frame->frm_querywin.size();
+        (w1->*item)->trigger();
+        QApplication::processEvents();
+        if (frame->frm_querywin.size() == before) return nullptr;
+        frmqueryresult* w = SearchWindowAt(frame->frm_querywin.size() - 1);
+        if (w) w->resize(1100, 600);
+        return w;
+    }
+
+    static QStringList Column0(const frmqueryresult* w) {
+        QStringList out;
+        for (int r = 1; r < w->Grid1->rowCount(); ++r) out << Text(w->Grid1, r, 0);
+        return out;
+    }
+    static QStringList Numbers(int from, int downTo) {
+        QStringList out;
+        for (int i = from; i >= downTo; --i) out << QString::number(i);
+        return out;
+    }
+
+    // Clicks a cell of a window's grid the way the user does: the window
+    // comes to the front first (the mouse reaches what is on top).
+    static void Click(QTableWidget* grid, int row, int column, bool twice = false) {
+        for (QWidget* p = grid; p; p = p->parentWidget())
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(p)) sub->raise();
+        grid->scrollToItem(grid->item(row, 0));
+        QApplication::processEvents();
+        const QPoint at = grid->visualRect(grid->model()->index(row, column)).center();
+        if (twice)
+            QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+        else
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+    }
+
+    ScopedScriptedPrompts prompts;
+    std::unique_ptr<MDIMainForm> frame;
+    std::shared_ptr<Database> db;
+    int userA = 0, userB = 0, userC = 0;
+};
+
+TEST_F(LocalRecordsWindowTest, OwnListPagesJumpAndRefresh) {
+    AddRecords(userA, 57);
+    AddRecord(userB, QStringLiteral("Not mine"));
+    LogIn(userA, 1);
+    frmqueryresult* w = OpenList(&frmqueryresult::mnueditrecord);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->flag_localwin, -1);
+    EXPECT_EQ(w->flag_ownrecords, -1);
+    EXPECT_TRUE(w->windowTitle().startsWith(QStringLiteral("本地记录")));
+    EXPECT_EQ(Column0(w), Numbers(57, 48));
+    EXPECT_EQ(w->txtbatch->text(), QStringLiteral("第1到10条/57条记录"));
+    const int n = w->n_dispcols();
+    // Hidden cells: slot, owner, type, record number; the title is shown.
+    EXPECT_EQ(Text(w->Grid1, 3, n + 1), QStringLiteral("3"));
+    EXPECT_EQ(Text(w->Grid1, 3, n + 2), QString::number(userA));
+    EXPECT_EQ(Text(w->Grid1, 3, n + 3), QStringLiteral("usmarc"));
+    EXPECT_EQ(Text(w->Grid1, 3, n + 5), QStringLiteral("55"));
+    EXPECT_EQ(Text(w->Grid1, 3, 1), QStringLiteral("Title 55"));
+    // Row 1 is selected and its record shown.
+    EXPECT_EQ(LocalRecordsOf(*w).n_selrow, 1);
+    EXPECT_GT(w->ListBox1->rowCount(), 0);
+
+    w->mnuNextBatch->trigger();
+    EXPECT_EQ(Column0(w), Numbers(47, 38));
+    EXPECT_EQ(w->txtbatch->text(), QStringLiteral("第11到20条/57条记录"));
+    w->Toolbar1_ButtonClick(QStringLiteral("butup"));
+    EXPECT_EQ(Column0(w), Numbers(57, 48));
+
+    // The jump takes a record number, not a position.
+    w->txtjump->setText(QStringLiteral("30"));
+    w->cmdjump->click();
+    EXPECT_EQ(Column0(w), Numbers(30, 21));
+    EXPECT_EQ(w->txtbatch->text(), QStringLiteral("第28到37条/57条记录"));
+    const struct {
+        const char* text;
+        const char* message;
+    } refused[] = {{"abc", "输入的序号不是数字"}, {"58", "没找到该记录"}, {"0", "没找到该记录"}, {"  ", nullptr}};
+    for (const auto& c : refused) {
+        prompts.clear();
+        w->txtjump->setText(QString::fromUtf8(c.text));
+        w->mnuJump->trigger();
+        EXPECT_EQ(prompts.messages(), c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList()) << c.text;
+        EXPECT_EQ(w->txtbatch->text(), QStringLiteral("第28到37条/57条记录")) << c.text;
+    }
+
+    // Refresh shows the page again as the table holds it now.
+    db->Execute(QStringLiteral("UPDATE table_marc SET editstatus = 2 WHERE recordid = 29"));
+    w->mnurefresh->trigger();
+    EXPECT_EQ(Column0(w), Numbers(30, 21));
+    EXPECT_EQ(Back(w->Grid1, 2, 0), QColor(0, 255, 0));
+    EXPECT_EQ(Back(w->Grid1, 3, 0), QColor(0, 0, 255));
+
+    // The proof-reading list of the same window needs a right of 2.
+    prompts.answer(vbNo);
+    w->mnuCheckData->trigger();
+    EXPECT_EQ(prompts.messages(), QStringList{QStringLiteral("权限不够，是否重新登录？")});
+    EXPECT_EQ(w->flag_ownrecords, -1);
+}
+
+TEST_F(LocalRecordsWindowTest, BatchSettingsAndTheRowLimitOfAPage) {
+    AddRecords(userA, 300);
+    LogIn(userA, 1);
+    SaveSetting(kAppMain, QStringLiteral("batch"), QStringLiteral("batch"), QStringLiteral("abc"));
+    frmqueryresult* w = OpenList(&frmqueryresult::mnueditrecord);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->txtbatch->text(), QStringLiteral("第1到10条/300条记录"));
+    EXPECT_EQ(w->Grid1->rowCount(), 11);
+
+    SaveSetting(kAppMain, QStringLiteral("batch"), QStringLiteral("batch"), QStringLiteral("200"));
+    w->mnueditrecord->trigger();  // reads the list again in the same window
+    EXPECT_EQ(w->txtbatch->text(), QStringLiteral("第1到150条/300条记录"));
+    EXPECT_EQ(Column0(w), Numbers(300, 151));
+    w->mnuNextBatch->trigger();
+    EXPECT_EQ(w->txtbatch->text(), QStringLiteral("第151到300条/300条记录"));
+    EXPECT_EQ(Column0(w), Numbers(150, 1));
+    w->mnuNextBatch->trigger();
+    EXPECT_EQ(w->txtbatch->text(), QStringLiteral("第151到300条/300条记录"));
+}
+
+TEST_F(LocalRecordsWindowTest, TypesColoursAndVanishedRows) {
+    LogIn(userA, 1);
+    // Status by row: 1 imported, 2 editing, 3 finished, 4 proof-reading,
+    // 5 proof-read, 6 sent back.
+    const int imported = AddRecord(userA, QStringLiteral("Imported"), 0);
+    const int editing = AddRecord(userA, QStringLiteral("Editing"), 1);
+    const int finished = AddRecord(userA, QStringLiteral("Finished"), 2);
+    const int proofing = AddRecord(userA, QStringLiteral("Proofing"), 2);
+    const int proofed = AddRecord(userA, QStringLiteral("Proofed"), 2);
+    const int sentBack = AddRecord(userA, QStringLiteral("Sent back"), 2);
+    ProofSave(proofing, userB, 1, QStringLiteral("P1"));
+    ProofSave(proofed, userB, 2, QStringLiteral("P2"));
+    ProofSave(sentBack, userB, 3, QStringLiteral("P3"));
+    const int usAsCn = AddRecord(userA, QStringLiteral("Saved as cnmarc"), 1, "cnmarc", "usmarc");
+    const int cn = AddRecord(userA, QStringLiteral("中文"), 1, "cnmarc");
+    AddRecord(userA, QStringLiteral("Other format"), 1, "mckmarc");
+
+    frmqueryresult* w = OpenList(&frmqueryresult::mnueditrecord);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->txtbatch->text(), QStringLiteral("第1到8条/8条记录"));
+    const int n = w->n_dispcols();
+    const QColor dark = w->palette().color(QPalette::Dark);
+    const struct {
+        int recordid;
+        QColor colour;
+        const char* type;
+    } expected[] = {{cn, QColor(0, 0, 255), "cnmarc"},        {usAsCn, QColor(0, 0, 255), "usmarc"},
+                    {sentBack, dark, "usmarc"},               {proofed, QColor(255, 255, 0), "usmarc"},
+                    {proofing, QColor(255, 0, 0), "usmarc"},  {finished, QColor(0, 255, 0), "usmarc"},
+                    {editing, QColor(0, 0, 255), "usmarc"},   {imported, QColor(255, 255, 255), "usmarc"}};
+    for (int i = 0; i < 8; ++i) {
+        const int r = i + 1;
+        EXPECT_EQ(Text(w->Grid1, r, 0), QString::number(expected[i].recordid));
+        EXPECT_EQ(Text(w->Grid1, r, n + 3), QString::fromUtf8(expected[i].type)) << r;
+        EXPECT_EQ(Back(w->Grid1, r, 0), expected[i].colour) << r;
+        if (r > 1) EXPECT_EQ(Back(w->Grid1, r, n), expected[i].colour) << r;  // row 1 is selected
+        EXPECT_EQ(w->Grid1->item(r, 1)->font().family(),
+                  expected[i].type == QByteArrayView("usmarc") ? QStringLiteral("Times New Roman")
+                                                               : QStringLiteral("宋体"));
+    }
+    // Selecting another row gives row 1 its colour back.
+    Click(w->Grid1, 3, 1);
+    EXPECT_EQ(Back(w->Grid1, 1, 1), QColor(0, 0, 255));
+    EXPECT_EQ(LocalRecordsOf(*w).n_selrow, 3);
+    EXPECT_NE(Back(w->Grid1, 3, 1), dark);
+
+    // The legend of the own list.
+    w->Toolbar1_ButtonClick(QStringLiteral("colorexp"));
+    EXPECT_TRUE(w->Frame1->isVisible());
+
+    // A row deleted after the list was read: its page says so and shows the rest.
+    SaveSetting(kAppMain, QStringLiteral("batch"), QStringLiteral("batch"), QStringLiteral("3"));
+    w->mnueditrecord->trigger();
+    EXPECT_EQ(w->txtbatch->text(), QStringLiteral("第1到3条/8条记录"));
+    LocalRecordStore(*db).DeleteOwnRecord(QString::number(userA), proofed);
+    prompts.clear();
+    w->mnuNextBatch->trigger();
+    EXPECT_EQ(prompts.messages(), QStringList{QStringLiteral("记录被删除")});
+    EXPECT_EQ(Column0(w), (QStringList{QString::number(proofing), QString::number(finished)}));
+    EXPECT_EQ(w->txtbatch->text(), QStringLiteral("第4到6条/8条记录"));
+}
+
+TEST_F(LocalRecordsWindowTest, OpeningARowHandsItToANewEditor) {
+    LogIn(userA, 1);
+    // Record numbers past 16 bits open and keep their number.
+    db->Execute(QStringLiteral("INSERT INTO table_marc (recordid, editid, editmarc, editstatus, marctype, language,"
+                               " Message) VALUES (?, ?, ?, 1, 'usmarc', 'GBK', ?)"),
+                {40000, QString::number(userA), RecordBytes("usmarc", "Big number"), QStringLiteral("my note")});
+    AddRecord(userA, QStringLiteral("Small"));
+    frmqueryresult* w = OpenList(&frmqueryresult::mnueditrecord);
+    ASSERT_TRUE(w);
+    ASSERT_EQ(Text(w->Grid1, 1, 0), QStringLiteral("40001"));
+    ASSERT_EQ(Text(w->Grid1, 2, 0), QStringLiteral("40000"));
+
+    // No opens nothing.
+    prompts.answer(vbNo);
+    Click(w->Grid1, 2, 1, true);
+    EXPECT_EQ(prompts.messages(), QStringList{QStringLiteral("是否编辑记录？")});
+    EXPECT_EQ(EditorWindowAt(1), nullptr);
+
+    prompts.answer(vbYes);
+    Click(w->Grid1, 2, 1);
+    QTest::keyClick(w->Grid1, Qt::Key_Return);
+    Formbm* editor = EditorWindowAt(1);
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->state.n_recordid, 40000);
+    EXPECT_EQ(editor->state.str_editid, QString::number(userA));
+    EXPECT_EQ(editor->state.flag_forediting, -1);
+    EXPECT_EQ(editor->txtmemo->toPlainText(), QStringLiteral("my note"));
+    EXPECT_TRUE(AppState().str_openhost.isEmpty());
+}
+
+TEST_F(LocalRecordsWindowTest, ProofReadingWithThreeUsers) {
+    // A (right 1) has finished a record and another one is still open.
+    LogIn(userA, 1);
+    const int done = AddRecord(userA, QStringLiteral("Ready for proof"), 2, "usmarc", {}, QStringLiteral("owner note"));
+    const int back = AddRecord(userA, QStringLiteral("To send back"), 2);
+    AddRecord(userA, QStringLiteral("Still editing"), 1);
+
+    // A's proof-reading command asks for a new login; B logs in.
+    prompts.answer(vbYes);
+    AnswerModal<frmLogin>([](frmLogin& dlg) {
+        dlg.txtUserName()->setText(QStringLiteral("userb"));
+        dlg.txtPassword()->setText(QStringLiteral("pb"));
+        dlg.cmdOK_Click();
+    });
+    frmqueryresult* w = OpenList(&frmqueryresult::mnuCheckData);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(prompts.messages().value(0), QStringLiteral("权限不够，是否重新登录？"));
+    EXPECT_EQ(AppState().n_userid, userB);
+    EXPECT_EQ(frmLogin::Instance().okflag, QString());
+    EXPECT_EQ(w->flag_ownrecords, 0);
+    EXPECT_EQ(Column0(w), (QStringList{QString::number(back), QString::number(done)}));
+    EXPECT_EQ(Back(w->Grid1, 2, 0), QColor(255, 255, 255));
+
+    // B opens the record: the editor stores it as the proof-reader's.
+    prompts.answer(vbYes);
+    Click(w->Grid1, 2, 1);
+    Click(w->Grid1, 2, 1, true);
+    Formbm* editor = EditorWindowAt(1);
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->state.n_recordid, done);
+    EXPECT_EQ(editor->state.flag_forediting, 0);
+    EXPECT_EQ(editor->txtmemo->toPlainText(), QStringLiteral("owner note"));
+    // B's save as finished, and the other record sent back.
+    ProofSave(done, userB, 2, QStringLiteral("Proof-read by B"));
+    ProofSave(back, userB, 3, QStringLiteral("Please redo"));
+
+    // B's list shows the proof-read version; the record sent back is gone.
+    w->mnuCheckData->trigger();
+    EXPECT_EQ(Column0(w), QStringList{QString::number(done)});
+    EXPECT_EQ(Text(w->Grid1, 1, 1), QStringLiteral("Proof-read by B"));
+    EXPECT_EQ(Back(w->Grid1, 1, 0), QColor(0, 255, 0));
+
+    // C has nothing waiting.
+    LogIn(userC, 2);
+    prompts.clear();
+    w->mnuCheckData->trigger();
+    EXPECT_EQ(prompts.messages(), QStringList{QStringLiteral("没有记录")});
+    EXPECT_EQ(w->txtbatch->text(), QString());
+    EXPECT_EQ(w->Grid1->rowCount(), 2);
+
+    // A's own list: proof-read yellow, sent back status 6, still editing blue.
+    LogIn(userA, 1);
+    w->mnueditrecord->trigger();
+    EXPECT_EQ(w->flag_ownrecords, -1);
+    ASSERT_EQ(Column0(w).size(), 3);
+    EXPECT_EQ(Back(w->Grid1, 2, 0), w->palette().color(QPalette::Dark));
+    EXPECT_EQ(Back(w->Grid1, 3, 0), QColor(255, 255, 0));
+    EXPECT_EQ(Text(w->Grid1, 3, 1), QStringLiteral("Ready for proof"));  // the owner sees the edited version
+}
+
+TEST_F(LocalRecordsWindowTest, RefusedLoginAndEmptyTables) {
+    LogIn(userA, 1);
+    prompts.answer(vbYes);
+    AnswerModal<frmLogin>([](frmLogin& dlg) { dlg.cmdCancel_Click(); });
+    EXPECT_EQ(OpenList(&frmqueryresult::mnuCheckData), nullptr);
+    EXPECT_EQ(AppState().n_userid, userA);
+    EXPECT_EQ(AppState().flag_localmode, 0);
+
+    prompts.clear();
+    EXPECT_EQ(OpenList(&frmqueryresult::mnueditrecord), nullptr);
+    LogIn(userB, 2);
+    EXPECT_EQ(OpenList(&frmqueryresult::mnuCheckData), nullptr);
+    EXPECT_EQ(prompts.messages(), (QStringList{QStringLiteral("没找到记录"), QStringLiteral("没找到记录")}));
+    EXPECT_EQ(AppState().flag_localmode, 0);
+    // The next window opened is a remote one.
+    frmqueryresult* next = OpenSearchWindow(QStringLiteral("select"), QString(), QStringLiteral("cnmarc"));
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->flag_localwin, 0);
+}
+
+TEST_F(LocalRecordsWindowTest, MarkedRowsExportAndPrintButAreNotSavedAgain) {
+    LogIn(userA, 1);
+    const int us1 = AddRecord(userA, QStringLiteral("First"));
+    const int cn = AddRecord(userA, QStringLiteral("中文题名"), 1, "cnmarc");
+    const int us2 = AddRecord(userA, QStringLiteral("Third"));
+    frmqueryresult* w = OpenList(&frmqueryresult::mnueditrecord);
+    ASSERT_TRUE(w);
+    const int marker = w->Grid1->columnCount() - 1;
+    for (int r = 1; r <= 3; ++r) Click(w->Grid1, r, marker);
+    EXPECT_EQ(LocalRecordsOf(*w).MarkedRows(), (QList<int>{1, 2, 3}));
+    EXPECT_EQ(LocalRecordsOf(*w).n_selrow, 1);  // marks never move the selection
+
+    prompts.clear();
+    w->mnusavetodb->trigger();
+    EXPECT_EQ(prompts.messages(), QStringList{QStringLiteral("本地记录不能被重新存入临时库。")});
+
+    // Export: rows 3, 2, 1 on the grid are us2, cn, us1; the type changes
+    // at cn, and No goes on with it.
+    const QString path = TestTempDir() + QStringLiteral("/out.opu");
+    prompts.clear();
+    prompts.answerText(path).answer(vbNo);
+    w->mnuExport->trigger();
+    EXPECT_EQ(prompts.messages(), (QStringList{QStringLiteral("marc类型不同，是否停止导出"),
+                                               QStringLiteral("共导出3记录， 存入文件") + path}));
+    QByteArray bytes = ReadFileBytes(path);
+    ASSERT_TRUE(bytes.startsWith("\xFF\xFE"));
+    // Three UTF-16 records, each ending in the terminator.
+    EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2)
+                  .count(QChar(0x1D)),
+              3);
+    // Yes stops at the first record of another type; the file grows by one
+    // record without a second byte-order mark.
+    prompts.clear();
+    prompts.answerText(path).answer(vbYes);
+    LocalRecordsOf(*w).popdownload->trigger();
+    EXPECT_EQ(prompts.messages(), (QStringList{QStringLiteral("marc类型不同，是否停止导出"),
+                                               QStringLiteral("共导出1记录， 存入文件") + path}));
+    bytes = ReadFileBytes(path);
+    const QString text =
+        QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+    EXPECT_EQ(text.count(QChar(0x1D)), 4);
+    EXPECT_FALSE(text.contains(QChar(0xFEFF)));
+    EXPECT_TRUE(text.contains(QStringLiteral("中文题名")));
+
+    // No marked row: the dialog, then nothing, and no file.
+    for (int r = 1; r <= 3; ++r) Click(w->Grid1, r, marker);
+    const QString none = TestTempDir() + QStringLiteral("/none.opl");
+    prompts.clear();
+    prompts.answerText(none);
+    w->mnuExport->trigger();
+    EXPECT_TRUE(prompts.messages().isEmpty());
+    EXPECT_FALSE(QFile::exists(none));
+    Q_UNUSED(us1);
+    Q_UNUSED(cn);
+    Q_UNUSED(us2);
+}
+
+TEST_F(LocalRecordsWindowTest, PrintingMarkedRowsIntoAFile) {
+    LogIn(userA, 1);
+    const int first = AddRecord(userA, QStringLiteral("Printed one"));
+    AddRecord(userA, QStringLiteral("Not printed"));
+    const int third = AddRecord(userA, QStringLiteral("Printed two"));
+    frmqueryresult* w = OpenList(&frmqueryresult::mnueditrecord);
+    ASSERT_TRUE(w);
+    const QString pdf = TestTempDir() + QStringLiteral("/print.pdf");
+    LocalRecordsOf(*w).printOptions.outputFile = pdf;
+    const int marker = w->Grid1->columnCount() - 1;
+    Click(w->Grid1, 1, marker);
+    Click(w->Grid1, 3, marker);
+    prompts.clear();
+    w->Button(QStringLiteral("print"))->trigger();
+    EXPECT_EQ(prompts.messages(), (QStringList{QStringLiteral("打印正确提交"), QStringLiteral("共打印2记录")}));
+    EXPECT_EQ(w->Textbox2->text(), QStringLiteral("已打印2记录"));
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"),
+                                           pdf, QStringLiteral("-")});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QString printed = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_TRUE(printed.contains(QStringLiteral("第%1条").arg(third))) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("第%1条").arg(first)));
+    EXPECT_TRUE(printed.contains(QStringLiteral("Printed two")));
+    EXPECT_FALSE(printed.contains(QStringLiteral("Not printed")));
+
+    // Nothing marked: nothing printed, nothing said.
+    Click(w->Grid1, 1, marker);
+    Click(w->Grid1, 3, marker);
+    prompts.clear();
+    w->mnuPrint->trigger();
+    EXPECT_TRUE(prompts.messages().isEmpty());
+}
+
+}  // namespace
