@@ -2,11 +2,14 @@
 
 #include "platform/database.h"
 
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
 #include <algorithm>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -86,7 +89,19 @@ QVector<LocalRecordKey> Keys(Database& db, const QString& sql, const QVariantLis
 // database nests them), else one of its own that a failure rolls back.
 template <typename Work>
 auto InTransaction(Database& db, Work work) {
-    db.BeginTrans();
+    try {
+        db.BeginTrans();
+    } catch (...) {
+        // BEGIN failed (the file stayed locked past the busy timeout): the
+        // database counted the transaction as open all the same, so close
+        // the count again, or the next statements would run outside any
+        // transaction.
+        try {
+            db.Rollback();
+        } catch (...) {
+        }
+        throw;
+    }
     try {
         auto result = work();
         db.CommitTrans();
@@ -96,6 +111,77 @@ auto InTransaction(Database& db, Work work) {
         throw;
     }
 }
+
+// Adds rows to table_marc with one prepared statement.  Runs on the
+// connection's SQLite handle with bound values (a batch of an import adds
+// thousands of rows; the generic path would convert every value twice).
+class RowInserter {
+public:
+    explicit RowInserter(Database& db) {
+        const QVariant handle = db.Connection().driver()->handle();
+        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+            m_handle = *static_cast<sqlite3* const*>(handle.constData());
+        if (!m_handle) Fail(QStringLiteral("no SQLite handle"));
+        if (sqlite3_prepare_v3(m_handle, Sql().constData(), -1, 0, &m_statement, nullptr) != SQLITE_OK)
+            Fail(QString::fromUtf8(sqlite3_errmsg(m_handle)));
+    }
+    ~RowInserter() { sqlite3_finalize(m_statement); }
+    RowInserter(const RowInserter&) = delete;
+    RowInserter& operator=(const RowInserter&) = delete;
+
+    void operator()(int id, const LocalRecordRow& row) {
+        int i = 0;
+        sqlite3_bind_int(m_statement, ++i, id);
+        BindText(++i, row.editid);
+        BindBlob(++i, row.editmarc);
+        sqlite3_bind_int(m_statement, ++i, row.editstatus);
+        BindText(++i, row.edittime);
+        BindText(++i, row.marctype);
+        BindText(++i, row.language);
+        BindText(++i, row.message);
+        BindText(++i, row.checkid);
+        sqlite3_bind_int(m_statement, ++i, row.checkstatus);
+        BindText(++i, row.checktime);
+        BindBlob(++i, row.checkmarc);
+        BindText(++i, row.checklan);
+        const int rc = sqlite3_step(m_statement);
+        const QString error = rc == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(m_handle));
+        sqlite3_reset(m_statement);
+        sqlite3_clear_bindings(m_statement);
+        if (rc != SQLITE_DONE) Fail(error);
+    }
+
+private:
+    static QByteArray Sql() {
+        return QStringLiteral("INSERT INTO table_marc (%1) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)")
+            .arg(QLatin1String(kRowColumns))
+            .toUtf8();
+    }
+    // "" is written as Null.
+    void BindText(int i, const QString& text) {
+        if (text.isEmpty()) {
+            sqlite3_bind_null(m_statement, i);
+            return;
+        }
+        const QByteArray utf8 = text.toUtf8();
+        sqlite3_bind_text(m_statement, i, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    }
+    // The bytes stay alive until the step: the row outlives the call.
+    void BindBlob(int i, const QByteArray& bytes) {
+        if (bytes.isNull())
+            sqlite3_bind_null(m_statement, i);
+        else if (bytes.isEmpty())
+            sqlite3_bind_zeroblob(m_statement, i, 0);
+        else
+            sqlite3_bind_blob(m_statement, i, bytes.constData(), int(bytes.size()), SQLITE_STATIC);
+    }
+    [[noreturn]] void Fail(const QString& text) {
+        Database::ThrowSqlError(QSqlError(QString(), text, QSqlError::StatementError), QString::fromUtf8(Sql()));
+    }
+
+    sqlite3* m_handle = nullptr;
+    sqlite3_stmt* m_statement = nullptr;
+};
 
 }  // namespace
 
@@ -128,15 +214,22 @@ int LocalRecordStore::NextRecordId(int lastNumberOfRun) {
 }
 
 int LocalRecordStore::AddRecord(const LocalRecordRow& row, int lastNumberOfRun) {
+    return AddRecords({&row}, lastNumberOfRun);
+}
+
+int LocalRecordStore::AddRecords(const QVector<const LocalRecordRow*>& rows, int lastNumberOfRun,
+                                 QVector<int>* numbers) {
+    if (rows.isEmpty()) return lastNumberOfRun;
     return InTransaction(m_db, [&] {
-        const int id = NextRecordId(lastNumberOfRun);
-        m_db.Execute(QStringLiteral("INSERT INTO table_marc (%1) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)")
-                         .arg(QLatin1String(kRowColumns)),
-                     {id, TextOrNull(row.editid), row.editmarc.isNull() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(row.editmarc),
-                      row.editstatus, TextOrNull(row.edittime), TextOrNull(row.marctype), TextOrNull(row.language),
-                      TextOrNull(row.message), TextOrNull(row.checkid), row.checkstatus, TextOrNull(row.checktime),
-                      row.checkmarc.isNull() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(row.checkmarc),
-                      TextOrNull(row.checklan)});
+        // The write transaction holds the file's write lock from here on, so
+        // no other connection can add a row between this read and the inserts.
+        int id = NextRecordId(lastNumberOfRun) - 1;
+        RowInserter insert(m_db);
+        for (const LocalRecordRow* row : rows) {
+            ++id;
+            if (row) insert(id, *row);
+            if (numbers) numbers->append(id);
+        }
         return id;
     });
 }

@@ -69,6 +69,15 @@ public:
     // The number AddRecord would give now (for a run that uses one up for a
     // record it could not store).  Call inside the write transaction.
     int NextRecordId(int lastNumberOfRun = 0);
+    // Adds rows in one transaction (the caller's when one is open), numbered
+    // one after the other from NextRecordId(lastNumberOfRun); a null entry
+    // uses its number up and stores nothing (a record a run could not
+    // store).  Each entry's number is appended to `numbers` as it is given,
+    // so when a row fails (and the transaction is rolled back) `numbers`
+    // holds one number per entry before it.  Returns the last number given,
+    // lastNumberOfRun when `rows` is empty.
+    int AddRecords(const QVector<const LocalRecordRow*>& rows, int lastNumberOfRun = 0,
+                   QVector<int>* numbers = nullptr);
 
     std::optional<LocalRecordRow> ReadRecord(int recordid);
     std::optional<LocalRecordRow> ReadOwnRecord(const QString& editid, int recordid);

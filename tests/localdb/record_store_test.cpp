@@ -87,6 +87,12 @@ TEST_F(RecordStoreTest, NumberIsTakenInsideTheCallersTransaction) {
     EXPECT_ANY_THROW(otherStore.AddRecord(r));
     db->CommitTrans();
     EXPECT_EQ(otherStore.AddRecord(r), 3);
+    // The failed attempt left the other connection's transactions working:
+    // a row added inside one that is rolled back is gone.
+    other->BeginTrans();
+    EXPECT_EQ(otherStore.AddRecord(r), 4);
+    other->Rollback();
+    EXPECT_EQ(store->NextRecordId(), 4);
 }
 
 TEST_F(RecordStoreTest, RecordColumnsComeBackByteForByte) {

@@ -2,6 +2,7 @@
 
 #include "editorwindow/ui/data_check_commands.h"
 #include "searchwindow/ui/local_records_window.h"
+#include "localdb/ui/import_commands.h"
 
 void InstallWindowCommands() {
     static bool installed = false;
@@ -12,6 +13,7 @@ void InstallWindowCommands() {
     InstallDataCheckCommands();
     // ---- rule checker (validation)
     // ---- local database: save, import, export, database file
+    InstallImportCommands();
     // ---- transfers of marked results
     // ---- local-records window, users, statistics
     InstallLocalRecordsCommands();

@@ -1,0 +1,98 @@
+#pragma once
+// Importing a file of ISO 2709 records into table_marc: every record becomes
+// a new row of the current local user, stored byte for byte as it stands in
+// the file (plus one zero byte, see RecordFileSplitter), in the file's
+// character set and the MARC format the user names for the whole file.
+//
+// The run reads the file in large blocks and splits it at the record
+// terminators.  Records are parsed (only to see that they hold a field) and
+// their notices shown outside any transaction; then each batch -- about
+// `batchMillis` of work -- is stored in one short write transaction, which
+// also takes the batch's record numbers (a record that holds no field uses
+// its number up), and after each commit the caller's event loop runs once.
+// A kill at any moment leaves the rows of the batches committed so far, a
+// whole-batch prefix of the file, and nothing of the batch in hand.
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class Database;
+
+// How a record file is read: its character set ("ucs-2", "utf-8", "GBK"),
+// the width of its units (2 for UCS-2) and the byte where records start.
+struct RecordFileEncoding {
+    QString charset;
+    int unitWidth = 1;
+    int start = 0;
+};
+
+// FF FE first: UCS-2 (records from byte 2); else a name ending in ".csf",
+// ".opf", ".usf", ".uof", ".cof" or ".sof" (any case): UTF-8; else GBK.
+// `head` is the file's first bytes (at least two when the file has them).
+RecordFileEncoding DetectRecordFileEncoding(const QString& path, const QByteArray& head);
+
+// Whether the file looks like ISO 2709: the first record's five-digit length
+// L read from its leader (after FF FE as five UTF-16LE characters) points at
+// a record terminator (byte L of the file, counted from 1; L + 1 after FF FE).
+// Any failure (no file, no number) answers false.
+bool ToCheckFile(const QString& filename);
+
+// Splits a stream of record bytes at the record terminators.  A record ends
+// with the unit 1D (UCS-2: 1D 00 starting at a unit boundary -- a 1D 00 pair
+// that straddles two characters is data); after each terminator at most two
+// line-break units (0D or 0A, in UCS-2 as 0D 00 / 0A 00) are skipped, a
+// third becomes part of the next record.  Each record is handed on as its
+// bytes from its first byte to its terminator followed by one zero byte (in
+// UCS-2 that zero byte is the terminator's second byte, so the record's
+// units come as they are).  Bytes after the last terminator are dropped.
+class RecordFileSplitter {
+public:
+    using RecordSink = std::function<void(QByteArray record)>;
+    RecordFileSplitter(int unitWidth, RecordSink sink) : m_width(unitWidth), m_sink(std::move(sink)) {}
+    // Feeds the next block of the file.
+    void Feed(const char* data, qsizetype size);
+    void Feed(const QByteArray& block) { Feed(block.constData(), block.size()); }
+
+private:
+    int m_width;
+    RecordSink m_sink;
+    QByteArray m_record;  // the record in hand, from earlier blocks
+    QByteArray m_carry;   // an odd byte of a UCS-2 unit cut by a block's end
+    int m_skip = 0;       // line-break units that may still be skipped
+};
+
+// The current local user's userid: the session's name and password as a row
+// of table_user (FindLocalUser); after the automatic start-up login, which
+// keeps no password, the row of the session's name and userid.
+std::optional<int> CurrentLocalUserId(Database& db);
+
+struct RecordImportOptions {
+    // Runs the event loop once after each committed batch; gets the number
+    // of rows committed so far.
+    std::function<void(int committed)> afterBatch;
+    // Shows the status line ("已导入N记录"), at most ten times a second and
+    // once more at the end when the count changed since.
+    std::function<void(const QString& text)> status;
+    int batchMillis = 50;          // work gathered into one batch
+    int maxBatchRecords = 0;       // records per batch at most (0: no limit)
+    qint64 blockSize = 4 << 20;    // bytes read from the file at a time
+};
+
+struct RecordImportResult {
+    bool ran = false;     // the file was read (false: no user, no file)
+    int read = 0;         // records found (terminators)
+    int failed = 0;       // records not stored
+    int first = 0;        // number of the first record read, 0 when none
+    int last = 0;         // number of the last record read, 0 when none
+    int imported() const { return read - failed; }
+};
+
+// The import run on `db` (asks for the MARC format, checks the current
+// user, reads the file, shows "共导入N记录,序号从A到B").
+RecordImportResult ImportRecordFile(Database& db, const QString& path, const RecordImportOptions& options = {});
+
+// The window command: the file dialog, ToCheckFile's question, the run on
+// db_local.  Any failure of the command itself ends it without a message.
+void RunImportFileCommand(const RecordImportOptions& options = {});

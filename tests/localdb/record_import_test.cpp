@@ -1,0 +1,452 @@
+// The record-file import against a real SQLite file: encodings and
+// separators, byte-for-byte rows with their numbers, records that fail,
+// the first-record check and its question, the current-user check, the
+// batches (committed before the event loop runs, numbered inside their
+// transaction), the status line, and a storing error answered both ways.
+#include "localdb/local_schema.h"
+#include "localdb/record_import.h"
+#include "localdb/record_store.h"
+#include "platform/database.h"
+#include "platform/process_state.h"
+#include "platform/user_prompts.h"
+#include "records/iso2709_reader.h"
+#include "import_records.h"
+#include "test_env.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kAskFormat = QStringLiteral("是否是usmarc记录？");
+
+class RecordImportTest : public testing::Test {
+protected:
+    void SetUp() override {
+        db = LocalDatabaseWithAdministrator(TestTempDir() + QStringLiteral("/ravodad.mdb"));
+    }
+    QString File(const QString& name, const QByteArray& bytes) {
+        const QString path = TestTempDir() + QLatin1Char('/') + name;
+        EXPECT_TRUE(WriteFileBytes(path, bytes));
+        return path;
+    }
+    QList<LocalRecordRow> Rows() {
+        QList<LocalRecordRow> rows;
+        LocalRecordStore store(*db);
+        auto rs = db->OpenRecordset(QStringLiteral("SELECT recordid FROM table_marc ORDER BY recordid"));
+        for (; !rs->IsEOF(); rs->MoveNext()) rows << *store.ReadRecord(rs->Fields(0).toInt());
+        return rows;
+    }
+    // A row of another user that sets the table's largest number.
+    void Base(int base) {
+        LocalRecordRow r;
+        r.editid = QStringLiteral("9");
+        r.marctype = QStringLiteral("usmarc");
+        ASSERT_EQ(LocalRecordStore(*db).AddRecord(r, base - 1), base);
+    }
+    // The bytes a row of a record of this charset holds.
+    static QByteArray Stored(const QByteArray& record, const QString& charset) {
+        return charset == QLatin1String("ucs-2") ? record : record + QByteArray(1, '\0');
+    }
+    std::shared_ptr<Database> db;
+};
+
+TEST_F(RecordImportTest, StoresEveryRecordByteForByteWithItsNumber) {
+    const struct Case {
+        const char* what;
+        const char* fileName;
+        const char* charset;  // of the records, and the row's language
+        bool bom;
+        QByteArray separator;
+        int base;
+    } cases[] = {
+        {"GBK, CR LF, empty table", "recs.iso", "GBK", false, "\r\n", 0},
+        {"GBK, LF CR, .umf", "recs.umf", "GBK", false, "\n\r", 0},
+        {"GBK, nothing between", "recs.mrc", "GBK", false, "", 0},
+        {"GBK, past 16 bits", "recs.iso", "GBK", false, "\r\n", 32766},
+        {"UTF-8 by .OPF in capitals", "RECS.OPF", "utf-8", false, "\r\n", 0},
+        {"UTF-8 by .usf, LF", "recs.usf", "utf-8", false, "\n", 5},
+        {"UCS-2 by FF FE, CR LF", "recs.iso", "ucs-2", true, Utf16Le("\r\n"), 0},
+        {"UCS-2 by FF FE before the extension", "recs.opf", "ucs-2", true, "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        db->Execute(QStringLiteral("DELETE FROM table_marc"));
+        if (c.base) Base(c.base);
+        const QString charset = QLatin1String(c.charset);
+        QList<QByteArray> records;
+        for (int n = 1; n <= 3; ++n) records << ImportTestRecord(charset, n);
+        const QString path = File(QLatin1String(c.fileName), ImportTestFile(records, c.separator, c.bom));
+
+        ScopedScriptedPrompts prompts;
+        prompts.answer(vbNo);  // cnmarc
+        const RecordImportResult r = ImportRecordFile(*db, path);
+        const int first = c.base + 1;
+        EXPECT_EQ(prompts.messages(), (QStringList{kAskFormat, QStringLiteral("共导入3记录,序号从%1到%2")
+                                                                   .arg(first)
+                                                                   .arg(first + 2)}));
+        EXPECT_EQ(r.imported(), 3);
+        QList<LocalRecordRow> rows = Rows();
+        if (c.base) rows.removeFirst();
+        ASSERT_EQ(rows.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(rows[i].recordid, first + i);
+            EXPECT_EQ(rows[i].editmarc, Stored(records[i], charset)) << i;
+            EXPECT_EQ(rows[i].language, charset);
+            EXPECT_EQ(rows[i].marctype, "cnmarc");
+            EXPECT_EQ(rows[i].editid, "1");
+            EXPECT_EQ(rows[i].editstatus, 0);
+            EXPECT_EQ(rows[i].checkid, "");
+            EXPECT_EQ(rows[i].edittime, "");
+            // The row reads back as the record it was.
+            const colfield parsed = ParseIso2709Record(charset, QStringLiteral("cnmarc"), 0, rows[i].editmarc);
+            EXPECT_TRUE(parsed.Item(parsed.count()).content.contains(QStringLiteral("中国图书馆%1").arg(i + 1)));
+        }
+    }
+}
+
+TEST_F(RecordImportTest, AtMostTwoLineBreaksSeparateRecords) {
+    for (const char* charset : {"GBK", "ucs-2"}) {
+        for (int breaks = 0; breaks <= 3; ++breaks) {
+            SCOPED_TRACE(QStringLiteral("%1, %2 line breaks").arg(QLatin1String(charset)).arg(breaks).toStdString());
+            db->Execute(QStringLiteral("DELETE FROM table_marc"));
+            const bool ucs2 = QLatin1String(charset) == QLatin1String("ucs-2");
+            const QString text = QStringLiteral("\r\n\n").left(breaks);
+            const QByteArray separator = ucs2 ? Utf16Le(text) : text.toLatin1();
+            const QList<QByteArray> records{ImportTestRecord(QLatin1String(charset), 1),
+                                            ImportTestRecord(QLatin1String(charset), 2)};
+            const QString path = File(QStringLiteral("sep.iso"), ImportTestFile(records, separator, ucs2));
+            ScopedScriptedPrompts prompts;
+            prompts.answer(vbNo);
+            const RecordImportResult r = ImportRecordFile(*db, path);
+            const QList<LocalRecordRow> rows = Rows();
+            if (breaks <= 2) {
+                EXPECT_EQ(r.imported(), 2);
+                ASSERT_EQ(rows.size(), 2);
+                EXPECT_EQ(rows[1].editmarc, Stored(records[1], QLatin1String(charset)));
+            } else {
+                // The third line break begins the second record, which then
+                // reads as no record: it fails and uses its number up.
+                EXPECT_EQ(prompts.messages().last(), QStringLiteral("共导入1记录,序号从1到2"));
+                EXPECT_EQ(rows.size(), 1);
+            }
+        }
+    }
+}
+
+TEST_F(RecordImportTest, SplitterGivesTheSameRecordsWhateverTheBlocks) {
+    // A UCS-2 record whose text holds U+1D2C before U+4E00: the bytes
+    // 2C 1D 00 4E hold the pair 1D 00 across two characters, which is data.
+    const QByteArray tricky = ImportTestRecord(QStringLiteral("ucs-2"), 1, QStringLiteral("\u1d2c\u4e00"));
+    const qsizetype odd = tricky.indexOf(QByteArray("\x1d\x00", 2));
+    ASSERT_TRUE(odd > 0 && odd % 2 == 1 && odd < tricky.size() - 2) << "the record must hold 1D 00 at an odd offset";
+    const QByteArray plain = ImportTestRecord(QStringLiteral("ucs-2"), 2);
+    const QByteArray stream = tricky + Utf16Le(QStringLiteral("\r\n")) + plain + Utf16Le(QStringLiteral("\n")) +
+                              tricky + QByteArray("\x30\x00\x31", 3);  // a fragment without terminator
+    const QList<QByteArray> expected{tricky, plain, tricky};
+    const QByteArray gbk = ImportTestRecord(QStringLiteral("GBK"), 3);
+    const QByteArray gbkStream = gbk + "\n\r" + gbk + "\n\n\n" + gbk + "0012";
+    const QList<QByteArray> gbkExpected{gbk + '\0', gbk + '\0', "\n" + gbk + '\0'};
+    for (qsizetype blockSize : {qsizetype(1), qsizetype(2), qsizetype(3), qsizetype(7), stream.size()}) {
+        QList<QByteArray> got, gotGbk;
+        RecordFileSplitter ucs2(2, [&](QByteArray r) { got << r; });
+        RecordFileSplitter bytes(1, [&](QByteArray r) { gotGbk << r; });
+        for (qsizetype at = 0; at < stream.size(); at += blockSize) ucs2.Feed(stream.mid(at, blockSize));
+        for (qsizetype at = 0; at < gbkStream.size(); at += blockSize) bytes.Feed(gbkStream.mid(at, blockSize));
+        EXPECT_EQ(got, expected) << "block size " << blockSize;
+        EXPECT_EQ(gotGbk, gbkExpected) << "block size " << blockSize;
+    }
+}
+
+TEST_F(RecordImportTest, Ucs2RecordIsNotSplitInsideACharacter) {
+    const QByteArray tricky = ImportTestRecord(QStringLiteral("ucs-2"), 1, QStringLiteral("\u1d2c\u4e00"));
+    const QString path = File(QStringLiteral("tricky.iso"), ImportTestFile({tricky, tricky}, {}, true));
+    ScopedScriptedPrompts prompts;
+    prompts.answer(vbNo);
+    ImportRecordFile(*db, path);
+    EXPECT_EQ(prompts.messages(), (QStringList{kAskFormat, QStringLiteral("共导入2记录,序号从1到2")}));
+    const QList<LocalRecordRow> rows = Rows();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].editmarc, tricky);
+    EXPECT_EQ(rows[1].editmarc, tricky);
+}
+
+TEST_F(RecordImportTest, RecordWithoutFieldsUsesItsNumberUp) {
+    Base(10);
+    const QByteArray good1 = ImportTestRecord(QStringLiteral("GBK"), 1);
+    const QByteArray good2 = ImportTestRecord(QStringLiteral("GBK"), 2);
+    const QString path = File(QStringLiteral("gbg.iso"), good1 + "\r\nnot a record\x1d\r\n" + good2);
+    ScopedScriptedPrompts prompts;
+    prompts.answer(vbYes);  // usmarc
+    const RecordImportResult r = ImportRecordFile(*db, path);
+    EXPECT_EQ(r.read, 3);
+    EXPECT_EQ(r.failed, 1);
+    const QStringList messages = prompts.messages();
+    EXPECT_TRUE(messages.contains(QStringLiteral("marc记录出错"))) << messages.join(" | ").toStdString();
+    EXPECT_EQ(messages.last(), QStringLiteral("共导入2记录,序号从11到13"));
+    const QList<LocalRecordRow> rows = Rows();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[1].recordid, 11);
+    EXPECT_EQ(rows[1].editmarc, good1 + '\0');
+    EXPECT_EQ(rows[1].marctype, "usmarc");
+    EXPECT_EQ(rows[2].recordid, 13);
+    EXPECT_EQ(rows[2].editmarc, good2 + '\0');
+}
+
+TEST_F(RecordImportTest, EmptyFileAndTrailingFragment) {
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        const char* closing;
+    } cases[] = {
+        {"empty file", "", "共导入0记录,序号从0到0"},
+        {"fragment only", "00042nam", "共导入0记录,序号从0到0"},
+        {"a record, then a fragment", ImportTestRecord(QStringLiteral("GBK"), 1) + "\r\n00042nam  22", "共导入1记录,序号从1到1"},
+    };
+    for (const auto& c : cases) {
+        db->Execute(QStringLiteral("DELETE FROM table_marc"));
+        ScopedScriptedPrompts prompts;
+        prompts.answer(vbNo);
+        ImportRecordFile(*db, File(QStringLiteral("f.iso"), c.bytes));
+        EXPECT_EQ(prompts.messages().last(), QString::fromUtf8(c.closing)) << c.what;
+    }
+}
+
+TEST_F(RecordImportTest, RecordsWrittenByYazMarcdumpImportWhole) {
+    QString xml = QStringLiteral("<collection xmlns=\"http://www.loc.gov/MARC21/slim\">");
+    for (int n = 1; n <= 3; ++n)
+        xml += QStringLiteral("<record><leader>00000nam a2200000   4500</leader>"
+                              "<controlfield tag=\"001\">yaz%1</controlfield>"
+                              "<datafield tag=\"245\" ind1=\"1\" ind2=\"0\"><subfield code=\"a\">题名 Título %1</subfield>"
+                              "<subfield code=\"c\">作者</subfield></datafield></record>")
+                   .arg(n);
+    xml += QStringLiteral("</collection>");
+    const QString xmlPath = File(QStringLiteral("in.xml"), xml.toUtf8());
+    QProcess yaz;
+    yaz.start(QStringLiteral("yaz-marcdump"), {QStringLiteral("-i"), QStringLiteral("marcxml"), QStringLiteral("-o"),
+                                               QStringLiteral("marc"), xmlPath});
+    ASSERT_TRUE(yaz.waitForFinished(30000));
+    const QByteArray file = yaz.readAllStandardOutput();
+    ASSERT_EQ(file.count('\x1d'), 3);
+    const QString path = File(QStringLiteral("yaz.usf"), file);
+    ASSERT_TRUE(ToCheckFile(path));
+
+    ScopedScriptedPrompts prompts;
+    prompts.answer(vbYes);
+    ImportRecordFile(*db, path);
+    EXPECT_EQ(prompts.messages().last(), QStringLiteral("共导入3记录,序号从1到3"));
+    QByteArray joined;
+    const QList<LocalRecordRow> rows = Rows();
+    ASSERT_EQ(rows.size(), 3);
+    for (const LocalRecordRow& row : rows) {
+        ASSERT_TRUE(row.editmarc.endsWith(QByteArray("\x1d\0", 2)));
+        joined += row.editmarc.chopped(1);
+        const colfield parsed = ParseIso2709Record(row.language, row.marctype, 0, row.editmarc);
+        EXPECT_TRUE(parsed.Item(parsed.count()).content.contains(QStringLiteral("题名 Título %1").arg(row.recordid)));
+    }
+    EXPECT_EQ(joined, file);
+}
+
+TEST_F(RecordImportTest, FirstRecordCheck) {
+    const QByteArray gbk = ImportTestRecord(QStringLiteral("GBK"), 1);
+    const QByteArray ucs2 = ImportTestRecord(QStringLiteral("ucs-2"), 1);
+    QByteArray wrongEnd = gbk;
+    wrongEnd[wrongEnd.size() - 1] = '\x1e';
+    QByteArray letters = gbk;
+    letters.replace(0, 5, "abcde");
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        bool looksRight;
+    } cases[] = {
+        {"GBK record", gbk + "\r\n" + gbk, true},
+        {"GBK length points past the terminator", wrongEnd + gbk, false},
+        {"UCS-2 after FF FE", ImportTestFile({ucs2}, {}, true), true},
+        {"UCS-2 without FF FE", ucs2, false},
+        {"five letters", letters, false},
+        {"shorter than its length", gbk.left(30), false},
+        {"empty", "", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ToCheckFile(File(QStringLiteral("check.iso"), c.bytes)), c.looksRight) << c.what;
+    EXPECT_FALSE(ToCheckFile(TestTempDir() + QStringLiteral("/missing.iso")));
+    // The leader's length of a UCS-2 record counts bytes: its terminator
+    // unit begins at that offset after FF FE.
+    EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const char16_t*>(ucs2.constData()), 5).toInt(), ucs2.size());
+}
+
+TEST_F(RecordImportTest, CommandAsksBeforeImportingAFileThatDoesNotLookRight) {
+    QByteArray letters = ImportTestRecord(QStringLiteral("GBK"), 1);
+    letters.replace(0, 5, "abcde");  // the reader does not need the length
+    const QString odd = File(QStringLiteral("odd.iso"), letters);
+    const QString good = File(QStringLiteral("good.iso"), ImportTestRecord(QStringLiteral("GBK"), 2));
+    const QString question = QStringLiteral("不是标准的2709格式文件，是否继续导入?");
+    {
+        ScopedScriptedPrompts prompts;
+        prompts.answerCancel();
+        RunImportFileCommand();
+        EXPECT_EQ(prompts.messages(), QStringList{});
+        EXPECT_EQ(prompts.asked().size(), 1);
+    }
+    {
+        ScopedScriptedPrompts prompts;
+        prompts.answerText(odd).answer(vbNo);
+        RunImportFileCommand();
+        EXPECT_EQ(prompts.messages(), QStringList{question});
+        EXPECT_EQ(Rows().size(), 0);
+    }
+    {
+        ScopedScriptedPrompts prompts;
+        prompts.answerText(odd).answer(vbYes).answer(vbNo);
+        RunImportFileCommand();
+        EXPECT_EQ(prompts.messages(), (QStringList{question, kAskFormat, QStringLiteral("共导入1记录,序号从1到1")}));
+        ASSERT_EQ(Rows().size(), 1);
+        EXPECT_EQ(Rows()[0].editmarc, letters + '\0');
+    }
+    {
+        ScopedScriptedPrompts prompts;
+        prompts.answerText(good).answer(vbNo);
+        RunImportFileCommand();
+        EXPECT_EQ(prompts.messages(), (QStringList{kAskFormat, QStringLiteral("共导入1记录,序号从2到2")}));
+    }
+}
+
+TEST_F(RecordImportTest, CurrentUserMustBeALocalUser) {
+    const QString path = File(QStringLiteral("one.iso"), ImportTestRecord(QStringLiteral("GBK"), 1));
+    const QString missing = QStringLiteral("当前用户不在本地用户表中，不能导入。");
+    const struct {
+        const char* what;
+        const char* name;
+        const char* password;
+        int userid;
+        bool imports;
+    } cases[] = {
+        {"name and password of a row", "admin", "1", 1, true},
+        {"wrong password", "admin", "2", 1, false},
+        {"no such name", "nobody", "1", 1, false},
+        {"automatic login: the row of that name", "admin", "", 1, true},
+        {"automatic login of another id", "admin", "", 5, false},
+        {"nobody logged in", "", "", 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        db->Execute(QStringLiteral("DELETE FROM table_marc"));
+        ProcessState& s = AppState();
+        s.str_username = QString::fromUtf8(c.name);
+        s.str_password = QString::fromUtf8(c.password);
+        s.n_userid = c.userid;
+        ScopedScriptedPrompts prompts;
+        prompts.answer(vbNo);
+        const RecordImportResult r = ImportRecordFile(*db, path);
+        EXPECT_EQ(r.ran, c.imports);
+        EXPECT_EQ(Rows().size(), c.imports ? 1 : 0);
+        EXPECT_EQ(prompts.messages().last(), c.imports ? QStringLiteral("共导入1记录,序号从1到1") : missing);
+    }
+}
+
+TEST_F(RecordImportTest, EachBatchIsCommittedBeforeTheLoopRuns) {
+    QList<QByteArray> records;
+    for (int n = 1; n <= 5; ++n) records << ImportTestRecord(QStringLiteral("GBK"), n);
+    const QString path = File(QStringLiteral("five.iso"), ImportTestFile(records, "\r\n"));
+    auto other = Database::Open(db->Path());
+    other->Execute(QStringLiteral("PRAGMA busy_timeout = 100"));
+    LocalRecordStore otherStore(*other);
+    QList<int> committed, seen;
+    QStringList status;
+    RecordImportOptions options;
+    options.maxBatchRecords = 2;
+    options.batchMillis = 60000;
+    options.status = [&](const QString& text) { status << text; };
+    options.afterBatch = [&](int n) {
+        committed << n;
+        // No transaction is open while the loop runs: another connection
+        // takes the write lock at once and sees the rows of the batches.
+        seen << other->Scalar(QStringLiteral("SELECT count(*) FROM table_marc WHERE editid = '1'")).toInt();
+        // A save meanwhile takes the next number; the run goes on after it.
+        if (committed.size() == 1) {
+            LocalRecordRow saved;
+            saved.editid = QStringLiteral("2");
+            EXPECT_EQ(otherStore.AddRecord(saved), 3);
+        }
+    };
+    ScopedScriptedPrompts prompts;
+    prompts.answer(vbNo);
+    ImportRecordFile(*db, path, options);
+    EXPECT_EQ(committed, (QList<int>{2, 4, 5}));
+    EXPECT_EQ(seen, (QList<int>{2, 4, 5}));
+    EXPECT_EQ(prompts.messages().last(), QStringLiteral("共导入5记录,序号从1到6"));
+    ASSERT_FALSE(status.isEmpty());
+    EXPECT_EQ(status.first(), QStringLiteral("已导入2记录"));
+    EXPECT_EQ(status.last(), QStringLiteral("已导入5记录"));
+    QList<int> ids;
+    for (const LocalRecordRow& row : Rows()) ids << row.recordid;
+    EXPECT_EQ(ids, (QList<int>{1, 2, 3, 4, 5, 6}));
+}
+
+TEST_F(RecordImportTest, StatusLineChangesAtMostTenTimesASecond) {
+    QList<QByteArray> records;
+    for (int n = 1; n <= 400; ++n) records << ImportTestRecord(QStringLiteral("GBK"), n);
+    const QString path = File(QStringLiteral("many.iso"), ImportTestFile(records, "\r\n"));
+    QList<qint64> at;
+    QStringList texts;
+    QElapsedTimer clock;
+    clock.start();
+    RecordImportOptions options;
+    options.maxBatchRecords = 1;
+    options.afterBatch = [](int) { QThread::msleep(2); };
+    options.status = [&](const QString& text) {
+        at << clock.elapsed();
+        texts << text;
+    };
+    ScopedScriptedPrompts prompts;
+    prompts.answer(vbNo);
+    ImportRecordFile(*db, path, options);
+    const qint64 total = clock.elapsed();
+    ASSERT_GE(texts.size(), 2);
+    EXPECT_EQ(texts.last(), QStringLiteral("已导入400记录"));
+    // Every change but the closing one comes 100 ms or more after the one before.
+    for (int i = 1; i + 1 < at.size(); ++i) EXPECT_GE(at[i] - at[i - 1], 100) << i;
+    EXPECT_LE(texts.size(), total / 100 + 2);
+}
+
+TEST_F(RecordImportTest, StoringErrorIsReportedAndAnswered) {
+    // A trigger refuses the second record, as a failing disk or a lock held
+    // too long would.
+    const QByteArray r1 = ImportTestRecord(QStringLiteral("GBK"), 1);
+    const QByteArray r2 = ImportTestRecord(QStringLiteral("GBK"), 2, QStringLiteral("refuse"));
+    const QByteArray r3 = ImportTestRecord(QStringLiteral("GBK"), 3);
+    db->Execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON table_marc"
+                               " WHEN instr(NEW.editmarc, CAST('refuse' AS BLOB)) > 0"
+                               " BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    const QString path = File(QStringLiteral("three.iso"), ImportTestFile({r1, r2, r3}, "\r\n"));
+    const struct {
+        MsgResult goOn;
+        QList<int> stored;
+        const char* closing;
+    } cases[] = {
+        {vbYes, {1, 3}, "共导入2记录,序号从1到3"},
+        {vbNo, {1}, nullptr},
+    };
+    for (const auto& c : cases) {
+        db->Execute(QStringLiteral("DELETE FROM table_marc"));
+        ScopedScriptedPrompts prompts;
+        prompts.answer(vbNo).answer(vbOK).answer(vbOK).answer(c.goOn);
+        ImportRecordFile(*db, path);
+        const QStringList messages = prompts.messages();
+        ASSERT_GE(messages.size(), 3);
+        EXPECT_EQ(messages[1], QStringLiteral("第2记录出错"));
+        EXPECT_TRUE(messages.contains(QStringLiteral("是否继续导入记录")));
+        if (c.closing)
+            EXPECT_EQ(messages.last(), QString::fromUtf8(c.closing));
+        else
+            EXPECT_EQ(messages.last(), QStringLiteral("是否继续导入记录"));
+        QList<int> ids;
+        for (const LocalRecordRow& row : Rows()) ids << row.recordid;
+        EXPECT_EQ(ids, c.stored) << (c.goOn == vbYes ? "yes" : "no");
+        EXPECT_EQ(Rows().value(0).editmarc, r1 + '\0');
+    }
+}
+
+}  // namespace

@@ -1,0 +1,214 @@
+// Importing record files into the local temporary database, from the file
+// choice to the closing message ("共导入N记录,序号从A到B"), on a local disk
+// (BENCH_DISK_DIR, default the working folder): 50,000 ordinary GBK records
+// of about 760 bytes (tools/gen_bench_records.py), target 50,000 records/s;
+// the same records in UCS-2, and MARC 21 records in UTF-8.  The floor, for
+// scale: yaz-marcdump reading the GBK file (-n, parse only; a process start
+// included) and bare batched inserts of the same rows through the store
+// (no reading, no parsing).  Each case reports records/s ("items_per_second").
+#include "localdb/local_schema.h"
+#include "localdb/record_import.h"
+#include "localdb/record_store.h"
+#include "platform/database.h"
+#include "platform/process_state.h"
+#include "platform/user_prompts.h"
+#include "records/iso2709_reader.h"
+#include "records/iso2709_writer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr int kRecords = 50000;
+
+QList<QByteArray> SplitRecords(const QByteArray& bytes, int limit) {
+    QList<QByteArray> out;
+    qsizetype from = 0;
+    while (out.size() < limit) {
+        const qsizetype end = bytes.indexOf('\x1d', from);
+        if (end < 0) break;
+        out << bytes.mid(from, end + 1 - from);
+        from = end + 1;
+    }
+    return out;
+}
+
+QByteArray Join(const QList<QByteArray>& records, const QByteArray& head = {}) {
+    QByteArray out = head;
+    for (const QByteArray& r : records) out += r;
+    return out;
+}
+
+// The benchmark's files, made once.
+struct ImportFiles {
+    std::unique_ptr<QTemporaryDir> dir;
+    QString gbk, utf8, ucs2;
+    QList<QByteArray> gbkRecords;
+    QString error;
+
+    ImportFiles() {
+        const QString base = qEnvironmentVariableIsSet("BENCH_DISK_DIR") ? qEnvironmentVariable("BENCH_DISK_DIR")
+                                                                          : QDir::currentPath();
+        dir = std::make_unique<QTemporaryDir>(base + QStringLiteral("/bench_import_XXXXXX"));
+        if (!dir->isValid()) {
+            error = QStringLiteral("no temporary folder under ") + base;
+            return;
+        }
+        gbkRecords = Generate(QStringLiteral("gbk"));
+        const QList<QByteArray> utf8Records = Generate(QStringLiteral("utf-8"));
+        if (gbkRecords.size() < kRecords || utf8Records.size() < kRecords) {
+            error = QStringLiteral("gen_bench_records.py gave too few records");
+            return;
+        }
+        // The GBK records again in UCS-2 (lengths in the record's own bytes).
+        QList<QByteArray> ucs2Records;
+        for (const QByteArray& r : gbkRecords) {
+            const colfield rec = ParseIso2709Record(QStringLiteral("GBK"), QStringLiteral("cnmarc"), 0, r);
+            Iso2709WriteResult result;
+            ucs2Records << EncodeIso2709Record(QStringLiteral("ucs-2"), QStringLiteral("cnmarc"), rec, &result);
+        }
+        gbk = Write(QStringLiteral("records.iso"), Join(gbkRecords));
+        utf8 = Write(QStringLiteral("records.usf"), Join(utf8Records));
+        ucs2 = Write(QStringLiteral("records_ucs2.iso"), Join(ucs2Records, QByteArray("\xff\xfe")));
+    }
+
+    QList<QByteArray> Generate(const QString& charset) {
+        const QString path = dir->filePath(charset + QStringLiteral(".raw"));
+        QProcess gen;
+        gen.start(QStringLiteral("python3"), {QStringLiteral(BRELMIO_SOURCE_DIR "/tools/gen_bench_records.py"), charset,
+                                              QStringLiteral("55"), path});
+        if (!gen.waitForFinished(600000) || gen.exitCode() != 0) return {};
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        return SplitRecords(f.readAll(), kRecords);
+    }
+
+    QString Write(const QString& name, const QByteArray& bytes) {
+        const QString path = dir->filePath(name);
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly)) f.write(bytes);
+        return path;
+    }
+};
+
+ImportFiles& Files() {
+    static ImportFiles files;
+    return files;
+}
+
+// A fresh local database with the administrator logged in.
+std::shared_ptr<Database> FreshDatabase() {
+    const QString path = Files().dir->filePath(QStringLiteral("ravodad.mdb"));
+    for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(path + QLatin1String(suffix));
+    std::shared_ptr<Database> db = Database::Create(path);
+    CreateLocalDatabaseSchema(*db);
+    EnsureLocalAdministrator(*db, QStringLiteral("admin"), QStringLiteral("1"), 1);
+    ProcessState& s = AppState();
+    s.db_local = db;
+    s.str_username = QStringLiteral("admin");
+    s.str_password = QStringLiteral("1");
+    s.n_userid = 1;
+    return db;
+}
+
+// One import from the file choice to the closing message, as the window
+// runs it (the event loop turns after every batch).
+void RunImport(benchmark::State& state, const QString& path, MsgResult usmarc) {
+    if (!Files().error.isEmpty()) {
+        state.SkipWithError(Files().error.toUtf8().constData());
+        return;
+    }
+    QString closing;
+    for (auto _ : state) {
+        FreshDatabase();
+        ScriptedPrompts prompts;
+        prompts.answerText(path).answer(usmarc);
+        UserPrompts* previous = SetPrompts(&prompts);
+        RecordImportOptions options;
+        options.afterBatch = [](int) { QCoreApplication::processEvents(); };
+        QElapsedTimer timer;
+        timer.start();
+        RunImportFileCommand(options);
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        SetPrompts(previous);
+        closing = prompts.messages().value(prompts.messages().size() - 1);
+        AppState().db_local.reset();
+    }
+    if (closing != QStringLiteral("共导入%1记录,序号从1到%1").arg(kRecords))
+        state.SkipWithError(("unexpected closing message: " + closing).toUtf8().constData());
+    state.SetItemsProcessed(state.iterations() * kRecords);
+}
+
+void BM_ImportGbk(benchmark::State& state) { RunImport(state, Files().gbk, vbNo); }
+BENCHMARK(BM_ImportGbk)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_ImportUtf8(benchmark::State& state) { RunImport(state, Files().utf8, vbYes); }
+BENCHMARK(BM_ImportUtf8)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_ImportUcs2(benchmark::State& state) { RunImport(state, Files().ucs2, vbNo); }
+BENCHMARK(BM_ImportUcs2)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Floor: yaz-marcdump parsing the GBK file and printing nothing.
+void BM_FloorYazMarcdumpRead(benchmark::State& state) {
+    if (!Files().error.isEmpty()) {
+        state.SkipWithError(Files().error.toUtf8().constData());
+        return;
+    }
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        QProcess yaz;
+        yaz.start(QStringLiteral("yaz-marcdump"), {QStringLiteral("-n"), Files().gbk});
+        if (!yaz.waitForFinished(120000) || yaz.exitCode() != 0) {
+            state.SkipWithError("yaz-marcdump failed");
+            return;
+        }
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+    }
+    state.SetItemsProcessed(state.iterations() * kRecords);
+}
+BENCHMARK(BM_FloorYazMarcdumpRead)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Floor: the same rows added through the store in transactions of 2,000,
+// with nothing read or parsed.
+void BM_FloorBareInserts(benchmark::State& state) {
+    if (!Files().error.isEmpty()) {
+        state.SkipWithError(Files().error.toUtf8().constData());
+        return;
+    }
+    std::vector<LocalRecordRow> rows(static_cast<size_t>(kRecords));
+    for (int i = 0; i < kRecords; ++i) {
+        rows[size_t(i)].editid = QStringLiteral("1");
+        rows[size_t(i)].editmarc = Files().gbkRecords[i] + '\0';
+        rows[size_t(i)].marctype = QStringLiteral("cnmarc");
+        rows[size_t(i)].language = QStringLiteral("GBK");
+    }
+    for (auto _ : state) {
+        std::shared_ptr<Database> db = FreshDatabase();
+        LocalRecordStore store(*db);
+        QElapsedTimer timer;
+        timer.start();
+        int last = 0;
+        for (int from = 0; from < kRecords; from += 2000) {
+            QVector<const LocalRecordRow*> batch;
+            for (int i = from; i < std::min(kRecords, from + 2000); ++i) batch << &rows[size_t(i)];
+            last = store.AddRecords(batch, last);
+        }
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        AppState().db_local.reset();
+    }
+    state.SetItemsProcessed(state.iterations() * kRecords);
+}
+BENCHMARK(BM_FloorBareInserts)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
