@@ -3,6 +3,7 @@
 #include "editorwindow/ui/data_check_commands.h"
 #include "searchwindow/ui/local_records_window.h"
 #include "localdb/ui/import_commands.h"
+#include "localdb/ui/Frmuser.h"
 
 void InstallWindowCommands() {
     static bool installed = false;
@@ -17,4 +18,5 @@ void InstallWindowCommands() {
     // ---- transfers of marked results
     // ---- local-records window, users, statistics
     InstallLocalRecordsCommands();
+    InstallLocalUserCommands();
 }

@@ -1,0 +1,41 @@
+// The deletes of the local-records commands.
+#include "localdb/record_clear.h"
+
+#include "localdb/record_store.h"
+#include "platform/database.h"
+
+namespace {
+
+template <class Work>
+int InDeleteTransaction(Database& db, Work work) {
+    db.BeginTrans();
+    try {
+        const int removed = work();
+        db.CommitTrans();
+        return removed;
+    } catch (...) {
+        try {
+            db.Rollback();
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+}  // namespace
+
+bool HasUnfinishedRecords(Database& db, const QString& editid) {
+    return db
+        .Scalar(QStringLiteral("SELECT 1 FROM table_marc WHERE editid = ? AND (editstatus = 1 OR checkstatus = 1) "
+                               "LIMIT 1"),
+                {editid})
+        .isValid();
+}
+
+int DeleteListRecord(Database& db, const QString& editid, int recordid) {
+    return InDeleteTransaction(db, [&] { return LocalRecordStore(db).DeleteOwnRecord(editid, recordid); });
+}
+
+int ClearOwnRecords(Database& db, const QString& editid, bool finishedOnly) {
+    return InDeleteTransaction(db, [&] { return LocalRecordStore(db).DeleteOwnRecords(editid, finishedOnly); });
+}
