@@ -44,6 +44,8 @@ void Frmdata::Form_Load() {
                 item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
                 griduser->setItem(r, c, item);
             }
+        // Server names are long: the columns take the width of their text.
+        griduser->resizeColumnsToContents();
     } catch (const std::exception& e) {
         ShowErrorMessage(e);
     }

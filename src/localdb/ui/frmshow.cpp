@@ -50,7 +50,8 @@ frmshow::frmshow(QWidget* parent) : QDialog(parent) {
     QStringList headers;
     for (const char* h : kHeaders) headers << QString::fromUtf8(h);
     grid->setHorizontalHeaderLabels(headers);
-    for (int c = 0; c < kCompareColumns; ++c) grid->setColumnWidth(c, TwipsToPixels(kCompareColumnWidths[c]));
+    grid->setFont(QFont(QStringLiteral("宋体"), 9));
+    SetColumnWidths();
 
     txtmemo = new QPlainTextEdit(this);
     txtmemo->setObjectName(QStringLiteral("txtmemo"));
@@ -60,6 +61,25 @@ frmshow::frmshow(QWidget* parent) : QDialog(parent) {
     memoFont.setPointSizeF(10.5);
     txtmemo->setFont(memoFont);
     txtmemo->hide();
+}
+
+void frmshow::SetColumnWidths() {
+    // The widths of the layout, except that the narrow tag and indicator
+    // columns are never narrower than their header or a three-digit tag on
+    // this screen's font; the two content columns give up what they take.
+    const QFontMetrics metrics(grid->horizontalHeader()->font());
+    int extra = 0;
+    for (int c = 0; c < kCompareColumns; ++c) {
+        int width = TwipsToPixels(kCompareColumnWidths[c]);
+        if (c == 1 || c == 2 || c == 5 || c == 6) {
+            const int needed = std::max(metrics.horizontalAdvance(grid->horizontalHeaderItem(c)->text()),
+                                        metrics.horizontalAdvance(QStringLiteral("000"))) + 12;
+            extra += std::max(0, needed - width);
+            width = std::max(width, needed);
+        }
+        grid->setColumnWidth(c, width);
+    }
+    for (int c : {3, 7}) grid->setColumnWidth(c, grid->columnWidth(c) - extra / 2);
 }
 
 void frmshow::resizeEvent(QResizeEvent* event) {

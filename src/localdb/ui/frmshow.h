@@ -45,4 +45,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void SetColumnWidths();
 };
