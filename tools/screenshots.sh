@@ -5,7 +5,8 @@
 # Qt's Chinese translations), drawn offscreen with the Chinese font
 # fonts-wqy-microhei, and the query and configuration dialogs, the search
 # window (results with the record view, the login prompt, host information)
-# and the bibliographic editor (a CNMARC and a USMARC record) through their
+# the bibliographic editor (a CNMARC and a USMARC record) and the local-records
+# window (own list with the colour legend, proof-reading list) through their
 # screenshot tests.  Uses a fresh program folder and configuration, so
 # nothing of the user's own settings shows.
 set -euo pipefail
@@ -49,3 +50,5 @@ BRELMIO_HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="
   QT_QPA_PLATFORM=offscreen "$build/tests/test_editorwindow_ui" --gtest_filter='EditorWindowScreenshots*' >/dev/null
 BRELMIO_HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="$scratch/run" QT_QPA_PLATFORM=offscreen "$build/tests/test_editorwindow_ui" --gtest_filter='DataCheckScreenshots.*' >/dev/null
 cmake --build "$build" --target test_localdb_ui2 -j4 >/dev/null && BRELMIO_HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="$scratch/run" QT_QPA_PLATFORM=offscreen "$build/tests/test_localdb_ui2" --gtest_filter='LocalUsersScreenshots.*' >/dev/null
+BRELMIO_HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="$scratch/run" \
+  QT_QPA_PLATFORM=offscreen "$build/tests/test_searchwindow_ui" --gtest_filter='LocalListScreenshots.*' >/dev/null

@@ -69,14 +69,6 @@ LocalStatusColour LocalRecordStatusColour(int status) {
     }
 }
 
-QString LocalListLegend(LocalListKind kind) {
-    // Five blanks after each colour word; the label wraps the text.
-    if (kind == LocalListKind::Own)
-        return QStringLiteral(
-            "白色     可以编辑兰色     正在编辑绿色     编辑完成红色     正在校对黄色     校对完成黑色     重新编辑");
-    return QStringLiteral("白色     可以校对兰色     正在校对绿色     校对完成");
-}
-
 LocalRecordText ShownRecordText(const LocalRecordRow& row, LocalListKind kind) {
     if (kind == LocalListKind::Proof && !row.checkid.isEmpty())
         return {row.checkmarc, NormalizeRecordCharset(row.checklan)};

@@ -54,9 +54,6 @@ struct LocalStatusColour {
 };
 LocalStatusColour LocalRecordStatusColour(int status);
 
-// The colour legend of a list kind (the text of Label1).
-QString LocalListLegend(LocalListKind kind);
-
 // The record a list shows of a row, with the character set it is read in
 // ("unicode" read as "ucs-2", "default" as "GBK"): the edited version, or in
 // the proof-reading list the proof-read version once a proof-reader has

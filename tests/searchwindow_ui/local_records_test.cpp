@@ -2,185 +2,11 @@
 // own and proof-reading lists with their pages, colours, jump and refresh,
 // opening a row in the editor, the re-login of a user whose right is too
 // low, and the export, print and save of marked rows.
-#include "editorwindow/ui/Formbm.h"
-#include "localdb/password_hash.h"
-#include "localdb/record_store.h"
-#include "platform/database.h"
-#include "platform/process_state.h"
-#include "platform/settings_store.h"
-#include "platform/user_prompts.h"
-#include "records/iso2709_reader.h"
-#include "records/iso2709_writer.h"
-#include "searchwindow/ui/frmqueryresult.h"
-#include "searchwindow/ui/local_records_window.h"
-#include "seed/seed_defaults.h"
-#include "shell/ui/MDIMainForm.h"
-#include "shell/ui/frmLogin.h"
-#include "shell/ui/window_openers.h"
-#include "test_env.h"
+#include "local_records_fixture.h"
 
-#include <QAction>
-#include <QApplication>
-#include <QFile>
-#include <QGroupBox>
-#include <QLineEdit>
-#include <QMdiSubWindow>
-#include <QMenu>
-#include <QPlainTextEdit>
-#include <QProcess>
-#include <QPushButton>
-#include <QTableWidget>
-#include <QTest>
-#include <QTimer>
-
-#include <gtest/gtest.h>
-
-#include <functional>
-#include <memory>
+using namespace lltest;
 
 namespace {
-
-// Runs `answer` on the next modal dialog of type T as soon as it shows.
-template <typename T>
-void AnswerModal(std::function<void(T&)> answer) {
-    auto* poll = new QTimer;
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, answer] {
-        auto* dlg = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (!dlg) return;
-        poll->stop();
-        poll->deleteLater();
-        answer(*dlg);
-    });
-    poll->start();
-}
-
-QByteArray RecordBytes(const QString& type, const QString& title, const QString& charset = QStringLiteral("GBK")) {
-    colfield r;
-    r.marctype = type;
-    r.submarclen = 1;
-    r.append(QStringLiteral("001"), {}, QStringLiteral("L") + title, type, QStringLiteral("nothing"));
-    const QString tag = type == QLatin1String("usmarc") ? QStringLiteral("245") : QStringLiteral("200");
-    r.append(tag, QStringLiteral("10"), QStringLiteral("|a") + title, type, QStringLiteral("nothing"));
-    return WriteIso2709Record(charset, type, r);
-}
-
-QString Text(const QTableWidget* grid, int row, int column) {
-    const QTableWidgetItem* item = grid->item(row, column);
-    return item ? item->text() : QString();
-}
-
-QColor Back(const QTableWidget* grid, int row, int column) {
-    const QTableWidgetItem* item = grid->item(row, column);
-    return item ? item->background().color() : QColor();
-}
-
-class LocalRecordsWindowTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        SeedOptions options;
-        options.passwordIterations = 1;
-        SeedDefaults(options);
-        InstallLocalRecordsCommands();
-        frame = std::make_unique<MDIMainForm>();
-        frame->show();
-        ASSERT_TRUE(frame->Load());
-        db = AppState().db_local;
-        ASSERT_TRUE(db);
-        userA = AddUser(QStringLiteral("usera"), QStringLiteral("pa"), 1);
-        userB = AddUser(QStringLiteral("userb"), QStringLiteral("pb"), 2);
-        userC = AddUser(QStringLiteral("userc"), QStringLiteral("pc"), 2);
-        prompts.clear();
-    }
-    void TearDown() override {
-        frame.reset();
-        frmLogin::ResetInstance();
-    }
-
-    int AddUser(const QString& name, const QString& password, int right) {
-        db->Execute(QStringLiteral("INSERT INTO table_user (username, password, userright) VALUES (?, ?, ?)"),
-                    {name, HashPassword(password, 1), right});
-        return db->Scalar(QStringLiteral("SELECT max(userid) FROM table_user")).toInt();
-    }
-
-    static void LogIn(int userid, int right) {
-        AppState().n_userid = userid;
-        AppState().n_userright = right;
-    }
-
-    // A row as the editor's save makes it.
-    int AddRecord(int owner, const QString& title, int editstatus = 1, const QString& marctype = "usmarc",
-                  const QString& recordType = {}, const QString& message = {}) {
-        LocalRecordRow row;
-        row.editid = QString::number(owner);
-        row.editmarc = RecordBytes(recordType.isEmpty() ? marctype : recordType, title);
-        row.editstatus = editstatus;
-        row.marctype = marctype;
-        row.language = QStringLiteral("GBK");
-        row.message = message;
-        row.edittime = QStringLiteral("20261213");
-        return LocalRecordStore(*db).AddRecord(row);
-    }
-
-    void AddRecords(int owner, int n) {
-        db->BeginTrans();
-        for (int i = 1; i <= n; ++i) AddRecord(owner, QStringLiteral("Title %1").arg(i));
-        db->CommitTrans();
-    }
-
-    // A proof-reader's save of a row (what the editor's save writes).
-    void ProofSave(int recordid, int checker, int finishStatus, const QString& title) {
-        ASSERT_TRUE(LocalRecordStore(*db).UpdateProofRecord(recordid, RecordBytes("usmarc", title, "utf-8"),
-                                                            QStringLiteral("utf-8"), QString::number(checker),
-                                                            finishStatus, QStringLiteral("20261213"),
-                                                            QStringLiteral("proof note")));
-    }
-
-    frmqueryresult* Window1() { return SearchWindowAt(1); }
-
-    // Runs a list command in search window 1; the local-records window it
-    // opens (null when none opened).
-    frmqueryresult* OpenList(QAction* (frmqueryresult::*item)) {
-        frmqueryresult* w1 = Window1();
-        const int before = frame->frm_querywin.size();
-        (w1->*item)->trigger();
-        QApplication::processEvents();
-        if (frame->frm_querywin.size() == before) return nullptr;
-        frmqueryresult* w = SearchWindowAt(frame->frm_querywin.size() - 1);
-        if (w) w->resize(1100, 600);
-        return w;
-    }
-
-    static QStringList Column0(const frmqueryresult* w) {
-        QStringList out;
-        for (int r = 1; r < w->Grid1->rowCount(); ++r) out << Text(w->Grid1, r, 0);
-        return out;
-    }
-    static QStringList Numbers(int from, int downTo) {
-        QStringList out;
-        for (int i = from; i >= downTo; --i) out << QString::number(i);
-        return out;
-    }
-
-    // Clicks a cell of a window's grid the way the user does: the window
-    // comes to the front first (the mouse reaches what is on top).
-    static void Click(QTableWidget* grid, int row, int column, bool twice = false) {
-        for (QWidget* p = grid; p; p = p->parentWidget())
-            if (auto* sub = qobject_cast<QMdiSubWindow*>(p)) sub->raise();
-        grid->scrollToItem(grid->item(row, 0));
-        QApplication::processEvents();
-        const QPoint at = grid->visualRect(grid->model()->index(row, column)).center();
-        if (twice)
-            QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
-        else
-            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
-    }
-
-    ScopedScriptedPrompts prompts;
-    std::unique_ptr<MDIMainForm> frame;
-    std::shared_ptr<Database> db;
-    int userA = 0, userB = 0, userC = 0;
-};
 
 TEST_F(LocalRecordsWindowTest, OwnListPagesJumpAndRefresh) {
     AddRecords(userA, 57);
@@ -203,6 +29,13 @@ TEST_F(LocalRecordsWindowTest, OwnListPagesJumpAndRefresh) {
     // Row 1 is selected and its record shown.
     EXPECT_EQ(LocalRecordsOf(*w).n_selrow, 1);
     EXPECT_GT(w->ListBox1->rowCount(), 0);
+
+    // The Down key shows the record of the row it moves to.
+    w->Grid1->setFocus();
+    QTest::keyClick(w->Grid1, Qt::Key_Down);
+    QApplication::processEvents();
+    EXPECT_EQ(LocalRecordsOf(*w).n_selrow, 2);
+    EXPECT_EQ(LocalRecordsOf(*w).n_selslot, 2);
 
     w->mnuNextBatch->trigger();
     EXPECT_EQ(Column0(w), Numbers(47, 38));
@@ -306,6 +139,21 @@ TEST_F(LocalRecordsWindowTest, TypesColoursAndVanishedRows) {
     EXPECT_EQ(Back(w->Grid1, 1, 1), QColor(0, 0, 255));
     EXPECT_EQ(LocalRecordsOf(*w).n_selrow, 3);
     EXPECT_NE(Back(w->Grid1, 3, 1), dark);
+
+    // A header click sorts by the column; the colours and the selection
+    // move with their rows.
+    const QPoint header = w->Grid1->visualRect(w->Grid1->model()->index(0, 1)).center();
+    QTest::mouseClick(w->Grid1->viewport(), Qt::LeftButton, {}, header);
+    QStringList titles;
+    for (int r = 1; r <= 8; ++r) titles << Text(w->Grid1, r, 1);
+    EXPECT_EQ(titles, (QStringList{"Editing", "Finished", "Imported", "Proofed", "Proofing", "Saved as cnmarc",
+                                   "Sent back", "中文"}));
+    EXPECT_EQ(LocalRecordsOf(*w).n_selrow, 7);
+    EXPECT_EQ(Text(w->Grid1, 7, 0), QString::number(sentBack));
+    EXPECT_EQ(Back(w->Grid1, 3, 0), QColor(255, 255, 255));
+    EXPECT_EQ(Back(w->Grid1, 4, 0), QColor(255, 255, 0));
+    Click(w->Grid1, 1, 1);
+    EXPECT_EQ(Back(w->Grid1, 7, 1), dark);
 
     // The legend of the own list.
     w->Toolbar1_ButtonClick(QStringLiteral("colorexp"));
@@ -488,6 +336,32 @@ TEST_F(LocalRecordsWindowTest, MarkedRowsExportAndPrintButAreNotSavedAgain) {
     Q_UNUSED(us1);
     Q_UNUSED(cn);
     Q_UNUSED(us2);
+
+    // The right button on a row opens the popup menu; its 下载 is the export.
+    LocalRecordsWindow& side = LocalRecordsOf(*w);
+    EXPECT_EQ(side.popdownload->text(), QStringLiteral("下载"));
+    const QPoint at = w->Grid1->visualRect(w->Grid1->model()->index(2, 1)).center();
+    QTest::mouseRelease(w->Grid1->viewport(), Qt::RightButton, {}, at);
+    EXPECT_TRUE(side.mnupop->isVisible());
+    side.mnupop->hide();
+    // A remote window shows no popup.
+    frmqueryresult* remote = Window1();
+    QTest::mouseRelease(remote->Grid1->viewport(), Qt::RightButton, {}, QPoint(5, 5));
+    EXPECT_FALSE(LocalRecordsOf(*remote).mnupop->isVisible());
+}
+
+TEST_F(LocalRecordsWindowTest, AListPagesInTheDatabaseItWasReadFrom) {
+    AddRecords(userA, 15);
+    LogIn(userA, 1);
+    frmqueryresult* w = OpenList(&frmqueryresult::mnueditrecord);
+    ASSERT_TRUE(w);
+    // Another local database becomes the process's (the database file is
+    // chosen again); the open list keeps paging its own.
+    auto other = Database::Create(TestTempDir() + QStringLiteral("/other.mdb"));
+    AppState().db_local = other;
+    w->mnuNextBatch->trigger();
+    EXPECT_EQ(w->txtbatch->text(), QStringLiteral("第11到15条/15条记录"));
+    EXPECT_EQ(Column0(w), Numbers(5, 1));
 }
 
 TEST_F(LocalRecordsWindowTest, PrintingMarkedRowsIntoAFile) {

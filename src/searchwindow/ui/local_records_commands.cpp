@@ -9,6 +9,7 @@
 #include "platform/error_reporter.h"
 #include "platform/process_state.h"
 #include "platform/runtime_error.h"
+#include "platform/twips.h"
 #include "platform/user_prompts.h"
 #include "records/holdings_filter.h"
 #include "records/iso2709_announce.h"
@@ -19,6 +20,7 @@
 #include "shell/ui/window_openers.h"
 
 #include <QAction>
+#include <QGroupBox>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -232,6 +234,11 @@ void SetUpLocalRecords(frmqueryresult& w) {
     QObject::connect(w.mnuPrint, &QAction::triggered, side, localOnly(&LocalRecordsWindow::mnuPrint_Click));
     QObject::connect(w.Button(QStringLiteral("print")), &QAction::triggered, side,
                      localOnly(&LocalRecordsWindow::mnuPrint_Click));
+
+    // The colour legend stands over the grid's rows: it hides what is under it.
+    // and is tall enough for the three lines the label wraps the text into.
+    w.Frame1->setAutoFillBackground(true);
+    w.Frame1->resize(w.Frame1->width(), TwipsToPixels(1800));
 
     // The window's kind is known at its load step: a local-records window
     // enables its own commands there and lists its rows.

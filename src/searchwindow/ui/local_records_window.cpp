@@ -11,6 +11,7 @@
 #include "records/iso2709_announce.h"
 #include "search/search_batches.h"
 #include "search/search_session.h"
+#include "searchwindow/result_grid_events.h"
 #include "searchwindow/ui/frmqueryresult.h"
 #include "shell/ui/window_openers.h"
 
@@ -220,11 +221,49 @@ void LocalRecordsWindow::MarkRow(int row) {
     QTableWidget* grid = m_window.Grid1;
     if (row < 1 || GridText(grid, row, m_window.n_dispcols() + 1).isEmpty()) return;
     QTableWidgetItem* cell = CellItem(grid, row, grid->columnCount() - 1);
-    cell->setText(cell->text() == QLatin1String("*") ? QString() : QStringLiteral("*"));
+    cell->setText(ToggledMark(cell->text()));
     // A mark never moves the selection.
     if (n_selrow >= 1 && n_selrow != row) {
         grid->setCurrentCell(n_selrow, grid->columnCount() - 1, QItemSelectionModel::NoUpdate);
         m_window.n_selrow = n_selrow;
+    }
+}
+
+void LocalRecordsWindow::SortRows(int column) {
+    QTableWidget* grid = m_window.Grid1;
+    const int n = m_window.n_dispcols();
+    if (column < 0 || column > n || GridText(grid, 1, n + 1).isEmpty()) return;
+    // The highlighted row is found again by its slot, database and owner.
+    const QList<int> keyColumns = {n + 1, n + 4, n + 2};
+    QStringList key;
+    for (int c : keyColumns) key << GridText(grid, n_selrow, c);
+    const int rows = grid->rowCount();
+    const int cols = grid->columnCount();
+    QList<QStringList> texts;
+    QList<QList<QTableWidgetItem*>> items;
+    for (int r = 1; r < rows; ++r) {
+        QStringList line;
+        QList<QTableWidgetItem*> taken;
+        for (int c = 0; c < cols; ++c) {
+            line << GridText(grid, r, c);
+            taken << grid->takeItem(r, c);
+        }
+        texts << line;
+        items << taken;
+    }
+    // Each row's items (texts, fonts, colours) move with it.
+    const QList<int> order = SortedRowOrder(texts, column, n);
+    QList<QStringList> sorted;
+    for (int i = 0; i < order.size(); ++i) {
+        for (int c = 0; c < cols; ++c)
+            if (QTableWidgetItem* item = items.at(order.at(i)).at(c)) grid->setItem(i + 1, c, item);
+        sorted << texts.at(order.at(i));
+    }
+    if (n_selrow >= 1) {
+        const int found = FindRowWithKey(sorted, keyColumns, key);
+        n_selrow = found >= 0 ? found + 1 : 0;
+        m_window.n_selrow = n_selrow;
+        if (n_selrow >= 1) grid->setCurrentCell(n_selrow, column, QItemSelectionModel::NoUpdate);
     }
 }
 
@@ -324,7 +363,12 @@ bool LocalRecordsWindow::eventFilter(QObject* watched, QEvent* event) {
             const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
             const int row = grid->rowAt(pos.y());
             const int column = grid->columnAt(pos.x());
-            if (row < 1 || column < 0) return true;  // the header row sorts nothing here
+            if (column < 0) return true;
+            if (row == 0) {
+                SortRows(column);
+                return true;
+            }
+            if (row < 1) return true;
             grid->setCurrentCell(row, column, QItemSelectionModel::NoUpdate);
             if (column == grid->columnCount() - 1)
                 MarkRow(row);

@@ -56,6 +56,11 @@ public:
     // back) and shows its record.
     void ShowRow(int row);
 
+    // A click in the header row: the rows sorted by the columns from
+    // `column` to the last display column; the highlighted row stays
+    // highlighted where it went.
+    void SortRows(int column);
+
     // Commands.
     void mnueditrecord_Click();
     void mnuCheckData_Click();
