@@ -3,26 +3,10 @@
 
 #include "localdb/password_hash.h"
 #include "localdb/record_store.h"
+#include "localdb/local_transaction.h"
 #include "platform/database.h"
 
 namespace {
-
-// Runs `work` inside a transaction; rolls back and rethrows on failure.
-template <class Work>
-auto InUserTransaction(Database& db, Work work) {
-    db.BeginTrans();
-    try {
-        auto result = work();
-        db.CommitTrans();
-        return result;
-    } catch (...) {
-        try {
-            db.Rollback();
-        } catch (...) {
-        }
-        throw;
-    }
-}
 
 // Whether the text is one of the whole numbers 0 to 3 (no sign, no
 // fraction, no blanks).
@@ -84,7 +68,7 @@ UserStoreResult LocalUserTable::Store(LocalUserChange& change, int hashIteration
         return UserStoreResult::DuplicateOrEmpty;
     const std::optional<QString> typed =
         change.password ? change.password : (e.userid == 0 ? std::optional<QString>(QString()) : std::nullopt);
-    return InUserTransaction(m_db, [&] {
+    return InLocalTransaction(m_db, [&] {
         QString storedName;
         if (e.userid != 0) {
             auto own = m_db.OpenRecordset(QStringLiteral("SELECT username FROM table_user WHERE userid = ?"),
@@ -122,7 +106,7 @@ UserStoreResult LocalUserTable::Store(LocalUserChange& change, int hashIteration
 }
 
 UserStoreResult LocalUserTable::Delete(int userid) {
-    return InUserTransaction(m_db, [&] {
+    return InLocalTransaction(m_db, [&] {
         LocalRecordStore store(m_db);
         if (store.UserHasRecords(QString::number(userid))) return UserStoreResult::HasRecords;
         if (m_db.Execute(QStringLiteral("DELETE FROM table_user WHERE userid = ?"), {userid}) == 0)

@@ -2,27 +2,8 @@
 #include "localdb/record_clear.h"
 
 #include "localdb/record_store.h"
+#include "localdb/local_transaction.h"
 #include "platform/database.h"
-
-namespace {
-
-template <class Work>
-int InDeleteTransaction(Database& db, Work work) {
-    db.BeginTrans();
-    try {
-        const int removed = work();
-        db.CommitTrans();
-        return removed;
-    } catch (...) {
-        try {
-            db.Rollback();
-        } catch (...) {
-        }
-        throw;
-    }
-}
-
-}  // namespace
 
 bool HasUnfinishedRecords(Database& db, const QString& editid) {
     return db
@@ -33,9 +14,9 @@ bool HasUnfinishedRecords(Database& db, const QString& editid) {
 }
 
 int DeleteListRecord(Database& db, const QString& editid, int recordid) {
-    return InDeleteTransaction(db, [&] { return LocalRecordStore(db).DeleteOwnRecord(editid, recordid); });
+    return InLocalTransaction(db, [&] { return LocalRecordStore(db).DeleteOwnRecord(editid, recordid); });
 }
 
 int ClearOwnRecords(Database& db, const QString& editid, bool finishedOnly) {
-    return InDeleteTransaction(db, [&] { return LocalRecordStore(db).DeleteOwnRecords(editid, finishedOnly); });
+    return InLocalTransaction(db, [&] { return LocalRecordStore(db).DeleteOwnRecords(editid, finishedOnly); });
 }

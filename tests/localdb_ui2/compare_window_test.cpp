@@ -9,19 +9,21 @@
 
 namespace {
 
+using namespace lltest;
+
 class CompareTest : public LocalUiTest {
 protected:
     // A's record with two 650 fields; B's proof-read version has one, a
     // changed title and other indicators on 100.
     int AddProofRead(int checkstatus) {
-        const int id = AddRecord(userA, {}, 2, "usmarc",
-                                 RecordOf("usmarc", {{"001", {}, "A1"},
+        const int id = AddRecordOf(userA,
+                                   RecordOf("usmarc", {{"001", {}, "A1"},
                                                      {"100", "1 ", "|aWang"},
                                                      {"245", "10", "|aEdited title"},
                                                      {"650", " 0", "|aHistory"},
                                                      {"650", " 0", "|aArt"}}),
-                                 QStringLiteral("owner memo"));
-        ProofSave(id, userB, checkstatus,
+                                   2, QStringLiteral("owner memo"));
+        ProofSaveOf(id, userB, checkstatus,
                   RecordOf("usmarc", {{"001", {}, "A1"},
                                       {"100", "0 ", "|aWang"},
                                       {"245", "10", "|aProof-read title"},
@@ -33,7 +35,7 @@ protected:
     // Row of the grid whose edited or proof-read tag is `tag` (first one).
     static int RowOfTag(const frmshow& show, const QString& tag, int column = 1) {
         for (int r = 0; r < show.grid->rowCount(); ++r)
-            if (CellAt(show.grid, r, column) == tag) return r;
+            if (Text(show.grid, r, column) == tag) return r;
         return -1;
     }
 };
@@ -43,7 +45,7 @@ TEST_F(CompareTest, AFinishedProofReadingOpensTheWindowWithItsMarks) {
     LogIn(userA, 1);
     frmqueryresult* w = OpenList(&frmqueryresult::mnueditrecord);
     ASSERT_TRUE(w);
-    ASSERT_EQ(Column0(w), Numbers({id}));
+    ASSERT_EQ(Column0(w), Ids({id}));
     Click(w->Grid1, 1, 1);
     bool shown = false;
     AnswerModal<frmshow>([&](frmshow& show) {
@@ -54,18 +56,18 @@ TEST_F(CompareTest, AFinishedProofReadingOpensTheWindowWithItsMarks) {
         EXPECT_EQ(show.grid->horizontalHeaderItem(6)->text(), QStringLiteral("指示符"));
         // Leader, 001, 100, 245, 650, 650 and the empty row.
         ASSERT_EQ(show.grid->rowCount(), 7);
-        EXPECT_TRUE(CellAt(show.grid, 6, 1).isEmpty());
+        EXPECT_TRUE(Text(show.grid, 6, 1).isEmpty());
         const QColor dark = show.palette().color(QPalette::Dark);
         const int r100 = RowOfTag(show, "100");
-        EXPECT_EQ(BackAt(show.grid, r100, 2), QColor(255, 255, 0));
-        EXPECT_EQ(BackAt(show.grid, r100, 6), QColor(255, 255, 0));
+        EXPECT_EQ(Back(show.grid, r100, 2), QColor(255, 255, 0));
+        EXPECT_EQ(Back(show.grid, r100, 6), QColor(255, 255, 0));
         const int r245 = RowOfTag(show, "245");
-        EXPECT_EQ(CellAt(show.grid, r245, 7), QStringLiteral("|aProof-read title"));
-        EXPECT_EQ(BackAt(show.grid, r245, 3), dark);
-        EXPECT_EQ(BackAt(show.grid, r245, 7), dark);
+        EXPECT_EQ(Text(show.grid, r245, 7), QStringLiteral("|aProof-read title"));
+        EXPECT_EQ(Back(show.grid, r245, 3), dark);
+        EXPECT_EQ(Back(show.grid, r245, 7), dark);
         const int second650 = RowOfTag(show, "650") + 1;
-        EXPECT_EQ(CellAt(show.grid, second650, 3), QStringLiteral("|aArt"));
-        for (int c : {5, 6, 7}) EXPECT_EQ(BackAt(show.grid, second650, c), QColor(255, 0, 0)) << c;
+        EXPECT_EQ(Text(show.grid, second650, 3), QStringLiteral("|aArt"));
+        for (int c : {5, 6, 7}) EXPECT_EQ(Back(show.grid, second650, c), QColor(255, 0, 0)) << c;
         // The memo box starts hidden and toggles.
         EXPECT_TRUE(show.txtmemo->isHidden());
         show.mnumemo->trigger();
@@ -97,7 +99,7 @@ TEST_F(CompareTest, AnUnfinishedProofReadingIsNotCompared) {
         LocalRecordsOf(*w).popshow->trigger();
         EXPECT_EQ(prompts.messages(), QStringList{QStringLiteral("校对没有完成，不可对比")}) << r;
     }
-    EXPECT_EQ(CellAt(w->Grid1, 1, 0), QString::number(plain));
+    EXPECT_EQ(Text(w->Grid1, 1, 0), QString::number(plain));
 
     // The proof-reading list compares nothing.
     LogIn(userB, 2);

@@ -9,6 +9,8 @@
 
 namespace {
 
+using namespace lltest;
+
 using DeleteTest = LocalUiTest;
 
 TEST_F(DeleteTest, MarkedRowsAboveTheSelectionKeepItOnItsRecord) {
@@ -19,7 +21,7 @@ TEST_F(DeleteTest, MarkedRowsAboveTheSelectionKeepItOnItsRecord) {
     LocalRecordsWindow& side = LocalRecordsOf(*w);
     Click(w->Grid1, 5, 1);  // record 4
     ASSERT_EQ(side.n_selrow, 5);
-    const QColor selected = BackAt(w->Grid1, 5, 1);
+    const QColor selected = Back(w->Grid1, 5, 1);
     Mark(w, 2);  // record 7
     Mark(w, 3);  // record 6
     Mark(w, 7);  // record 2, below the selection
@@ -27,22 +29,22 @@ TEST_F(DeleteTest, MarkedRowsAboveTheSelectionKeepItOnItsRecord) {
     prompts.clear();
     w->mnudeletedata->trigger();
     EXPECT_TRUE(prompts.messages().isEmpty());
-    EXPECT_EQ(Column0(w), Numbers({8, 5, 4, 3, 1}));
+    EXPECT_EQ(Column0(w), Ids({8, 5, 4, 3, 1}));
     EXPECT_EQ(w->txtbatch->text(), QStringLiteral("共找到5条记录"));
     EXPECT_EQ(side.n_selrow, 3);
     EXPECT_EQ(w->Grid1->currentRow(), 3);
-    EXPECT_EQ(CellAt(w->Grid1, 3, 0), QStringLiteral("4"));
-    EXPECT_EQ(BackAt(w->Grid1, 3, 1), selected);
+    EXPECT_EQ(Text(w->Grid1, 3, 0), QStringLiteral("4"));
+    EXPECT_EQ(Back(w->Grid1, 3, 1), selected);
     for (int id : {7, 6, 2}) EXPECT_FALSE(Stored(id)) << id;
     EXPECT_EQ(RowCount(), 5);
 
     // Deleting the selected row moves the selection to row 1, painted.
     Mark(w, 3);
     w->mnudeletedata->trigger();
-    EXPECT_EQ(Column0(w), Numbers({8, 5, 3, 1}));
+    EXPECT_EQ(Column0(w), Ids({8, 5, 3, 1}));
     EXPECT_EQ(side.n_selrow, 1);
-    EXPECT_EQ(BackAt(w->Grid1, 1, 1), selected);
-    EXPECT_NE(BackAt(w->Grid1, 2, 1), selected);
+    EXPECT_EQ(Back(w->Grid1, 1, 1), selected);
+    EXPECT_NE(Back(w->Grid1, 2, 1), selected);
 }
 
 TEST_F(DeleteTest, TheOnlyRowOfAPageLeavesAnEmptyRowAndPagingBackSaysItIsGone) {
@@ -52,18 +54,18 @@ TEST_F(DeleteTest, TheOnlyRowOfAPageLeavesAnEmptyRowAndPagingBackSaysItIsGone) {
     frmqueryresult* w = OpenList(&frmqueryresult::mnueditrecord);
     ASSERT_TRUE(w);
     w->mnuNextBatch->trigger();
-    ASSERT_EQ(Column0(w), Numbers({1}));
+    ASSERT_EQ(Column0(w), Ids({1}));
     Mark(w, 1);
     w->mnudeletedata->trigger();
     EXPECT_EQ(w->Grid1->rowCount(), 2);
-    for (int c = 0; c < w->Grid1->columnCount(); ++c) EXPECT_EQ(CellAt(w->Grid1, 1, c), QString()) << c;
+    for (int c = 0; c < w->Grid1->columnCount(); ++c) EXPECT_EQ(Text(w->Grid1, 1, c), QString()) << c;
     EXPECT_EQ(w->txtbatch->text(), QStringLiteral("没有记录"));
     EXPECT_FALSE(Stored(1));
 
     // The list still counts the deleted row: paging back and forth again
     // shows the first page and then says the row is gone.
     w->mnuupbatch->trigger();
-    EXPECT_EQ(Column0(w), Numbers({3, 2}));
+    EXPECT_EQ(Column0(w), Ids({3, 2}));
     EXPECT_EQ(w->txtbatch->text(), QStringLiteral("第1到2条/3条记录"));
     prompts.clear();
     w->mnuNextBatch->trigger();
@@ -78,15 +80,15 @@ TEST_F(DeleteTest, PopupDeleteTakesTheCurrentRowWithoutAskingAndSelectsRowOne) {
     LocalRecordsWindow& side = LocalRecordsOf(*w);
     ASSERT_TRUE(side.popdelete->isEnabled());
     Click(w->Grid1, 3, 1);  // record 2, now selected and current
-    const QColor selected = BackAt(w->Grid1, 3, 1);
+    const QColor selected = Back(w->Grid1, 3, 1);
     prompts.clear();
     side.popdelete->trigger();
     EXPECT_TRUE(prompts.messages().isEmpty());
-    EXPECT_EQ(Column0(w), Numbers({4, 3, 1}));
+    EXPECT_EQ(Column0(w), Ids({4, 3, 1}));
     EXPECT_EQ(w->txtbatch->text(), QStringLiteral("共找到3条记录"));
     EXPECT_EQ(side.n_selrow, 1);
-    EXPECT_EQ(BackAt(w->Grid1, 1, 1), selected);
-    for (int r = 2; r <= 3; ++r) EXPECT_NE(BackAt(w->Grid1, r, 1), selected) << r;
+    EXPECT_EQ(Back(w->Grid1, 1, 1), selected);
+    for (int r = 2; r <= 3; ++r) EXPECT_NE(Back(w->Grid1, r, 1), selected) << r;
     EXPECT_FALSE(Stored(2));
 }
 
@@ -96,7 +98,7 @@ TEST_F(DeleteTest, AProofReaderDeletesByTheRowsOwnOwner) {
     LogIn(userB, 2);
     frmqueryresult* w = OpenList(&frmqueryresult::mnuCheckData);
     ASSERT_TRUE(w);
-    ASSERT_EQ(Column0(w), Numbers({a2, a1}));
+    ASSERT_EQ(Column0(w), Ids({a2, a1}));
     Click(w->Grid1, 2, 1);
     LocalRecordsOf(*w).popdelete->trigger();
     EXPECT_FALSE(Stored(a1));
@@ -122,7 +124,7 @@ TEST_F(DeleteTest, AFailingDeleteIsReportedAndTheGridKeepsTheRowsStillStored) {
     ASSERT_EQ(prompts.messages().size(), 1);
     EXPECT_TRUE(prompts.messages().first().contains(QStringLiteral("record 3 is locked")))
         << prompts.messages().first().toStdString();
-    EXPECT_EQ(Column0(w), Numbers({5, 3, 2, 1}));
+    EXPECT_EQ(Column0(w), Ids({5, 3, 2, 1}));
     EXPECT_FALSE(Stored(4));
     EXPECT_TRUE(Stored(3));
     EXPECT_TRUE(Stored(2));
@@ -132,7 +134,7 @@ TEST_F(DeleteTest, AFailingDeleteIsReportedAndTheGridKeepsTheRowsStillStored) {
     prompts.clear();
     LocalRecordsOf(*w).popdelete->trigger();
     EXPECT_EQ(prompts.messages().size(), 1);
-    EXPECT_EQ(Column0(w), Numbers({5, 3, 2, 1}));
+    EXPECT_EQ(Column0(w), Ids({5, 3, 2, 1}));
 
     // So does clearing: nothing is deleted.
     prompts.clear();
@@ -149,9 +151,9 @@ TEST_F(DeleteTest, ClearingFinishedRowsKeepsUnfinishedOnesOfEveryType) {
     const int editing = AddRecord(userA, QStringLiteral("Editing"), 1);
     const int finished = AddRecord(userA, QStringLiteral("Finished"), 2);
     const int proofing = AddRecord(userA, QStringLiteral("Proofing"), 2);
-    ProofSave(proofing, userB, 1, TitleRecord("usmarc", "P"));
+    ProofSave(proofing, userB, 1, "P");
     const int proofed = AddRecord(userA, QStringLiteral("Proofed"), 2);
-    ProofSave(proofed, userB, 2, TitleRecord("usmarc", "P"));
+    ProofSave(proofed, userB, 2, "P");
     const int otherType = AddRecord(userA, QStringLiteral("Other"), 0, "mckmarc");
     const int otherUser = AddRecord(userB, QStringLiteral("B's"), 0);
 
@@ -165,7 +167,7 @@ TEST_F(DeleteTest, ClearingFinishedRowsKeepsUnfinishedOnesOfEveryType) {
     for (int id : {imported, finished, proofed, otherType}) EXPECT_FALSE(Stored(id)) << id;
     for (int id : {editing, proofing, otherUser}) EXPECT_TRUE(Stored(id)) << id;
     // The window reads its list again.
-    EXPECT_EQ(Column0(w), Numbers({proofing, editing}));
+    EXPECT_EQ(Column0(w), Ids({proofing, editing}));
     EXPECT_EQ(w->txtbatch->text(), QStringLiteral("第1到2条/2条记录"));
 
     // Cancel and a "No" at the confirmation change nothing.
@@ -219,7 +221,7 @@ TEST_F(DeleteTest, ClearingFromASearchWindow) {
     frmqueryresult* w = SearchWindowAt(frame->frm_querywin.size() - 1);
     ASSERT_TRUE(w);
     EXPECT_EQ(w->flag_localwin, -1);
-    EXPECT_EQ(Column0(w), Numbers({editing}));
+    EXPECT_EQ(Column0(w), Ids({editing}));
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 
 namespace {
 
+using namespace lltest;
+
 QString ShotPath(const QString& name) {
     const QString dir = qEnvironmentVariable("BRELMIO_SCREENSHOT_DIR").isEmpty()
                             ? TestTempDir()

@@ -14,6 +14,8 @@
 
 namespace {
 
+using namespace lltest;
+
 class UserWindowTest : public LocalUiTest {
 protected:
     void SetUp() override {
@@ -52,7 +54,7 @@ protected:
 
     int RowOf(const QString& name) {
         for (int r = 0; r < users->griduser->rowCount(); ++r)
-            if (CellAt(users->griduser, r, 1) == name) return r;
+            if (Text(users->griduser, r, 1) == name) return r;
         return -1;
     }
 
@@ -67,7 +69,7 @@ TEST_F(UserWindowTest, TheGridShowsNoPasswordAndChecksEachCell) {
     EXPECT_TRUE(grid->isColumnHidden(0));
     EXPECT_EQ(grid->horizontalHeaderItem(2)->text(), QStringLiteral("用户口令 "));
     EXPECT_EQ(grid->columnWidth(4), 2400 / 15);
-    for (int r = 0; r < grid->rowCount(); ++r) EXPECT_EQ(CellAt(grid, r, 2), QString()) << r;
+    for (int r = 0; r < grid->rowCount(); ++r) EXPECT_EQ(Text(grid, r, 2), QString()) << r;
 
     const int a = RowOf(QStringLiteral("usera"));
     ASSERT_GE(a, 0);
@@ -92,7 +94,7 @@ TEST_F(UserWindowTest, TheGridShowsNoPasswordAndChecksEachCell) {
         Type(a, c.column, QString::fromUtf8(c.typed));
         EXPECT_EQ(prompts.messages(), c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList())
             << c.typed;
-        EXPECT_EQ(CellAt(grid, a, c.column), QString::fromUtf8(c.shown)) << c.typed;
+        EXPECT_EQ(Text(grid, a, c.column), QString::fromUtf8(c.shown)) << c.typed;
     }
     // Help of the column worked in.
     grid->setCurrentCell(a, 2);
@@ -116,13 +118,13 @@ TEST_F(UserWindowTest, ANewUserIsStoredAsADigestAndLogsIn) {
     EXPECT_EQ(users->griduser->currentRow(), r);
     Type(r, 1, QStringLiteral("newcomer"));
     Type(r, 2, QStringLiteral("Zq7secret"));
-    EXPECT_EQ(CellAt(users->griduser, r, 2), QString(9, QChar(0x25CF)));  // bullets, never the text
+    EXPECT_EQ(Text(users->griduser, r, 2), QString(9, QChar(0x25CF)));  // bullets, never the text
     Type(r, 3, QStringLiteral("2"));
     Type(r, 4, QStringLiteral("新同事"));
     users->griduser->setCurrentCell(0, 1);  // leaves the row
     EXPECT_EQ(UserCount(), before + 1);
-    EXPECT_EQ(CellAt(users->griduser, r, 2), QString());
-    const int newId = CellAt(users->griduser, r, 0).toInt();
+    EXPECT_EQ(Text(users->griduser, r, 2), QString());
+    const int newId = Text(users->griduser, r, 0).toInt();
     EXPECT_GT(newId, userC);
 
     // The same name (in other letter case) with the same password is refused
@@ -162,7 +164,7 @@ TEST_F(UserWindowTest, ANewUserIsStoredAsADigestAndLogsIn) {
 
 TEST_F(UserWindowTest, AUserNamedInARecordIsNotDeletedAndTheLayoutComesBack) {
     const int id = AddRecord(userA, QStringLiteral("Owned by A"), 2);
-    ProofSave(id, userB, 1, TitleRecord("usmarc", "P"));
+    ProofSave(id, userB, 1, "P");
     QTableWidget* grid = users->griduser;
     const int before = UserCount();
     for (const char* name : {"usera", "userb"}) {
@@ -231,13 +233,13 @@ TEST_F(StatisticsWindowTest, TheSearchWindowsCountsAreReadOnly) {
             EXPECT_EQ(d.windowTitle(), QStringLiteral("日志统计窗体"));
             ASSERT_EQ(d.griduser->rowCount(), 1);
             EXPECT_EQ(d.griduser->horizontalHeaderItem(2)->text(), QString::fromUtf8(c.header));
-            EXPECT_EQ(CellAt(d.griduser, 0, 0), QStringLiteral("usera"));
-            EXPECT_EQ(CellAt(d.griduser, 0, 2), QString::fromLatin1(c.count));
+            EXPECT_EQ(Text(d.griduser, 0, 0), QStringLiteral("usera"));
+            EXPECT_EQ(Text(d.griduser, 0, 2), QString::fromLatin1(c.count));
             // Typing changes nothing.
             d.griduser->setCurrentCell(0, 2);
             d.griduser->editItem(d.griduser->item(0, 2));
             QTest::keyClicks(d.griduser, QStringLiteral("99"));
-            EXPECT_EQ(CellAt(d.griduser, 0, 2), QString::fromLatin1(c.count));
+            EXPECT_EQ(Text(d.griduser, 0, 2), QString::fromLatin1(c.count));
             EXPECT_FALSE(d.griduser->item(0, 2)->flags() & Qt::ItemIsEditable);
             d.close();
         });
