@@ -196,6 +196,18 @@ TEST_F(UserWindowTest, AUserNamedInARecordIsNotDeletedAndTheLayoutComesBack) {
     EXPECT_TRUE(prompts.messages().isEmpty());
 }
 
+TEST_F(UserWindowTest, ClosingStoresTheRowBeingChanged) {
+    const int c = RowOf(QStringLiteral("userc"));
+    Type(c, 4, QStringLiteral("night shift"));
+    Type(c, 2, QStringLiteral("pc2"));
+    EXPECT_TRUE(users->RowChanged(c));
+    users->mnclose->trigger();
+    const auto stored = FindLocalUser(*db, QStringLiteral("userc"), QStringLiteral("pc2"));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->remark, QStringLiteral("night shift"));
+    EXPECT_FALSE(FindLocalUser(*db, QStringLiteral("userc"), QStringLiteral("pc")));
+}
+
 TEST_F(UserWindowTest, TheEditorsUserCommandOpensTheManager) {
     ASSERT_TRUE(EditorHooks().ShowUserManager.Installed());
     bool shown = false;
