@@ -55,6 +55,7 @@ BRELMIO_HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="
 BRELMIO_HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="$scratch/run" \
   QT_QPA_PLATFORM=offscreen "$build/tests/test_editorwindow_ui" --gtest_filter='EditorWindowScreenshots*' >/dev/null
 BRELMIO_HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="$scratch/run" QT_QPA_PLATFORM=offscreen "$build/tests/test_editorwindow_ui" --gtest_filter='DataCheckScreenshots.*' >/dev/null
+cmake --build "$build" --target test_localdb_ui2 -j4 >/dev/null && BRELMIO_HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="$scratch/run" QT_QPA_PLATFORM=offscreen "$build/tests/test_localdb_ui2" --gtest_filter='LocalUsersScreenshots.*' >/dev/null
 BRELMIO_HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="$scratch/run" \
   QT_QPA_PLATFORM=offscreen "$build/tests/test_validation_ui" --gtest_filter='RuleCheckScreenshots.*' >/dev/null
 BRELMIO_HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="$scratch/run" \

@@ -8,6 +8,8 @@
 #include "searchwindow/ui/local_records_window.h"
 #include "localdb/ui/export_commands.h"
 #include "localdb/ui/import_commands.h"
+#include "localdb/ui/import_commands.h"
+#include "localdb/ui/Frmuser.h"
 
 void InstallWindowCommands() {
     static bool installed = false;
@@ -27,4 +29,5 @@ void InstallWindowCommands() {
     InstallTransferCommands();
     // ---- local-records window, users, statistics
     InstallLocalRecordsCommands();
+    InstallLocalUserCommands();
 }

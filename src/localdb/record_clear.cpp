@@ -1,0 +1,22 @@
+// The deletes of the local-records commands.
+#include "localdb/record_clear.h"
+
+#include "localdb/record_store.h"
+#include "localdb/local_transaction.h"
+#include "platform/database.h"
+
+bool HasUnfinishedRecords(Database& db, const QString& editid) {
+    return db
+        .Scalar(QStringLiteral("SELECT 1 FROM table_marc WHERE editid = ? AND (editstatus = 1 OR checkstatus = 1) "
+                               "LIMIT 1"),
+                {editid})
+        .isValid();
+}
+
+int DeleteListRecord(Database& db, const QString& editid, int recordid) {
+    return InLocalTransaction(db, [&] { return LocalRecordStore(db).DeleteOwnRecord(editid, recordid); });
+}
+
+int ClearOwnRecords(Database& db, const QString& editid, bool finishedOnly) {
+    return InLocalTransaction(db, [&] { return LocalRecordStore(db).DeleteOwnRecords(editid, finishedOnly); });
+}

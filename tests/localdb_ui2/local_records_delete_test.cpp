@@ -1,0 +1,227 @@
+// Deleting and clearing rows in the local-records window and the search
+// window, on a real local database file: the grid and the range text follow
+// the table, the selection stays on its record, failures are reported and
+// leave exactly the rows still stored.
+#include "local_ui_fixture.h"
+
+#include <QLineEdit>
+#include <QMenu>
+
+namespace {
+
+using namespace lltest;
+
+using DeleteTest = LocalUiTest;
+
+TEST_F(DeleteTest, MarkedRowsAboveTheSelectionKeepItOnItsRecord) {
+    AddRecords(userA, 8);  // listed 8 .. 1
+    LogIn(userA, 1);
+    frmqueryresult* w = OpenList(&frmqueryresult::mnueditrecord);
+    ASSERT_TRUE(w);
+    LocalRecordsWindow& side = LocalRecordsOf(*w);
+    Click(w->Grid1, 5, 1);  // record 4
+    ASSERT_EQ(side.n_selrow, 5);
+    const QColor selected = Back(w->Grid1, 5, 1);
+    Mark(w, 2);  // record 7
+    Mark(w, 3);  // record 6
+    Mark(w, 7);  // record 2, below the selection
+    ASSERT_EQ(side.MarkedRows(), (QList<int>{2, 3, 7}));
+    prompts.clear();
+    w->mnudeletedata->trigger();
+    EXPECT_TRUE(prompts.messages().isEmpty());
+    EXPECT_EQ(Column0(w), Ids({8, 5, 4, 3, 1}));
+    EXPECT_EQ(w->txtbatch->text(), QStringLiteral("共找到5条记录"));
+    EXPECT_EQ(side.n_selrow, 3);
+    EXPECT_EQ(w->Grid1->currentRow(), 3);
+    EXPECT_EQ(Text(w->Grid1, 3, 0), QStringLiteral("4"));
+    EXPECT_EQ(Back(w->Grid1, 3, 1), selected);
+    for (int id : {7, 6, 2}) EXPECT_FALSE(Stored(id)) << id;
+    EXPECT_EQ(RowCount(), 5);
+
+    // Deleting the selected row moves the selection to row 1, painted.
+    Mark(w, 3);
+    w->mnudeletedata->trigger();
+    EXPECT_EQ(Column0(w), Ids({8, 5, 3, 1}));
+    EXPECT_EQ(side.n_selrow, 1);
+    EXPECT_EQ(Back(w->Grid1, 1, 1), selected);
+    EXPECT_NE(Back(w->Grid1, 2, 1), selected);
+}
+
+TEST_F(DeleteTest, TheOnlyRowOfAPageLeavesAnEmptyRowAndPagingBackSaysItIsGone) {
+    AddRecords(userA, 3);
+    LogIn(userA, 1);
+    SaveSetting(kAppMain, QStringLiteral("batch"), QStringLiteral("batch"), QStringLiteral("2"));
+    frmqueryresult* w = OpenList(&frmqueryresult::mnueditrecord);
+    ASSERT_TRUE(w);
+    w->mnuNextBatch->trigger();
+    ASSERT_EQ(Column0(w), Ids({1}));
+    Mark(w, 1);
+    w->mnudeletedata->trigger();
+    EXPECT_EQ(w->Grid1->rowCount(), 2);
+    for (int c = 0; c < w->Grid1->columnCount(); ++c) EXPECT_EQ(Text(w->Grid1, 1, c), QString()) << c;
+    EXPECT_EQ(w->txtbatch->text(), QStringLiteral("没有记录"));
+    EXPECT_FALSE(Stored(1));
+
+    // The list still counts the deleted row: paging back and forth again
+    // shows the first page and then says the row is gone.
+    w->mnuupbatch->trigger();
+    EXPECT_EQ(Column0(w), Ids({3, 2}));
+    EXPECT_EQ(w->txtbatch->text(), QStringLiteral("第1到2条/3条记录"));
+    prompts.clear();
+    w->mnuNextBatch->trigger();
+    EXPECT_EQ(prompts.messages(), QStringList{QStringLiteral("记录被删除")});
+}
+
+TEST_F(DeleteTest, PopupDeleteTakesTheCurrentRowWithoutAskingAndSelectsRowOne) {
+    AddRecords(userA, 4);
+    LogIn(userA, 1);
+    frmqueryresult* w = OpenList(&frmqueryresult::mnueditrecord);
+    ASSERT_TRUE(w);
+    LocalRecordsWindow& side = LocalRecordsOf(*w);
+    ASSERT_TRUE(side.popdelete->isEnabled());
+    Click(w->Grid1, 3, 1);  // record 2, now selected and current
+    const QColor selected = Back(w->Grid1, 3, 1);
+    prompts.clear();
+    side.popdelete->trigger();
+    EXPECT_TRUE(prompts.messages().isEmpty());
+    EXPECT_EQ(Column0(w), Ids({4, 3, 1}));
+    EXPECT_EQ(w->txtbatch->text(), QStringLiteral("共找到3条记录"));
+    EXPECT_EQ(side.n_selrow, 1);
+    EXPECT_EQ(Back(w->Grid1, 1, 1), selected);
+    for (int r = 2; r <= 3; ++r) EXPECT_NE(Back(w->Grid1, r, 1), selected) << r;
+    EXPECT_FALSE(Stored(2));
+}
+
+TEST_F(DeleteTest, AProofReaderDeletesByTheRowsOwnOwner) {
+    const int a1 = AddRecord(userA, QStringLiteral("A one"), 2);
+    const int a2 = AddRecord(userA, QStringLiteral("A two"), 2);
+    LogIn(userB, 2);
+    frmqueryresult* w = OpenList(&frmqueryresult::mnuCheckData);
+    ASSERT_TRUE(w);
+    ASSERT_EQ(Column0(w), Ids({a2, a1}));
+    Click(w->Grid1, 2, 1);
+    LocalRecordsOf(*w).popdelete->trigger();
+    EXPECT_FALSE(Stored(a1));
+    Mark(w, 1);
+    w->mnudeletedata->trigger();
+    EXPECT_FALSE(Stored(a2));
+    EXPECT_EQ(w->txtbatch->text(), QStringLiteral("没有记录"));
+}
+
+TEST_F(DeleteTest, AFailingDeleteIsReportedAndTheGridKeepsTheRowsStillStored) {
+    AddRecords(userA, 5);
+    LogIn(userA, 1);
+    frmqueryresult* w = OpenList(&frmqueryresult::mnueditrecord);
+    ASSERT_TRUE(w);
+    // The engine refuses to delete record 3.
+    db->Execute(QStringLiteral("CREATE TRIGGER keep_three BEFORE DELETE ON table_marc WHEN old.recordid = 3 "
+                               "BEGIN SELECT RAISE(ABORT, 'record 3 is locked'); END"));
+    Mark(w, 2);  // 4
+    Mark(w, 3);  // 3, refused
+    Mark(w, 4);  // 2, not reached
+    prompts.clear();
+    w->mnudeletedata->trigger();
+    ASSERT_EQ(prompts.messages().size(), 1);
+    EXPECT_TRUE(prompts.messages().first().contains(QStringLiteral("record 3 is locked")))
+        << prompts.messages().first().toStdString();
+    EXPECT_EQ(Column0(w), Ids({5, 3, 2, 1}));
+    EXPECT_FALSE(Stored(4));
+    EXPECT_TRUE(Stored(3));
+    EXPECT_TRUE(Stored(2));
+
+    // The popup's delete reports too and leaves the row.
+    Click(w->Grid1, 2, 1);
+    prompts.clear();
+    LocalRecordsOf(*w).popdelete->trigger();
+    EXPECT_EQ(prompts.messages().size(), 1);
+    EXPECT_EQ(Column0(w), Ids({5, 3, 2, 1}));
+
+    // So does clearing: nothing is deleted.
+    prompts.clear();
+    prompts.answer(vbYes).answer(vbYes);
+    w->mnucleardata->trigger();
+    EXPECT_EQ(prompts.messages().size(), 3);
+    EXPECT_TRUE(prompts.messages().last().contains(QStringLiteral("record 3 is locked")));
+    EXPECT_EQ(RowCount(), 4);
+}
+
+TEST_F(DeleteTest, ClearingFinishedRowsKeepsUnfinishedOnesOfEveryType) {
+    LogIn(userA, 1);
+    const int imported = AddRecord(userA, QStringLiteral("Imported"), 0);
+    const int editing = AddRecord(userA, QStringLiteral("Editing"), 1);
+    const int finished = AddRecord(userA, QStringLiteral("Finished"), 2);
+    const int proofing = AddRecord(userA, QStringLiteral("Proofing"), 2);
+    ProofSave(proofing, userB, 1, "P");
+    const int proofed = AddRecord(userA, QStringLiteral("Proofed"), 2);
+    ProofSave(proofed, userB, 2, "P");
+    const int otherType = AddRecord(userA, QStringLiteral("Other"), 0, "mckmarc");
+    const int otherUser = AddRecord(userB, QStringLiteral("B's"), 0);
+
+    frmqueryresult* w = OpenList(&frmqueryresult::mnueditrecord);
+    ASSERT_TRUE(w);
+    // "No" to deleting all: after the confirmation only the finished rows go.
+    prompts.answer(vbNo).answer(vbYes);
+    w->mnucleardata->trigger();
+    EXPECT_EQ(prompts.messages(), (QStringList{QStringLiteral("记录中还有未编辑完成或未校对完成的记录，是否删除所有记录？"),
+                                               QStringLiteral("是否真的要删除记录？")}));
+    for (int id : {imported, finished, proofed, otherType}) EXPECT_FALSE(Stored(id)) << id;
+    for (int id : {editing, proofing, otherUser}) EXPECT_TRUE(Stored(id)) << id;
+    // The window reads its list again.
+    EXPECT_EQ(Column0(w), Ids({proofing, editing}));
+    EXPECT_EQ(w->txtbatch->text(), QStringLiteral("第1到2条/2条记录"));
+
+    // Cancel and a "No" at the confirmation change nothing.
+    for (MsgResult first : {vbCancel, vbYes}) {
+        prompts.clear();
+        prompts.answer(first).answer(vbNo);
+        w->mnucleardata->trigger();
+        EXPECT_TRUE(Stored(editing));
+    }
+    // All of them.
+    prompts.clear();
+    prompts.answer(vbYes).answer(vbYes);
+    w->mnucleardata->trigger();
+    EXPECT_FALSE(Stored(editing));
+    EXPECT_FALSE(Stored(proofing));
+    EXPECT_TRUE(Stored(otherUser));
+    EXPECT_EQ(prompts.messages().last(), QStringLiteral("没有记录"));
+}
+
+TEST_F(DeleteTest, ClearingFromASearchWindow) {
+    LogIn(userA, 1);
+    AddRecord(userA, QStringLiteral("Done"), 2);
+    AddRecord(userA, QStringLiteral("Imported"), 0);
+    frmqueryresult* w1 = Window1();
+    ASSERT_TRUE(w1->mnucleardata->isEnabled());
+
+    // A "No" leaves everything, and the next search window is an ordinary one.
+    prompts.answer(vbNo);
+    w1->mnucleardata->trigger();
+    EXPECT_EQ(RowCount(), 2);
+    EXPECT_EQ(AppState().flag_localmode, 0);
+    EXPECT_EQ(AppState().flag_localedit, 0);
+
+    // Every row finished: the single question clears them, nothing opens.
+    prompts.clear();
+    const int before = frame->frm_querywin.size();
+    prompts.answer(vbYes);
+    w1->mnucleardata->trigger();
+    EXPECT_EQ(prompts.messages(), QStringList{QStringLiteral("是否清空记录？")});
+    EXPECT_EQ(RowCount(), 0);
+    EXPECT_EQ(frame->frm_querywin.size(), before);
+
+    // Unfinished rows kept: a local-records window opens on them.
+    const int editing = AddRecord(userA, QStringLiteral("Editing"), 1);
+    AddRecord(userA, QStringLiteral("Done again"), 2);
+    prompts.clear();
+    prompts.answer(vbYes).answer(vbNo).answer(vbYes);
+    w1->mnucleardata->trigger();
+    QApplication::processEvents();
+    ASSERT_EQ(frame->frm_querywin.size(), before + 1);
+    frmqueryresult* w = SearchWindowAt(frame->frm_querywin.size() - 1);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->flag_localwin, -1);
+    EXPECT_EQ(Column0(w), Ids({editing}));
+}
+
+}  // namespace
