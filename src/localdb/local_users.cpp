@@ -3,7 +3,7 @@
 
 #include "localdb/password_hash.h"
 #include "localdb/record_store.h"
-#include "localdb/local_transaction.h"
+#include "platform/database.h"
 #include "platform/database.h"
 
 namespace {
@@ -68,7 +68,7 @@ UserStoreResult LocalUserTable::Store(LocalUserChange& change, int hashIteration
         return UserStoreResult::DuplicateOrEmpty;
     const std::optional<QString> typed =
         change.password ? change.password : (e.userid == 0 ? std::optional<QString>(QString()) : std::nullopt);
-    return InLocalTransaction(m_db, [&] {
+    return RunInTransaction(m_db, [&] {
         QString storedName;
         if (e.userid != 0) {
             auto own = m_db.OpenRecordset(QStringLiteral("SELECT username FROM table_user WHERE userid = ?"),
@@ -106,7 +106,7 @@ UserStoreResult LocalUserTable::Store(LocalUserChange& change, int hashIteration
 }
 
 UserStoreResult LocalUserTable::Delete(int userid) {
-    return InLocalTransaction(m_db, [&] {
+    return RunInTransaction(m_db, [&] {
         LocalRecordStore store(m_db);
         if (store.UserHasRecords(QString::number(userid))) return UserStoreResult::HasRecords;
         if (m_db.Execute(QStringLiteral("DELETE FROM table_user WHERE userid = ?"), {userid}) == 0)

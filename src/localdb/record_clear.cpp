@@ -2,7 +2,7 @@
 #include "localdb/record_clear.h"
 
 #include "localdb/record_store.h"
-#include "localdb/local_transaction.h"
+#include "platform/database.h"
 #include "platform/database.h"
 
 bool HasUnfinishedRecords(Database& db, const QString& editid) {
@@ -14,9 +14,9 @@ bool HasUnfinishedRecords(Database& db, const QString& editid) {
 }
 
 int DeleteListRecord(Database& db, const QString& editid, int recordid) {
-    return InLocalTransaction(db, [&] { return LocalRecordStore(db).DeleteOwnRecord(editid, recordid); });
+    return RunInTransaction(db, [&] { return LocalRecordStore(db).DeleteOwnRecord(editid, recordid); });
 }
 
 int ClearOwnRecords(Database& db, const QString& editid, bool finishedOnly) {
-    return InLocalTransaction(db, [&] { return LocalRecordStore(db).DeleteOwnRecords(editid, finishedOnly); });
+    return RunInTransaction(db, [&] { return LocalRecordStore(db).DeleteOwnRecords(editid, finishedOnly); });
 }

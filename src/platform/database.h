@@ -164,7 +164,11 @@ auto RunInTransaction(Database& db, Work&& work) {
             return result;
         }
     } catch (...) {
-        db.Rollback();
+        try {
+            db.Rollback();
+        } catch (...) {
+            // The work's own failure is the one to report.
+        }
         throw;
     }
 }
