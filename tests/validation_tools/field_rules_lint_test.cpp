@@ -26,12 +26,26 @@ struct Finding {
 };
 using Findings = QMap<Finding, int>;  // finding, how many times reported
 
+// A message pattern: group 1 the tag, group 2 (when there is one) the
+// indicator position or subfield code.
+struct Pattern {
+    const char* regex;  // UTF-8
+    const char* kind;
+};
+
+// The finding of the first pattern that matches, else kind "other" with the
+// whole line as its code (never explained, so it fails the comparison).
+template <size_t N>
+Finding Classify(const QString& line, const Pattern (&patterns)[N], const QString& tagOfOther) {
+    for (const Pattern& p : patterns) {
+        const QRegularExpressionMatch m = QRegularExpression(QString::fromUtf8(p.regex)).match(line);
+        if (m.hasMatch()) return {m.captured(1), QString::fromLatin1(p.kind), m.captured(2)};
+    }
+    return {tagOfOther, QStringLiteral("other"), line};
+}
+
 // Our messages, composed as the rule checker composes them (Chinese).
 Finding OurFinding(const QString& line) {
-    struct Pattern {
-        const char* regex;
-        const char* kind;
-    };
     static const Pattern patterns[] = {
         {"^字段 (\\d{3}) 在规则中不存在\\.$", "unknown-tag"},
         {"^字段 (\\d{3}) 是不可重复的\\.$", "field-repeat"},
@@ -41,20 +55,12 @@ Finding OurFinding(const QString& line) {
         {"^字段 (\\d{3})的第 \\d+ 个子字段 \\|(.) 在规则中不存在\\.$", "subfield-undefined"},
         {"^字段 (\\d{3})的第 \\d+ 个子字段 \\|(.) 是不可重复的\\.$", "subfield-repeat"},
     };
-    for (const Pattern& p : patterns) {
-        const QRegularExpressionMatch m = QRegularExpression(QString::fromUtf8(p.regex)).match(line);
-        if (m.hasMatch()) return {m.captured(1), QString::fromLatin1(p.kind), m.captured(2)};
-    }
-    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("^字段 (\\d{3})")).match(line);
-    return {m.hasMatch() ? m.captured(1) : QString(), QStringLiteral("other"), line};
+    return Classify(line, patterns, line.mid(3, 3));
 }
 
-// MARC::Lint's warnings.
+// MARC::Lint's warnings.  Lint's own checks (245, 041/043, 1XX, 880) are
+// kinds of their own, whatever their wording.
 Finding LintFinding(const QString& line) {
-    struct Pattern {
-        const char* regex;
-        const char* kind;
-    };
     static const Pattern patterns[] = {
         {"^(\\d{3}): Field is not repeatable\\.$", "field-repeat"},
         {"^(\\d{3}): Indicator (\\d) must be ", "indicator"},
@@ -63,15 +69,9 @@ Finding LintFinding(const QString& line) {
         {"^(1XX): Only one 1XX tag is allowed", "one-1xx"},
         {"^(880): No subfield 6\\.$", "880-link"},
         {"^(04[13]): Subfield _(.)", "language-or-area-code"},
-        {"^(245): ", "245-style"},
+        {"^(245): (.*)$", "245-style"},
     };
-    for (const Pattern& p : patterns) {
-        const QRegularExpressionMatch m = QRegularExpression(QString::fromLatin1(p.regex)).match(line);
-        if (m.hasMatch())
-            return {m.captured(1), QString::fromLatin1(p.kind),
-                    QLatin1String(p.kind) == QLatin1String("245-style") ? line : m.captured(2)};
-    }
-    return {line.left(3), QStringLiteral("other"), line};
+    return Classify(line, patterns, line.left(3));
 }
 
 bool IsLocalField(const QString& tag) {
