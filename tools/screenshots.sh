@@ -6,8 +6,9 @@
 # fonts-wqy-microhei, and the query and configuration dialogs, the search
 # window (results with the record view, the login prompt, host information)
 # and the bibliographic editor (a CNMARC and a USMARC record) through their
-# screenshot tests.  Uses a fresh program folder and configuration, so
-# nothing of the user's own settings shows.
+# screenshot tests, and the rule checker's dialog and error box.  Uses a
+# fresh program folder and configuration, so nothing of the user's own
+# settings shows.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$root/build/screenshots}"
@@ -16,7 +17,7 @@ out="$root/docs/screenshots"
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRELMIO_TESTS=ON >/dev/null
 fi
-cmake --build "$build" --target brelmio-screenshots test_config_ui test_query_ui test_editor_ui test_searchwindow_ui \
+cmake --build "$build" --target brelmio-screenshots test_config_ui test_query_ui test_editor_ui test_searchwindow_ui test_validation_ui \
   brelmio-testserver -j4 >/dev/null
 
 scratch="$(mktemp -d)"
@@ -47,3 +48,5 @@ BRELMIO_HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="
   QT_QPA_PLATFORM=offscreen "$build/tests/test_searchwindow_ui" --gtest_filter='BrowseScreenshots.*' >/dev/null
 BRELMIO_HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="$scratch/run" \
   QT_QPA_PLATFORM=offscreen "$build/tests/test_editorwindow_ui" --gtest_filter='EditorWindowScreenshots*' >/dev/null
+BRELMIO_HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="$scratch/run" \
+  QT_QPA_PLATFORM=offscreen "$build/tests/test_validation_ui" --gtest_filter='RuleCheckScreenshots.*' >/dev/null

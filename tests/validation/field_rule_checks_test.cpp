@@ -8,25 +8,12 @@
 #include "platform/user_prompts.h"
 #include "seed/seed_defaults.h"
 #include "validation/rule_check_run.h"
+#include "rule_values_fixture.h"
 #include "validation_fixture.h"
 
 #include <gtest/gtest.h>
 
-#include <utility>
-
 namespace {
-
-using Values = std::initializer_list<std::pair<const char*, const char*>>;
-
-// Writes rule values below "configuration\<marc>\" as the rule editor does.
-void WriteRule(const QString& marc, const QString& section, Values values) {
-    for (const auto& [key, value] : values)
-        SaveSetting(kAppMy, QStringLiteral("configuration\\") + marc + QLatin1Char('\\') + section,
-                    QString::fromUtf8(key), QString::fromUtf8(value));
-}
-void WriteMembers(const QString& section, const QStringList& items) {
-    for (const QString& item : items) SaveSetting(kAppMy, QStringLiteral("configuration\\") + section, item, item);
-}
 
 void SeedRules() {
     SeedOptions o;
@@ -57,7 +44,7 @@ colfield WithField(colfield record, const char* tag, const char* indicators, con
 
 // The messages a family adds on a fresh run, as UTF-8 (readable when a
 // comparison fails); the family's answer must agree with them.
-std::string RunFamily(bool (*family)(RuleCheckRun&, const colfield&), const colfield& record,
+std::string Messages(bool (*family)(RuleCheckRun&, const colfield&), const colfield& record,
                       const QString& marc = QStringLiteral("usmarc")) {
     RuleCheckRun run(marc);
     const bool found = family(run, record);
@@ -117,8 +104,8 @@ protected:
 };
 
 TEST_F(SeededFieldRules, CleanRecordPassesBothFamilies) {
-    EXPECT_EQ(RunFamily(CheckMandatory, CleanUsmarc()), "");
-    EXPECT_EQ(RunFamily(CheckFieldRules, CleanUsmarc()), "");
+    EXPECT_EQ(Messages(CheckMandatory, CleanUsmarc()), "");
+    EXPECT_EQ(Messages(CheckFieldRules, CleanUsmarc()), "");
 }
 
 TEST_F(SeededFieldRules, PerFieldFindings) {
@@ -160,7 +147,7 @@ TEST_F(SeededFieldRules, PerFieldFindings) {
         {"undefined subfield", WithField(CleanUsmarc(), "650", " 0", "|aTerm|9x"),
          "字段 650的第 2 个子字段 |9 在规则中不存在.\n"},
     };
-    for (const Case& c : cases) EXPECT_EQ(RunFamily(CheckFieldRules, c.record), std::string(c.expected)) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(Messages(CheckFieldRules, c.record), std::string(c.expected)) << c.name;
 }
 
 TEST_F(SeededFieldRules, FortyMessagesAtMostAndTheNextCheckEndsTheFamily) {
@@ -203,12 +190,12 @@ TEST_F(SeededFieldRules, MandatoryFieldsAndSubfields) {
          "必备字段 040|a 不存在.\n必备字段 245|a 不存在.\n"},
         {"every field with the tag", WithField(CleanUsmarc(), "920", "  ", "|aX"), "必备字段 920|z 不存在.\n"},
     };
-    for (const Case& c : cases) EXPECT_EQ(RunFamily(CheckMandatory, c.record), std::string(c.expected)) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(Messages(CheckMandatory, c.record), std::string(c.expected)) << c.name;
 }
 
 TEST(MandatoryRules, NoMemberListShowsRegistryErrorAndReportsNothing) {
     ScopedScriptedPrompts prompts;
-    WriteRule(QStringLiteral("test"), QStringLiteral("245"), {{"field", "245"}, {"necessary", "M"}});
+    WriteRuleValues(QStringLiteral("test"), {{"245", "field", "245"}, {"245", "necessary", "M"}});
     RuleCheckRun run(QStringLiteral("test"));
     EXPECT_FALSE(CheckMandatory(run, MakeRecord(QStringLiteral("test"), {{"100", "  ", "|ax"}})));
     EXPECT_EQ(prompts.messages().join(QLatin1Char('/')).toStdString(), "注册表出错");
@@ -222,23 +209,40 @@ TEST(MandatoryRules, NoMemberListShowsRegistryErrorAndReportsNothing) {
 class WrittenFieldRules : public ::testing::Test {
 protected:
     void SetUp() override {
-        const QString m = QStringLiteral("test");
-        WriteMembers(QStringLiteral("test\\member"), {QStringLiteral("100"), QStringLiteral("200"), QStringLiteral("300")});
-        WriteRule(m, QStringLiteral("100"), {{"field", "100"}, {"repeat", "NR"}, {"indicator1", "0-9"}, {"indicator2", ""},
-                                             {"subnecessary", "a,A"}});
-        WriteMembers(QStringLiteral("test\\100\\member"), {QStringLiteral("|a"), QStringLiteral("|A1")});
-        WriteRule(m, QStringLiteral("100\\|a"), {{"subfield", "|a"}, {"repeat", "NR"}});
-        WriteRule(m, QStringLiteral("100\\|A1"), {{"subfield", "|A1"}, {"repeat", "NR"}, {"necessary", "M"}});
-        WriteRule(m, QStringLiteral("200"), {{"field", "200"}, {"indicator1", "UN"}, {"indicator2", "01"},
-                                             {"subnecessary", "(b)"}, {"length", "x5"}});
-        WriteRule(m, QStringLiteral("200\\|a"), {{"subfield", "|a"}, {"repeat", "R"}, {"length", "4"}});
-        WriteRule(m, QStringLiteral("200\\|b"), {{"subfield", "|b"}, {"repeat", "NR"}, {"length", "2"}});
-        WriteRule(m, QStringLiteral("300"), {{"field", "300"}, {"length", "8"}});
+        WriteRuleValues(QStringLiteral("test"),
+                        {{"member", "100", "100"},
+                         {"member", "200", "200"},
+                         {"member", "300", "300"},
+                         {"100", "field", "100"},
+                         {"100", "repeat", "NR"},
+                         {"100", "indicator1", "0-9"},
+                         {"100", "indicator2", ""},
+                         {"100", "subnecessary", "a,A"},
+                         {"100\\member", "|a", "|a"},
+                         {"100\\member", "|A1", "|A1"},
+                         {"100\\|a", "subfield", "|a"},
+                         {"100\\|a", "repeat", "NR"},
+                         {"100\\|A1", "subfield", "|A1"},
+                         {"100\\|A1", "repeat", "NR"},
+                         {"100\\|A1", "necessary", "M"},
+                         {"200", "field", "200"},
+                         {"200", "indicator1", "UN"},
+                         {"200", "indicator2", "01"},
+                         {"200", "subnecessary", "(b)"},
+                         {"200", "length", "x5"},
+                         {"200\\|a", "subfield", "|a"},
+                         {"200\\|a", "repeat", "R"},
+                         {"200\\|a", "length", "4"},
+                         {"200\\|b", "subfield", "|b"},
+                         {"200\\|b", "repeat", "NR"},
+                         {"200\\|b", "length", "2"},
+                         {"300", "field", "300"},
+                         {"300", "length", "8"}});
     }
     static colfield Record(std::initializer_list<std::array<const char*, 3>> fields) {
         return MakeRecord(QStringLiteral("test"), fields);
     }
-    static std::string Fields(const colfield& r) { return RunFamily(CheckFieldRules, r, QStringLiteral("test")); }
+    static std::string Fields(const colfield& r) { return Messages(CheckFieldRules, r, QStringLiteral("test")); }
 };
 
 TEST_F(WrittenFieldRules, IndicatorsLengthsAndSubfieldCodes) {
@@ -280,8 +284,8 @@ TEST_F(WrittenFieldRules, IndicatorsLengthsAndSubfieldCodes) {
 }
 
 TEST_F(WrittenFieldRules, UpperCaseMandatoryMemberMetByItsDisplayCode) {
-    EXPECT_EQ(RunFamily(CheckMandatory, Record({{"100", "1", "|aX|AY"}}), QStringLiteral("test")), "");
-    EXPECT_EQ(RunFamily(CheckMandatory, Record({{"100", "1", "|aX|aY"}}), QStringLiteral("test")),
+    EXPECT_EQ(Messages(CheckMandatory, Record({{"100", "1", "|aX|AY"}}), QStringLiteral("test")), "");
+    EXPECT_EQ(Messages(CheckMandatory, Record({{"100", "1", "|aX|aY"}}), QStringLiteral("test")),
               "必备字段 100|A 不存在.\n");
 }
 

@@ -8,27 +8,16 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-
 namespace {
 
-using Fields = std::vector<std::array<QString, 3>>;  // tag, indicators, display content
-
-colfield Record(const QString& marc, const Fields& fields) {
-    colfield r;
-    r.marctype = marc;
-    for (const auto& f : fields) r.append(f[0], f[1], f[2], marc, QString());
-    return r;
-}
-
-const Fields kBook = {{"008", "", "200101s2001    xxu           000 1 eng d"},
-                      {"245", "10", "|aTitle|h[map]"},
-                      {"260", "  ", "|bPublisher"},
-                      {"260", "  ", "|aPlace"},
-                      {"500", "  ", "|aNote"}};
+const RecordFields kBook = {{"008", "", kBook008},
+                            {"245", "10", "|aTitle|h[map]"},
+                            {"260", "  ", "|bPublisher"},
+                            {"260", "  ", "|aPlace"},
+                            {"500", "  ", "|aNote"}};
 
 TEST(FieldReference, SplitsAtTheFirstBlankAndLooksAtTheFirstFieldOfTheTag) {
-    const colfield record = Record("usmarc", kBook);
+    const colfield record = BuildRecord("usmarc", kBook);
     struct Case {
         const char* text;
         const char* tag;
@@ -92,7 +81,7 @@ TEST(InterFieldRules, MissingReferencesAreReportedByKind) {
         for (size_t k = 0; k < c.required.size(); ++k) keys.push_back("corval" + std::to_string(k + 1));
         for (size_t k = 0; k < c.required.size(); ++k) tree.push_back({"corresp\\0", keys[k].c_str(), c.required[k]});
         WriteRuleValues("usmarc", tree);
-        const FamilyOutcome out = RunFamily(CheckInterFieldRules, "usmarc", Record("usmarc", kBook));
+        const FamilyOutcome out = RunFamily(CheckInterFieldRules, "usmarc", BuildRecord("usmarc", kBook));
         EXPECT_EQ(out.messages, QString::fromUtf8(c.expected));
         EXPECT_EQ(out.found, *c.expected != '\0');
     }
@@ -106,7 +95,7 @@ TEST(InterFieldRules, TheFortyFirstMissingReferenceEndsTheFamily) {
     for (int k = 1; k <= 45; ++k)
         SaveSetting(kAppMy, "configuration\\usmarc\\corresp\\0", "corval" + QString::number(k),
                     QString::number(600 + k));
-    const FamilyOutcome out = RunFamily(CheckInterFieldRules, "usmarc", Record("usmarc", kBook));
+    const FamilyOutcome out = RunFamily(CheckInterFieldRules, "usmarc", BuildRecord("usmarc", kBook));
     EXPECT_TRUE(out.found);
     EXPECT_EQ(out.counted, 40);
     const QStringList lines = out.messages.split(u'\n', Qt::SkipEmptyParts);
@@ -117,18 +106,18 @@ TEST(InterFieldRules, TheFortyFirstMissingReferenceEndsTheFamily) {
 
 TEST(SeededInterFieldRules, TitleAndUniformTitleRequirements) {
     SeedSettings({});
-    const colfield usmarc = Record("usmarc", {{"008", "", "200101s2001    xxu           000 1 eng d"},
-                                             {"245", "10", "|aTitle"},
-                                             {"700", "1 ", "|tWork title"},
-                                             {"700", "1 ", "|aName|tWork"}});
+    const colfield usmarc = BuildRecord("usmarc", {{"008", "", kBook008},
+                                                   {"245", "10", "|aTitle"},
+                                                   {"700", "1 ", "|tWork title"},
+                                                   {"700", "1 ", "|aName|tWork"}});
     EXPECT_EQ(RunFamily(CheckInterFieldRules, "usmarc", usmarc).messages,
               "当字段 245 存在时, 040 应当存在.\n"
               "当字段 700的子字段 |t 存在时, 字段 700的子字段 |a 应当存在.\n");
-    const colfield cnmarc = Record("cnmarc", {{"010", "  ", "|a978-7-111-11111-1"},
-                                             {"100", "  ", "|a20010101d1999    ekmy0chiy0110    ea"},
-                                             {"101", "0 ", "|achi"},
-                                             {"200", "1 ", "|aTitle"},
-                                             {"210", "  ", "|aBeijing|d1999"}});
+    const colfield cnmarc = BuildRecord("cnmarc", {{"010", "  ", "|a978-7-111-11111-1"},
+                                                   {"100", "  ", "|a20010101d1999    ekmy0chiy0110    ea"},
+                                                   {"101", "0 ", "|achi"},
+                                                   {"200", "1 ", "|aTitle"},
+                                                   {"210", "  ", "|aBeijing|d1999"}});
     EXPECT_EQ(RunFamily(CheckInterFieldRules, "cnmarc", cnmarc).messages,
               "当字段 200 存在时, 801 应当存在.\n"
               "当字段 010的子字段 |a 存在时, 字段 210的子字段 |c 应当存在.\n");

@@ -9,27 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-
 namespace {
-
-using Fields = std::vector<std::array<QString, 3>>;  // tag, indicators, display content
-
-// A record built the way the editor builds one: each field placed in order
-// and parsed from its display content.
-colfield Record(const QString& marc, const Fields& fields) {
-    colfield r;
-    r.marctype = marc;
-    for (const auto& f : fields) r.append(f[0], f[1], f[2], marc, QString());
-    return r;
-}
-
-// 008 of a book: 0-based 6 type of date "s", 7-10 date 1, 11-14 date 2.
-const QString k008 = QStringLiteral("200101s2001    xxu           000 1 eng d");
 
 // 008 with `text` written over it at 0-based `pos`.
 QString With008(int pos, const QString& text) {
-    QString s = k008;
+    QString s = kBook008;
     s.replace(pos, text.size(), text);
     return s;
 }
@@ -84,7 +68,7 @@ TEST(PositionValues, UnitsOfARangeAreTestedAgainstTheValueList) {
     struct Case {
         const char* name;
         RuleValues tree;
-        Fields fields;
+        RecordFields fields;
         QString expected;
     };
     const Case cases[] = {
@@ -101,11 +85,11 @@ TEST(PositionValues, UnitsOfARangeAreTestedAgainstTheValueList) {
                 "字段 008 从起始位置 9 并且区间长度为 1 的一段区间值应当是 s."})},
         {"an empty item allows the empty stretch past the end", Rule008("6-999", "1", "s,"),
          {{"008", "", "200101s"}}, {}},
-        {"a range not a multiple of the unit is skipped", Rule008("6-10", "2", "x"), {{"008", "", k008}}, {}},
-        {"a unit length with a non-digit is skipped", Rule008("6", "1a", "x"), {{"008", "", k008}}, {}},
-        {"an empty value list is skipped", Rule008("6", "1", ""), {{"008", "", k008}}, {}},
-        {"a malformed position is skipped", Rule008("6-", "1", "x"), {{"008", "", k008}}, {}},
-        {"a rule whose tag is absent does nothing", Rule008("6", "1", "x"), {{"006", "", k008}}, {}},
+        {"a range not a multiple of the unit is skipped", Rule008("6-10", "2", "x"), {{"008", "", kBook008}}, {}},
+        {"a unit length with a non-digit is skipped", Rule008("6", "1a", "x"), {{"008", "", kBook008}}, {}},
+        {"an empty value list is skipped", Rule008("6", "1", ""), {{"008", "", kBook008}}, {}},
+        {"a malformed position is skipped", Rule008("6-", "1", "x"), {{"008", "", kBook008}}, {}},
+        {"a rule whose tag is absent does nothing", Rule008("6", "1", "x"), {{"006", "", kBook008}}, {}},
         {"chosen subfields: place and pattern in the message", Rule041("[ah],"),
          {{"041", "0 ", "|aeng|bxx|hfr1"}},
          Lines({"字段 041的第 3 个子字段 [ah], 从起始位置 1 并且区间长度为 3的一段区间值应当是 a-z][a-z][a-z."})},
@@ -118,7 +102,7 @@ TEST(PositionValues, UnitsOfARangeAreTestedAgainstTheValueList) {
         SCOPED_TRACE(c.name);
         DeleteSetting(kAppMy, QStringLiteral("configuration\\usmarc"));
         WriteRuleValues("usmarc", c.tree);
-        const FamilyOutcome out = RunFamily(CheckPositionValues, "usmarc", Record("usmarc", c.fields));
+        const FamilyOutcome out = RunFamily(CheckPositionValues, "usmarc", BuildRecord("usmarc", c.fields));
         EXPECT_EQ(out.messages, c.expected);
         EXPECT_EQ(out.found, !c.expected.isEmpty());
     }
@@ -131,7 +115,7 @@ TEST(PositionValues, MalformedCountsSkipSilently) {
         tree[0].value = top;
         DeleteSetting(kAppMy, QStringLiteral("configuration\\usmarc"));
         WriteRuleValues("usmarc", tree);
-        EXPECT_EQ(RunFamily(CheckPositionValues, "usmarc", Record("usmarc", {{"008", "", k008}})).counted, 0);
+        EXPECT_EQ(RunFamily(CheckPositionValues, "usmarc", BuildRecord("usmarc", {{"008", "", kBook008}})).counted, 0);
     }
     for (const char* sub : {"", "x", "0"}) {
         SCOPED_TRACE(sub);
@@ -139,7 +123,7 @@ TEST(PositionValues, MalformedCountsSkipSilently) {
         tree[2].value = sub;  // the rule's count of sub-rules
         DeleteSetting(kAppMy, QStringLiteral("configuration\\usmarc"));
         WriteRuleValues("usmarc", tree);
-        EXPECT_EQ(RunFamily(CheckPositionValues, "usmarc", Record("usmarc", {{"008", "", k008}})).counted, 0);
+        EXPECT_EQ(RunFamily(CheckPositionValues, "usmarc", BuildRecord("usmarc", {{"008", "", kBook008}})).counted, 0);
     }
 }
 
@@ -154,10 +138,11 @@ TEST(PositionValues, EveryFieldWithTheTagIsExamined) {
                                {"bitvalue\\0\\0", "position1", "2"},
                                {"bitvalue\\0\\0", "value1", "A-Z"}});
     const QString line = QStringLiteral("字段 245 从起始位置 3 并且区间长度为 1 的一段区间值应当是 A-Z.\n");
-    const colfield apart = Record("usmarc", {{"245", "10", "|aTitle"}, {"250", "  ", "|a2nd"}, {"245", "10", "|a2nd"}});
+    const colfield apart =
+        BuildRecord("usmarc", {{"245", "10", "|aTitle"}, {"250", "  ", "|a2nd"}, {"245", "10", "|a2nd"}});
     ASSERT_EQ(apart.Item(3).id, "245");
     EXPECT_EQ(RunFamily(CheckPositionValues, "usmarc", apart).messages, line);
-    const colfield three = Record("usmarc", {{"245", "10", "|a1"}, {"245", "10", "|a2"}, {"245", "10", "|a3"}});
+    const colfield three = BuildRecord("usmarc", {{"245", "10", "|a1"}, {"245", "10", "|a2"}, {"245", "10", "|a3"}});
     EXPECT_EQ(RunFamily(CheckPositionValues, "usmarc", three).messages, line + line + line);
 }
 
@@ -169,7 +154,7 @@ TEST(PositionValues, TheFortyFirstFailingUnitEndsTheFamily) {
                                {"bitvalue\\1\\0", "total", "1"},
                                {"bitvalue\\1\\0", "position1", "0"},
                                {"bitvalue\\1\\0", "value1", "q"}});
-    const FamilyOutcome out = RunFamily(CheckPositionValues, "usmarc", Record("usmarc", {{"008", "", k008}}));
+    const FamilyOutcome out = RunFamily(CheckPositionValues, "usmarc", BuildRecord("usmarc", {{"008", "", kBook008}}));
     EXPECT_TRUE(out.found);
     EXPECT_EQ(out.counted, 40);
     EXPECT_EQ(out.messages.count(u'\n'), 40);
@@ -207,7 +192,7 @@ TEST(ConditionalPositions, ASubRuleAppliesWhenAnItemEqualsTheCondition) {
         SCOPED_TRACE(std::string(c.value) + " / " + c.at6);
         DeleteSetting(kAppMy, QStringLiteral("configuration\\usmarc"));
         WriteRuleValues("usmarc", InRule(c.value));
-        const colfield record = Record("usmarc", {{"008", "", With008(6, QString::fromUtf8(c.at6) + "1999x999")}});
+        const colfield record = BuildRecord("usmarc", {{"008", "", With008(6, QString::fromUtf8(c.at6) + "1999x999")}});
         const QString expected = QStringLiteral("字段 008 从起始位置 7 并且区间长度为 1 的一段区间值是 ") +
                                  QString::fromUtf8(c.at6) +
                                  QStringLiteral(",所以 从起始位置 12 并且区间长度为 1的一段区间值应当是 0-9.\n");
@@ -227,10 +212,10 @@ TEST(ConditionalPositions, EachKindNamesConditionAndTarget) {
         const char* value;
         const char* identy1;
         const char* identyvalue1;
-        Fields fields;
+        RecordFields fields;
         const char* expected;
     };
-    const Fields book = {{"005", "", "2024x101"}, {"008", "", With008(6, "m1999")},
+    const RecordFields book = {{"005", "", "2024x101"}, {"008", "", With008(6, "m1999")},
                          {"245", "10", "|aTitle|h[map]"}, {"650", " 0", "|aMaps|2lcSh"}};
     const Case cases[] = {
         {"18", "008", "in", "-6", "m,q", "11-12", "0-9u", book,
@@ -271,7 +256,7 @@ TEST(ConditionalPositions, EachKindNamesConditionAndTarget) {
                                    {"bitcurvalue\\0\\0", "total", "1"},
                                    {"bitcurvalue\\0\\0", "identy1", c.identy1},
                                    {"bitcurvalue\\0\\0", "identyvalue1", c.identyvalue1}});
-        EXPECT_EQ(RunFamily(CheckConditionalPositions, "usmarc", Record("usmarc", c.fields)).messages,
+        EXPECT_EQ(RunFamily(CheckConditionalPositions, "usmarc", BuildRecord("usmarc", c.fields)).messages,
                   QString::fromUtf8(c.expected));
     }
 }
@@ -297,10 +282,10 @@ TEST(ConditionalPositions, EveryFieldOfTheTagIsExamined) {
                                {"bitcurvalue\\1\\0", "total", "1"},
                                {"bitcurvalue\\1\\0", "identy1", "245--0-1"},
                                {"bitcurvalue\\1\\0", "identyvalue1", "|"}});
-    const colfield record = Record("usmarc", {{"008", "", k008},
-                                              {"245", "10", "|aOne|6x1"},
-                                              {"250", "  ", "|a2nd"},
-                                              {"245", "10", "|6xy|aTwo"}});
+    const colfield record = BuildRecord("usmarc", {{"008", "", kBook008},
+                                                   {"245", "10", "|aOne|6x1"},
+                                                   {"250", "  ", "|a2nd"},
+                                                   {"245", "10", "|6xy|aTwo"}});
     EXPECT_EQ(RunFamily(CheckConditionalPositions, "usmarc", record).messages,
               Lines({"字段 245的子字段 |6 从起始位置 1 并且区间长度为 1 的一段区间值是 x,所以 从起始位置 2 并且区间长度为 1的一段区间值应当是 0-9.",
                      "字段 008 从起始位置 7 并且区间长度为 1 的一段区间值是 s,所以 字段 245 从起始位置 2 并且区间长度为 1的一段区间值应当是 |.",
@@ -312,7 +297,8 @@ TEST(ConditionalPositions, TheFortyFirstFailingUnitEndsTheFamily) {
     tree[7].value = "0-44";  // identy1: 45 units, each failing
     tree[9].value = "x";
     WriteRuleValues("usmarc", tree);
-    const FamilyOutcome out = RunFamily(CheckConditionalPositions, "usmarc", Record("usmarc", {{"008", "", k008}}));
+    const FamilyOutcome out =
+        RunFamily(CheckConditionalPositions, "usmarc", BuildRecord("usmarc", {{"008", "", kBook008}}));
     EXPECT_TRUE(out.found);
     EXPECT_EQ(out.counted, 40);
     EXPECT_EQ(out.messages.count(u'\n'), 40);
@@ -322,18 +308,19 @@ TEST(ConditionalPositions, TheFortyFirstFailingUnitEndsTheFamily) {
 // positions counted in content without indicators (after "|a").
 TEST(SeededPositionRules, MarcTwentyOneAndCnmarcRulesFindTheirFaults) {
     SeedSettings({});
-    const colfield m = Record("usmarc", {{"008", "", With008(6, "m19981")}, {"041", "0 ", "|aeng|hFre"}});
+    const colfield m = BuildRecord("usmarc", {{"008", "", With008(6, "m19981")}, {"041", "0 ", "|aeng|hFre"}});
     EXPECT_EQ(RunFamily(CheckPositionValues, "usmarc", m).messages,
               Lines({"字段 041的第 2 个子字段 [ah], 从起始位置 1 并且区间长度为 3的一段区间值应当是 a-z][a-z][a-z."}));
-    const colfield dates = Record("usmarc", {{"008", "", With008(6, "m199819x5")}});
+    const colfield dates = BuildRecord("usmarc", {{"008", "", With008(6, "m199819x5")}});
     EXPECT_EQ(RunFamily(CheckConditionalPositions, "usmarc", dates).messages,
               Lines({"字段 008 从起始位置 7 并且区间长度为 1 的一段区间值是 m,所以 从起始位置 14 并且区间长度为 1的一段区间值应当是 0-9u."}));
-    const colfield single = Record("usmarc", {{"008", "", With008(6, "s19981999")}});
+    const colfield single = BuildRecord("usmarc", {{"008", "", With008(6, "s19981999")}});
     EXPECT_EQ(RunFamily(CheckConditionalPositions, "usmarc", single).counted, 4);
 
     // 100 $a/08 "d" with a date 2, and 210 $d not a year.
     const QString a100 = QStringLiteral("|a20010101d19992000ekmy0chiy0110    ea");
-    const colfield cn = Record("cnmarc", {{"100", "  ", a100}, {"200", "1 ", "|aTitle"}, {"210", "  ", "|aBeijing|dc1999"}});
+    const colfield cn =
+        BuildRecord("cnmarc", {{"100", "  ", a100}, {"200", "1 ", "|aTitle"}, {"210", "  ", "|aBeijing|dc1999"}});
     const QString in = QStringLiteral("字段 100 从起始位置 11 并且区间长度为 1 的一段区间值是 d,所以 从起始位置 %1 "
                                       "并且区间长度为 1的一段区间值应当是  .\n");
     EXPECT_EQ(RunFamily(CheckConditionalPositions, "cnmarc", cn).messages,
@@ -342,7 +329,7 @@ TEST(SeededPositionRules, MarcTwentyOneAndCnmarcRulesFindTheirFaults) {
                                  "从起始位置 1 并且区间长度为 1的一段区间值应当是 0-9.\n"));
     QString clean100 = a100;
     clean100.replace(15, 4, QStringLiteral("    "));
-    const colfield clean = Record("cnmarc", {{"100", "  ", clean100}, {"210", "  ", "|aBeijing|d1999"}});
+    const colfield clean = BuildRecord("cnmarc", {{"100", "  ", clean100}, {"210", "  ", "|aBeijing|d1999"}});
     EXPECT_EQ(RunFamily(CheckConditionalPositions, "cnmarc", clean).counted, 0);
 }
 
