@@ -9,6 +9,7 @@
 // are written, not only tests passed.
 //   bench_validation --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include "editor/record_grid.h"
+#include "editorwindow/data_check.h"
 #include "platform/settings_store.h"
 #include "platform/user_prompts.h"
 #include "records/record_model.h"
@@ -18,7 +19,6 @@
 #include "validation/rule_checker.h"
 
 #include <QCoreApplication>
-#include <QHash>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -69,37 +69,6 @@ colfield LargeRecord(bool faults) {
     return r;
 }
 
-// The rows of the editor's record grid model: a field's row is the row of
-// the field node bound to that field object; marks are the grid's status
-// colours.
-class GridRows : public ValidationRows {
-public:
-    GridRows(RecordGrid& grid, const colfield& record) : m_grid(grid), m_record(record) {
-        for (int row = 2; row < grid.Rows(); ++row) {
-            const GridNode* node = grid.NodeOfRow(row);
-            if (node && node->Kind() == 2 && node->boundField && !m_rows.contains(node->boundField))
-                m_rows.insert(node->boundField, row);
-        }
-    }
-    int RowCount() const override { return m_grid.Rows(); }
-    int RowOfField(int i) const override {
-        return i >= 1 && i <= m_record.count() ? m_rows.value(&m_record.Item(i), 0) : 0;
-    }
-    bool IsRowMarked(int row) const override {
-        const GridNode* node = m_grid.NodeOfRow(row);
-        if (!node || node->Kind() != 2) return false;
-        const quint32 c = m_grid.CellBackColor(row, 1).value_or(m_grid.GridBackColor());
-        return c == m_grid.context().colours.n_errorcolor || c == m_grid.context().colours.n_warncolor;
-    }
-    void ResetRowMark(int row) override { m_grid.SetRowStatus(row, 2, m_grid.TextMatrix(row, 6)); }
-    void MarkRow(int row, const QString& status) override { m_grid.SetRowStatus(row, 2, status); }
-
-private:
-    RecordGrid& m_grid;
-    const colfield& m_record;
-    QHash<const field*, int> m_rows;
-};
-
 // The delivered settings in a temporary store, and prompts that answer every
 // box silently.
 struct Environment {
@@ -130,7 +99,7 @@ void BM_ValidateRecord(benchmark::State& state) {
     context.language = 1;
     RecordGrid grid(context);
     grid.ShowRecord(-1);
-    GridRows rows(grid, working);
+    GridValidationRows rows(grid, working);
     QString report;
     bool passed = true;
     for (auto _ : state) {
