@@ -47,13 +47,18 @@ TEST(BrowseScreenshots, ScanList) {
     w.OpenWindow();
     w.window->resize(1180, 720);
     w.ConnectDefault();
-    ASSERT_TRUE(ztest::WaitFor([&] { return w.statuses.contains(QStringLiteral("127.0.0.1的demo_us初始化成功")); }));
+    // The browse request goes to the hosts whose links are ready: wait for
+    // both, or a slow first host is left out of the list.
+    ASSERT_TRUE(ztest::WaitFor([&] {
+        return w.statuses.contains(QStringLiteral("127.0.0.1的demo_us初始化成功")) &&
+               w.statuses.contains(QStringLiteral("127.0.0.1的demo_cn初始化成功"));
+    }));
     AnswerModal<frmQuery>([word](frmQuery& dlg) {
         dlg.cbosample1[0]->setText(word);
         dlg.cmdscan->click();
     });
     w.window->mnuQueryBuilder->trigger();
-    ASSERT_TRUE(ztest::WaitFor([&] { return w.window->Grid1->rowCount() == 21; }));
+    ASSERT_TRUE(ztest::WaitFor([&] { return w.window->Grid1->rowCount() == 21; })) << w.window->Grid1->rowCount() << " rows; " << w.statuses.join(QStringLiteral(" / ")).toStdString();
     QTest::qWait(50);
     EXPECT_EQ(w.window->Grid1->columnCount(), 8);
     w.window->Grid1->scrollToTop();
