@@ -3,40 +3,7 @@
 #include "platform/database.h"
 #include "platform/settings_store.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
-
 #include <algorithm>
-
-namespace {
-
-// The record numbers of a list, newest first, through the covering indexes
-// of table_marc (no record column is read): the store's list statements
-// with the record number alone.  A record nobody has taken (checkid Null, or
-// empty from another writer) is offered to every proof-reader; each arm of
-// the proof-reading list is an equality search on its index, and its rows
-// are put in order here.
-const QString kOwnIds = QStringLiteral(
-    "SELECT recordid FROM table_marc WHERE editid = ? AND length(marctype) = 6 ORDER BY recordid DESC");
-const QString kProofIds = QStringLiteral(
-    "SELECT recordid FROM table_marc WHERE editstatus = 2 AND checkid IS NULL AND length(marctype) = 6"
-    " UNION ALL "
-    "SELECT recordid FROM table_marc WHERE editstatus = 2 AND checkid IN ('', ?) AND length(marctype) = 6");
-
-QVector<int> ReadIds(Database& db, const QString& sql, const QString& userid) {
-    QSqlQuery query(db.Connection());
-    query.setForwardOnly(true);
-    if (!query.prepare(sql)) Database::ThrowSqlError(query.lastError(), sql);
-    query.addBindValue(userid);
-    if (!query.exec()) Database::ThrowSqlError(query.lastError(), sql);
-    QVector<int> ids;
-    while (query.next()) ids.append(query.value(0).toInt());
-    std::sort(ids.begin(), ids.end(), std::greater<int>());
-    ids.squeeze();
-    return ids;
-}
-
-}  // namespace
 
 int LocalRecordStatus(LocalListKind kind, int editstatus, int checkstatus) {
     if (kind == LocalListKind::Proof) {
@@ -91,13 +58,9 @@ QString LocalRangeText(int first, int last, int total) {
     return QStringLiteral("第%1到%2条/%3条记录").arg(first).arg(last).arg(total);
 }
 
-bool LocalUserHasRows(Database& db, const QString& editid) {
-    return !db.Scalar(QStringLiteral("SELECT 1 FROM table_marc WHERE editid = ? LIMIT 1"), {editid}).isNull();
-}
+bool LocalUserHasRows(Database& db, const QString& editid) { return LocalRecordStore(db).OwnerHasRecords(editid); }
 
-bool LocalTableHasRows(Database& db) {
-    return !db.Scalar(QStringLiteral("SELECT 1 FROM table_marc LIMIT 1")).isNull();
-}
+bool LocalTableHasRows(Database& db) { return LocalRecordStore(db).HasRecords(); }
 
 // ---- the list
 
@@ -105,7 +68,9 @@ LocalRecordList::LocalRecordList(std::shared_ptr<Database> db, LocalListKind kin
                                  int batchSize)
     : m_db(std::move(db)), m_kind(kind), m_userid(userid) {
     m_pageSize = std::min(batchSize < 1 ? 10 : batchSize, kLocalPageRowLimit);
-    m_ids = ReadIds(*m_db, kind == LocalListKind::Own ? kOwnIds : kProofIds, userid);
+    // The record numbers alone, newest first, through the covering indexes.
+    LocalRecordStore store(*m_db);
+    m_ids = kind == LocalListKind::Own ? store.ListOwnIds(userid) : store.ListProofIds(userid);
 }
 
 bool LocalRecordList::FirstPage() {

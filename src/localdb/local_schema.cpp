@@ -7,6 +7,9 @@
 
 namespace {
 
+// table_marc(editid, recordid) and table_marc(editstatus, checkid).
+const char* const kRetiredIndexes[] = {"table_marc_owner", "table_marc_proof"};
+
 struct TableDef {
     const char* name;
     const char* create;
@@ -30,8 +33,8 @@ QList<TableDef> Tables() {
          " checktime TEXT,"
          " CheckMarc BLOB,"
          " checklan TEXT)",
-         {QStringLiteral("CREATE INDEX IF NOT EXISTS table_marc_owner ON table_marc(editid, recordid)"),
-          QStringLiteral("CREATE INDEX IF NOT EXISTS table_marc_proof ON table_marc(editstatus, checkid)")}},
+         // The store adds its indexes (LocalRecordStore::EnsureIndexes).
+         {}},
         {"table_user",
          "CREATE TABLE table_user ("
          " userid INTEGER PRIMARY KEY AUTOINCREMENT,"
@@ -86,6 +89,11 @@ void CreateLocalDatabaseSchema(Database& db) {
         }
         // The record lists' covering indexes (older files get them too).
         LocalRecordStore::EnsureIndexes(db);
+        // Indexes older files carry: their columns lead the covering indexes,
+        // which answer every statement they served, so they only cost
+        // writes and space.
+        for (const char* old : kRetiredIndexes)
+            db.Execute(QStringLiteral("DROP INDEX IF EXISTS ") + QLatin1String(old));
         db.CommitTrans();
     } catch (...) {
         db.Rollback();

@@ -11,113 +11,47 @@
 #include <QSqlQuery>
 #include <QVector>
 
+#include <functional>
+#include <string_view>
+
+using namespace export_column;
+
 namespace {
 
-// The columns of every export select, in this order: the record and its
-// charset are picked by the export type, the rest make the row's
-// fingerprint.
-enum Column {
-    kRecordId,
-    kEditId,
-    kEditMarc,
-    kEditStatus,
-    kEditTime,
-    kMarcType,
-    kLanguage,
-    kMessage,
-    kCheckId,
-    kCheckStatus,
-    kCheckTime,
-    kCheckMarc,
-    kCheckLan,
-    kColumnCount
-};
+// Mixes `value` into the fingerprint `h`.
+size_t Mix(size_t h, size_t value) { return h ^ (value + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2)); }
 
-const char* const kColumnNames[kColumnCount] = {"recordid", "editid",     "editmarc",    "editstatus", "edittime",
-                                                 "marctype", "language",   "Message",     "checkid",    "checkstatus",
-                                                 "checktime", "CheckMarc", "checklan"};
-
-// The select's column list: every column for a run that fingerprints its
-// rows; otherwise only what the export reads, the others as NULL (so the
-// positions stay and no unused value is fetched).
-QString ColumnList(const LocalExportFilter& filter, bool fingerprint) {
-    const bool proof = filter.type == LocalExportType::Proof;
-    QStringList columns;
-    for (int i = 0; i < kColumnCount; ++i) {
-        const bool read = fingerprint || i == kRecordId || i == kMarcType ||
-                          i == (proof ? kCheckMarc : kEditMarc) || i == (proof ? kCheckLan : kLanguage);
-        columns << (read ? QString::fromLatin1(kColumnNames[i]) : QStringLiteral("NULL"));
-    }
-    return columns.join(QStringLiteral(", "));
-}
-
-bool StartsWithDigit(const QString& text) {
-    return !text.isEmpty() && text.front() >= QLatin1Char('0') && text.front() <= QLatin1Char('9');
-}
-
-// The condition after "where" (empty: none) and its values.
-LocalExportQuery Condition(const LocalExportFilter& f) {
-    LocalExportQuery c;
-    if (f.everything) return c;
-    const bool proof = f.type == LocalExportType::Proof;
-    const QString dateColumn = proof ? QStringLiteral("checktime") : QStringLiteral("edittime");
-    const QString userColumn = proof ? QStringLiteral("checkid") : QStringLiteral("editid");
-    QStringList parts;
-    if (f.today) {
-        parts << dateColumn + QStringLiteral(" = ?");
-        c.params << f.todayDate;
-    } else {
-        if (StartsWithDigit(f.periodStart)) {
-            parts << dateColumn + QStringLiteral(" >= ?");
-            c.params << f.periodStart;
-        }
-        if (StartsWithDigit(f.periodEnd)) {
-            parts << dateColumn + QStringLiteral(" <= ?");
-            c.params << f.periodEnd;
-        }
-    }
-    if (f.ownRecords) {
-        parts << userColumn + QStringLiteral(" = ?");
-        c.params << f.userid;
-    }
-    parts << QStringLiteral("marctype = ?");
-    c.params << f.marctype;
-    switch (f.type) {
-    case LocalExportType::All: break;
-    case LocalExportType::Edit: parts << QStringLiteral("(editstatus = 1 OR editstatus = 3)"); break;
-    case LocalExportType::Proof:
-        // Only rows a proof-reader has saved have a version to export; a row
-        // merely finished by its owner has an empty CheckMarc.
-        parts << QStringLiteral("editstatus = 2 AND length(CheckMarc) > 0");
-        break;
-    }
-    c.sql = parts.join(QStringLiteral(" AND "));
-    return c;
-}
-
-QSqlQuery OpenQuery(Database& db, const LocalExportQuery& query) {
-    QSqlQuery q(db.Connection());
-    q.setForwardOnly(true);
-    if (!q.prepare(query.sql)) Database::ThrowSqlError(q.lastError(), query.sql);
-    for (int i = 0; i < query.params.size(); ++i) q.bindValue(i, query.params[i]);
-    if (!q.exec()) Database::ThrowSqlError(q.lastError(), query.sql);
-    return q;
+// A hash of bytes.  The standard library's is a plain multiply-and-shift
+// hash, several times faster than Qt's seeded one on a record's length (a
+// run that deletes afterwards hashes every record it writes); the
+// fingerprint only has to change when a row is saved again, nobody chooses
+// the values to collide.
+size_t BytesHash(const void* data, qsizetype size) {
+    return std::hash<std::string_view>{}(std::string_view(static_cast<const char*>(data), size_t(size)));
 }
 
 // A fingerprint of every column of the current row: a row saved again
 // (record, status, times, memo, proof-read version) gets another one.
 size_t RowFingerprint(const QSqlQuery& q) {
     size_t h = 0x9e3779b97f4a7c15ULL;
-    for (int i = 0; i < kColumnCount; ++i) {
+    for (int i = 0; i < kCount; ++i) {
         const QVariant v = q.value(i);
         // Null and empty differ; the column index keeps values from sliding
         // between columns.
-        h = qHash(v.isNull() ? i + 1000 : i, h);
+        h = Mix(h, size_t(v.isNull() ? i + 1000 : i));
         switch (v.typeId()) {
-        case QMetaType::QByteArray: h = qHash(v.toByteArray(), h); break;
-        case QMetaType::QString: h = qHash(v.toString(), h); break;
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = v.toByteArray();
+            h = Mix(h, BytesHash(bytes.constData(), bytes.size()));
+            break;
+        }
+        case QMetaType::QString: {
+            const QString text = v.toString();
+            h = Mix(h, BytesHash(text.constData(), text.size() * qsizetype(sizeof(QChar))));
+            break;
+        }
         default:
-            if (!v.isNull()) h = qHash(v.toLongLong(), h);
+            if (!v.isNull()) h = Mix(h, size_t(v.toLongLong()));
             break;
         }
     }
@@ -138,13 +72,6 @@ DatabaseMark MarkOf(Database& db) {
             db.Scalar(QStringLiteral("SELECT total_changes()")).toLongLong()};
 }
 
-// Deletes every row the filter selects (one statement).
-int DeleteSelectedRows(Database& db, const LocalExportFilter& filter) {
-    const LocalExportQuery c = Condition(filter);
-    const QString where = c.sql.isEmpty() ? QString() : QStringLiteral(" WHERE ") + c.sql;
-    return db.Execute(QStringLiteral("DELETE FROM table_marc") + where, c.params);
-}
-
 // Deletes, in one transaction, the written rows that are still as they were
 // written; returns the number deleted.  When nothing changed the database
 // since the export's select began (`before`), the rows the filter selects
@@ -156,12 +83,12 @@ int DeleteWrittenRows(Database& db, const LocalExportFilter& filter, const QHash
     try {
         int deleted = 0;
         if (MarkOf(db) == before) {
-            deleted = DeleteSelectedRows(db, filter);
+            deleted = LocalRecordStore(db).DeleteExportRows(filter);
         } else {
             QVector<int> unchanged;
             int selected = 0;
             {
-                QSqlQuery q = OpenQuery(db, BuildLocalExportQuery(filter, true));
+                QSqlQuery q = LocalRecordStore(db).OpenExportRows(filter, true);
                 while (q.next()) {
                     ++selected;
                     const auto it = written.constFind(q.value(kRecordId).toInt());
@@ -171,7 +98,7 @@ int DeleteWrittenRows(Database& db, const LocalExportFilter& filter, const QHash
             }
             if (!unchanged.isEmpty() && unchanged.size() == selected) {
                 // Every row the filter selects now is a written, unchanged one.
-                deleted = DeleteSelectedRows(db, filter);
+                deleted = LocalRecordStore(db).DeleteExportRows(filter);
             } else {
                 deleted = LocalRecordStore(db).DeleteRecords(unchanged);
             }
@@ -187,15 +114,11 @@ int DeleteWrittenRows(Database& db, const LocalExportFilter& filter, const QHash
 }  // namespace
 
 LocalExportQuery BuildLocalExportQuery(const LocalExportFilter& filter, bool everyColumn) {
-    LocalExportQuery q = Condition(filter);
-    const QString where = q.sql.isEmpty() ? QString() : QStringLiteral(" WHERE ") + q.sql;
-    q.sql = QStringLiteral("SELECT ") + ColumnList(filter, everyColumn) + QStringLiteral(" FROM table_marc") + where +
-            QStringLiteral(" ORDER BY recordid");
-    return q;
+    return LocalRecordStore::ExportSelect(filter, everyColumn);
 }
 
 bool LocalExportHasRows(Database& db, const LocalExportFilter& filter) {
-    QSqlQuery q = OpenQuery(db, BuildLocalExportQuery(filter));
+    QSqlQuery q = LocalRecordStore(db).OpenExportRows(filter, false);
     const bool any = q.next();
     if (!any && q.lastError().isValid()) Database::ThrowSqlError(q.lastError(), q.lastQuery());
     return any;
@@ -217,7 +140,7 @@ LocalExportResult RunLocalExport(Database& db, const LocalExportFilter& filter, 
     QHash<int, size_t> written;
     const DatabaseMark before = options.deleteAfter ? MarkOf(db) : DatabaseMark{};
     {
-        QSqlQuery q = OpenQuery(db, BuildLocalExportQuery(filter, options.deleteAfter));
+        QSqlQuery q = LocalRecordStore(db).OpenExportRows(filter, options.deleteAfter);
         while (q.next()) {
             const int recordid = q.value(kRecordId).toInt();
             ConvertRecordResult converted;

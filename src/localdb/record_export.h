@@ -13,41 +13,18 @@
 // the rows that were written are deleted -- each only while it is exactly as
 // it was written (a row saved again during the run stays, and so does a row
 // added meanwhile that was never written).
+#include "localdb/record_export_filter.h"
 #include "records/holdings_filter.h"
 
 #include <QString>
-#include <QVariantList>
 
 #include <functional>
 
 class Database;
 
-// The record types of the dialog's "导出记录类型" list.
-enum class LocalExportType {
-    All = 0,    // 全部状态的记录: the edited version, any status
-    Edit = 1,   // 编辑状态的记录: the edited version, editstatus 1 or 3
-    Proof = 2,  // 校对状态的记录: the proof-read version of rows with one, editstatus 2
-};
-
-struct LocalExportFilter {
-    bool everything = false;  // "无条件导出所有记录": no condition at all
-    bool today = true;        // "当天"; false: "时间段" with the bounds below
-    QString todayDate;        // today as yyyymmdd (used with `today`)
-    QString periodStart;      // yyyymmdd; ignored unless it begins with a digit
-    QString periodEnd;        // likewise
-    bool ownRecords = true;   // "导出本用户记录"; false: every user's
-    QString userid;           // the logged-in user's id as text
-    QString marctype = QStringLiteral("cnmarc");
-    LocalExportType type = LocalExportType::All;
-};
-
-// The select the filter stands for: SQL text with '?' and the bound values.
-struct LocalExportQuery {
-    QString sql;
-    QVariantList params;
-};
-// `everyColumn`: all columns of the row (a run that deletes afterwards
-// fingerprints them); otherwise the ones the export reads, the rest NULL.
+// The filter's select (LocalRecordStore::ExportSelect).  `everyColumn`: all
+// columns of the row (a run that deletes afterwards fingerprints them);
+// otherwise the ones the export reads, the rest NULL.
 LocalExportQuery BuildLocalExportQuery(const LocalExportFilter& filter, bool everyColumn = false);
 
 // Whether the filter selects any row (the dialog's test).

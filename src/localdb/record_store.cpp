@@ -1,5 +1,7 @@
 #include "localdb/record_store.h"
 
+#include "localdb/record_store_query.h"
+
 #include "platform/database.h"
 
 #include <QSqlDriver>
@@ -60,17 +62,8 @@ LocalRecordRow RowFrom(const QSqlQuery& q) {
     return r;
 }
 
-QSqlQuery Run(Database& db, const QString& sql, const QVariantList& params) {
-    QSqlQuery q(db.Connection());
-    q.setForwardOnly(true);
-    if (!q.prepare(sql)) Database::ThrowSqlError(q.lastError(), sql);
-    for (int i = 0; i < params.size(); ++i) q.bindValue(i, params[i]);
-    if (!q.exec()) Database::ThrowSqlError(q.lastError(), sql);
-    return q;
-}
-
 QVector<LocalRecordKey> Keys(Database& db, const QString& sql, const QVariantList& params) {
-    QSqlQuery q = Run(db, sql, params);
+    QSqlQuery q = RunStoreQuery(db, sql, params);
     QVector<LocalRecordKey> out;
     while (q.next()) {
         LocalRecordKey k;
@@ -158,6 +151,15 @@ private:
 
 }  // namespace
 
+QSqlQuery RunStoreQuery(Database& db, const QString& sql, const QVariantList& params) {
+    QSqlQuery q(db.Connection());
+    q.setForwardOnly(true);
+    if (!q.prepare(sql)) Database::ThrowSqlError(q.lastError(), sql);
+    for (int i = 0; i < params.size(); ++i) q.bindValue(i, params[i]);
+    if (!q.exec()) Database::ThrowSqlError(q.lastError(), sql);
+    return q;
+}
+
 QString NormalizeRecordCharset(const QString& stored) {
     if (stored.isEmpty() || stored.compare(QLatin1String("default"), Qt::CaseInsensitive) == 0)
         return QStringLiteral("GBK");
@@ -208,17 +210,17 @@ int LocalRecordStore::AddRecords(const QVector<const LocalRecordRow*>& rows, int
 }
 
 std::optional<LocalRecordRow> LocalRecordStore::ReadRecord(int recordid) {
-    QSqlQuery q = Run(m_db, QStringLiteral("SELECT %1 FROM table_marc WHERE recordid = ?").arg(QLatin1String(kRowColumns)),
-                      {recordid});
+    QSqlQuery q = RunStoreQuery(
+        m_db, QStringLiteral("SELECT %1 FROM table_marc WHERE recordid = ?").arg(QLatin1String(kRowColumns)), {recordid});
     if (!q.next()) return std::nullopt;
     return RowFrom(q);
 }
 
 std::optional<LocalRecordRow> LocalRecordStore::ReadOwnRecord(const QString& editid, int recordid) {
-    QSqlQuery q = Run(m_db,
-                      QStringLiteral("SELECT %1 FROM table_marc WHERE editid = ? AND recordid = ?")
-                          .arg(QLatin1String(kRowColumns)),
-                      {editid, recordid});
+    QSqlQuery q = RunStoreQuery(m_db,
+                                QStringLiteral("SELECT %1 FROM table_marc WHERE editid = ? AND recordid = ?")
+                                    .arg(QLatin1String(kRowColumns)),
+                                {editid, recordid});
     if (!q.next()) return std::nullopt;
     return RowFrom(q);
 }

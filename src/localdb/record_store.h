@@ -11,7 +11,10 @@
 //
 // Record columns (editmarc, CheckMarc) come back byte for byte, a trailing
 // zero byte after the record terminator included.
+#include "localdb/record_export_filter.h"
+
 #include <QByteArray>
+#include <QSqlQuery>
 #include <QString>
 #include <QVector>
 
@@ -113,6 +116,27 @@ public:
 
     // Whether a user id is named as editid or checkid of any row.
     bool UserHasRecords(const QString& userid);
+
+    // ---- record_store_lists.cpp
+
+    // The record numbers of the two lists above (same rows), newest first,
+    // read through the covering indexes alone.
+    QVector<int> ListOwnIds(const QString& editid);
+    QVector<int> ListProofIds(const QString& checkerId);
+    // Whether the owner has any row; whether the table has any row.
+    bool OwnerHasRecords(const QString& editid);
+    bool HasRecords();
+    // The memo (column Message) of the owner's row; a null string when the
+    // row is gone or has none.
+    QString ReadOwnMemo(const QString& editid, int recordid);
+
+    // The export's select for a filter (columns as export_column numbers
+    // them, ordered by recordid; `everyColumn` as in
+    // record_export_filter.h), the select opened forward-only, and the delete
+    // of every row the filter selects (returns the number removed).
+    static LocalExportQuery ExportSelect(const LocalExportFilter& filter, bool everyColumn);
+    QSqlQuery OpenExportRows(const LocalExportFilter& filter, bool everyColumn);
+    int DeleteExportRows(const LocalExportFilter& filter);
 
 private:
     Database& m_db;

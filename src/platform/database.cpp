@@ -95,6 +95,13 @@ std::shared_ptr<Database> Database::Open(const QString& path, bool readOnly) {
         // power loss may take the last commits back, never corrupt the file).
         QSqlQuery(c).exec(QStringLiteral("PRAGMA journal_mode=WAL"));
         QSqlQuery(c).exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        // Deleted rows are overwritten only on pages a write touches anyway.
+        // SQLite builds that zero every freed page by default (as some
+        // distributions ship it) write each deleted record a second time --
+        // into the WAL and then into the file -- which doubles the cost of
+        // deleting many rows; the files hold catalogue records, nothing that
+        // must be wiped from the disk.
+        QSqlQuery(c).exec(QStringLiteral("PRAGMA secure_delete=FAST"));
     }
     return db;
 }

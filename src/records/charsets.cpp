@@ -294,20 +294,38 @@ qsizetype EncodeText(const Charset& charset, QStringView text, QByteArray& out) 
         return -1;
     }
     case CharsetKind::Utf8: {
-        // UTF-8 holds every code point but not a lone surrogate.
+        // UTF-8 holds every code point but not a lone surrogate; a text with
+        // one appends nothing.  Encoded straight into `out` (a record is
+        // written field by field, so no temporary per field).
         const char16_t* s = text.utf16();
         const qsizetype n = text.size();
+        const qsizetype base = out.size();
+        out.resize(base + n * 3);  // three bytes a unit at most (a pair: four for two)
+        auto* const begin = reinterpret_cast<unsigned char*>(out.data());
+        unsigned char* dst = begin + base;
         for (qsizetype i = 0; i < n; ++i) {
-            if (QChar::isHighSurrogate(s[i])) {
-                if (i + 1 < n && QChar::isLowSurrogate(s[i + 1])) {
-                    ++i;
-                    continue;
-                }
+            const char16_t u = s[i];
+            if (u < 0x80) {
+                *dst++ = static_cast<unsigned char>(u);
+            } else if (u < 0x800) {
+                *dst++ = static_cast<unsigned char>(0xC0 | (u >> 6));
+                *dst++ = static_cast<unsigned char>(0x80 | (u & 0x3F));
+            } else if (!QChar::isSurrogate(u)) {
+                *dst++ = static_cast<unsigned char>(0xE0 | (u >> 12));
+                *dst++ = static_cast<unsigned char>(0x80 | ((u >> 6) & 0x3F));
+                *dst++ = static_cast<unsigned char>(0x80 | (u & 0x3F));
+            } else if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(s[i + 1])) {
+                const char32_t c = QChar::surrogateToUcs4(u, s[++i]);
+                *dst++ = static_cast<unsigned char>(0xF0 | (c >> 18));
+                *dst++ = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
+                *dst++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+                *dst++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+            } else {
+                out.truncate(base);
                 return i;
             }
-            if (QChar::isLowSurrogate(s[i])) return i;
         }
-        out += text.toUtf8();
+        out.truncate(dst - begin);
         return -1;
     }
     case CharsetKind::Marc8:

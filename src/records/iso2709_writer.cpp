@@ -26,8 +26,24 @@ bool IsEmbedded(const QString& type, const QString& tag) {
     return type == QLatin1String("cnmarc") && (tag == QLatin1String("604") || tag.startsWith(u'4'));
 }
 
+// Appends `value` (not negative) in decimal, zero-padded to `width` digits
+// and never cut; written in place, as the directory takes three numbers a
+// field.
+void AppendDigits(QString& out, qsizetype value, int width) {
+    char16_t digits[24];
+    int n = 0;
+    do {
+        digits[n++] = char16_t(u'0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    for (int k = n; k < width; ++k) out += u'0';
+    while (n > 0) out += QChar(digits[--n]);
+}
+
 QString Digits(qsizetype value, int width) {
-    return QString::number(value).rightJustified(width, u'0');
+    QString out;
+    AppendDigits(out, value, width);
+    return out;
 }
 
 QString Fit(const QString& text, qsizetype from, qsizetype width) {
@@ -79,8 +95,8 @@ public:
                                      .arg(f.id).arg(length).arg(kIso2709MaxFieldBytes),
                                  f.id};
             directory += f.id;
-            directory += Digits(length, 4);
-            directory += Digits(start, 5);
+            AppendDigits(directory, length, 4);
+            AppendDigits(directory, start, 5);
             start += length;
         }
         directory += kFieldTerminator;
@@ -122,7 +138,7 @@ private:
     // The field as it stands in the record: a control field's content, or a
     // data field's indicators and subfields; then the field terminator.
     void fieldText(const field& f, QString& text) {
-        text.clear();
+        text.resize(0);  // keeps the buffer of the previous field
         if (f.indicator.isEmpty()) {
             text += f.content;
             text += kFieldTerminator;
@@ -133,14 +149,15 @@ private:
         if (f.indicator.size() > 2)
             throw WriteFault{kInvalidCall, QStringLiteral("字段 %1 的指示符“%2”超过两个字符").arg(f.id, f.indicator),
                              f.id};
-        text += f.indicator.leftJustified(2, u' ');
+        text += f.indicator;
+        if (f.indicator.size() < 2) text += QStringView(u"  ").left(2 - f.indicator.size());
         const bool embedded = IsEmbedded(m_type, f.id);
         const colsubfield& subs = *f.subfields;
         for (int k = 1; k <= subs.count(); ++k) {
             const subfield& s = subs.Item(k);
             if (s.subid.isEmpty()) continue;
             text += kDelimiter;
-            text += s.subid.mid(1, 1);
+            text += QStringView(s.subid).mid(1, 1);
             if (embedded) {
                 const qsizetype from = text.size();
                 text += s.subcontent;
