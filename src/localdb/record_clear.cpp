@@ -3,14 +3,9 @@
 
 #include "localdb/record_store.h"
 #include "platform/database.h"
-#include "platform/database.h"
 
 bool HasUnfinishedRecords(Database& db, const QString& editid) {
-    return db
-        .Scalar(QStringLiteral("SELECT 1 FROM table_marc WHERE editid = ? AND (editstatus = 1 OR checkstatus = 1) "
-                               "LIMIT 1"),
-                {editid})
-        .isValid();
+    return LocalRecordStore(db).OwnerHasUnfinishedRecords(editid);
 }
 
 int DeleteListRecord(Database& db, const QString& editid, int recordid) {

@@ -126,6 +126,9 @@ public:
     // Whether the owner has any row; whether the table has any row.
     bool OwnerHasRecords(const QString& editid);
     bool HasRecords();
+    // Whether the owner has a row still being edited or proof-read
+    // (editstatus 1 or checkstatus 1).
+    bool OwnerHasUnfinishedRecords(const QString& editid);
     // The memo (column Message) of the owner's row; a null string when the
     // row is gone or has none.
     QString ReadOwnMemo(const QString& editid, int recordid);

@@ -107,6 +107,14 @@ bool LocalRecordStore::OwnerHasRecords(const QString& editid) {
     return !m_db.Scalar(QStringLiteral("SELECT 1 FROM table_marc WHERE editid = ? LIMIT 1"), {editid}).isNull();
 }
 
+bool LocalRecordStore::OwnerHasUnfinishedRecords(const QString& editid) {
+    return !m_db
+                .Scalar(QStringLiteral("SELECT 1 FROM table_marc WHERE editid = ? AND (editstatus = 1 OR "
+                                       "checkstatus = 1) LIMIT 1"),
+                        {editid})
+                .isNull();
+}
+
 bool LocalRecordStore::HasRecords() {
     return !m_db.Scalar(QStringLiteral("SELECT 1 FROM table_marc LIMIT 1")).isNull();
 }
