@@ -94,6 +94,9 @@ private:
 
 std::unique_ptr<SettingsStore> g_instance;
 
+// The change count of every store in the process (see changeCount()).
+quint64 g_changeCount = 0;
+
 }  // namespace
 
 struct SettingsStore::Impl {
@@ -160,6 +163,7 @@ struct SettingsStore::Impl {
     }
 
     void loadSnapshot() {
+        ++g_changeCount;
         values.clear();
         sections.clear();
         maxSeq = 0;
@@ -230,6 +234,7 @@ struct SettingsStore::Impl {
 
     // Undoes a failed write and brings the index back in step with the file.
     void abortWrite() {
+        ++g_changeCount;
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         batchDepth = 0;
         loadAll();
@@ -300,6 +305,11 @@ void SettingsStore::resetInstance() { g_instance.reset(); }
 
 QString SettingsStore::fileName() const { return d->file; }
 
+quint64 SettingsStore::changeCount() {
+    d->refresh(false);
+    return g_changeCount;
+}
+
 QString SettingsStore::NormalizePath(const QString& app, const QString& section) {
     return CleanPath(Join(app, section)).toCaseFolded();
 }
@@ -350,6 +360,7 @@ void SettingsStore::save(const QString& app, const QString& section, const QStri
         } else {
             s.entries[*pos].value = value;
         }
+        ++g_changeCount;
         d->endWrite();
     } catch (...) {
         d->abortWrite();
@@ -396,6 +407,7 @@ void SettingsStore::remove(const QString& app, const QString& section, const QSt
                 else ++it;
             }
         }
+        ++g_changeCount;
         d->endWrite();
     } catch (...) {
         d->abortWrite();
@@ -492,3 +504,5 @@ void DeleteSetting(const QString& app, const QString& section, const QString& ke
 bool SettingKeyExists(const QString& app, const QString& section) {
     return SettingsStore::instance().sectionExists(app, section);
 }
+
+quint64 SettingsChangeCount() { return SettingsStore::instance().changeCount(); }

@@ -62,6 +62,14 @@ public:
 
     QString fileName() const;
 
+    // A number that moves whenever what the store reads may have changed: a
+    // write, a deletion, a rolled-back batch, a reload after another process
+    // wrote, or another store opened.  It is shared by every store of the
+    // process, so a value seen once never comes back; a reader that keeps
+    // something worked out from the store compares it to know when to drop
+    // it.  Looks for another process's writes as every read does.
+    quint64 changeCount();
+
     // The folded path of application + section; exposed for tests and tools.
     static QString NormalizePath(const QString& app, const QString& section);
 
@@ -98,6 +106,8 @@ QList<SettingPair> GetAllSettings(const QString& app, const QString& section);
 void DeleteSetting(const QString& app, const QString& section, const QString& key = {});
 // Test for an existing key (section).
 bool SettingKeyExists(const QString& app, const QString& section);
+// The change count of the process-wide store.
+quint64 SettingsChangeCount();
 
 // The two settings application names.
 inline const QString kAppMain = QStringLiteral("D3950Urodir");

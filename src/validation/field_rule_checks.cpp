@@ -85,8 +85,7 @@ bool CheckMandatory(RuleCheckRun& run, const colfield& record) {
         return false;
     }
     const int before = run.n_errorno;
-    for (const QString& tag : run.FieldMembers()) {
-        if (run.RuleValue(tag, QStringLiteral("necessary")) != QLatin1String("M")) continue;
+    for (const QString& tag : run.MandatoryFields()) {
         bool present = false;
         for (int i = 1; i <= record.count(); ++i) {
             const field& f = record.Item(i);
@@ -100,12 +99,12 @@ bool CheckMandatory(RuleCheckRun& run, const colfield& record) {
     }
     for (int i = 1; i <= record.count(); ++i) {
         const field& f = record.Item(i);
-        const QStringList members = run.SubfieldMembers(f.id);
+        // Each mandatory subfield member as (member key, display code).
+        const QList<QPair<QString, QString>> members = run.MandatorySubfields(f.id);
         if (members.isEmpty()) continue;
         const QList<const subfield*> subs = RealSubfields(f);
-        for (const QString& member : members) {
-            if (run.RuleValue(f.id, QStringLiteral("necessary"), member) != QLatin1String("M")) continue;
-            const QString code = ConvertSubfieldKey(-1, member);
+        for (const auto& member : members) {
+            const QString& code = member.second;
             bool present = false;
             for (const subfield* s : subs)
                 if (s->subid == code && !IsBlankText(s->subcontent)) present = true;

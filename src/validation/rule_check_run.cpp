@@ -1,8 +1,11 @@
 #include "validation/rule_check_run.h"
 
+#include "platform/process_state.h"
 #include "platform/resource_strings.h"
 #include "platform/rule_tree.h"
 #include "platform/settings_store.h"
+
+#include <QHash>
 
 namespace {
 
@@ -17,10 +20,66 @@ QString Fragment(int id, bool english) {
     return english ? row.mid(tab + 1) : row.left(tab);
 }
 
-// The cache key of a section: the store ignores letter case in names, so
-// does the cache ("|A1" and "|a" stay apart after lower-casing).
-QString CacheKey(const QString& a, const QString& b = {}, const QString& c = {}) {
+// The folded key of a lookup: the store ignores letter case in names, so
+// does the snapshot ("|A1" and "|a" stay apart after lower-casing).
+QString FoldedKey(const QString& a, const QString& b = {}, const QString& c = {}) {
     return (a + QChar(0x1f) + b + QChar(0x1f) + c).toLower();
+}
+
+// A lookup as the checks ask it, letter case and subfield form unchanged:
+// the checks ask with the same few spellings over and over, so a lookup
+// found under its own spelling is neither folded nor joined.
+struct AskedKey {
+    AskedKey(const QString& a_ = {}, const QString& b_ = {}, const QString& c_ = {}) : a(a_), b(b_), c(c_) {}
+    QString a, b, c;
+    bool operator==(const AskedKey& o) const { return a == o.a && b == o.b && c == o.c; }
+};
+
+size_t qHash(const AskedKey& k, size_t seed = 0) { return qHashMulti(seed, k.a, k.b, k.c); }
+
+// Values looked up under their spelling as asked and, on the first ask of a
+// spelling, under their folded key; `read` reads a value missing from both.
+template <typename V>
+struct LookupCache {
+    QHash<AskedKey, V> asked;
+    QHash<QString, V> folded;
+
+    template <typename Fold, typename Read>
+    V Get(const AskedKey& key, Fold fold, Read read) {
+        auto it = asked.constFind(key);
+        if (it != asked.cend()) return *it;
+        const QString f = fold();
+        auto jt = folded.constFind(f);
+        const V value = jt != folded.cend() ? *jt : *folded.insert(f, read());
+        asked.insert(key, value);
+        return value;
+    }
+};
+
+}  // namespace
+
+// What the runs have read of one format's rule tree since the settings store
+// last changed.
+struct RuleCheckRun::Snapshot {
+    quint64 changes = 0;  // the store's change count when the snapshot was taken
+    QString appname;      // the settings application of the field and subfield rules
+    QString ruleapp;      // the settings application of the other sections
+    LookupCache<QString> values;                         // field and subfield rule values
+    LookupCache<QStringList> lists;                      // member lists
+    LookupCache<QList<QPair<QString, QString>>> sections;  // other sections, all values
+    LookupCache<QString> sectionValues;                  // other sections, one value
+    LookupCache<bool> exists;                            // whether a section exists
+    bool haveMandatoryFields = false;
+    QStringList mandatoryFields;
+    QHash<QString, QList<QPair<QString, QString>>> mandatorySubfields;  // by tag as asked
+};
+
+namespace {
+
+// The latest snapshot of each format and pair of settings applications.
+QHash<QString, std::shared_ptr<RuleCheckRun::Snapshot>>& Snapshots() {
+    static QHash<QString, std::shared_ptr<RuleCheckRun::Snapshot>> snapshots;
+    return snapshots;
 }
 
 }  // namespace
@@ -33,9 +92,22 @@ void RuleCheckRun::Reset() {
     n_maxerror = 40;
     str_ruleapp = QStringLiteral("D3950Urodir\\myapp\\configuration");
     family_not_run = false;
-    values_.clear();
-    lists_.clear();
-    sections_.clear();
+    tree_.reset();
+}
+
+RuleCheckRun::Snapshot& RuleCheckRun::Tree() {
+    const QString& appname = AppState().str_appname;
+    if (tree_ && tree_->ruleapp == str_ruleapp && tree_->appname == appname) return *tree_;
+    const quint64 changes = SettingsChangeCount();
+    std::shared_ptr<Snapshot>& latest = Snapshots()[FoldedKey(marctype_, appname, str_ruleapp)];
+    if (!latest || latest->changes != changes) {
+        latest = std::make_shared<Snapshot>();
+        latest->changes = changes;
+        latest->appname = appname;
+        latest->ruleapp = str_ruleapp;
+    }
+    tree_ = latest;
+    return *tree_;
 }
 
 void RuleCheckRun::AddRuleError(int kind, const QString& tag, int n, const QString& s1, const QString& s2,
@@ -108,46 +180,62 @@ void RuleCheckRun::AddRuleError(int kind, const QString& tag, int n, const QStri
 }
 
 QString RuleCheckRun::RuleValue(const QString& tag, const QString& key, const QString& subfieldcode) {
-    const QString k = CacheKey(tag, ConvertSubfieldKey(0, subfieldcode), key);
-    auto it = values_.constFind(k);
-    if (it != values_.cend()) return *it;
-    const QString value = GetRuleValue(marctype_, tag, key, subfieldcode);
-    values_.insert(k, value);
-    return value;
+    return Tree().values.Get(
+        {tag, subfieldcode, key}, [&] { return FoldedKey(tag, ConvertSubfieldKey(0, subfieldcode), key); },
+        [&] { return GetRuleValue(marctype_, tag, key, subfieldcode); });
 }
 
 QStringList RuleCheckRun::FieldMembers() {
-    const QString k = CacheKey(QString());
-    auto it = lists_.constFind(k);
-    if (it != lists_.cend()) return *it;
-    return *lists_.insert(k, RuleFieldMembers(marctype_));
+    return Tree().lists.Get({}, [] { return FoldedKey(QString()); }, [&] { return RuleFieldMembers(marctype_); });
 }
 
 QStringList RuleCheckRun::SubfieldMembers(const QString& tag) {
-    const QString k = CacheKey(tag);
-    auto it = lists_.constFind(k);
-    if (it != lists_.cend()) return *it;
-    return *lists_.insert(k, RuleSubfieldMembers(marctype_, tag));
+    return Tree().lists.Get(
+        {tag}, [&] { return FoldedKey(tag); }, [&] { return RuleSubfieldMembers(marctype_, tag); });
+}
+
+QStringList RuleCheckRun::MandatoryFields() {
+    Snapshot& tree = Tree();
+    if (!tree.haveMandatoryFields) {
+        QStringList tags;
+        for (const QString& tag : FieldMembers())
+            if (RuleValue(tag, QStringLiteral("necessary")) == QLatin1String("M")) tags << tag;
+        tree.mandatoryFields = tags;
+        tree.haveMandatoryFields = true;
+    }
+    return tree.mandatoryFields;
+}
+
+QList<QPair<QString, QString>> RuleCheckRun::MandatorySubfields(const QString& tag) {
+    Snapshot& tree = Tree();
+    auto it = tree.mandatorySubfields.constFind(tag);
+    if (it != tree.mandatorySubfields.cend()) return *it;
+    QList<QPair<QString, QString>> members;
+    for (const QString& member : SubfieldMembers(tag))
+        if (RuleValue(tag, QStringLiteral("necessary"), member) == QLatin1String("M"))
+            members.append({member, ConvertSubfieldKey(-1, member)});
+    tree.mandatorySubfields.insert(tag, members);
+    return members;
 }
 
 QList<QPair<QString, QString>> RuleCheckRun::SectionValues(const QString& subsection) {
-    const QString k = CacheKey(subsection);
-    auto it = sections_.constFind(k);
-    if (it != sections_.cend()) return *it;
-    return *sections_.insert(k, GetAllSettings(str_ruleapp, marctype_ + QLatin1Char('\\') + subsection));
+    return Tree().sections.Get(
+        {subsection}, [&] { return FoldedKey(subsection); },
+        [&] { return GetAllSettings(str_ruleapp, marctype_ + QLatin1Char('\\') + subsection); });
 }
 
 QString RuleCheckRun::SectionValue(const QString& subsection, const QString& key) {
-    for (const auto& kv : SectionValues(subsection))
-        if (kv.first.compare(key, Qt::CaseInsensitive) == 0) return kv.second;
-    return {};
+    return Tree().sectionValues.Get(
+        {subsection, key}, [&] { return FoldedKey(subsection, key); },
+        [&] {
+            for (const auto& kv : SectionValues(subsection))
+                if (kv.first.compare(key, Qt::CaseInsensitive) == 0) return kv.second;
+            return QString();
+        });
 }
 
 bool RuleCheckRun::SectionExists(const QString& subsection) {
-    const QString k = CacheKey(subsection, QStringLiteral("exists"));
-    auto it = values_.constFind(k);
-    if (it != values_.cend()) return !it->isEmpty();
-    const bool exists = SettingKeyExists(str_ruleapp, marctype_ + QLatin1Char('\\') + subsection);
-    values_.insert(k, exists ? QStringLiteral("1") : QString());
-    return exists;
+    return Tree().exists.Get(
+        {subsection}, [&] { return FoldedKey(subsection); },
+        [&] { return SettingKeyExists(str_ruleapp, marctype_ + QLatin1Char('\\') + subsection); });
 }

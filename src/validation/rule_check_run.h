@@ -1,14 +1,17 @@
 #pragma once
 // The state of one run of the registry rule checker: the message counter and
-// list with their limit, the record format whose rule tree is read, and a
-// cache of the rule tree for the length of the run (the tree is read value by
-// value; a run asks for the same values many times, so each is read once per
-// run and a change in the settings editor shows at the next run).
-#include <QHash>
+// list with their limit, the record format whose rule tree is read, and the
+// rule tree as the run reads it.  The tree is read value by value and every
+// value read is kept in a snapshot of the tree shared by the runs that follow;
+// a run takes the snapshot at its first lookup and keeps it to its end, and
+// the snapshot is dropped as soon as the settings store has changed, so a
+// change in the settings editor shows at the next run.
 #include <QList>
 #include <QPair>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 class colfield;
 
@@ -17,7 +20,8 @@ public:
     // A run over the rule tree of the given format ("usmarc", "cnmarc").
     explicit RuleCheckRun(const QString& marctype = {});
 
-    // Back to the start of a run: no messages, limit 40, cache emptied.
+    // Back to the start of a run: no messages, limit 40, and the rule tree
+    // taken afresh at the next lookup.
     void Reset();
 
     const QString& MarcType() const { return marctype_; }
@@ -40,6 +44,11 @@ public:
     // The format's field member list and a field's subfield member list.
     QStringList FieldMembers();
     QStringList SubfieldMembers(const QString& tag);
+    // The members of the field list whose "necessary" rule is "M", in member
+    // order; and for a tag the subfield members whose rule is "M", each as
+    // (member key, display code "|a").
+    QStringList MandatoryFields();
+    QList<QPair<QString, QString>> MandatorySubfields(const QString& tag);
     // Any other section below the format ("bitvalue", "bitvalue\\008", ...):
     // all its values in stored order, one value, and whether it exists.
     QList<QPair<QString, QString>> SectionValues(const QString& subsection);
@@ -55,11 +64,14 @@ public:
     // then shows no confirmation for it.
     bool family_not_run = false;
 
+    struct Snapshot;
+
 private:
+    // The snapshot of this run, taken at the first lookup.
+    Snapshot& Tree();
+
     QString marctype_;
-    QHash<QString, QString> values_;
-    QHash<QString, QStringList> lists_;
-    QHash<QString, QList<QPair<QString, QString>>> sections_;
+    std::shared_ptr<Snapshot> tree_;
 };
 
 // One rule family: checks the record against the run's rule tree, adding its
