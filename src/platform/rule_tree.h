@@ -1,8 +1,10 @@
 #pragma once
 // The MARC rule tree: per format the member list of fields and one rule
 // section per field and subfield, below "configuration\" of the second
-// settings application.  Nothing caches it: every lookup reads the store, so
-// a change made in the settings editor shows at the next lookup.
+// settings application.  These functions read the store on every lookup,
+// so a change made in the settings editor shows at the next lookup; the rule
+// checker keeps its own snapshot, dropped when the settings change count
+// moves (SettingsChangeCount).
 #include <QString>
 #include <QStringList>
 

@@ -18,6 +18,7 @@
 #include "searchwindow/result_grid_events.h"
 #include "searchwindow/ui/frmhistory.h"
 #include "searchwindow/ui/frmqueryresult.h"
+#include "searchwindow/ui/result_grid_rows.h"
 #include "shell/ui/window_openers.h"
 #include "shell/window_tables.h"
 #include "submission/record_transfer_stat.h"
@@ -32,11 +33,6 @@
 #include <QTreeWidget>
 
 namespace {
-
-QString GridText(const QTableWidget* grid, int row, int column) {
-    const QTableWidgetItem* item = grid->item(row, column);
-    return item ? item->text() : QString();
-}
 
 constexpr int kNodeRole = Qt::UserRole + 1;  // a tree item's node index
 
@@ -179,38 +175,12 @@ void frmqueryresult::ShowGridRecord(int row) {
 void frmqueryresult::SortGrid(int column) {
     const int n = n_dispcols();
     if (column < 0 || column > n) return;
-    const int rows = Grid1->rowCount();
-    const int cols = Grid1->columnCount();
     // The highlighted row's place, database and connection find it again.
-    const QList<int> keyColumns = {HiddenColumn(4), HiddenColumn(3), HiddenColumn(1)};
-    QStringList key;
-    for (int c : keyColumns) key << GridText(Grid1, m_session->n_hilightrow, c);
-
-    QList<QStringList> texts;
-    QList<QList<QTableWidgetItem*>> items;
-    for (int r = 1; r < rows; ++r) {
-        QStringList line;
-        QList<QTableWidgetItem*> taken;
-        for (int c = 0; c < cols; ++c) {
-            line << GridText(Grid1, r, c);
-            taken << Grid1->takeItem(r, c);
-        }
-        texts << line;
-        items << taken;
-    }
-    const QList<int> order = SortedRowOrder(texts, column, n);
-    QList<QStringList> sorted;
-    for (int i = 0; i < order.size(); ++i) {
-        for (int c = 0; c < cols; ++c)
-            if (QTableWidgetItem* item = items.at(order.at(i)).at(c)) Grid1->setItem(i + 1, c, item);
-        sorted << texts.at(order.at(i));
-    }
-    if (m_session->n_hilightrow >= 1) {
-        const int found = FindRowWithKey(sorted, keyColumns, key);
-        if (found >= 0) {
-            m_session->n_hilightrow = found + 1;
-            Grid1->setCurrentCell(found + 1, column, QItemSelectionModel::NoUpdate);
-        }
+    const int found = SortGridRows(Grid1, column, n, {HiddenColumn(4), HiddenColumn(3), HiddenColumn(1)},
+                                   m_session->n_hilightrow);
+    if (m_session->n_hilightrow >= 1 && found >= 1) {
+        m_session->n_hilightrow = found;
+        Grid1->setCurrentCell(found, column, QItemSelectionModel::NoUpdate);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "search/search_session.h"
 #include "searchwindow/result_grid_events.h"
 #include "searchwindow/ui/frmqueryresult.h"
+#include "searchwindow/ui/result_grid_rows.h"
 #include "shell/ui/window_openers.h"
 
 #include <QAction>
@@ -25,11 +26,6 @@
 #include <QTimer>
 
 namespace {
-
-QString GridText(const QTableWidget* grid, int row, int column) {
-    const QTableWidgetItem* item = grid->item(row, column);
-    return item ? item->text() : QString();
-}
 
 QColor FromBgr(quint32 bgr) { return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF)); }
 
@@ -234,34 +230,9 @@ void LocalRecordsWindow::SortRows(int column) {
     const int n = m_window.n_dispcols();
     if (column < 0 || column > n || GridText(grid, 1, n + 1).isEmpty()) return;
     // The highlighted row is found again by its slot, database and owner.
-    const QList<int> keyColumns = {n + 1, n + 4, n + 2};
-    QStringList key;
-    for (int c : keyColumns) key << GridText(grid, n_selrow, c);
-    const int rows = grid->rowCount();
-    const int cols = grid->columnCount();
-    QList<QStringList> texts;
-    QList<QList<QTableWidgetItem*>> items;
-    for (int r = 1; r < rows; ++r) {
-        QStringList line;
-        QList<QTableWidgetItem*> taken;
-        for (int c = 0; c < cols; ++c) {
-            line << GridText(grid, r, c);
-            taken << grid->takeItem(r, c);
-        }
-        texts << line;
-        items << taken;
-    }
-    // Each row's items (texts, fonts, colours) move with it.
-    const QList<int> order = SortedRowOrder(texts, column, n);
-    QList<QStringList> sorted;
-    for (int i = 0; i < order.size(); ++i) {
-        for (int c = 0; c < cols; ++c)
-            if (QTableWidgetItem* item = items.at(order.at(i)).at(c)) grid->setItem(i + 1, c, item);
-        sorted << texts.at(order.at(i));
-    }
+    const int found = SortGridRows(grid, column, n, {n + 1, n + 4, n + 2}, n_selrow);
     if (n_selrow >= 1) {
-        const int found = FindRowWithKey(sorted, keyColumns, key);
-        n_selrow = found >= 0 ? found + 1 : 0;
+        n_selrow = found >= 1 ? found : 0;
         m_window.n_selrow = n_selrow;
         if (n_selrow >= 1) grid->setCurrentCell(n_selrow, column, QItemSelectionModel::NoUpdate);
     }
