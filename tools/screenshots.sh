@@ -21,7 +21,7 @@ out="$root/docs/screenshots"
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRELMIO_TESTS=ON >/dev/null
 fi
-cmake --build "$build" --target brelmio-screenshots test_config_ui test_query_ui test_editor_ui test_searchwindow_ui test_validation_ui test_editorwindow_ui \
+cmake --build "$build" --target brelmio-screenshots test_config_ui test_query_ui test_editor_ui test_searchwindow_ui test_validation_ui test_editorwindow_ui test_localdb_ui test_localdb_ui2 \
   brelmio-testserver -j4 >/dev/null
 cmake --build "$build" --target brelmio-screenshots test_config_ui test_query_ui test_editor_ui test_searchwindow_ui test_validation_ui \
   test_localdb_ui brelmio-testserver -j4 >/dev/null
