@@ -9,7 +9,9 @@ public:
     MsgResult MsgBox(const QString&, int style, const QString&) override { return DefaultButtonOf(style); }
     std::optional<QString> InputBox(const QString&, const QString&, const QString&) override { return std::nullopt; }
     std::optional<QString> OpenFileName(const QString&, const QString&, const QString&) override { return std::nullopt; }
-    std::optional<QString> SaveFileName(const QString&, const QString&, const QString&) override { return std::nullopt; }
+    std::optional<QString> SaveFileName(const QString&, const QString&, const QString&, QString*) override {
+        return std::nullopt;
+    }
     std::optional<quint32> ChooseColour(quint32, const QString&) override { return std::nullopt; }
 };
 
@@ -104,10 +106,11 @@ std::optional<QString> ScriptedPrompts::OpenFileName(const QString& title, const
 }
 
 std::optional<QString> ScriptedPrompts::SaveFileName(const QString& title, const QString& filter,
-                                                     const QString&) {
+                                                     const QString&, QString* chosenFilter) {
     m_asked.append({AskedPrompt::SaveFile, title, shownTitle(title), 0, filter});
     auto a = next();
     if (!a || a->kind != Answer::Text) return std::nullopt;
+    if (chosenFilter) *chosenFilter = filter.section(QStringLiteral(";;"), 0, 0);
     return a->text;
 }
 

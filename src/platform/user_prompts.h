@@ -55,11 +55,13 @@ public:
 
     // File dialogs.  `filter` uses Qt's form ("ISO 文件 (*.usu *.usl);;所有文件 (*)");
     // nullopt when cancelled.  SaveFileName asks nothing about an existing
-    // file: whether to replace or append is the caller's question.
+    // file: whether to replace or append is the caller's question; when
+    // `chosenFilter` is given it receives the filter the user picked.
     virtual std::optional<QString> OpenFileName(const QString& title, const QString& filter,
                                                 const QString& initialPath = {}) = 0;
     virtual std::optional<QString> SaveFileName(const QString& title, const QString& filter,
-                                                const QString& initialPath = {}) = 0;
+                                                const QString& initialPath = {},
+                                                QString* chosenFilter = nullptr) = 0;
 
     // Colour dialog; colours are 0x00BBGGRR (red in the low byte); nullopt when cancelled.
     virtual std::optional<quint32> ChooseColour(quint32 initial, const QString& title = {}) = 0;
@@ -108,8 +110,9 @@ public:
                                     const QString& defaultText = {}) override;
     std::optional<QString> OpenFileName(const QString& title, const QString& filter,
                                         const QString& initialPath = {}) override;
+    // The chosen filter is the first of `filter`: a script answers a name.
     std::optional<QString> SaveFileName(const QString& title, const QString& filter,
-                                        const QString& initialPath = {}) override;
+                                        const QString& initialPath = {}, QString* chosenFilter = nullptr) override;
     std::optional<quint32> ChooseColour(quint32 initial, const QString& title = {}) override;
 
     const QList<AskedPrompt>& asked() const { return m_asked; }

@@ -50,10 +50,10 @@ class RecordingPrompts : public ScriptedPrompts {
 public:
     RecordingPrompts() { m_previous = SetPrompts(this); }
     ~RecordingPrompts() override { SetPrompts(m_previous); }
-    std::optional<QString> SaveFileName(const QString& title, const QString& filter,
-                                        const QString& initialPath) override {
+    std::optional<QString> SaveFileName(const QString& title, const QString& filter, const QString& initialPath,
+                                        QString* chosenFilter) override {
         proposed << initialPath;
-        return ScriptedPrompts::SaveFileName(title, filter, initialPath);
+        return ScriptedPrompts::SaveFileName(title, filter, initialPath, chosenFilter);
     }
     QStringList proposed;
 

@@ -98,7 +98,9 @@ public:
     }
     std::optional<QString> InputBox(const QString&, const QString&, const QString&) override { return {}; }
     std::optional<QString> OpenFileName(const QString&, const QString&, const QString&) override { return {}; }
-    std::optional<QString> SaveFileName(const QString&, const QString&, const QString&) override { return {}; }
+    std::optional<QString> SaveFileName(const QString&, const QString&, const QString&, QString*) override {
+        return {};
+    }
     std::optional<quint32> ChooseColour(quint32, const QString&) override { return {}; }
 
 private:

@@ -73,10 +73,11 @@ std::optional<QString> QtPrompts::OpenFileName(const QString& title, const QStri
     return f;
 }
 
-std::optional<QString> QtPrompts::SaveFileName(const QString& title, const QString& filter, const QString& initialPath) {
+std::optional<QString> QtPrompts::SaveFileName(const QString& title, const QString& filter, const QString& initialPath,
+                                               QString* chosenFilter) {
     // The callers decide about an existing file themselves (a save asks
     // before replacing, an export appends), so the dialog asks nothing.
-    QString f = QFileDialog::getSaveFileName(ParentOr(m_parent), title, initialPath, filter, nullptr,
+    QString f = QFileDialog::getSaveFileName(ParentOr(m_parent), title, initialPath, filter, chosenFilter,
                                              kFileDialogOptions | QFileDialog::DontConfirmOverwrite);
     if (f.isEmpty()) return std::nullopt;
     return f;

@@ -14,8 +14,8 @@ public:
                                     const QString& defaultText = {}) override;
     std::optional<QString> OpenFileName(const QString& title, const QString& filter,
                                         const QString& initialPath = {}) override;
-    std::optional<QString> SaveFileName(const QString& title, const QString& filter,
-                                        const QString& initialPath = {}) override;
+    std::optional<QString> SaveFileName(const QString& title, const QString& filter, const QString& initialPath = {},
+                                        QString* chosenFilter = nullptr) override;
     std::optional<quint32> ChooseColour(quint32 initial, const QString& title = {}) override;
 
 private:

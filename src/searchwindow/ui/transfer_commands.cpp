@@ -1,6 +1,5 @@
 #include "searchwindow/ui/transfer_commands.h"
 
-#include "platform/ui/qt_prompts.h"
 #include "platform/user_prompts.h"
 #include "search/search_session.h"
 #include "search/zclient.h"
@@ -10,7 +9,6 @@
 #include "submission/record_transfer_stat.h"
 
 #include <QAction>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -70,19 +68,10 @@ public:
 
     std::optional<ChosenFile> ChooseExportFile(const QString& title, const QString& filter,
                                                const QString& folder) override {
-        // The Qt dialog tells which filter was chosen; scripted prompts
-        // answer with a name only (the dialog's first filter).
-        if (dynamic_cast<QtPrompts*>(&Prompts())) {
-            QString selected;
-            const QString path = QFileDialog::getSaveFileName(&m_w, title, folder, filter, &selected,
-                                                              QFileDialog::DontUseNativeDialog |
-                                                                  QFileDialog::DontConfirmOverwrite);
-            if (path.isEmpty()) return std::nullopt;
-            return ChosenFile{path, selected};
-        }
-        const auto path = Prompts().SaveFileName(title, filter, folder);
+        QString selected;
+        const auto path = Prompts().SaveFileName(title, filter, folder, &selected);
         if (!path) return std::nullopt;
-        return ChosenFile{*path, QString()};
+        return ChosenFile{*path, selected};
     }
 
     bool PrintTransferRecord(const colfield& record, const QString& header, const QString& footer) override {
