@@ -4,6 +4,11 @@
 // low, and the export, print and save of marked rows.
 #include "local_records_fixture.h"
 
+#include "localdb/ui/local_save_commands.h"
+#include "submission/ui/frmuploadstatus.h"
+
+#include <QRadioButton>
+
 using namespace lltest;
 
 namespace {
@@ -233,8 +238,29 @@ TEST_F(LocalRecordsWindowTest, ProofReadingWithThreeUsers) {
     EXPECT_EQ(editor->state.n_recordid, done);
     EXPECT_EQ(editor->state.flag_forediting, 0);
     EXPECT_EQ(editor->txtmemo->toPlainText(), QStringLiteral("owner note"));
-    // B's save as finished, and the other record sent back.
-    ProofSave(done, userB, 2, QStringLiteral("Proof-read by B"));
+    // B corrects the title and saves the record through the editor's save
+    // as finished (UTF-8); the other record is sent back.
+    InstallLocalSaveCommands();
+    colfield& working = editor->Mcolfield_allRecord;
+    for (int i = 1; i <= working.count(); ++i)
+        if (working.Item(i).id == QLatin1String("245")) working.Item(i).content = QStringLiteral("|aProof-read by B");
+    editor->txtmemo->setPlainText(QStringLiteral("checked"));
+    prompts.clear();
+    prompts.answer(vbYes);
+    AnswerModal<frmuploadstatus>([](frmuploadstatus& d) {
+        d.opbfinishstatus[1]->click();
+        d.opblanguage[2]->click();
+        d.OKButton->click();
+    });
+    editor->RunCommand(QStringLiteral("mnusavetodb"));
+    EXPECT_EQ(prompts.messages(), (QStringList{QStringLiteral("是否保存到本地库?"), QStringLiteral("保存到客户端临时库成功")}));
+    const std::optional<LocalRecordRow> saved = LocalRecordStore(*db).ReadRecord(done);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->checkid, QString::number(userB));
+    EXPECT_EQ(saved->checkstatus, 2);
+    EXPECT_EQ(saved->editstatus, 2);
+    EXPECT_EQ(saved->checklan, QStringLiteral("utf-8"));
+    EXPECT_EQ(saved->message, QStringLiteral("checked"));
     ProofSave(back, userB, 3, QStringLiteral("Please redo"));
 
     // B's list shows the proof-read version; the record sent back is gone.
