@@ -1,6 +1,7 @@
 #include "localdb/password_hash.h"
 
 #include "platform/database.h"
+#include "platform/process_state.h"
 
 #include <QCryptographicHash>
 #include <QPasswordDigestor>
@@ -99,3 +100,17 @@ std::optional<LocalUser> FindLocalUserByName(Database& db, const QString& userna
     if (rs->IsEOF()) return std::nullopt;
     return CurrentUser(*rs);
 }
+
+std::optional<int> CurrentLocalUserId(Database& db) {
+    const ProcessState& s = AppState();
+    if (s.str_username.isEmpty()) return std::nullopt;
+    if (!s.str_password.isEmpty()) {
+        const std::optional<LocalUser> user = FindLocalUser(db, s.str_username, s.str_password);
+        if (user) return user->userid;
+        return std::nullopt;
+    }
+    const std::optional<LocalUser> user = FindLocalUserByName(db, s.str_username);
+    if (user && user->userid == s.n_userid) return user->userid;
+    return std::nullopt;
+}
+

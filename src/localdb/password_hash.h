@@ -47,3 +47,9 @@ std::optional<LocalUser> FindLocalUser(Database& db, const QString& username, co
 // administrator by name.  The name compares as in FindLocalUser.  No row of
 // that name: nullopt.
 std::optional<LocalUser> FindLocalUserByName(Database& db, const QString& username);
+
+// The logged-in local user's userid: the session's name and password as a
+// row of table_user (FindLocalUser); after the automatic start-up login,
+// which keeps no password, the row of the session's name and userid.  No
+// such row: nullopt.
+std::optional<int> CurrentLocalUserId(Database& db);

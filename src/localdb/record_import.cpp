@@ -133,19 +133,6 @@ void RecordFileSplitter::Feed(const char* data, qsizetype size) {
     }
 }
 
-std::optional<int> CurrentLocalUserId(Database& db) {
-    const ProcessState& s = AppState();
-    if (s.str_username.isEmpty()) return std::nullopt;
-    if (!s.str_password.isEmpty()) {
-        const std::optional<LocalUser> user = FindLocalUser(db, s.str_username, s.str_password);
-        if (user) return user->userid;
-        return std::nullopt;
-    }
-    const std::optional<LocalUser> user = FindLocalUserByName(db, s.str_username);
-    if (user && user->userid == s.n_userid) return user->userid;
-    return std::nullopt;
-}
-
 namespace {
 
 // What reading a record found: whether it holds a field, and the read's

@@ -63,10 +63,6 @@ private:
     int m_skip = 0;       // line-break units that may still be skipped
 };
 
-// The current local user's userid: the session's name and password as a row
-// of table_user (FindLocalUser); after the automatic start-up login, which
-// keeps no password, the row of the session's name and userid.
-std::optional<int> CurrentLocalUserId(Database& db);
 
 struct RecordImportOptions {
     // Runs the event loop once after each committed batch; gets the number

@@ -152,12 +152,12 @@ bool TransferRun::Start(TransferMode mode) {
             ProcessState& s = AppState();
             if (!s.db_local) throw RuntimeError(ErrNo::ObjectNotSet, QStringLiteral("本地临时库没有打开。"));
             // The logged-in user is checked once; every row of the run is theirs.
-            const auto user = FindLocalUser(*s.db_local, s.str_username, s.str_password);
-            if (!user) {
+            const std::optional<int> userid = CurrentLocalUserId(*s.db_local);
+            if (!userid) {
                 MsgBox(QStringLiteral("当前用户不在本地用户表中，不能存入临时库。"), vbOKOnly, ProductTitle());
                 return false;
             }
-            str_saveuserid = QString::number(user->userid);
+            str_saveuserid = QString::number(*userid);
             rs_savetarget = std::make_unique<LocalRecordStore>(*s.db_local);
         }
         if (mode == TransferMode::Export) {

@@ -338,6 +338,26 @@ TEST_F(TransferRunTest, SaveRefusesAUserMissingFromTheUserTableBeforeAnythingIsF
     EXPECT_TRUE(site.commandStates.isEmpty());
 }
 
+TEST_F(TransferRunTest, SaveServesTheStartUpLoginThatKeepsNoPassword) {
+    // The automatic start-up login keeps the user's name and id but no
+    // password: the user is the table's row of that name and id, as for the
+    // file import.
+    Browse(8);
+    site.marks = {3};
+    AppState().str_password.clear();
+    AppState().n_userid = 7;
+    ASSERT_TRUE(RunToEnd(TransferMode::Save));
+    EXPECT_EQ(prompts.messages(), QStringList{QStringLiteral("临时库共存入1记录,记录控制号从1到1")});
+    EXPECT_EQ(db->Scalar(QStringLiteral("select editid from table_marc where recordid = 1")).toString(),
+              QStringLiteral("7"));
+
+    // Another id under that name is not the start-up user.
+    AppState().n_userid = 8;
+    prompts.clear();
+    EXPECT_FALSE(run.Start(TransferMode::Save));
+    EXPECT_EQ(prompts.messages(), QStringList{QStringLiteral("当前用户不在本地用户表中，不能存入临时库。")});
+}
+
 TEST_F(TransferRunTest, UcsExportStartsWithOneMarkAndLogsNothing) {
     Browse(8);
     site.marks = {1, 3, 6};
