@@ -6,6 +6,7 @@
 // already read the file, it is not read twice.  Target: median < 100 ms.
 // BM_ReadRecordFile is the read alone (whole file, first record parsed into
 // three copies).
+#include "../bench_support/offscreen_bench.h"
 #include "editorwindow/record_files.h"
 #include "editorwindow/ui/Formbm.h"
 #include "editorwindow/ui/record_file_commands.h"
@@ -138,15 +139,15 @@ BENCHMARK(BM_ReadRecordFile)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    Env();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    // The frame goes while the application still exists.
-    Env().frame.reset();
-    ResetAppState();
-    return 0;
+    return RunOffscreenBenchmarks(
+        argc, argv,
+        [] {
+            Env();
+            return true;
+        },
+        [] {
+            // The frame goes while the application still exists.
+            Env().frame.reset();
+            ResetAppState();
+        });
 }

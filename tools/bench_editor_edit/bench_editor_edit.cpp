@@ -11,6 +11,7 @@
 // Argument 0: the views take the model's changes (their signals run at
 // once); 1: the window's pending events run too, so the views also repaint.
 // Target: each under 2 ms.
+#include "../bench_support/offscreen_bench.h"
 #include "editor/cell_commit.h"
 #include "editor/cell_events.h"
 #include "editor/ui/record_grid_control.h"
@@ -203,16 +204,16 @@ BENCHMARK(BM_PasteField)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    Env();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    // The window and the process state's databases go while the
-    // application still stands.
-    EnvHolder().reset();
-    ResetAppState();
-    return 0;
+    return RunOffscreenBenchmarks(
+        argc, argv,
+        [] {
+            Env();
+            return true;
+        },
+        [] {
+            // The window and the process state's databases go while the
+            // application still stands.
+            EnvHolder().reset();
+            ResetAppState();
+        });
 }

@@ -12,6 +12,7 @@
 //   BM_OpenEditorWindow the whole hand-over: a real Formbm opened through
 //                      OpenEditorWindow, shown, and closed again.
 // Target: the whole open under 50 ms.
+#include "../bench_support/offscreen_bench.h"
 #include "editor/field_rules.h"
 #include "editor/record_grid.h"
 #include "editor/ui/record_grid_views.h"
@@ -201,12 +202,8 @@ BENCHMARK(BM_OpenEditorWindow)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    Env();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunOffscreenBenchmarks(argc, argv, [] {
+        Env();
+        return true;
+    });
 }

@@ -14,6 +14,7 @@
 // < 1 ms; heap after the last batch within 2 MB of that after the first.
 //
 //   bench_paging [--benchmark_...]
+#include "../bench_support/offscreen_bench.h"
 #include "platform/process_state.h"
 #include "platform/settings_store.h"
 #include "query/ui/frmQuery.h"
@@ -255,18 +256,4 @@ BENCHMARK(BM_ZoomshShow10000Chunk10)->Iterations(3)->Unit(benchmark::kMillisecon
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    World world;
-    if (!world.start()) {
-        fprintf(stderr, "bench_paging: %s\n", qPrintable(world.error));
-        return 1;
-    }
-    g_world = &world;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_world = nullptr;
-    return 0;
-}
+int main(int argc, char** argv) { return RunWorldBenchmarks(argc, argv, "bench_paging", g_world); }

@@ -10,6 +10,7 @@
 // The window runs offscreen with default settings in a scratch program and
 // configuration folder; the test server is the brelmio-testserver built
 // beside this program.  Targets: every search < 100 ms, median < 30 ms.
+#include "../bench_support/offscreen_bench.h"
 #include "platform/process_state.h"
 #include "platform/settings_store.h"
 #include "query/ui/frmQuery.h"
@@ -230,18 +231,4 @@ BENCHMARK(BM_ZoomshSearchShow10)->UseManualTime()->Unit(benchmark::kMillisecond)
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    World world;
-    if (!world.start()) {
-        fprintf(stderr, "bench_search: %s\n", qPrintable(world.error));
-        return 1;
-    }
-    g_world = &world;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_world = nullptr;
-    return 0;
-}
+int main(int argc, char** argv) { return RunWorldBenchmarks(argc, argv, "bench_search", g_world); }

@@ -12,6 +12,7 @@
 // Targets: export < 200 ms, save < 400 ms.
 //
 //   bench_transfers [--benchmark_...]
+#include "../bench_support/offscreen_bench.h"
 #include "localdb/local_schema.h"
 #include "localdb/password_hash.h"
 #include "platform/database.h"
@@ -240,18 +241,4 @@ BENCHMARK(BM_ZoomshConnectAndSearchOnly)->Iterations(7)->Unit(benchmark::kMillis
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    World world;
-    if (!world.start()) {
-        fprintf(stderr, "bench_transfers: %s\n", qPrintable(world.error));
-        return 1;
-    }
-    g_world = &world;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_world = nullptr;
-    return 0;
-}
+int main(int argc, char** argv) { return RunWorldBenchmarks(argc, argv, "bench_transfers", g_world); }
