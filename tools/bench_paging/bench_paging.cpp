@@ -49,26 +49,10 @@ namespace {
 constexpr int kBatches = 1000;
 const QString kTerm = QStringLiteral("10000");
 
-bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
 int FreePort() {
     QTcpServer s;
     s.listen(QHostAddress::LocalHost, 0);
     return s.serverPort();
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 size_t HeapInUse() { return mallinfo2().uordblks; }
@@ -183,10 +167,7 @@ struct World {
     }
     ~World() {
         window.reset();
-        if (ztest.state() != QProcess::NotRunning) {
-            ztest.kill();
-            ztest.waitForFinished(2000);
-        }
+        StopProcess(ztest);
     }
 };
 

@@ -97,16 +97,6 @@ QString WriteDatabase(const QString& folder) {
     return QStringLiteral("demo_cn=%1,syntax=unimarc,charset=gbk,class=5").arg(path);
 }
 
-bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
 struct World {
     QTemporaryDir dir;
     QProcess server;
@@ -159,20 +149,11 @@ struct World {
     }
     ~World() {
         window.reset();
-        if (server.state() != QProcess::NotRunning) {
-            server.kill();
-            server.waitForFinished(2000);
-        }
+        StopProcess(server);
     }
 };
 
 World* g_world = nullptr;
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 void Report(benchmark::State& state, const std::vector<double>& ms) {
     state.counters["median_ms"] = Median(ms);

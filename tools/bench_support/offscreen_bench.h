@@ -5,13 +5,42 @@
 // a tear-down last, both while the application still stands, so windows and
 // databases go before it.
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QString>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <vector>
+
+// Turns the event loop until `done` answers true; false after `ms`.
+inline bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// The median of a run's timings (0 for none).
+inline double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Stops a server a benchmark started.
+inline void StopProcess(QProcess& process) {
+    if (process.state() == QProcess::NotRunning) return;
+    process.kill();
+    process.waitForFinished(2000);
+}
 
 // `setUp` answering false ends the program with exit code 1 (after
 // `tearDown`).

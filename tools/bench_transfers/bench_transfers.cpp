@@ -50,22 +50,6 @@ namespace {
 constexpr int kRecords = 50;
 const QString kTerm = QStringLiteral("transfer");
 
-bool WaitFor(const std::function<bool()>& done, int ms = 20000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
-    return true;
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 // 50 CNMARC records in GBK whose titles hold kTerm.
 QByteArray MakeRecords() {
     QByteArray all;
@@ -126,7 +110,7 @@ struct World {
         window->resize(1180, 720);
         window->show();
         window->mnucondefault->trigger();
-        if (!WaitFor([&] { return window->mnuQueryBuilder->isEnabled(); }))
+        if (!WaitFor([&] { return window->mnuQueryBuilder->isEnabled(); }, 20000))
             return fail("no connection: " + window->Textbox2->text());
         frmQuery& q = frmQuery::instance();
         q.str_tmpRPNString = "\"" + kTerm + "\"/4////1/";
@@ -139,7 +123,7 @@ struct World {
         if (!WaitFor([&] {
                 const QTableWidgetItem* last = window->Grid1->item(kRecords, 0);
                 return last && last->text() == QString::number(kRecords) && window->mnuSearch->isEnabled();
-            }))
+            }, 20000))
             return fail("no batch of 50: " + window->Textbox2->text());
         window->Toolbar1_ButtonClick("select");  // every row marked
         run = WindowTransferRun(*window);
@@ -154,17 +138,14 @@ struct World {
         QElapsedTimer t;
         t.start();
         command->trigger();
-        if (!WaitFor([&] { return !run->Running(); })) return -1;
+        if (!WaitFor([&] { return !run->Running(); }, 20000)) return -1;
         const double ms = t.nsecsElapsed() / 1e6;
         return prompts.messages().value(prompts.messages().size() - 1).startsWith(summary) ? ms : -1;
     }
     ~World() {
         window.reset();
         AppState().db_local.reset();
-        if (server.state() != QProcess::NotRunning) {
-            server.kill();
-            server.waitForFinished(2000);
-        }
+        StopProcess(server);
     }
 };
 
