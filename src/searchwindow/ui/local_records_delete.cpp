@@ -1,7 +1,6 @@
 // Deleting and clearing local rows, and opening the comparison of a row.
 #include "searchwindow/ui/local_records_delete.h"
 
-#include "localdb/record_clear.h"
 #include "localdb/record_store.h"
 #include "localdb/local_record_list.h"
 #include "localdb/ui/frmshow.h"
@@ -43,7 +42,7 @@ bool IsMarked(const frmqueryresult& w, int row) {
 // Deletes the grid row's table row.
 void DeleteGridRecord(frmqueryresult& w, int row) {
     LocalRecordsWindow& side = LocalRecordsOf(w);
-    DeleteListRecord(LocalDb(), side.RowEditid(row), side.RowRecordid(row));
+    LocalRecordStore(LocalDb()).DeleteOwnRecord(side.RowEditid(row), side.RowRecordid(row));
 }
 
 // The grid after its row left the table: the last record row of a page
@@ -148,13 +147,13 @@ void mnucleardata_Click(frmqueryresult& w) {
         if (w.flag_localwin != -1) {
             if (MsgBox(QStringLiteral("是否清空记录？"), vbYesNo, ProductTitle()) != vbYes) return;
             bool finishedOnly = false;
-            if (HasUnfinishedRecords(LocalDb(), user)) {
+            if (LocalRecordStore(LocalDb()).OwnerHasUnfinishedRecords(user)) {
                 const MsgResult all = MsgBox(allQuestion, vbYesNoCancel, ProductTitle());
                 if (all == vbCancel) return;
                 if (MsgBox(sureQuestion, vbYesNo, ProductTitle()) != vbYes) return;
                 finishedOnly = all == vbNo;
             }
-            ClearOwnRecords(LocalDb(), user, finishedOnly);
+            LocalRecordStore(LocalDb()).DeleteOwnRecords(user, finishedOnly);
             if (!LocalUserHasRows(LocalDb(), user)) return;
             s.flag_localmode = -1;
             s.flag_localedit = -1;
@@ -162,13 +161,13 @@ void mnucleardata_Click(frmqueryresult& w) {
             return;
         }
         bool finishedOnly = false;
-        if (HasUnfinishedRecords(LocalDb(), user)) {
+        if (LocalRecordStore(LocalDb()).OwnerHasUnfinishedRecords(user)) {
             const MsgResult all = MsgBox(allQuestion, vbYesNoCancel, ProductTitle());
             if (all == vbCancel) return;
             finishedOnly = all == vbNo;
         }
         if (MsgBox(sureQuestion, vbYesNo, ProductTitle()) != vbYes) return;
-        ClearOwnRecords(LocalDb(), user, finishedOnly);
+        LocalRecordStore(LocalDb()).DeleteOwnRecords(user, finishedOnly);
         LocalRecordsWindow& side = LocalRecordsOf(w);
         side.flag_firstrow = -1;
         w.flag_ownrecords = -1;
