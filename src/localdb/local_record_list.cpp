@@ -58,10 +58,6 @@ QString LocalRangeText(int first, int last, int total) {
     return QStringLiteral("第%1到%2条/%3条记录").arg(first).arg(last).arg(total);
 }
 
-bool LocalUserHasRows(Database& db, const QString& editid) { return LocalRecordStore(db).OwnerHasRecords(editid); }
-
-bool LocalTableHasRows(Database& db) { return LocalRecordStore(db).HasRecords(); }
-
 // ---- the list
 
 LocalRecordList::LocalRecordList(std::shared_ptr<Database> db, LocalListKind kind, const QString& userid,

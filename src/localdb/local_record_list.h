@@ -75,11 +75,6 @@ int LocalBatchSetting();
 // "第" first "到" last "条/" total "条记录".
 QString LocalRangeText(int first, int last, int total);
 
-// Whether the user has any row in table_marc (editid), whatever its
-// marctype; and whether the table has any row at all.  Throw RuntimeError.
-bool LocalUserHasRows(Database& db, const QString& editid);
-bool LocalTableHasRows(Database& db);
-
 // One row of a page, read by its number.
 struct LocalListRow {
     int recordid = 0;

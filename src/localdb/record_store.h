@@ -123,7 +123,8 @@ public:
     // read through the covering indexes alone.
     QVector<int> ListOwnIds(const QString& editid);
     QVector<int> ListProofIds(const QString& checkerId);
-    // Whether the owner has any row; whether the table has any row.
+    // Whether the owner has any row (whatever its marctype); whether the
+    // table has any row.
     bool OwnerHasRecords(const QString& editid);
     bool HasRecords();
     // Whether the owner has a row still being edited or proof-read

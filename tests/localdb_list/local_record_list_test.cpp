@@ -3,6 +3,7 @@
 // version and type it is shown in, and rows deleted after the list was read.
 #include "localdb/local_record_list.h"
 #include "localdb/local_schema.h"
+#include "localdb/record_store.h"
 #include "platform/database.h"
 #include "platform/runtime_error.h"
 #include "platform/settings_store.h"
@@ -345,15 +346,15 @@ TEST_F(LocalListTest, AnEmptyListHasNoPageAndTheTableTests) {
     EXPECT_FALSE(list.FirstPage());
     EXPECT_EQ(list.pageRows(), 0);
     EXPECT_TRUE(list.RangeText().isEmpty());
-    EXPECT_FALSE(LocalTableHasRows(*db));
+    EXPECT_FALSE(LocalRecordStore(*db).HasRecords());
     Row other;
     other.recordid = 1;
     other.editid = QStringLiteral("2");
     other.marctype = QStringLiteral("mckmarc");
     Add(other);
-    EXPECT_TRUE(LocalTableHasRows(*db));
-    EXPECT_TRUE(LocalUserHasRows(*db, QStringLiteral("2")));  // any marctype
-    EXPECT_FALSE(LocalUserHasRows(*db, QStringLiteral("1")));
+    EXPECT_TRUE(LocalRecordStore(*db).HasRecords());
+    EXPECT_TRUE(LocalRecordStore(*db).OwnerHasRecords(QStringLiteral("2")));  // any marctype
+    EXPECT_FALSE(LocalRecordStore(*db).OwnerHasRecords(QStringLiteral("1")));
 }
 
 TEST_F(LocalListTest, AMissingTableIsADatabaseError) {

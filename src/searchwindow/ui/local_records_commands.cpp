@@ -59,7 +59,7 @@ void LocalRecordsWindow::mnueditrecord_Click() {
         s.flag_localmode = -1;
         s.flag_localedit = -1;
         if (!s.db_local) throw RuntimeError(3024, QStringLiteral("本地临时库没有打开"));
-        if (!LocalUserHasRows(*s.db_local, QString::number(s.n_userid))) {
+        if (!LocalRecordStore(*s.db_local).OwnerHasRecords(QString::number(s.n_userid))) {
             Say(QStringLiteral("没找到记录"));
             s.flag_localmode = 0;
             s.flag_localedit = 0;
@@ -98,7 +98,7 @@ void LocalRecordsWindow::mnuCheckData_Click() {
         }
         s.flag_localmode = -1;
         if (!s.db_local) throw RuntimeError(3024, QStringLiteral("本地临时库没有打开"));
-        if (!LocalTableHasRows(*s.db_local)) {
+        if (!LocalRecordStore(*s.db_local).HasRecords()) {
             Say(QStringLiteral("没找到记录"));
             s.flag_localmode = 0;
             return;

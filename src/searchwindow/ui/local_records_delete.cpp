@@ -154,7 +154,7 @@ void mnucleardata_Click(frmqueryresult& w) {
                 finishedOnly = all == vbNo;
             }
             LocalRecordStore(LocalDb()).DeleteOwnRecords(user, finishedOnly);
-            if (!LocalUserHasRows(LocalDb(), user)) return;
+            if (!LocalRecordStore(LocalDb()).OwnerHasRecords(user)) return;
             s.flag_localmode = -1;
             s.flag_localedit = -1;
             OpenSearchWindow(QStringLiteral("select"), QString(), QStringLiteral("cnmarc"));
