@@ -60,6 +60,10 @@ void Formbm::BuildLayout() {
     picJian->setObjectName(QStringLiteral("picJian"));
     picJian->resize(TwipsToPixels(kPicJianWidth), TwipsToPixels(kPicJianHeight));
     picJian->hide();
+    // The panel keeps to the grid's top right corner: the window's resize
+    // handler runs before the layout gives the grid its new width, so the
+    // grid's own resizes place it again.
+    fg3->installEventFilter(this);
 
     txtmemo = new QPlainTextEdit(this);
     txtmemo->setObjectName(QStringLiteral("txtmemo"));
@@ -75,6 +79,7 @@ void Formbm::BuildLayout() {
 bool Formbm::eventFilter(QObject* watched, QEvent* event) {
     // The memo hides itself as soon as another control takes the focus.
     if (watched == txtmemo && event->type() == QEvent::FocusOut) txtmemo->hide();
+    if (watched == fg3 && event->type() == QEvent::Resize) PlacePicJian();
     return MdiChildForm::eventFilter(watched, event);
 }
 

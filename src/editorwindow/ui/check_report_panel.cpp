@@ -31,43 +31,10 @@ QFont SongFont(int points, bool bold) {
     return font;
 }
 
-// Keeps the panel at the grid's top right corner: its left edge at the
-// grid's width less its own less 400 twips.  The window's own placing runs
-// in its resize handler, before its layout has given the grid its new
-// width, and reckons with a smaller panel than the one built here; so the
-// panel follows the grid's resizes and is put back when something else
-// moves it.
-class CornerKeeper : public QObject {
-public:
-    CornerKeeper(QWidget* grid, QWidget* panel) : QObject(panel), m_grid(grid), m_panel(panel) {
-        grid->installEventFilter(this);
-        panel->installEventFilter(this);
-    }
-    void Place() {
-        const int left = PixelsToTwips(m_grid->width()) - PixelsToTwips(m_panel->width()) - 400;
-        m_panel->move(TwipsToPixels(left), 0);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if ((watched == m_grid && event->type() == QEvent::Resize) ||
-            (watched == m_panel && (event->type() == QEvent::Move || event->type() == QEvent::Resize)))
-            Place();
-        return false;
-    }
-
-private:
-    QWidget* m_grid;
-    QWidget* m_panel;
-};
-
 void BuildPanel(Formbm& w) {
     QWidget* panel = w.picJian;
     if (panel->findChild<QTreeWidget*>(QStringLiteral("Listjian"))) return;
     panel->setAutoFillBackground(true);
-    panel->resize(TwipsToPixels(5355), TwipsToPixels(2475));
-    auto* keeper = new CornerKeeper(w.fg3, panel);
-    keeper->setObjectName(QStringLiteral("picJianCorner"));
 
     auto* list = new QTreeWidget(panel);
     list->setObjectName(QStringLiteral("Listjian"));
@@ -115,7 +82,6 @@ void ShowCheckReport(Formbm& w, const QString& report) {
         list->addTopLevelItems(items);
         for (int col = 0; col < 4; ++col) list->setColumnWidth(col, PointsToPixels(kColumnPoints[col]));
         list->setColumnHidden(0, true);
-        if (auto* keeper = w.picJian->findChild<CornerKeeper*>(QStringLiteral("picJianCorner"))) keeper->Place();
         w.picJian->show();
         w.picJian->raise();
         list->setFocus();
