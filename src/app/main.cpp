@@ -1,5 +1,5 @@
 #include "platform/ui/qt_prompts.h"
-#include "shell/ui/app_main.h"
+#include "app/app_main.h"
 
 #include <QApplication>
 

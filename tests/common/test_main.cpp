@@ -16,6 +16,8 @@
 #include <memory>
 
 #ifdef BRELMIO_TEST_GUI
+#include "app/window_openers.h"
+
 #include <QApplication>
 #endif
 
@@ -66,6 +68,7 @@ int main(int argc, char** argv) {
 #ifdef BRELMIO_TEST_GUI
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    InstallAppWindowOpeners();
 #else
     QCoreApplication app(argc, argv);
 #endif

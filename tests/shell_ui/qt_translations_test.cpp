@@ -1,7 +1,7 @@
 // Qt's own dialogs in Chinese: the start-up step that loads Qt's
 // translations, seen through the texts of real message boxes and of the
 // non-native file and colour dialogs the program shows.
-#include "shell/ui/app_main.h"
+#include "app/app_main.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Runs the program's start routine with message boxes written to stdout
 // (answered with their default button) instead of shown.
 #include "platform/user_prompts.h"
-#include "shell/ui/app_main.h"
+#include "app/app_main.h"
 
 #include <QApplication>
 #include <QTimer>

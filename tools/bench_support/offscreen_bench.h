@@ -4,6 +4,8 @@
 // driver plugins), then every registered benchmark.  A set-up runs first and
 // a tear-down last, both while the application still stands, so windows and
 // databases go before it.
+#include "app/window_openers.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -48,6 +50,7 @@ inline int RunOffscreenBenchmarks(int argc, char** argv, const std::function<boo
                                   const std::function<void()>& tearDown = {}) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    InstallAppWindowOpeners();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     const bool ready = !setUp || setUp();

@@ -5,6 +5,8 @@
 // XDG_CONFIG_HOME (tools/screenshots.sh does).  The offscreen platform draws
 // no window decorations, so the caption is painted above each window the
 // way a title bar shows it.
+#include "app/app_main.h"
+#include "app/window_openers.h"
 #include "localdb/local_schema.h"
 #include "platform/database.h"
 #include "platform/process_state.h"
@@ -12,7 +14,6 @@
 #include "platform/user_prompts.h"
 #include "shell/program_end.h"
 #include "shell/ui/MDIMainForm.h"
-#include "shell/ui/app_main.h"
 #include "shell/ui/frmAbout.h"
 #include "shell/ui/frmLogin.h"
 
@@ -108,6 +109,7 @@ bool ShotOfFileDialog(MDIMainForm& frame) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    InstallAppWindowOpeners();
     if (argc < 2) {
         std::fprintf(stderr, "usage: brelmio-screenshots OUTPUT_FOLDER\n");
         return 2;

@@ -7,7 +7,6 @@
 #include "platform/resource_strings.h"
 #include "platform/twips.h"
 #include "platform/user_prompts.h"
-#include "searchwindow/ui/frmqueryresult.h"
 #include "shell/program_end.h"
 #include "shell/ui/mdi_child_form.h"
 #include "shell/ui/window_openers.h"
@@ -137,16 +136,7 @@ void MDIMainForm::SetFrameSize(int widthTwips, int heightTwips) {
 }
 
 void MDIMainForm::OpenSearchWindow1() {
-    CreateSearchWindowTable();
-    frm_querywin.resize(2);
-    auto* w = new frmqueryresult;
-    frm_querywin[1] = w;
-    if (!w->SetTag(QStringLiteral("1"))) {
-        delete w;
-        return;
-    }
-    w->setWindowTitle(ResString(3103) + QStringLiteral("1"));
-    ShowChild(w);
+    if (WindowOpeners* openers = InstalledWindowOpeners()) openers->OpenFirstSearchWindow();
 }
 
 bool MDIMainForm::Load(const QDateTime& now) {

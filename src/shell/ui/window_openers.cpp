@@ -1,145 +1,45 @@
 #include "shell/ui/window_openers.h"
 
-#include "authority/ui/Formgf.h"
-#include "editorwindow/ui/Formbm.h"
-#include "platform/error_reporter.h"
 #include "platform/process_state.h"
-#include "platform/runtime_error.h"
-#include "searchwindow/ui/frmqueryresult.h"
-#include "shell/ui/MDIMainForm.h"
-#include "shell/window_tables.h"
 
 namespace {
-
-MDIMainForm& Frame() {
-    MDIMainForm* frame = MainFrame();
-    if (!frame) throw RuntimeError(ErrNo::ObjectNotSet, QStringLiteral("主窗体没有打开。"));
-    return *frame;
+WindowOpeners*& Installed() {
+    static WindowOpeners* openers = nullptr;
+    return openers;
 }
-
-// A window that has unloaded is on its way out (its frame deletes it later)
-// and no longer counts as the slot's window.
-template <class W>
-W* At(const QVector<QPointer<W>>& table, int slot) {
-    if (slot <= 0 || slot >= table.size()) return nullptr;
-    W* w = table[slot].data();
-    return w && w->IsLoaded() ? w : nullptr;
-}
-
-// Puts a new window into its slot; the table follows the free flags' size.
-template <class W>
-W* MakeWindow(QVector<QPointer<W>>& table, const QVector<int>& flags, int slot) {
-    if (table.size() < flags.size()) table.resize(flags.size());
-    if (W* existing = table[slot].data(); existing && !existing->Unloaded() && !existing->IsLoaded())
-        return existing;
-    W* w = new W;
-    table[slot] = w;
-    return w;
-}
-
-// After a failed opening: a window that never finished loading goes, and
-// its slot is free again.
-template <class W>
-void DropUnloaded(QVector<QPointer<W>>& table, int slot, void (*freeSlot)(int)) {
-    if (slot <= 0) return;
-    W* w = slot < table.size() ? table[slot].data() : nullptr;
-    if (w && w->IsLoaded()) return;
-    if (w && !w->Unloaded() && !w->parentWidget()) delete w;  // made here, never shown
-    freeSlot(slot);
-}
-
 }  // namespace
 
+void InstallWindowOpeners(WindowOpeners* openers) { Installed() = openers; }
+WindowOpeners* InstalledWindowOpeners() { return Installed(); }
+
 frmqueryresult* OpenSearchWindow(const QString& winstate, const QString& query, const QString& marctype) {
-    ProcessState& s = AppState();
-    int slot = 0;
-    try {
-        MDIMainForm& frame = Frame();
-        slot = GetFreeSearchWindowSlot();
-        if (slot == 0) throw RuntimeError(ErrNo::SubscriptOutOfRange, QStringLiteral("下标越界。"));
-        const bool localRecords = s.flag_localmode == -1;
-        frmqueryresult* w = MakeWindow(frame.frm_querywin, s.flag_querywinfree, slot);
-        w->winstate = winstate;
-        if (!w->SetTag(QString::number(slot))) {
-            delete w;
-            return nullptr;
-        }
-        w->str_RPN_Query = query;
-        w->setWindowTitle(SearchWindowCaption(winstate, localRecords, slot));
-        frame.ShowChild(w);
-        w->default_process(marctype);
-        return w;
-    } catch (const std::exception& e) {
-        if (MainFrame()) DropUnloaded(MainFrame()->frm_querywin, slot, FreeSearchWindowSlot);
-        ShowErrorMessage(e);
-        return nullptr;
-    }
+    WindowOpeners* o = Installed();
+    return o ? o->OpenSearchWindow(winstate, query, marctype) : nullptr;
 }
 
 Formbm* OpenEditorWindow(int flagRecord, int flagTemplate) {
-    ProcessState& s = AppState();
-    int slot = 0;
-    try {
-        MDIMainForm& frame = Frame();
-        slot = GetFreeEditorSlot();
-        s.n_openindex = slot;
-        s.flag_openrecord = flagRecord;
-        s.flag_opentemplate = flagTemplate;
-        Formbm* w = MakeWindow(frame.frm_bmwin, s.flag_bmwinfree, slot);
-        if (!w->SetTag(QString::number(slot))) {
-            // It closed itself during its load step and freed its slot.
-            delete w;
-            return nullptr;
-        }
-        w->setWindowTitle(w->windowTitle() + QString::number(slot));
-        frame.ShowChild(w);
-        return w;
-    } catch (const std::exception& e) {
-        if (MainFrame()) DropUnloaded(MainFrame()->frm_bmwin, slot, FreeEditorSlot);
-        ShowErrorMessage(e);
-        return nullptr;
-    }
+    WindowOpeners* o = Installed();
+    return o ? o->OpenEditorWindow(flagRecord, flagTemplate) : nullptr;
 }
 
 Formgf* OpenAuthorityEditorWindow(int flagRecord, int flagTemplate) {
-    ProcessState& s = AppState();
-    int slot = 0;
-    try {
-        MDIMainForm& frame = Frame();
-        slot = GetFreeAuthorityEditorSlot();
-        s.flag_openrecord = flagRecord;
-        s.flag_opentemplate = flagTemplate;
-        Formgf* w = MakeWindow(frame.frm_gfwin, s.flag_gfwinfree, slot);
-        if (!w->SetTag(QString::number(slot))) {
-            // It closed itself during its load step, before it had its Tag:
-            // its slot is free again.
-            delete w;
-            FreeAuthorityEditorSlot(slot);
-            return nullptr;
-        }
-        w->setWindowTitle(AuthorityEditorCaption(flagTemplate, slot));
-        frame.ShowChild(w);
-        return w;
-    } catch (const std::exception& e) {
-        if (MainFrame()) DropUnloaded(MainFrame()->frm_gfwin, slot, FreeAuthorityEditorSlot);
-        ShowErrorMessage(e);
-        return nullptr;
-    }
+    WindowOpeners* o = Installed();
+    return o ? o->OpenAuthorityEditorWindow(flagRecord, flagTemplate) : nullptr;
 }
 
 frmqueryresult* SearchWindowAt(int slot) {
-    MDIMainForm* frame = MainFrame();
-    return frame ? At(frame->frm_querywin, slot) : nullptr;
+    WindowOpeners* o = Installed();
+    return o ? o->SearchWindowAt(slot) : nullptr;
 }
 
 Formbm* EditorWindowAt(int slot) {
-    MDIMainForm* frame = MainFrame();
-    return frame ? At(frame->frm_bmwin, slot) : nullptr;
+    WindowOpeners* o = Installed();
+    return o ? o->EditorWindowAt(slot) : nullptr;
 }
 
 Formgf* AuthorityEditorWindowAt(int slot) {
-    MDIMainForm* frame = MainFrame();
-    return frame ? At(frame->frm_gfwin, slot) : nullptr;
+    WindowOpeners* o = Installed();
+    return o ? o->AuthorityEditorWindowAt(slot) : nullptr;
 }
 
 frmqueryresult* SearchWindowOfFrameTag() { return SearchWindowAt(AppState().frameTag.toInt()); }

@@ -5,6 +5,12 @@
 // the window in the frame.  Errors are reported through the error reporter
 // and end the opener.
 //
+// The frame and the windows of every subsystem open each other through the
+// functions below; the windows themselves are made by the application (the
+// one place that knows every kind of window), which installs its openers at
+// start-up (InstallWindowOpeners).  With no openers installed nothing opens
+// and every function answers null.
+//
 // Before calling an opener the caller sets what the new window reads at its
 // load step: flag_localmode and flag_localedit for a search window; the
 // hand-over variables (col_openrecord, str_openmarctype, n_openmode,
@@ -17,6 +23,24 @@
 class frmqueryresult;
 class Formbm;
 class Formgf;
+
+class WindowOpeners {
+public:
+    virtual ~WindowOpeners() = default;
+    virtual frmqueryresult* OpenSearchWindow(const QString& winstate, const QString& query,
+                                             const QString& marctype) = 0;
+    // Search window 1, opened by the frame's load step.
+    virtual frmqueryresult* OpenFirstSearchWindow() = 0;
+    virtual Formbm* OpenEditorWindow(int flagRecord, int flagTemplate) = 0;
+    virtual Formgf* OpenAuthorityEditorWindow(int flagRecord, int flagTemplate) = 0;
+    virtual frmqueryresult* SearchWindowAt(int slot) = 0;
+    virtual Formbm* EditorWindowAt(int slot) = 0;
+    virtual Formgf* AuthorityEditorWindowAt(int slot) = 0;
+};
+
+// The openers in use (null: none installed).  The caller keeps the object.
+void InstallWindowOpeners(WindowOpeners* openers);
+WindowOpeners* InstalledWindowOpeners();
 
 // winstate: "select" for ordinary and local-records windows, "gf_default1"
 // or "gf_default2" for an authority lookup.  Returns the new window, or null

@@ -1,4 +1,4 @@
-#include "shell/ui/install_commands.h"
+#include "app/install_commands.h"
 
 #include "editorwindow/ui/data_check_commands.h"
 #include "localdb/ui/local_save_commands.h"
@@ -7,7 +7,6 @@
 #include "searchwindow/ui/transfer_commands.h"
 #include "searchwindow/ui/local_records_window.h"
 #include "localdb/ui/export_commands.h"
-#include "localdb/ui/import_commands.h"
 #include "localdb/ui/import_commands.h"
 #include "localdb/ui/Frmuser.h"
 

@@ -1,5 +1,7 @@
-#include "shell/ui/app_main.h"
+#include "app/app_main.h"
 
+#include "app/install_commands.h"
+#include "app/window_openers.h"
 #include "platform/process_state.h"
 #include "platform/single_instance.h"
 #include "platform/user_prompts.h"
@@ -7,7 +9,6 @@
 #include "shell/startup.h"
 #include "shell/ui/MDIMainForm.h"
 #include "shell/ui/frmLogin.h"
-#include "shell/ui/install_commands.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -36,6 +37,7 @@ int RunMain() {
     }
     SetProgramEndHandler([](int code) { QCoreApplication::exit(code); });
 
+    InstallAppWindowOpeners();
     InstallWindowCommands();
     int code = 0;
     if (RunPendingUpdate()) {

@@ -1,0 +1,19 @@
+#pragma once
+// The application's openers: the one place that makes every kind of child
+// window (search windows, bibliographic and authority editors) and puts it
+// into its slot of the frame's window tables.
+#include "shell/ui/window_openers.h"
+
+class AppWindowOpeners : public WindowOpeners {
+public:
+    frmqueryresult* OpenSearchWindow(const QString& winstate, const QString& query, const QString& marctype) override;
+    frmqueryresult* OpenFirstSearchWindow() override;
+    Formbm* OpenEditorWindow(int flagRecord, int flagTemplate) override;
+    Formgf* OpenAuthorityEditorWindow(int flagRecord, int flagTemplate) override;
+    frmqueryresult* SearchWindowAt(int slot) override;
+    Formbm* EditorWindowAt(int slot) override;
+    Formgf* AuthorityEditorWindowAt(int slot) override;
+};
+
+// Installs the application's openers for the rest of the process.
+void InstallAppWindowOpeners();
