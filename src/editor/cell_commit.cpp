@@ -6,6 +6,7 @@
 
 #include "editor/field_clipboard.h"
 #include "platform/error_reporter.h"
+#include "platform/message_tables.h"
 #include "platform/process_state.h"
 #include "platform/rule_tree.h"
 #include "platform/runtime_error.h"
@@ -89,7 +90,7 @@ int EditorEditing::CommitTag(int mode, int& showMessages) {
         return 0;
     };
     if (tag == QLatin1String("099")) return refuse(QStringLiteral("不可添加099字段!"));
-    if (!IsEditAllowed(RuleState(), tag)) return refuse(EditorMessage(22));
+    if (!IsEditAllowed(RuleState(), tag)) return refuse(Message(22));
     AddNewField(mode, showMessages);
     if (Marked(g.Row(), g.Col())) return 0;
     CommonEnding(mode);

@@ -10,6 +10,7 @@
 #include "editor/cell_commit_support.h"
 #include "editor/subfield_text.h"
 #include "platform/like_pattern.h"
+#include "platform/message_tables.h"
 #include "platform/rule_tree.h"
 #include "platform/runtime_error.h"
 #include "platform/user_prompts.h"
@@ -96,7 +97,7 @@ int EditorEditing::CommitContent(int mode, int& showMessages) {
         const QString trimmed = txt.trimmed();
         if (!trimmed.isEmpty() && GetRuleValue(marc, tag, QStringLiteral("nosubfieldflag")) == QLatin1String("False") &&
             !trimmed.startsWith(QLatin1Char('|'))) {
-            if (showMessages != 0) MsgBox(EditorMessage(46));
+            if (showMessages != 0) MsgBox(Message(46));
             return 0;
         }
         if (!(tag == QLatin1String("000") || (marc == QLatin1String("usmarc") && tag == QLatin1String("008")))) {

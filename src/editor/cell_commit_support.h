@@ -22,11 +22,6 @@ private:
     RecordGrid& m_grid;
 };
 
-// Entry i of the editor's message table.
-inline QString EditorMessage(int i) {
-    const QStringList& t = AppState().str_message;
-    return i >= 0 && i < t.size() ? t[i] : QString();
-}
 
 // A rule value read as a Boolean text ("True", "-1" and "1" are true).
 inline bool IsTrueText(const QString& v) {

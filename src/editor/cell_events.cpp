@@ -8,6 +8,7 @@
 #include "editor/key_codes.h"
 #include "editor/record_grid.h"
 #include "aids/controlled_subfields.h"
+#include "platform/message_tables.h"
 #include "platform/process_state.h"
 #include "platform/rule_tree.h"
 #include "platform/settings_store.h"
@@ -180,7 +181,7 @@ void CellEvents::BeforeEdit(int row, int col, int& cancel) {
         const QString tag = fieldRow ? m_grid.TextMatrix(fieldRow, 2) : QString();
         const CodeList list = BuildCodeList(tag, fieldRow ? m_grid.TextMatrix(fieldRow, 5) : QString());
         if (list.letters.isEmpty()) {
-            MsgBox(EditorMessage(4), vbOKOnly);
+            MsgBox(Message(4), vbOKOnly);
             if (m_edit.flag_newrow == -1) {
                 m_edit.flag_newrow = 0;
                 if (m_vars.n_newrow > 1 && m_vars.n_newrow < m_grid.Rows()) m_grid.RemoveItem(m_vars.n_newrow);

@@ -109,7 +109,7 @@ public:
     QString editMask;
     QString codeList;
 
-    // --- Grid events (6.103) --------------------------------------------------
+    // --- Grid events ----------------------------------------------------------
     void EnterCell();
     void BeforeEdit(int row, int col, int& cancel);
     void ChangeEdit();
@@ -120,11 +120,11 @@ public:
     void DblClick();
     void KeyDown(int& keyCode, int shift);
 
-    // --- Keys in the cell editor (6.105) ----------------------------------------
+    // --- Keys in the cell editor ------------------------------------------------
     void KeyDownEdit(int row, int col, int& keyCode, int shift);
     static void KeyPressEdit(int row, int col, int& keyAscii);
 
-    // --- Leaving, start of edit, tooltip, popup (6.106) ---------------------
+    // --- Leaving, start of edit, tooltip, popup -----------------------------
     void LeaveCell();
     void StartEdit();
     // The tooltip text for the grid's current row: the library name of the

@@ -8,6 +8,7 @@
 #include "editor/record_grid.h"
 #include "aids/reference_schema.h"
 #include "platform/database.h"
+#include "platform/message_tables.h"
 #include "platform/process_state.h"
 #include "platform/rule_tree.h"
 #include "platform/user_prompts.h"
@@ -16,7 +17,6 @@
 #include <exception>
 
 namespace {
-
 
 bool IsNumeric(const QString& text) {
     bool ok = false;
@@ -41,7 +41,7 @@ void CellEvents::Refusal(int& keyCode, int startMark, int startChanged) {
 
 void CellEvents::RightsRefusal(int& keyCode) {
     keyCode = 0;
-    MsgBox(EditorMessage(22), vbOKOnly);
+    MsgBox(Message(22), vbOKOnly);
 }
 
 // Branch 1: Ctrl.  True when the key was handled here.

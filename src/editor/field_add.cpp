@@ -5,6 +5,7 @@
 
 #include "editor/cell_commit_support.h"
 #include "platform/error_reporter.h"
+#include "platform/message_tables.h"
 #include "platform/rule_tree.h"
 #include "platform/runtime_error.h"
 #include "platform/settings_store.h"
@@ -57,7 +58,7 @@ void EditorEditing::pop_addzd_Click() {
                 if (m_hooks.selectTreeNode) m_hooks.selectTreeNode(root);
             }
         } else {
-            MsgBox(EditorMessage(45));
+            MsgBox(Message(45));
             Focus();
             return;
         }
@@ -100,7 +101,7 @@ void EditorEditing::pop_addsubzd_Click() {
         const QString tag = g.TextMatrix(tagRow, 2);
         const QString& marc = *m_v.Ms_marcstring;
         if (GetRuleValue(marc, tag, QStringLiteral("nosubfieldflag")) == QLatin1String("True")) {
-            MsgBox(EditorMessage(49));
+            MsgBox(Message(49));
             Focus();
             return;
         }

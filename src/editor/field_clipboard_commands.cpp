@@ -7,6 +7,7 @@
 #include "editor/field_clipboard.h"
 #include "platform/error_reporter.h"
 #include "platform/like_pattern.h"
+#include "platform/message_tables.h"
 #include "platform/rule_tree.h"
 #include "platform/runtime_error.h"
 #include "platform/settings_store.h"
@@ -108,7 +109,7 @@ void EditorEditing::pop_copy_Click() {
         GridNode* cur = g.node_current;
         if (!cur || cur->number <= 0) return;
         if (RuleSectionRepeat(cur).isEmpty()) {
-            MsgBox(EditorMessage(3));
+            MsgBox(Message(3));
             return;
         }
         SharedFieldClipboard& clip = clipboard();
@@ -137,7 +138,7 @@ void EditorEditing::pop_cut_Click() {
         if (cur && cur->Tag == QLatin1String("000") && g.Row() == 2) return;
         if (!CheckEditRight(RuleState())) return;
         if (RuleSectionRepeat(cur).isEmpty()) {
-            MsgBox(EditorMessage(3));
+            MsgBox(Message(3));
             Focus();
             return;
         }

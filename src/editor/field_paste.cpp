@@ -8,6 +8,7 @@
 #include "editor/field_clipboard.h"
 #include "platform/error_reporter.h"
 #include "platform/like_pattern.h"
+#include "platform/message_tables.h"
 #include "platform/rule_tree.h"
 #include "platform/runtime_error.h"
 #include "platform/settings_store.h"
@@ -84,14 +85,14 @@ void EditorEditing::PasteFromClipboard() {
 
     if (!clip.col_clipboard.isEmpty()) {
         if (g.n_rowkind == 3) {
-            MsgBox(EditorMessage(5));
+            MsgBox(Message(5));
             return;
         }
         const QStringList& first = clip.col_clipboard.first();
         const QString tag1 = first.value(1);
         const QString repeat = Repeat(marc, tag1);
         if (repeat.isEmpty()) {
-            MsgBox(EditorMessage(3));
+            MsgBox(Message(3));
             return;
         }
         if (FindRepeatConflict(RuleState(), ruleGrid, repeat, tag1, QString(), true, true)) return;
@@ -152,7 +153,7 @@ void EditorEditing::PasteFromClipboard() {
         // rule of the target field decides, not that of its source.
         const QString repeat = Repeat(marc, target->Tag, clip.str_clipcode);
         if (repeat.isEmpty()) {
-            MsgBox(EditorMessage(3));
+            MsgBox(Message(3));
             return;
         }
         if (FindRepeatConflict(RuleState(), ruleGrid, repeat, clip.str_clipcode, target->Key(), false, true)) return;
@@ -184,12 +185,12 @@ void EditorEditing::PasteFromClipboard() {
         return;
     }
     if (cur->Kind() == 3) {
-        MsgBox(EditorMessage(5));
+        MsgBox(Message(5));
         return;
     }
     const QString repeat = Repeat(marc, clip.str_cliptag);
     if (repeat.isEmpty()) {
-        MsgBox(EditorMessage(3));
+        MsgBox(Message(3));
         return;
     }
     if (FindRepeatConflict(RuleState(), ruleGrid, repeat, clip.str_cliptag, QString(), false, true)) return;

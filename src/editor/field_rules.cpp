@@ -1,6 +1,7 @@
 #include "editor/field_rules.h"
 
 #include "platform/like_pattern.h"
+#include "platform/message_tables.h"
 #include "platform/process_state.h"
 #include "platform/resource_strings.h"
 #include "platform/rule_tree.h"
@@ -8,13 +9,6 @@
 #include "platform/user_prompts.h"
 
 namespace {
-
-// Entry i of the editor message table (resource string 2200 + i when the
-// table has not been loaded).
-QString EditorMessage(int i) {
-    const QStringList& t = AppState().str_message;
-    return i < t.size() ? t[i] : ResString(2200 + i);
-}
 
 bool Is(const QString& text, const char* word) {
     return text == QLatin1String(word);
@@ -76,7 +70,7 @@ bool CheckRepeatRule(const RuleWindowState& state, const RuleGrid& grid, const Q
     if (Is(code, "|a") && Is(tag, "099")) return false;  // the union catalogue assigns 099 $a
     const RuleCollection rules = readcollection(state, tag, code);
     if (rules.problem() == 1) {
-        if (showMessages) MsgBox(EditorMessage(3), vbOKOnly);
+        if (showMessages) MsgBox(Message(3), vbOKOnly);
         return false;
     }
     return !FindRepeatConflict(state, grid, rules.Item(QStringLiteral("repeat")), code.isEmpty() ? tag : code,
@@ -92,7 +86,7 @@ bool FindRepeatConflict(const RuleWindowState& state, const RuleGrid& grid, cons
         for (int row = 2; row < rows; ++row) {
             if (grid.TextMatrix(row, 2) != tagOrCode) continue;
             if (row == state.n_editrow && !countEditedRow) continue;
-            if (showMessage || state.flag_newrow != 0) MsgBox(EditorMessage(6), vbOKOnly);
+            if (showMessage || state.flag_newrow != 0) MsgBox(Message(6), vbOKOnly);
             return true;
         }
         return false;
@@ -105,7 +99,7 @@ bool FindRepeatConflict(const RuleWindowState& state, const RuleGrid& grid, cons
         const QString code = grid.TextMatrix(row, 4);
         if (code.isEmpty()) return false;  // the next field row
         if (code == tagOrCode || (!shortCode.isEmpty() && code == shortCode)) {
-            if (showMessage) MsgBox(EditorMessage(7), vbOKOnly);
+            if (showMessage) MsgBox(Message(7), vbOKOnly);
             return true;
         }
     }
@@ -191,6 +185,6 @@ bool IsEditAllowed(const RuleWindowState& state, const QString& tagOrCode) {
 bool CheckEditRight(const RuleWindowState& state) {
     if (!state.hasCurrentNode) return false;
     if (IsEditAllowed(state, state.currentNodeTag)) return true;
-    MsgBox(EditorMessage(22), vbOKOnly, ProductTitle());
+    MsgBox(Message(22), vbOKOnly, ProductTitle());
     return false;
 }

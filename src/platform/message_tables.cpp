@@ -46,6 +46,12 @@ void LoadEditorMessages() {
     AppState().str_message = t;
 }
 
+QString Message(int i) {
+    if (i < 0 || i >= kMessageCount) return {};
+    const QStringList& t = AppState().str_message;
+    return i < t.size() ? t[i] : ResString(2200 + i);
+}
+
 void LoadEditorCaptions() {
     QStringList t;
     for (int i = 0; i < kLabelCount; ++i) t << ResString(2100 + i);

@@ -5,6 +5,9 @@
 
 // str_message entry i = resource string 2200 + i (0..59).
 void LoadEditorMessages();
+// Entry i of the editor message table: resource string 2200 + i while the
+// table has not been loaded; "" for an i outside 0..59.
+QString Message(int i);
 // str_label entry i = resource string 2100 + i (0..75).
 void LoadEditorCaptions();
 // The nine colours from section "colorset" of the second settings

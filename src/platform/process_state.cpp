@@ -1,6 +1,7 @@
 #include "platform/process_state.h"
 
 #include "platform/database.h"
+#include "platform/runtime_error.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -34,4 +35,10 @@ ProcessState& AppState() {
 void ResetAppState() {
     g_state = std::make_unique<ProcessState>();
     InitPaths(*g_state);
+}
+
+std::shared_ptr<Database> RequireLocalDatabase() {
+    std::shared_ptr<Database> db = AppState().db_local;
+    if (!db) throw RuntimeError(ErrNo::ObjectNotSet, QStringLiteral("本地临时库没有打开。"));
+    return db;
 }

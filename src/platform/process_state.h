@@ -87,6 +87,11 @@ struct ProcessState {
 };
 
 ProcessState& AppState();
+
+// The local temporary database of the process; throws RuntimeError 91
+// ("本地临时库没有打开。") when it is not open.  Holding the handle keeps
+// that database for the caller even if another file is opened meanwhile.
+std::shared_ptr<Database> RequireLocalDatabase();
 // Replaces the state with a fresh one (tests); paths are set from the
 // environment again.
 void ResetAppState();

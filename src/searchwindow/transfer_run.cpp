@@ -149,16 +149,15 @@ bool TransferRun::Start(TransferMode mode) {
     try {
         m_holdings = HoldingsFilterFromSettings();
         if (mode == TransferMode::Save) {
-            ProcessState& s = AppState();
-            if (!s.db_local) throw RuntimeError(ErrNo::ObjectNotSet, QStringLiteral("本地临时库没有打开。"));
+            const std::shared_ptr<Database> db = RequireLocalDatabase();
             // The logged-in user is checked once; every row of the run is theirs.
-            const std::optional<int> userid = CurrentLocalUserId(*s.db_local);
+            const std::optional<int> userid = CurrentLocalUserId(*db);
             if (!userid) {
                 MsgBox(QStringLiteral("当前用户不在本地用户表中，不能存入临时库。"), vbOKOnly, ProductTitle());
                 return false;
             }
             str_saveuserid = QString::number(*userid);
-            rs_savetarget = std::make_unique<LocalRecordStore>(*s.db_local);
+            rs_savetarget = std::make_unique<LocalRecordStore>(*db);
         }
         if (mode == TransferMode::Export) {
             if (!ChooseFile()) return false;

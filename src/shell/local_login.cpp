@@ -18,8 +18,7 @@ LocalLoginOutcome RunLocalLogin(const QString& name, const QString& password, in
     }
     try {
         ProcessState& s = AppState();
-        if (!s.db_local) throw RuntimeError(ErrNo::ObjectNotSet, QStringLiteral("本地临时库没有打开。"));
-        const auto user = FindLocalUser(*s.db_local, name, password);
+        const auto user = FindLocalUser(*RequireLocalDatabase(), name, password);
         if (!user) {
             MsgBox(QStringLiteral("错误的用户名或口令"), vbOKOnly);
             return LocalLoginOutcome::WrongCredentials;
@@ -41,8 +40,7 @@ LocalLoginOutcome RunLocalLogin(const QString& name, const QString& password, in
 
 bool RunAutomaticLocalLogin() {
     ProcessState& s = AppState();
-    if (!s.db_local) throw RuntimeError(ErrNo::ObjectNotSet, QStringLiteral("本地临时库没有打开。"));
-    const auto user = FindLocalUserByName(*s.db_local, LocalAdminName());
+    const auto user = FindLocalUserByName(*RequireLocalDatabase(), LocalAdminName());
     s.str_password.clear();
     if (!user) {
         s.str_username.clear();

@@ -149,8 +149,7 @@ bool CheckLocalDatabaseFile() {
 }
 
 void TrimSearchHistory(int keep) {
-    std::shared_ptr<Database> db = AppState().db_local;
-    if (!db) throw RuntimeError(ErrNo::ObjectNotSet, QStringLiteral("本地临时库没有打开。"));
+    std::shared_ptr<Database> db = RequireLocalDatabase();
     auto rs = db->OpenRecordset(QStringLiteral("select * from table_sHis order by cdate desc, ctime desc, id desc"),
                                 RecordsetType::Dynaset);
     db->BeginTrans();

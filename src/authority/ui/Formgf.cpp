@@ -1,6 +1,7 @@
 #include "authority/ui/Formgf.h"
 
 #include "platform/error_reporter.h"
+#include "platform/message_tables.h"
 #include "platform/process_state.h"
 #include "platform/settings_store.h"
 #include "platform/user_prompts.h"
@@ -9,13 +10,6 @@
 #include <QFileInfo>
 #include <QTableView>
 #include <QTreeView>
-
-namespace {
-QString Message(int i) {
-    const QStringList& t = AppState().str_message;
-    return i < t.size() ? t[i] : QString();
-}
-}  // namespace
 
 Formgf::Formgf(QWidget* parent) : MdiChildForm(parent) {
     setObjectName(QStringLiteral("Formgf"));

@@ -8,6 +8,7 @@
 #include "editorwindow/editor_window_memo.h"
 #include "platform/error_reporter.h"
 #include "platform/file_exists.h"
+#include "platform/message_tables.h"
 #include "platform/process_state.h"
 #include "platform/settings_store.h"
 #include "platform/user_prompts.h"
@@ -25,10 +26,6 @@
 #include <QTreeView>
 
 namespace {
-QString Message(int i) {
-    const QStringList& t = AppState().str_message;
-    return i < t.size() ? t[i] : QString();
-}
 
 int& LinkTimerIntervalMs() {
     static int ms = 60000;

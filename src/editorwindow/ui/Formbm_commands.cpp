@@ -10,6 +10,7 @@
 #include "editorwindow/ui/record_printer.h"
 #include "editorwindow/ui/template_commands.h"
 #include "platform/error_reporter.h"
+#include "platform/message_tables.h"
 #include "platform/process_state.h"
 #include "platform/settings_store.h"
 #include "platform/twips.h"
@@ -32,13 +33,6 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolBar>
-
-namespace {
-QString Message(int i) {
-    const QStringList& t = AppState().str_message;
-    return i < t.size() ? t[i] : QString();
-}
-}  // namespace
 
 void Formbm::BuildMenus() {
     QHash<QString, QMenu*> menus;
@@ -148,7 +142,6 @@ bool Formbm::Form_KeyDown(int key, Qt::KeyboardModifiers modifiers) {
 }
 
 void Formbm::BuildCommands() {
-    EditorHookTable& h = EditorHooks();
     auto grid = [this](std::function<void()> EditorGridSlots::*slot, const char* caption) {
         return [this, slot, caption] {
             if (this->gridSlots.*slot) (this->gridSlots.*slot)();
@@ -163,8 +156,6 @@ void Formbm::BuildCommands() {
             e(*this);
         };
     };
-    Q_UNUSED(h);
-
     // File.
     commands[QStringLiteral("mnunewquery")] = [this] { mnunewquery_Click(); };
     commands[QStringLiteral("mnudefault")] = [this] { mnudefault_Click(); };

@@ -4,10 +4,6 @@
 
 #include <vector>
 
-void SayNotAvailable(const QString& caption) {
-    MsgBox(caption + QStringLiteral("尚不可用。"), vbOKOnly, ProductTitle());
-}
-
 EditorHookTable& EditorHooks() {
     static EditorHookTable table;
     return table;

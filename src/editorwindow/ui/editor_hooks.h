@@ -27,6 +27,8 @@
 // `EditorGridSlots` (one per window, `Formbm::gridSlots`), which the code
 // that builds them fills for every new window through
 // `AddEditorWindowSetup`.
+#include "platform/command_registry.h"
+
 #include <QString>
 
 #include <functional>
@@ -37,9 +39,6 @@ class Formbm;
 class QWidget;
 struct GridNode;
 
-// Tells the user that a command is not available yet: caption + "尚不可用。"
-// in a message box titled "Brelmio".
-void SayNotAvailable(const QString& caption);
 
 // One install point: the caption the user knows the command by, and the
 // function a subsystem installs.

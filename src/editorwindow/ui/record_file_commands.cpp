@@ -3,19 +3,13 @@
 #include "editorwindow/record_files.h"
 #include "editorwindow/ui/Formbm.h"
 #include "platform/error_reporter.h"
+#include "platform/message_tables.h"
 #include "platform/process_state.h"
 #include "platform/user_prompts.h"
 
 #include <QAction>
 #include <QFileInfo>
 #include <QTableView>
-
-namespace {
-QString Message(int i) {
-    const QStringList& t = AppState().str_message;
-    return i < t.size() ? t[i] : QString();
-}
-}  // namespace
 
 RecordFileCommands::RecordFileCommands(Formbm& form) : m_form(form) {
     FinishCellEdit = [] {};

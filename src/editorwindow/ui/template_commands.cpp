@@ -9,6 +9,7 @@
 #include "editorwindow/ui/record_file_commands.h"
 #include "platform/error_reporter.h"
 #include "platform/file_exists.h"
+#include "platform/message_tables.h"
 #include "platform/process_state.h"
 #include "platform/settings_store.h"
 #include "platform/user_prompts.h"
@@ -18,8 +19,6 @@
 #include <QTableView>
 
 namespace {
-
-QString Message(int i) { return AppState().str_message.value(i); }
 
 const QString kDefaultSection = QStringLiteral("defaultmodule\\defaultmodule");
 

@@ -32,9 +32,7 @@ void Frmdata::Form_Load() {
     griduser->setRowCount(0);
     griduser->setColumnCount(0);
     try {
-        ProcessState& s = AppState();
-        if (!s.db_local) throw RuntimeError(3024, QStringLiteral("本地临时库没有打开"));
-        const TransferStatistics stats = ReadTransferStatistics(*s.db_local, statisticstr);
+        const TransferStatistics stats = ReadTransferStatistics(*RequireLocalDatabase(), statisticstr);
         griduser->setColumnCount(int(stats.headers.size()));
         griduser->setHorizontalHeaderLabels(stats.headers);
         griduser->setRowCount(int(stats.rows.size()));

@@ -35,11 +35,7 @@ constexpr int kPasswordRole = Qt::UserRole;       // column 2: a password typed 
 const char* const kHeaders[] = {"用户ID", "用户名", "用户口令 ", "用户权限 ", "备注"};
 constexpr int kWidths[] = {0, 1700, 1700, 1000, 2400};
 
-Database& LocalDb() {
-    ProcessState& s = AppState();
-    if (!s.db_local) throw RuntimeError(3024, QStringLiteral("本地临时库没有打开"));
-    return *s.db_local;
-}
+Database& LocalDb() { return *RequireLocalDatabase(); }
 
 // Checks a changed cell before the grid keeps it; a refused value is not
 // written, so the cell keeps its previous value.

@@ -57,8 +57,7 @@ void mnuoutputdata_Click(frmqueryresult& window) {
     if (!dlg.okflag) return;
 
     const QString charset = GetCodecCharset(dlg.Trans_lan);
-    Database* db = AppState().db_local.get();
-    if (!db) throw RuntimeError(ErrNo::ObjectNotSet, QStringLiteral("没有打开本地临时库。"));
+    const std::shared_ptr<Database> db = RequireLocalDatabase();
     // The rows may have gone while the dialog closed.
     if (!LocalExportHasRows(*db, dlg.Trans_filter)) return;
 

@@ -181,8 +181,7 @@ LocalExportFilter frmoutput::ChosenFilter() const {
 void frmoutput::OKButton_Click() {
     Trans_lan = cbolanguage->currentText();
     const LocalExportFilter f = ChosenFilter();
-    Database* db = AppState().db_local.get();
-    if (!db) throw RuntimeError(ErrNo::ObjectNotSet, QStringLiteral("没有打开本地临时库。"));
+    const std::shared_ptr<Database> db = RequireLocalDatabase();
     if (!LocalExportHasRows(*db, f)) {
         if (MsgBox(QStringLiteral("没找到记录，是否要停止导出操作？"), vbYesNo) == vbYes) {
             okflag = false;

@@ -22,9 +22,11 @@ void SaveToLocalDb(Formbm& w) {
 
     // The save keeps the database it began with, should the user switch files
     // while the dialog is open.
-    const std::shared_ptr<Database> db = s.db_local;
-    if (!db) {
-        ShowErrorMessage(RuntimeError(ErrNo::ObjectNotSet, QStringLiteral("本地临时库没有打开。")));
+    std::shared_ptr<Database> db;
+    try {
+        db = RequireLocalDatabase();
+    } catch (const RuntimeError& e) {
+        ShowErrorMessage(e);
         return;
     }
     LocalRecordStore store(*db);

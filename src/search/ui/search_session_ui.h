@@ -9,9 +9,6 @@
 // whose Tag the frame holds, and "退出" ends the program (EndProgram).  The
 // search window calls it once.
 void InstallSearchSessionLinks();
-// The same, under the name the search window has called it by since before
-// the program end was one of the links.
-inline void InstallResultSetSource() { InstallSearchSessionLinks(); }
 
 // Shows the query builder modally and returns what the user chose.
 QueryDialogResult RunQueryBuilder();

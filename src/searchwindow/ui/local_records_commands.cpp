@@ -58,8 +58,7 @@ void LocalRecordsWindow::mnueditrecord_Click() {
         }
         s.flag_localmode = -1;
         s.flag_localedit = -1;
-        if (!s.db_local) throw RuntimeError(3024, QStringLiteral("本地临时库没有打开"));
-        if (!LocalRecordStore(*s.db_local).OwnerHasRecords(QString::number(s.n_userid))) {
+        if (!LocalRecordStore(*RequireLocalDatabase()).OwnerHasRecords(QString::number(s.n_userid))) {
             Say(QStringLiteral("没找到记录"));
             s.flag_localmode = 0;
             s.flag_localedit = 0;
@@ -97,8 +96,7 @@ void LocalRecordsWindow::mnuCheckData_Click() {
             return;
         }
         s.flag_localmode = -1;
-        if (!s.db_local) throw RuntimeError(3024, QStringLiteral("本地临时库没有打开"));
-        if (!LocalRecordStore(*s.db_local).HasRecords()) {
+        if (!LocalRecordStore(*RequireLocalDatabase()).HasRecords()) {
             Say(QStringLiteral("没找到记录"));
             s.flag_localmode = 0;
             return;
@@ -128,8 +126,8 @@ void LocalRecordsWindow::mnuExport_Click() {
     const QString target = ExportCharsetOf(str_exportfile);
     std::unique_ptr<RecordExportFile> file;
     try {
-        if (!s.db_local) throw RuntimeError(3024, QStringLiteral("本地临时库没有打开"));
-        LocalRecordStore store(*s.db_local);
+        const std::shared_ptr<Database> db = RequireLocalDatabase();
+        LocalRecordStore store(*db);
         const HoldingsFilter holdings = HoldingsFilterFromSettings();
         QString runType;
         for (int r : MarkedRows()) {
@@ -168,8 +166,8 @@ void LocalRecordsWindow::mnuPrint_Click() {
     ProcessState& s = AppState();
     RecordPrinter printer(printOptions);
     try {
-        if (!s.db_local) throw RuntimeError(3024, QStringLiteral("本地临时库没有打开"));
-        LocalRecordStore store(*s.db_local);
+        const std::shared_ptr<Database> db = RequireLocalDatabase();
+        LocalRecordStore store(*db);
         for (int r : MarkedRows()) {
             const QString number = CellItem(m_window.Grid1, r, 0)->text();
             const std::optional<LocalRecordRow> row = store.ReadRecord(number.toInt());

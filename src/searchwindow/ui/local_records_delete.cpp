@@ -18,11 +18,7 @@
 
 namespace {
 
-Database& LocalDb() {
-    ProcessState& s = AppState();
-    if (!s.db_local) throw RuntimeError(3024, QStringLiteral("本地临时库没有打开"));
-    return *s.db_local;
-}
+Database& LocalDb() { return *RequireLocalDatabase(); }
 
 QString CellText(const QTableWidget* grid, int row, int column) {
     const QTableWidgetItem* item = grid->item(row, column);

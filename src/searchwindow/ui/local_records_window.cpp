@@ -88,8 +88,7 @@ void LocalRecordsWindow::ListLocalRecords(int mode, int recordid) {
     m_window.results().col_records.clear();
     m_window.results().str_rowcells.clear();
     m_list.reset();
-    if (!s.db_local) throw RuntimeError(3024, QStringLiteral("本地临时库没有打开"));
-    auto list = std::make_unique<LocalRecordList>(s.db_local, kind(), QString::number(s.n_userid),
+    auto list = std::make_unique<LocalRecordList>(RequireLocalDatabase(), kind(), QString::number(s.n_userid),
                                                   LocalBatchSetting());
     if (!list->FirstPage()) {
         MsgBox(QStringLiteral("没有记录"), vbOKOnly, ProductTitle());
