@@ -114,7 +114,7 @@ QString UsmarcMaterialLine(const colfield& record, const QString& marcFormat, in
                            int subtype) {
     const LeaderCodes leader = ReadLeader(record);
     const bool levelMs = leader.level == QLatin1String("m") || leader.level == QLatin1String("s");
-    const int index008 = LocateFieldIndex(record, QStringLiteral("008"), marcFormat, 1, false, QStringLiteral("find"));
+    const int index008 = LocateFieldIndex(record, QStringLiteral("008"), marcFormat, 1, QStringLiteral("find"));
     const QString fixed = index008 > 0 ? record.Item(index008).content : QString();
     const QString p21 = CharAt(fixed, 21), p23 = CharAt(fixed, 23), p25 = CharAt(fixed, 25), p29 = CharAt(fixed, 29);
     // H: the first 245 has a filled $h; E: one of its $h names an electronic resource.
