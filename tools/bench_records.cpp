@@ -161,7 +161,7 @@ void BM_LocateFieldFind(benchmark::State& state) {
     const colfield r = BuildDisplay(QStringLiteral("usmarc"));
     for (auto _ : state)
         benchmark::DoNotOptimize(LocateField(r, QStringLiteral("find"), QStringLiteral("650"),
-                                             QStringLiteral("usmarc"), 2, QStringLiteral("|b"), -1, false));
+                                             QStringLiteral("usmarc"), 2, QStringLiteral("|b"), -1));
 }
 BENCHMARK(BM_LocateFieldFind);
 

@@ -33,7 +33,7 @@ std::optional<QString> Stamped(const QString& c, const QString& format, int widt
 }
 
 int Stamp(const QString& tag, colfield& record, const QString& marc, EntryDateGrid& grid) {
-    const int index = LocateFieldIndex(record, tag, marc, 1, false, QStringLiteral("find"));
+    const int index = LocateFieldIndex(record, tag, marc, 1, QStringLiteral("find"));
     if (index < 1) return 0;
     field& f = record.Item(index);
     const int row = grid.FindTagRow(tag);

@@ -58,7 +58,7 @@ QString First040b(const colfield& record) {
 // language code; '\0' when the 001 carries no union prefix, '?' when it has
 // one but is shorter than 6 characters.
 QChar UnionLanguageMark(const colfield& record, const QString& marc) {
-    const QString n001 = GetFieldValue(record, QStringLiteral("find"), false, QStringLiteral("001"), marc, 1,
+    const QString n001 = GetFieldValue(record, QStringLiteral("find"), QStringLiteral("001"), marc, 1,
                                        QStringLiteral("nothing"), 1, QStringLiteral("nothing"));
     const QString prefix = n001.left(4);
     if (n001.size() < 4 || (prefix != QLatin1String("VSK ") && prefix != QLatin1String("VSKB") &&

@@ -116,7 +116,7 @@ void FieldEdits::ApplyFieldLevel(const QString& mode, const QString& id) {
         // occurrence reaches in the tag's block (or tag), else after the
         // block's last field.
         const int o = m_grid.GetFieldOrdinal(id);
-        const int g = LocateFieldIndex(rec, id, marc, o, false, QString());
+        const int g = LocateFieldIndex(rec, id, marc, o, QString());
         QString indicators;
         if (tag != QLatin1String("000") && tag != QLatin1String("001")) {
             if (source.size() >= 2) indicators = source;

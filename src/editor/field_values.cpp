@@ -119,13 +119,13 @@ void FieldEdits::SetFieldLevelValue(const QString& tag, const QString& code, con
     // Update or add: the record is searched only to decide.
     QString found;
     if (!code.isEmpty()) {
-        found = LocateField(rec, QStringLiteral("find"), tag, marc, occurrence, code, 1, false);
+        found = LocateField(rec, QStringLiteral("find"), tag, marc, occurrence, code, 1);
     } else if (mode == QLatin1String("addnewfield")) {
-        found = LocateField(rec, QStringLiteral("find"), tag, marc, occurrence, QStringLiteral("nothing"), 0, false);
+        found = LocateField(rec, QStringLiteral("find"), tag, marc, occurrence, QStringLiteral("nothing"), 0);
     } else if (mode == QLatin1String("addrelate_gc")) {
-        found = LocateField(rec, QString(), tag, marc, occurrence, QStringLiteral("nothing"), 0, false);
+        found = LocateField(rec, QString(), tag, marc, occurrence, QStringLiteral("nothing"), 0);
     } else {
-        found = LocateField(rec, QStringLiteral("find"), tag, marc, -1, QStringLiteral("nothing"), 0, false);
+        found = LocateField(rec, QStringLiteral("find"), tag, marc, -1, QStringLiteral("nothing"), 0);
     }
     const bool exists = found != QLatin1String("null");
 

@@ -45,7 +45,7 @@ std::optional<QString> ParseSubfieldText(const QString& typed, const QString& ta
     const bool is099 = tag == QLatin1String("099");
     QString stored099;
     if (is099)
-        stored099 = GetFieldValue(Mcolfield_allRecord, QStringLiteral("find"), false, QStringLiteral("099"),
+        stored099 = GetFieldValue(Mcolfield_allRecord, QStringLiteral("find"), QStringLiteral("099"),
                                   Ms_marcstring, 1, QStringLiteral("|a"), 1, QStringLiteral("nothing"));
 
     QString text = typed;

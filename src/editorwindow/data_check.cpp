@@ -3,7 +3,7 @@
 #include "aids/material_language.h"
 #include "editorwindow/editor_form_state.h"
 #include "platform/like_pattern.h"
-#include "records/field_lookup.h"
+#include "records/marc_view.h"
 #include "records/record_model.h"
 #include "validation/record_classification.h"
 
@@ -19,12 +19,9 @@ DataCheckPlan PlanDataCheck(EditorFormState& state) {
         return plan;
     }
     // A union record is checked only when it is sent as an update.
-    const QString operation = GetFieldValue(record, QStringLiteral("find"), false, QStringLiteral("099"),
-                                            state.Ms_marcstring, 1, QStringLiteral("|b"), 1, QStringLiteral("nothing"));
-    if (operation != QLatin1String("u")) return plan;
-    const QString number = GetFieldValue(record, QStringLiteral("find"), false, QStringLiteral("001"),
-                                         state.Ms_marcstring, 1, QStringLiteral("nothing"), 1,
-                                         QStringLiteral("nothing"));
+    const MarcRecordView view(record);
+    if (view.field(u"099").subfield(u'b') != QLatin1String("u")) return plan;
+    const QString number = view.field(u"001").content();
     plan.check = true;
     plan.newRecord = false;
     // The union catalogue's own records ("VSK " and a number) are full ones.

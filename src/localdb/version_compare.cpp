@@ -28,7 +28,7 @@ QString Caption(const QString& marctype, const QString& tag) {
 // The occurrence-th field of the tag, or null.
 const field* FieldOccurrence(const colfield& record, const QString& tag, const QString& marctype, int occurrence) {
     const QString where =
-        LocateField(record, QStringLiteral("find"), tag, marctype, occurrence, QStringLiteral("nothing"), 0, false);
+        LocateField(record, QStringLiteral("find"), tag, marctype, occurrence, QStringLiteral("nothing"), 0);
     if (where == QLatin1String("null")) return nullptr;
     return &record.Item(where.toInt());
 }

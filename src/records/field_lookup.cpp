@@ -1,22 +1,10 @@
 #include "records/field_lookup.h"
 
-#include "platform/rule_tree.h"
 #include "records/record_model.h"
 
 #include <optional>
 
 namespace {
-
-// Failure codes handed to the locator's reporting target when the caller
-// asks for failures to be reported.
-constexpr int kEmptyRecord = 205;
-constexpr int kFieldNotFound = 206;
-constexpr int kSubfieldNotFound = 207;
-constexpr int kBadRange = 208;
-
-void Report(bool errflag, int code) {
-    if (errflag) ReportLocateError(code);
-}
 
 int FirstDigitOf(const QString& tag) {
     if (tag.isEmpty()) return -1;
@@ -62,13 +50,10 @@ QString TrimSpaces(const QString& s) {
 }  // namespace
 
 int LocateFieldIndex(const colfield& record, const QString& tag, const QString& marctype, int occurrence,
-                     bool errflag, const QString& mode) {
+                     const QString& mode) {
     if (occurrence == -1) occurrence = 1;
     const int n = record.count();
-    if (n == 0) {
-        Report(errflag, kEmptyRecord);
-        return 0;
-    }
+    if (n == 0) return 0;
     const OrderKey order(marctype, tag);
     const auto tagKey = order.keyOf(tag);
     auto key = [&](int pos) { return order.keyOf(record.Item(pos).id); };
@@ -122,16 +107,11 @@ int LocateFieldIndex(const colfield& record, const QString& tag, const QString& 
             }
         }
     }
-    if (result == 0) Report(errflag, kFieldNotFound);
     return result;
 }
 
-int LocateSubfieldIndex(const colfield& record, int fieldIndex, const QString& subid, int suboccurrence,
-                        bool errflag) {
-    if (fieldIndex < 1 || fieldIndex > record.count()) {
-        Report(errflag, kFieldNotFound);
-        return 0;
-    }
+int LocateSubfieldIndex(const colfield& record, int fieldIndex, const QString& subid, int suboccurrence) {
+    if (fieldIndex < 1 || fieldIndex > record.count()) return 0;
     const field& f = record.Item(fieldIndex);
     int result = 0;
     if (f.subfields && !(suboccurrence < 1 && f.indicator.isEmpty())) {
@@ -144,24 +124,22 @@ int LocateSubfieldIndex(const colfield& record, int fieldIndex, const QString& s
             }
         }
     }
-    if (result == 0) Report(errflag, kSubfieldNotFound);
     return result;
 }
 
 QString LocateField(const colfield& record, const QString& mode, const QString& tag, const QString& marctype,
-                    int occurrence, const QString& subid, int suboccurrence, bool errflag) {
-    const int f = LocateFieldIndex(record, tag, marctype, occurrence, errflag, mode);
+                    int occurrence, const QString& subid, int suboccurrence) {
+    const int f = LocateFieldIndex(record, tag, marctype, occurrence, mode);
     if (f == 0) return QStringLiteral("null");
     if (subid == QLatin1String("nothing")) return QString::number(f);
-    const int s = LocateSubfieldIndex(record, f, subid, suboccurrence, errflag);
+    const int s = LocateSubfieldIndex(record, f, subid, suboccurrence);
     if (s == 0) return QStringLiteral("null");
     return QString::number(f) + QLatin1Char(',') + QString::number(s);
 }
 
-QString GetFieldValue(const colfield& record, const QString& mode, bool errflag, const QString& tag,
-                      const QString& marctype, int occurrence, const QString& subid, int suboccurrence,
-                      const QString& range) {
-    const QString where = LocateField(record, mode, tag, marctype, occurrence, subid, suboccurrence, errflag);
+QString GetFieldValue(const colfield& record, const QString& mode, const QString& tag, const QString& marctype,
+                      int occurrence, const QString& subid, int suboccurrence, const QString& range) {
+    const QString where = LocateField(record, mode, tag, marctype, occurrence, subid, suboccurrence);
     if (where == QLatin1String("null")) return QString();
     QString value;
     const qsizetype comma = where.indexOf(QLatin1Char(','));
@@ -172,16 +150,10 @@ QString GetFieldValue(const colfield& record, const QString& mode, bool errflag,
         value = f.subfields->Item(where.mid(comma + 1).toInt()).subcontent;
     }
     if (range == QLatin1String("nothing")) return value;
-    const std::optional<QString> part = ApplyRange(value, range);
-    if (!part) {
-        Report(errflag, kBadRange);
-        return QString();
-    }
-    return *part;
+    return ApplyRange(value, range).value_or(QString());
 }
 
-QString GetPreferredSubfieldValue(const colfield& record, const QString& tag, const QString& subid,
-                                  const QString& /*unused*/) {
+QString GetPreferredSubfieldValue(const colfield& record, const QString& tag, const QString& subid) {
     // Candidates kept in order of priority, each after the earlier ones of
     // equal priority.
     QList<int> priorities;

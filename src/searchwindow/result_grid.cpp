@@ -51,11 +51,11 @@ QStringList PlainCodes(const QString& s) {
 QString PlainCell(const colfield& record, const ColumnSpec& spec, const QString& marctype) {
     const QStringList codes = PlainCodes(spec.subfields);
     if (codes.size() == 1)
-        return GetFieldValue(record, QStringLiteral("find"), false, spec.tag, marctype, -1, codes.first(), -1, kNothing);
+        return GetFieldValue(record, QStringLiteral("find"), spec.tag, marctype, -1, codes.first(), -1, kNothing);
     QString text;
     for (const QString& code : codes) {
         const QString value =
-            GetFieldValue(record, QStringLiteral("find"), false, spec.tag, marctype, -1, code, -1, kNothing);
+            GetFieldValue(record, QStringLiteral("find"), spec.tag, marctype, -1, code, -1, kNothing);
         if (!value.isEmpty()) text += value + QLatin1Char(' ');
     }
     return TrimBlanks(text);
@@ -66,7 +66,7 @@ QString IndicatorPreferenceCell(const colfield& record, const ColumnSpec& spec, 
     const QString code = spec.subfields.left(2);
     QString value =
         spec.tag == QLatin1String("260")
-            ? GetFieldValue(record, QStringLiteral("find"), false, spec.tag, marctype, -1, code, -1, kNothing)
+            ? GetFieldValue(record, QStringLiteral("find"), spec.tag, marctype, -1, code, -1, kNothing)
             : GetPreferredSubfieldValue(record, spec.tag, code);
     if (!value.isEmpty()) return value;
     const qsizetype middle = spec.subfields.size() - 4;
@@ -224,7 +224,7 @@ QString GetNameHeadingText(const colfield& record, const QString& codes, const Q
     const QStringList wanted = codes.split(QLatin1Char(','));
     QString text;
     for (int occurrence = 1;; ++occurrence) {
-        const int index = LocateFieldIndex(record, tag, marctype, occurrence, false, QStringLiteral("find"));
+        const int index = LocateFieldIndex(record, tag, marctype, occurrence, QStringLiteral("find"));
         if (index == 0) break;
         const field& f = record.Item(index);
         if (!f.subfields || f.subfields->count() == 0) continue;

@@ -85,7 +85,7 @@ QByteArray PresentedRecordBytes(const QByteArray& delivered, const QString& char
 QString DecidePresentedMarcType(const QByteArray& bytes, const QString& charset) {
     const colfield probe = ParseIso2709Record(charset, QStringLiteral("usmarc"), -1, bytes);
     const QString at = LocateField(probe, QStringLiteral("find"), QStringLiteral("245"), QStringLiteral("usmarc"), -1,
-                                   kNothing, -1, false);
+                                   kNothing, -1);
     return at == QLatin1String("null") ? QStringLiteral("cnmarc") : QStringLiteral("usmarc");
 }
 
@@ -121,7 +121,7 @@ colfield ResultList::ParsePresentedRecord(const PresentedRecord& record, const P
     Iso2709ReadResult probeResult;
     colfield probe = ParseIso2709Record(connection.charset, QStringLiteral("usmarc"), -1, bytes, &probeResult);
     const bool has245 = LocateField(probe, QStringLiteral("find"), QStringLiteral("245"), QStringLiteral("usmarc"), -1,
-                                    kNothing, -1, false) != QLatin1String("null");
+                                    kNothing, -1) != QLatin1String("null");
     const QString type = has245 ? QStringLiteral("usmarc") : QStringLiteral("cnmarc");
     if (marctype) *marctype = type;
     const QString reading = PresentedReadingCharset(connection, type);

@@ -74,7 +74,7 @@ RecordToExport PrepareRecordToExport(const QByteArray& bytes, const TransferSour
     out.marctype = DecidePresentedMarcType(bytes, source.charset);
     const QString reading = ReadingCharset(source, out.marctype);
     const colfield record = ParseIso2709Record(reading, out.marctype, -1, bytes);
-    out.controlnum = GetFieldValue(record, QStringLiteral("find"), false, QStringLiteral("001"), out.marctype, -1,
+    out.controlnum = GetFieldValue(record, QStringLiteral("find"), QStringLiteral("001"), out.marctype, -1,
                                    kNothing, -1, kNothing);
     out.bytes = ConvertRecordCharset(out.marctype, reading, targetCharset, bytes, holdings);
     return out;

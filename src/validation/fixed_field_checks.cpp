@@ -12,7 +12,7 @@ using namespace validation_detail;
 namespace validation_detail {
 
 const field* FirstField(const colfield& record, const QString& tag, const QString& marcFormat, int* index) {
-    const int found = LocateFieldIndex(record, tag, marcFormat, 1, false, QStringLiteral("find"));
+    const int found = LocateFieldIndex(record, tag, marcFormat, 1, QStringLiteral("find"));
     if (found < 1 || found > record.count() || record.Item(found).id != tag) return nullptr;
     if (index) *index = found;
     return &record.Item(found);

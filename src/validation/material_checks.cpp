@@ -1,6 +1,7 @@
 #include "validation/material_checks.h"
 
 #include "records/field_lookup.h"
+#include "records/marc_view.h"
 #include "records/record_model.h"
 #include "validation/record_classification.h"
 
@@ -24,12 +25,6 @@ bool Present(const colfield& record, const char* tag) {
 // equals no code.
 QString CharAt(const QString& text, int pos) {
     return pos < text.size() ? QString(text.at(pos)) : QString();
-}
-
-const field* FirstTagged(const colfield& record, const QString& tag) {
-    for (int i = 1; i <= record.count(); ++i)
-        if (record.Item(i).id == tag) return &record.Item(i);
-    return nullptr;
 }
 
 // Leader/06, /07 and /09 as kept in the stored leader "000" (its 2nd, 3rd
@@ -119,19 +114,14 @@ QString UsmarcMaterialLine(const colfield& record, const QString& marcFormat, in
                            int subtype) {
     const LeaderCodes leader = ReadLeader(record);
     const bool levelMs = leader.level == QLatin1String("m") || leader.level == QLatin1String("s");
-    const int index008 = LocateFieldIndex(record, QStringLiteral("008"), marcFormat, 1, false, QStringLiteral("find"));
+    const int index008 = LocateFieldIndex(record, QStringLiteral("008"), marcFormat, 1, QStringLiteral("find"));
     const QString fixed = index008 > 0 ? record.Item(index008).content : QString();
     const QString p21 = CharAt(fixed, 21), p23 = CharAt(fixed, 23), p25 = CharAt(fixed, 25), p29 = CharAt(fixed, 29);
     // H: the first 245 has a filled $h; E: one of its $h names an electronic resource.
     bool hasH = false, electronic = false;
-    if (const field* f245 = FirstTagged(record, QStringLiteral("245")); f245 && f245->subfields) {
-        const colsubfield& subs = *f245->subfields;
-        for (int s = 1; s <= subs.count(); ++s) {
-            const subfield& sf = subs.Item(s);
-            if (sf.subid != QLatin1String("|h")) continue;
-            if (!sf.subcontent.trimmed().isEmpty()) hasH = true;
-            if (sf.subcontent.toLower().contains(QLatin1String("electronic resources"))) electronic = true;
-        }
+    for (const QString& h : MarcRecordView(record).field(u"245").subfields(u'h')) {
+        if (!h.trimmed().isEmpty()) hasH = true;
+        if (h.toLower().contains(QLatin1String("electronic resources"))) electronic = true;
     }
     const bool p23s = p23 == QLatin1String("s");
     const bool pn = p21 == QLatin1String("p") || p21 == QLatin1String("n");

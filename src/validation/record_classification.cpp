@@ -2,7 +2,10 @@
 
 #include "platform/rule_tree.h"
 #include "platform/settings_store.h"
+#include "records/marc_view.h"
 #include "records/record_model.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -68,25 +71,14 @@ bool AnyTagWithA(const colfield& record, std::initializer_list<const char*> tags
 }  // namespace
 
 bool IsNewRecord(const colfield& Mcolfield_allRecord) {
-    const int at = FirstFieldIndex(Mcolfield_allRecord, QStringLiteral("099"));
-    if (at == 0) return true;
-    const field& f = Mcolfield_allRecord.Item(at);
-    if (!f.subfields || f.subfields->count() == 0) return true;
-    bool numberFound = false;
-    bool codeFound = false;
-    QString code;
-    for (int s = 1; s <= f.subfields->count(); ++s) {
-        const subfield& sf = f.subfields->Item(s);
-        if (!numberFound && sf.subid == QLatin1String("|a")) {
-            const QString head = sf.subcontent.left(4);
-            if (head == QLatin1String("VSK ") || head == QLatin1String("VSKB")) numberFound = true;
-        }
-        if (!codeFound && sf.subid == QLatin1String("|b")) {
-            code = sf.subcontent;
-            codeFound = true;
-        }
-    }
-    return !(numberFound && code != QLatin1String("n"));
+    // A record is new unless its first 099 holds a union control number in
+    // one of its $a and its first $b is not "n".
+    const MarcFieldView f099 = MarcRecordView(Mcolfield_allRecord).field(u"099");
+    const QStringList numbers = f099.subfields(u'a');
+    const bool numberFound = std::any_of(numbers.begin(), numbers.end(), [](const QString& a) {
+        return a.startsWith(QLatin1String("VSK ")) || a.startsWith(QLatin1String("VSKB"));
+    });
+    return !(numberFound && f099.subfield(u'b') != QLatin1String("n"));
 }
 
 int FindField(const colfield& Mcolfield_allRecord, const QString& tag, const QString& code) {

@@ -61,8 +61,7 @@ TEST(FieldLookup, LocateFieldIndexFollowsModeAndBlocks) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.tag) + " " + c.type + " occ " + std::to_string(c.occurrence) + " mode '" +
                      c.mode + "'");
-        EXPECT_EQ(LocateFieldIndex(r, c.tag, c.type, c.occurrence, false, c.mode), c.expected);
-        EXPECT_EQ(LocateFieldIndex(r, c.tag, c.type, c.occurrence, true, c.mode), c.expected);  // errflag
+        EXPECT_EQ(LocateFieldIndex(r, c.tag, c.type, c.occurrence, c.mode), c.expected);
     }
 }
 
@@ -86,7 +85,7 @@ TEST(FieldLookup, LocateFieldAnswersPositionsOrNull) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.mode) + " " + c.tag + " " + c.subid);
-        EXPECT_EQ(LocateField(r, c.mode, c.tag, "usmarc", c.occurrence, c.subid, c.suboccurrence, false),
+        EXPECT_EQ(LocateField(r, c.mode, c.tag, "usmarc", c.occurrence, c.subid, c.suboccurrence),
                   QString::fromLatin1(c.expected));
     }
 }
@@ -113,7 +112,7 @@ TEST(FieldLookup, LocateSubfieldIndexCountsExactCodes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.fieldIndex) + " " + c.subid + " " + std::to_string(c.suboccurrence));
-        EXPECT_EQ(LocateSubfieldIndex(r, c.fieldIndex, c.subid, c.suboccurrence, false), c.expected);
+        EXPECT_EQ(LocateSubfieldIndex(r, c.fieldIndex, c.subid, c.suboccurrence), c.expected);
     }
 }
 
@@ -134,13 +133,13 @@ TEST(FieldLookup, GetFieldValueTakesRanges) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.subid) + " " + c.range);
-        EXPECT_EQ(GetFieldValue(r, "find", false, "245", "usmarc", -1, c.subid, -1, c.range),
+        EXPECT_EQ(GetFieldValue(r, "find", "245", "usmarc", -1, c.subid, -1, c.range),
                   QString::fromLatin1(c.expected));
     }
-    EXPECT_EQ(GetFieldValue(r, "find", false, "008", "usmarc", -1, "nothing", -1, "nothing"), "240101s2024");
-    EXPECT_EQ(GetFieldValue(r, "find", false, "000", "usmarc", -1, "nothing", -1, "nothing"), "nam a");
-    EXPECT_EQ(GetFieldValue(r, "find", false, "700", "usmarc", 2, "|a", -1, "nothing"), "Second");
-    EXPECT_EQ(GetFieldValue(r, "find", false, "440", "usmarc", -1, "|a", -1, "nothing"), "");
+    EXPECT_EQ(GetFieldValue(r, "find", "008", "usmarc", -1, "nothing", -1, "nothing"), "240101s2024");
+    EXPECT_EQ(GetFieldValue(r, "find", "000", "usmarc", -1, "nothing", -1, "nothing"), "nam a");
+    EXPECT_EQ(GetFieldValue(r, "find", "700", "usmarc", 2, "|a", -1, "nothing"), "Second");
+    EXPECT_EQ(GetFieldValue(r, "find", "440", "usmarc", -1, "|a", -1, "nothing"), "");
 }
 
 TEST(FieldLookup, WholeTagRecordFindsTheSecondFieldAfterTheFirst) {
@@ -149,22 +148,22 @@ TEST(FieldLookup, WholeTagRecordFindsTheSecondFieldAfterTheFirst) {
     r.insert("700", "1 ", "|aOne", -1);
     r.insert("710", "2 ", "|aCorp", -1);
     r.insert("700", "1 ", "|aTwo", -1);
-    const int first = LocateFieldIndex(r, "700", "usmarc-rus", 1, false, "");
+    const int first = LocateFieldIndex(r, "700", "usmarc-rus", 1, "");
     EXPECT_EQ(first, 1);
-    EXPECT_EQ(LocateFieldIndex(r, "700", "usmarc-rus", 2, false, ""), first + 1);
+    EXPECT_EQ(LocateFieldIndex(r, "700", "usmarc-rus", 2, ""), first + 1);
     EXPECT_EQ(r.Item(first + 1).content, "|aTwo");
-    EXPECT_EQ(LocateFieldIndex(r, "710", "usmarc-rus", 1, false, "find"), 3);
+    EXPECT_EQ(LocateFieldIndex(r, "710", "usmarc-rus", 1, "find"), 3);
 }
 
 TEST(FieldLookup, EmptyRecordFindsNothing) {
     const colfield r;
-    EXPECT_EQ(LocateFieldIndex(r, "245", "usmarc", -1, true, "find"), 0);
-    EXPECT_EQ(LocateFieldIndex(r, "001", "cnmarc", 1, false, ""), 0);
-    EXPECT_EQ(LocateSubfieldIndex(r, 1, "|a", -1, false), 0);
-    EXPECT_EQ(LocateField(r, "find", "245", "usmarc", -1, "|a", -1, false), "null");
-    EXPECT_EQ(LocateField(r, "find", "245", "usmarc", -1, "nothing", -1, false), "null");
-    EXPECT_EQ(GetFieldValue(r, "find", false, "245", "usmarc", -1, "nothing", -1, "nothing"), "");
-    EXPECT_EQ(GetPreferredSubfieldValue(r, "260", "|b", ""), "");
+    EXPECT_EQ(LocateFieldIndex(r, "245", "usmarc", -1, "find"), 0);
+    EXPECT_EQ(LocateFieldIndex(r, "001", "cnmarc", 1, ""), 0);
+    EXPECT_EQ(LocateSubfieldIndex(r, 1, "|a", -1), 0);
+    EXPECT_EQ(LocateField(r, "find", "245", "usmarc", -1, "|a", -1), "null");
+    EXPECT_EQ(LocateField(r, "find", "245", "usmarc", -1, "nothing", -1), "null");
+    EXPECT_EQ(GetFieldValue(r, "find", "245", "usmarc", -1, "nothing", -1, "nothing"), "");
+    EXPECT_EQ(GetPreferredSubfieldValue(r, "260", "|b"), "");
 }
 
 colfield With260s(const QList<QPair<QString, QString>>& fields) {
@@ -195,7 +194,7 @@ TEST(FieldLookup, PreferredSubfieldValueGoesByIndicatorPriority) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(GetPreferredSubfieldValue(With260s(c.fields), c.tag, c.subid, "ignored"),
+        EXPECT_EQ(GetPreferredSubfieldValue(With260s(c.fields), c.tag, c.subid),
                   QString::fromLatin1(c.expected));
     }
     // Control fields and fields whose subfields were all removed offer nothing.

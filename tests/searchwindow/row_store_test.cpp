@@ -71,7 +71,7 @@ TEST_F(ResultListTest, FirstRowInPlaceOthersAppendedWithHiddenValues) {
     EXPECT_EQ(list.n_gridrow, 10);
     EXPECT_EQ(list.flag_newlist, 0);
     EXPECT_EQ(list.str_rowcells.row(4), (QStringList{"书4", "4", "2", "cnmarc", "demo_cn", "5"}));
-    EXPECT_EQ(GetFieldValue(list.col_records.at(6), "find", false, "200", "cnmarc", -1, "|a", -1, "nothing"), "书7");
+    EXPECT_EQ(GetFieldValue(list.col_records.at(6), "find", "200", "cnmarc", -1, "|a", -1, "nothing"), "书7");
 
     // A response of one more record appends row 11.
     const QList<ResultGridRow> more =
@@ -111,7 +111,7 @@ TEST_F(ResultListTest, RecordPast32767BytesIsListed) {
     const QList<ResultGridRow> rows = list.ShowPresentedRecords(1, {Delivered(bytes)}, gbk);
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].cells.at(1), "大记录");
-    EXPECT_EQ(GetFieldValue(list.col_records.at(0), "find", false, "300", "cnmarc", 5, "|a", -1, "nothing").size(), 9000);
+    EXPECT_EQ(GetFieldValue(list.col_records.at(0), "find", "300", "cnmarc", 5, "|a", -1, "nothing").size(), 9000);
 }
 
 // A record the reader cannot make sense of is announced and still listed.
@@ -199,10 +199,10 @@ TEST_F(ResultListTest, ForeignHoldingsGoWhenTheFilterIsOn) {
     list.removeForeign920 = true;
     list.ownLibrary = "OWNLIB";
     list.ShowPresentedRecords(1, {Delivered(bytes)}, gbk);
-    EXPECT_EQ(LocateFieldIndex(list.col_records.at(0), "920", "cnmarc", 1, false, "find"), 0);
+    EXPECT_EQ(LocateFieldIndex(list.col_records.at(0), "920", "cnmarc", 1, "find"), 0);
     list.removeForeign920 = false;
     list.ShowPresentedRecords(1, {Delivered(bytes)}, gbk);
-    EXPECT_NE(LocateFieldIndex(list.col_records.at(1), "920", "cnmarc", 1, false, "find"), 0);
+    EXPECT_NE(LocateFieldIndex(list.col_records.at(1), "920", "cnmarc", 1, "find"), 0);
 }
 
 TEST(RowCellTable, GrowsAndReadsEmptyOutside) {

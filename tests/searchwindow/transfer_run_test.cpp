@@ -32,7 +32,7 @@ const QString kWord = QStringLiteral("书目");
 const QString kNothing = QStringLiteral("nothing");
 
 QString Field(const colfield& r, const QString& tag, const QString& type) {
-    return GetFieldValue(r, QStringLiteral("find"), false, tag, type, -1, kNothing, -1, kNothing);
+    return GetFieldValue(r, QStringLiteral("find"), tag, type, -1, kNothing, -1, kNothing);
 }
 
 QByteArray ReadAll(const QString& path) {

@@ -27,7 +27,7 @@ namespace {
 const QString kWord = QStringLiteral("中国");
 
 QString Field(const colfield& r, const QString& tag, const QString& type) {
-    return GetFieldValue(r, QStringLiteral("find"), false, tag, type, -1, QStringLiteral("nothing"), -1,
+    return GetFieldValue(r, QStringLiteral("find"), tag, type, -1, QStringLiteral("nothing"), -1,
                          QStringLiteral("nothing"));
 }
 

@@ -425,7 +425,7 @@ void Formbm::USubmit_Click() {
     if (!EditorHooks().Submit.Ready()) return;
     FinishCellEdit();
     colfield& rec = Mcolfield_allRecord;
-    const int index = LocateFieldIndex(rec, QStringLiteral("099"), Ms_marcstring, -1, false, QString());
+    const int index = LocateFieldIndex(rec, QStringLiteral("099"), Ms_marcstring, -1, QString());
     if (index < 1) return;
     field& f = rec.Item(index);
     if (f.subfields) {

@@ -249,7 +249,7 @@ int frmqueryresult::OpenDeliveredRecord(ZClient& client, int conn) {
     QString marctype;
     colfield record = m_results.ParsePresentedRecord(records.first(), connection, &marctype);
     RemoveForeign920Fields(record, marctype, holdings);
-    const QString controlnum = GetFieldValue(record, QStringLiteral("find"), false, QStringLiteral("001"), marctype,
+    const QString controlnum = GetFieldValue(record, QStringLiteral("find"), QStringLiteral("001"), marctype,
                                              -1, QStringLiteral("nothing"), -1, QStringLiteral("nothing"));
     RecordTransferStat(controlnum, QStringLiteral("down"), client.HostAddress() + QLatin1Char(':') + client.DatabaseName());
     ProcessState& st = AppState();

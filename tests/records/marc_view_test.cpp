@@ -1,0 +1,308 @@
+// The read-only record view: lookups by tag and pattern, subfields, walking
+// a record and a field, on records read by the ISO 2709 reader and on
+// records built in memory.
+#include "records/iso2709_reader.h"
+#include "records/marc_view.h"
+#include "records/record_model.h"
+#include "test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QStringList>
+
+#include <algorithm>
+#include <functional>
+#include <ranges>
+#include <vector>
+
+static_assert(std::ranges::forward_range<MarcRecordView>);
+static_assert(std::ranges::forward_range<MarcFieldRange>);
+static_assert(std::ranges::forward_range<MarcFieldView>);
+
+namespace {
+
+// Every record of an ISO 2709 byte stream, read by the program's reader.
+std::vector<colfield> ReadAll(const QByteArray& bytes, const QString& charset, const QString& type) {
+    std::vector<colfield> out;
+    qsizetype at = 0;
+    while (at < bytes.size()) {
+        const qsizetype n = Iso2709RecordSize(bytes.constData() + at, bytes.size() - at, 1, true);
+        if (n <= 0) break;
+        Iso2709ReadResult result;
+        out.push_back(ParseIso2709Record(charset, type, 0, bytes.mid(at, n), &result));
+        EXPECT_TRUE(result.ok()) << result.errorText.toStdString();
+        at += n;
+    }
+    return out;
+}
+
+// The line-format fixture of tests/data written as ISO 2709 by yaz-marcdump
+// in `charset`.
+QByteArray FixtureRecords(const QString& charset) {
+    QProcess yaz;
+    yaz.start(QStringLiteral("yaz-marcdump"), {"-i", "line", "-o", "marc", "-f", "utf-8", "-t", charset,
+                                               TestDataDir() + QStringLiteral("/codecs/records.txt")});
+    if (!yaz.waitForFinished(60000) || yaz.exitCode() != 0) return {};
+    return yaz.readAllStandardOutput();
+}
+
+// The tags of the fields a range walks, joined by blanks.
+template <class Range>
+QString Tags(const Range& range) {
+    QStringList tags;
+    for (const MarcFieldView f : range) tags << f.tag();
+    return tags.join(u' ');
+}
+
+// A field's subfields as "code=data" items, joined by blanks.
+QString Subfields(const MarcFieldView& f) {
+    QStringList out;
+    for (const MarcSubfieldView s : f) out << QString(s.code) + u'=' + s.data;
+    return out.join(u' ');
+}
+
+QString Indicators(const MarcFieldView& f) {
+    const QChar one = f.indicator(1), two = f.indicator(2);
+    return (one.isNull() ? QStringLiteral("-") : QString(one)) + (two.isNull() ? QStringLiteral("-") : QString(two));
+}
+
+struct Query {
+    const char* what;
+    std::function<QString(const MarcRecordView&)> ask;
+    QString expected;
+};
+
+void RunQueries(const MarcRecordView& record, const std::vector<Query>& queries) {
+    for (const Query& q : queries) {
+        SCOPED_TRACE(q.what);
+        EXPECT_EQ(q.ask(record).toStdString(), q.expected.toStdString());
+    }
+}
+
+TEST(MarcView, ReadsRecordsFromTheIso2709Reader) {
+    for (const char* charset : {"utf-8", "GBK"}) {
+        SCOPED_TRACE(charset);
+        const QByteArray bytes = FixtureRecords(QString::fromLatin1(charset));
+        ASSERT_FALSE(bytes.isEmpty()) << "yaz-marcdump wrote nothing";
+        const std::vector<colfield> records = ReadAll(bytes, QString::fromLatin1(charset), "usmarc");
+        ASSERT_EQ(records.size(), 2u);
+        RunQueries(MarcRecordView(records[0]),
+                   {
+                       {"all tags", [](auto& r) { return Tags(r); }, "000 001 008 100 245 260 650"},
+                       {"leader", [](auto& r) { return r.field("000").content(); }, "nam a  "},
+                       {"leader subfields", [](auto& r) { return Subfields(r.field("000")); }, ""},
+                       {"001", [](auto& r) { return r.field("001").content(); }, "rec-1"},
+                       {"001 indicators", [](auto& r) { return Indicators(r.field("001")); }, "--"},
+                       {"008 has no $a", [](auto& r) { return r.field("008").subfield('a'); }, ""},
+                       {"245 $a", [](auto& r) { return r.field("245").subfield('a'); }, "中国图书馆分类法 :"},
+                       {"245 $c", [](auto& r) { return r.field("245").subfield('c'); }, "国家图书馆编."},
+                       {"245 indicators", [](auto& r) { return Indicators(r.field("245")); }, "10"},
+                       {"245 content", [](auto& r) { return r.field("245").content(); },
+                        "|a中国图书馆分类法 :|b第五版 /|c国家图书馆编."},
+                       {"100 subfields", [](auto& r) { return Subfields(r.field("100")); }, "a=王五, d=1950-"},
+                       {"650 indicators", [](auto& r) { return Indicators(r.field("650")); }, " 0"},
+                       {"6XX", [](auto& r) { return Tags(r.fields("6XX")); }, "650"},
+                       {"1XX 7XX", [](auto& r) { return Tags(r.fields({"1XX", "7XX"})); }, "100"},
+                       {"00X", [](auto& r) { return Tags(r.fields("00X")); }, "000 001 008"},
+                       {"first 2XX", [](auto& r) { return r.field("2XX").tag(); }, "245"},
+                       {"no 700", [](auto& r) { return QString::number(r.field("700").exists()); }, "0"},
+                   });
+        RunQueries(MarcRecordView(records[1]),
+                   {
+                       {"all tags", [](auto& r) { return Tags(r); }, "000 001 245 500 700"},
+                       {"leader", [](auto& r) { return r.field("000").content(); }, "cam a  "},
+                       {"245 subfields", [](auto& r) { return Subfields(r.field("245")); }, "a=Библиотека и книга n=2"},
+                       {"500 $a", [](auto& r) { return r.field("500").subfield('a'); }, "ΕΛΛΗΝΙΚΑ ΚΕΙΜΕΝΑ; ±°"},
+                       {"1XX 7XX", [](auto& r) { return Tags(r.fields({"1XX", "7XX"})); }, "700"},
+                       {"700 $e", [](auto& r) { return r.field("700").subfields('e').join('#'); }, "editor."},
+                       {"no 008", [](auto& r) { return r.field("008").content(); }, ""},
+                       {"no 6XX", [](auto& r) { return Tags(r.fields("6XX")); }, ""},
+                   });
+    }
+}
+
+TEST(MarcView, ReadsEmbeddedFieldsOfACnmarcRecord) {
+    // A CNMARC record in GBK whose 461 embeds a 200: its one subfield $1
+    // holds the embedded field with bars for its delimiters.
+    const QByteArray bytes = ReadFileBytes(QStringLiteral(BRELMIO_SOURCE_DIR "/tools/fuzz/corpus/iso2709/cnmarc.mrc"));
+    ASSERT_FALSE(bytes.isEmpty());
+    const std::vector<colfield> records = ReadAll(bytes, "GBK", "cnmarc");
+    ASSERT_EQ(records.size(), 1u);
+    RunQueries(MarcRecordView(records[0]),
+               {
+                   {"all tags", [](auto& r) { return Tags(r); }, "000 001 200 461"},
+                   {"200", [](auto& r) { return Subfields(r.field("200")); }, "a=书名 f=作者"},
+                   {"461 $1", [](auto& r) { return r.field("461").subfield('1'); }, "2001 |a丛书名|v3"},
+                   {"461 has no $a", [](auto& r) { return r.field("461").subfield('a'); }, ""},
+                   {"461 subfields", [](auto& r) { return Subfields(r.field("461")); }, "1=2001 |a丛书名|v3"},
+                   {"4XX", [](auto& r) { return Tags(r.fields("4XX")); }, "461"},
+               });
+}
+
+// 000 001 008 100 245 650 700 600 700 650 500 035 in this order, appended
+// without placement: equal tags stand apart and the tags are out of order.
+colfield Built() {
+    colfield r;
+    r.marctype = "usmarc";
+    r.submarclen = 1;
+    r.append_field([] {
+        field f;
+        f.id = "000";
+        f.content = "nam a  ";
+        f.subfields.reset();
+        return f;
+    }());
+    const struct {
+        const char* tag;
+        const char* ind;
+        const char* content;
+    } fields[] = {
+        {"001", "", "ocm1"},
+        {"008", "", "240101s2024"},
+        {"100", "1 ", "|aAuthor, A.|d1900-"},
+        {"245", "10", "|aTitle|bsub|a|aSecond a"},  // an empty $a between two
+        {"650", " 0", "|aFirst subject|xForm"},
+        {"700", "1 ", "|aFirst"},
+        {"600", "10", "|aPerson|6880-01"},
+        {"700", "12", "|aSecond|eed."},
+        {"650", " 7", "|aSecond subject|2local"},
+        {"500", "  ", ""},  // no subfields: the placeholder only
+        {"035", "  ", "|A upper|a lower"},
+    };
+    for (const auto& f : fields) {
+        colfield one;
+        one.marctype = "usmarc";
+        one.append(f.tag, f.ind, f.content, "usmarc", "nothing");
+        r.append_field(one.Item(1));
+    }
+    return r;
+}
+
+TEST(MarcView, AnswersLookupsOnABuiltRecord) {
+    const colfield rec = Built();
+    RunQueries(
+        MarcRecordView(rec),
+        {
+            {"record order", [](auto& r) { return Tags(r); }, "000 001 008 100 245 650 700 600 700 650 500 035"},
+            // Repeated tags: the first in record order, however the record is ordered.
+            {"first 650", [](auto& r) { return r.field("650").subfield('a'); }, "First subject"},
+            {"first 700", [](auto& r) { return Indicators(r.field("700")); }, "1 "},
+            {"every 700", [](auto& r) { return Tags(r.fields("700")); }, "700 700"},
+            {"6XX in order", [](auto& r) { return Tags(r.fields("6XX")); }, "650 600 650"},
+            {"6x0 lower case", [](auto& r) { return Tags(r.fields("6x0")); }, "650 600 650"},
+            {"list", [](auto& r) { return Tags(r.fields({"600", "700", "999"})); }, "700 600 700"},
+            {"overlapping list", [](auto& r) { return Tags(r.fields({"6XX", "650"})); }, "650 600 650"},
+            {"XXX", [](auto& r) { return Tags(r.fields("XXX")); }, "000 001 008 100 245 650 700 600 700 650 500 035"},
+            {"X00", [](auto& r) { return Tags(r.fields("X00")); }, "000 100 700 600 700 500"},
+            // Patterns of another length, or with a non-digit where a tag has digits.
+            {"6X", [](auto& r) { return Tags(r.fields("6X")); }, ""},
+            {"6XXX", [](auto& r) { return Tags(r.fields("6XXX")); }, ""},
+            {"empty", [](auto& r) { return Tags(r.fields("")); }, ""},
+            {"6?X", [](auto& r) { return r.field("6?X").tag(); }, ""},
+            {"empty list", [](auto& r) { return Tags(r.fields({})); }, ""},
+            // Tags given in any string form.
+            {"QString tag", [](auto& r) { return r.field(QStringLiteral("100")).subfield('d'); }, "1900-"},
+            {"UTF-16 tag", [](auto& r) { return r.field(u"100").subfield('a'); }, "Author, A."},
+            {"non-ASCII", [](auto& r) { return r.field("6é").tag(); }, ""},
+            // Missing tags and codes.
+            {"missing tag", [](auto& r) { return r.field("246").subfield('a'); }, ""},
+            {"missing tag, all", [](auto& r) { return r.field("246").subfields('a').join('#'); }, ""},
+            {"missing tag content", [](auto& r) { return r.field("246").content() + r.field("246").tag(); }, ""},
+            {"missing code", [](auto& r) { return r.field("245").subfield('z'); }, ""},
+            // Repeated and empty subfields.
+            {"245 first $a", [](auto& r) { return r.field("245").subfield('a'); }, "Title"},
+            {"245 every $a", [](auto& r) { return r.field("245").subfields('a').join('#'); }, "Title##Second a"},
+            {"245 walk", [](auto& r) { return Subfields(r.field("245")); }, "a=Title b=sub a= a=Second a"},
+            {"600 digit code", [](auto& r) { return r.field("600").subfield('6'); }, "880-01"},
+            {"035 codes by case",
+             [](auto& r) { return r.field("035").subfield('A') + u'/' + r.field("035").subfield('a'); },
+             " upper/ lower"},
+            {"second 700", [](auto& r) { return Subfields(*std::next(r.fields("700").begin())); }, "a=Second e=ed."},
+            // A data field without subfields: only the placeholder, not listed.
+            {"500 walk", [](auto& r) { return Subfields(r.field("500")); }, ""},
+            {"500 exists", [](auto& r) { return QString::number(bool(r.field("500"))); }, "1"},
+            {"500 indicators", [](auto& r) { return Indicators(r.field("500")); }, "  "},
+            // Control fields and the leader have no subfields nor indicators.
+            {"008 walk", [](auto& r) { return Subfields(r.field("008")); }, ""},
+            {"008 content", [](auto& r) { return r.field("008").content(); }, "240101s2024"},
+            {"000 walk", [](auto& r) { return Subfields(r.field("000")) + Indicators(r.field("000")); }, "--"},
+            // Indicator positions outside 1 and 2.
+            {"indicator 0 and 3",
+             [](auto& r) {
+                 return QString::number(r.field("245").indicator(0).isNull() && r.field("245").indicator(3).isNull());
+             },
+             "1"},
+        });
+}
+
+TEST(MarcView, AnEmptyFieldAnswersEmpty) {
+    const colfield empty;
+    const MarcRecordView record(empty);
+    EXPECT_EQ(Tags(record), "");
+    EXPECT_EQ(Tags(record.fields("XXX")), "");
+    for (const MarcFieldView f : {record.field("245"), MarcFieldView()}) {
+        EXPECT_FALSE(f);
+        EXPECT_FALSE(f.exists());
+        EXPECT_EQ(f.tag(), "");
+        EXPECT_EQ(f.content(), "");
+        EXPECT_TRUE(f.indicator(1).isNull());
+        EXPECT_EQ(f.subfield('a'), "");
+        EXPECT_TRUE(f.subfields('a').isEmpty());
+        EXPECT_TRUE(f.begin() == f.end());
+    }
+}
+
+TEST(MarcView, KeepsBarsInsideSubfieldData) {
+    // Exchange content (delimiter 31) may carry a bar in a subfield's data
+    // outside the CNMARC embedded fields; the model keeps it in the data.
+    colfield r;
+    r.marctype = "usmarc";
+    r.subseparator = 31;
+    r.append("245", "10", QStringLiteral("\x1f" "aA|b not a code\x1f" "cEnd"), "usmarc", "org");
+    const MarcFieldView f = MarcRecordView(r).field("245");
+    EXPECT_EQ(f.subfield('a'), "A|b not a code");
+    EXPECT_EQ(f.subfield('b'), "");
+    EXPECT_EQ(Subfields(f), "a=A|b not a code c=End");
+}
+
+TEST(MarcView, ViewsTheRecordInPlace) {
+    colfield r = Built();
+    const MarcRecordView record(r);
+    const MarcFieldView title = record.field("245");
+    // A change made through the model shows in a view taken before it.
+    r.RebuildSubfields(r.Item(5), "|aChanged");
+    EXPECT_EQ(title.subfield('a'), "Changed");
+    // Fields added before and after it move it, and it stays the same field.
+    r.add(
+        [] {
+            field f;
+            f.id = "020";
+            f.indicator = "  ";
+            f.content = "|a978";
+            f.subfields->append("|a", "978");
+            return f;
+        }(),
+        1);
+    r.insert("900", "  ", "|aLocal", -1);
+    EXPECT_EQ(title.tag(), "245");
+    EXPECT_EQ(title.content(), "|aChanged");
+    EXPECT_EQ(record.field("020").subfield('a'), "978");
+    EXPECT_EQ(Tags(record.fields("9XX")), "900");
+}
+
+TEST(MarcView, WorksWithRangeAlgorithms) {
+    const colfield r = Built();
+    const MarcRecordView record(r);
+    EXPECT_EQ(std::ranges::distance(record), r.count());
+    EXPECT_EQ(std::ranges::distance(record.fields("7XX")), 2);
+    EXPECT_TRUE(std::ranges::any_of(record.fields("6XX"), [](MarcFieldView f) { return f.subfield('2') == "local"; }));
+    const MarcFieldView f600 = record.field("600");
+    EXPECT_EQ(std::ranges::count_if(f600, [](MarcSubfieldView s) { return s.code.isDigit(); }), 1);
+    // Code and data by structured binding.
+    QStringList seen;
+    for (const auto [code, data] : record.field("100")) seen << QString(code) + data;
+    EXPECT_EQ(seen, QStringList({"aAuthor, A.", "d1900-"}));
+}
+
+}  // namespace
