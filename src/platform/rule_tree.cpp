@@ -39,4 +39,3 @@ QStringList RuleSubfieldMembers(const QString& marctype, const QString& tag) {
     return Values(RuleSection(marctype, tag) + QStringLiteral("\\member"));
 }
 
-void ReportLocateError(int) {}

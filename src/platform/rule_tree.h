@@ -27,6 +27,3 @@ QString RuleSection(const QString& marctype, const QString& tag, const QString& 
 QStringList RuleFieldMembers(const QString& marctype);
 QStringList RuleSubfieldMembers(const QString& marctype, const QString& tag);
 
-// The field and subfield locator hands its failure codes (205 to 208) here;
-// they are never shown.
-void ReportLocateError(int code);
