@@ -38,7 +38,7 @@ int RunMain() {
     SetProgramEndHandler([](int code) { QCoreApplication::exit(code); });
 
     InstallAppWindowOpeners();
-    InstallWindowCommands();
+    RegisterWindowCommands();
     int code = 0;
     if (RunPendingUpdate()) {
         MDIMainForm frame;

@@ -10,17 +10,17 @@
 #include "localdb/ui/import_commands.h"
 #include "localdb/ui/Frmuser.h"
 
-void InstallWindowCommands() {
+void RegisterWindowCommands() {
     static bool installed = false;
     if (installed) return;
     installed = true;
-    // Each subsystem's installer, one line each.
-    // ---- data check (validation)
-    InstallDataCheckCommands();
-    // ---- rule checker (validation)
-    InstallRuleCheckCommands();
-    // ---- local database: save, import, export, database file
-    InstallLocalSaveCommands();
+    // Each subsystem's registration, one line each.
+    // ---- the editor window: data check, rule checker, local save, users
+    RegisterDataCheckCommands();
+    RegisterRuleCheckCommands();
+    RegisterLocalSaveCommands();
+    RegisterEditorUserCommands();
+    // ---- local database: database file, import, export
     InstallSelectDatabaseCommands();
     InstallExportCommands();
     InstallImportCommands();

@@ -50,18 +50,33 @@ void DropUnloaded(QVector<QPointer<W>>& table, int slot, void (*freeSlot)(int)) 
     freeSlot(slot);
 }
 
+// Hands a search window its mode before its load step reads it.
+void SetSearchWindowMode(frmqueryresult& w, SearchWindowMode mode) {
+    w.flag_localwin = mode.localRecords ? -1 : 0;
+    w.flag_ownrecords = mode.ownRecords ? -1 : 0;
+}
+
+// The window when it is of type W and still loaded.
+template <class W>
+W* LoadedAs(MdiChildForm* child) {
+    W* w = qobject_cast<W*>(child);
+    return w && w->IsLoaded() ? w : nullptr;
+}
+
 }  // namespace
 
-frmqueryresult* AppWindowOpeners::OpenSearchWindow(const QString& winstate, const QString& query, const QString& marctype) {
+frmqueryresult* AppWindowOpeners::OpenSearchWindow(const QString& winstate, const QString& query, const QString& marctype,
+                                                   SearchWindowMode mode) {
     ProcessState& s = AppState();
     int slot = 0;
     try {
         MDIMainForm& frame = Frame();
         slot = GetFreeSearchWindowSlot();
         if (slot == 0) throw RuntimeError(ErrNo::SubscriptOutOfRange, QStringLiteral("下标越界。"));
-        const bool localRecords = s.flag_localmode == -1;
+        const bool localRecords = mode.localRecords;
         frmqueryresult* w = MakeWindow(frame.frm_querywin, s.flag_querywinfree, slot);
         w->winstate = winstate;
+        SetSearchWindowMode(*w, mode);
         if (!w->SetTag(QString::number(slot))) {
             delete w;
             return nullptr;
@@ -78,19 +93,19 @@ frmqueryresult* AppWindowOpeners::OpenSearchWindow(const QString& winstate, cons
     }
 }
 
-Formbm* AppWindowOpeners::OpenEditorWindow(int flagRecord, int flagTemplate) {
+Formbm* AppWindowOpeners::OpenEditorWindow(const EditorOpenRequest& request) {
     ProcessState& s = AppState();
     int slot = 0;
     try {
         MDIMainForm& frame = Frame();
         slot = GetFreeEditorSlot();
-        s.n_openindex = slot;
-        s.flag_openrecord = flagRecord;
-        s.flag_opentemplate = flagTemplate;
         Formbm* w = MakeWindow(frame.frm_bmwin, s.flag_bmwinfree, slot);
+        w->SetOpenRequest(request);
         if (!w->SetTag(QString::number(slot))) {
-            // It closed itself during its load step and freed its slot.
+            // It closed itself during its load step, before it had its Tag:
+            // its slot is free again.
             delete w;
+            FreeEditorSlot(slot);
             return nullptr;
         }
         w->setWindowTitle(w->windowTitle() + QString::number(slot));
@@ -103,15 +118,14 @@ Formbm* AppWindowOpeners::OpenEditorWindow(int flagRecord, int flagTemplate) {
     }
 }
 
-Formgf* AppWindowOpeners::OpenAuthorityEditorWindow(int flagRecord, int flagTemplate) {
+Formgf* AppWindowOpeners::OpenAuthorityEditorWindow(const EditorOpenRequest& request) {
     ProcessState& s = AppState();
     int slot = 0;
     try {
         MDIMainForm& frame = Frame();
         slot = GetFreeAuthorityEditorSlot();
-        s.flag_openrecord = flagRecord;
-        s.flag_opentemplate = flagTemplate;
         Formgf* w = MakeWindow(frame.frm_gfwin, s.flag_gfwinfree, slot);
+        w->SetOpenRequest(request);
         if (!w->SetTag(QString::number(slot))) {
             // It closed itself during its load step, before it had its Tag:
             // its slot is free again.
@@ -119,7 +133,7 @@ Formgf* AppWindowOpeners::OpenAuthorityEditorWindow(int flagRecord, int flagTemp
             FreeAuthorityEditorSlot(slot);
             return nullptr;
         }
-        w->setWindowTitle(AuthorityEditorCaption(flagTemplate, slot));
+        w->setWindowTitle(AuthorityEditorCaption(request.templateEditing ? -1 : 0, slot));
         frame.ShowChild(w);
         return w;
     } catch (const std::exception& e) {
@@ -144,13 +158,15 @@ Formgf* AppWindowOpeners::AuthorityEditorWindowAt(int slot) {
     return frame ? At(frame->frm_gfwin, slot) : nullptr;
 }
 
-frmqueryresult* AppWindowOpeners::OpenFirstSearchWindow() {
+MdiChildForm* AppWindowOpeners::OpenFirstSearchWindow() {
     MDIMainForm* frame = MainFrame();
     if (!frame) return nullptr;
     CreateSearchWindowTable();
     frame->frm_querywin.resize(2);
     auto* w = new frmqueryresult;
     frame->frm_querywin[1] = w;
+    // Window 1 lists the user's own records when it turns to the local ones.
+    SetSearchWindowMode(*w, SearchWindowMode{false, true});
     if (!w->SetTag(QStringLiteral("1"))) {
         delete w;
         return nullptr;
@@ -158,6 +174,16 @@ frmqueryresult* AppWindowOpeners::OpenFirstSearchWindow() {
     w->setWindowTitle(ResString(3103) + QStringLiteral("1"));
     frame->ShowChild(w);
     return w;
+}
+
+frmqueryresult* AppWindowOpeners::ActiveSearchWindow() {
+    MDIMainForm* frame = MainFrame();
+    return frame ? LoadedAs<frmqueryresult>(frame->activeChild.data()) : nullptr;
+}
+
+Formbm* AppWindowOpeners::ActiveEditorWindow() {
+    MDIMainForm* frame = MainFrame();
+    return frame ? LoadedAs<Formbm>(frame->activeChild.data()) : nullptr;
 }
 
 void InstallAppWindowOpeners() {

@@ -6,13 +6,16 @@
 
 class AppWindowOpeners : public WindowOpeners {
 public:
-    frmqueryresult* OpenSearchWindow(const QString& winstate, const QString& query, const QString& marctype) override;
-    frmqueryresult* OpenFirstSearchWindow() override;
-    Formbm* OpenEditorWindow(int flagRecord, int flagTemplate) override;
-    Formgf* OpenAuthorityEditorWindow(int flagRecord, int flagTemplate) override;
+    frmqueryresult* OpenSearchWindow(const QString& winstate, const QString& query, const QString& marctype,
+                                     SearchWindowMode mode) override;
+    MdiChildForm* OpenFirstSearchWindow() override;
+    Formbm* OpenEditorWindow(const EditorOpenRequest& request) override;
+    Formgf* OpenAuthorityEditorWindow(const EditorOpenRequest& request) override;
     frmqueryresult* SearchWindowAt(int slot) override;
     Formbm* EditorWindowAt(int slot) override;
     Formgf* AuthorityEditorWindowAt(int slot) override;
+    frmqueryresult* ActiveSearchWindow() override;
+    Formbm* ActiveEditorWindow() override;
 };
 
 // Installs the application's openers for the rest of the process.

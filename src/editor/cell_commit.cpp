@@ -4,6 +4,7 @@
 // column is in cell_commit_content.cpp.
 #include "editor/cell_commit.h"
 
+#include "editor/editor_view.h"
 #include "editor/field_clipboard.h"
 #include "platform/error_reporter.h"
 #include "platform/message_tables.h"
@@ -15,10 +16,10 @@
 
 #include "editor/cell_commit_support.h"
 
-EditorEditing::EditorEditing(const EditorEditVars& vars, EditorEditHooks hooks)
-    : m_v(vars), m_hooks(std::move(hooks)) {
+EditorEditing::EditorEditing(const EditorEditVars& vars, EditorView* view) : m_v(vars), m_view(view) {
     // Every window reads and fills the one clipboard of the process.
     m_v.edit->clipboard = &EditorClipboard();
+    m_v.edit->view = view;
 }
 
 SharedFieldClipboard& EditorEditing::clipboard() { return EditorClipboard(); }
@@ -28,16 +29,16 @@ RuleWindowState EditorEditing::RuleState() const {
 }
 
 void EditorEditing::ClickNode(GridNode* node) {
-    if (S().nodeClick) S().nodeClick(node);
+    if (m_view) m_view->ClickNode(node);
     else tvwdb_NodeClick(node);
 }
 
 void EditorEditing::Focus() {
-    if (m_hooks.focusGrid) m_hooks.focusGrid();
+    if (m_view) m_view->FocusGrid();
 }
 
 void EditorEditing::MoveCursor(int row, int col) {
-    if (m_hooks.moveCursor) m_hooks.moveCursor(row, col);
+    if (m_view) m_view->MoveCursor(row, col);
     else G().SetCursor(row, col);
 }
 
@@ -128,8 +129,7 @@ int EditorEditing::CommitIndicators(int mode, int& showMessages) {
     Edits().ApplyFieldEdit(QStringLiteral("updateflag"), tag, 2, 0, nullptr, 0);
     g.SetCellEditMark(g.Row(), g.Col(), 0);
     S().flag_changed = 0;
-    if (flag == QLatin1String("gc") && m_hooks.createDependentFields)
-        m_hooks.createDependentFields(row, QStringLiteral("gc"));
+    if (flag == QLatin1String("gc") && m_view) m_view->CreateDependentFields(row, QStringLiteral("gc"));
     g.SetNodeStatusImage(g.node_current, 2, QStringLiteral("update"));
     CommonEnding(mode);
     return -1;
@@ -167,7 +167,7 @@ void EditorEditing::FinishCellEdit() {
     if (g.n_editcol > 1 && Marked(g.Row(), g.Col()) && editing != 0)
         g.SetTextMatrix(g.Row(), g.Col(), g.EditText);
     const auto leave = [&] {
-        if (m_hooks.leaveCell) m_hooks.leaveCell();
+        if (m_view) m_view->LeaveCell();
         else g.CloseEditor();
     };
     if (S().flag_newrowgrid == -1) {

@@ -10,8 +10,8 @@
 // (RecordGrid) and its state variables; the window (Formbm) only forwards its
 // events and menu items here.  What needs a widget (the grid's focus, letting
 // window events run, scrolling, menu item states, the special-character
-// picker) goes through EditorEditHooks; unset hooks do nothing, so the logic
-// runs without any widget in tests.
+// picker, the follow-ups of a committed value) goes through the window's
+// EditorView; without one the logic runs on the model alone (tests).
 //
 // Results follow the program's convention: -1 committed or allowed, 0
 // refused.
@@ -21,8 +21,7 @@
 
 #include <QString>
 
-#include <functional>
-
+class EditorView;
 class colfield;
 struct SharedFieldClipboard;
 
@@ -31,7 +30,7 @@ struct SharedFieldClipboard;
 // editor window's EditorFormState, or any object with these members).
 struct EditorEditVars {
     RecordGrid* grid = nullptr;
-    FieldEditState* edit = nullptr;       // pending texts, waiting row, flag_changed, nodeClick, clipboard
+    FieldEditState* edit = nullptr;       // pending texts, waiting row, flag_changed, view, clipboard
     colfield* Mcolfield_allRecord = nullptr;
     QString* Ms_marcstring = nullptr;
     int* n_marcformat = nullptr;
@@ -85,34 +84,12 @@ struct TreePopupState {
     bool editVisible = true;    // pop_edit
 };
 
-// What the editing commands ask of the window.
-struct EditorEditHooks {
-    std::function<void()> focusGrid;                  // fg3 takes the focus
-    std::function<void()> doEvents;                   // let pending window events run once
-    std::function<void()> leaveCell;                  // CellEvents::LeaveCell of the grid; unset: the editor closes
-    // Moves the grid's cursor raising the grid's move events (a handler may
-    // commit or refuse); unset: the model's cursor moves.
-    std::function<void(int row, int col)> moveCursor;
-    std::function<void(bool)> enableSpecialChars;     // "special", "specialall", mnuInsertS enabled
-    std::function<void(bool)> enableInsertWord;       // mnuEditInsertWord enabled
-    std::function<void(int row)> scrollRowToTop;      // the grid shows this row at the top
-    std::function<void(GridNode*)> selectTreeNode;    // make the node visible and the tree's selected node
-    std::function<void(bool on)> spanSwitchChecked;   // check mark of mnuspansubfields
-    // The special-character picker; unset: no picker (the commands stay
-    // hidden).  Answers false when no picker could be shown.
-    std::function<bool(SpecialCharRequest&)> pickSpecialChar;
-    // Follow-ups of a committed subfield by its specialflag: "P" the pinyin
-    // subfield (tag, code, mode), "A" the dependent fields (field row, flag).
-    // Unset: nothing follows.
-    std::function<void(const QString& tag, const QString& code, int mode)> addPinyinSubfield;
-    std::function<void(int row, const QString& flag)> createDependentFields;
-};
-
 class EditorEditing {
 public:
-    explicit EditorEditing(const EditorEditVars& vars, EditorEditHooks hooks = {});
-
-    EditorEditHooks& hooks() { return m_hooks; }
+    // `view`: the window (null: the grid model alone).  The editing state's
+    // view (FieldEditState::view) becomes the same, so the record edits make
+    // nodes current through the window too.
+    explicit EditorEditing(const EditorEditVars& vars, EditorView* view = nullptr);
 
     // ---- Adding fields and subfields --------------------------------------
     // pop_addzd: commits a pending edit, then inserts an empty waiting row
@@ -193,7 +170,7 @@ private:
     void RemoveOneRow(GridNode* next, GridNode* fallback);
 
     EditorEditVars m_v;
-    EditorEditHooks m_hooks;
+    EditorView* m_view = nullptr;
 };
 
 // The grid text of an authority-controlled heading without the trailing $7

@@ -8,6 +8,7 @@
 #include "aids/controlled_subfields.h"
 #include "aids/material_language.h"
 #include "editor/cell_commit_support.h"
+#include "editor/editor_view.h"
 #include "editor/subfield_text.h"
 #include "platform/like_pattern.h"
 #include "platform/message_tables.h"
@@ -265,10 +266,10 @@ int EditorEditing::CommitSubfieldContent(int mode, const QString& txt) {
     g.SetNodeStatusImage(cur, 3, kUpdate);
     g.SetCellEditMark(g.Row(), g.Col(), 0);
     st.flag_changed = 0;
-    if (flag == QLatin1String("P") && m_hooks.addPinyinSubfield)
-        m_hooks.addPinyinSubfield(g.TextMatrix(fieldRow, 2), code, mode);
-    else if (flag == QLatin1String("A") && m_hooks.createDependentFields)
-        m_hooks.createDependentFields(fieldRow, QString());
+    if (flag == QLatin1String("P") && m_view)
+        m_view->AddPinyinSubfield(g.TextMatrix(fieldRow, 2), code, mode);
+    else if (flag == QLatin1String("A") && m_view)
+        m_view->CreateDependentFields(fieldRow, QString());
     if (marc == QLatin1String("cnmarc") && g.node_current && g.node_current->parent &&
         g.node_current->parent->Tag == QLatin1String("100"))
         DetectCnmarcLanguage(*m_v.Mcolfield_allRecord, *m_v.n_language);

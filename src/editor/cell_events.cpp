@@ -4,6 +4,7 @@
 #include "editor/cell_events.h"
 
 #include "editor/cell_commit_support.h"
+#include "editor/editor_view.h"
 #include "editor/field_edits.h"
 #include "editor/key_codes.h"
 #include "editor/record_grid.h"
@@ -24,17 +25,29 @@ bool IsUpperCodeLetter(QChar c) { return c >= QLatin1Char('A') && c <= QLatin1Ch
 
 }  // namespace
 
-CellEvents::CellEvents(RecordGrid& grid, FieldEditState& edit, CellEditVars vars,
-                       std::function<RuleWindowState()> ruleState)
-    : m_grid(grid), m_edit(edit), m_vars(vars), m_ruleState(std::move(ruleState)) {}
-
-int CellEvents::Commit(int source, int show) {
-    return commands.CommitCellEdit ? commands.CommitCellEdit(source, show) : -1;
+QString GridShortcutCommand(int keyCode, bool editorOpen) {
+    switch (keyCode) {
+    case 65: return QStringLiteral("pop_addzd");
+    case 68: return QStringLiteral("pop_delete");
+    case 69: return editorOpen ? QString() : QStringLiteral("pop_edit");
+    case 70: return QStringLiteral("ResubmitAsUpdate");
+    case 80: return QStringLiteral("mnupy");
+    case 83: return QStringLiteral("mnusaveas1");
+    case 84: return QStringLiteral("mnuSubmit");
+    case 90: return QStringLiteral("pop_addsubzd");
+    default: return {};
+    }
 }
 
+CellEvents::CellEvents(RecordGrid& grid, FieldEditState& edit, CellEditVars vars,
+                       std::function<RuleWindowState()> ruleState, EditorView* view)
+    : m_grid(grid), m_edit(edit), m_vars(vars), m_ruleState(std::move(ruleState)), m_view(view) {}
+
+int CellEvents::Commit(int source, int show) { return m_view ? m_view->CommitCellEdit(source, show) : -1; }
+
 void CellEvents::MoveTo(int row, int col) {
-    if (commands.MoveCursor) {
-        commands.MoveCursor(row, col);
+    if (m_view) {
+        m_view->MoveCursor(row, col);
         return;
     }
     m_grid.SetCursor(row, col);
@@ -42,12 +55,12 @@ void CellEvents::MoveTo(int row, int col) {
 }
 
 void CellEvents::Adjust() {
-    if (commands.AdjustCurrentRowHeight) commands.AdjustCurrentRowHeight();
+    if (m_view) m_view->AdjustCurrentRowHeight();
     else m_grid.SizeEditRow();
 }
 
 void CellEvents::Reopen() {
-    if (commands.ReopenEditor) commands.ReopenEditor();
+    if (m_view) m_view->ReopenCellEditor();
     else m_grid.EditCell();
 }
 
@@ -55,8 +68,17 @@ void CellEvents::ClickNodeOfRow(int row) {
     GridNode* node = m_grid.NodeOfRow(row);
     if (!node) return;
     m_grid.node_lastsub = node;
-    if (commands.NodeClick) commands.NodeClick(node);
+    if (m_view) m_view->ClickNode(node);
     else MakeNodeCurrent(m_grid, node);
+}
+
+void CellEvents::ShowNode(GridNode* node) {
+    if (m_view) m_view->SelectTreeNode(node);
+}
+
+void CellEvents::RunShortcut(int keyCode, bool editorOpen) {
+    const QString id = GridShortcutCommand(keyCode, editorOpen);
+    if (m_view && !id.isEmpty()) m_view->RunCommand(id);
 }
 
 bool CellEvents::NoSubfields(const QString& tag) const {
@@ -218,7 +240,7 @@ void CellEvents::BeforeEdit(int row, int col, int& cancel) {
         m_grid.SetCellEditMark(row, col, 0);
         m_edit.flag_changed = 0;
     }
-    if (commands.EnableSpecialChars) commands.EnableSpecialChars(true);
+    if (m_view) m_view->EnableSpecialChars(true);
     if (m_vars.flag_editing == 0) {
         m_vars.flag_editing = -1;
         m_vars.str_celltext = m_grid.TextMatrix(m_grid.Row(), m_grid.Col());
@@ -301,9 +323,9 @@ void CellEvents::Click(bool fromMouse) {
     GridNode* node = m_grid.NodeOfRow(r);
     if (!node) return;
     m_grid.node_current = node;
-    if (commands.ShowNode) commands.ShowNode(node);
+    ShowNode(node);
     if ((m_grid.n_rowkind == 2 || m_grid.n_rowkind == 3) && m_vars.flag_gridedit == 0) {
-        if (commands.FocusContentBox) commands.FocusContentBox();
+        if (m_view) m_view->FocusContentBox();
     }
     if (m_vars.flag_gridedit != 0 && fromMouse) Adjust();
 }
@@ -325,23 +347,9 @@ void CellEvents::DblClick() {
 // Keys while no cell editor is open
 
 void CellEvents::KeyDown(int& keyCode, int shift) {
-    if (shift == 2) {
-        const std::function<void()>* command = nullptr;
-        switch (keyCode) {
-        case 65: command = &commands.pop_addzd; break;
-        case 68: command = &commands.pop_delete; break;
-        case 69: command = &commands.pop_edit; break;
-        case 70: command = &commands.ResubmitAsUpdate; break;
-        case 80: command = &commands.mnupy; break;
-        case 83: command = &commands.mnusaveas1; break;
-        case 84: command = &commands.mnuSubmit; break;
-        case 90: command = &commands.pop_addsubzd; break;
-        default: break;
-        }
-        if (command) {
-            if (*command) (*command)();
-            return;
-        }
+    if (shift == 2 && !GridShortcutCommand(keyCode, false).isEmpty()) {
+        RunShortcut(keyCode, false);
+        return;
     }
     if (m_vars.flag_gridedit == 0) {
         keyCode = 0;
@@ -394,7 +402,7 @@ void CellEvents::KeyDown(int& keyCode, int shift) {
         GridNode* node = m_grid.NodeOfRow(t);
         if (node) {
             m_grid.node_current = node;
-            if (commands.ShowNode) commands.ShowNode(node);
+            ShowNode(node);
         }
     }
     m_grid.n_currow = t;

@@ -14,9 +14,10 @@
 // its subfield rows (code in column 4).  The edit mark of a cell is 1 while
 // it holds text not yet committed.
 //
-// Commands of the window that these handlers run (committing a cell, adding
-// and deleting fields, saving, submitting ...) come in through CellCommands,
-// so the same logic serves every window that shows a record grid.
+// What the handlers ask of the window (committing a cell, moving the grid's
+// cursor, the tree's selection, the commands of the shortcuts ...) goes
+// through the window's EditorView, so the same logic serves every window
+// that shows a record grid.
 #include "editor/field_rules.h"
 
 #include <QHash>
@@ -25,6 +26,7 @@
 
 #include <functional>
 
+class EditorView;
 class RecordGrid;
 struct GridNode;
 struct FieldEditState;
@@ -50,39 +52,13 @@ struct CellEditVars {
     }
 };
 
-// The window's commands the handlers run.  An unset command does nothing;
-// an unset CommitCellEdit commits (answers -1).
-struct CellCommands {
-    // source -1: the text stored in cell n_editrow/n_editcol; 0: the open
-    // editor's text.  show 0: no message boxes.  -1 committed, 0 refused.
-    std::function<int(int source, int show)> CommitCellEdit;
-    std::function<void()> pop_addzd;         // Ctrl+A: add a field
-    std::function<void()> pop_addsubzd;      // Ctrl+Z: add a subfield
-    std::function<void()> pop_delete;        // Ctrl+D: delete the current field or subfield
-    std::function<void()> pop_edit;          // Ctrl+E: coded-field editor
-    std::function<void()> ResubmitAsUpdate;  // Ctrl+F
-    std::function<void()> mnupy;             // Ctrl+P: pinyin of the whole record
-    std::function<void()> mnusaveas1;        // Ctrl+S: save as an ISO 2709 file
-    std::function<void()> mnuSubmit;         // Ctrl+T: submit to the union catalogue
-    // The tree's NodeClick handling; unset: the grid part (MakeNodeCurrent).
-    std::function<void(GridNode*)> NodeClick;
-    // Fits row n_editrow to its content; unset: the grid model's SizeEditRow.
-    std::function<void()> AdjustCurrentRowHeight;
-    // Runs the window's pending events (the grid's handlers for a move).
-    std::function<void()> ProcessEvents;
-    // Moves the grid's cursor, raising the grid's move events; unset: the
-    // model's cursor and the enter-cell handling.
-    std::function<void(int row, int col)> MoveCursor;
-    // Reopens the cell editor on the current cell; unset: the model's EditCell.
-    std::function<void()> ReopenEditor;
-    // Enables or disables the special-character commands (toolbar keys
-    // "special" and "specialall", menu item mnuInsertS).
-    std::function<void(bool)> EnableSpecialChars;
-    // The node was made visible and selected in the tree.
-    std::function<void(GridNode*)> ShowNode;
-    // The strip's focus goes to the content box (strip mode only).
-    std::function<void()> FocusContentBox;
-};
+// The command id a Ctrl key runs from the grid (the ids of the editor
+// windows' commands, editorwindow/editor_window_commands.h); empty when the
+// key is no shortcut there.  editorOpen: a cell editor is open (Ctrl+E
+// opens the coded-field editor only from the grid itself).
+//   A "pop_addzd"  D "pop_delete"  E "pop_edit"  F "ResubmitAsUpdate"
+//   P "mnupy"  S "mnusaveas1"  T "mnuSubmit"  Z "pop_addsubzd"
+QString GridShortcutCommand(int keyCode, bool editorOpen);
 
 // Visible and enabled state of one popup menu item.
 struct MenuItemState {
@@ -92,10 +68,10 @@ struct MenuItemState {
 
 class CellEvents {
 public:
+    // `view`: the window (null: the grid model alone, as the core's tests
+    // use it).
     CellEvents(RecordGrid& grid, FieldEditState& edit, CellEditVars vars,
-               std::function<RuleWindowState()> ruleState);
-
-    CellCommands commands;
+               std::function<RuleWindowState()> ruleState, EditorView* view = nullptr);
 
     int flag_addingsubfield = 0;  // -1 while AddNewSubfield has reopened the code cell of an inserted row
     // The grid colour that shows while a cell is edited (the edited cell's
@@ -160,6 +136,8 @@ private:
     void Adjust();
     void Reopen();
     void ClickNodeOfRow(int row);
+    void ShowNode(GridNode* node);
+    void RunShortcut(int keyCode, bool editorOpen);
     QString CurrentFieldTag() const;
     bool KeyDownEditCtrl(int& keyCode);
     void KeyDownEditAlt(int& keyCode, int startMark, int startChanged);
@@ -174,6 +152,7 @@ private:
     FieldEditState& m_edit;
     CellEditVars m_vars;
     std::function<RuleWindowState()> m_ruleState;
+    EditorView* m_view = nullptr;
 };
 
 // The strip's subfield-code chooser `Combo2`: its items are every member of

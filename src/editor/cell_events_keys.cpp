@@ -3,6 +3,7 @@
 #include "editor/cell_events.h"
 
 #include "editor/cell_commit_support.h"
+#include "editor/editor_view.h"
 #include "editor/field_edits.h"
 #include "editor/key_codes.h"
 #include "editor/record_grid.h"
@@ -46,28 +47,25 @@ void CellEvents::RightsRefusal(int& keyCode) {
 
 // Branch 1: Ctrl.  True when the key was handled here.
 bool CellEvents::KeyDownEditCtrl(int& keyCode) {
-    const std::function<void()>* command = nullptr;
     switch (keyCode) {
-    case 65: command = &commands.pop_addzd; break;
-    case 68: command = &commands.pop_delete; break;
-    case 70: command = &commands.ResubmitAsUpdate; break;
-    case 80: command = &commands.mnupy; break;
-    case 83: command = &commands.mnusaveas1; break;
-    case 84: command = &commands.mnuSubmit; break;
     case 90:
         // Ending the cell edit first lets the grid's move handlers run.
         MoveTo(m_grid.Row(), 1);
-        if (commands.ProcessEvents) commands.ProcessEvents();
-        if (commands.pop_addsubzd) commands.pop_addsubzd();
+        if (m_view) m_view->ProcessEvents();
+        RunShortcut(keyCode, true);
         return true;
     case 67: return true;
     case 86:
     case 88:
     case vk::Control: return false;
-    default: keyCode = 0; return true;
+    default:
+        if (GridShortcutCommand(keyCode, true).isEmpty()) {
+            keyCode = 0;
+            return true;
+        }
+        RunShortcut(keyCode, true);
+        return true;
     }
-    if (*command) (*command)();
-    return true;
 }
 
 // Branch 2: Alt.
@@ -325,7 +323,7 @@ void CellEvents::KeyPressEdit(int /*row*/, int /*col*/, int& keyAscii) {
 void CellEvents::LeaveCell() {
     const int editrow = m_grid.n_editrow, editcol = m_grid.n_editcol;
     if (editrow < 2 || editrow > m_grid.Rows() - 1) return;
-    if (commands.EnableSpecialChars) commands.EnableSpecialChars(false);
+    if (m_view) m_view->EnableSpecialChars(false);
     if (m_edit.flag_newrow != 0) {
         if (m_edit.flag_newrowgrid != 0 && m_edit.flag_changed == 0 && m_grid.CellEditMark(editrow, editcol) == 0) {
             const int last = m_grid.Rows() - 1;

@@ -2,6 +2,7 @@
 // AddNewField and AddNewSubfield commit the typed tag or code into grid,
 // tree and record.
 #include "editor/cell_commit.h"
+#include "editor/editor_view.h"
 
 #include "editor/cell_commit_support.h"
 #include "platform/error_reporter.h"
@@ -55,7 +56,7 @@ void EditorEditing::pop_addzd_Click() {
                 GridNode* root = g.NodeByKey(QStringLiteral("u") + QString::number(g.RowData(1)));
                 if (!root) root = g.Root();
                 g.node_current = root;
-                if (m_hooks.selectTreeNode) m_hooks.selectTreeNode(root);
+                if (m_view) m_view->SelectTreeNode(root);
             }
         } else {
             MsgBox(Message(45));
@@ -333,7 +334,7 @@ int EditorEditing::AddNewSubfield(int fromCell, int& showMessages) {
                     *m_v.flag_droppingrow = -1;
                     g.EditCell();
                 }
-                if (m_hooks.doEvents) m_hooks.doEvents();
+                if (m_view) m_view->ProcessEvents();
                 g.CloseEditor();
                 if (*m_v.n_newrow > 0 && *m_v.n_newrow < g.Rows()) g.RemoveItem(*m_v.n_newrow);
             }

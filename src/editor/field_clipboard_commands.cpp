@@ -1,6 +1,7 @@
 // Copy, cut and delete of fields and subfields through the shared field
 // clipboard.  Paste is in field_paste.cpp.
 #include "editor/cell_commit.h"
+#include "editor/editor_view.h"
 
 #include "aids/controlled_subfields.h"
 #include "editor/cell_commit_support.h"
@@ -132,7 +133,7 @@ void EditorEditing::pop_copy_Click() {
 void EditorEditing::pop_cut_Click() {
     RecordGrid& g = G();
     try {
-        if (m_hooks.leaveCell) m_hooks.leaveCell();
+        if (m_view) m_view->LeaveCell();
         else g.CloseEditor();
         GridNode* cur = g.node_current;
         if (cur && cur->Tag == QLatin1String("000") && g.Row() == 2) return;

@@ -2,6 +2,7 @@
 #include "editor/field_edits.h"
 
 #include "aids/controlled_subfields.h"
+#include "editor/editor_view.h"
 #include "editor/record_grid.h"
 #include "editor/subfield_text.h"
 #include "platform/rule_tree.h"
@@ -66,7 +67,7 @@ void MakeNodeCurrent(RecordGrid& grid, GridNode* node) {
 }
 
 void FieldEdits::ClickNode(GridNode* node) {
-    if (m_state.nodeClick) m_state.nodeClick(node);
+    if (m_state.view) m_state.view->ClickNode(node);
     else MakeNodeCurrent(m_grid, node);
 }
 

@@ -21,8 +21,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
+class EditorView;
 class RecordGrid;
 struct GridNode;
 class field;
@@ -57,16 +56,15 @@ struct FieldEditState {
     field* fieldAdded = nullptr;
     subfield* subfieldAdded = nullptr;
 
-    // The tree's NodeClick handler, run with a node to make it current.  The
-    // window sets its own; unset, MakeNodeCurrent does the grid part.
-    std::function<void(GridNode*)> nodeClick;
+    // The window showing the grid: its tree's NodeClick makes a node current
+    // (EditorView::ClickNode).  None: MakeNodeCurrent does the grid part.
+    EditorView* view = nullptr;
 };
 
 // The grid part of a node click: `node_current`, `n_rowkind` (from the node's
 // Tag), `n_currow` and `n_editrow` (its row), the row unfolded when hidden
 // and made the grid's current row (the column stays).
 void MakeNodeCurrent(RecordGrid& grid, GridNode* node);
-
 
 class FieldEdits {
 public:

@@ -2,6 +2,7 @@
 // front of the current field, a single subfield after the current field's
 // last subfield or in front of the current subfield.
 #include "editor/cell_commit.h"
+#include "editor/editor_view.h"
 
 #include "aids/controlled_subfields.h"
 #include "editor/cell_commit_support.h"
@@ -56,7 +57,7 @@ void EditorEditing::pop_paste_Click() {
         if (g.Col() == 2 && S().flag_newrow == -1) {
             // Leaving the tag cell commits the typed tag.
             MoveCursor(g.Row(), 1);
-            if (m_hooks.doEvents) m_hooks.doEvents();
+            if (m_view) m_view->ProcessEvents();
             if (g.Col() == 2) return;
         } else {
             FinishCellEdit();

@@ -1,17 +1,18 @@
 // Special characters inserted into the content cell being edited, through
 // the installed picker, and the subfield fold switch.
 #include "editor/cell_commit.h"
+#include "editor/editor_view.h"
 
 #include "platform/user_prompts.h"
 
 void EditorEditing::InsertSpecial(const QString& range) {
-    if (!m_hooks.pickSpecialChar) return;
+    if (!m_view) return;
     RecordGrid& g = G();
     SpecialCharRequest req;
     req.Ranges = range;
     req.sourceText = g.EditText;
     req.sourceSelStart = g.EditSelStart;
-    if (!m_hooks.pickSpecialChar(req) || req.FormType != QLatin1String("OK")) return;
+    if (!m_view->PickSpecialChar(req) || req.FormType != QLatin1String("OK")) return;
     const int row = g.Row();
     const int col = g.Col();
     if (row <= 0 || row >= g.Rows()) return;
@@ -21,7 +22,7 @@ void EditorEditing::InsertSpecial(const QString& range) {
     g.CloseEditor();
     int show = -1;
     CommitCellEdit(-1, show);
-    if (m_hooks.doEvents) m_hooks.doEvents();
+    m_view->ProcessEvents();
     g.SetCursor(row, col);
     g.EditCell();
     g.EditSelStart = req.ReturnPos;
@@ -36,7 +37,7 @@ void EditorEditing::mnuspansubfields_Click() {
     FinishCellEdit();
     int& flag = *m_v.flag_spansubfields;
     flag = flag == -1 ? 0 : -1;
-    if (m_hooks.spanSwitchChecked) m_hooks.spanSwitchChecked(flag == -1);
+    if (m_view) m_view->CheckSpanSwitch(flag == -1);
     MsgBox(flag == -1 ? QStringLiteral("打开子字段展开功能") : QStringLiteral("关闭子字段展开功能"));
     Focus();
 }

@@ -2,6 +2,7 @@
 // current-row holder; the right click's popup states; folder images; line
 // breaks kept out of field 928.
 #include "editor/cell_commit.h"
+#include "editor/editor_view.h"
 
 #include "platform/error_reporter.h"
 #include "platform/rule_tree.h"
@@ -14,7 +15,7 @@ void EditorEditing::tvwdb_NodeClick(GridNode* node) {
         if (node->Tag.startsWith(QLatin1Char('|'))) g.n_rowkind = 3;
         else if (node->Tag.startsWith(QLatin1Char(' '))) g.n_rowkind = 1;
         else g.n_rowkind = 2;
-        if (m_hooks.enableInsertWord) m_hooks.enableInsertWord(g.n_rowkind != 3);
+        if (m_view) m_view->EnableAddField(g.n_rowkind != 3);
         g.node_current = node;
         g.n_currow = g.FindNodeRow(node->Key());
         if (g.n_currow > 0 && g.n_currow < g.Rows()) {
@@ -22,8 +23,8 @@ void EditorEditing::tvwdb_NodeClick(GridNode* node) {
             g.SetCursor(g.n_currow, g.Col());
         }
         g.n_editrow = g.n_currow;
-        if (node->Tag == QLatin1String("920") && m_hooks.scrollRowToTop) m_hooks.scrollRowToTop(g.n_currow);
-        if (m_hooks.selectTreeNode) m_hooks.selectTreeNode(node);
+        if (node->Tag == QLatin1String("920") && m_view) m_view->ScrollRowToTop(g.n_currow);
+        if (m_view) m_view->SelectTreeNode(node);
         CurrentRowHolder& h = g.holder;
         const int row = g.n_currow;
         if (node->Tag.size() <= 1) {

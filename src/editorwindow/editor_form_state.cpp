@@ -1,7 +1,5 @@
 #include "editorwindow/editor_form_state.h"
 
-#include "platform/process_state.h"
-
 namespace {
 const QString kUsmarc = QStringLiteral("usmarc");
 const QString kCnmarc = QStringLiteral("cnmarc");
@@ -83,7 +81,7 @@ void EditorFormState::FillRecordCopies(const colfield& rec) {
     col_serverrecord = ParsedCopy(rec);
 }
 
-void EditorFormState::ReadHandOver(ProcessState& s) {
+void EditorFormState::ReadOpenRequest(const EditorOpenRequest& request) {
     // A window that serves a freed slot starts as a new one would.
     // The grid lets go of the old record's fields and of the nodes the last
     // window remembered before the record goes.
@@ -97,11 +95,11 @@ void EditorFormState::ReadHandOver(ProcessState& s) {
     grid.n_savedcolor = 0;
     grid.holder = CurrentRowHolder();
     grid.statusText.clear();
-    // The window's tree click handler and the shared clipboard stay.
-    auto nodeClickHandler = std::move(nodeClick);
+    // The window's view and the shared clipboard stay.
+    EditorView* windowView = view;
     const FieldClipboard* sharedClipboard = clipboard;
     static_cast<EditorFormVariables&>(*this) = EditorFormVariables();
-    nodeClick = std::move(nodeClickHandler);
+    view = windowView;
     clipboard = sharedClipboard;
 
     ResetEditState();
@@ -109,37 +107,33 @@ void EditorFormState::ReadHandOver(ProcessState& s) {
     n_oldwndproc = 0;
     str_reporttext.clear();
     flag_notifycheck = 0;
-    flag_haverecord = s.flag_openrecord;
+    const bool handedOver = request.HandsOverRecord();
+    flag_haverecord = handedOver ? -1 : 0;
+    flag_kindbyopener = flag_haverecord;
+    str_openertype = request.marcType;
+    flag_origin = request.original ? -1 : 0;
     flag_spansubfields = -1;
-    str_sourcehost = s.str_openhost;
-    str_sourcedb = s.str_opendbname;
-    MarcClass = s.n_openmarcclass;
+    str_sourcehost = request.sourceHost;
+    str_sourcedb = request.sourceDb;
+    MarcClass = request.marcClass;
     flag_loginonly = 0;
-    if (s.flag_openedit == -1) {
-        flag_forediting = -1;
-        s.flag_openedit = 0;
-    } else {
-        flag_forediting = 0;
-    }
-    str_editid = s.str_openeditid;
-    n_recordid = s.n_openrecordid;
-    s.str_openeditid.clear();
-    s.n_openrecordid = 0;
+    flag_forediting = request.forEditing ? -1 : 0;
+    str_editid = request.editId;
+    n_recordid = request.recordId;
 
-    if (s.flag_openrecord != -1) {
+    if (!handedOver) {
         SyncGridContext();
         return;
     }
 
-    Ms_marcstring = MarcStringOfType(s.str_openmarctype);
-    if (s.col_openrecord) FillRecordCopies(*s.col_openrecord);
+    Ms_marcstring = MarcStringOfType(request.marcType);
+    if (request.record) FillRecordCopies(*request.record);
     else FillRecordCopies(colfield());
-    s.col_openrecord.reset();
 
     // The format index and the cataloguing language the format implies; the
     // detection from the record's own fields refines the language later.
     n_marcformat = Ms_marcstring == kUsmarc ? 0 : 1;
-    if (s.str_openmarctype == kUsmarcRus) n_language = 3;
+    if (request.marcType == kUsmarcRus) n_language = 3;
     else n_language = n_marcformat == 0 ? 1 : 0;
     SyncGridContext();
 }

@@ -2,7 +2,7 @@
 // The state of one bibliographic editor window (`Formbm`): its public members,
 // the three copies of its record and the form-level variables that the
 // window's handlers and the editing operations share, with the reset that
-// starts each window and the load step's reading of the hand-over variables.
+// starts each window and the load step's reading of the opener's request.
 //
 // Flags follow the program's convention: -1 true, 0 false.  The state owns
 // the window's grid and tree model (RecordGrid), bound to its working copy;
@@ -13,6 +13,7 @@
 #include "editor/field_edits.h"
 #include "editor/field_rules.h"
 #include "editor/record_grid.h"
+#include "editorwindow/editor_open_request.h"
 #include "records/record_model.h"
 
 #include <QByteArray>
@@ -21,10 +22,8 @@
 
 #include <array>
 
-struct ProcessState;
-
 // Every variable of the window's state; a new window starts with these
-// values, and the load step puts them back before it reads the hand-over.
+// values, and the load step puts them back before it reads the request.
 // The variables the edit operations hand to each other (pending indicators
 // and content, the waiting inserted row, the edit mark, the field "find"
 // located, the kept subfield place, the authority heading and its node) are
@@ -55,6 +54,12 @@ struct EditorFormVariables : FieldEditState {
     QString str_filename;         // record file opened from or last saved to
     QString str_template;         // template file of the window
     QString str_exportfile;       // export file; later exports append to it
+
+    // ---- What the opener asked for, kept by this window (EditorOpenRequest).
+    int flag_origin = 0;          // -1 opened for original cataloguing (原编)
+    int flag_kindbyopener = 0;    // -1 while the record's kind comes from the opener's type word (a record
+                                  // handed over); reading a record file or template into the window ends it
+    QString str_openertype;       // the opener's type word ("usmarc", "usmarc-rus", "cnmarc" ...)
 
     // ---- Current selection and cell editing.  The current node and field
     // node, the node added last, the row kind, current row, edited cell and
@@ -134,13 +139,13 @@ public:
     // an earlier window of its slot).
     void ResetEditState();
 
-    // The load step's part in reading the hand-over: starts from a cleared
-    // state (every variable at zero, empty text or nothing, as a new window
-    // object), runs ResetEditState, takes the source, the class, the editing
-    // flags and the local-database row from the hand-over variables (clearing
-    // those the load step consumes), and, when a record is handed over, fills
-    // the three record copies from it and drops it.
-    void ReadHandOver(ProcessState& s);
+    // The load step's part in reading the opener's request: starts from a
+    // cleared state (every variable at zero, empty text or nothing, as a new
+    // window object), runs ResetEditState, takes the origin, the source, the
+    // class, the editing flag and the local-database row from the request,
+    // and, when a record is handed over, fills the three record copies from
+    // it.  The window keeps no reference to the request.
+    void ReadOpenRequest(const EditorOpenRequest& request);
 
     // The record's MARC type taken from the opener's type word: "usmarc" and
     // "cnmarc" stand as they are, and so does "usmarc" for "usmarc-rus" (a

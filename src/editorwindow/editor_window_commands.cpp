@@ -35,6 +35,7 @@ const QList<EditorMenuItem>& EditorMenuItems() {
         Item("mnuedit", "mnurestore", "恢复原记录"),
         Item("mnuedit", "mnuInsertS", "插入符号"),
         Item("mnuedit", "mnuCheckData", "数据检测"),
+        Item("mnuedit", "mnucheckmarc", "约束检查"),
         Item("mnuedit", "mnuEditCut", "剪切", 2012, false, true),
         Item("mnuedit", "mnuEditCopy", "拷贝", 2013),
         Item("mnuedit", "mnuEditPaste", "粘贴", 2014),
@@ -110,6 +111,66 @@ const QList<EditorToolKey>& EditorToolbarKeys() {
     return keys;
 }
 
+const QList<EditorPopupItem>& EditorPopupItems() {
+    auto item = [](const char* name, const char* caption, int res, const char* command) {
+        return EditorPopupItem{QString::fromUtf8(name), QString::fromUtf8(caption), res, QString::fromUtf8(command), false};
+    };
+    auto line = [](const char* name) { return EditorPopupItem{QString::fromUtf8(name), QString(), 0, QString(), true}; };
+    static const QList<EditorPopupItem> items = {
+        item("pop_addzd", "增加字段(&A)", 2061, "pop_addzd"),
+        item("pop_addsubzd", "增加子字段(&S)", 2062, "pop_addsubzd"),
+        item("pop_delete", "删除(&D)", 2063, "pop_delete"),
+        item("pop_edit", "编辑(&E)", 2064, "pop_edit"),
+        item("pop_controlledvol", "受控词表(&V)", 0, "pop_controlledvol"),
+        item("pop_ReportRecord", "著录问题(&R)", 0, "ReportRecord"),
+        item("pop_HelpMarc", "MARC21官方网站", 0, "pop_HelpMarc"),
+        item("pop_RDAtoolkit", "RDA TOOLkit", 0, "pop_RDAtoolkit"),
+        line("pop_line"),
+        item("pop_cut", "剪切(&T)", 2065, "mnuEditCut"),
+        item("pop_copy", "复制(&C)", 2066, "mnuEditCopy"),
+        item("pop_paste", "粘贴(&P)", 2067, "mnuEditPaste"),
+        line("pop_line24"),
+        item("pop_restore", "恢复原记录", 0, "mnurestore"),
+    };
+    return items;
+}
+
+const QList<EditorRegisteredCommand>& EditorRegisteredCommands() {
+    auto c = [](const char* id, const char* caption) {
+        return EditorRegisteredCommand{QString::fromUtf8(id), QString::fromUtf8(caption)};
+    };
+    static const QList<EditorRegisteredCommand> commands = {
+        // Record validation.
+        c("mnuCheckData", "数据检测"),
+        c("mnucheckmarc", "约束检查"),
+        // The local temporary database and its users.
+        c("savetodb", "存入客户端临时库"),
+        c("mnuusermanage", "用户管理"),
+        // Submission to the union catalogue.
+        c("mnuSubmit", "提交"),
+        c("ResubmitAsUpdate", "更新提交"),
+        c("mnu_replace", "覆盖记录"),
+        c("ReportRecord", "问题报告"),
+        c("DelRecord", "删除记录请求"),
+        // Cataloguing aids.
+        c("mnueditedit", "修改"),
+        c("mnupy", "生成所有拼音"),
+        c("addgc", "添加馆藏字段"),
+        c("createrelative", "全部自动生成关联字段"),
+        c("mnusetlibcode", "设置馆代码"),
+        c("pop_controlledvol", "受控词表"),
+        c("pop_HelpMarc", "MARC帮助"),
+        c("pop_RDAtoolkit", "RDA工具"),
+    };
+    return commands;
+}
+
+QString RegisteredCommandCaption(const QString& id) {
+    for (const EditorRegisteredCommand& c : EditorRegisteredCommands())
+        if (c.id == id) return c.caption;
+    return {};
+}
+
 QString CtrlKeyCommand(QChar letter, bool ctrlOnly) {
     if (!ctrlOnly) return {};
     switch (letter.toUpper().unicode()) {
@@ -128,5 +189,11 @@ QString ToolbarCommand(const QString& key) {
     if (key.isEmpty()) return {};
     for (const EditorToolKey& k : EditorToolbarKeys())
         if (k.key == key) return k.command;
+    return {};
+}
+
+QString PopupCommand(const QString& name) {
+    for (const EditorPopupItem& p : EditorPopupItems())
+        if (p.name == name) return p.command;
     return {};
 }

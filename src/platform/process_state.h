@@ -8,7 +8,6 @@
 #include <memory>
 
 class Database;
-class colfield;
 
 struct ProcessState {
     // Paths.  Folders end with a '/'.
@@ -27,38 +26,10 @@ struct ProcessState {
     QString str_remoteuser;
     QString str_remotepassword;
     int n_remotelevel = 0;
-    int flag_localmode = 0;
-    int flag_localedit = 0;
 
     // Update and notification flags.
     int flag_notifyshown = 0;
     int flag_updaterun = 0;
-
-    // Hand-over to a new editor window.
-    int flag_openrecord = 0;
-    int flag_opentemplate = 0;
-    int n_openindex = 0;
-    std::shared_ptr<colfield> col_openrecord;
-    QString str_openmarctype;
-    int n_openmode = 0;
-    int flag_openorigin = 0;
-    QString str_openhost;
-    QString str_opendbname;
-    int n_openmarcclass = 0;
-    QString str_openeditid;
-    int n_openrecordid = 0;
-    int flag_openedit = 0;
-    int flag_opennewgf = 0;
-
-    // -1: the next closing editor window closes without its question.
-    int flag_closenoask = 0;
-
-    // The frame's Tag: the slot of the editor or search window activated last.
-    QString frameTag;
-
-    // The overwrite target: the Tag of the editor window activated last while
-    // holding a record of the union-catalogue host; empty when none.
-    QString str_unionwin;
 
     // Free flags of the three window tables (index 0 unused; -1 free, 0 in use).
     QVector<int> flag_querywinfree;

@@ -121,7 +121,6 @@ void SetDefaultLocalUser() {
     s.str_password.clear();
     s.n_userright = 0;
     s.n_userid = 0;
-    s.flag_localedit = -1;
 }
 
 QString DatabaseFolderQuestion(const QString& dbpath) {
@@ -205,7 +204,7 @@ FrameLoadResult RunFrameLoadStep(FrameLoadHost& host, const QDateTime& now) {
     if (!CheckLocalDatabaseFile()) return FrameLoadResult::EndProgram;  // 14, 15
     InstallLocalDatabaseReopener();
     bool opened = RunStep([] { OpenLocalDatabase(); });           // 16
-    if (!opened) s.frameTag = QStringLiteral("1");
+    if (!opened) host.ActivateSearchWindow1();
     if (opened) RunStep([] { RunAutomaticLocalLogin(); });        // the built-in administrator
     if (opened) RunStep([] { TrimSearchHistory(30); });           // 17
     s.flag_notifyshown = 0;                                       // 18

@@ -28,6 +28,9 @@ public:
     virtual void SetFrameSize(int widthTwips, int heightTwips) = 0;
     // Creates the search-window table and search window 1 in slot 1.
     virtual void OpenSearchWindow1() = 0;
+    // Makes search window 1 the frame's current window (the editor or search
+    // window activated last).
+    virtual void ActivateSearchWindow1() = 0;
 };
 
 enum class FrameLoadResult { Loaded, EndProgram };
@@ -59,8 +62,8 @@ void ClearUnrememberedPasswords();
 // folder, which is then stored.
 void ReadDatabaseFolder();
 
-// Step 12: flag_localedit -1, and nobody logged in yet (empty name and
-// password, id 0, right 0).  The built-in administrator is logged in by name
+// Step 12: nobody logged in yet (empty name and password, id 0, right 0);
+// search window 1, opened next, lists the user's own local records.  The built-in administrator is logged in by name
 // once the local database is open (RunAutomaticLocalLogin, after step 16), so
 // its id and right are those of its table_user row and no password is read.
 void SetDefaultLocalUser();

@@ -13,6 +13,7 @@
 #include "platform/user_prompts.h"
 #include "records/record_model.h"
 #include "seed/seed_defaults.h"
+#include "test_editor_view.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,9 @@ struct Window {
     EditorFormState state;
     std::unique_ptr<EditorEditing> editing;
     std::unique_ptr<CellEvents> events;  // the grid's cell handlers, as the window binds them
+    // The window as the grid's handlers and as the editing commands see it.
+    std::unique_ptr<editor_test::TestEditorView> eventsView;
+    std::unique_ptr<editor_test::TestEditorView> editingView;
 
     void Open(const QString& marc, std::initializer_list<FieldSpec> fields) {
         static_cast<EditorFormVariables&>(state) = EditorFormVariables();
@@ -49,20 +53,18 @@ struct Window {
                                              QString::fromUtf8(f.content), marc, QStringLiteral("nothing"));
         state.SyncGridContext();
         state.grid.ShowRecord(-1);
-        editing = std::make_unique<EditorEditing>(EditorEditVars::Of(state));
-        state.nodeClick = [this](GridNode* n) { editing->tvwdb_NodeClick(n); };
         // The grid's cell handlers with the editing commands behind them, and
         // the editing core leaving a cell through them, as the window does.
+        editingView = std::make_unique<editor_test::TestEditorView>(state.grid);
+        eventsView = std::make_unique<editor_test::TestEditorView>(state.grid);
+        editing = std::make_unique<EditorEditing>(EditorEditVars::Of(state), editingView.get());
         events = std::make_unique<CellEvents>(state.grid, state, CellEditVars::Of(state),
-                                              [this] { return state.RuleState(); });
-        EditorEditing* e = editing.get();
-        CellCommands& c = events->commands;
-        c.CommitCellEdit = [e](int mode, int show) { return e->CommitCellEdit(mode, show); };
-        c.pop_addzd = [e] { e->pop_addzd_Click(); };
-        c.pop_addsubzd = [e] { e->pop_addsubzd_Click(); };
-        c.pop_delete = [e] { e->pop_delete_Click(); };
-        c.NodeClick = [e](GridNode* n) { e->tvwdb_NodeClick(n); };
-        editing->hooks().leaveCell = [this] { events->LeaveCell(); };
+                                              [this] { return state.RuleState(); }, eventsView.get());
+        for (editor_test::TestEditorView* v : {editingView.get(), eventsView.get()}) {
+            v->editing = editing.get();
+            v->events = events.get();
+        }
+        eventsView->moveEntersCell = true;
     }
 
     RecordGrid& g() { return state.grid; }

@@ -7,6 +7,7 @@
 #include "editor/cell_events.h"
 #include "editor/key_codes.h"
 #include "edit_fixture.h"
+#include "test_editor_view.h"
 #include "platform/message_tables.h"
 #include "platform/process_state.h"
 #include "platform/rule_tree.h"
@@ -31,6 +32,7 @@ protected:
         Open(marc, fields);
         flag_gridedit = -1;
         flag_spansubfields = -1;
+        view = std::make_unique<editor_test::TestEditorView>(*grid);
         events = std::make_unique<CellEvents>(
             *grid, state,
             CellEditVars{celltext, flag_editing, flag_gridedit, flag_spansubfields, authkind, authocc, authtag,
@@ -45,8 +47,11 @@ protected:
                 s.hasCurrentNode = grid->node_current != nullptr;
                 if (grid->node_current) s.currentNodeTag = grid->node_current->Tag;
                 return s;
-            });
-        events->commands.CommitCellEdit = [this](int source, int show) {
+            },
+            view.get());
+        view->events = events.get();
+        view->moveEntersCell = true;
+        view->commit = [this](int source, int show) {
             commits << QStringLiteral("%1,%2").arg(source).arg(show);
             if (commitAnswer == -1) {
                 grid->SetCellEditMark(grid->n_editrow, grid->n_editcol, 0);
@@ -54,7 +59,7 @@ protected:
             }
             return commitAnswer;
         };
-        events->commands.AdjustCurrentRowHeight = [] {};
+        view->adjustRow = [] {};
     }
 
     // Puts the cursor on a cell as a click would, with the row's node current.
@@ -72,6 +77,7 @@ protected:
 
     int flag_gridedit = -1, flag_spansubfields = -1, flag_editing = 0, authkind = 0, authocc = 0, n_newrow = 0;
     QString celltext, authtag;
+    std::unique_ptr<editor_test::TestEditorView> view;
     std::unique_ptr<CellEvents> events;
     QStringList commits;
     int commitAnswer = -1;
@@ -211,7 +217,9 @@ TEST_F(CellEventsTest, KeysWithoutEditorMoveAndFilter) {
     }
     // In strip mode every key but the shortcuts is swallowed; the shortcuts run.
     int saves = 0;
-    events->commands.mnusaveas1 = [&] { ++saves; };
+    view->command = [&](const QString& id) {
+        if (id == "mnusaveas1") ++saves;
+    };
     flag_gridedit = 0;
     int key = vk::Return;
     events->KeyDown(key, 0);
@@ -267,7 +275,7 @@ TEST_F(CellEventsTest, RefusedCommitKeepsCellMarkAndChange) {
     OpenWithEvents("cnmarc", {{"200", "1 ", "|a题名|f著者"}, {"210", "  ", "|a北京"}});
     const int rA = Row("200", "|a");
     int reopened = 0;
-    events->commands.ReopenEditor = [&] { ++reopened; };
+    view->reopen = [&] { ++reopened; };
     commitAnswer = 0;
     for (int key : {int(vk::Tab), int(vk::Down), int(vk::Up), int(vk::Return)}) {
         SCOPED_TRACE(key);
@@ -276,7 +284,7 @@ TEST_F(CellEventsTest, RefusedCommitKeepsCellMarkAndChange) {
         state.flag_changed = 1;
         int k = key;
         // The refused commit clears them; the key puts them back.
-        events->commands.CommitCellEdit = [this](int, int) {
+        view->commit = [this](int, int) {
             grid->SetCellEditMark(grid->n_editrow, grid->n_editcol, 0);
             state.flag_changed = 0;
             return 0;
@@ -306,7 +314,10 @@ TEST_F(CellEventsTest, RefusedCommitKeepsCellMarkAndChange) {
     commits.clear();
     grid->SetCellEditMark(rA, 5, 0);
     cancel = 0;
-    events->commands.CommitCellEdit = [this](int, int) { commits << "x"; return 0; };
+    view->commit = [this](int, int) {
+        commits << "x";
+        return 0;
+    };
     events->BeforeRowColChange(rA, 5, rA + 1, 5, cancel);
     EXPECT_EQ(cancel, 0);
     EXPECT_TRUE(commits.isEmpty());
@@ -333,9 +344,11 @@ TEST_F(CellEventsTest, CtrlKeysInEditor) {
     OpenWithEvents("cnmarc", {{"200", "1 ", "|a题名"}});
     const int r = Row("200");
     QStringList ran;
-    events->commands.pop_addzd = [&] { ran << "add"; };
-    events->commands.pop_delete = [&] { ran << "delete"; };
-    events->commands.pop_addsubzd = [&] { ran << QStringLiteral("addsub@%1").arg(grid->Col()); };
+    view->command = [&](const QString& id) {
+        if (id == "pop_addzd") ran << "add";
+        else if (id == "pop_delete") ran << "delete";
+        else if (id == "pop_addsubzd") ran << QStringLiteral("addsub@%1").arg(grid->Col());
+    };
     struct Case {
         int key, keyAfter;
     } cases[] = {{'A', 'A'}, {'D', 'D'}, {'C', 'C'}, {'R', 0}, {'Z', 'Z'}};

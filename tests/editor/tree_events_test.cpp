@@ -94,7 +94,7 @@ TEST_F(CellEditTest, ScriptedPickerInsertsCommitsAndResumes) {
     const int row = w.RowOf(a);
     SpecialCharRequest seen;
     QString answer = QStringLiteral("OK");
-    w.editing->hooks().pickSpecialChar = [&](SpecialCharRequest& r) {
+    w.editingView->pickSpecialChar = [&](SpecialCharRequest& r) {
         seen = r;
         r.FormType = answer;
         r.ReturnString = r.sourceText.left(r.sourceSelStart) + QStringLiteral("é") + r.sourceText.mid(r.sourceSelStart);

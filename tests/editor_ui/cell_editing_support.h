@@ -41,43 +41,22 @@ protected:
         ASSERT_TRUE(frame->Load());
         frame->resize(1280, 800);
     }
-    void TearDown() override {
-        frame.reset();
-        editing.reset();
-    }
+    void TearDown() override { frame.reset(); }
 
-    // Opens the record maximised in a new editor window with the grid's
-    // editing commands of the window's state.
+    // Opens the record maximised in a new editor window.
     Formbm* Open(const QString& marc, std::initializer_list<FieldSpec> fields) {
         colfield record;
         record.marctype = marc;
         for (const FieldSpec& f : fields)
             record.append(QString::fromUtf8(f.tag), QString::fromUtf8(f.indicators), QString::fromUtf8(f.content),
                           marc, QStringLiteral("nothing"));
-        AppState().col_openrecord = std::make_shared<colfield>(record);
-        AppState().str_openmarctype = marc;
-        AppState().flag_openedit = -1;
-        w = OpenEditorWindow(-1, 0);
+        EditorOpenRequest request = EditorOpenRequest::HandedOver(std::make_shared<colfield>(record), marc);
+        request.forEditing = true;
+        w = OpenEditorWindow(request);
         if (!w) return nullptr;
         if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget())) sub->showMaximized();
         if (auto* split = w->findChild<QSplitter*>()) split->setSizes({200, 1060});
         w->state.flag_spansubfields = -1;
-        // The commits and commands of the editing core, where no set-up of
-        // the window has filled the slots.
-        if (!w->gridSlots.CommitCellEdit) {
-            editing = std::make_unique<EditorEditing>(EditorEditVars::Of(w->state));
-            Formbm* win = w;
-            editing->hooks().leaveCell = [win] { win->cellEvents->LeaveCell(); };
-            editing->hooks().doEvents = [] { QApplication::processEvents(); };
-            editing->hooks().focusGrid = [win] { win->fg3->setFocus(); };
-            EditorEditing* e = editing.get();
-            w->gridSlots.CommitCellEdit = [e](int mode, int show) { return e->CommitCellEdit(mode, show); };
-            w->gridSlots.FinishCellEdit = [e] { e->FinishCellEdit(); };
-            w->gridSlots.AddField = [e] { e->pop_addzd_Click(); };
-            w->gridSlots.AddSubfield = [e] { e->pop_addsubzd_Click(); };
-            w->gridSlots.DeleteRow = [e] { e->pop_delete_Click(); };
-            w->state.nodeClick = [e](GridNode* n) { e->tvwdb_NodeClick(n); };
-        }
         w->fg3->setFocus();
         QApplication::processEvents();
         return w;
@@ -132,7 +111,6 @@ protected:
 
     std::unique_ptr<MDIMainForm> frame;
     Formbm* w = nullptr;
-    std::unique_ptr<EditorEditing> editing;
 };
 
 }  // namespace celltest

@@ -1,11 +1,11 @@
 // The editing commands on real editor windows, offscreen: keys typed into
-// the record grid, the popup and Edit menu items, the tree, and the
-// clipboard shared by two windows.
+// the record grid, the popup and Edit menu items and toolbar keys (each runs
+// its command once), the tree, and the clipboard shared by two windows.
 #include "editor/field_clipboard.h"
 #include "editor/ui/record_grid_control.h"
 #include "editor/ui/record_grid_views.h"
+#include "editorwindow/editor_command_registry.h"
 #include "editorwindow/ui/Formbm.h"
-#include "editorwindow/ui/editor_hooks.h"
 #include "platform/process_state.h"
 #include "platform/settings_store.h"
 #include "platform/user_prompts.h"
@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSplitter>
 #include <QTest>
 #include <QTreeView>
@@ -56,10 +57,9 @@ protected:
     }
 
     Formbm* Open(const colfield& record, const QString& type) {
-        AppState().col_openrecord = std::make_shared<colfield>(record);
-        AppState().str_openmarctype = type;
-        AppState().flag_openedit = -1;
-        Formbm* w = OpenEditorWindow(-1, 0);
+        EditorOpenRequest request = EditorOpenRequest::HandedOver(std::make_shared<colfield>(record), type);
+        request.forEditing = true;
+        Formbm* w = OpenEditorWindow(request);
         QApplication::processEvents();
         return w;
     }
@@ -155,6 +155,49 @@ TEST_F(EditingCommands, ClipboardBetweenTwoWindows) {
     b->pop_paste->trigger();
     EXPECT_EQ(prompts.messages().value(0), QStringLiteral("不能添加重复字段"));
     EXPECT_EQ(Tags(b), QStringLiteral("100,650,650,245"));
+}
+
+// 剪切 on one field takes that field out of the record and onto the
+// clipboard, whichever way it is reached: the popup item, the Edit menu
+// item, the toolbar key.  Each runs the cut once: a second run would cut the
+// next field too and leave it, not the first, on the clipboard.
+TEST_F(EditingCommands, CutTakesTheOneFieldByPopupMenuAndKey) {
+    const QStringList ways = {"popup", "menu", "key"};
+    for (const QString& way : ways) {
+        SCOPED_TRACE(way.toStdString());
+        ResetEditorClipboard();
+        Formbm* w = Open(MakeRecord(QStringLiteral("usmarc"), {{"500", "  ", "|aA note."}, {"650", " 0", "|aComputers"}}),
+                         QStringLiteral("usmarc"));
+        ASSERT_TRUE(w);
+        ClickRow(w, RowOfTag(w, QStringLiteral("500")));
+        ASSERT_EQ(w->state.grid.node_current, NodeOfTag(w, QStringLiteral("500")));
+        if (way == "popup") {
+            // The item as the popup menu over the row's caption shows it.
+            w->fg3_MouseUp(2, 0, 0, 0);
+            QApplication::processEvents();
+            ASSERT_TRUE(w->pop_cut->isVisible() && w->pop_cut->isEnabled());
+            w->pop_cut->trigger();
+            w->pop_modify->hide();
+        } else if (way == "menu") {
+            w->MenuItem(QStringLiteral("mnuEditCut"))->trigger();
+        } else {
+            w->ToolButton(QStringLiteral("cut"))->trigger();
+        }
+        QApplication::processEvents();
+        EXPECT_EQ(RecordTags(w), QStringLiteral("650"));
+        EXPECT_EQ(Tags(w), QStringLiteral("650"));
+        const SharedFieldClipboard& clip = EditorClipboard();
+        ASSERT_FALSE(clip.col_clipboard.isEmpty());
+        // A row holds the grid's columns 1 to 5: the tag is the second.
+        EXPECT_EQ(clip.col_clipboard.first().value(1), QStringLiteral("500"));
+        for (const QStringList& row : clip.col_clipboard) EXPECT_NE(row.value(1), QStringLiteral("650"));
+        EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('/').toStdString();
+        // The cut field comes back once where it is pasted.
+        ClickRow(w, RowOfTag(w, QStringLiteral("650")));
+        w->pop_paste->trigger();
+        QApplication::processEvents();
+        EXPECT_EQ(RecordTags(w), QStringLiteral("500,650"));
+    }
 }
 
 TEST_F(EditingCommands, TreeClickUnfoldsOneRowAndFoldSwitchSpeaks) {
@@ -286,7 +329,7 @@ TEST_F(EditingCommands, ScriptedPickerInsertsAndEditingResumes) {
     SaveSetting(QStringLiteral("d3950urodir"), QStringLiteral("SpecialChar\\Member"), QStringLiteral("1"),
                 QStringLiteral("Latin"));
     QString answer = QStringLiteral("OK");
-    EditorHooks().PickSpecialChar.fn = [&](QWidget*, const QString&, const QString& text, int selStart) {
+    EditorServices().pickSpecialChar = [&](QWidget*, const QString&, const QString& text, int selStart) {
         SpecialCharChoice c;
         c.FormType = answer;
         c.ReturnString = text.left(selStart) + QStringLiteral("é") + text.mid(selStart);
@@ -312,7 +355,7 @@ TEST_F(EditingCommands, ScriptedPickerInsertsAndEditingResumes) {
     w->mnuInsertS->trigger();
     QApplication::processEvents();
     EXPECT_EQ(w->Mcolfield_allRecord.Item(1).content, QStringLiteral("|aaébc"));
-    EditorHooks().PickSpecialChar.fn = {};
+    EditorServices().pickSpecialChar = {};
 }
 
 TEST_F(EditingCommands, CtrlZAndACodeAddSubfieldBelowTheLast) {

@@ -34,10 +34,9 @@ protected:
     }
 
     Formbm* Open(const colfield& record, const QString& type = QStringLiteral("cnmarc")) {
-        AppState().col_openrecord = std::make_shared<colfield>(record);
-        AppState().str_openmarctype = type;
-        AppState().flag_openedit = -1;
-        Formbm* w = OpenEditorWindow(-1, 0);
+        EditorOpenRequest request = EditorOpenRequest::HandedOver(std::make_shared<colfield>(record), type);
+        request.forEditing = true;
+        Formbm* w = OpenEditorWindow(request);
         QApplication::processEvents();
         return w;
     }
@@ -153,8 +152,7 @@ TEST_F(EditorOpen, WindowInAFreedSlotStartsCleared) {
     first->state.str_submitmode = "r2";
     first->state.flag_overwritten = -1;
     first->state.str_exportfile = "out.col";
-    AppState().flag_closenoask = -1;
-    first->parentWidget()->close();
+    first->UnloadSelf();
     QApplication::processEvents();
     ASSERT_FALSE(EditorWindowAt(1));
 

@@ -52,9 +52,7 @@ protected:
     // Opens the record maximised, unfolds the subfield rows of the field
     // `tag` and makes that field the current row.
     Formbm* OpenUnfolded(const colfield& record, const QString& type, const QString& tag) {
-        AppState().col_openrecord = std::make_shared<colfield>(record);
-        AppState().str_openmarctype = type;
-        Formbm* w = OpenEditorWindow(-1, 0);
+        Formbm* w = OpenEditorWindow(EditorOpenRequest::HandedOver(std::make_shared<colfield>(record), type));
         if (!w) return nullptr;
         if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget())) sub->showMaximized();
         // The tree narrow at the side, the grid taking the rest.

@@ -1,5 +1,5 @@
-// The editor window's state: the load step's reading of the hand-over
-// variables, the three record copies and the reset that starts each window.
+// The editor window's state: the load step's reading of the opener's
+// request, the three record copies and the reset that starts each window.
 #include "aids/entry_date.h"
 #include "editorwindow/editor_form_state.h"
 #include "platform/process_state.h"
@@ -21,17 +21,16 @@ std::shared_ptr<colfield> HandedRecord(const QString& type) {
     return rec;
 }
 
-// The hand-over variables of an opener that passes a record.
-void HandOver(ProcessState& s, const QString& type, std::shared_ptr<colfield> rec) {
-    s.flag_openrecord = -1;
-    s.str_openmarctype = type;
-    s.col_openrecord = std::move(rec);
-    s.str_openhost = "z3950.example.org:210";
-    s.str_opendbname = "demo_cn";
-    s.n_openmarcclass = 3;
-    s.flag_openedit = -1;
-    s.str_openeditid = "E17";
-    s.n_openrecordid = 42;
+// The request of an opener that passes a record.
+EditorOpenRequest HandOver(const QString& type, std::shared_ptr<colfield> rec) {
+    EditorOpenRequest r = EditorOpenRequest::HandedOver(std::move(rec), type);
+    r.sourceHost = "z3950.example.org:210";
+    r.sourceDb = "demo_cn";
+    r.marcClass = 3;
+    r.forEditing = true;
+    r.editId = "E17";
+    r.recordId = 42;
+    return r;
 }
 
 QStringList Codes(const field& f) {
@@ -57,10 +56,8 @@ TEST(EditorFormState, HandedRecordOpensInTheFormatItsTypeNames) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
-        ProcessState s;
-        HandOver(s, c.type, HandedRecord(c.type));
         EditorFormState st;
-        st.ReadHandOver(s);
+        st.ReadOpenRequest(HandOver(c.type, HandedRecord(c.type)));
         EXPECT_EQ(st.Ms_marcstring, c.marc);
         EXPECT_EQ(st.n_marcformat, c.format);
         EXPECT_EQ(st.n_language, c.language);
@@ -82,31 +79,25 @@ TEST(EditorFormState, HandedRecordOpensInTheFormatItsTypeNames) {
 TEST(EditorFormState, RussianUsmarcRecordKeepsItsFieldsAsUsmarc) {
     // Read as CNMARC, a 4xx field is a linking field of embedded fields; as
     // USMARC the series statement keeps its own subfields.
-    ProcessState s;
-    HandOver(s, "usmarc-rus", HandedRecord("usmarc-rus"));
     EditorFormState st;
-    st.ReadHandOver(s);
+    st.ReadOpenRequest(HandOver("usmarc-rus", HandedRecord("usmarc-rus")));
     const field& series = st.Mcolfield_allRecord.Item(4);
     EXPECT_EQ(series.id, "490");
     EXPECT_EQ(Codes(series), (QStringList{"|a", "|v"}));
     EXPECT_EQ(series.subfields->Item(1).subcontent, "Series");
 
-    ProcessState cn;
-    HandOver(cn, "cnmarc", HandedRecord("cnmarc"));
     EditorFormState other;
-    other.ReadHandOver(cn);
+    other.ReadOpenRequest(HandOver("cnmarc", HandedRecord("cnmarc")));
     EXPECT_NE(Codes(other.Mcolfield_allRecord.Item(4)), (QStringList{"|a", "|v"}));
 }
 
 TEST(EditorFormState, GridShowsTheWorkingCopyWithTheWindowsRulesAndClock) {
     SeedDefaults();
     SetEntryDateClock([] { return QDate(2026, 3, 7); });
-    ProcessState s;
     auto rec = HandedRecord("cnmarc");
     rec->append("100", "  ", "|a        d1996    em y0chiy0110    ea", "cnmarc", "nothing");
-    HandOver(s, "cnmarc", rec);
     EditorFormState st;
-    st.ReadHandOver(s);
+    st.ReadOpenRequest(HandOver("cnmarc", rec));
     st.grid.ShowRecord(-1);
     SetEntryDateClock({});
     // 001 is edited apart (seeded list), 200 is not.
@@ -127,7 +118,6 @@ TEST(EditorFormState, GridShowsTheWorkingCopyWithTheWindowsRulesAndClock) {
 }
 
 TEST(EditorFormState, NonNumericTagIsDroppedFromAllThreeCopies) {
-    ProcessState s;
     auto rec = HandedRecord("cnmarc");
     // A tag with a non-digit, put in directly as a foreign reader could.
     field bad;
@@ -136,9 +126,8 @@ TEST(EditorFormState, NonNumericTagIsDroppedFromAllThreeCopies) {
     bad.content = "|aLost";
     rec->append_field(bad);
     rec->append("801", " 0", "|aCN", "cnmarc", "nothing");
-    HandOver(s, "cnmarc", rec);
     EditorFormState st;
-    st.ReadHandOver(s);
+    st.ReadOpenRequest(HandOver("cnmarc", rec));
     for (const colfield* copy : {&st.Mcolfield_allRecord, &st.col_origrecord, &st.col_serverrecord}) {
         QStringList tags;
         for (int i = 1; i <= copy->count(); ++i) tags << copy->Item(i).id;
@@ -147,10 +136,8 @@ TEST(EditorFormState, NonNumericTagIsDroppedFromAllThreeCopies) {
 }
 
 TEST(EditorFormState, EditOfTheWorkingCopyLeavesTheOthersAlone) {
-    ProcessState s;
-    HandOver(s, "cnmarc", HandedRecord("cnmarc"));
     EditorFormState st;
-    st.ReadHandOver(s);
+    st.ReadOpenRequest(HandOver("cnmarc", HandedRecord("cnmarc")));
     field& title = st.Mcolfield_allRecord.Item(3);
     title.subfields->Item(1).subcontent = "石头记";
     title.content = title.contentrefresh();
@@ -165,15 +152,16 @@ TEST(EditorFormState, EditOfTheWorkingCopyLeavesTheOthersAlone) {
         EXPECT_EQ(copy->Item(3).indicator, "1 ");
     }
     EXPECT_EQ(st.Mcolfield_allRecord.count(), 5);
-    // And the handed record itself is gone: nothing shares it.
-    EXPECT_EQ(s.col_openrecord, nullptr);
+    // And the window holds no share of the handed record.
+    auto handed = HandedRecord("cnmarc");
+    EditorFormState other;
+    other.ReadOpenRequest(HandOver("cnmarc", handed));
+    EXPECT_EQ(handed.use_count(), 1);
 }
 
 TEST(EditorFormState, EditOperationsOnTheStateChangeOnlyTheWorkingCopy) {
-    ProcessState s;
-    HandOver(s, "cnmarc", HandedRecord("cnmarc"));
     EditorFormState st;
-    st.ReadHandOver(s);
+    st.ReadOpenRequest(HandOver("cnmarc", HandedRecord("cnmarc")));
     st.grid.ShowRecord(-1);
     GridNode* f200 = st.grid.Root()->children.at(2);
     ASSERT_EQ(f200->Tag, "200");
@@ -193,12 +181,10 @@ TEST(EditorFormState, EditOperationsOnTheStateChangeOnlyTheWorkingCopy) {
 
 TEST(EditorFormState, RulesSeeTheCurrentNodeAndItsField) {
     SeedDefaults();
-    ProcessState s;
     auto rec = HandedRecord("cnmarc");
     rec->append("100", "  ", "|a20050101d1996    em y0chiy0110    ea", "cnmarc", "nothing");
-    HandOver(s, "cnmarc", rec);
     EditorFormState st;
-    st.ReadHandOver(s);
+    st.ReadOpenRequest(HandOver("cnmarc", rec));
     st.grid.ShowRecord(-1);
     AppState().n_remotelevel = 0;
     const auto fieldNode = [&](const QString& tag) {
@@ -230,11 +216,11 @@ TEST(EditorFormState, RulesSeeTheCurrentNodeAndItsField) {
     EXPECT_EQ(st.RuleState().n_rowkind, 2);
 }
 
-TEST(EditorFormState, HandOverVariablesAreConsumed) {
-    ProcessState s;
-    HandOver(s, "usmarc", HandedRecord("usmarc"));
+TEST(EditorFormState, RequestIsReadIntoTheWindowsOwnState) {
     EditorFormState st;
-    st.ReadHandOver(s);
+    EditorOpenRequest request = HandOver("usmarc-rus", HandedRecord("usmarc"));
+    request.original = true;
+    st.ReadOpenRequest(request);
     EXPECT_EQ(st.flag_haverecord, -1);
     EXPECT_EQ(st.str_sourcehost, "z3950.example.org:210");
     EXPECT_EQ(st.str_sourcedb, "demo_cn");
@@ -244,35 +230,38 @@ TEST(EditorFormState, HandOverVariablesAreConsumed) {
     EXPECT_EQ(st.n_recordid, 42);
     EXPECT_EQ(st.flag_spansubfields, -1);
     EXPECT_EQ(st.flag_gridedit, 0);  // switched on by the window after the reset
-    // Consumed: the next window does not inherit them.
-    EXPECT_EQ(s.flag_openedit, 0);
-    EXPECT_TRUE(s.str_openeditid.isEmpty());
-    EXPECT_EQ(s.n_openrecordid, 0);
-    // Kept for the later steps of the load.
-    EXPECT_EQ(s.flag_openrecord, -1);
-    EXPECT_EQ(s.str_openmarctype, "usmarc");
+    EXPECT_EQ(st.flag_origin, -1);
+    // Kept for the later steps of the load: the kind comes from the opener's
+    // type word.
+    EXPECT_EQ(st.flag_kindbyopener, -1);
+    EXPECT_EQ(st.str_openertype, "usmarc-rus");
+
+    // Each window keeps its own origin: a later window opened otherwise
+    // changes nothing of this one.
+    EditorFormState later;
+    later.ReadOpenRequest(EditorOpenRequest::Starting(EditorOpenRequest::Start::DefaultTemplate));
+    EXPECT_EQ(later.flag_origin, 0);
+    EXPECT_EQ(st.flag_origin, -1);
 
     // A record from the proof-reading list is not the user's own.
-    HandOver(s, "usmarc", HandedRecord("usmarc"));
-    s.flag_openedit = 0;
-    st.ReadHandOver(s);
+    request.forEditing = false;
+    st.ReadOpenRequest(request);
     EXPECT_EQ(st.flag_forediting, 0);
 
     // A window opened from a file afterwards has no local row and no record yet.
-    s.flag_openrecord = 0;
-    st.ReadHandOver(s);
+    st.ReadOpenRequest(EditorOpenRequest::Starting(EditorOpenRequest::Start::RecordFile));
     EXPECT_EQ(st.flag_haverecord, 0);
+    EXPECT_EQ(st.flag_kindbyopener, 0);
     EXPECT_TRUE(st.str_editid.isEmpty());
     EXPECT_EQ(st.n_recordid, 0);
+    EXPECT_TRUE(st.str_sourcehost.isEmpty());
     EXPECT_EQ(st.Mcolfield_allRecord.count(), 0);
     EXPECT_EQ(st.col_origrecord.count(), 0);
 }
 
 TEST(EditorFormState, WindowInAFreedSlotStartsCleared) {
-    ProcessState s;
-    HandOver(s, "cnmarc", HandedRecord("cnmarc"));
     EditorFormState st;
-    st.ReadHandOver(s);
+    st.ReadOpenRequest(HandOver("cnmarc", HandedRecord("cnmarc")));
     // What a closed window left behind.
     st.str_template = "module/cnbk0.cmu";
     st.n_subm = 2;
@@ -301,10 +290,10 @@ TEST(EditorFormState, WindowInAFreedSlotStartsCleared) {
     st.buf_upload = "xyz";
     st.flag_closing = -1;
 
-    HandOver(s, "usmarc", HandedRecord("usmarc"));
-    s.str_openeditid.clear();
-    s.n_openrecordid = 0;
-    st.ReadHandOver(s);
+    EditorOpenRequest next = HandOver("usmarc", HandedRecord("usmarc"));
+    next.editId.clear();
+    next.recordId = 0;
+    st.ReadOpenRequest(next);
     EXPECT_TRUE(st.str_template.isEmpty());
     EXPECT_EQ(st.n_subm, 0);
     EXPECT_EQ(st.n_material, 0);

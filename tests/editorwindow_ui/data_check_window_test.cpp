@@ -33,7 +33,7 @@ class DataCheckWindow : public ewtest::EditorWindowTest {
 protected:
     void SetUp() override {
         EditorWindowTest::SetUp();
-        InstallDataCheckCommands();
+        RegisterDataCheckCommands();
         AppState().n_errorcolor = kErrorColour;
         AppState().n_warncolor = kWarnColour;
         w = OpenRecord(BuildRecord(QStringLiteral("usmarc"), FaultyWesternBook()), QStringLiteral("usmarc"));

@@ -1,7 +1,11 @@
-// The editor window's commands: every menu item, toolbar key and Ctrl key
-// reaches its command through the one dispatch table; commands of later
-// subsystems say so before anything else; user management, the memo, Exit
-// with two editors and the update-submit.
+// The editor window's commands: every menu item, popup item, toolbar key and
+// Ctrl key reaches its command through the one dispatch table, once;
+// commands of other subsystems run what is registered under their id and
+// say they are not available before anything else while none is; user
+// management, the memo, Exit with two editors and the update-submit.
+#include "editor/cell_events.h"
+#include "editor/field_clipboard.h"
+#include "editor/ui/record_grid_control.h"
 #include "editor_window_support.h"
 #include "editorwindow/editor_window_commands.h"
 #include "localdb/password_hash.h"
@@ -13,6 +17,8 @@
 
 #include <QAction>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QTest>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTableView>
@@ -35,11 +41,16 @@ protected:
         EditorWindowTest::TearDown();
     }
 
-    // Runs one way into a command: "menu:<item>", "tool:<key>", "ctrl:<letter>".
+    // Runs one way into a command: "menu:<item>", "popup:<item>",
+    // "tool:<key>", "ctrl:<letter>".
     void Reach(const QString& way) {
         const QString what = way.section(':', 1);
         if (way.startsWith("menu:")) {
             QAction* a = w->MenuItem(what);
+            ASSERT_TRUE(a) << what.toStdString();
+            a->trigger();
+        } else if (way.startsWith("popup:")) {
+            QAction* a = w->pop_modify->findChild<QAction*>(what);
             ASSERT_TRUE(a) << what.toStdString();
             a->trigger();
         } else if (way.startsWith("tool:")) {
@@ -70,7 +81,10 @@ TEST_F(EditorWindowCommands, LaterSubsystemsCommandsSayTheyAreNotAvailable) {
         {"tool:ReportRecord", "问题报告"},        {"tool:DelRecord", "删除记录请求"},
         {"tool:viewnotify", "查看通知"},          {"menu:mnulogremote", "登录远程服务器"},
         {"tool:login", "登录远程服务器"},         {"menu:mnuusermanage", "用户管理"},
-        {"menu:mnusetlibcode", "设置馆代码"},
+        {"menu:mnusetlibcode", "设置馆代码"},     {"menu:mnucheckmarc", "约束检查"},
+        {"popup:pop_edit", "修改"},               {"popup:pop_controlledvol", "受控词表"},
+        {"popup:pop_ReportRecord", "问题报告"},   {"popup:pop_HelpMarc", "MARC帮助"},
+        {"popup:pop_RDAtoolkit", "RDA工具"},
     };
     const colfield before = w->Mcolfield_allRecord;
     for (const auto& c : cases) {
@@ -85,59 +99,51 @@ TEST_F(EditorWindowCommands, LaterSubsystemsCommandsSayTheyAreNotAvailable) {
     EXPECT_EQ(w->state.flag_notifycheck, 0);
 }
 
-TEST_F(EditorWindowCommands, InstalledCommandsAndGridSlotsAreReachedEveryWay) {
+TEST_F(EditorWindowCommands, RegisteredCommandsAndEditingCommandsAreReachedEveryWay) {
     QStringList ran;
-    auto record = [&ran](const char* name) { return [&ran, name](Formbm&) { ran << name; }; };
-    EditorHookTable& h = EditorHooks();
-    h.Submit.fn = record("Submit");
-    h.ResubmitAsUpdate.fn = record("ResubmitAsUpdate");
-    h.CreateAllPinyin.fn = record("CreateAllPinyin");
-    h.AddHoldingsField.fn = record("AddHoldingsField");
-    h.ReplaceRecord.fn = record("ReplaceRecord");
-    h.SaveToLocalDb.fn = record("SaveToLocalDb");
-    auto slot = [&ran](const char* name) { return [&ran, name] { ran << name; }; };
-    w->gridSlots.FinishCellEdit = slot("finish");
-    w->gridSlots.AddField = slot("AddField");
-    w->gridSlots.AddSubfield = slot("AddSubfield");
-    w->gridSlots.DeleteRow = slot("DeleteRow");
-    w->gridSlots.EditCut = slot("EditCut");
-    w->gridSlots.EditCopy = slot("EditCopy");
-    w->gridSlots.EditPaste = slot("EditPaste");
-    w->gridSlots.InsertSymbol = slot("InsertSymbol");
-    w->gridSlots.SpanSubfields = slot("SpanSubfields");
+    // Commands of other subsystems, registered under their ids.
+    for (const char* id : {"mnuSubmit", "ResubmitAsUpdate", "mnupy", "addgc", "mnu_replace", "savetodb"})
+        EditorCommandRegistry().Register(QString::fromLatin1(id), [&ran, id](EditorWindowContext&) { ran << id; });
+    // The window's own commands, observed where they run.
+    for (const char* id : {"pop_addzd", "pop_addsubzd", "pop_delete", "mnuEditInsertWord", "mnuEditInsertSubword",
+                           "mnuEditDelete", "mnuEditCut", "mnuEditCopy", "mnuEditPaste", "mnuInsertS",
+                           "mnuspansubfields"}) {
+        const QString name = QString::fromLatin1(id);
+        w->commands[name] = [&ran, name] { ran << name; };
+    }
     // As when a content cell's edit begins.
     w->mnuInsertS->setEnabled(true);
     w->ToolButton("specialall")->setEnabled(true);
 
     const QPair<const char*, QStringList> cases[] = {
-        {"menu:mnuSubmit", {"Submit"}},
-        {"tool:submit", {"Submit"}},
-        {"ctrl:T", {"Submit"}},
+        {"menu:mnuSubmit", {"mnuSubmit"}},
+        {"tool:submit", {"mnuSubmit"}},
+        {"ctrl:T", {"mnuSubmit"}},
         {"ctrl:F", {"ResubmitAsUpdate"}},
-        {"ctrl:P", {"CreateAllPinyin"}},
-        {"menu:mnupy", {"CreateAllPinyin"}},
-        {"tool:addgc", {"AddHoldingsField"}},
-        {"menu:mnu_replace", {"ReplaceRecord"}},
-        {"tool:savetodb", {"finish", "SaveToLocalDb"}},  // the key saves without asking
-        {"menu:mnusavetodb", {"finish", "SaveToLocalDb"}},  // the menu asks first (answered Yes)
-        {"ctrl:A", {"AddField"}},
-        {"tool:addzd", {"AddField"}},
-        {"menu:mnuEditInsertWord", {"AddField"}},
-        {"ctrl:Z", {"AddSubfield"}},
-        {"tool:addsubzd", {"AddSubfield"}},
-        {"menu:mnuEditInsertSubword", {"AddSubfield"}},
-        {"ctrl:D", {"DeleteRow"}},
-        {"tool:delete", {"DeleteRow"}},
-        {"menu:mnuEditDelete", {"DeleteRow"}},
-        {"menu:mnuEditCut", {"EditCut"}},
-        {"tool:cut", {"EditCut"}},
-        {"menu:mnuEditCopy", {"EditCopy"}},
-        {"tool:copy", {"EditCopy"}},
-        {"menu:mnuEditPaste", {"EditPaste"}},
-        {"tool:paste", {"EditPaste"}},
-        {"menu:mnuInsertS", {"InsertSymbol"}},
-        {"tool:specialall", {"InsertSymbol"}},
-        {"menu:mnuspansubfields", {"SpanSubfields"}},
+        {"ctrl:P", {"mnupy"}},
+        {"menu:mnupy", {"mnupy"}},
+        {"tool:addgc", {"addgc"}},
+        {"menu:mnu_replace", {"mnu_replace"}},
+        {"tool:savetodb", {"savetodb"}},   // the key saves without asking
+        {"menu:mnusavetodb", {"savetodb"}},  // the menu asks first (answered Yes)
+        {"ctrl:A", {"pop_addzd"}},
+        {"tool:addzd", {"pop_addzd"}},
+        {"menu:mnuEditInsertWord", {"mnuEditInsertWord"}},
+        {"ctrl:Z", {"pop_addsubzd"}},
+        {"tool:addsubzd", {"pop_addsubzd"}},
+        {"menu:mnuEditInsertSubword", {"mnuEditInsertSubword"}},
+        {"ctrl:D", {"pop_delete"}},
+        {"tool:delete", {"pop_delete"}},
+        {"menu:mnuEditDelete", {"mnuEditDelete"}},
+        {"menu:mnuEditCut", {"mnuEditCut"}},
+        {"tool:cut", {"mnuEditCut"}},
+        {"menu:mnuEditCopy", {"mnuEditCopy"}},
+        {"tool:copy", {"mnuEditCopy"}},
+        {"menu:mnuEditPaste", {"mnuEditPaste"}},
+        {"tool:paste", {"mnuEditPaste"}},
+        {"menu:mnuInsertS", {"mnuInsertS"}},
+        {"tool:specialall", {"mnuInsertS"}},
+        {"menu:mnuspansubfields", {"mnuspansubfields"}},
         {"tool:reset", {}},
         {"tool:corisbn", {}},
         {"tool:checkdata", {}},
@@ -163,12 +169,179 @@ TEST_F(EditorWindowCommands, InstalledCommandsAndGridSlotsAreReachedEveryWay) {
     EXPECT_FALSE(w->Form_KeyDown(Qt::Key_A, Qt::NoModifier));
     EXPECT_TRUE(ran.isEmpty());
 
-    // No to the local-save question: nothing saved.
+    // No to the local-save question: nothing saved, and the pending cell
+    // edit was finished first.
     ScopedScriptedPrompts prompts;
     prompts.answer(vbNo);
     ran.clear();
     Reach("menu:mnusavetodb");
-    EXPECT_EQ(ran, QStringList{"finish"});
+    EXPECT_TRUE(ran.isEmpty());
+    EXPECT_EQ(prompts.messages(), QStringList{"是否保存到本地库?"});
+}
+
+// Every action of the window, each fired once: every menu item, every item
+// of the grid's popup menu, every toolbar key, the window's Ctrl keys and
+// the grid's Ctrl keys (with and without an open cell editor) run their
+// command exactly once, and nothing else.  The commands of other
+// subsystems are counted where they are registered; the window's own
+// commands where its dispatch table holds them, and any run that passes
+// the table by would show in the record or the clipboard.
+class EveryAction : public EditorWindowCommands {
+protected:
+    void SetUp() override {
+        EditorWindowCommands::SetUp();
+        // A record with a 099 for the update-submit's mark, and a user who
+        // may manage users.
+        colfield rec;
+        rec.append("000", "", "nam a  ", "usmarc", "nothing");
+        rec.append("099", "  ", "|aX1", "usmarc", "nothing");
+        rec.append("245", "10", "|aTitle", "usmarc", "nothing");
+        rec.append("500", "  ", "|aA note.", "usmarc", "nothing");
+        rec.append("650", " 0", "|aComputers", "usmarc", "nothing");
+        w = OpenRecord(rec, "usmarc");
+        ASSERT_TRUE(w);
+        ProcessState& s = AppState();
+        s.str_username = "admin";
+        s.n_userright = 2;
+        // The clipboard holds a field, so that a paste would show.
+        ResetEditorClipboard();
+        w->tvwdb_NodeClick(Node("650"));
+        w->pop_copy_Click();
+        clipboardBefore = EditorClipboard().col_clipboard;
+        // Count every command once, where it runs.
+        for (const EditorRegisteredCommand& c : EditorRegisteredCommands())
+            EditorCommandRegistry().Register(c.id, [this, id = c.id](EditorWindowContext&) { ++runs[id]; });
+        for (auto it = w->commands.begin(); it != w->commands.end(); ++it) {
+            const QString id = it.key();
+            if (Routed(id)) continue;  // runs a registered command, counted there
+            it.value() = [this, id] { ++runs[id]; };
+        }
+        recordBefore = Fields();
+    }
+    void TearDown() override {
+        ResetEditorClipboard();
+        EditorWindowCommands::TearDown();
+    }
+
+    // The commands the window runs through the registry, and the id each
+    // runs there.
+    static QString RegisteredIdOf(const QString& id) {
+        if (id == "mnusavetodb") return "savetodb";
+        if (id == "USubmit") return "mnuSubmit";
+        if (id == "pop_edit") return "mnueditedit";
+        return RegisteredCommandCaption(id).isEmpty() ? QString() : id;
+    }
+    static bool Routed(const QString& id) { return !RegisteredIdOf(id).isEmpty(); }
+
+    GridNode* Node(const QString& tag) {
+        const RecordGrid& g = w->state.grid;
+        for (int r = 2; r < g.Rows(); ++r)
+            if (g.TextMatrix(r, 2) == tag) return g.NodeOfRow(r);
+        return nullptr;
+    }
+    QStringList Fields() const {
+        QStringList out;
+        for (int i = 1; i <= w->Mcolfield_allRecord.count(); ++i) {
+            const field& f = w->Mcolfield_allRecord.Item(i);
+            out << f.id + f.indicator + f.content;
+        }
+        return out;
+    }
+
+    // Triggers an action as the user would once it shows: a hidden or
+    // disabled one is shown and enabled for the moment.
+    static void Trigger(QAction* a) {
+        const bool visible = a->isVisible(), enabled = a->isEnabled();
+        a->setVisible(true);
+        a->setEnabled(true);
+        a->trigger();
+        a->setEnabled(enabled);
+        a->setVisible(visible);
+    }
+
+    // Fires one action and checks that exactly `id` ran, once.
+    void ExpectOneRun(const QString& what, const QString& id, const std::function<void()>& fire) {
+        SCOPED_TRACE(what.toStdString());
+        runs.clear();
+        ScopedScriptedPrompts prompts;  // questions get their first button
+        fire();
+        Settle();
+        const QString counted = Routed(id) ? RegisteredIdOf(id) : id;
+        const QString expected = id.isEmpty() ? QString() : counted + "=1";
+        EXPECT_EQ(Runs().toStdString(), expected.toStdString()) << what.toStdString() << " -> " << id.toStdString();
+        // Nothing ran past the table: the record and the clipboard are as
+        // they were (the update-submit marks its 099 first).
+        if (id != "USubmit") EXPECT_EQ(Fields().join('\n').toStdString(), recordBefore.join('\n').toStdString());
+        EXPECT_TRUE(EditorClipboard().col_clipboard == clipboardBefore) << "the clipboard changed";
+        recordBefore = Fields();
+        ++fired;
+    }
+
+    // The commands that ran, "id=count", sorted.
+    QString Runs() const {
+        QStringList out;
+        for (auto it = runs.begin(); it != runs.end(); ++it) out << it.key() + "=" + QString::number(it.value());
+        out.sort();
+        return out.join(',');
+    }
+
+    QHash<QString, int> runs;
+    QStringList recordBefore;
+    QList<QStringList> clipboardBefore;
+    int fired = 0;
+};
+
+TEST_F(EveryAction, RunsItsCommandExactlyOnce) {
+    // Menu items.
+    for (const EditorMenuItem& item : EditorMenuItems()) {
+        if (item.menu.isEmpty() || item.submenu) continue;
+        QAction* a = w->MenuItem(item.name);
+        ASSERT_TRUE(a) << item.name.toStdString();
+        ExpectOneRun("menu " + item.name, item.name, [a] { Trigger(a); });
+    }
+    // The grid's popup items.
+    for (const EditorPopupItem& item : EditorPopupItems()) {
+        if (item.separator) continue;
+        QAction* a = w->pop_modify->findChild<QAction*>(item.name);
+        ASSERT_TRUE(a) << item.name.toStdString();
+        ExpectOneRun("popup " + item.name, item.command, [a] { Trigger(a); });
+    }
+    // Toolbar keys (those without a command run nothing, even enabled).
+    for (const EditorToolKey& key : EditorToolbarKeys()) {
+        QAction* a = w->ToolButton(key.key);
+        ASSERT_TRUE(a) << key.key.toStdString();
+        ExpectOneRun("tool " + key.key, key.command, [a] { Trigger(a); });
+    }
+    // The window's Ctrl keys.
+    for (QChar letter : QStringLiteral("ADFPSTZ")) {
+        const QString id = CtrlKeyCommand(letter, true);
+        ExpectOneRun(QStringLiteral("window Ctrl+") + letter, id, [this, letter] {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (letter.unicode() - 'A'), Qt::ControlModifier);
+            QApplication::sendEvent(w, &press);
+        });
+    }
+    // The grid's Ctrl keys, on a content cell, without and with its editor
+    // open.
+    RecordGridControl* grid = w->GridControl();
+    ASSERT_TRUE(grid);
+    const int row245 = w->state.grid.FindNodeRow(Node("245")->Key());
+    for (const bool editorOpen : {false, true}) {
+        for (QChar letter : QStringLiteral("ADEFPSTZ")) {
+            const int key = Qt::Key_A + (letter.unicode() - 'A');
+            const QString id = GridShortcutCommand(letter.unicode(), editorOpen);
+            if (id.isEmpty()) continue;
+            w->tvwdb_NodeClick(Node("245"));
+            grid->MoveCursorTo(row245, 5);
+            grid->setFocus();
+            if (editorOpen) grid->EditCell();
+            ASSERT_EQ(grid->EditorVisible(), editorOpen);
+            QWidget* target = editorOpen ? grid->EditorWidget() : static_cast<QWidget*>(grid);
+            ExpectOneRun(QStringLiteral("grid Ctrl+") + letter + (editorOpen ? " (editing)" : ""), id,
+                         [target, key] { QTest::keyClick(target, Qt::Key(key), Qt::ControlModifier); });
+            if (grid->EditorVisible()) grid->CloseCellEditor(false);
+        }
+    }
+    EXPECT_GT(fired, 90);
 }
 
 TEST_F(EditorWindowCommands, FileCommandsOpenTheirDialogs) {
@@ -193,7 +366,8 @@ TEST_F(EditorWindowCommands, FileCommandsOpenTheirDialogs) {
     // New windows: 原编 opens an editor, 新建查询 a search window.
     Reach("menu:mnudefault");
     EXPECT_EQ(OpenEditors(), 2);
-    EXPECT_EQ(AppState().flag_openorigin, -1);
+    EXPECT_EQ(EditorWindowAt(2)->state.flag_origin, -1);  // original cataloguing
+    EXPECT_EQ(w->state.flag_origin, 0);
     const int searchBefore = [&] {
         int n = 0;
         for (const auto& q : frame->frm_querywin)
@@ -252,7 +426,10 @@ TEST_F(EditorWindowCommands, UserManagementChecksTheRightAgainAfterALogin) {
     db->Execute("insert into table_user (userid, username, password, userright) values (7, 'clerk', ?, 1)",
                 {HashPassword("pw", 10)});
     int opened = 0;
-    EditorHooks().ShowUserManager.fn = [&opened](QWidget*) { ++opened; };
+    EditorCommandRegistry().Register("mnuusermanage", [&opened, this](EditorWindowContext& c) {
+        EXPECT_EQ(c.DialogParent(), w);
+        ++opened;
+    });
     ProcessState& s = AppState();
     s.str_username = "clerk";
     s.str_password = "pw";
@@ -268,7 +445,6 @@ TEST_F(EditorWindowCommands, UserManagementChecksTheRightAgainAfterALogin) {
         EXPECT_EQ(driver.logins, 1);
         EXPECT_EQ(prompts.messages(), (QStringList{"权限不够，是否重新登录？", "权限不够"}));
         EXPECT_EQ(opened, 0);
-        EXPECT_EQ(s.flag_localmode, 0);
     }
     {
         // No: nothing.
@@ -291,7 +467,7 @@ TEST_F(EditorWindowCommands, UserManagementChecksTheRightAgainAfterALogin) {
 TEST_F(EditorWindowCommands, LoginsAndTheNotificationLinkSetUpTheirLinks) {
     // Remote login: the default host is looked up first.
     QStringList hosts;
-    EditorHooks().ConfigureUploadClient.fn = [&hosts](Formbm&, const QString& host) {
+    EditorServices().configureUploadClient = [&hosts](EditorWindowContext&, const QString& host) {
         hosts << host;
         return false;  // the user cancelled the account question
     };
@@ -310,8 +486,8 @@ TEST_F(EditorWindowCommands, LoginsAndTheNotificationLinkSetUpTheirLinks) {
     EXPECT_FALSE(w->Timer1->isActive());  // no link set up: no connection watched
 
     // The notification link, once its handlers are installed.
-    EditorHooks().ConnectLinks.fn = [](Formbm&) {};
-    EditorHooks().CheckNotifications.fn = [](Formbm&, const QString&, bool) {};
+    EditorServices().connectLinks = [](EditorWindowContext&) {};
+    EditorServices().checkNotifications = [](EditorWindowContext&, const QString&, bool) {};
     SaveSetting("D3950Urodir", "institution", "NotifyURL", "127.0.0.1");
     SaveSetting("D3950Urodir", "institution", "NotifyPort", "1");
     SaveSetting("D3950Urodir", "institution", "NotifyUsername", "notify");
@@ -326,11 +502,14 @@ TEST_F(EditorWindowCommands, LoginsAndTheNotificationLinkSetUpTheirLinks) {
     w->ZClient2->Drop();
     w->Timer2->stop();
 
-    // Local login: the flags are set for the dialog and cleared after it.
-    QTimer::singleShot(0, [] { frmLogin::Instance().done(QDialog::Rejected); });
+    // Local login: the dialog shows in its local editing mode.
+    LoginMode shownIn = LoginMode::Remote;
+    QTimer::singleShot(0, [&shownIn] {
+        shownIn = frmLogin::Instance().Mode();
+        frmLogin::Instance().done(QDialog::Rejected);
+    });
     Reach("menu:mnuloglocale");
-    EXPECT_EQ(AppState().flag_localmode, 0);
-    EXPECT_EQ(AppState().flag_localedit, 0);
+    EXPECT_EQ(shownIn, LoginMode::LocalEditing);
     EXPECT_TRUE(frmLogin::Instance().okflag.isEmpty());
 
     // Help: no help folder here, which the user is told.
@@ -352,7 +531,6 @@ TEST_F(EditorWindowCommands, ExitClosesTheGiverUnaskedAndAsksTheOthers) {
     EXPECT_EQ(EditorWindowAt(2), nullptr);
     EXPECT_EQ(EditorWindowAt(1), w);
     EXPECT_FALSE(AppState().flag_programend);
-    EXPECT_EQ(AppState().flag_closenoask, 0);
     EXPECT_TRUE(frame->isVisible());
 }
 
@@ -364,7 +542,9 @@ TEST_F(EditorWindowCommands, UpdateSubmitLeavesOneBUAndRefreshesTheRows) {
     Formbm* u = OpenRecord(rec, "usmarc");
     ASSERT_TRUE(u);
     QString submittedWith;
-    EditorHooks().Submit.fn = [&submittedWith](Formbm& f) { submittedWith = f.Mcolfield_allRecord.Item(2).content; };
+    EditorCommandRegistry().Register("mnuSubmit", [&submittedWith](EditorWindowContext& c) {
+        submittedWith = c.Record().Item(2).content;
+    });
     u->Toolbar1_ButtonClick("USubmit");
     EXPECT_EQ(submittedWith, "|aX1|cq|bu");
     // The grid shows the new subfields.

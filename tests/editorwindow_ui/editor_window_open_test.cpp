@@ -5,11 +5,13 @@
 #include "platform/database.h"
 #include "platform/settings_store.h"
 #include "platform/twips.h"
+#include "search/zclient.h"
 
 #include <QFile>
 #include <QMenu>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <QSplitter>
 #include <QTableView>
 #include <QTreeView>
@@ -67,7 +69,6 @@ TEST_F(EditorWindowOpen, CancelledRecordFileClosesTheNewWindowUnasked) {
     EXPECT_EQ(AppState().flag_bmwinfree.value(2), -1);
     ASSERT_EQ(prompts.asked().size(), 1);
     EXPECT_EQ(prompts.asked()[0].kind, AskedPrompt::OpenFile);  // no closing question
-    EXPECT_EQ(AppState().flag_closenoask, 0);
 }
 
 TEST_F(EditorWindowOpen, MemoOfALocalRowIsReadWithTheNameBound) {
@@ -78,18 +79,17 @@ TEST_F(EditorWindowOpen, MemoOfALocalRowIsReadWithTheNameBound) {
     colfield rec;
     rec.append("000", "", "nam0 22", "cnmarc", "nothing");
     rec.append("200", "1 ", "|a书名", "cnmarc", "nothing");
-    AppState().str_openeditid = "O'Brien";
-    AppState().n_openrecordid = 77;
-    Formbm* w = OpenRecord(rec, "cnmarc");
+    EditorOpenRequest request = EditorOpenRequest::HandedOver(std::make_shared<colfield>(rec), "cnmarc");
+    request.editId = "O'Brien";
+    request.recordId = 77;
+    Formbm* w = Open(request);
     ASSERT_TRUE(w);
     EXPECT_EQ(w->txtmemo->toPlainText(), "待核对出版年");
 
     // A record from no local row reads no memo; a broken database stops no
     // load.
     AppState().db_local.reset();
-    AppState().str_openeditid = "O'Brien";
-    AppState().n_openrecordid = 77;
-    Formbm* other = OpenRecord(rec, "cnmarc");
+    Formbm* other = Open(request);
     ASSERT_TRUE(other);
     EXPECT_TRUE(other->txtmemo->toPlainText().isEmpty());
     EXPECT_EQ(other->Mcolfield_allRecord.count(), 2);
@@ -110,7 +110,7 @@ TEST_F(EditorWindowOpen, UnionWesternRecordIsTheOverwriteTargetAndHidesReplace) 
     Settle();
     EXPECT_FALSE(uni->mnu_replace->isVisible());
     EXPECT_FALSE(uni->ToolButton("replace")->isEnabled());
-    EXPECT_EQ(AppState().str_unionwin, uni->Tag());
+    EXPECT_EQ(frame->unionEditor, uni);
     EXPECT_EQ(uni->state.n_language, 1);
 
     // Another record leaves the target; closing the target empties it.
@@ -118,11 +118,10 @@ TEST_F(EditorWindowOpen, UnionWesternRecordIsTheOverwriteTargetAndHidesReplace) 
     Settle();
     EXPECT_TRUE(local->mnu_replace->isVisible());
     EXPECT_TRUE(local->ToolButton("replace")->isEnabled());
-    EXPECT_EQ(AppState().str_unionwin, uni->Tag());
-    AppState().flag_closenoask = -1;
-    uni->parentWidget()->close();
+    EXPECT_EQ(frame->unionEditor, uni);
+    uni->UnloadSelf();
     Settle();
-    EXPECT_TRUE(AppState().str_unionwin.isEmpty());
+    EXPECT_FALSE(frame->unionEditor);
 }
 
 TEST_F(EditorWindowOpen, SizesFollowTheSavedValuesTheMinimumAndTheSplitter) {
@@ -160,8 +159,7 @@ TEST_F(EditorWindowOpen, SizesFollowTheSavedValuesTheMinimumAndTheSplitter) {
         EXPECT_TRUE(w->tvwdb->isVisible());
         w->SizeControls(w->WindowWidthTwips());
         EXPECT_EQ(w->TreeWidthTwips(), w->WindowWidthTwips() - 1500);
-        AppState().flag_closenoask = -1;
-        w->parentWidget()->close();
+        w->UnloadSelf();
         Settle();
     }
 }
@@ -223,43 +221,84 @@ TEST_F(EditorWindowOpen, ActivationReturnsToTheGridCell) {
     Formbm* a = OpenDefault();
     Formbm* b = OpenDefault();
     ASSERT_TRUE(a && b);
-    int clicks = 0;
-    a->gridSlots.GridClick = [&clicks] { ++clicks; };
     auto activate = [this](Formbm* f) {
         frame->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(f->parentWidget()));
         Settle();
     };
-    a->state.grid.SetCursor(4, 3);
+    // The grid's click handler makes the cursor's row the current row.
+    RecordGrid& g = a->state.grid;
+    g.SetCursor(4, 3);
+    g.n_currow = 0;
     activate(b);
     activate(a);
     EXPECT_EQ(a->state.flag_editing, -1);
-    EXPECT_EQ(clicks, 0);
-    EXPECT_EQ(AppState().frameTag, a->Tag());
-    a->state.grid.SetCursor(4, 5);
+    EXPECT_EQ(g.n_currow, 0) << "no click on an indicator cell";
+    EXPECT_EQ(frame->activeChild, a);
+    g.SetCursor(4, 5);
     activate(b);
-    EXPECT_EQ(AppState().frameTag, b->Tag());
+    EXPECT_EQ(frame->activeChild, b);
     activate(a);
-    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(g.n_currow, 4) << "the content cell is clicked again";
+    EXPECT_EQ(frame->activeChild, a);
 }
 
-TEST_F(EditorWindowOpen, WindowSetupsRunForEveryNewWindow) {
-    // The set-up stays registered for the rest of the process: it owns
-    // what it records.
-    auto seen = std::make_shared<QStringList>();
-    AddEditorWindowSetup([seen](Formbm& w) {
-        *seen << w.objectName();
-        if (!w.gridSlots.FinishCellEdit) w.gridSlots.FinishCellEdit = [] {};
-    });
+TEST_F(EditorWindowOpen, ServicesReachEveryNewWindowThroughItsContext) {
+    // The links of every new window are set up once, through its context.
+    QStringList linked;
+    EditorServices().connectLinks = [&linked](EditorWindowContext& w) {
+        const EditorWindowLinks links = w.Links();
+        linked << links.upload->objectName() + "," + links.notification->objectName() + "," +
+                      links.uploadWatchdog->objectName() + "," + links.notificationWatchdog->objectName();
+    };
     Formbm* w = OpenDefault();
     ASSERT_TRUE(w);
-    EXPECT_EQ(*seen, QStringList{"Formbm"});
-    EXPECT_TRUE(static_cast<bool>(w->gridSlots.FinishCellEdit));
-    // Silent entries do nothing while empty; installed ones run.
+    EXPECT_EQ(linked, QStringList{"ZClient1,ZClient2,Timer1,Timer2"});
+    ASSERT_TRUE(OpenDefault());
+    EXPECT_EQ(linked.size(), 2);
+    // A follow-up does nothing while its service is empty; a registered one
+    // runs with the window's context.
     int runs = 0;
-    IfReady(EditorHooks().ModifyNode, *w);
-    EditorHooks().ModifyNode.fn = [&runs](Formbm&) { ++runs; };
-    IfReady(EditorHooks().ModifyNode, *w);
+    w->AddPinyinSubfield("200", "|a", 0);
+    EditorServices().addPinyinSubfield = [&runs, w](EditorWindowContext& c, const QString& tag, const QString& code,
+                                                    int) {
+        EXPECT_EQ(&c.Record(), &w->Mcolfield_allRecord);
+        EXPECT_EQ(tag + code, "200|a");
+        ++runs;
+    };
+    w->AddPinyinSubfield("200", "|a", 0);
     EXPECT_EQ(runs, 1);
+}
+
+TEST_F(EditorWindowOpen, StateOfOtherSubsystemsIsKeptPerWindowAndGoesWithIt) {
+    struct Session {
+        explicit Session(EditorWindowContext& w) : record(&w.Record()) { ++alive(); }
+        ~Session() { --alive(); }
+        static int& alive() {
+            static int n = 0;
+            return n;
+        }
+        colfield* record;
+        int uses = 0;
+    };
+    Formbm* a = OpenDefault();
+    Formbm* b = OpenDefault();
+    ASSERT_TRUE(a && b);
+    EditorWindowContext& ca = *a;
+    EditorWindowContext& cb = *b;
+    EXPECT_EQ(ca.FindAttached<Session>(), nullptr);
+    ++ca.Attached<Session>().uses;
+    ++ca.Attached<Session>().uses;
+    ++cb.Attached<Session>().uses;
+    EXPECT_EQ(ca.Attached<Session>().uses, 2);
+    EXPECT_EQ(cb.Attached<Session>().uses, 1);
+    EXPECT_EQ(ca.Attached<Session>().record, &a->Mcolfield_allRecord);
+    EXPECT_EQ(Session::alive(), 2);
+    // Closing a window destroys its state with it.
+    a->UnloadSelf();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(Session::alive(), 1);
+    cb.DropAttached<Session>();
+    EXPECT_EQ(Session::alive(), 0);
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 // Support of the editor window's life-cycle, layout and command tests: a
 // freshly seeded home, the frame, and editors opened as the frame's
 // commands open them.
+#include "editorwindow/editor_command_registry.h"
 #include "editorwindow/ui/Formbm.h"
-#include "editorwindow/ui/editor_hooks.h"
 #include "platform/process_state.h"
 #include "platform/user_prompts.h"
 #include "seed/seed_defaults.h"
@@ -25,22 +25,29 @@ class EditorWindowTest : public testing::Test {
 protected:
     void SetUp() override {
         SeedDefaults();
-        saved = EditorHooks();
+        savedCommands = EditorCommandRegistry();
+        savedServices = EditorServices();
         frame = std::make_unique<MDIMainForm>();
         frame->resize(1400, 900);
         frame->show();
         ASSERT_TRUE(frame->Load());
     }
     void TearDown() override {
-        EditorHooks() = saved;
-        AppState().flag_closenoask = -1;
         frame.reset();
+        EditorCommandRegistry() = savedCommands;
+        EditorServices() = savedServices;
     }
 
     // A new editor from the default template, as 原编(缺省模板) opens it.
     Formbm* OpenDefault() {
-        AppState().n_openmode = 0;
-        Formbm* w = OpenEditorWindow(0, 0);
+        Formbm* w = OpenEditorWindow(EditorOpenRequest::Starting(EditorOpenRequest::Start::DefaultTemplate));
+        Settle();
+        return w;
+    }
+
+    // A new editor as the request says.
+    Formbm* Open(const EditorOpenRequest& request) {
+        Formbm* w = OpenEditorWindow(request);
         Settle();
         return w;
     }
@@ -48,12 +55,10 @@ protected:
     // A new editor holding `record`, handed over by an opener.
     Formbm* OpenRecord(const colfield& record, const QString& type, const QString& host = {},
                        const QString& db = {}) {
-        ProcessState& s = AppState();
-        s.col_openrecord = std::make_shared<colfield>(record);
-        s.str_openmarctype = type;
-        s.str_openhost = host;
-        s.str_opendbname = db;
-        Formbm* w = OpenEditorWindow(-1, 0);
+        EditorOpenRequest request = EditorOpenRequest::HandedOver(std::make_shared<colfield>(record), type);
+        request.sourceHost = host;
+        request.sourceDb = db;
+        Formbm* w = OpenEditorWindow(request);
         Settle();
         return w;
     }
@@ -75,7 +80,8 @@ protected:
         return out;
     }
 
-    EditorHookTable saved;
+    EditorCommands savedCommands;
+    EditorWindowServices savedServices;
     std::unique_ptr<MDIMainForm> frame;
 };
 

@@ -53,8 +53,7 @@ TEST_F(RecordFilesExport, ThreeExportsAppendToOneFileAfterOneDialog) {
         commands->SaveRecordAs(0);
         EXPECT_EQ(prompts.proposed, QStringList{path});
 
-        AppState().flag_closenoask = -1;
-        w->parentWidget()->close();
+        w->UnloadSelf();
         QApplication::processEvents();
     }
     // yaz-marcdump finds the three records of the UTF-8 file.

@@ -31,7 +31,7 @@ TEST_F(RecordFilesReopen, RestoreAsksAndGivesBackTheFieldsAsOpened) {
     w->state.flag_overwritten = -1;
     int afterLoads = 0;
     bool paintedWhileRebuilding = true;
-    commands->AfterRecordLoaded = [&] {
+    steps->afterRecordLoaded = [&] {
         ++afterLoads;
         paintedWhileRebuilding = w->updatesEnabled();
     };
@@ -68,7 +68,7 @@ TEST_F(RecordFilesReopen, ReopenAsksBeforeDroppingEdits) {
     commands->SaveRecordAs(0);
     Edit(*w);
     bool paintedWhileRebuilding = true;
-    commands->PlaceWindow = [&] { paintedWhileRebuilding = w->updatesEnabled(); };
+    steps->placeWindow = [&] { paintedWhileRebuilding = w->updatesEnabled(); };
 
     prompts.clear();
     prompts.answer(vbCancel);
@@ -132,9 +132,8 @@ TEST_F(RecordFilesReopen, FailedReopenKeepsRecordKindAndName) {
 
 TEST_F(RecordFilesReopen, CancelledRecordFileDialogClosesTheNewWindowUnasked) {
     ScopedScriptedPrompts prompts;
-    AppState().n_openmode = 2;
     prompts.answerCancel();
-    EXPECT_EQ(OpenEditorWindow(0, 0), nullptr);
+    EXPECT_EQ(OpenEditorWindow(EditorOpenRequest::Starting(EditorOpenRequest::Start::RecordFile)), nullptr);
     QApplication::processEvents();
     ASSERT_EQ(prompts.asked().size(), 1);
     EXPECT_EQ(prompts.asked().first().kind, AskedPrompt::OpenFile);

@@ -36,11 +36,12 @@ TEST_F(RecordFilesSave, UnicodeSavesReopenEqualAndTextHoldsALinePerField) {
         other->state.col_origrecord = UsRecord();
         other->Ms_marcstring = "usmarc";
         other->state.grid.ShowRecord(-1);
-        AppState().flag_openrecord = -1;  // left by the opener of the window
-        AppState().flag_openorigin = -1;
+        // As a window opened for original cataloguing with a handed-over record.
+        w->state.flag_kindbyopener = -1;
+        w->state.flag_origin = -1;
         commands->mnulastfile1_Click();
-        EXPECT_EQ(AppState().flag_openrecord, 0);
-        EXPECT_EQ(AppState().flag_openorigin, 0);
+        EXPECT_EQ(w->state.flag_kindbyopener, 0);
+        EXPECT_EQ(w->state.flag_origin, 0);
         EXPECT_EQ(w->Ms_marcstring, "cnmarc");
         EXPECT_TRUE(SameRecordFields(w->Mcolfield_allRecord, record));
         EXPECT_TRUE(SameRecordFields(w->state.col_origrecord, record));

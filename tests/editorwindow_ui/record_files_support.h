@@ -12,6 +12,7 @@
 #include "shell/ui/MDIMainForm.h"
 #include "shell/ui/window_openers.h"
 #include "test_env.h"
+#include "window_steps_view.h"
 
 #include <gtest/gtest.h>
 
@@ -71,17 +72,22 @@ protected:
     }
     void TearDown() override {
         commands.reset();
+        steps.reset();
         frame.reset();
     }
 
     // An editor holding `record` as handed over by an opener.
     Formbm* Open(const colfield& record, const QString& type) {
-        AppState().col_openrecord = std::make_shared<colfield>(record);
-        AppState().str_openmarctype = type;
-        AppState().flag_openedit = -1;
-        Formbm* w = OpenEditorWindow(-1, 0);
+        EditorOpenRequest request = EditorOpenRequest::HandedOver(std::make_shared<colfield>(record), type);
+        request.forEditing = true;
+        Formbm* w = OpenEditorWindow(request);
         QApplication::processEvents();
-        if (w) commands = std::make_unique<RecordFileCommands>(*w);
+        if (w) {
+            // The window's own record-file commands, with its steps open to
+            // the test.
+            steps = std::make_unique<ewtest::WindowStepsView>(*w);
+            commands = std::make_unique<RecordFileCommands>(*w, *steps);
+        }
         return w;
     }
 
@@ -103,6 +109,7 @@ protected:
     }
 
     std::unique_ptr<MDIMainForm> frame;
+    std::unique_ptr<ewtest::WindowStepsView> steps;
     std::unique_ptr<RecordFileCommands> commands;
 };
 

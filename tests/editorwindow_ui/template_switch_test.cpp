@@ -3,6 +3,7 @@
 // edits, the close box changing nothing), the default template, saving over
 // a template and saving as a new one.
 #include "editorwindow/ui/template_commands.h"
+#include "window_steps_view.h"
 #include "records/iso2709_reader.h"
 #include "platform/settings_store.h"
 #include "tp_test_support.h"
@@ -211,24 +212,20 @@ TEST_F(TemplateSwitch, WindowStepsRunInOrderAndOnlyAfterAGoodRead) {
     Formbm* w = Open();
     ASSERT_TRUE(w);
     QStringList calls;
-    SetTemplateWindowSteps({
-        [&](Formbm&) { calls << "finish"; },
-        [&](Formbm& f, const QString& file) {
-            calls << "detect " + QFileInfo(file).fileName();
-            f.state.Ms_marcstring = "usmarc";
-            f.state.n_language = 1;
-        },
-        [&](Formbm&) { calls << "place"; },
-        [&](Formbm& f) { calls << "after " + f.state.str_template.section('/', -1); },
-    });
-    struct Uninstall {
-        ~Uninstall() { SetTemplateWindowSteps({}); }
-    } uninstall;
+    ewtest::WindowStepsView steps(*w);
+    steps.finishCellEdit = [&] { calls << "finish"; };
+    steps.detectRecordKind = [&](const QString& file) {
+        calls << "detect " + QFileInfo(file).fileName();
+        w->state.Ms_marcstring = "usmarc";
+        w->state.n_language = 1;
+    };
+    steps.placeWindow = [&] { calls << "place"; };
+    steps.afterRecordLoaded = [&] { calls << "after " + w->state.str_template.section('/', -1); };
 
     ScopedScriptedPrompts prompts;
     {
         ChooserDriver driver(ChooseAndOk("西文", "图书(BK)"));
-        ASSERT_TRUE(SwitchTemplate(*w));
+        ASSERT_TRUE(SwitchTemplate(*w, steps));
     }
     EXPECT_EQ(calls, QStringList({"finish", "detect usbk0.umu", "place", "after usbk0.umu"}));
     EXPECT_EQ(w->Ms_marcstring, "usmarc");
@@ -238,7 +235,7 @@ TEST_F(TemplateSwitch, WindowStepsRunInOrderAndOnlyAfterAGoodRead) {
     const WindowSnapshot before(*w);
     QFile::remove(Module("cnbk0.cmu"));
     ChooserDriver driver(ChooseAndOk("中文", "图书(BK)"));
-    EXPECT_FALSE(SwitchTemplate(*w));
+    EXPECT_FALSE(SwitchTemplate(*w, steps));
     EXPECT_EQ(calls, QStringList({"finish", "detect cnbk0.cmu"}));
     before.ExpectSame(*w);
 }

@@ -45,15 +45,10 @@ protected:
         // Every use starts from the chooser's first-use values.
         SharedTemplateChooser() = TemplateChooser();
     }
-    void TearDown() override {
-        AppState().flag_closenoask = -1;
-        frame.reset();
-    }
+    void TearDown() override { frame.reset(); }
 
     Formbm* Open(const colfield& record = CnmarcBook(), const QString& type = "cnmarc") {
-        AppState().col_openrecord = std::make_shared<colfield>(record);
-        AppState().str_openmarctype = type;
-        Formbm* w = OpenEditorWindow(-1, 0);
+        Formbm* w = OpenEditorWindow(EditorOpenRequest::HandedOver(std::make_shared<colfield>(record), type));
         QApplication::processEvents();
         return w;
     }

@@ -1,7 +1,9 @@
 // The editor's save into the local temporary database, driven through the
 // real window offscreen: the menu item and toolbar key, the upload status
 // dialog with its presets, the rule checker's veto, and what lands in
-// table_marc of the seeded ravodad.mdb.
+// table_marc of the seeded ravodad.mdb.  The save runs the rule checker with
+// the stored switches; the tests that are not about the checker switch its
+// families off.
 #include "../config_ui/ui_helpers.h"
 #include "../editorwindow_ui/editor_window_support.h"
 #include "../localdb_save/local_save_records.h"
@@ -14,7 +16,7 @@
 #include "platform/twips.h"
 #include "records/iso2709_reader.h"
 #include "submission/ui/frmuploadstatus.h"
-#include "validation/ui/rule_check_commands.h"
+#include "validation/rule_checker.h"
 
 #include <QGroupBox>
 #include <QPlainTextEdit>
@@ -44,9 +46,11 @@ struct DialogSeen {
 class LocalSaveWindowTest : public ewtest::EditorWindowTest {
 protected:
     void SetUp() override {
-        InstallLocalSaveCommands();
         SetLocalSaveClock([] { return QDate(2026, 3, 4); });
         ewtest::EditorWindowTest::SetUp();
+        RegisterLocalSaveCommands();
+        // No rule family runs unless a test switches it on.
+        SaveRuleSwitches(QStringLiteral("00000"));
         ASSERT_TRUE(AppState().db_local);
         store = std::make_unique<LocalRecordStore>(*AppState().db_local);
         AppState().db_local->Execute(QStringLiteral("delete from table_marc"));
@@ -86,8 +90,9 @@ protected:
     // A record of the user's own, as a search window or the own-records list
     // hands it over.
     Formbm* OpenOwn(const colfield& record, const QString& type) {
-        AppState().flag_openedit = -1;
-        return OpenRecord(record, type);
+        EditorOpenRequest request = EditorOpenRequest::HandedOver(std::make_shared<colfield>(record), type);
+        request.forEditing = true;
+        return Open(request);
     }
 
     int Rows() { return AppState().db_local->Scalar(QStringLiteral("select count(*) from table_marc")).toInt(); }
@@ -175,38 +180,33 @@ TEST_F(LocalSaveWindowTest, ThaiLetterInAGbkRowGetsTheWritersMessageAndTheRowSta
 }
 
 TEST_F(LocalSaveWindowTest, CancelAndTheCheckersRefusalWriteNothing) {
-    Formbm* w = OpenOwn(CnRecord(), QStringLiteral("cnmarc"));
+    // A record without its mandatory 008, checked for mandatory fields.
+    SaveRuleSwitches(QStringLiteral("10000"));
+    const QString refusal = QStringLiteral("必备字段 008 不存在.\n");
+    Formbm* w = OpenOwn(Record(QStringLiteral("usmarc"), QStringLiteral("nam a  "),
+                               {{"040", "  ", "|aDLC|beng|cDLC"}, {"245", "10", "|aA title."}}),
+                        QStringLiteral("usmarc"));
     ASSERT_TRUE(w);
-    int checks = 0;
-    QString checkString;
-    int checkerAnswer = 0;
-    EditorHooks().CheckMarc.fn = [&](Formbm&, int readflag, const QString& s) {
-        ++checks;
-        EXPECT_EQ(readflag, -1);
-        checkString = s;
-        return checkerAnswer;
-    };
     // Cancel: the checker is not reached, nothing said after the question.
     QStringList shown = SaveByMenu(w, {0, 1, 0, false});
     EXPECT_EQ(shown.last(), QStringLiteral("是否保存到本地库?"));
-    EXPECT_EQ(checks, 0);
+    EXPECT_FALSE(shown.contains(refusal));
     EXPECT_EQ(Rows(), 0);
     // The checker refuses.
     shown = SaveByMenu(w, {0, 1, 0, true});
-    EXPECT_EQ(checks, 1);
-    EXPECT_EQ(checkString, QStringLiteral("00000"));
+    EXPECT_TRUE(shown.contains(refusal)) << shown.join('|').toStdString();
     EXPECT_FALSE(shown.last().startsWith(QStringLiteral("保存到客户端临时库成功")));
     EXPECT_EQ(Rows(), 0);
     EXPECT_EQ(w->state.n_recordid, 0);
     // It passes.
-    checkerAnswer = -1;
+    SaveRuleSwitches(QStringLiteral("00000"));
     shown = SaveByMenu(w, {0, 1, 0, true});
     EXPECT_EQ(shown.last(), QStringLiteral("保存到客户端临时库成功,记录号为1"));
     EXPECT_EQ(Rows(), 1);
 }
 
 TEST_F(LocalSaveWindowTest, RuleCheckerWithTheSeededSwitchesDecidesWhetherTheRecordIsSaved) {
-    InstallRuleCheckCommands();
+    SaveRuleSwitches(QStringLiteral("11001"));  // the seeded switches
     const QList<QStringList> fields = {{"008", "", "200101s2001    xxu           000 1 eng d"},
                                        {"040", "  ", "|aDLC|beng|cDLC"},
                                        {"245", "10", "|aA clean title /|cby an author."}};
@@ -261,11 +261,11 @@ TEST_F(LocalSaveWindowTest, ProofReaderSendingTheRecordBackKeepsItsProofStatus) 
     ASSERT_TRUE(store->UpdateProofRecord(n, "earlier", QStringLiteral("GBK"), QString::number(AppState().n_userid), 1,
                                          QStringLiteral("20260101"), QString()));
     // Opened from the proof-reading list: not the user's own record.
-    ProcessState& s = AppState();
-    s.flag_openedit = 0;
-    s.str_openeditid = QStringLiteral("2");
-    s.n_openrecordid = n;
-    Formbm* w = OpenRecord(CnRecord(), QStringLiteral("cnmarc"));
+    EditorOpenRequest request = EditorOpenRequest::HandedOver(std::make_shared<colfield>(CnRecord()), "cnmarc");
+    request.forEditing = false;
+    request.editId = QStringLiteral("2");
+    request.recordId = n;
+    Formbm* w = Open(request);
     ASSERT_TRUE(w);
     ASSERT_EQ(w->state.flag_forediting, 0);
     w->txtmemo->setPlainText(QStringLiteral("请补充责任者"));

@@ -198,8 +198,9 @@ TEST_F(DeleteTest, ClearingFromASearchWindow) {
     prompts.answer(vbNo);
     w1->mnucleardata->trigger();
     EXPECT_EQ(RowCount(), 2);
-    EXPECT_EQ(AppState().flag_localmode, 0);
-    EXPECT_EQ(AppState().flag_localedit, 0);
+    frmqueryresult* plain = OpenSearchWindow(QStringLiteral("select"), QString(), QStringLiteral("cnmarc"));
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->flag_localwin, 0);
 
     // Every row finished: the single question clears them, nothing opens.
     prompts.clear();

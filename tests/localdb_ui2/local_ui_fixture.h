@@ -28,6 +28,7 @@ class LocalUiTest : public LocalRecordsWindowTest {
 protected:
     void SetUp() override {
         InstallLocalUserCommands();
+        RegisterEditorUserCommands();
         LocalRecordsWindowTest::SetUp();
     }
 

@@ -4,7 +4,9 @@
 // delete, and the read-only counts of the transfer log.
 #include "local_ui_fixture.h"
 
-#include "editorwindow/ui/editor_hooks.h"
+#include "editorwindow/editor_command_registry.h"
+#include "editorwindow/ui/Formbm.h"
+#include "shell/ui/window_openers.h"
 #include "localdb/ui/Frmdata.h"
 
 #include <QFile>
@@ -152,8 +154,8 @@ TEST_F(UserWindowTest, ANewUserIsStoredAsADigestAndLogsIn) {
     AppState().db_local = Database::Open(AppState().str_dbpath + QStringLiteral("/ravodad.mdb"));
 
     // The login finds the new user.
-    AppState().flag_localmode = -1;
     frmLogin& login = frmLogin::Instance();
+    login.Load(LoginMode::LocalProofreading);
     login.txtUserName()->setText(QStringLiteral("Newcomer"));
     login.txtPassword()->setText(QStringLiteral("Zq7secret"));
     login.cmdOK_Click();
@@ -209,15 +211,18 @@ TEST_F(UserWindowTest, ClosingStoresTheRowBeingChanged) {
 }
 
 TEST_F(UserWindowTest, TheEditorsUserCommandOpensTheManager) {
-    ASSERT_TRUE(EditorHooks().ShowUserManager.Installed());
+    ASSERT_TRUE(EditorCommandRegistry().Has(QStringLiteral("mnuusermanage")));
+    Formbm* editor = OpenEditorWindow(EditorOpenRequest::Starting(EditorOpenRequest::Start::DefaultTemplate));
+    ASSERT_TRUE(editor);
     bool shown = false;
     AnswerModal<Frmuser>([&](Frmuser& w) {
         shown = true;
         EXPECT_EQ(w.windowTitle(), QStringLiteral("管理用户窗体"));
         EXPECT_EQ(w.griduser->rowCount(), UserCount());
+        EXPECT_EQ(w.parentWidget(), editor);
         w.mnclose->trigger();
     });
-    EditorHooks().ShowUserManager(frame.get());
+    EditorCommandRegistry().Run(QStringLiteral("mnuusermanage"), *editor);
     EXPECT_TRUE(shown);
 }
 

@@ -4,6 +4,8 @@
 #include "platform/process_state.h"
 #include "platform/user_prompts.h"
 #include "query/query_tree.h"
+#include "shell/ui/MDIMainForm.h"
+#include "shell/ui/mdi_child_form.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +39,9 @@ protected:
         frmQuery::SetResultSetSource([](const QString& tag) {
             return tag == "1" ? QStringList{"Set1", "Set2"} : QStringList{};
         });
-        AppState().frameTag = "1";
+        // The window activated last is the one of slot 1.
+        activeWindow.SetTag("1");
+        frameWindow.activeChild = &activeWindow;
         ShowQueryDialog(dlg);
         dlg.sstabQuery->setCurrentIndex(1);
     }
@@ -48,6 +52,8 @@ protected:
         dlg.cboresultset_Click();
     }
 
+    MDIMainForm frameWindow;
+    MdiChildForm activeWindow;
     frmQuery dlg;
 };
 

@@ -50,7 +50,6 @@ protected:
         SeedLimitSettings();
         SaveSetting(kAppMain, "institution", "QueryFont", "WenQuanYi Micro Hei");
         frmQuery::SetResultSetSource([](const QString&) { return QStringList{"Set1", "Set2", "Set3"}; });
-        AppState().frameTag = "1";
     }
     void TearDown() override {
         frmQuery::SetResultSetSource({});

@@ -1,10 +1,13 @@
-// The query builder lists the result-set names of the search window the frame
-// points at, through the source a search window installs.
+// The query builder lists the result-set names of the search window whose
+// slot is that of the window activated last, through the source a search
+// window installs.
 #include "../query_ui/query_dialog_fixture.h"
 #include "platform/process_state.h"
 #include "search/search_session.h"
 #include "search/ui/search_session_ui.h"
 #include "shell/program_end.h"
+#include "shell/ui/MDIMainForm.h"
+#include "shell/ui/mdi_child_form.h"
 
 #include <gtest/gtest.h>
 
@@ -51,20 +54,26 @@ TEST(SearchSessionUi, QueryBuilderListsTheSetsOfTheFramesSearchWindow) {
     a.resultset = {QStringLiteral("Set1")};
     b.windowTag = QStringLiteral("2");
     b.resultset = {QStringLiteral("Set1"), QStringLiteral("Set2")};
+    MDIMainForm frame;
     frmQuery q;
     const struct {
-        QString frameTag;
+        QString activeTag;
         QStringList sets;
     } cases[] = {{QStringLiteral("2"), {QStringLiteral("Set1"), QStringLiteral("Set2")}},
                  {QStringLiteral("1"), {QStringLiteral("Set1")}},
                  {QStringLiteral("9"), {}}};
     for (const auto& c : cases) {
-        AppState().frameTag = c.frameTag;
+        MdiChildForm active;
+        active.SetTag(c.activeTag);
+        frame.activeChild = &active;
         q.Load();
         QStringList items;
         for (int i = 0; i < q.cboresultset->count(); ++i) items << q.cboresultset->itemText(i);
-        EXPECT_EQ(items, c.sets) << c.frameTag.toStdString();
+        EXPECT_EQ(items, c.sets) << c.activeTag.toStdString();
     }
+    // No window activated: no sets.
+    q.Load();
+    EXPECT_EQ(q.cboresultset->count(), 0);
     frmQuery::SetResultSetSource(nullptr);
     // "退出" ends the program through the installed step.
     EXPECT_FALSE(ProgramEndRequested());

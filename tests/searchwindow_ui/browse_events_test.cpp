@@ -109,9 +109,11 @@ TEST_F(BrowseEvents, DoubleClickFetchesTheRowForANewEditorAndLogsTheDownload) {
     EXPECT_EQ(GetFieldValue(editor->Mcolfield_allRecord, QStringLiteral("find"), QStringLiteral("001"),
                             QStringLiteral("cnmarc"), -1, QStringLiteral("nothing"), -1, QStringLiteral("nothing")),
               QStringLiteral("demo_cn0003"));
-    EXPECT_EQ(AppState().str_openhost, QStringLiteral("127.0.0.1"));
-    EXPECT_EQ(AppState().str_opendbname, QStringLiteral("demo_cn"));
-    EXPECT_EQ(AppState().n_openmarcclass, 5);
+    EXPECT_EQ(editor->state.str_sourcehost, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(editor->state.str_sourcedb, QStringLiteral("demo_cn"));
+    EXPECT_EQ(editor->MarcClass, 5);
+    EXPECT_EQ(editor->state.flag_forediting, -1);
+    EXPECT_EQ(editor->state.flag_origin, 0);
     ASSERT_TRUE(ztest::WaitFor([&] { return window->mnuSearch->isEnabled(); }));
     EXPECT_EQ(window->session().flag_download, 0);
     EXPECT_EQ(window->Grid1->rowCount(), 11);

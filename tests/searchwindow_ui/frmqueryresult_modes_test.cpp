@@ -31,11 +31,13 @@ void SeedColumns() {
     SaveSetting(kAppMain, "lstcustomdisplay", "3", "出版日期");
 }
 
+// A window as its opener makes it: the winstate and the mode set before the
+// load step.
 std::unique_ptr<frmqueryresult> Open(const QString& winstate, int localmode = 0, int localedit = 0) {
-    AppState().flag_localmode = localmode;
-    AppState().flag_localedit = localedit;
     auto w = std::make_unique<frmqueryresult>();
     w->winstate = winstate;
+    w->flag_localwin = localmode;
+    w->flag_ownrecords = localedit;
     EXPECT_TRUE(w->SetTag(QStringLiteral("2")));
     w->show();
     QApplication::processEvents();
@@ -73,8 +75,6 @@ TEST(SearchWindowModes, RemoteAndLocalWindowsShowTheirOwnMenus) {
     auto local = Open(QStringLiteral("select"), -1, -1);
     EXPECT_EQ(local->flag_localwin, -1);
     EXPECT_EQ(local->flag_ownrecords, -1);
-    EXPECT_EQ(AppState().flag_localmode, 0);
-    EXPECT_EQ(AppState().flag_localedit, 0);
     for (QAction* a : {local->mnuQuery->menuAction(), local->mnuDisconnect, local->mnuconnect})
         EXPECT_FALSE(Shown(a)) << a->objectName().toStdString();
     for (QAction* a : {local->mnudeletedata, local->mnushow, local->mnuFile->menuAction()})
@@ -101,14 +101,12 @@ TEST(SearchWindowModes, AuthorityLookupMenus) {
 
 TEST(SearchWindowModes, MissingDisplayColumnsStopTheLoadWithTheMessage) {
     ScopedScriptedPrompts prompts;
-    AppState().flag_localedit = -1;
     auto w = Open(QStringLiteral("select"), 0, -1);
     EXPECT_EQ(prompts.messages(), QStringList{"注册表为空，请运行注册表生成程序"});
     EXPECT_EQ(w->n_dispcols(), 0);
     EXPECT_EQ(w->n_connections(), 0);
-    // The hand-over flags were consumed all the same.
+    // The mode its opener gave it stands all the same.
     EXPECT_EQ(w->flag_ownrecords, -1);
-    EXPECT_EQ(AppState().flag_localedit, 0);
     // Search window 1, opened at start-up, says it the same way.
     auto first = Open(QString());
     EXPECT_EQ(prompts.messages(), (QStringList{"注册表为空，请运行注册表生成程序", "注册表为空，请运行注册表生成程序"}));

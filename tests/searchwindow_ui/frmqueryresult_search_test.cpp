@@ -4,6 +4,7 @@
 #include "frmqueryresult_fixture.h"
 
 #include "query/term_encoding.h"
+#include "shell/ui/MDIMainForm.h"
 
 #include <QComboBox>
 #include <QSqlQuery>
@@ -62,6 +63,7 @@ TEST_F(SearchWindowFixture, NewUserTitleSearchFillsGridBoxesAndView) {
 
     // The query dialog offers the window's result set once the window is the
     // frame's current one.
+    MDIMainForm frame;
     window->Activate();
     frmQuery dlg;
     dlg.Load();

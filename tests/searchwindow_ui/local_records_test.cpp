@@ -5,6 +5,7 @@
 #include "local_records_fixture.h"
 
 #include "localdb/ui/local_save_commands.h"
+#include "validation/rule_checker.h"
 #include "submission/ui/frmuploadstatus.h"
 
 #include <QRadioButton>
@@ -203,7 +204,7 @@ TEST_F(LocalRecordsWindowTest, OpeningARowHandsItToANewEditor) {
     EXPECT_EQ(editor->state.str_editid, QString::number(userA));
     EXPECT_EQ(editor->state.flag_forediting, -1);
     EXPECT_EQ(editor->txtmemo->toPlainText(), QStringLiteral("my note"));
-    EXPECT_TRUE(AppState().str_openhost.isEmpty());
+    EXPECT_TRUE(editor->state.str_sourcehost.isEmpty());
 }
 
 TEST_F(LocalRecordsWindowTest, ProofReadingWithThreeUsers) {
@@ -240,7 +241,8 @@ TEST_F(LocalRecordsWindowTest, ProofReadingWithThreeUsers) {
     EXPECT_EQ(editor->txtmemo->toPlainText(), QStringLiteral("owner note"));
     // B corrects the title and saves the record through the editor's save
     // as finished (UTF-8); the other record is sent back.
-    InstallLocalSaveCommands();
+    RegisterLocalSaveCommands();
+    SaveRuleSwitches(QStringLiteral("00000"));  // no rule family checks the record
     colfield& working = editor->Mcolfield_allRecord;
     for (int i = 1; i <= working.count(); ++i)
         if (working.Item(i).id == QLatin1String("245")) working.Item(i).content = QStringLiteral("|aProof-read by B");
@@ -293,14 +295,12 @@ TEST_F(LocalRecordsWindowTest, RefusedLoginAndEmptyTables) {
     AnswerModal<frmLogin>([](frmLogin& dlg) { dlg.cmdCancel_Click(); });
     EXPECT_EQ(OpenList(&frmqueryresult::mnuCheckData), nullptr);
     EXPECT_EQ(AppState().n_userid, userA);
-    EXPECT_EQ(AppState().flag_localmode, 0);
 
     prompts.clear();
     EXPECT_EQ(OpenList(&frmqueryresult::mnueditrecord), nullptr);
     LogIn(userB, 2);
     EXPECT_EQ(OpenList(&frmqueryresult::mnuCheckData), nullptr);
     EXPECT_EQ(prompts.messages(), (QStringList{QStringLiteral("没找到记录"), QStringLiteral("没找到记录")}));
-    EXPECT_EQ(AppState().flag_localmode, 0);
     // The next window opened is a remote one.
     frmqueryresult* next = OpenSearchWindow(QStringLiteral("select"), QString(), QStringLiteral("cnmarc"));
     ASSERT_TRUE(next);

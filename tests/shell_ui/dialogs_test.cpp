@@ -39,22 +39,20 @@ protected:
     }
     void TearDown() override { frmLogin::ResetInstance(); }
 
-    // Shows the dialog modally; `drive` runs inside its event loop.
-    static void ShowWith(frmLogin& dlg, std::function<void()> drive) {
+    // Shows the dialog modally in `mode`; `drive` runs inside its event loop.
+    static void ShowWith(frmLogin& dlg, LoginMode mode, std::function<void()> drive) {
         QTimer::singleShot(0, [&] {
             drive();
             if (dlg.isVisible()) dlg.done(QDialog::Rejected);
         });
-        dlg.ShowModal();
+        dlg.ShowModal(mode);
     }
 };
 
 TEST_F(Login, LocalModeOpensWithTheAdministratorNameAndNoPassword) {
     ProcessState& s = AppState();
-    s.flag_localmode = -1;
-    s.flag_localedit = -1;
     frmLogin& dlg = frmLogin::Instance();
-    ShowWith(dlg, [&] {
+    ShowWith(dlg, LoginMode::LocalEditing, [&] {
         EXPECT_EQ(dlg.windowTitle(), "登录客户端临时库");
         EXPECT_EQ(dlg.m_txtUserName->text(), LocalAdminName());
         EXPECT_TRUE(dlg.m_txtPassword->text().isEmpty());
@@ -77,7 +75,6 @@ TEST_F(Login, LocalModeOpensWithTheAdministratorNameAndNoPassword) {
 
 TEST_F(Login, LocalRightsAndRefusals) {
     ProcessState& s = AppState();
-    s.flag_localmode = -1;
     struct Case {
         int localedit;
         const char* name;
@@ -91,8 +88,8 @@ TEST_F(Login, LocalRightsAndRefusals) {
         {0, "admin", "", "请填写用户名和口令"},
     };
     for (const auto& c : cases) {
-        s.flag_localedit = c.localedit;
         frmLogin& dlg = frmLogin::Instance();
+        dlg.Load(c.localedit == -1 ? LoginMode::LocalEditing : LoginMode::LocalProofreading);
         dlg.okflag.clear();
         ScopedScriptedPrompts prompts;
         dlg.txtUserName()->setText(c.name);
@@ -113,12 +110,11 @@ TEST_F(Login, LocalRightsAndRefusals) {
 }
 
 TEST_F(Login, LocalCloseBoxAsksWhetherToGiveUp) {
-    AppState().flag_localmode = -1;
     frmLogin& dlg = frmLogin::Instance();
     dlg.okflag.clear();
     ScopedScriptedPrompts prompts;
     prompts.answer(vbNo).answer(vbYes);
-    ShowWith(dlg, [&] {
+    ShowWith(dlg, LoginMode::LocalProofreading, [&] {
         dlg.close();
         EXPECT_TRUE(dlg.isVisible());
         dlg.close();
@@ -131,12 +127,11 @@ TEST_F(Login, LocalCloseBoxAsksWhetherToGiveUp) {
 
 TEST_F(Login, CancelEmptiesTheRemoteCredentials) {
     ProcessState& s = AppState();
-    s.flag_localmode = -1;
     s.str_remoteuser = "u";
     s.str_remotepassword = "p";
     frmLogin& dlg = frmLogin::Instance();
     dlg.connectflag = true;
-    ShowWith(dlg, [&] { QTest::keyClick(&dlg, Qt::Key_Escape); });
+    ShowWith(dlg, LoginMode::LocalProofreading, [&] { QTest::keyClick(&dlg, Qt::Key_Escape); });
     EXPECT_EQ(dlg.okflag, "False");
     EXPECT_FALSE(dlg.connectflag);
     EXPECT_TRUE(s.str_remoteuser.isEmpty());
@@ -145,15 +140,15 @@ TEST_F(Login, CancelEmptiesTheRemoteCredentials) {
 
 TEST_F(Login, RemoteModeCollectsConfirmedCredentials) {
     ProcessState& s = AppState();
-    s.flag_localmode = 0;
     frmLogin& dlg = frmLogin::Instance();
-    // The caller fills the boxes first; touching them loads the dialog.
+    // The caller fills the boxes first; touching them loads the dialog (in
+    // the remote mode).
     dlg.connectflag = false;
     dlg.txtUserName()->setText("cataloguer");
     dlg.txtPassword()->clear();
     dlg.Label1()->setText("请输入demo的用户名和口令:");
     ScopedScriptedPrompts prompts;
-    ShowWith(dlg, [&] {
+    ShowWith(dlg, LoginMode::Remote, [&] {
         EXPECT_EQ(dlg.windowTitle(), "登录远程服务器");
         EXPECT_EQ(dlg.m_txtUserName->text(), "cataloguer");
         EXPECT_EQ(dlg.m_Label1->text(), "请输入demo的用户名和口令:");
@@ -174,11 +169,10 @@ TEST_F(Login, RemoteModeCollectsConfirmedCredentials) {
 }
 
 TEST_F(Login, RemoteThirdMismatchClosesUnconfirmed) {
-    AppState().flag_localmode = 0;
     frmLogin& dlg = frmLogin::Instance();
     dlg.connectflag = false;
     ScopedScriptedPrompts prompts;
-    ShowWith(dlg, [&] {
+    ShowWith(dlg, LoginMode::Remote, [&] {
         dlg.m_txtUserName->setText("u");
         dlg.m_txtPassword->setText("p");
         dlg.txtPassword2->setText("q");
@@ -190,7 +184,7 @@ TEST_F(Login, RemoteThirdMismatchClosesUnconfirmed) {
     EXPECT_FALSE(dlg.connectflag);
     // The next showing counts from 0 again; its close box asks nothing.
     prompts.clear();
-    ShowWith(dlg, [&] {
+    ShowWith(dlg, LoginMode::Remote, [&] {
         dlg.m_txtUserName->setText("u");
         dlg.m_txtPassword->setText("p");
         dlg.txtPassword2->setText("q");

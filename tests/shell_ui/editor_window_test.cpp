@@ -30,9 +30,7 @@ protected:
         auto rec = std::make_shared<colfield>();
         rec->append("000", "", "nam a a", "usmarc", "nothing");
         rec->append("245", "10", "|aTitle", "usmarc", "nothing");
-        AppState().col_openrecord = rec;
-        AppState().str_openmarctype = "usmarc";
-        editor = OpenEditorWindow(-1, 0);
+        editor = OpenEditorWindow(EditorOpenRequest::HandedOver(rec, "usmarc"));
         ASSERT_TRUE(editor);
         QApplication::processEvents();
     }
@@ -57,7 +55,7 @@ TEST_F(EditorFiles, SuccessfulWriteShowsTheLastFile) {
     EXPECT_EQ(GetSetting(kAppMy, "lastfile", "lastfile1"), path);
 
     // The next editor shows the last file from its load step.
-    Formbm* next = OpenEditorWindow(-1, 0);
+    Formbm* next = OpenEditorWindow(EditorOpenRequest::HandedOver(std::make_shared<colfield>(), "usmarc"));
     ASSERT_TRUE(next);
     EXPECT_EQ(next->mnulastfile1->text(), "&1 " + path);
     EXPECT_TRUE(next->mnulastfile1->isVisible());

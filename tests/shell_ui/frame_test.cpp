@@ -1,5 +1,5 @@
 // The frame window: its load step, menus, window tables, openers, the MDI
-// menu rule and the frame's Tag.
+// menu rule and the window activated last.
 #include "authority/ui/Formgf.h"
 #include "editorwindow/ui/Formbm.h"
 #include "localdb/local_schema.h"
@@ -98,9 +98,9 @@ TEST_F(Frame, LoadsWithItsCaptionMenusAndSearchWindowOne) {
     EXPECT_EQ(w1->Tag(), "1");
     EXPECT_TRUE(w1->winstate.isEmpty());
     EXPECT_TRUE(w1->str_RPN_Query.isEmpty());
-    // Window 1 took over flag_localedit from start-up.
+    // Window 1 lists the user's own records when it turns to the local ones.
     EXPECT_EQ(w1->flag_ownrecords, -1);
-    EXPECT_EQ(AppState().flag_localedit, 0);
+    EXPECT_EQ(w1->flag_localwin, 0);
     EXPECT_EQ(AppState().flag_querywinfree, (QVector<int>{-1, 0}));
 }
 
@@ -143,15 +143,22 @@ TEST_F(Frame, SearchWindowSlotsAreReused) {
 }
 
 TEST_F(Frame, SearchWindowModesAndCaptions) {
-    AppState().flag_localmode = -1;
-    AppState().flag_localedit = -1;
-    frmqueryresult* local = OpenSearchWindow("select", "", "cnmarc");
+    frmqueryresult* local = OpenSearchWindow("select", "", "cnmarc", SearchWindowMode{true, true});
     ASSERT_TRUE(local);
     EXPECT_EQ(local->windowTitle(), "本地记录2");
     EXPECT_EQ(local->flag_localwin, -1);
     EXPECT_EQ(local->flag_ownrecords, -1);
-    EXPECT_EQ(AppState().flag_localmode, 0);
-    EXPECT_EQ(AppState().flag_localedit, 0);
+    // The proof-reading list, and a window opened later is no local one.
+    frmqueryresult* proof = OpenSearchWindow("select", "", "cnmarc", SearchWindowMode{true, false});
+    ASSERT_TRUE(proof);
+    EXPECT_EQ(proof->flag_localwin, -1);
+    EXPECT_EQ(proof->flag_ownrecords, 0);
+    frmqueryresult* plain = OpenSearchWindow("select", "", "cnmarc");
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->flag_localwin, 0);
+    EXPECT_EQ(plain->flag_ownrecords, 0);
+    EXPECT_EQ(local->flag_localwin, -1);
+    for (frmqueryresult* w : {proof, plain}) Close(w);
 
     frmqueryresult* lookup = OpenSearchWindow("gf_default1", "@attr 1=1003 \"李白\"", "cnmarc");
     ASSERT_TRUE(lookup);
@@ -168,7 +175,7 @@ TEST_F(Frame, EditorsOpenFromTheFrameMenu) {
     EXPECT_EQ(e1->windowTitle(), "编目窗体： BK-cnmarc1");
     EXPECT_EQ(e1->state.str_template, ProgramFolder() + "module/cnbk0.cmu");
     EXPECT_EQ(GetSetting(kAppMy, "defaultmodule\\defaultmodule", "filename"), ProgramFolder() + "module/cnbk0.cmu");
-    EXPECT_EQ(AppState().flag_openorigin, 0);
+    EXPECT_EQ(e1->state.flag_origin, 0);
 
     // 打开记录 with the file choice cancelled: no window, the slot free, no message.
     ScopedScriptedPrompts prompts;
@@ -192,19 +199,17 @@ TEST_F(Frame, EditorsOpenFromTheFrameMenu) {
 }
 
 TEST_F(Frame, HandedRecordGoesIntoThreeCopies) {
-    ProcessState& s = AppState();
     auto rec = std::make_shared<colfield>();
     rec->append("000", "", "nam 2", "usmarc", "nothing");
     rec->append("245", "10", "|aTitle", "usmarc", "nothing");
     rec->append("2A5", "10", "|adropped", "usmarc", "nothing");
-    s.col_openrecord = rec;
-    s.str_openmarctype = "usmarc-rus";
-    s.str_openhost = "127.0.0.1";
-    s.str_opendbname = "uc";
-    s.str_openeditid = "3";
-    s.n_openrecordid = 12;
-    s.flag_openedit = 0;
-    Formbm* e = OpenEditorWindow(-1, 0);
+    EditorOpenRequest request = EditorOpenRequest::HandedOver(rec, "usmarc-rus");
+    request.sourceHost = "127.0.0.1";
+    request.sourceDb = "uc";
+    request.editId = "3";
+    request.recordId = 12;
+    request.forEditing = false;
+    Formbm* e = OpenEditorWindow(request);
     ASSERT_TRUE(e);
     EXPECT_EQ(e->windowTitle(), "编目窗体 BK-usmarc1");
     EXPECT_EQ(e->Ms_marcstring, "usmarc");  // a USMARC record catalogued in Russian
@@ -214,19 +219,21 @@ TEST_F(Frame, HandedRecordGoesIntoThreeCopies) {
     // Independent copies.
     e->Mcolfield_allRecord.Item(2).content = "|achanged";
     EXPECT_EQ(e->state.col_origrecord.Item(2).content, "|aTitle");
-    EXPECT_FALSE(s.col_openrecord);
+    // The window keeps no share of the handed record.
+    request = EditorOpenRequest();
+    EXPECT_EQ(rec.use_count(), 1);
     EXPECT_EQ(e->state.str_sourcehost, "127.0.0.1");
+    EXPECT_EQ(e->state.str_sourcedb, "uc");
     EXPECT_EQ(e->state.str_editid, "3");
     EXPECT_EQ(e->state.n_recordid, 12);
-    EXPECT_TRUE(s.str_openeditid.isEmpty());
-    EXPECT_EQ(s.n_openrecordid, 0);
     EXPECT_EQ(e->state.flag_forediting, 0);
-    EXPECT_EQ(s.flag_openrecord, -1);
-    EXPECT_EQ(s.n_openindex, 1);
+    EXPECT_EQ(e->state.flag_haverecord, -1);
+    EXPECT_EQ(e->Tag(), "1");
 }
 
 TEST_F(Frame, EditorCloseAsksUnlessExempted) {
-    Formbm* e = OpenEditorWindow(-1, 0);
+    const EditorOpenRequest request = EditorOpenRequest::HandedOver(std::make_shared<colfield>(), "cnmarc");
+    Formbm* e = OpenEditorWindow(request);
     ASSERT_TRUE(e);
     ScopedScriptedPrompts prompts;
     prompts.answer(vbCancel);
@@ -239,13 +246,20 @@ TEST_F(Frame, EditorCloseAsksUnlessExempted) {
     EXPECT_FALSE(EditorWindowAt(1));
     EXPECT_EQ(AppState().flag_bmwinfree, (QVector<int>{-1, -1}));
 
-    Formbm* quiet = OpenEditorWindow(-1, 0);
+    // A window closed from its own code closes unasked; the next one asks
+    // again.
+    Formbm* quiet = OpenEditorWindow(request);
     prompts.clear();
-    AppState().flag_closenoask = -1;
-    Close(quiet);
+    quiet->UnloadSelf();
+    QApplication::processEvents();
     EXPECT_FALSE(EditorWindowAt(1));
     EXPECT_TRUE(prompts.asked().isEmpty());
-    EXPECT_EQ(AppState().flag_closenoask, 0);
+    Formbm* next = OpenEditorWindow(request);
+    ASSERT_TRUE(next);
+    prompts.answer(vbCancel);
+    Close(next);
+    EXPECT_EQ(prompts.messages(), QStringList{"是否要关闭窗口?"});
+    EXPECT_TRUE(EditorWindowAt(1));
 }
 
 TEST_F(Frame, AuthorityEditors) {
@@ -253,36 +267,35 @@ TEST_F(Frame, AuthorityEditors) {
     auto rec = std::make_shared<colfield>();
     rec->append("000", "", "nz  a", "usmarc", "nothing");
     rec->append("100", "1 ", "|aLi, Bai", "usmarc", "nothing");
-    s.col_openrecord = rec;
-    s.str_openmarctype = "usmarc";
-    Formgf* a1 = OpenAuthorityEditorWindow(0, 0);
+    const EditorOpenRequest handed = EditorOpenRequest::HandedOver(rec, "usmarc");
+    Formgf* a1 = OpenAuthorityEditorWindow(handed);
     ASSERT_TRUE(a1);
     EXPECT_EQ(a1->windowTitle(), "规范编目窗体：1");
     EXPECT_EQ(a1->str_gfmarc, "gfusmarc");
     EXPECT_EQ(a1->col_record.count(), 2);
-    Formgf* a2 = OpenAuthorityEditorWindow(0, -1);
+    EditorOpenRequest templateWindow = handed;
+    templateWindow.templateEditing = true;
+    Formgf* a2 = OpenAuthorityEditorWindow(templateWindow);
     ASSERT_TRUE(a2);
     EXPECT_EQ(a2->windowTitle(), "规范模板窗体：2");
-    EXPECT_EQ(s.flag_opentemplate, -1);
 
     // A new record from the default authority template.
-    s.flag_opennewgf = -1;
+    EditorOpenRequest newRecord;
+    newRecord.newAuthorityRecord = true;
     SaveSetting(kAppMy, "defaultmodule\\gfdefaultmodule", "filename", "/t/gfcn.cmu");
-    Formgf* a3 = OpenAuthorityEditorWindow(0, 0);
+    Formgf* a3 = OpenAuthorityEditorWindow(newRecord);
     ASSERT_TRUE(a3);
     EXPECT_EQ(a3->str_template, "/t/gfcn.cmu");
     EXPECT_EQ(a3->str_gfmarc, "gfcnmarc");
     EXPECT_EQ(a3->str_marctype, "cnmarc");
-    EXPECT_EQ(s.flag_opennewgf, 0);
+    EXPECT_EQ(a3->col_record.count(), 0);
 
     // No default template and the choice cancelled: no window, slot free.
     DeleteSetting(kAppMy, "defaultmodule\\gfdefaultmodule");
-    s.flag_opennewgf = -1;
     ScopedScriptedPrompts prompts;
     prompts.answerCancel();
-    EXPECT_FALSE(OpenAuthorityEditorWindow(0, 0));
+    EXPECT_FALSE(OpenAuthorityEditorWindow(newRecord));
     EXPECT_EQ(s.flag_gfwinfree, (QVector<int>{-1, 0, 0, 0, -1}));
-    EXPECT_EQ(s.flag_closenoask, 0);
 
     // Closing asks; Cancel keeps the window and its slot.
     prompts.answer(vbCancel).answer(vbOK);
@@ -294,28 +307,41 @@ TEST_F(Frame, AuthorityEditors) {
     EXPECT_EQ(prompts.messages(), (QStringList{"是否要关闭窗口?", "是否要关闭窗口?"}));
 }
 
-TEST_F(Frame, TagFollowsTheLastActivatedWindow) {
-    Formbm* e1 = OpenEditorWindow(-1, 0);
-    Formbm* e2 = OpenEditorWindow(-1, 0);
+TEST_F(Frame, ActiveChildFollowsTheLastActivatedWindow) {
+    const EditorOpenRequest request = EditorOpenRequest::HandedOver(std::make_shared<colfield>(), "cnmarc");
+    Formbm* e1 = OpenEditorWindow(request);
+    Formbm* e2 = OpenEditorWindow(request);
     ASSERT_TRUE(e1 && e2);
-    EXPECT_EQ(frame->Tag(), "2");
-    frmqueryresult* s3 = OpenSearchWindow("select", "", "cnmarc");
-    EXPECT_EQ(frame->Tag(), "2");  // search window 2 (slot of the search table)
-    Q_UNUSED(s3);
+    EXPECT_EQ(frame->activeChild, e2);
+    EXPECT_EQ(ActiveEditorWindow(), e2);
+    EXPECT_EQ(ActiveSearchWindow(), nullptr);
+    EXPECT_EQ(ActiveWindowTag(), "2");
+    frmqueryresult* s2 = OpenSearchWindow("select", "", "cnmarc");
+    ASSERT_TRUE(s2);
+    EXPECT_EQ(frame->activeChild, s2);
+    EXPECT_EQ(ActiveSearchWindow(), s2);
+    EXPECT_EQ(ActiveEditorWindow(), nullptr);
+    EXPECT_EQ(ActiveWindowTag(), "2");  // search window 2 (slot of the search table)
     Activate(e1);
-    EXPECT_EQ(frame->Tag(), "1");
+    EXPECT_EQ(ActiveEditorWindow(), e1);
+    EXPECT_EQ(ActiveWindowTag(), "1");
     Activate(e2);
     Activate(SearchWindowAt(1));
-    EXPECT_EQ(frame->Tag(), "1");
-    EXPECT_EQ(SearchWindowOfFrameTag(), SearchWindowAt(1));
-    // Authority editors do not write it.
+    EXPECT_EQ(ActiveSearchWindow(), SearchWindowAt(1));
+    EXPECT_EQ(ActiveWindowTag(), "1");
+    // Authority editors do not become it.
     Activate(e2);
-    OpenAuthorityEditorWindow(0, 0);
-    EXPECT_EQ(frame->Tag(), "2");
+    ASSERT_TRUE(OpenAuthorityEditorWindow(request));
+    EXPECT_EQ(frame->activeChild, e2);
+    EXPECT_EQ(ActiveEditorWindow(), e2);
+    // A closed window is no active window.
+    e2->UnloadSelf();
+    Flush();
+    EXPECT_EQ(ActiveEditorWindow(), nullptr);
 }
 
 TEST_F(Frame, ActiveChildMenusReplaceTheFrameMenus) {
-    Formbm* e = OpenEditorWindow(-1, 0);
+    Formbm* e = OpenEditorWindow(EditorOpenRequest::HandedOver(std::make_shared<colfield>(), "cnmarc"));
     ASSERT_TRUE(e);
     EXPECT_EQ(Titles(frame->MenusInView()),
               (QStringList{"文件(&F)", "编辑(&E)", "模板(&M)", "选项(&O)", "设置(&S)", "窗口(&W)", "帮助(&H)"}));
@@ -324,8 +350,8 @@ TEST_F(Frame, ActiveChildMenusReplaceTheFrameMenus) {
     EXPECT_EQ(frame->MenusInView().first(), SearchWindowAt(1)->mnuSession);
     Activate(e);
     EXPECT_EQ(frame->MenusInView().first(), e->mnuFile);
-    AppState().flag_closenoask = -1;
-    Close(e);
+    e->UnloadSelf();
+    QApplication::processEvents();
     // The search window is the active child again: its menus are back.
     EXPECT_EQ(frame->MenusInView(), SearchWindowAt(1)->OwnMenus());
     // The window list names the open windows.
@@ -355,7 +381,7 @@ TEST_F(Frame, SettingsItemsOpenTheirDialogs) {
 }
 
 TEST_F(Frame, ExitEndsAtOnceAndClosesTheDatabase) {
-    Formbm* e = OpenEditorWindow(-1, 0);
+    Formbm* e = OpenEditorWindow(EditorOpenRequest::HandedOver(std::make_shared<colfield>(), "cnmarc"));
     ASSERT_TRUE(e);
     auto db = AppState().db_local;
     ASSERT_TRUE(db);
@@ -368,7 +394,7 @@ TEST_F(Frame, ExitEndsAtOnceAndClosesTheDatabase) {
 }
 
 TEST_F(Frame, ClosingTheFrameAsksTheChildrenFirst) {
-    OpenEditorWindow(-1, 0);
+    OpenEditorWindow(EditorOpenRequest::HandedOver(std::make_shared<colfield>(), "cnmarc"));
     ScopedScriptedPrompts prompts;
     prompts.answer(vbCancel);
     frame->close();

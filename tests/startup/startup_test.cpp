@@ -326,11 +326,12 @@ public:
     void SetFrameCaption(const QString& caption) override { calls << "caption " + caption; }
     void SetFrameSize(int w, int h) override { calls << QString("size %1x%2").arg(w).arg(h); }
     void OpenSearchWindow1() override {
-        // Window 1 loads before the database is open and takes over flag_localedit.
-        calls << QString("window1 db=%1 localedit=%2")
+        // Window 1 loads before the database is open, with nobody logged in.
+        calls << QString("window1 db=%1 user=%2")
                      .arg(AppState().db_local ? "open" : "closed")
-                     .arg(AppState().flag_localedit);
+                     .arg(AppState().n_userid);
     }
+    void ActivateSearchWindow1() override { calls << "window1 active"; }
 };
 
 TEST(FrameLoad, RunsEveryStepInOrder) {
@@ -350,7 +351,7 @@ TEST(FrameLoad, RunsEveryStepInOrder) {
     EXPECT_EQ(RunFrameLoadStep(host, QDateTime(QDate(2024, 1, 2), QTime(3, 4))), FrameLoadResult::Loaded);
     EXPECT_TRUE(prompts.asked().isEmpty()) << prompts.messages().join("|").toStdString();
     EXPECT_EQ(host.calls, (QStringList{"menus", "caption Brelmio V3.3.9", "size 8500x6500",
-                                       "window1 db=closed localedit=-1"}));
+                                       "window1 db=closed user=0"}));
     const ProcessState& s = AppState();
     EXPECT_EQ(s.str_appname, "d3950urodir\\myapp");
     EXPECT_EQ(s.str_apppath, AppFolder());
@@ -366,7 +367,6 @@ TEST(FrameLoad, RunsEveryStepInOrder) {
     EXPECT_EQ(s.n_userid, 1);
     EXPECT_EQ(s.n_userright, 2);
     EXPECT_EQ(s.flag_notifyshown, 0);
-    EXPECT_TRUE(s.frameTag.isEmpty());
     EXPECT_FALSE(SettingsStore::instance().contains(kAppMain, kVersion, "UpFile"));
     EXPECT_EQ(GetSetting(kAppMain, kSchedule, "TimeSelvalue"), "2");
 }
@@ -392,13 +392,13 @@ TEST(FrameLoad, UnreadableDatabaseLeavesAClearState) {
     ASSERT_EQ(prompts.messages().size(), 1);
     EXPECT_TRUE(prompts.messages()[0].contains("3343")) << prompts.messages()[0].toStdString();
     EXPECT_FALSE(AppState().db_local);
-    EXPECT_EQ(AppState().frameTag, "1");
+    // Search window 1 is the frame's current window.
+    EXPECT_EQ(host.calls.last(), "window1 active");
     // Without a user table nobody is logged in.
     EXPECT_TRUE(AppState().str_username.isEmpty());
     EXPECT_TRUE(AppState().str_password.isEmpty());
     EXPECT_EQ(AppState().n_userid, 0);
     EXPECT_EQ(AppState().n_userright, 0);
-    EXPECT_EQ(AppState().flag_localedit, -1);
     // The steps after the database still ran.
     EXPECT_EQ(GetSetting(kAppMain, kSchedule, "OnTime"), "True");
 }

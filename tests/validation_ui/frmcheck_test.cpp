@@ -1,10 +1,12 @@
-// The constraint check dialog and the editor window's CheckMarc: the stored
-// switches in the boxes, 确定 and 取消, 检查记录 over the window's record, the
-// 约束检查 item of the edit menu, and the runs with the seeded rule trees.
+// The constraint check dialog and the rule checker over an editor window's
+// record (CheckMarc): the stored switches in the boxes, 确定 and 取消, 检查记录
+// over the window's record, the 约束检查 item of the edit menu, and the runs
+// with the seeded rule trees.
 #include "../editorwindow_ui/editor_window_support.h"
 #include "../validation/rule_values_fixture.h"
 #include "config/setting_values.h"
 #include "platform/settings_store.h"
+#include "validation/rule_checker.h"
 #include "validation/ui/frmcheck.h"
 #include "validation/ui/rule_check_commands.h"
 
@@ -48,10 +50,11 @@ class RuleCheckWindow : public ewtest::EditorWindowTest {
 protected:
     void SetUp() override {
         EditorWindowTest::SetUp();
-        InstallRuleCheckCommands();
+        RegisterRuleCheckCommands();
     }
+    // The checker over the window's working record, as the local save runs it.
     int CheckMarc(Formbm& w, int readflag, const QString& checkstr) {
-        return EditorHooks().CheckMarc(w, readflag, checkstr);
+        return ::CheckMarc(w.Mcolfield_allRecord, w.Ms_marcstring, readflag, checkstr);
     }
     ScopedScriptedPrompts prompts;
 };

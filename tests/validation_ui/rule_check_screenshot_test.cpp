@@ -32,7 +32,7 @@ protected:
             QApplication::setFont(QFont("WenQuanYi Micro Hei", 9));
         }
         EditorWindowTest::SetUp();
-        InstallRuleCheckCommands();
+        RegisterRuleCheckCommands();
     }
     void TearDown() override {
         EditorWindowTest::TearDown();

@@ -91,15 +91,13 @@ void BM_OpenRecordFile(benchmark::State& state) {
     for (auto _ : state) {
         prompts.clear();
         prompts.answerText(env.file);
-        ProcessState& s = AppState();
-        s.n_openmode = 2;
-        Formbm* w = OpenEditorWindow(0, 0);
+        Formbm* w = OpenEditorWindow(EditorOpenRequest::Starting(EditorOpenRequest::Start::RecordFile));
         if (!w) {
             state.SkipWithError("the editor did not open");
             break;
         }
         if (w->Mcolfield_allRecord.count() == 0) {
-            RecordFileCommands commands(*w);
+            RecordFileCommands commands(*w, *w);
             if (commands.ReadRecordFileAs(env.file) != -1) {
                 state.SkipWithError("the file was not read");
                 break;
@@ -113,8 +111,7 @@ void BM_OpenRecordFile(benchmark::State& state) {
             state.SkipWithError("the first record was not shown whole");
             break;
         }
-        s.flag_closenoask = -1;
-        w->parentWidget()->close();
+        w->UnloadSelf();
         QApplication::processEvents();
         state.ResumeTiming();
     }

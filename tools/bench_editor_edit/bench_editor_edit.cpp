@@ -59,7 +59,6 @@ struct Environment {
     QTemporaryDir dir;
     std::unique_ptr<ScopedScriptedPrompts> prompts;
     std::unique_ptr<MDIMainForm> frame;
-    std::unique_ptr<EditorEditing> editing;
     Formbm* w = nullptr;
 
     Environment() {
@@ -72,33 +71,14 @@ struct Environment {
         frame->resize(1280, 800);
         frame->show();
         frame->Load();
-        ProcessState& s = AppState();
-        s.col_openrecord = std::make_shared<colfield>(LargeRecord());
-        s.str_openmarctype = QStringLiteral("cnmarc");
-        s.flag_openedit = -1;
-        w = OpenEditorWindow(-1, 0);
+        EditorOpenRequest request = EditorOpenRequest::HandedOver(std::make_shared<colfield>(LargeRecord()),
+                                                                  QStringLiteral("cnmarc"));
+        request.forEditing = true;
+        w = OpenEditorWindow(request);
         if (!w) return;
-        // The editing commands of the window's state, where no set-up of the
-        // window has filled its grid slots.
-        if (!w->gridSlots.CommitCellEdit) {
-            editing = std::make_unique<EditorEditing>(EditorEditVars::Of(w->state));
-            Formbm* win = w;
-            EditorEditing* e = editing.get();
-            e->hooks().leaveCell = [win] { win->cellEvents->LeaveCell(); };
-            e->hooks().doEvents = [] { QApplication::processEvents(); };
-            w->gridSlots.CommitCellEdit = [e](int mode, int show) { return e->CommitCellEdit(mode, show); };
-            w->gridSlots.DeleteRow = [e] { e->pop_delete_Click(); };
-            w->gridSlots.EditCopy = [e] { e->pop_copy_Click(); };
-            w->gridSlots.EditPaste = [e] { e->pop_paste_Click(); };
-            w->state.nodeClick = [e](GridNode* n) { e->tvwdb_NodeClick(n); };
-        }
         QApplication::processEvents();
     }
-    ~Environment() {
-        AppState().flag_closenoask = -1;
-        frame.reset();
-        editing.reset();
-    }
+    ~Environment() { frame.reset(); }
 };
 
 std::unique_ptr<Environment>& EnvHolder() {
@@ -116,7 +96,7 @@ int MakeFieldCurrent(Formbm& w, const QString& tag, int n) {
     RecordGrid& g = w.state.grid;
     GridNode* node = g.NodeByKey(g.GetTagNodeKey(tag, n));
     if (!node) return 0;
-    w.cellEvents->commands.NodeClick(node);
+    w.ClickNode(node);
     const int row = g.FindNodeRow(node->Key());
     w.GridControl()->MoveCursorTo(row, 5);
     w.cellEvents->Click(false);
@@ -140,7 +120,7 @@ void BM_CommitFieldContent(benchmark::State& state) {
         g.EditText = typed[i++ % 2];
         g.SetCellEditMark(row, 5, 1);
         w.state.flag_changed = 1;
-        if (w.cellEvents->commands.CommitCellEdit(0, -1) != -1) ++refused;
+        if (w.CommitCellEdit(0, -1) != -1) ++refused;
         if (state.range(0)) QApplication::processEvents();
     }
     QApplication::processEvents();
@@ -158,14 +138,14 @@ void BM_DeleteField(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         MakeFieldCurrent(w, QStringLiteral("606"), 40);
-        w.gridSlots.EditCopy();
+        w.pop_copy_Click();
         state.ResumeTiming();
-        w.gridSlots.DeleteRow();
+        w.pop_delete_Click();
         if (state.range(0)) QApplication::processEvents();
         state.PauseTiming();
         QApplication::processEvents();
         // The field back, before the field that followed it.
-        w.gridSlots.EditPaste();
+        w.pop_paste_Click();
         QApplication::processEvents();
         state.ResumeTiming();
     }
@@ -181,18 +161,18 @@ void BM_PasteField(benchmark::State& state) {
     Formbm& w = *env.w;
     const int fields = w.Mcolfield_allRecord.count();
     MakeFieldCurrent(w, QStringLiteral("701"), 30);
-    w.gridSlots.EditCopy();
+    w.pop_copy_Click();
     for (auto _ : state) {
         state.PauseTiming();
         MakeFieldCurrent(w, QStringLiteral("606"), 40);
         state.ResumeTiming();
-        w.gridSlots.EditPaste();
+        w.pop_paste_Click();
         if (state.range(0)) QApplication::processEvents();
         state.PauseTiming();
         QApplication::processEvents();
         // The pasted field goes again (it stands where the paste put it).
         MakeFieldCurrent(w, QStringLiteral("701"), 40);
-        w.gridSlots.DeleteRow();
+        w.pop_delete_Click();
         QApplication::processEvents();
         state.ResumeTiming();
     }

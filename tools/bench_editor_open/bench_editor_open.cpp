@@ -178,11 +178,10 @@ void BM_OpenEditorWindow(benchmark::State& state) {
     Environment& env = Env();
     int rows = 0;
     for (auto _ : state) {
-        ProcessState& s = AppState();
-        s.col_openrecord = std::make_shared<colfield>(env.record);
-        s.str_openmarctype = QStringLiteral("cnmarc");
-        s.flag_openedit = -1;
-        Formbm* w = OpenEditorWindow(-1, 0);
+        EditorOpenRequest request =
+            EditorOpenRequest::HandedOver(std::make_shared<colfield>(env.record), QStringLiteral("cnmarc"));
+        request.forEditing = true;
+        Formbm* w = OpenEditorWindow(request);
         QApplication::processEvents();
         state.PauseTiming();
         if (!w) {
@@ -190,8 +189,7 @@ void BM_OpenEditorWindow(benchmark::State& state) {
             break;
         }
         rows = w->state.grid.Rows() - 1;
-        s.flag_closenoask = -1;
-        w->parentWidget()->close();
+        w->UnloadSelf();
         QApplication::processEvents();
         state.ResumeTiming();
     }

@@ -95,9 +95,10 @@ struct BenchWorld {
         s.n_userid = 1;
         s.n_userright = 1;
         InstallLocalRecordsCommands();
-        s.flag_localmode = -1;
-        s.flag_localedit = -1;
         window = std::make_unique<frmqueryresult>();
+        // A local-records window of the user's own records, as its opener makes it.
+        window->flag_localwin = -1;
+        window->flag_ownrecords = -1;
         window->resize(1100, 600);
         window->SetTag(QStringLiteral("2"));
     }

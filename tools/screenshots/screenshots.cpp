@@ -161,18 +161,15 @@ int main(int argc, char** argv) {
         menu->hide();
         ok &= Save(shot, "frame-menu.png");
 
-        AppState().flag_localmode = -1;
-        AppState().flag_localedit = -1;
         frmLogin& login = frmLogin::Instance();
         QTimer::singleShot(0, [&] {
             Settle();
             ok &= Save(WithTitleBar(&login), "login-local.png");
             login.done(QDialog::Rejected);
         });
-        login.ShowModal();
+        login.ShowModal(LoginMode::LocalEditing);
         frmLogin::ResetInstance();
 
-        AppState().flag_localmode = 0;
         frmLogin& remote = frmLogin::Instance();
         remote.txtUserName()->setText(QStringLiteral("cataloguer"));
         remote.Label1()->setText(QStringLiteral("请输入") + QStringLiteral("联合目录") + QStringLiteral("的用户名和口令:"));
@@ -181,7 +178,7 @@ int main(int argc, char** argv) {
             ok &= Save(WithTitleBar(&remote), "login-remote.png");
             remote.done(QDialog::Rejected);
         });
-        remote.ShowModal();
+        remote.ShowModal(LoginMode::Remote);
         frmLogin::ResetInstance();
 
         ok &= ShotOfFileDialog(frame);

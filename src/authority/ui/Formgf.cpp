@@ -32,9 +32,8 @@ void Formgf::SetAuthorityKind(const QString& templateFile) {
 void Formgf::Form_Load() {
     ProcessState& s = AppState();
     try {
-        if (s.flag_opennewgf == -1) {
+        if (m_request.newAuthorityRecord) {
             // A new record from the default authority template.
-            s.flag_opennewgf = 0;
             const QString chosen = GetSetting(s.str_appname, QStringLiteral("defaultmodule\\gfdefaultmodule"),
                                               QStringLiteral("filename"));
             if (chosen.size() > 4) {
@@ -61,15 +60,15 @@ void Formgf::Form_Load() {
             col_origrecord.submarclen = 1;
         } else {
             // A record handed over.
-            const bool us = s.str_openmarctype == QLatin1String("usmarc");
+            const bool us = m_request.marcType == QLatin1String("usmarc");
             str_marctype = us ? QStringLiteral("usmarc") : QStringLiteral("cnmarc");
             str_gfmarc = us ? QStringLiteral("gfusmarc") : QStringLiteral("gfcnmarc");
             col_record = colfield();
             col_origrecord = colfield();
             col_record.submarclen = 1;
             col_origrecord.submarclen = 1;
-            if (s.col_openrecord) {
-                const colfield& rec = *s.col_openrecord;
+            if (m_request.record) {
+                const colfield& rec = *m_request.record;
                 for (int i = 1; i <= rec.count(); ++i) {
                     const field& f = rec.Item(i);
                     col_record.append(f.id, f.indicator, f.content, str_gfmarc, QStringLiteral("nothing"));
@@ -80,12 +79,9 @@ void Formgf::Form_Load() {
     } catch (const std::exception& e) {
         ShowErrorMessage(e);
     }
+    m_request.record.reset();
 }
 
-bool Formgf::Form_QueryUnload() {
-    ProcessState& s = AppState();
-    if (s.flag_closenoask == -1) return true;
-    return MsgBox(Message(32), vbOKCancel) == vbOK;
-}
+bool Formgf::Form_QueryUnload() { return MsgBox(Message(32), vbOKCancel) == vbOK; }
 
 void Formgf::Form_Unload() { FreeAuthorityEditorSlot(Tag().toInt()); }

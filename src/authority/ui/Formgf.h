@@ -3,11 +3,12 @@
 // slot of the frame's authority-editor table, its Tag holding the slot.
 //
 // This class holds what the rest of the program relies on from the start:
-// the working record and its kind, the load step's hand-over (a record
-// handed over, or a new record from the default authority template), the
-// closing question and the unload that frees its slot.  The grid, tree,
-// editing, templates and upload grow on it.
+// the working record and its kind, the load step's reading of the opener's
+// request (a record handed over, or a new record from the default authority
+// template), the closing question and the unload that frees its slot.  The
+// grid, tree, editing, templates and upload grow on it.
 #include "editor/record_grid.h"
+#include "editorwindow/editor_open_request.h"
 #include "records/record_model.h"
 #include "shell/ui/mdi_child_form.h"
 
@@ -21,6 +22,11 @@ class Formgf : public MdiChildForm {
 public:
     explicit Formgf(QWidget* parent = nullptr);
     ~Formgf() override;
+
+    // What the window's load step reads (the opener sets it before it gives
+    // the window its Tag): a new record (newAuthorityRecord), else the record
+    // handed over.
+    void SetOpenRequest(EditorOpenRequest request) { m_request = std::move(request); }
 
     colfield col_record;       // the working authority record
     colfield col_origrecord;   // the record as handed over
@@ -40,4 +46,6 @@ protected:
 
 private:
     void SetAuthorityKind(const QString& templateFile);
+
+    EditorOpenRequest m_request;
 };

@@ -1,9 +1,12 @@
 #include "editorwindow/ui/Formbm.h"
 
+#include "editorwindow/editor_command_registry.h"
+#include "editorwindow/ui/check_report_panel.h"
 #include "editorwindow/ui/record_file_commands.h"
 #include "editorwindow/ui/template_commands.h"
 
 #include "config/record_settings.h"
+#include "editor/ui/record_grid_control.h"
 #include "editorwindow/editor_window_kind.h"
 #include "editorwindow/editor_window_memo.h"
 #include "platform/error_reporter.h"
@@ -20,6 +23,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTimer>
 #include <QToolBar>
@@ -44,6 +48,7 @@ Formbm::Formbm(QWidget* parent) : MdiChildForm(parent) {
     BuildToolbar();
     BuildLayout();
     SetupGridEvents();
+    SetupEditingCommands();
 
     ZClient1 = new ZClient(this);
     ZClient1->setObjectName(QStringLiteral("ZClient1"));
@@ -57,28 +62,24 @@ Formbm::Formbm(QWidget* parent) : MdiChildForm(parent) {
     Timer2->setInterval(LinkTimerIntervalMs());
 
     BuildCommands();
-    // The template commands run this window's own steps.
-    static const bool templateStepsInstalled = [] {
-        SetTemplateWindowSteps({[](Formbm& w) { w.FinishCellEdit(); },
-                                [](Formbm& w, const QString& file) { w.DetectRecordKind(file); },
-                                [](Formbm& w) { w.PlaceWindow(); }, [](Formbm& w) { w.AfterRecordLoaded(); }});
-        return true;
-    }();
-    Q_UNUSED(templateStepsInstalled);
-    IfReady(EditorHooks().ConnectLinks, *this);
-    RunEditorWindowSetups(*this);
+    if (const auto& connectLinks = EditorServices().connectLinks) connectLinks(*this);
 }
 
-Formbm::~Formbm() = default;
+Formbm::~Formbm() {
+    // Other subsystems' state of this window goes first; then the grid and
+    // the tree stop calling into the editing objects, which go before the
+    // widgets do.
+    m_attachments.Clear();
+    state.view = nullptr;
+    if (RecordGridControl* grid = GridControl()) {
+        grid->editable = false;
+        disconnect(grid, nullptr, this, nullptr);
+    }
+    if (tvwdb) disconnect(tvwdb, nullptr, this, nullptr);
+}
 
 RecordFileCommands& Formbm::FileCommands() {
-    if (!m_files) {
-        m_files = std::make_unique<RecordFileCommands>(*this);
-        m_files->FinishCellEdit = [this] { FinishCellEdit(); };
-        m_files->DetectRecordKind = [this](const QString& file) { DetectRecordKind(file); };
-        m_files->PlaceWindow = [this] { PlaceWindow(); };
-        m_files->AfterRecordLoaded = [this] { AfterRecordLoaded(); };
-    }
+    if (!m_files) m_files = std::make_unique<RecordFileCommands>(*this, *this);
     return *m_files;
 }
 
@@ -87,9 +88,17 @@ QList<QMenu*> Formbm::OwnMenus() const { return {mnuFile, mnuedit, mnumoduleedit
 QAction* Formbm::MenuItem(const QString& name) const { return m_menuItems.value(name); }
 QAction* Formbm::ToolButton(const QString& key) const { return m_toolButtons.value(key); }
 
-void Formbm::FinishCellEdit() {
-    if (gridSlots.FinishCellEdit) gridSlots.FinishCellEdit();
-}
+void Formbm::FinishCellEdit() { editing->FinishCellEdit(); }
+
+QString Formbm::MemoText() const { return txtmemo->toPlainText(); }
+
+UserPrompts& Formbm::Prompts() { return ::Prompts(); }
+
+void Formbm::SetStatusText(const QString& text) { StatusBar1->showMessage(text); }
+
+void Formbm::ShowCheckReport(const QString& report) { ::ShowCheckReport(*this, report); }
+
+void Formbm::HideCheckReport() { picJian->hide(); }
 
 bool Formbm::HasSpecialCharSets() {
     try {
@@ -103,8 +112,8 @@ bool Formbm::HasSpecialCharSets() {
 bool Formbm::ChooseStartFile(QString& file) {
     ProcessState& s = AppState();
     const QString section = QStringLiteral("defaultmodule\\defaultmodule");
-    switch (s.n_openmode) {
-    case 0: {
+    switch (m_request.start) {
+    case EditorOpenRequest::Start::DefaultTemplate: {
         // The default template; a missing one falls back to the program's.
         const QString chosen = GetSetting(s.str_appname, section, QStringLiteral("filename"));
         if (!chosen.isEmpty() && FileExists(chosen)) {
@@ -116,16 +125,16 @@ bool Formbm::ChooseStartFile(QString& file) {
         file = state.str_template;
         return true;
     }
-    case 1: {
+    case EditorOpenRequest::Start::ChosenTemplate: {
         const std::optional<QString> chosen = ChooseStartTemplate(*this);
         if (!chosen) return false;
         state.str_template = *chosen;
         file = state.str_template;
         return FileExists(file);
     }
-    case 2: {
+    case EditorOpenRequest::Start::RecordFile: {
         const QString f = Message(30);
-        auto chosen = Prompts().OpenFileName(
+        auto chosen = ::Prompts().OpenFileName(
             Message(29),
             QStringLiteral("usmarc %1(*.usl);;cnmarc %1(*.csl);;usmarc unicode(UCS-2) %1(*.usu);;"
                            "cnmarc unicode(UCS-2)%1(*.csu);;usmarc unicode(UTF-8) %1(*.usf);;"
@@ -137,18 +146,19 @@ bool Formbm::ChooseStartFile(QString& file) {
         file = state.str_filename;
         return true;
     }
-    default:
-        file.clear();
-        return true;
+    case EditorOpenRequest::Start::HandedOverRecord: break;
     }
+    file.clear();
+    return true;
 }
 
 void Formbm::Form_Load() {
     ProcessState& s = AppState();
     try {
-        // The reset, the hand-over variables and, when a record is handed
-        // over, the three record copies.
-        state.ReadHandOver(s);
+        // The reset, the opener's request and, when a record is handed over,
+        // the three record copies.  The window keeps no hold on the record.
+        state.ReadOpenRequest(m_request);
+        m_request.record.reset();
 
         // Special characters: disabled until a content cell is edited,
         // hidden without a registered set.
@@ -163,7 +173,7 @@ void Formbm::Form_Load() {
 
         LoadMemo();
 
-        if (s.flag_openrecord == -1) {
+        if (m_request.HandsOverRecord()) {
             setWindowTitle(EditorRecordCaption());
             DetectRecordKind(QString());
         } else {
@@ -209,8 +219,7 @@ void Formbm::LoadMemo() {
 }
 
 void Formbm::DetectRecordKind(const QString& file) {
-    const ProcessState& s = AppState();
-    ::DetectRecordKind(state, s.flag_openrecord == -1, s.str_openmarctype, file);
+    ::DetectRecordKind(state, state.flag_kindbyopener == -1, state.str_openertype, file);
 }
 
 QString Formbm::GetMaterialCode() const { return ::GetMaterialCode(state.n_material); }
@@ -232,29 +241,23 @@ void Formbm::ShowLastFile(const QString& path) {
 
 void Formbm::Form_Activate() {
     if (state.flag_closing == -1) return;
-    ProcessState& s = AppState();
     // Back in the grid where the cataloguer left it.
     const RecordGrid& g = state.grid;
     if (g.Row() >= 2) {
-        if (g.Col() == 5 && gridSlots.GridClick) gridSlots.GridClick();
+        if (g.Col() == 5) fg3_Click();
         else if (g.Col() >= 2 && g.Col() <= 4) state.flag_editing = -1;
         fg3->setFocus();
     }
-    if (MDIMainForm* frame = MainFrame()) frame->SetTag(Tag());
-    else s.frameTag = Tag();
+    MDIMainForm* frame = MainFrame();
+    if (frame) frame->activeChild = this;
     const bool unionRecord = IsUnionCatalogueRecord(state.str_sourcehost, state.str_sourcedb);
     mnu_replace->setVisible(!unionRecord);
     ToolButton(QStringLiteral("replace"))->setEnabled(!unionRecord);
-    if (unionRecord) s.str_unionwin = Tag();
+    if (unionRecord && frame) frame->unionEditor = this;
 }
 
 bool Formbm::Form_QueryUnload() {
-    ProcessState& s = AppState();
     state.flag_closing = -1;
-    if (s.flag_closenoask == -1) {
-        s.flag_closenoask = 0;
-        return true;
-    }
     QString question;
     if (state.flag_session1 == -1 || state.flag_session2 == -1) {
         question = QStringLiteral("现正在上载,是否退出");
@@ -271,16 +274,11 @@ bool Formbm::Form_QueryUnload() {
 }
 
 void Formbm::Form_Unload() {
-    ProcessState& s = AppState();
     state.grid.node_current = nullptr;
-    // A window that closed during its own load step has no Tag yet: its slot
-    // is the one being opened.
-    if (!Tag().isEmpty()) {
-        FreeEditorSlot(Tag().toInt());
-        if (s.str_unionwin == Tag()) s.str_unionwin.clear();
-    } else {
-        FreeEditorSlot(s.n_openindex);
-    }
+    // A window that closed during its own load step has no Tag yet: its
+    // opener frees the slot it was opening.
+    if (!Tag().isEmpty()) FreeEditorSlot(Tag().toInt());
+    if (MDIMainForm* frame = MainFrame(); frame && frame->unionEditor == this) frame->unionEditor = nullptr;
     // A login to the union host that was not used goes with the window.
     const QString host = GetSetting(QStringLiteral("d3950urodir"), QStringLiteral("defaulthost1"), QStringLiteral("hostname"));
     const QString section = QStringLiteral("Hosts\\") + host;

@@ -4,18 +4,26 @@
 //
 // Its state (the three record copies, the form variables, the grid and tree
 // model) is one core object, EditorFormState; the window shows it and
-// forwards to it.  The window itself holds the load step (a record handed
-// over by the opener, or the default template, a chosen template or a
-// record file; it ends with the record shown in grid and tree), the
-// activation that makes it the frame's current window, the closing
-// question, the unload that frees its slot, and the recent-file entry that
-// the record file writer updates.  The editing and file commands grow on it.
+// forwards to it.  The window itself holds the load step (what the opener's
+// request asks: a record handed over, or the default template, a chosen
+// template or a record file; it ends with the record shown in grid and
+// tree), the activation that makes it the frame's current window, the
+// closing question, the unload that frees its slot, and the recent-file
+// entry that the record file writer updates.  The editing and file commands
+// grow on it.
+//
+// The window is the EditorView of its grid logic (CellEvents and
+// EditorEditing get it once, when the window builds them) and the
+// EditorWindowContext of the commands other subsystems register
+// (editorwindow/editor_command_registry.h).
 #include "editor/cell_commit.h"
 #include "editor/cell_events.h"
+#include "editor/editor_view.h"
 #include "editor/record_grid.h"
 #include "editorwindow/editor_form_state.h"
+#include "editorwindow/editor_open_request.h"
+#include "editorwindow/editor_window_context.h"
 #include "editorwindow/editor_window_layout.h"
-#include "editorwindow/ui/editor_hooks.h"
 #include "records/record_model.h"
 #include "shell/ui/mdi_child_form.h"
 
@@ -38,11 +46,15 @@ class QToolBar;
 class QTreeView;
 class ZClient;
 
-class Formbm : public MdiChildForm {
+class Formbm : public MdiChildForm, public EditorView, public EditorWindowContext {
     Q_OBJECT
 public:
     explicit Formbm(QWidget* parent = nullptr);
     ~Formbm() override;
+
+    // What the window's load step reads (the opener sets it before it gives
+    // the window its Tag).  The default: the default template.
+    void SetOpenRequest(EditorOpenRequest request) { m_request = std::move(request); }
 
     // The window's state: the three record copies, the form variables and
     // the grid and tree model that fg3 and tvwdb show.
@@ -95,7 +107,7 @@ public:
 
     // The two Z39.50 links (upload and local host or notification service)
     // and their connection watchdogs; the submission's handlers connect to
-    // them (EditorHooks().ConnectLinks).
+    // them (EditorServices().connectLinks).
     ZClient* ZClient1 = nullptr;
     ZClient* ZClient2 = nullptr;
     QTimer* Timer1 = nullptr;
@@ -110,10 +122,12 @@ public:
     QAction* ToolButton(const QString& key) const;
 
     // The dispatch table: one function per command id
-    // (editor_window_commands.h).  Menu items, toolbar keys and Ctrl keys run
-    // through RunCommand; an id without a function does nothing.
+    // (editor_window_commands.h).  Menu items, popup items, toolbar keys and
+    // Ctrl keys run through RunCommand; an id without a function does
+    // nothing.  The commands of other subsystems run what is registered
+    // under their id (EditorCommandRegistry) or say it is not available.
     QHash<QString, std::function<void()>> commands;
-    void RunCommand(const QString& id);
+    void RunCommand(const QString& id) override;
     void Toolbar1_ButtonClick(const QString& key);
     // The window's shortcuts: true when the key ran a command.
     bool Form_KeyDown(int key, Qt::KeyboardModifiers modifiers);
@@ -123,8 +137,8 @@ public:
     RecordFileCommands& FileCommands();
 
     // ---- Load step and record kind.
-    void DetectRecordKind(const QString& file);
-    void AfterRecordLoaded();
+    void DetectRecordKind(const QString& file) override;
+    void AfterRecordLoaded() override;
     QString GetMaterialCode() const;
     QString GetLanguageCode();
     QString GetMarcFormatName() const;
@@ -132,7 +146,7 @@ public:
     static bool HasSpecialCharSets();
 
     // ---- Layout (twips, on the window's MDI frame).
-    void PlaceWindow();
+    void PlaceWindow() override;
     void mnufullscreen_Click();
     void SizeControls(double split);
     void mnusavecolwidth_Click();
@@ -141,32 +155,55 @@ public:
     int TreeWidthTwips() const;
 
     // Finishes or drops a pending grid-cell edit (nothing when none is
-    // pending or the grid's slot is empty).
-    void FinishCellEdit();
+    // pending).
+    void FinishCellEdit() override;
 
     // ---- Commands that live on the window.
     void mnunewquery_Click();
     void mnudefault_Click();
     void mnuFileLoad_Click();
     void mnuselect_Click();
-    void mnusavetodb_Click();
     void mnuExit_Click();
     void mnulogremote_Click();
     void mnuloglocale_Click();
-    void mnuusermanage_Click();
     void mnumemo_Click();
     void mnuhelptopic_Click();
     void createpyzd_Click();
-    void USubmit_Click();
     void viewnotify_Click();
 
     QList<QMenu*> OwnMenus() const override;
 
-    // The grid's handlers and editing commands that the dispatch table
-    // reaches (filled by the window set-ups, editor_hooks.h).
-    EditorGridSlots gridSlots;
+    // ---- EditorWindowContext: what the commands of other subsystems use.
+    EditorFormState& FormState() override { return state; }
+    QString MemoText() const override;
+    int CommitCellEdit(int mode, int showMessages) override;
+    QWidget* DialogParent() override { return this; }
+    UserPrompts& Prompts() override;
+    void SetStatusText(const QString& text) override;
+    void ShowCheckReport(const QString& report) override;
+    void HideCheckReport() override;
+    EditorWindowLinks Links() override { return {ZClient1, ZClient2, Timer1, Timer2}; }
+
+    // ---- EditorView: what the grid logic asks of the window.
+    void MoveCursor(int row, int col) override;
+    void ReopenCellEditor() override;
+    void AdjustCurrentRowHeight() override;
+    void ScrollRowToTop(int row) override;
+    void FocusGrid() override;
+    void FocusContentBox() override {}  // the window has no strip
+    void ProcessEvents() override;
+    void SelectTreeNode(GridNode* node) override;
+    void ClickNode(GridNode* node) override { tvwdb_NodeClick(node); }
+    void LeaveCell() override;
+    void EnableSpecialChars(bool on) override;
+    void EnableAddField(bool on) override;
+    void CheckSpanSwitch(bool on) override;
+    bool PickSpecialChar(SpecialCharRequest& request) override;
+    void AddPinyinSubfield(const QString& tag, const QString& code, int mode) override;
+    void CreateDependentFields(int row, const QString& flag) override;
 
 protected:
+    WindowAttachments& Attachments() override { return m_attachments; }
     void Form_Load() override;
     void Form_Activate() override;
     bool Form_QueryUnload() override;
@@ -177,20 +214,32 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // The file the window starts from, by n_openmode; false when the user
-    // cancelled the choice or the chosen template does not exist (the window
-    // then closes itself).
+    // The file the window starts from, by the request's start; false when
+    // the user cancelled the choice or the chosen template does not exist
+    // (the window then closes itself).
     bool ChooseStartFile(QString& file);
     void BuildMenus();
     void BuildToolbar();
     void BuildLayout();
     void BuildCommands();
+    // The dispatch function of a command another subsystem registers under
+    // `registeredId`: says "<caption>尚不可用。" while none is registered;
+    // otherwise runs `before` (false: stop) and then the command.
+    std::function<void()> Registered(const QString& registeredId, std::function<bool()> before = {});
+    // What the window does before those commands: the question of the menu's
+    // save into the local database; the rights check (and login) before the
+    // user manager; the update mark (099 $b "u") of the update-submit.  Each
+    // answers whether the command goes on.
+    bool AskSaveToLocalDb();
+    bool HasUserManagerRight();
+    bool MarkUpdateSubmission();
     void LoadMemo();
     void SetFrameSizeTwips(int widthTwips, int heightTwips);
     QWidget* FrameWidget() const;  // the MDI frame of the window, or the window before it has one
     void PlacePicJian();
     void Resize();
 
+    EditorOpenRequest m_request;
     QHash<QString, QAction*> m_menuItems;
     QHash<QString, QAction*> m_toolButtons;
     bool m_inResize = false;
@@ -237,13 +286,6 @@ public:
     void fg3_LostFocus();
 
 private:
-    // Takes the grid's events off the window when it goes (declared last, so
-    // it runs before cellEvents is destroyed).
-    struct GridEventsDetach {
-        QPointer<QObject> grid;
-        QObject* window = nullptr;
-        ~GridEventsDetach();
-    } gridEventsDetach;
     void SetupGridEvents();
     void BuildPopupMenu();
 
@@ -264,25 +306,16 @@ public:
     void mnuInsertS_Click();
     void InsertSpecialChar();
     void mnuspansubfields_Click();
-    int CommitCellEdit(int mode, int showMessages);
     void tvwdb_NodeClick(GridNode* node);
     void tvwdb_MouseUp(int button);
     void tvwdb_DblClick();
-    // Builds the editing commands on a new window (run by the window's set-up).
-    void SetupEditingCommands();
 
 private:
-    // Makes the file holding the editing commands part of every program that
-    // builds the window, so that its set-up is registered; when the window
-    // goes (declared last, so first) it takes the grid's and tree's calls
-    // off the editing commands before they are destroyed.
-    struct EditingLink {
-        EditingLink();
-        ~EditingLink();
-        Formbm* window = nullptr;
-    } editingLink;
+    void SetupEditingCommands();
     void ResumeCaret();
     // Hides the special-character commands when they are not offered.
     void HideSpecialCharsUnlessOffered();
-    void EnableSpecialChars(bool on);
+    // Per-window state of other subsystems (EditorWindowContext::Attached);
+    // the destructor clears it before anything else of the window goes.
+    WindowAttachments m_attachments;
 };

@@ -1,9 +1,11 @@
 // The editor window's menus, toolbar and Ctrl keys, its dispatch table, and
-// the commands that live on the window: new windows, logins, user
-// management, the memo, help, the notification link and the update-submit.
+// the commands that live on the window: new windows, logins, the rights
+// check before the user manager, the memo, help, the notification link and
+// the update-submit.
 #include "config/ui/config_help.h"
 #include "config/ui/frmDbhost.h"
 #include "config/ui/Formset.h"
+#include "editorwindow/editor_command_registry.h"
 #include "editorwindow/editor_window_commands.h"
 #include "editorwindow/ui/Formbm.h"
 #include "editorwindow/ui/record_file_commands.h"
@@ -141,21 +143,36 @@ bool Formbm::Form_KeyDown(int key, Qt::KeyboardModifiers modifiers) {
     return true;
 }
 
+std::function<void()> Formbm::Registered(const QString& registeredId, std::function<bool()> before) {
+    return [this, registeredId, before = std::move(before)] {
+        const EditorCommands& registry = EditorCommandRegistry();
+        // An unavailable command asks nothing and changes nothing.
+        if (!registry.Has(registeredId)) {
+            SayNotAvailable(RegisteredCommandCaption(registeredId));
+            return;
+        }
+        if (before && !before()) return;
+        registry.Run(registeredId, *this);
+    };
+}
+
 void Formbm::BuildCommands() {
-    auto grid = [this](std::function<void()> EditorGridSlots::*slot, const char* caption) {
-        return [this, slot, caption] {
-            if (this->gridSlots.*slot) (this->gridSlots.*slot)();
-            else SayNotAvailable(QString::fromUtf8(caption));
-        };
+    const auto finishFirst = [this] {
+        FinishCellEdit();
+        return true;
     };
-    auto hook = [this](EditorHook<void(Formbm&)> EditorHookTable::*entry, bool finishFirst) {
-        return [this, entry, finishFirst] {
-            const auto& e = EditorHooks().*entry;
-            if (!e.Ready()) return;
-            if (finishFirst) FinishCellEdit();
-            e(*this);
-        };
-    };
+    // Commands of other subsystems: each runs what is registered under its
+    // id; those below first do what the window does before them.
+    for (const EditorRegisteredCommand& c : EditorRegisteredCommands()) commands[c.id] = Registered(c.id);
+    commands[QStringLiteral("mnuCheckData")] = Registered(QStringLiteral("mnuCheckData"), finishFirst);
+    commands[QStringLiteral("savetodb")] = Registered(QStringLiteral("savetodb"), finishFirst);
+    commands[QStringLiteral("mnueditedit")] = Registered(QStringLiteral("mnueditedit"), finishFirst);
+    commands[QStringLiteral("mnusavetodb")] = Registered(QStringLiteral("savetodb"), [this] { return AskSaveToLocalDb(); });
+    commands[QStringLiteral("pop_edit")] = Registered(QStringLiteral("mnueditedit"));
+    commands[QStringLiteral("USubmit")] = Registered(QStringLiteral("mnuSubmit"), [this] { return MarkUpdateSubmission(); });
+    commands[QStringLiteral("mnuusermanage")] =
+        Registered(QStringLiteral("mnuusermanage"), [this] { return HasUserManagerRight(); });
+
     // File.
     commands[QStringLiteral("mnunewquery")] = [this] { mnunewquery_Click(); };
     commands[QStringLiteral("mnudefault")] = [this] { mnudefault_Click(); };
@@ -172,31 +189,23 @@ void Formbm::BuildCommands() {
     commands[QStringLiteral("mnuClose")] = [this] {
         if (QWidget* frame = FrameWidget(); frame != this) frame->close();
     };
-    commands[QStringLiteral("mnusavetodb")] = [this] { mnusavetodb_Click(); };
-    commands[QStringLiteral("savetodb")] = hook(&EditorHookTable::SaveToLocalDb, true);
-    commands[QStringLiteral("mnu_replace")] = hook(&EditorHookTable::ReplaceRecord, false);
-    commands[QStringLiteral("mnuSubmit")] = hook(&EditorHookTable::Submit, false);
-    commands[QStringLiteral("ResubmitAsUpdate")] = hook(&EditorHookTable::ResubmitAsUpdate, false);
-    commands[QStringLiteral("USubmit")] = [this] { USubmit_Click(); };
     commands[QStringLiteral("mnuPrint")] = [this] {
         FinishCellEdit();
         PrintWindowRecord(*this);
     };
     commands[QStringLiteral("mnuExit")] = [this] { mnuExit_Click(); };
 
-    // Edit: the grid's commands, through its slots.
-    commands[QStringLiteral("mnuInsertS")] = grid(&EditorGridSlots::InsertSymbol, "插入符号");
-    commands[QStringLiteral("special")] = grid(&EditorGridSlots::InsertSpecialChar, "特殊字符输入");
-    commands[QStringLiteral("mnuCheckData")] = hook(&EditorHookTable::CheckData, true);
-    commands[QStringLiteral("mnuEditCut")] = grid(&EditorGridSlots::EditCut, "剪切");
-    commands[QStringLiteral("mnuEditCopy")] = grid(&EditorGridSlots::EditCopy, "拷贝");
-    commands[QStringLiteral("mnuEditPaste")] = grid(&EditorGridSlots::EditPaste, "粘贴");
-    commands[QStringLiteral("mnueditedit")] = hook(&EditorHookTable::EditCodedField, true);
-    commands[QStringLiteral("pop_delete")] = grid(&EditorGridSlots::DeleteRow, "删除");
+    // Edit: the grid's editing commands.
+    commands[QStringLiteral("mnuInsertS")] = [this] { mnuInsertS_Click(); };
+    commands[QStringLiteral("special")] = [this] { InsertSpecialChar(); };
+    commands[QStringLiteral("mnuEditCut")] = [this] { pop_cut_Click(); };
+    commands[QStringLiteral("mnuEditCopy")] = [this] { pop_copy_Click(); };
+    commands[QStringLiteral("mnuEditPaste")] = [this] { pop_paste_Click(); };
+    commands[QStringLiteral("pop_delete")] = [this] { pop_delete_Click(); };
     commands[QStringLiteral("mnuEditDelete")] = commands[QStringLiteral("pop_delete")];
-    commands[QStringLiteral("pop_addzd")] = grid(&EditorGridSlots::AddField, "增加字段");
+    commands[QStringLiteral("pop_addzd")] = [this] { pop_addzd_Click(); };
     commands[QStringLiteral("mnuEditInsertWord")] = commands[QStringLiteral("pop_addzd")];
-    commands[QStringLiteral("pop_addsubzd")] = grid(&EditorGridSlots::AddSubfield, "增加子字段");
+    commands[QStringLiteral("pop_addsubzd")] = [this] { pop_addsubzd_Click(); };
     commands[QStringLiteral("mnuEditInsertSubword")] = commands[QStringLiteral("pop_addsubzd")];
     commands[QStringLiteral("mnuEditReset")] = [] {};
     commands[QStringLiteral("mnufullscreen")] = [this] {
@@ -213,24 +222,11 @@ void Formbm::BuildCommands() {
     // Options.
     commands[QStringLiteral("mnulogremote")] = [this] { mnulogremote_Click(); };
     commands[QStringLiteral("mnuloglocale")] = [this] { mnuloglocale_Click(); };
-    commands[QStringLiteral("mnupy")] = hook(&EditorHookTable::CreateAllPinyin, false);
     commands[QStringLiteral("mnumemo")] = [this] { mnumemo_Click(); };
-    commands[QStringLiteral("mnuusermanage")] = [this] { mnuusermanage_Click(); };
-    commands[QStringLiteral("addgc")] = hook(&EditorHookTable::AddHoldingsField, false);
     commands[QStringLiteral("createpyzd")] = [this] { createpyzd_Click(); };
-    commands[QStringLiteral("createrelative")] = [this] {
-        const auto& e = EditorHooks().CreateRelatedFields;
-        if (e.Ready()) e(*this, QStringLiteral("all"));
-    };
     commands[QStringLiteral("viewnotify")] = [this] { viewnotify_Click(); };
-    commands[QStringLiteral("ReportRecord")] = hook(&EditorHookTable::ReportRecordProblem, false);
-    commands[QStringLiteral("DelRecord")] = hook(&EditorHookTable::RequestDeleteRecord, false);
 
     // Settings.
-    commands[QStringLiteral("mnusetlibcode")] = [this] {
-        const auto& e = EditorHooks().SetLibraryCode;
-        if (e.Ready()) e(this);
-    };
     commands[QStringLiteral("mnuOptionSetting")] = [this] {
         Formset dlg(this);
         dlg.exec();
@@ -245,7 +241,7 @@ void Formbm::BuildCommands() {
     };
     commands[QStringLiteral("mnusavecolwidth")] = [this] { mnusavecolwidth_Click(); };
     commands[QStringLiteral("mnudbpath")] = [] {};
-    commands[QStringLiteral("mnuspansubfields")] = grid(&EditorGridSlots::SpanSubfields, "展开子字段开关");
+    commands[QStringLiteral("mnuspansubfields")] = [this] { mnuspansubfields_Click(); };
 
     // Window and help.
     commands[QStringLiteral("mnuCascade")] = [] {
@@ -272,81 +268,57 @@ void Formbm::mnunewquery_Click() {
 }
 
 void Formbm::mnudefault_Click() {
-    ProcessState& s = AppState();
-    s.flag_openorigin = -1;
-    s.n_openmode = 0;
-    OpenEditorWindow(0, 0);
+    OpenEditorWindow(EditorOpenRequest::Starting(EditorOpenRequest::Start::DefaultTemplate, true));
 }
 
-void Formbm::mnuFileLoad_Click() {
-    ProcessState& s = AppState();
-    s.flag_openorigin = 0;
-    s.n_openmode = 2;
-    s.str_openhost.clear();
-    OpenEditorWindow(0, 0);
-}
+void Formbm::mnuFileLoad_Click() { OpenEditorWindow(EditorOpenRequest::Starting(EditorOpenRequest::Start::RecordFile)); }
 
-void Formbm::mnuselect_Click() {
-    AppState().n_openmode = 1;
-    OpenEditorWindow(0, 0);
-}
+void Formbm::mnuselect_Click() { OpenEditorWindow(EditorOpenRequest::Starting(EditorOpenRequest::Start::ChosenTemplate)); }
 
 // ---- Local database and users.
 
-void Formbm::mnusavetodb_Click() {
-    const auto& e = EditorHooks().SaveToLocalDb;
-    if (!e.Ready()) return;
+bool Formbm::AskSaveToLocalDb() {
     FinishCellEdit();
-    if (MsgBox(QStringLiteral("是否保存到本地库?"), vbYesNo, ProductTitle()) != vbYes) {
-        fg3->setFocus();
-        return;
-    }
-    e(*this);
+    if (MsgBox(QStringLiteral("是否保存到本地库?"), vbYesNo, ProductTitle()) == vbYes) return true;
+    fg3->setFocus();
+    return false;
 }
 
 void Formbm::mnuloglocale_Click() {
-    ProcessState& s = AppState();
-    s.flag_localmode = -1;
-    s.flag_localedit = -1;
     frmLogin& login = frmLogin::Instance();
-    login.ShowModal();
+    login.ShowModal(LoginMode::LocalEditing);
     login.okflag.clear();
-    s.flag_localmode = 0;
-    s.flag_localedit = 0;
 }
 
-void Formbm::mnuusermanage_Click() {
-    const auto& e = EditorHooks().ShowUserManager;
-    if (!e.Ready()) return;
+bool Formbm::HasUserManagerRight() {
     ProcessState& s = AppState();
     auto tooLow = [&s] { return (s.str_username.isEmpty() && s.str_password.isEmpty()) || s.n_userright < 2; };
-    if (tooLow()) {
-        if (MsgBox(QStringLiteral("权限不够，是否重新登录？"), vbYesNo, ProductTitle()) != vbYes) {
-            fg3->setFocus();
-            return;
-        }
-        s.flag_localedit = 0;
-        s.flag_localmode = -1;
-        frmLogin& login = frmLogin::Instance();
-        login.ShowModal();
-        s.flag_localmode = 0;
-        const bool failed = login.okflag == QStringLiteral("False");
-        login.okflag.clear();
-        // The user now logged in must have the right too: a login dialog
-        // closed any other way leaves the old, too low right.
-        if (failed || tooLow()) {
-            fg3->setFocus();
-            return;
-        }
+    if (!tooLow()) return true;
+    if (MsgBox(QStringLiteral("权限不够，是否重新登录？"), vbYesNo, ProductTitle()) != vbYes) {
+        fg3->setFocus();
+        return false;
     }
-    e(this);
+    frmLogin& login = frmLogin::Instance();
+    login.ShowModal(LoginMode::LocalProofreading);
+    const bool failed = login.okflag == QStringLiteral("False");
+    login.okflag.clear();
+    // The user now logged in must have the right too: a login dialog
+    // closed any other way leaves the old, too low right.
+    if (failed || tooLow()) {
+        fg3->setFocus();
+        return false;
+    }
+    return true;
 }
 
 // ---- Remote login and the notification link.
 
 void Formbm::mnulogremote_Click() {
-    const auto& e = EditorHooks().ConfigureUploadClient;
-    if (!e.Ready()) return;
+    const auto& configure = EditorServices().configureUploadClient;
+    if (!configure) {
+        SayNotAvailable(QStringLiteral("登录远程服务器"));
+        return;
+    }
     const QString host = GetSetting(QStringLiteral("d3950urodir"), QStringLiteral("defaulthost1\\"), QStringLiteral("hostname"));
     if (host.isEmpty()) {
         MsgBox(Message(39), vbOKOnly);
@@ -354,7 +326,7 @@ void Formbm::mnulogremote_Click() {
         return;
     }
     state.flag_loginonly = -1;
-    if (!e(*this, host)) return;
+    if (!configure(*this, host)) return;
     ZClient1->setTag(QStringLiteral("0"));
     ZClient1->Connect();
     Timer1->stop();
@@ -364,7 +336,8 @@ void Formbm::mnulogremote_Click() {
 void Formbm::viewnotify_Click() {
     // The link's answers are handled by the submission's handlers and shown
     // by the notification list; without them the link is not opened.
-    if (!EditorHooks().ConnectLinks.Installed() || !EditorHooks().CheckNotifications.Installed()) {
+    const EditorWindowServices& services = EditorServices();
+    if (!services.connectLinks || !services.checkNotifications) {
         SayNotAvailable(QStringLiteral("查看通知"));
         return;
     }
@@ -387,10 +360,10 @@ void Formbm::viewnotify_Click() {
 void Formbm::mnuExit_Click() {
     // This window closes without its question; then the frame closes, which
     // asks every other window.
-    ProcessState& s = AppState();
-    s.flag_closenoask = -1;
-    if (QWidget* frame = FrameWidget(); frame != this) frame->close();
-    s.flag_closenoask = 0;
+    if (FrameWidget() != this) {
+        state.flag_closing = -1;
+        UnloadSelf();
+    }
     if (MDIMainForm* f = MainFrame()) f->close();
 }
 
@@ -410,23 +383,25 @@ void Formbm::mnuhelptopic_Click() { ShowConfigHelp(this, QStringLiteral("BM.chm"
 // ---- Pinyin of the current field and the update-submit.
 
 void Formbm::createpyzd_Click() {
-    const auto& e = EditorHooks().CreateFieldPinyin;
-    if (!e.Ready()) return;
-    if (gridSlots.CommitCellEdit) gridSlots.CommitCellEdit(0, -1);
+    const auto& createFieldPinyin = EditorServices().createFieldPinyin;
+    if (!createFieldPinyin) {
+        SayNotAvailable(QStringLiteral("生成拼音子字段"));
+        return;
+    }
+    CommitCellEdit(0, -1);
     GridNode* node = state.grid.node_current;
     if (!node || state.grid.n_rowkind != 2) return;
-    if (!e(*this, node)) {
+    if (!createFieldPinyin(*this, node)) {
         MsgBox(QStringLiteral("生成拼音出错"), vbOKOnly, ProductTitle());
         fg3->setFocus();
     }
 }
 
-void Formbm::USubmit_Click() {
-    if (!EditorHooks().Submit.Ready()) return;
+bool Formbm::MarkUpdateSubmission() {
     FinishCellEdit();
     colfield& rec = Mcolfield_allRecord;
     const int index = LocateFieldIndex(rec, QStringLiteral("099"), Ms_marcstring, -1, QString());
-    if (index < 1) return;
+    if (index < 1) return false;
     field& f = rec.Item(index);
     if (f.subfields) {
         for (int i = f.subfields->count(); i >= 1; --i)
@@ -442,5 +417,5 @@ void Formbm::USubmit_Click() {
         g.SetTextMatrix(r, 5, f.content);
         break;
     }
-    EditorHooks().Submit(*this);
+    return true;
 }

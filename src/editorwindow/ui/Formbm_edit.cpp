@@ -5,7 +5,7 @@
 #include "editor/ui/record_grid_adapters.h"
 #include "editor/ui/record_grid_control.h"
 #include "editor/ui/record_grid_views.h"
-#include "editorwindow/ui/editor_hooks.h"
+#include "editorwindow/editor_command_registry.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,121 +15,8 @@
 #include <QTableView>
 #include <QTreeView>
 
-namespace {
-// Every new window gets its editing commands.
-const bool kEditingRegistered = [] {
-    AddEditorWindowSetup([](Formbm& w) { w.SetupEditingCommands(); });
-    return true;
-}();
-}  // namespace
-
-Formbm::EditingLink::EditingLink() { (void)kEditingRegistered; }
-
-Formbm::EditingLink::~EditingLink() {
-    if (!window) return;
-    window->state.nodeClick = {};
-    window->gridSlots = EditorGridSlots();
-    if (window->cellEvents) {
-        CellCommands& c = window->cellEvents->commands;
-        c.CommitCellEdit = {};
-        c.pop_addzd = {};
-        c.pop_addsubzd = {};
-        c.pop_delete = {};
-        c.NodeClick = {};
-        c.EnableSpecialChars = {};
-    }
-    if (window->tvwdb) QObject::disconnect(window->tvwdb, nullptr, window, nullptr);
-}
-
 void Formbm::SetupEditingCommands() {
-    EditorEditHooks h;
-    h.focusGrid = [this] {
-        if (fg3) fg3->setFocus();
-    };
-    h.doEvents = [] { QApplication::processEvents(); };
-    h.leaveCell = [this] {
-        if (cellEvents) cellEvents->LeaveCell();
-        else state.grid.CloseEditor();
-    };
-    h.moveCursor = [this](int row, int col) {
-        if (RecordGridControl* gc = GridControl()) gc->MoveCursorTo(row, col);
-        else state.grid.SetCursor(row, col);
-    };
-    h.enableSpecialChars = [this](bool on) { EnableSpecialChars(on); };
-    h.enableInsertWord = [this](bool on) {
-        if (QAction* a = MenuItem(QStringLiteral("mnuEditInsertWord"))) a->setEnabled(on);
-    };
-    h.scrollRowToTop = [this](int row) {
-        auto* model = fg3 ? qobject_cast<RecordGridTableModel*>(fg3->model()) : nullptr;
-        if (model) fg3->scrollTo(model->index(RecordGridTableModel::TableRowOf(row), 0), QAbstractItemView::PositionAtTop);
-    };
-    h.selectTreeNode = [this](GridNode* node) {
-        auto* tree = qobject_cast<RecordTreeView*>(tvwdb);
-        if (!tree || !node) return;
-        const QModelIndex i = tree->adapter()->indexOf(node);
-        for (QModelIndex p = i.parent(); p.isValid(); p = p.parent()) tree->expand(p);
-        tree->setCurrentIndex(i);
-        tree->scrollTo(i);
-    };
-    h.spanSwitchChecked = [this](bool on) {
-        if (QAction* a = MenuItem(QStringLiteral("mnuspansubfields"))) a->setChecked(on);
-    };
-    h.pickSpecialChar = [this](SpecialCharRequest& r) {
-        const auto& pick = EditorHooks().PickSpecialChar;
-        if (!pick.Installed()) return false;
-        // The open editor's own text and caret.
-        if (RecordGridControl* gc = GridControl(); gc && gc->EditorVisible()) {
-            r.sourceText = gc->EditText();
-            r.sourceSelStart = gc->EditSelStart();
-        }
-        const std::optional<SpecialCharChoice> c = pick(this, r.Ranges, r.sourceText, r.sourceSelStart);
-        if (!c) return false;
-        r.FormType = c->FormType;
-        r.ReturnString = c->ReturnString;
-        r.ReturnPos = c->ReturnPos;
-        return true;
-    };
-    h.addPinyinSubfield = [this](const QString& tag, const QString& code, int mode) {
-        IfReady(EditorHooks().AddPinyinSubfield, *this, tag, code, mode);
-    };
-    h.createDependentFields = [this](int row, const QString& flag) {
-        IfReady(EditorHooks().CreateDependentFields, *this, row, flag);
-    };
-    editing = std::make_unique<EditorEditing>(EditorEditVars::Of(state), std::move(h));
-    editingLink.window = this;
-    state.nodeClick = [this](GridNode* node) { tvwdb_NodeClick(node); };
-
-    if (cellEvents) {
-        CellCommands& c = cellEvents->commands;
-        c.CommitCellEdit = [this](int mode, int show) { return CommitCellEdit(mode, show); };
-        c.pop_addzd = [this] { pop_addzd_Click(); };
-        c.pop_addsubzd = [this] { pop_addsubzd_Click(); };
-        c.pop_delete = [this] { pop_delete_Click(); };
-        c.NodeClick = [this](GridNode* node) { tvwdb_NodeClick(node); };
-        c.EnableSpecialChars = [this](bool on) { EnableSpecialChars(on); };
-    }
-    gridSlots.FinishCellEdit = [this] { editing->FinishCellEdit(); };
-    gridSlots.CommitCellEdit = [this](int mode, int show) { return CommitCellEdit(mode, show); };
-    gridSlots.EditCut = [this] { pop_cut_Click(); };
-    gridSlots.EditCopy = [this] { pop_copy_Click(); };
-    gridSlots.EditPaste = [this] { pop_paste_Click(); };
-    gridSlots.AddField = [this] { pop_addzd_Click(); };
-    gridSlots.AddSubfield = [this] { pop_addsubzd_Click(); };
-    gridSlots.DeleteRow = [this] { pop_delete_Click(); };
-    gridSlots.InsertSymbol = [this] { mnuInsertS_Click(); };
-    gridSlots.InsertSpecialChar = [this] { InsertSpecialChar(); };
-    gridSlots.SpanSubfields = [this] { mnuspansubfields_Click(); };
-
-    // The grid's popup items.
-    const auto on = [this](QAction* a, void (Formbm::*f)()) {
-        if (a) connect(a, &QAction::triggered, this, f);
-    };
-    on(pop_addzd, &Formbm::pop_addzd_Click);
-    on(pop_addsubzd, &Formbm::pop_addsubzd_Click);
-    on(pop_delete, &Formbm::pop_delete_Click);
-    on(pop_cut, &Formbm::pop_cut_Click);
-    on(pop_copy, &Formbm::pop_copy_Click);
-    on(pop_paste, &Formbm::pop_paste_Click);
+    editing = std::make_unique<EditorEditing>(EditorEditVars::Of(state), this);
 
     // The fold switch carries a check mark; it starts on.
     if (QAction* span = MenuItem(QStringLiteral("mnuspansubfields"))) {
@@ -137,9 +24,9 @@ void Formbm::SetupEditingCommands() {
         span->setChecked(true);
     }
     // The special-character commands act only while a content cell is
-    // edited; with no registered sets, or no picker installed, they stay
+    // edited; with no registered sets, or no picker registered, they stay
     // hidden (once the load step has set them up).
-    specialCharsOffered = HasSpecialCharSets() && EditorHooks().PickSpecialChar.Installed();
+    specialCharsOffered = HasSpecialCharSets() && static_cast<bool>(EditorServices().pickSpecialChar);
     QTimer::singleShot(0, this, [this] { HideSpecialCharsUnlessOffered(); });
 
     // The tree's events.
@@ -155,6 +42,40 @@ void Formbm::SetupEditingCommands() {
         tree->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(tree, &QWidget::customContextMenuRequested, this, [this](const QPoint&) { tvwdb_MouseUp(2); });
     }
+}
+
+// ---- The editing core's view of the window.
+
+void Formbm::EnableAddField(bool on) {
+    if (QAction* a = MenuItem(QStringLiteral("mnuEditInsertWord"))) a->setEnabled(on);
+}
+
+void Formbm::CheckSpanSwitch(bool on) {
+    if (QAction* a = MenuItem(QStringLiteral("mnuspansubfields"))) a->setChecked(on);
+}
+
+bool Formbm::PickSpecialChar(SpecialCharRequest& r) {
+    const auto& pick = EditorServices().pickSpecialChar;
+    if (!pick) return false;
+    // The open editor's own text and caret.
+    if (RecordGridControl* gc = GridControl(); gc && gc->EditorVisible()) {
+        r.sourceText = gc->EditText();
+        r.sourceSelStart = gc->EditSelStart();
+    }
+    const std::optional<SpecialCharChoice> c = pick(this, r.Ranges, r.sourceText, r.sourceSelStart);
+    if (!c) return false;
+    r.FormType = c->FormType;
+    r.ReturnString = c->ReturnString;
+    r.ReturnPos = c->ReturnPos;
+    return true;
+}
+
+void Formbm::AddPinyinSubfield(const QString& tag, const QString& code, int mode) {
+    if (const auto& add = EditorServices().addPinyinSubfield) add(*this, tag, code, mode);
+}
+
+void Formbm::CreateDependentFields(int row, const QString& flag) {
+    if (const auto& create = EditorServices().createDependentFields) create(*this, row, flag);
 }
 
 void Formbm::pop_addzd_Click() { editing->pop_addzd_Click(); }

@@ -146,12 +146,11 @@ void Formbm::PlaceWindow() {
         if (item.resId == 0 || !HasResString(item.resId)) continue;
         if (QAction* a = MenuItem(item.name)) a->setText(ResString(item.resId));
     }
-    // The grid's popup items, when the grid has built its popup.
-    const QPair<const char*, int> popup[] = {{"pop_addzd", 2061}, {"pop_addsubzd", 2062}, {"pop_delete", 2063},
-                                             {"pop_edit", 2064},  {"pop_cut", 2065},      {"pop_copy", 2066},
-                                             {"pop_paste", 2067}};
-    for (const auto& p : popup)
-        if (auto* a = findChild<QAction*>(QString::fromLatin1(p.first))) a->setText(ResString(p.second));
+    // The grid's popup items.
+    for (const EditorPopupItem& item : EditorPopupItems()) {
+        if (item.resId == 0) continue;
+        if (auto* a = pop_modify->findChild<QAction*>(item.name)) a->setText(ResString(item.resId));
+    }
 
     ToolButton(QStringLiteral("submit"))->setVisible(true);
     mnuSubmit->setVisible(true);

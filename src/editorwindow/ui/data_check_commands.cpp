@@ -1,22 +1,20 @@
 #include "editorwindow/ui/data_check_commands.h"
 
 #include "editorwindow/data_check.h"
-#include "editorwindow/ui/Formbm.h"
-#include "editorwindow/ui/check_report_panel.h"
-#include "editorwindow/ui/editor_hooks.h"
+#include "editorwindow/editor_command_registry.h"
 #include "platform/error_reporter.h"
 
-void mnuCheckData_Click(Formbm& w) {
+void mnuCheckData_Click(EditorWindowContext& w) {
     try {
-        const DataCheckResult result = RunDataCheck(w.state);
+        const DataCheckResult result = RunDataCheck(w.FormState());
         if (!result.validated) return;
-        if (!result.passed) ShowCheckReport(w, w.state.str_checkreport);
-        else w.picJian->hide();
+        if (!result.passed) w.ShowCheckReport(w.FormState().str_checkreport);
+        else w.HideCheckReport();
     } catch (const std::exception& e) {
         ShowErrorMessage(e);
     }
 }
 
-void InstallDataCheckCommands() {
-    EditorHooks().CheckData.fn = [](Formbm& w) { mnuCheckData_Click(w); };
+void RegisterDataCheckCommands() {
+    EditorCommandRegistry().Register(QStringLiteral("mnuCheckData"), [](EditorWindowContext& w) { mnuCheckData_Click(w); });
 }

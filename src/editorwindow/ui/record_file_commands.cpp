@@ -1,5 +1,6 @@
 #include "editorwindow/ui/record_file_commands.h"
 
+#include "editor/editor_view.h"
 #include "editorwindow/record_files.h"
 #include "editorwindow/ui/Formbm.h"
 #include "platform/error_reporter.h"
@@ -11,18 +12,7 @@
 #include <QFileInfo>
 #include <QTableView>
 
-RecordFileCommands::RecordFileCommands(Formbm& form) : m_form(form) {
-    FinishCellEdit = [] {};
-    // Until the window wires its own: the format the extension names, so a
-    // file is parsed as what it is.
-    DetectRecordKind = [this](const QString& path) {
-        EditorFormState& s = m_form.state;
-        s.Ms_marcstring = RecordFileMarcString(path, s.Ms_marcstring);
-        s.n_marcformat = s.Ms_marcstring == QStringLiteral("usmarc") ? 0 : s.Ms_marcstring == QStringLiteral("cnmarc") ? 1 : 2;
-    };
-    PlaceWindow = [] {};
-    AfterRecordLoaded = [] {};
-}
+RecordFileCommands::RecordFileCommands(Formbm& form, EditorView& steps) : m_form(form), m_steps(steps) {}
 
 int RecordFileCommands::ReadRecordFile(const QString& path) {
     try {
@@ -47,9 +37,9 @@ int RecordFileCommands::ReadRecordFileAs(const QString& path) {
     const RecordFileKind before = RecordFileKind::Of(s);
     s.str_filename = path;
     // The kind comes from the name: the window holds no handed-over record
-    // any more (the opener sets the hand-over flags again for every window).
-    AppState().flag_openrecord = 0;
-    DetectRecordKind(path);
+    // any more.
+    s.flag_kindbyopener = 0;
+    m_steps.DetectRecordKind(path);
     s.SyncGridContext();
     if (ReadRecordFile(path) == -1) return -1;
     before.RestoreTo(s);
@@ -89,7 +79,7 @@ void ResetGridEditing(RecordGrid& g) {
 void RecordFileCommands::SaveRecordAs(int asText) {
     EditorFormState& s = m_form.state;
     try {
-        FinishCellEdit();
+        m_steps.FinishCellEdit();
         const bool text = asText != 0;
         const QString filter = SaveAsFilter(s.Ms_marcstring, text);
         const QString start = s.str_filename.isEmpty() ? AppState().str_apppath + QStringLiteral("temp/")
@@ -117,7 +107,7 @@ void RecordFileCommands::SaveRecordAs(int asText) {
 void RecordFileCommands::mnuexport_Click() {
     EditorFormState& s = m_form.state;
     try {
-        FinishCellEdit();
+        m_steps.FinishCellEdit();
         if (s.str_exportfile.isEmpty()) {
             const auto chosen = Prompts().SaveFileName(QString(), ExportFilter(s.Ms_marcstring),
                                                        AppState().str_apppath + QStringLiteral("download/"));
@@ -136,17 +126,16 @@ void RecordFileCommands::mnulastfile1_Click() {
     try {
         if (!AskDropEdits()) return;
         const QString path = m_form.mnulastfile1->text().mid(3);
-        ProcessState& app = AppState();
-        app.flag_openorigin = 0;
-        app.flag_openrecord = 0;
+        // The window now holds a reopened file, no original cataloguing.
+        s.flag_origin = 0;
         if (ReadRecordFileAs(path) != -1) return;
 
         s.flag_haverecord = 0;
         s.flag_forediting = -1;
         RebuildQuietly([&] {
             ResetGridEditing(s.grid);
-            PlaceWindow();
-            AfterRecordLoaded();
+            m_steps.PlaceWindow();
+            m_steps.AfterRecordLoaded();
             s.SyncGridContext();
             s.grid.ShowRecord(-1);
         });
@@ -167,7 +156,7 @@ void RecordFileCommands::mnurestore_Click() {
                 ResetGridEditing(s.grid);
                 s.grid.ShowRecord(-1);
             }
-            AfterRecordLoaded();
+            m_steps.AfterRecordLoaded();
         });
     } catch (const std::exception& e) {
         m_form.setUpdatesEnabled(true);

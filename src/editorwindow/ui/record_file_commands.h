@@ -8,25 +8,18 @@
 //
 // The steps of the window that other parts of the window own (finishing a
 // pending cell edit, reading the record's kind from a file name, placing the
-// window, the step after every load) are reached through the hooks below, so
-// the window wires its own; until then each does the least that keeps these
-// commands sound (DetectRecordKind takes the MARC format from the extension,
-// the others do nothing).
+// window, the step after every load) are the window's EditorView steps.
 #include <QString>
 
 #include <functional>
 
+class EditorView;
 class Formbm;
 
 class RecordFileCommands {
 public:
-    explicit RecordFileCommands(Formbm& form);
-
-    // Hooks into the window's own steps.
-    std::function<void()> FinishCellEdit;                    // finishes or drops a pending cell edit
-    std::function<void(const QString&)> DetectRecordKind;    // format, language, material from a file name
-    std::function<void()> PlaceWindow;                       // placement and caption step
-    std::function<void()> AfterRecordLoaded;                 // material, language, caption after a load
+    // `steps`: the view whose steps the commands run (the window itself).
+    RecordFileCommands(Formbm& form, EditorView& steps);
 
     // Reads a record or template file into the three record copies: -1 when
     // a record was read, 0 otherwise (the window keeps what it had).  A name
@@ -35,9 +28,9 @@ public:
     // The load step calls it after it has set the kind from the name.
     int ReadRecordFile(const QString& path);
 
-    // Sets the file name and the kind the name gives (the process's
-    // flag_openrecord becomes 0 first, so the kind is read from the name),
-    // then reads the file;
+    // Sets the file name and the kind the name gives (the window's record no
+    // longer takes its kind from the opener, so the kind is read from the
+    // name), then reads the file;
     // on a failed read name and kind go back to what they were, so the
     // window never holds its old record under the new name and format.  A
     // missing file is reported (str_message 9 + path).  -1 on a good read.
@@ -64,4 +57,5 @@ public:
 
 private:
     Formbm& m_form;
+    EditorView& m_steps;
 };

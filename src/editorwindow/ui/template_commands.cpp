@@ -1,7 +1,6 @@
 #include "editorwindow/ui/template_commands.h"
 
-#include "aids/material_language.h"
-#include "editorwindow/editor_window_kind.h"
+#include "editor/editor_view.h"
 #include "editorwindow/record_files.h"
 #include "editorwindow/template_chooser.h"
 #include "editorwindow/ui/Formbm.h"
@@ -13,7 +12,6 @@
 #include "platform/process_state.h"
 #include "platform/settings_store.h"
 #include "platform/user_prompts.h"
-#include "editorwindow/record_files.h"
 
 #include <QFileInfo>
 #include <QTableView>
@@ -22,42 +20,13 @@ namespace {
 
 const QString kDefaultSection = QStringLiteral("defaultmodule\\defaultmodule");
 
-TemplateWindowSteps& Steps() {
-    static TemplateWindowSteps steps;
-    return steps;
-}
-
-void FinishCellEditOf(Formbm& w) {
-    if (Steps().FinishCellEdit) Steps().FinishCellEdit(w);
-}
-
-// What a template's file name says about its record: the format by the
-// extension, then language, material and subtype by the name's first five
-// characters ("usse1.umu": Western, serial, subtype 1).
-void TakeKindOfTemplateName(EditorFormState& st, const QString& path) {
-    st.Ms_marcstring = RecordFileMarcString(path, st.Ms_marcstring);
-    if (st.Ms_marcstring == QLatin1String("usmarc")) st.n_marcformat = 0;
-    else if (st.Ms_marcstring == QLatin1String("cnmarc")) st.n_marcformat = 1;
-    else if (st.Ms_marcstring == QLatin1String("mckmarc")) st.n_marcformat = 2;
-    const QString name = RecordFileBaseName(path).toLower();
-    const QStringList languages = {QStringLiteral("cn"), QStringLiteral("us"), QStringLiteral("jp"), QStringLiteral("ru")};
-    const int language = int(languages.indexOf(name.left(2)));
-    st.n_language = language >= 0 ? language : (st.Ms_marcstring == QLatin1String("cnmarc") ? 0 : 1);
-    const QStringList materials = {QStringLiteral("bk"), QStringLiteral("se"), QStringLiteral("mu"),
-                                   QStringLiteral("mp"), QStringLiteral("vm"), QStringLiteral("cf")};
-    st.n_material = std::max(0, int(materials.indexOf(name.mid(2, 2))));
-    const QChar sub = name.size() > 4 ? name[4] : QChar();
-    st.n_subm = sub.isDigit() ? sub.digitValue() : 0;
-}
-
 // Reads the template into the window's three copies with the kind its name
 // gives; on a failed read the window's kind goes back and the user has been
 // told why.  True on a good read.
-bool ReadTemplateInto(Formbm& w, const QString& path) {
+bool ReadTemplateInto(Formbm& w, EditorView& steps, const QString& path) {
     EditorFormState& st = w.state;
     const RecordFileKind before = RecordFileKind::Of(st);
-    if (Steps().DetectRecordKind) Steps().DetectRecordKind(w, path);
-    else TakeKindOfTemplateName(st, path);
+    steps.DetectRecordKind(path);
     const RecordFileRead r = ReadRecordFileInto(st, path);
     if (r == RecordFileRead::Ok) return true;
     before.RestoreTo(st);
@@ -65,18 +34,6 @@ bool ReadTemplateInto(Formbm& w, const QString& path) {
     if (r == RecordFileRead::Missing) MsgBox(Message(9) + path);
     else if (r == RecordFileRead::BadName) MsgBox(Message(8));
     return false;
-}
-
-// The step after a load, until the window installs its own: the material
-// as the leader says it (leader/06 and /07 are the second and third
-// characters of "000") and the caption's one kind suffix.
-void AfterTemplateLoaded(Formbm& w) {
-    EditorFormState& st = w.state;
-    const field& leader = st.Mcolfield_allRecord.Item(1);
-    if (leader.id == QLatin1String("000"))
-        SetMaterialType(leader.content.mid(1, 1), leader.content.mid(2, 1), st.Ms_marcstring, st.n_material);
-    w.setWindowTitle(CaptionWithKind(w.windowTitle(), QLatin1Char(' ') + GetMaterialCode(st.n_material) +
-                                                          QLatin1Char('-') + st.Ms_marcstring));
 }
 
 // The chooser's template for the window, with the file of "自定义模板";
@@ -98,8 +55,6 @@ std::optional<TemplateChoice> ChooseTemplate(Formbm& w) {
 
 }  // namespace
 
-void SetTemplateWindowSteps(TemplateWindowSteps steps) { Steps() = std::move(steps); }
-
 std::optional<QString> ChooseStartTemplate(Formbm& w) {
     auto choice = ChooseTemplate(w);
     if (!choice) return std::nullopt;
@@ -112,16 +67,20 @@ std::optional<QString> ChooseStartTemplate(Formbm& w) {
     return choice->str_template;
 }
 
-bool SwitchTemplate(Formbm& w) {
+bool SwitchTemplate(Formbm& w) { return SwitchTemplate(w, w); }
+
+bool SwitchTemplate(Formbm& w, EditorView& steps) {
     EditorFormState& st = w.state;
     try {
-        FinishCellEditOf(w);
+        steps.FinishCellEdit();
         if (WorkingCopyEdited(st) && MsgBox(Message(35), vbOKCancel) != vbOK) return false;
-        AppState().flag_openrecord = 0;
+        // The kind comes from the template's name: the window holds no
+        // handed-over record any more.
+        st.flag_kindbyopener = 0;
         auto choice = ChooseTemplate(w);
         if (!choice) return false;
 
-        if (!ReadTemplateInto(w, choice->str_template)) return false;
+        if (!ReadTemplateInto(w, steps, choice->str_template)) return false;
 
         // The template was read: the window takes its name and clears the
         // editing marks.
@@ -131,12 +90,11 @@ bool SwitchTemplate(Formbm& w) {
         if (st.grid.Row() >= 0 && st.grid.Row() < st.grid.Rows()) st.grid.SetCellEditMark(st.grid.Row(), st.grid.Col(), 0);
 
         // The grid is rebuilt with painting stopped, never half seen.
-        RecordFileCommands(w).RebuildQuietly([&] {
-            if (Steps().PlaceWindow) Steps().PlaceWindow(w);
+        RecordFileCommands(w, steps).RebuildQuietly([&] {
+            steps.PlaceWindow();
             st.SyncGridContext();
             st.grid.ShowRecord(-1);
-            if (Steps().AfterRecordLoaded) Steps().AfterRecordLoaded(w);
-            else AfterTemplateLoaded(w);
+            steps.AfterRecordLoaded();
             w.fg3->setFont(QFont(st.n_language == 3 ? QStringLiteral("Times New Roman") : QStringLiteral("宋体")));
         });
         return true;
@@ -159,7 +117,7 @@ void SetDefaultTemplate(Formbm& w) {
 }
 
 void SaveTemplate(Formbm& w) {
-    FinishCellEditOf(w);
+    w.FinishCellEdit();
     const QString t = w.state.str_template;
     if (t.isEmpty()) {
         SaveAsTemplate(w);
@@ -176,7 +134,7 @@ void SaveTemplate(Formbm& w) {
 }
 
 void SaveAsTemplate(Formbm& w) {
-    FinishCellEditOf(w);
+    w.FinishCellEdit();
     QString filter;
     if (w.Ms_marcstring == QLatin1String("usmarc")) filter = QStringLiteral("usmarc record unicode Text (*.umu)");
     else if (w.Ms_marcstring == QLatin1String("cnmarc")) filter = QStringLiteral("cnmarc record unicode Text (*.cmu)");

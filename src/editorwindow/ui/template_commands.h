@@ -5,25 +5,10 @@
 // window's menus and toolbar call these.
 #include <QString>
 
-#include <functional>
 #include <optional>
 
+class EditorView;
 class Formbm;
-
-// Steps of the window that the template commands run and the window itself
-// owns: finishing a pending cell edit, reading the record's kind from a file
-// name, placing the window and the common step after a load.  The window
-// installs its own once (SetTemplateWindowSteps); a step left empty falls
-// back to the least that keeps the commands sound: no cell edit to finish,
-// the kind from the template name's grammar, no placing, and after a load
-// the material from the leader, the caption's kind suffix and the grid font.
-struct TemplateWindowSteps {
-    std::function<void(Formbm&)> FinishCellEdit;
-    std::function<void(Formbm&, const QString& file)> DetectRecordKind;
-    std::function<void(Formbm&)> PlaceWindow;
-    std::function<void(Formbm&)> AfterRecordLoaded;
-};
-void SetTemplateWindowSteps(TemplateWindowSteps steps);
 
 // The load step's template choice: shows the chooser in "chg" mode; on OK
 // sets the window's language, material, subtype, format and str_template
@@ -34,8 +19,12 @@ std::optional<QString> ChooseStartTemplate(Formbm& w);
 // "切换模板" (mnumoduleChg, toolbar "chgmodule"): loads another template as
 // the window's record.  Edits not yet saved are asked about first
 // (str_message 35); the window's template, kind and record change only
-// after the new template was read.  True when the window switched.
+// after the new template was read.  The window's steps (finishing a cell
+// edit, the kind from the template's name, placing, the step after a load)
+// are those of `steps`, the window's own view unless given.  True when the
+// window switched.
 bool SwitchTemplate(Formbm& w);
+bool SwitchTemplate(Formbm& w, EditorView& steps);
 
 // "设置缺省模板" (mnumoddefault, toolbar "setmoduledef"): makes the window's
 // template the one new windows start with.

@@ -2,7 +2,7 @@
 // commands, the comparison, the user manager and the statistics.
 #include "localdb/ui/Frmuser.h"
 
-#include "editorwindow/ui/editor_hooks.h"
+#include "editorwindow/editor_command_registry.h"
 #include "localdb/local_users.h"
 #include "localdb/record_store.h"
 #include "localdb/ui/Frmdata.h"
@@ -320,6 +320,10 @@ void InstallLocalUserCommands() {
     static bool installed = false;
     if (installed) return;
     installed = true;
-    EditorHooks().ShowUserManager.fn = [](QWidget* parent) { ShowUserManager(parent); };
     AddSearchWindowSetup(&SetUpStatisticsAndRows);
+}
+
+void RegisterEditorUserCommands() {
+    EditorCommandRegistry().Register(QStringLiteral("mnuusermanage"),
+                                     [](EditorWindowContext& w) { ShowUserManager(w.DialogParent()); });
 }

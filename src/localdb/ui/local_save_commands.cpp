@@ -1,7 +1,6 @@
 #include "localdb/ui/local_save_commands.h"
 
-#include "editorwindow/ui/Formbm.h"
-#include "editorwindow/ui/editor_hooks.h"
+#include "editorwindow/editor_command_registry.h"
 #include "localdb/local_save.h"
 #include "localdb/record_store.h"
 #include "platform/database.h"
@@ -12,12 +11,11 @@
 #include "submission/drop_empty_fields.h"
 #include "submission/ui/frmuploadstatus.h"
 #include "submission/upload_targets.h"
+#include "validation/rule_checker.h"
 
-#include <QPlainTextEdit>
-
-void SaveToLocalDb(Formbm& w) {
+void SaveToLocalDb(EditorWindowContext& w) {
     ProcessState& s = AppState();
-    EditorFormState& st = w.state;
+    EditorFormState& st = w.FormState();
     ReadUploadTargets(st.flag_uploadtarget);
 
     // The save keeps the database it began with, should the user switch files
@@ -45,24 +43,22 @@ void SaveToLocalDb(Formbm& w) {
     st.n_updateaction = choice.updateAction;
     st.str_hostcharset = choice.charset;
 
-    // The rule checker has shown its report when it refuses the record; a
-    // program without one lets every record pass.
-    if (const auto& check = EditorHooks().CheckMarc; check.Installed() && check(w, -1, QStringLiteral("00000")) == 0)
-        return;
+    // The rule checker has shown its report when it refuses the record.
+    if (CheckMarc(w.Record(), w.MarcType(), -1, QStringLiteral("00000")) == 0) return;
 
-    colfield copy = st.ParsedCopy(w.Mcolfield_allRecord);
+    colfield copy = st.ParsedCopy(w.Record());
     if (!DropEmptyFields(copy)) {
         MsgBox(QStringLiteral("删除空字段出错"), vbOKOnly, ProductTitle());
         return;
     }
-    const std::optional<QByteArray> bytes = EncodeLocalRecord(std::move(copy), w.Ms_marcstring, choice.charset);
+    const std::optional<QByteArray> bytes = EncodeLocalRecord(std::move(copy), w.MarcType(), choice.charset);
     if (!bytes) return;
     st.str_editid = QString::number(s.n_userid);
 
     LocalSaveRequest request;
     request.record = *bytes;
-    request.marcString = w.Ms_marcstring;
-    request.memo = w.txtmemo->toPlainText();
+    request.marcString = w.MarcType();
+    request.memo = w.MemoText();
     request.proofReader = st.flag_forediting == 0;
     request.recordid = st.n_recordid;
     request.userid = s.n_userid;
@@ -71,6 +67,6 @@ void SaveToLocalDb(Formbm& w) {
     if (result.outcome == LocalSaveResult::Saved) st.n_recordid = result.recordid;
 }
 
-void InstallLocalSaveCommands() {
-    EditorHooks().SaveToLocalDb.fn = [](Formbm& w) { SaveToLocalDb(w); };
+void RegisterLocalSaveCommands() {
+    EditorCommandRegistry().Register(QStringLiteral("savetodb"), [](EditorWindowContext& w) { SaveToLocalDb(w); });
 }

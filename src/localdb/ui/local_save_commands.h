@@ -2,15 +2,15 @@
 // The editor window's save into the local temporary database
 // ("存入客户端临时库": the menu item mnusavetodb, the toolbar key "savetodb"
 // and the submission's local copy).
-class Formbm;
+class EditorWindowContext;
 
 // The whole save of the window's record: reads the upload targets, presets
 // and shows "上载状态设置", takes its answers into n_updateaction and
-// str_hostcharset, runs the rule checker (when one is installed), then the
-// core save (localdb/local_save.h) on db_local.  Afterwards the window holds
-// the row's number (n_recordid) and the user's id (str_editid).
-void SaveToLocalDb(Formbm& window);
+// str_hostcharset, runs the rule checker, then the core save
+// (localdb/local_save.h) on db_local.  Afterwards the window holds the row's
+// number (n_recordid) and the user's id (str_editid).
+void SaveToLocalDb(EditorWindowContext& window);
 
-// Fills the editor's install point.  Called once at start-up; tests call it
-// directly.
-void InstallLocalSaveCommands();
+// Registers the save under "savetodb" in the editor window's registry.
+// Called once at start-up; tests call it directly.
+void RegisterLocalSaveCommands();

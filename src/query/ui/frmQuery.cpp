@@ -1,7 +1,6 @@
 #include "query/ui/frmQuery.h"
 
 #include "platform/error_reporter.h"
-#include "platform/process_state.h"
 #include "platform/resource_strings.h"
 #include "platform/settings_store.h"
 #include "platform/twips.h"
@@ -13,6 +12,7 @@
 #include "query/query_tree.h"
 #include "query/ui/frmCustomField.h"
 #include "query/ui/query_value_cell.h"
+#include "shell/ui/window_openers.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -421,7 +421,7 @@ void frmQuery::RestoreBasicRows() {
 
 void frmQuery::FillResultSets() {
     cboresultset->clear();
-    if (ResultSetSource()) cboresultset->addItems(ResultSetSource()(AppState().frameTag));
+    if (ResultSetSource()) cboresultset->addItems(ResultSetSource()(ActiveWindowTag()));
     cboresultset->setCurrentIndex(-1);
 }
 

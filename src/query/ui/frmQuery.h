@@ -68,9 +68,10 @@ public:
     QString str_addition;
 
     // ---- Services the dialog uses from windows built elsewhere ----
-    // The result-set names of the search window the frame's Tag names (empty
-    // when there is none).  The search window installs it.
-    static void SetResultSetSource(std::function<QStringList(const QString& frameTag)> source);
+    // The result-set names of the search window whose Tag is the one of the
+    // window activated last (ActiveWindowTag(); empty when there is none).
+    // The search window installs it.
+    static void SetResultSetSource(std::function<QStringList(const QString& windowTag)> source);
     // The special-character picker: given the text and caret of the cell,
     // returns the edited text and caret, or nothing when the user cancelled.
     // Until the picker is installed the "插入符号" button does nothing.

@@ -67,7 +67,7 @@ void frmExplain::Refresh() {
     cmdup->setEnabled(m_browser->pagingEnabled());
 }
 
-void frmExplain::ShowLogin() { frmLogin::Instance().ShowModal(); }
+void frmExplain::ShowLogin() { frmLogin::Instance().ShowModal(LoginMode::Remote); }
 
 void InstallExplainOpener(ExplainBrowser::ProxyApplier applyProxy,
                           ExplainBrowser::NotificationCheck checkNotifications) {

@@ -11,6 +11,7 @@
 #include "searchwindow/result_grid.h"
 #include "searchwindow/ui/frmExplain.h"
 #include "searchwindow/ui/search_window_setups.h"
+#include "shell/ui/MDIMainForm.h"
 #include "shell/window_tables.h"
 
 #include <QFont>
@@ -168,7 +169,6 @@ QStringList frmqueryresult::str_dispcols() const { return m_results.mapping.str_
 int frmqueryresult::n_connections() const { return m_session->n_connections; }
 
 void frmqueryresult::Form_Load() {
-    ProcessState& s = AppState();
     // The load step runs for search window 1 before the local database is
     // open: nothing here may need it.
     str_exportfile.clear();
@@ -190,18 +190,6 @@ void frmqueryresult::Form_Load() {
     m_results.str_rowcells.clear();
     flag_sort = 0;
     flag_explain = 0;
-    if (s.flag_localmode == -1) {
-        flag_localwin = -1;
-        s.flag_localmode = 0;
-    } else {
-        flag_localwin = 0;
-    }
-    if (s.flag_localedit == -1) {
-        flag_ownrecords = -1;
-        s.flag_localedit = 0;
-    } else {
-        flag_ownrecords = 0;
-    }
     m_results.flag_newlist = -1;
     m_session->flag_newlist = -1;
     SetupMenusForMode();
@@ -230,7 +218,7 @@ void frmqueryresult::Form_Load() {
 }
 
 void frmqueryresult::Form_Activate() {
-    AppState().frameTag = Tag();
+    if (MDIMainForm* frame = MainFrame()) frame->activeChild = this;
     m_session->windowTag = Tag();
     mnu920->setChecked(HoldingsSwitchChecked());
 }

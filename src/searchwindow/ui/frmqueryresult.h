@@ -91,10 +91,11 @@ public:
     ResultList& results() { return m_results; }
 
     // ---- mode and state
-    // -1 in a local-records window (copied from flag_localmode at load).
+    // -1 in a local-records window (set by the opener before the load step:
+    // SearchWindowMode::localRecords).
     int flag_localwin = 0;
-    // -1: a local-records list of the user's own records (copied from
-    // flag_localedit at load).
+    // -1: a local-records list of the user's own records (set by the opener:
+    // SearchWindowMode::ownRecords).
     int flag_ownrecords = 0;
     // The export file being written; empty after load.
     QString str_exportfile;

@@ -204,11 +204,8 @@ void frmqueryresult::Grid1_DblClick() {
         bool ok = false;
         const int k = GridText(Grid1, r, HiddenColumn(0)).toInt(&ok);
         if (!ok || k < 1) return;
-        ProcessState& st = AppState();
-        st.col_openrecord = std::make_shared<colfield>(m_results.col_records.at(k - 1));
-        st.flag_opennewgf = 0;
-        st.str_openmarctype = GridText(Grid1, r, HiddenColumn(2));
-        OpenAuthorityEditorWindow(0, 0);
+        OpenAuthorityEditorWindow(EditorOpenRequest::HandedOver(
+            std::make_shared<colfield>(m_results.col_records.at(k - 1)), GridText(Grid1, r, HiddenColumn(2))));
         return;
     }
     s.FetchForEditing(ResultRowConnection(r), position.toInt());
@@ -252,17 +249,14 @@ int frmqueryresult::OpenDeliveredRecord(ZClient& client, int conn) {
     const QString controlnum = GetFieldValue(record, QStringLiteral("find"), QStringLiteral("001"), marctype,
                                              -1, QStringLiteral("nothing"), -1, QStringLiteral("nothing"));
     RecordTransferStat(controlnum, QStringLiteral("down"), client.HostAddress() + QLatin1Char(':') + client.DatabaseName());
-    ProcessState& st = AppState();
-    st.col_openrecord = std::make_shared<colfield>(std::move(record));
-    st.str_openhost = client.HostAddress();
+    EditorOpenRequest request = EditorOpenRequest::HandedOver(std::make_shared<colfield>(std::move(record)), marctype);
+    request.sourceHost = client.HostAddress();
     // A connection over several databases names the opened row's database.
-    st.str_opendbname = client.DatabaseName().contains(QLatin1Char(',')) ? ResultRowDatabase(Grid1->currentRow())
-                                                                         : client.DatabaseName();
-    st.n_openmarcclass = records.first().recordClass;
-    st.str_openmarctype = marctype;
-    st.flag_openedit = -1;
-    st.flag_openorigin = 0;
-    OpenEditorWindow(-1, 0);
+    request.sourceDb = client.DatabaseName().contains(QLatin1Char(',')) ? ResultRowDatabase(Grid1->currentRow())
+                                                                        : client.DatabaseName();
+    request.marcClass = records.first().recordClass;
+    request.forEditing = true;
+    OpenEditorWindow(request);
     SetCommandEnabled(SessionCommand::QueryBuilder, true);
     SetCommandEnabled(SessionCommand::Search, true);
     return 0;

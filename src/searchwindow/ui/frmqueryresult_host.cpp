@@ -144,7 +144,7 @@ std::optional<HostLogin> frmqueryresult::AskLogin(const QString& caption, const 
     frmLogin& login = frmLogin::Instance();
     login.Label1()->setText(caption);
     login.txtUserName()->setText(user);
-    login.ShowModal();
+    login.ShowModal(LoginMode::Remote);
     if (!login.connectflag) return std::nullopt;
     login.connectflag = false;
     HostLogin typed{AppState().str_remoteuser, AppState().str_remotepassword};

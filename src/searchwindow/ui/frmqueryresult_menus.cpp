@@ -271,15 +271,8 @@ void frmqueryresult::BuildMenus() {
     connect(mnuSettingHost, &QAction::triggered, this, [] {
         if (MDIMainForm* frame = MainFrame()) frame->mnuSettingHost->trigger();
     });
-    connect(mnulogremote, &QAction::triggered, this, [] { frmLogin::Instance().ShowModal(); });
-    connect(mnuloglocale, &QAction::triggered, this, [] {
-        ProcessState& s = AppState();
-        s.flag_localmode = -1;
-        s.flag_localedit = -1;
-        frmLogin::Instance().ShowModal();
-        s.flag_localmode = 0;
-        s.flag_localedit = 0;
-    });
+    connect(mnulogremote, &QAction::triggered, this, [] { frmLogin::Instance().ShowModal(LoginMode::Remote); });
+    connect(mnuloglocale, &QAction::triggered, this, [] { frmLogin::Instance().ShowModal(LoginMode::LocalEditing); });
 }
 
 void frmqueryresult::BuildToolbar() {
@@ -457,8 +450,7 @@ void frmqueryresult::Toolbar1_ButtonClick(const QString& key) {
 
 void frmqueryresult::mnuNew_Click() {
     if (IsAuthorityLookupMode(winstate)) return;  // a new authority record: the lookup's own command
-    AppState().flag_localedit = -1;
-    OpenSearchWindow(QStringLiteral("select"), QString(), QStringLiteral("cnmarc"));
+    OpenSearchWindow(QStringLiteral("select"), QString(), QStringLiteral("cnmarc"), SearchWindowMode{false, true});
 }
 
 void frmqueryresult::mnuClose_Click() {
@@ -472,10 +464,7 @@ void frmqueryresult::mnuCloseAll_Click() {
 
 void frmqueryresult::mnuEditOrigin_Click() {
     try {
-        ProcessState& s = AppState();
-        s.flag_openorigin = -1;
-        s.n_openmode = 0;
-        OpenEditorWindow(0, 0);
+        OpenEditorWindow(EditorOpenRequest::Starting(EditorOpenRequest::Start::DefaultTemplate, true));
     } catch (const std::exception& e) {
         ShowErrorMessage(e);
     }
@@ -483,10 +472,7 @@ void frmqueryresult::mnuEditOrigin_Click() {
 
 void frmqueryresult::mnuFileLoad_Click() {
     try {
-        ProcessState& s = AppState();
-        s.flag_openorigin = 0;
-        s.n_openmode = 0;
-        OpenEditorWindow(0, 0);
+        OpenEditorWindow(EditorOpenRequest::Starting(EditorOpenRequest::Start::DefaultTemplate));
     } catch (const std::exception& e) {
         ShowErrorMessage(e);
     }

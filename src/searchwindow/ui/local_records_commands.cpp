@@ -56,36 +56,25 @@ void LocalRecordsWindow::mnueditrecord_Click() {
             ListLocalRecords(0, 0);
             return;
         }
-        s.flag_localmode = -1;
-        s.flag_localedit = -1;
         if (!LocalRecordStore(*RequireLocalDatabase()).OwnerHasRecords(QString::number(s.n_userid))) {
             Say(QStringLiteral("没找到记录"));
-            s.flag_localmode = 0;
-            s.flag_localedit = 0;
             return;
         }
-        OpenSearchWindow(QStringLiteral("select"), QString(), QStringLiteral("cnmarc"));
+        OpenSearchWindow(QStringLiteral("select"), QString(), QStringLiteral("cnmarc"), SearchWindowMode{true, true});
     } catch (const std::exception& e) {
-        s.flag_localmode = 0;
-        s.flag_localedit = 0;
         ShowErrorMessage(e);
     }
 }
 
 void LocalRecordsWindow::mnuCheckData_Click() {
     ProcessState& s = AppState();
-    if (s.n_userright >= 2) {
-        s.flag_localedit = 0;
-    } else {
+    if (s.n_userright < 2) {
         if (MsgBox(QStringLiteral("权限不够，是否重新登录？"), vbYesNo, ProductTitle()) != vbYes) return;
         // A proof-reading login: the dialog refuses a right below 2.
-        s.flag_localmode = -1;
-        s.flag_localedit = 0;
         frmLogin& login = frmLogin::Instance();
-        login.ShowModal();
+        login.ShowModal(LoginMode::LocalProofreading);
         const bool loggedIn = login.okflag == QLatin1String("True");
         login.okflag.clear();
-        s.flag_localmode = 0;
         if (!loggedIn) return;
     }
     try {
@@ -95,15 +84,12 @@ void LocalRecordsWindow::mnuCheckData_Click() {
             ListLocalRecords(0, 0);
             return;
         }
-        s.flag_localmode = -1;
         if (!LocalRecordStore(*RequireLocalDatabase()).HasRecords()) {
             Say(QStringLiteral("没找到记录"));
-            s.flag_localmode = 0;
             return;
         }
-        OpenSearchWindow(QStringLiteral("select"), QString(), QStringLiteral("cnmarc"));
+        OpenSearchWindow(QStringLiteral("select"), QString(), QStringLiteral("cnmarc"), SearchWindowMode{true, false});
     } catch (const std::exception& e) {
-        s.flag_localmode = 0;
         ShowErrorMessage(e);
     }
 }

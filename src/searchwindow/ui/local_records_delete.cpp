@@ -151,9 +151,7 @@ void mnucleardata_Click(frmqueryresult& w) {
             }
             LocalRecordStore(LocalDb()).DeleteOwnRecords(user, finishedOnly);
             if (!LocalRecordStore(LocalDb()).OwnerHasRecords(user)) return;
-            s.flag_localmode = -1;
-            s.flag_localedit = -1;
-            OpenSearchWindow(QStringLiteral("select"), QString(), QStringLiteral("cnmarc"));
+            OpenSearchWindow(QStringLiteral("select"), QString(), QStringLiteral("cnmarc"), SearchWindowMode{true, true});
             return;
         }
         bool finishedOnly = false;

@@ -305,16 +305,12 @@ void LocalRecordsWindow::OpenCurrentRow() {
         bool ok = false;
         const int k = GridText(grid, r, n + 1).toInt(&ok);
         if (!ok || k < 1) return;
-        ProcessState& s = AppState();
-        s.col_openrecord = std::make_shared<colfield>(m_window.results().col_records.at(k - 1));
-        s.str_openmarctype = GridText(grid, r, n + 3);
-        s.n_openrecordid = GridText(grid, r, n + 5).toInt();
-        s.str_openeditid = GridText(grid, r, n + 2);
-        s.flag_openorigin = 0;
-        s.flag_openedit = m_window.flag_ownrecords;
-        s.str_openhost.clear();
-        s.str_opendbname.clear();
-        OpenEditorWindow(-1, 0);
+        EditorOpenRequest request = EditorOpenRequest::HandedOver(
+            std::make_shared<colfield>(m_window.results().col_records.at(k - 1)), GridText(grid, r, n + 3));
+        request.recordId = GridText(grid, r, n + 5).toInt();
+        request.editId = GridText(grid, r, n + 2);
+        request.forEditing = m_window.flag_ownrecords == -1;
+        OpenEditorWindow(request);
     } catch (const std::exception& e) {
         ShowErrorMessage(e);
     }

@@ -136,15 +136,14 @@ void MDIMainForm::SetFrameSize(int widthTwips, int heightTwips) {
 }
 
 void MDIMainForm::OpenSearchWindow1() {
-    if (WindowOpeners* openers = InstalledWindowOpeners()) openers->OpenFirstSearchWindow();
+    if (WindowOpeners* openers = InstalledWindowOpeners()) m_searchWindow1 = openers->OpenFirstSearchWindow();
 }
+
+void MDIMainForm::ActivateSearchWindow1() { activeChild = m_searchWindow1; }
 
 bool MDIMainForm::Load(const QDateTime& now) {
     return RunFrameLoadStep(*this, now) == FrameLoadResult::Loaded;
 }
-
-QString MDIMainForm::Tag() const { return AppState().frameTag; }
-void MDIMainForm::SetTag(const QString& tag) { AppState().frameTag = tag; }
 
 QMdiSubWindow* MDIMainForm::ShowChild(MdiChildForm* child) {
     const bool sized = child->testAttribute(Qt::WA_Resized);
@@ -242,9 +241,7 @@ void MDIMainForm::mnuNew_Click() { OpenSearchWindow(QStringLiteral("select"), QS
 
 void MDIMainForm::mnuOriginEdit_Click() {
     try {
-        AppState().flag_openorigin = 0;
-        AppState().n_openmode = 0;
-        OpenEditorWindow(0, 0);
+        OpenEditorWindow(EditorOpenRequest::Starting(EditorOpenRequest::Start::DefaultTemplate));
     } catch (const std::exception& e) {
         ShowErrorMessage(e);
     }
@@ -252,9 +249,7 @@ void MDIMainForm::mnuOriginEdit_Click() {
 
 void MDIMainForm::mnuFileLoad_Click() {
     try {
-        AppState().flag_openorigin = 0;
-        AppState().n_openmode = 2;
-        OpenEditorWindow(0, 0);
+        OpenEditorWindow(EditorOpenRequest::Starting(EditorOpenRequest::Start::RecordFile));
     } catch (const std::exception& e) {
         ShowErrorMessage(e);
     }

@@ -1,8 +1,9 @@
 #pragma once
 // The frame window: a main window holding every child window in its MDI
-// area, with the frame's own menus, the three window tables and the frame's
-// Tag.  While the active child window has menus of its own, the menu bar
-// shows those instead of the frame's.
+// area, with the frame's own menus, the three window tables, the editor or
+// search window activated last and the overwrite target.  While the active
+// child window has menus of its own, the menu bar shows those instead of the
+// frame's.
 #include "shell/startup.h"
 
 #include <QMainWindow>
@@ -29,10 +30,12 @@ public:
     // "Brelmio V3.3.9".
     static QString FrameCaption();
 
-    // The frame's Tag: the slot of the editor or search window activated
-    // last (kept in the process state, where dialogs read it).
-    QString Tag() const;
-    void SetTag(const QString& tag);
+    // The editor or search window activated last (each sets itself when it
+    // is activated; an authority editor does not); null once it has gone.
+    QPointer<MdiChildForm> activeChild;
+    // The overwrite target: the editor window activated last while it held
+    // a record of the union-catalogue host; null when none.
+    QPointer<Formbm> unionEditor;
 
     // The load step (start-up).  False when the program must end.
     bool Load(const QDateTime& now = QDateTime::currentDateTime());
@@ -78,6 +81,7 @@ public:
     void SetFrameCaption(const QString& caption) override;
     void SetFrameSize(int widthTwips, int heightTwips) override;
     void OpenSearchWindow1() override;
+    void ActivateSearchWindow1() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -100,6 +104,7 @@ private:
     QList<QMenu*> m_frameMenus;
     QList<QPointer<QMenu>> m_inView;
     QPointer<QMdiSubWindow> m_lastActivated;
+    QPointer<MdiChildForm> m_searchWindow1;  // the one the load step opened
 };
 
 // The frame of the running program (the last one constructed), or null.

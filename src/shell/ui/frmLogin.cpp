@@ -90,6 +90,11 @@ void frmLogin::EnsureLoaded() {
     if (!m_loaded) Form_Load();
 }
 
+void frmLogin::Load(LoginMode mode) {
+    m_mode = mode;
+    Form_Load();
+}
+
 void frmLogin::LayOutButtons(int rowTopTwips) {
     const int w = PixelsToTwips(width()) - 400;
     Place(cmdOK, w / 9, rowTopTwips, w / 3, 345);
@@ -98,7 +103,7 @@ void frmLogin::LayOutButtons(int rowTopTwips) {
 
 void frmLogin::Form_Load() {
     m_loaded = true;
-    m_local = AppState().flag_localmode == -1;
+    const bool local = m_mode != LoginMode::Remote;
     // The boxes start as designed: nothing typed, no information line.
     m_Label1->clear();
     m_txtUserName->setText(kDefaultRemoteUser);
@@ -107,7 +112,7 @@ void frmLogin::Form_Load() {
     lblusername->setText(ResString(101));
     lblpassword->setText(ResString(102));
 
-    if (m_local) {
+    if (local) {
         m_Label1->hide();
         lblpassword2->hide();
         txtPassword2->hide();
@@ -144,23 +149,24 @@ void frmLogin::Form_Load() {
     }
 }
 
-void frmLogin::ShowModal() {
+void frmLogin::ShowModal(LoginMode mode) {
     // Over the frame, so that it stays out of the task bar.
     if (MDIMainForm* frame = MainFrame(); frame && parentWidget() != frame) setParent(frame, windowFlags());
-    EnsureLoaded();
+    if (!m_loaded || m_mode != mode) Load(mode);
     exec();
 }
 
 void frmLogin::Unload() {
     m_loaded = false;
+    // The next caller that fills the boxes first fills a remote login.
+    m_mode = LoginMode::Remote;
     done(QDialog::Rejected);
 }
 
 void frmLogin::cmdOK_Click() {
-    ProcessState& s = AppState();
-    if (s.flag_localmode == -1) {
-        if (RunLocalLogin(m_txtUserName->text(), m_txtPassword->text(), s.flag_localedit) != LocalLoginOutcome::Ok)
-            return;
+    if (m_mode != LoginMode::Remote) {
+        const int localedit = m_mode == LoginMode::LocalEditing ? -1 : 0;
+        if (RunLocalLogin(m_txtUserName->text(), m_txtPassword->text(), localedit) != LocalLoginOutcome::Ok) return;
         okflag = QStringLiteral("True");
         Unload();
         return;

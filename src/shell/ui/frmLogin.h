@@ -1,16 +1,20 @@
 #pragma once
-// The login dialog, one shared instance.  Its mode follows flag_localmode
-// when it loads:
-//   local (-1)  the user logs in to the local temporary database; the user
-//               is looked up in table_user and the rights rule applied;
-//   remote (0)  a user name and a password typed twice are collected for a
+// The login dialog, one shared instance.  Its caller gives the mode
+// (LoginMode, shell/local_login.h):
+//   local       the user logs in to the local temporary database; the user
+//               is looked up in table_user and the rights rule applied (an
+//               editing login, or a proof-reading or management login that
+//               needs a right of 2 or more);
+//   remote      a user name and a password typed twice are collected for a
 //               Z39.50 host into str_remoteuser / str_remotepassword.
 // Results: okflag ("True" after a successful OK, "False" after Cancel or
 // giving up) and connectflag (true after confirmed remote credentials).
 // Both belong to the shared object and keep their values between showings.
 //
-// The dialog loads when it is shown or when a caller first touches one of
-// its boxes (txtUserName(), txtPassword(), Label1()); it unloads when it
+// The dialog loads in its mode when it is shown, or by Load(mode); a caller
+// that touches one of its boxes first (txtUserName(), txtPassword(),
+// Label1()) loads it in the mode of the last Load, the remote mode unless
+// another was asked since the dialog last closed.  It unloads when it
 // closes, so the next showing loads it afresh.
 #include "shell/local_login.h"
 
@@ -30,8 +34,11 @@ public:
     QString okflag;
     bool connectflag = false;
 
-    // Shows the dialog modally (loading it first when needed).
-    void ShowModal();
+    // Shows the dialog modally in `mode` (loading it first when it is not
+    // loaded in that mode).
+    void ShowModal(LoginMode mode);
+    // Loads the dialog afresh in `mode` (its boxes as designed).
+    void Load(LoginMode mode);
 
     // Controls that callers fill before showing; touching one loads the dialog.
     QLineEdit* txtUserName();
@@ -39,7 +46,8 @@ public:
     QLabel* Label1();
 
     bool IsLoaded() const { return m_loaded; }
-    bool LocalMode() const { return m_local; }
+    bool LocalMode() const { return m_mode != LoginMode::Remote; }
+    LoginMode Mode() const { return m_mode; }
 
     // The buttons (for the tests and the keyboard).
     void cmdOK_Click();
@@ -68,6 +76,6 @@ private:
     void Unload();
 
     bool m_loaded = false;
-    bool m_local = false;
+    LoginMode m_mode = LoginMode::Remote;
     RemoteLoginCheck m_remote;
 };

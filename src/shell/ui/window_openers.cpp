@@ -1,6 +1,7 @@
 #include "shell/ui/window_openers.h"
 
-#include "platform/process_state.h"
+#include "shell/ui/MDIMainForm.h"
+#include "shell/ui/mdi_child_form.h"
 
 namespace {
 WindowOpeners*& Installed() {
@@ -12,19 +13,20 @@ WindowOpeners*& Installed() {
 void InstallWindowOpeners(WindowOpeners* openers) { Installed() = openers; }
 WindowOpeners* InstalledWindowOpeners() { return Installed(); }
 
-frmqueryresult* OpenSearchWindow(const QString& winstate, const QString& query, const QString& marctype) {
+frmqueryresult* OpenSearchWindow(const QString& winstate, const QString& query, const QString& marctype,
+                                 SearchWindowMode mode) {
     WindowOpeners* o = Installed();
-    return o ? o->OpenSearchWindow(winstate, query, marctype) : nullptr;
+    return o ? o->OpenSearchWindow(winstate, query, marctype, mode) : nullptr;
 }
 
-Formbm* OpenEditorWindow(int flagRecord, int flagTemplate) {
+Formbm* OpenEditorWindow(const EditorOpenRequest& request) {
     WindowOpeners* o = Installed();
-    return o ? o->OpenEditorWindow(flagRecord, flagTemplate) : nullptr;
+    return o ? o->OpenEditorWindow(request) : nullptr;
 }
 
-Formgf* OpenAuthorityEditorWindow(int flagRecord, int flagTemplate) {
+Formgf* OpenAuthorityEditorWindow(const EditorOpenRequest& request) {
     WindowOpeners* o = Installed();
-    return o ? o->OpenAuthorityEditorWindow(flagRecord, flagTemplate) : nullptr;
+    return o ? o->OpenAuthorityEditorWindow(request) : nullptr;
 }
 
 frmqueryresult* SearchWindowAt(int slot) {
@@ -42,5 +44,17 @@ Formgf* AuthorityEditorWindowAt(int slot) {
     return o ? o->AuthorityEditorWindowAt(slot) : nullptr;
 }
 
-frmqueryresult* SearchWindowOfFrameTag() { return SearchWindowAt(AppState().frameTag.toInt()); }
-Formbm* EditorWindowOfFrameTag() { return EditorWindowAt(AppState().frameTag.toInt()); }
+frmqueryresult* ActiveSearchWindow() {
+    WindowOpeners* o = Installed();
+    return o ? o->ActiveSearchWindow() : nullptr;
+}
+
+Formbm* ActiveEditorWindow() {
+    WindowOpeners* o = Installed();
+    return o ? o->ActiveEditorWindow() : nullptr;
+}
+
+QString ActiveWindowTag() {
+    MDIMainForm* frame = MainFrame();
+    return frame && frame->activeChild ? frame->activeChild->Tag() : QString();
+}

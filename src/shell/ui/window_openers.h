@@ -1,9 +1,9 @@
 #pragma once
 // The openers of the child windows.  Each takes the lowest free slot of its
-// window table, makes the window, assigns the slot to its Tag (which runs the
-// window's load step), sets the caption ending in the slot number and shows
-// the window in the frame.  Errors are reported through the error reporter
-// and end the opener.
+// window table, makes the window, hands it what the caller asked for,
+// assigns the slot to its Tag (which runs the window's load step), sets the
+// caption ending in the slot number and shows the window in the frame.
+// Errors are reported through the error reporter and end the opener.
 //
 // The frame and the windows of every subsystem open each other through the
 // functions below; the windows themselves are made by the application (the
@@ -11,31 +11,41 @@
 // start-up (InstallWindowOpeners).  With no openers installed nothing opens
 // and every function answers null.
 //
-// Before calling an opener the caller sets what the new window reads at its
-// load step: flag_localmode and flag_localedit for a search window; the
-// hand-over variables (col_openrecord, str_openmarctype, n_openmode,
-// flag_openorigin, str_openhost, str_opendbname, n_openmarcclass,
-// str_openeditid, n_openrecordid, flag_openedit, flag_opennewgf) for an
-// editor.  The openers set flag_openrecord, flag_opentemplate and
-// n_openindex themselves.
+// What a new window is to be travels with the call: a search window's mode
+// (SearchWindowMode), an editor's request (EditorOpenRequest,
+// editorwindow/editor_open_request.h).  Nothing is left in the process
+// state for the next window to find.
+#include "editorwindow/editor_open_request.h"
+
 #include <QString>
 
 class frmqueryresult;
 class Formbm;
 class Formgf;
+class MdiChildForm;
+
+// A search window's mode besides its winstate, query and MARC type.
+struct SearchWindowMode {
+    bool localRecords = false;  // a local-records window (was flag_localmode -1 when the window loaded)
+    bool ownRecords = false;    // its list is the user's own records, not the proof-reading list (was flag_localedit -1)
+};
 
 class WindowOpeners {
 public:
     virtual ~WindowOpeners() = default;
-    virtual frmqueryresult* OpenSearchWindow(const QString& winstate, const QString& query,
-                                             const QString& marctype) = 0;
+    virtual frmqueryresult* OpenSearchWindow(const QString& winstate, const QString& query, const QString& marctype,
+                                             SearchWindowMode mode) = 0;
     // Search window 1, opened by the frame's load step.
-    virtual frmqueryresult* OpenFirstSearchWindow() = 0;
-    virtual Formbm* OpenEditorWindow(int flagRecord, int flagTemplate) = 0;
-    virtual Formgf* OpenAuthorityEditorWindow(int flagRecord, int flagTemplate) = 0;
+    virtual MdiChildForm* OpenFirstSearchWindow() = 0;
+    virtual Formbm* OpenEditorWindow(const EditorOpenRequest& request) = 0;
+    virtual Formgf* OpenAuthorityEditorWindow(const EditorOpenRequest& request) = 0;
     virtual frmqueryresult* SearchWindowAt(int slot) = 0;
     virtual Formbm* EditorWindowAt(int slot) = 0;
     virtual Formgf* AuthorityEditorWindowAt(int slot) = 0;
+    // The frame's active child (MDIMainForm::activeChild) when it is a
+    // search window, a bibliographic editor; null otherwise.
+    virtual frmqueryresult* ActiveSearchWindow() = 0;
+    virtual Formbm* ActiveEditorWindow() = 0;
 };
 
 // The openers in use (null: none installed).  The caller keeps the object.
@@ -45,24 +55,31 @@ WindowOpeners* InstalledWindowOpeners();
 // winstate: "select" for ordinary and local-records windows, "gf_default1"
 // or "gf_default2" for an authority lookup.  Returns the new window, or null
 // when it could not be opened.
-frmqueryresult* OpenSearchWindow(const QString& winstate, const QString& query, const QString& marctype);
+frmqueryresult* OpenSearchWindow(const QString& winstate, const QString& query, const QString& marctype,
+                                 SearchWindowMode mode = {});
 
-// flagRecord -1: a record waits in col_openrecord; 0: the window starts as
-// n_openmode says (0 default template, 1 chosen template, 2 record file).
-// Returns null when the window closed itself during its load step (a
-// cancelled choice, a missing template) or could not be opened.
-Formbm* OpenEditorWindow(int flagRecord, int flagTemplate);
+// A new bibliographic editor as the request says (a record handed over, or
+// the default template, a chosen template or a record file).  Returns null
+// when the window closed itself during its load step (a cancelled choice, a
+// missing template) or could not be opened.
+Formbm* OpenEditorWindow(const EditorOpenRequest& request);
 
-// flagTemplate -1 opens a template-editing window.
-Formgf* OpenAuthorityEditorWindow(int flagRecord, int flagTemplate);
+// A new authority editor: the record handed over, or a new record from the
+// default authority template (request.newAuthorityRecord); a template-
+// editing window when request.templateEditing.
+Formgf* OpenAuthorityEditorWindow(const EditorOpenRequest& request);
 
 // The window of a slot, or null (no frame, no such slot, window closed).
 frmqueryresult* SearchWindowAt(int slot);
 Formbm* EditorWindowAt(int slot);
 Formgf* AuthorityEditorWindowAt(int slot);
 
-// The window the frame's Tag names, read as a search window or as a
-// bibliographic editor (the Tag carries no kind: each reader takes it as a
-// slot of the table it expects).
-frmqueryresult* SearchWindowOfFrameTag();
-Formbm* EditorWindowOfFrameTag();
+// The editor or search window activated last, as a search window or as a
+// bibliographic editor: null when it is of the other kind, has closed, or
+// there is none.
+frmqueryresult* ActiveSearchWindow();
+Formbm* ActiveEditorWindow();
+
+// The Tag (slot number) of the editor or search window activated last;
+// empty when there is none.
+QString ActiveWindowTag();

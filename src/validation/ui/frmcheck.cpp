@@ -1,7 +1,6 @@
 #include "validation/ui/frmcheck.h"
 
-#include "editorwindow/ui/Formbm.h"
-#include "editorwindow/ui/editor_hooks.h"
+#include "editorwindow/editor_window_context.h"
 #include "platform/twips.h"
 #include "platform/ui/dialog_guard.h"
 #include "validation/rule_checker.h"
@@ -22,7 +21,8 @@ QRect Twips(int left, int top, int width, int height) {
 
 }  // namespace
 
-frmcheck::frmcheck(Formbm* window, QWidget* parent) : QDialog(parent), m_window(window) {
+frmcheck::frmcheck(EditorWindowContext* window, QWidget* parent)
+    : QDialog(parent), m_window(window), m_windowWidget(window ? window->DialogParent() : nullptr) {
     setObjectName(QStringLiteral("frmcheck"));
     setWindowTitle(QStringLiteral("约束检查"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
@@ -91,9 +91,7 @@ void frmcheck::Command2_Click() { reject(); }
 void frmcheck::Command3_Click() {
     // The window is the one the dialog was opened for; it cannot close while
     // the modal dialog is open, but a dialog built without one checks nothing.
-    if (!m_window) return;
-    const auto& checkMarc = EditorHooks().CheckMarc;
-    if (!checkMarc.Ready()) return;
+    if (!m_window || !m_windowWidget) return;
     m_window->FinishCellEdit();
-    checkMarc(*m_window, 0, SwitchString());
+    CheckMarc(m_window->Record(), m_window->MarcType(), 0, SwitchString());
 }

@@ -12,7 +12,7 @@
 #include <QPointer>
 #include <QString>
 
-class Formbm;
+class EditorWindowContext;
 class QCheckBox;
 class QGroupBox;
 class QPushButton;
@@ -21,7 +21,7 @@ class frmcheck : public QDialog {
     Q_OBJECT
 public:
     // `window` is the editor window whose working record 检查记录 checks.
-    explicit frmcheck(Formbm* window, QWidget* parent = nullptr);
+    explicit frmcheck(EditorWindowContext* window, QWidget* parent = nullptr);
 
     // Captions and the stored switches into the boxes (the constructor runs it).
     void Form_Load();
@@ -44,5 +44,6 @@ public:
     QPushButton* Command3 = nullptr;
 
 private:
-    QPointer<Formbm> m_window;
+    EditorWindowContext* m_window = nullptr;
+    QPointer<QWidget> m_windowWidget;  // the window as a widget: null once it has gone
 };

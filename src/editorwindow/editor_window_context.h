@@ -1,0 +1,147 @@
+#pragma once
+// What a subsystem may use of a bibliographic editor window: the window's
+// context.  Commands that other subsystems add to the editor window (the
+// data check, the rule checker, the local save, the user manager, and later
+// the submission, the cataloguing aids and the authority lookup) are
+// functions over this interface (editor_command_registry.h); they never see
+// the window's class or its widgets.
+//
+// A subsystem that needs state of its own per window (a submission session,
+// a pending authority lookup, the notification link) attaches it to the
+// window: Attached<T>() makes one T the first time it is asked for and hands
+// the same one back afterwards; the window destroys it when it goes, before
+// anything else of the window.
+//
+//   struct LookupState { QString heading; };
+//   ctx.Attached<LookupState>().heading = text;   // kept with this window
+#include "editorwindow/editor_form_state.h"
+
+#include <QString>
+
+#include <memory>
+#include <type_traits>
+#include <typeindex>
+#include <unordered_map>
+#include <utility>
+
+class QTimer;
+class QWidget;
+class RecordGrid;
+class UserPrompts;
+class ZClient;
+
+// Objects of any type kept per window, one per type.
+class WindowAttachments {
+public:
+    WindowAttachments() = default;
+    WindowAttachments(const WindowAttachments&) = delete;
+    WindowAttachments& operator=(const WindowAttachments&) = delete;
+    ~WindowAttachments() { Clear(); }
+
+    // The one T of this window, made by `make` the first time.
+    template <class T, class Make>
+    T& Get(Make&& make) {
+        const std::type_index key(typeid(T));
+        auto it = m_items.find(key);
+        if (it == m_items.end()) it = m_items.emplace(key, std::shared_ptr<void>(make())).first;
+        return *static_cast<T*>(it->second.get());
+    }
+    // The T of this window, or null when none was made.
+    template <class T>
+    T* Find() const {
+        const auto it = m_items.find(std::type_index(typeid(T)));
+        return it == m_items.end() ? nullptr : static_cast<T*>(it->second.get());
+    }
+    // Destroys the T of this window (nothing when there is none).
+    template <class T>
+    void Drop() {
+        m_items.erase(std::type_index(typeid(T)));
+    }
+    // Destroys every attachment.
+    void Clear() {
+        // One at a time: an attachment's destructor may look at the others.
+        while (!m_items.empty()) {
+            std::shared_ptr<void> item = std::move(m_items.begin()->second);
+            m_items.erase(m_items.begin());
+            item.reset();
+        }
+    }
+
+private:
+    std::unordered_map<std::type_index, std::shared_ptr<void>> m_items;
+};
+
+// The window's two Z39.50 links and their connection watchdogs: ZClient1
+// (upload, login) and ZClient2 (local host or notification service), Timer1
+// and Timer2.
+struct EditorWindowLinks {
+    ZClient* upload = nullptr;
+    ZClient* notification = nullptr;
+    QTimer* uploadWatchdog = nullptr;
+    QTimer* notificationWatchdog = nullptr;
+};
+
+class EditorWindowContext {
+public:
+    virtual ~EditorWindowContext() = default;
+
+    // ---- The record and the window's state.
+    // The three record copies, the form variables and the grid and tree
+    // model the window shows.
+    virtual EditorFormState& FormState() = 0;
+    // The working record: what the grid shows and every edit changes.
+    colfield& Record() { return FormState().Mcolfield_allRecord; }
+    // The grid and tree model.
+    RecordGrid& Grid() { return FormState().grid; }
+    // "usmarc", "cnmarc" or "mckmarc".
+    const QString& MarcType() { return FormState().Ms_marcstring; }
+    // The record's memo in the local database (the window's memo box).
+    virtual QString MemoText() const = 0;
+
+    // ---- The pending cell edit.
+    // Ends or drops it before a command reads the record.
+    virtual void FinishCellEdit() = 0;
+    // Commits it: mode -1 the text stored in the cell, 0 the open editor's;
+    // showMessages 0 without message boxes.  -1 committed or nothing
+    // pending, 0 refused.
+    virtual int CommitCellEdit(int mode, int showMessages) = 0;
+
+    // ---- Talking to the user.
+    // The parent of the command's dialogs (the window).
+    virtual QWidget* DialogParent() = 0;
+    // The prompts of the process (message boxes, input and file dialogs).
+    virtual UserPrompts& Prompts() = 0;
+    // The text of the window's status line.
+    virtual void SetStatusText(const QString& text) = 0;
+    // The check report panel over the grid's top right corner (the data
+    // check's and the submission's findings): fills it from a report text
+    // and shows it; HideCheckReport hides it.
+    virtual void ShowCheckReport(const QString& report) = 0;
+    virtual void HideCheckReport() = 0;
+
+    // ---- The window's Z39.50 links.
+    virtual EditorWindowLinks Links() = 0;
+
+    // ---- State a subsystem keeps per window.
+    // The one T of this window: made the first time (from the context when
+    // T can be made from it, else by its default constructor), the same one
+    // afterwards; destroyed with the window.
+    template <class T>
+    T& Attached() {
+        return Attachments().Get<T>([this] {
+            if constexpr (std::is_constructible_v<T, EditorWindowContext&>) return new T(*this);
+            else return new T();
+        });
+    }
+    template <class T>
+    T* FindAttached() {
+        return Attachments().Find<T>();
+    }
+    template <class T>
+    void DropAttached() {
+        Attachments().Drop<T>();
+    }
+
+protected:
+    virtual WindowAttachments& Attachments() = 0;
+};
