@@ -34,14 +34,11 @@ class ComplexTab : public testing::Test {
 protected:
     void SetUp() override {
         SeedQuerySettings();
-        frmQuery::SetResultSetSource([](const QString& tag) {
-            return tag == "1" ? QStringList{"Set1", "Set2"} : QStringList{};
-        });
-        AppState().frameTag = "1";
+        // The result sets of the window that opens the dialog.
+        dlg.resultSetNames = {"Set1", "Set2"};
         ShowQueryDialog(dlg);
         dlg.sstabQuery->setCurrentIndex(1);
     }
-    void TearDown() override { frmQuery::SetResultSetSource({}); }
 
     void pickResultSet(const QString& name) {
         dlg.cboresultset->setCurrentIndex(dlg.cboresultset->findText(name));

@@ -64,7 +64,6 @@ private:
 // Opens the user manager modally.
 void ShowUserManager(QWidget* parent);
 
-// Installs the user manager into the editor window, and the row commands,
-// the clear command, the comparison and the transfer statistics into every
-// new search window (start-up; tests call it directly).  Runs once.
+// Installs the user manager into the editor window (start-up; tests call it
+// directly).  Runs once.
 void InstallLocalUserCommands();
