@@ -1,14 +1,20 @@
 #include "app/install_commands.h"
 
 #include "editorwindow/ui/data_check_commands.h"
-#include "localdb/ui/local_save_commands.h"
-#include "localdb/ui/select_database_commands.h"
-#include "validation/ui/rule_check_commands.h"
-#include "searchwindow/ui/transfer_commands.h"
-#include "searchwindow/ui/local_records_window.h"
+#include "localdb/ui/Frmdata.h"
+#include "localdb/ui/Frmuser.h"
 #include "localdb/ui/export_commands.h"
 #include "localdb/ui/import_commands.h"
-#include "localdb/ui/Frmuser.h"
+#include "localdb/ui/local_save_commands.h"
+#include "localdb/ui/select_database_commands.h"
+#include "searchwindow/local_records_pages.h"
+#include "searchwindow/search_window_context.h"
+#include "searchwindow/ui/local_records_commands.h"
+#include "searchwindow/ui/local_records_delete.h"
+#include "searchwindow/ui/search_window_services.h"
+#include "searchwindow/ui/transfer_commands.h"
+#include "shell/program_end.h"
+#include "validation/ui/rule_check_commands.h"
 
 void RegisterWindowCommands() {
     static bool installed = false;
@@ -20,13 +26,42 @@ void RegisterWindowCommands() {
     RegisterRuleCheckCommands();
     RegisterLocalSaveCommands();
     RegisterEditorUserCommands();
-    // ---- local database: database file, import, export
-    InstallSelectDatabaseCommands();
-    InstallExportCommands();
-    InstallImportCommands();
-    // ---- transfers of marked results
-    InstallTransferCommands();
-    // ---- local-records window, users, statistics
-    InstallLocalRecordsCommands();
-    InstallLocalUserCommands();
+    // ---- the search window's commands and services
+    RegisterSearchWindowCommands();
+}
+
+void RegisterSearchWindowCommands() {
+    using Context = SearchWindowContext;
+    CommandRegistry<Context>& r = SearchWindowCommandRegistry();
+    // ---- transfers of marked results (remote lists)
+    r.Register(QStringLiteral("mnusavetodb"), [](Context& w) { StartTransfer(w, TransferMode::Save); });
+    r.Register(QStringLiteral("mnuExport"), [](Context& w) { StartTransfer(w, TransferMode::Export); });
+    r.Register(QStringLiteral("mnuPrint"), [](Context& w) { StartTransfer(w, TransferMode::Print); });
+    // ---- the local-records list: its two lists, its pages and its marked rows
+    r.Register(QStringLiteral("mnueditrecord"), [](Context& w) { mnueditrecord_Click(w); });
+    r.Register(QStringLiteral("mnuCheckData"), [](Context& w) { mnuCheckData_Click(w); });
+    r.Register(QStringLiteral("ListLocalRecords"), [](Context& w) { ListLocalRecordsAtLoad(w); });
+    r.Register(QStringLiteral("NextLocalPage"), [](Context& w) { w.Attached<LocalRecordsPages>().NextPage(); });
+    r.Register(QStringLiteral("PreviousLocalPage"), [](Context& w) { w.Attached<LocalRecordsPages>().PreviousPage(); });
+    r.Register(QStringLiteral("JumpToLocalRecord"), [](Context& w) { w.Attached<LocalRecordsPages>().Jump(); });
+    r.Register(QStringLiteral("RefreshLocalPage"), [](Context& w) { w.Attached<LocalRecordsPages>().Refresh(); });
+    r.Register(QStringLiteral("SaveLocalRows"), [](Context& w) { SaveLocalRows(w); });
+    r.Register(QStringLiteral("ExportLocalRows"), [](Context& w) { w.Attached<LocalRecordsPages>().ExportMarkedRows(); });
+    r.Register(QStringLiteral("PrintLocalRows"), [](Context& w) { PrintLocalRows(w); });
+    // ---- local rows: delete, clear, compare
+    r.Register(QStringLiteral("mnudeletedata"), [](Context& w) { mnudeletedata_Click(w); });
+    r.Register(QStringLiteral("popdelete"), [](Context& w) { popdelete_Click(w); });
+    r.Register(QStringLiteral("mnucleardata"), [](Context& w) { mnucleardata_Click(w); });
+    r.Register(QStringLiteral("mnushow"), [](Context& w) { mnushow_Click(w); });
+    // ---- local database: export, import, database file
+    r.Register(QStringLiteral("mnuoutputdata"), [](Context& w) { mnuoutputdata_Click(w); });
+    r.Register(QStringLiteral("mnuimportfile"), [](Context& w) { mnuimportfile_Click(w); });
+    r.Register(QStringLiteral("mnuselectdb"), [](Context& w) { mnuselectdb_Click(w); });
+    // ---- transfer statistics
+    r.Register(QStringLiteral("mnu_downsum"),
+               [](Context& w) { ShowTransferStatistics(w.dialogParent(), QStringLiteral("downsum")); });
+    r.Register(QStringLiteral("mnu_upsum"),
+               [](Context& w) { ShowTransferStatistics(w.dialogParent(), QStringLiteral("upsum")); });
+    // ---- services
+    SearchWindowServicesRegistry().endProgram = [] { EndProgram(); };
 }

@@ -1,7 +1,13 @@
 #pragma once
 // Registers the commands that other subsystems add to the editor and search
 // windows: the editor window's registry and services
-// (editorwindow/editor_command_registry.h) and the search window's set-ups
-// (search_window_setups.h).  Start-up calls it once, before the frame loads;
-// calling it again does nothing.
+// (editorwindow/editor_command_registry.h) and the search window's registry
+// and services (search_window_context.h).  Start-up calls it once, before the
+// frame loads; calling it again does nothing.
 void RegisterWindowCommands();
+
+// Registers the search window's commands of other subsystems and its
+// services (search_window_context.h, search_window_services.h).  Each
+// registration replaces an earlier one of the same id, so calling it again
+// changes nothing; tests call it directly.
+void RegisterSearchWindowCommands();

@@ -50,8 +50,8 @@ void DropUnloaded(QVector<QPointer<W>>& table, int slot, void (*freeSlot)(int)) 
     freeSlot(slot);
 }
 
-// Hands a search window its mode before its load step reads it.
-void SetSearchWindowMode(frmqueryresult& w, SearchWindowMode mode) {
+// Hands a search window its request before its load step reads it.
+void ApplySearchWindowRequest(frmqueryresult& w, SearchWindowRequest mode) {
     w.flag_localwin = mode.localRecords ? -1 : 0;
     w.flag_ownrecords = mode.ownRecords ? -1 : 0;
 }
@@ -66,7 +66,7 @@ W* LoadedAs(MdiChildForm* child) {
 }  // namespace
 
 frmqueryresult* AppWindowOpeners::OpenSearchWindow(const QString& winstate, const QString& query, const QString& marctype,
-                                                   SearchWindowMode mode) {
+                                                   SearchWindowRequest mode) {
     ProcessState& s = AppState();
     int slot = 0;
     try {
@@ -76,7 +76,7 @@ frmqueryresult* AppWindowOpeners::OpenSearchWindow(const QString& winstate, cons
         const bool localRecords = mode.localRecords;
         frmqueryresult* w = MakeWindow(frame.frm_querywin, s.flag_querywinfree, slot);
         w->winstate = winstate;
-        SetSearchWindowMode(*w, mode);
+        ApplySearchWindowRequest(*w, mode);
         if (!w->SetTag(QString::number(slot))) {
             delete w;
             return nullptr;
@@ -166,7 +166,7 @@ MdiChildForm* AppWindowOpeners::OpenFirstSearchWindow() {
     auto* w = new frmqueryresult;
     frame->frm_querywin[1] = w;
     // Window 1 lists the user's own records when it turns to the local ones.
-    SetSearchWindowMode(*w, SearchWindowMode{false, true});
+    ApplySearchWindowRequest(*w, SearchWindowRequest{false, true});
     if (!w->SetTag(QStringLiteral("1"))) {
         delete w;
         return nullptr;

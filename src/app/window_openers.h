@@ -7,7 +7,7 @@
 class AppWindowOpeners : public WindowOpeners {
 public:
     frmqueryresult* OpenSearchWindow(const QString& winstate, const QString& query, const QString& marctype,
-                                     SearchWindowMode mode) override;
+                                     SearchWindowRequest mode) override;
     MdiChildForm* OpenFirstSearchWindow() override;
     Formbm* OpenEditorWindow(const EditorOpenRequest& request) override;
     Formgf* OpenAuthorityEditorWindow(const EditorOpenRequest& request) override;

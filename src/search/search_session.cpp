@@ -18,21 +18,6 @@
 
 namespace {
 
-SearchSession::NotificationCheck& NotificationHook() {
-    static SearchSession::NotificationCheck hook;
-    return hook;
-}
-
-std::function<void()>& ProgramEndStep() {
-    static std::function<void()> end;
-    return end;
-}
-
-QList<SearchSession*>& LiveSessions() {
-    static QList<SearchSession*> sessions;
-    return sessions;
-}
-
 QString MessageEntry(int index, const QString& fallback) {
     const QStringList& table = AppState().str_message;
     return index < table.size() && !table.at(index).isEmpty() ? table.at(index) : fallback;
@@ -74,21 +59,10 @@ SearchSession::SearchSession(SearchWindowHost& host, QObject* parent) : QObject(
     EnsureElement(0);
     SizeConnectionTables(1);
     SizeDatabaseTables(1, 1);
-    LiveSessions().append(this);
 }
 
 SearchSession::~SearchSession() {
-    LiveSessions().removeAll(this);
     for (ZClient* z : m_clients) z->Drop();
-}
-
-void SearchSession::SetNotificationCheck(NotificationCheck check) { NotificationHook() = std::move(check); }
-void SearchSession::SetProgramEnd(std::function<void()> end) { ProgramEndStep() = std::move(end); }
-
-QStringList SearchSession::ResultSetsForTag(const QString& tag) {
-    for (SearchSession* s : LiveSessions())
-        if (s->windowTag == tag) return s->resultset;
-    return {};
 }
 
 void SearchSession::SetTimerInterval(int ms) {
@@ -292,7 +266,7 @@ void SearchSession::OnInitResponse(int i, const QString& charsetText, const QStr
     m_host.SetStatusText(z->HostAddress() + QStringLiteral("的") + GetConnectionDatabases(i) +
                          QStringLiteral("初始化成功"));
     if (!infoText.isEmpty()) {
-        if (NotificationHook()) NotificationHook()(*z, infoText, 0);
+        m_host.CheckNotification(*z, infoText, 0);
         if (Client(i) != z) return;  // the window's connections changed meanwhile
         m_host.SetCommandEnabled(SessionCommand::ViewNotify,
                                  !GetSetting(kAppMain, QStringLiteral("institution"), QStringLiteral("NotifyURL")).isEmpty());
@@ -394,5 +368,5 @@ void SearchSession::mnuExit_Click() {
         if (GetSetting(kAppMain, HostSection(listed), QStringLiteral("mempasswd")) != QLatin1String("True"))
             SaveSetting(kAppMain, HostSection(listed), QStringLiteral("checkpasswd"), QStringLiteral("False"));
     ForgetRunLogins();
-    if (ProgramEndStep()) ProgramEndStep()();
+    m_host.EndProgram();
 }

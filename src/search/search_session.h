@@ -81,12 +81,6 @@ public:
     explicit SearchSession(SearchWindowHost& host, QObject* parent = nullptr);
     ~SearchSession() override;
 
-    // ---- install points for later parts of the program
-    // The notification check of an init response that carries a notification
-    // text (client, text, purpose).  Without one the init response only sets
-    // the "viewnotify" button from the "institution" "NotifyURL" setting.
-    using NotificationCheck = std::function<void(ZClient&, const QString& infoText, int purpose)>;
-    static void SetNotificationCheck(NotificationCheck check);
     // The transfer step: a present response that arrives while n_presentmode
     // is 1 or more (save, export, print) goes here instead of to the grid.
     using TransferHandler = std::function<void(SearchSession&, int conn, int count, int presentStatus)>;
@@ -95,11 +89,6 @@ public:
     // The idle timers' interval (60000 ms unless a test injects a shorter one).
     void SetTimerInterval(int ms);
     int TimerInterval() const { return m_timerMs; }
-
-    // The window's Tag (its slot number); the query builder finds a window's
-    // result-set names by it (ResultSetsForTag).
-    QString windowTag;
-    static QStringList ResultSetsForTag(const QString& tag);
 
     // ---- connections
     ZClient* Client(int i) const;  // nullptr past the elements that exist
@@ -122,9 +111,8 @@ public:
     void mnuDisconnect_Click();   // "关闭所有连接"
     // "退出": every listed host whose "mempasswd" is not "True" gets
     // "checkpasswd" "False", the logins kept for this run are forgotten, and
-    // the program ends through the installed step (SetProgramEnd).
+    // the window ends the program (SearchWindowHost::EndProgram).
     void mnuExit_Click();
-    static void SetProgramEnd(std::function<void()> end);
 
     // ---- searching
     void mnuQueryBuilder_Click(); // the query command
@@ -198,10 +186,8 @@ public:
     int n_fetchpos = 0;      // record to fetch after a reconnect
 
     // ---- batches and rows
-    int flag_newlist = 0;    // -1: the next rows start a new list
     int n_rows = 0;          // result rows held
     int n_rowsdone = 0;      // slot of the last row added
-    int n_hilightrow = 0;    // the highlighted row (0 none)
     QString v_hitstext;      // count text of the current batch
     int n_presentmode = 0;   // 0 browse; 1 save, 2 export, 3 print
     int flag_download = 0;   // -1 while one record is fetched for the editor
@@ -260,7 +246,8 @@ public:
     // The previous-batch command is enabled exactly when atFirst is false,
     // the next-batch command exactly when atLast is false.
     void SetBatchButtons(bool atFirst, bool atLast);
-    // Highlights grid row `row` unless it is the highlighted one.
+    // Highlights grid row `row` unless it is the highlighted one (the window
+    // keeps which row is highlighted: SearchWindowHost::HighlightedRow).
     void HighlightGridRow(int row);
     // Whether the grid shows a browse list (scan mode, no term picked).
     bool InScanList() const { return flag_scanmode == -1 && flag_scanrecords == 0; }

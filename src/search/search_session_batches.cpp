@@ -100,9 +100,8 @@ void SearchSession::SetBatchButtons(bool atFirst, bool atLast) {
 }
 
 void SearchSession::HighlightGridRow(int row) {
-    if (row == n_hilightrow) return;
+    if (row == m_host.HighlightedRow()) return;
     m_host.HighlightRow(row);
-    n_hilightrow = row;
 }
 
 // ---- next and previous batch commands (remote windows)
@@ -134,7 +133,7 @@ void SearchSession::mnuNextBatch_Click() {
         return;
     }
     m_host.SetupRecordGrid(false);
-    n_hilightrow = 0;
+    m_host.HighlightRow(0);
     if (scope.kind == BatchScope::Database) {
         const int c = scope.connections.value(0, -1);
         if (c < 0) return;
@@ -191,7 +190,7 @@ void SearchSession::mnuupbatch_Click() {
         return;
     }
     m_host.SetupRecordGrid(false);
-    n_hilightrow = 0;
+    m_host.HighlightRow(0);
     if (scope.kind == BatchScope::Database) {
         const int c = scope.connections.value(0, -1);
         if (c < 0) return;
@@ -289,7 +288,7 @@ void SearchSession::mnuJump_Click() {
             return;
         }
         m_host.SetupRecordGrid(false);
-        n_hilightrow = 0;
+        m_host.HighlightRow(0);
         for (int c : scope.connections) {
             if (State(c) != ConnState::ResultsPresent) continue;
             RequestNextBatch(c, -1, dbNode && n_conndbs.value(c, 1) > 1 ? scope.database : QString());
@@ -315,7 +314,7 @@ void SearchSession::mnurefresh_Click() {
     if (!onShow) return;
     const BatchScope scope = CommandScope(*this);
     if (scope.kind == BatchScope::None) return;
-    n_hilightrow = 0;
+    m_host.HighlightRow(0);
     m_host.SetupRecordGrid(false);
     // Each rewound end lies just before its batch start, so the forward
     // request presents the current batch again.

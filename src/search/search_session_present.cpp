@@ -65,10 +65,7 @@ void SearchSession::OnPresentResponse(int i, int count, int presentStatus, int e
     m_host.SetCommandEnabled(SessionCommand::Search, true);
     m_host.SetStatusText(v_hitstext);
     if (m_host.ResultRowCount() >= 1 && !m_host.ResultRowPosition(1).isEmpty()) {
-        if (n_hilightrow == 0) {
-            m_host.HighlightRow(1);
-            n_hilightrow = 1;
-        }
+        if (m_host.HighlightedRow() == 0) m_host.HighlightRow(1);
         m_host.ShowCurrentRecord();
         if (Client(i) != z) return;
     }

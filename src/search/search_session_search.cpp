@@ -126,7 +126,6 @@ void SearchSession::mnuQueryBuilder_Click() {
 void SearchSession::mnuSearch_Click() {
     n_rows = 0;
     flag_download = 0;
-    flag_newlist = -1;
     n_batchsize = ReadBatchSize();
     flag_jump = 0;
     // A term that cannot be converted for a connection's charset ends the
@@ -161,7 +160,7 @@ void SearchSession::SearchRecordMode() {
         if (i < n_connections && (State(i) == ConnState::Initialised || State(i) == ConnState::ResultsPresent))
             chosen << i;
     } else {
-        n_hilightrow = 0;
+        m_host.HighlightRow(0);
         for (int i = 0; i < n_connections; ++i) {
             const QString s = State(i);
             if (s == ConnState::ClosedByServer || s == ConnState::ResultsPresent || s == ConnState::Initialised)

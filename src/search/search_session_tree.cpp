@@ -29,7 +29,7 @@ TreeClickState SearchSession::TreeState() const {
 
 TreeClickOutcome SearchSession::NodeClick(int node, const TreeClickListing& listing) {
     node_batchnode = node;
-    n_hilightrow = 0;
+    m_host.HighlightRow(0);
     const TreeClickState state = TreeState();
     const TreeClickOutcome out = ::NodeClick(state, node, listing);
     if (out.setBatchButtons) SetBatchButtons(out.atFirst, out.atLast);

@@ -5,10 +5,11 @@
 // recorder, so the whole road from set-up to listed rows runs without
 // widgets.
 //
-// Rows of the result grid are addressed by grid row number (1 is the first
-// result row; 0 is the header).  Display columns and held-row slots are the
-// window's business: the session only reads a row's connection, database and
-// position and writes its numbers.
+// Rows are addressed by their number in the window's list (1 is the first
+// row; 0 stands for none).  Display columns and held records are the
+// window's business (its rows model): the session only reads a row's
+// connection, database and position, writes its numbers, and says which row
+// is highlighted.
 #include <QString>
 
 #include <optional>
@@ -68,6 +69,17 @@ public:
     // menus laid out for that mode.
     virtual void SetRemoteMode() = 0;
 
+    // ---- the rest of the program, as the window reaches it
+    // The notification check of an init response that carries a notification
+    // text (client, text, purpose); a window that has none does nothing.
+    virtual void CheckNotification(ZClient& client, const QString& infoText, int purpose) {
+        (void)client;
+        (void)infoText;
+        (void)purpose;
+    }
+    // Ends the program (the last step of "退出").
+    virtual void EndProgram() {}
+
     // ---- host tree: the session holds the nodes; the window draws them.
     virtual void HostTreeChanged(const HostTreeNodes& nodes) = 0;
     // The host dialog (frmconnect) with the session's nodes as its target;
@@ -95,7 +107,7 @@ public:
     // Lists the `count` records delivered on `client` (connection `conn`) as
     // new grid rows (ShowPresentedRecords); returns the number of rows added.
     virtual int ShowPresentedRecords(int count, ZClient& client, int conn) = 0;
-    // Grid rows after the header.
+    // Rows listed.
     virtual int ResultRowCount() = 0;
     // A row's connection index (-1 when the row has none), database name and
     // position text (its place in the combined result set; empty when none).
@@ -105,18 +117,20 @@ public:
     // Numbers a row: `shown` in column 0, `position` in the position column and
     // in the row's held texts.
     virtual void NumberResultRow(int row, int shown, int position) = 0;
-    // Highlights a row (saving its back colour) and makes it current.
+    // Highlights a row and makes it current; 0 highlights none.
     virtual void HighlightRow(int row) = 0;
+    // The highlighted row (0: none).
+    virtual int HighlightedRow() = 0;
     // Shows the current row's record in the record view (marcshow) and lets
     // pending events run once.
     virtual void ShowCurrentRecord() = 0;
-    // The connection index held by the current scan row (its column
-    // n_scancols + 1); -1 when there is no current row or it holds no number.
+    // The connection the current browse row came on; -1 when there is no
+    // current row or it is no browse row.
     virtual int CurrentScanRowConnection() = 0;
 
     // ---- Batches and scans (a window that pages does these; the defaults
     // suit a host that lists no held rows)
-    // Whether a list is laid out (the grid's header cell 0 holds a caption).
+    // Whether a list is laid out.
     virtual bool GridLaidOut() { return true; }
     // The text of the jump box txtjump.
     virtual QString JumpText() { return {}; }

@@ -448,6 +448,11 @@ int ZClient::RecordByte(int index) const {
     return static_cast<unsigned char>(b[index]);
 }
 
+QByteArray ZClient::RecordBytes() const {
+    if (d->currentIndex >= d->current->size()) return {};
+    return (*d->current)[d->currentIndex].bytes;
+}
+
 bool ZClient::NextRecord() {
     if (d->currentIndex >= d->current->size()) return false;
     ++d->currentIndex;

@@ -201,6 +201,7 @@ public:
     QString RecordDatabase() const;
     int RecordClass() const;
     int RecordByte(int index) const;   // 0-255; 0 outside the record
+    QByteArray RecordBytes() const;    // all its bytes at once; empty when there is none
     bool NextRecord();                 // false when no record is left
     // ---- the outgoing record (Update)
     void SetRecordLength(int length);

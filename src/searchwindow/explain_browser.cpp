@@ -5,21 +5,11 @@
 #include "platform/user_prompts.h"
 #include "records/charsets.h"
 #include "search/zclient.h"
-#include "searchwindow/row_store.h"
+#include "searchwindow/presented_records.h"
 
 #include <QTimer>
 
 namespace {
-
-ExplainBrowser::ProxyApplier& ProxyHook() {
-    static ExplainBrowser::ProxyApplier hook;
-    return hook;
-}
-
-ExplainBrowser::NotificationCheck& NotificationHook() {
-    static ExplainBrowser::NotificationCheck hook;
-    return hook;
-}
 
 constexpr int kDefaultPort = 2100;
 constexpr int kWatchdogMs = 60000;
@@ -36,10 +26,7 @@ void Notice(const QString& text) { MsgBox(text, vbOKOnly, ProductTitle()); }
 
 }  // namespace
 
-void ExplainBrowser::SetProxyApplier(ProxyApplier applier) { ProxyHook() = std::move(applier); }
-void ExplainBrowser::SetNotificationCheck(NotificationCheck check) { NotificationHook() = std::move(check); }
-
-ExplainBrowser::ExplainBrowser(QObject* parent) : QObject(parent) {
+ExplainBrowser::ExplainBrowser(ExplainLinks links, QObject* parent) : QObject(parent), m_links(std::move(links)) {
     m_client = new ZClient(this);
     m_watchdog = new QTimer(this);
     m_watchdog->setSingleShot(true);
@@ -97,7 +84,7 @@ void ExplainBrowser::Load(const QString& host) {
     m_client->setPassword(password);
 
     flag_loginasked = 0;
-    if (ProxyHook()) ProxyHook()(*m_client);
+    if (m_links.applyProxy) m_links.applyProxy(*m_client);
     m_client->Connect();
     m_paging = false;
     m_watchdog->start();
@@ -117,7 +104,7 @@ void ExplainBrowser::OnCredentialsRequested() {
 }
 
 void ExplainBrowser::OnInitResponse(const QString& infoText) {
-    if (!infoText.isEmpty() && NotificationHook()) NotificationHook()(*m_client, infoText, 0);
+    if (!infoText.isEmpty() && m_links.checkNotification) m_links.checkNotification(*m_client, infoText, 0);
     m_client->ExplainSearch(kExplainSet, QStringLiteral("DatabaseInfo/1"));
 }
 

@@ -18,17 +18,19 @@
 class QTimer;
 class ZClient;
 
+// What the browser uses of the search sessions, handed over by the window
+// that opens it; an empty member is skipped.
+struct ExplainLinks {
+    // Gives the component the user's proxy settings before it connects.
+    std::function<void(ZClient&)> applyProxy;
+    // Handles the notification text of an init response (client, text, purpose 0).
+    std::function<void(ZClient&, const QString& infoText, int purpose)> checkNotification;
+};
+
 class ExplainBrowser : public QObject {
     Q_OBJECT
 public:
-    // Gives the component the user's proxy settings before it connects.
-    using ProxyApplier = std::function<void(ZClient&)>;
-    static void SetProxyApplier(ProxyApplier applier);
-    // Handles the notification text of an init response (client, text, purpose 0).
-    using NotificationCheck = std::function<void(ZClient&, const QString& infoText, int purpose)>;
-    static void SetNotificationCheck(NotificationCheck check);
-
-    explicit ExplainBrowser(QObject* parent = nullptr);
+    explicit ExplainBrowser(ExplainLinks links = {}, QObject* parent = nullptr);
     ~ExplainBrowser() override;
 
     // The watchdog period (60000 ms unless a test injects a shorter one);
@@ -76,6 +78,7 @@ private:
     void OnWatchdog();
     void SetStatus(const QString& text);
 
+    ExplainLinks m_links;
     ZClient* m_client = nullptr;
     QTimer* m_watchdog = nullptr;  // Timer1
     QString m_status;

@@ -4,6 +4,8 @@
 #include "records/field_lookup.h"
 
 #include <cmath>
+#include <initializer_list>
+#include <utility>
 
 namespace {
 
@@ -49,7 +51,7 @@ QStringList PlainCodes(const QString& s) {
 }
 
 QString PlainCell(const colfield& record, const ColumnSpec& spec, const QString& marctype) {
-    const QStringList codes = PlainCodes(spec.subfields);
+    const QStringList& codes = spec.codes;
     if (codes.size() == 1)
         return GetFieldValue(record, QStringLiteral("find"), spec.tag, marctype, -1, codes.first(), -1, kNothing);
     QString text;
@@ -75,28 +77,54 @@ QString IndicatorPreferenceCell(const colfield& record, const ColumnSpec& spec, 
 }
 
 struct NameHeadingTag {
-    const char* tag;
-    const char* codes;
+    QString tag;
+    QStringList codes;
 };
 
-const NameHeadingTag kCnNameTags[] = {
-    {"701", "|a,|b,|c,|f,|g,|9"}, {"702", "|a,|b,|c,|f,|g,|9"}, {"711", "|a,|b,|d,|e,|f,|9"},
-    {"712", "|a,|b,|d,|e,|f,|9"}, {"721", "|a,|f,|9"},          {"722", "|a,|f,|9"},
-};
-const NameHeadingTag kUsNameTags[] = {
-    {"100", "|a,|b,|c,|d,|q,|9"},
-    {"700", "|a,|b,|c,|d,|q,|9"},
-    {"110", "|a,|b,|c,|d,|n,|9"},
-    {"710", "|a,|b,|c,|d,|n,|9"},
-};
+QList<NameHeadingTag> NameTags(std::initializer_list<std::pair<const char*, const char*>> tags) {
+    QList<NameHeadingTag> out;
+    for (const auto& t : tags) out << NameHeadingTag{QLatin1String(t.first), QString::fromLatin1(t.second).split(u',')};
+    return out;
+}
+
+// The name tags of each format, in the order their headings are looked for,
+// with the subfields a heading is made of.
+const QList<NameHeadingTag>& CnNameTags() {
+    static const QList<NameHeadingTag> tags =
+        NameTags({{"701", "|a,|b,|c,|f,|g,|9"}, {"702", "|a,|b,|c,|f,|g,|9"}, {"711", "|a,|b,|d,|e,|f,|9"},
+                  {"712", "|a,|b,|d,|e,|f,|9"}, {"721", "|a,|f,|9"}, {"722", "|a,|f,|9"}});
+    return tags;
+}
+const QList<NameHeadingTag>& UsNameTags() {
+    static const QList<NameHeadingTag> tags = NameTags({{"100", "|a,|b,|c,|d,|q,|9"}, {"700", "|a,|b,|c,|d,|q,|9"},
+                                                        {"110", "|a,|b,|c,|d,|n,|9"}, {"710", "|a,|b,|c,|d,|n,|9"}});
+    return tags;
+}
+
+QString NameHeadings(const colfield& record, const QStringList& wanted, const QString& tag, const QString& marctype) {
+    QString text;
+    for (int occurrence = 1;; ++occurrence) {
+        const int index = LocateFieldIndex(record, tag, marctype, occurrence, false, QStringLiteral("find"));
+        if (index == 0) break;
+        const field& f = record.Item(index);
+        if (!f.subfields || f.subfields->count() == 0) continue;
+        QString heading;
+        for (int s = 1; s <= f.subfields->count(); ++s) {
+            const subfield& sf = f.subfields->Item(s);
+            if (!wanted.contains(sf.subid)) continue;
+            const QString data = TrimBlanks(sf.subcontent);
+            if (!data.isEmpty()) heading += data;
+        }
+        if (!heading.isEmpty()) text += heading + QLatin1Char(';');
+    }
+    if (text.endsWith(QLatin1Char(';'))) text.chop(1);
+    return text;
+}
 
 QString NameHeadingCell(const colfield& record, const QString& marctype) {
     const bool cn = marctype == QLatin1String("cnmarc");
-    const NameHeadingTag* tags = cn ? kCnNameTags : kUsNameTags;
-    const int count = cn ? int(std::size(kCnNameTags)) : int(std::size(kUsNameTags));
-    for (int i = 0; i < count; ++i) {
-        const QString text = GetNameHeadingText(record, QLatin1String(tags[i].codes), QLatin1String(tags[i].tag),
-                                                marctype);
+    for (const NameHeadingTag& t : cn ? CnNameTags() : UsNameTags()) {
+        const QString text = NameHeadings(record, t.codes, t.tag, marctype);
         if (!text.isEmpty()) return text;
     }
     return {};
@@ -155,16 +183,38 @@ GridLayout SetupScanGrid(const QString& scan_pointstr) {
     return layout;
 }
 
+namespace {
+
+void Classify(ColumnSpec& spec) {
+    const QString& t = spec.tag;
+    const QString& s = spec.subfields;
+    if (t == kNothing && s == kNothing) {
+        spec.kind = ColumnSpec::Kind::Empty;
+    } else if (s.contains(QLatin1String("ind")) && t.size() == 3) {
+        spec.kind = ColumnSpec::Kind::IndicatorPreference;
+    } else if (!s.contains(QLatin1String("ind")) && s.size() >= 4 && !s.startsWith(QLatin1Char(' ')) &&
+               s.contains(QLatin1Char(' '))) {
+        spec.kind = ColumnSpec::Kind::NameHeading;
+    } else {
+        spec.kind = ColumnSpec::Kind::Plain;
+        spec.codes = PlainCodes(s);
+    }
+}
+
+}  // namespace
+
 ColumnSpec SplitColumnSpec(const QString& value) {
     ColumnSpec spec;
-    if (value.isEmpty()) return spec;
-    const qsizetype blank = value.indexOf(QLatin1Char(' '));
-    if (blank < 0) {
-        spec.tag = value;
-        return spec;
+    if (!value.isEmpty()) {
+        const qsizetype blank = value.indexOf(QLatin1Char(' '));
+        if (blank < 0) {
+            spec.tag = value;
+        } else {
+            spec.tag = value.left(blank);
+            spec.subfields = value.mid(blank + 1);
+        }
     }
-    spec.tag = value.left(blank);
-    spec.subfields = value.mid(blank + 1);
+    Classify(spec);
     return spec;
 }
 
@@ -200,18 +250,17 @@ QStringList ColumnMapping::BuildCells(const colfield& record) const {
     cells.reserve(n_dispcols);
     const QString& m = str_marctype;
     for (int i = 0; i < n_dispcols; ++i) {
-        const ColumnSpec spec = i < str_colmap.size() ? str_colmap.at(i) : ColumnSpec();
-        const QString& t = spec.tag;
-        const QString& s = spec.subfields;
+        if (i >= str_colmap.size()) {
+            cells << QString();
+            continue;
+        }
+        const ColumnSpec& spec = str_colmap.at(i);
         QString cell;
-        if (t == kNothing && s == kNothing) {
-            cell.clear();
-        } else if (s.contains(QLatin1String("ind"))) {
-            cell = t.size() == 3 ? IndicatorPreferenceCell(record, spec, m) : PlainCell(record, spec, m);
-        } else if (s.size() >= 4 && !s.startsWith(QLatin1Char(' ')) && s.contains(QLatin1Char(' '))) {
-            cell = NameHeadingCell(record, m);
-        } else {
-            cell = PlainCell(record, spec, m);
+        switch (spec.kind) {
+        case ColumnSpec::Kind::Empty: break;
+        case ColumnSpec::Kind::IndicatorPreference: cell = IndicatorPreferenceCell(record, spec, m); break;
+        case ColumnSpec::Kind::NameHeading: cell = NameHeadingCell(record, m); break;
+        case ColumnSpec::Kind::Plain: cell = PlainCell(record, spec, m); break;
         }
         cell.replace(QLatin1Char('\t'), QLatin1Char(' '));
         cells << TrimBlanks(cell);
@@ -221,22 +270,5 @@ QStringList ColumnMapping::BuildCells(const colfield& record) const {
 
 QString GetNameHeadingText(const colfield& record, const QString& codes, const QString& tag,
                            const QString& marctype) {
-    const QStringList wanted = codes.split(QLatin1Char(','));
-    QString text;
-    for (int occurrence = 1;; ++occurrence) {
-        const int index = LocateFieldIndex(record, tag, marctype, occurrence, QStringLiteral("find"));
-        if (index == 0) break;
-        const field& f = record.Item(index);
-        if (!f.subfields || f.subfields->count() == 0) continue;
-        QString heading;
-        for (int s = 1; s <= f.subfields->count(); ++s) {
-            const subfield& sf = f.subfields->Item(s);
-            if (!wanted.contains(sf.subid)) continue;
-            const QString data = TrimBlanks(sf.subcontent);
-            if (!data.isEmpty()) heading += data;
-        }
-        if (!heading.isEmpty()) text += heading + QLatin1Char(';');
-    }
-    if (text.endsWith(QLatin1Char(';'))) text.chop(1);
-    return text;
+    return NameHeadings(record, codes.split(QLatin1Char(',')), tag, marctype);
 }

@@ -48,10 +48,19 @@ GridLayout SetupScanGrid(const QString& scan_pointstr);
 inline const QString kNothing = QStringLiteral("nothing");
 
 // One display column's spec, split at its first blank: the tag part before,
-// the subfield part after; "nothing" for a part that is absent.
+// the subfield part after; "nothing" for a part that is absent.  How its
+// cell is made is worked out once, when the spec is read.
 struct ColumnSpec {
     QString tag = kNothing;
     QString subfields = kNothing;
+    enum class Kind {
+        Empty,                // both parts absent: an empty cell
+        IndicatorPreference,  // "260 |b 264ind": the first tag's subfield, else the preferred one of the second
+        NameHeading,          // "100 |a 700 |a": the first name heading of the format's name tags
+        Plain,                // the tag's subfields `codes`, joined by blanks
+    };
+    Kind kind = Kind::Empty;
+    QStringList codes;  // the subfield codes of a plain spec
 };
 ColumnSpec SplitColumnSpec(const QString& value);
 

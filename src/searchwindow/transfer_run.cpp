@@ -15,7 +15,8 @@
 #include "records/iso2709_writer.h"
 #include "search/search_session.h"
 #include "search/zclient.h"
-#include "searchwindow/row_store.h"
+#include "searchwindow/presented_records.h"
+#include "searchwindow/result_grid.h"
 
 #include <QFileInfo>
 #include <QTimer>

@@ -58,7 +58,8 @@ TEST(frmconnectUi, TreeAndCheckRules) {
 TEST(frmconnectUi, ExplainIsEnabledForHostsWithDatabases) {
     WriteThreeHosts();
     ScopedScriptedPrompts p;
-    frmconnect w;
+    QString asked;
+    frmconnect w(nullptr, [&](QWidget*, const QString& host) { asked = host; });
     w.Load();
     w.show();
     EXPECT_FALSE(w.cmdexplain->isEnabled());
@@ -68,11 +69,8 @@ TEST(frmconnectUi, ExplainIsEnabledForHostsWithDatabases) {
     EXPECT_FALSE(w.cmdexplain->isEnabled());
     ClickItem(w.trehost1, HostItem(w, 1));
     EXPECT_TRUE(w.cmdexplain->isEnabled());
-    QString asked;
-    frmconnect::SetExplainOpener([&](QWidget*, const QString& host) { asked = host; });
     QTest::mouseClick(w.cmdexplain, Qt::LeftButton);
     EXPECT_EQ(asked, "local");
-    frmconnect::SetExplainOpener({});
     ClickItem(w.trehost1, HostItem(w, 2));
     EXPECT_FALSE(w.cmdexplain->isEnabled());
     ClickItem(w.trehost1, w.trehost1->topLevelItem(0));
@@ -82,11 +80,10 @@ TEST(frmconnectUi, ExplainIsEnabledForHostsWithDatabases) {
 TEST(frmconnectUi, ExplainFollowsTheNodeReachedByKeys) {
     WriteThreeHosts();
     ScopedScriptedPrompts p;
-    frmconnect w;
+    QString asked;
+    frmconnect w(nullptr, [&](QWidget*, const QString& host) { asked = host; });
     w.Load();
     w.show();
-    QString asked;
-    frmconnect::SetExplainOpener([&](QWidget*, const QString& host) { asked = host; });
     // Down from nothing: the root, then the first host and its databases.
     struct Step {
         int key;
@@ -116,7 +113,6 @@ TEST(frmconnectUi, ExplainFollowsTheNodeReachedByKeys) {
     QTest::keyClick(w.trehost1, Qt::Key_End);
     EXPECT_EQ(w.trehost1->currentItem(), HostItem(w, 2));
     EXPECT_FALSE(w.cmdexplain->isEnabled());
-    frmconnect::SetExplainOpener({});
     EXPECT_TRUE(p.messages().isEmpty());
 }
 

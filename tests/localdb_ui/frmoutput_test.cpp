@@ -7,6 +7,7 @@
 #include "platform/process_state.h"
 #include "platform/settings_store.h"
 #include "platform/user_prompts.h"
+#include "app/install_commands.h"
 #include "searchwindow/ui/frmqueryresult.h"
 
 #include <QAction>
@@ -178,7 +179,7 @@ TEST(ExportFileTypes, ByCharsetAndMarcType) {
 class ExportCommand : public ExportDialog {
 protected:
     std::unique_ptr<frmqueryresult> OpenWindow() {
-        InstallExportCommands();
+        RegisterSearchWindowCommands();
         // The result grid's columns (a window without them says the
         // settings are missing).
         SaveSetting(kAppMain, "lstcustomdisplay", "1", "题名");
@@ -220,7 +221,7 @@ TEST_F(ExportCommand, ExportsIntoTheChosenFileAndDeletesTheRows) {
     EXPECT_EQ(save.extra, "GBK CNMARC Text (*.col)");
     EXPECT_EQ(prompts.messages(), QStringList{"共导出3记录， 存入文件" + path});
     EXPECT_EQ(w->str_exportfile, path);
-    EXPECT_EQ(w->Textbox2->text(), "已导出3条记录");
+    EXPECT_EQ(w->findChild<QLineEdit*>("Textbox2")->text(), "已导出3条记录");
     QByteArray expected;
     for (int i = 1; i <= 3; ++i) expected += Encode("GBK", CnRecord(QString("题名%1").arg(i)));
     EXPECT_EQ(ReadFileBytes(path), expected);

@@ -7,6 +7,8 @@
 #include "platform/process_state.h"
 #include "platform/settings_store.h"
 #include "platform/user_prompts.h"
+#include "app/install_commands.h"
+#include "searchwindow/search_window_context.h"
 #include "searchwindow/ui/frmqueryresult.h"
 #include "../localdb/import_records.h"
 #include "test_env.h"
@@ -34,9 +36,16 @@ std::unique_ptr<frmqueryresult> OpenSearchWindow() {
 TEST(ImportCommand, ItemImportsThroughTheWindowsStatusLine) {
     auto db = LocalDatabaseWithAdministrator(TestTempDir() + QStringLiteral("/ravodad.mdb"));
 
-    auto before = OpenSearchWindow();
-    EXPECT_FALSE(before->mnuimportfile->isEnabled());  // nobody serves it yet
-    InstallImportCommands();
+    {
+        // Before start-up registers it, the item says so and imports nothing.
+        SearchWindowCommandRegistry().Clear();
+        auto before = OpenSearchWindow();
+        ScopedScriptedPrompts prompts;
+        before->mnuimportfile->trigger();
+        EXPECT_EQ(prompts.messages(), QStringList{QStringLiteral("数据导入尚不可用。")});
+        EXPECT_TRUE(prompts.asked().size() == 1);
+    }
+    RegisterSearchWindowCommands();
     auto w = OpenSearchWindow();
     ASSERT_TRUE(w->mnuimportfile->isEnabled());
 
@@ -49,7 +58,7 @@ TEST(ImportCommand, ItemImportsThroughTheWindowsStatusLine) {
     w->mnuimportfile->trigger();
     EXPECT_EQ(prompts.messages(), (QStringList{QStringLiteral("是否是usmarc记录？"),
                                                QStringLiteral("共导入3记录,序号从1到3")}));
-    EXPECT_EQ(w->Textbox2->text(), QStringLiteral("已导入3记录"));
+    EXPECT_EQ(w->findChild<QLineEdit*>(QStringLiteral("Textbox2"))->text(), QStringLiteral("已导入3记录"));
     EXPECT_EQ(LocalRecordStore(*db).ReadRecord(3)->editmarc, records[2] + '\0');
     AppState().db_local.reset();
 }

@@ -6,6 +6,7 @@
 #include "localdb/ui/select_database_commands.h"
 #include "platform/database.h"
 #include "platform/settings_store.h"
+#include "app/install_commands.h"
 #include "searchwindow/ui/frmqueryresult.h"
 
 #include <QAction>
@@ -16,7 +17,7 @@ namespace {
 class SelectDatabaseWindowTest : public ewtest::EditorWindowTest {
 protected:
     void SetUp() override {
-        InstallSelectDatabaseCommands();
+        RegisterSearchWindowCommands();
         ewtest::EditorWindowTest::SetUp();
     }
     frmqueryresult* SearchWindow1() const {

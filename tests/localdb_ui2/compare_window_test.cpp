@@ -46,7 +46,7 @@ TEST_F(CompareTest, AFinishedProofReadingOpensTheWindowWithItsMarks) {
     frmqueryresult* w = OpenList(&frmqueryresult::mnueditrecord);
     ASSERT_TRUE(w);
     ASSERT_EQ(Column0(w), Ids({id}));
-    Click(w->Grid1, 1, 1);
+    Click(w, 1, 1);
     bool shown = false;
     AnswerModal<frmshow>([&](frmshow& show) {
         shown = true;
@@ -94,18 +94,18 @@ TEST_F(CompareTest, AnUnfinishedProofReadingIsNotCompared) {
     frmqueryresult* w = OpenList(&frmqueryresult::mnueditrecord);
     ASSERT_TRUE(w);
     for (int r : {1, 2}) {
-        Click(w->Grid1, r, 1);
+        Click(w, r, 1);
         prompts.clear();
-        LocalRecordsOf(*w).popshow->trigger();
+        w->popshow->trigger();
         EXPECT_EQ(prompts.messages(), QStringList{QStringLiteral("校对没有完成，不可对比")}) << r;
     }
-    EXPECT_EQ(Text(w->Grid1, 1, 0), QString::number(plain));
+    EXPECT_EQ(Text(w, 1, 0), QString::number(plain));
 
     // The proof-reading list compares nothing.
     LogIn(userB, 2);
     w->mnuCheckData->trigger();
     ASSERT_EQ(w->flag_ownrecords, 0);
-    Click(w->Grid1, 1, 1);
+    Click(w, 1, 1);
     prompts.clear();
     w->mnushow->trigger();
     EXPECT_TRUE(prompts.messages().isEmpty());

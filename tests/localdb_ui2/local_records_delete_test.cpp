@@ -18,23 +18,23 @@ TEST_F(DeleteTest, MarkedRowsAboveTheSelectionKeepItOnItsRecord) {
     LogIn(userA, 1);
     frmqueryresult* w = OpenList(&frmqueryresult::mnueditrecord);
     ASSERT_TRUE(w);
-    LocalRecordsWindow& side = LocalRecordsOf(*w);
-    Click(w->Grid1, 5, 1);  // record 4
-    ASSERT_EQ(side.n_selrow, 5);
-    const QColor selected = Back(w->Grid1, 5, 1);
+    Click(w, 5, 1);  // record 4
+    ASSERT_EQ(w->rows().highlighted(), 5);
+    const QColor selected = Back(w, 5, 1);
     Mark(w, 2);  // record 7
     Mark(w, 3);  // record 6
     Mark(w, 7);  // record 2, below the selection
-    ASSERT_EQ(side.MarkedRows(), (QList<int>{2, 3, 7}));
+    ASSERT_EQ(w->rows().MarkedRows(), (QList<int>{2, 3, 7}));
     prompts.clear();
     w->mnudeletedata->trigger();
     EXPECT_TRUE(prompts.messages().isEmpty());
     EXPECT_EQ(Column0(w), Ids({8, 5, 4, 3, 1}));
-    EXPECT_EQ(w->txtbatch->text(), QStringLiteral("共找到5条记录"));
-    EXPECT_EQ(side.n_selrow, 3);
-    EXPECT_EQ(w->Grid1->currentRow(), 3);
-    EXPECT_EQ(Text(w->Grid1, 3, 0), QStringLiteral("4"));
-    EXPECT_EQ(Back(w->Grid1, 3, 1), selected);
+    EXPECT_EQ(BatchBox(*w)->text(), QStringLiteral("共找到5条记录"));
+    EXPECT_EQ(w->rows().highlighted(), 3);
+    EXPECT_EQ(w->rows().current(), 3);
+    EXPECT_EQ(Grid(*w)->currentIndex().row() + 1, 3);
+    EXPECT_EQ(Text(w, 3, 0), QStringLiteral("4"));
+    EXPECT_EQ(Back(w, 3, 1), selected);
     for (int id : {7, 6, 2}) EXPECT_FALSE(Stored(id)) << id;
     EXPECT_EQ(RowCount(), 5);
 
@@ -42,12 +42,12 @@ TEST_F(DeleteTest, MarkedRowsAboveTheSelectionKeepItOnItsRecord) {
     Mark(w, 3);
     w->mnudeletedata->trigger();
     EXPECT_EQ(Column0(w), Ids({8, 5, 3, 1}));
-    EXPECT_EQ(side.n_selrow, 1);
-    EXPECT_EQ(Back(w->Grid1, 1, 1), selected);
-    EXPECT_NE(Back(w->Grid1, 2, 1), selected);
+    EXPECT_EQ(w->rows().highlighted(), 1);
+    EXPECT_EQ(Back(w, 1, 1), selected);
+    EXPECT_NE(Back(w, 2, 1), selected);
 }
 
-TEST_F(DeleteTest, TheOnlyRowOfAPageLeavesAnEmptyRowAndPagingBackSaysItIsGone) {
+TEST_F(DeleteTest, TheOnlyRowOfAPageLeavesTheBlankRowAndPagingBackSaysItIsGone) {
     AddRecords(userA, 3);
     LogIn(userA, 1);
     SaveSetting(kAppMain, QStringLiteral("batch"), QStringLiteral("batch"), QStringLiteral("2"));
@@ -57,16 +57,21 @@ TEST_F(DeleteTest, TheOnlyRowOfAPageLeavesAnEmptyRowAndPagingBackSaysItIsGone) {
     ASSERT_EQ(Column0(w), Ids({1}));
     Mark(w, 1);
     w->mnudeletedata->trigger();
-    EXPECT_EQ(w->Grid1->rowCount(), 2);
-    for (int c = 0; c < w->Grid1->columnCount(); ++c) EXPECT_EQ(Text(w->Grid1, 1, c), QString()) << c;
-    EXPECT_EQ(w->txtbatch->text(), QStringLiteral("没有记录"));
+    // No row is left; the grid shows the blank row of an empty list.
+    EXPECT_EQ(w->rows().RowCount(), 0);
+    ASSERT_EQ(Grid(*w)->model()->rowCount(), 1);
+    for (int c = 0; c < Grid(*w)->model()->columnCount(); ++c) {
+        EXPECT_EQ(Grid(*w)->model()->index(0, c).data().toString(), QString()) << c;
+        EXPECT_FALSE(Grid(*w)->model()->index(0, c).data(Qt::BackgroundRole).isValid()) << c;
+    }
+    EXPECT_EQ(BatchBox(*w)->text(), QStringLiteral("没有记录"));
     EXPECT_FALSE(Stored(1));
 
     // The list still counts the deleted row: paging back and forth again
     // shows the first page and then says the row is gone.
     w->mnuupbatch->trigger();
     EXPECT_EQ(Column0(w), Ids({3, 2}));
-    EXPECT_EQ(w->txtbatch->text(), QStringLiteral("第1到2条/3条记录"));
+    EXPECT_EQ(BatchBox(*w)->text(), QStringLiteral("第1到2条/3条记录"));
     prompts.clear();
     w->mnuNextBatch->trigger();
     EXPECT_EQ(prompts.messages(), QStringList{QStringLiteral("记录被删除")});
@@ -77,18 +82,17 @@ TEST_F(DeleteTest, PopupDeleteTakesTheCurrentRowWithoutAskingAndSelectsRowOne) {
     LogIn(userA, 1);
     frmqueryresult* w = OpenList(&frmqueryresult::mnueditrecord);
     ASSERT_TRUE(w);
-    LocalRecordsWindow& side = LocalRecordsOf(*w);
-    ASSERT_TRUE(side.popdelete->isEnabled());
-    Click(w->Grid1, 3, 1);  // record 2, now selected and current
-    const QColor selected = Back(w->Grid1, 3, 1);
+    ASSERT_TRUE(w->popdelete->isEnabled());
+    Click(w, 3, 1);  // record 2, now selected and current
+    const QColor selected = Back(w, 3, 1);
     prompts.clear();
-    side.popdelete->trigger();
+    w->popdelete->trigger();
     EXPECT_TRUE(prompts.messages().isEmpty());
     EXPECT_EQ(Column0(w), Ids({4, 3, 1}));
-    EXPECT_EQ(w->txtbatch->text(), QStringLiteral("共找到3条记录"));
-    EXPECT_EQ(side.n_selrow, 1);
-    EXPECT_EQ(Back(w->Grid1, 1, 1), selected);
-    for (int r = 2; r <= 3; ++r) EXPECT_NE(Back(w->Grid1, r, 1), selected) << r;
+    EXPECT_EQ(BatchBox(*w)->text(), QStringLiteral("共找到3条记录"));
+    EXPECT_EQ(w->rows().highlighted(), 1);
+    EXPECT_EQ(Back(w, 1, 1), selected);
+    for (int r = 2; r <= 3; ++r) EXPECT_NE(Back(w, r, 1), selected) << r;
     EXPECT_FALSE(Stored(2));
 }
 
@@ -99,13 +103,13 @@ TEST_F(DeleteTest, AProofReaderDeletesByTheRowsOwnOwner) {
     frmqueryresult* w = OpenList(&frmqueryresult::mnuCheckData);
     ASSERT_TRUE(w);
     ASSERT_EQ(Column0(w), Ids({a2, a1}));
-    Click(w->Grid1, 2, 1);
-    LocalRecordsOf(*w).popdelete->trigger();
+    Click(w, 2, 1);
+    w->popdelete->trigger();
     EXPECT_FALSE(Stored(a1));
     Mark(w, 1);
     w->mnudeletedata->trigger();
     EXPECT_FALSE(Stored(a2));
-    EXPECT_EQ(w->txtbatch->text(), QStringLiteral("没有记录"));
+    EXPECT_EQ(BatchBox(*w)->text(), QStringLiteral("没有记录"));
 }
 
 TEST_F(DeleteTest, AFailingDeleteIsReportedAndTheGridKeepsTheRowsStillStored) {
@@ -130,9 +134,9 @@ TEST_F(DeleteTest, AFailingDeleteIsReportedAndTheGridKeepsTheRowsStillStored) {
     EXPECT_TRUE(Stored(2));
 
     // The popup's delete reports too and leaves the row.
-    Click(w->Grid1, 2, 1);
+    Click(w, 2, 1);
     prompts.clear();
-    LocalRecordsOf(*w).popdelete->trigger();
+    w->popdelete->trigger();
     EXPECT_EQ(prompts.messages().size(), 1);
     EXPECT_EQ(Column0(w), Ids({5, 3, 2, 1}));
 
@@ -168,7 +172,7 @@ TEST_F(DeleteTest, ClearingFinishedRowsKeepsUnfinishedOnesOfEveryType) {
     for (int id : {editing, proofing, otherUser}) EXPECT_TRUE(Stored(id)) << id;
     // The window reads its list again.
     EXPECT_EQ(Column0(w), Ids({proofing, editing}));
-    EXPECT_EQ(w->txtbatch->text(), QStringLiteral("第1到2条/2条记录"));
+    EXPECT_EQ(BatchBox(*w)->text(), QStringLiteral("第1到2条/2条记录"));
 
     // Cancel and a "No" at the confirmation change nothing.
     for (MsgResult first : {vbCancel, vbYes}) {

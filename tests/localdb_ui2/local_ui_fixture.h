@@ -63,7 +63,7 @@ protected:
         return out;
     }
     // Marks a row (a click in the last column).
-    static void Mark(frmqueryresult* w, int row) { Click(w->Grid1, row, w->Grid1->columnCount() - 1); }
+    static void Mark(frmqueryresult* w, int row) { Click(w, row, w->rows().MarkerColumn()); }
 };
 
 }  // namespace lltest

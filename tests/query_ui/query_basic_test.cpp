@@ -263,12 +263,11 @@ TEST(QueryValueCells, SpecialCharacterPickerHook) {
     dlg.Toolbar1_ButtonClick("specialall");
     EXPECT_EQ(cell->text(), "ab");
     QString ranges;
-    frmQuery::SetSpecialCharPicker([&](const QString& r, const frmQuery::SpecialCharEdit& s) {
+    dlg.specialCharPicker = [&](const QString& r, const frmQuery::SpecialCharEdit& s) {
         ranges = r;
         return std::optional<frmQuery::SpecialCharEdit>({s.text.left(s.caret) + "©" + s.text.mid(s.caret), s.caret + 1});
-    });
+    };
     dlg.Toolbar1_ButtonClick("specialall");
-    frmQuery::SetSpecialCharPicker({});
     EXPECT_EQ(ranges, "all");
     EXPECT_EQ(cell->text(), "a©b");
     EXPECT_EQ(cell->cursorPosition(), 2);

@@ -4,8 +4,6 @@
 #include "platform/process_state.h"
 #include "platform/user_prompts.h"
 #include "query/query_tree.h"
-#include "shell/ui/MDIMainForm.h"
-#include "shell/ui/mdi_child_form.h"
 
 #include <gtest/gtest.h>
 
@@ -36,24 +34,17 @@ class ComplexTab : public testing::Test {
 protected:
     void SetUp() override {
         SeedQuerySettings();
-        frmQuery::SetResultSetSource([](const QString& tag) {
-            return tag == "1" ? QStringList{"Set1", "Set2"} : QStringList{};
-        });
-        // The window activated last is the one of slot 1.
-        activeWindow.SetTag("1");
-        frameWindow.activeChild = &activeWindow;
+        // The result sets of the window that opens the dialog.
+        dlg.resultSetNames = {"Set1", "Set2"};
         ShowQueryDialog(dlg);
         dlg.sstabQuery->setCurrentIndex(1);
     }
-    void TearDown() override { frmQuery::SetResultSetSource({}); }
 
     void pickResultSet(const QString& name) {
         dlg.cboresultset->setCurrentIndex(dlg.cboresultset->findText(name));
         dlg.cboresultset_Click();
     }
 
-    MDIMainForm frameWindow;
-    MdiChildForm activeWindow;
     frmQuery dlg;
 };
 

@@ -49,12 +49,8 @@ protected:
         SeedQuerySettings();
         SeedLimitSettings();
         SaveSetting(kAppMain, "institution", "QueryFont", "WenQuanYi Micro Hei");
-        frmQuery::SetResultSetSource([](const QString&) { return QStringList{"Set1", "Set2", "Set3"}; });
     }
-    void TearDown() override {
-        frmQuery::SetResultSetSource({});
-        QApplication::setFont(m_oldFont);
-    }
+    void TearDown() override { QApplication::setFont(m_oldFont); }
     QFont m_oldFont = QApplication::font();
 };
 
@@ -62,6 +58,7 @@ protected:
 
 TEST_F(QueryScreenshots, BasicAndComplexTabs) {
     frmQuery dlg;
+    dlg.resultSetNames = {"Set1", "Set2", "Set3"};
     dlg.simplesearchflag = true;
     dlg.str_tmpString = "题名=/中国历史/ and 责任者=/司马迁/ and 出版日期=/2001/";
     ShowQueryDialog(dlg);

@@ -206,14 +206,13 @@ TEST(SearchSessionLife, AnInitWithANotificationTextGoesThroughTheHook) {
                              {QStringLiteral("--anonymous=guest 3"), QStringLiteral("--notice"), QStringLiteral("通知|http://n")}));
     SaveSetting(kAppMain, QStringLiteral("institution"), QStringLiteral("NotifyURL"), QStringLiteral("http://notify"));
     QStringList seen;
-    SearchSession::SetNotificationCheck([&](ZClient&, const QString& text, int purpose) {
-        seen << text + QStringLiteral("#") + QString::number(purpose);
-    });
     FakeHost host;
+    host.notificationCheck = [&](ZClient&, const QString& text, int purpose) {
+        seen << text + QStringLiteral("#") + QString::number(purpose);
+    };
     SearchSession s(host);
     s.mnucondefault_Click();
     ASSERT_TRUE(WaitFor([&] { return s.State(0) == ConnState::Initialised; }));
-    SearchSession::SetNotificationCheck(nullptr);
     EXPECT_EQ(seen, QStringList{QStringLiteral("通知") + QChar(0x1F) + QStringLiteral("http://n#0")});
     EXPECT_TRUE(host.isEnabled(SessionCommand::ViewNotify));
 }
@@ -229,9 +228,8 @@ TEST(SearchSessionLife, ExitForgetsUnrememberedPasswordsAndEndsTheProgram) {
     SearchSession s(host);
     host.logins = {HostLogin{QStringLiteral("u"), QStringLiteral("p")}};
     int ended = 0;
-    SearchSession::SetProgramEnd([&] { ++ended; });
+    host.programEnd = [&] { ++ended; };
     s.mnuExit_Click();
-    SearchSession::SetProgramEnd(nullptr);
     EXPECT_EQ(ended, 1);
     EXPECT_EQ(fixtures::Host(QStringLiteral("Keep"), QStringLiteral("checkpasswd")), QStringLiteral("True"));
     EXPECT_EQ(fixtures::Host(QStringLiteral("Drop"), QStringLiteral("checkpasswd")), QStringLiteral("False"));

@@ -208,6 +208,16 @@ public:
         rows[row - 1].position = QString::number(position);
     }
     void HighlightRow(int row) override { highlighted = row; }
+    int HighlightedRow() override { return highlighted; }
+    // The window's notification check and program end, when a test sets them.
+    std::function<void(ZClient&, const QString&, int)> notificationCheck;
+    std::function<void()> programEnd;
+    void CheckNotification(ZClient& z, const QString& text, int purpose) override {
+        if (notificationCheck) notificationCheck(z, text, purpose);
+    }
+    void EndProgram() override {
+        if (programEnd) programEnd();
+    }
     void ShowCurrentRecord() override { ++recordsShown; }
     int CurrentScanRowConnection() override { return scanRowConn; }
 };

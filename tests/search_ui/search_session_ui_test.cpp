@@ -1,83 +1,56 @@
-// The query builder lists the result-set names of the search window whose
-// slot is that of the window activated last, through the source a search
-// window installs.
+// The window side of the sessions' links: the query builder a search window
+// opens offers that window's result sets (and only them), and the window's
+// 退出 ends the program through the service registered at start-up.
 #include "../query_ui/query_dialog_fixture.h"
+#include "app/install_commands.h"
 #include "platform/process_state.h"
+#include "platform/settings_store.h"
+#include "platform/user_prompts.h"
 #include "search/search_session.h"
 #include "search/ui/search_session_ui.h"
+#include "searchwindow/ui/frmqueryresult.h"
 #include "shell/program_end.h"
 #include "shell/ui/MDIMainForm.h"
 #include "shell/ui/mdi_child_form.h"
+
+#include <QAction>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-// A window that shows nothing: only the sessions' set names matter here.
-class QuietHost : public SearchWindowHost {
-public:
-    void SetStatusText(const QString&) override {}
-    void SetBatchText(const QString&) override {}
-    void SetStatusImage(const QString&) override {}
-    void SetQueryText(const QString&) override {}
-    void SetCaption(const QString&) override {}
-    void SetCommandEnabled(SessionCommand, bool) override {}
-    void ReleaseDefaultHostButton() override {}
-    void SetRemoteMode() override {}
-    void HostTreeChanged(const HostTreeNodes&) override {}
-    bool ChooseHosts(HostTreeNodes&) override { return false; }
-    std::optional<HostLogin> AskLogin(const QString&, const QString&) override { return std::nullopt; }
-    QueryDialogResult ShowQueryDialog() override { return {}; }
-    QueryBuilderForms QueryForms() override { return {}; }
-    int DisplayColumnCount() override { return 0; }
-    void SetupRecordGrid(bool) override {}
-    void SetupScanGrid() override {}
-    int ShowPresentedRecords(int, ZClient&, int) override { return 0; }
-    int ResultRowCount() override { return 0; }
-    int ResultRowConnection(int) override { return -1; }
-    QString ResultRowDatabase(int) override { return {}; }
-    QString ResultRowPosition(int) override { return {}; }
-    void NumberResultRow(int, int, int) override {}
-    void HighlightRow(int) override {}
-    void ShowCurrentRecord() override {}
-    int CurrentScanRowConnection() override { return -1; }
-};
+TEST(SearchSessionUi, QueryBuilderListsTheSetsOfTheWindowThatOpensIt) {
+    SeedQuerySettings();
+    const QList<QStringList> cases = {{QStringLiteral("Set1"), QStringLiteral("Set2")}, {QStringLiteral("Set1")}, {}};
+    for (const QStringList& sets : cases) {
+        QStringList offered;
+        QTimer::singleShot(0, [&offered] {
+            frmQuery& q = frmQuery::instance();
+            for (int i = 0; i < q.cboresultset->count(); ++i) offered << q.cboresultset->itemText(i);
+            q.cmdQueryCancel_Click();
+        });
+        const QueryDialogResult r = RunQueryBuilder(sets);
+        EXPECT_EQ(offered, sets);
+        EXPECT_FALSE(r.search);
+        EXPECT_FALSE(r.scan);
+    }
+}
+
+TEST(SearchSessionUi, ExitEndsTheProgramThroughTheRegisteredService) {
+    SaveSetting(kAppMain, QStringLiteral("lstcustomdisplay"), QStringLiteral("1"), QStringLiteral("题名"));
+    {
+        // Without the service the window's 退出 goes no further than the session's steps.
+        frmqueryresult w;
+        ASSERT_TRUE(w.SetTag(QStringLiteral("1")));
+        w.mnuExit->trigger();
+        EXPECT_FALSE(ProgramEndRequested());
+    }
+    RegisterSearchWindowCommands();
+    frmqueryresult w;
+    ASSERT_TRUE(w.SetTag(QStringLiteral("1")));
+    w.mnuExit->trigger();
+    EXPECT_TRUE(ProgramEndRequested());
+}
 
 }  // namespace
-
-TEST(SearchSessionUi, QueryBuilderListsTheSetsOfTheFramesSearchWindow) {
-    SeedQuerySettings();
-    InstallSearchSessionLinks();
-    QuietHost hostA, hostB;
-    SearchSession a(hostA), b(hostB);
-    a.windowTag = QStringLiteral("1");
-    a.resultset = {QStringLiteral("Set1")};
-    b.windowTag = QStringLiteral("2");
-    b.resultset = {QStringLiteral("Set1"), QStringLiteral("Set2")};
-    MDIMainForm frame;
-    frmQuery q;
-    const struct {
-        QString activeTag;
-        QStringList sets;
-    } cases[] = {{QStringLiteral("2"), {QStringLiteral("Set1"), QStringLiteral("Set2")}},
-                 {QStringLiteral("1"), {QStringLiteral("Set1")}},
-                 {QStringLiteral("9"), {}}};
-    for (const auto& c : cases) {
-        MdiChildForm active;
-        active.SetTag(c.activeTag);
-        frame.activeChild = &active;
-        q.Load();
-        QStringList items;
-        for (int i = 0; i < q.cboresultset->count(); ++i) items << q.cboresultset->itemText(i);
-        EXPECT_EQ(items, c.sets) << c.activeTag.toStdString();
-    }
-    // No window activated: no sets.
-    q.Load();
-    EXPECT_EQ(q.cboresultset->count(), 0);
-    frmQuery::SetResultSetSource(nullptr);
-    // "退出" ends the program through the installed step.
-    EXPECT_FALSE(ProgramEndRequested());
-    a.mnuExit_Click();
-    EXPECT_TRUE(ProgramEndRequested());
-    SearchSession::SetProgramEnd(nullptr);
-}

@@ -62,11 +62,11 @@ protected:
 };
 
 TEST_F(ExplainServer, ShowsEachDescriptionAndStopsAtTheEnds) {
-    ExplainBrowser b;
     int proxied = 0;
-    ExplainBrowser::SetProxyApplier([&](ZClient&) { ++proxied; });
+    ExplainLinks links;
+    links.applyProxy = [&](ZClient&) { ++proxied; };
+    ExplainBrowser b(links);
     b.Load("UnionCN");
-    ExplainBrowser::SetProxyApplier({});
     EXPECT_EQ(proxied, 1);
     ASSERT_TRUE(WaitFor([&] { return b.pagingEnabled(); }));
     // The password is not remembered: the init went out anonymously.

@@ -31,7 +31,7 @@ protected:
     // Column 0 of every data row.
     QStringList Numbers() const {
         QStringList out;
-        for (int r = 1; r < window->Grid1->rowCount(); ++r) out << Cell(r, 0);
+        for (int r = 1; r <= Rows(); ++r) out << Cell(r, 0);
         return out;
     }
     static QStringList Range(int from, int to) {
@@ -49,8 +49,8 @@ protected:
     // and every present sent has been answered.
     void Page(const std::function<void()>& action, const QString& first) {
         action();
-        ASSERT_TRUE(ztest::WaitFor([&] { return Cell(1, 0) == first && window->session().n_hilightrow == 1; }))
-            << Numbers().join(QLatin1Char(',')).toStdString() << " status " << window->Textbox2->text().toStdString();
+        ASSERT_TRUE(ztest::WaitFor([&] { return Cell(1, 0) == first && window->HighlightedRow() == 1; }))
+            << Numbers().join(QLatin1Char(',')).toStdString() << " status " << StatusLine(*window)->text().toStdString();
         QTest::qWait(50);
     }
     bool NextEnabled() const {
@@ -60,8 +60,8 @@ protected:
         return window->mnuupbatch->isEnabled() && window->Button(QStringLiteral("butup"))->isEnabled();
     }
     void Jump(const QString& text) {
-        window->txtjump->setText(text);
-        QTest::keyClick(window->txtjump, Qt::Key_Return);
+        JumpBox(*window)->setText(text);
+        QTest::keyClick(JumpBox(*window), Qt::Key_Return);
     }
     // UnionCN becomes a multi-database host over A, B and C.
     void UseMultiDatabaseHost() {
@@ -88,7 +88,7 @@ TEST_F(BrowseBatches, OneDatabaseOf25PagesForwardAndBack) {
     EXPECT_EQ(Cell(1, title), kWord + QStringLiteral(" 11"));
     EXPECT_TRUE(NextEnabled());
     EXPECT_TRUE(PreviousEnabled());
-    EXPECT_EQ(window->txtbatch->text(), QStringLiteral("127.0.0.1返回10条/25条记录;"));
+    EXPECT_EQ(BatchBox(*window)->text(), QStringLiteral("127.0.0.1返回10条/25条记录;"));
     // The record view follows the first row of the batch.
     EXPECT_EQ(window->n_currecord, 1);
 
@@ -98,7 +98,7 @@ TEST_F(BrowseBatches, OneDatabaseOf25PagesForwardAndBack) {
     EXPECT_EQ(Numbers(), Range(21, 25));
     EXPECT_EQ(Cell(5, title), kWord + QStringLiteral(" 25"));
     EXPECT_FALSE(NextEnabled());
-    EXPECT_EQ(window->txtbatch->text(), QStringLiteral("127.0.0.1返回5条/25条记录;"));
+    EXPECT_EQ(BatchBox(*window)->text(), QStringLiteral("127.0.0.1返回5条/25条记录;"));
 
     mark = server.log().size();
     Page([&] { window->mnuupbatch->trigger(); }, QStringLiteral("11"));
@@ -112,7 +112,7 @@ TEST_F(BrowseBatches, OneDatabaseOf25PagesForwardAndBack) {
     EXPECT_EQ(Cell(10, title), kWord + QStringLiteral(" 10"));
     EXPECT_FALSE(PreviousEnabled());
     // Only the current batch is held.
-    EXPECT_EQ(window->results().n_rows, 10);
+    EXPECT_EQ(window->rows().HeldCount(), 10);
 }
 
 TEST_F(BrowseBatches, MultiDatabaseHostPagesEachDatabaseInTheCombinedSet) {
@@ -124,19 +124,18 @@ TEST_F(BrowseBatches, MultiDatabaseHostPagesEachDatabaseInTheCombinedSet) {
     OpenWindow();
     ConnectDefault();
     SearchTitle(kWord, QStringLiteral("127.0.0.1共返回30条/67条记录;"));
-    ASSERT_EQ(window->Grid1->rowCount(), 31);
+    ASSERT_EQ(Rows(), 30);
 
     qsizetype mark = server.log().size();
     Page([&] { window->mnuNextBatch->trigger(); }, QStringLiteral("11"));
     // One Present: A's 11-20, then the ranges of B and C in the combined set.
     EXPECT_EQ(Presents(server, mark), (QStringList{"11,10", "36,10", "66,2"}));
-    ASSERT_EQ(window->Grid1->rowCount(), 23);
-    const int n = window->n_dispcols();
+    ASSERT_EQ(Rows(), 22);
     QStringList a, b, c, posC;
     for (int r = 1; r <= 22; ++r) {
-        const QString db = Cell(r, n + 4);
+        const QString db = window->ResultRowDatabase(r);
         (db == QLatin1String("A") ? a : db == QLatin1String("B") ? b : c) << Cell(r, 0);
-        if (db == QLatin1String("C")) posC << Cell(r, n + 5);
+        if (db == QLatin1String("C")) posC << window->ResultRowPosition(r);
     }
     EXPECT_EQ(a, Range(11, 20));
     EXPECT_EQ(b, Range(11, 20));
@@ -166,9 +165,8 @@ TEST_F(BrowseBatches, NextOnOneDatabaseNodeLeavesTheOtherDatabasesRowsHeld) {
     EXPECT_EQ(Presents(server, mark), QStringList{QStringLiteral("11,10")});
     EXPECT_EQ(Numbers(), Range(11, 20));
     // B's and C's first rows are still held beside A's new ones.
-    const int n = window->n_dispcols();
     QStringList dbs;
-    for (int k = 1; k <= window->results().n_rows; ++k) dbs << window->results().str_rowcells.cell(k, n + 3);
+    for (int k = 1; k <= window->rows().HeldCount(); ++k) dbs << window->rows().Held(k).database;
     EXPECT_EQ(dbs.count(QStringLiteral("A")), 10);
     EXPECT_EQ(dbs.count(QStringLiteral("B")), 10);
     EXPECT_EQ(dbs.count(QStringLiteral("C")), 10);
@@ -179,7 +177,7 @@ TEST_F(BrowseBatches, NextOnOneDatabaseNodeLeavesTheOtherDatabasesRowsHeld) {
     window->SetupRecordGrid(false);
     window->ShowDatabase(0, QStringLiteral("C"));
     EXPECT_EQ(Numbers(), Range(1, 10));
-    EXPECT_EQ(Cell(1, n + 4), QStringLiteral("C"));
+    EXPECT_EQ(window->ResultRowDatabase(1), QStringLiteral("C"));
 }
 
 TEST_F(BrowseBatches, JumpAndRefreshOn25Hits) {
@@ -194,7 +192,7 @@ TEST_F(BrowseBatches, JumpAndRefreshOn25Hits) {
     EXPECT_EQ(Numbers(), Range(15, 24));
     EXPECT_TRUE(NextEnabled());
     EXPECT_TRUE(PreviousEnabled());
-    EXPECT_EQ(window->txtjump->text(), QStringLiteral("15"));  // the box keeps the number
+    EXPECT_EQ(JumpBox(*window)->text(), QStringLiteral("15"));  // the box keeps the number
 
     Page([&] { Jump(QStringLiteral("16")); }, QStringLiteral("16"));
     EXPECT_EQ(Numbers(), Range(16, 25));
@@ -230,8 +228,8 @@ TEST_F(BrowseBatches, JumpAndRefreshOn25Hits) {
         EXPECT_TRUE(Presents(server, mark).isEmpty());
         EXPECT_EQ(Numbers(), Range(1, 10));
         if (!r.status.isEmpty()) {
-            EXPECT_EQ(window->Textbox2->text(), r.status);
-            EXPECT_EQ(window->txtbatch->text(), r.status);
+            EXPECT_EQ(StatusLine(*window)->text(), r.status);
+            EXPECT_EQ(BatchBox(*window)->text(), r.status);
         }
     }
 
@@ -243,7 +241,7 @@ TEST_F(BrowseBatches, JumpAndRefreshOn25Hits) {
     EXPECT_EQ(Presents(server, mark), QStringList{QStringLiteral("11,10")});
     EXPECT_EQ(Numbers(), Range(11, 20));
     EXPECT_EQ(Cell(10, title), kWord + QStringLiteral(" 20"));
-    EXPECT_EQ(window->results().n_rows, 10);
+    EXPECT_EQ(window->rows().HeldCount(), 10);
 }
 
 TEST_F(BrowseBatches, BrowseListOfAGbkAndAUtf8HostPagesFromTheLastTerm) {
@@ -252,16 +250,16 @@ TEST_F(BrowseBatches, BrowseListOfAGbkAndAUtf8HostPagesFromTheLastTerm) {
     if (HasFatalFailure()) return;
     // Terms with their counts from both hosts, the UTF-8 ones decoded.
     QStringList cn, us;
-    for (int r = 1; r < window->Grid1->rowCount(); ++r) {
-        EXPECT_EQ(Cell(r, 2), QString::number(r));
-        (Cell(r, 3) == QLatin1String("0") ? cn : us) << Cell(r, 0) + QLatin1Char('|') + Cell(r, 1);
-    }
+    ASSERT_EQ(window->rows().kind(), RowsKind::Scan);
+    EXPECT_EQ(window->rows().HeldTermCount(), Rows());
+    for (int r = 1; r <= Rows(); ++r)
+        (window->rows().Term(r)->conn == 0 ? cn : us) << Cell(r, 0) + QLatin1Char('|') + Cell(r, 1);
     ASSERT_EQ(cn.size(), 10);
     ASSERT_EQ(us.size(), 10);
     EXPECT_TRUE(cn.first().startsWith(kWord)) << cn.first().toStdString();
     EXPECT_TRUE(us.first().startsWith(kWord)) << us.first().toStdString();
     EXPECT_TRUE(cn.first().section(QLatin1Char('|'), 1).toInt() >= 1);
-    EXPECT_EQ(window->txtbatch->text(), QString());
+    EXPECT_EQ(BatchBox(*window)->text(), QString());
     EXPECT_TRUE(NextEnabled());
     EXPECT_TRUE(PreviousEnabled());
 
@@ -272,7 +270,7 @@ TEST_F(BrowseBatches, BrowseListOfAGbkAndAUtf8HostPagesFromTheLastTerm) {
     statuses.clear();
     // The box may still show the answer that comes first again: empty it so
     // that each answer of the next page is seen as a change.
-    window->Textbox2->clear();
+    StatusLine(*window)->clear();
     window->mnuNextBatch->trigger();
     ASSERT_TRUE(ztest::WaitFor([&] {
         return statuses.contains(QStringLiteral("127.0.0.1的demo_cn查找返回成功")) &&
@@ -290,24 +288,24 @@ TEST_F(BrowseBatches, BrowseListOfAGbkAndAUtf8HostPagesFromTheLastTerm) {
     }
     // The new page begins with the term it started from.
     QStringList firstTerms;
-    for (int r = 1; r < window->Grid1->rowCount(); ++r)
-        if (r == 1 || Cell(r, 3) != Cell(r - 1, 3)) firstTerms << Cell(r, 0);
+    for (int r = 1; r <= Rows(); ++r)
+        if (r == 1 || window->rows().Term(r)->conn != window->rows().Term(r - 1)->conn) firstTerms << Cell(r, 0);
     EXPECT_TRUE(firstTerms.contains(lastCn)) << firstTerms.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(firstTerms.contains(lastUs)) << firstTerms.join(QLatin1Char('|')).toStdString();
 
     // Picking a term of the UTF-8 host searches it there with truncation 100.
     int pick = -1;
-    for (int r = 1; r < window->Grid1->rowCount() && pick < 0; ++r)
-        if (Cell(r, 3) == QLatin1String("1")) pick = r;
+    for (int r = 1; r <= Rows() && pick < 0; ++r)
+        if (window->rows().Term(r)->conn == 1) pick = r;
     ASSERT_GT(pick, 0);
     const QString term = Cell(pick, 0);
     const qsizetype before = server.log().size();
     prompts.clear();
     prompts.answer(vbYes);
-    window->Grid1->setCurrentCell(pick, 0);
+    window->rows().SetCurrent(pick);
     window->Grid1_DblClick();
     EXPECT_EQ(prompts.messages(), QStringList{QStringLiteral("是否查看记录？")});
-    ASSERT_TRUE(ztest::WaitFor([&] { return window->Textbox2->text().startsWith(QStringLiteral("127.0.0.1返回")); }))
+    ASSERT_TRUE(ztest::WaitFor([&] { return StatusLine(*window)->text().startsWith(QStringLiteral("127.0.0.1返回")); }))
         << statuses.join(QLatin1Char('|')).toStdString();
     QStringList searches;
     const QStringList after = server.log();
@@ -319,7 +317,7 @@ TEST_F(BrowseBatches, BrowseListOfAGbkAndAUtf8HostPagesFromTheLastTerm) {
     EXPECT_TRUE(searches[0].contains(QLatin1String("5=100"))) << searches[0].toStdString();
     EXPECT_TRUE(window->windowTitle().startsWith(QStringLiteral("查找窗体： "))) << window->windowTitle().toStdString();
     EXPECT_TRUE(window->windowTitle().endsWith(QLatin1Char('=') + term)) << window->windowTitle().toStdString();
-    EXPECT_FALSE(Cell(1, window->n_dispcols() + 5).isEmpty());  // a record row
+    EXPECT_FALSE(window->ResultRowPosition(1).isEmpty());  // a record row
 
     // "返回到浏览结果" lists the terms of both hosts again.
     statuses.clear();
@@ -329,9 +327,10 @@ TEST_F(BrowseBatches, BrowseListOfAGbkAndAUtf8HostPagesFromTheLastTerm) {
                statuses.contains(QStringLiteral("127.0.0.1的demo_us查找返回成功"));
     })) << statuses.join(QLatin1Char('|')).toStdString();
     QTest::qWait(50);
-    EXPECT_EQ(window->Grid1->rowCount(), 21);
+    EXPECT_EQ(Rows(), 20);
     EXPECT_EQ(Cell(1, 0).left(2), kWord);
-    EXPECT_EQ(window->Grid1->columnCount(), 8);
+    EXPECT_EQ(window->rows().kind(), RowsKind::Scan);
+    EXPECT_EQ(Grid(*window)->model()->columnCount(), 2);
 }
 
 TEST_F(BrowseBatches, RecordsDeliveredWithTheSearchAnswerAreListed) {
@@ -340,7 +339,7 @@ TEST_F(BrowseBatches, RecordsDeliveredWithTheSearchAnswerAreListed) {
     ConnectDefault();
     AnswerTitleQuery(kWord);
     window->mnuQueryBuilder->trigger();
-    ASSERT_TRUE(ztest::WaitFor([&] { return window->Textbox2->text().startsWith(QStringLiteral("127.0.0.1返回")); }))
+    ASSERT_TRUE(ztest::WaitFor([&] { return StatusLine(*window)->text().startsWith(QStringLiteral("127.0.0.1返回")); }))
         << statuses.join(QLatin1Char('|')).toStdString();
     QTest::qWait(50);
     // The three records that came with the answer are listed first; the
@@ -349,8 +348,8 @@ TEST_F(BrowseBatches, RecordsDeliveredWithTheSearchAnswerAreListed) {
     const int title = TitleColumn();
     ASSERT_GT(title, 0);
     EXPECT_EQ(Numbers(), Range(1, 10));
-    for (int r = 1; r < window->Grid1->rowCount(); ++r) EXPECT_EQ(Cell(r, title), kWord + QStringLiteral(" %1").arg(r));
-    EXPECT_EQ(window->Textbox2->text(), QStringLiteral("127.0.0.1返回10条/25条记录;"));
+    for (int r = 1; r <= Rows(); ++r) EXPECT_EQ(Cell(r, title), kWord + QStringLiteral(" %1").arg(r));
+    EXPECT_EQ(StatusLine(*window)->text(), QStringLiteral("127.0.0.1返回10条/25条记录;"));
     EXPECT_EQ(Presents(server), QStringList{QStringLiteral("4,7")});
     // The next batch follows on from the tenth record.
     const qsizetype before = server.log().size();

@@ -11,6 +11,7 @@
 #include "shell/ui/MDIMainForm.h"
 #include "shell/ui/window_openers.h"
 
+#include <QComboBox>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -42,19 +43,12 @@ protected:
         SearchTitle(kWord, QStringLiteral("127.0.0.1返回10条/%1条记录;").arg(count));
     }
 
-    QRect CellRect(int row, int column) {
-        QTableWidget* g = window->Grid1;
-        const QModelIndex index = g->model()->index(row, column);
-        g->scrollTo(index);
-        return g->visualRect(index);
-    }
     void ClickCell(int row, int column, Qt::MouseButton button = Qt::LeftButton) {
-        QTest::mouseClick(window->Grid1->viewport(), button, {}, CellRect(row, column).center());
+        swtest::ClickCell(*window, row, column, button);
     }
     void DoubleClickCell(int row, int column) {
-        const QPoint at = CellRect(row, column).center();
-        QTest::mouseClick(window->Grid1->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(window->Grid1->viewport(), Qt::LeftButton, {}, at);
+        swtest::ClickCell(*window, row, column);
+        swtest::ClickCell(*window, row, column, Qt::LeftButton, true);
     }
     int TitleColumn() {
         for (int c = 1; c <= window->n_dispcols(); ++c)
@@ -63,7 +57,7 @@ protected:
     }
     int StatRows() { return AppState().db_local->Scalar(QStringLiteral("select count(*) from table_stat")).toInt(); }
     QTreeWidgetItem* TreeItem(const QString& text) {
-        const auto found = window->treserver->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+        const auto found = HostTree(*window)->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
         return found.isEmpty() ? nullptr : found.first();
     }
 
@@ -72,7 +66,7 @@ protected:
 
 TEST_F(BrowseEvents, DoubleClickFetchesTheRowForANewEditorAndLogsTheDownload) {
     Search(25);
-    const QString position = Cell(3, window->HiddenColumn(4));
+    const QString position = window->ResultRowPosition(3);
     ASSERT_EQ(position, QStringLiteral("3"));
     const int presentsBefore = int(server.log().filter(QStringLiteral("present")).size());
 
@@ -89,7 +83,7 @@ TEST_F(BrowseEvents, DoubleClickFetchesTheRowForANewEditorAndLogsTheDownload) {
     EXPECT_EQ(server.log().filter(QStringLiteral("present")).size(), presentsBefore);
     EXPECT_FALSE(EditorWindowAt(1));
     EXPECT_EQ(StatRows(), 0);
-    EXPECT_EQ(window->Grid1->rowCount(), 11);
+    EXPECT_EQ(Rows(), 10);
 
     // Yes: the record at that position is fetched once more and opens in a
     // new editor; the grid keeps its rows.
@@ -116,8 +110,8 @@ TEST_F(BrowseEvents, DoubleClickFetchesTheRowForANewEditorAndLogsTheDownload) {
     EXPECT_EQ(editor->state.flag_origin, 0);
     ASSERT_TRUE(ztest::WaitFor([&] { return window->mnuSearch->isEnabled(); }));
     EXPECT_EQ(window->session().flag_download, 0);
-    EXPECT_EQ(window->Grid1->rowCount(), 11);
-    EXPECT_EQ(Cell(3, window->HiddenColumn(4)), QStringLiteral("3"));
+    EXPECT_EQ(Rows(), 10);
+    EXPECT_EQ(window->ResultRowPosition(3), QStringLiteral("3"));
 
     auto rs = AppState().db_local->OpenRecordset(QStringLiteral("select controlnum,status,server,user from table_stat"));
     ASSERT_FALSE(rs->IsEOF());
@@ -153,38 +147,40 @@ TEST_F(BrowseEvents, HeaderSortKeepsTheHighlightAndMarksNeverMoveIt) {
     const int title = TitleColumn();
     ASSERT_GT(title, 0);
     ClickCell(3, title);
-    ASSERT_EQ(window->session().n_hilightrow, 3);
+    ASSERT_EQ(window->HighlightedRow(), 3);
     ASSERT_EQ(Cell(3, title), kWord + QStringLiteral(" 3"));
-    const QColor highlight = window->Grid1->item(3, title)->background().color();
+    const QColor highlight = CellBack(*window, 3, title);
 
     ClickCell(0, title);
     // Titles sort as texts: 1, 10, 2, 3, ...
     EXPECT_EQ(Cell(1, title), kWord + QStringLiteral(" 1"));
     EXPECT_EQ(Cell(2, title), kWord + QStringLiteral(" 10"));
-    const int h = window->session().n_hilightrow;
+    const int h = window->HighlightedRow();
     EXPECT_EQ(h, 4);
     EXPECT_EQ(Cell(h, title), kWord + QStringLiteral(" 3"));
-    EXPECT_EQ(window->Grid1->item(h, title)->background().color(), highlight);
-    EXPECT_NE(window->Grid1->item(3, title)->background().color(), highlight);
+    EXPECT_EQ(CellBack(*window, h, title), highlight);
+    EXPECT_NE(CellBack(*window, 3, title), highlight);
 
     // Marks toggle in the last column; the selection stays on the record.
-    const int marker = window->Grid1->columnCount() - 1;
+    const int marker = Grid(*window)->model()->columnCount() - 1;
+    ASSERT_EQ(marker, window->rows().MarkerColumn());
     ClickCell(6, marker);
     EXPECT_EQ(Cell(6, marker), QStringLiteral("*"));
     ClickCell(7, marker);
     EXPECT_EQ(Cell(7, marker), QStringLiteral("*"));
-    EXPECT_EQ(window->session().n_hilightrow, h);
-    EXPECT_EQ(window->Grid1->currentRow(), h);
-    EXPECT_EQ(window->n_selrow, h);
+    EXPECT_EQ(window->HighlightedRow(), h);
+    EXPECT_EQ(Grid(*window)->currentIndex().row() + 1, h);
+    EXPECT_EQ(window->rows().current(), h);
     ClickCell(6, marker);
     EXPECT_EQ(Cell(6, marker), QString());
     EXPECT_EQ(Cell(7, marker), QStringLiteral("*"));
-    EXPECT_EQ(window->session().n_hilightrow, h);
+    EXPECT_EQ(window->HighlightedRow(), h);
 
-    // A header click on a hidden column sorts nothing.
+    // A header click on a column that is no number or display column (the
+    // record class) sorts nothing.
     const QStringList before = {Cell(1, title), Cell(2, title)};
-    window->Grid1->setCurrentCell(0, window->HiddenColumn(2));
-    window->Grid1_MouseDown();
+    ClickCell(0, window->rows().ClassColumn());
+    window->Grid1_MouseDown(0, window->rows().ClassColumn());
     EXPECT_EQ((QStringList{Cell(1, title), Cell(2, title)}), before);
 }
 
@@ -194,41 +190,39 @@ TEST_F(BrowseEvents, RightClickOnADatabaseShowsItsConnectionState) {
     ConnectDefault();
     QTreeWidgetItem* leaf = TreeItem(QStringLiteral("demo_cn"));
     ASSERT_TRUE(leaf);
-    window->Textbox2->clear();
-    const QPoint at = window->treserver->visualItemRect(leaf).center();
-    QTest::mouseClick(window->treserver->viewport(), Qt::RightButton, {}, at);
-    EXPECT_EQ(window->Textbox2->text(), QStringLiteral("127.0.0.1的数据库demo_cn初始化成功"));
+    StatusLine(*window)->clear();
+    const QPoint at = HostTree(*window)->visualItemRect(leaf).center();
+    QTest::mouseClick(HostTree(*window)->viewport(), Qt::RightButton, {}, at);
+    EXPECT_EQ(StatusLine(*window)->text(), QStringLiteral("127.0.0.1的数据库demo_cn初始化成功"));
 
     // A host node reports nothing.
-    window->Textbox2->clear();
+    StatusLine(*window)->clear();
     QTreeWidgetItem* host = leaf->parent();
-    QTest::mouseClick(window->treserver->viewport(), Qt::RightButton, {}, window->treserver->visualItemRect(host).center());
-    EXPECT_EQ(window->Textbox2->text(), QString());
+    QTest::mouseClick(HostTree(*window)->viewport(), Qt::RightButton, {}, HostTree(*window)->visualItemRect(host).center());
+    EXPECT_EQ(StatusLine(*window)->text(), QString());
 
     // With results: the count, and the grid and batch box stay as they are.
     SearchTitle(kWord, QStringLiteral("127.0.0.1返回10条/25条记录;"));
-    const QString batch = window->txtbatch->text();
-    QTest::mouseClick(window->treserver->viewport(), Qt::RightButton, {}, at);
-    EXPECT_EQ(window->Textbox2->text(), QStringLiteral("127.0.0.1的数据库demo_cn共查找到记录25条"));
-    EXPECT_EQ(window->txtbatch->text(), batch);
-    EXPECT_EQ(window->Grid1->rowCount(), 11);
+    const QString batch = BatchBox(*window)->text();
+    QTest::mouseClick(HostTree(*window)->viewport(), Qt::RightButton, {}, at);
+    EXPECT_EQ(StatusLine(*window)->text(), QStringLiteral("127.0.0.1的数据库demo_cn共查找到记录25条"));
+    EXPECT_EQ(BatchBox(*window)->text(), batch);
+    EXPECT_EQ(Rows(), 10);
 }
 
 TEST_F(BrowseEvents, HistoryDeletesSetsOnTheServerAndInTheWindow) {
     StartServer(stest::MakeDatabase(QStringLiteral("demo_cn"), kWord, 25, 1));
     OpenWindow();
     ConnectDefault();
-    window->Activate();  // as the frame does: the query builder reads this window's sets
     const QStringList words = {kWord, QStringLiteral("其他"), kWord};
     const QStringList done = {QStringLiteral("127.0.0.1返回10条/25条记录;"), QStringLiteral("127.0.0.1返回1条/1条记录;"),
                               QStringLiteral("127.0.0.1返回10条/25条记录;")};
     for (int i = 0; i < 3; ++i) {
-        window->Textbox2->clear();
+        StatusLine(*window)->clear();
         SearchTitle(words[i], done[i]);
     }
     SearchSession& s = window->session();
     ASSERT_EQ(s.resultset, (QStringList{QStringLiteral("Set1"), QStringLiteral("Set2"), QStringLiteral("Set3")}));
-    ASSERT_TRUE(SearchSession::ResultSetsForTag(window->Tag()).contains(QStringLiteral("Set2")));
 
     QStringList stored;  // the display text kept under each set name
     for (const QString& name : s.resultset)
@@ -253,7 +247,14 @@ TEST_F(BrowseEvents, HistoryDeletesSetsOnTheServerAndInTheWindow) {
     }
     EXPECT_FALSE(server.waitForLine(QStringLiteral("delete Set2")).isEmpty());
     EXPECT_EQ(s.resultset, (QStringList{QStringLiteral("Set1"), QStringLiteral("Set3")}));
-    EXPECT_FALSE(SearchSession::ResultSetsForTag(window->Tag()).contains(QStringLiteral("Set2")));
+    // The query builder the window opens offers the sets left.
+    QStringList offered;
+    AnswerModal<frmQuery>([&offered](frmQuery& dlg) {
+        for (int i = 0; i < dlg.cboresultset->count(); ++i) offered << dlg.cboresultset->itemText(i);
+        dlg.cmdQueryCancel_Click();
+    });
+    window->mnuQueryBuilder->trigger();
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("Set1"), QStringLiteral("Set3")}));
     for (const auto& e : s.col_setrpn) EXPECT_NE(e.first, QStringLiteral("Set2"));
     for (const auto& e : s.col_settext) EXPECT_NE(e.first, QStringLiteral("Set2"));
 
@@ -280,14 +281,14 @@ TEST_F(BrowseEvents, HistoryDeletesSetsOnTheServerAndInTheWindow) {
 
 TEST_F(BrowseEvents, RootClickListsTheHeldRowsOfEveryConnection) {
     Search(25);
-    QTreeWidgetItem* root = window->treserver->topLevelItem(0);
+    QTreeWidgetItem* root = HostTree(*window)->topLevelItem(0);
     ASSERT_TRUE(root);
-    QTest::mouseClick(window->treserver->viewport(), Qt::LeftButton, {}, window->treserver->visualItemRect(root).center());
-    EXPECT_EQ(window->txtbatch->text(), QStringLiteral("共有10条"));
-    EXPECT_EQ(window->Textbox2->text(), QStringLiteral("共有10条"));
-    EXPECT_EQ(window->Grid1->rowCount(), 11);
+    QTest::mouseClick(HostTree(*window)->viewport(), Qt::LeftButton, {}, HostTree(*window)->visualItemRect(root).center());
+    EXPECT_EQ(BatchBox(*window)->text(), QStringLiteral("共有10条"));
+    EXPECT_EQ(StatusLine(*window)->text(), QStringLiteral("共有10条"));
+    EXPECT_EQ(Rows(), 10);
     EXPECT_EQ(Cell(1, 0), QStringLiteral("1"));
-    EXPECT_EQ(window->session().n_hilightrow, 1);
+    EXPECT_EQ(window->HighlightedRow(), 1);
     EXPECT_FALSE(window->mnuupbatch->isEnabled());
     EXPECT_TRUE(window->mnuNextBatch->isEnabled());
     // Nothing went to the server.
@@ -308,39 +309,39 @@ TEST_F(BrowseEvents, TreeClicksOnAMultiDatabaseHostAfterTheNextBatch) {
     ConnectDefault();
     SearchTitle(kWord, QStringLiteral("127.0.0.1共返回30条/67条记录;"));
     window->mnuNextBatch->trigger();
-    ASSERT_TRUE(ztest::WaitFor([&] { return Cell(1, 0) == QLatin1String("11") && window->Grid1->rowCount() == 23; }));
+    ASSERT_TRUE(ztest::WaitFor([&] { return Cell(1, 0) == QLatin1String("11") && Rows() == 22; }));
     QTest::qWait(50);
 
     auto click = [&](const QString& text) {
         QTreeWidgetItem* item = TreeItem(text);
         ASSERT_TRUE(item) << text.toStdString();
-        QTest::mouseClick(window->treserver->viewport(), Qt::LeftButton, {},
-                          window->treserver->visualItemRect(item).center());
+        QTest::mouseClick(HostTree(*window)->viewport(), Qt::LeftButton, {},
+                          HostTree(*window)->visualItemRect(item).center());
     };
-    const int n = window->n_dispcols();
+    auto database = [&](int row) { return window->ResultRowDatabase(row); };
     click(QStringLiteral("C"));
-    EXPECT_EQ(window->txtbatch->text(), QStringLiteral("第11到12条/12条"));
-    EXPECT_EQ(window->Textbox2->text(), QStringLiteral("C上 第11到12条/12条"));
-    ASSERT_EQ(window->Grid1->rowCount(), 3);
-    EXPECT_EQ((QStringList{Cell(1, n + 4), Cell(2, n + 4)}), (QStringList{QStringLiteral("C"), QStringLiteral("C")}));
+    EXPECT_EQ(BatchBox(*window)->text(), QStringLiteral("第11到12条/12条"));
+    EXPECT_EQ(StatusLine(*window)->text(), QStringLiteral("C上 第11到12条/12条"));
+    ASSERT_EQ(Rows(), 2);
+    EXPECT_EQ((QStringList{database(1), database(2)}), (QStringList{QStringLiteral("C"), QStringLiteral("C")}));
     EXPECT_FALSE(window->mnuNextBatch->isEnabled());
     EXPECT_TRUE(window->mnuupbatch->isEnabled());
 
     click(QStringLiteral("UnionCN"));
     const QString hostText = QStringLiteral("共查询到67条记录，返回11--20/25;11--20/30;11--12/12");
-    EXPECT_EQ(window->txtbatch->text(), hostText);
-    EXPECT_EQ(window->Textbox2->text(), hostText);
-    EXPECT_EQ(window->Grid1->rowCount(), 23);
+    EXPECT_EQ(BatchBox(*window)->text(), hostText);
+    EXPECT_EQ(StatusLine(*window)->text(), hostText);
+    EXPECT_EQ(Rows(), 22);
     EXPECT_TRUE(window->mnuNextBatch->isEnabled());
 
     click(QStringLiteral("host & database"));
-    EXPECT_EQ(window->Textbox2->text(), QStringLiteral("共有22条"));
-    EXPECT_EQ(window->txtbatch->text(), QStringLiteral("共有22条"));
+    EXPECT_EQ(StatusLine(*window)->text(), QStringLiteral("共有22条"));
+    EXPECT_EQ(BatchBox(*window)->text(), QStringLiteral("共有22条"));
     // Database by database.
-    EXPECT_EQ(Cell(1, n + 4), QStringLiteral("A"));
-    EXPECT_EQ(Cell(11, n + 4), QStringLiteral("B"));
-    EXPECT_EQ(Cell(21, n + 4), QStringLiteral("C"));
-    EXPECT_EQ(window->session().n_hilightrow, 1);
+    EXPECT_EQ(database(1), QStringLiteral("A"));
+    EXPECT_EQ(database(11), QStringLiteral("B"));
+    EXPECT_EQ(database(21), QStringLiteral("C"));
+    EXPECT_EQ(window->HighlightedRow(), 1);
 }
 
 TEST_F(BrowseEvents, PickingABrowseTermSearchesItOnItsOwnConnection) {
@@ -348,8 +349,8 @@ TEST_F(BrowseEvents, PickingABrowseTermSearchesItOnItsOwnConnection) {
     if (HasFatalFailure()) return;
     // The first term of the UTF-8 host (connection 1).
     int row = -1;
-    for (int r = 1; r < window->Grid1->rowCount() && row < 0; ++r)
-        if (Cell(r, 3) == QLatin1String("1")) row = r;
+    for (int r = 1; r <= Rows() && row < 0; ++r)
+        if (window->rows().Term(r)->conn == 1) row = r;
     ASSERT_GT(row, 0);
     const QString term = Cell(row, 0);
     ASSERT_TRUE(term.startsWith(kWord)) << term.toStdString();
@@ -376,31 +377,31 @@ TEST_F(BrowseEvents, PickingABrowseTermSearchesItOnItsOwnConnection) {
     EXPECT_TRUE(search.contains(QLatin1String("5=100"))) << search.toStdString();
     EXPECT_TRUE(server.log().filter(QStringLiteral("db=demo_cn")).filter(QStringLiteral("search ")).isEmpty());
     const QString text = frmQuery::instance().scan_pointstr + QLatin1Char('=') + term;
-    EXPECT_EQ(window->TextBox1->text(), text);
+    EXPECT_EQ(QueryBox(*window)->text(), text);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("查找窗体： ") + text);
-    ASSERT_TRUE(ztest::WaitFor([&] { return Cell(1, window->HiddenColumn(3)) == QLatin1String("demo_us"); }));
+    ASSERT_TRUE(ztest::WaitFor([&] { return window->ResultRowDatabase(1) == QLatin1String("demo_us"); }));
     EXPECT_TRUE(Cell(1, TitleColumn()).startsWith(term)) << Cell(1, TitleColumn()).toStdString();
 }
 
 TEST_F(BrowseEvents, KeysShowAndOpenRowsOnlyWhereTheyHoldRecords) {
     Search(25);
-    QTableWidget* g = window->Grid1;
+    QTableView* g = Grid(*window);
     g->setFocus();
-    g->setCurrentCell(1, 1);
+    window->rows().SetCurrent(1);
     QTest::keyClick(g, Qt::Key_Down);
-    ASSERT_TRUE(ztest::WaitFor([&] { return window->session().n_hilightrow == 2; }));
-    EXPECT_EQ(window->n_currecord, Cell(2, window->HiddenColumn(0)).toInt());
+    ASSERT_TRUE(ztest::WaitFor([&] { return window->HighlightedRow() == 2; }));
+    EXPECT_EQ(window->n_currecord, window->rows().HeldIndexOf(2));
     QTest::keyClick(g, Qt::Key_Up);
-    ASSERT_TRUE(ztest::WaitFor([&] { return window->session().n_hilightrow == 1; }));
+    ASSERT_TRUE(ztest::WaitFor([&] { return window->HighlightedRow() == 1; }));
 
     ScopedScriptedPrompts prompts;
     prompts.answer(vbNo);
     QTest::keyClick(g, Qt::Key_Return);
     EXPECT_EQ(prompts.messages(), QStringList{QStringLiteral("是否下载记录？")});
-    // Enter on the header row asks nothing; neither does another key.
-    g->setCurrentCell(0, 1);
+    // Enter with no current row asks nothing; neither does another key.
+    window->rows().SetCurrent(0);
     QTest::keyClick(g, Qt::Key_Return);
-    g->setCurrentCell(2, 1);
+    window->rows().SetCurrent(2);
     QTest::keyClick(g, Qt::Key_A);
     EXPECT_EQ(prompts.messages().size(), 1);
     EXPECT_EQ(window->session().flag_download, 0);

@@ -17,7 +17,7 @@ TEST(BrowseScreenshots, ResultSetHistory) {
                                                      {QStringLiteral("其他"), QStringLiteral("127.0.0.1返回3条/3条记录;")},
                                                      {QStringLiteral("长江"), QStringLiteral("127.0.0.1返回10条/25条记录;")}};
     for (const auto& s : searches) {
-        w.window->Textbox2->clear();
+        StatusLine(*w.window)->clear();
         w.SearchTitle(s.first, s.second);
     }
     SearchSession& session = w.window->session();

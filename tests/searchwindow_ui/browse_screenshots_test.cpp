@@ -26,11 +26,11 @@ TEST(BrowseScreenshots, PagedMultiDatabaseList) {
     w.ConnectDefault();
     w.SearchTitle(word, QStringLiteral("127.0.0.1共返回30条/67条记录;"));
     w.window->mnuNextBatch->trigger();
-    ASSERT_TRUE(ztest::WaitFor([&] { return w.Cell(1, 0) == QStringLiteral("11") && w.window->Grid1->rowCount() == 23; }));
+    ASSERT_TRUE(ztest::WaitFor([&] { return w.Cell(1, 0) == QStringLiteral("11") && w.Rows() == 22; }));
     QTest::qWait(50);
-    ASSERT_EQ(w.window->treserver->topLevelItemCount(), 1);
-    EXPECT_EQ(w.window->treserver->topLevelItem(0)->child(0)->childCount(), 3);
-    w.window->Grid1->scrollToTop();
+    ASSERT_EQ(HostTree(*w.window)->topLevelItemCount(), 1);
+    EXPECT_EQ(HostTree(*w.window)->topLevelItem(0)->child(0)->childCount(), 3);
+    Grid(*w.window)->scrollToTop();
     Snap(*w.window, "browse-paged.png");
 }
 
@@ -58,9 +58,10 @@ TEST(BrowseScreenshots, ScanList) {
         dlg.cmdscan->click();
     });
     w.window->mnuQueryBuilder->trigger();
-    ASSERT_TRUE(ztest::WaitFor([&] { return w.window->Grid1->rowCount() == 21; })) << w.window->Grid1->rowCount() << " rows; " << w.statuses.join(QStringLiteral(" / ")).toStdString();
+    ASSERT_TRUE(ztest::WaitFor([&] { return w.Rows() == 20; })) << w.Rows() << " rows; " << w.statuses.join(QStringLiteral(" / ")).toStdString();
     QTest::qWait(50);
-    EXPECT_EQ(w.window->Grid1->columnCount(), 8);
-    w.window->Grid1->scrollToTop();
+    EXPECT_EQ(w.window->rows().kind(), RowsKind::Scan);
+    EXPECT_EQ(Grid(*w.window)->model()->columnCount(), 2);
+    Grid(*w.window)->scrollToTop();
     Snap(*w.window, "browse-scan.png");
 }

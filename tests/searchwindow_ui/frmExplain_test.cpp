@@ -40,12 +40,11 @@ TEST(frmExplainUi, HostDialogShowsTheFirstDescriptionAndPagesToTheEnd) {
     ASSERT_TRUE(server.start({"--demo"}));
     WriteUnionCN(server.port());
     ScopedScriptedPrompts prompts;
-    InstallExplainOpener();
 
     QString first, status;
     QStringList seen;
     bool nextEnabled = false;
-    frmconnect dlg;
+    frmconnect dlg(nullptr, ExplainOpenerWith({}));
     WhenModal<frmconnect>([&](frmconnect* d) {
         QTreeWidgetItem* host = FindHost(*d, "UnionCN");
         if (host) ClickItem(d->trehost1, host);

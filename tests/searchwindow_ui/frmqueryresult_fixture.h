@@ -12,6 +12,7 @@
 #include "query/ui/query_value_cell.h"
 #include "search/search_session.h"
 #include "searchwindow/ui/frmqueryresult.h"
+#include "search_window_widgets.h"
 #include "seed/seed_defaults.h"
 
 #include <QAction>
@@ -19,7 +20,6 @@
 #include <QFontDatabase>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -78,7 +78,7 @@ struct SearchWindowWorld {
     // Opens search window 1 as the frame does and records its status texts.
     void OpenWindow() {
         window = std::make_unique<frmqueryresult>();
-        QObject::connect(window->Textbox2, &QLineEdit::textChanged,
+        QObject::connect(StatusLine(*window), &QLineEdit::textChanged,
                          [this](const QString& t) { statuses << t; });
         ASSERT_TRUE(window->SetTag(QStringLiteral("1")));
         window->resize(1100, 700);
@@ -97,7 +97,7 @@ struct SearchWindowWorld {
     void SearchTitle(const QString& word, const QString& doneStatus) {
         AnswerTitleQuery(word);
         window->mnuQueryBuilder->trigger();
-        ASSERT_TRUE(ztest::WaitFor([&] { return window->Textbox2->text() == doneStatus; }))
+        ASSERT_TRUE(ztest::WaitFor([&] { return StatusLine(*window)->text() == doneStatus; }))
             << statuses.join(QLatin1Char('|')).toStdString();
         QApplication::processEvents();
     }
@@ -130,14 +130,14 @@ struct SearchWindowWorld {
         QTest::qWait(50);
     }
 
-    QString Cell(int row, int column) const {
-        const QTableWidgetItem* item = window->Grid1->item(row, column);
-        return item ? item->text() : QString();
-    }
+    // A cell of the rows (row 0: the header) and of the record view.
+    QString Cell(int row, int column) const { return CellText(*window, row, column); }
     QString ViewCell(int row, int column) const {
-        const QTableWidgetItem* item = window->ListBox1->item(row, column);
+        const QTableWidgetItem* item = RecordView(*window)->item(row, column);
         return item ? item->text() : QString();
     }
+    // Rows listed.
+    int Rows() const { return window->rows().RowCount(); }
 
     ztest::TestServer server;
     std::unique_ptr<frmqueryresult> window;

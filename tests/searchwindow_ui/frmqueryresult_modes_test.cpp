@@ -5,6 +5,8 @@
 #include "platform/settings_store.h"
 #include "platform/user_prompts.h"
 #include "search/search_session.h"
+#include "records/iso2709_writer.h"
+#include "search_window_widgets.h"
 #include "searchwindow/ui/frmqueryresult.h"
 #include "test_env.h"
 
@@ -15,7 +17,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QSplitter>
-#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -24,6 +25,8 @@
 #include <memory>
 
 namespace {
+
+using namespace swtest;
 
 void SeedColumns() {
     SaveSetting(kAppMain, "lstcustomdisplay", "1", "题名");
@@ -115,24 +118,29 @@ TEST(SearchWindowModes, MissingDisplayColumnsStopTheLoadWithTheMessage) {
 
 TEST(SearchWindowModes, SelectAllMarksAndClearsEveryRow) {
     SeedColumns();
+    SaveSetting(kAppMain, "tree_cn", "题名", "200 |a");
     auto w = Open(QStringLiteral("select"));
     w->SetupRecordGrid(true);
-    w->Grid1->setRowCount(4);
-    const int marker = w->Grid1->columnCount() - 1;
+    colfield record;
+    record.append("200", "1 ", "|a书", "cnmarc", "nothing");
+    const PresentedRecord delivered{WriteIso2709Record("GBK", "cnmarc", record), "demo_cn", 0};
+    ASSERT_EQ(w->rows().ListPresentedRecords(3, {delivered, delivered, delivered}, {0, "GBK", false}), 3);
+    const int marker = w->rows().MarkerColumn();
     QAction* select = w->Button("select");
     EXPECT_EQ(select->toolTip(), "全选");
     select->trigger();
-    for (int row = 1; row <= 3; ++row) EXPECT_EQ(w->Grid1->item(row, marker)->text(), "*") << row;
+    for (int row = 1; row <= 3; ++row) EXPECT_EQ(w->rows().Text(row, marker), "*") << row;
+    EXPECT_EQ(w->rows().MarkedRows(), (QList<int>{1, 2, 3}));
     EXPECT_EQ(select->toolTip(), "取消选择");
     select->trigger();
-    for (int row = 1; row <= 3; ++row) EXPECT_EQ(w->Grid1->item(row, marker)->text(), "") << row;
+    for (int row = 1; row <= 3; ++row) EXPECT_EQ(w->rows().Text(row, marker), "") << row;
     EXPECT_EQ(select->toolTip(), "全选");
 
     // A browse list is no list of records: nothing is marked.
     w->session().flag_scanmode = -1;
     w->session().flag_scanrecords = 0;
     select->trigger();
-    EXPECT_EQ(w->Grid1->item(1, marker)->text(), "");
+    EXPECT_EQ(w->rows().Text(1, marker), "");
     EXPECT_EQ(select->toolTip(), "全选");
 }
 
@@ -147,16 +155,16 @@ TEST(SearchWindowModes, ColourLegendShowsAndTheTimerHidesIt) {
     };
     for (const auto& c : cases) {
         auto w = Open(QStringLiteral("select"), -1, c.own);
-        w->ColorShowTimer->setInterval(30);
+        LegendTimer(*w)->setInterval(30);
         w->Toolbar1_ButtonClick("colorexp");
-        EXPECT_TRUE(w->Frame1->isVisible());
-        EXPECT_EQ(w->Label1->text(), QString::fromUtf8(c.text));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !w->Frame1->isVisible(); }, 2000));
+        EXPECT_TRUE(Legend(*w)->isVisible());
+        EXPECT_EQ(LegendText(*w)->text(), QString::fromUtf8(c.text));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !Legend(*w)->isVisible(); }, 2000));
     }
     // In a remote window the key does nothing.
     auto remote = Open(QStringLiteral("select"));
     remote->Toolbar1_ButtonClick("colorexp");
-    EXPECT_FALSE(remote->Frame1->isVisible());
+    EXPECT_FALSE(Legend(*remote)->isVisible());
 }
 
 TEST(SearchWindowModes, SortSwitchIsHiddenAndSaysItsState) {
@@ -197,13 +205,13 @@ TEST(SearchWindowModes, SplittersKeepBothPanesAtLeast1500Twips) {
     QApplication::processEvents();
     const int margin = 1500 / 15;
     w->SizeControls(0);
-    EXPECT_GE(w->Image1->sizes().at(0), margin - 1);
+    EXPECT_GE(Splitter(*w, "Image1")->sizes().at(0), margin - 1);
     w->SizeControls(1000000);
-    EXPECT_GE(w->Image1->sizes().at(1), margin - 2 * w->Image1->handleWidth());
+    EXPECT_GE(Splitter(*w, "Image1")->sizes().at(1), margin - 2 * Splitter(*w, "Image1")->handleWidth());
     w->SizeControl1(-50);
-    EXPECT_GE(w->Image2->sizes().at(0), margin - 1);
+    EXPECT_GE(Splitter(*w, "Image2")->sizes().at(0), margin - 1);
     w->SizeControl1(1000000);
-    EXPECT_GE(w->Image2->sizes().at(1), margin - 2 * w->Image2->handleWidth());
+    EXPECT_GE(Splitter(*w, "Image2")->sizes().at(1), margin - 2 * Splitter(*w, "Image2")->handleWidth());
     // Never smaller than 12800 x 4000 twips.
     w->resize(100, 100);
     QApplication::processEvents();

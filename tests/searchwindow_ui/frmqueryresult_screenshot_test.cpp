@@ -55,9 +55,9 @@ TEST(SearchScreenshots, Results) {
     w.window->mnuexplain->trigger();
     w.ConnectDefault();
     w.SearchTitle(QStringLiteral("长江"), QStringLiteral("127.0.0.1返回7条/7条记录;"));
-    ASSERT_GT(w.window->ListBox1->rowCount(), 8);
+    ASSERT_GT(RecordView(*w.window)->rowCount(), 8);
     // The explanation is on: captions instead of bare tags.
-    EXPECT_EQ(w.window->ListBox1->findItems(QStringLiteral("题名与责任说明\t"), Qt::MatchExactly).size(), 1);
+    EXPECT_EQ(RecordView(*w.window)->findItems(QStringLiteral("题名与责任说明\t"), Qt::MatchExactly).size(), 1);
     Snap(*w.window, "search-results.png");
 }
 

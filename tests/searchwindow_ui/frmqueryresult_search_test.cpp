@@ -34,11 +34,12 @@ TEST_F(SearchWindowFixture, NewUserTitleSearchFillsGridBoxesAndView) {
         at = statuses.indexOf(step, at);
         ASSERT_GE(at, 0) << step.toStdString() << " in " << statuses.join(QLatin1Char('|')).toStdString();
     }
-    EXPECT_EQ(window->txtbatch->text(), done);
-    EXPECT_EQ(window->Textbox2->text(), done);
+    EXPECT_EQ(BatchBox(*window)->text(), done);
+    EXPECT_EQ(StatusLine(*window)->text(), done);
 
     // Rows 1 to 10, numbered, each showing its title; the header row above.
-    ASSERT_EQ(window->Grid1->rowCount(), 11);
+    ASSERT_EQ(Rows(), 10);
+    ASSERT_EQ(Grid(*window)->model()->rowCount(), 10);
     const int n = window->n_dispcols();
     ASSERT_GT(n, 0);
     int titleColumn = -1;
@@ -55,20 +56,20 @@ TEST_F(SearchWindowFixture, NewUserTitleSearchFillsGridBoxesAndView) {
     EXPECT_TRUE(window->mnuNextBatch->isEnabled());
     EXPECT_TRUE(window->Button(QStringLiteral("butdown"))->isEnabled());
     EXPECT_TRUE(window->mnuSearch->isEnabled());
-    EXPECT_EQ(window->session().n_hilightrow, 1);
-    EXPECT_EQ(window->Grid1->item(1, 1)->background().color(), window->Grid1->item(1, 0)->background().color());
-    EXPECT_NE(window->Grid1->item(1, 1)->background().color(), window->Grid1->item(2, 1)->background().color());
+    EXPECT_EQ(window->HighlightedRow(), 1);
+    EXPECT_EQ(CellBack(*window, 1, 1), CellBack(*window, 1, 0));
+    EXPECT_NE(CellBack(*window, 1, 1), CellBack(*window, 2, 1));
     EXPECT_EQ(ViewCell(0, 1), QStringLiteral("主机:\t127.0.0.1\t数据库:\tdemo_cn\t数据级别：\t5"));
     EXPECT_EQ(window->n_currecord, 1);
 
-    // The query dialog offers the window's result set once the window is the
-    // frame's current one.
-    MDIMainForm frame;
-    window->Activate();
-    frmQuery dlg;
-    dlg.Load();
-    ASSERT_EQ(dlg.cboresultset->count(), 1);
-    EXPECT_EQ(dlg.cboresultset->itemText(0), QStringLiteral("Set1"));
+    // The query dialog the window opens offers the window's result set.
+    QStringList offered;
+    AnswerModal<frmQuery>([&offered](frmQuery& dlg) {
+        for (int i = 0; i < dlg.cboresultset->count(); ++i) offered << dlg.cboresultset->itemText(i);
+        dlg.cmdQueryCancel_Click();
+    });
+    window->mnuQueryBuilder->trigger();
+    EXPECT_EQ(offered, QStringList{QStringLiteral("Set1")});
 
     // The term searched on a union catalogue server is in the search history
     // (which keeps words as the hexadecimal text of their UTF-8 bytes).
@@ -86,8 +87,8 @@ TEST_F(SearchWindowFixture, CloseAllConnectionsEmptiesTheWindowAndOffersToConnec
     SearchTitle(kWord, QStringLiteral("127.0.0.1返回3条/3条记录;"));
     ASSERT_TRUE(window->mnuDisconnect->isEnabled());
     window->mnuDisconnect->trigger();
-    EXPECT_EQ(window->Textbox2->text(), QStringLiteral("已断开连接"));
-    EXPECT_EQ(window->txtbatch->text(), QStringLiteral("已断开连接"));
+    EXPECT_EQ(StatusLine(*window)->text(), QStringLiteral("已断开连接"));
+    EXPECT_EQ(BatchBox(*window)->text(), QStringLiteral("已断开连接"));
     EXPECT_FALSE(window->mnuDisconnect->isEnabled());
     for (QAction* a : {window->mnuSearch, window->mnuQueryBuilder, window->Button(QStringLiteral("search")),
                        window->Button(QStringLiteral("query"))})
@@ -96,7 +97,7 @@ TEST_F(SearchWindowFixture, CloseAllConnectionsEmptiesTheWindowAndOffersToConnec
     EXPECT_TRUE(window->Button(QStringLiteral("connect"))->isEnabled());
     // The grid is laid out empty again and the record view is cleared.
     EXPECT_EQ(window->ResultRowCount(), 0);
-    EXPECT_EQ(window->ListBox1->rowCount(), 0);
+    EXPECT_EQ(RecordView(*window)->rowCount(), 0);
     EXPECT_EQ(server.waitForLine(QStringLiteral("close")), QStringLiteral("close reason=0 ref=aa"));
 }
 
@@ -107,7 +108,7 @@ TEST_F(SearchWindowFixture, ExplanationSwitchChangesTheNextRecordShown) {
     SearchTitle(kWord, QStringLiteral("127.0.0.1返回3条/3条记录;"));
 
     auto rowOf = [&](const QString& captionStart) {
-        for (int r = 1; r < window->ListBox1->rowCount(); ++r)
+        for (int r = 1; r < RecordView(*window)->rowCount(); ++r)
             if (ViewCell(r, 0).startsWith(captionStart)) return r;
         return -1;
     };
@@ -125,15 +126,14 @@ TEST_F(SearchWindowFixture, ExplanationSwitchChangesTheNextRecordShown) {
     EXPECT_EQ(ViewCell(off, 0), QStringLiteral("200  "));
 
     // The next record shown carries the rule tree's captions.
-    QTest::mouseClick(window->Grid1->viewport(), Qt::LeftButton, {},
-                      window->Grid1->visualItemRect(window->Grid1->item(2, 1)).center());
+    ClickCell(*window, 2, 1);
     QApplication::processEvents();
     EXPECT_EQ(window->n_currecord, 2);
     const int on = rowOf(QStringLiteral("题名与责任说明"));
     ASSERT_GT(on, 0);
     EXPECT_EQ(ViewCell(on, 0), QStringLiteral("题名与责任说明\t"));
     EXPECT_EQ(ViewCell(on, 1), QStringLiteral("1   |a") + kWord + QStringLiteral(" 2"));
-    EXPECT_EQ(window->session().n_hilightrow, 2);
+    EXPECT_EQ(window->HighlightedRow(), 2);
 
     // Off again.
     window->mnuexplain->trigger();

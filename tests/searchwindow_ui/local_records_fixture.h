@@ -5,6 +5,7 @@
 // and the mouse on the grid.
 #include "frmqueryresult_fixture.h"
 
+#include "app/install_commands.h"
 #include "editorwindow/ui/Formbm.h"
 #include "localdb/password_hash.h"
 #include "localdb/record_store.h"
@@ -15,7 +16,7 @@
 #include "records/iso2709_reader.h"
 #include "records/iso2709_writer.h"
 #include "searchwindow/ui/frmqueryresult.h"
-#include "searchwindow/ui/local_records_window.h"
+#include "searchwindow/ui/local_records_commands.h"
 #include "seed/seed_defaults.h"
 #include "shell/ui/MDIMainForm.h"
 #include "shell/ui/frmLogin.h"
@@ -32,7 +33,6 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -44,6 +44,7 @@
 namespace lltest {
 
 using swtest::AnswerModal;
+using namespace swtest;
 
 inline QByteArray RecordBytes(const QString& type, const QString& title, const QString& charset = QStringLiteral("GBK")) {
     colfield r;
@@ -57,6 +58,7 @@ inline QByteArray RecordBytes(const QString& type, const QString& title, const Q
     return WriteIso2709Record(charset, type, r);
 }
 
+// A cell of a table (the comparison's, the user manager's) and its colour.
 inline QString Text(const QTableWidget* grid, int row, int column) {
     const QTableWidgetItem* item = grid->item(row, column);
     return item ? item->text() : QString();
@@ -67,13 +69,17 @@ inline QColor Back(const QTableWidget* grid, int row, int column) {
     return item ? item->background().color() : QColor();
 }
 
+// A cell of a window's rows (row 0: the header) and the colour behind it.
+inline QString Text(frmqueryresult* w, int row, int column) { return CellText(*w, row, column); }
+inline QColor Back(frmqueryresult* w, int row, int column) { return CellBack(*w, row, column); }
+
 class LocalRecordsWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         SeedOptions options;
         options.passwordIterations = 1;
         SeedDefaults(options);
-        InstallLocalRecordsCommands();
+        RegisterSearchWindowCommands();
         frame = std::make_unique<MDIMainForm>();
         frame->show();
         ASSERT_TRUE(frame->Load());
@@ -143,9 +149,9 @@ protected:
         return w;
     }
 
-    static QStringList Column0(const frmqueryresult* w) {
+    static QStringList Column0(frmqueryresult* w) {
         QStringList out;
-        for (int r = 1; r < w->Grid1->rowCount(); ++r) out << Text(w->Grid1, r, 0);
+        for (int r = 1; r <= w->rows().RowCount(); ++r) out << Text(w, r, 0);
         return out;
     }
     static QStringList Numbers(int from, int downTo) {
@@ -156,16 +162,8 @@ protected:
 
     // Clicks a cell of a window's grid the way the user does: the window
     // comes to the front first (the mouse reaches what is on top).
-    static void Click(QTableWidget* grid, int row, int column, bool twice = false) {
-        for (QWidget* p = grid; p; p = p->parentWidget())
-            if (auto* sub = qobject_cast<QMdiSubWindow*>(p)) sub->raise();
-        grid->scrollToItem(grid->item(row, 0));
-        QApplication::processEvents();
-        const QPoint at = grid->visualRect(grid->model()->index(row, column)).center();
-        if (twice)
-            QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
-        else
-            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+    static void Click(frmqueryresult* w, int row, int column, bool twice = false) {
+        ClickCell(*w, row, column, Qt::LeftButton, twice);
     }
 
     ScopedScriptedPrompts prompts;

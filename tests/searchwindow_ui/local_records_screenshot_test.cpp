@@ -57,11 +57,11 @@ TEST_F(LocalListScreenshots, OwnListWithLegend) {
     frmqueryresult* w = OpenList(&frmqueryresult::mnueditrecord);
     ASSERT_TRUE(w);
     w->resize(1000, 560);
-    Click(w->Grid1, 2, 1);
+    Click(w, 2, 1);
     w->Toolbar1_ButtonClick(QStringLiteral("colorexp"));
-    ASSERT_TRUE(w->Frame1->isVisible());
-    EXPECT_TRUE(w->Label1->text().startsWith(QStringLiteral("白色     可以编辑")));
-    EXPECT_EQ(w->txtbatch->text(), QStringLiteral("第1到6条/6条记录"));
+    ASSERT_TRUE(Legend(*w)->isVisible());
+    EXPECT_TRUE(LegendText(*w)->text().startsWith(QStringLiteral("白色     可以编辑")));
+    EXPECT_EQ(BatchBox(*w)->text(), QStringLiteral("第1到6条/6条记录"));
     Snap(*w, QStringLiteral("locallist-own.png"));
 }
 
@@ -74,12 +74,12 @@ TEST_F(LocalListScreenshots, ProofReadingList) {
     ASSERT_TRUE(w);
     w->resize(1000, 560);
     w->Toolbar1_ButtonClick(QStringLiteral("colorexp"));
-    EXPECT_EQ(w->Label1->text(), QStringLiteral("白色     可以校对兰色     正在校对绿色     校对完成"));
+    EXPECT_EQ(LegendText(*w)->text(), QStringLiteral("白色     可以校对兰色     正在校对绿色     校对完成"));
     // The picture shows the rows without the legend over them.
     w->Toolbar1_ButtonClick(QStringLiteral("colorexp"));
-    ASSERT_FALSE(w->Frame1->isVisible());
-    Click(w->Grid1, 3, 1);
-    EXPECT_EQ(w->txtbatch->text(), QStringLiteral("第1到5条/5条记录"));
+    ASSERT_FALSE(Legend(*w)->isVisible());
+    Click(w, 3, 1);
+    EXPECT_EQ(BatchBox(*w)->text(), QStringLiteral("第1到5条/5条记录"));
     Snap(*w, QStringLiteral("locallist-proof.png"));
 }
 

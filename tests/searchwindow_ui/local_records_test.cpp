@@ -24,54 +24,54 @@ TEST_F(LocalRecordsWindowTest, OwnListPagesJumpAndRefresh) {
     EXPECT_EQ(w->flag_ownrecords, -1);
     EXPECT_TRUE(w->windowTitle().startsWith(QStringLiteral("本地记录")));
     EXPECT_EQ(Column0(w), Numbers(57, 48));
-    EXPECT_EQ(w->txtbatch->text(), QStringLiteral("第1到10条/57条记录"));
-    const int n = w->n_dispcols();
-    // Hidden cells: slot, owner, type, record number; the title is shown.
-    EXPECT_EQ(Text(w->Grid1, 3, n + 1), QStringLiteral("3"));
-    EXPECT_EQ(Text(w->Grid1, 3, n + 2), QString::number(userA));
-    EXPECT_EQ(Text(w->Grid1, 3, n + 3), QStringLiteral("usmarc"));
-    EXPECT_EQ(Text(w->Grid1, 3, n + 5), QStringLiteral("55"));
-    EXPECT_EQ(Text(w->Grid1, 3, 1), QStringLiteral("Title 55"));
+    EXPECT_EQ(BatchBox(*w)->text(), QStringLiteral("第1到10条/57条记录"));
+    // Held with the row: its slot, owner, type and record number; the title
+    // is shown.
+    EXPECT_EQ(w->rows().HeldIndexOf(3), 3);
+    EXPECT_EQ(w->rows().Record(3)->editid, QString::number(userA));
+    EXPECT_EQ(w->rows().Record(3)->marctype, QStringLiteral("usmarc"));
+    EXPECT_EQ(w->rows().Record(3)->recordid, 55);
+    EXPECT_EQ(Text(w, 3, 1), QStringLiteral("Title 55"));
     // Row 1 is selected and its record shown.
-    EXPECT_EQ(LocalRecordsOf(*w).n_selrow, 1);
-    EXPECT_GT(w->ListBox1->rowCount(), 0);
+    EXPECT_EQ(w->rows().highlighted(), 1);
+    EXPECT_GT(RecordView(*w)->rowCount(), 0);
 
     // The Down key shows the record of the row it moves to.
-    w->Grid1->setFocus();
-    QTest::keyClick(w->Grid1, Qt::Key_Down);
+    Grid(*w)->setFocus();
+    QTest::keyClick(Grid(*w), Qt::Key_Down);
     QApplication::processEvents();
-    EXPECT_EQ(LocalRecordsOf(*w).n_selrow, 2);
-    EXPECT_EQ(LocalRecordsOf(*w).n_selslot, 2);
+    EXPECT_EQ(w->rows().highlighted(), 2);
+    EXPECT_EQ(w->rows().HeldIndexOf(w->rows().highlighted()), 2);
 
     w->mnuNextBatch->trigger();
     EXPECT_EQ(Column0(w), Numbers(47, 38));
-    EXPECT_EQ(w->txtbatch->text(), QStringLiteral("第11到20条/57条记录"));
+    EXPECT_EQ(BatchBox(*w)->text(), QStringLiteral("第11到20条/57条记录"));
     w->Toolbar1_ButtonClick(QStringLiteral("butup"));
     EXPECT_EQ(Column0(w), Numbers(57, 48));
 
     // The jump takes a record number, not a position.
-    w->txtjump->setText(QStringLiteral("30"));
-    w->cmdjump->click();
+    JumpBox(*w)->setText(QStringLiteral("30"));
+    JumpButton(*w)->click();
     EXPECT_EQ(Column0(w), Numbers(30, 21));
-    EXPECT_EQ(w->txtbatch->text(), QStringLiteral("第28到37条/57条记录"));
+    EXPECT_EQ(BatchBox(*w)->text(), QStringLiteral("第28到37条/57条记录"));
     const struct {
         const char* text;
         const char* message;
     } refused[] = {{"abc", "输入的序号不是数字"}, {"58", "没找到该记录"}, {"0", "没找到该记录"}, {"  ", nullptr}};
     for (const auto& c : refused) {
         prompts.clear();
-        w->txtjump->setText(QString::fromUtf8(c.text));
+        JumpBox(*w)->setText(QString::fromUtf8(c.text));
         w->mnuJump->trigger();
         EXPECT_EQ(prompts.messages(), c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList()) << c.text;
-        EXPECT_EQ(w->txtbatch->text(), QStringLiteral("第28到37条/57条记录")) << c.text;
+        EXPECT_EQ(BatchBox(*w)->text(), QStringLiteral("第28到37条/57条记录")) << c.text;
     }
 
     // Refresh shows the page again as the table holds it now.
     db->Execute(QStringLiteral("UPDATE table_marc SET editstatus = 2 WHERE recordid = 29"));
     w->mnurefresh->trigger();
     EXPECT_EQ(Column0(w), Numbers(30, 21));
-    EXPECT_EQ(Back(w->Grid1, 2, 0), QColor(0, 255, 0));
-    EXPECT_EQ(Back(w->Grid1, 3, 0), QColor(0, 0, 255));
+    EXPECT_EQ(Back(w, 2, 0), QColor(0, 255, 0));
+    EXPECT_EQ(Back(w, 3, 0), QColor(0, 0, 255));
 
     // The proof-reading list of the same window needs a right of 2.
     prompts.answer(vbNo);
@@ -86,18 +86,18 @@ TEST_F(LocalRecordsWindowTest, BatchSettingsAndTheRowLimitOfAPage) {
     SaveSetting(kAppMain, QStringLiteral("batch"), QStringLiteral("batch"), QStringLiteral("abc"));
     frmqueryresult* w = OpenList(&frmqueryresult::mnueditrecord);
     ASSERT_TRUE(w);
-    EXPECT_EQ(w->txtbatch->text(), QStringLiteral("第1到10条/300条记录"));
-    EXPECT_EQ(w->Grid1->rowCount(), 11);
+    EXPECT_EQ(BatchBox(*w)->text(), QStringLiteral("第1到10条/300条记录"));
+    EXPECT_EQ(w->rows().RowCount(), 10);
 
     SaveSetting(kAppMain, QStringLiteral("batch"), QStringLiteral("batch"), QStringLiteral("200"));
     w->mnueditrecord->trigger();  // reads the list again in the same window
-    EXPECT_EQ(w->txtbatch->text(), QStringLiteral("第1到150条/300条记录"));
+    EXPECT_EQ(BatchBox(*w)->text(), QStringLiteral("第1到150条/300条记录"));
     EXPECT_EQ(Column0(w), Numbers(300, 151));
     w->mnuNextBatch->trigger();
-    EXPECT_EQ(w->txtbatch->text(), QStringLiteral("第151到300条/300条记录"));
+    EXPECT_EQ(BatchBox(*w)->text(), QStringLiteral("第151到300条/300条记录"));
     EXPECT_EQ(Column0(w), Numbers(150, 1));
     w->mnuNextBatch->trigger();
-    EXPECT_EQ(w->txtbatch->text(), QStringLiteral("第151到300条/300条记录"));
+    EXPECT_EQ(BatchBox(*w)->text(), QStringLiteral("第151到300条/300条记录"));
 }
 
 TEST_F(LocalRecordsWindowTest, TypesColoursAndVanishedRows) {
@@ -119,7 +119,7 @@ TEST_F(LocalRecordsWindowTest, TypesColoursAndVanishedRows) {
 
     frmqueryresult* w = OpenList(&frmqueryresult::mnueditrecord);
     ASSERT_TRUE(w);
-    EXPECT_EQ(w->txtbatch->text(), QStringLiteral("第1到8条/8条记录"));
+    EXPECT_EQ(BatchBox(*w)->text(), QStringLiteral("第1到8条/8条记录"));
     const int n = w->n_dispcols();
     const QColor dark = w->palette().color(QPalette::Dark);
     const struct {
@@ -132,49 +132,48 @@ TEST_F(LocalRecordsWindowTest, TypesColoursAndVanishedRows) {
                     {editing, QColor(0, 0, 255), "usmarc"},   {imported, QColor(255, 255, 255), "usmarc"}};
     for (int i = 0; i < 8; ++i) {
         const int r = i + 1;
-        EXPECT_EQ(Text(w->Grid1, r, 0), QString::number(expected[i].recordid));
-        EXPECT_EQ(Text(w->Grid1, r, n + 3), QString::fromUtf8(expected[i].type)) << r;
-        EXPECT_EQ(Back(w->Grid1, r, 0), expected[i].colour) << r;
-        if (r > 1) EXPECT_EQ(Back(w->Grid1, r, n), expected[i].colour) << r;  // row 1 is selected
-        EXPECT_EQ(w->Grid1->item(r, 1)->font().family(),
+        EXPECT_EQ(Text(w, r, 0), QString::number(expected[i].recordid));
+        EXPECT_EQ(w->rows().Record(r)->marctype, QString::fromUtf8(expected[i].type)) << r;
+        EXPECT_EQ(Back(w, r, 0), expected[i].colour) << r;
+        if (r > 1) EXPECT_EQ(Back(w, r, n), expected[i].colour) << r;  // row 1 is selected
+        EXPECT_EQ(CellFont(*w, r, 1).family(),
                   expected[i].type == QByteArrayView("usmarc") ? QStringLiteral("Times New Roman")
                                                                : QStringLiteral("宋体"));
     }
     // Selecting another row gives row 1 its colour back.
-    Click(w->Grid1, 3, 1);
-    EXPECT_EQ(Back(w->Grid1, 1, 1), QColor(0, 0, 255));
-    EXPECT_EQ(LocalRecordsOf(*w).n_selrow, 3);
-    EXPECT_NE(Back(w->Grid1, 3, 1), dark);
+    Click(w, 3, 1);
+    EXPECT_EQ(Back(w, 1, 1), QColor(0, 0, 255));
+    EXPECT_EQ(w->rows().highlighted(), 3);
+    EXPECT_NE(Back(w, 3, 1), dark);
 
     // A header click sorts by the column; the colours and the selection
     // move with their rows.
-    const QPoint header = w->Grid1->visualRect(w->Grid1->model()->index(0, 1)).center();
-    QTest::mouseClick(w->Grid1->viewport(), Qt::LeftButton, {}, header);
+    Click(w, 0, 1);
     QStringList titles;
-    for (int r = 1; r <= 8; ++r) titles << Text(w->Grid1, r, 1);
+    for (int r = 1; r <= 8; ++r) titles << Text(w, r, 1);
     EXPECT_EQ(titles, (QStringList{"Editing", "Finished", "Imported", "Proofed", "Proofing", "Saved as cnmarc",
                                    "Sent back", "中文"}));
-    EXPECT_EQ(LocalRecordsOf(*w).n_selrow, 7);
-    EXPECT_EQ(Text(w->Grid1, 7, 0), QString::number(sentBack));
-    EXPECT_EQ(Back(w->Grid1, 3, 0), QColor(255, 255, 255));
-    EXPECT_EQ(Back(w->Grid1, 4, 0), QColor(255, 255, 0));
-    Click(w->Grid1, 1, 1);
-    EXPECT_EQ(Back(w->Grid1, 7, 1), dark);
+    EXPECT_EQ(w->rows().highlighted(), 7);
+    EXPECT_EQ(Text(w, 7, 0), QString::number(sentBack));
+    EXPECT_EQ(Back(w, 3, 0), QColor(255, 255, 255));
+    EXPECT_EQ(Back(w, 4, 0), QColor(255, 255, 0));
+    Click(w, 1, 1);
+    EXPECT_EQ(Back(w, 7, 1), dark);
 
     // The legend of the own list.
     w->Toolbar1_ButtonClick(QStringLiteral("colorexp"));
-    EXPECT_TRUE(w->Frame1->isVisible());
+    EXPECT_TRUE(Legend(*w)->isVisible());
 
     // A row deleted after the list was read: its page says so and shows the rest.
     SaveSetting(kAppMain, QStringLiteral("batch"), QStringLiteral("batch"), QStringLiteral("3"));
     w->mnueditrecord->trigger();
-    EXPECT_EQ(w->txtbatch->text(), QStringLiteral("第1到3条/8条记录"));
+    EXPECT_EQ(BatchBox(*w)->text(), QStringLiteral("第1到3条/8条记录"));
     LocalRecordStore(*db).DeleteOwnRecord(QString::number(userA), proofed);
     prompts.clear();
     w->mnuNextBatch->trigger();
     EXPECT_EQ(prompts.messages(), QStringList{QStringLiteral("记录被删除")});
     EXPECT_EQ(Column0(w), (QStringList{QString::number(proofing), QString::number(finished)}));
-    EXPECT_EQ(w->txtbatch->text(), QStringLiteral("第4到6条/8条记录"));
+    EXPECT_EQ(BatchBox(*w)->text(), QStringLiteral("第4到6条/8条记录"));
 }
 
 TEST_F(LocalRecordsWindowTest, OpeningARowHandsItToANewEditor) {
@@ -186,18 +185,18 @@ TEST_F(LocalRecordsWindowTest, OpeningARowHandsItToANewEditor) {
     AddRecord(userA, QStringLiteral("Small"));
     frmqueryresult* w = OpenList(&frmqueryresult::mnueditrecord);
     ASSERT_TRUE(w);
-    ASSERT_EQ(Text(w->Grid1, 1, 0), QStringLiteral("40001"));
-    ASSERT_EQ(Text(w->Grid1, 2, 0), QStringLiteral("40000"));
+    ASSERT_EQ(Text(w, 1, 0), QStringLiteral("40001"));
+    ASSERT_EQ(Text(w, 2, 0), QStringLiteral("40000"));
 
     // No opens nothing.
     prompts.answer(vbNo);
-    Click(w->Grid1, 2, 1, true);
+    Click(w, 2, 1, true);
     EXPECT_EQ(prompts.messages(), QStringList{QStringLiteral("是否编辑记录？")});
     EXPECT_EQ(EditorWindowAt(1), nullptr);
 
     prompts.answer(vbYes);
-    Click(w->Grid1, 2, 1);
-    QTest::keyClick(w->Grid1, Qt::Key_Return);
+    Click(w, 2, 1);
+    QTest::keyClick(Grid(*w), Qt::Key_Return);
     Formbm* editor = EditorWindowAt(1);
     ASSERT_TRUE(editor);
     EXPECT_EQ(editor->state.n_recordid, 40000);
@@ -228,12 +227,12 @@ TEST_F(LocalRecordsWindowTest, ProofReadingWithThreeUsers) {
     EXPECT_EQ(frmLogin::Instance().okflag, QString());
     EXPECT_EQ(w->flag_ownrecords, 0);
     EXPECT_EQ(Column0(w), (QStringList{QString::number(back), QString::number(done)}));
-    EXPECT_EQ(Back(w->Grid1, 2, 0), QColor(255, 255, 255));
+    EXPECT_EQ(Back(w, 2, 0), QColor(255, 255, 255));
 
     // B opens the record: the editor stores it as the proof-reader's.
     prompts.answer(vbYes);
-    Click(w->Grid1, 2, 1);
-    Click(w->Grid1, 2, 1, true);
+    Click(w, 2, 1);
+    Click(w, 2, 1, true);
     Formbm* editor = EditorWindowAt(1);
     ASSERT_TRUE(editor);
     EXPECT_EQ(editor->state.n_recordid, done);
@@ -268,25 +267,26 @@ TEST_F(LocalRecordsWindowTest, ProofReadingWithThreeUsers) {
     // B's list shows the proof-read version; the record sent back is gone.
     w->mnuCheckData->trigger();
     EXPECT_EQ(Column0(w), QStringList{QString::number(done)});
-    EXPECT_EQ(Text(w->Grid1, 1, 1), QStringLiteral("Proof-read by B"));
-    EXPECT_EQ(Back(w->Grid1, 1, 0), QColor(0, 255, 0));
+    EXPECT_EQ(Text(w, 1, 1), QStringLiteral("Proof-read by B"));
+    EXPECT_EQ(Back(w, 1, 0), QColor(0, 255, 0));
 
     // C has nothing waiting.
     LogIn(userC, 2);
     prompts.clear();
     w->mnuCheckData->trigger();
     EXPECT_EQ(prompts.messages(), QStringList{QStringLiteral("没有记录")});
-    EXPECT_EQ(w->txtbatch->text(), QString());
-    EXPECT_EQ(w->Grid1->rowCount(), 2);
+    EXPECT_EQ(BatchBox(*w)->text(), QString());
+    EXPECT_EQ(w->rows().RowCount(), 0);
+    EXPECT_EQ(Grid(*w)->model()->rowCount(), 1);  // the blank row of an empty list
 
     // A's own list: proof-read yellow, sent back status 6, still editing blue.
     LogIn(userA, 1);
     w->mnueditrecord->trigger();
     EXPECT_EQ(w->flag_ownrecords, -1);
     ASSERT_EQ(Column0(w).size(), 3);
-    EXPECT_EQ(Back(w->Grid1, 2, 0), w->palette().color(QPalette::Dark));
-    EXPECT_EQ(Back(w->Grid1, 3, 0), QColor(255, 255, 0));
-    EXPECT_EQ(Text(w->Grid1, 3, 1), QStringLiteral("Ready for proof"));  // the owner sees the edited version
+    EXPECT_EQ(Back(w, 2, 0), w->palette().color(QPalette::Dark));
+    EXPECT_EQ(Back(w, 3, 0), QColor(255, 255, 0));
+    EXPECT_EQ(Text(w, 3, 1), QStringLiteral("Ready for proof"));  // the owner sees the edited version
 }
 
 TEST_F(LocalRecordsWindowTest, RefusedLoginAndEmptyTables) {
@@ -314,10 +314,10 @@ TEST_F(LocalRecordsWindowTest, MarkedRowsExportAndPrintButAreNotSavedAgain) {
     const int us2 = AddRecord(userA, QStringLiteral("Third"));
     frmqueryresult* w = OpenList(&frmqueryresult::mnueditrecord);
     ASSERT_TRUE(w);
-    const int marker = w->Grid1->columnCount() - 1;
-    for (int r = 1; r <= 3; ++r) Click(w->Grid1, r, marker);
-    EXPECT_EQ(LocalRecordsOf(*w).MarkedRows(), (QList<int>{1, 2, 3}));
-    EXPECT_EQ(LocalRecordsOf(*w).n_selrow, 1);  // marks never move the selection
+    const int marker = w->rows().MarkerColumn();
+    for (int r = 1; r <= 3; ++r) Click(w, r, marker);
+    EXPECT_EQ(w->rows().MarkedRows(), (QList<int>{1, 2, 3}));
+    EXPECT_EQ(w->rows().highlighted(), 1);  // marks never move the selection
 
     prompts.clear();
     w->mnusavetodb->trigger();
@@ -341,7 +341,7 @@ TEST_F(LocalRecordsWindowTest, MarkedRowsExportAndPrintButAreNotSavedAgain) {
     // record without a second byte-order mark.
     prompts.clear();
     prompts.answerText(path).answer(vbYes);
-    LocalRecordsOf(*w).popdownload->trigger();
+    w->popdownload->trigger();
     EXPECT_EQ(prompts.messages(), (QStringList{QStringLiteral("marc类型不同，是否停止导出"),
                                                QStringLiteral("共导出1记录， 存入文件") + path}));
     bytes = ReadFileBytes(path);
@@ -352,7 +352,7 @@ TEST_F(LocalRecordsWindowTest, MarkedRowsExportAndPrintButAreNotSavedAgain) {
     EXPECT_TRUE(text.contains(QStringLiteral("中文题名")));
 
     // No marked row: the dialog, then nothing, and no file.
-    for (int r = 1; r <= 3; ++r) Click(w->Grid1, r, marker);
+    for (int r = 1; r <= 3; ++r) Click(w, r, marker);
     const QString none = TestTempDir() + QStringLiteral("/none.opl");
     prompts.clear();
     prompts.answerText(none);
@@ -363,17 +363,21 @@ TEST_F(LocalRecordsWindowTest, MarkedRowsExportAndPrintButAreNotSavedAgain) {
     Q_UNUSED(cn);
     Q_UNUSED(us2);
 
-    // The right button on a row opens the popup menu; its 下载 is the export.
-    LocalRecordsWindow& side = LocalRecordsOf(*w);
-    EXPECT_EQ(side.popdownload->text(), QStringLiteral("下载"));
-    const QPoint at = w->Grid1->visualRect(w->Grid1->model()->index(2, 1)).center();
-    QTest::mouseRelease(w->Grid1->viewport(), Qt::RightButton, {}, at);
-    EXPECT_TRUE(side.mnupop->isVisible());
-    side.mnupop->hide();
-    // A remote window shows no popup.
+    // The right button on a row opens the popup menu: 删除, 查看 and 下载,
+    // which is the export.
+    EXPECT_EQ(w->popdownload->text(), QStringLiteral("下载"));
+    QTest::mouseRelease(Grid(*w)->viewport(), Qt::RightButton, {}, CellCentre(*w, 2, 1));
+    EXPECT_TRUE(w->mnupop->isVisible());
+    for (QAction* a : {w->popdelete, w->popshow, w->popdownload}) EXPECT_TRUE(a->isVisible()) << a->objectName().toStdString();
+    w->mnupop->hide();
+    // A remote window's popup offers none of the local rows' items.
     frmqueryresult* remote = Window1();
-    QTest::mouseRelease(remote->Grid1->viewport(), Qt::RightButton, {}, QPoint(5, 5));
-    EXPECT_FALSE(LocalRecordsOf(*remote).mnupop->isVisible());
+    QTest::mouseRelease(Grid(*remote)->viewport(), Qt::RightButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(remote->mnupop->isVisible());
+    EXPECT_FALSE(remote->popdelete->isVisible());
+    EXPECT_FALSE(remote->popshow->isVisible());
+    EXPECT_TRUE(remote->popdownload->isVisible());
+    remote->mnupop->hide();
 }
 
 TEST_F(LocalRecordsWindowTest, AListPagesInTheDatabaseItWasReadFrom) {
@@ -386,7 +390,7 @@ TEST_F(LocalRecordsWindowTest, AListPagesInTheDatabaseItWasReadFrom) {
     auto other = Database::Create(TestTempDir() + QStringLiteral("/other.mdb"));
     AppState().db_local = other;
     w->mnuNextBatch->trigger();
-    EXPECT_EQ(w->txtbatch->text(), QStringLiteral("第11到15条/15条记录"));
+    EXPECT_EQ(BatchBox(*w)->text(), QStringLiteral("第11到15条/15条记录"));
     EXPECT_EQ(Column0(w), Numbers(5, 1));
 }
 
@@ -398,14 +402,14 @@ TEST_F(LocalRecordsWindowTest, PrintingMarkedRowsIntoAFile) {
     frmqueryresult* w = OpenList(&frmqueryresult::mnueditrecord);
     ASSERT_TRUE(w);
     const QString pdf = TestTempDir() + QStringLiteral("/print.pdf");
-    LocalRecordsOf(*w).printOptions.outputFile = pdf;
-    const int marker = w->Grid1->columnCount() - 1;
-    Click(w->Grid1, 1, marker);
-    Click(w->Grid1, 3, marker);
+    w->Attached<LocalRecordsPrinting>().printOptions.outputFile = pdf;
+    const int marker = w->rows().MarkerColumn();
+    Click(w, 1, marker);
+    Click(w, 3, marker);
     prompts.clear();
     w->Button(QStringLiteral("print"))->trigger();
     EXPECT_EQ(prompts.messages(), (QStringList{QStringLiteral("打印正确提交"), QStringLiteral("共打印2记录")}));
-    EXPECT_EQ(w->Textbox2->text(), QStringLiteral("已打印2记录"));
+    EXPECT_EQ(StatusLine(*w)->text(), QStringLiteral("已打印2记录"));
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"),
                                            pdf, QStringLiteral("-")});
@@ -417,8 +421,8 @@ TEST_F(LocalRecordsWindowTest, PrintingMarkedRowsIntoAFile) {
     EXPECT_FALSE(printed.contains(QStringLiteral("Not printed")));
 
     // Nothing marked: nothing printed, nothing said.
-    Click(w->Grid1, 1, marker);
-    Click(w->Grid1, 3, marker);
+    Click(w, 1, marker);
+    Click(w, 3, marker);
     prompts.clear();
     w->mnuPrint->trigger();
     EXPECT_TRUE(prompts.messages().isEmpty());

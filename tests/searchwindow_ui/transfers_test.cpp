@@ -12,6 +12,7 @@
 #include "records/iso2709_reader.h"
 #include "search/zclient.h"
 #include "searchwindow/transfer_run.h"
+#include "app/install_commands.h"
 #include "searchwindow/ui/transfer_commands.h"
 
 #include <QFile>
@@ -65,7 +66,7 @@ class Transfers : public SearchWindowFixture {
 protected:
     void SetUp() override {
         SearchWindowFixture::SetUp();
-        InstallTransferCommands();
+        RegisterSearchWindowCommands();
         AppState().str_username = LocalAdminName();
         AppState().str_password = LocalAdminPassword();
     }
@@ -81,21 +82,17 @@ protected:
         OpenWindow();
         ConnectDefault();
         SearchTitle(kWord, QStringLiteral("127.0.0.1返回%1条/%2条记录;").arg(std::min(count, 10)).arg(count));
-        run = WindowTransferRun(*window);
-        ASSERT_TRUE(run);
+        run = &WindowTransferRun(*window);
     }
     // Clicks the mark column of each row; `marked`: what it shows after.
     void Mark(std::initializer_list<int> rows, bool marked = true) {
-        QTableWidget* g = window->Grid1;
-        const int marker = g->columnCount() - 1;
+        const int marker = window->rows().MarkerColumn();
         for (int row : rows) {
-            const QModelIndex index = g->model()->index(row, marker);
-            g->scrollTo(index);
-            QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(index).center());
+            ClickCell(*window, row, marker);
             ASSERT_EQ(Cell(row, marker), marked ? QStringLiteral("*") : QString());
         }
     }
-    QAction* PopDownload() const { return window->findChild<QAction*>(QStringLiteral("popdownload")); }
+    QAction* PopDownload() const { return window->popdownload; }
     bool WaitForEnd() { return ztest::WaitFor([&] { return !run->Running(); }, 20000); }
     QStringList Fetches() const {
         QStringList out;
@@ -112,7 +109,7 @@ protected:
         for (QAction* a : {window->mnuSearch, window->mnuQueryBuilder, window->mnuNextBatch, window->mnuupbatch,
                            window->mnuJump, window->mnurefresh, window->mnuhistory})
             out << a->isEnabled();
-        out << window->cmdjump->isEnabled();
+        out << JumpButton(*window)->isEnabled();
         return out;
     }
     // The next batch comes as it does without transfers.
@@ -148,7 +145,7 @@ TEST_F(Transfers, SaveTwoMarkedRowsFetchesThemInGridOrderIntoTheLocalTable) {
     EXPECT_TRUE(statuses.contains(QStringLiteral("已存入2记录")));
     EXPECT_EQ(BrowseCommands(), before);
     EXPECT_EQ(window->session().n_presentmode, 0);
-    EXPECT_EQ(window->Grid1->rowCount(), 11);
+    EXPECT_EQ(window->rows().RowCount(), 10);
 
     const QList<QByteArray> sent = ServerRecords(db);
     auto rs = AppState().db_local->OpenRecordset(
@@ -180,13 +177,13 @@ TEST_F(Transfers, Marc21FromTheUtf8UnionHostIsStoredAsUnicodeAndBothTypesExportI
                                                 statuses.count(QStringLiteral("127.0.0.1的demo_cn初始化成功")) == 2; }));
     AnswerTitleQuery(kWord);
     window->mnuQueryBuilder->trigger();
-    ASSERT_TRUE(ztest::WaitFor([&] { return window->Grid1->rowCount() == 7 && !Cell(6, 0).isEmpty() && window->mnuSearch->isEnabled(); }))
+    ASSERT_TRUE(ztest::WaitFor([&] { return window->rows().RowCount() == 6 && !Cell(6, 0).isEmpty() && window->mnuSearch->isEnabled(); }))
         << statuses.join(QLatin1Char('|')).toStdString();
     QTest::qWait(50);
-    run = WindowTransferRun(*window);
+    run = &WindowTransferRun(*window);
     ASSERT_TRUE(run);
     int cn = -1, us = -1;
-    for (int row = 1; row < window->Grid1->rowCount(); ++row) {
+    for (int row = 1; row <= window->rows().RowCount(); ++row) {
         const QString db = window->ResultRowDatabase(row);
         if (db == QLatin1String("demo_cn") && cn < 0) cn = row;
         if (db == QLatin1String("demo_us") && us < 0) us = row;
@@ -236,7 +233,7 @@ TEST_F(Transfers, ExportsWriteUcs2WithOneMarkAndGbkWithDownloadRows) {
     Search(8);
     Mark({1, 4, 6});
     const QString opu = Path(QStringLiteral("x.opu"));
-    const QString statusBefore = window->Textbox2->text();
+    const QString statusBefore = StatusLine(*window)->text();
     {
         ScopedScriptedPrompts prompts;
         prompts.answerText(opu).answer(vbYes);
@@ -249,7 +246,7 @@ TEST_F(Transfers, ExportsWriteUcs2WithOneMarkAndGbkWithDownloadRows) {
                                                               "unicode(UTF-8) Text (*.opf)"));
         EXPECT_EQ(prompts.messages().last(), QStringLiteral("共导出3记录， 存入文件") + opu);
     }
-    EXPECT_EQ(window->Textbox2->text(), statusBefore);
+    EXPECT_EQ(StatusLine(*window)->text(), statusBefore);
     EXPECT_EQ(Rows(QStringLiteral("table_stat")), 0);
     const QByteArray wide = ReadAll(opu);
     ASSERT_EQ(wide.left(2), QByteArray("\xFF\xFE", 2));

@@ -143,13 +143,13 @@ TEST_F(Frame, SearchWindowSlotsAreReused) {
 }
 
 TEST_F(Frame, SearchWindowModesAndCaptions) {
-    frmqueryresult* local = OpenSearchWindow("select", "", "cnmarc", SearchWindowMode{true, true});
+    frmqueryresult* local = OpenSearchWindow("select", "", "cnmarc", SearchWindowRequest{true, true});
     ASSERT_TRUE(local);
     EXPECT_EQ(local->windowTitle(), "本地记录2");
     EXPECT_EQ(local->flag_localwin, -1);
     EXPECT_EQ(local->flag_ownrecords, -1);
     // The proof-reading list, and a window opened later is no local one.
-    frmqueryresult* proof = OpenSearchWindow("select", "", "cnmarc", SearchWindowMode{true, false});
+    frmqueryresult* proof = OpenSearchWindow("select", "", "cnmarc", SearchWindowRequest{true, false});
     ASSERT_TRUE(proof);
     EXPECT_EQ(proof->flag_localwin, -1);
     EXPECT_EQ(proof->flag_ownrecords, 0);

@@ -6,14 +6,15 @@
 //
 // Targets: open + first page < 100 ms, next page < 20 ms, jump < 50 ms, the
 // list adds < 10 MB.
+#include "app/install_commands.h"
 #include "localdb/local_record_list.h"
 #include "localdb/local_schema.h"
 #include "platform/database.h"
 #include "platform/process_state.h"
 #include "platform/settings_store.h"
 #include "records/iso2709_writer.h"
+#include "searchwindow/local_records_pages.h"
 #include "searchwindow/ui/frmqueryresult.h"
-#include "searchwindow/ui/local_records_window.h"
 
 #include <QDir>
 #include <QFile>
@@ -94,7 +95,7 @@ struct BenchWorld {
         s.db_local = db;
         s.n_userid = 1;
         s.n_userright = 1;
-        InstallLocalRecordsCommands();
+        RegisterSearchWindowCommands();
         window = std::make_unique<frmqueryresult>();
         // A local-records window of the user's own records, as its opener makes it.
         window->flag_localwin = -1;
@@ -109,7 +110,7 @@ BenchWorld& World() {
     return world;
 }
 
-LocalRecordsWindow& Side() { return LocalRecordsOf(*World().window); }
+LocalRecordsPages& Side() { return World().window->Attached<LocalRecordsPages>(); }
 
 size_t HeapInUse() { return mallinfo2().uordblks; }
 
@@ -118,18 +119,15 @@ size_t HeapInUse() { return mallinfo2().uordblks; }
 // Opening the list: the snapshot of record numbers, the grid laid out, the
 // first page's rows read, parsed and shown, row 1 selected.
 static void BM_OwnListOpenAndFirstPage(benchmark::State& state) {
-    LocalRecordsWindow& side = Side();
-    for (auto _ : state) {
-        side.flag_firstrow = -1;
-        side.ListLocalRecords(0, 0);
-    }
+    LocalRecordsPages& side = Side();
+    for (auto _ : state) side.ListLocalRecords();
     state.counters["rows"] = side.list()->total();
 }
 BENCHMARK(BM_OwnListOpenAndFirstPage)->Unit(benchmark::kMillisecond);
 
 static void BM_OwnListNextPage(benchmark::State& state) {
-    LocalRecordsWindow& side = Side();
-    side.ListLocalRecords(0, 0);
+    LocalRecordsPages& side = Side();
+    side.ListLocalRecords();
     for (auto _ : state) {
         side.NextPage();
         if (side.list()->pagelast() == side.list()->total()) {
@@ -143,10 +141,10 @@ BENCHMARK(BM_OwnListNextPage)->Unit(benchmark::kMillisecond);
 
 // A jump to a record number near the far end of the list.
 static void BM_OwnListJump(benchmark::State& state) {
-    LocalRecordsWindow& side = Side();
-    side.ListLocalRecords(0, 0);
+    LocalRecordsPages& side = Side();
+    side.ListLocalRecords();
     const int target = side.list()->RecordAt(side.list()->total() - 20);
-    World().window->txtjump->setText(QString::number(target));
+    World().window->findChild<QLineEdit*>(QStringLiteral("txtjump"))->setText(QString::number(target));
     for (auto _ : state) side.Jump();
     state.counters["position"] = side.list()->pagefirst();
 }

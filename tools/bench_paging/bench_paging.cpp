@@ -3,8 +3,9 @@
 // and for every batch measures
 //   - the round trip: from the command (which sends the Present) to the
 //     moment the answer is handed to the window;
-//   - the listing: reading, parsing and row texts of the 10 records, inside
-//     the present response (and beside it the writing of their grid rows);
+//   - the listing: reading, parsing and row texts of the 10 records and
+//     their rows added to the window's rows, inside the present response
+//     (the grid shows them when it next paints);
 //   - the whole handling of the answer: listing, grid, numbering, highlight
 //     and record view;
 // and the heap in use after the first and after the last batch (the window
@@ -63,10 +64,9 @@ public:
     QElapsedTimer clock;
     qint64 arrived = 0;     // the answer's event starts
     qint64 handledAt = 0;   // the window has handled it
-    double listingMs = 0;   // records read, parsed, row texts and rows written
-    double rowsMs = 0;      // the grid rows written
-    // The window's listing, in its two steps: the records read, parsed and
-    // their row texts built; then the grid rows written.
+    double listingMs = 0;   // records read, parsed, row texts built and rows added
+    // The window's listing: the records read, parsed, their row texts built
+    // and their rows added to the window's rows (the grid's model is told).
     int ShowPresentedRecords(int count, ZClient& client, int conn) override {
         if (session().flag_download != 0) return frmqueryresult::ShowPresentedRecords(count, client, conn);
         PresentingConnection connection;
@@ -74,12 +74,9 @@ public:
         connection.charset = session().str_conncharset.value(conn);
         connection.unionCatalogServer = client.UnionCatalogServer();
         const qint64 t0 = clock.nsecsElapsed();
-        const QList<ResultGridRow> rows = results().ShowPresentedRecords(count, client, connection);
-        const qint64 t1 = clock.nsecsElapsed();
-        WriteResultRows(rows);
-        listingMs = (t1 - t0) / 1e6;
-        rowsMs = (clock.nsecsElapsed() - t1) / 1e6;
-        return int(rows.size());
+        const int added = rows().ListPresentedRecords(count, ReadPresentedRecords(client, count), connection);
+        listingMs = (clock.nsecsElapsed() - t0) / 1e6;
+        return added;
     }
     double viewMs = 0;      // the record view filled (and pending events run once)
     void ShowCurrentRecord() override {
@@ -142,7 +139,7 @@ struct World {
         window->show();
         window->mnucondefault->trigger();
         if (!WaitFor([&] { return window->mnuQueryBuilder->isEnabled(); }))
-            return fail("no connection: " + window->Textbox2->text());
+            return fail("no connection: " + Status());
         ZClient* z = window->session().Client(0);
         stamp = std::make_unique<ArrivalStamp>(*window);
         z->installEventFilter(stamp.get());
@@ -157,10 +154,11 @@ struct World {
         window->session().str_querytext = q.str_tmpString;
         window->SetCommandEnabled(SessionCommand::Search, true);
         window->mnuSearch->trigger();
-        if (!WaitFor([&] { return window->Grid1->item(1, 0) && window->Grid1->item(1, 0)->text() == "1"; }))
-            return fail("no first batch: " + window->Textbox2->text());
+        if (!WaitFor([&] { return window->rows().Text(1, 0) == "1"; }))
+            return fail("no first batch: " + Status());
         return true;
     }
+    QString Status() const { return window->findChild<QLineEdit*>(QStringLiteral("Textbox2"))->text(); }
     bool fail(const QString& why) {
         error = why;
         return false;
@@ -175,7 +173,9 @@ World* g_world = nullptr;
 
 void BM_NextBatch1000(benchmark::State& state) {
     TimedWindow& w = *g_world->window;
-    std::vector<double> roundTrip, listing, handling, share, view, gridRows;
+    std::vector<double> roundTrip, listing, handling, share, view;
+    QTableWidget* recordView = w.findChild<QTableWidget*>(QStringLiteral("ListBox1"));
+    QLineEdit* status = w.findChild<QLineEdit*>(QStringLiteral("Textbox2"));
     size_t heapFirst = 0, heapLast = 0;
     double totalMs = 0;
     for (auto _ : state) {
@@ -188,18 +188,16 @@ void BM_NextBatch1000(benchmark::State& state) {
             w.mnuNextBatch->trigger();
             const qint64 commandEnd = w.clock.nsecsElapsed();
             const bool ok = WaitFor([&] {
-                const QTableWidgetItem* item = w.Grid1->item(1, 0);
-                return item && item->text() == first && w.ListBox1->rowCount() > 0 && w.handledAt > commandEnd;
+                return w.rows().Text(1, 0) == first && recordView->rowCount() > 0 && w.handledAt > commandEnd;
             });
             if (!ok) {
-                state.SkipWithError(qPrintable("batch " + first + " not listed: " + w.Textbox2->text()));
+                state.SkipWithError(qPrintable("batch " + first + " not listed: " + status->text()));
                 return;
             }
             const double rt = (w.arrived - commandEnd) / 1e6;
             roundTrip.push_back(rt);
             listing.push_back(w.listingMs);
             view.push_back(w.viewMs);
-            gridRows.push_back(w.rowsMs);
             handling.push_back((w.handledAt - w.arrived) / 1e6);
             share.push_back(rt > 0 ? 100.0 * w.listingMs / rt : 0);
             if (b == 1) heapFirst = HeapInUse();
@@ -214,7 +212,6 @@ void BM_NextBatch1000(benchmark::State& state) {
     state.counters["listing_share_median_pct"] = Median(share);
     state.counters["handling_median_ms"] = Median(handling);
     state.counters["view_median_ms"] = Median(view);
-    state.counters["gridrows_median_ms"] = Median(gridRows);
     state.counters["heap_growth_kb"] = (double(heapLast) - double(heapFirst)) / 1024.0;
 }
 BENCHMARK(BM_NextBatch1000)->Iterations(1)->Unit(benchmark::kMillisecond);

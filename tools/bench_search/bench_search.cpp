@@ -130,7 +130,7 @@ struct World {
         window->show();
         window->mnucondefault->trigger();
         if (!WaitFor([&] { return window->mnuSearch->isEnabled() || window->mnuQueryBuilder->isEnabled(); }))
-            return fail("no connection: " + window->Textbox2->text());
+            return fail("no connection: " + Status());
         // The query as the query dialog leaves it after a title search.
         frmQuery& q = frmQuery::instance();
         q.str_tmpRPNString = "\"" + kTerm + "\"/4/////";
@@ -143,6 +143,7 @@ struct World {
         window->SetCommandEnabled(SessionCommand::Search, true);
         return true;
     }
+    QString Status() const { return window->findChild<QLineEdit*>(QStringLiteral("Textbox2"))->text(); }
     bool fail(const QString& why) {
         error = why;
         return false;
@@ -163,20 +164,22 @@ void Report(benchmark::State& state, const std::vector<double>& ms) {
 // The search command to ten listed rows and the first record in the view.
 void BM_SearchToTenRowsAndView(benchmark::State& state) {
     frmqueryresult& w = *g_world->window;
+    QLineEdit* status = w.findChild<QLineEdit*>(QStringLiteral("Textbox2"));
+    QTableWidget* view = w.findChild<QTableWidget*>(QStringLiteral("ListBox1"));
     const QString done = QStringLiteral("127.0.0.1返回10条/%1条记录;").arg(kRecords);
     std::vector<double> ms;
     for (auto _ : state) {
-        w.Textbox2->clear();
-        w.ListBox1->setRowCount(0);
+        status->clear();
+        view->setRowCount(0);
         QElapsedTimer t;
         t.start();
         w.mnuSearch->trigger();
         const bool ok = WaitFor([&] {
-            return w.Textbox2->text() == done && w.ListBox1->rowCount() > 0 && w.Grid1->rowCount() == 11;
+            return status->text() == done && view->rowCount() > 0 && w.rows().RowCount() == 10;
         });
         const double elapsed = t.nsecsElapsed() / 1e6;
         if (!ok) {
-            state.SkipWithError(qPrintable("no rows: " + w.Textbox2->text()));
+            state.SkipWithError(qPrintable("no rows: " + status->text()));
             break;
         }
         state.SetIterationTime(elapsed / 1000);

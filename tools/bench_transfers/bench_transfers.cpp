@@ -13,6 +13,7 @@
 //
 //   bench_transfers [--benchmark_...]
 #include "../bench_support/offscreen_bench.h"
+#include "app/install_commands.h"
 #include "localdb/local_schema.h"
 #include "localdb/password_hash.h"
 #include "platform/database.h"
@@ -104,14 +105,14 @@ struct World {
         DeleteSetting(kAppMain, "searchhost\\member", "UnionUS");
         DeleteSetting(kAppMain, "searchhost\\UnionUS");
         SaveSetting(kAppMain, "batch", "batch", QString::number(kRecords));
-        InstallTransferCommands();
+        RegisterSearchWindowCommands();
         window = std::make_unique<frmqueryresult>();
         if (!window->SetTag("1")) return fail("window did not load");
         window->resize(1180, 720);
         window->show();
         window->mnucondefault->trigger();
         if (!WaitFor([&] { return window->mnuQueryBuilder->isEnabled(); }, 20000))
-            return fail("no connection: " + window->Textbox2->text());
+            return fail("no connection: " + Status());
         frmQuery& q = frmQuery::instance();
         q.str_tmpRPNString = "\"" + kTerm + "\"/4////1/";
         q.str_tmpunicodeRPNStr = q.str_tmpRPNString;
@@ -121,13 +122,14 @@ struct World {
         window->SetCommandEnabled(SessionCommand::Search, true);
         window->mnuSearch->trigger();
         if (!WaitFor([&] {
-                const QTableWidgetItem* last = window->Grid1->item(kRecords, 0);
-                return last && last->text() == QString::number(kRecords) && window->mnuSearch->isEnabled();
+                return window->rows().Text(kRecords, 0) == QString::number(kRecords) && window->mnuSearch->isEnabled();
             }, 20000))
-            return fail("no batch of 50: " + window->Textbox2->text());
+            return fail("no batch of 50: " + Status());
         window->Toolbar1_ButtonClick("select");  // every row marked
-        run = WindowTransferRun(*window);
-        return run ? true : fail("no transfer commands");
+        run = &WindowTransferRun(*window);
+        return true;
+    }
+    QString Status() const { return window->findChild<QLineEdit*>(QStringLiteral("Textbox2"))->text();
     }
     bool fail(const QString& why) {
         error = why;

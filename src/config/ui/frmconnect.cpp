@@ -13,11 +13,6 @@
 
 namespace {
 
-frmconnect::ExplainOpener& Opener() {
-    static frmconnect::ExplainOpener opener;
-    return opener;
-}
-
 QFont SizedFont(const QFont& base, double points) {
     QFont f = base;
     f.setPointSizeF(points);
@@ -30,9 +25,8 @@ QRect Twips(int left, int top, int width, int height) {
 
 }  // namespace
 
-void frmconnect::SetExplainOpener(ExplainOpener opener) { Opener() = std::move(opener); }
-
-frmconnect::frmconnect(QWidget* parent) : QDialog(parent) {
+frmconnect::frmconnect(QWidget* parent, ExplainOpener explainOpener)
+    : QDialog(parent), m_explainOpener(std::move(explainOpener)) {
     setObjectName(QStringLiteral("frmconnect"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setModal(true);
@@ -160,9 +154,9 @@ void frmconnect::cmdOK_Click() {
 void frmconnect::cmdexplain_Click() {
     QTreeWidgetItem* node = trehost1->currentItem();
     const QString host = node ? node->text(0) : QString();
-    if (!Opener()) {
+    if (!m_explainOpener) {
         MsgBox(QStringLiteral("主机信息（Explain）浏览尚不可用。"), vbOKOnly, ProductTitle());
         return;
     }
-    Opener()(this, host);
+    m_explainOpener(this, host);
 }

@@ -5,7 +5,7 @@
 // and the close box clear flag3.  "设为缺省值" saves the ticks as the default
 // search selection and keeps the dialog open.
 //
-//   frmconnect dlg(parent);
+//   frmconnect dlg(parent, explainOpener);
 //   dlg.testnodes = &searchWindowTree;   // the window's host and database tree
 //   dlg.exec();
 //   if (dlg.flag3) ...connect to what the tree now holds
@@ -22,7 +22,11 @@ class QTreeWidgetItem;
 class frmconnect : public QDialog {
     Q_OBJECT
 public:
-    explicit frmconnect(QWidget* parent = nullptr);
+    // The Explain browser, opened by "主机信息" with the selected host's name;
+    // the caller hands it over.  Without one the button says so.
+    using ExplainOpener = std::function<void(QWidget* parent, const QString& host)>;
+
+    explicit frmconnect(QWidget* parent = nullptr, ExplainOpener explainOpener = {});
 
     // True after OK, false after any other closing; kept after closing.
     bool flag3 = false;
@@ -35,11 +39,6 @@ public:
     void Load();
     int exec() override;
     void reject() override;
-
-    // The Explain browser, opened by "主机信息" with the selected host's name.
-    // The search sessions install it; without one the button says so.
-    using ExplainOpener = std::function<void(QWidget* parent, const QString& host)>;
-    static void SetExplainOpener(ExplainOpener opener);
 
     const HostChooserModel& model() const { return m_model; }
 
@@ -59,4 +58,5 @@ private:
     void syncChecks();
 
     HostChooserModel m_model;
+    ExplainOpener m_explainOpener;
 };

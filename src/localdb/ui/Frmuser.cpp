@@ -1,5 +1,5 @@
-// The user manager window and the installer of the local-records row
-// commands, the comparison, the user manager and the statistics.
+// The user manager window and the installer of the user manager into the
+// editor window.
 #include "localdb/ui/Frmuser.h"
 
 #include "editorwindow/editor_command_registry.h"
@@ -11,9 +11,6 @@
 #include "platform/runtime_error.h"
 #include "platform/twips.h"
 #include "platform/user_prompts.h"
-#include "searchwindow/ui/frmqueryresult.h"
-#include "searchwindow/ui/local_records_delete.h"
-#include "searchwindow/ui/search_window_setups.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -299,28 +296,6 @@ void Frmuser::closeEvent(QCloseEvent* event) {
 void ShowUserManager(QWidget* parent) {
     Frmuser window(parent);
     window.ShowModal();
-}
-
-namespace {
-
-void SetUpStatisticsAndRows(frmqueryresult& w) {
-    frmqueryresult* window = &w;
-    QObject::connect(w.mnu_downsum, &QAction::triggered, &w,
-                     [window] { ShowTransferStatistics(window, QStringLiteral("downsum")); });
-    QObject::connect(w.mnu_upsum, &QAction::triggered, &w,
-                     [window] { ShowTransferStatistics(window, QStringLiteral("upsum")); });
-    w.mnu_downsum->setEnabled(true);
-    w.mnu_upsum->setEnabled(true);
-    SetUpLocalRecordDeletes(w);
-}
-
-}  // namespace
-
-void InstallLocalUserCommands() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    AddSearchWindowSetup(&SetUpStatisticsAndRows);
 }
 
 void RegisterEditorUserCommands() {

@@ -64,11 +64,6 @@ private:
 // Opens the user manager modally.
 void ShowUserManager(QWidget* parent);
 
-// Installs the row commands, the clear command, the comparison and the
-// transfer statistics into every new search window (start-up; tests call it
-// directly).  Runs once.
-void InstallLocalUserCommands();
-
 // Registers the user manager as the editor window's "用户管理"
 // (`mnuusermanage`; the window checks the user's right first).  Start-up
 // calls it once; tests call it directly.

@@ -6,13 +6,10 @@
 #include "platform/database.h"
 #include "platform/process_state.h"
 #include "platform/runtime_error.h"
-#include "platform/ui/dialog_guard.h"
 #include "platform/user_prompts.h"
 #include "records/charsets.h"
-#include "searchwindow/ui/frmqueryresult.h"
-#include "searchwindow/ui/search_window_setups.h"
+#include "searchwindow/search_window_context.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 
@@ -51,8 +48,8 @@ QString LocalExportFileFilter(const QString& charset, const QString& marctype) {
     return QStringLiteral("%1%2Text (*.%3)").arg(head, kind, ext);
 }
 
-void mnuoutputdata_Click(frmqueryresult& window) {
-    frmoutput dlg(&window);
+void mnuoutputdata_Click(SearchWindowContext& window) {
+    frmoutput dlg(window.dialogParent());
     dlg.exec();
     if (!dlg.okflag) return;
 
@@ -63,11 +60,11 @@ void mnuoutputdata_Click(frmqueryresult& window) {
 
     // The export appends to an existing file, so the dialog must not offer
     // to replace it (UserPrompts' save dialog asks nothing about it).
-    const auto path = Prompts().SaveFileName(QStringLiteral("下载"),
+    const auto path = window.prompts().SaveFileName(QStringLiteral("下载"),
                                              LocalExportFileFilter(charset, LocalExportMarcType(dlg.Trans_filter)),
                                              AppState().str_apppath + QStringLiteral("download"));
     if (!path || path->isEmpty()) return;
-    window.str_exportfile = *path;
+    window.exportFile() = *path;
 
     LocalExportOptions options;
     options.targetCharset = charset;
@@ -83,16 +80,4 @@ void mnuoutputdata_Click(frmqueryresult& window) {
     };
     const LocalExportResult r = ExportLocalRecords(*db, dlg.Trans_filter, *path, options);
     if (r.ok) window.SetStatusText(QStringLiteral("已导出%1条记录").arg(r.written));
-}
-
-void InstallExportCommands() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    AddSearchWindowSetup([](frmqueryresult& window) {
-        QAction* item = window.mnuoutputdata;
-        if (!item) return;
-        QObject::connect(item, &QAction::triggered, &window, [&window] { Guard([&window] { mnuoutputdata_Click(window); }); });
-        item->setEnabled(true);
-    });
 }

@@ -3,15 +3,12 @@
 // save dialog ("下载", in the program folder's "download" subfolder, one
 // file type by charset and MARC type), then the export run with the status
 // line counting records.
-class frmqueryresult;
+#include "searchwindow/search_window_context.h"
+
 class QString;
 
-// Registers the search-window set-up that connects and enables
-// mnuoutputdata (once; start-up calls it).
-void InstallExportCommands();
-
-// The command itself, on a search window.
-void mnuoutputdata_Click(frmqueryresult& window);
+// The command, on a search window.
+void mnuoutputdata_Click(SearchWindowContext& window);
 
 // The save dialog's file type for a target charset ("GBK", "ucs-2",
 // "utf-8") and the MARC type the choice names ("cnmarc", "usmarc", "").

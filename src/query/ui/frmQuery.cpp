@@ -48,16 +48,6 @@ constexpr int kRowCellLeft = 2300;
 constexpr int kFirstRowTop = 300;
 constexpr int kRowPitch = 430;  // 330 + 100
 
-std::function<QStringList(const QString&)>& ResultSetSource() {
-    static std::function<QStringList(const QString&)> source;
-    return source;
-}
-
-frmQuery::SpecialCharPicker& Picker() {
-    static frmQuery::SpecialCharPicker picker;
-    return picker;
-}
-
 QPushButton* MakeButton(const QString& text, QWidget* parent) {
     auto* b = new QPushButton(text, parent);
     b->setAutoDefault(false);  // Enter belongs to the value cells
@@ -90,12 +80,6 @@ frmQuery& frmQuery::instance() {
     if (!dialog) dialog = new frmQuery;
     return *dialog;
 }
-
-void frmQuery::SetResultSetSource(std::function<QStringList(const QString&)> source) {
-    ResultSetSource() = std::move(source);
-}
-
-void frmQuery::SetSpecialCharPicker(SpecialCharPicker picker) { Picker() = std::move(picker); }
 
 int frmQuery::exec() {
     Load();
@@ -421,7 +405,7 @@ void frmQuery::RestoreBasicRows() {
 
 void frmQuery::FillResultSets() {
     cboresultset->clear();
-    if (ResultSetSource()) cboresultset->addItems(ResultSetSource()(ActiveWindowTag()));
+    cboresultset->addItems(resultSetNames);
     cboresultset->setCurrentIndex(-1);
 }
 
@@ -462,10 +446,10 @@ void frmQuery::CellGotFocus(int index) {
 void frmQuery::CellLostFocus(int) { actSpecial->setEnabled(false); }
 
 void frmQuery::InsertSpecialCharInRow() {
-    if (!Picker() || n_activerow < 0 || n_activerow >= cbosample1.size()) return;
+    if (!specialCharPicker || n_activerow < 0 || n_activerow >= cbosample1.size()) return;
     QueryValueCell* cell = cbosample1[n_activerow];
     const std::optional<SpecialCharEdit> edit =
-        Picker()(QStringLiteral("all"), SpecialCharEdit{cell->text(), cell->cursorPosition()});
+        specialCharPicker(QStringLiteral("all"), SpecialCharEdit{cell->text(), cell->cursorPosition()});
     if (!edit) return;
     cell->setText(edit->text);
     QCoreApplication::processEvents();

@@ -67,21 +67,20 @@ public:
     QString scan_numstr;
     QString str_addition;
 
-    // ---- Services the dialog uses from windows built elsewhere ----
-    // The result-set names of the search window whose Tag is the one of the
-    // window activated last (ActiveWindowTag(); empty when there is none).
-    // The search window installs it.
-    static void SetResultSetSource(std::function<QStringList(const QString& windowTag)> source);
+    // ---- What the window that opens the dialog hands it (set before it is
+    // shown; each opening sets them again) ----
+    // The result-set names of that window, offered in the result-set list.
+    QStringList resultSetNames;
     // The special-character picker: given the text and caret of the cell,
     // returns the edited text and caret, or nothing when the user cancelled.
-    // Until the picker is installed the "插入符号" button does nothing.
+    // Without a picker the "插入符号" button does nothing.
     struct SpecialCharEdit {
         QString text;
         int caret = 0;
     };
     using SpecialCharPicker = std::function<std::optional<SpecialCharEdit>(const QString& ranges,
                                                                           const SpecialCharEdit& source)>;
-    static void SetSpecialCharPicker(SpecialCharPicker picker);
+    SpecialCharPicker specialCharPicker;
 
     // ---- Handlers (public so that the frame and the tests can drive them) ----
     void cmdqueryok_Click(int index);

@@ -1,16 +1,9 @@
 #include "search/ui/search_session_ui.h"
 
-#include "query/ui/frmQuery.h"
-#include "search/search_session.h"
-#include "shell/program_end.h"
-
-void InstallSearchSessionLinks() {
-    frmQuery::SetResultSetSource(&SearchSession::ResultSetsForTag);
-    SearchSession::SetProgramEnd([] { EndProgram(); });
-}
-
-QueryDialogResult RunQueryBuilder() {
+QueryDialogResult RunQueryBuilder(const QStringList& resultSets, const frmQuery::SpecialCharPicker& picker) {
     frmQuery& q = frmQuery::instance();
+    q.resultSetNames = resultSets;
+    q.specialCharPicker = picker;
     q.exec();
     return {q.flag2, q.scanflag, q.str_tmpRPNString, q.str_tmpString};
 }

@@ -1,6 +1,5 @@
 #include "searchwindow/ui/frmExplain.h"
 
-#include "config/ui/frmconnect.h"
 #include "platform/twips.h"
 #include "shell/ui/frmLogin.h"
 
@@ -10,7 +9,7 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
-frmExplain::frmExplain(const QString& host, QWidget* parent, int watchdogMs) : QDialog(parent) {
+frmExplain::frmExplain(const QString& host, QWidget* parent, int watchdogMs, ExplainLinks links) : QDialog(parent) {
     setObjectName(QStringLiteral("frmExplain"));
     setWindowTitle(QStringLiteral("explain"));
     setModal(true);
@@ -45,7 +44,7 @@ frmExplain::frmExplain(const QString& host, QWidget* parent, int watchdogMs) : Q
     layout->addLayout(buttons);
     layout->addWidget(staexplain);
 
-    m_browser = new ExplainBrowser(this);
+    m_browser = new ExplainBrowser(std::move(links), this);
     m_browser->SetWatchdogInterval(watchdogMs);
     connect(m_browser, &ExplainBrowser::Changed, this, &frmExplain::Refresh);
     connect(m_browser, &ExplainBrowser::LoginRequested, this, &frmExplain::ShowLogin);
@@ -69,12 +68,9 @@ void frmExplain::Refresh() {
 
 void frmExplain::ShowLogin() { frmLogin::Instance().ShowModal(LoginMode::Remote); }
 
-void InstallExplainOpener(ExplainBrowser::ProxyApplier applyProxy,
-                          ExplainBrowser::NotificationCheck checkNotifications) {
-    ExplainBrowser::SetProxyApplier(std::move(applyProxy));
-    ExplainBrowser::SetNotificationCheck(std::move(checkNotifications));
-    frmconnect::SetExplainOpener([](QWidget* parent, const QString& host) {
-        frmExplain dlg(host, parent);
+frmconnect::ExplainOpener ExplainOpenerWith(ExplainLinks links) {
+    return [links](QWidget* parent, const QString& host) {
+        frmExplain dlg(host, parent, 60000, links);
         dlg.exec();
-    });
+    };
 }

@@ -2,6 +2,7 @@
 // The Explain window "explain": the database descriptions of one host, one
 // at a time, with 上一条信息, 下一条信息 and 返回.  The host dialog opens it
 // modally with "主机信息" for the host selected in its tree.
+#include "config/ui/frmconnect.h"
 #include "searchwindow/explain_browser.h"
 
 #include <QDialog>
@@ -16,7 +17,7 @@ public:
     // Loads the window for `host` (the text of the host dialog's selected
     // node): reads its settings and connects.  `watchdogMs` is the watchdog
     // period (tests inject a short one).
-    explicit frmExplain(const QString& host, QWidget* parent = nullptr, int watchdogMs = 60000);
+    explicit frmExplain(const QString& host, QWidget* parent = nullptr, int watchdogMs = 60000, ExplainLinks links = {});
     ~frmExplain() override;
 
     ExplainBrowser& browser() { return *m_browser; }
@@ -34,8 +35,7 @@ private:
     ExplainBrowser* m_browser = nullptr;
 };
 
-// Installs frmExplain as the host dialog's "主机信息" browser.  The proxy
-// settings and the notification check are handed to the browser here, since
-// they belong to the search sessions.
-void InstallExplainOpener(ExplainBrowser::ProxyApplier applyProxy = {},
-                          ExplainBrowser::NotificationCheck checkNotifications = {});
+// The host dialog's "主机信息" browser: frmExplain, shown modally over the
+// host dialog for the host selected there, with the sessions' proxy
+// settings and notification check.
+frmconnect::ExplainOpener ExplainOpenerWith(ExplainLinks links);

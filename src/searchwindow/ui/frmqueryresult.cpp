@@ -1,16 +1,16 @@
 #include "searchwindow/ui/frmqueryresult.h"
 
+#include "platform/error_reporter.h"
 #include "platform/process_state.h"
 #include "platform/resource_strings.h"
 #include "platform/settings_store.h"
 #include "platform/twips.h"
 #include "platform/user_prompts.h"
 #include "search/search_session.h"
-#include "search/ui/search_session_ui.h"
 #include "searchwindow/record_view.h"
 #include "searchwindow/result_grid.h"
 #include "searchwindow/ui/frmExplain.h"
-#include "searchwindow/ui/search_window_setups.h"
+#include "searchwindow/ui/search_rows_adapter.h"
 #include "shell/ui/MDIMainForm.h"
 #include "shell/window_tables.h"
 
@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -37,18 +38,11 @@ frmqueryresult::frmqueryresult(QWidget* parent)
     font.setPointSizeF(7.5);
     font.setBold(true);
     setFont(font);
-    testnodes = &m_session->treenodes;
     setMinimumSize(MinimumWindowSize());
-    // The sessions' links to the rest of the program (the query dialog's
-    // result sets of the frame's current window, the program end); the host
-    // dialog's "主机信息" opens the Explain browser, which connects with the
-    // sessions' proxy settings.
-    InstallSearchSessionLinks();
-    InstallExplainOpener(&ApplyProxySettings);
 
     BuildMenus();
     BuildToolbar();
-    ConnectBatchCommands();
+    BuildCommands();
 
     TextBox1 = new QLineEdit(this);
     TextBox1->setObjectName(QStringLiteral("TextBox1"));
@@ -58,13 +52,18 @@ frmqueryresult::frmqueryresult(QWidget* parent)
     imgstatus->setFixedSize(20, 20);
     imgstatus->setScaledContents(true);
 
-    Grid1 = new QTableWidget(this);
+    // The grid is a view over the window's rows; the rows decide what its
+    // clicks and keys do.
+    Grid1 = new QTableView(this);
     Grid1->setObjectName(QStringLiteral("Grid1"));
+    m_gridModel = new SearchRowsTableModel(m_rows, this);
+    m_gridModel->SetDarkColour(palette().color(QPalette::Dark));
+    Grid1->setModel(m_gridModel);
     Grid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    Grid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    Grid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    Grid1->setSelectionMode(QAbstractItemView::NoSelection);
     Grid1->verticalHeader()->hide();
-    Grid1->horizontalHeader()->hide();  // row 0 of the grid is its header row
+    Grid1->horizontalHeader()->setSectionsClickable(true);
+    Grid1->horizontalHeader()->setHighlightSections(false);
     Grid1->setWordWrap(false);
     Grid1->verticalHeader()->setDefaultSectionSize(Grid1->fontMetrics().height() + 8);
 
@@ -91,16 +90,20 @@ frmqueryresult::frmqueryresult(QWidget* parent)
     Picture1 = new QLabel(this);
     Picture1->setObjectName(QStringLiteral("Picture1"));
 
+    // The colour legend of a local-records list stands over the grid's rows:
+    // it hides what is under it and is tall enough for the three lines the
+    // label wraps its text into.
     Frame1 = new QGroupBox(QStringLiteral("颜色说明"), Grid1);
     Frame1->setObjectName(QStringLiteral("Frame1"));
     QFont legend(QStringLiteral("宋体"));
     legend.setPointSizeF(10.5);
     Frame1->setFont(legend);
+    Frame1->setAutoFillBackground(true);
     Label1 = new QLabel(Frame1);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setWordWrap(true);
     (new QVBoxLayout(Frame1))->addWidget(Label1);
-    Frame1->setGeometry(TwipsToPixels(300), TwipsToPixels(300), TwipsToPixels(5200), TwipsToPixels(1200));
+    Frame1->setGeometry(TwipsToPixels(300), TwipsToPixels(300), TwipsToPixels(5200), TwipsToPixels(1800));
     Frame1->hide();
 
     ColorShowTimer = new QTimer(this);
@@ -159,14 +162,21 @@ frmqueryresult::frmqueryresult(QWidget* parent)
     layout->addWidget(Image2, 1);
     layout->addLayout(statusRow);
     InstallTreeAndGridEvents();
-    RunSearchWindowSetups(*this);
 }
 
-frmqueryresult::~frmqueryresult() = default;
+frmqueryresult::~frmqueryresult() {
+    // The attachments of other subsystems go first, while the window they
+    // belong to still stands.
+    m_attachments.Clear();
+}
 
-int frmqueryresult::n_dispcols() const { return m_results.mapping.n_dispcols; }
-QStringList frmqueryresult::str_dispcols() const { return m_results.mapping.str_dispcols; }
+int frmqueryresult::n_dispcols() const { return m_rows.mapping.n_dispcols; }
+QStringList frmqueryresult::str_dispcols() const { return m_rows.mapping.str_dispcols; }
 int frmqueryresult::n_connections() const { return m_session->n_connections; }
+
+SearchWindowMode frmqueryresult::mode() const {
+    return SearchWindowModeOf(IsAuthorityLookupMode(winstate), flag_localwin == -1);
+}
 
 void frmqueryresult::Form_Load() {
     // The load step runs for search window 1 before the local database is
@@ -175,7 +185,7 @@ void frmqueryresult::Form_Load() {
     // 9200 x 6500 twips at the top left; the resize rule widens it to 12800.
     move(0, 0);
     resize(TwipsToPixels(9200), TwipsToPixels(6500));
-    for (const char* key : {"connect", "query", "search"}) Button(QLatin1String(key))->setEnabled(false);
+    for (const char* item : {"mnuconnect", "mnuQueryBuilder", "mnuSearch"}) SetItemEnabled(QLatin1String(item), false);
     // The update schedule check runs when the schedule is switched on; its
     // tick belongs to the online update.
     if (GetSetting(QStringLiteral("d3950urodir"), QStringLiteral("ConOnline\\PutTime"), QStringLiteral("OnTime")) ==
@@ -183,15 +193,12 @@ void frmqueryresult::Form_Load() {
         TimConTime->start();
     else
         TimConTime->stop();
-    Button(QStringLiteral("viewnotify"))
-        ->setEnabled(!GetSetting(kAppMain, QStringLiteral("institution"), QStringLiteral("NotifyURL")).isEmpty());
+    SetItemEnabled(QStringLiteral("viewnotify"),
+                   !GetSetting(kAppMain, QStringLiteral("institution"), QStringLiteral("NotifyURL")).isEmpty());
     flag_notifybusy = 0;
-    m_results.col_records.clear();
-    m_results.str_rowcells.clear();
+    m_rows.Clear();
     flag_sort = 0;
     flag_explain = 0;
-    m_results.flag_newlist = -1;
-    m_session->flag_newlist = -1;
     SetupMenusForMode();
     flag_lookuppending = -1;
     m_session->winstate = winstate;
@@ -203,7 +210,7 @@ void frmqueryresult::Form_Load() {
         MsgBox(ResString(3503), vbOKOnly);
         return;
     }
-    m_results.mapping.SetDisplayColumns(captions, authority);
+    m_rows.mapping.SetDisplayColumns(captions, authority);
     m_session->n_connections = 1;
     str_RPN_Query.clear();
     m_session->str_querytext.clear();
@@ -213,13 +220,18 @@ void frmqueryresult::Form_Load() {
     m_session->resultset.clear();
     m_session->col_setrpn.clear();
     m_session->col_settext.clear();
-    if (flag_localwin == -1 && ListLocalRecordsAtLoad) ListLocalRecordsAtLoad();
+    if (flag_localwin == -1) {
+        try {
+            SearchWindowCommandRegistry().Run(QStringLiteral("ListLocalRecords"), *this);
+        } catch (const std::exception& e) {
+            ShowErrorMessage(e, QStringLiteral("error_load"));
+        }
+    }
     ColorShowTimer->start();
 }
 
 void frmqueryresult::Form_Activate() {
     if (MDIMainForm* frame = MainFrame()) frame->activeChild = this;
-    m_session->windowTag = Tag();
     mnu920->setChecked(HoldingsSwitchChecked());
 }
 
@@ -229,7 +241,6 @@ void frmqueryresult::Form_Unload() {
     m_session->col_setrpn.clear();
     m_session->col_settext.clear();
     flag_pageback = 0;
-    m_results.col_records.clear();
     ColorShowTimer->stop();
     TimConTime->stop();
     Timer2->stop();
@@ -239,8 +250,8 @@ void frmqueryresult::Form_Unload() {
 
 void frmqueryresult::default_process(const QString& marctype) {
     if (!IsAuthorityLookupMode(winstate)) return;
-    // The authority lookup (authority host and database from the settings,
-    // connection, tag groups) is set up by the lookup mode of the window.
+    // Nothing more is set up here: the mode word alone makes the window an
+    // authority lookup (its menus, display columns and record view).
     Q_UNUSED(marctype);
 }
 

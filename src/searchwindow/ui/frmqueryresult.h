@@ -1,25 +1,32 @@
 #pragma once
 // The search window.  Any number of them can be open, each in a slot of the
 // frame's search-window table, its Tag holding the slot number.  One class
-// serves three modes, fixed at load: remote search, local records
-// (flag_localwin -1) and authority lookup (winstate "gf_default1"/"gf_default2").
+// serves three modes (SearchWindowMode), fixed at load: remote search, local
+// records (flag_localwin -1) and authority lookup (winstate
+// "gf_default1"/"gf_default2").
 //
 // The window holds its controls, menus and toolbar, lays them out, and shows
 // what the core decides: the searching side (connections, result sets,
 // batches) is a SearchSession that reaches the window through the
-// SearchWindowHost interface implemented here; the grid rows and the record
-// view lines come from the result list and record view cores.
+// SearchWindowHost interface implemented here; the rows are a SearchRows
+// shown by the grid (a QTableView over SearchRowsTableModel), which also
+// decides what a click or a key on them does; the menus, popups and toolbar
+// keys come from the tables of search_window_commands.h, every way in
+// connected once to RunItem.  Commands of other subsystems are registered in
+// SearchWindowCommandRegistry() and reach the window through its
+// SearchWindowContext.
 //
 // The implementation is split by concern:
 //   frmqueryresult.cpp          construction, load, activate, unload
-//   frmqueryresult_menus.cpp    menu bar, toolbar, SetupMenusForMode, commands
+//   frmqueryresult_menus.cpp    menu bar, popups, toolbar, modes, dispatch, own commands
 //   frmqueryresult_layout.cpp   resize rule, splitters, grid column widths
-//   frmqueryresult_host.cpp     SearchWindowHost: status, grid rows, view
-//   frmqueryresult_events.cpp   host tree clicks, grid sort, marks and opening,
-//                               the result-set history command
-#include "config/host_chooser.h"
+//   frmqueryresult_host.cpp     SearchWindowHost: status, rows, record view
+//   frmqueryresult_events.cpp   host tree clicks, the grid's mouse and keys,
+//                               opening rows, the result-set history command
+//   frmqueryresult_batches.cpp  paging, held rows and browse lists
 #include "search/search_window_host.h"
-#include "searchwindow/row_store.h"
+#include "searchwindow/search_rows.h"
+#include "searchwindow/search_window_context.h"
 #include "shell/ui/mdi_child_form.h"
 
 #include <QHash>
@@ -35,20 +42,20 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QSplitter;
+class QTableView;
 class QTableWidget;
-class QTableWidgetItem;
 class QTimer;
 class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
+class SearchRowsTableModel;
 class SearchSession;
 
-// The item of a result-grid cell, made (empty) when the cell has none.
-QTableWidgetItem* CellItem(QTableWidget* grid, int row, int column);
-
-class frmqueryresult : public MdiChildForm, public SearchWindowHost {
+class frmqueryresult : public MdiChildForm, public SearchWindowHost, public SearchWindowContext {
     Q_OBJECT
-    // Made first: str_RPN_Query refers into it.
+    // The rows and the session come first and go last: the attachments of
+    // other subsystems (made later, destroyed first) refer to them.
+    SearchRows m_rows;
     std::unique_ptr<SearchSession> m_session;
 
 public:
@@ -61,9 +68,6 @@ public:
     // The window's current query in the program's postfix form; set by the
     // opener after the load step.  The same string the session searches with.
     QString& str_RPN_Query;
-    // The node collection of the host and database tree treserver (held by
-    // the session); the host chooser fills it.
-    HostTreeNodes* testnodes = nullptr;
     // The mode word, set by the opener before the load step: "select" for
     // ordinary and local-records windows, "gf_default1"/"gf_default2" for an
     // authority lookup, empty for search window 1.
@@ -82,13 +86,8 @@ public:
     // The smallest size of the window: 12800 x 4000 twips.
     static QSize MinimumWindowSize();
 
-    // Shows the record of grid row `row` in the record view.
+    // Shows the record of row `row` in the record view.
     void marcshow(int row);
-
-    // The searching side of the window.
-    SearchSession& session() { return *m_session; }
-    // The result list: held records and their cells.
-    ResultList& results() { return m_results; }
 
     // ---- mode and state
     // -1 in a local-records window (set by the opener before the load step:
@@ -99,18 +98,13 @@ public:
     int flag_ownrecords = 0;
     // The export file being written; empty after load.
     QString str_exportfile;
-    int flag_splitdrag = 0;      // a splitter drag is in progress
-    int n_scancols = 2;          // data columns of a browse list
     int flag_lookuppending = 0;  // an authority lookup has not ended with an accepted heading
-    int n_currecord = 0;         // record number of the row in the record view
+    int n_currecord = 0;         // held record number of the record in the record view
     int n_sortcap = 0;           // case choice of the display and sort settings
     int n_sortorder = 0;         // order choice of the display and sort settings
     int flag_pageback = 0;       // the current batch came from the previous-batch command
-    int n_selrow = 0;            // grid row last entered or clicked
     int flag_sort = 0;           // the sort switch
     int flag_explain = 0;        // the field-explanation switch of the record view
-    int n_hilightcolor = 0;      // back colour (0x00BBGGRR) of the highlighted row before it was painted
-    int n_notifyticks = 0;       // ticks of Timer2 while the notification link connects
     int flag_notifybusy = 0;     // the notification link is in use
     QString str_authdb;          // database of an authority lookup
     // Display columns: how many, and their captions from index 0.
@@ -118,31 +112,10 @@ public:
     QStringList str_dispcols() const;
     // Number of connections in use.
     int n_connections() const;
-    // Grid row last written by the listing.
-    int n_gridrow() const { return m_results.n_gridrow; }
-
-    // ---- controls
-    QToolBar* Toolbar1 = nullptr;
-    QLineEdit* txtbatch = nullptr;     // range of the current batch
-    QLineEdit* txtjump = nullptr;      // record number to jump to
-    QPushButton* cmdjump = nullptr;    // "Go"
-    QLineEdit* TextBox1 = nullptr;     // display form of the current query
-    QLabel* imgstatus = nullptr;       // connection status icon
-    QTableWidget* Grid1 = nullptr;     // result list
-    QSplitter* Image2 = nullptr;       // splitter between grid and lower panes
-    QSplitter* Image1 = nullptr;       // splitter between tree and record view
-    QTreeWidget* treserver = nullptr;  // hosts and databases
-    QTableWidget* ListBox1 = nullptr;  // record view
-    QLineEdit* Textbox2 = nullptr;     // status line
-    QLabel* Picture1 = nullptr;        // bottom-right box under the status line
-    QGroupBox* Frame1 = nullptr;       // colour legend "颜色说明"
-    QLabel* Label1 = nullptr;          // its text
-    QTimer* ColorShowTimer = nullptr;  // hides the colour legend (6 s)
-    QTimer* TimConTime = nullptr;      // update schedule check (1.6 s)
-    QTimer* Timer2 = nullptr;          // ticks of the notification link (60 s)
 
     // ---- menus (captions set by SetupMenusForMode); the frame's menu bar
-    // shows them while this window is the active child
+    // shows them while this window is the active child.  Item names are
+    // command ids (search_window_commands.h).
     QMenu* mnuSession = nullptr;
     QAction* mnuNew = nullptr;
     QMenu* mnuhost = nullptr;
@@ -219,18 +192,37 @@ public:
     QMenu* mnuhelp = nullptr;
     QAction* mnuhelpcon = nullptr;
     QAction* mnuabout = nullptr;
+    // The host tree's popup (never shown: its item runs from the right
+    // button) and the grid's popup.
+    QMenu* mnupop1 = nullptr;
+    QAction* pophostprop = nullptr;
+    QMenu* mnupop = nullptr;
+    QAction* popdelete = nullptr;
+    QAction* popshow = nullptr;
+    QAction* popdownload = nullptr;
 
-    // The toolbar button of a key ("new", "defaulthost", ...); null for an
+    // A menu item or popup item by name; null for an unknown name.
+    QAction* Action(const QString& name) const;
+    // The toolbar key of a name ("new", "defaulthost", ...); null for an
     // unknown key.  Keys in toolbar order: ToolbarKeys().
     QAction* Button(const QString& key) const;
     static QStringList ToolbarKeys();
 
-    // ---- commands of the window itself
-    void SetupMenusForMode();
+    // ---- commands
+    // The window's own commands by id (its dispatch table).  An id it does
+    // not hold runs from SearchWindowCommandRegistry(); one nobody registered
+    // says "<caption>尚不可用。" (nothing, for a command of a part of the
+    // program that does not exist yet).
+    QHash<QString, std::function<void()>> commands;
+    // Every menu item, popup item and toolbar key runs its item here: the
+    // command the item runs in the window's mode.
+    void RunItem(const QString& item);
+    void RunCommand(const QString& id, const QString& caption);
     void Toolbar1_ButtonClick(const QString& key);
+    // Shows, hides, captions and enables the items for the window's mode.
+    void SetupMenusForMode();
     void mnuNew_Click();
     void mnuClose_Click();
-    void mnuCloseAll_Click();
     void mnuEditOrigin_Click();
     void mnuFileLoad_Click();
     void mnuSettingQuery_Click();
@@ -240,6 +232,8 @@ public:
     void mnusort_Click();
     void mnuexplain_Click();
     void mnu920_Click();
+    void colorexp_Click();
+    void select_Click();
     void ColorShowTimer_Timer();
 
     // ---- SearchWindowHost
@@ -256,6 +250,8 @@ public:
     std::optional<HostLogin> AskLogin(const QString& caption, const QString& user) override;
     QueryDialogResult ShowQueryDialog() override;
     QueryBuilderForms QueryForms() override;
+    void CheckNotification(ZClient& client, const QString& infoText, int purpose) override;
+    void EndProgram() override;
     int DisplayColumnCount() override;
     void SetupRecordGrid(bool newResult) override;
     void SetupScanGrid() override;
@@ -266,12 +262,22 @@ public:
     QString ResultRowPosition(int row) override;
     void NumberResultRow(int row, int shown, int position) override;
     void HighlightRow(int row) override;
+    int HighlightedRow() override;
     void ShowCurrentRecord() override;
     int CurrentScanRowConnection() override;
 
-    // The grid column that holds hidden value k (0..4) of a record row: the
-    // display columns come first, after column 0.
-    int HiddenColumn(int k) const;
+    // ---- SearchWindowContext
+    SearchSession& session() override { return *m_session; }
+    SearchRows& rows() override { return m_rows; }
+    SearchWindowMode mode() const override;
+    bool ownRecords() const override { return flag_ownrecords == -1; }
+    void SetOwnRecords(bool own) override { flag_ownrecords = own ? -1 : 0; }
+    QString& exportFile() override { return str_exportfile; }
+    void ShowRow(int row) override;
+    bool ItemEnabled(const QString& item) const override;
+    void SetItemEnabled(const QString& item, bool enabled) override;
+    QWidget* dialogParent() override { return this; }
+
     // The status icon shown last ("dnet.ico" or "ravozo.ico").
     QString StatusImageFile() const { return m_statusImage; }
 
@@ -280,56 +286,70 @@ protected:
     void Form_Activate() override;
     void Form_Unload() override;
     void resizeEvent(QResizeEvent* event) override;
+    SearchWindowAttachments& attachments() override { return m_attachments; }
 
 private:
     void BuildMenus();
     void BuildToolbar();
+    void BuildCommands();
     void Form_Resize();
     void ApplyColumnWidths();
-    void SetupMenusRemoteAndLocal();
-    void SetupMenusAuthority();
-    void SetupMenusCommonTail();
-    void WriteGridRow(const ResultGridRow& row);
 
-    ResultList m_results;
-    QHash<QString, QAction*> m_buttons;
-    QStringList m_buttonOrder;
+    QHash<QString, QAction*> m_actions;          // menu items, popup items and menus by name
+    QHash<QString, QAction*> m_buttons;          // toolbar keys by key
+    QHash<QString, QList<QAction*>> m_itemWays;  // every action that stands for an item
     QString m_statusImage;
-    int m_scanRows = 0;  // rows of a browse list
 
-    // Tree and grid events
+    // ---- controls
+    QToolBar* Toolbar1 = nullptr;
+    QLineEdit* txtbatch = nullptr;     // range of the current batch
+    QLineEdit* txtjump = nullptr;      // record number to jump to
+    QPushButton* cmdjump = nullptr;    // "Go"
+    QLineEdit* TextBox1 = nullptr;     // display form of the current query
+    QLabel* imgstatus = nullptr;       // connection status icon
+    QTableView* Grid1 = nullptr;       // the rows
+    SearchRowsTableModel* m_gridModel = nullptr;
+    QSplitter* Image2 = nullptr;       // splitter between grid and lower panes
+    QSplitter* Image1 = nullptr;       // splitter between tree and record view
+    QTreeWidget* treserver = nullptr;  // hosts and databases
+    QTableWidget* ListBox1 = nullptr;  // record view
+    QLineEdit* Textbox2 = nullptr;     // status line
+    QLabel* Picture1 = nullptr;        // bottom-right box under the status line
+    QGroupBox* Frame1 = nullptr;       // colour legend "颜色说明"
+    QLabel* Label1 = nullptr;          // its text
+    QTimer* ColorShowTimer = nullptr;  // hides the colour legend (6 s)
+    QTimer* TimConTime = nullptr;      // update schedule check (1.6 s)
+    QTimer* Timer2 = nullptr;          // ticks of the notification link (60 s)
+    int flag_splitdrag = 0;            // a splitter drag is in progress
+
+    // ---- tree and grid events
 public:
-    QMenu* mnupop1 = nullptr;        // the host tree's popup (never shown)
-    QAction* pophostprop = nullptr;  // its item: the right-clicked database's connection state
     // The node index (into the session's tree nodes) of a tree item; -1 for none.
     int TreeNodeIndex(const QTreeWidgetItem* item) const;
     void treserver_NodeClick(QTreeWidgetItem* item);
     void treserver_MouseUp(Qt::MouseButton button);
     void pophostprop_Click();
-    // The grid's mouse button on its current cell: sort (header row), mark
-    // (last column) or show the row's record.
-    void Grid1_MouseDown();
+    // A mouse button on a cell of the grid (row 0: the header): what the rows
+    // decide, done.
+    void Grid1_MouseDown(int row, int column);
     // Double-click or Enter on the current row: open it.
     void Grid1_DblClick();
-    // Shows the record of a grid row (a click or the Up and Down keys).
-    void ShowGridRecord(int row);
     void mnuhistory_Click();  // "结果集"
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void InstallTreeAndGridEvents();
-    bool GridShowsScanList() const;
-    void SortGrid(int column);
+    RowClickState ClickState() const;
+    void Carry(const RowDecision& decision);
     void PickScanRow(int row);
+    void OpenLocalRow(int row);
+    void OpenAuthorityRow(int row);
     // The record fetched for editing: logged as a download and handed to a
-    // new editor; no grid row is added (returns 0).
+    // new editor; no row is added (returns 0).
     int OpenDeliveredRecord(ZClient& client, int conn);
 
-    // Batches
+    // ---- batches
 public:
-    // Connects the paging commands (next, previous, jump, refresh) of the
-    // menus, the toolbar and the jump box to the session.
-    void ConnectBatchCommands();
     bool GridLaidOut() override;
     QString JumpText() override;
     int DropHeldRows(int conn, const QString& database) override;
@@ -337,19 +357,11 @@ public:
     void SetupScanPage() override;
     void ShowScanResult(int count, ZClient& client, int conn) override;
     QString ScanTerm(int conn, bool last) override;
-    // Rows of the browse list held (str_scancells rows 1 .. n).
-    int ScanRowCount() const { return m_scanRows; }
-    // Writes listed record rows into the grid (ShowPresentedRecords lists
-    // the records, then writes the rows it got).
-    void WriteResultRows(const QList<ResultGridRow>& rows);
 
 private:
-    // Lays the scan grid out without forgetting the terms held.
-    void LayOutScanGrid();
+    // Lays the grid out for a browse list; the held terms stay unless `forget`.
+    void LayOutScanGrid(bool forget);
 
-    // ---- local records (ll1)
-public:
-    // Lists the rows of a local-records window at the end of its load step
-    // (set by the local-records commands' set-up; empty: nothing is listed).
-    std::function<void()> ListLocalRecordsAtLoad;
+    // Last: destroyed first, while the rows and the session still stand.
+    SearchWindowAttachments m_attachments;
 };

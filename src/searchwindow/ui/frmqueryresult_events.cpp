@@ -1,36 +1,39 @@
-// The search window's host tree and result grid events: a tree click lists
-// held results again, a right click on a database shows its connection's
-// state (pophostprop), the grid sorts on a header click, marks rows in its
-// last column, shows a clicked row's record, opens a row on a double-click
-// or Enter (a remote record is fetched once more for a new editor, a browse
-// term is searched), and the result-set history dialog deletes sets.
-//
-// Local-records windows list and open their rows through the local records
-// list; their grid and tree events end here before anything is done.
+// The search window's host tree and grid events: a tree click lists held
+// results again, a right click on a database shows its connection's state
+// (pophostprop); on the grid the rows decide what a press, a double-click or
+// a key does (sort on the header, mark in the marker column, show a row's
+// record, open it) and the window carries it out: a remote record is fetched
+// once more for a new editor, a listed authority record or a local row opens
+// in an editor, a browse term is searched.  The right button opens the
+// grid's popup.  The result-set history dialog deletes sets.
 #include "config/record_settings.h"
+#include "platform/error_reporter.h"
 #include "platform/process_state.h"
+#include "platform/twips.h"
 #include "platform/user_prompts.h"
 #include "query/ui/frmQuery.h"
 #include "records/field_lookup.h"
 #include "records/holdings_filter.h"
 #include "search/search_session.h"
 #include "search/zclient.h"
-#include "searchwindow/result_grid_events.h"
 #include "searchwindow/ui/frmhistory.h"
 #include "searchwindow/ui/frmqueryresult.h"
-#include "searchwindow/ui/result_grid_rows.h"
+#include "searchwindow/ui/search_rows_adapter.h"
 #include "shell/ui/window_openers.h"
 #include "shell/window_tables.h"
 #include "submission/record_transfer_stat.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -40,20 +43,26 @@ constexpr int kNodeRole = Qt::UserRole + 1;  // a tree item's node index
 
 void frmqueryresult::InstallTreeAndGridEvents() {
     treserver->viewport()->installEventFilter(this);
-    // The tree's popup: never shown, its item runs from the right click.
-    mnupop1 = new QMenu(this);
-    mnupop1->setObjectName(QStringLiteral("mnupop1"));
-    pophostprop = mnupop1->addAction(QStringLiteral("属性"));
-    pophostprop->setObjectName(QStringLiteral("pophostprop"));
-    connect(pophostprop, &QAction::triggered, this, &frmqueryresult::pophostprop_Click);
-
     Grid1->viewport()->installEventFilter(this);
     Grid1->installEventFilter(this);
-    connect(Grid1, &QTableWidget::currentCellChanged, this, [this](int row, int column, int, int) {
-        if (row >= 0 && column != Grid1->columnCount() - 1) n_selrow = row;
+    connect(Grid1->horizontalHeader(), &QHeaderView::sectionPressed, this,
+            [this](int column) { Grid1_MouseDown(0, column); });
+    // The view follows the rows' current row, and the rows the view's (the
+    // keys move it).
+    connect(m_gridModel, &SearchRowsTableModel::currentRowChanged, this, [this](int tableRow) {
+        const QModelIndex at = m_gridModel->index(tableRow, std::max(0, Grid1->currentIndex().column()));
+        Grid1->selectionModel()->setCurrentIndex(at, QItemSelectionModel::NoUpdate);
     });
-
-    connect(mnuhistory, &QAction::triggered, this, &frmqueryresult::mnuhistory_Click);
+    connect(Grid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                const int row = current.isValid() ? SearchRowsTableModel::RowOf(current.row()) : 0;
+                if (row <= m_rows.RowCount()) m_rows.SetCurrent(row);
+            });
+    connect(m_gridModel, &SearchRowsTableModel::layoutReset, this, [this] {
+        for (int c = 0; c < m_rows.ColumnCount(); ++c)
+            if (const int width = m_rows.ColumnWidth(c); width > 0) Grid1->setColumnWidth(c, TwipsToPixels(width));
+        ApplyColumnWidths();
+    });
 }
 
 bool frmqueryresult::eventFilter(QObject* watched, QEvent* event) {
@@ -66,22 +75,26 @@ bool frmqueryresult::eventFilter(QObject* watched, QEvent* event) {
         treserver_MouseUp(mouse->button());
         return false;
     }
-    // A local-records window leaves its grid to the grid's own handling.
-    if (watched == Grid1->viewport() && flag_localwin != -1) {
-        if (event->type() == QEvent::MouseButtonPress) {
-            const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
-            const int row = Grid1->rowAt(pos.y());
-            const int column = Grid1->columnAt(pos.x());
-            if (row >= 0 && column >= 0) Grid1->setCurrentCell(row, column, QItemSelectionModel::NoUpdate);
-            Grid1_MouseDown();
+    if (watched == Grid1->viewport()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            const QModelIndex at = Grid1->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+            if (at.isValid()) Grid1_MouseDown(SearchRowsTableModel::RowOf(at.row()), at.column());
             return true;
         }
-        if (event->type() == QEvent::MouseButtonDblClick) {
+        case QEvent::MouseButtonDblClick:
             Grid1_DblClick();
             return true;
+        case QEvent::MouseButtonRelease: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::RightButton) mnupop->popup(mouse->globalPosition().toPoint());
+            return true;
+        }
+        default:
+            break;
         }
     }
-    if (watched == Grid1 && flag_localwin != -1 && event->type() == QEvent::KeyPress) {
+    if (watched == Grid1 && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             Grid1_DblClick();
@@ -89,7 +102,7 @@ bool frmqueryresult::eventFilter(QObject* watched, QEvent* event) {
         }
         if (key == Qt::Key_Up || key == Qt::Key_Down) {
             // The grid moves its current row first; the record follows it.
-            QTimer::singleShot(0, this, [this] { ShowGridRecord(Grid1->currentRow()); });
+            QTimer::singleShot(0, this, [this] { Carry(m_rows.CurrentMoved(ClickState())); });
         }
     }
     return MdiChildForm::eventFilter(watched, event);
@@ -108,18 +121,16 @@ void frmqueryresult::treserver_NodeClick(QTreeWidgetItem* item) {
     const int node = TreeNodeIndex(item);
     if (node < 0 || !mnuSearch->isEnabled() || flag_localwin == -1) return;
     SearchSession& s = *m_session;
-    const bool scanList = s.flag_scanmode == -1 && s.flag_scanrecords == 0;
-    s.n_hilightrow = 0;
-    // The grid is laid out again; the held rows and terms stay to be listed.
-    if (scanList) {
+    // The rows are laid out again; the held records and terms stay to be
+    // listed.
+    m_rows.Highlight(0);
+    if (s.InScanList())
         SetupScanPage();
-        m_results.flag_newlist = -1;
-    } else {
+    else
         SetupRecordGrid(false);
-    }
     TreeClickListing listing;
     listing.showDatabase = [&s](int conn, const QString& db) { s.showdatabase(conn, db); };
-    listing.listedRows = [this] { return GridText(Grid1, 1, 0).isEmpty() ? 0 : Grid1->rowCount() - 1; };
+    listing.listedRows = [this] { return m_rows.RowCount(); };
     s.NodeClick(node, listing);
 }
 
@@ -134,92 +145,78 @@ void frmqueryresult::pophostprop_Click() {
     m_session->pophostprop(TreeNodeIndex(selected));
 }
 
-// ---- result grid
+// ---- the grid
 
-bool frmqueryresult::GridShowsScanList() const {
-    return m_session->flag_scanmode == -1 && m_session->flag_scanrecords == 0;
+RowClickState frmqueryresult::ClickState() const {
+    RowClickState state;
+    state.mode = mode();
+    state.searchEnabled = mnuSearch->isEnabled();
+    state.scanList = m_session->InScanList();
+    return state;
 }
 
-void frmqueryresult::Grid1_MouseDown() {
-    if (flag_localwin == -1) return;  // local rows belong to the local records list
-    if (GridShowsScanList() || !mnuSearch->isEnabled()) return;
-    if (GridText(Grid1, 0, 0).isEmpty()) return;  // no list laid out
-    const int row = Grid1->currentRow();
-    const int column = Grid1->currentColumn();
-    if (row == 0) return SortGrid(column);
-    if (column == Grid1->columnCount() - 1) {
-        // A mark never moves the selection.
-        if (row < 1 || GridText(Grid1, row, HiddenColumn(4)).isEmpty()) return;
-        QTableWidgetItem* cell = Grid1->item(row, column);
-        if (!cell) Grid1->setItem(row, column, cell = new QTableWidgetItem);
-        cell->setText(ToggledMark(cell->text()));
-        const int highlighted = m_session->n_hilightrow;
-        if (highlighted != row && highlighted >= 1) {
-            Grid1->setCurrentCell(highlighted, column, QItemSelectionModel::NoUpdate);
-            n_selrow = highlighted;
-        }
+void frmqueryresult::Grid1_MouseDown(int row, int column) { Carry(m_rows.Press(row, column, ClickState())); }
+
+void frmqueryresult::Grid1_DblClick() { Carry(m_rows.Open(ClickState())); }
+
+void frmqueryresult::Carry(const RowDecision& decision) {
+    const int row = decision.row;
+    switch (decision.action) {
+    case RowAction::Nothing:
+    case RowAction::Sorted:
+    case RowAction::Marked:
         return;
-    }
-    ShowGridRecord(row);
-}
-
-void frmqueryresult::ShowGridRecord(int row) {
-    if (flag_localwin == -1) return;
-    if (GridShowsScanList() || !mnuSearch->isEnabled()) return;
-    if (GridText(Grid1, 0, 0).isEmpty()) return;
-    if (row < 1 || GridText(Grid1, row, HiddenColumn(4)).isEmpty()) return;
-    m_session->HighlightGridRow(row);
-    marcshow(row);
-}
-
-void frmqueryresult::SortGrid(int column) {
-    const int n = n_dispcols();
-    if (column < 0 || column > n) return;
-    // The highlighted row's place, database and connection find it again.
-    const int found = SortGridRows(Grid1, column, n, {HiddenColumn(4), HiddenColumn(3), HiddenColumn(1)},
-                                   m_session->n_hilightrow);
-    if (m_session->n_hilightrow >= 1 && found >= 1) {
-        m_session->n_hilightrow = found;
-        Grid1->setCurrentCell(found, column, QItemSelectionModel::NoUpdate);
-    }
-}
-
-void frmqueryresult::Grid1_DblClick() {
-    const int r = Grid1->currentRow();
-    if (r < 1) return;
-    SearchSession& s = *m_session;
-    const QString position = GridText(Grid1, r, HiddenColumn(4));
-    if (position.isEmpty() && s.flag_scanmode != -1) return;
-    if (flag_localwin == -1) return;  // local rows open through the local records list
-    if (!mnuSearch->isEnabled()) return;
-    if (GridShowsScanList()) {
-        if (GridText(Grid1, r, 0).isEmpty()) return;  // the empty row of an empty list
+    case RowAction::ShowRecord:
+        if (mode() == SearchWindowMode::LocalRecords) return ShowRow(row);
+        m_session->HighlightGridRow(row);
+        return marcshow(row);
+    case RowAction::PickTerm:
         if (MsgBox(QStringLiteral("是否查看记录？"), vbYesNo) != vbYes) return;
-        return PickScanRow(r);
-    }
-    if (position.isEmpty()) return;
-    if (MsgBox(QStringLiteral("是否下载记录？"), vbYesNo) != vbYes) return;
-    if (IsAuthorityLookupMode(winstate)) {
-        // The authority record is opened as listed; nothing is fetched.
-        bool ok = false;
-        const int k = GridText(Grid1, r, HiddenColumn(0)).toInt(&ok);
-        if (!ok || k < 1) return;
-        OpenAuthorityEditorWindow(EditorOpenRequest::HandedOver(
-            std::make_shared<colfield>(m_results.col_records.at(k - 1)), GridText(Grid1, r, HiddenColumn(2))));
+        return PickScanRow(row);
+    case RowAction::FetchForEditing:
+        if (MsgBox(QStringLiteral("是否下载记录？"), vbYesNo) != vbYes) return;
+        m_session->FetchForEditing(m_rows.RowConnection(row), m_rows.RowPosition(row).toInt());
+        flag_pageback = 0;
         return;
+    case RowAction::OpenAuthorityRecord:
+        if (MsgBox(QStringLiteral("是否下载记录？"), vbYesNo) != vbYes) return;
+        return OpenAuthorityRow(row);
+    case RowAction::OpenLocalRecord:
+        if (MsgBox(QStringLiteral("是否编辑记录？"), vbYesNo) != vbYes) return;
+        return OpenLocalRow(row);
     }
-    s.FetchForEditing(ResultRowConnection(r), position.toInt());
-    flag_pageback = 0;
 }
 
-void frmqueryresult::PickScanRow(int r) {
+void frmqueryresult::OpenAuthorityRow(int row) {
+    // The authority record is opened as listed; nothing is fetched.
+    const HeldRecord* held = m_rows.Record(row);
+    if (!held) return;
+    OpenAuthorityEditorWindow(EditorOpenRequest::HandedOver(std::make_shared<colfield>(held->record), held->marctype));
+}
+
+void frmqueryresult::OpenLocalRow(int row) {
+    const HeldRecord* held = m_rows.Record(row);
+    if (!held) return;
+    try {
+        EditorOpenRequest request =
+            EditorOpenRequest::HandedOver(std::make_shared<colfield>(held->record), held->marctype);
+        request.recordId = held->recordid;
+        request.editId = held->editid;
+        request.forEditing = flag_ownrecords == -1;
+        OpenEditorWindow(request);
+    } catch (const std::exception& e) {
+        ShowErrorMessage(e);
+    }
+}
+
+void frmqueryresult::PickScanRow(int row) {
     SearchSession& s = *m_session;
-    const QString term = GridText(Grid1, r, 0);
-    bool ok = false;
-    const int conn = GridText(Grid1, r, n_scancols + 1).toInt(&ok);
+    const HeldTerm* picked = m_rows.Term(row);
+    if (!picked) return;
+    const QString term = picked->term;
     // The query goes to the connection of the picked term, in that
     // connection's form.
-    const QString charset = s.str_conncharset.value(ok ? conn : 0);
+    const QString charset = s.str_conncharset.value(picked->conn >= 0 ? picked->conn : 0);
     const frmQuery& query = frmQuery::instance();
     s.str_RPN_Query = ScanPickQuery(term, query.scan_numstr, charset);
     s.str_querytext = query.scan_pointstr + QLatin1Char('=') + term;
@@ -244,7 +241,7 @@ int frmqueryresult::OpenDeliveredRecord(ZClient& client, int conn) {
     connection.charset = m_session->str_conncharset.value(conn);
     connection.unionCatalogServer = client.UnionCatalogServer();
     QString marctype;
-    colfield record = m_results.ParsePresentedRecord(records.first(), connection, &marctype);
+    colfield record = ParsePresentedRecord(records.first(), connection, &marctype);
     RemoveForeign920Fields(record, marctype, holdings);
     const QString controlnum = GetFieldValue(record, QStringLiteral("find"), QStringLiteral("001"), marctype,
                                              -1, QStringLiteral("nothing"), -1, QStringLiteral("nothing"));
@@ -252,7 +249,7 @@ int frmqueryresult::OpenDeliveredRecord(ZClient& client, int conn) {
     EditorOpenRequest request = EditorOpenRequest::HandedOver(std::make_shared<colfield>(std::move(record)), marctype);
     request.sourceHost = client.HostAddress();
     // A connection over several databases names the opened row's database.
-    request.sourceDb = client.DatabaseName().contains(QLatin1Char(',')) ? ResultRowDatabase(Grid1->currentRow())
+    request.sourceDb = client.DatabaseName().contains(QLatin1Char(',')) ? m_rows.RowDatabase(m_rows.current())
                                                                         : client.DatabaseName();
     request.marcClass = records.first().recordClass;
     request.forEditing = true;

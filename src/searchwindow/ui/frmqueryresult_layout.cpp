@@ -8,7 +8,7 @@
 
 #include <QResizeEvent>
 #include <QSplitter>
-#include <QTableWidget>
+#include <QTableView>
 
 namespace {
 
@@ -34,11 +34,11 @@ void frmqueryresult::Form_Resize() {
 }
 
 // The display columns share the grid's width; picture columns and the
-// publication date keep fixed widths.  The grid must hold records (not a
+// publication date keep fixed widths.  The rows must be a record list (not a
 // browse list).
 void frmqueryresult::ApplyColumnWidths() {
     const int n = n_dispcols();
-    if (n <= 0 || Grid1->columnCount() < n + 1) return;
+    if (n <= 0 || m_rows.kind() != RowsKind::Records || m_rows.ColumnCount() < n + 1) return;
     if (m_session->flag_scanmode != 0 && m_session->flag_scanrecords == 0) return;
     const GridLayout layout =
         ::SetupRecordGrid(str_dispcols(), PixelsToTwips(Grid1->viewport()->width()), flag_localwin == -1);

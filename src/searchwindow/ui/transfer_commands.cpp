@@ -3,41 +3,41 @@
 #include "platform/user_prompts.h"
 #include "search/search_session.h"
 #include "search/zclient.h"
-#include "searchwindow/transfer_run.h"
-#include "searchwindow/ui/frmqueryresult.h"
-#include "searchwindow/ui/search_window_setups.h"
+#include "searchwindow/search_rows.h"
 #include "submission/record_transfer_stat.h"
 
-#include <QAction>
-#include <QLineEdit>
-#include <QMenu>
-#include <QPushButton>
-#include <QTableWidget>
+#include <QObject>
 
 #include <memory>
 #include <vector>
 
 namespace {
 
-// The window's side of its transfer runs: the grid's marks and key columns,
-// the commands a run blocks, the save dialog and the print job.
-class WindowTransfers : public QObject, public TransferSite {
-public:
-    explicit WindowTransfers(frmqueryresult& w) : QObject(&w), m_w(w), run(w.session(), *this) {
-        setObjectName(QStringLiteral("transfers"));
-    }
+// The commands whose requests could be answered in the middle of a run or
+// would change the rows under it; a run keeps them disabled.
+const char* const kBlockedItems[] = {"mnuSearch",  "mnuQueryBuilder", "mnuSearchAll", "mnuNextBatch", "mnuupbatch",
+                                     "mnuJump",    "mnurefresh",      "mnuhistory",   "backscan"};
 
-    frmqueryresult& m_w;
+// The window's side of its transfer runs: its marked rows, the commands a
+// run blocks, the save dialog and the print job.
+class WindowTransfers : public QObject, public SearchWindowAttachment, public TransferSite {
+public:
+    explicit WindowTransfers(SearchWindowContext& w) : m_w(w), run(w.session(), *this) {
+        w.session().SetTransferHandler([this](SearchSession&, int conn, int, int) { OnRecord(conn); });
+    }
+    ~WindowTransfers() override { m_w.session().SetTransferHandler({}); }
+
+    SearchWindowContext& m_w;
     TransferRun run;
     RecordPrintOptions printOptions;
 
     // ---- TransferSite
-    int TransferRowCount() override { return m_w.Grid1->rowCount() - 1; }
-    bool TransferRowMarked(int row) override { return Cell(row, m_w.Grid1->columnCount() - 1) == QLatin1String("*"); }
-    QString TransferRowShown(int row) override { return Cell(row, 0); }
-    int TransferRowConnection(int row) override { return m_w.ResultRowConnection(row); }
-    QString TransferRowPosition(int row) override { return m_w.ResultRowPosition(row); }
-    bool SearchCommandEnabled() override { return m_w.mnuSearch->isEnabled(); }
+    int TransferRowCount() override { return m_w.rows().RowCount(); }
+    bool TransferRowMarked(int row) override { return m_w.rows().Marked(row); }
+    QString TransferRowShown(int row) override { return m_w.rows().Shown(row); }
+    int TransferRowConnection(int row) override { return m_w.rows().RowConnection(row); }
+    QString TransferRowPosition(int row) override { return m_w.rows().RowPosition(row); }
+    bool SearchCommandEnabled() override { return m_w.ItemEnabled(QStringLiteral("mnuSearch")); }
     void TransferStatus(const QString& text) override { m_w.SetStatusText(text); }
     void TransferDownloaded(const QString& controlnum, const QString& server) override {
         RecordTransferStat(controlnum, QStringLiteral("down"), server);
@@ -46,30 +46,24 @@ public:
     void TransferCommandsEnabled(bool enabled) override {
         if (!enabled) {
             m_blocked.clear();
-            for (QAction* a : BlockedActions()) {
-                m_blocked.push_back({a, nullptr, a->isEnabled()});
-                a->setEnabled(false);
-            }
-            for (QWidget* wd : {static_cast<QWidget*>(m_w.txtjump), static_cast<QWidget*>(m_w.cmdjump)}) {
-                m_blocked.push_back({nullptr, wd, wd->isEnabled()});
-                wd->setEnabled(false);
+            for (const char* name : kBlockedItems) {
+                const QString item = QLatin1String(name);
+                m_blocked.push_back({item, m_w.ItemEnabled(item)});
+                m_w.SetItemEnabled(item, false);
             }
             WatchConnections();
             return;
         }
         for (QMetaObject::Connection& c : m_watches) QObject::disconnect(c);
         m_watches.clear();
-        for (const Blocked& b : m_blocked) {
-            if (b.action) b.action->setEnabled(b.was);
-            if (b.widget) b.widget->setEnabled(b.was);
-        }
+        for (const Blocked& b : m_blocked) m_w.SetItemEnabled(b.item, b.was);
         m_blocked.clear();
     }
 
     std::optional<ChosenFile> ChooseExportFile(const QString& title, const QString& filter,
                                                const QString& folder) override {
         QString selected;
-        const auto path = Prompts().SaveFileName(title, filter, folder, &selected);
+        const auto path = m_w.prompts().SaveFileName(title, filter, folder, &selected);
         if (!path) return std::nullopt;
         return ChosenFile{*path, selected};
     }
@@ -90,37 +84,21 @@ public:
 
     // ---- the commands
     void Command(TransferMode mode) {
-        if (m_w.flag_localwin == -1) return;  // the local-records list serves its own rows
-        run.str_exportfile = m_w.str_exportfile;
+        if (m_w.mode() == SearchWindowMode::LocalRecords) return;  // the local list serves its own rows
+        run.str_exportfile = m_w.exportFile();
         run.Start(mode);
-        m_w.str_exportfile = run.str_exportfile;
+        m_w.exportFile() = run.str_exportfile;
     }
     void OnRecord(int conn) {
         run.OnRecord(conn);
-        if (!run.Running()) m_w.str_exportfile = run.str_exportfile;
+        if (!run.Running()) m_w.exportFile() = run.str_exportfile;
     }
 
 private:
     struct Blocked {
-        QAction* action;
-        QWidget* widget;
+        QString item;
         bool was;
     };
-
-    QString Cell(int row, int column) const {
-        const QTableWidgetItem* item = m_w.Grid1->item(row, column);
-        return item ? item->text() : QString();
-    }
-
-    // The commands whose requests could be answered in the middle of a run
-    // or would change the grid under it.
-    QList<QAction*> BlockedActions() const {
-        return {m_w.mnuSearch,    m_w.Button(QStringLiteral("search")), m_w.mnuQueryBuilder,
-                m_w.Button(QStringLiteral("query")), m_w.mnuSearchAll, m_w.mnuNextBatch,
-                m_w.Button(QStringLiteral("butdown")), m_w.mnuupbatch, m_w.Button(QStringLiteral("butup")),
-                m_w.mnuJump,      m_w.mnurefresh, m_w.Button(QStringLiteral("refresh")), m_w.mnuhistory,
-                m_w.Button(QStringLiteral("backscan"))};
-    }
 
     // While a run is out: an error answer ends it (the session has shown the
     // server's message), a connection lost while the run waits on it is
@@ -143,8 +121,8 @@ private:
             });
             m_watches << connect(z, &ZClient::InitResponse, this, [this] {
                 if (!run.Running()) return;
-                m_w.SetCommandEnabled(SessionCommand::QueryBuilder, false);
-                m_w.SetCommandEnabled(SessionCommand::Search, false);
+                m_w.SetItemEnabled(QStringLiteral("mnuQueryBuilder"), false);
+                m_w.SetItemEnabled(QStringLiteral("mnuSearch"), false);
             });
         }
     }
@@ -154,51 +132,12 @@ private:
     std::unique_ptr<RecordPrinter> m_printer;
 };
 
-WindowTransfers* TransfersOf(frmqueryresult& w) {
-    return w.findChild<WindowTransfers*>(QStringLiteral("transfers"), Qt::FindDirectChildrenOnly);
-}
-
-// The grid's popup item "下载" of a remote-search window: made here unless
-// the window already has one.
-QAction* PopDownload(frmqueryresult& w) {
-    if (auto* a = w.findChild<QAction*>(QStringLiteral("popdownload"))) return a;
-    auto* menu = new QMenu(&w);
-    menu->setObjectName(QStringLiteral("mnupopresult"));
-    QAction* a = menu->addAction(QStringLiteral("下载"));
-    a->setObjectName(QStringLiteral("popdownload"));
-    w.Grid1->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(w.Grid1, &QWidget::customContextMenuRequested, menu, [&w, menu](const QPoint& at) {
-        if (w.flag_localwin == -1) return;
-        menu->popup(w.Grid1->viewport()->mapToGlobal(at));
-    });
-    return a;
-}
-
-void SetUpTransfers(frmqueryresult& w) {
-    auto* t = new WindowTransfers(w);
-    w.session().SetTransferHandler([t](SearchSession&, int conn, int, int) { t->OnRecord(conn); });
-    QObject::connect(w.mnusavetodb, &QAction::triggered, t, [t] { t->Command(TransferMode::Save); });
-    QObject::connect(w.mnuExport, &QAction::triggered, t, [t] { t->Command(TransferMode::Export); });
-    QObject::connect(PopDownload(w), &QAction::triggered, t, [t] { t->Command(TransferMode::Export); });
-    QObject::connect(w.mnuPrint, &QAction::triggered, t, [t] { t->Command(TransferMode::Print); });
-    QObject::connect(w.Button(QStringLiteral("print")), &QAction::triggered, t, [t] { t->Command(TransferMode::Print); });
-    for (QAction* a : {w.mnusavetodb, w.mnuExport, w.mnuPrint, w.Button(QStringLiteral("print"))}) a->setEnabled(true);
-}
-
 }  // namespace
 
-void InstallTransferCommands() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    AddSearchWindowSetup(SetUpTransfers);
-}
+void StartTransfer(SearchWindowContext& window, TransferMode mode) { window.Attached<WindowTransfers>().Command(mode); }
 
-TransferRun* WindowTransferRun(frmqueryresult& window) {
-    WindowTransfers* t = TransfersOf(window);
-    return t ? &t->run : nullptr;
-}
+TransferRun& WindowTransferRun(SearchWindowContext& window) { return window.Attached<WindowTransfers>().run; }
 
-void SetTransferPrintOptions(frmqueryresult& window, const RecordPrintOptions& options) {
-    if (WindowTransfers* t = TransfersOf(window)) t->printOptions = options;
+void SetTransferPrintOptions(SearchWindowContext& window, const RecordPrintOptions& options) {
+    window.Attached<WindowTransfers>().printOptions = options;
 }

@@ -3,21 +3,19 @@
 // (mnusavetodb), "选择性导出记录" (mnuExport, and the grid's popup item
 // popdownload "下载"), the print item (mnuPrint) and the toolbar key "print".
 // Each starts a run of TransferRun on the window's marked rows; the records
-// come back through the window's present responses.  A local-records window
-// serves the same items with its own rows; these commands leave it alone.
+// come back through the window's present responses.  The run is an
+// attachment of the window, made on first use.  A local-records window
+// serves the same items with its own rows (local_records_commands.h).
 #include "editorwindow/ui/record_printer.h"
+#include "searchwindow/search_window_context.h"
+#include "searchwindow/transfer_run.h"
 
-class frmqueryresult;
-class TransferRun;
+// The command: a run of `mode` over the window's marked rows.
+void StartTransfer(SearchWindowContext& window, TransferMode mode);
 
-// Registers the set-up that connects the commands in every new search
-// window (called once at start-up; tests call it directly).
-void InstallTransferCommands();
-
-// The window's run (made by the set-up); nullptr when the commands were not
-// installed when the window was made.
-TransferRun* WindowTransferRun(frmqueryresult& window);
+// The window's run (made on first use).
+TransferRun& WindowTransferRun(SearchWindowContext& window);
 
 // Where the window's print runs print (a PDF file, or the default printer
 // when outputFile is empty).
-void SetTransferPrintOptions(frmqueryresult& window, const RecordPrintOptions& options);
+void SetTransferPrintOptions(SearchWindowContext& window, const RecordPrintOptions& options);

@@ -14,7 +14,7 @@ void InstallWindowOpeners(WindowOpeners* openers) { Installed() = openers; }
 WindowOpeners* InstalledWindowOpeners() { return Installed(); }
 
 frmqueryresult* OpenSearchWindow(const QString& winstate, const QString& query, const QString& marctype,
-                                 SearchWindowMode mode) {
+                                 SearchWindowRequest mode) {
     WindowOpeners* o = Installed();
     return o ? o->OpenSearchWindow(winstate, query, marctype, mode) : nullptr;
 }

@@ -12,7 +12,7 @@
 // and every function answers null.
 //
 // What a new window is to be travels with the call: a search window's mode
-// (SearchWindowMode), an editor's request (EditorOpenRequest,
+// (SearchWindowRequest), an editor's request (EditorOpenRequest,
 // editorwindow/editor_open_request.h).  Nothing is left in the process
 // state for the next window to find.
 #include "editorwindow/editor_open_request.h"
@@ -25,7 +25,7 @@ class Formgf;
 class MdiChildForm;
 
 // A search window's mode besides its winstate, query and MARC type.
-struct SearchWindowMode {
+struct SearchWindowRequest {
     bool localRecords = false;  // a local-records window (was flag_localmode -1 when the window loaded)
     bool ownRecords = false;    // its list is the user's own records, not the proof-reading list (was flag_localedit -1)
 };
@@ -34,7 +34,7 @@ class WindowOpeners {
 public:
     virtual ~WindowOpeners() = default;
     virtual frmqueryresult* OpenSearchWindow(const QString& winstate, const QString& query, const QString& marctype,
-                                             SearchWindowMode mode) = 0;
+                                             SearchWindowRequest mode) = 0;
     // Search window 1, opened by the frame's load step.
     virtual MdiChildForm* OpenFirstSearchWindow() = 0;
     virtual Formbm* OpenEditorWindow(const EditorOpenRequest& request) = 0;
@@ -56,7 +56,7 @@ WindowOpeners* InstalledWindowOpeners();
 // or "gf_default2" for an authority lookup.  Returns the new window, or null
 // when it could not be opened.
 frmqueryresult* OpenSearchWindow(const QString& winstate, const QString& query, const QString& marctype,
-                                 SearchWindowMode mode = {});
+                                 SearchWindowRequest mode = {});
 
 // A new bibliographic editor as the request says (a record handed over, or
 // the default template, a chosen template or a record file).  Returns null

@@ -1,0 +1,188 @@
+#include "searchwindow/local_records_pages.h"
+
+#include "config/record_settings.h"
+#include "localdb/record_export_file.h"
+#include "localdb/record_store.h"
+#include "platform/error_reporter.h"
+#include "platform/process_state.h"
+#include "platform/runtime_error.h"
+#include "platform/user_prompts.h"
+#include "records/holdings_filter.h"
+#include "records/iso2709_announce.h"
+#include "search/search_batches.h"
+#include "search/search_session.h"
+#include "searchwindow/search_rows.h"
+
+namespace {
+
+void Say(const QString& text) { MsgBox(text, vbOKOnly, ProductTitle()); }
+
+bool HasRecordFileEnding(const QString& path) {
+    for (const char* ending : {".opl", ".opu", ".opf"})
+        if (path.endsWith(QLatin1String(ending), Qt::CaseInsensitive)) return true;
+    return false;
+}
+
+}  // namespace
+
+QString LocalExportCharsetOf(const QString& path) {
+    if (path.endsWith(QLatin1Char('l'), Qt::CaseInsensitive)) return QStringLiteral("GBK");
+    if (path.endsWith(QLatin1Char('f'), Qt::CaseInsensitive)) return QStringLiteral("utf-8");
+    return QStringLiteral("ucs-2");
+}
+
+LocalRecordsPages::LocalRecordsPages(SearchWindowContext& window) : m_window(window) {}
+
+LocalRecordsPages::~LocalRecordsPages() = default;
+
+LocalListKind LocalRecordsPages::kind() const {
+    return m_window.ownRecords() ? LocalListKind::Own : LocalListKind::Proof;
+}
+
+// ---- the list and its pages
+
+void LocalRecordsPages::ListLocalRecords() {
+    ProcessState& s = AppState();
+    SearchRows& rows = m_window.rows();
+    // The column mapping is loaded again by the first row.
+    rows.mapping.SetDisplayColumns(rows.mapping.str_dispcols, false);
+    m_list.reset();
+    auto list = std::make_unique<LocalRecordList>(RequireLocalDatabase(), kind(), QString::number(s.n_userid),
+                                                  LocalBatchSetting());
+    if (!list->FirstPage()) {
+        Say(QStringLiteral("没有记录"));
+        m_window.SetupRecordGrid(true);
+        m_window.SetBatchText(QString());
+        return;
+    }
+    m_list = std::move(list);
+    ShowLocalPage();
+}
+
+void LocalRecordsPages::ShowLocalPage() {
+    m_window.SetupRecordGrid(true);
+    SearchRows& rows = m_window.rows();
+    rows.selectionBgr = AppState().n_selbackcolor;
+    if (!m_list || m_list->pageRows() == 0) {
+        m_window.SetBatchText(QString());
+        return;
+    }
+    const QVector<int> ids = m_list->PageRecordIds();
+    try {
+        for (int id : ids) ShowLocalRow(m_list->ReadRow(id));
+    } catch (const RuntimeError& e) {
+        // The page ends at the first failure of the database; the rows read
+        // so far stay.
+        ShowErrorMessage(e);
+    }
+    m_window.SetBatchText(m_list->RangeText());
+    // The first row is selected and its record shown.
+    if (rows.Record(1)) m_window.ShowRow(1);
+}
+
+void LocalRecordsPages::ShowLocalRow(const LocalListRow& row) {
+    if (row.vanished) {
+        Say(QStringLiteral("记录被删除"));
+        return;
+    }
+    if (!row.hasRecord) return;
+    // The record is read twice, as stored and as its own type: the illegal
+    // tags are told at both readings, a failure at the second only.
+    const QString notice = Iso2709IllegalTagsNotice(row.typeRead);
+    if (!notice.isEmpty()) MsgBox(notice);
+    AnnounceIso2709Result(row.read);
+    const int r = m_window.rows().AddLocalRow(row);
+    if (r >= 1) m_window.rows().SetCurrent(r);
+}
+
+// ---- paging
+
+void LocalRecordsPages::NextPage() {
+    if (!m_list || !m_list->NextPage()) return;
+    ShowLocalPage();
+}
+
+void LocalRecordsPages::PreviousPage() {
+    if (!m_list || !m_list->PreviousPage()) return;
+    ShowLocalPage();
+}
+
+void LocalRecordsPages::Jump() {
+    const JumpNumber jn = ParseJumpNumber(m_window.JumpText());
+    if (jn.kind == JumpNumber::Blank) return;
+    if (jn.kind == JumpNumber::NotNumber) {
+        Say(QStringLiteral("输入的序号不是数字"));
+        return;
+    }
+    SearchSession& s = m_window.session();
+    s.flag_download = 0;
+    s.flag_jump = -1;
+    // A number no row can have (below 1, past the largest) is not found.
+    if (jn.kind != JumpNumber::Ok || !m_list || !m_list->JumpTo(jn.n)) {
+        Say(QStringLiteral("没找到该记录"));
+        return;
+    }
+    ShowLocalPage();
+}
+
+void LocalRecordsPages::Refresh() {
+    SearchSession& s = m_window.session();
+    s.flag_download = 0;
+    s.flag_jump = 0;
+    if (m_window.rows().kind() == RowsKind::None) return;
+    if (!m_list || !m_list->CanRefresh()) return;
+    ShowLocalPage();
+}
+
+// ---- export of marked rows
+
+void LocalRecordsPages::ExportMarkedRows() {
+    n_transfercount = 0;
+    QString initial = str_exportfile;
+    if (HasRecordFileEnding(initial)) initial.chop(4);
+    if (initial.isEmpty()) initial = AppState().str_apppath + QStringLiteral("/download");
+    const std::optional<QString> chosen = m_window.prompts().SaveFileName(
+        QStringLiteral("下载"),
+        QStringLiteral("Simple GBK Text (*.opl);;Unicode(UCS-2) Text (*.opu);;Unicode(UTF-8) Text (*.opf)"), initial);
+    if (!chosen || chosen->isEmpty()) return;
+    str_exportfile = *chosen;
+    const QString target = LocalExportCharsetOf(str_exportfile);
+    std::unique_ptr<RecordExportFile> file;
+    const SearchRows& rows = m_window.rows();
+    try {
+        const std::shared_ptr<Database> db = RequireLocalDatabase();
+        LocalRecordStore store(*db);
+        const HoldingsFilter holdings = HoldingsFilterFromSettings();
+        QString runType;
+        for (int r : rows.MarkedRows()) {
+            const HeldRecord* held = rows.Record(r);
+            if (!held) continue;
+            const std::optional<LocalRecordRow> row = store.ReadOwnRecord(held->editid, held->recordid);
+            if (!row) continue;
+            if (runType.isEmpty()) {
+                runType = row->marctype;
+            } else if (row->marctype != runType &&
+                       MsgBox(QStringLiteral("marc类型不同，是否停止导出"), vbYesNo, ProductTitle()) == vbYes) {
+                break;
+            }
+            const QByteArray converted = ConvertRecordCharset(row->marctype, NormalizeRecordCharset(row->language),
+                                                              target, row->editmarc, holdings);
+            if (converted.isEmpty()) continue;
+            QString error;
+            if (!file && !(file = RecordExportFile::Begin(str_exportfile, target, &error)))
+                throw RuntimeError(75, error);
+            if (!file->Append(converted, &error)) throw RuntimeError(75, error);
+            ++n_transfercount;
+        }
+        QString error;
+        if (file && !file->Commit(&error)) throw RuntimeError(75, error);
+    } catch (const std::exception& e) {
+        // Nothing reaches the file unless the whole run was written.
+        n_transfercount = 0;
+        ShowErrorMessage(e);
+        return;
+    }
+    if (n_transfercount > 0)
+        Say(QStringLiteral("共导出") + QString::number(n_transfercount) + QStringLiteral("记录， 存入文件") +
+            str_exportfile);
+}

@@ -1,0 +1,64 @@
+#pragma once
+// The local-records list of a search window (a window in the LocalRecords
+// mode): the user's own table_marc rows or the rows waiting for this user's
+// proof-reading, shown a page at a time in the window's rows, coloured by
+// status; the jump to a record number, the refresh, and the export of the
+// marked rows into a record file.
+//
+// One LocalRecordsPages is attached to each window that lists local rows
+// (SearchWindowContext::Attached); the window's context gives it the rows,
+// the batch and jump boxes and the record view.  A local row is held with
+// its record, record number (the number column), owner and status.
+#include "localdb/local_record_list.h"
+#include "searchwindow/search_window_context.h"
+
+#include <memory>
+
+class LocalRecordsPages : public SearchWindowAttachment {
+public:
+    explicit LocalRecordsPages(SearchWindowContext& window);
+    ~LocalRecordsPages() override;
+
+    // The list on show; null before a list was read or after an empty one.
+    LocalRecordList* list() const { return m_list.get(); }
+    // The list the window shows: its own records or the records to proof-read.
+    LocalListKind kind() const;
+
+    // Reads the list of the window's kind and shows its first page; an empty
+    // list says "没有记录" and leaves the rows empty.  A database failure
+    // throws.
+    void ListLocalRecords();
+    // Lays the rows out again and shows the list's current page, coloured by
+    // status, its range in the batch box; the first row is selected and its
+    // record shown.  A row deleted since the list was read says
+    // "记录被删除"; a database failure ends the page with its message.
+    void ShowLocalPage();
+
+    // Paging: the next or previous page (nothing at either end); the page
+    // that begins at the record number typed into the jump box
+    // ("输入的序号不是数字", "没找到该记录"); the page again as the table
+    // holds it now (a page of more than one row).
+    void NextPage();
+    void PreviousPage();
+    void Jump();
+    void Refresh();
+
+    // Exports the marked rows (as stored, converted for the file) into a
+    // record file chosen in the save dialog "下载"; a change of MARC type asks
+    // "marc类型不同，是否停止导出".  The file is written whole or not at all.
+    void ExportMarkedRows();
+
+    int n_transfercount = 0;  // records exported (or printed) by the last command
+    // The export file chosen last (the save dialog starts from it).
+    QString str_exportfile;
+
+private:
+    void ShowLocalRow(const LocalListRow& row);
+
+    SearchWindowContext& m_window;
+    std::unique_ptr<LocalRecordList> m_list;
+};
+
+// The record encoding of a local export file, from the last letter of its
+// path: "l" GBK, "f" utf-8, anything else ucs-2.
+QString LocalExportCharsetOf(const QString& path);

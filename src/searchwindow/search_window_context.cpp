@@ -1,0 +1,6 @@
+#include "searchwindow/search_window_context.h"
+
+CommandRegistry<SearchWindowContext>& SearchWindowCommandRegistry() {
+    static CommandRegistry<SearchWindowContext> registry;
+    return registry;
+}
