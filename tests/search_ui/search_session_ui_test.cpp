@@ -48,9 +48,10 @@ TEST(SearchSessionUi, QueryBuilderListsTheSetsOfTheFramesSearchWindow) {
     QuietHost hostA, hostB;
     SearchSession a(hostA), b(hostB);
     a.windowTag = QStringLiteral("1");
-    a.resultset = {QStringLiteral("Set1")};
+    a.Sets().Take(QStringLiteral("a"), QString());
     b.windowTag = QStringLiteral("2");
-    b.resultset = {QStringLiteral("Set1"), QStringLiteral("Set2")};
+    b.Sets().Take(QStringLiteral("b"), QString());
+    b.Sets().Take(QStringLiteral("c"), QString());
     frmQuery q;
     const struct {
         QString frameTag;

@@ -64,9 +64,9 @@ void frmqueryresult::ShowDatabase(int conn, const QString& database) {
     HeldRowsSource source;
     source.conn = conn;
     source.database = database;
-    source.dbs = s.n_conndbs.value(conn, 1);
+    source.dbs = s.Connection(conn).DatabaseCount();
     source.databases = s.GetConnectionDatabases(conn);
-    source.batchStart = [&s, conn](int d) { return SearchSession::At(s.n_batchfirst, conn, d); };
+    source.batchStart = [&s, conn](int d) { return s.Connection(conn).BatchFirst(d); };
     bool reset = m_results.flag_newlist != 0;
     const QList<ResultGridRow> rows = ListHeldRows(m_results, n_dispcols(), source, reset, m_results.gridRows);
     m_results.flag_newlist = reset ? -1 : 0;
@@ -88,7 +88,7 @@ void frmqueryresult::ShowScanResult(int count, ZClient& client, int conn) {
     const bool newList = !rowNumber || rowNumber->text().isEmpty();
     int gridRows = newList ? 2 : Grid1->rowCount();
     if (newList) m_scanRows = 0;
-    const bool unicode = IsUnicodeConnectionCharset(m_session->str_conncharset.value(conn));
+    const bool unicode = IsUnicodeConnectionCharset(m_session->Connection(conn).Charset());
     const QList<ScanGridRow> rows =
         ::ShowScanResult(m_results.str_scancells, gridRows, newList, entries, unicode, conn);
     if (rows.isEmpty()) return;

@@ -228,7 +228,7 @@ int frmqueryresult::ShowPresentedRecords(int count, ZClient& client, int conn) {
     m_results.ownLibrary = holdings.ownLibrary;
     PresentingConnection connection;
     connection.index = conn;
-    connection.charset = m_session->str_conncharset.value(conn);
+    connection.charset = m_session->Connection(conn).Charset();
     connection.unionCatalogServer = client.UnionCatalogServer();
     const QList<ResultGridRow> rows = m_results.ShowPresentedRecords(count, client, connection);
     for (const ResultGridRow& row : rows) WriteGridRow(row);
