@@ -1,6 +1,6 @@
-// SearchSession: connection elements, timers, tables and the life cycle of a
-// connection (connect completion, init response, association state, error
-// notices, idle time-out, close all, leave the program).
+// SearchSession: connection elements and the life cycle of a connection
+// (connect completion, init response, association state, error notices, idle
+// time-out, close all, leave the program).
 #include "search/search_session.h"
 
 #include "config/host_records.h"
@@ -57,122 +57,96 @@ int RemoteLevelForRights(const QString& rightsText) {
 
 SearchSession::SearchSession(SearchWindowHost& host, QObject* parent) : QObject(parent), m_host(host) {
     EnsureElement(0);
-    SizeConnectionTables(1);
-    SizeDatabaseTables(1, 1);
+    m_elements.first()->SetUp(QStringLiteral("GBK"), 3, 1);
 }
 
 SearchSession::~SearchSession() {
-    for (ZClient* z : m_clients) z->Drop();
+    for (SearchConnection* e : m_elements) e->Client()->Drop();
 }
 
 void SearchSession::SetTimerInterval(int ms) {
     m_timerMs = ms;
-    for (QTimer* t : m_timers) t->setInterval(ms);
+    for (SearchConnection* e : m_elements) e->Timer()->setInterval(ms);
 }
 
-ZClient* SearchSession::Client(int i) const { return i >= 0 && i < m_clients.size() ? m_clients.at(i) : nullptr; }
-QTimer* SearchSession::Timer(int i) const { return i >= 0 && i < m_timers.size() ? m_timers.at(i) : nullptr; }
-QString SearchSession::State(int i) const {
-    const ZClient* z = Client(i);
-    return z ? z->Tag() : QString();
+const SearchConnection& SearchSession::Connection(int i) const {
+    static const SearchConnection none;
+    return i >= 0 && i < ElementCount() ? *m_elements.at(i) : none;
+}
+
+SearchConnection* SearchSession::Element(int i) { return i >= 0 && i < ElementCount() ? m_elements.at(i) : nullptr; }
+
+ZClient* SearchSession::Client(int i) const { return Connection(i).Client(); }
+QTimer* SearchSession::Timer(int i) const { return Connection(i).Timer(); }
+QString SearchSession::State(int i) const { return Connection(i).State(); }
+
+int SearchSession::IndexOf(const ZClient* z) const {
+    for (int i = 0; i < ElementCount(); ++i)
+        if (m_elements.at(i)->Client() == z) return i;
+    return -1;
 }
 
 bool SearchSession::IsAuthorityWindow() const {
     return winstate == QLatin1String("gf_default1") || winstate == QLatin1String("gf_default2");
 }
 
-// ---- elements and tables
+// ---- elements
 
 void SearchSession::EnsureElement(int n) {
-    while (m_clients.size() <= n) {
-        auto* z = new ZClient(this);
-        auto* t = new QTimer(this);
-        t->setInterval(m_timerMs);
+    while (ElementCount() <= n) {
+        auto* element = new SearchConnection(m_timerMs, this);
+        ZClient* z = element->Client();
+        QTimer* t = element->Timer();
         // Events find their connection by the element, whose index may change
         // when a set-up removes the elements after it.
         connect(z, &ZClient::ConnectDone, this, [this, z](int code, const QString& text) {
-            if (const int i = int(m_clients.indexOf(z)); i >= 0) OnConnectDone(i, code, text);
+            if (const int i = IndexOf(z); i >= 0) OnConnectDone(i, code, text);
         });
         connect(z, &ZClient::InitResponse, this,
                 [this, z](const QString&, const QString&, const QString&, const QString&, const QString&,
                           const QString& charset, const QString& info, int accepted, int code, const QString& msg) {
-                    if (const int i = int(m_clients.indexOf(z)); i >= 0)
-                        OnInitResponse(i, charset, info, accepted, code, msg);
+                    if (const int i = IndexOf(z); i >= 0) OnInitResponse(i, charset, info, accepted, code, msg);
                 });
         connect(z, &ZClient::AssociationState, this, [this, z](const QString&, int state) {
-            if (const int i = int(m_clients.indexOf(z)); i >= 0) OnAssociationState(i, state);
+            if (const int i = IndexOf(z); i >= 0) OnAssociationState(i, state);
         });
         connect(z, &ZClient::ErrorNotice, this, [this, z](int code, const QString& text) {
-            if (const int i = int(m_clients.indexOf(z)); i >= 0) OnErrorNotice(i, code, text);
+            if (const int i = IndexOf(z); i >= 0) OnErrorNotice(i, code, text);
         });
         connect(z, &ZClient::SearchResponse, this,
                 [this, z](const QString&, int hits, int returned, int, int code, const QString& msg, const QString& dbHits) {
-                    if (const int i = int(m_clients.indexOf(z)); i >= 0)
-                        OnSearchResponse(i, hits, code, msg, dbHits, returned);
+                    if (const int i = IndexOf(z); i >= 0) OnSearchResponse(i, hits, code, msg, dbHits, returned);
                 });
         connect(z, &ZClient::PresentResponse, this,
                 [this, z](const QString&, int count, int status, int code, const QString& msg) {
-                    if (const int i = int(m_clients.indexOf(z)); i >= 0) OnPresentResponse(i, count, status, code, msg);
+                    if (const int i = IndexOf(z); i >= 0) OnPresentResponse(i, count, status, code, msg);
                 });
         connect(z, &ZClient::ScanResponse, this, [this, z](int status, int count, int code, const QString& msg) {
-            if (const int i = int(m_clients.indexOf(z)); i >= 0) OnScanResponse(i, status, count, code, msg);
+            if (const int i = IndexOf(z); i >= 0) OnScanResponse(i, status, count, code, msg);
         });
         connect(z, &ZClient::RecordsDelivered, this, [this, z](int count, int code, const QString& msg) {
-            if (const int i = int(m_clients.indexOf(z)); i >= 0) OnRecordsDelivered(i, count, code, msg);
+            if (const int i = IndexOf(z); i >= 0) OnRecordsDelivered(i, count, code, msg);
         });
-        connect(t, &QTimer::timeout, this, [this, t] {
-            if (const int i = int(m_timers.indexOf(t)); i >= 0) OnTimer(i);
+        connect(t, &QTimer::timeout, this, [this, z] {
+            if (const int i = IndexOf(z); i >= 0) OnTimer(i);
         });
-        m_clients.append(z);
-        m_timers.append(t);
+        m_elements.append(element);
     }
 }
 
+// A removed element goes once the events under way have run: a set-up may be
+// started from one of its component's events.
 void SearchSession::RemoveExtraElements() {
-    while (m_clients.size() > 1) {
-        ZClient* z = m_clients.takeLast();
-        QTimer* t = m_timers.takeLast();
+    while (m_elements.size() > 1) {
+        SearchConnection* element = m_elements.takeLast();
+        ZClient* z = element->Client();
+        QTimer* t = element->Timer();
         t->stop();
         z->Drop();
         z->disconnect(this);
         t->disconnect(this);
-        z->deleteLater();
-        t->deleteLater();
+        element->deleteLater();
     }
-}
-
-void SearchSession::SizeConnectionTables(int count) {
-    str_conncharset = QStringList(count, QStringLiteral("GBK"));
-    n_connversion = QList<int>(count, 3);
-    n_conndbs = QList<int>(count, 1);
-    n_idleticks = QList<int>(count, 4);
-    str_waitquery = QStringList(count);
-    str_waitset = QStringList(count);
-}
-
-void SearchSession::SizeDatabaseTables(int count, int maxDbs) {
-    const int d = maxDbs > 1 ? maxDbs : 0;
-    const QList<int> batchRow(d + 1, 0), hitsRow(qMax(maxDbs, 1) + 1, 0);
-    const QList<bool> flagRow(d + 1, false);
-    n_hits = QList<QList<int>>(count, hitsRow);
-    n_batchfirst = QList<QList<int>>(count, batchRow);
-    n_batchlast = QList<QList<int>>(count, batchRow);
-    n_received = QList<QList<int>>(count, batchRow);
-    flag_dbforward = QList<QList<bool>>(count, flagRow);
-    flag_dbbackward = QList<QList<bool>>(count, flagRow);
-}
-
-int SearchSession::At(const QList<QList<int>>& t, int i, int k) {
-    return i >= 0 && i < t.size() && k >= 0 && k < t.at(i).size() ? t.at(i).at(k) : 0;
-}
-void SearchSession::Set(QList<QList<int>>& t, int i, int k, int v) {
-    if (i >= 0 && i < t.size() && k >= 0 && k < t.at(i).size()) t[i][k] = v;
-}
-bool SearchSession::At(const QList<QList<bool>>& t, int i, int k) {
-    return i >= 0 && i < t.size() && k >= 0 && k < t.at(i).size() && t.at(i).at(k);
-}
-void SearchSession::Set(QList<QList<bool>>& t, int i, int k, bool v) {
-    if (i >= 0 && i < t.size() && k >= 0 && k < t.at(i).size()) t[i][k] = v;
 }
 
 void SearchSession::RestartTimer(int i) {
@@ -195,11 +169,11 @@ void SearchSession::OnConnectDone(int i, int errorCode, const QString&) {
         m_host.SetStatusText(where + QStringLiteral("连接失败"));
         return;
     }
-    const QString charset = str_conncharset.value(i);
+    const QString charset = Connection(i).Charset();
     const bool unicode = charset == QLatin1String("ucs-2") || charset == QLatin1String("unicode") ||
                          charset == QLatin1String("utf-8");
     const bool sent = z->Init(z->UserName(), z->Password(), unicode ? charset : QString(),
-                              n_connversion.value(i, 3) != 2, 1);
+                              Connection(i).Version() != 2, 1);
     if (sent) {
         m_host.SetStatusText(where + QStringLiteral("连接成功"));
         RestartTimer(i);
@@ -251,7 +225,7 @@ void SearchSession::OnInitResponse(int i, const QString& charsetText, const QStr
         if (Client(i) == z) z->Drop();
         return;
     }
-    const QString charset = str_conncharset.value(i);
+    const QString charset = Connection(i).Charset();
     if (!IsAuthorityWindow() && accepted == -1) {
         SaveAcceptedLogin(i);
         const QString rights = z->UserInformation();
@@ -277,7 +251,7 @@ void SearchSession::OnInitResponse(int i, const QString& charsetText, const QStr
         SendWaitingSearch(i);
         RestartTimer(i);
     } else if (state == ConnState::RefetchPending) {
-        z->Fetch(QStringLiteral("fa"), str_setname, n_fetchpos, 1);
+        z->Fetch(QStringLiteral("fa"), m_sets.LastName(), n_fetchpos, 1);
         RestartTimer(i);
     }
     z->setTag(ConnState::Initialised);
@@ -290,15 +264,15 @@ void SearchSession::OnInitResponse(int i, const QString& charsetText, const QStr
 // into the set it was meant for.
 void SearchSession::SendWaitingSearch(int i) {
     ZClient* z = Client(i);
-    const QString charset = str_conncharset.value(i);
+    const QString charset = Connection(i).Charset();
     try {
-        QString query = str_waitquery.value(i);
-        if (!z->NamedResultSets()) query = RpnChangeResultSet(query, charset);
+        QString query = Connection(i).WaitingQuery();
+        if (!z->NamedResultSets()) query = m_sets.RpnChangeResultSet(query, charset);
         const QString d = GetConnectionDatabases(i);
         z->setDatabaseName(d);
         if (z->UnionCatalogServer()) SaveSearchHistory(query, d, charset);
         const QString q = QueryGoesAsIs(charset) ? query : EncodeQueryTerms(query, charset);
-        z->Search(QStringLiteral("s1"), str_waitset.value(i), d, q);
+        z->Search(QStringLiteral("s1"), Connection(i).WaitingSet(), d, q);
     } catch (const RuntimeError& e) {
         ShowErrorMessage(e);
     } catch (const std::exception& e) {
@@ -329,8 +303,7 @@ void SearchSession::OnErrorNotice(int, int code, const QString& text) {
 void SearchSession::OnTimer(int i) {
     ZClient* z = Client(i);
     m_host.SetStatusImage(QStringLiteral("dnet.ico"));
-    if (i < n_idleticks.size() && n_idleticks[i] > 0) {
-        --n_idleticks[i];
+    if (SearchConnection* c = Element(i); c && c->TakeIdleTick()) {
         RestartTimer(i);
         return;
     }
@@ -346,7 +319,7 @@ void SearchSession::OnTimer(int i) {
 // ---- close all, leave the program
 
 void SearchSession::mnuDisconnect_Click() {
-    for (int i = 0; i < n_connections; ++i) {
+    for (int i = 0; i < m_connections; ++i) {
         ZClient* z = Client(i);
         if (!z || z->Tag() == ConnState::NoSession) continue;
         z->Close(QStringLiteral("aa"), 0);

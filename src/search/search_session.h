@@ -1,9 +1,9 @@
 #pragma once
 // SearchSession: the searching side of one search window.  It holds the
-// window's Z39.50 connections (one ZClient and one idle timer each), the host
-// tree that says which database is searched on which connection, the
-// per-connection and per-(connection, database) tables, the result-set names
-// with their stored queries, and the handlers of the component's events:
+// window's Z39.50 connections (SearchConnection: one ZClient, one idle timer
+// and that connection's settings and batch entries each), the host tree that
+// says which database is searched on which connection, the window's result
+// sets (ResultSets), and the handlers of the component's events:
 //
 //   set-up (default hosts, chosen hosts, local host, connect again)
 //     -> Connect -> ConnectDone -> Init -> InitResponse (Initialised)
@@ -17,16 +17,17 @@
 // session, "1" initialised, "2" results present, "3" login cancelled, "-1"
 // closed by the server, "-2" waiting for a reconnect to fetch one record.
 //
-// Per-(connection, database) tables: the first index is the connection, the
-// second a database number; database 0 stands for the connection as a whole.
-// A one-database connection keeps its batch range at 0 and its hits at 1; a
-// multi-database connection keeps database d (1-based, in the order of
-// GetConnectionDatabases) at d and its total hits at 0.  Every table is sized
-// to the connections the last set-up built, and every reader checks its index
-// (At/Set below), so a stopped set-up never leads to an index past a table.
+// Elements and connections: the elements are the connections that exist (at
+// least one); the connections in use are the first ConnectionCount() of them.
+// A set-up builds its connections from element 0 on, removes the elements
+// after them, and sizes every connection's batch entries to its databases;
+// an element past the connections the last set-up built holds no host and no
+// entries, so nothing reads past a table.
 #include "config/host_chooser.h"
-#include "search/search_tree_clicks.h"
+#include "search/result_sets.h"
 #include "search/search_batches.h"
+#include "search/search_connection.h"
+#include "search/search_tree_clicks.h"
 #include "search/search_window_host.h"
 
 #include <QList>
@@ -91,10 +92,20 @@ public:
     int TimerInterval() const { return m_timerMs; }
 
     // ---- connections
+    // Element i, for reading; past the elements an element that holds
+    // nothing (no component, no host, no entries).
+    const SearchConnection& Connection(int i) const;
+    // Element i, to change; nullptr past the elements.
+    SearchConnection* Element(int i);
+    int ElementCount() const { return int(m_elements.size()); }
     ZClient* Client(int i) const;  // nullptr past the elements that exist
     QTimer* Timer(int i) const;
-    int ElementCount() const { return int(m_clients.size()); }
     QString State(int i) const;    // the Tag of connection i ("" past the end)
+    // The connections in use (n_connections): elements 0 .. ConnectionCount() - 1.
+    // The set-ups count them; the window's load sets 1, or 0 when no display
+    // columns are configured.
+    int ConnectionCount() const { return m_connections; }
+    void SetConnectionCount(int n) { m_connections = n; }
 
     // ---- set-ups
     void mnucondefault_Click();   // "连接缺省主机"
@@ -117,11 +128,10 @@ public:
     // ---- searching
     void mnuQueryBuilder_Click(); // the query command
     void mnuSearch_Click();       // the search command
-    // The query stored for "Set" + n, converted for the charset.
-    QString GetResultSetRpnString(int n, const QString& charset) const;
-    // The query with its references to stored result sets ("Set" + digits)
-    // replaced by the stored queries, converted for the charset.
-    QString RpnChangeResultSet(const QString& query, const QString& charset) const;
+    // The window's result sets: names in use, stored queries and texts, the
+    // set of the last search.
+    ResultSets& Sets() { return m_sets; }
+    const ResultSets& Sets() const { return m_sets; }
 
     // ---- component events (connected by the session; public for the window's
     // own relays and for tests)
@@ -141,42 +151,13 @@ public:
     HostTreeNodes treenodes;
     int node_batchnode = -1;  // the tree node whose records the grid lists; -1 none
 
-    // ---- per-connection tables (index 0 to n_connections - 1)
-    int n_connections = 1;       // connections in use
-    QStringList str_conncharset; // codec charset of each connection's host
-    QList<int> n_connversion;    // Z39.50 version setting of each host (2 or 3)
-    QList<int> n_conndbs;        // databases searched on each connection
-    QList<int> n_idleticks;      // idle ticks left before the time-out
-    // The query and set name a reconnecting connection sends once its init is
-    // accepted (each in that connection's own form).
-    QStringList str_waitquery;
-    QStringList str_waitset;
-
-    // ---- per-(connection, database) tables
-    QList<QList<int>> n_hits;        // hits
-    QList<QList<int>> n_batchfirst;  // first record of the current batch
-    QList<QList<int>> n_batchlast;   // last record of the current batch
-    QList<QList<int>> n_received;    // records received for the pending batch request
-    QList<QList<bool>> flag_dbforward;   // a next-batch request is pending
-    QList<QList<bool>> flag_dbbackward;  // a previous-batch request is pending
-    // Bounds-checked access: reads past a table give 0/false, writes are dropped.
-    static int At(const QList<QList<int>>& t, int i, int k);
-    static void Set(QList<QList<int>>& t, int i, int k, int v);
-    static bool At(const QList<QList<bool>>& t, int i, int k);
-    static void Set(QList<QList<bool>>& t, int i, int k, bool v);
-
-    // ---- query and result sets
+    // ---- query
     // Current query in the program's postfix form.  A scan-row pick sets it
     // in the picked connection's form before the search command (the plain,
     // quoted form, or the Unicode form on a Unicode connection); a locale
     // charset's terms are converted by the command, once.
     QString str_RPN_Query;
     QString str_querytext;   // its display text
-    QString str_setname;     // result set of the last search ("Set1".."Set8")
-    int n_setnumber = 0;     // number of the last set name taken (0..8)
-    QStringList resultset;   // set names in use, in the order first taken
-    QList<QPair<QString, QString>> col_setrpn;  // set name -> stored query
-    QList<QPair<QString, QString>> col_settext; // set name -> stored display text
     int n_batchsize = 10;    // records per batch ("batch" "batch")
     int flag_scanmode = 0;   // -1: the last query asked for a scan
     int flag_scanrecords = 0;// -1: the user picked a scan row to search
@@ -213,7 +194,7 @@ public:
     void pophostprop(int node);
     // The sets deleted in the history dialog, in order: each is deleted on
     // every connection that deletes result sets and is not idle, then
-    // forgotten in resultset, col_setrpn and col_settext.  No answer is awaited.
+    // forgotten in the result sets.  No answer is awaited.
     void DeleteResultSets(const QStringList& names);
     // Asks connection c once more for the record at `position` of the current
     // result set, for a new editor (the download mark flag_download is raised
@@ -251,9 +232,6 @@ public:
     void HighlightGridRow(int row);
     // Whether the grid shows a browse list (scan mode, no term picked).
     bool InScanList() const { return flag_scanmode == -1 && flag_scanrecords == 0; }
-    // The batch tables of connection i, and writing them back.
-    ConnectionBatches BatchesOf(int i) const;
-    void StoreBatches(int i, const ConnectionBatches& t);
     // "返回到浏览结果": while the grid shows the records of a term picked from
     // a browse list, browses again with the scan query last sent, on every
     // connection that can browse (each in its own form), as the search
@@ -265,14 +243,13 @@ public:
 private:
     struct HostSetup;
     void PrepareWindow();
-    bool BuildConnections(QList<HostSetup>& built, int& maxDbs);
+    bool BuildConnections(QList<HostSetup>& built);
     bool SetUpFirstConnection(int n, const QString& key, HostSetup& setup);
-    void Finish(const QList<HostSetup>& built, int maxDbs);
-    void FillConnectionTables(const QList<HostSetup>& built);
+    void Finish(const QList<HostSetup>& built);
+    void ListConnections(const QList<HostSetup>& built);
     void RemoveExtraElements();
     void EnsureElement(int n);
-    void SizeConnectionTables(int count);
-    void SizeDatabaseTables(int count, int maxDbs);
+    int IndexOf(const ZClient* z) const;
     void RestartTimer(int i);
     void StopTimer(int i);
     void SearchRecordMode();
@@ -281,15 +258,14 @@ private:
                               int returned);
     void PresentFirstBatch(int i, int delivered);
     void SendWaitingSearch(int i);
-    QString ExpandSetReferences(const QString& query, const QString& charset, QStringList& expanding) const;
-    QString StoredQuery(const QString& setName) const;
     void NumberRows(int i);
     void ClearPendingMarks(int i);
     void SaveAcceptedLogin(int i);
 
     SearchWindowHost& m_host;
-    QList<ZClient*> m_clients;
-    QList<QTimer*> m_timers;
+    QList<SearchConnection*> m_elements;  // children of the session
+    int m_connections = 1;
+    ResultSets m_sets;
     int m_timerMs = 60000;
     TransferHandler m_transfer;
 };

@@ -17,35 +17,13 @@ QString RequestQuery(const QString& query, const QString& charset) {
 
 }  // namespace
 
-// ---- tables
-
-ConnectionBatches SearchSession::BatchesOf(int i) const {
-    ConnectionBatches t = ConnectionBatches::Empty(n_conndbs.value(i, 1));
-    for (int k = 0; k <= t.dbs; ++k) {
-        t.hits[k] = At(n_hits, i, k);
-        t.first[k] = At(n_batchfirst, i, k);
-        t.last[k] = At(n_batchlast, i, k);
-        t.forward[k] = At(flag_dbforward, i, k);
-        t.backward[k] = At(flag_dbbackward, i, k);
-    }
-    return t;
-}
-
-void SearchSession::StoreBatches(int i, const ConnectionBatches& t) {
-    for (int k = 0; k <= t.dbs; ++k) {
-        Set(n_batchfirst, i, k, t.first[k]);
-        Set(n_batchlast, i, k, t.last[k]);
-        Set(flag_dbforward, i, k, bool(t.forward[k]));
-        Set(flag_dbbackward, i, k, bool(t.backward[k]));
-    }
-}
-
 // ---- requests
 
 void SearchSession::RequestNextBatch(int conn, int jump, const QString& database) {
-    ZClient* z = Client(conn);
-    if (!z) return;
-    const QString cs = str_conncharset.value(conn);
+    SearchConnection* c = Element(conn);
+    if (!c) return;
+    ZClient* z = c->Client();
+    const QString cs = c->Charset();
     if (InScanList() && jump == 0) {
         // The new page begins with the connection's last term.
         const QString q = ScanTermQuery(m_host.ScanTerm(conn, true), str_scanterm);
@@ -53,24 +31,25 @@ void SearchSession::RequestNextBatch(int conn, int jump, const QString& database
         m_host.SetupScanPage();
         return;
     }
-    ConnectionBatches t = BatchesOf(conn);
+    ConnectionBatches t = c->Batches();
     const BatchPresent p =
         PlanNextBatch(t, n_batchsize, jump != 0 ? n_jumpstart : 0, GetConnectionDatabases(conn), database);
     if (p.send) {
-        StoreBatches(conn, t);
-        Set(n_received, conn, 0, 0);
-        z->Present(QStringLiteral("p1"), str_setname, p.start, p.count, p.ranges);
+        c->StoreBatches(t);
+        c->SetReceived(0);
+        z->Present(QStringLiteral("p1"), m_sets.LastName(), p.start, p.count, p.ranges);
     } else if (t.multi()) {
         // The forward marks of the databases still say who takes part: none.
-        for (int d = 1; d <= t.dbs; ++d) Set(flag_dbforward, conn, d, bool(t.forward[d]));
+        for (int d = 1; d <= t.dbs; ++d) c->SetForward(d, t.forward[d]);
     }
     v_hitstext.clear();
 }
 
 void SearchSession::RequestPreviousBatch(int conn, const QString& database) {
-    ZClient* z = Client(conn);
-    if (!z) return;
-    const QString cs = str_conncharset.value(conn);
+    SearchConnection* c = Element(conn);
+    if (!c) return;
+    ZClient* z = c->Client();
+    const QString cs = c->Charset();
     if (InScanList()) {
         // The new page ends with the connection's first term.
         const QString q = ScanTermQuery(m_host.ScanTerm(conn, false), str_scanterm);
@@ -78,12 +57,12 @@ void SearchSession::RequestPreviousBatch(int conn, const QString& database) {
         m_host.SetupScanPage();
         return;
     }
-    ConnectionBatches t = BatchesOf(conn);
+    ConnectionBatches t = c->Batches();
     const BatchPresent p = PlanPreviousBatch(t, n_batchsize, GetConnectionDatabases(conn), database);
     if (!p.send) return;
-    StoreBatches(conn, t);
-    Set(n_received, conn, 0, 0);
-    z->Present(QStringLiteral("p1"), str_setname, p.start, p.count, p.ranges);
+    c->StoreBatches(t);
+    c->SetReceived(0);
+    z->Present(QStringLiteral("p1"), m_sets.LastName(), p.start, p.count, p.ranges);
     m_host.SetStatusText(QStringLiteral("正在取批量数据......"));
     v_hitstext.clear();
 }
@@ -112,7 +91,7 @@ namespace {
 BatchScope CommandScope(SearchSession& s) {
     if (s.treenodes.isEmpty()) return {};
     if (s.node_batchnode < 0 || s.node_batchnode >= s.treenodes.count()) s.node_batchnode = 0;
-    return ScopeOfNode(s.treenodes, s.node_batchnode, s.n_connections);
+    return ScopeOfNode(s.treenodes, s.node_batchnode, s.ConnectionCount());
 }
 
 }  // namespace
@@ -128,7 +107,7 @@ void SearchSession::mnuNextBatch_Click() {
         // A browse list: each connection asks for the page after its last term.
         for (int c : scope.connections)
             if (State(c) == ConnState::ResultsPresent)
-                RequestNextBatch(c, 0, n_conndbs.value(c, 1) > 1 ? scope.database : QString());
+                RequestNextBatch(c, 0, Connection(c).MultiDatabase() ? scope.database : QString());
         m_host.SetCommandEnabled(SessionCommand::PreviousBatch, true);
         return;
     }
@@ -137,7 +116,7 @@ void SearchSession::mnuNextBatch_Click() {
     if (scope.kind == BatchScope::Database) {
         const int c = scope.connections.value(0, -1);
         if (c < 0) return;
-        const ConnectionBatches t = BatchesOf(c);
+        const ConnectionBatches t = Connection(c).Batches();
         if (!t.multi()) {
             DropHeldRows(c, QString());
             RequestNextBatch(c, 0, QString());
@@ -152,7 +131,7 @@ void SearchSession::mnuNextBatch_Click() {
         bool atEnd = true;
         for (int c : scope.connections) {
             if (State(c) != ConnState::ResultsPresent) continue;
-            const ConnectionBatches t = BatchesOf(c);
+            const ConnectionBatches t = Connection(c).Batches();
             if (!t.multi()) {
                 if (t.Hits(1) > 0) {
                     if (t.last[0] + b < t.Hits(1)) atEnd = false;
@@ -185,7 +164,7 @@ void SearchSession::mnuupbatch_Click() {
     if (InScanList()) {
         for (int c : scope.connections)
             if (State(c) == ConnState::ResultsPresent)
-                RequestPreviousBatch(c, n_conndbs.value(c, 1) > 1 ? scope.database : QString());
+                RequestPreviousBatch(c, Connection(c).MultiDatabase() ? scope.database : QString());
         m_host.SetCommandEnabled(SessionCommand::NextBatch, true);
         return;
     }
@@ -194,7 +173,7 @@ void SearchSession::mnuupbatch_Click() {
     if (scope.kind == BatchScope::Database) {
         const int c = scope.connections.value(0, -1);
         if (c < 0) return;
-        const ConnectionBatches t = BatchesOf(c);
+        const ConnectionBatches t = Connection(c).Batches();
         if (!t.multi()) {
             if (t.first[0] > 1) {
                 DropHeldRows(c, QString());
@@ -211,7 +190,7 @@ void SearchSession::mnuupbatch_Click() {
         bool atFirst = true;
         for (int c : scope.connections) {
             if (State(c) != ConnState::ResultsPresent) continue;
-            const ConnectionBatches t = BatchesOf(c);
+            const ConnectionBatches t = Connection(c).Batches();
             if (!t.multi()) {
                 if (t.first[0] > 1) {
                     DropHeldRows(c, QString());
@@ -261,7 +240,7 @@ void SearchSession::mnuJump_Click() {
     const bool dbNode = scope.kind == BatchScope::Database;
     for (int c : scope.connections) {
         if (State(c) != ConnState::ResultsPresent) continue;
-        const ConnectionBatches t = BatchesOf(c);
+        const ConnectionBatches t = Connection(c).Batches();
         if (!t.multi()) {
             if (t.Hits(1) >= n) {
                 DropHeldRows(c, QString());
@@ -291,7 +270,7 @@ void SearchSession::mnuJump_Click() {
         m_host.HighlightRow(0);
         for (int c : scope.connections) {
             if (State(c) != ConnState::ResultsPresent) continue;
-            RequestNextBatch(c, -1, dbNode && n_conndbs.value(c, 1) > 1 ? scope.database : QString());
+            RequestNextBatch(c, -1, dbNode && Connection(c).MultiDatabase() ? scope.database : QString());
         }
     }
     SetBatchButtons(n == 1, atLast);
@@ -302,9 +281,9 @@ void SearchSession::mnurefresh_Click() {
     flag_jump = 0;
     if (!m_host.GridLaidOut()) return;
     bool onShow = false;
-    for (int c = 0; c < n_connections && !onShow; ++c) {
+    for (int c = 0; c < m_connections && !onShow; ++c) {
         if (State(c) != ConnState::ResultsPresent) continue;
-        const ConnectionBatches t = BatchesOf(c);
+        const ConnectionBatches t = Connection(c).Batches();
         if (!t.multi()) {
             onShow = t.first[0] > 0 && t.Hits(1) > 0;
         } else {
@@ -319,8 +298,9 @@ void SearchSession::mnurefresh_Click() {
     // Each rewound end lies just before its batch start, so the forward
     // request presents the current batch again.
     auto rewind = [this](int c, int k, int hitsEntry) {
-        if (At(n_hits, c, hitsEntry) >= 1 && At(n_batchfirst, c, k) >= 1) {
-            Set(n_batchlast, c, k, At(n_batchfirst, c, k) - 1);
+        SearchConnection* conn = Element(c);
+        if (conn && conn->Hits(hitsEntry) >= 1 && conn->BatchFirst(k) >= 1) {
+            conn->SetBatchLast(k, conn->BatchFirst(k) - 1);
             return true;
         }
         return false;
@@ -328,7 +308,7 @@ void SearchSession::mnurefresh_Click() {
     if (scope.kind == BatchScope::Database) {
         const int c = scope.connections.value(0, -1);
         if (c < 0) return;
-        const bool multi = n_conndbs.value(c, 1) > 1;
+        const bool multi = Connection(c).MultiDatabase();
         const int d = multi ? FindDatabasePosition(GetConnectionDatabases(c), scope.database) : 0;
         if (multi ? (d > 0 && rewind(c, d, d)) : rewind(c, 0, 1)) {
             const QString db = multi ? scope.database : QString();
@@ -340,7 +320,7 @@ void SearchSession::mnurefresh_Click() {
     for (int c : scope.connections) {
         if (State(c) != ConnState::ResultsPresent) continue;
         bool any = false;
-        const int dbs = n_conndbs.value(c, 1);
+        const int dbs = Connection(c).DatabaseCount();
         if (dbs < 2) {
             any = rewind(c, 0, 1);
         } else {
@@ -366,11 +346,11 @@ void SearchSession::backscan_Click() {
         return;
     }
     int sent = 0;
-    for (int i = 0; i < n_connections; ++i) {
+    for (int i = 0; i < m_connections; ++i) {
         ZClient* z = Client(i);
         const QString st = State(i);
         if (!z || (st != ConnState::Initialised && st != ConnState::ResultsPresent)) continue;
-        const QString cs = str_conncharset.value(i);
+        const QString cs = Connection(i).Charset();
         try {
             z->Scan(GetConnectionDatabases(i), RequestQuery(plain, cs), 0, n_batchsize, 2);
         } catch (const std::exception&) {
@@ -426,5 +406,5 @@ void SearchSession::OnRecordsDelivered(int i, int count, int errorCode, const QS
     const int added = m_host.ShowPresentedRecords(count, *z, i);
     n_rowsdone += added;
     n_rows += added;
-    Set(n_received, i, 0, At(n_received, i, 0) + count);
+    if (SearchConnection* c = Element(i)) c->SetReceived(c->Received() + count);
 }

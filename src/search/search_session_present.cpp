@@ -27,28 +27,29 @@ void SearchSession::OnPresentResponse(int i, int count, int presentStatus, int e
         return;
     }
     z->setTag(ConnState::ResultsPresent);
-    const int r = At(n_received, i, 0) + count;
-    Set(n_received, i, 0, r);
-    const int dbs = n_conndbs.value(i, 1);
+    SearchConnection& conn = *Element(i);
+    const int r = conn.Received() + count;
+    conn.SetReceived(r);
+    const int dbs = conn.DatabaseCount();
     if (flag_download != -1) {
-        const int hits = dbs < 2 ? At(n_hits, i, 1) : At(n_hits, i, 0);
+        const int hits = dbs < 2 ? conn.Hits(1) : conn.Hits(0);
         v_hitstext += z->HostAddress() + (dbs < 2 ? QStringLiteral("返回") : QStringLiteral("共返回")) +
                       QString::number(r) + QStringLiteral("条/") + QString::number(hits) + QStringLiteral("条记录;");
         if (flag_jump == -1) {
-            Set(n_batchlast, i, 0, r + n_jumpstart - 1);
-            Set(n_batchfirst, i, 0, n_jumpstart);
+            conn.SetBatchLast(0, r + n_jumpstart - 1);
+            conn.SetBatchFirst(0, n_jumpstart);
         } else {
             m_host.SetBatchText(v_hitstext);
-            if (At(flag_dbbackward, i, 0)) {
-                Set(n_batchlast, i, 0, At(n_batchfirst, i, 0) - 1);
+            if (conn.Backward(0)) {
+                conn.SetBatchLast(0, conn.BatchFirst(0) - 1);
                 if (dbs > 1)
                     for (int k = 1; k <= dbs; ++k)
-                        if (At(flag_dbbackward, i, k)) Set(n_batchlast, i, k, At(n_batchfirst, i, k) - 1);
-            } else if (At(flag_dbforward, i, 0)) {
-                Set(n_batchfirst, i, 0, At(n_batchlast, i, 0) + 1);
+                        if (conn.Backward(k)) conn.SetBatchLast(k, conn.BatchFirst(k) - 1);
+            } else if (conn.Forward(0)) {
+                conn.SetBatchFirst(0, conn.BatchLast(0) + 1);
                 if (dbs > 1)
                     for (int k = 1; k <= dbs; ++k)
-                        if (At(flag_dbforward, i, k)) Set(n_batchfirst, i, k, At(n_batchlast, i, k) + 1);
+                        if (conn.Forward(k)) conn.SetBatchFirst(k, conn.BatchLast(k) + 1);
             }
         }
     }
@@ -76,8 +77,9 @@ void SearchSession::OnPresentResponse(int i, int count, int presentStatus, int e
 // end up; multi-database ones number each row within its database (shown) and
 // within the combined result set (kept in the position column).
 void SearchSession::NumberRows(int i) {
+    SearchConnection& conn = *Element(i);
     const int rows = m_host.ResultRowCount();
-    const int dbs = n_conndbs.value(i, 1);
+    const int dbs = conn.DatabaseCount();
     if (dbs < 2) {
         int c = 0;
         for (int row = 1; row <= rows; ++row) {
@@ -86,9 +88,9 @@ void SearchSession::NumberRows(int i) {
             if (flag_jump != 0) {
                 v = n_jumpstart + c++;
             } else {
-                v = At(n_batchlast, i, 0) + 1;
+                v = conn.BatchLast(0) + 1;
             }
-            Set(n_batchlast, i, 0, v);
+            conn.SetBatchLast(0, v);
             m_host.NumberResultRow(row, v, v);
         }
         return;
@@ -100,28 +102,34 @@ void SearchSession::NumberRows(int i) {
         const int k = int(names.indexOf(m_host.ResultRowDatabase(row)));
         if (k < 0) continue;
         int off = 0;
-        for (int j = 1; j <= k; ++j) off += At(n_hits, i, j);
+        for (int j = 1; j <= k; ++j) off += conn.Hits(j);
         if (flag_jump != 0) {
-            Set(n_batchlast, i, k + 1, jumpCount[k]++ + n_jumpstart);
+            conn.SetBatchLast(k + 1, jumpCount[k]++ + n_jumpstart);
         } else {
-            const bool backward = At(flag_dbbackward, i, k + 1) && At(flag_dbbackward, i, 0);
-            const bool forward = At(flag_dbforward, i, k + 1) && At(flag_dbforward, i, 0);
+            const bool backward = conn.Backward(k + 1) && conn.Backward(0);
+            const bool forward = conn.Forward(k + 1) && conn.Forward(0);
             if (!backward && !forward) continue;
-            Set(n_batchlast, i, k + 1, At(n_batchlast, i, k + 1) + 1);
+            conn.SetBatchLast(k + 1, conn.BatchLast(k + 1) + 1);
         }
-        const int shown = At(n_batchlast, i, k + 1);
+        const int shown = conn.BatchLast(k + 1);
         m_host.NumberResultRow(row, shown, shown + off);
     }
     if (flag_jump != 0)
         for (int k = 0; k <= dbs; ++k)
-            if (At(flag_dbforward, i, k))
-                Set(n_batchfirst, i, k, At(n_hits, i, k) > n_jumpstart ? n_jumpstart : At(n_hits, i, k));
+            if (conn.Forward(k)) conn.SetBatchFirst(k, conn.Hits(k) > n_jumpstart ? n_jumpstart : conn.Hits(k));
 }
 
+// The pending request's marks go: the backward ones when a previous batch
+// was asked for, else the forward ones.
 void SearchSession::ClearPendingMarks(int i) {
-    const int dbs = n_conndbs.value(i, 1);
-    auto& marks = At(flag_dbbackward, i, 0) ? flag_dbbackward : flag_dbforward;
-    Set(marks, i, 0, false);
-    if (dbs > 1)
-        for (int k = 1; k <= dbs; ++k) Set(marks, i, k, false);
+    SearchConnection* conn = Element(i);
+    if (!conn) return;
+    const bool backward = conn->Backward(0);
+    const int last = conn->MultiDatabase() ? conn->DatabaseCount() : 0;
+    for (int k = 0; k <= last; ++k) {
+        if (backward)
+            conn->SetBackward(k, false);
+        else
+            conn->SetForward(k, false);
+    }
 }

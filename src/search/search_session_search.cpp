@@ -1,17 +1,13 @@
 // SearchSession: the query command, the search command (record and scan
-// mode), result-set names with their stored queries and the expansion of
-// result-set references, and the search response.
+// mode) and the search response.
 #include "platform/error_reporter.h"
 #include "platform/runtime_error.h"
 #include "platform/settings_store.h"
 #include "platform/user_prompts.h"
 #include "query/search_history.h"
 #include "query/term_encoding.h"
-#include "query/term_quoting.h"
 #include "search/search_session.h"
 #include "search/zclient.h"
-
-#include <QRegularExpression>
 
 namespace {
 
@@ -25,79 +21,10 @@ int ReadBatchSize() {
     return ok && n > 0 ? n : 10;
 }
 
-// The number of a result-set reference ("Set" followed by digits only), or -1.
-int SetReferenceNumber(const QString& token) {
-    static const QRegularExpression re(QStringLiteral("^Set([0-9]{1,9})$"));
-    const QRegularExpressionMatch m = re.match(token);
-    return m.hasMatch() ? m.captured(1).toInt() : -1;
-}
-
-void StoreUnder(QList<QPair<QString, QString>>& list, const QString& key, const QString& value) {
-    for (qsizetype i = 0; i < list.size(); ++i)
-        if (list[i].first == key) {
-            list.removeAt(i);
-            break;
-        }
-    list.append({key, value});
-}
-
 }  // namespace
 
 bool QueryGoesAsIs(const QString& cs) {
     return IsUnicodeCharset(cs) || cs == QLatin1String("GBK") || cs == QLatin1String("default");
-}
-
-// ---- result sets
-
-QString SearchSession::StoredQuery(const QString& setName) const {
-    for (const auto& e : col_setrpn)
-        if (e.first == setName) return e.second;
-    return {};
-}
-
-QString SearchSession::GetResultSetRpnString(int n, const QString& charset) const {
-    return EncodeQueryTerms(StoredQuery(QStringLiteral("Set") + QString::number(n)), charset);
-}
-
-QString SearchSession::RpnChangeResultSet(const QString& query, const QString& charset) const {
-    QStringList expanding;
-    return ExpandSetReferences(query, charset, expanding);
-}
-
-// Walks the blank-separated tokens of a query (a quoted term is read whole,
-// blanks and escapes included) and replaces every reference to a stored set
-// by that set's query for the charset, whose own references are expanded in
-// turn.  A reference to a set that is not stored, or to one already being
-// expanded (a set that refers back to itself), stays as it is, so the server
-// answers it with its own diagnostic.
-QString SearchSession::ExpandSetReferences(const QString& query, const QString& charset, QStringList& expanding) const {
-    QString out;
-    qsizetype pos = 0;
-    const qsizetype len = query.size();
-    while (pos < len) {
-        if (query.at(pos) == QLatin1Char(' ')) {
-            out += query.at(pos++);
-            continue;
-        }
-        const qsizetype start = pos;
-        if (query.at(pos) == QLatin1Char('"')) {
-            const QuotedTerm t = ReadQuotedTerm(query, pos);
-            pos = t.ok ? t.end : len;
-        }
-        while (pos < len && query.at(pos) != QLatin1Char(' ')) ++pos;
-        const QString token = query.mid(start, pos - start);
-        const int n = SetReferenceNumber(token);
-        const bool stored = n >= 0 && std::any_of(col_setrpn.cbegin(), col_setrpn.cend(),
-                                                  [&](const auto& e) { return e.first == token; });
-        if (!stored || expanding.contains(token)) {
-            out += token;
-            continue;
-        }
-        expanding.append(token);
-        out += ExpandSetReferences(GetResultSetRpnString(n, charset), charset, expanding);
-        expanding.removeLast();
-    }
-    return out;
 }
 
 // ---- the query command
@@ -143,13 +70,7 @@ void SearchSession::mnuSearch_Click() {
 }
 
 void SearchSession::SearchRecordMode() {
-    const int m = n_setnumber == 8 ? 1 : n_setnumber + 1;
-    const QString name = QStringLiteral("Set") + QString::number(m);
-    if (!resultset.contains(name) && resultset.size() < 8) resultset.append(name);
-    // One entry per name: a name taken again has its entries replaced.
-    StoreUnder(col_setrpn, name, str_RPN_Query);
-    StoreUnder(col_settext, name, str_querytext);
-    n_setnumber = m;
+    const QString setName = m_sets.Take(str_RPN_Query, str_querytext);
     n_rowsdone = 0;
 
     QList<int> chosen;
@@ -157,11 +78,11 @@ void SearchSession::SearchRecordMode() {
     if (pick) {
         const int i = m_host.CurrentScanRowConnection();
         if (i < 0) return;
-        if (i < n_connections && (State(i) == ConnState::Initialised || State(i) == ConnState::ResultsPresent))
+        if (i < m_connections && (State(i) == ConnState::Initialised || State(i) == ConnState::ResultsPresent))
             chosen << i;
     } else {
         m_host.HighlightRow(0);
-        for (int i = 0; i < n_connections; ++i) {
+        for (int i = 0; i < m_connections; ++i) {
             const QString s = State(i);
             if (s == ConnState::ClosedByServer || s == ConnState::ResultsPresent || s == ConnState::Initialised)
                 chosen << i;
@@ -171,43 +92,43 @@ void SearchSession::SearchRecordMode() {
     const QueryBuilderForms forms = pick ? QueryBuilderForms{} : m_host.QueryForms();
     int handled = 0;
     for (int i : chosen) {
-        ZClient* z = Client(i);
-        const QString cs = str_conncharset.value(i);
-        str_setname = QStringLiteral("Set") + QString::number(n_setnumber);
+        SearchConnection& conn = *Element(i);
+        ZClient* z = conn.Client();
+        const QString cs = conn.Charset();
+        m_sets.SetLastName(setName);
         if (!pick) str_RPN_Query = IsUnicodeCharset(cs) ? forms.unicodeRpn : forms.rpn;
-        if (z->Tag() == ConnState::ClosedByServer && n_connversion.value(i) == 2) {
+        if (z->Tag() == ConnState::ClosedByServer && conn.Version() == 2) {
             // The search waits for the reconnect's init, in this connection's form.
-            str_waitquery[i] = str_RPN_Query;
-            str_waitset[i] = str_setname;
+            conn.SetWaitingSearch(str_RPN_Query, setName);
             if (!z->Connect()) {
                 m_host.SetStatusText(z->HostAddress() + QStringLiteral("的") + GetConnectionDatabases(i) +
                                      QStringLiteral("连接失败"));
                 z->setTag(ConnState::NoSession);
             }
         } else {
-            if (!z->NamedResultSets()) str_RPN_Query = RpnChangeResultSet(str_RPN_Query, cs);
+            if (!z->NamedResultSets()) str_RPN_Query = m_sets.RpnChangeResultSet(str_RPN_Query, cs);
             const QString q = QueryGoesAsIs(cs) ? str_RPN_Query : EncodeQueryTerms(str_RPN_Query, cs);
             const QString d = GetConnectionDatabases(i);
             z->setDatabaseName(d);
             if (z->UnionCatalogServer()) SaveSearchHistory(str_RPN_Query, d, cs);
-            z->Search(QStringLiteral("s1"), str_setname, d, q);
+            z->Search(QStringLiteral("s1"), setName, d, q);
         }
         v_hitstext.clear();
-        Set(n_batchfirst, i, 0, 0);
-        Set(n_batchlast, i, 0, 0);
-        Set(flag_dbforward, i, 0, true);
+        conn.SetBatchFirst(0, 0);
+        conn.SetBatchLast(0, 0);
+        conn.SetForward(0, true);
         if (pick) {
-            Set(n_hits, i, 0, 0);
-            Set(n_hits, i, 1, 0);
+            conn.SetHits(0, 0);
+            conn.SetHits(1, 0);
         }
         m_host.SetCommandEnabled(SessionCommand::NextBatch, false);
         m_host.SetCommandEnabled(SessionCommand::PreviousBatch, false);
-        if (n_conndbs.value(i) > 1) {
-            for (int k = 1; k <= n_conndbs.value(i); ++k) {
-                Set(n_batchfirst, i, k, 0);
-                Set(n_batchlast, i, k, 0);
-                Set(flag_dbforward, i, k, true);
-                if (pick) Set(n_hits, i, k, 0);
+        if (conn.MultiDatabase()) {
+            for (int k = 1; k <= conn.DatabaseCount(); ++k) {
+                conn.SetBatchFirst(k, 0);
+                conn.SetBatchLast(k, 0);
+                conn.SetForward(k, true);
+                if (pick) conn.SetHits(k, 0);
             }
         }
         RestartTimer(i);
@@ -227,7 +148,7 @@ void SearchSession::SearchScanMode() {
     n_scancols = 2;
     const QueryBuilderForms forms = m_host.QueryForms();
     int sent = 0;
-    for (int i = 0; i < n_connections; ++i) {
+    for (int i = 0; i < m_connections; ++i) {
         ZClient* z = Client(i);
         const QString s = z->Tag();
         if (s != ConnState::Initialised && s != ConnState::ResultsPresent) {
@@ -235,7 +156,7 @@ void SearchSession::SearchScanMode() {
                    ProductTitle());
             continue;
         }
-        const QString cs = str_conncharset.value(i);
+        const QString cs = Connection(i).Charset();
         str_scanterm = IsUnicodeCharset(cs) ? forms.unicodeRpn : forms.rpn;
         if (str_scanterm.endsWith(QLatin1String("/////"))) str_scanterm.chop(5);
         // The quoted term goes to the component as it stands: the component
@@ -265,9 +186,10 @@ void SearchSession::OnSearchResponse(int i, int hits, int errorCode, const QStri
 
 void SearchSession::HandleSearchResponse(int i, int hits, int errorCode, const QString& errorMessage,
                                          const QString& databaseHits, int returned) {
-    ZClient* z = Client(i);
-    const int dbs = n_conndbs.value(i, 1);
-    Set(n_hits, i, dbs < 2 ? 1 : 0, hits);
+    SearchConnection& conn = *Element(i);
+    ZClient* z = conn.Client();
+    const int dbs = conn.DatabaseCount();
+    conn.SetHits(dbs < 2 ? 1 : 0, hits);
     m_host.SetStatusImage(QStringLiteral("ravozo.ico"));
     if (hits == 0) {
         m_host.SetStatusText(z->HostAddress() + QStringLiteral("的") + GetConnectionDatabases(i) +
@@ -288,7 +210,7 @@ void SearchSession::HandleSearchResponse(int i, int hits, int errorCode, const Q
         if (hits > n_batchsize) m_host.SetCommandEnabled(SessionCommand::NextBatch, true);
     } else {
         m_host.SetStatusText(status + QStringLiteral("其中") + databaseHits);
-        for (int k = 1; k <= dbs; ++k) Set(n_hits, i, k, 0);
+        for (int k = 1; k <= dbs; ++k) conn.SetHits(k, 0);
         // Items "database,hits,set;" in the order of the connection's databases.
         QString rest = databaseHits;
         for (int k = 1; k <= dbs; ++k) {
@@ -304,22 +226,22 @@ void SearchSession::HandleSearchResponse(int i, int hits, int errorCode, const Q
             bool ok = false;
             const int n = item.mid(comma + 1).trimmed().toInt(&ok);
             if (!ok) return;
-            Set(n_hits, i, k, n);
+            conn.SetHits(k, n);
             if (n > n_batchsize) m_host.SetCommandEnabled(SessionCommand::NextBatch, true);
         }
     }
     flag_download = 0;
     m_host.SetStatusImage(QStringLiteral("dnet.ico"));
-    Set(n_received, i, 0, 0);
+    conn.SetReceived(0);
     if (returned > 0) {
         // Records came with the answer.  The client hands them out as their
         // own event right after this one, so the first present is queued
         // behind it and then starts after the records actually listed.
-        const QString set = str_setname;
+        const QString set = m_sets.LastName();
         QMetaObject::invokeMethod(this, [this, z, i, set] {
-            if (Client(i) != z || str_setname != set || z->Tag() == ConnState::NoSession) return;
+            if (Client(i) != z || m_sets.LastName() != set || z->Tag() == ConnState::NoSession) return;
             try {
-                PresentFirstBatch(i, At(n_received, i, 0));
+                PresentFirstBatch(i, Connection(i).Received());
             } catch (const std::exception&) {
             }
         }, Qt::QueuedConnection);
@@ -336,21 +258,22 @@ void SearchSession::HandleSearchResponse(int i, int hits, int errorCode, const Q
 // starts after them.  When they already fill the batch nothing is asked for
 // and the batch ends as after a present response.
 void SearchSession::PresentFirstBatch(int i, int delivered) {
-    ZClient* z = Client(i);
-    const int dbs = n_conndbs.value(i, 1);
-    int c = qMin(At(n_hits, i, 1), n_batchsize);
+    const SearchConnection& conn = Connection(i);
+    ZClient* z = conn.Client();
+    const int dbs = conn.DatabaseCount();
+    int c = qMin(conn.Hits(1), n_batchsize);
     if (dbs < 2) {
         if (c - delivered > 0 || delivered == 0) {
-            z->Present(QStringLiteral("p1"), str_setname, 1 + delivered, c - delivered);
+            z->Present(QStringLiteral("p1"), m_sets.LastName(), 1 + delivered, c - delivered);
             return;
         }
     } else {
         // The first database with hits takes the main range; every further
         // one a range of its own in the combined result set.
-        int s = At(n_hits, i, 1) + 1;
+        int s = conn.Hits(1) + 1;
         QList<QPair<int, int>> ranges;
         for (int k = 2; k <= dbs; ++k) {
-            const int h = At(n_hits, i, k);
+            const int h = conn.Hits(k);
             if (h <= 0) continue;
             if (c == 0)
                 c = qMin(h, n_batchsize);
@@ -368,7 +291,7 @@ void SearchSession::PresentFirstBatch(int i, int delivered) {
         if (c > 0 || delivered == 0) {
             QStringList texts;
             for (const auto& r : ranges) texts << QStringLiteral("(%1,%2)").arg(r.first).arg(r.second);
-            z->Present(QStringLiteral("p1"), str_setname, start, c, texts.join(QLatin1Char(';')));
+            z->Present(QStringLiteral("p1"), m_sets.LastName(), start, c, texts.join(QLatin1Char(';')));
             return;
         }
     }

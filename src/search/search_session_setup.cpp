@@ -35,7 +35,7 @@ int HostPort(const QString& section) {
 
 }  // namespace
 
-// What the walk gathers for one connection before the tables are sized.
+// What the walk gathers for one connection before the connections are listed.
 struct SearchSession::HostSetup {
     QString charset = QStringLiteral("GBK");
     int version = 2;
@@ -90,8 +90,7 @@ void SearchSession::mnucondefault_Click() {
     }
     PrepareWindow();
     QList<HostSetup> built;
-    int maxDbs = 1;
-    if (BuildConnections(built, maxDbs)) Finish(built, maxDbs);
+    if (BuildConnections(built)) Finish(built);
     m_host.HostTreeChanged(treenodes);
 }
 
@@ -103,10 +102,9 @@ void SearchSession::mnuselecthost_Click() {
     if (!m_host.ChooseHosts(treenodes)) return;
     PrepareWindow();
     QList<HostSetup> built;
-    int maxDbs = 1;
-    if (BuildConnections(built, maxDbs)) {
-        Finish(built, maxDbs);
-        if (n_connections > 0 && m_host.DisplayColumnCount() > 0 && !treenodes.isEmpty()) node_batchnode = 0;
+    if (BuildConnections(built)) {
+        Finish(built);
+        if (m_connections > 0 && m_host.DisplayColumnCount() > 0 && !treenodes.isEmpty()) node_batchnode = 0;
     }
     m_host.HostTreeChanged(treenodes);
 }
@@ -118,9 +116,8 @@ void SearchSession::mnuconlocale_Click() {
     RemoveExtraElements();
     m_host.SetCommandEnabled(SessionCommand::QueryBuilder, false);
     m_host.SetCommandEnabled(SessionCommand::Search, false);
-    n_connections = 0;
-    SizeConnectionTables(0);
-    SizeDatabaseTables(0, 1);
+    m_connections = 0;
+    ListConnections({});
     const QString name = GetSetting(kAppMain, QStringLiteral("localehost"), QStringLiteral("hostname"));
     if (name.isEmpty()) {
         m_host.HostTreeChanged(treenodes);
@@ -133,8 +130,8 @@ void SearchSession::mnuconlocale_Click() {
     const int host = treenodes.addChild(root, name);
     treenodes.addChild(host, GetSetting(kAppMain, QStringLiteral("localehost\\cndatabase"), QStringLiteral("databasename")),
                        QStringLiteral("0"));
-    n_connections = 1;
-    Finish({setup}, 1);
+    m_connections = 1;
+    Finish({setup});
     m_host.HostTreeChanged(treenodes);
 }
 
@@ -143,13 +140,12 @@ void SearchSession::PrepareWindow() {
     m_host.SetRemoteMode();
     m_host.SetCommandEnabled(SessionCommand::QueryBuilder, false);
     m_host.SetCommandEnabled(SessionCommand::Search, false);
-    n_connections = 0;
+    m_connections = 0;
 }
 
 // Walks the host tree and builds one connection per multi-database host or
 // per database of any other host.  Returns false when the set-up stopped.
-bool SearchSession::BuildConnections(QList<HostSetup>& built, int& maxDbs) {
-    maxDbs = 1;
+bool SearchSession::BuildConnections(QList<HostSetup>& built) {
     if (treenodes.isEmpty()) return true;
 
     // A host the host list does not name has no settings of its own: leave
@@ -177,10 +173,9 @@ bool SearchSession::BuildConnections(QList<HostSetup>& built, int& maxDbs) {
             MsgBox(QStringLiteral("The host:") + treenodes.item(hosts[h]).text + QStringLiteral(" has no database"),
                    vbOKOnly, ProductTitle());
             // Stopped: the connections built so far stay set up and
-            // unconnected, and every table is sized to them.
-            n_connections = n;
-            FillConnectionTables(built);
-            SizeDatabaseTables(n, maxDbs);
+            // unconnected, listed with their hosts' settings.
+            m_connections = n;
+            ListConnections(built);
             return false;
         }
         EnsureElement(n);
@@ -208,11 +203,10 @@ bool SearchSession::BuildConnections(QList<HostSetup>& built, int& maxDbs) {
             treenodes.setTag(dbs[j], QString::number(n));
         }
         first.dbcount = multi ? int(dbs.size()) : 1;
-        maxDbs = qMax(maxDbs, first.dbcount);
         built << first;
         ++n;
     }
-    n_connections = n;
+    m_connections = n;
     return true;
 }
 
@@ -259,38 +253,40 @@ bool SearchSession::SetUpFirstConnection(int n, const QString& key, HostSetup& s
     return started;
 }
 
-// Sizes the per-connection tables to the connections built and fills them.
-void SearchSession::FillConnectionTables(const QList<HostSetup>& built) {
-    SizeConnectionTables(n_connections);
-    for (int c = 0; c < n_connections && c < built.size(); ++c) {
-        str_conncharset[c] = built[c].charset;
-        n_connversion[c] = built[c].version;
-        n_conndbs[c] = built[c].dbcount;
-        // Each connection speaks its host's character set.
-        Client(c)->SetConnectionCharset(built[c].charset);
+// Gives each connection in use its host's settings from the walk, with fresh
+// idle ticks and batch entries; the elements after them hold no host.
+void SearchSession::ListConnections(const QList<HostSetup>& built) {
+    for (int c = 0; c < ElementCount(); ++c) {
+        SearchConnection& conn = *m_elements.at(c);
+        if (c >= m_connections) {
+            conn.Clear();
+        } else if (c < built.size()) {
+            conn.SetUp(built[c].charset, built[c].version, built[c].dbcount);
+            // Each connection speaks its host's character set.
+            conn.Client()->SetConnectionCharset(built[c].charset);
+        } else {
+            conn.SetUp(QStringLiteral("GBK"), 3, 1);  // nothing gathered: a GBK, version-3 host
+        }
     }
 }
 
-void SearchSession::Finish(const QList<HostSetup>& built, int maxDbs) {
-    if (n_connections == 0) {
-        SizeConnectionTables(0);
-        SizeDatabaseTables(0, 1);
+void SearchSession::Finish(const QList<HostSetup>& built) {
+    if (m_connections == 0) {
+        ListConnections({});
         MsgBox(QStringLiteral("请选择主机和数据库"), vbOKOnly, ProductTitle());
         return;
     }
-    FillConnectionTables(built);
+    ListConnections(built);
     if (m_host.DisplayColumnCount() == 0) {
         treenodes.clear();
         node_batchnode = -1;
-        // The tables stay sized to the connections, so nothing reads past them.
-        SizeDatabaseTables(n_connections, maxDbs);
         m_host.HostTreeChanged(treenodes);
         MsgBox(QStringLiteral("请先配置显示字段"), vbOKOnly, ProductTitle());
         return;
     }
     m_host.SetupRecordGrid(false);
     bool started = false;
-    for (int i = 0; i < n_connections; ++i) {
+    for (int i = 0; i < m_connections; ++i) {
         ZClient* z = Client(i);
         if (z->Tag() == ConnState::LoginCancelled) continue;
         z->Connect();
@@ -303,13 +299,12 @@ void SearchSession::Finish(const QList<HostSetup>& built, int maxDbs) {
         m_host.SetCommandEnabled(SessionCommand::Reconnect, false);
         m_host.SetStatusText(QStringLiteral("正在连接......"));
     }
-    SizeDatabaseTables(n_connections, maxDbs);
 }
 
 void SearchSession::mnuconnect_Click() {
     m_host.SetRemoteMode();
     m_host.SetupRecordGrid(false);
-    for (int i = 0; i < n_connections; ++i) {
+    for (int i = 0; i < m_connections; ++i) {
         ZClient* z = Client(i);
         if (!z) break;
         z->Connect();

@@ -9,20 +9,23 @@
 TreeClickState SearchSession::TreeState() const {
     TreeClickState s;
     s.nodes = treenodes;
-    for (int i = 0; i < n_connections && i < ElementCount(); ++i) {
-        const ZClient* z = Client(i);
-        const QTimer* t = Timer(i);
+    for (int i = 0; i < m_connections && i < ElementCount(); ++i) {
+        const SearchConnection& c = Connection(i);
+        const ZClient* z = c.Client();
+        const QTimer* t = c.Timer();
         TreeConnectionInfo info;
         info.state = z->Tag();
         info.timerRunning = t && t->isActive();
         info.hostAddress = z->HostAddress();
-        info.dbs = n_conndbs.value(i, 1);
+        info.dbs = c.DatabaseCount();
         info.databases = GetConnectionDatabases(i);
+        for (int e = 0; e < c.EntryCount(); ++e) {
+            info.hits << c.Hits(e);
+            info.batchFirst << c.BatchFirst(e);
+            info.batchLast << c.BatchLast(e);
+        }
         s.connections << info;
     }
-    s.hits = n_hits;
-    s.batchFirst = n_batchfirst;
-    s.batchLast = n_batchlast;
     s.scanMode = flag_scanmode == -1 && flag_scanrecords == 0;
     return s;
 }
@@ -53,19 +56,14 @@ void SearchSession::DeleteResultSets(const QStringList& names) {
             ZClient* z = Client(i);
             if (DeletesResultSets(z->Options(), z->Tag())) z->DeleteResultSet(name);
         }
-        resultset.removeAll(name);
-        auto forget = [&name](QList<QPair<QString, QString>>& stored) {
-            stored.removeIf([&name](const QPair<QString, QString>& e) { return e.first == name; });
-        };
-        forget(col_setrpn);
-        forget(col_settext);
+        m_sets.Forget(name);
     }
 }
 
 void SearchSession::FetchForEditing(int c, int position) {
     ZClient* z = Client(c);
     if (!z) return;
-    if (z->Tag() == ConnState::ClosedByServer && n_connversion.value(c) == 2) {
+    if (z->Tag() == ConnState::ClosedByServer && Connection(c).Version() == 2) {
         flag_download = -1;
         if (z->Connect()) {
             z->setTag(ConnState::RefetchPending);
@@ -78,7 +76,7 @@ void SearchSession::FetchForEditing(int c, int position) {
         }
     } else {
         flag_download = -1;
-        z->Fetch(QStringLiteral("fa"), str_setname, position, 1);
+        z->Fetch(QStringLiteral("fa"), m_sets.LastName(), position, 1);
     }
     RestartTimer(c);
     m_host.SetCommandEnabled(SessionCommand::Search, false);

@@ -8,7 +8,15 @@ namespace {
 
 const QString kNoRecords = QStringLiteral("没有查到记录");
 
-int At(const QList<QList<int>>& t, int i, int k) { return SearchSession::At(t, i, k); }
+// Entry k of connection c's hits and batch ranges; 0 past the connections and
+// past the entries.
+const TreeConnectionInfo& Conn(const TreeClickState& s, int c) {
+    static const TreeConnectionInfo none;
+    return c >= 0 && c < s.connections.size() ? s.connections.at(c) : none;
+}
+int Hits(const TreeClickState& s, int c, int k) { return Conn(s, c).hits.value(k); }
+int First(const TreeClickState& s, int c, int k) { return Conn(s, c).batchFirst.value(k); }
+int Last(const TreeClickState& s, int c, int k) { return Conn(s, c).batchLast.value(k); }
 
 // The batch test of database index j of connection c against its hits at h.
 struct BatchTest {
@@ -16,9 +24,9 @@ struct BatchTest {
     bool atFirst = true;
     bool atLast = true;
     void run(int c, int j, int h, bool onlyWithHits) {
-        if (onlyWithHits && At(s.hits, c, h) <= 0) return;
-        if (At(s.batchLast, c, j) < At(s.hits, c, h)) atLast = false;
-        if (At(s.batchFirst, c, j) > 1) atFirst = false;
+        if (onlyWithHits && Hits(s, c, h) <= 0) return;
+        if (Last(s, c, j) < Hits(s, c, h)) atLast = false;
+        if (First(s, c, j) > 1) atFirst = false;
     }
     // Every database of connection c: index 0 against 1 for one database,
     // each database d against itself for several.
@@ -122,20 +130,20 @@ TreeClickOutcome HostClick(const TreeClickState& s, int node, const TreeClickLis
     if (dbs > 1) {
         QStringList items;
         for (int j = 1; j <= dbs; ++j) {
-            const int hits = At(s.hits, c, j);
+            const int hits = Hits(s, c, j);
             const QString range = hits == 0 ? QStringLiteral("0--0")
-                                            : QString::number(At(s.batchFirst, c, j)) + QStringLiteral("--") +
-                                                  QString::number(At(s.batchLast, c, j));
+                                            : QString::number(First(s, c, j)) + QStringLiteral("--") +
+                                                  QString::number(Last(s, c, j));
             items << range + QLatin1Char('/') + QString::number(hits);
         }
-        text = QStringLiteral("共查询到") + QString::number(At(s.hits, c, 0)) + QStringLiteral("条记录，返回") +
+        text = QStringLiteral("共查询到") + QString::number(Hits(s, c, 0)) + QStringLiteral("条记录，返回") +
                items.join(QLatin1Char(';'));
     } else if (severalConnections) {
         text = CountText(n);
-    } else if (At(s.hits, c, 1) == 0) {
+    } else if (Hits(s, c, 1) == 0) {
         text = Range(0, 0, 0);
     } else {
-        text = Range(At(s.batchFirst, c, 0), At(s.batchLast, c, 0), At(s.hits, c, 1));
+        text = Range(First(s, c, 0), Last(s, c, 0), Hits(s, c, 1));
     }
     SetBoth(out, text);
     out.showFirstRow = true;
@@ -180,7 +188,7 @@ TreeClickOutcome LeafClick(const TreeClickState& s, int node, const TreeClickLis
     }
     const int p = conn.dbs > 1 ? LeafPosition(s.nodes, node) : 0;
     const int q = conn.dbs > 1 ? p : 1;
-    const QString text = Range(At(s.batchFirst, c, p), At(s.batchLast, c, p), At(s.hits, c, q));
+    const QString text = Range(First(s, c, p), Last(s, c, p), Hits(s, c, q));
     out.batchText = text;
     out.statusText = label + text;
     return out;
@@ -217,7 +225,6 @@ std::optional<QString> HostStateText(const TreeClickState& state, int node) {
     if (!up) return std::nullopt;
     if (conn.timerRunning) return QStringLiteral("正在与服务器") + a + QStringLiteral("通信");
     if (conn.state == ConnState::Initialised) return a + QStringLiteral("的数据库") + d + QStringLiteral("初始化成功");
-    const int h = conn.dbs > 1 ? SearchSession::At(state.hits, c, LeafPosition(state.nodes, node))
-                               : SearchSession::At(state.hits, c, 1);
+    const int h = conn.dbs > 1 ? conn.hits.value(LeafPosition(state.nodes, node)) : conn.hits.value(1);
     return a + QStringLiteral("的数据库") + d + QStringLiteral("共查找到记录") + QString::number(h) + QStringLiteral("条");
 }

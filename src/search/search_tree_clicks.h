@@ -22,20 +22,21 @@ struct TreeConnectionInfo {
     QString state;              // the Tag of its ZClient ("2": results present)
     bool timerRunning = false;  // its idle timer is running (a request is out)
     QString hostAddress;        // HostAddress of its ZClient
-    int dbs = 1;                // n_conndbs: databases searched on it
+    int dbs = 1;                // databases searched on it
     QString databases;          // GetConnectionDatabases: its database leaves, comma-separated
+    // Its batch entries' hits and current batch ranges (the entries of
+    // SearchConnection: a one-database connection keeps its hits at 1 and its
+    // range at 0; a multi-database one database d at d and its total at 0).
+    // Past the lists an entry reads 0.
+    QList<int> hits;
+    QList<int> batchFirst;
+    QList<int> batchLast;
 };
 
-// What a click reads: the tree, the connections and the per-(connection,
-// database) tables of hits and current batch ranges (index rules of
-// SearchSession: a one-database connection keeps its hits at 1 and its range
-// at 0; a multi-database one database d at d and its total at 0).
+// What a click reads: the tree and the connections.
 struct TreeClickState {
     HostTreeNodes nodes;
     QList<TreeConnectionInfo> connections;
-    QList<QList<int>> hits;
-    QList<QList<int>> batchFirst;
-    QList<QList<int>> batchLast;
     bool scanMode = false;  // the grid holds a browse list (scan, no term picked)
 };
 

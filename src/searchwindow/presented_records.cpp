@@ -18,7 +18,7 @@ PresentedRecord CurrentRecord(const ZClient& client) {
 
 bool Has245(const colfield& usmarcReading) {
     return LocateField(usmarcReading, QStringLiteral("find"), QStringLiteral("245"), QStringLiteral("usmarc"), -1,
-                       QStringLiteral("nothing"), -1, false) != QLatin1String("null");
+                       QStringLiteral("nothing"), -1) != QLatin1String("null");
 }
 
 }  // namespace

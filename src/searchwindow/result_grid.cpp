@@ -104,7 +104,7 @@ const QList<NameHeadingTag>& UsNameTags() {
 QString NameHeadings(const colfield& record, const QStringList& wanted, const QString& tag, const QString& marctype) {
     QString text;
     for (int occurrence = 1;; ++occurrence) {
-        const int index = LocateFieldIndex(record, tag, marctype, occurrence, false, QStringLiteral("find"));
+        const int index = LocateFieldIndex(record, tag, marctype, occurrence, QStringLiteral("find"));
         if (index == 0) break;
         const field& f = record.Item(index);
         if (!f.subfields || f.subfields->count() == 0) continue;

@@ -216,7 +216,7 @@ bool TransferRun::FetchRow(int row) {
         End();
         return false;
     }
-    if (m_session.n_connversion.value(c) == 2 && z->Tag() == ConnState::ClosedByServer) {
+    if (m_session.Connection(c).Version() == 2 && z->Tag() == ConnState::ClosedByServer) {
         // The server of a version-2 host kept the result set: the new
         // association fetches the record once its init is accepted.
         if (z->Connect()) {
@@ -229,7 +229,7 @@ bool TransferRun::FetchRow(int row) {
             End();
             return false;
         }
-    } else if (!z->Fetch(QStringLiteral("fa"), m_session.str_setname, position, 1)) {
+    } else if (!z->Fetch(QStringLiteral("fa"), m_session.Sets().LastName(), position, 1)) {
         m_site.TransferStatus(z->HostAddress() + QStringLiteral("的") + m_session.GetConnectionDatabases(c) +
                               ResString(3516) + ResString(3517));
         End();
@@ -257,7 +257,7 @@ void TransferRun::OnConnectionLost(int conn, bool connectFailed) {
     // A version-2 server keeps its result sets beyond the association,
     // however the association ended under the fetch.
     const bool ended = z->Tag() == ConnState::ClosedByServer || z->Tag() == ConnState::NoSession;
-    if (ended && m_session.n_connversion.value(conn) == 2) {
+    if (ended && m_session.Connection(conn).Version() == 2) {
         z->setTag(ConnState::ClosedByServer);
         FetchRow(n_transferindex);
         return;
@@ -274,7 +274,7 @@ void TransferRun::OnRecord(int conn) {
     // An answer without a record transfers nothing for its row.
     if (!delivered.isEmpty()) {
         TransferSource source;
-        source.charset = m_session.str_conncharset.value(conn);
+        source.charset = m_session.Connection(conn).Charset();
         source.unionCatalogServer = z->UnionCatalogServer();
         source.hostAddress = z->HostAddress();
         source.databaseName = z->DatabaseName();

@@ -27,7 +27,6 @@ inline QByteArray RecordOf(const QString& type, const QList<FieldSpec>& fields,
 class LocalUiTest : public LocalRecordsWindowTest {
 protected:
     void SetUp() override {
-        InstallLocalUserCommands();
         RegisterEditorUserCommands();
         LocalRecordsWindowTest::SetUp();
     }

@@ -83,7 +83,7 @@ TEST(SearchSessionLife, ARefusedLoginShowsTheMessageAndTheFifthTickTimesOut) {
     // connect and the init to be answered before the first.
     s.SetTimerInterval(300);
     QList<int> ticksLeft;
-    QObject::connect(s.Timer(0), &QTimer::timeout, [&] { ticksLeft << s.n_idleticks[0]; });
+    QObject::connect(s.Timer(0), &QTimer::timeout, [&] { ticksLeft << s.Connection(0).IdleTicks(); });
     s.mnucondefault_Click();
     ASSERT_TRUE(WaitFor([&] { return !prompts.messages().isEmpty(); }));
     EXPECT_FALSE(prompts.messages()[0].isEmpty());
@@ -172,7 +172,7 @@ TEST(SearchSessionLife, CloseAllSendsCloseAndShowsDisconnected) {
     host.SetTitleQuery(QStringLiteral("alpha"));
     s.mnuSearch_Click();
     EXPECT_EQ(host.lastStatus(), QStringLiteral("所有主机已断开连接"));
-    EXPECT_EQ(s.n_setnumber, 1);
+    EXPECT_EQ(s.Sets().Number(), 1);
 }
 
 TEST(SearchSessionLife, AssociationStatesAndErrorNotices) {

@@ -15,18 +15,17 @@ struct PresentFixture {
     FakeHost host;
     SearchSession s{host};
     explicit PresentFixture(int dbs) {
-        s.n_connections = 1;
-        s.n_conndbs = {dbs};
-        s.str_conncharset = {QStringLiteral("GBK")};
-        const int width = dbs > 1 ? dbs + 1 : 1;
-        s.n_hits = {QList<int>(dbs + 1, 0)};
-        s.n_batchfirst = s.n_batchlast = s.n_received = {QList<int>(width, 0)};
-        s.flag_dbforward = s.flag_dbbackward = {QList<bool>(width, false)};
+        s.SetConnectionCount(1);
+        s.Element(0)->SetUp(QStringLiteral("GBK"), 3, dbs);
         const int root = s.treenodes.addRoot(QStringLiteral("host & database"));
         const int h = s.treenodes.addChild(root, QStringLiteral("H"));
         for (int k = 1; k <= dbs; ++k) s.treenodes.addChild(h, QStringLiteral("d%1").arg(k), QStringLiteral("0"));
         s.Client(0)->setHostAddress(QStringLiteral("127.0.0.1"));
         s.Client(0)->setTag(ConnState::Initialised);
+    }
+    SearchConnection& c() { return *s.Element(0); }
+    void SetHits(const QList<int>& hits) {
+        for (int e = 0; e < hits.size(); ++e) c().SetHits(e, hits[e]);
     }
     QList<int> Shown() const {
         QList<int> out;
@@ -59,21 +58,21 @@ TEST(SearchSessionPresent, OneDatabaseBatchesCountOnFromTheirBounds) {
     };
     for (const auto& c : cases) {
         PresentFixture f(1);
-        SearchSession::Set(f.s.n_hits, 0, 1, 200);
-        SearchSession::Set(f.s.flag_dbforward, 0, 0, c.forward);
-        SearchSession::Set(f.s.flag_dbbackward, 0, 0, c.backward);
-        SearchSession::Set(f.s.n_batchfirst, 0, 0, c.first);
-        SearchSession::Set(f.s.n_batchlast, 0, 0, c.last);
+        f.c().SetHits(1, 200);
+        f.c().SetForward(0, c.forward);
+        f.c().SetBackward(0, c.backward);
+        f.c().SetBatchFirst(0, c.first);
+        f.c().SetBatchLast(0, c.last);
         f.s.flag_jump = c.jump ? -1 : 0;
         f.s.n_jumpstart = c.jumpStart;
         f.host.syntheticRows = Repeat(QStringLiteral("d1"), 3);
         f.s.OnPresentResponse(0, 3, 0, 0, {});
         EXPECT_EQ(f.Shown(), c.shown) << c.name;
         EXPECT_EQ(f.Positions().first(), QString::number(c.shown.first())) << c.name;
-        EXPECT_EQ(SearchSession::At(f.s.n_batchfirst, 0, 0), c.batchFirst) << c.name;
-        EXPECT_EQ(SearchSession::At(f.s.n_batchlast, 0, 0), c.shown.last()) << c.name;
-        EXPECT_FALSE(SearchSession::At(f.s.flag_dbforward, 0, 0)) << c.name;
-        EXPECT_FALSE(SearchSession::At(f.s.flag_dbbackward, 0, 0)) << c.name;
+        EXPECT_EQ(f.c().BatchFirst(0), c.batchFirst) << c.name;
+        EXPECT_EQ(f.c().BatchLast(0), c.shown.last()) << c.name;
+        EXPECT_FALSE(f.c().Forward(0)) << c.name;
+        EXPECT_FALSE(f.c().Backward(0)) << c.name;
         EXPECT_EQ(f.s.State(0), ConnState::ResultsPresent) << c.name;
         EXPECT_EQ(f.s.v_hitstext, QStringLiteral("127.0.0.1返回3条/200条记录;")) << c.name;
         // A jump's count text waits for the jump command; the others show at once.
@@ -84,22 +83,22 @@ TEST(SearchSessionPresent, OneDatabaseBatchesCountOnFromTheirBounds) {
 
 TEST(SearchSessionPresent, MultiDatabaseRowsShowTheirNumberWithinTheDatabase) {
     PresentFixture f(3);
-    f.s.n_hits = {{290, 230, 57, 3}};
-    for (int k = 0; k <= 3; ++k) SearchSession::Set(f.s.flag_dbforward, 0, k, true);
-    SearchSession::Set(f.s.n_batchlast, 0, 2, 2);  // d2's previous batch ended at 2
+    f.SetHits({290, 230, 57, 3});
+    for (int k = 0; k <= 3; ++k) f.c().SetForward(k, true);
+    f.c().SetBatchLast(2, 2);  // d2's previous batch ended at 2
     f.host.syntheticRows = {QStringLiteral("d1"), QStringLiteral("d2"), QStringLiteral("d3"), QStringLiteral("elsewhere")};
     f.s.OnPresentResponse(0, 4, 0, 0, {});
     EXPECT_EQ(f.Shown(), (QList<int>{1, 3, 1, 0}));
     EXPECT_EQ(f.Positions(), (QStringList{"1", "233", "288", ""}));
     EXPECT_EQ(f.s.v_hitstext, QStringLiteral("127.0.0.1共返回4条/290条记录;"));
-    for (int k = 0; k <= 3; ++k) EXPECT_FALSE(SearchSession::At(f.s.flag_dbforward, 0, k)) << k;
+    for (int k = 0; k <= 3; ++k) EXPECT_FALSE(f.c().Forward(k)) << k;
 }
 
 TEST(SearchSessionPresent, ADatabaseOutsideThePendingRequestKeepsItsNumbers) {
     PresentFixture f(2);
-    f.s.n_hits = {{20, 10, 10}};
-    SearchSession::Set(f.s.flag_dbforward, 0, 0, true);
-    SearchSession::Set(f.s.flag_dbforward, 0, 2, true);
+    f.SetHits({20, 10, 10});
+    f.c().SetForward(0, true);
+    f.c().SetForward(2, true);
     f.host.syntheticRows = {QStringLiteral("d1"), QStringLiteral("d2")};
     f.s.OnPresentResponse(0, 2, 0, 0, {});
     EXPECT_EQ(f.Shown(), (QList<int>{0, 1}));
@@ -109,7 +108,7 @@ TEST(SearchSessionPresent, ADatabaseOutsideThePendingRequestKeepsItsNumbers) {
 TEST(SearchSessionPresent, ADownloadForEditingAddsNoCountTextAndNoNumbers) {
     PresentFixture f(1);
     f.s.flag_download = -1;
-    SearchSession::Set(f.s.flag_dbforward, 0, 0, true);
+    f.c().SetForward(0, true);
     f.s.Timer(0)->start();
     f.host.syntheticRows = {QStringLiteral("d1")};
     f.s.OnPresentResponse(0, 1, 0, 0, {});
@@ -134,13 +133,13 @@ TEST(SearchSessionPresent, RefusedBrokenOffAndTransferAnswers) {
     {
         ScopedScriptedPrompts prompts;
         PresentFixture f(1);
-        SearchSession::Set(f.s.flag_dbforward, 0, 0, true);
+        f.c().SetForward(0, true);
         f.host.syntheticRows = {QStringLiteral("d1")};
         f.s.OnPresentResponse(0, 1, 3, 0, {});
         EXPECT_EQ(prompts.messages(), QStringList{QStringLiteral("服务器127.0.0.1中断")});
         EXPECT_EQ(f.s.State(0), ConnState::NoSession);
         EXPECT_TRUE(f.host.rows.isEmpty());
-        EXPECT_FALSE(SearchSession::At(f.s.flag_dbforward, 0, 0));
+        EXPECT_FALSE(f.c().Forward(0));
     }
     {
         PresentFixture f(1);

@@ -69,10 +69,10 @@ TEST(SearchSessionSearch, OneHostFromSetUpToTheFirstBatch) {
     EXPECT_TRUE(host.isEnabled(SessionCommand::QueryBuilder));
     EXPECT_EQ(s.State(0), ConnState::ResultsPresent);
     EXPECT_FALSE(s.Timer(0)->isActive());
-    EXPECT_EQ(SearchSession::At(s.n_hits, 0, 1), 25);
-    EXPECT_EQ(SearchSession::At(s.n_batchfirst, 0, 0), 1);
-    EXPECT_EQ(SearchSession::At(s.n_batchlast, 0, 0), 10);
-    EXPECT_FALSE(SearchSession::At(s.flag_dbforward, 0, 0));
+    EXPECT_EQ(s.Connection(0).Hits(1), 25);
+    EXPECT_EQ(s.Connection(0).BatchFirst(0), 1);
+    EXPECT_EQ(s.Connection(0).BatchLast(0), 10);
+    EXPECT_FALSE(s.Connection(0).Forward(0));
     EXPECT_EQ(s.n_rows, 10);
     EXPECT_EQ(LinesStarting(server, QStringLiteral("present")).size(), 1);
     // The search went into the history.
@@ -110,7 +110,7 @@ TEST(SearchSessionSearch, MultiDatabaseHostBesideGbkAndUtf8Hosts) {
     EXPECT_TRUE(s.v_hitstext.contains(QStringLiteral("127.0.0.1返回10条/25条记录;")));
     EXPECT_TRUE(s.v_hitstext.contains(QStringLiteral("127.0.0.1返回7条/7条记录;")));
     EXPECT_TRUE(host.statuses.contains(QStringLiteral("127.0.0.1查找到69条记录其中A,0,Set1;B,57,Set1;C,12,Set1;")));
-    EXPECT_EQ(s.n_hits[2], (QList<int>{69, 0, 57, 12}));
+    EXPECT_EQ(Entries(s.Connection(2), &SearchConnection::Hits), (QList<int>{69, 0, 57, 12}));
     // One Present for the multi-database connection: B's first ten, then C's
     // range (58,10) in the combined set.
     QStringList presents;
@@ -156,11 +156,11 @@ TEST(SearchSessionSearch, NineSearchesTakeSet1ToSet8ThenSet1Again) {
         sets << l.section(QLatin1Char(' '), 1, 1);
     EXPECT_EQ(sets, (QStringList{"set=Set1", "set=Set2", "set=Set3", "set=Set4", "set=Set5", "set=Set6", "set=Set7",
                                  "set=Set8", "set=Set1"}));
-    EXPECT_EQ(s.resultset, (QStringList{"Set1", "Set2", "Set3", "Set4", "Set5", "Set6", "Set7", "Set8"}));
-    EXPECT_EQ(s.GetResultSetRpnString(1, QStringLiteral("GBK")), QuoteTerm(QStringLiteral("alpha")) + kTitle);
-    EXPECT_EQ(s.GetResultSetRpnString(2, QStringLiteral("GBK")), QuoteTerm(QStringLiteral("w2")) + kTitle);
-    EXPECT_EQ(s.col_setrpn.size(), 8);
-    EXPECT_EQ(s.str_setname, QStringLiteral("Set1"));
+    EXPECT_EQ(s.Sets().Names(), (QStringList{"Set1", "Set2", "Set3", "Set4", "Set5", "Set6", "Set7", "Set8"}));
+    EXPECT_EQ(s.Sets().GetResultSetRpnString(1, QStringLiteral("GBK")), QuoteTerm(QStringLiteral("alpha")) + kTitle);
+    EXPECT_EQ(s.Sets().GetResultSetRpnString(2, QStringLiteral("GBK")), QuoteTerm(QStringLiteral("w2")) + kTitle);
+    EXPECT_EQ(s.Sets().Queries().size(), 8);
+    EXPECT_EQ(s.Sets().LastName(), QStringLiteral("Set1"));
 }
 
 TEST(SearchSessionSearch, SetReferencesAreExpandedForServersWithoutNamedSets) {
@@ -204,11 +204,11 @@ TEST(SearchSessionSearch, RpnChangeResultSetReadsTokensAndStopsAtLoops) {
     SearchSession s(host);
     const QString a = QuoteTerm(QStringLiteral("alpha")) + QStringLiteral("/4");
     const QString spaced = QuoteTerm(QStringLiteral("Set1 x")) + QStringLiteral("/4");
-    s.col_setrpn = {{QStringLiteral("Set1"), a},
-                    {QStringLiteral("Set2"), QStringLiteral("Set1 ") + spaced + QStringLiteral(" and")},
-                    {QStringLiteral("Set3"), QStringLiteral("Set4 Set1 or")},
-                    {QStringLiteral("Set4"), QStringLiteral("Set3")},
-                    {QStringLiteral("Set5"), QStringLiteral("Set5")}};
+    // Five searches store their queries under Set1 .. Set5.
+    const QStringList stored = {a, QStringLiteral("Set1 ") + spaced + QStringLiteral(" and"), QStringLiteral("Set4 Set1 or"),
+                                QStringLiteral("Set3"), QStringLiteral("Set5")};
+    for (int k = 0; k < stored.size(); ++k)
+        ASSERT_EQ(s.Sets().Take(stored[k], QString()), QStringLiteral("Set%1").arg(k + 1));
     const struct {
         QString query, expected;
     } cases[] = {
@@ -227,7 +227,7 @@ TEST(SearchSessionSearch, RpnChangeResultSetReadsTokensAndStopsAtLoops) {
         {a + QStringLiteral(" Set1"), a + QLatin1Char(' ') + a},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(s.RpnChangeResultSet(c.query, QStringLiteral("GBK")), c.expected) << c.query.toStdString();
+        EXPECT_EQ(s.Sets().RpnChangeResultSet(c.query, QStringLiteral("GBK")), c.expected) << c.query.toStdString();
 }
 
 TEST(SearchSessionSearch, ScanModeSendsTheQuotedTermAsItStands) {
@@ -260,7 +260,7 @@ TEST(SearchSessionSearch, LocaleHostsGetTheirTermsConvertedOnceAndAnUnconvertibl
     FakeHost host;
     SearchSession s(host);
     ASSERT_TRUE(SetUpAndWait(s, host, 1));
-    ASSERT_EQ(s.str_conncharset[0], QStringLiteral("1041"));
+    ASSERT_EQ(s.Connection(0).Charset(), QStringLiteral("1041"));
     // The plain form goes out with its terms in the locale's hex form.
     ASSERT_TRUE(QueryAndWait(s, host, QStringLiteral("alpha"), QStringLiteral("条记录;")));
     const QString sent = server.waitForLine(QStringLiteral("search set=Set1"));

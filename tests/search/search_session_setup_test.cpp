@@ -36,24 +36,23 @@ TEST(SearchSessionSetup, DefaultSelectionBuildsOneConnectionPerMultiHostAndPerDa
     s.mnucondefault_Click();
 
     EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join(QLatin1Char('|')).toStdString();
-    ASSERT_EQ(s.n_connections, 3);
+    ASSERT_EQ(s.ConnectionCount(), 3);
     EXPECT_EQ(s.ElementCount(), 3);
     EXPECT_EQ(Tags(s.treenodes), (QStringList{"0", "0", "0", "1", "2"}));
-    EXPECT_EQ(s.n_conndbs, (QList<int>{3, 1, 1}));
-    EXPECT_EQ(s.n_idleticks, (QList<int>{4, 4, 4}));
-    EXPECT_EQ(s.n_connversion, (QList<int>{3, 2, 2}));
-    EXPECT_EQ(s.str_conncharset[0], QStringLiteral("GBK"));
-    EXPECT_EQ(s.str_conncharset[2], s.str_conncharset[1]);
-    EXPECT_NE(s.str_conncharset[1], QStringLiteral("GBK"));
+    EXPECT_EQ(EachConnection(s, &SearchConnection::DatabaseCount), (QList<int>{3, 1, 1}));
+    EXPECT_EQ(EachConnection(s, &SearchConnection::IdleTicks), (QList<int>{4, 4, 4}));
+    EXPECT_EQ(EachConnection(s, &SearchConnection::Version), (QList<int>{3, 2, 2}));
+    const QStringList charsets = EachConnection(s, &SearchConnection::Charset);
+    EXPECT_EQ(charsets[0], QStringLiteral("GBK"));
+    EXPECT_EQ(charsets[2], charsets[1]);
+    EXPECT_NE(charsets[1], QStringLiteral("GBK"));
     EXPECT_EQ(s.GetConnectionDatabases(0), QStringLiteral("A,B,C"));
     EXPECT_EQ(s.GetConnectionDatabases(2), QStringLiteral("F"));
     EXPECT_EQ(s.GetConnectionHost(2), QStringLiteral("Y"));
     EXPECT_EQ(s.GetConnectionDatabases(3), QString());
     EXPECT_EQ(s.GetConnectionHost(7), QString());
-    // Batch tables hold databases 0..3, the hits 0..3 (M = 3).
-    ASSERT_EQ(s.n_batchfirst.size(), 3);
-    EXPECT_EQ(s.n_batchfirst[0].size(), 4);
-    EXPECT_EQ(s.n_hits[2].size(), 4);
+    // The three-database connection has entries 0..3, the others 0..1.
+    EXPECT_EQ(EachConnection(s, &SearchConnection::EntryCount), (QList<int>{4, 2, 2}));
     // Every connection started: NoSession with its timer on; the further
     // connection of Y speaks Y's charset too.
     for (int i = 0; i < 3; ++i) {
@@ -70,16 +69,20 @@ TEST(SearchSessionSetup, DefaultSelectionBuildsOneConnectionPerMultiHostAndPerDa
     EXPECT_EQ(host.lastTree, s.treenodes);
 }
 
-TEST(SearchSessionSetup, SingleDatabaseConnectionsKeepOneBatchEntryAndTwoHitEntries) {
+TEST(SearchSessionSetup, SingleDatabaseConnectionsKeepTwoEntries) {
     ScopedScriptedPrompts prompts;
     WriteHost(QStringLiteral("Y"), kNoServer, QStringLiteral("E,F"));
     WriteDefaultSelection({{QStringLiteral("Y"), {QStringLiteral("E"), QStringLiteral("F")}}});
     FakeHost host;
     SearchSession s(host);
     s.mnucondefault_Click();
-    ASSERT_EQ(s.n_connections, 2);
-    EXPECT_EQ(s.n_batchlast[1].size(), 1);
-    EXPECT_EQ(s.n_hits[1].size(), 2);
+    ASSERT_EQ(s.ConnectionCount(), 2);
+    // The batch range at entry 0, the hits at entry 1; nothing past them.
+    EXPECT_EQ(s.Connection(1).EntryCount(), 2);
+    s.Element(1)->SetHits(1, 7);
+    s.Element(1)->SetBatchLast(2, 7);
+    EXPECT_EQ(s.Connection(1).Hits(1), 7);
+    EXPECT_EQ(s.Connection(1).BatchLast(2), 0);
     // A second set-up replaces the further elements and reuses element 0.
     ZClient* first = s.Client(0);
     WriteDefaultSelection({{QStringLiteral("Y"), {QStringLiteral("E"), QStringLiteral("F")}}});
@@ -97,9 +100,10 @@ TEST(SearchSessionSetup, MoreThanAHundredAndOneConnectionsAreBuilt) {
     FakeHost host;
     SearchSession s(host);
     s.mnucondefault_Click();
-    ASSERT_EQ(s.n_connections, 120);
-    EXPECT_EQ(s.str_conncharset.size(), 120);
-    EXPECT_EQ(s.n_hits.size(), 120);
+    ASSERT_EQ(s.ConnectionCount(), 120);
+    EXPECT_EQ(s.ElementCount(), 120);
+    EXPECT_EQ(s.Connection(119).Charset(), QStringLiteral("GBK"));
+    EXPECT_EQ(s.Connection(119).EntryCount(), 2);
     EXPECT_EQ(s.GetConnectionDatabases(119), QStringLiteral("db119"));
     EXPECT_EQ(s.State(119), ConnState::NoSession);
 }
@@ -111,7 +115,7 @@ TEST(SearchSessionSetup, NothingToSetUpLeavesTheWindowAsItWasOrReports) {
         ScopedScriptedPrompts prompts;
         s.mnucondefault_Click();
         EXPECT_EQ(prompts.messages(), QStringList{QStringLiteral("没有缺省设置")});
-        EXPECT_EQ(s.n_connections, 1);
+        EXPECT_EQ(s.ConnectionCount(), 1);
     }
     {
         ScopedScriptedPrompts prompts;
@@ -122,8 +126,12 @@ TEST(SearchSessionSetup, NothingToSetUpLeavesTheWindowAsItWasOrReports) {
         ScopedScriptedPrompts prompts;
         s.mnuconlocale_Click();
         EXPECT_EQ(prompts.messages(), QStringList{QStringLiteral("请选择主机和数据库")});
-        EXPECT_EQ(s.n_connections, 0);
+        EXPECT_EQ(s.ConnectionCount(), 0);
         EXPECT_EQ(s.treenodes.count(), 1);
+        // The element left holds no host and no entries.
+        EXPECT_EQ(s.ElementCount(), 1);
+        EXPECT_TRUE(s.Connection(0).Charset().isEmpty());
+        EXPECT_EQ(s.Connection(0).EntryCount(), 0);
     }
 }
 
@@ -139,7 +147,7 @@ TEST(SearchSessionSetup, UnlistedHostIsLeftOutWithAMessageNamingIt) {
     EXPECT_TRUE(prompts.messages()[0].contains(QLatin1String("Ghost")));
     // The listed host (found without regard to case) is connection 0; the
     // unlisted one's databases name no connection.
-    ASSERT_EQ(s.n_connections, 1);
+    ASSERT_EQ(s.ConnectionCount(), 1);
     EXPECT_EQ(s.GetConnectionDatabases(0), QStringLiteral("K1"));
     EXPECT_EQ(Tags(s.treenodes), (QStringList{"", "", "0"}));
     EXPECT_EQ(s.Client(0)->Port(), kNoServer);
@@ -166,7 +174,7 @@ TEST(SearchSessionSetup, LoginDialogPerHostAndACancelStopsEveryConnectionOfThatH
     host.logins = {std::nullopt, HostLogin{QStringLiteral("qu"), QStringLiteral("qp")}};
     s.mnucondefault_Click();
     EXPECT_EQ(host.loginCaptions, (QStringList{QStringLiteral("请输入P的用户名和口令:"), QStringLiteral("请输入Q的用户名和口令:")}));
-    ASSERT_EQ(s.n_connections, 4);
+    ASSERT_EQ(s.ConnectionCount(), 4);
     EXPECT_EQ(s.State(0), ConnState::LoginCancelled);
     EXPECT_EQ(s.State(1), ConnState::LoginCancelled);
     EXPECT_FALSE(s.Timer(0)->isActive());
@@ -201,11 +209,10 @@ TEST(SearchSessionSetup, AStoppedSetUpLeavesTablesMatchingTheConnectionsAndNoStr
     SearchSession s(host);
     s.mnuselecthost_Click();
     EXPECT_EQ(prompts.messages(), QStringList{QStringLiteral("The host:H2 has no database")});
-    ASSERT_EQ(s.n_connections, 2);
-    EXPECT_EQ(s.str_conncharset.size(), 2);
-    EXPECT_EQ(s.n_idleticks.size(), 2);
-    EXPECT_EQ(s.n_hits.size(), 2);
-    EXPECT_EQ(s.n_batchlast.size(), 2);
+    ASSERT_EQ(s.ConnectionCount(), 2);
+    EXPECT_EQ(s.ElementCount(), 2);
+    EXPECT_EQ(EachConnection(s, &SearchConnection::IdleTicks), (QList<int>{4, 4}));
+    EXPECT_EQ(EachConnection(s, &SearchConnection::EntryCount), (QList<int>{2, 2}));
     // Nothing was started, and the database of the host after the stop names
     // no connection (it held "0" from the dialog).
     EXPECT_EQ(s.State(0), ConnState::NotSetUp);
@@ -214,8 +221,11 @@ TEST(SearchSessionSetup, AStoppedSetUpLeavesTablesMatchingTheConnectionsAndNoStr
     // Connect again and the table readers stay inside the tables.
     s.mnuconnect_Click();
     EXPECT_EQ(s.State(1), ConnState::NoSession);
-    EXPECT_EQ(SearchSession::At(s.n_hits, 5, 9), 0);
-    SearchSession::Set(s.n_hits, 5, 9, 1);
+    EXPECT_EQ(s.Element(5), nullptr);
+    EXPECT_EQ(s.Connection(5).Hits(9), 0);
+    EXPECT_EQ(s.Connection(5).EntryCount(), 0);
+    s.Element(1)->SetHits(9, 1);
+    EXPECT_EQ(s.Connection(1).Hits(9), 0);
 }
 
 TEST(SearchSessionSetup, NoDisplayColumnsEmptiesTheTreeAndConnectsNothing) {
@@ -230,7 +240,8 @@ TEST(SearchSessionSetup, NoDisplayColumnsEmptiesTheTreeAndConnectsNothing) {
     EXPECT_TRUE(s.treenodes.isEmpty());
     EXPECT_EQ(s.node_batchnode, -1);
     EXPECT_EQ(s.State(0), ConnState::NotSetUp);
-    EXPECT_EQ(s.n_hits.size(), 1);
+    EXPECT_EQ(s.ElementCount(), 1);
+    EXPECT_EQ(s.Connection(0).EntryCount(), 2);
 }
 
 TEST(SearchSessionSetup, LocalHostSetUpBuildsOneConnection) {
@@ -241,10 +252,10 @@ TEST(SearchSessionSetup, LocalHostSetUpBuildsOneConnection) {
     FakeHost host;
     SearchSession s(host);
     s.mnuconlocale_Click();
-    ASSERT_EQ(s.n_connections, 1);
+    ASSERT_EQ(s.ConnectionCount(), 1);
     EXPECT_EQ(s.GetConnectionDatabases(0), QStringLiteral("ldb"));
     EXPECT_EQ(s.GetConnectionHost(0), QStringLiteral("Local"));
-    EXPECT_EQ(s.n_connversion, QList<int>{2});
+    EXPECT_EQ(EachConnection(s, &SearchConnection::Version), QList<int>{2});
     EXPECT_EQ(s.State(0), ConnState::NoSession);
 }
 

@@ -35,10 +35,7 @@ struct World {
         for (int c = 0; c < conns.size(); ++c) {
             const Conn& x = conns[c];
             state.connections << TreeConnectionInfo{QLatin1String(x.state), x.timer, QStringLiteral("127.0.0.1"), x.dbs,
-                                                    QLatin1String(x.databases)};
-            state.hits << x.hits;
-            state.batchFirst << x.first;
-            state.batchLast << x.last;
+                                                    QLatin1String(x.databases), x.hits, x.first, x.last};
             held[c] = x.held;
         }
     }

@@ -95,6 +95,21 @@ inline void WriteHost(const QString& name, int port, const QString& databases, c
     fixtures::WriteHost(name, v);
 }
 
+// One value of every connection in use, in order (e.g. each one's charset).
+template <typename T>
+QList<T> EachConnection(const SearchSession& s, T (SearchConnection::*get)() const) {
+    QList<T> out;
+    for (int i = 0; i < s.ConnectionCount(); ++i) out << (s.Connection(i).*get)();
+    return out;
+}
+
+// A connection's entries of one kind (hits, batch starts, ...), in order.
+inline QList<int> Entries(const SearchConnection& c, int (SearchConnection::*get)(int) const) {
+    QList<int> out;
+    for (int e = 0; e < c.EntryCount(); ++e) out << (c.*get)(e);
+    return out;
+}
+
 // The default search selection: hosts in order, each with its databases.
 inline void WriteDefaultSelection(const QList<QPair<QString, QStringList>>& hosts) {
     const QString app = QStringLiteral("d3950urodir");

@@ -102,7 +102,7 @@ TEST_F(SearchRowsTest, RecordsAreHeldAndListedInOrderWithTheirValues) {
     EXPECT_EQ(rows.FontName(1), "宋体");
     EXPECT_EQ(rows.HeldCount(), 10);
     EXPECT_EQ(rows.Held(4).cells, QStringList{"书4"});
-    EXPECT_EQ(GetFieldValue(rows.Held(7).record, "find", false, "200", "cnmarc", -1, "|a", -1, "nothing"), "书7");
+    EXPECT_EQ(GetFieldValue(rows.Held(7).record, "find", "200", "cnmarc", -1, "|a", -1, "nothing"), "书7");
 
     // A response of one more record is listed after them.
     EXPECT_EQ(rows.ListPresentedRecords(1, {Delivered(Cn("书11"))}, gbk), 1);
@@ -137,7 +137,7 @@ TEST_F(SearchRowsTest, RecordPast32767BytesIsListed) {
     ASSERT_GT(bytes.size(), 45000);
     ASSERT_EQ(rows.ListPresentedRecords(1, {Delivered(bytes)}, gbk), 1);
     EXPECT_EQ(rows.Text(1, 1), "大记录");
-    EXPECT_EQ(GetFieldValue(rows.Held(1).record, "find", false, "300", "cnmarc", 5, "|a", -1, "nothing").size(), 9000);
+    EXPECT_EQ(GetFieldValue(rows.Held(1).record, "find", "300", "cnmarc", 5, "|a", -1, "nothing").size(), 9000);
 }
 
 // A record the reader cannot make sense of is announced and still listed.
@@ -224,10 +224,10 @@ TEST_F(SearchRowsTest, ForeignHoldingsGoWhenTheFilterIsOn) {
     rows.removeForeign920 = true;
     rows.ownLibrary = "OWNLIB";
     rows.ListPresentedRecords(1, {Delivered(bytes)}, gbk);
-    EXPECT_EQ(LocateFieldIndex(rows.Held(1).record, "920", "cnmarc", 1, false, "find"), 0);
+    EXPECT_EQ(LocateFieldIndex(rows.Held(1).record, "920", "cnmarc", 1, "find"), 0);
     rows.removeForeign920 = false;
     rows.ListPresentedRecords(1, {Delivered(bytes)}, gbk);
-    EXPECT_NE(LocateFieldIndex(rows.Held(2).record, "920", "cnmarc", 1, false, "find"), 0);
+    EXPECT_NE(LocateFieldIndex(rows.Held(2).record, "920", "cnmarc", 1, "find"), 0);
 }
 
 TEST_F(SearchRowsTest, ReadsEmptyOutsideItsRows) {
@@ -323,7 +323,7 @@ TEST_F(SearchRowsTest, DropTable) {
         // from the list, the others show their records still.
         for (int k = 1; k <= rows.HeldCount(); ++k) {
             EXPECT_EQ(rows.Held(k).cells.value(0), c.keptTitles.at(k - 1));
-            EXPECT_EQ(GetFieldValue(rows.Held(k).record, "find", false, "001", "cnmarc", -1, "nothing", -1, "nothing"),
+            EXPECT_EQ(GetFieldValue(rows.Held(k).record, "find", "001", "cnmarc", -1, "nothing", -1, "nothing"),
                       "r" + c.keptTitles.at(k - 1).mid(1));
         }
         EXPECT_EQ(Column(1), c.keptTitles);

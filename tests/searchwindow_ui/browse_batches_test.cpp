@@ -170,8 +170,9 @@ TEST_F(BrowseBatches, NextOnOneDatabaseNodeLeavesTheOtherDatabasesRowsHeld) {
     EXPECT_EQ(dbs.count(QStringLiteral("A")), 10);
     EXPECT_EQ(dbs.count(QStringLiteral("B")), 10);
     EXPECT_EQ(dbs.count(QStringLiteral("C")), 10);
-    EXPECT_EQ(s.n_batchfirst[0].mid(1), (QList<int>{11, 1, 1}));
-    EXPECT_EQ(s.n_batchlast[0].mid(1), (QList<int>{20, 10, 10}));
+    const SearchConnection& c = s.Connection(0);
+    EXPECT_EQ((QList<int>{c.BatchFirst(1), c.BatchFirst(2), c.BatchFirst(3)}), (QList<int>{11, 1, 1}));
+    EXPECT_EQ((QList<int>{c.BatchLast(1), c.BatchLast(2), c.BatchLast(3)}), (QList<int>{20, 10, 10}));
 
     // Listing C's held rows again numbers them from C's batch start.
     window->SetupRecordGrid(false);

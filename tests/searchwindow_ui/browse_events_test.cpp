@@ -222,11 +222,11 @@ TEST_F(BrowseEvents, HistoryDeletesSetsOnTheServerAndInTheWindow) {
         SearchTitle(words[i], done[i]);
     }
     SearchSession& s = window->session();
-    ASSERT_EQ(s.resultset, (QStringList{QStringLiteral("Set1"), QStringLiteral("Set2"), QStringLiteral("Set3")}));
+    ASSERT_EQ(s.Sets().Names(), (QStringList{QStringLiteral("Set1"), QStringLiteral("Set2"), QStringLiteral("Set3")}));
 
     QStringList stored;  // the display text kept under each set name
-    for (const QString& name : s.resultset)
-        for (const auto& e : s.col_settext)
+    for (const QString& name : s.Sets().Names())
+        for (const auto& e : s.Sets().Texts())
             if (e.first == name) stored << e.second;
     ASSERT_EQ(stored.size(), 3);
     QList<QStringList> listed;
@@ -246,7 +246,7 @@ TEST_F(BrowseEvents, HistoryDeletesSetsOnTheServerAndInTheWindow) {
         EXPECT_TRUE(listed[r][2].contains(words[r])) << listed[r][2].toStdString();
     }
     EXPECT_FALSE(server.waitForLine(QStringLiteral("delete Set2")).isEmpty());
-    EXPECT_EQ(s.resultset, (QStringList{QStringLiteral("Set1"), QStringLiteral("Set3")}));
+    EXPECT_EQ(s.Sets().Names(), (QStringList{QStringLiteral("Set1"), QStringLiteral("Set3")}));
     // The query builder the window opens offers the sets left.
     QStringList offered;
     AnswerModal<frmQuery>([&offered](frmQuery& dlg) {
@@ -255,8 +255,8 @@ TEST_F(BrowseEvents, HistoryDeletesSetsOnTheServerAndInTheWindow) {
     });
     window->mnuQueryBuilder->trigger();
     EXPECT_EQ(offered, (QStringList{QStringLiteral("Set1"), QStringLiteral("Set3")}));
-    for (const auto& e : s.col_setrpn) EXPECT_NE(e.first, QStringLiteral("Set2"));
-    for (const auto& e : s.col_settext) EXPECT_NE(e.first, QStringLiteral("Set2"));
+    for (const auto& e : s.Sets().Queries()) EXPECT_NE(e.first, QStringLiteral("Set2"));
+    for (const auto& e : s.Sets().Texts()) EXPECT_NE(e.first, QStringLiteral("Set2"));
 
     // Next showing: delete Set1, then the only set left empties its row, and
     // a third 删除 adds nothing.
@@ -276,7 +276,7 @@ TEST_F(BrowseEvents, HistoryDeletesSetsOnTheServerAndInTheWindow) {
     EXPECT_EQ(lastRow, (QStringList{QString(), QString(), QString()}));
     EXPECT_FALSE(server.waitForLine(QStringLiteral("delete Set3")).isEmpty());
     EXPECT_EQ(server.log().filter(QStringLiteral("delete Set1")).size(), 1);
-    EXPECT_TRUE(s.resultset.isEmpty());
+    EXPECT_TRUE(s.Sets().Names().isEmpty());
 }
 
 TEST_F(BrowseEvents, RootClickListsTheHeldRowsOfEveryConnection) {

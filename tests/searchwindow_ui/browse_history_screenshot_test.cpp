@@ -21,8 +21,8 @@ TEST(BrowseScreenshots, ResultSetHistory) {
         w.SearchTitle(s.first, s.second);
     }
     SearchSession& session = w.window->session();
-    ASSERT_EQ(session.resultset.size(), 3);
-    frmhistory dialog(session.resultset, session.col_settext);
+    ASSERT_EQ(session.Sets().Names().size(), 3);
+    frmhistory dialog(session.Sets().Names(), session.Sets().Texts());
     dialog.show();
     dialog.mshgrid1->setCurrentCell(1, 0);
     QTest::qWait(50);

@@ -441,7 +441,7 @@ TEST_F(Transfers, RunsThatEndEarlyLeaveTheWindowBrowsingAsBefore) {
     }
     ASSERT_TRUE(ztest::WaitFor([&] { return Cell(1, 0) == QStringLiteral("1") && window->mnuSearch->isEnabled(); }));
     EXPECT_TRUE(Fetches().isEmpty());
-    EXPECT_EQ(window->session().str_setname, QStringLiteral("Set2"));
+    EXPECT_EQ(window->session().Sets().LastName(), QStringLiteral("Set2"));
 
     // The rows of a set deleted through 结果集: the server's message ends the run.
     const QList<bool> before = BrowseCommands();

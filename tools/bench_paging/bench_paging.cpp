@@ -71,7 +71,7 @@ public:
         if (session().flag_download != 0) return frmqueryresult::ShowPresentedRecords(count, client, conn);
         PresentingConnection connection;
         connection.index = conn;
-        connection.charset = session().str_conncharset.value(conn);
+        connection.charset = session().Connection(conn).Charset();
         connection.unionCatalogServer = client.UnionCatalogServer();
         const qint64 t0 = clock.nsecsElapsed();
         const int added = rows().ListPresentedRecords(count, ReadPresentedRecords(client, count), connection);

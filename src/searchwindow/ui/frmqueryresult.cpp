@@ -172,7 +172,7 @@ frmqueryresult::~frmqueryresult() {
 
 int frmqueryresult::n_dispcols() const { return m_rows.mapping.n_dispcols; }
 QStringList frmqueryresult::str_dispcols() const { return m_rows.mapping.str_dispcols; }
-int frmqueryresult::n_connections() const { return m_session->n_connections; }
+int frmqueryresult::n_connections() const { return m_session->ConnectionCount(); }
 
 SearchWindowMode frmqueryresult::mode() const {
     return SearchWindowModeOf(IsAuthorityLookupMode(winstate), flag_localwin == -1);
@@ -206,20 +206,18 @@ void frmqueryresult::Form_Load() {
     const bool authority = IsAuthorityLookupMode(winstate);
     const QStringList captions = ReadDisplayCaptions(authority);
     if (captions.isEmpty()) {
-        m_session->n_connections = 0;
+        m_session->SetConnectionCount(0);
         MsgBox(ResString(3503), vbOKOnly);
         return;
     }
     m_rows.mapping.SetDisplayColumns(captions, authority);
-    m_session->n_connections = 1;
+    m_session->SetConnectionCount(1);
     str_RPN_Query.clear();
     m_session->str_querytext.clear();
-    m_session->n_setnumber = 0;
+    m_session->Sets().RestartNumbering();
     // A local-records window lists its rows here; any other window starts
     // with an empty history.
-    m_session->resultset.clear();
-    m_session->col_setrpn.clear();
-    m_session->col_settext.clear();
+    m_session->Sets().Clear();
     if (flag_localwin == -1) {
         try {
             SearchWindowCommandRegistry().Run(QStringLiteral("ListLocalRecords"), *this);
@@ -237,9 +235,7 @@ void frmqueryresult::Form_Activate() {
 
 void frmqueryresult::Form_Unload() {
     FreeSearchWindowSlot(Tag().toInt());
-    m_session->resultset.clear();
-    m_session->col_setrpn.clear();
-    m_session->col_settext.clear();
+    m_session->Sets().Clear();
     flag_pageback = 0;
     ColorShowTimer->stop();
     TimConTime->stop();

@@ -25,9 +25,9 @@ void frmqueryresult::ShowDatabase(int conn, const QString& database) {
     HeldRowsSource source;
     source.conn = conn;
     source.database = database;
-    source.dbs = s.n_conndbs.value(conn, 1);
+    source.dbs = s.Connection(conn).DatabaseCount();
     source.databases = s.GetConnectionDatabases(conn);
-    source.batchStart = [&s, conn](int d) { return SearchSession::At(s.n_batchfirst, conn, d); };
+    source.batchStart = [&s, conn](int d) { return s.Connection(conn).BatchFirst(d); };
     m_rows.ListHeld(source);
 }
 
@@ -37,7 +37,7 @@ void frmqueryresult::ShowScanResult(int count, ZClient& client, int conn) {
     if (count < 1) return;
     QStringList entries;
     for (int e = 0; e < count; ++e) entries << client.ScanEntry(e);
-    const bool unicode = IsUnicodeConnectionCharset(m_session->str_conncharset.value(conn));
+    const bool unicode = IsUnicodeConnectionCharset(m_session->Connection(conn).Charset());
     if (m_rows.ListScanEntries(entries, unicode, conn) < 1) return;
     m_rows.SetCurrent(m_rows.RowCount());
 }

@@ -216,7 +216,7 @@ void frmqueryresult::PickScanRow(int row) {
     const QString term = picked->term;
     // The query goes to the connection of the picked term, in that
     // connection's form.
-    const QString charset = s.str_conncharset.value(picked->conn >= 0 ? picked->conn : 0);
+    const QString charset = s.Connection(picked->conn >= 0 ? picked->conn : 0).Charset();
     const frmQuery& query = frmQuery::instance();
     s.str_RPN_Query = ScanPickQuery(term, query.scan_numstr, charset);
     s.str_querytext = query.scan_pointstr + QLatin1Char('=') + term;
@@ -238,7 +238,7 @@ int frmqueryresult::OpenDeliveredRecord(ZClient& client, int conn) {
     const HoldingsFilter holdings = HoldingsFilterFromSettings();
     PresentingConnection connection;
     connection.index = conn;
-    connection.charset = m_session->str_conncharset.value(conn);
+    connection.charset = m_session->Connection(conn).Charset();
     connection.unionCatalogServer = client.UnionCatalogServer();
     QString marctype;
     colfield record = ParsePresentedRecord(records.first(), connection, &marctype);
@@ -263,7 +263,7 @@ int frmqueryresult::OpenDeliveredRecord(ZClient& client, int conn) {
 
 void frmqueryresult::mnuhistory_Click() {
     SearchSession& s = *m_session;
-    frmhistory dialog(s.resultset, s.col_settext, this);
+    frmhistory dialog(s.Sets().Names(), s.Sets().Texts(), this);
     dialog.exec();
     if (dialog.deleteset().isEmpty()) return;
     s.DeleteResultSets(dialog.deleteset());

@@ -120,7 +120,7 @@ std::optional<HostLogin> frmqueryresult::AskLogin(const QString& caption, const 
 
 QueryDialogResult frmqueryresult::ShowQueryDialog() {
     // The dialog offers this window's result sets.
-    return RunQueryBuilder(m_session->resultset, SearchWindowServicesRegistry().pickSpecialChar);
+    return RunQueryBuilder(m_session->Sets().Names(), SearchWindowServicesRegistry().pickSpecialChar);
 }
 
 QueryBuilderForms frmqueryresult::QueryForms() { return CurrentQueryBuilderForms(); }
@@ -160,7 +160,7 @@ int frmqueryresult::ShowPresentedRecords(int count, ZClient& client, int conn) {
     m_rows.ownLibrary = holdings.ownLibrary;
     PresentingConnection connection;
     connection.index = conn;
-    connection.charset = m_session->str_conncharset.value(conn);
+    connection.charset = m_session->Connection(conn).Charset();
     connection.unionCatalogServer = client.UnionCatalogServer();
     return m_rows.ListPresentedRecords(count, ReadPresentedRecords(client, count), connection);
 }
