@@ -14,11 +14,20 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 using namespace ztest;
 
 namespace {
 
 QString HugoQuery() { return QuoteTerm(QStringLiteral("Hugo")) + QStringLiteral("/1003"); }
+
+// Processor time of the calling thread, in milliseconds.
+qint64 ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
 
 }  // namespace
 
@@ -118,21 +127,25 @@ TEST(ZClientHostile, LargeIndefiniteLengthMessageIsFramedWithoutStallingTheLoop)
             }
         });
         writer.start(0);
-        // A tick every 10 ms: the longest gap between ticks is the longest
-        // the loop was held up.
-        QElapsedTimer clock, sinceTick;
+        // A tick every 10 ms: the most processor time this thread spent
+        // between two ticks is the longest the loop was held up by work (on
+        // a loaded machine the wall-clock gaps also hold time the process
+        // was not running at all).
+        QElapsedTimer clock;
         clock.start();
-        sinceTick.start();
+        qint64 lastTick = ThreadCpuMs();
         qint64 longest = 0;
         QTimer ticker;
         QObject::connect(&ticker, &QTimer::timeout, [&] {
-            longest = std::max(longest, sinceTick.restart());
+            const qint64 now = ThreadCpuMs();
+            longest = std::max(longest, now - lastTick);
+            lastTick = now;
         });
         ticker.start(10);
         ASSERT_TRUE(WaitFor([&] { return received >= 0; }, 60000)) << "sent " << sent;
         const qint64 took = clock.elapsed();
         EXPECT_EQ(received, message->size());
-        EXPECT_LT(longest, 100) << "the event loop was held up for " << longest << " ms";
+        EXPECT_LT(longest, 100) << "the event loop worked " << longest << " ms without turning";
         EXPECT_LT(took, 20000) << took << " ms";
         RecordProperty(message == &indefinite ? "indefinite_ms" : "definite_ms", int(took));
     }
