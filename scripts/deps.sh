@@ -53,3 +53,7 @@ clang_major() {
 
 runtime="libclang-rt-$(clang_major)-dev"
 installed "$runtime" || install "$runtime"
+
+# Real MARC 21 record files from a Debian package, for the record tests
+# (kept out of the repository; see the script).
+bash "$(dirname "$0")/../tools/fetch_sample_records.sh" || echo "sample records not fetched; their tests will skip" >&2

@@ -2,6 +2,7 @@
 
 #include "editorwindow/editor_form_state.h"
 #include "records/iso2709_announce.h"
+#include "records/charsets.h"
 #include "records/iso2709_reader.h"
 
 #include <QFile>
@@ -25,6 +26,11 @@ const SaveKind kSaveKinds[] = {
     {"u", "unicode(UCS-2) Text"},
     {"f", "unicode(UTF-8) Text"},
 };
+
+// The most of a record file read to find its first record: a byte-order
+// mark, and room for Iso2709RecordSize's scan for a terminator (which also
+// holds the largest record a leader can declare).
+constexpr qint64 kFirstRecordReadLimit = (qint64(1) << 20) + 16;
 
 // A record read with at least one field besides the leader pseudo-field.
 bool HasDataField(const colfield& record) {
@@ -95,8 +101,15 @@ RecordFileRead ReadRecordFileInto(EditorFormState& state, const QString& path) {
     if (!QFileInfo(path).isFile()) return RecordFileRead::Missing;
     if (!file.open(QIODevice::ReadOnly)) return RecordFileRead::NoRecord;
     const QString charset = RecordFileReadCharset(path);
-    QByteArray bytes = StripByteOrderMark(file.readAll(), charset);
+    // The window shows the file's first record: only its bytes are read and
+    // kept, however large the file (a record followed by padding, or many
+    // records).  An ISO 2709 record is found within its leader's length, or
+    // without a usable length up to its terminator, which
+    // Iso2709RecordSize looks for within its scan limit.
+    QByteArray bytes = StripByteOrderMark(file.read(kFirstRecordReadLimit), charset);
     file.close();
+    bytes.truncate(Iso2709RecordSize(bytes.constData(), bytes.size(), CharsetUnitWidth(charset), true));
+    bytes.squeeze();
     if (bytes.isEmpty()) return RecordFileRead::NoRecord;
 
     Iso2709ReadResult result;

@@ -134,7 +134,7 @@ LocalExportResult RunLocalExport(Database& db, const LocalExportFilter& filter, 
     auto file = RecordExportFile::Begin(path, options.targetCharset, &result.error);
     if (!file) return result;
 
-    const bool proof = filter.type == LocalExportType::Proof;
+    const bool proof = ExportsProofVersion(filter);
     const int recordColumn = proof ? kCheckMarc : kEditMarc;
     const int charsetColumn = proof ? kCheckLan : kLanguage;
     QHash<int, size_t> written;
@@ -147,7 +147,7 @@ LocalExportResult RunLocalExport(Database& db, const LocalExportFilter& filter, 
             const QByteArray bytes =
                 ConvertRecordCharset(q.value(kMarcType).toString(), GetCodecCharset(q.value(charsetColumn).toString()),
                                      options.targetCharset, q.value(recordColumn).toByteArray(), options.holdings,
-                                     &converted);
+                                     &converted, /*refuseUndecodable=*/true);
             if (!converted.ok || bytes.isEmpty()) {
                 // The conversion has said why; the file stays as it was.
                 result.failedRecord = recordid;

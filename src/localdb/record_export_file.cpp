@@ -3,14 +3,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QTemporaryFile>
 
 namespace {
 
 const QByteArray kUtf16Mark("\xFF\xFE", 2);
 
-// The old content is copied over in pieces of this size, so a large target
-// never has to fit in memory.
+// The run's records are moved onto the target in pieces of this size.
 constexpr qint64 kCopyChunk = 1 << 20;
 
 QString FileMessage(const QString& why, const QString& path) {
@@ -35,65 +34,43 @@ std::unique_ptr<RecordExportFile> RecordExportFile::Begin(const QString& path, c
         if (error) *error = FileMessage(QStringLiteral("这是一个文件夹"), path);
         return nullptr;
     }
+    // The target must take writes now, not only at the end of the run.
+    {
+        QFile target(path);
+        const bool existed = target.exists();
+        if (!target.open(QIODevice::WriteOnly | QIODevice::Append)) {
+            if (error) *error = FileMessage(target.errorString(), path);
+            return nullptr;
+        }
+        target.close();
+        if (!existed) target.remove();
+    }
 
     std::unique_ptr<RecordExportFile> run(new RecordExportFile);
     run->m_path = path;
-    run->m_file = std::make_unique<QSaveFile>(path);
-    QSaveFile& out = *run->m_file;
-    if (!out.open(QIODevice::WriteOnly)) {
-        if (error) *error = FileMessage(out.errorString(), path);
+    run->m_utf16 = IsUtf16Charset(charset);
+    auto records = std::make_unique<QTemporaryFile>(info.absolutePath() + QStringLiteral("/.brelmio-export-XXXXXX"));
+    if (!records->open()) {
+        if (error) *error = FileMessage(records->errorString(), path);
         return nullptr;
     }
-
-    // The copy starts as the target's old content.
-    qint64 oldSize = 0;
-    if (info.exists()) {
-        QFile old(path);
-        if (!old.open(QIODevice::ReadOnly)) {
-            if (error) *error = FileMessage(old.errorString(), path);
-            out.cancelWriting();
-            return nullptr;
-        }
-        for (;;) {
-            const QByteArray chunk = old.read(kCopyChunk);
-            if (chunk.isEmpty()) break;
-            if (out.write(chunk) != chunk.size()) {
-                if (error) *error = FileMessage(out.errorString(), path);
-                out.cancelWriting();
-                return nullptr;
-            }
-            oldSize += chunk.size();
-        }
-        if (old.error() != QFileDevice::NoError) {
-            if (error) *error = FileMessage(old.errorString(), path);
-            out.cancelWriting();
-            return nullptr;
-        }
-    }
-
-    // Only a file that starts now gets the byte-order mark: a UTF-16 file
-    // with content already has its own (or none), and a second one in the
-    // middle would read as a stray character.
-    if (oldSize == 0 && IsUtf16Charset(charset) && out.write(kUtf16Mark) != kUtf16Mark.size()) {
-        if (error) *error = FileMessage(out.errorString(), path);
-        out.cancelWriting();
-        return nullptr;
-    }
+    // Unnamed from here on: the open file stays usable, and nothing is left
+    // in the folder whatever happens to the process.
+    QFile::remove(records->fileName());
+    records->setAutoRemove(false);
+    run->m_records = std::move(records);
     return run;
 }
 
-RecordExportFile::~RecordExportFile() {
-    // Without Commit the copy is thrown away and the target stays as it was.
-    if (m_file) m_file->cancelWriting();
-}
+RecordExportFile::~RecordExportFile() = default;
 
 bool RecordExportFile::Append(const QByteArray& record, QString* error) {
-    if (!m_file) {
+    if (!m_records) {
         if (error) *error = FileMessage(QStringLiteral("文件已关闭"), m_path);
         return false;
     }
-    if (m_file->write(record) != record.size()) {
-        if (error) *error = FileMessage(m_file->errorString(), m_path);
+    if (m_records->write(record) != record.size()) {
+        if (error) *error = FileMessage(m_records->errorString(), m_path);
         return false;
     }
     ++m_count;
@@ -101,22 +78,42 @@ bool RecordExportFile::Append(const QByteArray& record, QString* error) {
 }
 
 bool RecordExportFile::Commit(QString* error) {
-    if (!m_file) {
+    if (!m_records) {
         if (error) *error = FileMessage(QStringLiteral("文件已关闭"), m_path);
         return false;
     }
-    // A write that fails while the buffer is flushed is seen only here;
-    // commit() would otherwise rename a cut copy into place.
-    bool ok = m_file->flush();
-    QString why;
-    if (!ok) {
-        why = m_file->errorString();
-        m_file->cancelWriting();
-    } else if (!m_file->commit()) {
-        ok = false;
-        why = m_file->errorString();
+    std::unique_ptr<QFile> records = std::move(m_records);
+    auto failed = [&](const QString& why) {
+        if (error) *error = FileMessage(why, m_path);
+        return false;
+    };
+    if (!records->flush() || !records->seek(0)) return failed(records->errorString());
+
+    QFile target(m_path);
+    const bool existed = target.exists();
+    // Unbuffered: a failed write is seen at once, and cutting the file back
+    // has no buffer left to flush first.
+    if (!target.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered))
+        return failed(target.errorString());
+    const qint64 oldEnd = target.size();
+    auto cutBack = [&](const QString& why) {
+        if (existed) target.resize(oldEnd);
+        target.close();
+        if (!existed) target.remove();
+        return failed(why);
+    };
+    // Only a file that starts now gets the byte-order mark: a UTF-16 file
+    // with content already has its own (or none), and a second one in the
+    // middle would read as a stray character.
+    if (oldEnd == 0 && m_utf16 && target.write(kUtf16Mark) != kUtf16Mark.size()) return cutBack(target.errorString());
+    for (;;) {
+        const QByteArray chunk = records->read(kCopyChunk);
+        if (chunk.isEmpty()) break;
+        if (target.write(chunk) != chunk.size()) return cutBack(target.errorString());
     }
-    if (!ok && error) *error = FileMessage(why, m_path);
-    m_file.reset();
-    return ok;
+    if (records->error() != QFileDevice::NoError) return cutBack(records->errorString());
+    if (!target.flush()) return cutBack(target.errorString());
+    target.close();
+    if (target.error() != QFileDevice::NoError) return failed(target.errorString());
+    return true;
 }

@@ -1,22 +1,26 @@
 #pragma once
-// Writing a run of records into a record file without ever leaving it half
-// written: the run writes into a temporary copy beside the target (the
-// target's old content, then the new records) and Commit renames the copy
-// over the target.  A run that ends without Commit, or a process killed on
-// the way, leaves the target as it was.  A UTF-16 ("ucs-2") target that is
-// missing or empty gets FF FE first; one with content gets none.
+// Writing a run of records onto the end of a record file without ever
+// leaving part of a run in it.  The run's records are gathered in an
+// unnamed temporary file beside the target (removed from the folder as soon
+// as it is opened, so a killed process leaves nothing behind); Commit
+// appends them to the target in place and, should that write fail, cuts the
+// target back to its old length (a target that did not exist is removed
+// again).  The target's old content is never copied.  A run that ends
+// without Commit, or a process killed before it, leaves the target as it
+// was.  A UTF-16 ("ucs-2") target that is missing or empty gets FF FE
+// first; one with content gets none.
 #include <QByteArray>
 #include <QString>
 
 #include <memory>
 
-class QSaveFile;
+class QFile;
 
 class RecordExportFile {
 public:
     // Starts a run on `path` for records in `charset` ("GBK", "ucs-2",
-    // "utf-8").  Failure (folder missing, no rights): nullptr and the
-    // system's message in `error`.
+    // "utf-8").  Failure (folder missing, no rights, a folder in the way):
+    // nullptr and the system's message in `error`.
     static std::unique_ptr<RecordExportFile> Begin(const QString& path, const QString& charset, QString* error);
     ~RecordExportFile();
 
@@ -24,12 +28,14 @@ public:
     bool Append(const QByteArray& record, QString* error);
     // Records appended so far.
     int Count() const { return m_count; }
-    // Puts the copy in place of the target; false with the message.
+    // Appends the run's records to the target; false with the message
+    // (the target then holds what it held before).
     bool Commit(QString* error);
 
 private:
     RecordExportFile() = default;
     QString m_path;
-    std::unique_ptr<QSaveFile> m_file;
+    bool m_utf16 = false;
+    std::unique_ptr<QFile> m_records;  // the run's records, unnamed
     int m_count = 0;
 };

@@ -24,6 +24,13 @@ struct LocalExportFilter {
     LocalExportType type = LocalExportType::All;
 };
 
+// Whether the run exports the proof-read version (checkmarc, checklan): only
+// when the record type says so and a condition applies.  "无条件导出所有记录"
+// exports every row's edited record, whatever the record type list shows.
+inline bool ExportsProofVersion(const LocalExportFilter& f) {
+    return !f.everything && f.type == LocalExportType::Proof;
+}
+
 // The select the filter stands for: SQL text with '?' and the bound values.
 struct LocalExportQuery {
     QString sql;

@@ -5,6 +5,7 @@
 #include "platform/database.h"
 #include "platform/error_reporter.h"
 #include "platform/process_state.h"
+#include "platform/runtime_error.h"
 #include "platform/user_prompts.h"
 #include "records/iso2709_announce.h"
 #include "records/iso2709_reader.h"
@@ -27,20 +28,30 @@ constexpr int kStatusIntervalMs = 100;  // the status line changes at most ten t
 
 bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
 
-QString ClosingMessage(const RecordImportResult& r) {
-    return QStringLiteral("共导入%1记录,序号从%2到%3").arg(r.imported()).arg(r.first).arg(r.last);
-}
-
 }  // namespace
 
 RecordFileEncoding DetectRecordFileEncoding(const QString& path, const QByteArray& head) {
     if (head.size() >= 2 && uchar(head[0]) == 0xFF && uchar(head[1]) == 0xFE)
-        return {QStringLiteral("ucs-2"), 2, 2};
+        return {QStringLiteral("ucs-2"), 2, 2, true};
     static const char* const kUtf8Extensions[] = {".csf", ".opf", ".usf", ".uof", ".cof", ".sof"};
     const QString ending = path.right(4);
     for (const char* ext : kUtf8Extensions)
-        if (ending.compare(QLatin1String(ext), Qt::CaseInsensitive) == 0) return {QStringLiteral("utf-8"), 1, 0};
-    return {QStringLiteral("GBK"), 1, 0};
+        if (ending.compare(QLatin1String(ext), Qt::CaseInsensitive) == 0) return {QStringLiteral("utf-8"), 1, 0, true};
+    // The program's own record files end in a three-letter extension whose
+    // last letter names the encoding ("u", "f", "l", "g"); they are GBK here
+    // unless listed above.  Any other name (".mrc", ".dat", ".iso", none)
+    // says nothing about the encoding.
+    const QString suffix = QFileInfo(path).suffix();
+    const bool ownForm = suffix.size() == 3 && QStringLiteral("uflgUFLG").contains(suffix.back());
+    return {QStringLiteral("GBK"), 1, 0, ownForm};
+}
+
+QString RecordImportCharset(const RecordFileEncoding& encoding, const QString& marctype, const QByteArray& record) {
+    if (encoding.named || marctype != QLatin1String("usmarc") || record.size() < 10) return encoding.charset;
+    // MARC 21 leader/09: "a" UCS/Unicode (UTF-8), blank MARC-8.  The reader
+    // takes "utf-8" for both: a blank leader/09 reads as MARC-8.
+    if (record[9] == 'a' || record[9] == ' ') return QStringLiteral("utf-8");
+    return encoding.charset;
 }
 
 bool ToCheckFile(const QString& filename) {
@@ -121,6 +132,13 @@ void RecordFileSplitter::Feed(const char* data, qsizetype size) {
             if (whole < size) m_carry = QByteArray(data + whole, size - whole);
             break;
         }
+        if (m_record.isEmpty() && end - pos == w) {
+            // A terminator with nothing before it is no record (files often
+            // end in a few of them): it is passed over.
+            pos = end;
+            m_skip = 2;
+            continue;
+        }
         QByteArray record;
         record.reserve(m_record.size() + (end - pos) + 1);
         record.append(m_record);
@@ -135,23 +153,31 @@ void RecordFileSplitter::Feed(const char* data, qsizetype size) {
 
 namespace {
 
-// What reading a record found: whether it holds a field, and the read's
-// notices.
+// What reading a record found: whether it holds a field, the character set
+// it is stored in, whether it decoded cleanly there, and the read's notices.
 struct RecordCheck {
     bool hasField = false;
+    bool clean = true;  // no byte the character set could not decode
+    QString charset;
     Iso2709ReadResult read;
+    bool readable() const { return hasField && read.status != Iso2709ReadResult::Failed; }
 };
 
 // Reads the records of a block, on up to four threads (the reader shows
 // nothing and keeps no state between records); the notices are shown later,
 // in file order, on the caller's thread.
-std::vector<RecordCheck> CheckRecords(const std::vector<QByteArray>& records, const QString& charset,
+std::vector<RecordCheck> CheckRecords(const std::vector<QByteArray>& records, const RecordFileEncoding& encoding,
                                       const QString& marctype) {
     std::vector<RecordCheck> checks(records.size());
     std::atomic<size_t> next{0};
     auto work = [&] {
-        for (size_t i; (i = next.fetch_add(1)) < records.size();)
-            checks[i].hasField = ParseIso2709Record(charset, marctype, 0, records[i], &checks[i].read).count() > 0;
+        for (size_t i; (i = next.fetch_add(1)) < records.size();) {
+            RecordCheck& c = checks[i];
+            c.charset = RecordImportCharset(encoding, marctype, records[i]);
+            const colfield record = ParseIso2709Record(c.charset, marctype, 0, records[i], &c.read);
+            c.hasField = record.count() > 0;
+            c.clean = !c.hasField || Iso2709UndecodedCharacters(record, c.read, records[i]) == 0;
+        }
     };
     const int workers = records.size() < 64 ? 1 : int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
     std::vector<std::thread> threads;
@@ -161,33 +187,69 @@ std::vector<RecordCheck> CheckRecords(const std::vector<QByteArray>& records, co
     return checks;
 }
 
+const QString kGoOn = QStringLiteral("是否继续导入记录");
+
+// Whether a storing error is one of the database file as a whole, which no
+// record of a batch causes and leaving one out would not cure.
+bool IsDatabaseWide(const std::exception& e) {
+    const auto* error = dynamic_cast<const RuntimeError*>(&e);
+    const QString text = (error ? error->description() : QString::fromLocal8Bit(e.what())).toLower();
+    for (const char* what : {"database or disk is full", "disk i/o error", "readonly database", "database is locked"})
+        if (text.contains(QLatin1String(what))) return true;
+    return false;
+}
+
 // One import run: the batch in hand, the counters and the numbers.
 class ImportRun {
 public:
-    ImportRun(Database& db, const RecordImportOptions& options, const QString& editid, const QString& marctype,
-              const QString& charset)
+    ImportRun(Database& db, const RecordImportOptions& options, const QString& editid, const QString& marctype)
         : m_store(db), m_options(options) {
         m_row.editid = editid;
         m_row.marctype = marctype;
-        m_row.language = charset;
     }
 
     RecordImportResult result;
     bool stopped = false;  // the user chose to end the run after an error
 
+    // Asks whether the run goes on after an error; No ends it.
+    bool AskGoOn() {
+        if (MsgBox(kGoOn, vbYesNo) == vbYes) return true;
+        stopped = true;
+        m_tellLeftOut = true;
+        return false;
+    }
+
     // A record from the file, read (CheckRecords) outside any transaction: its
     // notices, which may be modal, are shown here, then it joins the batch.
     void Take(QByteArray record, const RecordCheck& check) {
         if (stopped) return;
-        const bool tells = !check.read.ok() || !check.read.illegalTags.isEmpty();
+        const bool tells = !check.read.ok() || !check.read.illegalTags.isEmpty() || !check.clean;
+        const int number = result.read + 1;
         if (tells) {
             // Rows read before the notice are stored before it is shown.
             Flush();
             if (stopped) return;
             AnnounceIso2709Result(check.read);
+            if (!check.clean) {
+                // Never stored as text it is not: the record is left out.
+                m_undecoded << number;
+                m_tellLeftOut = true;
+                if (m_undecoded.size() == 1) {
+                    MsgBox(QStringLiteral("第%1记录不能以%2编码读出，不导入该记录").arg(number).arg(check.charset),
+                           vbOKOnly);
+                    // Asked once for the file; later such records are left
+                    // out and named in the closing summary.
+                    if (!AskGoOn()) return;
+                }
+            } else if (check.read.status == Iso2709ReadResult::Failed) {
+                // After a record the reader could not read the user may end
+                // the run (a file of noise would otherwise show box after box).
+                if (!AskGoOn()) return;
+            }
         }
         ++result.read;
-        m_batch.push_back({check.hasField ? std::move(record) : QByteArray(), check.hasField, result.read});
+        const bool good = check.hasField && check.clean;
+        m_batch.push_back({good ? std::move(record) : QByteArray(), check.charset, good, result.read});
         if (!m_timer.isValid()) m_timer.start();
         if ((m_options.maxBatchRecords > 0 && int(m_batch.size()) >= m_options.maxBatchRecords) ||
             m_timer.elapsed() >= m_options.batchMillis)
@@ -206,6 +268,7 @@ public:
             for (size_t i = 0; i < m_batch.size(); ++i) {
                 if (m_batch[i].good) {
                     rows[i].editmarc = m_batch[i].bytes;
+                    rows[i].language = m_batch[i].charset;
                     entries << &rows[i];
                 } else {
                     entries << nullptr;
@@ -218,17 +281,38 @@ public:
                 m_last = last;
                 m_batch.clear();
             } catch (const std::exception& e) {
-                // The batch was rolled back.  The record that failed is
-                // reported and not stored; on Yes the batch is stored again
-                // without it (it keeps a number, as a record that failed),
-                // on No the run ends.
-                // (A failed commit names the batch's last record.)
-                const size_t bad = std::min(size_t(numbers.size()), m_batch.size() - 1);
+                // The batch was rolled back: nothing of it is stored.
+                if (size_t(numbers.size()) >= m_batch.size() || IsDatabaseWide(e)) {
+                    // The commit failed, or the database as a whole did (a
+                    // full disk, an I/O error): no record of the batch is to
+                    // blame.  The batch is reported once and left out whole;
+                    // on Yes the run moves on to the next batch.
+                    MsgBox(QStringLiteral("第%1记录出错").arg(m_batch.back().readNumber), vbOKOnly);
+                    ShowErrorMessage(e);
+                    DropBatch();
+                    if (!stopped) AskGoOn();
+                    break;
+                }
+                // The failure names a record: the row being stored when it
+                // struck, or, for a failure before any row (a missing
+                // table), the first record not yet reported.  It is left out;
+                // on Yes the batch is stored again without it (it keeps a
+                // number, as a record that failed), on No the run ends with
+                // the records before it stored.
+                size_t bad = size_t(numbers.size());
+                while (bad < m_batch.size() && !m_batch[bad].good) ++bad;
+                if (bad >= m_batch.size()) {
+                    // Every record of the batch has been reported and left
+                    // out one by one; what is left stores nothing.
+                    DropBatch();
+                    break;
+                }
                 MsgBox(QStringLiteral("第%1记录出错").arg(m_batch[bad].readNumber), vbOKOnly);
                 ShowErrorMessage(e);
-                if (MsgBox(QStringLiteral("是否继续导入记录"), vbYesNo) != vbYes) {
-                    // The records read before it are stored; the run ends.
-                    stopped = true;
+                if (!AskGoOn()) {
+                    // The records read before it are stored; the rest of the
+                    // batch is not.
+                    result.failed += int(m_batch.size() - bad);
                     m_batch.resize(bad);
                     continue;
                 }
@@ -238,6 +322,25 @@ public:
         }
         if (m_options.afterBatch) m_options.afterBatch(m_stored);
         ShowStatus(false);
+    }
+
+    // The closing summary: "共导入N记录,序号从A到B", then the records left out.
+    void ShowSummary() {
+        MsgBox(QStringLiteral("共导入%1记录,序号从%2到%3").arg(m_stored).arg(result.first).arg(result.last), vbOKOnly);
+        // Records left out one by one were each reported as they came; a run
+        // that stopped or lost a batch, or left out records it could not
+        // decode, says how many are missing.
+        if (result.failed == 0 || !m_tellLeftOut) return;
+        QString text = QStringLiteral("%1记录未导入").arg(result.failed);
+        if (!m_undecoded.isEmpty()) {
+            QStringList shown;
+            for (int i = 0; i < m_undecoded.size() && i < 20; ++i) shown << QString::number(m_undecoded[i]);
+            if (m_undecoded.size() > 20) shown << QStringLiteral("…");
+            text += QStringLiteral("，其中%1记录不能按其编码读出：第%2记录")
+                        .arg(m_undecoded.size())
+                        .arg(shown.join(QStringLiteral("、")));
+        }
+        MsgBox(text, vbOKOnly);
     }
 
     void ShowStatus(bool final) {
@@ -251,9 +354,12 @@ public:
         m_options.status(QStringLiteral("已导入%1记录").arg(committed));
     }
 
+    int stored() const { return m_stored; }
+
 private:
     struct Pending {
         QByteArray bytes;
+        QString charset;
         bool good = false;
         int readNumber = 0;  // the record's place in the file, from 1
     };
@@ -267,10 +373,19 @@ private:
         result.last = number;
     }
 
+    // Leaves the batch in hand out: none of its records is stored.
+    void DropBatch() {
+        result.failed += int(m_batch.size());
+        m_batch.clear();
+        m_tellLeftOut = true;
+    }
+
     LocalRecordStore m_store;
     const RecordImportOptions& m_options;
     LocalRecordRow m_row;  // the columns every row of the run shares
     std::vector<Pending> m_batch;
+    QList<int> m_undecoded;  // records that did not decode in their charset
+    bool m_tellLeftOut = false;  // the summary says how many records were left out
     int m_last = 0;        // the run's last number
     int m_stored = 0;      // rows committed
     QElapsedTimer m_timer;
@@ -292,36 +407,54 @@ RecordImportResult ImportRecordFile(Database& db, const QString& path, const Rec
     if (!file.open(QIODevice::ReadOnly)) {
         MsgBox(QStringLiteral("第0记录出错"), vbOKOnly);
         ShowErrorMessage(ErrNo::PathFileAccess, {}, file.errorString());
+        // As after any record error the user answers; with no file there is
+        // nothing more to read either way.
+        MsgBox(kGoOn, vbYesNo);
         return {};
     }
     const RecordFileEncoding encoding = DetectRecordFileEncoding(path, file.peek(2));
     file.seek(encoding.start);
 
-    ImportRun run(db, options, QString::number(*userid), marctype, encoding.charset);
+    ImportRun run(db, options, QString::number(*userid), marctype);
     run.result.ran = true;
     std::vector<QByteArray> found;  // the records of the block in hand
     RecordFileSplitter splitter(encoding.unitWidth, [&found](QByteArray record) { found.push_back(std::move(record)); });
     QByteArray block(int(std::max<qint64>(options.blockSize, 4096)), Qt::Uninitialized);
+    bool sawRecord = false;  // a block has given records (the first such is checked)
     while (!run.stopped) {
+        const qint64 at = file.pos();
         const qint64 got = file.read(block.data(), block.size());
         if (got < 0) {
-            // A read error: what was read so far is stored, the rest is not.
+            // A read error: what was read so far is stored; on Yes the run
+            // goes on after the block that could not be read, so it ends.
             run.Flush();
             MsgBox(QStringLiteral("第%1记录出错").arg(run.result.read + 1), vbOKOnly);
             ShowErrorMessage(ErrNo::PathFileAccess, {}, file.errorString());
-            run.stopped = true;
-            break;
+            if (!run.AskGoOn()) break;
+            file.unsetError();
+            if (!file.seek(at + block.size()) || file.atEnd()) break;
+            continue;
         }
         if (got == 0) break;
         splitter.Feed(block.constData(), got);
-        const std::vector<RecordCheck> checks = CheckRecords(found, encoding.charset, marctype);
+        const std::vector<RecordCheck> checks = CheckRecords(found, encoding, marctype);
+        if (!sawRecord && !found.empty()) {
+            sawRecord = true;
+            // A file whose first block holds no record that reads is no
+            // record file: refused before anything is stored or shown.
+            if (std::none_of(checks.begin(), checks.end(), [](const RecordCheck& c) { return c.readable(); })) {
+                MsgBox(QStringLiteral("文件%1的开头没有可读的记录，不是记录文件，不能导入。").arg(path), vbOKOnly);
+                run.result.read = 0;
+                return run.result;
+            }
+        }
         for (size_t i = 0; i < found.size() && !run.stopped; ++i) run.Take(std::move(found[i]), checks[i]);
         found.clear();
     }
     run.Flush();
     file.close();
     run.ShowStatus(true);
-    if (!run.stopped) MsgBox(ClosingMessage(run.result), vbOKOnly);
+    run.ShowSummary();
     return run.result;
 }
 

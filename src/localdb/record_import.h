@@ -26,12 +26,24 @@ struct RecordFileEncoding {
     QString charset;
     int unitWidth = 1;
     int start = 0;
+    // Whether the file's first bytes or its name state the encoding; when
+    // not, a MARC 21 record's leader decides (RecordImportCharset).
+    bool named = true;
 };
 
 // FF FE first: UCS-2 (records from byte 2); else a name ending in ".csf",
 // ".opf", ".usf", ".uof", ".cof" or ".sof" (any case): UTF-8; else GBK.
 // `head` is the file's first bytes (at least two when the file has them).
+// GBK is stated by the name only for the program's own record-file names (a
+// three-letter extension ending in "u", "f", "l" or "g"); a name such as
+// ".mrc", ".dat" or ".iso" states nothing (`named` false).
 RecordFileEncoding DetectRecordFileEncoding(const QString& path, const QByteArray& head);
+
+// The character set one record of the file is stored and read in: the
+// file's, except for a MARC 21 record of a file whose name states no
+// encoding, where leader/09 decides: "a" and blank give "utf-8" (the reader
+// reads a blank leader/09 as MARC-8), anything else the file's.
+QString RecordImportCharset(const RecordFileEncoding& encoding, const QString& marctype, const QByteArray& record);
 
 // Whether the file looks like ISO 2709: the first record's five-digit length
 // L read from its leader (after FF FE as five UTF-16LE characters) points at
@@ -46,7 +58,8 @@ bool ToCheckFile(const QString& filename);
 // third becomes part of the next record.  Each record is handed on as its
 // bytes from its first byte to its terminator followed by one zero byte (in
 // UCS-2 that zero byte is the terminator's second byte, so the record's
-// units come as they are).  Bytes after the last terminator are dropped.
+// units come as they are).  A terminator with nothing before it is passed
+// over (no record).  Bytes after the last terminator are dropped.
 class RecordFileSplitter {
 public:
     using RecordSink = std::function<void(QByteArray record)>;

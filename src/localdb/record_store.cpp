@@ -3,6 +3,7 @@
 #include "localdb/record_store_query.h"
 
 #include "platform/database.h"
+#include "platform/runtime_error.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
@@ -10,6 +11,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <limits>
 
 #include <sqlite3.h>
 
@@ -81,12 +83,17 @@ QVector<LocalRecordKey> Keys(Database& db, const QString& sql, const QVariantLis
 // Adds rows to table_marc with one prepared statement.  Runs on the
 // connection's SQLite handle with bound values (a batch of an import adds
 // thousands of rows; the generic path would convert every value twice).
+sqlite3* SqliteHandle(Database& db) {
+    const QVariant handle = db.Connection().driver()->handle();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+        return *static_cast<sqlite3* const*>(handle.constData());
+    return nullptr;
+}
+
 class RowInserter {
 public:
     explicit RowInserter(Database& db) {
-        const QVariant handle = db.Connection().driver()->handle();
-        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
-            m_handle = *static_cast<sqlite3* const*>(handle.constData());
+        m_handle = SqliteHandle(db);
         if (!m_handle) Fail(QStringLiteral("no SQLite handle"));
         if (sqlite3_prepare_v3(m_handle, Sql().constData(), -1, 0, &m_statement, nullptr) != SQLITE_OK)
             Fail(QString::fromUtf8(sqlite3_errmsg(m_handle)));
@@ -172,6 +179,18 @@ void LocalRecordStore::EnsureIndexes(Database& db) {
     db.Execute(QString::fromLatin1(kProofListIndex));
 }
 
+namespace {
+
+// The numbers of table_marc are ints: a table whose largest number is
+// 2147483647 (a row written by another program) takes no new row.
+[[noreturn]] void ThrowNumbersUsedUp() {
+    constexpr int kOverflow = 6;
+    throw RuntimeError(kOverflow, QStringLiteral("记录号已到最大值%1，不能再添加记录。")
+                                      .arg(std::numeric_limits<int>::max()));
+}
+
+}  // namespace
+
 int LocalRecordStore::NextRecordId(int lastNumberOfRun) {
     // The unique index on recordid answers max() at once.  A value that is
     // not a whole number (a column written by another program) falls back to
@@ -185,7 +204,9 @@ int LocalRecordStore::NextRecordId(int lastNumberOfRun) {
             base = m_db.Scalar(QStringLiteral("SELECT max(CAST(recordid AS INTEGER)) FROM table_marc")).toLongLong();
         }
     }
-    return int(std::max<qint64>(base, lastNumberOfRun) + 1);
+    const qint64 next = std::max<qint64>(base, lastNumberOfRun) + 1;
+    if (next > std::numeric_limits<int>::max()) ThrowNumbersUsedUp();
+    return int(next);
 }
 
 int LocalRecordStore::AddRecord(const LocalRecordRow& row, int lastNumberOfRun) {
@@ -195,10 +216,30 @@ int LocalRecordStore::AddRecord(const LocalRecordRow& row, int lastNumberOfRun) 
 int LocalRecordStore::AddRecords(const QVector<const LocalRecordRow*>& rows, int lastNumberOfRun,
                                  QVector<int>* numbers) {
     if (rows.isEmpty()) return lastNumberOfRun;
+    // A COMMIT that fails (a constraint checked at commit, a full disk) may
+    // leave the engine's transaction open after the failure is reported;
+    // when this call opened it, it is rolled back here so the connection is
+    // usable for the caller's next batch.
+    sqlite3* handle = SqliteHandle(m_db);
+    const bool ownTransaction = handle && sqlite3_get_autocommit(handle) != 0;
+    try {
+        return AddRecordsInTransaction(rows, lastNumberOfRun, numbers);
+    } catch (...) {
+        if (ownTransaction && sqlite3_get_autocommit(handle) == 0)
+            sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+int LocalRecordStore::AddRecordsInTransaction(const QVector<const LocalRecordRow*>& rows, int lastNumberOfRun,
+                                              QVector<int>* numbers) {
     return RunInTransaction(m_db, [&] {
         // The write transaction holds the file's write lock from here on, so
         // no other connection can add a row between this read and the inserts.
         int id = NextRecordId(lastNumberOfRun) - 1;
+        // The batch's last number must still be an int: refuse the whole
+        // batch rather than wrap round to negative numbers that clash.
+        if (qint64(id) + rows.size() > std::numeric_limits<int>::max()) ThrowNumbersUsedUp();
         RowInserter insert(m_db);
         for (const LocalRecordRow* row : rows) {
             ++id;

@@ -143,5 +143,8 @@ public:
     int DeleteExportRows(const LocalExportFilter& filter);
 
 private:
+    int AddRecordsInTransaction(const QVector<const LocalRecordRow*>& rows, int lastNumberOfRun,
+                                QVector<int>* numbers);
+
     Database& m_db;
 };

@@ -43,7 +43,7 @@ const char* const kExportColumnNames[export_column::kCount] = {
 // positions stay and no unused value is fetched).
 QString ExportColumnList(const LocalExportFilter& filter, bool fingerprint) {
     using namespace export_column;
-    const bool proof = filter.type == LocalExportType::Proof;
+    const bool proof = ExportsProofVersion(filter);
     QStringList columns;
     for (int i = 0; i < kCount; ++i) {
         const bool read = fingerprint || i == kRecordId || i == kMarcType || i == (proof ? kCheckMarc : kEditMarc) ||
@@ -61,7 +61,7 @@ bool StartsWithDigit(const QString& text) {
 LocalExportQuery ExportWhere(const LocalExportFilter& f) {
     LocalExportQuery c;
     if (f.everything) return c;
-    const bool proof = f.type == LocalExportType::Proof;
+    const bool proof = ExportsProofVersion(f);
     const QString dateColumn = proof ? QStringLiteral("checktime") : QStringLiteral("edittime");
     const QString userColumn = proof ? QStringLiteral("checkid") : QStringLiteral("editid");
     QStringList parts;

@@ -1,5 +1,6 @@
 #include "records/holdings_filter.h"
 
+#include "platform/user_prompts.h"
 #include "records/iso2709_announce.h"
 
 void RemoveForeign920Fields(colfield& record, const QString& /*recordType*/, const HoldingsFilter& filter) {
@@ -25,7 +26,7 @@ void RemoveForeign920Fields(colfield& record, const QString& /*recordType*/, con
 
 QByteArray ConvertRecordCharset(const QString& recordType, const QString& sourceCharset,
                                 const QString& targetCharset, const QByteArray& data, const HoldingsFilter& filter,
-                                ConvertRecordResult* result) {
+                                ConvertRecordResult* result, bool refuseUndecodable) {
     ConvertRecordResult local;
     ConvertRecordResult& r = result ? *result : local;
     r = ConvertRecordResult{};
@@ -36,6 +37,14 @@ QByteArray ConvertRecordCharset(const QString& recordType, const QString& source
         r.ok = false;
         r.errorText = r.read.errorText.isEmpty() ? QStringLiteral("记录中没有字段") : r.read.errorText;
         return {};
+    }
+    if (refuseUndecodable) {
+        if (const int bad = Iso2709UndecodedCharacters(record, r.read, data); bad > 0) {
+            r.ok = false;
+            r.errorText = QStringLiteral("记录中有%1个字符不能以%2编码读出").arg(bad).arg(r.read.charset);
+            MsgBox(r.errorText + QStringLiteral("，不能导出。"), vbOKOnly, ProductTitle());
+            return {};
+        }
     }
     RemoveForeign920Fields(record, recordType, filter);
     if (recordType == QLatin1String("usmarc")) {

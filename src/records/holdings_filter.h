@@ -37,6 +37,9 @@ struct ConvertRecordResult {
 // in `targetCharset` (failures are announced).  A record of which nothing
 // could be read gives an empty result (and ok false) instead of a record
 // without a leader.
+// With `refuseUndecodable` a record holding bytes the source character set
+// cannot decode is not written (ok false, announced): its text would hold
+// U+FFFD where the bytes were.
 QByteArray ConvertRecordCharset(const QString& recordType, const QString& sourceCharset,
                                 const QString& targetCharset, const QByteArray& data, const HoldingsFilter& filter,
-                                ConvertRecordResult* result = nullptr);
+                                ConvertRecordResult* result = nullptr, bool refuseUndecodable = false);

@@ -8,6 +8,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -183,7 +184,15 @@ public:
         thread_local std::vector<char16_t> buffer;
         thread_local QString text;
         const bool direct = fields.decodesIntoBuffer();
-        const qint64 textLimit = qint64(kIso2709ExpansionLimit) * size;
+        // The bound is the record's own size -- its leader's length when that
+        // is a number within the bytes -- not that of whatever follows it in
+        // the buffer (a file padded after its record).
+        qint64 ownSize = size;
+        {
+            const qint64 declared = ReadNumber(decode(charset, 0, 5 * b).view());
+            if (declared >= 24 * b && declared < size) ownSize = declared;
+        }
+        const qint64 textLimit = qint64(kIso2709ExpansionLimit) * ownSize;
         qint64 textUnits = 0;
         for (qint64 i = 0; i < entries; ++i) {
             const QStringView entry = directory.mid(i * 12, 12);
@@ -315,6 +324,24 @@ QString Iso2709IllegalTagsNotice(const Iso2709ReadResult& result) {
     if (result.illegalTags.size() > shown.size()) shown << QStringLiteral("…");
     return QStringLiteral("该记录存在非法字段，相应字段号为") + shown.join(QStringLiteral("、")) +
            QStringLiteral(",系统将丢失该字段的信息");
+}
+
+int Iso2709UndecodedCharacters(const colfield& record, const Iso2709ReadResult& read, const QByteArray& bytes) {
+    qsizetype replaced = 0;
+    for (int i = 1; i <= record.count(); ++i) {
+        const field& f = record.Item(i);
+        replaced += f.content.count(QChar::ReplacementCharacter) + f.indicator.count(QChar::ReplacementCharacter);
+    }
+    if (replaced == 0) return 0;
+    // U+FFFD written in the record itself is text, not a decoding fault.
+    qsizetype spelled = 0;
+    if (read.charset == QLatin1String("utf-8") || read.charset == QLatin1String("unicode(utf-8)")) {
+        spelled = bytes.count(QByteArrayView("\xEF\xBF\xBD"));
+    } else if (IsUtf16CharsetName(read.charset)) {
+        for (qsizetype at = 0; at + 1 < bytes.size(); at += 2)
+            if (uchar(bytes[at]) == 0xFD && uchar(bytes[at + 1]) == 0xFF) ++spelled;
+    }
+    return int(std::clamp<qsizetype>(replaced - spelled, 0, std::numeric_limits<int>::max()));
 }
 
 qsizetype Iso2709RecordSize(const char* data, qsizetype size, int unitWidth, bool atEnd) {

@@ -54,6 +54,12 @@ struct Iso2709ReadResult {
 colfield ParseIso2709Record(const QString& charset, const QString& recordType, int constraintflag,
                             const QByteArray& bytes, Iso2709ReadResult* result = nullptr);
 
+// How many characters of `record` (read from `bytes` with `read`) the
+// reader could not decode in its character set and replaced by U+FFFD: the
+// U+FFFD in its fields less those the bytes themselves spell in that
+// character set.  0 for a record that decoded cleanly.
+int Iso2709UndecodedCharacters(const colfield& record, const Iso2709ReadResult& read, const QByteArray& bytes);
+
 // The notice that names the illegal tags of a read ("该记录存在非法字段，
 // 相应字段号为…"; the first 20), or empty when there were none.
 QString Iso2709IllegalTagsNotice(const Iso2709ReadResult& result);

@@ -145,6 +145,16 @@ public:
             }
             if (b == 0x1B) {
                 escape();
+            } else if ((b == 0x7F && m_g0Multi) || (b == 0xFF && m_g1Multi)) {
+                // Inside a multibyte set 0x7F starts a character of its own
+                // (four codes of the East Asian set: dashes, quotes, trade mark).
+                if (eaccWithDel(b & 0x80)) continue;
+                if (b == 0x7F) {
+                    control(b);
+                } else {
+                    put(b, false);  // 0xFF: no character of its own
+                    ++m_p;
+                }
             } else if (b < 0x20 || b == 0x7F) {
                 control(b);
             } else if (b == 0x20) {
@@ -339,6 +349,21 @@ private:
         if (c.code >= 0x0300) m_normalise = true;  // e.g. compatibility ideographs
         if (c.code == 0) put(kReplacement, false);
         else put(c.code, c.combining);
+    }
+
+    // A character of the East Asian set whose first byte is 0x7F (G0) or
+    // 0xFF (G1): its other two bytes are taken as they stand -- the set's
+    // table holds such codes with a blank or a C0 byte in them -- when the
+    // three name a character; otherwise nothing is consumed.
+    bool eaccWithDel(unsigned char high) {
+        if (m_p + 2 >= m_n) return false;
+        const unsigned char b2 = m_d[m_p + 1], b3 = m_d[m_p + 2];
+        if ((b2 & 0x80) != high || (b3 & 0x80) != high) return false;
+        const Marc8SetChar c = Marc8EaccCharacter(0x7F, b2 & 0x7F, b3 & 0x7F);
+        if (c.code == 0) return false;
+        m_p += 3;
+        put(c.code, c.combining);
+        return true;
     }
 
     void designate(bool g1, char finalByte, bool multibyte) {

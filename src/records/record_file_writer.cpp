@@ -28,10 +28,18 @@ QString TextLines(const colfield& copy, const RecordFileSettings& settings) {
     return text;
 }
 
+// A file that could not be written.  A missing folder is the reporter's
+// "路径没找到"; any other failure (a name too long, a folder in the way, no
+// rights, a full disk) says that the file could not be written, and why.
+struct WriteFailure {
+    QString path;
+    QString why;
+};
+
 [[noreturn]] void ThrowFileError(const QString& path, const QString& what) {
-    const bool folder = !QFileInfo(path).absoluteDir().exists();
-    throw RuntimeError(folder ? ErrNo::PathNotFound : ErrNo::PathFileAccess,
-                       QStringLiteral("%1：%2").arg(what, path));
+    if (!QFileInfo(path).absoluteDir().exists())
+        throw RuntimeError(ErrNo::PathNotFound, QStringLiteral("%1：%2").arg(what, path));
+    throw WriteFailure{path, what};
 }
 
 void ReplaceFile(const QString& path, const QByteArray& head, const QByteArray& bytes) {
@@ -145,8 +153,16 @@ bool WriteRecordFile(const colfield& record, const QString& marctype, const QStr
         else AppendToFile(path, utf16, bytes);
         MsgBox(QStringLiteral("保存到") + path, vbOKOnly, ProductTitle());
         return true;
+    } catch (const WriteFailure& e) {
+        MsgBox(WriteFailureMessage(e.path, e.why), vbOKOnly, ProductTitle());
+        return false;
     } catch (const std::exception& e) {
         ShowErrorMessage(e);
         return false;
     }
+}
+
+QString WriteFailureMessage(const QString& path, const QString& why) {
+    return why.isEmpty() ? QStringLiteral("不能写入文件%1").arg(QDir::toNativeSeparators(path))
+                         : QStringLiteral("不能写入文件%1：%2").arg(QDir::toNativeSeparators(path), why);
 }

@@ -51,3 +51,7 @@ QByteArray BuildRecordFileBytes(const colfield& record, const QString& marctype,
 // writer's own message) and returns false; nothing is said about success.
 bool WriteRecordFile(const colfield& record, const QString& marctype, const QString& path, int append, bool asText,
                      const RecordFileSettings& settings);
+
+// The message of a record file that could not be written: "不能写入文件" with
+// the path and the system's reason.
+QString WriteFailureMessage(const QString& path, const QString& why);

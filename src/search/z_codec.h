@@ -61,6 +61,7 @@ struct PresentOp {
     int errorCode = 0;
     QString errorMessage;
     int reportedCount = 0;  // records claimed beyond (or short of) those sent
+    int segmentRecords = 0; // records that came in Segment APDUs during the present
 };
 
 struct ScanOp {

@@ -2,6 +2,8 @@
 // z_codec.h, and zclient.h for the mappings).
 #include "search/z_codec.h"
 
+#include "search/z_ber_guard.h"
+
 #include "search/z_charset.h"
 #include "search/z_odr.h"
 
@@ -199,6 +201,9 @@ std::vector<std::pair<QString, int>> HitsByDatabase(const Z_OtherInformation* in
 }  // namespace
 
 Z_APDU* DecodeApdu(ODR dec, char* buf, int len, QString* error) {
+    // YAZ's decoder is handed only BER that passes our own check: some
+    // shapes a server may send would make it write through a null pointer.
+    if (!CheckIncomingBer(buf, len, error)) return nullptr;
     odr_reset(dec);
     odr_setbuf(dec, buf, len, 0);
     Z_APDU* apdu = nullptr;

@@ -74,6 +74,7 @@ void ZTransport::close() {
     m_proxyIn.clear();
     m_proxyOutPos = 0;
     m_input.clear();
+    m_frame.reset();
 }
 
 // ---- socket plumbing -------------------------------------------------------
@@ -294,6 +295,10 @@ void ZTransport::readAvailable() {
             taken += n;
             m_input.append(chunk, n);
             if (!frameInput()) return;
+            // A long message of definite length gets its room at once, not
+            // by repeated growth of the buffer.
+            if (const qint64 need = m_frame.knownLength(); need > m_input.capacity() && need <= kMaxMessage)
+                m_input.reserve(need);
             if (m_input.size() > kMaxMessage) {
                 garbage(QStringLiteral("the server %1 sent a message larger than %2 bytes").arg(m_target.host).arg(kMaxMessage));
                 return;
@@ -324,17 +329,111 @@ bool ZTransport::frameInput() {
                         .arg(m_target.host).arg(first, 2, 16, QLatin1Char('0')));
             return false;
         }
-        const int length = completeBER(m_input.constData() + pos, static_cast<int>(m_input.size() - pos));
-        if (length < 0) {
+        const qint64 length = m_frame.find(m_input.constData() + pos, m_input.size() - pos);
+        if (length < 0 || length > kMaxMessage) {
             garbage(QStringLiteral("the server %1 sent data that is not a Z39.50 message (bad encoding)").arg(m_target.host));
             return false;
         }
         if (length == 0) break;  // the rest has not come yet
-        QByteArray message(m_input.constData() + pos, length);
-        pos += length;
-        if (m_handler.message) m_handler.message(message.data(), length);
+        m_frame.reset();
+        QByteArray message;
+        if (pos == 0 && length * 2 > m_input.size()) {
+            // A large message at the start: the buffer itself is handed on
+            // and only what follows it is copied (a message of many
+            // megabytes is never copied whole).
+            message = std::move(m_input);
+            m_input = message.mid(length);
+            message.truncate(length);
+            pos = 0;
+        } else {
+            message = QByteArray(m_input.constData() + pos, length);
+            pos += length;
+        }
+        if (m_handler.message) m_handler.message(message.data(), static_cast<int>(length));
         if (!m_cs) return false;
     }
-    m_input.remove(0, pos);
+    if (pos > 0) m_input.remove(0, pos);
     return true;
+}
+
+// ---- framing ---------------------------------------------------------------
+
+void BerFrameFinder::reset() {
+    m_scan = 0;
+    m_depth = 0;
+    m_started = false;
+}
+
+namespace {
+
+// Reads the identifier and length at `p`.  1: read (`*content` the
+// content's offset, `*length` its length or -1 for indefinite); 0: bytes
+// are missing; -1: not BER.
+int ReadBerHeader(const unsigned char* d, qint64 size, qint64 p, qint64* content, qint64* length) {
+    if (p >= size) return 0;
+    const bool constructed = (d[p] & 0x20) != 0;
+    qint64 at = p + 1;
+    if ((d[p] & 0x1F) == 0x1F) {
+        for (int k = 0;; ++k) {
+            if (at >= size) return 0;
+            if (k == 4) return -1;  // a tag number beyond 28 bits
+            if (!(d[at++] & 0x80)) break;
+        }
+    }
+    if (at >= size) return 0;
+    const unsigned char l = d[at++];
+    if (l < 0x80) {
+        *length = l;
+    } else if (l == 0x80) {
+        if (!constructed) return -1;
+        *length = -1;
+    } else {
+        const int bytes = l & 0x7F;
+        if (bytes > 4) return -1;
+        if (at + bytes > size) return 0;
+        qint64 v = 0;
+        for (int k = 0; k < bytes; ++k) v = (v << 8) | d[at++];
+        *length = v;
+    }
+    *content = at;
+    return 1;
+}
+
+}  // namespace
+
+qint64 BerFrameFinder::find(const char* data, qint64 size) {
+    const auto* d = reinterpret_cast<const unsigned char*>(data);
+    if (!m_started) {
+        qint64 content = 0, length = 0;
+        const int r = ReadBerHeader(d, size, 0, &content, &length);
+        if (r <= 0) return r;
+        m_started = true;
+        if (length >= 0) {
+            m_scan = content + length;  // the whole message, known at once
+        } else {
+            m_depth = 1;
+            m_scan = content;
+        }
+    }
+    // Only elements of indefinite length are entered: any other is skipped
+    // whole by its length, whatever it holds.
+    while (m_depth > 0) {
+        if (m_scan + 2 > size) return 0;  // inside an element whose bytes are still coming
+        if (d[m_scan] == 0 && d[m_scan + 1] == 0) {
+            m_scan += 2;
+            --m_depth;
+            continue;
+        }
+        qint64 content = 0, length = 0;
+        const int r = ReadBerHeader(d, size, m_scan, &content, &length);
+        if (r <= 0) return r;
+        if (length >= 0) {
+            m_scan = content + length;
+        } else {
+            if (m_depth >= kMaxDepth) return -1;
+            ++m_depth;
+            m_scan = content;
+        }
+    }
+    return m_scan <= size ? m_scan : 0;
 }

@@ -19,6 +19,32 @@ struct comstack;
 class QObject;
 class QSocketNotifier;
 
+// Finds where a BER message ends in a stream that arrives in pieces.  The
+// state is kept between calls, so each byte of a message is looked at once
+// however it is cut: a message of definite length is known from its header,
+// one of indefinite length is walked element by element up to its
+// end-of-contents, resuming where the last call stopped.
+class BerFrameFinder {
+public:
+    // The length of the message that starts at `data` (the same start on
+    // every call until reset, with `size` growing): > 0 once it is complete,
+    // 0 while bytes are missing, -1 when the bytes cannot be BER.
+    qint64 find(const char* data, qint64 size);
+    // Starts over for the next message.
+    void reset();
+    // The whole length of a message of definite length whose header has
+    // been read, else 0.
+    qint64 knownLength() const { return m_started && m_depth == 0 ? m_scan : 0; }
+
+    // Nesting of indefinite-length elements taken at most.
+    static constexpr int kMaxDepth = 256;
+
+private:
+    qint64 m_scan = 0;              // where the next element header starts
+    int m_depth = 0;                // elements of indefinite length entered and not ended
+    bool m_started = false;         // the outermost header has been read
+};
+
 class ZTransport {
 public:
     enum class Failure { Connect, HostNotFound, Proxy };
@@ -102,4 +128,5 @@ private:
     std::deque<QByteArray> m_out;
     qint64 m_pendingBytes = 0;
     QByteArray m_input;  // received bytes not yet handed on
+    BerFrameFinder m_frame;  // where the message at the start of m_input ends
 };

@@ -41,6 +41,9 @@ namespace {
 // make the program's memory grow.
 constexpr size_t kMaxQueuedEvents = 1024;
 constexpr qint64 kMaxQueuedOutput = 1024 * 1024;
+// Records of Segment APDUs that no open present asked for, dropped on one
+// association before the association itself is dropped.
+constexpr qint64 kMaxUnsolicitedRecords = 1000;
 
 }  // namespace
 
@@ -73,6 +76,7 @@ struct ZClient::Impl {
     ODR dec = nullptr;
     QTimer* closeTimer = nullptr;
 
+    qint64 unsolicitedRecords = 0;  // records of Segment APDUs dropped on this association
     bool initAccepted = false;
     bool initRefused = false;
     bool closeSent = false;
@@ -117,6 +121,7 @@ struct ZClient::Impl {
 
     void teardown() {
         transport.close();
+        unsolicitedRecords = 0;
         inFlight.reset();
         waiting.clear();
         initAccepted = false;
@@ -400,8 +405,34 @@ struct ZClient::Impl {
         if (zcodec::EncodeAccessControlAnswer(enc, r, account, accountPassword, codePage(), &pdu)) reply(std::move(pdu));
     }
 
+    // Segment APDUs carry the records of a present that is being answered
+    // in pieces: they are delivered up to the count the present asked for.
+    // Records beyond it, or with no present open, nobody asked for: they are
+    // dropped, and a server that sends more than kMaxUnsolicitedRecords of
+    // them gets the association dropped.
     void onSegment(Z_Segment* s) {
-        auto records = std::make_shared<RecordList>(zcodec::ReadSegment(s, readContext()));
+        RecordList got = zcodec::ReadSegment(s, readContext());
+        size_t room = 0;
+        if (inFlight && std::holds_alternative<zcodec::PresentOp>(*inFlight)) {
+            zcodec::PresentOp& op = std::get<zcodec::PresentOp>(*inFlight);
+            qint64 asked = 0;
+            for (const auto& [start, count] : op.ranges) asked += std::max(0, count);
+            const qint64 had = qint64(op.records.size()) + op.segmentRecords;
+            room = size_t(std::max<qint64>(0, asked - had));
+            const size_t take = std::min(room, got.size());
+            op.segmentRecords += int(take);
+            room = take;
+        }
+        if (got.size() > room) {
+            unsolicitedRecords += qint64(got.size() - room);
+            got.resize(room);
+            if (unsolicitedRecords > kMaxUnsolicitedRecords) {
+                flooded(QStringLiteral("sent %1 records nobody asked for").arg(unsolicitedRecords));
+                return;
+            }
+        }
+        if (got.empty()) return;
+        auto records = std::make_shared<RecordList>(std::move(got));
         const int n = static_cast<int>(records->size());
         post([this, n] { emit q->RecordsDelivered(n, 0, QString()); }, records);
     }

@@ -53,7 +53,10 @@
 //     Bib-1 text when it has none).  A record returned in the task package is
 //     the current delivered record during UpdateResponse.
 //   - Records delivered outside a present response (records piggy-backed on
-//     a search response, segment APDUs) come as RecordsDelivered.
+//     a search response, segment APDUs) come as RecordsDelivered.  Segment
+//     records are taken only while a present is open and up to the count it
+//     asked for; others are dropped, and past 1,000 dropped records the
+//     association is dropped (ErrorNotice(ErrFlooded, …), AssociationState(…, 4)).
 //   - Present with range text "(position,count);(position,count)": one
 //     present request per range, one after the other; one PresentResponse
 //     covers them all (Count is the total, PresentStatus the first that was

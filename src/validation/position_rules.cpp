@@ -26,10 +26,14 @@ bool AllDigits(QStringView text) {
 }
 
 // A count of the tree ("total"): its number when it is non-empty digits,
-// otherwise -1 (malformed).
+// otherwise -1 (malformed).  Leading zeros are padding ("000005" is 5): only
+// the significant digits are held to kMaxDigits.
 int ReadCount(const QString& text) {
-    if (!AllDigits(text) || text.size() > kMaxDigits) return -1;
-    return text.toInt();
+    if (!AllDigits(text)) return -1;
+    qsizetype first = 0;
+    while (first + 1 < text.size() && text[first] == u'0') ++first;
+    if (text.size() - first > kMaxDigits) return -1;
+    return QStringView(text).mid(first).toInt();
 }
 
 // The length of one unit: 1 when the value is empty, 0 (no usable unit) when

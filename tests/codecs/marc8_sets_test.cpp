@@ -76,9 +76,8 @@ std::vector<PerlChar> ListMarcCharset() {
 
 bool IsEacc(const PerlChar& c) { return c.set == '1'; }
 
-// EACC codes that no MARC-8 text can hold: a byte outside the blank and the
-// graphic characters (0x20-0x7E), here DEL and C0 controls, which the decoder
-// never reads as part of a character.
+// EACC codes with a byte outside the blank and the graphic characters
+// (0x20-0x7E): DEL first, and C0 bytes after it.
 bool OutsideGraphicRange(const QByteArray& bytes) {
     for (char b : bytes)
         if (uchar(b) < 0x20 || uchar(b) > 0x7E) return true;
@@ -120,10 +119,7 @@ TEST(Marc8Eacc, EveryCodeOfMarcCharsetDecodesToItsCharacter) {
         // The set's own lookup knows every code of the table.
         EXPECT_EQ(Marc8EaccCharacter(uchar(c.bytes[0]), uchar(c.bytes[1]), uchar(c.bytes[2])).code, code)
             << where.toStdString();
-        if (OutsideGraphicRange(c.bytes)) {
-            outside.insert(c.bytes.toHex());
-            continue;
-        }
+        if (OutsideGraphicRange(c.bytes)) outside.insert(c.bytes.toHex());
         // The decoder, with the set in G0 and in G1.
         const QString g0 = DecodeMarc8(Marc8Of(c));
         EXPECT_EQ(g0, c.text) << where.toStdString() << " ours: " << Show(g0).toStdString()
@@ -133,9 +129,30 @@ TEST(Marc8Eacc, EveryCodeOfMarcCharsetDecodesToItsCharacter) {
     }
     // Private-use code points (marc8_to_utf8 gives them, not their alternatives).
     EXPECT_GT(privateUse, 50);
-    // Four codes of the table carry DEL and control bytes; the decoder treats
-    // those bytes as what they are.
+    // Four codes of the table start with DEL (one also holds C0 bytes); inside
+    // the multibyte set those bytes are part of the character, and they are
+    // decoded above like every other code.
     EXPECT_EQ(outside, (std::set<QByteArray>{"7f2014", "7f2019", "7f2020", "7f2122"}));
+}
+
+// DEL is a character's first byte only inside the multibyte set, and only
+// when the three bytes name a character; elsewhere it stays a control byte.
+TEST(Marc8Eacc, DelStartsACharacterOnlyInsideTheMultibyteSet) {
+    struct Case {
+        QByteArray marc8;
+        QString text;
+    };
+    const Case cases[] = {
+        {QByteArray("\x1b$1\x7f\x20\x14\x1b(Bx", 10), QStringLiteral("\u2014x")},
+        {QByteArray("\x1b$1\x7f\x20\x19\x7f\x20\x20\x7f\x21\x22\x1b(B", 15), QStringLiteral("\u2019\u201D\u2122")},
+        {QByteArray("\x1b$)1\xff\xa0\x94\x1b)E", 10), QStringLiteral("\u2014")},  // the set in G1
+        {QByteArray("a\x7f" "b", 3), QStringLiteral("a\x7f" "b")},                   // ASCII: a control byte
+        {QByteArray("\x1b$1\x7f\x7e\x7e\x1b(B", 9), QStringLiteral("\x7f\uFFFD\uFFFD")},  // no such code
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.marc8.toHex().toStdString());
+        EXPECT_EQ(DecodeMarc8(c.marc8), c.text) << Show(DecodeMarc8(c.marc8)).toStdString();
+    }
 }
 
 // Every code in one text, in runs broken by ASCII and Extended Latin and
@@ -144,7 +161,7 @@ TEST(Marc8Eacc, EveryCodeOfMarcCharsetDecodesToItsCharacter) {
 TEST(Marc8Eacc, ASampleOfEveryCodeReadsAsMarcCharsetReadsIt) {
     std::vector<PerlChar> eacc;
     for (const PerlChar& c : ListMarcCharset())
-        if (IsEacc(c) && !OutsideGraphicRange(c.bytes)) eacc.push_back(c);
+        if (IsEacc(c)) eacc.push_back(c);
     ASSERT_GT(eacc.size(), 15000u);
     QByteArray sample;
     for (size_t i = 0; i < eacc.size(); ++i) {

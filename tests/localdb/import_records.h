@@ -5,6 +5,7 @@
 #include "localdb/local_schema.h"
 #include "platform/database.h"
 #include "platform/process_state.h"
+#include "platform/user_prompts.h"
 #include "records/iso2709_writer.h"
 #include "records/record_model.h"
 
@@ -13,6 +14,7 @@
 #include <QString>
 
 #include <memory>
+#include <stdexcept>
 
 // A small CNMARC (or USMARC) record numbered `n`, with Chinese text; `extra`
 // goes into its title.
@@ -61,3 +63,18 @@ inline std::shared_ptr<Database> LocalDatabaseWithAdministrator(const QString& p
     LogInLocalAdministrator();
     return db;
 }
+
+// Scripted prompts that stop a run which asks too often: past `limit`
+// message boxes the box throws, so a run that would ask forever fails the
+// test instead of hanging it.
+class BoundedPrompts : public ScopedScriptedPrompts {
+public:
+    explicit BoundedPrompts(int limit) : m_limit(limit) {}
+    MsgResult MsgBox(const QString& text, int style = vbOKOnly, const QString& title = {}) override {
+        if (messages().size() >= m_limit) throw std::runtime_error("the run kept asking");
+        return ScopedScriptedPrompts::MsgBox(text, style, title);
+    }
+
+private:
+    int m_limit;
+};

@@ -14,6 +14,7 @@
 #include "test_env.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QThread>
 
@@ -178,7 +179,9 @@ TEST_F(RecordImportTest, RecordWithoutFieldsUsesItsNumberUp) {
     Base(10);
     const QByteArray good1 = ImportTestRecord(QStringLiteral("GBK"), 1);
     const QByteArray good2 = ImportTestRecord(QStringLiteral("GBK"), 2);
-    const QString path = File(QStringLiteral("gbg.iso"), good1 + "\r\nnot a record\x1d\r\n" + good2);
+    // GBK records under a name that says GBK (a MARC 21 record under a
+    // name that states no encoding is read by its leader/09).
+    const QString path = File(QStringLiteral("gbg.usl"), good1 + "\r\nnot a record\x1d\r\n" + good2);
     ScopedScriptedPrompts prompts;
     prompts.answer(vbYes);  // usmarc
     // The rows read before the bad record's notice are committed before it
@@ -437,7 +440,7 @@ TEST_F(RecordImportTest, StoringErrorIsReportedAndAnswered) {
         const char* closing;
     } cases[] = {
         {vbYes, {1, 3}, "共导入2记录,序号从1到3"},
-        {vbNo, {1}, nullptr},
+        {vbNo, {1}, "共导入1记录,序号从1到1"},
     };
     for (const auto& c : cases) {
         db->Execute(QStringLiteral("DELETE FROM table_marc"));
@@ -448,10 +451,14 @@ TEST_F(RecordImportTest, StoringErrorIsReportedAndAnswered) {
         ASSERT_GE(messages.size(), 3);
         EXPECT_EQ(messages[1], QStringLiteral("第2记录出错"));
         EXPECT_TRUE(messages.contains(QStringLiteral("是否继续导入记录")));
-        if (c.closing)
+        // A run the user ended still closes with its summary, which then
+        // says how many records were left out.
+        if (c.goOn == vbYes) {
             EXPECT_EQ(messages.last(), QString::fromUtf8(c.closing));
-        else
-            EXPECT_EQ(messages.last(), QStringLiteral("是否继续导入记录"));
+        } else {
+            EXPECT_EQ(messages[messages.size() - 2], QString::fromUtf8(c.closing));
+            EXPECT_EQ(messages.last(), QStringLiteral("2记录未导入"));
+        }
         QList<int> ids;
         for (const LocalRecordRow& row : Rows()) ids << row.recordid;
         EXPECT_EQ(ids, c.stored) << (c.goOn == vbYes ? "yes" : "no");
@@ -460,3 +467,256 @@ TEST_F(RecordImportTest, StoringErrorIsReportedAndAnswered) {
 }
 
 }  // namespace
+
+namespace {
+
+int Count(const QStringList& messages, const QString& text) { return int(messages.count(text)); }
+
+// The rows of the table, by number.
+int RowCount(Database& db) { return db.Scalar(QStringLiteral("SELECT count(*) FROM table_marc")).toInt(); }
+
+// The two closing lines: how many records were stored, then how many were not.
+void ExpectSummary(const QStringList& messages, const RecordImportResult& r, int stored) {
+    ASSERT_GE(messages.size(), 2);
+    EXPECT_EQ(r.imported(), stored);
+    EXPECT_TRUE(messages[messages.size() - 2].startsWith(QStringLiteral("共导入%1记录").arg(stored)))
+        << messages.join(" | ").toStdString();
+    EXPECT_EQ(messages.last(), QStringLiteral("%1记录未导入").arg(r.read - stored)) << messages.join(" | ").toStdString();
+}
+
+}  // namespace
+
+// A database failure before a batch gets its numbers (table_marc is gone):
+// each Yes leaves out the record named and moves on to the next one, so the
+// run ends; No ends it at once.  The counts say that nothing was stored.
+TEST_F(RecordImportTest, FailureBeforeNumberingMovesOnAndTheRunEnds) {
+    QList<QByteArray> records;
+    for (int n = 1; n <= 3; ++n) records << ImportTestRecord(QStringLiteral("GBK"), n);
+    const QString path = File(QStringLiteral("three.col"), ImportTestFile(records, "\r\n"));
+    db->Execute(QStringLiteral("DROP TABLE table_marc"));
+    for (MsgResult goOn : {vbYes, vbNo}) {
+        SCOPED_TRACE(goOn == vbYes ? "yes" : "no");
+        BoundedPrompts prompts(40);
+        prompts.answer(vbNo);  // cnmarc; every later box gets its first button
+        for (int i = 0; i < 3; ++i) prompts.answer(vbOK).answer(vbOK).answer(goOn);
+        RecordImportResult r;
+        ASSERT_NO_THROW(r = ImportRecordFile(*db, path)) << prompts.messages().join(" | ").toStdString();
+        const QStringList messages = prompts.messages();
+        const int asked = goOn == vbYes ? 3 : 1;
+        EXPECT_EQ(Count(messages, QStringLiteral("是否继续导入记录")), asked) << messages.join(" | ").toStdString();
+        for (int n = 1; n <= 3; ++n)
+            EXPECT_EQ(Count(messages, QStringLiteral("第%1记录出错").arg(n)), n <= asked ? 1 : 0) << n;
+        EXPECT_EQ(r.read, 3);
+        EXPECT_EQ(r.failed, 3);
+        ExpectSummary(messages, r, 0);
+    }
+}
+
+// A full database (SQLite's page limit stands in for a full disk) and a
+// commit the engine refuses: each failing batch is reported once and left
+// out whole; Yes moves on to the next batch, No ends the run.  The table
+// holds exactly the rows the result and the summary count.
+TEST_F(RecordImportTest, FullDatabaseAndRefusedCommitAreReportedOncePerBatch) {
+    QList<QByteArray> records;
+    for (int n = 1; n <= 3000; ++n)
+        records << ImportTestRecord(QStringLiteral("GBK"), n, n % 700 == 0 ? QStringLiteral("late") : QString());
+    const QString path = File(QStringLiteral("many.col"), ImportTestFile(records, "\r\n"));
+    struct Case {
+        const char* what;
+        bool full;  // else: a commit refused by a deferred constraint
+        MsgResult goOn;
+    };
+    for (const Case c : {Case{"full, yes", true, vbYes}, Case{"full, no", true, vbNo},
+                         Case{"commit refused, yes", false, vbYes}, Case{"commit refused, no", false, vbNo}}) {
+        SCOPED_TRACE(c.what);
+        db.reset();
+        AppState().db_local.reset();
+        QFile::remove(TestTempDir() + QStringLiteral("/ravodad.mdb"));
+        db = LocalDatabaseWithAdministrator(TestTempDir() + QStringLiteral("/ravodad.mdb"));
+        if (c.full) {
+            const int pages = db->Scalar(QStringLiteral("PRAGMA page_count")).toInt();
+            db->Scalar(QStringLiteral("PRAGMA max_page_count = %1").arg(pages + 60));
+        } else {
+            db->Execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+            db->Execute(QStringLiteral("CREATE TABLE parent (id INTEGER PRIMARY KEY)"));
+            db->Execute(QStringLiteral("CREATE TABLE child (pid INTEGER REFERENCES parent(id) DEFERRABLE INITIALLY DEFERRED)"));
+            db->Execute(QStringLiteral("CREATE TRIGGER late AFTER INSERT ON table_marc"
+                                       " WHEN instr(NEW.editmarc, CAST('late' AS BLOB)) > 0"
+                                       " BEGIN INSERT INTO child VALUES (42); END"));
+        }
+        BoundedPrompts prompts(100);
+        prompts.answer(vbNo);  // cnmarc
+        for (int i = 0; i < 20; ++i) prompts.answer(vbOK).answer(vbOK).answer(c.goOn);
+        RecordImportOptions options;
+        options.maxBatchRecords = 250;
+        options.batchMillis = 1 << 30;
+        RecordImportResult r;
+        ASSERT_NO_THROW(r = ImportRecordFile(*db, path, options)) << prompts.messages().mid(0, 12).join(" | ").toStdString();
+        const QStringList messages = prompts.messages();
+        const int stored = RowCount(*db);
+        const int asked = Count(messages, QStringLiteral("是否继续导入记录"));
+        EXPECT_GT(stored, 0);
+        EXPECT_LT(stored, 3000);
+        EXPECT_EQ(stored % 250, 0) << "whole batches are stored or left out";
+        if (c.goOn == vbNo) {
+            EXPECT_EQ(asked, 1);
+        } else {
+            EXPECT_GE(asked, 1);
+            EXPECT_LE(asked, 3000 / 250);
+            EXPECT_EQ(r.read, 3000);
+            if (!c.full) EXPECT_EQ(stored, 3000 - 4 * 250) << "the four batches holding a refused record";
+        }
+        int reported = 0;
+        for (const QString& m : messages) reported += m.endsWith(QStringLiteral("记录出错")) ? 1 : 0;
+        EXPECT_EQ(reported, asked) << "each failure is reported once";
+        ExpectSummary(messages, r, stored);
+    }
+}
+
+// A file of noise is no record file: refused at once, nothing stored.  After
+// a record the reader could not read, the user may end the run.
+TEST_F(RecordImportTest, NoiseIsRefusedAndAReaderErrorLetsTheUserEnd) {
+    QByteArray noise(1 << 20, Qt::Uninitialized);
+    quint32 x = 12345;
+    for (char& b : noise) {
+        x = x * 1103515245u + 12345u;
+        b = char(x >> 24);
+    }
+    ASSERT_GT(noise.count('\x1d'), 1000);
+    {
+        BoundedPrompts prompts(10);
+        prompts.answer(vbYes);  // usmarc
+        RecordImportResult r;
+        const QString path = File(QStringLiteral("noise.dat"), noise);
+        ASSERT_NO_THROW(r = ImportRecordFile(*db, path));
+        EXPECT_EQ(prompts.messages(),
+                  (QStringList{kAskFormat, QStringLiteral("文件%1的开头没有可读的记录，不是记录文件，不能导入。").arg(path)}));
+        EXPECT_EQ(r.imported(), 0);
+        EXPECT_EQ(RowCount(*db), 0);
+    }
+    // A good record, then noise: the reader's error is shown and the user
+    // ends the run; the good record is stored.
+    const QByteArray good = ImportTestRecord(QStringLiteral("GBK"), 1);
+    const QString path = File(QStringLiteral("then-noise.col"), good + "\r\n" + noise);
+    BoundedPrompts prompts(10);
+    prompts.answer(vbNo).answer(vbOK).answer(vbOK).answer(vbNo);
+    RecordImportResult r;
+    ASSERT_NO_THROW(r = ImportRecordFile(*db, path));
+    const QStringList messages = prompts.messages();
+    ASSERT_GE(messages.size(), 5);
+    EXPECT_EQ(messages[1], QStringLiteral("marc记录出错"));
+    EXPECT_EQ(messages[3], QStringLiteral("是否继续导入记录"));
+    EXPECT_EQ(RowCount(*db), 1);
+    EXPECT_EQ(r.imported(), 1);
+    EXPECT_TRUE(messages[4].startsWith(QStringLiteral("共导入1记录"))) << messages.join(" | ").toStdString();
+}
+
+// A file that cannot be opened, or read: the error is shown and the import's
+// own question asked, as after any record error, and the run ends.
+TEST_F(RecordImportTest, OpenAndReadErrorsAskWhetherToGoOn) {
+    {
+        BoundedPrompts prompts(10);
+        prompts.answer(vbNo);
+        ImportRecordFile(*db, TestTempDir() + QStringLiteral("/missing.col"));
+        const QStringList messages = prompts.messages();
+        ASSERT_EQ(messages.size(), 4) << messages.join(" | ").toStdString();
+        EXPECT_EQ(messages[1], QStringLiteral("第0记录出错"));
+        EXPECT_EQ(messages[3], QStringLiteral("是否继续导入记录"));
+    }
+    // Reading the process's own memory at offset 0 fails (nothing is mapped
+    // there): a real read error of an open file.
+    BoundedPrompts prompts(10);
+    prompts.answer(vbNo);
+    RecordImportResult r;
+    ASSERT_NO_THROW(r = ImportRecordFile(*db, QStringLiteral("/proc/self/mem")));
+    const QStringList messages = prompts.messages();
+    ASSERT_GE(messages.size(), 4) << messages.join(" | ").toStdString();
+    EXPECT_EQ(messages[1], QStringLiteral("第1记录出错"));
+    EXPECT_EQ(messages[3], QStringLiteral("是否继续导入记录"));
+    EXPECT_TRUE(messages.last().startsWith(QStringLiteral("共导入0记录"))) << messages.join(" | ").toStdString();
+    EXPECT_EQ(RowCount(*db), 0);
+}
+
+namespace {
+
+// MARC 21 records written by yaz-marcdump from MARC-XML: in UTF-8 (leader/09
+// "a") or in MARC-8 (leader/09 blank), three of them.
+QByteArray YazMarc21(const QString& dir, bool marc8) {
+    QString xml = QStringLiteral("<collection xmlns=\"http://www.loc.gov/MARC21/slim\">");
+    for (int n = 1; n <= 3; ++n)
+        xml += QStringLiteral("<record><leader>00000nam a2200000   4500</leader>"
+                              "<controlfield tag=\"001\">yaz%1</controlfield>"
+                              "<datafield tag=\"245\" ind1=\"1\" ind2=\"0\"><subfield code=\"a\">Straße Título "
+                              "Ærø %1</subfield><subfield code=\"c\">Müller</subfield></datafield></record>")
+                   .arg(n);
+    xml += QStringLiteral("</collection>");
+    const QString xmlPath = dir + QStringLiteral("/in.xml");
+    WriteFileBytes(xmlPath, xml.toUtf8());
+    QStringList args{QStringLiteral("-i"), QStringLiteral("marcxml"), QStringLiteral("-o"), QStringLiteral("marc")};
+    if (marc8)
+        args << QStringLiteral("-f") << QStringLiteral("utf-8") << QStringLiteral("-t") << QStringLiteral("marc8")
+             << QStringLiteral("-l") << QStringLiteral("9=32");
+    QProcess yaz;
+    yaz.start(QStringLiteral("yaz-marcdump"), args << xmlPath);
+    yaz.waitForFinished(30000);
+    return yaz.readAllStandardOutput();
+}
+
+}  // namespace
+
+// A name that states no encoding (".mrc", ".dat", ".iso"): a MARC 21
+// record's leader/09 decides, UTF-8 for "a", MARC-8 for blank; the rows read
+// back as the text that was written.  A record that does not decode in the
+// charset so chosen is named, left out, and asked about once for the file.
+TEST_F(RecordImportTest, Marc21LeaderDecidesTheCharsetWhereTheNameSaysNothing) {
+    for (bool marc8 : {false, true}) {
+        const QByteArray file = YazMarc21(TestTempDir(), marc8);
+        ASSERT_EQ(file.count('\x1d'), 3);
+        ASSERT_EQ(file[9], marc8 ? ' ' : 'a');
+        for (const char* name : {"records.mrc", "records.dat", "records.iso", "records"}) {
+            SCOPED_TRACE(std::string(marc8 ? "MARC-8 " : "UTF-8 ") + name);
+            db->Execute(QStringLiteral("DELETE FROM table_marc"));
+            ScopedScriptedPrompts prompts;
+            prompts.answer(vbYes);  // usmarc
+            const RecordImportResult r = ImportRecordFile(*db, File(QLatin1String(name), file));
+            EXPECT_EQ(r.imported(), 3);
+            EXPECT_EQ(prompts.messages().last(), QStringLiteral("共导入3记录,序号从1到3"));
+            const QList<LocalRecordRow> rows = Rows();
+            ASSERT_EQ(rows.size(), 3);
+            for (const LocalRecordRow& row : rows) {
+                EXPECT_EQ(row.language, "utf-8");
+                const colfield parsed = ParseIso2709Record(row.language, row.marctype, 0, row.editmarc);
+                const QString title = parsed.Item(parsed.count()).content;
+                EXPECT_TRUE(title.contains(QStringLiteral("Straße Título Ærø %1").arg(row.recordid)))
+                    << title.toStdString();
+                EXPECT_TRUE(title.contains(QStringLiteral("Müller"))) << title.toStdString();
+                EXPECT_FALSE(title.contains(QChar::ReplacementCharacter));
+            }
+        }
+    }
+    // GBK bytes in a MARC 21 record marked UTF-8, under a name that states
+    // no encoding: left out and named; the good records go in.
+    const QByteArray utf8 = YazMarc21(TestTempDir(), false);
+    const QList<QByteArray> good = utf8.split('\x1d');
+    QByteArray gbk = ImportTestRecord(QStringLiteral("GBK"), 2, {}, QStringLiteral("usmarc"));
+    gbk[9] = 'a';
+    const QString path = File(QStringLiteral("mixed.mrc"), good[0] + '\x1d' + gbk + good[1] + '\x1d' + gbk);
+    db->Execute(QStringLiteral("DELETE FROM table_marc"));
+    BoundedPrompts prompts(12);
+    prompts.answer(vbYes);
+    RecordImportResult r;
+    ASSERT_NO_THROW(r = ImportRecordFile(*db, path));
+    const QStringList messages = prompts.messages();
+    EXPECT_EQ(Count(messages, QStringLiteral("第2记录不能以utf-8编码读出，不导入该记录")), 1) << messages.join(" | ").toStdString();
+    EXPECT_EQ(Count(messages, QStringLiteral("是否继续导入记录")), 1);
+    EXPECT_EQ(r.read, 4);
+    EXPECT_EQ(r.imported(), 2);
+    EXPECT_EQ(RowCount(*db), 2);
+    EXPECT_EQ(messages[messages.size() - 2], QStringLiteral("共导入2记录,序号从1到4"));
+    EXPECT_EQ(messages.last(), QStringLiteral("2记录未导入，其中2记录不能按其编码读出：第2、4记录"));
+    // A name that states the encoding keeps it: GBK for the program's own.
+    EXPECT_EQ(DetectRecordFileEncoding(QStringLiteral("a.usl"), {}).charset, QStringLiteral("GBK"));
+    EXPECT_TRUE(DetectRecordFileEncoding(QStringLiteral("a.usl"), {}).named);
+    EXPECT_TRUE(DetectRecordFileEncoding(QStringLiteral("a.usf"), {}).named);
+    EXPECT_FALSE(DetectRecordFileEncoding(QStringLiteral("a.mrc"), {}).named);
+}

@@ -4,6 +4,7 @@
 #include "localdb/local_schema.h"
 #include "localdb/record_store.h"
 #include "platform/database.h"
+#include "platform/runtime_error.h"
 #include "test_env.h"
 
 #include <gtest/gtest.h>
@@ -68,6 +69,35 @@ TEST_F(RecordStoreTest, NumbersFollowTheLargestAndTheRunsLast) {
     // Numbers beyond the 16-bit range are ordinary ints.
     EXPECT_EQ(store->AddRecord(r, 32767), 32768);
     EXPECT_EQ(store->NextRecordId(), 32769);
+}
+
+// A row numbered near the int limit (written by another program): the
+// numbers go up to 2147483647 and then a new row is refused with a clear
+// message -- never a wrapped, negative number -- and the table is unchanged.
+TEST_F(RecordStoreTest, NumbersStopAtTheIntLimitWithAClearMessage) {
+    db->Execute(QStringLiteral("INSERT INTO table_marc (recordid, editid) VALUES (2147483645, '9')"));
+    LocalRecordRow r;
+    r.editid = QStringLiteral("1");
+    // A batch that would pass the limit stores none of its rows.
+    EXPECT_THROW(store->AddRecords({&r, &r, &r}), RuntimeError);
+    EXPECT_EQ(db->Scalar(QStringLiteral("SELECT count(*) FROM table_marc")).toInt(), 1);
+    EXPECT_EQ(store->AddRecord(r), 2147483646);
+    EXPECT_EQ(store->AddRecord(r), 2147483647);
+    for (int lastOfRun : {0, 2147483647}) {
+        try {
+            store->AddRecord(r, lastOfRun);
+            ADD_FAILURE() << "a number past the limit was given";
+        } catch (const RuntimeError& e) {
+            EXPECT_TRUE(e.description().contains(QStringLiteral("2147483647"))) << e.what();
+            EXPECT_TRUE(e.description().contains(QStringLiteral("不能再添加记录"))) << e.what();
+        }
+    }
+    EXPECT_THROW(store->NextRecordId(), RuntimeError);
+    EXPECT_EQ(db->Scalar(QStringLiteral("SELECT count(*) FROM table_marc")).toInt(), 3);
+    EXPECT_EQ(db->Scalar(QStringLiteral("SELECT min(recordid) FROM table_marc")).toLongLong(), 2147483645);
+    // A number beyond the int range in the column is refused the same way.
+    db->Execute(QStringLiteral("UPDATE table_marc SET recordid = 3000000000 WHERE recordid = 2147483645"));
+    EXPECT_THROW(store->AddRecord(r), RuntimeError);
 }
 
 TEST_F(RecordStoreTest, NumberIsTakenInsideTheCallersTransaction) {

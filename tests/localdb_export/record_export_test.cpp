@@ -133,6 +133,69 @@ TEST_F(LocalExport, FilterSelectsTheRowsItNames) {
     }
 }
 
+// "无条件导出所有记录" exports every row's edited record whatever the record
+// type list shows: rows never proof-read and rows with a proof-read version
+// alike, each in its own stored charset.
+TEST_F(LocalExport, EverythingExportsTheEditedRecordsEvenWhenProofIsChosen) {
+    Row never;  // never proof-read: no checkmarc at all
+    never.recordid = 1;
+    never.editmarc = Encode("GBK", CnRecord("编辑一"));
+    AddRow(*db, never);
+    Row proofed;
+    proofed.recordid = 2;
+    proofed.editmarc = Encode("utf-8", CnRecord("编辑二"));
+    proofed.language = "utf-8";
+    proofed.editstatus = 2;
+    proofed.checkid = "9";
+    proofed.checkstatus = 2;
+    proofed.checktime = kToday;
+    proofed.checkmarc = Encode("GBK", CnRecord("校对二"));
+    proofed.checklan = "GBK";
+    AddRow(*db, proofed);
+    for (LocalExportType type : {LocalExportType::Proof, LocalExportType::All, LocalExportType::Edit}) {
+        SCOPED_TRACE(int(type));
+        LocalExportFilter f;
+        f.everything = true;
+        f.type = type;
+        const QString path = TestTempDir() + QString("/all%1.cof").arg(int(type));
+        LocalExportOptions options;
+        options.targetCharset = "utf-8";
+        prompts.clear();
+        const LocalExportResult r = ExportLocalRecords(*db, f, path, options);
+        ASSERT_TRUE(r.ok) << r.error.toStdString() << " / " << prompts.messages().join('|').toStdString();
+        EXPECT_EQ(r.written, 2);
+        EXPECT_EQ(ReadFileBytes(path), Encode("utf-8", CnRecord("编辑一")) + Encode("utf-8", CnRecord("编辑二")));
+        EXPECT_EQ(prompts.messages(), QStringList{QString("共导出2记录， 存入文件%1").arg(path)});
+    }
+}
+
+// A stored record with bytes its charset cannot decode is never written as
+// U+FFFD: the run stops at it, says why, and the file stays as it was.
+TEST_F(LocalExport, UndecodableBytesStopTheRunInsteadOfWritingReplacementCharacters) {
+    AddOwnRows(2);
+    QByteArray bad = Encode("GBK", CnRecord("坏字节"));
+    const qsizetype at = bad.indexOf(QByteArray("\xBB\xB5", 2));  // GBK 坏
+    ASSERT_GT(at, 0);
+    bad[at] = '\xFF';  // no GBK character starts with FF
+    db->Execute("UPDATE table_marc SET editmarc = ? WHERE recordid = 2", {bad});
+    const QString path = TestTempDir() + "/out.cof";
+    ASSERT_TRUE(WriteFileBytes(path, "old"));
+    LocalExportOptions options;
+    options.targetCharset = "utf-8";
+    const LocalExportResult r = ExportLocalRecords(*db, OwnEditedToday(), path, options);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.failedRecord, 2);
+    EXPECT_EQ(ReadFileBytes(path), QByteArray("old"));
+    ASSERT_GE(prompts.messages().size(), 2);
+    EXPECT_TRUE(prompts.messages().front().contains("不能以GBK编码读出")) << prompts.messages().join('|').toStdString();
+    // A U+FFFD the record itself holds is text and is written.
+    db->Execute("UPDATE table_marc SET editmarc = ?, language = 'utf-8' WHERE recordid = 2",
+                {Encode("utf-8", CnRecord(QString("替换") + QChar(0xFFFD)))});
+    const LocalExportResult again = ExportLocalRecords(*db, OwnEditedToday(), path, options);
+    EXPECT_TRUE(again.ok) << again.error.toStdString();
+    EXPECT_TRUE(ReadFileBytes(path).contains(QByteArray("\xEF\xBF\xBD")));
+}
+
 TEST_F(LocalExport, TwoUcs2RunsIntoOneFileGiveOneMarkAndBothRuns) {
     AddOwnRows(2);
     const QString path = TestTempDir() + "/out.cou";

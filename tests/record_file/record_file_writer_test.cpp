@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 
 #include <csignal>
@@ -182,7 +183,33 @@ TEST(RecordFile, WriteThatFailsHalfWayKeepsTheOldFile) {
     EXPECT_FALSE(appended);
     EXPECT_EQ(ReadFileBytes(Path("old.usf")), QByteArray(150, 'o'));
     EXPECT_EQ(QDir(TestTempDir()).entryList(QDir::Files | QDir::Hidden), QStringList{"old.usf"});
-    EXPECT_EQ(prompts.messages(), (QStringList{"读取文件出错", "读取文件出错"}));
+    // A failed write says that the file could not be written, never that it
+    // could not be read.
+    ASSERT_EQ(prompts.messages().size(), 2);
+    for (const QString& m : prompts.messages())
+        EXPECT_TRUE(m.startsWith("不能写入文件" + Path("old.usf"))) << m.toStdString();
+}
+
+// Names the system will not write -- too long, or a folder standing there --
+// fail with a message that says the file could not be written; nothing is
+// created or changed.
+TEST(RecordFile, UnwritableNamesSayTheFileCouldNotBeWritten) {
+    ASSERT_TRUE(QDir(TestTempDir()).mkdir("folder.usf"));
+    const QString names[] = {Path(QString(300, QChar('n')) + ".usf"), Path("folder.usf")};
+    for (const QString& path : names) {
+        for (int append : {0, -1}) {
+            SCOPED_TRACE(path.right(20).toStdString() + (append ? " append" : " replace"));
+            ScopedScriptedPrompts prompts;
+            EXPECT_FALSE(SaveRecordFile(Record("nam a a"), "usmarc", 1, path, append, false));
+            ASSERT_EQ(prompts.messages().size(), 1);
+            const QString m = prompts.messages()[0];
+            EXPECT_TRUE(m.startsWith("不能写入文件" + path)) << m.toStdString();
+            EXPECT_FALSE(m.contains("读取")) << m.toStdString();
+            EXPECT_TRUE(GetSetting(kAppMy, "lastfile", "lastfile1").isEmpty());
+        }
+    }
+    EXPECT_TRUE(QFileInfo(Path("folder.usf")).isDir());
+    EXPECT_EQ(QDir(TestTempDir()).entryList(QDir::Files | QDir::Hidden), QStringList{});
 }
 
 TEST(RecordFile, NoLimitAt32Kilobytes) {

@@ -36,6 +36,8 @@ TEST(ParseRange, StartIsOneBasedAndMalformedTextsGiveNoRange) {
         {"10-7", 11, -2},  // a second number below the first: no usable range
         {"", 0, 0},     {"a", 0, 0},      {"5-", 0, 0},   {"-5", 0, 0},    {"1-2-3", 0, 0},
         {"|", 0, 0},    {"1|2", 0, 0},    {"1 ", 0, 0},   {"123456", 0, 0},  // more digits than a count has
+        // Leading zeros pad a number; only its significant digits count.
+        {"000005", 6, 1}, {"0000007-00000010", 8, 4}, {"0000000", 1, 1}, {"000123456", 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -106,6 +108,20 @@ TEST(PositionValues, UnitsOfARangeAreTestedAgainstTheValueList) {
         EXPECT_EQ(out.messages, c.expected);
         EXPECT_EQ(out.found, !c.expected.isEmpty());
     }
+}
+
+// Counts and positions padded with zeros to six or more digits are read as
+// their numbers.
+TEST(PositionValues, CountsAndPositionsPaddedWithZerosAreRead) {
+    RuleValues tree = Rule008("0000006-000008", "000001", "a,b");
+    tree[0].value = "000001";   // the tree's count of rules
+    tree[2].value = "0000001";  // the rule's count of sub-rules
+    tree[4].value = "000001";   // the sub-rule's count of tests
+    WriteRuleValues("usmarc", tree);
+    const FamilyOutcome out =
+        RunFamily(CheckPositionValues, "usmarc", BuildRecord("usmarc", {{"008", "", With008(6, "abx")}}));
+    EXPECT_EQ(out.messages, Lines({"字段 008 从起始位置 9 并且区间长度为 1 的一段区间值应当是 a,b."}));
+    EXPECT_TRUE(out.found);
 }
 
 TEST(PositionValues, MalformedCountsSkipSilently) {

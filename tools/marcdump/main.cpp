@@ -11,9 +11,9 @@
 // exit status is 0 when every record read cleanly, 1 when one did not, 2 for
 // a usage or file error.
 //
-// Records are read and formatted by a few worker threads in batches and
-// written in file order (BRELMIO_MARCDUMP_THREADS sets their number; 1 reads
-// everything on the main thread).  The batches in flight are bounded, so
+// Records are read and formatted on the main thread; BRELMIO_MARCDUMP_THREADS
+// set above 1 hands batches to that many worker threads, written in file
+// order.  The batches in flight are bounded, so
 // memory stays small whatever the size of the file.
 #include "platform/ascii_widen.h"
 #include "records/charsets.h"
@@ -309,8 +309,10 @@ int WorkerCount() {
         const int n = std::atoi(env);
         if (n >= 1) return std::min(n, 64);
     }
-    const unsigned hw = std::thread::hardware_concurrency();
-    return int(std::clamp(hw, 1u, 4u));
+    // One thread by default: the reader and the formatter outrun the output
+    // on one core, and more workers measured no faster here while they
+    // spent twice the processor time on the hand-offs.
+    return 1;
 }
 
 }  // namespace

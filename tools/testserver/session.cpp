@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -50,6 +51,49 @@ void Session::run() {
     }
 }
 
+namespace {
+
+// The same BER with every constructed element in indefinite-length form
+// (its content, then the two end-of-contents bytes).  `pos` walks `in` up to
+// `end`, or with `toEndOfContents` up to and over the end-of-contents that
+// closes an element already of indefinite length (as YAZ writes the APDU).
+void AppendIndefinite(const QByteArray& in, qsizetype* pos, qsizetype end, bool toEndOfContents, QByteArray* out) {
+    const auto* d = reinterpret_cast<const unsigned char*>(in.constData());
+    while (*pos < end) {
+        const qsizetype start = *pos;
+        if (toEndOfContents && start + 1 < end && d[start] == 0 && d[start + 1] == 0) {
+            *pos = start + 2;
+            return;
+        }
+        qsizetype at = start + 1;
+        if ((d[start] & 0x1F) == 0x1F)
+            while (d[at++] & 0x80) {
+            }
+        const qsizetype idEnd = at;
+        const unsigned char l = d[at++];
+        const bool indefinite = l == 0x80;
+        qsizetype length = l;
+        if (l & 0x80) {
+            length = 0;
+            for (int k = 0; k < (l & 0x7F); ++k) length = (length << 8) | d[at++];
+        }
+        const bool constructed = (d[start] & 0x20) != 0;
+        if (!constructed) {
+            out->append(in.constData() + start, at + length - start);
+            *pos = at + length;
+            continue;
+        }
+        out->append(in.constData() + start, idEnd - start);
+        out->append('\x80');
+        qsizetype inner = at;
+        AppendIndefinite(in, &inner, indefinite ? end : at + length, indefinite, out);
+        out->append(2, '\0');
+        *pos = indefinite ? inner : at + length;
+    }
+}
+
+}  // namespace
+
 bool Session::encode(Z_APDU* apdu, QByteArray* out) {
     if (!z_APDU(m_enc, &apdu, 0, 0)) {
         Log(QStringLiteral("cannot encode a response: %1").arg(Str(odr_errmsg(odr_geterror(m_enc)))));
@@ -60,6 +104,13 @@ bool Session::encode(Z_APDU* apdu, QByteArray* out) {
     char* buf = odr_getbuf(m_enc, &len, nullptr);
     *out = QByteArray(buf, len);
     odr_reset(m_enc);
+    if (Misbehaves("indefinite-length")) {
+        QByteArray indefinite;
+        indefinite.reserve(out->size() * 2);
+        qsizetype pos = 0;
+        AppendIndefinite(*out, &pos, out->size(), false, &indefinite);
+        *out = std::move(indefinite);
+    }
     return true;
 }
 
@@ -110,6 +161,28 @@ bool Session::flood() {
         if (pauseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
     }
     Log(QStringLiteral("flood ended after %1 APDUs").arg(sent));
+    return false;
+}
+
+// Segment APDUs of ten records each (the set's records over and over),
+// as fast as the socket takes them, until the client hangs up or a minute
+// is over.
+bool Session::segmentFlood(const ResultSet& set) {
+    if (set.hits.empty()) return true;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    qint64 sent = 0;
+    while (std::chrono::steady_clock::now() < end) {
+        Z_APDU* apdu = zget_APDU(m_enc, Z_APDU_segmentRequest);
+        Z_Segment* seg = apdu->u.segmentRequest;
+        const int n = 10;
+        seg->num_segmentRecords = n;
+        seg->segmentRecords = static_cast<Z_NamePlusRecord**>(odr_malloc(m_enc, sizeof(Z_NamePlusRecord*) * n));
+        for (int i = 0; i < n; ++i)
+            seg->segmentRecords[i] = namePlusRecord(set.hits[static_cast<size_t>((sent + i) % qint64(set.hits.size()))], false);
+        if (!send(apdu)) break;
+        sent += n;
+    }
+    Log(QStringLiteral("segment flood ended after %1 records").arg(sent));
     return false;
 }
 
@@ -177,6 +250,14 @@ bool Session::onInit(Z_InitRequest* req) {
     }
     Log(QStringLiteral("init user=%1 version=%2 charset=%3 %4")
             .arg(user).arg(m_version).arg(proposal.isEmpty() ? QStringLiteral("-") : proposal, charInfo(req->otherInfo)));
+    if (Misbehaves("init-empty-string")) {
+        // An init response whose implementation name is an empty string in
+        // constructed encoding ([111] with no component string).
+        putBytes(QByteArray::fromHex("b512830100840100850101860101" "8c0101bf6f00"));
+        Log(QStringLiteral("sent an init response with an empty constructed string"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        return false;
+    }
 
     Z_APDU* apdu = zget_APDU(m_enc, Z_APDU_initResponse);
     Z_InitResponse* resp = apdu->u.initResponse;
@@ -252,7 +333,16 @@ bool Session::onInit(Z_InitRequest* req) {
         u->information.externallyDefinedInfo = yaz_set_response_charneg(m_enc, proposal.toLatin1().constData(), nullptr, 1);
         ODR_MASK_SET(resp->options, Z_Options_negotiationModel);
     }
-    return send(apdu);
+    if (!send(apdu)) return false;
+    if (Misbehaves("close-empty-string")) {
+        // A Close (which a server may send at any time) whose diagnostic
+        // text is an empty string in constructed encoding ([3], nothing in it).
+        putBytes(QByteArray::fromHex("bf30079f81530100a300"));
+        Log(QStringLiteral("sent a close with an empty constructed string"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        return false;
+    }
+    return true;
 }
 
 // Terms arrive in UTF-8 when the init negotiated a Unicode character
@@ -470,6 +560,30 @@ bool Session::onSearch(Z_SearchRequest* req) {
             u->which = Z_OtherInfo_externallyDefinedInfo;
             u->information.externallyDefinedInfo = ext;
         }
+        // Hit counts a server may claim: at the limits of a 32-bit count, or
+        // two databases whose counts add up past it.
+        std::optional<Odr_int> claimed;
+        if (Misbehaves("hits-int-max")) claimed = 2147483647;
+        if (Misbehaves("hits-int-min")) claimed = -2147483647 - 1;
+        if (Misbehaves("hits-negative")) claimed = -5;
+        if (claimed) {
+            // The whole count, and each database's, is the one claimed.
+            *resp->resultCount = *claimed;
+            if (!m_explain) {
+                Z_ResultsByDB* byDb = resp->additionalSearchInfo->list[0]->information.externallyDefinedInfo
+                                          ->u.searchResult1->elements[0]->resultsByDB;
+                for (int i = 0; i < byDb->num; ++i) *byDb->elements[i]->count = *claimed;
+            }
+        }
+        if (Misbehaves("hits-two-db-huge")) {
+            constexpr Odr_int kEach = 2147483000;
+            *resp->resultCount = 2 * kEach;
+            if (!m_explain) {
+                Z_ResultsByDB* byDb = resp->additionalSearchInfo->list[0]->information.externallyDefinedInfo
+                                          ->u.searchResult1->elements[0]->resultsByDB;
+                for (int i = 0; i < byDb->num; ++i) *byDb->elements[i]->count = kEach;
+            }
+        }
         m_sets[setName] = set;
         if (g_config.version2) KeepResultSet(m_clientHost, setName, set);
         m_setIsExplain[setName] = m_explain;
@@ -499,6 +613,7 @@ bool Session::onSearch(Z_SearchRequest* req) {
         return true;
     }
     if (!send(apdu)) return false;
+    if (Misbehaves("segment-flood") && !diag) return segmentFlood(set);
     if (Misbehaves("server-close") && !diag) {
         sendClose(Z_Close_lackOfActivity, "the server closes idle associations");
         // Give the client a moment to answer before the socket goes.

@@ -25,6 +25,8 @@ private:
     bool handle(Z_APDU* apdu);
     // flood modes
     bool flood();
+    // After a search answer: Segment APDUs with records nobody asked for.
+    bool segmentFlood(const ResultSet& set);
 
     // init
     QString charInfo(Z_OtherInformation* oi);

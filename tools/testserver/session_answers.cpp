@@ -90,6 +90,11 @@ bool Session::onPresent(Z_PresentRequest* req) {
     const int start = static_cast<int>(*req->resultSetStartPoint);
     const int number = static_cast<int>(*req->numberOfRecordsRequested);
     Log(QStringLiteral("present set=%1 start=%2 count=%3 ranges=%4").arg(setName).arg(start).arg(number).arg(req->num_ranges));
+    if (Misbehaves("stall-present")) {
+        // The fetch is never answered; the association stays open.
+        Log(QStringLiteral("present left unanswered"));
+        return true;
+    }
     if (Misbehaves("unexpected-apdu")) {  // an init request, which only origins send
         Z_APDU* stray = zget_APDU(m_enc, Z_APDU_initRequest);
         if (!send(stray)) return false;

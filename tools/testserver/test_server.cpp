@@ -46,7 +46,22 @@
 //                         reading again), flood-access-control (the same
 //                         with access-control requests)
 //                         close-after-present (the association ends after
-//                         each present answer)
+//                         each present answer),
+//                         init-empty-string (an init response whose
+//                         implementation name is an empty string in
+//                         constructed encoding: b5 12 83 01 00 84 01 00 85 01
+//                         01 86 01 01 8c 01 01 bf 6f 00), close-empty-string
+//                         (after the init response a Close whose diagnostic is
+//                         such a string: bf 30 07 9f 81 53 01 00 a3 00),
+//                         indefinite-length (every answer with all its
+//                         constructed elements in indefinite-length form),
+//                         segment-flood (after each search answer an endless
+//                         stream of Segment APDUs with records nobody asked
+//                         for), stall-present (present requests are never
+//                         answered), hits-int-max, hits-int-min, hits-negative
+//                         (search answers claim 2147483647, -2147483648 or -5
+//                         hits), hits-two-db-huge (each database of a search
+//                         claims 2147483000 hits, the total their sum)
 //   --flood-interval MS   pause between the APDUs of a flood (default 0:
 //                         batches as fast as the socket takes them)
 //   --no-charneg          ignore character-set proposals

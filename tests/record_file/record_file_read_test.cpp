@@ -1,0 +1,90 @@
+// Reading a record file into the editor: only the first record's bytes are
+// kept, however much follows it, and the reader bounds a record's text by
+// the record's own size, not by the bytes that follow it.
+#include "editorwindow/editor_form_state.h"
+#include "editorwindow/record_files.h"
+#include "platform/user_prompts.h"
+#include "records/iso2709_reader.h"
+#include "records/iso2709_writer.h"
+#include "records/record_model.h"
+#include "test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+
+namespace {
+
+QString Path(const QString& name) { return TestTempDir() + "/" + name; }
+
+colfield SmallRecord() {
+    colfield r;
+    r.marctype = "cnmarc";
+    r.append("000", "", "nam0 22", "cnmarc", "nothing");
+    r.append("001", "", "012005000001", "cnmarc", "nothing");
+    r.append("200", "1 ", "|a红楼梦|f曹雪芹著", "cnmarc", "nothing");
+    return r;
+}
+
+}  // namespace
+
+// A record followed by a large run of zeros (the file is sparse, so the test
+// costs no disk): the window keeps the record's own bytes and nothing more.
+TEST(RecordFileRead, OnlyTheFirstRecordIsKept) {
+    Iso2709WriteResult w;
+    const QByteArray record = EncodeIso2709Record("GBK", "cnmarc", SmallRecord(), &w);
+    ASSERT_FALSE(record.isEmpty());
+    for (const char* name : {"padded.csl", "two.csl"}) {
+        SCOPED_TRACE(name);
+        QFile f(Path(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(record);
+        if (QByteArray(name) == "two.csl") f.write(record);
+        ASSERT_TRUE(f.resize(qint64(300) << 20));  // 300 MB, zeros after the records
+        f.close();
+        EditorFormState s;
+        s.Ms_marcstring = "cnmarc";
+        s.n_marcformat = 1;
+        ScopedScriptedPrompts prompts;
+        ASSERT_EQ(ReadRecordFileInto(s, Path(name)), RecordFileRead::Ok);
+        EXPECT_EQ(s.buf_record, record);
+        EXPECT_LE(s.buf_record.capacity(), record.size() + 64);
+        EXPECT_TRUE(SameRecordFields(s.Mcolfield_allRecord, SmallRecord()));
+        EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('|').toStdString();
+    }
+}
+
+// A record whose directory points again and again at bytes beyond its own
+// end (padding after it in the buffer): its fields stop at four times the
+// record's own length, not four times the buffer's.
+TEST(RecordFileRead, ExpansionIsBoundedByTheRecordsOwnLength) {
+    constexpr int kEntries = 400;
+    const int base = 24 + 12 * kEntries + 1;
+    const int length = base + 11;  // the record's own length, as its leader says
+    QByteArray rec = QByteArray::number(length).rightJustified(5, '0') + "nam0 22" +
+                     QByteArray::number(base).rightJustified(5, '0') + "   450 ";
+    ASSERT_EQ(rec.size(), 24);
+    for (int i = 0; i < kEntries; ++i) rec += "2000999" + QByteArray("00000");  // 999 bytes from the data's start
+    rec += '\x1e';
+    rec += "1 \x1f" "a" + QByteArray(6, 'x');
+    ASSERT_EQ(rec.size(), length - 1);
+    rec += '\x1d';
+    // 1 MB of text after the record, which the directory reaches into.
+    const QByteArray buffer = rec + QByteArray(1 << 20, 'y');
+    Iso2709ReadResult result;
+    QElapsedTimer clock;
+    clock.start();
+    const colfield read = ParseIso2709Record("GBK", "cnmarc", 0, buffer, &result);
+    qint64 units = 0;
+    for (int i = 1; i <= read.count(); ++i) units += read.Item(i).content.size();
+    EXPECT_LE(units, qint64(kIso2709ExpansionLimit) * length + 999) << read.count() << " fields";
+    EXPECT_GT(result.unreadFields, kEntries / 2);
+    // The record alone: every field is cut at the record's end, and all of
+    // them fit within the bound.
+    Iso2709ReadResult alone;
+    const colfield own = ParseIso2709Record("GBK", "cnmarc", 0, rec, &alone);
+    EXPECT_EQ(own.count(), kEntries + 1);
+    EXPECT_EQ(alone.cutFields, kEntries);
+    EXPECT_EQ(alone.unreadFields, 0);
+}

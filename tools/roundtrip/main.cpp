@@ -1,0 +1,219 @@
+// brelmio-roundtrip --via import|editor [-t utf-8|gbk|ucs-2] [-m usmarc|cnmarc] IN OUT
+//
+// Takes a record file through the program's own paths, as a user would:
+//
+// --via import: imports IN into a fresh local database in a temporary folder
+//   exactly as the import command does (the character set decided from IN's
+//   name and records, the MARC format answered by -m), then exports every
+//   row to OUT (replaced) as ISO 2709 in the -t character set exactly as the
+//   local export does ("无条件导出所有记录").
+// --via editor: reads each record of IN as the editor window reads a record
+//   file (the name's letters give its format and encoding) and writes it to
+//   OUT as the editor's "save as" does, the first replacing OUT and the
+//   others appended, in the form OUT's extension names (a final ".txt": the
+//   text form).  -t, when given, must agree with OUT's extension.
+//
+// Every message box the program would show is printed on standard output,
+// one line each, and answered as a user going on would: "是否是usmarc记录？"
+// by -m (default usmarc), "是否继续导入记录" with Yes, others with their
+// default button.
+//
+// Exit status: 0 when every record of IN was written to OUT, 1 when one was
+// refused (not read, not stored or not written), 2 for bad options.
+#include "config/record_settings.h"
+#include "editorwindow/editor_form_state.h"
+#include "editorwindow/record_files.h"
+#include "localdb/local_schema.h"
+#include "localdb/record_export.h"
+#include "localdb/record_import.h"
+#include "platform/database.h"
+#include "platform/process_state.h"
+#include "platform/user_prompts.h"
+#include "records/charsets.h"
+#include "records/iso2709_reader.h"
+#include "records/record_file_writer.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+int Usage(const char* why = nullptr) {
+    if (why) std::fprintf(stderr, "brelmio-roundtrip: %s\n", why);
+    std::fprintf(stderr,
+                 "usage: brelmio-roundtrip --via import|editor [-t utf-8|gbk|ucs-2] [-m usmarc|cnmarc] IN OUT\n");
+    return 2;
+}
+
+void PrintLine(const QString& text) {
+    QString one = text;
+    one.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const QByteArray b = one.toUtf8() + '\n';
+    std::fwrite(b.constData(), 1, size_t(b.size()), stdout);
+    std::fflush(stdout);
+}
+
+// Prints every message box and answers it as a user going on would.
+class PrintingPrompts : public UserPrompts {
+public:
+    explicit PrintingPrompts(bool usmarc) : m_usmarc(usmarc) {}
+    MsgResult MsgBox(const QString& text, int style, const QString&) override {
+        PrintLine(text);
+        if (text == QStringLiteral("是否是usmarc记录？")) return m_usmarc ? vbYes : vbNo;
+        if (text == QStringLiteral("是否继续导入记录")) return vbYes;
+        return DefaultButtonOf(style);
+    }
+    std::optional<QString> InputBox(const QString&, const QString&, const QString&) override { return {}; }
+    std::optional<QString> OpenFileName(const QString&, const QString&, const QString&) override { return {}; }
+    std::optional<QString> SaveFileName(const QString&, const QString&, const QString&, QString*) override {
+        return {};
+    }
+    std::optional<quint32> ChooseColour(quint32, const QString&) override { return {}; }
+
+private:
+    bool m_usmarc;
+};
+
+int ViaImport(const QString& in, const QString& out, const QString& charset) {
+    QTemporaryDir home;
+    if (!home.isValid()) {
+        std::fprintf(stderr, "brelmio-roundtrip: no temporary folder\n");
+        return 2;
+    }
+    std::shared_ptr<Database> db = Database::Create(home.filePath(QStringLiteral("ravodad.mdb")));
+    CreateLocalDatabaseSchema(*db);
+    EnsureLocalAdministrator(*db, QStringLiteral("admin"), QStringLiteral("1"), 1);
+    ProcessState& state = AppState();
+    state.db_local = db;
+    state.str_username = QStringLiteral("admin");
+    state.str_password = QStringLiteral("1");
+    state.n_userid = 1;
+
+    const RecordImportResult imported = ImportRecordFile(*db, in);
+    if (!imported.ran) return 1;
+    QFile::remove(out);
+    LocalExportFilter everything;
+    everything.everything = true;
+    LocalExportOptions options;
+    options.targetCharset = charset;
+    const LocalExportResult exported = ExportLocalRecords(*db, everything, out, options);
+    state.db_local.reset();
+    return imported.failed == 0 && exported.ok && exported.written == imported.read ? 0 : 1;
+}
+
+int ViaEditor(const QString& in, const QString& out, const QString& marctype) {
+    QFile file(in);
+    if (!file.open(QIODevice::ReadOnly)) {
+        PrintLine(QStringLiteral("文件没找到"));
+        return 1;
+    }
+    const QString charset = RecordFileReadCharset(in);
+    const QByteArray all = StripByteOrderMark(file.readAll(), charset);
+    file.close();
+    const int width = CharsetUnitWidth(charset);
+    QTemporaryDir scratch;
+    if (!scratch.isValid()) {
+        std::fprintf(stderr, "brelmio-roundtrip: no temporary folder\n");
+        return 2;
+    }
+    // Each record goes through the editor's own reading: a file of its own
+    // under IN's name (its letters give the format and the encoding).
+    const QString one = scratch.filePath(QFileInfo(in).fileName());
+    const bool asText = out.endsWith(QLatin1String(".txt"));
+    bool allWritten = true;
+    int records = 0;
+    for (qsizetype pos = 0; pos < all.size();) {
+        // Line breaks between records are not part of either.
+        if (all[pos] == '\r' || all[pos] == '\n' || (width == 2 && all[pos] == 0)) {
+            pos += width == 2 && (all[pos] == '\r' || all[pos] == '\n') ? 2 : 1;
+            continue;
+        }
+        const qsizetype size = Iso2709RecordSize(all.constData() + pos, all.size() - pos, width, true);
+        if (size <= 0) break;
+        QByteArray bytes = all.mid(pos, size);
+        pos += size;
+        ++records;
+        QFile piece(one);
+        if (!piece.open(QIODevice::WriteOnly) ||
+            piece.write(width == 2 ? QByteArray("\xFF\xFE", 2) + bytes : bytes) < 0) {
+            std::fprintf(stderr, "brelmio-roundtrip: cannot write a scratch file\n");
+            return 2;
+        }
+        piece.close();
+        EditorFormState state;
+        state.Ms_marcstring = RecordFileMarcString(in, marctype);
+        state.n_marcformat = state.Ms_marcstring == QLatin1String("usmarc") ? 0 : 1;
+        if (ReadRecordFileInto(state, one) != RecordFileRead::Ok) {
+            PrintLine(QStringLiteral("第%1记录没有读出").arg(records));
+            allWritten = false;
+            continue;
+        }
+        // The writer "save as" uses, with the captions and holdings filter of
+        // the user's settings (read only: the tool does not become the
+        // user's last file).
+        if (!WriteRecordFile(state.Mcolfield_allRecord, state.Ms_marcstring, out, records == 1 ? 0 : -1, asText,
+                             RecordFileSettingsFromSettings(state.Ms_marcstring, state.n_language)))
+            allWritten = false;
+    }
+    if (records == 0) {
+        PrintLine(QStringLiteral("文件中没有记录"));
+        return 1;
+    }
+    return allWritten ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QString via, target, marctype = QStringLiteral("usmarc");
+    QStringList files;
+    const QStringList args = app.arguments().mid(1);
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        auto value = [&](QString* into) {
+            if (i + 1 >= args.size()) return false;
+            *into = args[++i];
+            return true;
+        };
+        if (a == QLatin1String("--via")) {
+            if (!value(&via)) return Usage("--via needs import or editor");
+        } else if (a.startsWith(QLatin1String("--via="))) {
+            via = a.mid(6);
+        } else if (a == QLatin1String("-t")) {
+            if (!value(&target)) return Usage("-t needs a character set");
+        } else if (a == QLatin1String("-m")) {
+            if (!value(&marctype)) return Usage("-m needs usmarc or cnmarc");
+        } else if (a.startsWith(QLatin1Char('-')) && a.size() > 1) {
+            return Usage("unknown option");
+        } else {
+            files << a;
+        }
+    }
+    if (via != QLatin1String("import") && via != QLatin1String("editor")) return Usage("--via import or --via editor");
+    if (files.size() != 2) return Usage("IN and OUT are needed");
+    if (marctype != QLatin1String("usmarc") && marctype != QLatin1String("cnmarc")) return Usage("-m usmarc or cnmarc");
+    QString charset;
+    const QString t = target.toLower();
+    if (t == QLatin1String("utf-8")) charset = QStringLiteral("utf-8");
+    else if (t == QLatin1String("gbk")) charset = QStringLiteral("GBK");
+    else if (t == QLatin1String("ucs-2")) charset = QStringLiteral("ucs-2");
+    else if (!target.isEmpty() || via == QLatin1String("import")) return Usage("-t utf-8, gbk or ucs-2");
+    if (via == QLatin1String("editor") && !charset.isEmpty() && RecordFileCharset(files[1]) != charset)
+        return Usage("OUT's extension names another character set than -t");
+
+    PrintingPrompts prompts(marctype == QLatin1String("usmarc"));
+    SetPrompts(&prompts);
+    try {
+        return via == QLatin1String("import") ? ViaImport(files[0], files[1], charset)
+                                              : ViaEditor(files[0], files[1], marctype);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "brelmio-roundtrip: %s\n", e.what());
+        return 1;
+    }
+}
