@@ -4,6 +4,7 @@
 // $BRELMIO_SCREENSHOT_DIR when it is set (docs/screenshots/ holds the
 // committed ones).
 #include "cell_editing_support.h"
+#include "screenshot.h"
 #include "test_env.h"
 
 #include <QComboBox>
@@ -45,22 +46,7 @@ protected:
     }
 
     // The frame with a popup window (list or menu) painted where it shows.
-    void Snap(const QString& name, QWidget* popup = nullptr) {
-        QApplication::processEvents();
-        QImage image = frame->grab().toImage();
-        ASSERT_FALSE(image.isNull());
-        if (popup && popup->isVisible()) {
-            QPainter p(&image);
-            p.drawPixmap(popup->mapToGlobal(QPoint(0, 0)) - frame->mapToGlobal(QPoint(0, 0)), popup->grab());
-        }
-        QSet<QRgb> colours;
-        for (int y = 0; y < image.height(); y += 3)
-            for (int x = 0; x < image.width(); x += 3) colours.insert(image.pixel(x, y));
-        EXPECT_GT(colours.size(), 8);
-        const QString dir = qEnvironmentVariable("BRELMIO_SCREENSHOT_DIR");
-        const QString path = QDir(dir.isEmpty() ? TestTempDir() : dir).filePath(name);
-        ASSERT_TRUE(image.save(path)) << path.toStdString();
-    }
+    void Snap(const QString& name, QWidget* popup = nullptr) { ::Snap(*frame, name, popup, 8); }
 
     QFont m_oldFont = QApplication::font();
 };

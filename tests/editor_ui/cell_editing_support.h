@@ -11,6 +11,7 @@
 #include "seed/seed_defaults.h"
 #include "shell/ui/MDIMainForm.h"
 #include "shell/ui/window_openers.h"
+#include "ui_frame.h"
 
 #include <gtest/gtest.h>
 
@@ -36,9 +37,8 @@ class CellEditing : public testing::Test {
 protected:
     void SetUp() override {
         SeedDefaults();
-        frame = std::make_unique<MDIMainForm>();
-        frame->show();
-        ASSERT_TRUE(frame->Load());
+        frame = ShowLoadedFrame();
+        ASSERT_TRUE(frame);
         frame->resize(1280, 800);
     }
     void TearDown() override { frame.reset(); }

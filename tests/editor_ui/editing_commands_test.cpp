@@ -13,6 +13,7 @@
 #include "seed/seed_defaults.h"
 #include "shell/ui/MDIMainForm.h"
 #include "shell/ui/window_openers.h"
+#include "ui_frame.h"
 
 #include <gtest/gtest.h>
 
@@ -47,9 +48,8 @@ protected:
     void SetUp() override {
         SeedDefaults();
         ResetEditorClipboard();
-        frame = std::make_unique<MDIMainForm>();
-        frame->show();
-        ASSERT_TRUE(frame->Load());
+        frame = ShowLoadedFrame();
+        ASSERT_TRUE(frame);
     }
     void TearDown() override {
         frame.reset();

@@ -11,6 +11,7 @@
 #include "seed/seed_defaults.h"
 #include "shell/ui/MDIMainForm.h"
 #include "shell/ui/window_openers.h"
+#include "ui_frame.h"
 
 #include <gtest/gtest.h>
 
@@ -24,9 +25,8 @@ class EditorOpen : public testing::Test {
 protected:
     void SetUp() override {
         SeedDefaults();
-        frame = std::make_unique<MDIMainForm>();
-        frame->show();
-        ASSERT_TRUE(frame->Load());
+        frame = ShowLoadedFrame();
+        ASSERT_TRUE(frame);
     }
     void TearDown() override {
         SetEntryDateClock({});

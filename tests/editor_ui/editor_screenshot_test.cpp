@@ -4,6 +4,7 @@
 // written to the test's scratch folder, or to $BRELMIO_SCREENSHOT_DIR when it
 // is set (docs/screenshots/ holds the committed ones).
 #include "editor/record_grid.h"
+#include "screenshot.h"
 #include "editor_ui_support.h"
 #include "editorwindow/ui/Formbm.h"
 #include "platform/process_state.h"
@@ -11,6 +12,7 @@
 #include "shell/ui/MDIMainForm.h"
 #include "shell/ui/window_openers.h"
 #include "test_env.h"
+#include "ui_frame.h"
 
 #include <gtest/gtest.h>
 
@@ -26,11 +28,6 @@
 
 namespace {
 
-QString ScreenshotDir() {
-    const QString dir = qEnvironmentVariable("BRELMIO_SCREENSHOT_DIR");
-    return dir.isEmpty() ? TestTempDir() : dir;
-}
-
 class EditorScreenshots : public testing::Test {
 protected:
     void SetUp() override {
@@ -39,9 +36,8 @@ protected:
             QApplication::setFont(QFont("WenQuanYi Micro Hei", 9));
         }
         SeedDefaults();
-        frame = std::make_unique<MDIMainForm>();
-        frame->show();
-        ASSERT_TRUE(frame->Load());
+        frame = ShowLoadedFrame();
+        ASSERT_TRUE(frame);
         frame->resize(1280, 800);
     }
     void TearDown() override {
@@ -75,17 +71,7 @@ protected:
     }
 
     // Saves a picture of the frame and checks that it shows the grid's text.
-    void Snap(const QString& name) {
-        QApplication::processEvents();
-        const QImage image = frame->grab().toImage();
-        ASSERT_FALSE(image.isNull());
-        QSet<QRgb> colours;
-        for (int y = 0; y < image.height(); y += 3)
-            for (int x = 0; x < image.width(); x += 3) colours.insert(image.pixel(x, y));
-        EXPECT_GT(colours.size(), 8);
-        const QString path = QDir(ScreenshotDir()).filePath(name);
-        ASSERT_TRUE(image.save(path)) << path.toStdString();
-    }
+    void Snap(const QString& name) { ::Snap(*frame, name, nullptr, 8); }
 
     std::unique_ptr<MDIMainForm> frame;
     QFont m_oldFont = QApplication::font();

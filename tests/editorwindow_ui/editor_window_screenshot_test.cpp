@@ -3,6 +3,7 @@
 // and with the memo shown.  Written to the test's scratch folder, or to
 // $BRELMIO_SCREENSHOT_DIR (docs/screenshots/ holds the committed ones).
 #include "editor_window_support.h"
+#include "screenshot.h"
 
 #include <QDir>
 #include <QFontDatabase>
@@ -15,11 +16,6 @@
 #include <QTreeView>
 
 namespace {
-
-QString ScreenshotDir() {
-    const QString dir = qEnvironmentVariable("BRELMIO_SCREENSHOT_DIR");
-    return dir.isEmpty() ? TestTempDir() : dir;
-}
 
 class EditorWindowScreenshots : public ewtest::EditorWindowTest {
 protected:
@@ -43,18 +39,7 @@ protected:
     // checks that it is more than a blank.
     void Snap(const QString& name, QWidget* popup = nullptr) {
         Settle();
-        QImage image = frame->grab().toImage();
-        ASSERT_FALSE(image.isNull());
-        if (popup) {
-            QPainter p(&image);
-            p.drawPixmap(frame->mapFromGlobal(popup->mapToGlobal(QPoint(0, 0))), popup->grab());
-        }
-        QSet<QRgb> colours;
-        for (int y = 0; y < image.height(); y += 3)
-            for (int x = 0; x < image.width(); x += 3) colours.insert(image.pixel(x, y));
-        EXPECT_GT(colours.size(), 8);
-        const QString path = QDir(ScreenshotDir()).filePath(name);
-        ASSERT_TRUE(image.save(path)) << path.toStdString();
+        ::Snap(*frame, name, popup, 8);
     }
 
     Formbm* w = nullptr;

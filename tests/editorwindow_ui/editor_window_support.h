@@ -10,6 +10,7 @@
 #include "shell/ui/MDIMainForm.h"
 #include "shell/ui/window_openers.h"
 #include "test_env.h"
+#include "ui_frame.h"
 
 #include <gtest/gtest.h>
 
@@ -27,10 +28,8 @@ protected:
         SeedDefaults();
         savedCommands = EditorCommandRegistry();
         savedServices = EditorServices();
-        frame = std::make_unique<MDIMainForm>();
-        frame->resize(1400, 900);
-        frame->show();
-        ASSERT_TRUE(frame->Load());
+        frame = ShowLoadedFrame(QSize(1400, 900));
+        ASSERT_TRUE(frame);
     }
     void TearDown() override {
         frame.reset();

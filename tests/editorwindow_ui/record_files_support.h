@@ -13,6 +13,7 @@
 #include "shell/ui/window_openers.h"
 #include "test_env.h"
 #include "window_steps_view.h"
+#include "ui_frame.h"
 
 #include <gtest/gtest.h>
 
@@ -66,9 +67,8 @@ class RecordFilesWindow : public testing::Test {
 protected:
     void SetUp() override {
         SeedDefaults();
-        frame = std::make_unique<MDIMainForm>();
-        frame->show();
-        ASSERT_TRUE(frame->Load());
+        frame = ShowLoadedFrame();
+        ASSERT_TRUE(frame);
     }
     void TearDown() override {
         commands.reset();

@@ -3,6 +3,7 @@
 // submission (target databases, only the subtype list enabled).  Written to
 // the test's scratch folder, or to $BRELMIO_SCREENSHOT_DIR when set.
 #include "tp_test_support.h"
+#include "screenshot.h"
 
 #include <QDir>
 #include <QFontDatabase>
@@ -14,36 +15,6 @@ using namespace tptest;
 
 namespace {
 
-QString ScreenshotDir() {
-    const QString dir = qEnvironmentVariable("BRELMIO_SCREENSHOT_DIR");
-    return dir.isEmpty() ? TestTempDir() : dir;
-}
-
-class ChineseFont {
-public:
-    ChineseFont() {
-        if (QFontDatabase::families().contains("WenQuanYi Micro Hei"))
-            QApplication::setFont(QFont("WenQuanYi Micro Hei", 9));
-    }
-    ~ChineseFont() { QApplication::setFont(m_old); }
-
-private:
-    QFont m_old = QApplication::font();
-};
-
-// Saves the dialog's picture and checks that it is more than a blank box.
-void Snap(Formselmodule* d, const QString& name) {
-    QApplication::processEvents();
-    const QImage image = d->grab().toImage();
-    ASSERT_FALSE(image.isNull());
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height(); y += 2)
-        for (int x = 0; x < image.width(); x += 2) colours.insert(image.pixel(x, y));
-    EXPECT_GT(colours.size(), 4);
-    const QString path = QDir(ScreenshotDir()).filePath(name);
-    ASSERT_TRUE(image.save(path)) << path.toStdString();
-}
-
 TEST(EditorWindowScreenshotsTp, ChooserPlain) {
     ChineseFont font;
     SharedTemplateChooser() = TemplateChooser();
@@ -53,7 +24,7 @@ TEST(EditorWindowScreenshotsTp, ChooserPlain) {
         Pick(d->Combo2, "纸本年鉴、丛刊等");
         EXPECT_TRUE(d->Command2->isVisible());
         EXPECT_EQ(d->Label3->text(), "语种");
-        Snap(d, "editorwindow-chooser-plain.png");
+        Snap(*d, "editorwindow-chooser-plain.png");
         d->Command2->click();
     });
     EXPECT_FALSE(ShowTemplateChooser(nullptr, QString()));
@@ -69,7 +40,7 @@ TEST(EditorWindowScreenshotsTp, ChooserChoosingATemplate) {
         Pick(d->Combo1, "地图(MP)");
         EXPECT_FALSE(d->Command2->isVisible());
         EXPECT_FALSE(d->Combo4->isVisible());
-        Snap(d, "editorwindow-chooser-chg.png");
+        Snap(*d, "editorwindow-chooser-chg.png");
         d->Command1->click();
     });
     EXPECT_TRUE(ShowTemplateChooser(nullptr, "chg"));
@@ -92,7 +63,7 @@ TEST(EditorWindowScreenshotsTp, ChooserSubmission) {
         EXPECT_FALSE(d->Combo1->isEnabled());
         EXPECT_TRUE(d->Combo2->isEnabled());
         EXPECT_EQ(d->Combo2->currentText(), "纸本年鉴、丛刊等");
-        Snap(d, "editorwindow-chooser-submit.png");
+        Snap(*d, "editorwindow-chooser-submit.png");
         Pick(d->Combo2, "电子期刊、报纸");
         d->Command1->click();
     });

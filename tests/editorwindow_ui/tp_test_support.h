@@ -10,6 +10,7 @@
 #include "shell/ui/MDIMainForm.h"
 #include "shell/ui/window_openers.h"
 #include "test_env.h"
+#include "ui_frame.h"
 
 #include <gtest/gtest.h>
 
@@ -39,9 +40,8 @@ class EditorFrame : public testing::Test {
 protected:
     void SetUp() override {
         SeedDefaults();
-        frame = std::make_unique<MDIMainForm>();
-        frame->show();
-        ASSERT_TRUE(frame->Load());
+        frame = ShowLoadedFrame();
+        ASSERT_TRUE(frame);
         // Every use starts from the chooser's first-use values.
         SharedTemplateChooser() = TemplateChooser();
     }

@@ -2,6 +2,7 @@
 // right 2 (every choice) and right 1 (own records, no proof-read versions).
 // Written to the test's scratch folder, or to $BRELMIO_SCREENSHOT_DIR.
 #include "localdb/ui/frmoutput.h"
+#include "screenshot.h"
 
 #include "platform/process_state.h"
 #include "test_env.h"
@@ -19,22 +20,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString ScreenshotDir() {
-    const QString dir = qEnvironmentVariable("BRELMIO_SCREENSHOT_DIR");
-    return dir.isEmpty() ? TestTempDir() : dir;
-}
-
-void Snap(QWidget& w, const QString& name) {
-    QApplication::processEvents();
-    const QImage image = w.grab().toImage();
-    ASSERT_FALSE(image.isNull());
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height(); y += 2)
-        for (int x = 0; x < image.width(); x += 2) colours.insert(image.pixel(x, y));
-    EXPECT_GT(colours.size(), 4);
-    ASSERT_TRUE(image.save(QDir(ScreenshotDir()).filePath(name)));
-}
 
 class LocalExportScreenshots : public ::testing::Test {
 protected:

@@ -2,6 +2,7 @@
 // the test's scratch folder, or to $BRELMIO_SCREENSHOT_DIR when it is set
 // (docs/screenshots/ holds the committed ones).
 #include "query_dialog_fixture.h"
+#include "screenshot.h"
 
 #include "platform/process_state.h"
 #include "query/query_tree.h"
@@ -19,24 +20,11 @@
 
 namespace {
 
-QString ScreenshotDir() {
-    const QString dir = qEnvironmentVariable("BRELMIO_SCREENSHOT_DIR");
-    return dir.isEmpty() ? TestTempDir() : dir;
-}
-
 // Saves a picture of the widget and checks that it shows something.
-void Snap(QWidget& w, const QString& name) {
+void SnapDialog(QWidget& w, const QString& name) {
     QApplication::processEvents();
-    const QImage image = w.grab().toImage();
-    ASSERT_FALSE(image.isNull());
-    EXPECT_EQ(image.size(), w.size() * w.devicePixelRatio());
-    // More than a handful of colours: text and frames were drawn.
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height(); y += 3)
-        for (int x = 0; x < image.width(); x += 3) colours.insert(image.pixel(x, y));
-    EXPECT_GT(colours.size(), 8);
-    const QString path = QDir(ScreenshotDir()).filePath(name);
-    ASSERT_TRUE(image.save(path)) << path.toStdString();
+    EXPECT_EQ(w.grab().size(), w.size() * w.devicePixelRatio());
+    Snap(w, name, nullptr, 8);
 }
 
 class QueryScreenshots : public testing::Test {
@@ -63,7 +51,7 @@ TEST_F(QueryScreenshots, BasicAndComplexTabs) {
     dlg.str_tmpString = "题名=/中国历史/ and 责任者=/司马迁/ and 出版日期=/2001/";
     ShowQueryDialog(dlg);
     dlg.cbosample1[3]->setText("978-7-101-00304-5");
-    Snap(dlg, "frmQuery-basic.png");
+    SnapDialog(dlg, "frmQuery-basic.png");
 
     dlg.sstabQuery->setCurrentIndex(1);
     AnswerValue("史记");
@@ -75,12 +63,12 @@ TEST_F(QueryScreenshots, BasicAndComplexTabs) {
     dlg.selectNode(dlg.queryTree().root()->child(0));
     dlg.treComplex_Click();
     dlg.optComplex2->click();
-    Snap(dlg, "frmQuery-complex.png");
+    SnapDialog(dlg, "frmQuery-complex.png");
 
     dlg.sstabQuery->setCurrentIndex(0);
     dlg.Toolbar1_ButtonClick("mnu_limit");
     dlg.cbolimit[0]->setCurrentIndex(0);
-    Snap(dlg, "frmQuery-limits.png");
+    SnapDialog(dlg, "frmQuery-limits.png");
     dlg.Picset_cmdCancel_Click();
 
     dlg.str_addition = "题名";
@@ -89,5 +77,5 @@ TEST_F(QueryScreenshots, BasicAndComplexTabs) {
     attributes.cmdmore_Click();
     attributes.cboValue->setText("中国");
     attributes.cboRelation->setEditText("equal");
-    Snap(attributes, "frmCustomField.png");
+    SnapDialog(attributes, "frmCustomField.png");
 }

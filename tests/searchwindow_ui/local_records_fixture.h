@@ -22,6 +22,7 @@
 #include "shell/ui/frmLogin.h"
 #include "shell/ui/window_openers.h"
 #include "test_env.h"
+#include "ui_frame.h"
 
 #include <QAction>
 #include <QApplication>
@@ -80,9 +81,8 @@ protected:
         options.passwordIterations = 1;
         SeedDefaults(options);
         RegisterSearchWindowCommands();
-        frame = std::make_unique<MDIMainForm>();
-        frame->show();
-        ASSERT_TRUE(frame->Load());
+        frame = ShowLoadedFrame();
+        ASSERT_TRUE(frame);
         db = AppState().db_local;
         ASSERT_TRUE(db);
         userA = AddUser(QStringLiteral("usera"), QStringLiteral("pa"), 1);

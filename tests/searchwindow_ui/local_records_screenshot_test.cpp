@@ -2,6 +2,7 @@
 // with a row of every status and the colour legend open, and the
 // proof-reading list of a proof-reader who has taken one record.
 #include "local_records_fixture.h"
+#include "screenshot.h"
 
 #include <QDir>
 #include <QFontDatabase>
@@ -26,14 +27,6 @@ protected:
     }
 
     // Saves a picture of the window and checks that it shows something.
-    static void Snap(QWidget& w, const QString& name) {
-        QApplication::processEvents();
-        const QImage image = w.grab().toImage();
-        ASSERT_FALSE(image.isNull());
-        const QString dir = qEnvironmentVariable("BRELMIO_SCREENSHOT_DIR");
-        const QString path = QDir(dir.isEmpty() ? TestTempDir() : dir).filePath(name);
-        ASSERT_TRUE(image.save(path)) << path.toStdString();
-    }
 
     // Rows of user A: one of every status, titles in Chinese and English.
     void AddRowsOfEveryStatus() {

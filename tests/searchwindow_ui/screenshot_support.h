@@ -3,6 +3,7 @@
 // test's scratch folder, or to $BRELMIO_SCREENSHOT_DIR when it is set
 // (docs/screenshots/ holds the committed ones).
 #include "frmqueryresult_fixture.h"
+#include "screenshot.h"
 
 #include <QDir>
 #include <QImage>
@@ -10,23 +11,7 @@
 
 namespace swtest {
 
-inline QString ScreenshotDir() {
-    const QString dir = qEnvironmentVariable("BRELMIO_SCREENSHOT_DIR");
-    return dir.isEmpty() ? TestTempDir() : dir;
-}
-
 // Saves a picture of the widget and checks that it shows something.
-inline void Snap(QWidget& w, const QString& name) {
-    QApplication::processEvents();
-    const QImage image = w.grab().toImage();
-    ASSERT_FALSE(image.isNull());
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height(); y += 3)
-        for (int x = 0; x < image.width(); x += 3) colours.insert(image.pixel(x, y));
-    EXPECT_GT(colours.size(), 8);
-    const QString path = QDir(ScreenshotDir()).filePath(name);
-    ASSERT_TRUE(image.save(path)) << path.toStdString();
-}
 
 // The world of one picture, drawn in the Chinese font when it is installed.
 struct ShotWorld : SearchWindowWorld {
@@ -40,6 +25,5 @@ struct ShotWorld : SearchWindowWorld {
     }
     QFont m_oldFont = QApplication::font();
 };
-
 
 }  // namespace swtest

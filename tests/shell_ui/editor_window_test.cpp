@@ -9,6 +9,7 @@
 #include "shell/ui/MDIMainForm.h"
 #include "shell/ui/window_openers.h"
 #include "test_env.h"
+#include "ui_frame.h"
 
 #include <gtest/gtest.h>
 
@@ -24,9 +25,8 @@ protected:
     void SetUp() override {
         auto db = Database::Create(ProgramFolder() + kLocalDbFile);
         CreateLocalDatabaseSchema(*db);
-        frame = std::make_unique<MDIMainForm>();
-        frame->show();
-        ASSERT_TRUE(frame->Load());
+        frame = ShowLoadedFrame();
+        ASSERT_TRUE(frame);
         auto rec = std::make_shared<colfield>();
         rec->append("000", "", "nam a a", "usmarc", "nothing");
         rec->append("245", "10", "|aTitle", "usmarc", "nothing");

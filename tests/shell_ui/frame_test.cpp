@@ -12,6 +12,7 @@
 #include "shell/ui/MDIMainForm.h"
 #include "shell/ui/window_openers.h"
 #include "test_env.h"
+#include "ui_frame.h"
 
 #include <gtest/gtest.h>
 
@@ -41,9 +42,8 @@ protected:
     void SetUp() override {
         auto db = Database::Create(ProgramFolder() + kLocalDbFile);
         CreateLocalDatabaseSchema(*db);
-        frame = std::make_unique<MDIMainForm>();
-        frame->show();
-        ASSERT_TRUE(frame->Load());
+        frame = ShowLoadedFrame();
+        ASSERT_TRUE(frame);
         QApplication::processEvents();
     }
     void TearDown() override { frame.reset(); }

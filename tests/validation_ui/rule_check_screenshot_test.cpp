@@ -3,6 +3,7 @@
 // scratch folder, or to $BRELMIO_SCREENSHOT_DIR (docs/screenshots/ holds the
 // committed ones).
 #include "../editorwindow_ui/editor_window_support.h"
+#include "screenshot.h"
 #include "../validation/rule_values_fixture.h"
 #include "platform/ui/qt_prompts.h"
 #include "validation/ui/frmcheck.h"
@@ -18,11 +19,6 @@
 #include <QTimer>
 
 namespace {
-
-QString ScreenshotDir() {
-    const QString dir = qEnvironmentVariable("BRELMIO_SCREENSHOT_DIR");
-    return dir.isEmpty() ? TestTempDir() : dir;
-}
 
 class RuleCheckScreenshots : public ewtest::EditorWindowTest {
 protected:
@@ -42,14 +38,7 @@ protected:
     // Saves a widget's picture and checks that it is more than a blank.
     static void Snap(QWidget* widget, const QString& name) {
         Settle();
-        const QImage image = widget->grab().toImage();
-        ASSERT_FALSE(image.isNull());
-        QSet<QRgb> colours;
-        for (int y = 0; y < image.height(); y += 2)
-            for (int x = 0; x < image.width(); x += 2) colours.insert(image.pixel(x, y));
-        EXPECT_GT(colours.size(), 4);
-        const QString path = QDir(ScreenshotDir()).filePath(name);
-        ASSERT_TRUE(image.save(path)) << path.toStdString();
+        ::Snap(*widget, name);
     }
 
     QFont m_oldFont = QApplication::font();
