@@ -4,6 +4,7 @@
 // hides the panel.  DataCheckScreenshots draws the panel for a person to
 // look at.
 #include "../editorwindow/data_check_records.h"
+#include "screenshot.h"
 #include "editor_window_support.h"
 #include "editorwindow/data_check.h"
 #include "editorwindow/ui/check_report_panel.h"
@@ -173,15 +174,7 @@ TEST_F(DataCheckScreenshots, ValidationReport) {
     EXPECT_EQ(rows[3], "//" + body.mid(25, 25));
     EXPECT_EQ(rows[4], "//" + body.mid(50));
 
-    const QImage image = frame->grab().toImage();
-    ASSERT_FALSE(image.isNull());
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height(); y += 3)
-        for (int x = 0; x < image.width(); x += 3) colours.insert(image.pixel(x, y));
-    EXPECT_GT(colours.size(), 8);
-    const QString dir = qEnvironmentVariable("BRELMIO_SCREENSHOT_DIR");
-    const QString path = QDir(dir.isEmpty() ? TestTempDir() : dir).filePath("validation-report.png");
-    ASSERT_TRUE(image.save(path)) << path.toStdString();
+    Snap(*frame, QStringLiteral("validation-report.png"), nullptr, 8);
 }
 
 }  // namespace
