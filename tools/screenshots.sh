@@ -1,67 +1,55 @@
 #!/usr/bin/env bash
-# Regenerates docs/screenshots/*.png: the maximised frame with search window
-# 1, the frame with its 文件 menu open, the login dialog (local and remote
-# mode), the About box and the file dialog of 打开记录 (Qt's own dialog with
-# Qt's Chinese translations), drawn offscreen with the Chinese font
-# fonts-wqy-microhei, and the query and configuration dialogs, the search
-# window (results with the record view, the login prompt, host information),
-# the bibliographic editor (a CNMARC and a USMARC record), the rule checker's
-# dialog and error box and the local save's upload status dialog through
-# their screenshot tests.  Uses a fresh program folder and configuration, so
-# window (results with the record view, the login prompt, host information)
-# the bibliographic editor (a CNMARC and a USMARC record) and the local-records
-# window (own list with the colour legend, proof-reading list) through their
-# screenshot tests.  Uses a fresh program folder and configuration, so
-# nothing of the user's own settings shows.
+# Regenerates docs/screenshots/*.png, drawn offscreen with the Chinese font
+# fonts-wqy-microhei from a fresh program folder and configuration, so that
+# nothing of the user's own settings shows:
+#   - brelmio-screenshots: the maximised frame with search window 1, the
+#     frame with its 文件 menu open, the login dialog (local and remote mode),
+#     the About box and the file dialog of 打开记录;
+#   - the windows' own screenshot tests: the configuration and query dialogs,
+#     the search window (results with the record view, browse lists, the
+#     local-records lists), the editor window (records, cell editing, the
+#     template chooser, the data check's report), the rule checker and the
+#     local database's dialogs.
+# BUILD_DIR picks the build to use (default build/screenshots, made here).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$root/build/screenshots}"
 out="$root/docs/screenshots"
 
+# Test program and the filter of its screenshot tests.
+shots=(
+  "test_config_ui Screenshots.*"
+  "test_query_ui QueryScreenshots.*"
+  "test_editor_ui EditorScreenshots.*:EditingScreenshots.*"
+  "test_searchwindow_ui SearchScreenshots.*:BrowseScreenshots.*:LocalListScreenshots.*"
+  "test_editorwindow_ui EditorWindowScreenshots*:DataCheckScreenshots.*"
+  "test_localdb_ui2 LocalUsersScreenshots.*"
+  "test_validation_ui RuleCheckScreenshots.*"
+  "test_localdb_ui LocalSaveScreenshots.*:LocalExportScreenshots.*"
+)
+
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRELMIO_TESTS=ON >/dev/null
 fi
-cmake --build "$build" --target brelmio-screenshots test_config_ui test_query_ui test_editor_ui test_searchwindow_ui test_validation_ui test_editorwindow_ui test_localdb_ui test_localdb_ui2 \
-  brelmio-testserver -j4 >/dev/null
-cmake --build "$build" --target brelmio-screenshots test_config_ui test_query_ui test_editor_ui test_searchwindow_ui test_validation_ui \
-  test_localdb_ui brelmio-testserver -j4 >/dev/null
+targets=(brelmio-screenshots brelmio-testserver)
+for s in "${shots[@]}"; do targets+=("${s%% *}"); done
+cmake --build "$build" --target "${targets[@]}" -j4 >/dev/null
 
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$scratch/home" "$scratch/config" "$scratch/run"
 chmod 700 "$scratch/run"
+export BRELMIO_HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="$scratch/run"
 # A 1280 x 800 screen at 96 dpi.
 cat >"$scratch/screen.json" <<'JSON'
 {"synchronousWindowSystemEvents": false, "windowFrameMargins": false,
  "screens": [{"name": "screen", "x": 0, "y": 0, "width": 1280, "height": 800,
               "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]}
 JSON
-BRELMIO_HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="$scratch/run" \
-  QT_QPA_PLATFORM="offscreen:configfile=$scratch/screen.json" \
-  "$build/tools/screenshots/brelmio-screenshots" "$out"
+QT_QPA_PLATFORM="offscreen:configfile=$scratch/screen.json" "$build/tools/screenshots/brelmio-screenshots" "$out"
 
-# The dialogs' own screenshot tests write into the same folder.
-export BRELMIO_SCREENSHOT_DIR="$out"
-BRELMIO_HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="$scratch/run" \
-  QT_QPA_PLATFORM=offscreen "$build/tests/test_config_ui" --gtest_filter='Screenshots.*' >/dev/null
-BRELMIO_HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="$scratch/run" \
-  QT_QPA_PLATFORM=offscreen "$build/tests/test_query_ui" --gtest_filter='QueryScreenshots.*' >/dev/null
-BRELMIO_HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="$scratch/run" \
-  QT_QPA_PLATFORM=offscreen "$build/tests/test_editor_ui" --gtest_filter='EditorScreenshots.*:EditingScreenshots.*' >/dev/null
-BRELMIO_HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="$scratch/run" \
-  QT_QPA_PLATFORM=offscreen "$build/tests/test_searchwindow_ui" --gtest_filter='SearchScreenshots.*' >/dev/null
-BRELMIO_HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="$scratch/run" \
-  QT_QPA_PLATFORM=offscreen "$build/tests/test_searchwindow_ui" --gtest_filter='BrowseScreenshots.*' >/dev/null
-BRELMIO_HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="$scratch/run" \
-  QT_QPA_PLATFORM=offscreen "$build/tests/test_editorwindow_ui" --gtest_filter='EditorWindowScreenshots*' >/dev/null
-BRELMIO_HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="$scratch/run" QT_QPA_PLATFORM=offscreen "$build/tests/test_editorwindow_ui" --gtest_filter='DataCheckScreenshots.*' >/dev/null
-cmake --build "$build" --target test_localdb_ui2 -j4 >/dev/null && BRELMIO_HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="$scratch/run" QT_QPA_PLATFORM=offscreen "$build/tests/test_localdb_ui2" --gtest_filter='LocalUsersScreenshots.*' >/dev/null
-BRELMIO_HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="$scratch/run" \
-  QT_QPA_PLATFORM=offscreen "$build/tests/test_validation_ui" --gtest_filter='RuleCheckScreenshots.*' >/dev/null
-BRELMIO_HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="$scratch/run" \
-  QT_QPA_PLATFORM=offscreen "$build/tests/test_localdb_ui" --gtest_filter='LocalSaveScreenshots.*' >/dev/null
-BRELMIO_HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="$scratch/run" \
-  QT_QPA_PLATFORM=offscreen "$build/tests/test_searchwindow_ui" --gtest_filter='LocalListScreenshots.*' >/dev/null
-cmake --build "$build" --target test_localdb_ui -j4 >/dev/null
-BRELMIO_HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="$scratch/run" \
-  QT_QPA_PLATFORM=offscreen "$build/tests/test_localdb_ui" --gtest_filter='LocalExportScreenshots.*' >/dev/null
+# The windows' screenshot tests write into the same folder.
+export BRELMIO_SCREENSHOT_DIR="$out" QT_QPA_PLATFORM=offscreen
+for s in "${shots[@]}"; do
+  "$build/tests/${s%% *}" --gtest_filter="${s#* }" >/dev/null
+done

@@ -72,6 +72,10 @@ TEST(SearchWindowModes, RemoteAndLocalWindowsShowTheirOwnMenus) {
     EXPECT_FALSE(remote->mnuQueryBuilder->isEnabled());
     // The lookup's own buttons stay out of sight.
     for (const char* key : {"newgf", "gfok", "gfcancel"}) EXPECT_FALSE(remote->Button(key)->isVisible()) << key;
+    // 登录远程服务器 is no menu item a user sees, but its key shows and works.
+    EXPECT_FALSE(remote->mnulogremote->isVisible());
+    EXPECT_TRUE(remote->Button("login")->isVisible());
+    EXPECT_TRUE(remote->Button("login")->isEnabled());
     EXPECT_EQ(remote->n_dispcols(), 3);
     EXPECT_EQ(remote->n_connections(), 1);
 

@@ -66,6 +66,11 @@ frmqueryresult::frmqueryresult(QWidget* parent)
     Grid1->horizontalHeader()->setHighlightSections(false);
     Grid1->setWordWrap(false);
     Grid1->verticalHeader()->setDefaultSectionSize(Grid1->fontMetrics().height() + 8);
+    // The caption row reads like the rows under it: left-aligned, as high
+    // as a row, a caption too long for its column cut short with "...".
+    Grid1->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    Grid1->horizontalHeader()->setFixedHeight(Grid1->verticalHeader()->defaultSectionSize());
+    Grid1->horizontalHeader()->setTextElideMode(Qt::ElideRight);
 
     treserver = new QTreeWidget(this);
     treserver->setObjectName(QStringLiteral("treserver"));

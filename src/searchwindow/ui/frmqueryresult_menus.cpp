@@ -34,6 +34,13 @@
 
 namespace {
 
+// Whether the menu table builds the item disabled.
+bool ItemBuiltDisabled(const QString& item) {
+    for (const SearchMenuItem& i : SearchWindowMenuItems())
+        if (i.name == item) return i.disabled;
+    return false;
+}
+
 // The image of each toolbar key.
 QStyle::StandardPixmap KeyIcon(const QString& key) {
     static const QHash<QString, QStyle::StandardPixmap> icons = {
@@ -239,9 +246,12 @@ void frmqueryresult::BuildToolbar() {
         m_buttons.insert(key, a);
         const QString item = ToolKeyItem(key);
         m_itemWays[item] << a;
-        // A key that stands for a menu item starts as the item does.
+        // A key that stands for a menu item starts as the item does.  A
+        // hidden item (登录远程服务器) reads as disabled, but its key shows
+        // and works: the key takes the item's enabled state as built.
         const QAction* menuItem = m_actions.value(item);
-        a->setEnabled(menuItem ? menuItem->isEnabled() : !k.disabled);
+        a->setEnabled(menuItem ? (menuItem->isVisible() ? menuItem->isEnabled() : !ItemBuiltDisabled(item))
+                               : !k.disabled);
     }
 
     // The record number to jump to, its button and the batch range sit at
