@@ -1,6 +1,6 @@
 // The three databases of a fresh installation: the local temporary database
 // with its administrator, the reference database with its delivered rows,
-// and the (empty) pinyin database.
+// and the pinyin database with its delivered readings.
 #include "aids/reference_schema.h"
 #include "localdb/local_schema.h"
 #include "platform/database.h"
@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QVariant>
 
 #include <functional>
@@ -207,18 +209,57 @@ void SeedReferenceDatabase(const SeedContext& c, const SeedOptions& o, SeedRepor
     if (!missing.isEmpty() || o.force) report.updated << path;
 }
 
-void SeedPinyinDatabase(const SeedContext& c, SeedReport& report) {
+// The delivered readings of the pinyin database (resources/seed/pinyin,
+// written by tools/gen_pinyin_data.py) into its two tables, replacing what
+// they hold: the database holds no rows of the cataloguers.
+void FillPinyinTables(Database& db, const QString& resourceDir) {
+    const QString dir = resourceDir + QStringLiteral("/pinyin/");
+    RunInTransaction(db, [&] {
+        for (const QString& table : {QStringLiteral("word"), QStringLiteral("cell")}) {
+            db.Execute(QStringLiteral("DELETE FROM %1").arg(table));
+            const QList<QStringList> rows = ReadSeedTable(dir + table + QStringLiteral(".tsv"), 2);
+            // One prepared statement for the whole table: tens of thousands of rows.
+            QSqlQuery q(db.Connection());
+            if (!q.prepare(QStringLiteral("INSERT INTO %1 (zw, py) VALUES (?, ?)").arg(table)))
+                Database::ThrowSqlError(q.lastError(), q.lastQuery());
+            QVariantList zw, py;
+            zw.reserve(rows.size());
+            py.reserve(rows.size());
+            for (const QStringList& r : rows) {
+                zw << r[0];
+                py << r[1];
+            }
+            q.addBindValue(zw);
+            q.addBindValue(py);
+            if (!q.execBatch()) Database::ThrowSqlError(q.lastError(), q.lastQuery());
+        }
+    });
+}
+
+bool PinyinTablesEmpty(Database& db) {
+    return db.Scalar(QStringLiteral("SELECT 1 FROM word LIMIT 1")).isNull() &&
+           db.Scalar(QStringLiteral("SELECT 1 FROM cell LIMIT 1")).isNull();
+}
+
+void SeedPinyinDatabase(const SeedContext& c, const SeedOptions& o, SeedReport& report) {
     const QString path = c.programFolder + kPinyinDbFile;
     if (!QFileInfo::exists(path)) {
-        BuildDatabase(path, [](Database& db) { CreatePinyinDatabaseSchema(db); });
+        BuildDatabase(path, [&](Database& db) {
+            CreatePinyinDatabaseSchema(db);
+            FillPinyinTables(db, c.resourceDir);
+        });
         report.created << path;
         return;
     }
     auto db = Database::Open(path);
     const QStringList missing = MissingTables(*db, PinyinDatabaseTables());
     CreatePinyinDatabaseSchema(*db);
+    // An empty database (an older seed made it so) gets the readings; with
+    // force every reading is delivered afresh.
+    const bool fill = o.force || PinyinTablesEmpty(*db);
+    if (fill) FillPinyinTables(*db, c.resourceDir);
     db->Close();
-    if (!missing.isEmpty()) report.updated << path;
+    if (!missing.isEmpty() || fill) report.updated << path;
 }
 
 }  // namespace
@@ -321,6 +362,6 @@ SeedReport SeedDatabases(const SeedOptions& options) {
         throw RuntimeError(ErrNo::PathNotFound, QStringLiteral("无法建立文件夹 %1").arg(c.databaseFolder));
     SeedLocalDatabase(c, options, report);
     SeedReferenceDatabase(c, options, report);
-    SeedPinyinDatabase(c, report);
+    SeedPinyinDatabase(c, options, report);
     return report;
 }
