@@ -9,12 +9,12 @@ namespace {
 
 // The store column each editable header writes.
 QString StoreColumn(const QString& header) {
-    if (header == QLatin1String("出版地名称")) return QStringLiteral("cbd");
-    if (header == QLatin1String("出版社名称")) return QStringLiteral("cbs");
-    if (header == QLatin1String("出版地简称")) return QStringLiteral("PUB_N");
-    if (header == QLatin1String("WWW地址")) return QStringLiteral("WEB_AD");
-    if (header == QLatin1String("出版地省份")) return QStringLiteral("province");
-    if (header == QLatin1String("出版地代码")) return QStringLiteral("cbdcode");
+    if (header == QStringLiteral("出版地名称")) return QStringLiteral("cbd");
+    if (header == QStringLiteral("出版社名称")) return QStringLiteral("cbs");
+    if (header == QStringLiteral("出版地简称")) return QStringLiteral("PUB_N");
+    if (header == QStringLiteral("WWW地址")) return QStringLiteral("WEB_AD");
+    if (header == QStringLiteral("出版地省份")) return QStringLiteral("province");
+    if (header == QStringLiteral("出版地代码")) return QStringLiteral("cbdcode");
     return {};
 }
 
