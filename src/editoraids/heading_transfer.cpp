@@ -1,6 +1,8 @@
 #include "editoraids/heading_transfer.h"
 
+#include "aids/isbn_prefix.h"
 #include "editoraids/editor_aids_window.h"
+#include "platform/rule_tree.h"
 #include "query/term_encoding.h"
 #include "query/term_quoting.h"
 #include "records/record_model.h"
@@ -60,4 +62,33 @@ QString BuildAuthorityQuery(const QString& headingContent, const QString& charse
     const bool unsafe = term.isEmpty() || term.contains(QLatin1Char('/')) || term.contains(QLatin1Char('"'));
     const QString shown = !IsUnicodeConnectionCharset(charset) || unsafe ? QuoteTerm(term) : term;
     return shown + QStringLiteral("/1016/111");
+}
+
+AuthorityLookupStart PrepareAuthorityLookup(EditorAidsWindow& w, colfield& aatempfield, QString& str_authoritytag,
+                                            int& n_authoritykind, int& n_authorityocc, QString& str_sourcehost) {
+    RecordGrid& g = w.grid;
+    GridNode* cur = g.node_current;
+    GridNode* node = !cur ? nullptr : (g.n_rowkind == 2 ? cur : (g.n_rowkind == 3 ? cur->parent : nullptr));
+    if (!node || !node->boundField) return {};
+    const QString tag = node->Tag;
+    const QString name = GetRuleValue(w.marc(), tag, QStringLiteral("authority_name"));
+    const QString title = GetRuleValue(w.marc(), tag, QStringLiteral("authority_title"));
+    if (name.isEmpty() && title.isEmpty()) return {};
+    const field& f = *node->boundField;
+    aatempfield = colfield();
+    aatempfield.marctype = w.marc();
+    aatempfield.append(tag, f.indicator, f.contentrefresh(), w.marc(), QStringLiteral("nothing"));
+    n_authoritykind = name.isEmpty() ? 2 : 1;
+    w.edit.node_authority = node;
+    n_authorityocc = g.GetFieldOrdinal(tag);
+    str_authoritytag = tag;
+    const QString charset = ReadAuthorityHost(str_sourcehost);
+    if (charset == QLatin1String("False")) {
+        str_authoritytag.clear();
+        aatempfield = colfield();
+        w.edit.node_authority = nullptr;
+        return {};
+    }
+    return {true, QStringLiteral("gf_default") + QString::number(n_authoritykind),
+            BuildAuthorityQuery(f.contentrefresh(), charset)};
 }

@@ -6,6 +6,27 @@
 struct EditorAidsWindow;
 class colfield;
 
+// What starting an authority lookup decided: whether to open the lookup
+// window, with which window state ("gf_default" and the kind digit) and
+// query.
+struct AuthorityLookupStart {
+    bool open = false;
+    QString winstate;
+    QString query;
+};
+
+// The start of an authority lookup (Ctrl+L) on the current field (or the
+// field of the current subfield) of an authority-controlled tag (rule value
+// authority_name or authority_title): the heading goes into aatempfield as
+// a record of one field, the field node into edit.node_authority, its tag
+// into str_authoritytag, the kind (1 name, 2 title) and the field's
+// occurrence into n_authoritykind and n_authorityocc; ReadAuthorityHost
+// gives the character set (and puts the authority host's URL into
+// str_sourcehost).  Without an authority host ("False") the pending lookup is
+// cleared again.  Nothing opens for a tag that is not controlled.
+AuthorityLookupStart PrepareAuthorityLookup(EditorAidsWindow& w, colfield& aatempfield, QString& str_authoritytag,
+                                            int& n_authoritykind, int& n_authorityocc, QString& str_sourcehost);
+
 // `ModifyNode`: writes the content of the first field of `aatempfield` (the
 // heading the lookup handed back, with its "|=" or "|?" marker) into the
 // field of edit.node_authority: the record's field, its row (grid column 5,

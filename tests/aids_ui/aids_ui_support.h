@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFontDatabase>
 #include <QImage>
+#include <QKeyEvent>
 #include <QSet>
 #include <QTimer>
 #include <QWidget>
@@ -63,6 +64,17 @@ protected:
             }
         });
         timer->start(10);
+    }
+
+    // Types `text` into the widget one character at a time, as key events
+    // carrying the text (QTest's key clicks know ASCII only).
+    static void TypeText(QWidget* w, const QString& text) {
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(w, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(w, &release);
+        }
     }
 
 private:

@@ -31,12 +31,15 @@ TEST_F(IsbnDialogsUi, PlaceBoxCompletesAndTypingGoesOn) {
     EXPECT_EQ(d.cmb_cbd->itemText(0), "北京");
     QLineEdit* box = d.cmb_cbd->lineEdit();
     box->setFocus();
-    QTest::keyClicks(box, "绵");
+    TypeText(box, "绵");
     EXPECT_EQ(box->text(), "绵阳");
     EXPECT_EQ(box->selectedText(), "阳");
-    QTest::keyClicks(box, "竹");
+    TypeText(box, "竹");
     EXPECT_EQ(box->text(), "绵竹市");
     EXPECT_EQ(box->selectedText(), "市");
+    // Deleting is left alone, so the box can be emptied.
+    QTest::keyClick(box, Qt::Key_Backspace);
+    EXPECT_EQ(box->text(), "绵竹");
     // Nothing begins with it: the first place of the list.
     box->clear();
     QTest::keyClicks(box, "X");
@@ -190,7 +193,7 @@ TEST_F(IsbnDialogsUi, Screenshots) {
     frmISBN isbn(hand);
     isbn.show();
     isbn.cmb_cbd->lineEdit()->setFocus();
-    QTest::keyClicks(isbn.cmb_cbd->lineEdit(), "绵");
+    TypeText(isbn.cmb_cbd->lineEdit(), "绵");
     isbn.txt_cbs->setText("演示出版社");
     isbn.txt_npub->setText("演示社");
     Snap(isbn, "aids-frmISBN.png");

@@ -1,6 +1,8 @@
 // The heading an authority lookup hands back, and the lookup's query.
 #include "editoraids/heading_transfer.h"
 #include "editoraids_fixture.h"
+#include "platform/settings_store.h"
+#include "platform/user_prompts.h"
 
 namespace {
 
@@ -53,6 +55,43 @@ TEST_F(HeadingTransfer, NothingPendingOrFieldGoneChangesNothing) {
     EXPECT_EQ(Fields(), (QStringList{"245 10 |aBook"}));
     EXPECT_EQ(FieldRows(), (QStringList{"245 |aBook"}));
     EXPECT_EQ(state.node_authority, nullptr);
+    EXPECT_EQ(aatempfield.count(), 0);
+}
+
+TEST_F(HeadingTransfer, ScriptedLookupFromStartToTransfer) {
+    Open("usmarc", {{"100", "1 ", "|aSmith"}, {"245", "10", "|aBook"}});
+    ScopedScriptedPrompts prompts;
+    int kind = 0, occurrence = 0;
+    QString sourceHost = "z3950.example";
+    Click(SubNode(FieldNode("245"), "|a"));
+    EXPECT_FALSE(PrepareAuthorityLookup(*window, aatempfield, authorityTag, kind, occurrence, sourceHost).open);
+    EXPECT_EQ(state.node_authority, nullptr);
+
+    Click(SubNode(FieldNode("100"), "|a"));
+    const AuthorityLookupStart start = PrepareAuthorityLookup(*window, aatempfield, authorityTag, kind, occurrence, sourceHost);
+    ASSERT_TRUE(start.open);
+    EXPECT_EQ(start.winstate, "gf_default1");
+    EXPECT_EQ(start.query, "Smith/1016/111");  // the authority host is UTF-8
+    EXPECT_EQ(sourceHost, "127.0.0.1");
+    EXPECT_EQ(state.node_authority, FieldNode("100"));
+    EXPECT_EQ(authorityTag, "100");
+    EXPECT_EQ(occurrence, 1);
+    ASSERT_EQ(aatempfield.count(), 1);
+    EXPECT_EQ(aatempfield.Item(1).content, "|aSmith");
+    // The lookup window hands back the accepted heading.
+    aatempfield = colfield();
+    aatempfield.append("100", "1 ", "|aSmith, John|0VSK  0000001|=VSK  0000001", "usmarc", "nothing");
+    ModifyNode(*window, aatempfield, authorityTag);
+    EXPECT_EQ(Fields()[0], "100 1_ |aSmith, John|0VSK  0000001|=VSK  0000001");
+    EXPECT_TRUE(prompts.messages().isEmpty());
+
+    // Without an authority host: said once, nothing pending.
+    DeleteSetting(kAppMain, "normhost");
+    Click(FieldNode("100"));
+    EXPECT_FALSE(PrepareAuthorityLookup(*window, aatempfield, authorityTag, kind, occurrence, sourceHost).open);
+    EXPECT_EQ(prompts.messages(), (QStringList{"配置表中无缺省主机信息。"}));
+    EXPECT_EQ(state.node_authority, nullptr);
+    EXPECT_TRUE(authorityTag.isEmpty());
     EXPECT_EQ(aatempfield.count(), 0);
 }
 

@@ -17,7 +17,7 @@
 #include "platform/settings_store.h"
 #include "records/record_model.h"
 #include "seed/seed_defaults.h"
-#include "tools/bench_support/offscreen_bench.h"
+#include "../bench_support/offscreen_bench.h"
 
 #include <QApplication>
 #include <QRandomGenerator>

@@ -205,3 +205,11 @@ void frmTable_ISBN::resizeEvent(QResizeEvent* event) {
     MSHFlexGrid1->setGeometry(TwipsToPixels(60), TwipsToPixels(60), std::max(0, width() - TwipsToPixels(60) * 2),
                               std::max(0, height() - status - TwipsToPixels(60) * 2));
 }
+
+frmTable_ISBN* ShowIsbnTableWindow(QWidget* parent) {
+    auto* w = new frmTable_ISBN(parent);
+    w->setWindowFlag(Qt::Window, true);
+    w->setAttribute(Qt::WA_DeleteOnClose, true);
+    w->show();
+    return w;
+}

@@ -17,6 +17,12 @@ class QMenu;
 class QStatusBar;
 class QTableView;
 
+class frmTable_ISBN;
+
+// The search window's key "corisbn": a new ISBN table window, modeless,
+// deleted when it closes.
+frmTable_ISBN* ShowIsbnTableWindow(QWidget* parent = nullptr);
+
 class frmTable_ISBN : public QWidget {
     Q_OBJECT
 public:

@@ -97,7 +97,11 @@ frmISBN::frmISBN(IsbnHandOver& hand, QWidget* parent) : QDialog(parent), m_hand(
 frmISBN::~frmISBN() = default;
 
 void frmISBN::CompletePlace(const QString& typed) {
-    if (m_completing || !m_store || typed.isEmpty()) return;
+    if (m_completing || !m_store) return;
+    // A deletion is left as it is, so that the box can be emptied.
+    const bool deleting = m_lastTyped.startsWith(typed) && typed.size() < m_lastTyped.size();
+    m_lastTyped = typed;
+    if (typed.isEmpty() || deleting) return;
     m_completing = true;
     QLineEdit* edit = cmb_cbd->lineEdit();
     const std::optional<QString> place = m_store->FirstPlaceStartingWith(typed);
@@ -109,6 +113,7 @@ void frmISBN::CompletePlace(const QString& typed) {
         edit->setText(cmb_cbd->itemText(0));
         edit->selectAll();
     }
+    m_lastTyped = edit->text();
     m_completing = false;
 }
 
@@ -239,6 +244,12 @@ void frminputcode::cmdOK_Click() {
 }
 
 void frminputcode::cmdCancel_Click() { QDialog::reject(); }
+
+void ShowLibraryCodeDialog(QWidget* parent) {
+    frminputcode dialog(parent);
+    dialog.typestr = QStringLiteral("libcode");
+    dialog.exec();
+}
 
 void IsbnPrefixDialogsQt::RegisterIsbnPrefix(IsbnHandOver& hand) {
     frmISBN dialog(hand, m_parent);

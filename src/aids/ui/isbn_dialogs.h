@@ -49,6 +49,7 @@ private:
     IsbnHandOver& m_hand;
     std::unique_ptr<ReferenceStore> m_store;
     bool m_completing = false;
+    QString m_lastTyped;  // the place box's text after the last change
 };
 
 class frmcbd : public QDialog {
@@ -95,6 +96,9 @@ public:
     void cmdOK_Click();
     void cmdCancel_Click();
 };
+
+// `mnusetlibcode` "设置馆代码": frminputcode in library-code mode, modal.
+void ShowLibraryCodeDialog(QWidget* parent);
 
 // The prefix dialog of an editor window, modal over `parent`.
 class IsbnPrefixDialogsQt : public IsbnPrefixDialogs {
