@@ -8,6 +8,8 @@
 #include "records/code_pages.h"
 
 #include <QByteArray>
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include <vector>
 
@@ -68,25 +70,39 @@ PinyinLookup::PinyinLookup(const QString& path) {
     for (const QString& t : PinyinDatabaseTables())
         if (!m_db->TableExists(t))
             throw RuntimeError(ErrNo::TableNotFound, QStringLiteral("拼音库中没有表 %1").arg(t));
+    const auto prepare = [this](const QString& sql) {
+        auto q = std::make_unique<QSqlQuery>(m_db->Connection());
+        q->setForwardOnly(true);
+        if (!q->prepare(sql)) Database::ThrowSqlError(q->lastError(), sql);
+        return q;
+    };
+    // Every word that begins with a character: from the character itself up
+    // to (not including) the next code point.
+    m_wordQuery = prepare(QStringLiteral("SELECT zw, py FROM word WHERE zw >= ? AND zw < ? ORDER BY zw, rowid"));
+    m_cellQuery = prepare(QStringLiteral("SELECT py FROM cell WHERE zw = ? ORDER BY rowid"));
 }
 
-PinyinLookup::~PinyinLookup() = default;
+PinyinLookup::~PinyinLookup() {
+    // The statements go before the connection.
+    m_wordQuery.reset();
+    m_cellQuery.reset();
+}
 
 const PinyinLookup::WordGroup& PinyinLookup::WordsStartingWith(QChar first) {
     auto it = m_words.find(first.unicode());
     if (it != m_words.end()) return *it;
     WordGroup group;
-    // Every word that begins with the character: from the character itself
-    // up to (not including) the next code point.
-    auto rs = m_db->OpenRecordset(
-        QStringLiteral("SELECT zw, py FROM word WHERE zw >= ? AND zw < ? ORDER BY zw, rowid"), RecordsetType::Snapshot,
-        {QString(first), QString(QChar(static_cast<char16_t>(first.unicode() + 1)))});
-    for (; !rs->IsEOF(); rs->MoveNext()) {
-        const QString zw = rs->Text(QStringLiteral("zw"));
+    QSqlQuery& q = *m_wordQuery;
+    q.bindValue(0, QString(first));
+    q.bindValue(1, QString(QChar(static_cast<char16_t>(first.unicode() + 1))));
+    if (!q.exec()) Database::ThrowSqlError(q.lastError(), q.lastQuery());
+    while (q.next()) {
+        const QString zw = q.value(0).toString();
         if (zw.size() < 2) continue;
-        group.readings[zw] << rs->Text(QStringLiteral("py"));
+        group.readings[zw] << q.value(1).toString();
         group.longest = std::max(group.longest, zw.size());
     }
+    q.finish();
     return *m_words.insert(first.unicode(), std::move(group));
 }
 
@@ -99,9 +115,11 @@ const QStringList& PinyinLookup::CellReadings(QChar c) {
     auto it = m_cells.find(c.unicode());
     if (it != m_cells.end()) return *it;
     QStringList readings;
-    auto rs = m_db->OpenRecordset(QStringLiteral("SELECT py FROM cell WHERE zw = ? ORDER BY rowid"),
-                                  RecordsetType::Snapshot, {QString(c)});
-    for (; !rs->IsEOF(); rs->MoveNext()) readings << rs->Text(QStringLiteral("py"));
+    QSqlQuery& q = *m_cellQuery;
+    q.bindValue(0, QString(c));
+    if (!q.exec()) Database::ThrowSqlError(q.lastError(), q.lastQuery());
+    while (q.next()) readings << q.value(0).toString();
+    q.finish();
     return *m_cells.insert(c.unicode(), readings);
 }
 

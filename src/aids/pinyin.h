@@ -19,6 +19,7 @@
 #include <memory>
 
 class Database;
+class QSqlQuery;
 
 // Whether GBK writes the character in two bytes.
 bool IsDoubleByte(QChar c);
@@ -82,6 +83,9 @@ private:
     QString Pick(const QStringList& readings, const QString& run, const QString& item);
 
     std::shared_ptr<Database> m_db;
+    // The two lookups, prepared once for the command.
+    std::unique_ptr<QSqlQuery> m_wordQuery;
+    std::unique_ptr<QSqlQuery> m_cellQuery;
     PinyinChooser* m_chooser = nullptr;
     QString m_caption;
     QHash<char16_t, WordGroup> m_words;
