@@ -141,7 +141,8 @@ QString PinyinLookup::LookupPinyin(const QString& run) {
                 const WordGroup& group = WordsStartingWith(run.at(i));
                 qsizetype taken = 0;
                 for (qsizetype len = std::min(group.longest, run.size() - i); len >= 2 && taken == 0; --len) {
-                    const auto hit = group.readings.constFind(run.mid(i, len));
+                    // A key over the run's own characters: nothing is copied.
+                    const auto hit = group.readings.constFind(QString::fromRawData(run.constData() + i, len));
                     if (hit == group.readings.cend()) continue;
                     reading += QLatin1Char(' ') + Pick(*hit, run, hit.key());
                     taken = len;

@@ -1,8 +1,9 @@
 // Pinyin and ISBN table figures, in a fresh program folder seeded as a new
 // installation:
-//   TextToPinyin/10000   10,000 titles of 6-16 characters made of words and
-//                        characters of the pinyin database (one open of the
-//                        database, as one command)
+//   TextToPinyinTitles/10000      10,000 titles of 6-16 characters made of
+//                                 words and characters of the pinyin database
+//                                 (one open of the database, as one command)
+//   TextToPinyinTitlesRead/10000  the same once the lookups are in memory
 //   RecordPinyin         GenerateAllPinyin of a 40-field CNMARC record with
 //                        20 pinyin sources (about 400 characters) on the grid
 //   IsbnTableOpen/5000   frmTable_ISBN opened and shown with 5,000 rows
@@ -61,6 +62,17 @@ void TextToPinyinTitles(benchmark::State& state) {
     state.counters["characters"] = static_cast<double>(chars);
 }
 BENCHMARK(TextToPinyinTitles)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The same with what the lookup read kept from one iteration to the next:
+// the reading alone, without the database.
+void TextToPinyinTitlesRead(benchmark::State& state) {
+    const QStringList titles = Titles(static_cast<int>(state.range(0)));
+    PinyinLookup py;
+    for (const QString& t : titles) py.TextToPinyin(t);
+    for (auto _ : state)
+        for (const QString& t : titles) benchmark::DoNotOptimize(py.TextToPinyin(t));
+}
+BENCHMARK(TextToPinyinTitlesRead)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // 40 fields: 20 of them hold a pinyin source of about 20 characters.
 colfield PinyinRecord() {
