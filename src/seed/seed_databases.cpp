@@ -12,10 +12,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QVariant>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -211,27 +210,50 @@ void SeedReferenceDatabase(const SeedContext& c, const SeedOptions& o, SeedRepor
 
 // The delivered readings of the pinyin database (resources/seed/pinyin,
 // written by tools/gen_pinyin_data.py) into its two tables, replacing what
-// they hold: the database holds no rows of the cataloguers.
+// they hold: the database holds no rows of the cataloguers.  Each table's
+// tens of thousands of rows go in as one statement over one bound JSON
+// array, in the order of the file.
 void FillPinyinTables(Database& db, const QString& resourceDir) {
     const QString dir = resourceDir + QStringLiteral("/pinyin/");
     RunInTransaction(db, [&] {
         for (const QString& table : {QStringLiteral("word"), QStringLiteral("cell")}) {
-            db.Execute(QStringLiteral("DELETE FROM %1").arg(table));
-            const QList<QStringList> rows = ReadSeedTable(dir + table + QStringLiteral(".tsv"), 2);
-            // One prepared statement for the whole table: tens of thousands of rows.
-            QSqlQuery q(db.Connection());
-            if (!q.prepare(QStringLiteral("INSERT INTO %1 (zw, py) VALUES (?, ?)").arg(table)))
-                Database::ThrowSqlError(q.lastError(), q.lastQuery());
-            QVariantList zw, py;
-            zw.reserve(rows.size());
-            py.reserve(rows.size());
-            for (const QStringList& r : rows) {
-                zw << r[0];
-                py << r[1];
+            const QString source = table + QStringLiteral(".tsv");
+            const QString text = ReadSeedText(dir + source);
+            QString json;
+            json.reserve(text.size() + text.size() / 2);
+            json += QLatin1Char('[');
+            int number = 0;
+            for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
+                ++number;
+                if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+                if (line.trimmed().isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
+                const qsizetype tab = line.indexOf(QLatin1Char('\t'));
+                if (tab < 1 || line.indexOf(QLatin1Char('\t'), tab + 1) >= 0)
+                    Fail(source, number, QStringLiteral("应为 汉字<TAB>拼音"));
+                if (std::any_of(line.begin(), line.end(), [](QChar c) { return c.unicode() < 0x20 && c != QLatin1Char('\t'); }))
+                    Fail(source, number, QStringLiteral("含有控制字符"));
+                if (json.size() > 1) json += QLatin1Char(',');
+                json += QStringLiteral("[\"");
+                const QStringView parts[2] = {line.left(tab), line.mid(tab + 1)};
+                for (int k = 0; k < 2; ++k) {
+                    const QStringView part = parts[k];
+                    if (part.contains(QLatin1Char('"')) || part.contains(QLatin1Char('\\'))) {
+                        for (QChar c : part) {
+                            if (c == QLatin1Char('"') || c == QLatin1Char('\\')) json += QLatin1Char('\\');
+                            json += c;
+                        }
+                    } else {
+                        json += part;
+                    }
+                    json += k == 0 ? QLatin1String("\",\"") : QLatin1String("\"]");
+                }
             }
-            q.addBindValue(zw);
-            q.addBindValue(py);
-            if (!q.execBatch()) Database::ThrowSqlError(q.lastError(), q.lastQuery());
+            json += QLatin1Char(']');
+            db.Execute(QStringLiteral("DELETE FROM %1").arg(table));
+            db.Execute(QStringLiteral("INSERT INTO %1 (zw, py) SELECT json_extract(value, '$[0]'), "
+                                      "json_extract(value, '$[1]') FROM json_each(?) ORDER BY key")
+                           .arg(table),
+                       {json});
         }
     });
 }
