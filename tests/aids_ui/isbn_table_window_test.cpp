@@ -4,12 +4,12 @@
 #include "platform/database.h"
 #include "platform/user_prompts.h"
 
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTest>
 
+#include <ctime>
 #include <iostream>
 
 namespace {
@@ -80,15 +80,16 @@ TEST_F(IsbnTableWindow, OpensFiveThousandRowsQuickly) {
         for (int i = 0; i < 5000; ++i)
             store->AddIsbnPrefix({QString::number(7800000 + i), i % 2 ? "北京" : "演示城", "出版社" + QString::number(i), {}, {}});
     });
-    QElapsedTimer t;
-    t.start();
+    // Processor time, so that a busy machine does not count; the release
+    // figure is the benchmark's.
+    const std::clock_t start = std::clock();
     frmTable_ISBN w;
     w.show();
     QApplication::processEvents();
-    const qint64 ms = t.elapsed();
+    const double ms = 1000.0 * static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
     EXPECT_EQ(w.MSHFlexGrid1->model()->rowCount(), 5002);
-    std::cerr << "frmTable_ISBN with 5002 rows opened in " << ms << " ms\n";
-    EXPECT_LT(ms, 3000);  // the sanitised build; the release figure is the benchmark's
+    std::cerr << "frmTable_ISBN with 5002 rows opened in " << ms << " ms of processor time\n";
+    EXPECT_LT(ms, 3000);  // the sanitised build
 }
 
 TEST_F(IsbnTableWindow, Screenshot) {
