@@ -22,7 +22,7 @@ if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRELMIO_TESTS=ON >/dev/null
 fi
 cmake --build "$build" --target brelmio-screenshots test_config_ui test_query_ui test_editor_ui test_searchwindow_ui test_validation_ui test_editorwindow_ui test_localdb_ui test_localdb_ui2 \
-  brelmio-testserver -j4 >/dev/null
+  test_aids_ui brelmio-testserver -j4 >/dev/null
 cmake --build "$build" --target brelmio-screenshots test_config_ui test_query_ui test_editor_ui test_searchwindow_ui test_validation_ui \
   test_localdb_ui brelmio-testserver -j4 >/dev/null
 
@@ -65,3 +65,5 @@ BRELMIO_HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="
 cmake --build "$build" --target test_localdb_ui -j4 >/dev/null
 BRELMIO_HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="$scratch/run" \
   QT_QPA_PLATFORM=offscreen "$build/tests/test_localdb_ui" --gtest_filter='LocalExportScreenshots.*' >/dev/null
+BRELMIO_HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="$scratch/run" \
+  QT_QPA_PLATFORM=offscreen "$build/tests/test_aids_ui" --gtest_filter='*Screenshot*' >/dev/null

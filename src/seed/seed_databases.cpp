@@ -1,6 +1,6 @@
 // The three databases of a fresh installation: the local temporary database
 // with its administrator, the reference database with its delivered rows,
-// and the (empty) pinyin database.
+// and the pinyin database with its delivered readings.
 #include "aids/reference_schema.h"
 #include "localdb/local_schema.h"
 #include "platform/database.h"
@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QVariant>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -207,18 +208,80 @@ void SeedReferenceDatabase(const SeedContext& c, const SeedOptions& o, SeedRepor
     if (!missing.isEmpty() || o.force) report.updated << path;
 }
 
-void SeedPinyinDatabase(const SeedContext& c, SeedReport& report) {
+// The delivered readings of the pinyin database (resources/seed/pinyin,
+// written by tools/gen_pinyin_data.py) into its two tables, replacing what
+// they hold: the database holds no rows of the cataloguers.  Each table's
+// tens of thousands of rows go in as one statement over one bound JSON
+// array, in the order of the file.
+void FillPinyinTables(Database& db, const QString& resourceDir) {
+    const QString dir = resourceDir + QStringLiteral("/pinyin/");
+    RunInTransaction(db, [&] {
+        for (const QString& table : {QStringLiteral("word"), QStringLiteral("cell")}) {
+            const QString source = table + QStringLiteral(".tsv");
+            const QString text = ReadSeedText(dir + source);
+            QString json;
+            json.reserve(text.size() + text.size() / 2);
+            json += QLatin1Char('[');
+            int number = 0;
+            for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
+                ++number;
+                if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+                if (line.trimmed().isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
+                const qsizetype tab = line.indexOf(QLatin1Char('\t'));
+                if (tab < 1 || line.indexOf(QLatin1Char('\t'), tab + 1) >= 0)
+                    Fail(source, number, QStringLiteral("应为 汉字<TAB>拼音"));
+                if (std::any_of(line.begin(), line.end(), [](QChar c) { return c.unicode() < 0x20 && c != QLatin1Char('\t'); }))
+                    Fail(source, number, QStringLiteral("含有控制字符"));
+                if (json.size() > 1) json += QLatin1Char(',');
+                json += QStringLiteral("[\"");
+                const QStringView parts[2] = {line.left(tab), line.mid(tab + 1)};
+                for (int k = 0; k < 2; ++k) {
+                    const QStringView part = parts[k];
+                    if (part.contains(QLatin1Char('"')) || part.contains(QLatin1Char('\\'))) {
+                        for (QChar c : part) {
+                            if (c == QLatin1Char('"') || c == QLatin1Char('\\')) json += QLatin1Char('\\');
+                            json += c;
+                        }
+                    } else {
+                        json += part;
+                    }
+                    json += k == 0 ? QLatin1String("\",\"") : QLatin1String("\"]");
+                }
+            }
+            json += QLatin1Char(']');
+            db.Execute(QStringLiteral("DELETE FROM %1").arg(table));
+            db.Execute(QStringLiteral("INSERT INTO %1 (zw, py) SELECT json_extract(value, '$[0]'), "
+                                      "json_extract(value, '$[1]') FROM json_each(?) ORDER BY key")
+                           .arg(table),
+                       {json});
+        }
+    });
+}
+
+bool PinyinTablesEmpty(Database& db) {
+    return db.Scalar(QStringLiteral("SELECT 1 FROM word LIMIT 1")).isNull() &&
+           db.Scalar(QStringLiteral("SELECT 1 FROM cell LIMIT 1")).isNull();
+}
+
+void SeedPinyinDatabase(const SeedContext& c, const SeedOptions& o, SeedReport& report) {
     const QString path = c.programFolder + kPinyinDbFile;
     if (!QFileInfo::exists(path)) {
-        BuildDatabase(path, [](Database& db) { CreatePinyinDatabaseSchema(db); });
+        BuildDatabase(path, [&](Database& db) {
+            CreatePinyinDatabaseSchema(db);
+            FillPinyinTables(db, c.resourceDir);
+        });
         report.created << path;
         return;
     }
     auto db = Database::Open(path);
     const QStringList missing = MissingTables(*db, PinyinDatabaseTables());
     CreatePinyinDatabaseSchema(*db);
+    // An empty database (an older seed made it so) gets the readings; with
+    // force every reading is delivered afresh.
+    const bool fill = o.force || PinyinTablesEmpty(*db);
+    if (fill) FillPinyinTables(*db, c.resourceDir);
     db->Close();
-    if (!missing.isEmpty()) report.updated << path;
+    if (!missing.isEmpty() || fill) report.updated << path;
 }
 
 }  // namespace
@@ -321,6 +384,6 @@ SeedReport SeedDatabases(const SeedOptions& options) {
         throw RuntimeError(ErrNo::PathNotFound, QStringLiteral("无法建立文件夹 %1").arg(c.databaseFolder));
     SeedLocalDatabase(c, options, report);
     SeedReferenceDatabase(c, options, report);
-    SeedPinyinDatabase(c, report);
+    SeedPinyinDatabase(c, options, report);
     return report;
 }

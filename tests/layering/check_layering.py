@@ -31,6 +31,8 @@ ALLOWED = {
     "validation":   {"platform", "records", "config", "aids"},
     "search":       {"platform", "records", "query", "config"},
     "editor":       {"platform", "records", "config", "aids", "validation", "localdb"},
+    # The cataloguing aids that write into the editor's grid model.
+    "editoraids":   {"platform", "records", "query", "aids", "editor"},
     "update":       {"platform", "records", "config", "search"},
     "submission":   {"platform", "records", "config", "aids", "search", "validation", "editor", "localdb"},
     "searchwindow": {"platform", "records", "config", "query", "search", "localdb", "editor"},
