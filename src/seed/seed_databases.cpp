@@ -9,6 +9,7 @@
 #include "platform/settings_store.h"
 #include "seed/seed_internal.h"
 
+#include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -263,13 +264,64 @@ bool PinyinTablesEmpty(Database& db) {
            db.Scalar(QStringLiteral("SELECT 1 FROM cell LIMIT 1")).isNull();
 }
 
+// A new pinyin database is the same file whenever the delivered readings are
+// the same.  The first one a process builds is kept with the readings it was
+// built from, and a later new one over the same readings is a copy of it: a
+// test program seeds a fresh home for every test, and filling the tables
+// takes far longer than writing the file.
+struct BuiltPinyinDatabase {
+    QByteArray readings;  // word.tsv and cell.tsv as read
+    QByteArray file;      // the database built from them
+};
+
+BuiltPinyinDatabase& LastBuiltPinyinDatabase() {
+    static BuiltPinyinDatabase built;
+    return built;
+}
+
+QByteArray ReadFileBytes(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll();
+}
+
+void WriteFileBytes(const QString& path, const QByteArray& bytes) {
+    const QString tmp = path + QStringLiteral(".seed-tmp");
+    QFile::remove(tmp);
+    QFile f(tmp);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly) || f.write(bytes) != bytes.size() || !f.flush()) {
+        f.close();
+        QFile::remove(tmp);
+        throw RuntimeError(ErrNo::PathFileAccess, QStringLiteral("无法建立数据库文件 %1").arg(path));
+    }
+    f.close();
+    if (!QFile::rename(tmp, path)) {
+        QFile::remove(tmp);
+        throw RuntimeError(ErrNo::PathFileAccess, QStringLiteral("无法建立数据库文件 %1").arg(path));
+    }
+}
+
+void BuildPinyinDatabase(const QString& path, const QString& resourceDir) {
+    const QString dir = resourceDir + QStringLiteral("/pinyin/");
+    const QByteArray readings =
+        ReadFileBytes(dir + QStringLiteral("word.tsv")) + '\0' + ReadFileBytes(dir + QStringLiteral("cell.tsv"));
+    BuiltPinyinDatabase& last = LastBuiltPinyinDatabase();
+    if (!last.file.isEmpty() && last.readings == readings) {
+        WriteFileBytes(path, last.file);
+        return;
+    }
+    BuildDatabase(path, [&](Database& db) {
+        CreatePinyinDatabaseSchema(db);
+        FillPinyinTables(db, resourceDir);
+    });
+    last.readings = readings;
+    last.file = ReadFileBytes(path);
+}
+
 void SeedPinyinDatabase(const SeedContext& c, const SeedOptions& o, SeedReport& report) {
     const QString path = c.programFolder + kPinyinDbFile;
     if (!QFileInfo::exists(path)) {
-        BuildDatabase(path, [&](Database& db) {
-            CreatePinyinDatabaseSchema(db);
-            FillPinyinTables(db, c.resourceDir);
-        });
+        BuildPinyinDatabase(path, c.resourceDir);
         report.created << path;
         return;
     }
