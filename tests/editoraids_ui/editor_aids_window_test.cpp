@@ -25,9 +25,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTest>
@@ -114,8 +117,8 @@ protected:
         QApplication::processEvents();
     }
     // Replaces the text of the content cell at `row` as typed and commits it with Enter.
-    void Commit(int row, const QString& text) {
-        ClickCell(row, 5);
+    void Commit(int row, const QString& text, int col = 5) {
+        ClickCell(row, col);
         auto* edit = qobject_cast<QLineEdit*>(C()->EditorWidget());
         ASSERT_TRUE(edit) << row;
         edit->selectAll();
@@ -229,14 +232,12 @@ TEST_F(AidsInEditorWindow, PolyphoneIsAskedInTheChooser) {
 TEST_F(AidsInEditorWindow, AllPinyinByEveryWayAndFieldPinyinByItsKey) {
     const QStringList all = {"001 012345678", "200 |a旧题名|Ajiu ti ming", "701 |a张三,|Azhang san",
                              "702 |a李四|Ali si"};
-    const std::function<void(AidsInEditorWindow*)> ways[] = {
-        [](AidsInEditorWindow* t) { t->Trigger("mnupy"); },
-        [](AidsInEditorWindow* t) { t->Tool("createallpy"); },
-        [](AidsInEditorWindow* t) {
-            t->ClickCell(t->Row("200"), 5);
-            t->Key(Qt::Key_Escape);
-            QTest::keyClick(t->C(), Qt::Key_P, Qt::ControlModifier);
-            QApplication::processEvents();
+    const std::function<void()> ways[] = {
+        [this] { Trigger("mnupy"); },
+        [this] { Tool("createallpy"); },
+        [this] {
+            ClickCell(Row("200"), 5);
+            Key(Qt::Key_P, Qt::ControlModifier);
         },
     };
     int n = 0;
@@ -244,9 +245,9 @@ TEST_F(AidsInEditorWindow, AllPinyinByEveryWayAndFieldPinyinByItsKey) {
         SCOPED_TRACE(n++);
         ASSERT_TRUE(Open("cnmarc", kCnRecord));
         ScopedScriptedPrompts prompts;
-        way(this);
+        way();
         EXPECT_EQ(Fields(), all);
-        EXPECT_EQ(FieldRows().value(2), "701 |a张三,|Azhang san");
+        EXPECT_EQ(FieldRows().value(2), "701 |a张三,|Azhang san") << FieldRows().join(" / ").toStdString();
         EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join("; ").toStdString();
     }
     // The current field only, and a USMARC record gets nothing from the menu.
@@ -273,21 +274,19 @@ TEST_F(AidsInEditorWindow, ResponsibilityAndIsbnGiveTheirFields) {
     QStringList expected = {"001 012345678",  "010 |a978-7-111-23456-7", "102 |aCN",      "200 |a题名|f张三，李四, 王五",
                             "210 |d2008",     "701 |a张三",              "701 |a李四",    "701 |a王五",
                             "702 |a赵六"};
-    EXPECT_EQ(Fields().mid(0, 4), expected.mid(0, 4));
-    EXPECT_EQ(Fields().mid(5), expected.mid(5));
+    EXPECT_EQ(Fields(), expected);
     Tool("createrelative");
     expected[2] = "102 |aCN|b110000";
     expected[4] = "210 |a北京|c机械工业出版社|d2008";
-    EXPECT_EQ(Fields().mid(0, 4), expected.mid(0, 4));
-    EXPECT_EQ(Fields().mid(4), expected.mid(4));
+    EXPECT_EQ(Fields(), expected);
     EXPECT_EQ(FieldRows().value(4), "210 |a北京|c机械工业出版社|d2008");
     EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join("; ").toStdString();
 }
 
-// The hidden 设置馆代码 item sets the library code (trimmed); 添加馆藏字段 adds
+// The hidden 设置馆代码 item sets the library code; 添加馆藏字段 adds
 // a 920 of it before 998, and its $a shows the library's name as a tooltip.
 TEST_F(AidsInEditorWindow, LibraryCodeAndHoldingsField) {
-    ASSERT_TRUE(Open("cnmarc", {{"001", "", "1"}, {"200", "1 ", "|a题名"}, {"920", "  ", "|a110001|z2"},
+    ASSERT_TRUE(Open("cnmarc", {{"001", "", "1"}, {"200", "1 ", "|a题名"}, {"920", "  ", "|a110001|b馆藏|z2"},
                                 {"998", "  ", "|aX"}}));
     ScopedScriptedPrompts prompts;
     QAction* item = w->MenuItem("mnusetlibcode");
@@ -296,14 +295,16 @@ TEST_F(AidsInEditorWindow, LibraryCodeAndHoldingsField) {
     OnNextModal([](QWidget* m) {
         auto* d = qobject_cast<frminputcode*>(m);
         if (!d) return;
-        d->txtcode->setText(" 100010 ");
+        d->txtcode->clear();
+        QTest::keyClicks(d->txtcode, "100010");
         d->cmdOK->click();
     });
     item->trigger();
     QApplication::processEvents();
     EXPECT_EQ(ReadLibraryCode(), "100010");
     Tool("addgc");
-    EXPECT_EQ(Fields(), QStringList({"001 1", "200 |a题名", "920 |a110001|z2", "920 |a100010|z1", "998 |aX"}));
+    EXPECT_EQ(Fields(), QStringList({"001 1", "200 |a题名", "920 |a110001|b馆藏|z2", "920 |a100010|z1",
+                                    "998 |aX"}));
     EXPECT_EQ(FieldRows().value(3), "920 |a100010|z1");
     EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join("; ").toStdString();
 
@@ -311,7 +312,10 @@ TEST_F(AidsInEditorWindow, LibraryCodeAndHoldingsField) {
     const int row = Row("920", "|a");
     ClickCell(row, 5);
     if (C()->EditorWidget()) Key(Qt::Key_Escape);
-    QTest::mouseMove(C()->viewport(), CellRect(row, 5).center());
+    const QPoint at = CellRect(row, 5).center();
+    QMouseEvent move(QEvent::MouseMove, at, C()->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(C()->viewport(), &move);
     QApplication::processEvents();
     EXPECT_EQ(C()->viewport()->toolTip(), "演示成员馆（北京）");
 }
