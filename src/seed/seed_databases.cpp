@@ -10,6 +10,8 @@
 #include "seed/seed_internal.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -310,12 +312,38 @@ void BuildPinyinDatabase(const QString& path, const QString& resourceDir) {
         WriteFileBytes(path, last.file);
         return;
     }
-    BuildDatabase(path, [&](Database& db) {
-        CreatePinyinDatabaseSchema(db);
-        FillPinyinTables(db, resourceDir);
-    });
+    // The tests run every case as a process of its own; they name a folder
+    // (BRELMIO_PINYIN_CACHE) where the database built from given readings
+    // is kept for the next process, under the readings' digest.
+    const QString cacheDir = qEnvironmentVariable("BRELMIO_PINYIN_CACHE");
+    const QString cached = cacheDir.isEmpty() ? QString()
+                                              : cacheDir + QStringLiteral("/") +
+                                                    QString::fromLatin1(QCryptographicHash::hash(readings, QCryptographicHash::Sha256).toHex()) +
+                                                    QStringLiteral(".mdb");
+    QByteArray file = cached.isEmpty() ? QByteArray() : ReadFileBytes(cached);
+    if (!file.isEmpty()) {
+        WriteFileBytes(path, file);
+    } else {
+        BuildDatabase(path, [&](Database& db) {
+            CreatePinyinDatabaseSchema(db);
+            FillPinyinTables(db, resourceDir);
+        });
+        file = ReadFileBytes(path);
+        if (!cached.isEmpty() && QDir().mkpath(cacheDir)) {
+            // A unique name renamed into place: parallel tests never see half a file.
+            const QString tmp = cached + QStringLiteral(".") + QString::number(QCoreApplication::applicationPid());
+            QFile out(tmp);
+            if (out.open(QIODevice::WriteOnly) && out.write(file) == file.size()) {
+                out.close();
+                if (!QFile::rename(tmp, cached)) QFile::remove(tmp);
+            } else {
+                out.close();
+                QFile::remove(tmp);
+            }
+        }
+    }
     last.readings = readings;
-    last.file = ReadFileBytes(path);
+    last.file = file;
 }
 
 void SeedPinyinDatabase(const SeedContext& c, const SeedOptions& o, SeedReport& report) {
