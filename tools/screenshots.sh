@@ -8,8 +8,8 @@
 #   - the windows' own screenshot tests: the configuration and query dialogs,
 #     the search window (results with the record view, browse lists, the
 #     local-records lists), the editor window (records, cell editing, the
-#     template chooser, the data check's report), the rule checker and the
-#     local database's dialogs.
+#     template chooser, the data check's report), the rule checker, the
+#     local database's dialogs and the cataloguing aids' dialogs.
 # BUILD_DIR picks the build to use (default build/screenshots, made here).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -26,6 +26,7 @@ shots=(
   "test_localdb_ui2 LocalUsersScreenshots.*"
   "test_validation_ui RuleCheckScreenshots.*"
   "test_localdb_ui LocalSaveScreenshots.*:LocalExportScreenshots.*"
+  "test_aids_ui *Screenshot*"
 )
 
 if [ ! -f "$build/build.ninja" ]; then

@@ -1,5 +1,6 @@
 #include "app/install_commands.h"
 
+#include "editoraids/ui/editor_aids_commands.h"
 #include "editorwindow/ui/data_check_commands.h"
 #include "localdb/ui/Frmdata.h"
 #include "localdb/ui/Frmuser.h"
@@ -26,6 +27,8 @@ void RegisterWindowCommands() {
     RegisterRuleCheckCommands();
     RegisterLocalSaveCommands();
     RegisterEditorUserCommands();
+    // ---- the cataloguing aids (editor window, and the search window's ISBN table)
+    RegisterEditorAidsCommands();
     // ---- the search window's commands and services
     RegisterSearchWindowCommands();
 }

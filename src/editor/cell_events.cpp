@@ -31,6 +31,7 @@ QString GridShortcutCommand(int keyCode, bool editorOpen) {
     case 68: return QStringLiteral("pop_delete");
     case 69: return editorOpen ? QString() : QStringLiteral("pop_edit");
     case 70: return QStringLiteral("ResubmitAsUpdate");
+    case 76: return QStringLiteral("AuthorityLookup");
     case 80: return QStringLiteral("mnupy");
     case 83: return QStringLiteral("mnusaveas1");
     case 84: return QStringLiteral("mnuSubmit");

@@ -57,7 +57,7 @@ struct CellEditVars {
 // key is no shortcut there.  editorOpen: a cell editor is open (Ctrl+E
 // opens the coded-field editor only from the grid itself).
 //   A "pop_addzd"  D "pop_delete"  E "pop_edit"  F "ResubmitAsUpdate"
-//   P "mnupy"  S "mnusaveas1"  T "mnuSubmit"  Z "pop_addsubzd"
+//   L "AuthorityLookup"  P "mnupy"  S "mnusaveas1"  T "mnuSubmit"  Z "pop_addsubzd"
 QString GridShortcutCommand(int keyCode, bool editorOpen);
 
 // Visible and enabled state of one popup menu item.

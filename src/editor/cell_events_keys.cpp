@@ -8,6 +8,7 @@
 #include "editor/key_codes.h"
 #include "editor/record_grid.h"
 #include "aids/reference_schema.h"
+#include "aids/reference_store.h"
 #include "platform/database.h"
 #include "platform/message_tables.h"
 #include "platform/process_state.h"
@@ -382,12 +383,8 @@ QString CellEvents::TooltipText(const QString& programFolder) const {
     if (m_grid.TextMatrix(r, 4) != QLatin1String("|a") || m_grid.TextMatrix(r - 1, 2) != QLatin1String("920")) return {};
     const QString code = m_grid.TextMatrix(r, m_grid.Col());
     try {
-        // The code is a bound value: whatever it holds, it is only compared.
-        auto db = Database::Open(programFolder + kReferenceDbFile, true);
-        const QString name =
-            db->Scalar(QStringLiteral("select libname from libcode where numcode = ?"), {code}).toString();
-        db->Close();
-        return name;
+        ReferenceStore store(Database::Open(programFolder + kReferenceDbFile, true));
+        return store.LibraryName(code).value_or(QString());
     } catch (const std::exception&) {
         // A missing reference database gives no tooltip; the mouse keeps moving.
         return {};

@@ -158,6 +158,7 @@ const QList<EditorRegisteredCommand>& EditorRegisteredCommands() {
         c("addgc", "添加馆藏字段"),
         c("createrelative", "全部自动生成关联字段"),
         c("mnusetlibcode", "设置馆代码"),
+        c("AuthorityLookup", "规范查询"),
         c("pop_controlledvol", "受控词表"),
         c("pop_HelpMarc", "MARC帮助"),
         c("pop_RDAtoolkit", "RDA工具"),
@@ -177,6 +178,7 @@ QString CtrlKeyCommand(QChar letter, bool ctrlOnly) {
     case 'A': return QStringLiteral("pop_addzd");
     case 'D': return QStringLiteral("pop_delete");
     case 'F': return QStringLiteral("ResubmitAsUpdate");
+    case 'L': return QStringLiteral("AuthorityLookup");
     case 'P': return QStringLiteral("mnupy");
     case 'S': return QStringLiteral("mnusaveas1");
     case 'T': return QStringLiteral("mnuSubmit");

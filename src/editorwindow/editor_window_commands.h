@@ -62,7 +62,7 @@ QString RegisteredCommandCaption(const QString& id);
 
 // The command of a key pressed with the window's modifiers; empty unless
 // exactly Ctrl is held and the letter is one of the window's shortcuts
-// (A, D, F, P, S, T, Z).  `ctrlOnly`: no other modifier is held.
+// (A, D, F, L, P, S, T, Z).  `ctrlOnly`: no other modifier is held.
 QString CtrlKeyCommand(QChar letter, bool ctrlOnly);
 
 // The command of a toolbar key; empty for an unknown or empty key.

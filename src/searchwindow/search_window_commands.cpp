@@ -148,11 +148,11 @@ const ModeCommand kModeCommands[] = {
 
 // Commands of parts of the program that do not exist yet: the authority
 // lookup's own buttons, the notification link, the online update and its
-// schedule, the ISBN and union-catalogue requests, and items the window has
+// schedule, the union-catalogue requests, and items the window has
 // always kept hidden without a command.
 const char* const kWaiting[] = {
     "newgf",       "gfok",          "gfcancel",    "viewnotify",   "mnuOnlineUpdate", "mnuConTimePut",
-    "corisbn",     "MergeRecord",   "DelRecord",   "mnuReconnect", "mnuPrintSetup",   "mnuStop",
+    "MergeRecord", "DelRecord",     "mnuReconnect", "mnuPrintSetup",   "mnuStop",
     "mnuSearchAll", "mnufee",       "mnufinddata", "mnuCopyFull",  "mnuCopyList",     "mnuSelectAll",
     "mnuSelectEntire", "mnuEditItem",
 };
@@ -288,7 +288,7 @@ const QList<SearchToolKey>& SearchWindowToolKeys() {
         {"edit", "查看临时库记录", "mnueditrecord"},
         {"check", "校对临时库记录", "mnuCheckData"},
         {"select", "全选", ""},
-        {"corisbn", "维护ISBN信息", "", false, true},
+        {"corisbn", "维护ISBN信息", ""},
         {"print", "打印记录", "mnuPrint"},
         {"viewnotify", "查看通知", ""},
         {"MergeRecord", "合并记录请求", "", false, true},

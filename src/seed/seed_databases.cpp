@@ -1,6 +1,6 @@
 // The three databases of a fresh installation: the local temporary database
 // with its administrator, the reference database with its delivered rows,
-// and the (empty) pinyin database.
+// and the pinyin database with its delivered readings.
 #include "aids/reference_schema.h"
 #include "localdb/local_schema.h"
 #include "platform/database.h"
@@ -9,11 +9,15 @@
 #include "platform/settings_store.h"
 #include "seed/seed_internal.h"
 
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QVariant>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -207,18 +211,157 @@ void SeedReferenceDatabase(const SeedContext& c, const SeedOptions& o, SeedRepor
     if (!missing.isEmpty() || o.force) report.updated << path;
 }
 
-void SeedPinyinDatabase(const SeedContext& c, SeedReport& report) {
+// The delivered readings of the pinyin database (resources/seed/pinyin,
+// written by tools/gen_pinyin_data.py) into its two tables, replacing what
+// they hold: the database holds no rows of the cataloguers.  Each table's
+// tens of thousands of rows go in as one statement over one bound JSON
+// array, in the order of the file.
+void FillPinyinTables(Database& db, const QString& resourceDir) {
+    const QString dir = resourceDir + QStringLiteral("/pinyin/");
+    RunInTransaction(db, [&] {
+        for (const QString& table : {QStringLiteral("word"), QStringLiteral("cell")}) {
+            const QString source = table + QStringLiteral(".tsv");
+            const QString text = ReadSeedText(dir + source);
+            QString json;
+            json.reserve(text.size() + text.size() / 2);
+            json += QLatin1Char('[');
+            int number = 0;
+            for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
+                ++number;
+                if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+                if (line.trimmed().isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
+                const qsizetype tab = line.indexOf(QLatin1Char('\t'));
+                if (tab < 1 || line.indexOf(QLatin1Char('\t'), tab + 1) >= 0)
+                    Fail(source, number, QStringLiteral("应为 汉字<TAB>拼音"));
+                if (std::any_of(line.begin(), line.end(), [](QChar c) { return c.unicode() < 0x20 && c != QLatin1Char('\t'); }))
+                    Fail(source, number, QStringLiteral("含有控制字符"));
+                if (json.size() > 1) json += QLatin1Char(',');
+                json += QStringLiteral("[\"");
+                const QStringView parts[2] = {line.left(tab), line.mid(tab + 1)};
+                for (int k = 0; k < 2; ++k) {
+                    const QStringView part = parts[k];
+                    if (part.contains(QLatin1Char('"')) || part.contains(QLatin1Char('\\'))) {
+                        for (QChar c : part) {
+                            if (c == QLatin1Char('"') || c == QLatin1Char('\\')) json += QLatin1Char('\\');
+                            json += c;
+                        }
+                    } else {
+                        json += part;
+                    }
+                    json += k == 0 ? QLatin1String("\",\"") : QLatin1String("\"]");
+                }
+            }
+            json += QLatin1Char(']');
+            db.Execute(QStringLiteral("DELETE FROM %1").arg(table));
+            db.Execute(QStringLiteral("INSERT INTO %1 (zw, py) SELECT json_extract(value, '$[0]'), "
+                                      "json_extract(value, '$[1]') FROM json_each(?) ORDER BY key")
+                           .arg(table),
+                       {json});
+        }
+    });
+}
+
+bool PinyinTablesEmpty(Database& db) {
+    return db.Scalar(QStringLiteral("SELECT 1 FROM word LIMIT 1")).isNull() &&
+           db.Scalar(QStringLiteral("SELECT 1 FROM cell LIMIT 1")).isNull();
+}
+
+// A new pinyin database is the same file whenever the delivered readings are
+// the same.  The first one a process builds is kept with the readings it was
+// built from, and a later new one over the same readings is a copy of it: a
+// test program seeds a fresh home for every test, and filling the tables
+// takes far longer than writing the file.
+struct BuiltPinyinDatabase {
+    QByteArray readings;  // word.tsv and cell.tsv as read
+    QByteArray file;      // the database built from them
+};
+
+BuiltPinyinDatabase& LastBuiltPinyinDatabase() {
+    static BuiltPinyinDatabase built;
+    return built;
+}
+
+QByteArray ReadFileBytes(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll();
+}
+
+void WriteFileBytes(const QString& path, const QByteArray& bytes) {
+    const QString tmp = path + QStringLiteral(".seed-tmp");
+    QFile::remove(tmp);
+    QFile f(tmp);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly) || f.write(bytes) != bytes.size() || !f.flush()) {
+        f.close();
+        QFile::remove(tmp);
+        throw RuntimeError(ErrNo::PathFileAccess, QStringLiteral("无法建立数据库文件 %1").arg(path));
+    }
+    f.close();
+    if (!QFile::rename(tmp, path)) {
+        QFile::remove(tmp);
+        throw RuntimeError(ErrNo::PathFileAccess, QStringLiteral("无法建立数据库文件 %1").arg(path));
+    }
+}
+
+void BuildPinyinDatabase(const QString& path, const QString& resourceDir) {
+    const QString dir = resourceDir + QStringLiteral("/pinyin/");
+    const QByteArray readings =
+        ReadFileBytes(dir + QStringLiteral("word.tsv")) + '\0' + ReadFileBytes(dir + QStringLiteral("cell.tsv"));
+    BuiltPinyinDatabase& last = LastBuiltPinyinDatabase();
+    if (!last.file.isEmpty() && last.readings == readings) {
+        WriteFileBytes(path, last.file);
+        return;
+    }
+    // The tests run every case as a process of its own; they name a folder
+    // (BRELMIO_PINYIN_CACHE) where the database built from given readings
+    // is kept for the next process, under the readings' digest.
+    const QString cacheDir = qEnvironmentVariable("BRELMIO_PINYIN_CACHE");
+    const QString cached = cacheDir.isEmpty() ? QString()
+                                              : cacheDir + QStringLiteral("/") +
+                                                    QString::fromLatin1(QCryptographicHash::hash(readings, QCryptographicHash::Sha256).toHex()) +
+                                                    QStringLiteral(".mdb");
+    QByteArray file = cached.isEmpty() ? QByteArray() : ReadFileBytes(cached);
+    if (!file.isEmpty()) {
+        WriteFileBytes(path, file);
+    } else {
+        BuildDatabase(path, [&](Database& db) {
+            CreatePinyinDatabaseSchema(db);
+            FillPinyinTables(db, resourceDir);
+        });
+        file = ReadFileBytes(path);
+        if (!cached.isEmpty() && QDir().mkpath(cacheDir)) {
+            // A unique name renamed into place: parallel tests never see half a file.
+            const QString tmp = cached + QStringLiteral(".") + QString::number(QCoreApplication::applicationPid());
+            QFile out(tmp);
+            if (out.open(QIODevice::WriteOnly) && out.write(file) == file.size()) {
+                out.close();
+                if (!QFile::rename(tmp, cached)) QFile::remove(tmp);
+            } else {
+                out.close();
+                QFile::remove(tmp);
+            }
+        }
+    }
+    last.readings = readings;
+    last.file = file;
+}
+
+void SeedPinyinDatabase(const SeedContext& c, const SeedOptions& o, SeedReport& report) {
     const QString path = c.programFolder + kPinyinDbFile;
     if (!QFileInfo::exists(path)) {
-        BuildDatabase(path, [](Database& db) { CreatePinyinDatabaseSchema(db); });
+        BuildPinyinDatabase(path, c.resourceDir);
         report.created << path;
         return;
     }
     auto db = Database::Open(path);
     const QStringList missing = MissingTables(*db, PinyinDatabaseTables());
     CreatePinyinDatabaseSchema(*db);
+    // An empty database (an older seed made it so) gets the readings; with
+    // force every reading is delivered afresh.
+    const bool fill = o.force || PinyinTablesEmpty(*db);
+    if (fill) FillPinyinTables(*db, c.resourceDir);
     db->Close();
-    if (!missing.isEmpty()) report.updated << path;
+    if (!missing.isEmpty() || fill) report.updated << path;
 }
 
 }  // namespace
@@ -321,6 +464,6 @@ SeedReport SeedDatabases(const SeedOptions& options) {
         throw RuntimeError(ErrNo::PathNotFound, QStringLiteral("无法建立文件夹 %1").arg(c.databaseFolder));
     SeedLocalDatabase(c, options, report);
     SeedReferenceDatabase(c, options, report);
-    SeedPinyinDatabase(c, report);
+    SeedPinyinDatabase(c, options, report);
     return report;
 }

@@ -191,7 +191,8 @@ TEST(EditorWindowCommands, EveryKeyAndShortcutNamesACommandOfTheTable) {
     // Commands that only a key reaches, and the grid's popup commands.
     const QSet<QString> keyOnly = {"load", "savetodb", "USubmit", "addgc", "createpyzd", "special",
                                    "createrelative", "viewnotify", "ReportRecord", "DelRecord",
-                                   "pop_addzd", "pop_addsubzd", "pop_delete", "ResubmitAsUpdate"};
+                                   "pop_addzd", "pop_addsubzd", "pop_delete", "ResubmitAsUpdate",
+                                   "AuthorityLookup"};
     QSet<QString> keys;
     for (const EditorToolKey& k : EditorToolbarKeys()) {
         keys.insert(k.key);
@@ -212,7 +213,8 @@ TEST(EditorWindowCommands, EveryKeyAndShortcutNamesACommandOfTheTable) {
 
     const QPair<char, const char*> ctrl[] = {{'A', "pop_addzd"}, {'d', "pop_delete"}, {'F', "ResubmitAsUpdate"},
                                              {'P', "mnupy"},     {'S', "mnusaveas1"}, {'T', "mnuSubmit"},
-                                             {'Z', "pop_addsubzd"}, {'B', ""},        {'E', ""}};
+                                             {'Z', "pop_addsubzd"}, {'L', "AuthorityLookup"},
+                                             {'B', ""},        {'E', ""}};
     for (const auto& c : ctrl) {
         EXPECT_EQ(CtrlKeyCommand(QChar(c.first), true), c.second) << c.first;
         EXPECT_EQ(CtrlKeyCommand(QChar(c.first), false), "") << c.first;  // Ctrl+Shift and the like

@@ -313,7 +313,7 @@ TEST_F(EveryAction, RunsItsCommandExactlyOnce) {
         ExpectOneRun("tool " + key.key, key.command, [a] { Trigger(a); });
     }
     // The window's Ctrl keys.
-    for (QChar letter : QStringLiteral("ADFPSTZ")) {
+    for (QChar letter : QStringLiteral("ADFLPSTZ")) {
         const QString id = CtrlKeyCommand(letter, true);
         ExpectOneRun(QStringLiteral("window Ctrl+") + letter, id, [this, letter] {
             QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (letter.unicode() - 'A'), Qt::ControlModifier);
@@ -326,7 +326,7 @@ TEST_F(EveryAction, RunsItsCommandExactlyOnce) {
     ASSERT_TRUE(grid);
     const int row245 = w->state.grid.FindNodeRow(Node("245")->Key());
     for (const bool editorOpen : {false, true}) {
-        for (QChar letter : QStringLiteral("ADEFPSTZ")) {
+        for (QChar letter : QStringLiteral("ADEFLPSTZ")) {
             const int key = Qt::Key_A + (letter.unicode() - 'A');
             const QString id = GridShortcutCommand(letter.unicode(), editorOpen);
             if (id.isEmpty()) continue;

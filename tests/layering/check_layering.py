@@ -46,6 +46,8 @@ ALLOWED = {
     "searchwindow":      {"platform", "records", "config", "query", "search", "localdb"},
     "editorwindow":      {"platform", "records", "aids", "editor", "validation", "localdb"},
     "seed":              {"platform", "records", "aids", "localdb"},
+    # The cataloguing aids that write into the editor's grid model.
+    "editoraids":        {"platform", "records", "query", "aids", "editor"},
     "shell":             {"platform", "config", "localdb", "update"},
     # Windows and dialogs, from the frame's own folder up.  shell/ui is the
     # frame: MdiChildForm, the frame access and the openers' interface sit
@@ -55,6 +57,7 @@ ALLOWED = {
     "submission/ui":     {"platform"},
     "config/ui":         {"platform", "platform/ui"},
     "validation/ui":     {"platform", "platform/ui"},
+    "aids/ui":           {"platform", "platform/ui"},
     "shell/ui":          {"platform", "config/ui", "editor/ui"},
     "query/ui":          {"platform", "platform/ui", "shell/ui"},
     "search/ui":         {"query/ui"},
@@ -63,6 +66,7 @@ ALLOWED = {
     "editorwindow/ui":   {"platform", "config/ui", "editor/ui", "shell/ui"},
     "searchwindow/ui":   {"platform", "config/ui", "editorwindow/ui", "localdb/ui", "query/ui", "search/ui",
                           "shell/ui"},
+    "editoraids/ui":     {"shell/ui", "aids/ui"},
     # The application on top.
     "app":               set(),
 }

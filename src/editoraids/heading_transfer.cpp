@@ -1,0 +1,94 @@
+#include "editoraids/heading_transfer.h"
+
+#include "aids/isbn_prefix.h"
+#include "editoraids/editor_aids_window.h"
+#include "platform/rule_tree.h"
+#include "query/term_encoding.h"
+#include "query/term_quoting.h"
+#include "records/record_model.h"
+
+namespace {
+
+// Whether the node is one of the grid's nodes now (only addresses are
+// compared: a node deleted meanwhile is not read).
+bool IsLiveNode(const RecordGrid& grid, const GridNode* node) {
+    if (!node) return false;
+    for (const auto& n : grid.Nodes())
+        if (n.get() == node) return true;
+    return false;
+}
+
+QString RightTrimmed(QString s) {
+    while (!s.isEmpty() && s.back().isSpace()) s.chop(1);
+    return s;
+}
+
+}  // namespace
+
+void ModifyNode(EditorAidsWindow& w, colfield& aatempfield, QString& str_authoritytag) {
+    RecordGrid& g = w.grid;
+    FieldEditState& st = w.edit;
+    GridNode* node = st.node_authority;
+    const QString tag = str_authoritytag;
+    // The field of the lookup must still be in the record, under its tag.
+    const bool live = IsLiveNode(g, node) && node->Kind() == 2 && node->boundField &&
+                      g.RecordIndexOf(node->boundField) > 0 && (tag.isEmpty() || node->Tag == tag);
+    if (live) {
+        const int row = g.FindNodeRow(node->Key());
+        const QString content = aatempfield.count() > 0 ? aatempfield.Item(1).content : QString();
+        if (!content.isEmpty() && row > 0) {
+            st.str_authoritycontent = content;
+            w.edits().ClickNode(node);
+            w.edits().ApplyFieldEdit(QStringLiteral("update"), node->Tag, 2, 0, nullptr, 0);
+            g.ReloadSubfieldRows(row, node);
+            if (colfield* rec = w.record(); rec && st.n_foundfield >= 1 && st.n_foundfield <= rec->count())
+                g.SetTextMatrix(row, 5, RightTrimmed(rec->Item(st.n_foundfield).contentrefresh()));
+            st.str_authoritycontent.clear();
+        }
+    }
+    str_authoritytag.clear();
+    st.node_authority = nullptr;
+    aatempfield = colfield();
+}
+
+QString BuildAuthorityQuery(const QString& headingContent, const QString& charset) {
+    QString term;
+    for (const QString& piece : headingContent.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+        if (piece.at(0) == QLatin1Char('a')) {
+            term = piece.mid(1);
+            break;
+        }
+    }
+    const bool unsafe = term.isEmpty() || term.contains(QLatin1Char('/')) || term.contains(QLatin1Char('"'));
+    const QString shown = !IsUnicodeConnectionCharset(charset) || unsafe ? QuoteTerm(term) : term;
+    return shown + QStringLiteral("/1016/111");
+}
+
+AuthorityLookupStart PrepareAuthorityLookup(EditorAidsWindow& w, colfield& aatempfield, QString& str_authoritytag,
+                                            int& n_authoritykind, int& n_authorityocc, QString& str_sourcehost) {
+    RecordGrid& g = w.grid;
+    GridNode* cur = g.node_current;
+    GridNode* node = !cur ? nullptr : (g.n_rowkind == 2 ? cur : (g.n_rowkind == 3 ? cur->parent : nullptr));
+    if (!node || !node->boundField) return {};
+    const QString tag = node->Tag;
+    const QString name = GetRuleValue(w.marc(), tag, QStringLiteral("authority_name"));
+    const QString title = GetRuleValue(w.marc(), tag, QStringLiteral("authority_title"));
+    if (name.isEmpty() && title.isEmpty()) return {};
+    const field& f = *node->boundField;
+    aatempfield = colfield();
+    aatempfield.marctype = w.marc();
+    aatempfield.append(tag, f.indicator, f.contentrefresh(), w.marc(), QStringLiteral("nothing"));
+    n_authoritykind = name.isEmpty() ? 2 : 1;
+    w.edit.node_authority = node;
+    n_authorityocc = g.GetFieldOrdinal(tag);
+    str_authoritytag = tag;
+    const QString charset = ReadAuthorityHost(str_sourcehost);
+    if (charset == QLatin1String("False")) {
+        str_authoritytag.clear();
+        aatempfield = colfield();
+        w.edit.node_authority = nullptr;
+        return {};
+    }
+    return {true, QStringLiteral("gf_default") + QString::number(n_authoritykind),
+            BuildAuthorityQuery(f.contentrefresh(), charset)};
+}

@@ -1,0 +1,102 @@
+// The ISBN table window with its real grid and edit box.
+#include "aids/ui/frmTable_ISBN.h"
+#include "aids_ui_support.h"
+#include "platform/database.h"
+#include "platform/user_prompts.h"
+
+#include <QLineEdit>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTest>
+
+#include <ctime>
+#include <iostream>
+
+namespace {
+
+class IsbnTableWindow : public AidsUiFixture {
+protected:
+    void SetUp() override {
+        AidsUiFixture::SetUp();
+        auto store = ReferenceStore::Open();
+        store->AddPlace("演示省", "演示城", "999999");
+        store->AddPlace("北京 ", "北京", "119999");
+        store->AddIsbnPrefix({"75678", "演示城", "演示出版社", "演示社", "www.example"});
+        store->AddIsbnPrefix({"7900001", "北京", "第一音像出版社", {}, {}});
+    }
+    QString Db(const QString& sql) { return ReferenceStore::Open()->database().Scalar(sql).toString(); }
+};
+
+TEST_F(IsbnTableWindow, EditsSortsDeletesAndSavesOnClose) {
+    ScopedScriptedPrompts prompts;
+    frmTable_ISBN w;
+    w.show();
+    EXPECT_EQ(w.windowTitle(), "Table_ISBN");
+    EXPECT_EQ(w.StatusBar1->currentMessage(), "读取数据完成");
+    ASSERT_EQ(w.MSHFlexGrid1->model()->rowCount(), 2);
+    EXPECT_EQ(w.MSHFlexGrid1->model()->headerData(6, Qt::Horizontal).toString(), "出版地省份");
+
+    // The province of the user place 北京: the delivered row stays.
+    w.SetCurrentCell(2, 6);
+    ASSERT_TRUE(w.Text1->isVisible());
+    EXPECT_EQ(w.Text1->text(), "北京市");
+    w.Text1->setText("河北省");
+    // The publisher, with an apostrophe: opening it saves the province.
+    w.SetCurrentCell(2, 3);
+    EXPECT_EQ(Db("SELECT province FROM Table_cbd WHERE cbd='北京' AND edit=1"), "河北省");
+    EXPECT_EQ(Db("SELECT province FROM Table_cbd WHERE cbd='北京' AND edit<>1"), "北京市");
+    w.Text1->setText("Bob's Books");
+    // Double-clicks on the ISBN column: ascending, then descending, saving the edit first.
+    w.SetCurrentCell(1, 1);
+    EXPECT_FALSE(w.Text1->isVisible());
+    w.DoColumnSort();
+    EXPECT_EQ(Db("SELECT cbs FROM Table_ISBN WHERE isbn='7900001'"), "Bob's Books");
+    EXPECT_EQ(w.MSHFlexGrid1->model()->index(0, 1).data().toString(), "75678");
+    w.SetCurrentCell(1, 1);
+    w.DoColumnSort();
+    EXPECT_EQ(w.MSHFlexGrid1->model()->index(0, 1).data().toString(), "7900001");
+    EXPECT_EQ(w.MSHFlexGrid1->model()->index(0, 3).data().toString(), "Bob's Books");
+
+    // Deleting 演示城's last ISBN asks; Cancel keeps the place.
+    w.SetCurrentCell(2, 1);
+    EXPECT_EQ(w.PopupCaption(), "<ISBN=75678>;删除该记录？");
+    prompts.answer(vbCancel);
+    w.delete_Click();
+    EXPECT_EQ(prompts.messages(), (QStringList{"已无ISBN与出版地演示城关联，是否将其删除?"}));
+    EXPECT_EQ(w.MSHFlexGrid1->model()->rowCount(), 1);
+    EXPECT_EQ(Db("SELECT COUNT(*) FROM Table_cbd WHERE cbd='演示城'"), "1");
+    EXPECT_EQ(w.table()->sortOrder(), 2);
+
+    // Closing saves the pending edit.
+    w.SetCurrentCell(1, 5);
+    w.Text1->setText("www.bob");
+    w.close();
+    EXPECT_EQ(Db("SELECT WEB_AD FROM Table_ISBN WHERE isbn='7900001'"), "www.bob");
+}
+
+TEST_F(IsbnTableWindow, OpensFiveThousandRowsQuickly) {
+    auto store = ReferenceStore::Open();
+    RunInTransaction(store->database(), [&] {
+        for (int i = 0; i < 5000; ++i)
+            store->AddIsbnPrefix({QString::number(7800000 + i), i % 2 ? "北京" : "演示城", "出版社" + QString::number(i), {}, {}});
+    });
+    // Processor time, so that a busy machine does not count; the release
+    // figure is the benchmark's.
+    const std::clock_t start = std::clock();
+    frmTable_ISBN w;
+    w.show();
+    QApplication::processEvents();
+    const double ms = 1000.0 * static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+    EXPECT_EQ(w.MSHFlexGrid1->model()->rowCount(), 5002);
+    std::cerr << "frmTable_ISBN with 5002 rows opened in " << ms << " ms of processor time\n";
+    EXPECT_LT(ms, 3000);  // the sanitised build
+}
+
+TEST_F(IsbnTableWindow, Screenshot) {
+    frmTable_ISBN w;
+    w.show();
+    w.SetCurrentCell(1, 3);
+    Snap(w, "aids-frmTable_ISBN.png");
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+// The pinyin chooser frmpyts with its real widgets.
+#include "aids/ui/frmpyts.h"
+#include "aids_ui_support.h"
+#include "platform/user_prompts.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTest>
+
+namespace {
+
+class PinyinChooserUi : public AidsUiFixture {};
+
+const PinyinQuestion kQuestion{"200|a", "重走长征路", "重", {"zhong", "chong"}};
+
+TEST_F(PinyinChooserUi, EnterTakesTheShownReadingEscapeThePreselected) {
+    ScopedScriptedPrompts prompts;
+    {
+        frmpyts d;
+        d.SetQuestion(kQuestion);
+        d.show();
+        EXPECT_EQ(d.Frame1->title(), "200|a");
+        EXPECT_EQ(d.Text1->toPlainText(), "重走长征路");
+        EXPECT_EQ(d.lbl1->text(), "重");
+        ASSERT_EQ(d.cmb1->count(), 2);
+        EXPECT_EQ(d.cmb1->currentText(), "zhong");
+        d.cmb1->setCurrentIndex(1);
+        QTest::keyClick(d.cmb1, Qt::Key_Return);
+        EXPECT_EQ(d.choice_py, "chong");
+        EXPECT_FALSE(d.isVisible());
+    }
+    {
+        frmpyts d;
+        d.SetQuestion(kQuestion);
+        d.show();
+        d.cmb1->setCurrentIndex(1);
+        QTest::keyClick(d.cmb1, Qt::Key_Escape);
+        EXPECT_EQ(d.choice_py, "zhong");
+        EXPECT_FALSE(d.isVisible());
+    }
+    {
+        // A blank reading is refused and the chooser stays.
+        frmpyts d;
+        d.SetQuestion(kQuestion);
+        d.show();
+        d.cmb1->setCurrentIndex(-1);
+        QTest::keyClick(d.cmb1, Qt::Key_Return);
+        EXPECT_EQ(prompts.messages(), (QStringList{"请选择一个拼音"}));
+        EXPECT_TRUE(d.isVisible());
+        d.cmb1->setCurrentIndex(1);
+        QTest::keyClick(d.cmb1, Qt::Key_Enter);
+        EXPECT_EQ(d.choice_py, "chong");
+    }
+    EXPECT_TRUE(prompts.messages().size() == 1);
+}
+
+TEST_F(PinyinChooserUi, ModalChooserOfTheEditor) {
+    QWidget editor;
+    editor.resize(600, 400);
+    editor.show();
+    PinyinChooserDialog chooser(&editor, 40);
+    OnNextModal([](QWidget* w) {
+        auto* d = qobject_cast<frmpyts*>(w);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->windowFlags() & Qt::FramelessWindowHint, Qt::FramelessWindowHint);
+        d->cmb1->setCurrentIndex(1);
+        QTest::keyClick(d->cmb1, Qt::Key_Return);
+    });
+    EXPECT_EQ(chooser.ChoosePinyin(kQuestion), "chong");
+}
+
+TEST_F(PinyinChooserUi, Screenshot) {
+    QWidget editor;
+    editor.resize(640, 420);
+    editor.show();
+    frmpyts d(&editor);
+    d.SetQuestion(kQuestion, 40);
+    d.show();
+    Snap(d, "aids-frmpyts.png");
+}
+
+}  // namespace
