@@ -4,6 +4,7 @@
 #include "platform/settings_store.h"
 
 #include <algorithm>
+#include <iterator>
 
 int LocalRecordStatus(LocalListKind kind, int editstatus, int checkstatus) {
     if (kind == LocalListKind::Proof) {
@@ -73,6 +74,25 @@ bool LocalRecordList::FirstPage() {
     if (m_ids.isEmpty()) return false;
     m_first = 1;
     m_last = std::min(m_pageSize, total());
+    return true;
+}
+
+bool LocalRecordList::Reload() {
+    LocalRecordStore store(*m_db);
+    const QVector<int> now = m_kind == LocalListKind::Own ? store.ListOwnIds(m_userid) : store.ListProofIds(m_userid);
+    // Rows added since come in at their places; rows gone stay, so that
+    // their page says they were deleted.
+    QVector<int> merged;
+    merged.reserve(m_ids.size() + now.size());
+    std::set_union(m_ids.cbegin(), m_ids.cend(), now.cbegin(), now.cend(), std::back_inserter(merged),
+                   std::greater<int>());
+    m_ids = std::move(merged);
+    if (m_ids.isEmpty()) {
+        m_first = m_last = 0;
+        return false;
+    }
+    if (m_first < 1 || m_first > total()) return FirstPage();
+    m_last = std::min(m_first + m_pageSize - 1, total());
     return true;
 }
 

@@ -122,6 +122,11 @@ public:
     // The page that begins at the row of `recordid`; false (nothing
     // changes) when the list has no such row.
     bool JumpTo(int recordid);
+    // Reads the list's record numbers again: rows added since join the list
+    // at their places (rows deleted since stay, read as vanished); the page
+    // keeps its first position.  False for an empty list.
+    // Throws RuntimeError on a database failure.
+    bool Reload();
     // Whether refresh lists the page again: a page of more than one row.
     bool CanRefresh() const { return m_first > 0 && m_last > m_first; }
 

@@ -1,11 +1,14 @@
 #include "localdb/record_export.h"
 
+#include "platform/error_reporter.h"
+
 #include "localdb/record_export_file.h"
 #include "localdb/record_store.h"
 #include "platform/database.h"
 #include "platform/user_prompts.h"
 #include "records/charsets.h"
 
+#include <QFileInfo>
 #include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -163,8 +166,12 @@ LocalExportResult RunLocalExport(Database& db, const LocalExportFilter& filter, 
     if (!file->Commit(&result.error)) return result;
     result.ok = true;
     if (options.deleteAfter && !written.isEmpty()) {
-        result.deleted = DeleteWrittenRows(db, filter, written, before);
-        result.keptChanged = result.written - result.deleted;
+        try {
+            result.deleted = DeleteWrittenRows(db, filter, written, before);
+            result.keptChanged = result.written - result.deleted;
+        } catch (const std::exception&) {
+            result.deleteFailure = std::current_exception();
+        }
     }
     return result;
 }
@@ -183,6 +190,25 @@ LocalExportResult ExportLocalRecords(Database& db, const LocalExportFilter& filt
         return r;
     }
     MsgBox(QStringLiteral("共导出%1记录， 存入文件%2").arg(r.written).arg(path));
+    if (r.deleteFailure) {
+        try {
+            std::rethrow_exception(r.deleteFailure);
+        } catch (const std::exception& e) {
+            ShowErrorMessage(e);
+        }
+    }
     if (r.keptChanged > 0) MsgBox(QStringLiteral("%1条记录导出后已被修改，未删除").arg(r.keptChanged));
     return r;
+}
+
+std::optional<QString> ChooseLocalExportFile(UserPrompts& prompts, const QString& filter, const QString& folder) {
+    for (;;) {
+        const auto path = prompts.SaveFileName(QStringLiteral("下载"), filter, folder);
+        if (!path || path->isEmpty()) return std::nullopt;
+        // A new file is made only when the user agrees, as the remote export asks.
+        if (QFileInfo::exists(*path) ||
+            MsgBox(*path + QStringLiteral("\n该文件不存在。\n要创建该文件吗？"), vbYesNo + vbExclamation,
+                   QStringLiteral("下载")) == vbYes)
+            return path;
+    }
 }

@@ -18,7 +18,9 @@
 
 #include <QString>
 
+#include <exception>
 #include <functional>
+#include <optional>
 
 class Database;
 
@@ -49,6 +51,9 @@ struct LocalExportResult {
     int keptChanged = 0;   // written rows left in place: saved again meanwhile
     int failedRecord = 0;  // recordid of the record that stopped the run (0: none)
     QString error;         // why the run stopped ("" when a conversion said it already)
+    // The deletion after a written export failed: the file holds the
+    // records all the same, and the user is told both.
+    std::exception_ptr deleteFailure;
 };
 
 // Runs the export into `path`.  Database failures throw RuntimeError (the
@@ -58,7 +63,16 @@ LocalExportResult RunLocalExport(Database& db, const LocalExportFilter& filter, 
 
 // The export as the command runs it after the choices: RunLocalExport, then
 // the messages -- the file's failure, the record that stopped the run,
-// "共导出N记录， 存入文件<path>", and "N条记录导出后已被修改，未删除" when
+// "共导出N记录， 存入文件<path>" (then the deletion's failure, if any), and
+// "N条记录导出后已被修改，未删除" when
 // written rows were saved again during the run.
 LocalExportResult ExportLocalRecords(Database& db, const LocalExportFilter& filter, const QString& path,
                                      const LocalExportOptions& options);
+
+class UserPrompts;
+
+// The save dialog of a local export ("下载", `filter`, from `folder`): a name
+// that does not exist yet is taken only when the user agrees to create the
+// file ("…该文件不存在。…要创建该文件吗？"; No shows the dialog again).
+// Nothing when the dialog is cancelled.
+std::optional<QString> ChooseLocalExportFile(UserPrompts& prompts, const QString& filter, const QString& folder);

@@ -75,6 +75,11 @@ QString ResultSets::RpnChangeResultSet(const QString& query, const QString& char
     return ExpandSetReferences(query, charset, expanding);
 }
 
+QString ResultSets::RpnChangeResultSet(const QString& query) const {
+    QStringList expanding;
+    return ExpandSetReferences(query, QString(), expanding);
+}
+
 // Walks the blank-separated tokens of a query (a quoted term is read whole,
 // blanks and escapes included) and replaces every reference to a stored set
 // by that set's query for the charset, whose own references are expanded in
@@ -103,7 +108,10 @@ QString ResultSets::ExpandSetReferences(const QString& query, const QString& cha
             continue;
         }
         expanding.append(token);
-        out += ExpandSetReferences(GetResultSetRpnString(n, charset), charset, expanding);
+        // A null charset: the stored query as it was stored.
+        const QString stored =
+            charset.isNull() ? StoredQuery(QStringLiteral("Set") + QString::number(n)) : GetResultSetRpnString(n, charset);
+        out += ExpandSetReferences(stored, charset, expanding);
         expanding.removeLast();
     }
     return out;

@@ -46,6 +46,10 @@ public:
     // The query with its references to stored sets ("Set" + digits) replaced
     // by the stored queries, converted for the charset.
     QString RpnChangeResultSet(const QString& query, const QString& charset) const;
+    // The same with the stored queries as they were stored (the connection's
+    // own form, terms not converted): a search converts the whole query once
+    // after this.
+    QString RpnChangeResultSet(const QString& query) const;
 
 private:
     QString ExpandSetReferences(const QString& query, const QString& charset, QStringList& expanding) const;

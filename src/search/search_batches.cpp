@@ -20,9 +20,10 @@ ConnectionBatches ConnectionBatches::Empty(int dbs) {
 }
 
 int ConnectionBatches::Offset(int d) const {
-    int h = 0;
+    // Summed wide: the counts come from a server; held at the int limit.
+    qint64 h = 0;
     for (int e = 1; e < d; ++e) h += hits.value(e);
-    return h;
+    return int(qMin<qint64>(h, std::numeric_limits<int>::max()));
 }
 
 int FindDatabasePosition(const QString& list, const QString& name) {
@@ -75,10 +76,11 @@ BatchPresent PlanNextBatch(ConnectionBatches& t, int batch, int jumpStart, const
             if (part[d]) f = d;
         if (f == 0) return p;
         remaining = rem[f];
-        p.start = t.Offset(f) + (jump ? b : t.last[f]);
+        p.start = int(qMin<qint64>(qint64(t.Offset(f)) + (jump ? b : t.last[f]), std::numeric_limits<int>::max() - 1));
         QStringList ranges;
         for (int d = f + 1; d <= t.dbs && database.isEmpty(); ++d)
-            if (part[d]) ranges << Range(t.Offset(d) + (jump ? b : t.last[d]) + 1, qMin(rem[d], batch));
+            if (part[d] && qint64(t.Offset(d)) + (jump ? b : t.last[d]) + 1 <= std::numeric_limits<int>::max())
+                ranges << Range(t.Offset(d) + (jump ? b : t.last[d]) + 1, qMin(rem[d], batch));
         p.ranges = ranges.join(QLatin1Char(';'));
     }
     t.forward[0] = true;
@@ -123,7 +125,7 @@ BatchPresent PlanPreviousBatch(ConnectionBatches& t, int batch, const QString& d
         }
         MoveBack(t, d, hits, batch);
         t.backward[d] = true;
-        const int start = t.Offset(d) + t.first[d];
+        const int start = int(qMin<qint64>(qint64(t.Offset(d)) + t.first[d], std::numeric_limits<int>::max()));
         const int count = qMin(batch, hits - t.first[d] + 1);
         if (!p.send) {
             p.send = true;

@@ -267,7 +267,7 @@ void SearchSession::SendWaitingSearch(int i) {
     const QString charset = Connection(i).Charset();
     try {
         QString query = Connection(i).WaitingQuery();
-        if (!z->NamedResultSets()) query = m_sets.RpnChangeResultSet(query, charset);
+        if (!z->NamedResultSets()) query = m_sets.RpnChangeResultSet(query);
         const QString d = GetConnectionDatabases(i);
         z->setDatabaseName(d);
         if (z->UnionCatalogServer()) SaveSearchHistory(query, d, charset);
@@ -309,6 +309,7 @@ void SearchSession::OnTimer(int i) {
     }
     m_host.SetStatusImage(QStringLiteral("ravozo.ico"));
     StopTimer(i);
+    if (m_connectionEnd) m_connectionEnd(i, ConnectionEnd::TimedOut);
     m_host.SetStatusText(z->HostAddress() + QStringLiteral("连接超时"));
     z->setTag(ConnState::NoSession);
     z->Drop();
@@ -322,6 +323,7 @@ void SearchSession::mnuDisconnect_Click() {
     for (int i = 0; i < m_connections; ++i) {
         ZClient* z = Client(i);
         if (!z || z->Tag() == ConnState::NoSession) continue;
+        if (m_connectionEnd) m_connectionEnd(i, ConnectionEnd::ClosedByUser);
         z->Close(QStringLiteral("aa"), 0);
         RestartTimer(i);
         z->setTag(ConnState::NoSession);
@@ -334,6 +336,12 @@ void SearchSession::mnuDisconnect_Click() {
     const QString text = MessageEntry(10, QStringLiteral("已断开连接"));
     m_host.SetStatusText(text);
     m_host.SetBatchText(text);
+}
+
+bool SearchSession::RequestOut() const {
+    for (int i = 0; i < ElementCount(); ++i)
+        if (const ZClient* z = Client(i); z && z->RequestOpen()) return true;
+    return false;
 }
 
 void SearchSession::mnuExit_Click() {

@@ -87,6 +87,21 @@ public:
     using TransferHandler = std::function<void(SearchSession&, int conn, int count, int presentStatus)>;
     void SetTransferHandler(TransferHandler handler) { m_transfer = std::move(handler); }
 
+    // How an association of the window ended.
+    enum class ConnectionEnd {
+        ClosedByUser,  // "关闭所有连接"
+        TimedOut,      // the idle timer dropped it
+    };
+    // Told of every end of an association the session makes itself, before
+    // the session changes the window's commands for it.  (Ends the server
+    // or the network make reach the window as the component's events.)
+    using ConnectionEndHandler = std::function<void(int conn, ConnectionEnd why)>;
+    void SetConnectionEndHandler(ConnectionEndHandler handler) { m_connectionEnd = std::move(handler); }
+
+    // Whether a request of the window is out on any of its connections (its
+    // answer not yet taken).
+    bool RequestOut() const;
+
     // The idle timers' interval (60000 ms unless a test injects a shorter one).
     void SetTimerInterval(int ms);
     int TimerInterval() const { return m_timerMs; }
@@ -268,4 +283,5 @@ private:
     ResultSets m_sets;
     int m_timerMs = 60000;
     TransferHandler m_transfer;
+    ConnectionEndHandler m_connectionEnd;
 };

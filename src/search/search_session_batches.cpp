@@ -120,12 +120,12 @@ void SearchSession::mnuNextBatch_Click() {
         if (!t.multi()) {
             DropHeldRows(c, QString());
             RequestNextBatch(c, 0, QString());
-            if (t.last[0] + b >= t.Hits(1)) m_host.SetCommandEnabled(SessionCommand::NextBatch, false);
+            if (qint64(t.last[0]) + b >= t.Hits(1)) m_host.SetCommandEnabled(SessionCommand::NextBatch, false);
         } else {
             DropHeldRows(c, scope.database);
             RequestNextBatch(c, 0, scope.database);
             const int k = FindDatabasePosition(GetConnectionDatabases(c), scope.database);
-            if (t.last.value(k) + b >= t.Hits(k)) m_host.SetCommandEnabled(SessionCommand::NextBatch, false);
+            if (qint64(t.last.value(k)) + b >= t.Hits(k)) m_host.SetCommandEnabled(SessionCommand::NextBatch, false);
         }
     } else {
         bool atEnd = true;
@@ -134,14 +134,14 @@ void SearchSession::mnuNextBatch_Click() {
             const ConnectionBatches t = Connection(c).Batches();
             if (!t.multi()) {
                 if (t.Hits(1) > 0) {
-                    if (t.last[0] + b < t.Hits(1)) atEnd = false;
+                    if (qint64(t.last[0]) + b < t.Hits(1)) atEnd = false;
                     if (t.last[0] < t.Hits(1)) DropHeldRows(c, QString());
                 }
             } else {
                 const QStringList names = GetConnectionDatabases(c).split(QLatin1Char(','));
                 for (int d = 1; d <= t.dbs; ++d) {
                     if (t.Hits(d) <= 0) continue;
-                    if (t.last[d] + b < t.Hits(d)) atEnd = false;
+                    if (qint64(t.last[d]) + b < t.Hits(d)) atEnd = false;
                     if (t.last[d] < t.Hits(d)) DropHeldRows(c, names.value(d - 1));
                 }
             }
@@ -245,7 +245,7 @@ void SearchSession::mnuJump_Click() {
             if (t.Hits(1) >= n) {
                 DropHeldRows(c, QString());
                 found = true;
-                if (n + b - 1 < t.Hits(1)) atLast = false;
+                if (qint64(n) + b - 1 < t.Hits(1)) atLast = false;
             }
             continue;
         }
@@ -256,7 +256,7 @@ void SearchSession::mnuJump_Click() {
             if (t.Hits(d) < n) continue;
             DropHeldRows(c, names.value(d - 1));
             found = true;
-            if (n + b - 1 < t.Hits(d)) atLast = false;
+            if (qint64(n) + b - 1 < t.Hits(d)) atLast = false;
         }
     }
     const bool dbNodeIdle = dbNode && State(scope.connections.value(0, -1)) != ConnState::ResultsPresent;

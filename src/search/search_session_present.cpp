@@ -6,6 +6,15 @@
 #include "search/search_session.h"
 #include "search/zclient.h"
 
+#include <algorithm>
+#include <climits>
+
+namespace {
+// Places computed from a server's counts, which may lie anywhere in the int
+// range, are computed wide and held at the int limits.
+int ClampToInt(qint64 v) { return int(std::clamp<qint64>(v, INT_MIN, INT_MAX)); }
+}  // namespace
+
 void SearchSession::OnPresentResponse(int i, int count, int presentStatus, int errorCode, const QString& errorMessage) {
     ZClient* z = Client(i);
     if (errorCode != 0) {
@@ -36,7 +45,7 @@ void SearchSession::OnPresentResponse(int i, int count, int presentStatus, int e
         v_hitstext += z->HostAddress() + (dbs < 2 ? QStringLiteral("返回") : QStringLiteral("共返回")) +
                       QString::number(r) + QStringLiteral("条/") + QString::number(hits) + QStringLiteral("条记录;");
         if (flag_jump == -1) {
-            conn.SetBatchLast(0, r + n_jumpstart - 1);
+            conn.SetBatchLast(0, ClampToInt(qint64(r) + n_jumpstart - 1));
             conn.SetBatchFirst(0, n_jumpstart);
         } else {
             m_host.SetBatchText(v_hitstext);
@@ -86,9 +95,9 @@ void SearchSession::NumberRows(int i) {
             if (m_host.ResultRowConnection(row) != i) continue;
             int v;
             if (flag_jump != 0) {
-                v = n_jumpstart + c++;
+                v = ClampToInt(qint64(n_jumpstart) + c++);
             } else {
-                v = conn.BatchLast(0) + 1;
+                v = ClampToInt(qint64(conn.BatchLast(0)) + 1);
             }
             conn.SetBatchLast(0, v);
             m_host.NumberResultRow(row, v, v);
@@ -101,18 +110,18 @@ void SearchSession::NumberRows(int i) {
         if (m_host.ResultRowConnection(row) != i) continue;
         const int k = int(names.indexOf(m_host.ResultRowDatabase(row)));
         if (k < 0) continue;
-        int off = 0;
+        qint64 off = 0;
         for (int j = 1; j <= k; ++j) off += conn.Hits(j);
         if (flag_jump != 0) {
-            conn.SetBatchLast(k + 1, jumpCount[k]++ + n_jumpstart);
+            conn.SetBatchLast(k + 1, ClampToInt(qint64(jumpCount[k]++) + n_jumpstart));
         } else {
             const bool backward = conn.Backward(k + 1) && conn.Backward(0);
             const bool forward = conn.Forward(k + 1) && conn.Forward(0);
             if (!backward && !forward) continue;
-            conn.SetBatchLast(k + 1, conn.BatchLast(k + 1) + 1);
+            conn.SetBatchLast(k + 1, ClampToInt(qint64(conn.BatchLast(k + 1)) + 1));
         }
         const int shown = conn.BatchLast(k + 1);
-        m_host.NumberResultRow(row, shown, shown + off);
+        m_host.NumberResultRow(row, shown, ClampToInt(shown + off));
     }
     if (flag_jump != 0)
         for (int k = 0; k <= dbs; ++k)

@@ -9,6 +9,8 @@
 #include "search/search_session.h"
 #include "search/zclient.h"
 
+#include <climits>
+
 namespace {
 
 bool IsUnicodeCharset(const QString& cs) {
@@ -106,7 +108,7 @@ void SearchSession::SearchRecordMode() {
                 z->setTag(ConnState::NoSession);
             }
         } else {
-            if (!z->NamedResultSets()) str_RPN_Query = m_sets.RpnChangeResultSet(str_RPN_Query, cs);
+            if (!z->NamedResultSets()) str_RPN_Query = m_sets.RpnChangeResultSet(str_RPN_Query);
             const QString q = QueryGoesAsIs(cs) ? str_RPN_Query : EncodeQueryTerms(str_RPN_Query, cs);
             const QString d = GetConnectionDatabases(i);
             z->setDatabaseName(d);
@@ -189,8 +191,20 @@ void SearchSession::HandleSearchResponse(int i, int hits, int errorCode, const Q
     SearchConnection& conn = *Element(i);
     ZClient* z = conn.Client();
     const int dbs = conn.DatabaseCount();
-    conn.SetHits(dbs < 2 ? 1 : 0, hits);
     m_host.SetStatusImage(QStringLiteral("ravozo.ico"));
+    // A count below 0 is a malformed answer: nothing can be presented from
+    // it, and the window is searching no more.
+    auto refuseCount = [&](int bad) {
+        for (int k = 0; k <= dbs; ++k) conn.SetHits(k, 0);
+        m_host.SetStatusText(z->HostAddress() + QStringLiteral("的") + GetConnectionDatabases(i) +
+                             QStringLiteral("返回的记录数无效：") + QString::number(bad));
+        StopTimer(i);
+        m_host.SetCommandEnabled(SessionCommand::NextBatch, false);
+        m_host.SetCommandEnabled(SessionCommand::Search, true);
+        m_host.SetCommandEnabled(SessionCommand::QueryBuilder, true);
+    };
+    if (hits < 0) return refuseCount(hits);
+    conn.SetHits(dbs < 2 ? 1 : 0, hits);
     if (hits == 0) {
         m_host.SetStatusText(z->HostAddress() + QStringLiteral("的") + GetConnectionDatabases(i) +
                              QStringLiteral("未查询到记录"));
@@ -226,6 +240,7 @@ void SearchSession::HandleSearchResponse(int i, int hits, int errorCode, const Q
             bool ok = false;
             const int n = item.mid(comma + 1).trimmed().toInt(&ok);
             if (!ok) return;
+            if (n < 0) return refuseCount(n);
             conn.SetHits(k, n);
             if (n > n_batchsize) m_host.SetCommandEnabled(SessionCommand::NextBatch, true);
         }
@@ -270,15 +285,17 @@ void SearchSession::PresentFirstBatch(int i, int delivered) {
     } else {
         // The first database with hits takes the main range; every further
         // one a range of its own in the combined result set.
-        int s = conn.Hits(1) + 1;
+        // Places in the combined set are computed wide: a database whose
+        // records begin past the int range cannot be asked for.
+        qint64 s = qint64(conn.Hits(1)) + 1;
         QList<QPair<int, int>> ranges;
         for (int k = 2; k <= dbs; ++k) {
             const int h = conn.Hits(k);
             if (h <= 0) continue;
             if (c == 0)
                 c = qMin(h, n_batchsize);
-            else
-                ranges.append({s, qMin(h, n_batchsize)});
+            else if (s <= INT_MAX)
+                ranges.append({int(s), qMin(h, n_batchsize)});
             s += h;
         }
         int start = 1 + delivered;

@@ -382,7 +382,8 @@ void ReadPresentResponse(const Z_PresentResponse* r, PresentOp* op, const ReadCo
     CollectRecords(r->records, ctx, &op->records);
     const int got = static_cast<int>(op->records.size() - before);
     const int reported = r->numberOfRecordsReturned ? ClampInt(*r->numberOfRecordsReturned) : got;
-    if (reported != got) op->reportedCount += reported - got;
+    // Wide: a server's count may lie anywhere in the int range.
+    if (reported != got) op->reportedCount = ClampInt(Odr_int(op->reportedCount) + Odr_int(reported) - got);
     const int status = r->presentStatus ? ClampInt(*r->presentStatus) : 0;
     if (op->presentStatus == 0 && status != 0) op->presentStatus = status;
     Diagnostic diag;

@@ -355,7 +355,7 @@ struct ZClient::Impl {
         post([=, this] { emit q->PresentResponse(ref, count, status, errorCode, errorMessage); }, records);
         if (done.reportedCount != 0) {
             const QString text = QStringLiteral("the server %1 reported %2 records and sent %3")
-                                     .arg(q->m_hostAddress).arg(count + done.reportedCount).arg(count);
+                                     .arg(q->m_hostAddress).arg(qint64(count) + done.reportedCount).arg(count);
             post([this, text] { emit q->ErrorNotice(ErrRecordCount, text); });
         }
         startNext();
@@ -718,5 +718,17 @@ void ZClient::Drop() {
 }
 
 int ZClient::QueuedEvents() const { return static_cast<int>(d->events.size()); }
+
+bool ZClient::RequestOpen() const {
+    // Only searches and presents bring records; a deletion of a result set
+    // or an update is answered without any.
+    auto brings = [](const ZOp& op) {
+        return std::holds_alternative<zcodec::SearchOp>(op) || std::holds_alternative<zcodec::PresentOp>(op);
+    };
+    if (d->inFlight && brings(*d->inFlight)) return true;
+    for (const ZOp& w : d->waiting)
+        if (brings(w)) return true;
+    return !d->events.empty();
+}
 
 qint64 ZClient::QueuedOutputBytes() const { return d->transport.pendingBytes(); }

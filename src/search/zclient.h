@@ -219,6 +219,9 @@ public:
     // and bytes waiting to go out.  Both are bounded (see the top of this file).
     int QueuedEvents() const;
     qint64 QueuedOutputBytes() const;
+    // Whether a request that brings records (a search or a present) is out:
+    // sent and unanswered or waiting to go out; or events not yet delivered.
+    bool RequestOpen() const;
 
     // ---- methods
     bool Connect();

@@ -1,6 +1,7 @@
 #include "searchwindow/local_records_pages.h"
 
 #include "config/record_settings.h"
+#include "localdb/record_export.h"
 #include "localdb/record_export_file.h"
 #include "localdb/record_store.h"
 #include "platform/error_reporter.h"
@@ -68,12 +69,13 @@ void LocalRecordsPages::ShowLocalPage() {
         return;
     }
     const QVector<int> ids = m_list->PageRecordIds();
-    try {
-        for (int id : ids) ShowLocalRow(m_list->ReadRow(id));
-    } catch (const RuntimeError& e) {
-        // The page ends at the first failure of the database; the rows read
-        // so far stay.
-        ShowErrorMessage(e);
+    for (int id : ids) {
+        // A failure of the database ends only its row; the page goes on.
+        try {
+            ShowLocalRow(m_list->ReadRow(id));
+        } catch (const RuntimeError& e) {
+            ShowErrorMessage(e);
+        }
     }
     m_window.SetBatchText(m_list->RangeText());
     // The first row is selected and its record shown.
@@ -131,6 +133,26 @@ void LocalRecordsPages::Refresh() {
     s.flag_jump = 0;
     if (m_window.rows().kind() == RowsKind::None) return;
     if (!m_list || !m_list->CanRefresh()) return;
+    // Rows added or deleted since the list was read show now.
+    try {
+        m_list->Reload();
+    } catch (const RuntimeError& e) {
+        ShowErrorMessage(e);
+        return;
+    }
+    ShowLocalPage();
+}
+
+void LocalRecordsPages::ListAgain() {
+    if (!m_list) {
+        auto list = std::make_unique<LocalRecordList>(RequireLocalDatabase(), kind(),
+                                                      QString::number(AppState().n_userid), LocalBatchSetting());
+        if (!list->FirstPage()) return;
+        m_window.rows().mapping.SetDisplayColumns(m_window.rows().mapping.str_dispcols, false);
+        m_list = std::move(list);
+    } else {
+        m_list->Reload();
+    }
     ShowLocalPage();
 }
 
@@ -138,13 +160,15 @@ void LocalRecordsPages::Refresh() {
 
 void LocalRecordsPages::ExportMarkedRows() {
     n_transfercount = 0;
+    // The window's one export file name, shared with the remote export.
+    QString& str_exportfile = m_window.exportFile();
     QString initial = str_exportfile;
     if (HasRecordFileEnding(initial)) initial.chop(4);
     if (initial.isEmpty()) initial = AppState().str_apppath + QStringLiteral("/download");
-    const std::optional<QString> chosen = m_window.prompts().SaveFileName(
-        QStringLiteral("下载"),
+    const std::optional<QString> chosen = ChooseLocalExportFile(
+        m_window.prompts(),
         QStringLiteral("Simple GBK Text (*.opl);;Unicode(UCS-2) Text (*.opu);;Unicode(UTF-8) Text (*.opf)"), initial);
-    if (!chosen || chosen->isEmpty()) return;
+    if (!chosen) return;
     str_exportfile = *chosen;
     const QString target = LocalExportCharsetOf(str_exportfile);
     std::unique_ptr<RecordExportFile> file;
@@ -169,8 +193,11 @@ void LocalRecordsPages::ExportMarkedRows() {
                                                               target, row->editmarc, holdings);
             if (converted.isEmpty()) continue;
             QString error;
-            if (!file && !(file = RecordExportFile::Begin(str_exportfile, target, &error)))
+            if (!file && !(file = RecordExportFile::Begin(str_exportfile, target, &error))) {
+                // A file that cannot be opened is not offered again.
+                str_exportfile.clear();
                 throw RuntimeError(75, error);
+            }
             if (!file->Append(converted, &error)) throw RuntimeError(75, error);
             ++n_transfercount;
         }

@@ -42,6 +42,10 @@ public:
     void PreviousPage();
     void Jump();
     void Refresh();
+    // Reads the list again after rows were added elsewhere (an import): the
+    // page on show, or the first page, with the rows there are now; an
+    // empty list leaves an empty grid.
+    void ListAgain();
 
     // Exports the marked rows (as stored, converted for the file) into a
     // record file chosen in the save dialog "下载"; a change of MARC type asks
@@ -49,8 +53,6 @@ public:
     void ExportMarkedRows();
 
     int n_transfercount = 0;  // records exported (or printed) by the last command
-    // The export file chosen last (the save dialog starts from it).
-    QString str_exportfile;
 
 private:
     void ShowLocalRow(const LocalListRow& row);

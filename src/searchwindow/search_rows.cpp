@@ -87,7 +87,12 @@ void SearchRows::ResetRows() {
 void SearchRows::StartRecordList(const GridLayout& layout, bool localList, bool newResult) {
     Notify([](SearchRowsObserver& o) { o.rowsAboutToReset(); });
     ResetRows();
-    if (newResult) m_held.clear();
+    if (newResult) {
+        m_held.clear();
+        // Each new result reads the column mapping again, so that a changed
+        // display rule shows.
+        mapping.SetDisplayColumns(mapping.str_dispcols, mapping.authorityWindow);
+    }
     m_kind = RowsKind::Records;
     m_local = localList;
     m_layout = layout;
@@ -194,10 +199,10 @@ RowPaint SearchRows::Paint(int row, int column) const {
     const HeldRecord* r = Record(row);
     const bool local = m_local && r && r->status > 0;
     if (!local) {
-        if (row == m_highlighted) {
+        // The user's selection colour behind every column but the number.
+        if (row == m_highlighted && column >= 1) {
             paint.hasBack = true;
-            paint.rgb = kRemoteHighlightRgb;
-            paint.whiteText = true;
+            paint.rgb = BgrToRgb(selectionBgr);
         }
         return paint;
     }

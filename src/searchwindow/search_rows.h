@@ -102,9 +102,6 @@ struct RowPaint {
     bool operator==(const RowPaint&) const = default;
 };
 
-// The highlight of a remote list: navy, with white text.
-inline constexpr unsigned kRemoteHighlightRgb = 0x000080;
-
 // What the window's state adds to the decision of a click.
 struct RowClickState {
     SearchWindowMode mode = SearchWindowMode::Remote;
@@ -167,7 +164,7 @@ public:
     // library's code for that filter.
     bool removeForeign920 = false;
     QString ownLibrary;
-    // The selection colour of a local-records list (0x00BBGGRR, as the
+    // The selection colour of the highlighted row (0x00BBGGRR, as the
     // colour settings hold it).
     unsigned selectionBgr = 0xFFFF00;
 

@@ -134,7 +134,7 @@ TransferRun::~TransferRun() = default;
 bool TransferRun::Start(TransferMode mode) {
     if (Running() || mode == TransferMode::None) return false;
     // A request of the window is out: its answer could be taken for a record.
-    if (!m_site.SearchCommandEnabled()) {
+    if (!m_site.SearchCommandEnabled() || m_session.RequestOut()) {
         if (mode != TransferMode::Print) MsgBox(QStringLiteral("当前没有记录"), vbOKOnly, ProductTitle());
         return false;
     }
@@ -166,6 +166,8 @@ bool TransferRun::Start(TransferMode mode) {
             QString error;
             m_export = RecordExportFile::Begin(str_exportfile, m_exportCharset, &error);
             if (!m_export) {
+                // A file that cannot be opened is not offered again.
+                str_exportfile.clear();
                 MsgBox(error, vbOKOnly, ProductTitle());
                 return false;
             }
@@ -265,8 +267,13 @@ void TransferRun::OnConnectionLost(int conn, bool connectFailed) {
     End();
 }
 
-void TransferRun::OnRecord(int conn) {
+void TransferRun::OnConnectionEnded(int conn, SearchSession::ConnectionEnd why) {
     if (!Running()) return;
+    if (why == SearchSession::ConnectionEnd::ClosedByUser || conn == m_awaitConn) End();
+}
+
+void TransferRun::OnRecord(int conn) {
+    if (!Running() || !m_awaiting || conn != m_awaitConn) return;
     m_awaiting = false;
     ZClient* z = m_session.Client(conn);
     const QByteArray delivered = z ? CurrentRecordBytes(*z) : QByteArray();

@@ -9,8 +9,13 @@
 //     written or printed, then the next marked row is fetched
 //   no marked row left -> summary; the window browses as before
 //
+// A run starts only when no request of the window is out, so that no answer
+// of another request can be taken for a marked record; a record arriving on
+// any connection but the one the run waits on is not the run's.
+//
 // Every end of a run (the summary, a cancelled file dialog, a connection that
-// cannot be reopened, an error answer, a failure while a record is handled)
+// cannot be reopened, a connection closed by the user or by the idle timer,
+// an error answer, a failure while a record is handled)
 // sets n_presentmode back to 0, commits the export file (records written
 // before a stop stay in it), ends the print job and gives the window its
 // commands back.  While a run is out the window keeps the search, query,
@@ -18,6 +23,7 @@
 // can be taken for a marked record and the grid cannot change under
 // n_transferindex.
 #include "records/holdings_filter.h"
+#include "search/search_session.h"
 #include "records/record_model.h"
 
 #include <QByteArray>
@@ -28,7 +34,6 @@
 
 class LocalRecordStore;
 class RecordExportFile;
-class SearchSession;
 
 // The destinations of a run, as n_presentmode holds them.
 enum class TransferMode { None = 0, Save = 1, Export = 2, Print = 3 };
@@ -141,6 +146,11 @@ public:
     // and gets no answer; the server kept the result set); otherwise the run
     // ends.
     void OnConnectionLost(int conn, bool connectFailed);
+    // The session ended an association itself: "关闭所有连接" ends the run
+    // whatever it waits for, the idle timer ends it when it waited on that
+    // connection (the fetch is never answered).  The session's status says
+    // why.
+    void OnConnectionEnded(int conn, SearchSession::ConnectionEnd why);
 
     TransferMode Mode() const { return m_mode; }
     bool Running() const { return m_mode != TransferMode::None; }

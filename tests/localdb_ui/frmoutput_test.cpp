@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -207,19 +208,21 @@ TEST_F(ExportCommand, ExportsIntoTheChosenFileAndDeletesTheRows) {
     auto w = OpenWindow();
     ASSERT_TRUE(w->mnuoutputdata->isEnabled());
     const QString path = TestTempDir() + "/out.col";
-    prompts.answerText(path);
+    // The new file is made when the user agrees.
+    prompts.answerText(path).answer(vbYes);
     WhenDialogShows([](frmoutput* d) {
         d->chkdel->setChecked(true);
         d->OKButton->click();
     });
     w->mnuoutputdata->trigger();
 
-    ASSERT_GE(prompts.asked().size(), 2);
+    ASSERT_GE(prompts.asked().size(), 3);
     const AskedPrompt& save = prompts.asked().front();
     EXPECT_EQ(save.kind, AskedPrompt::SaveFile);
     EXPECT_EQ(save.text, "下载");
     EXPECT_EQ(save.extra, "GBK CNMARC Text (*.col)");
-    EXPECT_EQ(prompts.messages(), QStringList{"共导出3记录， 存入文件" + path});
+    EXPECT_EQ(prompts.messages(),
+              (QStringList{path + "\n该文件不存在。\n要创建该文件吗？", "共导出3记录， 存入文件" + path}));
     EXPECT_EQ(w->str_exportfile, path);
     EXPECT_EQ(w->findChild<QLineEdit*>("Textbox2")->text(), "已导出3条记录");
     QByteArray expected;
@@ -240,6 +243,40 @@ TEST_F(ExportCommand, CancelledSaveDialogDeletesNothing) {
     EXPECT_TRUE(prompts.messages().isEmpty());
     EXPECT_TRUE(w->str_exportfile.isEmpty());
     EXPECT_EQ(RecordIds(*AppState().db_local), (QList<int>{1, 2}));
+}
+
+// The deletion after the export fails (the table refuses deletes): the file
+// holds the records, and the user hears both that and the failure.  A file
+// that cannot be opened is not offered again.
+TEST_F(ExportCommand, AFailedDeletionAfterTheExportIsToldAfterTheCountAndABadFileIsForgotten) {
+    AddOwnRows(2);
+    AppState().db_local->Execute(
+        "create trigger refuse_delete before delete on table_marc begin select raise(abort, 'rows are kept'); end");
+    auto w = OpenWindow();
+    const QString path = TestTempDir() + "/kept.col";
+    prompts.answerText(path).answer(vbYes);
+    WhenDialogShows([](frmoutput* d) {
+        d->chkdel->setChecked(true);
+        d->OKButton->click();
+    });
+    w->mnuoutputdata->trigger();
+    const QStringList said = prompts.messages();
+    ASSERT_EQ(said.size(), 3) << said.join('|').toStdString();
+    EXPECT_EQ(said.at(1), "共导出2记录， 存入文件" + path);
+    EXPECT_TRUE(said.at(2).contains("rows are kept")) << said.at(2).toStdString();
+    EXPECT_EQ(ReadFileBytes(path), Encode("GBK", CnRecord("题名1")) + Encode("GBK", CnRecord("题名2")));
+    EXPECT_EQ(RecordIds(*AppState().db_local), (QList<int>{1, 2}));
+    EXPECT_EQ(w->str_exportfile, path);
+
+    // A folder for a file: the failure is shown and the name is not kept.
+    const QString folder = TestTempDir() + "/folder.col";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    prompts.clear();
+    prompts.answerText(folder);
+    WhenDialogShows([](frmoutput* d) { d->OKButton->click(); });
+    w->mnuoutputdata->trigger();
+    EXPECT_EQ(prompts.messages().size(), 1);
+    EXPECT_TRUE(w->str_exportfile.isEmpty());
 }
 
 }  // namespace

@@ -355,3 +355,107 @@ TEST(SearchSessionSearch, RecordsDeliveredWithTheAnswerAreNotAskedForAgain) {
     }
     DeleteSetting(kAppMain, QStringLiteral("batch"));
 }
+
+// Counts at the int limits and below 0, as a hostile server claims them: a
+// count below 0 is a malformed answer that leaves the window searching no
+// more; counts and places near the limit are computed wide (the test build
+// stops on a signed overflow).
+TEST(SearchSessionSearch, HitCountsAtTheIntLimitsAndBelowZero) {
+    struct Case {
+        const char* mode;
+        bool twoDatabases;
+        QString status;  // the last status; empty: rows come
+    };
+    const Case cases[] = {
+        {"hits-negative", false, QStringLiteral("127.0.0.1的demo_cn返回的记录数无效：-5")},
+        {"hits-int-min", false, QStringLiteral("127.0.0.1的demo_cn返回的记录数无效：-2147483648")},
+        {"hits-int-max", false, QString()},
+        {"hits-two-db-huge", true, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ScopedScriptedPrompts prompts;
+        DeleteSetting(kAppMain, QStringLiteral("searchhost"));
+        TestServer server;
+        const QStringList options = {QStringLiteral("--anonymous=guest 3"), QStringLiteral("--misbehave"),
+                                     QString::fromLatin1(c.mode)};
+        if (c.twoDatabases) {
+            ASSERT_TRUE(server.start(QStringList{QStringLiteral("--db"), MakeDatabase(QStringLiteral("A"), QStringLiteral("alpha"), 12, 0),
+                                                 QStringLiteral("--db"), MakeDatabase(QStringLiteral("B"), QStringLiteral("alpha"), 12, 0)} +
+                                     options));
+            WriteHost(QStringLiteral("Union"), server.port(), QStringLiteral("A,B"), {{QStringLiteral("multiDB"), QStringLiteral("True")}});
+            WriteDefaultSelection({{QStringLiteral("Union"), {QStringLiteral("A"), QStringLiteral("B")}}});
+        } else {
+            ASSERT_TRUE(StartUnionCN(server, QStringLiteral("alpha"), 12, options));
+        }
+        FakeHost host;
+        SearchSession s(host);
+        ASSERT_TRUE(SetUpAndWait(s, host, 1));
+        host.SetTitleQuery(QStringLiteral("alpha"));
+        s.mnuQueryBuilder_Click();
+        ASSERT_FALSE(server.waitForLine(QStringLiteral("search hits")).isEmpty());
+        if (!c.status.isEmpty()) {
+            ASSERT_TRUE(WaitFor([&] { return host.lastStatus() == c.status; })) << host.statuses.join(QLatin1Char('|')).toStdString();
+            ztest::Settle(200);
+            EXPECT_EQ(host.lastStatus(), c.status);
+            EXPECT_TRUE(host.isEnabled(SessionCommand::Search));
+            EXPECT_TRUE(host.isEnabled(SessionCommand::QueryBuilder));
+            EXPECT_FALSE(host.isEnabled(SessionCommand::NextBatch));
+            EXPECT_TRUE(LinesStarting(server, QStringLiteral("present")).isEmpty());
+            EXPECT_FALSE(s.Timer(0)->isActive());
+            EXPECT_TRUE(prompts.messages().isEmpty());
+            continue;
+        }
+        if (c.twoDatabases) {
+            // B's records begin at 2,147,483,001 of the combined set, which
+            // the server (holding 24) refuses with its message.
+            ASSERT_TRUE(WaitFor([&] { return LinesStarting(server, QStringLiteral("present")).size() == 2 && !prompts.messages().isEmpty(); }))
+                << server.log().join(QLatin1Char('|')).toStdString();
+            EXPECT_EQ(LinesStarting(server, QStringLiteral("present")),
+                      (QStringList{QStringLiteral("present set=Set1 start=1 count=10 ranges=0"),
+                                   QStringLiteral("present set=Set1 start=2147483001 count=10 ranges=0")}));
+            EXPECT_TRUE(host.isEnabled(SessionCommand::Search));
+            EXPECT_TRUE(host.isEnabled(SessionCommand::QueryBuilder));
+            continue;
+        }
+        ASSERT_TRUE(WaitFor([&] { return !host.rows.isEmpty() && host.isEnabled(SessionCommand::Search); }))
+            << host.statuses.join(QLatin1Char('|')).toStdString() << "\n"
+            << server.log().join(QLatin1Char('|')).toStdString() << prompts.messages().join(QLatin1Char('|')).toStdString();
+        ztest::Settle(200);
+        EXPECT_TRUE(host.isEnabled(SessionCommand::NextBatch));
+        // The last place typed into the jump box is asked for.
+        host.jumpText = QStringLiteral("2147483647");
+        s.mnuJump_Click();
+        EXPECT_FALSE(server.waitForLine(QStringLiteral("present set=Set1 start=2147483647")).isEmpty())
+            << server.log().join(QLatin1Char('|')).toStdString();
+        ztest::Settle(200);
+        EXPECT_TRUE(host.isEnabled(SessionCommand::Search));
+    }
+}
+
+// A set reference on a locale host without named result sets goes out as
+// the stored query with its terms converted once.
+TEST(SearchSessionSearch, SetReferencesOnALocaleHostAreConvertedOnce) {
+    ScopedScriptedPrompts prompts;
+    TestServer server;
+    ASSERT_TRUE(server.start({QStringLiteral("--db"), MakeDatabase(QStringLiteral("demo_cn"), QStringLiteral("alpha"), 3, 1),
+                              QStringLiteral("--anonymous=guest 3"), QStringLiteral("--no-named-sets")}));
+    WriteHost(QStringLiteral("JP"), server.port(), QStringLiteral("demo_cn"), {{QStringLiteral("language"), QStringLiteral("japanese")}});
+    WriteDefaultSelection({{QStringLiteral("JP"), {QStringLiteral("demo_cn")}}});
+    FakeHost host;
+    SearchSession s(host);
+    ASSERT_TRUE(SetUpAndWait(s, host, 1));
+    ASSERT_EQ(s.Connection(0).Charset(), QStringLiteral("1041"));
+    ASSERT_TRUE(QueryAndWait(s, host, QStringLiteral("alpha"), QStringLiteral("返回3条/3条记录;")));
+
+    host.forms.rpn = QStringLiteral("Set1");
+    host.dialog = {true, false, host.forms.rpn, QStringLiteral("Set1")};
+    host.statuses.clear();
+    s.mnuQueryBuilder_Click();
+    ASSERT_TRUE(WaitFor([&] { return LinesStarting(server, QStringLiteral("search set=")).size() == 2; }));
+    const QString second = LinesStarting(server, QStringLiteral("search set=")).value(1);
+    EXPECT_TRUE(second.contains(QLatin1String("alpha"))) << second.toStdString();
+    EXPECT_FALSE(second.contains(QLatin1String("616C706861"))) << second.toStdString();
+    EXPECT_TRUE(WaitFor([&] { return host.lastStatus() == QStringLiteral("127.0.0.1返回3条/3条记录;"); }))
+        << host.statuses.join(QLatin1Char('|')).toStdString();
+}

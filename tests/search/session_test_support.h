@@ -235,6 +235,9 @@ public:
     }
     void ShowCurrentRecord() override { ++recordsShown; }
     int CurrentScanRowConnection() override { return scanRowConn; }
+    // What the jump box holds.
+    QString jumpText;
+    QString JumpText() override { return jumpText; }
 };
 
 // Waits until the host's status line has shown `text`.

@@ -193,9 +193,12 @@ TEST_F(LocalPagesTest, MarkedRowsAreExportedWholeOrNotAtAll) {
     window.rows().SetMarked(1, true);  // Third
     window.rows().SetMarked(3, true);  // First
     const QString path = TestTempDir() + "/out.opf";
-    prompts.answerText(path);
+    // The new file is made when the user agrees; its name is the window's
+    // export file, which the remote export shares.
+    prompts.answerText(path).answer(vbYes);
     pages.ExportMarkedRows();
-    EXPECT_EQ(prompts.messages(), QStringList{"共导出2记录， 存入文件" + path});
+    EXPECT_EQ(prompts.messages(), (QStringList{path + "\n该文件不存在。\n要创建该文件吗？", "共导出2记录， 存入文件" + path}));
+    EXPECT_EQ(window.exportFile(), path);
     EXPECT_EQ(pages.n_transfercount, 2);
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

@@ -495,8 +495,12 @@ TEST_F(SearchRowsTest, MarksPaintAndTheHighlightMoveWithTheirRecords) {
     rows.Highlight(3);  // 10 b a
     rows.SetCurrent(3);
     rows.SetMarked(1, true);  // 1 b x
-    EXPECT_EQ(rows.Paint(3, 1), (RowPaint{true, false, kRemoteHighlightRgb, true}));
-    EXPECT_EQ(rows.Paint(3, 0), rows.Paint(3, 2));
+    // The user's selection colour (0x00BBGGRR) behind every column but the number.
+    rows.selectionBgr = 0x80FF00;
+    EXPECT_EQ(rows.Paint(3, 1), (RowPaint{true, false, 0x00FF80, false}));
+    EXPECT_EQ(rows.Paint(3, 2), rows.Paint(3, 1));
+    EXPECT_EQ(rows.Paint(3, rows.MarkerColumn()), rows.Paint(3, 1));
+    EXPECT_EQ(rows.Paint(3, 0), RowPaint{});
     EXPECT_EQ(rows.Paint(2, 1), RowPaint{});
     ASSERT_TRUE(rows.Sort(0));
     EXPECT_EQ(Column(0), (QStringList{"1", "2", "3", "10"}));
@@ -505,7 +509,7 @@ TEST_F(SearchRowsTest, MarksPaintAndTheHighlightMoveWithTheirRecords) {
     EXPECT_EQ(rows.Text(4, 0), "10");
     EXPECT_EQ(rows.MarkedRows(), QList<int>{1});
     EXPECT_EQ(rows.Text(1, rows.MarkerColumn()), "*");
-    EXPECT_TRUE(rows.Paint(4, 1).whiteText);
+    EXPECT_EQ(rows.Paint(4, 1), (RowPaint{true, false, 0x00FF80, false}));
     EXPECT_FALSE(rows.Paint(3, 1).hasBack);
 
     // Two records with the same place, database and connection: the
@@ -717,3 +721,19 @@ TEST_F(SearchRowsTest, ObserversHearEveryChange) {
 }
 
 }  // namespace
+
+// A new result reads the display rules again; more rows of the same result
+// keep the mapping they were listed under.
+TEST_F(SearchRowsTest, ANewResultReadsTheDisplayRulesAgain) {
+    const PresentingConnection conn{0, "GBK", false};
+    ASSERT_EQ(rows.ListPresentedRecords(1, {Delivered(Cn("书一"))}, conn), 1);
+    EXPECT_EQ(rows.Text(1, 1), "书一");
+    // The title column now reads a field these records do not have.
+    SaveSetting(kAppMain, "tree_cn", "题名", "790 |a");
+    rows.StartRecordList(SetupRecordGrid({"题名"}, 12000, false), false, false);
+    ASSERT_EQ(rows.ListPresentedRecords(1, {Delivered(Cn("书二", "ID2"))}, conn), 1);
+    EXPECT_EQ(rows.Text(1, 1), "书二");
+    rows.StartRecordList(SetupRecordGrid({"题名"}, 12000, false), false, true);
+    ASSERT_EQ(rows.ListPresentedRecords(1, {Delivered(Cn("书三", "ID3"))}, conn), 1);
+    EXPECT_EQ(rows.Text(1, 1), "");
+}

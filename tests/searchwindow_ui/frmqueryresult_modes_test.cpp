@@ -171,6 +171,21 @@ TEST(SearchWindowModes, ColourLegendShowsAndTheTimerHidesIt) {
     EXPECT_FALSE(Legend(*remote)->isVisible());
 }
 
+// The legend key does not restart the legend's timer: the legend goes at
+// the timer's next tick, wherever that falls.
+TEST(SearchWindowModes, TheLegendKeyLeavesTheTimersTickWhereItWas) {
+    SeedColumns();
+    auto w = Open(QStringLiteral("select"), -1, -1);
+    LegendTimer(*w)->setInterval(10000);
+    ASSERT_TRUE(LegendTimer(*w)->isActive());
+    QTest::qWait(500);
+    const int before = LegendTimer(*w)->remainingTime();
+    w->Toolbar1_ButtonClick("colorexp");
+    EXPECT_TRUE(Legend(*w)->isVisible());
+    EXPECT_TRUE(LegendTimer(*w)->isActive());
+    EXPECT_LE(LegendTimer(*w)->remainingTime(), before);
+}
+
 TEST(SearchWindowModes, SortSwitchIsHiddenAndSaysItsState) {
     SeedColumns();
     auto w = Open(QStringLiteral("select"));

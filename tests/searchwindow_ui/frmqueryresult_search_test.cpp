@@ -20,6 +20,8 @@ const QString kWord = QStringLiteral("长江");
 
 TEST_F(SearchWindowFixture, NewUserTitleSearchFillsGridBoxesAndView) {
     StartServer(stest::MakeDatabase(QStringLiteral("demo_cn"), kWord, 25, 5));
+    // The user's selection colour (0x00BBGGRR): light green.
+    AppState().n_selbackcolor = 0x80FFC0;
     OpenWindow();
     ConnectDefault();
     const QString done = QStringLiteral("127.0.0.1返回10条/25条记录;");
@@ -57,7 +59,10 @@ TEST_F(SearchWindowFixture, NewUserTitleSearchFillsGridBoxesAndView) {
     EXPECT_TRUE(window->Button(QStringLiteral("butdown"))->isEnabled());
     EXPECT_TRUE(window->mnuSearch->isEnabled());
     EXPECT_EQ(window->HighlightedRow(), 1);
-    EXPECT_EQ(CellBack(*window, 1, 1), CellBack(*window, 1, 0));
+    // In the user's selection colour, every column but the number.
+    EXPECT_EQ(CellBack(*window, 1, 1), QColor(0xC0, 0xFF, 0x80));
+    EXPECT_EQ(CellBack(*window, 1, n), QColor(0xC0, 0xFF, 0x80));
+    EXPECT_EQ(CellBack(*window, 1, 0), CellBack(*window, 2, 0));
     EXPECT_NE(CellBack(*window, 1, 1), CellBack(*window, 2, 1));
     EXPECT_EQ(ViewCell(0, 1), QStringLiteral("主机:\t127.0.0.1\t数据库:\tdemo_cn\t数据级别：\t5"));
     EXPECT_EQ(window->n_currecord, 1);

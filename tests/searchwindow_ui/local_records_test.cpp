@@ -324,13 +324,16 @@ TEST_F(LocalRecordsWindowTest, MarkedRowsExportAndPrintButAreNotSavedAgain) {
     EXPECT_EQ(prompts.messages(), QStringList{QStringLiteral("本地记录不能被重新存入临时库。")});
 
     // Export: rows 3, 2, 1 on the grid are us2, cn, us1; the type changes
-    // at cn, and No goes on with it.
+    // at cn, and No goes on with it.  The new file is made when the user
+    // agrees, and its name is the window's export file.
     const QString path = TestTempDir() + QStringLiteral("/out.opu");
+    const QString create = path + QStringLiteral("\n该文件不存在。\n要创建该文件吗？");
     prompts.clear();
-    prompts.answerText(path).answer(vbNo);
+    prompts.answerText(path).answer(vbYes).answer(vbNo);
     w->mnuExport->trigger();
-    EXPECT_EQ(prompts.messages(), (QStringList{QStringLiteral("marc类型不同，是否停止导出"),
+    EXPECT_EQ(prompts.messages(), (QStringList{create, QStringLiteral("marc类型不同，是否停止导出"),
                                                QStringLiteral("共导出3记录， 存入文件") + path}));
+    EXPECT_EQ(w->exportFile(), path);
     QByteArray bytes = ReadFileBytes(path);
     ASSERT_TRUE(bytes.startsWith("\xFF\xFE"));
     // Three UTF-16 records, each ending in the terminator.
@@ -355,10 +358,25 @@ TEST_F(LocalRecordsWindowTest, MarkedRowsExportAndPrintButAreNotSavedAgain) {
     for (int r = 1; r <= 3; ++r) Click(w, r, marker);
     const QString none = TestTempDir() + QStringLiteral("/none.opl");
     prompts.clear();
-    prompts.answerText(none);
+    prompts.answerText(none).answer(vbYes);
     w->mnuExport->trigger();
-    EXPECT_TRUE(prompts.messages().isEmpty());
+    EXPECT_EQ(prompts.messages(), QStringList{none + QStringLiteral("\n该文件不存在。\n要创建该文件吗？")});
     EXPECT_FALSE(QFile::exists(none));
+
+    // No to the question shows the dialog again; a name that cannot be
+    // opened (a folder) fails and is not kept.
+    Click(w, 1, marker);
+    const QString folder = TestTempDir() + QStringLiteral("/folder.opl");
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/x")));
+    QFile::remove(none);
+    prompts.clear();
+    prompts.answerText(none).answer(vbNo).answerText(folder);
+    w->mnuExport->trigger();
+    ASSERT_EQ(prompts.asked().size(), 4);
+    EXPECT_EQ(prompts.asked().at(0).kind, AskedPrompt::SaveFile);
+    EXPECT_EQ(prompts.asked().at(2).kind, AskedPrompt::SaveFile);
+    EXPECT_TRUE(w->exportFile().isEmpty());
+    Click(w, 1, marker);
     Q_UNUSED(us1);
     Q_UNUSED(cn);
     Q_UNUSED(us2);
@@ -429,3 +447,45 @@ TEST_F(LocalRecordsWindowTest, PrintingMarkedRowsIntoAFile) {
 }
 
 }  // namespace
+
+TEST_F(LocalRecordsWindowTest, RefreshShowsRowsAddedSinceTheListWasRead) {
+    AddRecords(userA, 3);
+    LogIn(userA, 1);
+    frmqueryresult* w = OpenList(&frmqueryresult::mnueditrecord);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(Column0(w), Numbers(3, 1));
+    // Rows stored meanwhile (an import, another window's save).
+    AddRecord(userA, QStringLiteral("Fourth"));
+    AddRecord(userA, QStringLiteral("Fifth"));
+    w->mnurefresh->trigger();
+    EXPECT_EQ(Column0(w), Numbers(5, 1));
+    EXPECT_EQ(BatchBox(*w)->text(), QStringLiteral("第1到5条/5条记录"));
+    EXPECT_EQ(Text(w, 1, 1), QStringLiteral("Fifth"));
+}
+
+// A database failure while a page is shown ends only the row it struck: the
+// rows after it are shown.  (The table is put behind a view whose record
+// column fails for record 2 alone.)
+TEST_F(LocalRecordsWindowTest, ADatabaseFailureOnOneRowEndsOnlyThatRow) {
+    AddRecords(userA, 4);
+    QStringList columns;
+    {
+        auto rs = db->OpenRecordset(QStringLiteral("PRAGMA table_info(table_marc)"));
+        for (; !rs->IsEOF(); rs->MoveNext()) {
+            const QString c = rs->Fields(QStringLiteral("name")).toString();
+            columns << (c == QLatin1String("editmarc")
+                            ? QStringLiteral("CASE WHEN recordid = 2 THEN abs(-9223372036854775807 - 1) ELSE editmarc END AS editmarc")
+                            : c);
+        }
+    }
+    ASSERT_TRUE(columns.contains(QStringLiteral("recordid")));
+    db->Execute(QStringLiteral("ALTER TABLE table_marc RENAME TO table_marc_kept"));
+    db->Execute(QStringLiteral("CREATE VIEW table_marc AS SELECT ") + columns.join(QStringLiteral(", ")) +
+                QStringLiteral(" FROM table_marc_kept"));
+    LogIn(userA, 1);
+    prompts.clear();
+    frmqueryresult* w = OpenList(&frmqueryresult::mnueditrecord);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(Column0(w), (QStringList{QStringLiteral("4"), QStringLiteral("3"), QStringLiteral("1")}));
+    EXPECT_EQ(prompts.messages().size(), 1) << prompts.messages().join(QLatin1Char('|')).toStdString();
+}

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -138,6 +139,49 @@ TEST_F(SearchWindowCommandsUi, EveryWayInRunsItsCommandOnceInEveryMode) {
         int items = 0;
         for (const SearchMenuItem& i : SearchWindowMenuItems()) items += i.kind == SearchMenuItem::Kind::Item;
         EXPECT_EQ(ways, items + 2 * frmqueryresult::ToolbarKeys().size() + 4);
+    }
+}
+
+// Every command handler, the window's own and registered ones, runs under
+// the handlers' guard: whatever it throws is shown as a message, never
+// reaches Qt's event loop.
+TEST_F(SearchWindowCommandsUi, WhatAnyCommandThrowsIsShownAndGoesNoFurther) {
+    for (const QString& id : SearchWindowCommandIds() + QStringList{QStringLiteral("ListLocalRecords")})
+        SearchWindowCommandRegistry().Register(id, [id](SearchWindowContext&) {
+            throw std::runtime_error(("fault in " + id).toStdString());
+        });
+    for (SearchWindowMode mode : kAllSearchWindowModes) {
+        SCOPED_TRACE(ModeIndex(mode));
+        ScopedScriptedPrompts prompts;
+        auto w = Open(mode);
+        CountOwnCommands(*w);
+        for (auto it = w->commands.begin(); it != w->commands.end(); ++it) {
+            const QString id = it.key();
+            it.value() = [id] { throw std::runtime_error(("fault in " + id).toStdString()); };
+        }
+        auto expectShown = [&](const QString& way, const QString& id, const std::function<void()>& fire) {
+            const qsizetype before = prompts.messages().size();
+            EXPECT_NO_THROW(fire()) << way.toStdString();
+            ASSERT_EQ(prompts.messages().size(), before + 1) << way.toStdString();
+            EXPECT_EQ(prompts.messages().last(), QStringLiteral("fault in ") + id) << way.toStdString();
+        };
+        int fired = 0;
+        for (const SearchMenuItem& i : SearchWindowMenuItems()) {
+            if (i.kind != SearchMenuItem::Kind::Item) continue;
+            QAction* a = w->Action(i.name);
+            ASSERT_TRUE(a) << i.name.toStdString();
+            expectShown(i.name, SearchWindowCommandId(i.name, mode), [a] { a->trigger(); });
+            ++fired;
+        }
+        for (const QString& key : frmqueryresult::ToolbarKeys())
+            expectShown("key " + key, SearchWindowCommandId(ToolKeyItem(key), mode), [&] { w->Button(key)->trigger(); });
+        const QString jump = SearchWindowCommandId(QStringLiteral("mnuJump"), mode);
+        auto* box = w->findChild<QLineEdit*>(QStringLiteral("txtjump"));
+        auto* go = w->findChild<QPushButton*>(QStringLiteral("cmdjump"));
+        ASSERT_TRUE(box && go);
+        expectShown("txtjump", jump, [box] { QTest::keyClick(box, Qt::Key_Return); });
+        expectShown("cmdjump", jump, [go] { go->click(); });
+        EXPECT_GT(fired, 20);
     }
 }
 

@@ -541,3 +541,148 @@ TEST_F(Transfers, TheSaveDialogGivesANameWithoutEndingThatOfTheChosenFilter) {
                     QStringLiteral("001"), QStringLiteral("cnmarc")),
               QStringLiteral("demo_cn0002"));
 }
+
+TEST_F(Transfers, ASaveRightAfterANextBatchTakesNoBatchRecordForTheMarkedRow) {
+    // Two hosts: UnionCN holds 15 titles, UnionUS one.
+    StartServer(stest::MakeDatabase(QStringLiteral("demo_cn"), kWord, 15, 0),
+                {QStringLiteral("--db"), stest::MakeDatabase(QStringLiteral("demo_us"), kWord, 1, 0, false)});
+    db = stest::MakeDatabase(QStringLiteral("demo_cn"), kWord, 15, 0);
+    stest::WriteHost(QStringLiteral("UnionUS"), server.port(), QStringLiteral("demo_us"),
+                     {{QStringLiteral("language"), QStringLiteral("unicode(UTF-8)")}});
+    stest::WriteDefaultSelection({{QStringLiteral("UnionCN"), {QStringLiteral("demo_cn")}},
+                                  {QStringLiteral("UnionUS"), {QStringLiteral("demo_us")}}});
+    OpenWindow();
+    ConnectDefault();
+    ASSERT_TRUE(ztest::WaitFor([&] { return statuses.count(QStringLiteral("127.0.0.1的demo_us初始化成功")) +
+                                                statuses.count(QStringLiteral("127.0.0.1的demo_cn初始化成功")) == 2; }));
+    AnswerTitleQuery(kWord);
+    window->mnuQueryBuilder->trigger();
+    ASSERT_TRUE(ztest::WaitFor([&] { return window->rows().RowCount() == 11 && !Cell(11, 0).isEmpty() && window->mnuSearch->isEnabled(); }));
+    QTest::qWait(50);
+    run = &WindowTransferRun(*window);
+    ASSERT_TRUE(window->mnuNextBatch->isEnabled());
+    int us = -1;
+    for (int row = 1; row <= window->rows().RowCount(); ++row)
+        if (window->ResultRowDatabase(row) == QLatin1String("demo_us")) us = row;
+    ASSERT_GT(us, 0);
+    const QString usFirst = Cell(us, 0);
+    Mark({us});
+    const qsizetype fetchesBefore = Fetches().size();  // the search's own present of UnionUS's one record
+    {
+        ScopedScriptedPrompts prompts;
+        window->mnuNextBatch->trigger();
+        // The batch's answers are out: the save is refused, nothing is fetched.
+        window->mnusavetodb->trigger();
+        EXPECT_FALSE(run->Running());
+        EXPECT_EQ(prompts.messages(), QStringList{QStringLiteral("当前没有记录")});
+    }
+    ASSERT_TRUE(ztest::WaitFor([&] { return window->mnuSearch->isEnabled() && !window->session().RequestOut(); }));
+    QTest::qWait(100);
+    EXPECT_EQ(Rows(QStringLiteral("table_marc")), 0);
+    EXPECT_EQ(Fetches().size(), fetchesBefore) << Fetches().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(window->session().n_presentmode, 0);
+
+    // Every marked row left, saved now, stores its own record.
+    QList<int> marked;
+    for (int row = 1; row <= window->rows().RowCount(); ++row)
+        if (window->rows().Marked(row)) marked << row;
+    if (marked.isEmpty()) {
+        Mark({1});
+        marked << 1;
+    }
+    QStringList wanted;
+    for (int row : marked) wanted << window->ResultRowDatabase(row) + QLatin1Char(':') + Cell(row, 0);
+    {
+        ScopedScriptedPrompts prompts;
+        window->mnusavetodb->trigger();
+        ASSERT_TRUE(WaitForEnd());
+        EXPECT_EQ(prompts.messages(),
+                  QStringList{QStringLiteral("临时库共存入%1记录,记录控制号从1到%1").arg(marked.size())});
+    }
+    auto rs = AppState().db_local->OpenRecordset(QStringLiteral("select editmarc, language from table_marc order by recordid"));
+    QStringList stored;
+    for (; !rs->IsEOF(); rs->MoveNext()) {
+        const bool utf8 = rs->Fields(QStringLiteral("language")).toString() == QLatin1String("utf-8");
+        const QString type = utf8 ? QStringLiteral("usmarc") : QStringLiteral("cnmarc");
+        const colfield r = ParseIso2709Record(utf8 ? QStringLiteral("unicode(utf-8)") : QStringLiteral("GBK"), type, -1,
+                                              rs->Fields(QStringLiteral("editmarc")).toByteArray());
+        const QString id = Field(r, QStringLiteral("001"), type);
+        // The 001 ends in the record's place in its database.
+        stored << id.left(7) + QLatin1Char(':') + QString::number(id.mid(7).toInt());
+    }
+    EXPECT_EQ(stored, wanted) << "US row was " << usFirst.toStdString();
+}
+
+TEST_F(Transfers, CloseAllOrTheIdleTimerDuringAnUnansweredFetchEndsTheRun) {
+    // Three titles come with the search answer; a fetch is never answered.
+    Search(3, {QStringLiteral("--misbehave"), QStringLiteral("piggyback,stall-present")});
+    const QList<bool> before = BrowseCommands();
+    Mark({2});
+    {
+        ScopedScriptedPrompts prompts;
+        window->mnusavetodb->trigger();
+        ASSERT_FALSE(server.waitForLine(QStringLiteral("present left unanswered")).isEmpty());
+        ASSERT_TRUE(run->Running());
+        window->mnuDisconnect->trigger();
+        EXPECT_FALSE(run->Running());
+        EXPECT_EQ(window->session().n_presentmode, 0);
+        EXPECT_TRUE(prompts.messages().isEmpty());
+    }
+    EXPECT_EQ(StatusLine(*window)->text(), QStringLiteral("已断开连接"));
+    EXPECT_FALSE(window->mnuSearch->isEnabled());
+    EXPECT_EQ(Rows(QStringLiteral("table_marc")), 0);
+
+    // After 重新连接 the window searches again, and the idle timer ends a
+    // second stalled run.
+    const QString accepted = QStringLiteral("127.0.0.1的demo_cn初始化成功");
+    qsizetype inits = statuses.count(accepted);
+    window->mnuconnect->trigger();
+    ASSERT_TRUE(ztest::WaitFor([&] { return statuses.count(accepted) > inits && window->mnuQueryBuilder->isEnabled(); }));
+    SearchTitle(kWord, QStringLiteral("127.0.0.1返回3条/3条记录;"));
+    EXPECT_EQ(BrowseCommands(), before);
+    Mark({3});
+    window->session().SetTimerInterval(300);
+    {
+        ScopedScriptedPrompts prompts;
+        window->mnusavetodb->trigger();
+        ASSERT_TRUE(run->Running());
+        ASSERT_TRUE(WaitForEnd());
+        EXPECT_TRUE(prompts.messages().isEmpty());
+    }
+    EXPECT_EQ(window->session().n_presentmode, 0);
+    EXPECT_EQ(StatusLine(*window)->text(), QStringLiteral("127.0.0.1连接超时"));
+    EXPECT_TRUE(window->mnuconnect->isEnabled());
+    window->session().SetTimerInterval(60000);
+    inits = statuses.count(accepted);
+    window->mnuconnect->trigger();
+    ASSERT_TRUE(ztest::WaitFor([&] { return statuses.count(accepted) > inits && window->mnuQueryBuilder->isEnabled(); }));
+    SearchTitle(kWord, QStringLiteral("127.0.0.1返回3条/3条记录;"));
+    EXPECT_EQ(BrowseCommands(), before);
+}
+
+TEST_F(Transfers, AnExportFileThatCannotBeOpenedIsNotOfferedAgain) {
+    Search(5);
+    Mark({2});
+    const QString folder = Path(QStringLiteral("folder.opf"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    {
+        ScopedScriptedPrompts prompts;
+        prompts.answerText(folder);
+        window->mnuExport->trigger();
+        EXPECT_FALSE(run->Running());
+        ASSERT_EQ(prompts.messages().size(), 1);
+    }
+    EXPECT_TRUE(window->exportFile().isEmpty());
+    // The next export asks for a file again and writes it.
+    const QString path = Path(QStringLiteral("good.opf"));
+    {
+        ScopedScriptedPrompts prompts;
+        prompts.answerText(path).answer(vbYes);
+        window->mnuExport->trigger();
+        ASSERT_TRUE(WaitForEnd());
+        ASSERT_FALSE(prompts.asked().isEmpty());
+        EXPECT_EQ(prompts.asked().first().kind, AskedPrompt::SaveFile);
+        EXPECT_EQ(prompts.messages().last(), QStringLiteral("共导出1记录， 存入文件") + path);
+    }
+    EXPECT_EQ(SplitRecords(ReadAll(path)).size(), 1);
+}

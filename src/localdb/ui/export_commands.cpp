@@ -60,10 +60,10 @@ void mnuoutputdata_Click(SearchWindowContext& window) {
 
     // The export appends to an existing file, so the dialog must not offer
     // to replace it (UserPrompts' save dialog asks nothing about it).
-    const auto path = window.prompts().SaveFileName(QStringLiteral("下载"),
-                                             LocalExportFileFilter(charset, LocalExportMarcType(dlg.Trans_filter)),
-                                             AppState().str_apppath + QStringLiteral("download"));
-    if (!path || path->isEmpty()) return;
+    const auto path = ChooseLocalExportFile(window.prompts(),
+                                            LocalExportFileFilter(charset, LocalExportMarcType(dlg.Trans_filter)),
+                                            AppState().str_apppath + QStringLiteral("download"));
+    if (!path) return;
     window.exportFile() = *path;
 
     LocalExportOptions options;
@@ -80,4 +80,6 @@ void mnuoutputdata_Click(SearchWindowContext& window) {
     };
     const LocalExportResult r = ExportLocalRecords(*db, dlg.Trans_filter, *path, options);
     if (r.ok) window.SetStatusText(QStringLiteral("已导出%1条记录").arg(r.written));
+    // A file that could not be written is not offered again.
+    if (!r.ok && r.failedRecord == 0) window.exportFile().clear();
 }

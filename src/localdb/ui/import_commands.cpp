@@ -1,6 +1,7 @@
 #include "localdb/ui/import_commands.h"
 
 #include "localdb/record_import.h"
+#include "searchwindow/local_records_pages.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -17,4 +18,6 @@ void mnuimportfile_Click(SearchWindowContext& window) {
     };
     options.afterBatch = [](int) { QCoreApplication::processEvents(); };
     RunImportFileCommand(options);
+    // A local-records list shows the records just imported.
+    if (alive && w->mode() == SearchWindowMode::LocalRecords) w->Attached<LocalRecordsPages>().ListAgain();
 }

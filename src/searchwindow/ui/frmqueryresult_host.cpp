@@ -141,6 +141,7 @@ void frmqueryresult::SetupRecordGrid(bool newResult) {
     const GridLayout layout = ::SetupRecordGrid(str_dispcols(), PixelsToTwips(Grid1->viewport()->width()),
                                                 flag_localwin == -1);
     m_rows.StartRecordList(layout, flag_localwin == -1, newResult);
+    m_rows.selectionBgr = AppState().n_selbackcolor;
     Button(QStringLiteral("select"))->setToolTip(kSelectAllTooltip);
     ListBox1->setRowCount(0);
     ListBox1->setToolTip(QString());

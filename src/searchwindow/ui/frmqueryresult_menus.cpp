@@ -391,8 +391,9 @@ void frmqueryresult::colorexp_Click() {
     Frame1->setVisible(!Frame1->isVisible());
     Label1->setText(QString::fromUtf8(flag_ownrecords == -1 ? kLegendOwn : kLegendProofread));
     Frame1->raise();
-    // The next tick of ColorShowTimer hides it again.
-    ColorShowTimer->start();
+    // The next tick of ColorShowTimer hides it again; the timer keeps its
+    // own rhythm (it runs from the window's load).
+    if (!ColorShowTimer->isActive()) ColorShowTimer->start();
 }
 
 void frmqueryresult::select_Click() {

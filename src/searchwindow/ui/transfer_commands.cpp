@@ -24,8 +24,13 @@ class WindowTransfers : public QObject, public SearchWindowAttachment, public Tr
 public:
     explicit WindowTransfers(SearchWindowContext& w) : m_w(w), run(w.session(), *this) {
         w.session().SetTransferHandler([this](SearchSession&, int conn, int, int) { OnRecord(conn); });
+        w.session().SetConnectionEndHandler(
+            [this](int conn, SearchSession::ConnectionEnd why) { run.OnConnectionEnded(conn, why); });
     }
-    ~WindowTransfers() override { m_w.session().SetTransferHandler({}); }
+    ~WindowTransfers() override {
+        m_w.session().SetTransferHandler({});
+        m_w.session().SetConnectionEndHandler({});
+    }
 
     SearchWindowContext& m_w;
     TransferRun run;
