@@ -328,7 +328,8 @@ TEST_F(AidsInEditorWindow, CtrlLStartsAnAuthorityLookupAndTheHeadingComesBack) {
     auto lookups = [this] {
         QStringList out;
         for (const auto& s : frame->frm_querywin)
-            if (s && s->winstate.startsWith("gf_default")) out << s->winstate + " " + s->str_RPN_Query;
+            if (s && s->winstate.startsWith("gf_default"))
+                out << s->winstate + " " + s->str_RPN_Query + " editor " + QString::number(s->n_lookupeditor);
         return out;
     };
     // Not on a field without authority control.
@@ -344,6 +345,9 @@ TEST_F(AidsInEditorWindow, CtrlLStartsAnAuthorityLookupAndTheHeadingComesBack) {
     ASSERT_EQ(lookups().size(), 1);
     EXPECT_TRUE(lookups().first().startsWith("gf_default1 ")) << lookups().first().toStdString();
     EXPECT_TRUE(lookups().first().contains("Smith")) << lookups().first().toStdString();
+    // The lookup window knows which editor's heading it looks up.
+    EXPECT_TRUE(lookups().first().endsWith(" editor " + w->Tag())) << lookups().first().toStdString();
+    EXPECT_FALSE(w->Tag().isEmpty());
     EXPECT_EQ(w->state.str_authoritytag, "100");
     ASSERT_EQ(w->aatempfield.count(), 1);
     EXPECT_EQ(w->aatempfield.Item(1).contentrefresh(), "|aSmith");

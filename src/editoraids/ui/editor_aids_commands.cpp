@@ -11,6 +11,7 @@
 #include "editoraids/pinyin_fields.h"
 #include "editorwindow/editor_command_registry.h"
 #include "searchwindow/search_window_context.h"
+#include "shell/ui/mdi_child_form.h"
 #include "shell/ui/window_openers.h"
 
 #include <QCoreApplication>
@@ -50,7 +51,13 @@ void StartAuthorityLookup(EditorWindowContext& w) {
     EditorAidsWindow a = AidsOf(w);
     const AuthorityLookupStart start = PrepareAuthorityLookup(a, s.aatempfield, s.str_authoritytag, s.n_authoritykind,
                                                               s.n_authorityocc, s.str_sourcehost);
-    if (start.open) OpenSearchWindow(start.winstate, start.query, s.Ms_marcstring);
+    if (!start.open) return;
+    // The lookup window keeps the editor's slot: the accepted heading goes
+    // back to that editor, whichever window is active by then.
+    SearchWindowRequest request;
+    if (const auto* editor = qobject_cast<const MdiChildForm*>(w.DialogParent()))
+        request.lookupEditor = editor->Tag().toInt();
+    OpenSearchWindow(start.winstate, start.query, s.Ms_marcstring, request);
 }
 
 }  // namespace

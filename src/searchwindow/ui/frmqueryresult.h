@@ -99,6 +99,7 @@ public:
     // The export file being written; empty after load.
     QString str_exportfile;
     int flag_lookuppending = 0;  // an authority lookup has not ended with an accepted heading
+    int n_lookupeditor = 0;      // an authority lookup: slot of the editor whose heading it looks up (0 none)
     int n_currecord = 0;         // held record number of the record in the record view
     int n_sortcap = 0;           // case choice of the display and sort settings
     int n_sortorder = 0;         // order choice of the display and sort settings
