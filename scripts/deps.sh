@@ -10,7 +10,7 @@ packages=(
   libyaz-dev yaz libsqlite3-dev libcurl4-openssl-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-microhei poppler-utils python3 python3-pyftpdlib python3-stdnum
-  libmarc-charset-perl libmarc-lint-perl xvfb xauth
+  libmarc-charset-perl libmarc-lint-perl xvfb xauth openbox
 )
 
 SUDO=""

@@ -15,6 +15,7 @@
 #include "searchwindow/ui/search_window_services.h"
 #include "searchwindow/ui/transfer_commands.h"
 #include "shell/program_end.h"
+#include "shell/ui/MDIMainForm.h"
 #include "validation/ui/rule_check_commands.h"
 
 void RegisterWindowCommands() {
@@ -66,5 +67,9 @@ void RegisterSearchWindowCommands() {
     r.Register(QStringLiteral("mnu_upsum"),
                [](Context& w) { ShowTransferStatistics(w.dialogParent(), QStringLiteral("upsum")); });
     // ---- services
-    SearchWindowServicesRegistry().endProgram = [] { EndProgram(); };
+    // The search window's exit asks about unsaved edits as the frame's does.
+    SearchWindowServicesRegistry().endProgram = [] {
+        if (MDIMainForm* frame = MainFrame()) frame->ExitProgram();
+        else EndProgram();
+    };
 }

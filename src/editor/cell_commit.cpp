@@ -109,13 +109,18 @@ int EditorEditing::CommitIndicators(int mode, int& showMessages) {
         CommonEnding(mode);
         return -1;
     }
-    const QString text = g.GetEditCellText(3, mode != 0);
+    // Indicators are two positions, a blank shown as "_" (a typed blank,
+    // "#" and a missing position are blanks too).
+    const QString typed = g.GetEditCellText(3, mode != 0);
+    const QString text = typed.size() > 2 ? typed : IndicatorsForDisplay(typed);
     const QString tag = g.TextMatrix(row, 2);
     const QString& marc = *m_v.Ms_marcstring;
     const QString flag = GetRuleValue(marc, tag, QStringLiteral("specialflag"));
-    const auto blanks = [](QString s) { return s.replace(QLatin1Char('_'), QLatin1Char(' ')); };
+    const auto blanks = [](const QString& s) { return s.size() > 2 ? s : IndicatorsForRecord(s); };
     const bool same = blanks(text) == blanks(*m_v.str_celltext) && flag != QLatin1String("gc");
     if (same || (!same && IsTrueText(GetRuleValue(marc, tag, QStringLiteral("nosubfieldflag"))))) {
+        // The cell keeps its two positions.
+        if (same) g.SetTextMatrix(row, 3, IndicatorsForDisplay(*m_v.str_celltext));
         g.SetCellEditMark(row, 3, 0);
         S().flag_changed = 0;
         return -1;

@@ -313,7 +313,7 @@ void CellEvents::Click(bool fromMouse) {
         h.maskedbox1 = m_grid.TextMatrix(r, 2);
         h.maskedbox2 = m_grid.TextMatrix(r, 3);
         const QString caption = GetIndicatorCaption(m_grid.context().marcType, h.maskedbox1);
-        m_grid.statusText = caption;
+        m_grid.SetStatusText(caption);
         h.Label1 = caption;
         h.rtx1 = m_grid.TextMatrix(r, 5);
         const bool hasTag = !h.maskedbox1.isEmpty();

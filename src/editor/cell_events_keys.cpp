@@ -281,11 +281,16 @@ void CellEvents::KeyDownEditTyping(int& keyCode) {
     if (m_grid.n_rowkind == 2 && cur && !NoSubfields(cur->Tag)) {
         RuleWindowState s = m_ruleState ? m_ruleState() : RuleWindowState();
         RecordRuleGrid cells(m_grid);
-        QString ind = m_grid.TextMatrix(editrow, 3);
-        ind.replace(QLatin1Char('_'), QLatin1Char(' '));
+        const QString ind = m_grid.TextMatrix(editrow, 3);
         if (!CheckIndicatorRule(s, &cells, QStringLiteral("indicator"), m_grid.TextMatrix(editrow, 2), ind, QString(),
                                 true)) {
+            // Refused once: the indicator cell opens for its correction, so
+            // the next key does not meet the same refusal again.
             keyCode = 0;
+            if (m_view) {
+                MoveTo(editrow, 3);
+                if (m_grid.Row() == editrow && m_grid.Col() == 3) Reopen();
+            }
             return;
         }
     }

@@ -38,8 +38,11 @@ int EditorEditing::InsertWaitingRow(int row, int col) {
 void EditorEditing::pop_addzd_Click() {
     RecordGrid& g = G();
     try {
+        // The open cell is committed first; a refused commit keeps it open
+        // (its refusal shown) and adds nothing.
         int show = -1;
-        CommitCellEdit(0, show);
+        const bool pending = g.n_editrow >= 0 && g.n_editrow < g.Rows() && g.CellEditMark(g.n_editrow, g.n_editcol) == 1;
+        if (CommitCellEdit(0, show) == 0 && pending) return;
         int row = 0;
         if (g.n_rowkind == 2) {
             if (!g.node_current || !g.node_current->parent) return;
@@ -52,7 +55,7 @@ void EditorEditing::pop_addzd_Click() {
                 g.holder.maskedbox1.clear();
                 g.holder.maskedbox2.clear();
                 g.holder.rtx1.clear();
-                g.statusText.clear();
+                g.SetStatusText(QString());
                 GridNode* root = g.NodeByKey(QStringLiteral("u") + QString::number(g.RowData(1)));
                 if (!root) root = g.Root();
                 g.node_current = root;
@@ -107,8 +110,7 @@ void EditorEditing::pop_addsubzd_Click() {
             return;
         }
         RecordRuleGrid ruleGrid(g);
-        QString ind = g.TextMatrix(tagRow, 3);
-        ind.replace(QLatin1Char('_'), QLatin1Char(' '));
+        const QString ind = IndicatorsForRecord(g.TextMatrix(tagRow, 3));
         if (!CheckIndicatorRule(RuleState(), &ruleGrid, QStringLiteral("indicator"), tag, ind, QString(), true)) {
             Focus();
             return;
@@ -301,7 +303,7 @@ void EditorEditing::AddNewField(int fromCell, int& showMessages) {
             Edits().RebindSubfieldNodes(cur, st.fieldAdded);
         }
         g.SetCellEditMark(g.FindNodeRow(cur->Key()), 2, 0);
-        g.statusText = GetIndicatorCaption(marc, tag);
+        g.SetStatusText(GetIndicatorCaption(marc, tag));
         st.flag_changed = 0;
     } catch (const RuntimeError& e) {
         if (e.number() == 35605) MsgBox(QStringLiteral("请选择添加字段的位置"));

@@ -3,6 +3,7 @@
 
 #include "aids/controlled_subfields.h"
 #include "editor/editor_view.h"
+#include "editor/field_rules.h"
 #include "editor/record_grid.h"
 #include "editor/subfield_text.h"
 #include "platform/rule_tree.h"
@@ -120,11 +121,12 @@ void FieldEdits::ApplyFieldLevel(const QString& mode, const QString& id) {
         const int g = LocateFieldIndex(rec, id, marc, o, QString());
         QString indicators;
         if (tag != QLatin1String("000") && tag != QLatin1String("001")) {
-            if (source.size() >= 2) indicators = source;
-            else if (GetRuleValue(marc, tag, QStringLiteral("nosubfieldflag")) != QLatin1String("True"))
-                indicators = QStringLiteral("  ");
+            // A data field's indicators are two positions, blanks for those
+            // not given.
+            if (source.size() >= 2 ||
+                GetRuleValue(marc, tag, QStringLiteral("nosubfieldflag")) != QLatin1String("True"))
+                indicators = IndicatorsForRecord(source);
         }
-        indicators.replace(QLatin1Char('_'), QLatin1Char(' '));
         rec.marctype = marc;
         if (g > 0) {
             rec.insert(tag, indicators, content, g - 1);
@@ -132,6 +134,7 @@ void FieldEdits::ApplyFieldLevel(const QString& mode, const QString& id) {
         } else {
             m_state.fieldAdded = rec.append(tag, indicators, content, marc, QStringLiteral("nothing"));
         }
+        if (m_state.fieldAdded) TakeGridDataBars(marc, *m_state.fieldAdded);
         // A node already placed for the new field (current, not yet bound)
         // shows it from now on.
         GridNode* cur = m_grid.node_current;
@@ -172,10 +175,10 @@ void FieldEdits::ApplyFieldLevel(const QString& mode, const QString& id) {
         m_state.str_pendingcontent = content;
         rec.marctype = marc;
         rec.RebuildSubfields(*f, content);
+        TakeGridDataBars(marc, *f);
         RebindSubfieldNodes(fieldNode, f);
     } else if (mode == QLatin1String("updateflag")) {
-        QString text = m_grid.TextMatrix(m_grid.Row(), m_grid.Col());
-        f->indicator = text.replace(QLatin1Char('_'), QLatin1Char(' '));
+        f->indicator = IndicatorsForRecord(m_grid.TextMatrix(m_grid.Row(), m_grid.Col()));
     } else if (mode == QLatin1String("delete")) {
         if (fieldNode && fieldNode->boundField == f) {
             for (GridNode* child : fieldNode->children) m_grid.BindNode(child, nullptr, nullptr);
@@ -253,7 +256,9 @@ void FieldEdits::ApplySubfieldLevel(const QString& mode, const QString& idIn, in
     }
 
     const auto writeFieldRow = [&](const QString& c, bool hideLinks) {
-        if (fieldRow > 0) m_grid.SetTextMatrix(fieldRow, 5, hideLinks ? ShownContent(marc, tag, c) : c);
+        if (fieldRow <= 0) return;
+        const QString shown = GridFieldContent(marc, *F, c);
+        m_grid.SetTextMatrix(fieldRow, 5, hideLinks ? ShownContent(marc, tag, shown) : shown);
     };
     const auto rowText = [&](int r) { return r > 0 && r < m_grid.Rows() ? m_grid.TextMatrix(r, 5) : QString(); };
 
@@ -278,8 +283,8 @@ void FieldEdits::ApplySubfieldLevel(const QString& mode, const QString& idIn, in
         } else {
             dataRow = m_grid.Row() + 1;
         }
-        const QString v = TrimTrailingBlanks(dataRow == -1 ? m_grid.TextMatrix(m_grid.Row(), m_grid.Col())
-                                                           : rowText(dataRow));
+        const QString v = DataFromGrid(marc, tag, TrimTrailingBlanks(dataRow == -1 ? m_grid.TextMatrix(m_grid.Row(), m_grid.Col())
+                                                                                 : rowText(dataRow)));
         rec.marctype = marc;
         subfield* made = (S.count() < p || p < 1) ? &S.append(id, v) : S.insert(id, v, p);
         m_state.subfieldAdded = made;
@@ -306,7 +311,7 @@ void FieldEdits::ApplySubfieldLevel(const QString& mode, const QString& idIn, in
             if (d <= 0) return;
         }
         const QString flag = GetRuleValue(marc, tag, QStringLiteral("specialflag"), id);
-        target.subcontent = TrimBySpecialFlag(rowText(d), flag);
+        target.subcontent = TrimBySpecialFlag(DataFromGrid(marc, tag, rowText(d)), flag);
         QString c = F->contentrefresh();
         if (flag != QLatin1String("T") && flag != QLatin1String("B") && flag != QLatin1String("H"))
             c = TrimBySpecialFlag(c, QString());
@@ -332,7 +337,8 @@ void FieldEdits::ApplySubfieldLevel(const QString& mode, const QString& idIn, in
     }
 
     if (mode == QLatin1String("paste")) {
-        const QString clip = m_state.clipboard ? m_state.clipboard->str_clipcontent : QString();
+        const QString clip =
+            DataFromGrid(marc, tag, m_state.clipboard ? m_state.clipboard->str_clipcontent : QString());
         rec.marctype = marc;
         m_state.subfieldAdded = (S.count() < p || p < 1) ? &S.append(id, clip) : S.insert(id, clip, p);
         const QString c = F->contentrefresh();

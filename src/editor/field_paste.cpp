@@ -145,7 +145,12 @@ void EditorEditing::PasteFromClipboard() {
         return;
     }
     const int kind = clip.Kind();
-    if (kind == 0) return;
+    if (kind == 0) {
+        // Nothing copied: the Part's messages of a paste that finds no field
+        // setting, or a field (here: none) that cannot go into a subfield.
+        MsgBox(Message(cur->Kind() == 3 ? 5 : 3));
+        return;
+    }
     if (kind == 2) {
         if (!clip.str_clipind.isEmpty()) return;
         GridNode* target = cur->Kind() == 2 ? cur : cur->parent;

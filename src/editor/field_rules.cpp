@@ -109,6 +109,20 @@ bool FindRepeatConflict(const RuleWindowState& state, const RuleGrid& grid, cons
 // ---------------------------------------------------------------------------
 // Indicators
 
+QString IndicatorsForRecord(const QString& text) {
+    QString out = text.left(2);
+    for (QChar& c : out)
+        if (c == QLatin1Char('_') || c == QLatin1Char('#') || c.isSpace()) c = QLatin1Char(' ');
+    while (out.size() < 2) out += QLatin1Char(' ');
+    return out;
+}
+
+QString IndicatorsForDisplay(const QString& text) {
+    QString out = IndicatorsForRecord(text);
+    out.replace(QLatin1Char(' '), QLatin1Char('_'));
+    return out;
+}
+
 bool MatchIndicatorValue(const QString& character, const QString& rule) {
     if (Is(character, ",")) return false;
     if (Is(rule, "UN")) return Is(character, " ");
@@ -118,19 +132,27 @@ bool MatchIndicatorValue(const QString& character, const QString& rule) {
     return Like(character, QLatin1Char('[') + rule + QLatin1Char(']'));
 }
 
+namespace {
+void ShowIndicatorRefusal(const QString& tag, const QString& rule1, const QString& rule2) {
+    const QChar lf(10);
+    MsgBox(tag + QStringLiteral("指示符输入有误") + lf + QStringLiteral("指示符1取值范围:") + rule1 + lf +
+               QStringLiteral("指示符2取值范围:") + rule2 + lf,
+           vbOKOnly, ProductTitle());
+}
+}  // namespace
+
 bool CheckIndicatorRule(const RuleWindowState& state, RuleGrid* grid, const QString& kind, const QString& tag,
                         const QString& indicators, const QString& /*code*/, bool showMessage) {
     if (!Is(kind, "indicator")) return true;
     const QString rule1 = GetRuleValue(state.Ms_marcstring, tag, QStringLiteral("indicator1"));
     const QString rule2 = GetRuleValue(state.Ms_marcstring, tag, QStringLiteral("indicator2"));
-    QString first, second;
-    if (indicators.size() == 2) {
-        first = indicators.at(0);
-        second = indicators.at(1);
-    } else if (indicators.size() == 1) {
-        first = indicators;
-        second = QStringLiteral(" ");
+    // More than two positions are never indicators.
+    if (indicators.size() > 2) {
+        if (showMessage) ShowIndicatorRefusal(tag, rule1, rule2);
+        return false;
     }
+    const QString both = IndicatorsForRecord(indicators);
+    const QString first = both.mid(0, 1), second = both.mid(1, 1);
     if (MatchIndicatorValue(first, rule1) && MatchIndicatorValue(second, rule2)) {
         if (grid && state.n_editrow >= 0 && state.n_editrow < grid->Rows() &&
             grid->TextMatrix(state.n_editrow, 2) == tag) {
@@ -140,11 +162,7 @@ bool CheckIndicatorRule(const RuleWindowState& state, RuleGrid* grid, const QStr
         }
         return true;
     }
-    if (!showMessage) return false;
-    const QChar lf(10);
-    MsgBox(tag + QStringLiteral("指示符输入有误") + lf + QStringLiteral("指示符1取值范围:") + rule1 + lf +
-               QStringLiteral("指示符2取值范围:") + rule2 + lf,
-           vbOKOnly, ProductTitle());
+    if (showMessage) ShowIndicatorRefusal(tag, rule1, rule2);
     return false;
 }
 

@@ -101,7 +101,16 @@ bool FindRepeatConflict(const RuleWindowState& state, const RuleGrid& grid, cons
                         const QString& tagOrCode, const QString& fieldNodeKey, bool countEditedRow,
                         bool showMessage);
 
-// Checks the indicators (blanks as spaces; one character stands for it and a
+// Indicators are always two positions.  "_" (the grid's blank), "#" (the
+// MARC documentation's blank) and a typed blank are a blank position; a
+// missing position is blank.  The record form has a space for each blank
+// ("0 "), the display form "_" ("0_").  Longer texts keep their first two
+// positions.
+QString IndicatorsForRecord(const QString& text);
+QString IndicatorsForDisplay(const QString& text);
+
+// Checks the indicators (blanks as spaces, or in any form IndicatorsForRecord
+// reads; one character stands for it and a
 // blank) against the tag's indicator1 and indicator2 rules.  Allowed: when
 // the grid row being edited holds this tag its column 3 gets the pair with
 // "_" for each blank, and the answer is true.  Refused: with showMessage the

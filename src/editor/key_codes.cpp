@@ -55,7 +55,7 @@ int ShiftStateOf(Qt::KeyboardModifiers modifiers) {
     return shift;
 }
 
-VirtualKey VirtualKeyOf(int qtKey, Qt::KeyboardModifiers modifiers, bool composing) {
+VirtualKey VirtualKeyOf(int qtKey, Qt::KeyboardModifiers modifiers, bool composing, const QString& text) {
     VirtualKey k;
     k.shift = ShiftStateOf(modifiers);
     if (composing) {
@@ -74,6 +74,8 @@ VirtualKey VirtualKeyOf(int qtKey, Qt::KeyboardModifiers modifiers, bool composi
     } else {
         k.keyCode = KeyTable().value(qtKey, 0);
     }
+    // A key that types a character the table has no code for.
+    if (k.keyCode == 0 && !text.isEmpty() && text.at(0).isPrint()) k.keyCode = vk::Packet;
     // A Tab that Qt reports as Backtab carries the Shift it came with.
     if (qtKey == Qt::Key_Backtab) k.shift |= 1;
     return k;

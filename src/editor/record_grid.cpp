@@ -1,4 +1,5 @@
 #include "editor/record_grid.h"
+#include "editor/subfield_text.h"
 
 #include "aids/entry_date.h"
 #include "editor/field_rules.h"
@@ -22,7 +23,13 @@ public:
         return row > 0 && row < m_grid.Rows() ? row : -1;
     }
     int Rows() const override { return m_grid.Rows(); }
-    QString TextMatrix(int row, int col) const override { return m_grid.TextMatrix(row, col); }
+    // The stamp reads the record's data: a data bar the grid shows as "¦"
+    // is read as the "|" it is (ShowRecord shows the stamped rows again).
+    QString TextMatrix(int row, int col) const override {
+        QString text = m_grid.TextMatrix(row, col);
+        if (col == 5) text.replace(QChar(kGridDataBar), QLatin1Char('|'));
+        return text;
+    }
     void SetTextMatrix(int row, int col, const QString& text) override { m_grid.SetTextMatrix(row, col, text); }
 
 private:
@@ -245,6 +252,16 @@ void RecordGrid::EditCell() {
     EditText = (m_row >= 0 && m_row < Rows() && m_col >= 0 && m_col < kGridCols) ? TextMatrix(m_row, m_col) : QString();
     const int row = m_row, col = m_col;
     Notify([=](RecordGridObserver* o) { o->editCellRequested(row, col); });
+}
+
+void RecordGrid::SetStatusText(const QString& text) {
+    statusText = text;
+    Notify([](RecordGridObserver* o) { o->statusTextChanged(); });
+}
+
+void RecordGrid::CloseEditor() {
+    m_editorOpen = false;
+    Notify([](RecordGridObserver* o) { o->editCellClosed(); });
 }
 
 // ---------------------------------------------------------------------------

@@ -151,6 +151,12 @@ public:
     virtual void nodeMadeVisible(GridNode* /*node*/) {}
     virtual void cursorChanged() {}
     virtual void editCellRequested(int /*row*/, int /*col*/) {}
+    // The cell editor was closed by the editing logic (a command that
+    // finished the edit, a row inserted or removed under it): a view closes
+    // its editor widget without writing its text back.
+    virtual void editCellClosed() {}
+    // The status text (the indicator help of the current field) changed.
+    virtual void statusTextChanged() {}
     // The grid is going away; the observer must forget it.
     virtual void gridDestroyed() {}
 };
@@ -179,7 +185,9 @@ public:
     quint32 n_savedcolor = 0;           // the colour SetRowStatus painted last
 
     CurrentRowHolder holder;            // the editing strip's boxes
-    QString statusText;                 // status bar panel 2
+    QString statusText;                 // status bar panel 2 (set it through SetStatusText)
+    // Sets the status text; a view shows it in its status bar.
+    void SetStatusText(const QString& text);
 
     // --- Whole record --------------------------------------------------------
     // Rebuilds grid and tree from the working record: a field row and node per
@@ -257,7 +265,8 @@ public:
     bool EditorOpen() const { return m_editorOpen; }
     // Opens the cell editor on the current cell with the cell's text.
     void EditCell();
-    void CloseEditor() { m_editorOpen = false; }
+    // Closes the cell editor; a view's open editor widget closes with it.
+    void CloseEditor();
 
     // --- The tree control ------------------------------------------------------
     GridNode* Root() const { return m_root; }

@@ -1,6 +1,7 @@
 // Row status and colours, row heights, the lookups between grid, tree and
 // record, and the rebuild of one field's subfield rows.
 #include "editor/record_grid.h"
+#include "editor/subfield_text.h"
 
 #include "platform/process_state.h"
 #include "platform/rule_tree.h"
@@ -116,12 +117,17 @@ void RecordGrid::SizeEditRow() {
     const bool fixPrompt = IsSettingTrue(QStringLiteral("FixPromptColumn"));
     const bool fixText = IsSettingTrue(QStringLiteral("FixTextColumn"));
     const double lines = fixPrompt ? lines5 : std::max(lines5, lines1);
-    if (!fixText) {
-        int height = 0;
-        if (lines <= 1) height = 480;
-        else if (lines > 10) height = 3450;
-        else height = 150 + 310 * (1 + static_cast<int>(lines));
-        SetRowHeight(n_editrow, height);
+    // A one-line row keeps its height while it is edited, so a second click
+    // lands on the row it aims at (a folded row unfolds to the default
+    // height); text of more lines sizes the row to them.
+    if (!fixText && n_editrow >= 1) {
+        const int current = RowHeight(n_editrow);
+        if (lines <= 1) {
+            if (current == 0) SetRowHeight(n_editrow, -1);
+        } else {
+            const int height = lines > 10 ? 3450 : 150 + 310 * (1 + static_cast<int>(lines));
+            if (height != current) SetRowHeight(n_editrow, height);
+        }
     }
     EditCell();
     if (m_col == 5) {
@@ -273,7 +279,7 @@ void RecordGrid::ReloadSubfieldRows(int row, GridNode* fieldNode) {
         GridRow r;
         r.cells[1].text = caption;
         r.cells[4].text = code;
-        r.cells[5].text = s.subcontent;
+        r.cells[5].text = GridData(marc, tag, s.subcontent);
         r.height = 0;
         PaintRowStatus(r, QStringLiteral("update"));
         r.rowData = firstNumber + static_cast<int>(rows.size());

@@ -1,6 +1,7 @@
 // Building the grid and tree from the working record, and the occurrence
 // lookups over the tree.
 #include "editor/record_grid.h"
+#include "editor/subfield_text.h"
 
 #include "platform/error_reporter.h"
 #include "platform/process_state.h"
@@ -105,7 +106,7 @@ void RecordGrid::SetupEditorGrid(int setHeaders) {
 }
 
 QString RecordGrid::FieldRowContent(const field& f, bool controlled) const {
-    QString content = f.content;
+    QString content = GridFieldContent(m_ctx.marcType, f, f.content);
     if (f.subfields && controlled && f.subfields->count() > 0) {
         const colsubfield& subs = *f.subfields;
         if (subs.Item(subs.count()).subid == QLatin1String("|7")) {
@@ -182,7 +183,7 @@ void RecordGrid::ShowRecord(int resetWidths) {
                 const QString& code = s.subid;
                 if (code.isEmpty()) continue;
                 if (controlled && code == QLatin1String("|7")) continue;
-                QString data = WithoutTabs(s.subcontent);
+                QString data = GridData(marc, tag, WithoutTabs(s.subcontent));
                 if (IsLinkWithScript(marc, tag, data)) data = WithoutScriptPieces(data, false).mid(1);
                 ++k;
                 GridNode* subNode = AddNode(fieldNode, -1, code, ConvertSubfieldKey(0, code), QStringLiteral("closed"));
@@ -231,7 +232,7 @@ void RecordGrid::ShowStampedDate(const QString& tag) {
             for (GridNode* sub : node->children) {
                 if (sub->boundSubfield != first) continue;
                 const int subRow = FindNodeRow(sub->Key());
-                if (subRow > 0) SetTextMatrix(subRow, 5, WithoutTabs(first->subcontent));
+                if (subRow > 0) SetTextMatrix(subRow, 5, GridData(m_ctx.marcType, tag, WithoutTabs(first->subcontent)));
             }
         }
         return;

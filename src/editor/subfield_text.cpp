@@ -4,6 +4,7 @@
 #include "platform/settings_store.h"
 #include "platform/user_prompts.h"
 #include "records/field_lookup.h"
+#include "records/record_model.h"
 
 namespace {
 
@@ -16,6 +17,53 @@ QString SpecialFlag(const QString& marc, const QString& tag, const QString& code
 }
 
 }  // namespace
+
+bool ShowsDataBars(const QString& marc, const QString& tag) {
+    const bool embedding = marc == QLatin1String("cnmarc") && tag.size() == 3 &&
+                           (tag.at(0) == QLatin1Char('4') || tag == QLatin1String("604"));
+    return !embedding;
+}
+
+QString GridData(const QString& marc, const QString& tag, const QString& data) {
+    if (!data.contains(QLatin1Char('|')) || !ShowsDataBars(marc, tag)) return data;
+    QString out = data;
+    out.replace(QLatin1Char('|'), QChar(kGridDataBar));
+    return out;
+}
+
+QString DataFromGrid(const QString& marc, const QString& tag, const QString& text) {
+    if (!text.contains(QChar(kGridDataBar)) || !ShowsDataBars(marc, tag)) return text;
+    QString out = text;
+    out.replace(QChar(kGridDataBar), QLatin1Char('|'));
+    return out;
+}
+
+QString GridFieldContent(const QString& marc, const field& f, const QString& content) {
+    if (!f.subfields || !ShowsDataBars(marc, f.id)) return content;
+    const colsubfield& subs = *f.subfields;
+    bool bars = false;
+    for (int i = 1; i <= subs.count() && !bars; ++i) bars = subs.Item(i).subcontent.contains(QLatin1Char('|'));
+    if (!bars) return content;
+    // Each subfield's code, then its data with "¦" for "|": the content as
+    // far as `content` reaches (a trimmed or shortened content stays so).
+    QString out;
+    for (int i = 1; i <= subs.count(); ++i) {
+        const subfield& s = subs.Item(i);
+        out += s.subid;
+        out += GridData(marc, f.id, s.subcontent);
+    }
+    return out.left(content.size());
+}
+
+void TakeGridDataBars(const QString& marc, field& f) {
+    if (!f.content.contains(QChar(kGridDataBar)) || !ShowsDataBars(marc, f.id)) return;
+    f.content.replace(QChar(kGridDataBar), QLatin1Char('|'));
+    if (!f.subfields) return;
+    for (int i = 1; i <= f.subfields->count(); ++i) {
+        subfield& s = f.subfields->Item(i);
+        if (s.subcontent.contains(QChar(kGridDataBar))) s.subcontent.replace(QChar(kGridDataBar), QLatin1Char('|'));
+    }
+}
 
 QString TrimTrailingBlanks(const QString& text) {
     qsizetype end = text.size();

@@ -10,6 +10,23 @@
 #include <optional>
 
 class colfield;
+class field;
+
+// A "|" in subfield data (the fill character of CNMARC and UNIMARC coded
+// data, "||||") shows in the grid as the broken bar "¦" (U+00A6), so a bar
+// in a field row's content always marks a subfield; a commit turns each
+// "¦" back into "|".  Fields whose data embed other fields with their own
+// bars (CNMARC 4xx and 604) show as they stand.
+inline constexpr char16_t kGridDataBar = 0x00A6;
+bool ShowsDataBars(const QString& marc, const QString& tag);
+// Subfield data as the grid shows it, and back.
+QString GridData(const QString& marc, const QString& tag, const QString& data);
+QString DataFromGrid(const QString& marc, const QString& tag, const QString& text);
+// A field row's content: `content` (the field's display content) with each
+// data bar shown as "¦".
+QString GridFieldContent(const QString& marc, const field& f, const QString& content);
+// A field just built from grid text: its data and content take "|" for "¦".
+void TakeGridDataBars(const QString& marc, field& f);
 
 // Text trimmed by a `specialflag` rule letter: "T" unchanged, "B" trailing
 // blanks removed, "H" leading blanks removed, anything else both.  Only the

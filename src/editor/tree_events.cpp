@@ -35,7 +35,7 @@ void EditorEditing::tvwdb_NodeClick(GridNode* node) {
             h.maskedbox1 = g.TextMatrix(row, 2);
             h.maskedbox2 = g.TextMatrix(row, 3).replace(QLatin1Char('_'), QLatin1Char(' '));
             h.rtx1 = g.TextMatrix(row, 5);
-            g.statusText = GetIndicatorCaption(*m_v.Ms_marcstring, node->Tag);
+            g.SetStatusText(GetIndicatorCaption(*m_v.Ms_marcstring, node->Tag));
         } else if (g.n_rowkind == 3) {
             int r = row;
             while (r > 1 && g.TextMatrix(r, 2).isEmpty()) --r;

@@ -68,9 +68,20 @@ colfield EditorFormState::ParsedCopy(const colfield& rec) const {
     copy.marctype = Ms_marcstring;
     copy.reserve(rec.count());
     const QString nothing = QStringLiteral("nothing");
+    // A record of this format keeps its subfields as they are: parsing the
+    // display content again would turn a "|" in the data (the fill
+    // character of coded data) into subfield marks.
+    // (A field whose content was changed without its subfields is parsed
+    // from the content, as the content is what it says.)
+    const bool sameFormat = rec.marctype == Ms_marcstring && rec.submarclen == 1;
     for (int i = 1; i <= rec.count(); ++i) {
         const field& f = rec.Item(i);
-        copy.append(f.id, f.indicator, f.content, Ms_marcstring, nothing);
+        if (sameFormat && f.subfields && f.content.trimmed() == f.contentrefresh().trimmed()) {
+            // Placed as append places it, then the field as it stands.
+            if (field* placed = copy.append(f.id, f.indicator, QString(), Ms_marcstring, nothing)) *placed = f;
+        } else {
+            copy.append(f.id, f.indicator, f.content, Ms_marcstring, nothing);
+        }
     }
     return copy;
 }
@@ -94,7 +105,7 @@ void EditorFormState::ReadOpenRequest(const EditorOpenRequest& request) {
     grid.n_editcol = 0;
     grid.n_savedcolor = 0;
     grid.holder = CurrentRowHolder();
-    grid.statusText.clear();
+    grid.SetStatusText(QString());
     // The window's view and the shared clipboard stay.
     EditorView* windowView = view;
     const FieldClipboard* sharedClipboard = clipboard;

@@ -4,10 +4,12 @@
 #include "records/iso2709_announce.h"
 #include "records/charsets.h"
 #include "records/iso2709_reader.h"
+#include "platform/user_prompts.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <QUtf8StringView>
 
 namespace {
 const QString kUsmarc = QStringLiteral("usmarc");
@@ -113,9 +115,21 @@ RecordFileRead ReadRecordFileInto(EditorFormState& state, const QString& path) {
     if (bytes.isEmpty()) return RecordFileRead::NoRecord;
 
     Iso2709ReadResult result;
-    colfield record = ParseOnce(bytes, charset, state.Ms_marcstring, &result);
+    // A MARC 21 file named for UTF-8 holds UTF-8 text when its bytes are
+    // UTF-8 (whatever leader/09 says: many writers leave it blank); bytes that
+    // are not are MARC-8 text when leader/09 is blank, which the reader then
+    // decodes as MARC-8, never into U+FFFD.
+    QString readAs = RecordReaderCharset(charset, state.Ms_marcstring);
+    const bool notUtf8 = charset == kUtf8 && !QUtf8StringView(bytes).isValidUtf8();
+    if (state.Ms_marcstring == kUsmarc && notUtf8) readAs = kUtf8;
+    colfield record = ParseIso2709Record(readAs, ReaderFormat(state.Ms_marcstring), -1, bytes, &result);
     // Whatever the reader found is told once, for the working copy.
     AnnounceIso2709Result(result);
+    // Bytes that are no UTF-8 and were read as UTF-8 all the same (a leader
+    // that says UTF-8): the user is told where the replacement marks come from.
+    if (notUtf8 && result.charset != QLatin1String("MARC-8"))
+        MsgBox(QStringLiteral("文件 %1 中的记录不是有效的 UTF-8 文本：无法识别的字节显示为 \uFFFD。").arg(name),
+               vbOKOnly | vbExclamation);
     if (!HasDataField(record)) return RecordFileRead::NoRecord;
     state.buf_record = std::move(bytes);
     CommitCopies(state, std::move(record));
@@ -214,6 +228,24 @@ bool IsValidSaveName(const QString& path, const QString& marcstring, bool asText
         if (path.endsWith(ending, Qt::CaseSensitive)) return true;
     }
     return false;
+}
+
+QString WithFilterExtension(const QString& path, const QString& chosenFilter) {
+    const QString name = RecordFileBaseName(path);
+    if (name.isEmpty() || name.contains(QLatin1Char('.'))) return path;
+    // "... (*.csl)" or "... (*.csl.txt)": the pattern's extension.
+    const qsizetype star = chosenFilter.lastIndexOf(QStringLiteral("(*."));
+    const qsizetype close = chosenFilter.indexOf(QLatin1Char(')'), star);
+    if (star < 0 || close < 0) return path;
+    return path + chosenFilter.mid(star + 2, close - star - 2);
+}
+
+QString SaveNameEndings(const QString& marcstring, bool asText) {
+    const QString prefix = SavePrefix(marcstring);
+    const QString tail = asText ? QStringLiteral(".txt") : QString();
+    QStringList endings;
+    for (const SaveKind& k : kSaveKinds) endings << QLatin1Char('.') + prefix + QLatin1String(k.letter) + tail;
+    return endings.join(QStringLiteral("、"));
 }
 
 QString ExportFilter(const QString& marcstring) {

@@ -95,13 +95,25 @@ QByteArray BuildRecordFileBytes(const colfield& record, const QString& marctype,
     *ok = false;
     const QString charset = RecordFileCharset(path);
 
-    // A copy whose subfields are rebuilt from the display content.
+    // A copy in the file's format, its fields in tag order.
     colfield copy;
     copy.submarclen = 1;
     copy.marctype = marctype;
+    // Each field goes over with its subfields as they are (placed in tag
+    // order): parsing its display content again would turn a "|" in the data
+    // (the fill character of CNMARC and UNIMARC coded data) into subfield
+    // marks.
+    const QString nothing = QStringLiteral("nothing");
     for (int i = 1; i <= record.count(); ++i) {
         const field& f = record.Item(i);
-        copy.append(f.id, f.indicator, f.content, marctype, QStringLiteral("nothing"));
+        // (A field whose content was changed without its subfields is
+        // parsed from the content, as the content is what it says.)
+        const bool built = f.subfields.has_value() && f.content.trimmed() == f.contentrefresh().trimmed();
+        field* placed = copy.append(f.id, f.indicator, built ? QString() : f.content, marctype, nothing);
+        if (placed && built) {
+            if (placed->subfields) *placed = f;  // a data field here too: as it stands
+            else placed->content = f.content;
+        }
     }
     RemoveForeign920Fields(copy, marctype, settings.holdings);
 

@@ -58,7 +58,7 @@ TEST_F(EditFixture, NewFieldIndicatorsComeFromThePendingTextOrTheRule) {
     };
     const Case cases[] = {
         {"001", "10", ""},      // 001 never has indicators
-        {"246", "1", "  "},     // one character: two blanks
+        {"246", "1", "1 "},     // one character: the other position blank
         {"246", "1_", "1 "},    // "_" stands for a blank
         {"005", "1", ""},       // a field without subfields: none
         {"246", "", "  "},

@@ -243,7 +243,13 @@ TEST_F(GridRowsTest, EditRowHeightAndTheSettingsThatFixIt) {
     g.SetTextMatrix(3, 5, QStringLiteral("x"));
     g.SetTextMatrix(3, 1, QStringLiteral("y"));
     g.SizeEditRow();
-    EXPECT_EQ(g.RowHeight(3), 480);
+    EXPECT_EQ(g.RowHeight(3), 777) << "a one-line row keeps its height";
+    g.SetRowHeight(3, -1);
+    g.SizeEditRow();
+    EXPECT_EQ(g.RowHeight(3), -1) << "a one-line row keeps its height";
+    g.SetRowHeight(3, 0);
+    g.SizeEditRow();
+    EXPECT_EQ(g.RowHeight(3), -1) << "a folded row unfolds";
     g.SetTextMatrix(3, 5, QString(600, QLatin1Char('x')));
     g.SizeEditRow();
     EXPECT_EQ(g.RowHeight(3), 3450);

@@ -148,8 +148,8 @@ TEST_F(EditorWindowOpen, SizesFollowTheSavedValuesTheMinimumAndTheSplitter) {
         EXPECT_EQ(w->WindowHeightTwips(), c.expectHeight) << (c.height ? c.height : "none");
         EXPECT_EQ(w->WindowWidthTwips(), c.expectWidth) << (c.height ? c.height : "none");
         EXPECT_EQ(w->parentWidget()->pos(), QPoint(0, 0));
-        // The tree starts collapsed behind the grid.
-        EXPECT_EQ(w->TreeWidthTwips(), 0);
+        // The tree starts at its default width beside the grid.
+        EXPECT_EQ(w->TreeWidthTwips(), Formbm::DefaultTreeWidthTwips());
         EXPECT_GT(w->fg3->width(), 0);
 
         // A drag to 200 reveals a tree 1300 wide; to the right edge, the

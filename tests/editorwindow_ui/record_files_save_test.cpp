@@ -104,8 +104,8 @@ TEST_F(RecordFilesSave, UsmarcWindowRefusesOtherNamesAndAsksBeforeReplacing) {
         }
     }
     EXPECT_EQ(dialogs, 4);
-    EXPECT_EQ(said, (QStringList{"文件名有误，请重新选择！", "文件名有误，请重新选择！", "文件名有误，请重新选择！",
-                                 "保存到" + Temp("x.usl")}));
+    const QString wrong = "文件名有误，请重新选择！文件名应以 .usl、.usu、.usf 结尾。";
+    EXPECT_EQ(said, (QStringList{wrong, wrong, wrong, "保存到" + Temp("x.usl")}));
     for (const char* bad : {"x.USL", "x.csl", "x.usl.txt"}) EXPECT_FALSE(QFile::exists(Temp(bad)));
     // The first dialog opens in temp/; the next proposes the file written.
     EXPECT_EQ(prompts.proposed.first(), Home() + "temp/");
@@ -157,6 +157,25 @@ TEST_F(RecordFilesSave, MarcdumpUtf8FileWithBlankLeader09OpensAsUtf8) {
     ASSERT_EQ(w->Mcolfield_allRecord.count(), 3);
     EXPECT_EQ(w->Mcolfield_allRecord.Item(3).content, "|aCafé 中文 " + kExtB);
     EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('|').toStdString();
+}
+
+// A name typed without an extension takes the chosen filter's.
+TEST_F(RecordFilesSave, ANameWithoutExtensionTakesTheChosenFilters) {
+    colfield r;
+    r.marctype = "cnmarc";
+    r.append("000", "", "nam0 22", "cnmarc", "nothing");
+    r.append("200", "1 ", "|a红楼梦", "cnmarc", "nothing");
+    Formbm* w = Open(r, "cnmarc");
+    ASSERT_TRUE(w);
+    RecordingPrompts prompts;
+    prompts.answerText(Temp("noext"));
+    commands->SaveRecordAs(0);
+    // The scripted dialog chooses the first filter: GBK records, ".csl".
+    EXPECT_EQ(prompts.messages(), QStringList{"保存到" + Temp("noext.csl")});
+    EXPECT_TRUE(QFile::exists(Temp("noext.csl")));
+    EXPECT_EQ(WithFilterExtension("/a/b", "cnmarc x (*.csu)"), "/a/b.csu");
+    EXPECT_EQ(WithFilterExtension("/a/b", "cnmarc x (*.csf.txt)"), "/a/b.csf.txt");
+    EXPECT_EQ(WithFilterExtension("/a/b.x", "cnmarc x (*.csu)"), "/a/b.x");
 }
 
 }  // namespace

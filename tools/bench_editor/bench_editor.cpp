@@ -79,10 +79,7 @@ struct Environment {
     }
 };
 
-Environment& Env() {
-    static Environment env;
-    return env;
-}
+Environment& Env() { return KeptUntilTearDown<Environment>(); }
 
 void BM_OpenRecordFile(benchmark::State& state) {
     Environment& env = Env();

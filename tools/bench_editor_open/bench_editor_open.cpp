@@ -88,9 +88,16 @@ struct Environment {
     }
 };
 
-Environment& Env() {
-    static Environment env;
+// Held so that it goes while the application still stands (main's
+// tear-down), never at the program's exit after it.
+std::unique_ptr<Environment>& EnvHolder() {
+    static std::unique_ptr<Environment> env;
     return env;
+}
+
+Environment& Env() {
+    if (!EnvHolder()) EnvHolder() = std::make_unique<Environment>();
+    return *EnvHolder();
 }
 
 RecordGridContext ContextFor(colfield& record) {
@@ -200,8 +207,11 @@ BENCHMARK(BM_OpenEditorWindow)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    return RunOffscreenBenchmarks(argc, argv, [] {
-        Env();
-        return true;
-    });
+    return RunOffscreenBenchmarks(
+        argc, argv,
+        [] {
+            Env();
+            return true;
+        },
+        [] { EnvHolder().reset(); });
 }

@@ -8,6 +8,7 @@
 // busy machine), delete_adds_s (the export with deletion minus without),
 // peak_growth_MB (peak resident memory the export adds over what the process
 // held before it).
+#include "../bench_support/offscreen_bench.h"
 #include "localdb/local_schema.h"
 #include "localdb/record_export.h"
 #include "platform/database.h"
@@ -110,10 +111,7 @@ struct ExportWorld {
     }
 };
 
-ExportWorld& World() {
-    static ExportWorld world;
-    return world;
-}
+ExportWorld& World() { return KeptUntilTearDown<ExportWorld>(); }
 
 LocalExportFilter OwnEditedToday() {
     LocalExportFilter f;

@@ -6,6 +6,7 @@
 // scale: yaz-marcdump reading the GBK file (-n, parse only; a process start
 // included) and bare batched inserts of the same rows through the store
 // (no reading, no parsing).  Each case reports records/s ("items_per_second").
+#include "../bench_support/offscreen_bench.h"
 #include "localdb/local_schema.h"
 #include "localdb/record_import.h"
 #include "localdb/record_store.h"
@@ -101,10 +102,7 @@ struct ImportFiles {
     }
 };
 
-ImportFiles& Files() {
-    static ImportFiles files;
-    return files;
-}
+ImportFiles& Files() { return KeptUntilTearDown<ImportFiles>(); }
 
 // A fresh local database with the administrator logged in.
 std::shared_ptr<Database> FreshDatabase() {

@@ -6,6 +6,7 @@
 //
 // Targets: open + first page < 100 ms, next page < 20 ms, jump < 50 ms, the
 // list adds < 10 MB.
+#include "../bench_support/offscreen_bench.h"
 #include "app/install_commands.h"
 #include "localdb/local_record_list.h"
 #include "localdb/local_schema.h"
@@ -105,10 +106,7 @@ struct BenchWorld {
     }
 };
 
-BenchWorld& World() {
-    static BenchWorld world;
-    return world;
-}
+BenchWorld& World() { return KeptUntilTearDown<BenchWorld>(); }
 
 LocalRecordsPages& Side() { return World().window->Attached<LocalRecordsPages>(); }
 

@@ -5,6 +5,7 @@
 // a tear-down last, both while the application still stands, so windows and
 // databases go before it.
 #include "app/window_openers.h"
+#include "platform/process_state.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -44,6 +45,25 @@ inline void StopProcess(QProcess& process) {
     process.waitForFinished(2000);
 }
 
+// What must go while the application still stands (windows, databases),
+// run in reverse order by RunOffscreenBenchmarks after the benchmarks: never
+// at the program's exit, after the application is gone.
+inline std::vector<std::function<void()>>& BenchTearDowns() {
+    static std::vector<std::function<void()>> steps;
+    return steps;
+}
+
+// A world a benchmark makes on first use and keeps until the tear-down.
+template <class T>
+T& KeptUntilTearDown() {
+    static std::unique_ptr<T> held;
+    if (!held) {
+        held = std::make_unique<T>();
+        BenchTearDowns().push_back([] { held.reset(); });
+    }
+    return *held;
+}
+
 // `setUp` answering false ends the program with exit code 1 (after
 // `tearDown`).
 inline int RunOffscreenBenchmarks(int argc, char** argv, const std::function<bool()>& setUp = {},
@@ -57,6 +77,11 @@ inline int RunOffscreenBenchmarks(int argc, char** argv, const std::function<boo
     if (ready) benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (tearDown) tearDown();
+    for (auto step = BenchTearDowns().rbegin(); step != BenchTearDowns().rend(); ++step) (*step)();
+    BenchTearDowns().clear();
+    // The process state's databases (and anything else it holds that needs
+    // Qt) go while the application still stands, not at the program's exit.
+    ResetAppState();
     return ready ? 0 : 1;
 }
 

@@ -36,6 +36,8 @@ signals:
     void gridWasReset();
     void gridCursorChanged();
     void gridEditCellRequested(int tableRow, int column);
+    void gridEditCellClosed();
+    void gridStatusTextChanged();
 
 private:
     void gridAboutToReset() override;
@@ -51,6 +53,8 @@ private:
     void columnWidthChanged(int col) override;
     void cursorChanged() override;
     void editCellRequested(int row, int col) override;
+    void editCellClosed() override { emit gridEditCellClosed(); }
+    void statusTextChanged() override { emit gridStatusTextChanged(); }
 
     void gridDestroyed() override;
 

@@ -1,5 +1,6 @@
 #include "editor/ui/record_grid_control.h"
 
+#include "editor/field_rules.h"
 #include "editor/key_codes.h"
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QValidator>
 
 namespace {
 
@@ -23,6 +25,23 @@ int ButtonOf(Qt::MouseButton b) {
     default: return 0;
     }
 }
+
+// The indicator cell's editor: two positions, each a letter, a digit or a
+// blank; a typed blank and "#" show as the blank "_".  A character typed
+// with both positions filled takes the place of the one after the caret.
+class IndicatorValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& pos) const override {
+        for (QChar& c : input)
+            if (c == QLatin1Char(' ') || c == QLatin1Char('#')) c = QLatin1Char('_');
+        if (input.size() == 3 && pos >= 1 && pos < 3) input.remove(pos, 1);
+        if (input.size() > 2) return Invalid;
+        for (QChar c : input)
+            if (!(c.isLetterOrNumber() || c == QLatin1Char('_'))) return Invalid;
+        return Acceptable;
+    }
+};
 
 }  // namespace
 
@@ -42,6 +61,12 @@ RecordGridControl::RecordGridControl(RecordGrid& grid, QWidget* parent) : Record
     setTabKeyNavigation(false);
     connect(adapter(), &RecordGridTableModel::gridEditCellRequested, this, [this](int, int) {
         if (editable && !m_editor && !m_opening) EditCell();
+    });
+    // The editing logic closed the edit (a command finished it, a row went
+    // in or out under it): the widget closes too, its text not written back
+    // over what the logic left in the cell.
+    connect(adapter(), &RecordGridTableModel::gridEditCellClosed, this, [this] {
+        if (m_editor && !m_opening) CloseCellEditor(false);
     });
     connect(qApp, &QApplication::focusChanged, this, &RecordGridControl::FocusChanged);
     // Rows and columns moving under an open editor move it with them.
@@ -134,6 +159,7 @@ void RecordGridControl::EditCell() {
 void RecordGridControl::OpenEditorWidget() {
     RecordGrid* g = grid();
     const int row = g->Row(), col = g->Col();
+    ++m_openCount;
     m_editRow = row;
     m_editCol = col;
     // The before-edit handler may have changed the cell (the code cell's
@@ -176,8 +202,18 @@ void RecordGridControl::OpenEditorWidget() {
                 emit ChangeEdit();
             });
         }
-        m_line->setInputMask(col == 5 ? QString() : QtInputMask(EditMask));
-        m_line->setMaxLength(32767);
+        // The indicators have no input mask: a mask cannot hold a blank
+        // position, and would drop "_" from the text it gives back.
+        if (col == 3) {
+            m_line->setInputMask(QString());
+            if (!m_indicatorValidator) m_indicatorValidator = new IndicatorValidator(m_line);
+            m_line->setValidator(m_indicatorValidator);
+            m_line->setMaxLength(3);
+        } else {
+            m_line->setValidator(nullptr);
+            m_line->setInputMask(col == 5 ? QString() : QtInputMask(EditMask));
+            m_line->setMaxLength(32767);
+        }
         m_line->setText(text);
         g->EditText = m_line->text();
         if (col == 5) {
@@ -222,8 +258,11 @@ void RecordGridControl::CloseCellEditor(bool keep) {
         // (the cell unchanged since the editor opened, or marked), never
         // over what a commit wrote there in its own form.
         if (keep && row >= 1 && row < g->Rows() &&
-            (g->TextMatrix(row, col) == m_cellAtOpen || g->CellEditMark(row, col) == 1))
-            g->SetTextMatrix(row, col, g->EditText);
+            (g->TextMatrix(row, col) == m_cellAtOpen || g->CellEditMark(row, col) == 1)) {
+            // A field's indicators are always two positions.
+            const bool indicators = col == 3 && !g->TextMatrix(row, 2).isEmpty() && g->TextMatrix(row, 4).isEmpty();
+            g->SetTextMatrix(row, col, indicators ? IndicatorsForDisplay(g->EditText) : g->EditText);
+        }
         g->CloseEditor();
     }
     if (hadFocus) setFocus();
@@ -255,7 +294,7 @@ void RecordGridControl::keyPressEvent(QKeyEvent* event) {
         }
         return;
     }
-    VirtualKey k = VirtualKeyOf(event->key(), event->modifiers());
+    VirtualKey k = VirtualKeyOf(event->key(), event->modifiers(), false, event->text());
     emit KeyDown(k.keyCode, k.shift);
     if (k.keyCode == 0) return;
     // What the grid does with a key the handler left: Enter and F2 open the
@@ -276,11 +315,15 @@ bool RecordGridControl::EditorKey(QKeyEvent* event) {
     RecordGrid* g = grid();
     if (!g) return false;
     const int row = m_editRow, col = m_editCol;
-    VirtualKey k = VirtualKeyOf(event->key(), event->modifiers());
+    VirtualKey k = VirtualKeyOf(event->key(), event->modifiers(), false, event->text());
     const int before = k.keyCode;
+    const int opened = m_openCount;
     emit KeyDownEdit(row, col, k.keyCode, k.shift);
     if (k.keyCode == 0) return true;
     if (!m_editor) return true;  // the handler closed the editor (a move)
+    // The handler moved the edit to another cell (a command added a row):
+    // the key was the command's, not the new cell's.
+    if (m_openCount != opened) return true;
     int ascii = KeyAsciiOf(event->key(), event->text());
     if (ascii != 0) {
         emit KeyPressEdit(row, col, ascii);

@@ -26,6 +26,7 @@
 
 class QComboBox;
 class QLineEdit;
+class QValidator;
 
 class RecordGridControl : public RecordGridView {
     Q_OBJECT
@@ -103,8 +104,10 @@ private:
 
     QPointer<QLineEdit> m_line;
     QPointer<QComboBox> m_combo;
+    QValidator* m_indicatorValidator = nullptr;  // owned by m_line
     QWidget* m_editor = nullptr;  // the open one, or nullptr
     int m_editRow = -1, m_editCol = -1;
+    int m_openCount = 0;  // editors opened so far
     QString m_cellAtOpen;  // the cell's text when the editor opened
     bool m_settingText = false;
     bool m_opening = false;  // while EditCell opens an editor (the model reports its own EditCell back)

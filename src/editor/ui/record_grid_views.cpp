@@ -14,6 +14,9 @@ RecordGridView::RecordGridView(RecordGrid& grid, QWidget* parent)
     m_defaultHeight = verticalHeader()->defaultSectionSize();
     horizontalHeader()->setHighlightSections(false);
     setSelectionMode(QAbstractItemView::SingleSelection);
+    // The current row is the one selected row, whole, in the highlight
+    // colour (the rows' status colours are never mistaken for it).
+    setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     // Narrow columns (the three-character tag) show what fits, not an ellipsis.
     setTextElideMode(Qt::ElideNone);

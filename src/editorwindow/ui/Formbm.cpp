@@ -9,6 +9,7 @@
 #include "editor/ui/record_grid_control.h"
 #include "editorwindow/editor_window_kind.h"
 #include "editorwindow/editor_window_memo.h"
+#include "editorwindow/record_files.h"
 #include "platform/error_reporter.h"
 #include "platform/file_exists.h"
 #include "platform/message_tables.h"
@@ -21,6 +22,8 @@
 
 #include <QAction>
 #include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QStatusBar>
@@ -256,14 +259,47 @@ void Formbm::Form_Activate() {
     if (unionRecord && frame) frame->unionEditor = this;
 }
 
+bool Formbm::HasUnsavedEdits() {
+    FinishCellEdit();
+    return WorkingCopyEdited(state);
+}
+
+bool Formbm::ConfirmProgramEnd() {
+    if (state.flag_closing == -1 || !HasUnsavedEdits()) return true;
+    // The window in question comes to the front.
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()); sub && sub->mdiArea())
+        sub->mdiArea()->setActiveSubWindow(sub);
+    if (MsgBox(Message(35), vbOKCancel, ProductTitle()) == vbOK) return true;
+    fg3->setFocus();
+    return false;
+}
+
+bool Formbm::CommitBeforeSave() {
+    RecordGrid& g = state.grid;
+    const int row = g.Row(), col = g.Col();
+    const bool pending = row >= 2 && row < g.Rows() && col >= 2 && col <= 5 && g.CellEditMark(row, col) == 1;
+    if (pending) {
+        RecordGridControl* gc = GridControl();
+        const bool open = gc && gc->EditorVisible();
+        if (CommitCellEdit(open ? 0 : -1, -1) == 0) {
+            MsgBox(QStringLiteral("记录未保存：当前单元格的修改未通过检查，请改正后再保存。"), vbOKOnly, ProductTitle());
+            if (gc && !gc->EditorVisible()) gc->EditCell();
+            return false;
+        }
+    }
+    FinishCellEdit();
+    return true;
+}
+
 bool Formbm::Form_QueryUnload() {
     state.flag_closing = -1;
     QString question;
     if (state.flag_session1 == -1 || state.flag_session2 == -1) {
         question = QStringLiteral("现正在上载,是否退出");
     } else {
-        FinishCellEdit();
-        question = Message(32);
+        // FinishCellEdit first; a window holding unsaved edits asks the
+        // question of unsaved edits instead of the plain closing question.
+        question = HasUnsavedEdits() ? Message(35) : Message(32);
     }
     if (MsgBox(question, vbOKCancel, ProductTitle()) != vbOK) {
         state.flag_closing = 0;

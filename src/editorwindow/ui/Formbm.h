@@ -153,6 +153,8 @@ public:
     int WindowWidthTwips() const;
     int WindowHeightTwips() const;
     int TreeWidthTwips() const;
+    // The field tree's width when a window opens, in twips.
+    static int DefaultTreeWidthTwips();
 
     // Finishes or drops a pending grid-cell edit (nothing when none is
     // pending).
@@ -172,6 +174,17 @@ public:
     void viewnotify_Click();
 
     QList<QMenu*> OwnMenus() const override;
+
+    // The working copy differs from the record the window opened (a pending
+    // cell edit is finished first).
+    bool HasUnsavedEdits();
+    // The program is ending: a window with unsaved edits is shown and asks
+    // "所有改动将丢失,是否继续?"; true when it may go.
+    bool ConfirmProgramEnd() override;
+    // Before a command writes the record (save as, export, the local
+    // database): the pending cell edit is committed.  A refused commit keeps
+    // its cell open, says the record was not saved, and answers false.
+    bool CommitBeforeSave();
 
     // ---- EditorWindowContext: what the commands of other subsystems use.
     EditorFormState& FormState() override { return state; }

@@ -165,7 +165,7 @@ void Formbm::BuildCommands() {
     // id; those below first do what the window does before them.
     for (const EditorRegisteredCommand& c : EditorRegisteredCommands()) commands[c.id] = Registered(c.id);
     commands[QStringLiteral("mnuCheckData")] = Registered(QStringLiteral("mnuCheckData"), finishFirst);
-    commands[QStringLiteral("savetodb")] = Registered(QStringLiteral("savetodb"), finishFirst);
+    commands[QStringLiteral("savetodb")] = Registered(QStringLiteral("savetodb"), [this] { return CommitBeforeSave(); });
     commands[QStringLiteral("mnueditedit")] = Registered(QStringLiteral("mnueditedit"), finishFirst);
     commands[QStringLiteral("mnusavetodb")] = Registered(QStringLiteral("savetodb"), [this] { return AskSaveToLocalDb(); });
     commands[QStringLiteral("pop_edit")] = Registered(QStringLiteral("mnueditedit"));
@@ -278,7 +278,7 @@ void Formbm::mnuselect_Click() { OpenEditorWindow(EditorOpenRequest::Starting(Ed
 // ---- Local database and users.
 
 bool Formbm::AskSaveToLocalDb() {
-    FinishCellEdit();
+    if (!CommitBeforeSave()) return false;
     if (MsgBox(QStringLiteral("是否保存到本地库?"), vbYesNo, ProductTitle()) == vbYes) return true;
     fg3->setFocus();
     return false;
@@ -358,8 +358,10 @@ void Formbm::viewnotify_Click() {
 // ---- Exit, memo, help.
 
 void Formbm::mnuExit_Click() {
-    // This window closes without its question; then the frame closes, which
-    // asks every other window.
+    // Unsaved edits of this window are asked about first (Cancel keeps the
+    // program); then this window closes without its closing question and the
+    // frame closes, which asks every other window.
+    if (!ConfirmProgramEnd()) return;
     if (FrameWidget() != this) {
         state.flag_closing = -1;
         UnloadSelf();

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QMenu>
+#include <QStatusBar>
 #include <QToolTip>
 #include <QTreeView>
 
@@ -42,6 +43,10 @@ void Formbm::SetupGridEvents() {
     connect(grid, &RecordGridControl::MouseMove, this, &Formbm::fg3_MouseMove);
     connect(grid, &RecordGridControl::MouseUp, this, &Formbm::fg3_MouseUp);
     connect(grid, &RecordGridControl::LostFocus, this, &Formbm::fg3_LostFocus);
+    // The indicator help of the current field shows in the status bar.
+    connect(grid->adapter(), &RecordGridTableModel::gridStatusTextChanged, this, [this] {
+        if (StatusBar1) StatusBar1->showMessage(state.grid.statusText);
+    });
 }
 
 void Formbm::BuildPopupMenu() {
@@ -107,7 +112,12 @@ void Formbm::SelectTreeNode(GridNode* node) {
     tree->scrollTo(i);
 }
 
-void Formbm::LeaveCell() { cellEvents->LeaveCell(); }
+void Formbm::LeaveCell() {
+    // A command that finishes the cell edit closes the cell's editor too:
+    // typing after it is never left untracked.
+    if (RecordGridControl* gc = GridControl(); gc && gc->EditorVisible()) gc->CloseCellEditor(true);
+    cellEvents->LeaveCell();
+}
 
 void Formbm::fg3_EnterCell() { cellEvents->EnterCell(); }
 

@@ -31,6 +31,8 @@ constexpr int kPicJianWidth = 5355;   // the check-report panel, twips
 constexpr int kPicJianHeight = 2475;
 }  // namespace
 
+int Formbm::DefaultTreeWidthTwips() { return 2400; }
+
 void Formbm::BuildLayout() {
     splitter = findChild<QSplitter*>();
     delete layout();  // the panes' own layout; the splitter and views stay
@@ -44,13 +46,15 @@ void Formbm::BuildLayout() {
     StatusBar1->setSizeGripEnabled(false);
     v->addWidget(StatusBar1);
 
-    // The tree is collapsed: the grid covers it until a drag of the
-    // splitter moves the grid aside.
+    // The tree starts at its default width beside the grid, the splitter
+    // between them wide enough to see and take; a drag may still collapse it.
     splitter->setObjectName(QStringLiteral("Image1"));
     splitter->setChildrenCollapsible(true);
     splitter->setCollapsible(0, true);
     splitter->setCollapsible(1, false);
-    splitter->setSizes({0, 1});
+    splitter->setHandleWidth(std::max(splitter->handleWidth(), 5));
+    m_treeTwips = DefaultTreeWidthTwips();
+    splitter->setSizes({TwipsToPixels(m_treeTwips), std::max(1, width() - TwipsToPixels(m_treeTwips))});
     connect(splitter, &QSplitter::splitterMoved, this, [this](int pos, int) {
         if (m_inResize) return;
         SizeControls(PixelsToTwips(pos));
@@ -108,6 +112,9 @@ void Formbm::SetFrameSizeTwips(int widthTwips, int heightTwips) {
     m_sizeTwips = {heightTwips, widthTwips};
     QWidget* frame = FrameWidget();
     if (frame == this) return;  // applied when the window gets its frame
+    // A maximized (or minimized) window keeps filling the frame's client
+    // area: the size is the one it restores to.
+    if (frame->isMaximized() || frame->isMinimized()) return;
     frame->move(0, 0);
     frame->resize(TwipsToPixels(widthTwips), TwipsToPixels(heightTwips));
 }
@@ -159,8 +166,10 @@ void Formbm::PlaceWindow() {
 }
 
 void Formbm::mnufullscreen_Click() {
-    // The grid covers the tree; the splitter can still move it aside.
-    splitter->setSizes({0, std::max(1, splitter->width())});
+    // In-grid editing: the grid beside the tree at the tree's width (its
+    // default until a drag set another); the splitter can move it.
+    const int tree = TwipsToPixels(m_treeTwips > 0 ? m_treeTwips : DefaultTreeWidthTwips());
+    splitter->setSizes({tree, std::max(1, splitter->width() - tree - splitter->handleWidth())});
     fg3->raise();
     state.flag_gridedit = -1;
     tvwdb->setFocusPolicy(Qt::ClickFocus);

@@ -79,17 +79,20 @@ void ResetGridEditing(RecordGrid& g) {
 void RecordFileCommands::SaveRecordAs(int asText) {
     EditorFormState& s = m_form.state;
     try {
-        m_steps.FinishCellEdit();
+        if (!m_form.CommitBeforeSave()) return;
         const bool text = asText != 0;
         const QString filter = SaveAsFilter(s.Ms_marcstring, text);
         const QString start = s.str_filename.isEmpty() ? AppState().str_apppath + QStringLiteral("temp/")
                                                        : s.str_filename;
         for (;;) {
-            const auto chosen = Prompts().SaveFileName(QString(), filter, start);
+            QString chosenFilter;
+            const auto chosen = Prompts().SaveFileName(QString(), filter, start, &chosenFilter);
             if (!chosen) return;
-            const QString name = *chosen;
+            // A name typed without its extension takes the chosen filter's.
+            const QString name = WithFilterExtension(*chosen, chosenFilter);
             if (!IsValidSaveName(name, s.Ms_marcstring, text)) {
-                MsgBox(QStringLiteral("文件名有误，请重新选择！"));
+                MsgBox(QStringLiteral("文件名有误，请重新选择！文件名应以 %1 结尾。")
+                           .arg(SaveNameEndings(s.Ms_marcstring, text)));
                 continue;
             }
             // An existing file is replaced only when the user says so.
@@ -107,7 +110,7 @@ void RecordFileCommands::SaveRecordAs(int asText) {
 void RecordFileCommands::mnuexport_Click() {
     EditorFormState& s = m_form.state;
     try {
-        m_steps.FinishCellEdit();
+        if (!m_form.CommitBeforeSave()) return;
         if (s.str_exportfile.isEmpty()) {
             const auto chosen = Prompts().SaveFileName(QString(), ExportFilter(s.Ms_marcstring),
                                                        AppState().str_apppath + QStringLiteral("download/"));
@@ -124,6 +127,9 @@ void RecordFileCommands::mnuexport_Click() {
 void RecordFileCommands::mnulastfile1_Click() {
     EditorFormState& s = m_form.state;
     try {
+        // An edit still in the cell counts: the cell edit is finished first,
+        // as the template switch does.
+        m_steps.FinishCellEdit();
         if (!AskDropEdits()) return;
         const QString path = m_form.mnulastfile1->text().mid(3);
         // The window now holds a reopened file, no original cataloguing.

@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QSessionManager>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
 
@@ -56,6 +57,15 @@ MDIMainForm::MDIMainForm(QWidget* parent) : QMainWindow(parent) {
     SetMenuCaptions();
     SetFrameCaption(FrameCaption());
     SetFrameSize(8500, 6500);
+    // The end of the desktop session asks about unsaved edits like the exit
+    // command; Cancel keeps the program (and the session).
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+            if (!manager.allowsInteraction()) return;
+            const bool ok = ConfirmProgramEnd();
+            manager.release();
+            if (!ok) manager.cancel();
+        });
 }
 
 MDIMainForm::~MDIMainForm() {
@@ -255,7 +265,20 @@ void MDIMainForm::mnuFileLoad_Click() {
     }
 }
 
-void MDIMainForm::mnuExit_Click() { EndProgram(); }
+void MDIMainForm::mnuExit_Click() { ExitProgram(); }
+
+bool MDIMainForm::ConfirmProgramEnd() {
+    for (QMdiSubWindow* sub : m_mdi->subWindowList()) {
+        auto* child = qobject_cast<MdiChildForm*>(sub->widget());
+        if (child && !child->Unloaded() && !child->ConfirmProgramEnd()) return false;
+    }
+    return true;
+}
+
+void MDIMainForm::ExitProgram() {
+    if (!ConfirmProgramEnd()) return;
+    EndProgram();
+}
 
 void MDIMainForm::mnuSettingHost_Click() {
     frmDbhost dlg(this);

@@ -57,6 +57,13 @@ public:
     // Fills a window-list menu with the open child windows.
     void FillWindowList(QMenu* menu);
 
+    // Asks every child window whether the program may end (each editor
+    // holding unsaved edits asks the user); false when one said Cancel.
+    bool ConfirmProgramEnd();
+    // The exit commands (连接 › 退出 of the frame and of the search window):
+    // ends the program once every child window agreed.
+    void ExitProgram();
+
     // The frame's menus and items (captions set by SetMenuCaptions).
     QMenu* mnuSession = nullptr;
     QAction* mnuNew = nullptr;

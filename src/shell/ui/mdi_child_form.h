@@ -40,6 +40,11 @@ public:
     // The frame calls this when the window becomes the active child.
     void Activate() { Form_Activate(); }
 
+    // The program is about to end (a menu's exit, the end of the session):
+    // true when the window may go.  A window holding unsaved edits asks the
+    // user first; Cancel keeps the program.  The default asks nothing.
+    virtual bool ConfirmProgramEnd() { return true; }
+
     // Unloads the window from its own code, without the closing question:
     // the unload step runs and the window goes away.
     void UnloadSelf();
