@@ -47,9 +47,9 @@ GridLayout SetupScanGrid(const QString& scan_pointstr);
 // The text that marks an absent part of a column spec.
 inline const QString kNothing = QStringLiteral("nothing");
 
-// One display column's spec, split at its first blank: the tag part before,
-// the subfield part after; "nothing" for a part that is absent.  How its
-// cell is made is worked out once, when the spec is read.
+// One display column's definition, split at its first blank: the tag part
+// before, the subfield part after; "nothing" for a part that is absent.  How
+// its cell is made is worked out once, when the definition is read.
 struct ColumnSpec {
     QString tag = kNothing;
     QString subfields = kNothing;
