@@ -2,6 +2,7 @@
 // each command reached the way the user reaches it (menu item, toolbar key,
 // Ctrl key, a commit in the grid), on a freshly seeded home, with scripted
 // prompts, and the record checked afterwards.
+#include "../editor_ui/cell_editing_support.h"
 #include "aids/isbn_prefix.h"
 #include "aids/reference_store.h"
 #include "aids/ui/frmTable_ISBN.h"
@@ -40,99 +41,36 @@
 #include <memory>
 #include <ostream>
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
-struct FieldSpec {
-    const char* tag;
-    const char* indicators;
-    const char* content;
-};
+using celltest::FieldSpec;
 
-class AidsInEditorWindow : public testing::Test {
+// The cell-editing fixture's window and grid helpers, with the aids
+// registered for each test.
+class AidsInEditorWindow : public celltest::CellEditing {
 protected:
     void SetUp() override {
-        SeedDefaults();
         savedCommands = EditorCommandRegistry();
         savedServices = EditorServices();
         savedSearchCommands = SearchWindowCommandRegistry();
         RegisterEditorAidsCommands();
-        frame = std::make_unique<MDIMainForm>();
-        frame->show();
-        ASSERT_TRUE(frame->Load());
-        frame->resize(1280, 800);
+        CellEditing::SetUp();
     }
     void TearDown() override {
-        frame.reset();
+        CellEditing::TearDown();
         EditorCommandRegistry() = savedCommands;
         EditorServices() = savedServices;
         SearchWindowCommandRegistry() = savedSearchCommands;
     }
 
-    // Opens the record maximised in a new editor window.
-    Formbm* Open(const QString& marc, std::initializer_list<FieldSpec> fields) {
-        colfield record;
-        record.marctype = marc;
-        for (const FieldSpec& f : fields)
-            record.append(QString::fromUtf8(f.tag), QString::fromUtf8(f.indicators), QString::fromUtf8(f.content),
-                          marc, QStringLiteral("nothing"));
-        EditorOpenRequest request = EditorOpenRequest::HandedOver(std::make_shared<colfield>(record), marc);
-        request.forEditing = true;
-        w = OpenEditorWindow(request);
-        if (!w) return nullptr;
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget())) sub->showMaximized();
-        if (auto* split = w->findChild<QSplitter*>()) split->setSizes({200, 1060});
-        w->state.flag_spansubfields = -1;
-        w->fg3->setFocus();
-        QApplication::processEvents();
-        return w;
-    }
-
-    RecordGrid& G() { return w->state.grid; }
-    RecordGridControl* C() { return w->GridControl(); }
-
-    int Row(const QString& tag, const QString& code = {}, int n = 1) {
-        GridNode* f = G().NodeByKey(G().GetTagNodeKey(tag, n));
-        if (!f) return -1;
-        if (code.isEmpty()) return G().FindNodeRow(f->Key());
-        for (GridNode* s : f->children)
-            if (s->text == code) return G().FindNodeRow(s->Key());
-        return -1;
-    }
-    QRect CellRect(int row, int col) {
-        if (G().RowHeight(row) == 0) G().SetRowHeight(row, -1);
-        QApplication::processEvents();
-        const QModelIndex i = C()->adapter()->index(RecordGridTableModel::TableRowOf(row), col);
-        C()->scrollTo(i);
-        return C()->visualRect(i);
-    }
-    void ClickCell(int row, int col) {
-        QTest::mouseClick(C()->viewport(), Qt::LeftButton, {}, CellRect(row, col).center());
-        QApplication::processEvents();
-    }
-    void Key(Qt::Key key, Qt::KeyboardModifiers mods = {}) {
-        QWidget* target = C()->EditorWidget() ? C()->EditorWidget() : static_cast<QWidget*>(C());
-        QTest::keyClick(target, key, mods);
-        QApplication::processEvents();
-    }
     // Replaces the text of the content cell at `row` as typed and commits it with Enter.
     void Commit(int row, const QString& text, int col = 5) {
         ClickCell(row, col);
         auto* edit = qobject_cast<QLineEdit*>(C()->EditorWidget());
         ASSERT_TRUE(edit) << row;
         edit->selectAll();
-        for (QChar ch : text) {
-            QWidget* editor = C()->EditorWidget();
-            ASSERT_TRUE(editor);
-            if (ch.unicode() < 128) {
-                QTest::keyClick(editor, ch.toLatin1());
-            } else {
-                QInputMethodEvent commit;
-                commit.setCommitString(QString(ch));
-                QApplication::sendEvent(editor, &commit);
-            }
-        }
+        Type(text);
         Key(Qt::Key_Return);
     }
     void Trigger(const QString& menuItem) {
@@ -183,8 +121,6 @@ protected:
     EditorCommands savedCommands;
     EditorWindowServices savedServices;
     CommandRegistry<SearchWindowContext> savedSearchCommands;
-    std::unique_ptr<MDIMainForm> frame;
-    Formbm* w = nullptr;
 };
 
 const std::initializer_list<FieldSpec> kCnRecord = {
