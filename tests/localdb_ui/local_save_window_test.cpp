@@ -195,7 +195,7 @@ TEST_F(LocalSaveWindowTest, CancelAndTheCheckersRefusalWriteNothing) {
     // The checker refuses.
     shown = SaveByMenu(w, {0, 1, 0, true});
     EXPECT_TRUE(shown.contains(refusal)) << shown.join('|').toStdString();
-    EXPECT_FALSE(shown.last().startsWith(QStringLiteral("保存到客户端临时库成功")));
+    EXPECT_EQ(shown.last(), kNotSavedAfterRuleCheck) << shown.join('|').toStdString();
     EXPECT_EQ(Rows(), 0);
     EXPECT_EQ(w->state.n_recordid, 0);
     // It passes.
@@ -216,7 +216,7 @@ TEST_F(LocalSaveWindowTest, RuleCheckerWithTheSeededSwitchesDecidesWhetherTheRec
     ASSERT_TRUE(w);
     QStringList shown = SaveByMenu(w, {0, 1, 0, true});
     EXPECT_TRUE(shown.contains(QStringLiteral("必备字段 008 不存在.\n"))) << shown.join('|').toStdString();
-    EXPECT_FALSE(shown.last().startsWith(QStringLiteral("保存到客户端临时库成功")));
+    EXPECT_EQ(shown.last(), kNotSavedAfterRuleCheck) << shown.join('|').toStdString();
     EXPECT_EQ(Rows(), 0);
     EXPECT_EQ(w->state.n_recordid, 0);
 

@@ -283,6 +283,9 @@ TEST_F(BrowseEvents, RootClickListsTheHeldRowsOfEveryConnection) {
     Search(25);
     QTreeWidgetItem* root = HostTree(*window)->topLevelItem(0);
     ASSERT_TRUE(root);
+    // The root reads in Chinese; the session's node keeps its own text.
+    EXPECT_EQ(root->text(0), QStringLiteral("主机和数据库"));
+    EXPECT_EQ(window->session().treenodes.item(0).text, QStringLiteral("host & database"));
     QTest::mouseClick(HostTree(*window)->viewport(), Qt::LeftButton, {}, HostTree(*window)->visualItemRect(root).center());
     EXPECT_EQ(BatchBox(*window)->text(), QStringLiteral("共有10条"));
     EXPECT_EQ(StatusLine(*window)->text(), QStringLiteral("共有10条"));
@@ -334,7 +337,7 @@ TEST_F(BrowseEvents, TreeClicksOnAMultiDatabaseHostAfterTheNextBatch) {
     EXPECT_EQ(Rows(), 22);
     EXPECT_TRUE(window->mnuNextBatch->isEnabled());
 
-    click(QStringLiteral("host & database"));
+    click(QStringLiteral("主机和数据库"));
     EXPECT_EQ(StatusLine(*window)->text(), QStringLiteral("共有22条"));
     EXPECT_EQ(BatchBox(*window)->text(), QStringLiteral("共有22条"));
     // Database by database.

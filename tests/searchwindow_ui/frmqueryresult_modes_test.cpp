@@ -17,6 +17,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QSplitter>
+#include <QImage>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 
@@ -236,4 +238,17 @@ TEST(SearchWindowModes, SplittersKeepBothPanesAtLeast1500Twips) {
     QApplication::processEvents();
     EXPECT_GE(w->width(), 12800 / 15);
     EXPECT_GE(w->height(), 4000 / 15);
+}
+
+// The print key shows a printer, not the save image its neighbours use.
+TEST(SearchWindowModes, PrintKeyShowsItsOwnImage) {
+    SeedColumns();
+    auto w = Open(QStringLiteral("select"));
+    QAction* print = w->Button("print");
+    ASSERT_TRUE(print);
+    EXPECT_EQ(print->toolTip(), "打印记录");
+    ASSERT_FALSE(print->icon().isNull());
+    const QImage shown = print->icon().pixmap(16, 16).toImage();
+    const QImage save = w->style()->standardIcon(QStyle::SP_DialogSaveButton).pixmap(16, 16).toImage();
+    EXPECT_NE(shown.convertToFormat(QImage::Format_ARGB32), save.convertToFormat(QImage::Format_ARGB32));
 }

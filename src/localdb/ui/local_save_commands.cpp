@@ -13,6 +13,9 @@
 #include "submission/upload_targets.h"
 #include "validation/rule_checker.h"
 
+extern const QString kNotSavedAfterRuleCheck;
+const QString kNotSavedAfterRuleCheck = QStringLiteral("记录未通过约束检查，没有存入客户端临时库。");
+
 void SaveToLocalDb(EditorWindowContext& w) {
     ProcessState& s = AppState();
     EditorFormState& st = w.FormState();
@@ -43,8 +46,13 @@ void SaveToLocalDb(EditorWindowContext& w) {
     st.n_updateaction = choice.updateAction;
     st.str_hostcharset = choice.charset;
 
-    // The rule checker has shown its report when it refuses the record.
-    if (CheckMarc(w.Record(), w.MarcType(), -1, QStringLiteral("00000")) == 0) return;
+    // The rule checker has shown its report when it refuses the record; the
+    // cataloguer is then told that nothing was stored, since the report
+    // alone reads like a warning.
+    if (CheckMarc(w.Record(), w.MarcType(), -1, QStringLiteral("00000")) == 0) {
+        MsgBox(kNotSavedAfterRuleCheck, vbOKOnly, ProductTitle());
+        return;
+    }
 
     colfield copy = st.ParsedCopy(w.Record());
     if (!DropEmptyFields(copy)) {

@@ -2,7 +2,12 @@
 // The editor window's save into the local temporary database
 // ("存入客户端临时库": the menu item mnusavetodb, the toolbar key "savetodb"
 // and the submission's local copy).
+#include <QString>
+
 class EditorWindowContext;
+
+// Said after the rule checker's report when it refuses the record.
+extern const QString kNotSavedAfterRuleCheck;
 
 // The whole save of the window's record: reads the upload targets, presets
 // and shows "上载状态设置", takes its answers into n_updateaction and

@@ -3,9 +3,12 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTreeView>
 
 namespace {
 QWidget* ParentOr(QWidget* p) { return p ? p : QApplication::activeWindow(); }
@@ -14,6 +17,31 @@ QString TitleOr(const QString& t) { return t.isEmpty() ? ProductTitle() : t; }
 // every desktop and speak the Chinese of Qt's translations.
 constexpr auto kFileDialogOptions = QFileDialog::DontUseNativeDialog;
 constexpr auto kColourDialogOptions = QColorDialog::DontUseNativeDialog;
+
+// Runs Qt's file dialog sized for long Chinese paths, with the detail
+// columns (size, type, date) as wide as what they show: at Qt's default
+// width "457 bytes" was cut to "457…tes".  Gives the chosen file, or an
+// empty text on Cancel.
+QString RunFileDialog(QFileDialog& dialog, const QString& initialPath, QString* chosenFilter) {
+    // A starting path that names a file opens its folder with the name filled in.
+    const QFileInfo start(initialPath);
+    if (!initialPath.isEmpty() && !start.isDir()) {
+        dialog.setDirectory(start.absolutePath());
+        dialog.selectFile(start.fileName());
+    }
+    dialog.resize(dialog.size().expandedTo(QSize(760, 460)));
+    if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = details->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
+    if (chosenFilter && !chosenFilter->isEmpty()) dialog.selectNameFilter(*chosenFilter);
+    if (dialog.exec() != QDialog::Accepted) return {};
+    if (chosenFilter) *chosenFilter = dialog.selectedNameFilter();
+    const QStringList files = dialog.selectedFiles();
+    return files.isEmpty() ? QString() : files.first();
+}
 }  // namespace
 
 MsgResult QtPrompts::MsgBox(const QString& text, int style, const QString& title) {
@@ -67,8 +95,11 @@ std::optional<QString> QtPrompts::InputBox(const QString& prompt, const QString&
 }
 
 std::optional<QString> QtPrompts::OpenFileName(const QString& title, const QString& filter, const QString& initialPath) {
-    QString f = QFileDialog::getOpenFileName(ParentOr(m_parent), title, initialPath, filter, nullptr,
-                                             kFileDialogOptions);
+    QFileDialog dialog(ParentOr(m_parent), title, initialPath, filter);
+    dialog.setOptions(kFileDialogOptions);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    const QString f = RunFileDialog(dialog, initialPath, nullptr);
     if (f.isEmpty()) return std::nullopt;
     return f;
 }
@@ -77,8 +108,11 @@ std::optional<QString> QtPrompts::SaveFileName(const QString& title, const QStri
                                                QString* chosenFilter) {
     // The callers decide about an existing file themselves (a save asks
     // before replacing, an export appends), so the dialog asks nothing.
-    QString f = QFileDialog::getSaveFileName(ParentOr(m_parent), title, initialPath, filter, chosenFilter,
-                                             kFileDialogOptions | QFileDialog::DontConfirmOverwrite);
+    QFileDialog dialog(ParentOr(m_parent), title, initialPath, filter);
+    dialog.setOptions(kFileDialogOptions | QFileDialog::DontConfirmOverwrite);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    const QString f = RunFileDialog(dialog, initialPath, chosenFilter);
     if (f.isEmpty()) return std::nullopt;
     return f;
 }

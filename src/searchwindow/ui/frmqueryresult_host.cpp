@@ -85,7 +85,10 @@ void frmqueryresult::HostTreeChanged(const HostTreeNodes& nodes) {
         QTreeWidgetItem* item = node.parent < 0 || node.parent >= items.size()
                                     ? new QTreeWidgetItem(treserver)
                                     : new QTreeWidgetItem(items.at(node.parent));
-        item->setText(0, node.text);
+        // The root keeps its text "host & database" in the node list, which
+        // the host lookups and saved trees go by; the cataloguer reads it in
+        // Chinese like every other caption.
+        item->setText(0, i == 0 && node.parent < 0 ? QStringLiteral("主机和数据库") : node.text);
         item->setData(0, Qt::UserRole, node.tag);
         item->setData(0, Qt::UserRole + 1, i);  // the node index the tree clicks report
         items << item;

@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
@@ -65,12 +66,38 @@ QStyle::StandardPixmap KeyIcon(const QString& key) {
         {"check", QStyle::SP_DialogApplyButton},
         {"select", QStyle::SP_DialogYesToAllButton},
         {"corisbn", QStyle::SP_FileDialogInfoView},
-        {"print", QStyle::SP_DialogSaveButton},
         {"viewnotify", QStyle::SP_MessageBoxWarning},
         {"MergeRecord", QStyle::SP_ArrowRight},
         {"DelRecord", QStyle::SP_TrashIcon},
     };
     return icons.value(key, QStyle::SP_FileIcon);
+}
+
+// The print key's image: the style has no printer, so the theme's one, or
+// else a printer drawn here (a sheet coming out of the printer's body).
+QIcon PrinterIcon() {
+    const QIcon themed = QIcon::fromTheme(QStringLiteral("document-print"));
+    if (!themed.isNull()) return themed;
+    QIcon icon;
+    for (int size : {16, 24, 32}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal u = size / 16.0;
+        p.setPen(QPen(QColor(60, 60, 60), u));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(4 * u, 1.5 * u, 8 * u, 5 * u));  // the sheet going in
+        p.setBrush(QColor(150, 160, 175));
+        p.drawRoundedRect(QRectF(1.5 * u, 6 * u, 13 * u, 6 * u), u, u);  // the body
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(4 * u, 10 * u, 8 * u, 4.5 * u));  // the printed sheet
+        p.setPen(QPen(QColor(120, 120, 120), u * 0.8));
+        p.drawLine(QPointF(5.5 * u, 12 * u), QPointF(10.5 * u, 12 * u));
+        p.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
 }
 
 // The colour legend of a local-records list.
@@ -237,7 +264,8 @@ void frmqueryresult::BuildToolbar() {
     Toolbar1->setMovable(false);
     for (const SearchToolKey& k : SearchWindowToolKeys()) {
         const QString key = k.key;
-        QAction* a = Toolbar1->addAction(style()->standardIcon(KeyIcon(key)), k.tip);
+        const QIcon image = key == QLatin1String("print") ? PrinterIcon() : style()->standardIcon(KeyIcon(key));
+        QAction* a = Toolbar1->addAction(image, k.tip);
         a->setObjectName(key);
         a->setToolTip(k.tip);
         a->setData(key);
