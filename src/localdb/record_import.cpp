@@ -468,7 +468,10 @@ void RunImportFileCommand(const RecordImportOptions& options) {
         const std::shared_ptr<Database> db = AppState().db_local;
         if (!db) return;
         ImportRecordFile(*db, *path, options);
-    } catch (...) {
-        // A failure of the command itself ends it without a message.
+    } catch (const std::exception& e) {
+        // A failure the run did not handle itself (the database failing
+        // while the current user is looked up, say) ends the command with
+        // its message.
+        ShowErrorMessage(e);
     }
 }

@@ -326,6 +326,15 @@ TEST_F(RecordImportTest, CommandAsksBeforeImportingAFileThatDoesNotLookRight) {
     }
 }
 
+TEST_F(RecordImportTest, CommandShowsADatabaseErrorBeforeTheRunStarts) {
+    const QString good = File(QStringLiteral("good.iso"), ImportTestRecord(QStringLiteral("GBK"), 1));
+    db->Execute(QStringLiteral("DROP TABLE table_user"));
+    ScopedScriptedPrompts prompts;
+    prompts.answerText(good).answer(vbNo);
+    RunImportFileCommand();
+    EXPECT_EQ(prompts.messages(), (QStringList{kAskFormat, QStringLiteral("数据库有误，没找到表")}));
+}
+
 TEST_F(RecordImportTest, CurrentUserMustBeALocalUser) {
     const QString path = File(QStringLiteral("one.iso"), ImportTestRecord(QStringLiteral("GBK"), 1));
     const QString missing = QStringLiteral("当前用户不在本地用户表中，不能导入。");
