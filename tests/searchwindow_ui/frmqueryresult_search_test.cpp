@@ -64,6 +64,12 @@ TEST_F(SearchWindowFixture, NewUserTitleSearchFillsGridBoxesAndView) {
     EXPECT_EQ(CellBack(*window, 1, n), QColor(0xC0, 0xFF, 0x80));
     EXPECT_EQ(CellBack(*window, 1, 0), CellBack(*window, 2, 0));
     EXPECT_NE(CellBack(*window, 1, 1), CellBack(*window, 2, 1));
+    // Moving the highlight keeps the current cell's column.
+    Grid(*window)->setCurrentIndex(Grid(*window)->model()->index(0, titleColumn));
+    window->ShowRow(2);
+    EXPECT_EQ(Grid(*window)->currentIndex().row(), 1);
+    EXPECT_EQ(Grid(*window)->currentIndex().column(), titleColumn);
+    window->ShowRow(1);
     EXPECT_EQ(ViewCell(0, 1), QStringLiteral("主机:\t127.0.0.1\t数据库:\tdemo_cn\t数据级别：\t5"));
     EXPECT_EQ(window->n_currecord, 1);
 
