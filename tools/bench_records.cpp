@@ -4,6 +4,7 @@
 // bring their fields in any order; BM_BuildCraftedOrder builds the largest
 // possible record in ascending, descending and shuffled order.  Run with
 // `bench_records --benchmark_repetitions=9 --benchmark_report_aggregates_only=true`.
+#include "platform/heap_tuning.h"
 #include "records/field_lookup.h"
 #include "records/record_model.h"
 
@@ -167,4 +168,12 @@ BENCHMARK(BM_LocateFieldFind);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The heap keeps freed memory as the program does (platform/heap_tuning.h).
+int main(int argc, char** argv) {
+    KeepFreedMemoryForReuse();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -5,6 +5,7 @@
 // a tear-down last, both while the application still stands, so windows and
 // databases go before it.
 #include "app/window_openers.h"
+#include "platform/heap_tuning.h"
 #include "platform/process_state.h"
 
 #include <QApplication>
@@ -68,6 +69,8 @@ T& KeptUntilTearDown() {
 // `tearDown`).
 inline int RunOffscreenBenchmarks(int argc, char** argv, const std::function<bool()>& setUp = {},
                                   const std::function<void()>& tearDown = {}) {
+    // The heap keeps what the program's own start-up makes it keep.
+    KeepFreedMemoryForReuse();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     InstallAppWindowOpeners();
