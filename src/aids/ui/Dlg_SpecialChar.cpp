@@ -3,7 +3,9 @@
 #include "aids/special_chars.h"
 #include "platform/twips.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QScrollBar>
 #include <QComboBox>
 #include <QFrame>
 #include <QHeaderView>
@@ -24,7 +26,10 @@ QTableWidgetItem* Cell(const QString& text, bool fixed) {
     auto* item = new QTableWidgetItem(text);
     item->setTextAlignment(Qt::AlignCenter);
     item->setFlags(fixed ? Qt::ItemIsEnabled : (Qt::ItemIsEnabled | Qt::ItemIsSelectable));
-    if (fixed) item->setBackground(QColor(0xE0, 0xE0, 0xE0));
+    if (fixed) {
+        item->setBackground(QColor(0xE0, 0xE0, 0xE0));
+        item->setFont(QApplication::font());
+    }
     return item;
 }
 
@@ -43,7 +48,13 @@ Dlg_SpecialChar::Dlg_SpecialChar(const QString& ranges, const QString& text, int
     MSG_SC->setSelectionMode(QAbstractItemView::SingleSelection);
     MSG_SC->verticalHeader()->hide();
     MSG_SC->installEventFilter(this);
+    MSG_SC->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    MSG_SC->horizontalHeader()->setMinimumSectionSize(10);
+    MSG_SC->verticalHeader()->setDefaultSectionSize(22);
+    // The characters in a font that has the accented Latin letters, the
+    // Chinese font behind it.
     QFont cellFont = MSG_SC->font();
+    cellFont.setFamilies({QStringLiteral("DejaVu Sans"), cellFont.family()});
     cellFont.setPointSize(11);
     MSG_SC->setFont(cellFont);
 
@@ -93,7 +104,7 @@ Dlg_SpecialChar::Dlg_SpecialChar(const QString& ranges, const QString& text, int
     lbltext->setFrame(false);
     lbltext->setAlignment(Qt::AlignCenter);
     lbltext->setGeometry(4, 4, Pictext->width() - 8, Pictext->height() - 8);
-    QFont big = lbltext->font();
+    QFont big = cellFont;
     big.setPixelSize(48);
     lbltext->setFont(big);
     lbltext->setFocusPolicy(Qt::NoFocus);
@@ -137,10 +148,11 @@ Dlg_SpecialChar::Dlg_SpecialChar(const QString& ranges, const QString& text, int
 }
 
 void Dlg_SpecialChar::PlaceControls(int gridTop, int gridHeight) {
-    const int gridWidth = IsSetMode() ? 1333 + 8 * 400 + 60 : 14 * 322 + 60;
-    MSG_SC->setGeometry(TwipsToPixels(kGridLeft), TwipsToPixels(gridTop), TwipsToPixels(gridWidth),
-                        TwipsToPixels(gridHeight));
-    const int left = TwipsToPixels(kGridLeft + gridWidth + 90);
+    // The columns, the vertical scroll bar and the frame.
+    const int columns = IsSetMode() ? TwipsToPixels(1333) + 8 * TwipsToPixels(400) : 14 * TwipsToPixels(322);
+    const int gridWidth = columns + MSG_SC->verticalScrollBar()->sizeHint().width() + 2 * MSG_SC->frameWidth();
+    MSG_SC->setGeometry(TwipsToPixels(kGridLeft), TwipsToPixels(gridTop), gridWidth, TwipsToPixels(gridHeight));
+    const int left = TwipsToPixels(kGridLeft) + gridWidth + 6;
     const int width = TwipsToPixels(kDialogWidth) - left - 6;
     OKButton->setGeometry(left, TwipsToPixels(gridTop + 120), width, 26);
     CancelButton->setGeometry(left, TwipsToPixels(gridTop + 600), width, 26);
