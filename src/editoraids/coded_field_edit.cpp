@@ -74,6 +74,9 @@ bool EditCodedField(EditorAidsWindow& a, CodedRecordCodes codes, CodedFieldDialo
         g.n_editrow = row;
         g.SetRowStatus(row, 2, kUpdate);
         edits.ApplyFieldEdit(kUpdate, fieldTag, 2, g.FindNodeRow(cur->Key()), nullptr, 0);
+        // Subfields other than the one $a are gone from the record: their
+        // rows go too.
+        if (cur->children.size() != 1) g.ReloadSubfieldRows(row, cur);
         if (fieldTag == QLatin1String("100")) DetectCnmarcLanguage(*a.record(), codes.n_language);
         break;
     case CodedRoute::Subfield:

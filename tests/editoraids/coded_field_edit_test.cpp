@@ -142,6 +142,20 @@ TEST_F(CodedFieldEdit, Cnmarc100FromItsFieldRowAndFromItsSubfieldRow) {
     EXPECT_EQ(language, 0);
 }
 
+// From a field row the value becomes the field's one $a: rows of other
+// subfields go with them.
+TEST_F(CodedFieldEdit, FieldRowEditLeavesOneSubfieldRow) {
+    Open("cnmarc", {{"000", "", "nam    "}, {"110", "  ", "|aaz 0   0b|bextra"}});
+    Click(FieldNode("110"));
+    dialogs.answers = {QString("ab 1   0b  ")};
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(dialogs.positions[0].code, "110a");
+    EXPECT_EQ(dialogs.positions[0].value, "az 0   0b");
+    EXPECT_EQ(FieldContent("110"), "|aab 1   0b  ");
+    EXPECT_EQ(SubRows(FieldNode("110")), QStringList{"|aab 1   0b  "});
+    EXPECT_EQ(NodeTexts(FieldNode("110")).size(), 1);
+}
+
 TEST_F(CodedFieldEdit, CodedSubfieldsKeepTheirFillCharactersAndNeighbours) {
     // The subfields' data hold the fill character "|".
     Open("cnmarc", {{"000", "", "nam    "}, {"115", "  ", "|ac|b0"}});
