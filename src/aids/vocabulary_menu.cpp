@@ -7,14 +7,14 @@ QString VocabularyKey(const QString& tag, const QString& code) {
 
 QString VocabularyMenu::ValueOf(int id) const {
     if (id < kFirstTerm || id > kLastTerm) return {};
-    return menuValues.value(id - kFirstTerm);
+    return str_menuvalue.value(id - kFirstTerm);
 }
 
 VocabularyMenu BuildVocabularyMenu(const QList<VocabularyRow>& rows) {
     VocabularyMenu menu;
     int next = VocabularyMenu::kFirstTerm;
     const auto term = [&](const QString& text) {
-        menu.menuValues << text;
+        menu.str_menuvalue << text;
         return VocabularyMenuEntry{text, next++, {}};
     };
     for (const VocabularyRow& row : rows) {

@@ -2,8 +2,8 @@
 // The controlled-vocabulary menu of a subfield (受控词表): the key a subfield
 // is looked up by, and the menu its `controlledvol` rows give.  Choosable
 // terms get the command ids 300, 301 ... in row order (submenu terms
-// included), "自拟" (own term) id 1, a group caption none; `menuValues`
-// (str_menuvalue) holds the text of id 300 + i at index i.
+// included), "自拟" (own term) id 1, a group caption none; `str_menuvalue`
+// holds the text of id 300 + i at index i.
 #include "aids/reference_store.h"
 
 #include <QList>
@@ -25,7 +25,7 @@ struct VocabularyMenu {
     static constexpr int kFirstTerm = 300;
     static constexpr int kLastTerm = 999;
     QList<VocabularyMenuEntry> entries;
-    QStringList menuValues;  // str_menuvalue
+    QStringList str_menuvalue;  // the text of id 300 + i at index i
     bool isEmpty() const { return entries.isEmpty(); }
     // The text of a chosen id from 300 on; empty for any other id.
     QString ValueOf(int id) const;

@@ -97,7 +97,7 @@ QString CurrentVocabularyKey(const EditorAidsWindow& a) {
     return VocabularyKey(cur->parent->Tag, ConvertSubfieldKey(-1, cur->Tag));
 }
 
-void SetMenuValue(EditorAidsWindow& a, const QString& value) {
+void setmenuval(EditorAidsWindow& a, const QString& value) {
     RecordGrid& g = a.grid;
     GridNode* cur = g.node_current;
     if (!cur || g.n_rowkind != 3 || !cur->parent) return;
@@ -113,7 +113,7 @@ void SetMenuValue(EditorAidsWindow& a, const QString& value) {
     a.edits().ApplyFieldEdit(kUpdate, code, 3, fieldRow, nullptr, 0);
 }
 
-void SetNullMenuValue(EditorAidsWindow& a) {
+void setnullmenuval(EditorAidsWindow& a) {
     RecordGrid& g = a.grid;
     const int row = g.n_currow;
     if (row <= 0 || row >= g.Rows()) return;

@@ -41,8 +41,8 @@ bool EditCodedField(EditorAidsWindow& a, CodedRecordCodes codes, CodedFieldDialo
 // The vocabulary key of the current subfield row ("338a", "1XXe"); empty
 // when the current row is no subfield.
 QString CurrentVocabularyKey(const EditorAidsWindow& a);
-// setmenuval: the term becomes the current subfield's data in grid and record.
-void SetMenuValue(EditorAidsWindow& a, const QString& value);
-// setnullmenuval: the current row's content cell opens for typing with all
+// The chosen term becomes the current subfield's data in grid and record.
+void setmenuval(EditorAidsWindow& a, const QString& value);
+// The current row's content cell opens for typing with all
 // of its text selected.
-void SetNullMenuValue(EditorAidsWindow& a);
+void setnullmenuval(EditorAidsWindow& a);

@@ -187,14 +187,14 @@ TEST_F(CodedFieldEdit, VocabularyTermsAndOwnTerm) {
     GridNode* a338 = SubNode(FieldNode("338"), "|a");
     Click(a338);
     EXPECT_EQ(CurrentVocabularyKey(*window), "338a");
-    SetMenuValue(*window, "volume");
+    setmenuval(*window, "volume");
     EXPECT_EQ(FieldContent("338"), "|avolume|bnc");
     EXPECT_EQ(grid->TextMatrix(RowOf(a338), 5), "volume");
     EXPECT_EQ(grid->TextMatrix(RowOf(a338), 6), "update");
 
     Click(SubNode(FieldNode("100"), "|e"));
     EXPECT_EQ(CurrentVocabularyKey(*window), "1XXe");
-    SetNullMenuValue(*window);
+    setnullmenuval(*window);
     EXPECT_TRUE(grid->EditorOpen());
     EXPECT_EQ(grid->Col(), 5);
     EXPECT_EQ(grid->EditSelStart, 0);

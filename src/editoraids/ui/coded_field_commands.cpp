@@ -79,8 +79,8 @@ void ControlledVocabularyCommand(EditorWindowContext& w) {
     }
     if (menu.isEmpty()) return;
     const int id = ExecVocabularyMenu(w.DialogParent(), menu, QCursor::pos());
-    if (id == VocabularyMenu::kOwnTerm) SetNullMenuValue(a);
-    else if (id >= VocabularyMenu::kFirstTerm && id <= VocabularyMenu::kLastTerm) SetMenuValue(a, menu.ValueOf(id));
+    if (id == VocabularyMenu::kOwnTerm) setnullmenuval(a);
+    else if (id >= VocabularyMenu::kFirstTerm && id <= VocabularyMenu::kLastTerm) setmenuval(a, menu.ValueOf(id));
 }
 
 }  // namespace
