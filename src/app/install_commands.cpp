@@ -1,5 +1,6 @@
 #include "app/install_commands.h"
 
+#include "editoraids/ui/coded_field_commands.h"
 #include "editoraids/ui/editor_aids_commands.h"
 #include "editorwindow/ui/data_check_commands.h"
 #include "localdb/ui/Frmdata.h"
@@ -30,6 +31,7 @@ void RegisterWindowCommands() {
     RegisterEditorUserCommands();
     // ---- the cataloguing aids (editor window, and the search window's ISBN table)
     RegisterEditorAidsCommands();
+    RegisterCodedFieldCommands();
     // ---- the search window's commands and services
     RegisterSearchWindowCommands();
 }

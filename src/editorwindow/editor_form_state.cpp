@@ -115,7 +115,6 @@ void EditorFormState::ReadOpenRequest(const EditorOpenRequest& request) {
 
     ResetEditState();
     n_vocabmenu = 0;
-    n_oldwndproc = 0;
     str_reporttext.clear();
     flag_notifycheck = 0;
     const bool handedOver = request.HandsOverRecord();

@@ -108,7 +108,6 @@ struct EditorFormVariables : FieldEditState {
     // ---- Window.
     int flag_closing = 0;      // -1 from the start of the closing question until it is cancelled
     qintptr n_vocabmenu = 0;   // handle of the controlled-vocabulary popup menu
-    qintptr n_oldwndproc = 0;  // window procedure replaced for that menu
     QString str_pinyinbuf;     // working text of the pinyin generator
 };
 

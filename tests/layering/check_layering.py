@@ -66,7 +66,7 @@ ALLOWED = {
     "editorwindow/ui":   {"platform", "config/ui", "editor/ui", "shell/ui"},
     "searchwindow/ui":   {"platform", "config/ui", "editorwindow/ui", "localdb/ui", "query/ui", "search/ui",
                           "shell/ui"},
-    "editoraids/ui":     {"shell/ui", "aids/ui"},
+    "editoraids/ui":     {"platform", "shell/ui", "aids/ui", "searchwindow/ui"},
     # The application on top.
     "app":               set(),
 }

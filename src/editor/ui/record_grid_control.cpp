@@ -216,11 +216,15 @@ void RecordGridControl::OpenEditorWidget() {
         }
         m_line->setText(text);
         g->EditText = m_line->text();
-        if (col == 5) {
+        // A content cell opens with its caret at EditSelStart, or with the
+        // selection a command asked for (EditSelLength); a selection length
+        // serves one opening only.
+        if (col == 5 && g->EditSelLength <= 0) {
             m_line->setCursorPosition(std::clamp(g->EditSelStart, 0, int(text.size())));
         } else {
             m_line->setSelection(g->EditSelStart, g->EditSelLength);
         }
+        g->EditSelLength = 0;
         QPalette pal = m_line->palette();
         pal.setColor(QPalette::Base, FromBgr(EditBackColor));
         m_line->setPalette(pal);

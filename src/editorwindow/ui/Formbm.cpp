@@ -323,7 +323,6 @@ void Formbm::Form_Unload() {
         DeleteSetting(QStringLiteral("D3950Urodir"), section, QStringLiteral("NewPasswd"));
     }
     state.n_vocabmenu = 0;
-    state.n_oldwndproc = 0;
 }
 
 bool Formbm::WriteRecordFile(const QString& path, int append, bool asText) {

@@ -1,0 +1,370 @@
+// The coded-field dialogs, the vocabulary popup and the special-character
+// picker on their own, driven by keys and clicks over the seeded reference
+// database and settings, and their pictures.
+#include "aids/entry_date.h"
+#include "aids/special_chars.h"
+#include "aids/ui/Dlg_SpecialChar.h"
+#include "aids/ui/form000.h"
+#include "aids/ui/formedit.h"
+#include "aids/ui/vocabulary_popup.h"
+#include "aids_ui_support.h"
+#include "platform/settings_store.h"
+#include "platform/user_prompts.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QTest>
+
+namespace {
+
+const char* kBook008 = "200101s2020    xxua          000 0 eng d";
+
+class CodedFieldDialogs : public AidsUiFixture {
+protected:
+    void SetUp() override {
+        AidsUiFixture::SetUp();
+        SetEntryDateClock([] { return QDate(2031, 5, 6); });
+    }
+    void TearDown() override {
+        SetEntryDateClock({});
+        AidsUiFixture::TearDown();
+    }
+    static void Show(QWidget& w) {
+        w.show();
+        w.activateWindow();
+        (void)QTest::qWaitForWindowActive(&w, 2000);
+        QApplication::processEvents();
+    }
+    static void Focus(QWidget* box) {
+        box->setFocus();
+        QApplication::processEvents();
+        QApplication::processEvents();
+    }
+};
+
+CodedFieldRequest Request(const QString& code, const QString& value, int type = 0, const QString& marc = "usmarc") {
+    CodedFieldRequest r;
+    r.code = code;
+    r.value = value;
+    r.type = type;
+    r.marc = marc;
+    return r;
+}
+
+// ---------------------------------------------------------------------------
+// formedit
+
+TEST_F(CodedFieldDialogs, PositionBoxesShowTheValueAndTakeListChoices) {
+    ScopedScriptedPrompts prompts;
+    formedit d(Request("008", kBook008));
+    Show(d);
+    // The boxes are laid out in twips: caption i at 315 * i + 100, boxes at 2600.
+    EXPECT_EQ(d.mskcontent[0]->x(), 2600 / 15);
+    EXPECT_EQ(d.mskcontent[1]->y(), (315 + 100 - 20) / 15);
+    EXPECT_EQ(d.mskcontent[16]->maxLength(), 3);
+    EXPECT_EQ(d.mskcontent[16]->text(), "eng");
+    EXPECT_TRUE(d.mskcontent[19]->isHidden());
+
+    // A choice from the list goes into the box at the caret and the value.
+    Focus(d.mskcontent[16]);
+    ASSERT_TRUE(d.mskcontent[16]->hasFocus());
+    QListWidgetItem* rus = nullptr;
+    for (int i = 0; i < d.List1->count(); ++i)
+        if (d.List1->item(i)->text().startsWith("rus ")) rus = d.List1->item(i);
+    ASSERT_TRUE(rus);
+    d.List1->setCurrentItem(rus);
+    QApplication::processEvents();
+    EXPECT_EQ(d.mskcontent[16]->text(), "rus");
+    EXPECT_EQ(d.mskall->text().mid(35, 3), "rus");
+    EXPECT_TRUE(d.mskcontent[16]->hasFocus());
+
+    // Arrow keys move the marked character; a typed one replaces it.
+    Focus(d.mskcontent[2]);
+    QTest::keyClick(d.mskcontent[2], Qt::Key_Right);
+    QTest::keyClick(d.mskcontent[2], Qt::Key_Right);
+    EXPECT_EQ(d.mskcontent[2]->selectedText(), "2");
+    EXPECT_EQ(d.mskall->selectedText(), "2");
+    EXPECT_EQ(d.mskall->selectionStart(), 9);
+    QTest::keyClick(d.mskcontent[2], '1');
+    EXPECT_EQ(d.mskall->text().mid(7, 4), "2010");
+    // Up from the first group after the date goes to the last one.
+    Focus(d.mskcontent[1]);
+    QTest::keyClick(d.mskcontent[1], Qt::Key_Up);
+    EXPECT_TRUE(d.mskcontent[18]->hasFocus());
+
+    // A click on a caption shows that group's list; the focus stays.
+    QTest::mouseClick(d.lblcap[5], Qt::LeftButton);
+    EXPECT_EQ(d.CurrentGroup(), 5);
+    EXPECT_TRUE(d.mskcontent[18]->hasFocus());
+    EXPECT_GT(d.List1->count(), 0);
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join("; ").toStdString();
+
+    // The panel scrolls to a box below the frame's bottom.
+    EXPECT_GT(d.Picedit->height(), d.Picture2->height());
+    Focus(d.mskcontent[1]);
+    EXPECT_EQ(d.vs1->value(), 0);
+    Focus(d.mskcontent[17]);
+    EXPECT_GT(d.vs1->value(), 0);
+    EXPECT_LT(d.Picedit->y(), 0);
+
+    d.OKButton->click();
+    EXPECT_EQ(d.result(), d.mskall->text());
+}
+
+TEST_F(CodedFieldDialogs, AGroupWithoutListSaysSoAndEmptiesTheList) {
+    ScopedScriptedPrompts prompts;
+    // The reference database has no rows for a map of the Russian variant;
+    // a 100 $a group without a row is made here by asking for 100a of a type
+    // the data does not list.
+    formedit d(Request("100a", "20200101d2020    em y0chiy50      ea"), nullptr,
+               [](const QString&, const QString& position) -> std::optional<PositionValues> {
+                   if (position == "8") return PositionValues{"a 甲,b 乙", "ab"};
+                   return std::nullopt;
+               });
+    Show(d);
+    Focus(d.mskcontent[1]);
+    EXPECT_EQ(d.List1->count(), 2);
+    Focus(d.mskcontent[2]);
+    EXPECT_EQ(d.List1->count(), 0);
+    EXPECT_TRUE(prompts.messages().contains("没找到记录"));
+    QTest::keyClick(d.mskcontent[2], 'Z');  // no row: not restricted
+    EXPECT_EQ(d.mskall->text().mid(9, 1), "Z");
+    d.CancelButton->click();
+    EXPECT_EQ(d.valuestring, "||||");
+    EXPECT_FALSE(d.result());
+}
+
+TEST_F(CodedFieldDialogs, CancelAndTheCloseBoxReturnNothing) {
+    ScopedScriptedPrompts prompts;
+    for (int way = 0; way < 3; ++way) {
+        formedit d(Request("008", kBook008));
+        Show(d);
+        Focus(d.mskcontent[1]);
+        QTest::keyClick(d.mskcontent[1], 'm');
+        EXPECT_EQ(d.mskall->text().mid(6, 1), "m");
+        if (way == 0) d.CancelButton->click();
+        else if (way == 1) d.close();
+        else QTest::keyClick(&d, Qt::Key_Escape);
+        EXPECT_EQ(d.valuestring, "||||") << way;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// form000
+
+TEST_F(CodedFieldDialogs, LeaderTickIsOnePerPosition) {
+    form000 d("nam   a", "usmarc");
+    Show(d);
+    d.Option1[3]->click();
+    ASSERT_EQ(d.List1->count(), 2);
+    EXPECT_EQ(d.List1->item(0)->checkState(), Qt::Checked);
+    d.List1->item(1)->setCheckState(Qt::Checked);
+    EXPECT_EQ(d.List1->item(0)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(d.txtContent->text(), "nama  a");
+    EXPECT_EQ(d.Text1[3]->text(), "a");
+    // Unticking writes the code all the same.
+    d.List1->item(1)->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(d.txtContent->text(), "nama  a");
+    d.Option1[5]->click();
+    EXPECT_EQ(d.List1->item(0)->checkState(), Qt::Checked);  // "#<=>完全级": the blank
+    d.cmdsubmit->click();
+    EXPECT_EQ(d.result(), "nama  a");
+    form000 closed("nam   a", "usmarc");
+    Show(closed);
+    closed.close();
+    EXPECT_FALSE(closed.result());
+}
+
+// ---------------------------------------------------------------------------
+// Dlg_SpecialChar
+
+QStringList Column(QTableWidget* grid, int col) {
+    QStringList out;
+    for (int r = 0; r < grid->rowCount(); ++r) out << (grid->item(r, col) ? grid->item(r, col)->text() : QString());
+    return out;
+}
+
+TEST_F(CodedFieldDialogs, PickerSetGridRowsAndWholeCharacters) {
+    const QString big = QString::fromUcs4(U"\U00020000");
+    SaveSetting("d3950urodir", "SpecialChar\\Member", "big", "大字");
+    SaveSetting("d3950urodir", "SpecialChar\\big", "chars", big + "a");
+    Dlg_SpecialChar d("register", "abc", 1);
+    Show(d);
+    EXPECT_EQ(d.windowTitle(), "特殊字符集输入");
+    EXPECT_FALSE(d.LstKind->isVisible());
+    EXPECT_EQ(d.height(), 4115 / 15);
+    EXPECT_EQ(d.MSG_SC->columnCount(), 9);
+    EXPECT_EQ(d.MSG_SC->horizontalHeaderItem(0)->text(), "字符集类型");
+    const QStringList names = Column(d.MSG_SC, 0);
+    const qsizetype greek = names.indexOf("希腊字母");
+    ASSERT_GE(greek, 0);
+    EXPECT_EQ(names.mid(greek, 7), QStringList({"希腊字母", "1", "2", "3", "4", "5", "西里尔字母"}));
+    const int bigRow = int(names.indexOf("大字"));
+    ASSERT_GE(bigRow, 0);
+    EXPECT_EQ(d.MSG_SC->item(bigRow, 1)->text(), big);
+    EXPECT_EQ(d.MSG_SC->item(bigRow, 2)->text(), "a");
+
+    // The set-name column inserts nothing; a character cell inserts at the caret.
+    d.MSG_SC->setCurrentCell(bigRow, 0);
+    d.Command_Insert->click();
+    EXPECT_EQ(d.TextBox_Source->text(), "abc");
+    d.TextBox_Source->setCursorPosition(1);
+    d.MSG_SC->setCurrentCell(bigRow, 1);
+    d.Command_Insert->click();
+    EXPECT_EQ(d.TextBox_Source->text(), "a" + big + "bc");
+    EXPECT_TRUE(d.TextBox_Source->hasFocus());
+    d.OKButton->click();
+    EXPECT_EQ(d.FormType, "OK");
+    EXPECT_EQ(d.ReturnString, "a" + big + "bc");
+    EXPECT_EQ(d.ReturnPos, 3);
+}
+
+TEST_F(CodedFieldDialogs, PickerCancelAndCloseBox) {
+    {
+        Dlg_SpecialChar d("all", "abc", 1);
+        Show(d);
+        d.MSG_SC->setCurrentCell(2, 3);
+        d.Command_Insert->click();
+        EXPECT_NE(d.TextBox_Source->text(), "abc");
+        d.CancelButton->click();
+        EXPECT_EQ(d.FormType, "Cancel");
+        EXPECT_TRUE(d.ReturnString.isEmpty());
+    }
+    {
+        Dlg_SpecialChar d("all", "abc", 1);
+        Show(d);
+        d.MSG_SC->setCurrentCell(0, 0);  // " "
+        d.MSG_SC->setCurrentCell(0, 1);  // "!"
+        d.Command_Insert->click();
+        d.close();
+        EXPECT_EQ(d.FormType, "OK");
+        EXPECT_EQ(d.ReturnString, "a!bc");
+        EXPECT_EQ(d.ReturnPos, 2);
+    }
+    // No registered set: an empty grid.
+    SettingsStore::instance();
+    for (const SettingPair& p : GetAllSettings("d3950urodir", "SpecialChar\\Member"))
+        DeleteSetting("d3950urodir", "SpecialChar\\Member", p.first);
+    Dlg_SpecialChar none("register", "", 0);
+    for (int c = 0; c < none.MSG_SC->columnCount(); ++c)
+        EXPECT_TRUE(!none.MSG_SC->item(0, c) || none.MSG_SC->item(0, c)->text().isEmpty());
+}
+
+TEST_F(CodedFieldDialogs, PickerBlocksByCategoryWithTheMagnifier) {
+    Dlg_SpecialChar d("all", "", 0);
+    Show(d);
+    EXPECT_EQ(d.height(), 4615 / 15);
+    EXPECT_EQ(d.MSG_SC->columnCount(), 14);
+    EXPECT_EQ(d.LstKind->currentText(), "拉丁语");
+    EXPECT_EQ(d.LstSubKind->currentText(), "全部");
+    int count = 0;
+    for (int r = 0; r < d.MSG_SC->rowCount(); ++r)
+        for (int c = 0; c < 14; ++c) count += d.MSG_SC->item(r, c) && !d.MSG_SC->item(r, c)->text().isEmpty();
+    EXPECT_EQ(count, 433);
+    // 其他/全部: the box-drawing characters come after the other six lists.
+    d.LstKind->setCurrentText("其他");
+    d.LstKind_Click();
+    EXPECT_EQ(d.LstSubKind->count(), 8);
+    const QStringList other =
+        CharactersOfRanges(SpecialCharRanges("其他", "全部"));
+    const int at = int(other.indexOf(QString(QChar(9472))));
+    EXPECT_EQ(d.MSG_SC->item(at / 14, at % 14)->text(), QString(QChar(9472)));
+    // A press on a cell shows it magnified over the grid.
+    const QRect cell = d.MSG_SC->visualRect(d.MSG_SC->model()->index(1, 2));
+    QTest::mousePress(d.MSG_SC->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseRelease(d.MSG_SC->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_TRUE(d.Pictext->isVisible());
+    EXPECT_EQ(d.lbltext->text(), d.MSG_SC->item(1, 2)->text());
+    QTest::keyClick(d.MSG_SC, Qt::Key_Right);
+    QApplication::processEvents();
+    EXPECT_EQ(d.lbltext->text(), d.MSG_SC->item(1, 3)->text());
+    // A double click inserts and hides the magnifier.
+    const QRect next = d.MSG_SC->visualRect(d.MSG_SC->model()->index(1, 3));
+    QTest::mouseClick(d.MSG_SC->viewport(), Qt::LeftButton, {}, next.center());
+    QTest::mouseDClick(d.MSG_SC->viewport(), Qt::LeftButton, {}, next.center());
+    EXPECT_FALSE(d.Pictext->isVisible());
+    EXPECT_EQ(d.TextBox_Source->text(), d.MSG_SC->item(1, 3)->text());
+}
+
+// ---------------------------------------------------------------------------
+// Pictures
+
+TEST_F(CodedFieldDialogs, Screenshots) {
+    ScopedScriptedPrompts prompts;
+    {
+        form000 d("nam   a", "usmarc");
+        Show(d);
+        d.Option1[1]->click();
+        Snap(d, "aids-form000.png");
+    }
+    {
+        formedit d(Request("008", kBook008));
+        Show(d);
+        Focus(d.mskcontent[1]);
+        Snap(d, "aids-formedit-008.png");
+    }
+    {
+        formedit d(Request("100a", "20310506d2020    em y0chiy50      ea"));
+        Show(d);
+        Focus(d.mskcontent[7]);
+        Snap(d, "aids-formedit-100a.png");
+    }
+    {
+        Dlg_SpecialChar d("register", "Zhong", 5);
+        Show(d);
+        d.MSG_SC->setCurrentCell(0, 1);
+        Snap(d, "aids-specialchar-register.png");
+    }
+    {
+        Dlg_SpecialChar d("all", "Caf", 3);
+        Show(d);
+        // A press on "é" (row 10 of 拉丁语/全部) shows the magnifier.
+        d.MSG_SC->scrollToItem(d.MSG_SC->item(10, 0));
+        const QRect cell = d.MSG_SC->visualRect(d.MSG_SC->model()->index(10, 5));
+        QTest::mousePress(d.MSG_SC->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseRelease(d.MSG_SC->viewport(), Qt::LeftButton, {}, cell.center());
+        ASSERT_TRUE(d.Pictext->isVisible());
+        Snap(d, "aids-specialchar-all.png");
+    }
+    {
+        // The vocabulary menu of 338 $a with its "unmediated" submenu open.
+        auto store = ReferenceStore::Open();
+        const VocabularyMenu menu = BuildVocabularyMenu(store->ControlledVocabulary("338a"));
+        QWidget host;
+        host.resize(520, 420);
+        Show(host);
+        QMenu* popup = BuildVocabularyPopup(menu, &host);
+        popup->popup(host.mapToGlobal(QPoint(10, 10)));
+        QApplication::processEvents();
+        QAction* group = nullptr;
+        for (QAction* a : popup->actions())
+            if (a->text() == "unmediated") group = a;
+        ASSERT_TRUE(group);
+        popup->setActiveAction(group);
+        QTest::keyClick(popup, Qt::Key_Right);
+        for (int i = 0; i < 100 && !group->menu()->isVisible(); ++i) QTest::qWait(10);
+        ASSERT_TRUE(group->menu()->isVisible());
+        QImage image = host.grab().toImage();
+        {
+            QPainter p(&image);
+            p.drawPixmap(host.mapFromGlobal(popup->mapToGlobal(QPoint(0, 0))), popup->grab());
+            p.drawPixmap(host.mapFromGlobal(group->menu()->mapToGlobal(QPoint(0, 0))), group->menu()->grab());
+        }
+        ASSERT_TRUE(image.save(QDir(ScreenshotDir()).filePath("aids-vocabulary-menu.png")));
+        group->menu()->close();
+        popup->close();
+        delete popup;
+    }
+}
+
+}  // namespace
