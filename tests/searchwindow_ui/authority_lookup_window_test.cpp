@@ -27,6 +27,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
@@ -366,7 +367,11 @@ TEST_F(AuthorityLookupWindow, LookupScreenshots) {
     ASSERT_TRUE(Listed(s, 1));
     s->mnuexplain->trigger();
     s->ShowRow(1);
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(s->parentWidget())) sub->showMaximized();
+    // The lookup over the upper part of the frame, its (disabled) editor under it.
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(s->parentWidget())) {
+        sub->showNormal();
+        sub->setGeometry(0, 0, sub->mdiArea()->width(), sub->mdiArea()->height() * 3 / 5);
+    }
     QApplication::processEvents();
     Snap(*frame, "lookup-window.png");
 

@@ -23,20 +23,21 @@
 namespace {
 
 // The lookup editor: the editor window of the slot that started the lookup,
-// held by a guarded pointer.  An editor that is gone (the program ending)
-// holds no heading and is left alone.
+// held by a guarded pointer.  An editor that is gone or unloaded (the
+// program ending) holds no heading and is left alone.
 class FormbmLookupEditor : public LookupEditor {
 public:
     explicit FormbmLookupEditor(Formbm* editor) : m_editor(editor) {}
-    colfield* aatempfield() override { return m_editor ? &m_editor->aatempfield : nullptr; }
+    colfield* aatempfield() override { return Live() ? &m_editor->aatempfield : nullptr; }
     void ModifyNode() override {
-        if (m_editor && EditorServices().modifyNode) EditorServices().modifyNode(*m_editor);
+        if (Live() && EditorServices().modifyNode) EditorServices().modifyNode(*m_editor);
     }
     void SetEnabled(bool enabled) override {
-        if (m_editor) m_editor->setEnabled(enabled);
+        if (Live()) m_editor->setEnabled(enabled);
     }
 
 private:
+    bool Live() const { return m_editor && m_editor->IsLoaded(); }
     QPointer<Formbm> m_editor;
 };
 
