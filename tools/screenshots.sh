@@ -30,7 +30,7 @@ shots=(
   "test_config_ui Screenshots.*"
   "test_query_ui QueryScreenshots.*"
   "test_editor_ui EditorScreenshots.*:EditingScreenshots.*"
-  "test_searchwindow_ui SearchScreenshots.*:BrowseScreenshots.*:LocalListScreenshots.*"
+  "test_searchwindow_ui SearchScreenshots.*:BrowseScreenshots.*:LocalListScreenshots.*:AuthorityLookupWindow.LookupScreenshots"
   "test_editorwindow_ui EditorWindowScreenshots*:DataCheckScreenshots.*"
   "test_localdb_ui2 LocalUsersScreenshots.*"
   "test_validation_ui RuleCheckScreenshots.*"

@@ -3,7 +3,6 @@
 #include "aids/isbn_prefix.h"
 #include "editoraids/editor_aids_window.h"
 #include "platform/rule_tree.h"
-#include "query/term_encoding.h"
 #include "query/term_quoting.h"
 #include "records/record_model.h"
 
@@ -51,7 +50,7 @@ void ModifyNode(EditorAidsWindow& w, colfield& aatempfield, QString& str_authori
     aatempfield = colfield();
 }
 
-QString BuildAuthorityQuery(const QString& headingContent, const QString& charset) {
+QString BuildAuthorityQuery(const QString& headingContent) {
     QString term;
     for (const QString& piece : headingContent.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
         if (piece.at(0) == QLatin1Char('a')) {
@@ -59,9 +58,7 @@ QString BuildAuthorityQuery(const QString& headingContent, const QString& charse
             break;
         }
     }
-    const bool unsafe = term.isEmpty() || term.contains(QLatin1Char('/')) || term.contains(QLatin1Char('"'));
-    const QString shown = !IsUnicodeConnectionCharset(charset) || unsafe ? QuoteTerm(term) : term;
-    return shown + QStringLiteral("/1016/111");
+    return QuoteTerm(term) + QStringLiteral("/1016/111");
 }
 
 AuthorityLookupStart PrepareAuthorityLookup(EditorAidsWindow& w, colfield& aatempfield, QString& str_authoritytag,
@@ -90,5 +87,5 @@ AuthorityLookupStart PrepareAuthorityLookup(EditorAidsWindow& w, colfield& aatem
         return {};
     }
     return {true, QStringLiteral("gf_default") + QString::number(n_authoritykind),
-            BuildAuthorityQuery(f.contentrefresh(), charset)};
+            BuildAuthorityQuery(f.contentrefresh())};
 }

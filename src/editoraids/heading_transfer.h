@@ -38,8 +38,9 @@ AuthorityLookupStart PrepareAuthorityLookup(EditorAidsWindow& w, colfield& aatem
 void ModifyNode(EditorAidsWindow& w, colfield& aatempfield, QString& str_authoritytag);
 
 // The query of an authority lookup for a heading (display content): the
-// data of its first $a, then "/1016/111".  The term stands in double quotes
-// (QuoteTerm) for a host whose character set is not Unicode ("ucs-2",
-// "unicode", "utf-8"), and for any host when it holds a "/" or a double
-// quote or is empty, which would otherwise change the query's structure.
-QString BuildAuthorityQuery(const QString& headingContent, const QString& charset);
+// data of its first $a in double quotes (QuoteTerm), then "/1016/111".  The
+// term is quoted for every host: unquoted, a "/" would end it, a double
+// quote would break the query, and on a Unicode host hex-looking text
+// ("CAFE") would be read as hex.  The lookup window encodes the quoted term
+// for its connection once.
+QString BuildAuthorityQuery(const QString& headingContent);

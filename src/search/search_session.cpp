@@ -167,6 +167,7 @@ void SearchSession::OnConnectDone(int i, int errorCode, const QString&) {
     const QString where = z->HostAddress() + QStringLiteral("的") + GetConnectionDatabases(i);
     if (errorCode != 0) {
         m_host.SetStatusText(where + QStringLiteral("连接失败"));
+        if (IsAuthorityWindow()) m_host.AuthorityConnectFailed();
         return;
     }
     const QString charset = Connection(i).Charset();
@@ -258,6 +259,7 @@ void SearchSession::OnInitResponse(int i, const QString& charsetText, const QStr
     flag_initdone = -1;
     m_host.SetCommandEnabled(SessionCommand::QueryBuilder, true);
     m_host.ReleaseDefaultHostButton();
+    if (IsAuthorityWindow()) SearchAuthority(i);
 }
 
 // The search that waited for a reconnect, in this connection's own form,

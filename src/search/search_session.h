@@ -24,6 +24,7 @@
 // an element past the connections the last set-up built holds no host and no
 // entries, so nothing reads past a table.
 #include "config/host_chooser.h"
+#include "search/authority_host.h"
 #include "search/result_sets.h"
 #include "search/search_batches.h"
 #include "search/search_connection.h"
@@ -141,7 +142,10 @@ public:
     void mnuExit_Click();
 
     // ---- searching
-    void mnuQueryBuilder_Click(); // the query command
+    // The query command: the query builder, or in an authority lookup window
+    // the authority query dialog, after which the window's one connection
+    // connects again for the new heading query.
+    void mnuQueryBuilder_Click();
     void mnuSearch_Click();       // the search command
     // The window's result sets: names in use, stored queries and texts, the
     // set of the last search.
@@ -195,6 +199,18 @@ public:
 
     // Whether the window is an authority lookup window.
     bool IsAuthorityWindow() const;
+
+    // ---- authority lookup window
+    QString str_authdb;    // the authority database searched
+    QString str_marctype;  // the lookup's MARC type ("usmarc" or "cnmarc")
+    // Connects the window's one connection (element 0) to the authority
+    // host for the query in str_RPN_Query: the host tree becomes one root,
+    // the host and its database; the idle timer runs at half the idle
+    // interval; the state is NoSession until the init.  The accepted init
+    // searches the query into "gf0" on str_authdb, and the search response
+    // fetches a full batch.  False (said in the status line, the window told
+    // through AuthorityConnectFailed) when the connect cannot start.
+    bool StartAuthoritySearch(const AuthorityHostSettings& host);
 
     // Tree, history and opening
     // What the host tree's clicks read, copied from the connections.
@@ -268,6 +284,8 @@ private:
     void RestartTimer(int i);
     void StopTimer(int i);
     void SearchRecordMode();
+    void SearchAuthority(int i);
+    void AuthorityQuery();
     void SearchScanMode();
     void HandleSearchResponse(int i, int hits, int errorCode, const QString& errorMessage, const QString& databaseHits,
                               int returned);

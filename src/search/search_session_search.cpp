@@ -32,7 +32,7 @@ bool QueryGoesAsIs(const QString& cs) {
 // ---- the query command
 
 void SearchSession::mnuQueryBuilder_Click() {
-    if (IsAuthorityWindow()) return;  // the authority query is not built here
+    if (IsAuthorityWindow()) return AuthorityQuery();
     const QueryDialogResult r = m_host.ShowQueryDialog();
     if (!r.search && !r.scan) return;
     str_RPN_Query = r.rpn;
@@ -175,6 +175,33 @@ void SearchSession::SearchScanMode() {
     m_host.SetStatusText(QStringLiteral("正在查询数据......"));
 }
 
+// The heading query of the lookup, into "gf0", once connection 0's init is
+// accepted.  The quoted term is encoded for the connection here, once.
+void SearchSession::SearchAuthority(int i) {
+    SearchConnection& conn = *Element(i);
+    ZClient* z = conn.Client();
+    n_rows = 0;
+    n_rowsdone = 0;
+    flag_download = 0;
+    flag_jump = 0;
+    n_batchsize = ReadBatchSize();
+    v_hitstext.clear();
+    conn.SetBatchFirst(0, 0);
+    conn.SetBatchLast(0, 0);
+    conn.SetForward(0, true);
+    m_sets.SetLastName(QStringLiteral("gf0"));
+    m_host.SetupRecordGrid(true);
+    z->setDatabaseName(str_authdb);
+    try {
+        const QString query = EncodeQueryTerms(str_RPN_Query, Connection(i).Charset());
+        z->Search(QStringLiteral("s1"), QStringLiteral("gf0"), str_authdb, query);
+        RestartTimer(i);
+        m_host.SetStatusText(QStringLiteral("正在查询数据......"));
+    } catch (const std::exception& e) {
+        ShowErrorMessage(e);
+    }
+}
+
 // ---- the search response
 
 void SearchSession::OnSearchResponse(int i, int hits, int errorCode, const QString& errorMessage,
@@ -246,6 +273,14 @@ void SearchSession::HandleSearchResponse(int i, int hits, int errorCode, const Q
         }
     }
     flag_download = 0;
+    if (IsAuthorityWindow()) {
+        // A lookup asks for a full batch whatever the number of hits.
+        z->Fetch(QStringLiteral("fa"), m_sets.LastName(), 1, n_batchsize);
+        RestartTimer(i);
+        m_host.SetCommandEnabled(SessionCommand::Search, false);
+        m_host.SetCommandEnabled(SessionCommand::QueryBuilder, false);
+        return;
+    }
     m_host.SetStatusImage(QStringLiteral("dnet.ico"));
     conn.SetReceived(0);
     if (returned > 0) {

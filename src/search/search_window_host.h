@@ -10,6 +10,8 @@
 // window's business (its rows model): the session only reads a row's
 // connection, database and position, writes its numbers, and says which row
 // is highlighted.
+#include "search/authority_host.h"
+
 #include <QString>
 
 #include <optional>
@@ -127,6 +129,24 @@ public:
     // The connection the current browse row came on; -1 when there is no
     // current row or it is no browse row.
     virtual int CurrentScanRowConnection() = 0;
+
+    // ---- authority lookup window (a window of another mode never sees these)
+    // The authority query dialog (formtxt); nothing when it was cancelled.
+    virtual std::optional<AuthorityQueryChoice> ShowAuthorityQueryDialog() { return std::nullopt; }
+    // The lookup's kind (winstate) and MARC type changed with a new query:
+    // the window takes them over.  False when the type's authority tags are
+    // not configured (the window has said so).
+    virtual bool AuthorityQueryChanged(const QString& winstate, const QString& marctype) {
+        (void)winstate;
+        (void)marctype;
+        return true;
+    }
+    // The authority toolbar: the lookup's keys shown, the search keys hidden.
+    virtual void SetupAuthorityToolbar() {}
+    // The connection to the authority host failed.
+    virtual void AuthorityConnectFailed() {}
+    // Closes the window (a set-up that failed).
+    virtual void CloseWindow() {}
 
     // ---- Batches and scans (a window that pages does these; the defaults
     // suit a host that lists no held rows)

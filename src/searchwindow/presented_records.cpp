@@ -54,6 +54,16 @@ QString PresentedReadingCharset(const PresentingConnection& connection, const QS
     return connection.charset;
 }
 
+colfield ParsePresentedRecordAs(const PresentedRecord& record, const PresentingConnection& connection,
+                                const QString& marctype) {
+    const QByteArray bytes = PresentedRecordBytes(record.bytes, connection.charset);
+    Iso2709ReadResult result;
+    colfield parsed =
+        ParseIso2709Record(PresentedReadingCharset(connection, marctype), marctype, -1, bytes, &result);
+    AnnounceIso2709Result(result);
+    return parsed;
+}
+
 colfield ParsePresentedRecord(const PresentedRecord& record, const PresentingConnection& connection,
                               QString* marctype) {
     const QByteArray bytes = PresentedRecordBytes(record.bytes, connection.charset);

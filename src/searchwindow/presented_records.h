@@ -48,6 +48,12 @@ QString DecidePresentedMarcType(const QByteArray& bytes, const QString& charset)
 // connection's character set.
 QString PresentedReadingCharset(const PresentingConnection& connection, const QString& marctype);
 
+// The parsed record of one delivered record read as `marctype`, whatever
+// fields it holds (an authority lookup reads every record as the lookup's
+// type).  A damaged record is announced with the reader's message.
+colfield ParsePresentedRecordAs(const PresentedRecord& record, const PresentingConnection& connection,
+                                const QString& marctype);
+
 // The parsed record of one delivered record, for listing or for a fetch for
 // editing; `marctype` receives its type.  A damaged record is announced with
 // the reader's message and comes back with the fields read.

@@ -148,6 +148,14 @@ QString SearchRows::Header(int column) const {
     return m_layout.columns.value(m_columns.at(column)).header;
 }
 
+void SearchRows::SetHeader(int column, const QString& text) {
+    if (column < 0 || column >= m_columns.size()) return;
+    const int at = m_columns.at(column);
+    if (at < 0 || at >= m_layout.columns.size() || m_layout.columns.at(at).header == text) return;
+    m_layout.columns[at].header = text;
+    Notify([](SearchRowsObserver& o) { o.headerChanged(); });
+}
+
 int SearchRows::ColumnWidth(int column) const {
     if (column < 0 || column >= m_columns.size()) return 0;
     return m_layout.columns.value(m_columns.at(column)).width;
@@ -262,6 +270,24 @@ void SearchRows::AppendListed(const std::vector<ListedRow>& rows) {
     Notify([&](SearchRowsObserver& o) { o.rowsInserted(first, last); });
 }
 
+QStringList SearchRows::AuthorityCells(const colfield& record) {
+    const AuthorityRowTexts t = BuildAuthorityRowText(record, authority->marctype, authority->groups);
+    const QString texts[3] = {t.heading, t.seeFrom, t.seeAlso};
+    const QString captions[3] = {t.headingCaption, t.seeFromCaption, t.seeAlsoCaption};
+    QStringList cells;
+    for (int i = 0; i < DisplayColumns(); ++i) {
+        if (i >= 3) {
+            cells << QString();
+            continue;
+        }
+        QString cell = texts[i];
+        cell.replace(QLatin1Char('\t'), QLatin1Char(' '));
+        cells << cell.trimmed();
+        if (!captions[i].isEmpty()) SetHeader(i + 1, captions[i]);
+    }
+    return cells;
+}
+
 int SearchRows::ListPresentedRecords(int count, const QList<PresentedRecord>& records,
                                      const PresentingConnection& connection) {
     // No current record: nothing of the response is listed.
@@ -276,10 +302,16 @@ int SearchRows::ListPresentedRecords(int count, const QList<PresentedRecord>& re
         const PresentedRecord& delivered = records.at(i);
         if (delivered.bytes.isEmpty()) continue;
         HeldRecord held;
-        held.record = ParsePresentedRecord(delivered, connection, &held.marctype);
-        mapping.LoadColumnMapping(held.marctype);
-        RemoveForeign920Fields(held.record, held.marctype, filter);
-        held.cells = mapping.BuildCells(held.record);
+        if (authority) {
+            held.marctype = authority->marctype;
+            held.record = ParsePresentedRecordAs(delivered, connection, held.marctype);
+            held.cells = AuthorityCells(held.record);
+        } else {
+            held.record = ParsePresentedRecord(delivered, connection, &held.marctype);
+            mapping.LoadColumnMapping(held.marctype);
+            RemoveForeign920Fields(held.record, held.marctype, filter);
+            held.cells = mapping.BuildCells(held.record);
+        }
         held.conn = connection.index;
         held.database = delivered.database;
         held.recordClass = delivered.recordClass;

@@ -23,6 +23,7 @@
 // browse list shows the term and its record count.
 #include "localdb/local_record_list.h"
 #include "records/record_model.h"
+#include "searchwindow/authority_lookup.h"
 #include "searchwindow/presented_records.h"
 #include "searchwindow/result_grid.h"
 #include "searchwindow/search_window_mode.h"
@@ -140,6 +141,7 @@ public:
     virtual void rowsRemoved(int /*first*/, int /*last*/) {}
     virtual void rowsChanged(int /*first*/, int /*last*/) {}  // texts, marks or paint
     virtual void currentChanged(int /*row*/) {}
+    virtual void headerChanged() {}  // a column's header text
     // The rows are going away; the observer must forget them.
     virtual void rowsDestroyed() {}
 };
@@ -168,6 +170,13 @@ public:
     // colour settings hold it).
     unsigned selectionBgr = 0xFFFF00;
 
+    // In an authority lookup window: the lookup whose records are listed
+    // (null in any other window).  Its records are read under the lookup's
+    // MARC type and every row shows the heading, see-from and see-also texts
+    // in display columns 1 to 3, which take the captions of the tags they
+    // come from.
+    const AuthorityLookup* authority = nullptr;
+
     // ---- layout
     RowsKind kind() const { return m_kind; }
     bool localList() const { return m_local; }
@@ -183,6 +192,8 @@ public:
 
     int ColumnCount() const { return int(m_columns.size()); }
     QString Header(int column) const;
+    // Sets the header text of a view column (nothing for a column not shown).
+    void SetHeader(int column, const QString& text);
     // The column's width in twips from the layout (0: the view decides).
     int ColumnWidth(int column) const;
     int MarkerColumn() const { return m_markerColumn; }
@@ -297,6 +308,8 @@ private:
     };
 
     bool ShowsRecord(int row, const RowClickState& state) const;
+    // The display cells of an authority record (see `authority`).
+    QStringList AuthorityCells(const colfield& record);
     void ResetRows();
     void AppendListed(const std::vector<ListedRow>& rows);
     void NotifyChanged(int first, int last);

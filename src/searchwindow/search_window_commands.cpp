@@ -151,7 +151,7 @@ const ModeCommand kModeCommands[] = {
 // schedule, the union-catalogue requests, and items the window has
 // always kept hidden without a command.
 const char* const kWaiting[] = {
-    "newgf",       "gfok",          "gfcancel",    "viewnotify",   "mnuOnlineUpdate", "mnuConTimePut",
+    "viewnotify",   "mnuOnlineUpdate", "mnuConTimePut",
     "MergeRecord", "DelRecord",     "mnuReconnect", "mnuPrintSetup",   "mnuStop",
     "mnuSearchAll", "mnufee",       "mnufinddata", "mnuCopyFull",  "mnuCopyList",     "mnuSelectAll",
     "mnuSelectEntire", "mnuEditItem",

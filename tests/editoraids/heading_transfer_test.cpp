@@ -71,7 +71,7 @@ TEST_F(HeadingTransfer, ScriptedLookupFromStartToTransfer) {
     const AuthorityLookupStart start = PrepareAuthorityLookup(*window, aatempfield, authorityTag, kind, occurrence, sourceHost);
     ASSERT_TRUE(start.open);
     EXPECT_EQ(start.winstate, "gf_default1");
-    EXPECT_EQ(start.query, "Smith/1016/111");  // the authority host is UTF-8
+    EXPECT_EQ(start.query, "\"Smith\"/1016/111");  // quoted on the UTF-8 authority host too
     EXPECT_EQ(sourceHost, "127.0.0.1");
     EXPECT_EQ(state.node_authority, FieldNode("100"));
     EXPECT_EQ(authorityTag, "100");
@@ -95,23 +95,22 @@ TEST_F(HeadingTransfer, ScriptedLookupFromStartToTransfer) {
     EXPECT_EQ(aatempfield.count(), 0);
 }
 
-TEST(AuthorityQuery, QuotedUnlessTheHostIsUnicode) {
+TEST(AuthorityQuery, TheHeadingTermIsQuotedForEveryHost) {
     struct Case {
         const char* content;
-        const char* charset;
         const char* query;
     } cases[] = {
-        {"|aSmith, John|d1900-", "GBK", "\"Smith, John\"/1016/111"},
-        {"|aSmith, John|d1900-", "utf-8", "Smith, John/1016/111"},
-        {"|3VSK  1|a张三|f1950-", "ucs-2", "张三/1016/111"},
-        {"|a张三", "2052", "\"张三\"/1016/111"},
-        // A term that would change the query's structure is quoted everywhere.
-        {"|aAC/DC", "utf-8", "\"AC/DC\"/1016/111"},
-        {"|aSay \"hi\"", "unicode", "\"Say \\\"hi\\\"\"/1016/111"},
-        {"|bno a", "utf-8", "\"\"/1016/111"},
+        {"|aSmith, John|d1900-", "\"Smith, John\"/1016/111"},
+        {"|3VSK  1|a张三|f1950-", "\"张三\"/1016/111"},
+        // Hex-looking text stays a term, not hex.
+        {"|aCAFE", "\"CAFE\"/1016/111"},
+        // A "/" or a double quote stays inside the term.
+        {"|aAC/DC", "\"AC/DC\"/1016/111"},
+        {"|aSay \"hi\"", "\"Say \\\"hi\\\"\"/1016/111"},
+        {"|bno a", "\"\"/1016/111"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(BuildAuthorityQuery(QString::fromUtf8(c.content), c.charset), QString::fromUtf8(c.query)) << c.content;
+        EXPECT_EQ(BuildAuthorityQuery(QString::fromUtf8(c.content)), QString::fromUtf8(c.query)) << c.content;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // Ctrl key, a commit in the grid), on a freshly seeded home, with scripted
 // prompts, and the record checked afterwards.
 #include "../editor_ui/cell_editing_support.h"
+#include "../search/z_test_support.h"
 #include "aids/isbn_prefix.h"
 #include "aids/reference_store.h"
 #include "aids/ui/frmTable_ISBN.h"
@@ -259,6 +260,10 @@ TEST_F(AidsInEditorWindow, LibraryCodeAndHoldingsField) {
 // Ctrl+L on a heading of an authority-controlled field opens an authority
 // lookup on its $a; the heading handed back is written into the field.
 TEST_F(AidsInEditorWindow, CtrlLStartsAnAuthorityLookupAndTheHeadingComesBack) {
+    // The lookup window searches the demo catalogue's authority database.
+    ztest::TestServer server;
+    ASSERT_TRUE(server.start({QStringLiteral("--demo")}));
+    SaveSetting(kAppMain, QStringLiteral("Hosts\\UnionGF"), QStringLiteral("port"), QString::number(server.port()));
     ASSERT_TRUE(Open("usmarc", {{"001", "", "1"}, {"100", "1 ", "|aSmith"}, {"245", "10", "|aTitle"}}));
     ScopedScriptedPrompts prompts;
     auto lookups = [this] {

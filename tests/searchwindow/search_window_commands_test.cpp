@@ -83,12 +83,13 @@ TEST(SearchWindowCommands, ItemsRunTheCommandsOfTheirMode) {
 }
 
 TEST(SearchWindowCommands, WaitingCommandsAreThoseOfPartsNotBuilt) {
-    for (const char* id : {"newgf", "gfok", "gfcancel", "viewnotify", "mnuOnlineUpdate", "mnuConTimePut",
-                           "MergeRecord", "DelRecord"})
+    for (const char* id : {"viewnotify", "mnuOnlineUpdate", "mnuConTimePut", "MergeRecord", "DelRecord"})
         EXPECT_TRUE(IsWaitingCommand(id)) << id;
-    // Every command of an existing part says so when nobody registered it.
+    // Every command of an existing part says so when nobody registered it
+    // (the authority lookup's own commands are the window's).
     for (const char* id : {"mnusavetodb", "mnuoutputdata", "mnuimportfile", "mnueditrecord", "NextLocalPage",
-                           "mnu_downsum", "mnuselectdb", "popdelete", "mnushow", "corisbn"})
+                           "mnu_downsum", "mnuselectdb", "popdelete", "mnushow", "corisbn", "newgf", "gfok",
+                           "gfcancel"})
         EXPECT_FALSE(IsWaitingCommand(id)) << id;
     // The items of parts not built start disabled (and stay so).
     for (const SearchMenuItem& i : SearchWindowMenuItems())

@@ -202,6 +202,7 @@ TEST_F(SearchWindowCommandsUi, UnregisteredCommandsSayTheyAreNotAvailable) {
         {"menu:mnu_downsum", "下载合计尚不可用。"},
         // Parts not built yet: nothing at all.
         {"key:viewnotify", nullptr},
+        // The authority lookup's own commands do nothing outside a lookup.
         {"key:gfok", nullptr},
         {"menu:mnuCloseAll", nullptr},
     };

@@ -124,7 +124,16 @@ QByteArray EncodeText(const QString& text, const QString& charset) {
 
 QByteArray ConvertRecord(const QByteArray& record, const QString& from, const QString& to) {
     if (QString::compare(from, to, Qt::CaseInsensitive) == 0) return record;
-    return Iconv(record, IconvName(to), IconvName(from));
+    // Between byte character sets the fields are converted one by one and
+    // the directory is made again: their lengths change (a GBK character
+    // takes two bytes, in UTF-8 three).  A UCS-2 record is converted whole,
+    // its directory digits too; so is a record that does not parse.
+    const bool ucs2 = qstrcmp(IconvName(from), "UTF-16BE") == 0 || qstrcmp(IconvName(to), "UTF-16BE") == 0;
+    QByteArray leader;
+    std::vector<MarcField> fields;
+    if (ucs2 || !ParseIso2709(record, &leader, &fields)) return Iconv(record, IconvName(to), IconvName(from));
+    for (MarcField& f : fields) f.data = Iconv(f.data, IconvName(to), IconvName(from));
+    return BuildIso2709(leader, fields);
 }
 
 bool ParseIso2709(const QByteArray& record, QByteArray* leader, std::vector<MarcField>* fields) {

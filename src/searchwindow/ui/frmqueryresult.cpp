@@ -7,6 +7,7 @@
 #include "platform/twips.h"
 #include "platform/user_prompts.h"
 #include "search/search_session.h"
+#include "searchwindow/authority_lookup.h"
 #include "searchwindow/record_view.h"
 #include "searchwindow/result_grid.h"
 #include "searchwindow/ui/frmExplain.h"
@@ -31,7 +32,8 @@
 frmqueryresult::frmqueryresult(QWidget* parent)
     : MdiChildForm(parent),
       m_session(std::make_unique<SearchSession>(*this)),
-      str_RPN_Query(m_session->str_RPN_Query) {
+      str_RPN_Query(m_session->str_RPN_Query),
+      str_authdb(m_session->str_authdb) {
     setObjectName(QStringLiteral("frmqueryresult"));
     setWindowTitle(QStringLiteral("主窗体"));
     QFont font(QStringLiteral("宋体"));
@@ -173,6 +175,7 @@ frmqueryresult::~frmqueryresult() {
     // The attachments of other subsystems go first, while the window they
     // belong to still stands.
     m_attachments.Clear();
+    m_rows.authority = nullptr;
 }
 
 int frmqueryresult::n_dispcols() const { return m_rows.mapping.n_dispcols; }
@@ -239,6 +242,7 @@ void frmqueryresult::Form_Activate() {
 }
 
 void frmqueryresult::Form_Unload() {
+    EndLookup();
     FreeSearchWindowSlot(Tag().toInt());
     m_session->Sets().Clear();
     flag_pageback = 0;
@@ -247,13 +251,6 @@ void frmqueryresult::Form_Unload() {
     Timer2->stop();
     // The connections go with the session when the window is deleted; no
     // association is closed explicitly.
-}
-
-void frmqueryresult::default_process(const QString& marctype) {
-    if (!IsAuthorityLookupMode(winstate)) return;
-    // Nothing more is set up here: the mode word alone makes the window an
-    // authority lookup (its menus, display columns and record view).
-    Q_UNUSED(marctype);
 }
 
 void frmqueryresult::ColorShowTimer_Timer() { Frame1->hide(); }

@@ -48,6 +48,7 @@ class QTimer;
 class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
+class AuthorityLookup;
 class SearchRowsTableModel;
 class SearchSession;
 
@@ -72,12 +73,36 @@ public:
     // ordinary and local-records windows, "gf_default1"/"gf_default2" for an
     // authority lookup, empty for search window 1.
     QString winstate;
+    // The database an authority lookup searches: the session's.
+    QString& str_authdb;
     // Sort fields of the display and sort settings, last chosen first.
     QStringList col_sortfield;
 
     // Sets the window up as an authority lookup when winstate is
-    // "gf_default1" or "gf_default2"; returns at once otherwise.
+    // "gf_default1" or "gf_default2"; returns at once otherwise.  `marctype`
+    // is the lookup editor's MARC type: the records found are read and
+    // accepted under it.  The editor of slot n_lookupeditor is disabled
+    // while it waits for the heading; settings that are incomplete are said
+    // and the window closes (the heading is then marked as not found).
     void default_process(const QString& marctype);
+
+    // ---- the authority lookup
+    // The lookup toolbar: "newgf", "gfok" (disabled: accepting goes through
+    // the menu item "确认") and "gfcancel" shown; the connect, query,
+    // search, colour and host keys hidden.
+    void SetupAuthorityToolbar() override;
+    // "确认": the record in the record view gives the heading; on success
+    // the window closes.
+    void AcceptAuthorityHeading();
+    // Marks the editor's heading as having no authority record.
+    void MarkHeadingUnmatched();
+    // "取消": the heading marked as not found and the window closes.
+    void GiveUpLookup();
+    // "新建规范记录": an authority editor on the default authority template;
+    // the lookup stays as it is.
+    void StartNewAuthorityRecord();
+    // The lookup of an authority lookup window (null in any other window).
+    AuthorityLookup* lookup() const { return m_lookup.get(); }
 
     // Lays the panes out for a vertical split at x twips (tree | view) and a
     // horizontal split at y twips (grid / lower panes).
@@ -107,7 +132,6 @@ public:
     int flag_sort = 0;           // the sort switch
     int flag_explain = 0;        // the field-explanation switch of the record view
     int flag_notifybusy = 0;     // the notification link is in use
-    QString str_authdb;          // database of an authority lookup
     // Display columns: how many, and their captions from index 0.
     int n_dispcols() const;
     QStringList str_dispcols() const;
@@ -266,6 +290,10 @@ public:
     int HighlightedRow() override;
     void ShowCurrentRecord() override;
     int CurrentScanRowConnection() override;
+    std::optional<AuthorityQueryChoice> ShowAuthorityQueryDialog() override;
+    bool AuthorityQueryChanged(const QString& winstate, const QString& marctype) override;
+    void AuthorityConnectFailed() override;
+    void CloseWindow() override;
 
     // ---- SearchWindowContext
     SearchSession& session() override { return *m_session; }
@@ -290,6 +318,12 @@ protected:
     SearchWindowAttachments& attachments() override { return m_attachments; }
 
 private:
+    // Reads the authority tags of the lookup's type; says so when the type
+    // has none.
+    bool ReadLookupTags(const QString& marctype);
+    // The window goes: a pending lookup marks its heading, the editor is
+    // enabled again.
+    void EndLookup();
     void BuildMenus();
     void BuildToolbar();
     void BuildCommands();
@@ -363,6 +397,7 @@ private:
     // Lays the grid out for a browse list; the held terms stay unless `forget`.
     void LayOutScanGrid(bool forget);
 
+    std::unique_ptr<AuthorityLookup> m_lookup;
     // Last: destroyed first, while the rows and the session still stand.
     SearchWindowAttachments m_attachments;
 };

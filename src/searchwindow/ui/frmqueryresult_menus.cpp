@@ -346,6 +346,10 @@ void frmqueryresult::BuildCommands() {
     commands[QStringLiteral("pophostprop")] = own(&frmqueryresult::pophostprop_Click);
     commands[QStringLiteral("colorexp")] = own(&frmqueryresult::colorexp_Click);
     commands[QStringLiteral("select")] = own(&frmqueryresult::select_Click);
+    // The authority lookup's own ends.
+    commands[QStringLiteral("newgf")] = own(&frmqueryresult::StartNewAuthorityRecord);
+    commands[QStringLiteral("gfok")] = own(&frmqueryresult::AcceptAuthorityHeading);
+    commands[QStringLiteral("gfcancel")] = own(&frmqueryresult::GiveUpLookup);
 }
 
 // ---- dispatch

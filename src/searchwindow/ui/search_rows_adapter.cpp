@@ -105,6 +105,10 @@ void SearchRowsTableModel::rowsChanged(int first, int last) {
     emit dataChanged(index(TableRowOf(first), 0), index(TableRowOf(std::min(last, ShownRows())), columnCount() - 1));
 }
 
+void SearchRowsTableModel::headerChanged() {
+    if (columnCount() > 0) emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+}
+
 void SearchRowsTableModel::currentChanged(int row) { emit currentRowChanged(row >= 1 ? TableRowOf(row) : -1); }
 
 void SearchRowsTableModel::rowsDestroyed() {

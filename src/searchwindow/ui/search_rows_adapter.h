@@ -48,6 +48,7 @@ private:
     void rowsRemoved(int first, int last) override;
     void rowsChanged(int first, int last) override;
     void currentChanged(int row) override;
+    void headerChanged() override;
     void rowsDestroyed() override;
 
     SearchRows* m_rows;

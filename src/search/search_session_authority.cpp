@@ -1,0 +1,64 @@
+// SearchSession in an authority lookup window: one connection to the
+// authority host, the heading query searched into the result set "gf0" once
+// the init is accepted, full batches fetched, and the lookup's own query
+// command.
+#include "platform/error_reporter.h"
+#include "platform/user_prompts.h"
+#include "search/search_session.h"
+#include "search/zclient.h"
+
+#include <QTimer>
+
+bool SearchSession::StartAuthoritySearch(const AuthorityHostSettings& host) {
+    EnsureElement(0);
+    RemoveExtraElements();
+    m_connections = 1;
+    SearchConnection& conn = *Element(0);
+    conn.SetUp(host.charset, host.version, 1);
+    ZClient* z = conn.Client();
+    z->SetConnectionCharset(host.charset);
+    z->setHostAddress(host.url);
+    z->setPort(host.port.toInt());
+    ApplyProxySettings(*z);
+    str_authdb = host.authdb;
+    // One root, the host and its database: the database node names the
+    // connection, so the status texts and the tree clicks find it.
+    treenodes.clear();
+    const int root = treenodes.addRoot(QStringLiteral("host & database"));
+    const int hostNode = treenodes.addChild(root, host.url);
+    treenodes.addChild(hostNode, str_authdb, QStringLiteral("0"));
+    node_batchnode = -1;
+    m_host.HostTreeChanged(treenodes);
+    // Half the idle interval (30 seconds) between the idle ticks of a lookup.
+    conn.Timer()->setInterval(qMax(1, m_timerMs / 2));
+    conn.Timer()->start();
+    const bool started = z->Connect();
+    z->setTag(ConnState::NoSession);
+    if (!started) {
+        m_host.SetStatusText(z->HostAddress() + QStringLiteral("的") + str_authdb + QStringLiteral("连接失败"));
+        m_host.AuthorityConnectFailed();
+        return false;
+    }
+    m_host.SetStatusText(QStringLiteral("正在连接......"));
+    return true;
+}
+
+void SearchSession::AuthorityQuery() {
+    const std::optional<AuthorityQueryChoice> choice = m_host.ShowAuthorityQueryDialog();
+    if (!choice) return;
+    str_RPN_Query = choice->query;
+    winstate = choice->winstate;
+    str_marctype = choice->marctype;
+    // The window reads the new kind and type first (its tag groups), then
+    // the host: every failure is said before anything connects.
+    const bool kindOk = m_host.AuthorityQueryChanged(winstate, str_marctype);
+    const AuthorityHostSettings host = ReadAuthorityHostSettings(winstate, str_marctype);
+    for (int code : host.failures) ShowConfigError(code);
+    if (!kindOk || !host.ok()) {
+        m_host.CloseWindow();
+        return;
+    }
+    m_host.SetupRecordGrid(true);
+    if (!StartAuthoritySearch(host)) return;
+    m_host.SetupAuthorityToolbar();
+}

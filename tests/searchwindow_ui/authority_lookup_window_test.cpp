@@ -1,0 +1,385 @@
+// Authority lookups from a real editor window against the real test server:
+// Ctrl+L on a heading opens the lookup window, which lists the authority
+// records found; accepting one writes it back into the editor's row, giving
+// up marks the row; the lookup's query dialog runs another query; a new
+// authority record opens from the same window.  Screenshots of the lookup
+// window and the query dialog.
+#include "../editor_ui/cell_editing_support.h"
+#include "../search/z_test_support.h"
+#include "authority/ui/Formgf.h"
+#include "editor/ui/record_grid_control.h"
+#include "editoraids/ui/editor_aids_commands.h"
+#include "editorwindow/editor_command_registry.h"
+#include "editorwindow/ui/Formbm.h"
+#include "platform/process_state.h"
+#include "platform/settings_store.h"
+#include "platform/user_prompts.h"
+#include "screenshot.h"
+#include "search/search_session.h"
+#include "searchwindow/authority_lookup.h"
+#include "searchwindow/search_window_context.h"
+#include "searchwindow/ui/formtxt.h"
+#include "searchwindow/ui/frmqueryresult.h"
+#include "search_window_widgets.h"
+#include "shell/ui/MDIMainForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+using celltest::FieldSpec;
+using ztest::WaitFor;
+
+// Runs `answer` on the next modal dialog of type T as soon as it shows.
+template <typename T>
+void AnswerModal(std::function<void(T&)> answer) {
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, answer] {
+        auto* dlg = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (!dlg) return;
+        poll->stop();
+        poll->deleteLater();
+        answer(*dlg);
+    });
+    poll->start();
+}
+
+QString UsAuthorityDb() {
+    return QStringLiteral("demo_usgf=") + BuildPath(QStringLiteral("tools/testserver/data/usauth.mrc")) +
+           QStringLiteral(",syntax=usmarc,charset=utf-8,authority");
+}
+
+const std::initializer_list<FieldSpec> kHongloumeng = {
+    {"001", "", "CAL 012005000001"},
+    {"200", "1 ", "|a红楼梦|f曹雪芹, 高鹗著"},
+    {"701", " 0", "|a曹雪芹|f约1715-约1763|4著"},
+    {"701", " 0", "|a高鹗|4续"},
+};
+
+class AuthorityLookupWindow : public celltest::CellEditing {
+protected:
+    void SetUp() override {
+        savedCommands = EditorCommandRegistry();
+        savedServices = EditorServices();
+        savedSearchCommands = SearchWindowCommandRegistry();
+        RegisterEditorAidsCommands();
+        CellEditing::SetUp();
+    }
+    void TearDown() override {
+        CellEditing::TearDown();
+        EditorCommandRegistry() = savedCommands;
+        EditorServices() = savedServices;
+        SearchWindowCommandRegistry() = savedSearchCommands;
+    }
+
+    // The demo catalogue (and `more`) as the authority host UnionGF.
+    void StartServer(const QStringList& more = {}) {
+        ASSERT_TRUE(server.start(QStringList{QStringLiteral("--demo")} + more));
+        SaveSetting(kAppMain, "Hosts\\UnionGF", "port", QString::number(server.port()));
+    }
+
+    // Ctrl+L on the row of a field's $a; the lookup window it opened.
+    frmqueryresult* LookUp(const QString& tag, int n = 1) {
+        ClickCell(Row(tag, "|a", n), 2);
+        QTest::keyClick(C(), Qt::Key_L, Qt::ControlModifier);
+        QApplication::processEvents();
+        for (const auto& s : frame->frm_querywin)
+            if (s && s->IsLoaded() && s->winstate.startsWith("gf_default")) return s;
+        return nullptr;
+    }
+    // Waits until the lookup window lists `rows` rows.
+    bool Listed(frmqueryresult* s, int rows) {
+        return WaitFor([&] { return s && s->rows().RowCount() == rows && s->n_currecord > 0; });
+    }
+    // Whether the window is there and loaded (a closed window goes).
+    static bool IsOpen(const QPointer<frmqueryresult>& s) { return s && s->IsLoaded(); }
+
+    QStringList Fields() const {
+        QStringList out;
+        const colfield& r = w->Mcolfield_allRecord;
+        for (int i = 1; i <= r.count(); ++i)
+            out << r.Item(i).id + " " + r.Item(i).indicator + " " + r.Item(i).contentrefresh();
+        return out;
+    }
+    QStringList LogLines(const QString& prefix) const {
+        QStringList out;
+        for (const QString& l : server.log())
+            if (l.startsWith(prefix)) out << l;
+        return out;
+    }
+
+    ztest::TestServer server;
+    EditorCommands savedCommands;
+    EditorWindowServices savedServices;
+    CommandRegistry<SearchWindowContext> savedSearchCommands;
+};
+
+TEST_F(AuthorityLookupWindow, HeadingLookedUpAndAcceptedIntoTheEditorsRow) {
+    StartServer();
+    ScopedScriptedPrompts prompts;
+    ASSERT_TRUE(Open("cnmarc", kHongloumeng));
+    QPointer<frmqueryresult> s = LookUp("701");
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->windowTitle(), QStringLiteral("规范查找窗体") + s->Tag());
+    EXPECT_EQ(s->n_lookupeditor, w->Tag().toInt());
+    EXPECT_FALSE(w->isEnabled());
+    ASSERT_TRUE(Listed(s, 1)) << prompts.messages().join('|').toStdString();
+
+    const QStringList searches = LogLines("search set=");
+    ASSERT_EQ(searches.size(), 1);
+    EXPECT_TRUE(searches[0].startsWith("search set=gf0 db=demo_gf ")) << searches[0].toStdString();
+    // Use 1016, relation 111; the heading's $a goes in GBK (the log shows its
+    // bytes) and finds the one authority record of 曹雪芹 (its row below).
+    EXPECT_TRUE(searches[0].contains("@attr 1=1016 @attr 2=111 ")) << searches[0].toStdString();
+
+    SearchRows& r = s->rows();
+    EXPECT_EQ(r.Text(1, 0), "1");
+    EXPECT_EQ(r.Text(1, 1), QStringLiteral("|a曹雪芹|f约1715-约1763"));
+    EXPECT_EQ(r.Header(1), QStringLiteral("规范标目—个人名称"));
+    EXPECT_EQ(r.Text(1, 2), QStringLiteral("曹霑"));
+    EXPECT_EQ(r.Header(2), QStringLiteral("款目要素"));
+    EXPECT_FALSE(s->findChild<QTreeWidget*>("treserver")->isVisible());
+    EXPECT_TRUE(s->Button("newgf")->isVisible());
+    EXPECT_EQ(s->Button("newgf")->toolTip(), QStringLiteral("新建规范记录"));
+    EXPECT_TRUE(s->Button("gfok")->isVisible());
+    EXPECT_FALSE(s->Button("gfok")->isEnabled());
+    EXPECT_TRUE(s->Button("gfcancel")->isVisible());
+    EXPECT_TRUE(s->Button("gfcancel")->isEnabled());
+    for (const char* hidden : {"connect", "query", "search", "colorexp"})
+        EXPECT_FALSE(s->Button(hidden)->isVisible()) << hidden;
+    QTableWidget* view = swtest::RecordView(*s);
+    ASSERT_GT(view->rowCount(), 0);
+    EXPECT_EQ(view->item(0, 1)->text(), QStringLiteral("主机:\t127.0.0.1\t\t\t数据库:\tdemo_gf"));
+
+    // 确认: the authority heading and its 001 in the record, grid and tree.
+    s->mnuClose->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(Fields().value(2), QStringLiteral("701  0 |a曹雪芹|f约1715-约1763|=CALA01200000002"));
+    EXPECT_EQ(G().TextMatrix(Row("701"), 5), QStringLiteral("|a曹雪芹|f约1715-约1763|=CALA01200000002"));
+    EXPECT_EQ(G().TextMatrix(Row("701", "|="), 5), QStringLiteral("CALA01200000002"));
+    EXPECT_EQ(Fields().value(3), QStringLiteral("701  0 |a高鹗|4续"));
+    EXPECT_FALSE(IsOpen(s));
+    EXPECT_TRUE(w->isEnabled());
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('|').toStdString();
+}
+
+TEST_F(AuthorityLookupWindow, GivingUpMarksTheHeadingOnce) {
+    StartServer();
+    ScopedScriptedPrompts prompts;
+    struct Case {
+        const char* name;
+        std::function<void(frmqueryresult*)> end;
+    };
+    const QList<Case> cases = {
+        {"menu 取消", [](frmqueryresult* s) { s->mnuCloseAll->trigger(); }},
+        {"key 取消", [](frmqueryresult* s) { s->Button("gfcancel")->trigger(); }},
+        {"close box", [](frmqueryresult* s) { qobject_cast<QMdiSubWindow*>(s->parentWidget())->close(); }},
+    };
+    ASSERT_TRUE(Open("cnmarc", {{"001", "", "1"}, {"701", " 0", "|a曹雪芹|=X"}}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<frmqueryresult> s = LookUp("701");
+        ASSERT_TRUE(s);
+        ASSERT_TRUE(Listed(s, 1));
+        EXPECT_FALSE(w->isEnabled());
+        c.end(s);
+        QApplication::processEvents();
+        EXPECT_FALSE(IsOpen(s));
+        EXPECT_TRUE(w->isEnabled());
+        // One empty mark, however often it is given up.
+        EXPECT_EQ(Fields().value(1), QStringLiteral("701  0 |a曹雪芹|?"));
+    }
+    // A connection refused (the server stopped) closes the window the same way.
+    SaveSetting(kAppMain, "Hosts\\UnionGF", "port", QString::number(ztest::FreePort()));
+    QPointer<frmqueryresult> s = LookUp("701");
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(WaitFor([&] { return !IsOpen(s); }));
+    EXPECT_TRUE(w->isEnabled());
+    EXPECT_EQ(Fields().value(1), QStringLiteral("701  0 |a曹雪芹|?"));
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('|').toStdString();
+}
+
+TEST_F(AuthorityLookupWindow, SettingsThatDoNotHoldCloseTheWindowBeforeItConnects) {
+    StartServer();
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        QStringList messages;
+        const char* field;
+    };
+    const QList<Case> cases = {
+        // The editor's start finds no authority host itself: said once, no
+        // window opens, nothing is pending.
+        {"no host name", [] { SaveSetting(kAppMain, "normhost", "hostname", ""); }, {"配置表中无缺省主机信息。"},
+         "701  0 |a曹雪芹"},
+        // The window's set-up fails: said, the window closes, the heading is marked.
+        {"port 99x", [] { SaveSetting(kAppMain, "Hosts\\UnionGF", "port", "99x"); }, {"未配置数据库的端口号信息。"},
+         "701  0 |a曹雪芹|?"},
+        {"no authority tags",
+         [] { DeleteSetting(AppState().str_appname, "configuration\\gfcnmarc\\member"); },
+         {"注册表中规范内容出错"}, "701  0 |a曹雪芹|?"},
+    };
+    ASSERT_TRUE(Open("cnmarc", {{"001", "", "1"}, {"701", " 0", "|a曹雪芹"}}));
+    const QString port = GetSetting(kAppMain, "Hosts\\UnionGF", "port");
+    const QString members = "configuration\\gfcnmarc\\member";
+    const QList<SettingPair> tags = GetAllSettings(AppState().str_appname, members);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        ScopedScriptedPrompts prompts;
+        ClickCell(Row("701", "|a"), 2);
+        QTest::keyClick(C(), Qt::Key_L, Qt::ControlModifier);
+        QApplication::processEvents();
+        EXPECT_EQ(prompts.messages(), c.messages);
+        for (const auto& s : frame->frm_querywin) EXPECT_FALSE(s && s->IsLoaded() && s->winstate.startsWith("gf_"));
+        EXPECT_TRUE(w->isEnabled());
+        EXPECT_EQ(Fields().value(1), QString::fromUtf8(c.field));
+        SaveSetting(kAppMain, "normhost", "hostname", "UnionGF");
+        SaveSetting(kAppMain, "Hosts\\UnionGF", "port", port);
+        for (const SettingPair& t : tags) SaveSetting(AppState().str_appname, members, t.first, t.second);
+    }
+    EXPECT_TRUE(LogLines("init").isEmpty());
+}
+
+TEST_F(AuthorityLookupWindow, UsmarcHeadingTakesTheAuthority100) {
+    StartServer({QStringLiteral("--db"), UsAuthorityDb()});
+    SaveSetting(kAppMain, "Hosts\\UnionGF", "language", "unicode(UTF-8)");
+    SaveSetting(kAppMain, "normhost\\usdatabase", "namedb", "demo_usgf");
+    ScopedScriptedPrompts prompts;
+    ASSERT_TRUE(Open("usmarc", {{"001", "", "1"}, {"100", "1 ", "|aTwain, Mark"}, {"245", "10", "|aTitle"}}));
+    QPointer<frmqueryresult> s = LookUp("100");
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(Listed(s, 1)) << LogLines("search").join('\n').toStdString();
+    EXPECT_EQ(s->rows().Text(1, 1), QStringLiteral("|aTwain, Mark,|d1835-1910"));
+    EXPECT_EQ(s->rows().Text(1, 2), QStringLiteral("Clemens, Samuel Langhorne,,Snodgrass, Quintus Curtius,"));
+    s->mnuClose->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(Fields().value(1), QStringLiteral("100 1  |aTwain, Mark,|d1835-1910|=n  79021164"));
+    EXPECT_FALSE(IsOpen(s));
+    EXPECT_TRUE(w->isEnabled());
+}
+
+TEST_F(AuthorityLookupWindow, QueryDialogRunsAnotherAuthorityQuery) {
+    StartServer({QStringLiteral("--db"), UsAuthorityDb()});
+    SaveSetting(kAppMain, "normhost\\usdatabase", "titledb", "demo_usgf");
+    ScopedScriptedPrompts prompts;
+    ASSERT_TRUE(Open("cnmarc", kHongloumeng));
+    QPointer<frmqueryresult> s = LookUp("701");
+    ASSERT_TRUE(Listed(s, 1));
+    EXPECT_EQ(s->mnuQueryBuilder->text(), QStringLiteral("新建查询"));
+
+    // A blank term is refused and the dialog stays; then cancelled: nothing changes.
+    AnswerModal<formtxt>([&](formtxt& d) {
+        d.Text1->setText("   ");
+        d.OKButton->click();
+        EXPECT_TRUE(d.isVisible());
+        d.CancelButton->click();
+    });
+    s->mnuQueryBuilder->trigger();
+    EXPECT_EQ(prompts.messages(), QStringList{"请输入查询内容"});
+    EXPECT_EQ(s->winstate, "gf_default1");
+    EXPECT_EQ(LogLines("search set=").size(), 1);
+
+    // "AC/DC" in the subject database, USMARC: twice.
+    for (int round = 1; round <= 2; ++round) {
+        AnswerModal<formtxt>([](formtxt& d) {
+            d.Combo2->setCurrentIndex(1);
+            d.Combo1->setCurrentText("usmarc");
+            d.Text1->setText("AC/DC");
+            d.OKButton->click();
+        });
+        s->mnuQueryBuilder->trigger();
+        ASSERT_TRUE(WaitFor([&] { return LogLines("search set=").size() == 1 + round && s->rows().RowCount() == 1; }))
+            << LogLines("search").join('\n').toStdString();
+        EXPECT_EQ(s->winstate, "gf_default2");
+        EXPECT_EQ(s->str_authdb, "demo_usgf");
+        EXPECT_TRUE(LogLines("search set=").last().startsWith("search set=gf0 db=demo_usgf "));
+        EXPECT_TRUE(LogLines("search set=").last().contains("AC/DC")) << LogLines("search").join('\n').toStdString();
+        auto* tree = s->findChild<QTreeWidget*>("treserver");
+        ASSERT_EQ(tree->topLevelItemCount(), 1);
+        ASSERT_EQ(tree->topLevelItem(0)->childCount(), 1);
+        EXPECT_EQ(tree->topLevelItem(0)->child(0)->childCount(), 1);
+    }
+    ASSERT_TRUE(WaitFor([&] { return s->rows().Text(1, 1).contains("AC/DC"); }));
+    EXPECT_EQ(s->rows().Text(1, 1), QStringLiteral("|aAC/DC (Musical group)"));
+    EXPECT_EQ(prompts.messages(), QStringList{"请输入查询内容"});
+}
+
+TEST_F(AuthorityLookupWindow, AuthorityEditorsOpenFromTheLookupWhichStaysPending) {
+    StartServer();
+    ScopedScriptedPrompts prompts;
+    ASSERT_TRUE(Open("cnmarc", kHongloumeng));
+    QPointer<frmqueryresult> s = LookUp("701");
+    ASSERT_TRUE(Listed(s, 1));
+    auto authorityEditors = [this] {
+        QList<Formgf*> out;
+        for (const auto& g : frame->frm_gfwin)
+            if (g && g->IsLoaded()) out << g;
+        return out;
+    };
+    // A double-click on the row, "是否下载记录？" Yes: that record in an authority editor.
+    prompts.answer(vbYes);
+    s->Grid1_DblClick();
+    QApplication::processEvents();
+    EXPECT_EQ(prompts.messages(), QStringList{"是否下载记录？"});
+    ASSERT_EQ(authorityEditors().size(), 1);
+    EXPECT_TRUE(authorityEditors()[0]->windowTitle().startsWith(QStringLiteral("规范编目窗体："))) << authorityEditors()[0]->windowTitle().toStdString();
+    auto holds = [](const colfield& r, const QString& id) {
+        for (int i = 1; i <= r.count(); ++i)
+            if (r.Item(i).id == "001" && r.Item(i).content.trimmed() == id) return true;
+        return false;
+    };
+    EXPECT_TRUE(holds(authorityEditors()[0]->col_record, "CALA01200000002"));
+    // 新建: another, from the default authority template.
+    s->mnuNew->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(authorityEditors().size(), 2);
+    EXPECT_TRUE(IsOpen(s));
+    EXPECT_EQ(s->flag_lookuppending, -1);
+    EXPECT_TRUE(s->lookup()->pending());
+    EXPECT_FALSE(w->isEnabled());
+}
+
+// The lookup window with its rows and the record view (explanations on),
+// and the authority query dialog.
+TEST_F(AuthorityLookupWindow, LookupScreenshots) {
+    ChineseFont font;
+    StartServer();
+    ScopedScriptedPrompts prompts;
+    ASSERT_TRUE(Open("cnmarc", kHongloumeng));
+    QPointer<frmqueryresult> s = LookUp("701");
+    ASSERT_TRUE(Listed(s, 1));
+    s->mnuexplain->trigger();
+    s->ShowRow(1);
+    // The lookup over the upper part of the frame, its (disabled) editor under it.
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(s->parentWidget())) {
+        sub->showNormal();
+        sub->setGeometry(0, 0, sub->mdiArea()->width(), sub->mdiArea()->height() * 3 / 5);
+    }
+    QApplication::processEvents();
+    Snap(*frame, "lookup-window.png");
+
+    formtxt dlg(s);
+    dlg.Text1->setText("曹雪芹");
+    dlg.show();
+    Snap(dlg, "lookup-formtxt.png");
+    dlg.close();
+}
+
+}  // namespace
