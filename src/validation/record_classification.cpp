@@ -89,6 +89,19 @@ bool IsNewRecord(const colfield& Mcolfield_allRecord) {
     return !(numberFound && code != QLatin1String("n"));
 }
 
+bool IsUnionRecord(const colfield& record) {
+    const int at = FirstFieldIndex(record, QStringLiteral("099"));
+    if (at == 0) return false;
+    const field& f = record.Item(at);
+    if (!f.subfields) return false;
+    for (int s = 1; s <= f.subfields->count(); ++s) {
+        const subfield& sf = f.subfields->Item(s);
+        if (sf.subid != QLatin1String("|a")) continue;
+        return sf.subcontent.startsWith(QLatin1String("VSK ")) || sf.subcontent.startsWith(QLatin1String("VSKB"));
+    }
+    return false;
+}
+
 int FindField(const colfield& Mcolfield_allRecord, const QString& tag, const QString& code) {
     for (int i = 1; i <= Mcolfield_allRecord.count(); ++i) {
         const field& f = Mcolfield_allRecord.Item(i);

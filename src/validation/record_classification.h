@@ -13,6 +13,12 @@ class colfield;
 // whose first $b is exactly "n".
 bool IsNewRecord(const colfield& Mcolfield_allRecord);
 
+// True when the record stands in the union catalogue: the first $a of its
+// first 099 begins with "VSK " (with the blank) or "VSKB", exact case.  The
+// editor's popup offers the problem report only then, and the record
+// requests refuse any other record.
+bool IsUnionRecord(const colfield& record);
+
 // The 1-based position of the first field tagged `tag` (exactly) that holds
 // data, or 0.  With an empty `code` a control field counts when its content is
 // not blank and a data field when any subfield's data is not blank; with a
