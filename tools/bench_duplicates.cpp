@@ -49,7 +49,7 @@ struct Environment {
         for (int i = 0; i < 1000; ++i) {
             QString query;
             switch (i % 3) {
-            case 0: query = QStringLiteral("\"Surname%1, Forename zz\"/1003/////").arg(i % 80); break;
+            case 0: query = QStringLiteral("\"Surname%1, Forename zz\"/1003/////").arg(i); break;
             case 1: query = QStringLiteral("\"Studies in the history of the %1 zz\"/4/////").arg(i); break;
             case 2: query = QStringLiteral("\"history of the region %1 zz\"/4////3/").arg(i); break;
             }

@@ -3,6 +3,9 @@
 #include "platform/hex_digit.h"
 
 #include <QByteArray>
+#include <QVarLengthArray>
+
+#include <vector>
 
 QString StripPunctuation(const QString& text, bool toBlanks) {
     static const char16_t kMarks[] = {
@@ -13,14 +16,37 @@ QString StripPunctuation(const QString& text, bool toBlanks) {
         0x3009, 0x3010, 0x3011, 0x300C, 0x300D, 0x300E, 0x300F, 0xFE3B, 0xFE3C, 0xFE41, 0xFE42, 0xFE43, 0xFE44,
         0x201D, 0x201C, 0x301D, 0x301E, 0x2018, 0xFE51, 0x02CB, 0x0060, 0x02CA, 0x0009, 0x000A, 0x000D};
     static_assert(sizeof kMarks / sizeof kMarks[0] == 77);
+    // Which code units are marks, by value.
+    static const std::vector<bool> isMark = [] {
+        std::vector<bool> table(0x10000, false);
+        for (char16_t m : kMarks) table[m] = true;
+        return table;
+    }();
+    // The marks the text holds.  Turning a mark into a blank or removing it
+    // brings in no other mark, so a mark absent now stays absent, and its
+    // turn in the walk below changes nothing but the blank folding.
+    QVarLengthArray<char16_t, 8> present;
+    for (QChar c : text)
+        if (isMark[c.unicode()] && !present.contains(c.unicode())) present.append(c.unicode());
+    const QString doubleBlank = QStringLiteral("  ");
+    bool doubles = toBlanks && text.contains(doubleBlank);
+    if (present.isEmpty() && !doubles) return text;
+
     QString out = text;
     for (char16_t m : kMarks) {
-        if (toBlanks) {
+        const bool here = present.contains(m);
+        if (!toBlanks) {
+            if (here) out.remove(QChar(m));
+            continue;
+        }
+        if (here) {
             out.replace(QChar(m), QLatin1Char(' '));
-            // One pass per mark, as the fixed list is walked: four blanks become two.
-            if (out.contains(QStringLiteral("  "))) out.replace(QStringLiteral("  "), QStringLiteral(" "));
-        } else {
-            out.remove(QChar(m));
+            doubles = out.contains(doubleBlank);
+        }
+        // One pass per mark, as the fixed list is walked: four blanks become two.
+        if (doubles) {
+            out.replace(doubleBlank, QStringLiteral(" "));
+            doubles = out.contains(doubleBlank);
         }
     }
     return out;

@@ -81,13 +81,13 @@ void ShowNew040Subfield(RecordGrid& grid, field& f, subfield& added, const QStri
         childIndex = i + 1;
         if (const int childRow = grid.FindNodeRow(child->Key()); childRow > 0) row = childRow + 1;
     }
-    const QString code_d = QStringLiteral("|d");
-    row = grid.AddItem({QString(), grid.Caption(QStringLiteral("040"), code_d), QString(), QString(), code_d, code,
+    const QString dCode = QStringLiteral("|d");
+    row = grid.AddItem({QString(), grid.Caption(QStringLiteral("040"), dCode), QString(), QString(), dCode, code,
                         QString()},
                        row);
     grid.SetRowHeight(row, 0);
     grid.SetRowStatus(row, 3, QStringLiteral("update"));
-    GridNode* node = grid.AddNode(fieldNode, childIndex, code_d, ConvertSubfieldKey(0, code_d), QStringLiteral("update"));
+    GridNode* node = grid.AddNode(fieldNode, childIndex, dCode, ConvertSubfieldKey(0, dCode), QStringLiteral("update"));
     grid.SetRowData(row, node->number);
     grid.BindNode(node, &f, &added);
 }

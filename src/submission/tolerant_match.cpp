@@ -60,22 +60,27 @@ bool IsIgnorable(const QString& p) {
     return p == QLatin1String("$") || p == QLatin1String("?") || p == QLatin1String("/");
 }
 
+// True when `p` is the one character c.
+bool IsChar(const QString& p, QChar c) { return p.size() == 1 && p.front() == c; }
+
 // The character in the other letter case: its lower case when that differs,
 // else its upper case.
-QString OtherCase(QChar c) {
+QChar OtherCase(QChar c) {
     const QChar lower = c.toLower();
-    return QString(lower != c ? lower : c.toUpper());
+    return lower != c ? lower : c.toUpper();
 }
 
 // The lookups on a snapshot and on the store, for the one set of matchers.
 struct SnapshotLookups {
     const SpecialRepTables& tables;
-    QString special(const QString& t) const { return tables.ReplaceSpecialChar(t); }
-    QString equivalent(const QString& t) const { return tables.ReplaceEquivalentChar(t); }
+    QString special(QChar c) const { return tables.SpecialOf(c); }
+    QString equivalent(QChar c) const { return tables.EquivalentOf(c); }
+    void fold(QChar c, QString& out) const { tables.AppendFolded(c, out); }
 };
 struct StoreLookups {
-    QString special(const QString& t) const { return ReplaceSpecialChar(t); }
-    QString equivalent(const QString& t) const { return ReplaceEquivalentChar(t); }
+    QString special(QChar c) const { return ReplaceSpecialChar(QString(c)); }
+    QString equivalent(QChar c) const { return ReplaceEquivalentChar(QString(c)); }
+    void fold(QChar c, QString& out) const;
 };
 
 // One matching step: `k` characters of word are covered and c is the next
@@ -88,21 +93,20 @@ bool MatchStep(const Lookups& lk, const QString& word, qsizetype& k, QChar c) {
         ++k;
         return true;
     }
-    const QString ch(c);
-    QString p = lk.special(ch);
+    QString p = lk.special(c);
     if (IsIgnorable(p)) return true;
     p.remove(QLatin1Char('/'));
     if (rest.startsWith(p)) {
         k += p.size();
         return true;
     }
-    if (p != ch) return false;
+    if (!IsChar(p, c)) return false;
     const QString q = lk.special(OtherCase(c));
     if (rest.startsWith(q)) {
         k += q.size();
         return true;
     }
-    const QString r = lk.equivalent(ch);
+    const QString r = lk.equivalent(c);
     if (!rest.isEmpty() && QStringView(r) == rest.left(1)) {
         ++k;
         return true;
@@ -132,30 +136,36 @@ bool Prefix(const Lookups& lk, const QString& word, const QString& value) {
     return true;
 }
 
+// The folded form of one character, appended to `out`.
+template <typename Lookups>
+void FoldChar(const Lookups& lk, QChar c, QString& out) {
+    // A character with a flat equivalent folds to it, as a matching step
+    // takes it.
+    const QString r = lk.equivalent(c);
+    if (!IsChar(r, c)) {
+        out += r;
+        return;
+    }
+    QString p = lk.special(c);
+    if (IsIgnorable(p)) return;
+    p.remove(QLatin1Char('/'));
+    if (!IsChar(p, c)) {
+        out += p;
+        return;
+    }
+    const QChar s = OtherCase(c);
+    const QString q = lk.special(s);
+    if (!IsChar(q, s)) out += q;
+    else out += c.toLower();
+}
+
+void StoreLookups::fold(QChar c, QString& out) const { FoldChar(*this, c, out); }
+
 template <typename Lookups>
 QString Fold(const Lookups& lk, const QString& text) {
     QString out;
     out.reserve(text.size());
-    for (QChar c : text) {
-        const QString ch(c);
-        // A character with a flat equivalent folds to it, as a matching step
-        // takes it.
-        const QString r = lk.equivalent(ch);
-        if (r != ch) {
-            out += r;
-            continue;
-        }
-        QString p = lk.special(ch);
-        if (IsIgnorable(p)) continue;
-        p.remove(QLatin1Char('/'));
-        if (p != ch) {
-            out += p;
-            continue;
-        }
-        const QString s = OtherCase(c);
-        const QString q = lk.special(s);
-        out += q != s ? q : ch.toLower();
-    }
+    for (QChar c : text) lk.fold(c, out);
     return out;
 }
 
@@ -179,34 +189,55 @@ SpecialRepTables SpecialRepTables::Read() {
     return t;
 }
 
+QString SpecialRepTables::LookUpSpecial(const QString& text) const {
+    if (!m_hasMembers) ThrowTypeMismatch();
+    const char16_t unit = text.at(0).unicode();
+    for (const Group& g : m_groups) {
+        if (!GroupFits(g.member, unit >> 8)) continue;
+        if (std::optional<QString> found = LookUpInGroup(g, unit & 0xFF, text)) return *found;
+    }
+    return text;
+}
+
+QString SpecialRepTables::LookUpEquivalent(const QString& text) const {
+    return FlatLookUp(m_flatChars, m_flatReps, text);
+}
+
+QString SpecialRepTables::SpecialOf(QChar c) const {
+    if (auto it = m_specialSeen.constFind(c.unicode()); it != m_specialSeen.constEnd()) return *it;
+    QString answer = LookUpSpecial(QString(c));
+    m_specialSeen.insert(c.unicode(), answer);
+    return answer;
+}
+
+QString SpecialRepTables::EquivalentOf(QChar c) const {
+    if (auto it = m_equivalentSeen.constFind(c.unicode()); it != m_equivalentSeen.constEnd()) return *it;
+    QString answer = LookUpEquivalent(QString(c));
+    m_equivalentSeen.insert(c.unicode(), answer);
+    return answer;
+}
+
+void SpecialRepTables::AppendFolded(QChar c, QString& out) const {
+    auto it = m_foldedSeen.constFind(c.unicode());
+    if (it == m_foldedSeen.constEnd()) {
+        QString folded;
+        FoldChar(SnapshotLookups{*this}, c, folded);
+        it = m_foldedSeen.insert(c.unicode(), folded);
+    }
+    out += *it;
+}
+
 QString SpecialRepTables::ReplaceSpecialChar(const QString& text) const {
     if (text.isEmpty()) return text;
-    const char16_t unit = text.at(0).unicode();
-    if (text.size() == 1)
-        if (auto it = m_specialSeen.constFind(unit); it != m_specialSeen.constEnd()) return *it;
-    if (!m_hasMembers) ThrowTypeMismatch();
-    const int low = unit & 0xFF;
-    const int high = unit >> 8;
-    QString answer = text;
-    for (const Group& g : m_groups) {
-        if (!GroupFits(g.member, high)) continue;
-        if (std::optional<QString> found = LookUpInGroup(g, low, text)) {
-            answer = *found;
-            break;
-        }
-    }
-    if (text.size() == 1) m_specialSeen.insert(unit, answer);
-    return answer;
+    // The answer depends on the first character alone.
+    if (text.size() == 1) return SpecialOf(text.front());
+    return LookUpSpecial(text);
 }
 
 QString SpecialRepTables::ReplaceEquivalentChar(const QString& text) const {
     if (text.isEmpty()) return text;
-    if (text.size() != 1) return FlatLookUp(m_flatChars, m_flatReps, text);
-    const char16_t unit = text.at(0).unicode();
-    if (auto it = m_equivalentSeen.constFind(unit); it != m_equivalentSeen.constEnd()) return *it;
-    QString answer = FlatLookUp(m_flatChars, m_flatReps, text);
-    m_equivalentSeen.insert(unit, answer);
-    return answer;
+    if (text.size() == 1) return EquivalentOf(text.front());
+    return LookUpEquivalent(text);
 }
 
 QString ReplaceSpecialChar(const QString& text) {

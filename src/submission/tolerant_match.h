@@ -43,6 +43,13 @@ public:
     // `text` unchanged.
     QString ReplaceEquivalentChar(const QString& text) const;
 
+    // The same two lookups for one UTF-16 code unit, and the unit's folded
+    // form as MatchWordContained compares it appended to `out`; each worked
+    // out once per snapshot.
+    QString SpecialOf(QChar c) const;
+    QString EquivalentOf(QChar c) const;
+    void AppendFolded(QChar c, QString& out) const;
+
     // One group of "SpecialRep\Member", as read.  Public for the lookup on
     // the store, which reads one group at a time.
     struct Group {
@@ -56,10 +63,13 @@ private:
     QList<Group> m_groups;                      // in the order the settings store lists them
     QStringList m_flatChars;                    // flat CharList split at ","
     QStringList m_flatReps;                     // flat RepList split at ","
+    QString LookUpSpecial(const QString& text) const;
+    QString LookUpEquivalent(const QString& text) const;
     // Answers already worked out, by UTF-16 code unit (a snapshot never
     // changes, so a lookup answers the same every time).
     mutable QHash<char16_t, QString> m_specialSeen;
     mutable QHash<char16_t, QString> m_equivalentSeen;
+    mutable QHash<char16_t, QString> m_foldedSeen;
 };
 
 // The two lookups on the settings store, read afresh on every call.
