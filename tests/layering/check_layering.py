@@ -38,7 +38,7 @@ ALLOWED = {
     "localdb":           {"platform", "records"},
     "query":             {"platform", "records"},
     "config":            {"platform", "records"},
-    "submission":        {"platform", "records"},
+    "submission":        {"platform", "records", "editor", "validation"},
     "update":            {"platform"},
     "validation":        {"platform", "records", "config"},
     "search":            {"platform", "records", "query", "config"},
