@@ -20,7 +20,7 @@ constexpr int kRecentRows = 30;
 constexpr int kInvalidUseOfNull = 94;
 
 // The text of a column of the current row, or the row's error.
-QString ColumnText(const Recordset& rs, const char* name, HistoryRow& row) {
+QString ColumnText(const Recordset& rs, const char* name, SearchedWordRow& row) {
     const QVariant value = rs.Fields(QLatin1String(name));
     if (value.isNull() && row.error == 0) {
         row.error = kInvalidUseOfNull;
@@ -30,7 +30,7 @@ QString ColumnText(const Recordset& rs, const char* name, HistoryRow& row) {
 }
 
 // Raises the error met reading a row when a lookup comes to it.
-const HistoryRow& Visit(const HistoryRow& row) {
+const SearchedWordRow& Visit(const SearchedWordRow& row) {
     if (row.error != 0) throw RuntimeError(row.error, row.errorText);
     return row;
 }
@@ -55,7 +55,7 @@ bool IsIssnField(const QString& marc, const QString& tag) {
 
 }  // namespace
 
-DuplicateHistory::DuplicateHistory(QList<HistoryRow> rows, SpecialRepTables tables)
+DuplicateHistory::DuplicateHistory(QList<SearchedWordRow> rows, SpecialRepTables tables)
     : m_rows(std::move(rows)), m_tables(std::move(tables)) {
     for (int k = 0; k < 2; ++k) {
         m_words[k].resize(m_rows.size());
@@ -64,12 +64,12 @@ DuplicateHistory::DuplicateHistory(QList<HistoryRow> rows, SpecialRepTables tabl
 }
 
 DuplicateHistory DuplicateHistory::Read(Database& db) {
-    QList<HistoryRow> rows;
+    QList<SearchedWordRow> rows;
     auto rs = db.OpenRecordset(QStringLiteral("select stype, sword, dbname from table_sHis "
                                               "order by cdate desc, ctime desc, id desc limit %1")
                                    .arg(kRecentRows));
     for (; !rs->IsEOF() && rows.size() < kRecentRows; rs->MoveNext()) {
-        HistoryRow row;
+        SearchedWordRow row;
         const QString hex = ColumnText(*rs, "sword", row);
         row.kind = ColumnText(*rs, "stype", row).trimmed();
         row.database = ColumnText(*rs, "dbname", row).trimmed();
@@ -118,7 +118,7 @@ bool MatchHistoryWhole(const DuplicateHistory& history, const QString& kind, con
     const bool exact = kind == QLatin1String("ISSN") || kind == QLatin1String("ISBN");
     const QString lower = word.toLower();
     for (int i = 0; i < history.rows().size(); ++i) {
-        const HistoryRow& row = Visit(history.rows().at(i));
+        const SearchedWordRow& row = Visit(history.rows().at(i));
         if (row.database != database) continue;
         if (exact) {
             if (row.kind == kind && row.word == lower) return true;
@@ -133,7 +133,7 @@ bool MatchHistoryWhole(const DuplicateHistory& history, const QString& kind, con
 bool MatchHistoryPrefix(const DuplicateHistory& history, const QString& kind, const QString& text,
                         const QString& database, int squeeze) {
     for (int i = 0; i < history.rows().size(); ++i) {
-        const HistoryRow& row = Visit(history.rows().at(i));
+        const SearchedWordRow& row = Visit(history.rows().at(i));
         if (!HistoryKindAgrees(row.kind, kind) || row.database != database) continue;
         if (MatchWordPrefix(history.tables(), history.Word(i, squeeze == 1), text)) return true;
     }
@@ -150,7 +150,7 @@ bool MatchHistoryText(const DuplicateHistory& history, const QString& kind, cons
         return foldedText->contains(foldedWord);
     };
     for (int i = 0; i < history.rows().size(); ++i) {
-        const HistoryRow& row = Visit(history.rows().at(i));
+        const SearchedWordRow& row = Visit(history.rows().at(i));
         if (!HistoryKindAgrees(row.kind, kind) || row.database != database) continue;
         if (titleMode != 0) {
             if (row.kind.endsWith(QLatin1Char('3'))) {

@@ -20,7 +20,7 @@ class Database;
 class colfield;
 
 // One history row as the check reads it.
-struct HistoryRow {
+struct SearchedWordRow {
     QString word;      // sword decoded from its UTF-8 hex and trimmed
     QString kind;      // stype trimmed ("ISBN", "ISSN", "TITLE", "TITLE3", "AUTHOR", "AUTHOR3")
     QString database;  // dbname trimmed
@@ -35,9 +35,9 @@ public:
     // The 30 newest rows of table_sHis and the SpecialRep tables.  Throws
     // RuntimeError when the database cannot be read.
     static DuplicateHistory Read(Database& db);
-    DuplicateHistory(QList<HistoryRow> rows, SpecialRepTables tables);
+    DuplicateHistory(QList<SearchedWordRow> rows, SpecialRepTables tables);
 
-    const QList<HistoryRow>& rows() const { return m_rows; }
+    const QList<SearchedWordRow>& rows() const { return m_rows; }
     const SpecialRepTables& tables() const { return m_tables; }
 
     // Row i's word as the lookups compare it: without any blank (squeezed)
@@ -46,7 +46,7 @@ public:
     const QString& FoldedWord(int i, bool squeezed) const;
 
 private:
-    QList<HistoryRow> m_rows;
+    QList<SearchedWordRow> m_rows;
     SpecialRepTables m_tables;
     // [0] as stored, [1] squeezed.
     mutable QList<std::optional<QString>> m_words[2];

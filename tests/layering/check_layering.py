@@ -54,7 +54,7 @@ ALLOWED = {
     # there, below every subsystem's windows.
     "platform/ui":       {"platform"},
     "editor/ui":         {"platform"},
-    "submission/ui":     {"platform"},
+    "submission/ui":     {"platform", "platform/ui", "shell/ui", "editorwindow/ui"},
     "config/ui":         {"platform", "platform/ui"},
     "validation/ui":     {"platform", "platform/ui"},
     "aids/ui":           {"platform", "platform/ui"},
