@@ -120,6 +120,38 @@ TEST_F(SubmissionEditorTest, ReportLinesCollectThroughTheDialog) {
                                    "245:题名有误 ไทย 𠀀\n650(2):\n650(3):\n001:", "245:"}));
 }
 
+TEST_F(SubmissionEditorTest, ReportLineOfferedOnUnionRecordsOnly) {
+    struct Case {
+        const char* f099;
+        bool offered;
+    } cases[] = {{"|aVSK 0000001|bu", true}, {"|aVSKB000001", true}, {"|aVSKS123", false}, {"|avsk 0000001", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.f099);
+        Formbm* w = OpenRecord(UnionBook(c.f099), "usmarc");
+        ASSERT_TRUE(w);
+        ClickCell(w, Row(w, "245"), 1);
+        QHash<QString, MenuItemState> items;
+        ASSERT_TRUE(w->cellEvents->PreparePopup(2, items));
+        EXPECT_EQ(items.value(QStringLiteral("pop_ReportRecord")).visible, c.offered);
+        // The documentation links of a MARC 21 field row whatever the record.
+        EXPECT_TRUE(items.value(QStringLiteral("pop_HelpMarc")).visible);
+        w->UnloadSelf();
+        Settle();
+    }
+    // The key "ReportRecord" sends the report; it never opens the dialog.
+    Formbm* w = OpenRecord(UnionBook("|aVSKS123"), "usmarc");
+    bool dialog = false;
+    QTimer* poll = AnswerModal<frmReport>([&](frmReport& d) {
+        dialog = true;
+        d.cmdCancel->click();
+    });
+    w->ToolButton(QStringLiteral("ReportRecord"))->trigger();
+    QTest::qWait(100);
+    EXPECT_FALSE(dialog);
+    if (!dialog) delete poll;
+    EXPECT_EQ(prompts.messages(), QStringList{"本条记录不是VESKA正式库记录，不能提交问题报告！"});
+}
+
 TEST_F(SubmissionEditorTest, ReportDialogTrimsOnConfirmOnly) {
     // The dialog alone, on the process's text.
     struct Case {

@@ -20,8 +20,9 @@
 namespace subtest {
 
 // Runs `answer` on the next modal dialog of type T as soon as it shows.
+// Returns the poll, for a test that expects no dialog to delete it.
 template <typename T>
-void AnswerModal(std::function<void(T&)> answer) {
+QTimer* AnswerModal(std::function<void(T&)> answer) {
     auto* poll = new QTimer;
     poll->setInterval(10);
     QObject::connect(poll, &QTimer::timeout, [poll, answer] {
@@ -32,6 +33,7 @@ void AnswerModal(std::function<void(T&)> answer) {
         answer(*dlg);
     });
     poll->start();
+    return poll;
 }
 
 // Prompts that run `onAsk` with the text of each message box before they

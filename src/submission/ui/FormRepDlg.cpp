@@ -2,7 +2,9 @@
 
 #include "platform/twips.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QStyle>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -62,11 +64,21 @@ FormRepDlg::FormRepDlg(const QString& question, const QList<DuplicateDialogRow>&
     Grid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Grid1->setWordWrap(true);
     Grid1->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    const int gridTwips = PixelsToTwips(inner);
-    const int contentTwips = gridTwips - 1200;
-    Grid1->setColumnWidth(0, TwipsToPixels(500));
-    Grid1->setColumnWidth(1, TwipsToPixels(400));
-    Grid1->setColumnWidth(2, TwipsToPixels(contentTwips));
+    // The tag and indicator columns are 500 and 400 twips wide, or as wide
+    // as the dialog's font needs for "000" and two indicators; the content
+    // takes the rest of the grid but for its scroll bar and frame (1200
+    // twips in all with the narrow columns); the row heights follow its width.
+    const QFontMetrics metrics(Grid1->font());
+    const int padding = 2 * Grid1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, Grid1) + 8;
+    const int tagWidth = qMax(TwipsToPixels(500), metrics.horizontalAdvance(QStringLiteral("000")) + padding);
+    const int indicatorWidth = qMax(TwipsToPixels(400), metrics.horizontalAdvance(QStringLiteral("00")) + padding);
+    const int scrollBar = Grid1->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, Grid1);
+    const int contentWidth = qMin(TwipsToPixels(PixelsToTwips(inner) - 1200),
+                                  inner - tagWidth - indicatorWidth - scrollBar - 2 * Grid1->frameWidth());
+    const int contentTwips = PixelsToTwips(contentWidth);
+    Grid1->setColumnWidth(0, tagWidth);
+    Grid1->setColumnWidth(1, indicatorWidth);
+    Grid1->setColumnWidth(2, contentWidth);
     Grid1->setRowCount(int(rows.size()));
     for (int r = 0; r < rows.size(); ++r) {
         const DuplicateDialogRow& row = rows.at(r);
