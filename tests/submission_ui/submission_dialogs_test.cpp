@@ -5,6 +5,8 @@
 #include "screenshot.h"
 #include "submission/duplicate_answer.h"
 #include "submission/ui/FormRepDlg.h"
+#include "submission/ui/duplicate_download.h"
+#include "platform/database.h"
 #include "submission/ui/frmReport.h"
 
 #include <QLabel>
@@ -92,6 +94,37 @@ TEST(FormRepDlgAnswers, EachWayOut) {
         EXPECT_EQ(FormRepDlg::Ask(nullptr, DuplicateQuestion("CAL 012005000001"), DuplicateDialogRows(HongLouMeng())),
                   c.choice);
     }
+}
+
+class DuplicateDownloadTest : public subtest::SubmissionWindowTest {};
+
+TEST_F(DuplicateDownloadTest, OpensInANewEditorAndCountsTheDownload) {
+    AppState().db_local = Database::Open(ProgramFolder() + kLocalDbFile);
+    AppState().str_username = QStringLiteral("cat");
+    Formbm* own = OpenRecord(MakeRecord("cnmarc", {{"000", "", "nam0 1 "}, {"200", "1 ", "|a红楼梦"}}), "cnmarc");
+    ASSERT_TRUE(own);
+    const QStringList ownLines = Lines(own->Mcolfield_allRecord);
+
+    Formbm* w = OpenDownloadedDuplicate(HongLouMeng(), QStringLiteral("cnmarc"), QStringLiteral("127.0.0.1"),
+                                        QStringLiteral("demo_cn"), 5);
+    Settle();
+    ASSERT_TRUE(w);
+    EXPECT_NE(w, own);
+    EXPECT_EQ(Lines(w->Mcolfield_allRecord), Lines(HongLouMeng()));
+    EXPECT_EQ(w->state.str_sourcehost, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(w->state.str_sourcedb, QStringLiteral("demo_cn"));
+    EXPECT_EQ(w->MarcClass, 5);
+    EXPECT_EQ(Lines(own->Mcolfield_allRecord), ownLines) << "the submitting window keeps its record";
+
+    auto rs = AppState().db_local->OpenRecordset(QStringLiteral("select controlnum, status, server from table_stat"));
+    ASSERT_FALSE(rs->IsEOF());
+    EXPECT_EQ(rs->Text("controlnum"), QStringLiteral("CAL 012005000001"));
+    EXPECT_EQ(rs->Text("status"), QStringLiteral("down"));
+    EXPECT_EQ(rs->Text("server"), QStringLiteral("127.0.0.1:demo_cn"));
+    rs->MoveNext();
+    EXPECT_TRUE(rs->IsEOF());
+    rs->Close();
+    AppState().db_local.reset();
 }
 
 TEST(SubmissionScreenshots, DuplicateDialog) {
