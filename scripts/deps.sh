@@ -11,6 +11,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-microhei poppler-utils python3 python3-pyftpdlib python3-stdnum
   libmarc-charset-perl libmarc-lint-perl xvfb xauth openbox
+  qt6-webengine-dev
 )
 
 SUDO=""

@@ -20,4 +20,15 @@ cmake --build "$build" -j "$(nproc)" --target brelmio brelmio-seed brelmio-tests
 server=$!
 trap 'kill $server 2>/dev/null || true' EXIT
 
+# The union catalogue's web service pages (record requests, documentation)
+# on loopback, where the default host points.
+python3 tools/demo_webservice.py --host 127.0.0.1 --port 8012 >/dev/null 2>&1 &
+webservice=$!
+trap 'kill $server $webservice 2>/dev/null || true' EXIT
+
+# The web engine's sandbox cannot run as root.
+if [ "$(id -u)" -eq 0 ]; then
+  export QTWEBENGINE_DISABLE_SANDBOX=1
+fi
+
 "$build/brelmio" "$@"

@@ -36,6 +36,8 @@ shots=(
   "test_validation_ui RuleCheckScreenshots.*"
   "test_localdb_ui LocalSaveScreenshots.*:LocalExportScreenshots.*"
   "test_aids_ui *Screenshot*"
+  "test_submission_ui SubmissionScreenshots.*"
+  "test_submission_web_ui WebPageWindowTest.DeletionRequestWindowClosesWhenThePageSaysSo:WebPageWindowTest.DocumentationPagesOfTheCurrentField"
 )
 
 if [ ! -f "$build/build.ninja" ]; then

@@ -17,6 +17,7 @@
 #include "searchwindow/ui/transfer_commands.h"
 #include "shell/program_end.h"
 #include "shell/ui/MDIMainForm.h"
+#include "submission/ui/submission_commands.h"
 #include "validation/ui/rule_check_commands.h"
 
 void RegisterWindowCommands() {
@@ -34,6 +35,8 @@ void RegisterWindowCommands() {
     RegisterCodedFieldCommands();
     // ---- the search window's commands and services
     RegisterSearchWindowCommands();
+    // ---- submission: resubmission, overwrite, requests to the union catalogue's web service, documentation
+    RegisterSubmissionCommands();
 }
 
 void RegisterSearchWindowCommands() {

@@ -1,6 +1,7 @@
 // Keys in the open cell editor, leaving a cell, the start of an edit, the
 // 920 $a tooltip, the popup menu's item states and the strip's code chooser.
 #include "editor/cell_events.h"
+#include "editor/cell_events_keys.h"
 
 #include "editor/cell_commit_support.h"
 #include "editor/editor_view.h"
@@ -396,24 +397,21 @@ QString CellEvents::TooltipText(const QString& programFolder) const {
     }
 }
 
-namespace {
-
-// True when the record's 099 $a begins with "VSK " or "VSKB" (a union record).
-bool IsUnionRecord(const colfield* record) {
-    if (!record) return false;
-    for (int i = 1; i <= record->count(); ++i) {
-        const field& f = record->Item(i);
-        if (f.id != QLatin1String("099") || !f.subfields) continue;
+bool IsUnionRecord(const colfield& record) {
+    for (int i = 1; i <= record.count(); ++i) {
+        const field& f = record.Item(i);
+        if (f.id != QLatin1String("099")) continue;
+        // The first 099 decides, whatever it holds.
+        if (!f.subfields) return false;
         for (int j = 1; j <= f.subfields->count(); ++j) {
             const subfield& s = f.subfields->Item(j);
-            if (s.subid.right(1) != QLatin1String("a")) continue;
+            if (s.subid != QLatin1String("|a")) continue;
             return s.subcontent.startsWith(QLatin1String("VSK ")) || s.subcontent.startsWith(QLatin1String("VSKB"));
         }
+        return false;
     }
     return false;
 }
-
-}  // namespace
 
 bool CellEvents::PreparePopup(int button, QHash<QString, MenuItemState>& items) const {
     if (button != 2 || m_grid.Col() != 1 || m_vars.flag_gridedit != -1) return false;
@@ -421,7 +419,7 @@ bool CellEvents::PreparePopup(int button, QHash<QString, MenuItemState>& items) 
     if (kind < 1 || kind > 3) return false;
     const QString marc = m_grid.context().marcType;
     const bool us = marc == QLatin1String("usmarc");
-    const bool u = IsUnionRecord(m_grid.context().record);
+    const bool u = m_grid.context().record && IsUnionRecord(*m_grid.context().record);
     const GridNode* cur = m_grid.node_current;
     const QString tag = cur ? cur->Tag : QString();
     const QString parentTag = cur && cur->parent ? cur->parent->Tag : QString();

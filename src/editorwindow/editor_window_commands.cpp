@@ -122,7 +122,7 @@ const QList<EditorPopupItem>& EditorPopupItems() {
         item("pop_delete", "删除(&D)", 2063, "pop_delete"),
         item("pop_edit", "编辑(&E)", 2064, "pop_edit"),
         item("pop_controlledvol", "受控词表(&V)", 0, "pop_controlledvol"),
-        item("pop_ReportRecord", "著录问题(&R)", 0, "ReportRecord"),
+        item("pop_ReportRecord", "著录问题(&R)", 0, "pop_ReportRecord"),
         item("pop_HelpMarc", "MARC21官方网站", 0, "pop_HelpMarc"),
         item("pop_RDAtoolkit", "RDA TOOLkit", 0, "pop_RDAtoolkit"),
         line("pop_line"),
@@ -151,6 +151,7 @@ const QList<EditorRegisteredCommand>& EditorRegisteredCommands() {
         c("ResubmitAsUpdate", "更新提交"),
         c("mnu_replace", "覆盖记录"),
         c("ReportRecord", "问题报告"),
+        c("pop_ReportRecord", "著录问题"),
         c("DelRecord", "删除记录请求"),
         // Cataloguing aids.
         c("mnueditedit", "修改"),

@@ -31,6 +31,13 @@ struct ProcessState {
     int flag_notifyshown = 0;
     int flag_updaterun = 0;
 
+    // The web page window's page (its address and kind), set by every
+    // request before the window shows it, and the text the problem report
+    // dialog edits.
+    QString str_weburl;
+    QString str_webtitle;
+    QString str_problemtext;
+
     // Free flags of the three window tables (index 0 unused; -1 free, 0 in use).
     QVector<int> flag_querywinfree;
     QVector<int> flag_bmwinfree;

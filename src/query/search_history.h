@@ -2,8 +2,11 @@
 // The search history: the ISBNs, ISSNs, titles and authors searched on
 // union-catalogue hosts, one row per word and database in table_sHis of the
 // local temporary database (stype, sword, dbname, cdate, ctime).  The
-// submission later checks a record's key data against these rows.  Also the
-// two text normalisers that the duplicate checks share.
+// submission later checks a record's key data against these rows.  The two
+// text normalisers that the duplicate checks share live in
+// platform/word_normalisers.h.
+#include "platform/word_normalisers.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -52,13 +55,6 @@ struct HistoryWord {
     QString word;
 };
 HistoryWord NormalizeHistoryWord(const QString& token, const QString& charset);
-
-// Replaces (flag true: by a blank, folding double blanks) or removes (flag
-// false) every punctuation mark of the fixed list.
-QString StripPunctuation(const QString& text, bool toBlanks);
-// mode 1: removes every blank (U+0020); otherwise folds runs of blanks into
-// one and trims blanks at both ends.
-QString NormalizeSpaces(const QString& text, int mode);
 
 // The clock that stamps history rows (tests set a fixed one; empty restores
 // the system clock).

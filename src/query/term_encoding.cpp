@@ -1,6 +1,5 @@
 #include "query/term_encoding.h"
 
-#include "platform/hex_digit.h"
 #include "platform/runtime_error.h"
 #include "platform/user_prompts.h"
 #include "query/term_quoting.h"
@@ -144,12 +143,3 @@ QString EncodeQueryTerms(const QString& query, const QString& charset) {
     return out;
 }
 
-QString HexToText(const QString& hex) {
-    QByteArray bytes;
-    bytes.reserve(hex.size() / 2);
-    for (qsizetype i = 0; i + 1 < hex.size(); i += 2)
-        bytes.append(char(16 * HexDigitValue(hex[i]) + HexDigitValue(hex[i + 1])));
-    const qsizetype zero = bytes.indexOf('\0');
-    if (zero >= 0) bytes.truncate(zero);
-    return QString::fromUtf8(bytes);
-}

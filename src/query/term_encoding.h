@@ -7,6 +7,8 @@
 //   "GBK", "default"                                       -> GBK (CP936)
 //   a decimal locale id ("2052", "1041", ...)              -> that locale's code page
 // Any other name is a type mismatch (RuntimeError 13).
+#include "platform/word_normalisers.h"
+
 #include <QString>
 
 // Which family a character-set name belongs to.
@@ -36,7 +38,4 @@ QString TermToHex(const QString& text, const QString& charset);
 // multi-word term is encoded whole.
 QString EncodeQueryTerms(const QString& query, const QString& charset);
 
-// The text whose UTF-8 bytes the hex gives.  A "00" pair ends the text; an
-// unpaired last digit is ignored; a character that is not a digit or an
-// upper-case "A" to "F" is a type mismatch (RuntimeError 13).
-QString HexToText(const QString& hex);
+// HexToText (UTF-8 hex read back) lives in platform/word_normalisers.h.

@@ -146,13 +146,12 @@ const ModeCommand kModeCommands[] = {
     {"popshow", SearchWindowMode::AuthorityLookup, "mnushow"},
 };
 
-// Commands of parts of the program that do not exist yet: the authority
-// lookup's own buttons, the notification link, the online update and its
-// schedule, the union-catalogue requests, and items the window has
-// always kept hidden without a command.
+// Commands of parts of the program that do not exist yet: the notification
+// link, the online update and its schedule, and items the window has always
+// kept hidden without a command.
 const char* const kWaiting[] = {
     "viewnotify",   "mnuOnlineUpdate", "mnuConTimePut",
-    "MergeRecord", "DelRecord",     "mnuReconnect", "mnuPrintSetup",   "mnuStop",
+    "mnuReconnect", "mnuPrintSetup",   "mnuStop",
     "mnuSearchAll", "mnufee",       "mnufinddata", "mnuCopyFull",  "mnuCopyList",     "mnuSelectAll",
     "mnuSelectEntire", "mnuEditItem",
 };
@@ -291,8 +290,8 @@ const QList<SearchToolKey>& SearchWindowToolKeys() {
         {"corisbn", "维护ISBN信息", ""},
         {"print", "打印记录", "mnuPrint"},
         {"viewnotify", "查看通知", ""},
-        {"MergeRecord", "合并记录请求", "", false, true},
-        {"DelRecord", "删除记录请求", "", false, true},
+        {"MergeRecord", "合并记录请求", ""},
+        {"DelRecord", "删除记录请求", ""},
     };
     return keys;
 }

@@ -83,7 +83,7 @@ TEST_F(EditorWindowCommands, LaterSubsystemsCommandsSayTheyAreNotAvailable) {
         {"tool:login", "登录远程服务器"},         {"menu:mnuusermanage", "用户管理"},
         {"menu:mnusetlibcode", "设置馆代码"},     {"menu:mnucheckmarc", "约束检查"},
         {"popup:pop_edit", "修改"},               {"popup:pop_controlledvol", "受控词表"},
-        {"popup:pop_ReportRecord", "问题报告"},   {"popup:pop_HelpMarc", "MARC帮助"},
+        {"popup:pop_ReportRecord", "著录问题"},   {"popup:pop_HelpMarc", "MARC帮助"},
         {"popup:pop_RDAtoolkit", "RDA工具"},
     };
     const colfield before = w->Mcolfield_allRecord;

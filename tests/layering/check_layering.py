@@ -38,7 +38,7 @@ ALLOWED = {
     "localdb":           {"platform", "records"},
     "query":             {"platform", "records"},
     "config":            {"platform", "records"},
-    "submission":        {"platform", "records"},
+    "submission":        {"platform", "records", "editor", "validation"},
     "update":            {"platform"},
     "validation":        {"platform", "records", "config"},
     "search":            {"platform", "records", "query", "config"},
@@ -54,7 +54,7 @@ ALLOWED = {
     # there, below every subsystem's windows.
     "platform/ui":       {"platform"},
     "editor/ui":         {"platform"},
-    "submission/ui":     {"platform"},
+    "submission/ui":     {"platform", "platform/ui", "shell/ui", "editorwindow/ui"},
     "config/ui":         {"platform", "platform/ui"},
     "validation/ui":     {"platform", "platform/ui"},
     "aids/ui":           {"platform", "platform/ui"},

@@ -83,20 +83,19 @@ TEST(SearchWindowCommands, ItemsRunTheCommandsOfTheirMode) {
 }
 
 TEST(SearchWindowCommands, WaitingCommandsAreThoseOfPartsNotBuilt) {
-    for (const char* id : {"viewnotify", "mnuOnlineUpdate", "mnuConTimePut", "MergeRecord", "DelRecord"})
+    for (const char* id : {"viewnotify", "mnuOnlineUpdate", "mnuConTimePut"})
         EXPECT_TRUE(IsWaitingCommand(id)) << id;
     // Every command of an existing part says so when nobody registered it
     // (the authority lookup's own commands are the window's).
     for (const char* id : {"mnusavetodb", "mnuoutputdata", "mnuimportfile", "mnueditrecord", "NextLocalPage",
                            "mnu_downsum", "mnuselectdb", "popdelete", "mnushow", "corisbn", "newgf", "gfok",
-                           "gfcancel"})
+                           "gfcancel", "MergeRecord", "DelRecord"})
         EXPECT_FALSE(IsWaitingCommand(id)) << id;
     // The items of parts not built start disabled (and stay so).
     for (const SearchMenuItem& i : SearchWindowMenuItems())
         if (i.name == "mnuOnlineUpdate" || i.name == "mnuConTimePut") EXPECT_TRUE(i.disabled) << i.name.toStdString();
     for (const SearchToolKey& k : SearchWindowToolKeys())
-        if (k.key == "MergeRecord" || k.key == "DelRecord") EXPECT_TRUE(k.disabled);
-        else if (k.key == "corisbn") EXPECT_FALSE(k.disabled);
+        if (k.key == "MergeRecord" || k.key == "DelRecord" || k.key == "corisbn") EXPECT_FALSE(k.disabled);
 }
 
 // What each mode does to the items (the window applies it: the UI tests see

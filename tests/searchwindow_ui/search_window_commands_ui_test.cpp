@@ -219,10 +219,10 @@ TEST_F(SearchWindowCommandsUi, UnregisteredCommandsSayTheyAreNotAvailable) {
     // Their items are there to be used all the same; those of parts not
     // built stay disabled.
     for (QAction* a : {w->mnuoutputdata, w->mnuimportfile, w->mnueditrecord, w->mnuCheckData, w->mnuselectdb,
-                       w->mnu_downsum, w->mnucleardata, w->Button("edit"), w->Button("check"), w->Button("corisbn")})
+                       w->mnu_downsum, w->mnucleardata, w->Button("edit"), w->Button("check"), w->Button("corisbn"),
+                       w->Button("MergeRecord"), w->Button("DelRecord")})
         EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
-    for (QAction* a : {w->mnuOnlineUpdate, w->mnuConTimePut, w->Button("MergeRecord"),
-                       w->Button("DelRecord")})
+    for (QAction* a : {w->mnuOnlineUpdate, w->mnuConTimePut})
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
 }
 

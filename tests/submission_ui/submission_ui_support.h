@@ -1,0 +1,117 @@
+#pragma once
+// The submission's window tests: a loaded frame with editors opened as the
+// frame's commands open them (tests/editorwindow_ui), the submission's
+// commands registered, grid clicks, answers to modal dialogs, and records
+// of the union catalogue's default host.
+#include "../editorwindow_ui/editor_window_support.h"
+#include "../submission/submission_records.h"
+
+#include "editor/record_grid.h"
+#include "editor/ui/record_grid_control.h"
+#include "editor/ui/record_grid_views.h"
+#include "platform/settings_store.h"
+#include "submission/ui/submission_commands.h"
+
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace subtest {
+
+// Runs `answer` on the next modal dialog of type T as soon as it shows.
+// Returns the poll, for a test that expects no dialog to delete it.
+template <typename T>
+QTimer* AnswerModal(std::function<void(T&)> answer) {
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, answer] {
+        auto* dlg = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (!dlg || !dlg->isVisible()) return;
+        poll->stop();
+        poll->deleteLater();
+        answer(*dlg);
+    });
+    poll->start();
+    return poll;
+}
+
+// Prompts that run `onAsk` with the text of each message box before they
+// answer it as scripted.
+class ActingPrompts : public ScriptedPrompts {
+public:
+    std::function<void(const QString&)> onAsk;
+    MsgResult MsgBox(const QString& text, int style = vbOKOnly, const QString& title = {}) override {
+        if (onAsk) onAsk(text);
+        return ScriptedPrompts::MsgBox(text, style, title);
+    }
+};
+
+class SubmissionWindowTest : public ewtest::EditorWindowTest {
+protected:
+    void SetUp() override {
+        ewtest::EditorWindowTest::SetUp();
+        if (HasFatalFailure()) return;
+        RegisterSubmissionCommands();
+        SetPrompts(&prompts);
+    }
+    void TearDown() override {
+        SetPrompts(nullptr);
+        ewtest::EditorWindowTest::TearDown();
+    }
+
+    // The default (union-catalogue) host's address and Chinese database.
+    static QString UnionUrl() {
+        const QString host = GetSetting(kAppMain, QStringLiteral("defaulthost1"), QStringLiteral("hostname"));
+        return GetSetting(kAppMain, QStringLiteral("hosts\\") + host, QStringLiteral("url"));
+    }
+    static QString UnionDb() {
+        return GetSetting(kAppMain, QStringLiteral("defaulthost1\\cndatabase"), QStringLiteral("databasename"));
+    }
+
+    // A new editor holding `record`, downloaded from the union catalogue.
+    Formbm* OpenUnion(const colfield& record, const QString& type) {
+        Formbm* w = OpenRecord(record, type, UnionUrl(), UnionDb());
+        if (w) ActivateEditor(w);
+        return w;
+    }
+    void ActivateEditor(Formbm* w) {
+        frame->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(w->parentWidget()));
+        Settle();
+    }
+
+    // The grid row of a field (n-th of its tag) or of one of its subfields.
+    static int Row(Formbm* w, const QString& tag, const QString& code = {}, int n = 1) {
+        RecordGrid& g = w->state.grid;
+        GridNode* f = g.NodeByKey(g.GetTagNodeKey(tag, n));
+        if (!f) return -1;
+        if (code.isEmpty()) return g.FindNodeRow(f->Key());
+        for (GridNode* s : f->children)
+            if (s->Tag == code) return g.FindNodeRow(s->Key());
+        return -1;
+    }
+    // A left click on a cell of the grid, as the cataloguer makes it.
+    static void ClickCell(Formbm* w, int row, int col) {
+        RecordGrid& g = w->state.grid;
+        if (g.RowHeight(row) == 0) g.SetRowHeight(row, -1);
+        QApplication::processEvents();
+        RecordGridControl* c = w->GridControl();
+        const QModelIndex i = c->adapter()->index(RecordGridTableModel::TableRowOf(row), col);
+        c->scrollTo(i);
+        QTest::mouseClick(c->viewport(), Qt::LeftButton, {}, c->visualRect(i).center());
+        QApplication::processEvents();
+    }
+
+    // The window's field as "tag[indicators]content", "" when it has none.
+    static QString FieldLine(Formbm* w, const QString& tag, int n = 1) {
+        const colfield& r = w->Mcolfield_allRecord;
+        for (int i = 1; i <= r.count(); ++i)
+            if (r.Item(i).id == tag && --n == 0)
+                return tag + QLatin1Char('[') + r.Item(i).indicator + QLatin1Char(']') + r.Item(i).content;
+        return {};
+    }
+
+    ActingPrompts prompts;
+};
+
+}  // namespace subtest
