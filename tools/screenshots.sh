@@ -65,3 +65,7 @@ BRELMIO_HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="
 cmake --build "$build" --target test_localdb_ui -j4 >/dev/null
 BRELMIO_HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="$scratch/run" \
   QT_QPA_PLATFORM=offscreen "$build/tests/test_localdb_ui" --gtest_filter='LocalExportScreenshots.*' >/dev/null
+cmake --build "$build" --target test_update_ui -j4 >/dev/null
+BRELMIO_HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="$scratch/run" \
+  QT_QPA_PLATFORM=offscreen "$build/tests/test_update_ui" \
+  --gtest_filter='FrmftpTest.AFailedUpdate*:FrmftpTest.CancelDuringATransfer*:ScheduleDialogUi.Picture' >/dev/null
