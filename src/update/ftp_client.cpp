@@ -12,11 +12,12 @@
 
 namespace {
 
-// libcurl 7.88 now and then waits for an event that has already happened
-// after the server's passive-mode reply and would sit out its full one-second
-// poll; looking again every few milliseconds keeps the transfer moving and
-// lets a cancel end a call at once.
-constexpr int kLookAgainMs = 2;
+// libcurl 7.88, having read the server's passive-mode reply, moves on to
+// the data connection only at its next call, yet waits for no event that
+// would bring that call: its own poll would sit out a full second.  So each
+// round calls it twice before waiting, and never waits longer than a few
+// milliseconds, which also lets a cancel end a call at once.
+constexpr int kLookAgainMs = 5;
 
 std::once_flag g_initOnce;
 bool g_initOk = false;
@@ -69,7 +70,8 @@ struct FtpClient::Impl {
                 return Result::Cancelled;
             }
             int running = 0;
-            if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            if (curl_multi_perform(multi, &running) != CURLM_OK ||
+                (running && curl_multi_perform(multi, &running) != CURLM_OK)) {
                 code = CURLE_FAILED_INIT;
                 break;
             }

@@ -11,7 +11,7 @@
 
 namespace {
 
-QString Read(const char* key) { return GetSetting(kScheduleApp, kScheduleSection, QString::fromLatin1(key)); }
+QString Read(const char* key) { return GetSetting(kUpdateScheduleApp, kUpdateScheduleSection, QString::fromLatin1(key)); }
 
 // A text of ASCII digits only (at most nine), as its number.
 std::optional<int> WholeNumber(const QString& text) {
@@ -77,7 +77,7 @@ bool ScheduleDue(const ScheduleValues& v, const QDateTime& now) {
     return false;
 }
 
-bool ScheduleTick(const QDateTime& now) {
+bool TimConTime_Timer(const QDateTime& now) {
     if (AppState().flag_updaterun != 0) return false;
     if (!ScheduleDue(ReadScheduleValues(), now)) return false;
     AppState().flag_updaterun = -1;
@@ -100,7 +100,7 @@ void ScheduleTimer::SetInterval(int ms) { m_timer->setInterval(ms); }
 void ScheduleTimer::SetClock(Clock clock) { m_clock = std::move(clock); }
 
 void ScheduleTimer::EnableFromSettings() {
-    SetEnabled(GetSetting(kScheduleApp, kScheduleSection, QStringLiteral("OnTime")) == kTrue);
+    SetEnabled(GetSetting(kUpdateScheduleApp, kUpdateScheduleSection, QStringLiteral("OnTime")) == kTrue);
 }
 
 void ScheduleTimer::SetEnabled(bool on) {
@@ -120,7 +120,7 @@ void ScheduleTimer::SetAllEnabled(bool on) {
 
 void ScheduleTimer::Tick() {
     const QDateTime now = m_clock ? m_clock() : QDateTime::currentDateTime();
-    if (ScheduleTick(now)) emit fired();
+    if (TimConTime_Timer(now)) emit fired();
 }
 
 // ---- The dialog's decisions
@@ -205,7 +205,7 @@ ScheduleBox RangeFailures(const ScheduleForm& f, bool withDay) {
 }
 
 void Write(const char* key, const QString& value) {
-    SaveSetting(kScheduleApp, kScheduleSection, QString::fromLatin1(key), value);
+    SaveSetting(kUpdateScheduleApp, kUpdateScheduleSection, QString::fromLatin1(key), value);
 }
 
 }  // namespace

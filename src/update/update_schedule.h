@@ -21,8 +21,8 @@
 
 class QTimer;
 
-inline const QString kScheduleSection = QStringLiteral("ConOnline\\PutTime");
-inline const QString kScheduleApp = QStringLiteral("d3950urodir");
+inline const QString kUpdateScheduleSection = QStringLiteral("ConOnline\\PutTime");
+inline const QString kUpdateScheduleApp = QStringLiteral("d3950urodir");
 
 // The mode texts of the dialog's mode box.
 inline const QString kModeNone = QStringLiteral("不定时");
@@ -54,7 +54,7 @@ bool ScheduleDue(const ScheduleValues& values, const QDateTime& now);
 // One tick of TimConTime: when the schedule is due and flag_updaterun is 0,
 // sets flag_updaterun to -1 and starts "online.exe" (nothing is shown when it
 // is missing or may not start).  Returns true when it fired.
-bool ScheduleTick(const QDateTime& now);
+bool TimConTime_Timer(const QDateTime& now);
 
 // The schedule timer TimConTime of one search window.  Every timer of the
 // process is known, so that the dialog's OK switches all of them.

@@ -292,7 +292,7 @@ bool UpdateEndsProgram(const VersionUpdateOutcome& o) {
     }
 }
 
-void ClearPendingUpdate() { DeleteSetting(QStringLiteral("d3950urodir"), kVersionSection, QStringLiteral("append")); }
+void ClearPendingUpdate() { DeleteSetting(QStringLiteral("d3950urodir"), kUpdateVersionSection, QStringLiteral("append")); }
 
 QString RemoveUpdateFolder(const QString& programFolder, const RemoveFolderEntry& remove) {
     const QString folder = QDir(programFolder).filePath(kUpdateBackupFolder);

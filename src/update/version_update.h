@@ -19,7 +19,7 @@
 inline const QString kUpdateWindowTitle = QStringLiteral("版本初始化");
 inline const QString kUpdateFailedStatus = QStringLiteral("版本更新失败！");
 inline const QString kUpdateDoneMessage = QStringLiteral("系统更新完毕！谢谢使用！");
-inline const QString kVersionSection = QStringLiteral("ConOnline\\Version");
+inline const QString kUpdateVersionSection = QStringLiteral("ConOnline\\Version");
 // The folder of the program folder that is deleted whole when an update has
 // installed.
 inline const QString kUpdateBackupFolder = QStringLiteral("baktemp");

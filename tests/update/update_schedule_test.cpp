@@ -63,7 +63,7 @@ TEST(UpdateSchedule, WhenTheScheduleIsDue) {
 }
 
 void WriteSchedule(const QStringList& pairs) {
-    for (int i = 0; i + 1 < pairs.size(); i += 2) SaveSetting(kScheduleApp, kScheduleSection, pairs[i], pairs[i + 1]);
+    for (int i = 0; i + 1 < pairs.size(); i += 2) SaveSetting(kUpdateScheduleApp, kUpdateScheduleSection, pairs[i], pairs[i + 1]);
 }
 
 // The updater: a script that appends a line to a marker file.
@@ -132,15 +132,15 @@ TEST(UpdateSchedule, WeeklyOnAWednesday) {
 TEST(UpdateSchedule, AMissingUpdaterFiresQuietly) {
     WriteSchedule({"TimeSel", "True", "TimeSelvalue", "1", "TimeTimehour", "0", "TimeTimeminute", "0"});
     ScopedScriptedPrompts prompts;
-    EXPECT_TRUE(ScheduleTick(At(2025, 3, 1, 0, 0, 0)));
+    EXPECT_TRUE(TimConTime_Timer(At(2025, 3, 1, 0, 0, 0)));
     EXPECT_EQ(AppState().flag_updaterun, -1);
-    EXPECT_FALSE(ScheduleTick(At(2025, 3, 1, 0, 0, 1)));
+    EXPECT_FALSE(TimConTime_Timer(At(2025, 3, 1, 0, 0, 1)));
     EXPECT_TRUE(prompts.messages().isEmpty());
 }
 
 TEST(UpdateSchedule, TheTimersFollowOnTime) {
     for (const char* onTime : {"True", "False", "", "true"}) {
-        SaveSetting(kScheduleApp, kScheduleSection, "OnTime", onTime);
+        SaveSetting(kUpdateScheduleApp, kUpdateScheduleSection, "OnTime", onTime);
         ScheduleTimer t;
         t.EnableFromSettings();
         EXPECT_EQ(t.IsEnabled(), QString(onTime) == "True") << onTime;
@@ -149,7 +149,7 @@ TEST(UpdateSchedule, TheTimersFollowOnTime) {
 
 QMap<QString, QString> Stored() {
     QMap<QString, QString> out;
-    for (const auto& p : GetAllSettings(kAppMain, kScheduleSection)) out[p.first] = p.second;
+    for (const auto& p : GetAllSettings(kAppMain, kUpdateScheduleSection)) out[p.first] = p.second;
     return out;
 }
 
@@ -175,7 +175,7 @@ TEST(ScheduleDialog, OkChecksFirstThenWritesEverything) {
         {"unknown mode", {"每天", "", "1", "1", "1"}, {}, false, ScheduleBox::None},
     };
     for (const Case& c : cases) {
-        DeleteSetting(kAppMain, kScheduleSection);
+        DeleteSetting(kAppMain, kUpdateScheduleSection);
         WriteSchedule({"OnTime", "False", "TimeSelvalue", "9"});
         const auto before = Stored();
         AppState().flag_updaterun = -1;
@@ -239,7 +239,7 @@ TEST(ScheduleDialog, LoadShowsTheStoredSchedule) {
         {{}, "不定时", {}},
     };
     for (const Case& c : cases) {
-        DeleteSetting(kAppMain, kScheduleSection);
+        DeleteSetting(kAppMain, kUpdateScheduleSection);
         WriteSchedule(c.stored);
         ScopedScriptedPrompts prompts;
         const ScheduleForm f = LoadScheduleSettings();

@@ -24,12 +24,12 @@
 namespace {
 
 void Store(const QStringList& pairs) {
-    for (int i = 0; i + 1 < pairs.size(); i += 2) SaveSetting(kScheduleApp, kScheduleSection, pairs[i], pairs[i + 1]);
+    for (int i = 0; i + 1 < pairs.size(); i += 2) SaveSetting(kUpdateScheduleApp, kUpdateScheduleSection, pairs[i], pairs[i + 1]);
 }
 
 QMap<QString, QString> Stored() {
     QMap<QString, QString> out;
-    for (const auto& p : GetAllSettings(kAppMain, kScheduleSection)) out[p.first] = p.second;
+    for (const auto& p : GetAllSettings(kAppMain, kUpdateScheduleSection)) out[p.first] = p.second;
     return out;
 }
 
