@@ -36,6 +36,7 @@ shots=(
   "test_validation_ui RuleCheckScreenshots.*"
   "test_localdb_ui LocalSaveScreenshots.*:LocalExportScreenshots.*"
   "test_aids_ui *Screenshot*"
+  "test_update_ui FrmftpTest.AFailedUpdate*:FrmftpTest.CancelDuringATransfer*:ScheduleDialogUi.Picture"
 )
 
 if [ ! -f "$build/build.ninja" ]; then
