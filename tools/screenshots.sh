@@ -38,6 +38,7 @@ shots=(
   "test_aids_ui *Screenshot*"
   "test_submission_ui SubmissionScreenshots.*"
   "test_submission_web_ui WebPageWindowTest.DeletionRequestWindowClosesWhenThePageSaysSo:WebPageWindowTest.DocumentationPagesOfTheCurrentField"
+  "test_update_ui FrmftpTest.AFailedUpdate*:FrmftpTest.CancelDuringATransfer*:ScheduleDialogUi.Picture"
 )
 
 if [ ! -f "$build/build.ninja" ]; then

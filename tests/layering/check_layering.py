@@ -39,9 +39,9 @@ ALLOWED = {
     "query":             {"platform", "records"},
     "config":            {"platform", "records"},
     "submission":        {"platform", "records", "editor", "validation"},
-    "update":            {"platform"},
     "validation":        {"platform", "records", "config"},
     "search":            {"platform", "records", "query", "config"},
+    "update":            {"platform", "records", "config", "search"},
     "editor":            {"platform", "records", "aids"},
     "searchwindow":      {"platform", "records", "config", "query", "search", "localdb"},
     "editorwindow":      {"platform", "records", "aids", "editor", "validation", "localdb"},
@@ -67,6 +67,7 @@ ALLOWED = {
     "searchwindow/ui":   {"platform", "config/ui", "editorwindow/ui", "localdb/ui", "query/ui", "search/ui",
                           "shell/ui"},
     "editoraids/ui":     {"platform", "shell/ui", "aids/ui", "searchwindow/ui"},
+    "update/ui":         {"platform", "platform/ui"},
     # The application on top.
     "app":               set(),
 }

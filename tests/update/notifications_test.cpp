@@ -1,0 +1,256 @@
+// The notification check and the notification list over a real
+// table_Notify.
+#include "update/notifications.h"
+#include "update/notify_list_model.h"
+
+#include "localdb/local_schema.h"
+#include "platform/database.h"
+#include "platform/process_state.h"
+#include "platform/settings_store.h"
+#include "platform/user_prompts.h"
+#include "test_env.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QChar RS(30), US(31);
+
+QString Text(const QList<QPair<QString, QString>>& entries) {
+    QStringList records;
+    for (const auto& e : entries) records << (e.second.isNull() ? e.first : e.first + US + e.second);
+    return records.join(RS);
+}
+
+class Notifications : public ::testing::Test {
+protected:
+    void SetUp() override {
+        db = Database::Create(TestHome() + "/ravodad.mdb");
+        CreateLocalDatabaseSchema(*db);
+        AppState().db_local = db;
+        previous = SetNotifyWindowShower([this] {
+            ++shown;
+            remindSeen << AppState().flag_notifyremind;
+            if (loadOnShow) model.Load();
+        });
+    }
+    void TearDown() override { SetNotifyWindowShower(previous); }
+
+    int State(const QString& name, const QString& url) {
+        const QVariant v = db->Scalar("select NewsState from table_Notify where NewsName=? and URL=?", {name, url});
+        return v.isValid() ? v.toInt() : -9;
+    }
+    QString Setting(const char* key) { return GetSetting(kAppMain, kNotifySection, key); }
+
+    std::shared_ptr<Database> db;
+    NotifyWindowShower previous;
+    NotifyListModel model;
+    bool loadOnShow = true;
+    int shown = 0;
+    QList<int> remindSeen;
+    NotifySource source{"z.example.org", 21210, "reader", "pw-of-reader"};
+};
+
+TEST(NotifyText, Parsing) {
+    struct Case {
+        QString text;
+        QStringList names;
+        QStringList urls;
+    } cases[] = {
+        {QString("第一条通知") + US + "http://a/1" + RS + "Second" + US + " http://b/2 ", {"第一条通知", "Second"},
+         {"http://a/1", "http://b/2"}},
+        {QString(" one ") + US + " u " + RS + "two", {"one", "two"}, {"u", ""}},
+        {QString(RS) + "   " + RS + RS + "x" + US + "y" + US + "ignored" + RS, {"x"}, {"y"}},
+        {"  ", {}, {}},
+        {"", {}, {}},
+        {QString("only") + US, {"only"}, {""}},
+    };
+    for (const Case& c : cases) {
+        QStringList names, urls;
+        for (const NotifyEntry& e : ParseNotifyText(c.text)) {
+            names << e.name;
+            urls << e.url;
+        }
+        EXPECT_EQ(names, c.names);
+        EXPECT_EQ(urls, c.urls);
+    }
+}
+
+TEST_F(Notifications, TwoNoticesAreListedAndRemembered) {
+    const QString text = Text({{"系统维护通知 2025", "http://notify.example.org/1"}, {"新版本发布", "https://n/2"}});
+    NotifyCheckResult r = CheckNotifications(source, text, false);
+    EXPECT_TRUE(r.isNew);
+    EXPECT_TRUE(r.shown);
+    EXPECT_EQ(AppState().str_notifyname, (QStringList{"系统维护通知 2025", "新版本发布"}));
+    EXPECT_EQ(AppState().str_notifyurl, (QStringList{"http://notify.example.org/1", "https://n/2"}));
+    EXPECT_EQ(remindSeen, QList<int>{-1});
+    // The list: both new, both inserted with state 0.
+    ASSERT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.Icon(0), "new.gif");
+    EXPECT_EQ(model.Icon(1), "new.gif");
+    EXPECT_EQ(model.data(model.index(1, NotifyListModel::NameColumn)).toString(), "新版本发布");
+    EXPECT_EQ(model.data(model.index(1, NotifyListModel::AddressColumn)).toString(), "https://n/2");
+    EXPECT_EQ(model.data(model.index(1, NotifyListModel::IconColumn), NotifyListModel::IconRole).toString(), "new.gif");
+    EXPECT_EQ(State("系统维护通知 2025", "http://notify.example.org/1"), 0);
+    EXPECT_EQ(State("新版本发布", "https://n/2"), 0);
+    // The server is remembered; the port as a whole number.
+    EXPECT_EQ(Setting("NotifyRemin"), "False");
+    EXPECT_EQ(Setting("NotifyURL"), "z.example.org");
+    EXPECT_EQ(Setting("NotifyPort"), "21210");
+    EXPECT_EQ(Setting("NotifyUsername"), "reader");
+
+    // Opening the second: state 1, its icon "dot.gif".
+    EXPECT_EQ(model.OpenName(1), "https://n/2");
+    EXPECT_EQ(State("新版本发布", "https://n/2"), 1);
+    EXPECT_EQ(model.Icon(1), "dot.gif");
+
+    // The next listing marks entry 0 opened.
+    model.Load();
+    EXPECT_EQ(State("系统维护通知 2025", "http://notify.example.org/1"), 1);
+    EXPECT_EQ(model.Icon(0), "dot.gif");
+    EXPECT_EQ(model.Icon(1), "dot.gif");
+    EXPECT_EQ(db->Scalar("select count(*) from table_Notify").toInt(), 2);
+}
+
+TEST_F(Notifications, ApostrophesAreStoredAndFound) {
+    const QString text = Text({{"O'Brien's notice", "http://x/?q='1'"}, {"Robert'); drop table table_Notify;--", ""}});
+    EXPECT_TRUE(CheckNotifications(source, text, false).isNew);
+    EXPECT_EQ(State("O'Brien's notice", "http://x/?q='1'"), 0);
+    EXPECT_TRUE(db->TableExists("table_Notify"));
+    EXPECT_EQ(db->Scalar("select count(*) from table_Notify where NewsName=?", {"Robert'); drop table table_Notify;--"}).toInt(), 1);
+    // Known now: a second automatic check in another run finds nothing new.
+    AppState().flag_notifyshown = 0;
+    const NotifyCheckResult r = CheckNotifications(source, text, false);
+    EXPECT_FALSE(r.isNew);
+}
+
+TEST_F(Notifications, WhenTheWindowShows) {
+    const QString text = Text({{"n1", "http://a/1"}, {"n2", "http://a/2"}});
+    struct Case {
+        const char* what;
+        bool known;        // both rows already in table_Notify
+        QString remin;     // NotifyRemin before
+        int shownBefore;   // flag_notifyshown before
+        bool manual;
+        bool shows;
+        int remind;        // flag_notifyremind the window sees
+        QString reminAfter;
+    } cases[] = {
+        {"new, automatic", false, "True", -1, false, true, -1, "False"},
+        {"new, manual", false, "True", 0, true, true, -1, "False"},
+        {"known, automatic, remind off", true, "True", 0, false, false, 0, "True"},
+        {"known, automatic, shown this run", true, "False", -1, false, false, 0, "False"},
+        {"known, automatic, first time", true, "False", 0, false, true, -1, "False"},
+        {"known, automatic, no setting", true, "", 0, false, true, -1, ""},
+        {"known, manual, remind off", true, "True", -1, true, true, 0, "True"},
+        {"known, manual, remind on", true, "False", -1, true, true, -1, "False"},
+    };
+    loadOnShow = false;
+    for (const Case& c : cases) {
+        db->Execute("delete from table_Notify");
+        if (c.known) {
+            db->Execute("insert into table_Notify values('n1','http://a/1',1)");
+            db->Execute("insert into table_Notify values('n2','http://a/2',0)");
+        }
+        DeleteSetting(kAppMain, kNotifySection);
+        if (!c.remin.isEmpty()) SaveSetting(kAppMain, kNotifySection, "NotifyRemin", c.remin);
+        AppState().flag_notifyshown = c.shownBefore;
+        AppState().flag_notifyremind = 0;
+        shown = 0;
+        remindSeen.clear();
+        const NotifyCheckResult r = CheckNotifications(source, text, c.manual);
+        EXPECT_EQ(r.shown, c.shows) << c.what;
+        EXPECT_EQ(shown, c.shows ? 1 : 0) << c.what;
+        if (c.shows) EXPECT_EQ(remindSeen.value(0), c.remind) << c.what;
+        EXPECT_EQ(Setting("NotifyRemin"), c.reminAfter) << c.what;
+        // A manual check with nothing new does not remember the server.
+        const bool remembers = c.shows && !(c.known && c.manual);
+        EXPECT_EQ(Setting("NotifyURL").isEmpty(), !remembers) << c.what;
+        if (c.shows || c.manual) EXPECT_EQ(AppState().flag_notifyshown, c.known || c.shownBefore == -1 ? -1 : c.shownBefore) << c.what;
+    }
+}
+
+TEST_F(Notifications, APasswordIsKeptOnlyWhenTheHostKeepsPasswords) {
+    // Host "a" keeps passwords, host "b" does not; "c" is not listed.
+    for (const auto& h : QList<QStringList>{{"a", "z.example.org", "21210", "True"}, {"b", "y.example.org", "210", "False"}}) {
+        SaveSetting(kAppMain, "Hosts\\HostListing", h[0], h[0]);
+        SaveSetting(kAppMain, "Hosts\\" + h[0], "URL", h[1]);
+        SaveSetting(kAppMain, "Hosts\\" + h[0], "port", h[2]);
+        SaveSetting(kAppMain, "Hosts\\" + h[0], "mempasswd", h[3]);
+    }
+    struct Case {
+        NotifySource source;
+        bool stored;
+    } cases[] = {
+        {{"z.example.org", 21210, "u1", "secret-1"}, true},
+        {{"Y.example.org", 210, "u2", "secret-2"}, false},
+        {{"c.example.org", 210, "u3", "secret-3"}, false},
+        {{"z.example.org", 210, "u4", "secret-4"}, false},  // another port: another server
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString text = Text({{QString("fresh %1").arg(++n), "http://x"}});
+        CheckNotifications(c.source, text, false);
+        EXPECT_EQ(SettingsStore::instance().contains(kAppMain, kNotifySection, "NotifyPasswd"), c.stored)
+            << c.source.hostAddress.toStdString();
+        if (c.stored) EXPECT_EQ(Setting("NotifyPasswd"), c.source.password);
+        const NotifyServer server = ReadNotifyServer();
+        EXPECT_EQ(server.url, c.source.hostAddress);
+        EXPECT_EQ(server.port, QString::number(c.source.port));
+        EXPECT_EQ(server.userName, c.source.userName);
+        EXPECT_EQ(server.password, c.source.password);
+    }
+    // Nothing held is ever written.
+    for (const auto& p : GetAllSettings(kAppMain, kNotifySection))
+        for (const char* secret : {"secret-2", "secret-3", "secret-4"}) EXPECT_NE(p.second, secret);
+}
+
+TEST_F(Notifications, TheFirstEntryWithoutAnAddressAndEmptyTexts) {
+    const QString text = Text({{"通知：本周六系统维护，暂停服务", QString()}, {"second", QString()}});
+    CheckNotifications(source, text, false);
+    // Entry 0 takes its name from the ninth character on as its address; later entries stay without one.
+    EXPECT_EQ(AppState().str_notifyurl, (QStringList{"维护，暂停服务", ""}));
+    EXPECT_EQ(model.Address(0), "维护，暂停服务");
+    EXPECT_EQ(State("second", ""), 0);
+    EXPECT_EQ(db->Scalar("select count(*) from table_Notify where URL is null").toInt(), 0);
+    // A text without records keeps the previous list.
+    loadOnShow = false;
+    CheckNotifications(source, " \x1e ", true);
+    EXPECT_EQ(AppState().str_notifyname, (QStringList{"通知：本周六系统维护，暂停服务", "second"}));
+    // Before any list there is nothing to show.
+    AppState().str_notifyname.clear();
+    AppState().str_notifyurl.clear();
+    shown = 0;
+    EXPECT_FALSE(CheckNotifications(source, "", true).shown);
+    EXPECT_EQ(shown, 0);
+}
+
+TEST_F(Notifications, ADatabaseFailureIsReported) {
+    AppState().db_local.reset();
+    ScopedScriptedPrompts prompts;
+    const NotifyCheckResult r = CheckNotifications(source, Text({{"n", "http://n"}}), false);
+    EXPECT_FALSE(r.shown);
+    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(prompts.messages().size(), 1);
+}
+
+TEST(NotifyList, RowHeightsAndAddresses) {
+    struct Case {
+        int length;
+        int height;
+    } cases[] = {{0, 300}, {20, 300}, {21, 560}, {39, 560}, {40, 840}, {41, 840}, {200, 3080}, {201, 3000}, {5000, 3000}};
+    for (const Case& c : cases) EXPECT_EQ(NotifyRowHeight(c.length, 3300), c.height) << c.length;
+    EXPECT_EQ(NotifyRowHeight(5, 0), NotifyRowHeight(5, 160));  // no division by a zero width
+    struct Address {
+        const char* text;
+        bool opens;
+    } addresses[] = {
+        {"http://notify.example.org/a?b=1", true}, {"https://n.example.org/", true}, {"HTTPS://N.EXAMPLE.ORG", true},
+        {"file:///etc/passwd", false},              {"javascript:alert(1)", false}, {"ftp://h/x", false},
+        {"维护，暂停服务", false},                 {"", false},                     {"http://", false},
+        {"data:text/html,<b>x</b>", false},
+    };
+    for (const Address& a : addresses) EXPECT_EQ(IsOpenableNotifyAddress(a.text), a.opens) << a.text;
+}
+
+}  // namespace

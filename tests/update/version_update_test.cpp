@@ -1,0 +1,337 @@
+// The version update against a loopback FTP server: the list, the staging,
+// the move into place, the checks and every way it can fail.
+#include "update/version_update.h"
+
+#include "folder_snapshot.h"
+#include "ftp_test_server.h"
+#include "platform/settings_store.h"
+#include "platform/user_prompts.h"
+#include "test_env.h"
+#include "update/ftp_client.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A server folder with the given files (listed path -> bytes) and the list.
+struct ServerFiles {
+    QString root = TestTempDir() + "/ftp";
+    ServerFiles& file(const QString& listed, const QByteArray& bytes) {
+        const QString path = root + "/" + EntryRelativePath(listed);
+        QDir().mkpath(QFileInfo(path).path());
+        WriteFileBytes(path, bytes);
+        return *this;
+    }
+    ServerFiles& list(const QByteArray& text) {
+        QDir().mkpath(root);
+        WriteFileBytes(root + "/versionnum", text);
+        return *this;
+    }
+};
+
+QByteArray Bytes(int n, char seed) {
+    QByteArray b(n, Qt::Uninitialized);
+    for (int i = 0; i < n; ++i) b[i] = char(seed + i * 7);
+    return b;
+}
+
+VersionUpdateConfig Config(int port, const QString& user = "qomb", const QString& password = "qomb") {
+    VersionUpdateConfig c;
+    c.programFolder = TestHome() + "/";
+    c.server.address = "127.0.0.1";
+    c.server.port = port;
+    c.server.userName = user;
+    c.server.password = password;
+    c.pauseMs = 0;
+    return c;
+}
+
+VersionUpdateOutcome RunUpdate(const VersionUpdateConfig& c, QList<int>* percents = nullptr, QList<int>* steps = nullptr) {
+    std::atomic<bool> cancel{false};
+    VersionUpdateProgress report;
+    report.progress = [&](int p) {
+        if (percents) percents->append(p);
+    };
+    report.stepStarted = [&](UpdateStep s) {
+        if (steps) steps->append(int(s));
+    };
+    return RunVersionUpdate(c, cancel, report);
+}
+
+bool Executable(const QString& path) {
+    return QFileInfo(path).permissions() & (QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+}
+
+TEST(VersionUpdate, InstallsTheListedFiles) {
+    // The component is a script that would leave a marker if anything ran it;
+    // so is a "regsvr32.exe" on the PATH.
+    const QByteArray ocx = "#!/bin/sh\ntouch " + (TestTempDir() + "/ran").toUtf8() + "\n";
+    ServerFiles server;
+    server.file("a.txt", Bytes(3000, 'a'))
+        .file("sub\\comp.ocx", ocx)
+        .file("baktemp\\b.dat", Bytes(100, 'b'))
+        .list("a.txt\t1\r\nsub\\comp.ocx\tx 1\r\nbaktemp\\b.dat\tx 1\r\na line without a tab\r\n");
+    QDir().mkpath(TestTempDir() + "/bin");
+    WriteFileBytes(TestTempDir() + "/bin/regsvr32.exe", ocx);
+    QFile::setPermissions(TestTempDir() + "/bin/regsvr32.exe", QFileDevice::ExeOwner | QFileDevice::ReadOwner);
+    qputenv("PATH", (TestTempDir() + "/bin:").toUtf8() + qgetenv("PATH"));
+    // An older a.txt with an execute bit is replaced.
+    WriteFileBytes(TestHome() + "/a.txt", "old");
+    QFile::setPermissions(TestHome() + "/a.txt", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    FtpTestServer ftp(server.root);
+    ASSERT_TRUE(ftp.Started());
+    QList<int> percents, steps;
+    const VersionUpdateOutcome out = RunUpdate(Config(ftp.Port()), &percents, &steps);
+    ASSERT_TRUE(out.ok()) << out.reason.toStdString();
+    EXPECT_EQ(out.installed, 3);
+    EXPECT_EQ(steps, (QList<int>{1, 2, 3}));
+    EXPECT_EQ(percents, (QList<int>{33, 66, 100}));
+    EXPECT_EQ(ReadFileBytes(TestHome() + "/a.txt"), Bytes(3000, 'a'));
+    EXPECT_EQ(ReadFileBytes(TestHome() + "/sub/comp.ocx"), ocx);
+    EXPECT_EQ(ReadFileBytes(TestHome() + "/baktemp/b.dat"), Bytes(100, 'b'));
+    for (const char* f : {"a.txt", "sub/comp.ocx", "baktemp/b.dat"}) EXPECT_FALSE(Executable(TestHome() + "/" + f)) << f;
+    EXPECT_FALSE(QFile::exists(TestTempDir() + "/ran"));
+    EXPECT_FALSE(QFile::exists(TestHome() + "/versionnum"));
+    EXPECT_FALSE(QFileInfo::exists(TestHome() + "/" + kUpdateStagingFolder));
+    // The one connection served every transfer, by passive mode and full paths.
+    const QString log = ftp.CommandLog();
+    EXPECT_TRUE(log.contains("RETR") || log.contains("retr")) << log.toStdString();
+    EXPECT_TRUE(log.contains("sub/comp.ocx")) << log.toStdString();
+    EXPECT_EQ(log.count("USER '") + log.count("USER qomb"), 1) << log.toStdString();
+
+    // The window's close removes "baktemp".
+    ScopedScriptedPrompts prompts;
+    EXPECT_EQ(RemoveUpdateFolder(TestHome() + "/"), "临时文件夹已经删除！");
+    EXPECT_FALSE(QFileInfo::exists(TestHome() + "/baktemp"));
+    EXPECT_TRUE(prompts.messages().isEmpty());
+}
+
+TEST(VersionUpdate, OneEntryListInstalls) {
+    ServerFiles server;
+    server.file("only.dll", Bytes(10, 'o')).list("only.dll\t3.3.9\r\n");
+    FtpTestServer ftp(server.root);
+    ASSERT_TRUE(ftp.Started());
+    QList<int> percents;
+    const VersionUpdateOutcome out = RunUpdate(Config(ftp.Port()), &percents);
+    ASSERT_TRUE(out.ok()) << out.reason.toStdString();
+    EXPECT_EQ(percents, QList<int>{100});
+    EXPECT_EQ(ReadFileBytes(TestHome() + "/only.dll"), Bytes(10, 'o'));
+}
+
+TEST(VersionUpdate, EmptyFilesAndRemoteNames) {
+    ServerFiles server;
+    server.file("zero", "").file("dir with blank\\f 1.txt", "blank").list("zero\t1\r\ndir with blank\\f 1.txt\t1\r\n");
+    WriteFileBytes(TestHome() + "/zero", "not empty before");
+    FtpTestServer ftp(server.root);
+    ASSERT_TRUE(ftp.Started());
+    const VersionUpdateOutcome out = RunUpdate(Config(ftp.Port()));
+    ASSERT_TRUE(out.ok()) << out.reason.toStdString();
+    EXPECT_TRUE(QFileInfo(TestHome() + "/zero").isFile());
+    EXPECT_EQ(QFileInfo(TestHome() + "/zero").size(), 0);
+    EXPECT_EQ(ReadFileBytes(TestHome() + "/dir with blank/f 1.txt"), "blank");
+    // Remote names go in the system code page, percent-encoded, "/" for "\".
+    EXPECT_EQ(FtpClient::RemoteUrlPath(QStringLiteral("模板\\空 1.txt")), "%C4%A3%B0%E5/%BF%D5%201.txt");
+    EXPECT_EQ(FtpClient::RemoteUrlPath("a\\b#?.txt"), "a/b%23%3F.txt");
+}
+
+TEST(VersionUpdate, AMissingFileLeavesTheFolderAsItWas) {
+    ServerFiles server;
+    server.file("one.txt", "1").file("two\\2.txt", "2").file("four.txt", "4");
+    server.list("one.txt\t1\r\ntwo\\2.txt\t1\r\nthree.txt\t1\r\nfour.txt\t1\r\n");
+    WriteFileBytes(TestHome() + "/one.txt", "old one");
+    const auto before = FolderSnapshot(TestHome());
+    FtpTestServer ftp(server.root);
+    ASSERT_TRUE(ftp.Started());
+    QList<int> percents;
+    const VersionUpdateOutcome out = RunUpdate(Config(ftp.Port()), &percents);
+    EXPECT_EQ(out.failure, UpdateFailure::Download);
+    EXPECT_EQ(out.entry, "three.txt");
+    EXPECT_EQ(out.code, 550);
+    EXPECT_EQ(percents, (QList<int>{25, 50}));
+    const QString status = UpdateStatusText(out);
+    EXPECT_TRUE(status.startsWith("版本更新失败！")) << status.toStdString();
+    EXPECT_TRUE(status.contains("three.txt")) << status.toStdString();
+    EXPECT_TRUE(status.contains("550")) << status.toStdString();
+    EXPECT_TRUE(UpdateMessageText(out).isEmpty());
+    EXPECT_FALSE(UpdateEndsProgram(out));
+    EXPECT_EQ(FolderSnapshot(TestHome()), before);
+}
+
+TEST(VersionUpdate, UnsafePathsAreRefusedBeforeAnyTransfer) {
+    const char* paths[] = {"..\\x", "/etc/x", "C:\\x", "a\\..\\..\\x", "out\\x"};
+    QDir(TestTempDir()).mkpath("outside");
+    ASSERT_TRUE(QFile::link(TestTempDir() + "/outside", TestHome() + "/out"));
+    for (const char* bad : paths) {
+        ServerFiles server;
+        server.file("fine.txt", "f").list(QByteArray("fine.txt\t1\r\n") + bad + "\t1\r\n");
+        const auto before = FolderSnapshot(TestHome());
+        FtpTestServer ftp(server.root);
+        ASSERT_TRUE(ftp.Started());
+        const VersionUpdateOutcome out = RunUpdate(Config(ftp.Port()));
+        EXPECT_EQ(out.failure, UpdateFailure::UnsafePath) << bad;
+        EXPECT_EQ(out.entry, QString::fromLatin1(bad));
+        EXPECT_TRUE(UpdateStatusText(out).startsWith("版本更新失败！不安全的文件路径")) << bad;
+        EXPECT_TRUE(UpdateStatusText(out).contains(QString::fromLatin1(bad))) << bad;
+        EXPECT_FALSE(ftp.CommandLog().contains("fine.txt")) << bad;
+        EXPECT_EQ(FolderSnapshot(TestHome()), before) << bad;
+        EXPECT_TRUE(QDir(TestTempDir() + "/outside").isEmpty());
+    }
+}
+
+TEST(VersionUpdate, AFailedMovePutsTheReplacedFilesBack) {
+    struct Case {
+        const char* name;
+        QList<QPair<QString, QByteArray>> files;  // listed in this order
+        std::function<void()> prepare;
+    } cases[] = {
+        // A folder to make where a file is.
+        {"folder over a file",
+         {{"a.txt", "new a"}, {"b.txt", "new b"}, {"clash\\c.txt", "c"}},
+         [] { WriteFileBytes(TestHome() + "/clash", "a file"); }},
+        // A file to put where a folder is.
+        {"file over a folder",
+         {{"a.txt", "new a"}, {"new\\deep\\d.txt", "d"}, {"b.txt", "new b"}, {"clash", "c"}},
+         [] { QDir(TestHome()).mkpath("clash/inner"); }},
+    };
+    for (const Case& c : cases) {
+        QDir(TestHome()).removeRecursively();
+        QDir().mkpath(TestHome());
+        ServerFiles server;
+        QDir(server.root).removeRecursively();
+        QByteArray list;
+        for (const auto& f : c.files) {
+            server.file(f.first, f.second);
+            list += f.first.toLatin1() + "\t1\r\n";
+        }
+        server.list(list);
+        WriteFileBytes(TestHome() + "/a.txt", "old a");
+        c.prepare();
+        const auto before = FolderSnapshot(TestHome());
+        FtpTestServer ftp(server.root);
+        ASSERT_TRUE(ftp.Started());
+        const VersionUpdateOutcome out = RunUpdate(Config(ftp.Port()));
+        EXPECT_EQ(out.failure, UpdateFailure::Install) << c.name;
+        EXPECT_TRUE(out.entry.startsWith("clash")) << c.name;
+        EXPECT_TRUE(UpdateStatusText(out).contains("原有文件已恢复")) << c.name;
+        EXPECT_EQ(FolderSnapshot(TestHome()), before) << c.name;
+        EXPECT_EQ(ReadFileBytes(TestHome() + "/a.txt"), "old a") << c.name;
+    }
+}
+
+TEST(VersionUpdate, FailuresBeforeTheListEndTheProgram) {
+    ServerFiles server;
+    server.file("a.txt", "a").list("a.txt\t1\r\n");
+    FtpTestServer ftp(server.root, "qomb", "S3cret-word");
+    ASSERT_TRUE(ftp.Started());
+
+    // A wrong password.
+    VersionUpdateOutcome out = RunUpdate(Config(ftp.Port(), "qomb", "wrong-Pa55"));
+    EXPECT_EQ(out.failure, UpdateFailure::Connect);
+    EXPECT_EQ(UpdateMessageText(out), "网络连接异常，请检查是否能正确访问VESKA服务！");
+    EXPECT_TRUE(UpdateEndsProgram(out));
+    for (const QString& text : {UpdateMessageText(out), UpdateStatusText(out), out.reason})
+        EXPECT_FALSE(text.contains("wrong-Pa55") || text.contains("S3cret-word")) << text.toStdString();
+
+    // The right one works.
+    out = RunUpdate(Config(ftp.Port(), "qomb", "S3cret-word"));
+    EXPECT_TRUE(out.ok()) << out.reason.toStdString();
+
+    // No list on the server.
+    QFile::remove(server.root + "/versionnum");
+    out = RunUpdate(Config(ftp.Port(), "qomb", "S3cret-word"));
+    EXPECT_EQ(out.failure, UpdateFailure::ListDownload);
+    EXPECT_EQ(UpdateMessageText(out), "网络连接异常，请检查是否能正确访问VESKA服务！");
+    EXPECT_TRUE(UpdateEndsProgram(out));
+
+    // Nobody listening.
+    int freePort = 0;
+    {
+        FtpTestServer gone(server.root);
+        freePort = gone.Port();
+    }
+    out = RunUpdate(Config(freePort));
+    EXPECT_EQ(out.failure, UpdateFailure::Connect);
+    EXPECT_TRUE(UpdateEndsProgram(out));
+    EXPECT_FALSE(QFileInfo::exists(TestHome() + "/" + kUpdateStagingFolder));
+}
+
+TEST(VersionUpdate, AListWithoutEntriesFailsQuietly) {
+    ServerFiles server;
+    server.list("only lines\r\nwithout tabs\r\n");
+    FtpTestServer ftp(server.root);
+    ASSERT_TRUE(ftp.Started());
+    const VersionUpdateOutcome out = RunUpdate(Config(ftp.Port()));
+    EXPECT_EQ(out.failure, UpdateFailure::NoEntries);
+    EXPECT_TRUE(UpdateStatusText(out).startsWith("版本更新失败！"));
+    EXPECT_TRUE(UpdateMessageText(out).isEmpty());
+    EXPECT_FALSE(UpdateEndsProgram(out));
+}
+
+TEST(VersionUpdate, CancelLeavesTheFolderAsItWas) {
+    ServerFiles server;
+    QByteArray list;
+    for (int i = 0; i < 20; ++i) {
+        server.file(QString("f%1.bin").arg(i), Bytes(1000, char(i)));
+        list += QString("f%1.bin\t1\r\n").arg(i).toLatin1();
+    }
+    server.list(list);
+    WriteFileBytes(TestHome() + "/f0.bin", "old");
+    const auto before = FolderSnapshot(TestHome());
+    FtpTestServer ftp(server.root);
+    ASSERT_TRUE(ftp.Started());
+    std::atomic<bool> cancel{false};
+    VersionUpdateProgress report;
+    report.progress = [&](int p) {
+        if (p >= 20) cancel.store(true);
+    };
+    const VersionUpdateOutcome out = RunVersionUpdate(Config(ftp.Port()), cancel, report);
+    EXPECT_EQ(out.failure, UpdateFailure::Cancelled);
+    EXPECT_TRUE(UpdateStatusText(out).isEmpty());
+    EXPECT_EQ(FolderSnapshot(TestHome()), before);
+}
+
+TEST(VersionUpdate, ALeftoverStagingFolderGoesFirst) {
+    QDir(TestHome()).mkpath(kUpdateStagingFolder + "/new/stale");
+    WriteFileBytes(TestHome() + "/" + kUpdateStagingFolder + "/new/stale/x", "x");
+    ServerFiles server;
+    server.file("a.txt", "a").list("a.txt\t1\r\n");
+    FtpTestServer ftp(server.root);
+    ASSERT_TRUE(ftp.Started());
+    EXPECT_TRUE(RunUpdate(Config(ftp.Port())).ok());
+    EXPECT_FALSE(QFileInfo::exists(TestHome() + "/" + kUpdateStagingFolder));
+    EXPECT_FALSE(QFileInfo::exists(TestHome() + "/stale"));
+}
+
+TEST(VersionUpdate, TheServerComesFromTheSettings) {
+    struct Case {
+        QStringList values;  // Address, Port, UserName, Password ("-" = not written)
+        QString address;
+        int port;
+        QString user;
+        QString password;
+    } cases[] = {
+        {{"-", "-", "-", "-"}, "127.0.0.1", 10021, "qomb", "qomb"},
+        {{"10.1.2.3", "2121", "u", "p"}, "10.1.2.3", 2121, "u", "p"},
+        {{"", "", "", ""}, "127.0.0.1", 10021, "qomb", "qomb"},
+        {{"h", "70000", "-", "-"}, "h", 10021, "qomb", "qomb"},
+        {{"h", "abc", "-", "-"}, "h", 10021, "qomb", "qomb"},
+    };
+    const QStringList keys = {"Address", "Port", "UserName", "Password"};
+    for (const Case& c : cases) {
+        DeleteSetting(kAppMain, kVersionServerSection);
+        for (int i = 0; i < 4; ++i)
+            if (c.values[i] != "-") SaveSetting(kAppMain, kVersionServerSection, keys[i], c.values[i]);
+        const VersionServer s = ReadVersionServer();
+        EXPECT_EQ(s.address, c.address);
+        EXPECT_EQ(s.port, c.port);
+        EXPECT_EQ(s.userName, c.user);
+        EXPECT_EQ(s.password, c.password);
+    }
+}
+
+}  // namespace
