@@ -686,3 +686,21 @@ TEST_F(Transfers, AnExportFileThatCannotBeOpenedIsNotOfferedAgain) {
     }
     EXPECT_EQ(SplitRecords(ReadAll(path)).size(), 1);
 }
+
+// The window closed while a marked record is being fetched: the run ends
+// with it, nothing is stored, and a new window searches and saves as usual.
+TEST_F(Transfers, ClosingTheWindowDuringAFetchEndsTheRunWithIt) {
+    Search(3, {QStringLiteral("--misbehave"), QStringLiteral("piggyback,stall-present")});
+    Mark({2});
+    {
+        ScopedScriptedPrompts prompts;
+        window->mnusavetodb->trigger();
+        ASSERT_FALSE(server.waitForLine(QStringLiteral("present left unanswered")).isEmpty());
+        ASSERT_TRUE(run->Running());
+        run = nullptr;
+        window.reset();
+        QTest::qWait(200);
+        EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('|').toStdString();
+    }
+    EXPECT_EQ(Rows(QStringLiteral("table_marc")), 0);
+}
