@@ -21,6 +21,9 @@
 #include "update/notify_list_model.h"
 #include "update/ui/FormNotify.h"
 #include "update/ui/search_window_update.h"
+#include "update/update_window.h"
+#include "editorwindow/editor_command_registry.h"
+#include "searchwindow/ui/search_window_services.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -311,7 +314,26 @@ TEST_F(NotifyLinkTest, TheLinkAlwaysOpensTheListAndWaitsForItWithoutTimingOut) {
     EXPECT_FALSE(server.waitForLine("init user= ").isEmpty());
 }
 
-TEST_F(NotifyLinkTest, RefusedLoginAndSilentServer) {
+TEST_F(NotifyLinkTest, RefusedLoginEmptyAnswerAndSilentServer) {
+    {
+        // An accepted answer without notification text: the link closes,
+        // no window, nothing said.
+        TestServer server;
+        ASSERT_TRUE(server.start({QStringLiteral("--anonymous=guest 3")}));
+        Remember(server.port());
+        NotifyLink link;
+        bool answered = false;
+        QObject::connect(link.ZClient2, &ZClient::InitResponse, [&] { answered = true; });
+        int windows = 0;
+        const NotifyWindowShower installed = SetNotifyWindowShower([&] { ++windows; });
+        link.Start();
+        ASSERT_TRUE(WaitFor([&] { return answered; }, 30000));
+        QTest::qWait(100);
+        SetNotifyWindowShower(installed);
+        EXPECT_EQ(windows, 0);
+        EXPECT_FALSE(link.Timer2->isActive());
+        EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('|').toStdString();
+    }
     {
         TestServer server;
         ASSERT_TRUE(server.start({QStringLiteral("--user"), QStringLiteral("reader:right")}));
@@ -345,6 +367,23 @@ TEST_F(NotifyLinkTest, RefusedLoginAndSilentServer) {
         EXPECT_EQ(link.n_timer2ticks, NotifyLink::kTimeoutTicks);
         EXPECT_FALSE(link.Timer2->isActive());
     }
+}
+
+TEST_F(NotifyLinkTest, TheApplicationInstallsTheWindowsAndServices) {
+    SetNotifyWindowShower(nullptr);
+    RegisterWindowCommands();
+    EXPECT_TRUE(CreateUpdateWindow() != nullptr);
+    EXPECT_TRUE(static_cast<bool>(EditorServices().checkNotifications));
+    EXPECT_TRUE(static_cast<bool>(SearchWindowServicesRegistry().checkNotification));
+    // The notification window is the one a check shows.
+    bool listed = false;
+    OnNotifyWindow([&](FormNotify& w) {
+        listed = true;
+        w.close();  // the frame's close box: NotifyRemin stays as it was
+    });
+    CheckNotifications(NotifySource{"127.0.0.1", 210, "", ""}, QStringLiteral("新通知") + QChar(31) + "http://127.0.0.1:1/", false);
+    EXPECT_TRUE(listed);
+    EXPECT_EQ(GetSetting(kAppMain, kNotifySection, "NotifyRemin"), "False");
 }
 
 // ---- the search window

@@ -183,6 +183,8 @@ void FormNotify::Grid1_Click(const QModelIndex& index) {
     if (flag_firstshow == -1) {
         WebBrowser1->show();
         flag_firstshow = 0;
+        // Browsing: never smaller than 4000 by 4000 twips.
+        setMinimumSize(TwipsToPixels(4000), TwipsToPixels(4000));
         showMaximized();
         LayOutBrowsing();
         m_model->SetNameColumnWidth(2700 - 660);
