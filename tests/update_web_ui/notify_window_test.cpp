@@ -369,6 +369,25 @@ TEST_F(NotifyLinkTest, RefusedLoginEmptyAnswerAndSilentServer) {
     }
 }
 
+TEST_F(NotifyLinkTest, OnlyAnOpenAssociationKeepsTheLink) {
+    TestServer server;
+    ASSERT_TRUE(server.start({QStringLiteral("--anonymous=guest 3")}));
+    Remember(server.port());
+    NotifyLink link;
+    bool connected = false;
+    QObject::connect(link.ZClient2, &ZClient::ConnectDone, [&] { connected = true; });
+    link.Start();
+    ASSERT_TRUE(WaitFor([&] { return connected; }, 30000));
+    ASSERT_TRUE(link.Timer2->isActive());  // the Init step is watched
+    link.ZClient2_AssociationState(7);
+    EXPECT_TRUE(link.Timer2->isActive());
+    link.ZClient2_AssociationState(0);
+    EXPECT_FALSE(link.Timer2->isActive());
+    // The link is gone: no answer comes and nothing is said.
+    QTest::qWait(300);
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('|').toStdString();
+}
+
 TEST_F(NotifyLinkTest, TheApplicationInstallsTheWindowsAndServices) {
     SetNotifyWindowShower(nullptr);
     RegisterWindowCommands();
