@@ -20,6 +20,7 @@
 #include "update/notify_link.h"
 #include "update/notify_list_model.h"
 #include "update/ui/FormNotify.h"
+#include "update/ui/frmConTimePut.h"
 #include "update/ui/search_window_update.h"
 #include "update/update_window.h"
 #include "editorwindow/editor_command_registry.h"
@@ -27,6 +28,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QHeaderView>
@@ -434,6 +436,32 @@ TEST_F(NotifyLinkTest, SearchWindowsRunTheScheduleTheUpdaterAndTheLink) {
     EXPECT_TRUE(u1->TimConTime.IsEnabled());
     EXPECT_FALSE(u2->TimConTime.IsEnabled());
     EXPECT_TRUE(ScheduleTimer::All().contains(&u1->TimConTime));
+
+    // 设置定时升级 opens the schedule dialog; its 不定时 stops every window's timer.
+    for (const auto& [name, value] : {std::pair{"OnTime", "True"}, std::pair{"TimeSel", "True"},
+                                      std::pair{"TimeSelvalue", "1"}, std::pair{"TimeTimehour", "0"},
+                                      std::pair{"TimeTimeminute", "0"}})
+        SaveSetting("d3950urodir", "ConOnline\\PutTime", name, value);
+    two->FindAttached<SearchWindowUpdate>()->TimConTime.EnableFromSettings();
+    bool dialog = false;
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [&dialog, poll] {
+        auto* d = qobject_cast<frmConTimePut*>(QApplication::activeModalWidget());
+        if (!d) return;
+        poll->stop();
+        poll->deleteLater();
+        dialog = true;
+        d->cbosel->setCurrentText(QStringLiteral("不定时"));
+        d->cbosel_Click();
+        d->cmdsubmit->click();
+    });
+    poll->start();
+    one->mnuConTimePut->trigger();
+    EXPECT_TRUE(dialog);
+    EXPECT_FALSE(u1->TimConTime.IsEnabled());
+    EXPECT_FALSE(u2->TimConTime.IsEnabled());
+    EXPECT_EQ(GetSetting("d3950urodir", "ConOnline\\PutTime", "OnTime"), "False");
 
     // 在线升级 without an updater in the program folder.
     one->mnuOnlineUpdate->trigger();
