@@ -39,6 +39,7 @@ shots=(
   "test_submission_ui SubmissionScreenshots.*"
   "test_submission_web_ui WebPageWindowTest.DeletionRequestWindowClosesWhenThePageSaysSo:WebPageWindowTest.DocumentationPagesOfTheCurrentField"
   "test_update_ui FrmftpTest.AFailedUpdate*:FrmftpTest.CancelDuringATransfer*:ScheduleDialogUi.Picture"
+  "test_update_web_ui NotifyWindowTest.ServerNoticesAreListedRecordedAndBrowsed"
 )
 
 if [ ! -f "$build/build.ninja" ]; then

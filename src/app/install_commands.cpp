@@ -2,6 +2,7 @@
 
 #include "editoraids/ui/coded_field_commands.h"
 #include "editoraids/ui/editor_aids_commands.h"
+#include "editorwindow/editor_command_registry.h"
 #include "editorwindow/ui/data_check_commands.h"
 #include "localdb/ui/Frmdata.h"
 #include "localdb/ui/Frmuser.h"
@@ -18,6 +19,10 @@
 #include "shell/program_end.h"
 #include "shell/ui/MDIMainForm.h"
 #include "submission/ui/submission_commands.h"
+#include "update/notifications.h"
+#include "update/ui/FormNotify.h"
+#include "update/ui/frmftp.h"
+#include "update/ui/search_window_update.h"
 #include "validation/ui/rule_check_commands.h"
 
 void RegisterWindowCommands() {
@@ -37,6 +42,12 @@ void RegisterWindowCommands() {
     RegisterSearchWindowCommands();
     // ---- submission: resubmission, overwrite, requests to the union catalogue's web service, documentation
     RegisterSubmissionCommands();
+    // ---- online update: the update window of start-up, the notification window
+    InstallUpdateWindow();
+    InstallNotifyWindow();
+    EditorServices().checkNotifications = [](EditorWindowContext&, ZClient& client, const QString& info, bool manual) {
+        CheckNotifications(client, info, manual);
+    };
 }
 
 void RegisterSearchWindowCommands() {
@@ -71,7 +82,10 @@ void RegisterSearchWindowCommands() {
                [](Context& w) { ShowTransferStatistics(w.dialogParent(), QStringLiteral("downsum")); });
     r.Register(QStringLiteral("mnu_upsum"),
                [](Context& w) { ShowTransferStatistics(w.dialogParent(), QStringLiteral("upsum")); });
+    // ---- online update: schedule, updater, notification link
+    RegisterSearchWindowUpdateCommands();
     // ---- services
+    SearchWindowServicesRegistry().checkNotification = &CheckSearchNotification;
     // The search window's exit asks about unsaved edits as the frame's does.
     SearchWindowServicesRegistry().endProgram = [] {
         if (MDIMainForm* frame = MainFrame()) frame->ExitProgram();

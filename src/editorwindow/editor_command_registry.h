@@ -30,6 +30,7 @@
 #include <optional>
 
 class QWidget;
+class ZClient;
 struct GridNode;
 
 // The registry of the editor window kind.
@@ -71,8 +72,10 @@ struct EditorWindowServices {
     // window.
     std::function<void(EditorWindowContext&)> connectLinks;
     // Builds and shows the notification list from the information text of
-    // the notification link's Init response (manual: the user asked).
-    std::function<void(EditorWindowContext&, const QString& info, bool manual)> checkNotifications;
+    // an Init response of one of the window's links (`client`, whose server
+    // becomes the notification server when the rules say so; manual: the
+    // notification link, the user asked).
+    std::function<void(EditorWindowContext&, ZClient& client, const QString& info, bool manual)> checkNotifications;
 };
 
 // The services of the editor window kind.

@@ -146,11 +146,8 @@ const ModeCommand kModeCommands[] = {
     {"popshow", SearchWindowMode::AuthorityLookup, "mnushow"},
 };
 
-// Commands of parts of the program that do not exist yet: the notification
-// link, the online update and its schedule, and items the window has always
-// kept hidden without a command.
+// Items the window has always kept hidden without a command.
 const char* const kWaiting[] = {
-    "viewnotify",   "mnuOnlineUpdate", "mnuConTimePut",
     "mnuReconnect", "mnuPrintSetup",   "mnuStop",
     "mnuSearchAll", "mnufee",       "mnufinddata", "mnuCopyFull",  "mnuCopyList",     "mnuSelectAll",
     "mnuSelectEntire", "mnuEditItem",
@@ -238,9 +235,9 @@ const QList<SearchMenuItem>& SearchWindowMenuItems() {
         Check("mnuOption", "mnu920", "馆藏开关"),
         Check("mnuOption", "mnuexplain", "字段说明开关"),
         Line("mnuOption", "mnuSpace"),
-        Item("mnuOption", "mnuOnlineUpdate", "8106", false, true),
+        Item("mnuOption", "mnuOnlineUpdate", "8106"),
         Line("mnuOption", "mnutimespace"),
-        Item("mnuOption", "mnuConTimePut", "8107", false, true),
+        Item("mnuOption", "mnuConTimePut", "8107"),
 
         Top("mnustat", "操作日志"),
         Item("mnustat", "mnu_upsum", "上载合计", true),

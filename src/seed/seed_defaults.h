@@ -51,5 +51,6 @@ QString CompiledSeedFolder();
 SeedReport SeedSettings(const SeedOptions& options);
 SeedReport SeedDatabases(const SeedOptions& options);
 SeedReport SeedTemplates(const SeedOptions& options);
-// Installs the program's logo "ravozo.ico" into the program folder.
+// Installs the pictures of the program folder: the logo "ravozo.ico" and the
+// notification icons "new.gif" and "dot.gif".
 SeedReport SeedLogo(const SeedOptions& options);

@@ -487,7 +487,7 @@ TEST_F(EditorWindowCommands, LoginsAndTheNotificationLinkSetUpTheirLinks) {
 
     // The notification link, once its handlers are installed.
     EditorServices().connectLinks = [](EditorWindowContext&) {};
-    EditorServices().checkNotifications = [](EditorWindowContext&, const QString&, bool) {};
+    EditorServices().checkNotifications = [](EditorWindowContext&, ZClient&, const QString&, bool) {};
     SaveSetting("D3950Urodir", "institution", "NotifyURL", "127.0.0.1");
     SaveSetting("D3950Urodir", "institution", "NotifyPort", "1");
     SaveSetting("D3950Urodir", "institution", "NotifyUsername", "notify");

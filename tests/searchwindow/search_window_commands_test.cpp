@@ -83,17 +83,16 @@ TEST(SearchWindowCommands, ItemsRunTheCommandsOfTheirMode) {
 }
 
 TEST(SearchWindowCommands, WaitingCommandsAreThoseOfPartsNotBuilt) {
-    for (const char* id : {"viewnotify", "mnuOnlineUpdate", "mnuConTimePut"})
-        EXPECT_TRUE(IsWaitingCommand(id)) << id;
+    for (const char* id : {"mnuReconnect", "mnuPrintSetup", "mnuStop"}) EXPECT_TRUE(IsWaitingCommand(id)) << id;
     // Every command of an existing part says so when nobody registered it
     // (the authority lookup's own commands are the window's).
     for (const char* id : {"mnusavetodb", "mnuoutputdata", "mnuimportfile", "mnueditrecord", "NextLocalPage",
                            "mnu_downsum", "mnuselectdb", "popdelete", "mnushow", "corisbn", "newgf", "gfok",
-                           "gfcancel", "MergeRecord", "DelRecord"})
+                           "gfcancel", "MergeRecord", "DelRecord", "viewnotify", "mnuOnlineUpdate", "mnuConTimePut"})
         EXPECT_FALSE(IsWaitingCommand(id)) << id;
-    // The items of parts not built start disabled (and stay so).
+    // The online update's items are there to be used.
     for (const SearchMenuItem& i : SearchWindowMenuItems())
-        if (i.name == "mnuOnlineUpdate" || i.name == "mnuConTimePut") EXPECT_TRUE(i.disabled) << i.name.toStdString();
+        if (i.name == "mnuOnlineUpdate" || i.name == "mnuConTimePut") EXPECT_FALSE(i.disabled) << i.name.toStdString();
     for (const SearchToolKey& k : SearchWindowToolKeys())
         if (k.key == "MergeRecord" || k.key == "DelRecord" || k.key == "corisbn") EXPECT_FALSE(k.disabled);
 }

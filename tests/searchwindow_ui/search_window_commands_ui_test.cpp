@@ -200,8 +200,8 @@ TEST_F(SearchWindowCommandsUi, UnregisteredCommandsSayTheyAreNotAvailable) {
         {"key:print", "打印尚不可用。"},
         {"menu:popdownload", "下载尚不可用。"},
         {"menu:mnu_downsum", "下载合计尚不可用。"},
-        // Parts not built yet: nothing at all.
-        {"key:viewnotify", nullptr},
+        {"key:viewnotify", "查看通知尚不可用。"},
+        {"menu:mnuOnlineUpdate", "在线升级尚不可用。"},
         // The authority lookup's own commands do nothing outside a lookup.
         {"key:gfok", nullptr},
         {"menu:mnuCloseAll", nullptr},
@@ -216,14 +216,11 @@ TEST_F(SearchWindowCommandsUi, UnregisteredCommandsSayTheyAreNotAvailable) {
         a->trigger();
         EXPECT_EQ(prompts.messages(), c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList()) << c.way;
     }
-    // Their items are there to be used all the same; those of parts not
-    // built stay disabled.
+    // Their items are there to be used all the same.
     for (QAction* a : {w->mnuoutputdata, w->mnuimportfile, w->mnueditrecord, w->mnuCheckData, w->mnuselectdb,
                        w->mnu_downsum, w->mnucleardata, w->Button("edit"), w->Button("check"), w->Button("corisbn"),
-                       w->Button("MergeRecord"), w->Button("DelRecord")})
+                       w->Button("MergeRecord"), w->Button("DelRecord"), w->mnuOnlineUpdate, w->mnuConTimePut})
         EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
-    for (QAction* a : {w->mnuOnlineUpdate, w->mnuConTimePut})
-        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
 }
 
 TEST_F(SearchWindowCommandsUi, RegisteredCommandsReachTheWindowThroughItsContext) {

@@ -25,6 +25,7 @@
 #include "shell/ui/frmLogin.h"
 #include "shell/ui/frmcolor.h"
 #include "shell/ui/window_openers.h"
+#include "update/notifications.h"
 
 #include <QAction>
 #include <QLabel>
@@ -341,12 +342,13 @@ void Formbm::viewnotify_Click() {
         SayNotAvailable(QStringLiteral("查看通知"));
         return;
     }
-    const QString app = QStringLiteral("D3950Urodir");
-    const QString section = QStringLiteral("institution");
-    ZClient2->setHostAddress(GetSetting(app, section, QStringLiteral("NotifyURL")));
-    ZClient2->setPort(GetSetting(app, section, QStringLiteral("NotifyPort")).toInt());
-    ZClient2->setUserName(GetSetting(app, section, QStringLiteral("NotifyUsername")));
-    ZClient2->setPassword(GetSetting(app, section, QStringLiteral("NotifyPasswd")));
+    // The remembered notification server; its password is the stored one or,
+    // when its host keeps none, the one held for this run.
+    const NotifyServer server = ReadNotifyServer();
+    ZClient2->setHostAddress(server.url);
+    ZClient2->setPort(server.port.trimmed().toInt());
+    ZClient2->setUserName(server.userName);
+    ZClient2->setPassword(server.password);
     ApplyProxySettings(*ZClient2);
     state.flag_notifycheck = -1;
     Timer2->stop();

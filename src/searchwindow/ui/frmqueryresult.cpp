@@ -118,12 +118,6 @@ frmqueryresult::frmqueryresult(QWidget* parent)
     ColorShowTimer->setInterval(6000);
     connect(ColorShowTimer, &QTimer::timeout, this, &frmqueryresult::ColorShowTimer_Timer);
     ColorShowTimer->start();
-    TimConTime = new QTimer(this);
-    TimConTime->setObjectName(QStringLiteral("TimConTime"));
-    TimConTime->setInterval(1600);
-    Timer2 = new QTimer(this);
-    Timer2->setObjectName(QStringLiteral("Timer2"));
-    Timer2->setInterval(60000);
 
     // The result grid above, the host tree and the record view below; the
     // two splitters stand for the drag bars between them.
@@ -194,16 +188,15 @@ void frmqueryresult::Form_Load() {
     move(0, 0);
     resize(TwipsToPixels(9200), TwipsToPixels(6500));
     for (const char* item : {"mnuconnect", "mnuQueryBuilder", "mnuSearch"}) SetItemEnabled(QLatin1String(item), false);
-    // The update schedule check runs when the schedule is switched on; its
-    // tick belongs to the online update.
-    if (GetSetting(QStringLiteral("d3950urodir"), QStringLiteral("ConOnline\\PutTime"), QStringLiteral("OnTime")) ==
-        QLatin1String("True"))
-        TimConTime->start();
-    else
-        TimConTime->stop();
+    // The online update's schedule check (TimConTime) follows the stored
+    // schedule; it belongs to the update subsystem.
+    try {
+        SearchWindowCommandRegistry().Run(QStringLiteral("LoadUpdateSchedule"), *this);
+    } catch (const std::exception& e) {
+        ShowErrorMessage(e);
+    }
     SetItemEnabled(QStringLiteral("viewnotify"),
                    !GetSetting(kAppMain, QStringLiteral("institution"), QStringLiteral("NotifyURL")).isEmpty());
-    flag_notifybusy = 0;
     m_rows.Clear();
     flag_sort = 0;
     flag_explain = 0;
@@ -247,8 +240,8 @@ void frmqueryresult::Form_Unload() {
     m_session->Sets().Clear();
     flag_pageback = 0;
     ColorShowTimer->stop();
-    TimConTime->stop();
-    Timer2->stop();
+    // The update subsystem's timers and the notification link go with the
+    // window's attachments.
     // The connections go with the session when the window is deleted; no
     // association is closed explicitly.
 }

@@ -131,7 +131,6 @@ public:
     int flag_pageback = 0;       // the current batch came from the previous-batch command
     int flag_sort = 0;           // the sort switch
     int flag_explain = 0;        // the field-explanation switch of the record view
-    int flag_notifybusy = 0;     // the notification link is in use
     // Display columns: how many, and their captions from index 0.
     int n_dispcols() const;
     QStringList str_dispcols() const;
@@ -353,8 +352,6 @@ private:
     QGroupBox* Frame1 = nullptr;       // colour legend "颜色说明"
     QLabel* Label1 = nullptr;          // its text
     QTimer* ColorShowTimer = nullptr;  // hides the colour legend (6 s)
-    QTimer* TimConTime = nullptr;      // update schedule check (1.6 s)
-    QTimer* Timer2 = nullptr;          // ticks of the notification link (60 s)
     int flag_splitdrag = 0;            // a splitter drag is in progress
 
     // ---- tree and grid events

@@ -1,0 +1,493 @@
+// The notification window and the search window's notification link on
+// real parts: the test catalogue server sending notices with its init
+// answers, their pages on a loopback http.server, table_Notify in a real
+// SQLite file, the window offscreen with scripted prompts.
+#define BRELMIO_WEB_TEST_MAIN
+#include "web_service_peer.h"
+
+#include "app/install_commands.h"
+#include "localdb/local_schema.h"
+#include "platform/database.h"
+#include "platform/process_state.h"
+#include "platform/settings_store.h"
+#include "platform/ui/web_page_view.h"
+#include "platform/user_prompts.h"
+#include "screenshot.h"
+#include "search/zclient.h"
+#include "searchwindow/ui/frmqueryresult.h"
+#include "seed/seed_defaults.h"
+#include "update/notifications.h"
+#include "update/notify_link.h"
+#include "update/notify_list_model.h"
+#include "update/ui/FormNotify.h"
+#include "update/ui/frmConTimePut.h"
+#include "update/ui/search_window_update.h"
+#include "update/update_window.h"
+#include "editorwindow/editor_command_registry.h"
+#include "searchwindow/ui/search_window_services.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QPixmap>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableView>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+using ztest::TestServer;
+using ztest::WaitFor;
+
+// The pages of the notifications: python3 -m http.server on a free
+// loopback port over a folder of two pages.
+class PageServer {
+public:
+    ~PageServer() {
+        if (m_process) {
+            m_process->kill();
+            m_process->waitForFinished(5000);
+        }
+    }
+    bool start() {
+        const QString dir = TestTempDir() + QStringLiteral("/pages");
+        QDir().mkpath(dir);
+        for (const auto& [name, title] : {std::pair{"one.html", "First notice"}, std::pair{"two.html", "Second notice"}}) {
+            QFile f(dir + QLatin1Char('/') + QLatin1String(name));
+            if (!f.open(QIODevice::WriteOnly)) return false;
+            f.write(QStringLiteral("<html><head><meta charset=\"utf-8\"><title>%1</title></head>"
+                                   "<body><h1>%1</h1><p>系统维护通知的正文。</p></body></html>")
+                        .arg(QLatin1String(title))
+                        .toUtf8());
+        }
+        m_port = ztest::FreePort();
+        m_process = std::make_unique<QProcess>();
+        m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process->start(QStringLiteral("/usr/bin/python3"),
+                         {QStringLiteral("-m"), QStringLiteral("http.server"), QString::number(m_port),
+                          QStringLiteral("--bind"), QStringLiteral("127.0.0.1"), QStringLiteral("--directory"), dir});
+        if (!m_process->waitForStarted(10000)) return false;
+        return WaitFor([this] {
+            QTcpSocket s;
+            s.connectToHost(QHostAddress::LocalHost, quint16(m_port));
+            return s.waitForConnected(200);
+        }, 15000);
+    }
+    QString page(const char* name) const {
+        return QStringLiteral("http://127.0.0.1:%1/%2").arg(m_port).arg(QLatin1String(name));
+    }
+
+private:
+    std::unique_ptr<QProcess> m_process;
+    int m_port = 0;
+};
+
+// Runs `act` on the notification window once it is up (inside its modal
+// loop); the window must be closed by `act`.
+void OnNotifyWindow(std::function<void(FormNotify&)> act) {
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, act] {
+        FormNotify* w = FormNotify::Instance();
+        if (!w || !w->isVisible()) return;
+        poll->stop();
+        poll->deleteLater();
+        act(*w);
+    });
+    poll->start();
+}
+
+void ClickName(FormNotify& w, int row) {
+    const QModelIndex cell = w.Grid1->model()->index(row, NotifyListModel::NameColumn);
+    QTest::mouseClick(w.Grid1->viewport(), Qt::LeftButton, {}, w.Grid1->visualRect(cell).center());
+}
+
+class NotifyWindowTest : public testing::Test {
+protected:
+    void SetUp() override {
+        db = Database::Create(TestHome() + "/ravodad.mdb");
+        CreateLocalDatabaseSchema(*db);
+        AppState().db_local = db;
+        AppState().str_apppath = ProgramFolder();
+        // The icons as brelmio-seed installs them.
+        SeedLogo(SeedOptions{});
+        previous = SetNotifyWindowShower(nullptr);
+        InstallNotifyWindow();
+    }
+    void TearDown() override {
+        SetNotifyWindowShower(previous);
+        NotifyLink::SetTimerInterval(0);
+        QApplication::processEvents();
+    }
+    int State(const QString& name, const QString& url) {
+        const QVariant v = db->Scalar("select NewsState from table_Notify where NewsName=? and URL=?", {name, url});
+        return v.isValid() ? v.toInt() : -9;
+    }
+    QString Setting(const char* key) { return GetSetting(kAppMain, kNotifySection, key); }
+    // An ordinary connection's init answer, handed on as the search window
+    // hands its sessions' answers on.
+    void InitAndCheck(int port) {
+        ZClient z;
+        bool answered = false;
+        QObject::connect(&z, &ZClient::ConnectDone, [&](int error, const QString&) {
+            ASSERT_EQ(error, 0);
+            z.Init(QString(), QString(), QString(), true, 1);
+        });
+        QObject::connect(&z, &ZClient::InitResponse,
+                         [&](const QString&, const QString&, const QString&, const QString&, const QString&,
+                             const QString&, const QString& info, int accepted, int, const QString&) {
+                             EXPECT_NE(accepted, 0);
+                             CheckSearchNotification(z, info, 0);
+                             answered = true;
+                         });
+        z.setHostAddress(QStringLiteral("127.0.0.1"));
+        z.setPort(port);
+        ASSERT_TRUE(z.Connect());
+        ASSERT_TRUE(WaitFor([&] { return answered; }, 60000));
+        z.Drop();
+    }
+
+    ChineseFont font;
+    ScopedScriptedPrompts prompts;
+    std::shared_ptr<Database> db;
+    NotifyWindowShower previous;
+};
+
+TEST_F(NotifyWindowTest, TheSeedInstallsIconsTheListCanShow) {
+    for (const char* name : {"new.gif", "dot.gif"}) {
+        const QPixmap p(QDir(ProgramFolder()).filePath(QLatin1String(name)));
+        EXPECT_FALSE(p.isNull()) << name;
+        EXPECT_GE(p.width(), 8) << name;
+    }
+}
+
+TEST_F(NotifyWindowTest, ServerNoticesAreListedRecordedAndBrowsed) {
+    PageServer pages;
+    ASSERT_TRUE(pages.start());
+    TestServer server;
+    const QString first = QStringLiteral("系统维护通知");
+    const QString second = QStringLiteral("O'Brien 的通知");
+    ASSERT_TRUE(server.start({QStringLiteral("--anonymous=guest 3"), QStringLiteral("--notice"),
+                              first + "|" + pages.page("one.html"), QStringLiteral("--notice"),
+                              second + "|" + pages.page("two.html")}));
+
+    int windows = 0;
+    OnNotifyWindow([&](FormNotify& w) {
+        ++windows;
+        NotifyListModel& m = w.model();
+        ASSERT_EQ(m.rowCount(), 2);
+        EXPECT_EQ(m.Name(0), first);
+        EXPECT_EQ(m.Name(1), second);
+        EXPECT_EQ(m.Icon(0), "new.gif");
+        EXPECT_EQ(m.Icon(1), "new.gif");
+        EXPECT_FALSE(w.Grid1->model()->data(w.Grid1->model()->index(0, 1), Qt::DecorationRole).isNull());
+        EXPECT_EQ(State(first, pages.page("one.html")), 0);
+        EXPECT_EQ(State(second, pages.page("two.html")), 0);
+        // The reminder is offered: the box and 确定.
+        EXPECT_TRUE(w.Check1->isVisible());
+        EXPECT_TRUE(w.cmdOK->isVisible());
+        EXPECT_FALSE(w.cmdCancel->isVisible());
+        EXPECT_FALSE(w.WebBrowser1->isVisible());
+        EXPECT_EQ(w.windowTitle(), "通知");
+        Snap(w, QStringLiteral("update-notify-list.png"));
+
+        // A click on the icon column does nothing.
+        QTest::mouseClick(w.Grid1->viewport(), Qt::LeftButton, {},
+                          w.Grid1->visualRect(w.Grid1->model()->index(1, NotifyListModel::IconColumn)).center());
+        EXPECT_EQ(w.flag_firstshow, -1);
+
+        QSignalSpy loaded(w.WebBrowser1, &QWebEngineView::loadFinished);
+        ClickName(w, 1);
+        EXPECT_EQ(w.flag_firstshow, 0);
+        EXPECT_TRUE(w.isMaximized());
+        EXPECT_TRUE(w.WebBrowser1->isVisible());
+        ASSERT_TRUE(WaitFor([&] { return loaded.count() > 0; }, 30000));
+        EXPECT_TRUE(loaded.first().at(0).toBool());
+        EXPECT_EQ(w.WebBrowser1->title(), "Second notice");
+        EXPECT_EQ(State(second, pages.page("two.html")), 1);
+        EXPECT_EQ(m.Icon(1), "dot.gif");
+        // One load for one click: the page is not loaded again and again.
+        QTest::qWait(600);
+        EXPECT_EQ(loaded.count(), 1);
+        // The browser on the left, the list at the right.
+        EXPECT_LT(w.WebBrowser1->geometry().right(), w.Grid1->geometry().left());
+        Snap(w, QStringLiteral("update-notify-browsing.png"));
+
+        // The same name again fetches the page afresh, once.
+        ClickName(w, 1);
+        ASSERT_TRUE(WaitFor([&] { return loaded.count() > 1; }, 30000));
+        QTest::qWait(300);
+        EXPECT_EQ(loaded.count(), 2);
+
+        w.Check1->setChecked(true);
+        w.cmdOK->click();
+    });
+    InitAndCheck(server.port());
+    EXPECT_EQ(windows, 1);
+    EXPECT_EQ(FormNotify::Instance(), nullptr);
+    EXPECT_EQ(Setting("NotifyRemin"), "True");
+    EXPECT_EQ(Setting("NotifyURL"), "127.0.0.1");
+    EXPECT_EQ(Setting("NotifyPort"), QString::number(server.port()));
+    // "O'Brien" is stored and found again: the next run shows nothing by itself.
+    AppState().flag_notifyshown = 0;
+    InitAndCheck(server.port());
+    EXPECT_EQ(windows, 1);
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('|').toStdString();
+}
+
+TEST_F(NotifyWindowTest, ManualCheckOfKnownNoticesOffersOnlyCloseAndOpensNoFileAddress) {
+    const QString name = QStringLiteral("口令文件");
+    const QString address = QStringLiteral("file:///etc/passwd");
+    db->Execute("insert into table_Notify(NewsName, URL, NewsState) values(?,?,1)", {name, address});
+    SaveSetting(kAppMain, kNotifySection, "NotifyRemin", "True");
+    const NotifySource source{"127.0.0.1", 210, "", ""};
+
+    int windows = 0;
+    OnNotifyWindow([&](FormNotify& w) {
+        ++windows;
+        EXPECT_TRUE(w.cmdCancel->isVisible());
+        EXPECT_FALSE(w.cmdOK->isVisible());
+        EXPECT_FALSE(w.Check1->isVisible());
+        // A second check while the list is open opens no second window.
+        CheckNotifications(source, name + QChar(31) + address, true);
+        EXPECT_EQ(FormNotify::Instance(), &w);
+
+        ClickName(w, 0);
+        EXPECT_EQ(prompts.messages(), QStringList{"该通知没有可打开的网页地址：" + address});
+        QTest::qWait(300);
+        EXPECT_TRUE(w.WebBrowser1->url().isEmpty());
+        EXPECT_EQ(w.WebBrowser1->PageNumber(), 0);
+        w.cmdCancel->click();
+    });
+    const NotifyCheckResult r = CheckNotifications(source, name + QChar(31) + address, true);
+    EXPECT_FALSE(r.isNew);
+    EXPECT_EQ(windows, 1);
+    EXPECT_EQ(Setting("NotifyRemin"), "True");
+}
+
+// ---- the notification link
+
+class NotifyLinkTest : public NotifyWindowTest {
+protected:
+    void Remember(int port, const QString& user = {}, const QString& password = {}) {
+        SaveSetting(kAppMain, kNotifySection, "NotifyURL", "127.0.0.1");
+        SaveSetting(kAppMain, kNotifySection, "NotifyPort", QString::number(port));
+        SaveSetting(kAppMain, kNotifySection, "NotifyUsername", user);
+        AppState().str_notifypasswd = password;
+    }
+};
+
+TEST_F(NotifyLinkTest, TheLinkAlwaysOpensTheListAndWaitsForItWithoutTimingOut) {
+    TestServer server;
+    ASSERT_TRUE(server.start({QStringLiteral("--anonymous=guest 3"), QStringLiteral("--notice"),
+                              QStringLiteral("已读的通知|http://127.0.0.1:1/x")}));
+    db->Execute("insert into table_Notify(NewsName, URL, NewsState) values(?,?,1)",
+                {QStringLiteral("已读的通知"), QStringLiteral("http://127.0.0.1:1/x")});
+    SaveSetting(kAppMain, kNotifySection, "NotifyRemin", "True");
+    Remember(server.port());
+    // Fast ticks: the list stays open for more than ten of them.
+    NotifyLink::SetTimerInterval(20);
+    NotifyLink link;
+    bool listed = false;
+    OnNotifyWindow([&](FormNotify& w) {
+        listed = true;
+        EXPECT_TRUE(w.cmdCancel->isVisible());
+        EXPECT_FALSE(w.cmdOK->isVisible());
+        EXPECT_FALSE(link.Timer2->isActive());
+        QTest::qWait(20 * 15);
+        w.cmdCancel->click();
+    });
+    link.Start();
+    ASSERT_TRUE(WaitFor([&] { return listed; }, 30000));
+    QTest::qWait(100);
+    EXPECT_FALSE(link.Timer2->isActive());
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('|').toStdString();
+    // The link asked for the notification list (purpose 2) with no account.
+    EXPECT_FALSE(server.waitForLine("init user= ").isEmpty());
+}
+
+TEST_F(NotifyLinkTest, RefusedLoginEmptyAnswerAndSilentServer) {
+    {
+        // An accepted answer without notification text: the link closes,
+        // no window, nothing said.
+        TestServer server;
+        ASSERT_TRUE(server.start({QStringLiteral("--anonymous=guest 3")}));
+        Remember(server.port());
+        NotifyLink link;
+        bool answered = false;
+        QObject::connect(link.ZClient2, &ZClient::InitResponse, [&] { answered = true; });
+        int windows = 0;
+        const NotifyWindowShower installed = SetNotifyWindowShower([&] { ++windows; });
+        link.Start();
+        ASSERT_TRUE(WaitFor([&] { return answered; }, 30000));
+        QTest::qWait(100);
+        SetNotifyWindowShower(installed);
+        EXPECT_EQ(windows, 0);
+        EXPECT_FALSE(link.Timer2->isActive());
+        EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('|').toStdString();
+    }
+    {
+        TestServer server;
+        ASSERT_TRUE(server.start({QStringLiteral("--user"), QStringLiteral("reader:right")}));
+        Remember(server.port(), "reader", "wrong");
+        NotifyLink link;
+        link.Start();
+        ASSERT_TRUE(WaitFor([&] { return !prompts.messages().isEmpty(); }, 30000));
+        QTest::qWait(100);
+        ASSERT_EQ(prompts.messages().size(), 1);
+        const QString said = prompts.messages().first();
+        EXPECT_TRUE(said == "用户名或口令错误" || said == "登录失败或没有权限") << said.toStdString();
+        EXPECT_EQ(prompts.asked().first().title, "Brelmio");
+        EXPECT_FALSE(link.Timer2->isActive());
+        EXPECT_FALSE(server.waitForLine("init refused reader").isEmpty());
+    }
+    prompts.clear();
+    {
+        // A server that takes the connection and never answers.
+        QTcpServer silent;
+        ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+        Remember(silent.serverPort());
+        NotifyLink::SetTimerInterval(20);
+        NotifyLink link;
+        QElapsedTimer clock;
+        clock.start();
+        link.Start();
+        ASSERT_TRUE(WaitFor([&] { return !prompts.messages().isEmpty(); }, 30000));
+        // Ten ticks are tolerated; the eleventh drops the link.
+        EXPECT_GE(clock.elapsed(), 10 * 20);
+        EXPECT_EQ(prompts.messages(), QStringList{"连接失败"});
+        EXPECT_EQ(link.n_timer2ticks, NotifyLink::kTimeoutTicks);
+        EXPECT_FALSE(link.Timer2->isActive());
+    }
+}
+
+TEST_F(NotifyLinkTest, OnlyAnOpenAssociationKeepsTheLink) {
+    TestServer server;
+    ASSERT_TRUE(server.start({QStringLiteral("--anonymous=guest 3")}));
+    Remember(server.port());
+    NotifyLink link;
+    bool connected = false;
+    QObject::connect(link.ZClient2, &ZClient::ConnectDone, [&] { connected = true; });
+    link.Start();
+    ASSERT_TRUE(WaitFor([&] { return connected; }, 30000));
+    ASSERT_TRUE(link.Timer2->isActive());  // the Init step is watched
+    link.ZClient2_AssociationState(7);
+    EXPECT_TRUE(link.Timer2->isActive());
+    link.ZClient2_AssociationState(0);
+    EXPECT_FALSE(link.Timer2->isActive());
+    // The link is gone: no answer comes and nothing is said.
+    QTest::qWait(300);
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('|').toStdString();
+}
+
+TEST_F(NotifyLinkTest, TheApplicationInstallsTheWindowsAndServices) {
+    SetNotifyWindowShower(nullptr);
+    RegisterWindowCommands();
+    EXPECT_TRUE(CreateUpdateWindow() != nullptr);
+    EXPECT_TRUE(static_cast<bool>(EditorServices().checkNotifications));
+    EXPECT_TRUE(static_cast<bool>(SearchWindowServicesRegistry().checkNotification));
+    // The notification window is the one a check shows.
+    bool listed = false;
+    OnNotifyWindow([&](FormNotify& w) {
+        listed = true;
+        w.close();  // the frame's close box: NotifyRemin stays as it was
+    });
+    CheckNotifications(NotifySource{"127.0.0.1", 210, "", ""}, QStringLiteral("新通知") + QChar(31) + "http://127.0.0.1:1/", false);
+    EXPECT_TRUE(listed);
+    EXPECT_EQ(GetSetting(kAppMain, kNotifySection, "NotifyRemin"), "False");
+}
+
+// ---- the search window
+
+void SeedColumns() {
+    SaveSetting(kAppMain, "lstcustomdisplay", "1", "题名");
+    SaveSetting(kAppMain + "\\gf_tree", "lstcustomdisplay", "1", "标目");
+}
+
+std::unique_ptr<frmqueryresult> OpenSearchWindow(const QString& tag) {
+    auto w = std::make_unique<frmqueryresult>();
+    w->flag_localwin = 0;
+    w->winstate = QStringLiteral("select");
+    EXPECT_TRUE(w->SetTag(tag));
+    return w;
+}
+
+TEST_F(NotifyLinkTest, SearchWindowsRunTheScheduleTheUpdaterAndTheLink) {
+    RegisterSearchWindowCommands();
+    SeedColumns();
+    SaveSetting("d3950urodir", "ConOnline\\PutTime", "OnTime", "True");
+    auto one = OpenSearchWindow("2");
+    SaveSetting("d3950urodir", "ConOnline\\PutTime", "OnTime", "False");
+    auto two = OpenSearchWindow("3");
+    // Each window's schedule timer follows the schedule at its load.
+    SearchWindowUpdate* u1 = one->FindAttached<SearchWindowUpdate>();
+    SearchWindowUpdate* u2 = two->FindAttached<SearchWindowUpdate>();
+    ASSERT_TRUE(u1 && u2);
+    EXPECT_TRUE(u1->TimConTime.IsEnabled());
+    EXPECT_FALSE(u2->TimConTime.IsEnabled());
+    EXPECT_TRUE(ScheduleTimer::All().contains(&u1->TimConTime));
+
+    // 设置定时升级 opens the schedule dialog; its 不定时 stops every window's timer.
+    for (const auto& [name, value] : {std::pair{"OnTime", "True"}, std::pair{"TimeSel", "True"},
+                                      std::pair{"TimeSelvalue", "1"}, std::pair{"TimeTimehour", "0"},
+                                      std::pair{"TimeTimeminute", "0"}})
+        SaveSetting("d3950urodir", "ConOnline\\PutTime", name, value);
+    two->FindAttached<SearchWindowUpdate>()->TimConTime.EnableFromSettings();
+    bool dialog = false;
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [&dialog, poll] {
+        auto* d = qobject_cast<frmConTimePut*>(QApplication::activeModalWidget());
+        if (!d) return;
+        poll->stop();
+        poll->deleteLater();
+        dialog = true;
+        d->cbosel->setCurrentText(QStringLiteral("不定时"));
+        d->cbosel_Click();
+        d->cmdsubmit->click();
+    });
+    poll->start();
+    one->mnuConTimePut->trigger();
+    EXPECT_TRUE(dialog);
+    EXPECT_FALSE(u1->TimConTime.IsEnabled());
+    EXPECT_FALSE(u2->TimConTime.IsEnabled());
+    EXPECT_EQ(GetSetting("d3950urodir", "ConOnline\\PutTime", "OnTime"), "False");
+
+    // 在线升级 without an updater in the program folder.
+    one->mnuOnlineUpdate->trigger();
+    EXPECT_EQ(prompts.messages(), QStringList{"调用应用程序出错！"});
+    prompts.clear();
+
+    // 查看通知 lists the server's notices through the window's own link.
+    TestServer server;
+    ASSERT_TRUE(server.start({QStringLiteral("--anonymous=guest 3"), QStringLiteral("--notice"),
+                              QStringLiteral("新版本发布|http://127.0.0.1:1/new")}));
+    Remember(server.port());
+    bool listed = false;
+    OnNotifyWindow([&](FormNotify& w) {
+        listed = true;
+        EXPECT_EQ(w.model().Name(0), "新版本发布");
+        EXPECT_TRUE(w.cmdOK->isVisible());  // something new: the reminder is offered
+        w.cmdOK->click();
+    });
+    QAction* key = one->Button("viewnotify");
+    ASSERT_TRUE(key);
+    key->setEnabled(true);
+    key->trigger();
+    ASSERT_TRUE(WaitFor([&] { return listed; }, 30000));
+    EXPECT_EQ(u1->link.ZClient2->HostAddress(), "127.0.0.1");
+    EXPECT_EQ(u1->link.ZClient2->Port(), server.port());
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('|').toStdString();
+}
+
+}  // namespace
