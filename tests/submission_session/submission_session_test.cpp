@@ -1,0 +1,329 @@
+// The upload conversation of an editor window without its widgets: the
+// session against the test union catalogue server, a silent listener and a
+// closed port, with a window stand-in that records what the window was told.
+#include "localdb/local_schema.h"
+#include "platform/database.h"
+#include "platform/process_state.h"
+#include "platform/settings_store.h"
+#include "platform/user_prompts.h"
+#include "records/iso2709_reader.h"
+#include "search/search_session.h"
+#include "submission/submission_session.h"
+#include "submission_records.h"
+#include "z_test_support.h"
+
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+using ztest::TestServer;
+using ztest::WaitFor;
+
+namespace {
+
+// The window's submission variables, under the form state's names.
+struct WindowVars {
+    QString str_submitmode, str_dupnumber;
+    int n_updateaction = 1;
+    std::array<int, 5> flag_uploadtarget{-1, 0, 0, 0, 0};
+    QString str_hostcharset = QStringLiteral("GBK"), str_localcharset;
+    int n_hostversion = 0, n_localversion = 0;
+    int flag_session1 = 0, flag_session2 = 0, n_timer1ticks = 0, n_timer2ticks = 0;
+    int flag_loginonly = 0, flag_notifycheck = 0, flag_languageright = 0;
+    QByteArray buf_upload;
+    int n_uploadlen = 0;
+    int n_language = 0, n_material = 0, flag_editing = -1;
+};
+
+// The window as the session sees it.
+class WindowStandIn : public SubmissionHost {
+public:
+    colfield record, server;
+    QString format = QStringLiteral("cnmarc");
+    bool controls = true;
+    QStringList icons, numbers;
+    QString panel1, panel2;
+    std::optional<std::pair<QString, QString>> login;
+    QStringList loginCaptions;
+
+    colfield& WorkingRecord() override { return record; }
+    colfield& ServerRecord() override { return server; }
+    QString MarcFormat() const override { return format; }
+    void SetSubmitControls(bool enabled) override { controls = enabled; }
+    void SetViewNotifyEnabled(bool) override {}
+    void SetStatusText(int panel, const QString& text) override { (panel == 1 ? panel1 : panel2) = text; }
+    void ShowIcon(const QString& file) override { icons << file; }
+    void FocusGrid() override {}
+    // The grid side of the number: 001 and 099 $a take it.
+    void SetControlNumber(const QString& number) override {
+        numbers << number;
+        bool has001 = false;
+        for (int i = 1; i <= record.count(); ++i)
+            if (record.Item(i).id == QLatin1String("001")) {
+                record.Item(i).content = number;
+                has001 = true;
+            }
+        if (!has001) record.insert(QStringLiteral("001"), QString(), number, 1);
+    }
+    void SaveToLocalDb() override {}
+    std::optional<std::pair<QString, QString>> AskRemoteLogin(const QString& caption, const QString&) override {
+        loginCaptions << caption;
+        return login;
+    }
+    void CheckNotifications(ZClient&, const QString&, bool) override {}
+    SourceFieldsWindow SourceWindow() override {
+        SourceFieldsWindow w;
+        w.Mcolfield_allRecord = &record;
+        w.col_serverrecord = &server;
+        w.Ms_marcstring = format;
+        return w;
+    }
+};
+
+QString ZClient1Tag(const SubmissionSession& s) { return s.ZClient1->Tag(); }
+
+colfield ChineseBook(const char* isbnField = nullptr) {
+    colfield r = isbnField ? MakeRecord(QStringLiteral("cnmarc"), {{"000", "", "nam0   "},
+                                                                   {"010", "  ", isbnField},
+                                                                   {"200", "1 ", "|a上载测试|f编者"}})
+                           : MakeRecord(QStringLiteral("cnmarc"), {{"000", "", "nam0   "}, {"200", "1 ", "|a上载测试|f编者"}});
+    return r;
+}
+
+class SubmissionSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        db = Database::Create(TestTempDir() + QStringLiteral("/ravodad.mdb"));
+        CreateLocalDatabaseSchema(*db);
+        AppState().db_local = db;
+        AppState().str_username = QStringLiteral("cat01");
+        SaveSetting(kAppMain, QStringLiteral("defaulthost1\\"), QStringLiteral("hostname"), QStringLiteral("Union"));
+        SaveSetting(kAppMain, QStringLiteral("defaulthost1\\cndatabase"), QStringLiteral("databasename"), QStringLiteral("demo_cn"));
+        SetHost(QStringLiteral("Union"), 0, {{"checkuser", "True"}});
+    }
+    void TearDown() override { AppState().db_local.reset(); }
+
+    static void SetHost(const QString& name, int port, std::initializer_list<std::pair<const char*, const char*>> values) {
+        const QString section = QStringLiteral("Hosts\\") + name;
+        SaveSetting(kAppMain, section, QStringLiteral("URL"), QStringLiteral("127.0.0.1"));
+        SaveSetting(kAppMain, section, QStringLiteral("port"), QString::number(port));
+        SaveSetting(kAppMain, section, QStringLiteral("version"), QStringLiteral("3"));
+        SaveSetting(kAppMain, section, QStringLiteral("language"), QString());
+        for (const auto& [k, v] : values) SaveSetting(kAppMain, section, QString::fromUtf8(k), QString::fromUtf8(v));
+    }
+    void UseServer(const TestServer& s) {
+        SaveSetting(kAppMain, QStringLiteral("Hosts\\Union"), QStringLiteral("port"), QString::number(s.port()));
+    }
+    QStringList StatRows() {
+        QStringList rows;
+        auto rs = db->OpenRecordset(QStringLiteral("select server, status, user, controlnum from table_stat order by statid"));
+        for (; !rs->IsEOF(); rs->MoveNext())
+            rows << rs->Fields(QStringLiteral("server")).toString() + QLatin1Char(' ') + rs->Fields(QStringLiteral("status")).toString() +
+                        QLatin1Char(' ') + rs->Fields(QStringLiteral("user")).toString();
+        return rows;
+    }
+    int InitLines(const TestServer& s) {
+        int n = 0;
+        for (const QString& l : s.log())
+            if (l.startsWith(QLatin1String("init"))) ++n;
+        return n;
+    }
+    bool WaitIdle(SubmissionSession& session, int ms = 15000) {
+        return WaitFor([&] { return vars.flag_session1 == 0 && vars.flag_session2 == 0 && !session.Timer1.isActive(); }, ms);
+    }
+    QStringList Messages(const ScriptedPrompts& p) {
+        QStringList out;
+        for (const AskedPrompt& a : p.asked()) out << a.text;
+        return out;
+    }
+
+    std::shared_ptr<Database> db;
+    WindowVars vars;
+    WindowStandIn window;
+};
+
+TEST(SubmissionAnswerParts, ControlNumberAndMessage) {
+    struct Case {
+        const char* text;
+        const char* status;
+        const char* number;
+        const char* message;
+    } cases[] = {
+        {"1CAL 012005000009记录上载成功", "1", "CAL 012005000009", "记录上载成功"},
+        {"1VSK 100000000001记录更新成功", "1", "VSK 100000000001", "记录更新成功"},
+        {"1VSK 0000001234m合并成功", "1", "VSK 0000001234m", "合并成功"},   // an "m" within 20 characters ends the number
+        {"1CAL 0120050000000000000m", "1", "CAL 012005000000", "0000000m"},  // past the 20th: 16 characters
+        {"1short", "1", "short", ""},
+        {"0库中已有相同记录", "0", "库中已有相同记录", ""},
+        {"", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        const UpdateAnswerParts p = SplitUpdateAnswer(QString::fromUtf8(c.text));
+        EXPECT_EQ(p.status, QString::fromUtf8(c.status)) << c.text;
+        EXPECT_EQ(p.controlNumber, QString::fromUtf8(c.number)) << c.text;
+        EXPECT_EQ(p.message, QString::fromUtf8(c.message)) << c.text;
+    }
+}
+
+TEST(SubmissionAnswerParts, InfoTextDatabaseKeyAndWireForm) {
+    EXPECT_EQ(UploadInfoText(0, 0), "01");
+    EXPECT_EQ(UploadInfoText(1, 1), "12");
+    EXPECT_EQ(UploadInfoText(11, 2), "13");
+    EXPECT_EQ(UploadInfoText(2, 3), "04");
+    EXPECT_EQ(UploadDatabaseSection(1, "cnmarc", 2), "defaulthost1\\jpdatabase");
+    EXPECT_EQ(UploadDatabaseSection(1, "cnmarc", 0), "defaulthost1\\cndatabase");
+    EXPECT_EQ(UploadDatabaseSection(1, "usmarc", 2), "defaulthost1\\usdatabase");
+    EXPECT_EQ(UploadDatabaseSection(2, "usmarc", 3), "localehost\\rudatabase");
+    EXPECT_EQ(UploadDatabaseSection(1, "mckmarc", 0), "defaulthost1\\");
+
+    // UCS-2 goes as FE FF and big-endian pairs; read back it is the same record.
+    const colfield book = ChineseBook();
+    const QByteArray gbk = EncodeUploadRecord("GBK", "cnmarc", book);
+    const QByteArray ucs = EncodeUploadRecord("ucs-2", "cnmarc", book);
+    ASSERT_GT(gbk.size(), 24);
+    ASSERT_GE(ucs.size(), 2);
+    EXPECT_EQ(ucs.left(2), QByteArray("\xFE\xFF", 2));
+    EXPECT_EQ(ucs.at(2), 0);  // high byte of the first digit of the record length
+    QByteArray le;
+    for (qsizetype i = 2; i + 1 < ucs.size(); i += 2) le.append(ucs[i + 1]).append(ucs[i]);
+    const colfield back = ParseIso2709Record("ucs-2", "cnmarc", -1, le);
+    EXPECT_EQ(Lines(back), Lines(book));
+}
+
+TEST_F(SubmissionSessionTest, NewRecordThenUpdateOnTheOpenLink) {
+    TestServer server;
+    ASSERT_TRUE(server.start({"--demo"}));
+    UseServer(server);
+    ScopedScriptedPrompts prompts;
+    window.record = ChineseBook();
+    SubmissionSession session(window, SubmissionVars::Of(vars));
+
+    ASSERT_TRUE(session.SendPreparedRecord(window.record));
+    EXPECT_EQ(vars.flag_session1, -1);
+    EXPECT_EQ(window.panel1, "正在上载");
+    ASSERT_TRUE(WaitIdle(session));
+    EXPECT_TRUE(server.waitForLine("update db=demo_cn action=1 syntax=1.2.840.10003.5.1 info=01").size() > 0)
+        << server.log().join('\n').toStdString();
+    ASSERT_EQ(window.numbers.size(), 1);
+    const QString number = window.numbers.first();
+    EXPECT_TRUE(number.startsWith("CAL ")) << number.toStdString();
+    EXPECT_EQ(number.size(), 16);
+    EXPECT_EQ(Messages(prompts), QStringList{"记录上载成功|| 记录控制号" + number});
+    EXPECT_EQ(Lines(window.server), Lines(window.record));
+    EXPECT_EQ(StatRows(), QStringList{"127.0.0.1:demo_cn up_success cat01"});
+    EXPECT_EQ(ZClient1Tag(session), "2");
+    EXPECT_TRUE(window.controls);
+    EXPECT_EQ(window.panel1, "浏览状态");
+    EXPECT_EQ(window.icons.last(), "ravozo.ico");
+    EXPECT_EQ(vars.flag_editing, 0);
+
+    // The next submission to the same host goes on the open association.
+    vars.n_updateaction = 2;
+    ASSERT_TRUE(session.SendPreparedRecord(window.record));
+    ASSERT_TRUE(WaitIdle(session));
+    EXPECT_EQ(InitLines(server), 1);
+    EXPECT_EQ(Messages(prompts).last(), "记录更新成功|| 记录控制号" + number);
+    EXPECT_EQ(StatRows().size(), 2);
+}
+
+TEST_F(SubmissionSessionTest, RefusedUpdateIsShownAndLoggedRecordUnchanged) {
+    TestServer server;
+    ASSERT_TRUE(server.start({"--demo", "--update", "failure"}));
+    UseServer(server);
+    ScopedScriptedPrompts prompts;
+    window.record = ChineseBook();
+    const QStringList before = Lines(window.record);
+    SubmissionSession session(window, SubmissionVars::Of(vars));
+    ASSERT_TRUE(session.SendPreparedRecord(window.record));
+    ASSERT_TRUE(WaitIdle(session));
+    EXPECT_EQ(Messages(prompts), QStringList{"记录格式错误，上载失败||"});
+    EXPECT_EQ(StatRows(), QStringList{"127.0.0.1:demo_cn up_failed cat01"});
+    EXPECT_EQ(Lines(window.record), before);
+    EXPECT_TRUE(window.numbers.isEmpty());
+    EXPECT_TRUE(window.controls);
+}
+
+TEST_F(SubmissionSessionTest, DuplicateOfABookReconnectsAndSearchesItsNumber) {
+    TestServer server;
+    ASSERT_TRUE(server.start({"--demo"}));
+    UseServer(server);
+    ScopedScriptedPrompts prompts;
+    window.record = ChineseBook("|a978-7-02-000220-1");
+    SubmissionSession session(window, SubmissionVars::Of(vars));
+    ASSERT_TRUE(session.SendPreparedRecord(window.record));
+    ASSERT_TRUE(WaitFor([&] { return Messages(prompts).contains("重复记录处理尚不可用。"); }));
+    EXPECT_EQ(vars.str_submitmode, "r1");
+    EXPECT_EQ(vars.str_dupnumber, "CAL 012005000001");
+    EXPECT_EQ(Messages(prompts), QStringList{"重复记录处理尚不可用。"});  // the duplicate answer itself shows nothing
+    EXPECT_EQ(InitLines(server), 2);
+    EXPECT_FALSE(server.waitForLine("search").isEmpty()) << server.log().join('\n').toStdString();
+    EXPECT_EQ(StatRows(), QStringList{"127.0.0.1:demo_cn up_success cat01"});
+    ASSERT_TRUE(WaitIdle(session));
+    EXPECT_TRUE(window.controls);
+}
+
+TEST_F(SubmissionSessionTest, SilentListenerTimesOutAtTheEleventhTick) {
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    SaveSetting(kAppMain, QStringLiteral("Hosts\\Union"), QStringLiteral("port"), QString::number(silent.serverPort()));
+    ScopedScriptedPrompts prompts;
+    window.record = ChineseBook();
+    SubmissionSession session(window, SubmissionVars::Of(vars));
+    session.SetIntervals(20, 5);
+    ASSERT_TRUE(session.SendPreparedRecord(window.record));
+    ASSERT_TRUE(WaitFor([&] { return !Messages(prompts).isEmpty(); }, 20000));
+    ztest::Settle(150);
+    EXPECT_EQ(Messages(prompts), QStringList{"连接失败"});
+    EXPECT_EQ(vars.n_timer1ticks, 10);  // ten ticks counted, the eleventh ended the wait
+    EXPECT_EQ(ZClient1Tag(session), "0");
+    EXPECT_EQ(vars.flag_session1, 0);
+    EXPECT_TRUE(window.controls);
+    EXPECT_FALSE(session.timepic.isActive());
+    EXPECT_EQ(window.icons.last(), "ravozo.ico");
+    EXPECT_TRUE(window.icons.contains("dnet.ico"));
+}
+
+TEST_F(SubmissionSessionTest, ClosedPortSaysConnectionFailedAtOnce) {
+    const int port = ztest::FreePort();
+    SaveSetting(kAppMain, QStringLiteral("Hosts\\Union"), QStringLiteral("port"), QString::number(port));
+    ScopedScriptedPrompts prompts;
+    window.record = ChineseBook();
+    SubmissionSession session(window, SubmissionVars::Of(vars));
+    ASSERT_TRUE(session.SendPreparedRecord(window.record));
+    ASSERT_TRUE(WaitFor([&] { return !Messages(prompts).isEmpty(); }, 5000));
+    EXPECT_EQ(Messages(prompts), QStringList{"连接失败"});
+    EXPECT_EQ(vars.flag_session1, 0);
+    EXPECT_FALSE(session.Timer1.isActive());
+    EXPECT_TRUE(window.controls);
+}
+
+TEST_F(SubmissionSessionTest, TypedAccountIsKeptInMemoryUnlessPasswordsAreRemembered) {
+    TestServer server;
+    ASSERT_TRUE(server.start({"--demo"}));
+    for (const bool remember : {false, true}) {
+        SCOPED_TRACE(remember);
+        ForgetRunLogins();
+        SetHost(QStringLiteral("Union"), server.port(),
+                {{"checkuser", "False"}, {"checkpasswd", "False"}, {"mempasswd", remember ? "True" : "False"}});
+        ScopedScriptedPrompts prompts;
+        window.record = ChineseBook();
+        window.login = std::make_pair(QStringLiteral("demo"), QStringLiteral("demo"));
+        window.loginCaptions.clear();
+        SubmissionSession session(window, SubmissionVars::Of(vars));
+        ASSERT_TRUE(session.SendPreparedRecord(window.record));
+        ASSERT_TRUE(WaitIdle(session));
+        EXPECT_EQ(window.loginCaptions, QStringList{"请输入Union的用户名和口令:"});
+        const QString stored = GetSetting(kAppMain, QStringLiteral("Hosts\\Union"), QStringLiteral("passwd"));
+        EXPECT_EQ(stored, remember ? "demo" : "");
+        // A second window uploads as demo without asking.
+        window.loginCaptions.clear();
+        window.login.reset();
+        SubmissionSession second(window, SubmissionVars::Of(vars));
+        ASSERT_TRUE(second.SendPreparedRecord(window.record));
+        ASSERT_TRUE(WaitIdle(second));
+        EXPECT_TRUE(window.loginCaptions.isEmpty());
+        EXPECT_EQ(second.ZClient1->UserName(), "demo");
+    }
+}
+
+}  // namespace
