@@ -123,6 +123,11 @@ void SubmissionSession::SetIntervals(int linkTickMs, int iconTickMs) {
     timepic.setInterval(iconTickMs);
 }
 
+void SubmissionSession::SetControls(bool shown) {
+    m_controlsShown = shown;
+    m_host.SetSubmitControls(shown);
+}
+
 bool SubmissionSession::Busy() const {
     return *v.flag_session1 != 0 || *v.flag_session2 != 0 || Timer1.isActive() || Timer2.isActive();
 }
@@ -198,7 +203,7 @@ void SubmissionSession::EndLink(int link, bool giveControlsBack) {
     (link == 1 ? *v.flag_session1 : *v.flag_session2) = 0;
     StopIconIfIdle();
     if (giveControlsBack && !Busy()) {
-        m_host.SetSubmitControls(true);
+        SetControls(true);
         m_host.SetStatusText(1, kBrowsing);
     }
 }
@@ -216,7 +221,7 @@ void SubmissionSession::OnTimer1() {
     *v.flag_loginonly = 0;
     EndLink(1, true);
     MsgBox(kConnectFailed, vbOKOnly, ProductTitle());
-    m_host.SetSubmitControls(!Busy());
+    SetControls(!Busy());
     m_host.FocusGrid();
 }
 
@@ -439,7 +444,7 @@ bool SubmissionSession::SendPreparedRecord(colfield uploadCopy) {
         // The open association is reused; the link is armed as for a new one.
         *v.flag_session1 = -1;
         m_host.SetStatusText(1, QStringLiteral("正在上载"));
-        m_host.SetSubmitControls(false);
+        SetControls(false);
         SendUploadRecord(*ZClient1, 1);
     }
 
@@ -472,7 +477,7 @@ void SubmissionSession::InitUploadSession(ZClient& control, int link, int errorC
         m_host.FocusGrid();
         return;
     }
-    m_host.SetSubmitControls(false);
+    SetControls(false);
     m_host.SetStatusText(2, control.HostAddress() + QStringLiteral("连接成功"));
     const bool announced = charset == QLatin1String("utf-8") || IsUnicodeCharset(charset);
     if (!control.Init(control.UserName(), control.Password(), announced ? charset : QString(), version != 2, 2)) {
@@ -515,7 +520,7 @@ void SubmissionSession::OnInitResponse1(const QString& infoText, int accepted, c
         ZClient1->Close(QStringLiteral("aa"), 0);
         *v.flag_loginonly = 0;
         EndLink(1, true);
-        m_host.SetSubmitControls(!Busy());
+        SetControls(!Busy());
         return;
     }
     RememberAccount(*ZClient1, host);
@@ -709,7 +714,7 @@ void SubmissionSession::OnUpdateResponse1(int operationStatus, const QString& re
     Timer1.stop();
     *v.flag_session1 = 0;
     StopIconIfIdle();
-    m_host.SetSubmitControls(!Busy());
+    SetControls(!Busy());
     const QString server = ZClient1->HostAddress() + QStringLiteral(":") + ZClient1->DatabaseName();
     const QString answer = resultText + QStringLiteral("|") + text2 + QStringLiteral("|") + text3;
     const auto& targets = *v.flag_uploadtarget;
@@ -776,7 +781,7 @@ void SubmissionSession::OnUpdateResponse1(int operationStatus, const QString& re
         RecordTransferStat(QString(), QStringLiteral("up_success"), server);
         m_host.SetStatusText(1, kBrowsing);
         if (reconnect) {
-            m_host.SetSubmitControls(false);
+            SetControls(false);
             ZClient1->Drop();
             *v.flag_session1 = -1;
             if (!ZClient1->Connect()) {
@@ -793,7 +798,7 @@ void SubmissionSession::OnUpdateResponse1(int operationStatus, const QString& re
             if (local.isEmpty()) {
                 MsgBox(QStringLiteral("没找到缺省主机名"), vbOKOnly, ProductTitle());
             } else if (ConfigureLocalClient(local) == -1) {
-                m_host.SetSubmitControls(false);
+                SetControls(false);
                 if (!ZClient2->Connect()) {
                     ZClient2->setTag(QStringLiteral("0"));
                     EndLink(2, true);
@@ -829,6 +834,6 @@ void SubmissionSession::OnUpdateResponse2(int operationStatus, const QString& re
         }
     }
     m_host.SetStatusText(1, kBrowsing);
-    if (!Busy()) m_host.SetSubmitControls(true);
+    if (!Busy()) SetControls(true);
     m_host.FocusGrid();
 }

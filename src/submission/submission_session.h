@@ -23,6 +23,14 @@
 #include <optional>
 
 class ZClient;
+class ValidationRows;
+
+// The template chooser's answer in submission mode.
+struct TemplateChoice {
+    int Trans_lan = 0;
+    int trans_material = 0;
+    int trans_subm = 0;
+};
 
 // What the session needs of its editor window.
 class SubmissionHost {
@@ -56,6 +64,22 @@ public:
     // The window's members that the source fields read (working record,
     // server copy, format, language, material, grid).
     virtual SourceFieldsWindow SourceWindow() = 0;
+
+    // ---- what the submission command asks of the window
+    // Commits or drops a pending cell edit.
+    virtual void FinishCellEdit() = 0;
+    // Moves an ISBN or ISSN that failed its check from $a to $z in the
+    // occurrence-th field of the tag, in the record, grid and tree.
+    virtual void MoveInvalidIsbnToZ(int occurrence, const QString& tag) = 0;
+    // The template chooser in submission mode (operateflag "sel" + three
+    // digits); nullopt when cancelled.
+    virtual std::optional<TemplateChoice> ChooseTemplate(int language, int material, int subtype,
+                                                         const QString& operateflag) = 0;
+    // The edit status last chosen in the upload options dialog (0 new, 1 modified).
+    virtual int UploadEditStatus() = 0;
+    // The grid rows the data check colours, and the report panel.
+    virtual ValidationRows& CheckRows() = 0;
+    virtual void ShowCheckReport(const QString& report) = 0;
 };
 
 // Drops the account typed in the remote log-in for a host (kept in memory
@@ -84,6 +108,9 @@ struct SubmissionVars {
     int* n_language = nullptr;
     int* n_material = nullptr;
     int* flag_editing = nullptr;
+    int* n_subm = nullptr;
+    int* flag_overwritten = nullptr;
+    QString* str_checkreport = nullptr;
 
     // Binds the members of a window's form state by their names.  The form
     // state keeps the holdings-update flag as flag_languageright.
@@ -110,6 +137,9 @@ struct SubmissionVars {
         v.n_language = &s.n_language;
         v.n_material = &s.n_material;
         v.flag_editing = &s.flag_editing;
+        v.n_subm = &s.n_subm;
+        v.flag_overwritten = &s.flag_overwritten;
+        v.str_checkreport = &s.str_checkreport;
         return v;
     }
 };
@@ -137,6 +167,13 @@ QString UploadDatabaseSection(int link, const QString& marcFormat, int language)
 QByteArray EncodeUploadRecord(const QString& charset, const QString& marcFormat, const colfield& record,
                               QString* error = nullptr);
 
+// Removes from an upload copy the fields and subfields the MARC rule tree of
+// the format marks as not sent ("update" True, or not defined), and for a
+// Russian record (language 3) those that are not Russian.  The leader stays.
+// Without a rule tree for the format nothing can be judged: the record is
+// left as it is, "注册表为空，请运行注册表生成程序" is shown, and the answer is false.
+bool DropNonUpdatableFields(colfield& record, const QString& marcFormat, int language);
+
 class SubmissionSession : public QObject {
     Q_OBJECT
 public:
@@ -158,6 +195,13 @@ public:
     // checks before it (numbers, operation, level, duplicate search) are the
     // caller's.  Returns false when it stopped (the reason has been shown).
     bool SendPreparedRecord(colfield uploadCopy);
+
+    // The submission command (提交): checks the numbers, chooses the
+    // operation from 099, classifies the record, checks it, prepares the
+    // upload copy and sends it.  Acts only while the submission controls are
+    // shown (not during a conversation).  True when the record went to a
+    // link or was only saved locally.
+    bool Submit();
 
     // Link set-up: -1 when the control is ready and is to be connected, 0
     // otherwise (the reason has been shown).
@@ -191,6 +235,8 @@ private:
     void StopIconIfIdle();
     void EndLink(int link, bool giveControlsBack);
     void SaveReturnedRecord();
+    void SetControls(bool shown);
+    bool m_controlsShown = true;
     void RememberAccount(ZClient& control, const QString& hostName);
 
     SubmissionHost& m_host;

@@ -8,7 +8,9 @@
 #include "platform/user_prompts.h"
 #include "records/iso2709_reader.h"
 #include "search/search_session.h"
+#include "submission/duplicate_answer.h"
 #include "submission/submission_session.h"
+#include "validation/record_validator.h"
 #include "submission_records.h"
 #include "z_test_support.h"
 
@@ -33,6 +35,8 @@ struct WindowVars {
     QByteArray buf_upload;
     int n_uploadlen = 0;
     int n_language = 0, n_material = 0, flag_editing = -1;
+    int n_subm = 0, flag_overwritten = 0;
+    QString str_checkreport;
 };
 
 // The window as the session sees it.
@@ -71,6 +75,25 @@ public:
         return login;
     }
     void CheckNotifications(ZClient&, const QString&, bool) override {}
+    QStringList moved;
+    std::optional<TemplateChoice> choice;
+    QStringList chooserFlags;
+    struct NoRows : ValidationRows {
+        int RowCount() const override { return 0; }
+        int RowOfField(int) const override { return 0; }
+        bool IsRowMarked(int) const override { return false; }
+        void ResetRowMark(int) override {}
+        void MarkRow(int, const QString&) override {}
+    } rows;
+    void FinishCellEdit() override {}
+    void MoveInvalidIsbnToZ(int occurrence, const QString& tag) override { moved << tag + QString::number(occurrence); }
+    std::optional<TemplateChoice> ChooseTemplate(int, int, int, const QString& flag) override {
+        chooserFlags << flag;
+        return choice;
+    }
+    int UploadEditStatus() override { return 0; }
+    ValidationRows& CheckRows() override { return rows; }
+    void ShowCheckReport(const QString&) override {}
     SourceFieldsWindow SourceWindow() override {
         SourceFieldsWindow w;
         w.Mcolfield_allRecord = &record;
@@ -324,6 +347,138 @@ TEST_F(SubmissionSessionTest, TypedAccountIsKeptInMemoryUnlessPasswordsAreRememb
         EXPECT_TRUE(window.loginCaptions.isEmpty());
         EXPECT_EQ(second.ZClient1->UserName(), "demo");
     }
+}
+
+// The questions of the operation choice, each answered No so that the command stops there.
+TEST_F(SubmissionSessionTest, OperationIsChosenFrom099) {
+    struct Case {
+        const char* f099;
+        int overwritten;
+        const char* question;
+        const char* mode;
+    } cases[] = {
+        {"|aVSK 0000000001|bu", 0, "是否要更新原记录？", ""},
+        {"|aCAL 012005000001|bu", 0, "是否要新增记录？", ""},  // not a union number: a new record
+        {"|aCAL 012005000001|bu", -1, "是否要覆盖简编记录？", ""},
+        {"|aVSK 0000001234m|bu", -1, "是否要覆盖二级库记录？", ""},
+        {"|bu", -1, "是否要覆盖简编记录？", ""},  // no $a: the brief-record question
+        {"|aCAL 012005000001|bn", 0, "是否要新增记录？", ""},
+        {"|aVSK 0000000007|bm", 0, "是否要合并记录？", "m1"},
+        {"|aCAL 012005000001|bD", 0, "是否要删除记录？", ""},
+        {"|aVSK 0000000007", 0, "是否要新增馆藏？", ""},
+        {"|avskb000001|bx", 0, "是否要新增馆藏？", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.f099);
+        ScopedScriptedPrompts prompts;
+        prompts.answer(vbNo);
+        window.record = MakeRecord("cnmarc", {{"000", "", "nam0   "}, {"099", "  ", c.f099}, {"200", "1 ", "|a题名"}});
+        vars.flag_overwritten = c.overwritten;
+        vars.str_submitmode = "r1";
+        SubmissionSession session(window, SubmissionVars::Of(vars));
+        EXPECT_FALSE(session.Submit());
+        EXPECT_EQ(Messages(prompts), QStringList{QString::fromUtf8(c.question)});
+        EXPECT_EQ(vars.str_submitmode, QString::fromUtf8(c.mode));
+        if (QString::fromUtf8(c.mode) == "m1") EXPECT_EQ(vars.str_dupnumber, "VSK 0000000007");
+    }
+}
+
+TEST_F(SubmissionSessionTest, NumberTestsAskAndMoveAWrongIsbn) {
+    struct Case {
+        const char* format;
+        const char* tag;
+        const char* content;
+        QStringList asked;
+        QStringList moved;
+    } cases[] = {
+        {"cnmarc", "010", "|a978-7-02-000220-2|dCNY10", {"是否将错误的ISBN978-7-02-000220-2移至|z?", "是否继续提交数据？"}, {"0101"}},
+        {"cnmarc", "010", "|a", {"ISBN为空", "是否继续提交数据？"}, {}},
+        {"cnmarc", "011", "|a1234-5678", {"是否将错误的ISSN1234-5678移至|z?", "是否继续提交数据？"}, {"0111"}},
+        {"cnmarc", "010", "|a978-7-02-000220-7|a123", {"请设置上载设置", "请设置上载目的地"}, {}},  // only the first $a
+        {"mckmarc", "010", "|a123", {"请设置上载设置", "请设置上载目的地"}, {}},  // no number tags in that format
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content);
+        ScopedScriptedPrompts prompts;
+        prompts.answer(vbYes).answer(vbNo);
+        window.format = c.format;
+        window.moved.clear();
+        vars.flag_uploadtarget = {0, 0, 0, 0, 0};
+        window.record = MakeRecord(c.format, {{"000", "", "nam0   "}, {c.tag, "  ", c.content}, {"200", "1 ", "|a题名"}});
+        SubmissionSession session(window, SubmissionVars::Of(vars));
+        EXPECT_FALSE(session.Submit());
+        EXPECT_EQ(Messages(prompts), c.asked);
+        EXPECT_EQ(window.moved, c.moved);
+    }
+}
+
+TEST_F(SubmissionSessionTest, CommandDoesNothingWhileAConversationHidesIt) {
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    SaveSetting(kAppMain, QStringLiteral("Hosts\\Union"), QStringLiteral("port"), QString::number(silent.serverPort()));
+    ScopedScriptedPrompts prompts;
+    window.record = ChineseBook();
+    SubmissionSession session(window, SubmissionVars::Of(vars));
+    ASSERT_TRUE(session.SendPreparedRecord(window.record));
+    ASSERT_TRUE(WaitFor([&] { return !window.controls; }));
+    vars.str_submitmode = "m2";
+    EXPECT_FALSE(session.Submit());
+    EXPECT_EQ(vars.str_submitmode, "m2");
+    EXPECT_TRUE(Messages(prompts).isEmpty());
+}
+
+TEST(UploadCopyPreparation, PricesLeaveTheIsbnFields) {
+    colfield r = MakeRecord("usmarc", {{"000", "", "nam  a "},
+                                        {"020", "  ", "|a0306406152 :|cUSD10.00"},
+                                        {"020", "  ", "|cGBP5"},
+                                        {"020", "  ", "|a0306406152 ：  :|c$3|qpbk."},
+                                        {"245", "10", "|aTitle"}});
+    DropIsbnPrices(r);
+    EXPECT_EQ(Lines(r), Lines({{"000", "", "nam  a "},
+                               {"020", "  ", "|a0306406152"},
+                               {"020", "  ", "|a0306406152|qpbk."},
+                               {"245", "10", "|aTitle"}}));
+}
+
+TEST(UploadCopyPreparation, WithoutRuleTreeNothingGoes) {
+    ScopedScriptedPrompts prompts;
+    colfield r = ChineseBook();
+    const QStringList before = Lines(r);
+    EXPECT_FALSE(DropNonUpdatableFields(r, "cnmarc", 0));
+    EXPECT_EQ(Lines(r), before);
+    ASSERT_EQ(prompts.asked().size(), 1);
+    EXPECT_EQ(prompts.asked().first().text, "注册表为空，请运行注册表生成程序");
+}
+
+TEST_F(SubmissionSessionTest, HoldingsOfAUnionRecordGoThroughTheWholeCommand) {
+    SeedTestSettings();
+    TestServer server;
+    ASSERT_TRUE(server.start({"--demo"}));
+    SetHost(QStringLiteral("Union"), server.port(), {{"checkuser", "True"}});
+    SaveSetting(kAppMain, QStringLiteral("defaulthost1\\"), QStringLiteral("hostname"), QStringLiteral("Union"));
+    SaveSetting(kAppMain, QStringLiteral("defaulthost1\\cndatabase"), QStringLiteral("databasename"), QStringLiteral("demo_cn"));
+    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("defaulthost1"), QStringLiteral("True"));
+    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("localehost"), QStringLiteral("False"));
+    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("localedb"), QStringLiteral("False"));
+    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("defaultlan"), QStringLiteral("GBK"));
+    ScopedScriptedPrompts prompts;
+    prompts.answer(vbYes);
+    window.record = MakeRecord("cnmarc", {{"000", "", "nam0   "},
+                                          {"099", "  ", "|aVSK 0000000077"},
+                                          {"200", "1 ", "|a馆藏测试"},
+                                          {"999", "  ", "|a本地字段"}});
+    SubmissionSession session(window, SubmissionVars::Of(vars));
+    ASSERT_TRUE(session.Submit()) << Messages(prompts).join('/').toStdString();
+    ASSERT_TRUE(WaitIdle(session));
+    EXPECT_EQ(Messages(prompts).value(0), "是否要新增馆藏？");
+    EXPECT_TRUE(window.chooserFlags.isEmpty());  // holdings: no chooser, no data check
+    EXPECT_FALSE(server.waitForLine("update db=demo_cn action=1 syntax=1.2.840.10003.5.1").isEmpty())
+        << server.log().join('\n').toStdString();
+    EXPECT_EQ(vars.str_hostcharset, "GBK");
+    EXPECT_EQ(StatRows(), QStringList{"127.0.0.1:demo_cn up_success cat01"});
+    // The registry rule check shows its findings and does not stop the upload.
+    EXPECT_TRUE(Messages(prompts).value(1).contains("必备字段")) << Messages(prompts).join('/').toStdString();
+    EXPECT_TRUE(Messages(prompts).last().startsWith("记录上载成功|| 记录控制号CAL ")) << Messages(prompts).join('/').toStdString();
 }
 
 }  // namespace
