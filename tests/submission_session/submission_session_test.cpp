@@ -69,6 +69,7 @@ public:
             }
         if (!has001) record.insert(QStringLiteral("001"), QString(), number, 1);
     }
+    QStringList localSaves;
     void SaveToLocalDb() override {}
     std::optional<std::pair<QString, QString>> AskRemoteLogin(const QString& caption, const QString&) override {
         loginCaptions << caption;
@@ -479,6 +480,127 @@ TEST_F(SubmissionSessionTest, HoldingsOfAUnionRecordGoThroughTheWholeCommand) {
     // The registry rule check shows its findings and does not stop the upload.
     EXPECT_TRUE(Messages(prompts).value(1).contains("必备字段")) << Messages(prompts).join('/').toStdString();
     EXPECT_TRUE(Messages(prompts).last().startsWith("记录上载成功|| 记录控制号CAL ")) << Messages(prompts).join('/').toStdString();
+}
+
+TEST_F(SubmissionSessionTest, NumberPrefixAndAnUpdateOfTheUnionRecord) {
+    TestServer server;
+    ASSERT_TRUE(server.start({"--demo", "--number-prefix", "VSK 1"}));
+    UseServer(server);
+    ScopedScriptedPrompts prompts;
+    window.record = ChineseBook();
+    SubmissionSession session(window, SubmissionVars::Of(vars));
+    ASSERT_TRUE(session.SendPreparedRecord(window.record));
+    ASSERT_TRUE(WaitIdle(session));
+    EXPECT_EQ(window.numbers, QStringList{"VSK 100000000001"});
+    EXPECT_EQ(Messages(prompts), QStringList{"记录上载成功|| 记录控制号VSK 100000000001"});
+
+    // Sent back with 099 $b "u": the server replaces its record and says so;
+    // the window's 099 keeps $b "u".
+    window.record = MakeRecord("cnmarc", {{"000", "", "nam0   "},
+                                          {"001", "", "VSK 100000000001"},
+                                          {"099", "  ", "|aVSK 100000000001|bu"},
+                                          {"200", "1 ", "|a上载测试（修订）"}});
+    ASSERT_TRUE(session.SendPreparedRecord(window.record));
+    ASSERT_TRUE(WaitIdle(session));
+    EXPECT_EQ(InitLines(server), 1);
+    EXPECT_EQ(Messages(prompts).last(), "记录更新成功|| 记录控制号VSK 100000000001");
+    EXPECT_TRUE(Lines(window.record).contains("099[  ]|aVSK 100000000001|bu")) << Lines(window.record).join('/').toStdString();
+    EXPECT_EQ(StatRows().size(), 2);
+}
+
+TEST_F(SubmissionSessionTest, ServerHangingUpSaysConnectionFailedAtOnce) {
+    TestServer server;
+    ASSERT_TRUE(server.start({"--demo", "--update", "hang-up"}));
+    UseServer(server);
+    ScopedScriptedPrompts prompts;
+    window.record = ChineseBook();
+    SubmissionSession session(window, SubmissionVars::Of(vars));
+    ASSERT_TRUE(session.SendPreparedRecord(window.record));
+    ASSERT_TRUE(WaitFor([&] { return !Messages(prompts).isEmpty(); }, 5000));  // long before a time-out
+    EXPECT_EQ(Messages(prompts), QStringList{"连接失败"});
+    EXPECT_EQ(ZClient1Tag(session), "0");
+    EXPECT_EQ(vars.flag_session1, 0);
+    EXPECT_FALSE(session.Timer1.isActive());
+    EXPECT_FALSE(session.timepic.isActive());
+    EXPECT_TRUE(window.controls);
+    EXPECT_TRUE(StatRows().isEmpty());
+}
+
+TEST_F(SubmissionSessionTest, BothHostsGetTheSameRecord) {
+    TestServer union_, local;
+    ASSERT_TRUE(union_.start({"--demo"}));
+    ASSERT_TRUE(local.start({"--demo"}));
+    UseServer(union_);
+    SetHost(QStringLiteral("Local"), local.port(), {{"checkuser", "True"}});
+    SaveSetting(kAppMain, QStringLiteral("localehost\\"), QStringLiteral("hostname"), QStringLiteral("Local"));
+    SaveSetting(kAppMain, QStringLiteral("localehost\\cndatabase"), QStringLiteral("databasename"), QStringLiteral("demo_cn"));
+    vars.flag_uploadtarget = {-1, -1, 0, 0, 0};
+    ScopedScriptedPrompts prompts;
+    window.record = ChineseBook();
+    SubmissionSession session(window, SubmissionVars::Of(vars));
+    ASSERT_TRUE(session.SendPreparedRecord(window.record));
+    ASSERT_TRUE(WaitIdle(session));
+    const QString a = union_.waitForLine("update db=demo_cn action=1");
+    const QString b = local.waitForLine("update db=demo_cn action=1");
+    ASSERT_FALSE(a.isEmpty());
+    ASSERT_FALSE(b.isEmpty());
+    EXPECT_EQ(a.section("length=", 1), b.section("length=", 1));
+    EXPECT_EQ(StatRows().size(), 2);
+    EXPECT_TRUE(window.controls);
+    EXPECT_EQ(window.icons.last(), "ravozo.ico");
+}
+
+TEST_F(SubmissionSessionTest, ReturnedRecordFileAndLocalHostAfterTheUnionAnswer) {
+    TestServer union_, local;
+    ASSERT_TRUE(union_.start({"--demo"}));
+    ASSERT_TRUE(local.start({"--demo"}));
+    SetHost(QStringLiteral("Union"), union_.port(), {{"checkuser", "True"}, {"language", "unicode"}});
+    SetHost(QStringLiteral("Local"), local.port(), {{"checkuser", "True"}, {"language", "unicode"}});
+    SaveSetting(kAppMain, QStringLiteral("localehost\\"), QStringLiteral("hostname"), QStringLiteral("Local"));
+    SaveSetting(kAppMain, QStringLiteral("localehost\\cndatabase"), QStringLiteral("databasename"), QStringLiteral("demo_cn"));
+    vars.flag_uploadtarget = {-1, 0, 0, -1, 0};
+    vars.str_hostcharset.clear();
+    const QString file = TestTempDir() + "/back.opu";
+    {
+        ScopedScriptedPrompts prompts;
+        prompts.answerText(file);
+        window.record = ChineseBook();
+        SubmissionSession session(window, SubmissionVars::Of(vars));
+        ASSERT_TRUE(session.SendPreparedRecord(window.record));
+        ASSERT_TRUE(WaitIdle(session));
+        EXPECT_EQ(vars.str_hostcharset, "ucs-2");
+        ASSERT_FALSE(local.waitForLine("update db=demo_cn").isEmpty()) << Messages(prompts).join('/').toStdString();
+        ASSERT_TRUE(WaitIdle(session));
+    }
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    ASSERT_GT(bytes.size(), 30);
+    EXPECT_EQ(bytes.left(2), QByteArray("\xFF\xFE", 2));
+    // The record as it arrived, little-endian behind the mark.
+    const QByteArray le = bytes.mid(2);
+    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(le.constData()), le.size() / 2);
+    EXPECT_TRUE(text.startsWith("000")) << text.left(30).toStdString();
+    ASSERT_EQ(window.numbers.size(), 1);
+    EXPECT_TRUE(text.contains(window.numbers.first())) << text.toStdString();
+    EXPECT_TRUE(text.contains("上载测试"));
+
+    // The save dialog cancelled: only the file is skipped.
+    ScopedScriptedPrompts prompts;
+    prompts.answerCancel();
+    window.record = ChineseBook();
+    window.numbers.clear();
+    SubmissionSession session(window, SubmissionVars::Of(vars));
+    ASSERT_TRUE(session.SendPreparedRecord(window.record));
+    ASSERT_TRUE(WaitFor([&] { return Messages(prompts).contains("提交完成") || Messages(prompts).size() >= 4; }));
+    ASSERT_TRUE(WaitIdle(session));
+    EXPECT_EQ(window.numbers.size(), 1);
+    EXPECT_TRUE(Messages(prompts).contains("上载本地服务器")) << Messages(prompts).join('/').toStdString();
+    EXPECT_EQ(StatRows().size(), 4);  // union and local, twice
+    QFile again(file);
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.size(), bytes.size());
+    EXPECT_TRUE(window.controls);
 }
 
 }  // namespace
