@@ -290,21 +290,77 @@ TEST_F(SubmissionSessionTest, SilentListenerTimesOutAtTheEleventhTick) {
     QTcpServer silent;
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
     SaveSetting(kAppMain, QStringLiteral("Hosts\\Union"), QStringLiteral("port"), QString::number(silent.serverPort()));
+    // The duplicate and merge searches wait five ticks, everything else eleven.
+    for (const auto& [mode, ticks] : {std::pair<QString, int>{"", 10}, {"r1", 4}, {"m2", 4}}) {
+        SCOPED_TRACE(mode.toStdString());
+        ScopedScriptedPrompts prompts;
+        window.record = ChineseBook();
+        window.icons.clear();
+        vars.str_submitmode = mode;
+        SubmissionSession session(window, SubmissionVars::Of(vars));
+        session.SetIntervals(20, 5);
+        ASSERT_TRUE(session.SendPreparedRecord(window.record));
+        ASSERT_TRUE(WaitFor([&] { return !Messages(prompts).isEmpty(); }, 20000));
+        ztest::Settle(150);
+        EXPECT_EQ(Messages(prompts), QStringList{"连接失败"});
+        EXPECT_EQ(vars.n_timer1ticks, ticks);  // the counter stands at the limit; the next tick ended the wait
+        EXPECT_EQ(ZClient1Tag(session), "0");
+        EXPECT_EQ(vars.flag_session1, 0);
+        EXPECT_TRUE(window.controls);
+        EXPECT_FALSE(session.timepic.isActive());
+        EXPECT_EQ(window.icons.last(), "ravozo.ico");
+        EXPECT_TRUE(window.icons.contains("dnet.ico"));
+    }
+}
+
+TEST_F(SubmissionSessionTest, LocalHostOfAnotherCharsetIsRefused) {
+    SetHost(QStringLiteral("Local"), 1, {{"checkuser", "True"}, {"language", "unicode(utf-8)"}});
     ScopedScriptedPrompts prompts;
-    window.record = ChineseBook();
     SubmissionSession session(window, SubmissionVars::Of(vars));
-    session.SetIntervals(20, 5);
+    vars.str_hostcharset = "GBK";
+    EXPECT_EQ(session.ConfigureLocalClient("Local"), 0);
+    EXPECT_EQ(Messages(prompts), QStringList{"主机不支持当前语言"});
+    EXPECT_EQ(vars.flag_session2, 0);
+    vars.str_hostcharset = "utf-8";
+    EXPECT_EQ(session.ConfigureLocalClient("Local"), -1);
+    EXPECT_EQ(vars.str_localcharset, "utf-8");
+    EXPECT_EQ(vars.flag_session2, -1);
+    // "unicode" and "ucs-2" are the same charset.
+    SetHost(QStringLiteral("Local"), 1, {{"checkuser", "True"}, {"language", "unicode"}});
+    vars.str_hostcharset = "ucs-2";
+    EXPECT_EQ(session.ConfigureLocalClient("Local"), -1);
+}
+
+TEST_F(SubmissionSessionTest, RemoteLogInKeepsTheAccountForTheNextUploadOnly) {
+    TestServer server;
+    ASSERT_TRUE(server.start({"--demo"}));
+    SetHost(QStringLiteral("Union"), server.port(), {{"checkuser", "False"}, {"checkpasswd", "False"}, {"mempasswd", "False"}});
+    ForgetRunLogins();
+    ScopedScriptedPrompts prompts;
+    window.login = std::make_pair(QStringLiteral("demo"), QStringLiteral("demo"));
+    SubmissionSession session(window, SubmissionVars::Of(vars));
+    vars.flag_loginonly = -1;
+    ASSERT_EQ(session.ConfigureUploadClient("Union"), -1);
+    session.ZClient1->setTag("0");
+    ASSERT_TRUE(session.ZClient1->Connect());
+    session.Timer1.start();
+    ASSERT_TRUE(WaitFor([&] { return vars.flag_loginonly == 0; }));
+    EXPECT_FALSE(session.Timer1.isActive());  // no late "连接失败"
+    EXPECT_EQ(window.loginCaptions, QStringList{"请输入Union的用户名和口令:"});
+    EXPECT_TRUE(Messages(prompts).isEmpty());
+
+    // The next upload inits as demo without asking; nothing lands in the settings.
+    window.loginCaptions.clear();
+    window.login.reset();
+    window.record = ChineseBook();
     ASSERT_TRUE(session.SendPreparedRecord(window.record));
-    ASSERT_TRUE(WaitFor([&] { return !Messages(prompts).isEmpty(); }, 20000));
-    ztest::Settle(150);
-    EXPECT_EQ(Messages(prompts), QStringList{"连接失败"});
-    EXPECT_EQ(vars.n_timer1ticks, 10);  // ten ticks counted, the eleventh ended the wait
-    EXPECT_EQ(ZClient1Tag(session), "0");
-    EXPECT_EQ(vars.flag_session1, 0);
-    EXPECT_TRUE(window.controls);
-    EXPECT_FALSE(session.timepic.isActive());
-    EXPECT_EQ(window.icons.last(), "ravozo.ico");
-    EXPECT_TRUE(window.icons.contains("dnet.ico"));
+    ASSERT_TRUE(WaitIdle(session));
+    EXPECT_TRUE(window.loginCaptions.isEmpty());
+    EXPECT_EQ(session.ZClient1->UserName(), "demo");
+    EXPECT_EQ(window.numbers.size(), 1);
+    EXPECT_TRUE(GetSetting(kAppMain, "Hosts\\Union", "passwd").isEmpty());
+    EXPECT_TRUE(GetSetting(kAppMain, "Hosts\\Union", "NewPasswd").isEmpty());
+    EXPECT_TRUE(GetSetting(kAppMain, "Hosts\\Union", "NewUser").isEmpty());
 }
 
 TEST_F(SubmissionSessionTest, ClosedPortSaysConnectionFailedAtOnce) {
