@@ -65,6 +65,30 @@ UpdateAnswerParts SplitUpdateAnswer(const QString& resultText) {
     return p;
 }
 
+QString ControlNumber099(const colfield& record, const QString& number) {
+    const QString own = QStringLiteral("|a") + number;
+    const field* f = nullptr;
+    for (int i = 1; i <= record.count() && !f; ++i)
+        if (record.Item(i).id == QLatin1String("099")) f = &record.Item(i);
+    if (!f || !f->subfields) return own;
+    QString a;
+    bool hasN = false, hasU = false;
+    for (int s = 1; s <= f->subfields->count(); ++s) {
+        const subfield& sf = f->subfields->Item(s);
+        if (sf.subid == QLatin1String("|a")) a += QStringLiteral("|a") + sf.subcontent;
+        if (sf.subid == QLatin1String("|b") && sf.subcontent == QLatin1String("n")) hasN = true;
+        if (sf.subid == QLatin1String("|b") && sf.subcontent == QLatin1String("u")) hasU = true;
+    }
+    QString c = hasN ? own : a.trimmed();
+    if (!hasU || !c.toLower().contains(QLatin1String("|avsk "))) return own;
+    const qsizetype cut = c.toLower().indexOf(QLatin1String("|avsks"));
+    if (cut >= 0) {
+        const qsizetype next = c.indexOf(QLatin1Char('|'), cut + 2);
+        c = (c.left(cut).trimmed() + (next >= 0 ? c.mid(next).trimmed() : QString())).trimmed();
+    }
+    return c;
+}
+
 QString LanguageDigit(int language) {
     switch (language) {
     case 0: return QStringLiteral("1");

@@ -152,6 +152,12 @@ struct UpdateAnswerParts {
 };
 UpdateAnswerParts SplitUpdateAnswer(const QString& resultText);
 
+// The 099 content (subfields, "|a…") that a returned control number gives
+// the record: "|a" + number for a record without 099 or with a $b "n";
+// for an update ($b "u") of a union record (an $a "VSK …") its $a subfields
+// stay, less one beginning "VSKS", and $b goes; otherwise "|a" + number.
+QString ControlNumber099(const colfield& record, const QString& number);
+
 // The language digit of a record for the rights text and the update's
 // information text: 0 Chinese "1", 2 Japanese "3", 3 Russian "4", else "2".
 QString LanguageDigit(int language);

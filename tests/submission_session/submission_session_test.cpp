@@ -68,6 +68,15 @@ public:
                 has001 = true;
             }
         if (!has001) record.insert(QStringLiteral("001"), QString(), number, 1);
+        const QString c099 = ControlNumber099(record, number);
+        for (int i = 1; i <= record.count(); ++i)
+            if (record.Item(i).id == QLatin1String("099")) {
+                const QString indicators = record.Item(i).indicator;
+                record.Delete(i);
+                record.insert(QStringLiteral("099"), indicators, c099, i - 1);
+                return;
+            }
+        record.insert(QStringLiteral("099"), QStringLiteral("  "), c099, 2);
     }
     QStringList localSaves;
     void SaveToLocalDb() override {}
@@ -186,6 +195,27 @@ TEST(SubmissionAnswerParts, ControlNumberAndMessage) {
         EXPECT_EQ(p.status, QString::fromUtf8(c.status)) << c.text;
         EXPECT_EQ(p.controlNumber, QString::fromUtf8(c.number)) << c.text;
         EXPECT_EQ(p.message, QString::fromUtf8(c.message)) << c.text;
+    }
+}
+
+TEST(SubmissionAnswerParts, ControlNumberIn099) {
+    struct Case {
+        const char* f099;  // nullptr: no 099
+        const char* expected;
+    } cases[] = {
+        {nullptr, "|aVSK 100000000009"},
+        {"|aVSK 0123|bn", "|aVSK 100000000009"},
+        {"|aVSK 0123|aVSKS45|bu", "|aVSK 0123"},
+        {"|aVSKS45|aVSK 0123|bu", "|aVSK 0123"},
+        {"|aVSK 0123|bu", "|aVSK 0123"},
+        {"|aCAL 012005000001|bu", "|aVSK 100000000009"},  // not a union number: the new one
+        {"|aVSK 0123|bd", "|aVSK 100000000009"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.f099 ? c.f099 : "none");
+        const colfield r = c.f099 ? MakeRecord("cnmarc", {{"000", "", "nam0   "}, {"099", "  ", c.f099}})
+                                  : MakeRecord("cnmarc", {{"000", "", "nam0   "}});
+        EXPECT_EQ(ControlNumber099(r, "VSK 100000000009"), QString::fromUtf8(c.expected));
     }
 }
 
@@ -549,9 +579,11 @@ TEST_F(SubmissionSessionTest, NumberPrefixAndAnUpdateOfTheUnionRecord) {
     ASSERT_TRUE(WaitIdle(session));
     EXPECT_EQ(window.numbers, QStringList{"VSK 100000000001"});
     EXPECT_EQ(Messages(prompts), QStringList{"记录上载成功|| 记录控制号VSK 100000000001"});
+    EXPECT_TRUE(Lines(window.record).contains("001[]VSK 100000000001")) << Lines(window.record).join('/').toStdString();
+    EXPECT_TRUE(Lines(window.record).contains("099[  ]|aVSK 100000000001")) << Lines(window.record).join('/').toStdString();
 
     // Sent back with 099 $b "u": the server replaces its record and says so;
-    // the window's 099 keeps $b "u".
+    // the window's 099 keeps its union number, without $b.
     window.record = MakeRecord("cnmarc", {{"000", "", "nam0   "},
                                           {"001", "", "VSK 100000000001"},
                                           {"099", "  ", "|aVSK 100000000001|bu"},
@@ -560,7 +592,7 @@ TEST_F(SubmissionSessionTest, NumberPrefixAndAnUpdateOfTheUnionRecord) {
     ASSERT_TRUE(WaitIdle(session));
     EXPECT_EQ(InitLines(server), 1);
     EXPECT_EQ(Messages(prompts).last(), "记录更新成功|| 记录控制号VSK 100000000001");
-    EXPECT_TRUE(Lines(window.record).contains("099[  ]|aVSK 100000000001|bu")) << Lines(window.record).join('/').toStdString();
+    EXPECT_TRUE(Lines(window.record).contains("099[  ]|aVSK 100000000001")) << Lines(window.record).join('/').toStdString();
     EXPECT_EQ(StatRows().size(), 2);
 }
 
