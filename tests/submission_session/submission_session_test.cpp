@@ -310,7 +310,9 @@ TEST_F(SubmissionSessionTest, DuplicateOfABookReconnectsAndSearchesItsNumber) {
     EXPECT_EQ(vars.str_dupnumber, "CAL 012005000001");
     EXPECT_EQ(Messages(prompts), QStringList{"重复记录处理尚不可用。"});  // the duplicate answer itself shows nothing
     EXPECT_EQ(InitLines(server), 2);
-    EXPECT_FALSE(server.waitForLine("search").isEmpty()) << server.log().join('\n').toStdString();
+    const QString search = server.waitForLine("search set=");
+    EXPECT_TRUE(search.contains("db=demo_cn")) << search.toStdString();
+    EXPECT_TRUE(search.contains("@attr 1=12") && search.contains("CAL 012005000001")) << search.toStdString();
     EXPECT_EQ(StatRows(), QStringList{"127.0.0.1:demo_cn up_success cat01"});
     ASSERT_TRUE(WaitIdle(session));
     EXPECT_TRUE(window.controls);
@@ -594,6 +596,23 @@ TEST_F(SubmissionSessionTest, NumberPrefixAndAnUpdateOfTheUnionRecord) {
     EXPECT_EQ(Messages(prompts).last(), "记录更新成功|| 记录控制号VSK 100000000001");
     EXPECT_TRUE(Lines(window.record).contains("099[  ]|aVSK 100000000001")) << Lines(window.record).join('/').toStdString();
     EXPECT_EQ(StatRows().size(), 2);
+}
+
+TEST_F(SubmissionSessionTest, RecordsPastThirtyTwoThousandBytesGoWhole) {
+    TestServer server;
+    ASSERT_TRUE(server.start({"--demo"}));
+    UseServer(server);
+    ScopedScriptedPrompts prompts;
+    window.record = ChineseBook();
+    for (int i = 0; i < 400; ++i)
+        window.record.insert("300", "  ", QStringLiteral("|a附注%1：").arg(i) + QString(40, QChar(0x5B57)), window.record.count() - 1);
+    SubmissionSession session(window, SubmissionVars::Of(vars));
+    ASSERT_TRUE(session.SendPreparedRecord(window.record));
+    ASSERT_GT(vars.n_uploadlen, 32768);
+    ASSERT_TRUE(WaitIdle(session));
+    const QString line = server.waitForLine("update db=demo_cn");
+    EXPECT_EQ(line.section("length=", 1).toInt(), vars.n_uploadlen) << line.toStdString();
+    EXPECT_EQ(window.numbers.size(), 1) << Messages(prompts).join('/').toStdString();
 }
 
 TEST_F(SubmissionSessionTest, ServerHangingUpSaysConnectionFailedAtOnce) {
