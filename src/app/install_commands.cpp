@@ -18,6 +18,7 @@
 #include "shell/program_end.h"
 #include "shell/ui/MDIMainForm.h"
 #include "submission/ui/submission_commands.h"
+#include "submission/ui/submission_window.h"
 #include "validation/ui/rule_check_commands.h"
 
 void RegisterWindowCommands() {
@@ -37,6 +38,7 @@ void RegisterWindowCommands() {
     RegisterSearchWindowCommands();
     // ---- submission: resubmission, overwrite, requests to the union catalogue's web service, documentation
     RegisterSubmissionCommands();
+    RegisterSubmitCommand();
 }
 
 void RegisterSearchWindowCommands() {

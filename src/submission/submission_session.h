@@ -26,7 +26,7 @@ class ZClient;
 class ValidationRows;
 
 // The template chooser's answer in submission mode.
-struct TemplateChoice {
+struct ChooserAnswer {
     int Trans_lan = 0;
     int trans_material = 0;
     int trans_subm = 0;
@@ -73,7 +73,7 @@ public:
     virtual void MoveInvalidIsbnToZ(int occurrence, const QString& tag) = 0;
     // The template chooser in submission mode (operateflag "sel" + three
     // digits); nullopt when cancelled.
-    virtual std::optional<TemplateChoice> ChooseTemplate(int language, int material, int subtype,
+    virtual std::optional<ChooserAnswer> ChooseTemplate(int language, int material, int subtype,
                                                          const QString& operateflag) = 0;
     // The edit status last chosen in the upload options dialog (0 new, 1 modified).
     virtual int UploadEditStatus() = 0;

@@ -86,7 +86,7 @@ public:
     }
     void CheckNotifications(ZClient&, const QString&, bool) override {}
     QStringList moved;
-    std::optional<TemplateChoice> choice;
+    std::optional<ChooserAnswer> choice;
     QStringList chooserFlags;
     struct NoRows : ValidationRows {
         int RowCount() const override { return 0; }
@@ -97,7 +97,7 @@ public:
     } rows;
     void FinishCellEdit() override {}
     void MoveInvalidIsbnToZ(int occurrence, const QString& tag) override { moved << tag + QString::number(occurrence); }
-    std::optional<TemplateChoice> ChooseTemplate(int, int, int, const QString& flag) override {
+    std::optional<ChooserAnswer> ChooseTemplate(int, int, int, const QString& flag) override {
         chooserFlags << flag;
         return choice;
     }
