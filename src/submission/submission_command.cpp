@@ -298,6 +298,10 @@ bool SubmissionSession::Submit() {
         }
         if (!DropNonUpdatableFields(copy, format, *v.n_language)) return stop();
     }
-    if (targets[0] == 0 && targets[1] == 0) return stop(), targets[2] != 0;
+    if (targets[0] == 0 && targets[1] == 0) {
+        // Only the local database: the record has been saved, no link is used.
+        m_host.FocusGrid();
+        return targets[2] != 0;
+    }
     return SendPreparedRecord(std::move(copy));
 }
