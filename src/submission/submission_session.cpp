@@ -123,15 +123,22 @@ QByteArray EncodeUploadRecord(const QString& charset, const QString& marcFormat,
     return QByteArray("\xFE\xFF", 2) + SwapPairs(bytes, 0);
 }
 
-SubmissionSession::SubmissionSession(SubmissionHost& host, SubmissionVars vars, QObject* parent)
+SubmissionSession::SubmissionSession(SubmissionHost& host, SubmissionVars vars, const SubmissionLinks& links,
+                                     QObject* parent)
     : QObject(parent), m_host(host), v(vars) {
-    ZClient1 = new ZClient(this);
-    ZClient2 = new ZClient(this);
-    Timer1.setInterval(60000);
-    Timer2.setInterval(60000);
+    ZClient1 = links.ZClient1 ? links.ZClient1 : new ZClient(this);
+    ZClient2 = links.ZClient2 ? links.ZClient2 : new ZClient(this);
+    auto watchdog = [this](QTimer* given) {
+        if (given) return given;
+        auto* t = new QTimer(this);
+        t->setInterval(60000);
+        return t;
+    };
+    Timer1 = watchdog(links.Timer1);
+    Timer2 = watchdog(links.Timer2);
     timepic.setInterval(500);
-    connect(&Timer1, &QTimer::timeout, this, &SubmissionSession::OnTimer1);
-    connect(&Timer2, &QTimer::timeout, this, &SubmissionSession::OnTimer2);
+    connect(Timer1, &QTimer::timeout, this, &SubmissionSession::OnTimer1);
+    connect(Timer2, &QTimer::timeout, this, &SubmissionSession::OnTimer2);
     connect(&timepic, &QTimer::timeout, this, &SubmissionSession::OnIconTick);
     ConnectLinks();
 }
@@ -142,8 +149,8 @@ SubmissionSession::~SubmissionSession() {
 }
 
 void SubmissionSession::SetIntervals(int linkTickMs, int iconTickMs) {
-    Timer1.setInterval(linkTickMs);
-    Timer2.setInterval(linkTickMs);
+    Timer1->setInterval(linkTickMs);
+    Timer2->setInterval(linkTickMs);
     timepic.setInterval(iconTickMs);
 }
 
@@ -153,7 +160,7 @@ void SubmissionSession::SetControls(bool shown) {
 }
 
 bool SubmissionSession::Busy() const {
-    return *v.flag_session1 != 0 || *v.flag_session2 != 0 || Timer1.isActive() || Timer2.isActive();
+    return *v.flag_session1 != 0 || *v.flag_session2 != 0 || Timer1->isActive() || Timer2->isActive();
 }
 
 void SubmissionSession::ConnectLinks() {
@@ -162,7 +169,7 @@ void SubmissionSession::ConnectLinks() {
     connect(ZClient1, &ZClient::ConnectDone, this, [this](int code, const QString&) { InitUploadSession(*ZClient1, 1, code); });
     connect(ZClient2, &ZClient::ConnectDone, this, [this](int code, const QString&) {
         if (*v.flag_notifycheck != 0) {
-            Timer2.stop();
+            Timer2->stop();
             if (code != 0) {
                 *v.flag_notifycheck = 0;
                 MsgBox(kConnectFailed, vbOKOnly, ProductTitle());
@@ -194,12 +201,12 @@ void SubmissionSession::ConnectLinks() {
 // ---- timers and icon
 
 void SubmissionSession::StartLinkTimer(int link) {
-    QTimer& t = link == 1 ? Timer1 : Timer2;
+    QTimer* t = link == 1 ? Timer1 : Timer2;
     (link == 1 ? *v.n_timer1ticks : *v.n_timer2ticks) = 0;
-    t.start();
+    t->start();
 }
 
-void SubmissionSession::StopLinkTimer(int link) { (link == 1 ? Timer1 : Timer2).stop(); }
+void SubmissionSession::StopLinkTimer(int link) { (link == 1 ? Timer1 : Timer2)->stop(); }
 
 void SubmissionSession::StartIcon() {
     timepic.start();
@@ -569,7 +576,7 @@ void SubmissionSession::OnInitResponse2(const QString& infoText, int accepted, c
             m_host.FocusGrid();
         }
         *v.flag_notifycheck = 0;
-        Timer2.stop();
+        Timer2->stop();
         ZClient2->Close(QStringLiteral("aa"), 0);
         return;
     }
@@ -735,7 +742,7 @@ void SubmissionSession::SaveReturnedRecord() {
 
 void SubmissionSession::OnUpdateResponse1(int operationStatus, const QString& resultText, int updateStatus,
                                           const QString& text2, const QString& text3) {
-    Timer1.stop();
+    Timer1->stop();
     *v.flag_session1 = 0;
     StopIconIfIdle();
     SetControls(!Busy());
@@ -841,7 +848,7 @@ void SubmissionSession::OnUpdateResponse1(int operationStatus, const QString& re
 
 void SubmissionSession::OnUpdateResponse2(int operationStatus, const QString& resultText, int updateStatus,
                                           const QString& text2, const QString& text3) {
-    Timer2.stop();
+    Timer2->stop();
     *v.flag_session2 = 0;
     StopIconIfIdle();
     const QString answer = resultText + QStringLiteral("|") + text2 + QStringLiteral("|") + text3;

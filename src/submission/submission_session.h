@@ -180,16 +180,26 @@ QByteArray EncodeUploadRecord(const QString& charset, const QString& marcFormat,
 // left as it is, "注册表为空，请运行注册表生成程序" is shown, and the answer is false.
 bool DropNonUpdatableFields(colfield& record, const QString& marcFormat, int language);
 
+// The window's own links and watchdogs, when the window made them; a
+// session given none makes its own.
+struct SubmissionLinks {
+    ZClient* ZClient1 = nullptr;
+    ZClient* ZClient2 = nullptr;
+    QTimer* Timer1 = nullptr;
+    QTimer* Timer2 = nullptr;
+};
+
 class SubmissionSession : public QObject {
     Q_OBJECT
 public:
-    SubmissionSession(SubmissionHost& host, SubmissionVars vars, QObject* parent = nullptr);
+    SubmissionSession(SubmissionHost& host, SubmissionVars vars, const SubmissionLinks& links = {},
+                      QObject* parent = nullptr);
     ~SubmissionSession() override;
 
     ZClient* ZClient1 = nullptr;  // the union catalogue link
     ZClient* ZClient2 = nullptr;  // the local host link (or the notification check)
-    QTimer Timer1;                // the union link's time-out, one tick a minute
-    QTimer Timer2;                // the local link's time-out
+    QTimer* Timer1 = nullptr;     // the union link's time-out, one tick a minute
+    QTimer* Timer2 = nullptr;     // the local link's time-out
     QTimer timepic;               // the connection icon's blink, every 500 ms
     QString Image2Tag;            // the icon's phase "1" to "4"; anything else stands still
 

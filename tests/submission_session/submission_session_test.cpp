@@ -162,7 +162,7 @@ protected:
         return n;
     }
     bool WaitIdle(SubmissionSession& session, int ms = 15000) {
-        return WaitFor([&] { return vars.flag_session1 == 0 && vars.flag_session2 == 0 && !session.Timer1.isActive(); }, ms);
+        return WaitFor([&] { return vars.flag_session1 == 0 && vars.flag_session2 == 0 && !session.Timer1->isActive(); }, ms);
     }
     QStringList Messages(const ScriptedPrompts& p) {
         QStringList out;
@@ -375,9 +375,9 @@ TEST_F(SubmissionSessionTest, RemoteLogInKeepsTheAccountForTheNextUploadOnly) {
     ASSERT_EQ(session.ConfigureUploadClient("Union"), -1);
     session.ZClient1->setTag("0");
     ASSERT_TRUE(session.ZClient1->Connect());
-    session.Timer1.start();
+    session.Timer1->start();
     ASSERT_TRUE(WaitFor([&] { return vars.flag_loginonly == 0; }));
-    EXPECT_FALSE(session.Timer1.isActive());  // no late "连接失败"
+    EXPECT_FALSE(session.Timer1->isActive());  // no late "连接失败"
     EXPECT_EQ(window.loginCaptions, QStringList{"请输入Union的用户名和口令:"});
     EXPECT_TRUE(Messages(prompts).isEmpty());
 
@@ -405,7 +405,7 @@ TEST_F(SubmissionSessionTest, ClosedPortSaysConnectionFailedAtOnce) {
     ASSERT_TRUE(WaitFor([&] { return !Messages(prompts).isEmpty(); }, 5000));
     EXPECT_EQ(Messages(prompts), QStringList{"连接失败"});
     EXPECT_EQ(vars.flag_session1, 0);
-    EXPECT_FALSE(session.Timer1.isActive());
+    EXPECT_FALSE(session.Timer1->isActive());
     EXPECT_TRUE(window.controls);
 }
 
@@ -627,7 +627,7 @@ TEST_F(SubmissionSessionTest, ServerHangingUpSaysConnectionFailedAtOnce) {
     EXPECT_EQ(Messages(prompts), QStringList{"连接失败"});
     EXPECT_EQ(ZClient1Tag(session), "0");
     EXPECT_EQ(vars.flag_session1, 0);
-    EXPECT_FALSE(session.Timer1.isActive());
+    EXPECT_FALSE(session.Timer1->isActive());
     EXPECT_FALSE(session.timepic.isActive());
     EXPECT_TRUE(window.controls);
     EXPECT_TRUE(StatRows().isEmpty());

@@ -133,7 +133,11 @@ private:
 // One session a window, with its window side.
 struct EditorSubmission {
     explicit EditorSubmission(EditorWindowContext& w)
-        : host(w), session(host, SubmissionVars::Of(w.FormState())) {}
+        : host(w), session(host, SubmissionVars::Of(w.FormState()), LinksOf(w)) {}
+    static SubmissionLinks LinksOf(EditorWindowContext& w) {
+        const EditorWindowLinks links = w.Links();
+        return {links.upload, links.notification, links.uploadWatchdog, links.notificationWatchdog};
+    }
     EditorSubmissionHost host;
     SubmissionSession session;
 };
@@ -144,4 +148,10 @@ SubmissionSession& SubmissionSessionOf(EditorWindowContext& w) { return w.Attach
 
 void RegisterSubmitCommand() {
     EditorCommandRegistry().Register(QStringLiteral("mnuSubmit"), [](EditorWindowContext& w) { SubmissionSessionOf(w).Submit(); });
+    // The window's links answer to the session from the window's start; the
+    // remote log-in sets the union link up through it.
+    EditorServices().connectLinks = [](EditorWindowContext& w) { SubmissionSessionOf(w); };
+    EditorServices().configureUploadClient = [](EditorWindowContext& w, const QString& host) {
+        return SubmissionSessionOf(w).ConfigureUploadClient(host) == -1;
+    };
 }

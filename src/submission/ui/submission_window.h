@@ -5,7 +5,9 @@
 class EditorWindowContext;
 class SubmissionSession;
 
-// Registers "mnuSubmit" in the editor's command registry.
+// Registers "mnuSubmit" in the editor's command registry, and the window
+// services that connect the window's links to its session and set the union
+// link up for the remote log-in.
 void RegisterSubmitCommand();
 
 // The upload session of an editor window (made the first time it is asked for).
