@@ -19,6 +19,7 @@
 #include "shell/program_end.h"
 #include "shell/ui/MDIMainForm.h"
 #include "submission/ui/submission_commands.h"
+#include "submission/ui/submission_window.h"
 #include "update/notifications.h"
 #include "update/ui/FormNotify.h"
 #include "update/ui/frmftp.h"
@@ -48,6 +49,8 @@ void RegisterWindowCommands() {
     EditorServices().checkNotifications = [](EditorWindowContext&, ZClient& client, const QString& info, bool manual) {
         CheckNotifications(client, info, manual);
     };
+    // ---- submission to the union catalogue: 提交 and the window's upload links
+    RegisterSubmitCommand();
 }
 
 void RegisterSearchWindowCommands() {

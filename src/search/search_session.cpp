@@ -211,6 +211,8 @@ void SearchSession::SaveAcceptedLogin(int i) {
     }
 }
 
+void KeepRunLogin(const QString& key, const HostLogin& login) { RunLogins().insert(key.toLower(), login); }
+
 std::optional<HostLogin> RunLoginFor(const QString& key) {
     const auto it = RunLogins().constFind(key.toLower());
     if (it == RunLogins().constEnd()) return std::nullopt;

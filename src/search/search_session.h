@@ -76,6 +76,8 @@ int RemoteLevelForRights(const QString& rightsText);
 void ForgetRunLogins();
 // The login kept for this run for a host's settings key, if any.
 std::optional<HostLogin> RunLoginFor(const QString& key);
+// Keeps a login for this run for a host's settings key.
+void KeepRunLogin(const QString& key, const HostLogin& login);
 
 class SearchSession : public QObject {
     Q_OBJECT

@@ -38,7 +38,7 @@ ALLOWED = {
     "localdb":           {"platform", "records"},
     "query":             {"platform", "records"},
     "config":            {"platform", "records"},
-    "submission":        {"platform", "records", "editor", "validation"},
+    "submission":        {"platform", "records", "aids", "editor", "validation", "config", "query", "search"},
     "validation":        {"platform", "records", "config"},
     "search":            {"platform", "records", "query", "config"},
     "update":            {"platform", "records", "config", "search"},

@@ -1,4 +1,5 @@
 #include "catalogue.h"
+#include "server.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -128,6 +129,25 @@ QByteArray ConvertRecord(const QByteArray& record, const QString& from, const QS
     // the directory is made again: their lengths change (a GBK character
     // takes two bytes, in UTF-8 three).  A UCS-2 record is converted whole,
     // its directory digits too; so is a record that does not parse.
+    // A UTF-16 record whose leader and directory count bytes (two a
+    // character) becomes a byte-charset record field by field.
+    if (qstrcmp(IconvName(from), "UTF-16BE") == 0 && qstrcmp(IconvName(to), "UTF-16BE") != 0) {
+        const QString text = QString::fromUtf8(Iconv(record, "UTF-8", "UTF-16BE"));
+        const QByteArray ascii = text.toLatin1();  // leader and directory are digits and letters
+        const int base = DigitsAt(ascii, 12, 5) / 2;
+        std::vector<MarcField> out;
+        for (int pos = 24; pos + 12 <= base - 1 && pos + 12 <= ascii.size(); pos += 12) {
+            if (text.at(pos) == QChar(0x1E)) break;
+            const int len = DigitsAt(ascii, pos + 3, 4) / 2;
+            const int start = DigitsAt(ascii, pos + 7, 5) / 2;
+            if (len < 1 || start < 0 || base + start + len > text.size()) return record;
+            QString data = text.mid(base + start, len);
+            if (data.endsWith(QChar(0x1E))) data.chop(1);
+            out.push_back({ascii.mid(pos, 3), Iconv(data.toUtf8(), IconvName(to), "UTF-8")});
+        }
+        if (base < 25) return record;
+        return BuildIso2709(ascii.left(24), out);
+    }
     const bool ucs2 = qstrcmp(IconvName(from), "UTF-16BE") == 0 || qstrcmp(IconvName(to), "UTF-16BE") == 0;
     QByteArray leader;
     std::vector<MarcField> fields;
@@ -365,6 +385,32 @@ Catalogue::UpdateResult Catalogue::update(int dbIndex, int action, const QByteAr
         for (const QString& v : isbns)
             if (it->second.contains(v)) sameIsbn = static_cast<int>(i);
     }
+    // A union record sent back with 099 $b "u" replaces the record of its 099 $a.
+    QString number099, code099;
+    for (const MarcField& f : fields) {
+        if (f.tag != "099") continue;
+        for (const QByteArray& part : f.data.split('\x1F')) {
+            if (part.startsWith('a') && number099.isEmpty()) number099 = DecodeBytes(part.mid(1), db.charset).trimmed();
+            if (part.startsWith('b') && code099.isEmpty()) code099 = DecodeBytes(part.mid(1), db.charset).trimmed();
+        }
+        break;
+    }
+    if (code099 == QLatin1String("u") && number099.startsWith(g_config.numberPrefix) && mode != QLatin1String("duplicate")) {
+        for (ServerRecord& target : db.records) {
+            if (target.controlNumber != number099) continue;
+            std::vector<MarcField> stored;
+            stored.push_back({"001", EncodeText(number099, db.charset)});
+            for (const MarcField& f : fields)
+                if (f.tag != "001") stored.push_back(f);
+            target.bytes = BuildIso2709(leader, stored);
+            IndexRecord(db, &target);
+            result.kind = UpdateResult::Replaced;
+            result.controlNumber = number099;
+            result.record = target.bytes;
+            result.message = QStringLiteral("记录更新成功");
+            return result;
+        }
+    }
     const bool duplicate = mode == QLatin1String("duplicate") ||
                            (mode == QLatin1String("auto") && action == 1 && sameIsbn >= 0);
     if (duplicate) {
@@ -393,7 +439,9 @@ Catalogue::UpdateResult Catalogue::update(int dbIndex, int action, const QByteAr
         return result;
     }
     // New record: a new 16-character control number in 001.
-    const QString number = QStringLiteral("CAL %1").arg(m_nextNumber++, 12, 10, QLatin1Char('0'));
+    const QString& prefix = g_config.numberPrefix;
+    const QString number =
+        prefix + QStringLiteral("%1").arg(m_nextNumber++, static_cast<int>(qMax<qsizetype>(1, 16 - prefix.size())), 10, QLatin1Char('0'));
     std::vector<MarcField> stored;
     stored.push_back({"001", EncodeText(number, db.charset)});
     for (const MarcField& f : fields)

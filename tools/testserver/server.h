@@ -30,6 +30,7 @@ struct Config {
     QString anonymousRights;
     QStringList notices;
     QString updateMode = QStringLiteral("auto");
+    QString numberPrefix = QStringLiteral("CAL ");  // control numbers: the prefix, digits up to 16 characters
     std::set<QString> misbehave;
     int floodIntervalMs = 0;  // pause between the APDUs of a flood
     bool charneg = true;

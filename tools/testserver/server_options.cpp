@@ -131,6 +131,7 @@ bool ApplyOption(const QString& name, const QString& value, QString* error) {
         g_config.anonymousRights = value;
     } else if (name == QLatin1String("notice")) g_config.notices << value;
     else if (name == QLatin1String("update")) g_config.updateMode = value;
+    else if (name == QLatin1String("number-prefix")) g_config.numberPrefix = value;
     else if (name == QLatin1String("flood-interval")) g_config.floodIntervalMs = value.toInt();
     else if (name == QLatin1String("misbehave")) {
         for (const QString& m : value.split(QLatin1Char(','), Qt::SkipEmptyParts)) g_config.misbehave.insert(m.trimmed());

@@ -275,6 +275,10 @@ bool Session::onUpdate(Z_ExtendedServicesRequest* req) {
     const QString info = charInfo(req->otherInfo);
     Log(QStringLiteral("update db=%1 action=%2 syntax=%3 info=%4 length=%5").arg(dbName).arg(action).arg(syntax, info).arg(record.size()));
 
+    if (g_config.updateMode == QLatin1String("hang-up")) {
+        Log(QStringLiteral("update hang-up"));
+        return false;  // the connection ends without an answer
+    }
     const int db = g_catalogue.find(dbName);
     Catalogue::UpdateResult result;
     if (db < 0) result.message = QStringLiteral("数据库 %1 不存在").arg(dbName);

@@ -28,7 +28,12 @@
 //   --notice NAME|ADDRESS a notification sent with every accepted init
 //   --update MODE         answers to record updates: auto (default: a new
 //                         record whose ISBN is already held is a duplicate),
-//                         success, duplicate, failure
+//                         success, duplicate, failure, hang-up (the
+//                         connection ends without an answer); a record
+//                         whose 099 has $a a number of the catalogue and
+//                         $b "u" replaces that record ("记录更新成功")
+//   --number-prefix TEXT  control numbers of new records: TEXT, then digits
+//                         up to 16 characters (default "CAL ")
 //   --misbehave MODE      several separated by commas:
 //                         garbage (a BER element that is no APDU instead of a
 //                         search answer), junk (bytes that are not BER),

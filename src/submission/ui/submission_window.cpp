@@ -1,0 +1,157 @@
+#include "submission/ui/submission_window.h"
+
+#include "editor/record_grid.h"
+#include "editorwindow/data_check.h"
+#include "editorwindow/editor_command_registry.h"
+#include "editorwindow/editor_window_context.h"
+#include "editorwindow/template_chooser.h"
+#include "editorwindow/ui/Formbm.h"
+#include "editorwindow/ui/Formselmodule.h"
+#include "platform/process_state.h"
+#include "shell/ui/frmLogin.h"
+#include "submission/submission_session.h"
+#include "submission/ui/frmuploadstatus.h"
+#include "submission/ui/submission_commands.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
+
+namespace {
+
+// The editor window as the upload session sees it.
+class EditorSubmissionHost : public SubmissionHost {
+public:
+    explicit EditorSubmissionHost(EditorWindowContext& w)
+        : m_w(w), m_rows(w.Grid(), w.Record()) {}
+
+    colfield& WorkingRecord() override { return m_w.Record(); }
+    colfield& ServerRecord() override { return m_w.FormState().col_serverrecord; }
+    QString MarcFormat() const override { return m_w.FormState().Ms_marcstring; }
+    void SetSubmitControls(bool enabled) override {
+        Formbm* f = Window();
+        if (!f) return;
+        if (f->mnuSubmit) f->mnuSubmit->setVisible(enabled);
+        for (const char* key : {"submit", "login"})
+            if (QAction* a = f->ToolButton(QString::fromLatin1(key))) a->setEnabled(enabled);
+    }
+    void SetViewNotifyEnabled(bool enabled) override {
+        if (Formbm* f = Window())
+            if (QAction* a = f->ToolButton(QStringLiteral("viewnotify"))) a->setEnabled(enabled);
+    }
+    // The window has one status text: the state (panel 1) is shown there.
+    void SetStatusText(int panel, const QString& text) override {
+        if (panel == 1) m_w.SetStatusText(text);
+    }
+    void ShowIcon(const QString&) override {}
+    void FocusGrid() override {
+        if (Formbm* f = Window())
+            if (f->fg3) f->fg3->setFocus();
+    }
+    void SetControlNumber(const QString& number) override {
+        colfield& record = m_w.Record();
+        const QString c099 = ControlNumber099(record, number);
+        bool has001 = false, has099 = false;
+        for (int i = 1; i <= record.count(); ++i) {
+            field& f = record.Item(i);
+            if (f.id == QLatin1String("001") && !has001) {
+                f.content = number;
+                has001 = true;
+            }
+        }
+        if (!has001) record.insert(QStringLiteral("001"), QString(), number, 1);
+        for (int i = 1; i <= record.count(); ++i)
+            if (record.Item(i).id == QLatin1String("099")) {
+                const QString indicators = record.Item(i).indicator;
+                record.Delete(i);
+                record.insert(QStringLiteral("099"), indicators, c099, i - 1);
+                has099 = true;
+                break;
+            }
+        if (!has099)
+            record.append(QStringLiteral("099"), QStringLiteral("  "), c099, MarcFormat(), QStringLiteral("nothing"));
+        m_w.Grid().ShowRecord(0);
+    }
+    void SaveToLocalDb() override {
+        EditorCommandRegistry().RunOrSayNotAvailable(QStringLiteral("savetodb"), m_w, QStringLiteral("保存到本地库"));
+    }
+    std::optional<std::pair<QString, QString>> AskRemoteLogin(const QString& caption, const QString& user) override {
+        frmLogin& dlg = frmLogin::Instance();
+        dlg.Load(LoginMode::Remote);
+        AppState().str_remoteuser.clear();
+        AppState().str_remotepassword.clear();
+        dlg.txtUserName()->setText(user);
+        dlg.txtPassword()->clear();
+        dlg.Label1()->setText(caption);
+        dlg.connectflag = false;
+        dlg.ShowModal(LoginMode::Remote);
+        if (!dlg.connectflag) return std::nullopt;
+        return std::make_pair(AppState().str_remoteuser, AppState().str_remotepassword);
+    }
+    void CheckNotifications(ZClient&, const QString& infoText, bool showList) override {
+        if (const auto& check = EditorServices().checkNotifications) check(m_w, infoText, showList);
+    }
+    SourceFieldsWindow SourceWindow() override { return SourceFieldsWindowOf(m_w); }
+    void FinishCellEdit() override { m_w.FinishCellEdit(); }
+    // The number moves to $z in the record; the grid is drawn again.
+    void MoveInvalidIsbnToZ(int occurrence, const QString& tag) override {
+        colfield& record = m_w.Record();
+        int seen = 0;
+        for (int i = 1; i <= record.count(); ++i) {
+            field& f = record.Item(i);
+            if (f.id != tag || ++seen != occurrence || !f.subfields) continue;
+            for (int s = 1; s <= f.subfields->count(); ++s)
+                if (f.subfields->Item(s).subid == QLatin1String("|a")) f.subfields->Item(s).subid = QStringLiteral("|z");
+            f.content = f.contentrefresh();
+            break;
+        }
+        m_w.Grid().ShowRecord(0);
+    }
+    std::optional<ChooserAnswer> ChooseTemplate(int language, int material, int subtype,
+                                                 const QString& operateflag) override {
+        TemplateChooser& chooser = SharedTemplateChooser();
+        chooser.Trans_lan = language;
+        chooser.trans_material = material;
+        chooser.trans_subm = subtype;
+        chooser.operateflag = operateflag;
+        Formselmodule dlg(m_w.DialogParent(), &chooser);
+        dlg.Choose();
+        if (chooser.IsCancelled()) return std::nullopt;
+        return ChooserAnswer{chooser.Trans_lan, chooser.trans_material, chooser.trans_subm};
+    }
+    int UploadEditStatus() override { return frmuploadstatus::Instance().opbeditstatusflag; }
+    ValidationRows& CheckRows() override { return m_rows; }
+    void ShowCheckReport(const QString& report) override { m_w.ShowCheckReport(report); }
+
+private:
+    Formbm* Window() { return qobject_cast<Formbm*>(m_w.DialogParent()); }
+    EditorWindowContext& m_w;
+    GridValidationRows m_rows;
+};
+
+// One session a window, with its window side.
+struct EditorSubmission {
+    explicit EditorSubmission(EditorWindowContext& w)
+        : host(w), session(host, SubmissionVars::Of(w.FormState()), LinksOf(w)) {}
+    static SubmissionLinks LinksOf(EditorWindowContext& w) {
+        const EditorWindowLinks links = w.Links();
+        return {links.upload, links.notification, links.uploadWatchdog, links.notificationWatchdog};
+    }
+    EditorSubmissionHost host;
+    SubmissionSession session;
+};
+
+}  // namespace
+
+SubmissionSession& SubmissionSessionOf(EditorWindowContext& w) { return w.Attached<EditorSubmission>().session; }
+
+void RegisterSubmitCommand() {
+    EditorCommandRegistry().Register(QStringLiteral("mnuSubmit"), [](EditorWindowContext& w) { SubmissionSessionOf(w).Submit(); });
+    // The window's links answer to the session from the window's start; the
+    // remote log-in sets the union link up through it.
+    EditorServices().connectLinks = [](EditorWindowContext& w) { SubmissionSessionOf(w); };
+    EditorServices().configureUploadClient = [](EditorWindowContext& w, const QString& host) {
+        return SubmissionSessionOf(w).ConfigureUploadClient(host) == -1;
+    };
+}

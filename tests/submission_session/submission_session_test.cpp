@@ -1,0 +1,713 @@
+// The upload conversation of an editor window without its widgets: the
+// session against the test union catalogue server, a silent listener and a
+// closed port, with a window stand-in that records what the window was told.
+#include "localdb/local_schema.h"
+#include "platform/database.h"
+#include "platform/process_state.h"
+#include "platform/settings_store.h"
+#include "platform/user_prompts.h"
+#include "records/iso2709_reader.h"
+#include "search/search_session.h"
+#include "submission/duplicate_answer.h"
+#include "submission/submission_session.h"
+#include "validation/record_validator.h"
+#include "submission_records.h"
+#include "z_test_support.h"
+
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+using ztest::TestServer;
+using ztest::WaitFor;
+
+namespace {
+
+// The window's submission variables, under the form state's names.
+struct WindowVars {
+    QString str_submitmode, str_dupnumber;
+    int n_updateaction = 1;
+    std::array<int, 5> flag_uploadtarget{-1, 0, 0, 0, 0};
+    QString str_hostcharset = QStringLiteral("GBK"), str_localcharset;
+    int n_hostversion = 0, n_localversion = 0;
+    int flag_session1 = 0, flag_session2 = 0, n_timer1ticks = 0, n_timer2ticks = 0;
+    int flag_loginonly = 0, flag_notifycheck = 0, flag_languageright = 0;
+    QByteArray buf_upload;
+    int n_uploadlen = 0;
+    int n_language = 0, n_material = 0, flag_editing = -1;
+    int n_subm = 0, flag_overwritten = 0;
+    QString str_checkreport;
+};
+
+// The window as the session sees it.
+class WindowStandIn : public SubmissionHost {
+public:
+    colfield record, server;
+    QString format = QStringLiteral("cnmarc");
+    bool controls = true;
+    QStringList icons, numbers;
+    QString panel1, panel2;
+    std::optional<std::pair<QString, QString>> login;
+    QStringList loginCaptions;
+
+    colfield& WorkingRecord() override { return record; }
+    colfield& ServerRecord() override { return server; }
+    QString MarcFormat() const override { return format; }
+    void SetSubmitControls(bool enabled) override { controls = enabled; }
+    void SetViewNotifyEnabled(bool) override {}
+    void SetStatusText(int panel, const QString& text) override { (panel == 1 ? panel1 : panel2) = text; }
+    void ShowIcon(const QString& file) override { icons << file; }
+    void FocusGrid() override {}
+    // The grid side of the number: 001 and 099 $a take it.
+    void SetControlNumber(const QString& number) override {
+        numbers << number;
+        bool has001 = false;
+        for (int i = 1; i <= record.count(); ++i)
+            if (record.Item(i).id == QLatin1String("001")) {
+                record.Item(i).content = number;
+                has001 = true;
+            }
+        if (!has001) record.insert(QStringLiteral("001"), QString(), number, 1);
+        const QString c099 = ControlNumber099(record, number);
+        for (int i = 1; i <= record.count(); ++i)
+            if (record.Item(i).id == QLatin1String("099")) {
+                const QString indicators = record.Item(i).indicator;
+                record.Delete(i);
+                record.insert(QStringLiteral("099"), indicators, c099, i - 1);
+                return;
+            }
+        record.insert(QStringLiteral("099"), QStringLiteral("  "), c099, 2);
+    }
+    QStringList localSaves;
+    void SaveToLocalDb() override {}
+    std::optional<std::pair<QString, QString>> AskRemoteLogin(const QString& caption, const QString&) override {
+        loginCaptions << caption;
+        return login;
+    }
+    void CheckNotifications(ZClient&, const QString&, bool) override {}
+    QStringList moved;
+    std::optional<ChooserAnswer> choice;
+    QStringList chooserFlags;
+    struct NoRows : ValidationRows {
+        int RowCount() const override { return 0; }
+        int RowOfField(int) const override { return 0; }
+        bool IsRowMarked(int) const override { return false; }
+        void ResetRowMark(int) override {}
+        void MarkRow(int, const QString&) override {}
+    } rows;
+    void FinishCellEdit() override {}
+    void MoveInvalidIsbnToZ(int occurrence, const QString& tag) override { moved << tag + QString::number(occurrence); }
+    std::optional<ChooserAnswer> ChooseTemplate(int, int, int, const QString& flag) override {
+        chooserFlags << flag;
+        return choice;
+    }
+    int UploadEditStatus() override { return 0; }
+    ValidationRows& CheckRows() override { return rows; }
+    void ShowCheckReport(const QString&) override {}
+    SourceFieldsWindow SourceWindow() override {
+        SourceFieldsWindow w;
+        w.Mcolfield_allRecord = &record;
+        w.col_serverrecord = &server;
+        w.Ms_marcstring = format;
+        return w;
+    }
+};
+
+QString ZClient1Tag(const SubmissionSession& s) { return s.ZClient1->Tag(); }
+
+colfield ChineseBook(const char* isbnField = nullptr) {
+    colfield r = isbnField ? MakeRecord(QStringLiteral("cnmarc"), {{"000", "", "nam0   "},
+                                                                   {"010", "  ", isbnField},
+                                                                   {"200", "1 ", "|a上载测试|f编者"}})
+                           : MakeRecord(QStringLiteral("cnmarc"), {{"000", "", "nam0   "}, {"200", "1 ", "|a上载测试|f编者"}});
+    return r;
+}
+
+class SubmissionSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        db = Database::Create(TestTempDir() + QStringLiteral("/ravodad.mdb"));
+        CreateLocalDatabaseSchema(*db);
+        AppState().db_local = db;
+        AppState().str_username = QStringLiteral("cat01");
+        SaveSetting(kAppMain, QStringLiteral("defaulthost1\\"), QStringLiteral("hostname"), QStringLiteral("Union"));
+        SaveSetting(kAppMain, QStringLiteral("defaulthost1\\cndatabase"), QStringLiteral("databasename"), QStringLiteral("demo_cn"));
+        SetHost(QStringLiteral("Union"), 0, {{"checkuser", "True"}});
+    }
+    void TearDown() override { AppState().db_local.reset(); }
+
+    static void SetHost(const QString& name, int port, std::initializer_list<std::pair<const char*, const char*>> values) {
+        const QString section = QStringLiteral("Hosts\\") + name;
+        SaveSetting(kAppMain, section, QStringLiteral("URL"), QStringLiteral("127.0.0.1"));
+        SaveSetting(kAppMain, section, QStringLiteral("port"), QString::number(port));
+        SaveSetting(kAppMain, section, QStringLiteral("version"), QStringLiteral("3"));
+        SaveSetting(kAppMain, section, QStringLiteral("language"), QString());
+        for (const auto& [k, v] : values) SaveSetting(kAppMain, section, QString::fromUtf8(k), QString::fromUtf8(v));
+    }
+    void UseServer(const TestServer& s) {
+        SaveSetting(kAppMain, QStringLiteral("Hosts\\Union"), QStringLiteral("port"), QString::number(s.port()));
+    }
+    QStringList StatRows() {
+        QStringList rows;
+        auto rs = db->OpenRecordset(QStringLiteral("select server, status, user, controlnum from table_stat order by statid"));
+        for (; !rs->IsEOF(); rs->MoveNext())
+            rows << rs->Fields(QStringLiteral("server")).toString() + QLatin1Char(' ') + rs->Fields(QStringLiteral("status")).toString() +
+                        QLatin1Char(' ') + rs->Fields(QStringLiteral("user")).toString();
+        return rows;
+    }
+    int InitLines(const TestServer& s) {
+        int n = 0;
+        for (const QString& l : s.log())
+            if (l.startsWith(QLatin1String("init"))) ++n;
+        return n;
+    }
+    bool WaitIdle(SubmissionSession& session, int ms = 15000) {
+        return WaitFor([&] { return vars.flag_session1 == 0 && vars.flag_session2 == 0 && !session.Timer1->isActive(); }, ms);
+    }
+    QStringList Messages(const ScriptedPrompts& p) {
+        QStringList out;
+        for (const AskedPrompt& a : p.asked()) out << a.text;
+        return out;
+    }
+
+    std::shared_ptr<Database> db;
+    WindowVars vars;
+    WindowStandIn window;
+};
+
+TEST(SubmissionAnswerParts, ControlNumberAndMessage) {
+    struct Case {
+        const char* text;
+        const char* status;
+        const char* number;
+        const char* message;
+    } cases[] = {
+        {"1CAL 012005000009记录上载成功", "1", "CAL 012005000009", "记录上载成功"},
+        {"1VSK 100000000001记录更新成功", "1", "VSK 100000000001", "记录更新成功"},
+        {"1VSK 0000001234m合并成功", "1", "VSK 0000001234m", "合并成功"},   // an "m" within 20 characters ends the number
+        {"1CAL 0120050000000000000m", "1", "CAL 012005000000", "0000000m"},  // past the 20th: 16 characters
+        {"1short", "1", "short", ""},
+        {"0库中已有相同记录", "0", "库中已有相同记录", ""},
+        {"", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        const UpdateAnswerParts p = SplitUpdateAnswer(QString::fromUtf8(c.text));
+        EXPECT_EQ(p.status, QString::fromUtf8(c.status)) << c.text;
+        EXPECT_EQ(p.controlNumber, QString::fromUtf8(c.number)) << c.text;
+        EXPECT_EQ(p.message, QString::fromUtf8(c.message)) << c.text;
+    }
+}
+
+TEST(SubmissionAnswerParts, ControlNumberIn099) {
+    struct Case {
+        const char* f099;  // nullptr: no 099
+        const char* expected;
+    } cases[] = {
+        {nullptr, "|aVSK 100000000009"},
+        {"|aVSK 0123|bn", "|aVSK 100000000009"},
+        {"|aVSK 0123|aVSKS45|bu", "|aVSK 0123"},
+        {"|aVSKS45|aVSK 0123|bu", "|aVSK 0123"},
+        {"|aVSK 0123|bu", "|aVSK 0123"},
+        {"|aCAL 012005000001|bu", "|aVSK 100000000009"},  // not a union number: the new one
+        {"|aVSK 0123|bd", "|aVSK 100000000009"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.f099 ? c.f099 : "none");
+        const colfield r = c.f099 ? MakeRecord("cnmarc", {{"000", "", "nam0   "}, {"099", "  ", c.f099}})
+                                  : MakeRecord("cnmarc", {{"000", "", "nam0   "}});
+        EXPECT_EQ(ControlNumber099(r, "VSK 100000000009"), QString::fromUtf8(c.expected));
+    }
+}
+
+TEST(SubmissionAnswerParts, InfoTextDatabaseKeyAndWireForm) {
+    EXPECT_EQ(UploadInfoText(0, 0), "01");
+    EXPECT_EQ(UploadInfoText(1, 1), "12");
+    EXPECT_EQ(UploadInfoText(11, 2), "13");
+    EXPECT_EQ(UploadInfoText(2, 3), "04");
+    EXPECT_EQ(UploadDatabaseSection(1, "cnmarc", 2), "defaulthost1\\jpdatabase");
+    EXPECT_EQ(UploadDatabaseSection(1, "cnmarc", 0), "defaulthost1\\cndatabase");
+    EXPECT_EQ(UploadDatabaseSection(1, "usmarc", 2), "defaulthost1\\usdatabase");
+    EXPECT_EQ(UploadDatabaseSection(2, "usmarc", 3), "localehost\\rudatabase");
+    EXPECT_EQ(UploadDatabaseSection(1, "mckmarc", 0), "defaulthost1\\");
+
+    // UCS-2 goes as FE FF and big-endian pairs; read back it is the same record.
+    const colfield book = ChineseBook();
+    const QByteArray gbk = EncodeUploadRecord("GBK", "cnmarc", book);
+    const QByteArray ucs = EncodeUploadRecord("ucs-2", "cnmarc", book);
+    ASSERT_GT(gbk.size(), 24);
+    ASSERT_GE(ucs.size(), 2);
+    EXPECT_EQ(ucs.left(2), QByteArray("\xFE\xFF", 2));
+    EXPECT_EQ(ucs.at(2), 0);  // high byte of the first digit of the record length
+    QByteArray le;
+    for (qsizetype i = 2; i + 1 < ucs.size(); i += 2) le.append(ucs[i + 1]).append(ucs[i]);
+    const colfield back = ParseIso2709Record("ucs-2", "cnmarc", -1, le);
+    EXPECT_EQ(Lines(back), Lines(book));
+}
+
+TEST_F(SubmissionSessionTest, NewRecordThenUpdateOnTheOpenLink) {
+    TestServer server;
+    ASSERT_TRUE(server.start({"--demo"}));
+    UseServer(server);
+    ScopedScriptedPrompts prompts;
+    window.record = ChineseBook();
+    SubmissionSession session(window, SubmissionVars::Of(vars));
+
+    ASSERT_TRUE(session.SendPreparedRecord(window.record));
+    EXPECT_EQ(vars.flag_session1, -1);
+    EXPECT_EQ(window.panel1, "正在上载");
+    ASSERT_TRUE(WaitIdle(session));
+    EXPECT_TRUE(server.waitForLine("update db=demo_cn action=1 syntax=1.2.840.10003.5.1 info=01").size() > 0)
+        << server.log().join('\n').toStdString();
+    ASSERT_EQ(window.numbers.size(), 1);
+    const QString number = window.numbers.first();
+    EXPECT_TRUE(number.startsWith("CAL ")) << number.toStdString();
+    EXPECT_EQ(number.size(), 16);
+    EXPECT_EQ(Messages(prompts), QStringList{"记录上载成功|| 记录控制号" + number});
+    EXPECT_EQ(Lines(window.server), Lines(window.record));
+    EXPECT_EQ(StatRows(), QStringList{"127.0.0.1:demo_cn up_success cat01"});
+    EXPECT_EQ(ZClient1Tag(session), "2");
+    EXPECT_TRUE(window.controls);
+    EXPECT_EQ(window.panel1, "浏览状态");
+    EXPECT_EQ(window.icons.last(), "ravozo.ico");
+    EXPECT_EQ(vars.flag_editing, 0);
+
+    // The next submission to the same host goes on the open association.
+    vars.n_updateaction = 2;
+    ASSERT_TRUE(session.SendPreparedRecord(window.record));
+    ASSERT_TRUE(WaitIdle(session));
+    EXPECT_EQ(InitLines(server), 1);
+    EXPECT_EQ(Messages(prompts).last(), "记录更新成功|| 记录控制号" + number);
+    EXPECT_EQ(StatRows().size(), 2);
+}
+
+TEST_F(SubmissionSessionTest, RefusedUpdateIsShownAndLoggedRecordUnchanged) {
+    TestServer server;
+    ASSERT_TRUE(server.start({"--demo", "--update", "failure"}));
+    UseServer(server);
+    ScopedScriptedPrompts prompts;
+    window.record = ChineseBook();
+    const QStringList before = Lines(window.record);
+    SubmissionSession session(window, SubmissionVars::Of(vars));
+    ASSERT_TRUE(session.SendPreparedRecord(window.record));
+    ASSERT_TRUE(WaitIdle(session));
+    EXPECT_EQ(Messages(prompts), QStringList{"记录格式错误，上载失败||"});
+    EXPECT_EQ(StatRows(), QStringList{"127.0.0.1:demo_cn up_failed cat01"});
+    EXPECT_EQ(Lines(window.record), before);
+    EXPECT_TRUE(window.numbers.isEmpty());
+    EXPECT_TRUE(window.controls);
+}
+
+TEST_F(SubmissionSessionTest, DuplicateOfABookReconnectsAndSearchesItsNumber) {
+    TestServer server;
+    ASSERT_TRUE(server.start({"--demo"}));
+    UseServer(server);
+    ScopedScriptedPrompts prompts;
+    window.record = ChineseBook("|a978-7-02-000220-1");
+    SubmissionSession session(window, SubmissionVars::Of(vars));
+    ASSERT_TRUE(session.SendPreparedRecord(window.record));
+    ASSERT_TRUE(WaitFor([&] { return Messages(prompts).contains("重复记录处理尚不可用。"); }));
+    EXPECT_EQ(vars.str_submitmode, "r1");
+    EXPECT_EQ(vars.str_dupnumber, "CAL 012005000001");
+    EXPECT_EQ(Messages(prompts), QStringList{"重复记录处理尚不可用。"});  // the duplicate answer itself shows nothing
+    EXPECT_EQ(InitLines(server), 2);
+    const QString search = server.waitForLine("search set=");
+    EXPECT_TRUE(search.contains("db=demo_cn")) << search.toStdString();
+    EXPECT_TRUE(search.contains("@attr 1=12") && search.contains("CAL 012005000001")) << search.toStdString();
+    EXPECT_EQ(StatRows(), QStringList{"127.0.0.1:demo_cn up_success cat01"});
+    ASSERT_TRUE(WaitIdle(session));
+    EXPECT_TRUE(window.controls);
+}
+
+TEST_F(SubmissionSessionTest, SilentListenerTimesOutAtTheEleventhTick) {
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    SaveSetting(kAppMain, QStringLiteral("Hosts\\Union"), QStringLiteral("port"), QString::number(silent.serverPort()));
+    // The duplicate and merge searches wait five ticks, everything else eleven.
+    for (const auto& [mode, ticks] : {std::pair<QString, int>{"", 10}, {"r1", 4}, {"m2", 4}}) {
+        SCOPED_TRACE(mode.toStdString());
+        ScopedScriptedPrompts prompts;
+        window.record = ChineseBook();
+        window.icons.clear();
+        vars.str_submitmode = mode;
+        SubmissionSession session(window, SubmissionVars::Of(vars));
+        session.SetIntervals(20, 5);
+        ASSERT_TRUE(session.SendPreparedRecord(window.record));
+        ASSERT_TRUE(WaitFor([&] { return !Messages(prompts).isEmpty(); }, 20000));
+        ztest::Settle(150);
+        EXPECT_EQ(Messages(prompts), QStringList{"连接失败"});
+        EXPECT_EQ(vars.n_timer1ticks, ticks);  // the counter stands at the limit; the next tick ended the wait
+        EXPECT_EQ(ZClient1Tag(session), "0");
+        EXPECT_EQ(vars.flag_session1, 0);
+        EXPECT_TRUE(window.controls);
+        EXPECT_FALSE(session.timepic.isActive());
+        EXPECT_EQ(window.icons.last(), "ravozo.ico");
+        EXPECT_TRUE(window.icons.contains("dnet.ico"));
+    }
+}
+
+TEST_F(SubmissionSessionTest, LocalHostOfAnotherCharsetIsRefused) {
+    SetHost(QStringLiteral("Local"), 1, {{"checkuser", "True"}, {"language", "unicode(utf-8)"}});
+    ScopedScriptedPrompts prompts;
+    SubmissionSession session(window, SubmissionVars::Of(vars));
+    vars.str_hostcharset = "GBK";
+    EXPECT_EQ(session.ConfigureLocalClient("Local"), 0);
+    EXPECT_EQ(Messages(prompts), QStringList{"主机不支持当前语言"});
+    EXPECT_EQ(vars.flag_session2, 0);
+    vars.str_hostcharset = "utf-8";
+    EXPECT_EQ(session.ConfigureLocalClient("Local"), -1);
+    EXPECT_EQ(vars.str_localcharset, "utf-8");
+    EXPECT_EQ(vars.flag_session2, -1);
+    // "unicode" and "ucs-2" are the same charset.
+    SetHost(QStringLiteral("Local"), 1, {{"checkuser", "True"}, {"language", "unicode"}});
+    vars.str_hostcharset = "ucs-2";
+    EXPECT_EQ(session.ConfigureLocalClient("Local"), -1);
+}
+
+TEST_F(SubmissionSessionTest, RemoteLogInKeepsTheAccountForTheNextUploadOnly) {
+    TestServer server;
+    ASSERT_TRUE(server.start({"--demo"}));
+    SetHost(QStringLiteral("Union"), server.port(), {{"checkuser", "False"}, {"checkpasswd", "False"}, {"mempasswd", "False"}});
+    ForgetRunLogins();
+    ScopedScriptedPrompts prompts;
+    window.login = std::make_pair(QStringLiteral("demo"), QStringLiteral("demo"));
+    SubmissionSession session(window, SubmissionVars::Of(vars));
+    vars.flag_loginonly = -1;
+    ASSERT_EQ(session.ConfigureUploadClient("Union"), -1);
+    session.ZClient1->setTag("0");
+    ASSERT_TRUE(session.ZClient1->Connect());
+    session.Timer1->start();
+    ASSERT_TRUE(WaitFor([&] { return vars.flag_loginonly == 0; }));
+    EXPECT_FALSE(session.Timer1->isActive());  // no late "连接失败"
+    EXPECT_EQ(window.loginCaptions, QStringList{"请输入Union的用户名和口令:"});
+    EXPECT_TRUE(Messages(prompts).isEmpty());
+
+    // The next upload inits as demo without asking; nothing lands in the settings.
+    window.loginCaptions.clear();
+    window.login.reset();
+    window.record = ChineseBook();
+    ASSERT_TRUE(session.SendPreparedRecord(window.record));
+    ASSERT_TRUE(WaitIdle(session));
+    EXPECT_TRUE(window.loginCaptions.isEmpty());
+    EXPECT_EQ(session.ZClient1->UserName(), "demo");
+    EXPECT_EQ(window.numbers.size(), 1);
+    EXPECT_TRUE(GetSetting(kAppMain, "Hosts\\Union", "passwd").isEmpty());
+    EXPECT_TRUE(GetSetting(kAppMain, "Hosts\\Union", "NewPasswd").isEmpty());
+    EXPECT_TRUE(GetSetting(kAppMain, "Hosts\\Union", "NewUser").isEmpty());
+}
+
+TEST_F(SubmissionSessionTest, ClosedPortSaysConnectionFailedAtOnce) {
+    const int port = ztest::FreePort();
+    SaveSetting(kAppMain, QStringLiteral("Hosts\\Union"), QStringLiteral("port"), QString::number(port));
+    ScopedScriptedPrompts prompts;
+    window.record = ChineseBook();
+    SubmissionSession session(window, SubmissionVars::Of(vars));
+    ASSERT_TRUE(session.SendPreparedRecord(window.record));
+    ASSERT_TRUE(WaitFor([&] { return !Messages(prompts).isEmpty(); }, 5000));
+    EXPECT_EQ(Messages(prompts), QStringList{"连接失败"});
+    EXPECT_EQ(vars.flag_session1, 0);
+    EXPECT_FALSE(session.Timer1->isActive());
+    EXPECT_TRUE(window.controls);
+}
+
+TEST_F(SubmissionSessionTest, TypedAccountIsKeptInMemoryUnlessPasswordsAreRemembered) {
+    TestServer server;
+    ASSERT_TRUE(server.start({"--demo"}));
+    for (const bool remember : {false, true}) {
+        SCOPED_TRACE(remember);
+        ForgetRunLogins();
+        SetHost(QStringLiteral("Union"), server.port(),
+                {{"checkuser", "False"}, {"checkpasswd", "False"}, {"mempasswd", remember ? "True" : "False"}});
+        ScopedScriptedPrompts prompts;
+        window.record = ChineseBook();
+        window.login = std::make_pair(QStringLiteral("demo"), QStringLiteral("demo"));
+        window.loginCaptions.clear();
+        SubmissionSession session(window, SubmissionVars::Of(vars));
+        ASSERT_TRUE(session.SendPreparedRecord(window.record));
+        ASSERT_TRUE(WaitIdle(session));
+        EXPECT_EQ(window.loginCaptions, QStringList{"请输入Union的用户名和口令:"});
+        const QString stored = GetSetting(kAppMain, QStringLiteral("Hosts\\Union"), QStringLiteral("passwd"));
+        EXPECT_EQ(stored, remember ? "demo" : "");
+        // A second window uploads as demo without asking.
+        window.loginCaptions.clear();
+        window.login.reset();
+        SubmissionSession second(window, SubmissionVars::Of(vars));
+        ASSERT_TRUE(second.SendPreparedRecord(window.record));
+        ASSERT_TRUE(WaitIdle(second));
+        EXPECT_TRUE(window.loginCaptions.isEmpty());
+        EXPECT_EQ(second.ZClient1->UserName(), "demo");
+    }
+}
+
+// The questions of the operation choice, each answered No so that the command stops there.
+TEST_F(SubmissionSessionTest, OperationIsChosenFrom099) {
+    struct Case {
+        const char* f099;
+        int overwritten;
+        const char* question;
+        const char* mode;
+    } cases[] = {
+        {"|aVSK 0000000001|bu", 0, "是否要更新原记录？", ""},
+        {"|aCAL 012005000001|bu", 0, "是否要新增记录？", ""},  // not a union number: a new record
+        {"|aCAL 012005000001|bu", -1, "是否要覆盖简编记录？", ""},
+        {"|aVSK 0000001234m|bu", -1, "是否要覆盖二级库记录？", ""},
+        {"|bu", -1, "是否要覆盖简编记录？", ""},  // no $a: the brief-record question
+        {"|aCAL 012005000001|bn", 0, "是否要新增记录？", ""},
+        {"|aVSK 0000000007|bm", 0, "是否要合并记录？", "m1"},
+        {"|aCAL 012005000001|bD", 0, "是否要删除记录？", ""},
+        {"|aVSK 0000000007", 0, "是否要新增馆藏？", ""},
+        {"|avskb000001|bx", 0, "是否要新增馆藏？", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.f099);
+        ScopedScriptedPrompts prompts;
+        prompts.answer(vbNo);
+        window.record = MakeRecord("cnmarc", {{"000", "", "nam0   "}, {"099", "  ", c.f099}, {"200", "1 ", "|a题名"}});
+        vars.flag_overwritten = c.overwritten;
+        vars.str_submitmode = "r1";
+        SubmissionSession session(window, SubmissionVars::Of(vars));
+        EXPECT_FALSE(session.Submit());
+        EXPECT_EQ(Messages(prompts), QStringList{QString::fromUtf8(c.question)});
+        EXPECT_EQ(vars.str_submitmode, QString::fromUtf8(c.mode));
+        if (QString::fromUtf8(c.mode) == "m1") EXPECT_EQ(vars.str_dupnumber, "VSK 0000000007");
+    }
+}
+
+TEST_F(SubmissionSessionTest, NumberTestsAskAndMoveAWrongIsbn) {
+    struct Case {
+        const char* format;
+        const char* tag;
+        const char* content;
+        QStringList asked;
+        QStringList moved;
+    } cases[] = {
+        {"cnmarc", "010", "|a978-7-02-000220-2|dCNY10", {"是否将错误的ISBN978-7-02-000220-2移至|z?", "是否继续提交数据？"}, {"0101"}},
+        {"cnmarc", "010", "|a", {"ISBN为空", "是否继续提交数据？"}, {}},
+        {"cnmarc", "011", "|a1234-5678", {"是否将错误的ISSN1234-5678移至|z?", "是否继续提交数据？"}, {"0111"}},
+        {"cnmarc", "010", "|a978-7-02-000220-7|a123", {"请设置上载设置", "请设置上载目的地"}, {}},  // only the first $a
+        {"mckmarc", "010", "|a123", {"请设置上载设置", "请设置上载目的地"}, {}},  // no number tags in that format
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content);
+        ScopedScriptedPrompts prompts;
+        prompts.answer(vbYes).answer(vbNo);
+        window.format = c.format;
+        window.moved.clear();
+        vars.flag_uploadtarget = {0, 0, 0, 0, 0};
+        window.record = MakeRecord(c.format, {{"000", "", "nam0   "}, {c.tag, "  ", c.content}, {"200", "1 ", "|a题名"}});
+        SubmissionSession session(window, SubmissionVars::Of(vars));
+        EXPECT_FALSE(session.Submit());
+        EXPECT_EQ(Messages(prompts), c.asked);
+        EXPECT_EQ(window.moved, c.moved);
+    }
+}
+
+TEST_F(SubmissionSessionTest, CommandDoesNothingWhileAConversationHidesIt) {
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    SaveSetting(kAppMain, QStringLiteral("Hosts\\Union"), QStringLiteral("port"), QString::number(silent.serverPort()));
+    ScopedScriptedPrompts prompts;
+    window.record = ChineseBook();
+    SubmissionSession session(window, SubmissionVars::Of(vars));
+    ASSERT_TRUE(session.SendPreparedRecord(window.record));
+    ASSERT_TRUE(WaitFor([&] { return !window.controls; }));
+    vars.str_submitmode = "m2";
+    EXPECT_FALSE(session.Submit());
+    EXPECT_EQ(vars.str_submitmode, "m2");
+    EXPECT_TRUE(Messages(prompts).isEmpty());
+}
+
+TEST(UploadCopyPreparation, PricesLeaveTheIsbnFields) {
+    colfield r = MakeRecord("usmarc", {{"000", "", "nam  a "},
+                                        {"020", "  ", "|a0306406152 :|cUSD10.00"},
+                                        {"020", "  ", "|cGBP5"},
+                                        {"020", "  ", "|a0306406152 ：  :|c$3|qpbk."},
+                                        {"245", "10", "|aTitle"}});
+    DropIsbnPrices(r);
+    EXPECT_EQ(Lines(r), Lines({{"000", "", "nam  a "},
+                               {"020", "  ", "|a0306406152"},
+                               {"020", "  ", "|a0306406152|qpbk."},
+                               {"245", "10", "|aTitle"}}));
+}
+
+TEST(UploadCopyPreparation, WithoutRuleTreeNothingGoes) {
+    ScopedScriptedPrompts prompts;
+    colfield r = ChineseBook();
+    const QStringList before = Lines(r);
+    EXPECT_FALSE(DropNonUpdatableFields(r, "cnmarc", 0));
+    EXPECT_EQ(Lines(r), before);
+    ASSERT_EQ(prompts.asked().size(), 1);
+    EXPECT_EQ(prompts.asked().first().text, "注册表为空，请运行注册表生成程序");
+}
+
+TEST_F(SubmissionSessionTest, HoldingsOfAUnionRecordGoThroughTheWholeCommand) {
+    SeedTestSettings();
+    TestServer server;
+    ASSERT_TRUE(server.start({"--demo"}));
+    SetHost(QStringLiteral("Union"), server.port(), {{"checkuser", "True"}});
+    SaveSetting(kAppMain, QStringLiteral("defaulthost1\\"), QStringLiteral("hostname"), QStringLiteral("Union"));
+    SaveSetting(kAppMain, QStringLiteral("defaulthost1\\cndatabase"), QStringLiteral("databasename"), QStringLiteral("demo_cn"));
+    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("defaulthost1"), QStringLiteral("True"));
+    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("localehost"), QStringLiteral("False"));
+    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("localedb"), QStringLiteral("False"));
+    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("defaultlan"), QStringLiteral("GBK"));
+    ScopedScriptedPrompts prompts;
+    prompts.answer(vbYes);
+    window.record = MakeRecord("cnmarc", {{"000", "", "nam0   "},
+                                          {"099", "  ", "|aVSK 0000000077"},
+                                          {"200", "1 ", "|a馆藏测试"},
+                                          {"999", "  ", "|a本地字段"}});
+    SubmissionSession session(window, SubmissionVars::Of(vars));
+    ASSERT_TRUE(session.Submit()) << Messages(prompts).join('/').toStdString();
+    ASSERT_TRUE(WaitIdle(session));
+    EXPECT_EQ(Messages(prompts).value(0), "是否要新增馆藏？");
+    EXPECT_TRUE(window.chooserFlags.isEmpty());  // holdings: no chooser, no data check
+    EXPECT_FALSE(server.waitForLine("update db=demo_cn action=1 syntax=1.2.840.10003.5.1").isEmpty())
+        << server.log().join('\n').toStdString();
+    EXPECT_EQ(vars.str_hostcharset, "GBK");
+    EXPECT_EQ(StatRows(), QStringList{"127.0.0.1:demo_cn up_success cat01"});
+    // The registry rule check shows its findings and does not stop the upload.
+    EXPECT_TRUE(Messages(prompts).value(1).contains("必备字段")) << Messages(prompts).join('/').toStdString();
+    EXPECT_TRUE(Messages(prompts).last().startsWith("记录上载成功|| 记录控制号CAL ")) << Messages(prompts).join('/').toStdString();
+}
+
+TEST_F(SubmissionSessionTest, NumberPrefixAndAnUpdateOfTheUnionRecord) {
+    TestServer server;
+    ASSERT_TRUE(server.start({"--demo", "--number-prefix", "VSK 1"}));
+    UseServer(server);
+    ScopedScriptedPrompts prompts;
+    window.record = ChineseBook();
+    SubmissionSession session(window, SubmissionVars::Of(vars));
+    ASSERT_TRUE(session.SendPreparedRecord(window.record));
+    ASSERT_TRUE(WaitIdle(session));
+    EXPECT_EQ(window.numbers, QStringList{"VSK 100000000001"});
+    EXPECT_EQ(Messages(prompts), QStringList{"记录上载成功|| 记录控制号VSK 100000000001"});
+    EXPECT_TRUE(Lines(window.record).contains("001[]VSK 100000000001")) << Lines(window.record).join('/').toStdString();
+    EXPECT_TRUE(Lines(window.record).contains("099[  ]|aVSK 100000000001")) << Lines(window.record).join('/').toStdString();
+
+    // Sent back with 099 $b "u": the server replaces its record and says so;
+    // the window's 099 keeps its union number, without $b.
+    window.record = MakeRecord("cnmarc", {{"000", "", "nam0   "},
+                                          {"001", "", "VSK 100000000001"},
+                                          {"099", "  ", "|aVSK 100000000001|bu"},
+                                          {"200", "1 ", "|a上载测试（修订）"}});
+    ASSERT_TRUE(session.SendPreparedRecord(window.record));
+    ASSERT_TRUE(WaitIdle(session));
+    EXPECT_EQ(InitLines(server), 1);
+    EXPECT_EQ(Messages(prompts).last(), "记录更新成功|| 记录控制号VSK 100000000001");
+    EXPECT_TRUE(Lines(window.record).contains("099[  ]|aVSK 100000000001")) << Lines(window.record).join('/').toStdString();
+    EXPECT_EQ(StatRows().size(), 2);
+}
+
+TEST_F(SubmissionSessionTest, RecordsPastThirtyTwoThousandBytesGoWhole) {
+    TestServer server;
+    ASSERT_TRUE(server.start({"--demo"}));
+    UseServer(server);
+    ScopedScriptedPrompts prompts;
+    window.record = ChineseBook();
+    for (int i = 0; i < 400; ++i)
+        window.record.insert("300", "  ", QStringLiteral("|a附注%1：").arg(i) + QString(40, QChar(0x5B57)), window.record.count() - 1);
+    SubmissionSession session(window, SubmissionVars::Of(vars));
+    ASSERT_TRUE(session.SendPreparedRecord(window.record));
+    ASSERT_GT(vars.n_uploadlen, 32768);
+    ASSERT_TRUE(WaitIdle(session));
+    const QString line = server.waitForLine("update db=demo_cn");
+    EXPECT_EQ(line.section("length=", 1).toInt(), vars.n_uploadlen) << line.toStdString();
+    EXPECT_EQ(window.numbers.size(), 1) << Messages(prompts).join('/').toStdString();
+}
+
+TEST_F(SubmissionSessionTest, ServerHangingUpSaysConnectionFailedAtOnce) {
+    TestServer server;
+    ASSERT_TRUE(server.start({"--demo", "--update", "hang-up"}));
+    UseServer(server);
+    ScopedScriptedPrompts prompts;
+    window.record = ChineseBook();
+    SubmissionSession session(window, SubmissionVars::Of(vars));
+    ASSERT_TRUE(session.SendPreparedRecord(window.record));
+    ASSERT_TRUE(WaitFor([&] { return !Messages(prompts).isEmpty(); }, 5000));  // long before a time-out
+    EXPECT_EQ(Messages(prompts), QStringList{"连接失败"});
+    EXPECT_EQ(ZClient1Tag(session), "0");
+    EXPECT_EQ(vars.flag_session1, 0);
+    EXPECT_FALSE(session.Timer1->isActive());
+    EXPECT_FALSE(session.timepic.isActive());
+    EXPECT_TRUE(window.controls);
+    EXPECT_TRUE(StatRows().isEmpty());
+}
+
+TEST_F(SubmissionSessionTest, BothHostsGetTheSameRecord) {
+    TestServer union_, local;
+    ASSERT_TRUE(union_.start({"--demo"}));
+    ASSERT_TRUE(local.start({"--demo"}));
+    UseServer(union_);
+    SetHost(QStringLiteral("Local"), local.port(), {{"checkuser", "True"}});
+    SaveSetting(kAppMain, QStringLiteral("localehost\\"), QStringLiteral("hostname"), QStringLiteral("Local"));
+    SaveSetting(kAppMain, QStringLiteral("localehost\\cndatabase"), QStringLiteral("databasename"), QStringLiteral("demo_cn"));
+    vars.flag_uploadtarget = {-1, -1, 0, 0, 0};
+    ScopedScriptedPrompts prompts;
+    window.record = ChineseBook();
+    SubmissionSession session(window, SubmissionVars::Of(vars));
+    ASSERT_TRUE(session.SendPreparedRecord(window.record));
+    ASSERT_TRUE(WaitIdle(session));
+    const QString a = union_.waitForLine("update db=demo_cn action=1");
+    const QString b = local.waitForLine("update db=demo_cn action=1");
+    ASSERT_FALSE(a.isEmpty());
+    ASSERT_FALSE(b.isEmpty());
+    EXPECT_EQ(a.section("length=", 1), b.section("length=", 1));
+    EXPECT_EQ(StatRows().size(), 2);
+    EXPECT_TRUE(window.controls);
+    EXPECT_EQ(window.icons.last(), "ravozo.ico");
+}
+
+TEST_F(SubmissionSessionTest, ReturnedRecordFileAndLocalHostAfterTheUnionAnswer) {
+    TestServer union_, local;
+    ASSERT_TRUE(union_.start({"--demo"}));
+    ASSERT_TRUE(local.start({"--demo"}));
+    SetHost(QStringLiteral("Union"), union_.port(), {{"checkuser", "True"}, {"language", "unicode"}});
+    SetHost(QStringLiteral("Local"), local.port(), {{"checkuser", "True"}, {"language", "unicode"}});
+    SaveSetting(kAppMain, QStringLiteral("localehost\\"), QStringLiteral("hostname"), QStringLiteral("Local"));
+    SaveSetting(kAppMain, QStringLiteral("localehost\\cndatabase"), QStringLiteral("databasename"), QStringLiteral("demo_cn"));
+    vars.flag_uploadtarget = {-1, 0, 0, -1, 0};
+    vars.str_hostcharset.clear();
+    const QString file = TestTempDir() + "/back.opu";
+    {
+        ScopedScriptedPrompts prompts;
+        prompts.answerText(file);
+        window.record = ChineseBook();
+        SubmissionSession session(window, SubmissionVars::Of(vars));
+        ASSERT_TRUE(session.SendPreparedRecord(window.record));
+        ASSERT_TRUE(WaitIdle(session));
+        EXPECT_EQ(vars.str_hostcharset, "ucs-2");
+        ASSERT_FALSE(local.waitForLine("update db=demo_cn").isEmpty()) << Messages(prompts).join('/').toStdString();
+        ASSERT_TRUE(WaitIdle(session));
+    }
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    ASSERT_GT(bytes.size(), 30);
+    EXPECT_EQ(bytes.left(2), QByteArray("\xFF\xFE", 2));
+    // The record as it arrived, little-endian behind the mark.
+    const QByteArray le = bytes.mid(2);
+    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(le.constData()), le.size() / 2);
+    EXPECT_TRUE(text.startsWith("000")) << text.left(30).toStdString();
+    ASSERT_EQ(window.numbers.size(), 1);
+    EXPECT_TRUE(text.contains(window.numbers.first())) << text.toStdString();
+    EXPECT_TRUE(text.contains("上载测试"));
+
+    // The save dialog cancelled: only the file is skipped.
+    ScopedScriptedPrompts prompts;
+    prompts.answerCancel();
+    window.record = ChineseBook();
+    window.numbers.clear();
+    SubmissionSession session(window, SubmissionVars::Of(vars));
+    ASSERT_TRUE(session.SendPreparedRecord(window.record));
+    ASSERT_TRUE(WaitFor([&] { return Messages(prompts).contains("提交完成") || Messages(prompts).size() >= 4; }));
+    ASSERT_TRUE(WaitIdle(session));
+    EXPECT_EQ(window.numbers.size(), 1);
+    EXPECT_TRUE(Messages(prompts).contains("上载本地服务器")) << Messages(prompts).join('/').toStdString();
+    EXPECT_EQ(StatRows().size(), 4);  // union and local, twice
+    QFile again(file);
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.size(), bytes.size());
+    EXPECT_TRUE(window.controls);
+}
+
+}  // namespace
