@@ -89,8 +89,8 @@ public:
         if (!dlg.connectflag) return std::nullopt;
         return std::make_pair(AppState().str_remoteuser, AppState().str_remotepassword);
     }
-    void CheckNotifications(ZClient&, const QString& infoText, bool showList) override {
-        if (const auto& check = EditorServices().checkNotifications) check(m_w, infoText, showList);
+    void CheckNotifications(ZClient& client, const QString& infoText, bool showList) override {
+        if (const auto& check = EditorServices().checkNotifications) check(m_w, client, infoText, showList);
     }
     SourceFieldsWindow SourceWindow() override { return SourceFieldsWindowOf(m_w); }
     void FinishCellEdit() override { m_w.FinishCellEdit(); }
