@@ -43,6 +43,8 @@ ALLOWED = {
     "search":            {"platform", "records", "query", "config"},
     "update":            {"platform", "records", "config", "search"},
     "editor":            {"platform", "records", "aids"},
+    # The authority editor's core, on the record grid model of the editor.
+    "authority":         {"platform", "records", "editor"},
     "searchwindow":      {"platform", "records", "config", "query", "search", "localdb"},
     "editorwindow":      {"platform", "records", "aids", "editor", "validation", "localdb"},
     "seed":              {"platform", "records", "aids", "localdb"},
