@@ -130,14 +130,19 @@ field* AuthorityEditor::InsertField(const QString& tag, const QString& ind, cons
         if (col_record.count() == before + 1) m_lastField = &col_record.Item(at);
         return m_lastField;
     }
+    m_lastField = AppendField(tag, ind, content);
+    return m_lastField;
+}
+
+field* AuthorityEditor::AppendField(const QString& tag, const QString& ind, const QString& content) {
     // After the last field of its group, then parsed again under the kind.
-    m_lastField = col_record.append(tag, ind, content, str_marctype, QStringLiteral("nothing"));
-    if (m_lastField && m_lastField->subfields) {
+    field* f = col_record.append(tag, ind, content, str_marctype, QStringLiteral("nothing"));
+    if (f && f->subfields) {
         col_record.marctype = str_gfmarc;
-        col_record.RebuildSubfields(*m_lastField, content);
+        col_record.RebuildSubfields(*f, content);
         col_record.marctype = str_marctype;
     }
-    return m_lastField;
+    return f;
 }
 
 bool AuthorityEditor::ApplyFieldEdit(const QString& mode, const QString& id, int level, int row) {

@@ -97,6 +97,7 @@ void AuthorityEditor::ResetGridAndTree() {
 void AuthorityEditor::ShowRecord() {
     m_grid.context().record = &col_record;
     ResetGridAndTree();
+    LoadTemplateRecord();
     if (col_record.count() == 0) return;
     GridNode* root = m_grid.Root();
     // A record repeats its tags: each caption is read once per display.
@@ -109,6 +110,8 @@ void AuthorityEditor::ShowRecord() {
     };
     for (int i = 1; i <= col_record.count(); ++i) {
         field& f = col_record.Item(i);
+        // The template build drew the fields of the template's tags.
+        if (!col_template.isEmpty() && TemplateHasTag(f.id)) continue;
         GridNode* fieldNode = m_grid.AddNode(root, -1, f.id, f.id, QStringLiteral("closed"));
         m_grid.BindNode(fieldNode, &f);
         const int row = m_grid.AddItem({QString(), caption(f.id, {}), f.id, f.indicator, QString(), f.content, QString()});

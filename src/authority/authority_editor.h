@@ -78,6 +78,14 @@ struct PopupRequest {
     std::optional<bool> editVisible;         // pop_edit
 };
 
+// One record of an authority template: part 1 the tag, part 2 the
+// indicators (or, beginning with "|", a subfield code), part 3 the content.
+struct TemplateRecord {
+    QString part1;
+    QString part2;
+    QString part3;
+};
+
 class AuthorityEditor {
 public:
     explicit AuthorityEditor(RecordGridColours colours = RecordGridColours::FromAppState());
@@ -93,6 +101,7 @@ public:
     QString str_gfmarc;         // "gfusmarc" or "gfcnmarc"
     QString str_marctype;       // "usmarc" or "cnmarc"
     QString str_template;       // template file of the window
+    QList<TemplateRecord> col_template;  // the parsed template while a record is built from it
     int flag_gridedit = 0;      // -1 full-screen editing in the grid, 0 tree and strip
     AuthorityControls controls;
 
@@ -119,9 +128,33 @@ public:
     // characters begin with "u" ("tpl.u" / ".uml" / ".usu"), else "gfcnmarc";
     // str_marctype follows.
     void SetAuthorityKind(const QString& name);
+    // A new record from a template file: kind from the name, the template
+    // read, built and shown.  A template that yields nothing gives the record
+    // of the leader pseudo-field "000" alone (and no template file).
+    void LoadTemplate(const QString& path);
     // Rebuilds the working record from the record as handed over (the reset
     // command once its question was answered OK) and shows it.
     void ResetRecord();
+
+    // --- Templates ------------------------------------------------------------
+    // Reads a template file into col_template.  "u" as the last letter of the
+    // name: UTF-16LE after its byte-order mark (skipped only when there);
+    // else the system code page.  A name without "." says "文件格式不对"
+    // (unless it is "null") and empties the template; a missing file says
+    // "没有模板文件" and keeps it.
+    void ReadTemplateFile(const QString& path);
+    // Records end with character 28; the first record whose tag or second
+    // part is longer than 3 characters, or that lacks two commas, ends the
+    // reading.  An empty text changes nothing.
+    void ParseTemplateText(const QString& text);
+    // Appends the template's field records to the record and shows them,
+    // in template order (ShowRecord calls it first).
+    void LoadTemplateRecord();
+    bool TemplateHasTag(const QString& tag, const QString& code = {}) const;
+    // 1 + the field nodes of the tag's group already in the tree.
+    int GetTagBlock(const QString& tag) const;
+    // False for 001 (and a root row without a node) unless a new row is pending.
+    bool IsFieldModifiable(const QString& tag, GridNode* node);
 
     // --- Display ---------------------------------------------------------------
     void ResetGridAndTree();
@@ -172,6 +205,7 @@ private:
     bool HasNoSubfields(const QString& tag) const;
     QString IndicatorsForNewField(const QString& mode, const QString& tag) const;
     int OccurrenceFor(int level, const QString& id) const;
+    field* AppendField(const QString& tag, const QString& ind, const QString& content);
     field* InsertField(const QString& tag, const QString& ind, const QString& content, int occurrence);
     void RebindSubfieldNodes(GridNode* fieldNode, field* f);
     void ShowFieldContent(int row, field& f);
