@@ -272,7 +272,11 @@ void Formgf::ConnectViews() {
     };
     auto* grid = qobject_cast<RecordGridControl*>(fg3);
     if (grid) {
-        grid->editable = false;  // the window's own editors edit the cells
+        // The control raises its events only once the window handles them;
+        // its own cell editor stays closed (the window's editors edit cells).
+        grid->editable = true;
+        connect(grid, &RecordGridControl::BeforeEdit, this, [](int, int, int& cancel) { cancel = 1; });
+        connect(grid, &RecordGridControl::StartEdit, this, [](int, int, int& cancel) { cancel = 1; });
         connect(grid, &RecordGridControl::Click, this, [this] {
             editor->Click(editor->grid().Row());
             ShowStrip();
@@ -334,6 +338,13 @@ void Formgf::ShowStrip() {
     Label3->setText(c.Label3.isEmpty() ? QStringLiteral("指示符") : c.Label3);
     statusPanel2->setText(editor->grid().statusText);
     if (QAction* a = MenuItem(QStringLiteral("mnuEditInsertWord"))) a->setEnabled(c.mnuEditInsertWordEnabled);
+    // The tree selects the current node with the grid's row.
+    auto* model = qobject_cast<RecordTreeModel*>(tvwdb->model());
+    if (GridNode* node = editor->grid().node_current; model && node) {
+        const QModelIndex i = model->indexOf(node);
+        tvwdb->setCurrentIndex(i);
+        tvwdb->scrollTo(i);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -368,6 +379,7 @@ void Formgf::SizeControls(int xTwips) {
     const int width = Twips(this->width());
     if (xTwips < 1300) xTwips = 1300;
     if (xTwips > width - 1500) xTwips = width - 1500;
+    m_splitTwips = xTwips;
     const int left = Px(xTwips);
     splitter->setSizes({left, std::max(0, splitter->width() - left - splitter->handleWidth())});
 }
@@ -395,7 +407,7 @@ void Formgf::mnufullscreen_Click() {
         e.grid().n_rowkind = 0;
         str_template.clear();
         e.grid().SetColWidth(2, 500);
-        SizeControls(Twips(splitter->sizes().value(0)));
+        SizeControls(m_splitTwips);
     }
 }
 

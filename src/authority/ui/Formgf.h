@@ -110,4 +110,5 @@ private:
     QList<QMenu*> m_menus;
     QHash<QString, QAction*> m_items;
     bool m_inPopup = false;
+    int m_splitTwips = 1785;  // the splitter's place (twips), the tree's designed width at first
 };
