@@ -252,3 +252,24 @@ TEST_F(AuthorityWindow, NewRecordFromTheDefaultTemplateOrNone) {
     EXPECT_TRUE(AuthorityEditorWindowAt(1));
     EXPECT_EQ(prompts.messages().value(0), "是否要关闭窗口?");
 }
+
+TEST_F(AuthorityWindow, ExitClosesThisWindowUnaskedAndTheOthersAsk) {
+    Formgf* a1 = OpenLuXun();
+    Formgf* a2 = OpenLuXun();
+    ASSERT_TRUE(a1 && a2);
+    ScopedScriptedPrompts prompts;
+    prompts.answer(vbCancel);  // the other window's question: keep the program
+    a1->mnuExit_Click();
+    QApplication::processEvents();
+    EXPECT_FALSE(AuthorityEditorWindowAt(1));
+    EXPECT_TRUE(AuthorityEditorWindowAt(2));
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(prompts.messages().value(0), "是否要关闭窗口?");
+    EXPECT_EQ(prompts.messages().count("是否要关闭窗口?"), 1);
+    // That window's next close still asks.
+    prompts.clear();
+    prompts.answer(vbCancel);
+    Close(a2);
+    EXPECT_EQ(prompts.messages(), QStringList({"是否要关闭窗口?"}));
+    EXPECT_TRUE(AuthorityEditorWindowAt(2));
+}
