@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTableView>
@@ -272,4 +273,19 @@ TEST_F(AuthorityWindow, ExitClosesThisWindowUnaskedAndTheOthersAsk) {
     Close(a2);
     EXPECT_EQ(prompts.messages(), QStringList({"是否要关闭窗口?"}));
     EXPECT_TRUE(AuthorityEditorWindowAt(2));
+}
+
+TEST_F(AuthorityWindow, GridReportsScrolling) {
+    Formgf* w = OpenLuXun();
+    ASSERT_TRUE(w);
+    auto* grid = qobject_cast<RecordGridControl*>(w->fg3);
+    ASSERT_TRUE(grid);
+    int scrolls = 0;
+    QObject::connect(grid, &RecordGridControl::Scroll, [&] { ++scrolls; });
+    w->parentWidget()->resize(500, 260);
+    QApplication::processEvents();
+    ASSERT_GT(grid->verticalScrollBar()->maximum(), 0);
+    grid->scrollToBottom();
+    QApplication::processEvents();
+    EXPECT_GT(scrolls, 0);
 }
