@@ -95,6 +95,8 @@ void AuthorityEditor::ResetGridAndTree() {
 }
 
 void AuthorityEditor::ShowRecord() {
+    // The views follow one reset, not thousands of single rows.
+    RecordGrid::Batch batch(m_grid);
     m_grid.context().record = &col_record;
     ResetGridAndTree();
     LoadTemplateRecord();
