@@ -236,7 +236,6 @@ bool AuthorityEditor::ApplyFieldEdit(const QString& mode, const QString& id, int
         if (targetIndex > 0) return subs.insert(code, data, targetIndex);
         return &subs.append(code, data);
     };
-    bool update = false;
     if (mode == QLatin1String("add")) {
         const QString data = inGrid ? m_grid.TextMatrix(m_grid.n_editrow, 5) : TrimRight(controls.rtx1);
         if (inGrid) controls.txt1.clear();
@@ -250,12 +249,10 @@ bool AuthorityEditor::ApplyFieldEdit(const QString& mode, const QString& id, int
     } else if (mode == QLatin1String("update")) {
         if (!target) return false;
         target->subcontent = TrimRight(inGrid ? controls.txt1 : controls.rtx1);
-        update = true;
     } else {
         return false;
     }
     ShowFieldContent(row > 0 ? row : m_grid.FindNodeRow(fieldNode->Key()), *bound);
-    (void)update;
     return true;
 }
 
