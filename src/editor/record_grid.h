@@ -301,8 +301,8 @@ public:
     // key "caption", or "cncaption" in Russian cataloguing.
     QString Caption(const QString& tag, const QString& code = {}) const;
 
-private:
-    // While a rebuild runs, observers get one reset instead of single changes.
+    // While a rebuild runs, observers get one reset instead of single
+    // changes (also for a window that builds its rows itself).
     struct Batch {
         explicit Batch(RecordGrid& g);
         ~Batch();
@@ -310,6 +310,8 @@ private:
         Batch& operator=(const Batch&) = delete;
         RecordGrid& grid;
     };
+
+private:
     void Notify(const std::function<void(RecordGridObserver*)>& f);
     void CellsChanged(int firstRow, int lastRow, int firstCol, int lastCol);
     void ClearAll();

@@ -14,6 +14,8 @@
 #include "test_env.h"
 #include "ui_frame.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -282,13 +284,24 @@ TEST_F(Frame, AuthorityEditors) {
     // A new record from the default authority template.
     EditorOpenRequest newRecord;
     newRecord.newAuthorityRecord = true;
-    SaveSetting(kAppMy, "defaultmodule\\gfdefaultmodule", "filename", "/t/gfcn.cmu");
+    QTemporaryDir templates;
+    const QString templatePath = templates.filePath("gfcn.cmu");
+    {
+        QFile t(templatePath);
+        ASSERT_TRUE(t.open(QIODevice::WriteOnly));
+        const QString text = QStringLiteral("200, 0,|a\x1C");
+        QByteArray bytes("\xFF\xFE", 2);
+        for (QChar ch : text) bytes.append(char(ch.unicode() & 0xFF)).append(char(ch.unicode() >> 8));
+        t.write(bytes);
+    }
+    SaveSetting(kAppMy, "defaultmodule\\gfdefaultmodule", "filename", templatePath);
     Formgf* a3 = OpenAuthorityEditorWindow(newRecord);
     ASSERT_TRUE(a3);
-    EXPECT_EQ(a3->str_template, "/t/gfcn.cmu");
+    EXPECT_EQ(a3->str_template, templatePath);
     EXPECT_EQ(a3->str_gfmarc, "gfcnmarc");
     EXPECT_EQ(a3->str_marctype, "cnmarc");
-    EXPECT_EQ(a3->col_record.count(), 0);
+    ASSERT_EQ(a3->col_record.count(), 1);
+    EXPECT_EQ(a3->col_record.Item(1).id, "200");
 
     // No default template and the choice cancelled: no window, slot free.
     DeleteSetting(kAppMy, "defaultmodule\\gfdefaultmodule");

@@ -1,44 +1,446 @@
 #include "authority/ui/Formgf.h"
 
+#include "config/ui/config_help.h"
+#include "editor/key_codes.h"
+#include "editor/ui/record_grid_adapters.h"
+#include "editor/ui/record_grid_control.h"
+#include "editor/ui/record_grid_views.h"
+#include "platform/command_registry.h"
 #include "platform/error_reporter.h"
 #include "platform/message_tables.h"
 #include "platform/process_state.h"
+#include "platform/resource_strings.h"
 #include "platform/settings_store.h"
 #include "platform/user_prompts.h"
+#include "shell/ui/MDIMainForm.h"
+#include "shell/ui/window_openers.h"
 #include "shell/window_tables.h"
 
-#include <QFileInfo>
+#include <QAction>
+#include <QComboBox>
+#include <QCursor>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSplitter>
+#include <QStatusBar>
 #include <QTableView>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolBar>
 #include <QTreeView>
+#include <QVBoxLayout>
 
-Formgf::Formgf(QWidget* parent) : MdiChildForm(parent) {
+namespace {
+
+// Twips per pixel on the 96-dpi screen the layout was designed for.
+constexpr int kTwipsPerPixel = 15;
+int Px(int twips) { return twips / kTwipsPerPixel; }
+int Twips(int px) { return px * kTwipsPerPixel; }
+
+QString Rgb(quint32 bgr) {
+    if (bgr & 0x80000000u) return QStringLiteral("palette(window)");
+    return QStringLiteral("#%1%2%3")
+        .arg(bgr & 0xFF, 2, 16, QLatin1Char('0'))
+        .arg((bgr >> 8) & 0xFF, 2, 16, QLatin1Char('0'))
+        .arg((bgr >> 16) & 0xFF, 2, 16, QLatin1Char('0'));
+}
+
+}  // namespace
+
+Formgf::Formgf(QWidget* parent)
+    : MdiChildForm(parent),
+      editor(std::make_unique<AuthorityEditor>()),
+      col_record(editor->col_record),
+      col_origrecord(editor->col_origrecord),
+      str_gfmarc(editor->str_gfmarc),
+      str_marctype(editor->str_marctype),
+      str_template(editor->str_template) {
     setObjectName(QStringLiteral("Formgf"));
     setWindowTitle(QStringLiteral("规范窗体"));
-    RecordGridContext context;
-    context.record = &col_record;
-    context.colours = RecordGridColours::FromAppState();
-    recordGrid = std::make_unique<RecordGrid>(context);
-    BuildRecordPanes(*recordGrid, tvwdb, fg3);
+    setStyleSheet(QStringLiteral("Formgf { background: #c0c0c0; }"));
+    BuildRecordPanes(editor->grid(), tvwdb, fg3);
+    BuildControls();
+    BuildMenus();
+    ConnectViews();
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(5000);
 }
 
 Formgf::~Formgf() = default;
 
-void Formgf::SetAuthorityKind(const QString& templateFile) {
-    // The first letter of the template's extension: "u" MARC 21, else CNMARC.
-    const QString ext = QFileInfo(templateFile).suffix().toLower();
-    str_gfmarc = ext.startsWith(QLatin1Char('u')) ? QStringLiteral("gfusmarc") : QStringLiteral("gfcnmarc");
+// ---------------------------------------------------------------------------
+// Controls and menus
+
+void Formgf::BuildControls() {
+    // BuildRecordPanes laid tree and grid side by side in a splitter; the
+    // window puts the toolbar above it, the strip above the grid and the
+    // status bar below.
+    splitter = qobject_cast<QSplitter*>(fg3->parentWidget());
+    delete layout();
+
+    Toolbar1 = new QToolBar(this);
+    Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
+    const struct {
+        const char* key;
+        const char* tip;
+    } buttons[] = {{"edit", ""}, {"load", "载入文件"}, {"output", "上载文件"}, {"save", "存储文件"}, {"reset", "重置"}};
+    for (const auto& b : buttons) {
+        QAction* a = Toolbar1->addAction(QString::fromUtf8(b.tip).isEmpty() ? QString::fromUtf8(b.key)
+                                                                           : QString::fromUtf8(b.tip));
+        a->setObjectName(QString::fromUtf8(b.key));
+        a->setToolTip(QString::fromUtf8(b.tip));
+        const QString key = QString::fromUtf8(b.key);
+        connect(a, &QAction::triggered, this, [this, key] {
+            if (key == QLatin1String("load")) RunCommand(QStringLiteral("mnuFileLoad"));
+            else if (key == QLatin1String("save")) RunCommand(QStringLiteral("mnuFileSave"));
+            else if (key == QLatin1String("reset")) mnuEditReset_Click();
+        });
+    }
+    Picture1 = new QWidget(this);
+    Picture1->setObjectName(QStringLiteral("Picture1"));
+    Picture1->setFixedHeight(Px(105));
+
+    frame1 = new QWidget;
+    frame1->setObjectName(QStringLiteral("frame1"));
+    frame1->setAutoFillBackground(true);
+    frame1->setStyleSheet(QStringLiteral("#frame1 { background: #c0c0c0; }"));
+    auto* strip = new QVBoxLayout(frame1);
+    strip->setContentsMargins(4, 4, 4, 4);
+    auto* line = new QHBoxLayout;
+    Label2 = new QLabel(QStringLiteral("字段"));
+    maskedbox1 = new QLineEdit;
+    maskedbox1->setObjectName(QStringLiteral("maskedbox1"));
+    maskedbox1->setMaxLength(3);
+    maskedbox1->setFixedWidth(Px(600));
+    Label3 = new QLabel(QStringLiteral("指示符"));
+    Label3->setObjectName(QStringLiteral("Label3"));
+    maskedbox2 = new QLineEdit;
+    maskedbox2->setObjectName(QStringLiteral("maskedbox2"));
+    maskedbox2->setMaxLength(2);
+    maskedbox2->setFixedWidth(Px(600));
+    Combo2 = new QComboBox;
+    Combo2->setObjectName(QStringLiteral("Combo2"));
+    Combo2->hide();
+    Label1 = new QLabel;
+    Label1->setObjectName(QStringLiteral("Label1"));
+    line->addWidget(Label2);
+    line->addWidget(maskedbox1);
+    line->addWidget(Label3);
+    line->addWidget(maskedbox2);
+    line->addWidget(Combo2);
+    line->addWidget(Label1, 1);
+    rtx1 = new QTextEdit;
+    rtx1->setObjectName(QStringLiteral("rtx1"));
+    rtx1->setFixedHeight(Px(600));
+    strip->addLayout(line);
+    strip->addWidget(rtx1);
+    for (QObject* o : {static_cast<QObject*>(Label1), static_cast<QObject*>(Label2), static_cast<QObject*>(Label3),
+                       static_cast<QObject*>(maskedbox1), static_cast<QObject*>(maskedbox2), static_cast<QObject*>(rtx1)})
+        if (auto* w = qobject_cast<QWidget*>(o)) w->setFont(QFont(QStringLiteral("宋体")));
+
+    // The right side of the splitter: the strip over the grid.
+    auto* right = new QWidget;
+    auto* rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->setSpacing(0);
+    splitter->replaceWidget(1, right);
+    rightLayout->addWidget(frame1);
+    rightLayout->addWidget(fg3, 1);
+    splitter->setChildrenCollapsible(true);
+    splitter->setObjectName(QStringLiteral("Image1"));
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    statusPanel1 = new QLabel;
+    statusPanel2 = new QLabel;
+    statusPanel2->setObjectName(QStringLiteral("statusPanel2"));
+    StatusBar1->addWidget(statusPanel1, 1);
+    StatusBar1->addWidget(statusPanel2, 2);
+
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    v->addWidget(Toolbar1);
+    v->addWidget(Picture1);
+    v->addWidget(splitter, 1);
+    v->addWidget(StatusBar1);
 }
+
+QAction* Formgf::AddItem(QMenu* menu, const QString& name, const QString& caption) {
+    QAction* a = caption == QLatin1String("-") ? menu->addSeparator() : menu->addAction(caption);
+    a->setObjectName(name);
+    m_items.insert(name, a);
+    if (caption != QLatin1String("-")) connect(a, &QAction::triggered, this, [this, name] { RunCommand(name); });
+    return a;
+}
+
+void Formgf::BuildMenus() {
+    auto* mnuFile = new QMenu(QStringLiteral("文件(&F)"), this);
+    AddItem(mnuFile, QStringLiteral("mnuOriginEdit"), QStringLiteral("原编"));
+    AddItem(mnuFile, QStringLiteral("mnuFileLoad"), QStringLiteral("加载"));
+    AddItem(mnuFile, QStringLiteral("mnuFileSave"), QStringLiteral("保存"));
+    AddItem(mnuFile, QStringLiteral("mnuFileSaveAs"), QStringLiteral("另存为"));
+    AddItem(mnuFile, QStringLiteral("mnuClose"), QStringLiteral("关闭(&C)"));
+    AddItem(mnuFile, QStringLiteral("mnuLine7"), QStringLiteral("-"));
+    AddItem(mnuFile, QStringLiteral("mnuSubmit"), QStringLiteral("提交(&S)"));
+    for (const char* hidden : {"mnuline3", "mnuPrint", "mnuPreview", "mnuPrintSetup"})
+        AddItem(mnuFile, QString::fromUtf8(hidden), QStringLiteral("-"))->setVisible(false);
+    m_items[QStringLiteral("mnuPrint")]->setText(QStringLiteral("打印"));
+    m_items[QStringLiteral("mnuPreview")]->setText(QStringLiteral("打印预览"));
+    m_items[QStringLiteral("mnuPrintSetup")]->setText(QStringLiteral("打印设置"));
+    AddItem(mnuFile, QStringLiteral("mnuLine15"), QStringLiteral("-"));
+    AddItem(mnuFile, QStringLiteral("mnuExit"), QStringLiteral("退出(&E)"));
+
+    auto* mnuedit = new QMenu(QStringLiteral("编辑"), this);
+    AddItem(mnuedit, QStringLiteral("mnuEditCut"), QStringLiteral("剪切(&T)"));
+    AddItem(mnuedit, QStringLiteral("mnuEditCopy"), QStringLiteral("复制(&C)"));
+    AddItem(mnuedit, QStringLiteral("mnuEditPaste"), QStringLiteral("粘贴(&P)"));
+    AddItem(mnuedit, QStringLiteral("mnueditedit"), QStringLiteral("修改"))->setVisible(false);
+    AddItem(mnuedit, QStringLiteral("mnuEditDelete"), QStringLiteral("删除(&D)"));
+    QMenu* insert = mnuedit->addMenu(QStringLiteral("插入(&I)"));
+    m_items.insert(QStringLiteral("mnuEditInsert"), insert->menuAction());
+    QAction* word = AddItem(insert, QStringLiteral("mnuEditInsertWord"), QStringLiteral("字段(&A)"));
+    word->setShortcut(QKeySequence(QStringLiteral("Ctrl+A")));
+    word->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    AddItem(insert, QStringLiteral("mnuEditInsertSubword"), QStringLiteral("子字段(&S)"));
+    AddItem(mnuedit, QStringLiteral("mnuline30"), QStringLiteral("-"));
+    AddItem(mnuedit, QStringLiteral("mnufullscreen"), QStringLiteral("全屏编辑"));
+    AddItem(mnuedit, QStringLiteral("mnuLine10"), QStringLiteral("-"));
+    AddItem(mnuedit, QStringLiteral("mnuEditReset"), QStringLiteral("重置(&R)"))->setVisible(false);
+
+    auto* mnumoduleedit = new QMenu(QStringLiteral("模板"), this);
+    AddItem(mnumoduleedit, QStringLiteral("mnumoduleload"), QStringLiteral("打开模板"));
+    AddItem(mnumoduleedit, QStringLiteral("mnumodulesave"), QStringLiteral("存储模板"));
+    AddItem(mnumoduleedit, QStringLiteral("mnumodulesaveas"), QStringLiteral("另存模板"));
+    AddItem(mnumoduleedit, QStringLiteral("mnuline21"), QStringLiteral("-"));
+    AddItem(mnumoduleedit, QStringLiteral("mnumoduleChg"), QStringLiteral("切换模板"));
+    AddItem(mnumoduleedit, QStringLiteral("mnumoddefault"), QStringLiteral("设置缺省模板"));
+
+    auto* mnuWindow = new QMenu(QStringLiteral("窗口"), this);
+    mnuWindow->setObjectName(QStringLiteral("mnuWindow"));
+    auto* mnuhelp = new QMenu(QStringLiteral("帮助(&H)"), this);
+    m_items.insert(QStringLiteral("mnuhelp"), mnuhelp->menuAction());
+    AddItem(mnuhelp, QStringLiteral("mnuhelptopic"), QStringLiteral("帮助主题(&H)"));
+    m_menus = {mnuFile, mnuedit, mnumoduleedit, mnuWindow, mnuhelp};
+
+    pop_modify = new QMenu(this);
+    pop_modify->setObjectName(QStringLiteral("pop_modify"));
+    AddItem(pop_modify, QStringLiteral("pop_addzd"), QStringLiteral("增加字段(&A)"));
+    AddItem(pop_modify, QStringLiteral("pop_addsubzd"), QStringLiteral("增加子字段(&S)"));
+    AddItem(pop_modify, QStringLiteral("pop_delete"), QStringLiteral("删除(&D)"));
+    AddItem(pop_modify, QStringLiteral("pop_edit"), QStringLiteral("编辑(&E)"));
+    AddItem(pop_modify, QStringLiteral("pop_line"), QStringLiteral("-"));
+    AddItem(pop_modify, QStringLiteral("pop_cut"), QStringLiteral("剪切(&T)"));
+    AddItem(pop_modify, QStringLiteral("pop_copy"), QStringLiteral("复制(&C)"));
+    AddItem(pop_modify, QStringLiteral("pop_paste"), QStringLiteral("粘贴(&P)"));
+}
+
+void Formgf::RunCommand(const QString& name) {
+    // The commands built so far; every other says it is not yet available.
+    if (name == QLatin1String("mnufullscreen")) return mnufullscreen_Click();
+    if (name == QLatin1String("mnuEditReset")) return mnuEditReset_Click();
+    if (name == QLatin1String("mnuExit")) return mnuExit_Click();
+    if (name == QLatin1String("mnuClose")) {
+        close();
+        return;
+    }
+    if (name == QLatin1String("mnuhelptopic")) return ShowConfigHelp(this, QStringLiteral("bm.hlp"));
+    if (name == QLatin1String("mnuOriginEdit")) {
+        EditorOpenRequest request;
+        request.newAuthorityRecord = true;
+        OpenAuthorityEditorWindow(request);
+        return;
+    }
+    QAction* a = MenuItem(name);
+    QString caption = a ? a->text() : name;
+    caption.remove(QLatin1Char('&'));
+    const int paren = caption.indexOf(QLatin1Char('('));
+    if (paren > 0) caption.truncate(paren);
+    SayNotAvailable(caption);
+}
+
+// ---------------------------------------------------------------------------
+// Events of grid and tree
+
+void Formgf::ConnectViews() {
+    AuthorityEditor& e = *editor;
+    e.focusContent = [this] {
+        if (rtx1->isVisible()) rtx1->setFocus();
+    };
+    auto* grid = qobject_cast<RecordGridControl*>(fg3);
+    if (grid) {
+        // The control raises its events only once the window handles them;
+        // its own cell editor stays closed (the window's editors edit cells).
+        grid->editable = true;
+        connect(grid, &RecordGridControl::BeforeEdit, this, [](int, int, int& cancel) { cancel = 1; });
+        connect(grid, &RecordGridControl::StartEdit, this, [](int, int, int& cancel) { cancel = 1; });
+        connect(grid, &RecordGridControl::Click, this, [this] {
+            editor->Click(editor->grid().Row());
+            ShowStrip();
+        });
+        connect(grid, &RecordGridControl::DblClick, this, [this] { editor->DblClick(); });
+        connect(grid, &RecordGridControl::EnterCell, this, [this] {
+            editor->EnterCell(editor->grid().Row(), editor->grid().Col(), false);
+        });
+        connect(grid, &RecordGridControl::KeyDown, this, [this](int& keyCode, int) {
+            editor->KeyDown(keyCode);
+            ShowStrip();
+        });
+        connect(grid, &RecordGridControl::MouseUp, this, [this](int button, int, int, int) {
+            if (button == 2) {
+                editor->Click(editor->grid().Row());
+                ShowStrip();
+            }
+            ShowPopup(editor->GridMouseUp(button), QCursor::pos());
+        });
+    }
+    if (auto* tree = qobject_cast<RecordTreeView*>(tvwdb)) {
+        tree->setEditTriggers(QAbstractItemView::NoEditTriggers);  // labels are never edited in place
+        connect(tree, &QTreeView::clicked, this, [this](const QModelIndex& i) {
+            editor->NodeClick(RecordTreeModel::nodeOf(i));
+            ShowStrip();
+        });
+        connect(tree, &QTreeView::doubleClicked, this, [this](const QModelIndex&) { editor->DblClick(); });
+        connect(tree, &QTreeView::expanded, this,
+                [this](const QModelIndex& i) { editor->Expand(RecordTreeModel::nodeOf(i)); });
+        connect(tree, &QTreeView::collapsed, this,
+                [this](const QModelIndex& i) { editor->Collapse(RecordTreeModel::nodeOf(i)); });
+        tree->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(tree, &QWidget::customContextMenuRequested, this, [this, tree](const QPoint& p) {
+            ShowPopup(editor->TreeMouseUp(2), tree->viewport()->mapToGlobal(p));
+        });
+    }
+}
+
+void Formgf::ShowPopup(const PopupRequest& request, const QPoint& globalPos) {
+    if (request.addFieldEnabled) MenuItem(QStringLiteral("pop_addzd"))->setEnabled(*request.addFieldEnabled);
+    if (request.addSubfieldEnabled) MenuItem(QStringLiteral("pop_addsubzd"))->setEnabled(*request.addSubfieldEnabled);
+    if (request.editVisible) MenuItem(QStringLiteral("pop_edit"))->setVisible(*request.editVisible);
+    if (!request.show || m_inPopup) return;
+    m_inPopup = true;
+    pop_modify->exec(globalPos);
+    m_inPopup = false;
+}
+
+void Formgf::ShowStrip() {
+    const AuthorityControls& c = editor->controls;
+    maskedbox1->setText(c.maskedbox1);
+    maskedbox1->setEnabled(c.maskedbox1Enabled);
+    maskedbox2->setText(c.maskedbox2);
+    maskedbox2->setEnabled(c.maskedbox2Enabled);
+    rtx1->setPlainText(c.rtx1);
+    rtx1->setEnabled(c.rtx1Enabled);
+    rtx1->setStyleSheet(QStringLiteral("QTextEdit { background: %1; }").arg(Rgb(c.rtx1BackColor)));
+    Label1->setText(c.Label1);
+    Label3->setText(c.Label3.isEmpty() ? QStringLiteral("指示符") : c.Label3);
+    statusPanel2->setText(editor->grid().statusText);
+    if (QAction* a = MenuItem(QStringLiteral("mnuEditInsertWord"))) a->setEnabled(c.mnuEditInsertWordEnabled);
+    // The tree selects the current node with the grid's row.
+    auto* model = qobject_cast<RecordTreeModel*>(tvwdb->model());
+    if (GridNode* node = editor->grid().node_current; model && node) {
+        const QModelIndex i = model->indexOf(node);
+        tvwdb->setCurrentIndex(i);
+        tvwdb->scrollTo(i);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Layout
+
+void Formgf::SetupWindow() {
+    move(0, 0);
+    resize(Px(11600), Px(7600));
+    setMinimumSize(Px(6000), Px(4000));
+    // Captions from the resource strings, where the table has them.
+    const struct {
+        const char* name;
+        int id;
+    } captions[] = {{"pop_addzd", 2061},       {"pop_addsubzd", 2062},        {"pop_delete", 2063},
+                    {"pop_cut", 2065},         {"pop_copy", 2066},            {"pop_paste", 2067},
+                    {"mnuEditCut", 2012},      {"mnuEditCopy", 2013},         {"mnuEditPaste", 2014},
+                    {"mnuEditDelete", 2015},   {"mnuEditInsert", 2016},       {"mnuEditInsertWord", 2017},
+                    {"mnuEditInsertSubword", 2018}, {"mnuEditReset", 2019},   {"mnuhelp", 2051},
+                    {"mnuhelptopic", 2052}};
+    for (const auto& c : captions) {
+        QAction* a = MenuItem(QString::fromUtf8(c.name));
+        if (a && HasResString(c.id)) a->setText(ResString(c.id));
+    }
+    MenuItem(QStringLiteral("mnumodulesave"))->setVisible(false);
+    MenuItem(QStringLiteral("mnumodulesaveas"))->setVisible(false);
+    MenuItem(QStringLiteral("mnuSubmit"))->setVisible(true);
+    MenuItem(QStringLiteral("mnumoduleChg"))->setVisible(true);
+    MenuItem(QStringLiteral("mnuLine7"))->setVisible(true);
+}
+
+void Formgf::SizeControls(int xTwips) {
+    const int width = Twips(this->width());
+    if (xTwips < 1300) xTwips = 1300;
+    if (xTwips > width - 1500) xTwips = width - 1500;
+    m_splitTwips = xTwips;
+    const int left = Px(xTwips);
+    splitter->setSizes({left, std::max(0, splitter->width() - left - splitter->handleWidth())});
+}
+
+void Formgf::mnufullscreen_Click() {
+    AuthorityEditor& e = *editor;
+    QAction* item = MenuItem(QStringLiteral("mnufullscreen"));
+    if (e.flag_gridedit == 0) {
+        e.flag_gridedit = -1;
+        tvwdb->hide();
+        frame1->hide();
+        tvwdb->setFocusPolicy(Qt::NoFocus);
+        statusPanel2->show();
+        fg3->setSelectionBehavior(QAbstractItemView::SelectItems);
+        item->setText(QStringLiteral("恢复原状"));
+        e.grid().SetColWidth(2, 600);
+    } else {
+        e.flag_gridedit = 0;
+        tvwdb->show();
+        frame1->show();
+        tvwdb->setFocusPolicy(Qt::StrongFocus);
+        statusPanel2->hide();
+        fg3->setSelectionBehavior(QAbstractItemView::SelectRows);
+        item->setText(QStringLiteral("全屏编辑"));
+        e.grid().n_rowkind = 0;
+        str_template.clear();
+        e.grid().SetColWidth(2, 500);
+        SizeControls(m_splitTwips);
+    }
+}
+
+void Formgf::resizeEvent(QResizeEvent* event) {
+    MdiChildForm::resizeEvent(event);
+}
+
+void Formgf::keyPressEvent(QKeyEvent* event) {
+    // The window's own keys: one key press runs one command.
+    if (event->modifiers() == Qt::ControlModifier) {
+        switch (event->key()) {
+        case Qt::Key_D: return RunCommand(QStringLiteral("pop_delete"));
+        case Qt::Key_A: return RunCommand(QStringLiteral("pop_addzd"));
+        case Qt::Key_S: return RunCommand(QStringLiteral("pop_addsubzd"));
+        case Qt::Key_M: return RunCommand(QStringLiteral("mnuSubmit"));
+        default: break;
+        }
+    }
+    MdiChildForm::keyPressEvent(event);
+}
+
+// ---------------------------------------------------------------------------
+// Load, reset, closing
 
 void Formgf::Form_Load() {
     ProcessState& s = AppState();
+    AuthorityEditor& e = *editor;
     try {
         if (m_request.newAuthorityRecord) {
             // A new record from the default authority template.
-            const QString chosen = GetSetting(s.str_appname, QStringLiteral("defaultmodule\\gfdefaultmodule"),
-                                              QStringLiteral("filename"));
-            if (chosen.size() > 4) {
-                str_template = chosen;
-            } else {
+            QString chosen = GetSetting(s.str_appname, QStringLiteral("defaultmodule\\gfdefaultmodule"),
+                                        QStringLiteral("filename"));
+            if (chosen.size() <= 4) {
                 const QString t = Message(28);
                 auto file = Prompts().OpenFileName(
                     Message(27),
@@ -50,38 +452,37 @@ void Formgf::Form_Load() {
                     UnloadSelf();
                     return;
                 }
-                str_template = *file;
+                chosen = *file;
             }
-            SetAuthorityKind(str_template);
-            str_marctype = str_gfmarc == QLatin1String("gfusmarc") ? QStringLiteral("usmarc") : QStringLiteral("cnmarc");
-            col_record = colfield();
-            col_origrecord = colfield();
-            col_record.submarclen = 1;
-            col_origrecord.submarclen = 1;
+            SetupWindow();
+            e.LoadTemplate(chosen);
         } else {
-            // A record handed over.
-            const bool us = m_request.marcType == QLatin1String("usmarc");
-            str_marctype = us ? QStringLiteral("usmarc") : QStringLiteral("cnmarc");
-            str_gfmarc = us ? QStringLiteral("gfusmarc") : QStringLiteral("gfcnmarc");
-            col_record = colfield();
-            col_origrecord = colfield();
-            col_record.submarclen = 1;
-            col_origrecord.submarclen = 1;
-            if (m_request.record) {
-                const colfield& rec = *m_request.record;
-                for (int i = 1; i <= rec.count(); ++i) {
-                    const field& f = rec.Item(i);
-                    col_record.append(f.id, f.indicator, f.content, str_gfmarc, QStringLiteral("nothing"));
-                    col_origrecord.append(f.id, f.indicator, f.content, str_gfmarc, QStringLiteral("nothing"));
-                }
-            }
+            SetupWindow();
+            e.LoadRecord(m_request.record.get(), m_request.marcType);
         }
-    } catch (const std::exception& e) {
-        ShowErrorMessage(e);
+        // Every window starts in full-screen editing.
+        e.flag_gridedit = 0;
+        mnufullscreen_Click();
+        ShowStrip();
+    } catch (const std::exception& ex) {
+        ShowErrorMessage(ex);
     }
     m_request.record.reset();
 }
 
-bool Formgf::Form_QueryUnload() { return MsgBox(Message(32), vbOKCancel) == vbOK; }
+void Formgf::mnuEditReset_Click() {
+    if (MsgBox(Message(35), vbOKCancel, ProductTitle()) != vbOK) return;
+    editor->ResetRecord();
+    ShowStrip();
+}
+
+void Formgf::mnuExit_Click() {
+    // This window closes without its question; closing the frame asks every
+    // other window, and a Cancel there keeps the program.
+    UnloadSelf();
+    if (MDIMainForm* f = MainFrame()) f->close();
+}
+
+bool Formgf::Form_QueryUnload() { return MsgBox(Message(32), vbOKCancel, ProductTitle()) == vbOK; }
 
 void Formgf::Form_Unload() { FreeAuthorityEditorSlot(Tag().toInt()); }

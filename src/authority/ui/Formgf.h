@@ -2,19 +2,32 @@
 // The authority editor window.  Any number of them can be open, each in a
 // slot of the frame's authority-editor table, its Tag holding the slot.
 //
-// This class holds what the rest of the program relies on from the start:
-// the working record and its kind, the load step's reading of the opener's
-// request (a record handed over, or a new record from the default authority
-// template), the closing question and the unload that frees its slot.  The
-// grid, tree, editing, templates and upload grow on it.
-#include "editor/record_grid.h"
+// The window is a view over its AuthorityEditor (authority/authority_editor.h),
+// which holds the record, the grid rows and tree nodes and every editing
+// rule: the window lays out the tree, the editing strip and the grid, copies
+// the strip's texts to the editor and shows what the editor answers.  It
+// starts in full-screen editing (the grid over the whole window); the menu
+// item "恢复原状" / "全屏编辑" switches to and from the layout with the tree
+// left of a splitter and the editing strip above the grid.
+#include "authority/authority_editor.h"
 #include "editorwindow/editor_open_request.h"
 #include "records/record_model.h"
 #include "shell/ui/mdi_child_form.h"
 
+#include <QHash>
 #include <memory>
 
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QSplitter;
+class QStatusBar;
 class QTableView;
+class QTextEdit;
+class QTimer;
+class QToolBar;
 class QTreeView;
 
 class Formgf : public MdiChildForm {
@@ -28,24 +41,74 @@ public:
     // handed over.
     void SetOpenRequest(EditorOpenRequest request) { m_request = std::move(request); }
 
-    colfield col_record;       // the working authority record
-    colfield col_origrecord;   // the record as handed over
-    QString str_gfmarc;        // "gfusmarc" or "gfcnmarc"
-    QString str_marctype;      // "usmarc" or "cnmarc"
-    QString str_template;      // template file of the window
-    QString str_filename;      // always empty in this window
+    // The window's state lives in its editor; these name it as the rest of
+    // the program knows it.
+    std::unique_ptr<AuthorityEditor> editor;
+    colfield& col_record;       // the working authority record
+    colfield& col_origrecord;   // the record as handed over
+    QString& str_gfmarc;        // "gfusmarc" or "gfcnmarc"
+    QString& str_marctype;      // "usmarc" or "cnmarc"
+    QString& str_template;      // template file of the window
+    QString str_filename;       // always empty in this window
 
-    std::unique_ptr<RecordGrid> recordGrid;  // the rows and nodes of fg3 and tvwdb
+    RecordGrid& recordGrid() { return editor->grid(); }
     QTableView* fg3 = nullptr;
     QTreeView* tvwdb = nullptr;
+
+    // Controls of the window.
+    QToolBar* Toolbar1 = nullptr;
+    QWidget* Picture1 = nullptr;
+    QSplitter* splitter = nullptr;
+    QWidget* frame1 = nullptr;       // the editing strip
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLineEdit* maskedbox1 = nullptr;
+    QLineEdit* maskedbox2 = nullptr;
+    QComboBox* Combo2 = nullptr;
+    QTextEdit* rtx1 = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+    QLabel* statusPanel1 = nullptr;
+    QLabel* statusPanel2 = nullptr;
+    QMenu* pop_modify = nullptr;
+    QTimer* Timer1 = nullptr;        // the upload's time-out guard (5000 ms, off)
+
+    QList<QMenu*> OwnMenus() const override { return m_menus; }
+    // A menu item or popup item by its name ("mnufullscreen", "pop_edit").
+    QAction* MenuItem(const QString& name) const { return m_items.value(name); }
+
+    // Lays tree, splitter, strip and grid out for the splitter at x twips
+    // (clamped to 1300 .. window width - 1500).
+    void SizeControls(int xTwips);
+    // Switches between full-screen editing and the tree-and-strip layout.
+    void mnufullscreen_Click();
+    // Asks "所有改动将丢失,是否继续?" and shows the record as handed over.
+    void mnuEditReset_Click();
+    // Closes this window unasked and ends the program (the others ask).
+    void mnuExit_Click();
+    // The popup of the grid and the tree, for a right-button release.
+    void ShowPopup(const PopupRequest& request, const QPoint& globalPos);
 
 protected:
     void Form_Load() override;
     bool Form_QueryUnload() override;
     void Form_Unload() override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void SetAuthorityKind(const QString& templateFile);
+    void SetupWindow();
+    void BuildControls();
+    void BuildMenus();
+    QAction* AddItem(QMenu* menu, const QString& name, const QString& caption);
+    void ConnectViews();
+    // Shows the editor's strip texts and states in the strip's widgets.
+    void ShowStrip();
+    void RunCommand(const QString& name);
 
     EditorOpenRequest m_request;
+    QList<QMenu*> m_menus;
+    QHash<QString, QAction*> m_items;
+    bool m_inPopup = false;
+    int m_splitTwips = 1785;  // the splitter's place (twips), the tree's designed width at first
 };

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QScrollBar>
 #include <QValidator>
 
 namespace {
@@ -69,6 +70,8 @@ RecordGridControl::RecordGridControl(RecordGrid& grid, QWidget* parent) : Record
         if (m_editor && !m_opening) CloseCellEditor(false);
     });
     connect(qApp, &QApplication::focusChanged, this, &RecordGridControl::FocusChanged);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { emit Scroll(); });
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { emit Scroll(); });
     // Rows and columns moving under an open editor move it with them.
     connect(adapter(), &QAbstractItemModel::layoutChanged, this, [this] { PlaceEditor(); });
     connect(adapter(), &QAbstractItemModel::rowsInserted, this, [this] { PlaceEditor(); });

@@ -78,6 +78,8 @@ signals:
     void MouseMove(int button, int shift, int x, int y);
     void MouseUp(int button, int shift, int x, int y);
     void LostFocus();
+    // The rows or columns in view moved (a scroll bar, the wheel, the keys).
+    void Scroll();
 
 public:
     // The grid row and column under a point of the viewport (-1 outside).

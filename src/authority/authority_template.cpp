@@ -1,0 +1,153 @@
+// Authority templates: reading a template file and building a new record
+// from it.
+#include "authority/authority_editor.h"
+
+#include "platform/message_tables.h"
+#include "platform/process_state.h"
+#include "platform/rule_tree.h"
+#include "platform/user_prompts.h"
+#include "records/charsets.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+constexpr QChar kSeparator(28);
+
+bool IsTrue(const QString& value) { return value.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0; }
+
+}  // namespace
+
+void AuthorityEditor::ReadTemplateFile(const QString& path) {
+    if (!path.contains(QLatin1Char('.'))) {
+        if (path != QLatin1String("null")) MsgBox(QStringLiteral("文件格式不对"), vbOKOnly, ProductTitle());
+        col_template.clear();
+        return;
+    }
+    QFile file(path);
+    if (!file.exists() || !file.open(QIODevice::ReadOnly)) {
+        MsgBox(QStringLiteral("没有模板文件"), vbOKOnly, ProductTitle());
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    QString text;
+    if (path.right(1).toLower() == QLatin1String("u")) {
+        qsizetype start = 0;
+        if (bytes.size() >= 2 && static_cast<uchar>(bytes[0]) == 0xFF && static_cast<uchar>(bytes[1]) == 0xFE) start = 2;
+        const qsizetype units = (bytes.size() - start) / 2;
+        text.resize(units);
+        for (qsizetype i = 0; i < units; ++i) {
+            const auto lo = static_cast<uchar>(bytes[start + 2 * i]);
+            const auto hi = static_cast<uchar>(bytes[start + 2 * i + 1]);
+            text[i] = QChar(static_cast<char16_t>(lo | (hi << 8)));
+        }
+    } else if (!bytes.isEmpty()) {
+        text = DecodeByteRange(QStringLiteral("GBK"), 0, bytes.size(), bytes);
+    }
+    ParseTemplateText(text);
+}
+
+void AuthorityEditor::ParseTemplateText(const QString& text) {
+    if (text.isEmpty()) return;
+    col_template.clear();
+    qsizetype from = 0;
+    for (qsizetype end = text.indexOf(kSeparator, from); end >= 0; end = text.indexOf(kSeparator, from)) {
+        const QString record = text.mid(from, end - from);
+        from = end + 1;
+        if (record.isEmpty()) continue;
+        const qsizetype c1 = record.indexOf(QLatin1Char(','));
+        if (c1 < 0 || c1 > 3) return;
+        const qsizetype c2 = record.indexOf(QLatin1Char(','), c1 + 1);
+        if (c2 < 0 || c2 - c1 - 1 > 3) return;
+        col_template.append({record.left(c1), record.mid(c1 + 1, c2 - c1 - 1), record.mid(c2 + 1)});
+    }
+}
+
+bool AuthorityEditor::TemplateHasTag(const QString& tag, const QString& code) const {
+    for (const TemplateRecord& t : col_template) {
+        if (t.part1 != tag) continue;
+        if (code.isEmpty() || t.part2 == code) return true;
+    }
+    return false;
+}
+
+int AuthorityEditor::GetTagBlock(const QString& tag) const {
+    const GridNode* root = m_grid.Root();
+    if (!root || root->children.empty()) return 1;
+    const QChar first = tag.isEmpty() ? QChar() : tag.at(0);
+    const bool block = (str_gfmarc == QLatin1String("gfusmarc") && first >= QLatin1Char('1') && first <= QLatin1Char('9')) ||
+                       (str_gfmarc == QLatin1String("gfcnmarc") && first >= QLatin1Char('2') && first <= QLatin1Char('9'));
+    int result = 1;
+    for (const GridNode* child : root->children)
+        if (block ? child->Tag.startsWith(first) : child->Tag == tag) ++result;
+    return result;
+}
+
+bool AuthorityEditor::IsFieldModifiable(const QString& tag, GridNode* node) {
+    if (flag_newrow == -1 && m_grid.n_rowkind < 3) return true;
+    GridNode* cur = m_grid.node_current;
+    GridNode* fieldNode = nullptr;
+    if (m_grid.n_rowkind == 2) fieldNode = cur;
+    else if (m_grid.n_rowkind == 3) fieldNode = cur ? cur->parent : nullptr;
+    else fieldNode = node;
+    if (m_grid.n_rowkind != 2 && m_grid.n_rowkind != 3 && !fieldNode) return false;
+    m_grid.node_curfield = fieldNode;
+    return tag != QLatin1String("001");
+}
+
+void AuthorityEditor::LoadTemplateRecord() {
+    if (col_template.isEmpty()) return;
+    GridNode* root = m_grid.Root();
+    col_record.marctype = str_marctype;
+    for (const TemplateRecord& t : col_template) {
+        if (t.part2.startsWith(QLatin1Char('|'))) continue;
+        const QString& tag = t.part1;
+        QString ind = t.part2;
+        if (ind.isEmpty() && !IsTrue(GetRuleValue(str_gfmarc, tag, QStringLiteral("nosubfieldflag")))) ind = QStringLiteral("  ");
+        // The appended field itself is shown: its place in the record is
+        // where the record's ordering put it.
+        field* f = AppendField(tag, ind, t.part3);
+        if (!f) return;
+        GridNode* fieldNode = m_grid.AddNode(root, -1, tag, tag, QStringLiteral("closed"));
+        m_grid.BindNode(fieldNode, f);
+        const int row = m_grid.AddItem(
+            {QString(), GetRuleValue(str_gfmarc, tag, QStringLiteral("caption")), tag, ind, QString(), t.part3, QString()});
+        m_grid.SetRowData(row, fieldNode->number);
+        const bool modifiable = IsFieldModifiable(tag, fieldNode);
+        SetRowStatus(row, 2, modifiable ? QStringLiteral("zd") : QStringLiteral("unmodify"));
+        if (!f->subfields) continue;
+        for (int j = 1; j <= f->subfields->count(); ++j) {
+            subfield& s = f->subfields->Item(j);
+            if (s.subid.isEmpty()) continue;
+            const QString key = ConvertSubfieldKey(0, s.subid);
+            GridNode* subNode = m_grid.AddNode(fieldNode, -1, s.subid, key, QStringLiteral("closed"));
+            m_grid.BindNode(subNode, f, &s);
+            const int subRow = m_grid.AddItem({QString(), GetRuleValue(str_gfmarc, tag, QStringLiteral("caption"), s.subid),
+                                               QString(), QString(), s.subid, s.subcontent, QString()});
+            m_grid.SetRowData(subRow, subNode->number);
+            m_grid.SetRowHeight(subRow, 0);
+            if (!modifiable) SetRowStatus(subRow, 3, QStringLiteral("unmodify"));
+        }
+    }
+}
+
+void AuthorityEditor::LoadTemplate(const QString& path) {
+    LoadRecord(nullptr, QString());
+    str_template = path;
+    SetAuthorityKind(path);
+    col_template.clear();
+    ReadTemplateFile(path);
+    if (col_template.isEmpty()) {
+        col_template.append({QStringLiteral("000"), QString(), QString()});
+        str_template.clear();
+    }
+    col_record = colfield();
+    col_origrecord = colfield();
+    col_record.submarclen = 1;
+    col_origrecord.submarclen = 1;
+    col_record.marctype = str_marctype;
+    ShowRecord();
+    // The template served this build only.
+    col_template.clear();
+}

@@ -1,0 +1,291 @@
+// The authority editor window, offscreen, over a seeded installation:
+// opening, the two layouts, grid and tree clicks, the popup, reset, closing.
+#include "authority/ui/Formgf.h"
+#include "editor/ui/record_grid_adapters.h"
+#include "editor/ui/record_grid_control.h"
+#include "localdb/local_schema.h"
+#include "platform/database.h"
+#include "platform/message_tables.h"
+#include "platform/process_state.h"
+#include "platform/settings_store.h"
+#include "platform/user_prompts.h"
+#include "screenshot.h"
+#include "seed/seed_defaults.h"
+#include "shell/ui/MDIMainForm.h"
+#include "shell/ui/window_openers.h"
+#include "test_env.h"
+#include "ui_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <QTreeView>
+
+namespace {
+
+class AuthorityWindow : public testing::Test {
+protected:
+    void SetUp() override {
+        SeedOptions o;
+        o.passwordIterations = 1000;
+        SeedSettings(o);
+        SeedTemplates(o);
+        auto db = Database::Create(ProgramFolder() + kLocalDbFile);
+        CreateLocalDatabaseSchema(*db);
+        frame = ShowLoadedFrame(QSize(1200, 800));
+        ASSERT_TRUE(frame);
+        QApplication::processEvents();
+    }
+    void TearDown() override { frame.reset(); }
+
+    Formgf* OpenLuXun() {
+        auto rec = std::make_shared<colfield>();
+        rec->append("000", "", "00000nz  2200000   450 ", "cnmarc", "nothing");
+        rec->append("001", "", "CAL n2001000001", "cnmarc", "nothing");
+        rec->append("100", "  ", "|a20011111acHIS", "cnmarc", "nothing");
+        rec->append("200", " 0", "|a鲁迅|f1881-1936", "cnmarc", "nothing");
+        rec->append("400", " 0", "|a周树人|c作家", "cnmarc", "nothing");
+        rec->append("810", "  ", "|a中国人名大辞典", "cnmarc", "nothing");
+        Formgf* w = OpenAuthorityEditorWindow(EditorOpenRequest::HandedOver(rec, "cnmarc"));
+        QApplication::processEvents();
+        return w;
+    }
+    static GridNode* FieldNode(Formgf& w, const QString& tag) {
+        for (GridNode* n : w.recordGrid().Root()->children)
+            if (n->Tag == tag) return n;
+        return nullptr;
+    }
+    static QPoint CellCentre(Formgf& w, int gridRow, int col) {
+        const QModelIndex i = w.fg3->model()->index(RecordGridTableModel::TableRowOf(gridRow), col);
+        w.fg3->scrollTo(i);
+        return w.fg3->visualRect(i).center();
+    }
+    static QPoint NodeCentre(Formgf& w, GridNode* node) {
+        auto* model = qobject_cast<RecordTreeModel*>(w.tvwdb->model());
+        const QModelIndex i = model->indexOf(node);
+        w.tvwdb->scrollTo(i);
+        return w.tvwdb->visualRect(i).center();
+    }
+    static void Close(QWidget* child) {
+        child->parentWidget()->close();
+        QApplication::processEvents();
+    }
+
+    std::unique_ptr<MDIMainForm> frame;
+};
+
+}  // namespace
+
+TEST_F(AuthorityWindow, HandedOverRecordOpensInFullScreenEditing) {
+    Formgf* w = OpenLuXun();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->windowTitle(), "规范编目窗体：1");
+    EXPECT_EQ(w->str_gfmarc, "gfcnmarc");
+    EXPECT_EQ(w->MenuItem("mnufullscreen")->text(), "恢复原状");
+    EXPECT_EQ(w->editor->flag_gridedit, -1);
+    EXPECT_FALSE(w->tvwdb->isVisible());
+    EXPECT_FALSE(w->frame1->isVisible());
+    EXPECT_EQ(w->recordGrid().TextMatrix(1, 0), "*");
+    EXPECT_EQ(w->recordGrid().TextMatrix(1, 1), "编目字段");
+    EXPECT_EQ(w->recordGrid().ColWidth(2), 600);
+    // The menus as set up, the hidden ones hidden.
+    EXPECT_EQ(w->MenuItem("pop_addzd")->text(), "增加字段(&A)");
+    EXPECT_EQ(w->MenuItem("mnuEditInsertWord")->text(), "字段(&A)");
+    EXPECT_FALSE(w->MenuItem("mnumodulesave")->isVisible());
+    EXPECT_FALSE(w->MenuItem("mnuEditReset")->isVisible());
+    EXPECT_TRUE(w->MenuItem("mnuSubmit")->isVisible());
+    EXPECT_EQ(w->Timer1->interval(), 5000);
+    EXPECT_FALSE(w->Timer1->isActive());
+    Snap(*w, "authority-fullscreen.png");
+}
+
+TEST_F(AuthorityWindow, StripLayoutFollowsGridAndTreeClicks) {
+    Formgf* w = OpenLuXun();
+    ASSERT_TRUE(w);
+    w->mnufullscreen_Click();
+    QApplication::processEvents();
+    EXPECT_EQ(w->MenuItem("mnufullscreen")->text(), "全屏编辑");
+    EXPECT_TRUE(w->tvwdb->isVisible());
+    EXPECT_TRUE(w->frame1->isVisible());
+    EXPECT_EQ(w->recordGrid().ColWidth(2), 500);
+
+    // A click on the 200 row fills the strip.
+    GridNode* f200 = FieldNode(*w, "200");
+    const int r200 = w->recordGrid().FindNodeRow(f200->Key());
+    QTest::mouseClick(w->fg3->viewport(), Qt::LeftButton, {}, CellCentre(*w, r200, 2));
+    QApplication::processEvents();
+    EXPECT_EQ(w->maskedbox1->text(), "200");
+    EXPECT_EQ(w->maskedbox2->text(), " 0");
+    EXPECT_EQ(w->Label1->text(), "指示符1:UN 指示符2:01");
+    EXPECT_EQ(w->rtx1->toPlainText(), "|a鲁迅|f1881-1936");
+    EXPECT_EQ(w->recordGrid().node_current, f200);
+
+    // A double-click unfolds $a and $f, another folds them.
+    QTest::mouseDClick(w->fg3->viewport(), Qt::LeftButton, {}, CellCentre(*w, r200, 2));
+    QApplication::processEvents();
+    EXPECT_EQ(w->recordGrid().RowHeight(r200 + 1), -1);
+    EXPECT_FALSE(w->fg3->isRowHidden(RecordGridTableModel::TableRowOf(r200 + 2)));
+    QTest::mouseDClick(w->fg3->viewport(), Qt::LeftButton, {}, CellCentre(*w, r200, 2));
+    QApplication::processEvents();
+    EXPECT_EQ(w->recordGrid().RowHeight(r200 + 1), 0);
+    EXPECT_TRUE(w->fg3->isRowHidden(RecordGridTableModel::TableRowOf(r200 + 2)));
+
+    // Clicking the $f node shows that row only.
+    w->tvwdb->expandAll();
+    GridNode* f = f200->children.at(1);
+    QTest::mouseClick(w->tvwdb->viewport(), Qt::LeftButton, {}, NodeCentre(*w, f));
+    QApplication::processEvents();
+    EXPECT_EQ(w->recordGrid().node_current, f);
+    EXPECT_FALSE(w->fg3->isRowHidden(RecordGridTableModel::TableRowOf(r200 + 2)));
+    EXPECT_TRUE(w->fg3->isRowHidden(RecordGridTableModel::TableRowOf(r200 + 1)));
+    EXPECT_EQ(w->maskedbox2->text(), "|f");
+    EXPECT_EQ(w->Label3->text(), "子字段");
+    EXPECT_FALSE(w->MenuItem("mnuEditInsertWord")->isEnabled());
+
+    // Unfold 200 for the picture.
+    w->editor->NodeClick(f200);
+    w->editor->DblClick();
+    QTest::mouseClick(w->fg3->viewport(), Qt::LeftButton, {}, CellCentre(*w, r200, 2));
+    Snap(*w, "authority-strip.png");
+}
+
+TEST_F(AuthorityWindow, SplitterIsClampedAndPopupFollowsTheSelection) {
+    Formgf* w = OpenLuXun();
+    ASSERT_TRUE(w);
+    w->mnufullscreen_Click();
+    QApplication::processEvents();
+    w->SizeControls(200);
+    EXPECT_EQ(w->splitter->sizes().value(0), 1300 / 15);
+
+    // A right-click on the tree's root shows no menu.
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* p = QApplication::activePopupWidget()) {
+            shown = true;
+            p->close();
+        }
+    });
+    w->editor->NodeClick(w->recordGrid().Root());
+    w->ShowPopup(w->editor->TreeMouseUp(2), QPoint(10, 10));
+    QApplication::processEvents();
+    EXPECT_FALSE(shown);
+
+    // On a subfield row in full-screen editing: add field off, edit shown.
+    w->mnufullscreen_Click();
+    GridNode* a = FieldNode(*w, "200")->children.front();
+    w->editor->NodeClick(a);
+    QTimer::singleShot(50, [&] {
+        if (QWidget* p = QApplication::activePopupWidget()) {
+            shown = true;
+            p->close();
+        }
+    });
+    w->ShowPopup(w->editor->GridMouseUp(2), QPoint(10, 10));
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(w->MenuItem("pop_addzd")->isEnabled());
+    EXPECT_TRUE(w->MenuItem("pop_edit")->isVisible());
+}
+
+TEST_F(AuthorityWindow, ResetAsksAndShowsTheRecordAsHandedOver) {
+    Formgf* w = OpenLuXun();
+    ASSERT_TRUE(w);
+    ScopedScriptedPrompts prompts;
+    AuthorityEditor& e = *w->editor;
+    e.NodeClick(FieldNode(*w, "400"));
+    e.flag_gridedit = -1;
+    e.controls.txt1 = "410";
+    e.AddNewField();
+    ASSERT_TRUE(FieldNode(*w, "410"));
+    prompts.answer(vbCancel);
+    w->mnuEditReset_Click();
+    EXPECT_TRUE(FieldNode(*w, "410"));
+    prompts.answer(vbOK);
+    w->mnuEditReset_Click();
+    EXPECT_FALSE(FieldNode(*w, "410"));
+    EXPECT_TRUE(FieldNode(*w, "400"));
+    EXPECT_EQ(prompts.messages(), QStringList({"所有改动将丢失,是否继续?", "所有改动将丢失,是否继续?"}));
+}
+
+TEST_F(AuthorityWindow, ClosingAsksAndCancelKeeps) {
+    Formgf* w = OpenLuXun();
+    ASSERT_TRUE(w);
+    ScopedScriptedPrompts prompts;
+    prompts.answer(vbCancel).answer(vbOK);
+    Close(w);
+    EXPECT_TRUE(AuthorityEditorWindowAt(1));
+    Close(w);
+    EXPECT_FALSE(AuthorityEditorWindowAt(1));
+    EXPECT_EQ(AppState().flag_gfwinfree.value(1), -1);
+    EXPECT_EQ(prompts.messages(), QStringList({"是否要关闭窗口?", "是否要关闭窗口?"}));
+}
+
+TEST_F(AuthorityWindow, NewRecordFromTheDefaultTemplateOrNone) {
+    // No default template: the chooser asks; Cancel opens nothing.
+    DeleteSetting(AppState().str_appname, "defaultmodule\\gfdefaultmodule");
+    ScopedScriptedPrompts prompts;
+    prompts.answerCancel();
+    EditorOpenRequest request;
+    request.newAuthorityRecord = true;
+    EXPECT_FALSE(OpenAuthorityEditorWindow(request));
+    EXPECT_EQ(AppState().flag_gfwinfree.value(1), -1);
+
+    prompts.answerText(AppState().str_apppath + "module/cnbk.cml");
+    Formgf* w = OpenAuthorityEditorWindow(request);
+    ASSERT_TRUE(w);
+    QStringList tags;
+    for (GridNode* n : w->recordGrid().Root()->children) tags << n->Tag;
+    EXPECT_EQ(tags, QStringList({"000", "100", "152", "200", "400", "801", "810"}));
+    // The next close still asks.
+    prompts.answer(vbCancel);
+    Close(w);
+    EXPECT_TRUE(AuthorityEditorWindowAt(1));
+    EXPECT_EQ(prompts.messages().value(0), "是否要关闭窗口?");
+}
+
+TEST_F(AuthorityWindow, ExitClosesThisWindowUnaskedAndTheOthersAsk) {
+    Formgf* a1 = OpenLuXun();
+    Formgf* a2 = OpenLuXun();
+    ASSERT_TRUE(a1 && a2);
+    ScopedScriptedPrompts prompts;
+    prompts.answer(vbCancel);  // the other window's question: keep the program
+    a1->mnuExit_Click();
+    QApplication::processEvents();
+    EXPECT_FALSE(AuthorityEditorWindowAt(1));
+    EXPECT_TRUE(AuthorityEditorWindowAt(2));
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(prompts.messages().value(0), "是否要关闭窗口?");
+    EXPECT_EQ(prompts.messages().count("是否要关闭窗口?"), 1);
+    // That window's next close still asks.
+    prompts.clear();
+    prompts.answer(vbCancel);
+    Close(a2);
+    EXPECT_EQ(prompts.messages(), QStringList({"是否要关闭窗口?"}));
+    EXPECT_TRUE(AuthorityEditorWindowAt(2));
+}
+
+TEST_F(AuthorityWindow, GridReportsScrolling) {
+    Formgf* w = OpenLuXun();
+    ASSERT_TRUE(w);
+    auto* grid = qobject_cast<RecordGridControl*>(w->fg3);
+    ASSERT_TRUE(grid);
+    int scrolls = 0;
+    QObject::connect(grid, &RecordGridControl::Scroll, [&] { ++scrolls; });
+    w->parentWidget()->resize(500, 260);
+    QApplication::processEvents();
+    ASSERT_GT(grid->verticalScrollBar()->maximum(), 0);
+    grid->scrollToBottom();
+    QApplication::processEvents();
+    EXPECT_GT(scrolls, 0);
+}

@@ -1,0 +1,241 @@
+// The authority editor on a large record: a CNMARC authority record of 1,000
+// fields (about 3,000 grid rows), the rules read from a seeded settings
+// store, offscreen.  Reported apart:
+//   BM_RuleReads          the captions the display reads, once per tag and
+//                         code, straight from the store;
+//   BM_ModelShowRecord    the editor's grid and tree model alone (rule reads
+//                         included);
+//   BM_ModelAndViews      the same with the window's views attached, laid out;
+//   BM_OpenAuthorityWindow a real Formgf opened through
+//                         OpenAuthorityEditorWindow, shown and closed again;
+//   BM_AddNewField, BM_AddNewSubfield  one commit each on the shown record.
+// Targets: the window shows the record in under 50 ms; each commit under 2 ms.
+#include "../bench_support/offscreen_bench.h"
+#include "authority/authority_editor.h"
+#include "authority/ui/Formgf.h"
+#include "editor/ui/record_grid_views.h"
+#include "platform/process_state.h"
+#include "platform/rule_tree.h"
+#include "seed/seed_defaults.h"
+#include "shell/ui/MDIMainForm.h"
+#include "shell/ui/window_openers.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+constexpr int kFields = 1000;
+
+struct Sample {
+    const char* tag;
+    const char* ind;
+    const char* content;
+};
+// Authority fields the seeded CNMARC authority rules know, two subfields each.
+constexpr Sample kSamples[] = {
+    {"400", " 0", "|a周树人|f1881-1936"}, {"410", "01", "|a北京大学|b中文系"}, {"500", " 0", "|a周作人|f1885-1967"},
+    {"810", "  ", "|a中国人名大辞典|b第1页"}, {"830", "  ", "|a笔名|a又名"},
+};
+
+colfield LargeRecord() {
+    colfield rec;
+    const QString cn = QStringLiteral("gfcnmarc");
+    const QString nothing = QStringLiteral("nothing");
+    rec.append(QStringLiteral("000"), QString(), QStringLiteral("00000nz  2200000   450 "), cn, nothing);
+    rec.append(QStringLiteral("001"), QString(), QStringLiteral("CAL n2001000001"), cn, nothing);
+    rec.append(QStringLiteral("100"), QStringLiteral("  "), QStringLiteral("|a20011111acHIS"), cn, nothing);
+    rec.append(QStringLiteral("200"), QStringLiteral(" 0"), QStringLiteral("|a鲁迅|f1881-1936"), cn, nothing);
+    for (int i = rec.count(); i < kFields; ++i) {
+        const Sample& s = kSamples[i % std::size(kSamples)];
+        rec.append(QString::fromLatin1(s.tag), QString::fromLatin1(s.ind), QString::fromUtf8(s.content), cn, nothing);
+    }
+    return rec;
+}
+
+struct Environment {
+    QTemporaryDir dir;
+    std::unique_ptr<MDIMainForm> frame;
+    colfield record;
+
+    Environment() {
+        qputenv("BRELMIO_HOME", (dir.path() + QStringLiteral("/home")).toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", (dir.path() + QStringLiteral("/config")).toLocal8Bit());
+        ResetAppState();
+        SeedDefaults();
+        frame = std::make_unique<MDIMainForm>();
+        frame->resize(1280, 800);
+        frame->show();
+        frame->Load();
+        record = LargeRecord();
+    }
+};
+
+std::unique_ptr<Environment>& EnvHolder() {
+    static std::unique_ptr<Environment> env;
+    return env;
+}
+
+Environment& Env() {
+    if (!EnvHolder()) EnvHolder() = std::make_unique<Environment>();
+    return *EnvHolder();
+}
+
+void BM_RuleReads(benchmark::State& state) {
+    const colfield& rec = Env().record;
+    const QString kind = QStringLiteral("gfcnmarc");
+    const QString caption = QStringLiteral("caption");
+    int reads = 0;
+    for (auto _ : state) {
+        reads = 0;
+        QSet<QString> seen;
+        for (int i = 1; i <= rec.count(); ++i) {
+            const field& f = rec.Item(i);
+            if (!seen.contains(f.id)) {
+                seen.insert(f.id);
+                benchmark::DoNotOptimize(GetRuleValue(kind, f.id, caption));
+                ++reads;
+            }
+            if (!f.subfields) continue;
+            for (int j = 1; j <= f.subfields->count(); ++j) {
+                const QString key = f.id + f.subfields->Item(j).subid;
+                if (seen.contains(key)) continue;
+                seen.insert(key);
+                benchmark::DoNotOptimize(GetRuleValue(kind, f.id, caption, f.subfields->Item(j).subid));
+                ++reads;
+            }
+        }
+    }
+    state.counters["reads"] = reads;
+}
+BENCHMARK(BM_RuleReads)->Unit(benchmark::kMillisecond);
+
+void BM_ModelShowRecord(benchmark::State& state) {
+    AuthorityEditor editor;
+    editor.LoadRecord(&Env().record, QStringLiteral("cnmarc"));
+    for (auto _ : state) editor.ShowRecord();
+    state.counters["rows"] = editor.grid().Rows() - 1;
+}
+BENCHMARK(BM_ModelShowRecord)->Unit(benchmark::kMillisecond);
+
+void BM_ModelAndViews(benchmark::State& state) {
+    AuthorityEditor editor;
+    editor.LoadRecord(&Env().record, QStringLiteral("cnmarc"));
+    QWidget host;
+    host.resize(1000, 700);
+    auto* table = new RecordGridView(editor.grid(), &host);
+    auto* tree = new RecordTreeView(editor.grid(), &host);
+    table->setGeometry(300, 0, 700, 700);
+    tree->setGeometry(0, 0, 300, 700);
+    host.show();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        editor.ShowRecord();
+        QApplication::processEvents();
+    }
+    state.counters["rows"] = editor.grid().Rows() - 1;
+}
+BENCHMARK(BM_ModelAndViews)->Unit(benchmark::kMillisecond);
+
+void BM_OpenAuthorityWindow(benchmark::State& state) {
+    Environment& env = Env();
+    int rows = 0;
+    for (auto _ : state) {
+        Formgf* w = OpenAuthorityEditorWindow(
+            EditorOpenRequest::HandedOver(std::make_shared<colfield>(env.record), QStringLiteral("cnmarc")));
+        QApplication::processEvents();
+        state.PauseTiming();
+        if (!w) {
+            state.SkipWithError("the authority window did not open");
+            break;
+        }
+        rows = w->recordGrid().Rows() - 1;
+        w->UnloadSelf();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = rows;
+}
+BENCHMARK(BM_OpenAuthorityWindow)->Unit(benchmark::kMillisecond);
+
+// A window on the large record, a 400 in the middle current.
+struct OpenWindow {
+    Formgf* w = nullptr;
+    GridNode* field = nullptr;
+    OpenWindow() {
+        w = OpenAuthorityEditorWindow(
+            EditorOpenRequest::HandedOver(std::make_shared<colfield>(Env().record), QStringLiteral("cnmarc")));
+        QApplication::processEvents();
+        const auto& fields = w->recordGrid().Root()->children;
+        // The record is in tag order: the 400 in the middle of the 400s.
+        std::vector<GridNode*> found;
+        for (GridNode* f : fields)
+            if (f->Tag == QLatin1String("400")) found.push_back(f);
+        field = found.empty() ? nullptr : found[found.size() / 2];
+    }
+    ~OpenWindow() {
+        w->UnloadSelf();
+        QApplication::processEvents();
+    }
+};
+
+void BM_AddNewField(benchmark::State& state) {
+    OpenWindow ow;
+    if (!ow.field) {
+        state.SkipWithError("no 400 in the record");
+        return;
+    }
+    AuthorityEditor& e = *ow.w->editor;
+    for (auto _ : state) {
+        state.PauseTiming();
+        e.NodeClick(ow.field);
+        e.flag_newrow = -1;
+        e.controls.txt1 = QStringLiteral("400");
+        state.ResumeTiming();
+        e.AddNewField();
+        QApplication::processEvents();
+    }
+    state.counters["rows"] = e.grid().Rows() - 1;
+    state.counters["fields"] = e.col_record.count();
+}
+BENCHMARK(BM_AddNewField)->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+void BM_AddNewSubfield(benchmark::State& state) {
+    OpenWindow ow;
+    if (!ow.field) {
+        state.SkipWithError("no 400 in the record");
+        return;
+    }
+    AuthorityEditor& e = *ow.w->editor;
+    for (auto _ : state) {
+        state.PauseTiming();
+        e.NodeClick(ow.field);
+        e.flag_newrow = -1;
+        e.flag_newfieldrow = 0;
+        e.controls.Combo1 = QStringLiteral("|c");
+        e.flag_gridedit = -1;
+        state.ResumeTiming();
+        e.AddNewSubfield();
+        QApplication::processEvents();
+    }
+    state.counters["rows"] = e.grid().Rows() - 1;
+    state.counters["subfields"] = ow.field->children.size();
+}
+BENCHMARK(BM_AddNewSubfield)->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return RunOffscreenBenchmarks(
+        argc, argv,
+        [] {
+            Env();
+            return true;
+        },
+        [] { EnvHolder().reset(); });
+}
