@@ -271,23 +271,28 @@ void SubmissionSession::OnTimer2() {
 
 // ---- link set-up
 
-int SubmissionSession::ConfigureUploadClient(const QString& hostName) {
-    ZClient& z = *ZClient1;
+bool SubmissionSession::PointAtHost(ZClient& z, const QString& hostName) {
     const QString url = HostValue(hostName, QStringLiteral("URL"));
     if (url.isEmpty()) {
         MsgBox(QStringLiteral("没找到主机名"), vbOKOnly, ProductTitle());
         m_host.FocusGrid();
-        return 0;
+        return false;
     }
     z.setHostAddress(url);
     const QString port = HostValue(hostName, QStringLiteral("port"));
     if (port.isEmpty()) {
         MsgBox(QStringLiteral("没找到端口号"), vbOKOnly, ProductTitle());
         m_host.FocusGrid();
-        return 0;
+        return false;
     }
     z.setPort(port.toInt());
     ApplyProxySettings(z);
+    return true;
+}
+
+int SubmissionSession::ConfigureUploadClient(const QString& hostName) {
+    ZClient& z = *ZClient1;
+    if (!PointAtHost(z, hostName)) return 0;
     const QString c = GetCodecCharset(HostValue(hostName, QStringLiteral("language")));
     if (*v.str_hostcharset != QLatin1String("GBK") && *v.str_hostcharset != c) {
         SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("defaultlan"), c);
@@ -356,21 +361,7 @@ int SubmissionSession::ConfigureUploadClient(const QString& hostName) {
 
 int SubmissionSession::ConfigureLocalClient(const QString& hostName) {
     ZClient& z = *ZClient2;
-    const QString url = HostValue(hostName, QStringLiteral("URL"));
-    if (url.isEmpty()) {
-        MsgBox(QStringLiteral("没找到主机名"), vbOKOnly, ProductTitle());
-        m_host.FocusGrid();
-        return 0;
-    }
-    z.setHostAddress(url);
-    const QString port = HostValue(hostName, QStringLiteral("port"));
-    if (port.isEmpty()) {
-        MsgBox(QStringLiteral("没找到端口号"), vbOKOnly, ProductTitle());
-        m_host.FocusGrid();
-        return 0;
-    }
-    z.setPort(port.toInt());
-    ApplyProxySettings(z);
+    if (!PointAtHost(z, hostName)) return 0;
     // The local link sends the bytes encoded for the union host, so it takes
     // the upload only when its own charset is that one ("unicode" = "ucs-2").
     auto canonical = [](const QString& c) { return IsUnicodeCharset(c) ? QStringLiteral("ucs-2") : c; };

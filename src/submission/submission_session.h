@@ -234,6 +234,9 @@ public:
     void SendUploadRecord(ZClient& control, int link);
 
 private:
+    // Points `z` at the host's URL and port with the proxy settings; false
+    // (after its message) when the host names no URL or no port.
+    bool PointAtHost(ZClient& z, const QString& hostName);
     void OnInitResponse1(const QString& infoText, int accepted, const QString& message);
     void OnInitResponse2(const QString& infoText, int accepted, const QString& message);
     void OnUpdateResponse1(int operationStatus, const QString& resultText, int updateStatus, const QString& text2,

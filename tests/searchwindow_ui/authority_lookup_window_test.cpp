@@ -20,6 +20,7 @@
 #include "searchwindow/search_window_context.h"
 #include "searchwindow/ui/formtxt.h"
 #include "searchwindow/ui/frmqueryresult.h"
+#include "modal_answer.h"
 #include "search_window_widgets.h"
 #include "shell/ui/MDIMainForm.h"
 
@@ -44,21 +45,6 @@ namespace {
 
 using celltest::FieldSpec;
 using ztest::WaitFor;
-
-// Runs `answer` on the next modal dialog of type T as soon as it shows.
-template <typename T>
-void AnswerModal(std::function<void(T&)> answer) {
-    auto* poll = new QTimer;
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, answer] {
-        auto* dlg = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (!dlg) return;
-        poll->stop();
-        poll->deleteLater();
-        answer(*dlg);
-    });
-    poll->start();
-}
 
 QString UsAuthorityDb() {
     return QStringLiteral("demo_usgf=") + BuildPath(QStringLiteral("tools/testserver/data/usauth.mrc")) +

@@ -12,6 +12,7 @@
 #include "query/ui/query_value_cell.h"
 #include "search/search_session.h"
 #include "searchwindow/ui/frmqueryresult.h"
+#include "modal_answer.h"
 #include "search_window_widgets.h"
 #include "seed/seed_defaults.h"
 
@@ -30,20 +31,7 @@
 
 namespace swtest {
 
-// Runs `answer` on the next modal dialog of type T as soon as it shows.
-template <typename T>
-void AnswerModal(std::function<void(T&)> answer) {
-    auto* poll = new QTimer;
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, answer] {
-        auto* dlg = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (!dlg) return;
-        poll->stop();
-        poll->deleteLater();
-        answer(*dlg);
-    });
-    poll->start();
-}
+using ::AnswerModal;
 
 // Answers the next showing of the query dialog with a title query for `word`.
 inline void AnswerTitleQuery(const QString& word) {
