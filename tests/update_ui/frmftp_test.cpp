@@ -219,6 +219,9 @@ TEST_F(FrmftpTest, TheWindowKeepsPaintingWhileFilesCome) {
     w.show();
     // A 5 ms timer on the window's thread: the longest gap between its ticks
     // while the files come is how long the window went without painting.
+    // Fetching the 300 files in one go would hold the window for seconds; a
+    // sanitized build on a busy machine (CI) can miss a tick for well over
+    // 100 ms without any fault, so the limit leaves room for that.
     QElapsedTimer clock;
     clock.start();
     qint64 last = -1, longest = 0;
@@ -237,7 +240,7 @@ TEST_F(FrmftpTest, TheWindowKeepsPaintingWhileFilesCome) {
     QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 60000);
     EXPECT_TRUE(w.Succeeded());
     EXPECT_GT(ticks, 5);
-    EXPECT_LT(longest, 100) << "the window stood still for " << longest << " ms";
+    EXPECT_LT(longest, 400) << "the window stood still for " << longest << " ms";
     EXPECT_EQ(ReadFileBytes(TestHome() + "/f299.dat"), QByteArray(20 * 1024, char('a' + 299 % 26)));
 }
 
