@@ -349,9 +349,11 @@ public:
         if (final ? committed == m_shownCount
                   : m_statusTimer.isValid() && m_statusTimer.elapsed() < kStatusIntervalMs)
             return;
-        m_statusTimer.start();
         m_shownCount = committed;
         m_options.status(QStringLiteral("已导入%1记录").arg(committed));
+        // Counted from when the line has changed, so two changes are never
+        // closer than the interval however long showing one takes.
+        m_statusTimer.start();
     }
 
     int stored() const { return m_stored; }
