@@ -290,6 +290,31 @@ bool SubmissionSession::PointAtHost(ZClient& z, const QString& hostName) {
     return true;
 }
 
+bool SubmissionSession::SetHostAccount(ZClient& z, const QString& hostName) {
+    const std::optional<HostLogin> runLogin = RunLoginFor(hostName);
+    if (SettingReadsTrue(HostValue(hostName, QStringLiteral("checkuser")))) {
+        z.setUserName(QString());
+        z.setPassword(QString());
+    } else if (SettingReadsTrue(HostValue(hostName, QStringLiteral("checkpasswd")))) {
+        z.setUserName(HostValue(hostName, QStringLiteral("username")));
+        z.setPassword(HostValue(hostName, QStringLiteral("passwd")));
+    } else if (runLogin) {
+        z.setUserName(runLogin->user);
+        z.setPassword(runLogin->password);
+    } else {
+        z.setUserName(HostValue(hostName, QStringLiteral("username")));
+        const auto typed = m_host.AskRemoteLogin(QStringLiteral("请输入") + hostName + QStringLiteral("的用户名和口令:"),
+                                                 z.UserName());
+        if (!typed) {
+            z.setTag(QStringLiteral("3"));
+            return false;
+        }
+        z.setUserName(typed->first);
+        z.setPassword(typed->second);
+    }
+    return true;
+}
+
 int SubmissionSession::ConfigureUploadClient(const QString& hostName) {
     ZClient& z = *ZClient1;
     if (!PointAtHost(z, hostName)) return 0;
@@ -329,28 +354,11 @@ int SubmissionSession::ConfigureUploadClient(const QString& hostName) {
     }
 
     const auto pending = PendingAccounts().constFind(hostName.toLower());
-    const std::optional<HostLogin> runLogin = RunLoginFor(hostName);
     if (pending != PendingAccounts().constEnd() && !pending->user.isEmpty()) {
         z.setUserName(pending->user);
         z.setPassword(pending->password);
-    } else if (anonymous) {
-        z.setUserName(QString());
-        z.setPassword(QString());
-    } else if (remembered) {
-        z.setUserName(HostValue(hostName, QStringLiteral("username")));
-        z.setPassword(HostValue(hostName, QStringLiteral("passwd")));
-    } else if (runLogin) {
-        z.setUserName(runLogin->user);
-        z.setPassword(runLogin->password);
-    } else {
-        z.setUserName(HostValue(hostName, QStringLiteral("username")));
-        const auto typed = m_host.AskRemoteLogin(caption, z.UserName());
-        if (!typed) {
-            z.setTag(QStringLiteral("3"));
-            return 0;
-        }
-        z.setUserName(typed->first);
-        z.setPassword(typed->second);
+    } else if (!SetHostAccount(z, hostName)) {
+        return 0;
     }
     StartLinkTimer(1);
     *v.flag_session1 = -1;
@@ -380,27 +388,7 @@ int SubmissionSession::ConfigureLocalClient(const QString& hostName) {
     }
     *v.n_localversion = version;
     m_link2Host = hostName;
-    const std::optional<HostLogin> runLogin = RunLoginFor(hostName);
-    if (SettingReadsTrue(HostValue(hostName, QStringLiteral("checkuser")))) {
-        z.setUserName(QString());
-        z.setPassword(QString());
-    } else if (SettingReadsTrue(HostValue(hostName, QStringLiteral("checkpasswd")))) {
-        z.setUserName(HostValue(hostName, QStringLiteral("username")));
-        z.setPassword(HostValue(hostName, QStringLiteral("passwd")));
-    } else if (runLogin) {
-        z.setUserName(runLogin->user);
-        z.setPassword(runLogin->password);
-    } else {
-        z.setUserName(HostValue(hostName, QStringLiteral("username")));
-        const auto typed = m_host.AskRemoteLogin(QStringLiteral("请输入") + hostName + QStringLiteral("的用户名和口令:"),
-                                                 z.UserName());
-        if (!typed) {
-            z.setTag(QStringLiteral("3"));
-            return 0;
-        }
-        z.setUserName(typed->first);
-        z.setPassword(typed->second);
-    }
+    if (!SetHostAccount(z, hostName)) return 0;
     StartLinkTimer(2);
     *v.flag_session2 = -1;
     m_host.SetStatusText(1, QStringLiteral("正在上载"));

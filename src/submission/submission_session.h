@@ -237,6 +237,10 @@ private:
     // Points `z` at the host's URL and port with the proxy settings; false
     // (after its message) when the host names no URL or no port.
     bool PointAtHost(ZClient& z, const QString& hostName);
+    // Gives `z` the host's account: none for an anonymous host, the
+    // remembered one, this run's log-in, or one the user types; false (link
+    // marked "3") when the user cancels the log-in.
+    bool SetHostAccount(ZClient& z, const QString& hostName);
     void OnInitResponse1(const QString& infoText, int accepted, const QString& message);
     void OnInitResponse2(const QString& infoText, int accepted, const QString& message);
     void OnUpdateResponse1(int operationStatus, const QString& resultText, int updateStatus, const QString& text2,
