@@ -2,7 +2,7 @@
 // each command reached the way the user reaches it (menu item, toolbar key,
 // Ctrl key, a commit in the grid), on a freshly seeded home, with scripted
 // prompts, and the record checked afterwards.
-#include "../editor_ui/cell_editing_support.h"
+#include "aids_window_fixture.h"
 #include "../search/z_test_support.h"
 #include "aids/isbn_prefix.h"
 #include "aids/reference_store.h"
@@ -47,23 +47,9 @@ namespace {
 
 using celltest::FieldSpec;
 
-// The cell-editing fixture's window and grid helpers, with the aids
-// registered for each test.
-class AidsInEditorWindow : public celltest::CellEditing {
+// The aids fixture with this file's commit and lookup helpers.
+class AidsInEditorWindow : public EditorAidsFixture {
 protected:
-    void SetUp() override {
-        savedCommands = EditorCommandRegistry();
-        savedServices = EditorServices();
-        savedSearchCommands = SearchWindowCommandRegistry();
-        RegisterEditorAidsCommands();
-        CellEditing::SetUp();
-    }
-    void TearDown() override {
-        CellEditing::TearDown();
-        EditorCommandRegistry() = savedCommands;
-        EditorServices() = savedServices;
-        SearchWindowCommandRegistry() = savedSearchCommands;
-    }
 
     // Replaces the text of the content cell at `row` as typed and commits it with Enter.
     void Commit(int row, const QString& text, int col = 5) {
@@ -119,9 +105,6 @@ protected:
         timer->start(10);
     }
 
-    EditorCommands savedCommands;
-    EditorWindowServices savedServices;
-    CommandRegistry<SearchWindowContext> savedSearchCommands;
 };
 
 const std::initializer_list<FieldSpec> kCnRecord = {

@@ -4,7 +4,7 @@
 // up marks the row; the lookup's query dialog runs another query; a new
 // authority record opens from the same window.  Screenshots of the lookup
 // window and the query dialog.
-#include "../editor_ui/cell_editing_support.h"
+#include "../editoraids_ui/aids_window_fixture.h"
 #include "../search/z_test_support.h"
 #include "authority/ui/Formgf.h"
 #include "editor/ui/record_grid_control.h"
@@ -58,21 +58,8 @@ const std::initializer_list<FieldSpec> kHongloumeng = {
     {"701", " 0", "|a高鹗|4续"},
 };
 
-class AuthorityLookupWindow : public celltest::CellEditing {
+class AuthorityLookupWindow : public EditorAidsFixture {
 protected:
-    void SetUp() override {
-        savedCommands = EditorCommandRegistry();
-        savedServices = EditorServices();
-        savedSearchCommands = SearchWindowCommandRegistry();
-        RegisterEditorAidsCommands();
-        CellEditing::SetUp();
-    }
-    void TearDown() override {
-        CellEditing::TearDown();
-        EditorCommandRegistry() = savedCommands;
-        EditorServices() = savedServices;
-        SearchWindowCommandRegistry() = savedSearchCommands;
-    }
 
     // The demo catalogue (and `more`) as the authority host UnionGF.
     void StartServer(const QStringList& more = {}) {
@@ -111,9 +98,6 @@ protected:
     }
 
     ztest::TestServer server;
-    EditorCommands savedCommands;
-    EditorWindowServices savedServices;
-    CommandRegistry<SearchWindowContext> savedSearchCommands;
 };
 
 TEST_F(AuthorityLookupWindow, HeadingLookedUpAndAcceptedIntoTheEditorsRow) {
