@@ -40,6 +40,7 @@ shots=(
   "test_submission_web_ui WebPageWindowTest.DeletionRequestWindowClosesWhenThePageSaysSo:WebPageWindowTest.DocumentationPagesOfTheCurrentField"
   "test_update_ui FrmftpTest.AFailedUpdate*:FrmftpTest.CancelDuringATransfer*:ScheduleDialogUi.Picture"
   "test_update_web_ui NotifyWindowTest.ServerNoticesAreListedRecordedAndBrowsed"
+  "test_authority_ui AuthorityWindow.HandedOverRecordOpensInFullScreenEditing:AuthorityWindow.StripLayoutFollowsGridAndTreeClicks"
 )
 
 if [ ! -f "$build/build.ninja" ]; then
