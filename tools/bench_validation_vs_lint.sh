@@ -14,7 +14,8 @@
 # Without a path, a Release build is made in build/bench-clang with clang (or
 # in build/bench with the default compiler when clang is missing).  Our tool
 # runs with an empty settings folder, so it checks against the delivered rules
-# (written into a temporary store at every start: that cost is counted).
+# (read into memory at every start: that cost is counted).  The last row is
+# our start alone: an empty file checked against the delivered rules.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -37,6 +38,8 @@ perl -MMARC::Lint -MMARC::Batch -e1 2>/dev/null || { echo "MARC::Lint is missing
 
 mkdir -p "$dir"
 file="$dir/marc21-$records.mrc"
+empty="$dir/empty.mrc"
+: > "$empty"
 if [ ! -s "$file" ]; then
   # The generator writes by size; a record is about 1.3 KB, so ask for more
   # and keep the first $records.
@@ -68,18 +71,20 @@ run_once() {
 labels=("MARC::Lint check_record (MARC::Batch)"
         "brelmio-checkrecords (data check, level X)"
         "brelmio-checkrecords --rules (families 1-5)"
-        "brelmio-checkrecords --rules=2 (per-field rules)")
+        "brelmio-checkrecords --rules=2 (per-field rules)"
+        "brelmio-checkrecords start (empty file)")
 run_row() {
   case $1 in
     0) run_once perl tools/checkrecords/lint_records.pl -q "$file" ;;
     1) run_once "$tool" -f utf-8 -t usmarc "$file" ;;
     2) run_once "$tool" --rules -f utf-8 -t usmarc "$file" ;;
     3) run_once "$tool" --rules=2 -f utf-8 -t usmarc "$file" ;;
+    4) run_once "$tool" -f utf-8 -t usmarc "$empty" ;;
   esac
 }
 best=()
 for _ in $(seq "$runs"); do
-  for r in 0 1 2 3; do
+  for r in 0 1 2 3 4; do
     t=$(run_row "$r")
     if [ -z "${best[$r]:-}" ] || awk "BEGIN{exit !($t < ${best[$r]})}"; then best[$r]=$t; fi
   done
@@ -87,7 +92,7 @@ done
 
 echo "$records MARC 21 records ($(stat -c %s "$file") bytes), best of $runs runs"
 printf "%-50s %9s %9s\n" "program" "seconds" "vs Lint"
-for r in 0 1 2 3; do
+for r in 0 1 2 3 4; do
   printf "%-50s %9s %8.2fx\n" "${labels[$r]}" "${best[$r]}" "$(awk "BEGIN{print ${best[0]}/${best[$r]}}")"
 done
 echo "(vs Lint: how many times faster than MARC::Lint; above 1 is faster)"

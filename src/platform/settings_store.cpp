@@ -21,14 +21,39 @@ struct Entry {
     QString name;  // as first written
     QString value;
     qint64 seq = 0;
+    QString folded;  // name.toCaseFolded()
 };
 
+// The values of one section.  Most sections hold a handful of values (a
+// rule section about ten), so they are searched in order; a hash of the
+// folded names is kept only for a long section (a host list, a member list).
 struct Section {
+    static constexpr int kIndexFrom = 24;  // values at which the hash is built
+
     std::vector<Entry> entries;   // in order of first writing
-    QHash<QString, int> index;    // folded name -> position in entries
+    QHash<QString, int> index;    // folded name -> position, for long sections only
+
+    // Position of the value with this folded name, or -1.
+    int find(const QString& folded) const {
+        if (!index.isEmpty()) return index.value(folded, -1);
+        for (int i = 0; i < int(entries.size()); ++i)
+            if (entries[i].folded == folded) return i;
+        return -1;
+    }
+    void add(Entry e) {
+        entries.push_back(std::move(e));
+        const int n = int(entries.size());
+        if (n == kIndexFrom) reindex();
+        else if (n > kIndexFrom) index.insert(entries.back().folded, n - 1);
+    }
+    void erase(int pos) {
+        entries.erase(entries.begin() + pos);
+        reindex();
+    }
     void reindex() {
         index.clear();
-        for (int i = 0; i < int(entries.size()); ++i) index.insert(entries[i].name.toCaseFolded(), i);
+        if (int(entries.size()) < kIndexFrom) return;
+        for (int i = 0; i < int(entries.size()); ++i) index.insert(entries[i].folded, i);
     }
 };
 
@@ -173,11 +198,11 @@ struct SettingsStore::Impl {
             int rc;
             while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
                 QString path = FromUtf8Column(st.get(), 0);
-                Entry e{FromUtf8Column(st.get(), 1), FromUtf8Column(st.get(), 2), sqlite3_column_int64(st.get(), 3)};
+                Entry e{FromUtf8Column(st.get(), 1), FromUtf8Column(st.get(), 2), sqlite3_column_int64(st.get(), 3),
+                        {}};
+                e.folded = e.name.toCaseFolded();
                 maxSeq = std::max(maxSeq, e.seq);
-                Section& s = values[path];
-                s.index.insert(e.name.toCaseFolded(), int(s.entries.size()));
-                s.entries.push_back(std::move(e));
+                values[path].add(std::move(e));
             }
             if (rc != SQLITE_DONE) fail(QStringLiteral("load"));
         }
@@ -195,13 +220,14 @@ struct SettingsStore::Impl {
 
     // Reloads when another connection has committed since we last looked.
     void refresh(bool force) {
+        if (!db) return;  // a store in memory has no one else writing
         if (!force && sinceCheck.isValid() && sinceCheck.elapsed() < 200) return;
         sinceCheck.restart();
         if (readDataVersion() != dataVersion) loadAll();
     }
 
     void beginWrite() {
-        if (batchDepth > 0) return;
+        if (batchDepth > 0 || !db) return;
         exec("BEGIN IMMEDIATE");
         try {
             refresh(true);
@@ -225,6 +251,7 @@ struct SettingsStore::Impl {
     // then would take that change as seen without loading it.  Left as it
     // is, the next refresh sees the difference and reloads.
     void commit() {
+        if (!db) return;
         if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
             QString msg = QString::fromUtf8(sqlite3_errmsg(db));
             abortWrite();
@@ -235,12 +262,17 @@ struct SettingsStore::Impl {
     // Undoes a failed write and brings the index back in step with the file.
     void abortWrite() {
         ++g_changeCount;
+        if (!db) {
+            batchDepth = 0;
+            return;
+        }
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         batchDepth = 0;
         loadAll();
     }
 
     void step(Stmt& st, const char* what) {
+        if (!db) return;
         int rc = sqlite3_step(st.get());
         st.reset();
         if (rc != SQLITE_DONE && rc != SQLITE_ROW) fail(QString::fromLatin1(what));
@@ -288,6 +320,12 @@ SettingsStore::SettingsStore(const QString& file) : d(std::make_unique<Impl>()) 
     d->loadAll();
 }
 
+SettingsStore::SettingsStore() : d(std::make_unique<Impl>()) {}
+
+std::unique_ptr<SettingsStore> SettingsStore::OpenInMemory() {
+    return std::unique_ptr<SettingsStore>(new SettingsStore());
+}
+
 SettingsStore::~SettingsStore() = default;
 
 QString SettingsStore::DefaultPath() {
@@ -302,6 +340,8 @@ SettingsStore& SettingsStore::instance() {
 }
 
 void SettingsStore::resetInstance() { g_instance.reset(); }
+
+void SettingsStore::setInstance(std::unique_ptr<SettingsStore> store) { g_instance = std::move(store); }
 
 QString SettingsStore::fileName() const { return d->file; }
 
@@ -319,15 +359,15 @@ QString SettingsStore::get(const QString& app, const QString& section, const QSt
     d->refresh(false);
     auto it = d->values.constFind(NormalizePath(app, section));
     if (it == d->values.constEnd()) return defaultValue;
-    auto pos = it->index.constFind(key.toCaseFolded());
-    if (pos == it->index.constEnd()) return defaultValue;
-    return it->entries[*pos].value;
+    const int pos = it->find(key.toCaseFolded());
+    if (pos < 0) return defaultValue;
+    return it->entries[pos].value;
 }
 
 bool SettingsStore::contains(const QString& app, const QString& section, const QString& key) {
     d->refresh(false);
     auto it = d->values.constFind(NormalizePath(app, section));
-    return it != d->values.constEnd() && it->index.contains(key.toCaseFolded());
+    return it != d->values.constEnd() && it->find(key.toCaseFolded()) >= 0;
 }
 
 void SettingsStore::save(const QString& app, const QString& section, const QString& key,
@@ -338,27 +378,30 @@ void SettingsStore::save(const QString& app, const QString& section, const QStri
     d->beginWrite();
     try {
         Section& s = d->values[path];
-        auto pos = s.index.constFind(folded);
-        qint64 seq = pos == s.index.constEnd() ? d->maxSeq + 1 : s.entries[*pos].seq;
-        d->stUpsert->bind(1, path);
-        d->stUpsert->bind(2, folded);
-        d->stUpsert->bind(3, key);
-        d->stUpsert->bind(4, value);
-        d->stUpsert->bind(5, seq);
-        d->step(*d->stUpsert, "save");
+        const int pos = s.find(folded);
+        qint64 seq = pos < 0 ? d->maxSeq + 1 : s.entries[pos].seq;
+        if (d->db) {
+            d->stUpsert->bind(1, path);
+            d->stUpsert->bind(2, folded);
+            d->stUpsert->bind(3, key);
+            d->stUpsert->bind(4, value);
+            d->stUpsert->bind(5, seq);
+            d->step(*d->stUpsert, "save");
+        }
         if (!d->sections.contains(path)) {
-            d->stSection->bind(1, path);
-            d->stSection->bind(2, display);
-            d->stSection->bind(3, seq);
-            d->step(*d->stSection, "save section");
+            if (d->db) {
+                d->stSection->bind(1, path);
+                d->stSection->bind(2, display);
+                d->stSection->bind(3, seq);
+                d->step(*d->stSection, "save section");
+            }
             d->sections.insert(path, SectionInfo{display, seq});
         }
-        if (pos == s.index.constEnd()) {
-            s.index.insert(folded, int(s.entries.size()));
-            s.entries.push_back(Entry{key, value, seq});
+        if (pos < 0) {
+            s.add(Entry{key, value, seq, folded});
             d->maxSeq = seq;
         } else {
-            s.entries[*pos].value = value;
+            s.entries[pos].value = value;
         }
         ++g_changeCount;
         d->endWrite();
@@ -384,19 +427,23 @@ void SettingsStore::remove(const QString& app, const QString& section, const QSt
     try {
         if (!key.isEmpty()) {
             const QString folded = key.toCaseFolded();
-            d->stDeleteValue->bind(1, path);
-            d->stDeleteValue->bind(2, folded);
-            d->step(*d->stDeleteValue, "delete");
+            if (d->db) {
+                d->stDeleteValue->bind(1, path);
+                d->stDeleteValue->bind(2, folded);
+                d->step(*d->stDeleteValue, "delete");
+            }
             auto it = d->values.find(path);
-            if (it != d->values.end() && it->index.contains(folded)) {
-                it->entries.erase(it->entries.begin() + it->index.value(folded));
-                it->reindex();
+            if (it != d->values.end()) {
+                const int pos = it->find(folded);
+                if (pos >= 0) it->erase(pos);
             }
         } else {
-            d->stDeleteTree->bind(1, path);
-            d->step(*d->stDeleteTree, "delete section");
-            d->stDeleteSections->bind(1, path);
-            d->step(*d->stDeleteSections, "delete section");
+            if (d->db) {
+                d->stDeleteTree->bind(1, path);
+                d->step(*d->stDeleteTree, "delete section");
+                d->stDeleteSections->bind(1, path);
+                d->step(*d->stDeleteSections, "delete section");
+            }
             const QString prefix = path + QLatin1Char('\\');
             for (auto it = d->values.begin(); it != d->values.end();) {
                 if (it.key() == path || it.key().startsWith(prefix)) it = d->values.erase(it);

@@ -39,6 +39,12 @@ public:
     // Closes the process-wide store; the next instance() opens it afresh
     // (tests change XDG_CONFIG_HOME between cases).
     static void resetInstance();
+    // Makes `store` the process-wide store (until the next resetInstance()).
+    static void setInstance(std::unique_ptr<SettingsStore> store);
+    // A store held only in memory: nothing is read from or written to a
+    // file and it starts empty.  Tools that check files against the
+    // delivered defaults use one instead of writing a scratch file.
+    static std::unique_ptr<SettingsStore> OpenInMemory();
     static QString DefaultPath();
 
     QString get(const QString& app, const QString& section, const QString& key,
@@ -74,6 +80,7 @@ public:
     static QString NormalizePath(const QString& app, const QString& section);
 
 private:
+    SettingsStore();  // in memory
     struct Impl;
     std::unique_ptr<Impl> d;
 };

@@ -149,10 +149,10 @@ SeedContext MakeSeedContext(const SeedOptions& options) {
     return c;
 }
 
-QList<SeedRuleFormat> LoadSeedRules(const QString& resourceDir) {
+QList<SeedRuleFormat> LoadSeedRules(const QString& resourceDir, const QStringList& only) {
     QList<SeedRuleFormat> formats;
     for (const QString& file : SeedFolderFiles(resourceDir + QStringLiteral("/rules"), QStringLiteral(".rules")))
-        ParseSeedRules(ReadSeedText(file), QFileInfo(file).fileName(), formats);
+        ParseSeedRules(ReadSeedText(file), QFileInfo(file).fileName(), formats, only);
     return formats;
 }
 
@@ -167,7 +167,7 @@ SeedReport SeedSettings(const SeedOptions& options) {
     const SeedContext c = MakeSeedContext(options);
     // Read and check every file before the first value is written.
     const QList<SeedSection> sections = LoadSeedSettings(c.resourceDir);
-    const QList<SeedRuleFormat> formats = LoadSeedRules(c.resourceDir);
+    const QList<SeedRuleFormat> formats = LoadSeedRules(c.resourceDir, options.ruleFormats);
 
     SeedReport report;
     SettingsBatch batch(*c.store);

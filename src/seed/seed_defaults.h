@@ -24,6 +24,9 @@ struct SeedOptions {
     QString databaseFolder;
     // Settings store to write; null: the process-wide store.
     SettingsStore* store = nullptr;
+    // Rule trees to write, by format name ("usmarc", "cnmarc", "gfusmarc",
+    // "gfcnmarc"); empty: all of them.
+    QStringList ruleFormats;
     // PBKDF2 iterations for the administrator's password (0: the default).
     int passwordIterations = 0;
 };

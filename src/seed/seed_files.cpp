@@ -47,9 +47,8 @@ bool IsSubfieldCode(const QString& code) {
 }  // namespace
 
 void SetSeedValue(QList<SeedPair>& values, const QString& name, const QString& value) {
-    const QString folded = name.toCaseFolded();
     for (SeedPair& p : values) {
-        if (p.first.toCaseFolded() == folded) {
+        if (QString::compare(p.first, name, Qt::CaseInsensitive) == 0) {
             p.second = value;
             return;
         }
@@ -94,18 +93,29 @@ QList<SeedSection> ParseSeedSettings(const QString& text, const QString& source)
     return out;
 }
 
-void ParseSeedRules(const QString& text, const QString& source, QList<SeedRuleFormat>& formats) {
+void ParseSeedRules(const QString& text, const QString& source, QList<SeedRuleFormat>& formats,
+                    const QStringList& only) {
     SeedRuleFormat* format = nullptr;
     SeedFieldRule* field = nullptr;
     SeedSubfieldRule* sub = nullptr;
+    bool skipping = false;  // inside a format that `only` leaves out
     const QStringList lines = Lines(text);
     for (int i = 0; i < lines.size(); ++i) {
         const QString& line = lines[i];
+        if (skipping && !line.startsWith(QLatin1String("format"))) continue;
         if (IsComment(line)) continue;
-        const QString word = line.section(QLatin1Char(' '), 0, 0);
-        const QString arg = line.section(QLatin1Char(' '), 1).trimmed();
+        const qsizetype blank = line.indexOf(QLatin1Char(' '));
+        const QStringView word = blank < 0 ? QStringView(line) : QStringView(line).left(blank);
+        const QString arg = blank < 0 ? QString() : line.mid(blank + 1).trimmed();
         if (word == QLatin1String("format")) {
             if (arg.isEmpty()) Fail(source, i + 1, QStringLiteral("缺少格式名"));
+            skipping = !only.isEmpty() && !only.contains(arg);
+            if (skipping) {
+                format = nullptr;
+                field = nullptr;
+                sub = nullptr;
+                continue;
+            }
             format = nullptr;
             for (SeedRuleFormat& f : formats)
                 if (f.name == arg) format = &f;

@@ -66,7 +66,10 @@ QList<SeedSection> ParseSeedSettings(const QString& text, const QString& source)
 
 // Parse rule files into formats (merged in file order).  Throws RuntimeError
 // on a malformed line.
-void ParseSeedRules(const QString& text, const QString& source, QList<SeedRuleFormat>& formats);
+// `only` names the formats to read (empty: every one); the lines of any
+// other format are passed over unread.
+void ParseSeedRules(const QString& text, const QString& source, QList<SeedRuleFormat>& formats,
+                    const QStringList& only = {});
 
 // The text of a file read as UTF-8 (":/seed/..." or a plain path); throws
 // RuntimeError when it cannot be read.

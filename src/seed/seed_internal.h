@@ -20,7 +20,7 @@ struct SeedContext {
 SeedContext MakeSeedContext(const SeedOptions& options);
 
 // Every rule file and every settings file, parsed and checked.
-QList<SeedRuleFormat> LoadSeedRules(const QString& resourceDir);
+QList<SeedRuleFormat> LoadSeedRules(const QString& resourceDir, const QStringList& only = {});
 QList<SeedSection> LoadSeedSettings(const QString& resourceDir);
 
 // Rows of a tab-separated seed table: '#' comments and empty lines are

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <sys/stat.h>
@@ -88,6 +89,80 @@ TEST(SettingsStore, DeletingASectionRemovesItsSubsections) {
     EXPECT_EQ(GetSetting(app, "configuration\\usmarc\\245\\member", "|a"), "");
     EXPECT_EQ(GetSetting(app, "configuration\\usmarc\\2450", "field"), "2450");
     EXPECT_TRUE(SettingKeyExists(app, "configuration\\usmarc"));  // still has 2450 below it
+}
+
+// A store in memory keeps values as the file store does (order, case,
+// sections, deletion, batches) and never makes a file.
+TEST(SettingsStore, AStoreInMemoryBehavesAsTheFileStoreAndWritesNothing) {
+    const QString file = SettingsStore::DefaultPath();
+    QFile::remove(file);
+    SettingsStore::resetInstance();
+    auto memory = SettingsStore::OpenInMemory();
+    SettingsStore& m = *memory;
+    const QString app = "d3950urodir\\myapp";
+    m.beginBatch();
+    m.save(app, "configuration\\cnmarc\\200", "field", "200");
+    m.save(app, "configuration\\cnmarc\\200", "Repeat", "NR");
+    m.save(app, "configuration\\cnmarc\\200\\|a", "subfield", "|a");
+    m.save(app, "configuration\\cnmarc\\200", "field", "200x");  // keeps its place
+    m.commitBatch();
+    EXPECT_EQ(m.get("D3950Urodir\\MyApp", "Configuration\\CNMARC\\200", "repeat"), "NR");
+    EXPECT_EQ(Names(m.getAll(app, "configuration\\cnmarc\\200")), (QStringList{"field", "Repeat"}));
+    EXPECT_EQ(m.get(app, "configuration\\cnmarc\\200", "field"), "200x");
+    EXPECT_EQ(m.subsections(app, "configuration\\cnmarc\\200"), QStringList{"|a"});
+    m.remove(app, "configuration\\cnmarc\\200", "repeat");
+    EXPECT_FALSE(m.contains(app, "configuration\\cnmarc\\200", "Repeat"));
+    m.remove(app, "configuration\\cnmarc");
+    EXPECT_FALSE(m.sectionExists(app, "configuration\\cnmarc\\200\\|a"));
+    EXPECT_TRUE(m.fileName().isEmpty());
+
+    // Made the process-wide store, the classic calls read and write it.
+    SettingsStore::setInstance(std::move(memory));
+    SaveSetting("D3950Urodir", "institution", "name", "NLC01");
+    EXPECT_EQ(GetSetting("d3950urodir", "Institution", "NAME"), "NLC01");
+    EXPECT_FALSE(QFileInfo::exists(file)) << "a store in memory made " << file.toStdString();
+    // Reset, the process-wide store is the file again, without those values.
+    SettingsStore::resetInstance();
+    EXPECT_EQ(GetSetting("D3950Urodir", "institution", "name", "none"), "none");
+    EXPECT_TRUE(QFileInfo::exists(file));
+}
+
+// Long sections (a member list of a few hundred tags) find, rewrite and
+// delete values by name as short ones do, in the file and in memory.
+TEST(SettingsStore, LongSectionsFindRewriteAndDeleteByName) {
+    SettingsStore::resetInstance();
+    auto memory = SettingsStore::OpenInMemory();
+    for (SettingsStore* store : {&SettingsStore::instance(), memory.get()}) {
+        SCOPED_TRACE(store->fileName().isEmpty() ? "in memory" : "file");
+        const QString section = "configuration\\usmarc\\member";
+        QStringList expected;
+        for (int i = 0; i < 60; ++i) {
+            const QString tag = QStringLiteral("T%1").arg(i, 3, 10, QLatin1Char('0'));
+            store->save(kAppMy, section, tag, tag);
+            expected << tag;
+        }
+        store->save(kAppMy, section, "t005", "five");  // rewritten under another spelling
+        store->remove(kAppMy, section, "T030");
+        store->remove(kAppMy, section, "t002");
+        expected.removeOne("T030");
+        expected.removeOne("T002");
+        store->save(kAppMy, section, "T002", "again");  // deleted and written again: at the end
+        expected << "T002";
+        EXPECT_EQ(Names(store->getAll(kAppMy, section)), expected);
+        EXPECT_EQ(store->get(kAppMy, section, "T005"), "five");
+        EXPECT_EQ(store->get(kAppMy, section, "t059"), "T059");
+        EXPECT_EQ(store->get(kAppMy, section, "T030", "gone"), "gone");
+        EXPECT_EQ(store->get(kAppMy, section, "t002"), "again");
+        // Shrunk below the length at which names are hashed, still found.
+        for (int i = 3; i < 59; ++i)
+            if (i != 30 && i != 5) store->remove(kAppMy, section, QStringLiteral("T%1").arg(i, 3, 10, QLatin1Char('0')));
+        EXPECT_EQ(Names(store->getAll(kAppMy, section)), (QStringList{"T000", "T001", "T005", "T059", "T002"}));
+        EXPECT_EQ(store->get(kAppMy, section, "t059"), "T059");
+    }
+    // The file store reads the same back after reopening.
+    SettingsStore::resetInstance();
+    EXPECT_EQ(Names(GetAllSettings(kAppMy, "configuration\\usmarc\\member")),
+              (QStringList{"T000", "T001", "T005", "T059", "T002"}));
 }
 
 TEST(SettingsStore, KeyExistsAfterItsLastValueIsDeleted) {

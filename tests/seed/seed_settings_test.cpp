@@ -520,6 +520,17 @@ TEST(SeedFiles, RuleFilesMergeInOrder) {
     EXPECT_EQ(SeedValue(r.subfields[0].values, "Rusupdate"), "True");
     EXPECT_EQ(SeedValue(r.subfields[1].values, "Rusupdate"), "");
     EXPECT_EQ(SeedValue(r.subfields[1].values, "caption"), "y");
+    // Read for one format only: the other format's lines are passed over,
+    // and the format asked for reads as it does alone.
+    QList<SeedRuleFormat> only;
+    ParseSeedRules("format usmarc\nfield 245\ncaption=T\nformat cnmarc\nfield 200\ncaption=Z\nsub |a\n"
+                   "format usmarc\nfield 100\n",
+                   "3", only, {"cnmarc"});
+    ASSERT_EQ(only.size(), 1);
+    EXPECT_EQ(only[0].name, "cnmarc");
+    ASSERT_EQ(only[0].fields.size(), 1);
+    EXPECT_EQ(SeedValue(only[0].fields[0].values, "caption"), "Z");
+    EXPECT_EQ(only[0].fields[0].subfields.size(), 1);
     // Values keep their blanks.
     const auto sections = ParseSeedSettings("[a\\b] list\nx= 0-8 \n", "z");
     ASSERT_EQ(sections.size(), 1);

@@ -3,6 +3,11 @@
 // reported and the good ones are still checked.
 #include "tool_runs.h"
 
+#include "platform/settings_store.h"
+
+#include <QFile>
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -76,6 +81,16 @@ TEST(CheckRecordsInput, DamagedRecordIsReportedAndTheOthersChecked) {
     const ProgramRun e = RunProgram(CheckRecordsProgram(), {empty});
     EXPECT_EQ(e.exitCode, 0) << e.err.toStdString();
     EXPECT_TRUE(e.out.isEmpty());
+
+    // With no rule tree in the user's settings the delivered rules are read
+    // into memory: the settings folder stays as it was (no file is made).
+    const QString settings = SettingsStore::DefaultPath();
+    SettingsStore::resetInstance();
+    QFile::remove(settings);
+    const ProgramRun d = RunProgram(CheckRecordsProgram(), {QStringLiteral("-t"), QStringLiteral("cnmarc"), empty});
+    EXPECT_EQ(d.exitCode, 0) << d.err.toStdString();
+    EXPECT_TRUE(d.err.contains(QLatin1String("checking against the delivered rules"))) << d.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(settings));
 }
 
 }  // namespace

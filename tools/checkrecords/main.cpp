@@ -19,8 +19,8 @@
 // answered with its default button.
 //
 // The rule trees are read from the user's settings.  When they hold no rule
-// tree for the format, the delivered defaults are written into a temporary
-// settings store and checked against (a note on standard error says so); the
+// tree for the format, the delivered defaults are read into a settings store
+// held in memory and checked against (a note on standard error says so); the
 // user's settings are never written.
 //
 // CHARSET is a character-set name as the reader takes it (default utf-8 for
@@ -41,7 +41,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <cerrno>
 #include <cstdio>
@@ -173,20 +172,15 @@ void ValidateOne(const colfield& working, const QString& marc, Output& out) {
 }
 
 // Makes sure the rule tree of `marc` can be read: the user's settings when
-// they hold it, else the delivered defaults in a temporary store.  False
-// (with a message) when neither can be had.
-bool PrepareRuleTree(const QString& marc, std::unique_ptr<QTemporaryDir>& scratch) {
+// they hold it, else the delivered defaults, written into a store held in
+// memory (no file is made, and the start stays quick).  False (with a
+// message) when neither can be had.
+bool PrepareRuleTree(const QString& marc) {
     if (QFile::exists(SettingsStore::DefaultPath()) && !RuleFieldMembers(marc).isEmpty()) return true;
-    SettingsStore::resetInstance();
-    scratch = std::make_unique<QTemporaryDir>();
-    if (!scratch->isValid()) {
-        std::fprintf(stderr, "brelmio-checkrecords: cannot make a temporary folder for the settings\n");
-        return false;
-    }
-    qputenv("XDG_CONFIG_HOME", scratch->path().toLocal8Bit());
-    SettingsStore::resetInstance();
+    SettingsStore::setInstance(SettingsStore::OpenInMemory());
     SeedOptions o;
-    o.programFolder = scratch->path();
+    o.store = &SettingsStore::instance();
+    o.ruleFormats = {marc};
     SeedSettings(o);
     if (RuleFieldMembers(marc).isEmpty()) {
         std::fprintf(stderr, "brelmio-checkrecords: the delivered settings hold no %s rule tree\n",
@@ -242,12 +236,11 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    std::unique_ptr<QTemporaryDir> scratch;
     Output out;
     PrintingPrompts prompts(out);
     UserPrompts* previous = SetPrompts(&prompts);
     try {
-        if (!PrepareRuleTree(opt.type, scratch)) {
+        if (!PrepareRuleTree(opt.type)) {
             std::fclose(in);
             return 2;
         }
