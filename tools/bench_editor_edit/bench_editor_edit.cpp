@@ -7,7 +7,9 @@
 //                          rebuilt and the views updated;
 //   BM_DeleteField         the delete command on a field with subfields;
 //   BM_PasteField          the paste command putting a copied field with its
-//                          subfields back in.
+//                          subfields back in;
+//   BM_RepaintGrid         the grid's visible cells painted again, nothing
+//                          changed (what every edit's repaint costs at least).
 // Argument 0: the views take the model's changes (their signals run at
 // once); 1: the window's pending events run too, so the views also repaint.
 // Target: each under 2 ms.
@@ -180,6 +182,20 @@ void BM_PasteField(benchmark::State& state) {
     state.counters["fields_before"] = fields;
 }
 BENCHMARK(BM_PasteField)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+
+void BM_RepaintGrid(benchmark::State& state) {
+    Environment& env = Env();
+    if (!env.w) return state.SkipWithError("no editor window");
+    Formbm& w = *env.w;
+    MakeFieldCurrent(w, QStringLiteral("200"), 60);
+    QApplication::processEvents();
+    for (auto _ : state) {
+        w.GridControl()->viewport()->update();
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_RepaintGrid)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
