@@ -199,6 +199,14 @@ public:
     void Collapse(GridNode* node) { m_grid.SetNodeImage(node, QStringLiteral("closed")); }
     void Expand(GridNode* node) { m_grid.SetNodeImage(node, QStringLiteral("open")); }
 
+    // --- Template commands (authority_template.cpp) ---------------------------
+    // 切换模板: the record is replaced by one built from the template at
+    // `path`, and the kind and MARC type follow the template's name.  The
+    // template is read aside first: a template that yields nothing (a name
+    // without ".", a missing or empty file) changes nothing and answers
+    // false.  The parsed template is emptied after the build.
+    bool SwitchTemplate(const QString& path);
+
 private:
     QString FieldTagAbove(int row) const;
     GridNode* FieldNodeOf(GridNode* node) const;

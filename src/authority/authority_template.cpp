@@ -6,6 +6,7 @@
 #include "platform/process_state.h"
 #include "platform/rule_tree.h"
 #include "platform/user_prompts.h"
+#include "records/byte_order_mark.h"
 #include "records/charsets.h"
 
 #include <QFile>
@@ -33,13 +34,13 @@ void AuthorityEditor::ReadTemplateFile(const QString& path) {
     const QByteArray bytes = file.readAll();
     QString text;
     if (path.right(1).toLower() == QLatin1String("u")) {
-        qsizetype start = 0;
-        if (bytes.size() >= 2 && static_cast<uchar>(bytes[0]) == 0xFF && static_cast<uchar>(bytes[1]) == 0xFE) start = 2;
-        const qsizetype units = (bytes.size() - start) / 2;
-        text.resize(units);
-        for (qsizetype i = 0; i < units; ++i) {
-            const auto lo = static_cast<uchar>(bytes[start + 2 * i]);
-            const auto hi = static_cast<uchar>(bytes[start + 2 * i + 1]);
+        // UTF-16LE; the byte-order mark is skipped only when it is there.
+        const QByteArray units = StripByteOrderMark(bytes, QStringLiteral("ucs-2"));
+        const qsizetype count = units.size() / 2;
+        text.resize(count);
+        for (qsizetype i = 0; i < count; ++i) {
+            const auto lo = static_cast<uchar>(units[2 * i]);
+            const auto hi = static_cast<uchar>(units[2 * i + 1]);
             text[i] = QChar(static_cast<char16_t>(lo | (hi << 8)));
         }
     } else if (!bytes.isEmpty()) {
@@ -150,4 +151,32 @@ void AuthorityEditor::LoadTemplate(const QString& path) {
     ShowRecord();
     // The template served this build only.
     col_template.clear();
+}
+
+bool AuthorityEditor::SwitchTemplate(const QString& path) {
+    // Read aside: the working record and the display stay until the
+    // template has given records.
+    QList<TemplateRecord> kept;
+    kept.swap(col_template);
+    ReadTemplateFile(path);
+    if (col_template.isEmpty()) {
+        col_template.swap(kept);
+        return false;
+    }
+    str_template = path;
+    // A template of the other format makes a record of that format: the
+    // rules, the display and the saved file all follow it.
+    SetAuthorityKind(path);
+    col_record = colfield();
+    col_record.submarclen = 1;
+    col_record.marctype = str_marctype;
+    flag_newrow = flag_newfieldrow = n_newrow = 0;
+    node_edit = nullptr;
+    m_lastField = nullptr;
+    m_lastSubfield = nullptr;
+    ShowRecord();
+    // The template served this build only: a later display (the reset)
+    // shows every field of the record it rebuilds.
+    col_template.clear();
+    return true;
 }

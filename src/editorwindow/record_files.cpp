@@ -54,12 +54,6 @@ QString RecordFileReadCharset(const QString& path) {
     return kGbk;
 }
 
-QByteArray StripByteOrderMark(const QByteArray& bytes, const QString& charset) {
-    if (charset == kUcs2 && bytes.startsWith("\xFF\xFE")) return bytes.mid(2);
-    if (charset == kUtf8 && bytes.startsWith("\xEF\xBB\xBF")) return bytes.mid(3);
-    return bytes;
-}
-
 QString RecordReaderCharset(const QString& charset, const QString& marcstring) {
     QString c = charset;
     if (c == QStringLiteral("unicode") || c == kUcs2) c = kUcs2;

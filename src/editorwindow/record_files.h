@@ -9,6 +9,7 @@
 // second what wrote it (s saved, o export, m template), the last the
 // encoding (u UCS-2, f UTF-8, l or g GBK); ".txt" appended marks the text
 // form, which is written only.
+#include "records/byte_order_mark.h"
 #include "records/record_model.h"
 
 #include <QByteArray>
@@ -30,10 +31,6 @@ QString RecordFileBaseName(const QString& path);
 // The character set a file is read in, by the name's last character (any
 // case): "u" "ucs-2", "f" "utf-8", anything else "GBK".
 QString RecordFileReadCharset(const QString& path);
-
-// The file's bytes for the reader: the whole file less a byte-order mark
-// that is really there (FF FE in a "ucs-2" file, EF BB BF in a "utf-8" one).
-QByteArray StripByteOrderMark(const QByteArray& bytes, const QString& charset);
 
 // The charset name the reader is handed for a window format: "unicode" and
 // "ucs-2" → "ucs-2"; "locale", "", "GBK", "gbk" → "GBK"; a USMARC window's

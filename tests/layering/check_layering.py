@@ -63,7 +63,7 @@ ALLOWED = {
     "shell/ui":          {"platform", "config/ui", "editor/ui"},
     "query/ui":          {"platform", "platform/ui", "shell/ui"},
     "search/ui":         {"query/ui"},
-    "authority/ui":      {"platform", "config/ui", "editor/ui", "shell/ui"},
+    "authority/ui":      {"platform", "config/ui", "editor/ui", "shell/ui", "aids/ui", "editorwindow/ui"},
     "localdb/ui":        {"platform", "platform/ui", "config/ui", "submission/ui"},
     "editorwindow/ui":   {"platform", "config/ui", "editor/ui", "shell/ui"},
     "searchwindow/ui":   {"platform", "config/ui", "editorwindow/ui", "localdb/ui", "query/ui", "search/ui",

@@ -29,6 +29,7 @@
 #include "platform/database.h"
 #include "platform/process_state.h"
 #include "platform/user_prompts.h"
+#include "records/byte_order_mark.h"
 #include "records/charsets.h"
 #include "records/iso2709_reader.h"
 #include "records/record_file_writer.h"

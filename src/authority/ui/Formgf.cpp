@@ -1,5 +1,7 @@
 #include "authority/ui/Formgf.h"
 
+#include "authority/authority_files.h"
+
 #include "config/ui/config_help.h"
 #include "editor/key_codes.h"
 #include "editor/ui/record_grid_adapters.h"
@@ -65,6 +67,7 @@ Formgf::Formgf(QWidget* parent)
     BuildControls();
     BuildMenus();
     ConnectViews();
+    InstallFieldCommands();
     Timer1 = new QTimer(this);
     Timer1->setInterval(5000);
 }
@@ -240,6 +243,7 @@ void Formgf::BuildMenus() {
 
 void Formgf::RunCommand(const QString& name) {
     // The commands built so far; every other says it is not yet available.
+    if (RunFieldCommand(name)) return;
     if (name == QLatin1String("mnufullscreen")) return mnufullscreen_Click();
     if (name == QLatin1String("mnuEditReset")) return mnuEditReset_Click();
     if (name == QLatin1String("mnuExit")) return mnuExit_Click();
@@ -436,10 +440,13 @@ void Formgf::Form_Load() {
     ProcessState& s = AppState();
     AuthorityEditor& e = *editor;
     try {
-        if (m_request.newAuthorityRecord) {
-            // A new record from the default authority template.
-            QString chosen = GetSetting(s.str_appname, QStringLiteral("defaultmodule\\gfdefaultmodule"),
-                                        QStringLiteral("filename"));
+        if (m_request.newAuthorityRecord || m_request.templateEditing) {
+            // A new record from the default authority template; a template
+            // window asks for its template.
+            QString chosen = m_request.templateEditing
+                                 ? QString()
+                                 : GetSetting(s.str_appname, QStringLiteral("defaultmodule\\gfdefaultmodule"),
+                                              QStringLiteral("filename"));
             if (chosen.size() <= 4) {
                 const QString t = Message(28);
                 auto file = Prompts().OpenFileName(
@@ -458,6 +465,7 @@ void Formgf::Form_Load() {
             e.LoadTemplate(chosen);
         } else {
             SetupWindow();
+            RememberHandedOverAuthorityRecord(m_request.record, m_request.marcType);
             e.LoadRecord(m_request.record.get(), m_request.marcType);
         }
         // Every window starts in full-screen editing.

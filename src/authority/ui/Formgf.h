@@ -10,6 +10,7 @@
 // item "恢复原状" / "全屏编辑" switches to and from the layout with the tree
 // left of a splitter and the editing strip above the grid.
 #include "authority/authority_editor.h"
+#include "authority/authority_field_commands.h"
 #include "editorwindow/editor_open_request.h"
 #include "records/record_model.h"
 #include "shell/ui/mdi_child_form.h"
@@ -89,6 +90,19 @@ public:
     // The popup of the grid and the tree, for a right-button release.
     void ShowPopup(const PopupRequest& request, const QPoint& globalPos);
 
+    // --- Field commands, record files and templates (formgf_commands.cpp) ---
+    // The commands of the popup and the edit menu, on the shared clipboard.
+    std::unique_ptr<AuthorityFieldCommands> fieldCommands;
+    // Runs a command of that group by its item name ("pop_copy",
+    // "mnuFileSave", "mnumoduleChg" ...); false for any other name.
+    bool RunFieldCommand(const QString& name);
+    void mnuFileSave_Click();
+    void mnuFileSaveAs_Click();
+    void mnuFileLoad_Click();
+    void mnumoduleload_Click();
+    void mnumoduleChg_Click();
+    void mnumoddefault_Click();
+
 protected:
     void Form_Load() override;
     bool Form_QueryUnload() override;
@@ -111,4 +125,8 @@ private:
     QHash<QString, QAction*> m_items;
     bool m_inPopup = false;
     int m_splitTwips = 1785;  // the splitter's place (twips), the tree's designed width at first
+
+    // --- Field commands, record files and templates (formgf_commands.cpp) ---
+    // Sets up the commands' hooks and the toolbar keys' images.
+    void InstallFieldCommands();
 };

@@ -1,0 +1,455 @@
+// The field commands of the authority editor and the shared clipboard.
+#include "authority/authority_field_commands.h"
+
+#include "authority/authority_editor.h"
+#include "editor/field_clipboard.h"
+#include "platform/message_tables.h"
+#include "platform/process_state.h"
+#include "platform/rule_tree.h"
+#include "platform/settings_store.h"
+#include "platform/user_prompts.h"
+
+namespace {
+
+QString Label(int i) { return AppState().str_label.value(i); }
+
+void Say(int message) { MsgBox(Message(message), vbOKOnly, ProductTitle()); }
+
+bool IsTrue(const QString& value) { return value.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0; }
+
+bool IsSubfieldNode(const GridNode* node) { return node && node->Tag.startsWith(QLatin1Char('|')); }
+
+// A bibliographic editor shows a blank indicator as "_"; the record holds a
+// blank.
+QString RecordIndicators(QString indicators) {
+    indicators.replace(QLatin1Char('_'), QLatin1Char(' '));
+    return indicators;
+}
+
+// The empty row an add command inserts: columns 0 to 6.
+const QStringList kEmptyRow{QString(), QString(), QString(), QString(), QString(), QString(), QString()};
+
+}  // namespace
+
+bool AuthorityFieldCommands::IsEditableNode() const {
+    const GridNode* cur = m_ed.grid().node_current;
+    return cur && cur->number > 1;
+}
+
+void AuthorityFieldCommands::SettlePending() {
+    if (settleCellEdit) {
+        settleCellEdit();
+        return;
+    }
+    // Without the in-grid editor: an inserted row nobody filled goes.
+    RecordGrid& g = m_ed.grid();
+    if (m_ed.flag_newrow != -1) return;
+    if (m_ed.n_newrow > 1 && m_ed.n_newrow < g.Rows() && g.RowData(m_ed.n_newrow) == 0) g.RemoveItem(m_ed.n_newrow);
+    m_ed.flag_newrow = 0;
+    m_ed.flag_newfieldrow = 0;
+}
+
+GridNode* AuthorityFieldCommands::NewNodeBefore(GridNode* parent, GridNode* before, const QString& text,
+                                                const QString& tag) {
+    const int index = before ? before->IndexInParent() : -1;
+    return m_ed.grid().AddNode(parent, index, text, tag, QStringLiteral("closed"));
+}
+
+// ---------------------------------------------------------------------------
+// Add field, add subfield
+
+void AuthorityFieldCommands::pop_addzd_Click() {
+    RecordGrid& g = m_ed.grid();
+    if (m_ed.flag_gridedit == -1) {
+        SettlePending();
+        int r = 0;
+        if (g.n_rowkind == 1) {
+            if (!g.node_current) return;
+            r = g.Rows();
+        } else if (g.n_rowkind == 2 && g.node_current) {
+            r = g.FindNodeRow(g.node_current->Key());
+        } else {
+            Say(45);
+            return;
+        }
+        m_ed.flag_newrow = -1;
+        m_ed.flag_newfieldrow = -1;
+        const int row = g.AddItem(kEmptyRow, r);
+        m_ed.SetRowStatus(row, 2, QStringLiteral("add"));
+        g.SetRowData(row, 0);
+        g.n_editcol = 2;
+        g.n_editrow = row;
+        m_ed.n_newrow = row;
+        g.SetCursor(row, 2);
+        if (m_ed.placeCellEditor) m_ed.placeCellEditor();
+        return;
+    }
+    if (g.n_rowkind != 1 && g.n_rowkind != 2) {
+        Say(45);
+        return;
+    }
+    AuthorityControls& c = m_ed.controls;
+    c.Label1.clear();
+    c.maskedbox1.clear();
+    c.maskedbox2.clear();
+    c.rtx1.clear();
+    m_ed.flag_newrow = -1;
+    m_ed.flag_newfieldrow = -1;
+    c.maskedbox1Enabled = c.maskedbox2Enabled = c.rtx1Enabled = true;
+    c.rtx1BackColor = AuthorityControls::kWhite;
+    c.Label3 = Label(9);
+    if (focusTagBox) focusTagBox();
+}
+
+void AuthorityFieldCommands::pop_addsubzd_Click() {
+    RecordGrid& g = m_ed.grid();
+    if (m_ed.flag_gridedit == -1) {
+        SettlePending();
+        if (!IsEditableNode()) return;
+        GridNode* cur = g.node_current;
+        int f = 0;
+        int r = 0;
+        if (g.n_rowkind == 2) {
+            f = g.FindNodeRow(cur->Key());
+            r = f + static_cast<int>(cur->children.size()) + 1;
+        } else if (g.n_rowkind == 3 && cur->parent) {
+            f = g.FindNodeRow(cur->parent->Key());
+            r = g.FindNodeRow(cur->Key());
+        } else {
+            return;
+        }
+        if (f <= 0 || r <= 0) return;
+        const QString tag = g.TextMatrix(f, 2);
+        if (IsTrue(GetRuleValue(m_ed.str_gfmarc, tag, QStringLiteral("nosubfieldflag")))) {
+            Say(49);
+            return;
+        }
+        if (!m_ed.CheckIndicators(QStringLiteral("indicator"), tag, g.TextMatrix(f, 3), QString())) return;
+        m_ed.flag_newrow = -1;
+        const int row = g.AddItem(kEmptyRow, r);
+        m_ed.SetRowStatus(row, 2, QStringLiteral("add"));
+        g.SetRowData(row, 0);
+        g.n_editcol = 4;
+        g.n_editrow = row;
+        m_ed.n_newrow = row;
+        g.SetCursor(row, 4);
+        if (m_ed.placeCellEditor) m_ed.placeCellEditor();
+        return;
+    }
+    if (!IsEditableNode()) return;
+    AuthorityControls& c = m_ed.controls;
+    if (IsTrue(GetRuleValue(m_ed.str_gfmarc, g.node_current->Tag, QStringLiteral("nosubfieldflag")))) {
+        Say(49);
+        return;
+    }
+    if (c.maskedbox2.isEmpty() && g.n_rowkind == 2) {
+        Say(42);
+        return;
+    }
+    if (g.n_rowkind != 2 && g.n_rowkind != 3) return;
+    const QList<SettingPair> members = GetAllSettings(
+        AppState().str_appname, RuleSection(m_ed.str_gfmarc, c.maskedbox1) + QStringLiteral("\\member"));
+    if (members.isEmpty()) {
+        MsgBox(QStringLiteral("找不到子字段设置"), vbOKOnly, ProductTitle());
+        return;
+    }
+    // The list offers the codes as they are typed and shown ("|A", not its
+    // settings key "|A1").
+    Combo2List.clear();
+    for (const SettingPair& kv : members) Combo2List << ConvertSubfieldKey(-1, kv.first);
+    c.maskedbox2.clear();
+    c.rtx1.clear();
+    m_ed.flag_newrow = -1;
+    c.Label3 = Label(10);
+    c.rtx1Enabled = true;
+    c.rtx1BackColor = AuthorityControls::kWhite;
+    if (focusCodeBox) focusCodeBox();
+}
+
+// ---------------------------------------------------------------------------
+// Delete
+
+void AuthorityFieldCommands::DeleteSelection(bool finalEditRow) {
+    RecordGrid& g = m_ed.grid();
+    GridNode* cur = g.node_current;
+    if (!cur || !cur->parent) return;
+    GridNode* root = g.Root();
+    // The node an earlier add or paste made may be the one that goes.
+    if (m_ed.node_edit == cur || (m_ed.node_edit && m_ed.node_edit->parent == cur)) m_ed.node_edit = nullptr;
+    if (!cur->children.empty()) {
+        if (!m_ed.ApplyFieldEdit(QStringLiteral("delete"), cur->Tag, 2, 0)) return;
+        const int row = g.FindNodeRow(cur->Key());
+        if (row > 0) g.RemoveItems(row, static_cast<int>(cur->children.size()) + 1);
+        g.node_current = nullptr;
+        g.RemoveNode(cur);
+        m_ed.NodeClick(root);
+    } else {
+        GridNode* parent = cur->parent;
+        const int index = cur->IndexInParent();
+        GridNode* next = index >= 0 && index + 1 < static_cast<int>(parent->children.size())
+                             ? parent->children[static_cast<size_t>(index) + 1]
+                             : nullptr;
+        const bool subfield = IsSubfieldNode(cur);
+        const bool done = subfield ? m_ed.ApplyFieldEdit(QStringLiteral("delete"), cur->Tag, 3,
+                                                         g.FindNodeRow(parent->Key()))
+                                   : m_ed.ApplyFieldEdit(QStringLiteral("delete"), cur->Tag, 2, 0);
+        if (!done) return;
+        const int row = g.FindNodeRow(cur->Key());
+        if (row > 0) g.RemoveItem(row);
+        g.node_current = nullptr;
+        g.RemoveNode(cur);
+        m_ed.NodeClick(next ? next : (subfield ? parent : root));
+    }
+    if (finalEditRow && g.node_current) g.n_editrow = g.FindNodeRow(g.node_current->Key());
+}
+
+void AuthorityFieldCommands::pop_delete_Click() {
+    if (!IsEditableNode()) return;
+    DeleteSelection(true);
+}
+
+// ---------------------------------------------------------------------------
+// Copy, cut
+
+QString AuthorityFieldCommands::RepeatRuleOf(GridNode* node) const {
+    if (!node || node->number <= 1) return {};
+    if (IsSubfieldNode(node))
+        return node->parent ? GetRuleValue(m_ed.str_gfmarc, node->parent->Tag, QStringLiteral("repeat"), node->Tag)
+                            : QString();
+    return GetRuleValue(m_ed.str_gfmarc, node->Tag, QStringLiteral("repeat"));
+}
+
+void AuthorityFieldCommands::CopyRowsToClipboard(int count, int row) {
+    const RecordGrid& g = m_ed.grid();
+    SharedFieldClipboard& clip = EditorClipboard();
+    clip.col_clipboard.clear();
+    for (int r = row; r <= row + count && r < g.Rows(); ++r)
+        clip.col_clipboard.append(
+            {g.TextMatrix(r, 1), g.TextMatrix(r, 2), g.TextMatrix(r, 3), g.TextMatrix(r, 4), g.TextMatrix(r, 5)});
+}
+
+bool AuthorityFieldCommands::CopySelection(bool checkStrip) {
+    RecordGrid& g = m_ed.grid();
+    GridNode* cur = g.node_current;
+    if (!cur || cur->number <= 0) return false;
+    // Copying needs the rule to exist, whatever it says.
+    if (RepeatRuleOf(cur).isEmpty()) {
+        Say(3);
+        return false;
+    }
+    SharedFieldClipboard& clip = EditorClipboard();
+    const int row = g.FindNodeRow(cur->Key());
+    if (!cur->children.empty()) {
+        CopyRowsToClipboard(static_cast<int>(cur->children.size()), row);
+        clip.SetClipTag(QString());
+        clip.str_clipcode.clear();
+        return true;
+    }
+    const AuthorityControls& c = m_ed.controls;
+    if (checkStrip && c.maskedbox1.isEmpty()) return false;
+    if (IsSubfieldNode(cur)) {
+        clip.str_clipind.clear();
+        clip.str_clipcode = c.maskedbox2;
+    } else {
+        clip.str_clipind = c.maskedbox2;
+        clip.str_clipcode.clear();
+    }
+    clip.SetClipTag(c.maskedbox1);
+    clip.str_clipcontent = c.rtx1;
+    clip.str_clipcaption = g.TextMatrix(row, 1);
+    clip.col_clipboard.clear();
+    return true;
+}
+
+void AuthorityFieldCommands::pop_copy_Click() { CopySelection(true); }
+
+void AuthorityFieldCommands::pop_cut_Click() {
+    if (!IsEditableNode()) return;
+    if (!CopySelection(false)) return;
+    DeleteSelection(false);
+}
+
+// ---------------------------------------------------------------------------
+// Paste
+
+void AuthorityFieldCommands::pop_paste_Click() {
+    if (!IsEditableNode()) return;
+    PasteClipboard();
+}
+
+void AuthorityFieldCommands::PasteClipboard() {
+    const SharedFieldClipboard& clip = EditorClipboard();
+    switch (clip.Kind()) {
+    case 1: return PasteRows();
+    case 2: return PasteSingleSubfield();
+    case 3: return PasteSingleField();
+    default: return;  // nothing copied yet, or rows copied and gone
+    }
+}
+
+void AuthorityFieldCommands::PasteRows() {
+    RecordGrid& g = m_ed.grid();
+    const SharedFieldClipboard& clip = EditorClipboard();
+    GridNode* cur = g.node_current;
+    if (!cur || !cur->parent) return;
+    if (g.n_rowkind == 3 || IsSubfieldNode(cur)) {
+        Say(5);
+        return;
+    }
+    const QStringList first = clip.col_clipboard.first();
+    const QString tag = first.value(1);
+    const QString repeat = GetRuleValue(m_ed.str_gfmarc, tag, QStringLiteral("repeat"));
+    if (repeat.isEmpty()) {
+        Say(3);
+        return;
+    }
+    if (m_ed.CheckRepeatable(repeat, tag, QString()) == -1) return;
+    if (!m_ed.ApplyFieldEdit(QStringLiteral("pasteall"), tag, 2, 0)) return;
+    field* added = m_ed.lastAddedField();
+    if (!added) return;
+    added->indicator = RecordIndicators(added->indicator);
+
+    // The field row above the selected field, then one row per subfield of
+    // the field as the record holds it, each node bound to its subfield.
+    const int r = g.FindNodeRow(cur->Key());
+    GridNode* fieldNode = NewNodeBefore(g.Root(), cur, tag, tag);
+    g.BindNode(fieldNode, added);
+    const QString caption = GetRuleValue(m_ed.str_gfmarc, tag, QStringLiteral("caption"));
+    const int row =
+        g.AddItem({QString(), caption.isEmpty() ? first.value(0) : caption, tag, added->indicator, QString(),
+                   added->content, QString()},
+                  r);
+    m_ed.SetRowStatus(row, 2, QString());
+    g.SetRowData(row, fieldNode->number);
+    if (added->subfields) {
+        int at = row;
+        for (int j = 1; j <= added->subfields->count(); ++j) {
+            subfield& s = added->subfields->Item(j);
+            if (s.subid.isEmpty()) continue;
+            GridNode* node = g.AddNode(fieldNode, -1, s.subid, ConvertSubfieldKey(0, s.subid), QStringLiteral("closed"));
+            g.BindNode(node, added, &s);
+            const int subRow =
+                g.AddItem({QString(), GetRuleValue(m_ed.str_gfmarc, tag, QStringLiteral("caption"), s.subid), QString(),
+                           QString(), s.subid, s.subcontent, QString()},
+                          ++at);
+            g.SetRowHeight(subRow, -1);
+            g.SetRowData(subRow, node->number);
+        }
+    }
+    m_ed.node_edit = fieldNode;
+    m_ed.NodeClick(fieldNode);
+}
+
+void AuthorityFieldCommands::PasteSingleSubfield() {
+    RecordGrid& g = m_ed.grid();
+    const SharedFieldClipboard& clip = EditorClipboard();
+    if (!clip.str_clipind.isEmpty()) return;
+    GridNode* cur = g.node_current;
+    if (!cur || !cur->parent) return;
+    const bool onSubfield = IsSubfieldNode(cur);
+    GridNode* target = onSubfield ? cur->parent : cur;
+    if (!target || !target->parent) return;
+    // The code is checked under the field it goes into: a code that field's
+    // rules do not know has no place there.
+    const QString repeat = GetRuleValue(m_ed.str_gfmarc, target->Tag, QStringLiteral("repeat"), clip.str_clipcode);
+    if (repeat.isEmpty()) {
+        Say(3);
+        return;
+    }
+    if (m_ed.CheckRepeatable(repeat, clip.str_clipcode, target->Key()) == -1) {
+        Say(6);
+        return;
+    }
+    const int f = g.FindNodeRow(target->Key());
+    const int r = onSubfield ? g.FindNodeRow(cur->Key())
+                             : g.FindNodeRow(cur->Key()) + static_cast<int>(cur->children.size()) + 1;
+    if (!m_ed.ApplyFieldEdit(QStringLiteral("paste"), clip.str_clipcode, 3, f)) return;
+    subfield* s = m_ed.lastAddedSubfield();
+    GridNode* node = onSubfield ? NewNodeBefore(target, cur, clip.str_clipcode, ConvertSubfieldKey(0, clip.str_clipcode))
+                                : g.AddNode(target, -1, clip.str_clipcode, ConvertSubfieldKey(0, clip.str_clipcode),
+                                            QStringLiteral("closed"));
+    g.BindNode(node, target->boundField, s);
+    const QString caption = GetRuleValue(m_ed.str_gfmarc, target->Tag, QStringLiteral("caption"), clip.str_clipcode);
+    const int row = g.AddItem({QString(), caption, QString(), QString(), clip.str_clipcode,
+                               s ? s->subcontent : clip.str_clipcontent, QString()},
+                              r);
+    g.SetRowHeight(row, -1);
+    g.SetRowData(row, node->number);
+    m_ed.node_edit = node;
+    m_ed.NodeClick(node);
+    m_ed.col_rules = AuthorityRules();
+}
+
+void AuthorityFieldCommands::PasteSingleField() {
+    RecordGrid& g = m_ed.grid();
+    const SharedFieldClipboard& clip = EditorClipboard();
+    GridNode* cur = g.node_current;
+    if (!cur || !cur->parent) return;
+    if (g.n_rowkind == 3 || IsSubfieldNode(cur)) {
+        Say(5);
+        return;
+    }
+    const QString tag = clip.str_cliptag;
+    const QString repeat = GetRuleValue(m_ed.str_gfmarc, tag, QStringLiteral("repeat"));
+    if (repeat.isEmpty()) {
+        Say(3);
+        return;
+    }
+    if (m_ed.CheckRepeatable(repeat, tag, QString()) == -1) return;
+    const int r = g.FindNodeRow(cur->Key());
+    if (!m_ed.ApplyFieldEdit(QStringLiteral("paste"), tag, 2, 0)) return;
+    field* added = m_ed.lastAddedField();
+    if (!added) return;
+    added->indicator = RecordIndicators(added->indicator);
+    GridNode* node = NewNodeBefore(g.Root(), cur, tag, tag);
+    g.BindNode(node, added);
+    const QString caption = GetRuleValue(m_ed.str_gfmarc, tag, QStringLiteral("caption"));
+    const int row = g.AddItem({QString(), caption.isEmpty() ? clip.str_clipcaption : caption, tag, added->indicator,
+                               QString(), added->content, QString()},
+                              r);
+    m_ed.SetRowStatus(row, 2, QString());
+    g.SetRowData(row, node->number);
+    // A content that holds subfields under this window's rules shows them
+    // (folded), as the display does, so rows, nodes and record agree.
+    if (added->subfields) {
+        int at = row;
+        for (int j = 1; j <= added->subfields->count(); ++j) {
+            subfield& s = added->subfields->Item(j);
+            if (s.subid.isEmpty()) continue;
+            GridNode* sub = g.AddNode(node, -1, s.subid, ConvertSubfieldKey(0, s.subid), QStringLiteral("closed"));
+            g.BindNode(sub, added, &s);
+            const int subRow =
+                g.AddItem({QString(), GetRuleValue(m_ed.str_gfmarc, tag, QStringLiteral("caption"), s.subid), QString(),
+                           QString(), s.subid, s.subcontent, QString()},
+                          ++at);
+            g.SetRowHeight(subRow, 0);
+            g.SetRowData(subRow, sub->number);
+        }
+    }
+    m_ed.node_edit = node;
+    m_ed.NodeClick(node);
+    m_ed.col_rules = AuthorityRules();
+}
+
+// ---------------------------------------------------------------------------
+// Edit coded data
+
+void AuthorityFieldCommands::pop_edit_Click() {
+    if (!IsEditableNode()) return;
+    RecordGrid& g = m_ed.grid();
+    GridNode* cur = g.node_current;
+    // Only a MARC 21 authority 008 has a coded-data layout here; on a
+    // subfield or any other field the command does nothing.
+    if (IsSubfieldNode(cur) || cur->Tag != QLatin1String("008")) return;
+    if (m_ed.str_marctype != QLatin1String("usmarc") || m_ed.str_gfmarc != QLatin1String("gfusmarc")) return;
+    if (!editCodedData) return;
+    AuthorityControls& c = m_ed.controls;
+    const std::optional<QString> value = editCodedData(QStringLiteral("008"), c.rtx1, 3);
+    if (!value || *value == QLatin1String("||||")) return;
+    const int row = g.FindNodeRow(cur->Key());
+    c.rtx1 = *value;
+    c.txt1 = *value;
+    g.SetTextMatrix(row, 5, *value);
+    g.n_editrow = row;
+    m_ed.ApplyFieldEdit(QStringLiteral("update"), c.maskedbox1.isEmpty() ? cur->Tag : c.maskedbox1, 2, 0);
+}

@@ -1,0 +1,79 @@
+#pragma once
+// The commands of the authority editor that work on the selected field or
+// subfield as a whole: add a field, add a subfield, delete, cut, copy, paste
+// and edit coded data, on the field clipboard every editor window of the
+// process shares (EditorClipboard(), editor/field_clipboard.h): rows copied
+// in a bibliographic editor paste here and the other way round.
+//
+// Every change to the record goes through the editor's ApplyFieldEdit; the
+// commands decide where rows and nodes go, what reaches the clipboard and
+// what is refused.  Nothing is asked; refusals are the editor's messages.
+//
+// The commands run on the window's selection (node_current, n_rowkind,
+// n_currow of the grid) and leave the selection the window then shows:
+//   add field, add subfield   unchanged (in-grid: the new row's tag or code cell)
+//   delete, cut of a field with subfields   the root
+//   delete, cut of anything else   the next sibling, else the root (a field)
+//                                  or the field that held the subfield
+//   paste   the pasted field or subfield
+//   copy, edit coded data   unchanged
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class AuthorityEditor;
+struct GridNode;
+
+class AuthorityFieldCommands {
+public:
+    explicit AuthorityFieldCommands(AuthorityEditor& editor) : m_ed(editor) {}
+
+    // --- The window's hooks (unset in tests) --------------------------------
+    // Settles a pending in-grid edit or inserted empty row before an add
+    // (what leaving the in-grid editor does).  Unset: an inserted row still
+    // empty is taken away.
+    std::function<void()> settleCellEdit;
+    // Gives the strip's tag box, or its indicator/code box, the focus.
+    std::function<void()> focusTagBox;
+    std::function<void()> focusCodeBox;
+    // The coded-data editor: field code ("008", "100a"), value and material
+    // type in; the edited value out, or nullopt when it was cancelled.
+    std::function<std::optional<QString>(const QString& code, const QString& value, int type)> editCodedData;
+
+    // The subfield codes the strip's code list offers after an add subfield
+    // in the strip layout (the tag's "member" section, in its order).
+    QStringList Combo2List;
+
+    // True when a node is selected and it is not the root.
+    bool IsEditableNode() const;
+
+    void pop_addzd_Click();     // add field
+    void pop_addsubzd_Click();  // add subfield
+    void pop_delete_Click();
+    void pop_edit_Click();      // edit coded data (MARC 21 008)
+    void pop_cut_Click();
+    void pop_copy_Click();
+    void pop_paste_Click();
+
+    // Puts the field row `row` and the `count` rows after it into the
+    // clipboard's rows, columns 1 to 5 each.
+    void CopyRowsToClipboard(int count, int row);
+    // Inserts what the clipboard holds at the selection: rows (a field with
+    // its subfields), a single field, or a single subfield.  Nothing happens
+    // while nothing has been copied.
+    void PasteClipboard();
+
+private:
+    QString RepeatRuleOf(GridNode* node) const;
+    bool CopySelection(bool checkStrip);
+    void DeleteSelection(bool finalEditRow);
+    void PasteRows();
+    void PasteSingleSubfield();
+    void PasteSingleField();
+    void SettlePending();
+    GridNode* NewNodeBefore(GridNode* parent, GridNode* before, const QString& text, const QString& tag);
+
+    AuthorityEditor& m_ed;
+};

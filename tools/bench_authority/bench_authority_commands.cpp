@@ -1,0 +1,171 @@
+// The authority window's field commands and record files on a large record:
+// a CNMARC authority record of 1,000 fields (about 3,000 grid rows) in a real
+// Formgf, offscreen, the rules from a seeded settings store.  Reported apart:
+//   BM_PasteFieldWithSubfields  one 400 with its two subfields pasted above
+//                               a 400 in the middle (record, grid, tree,
+//                               views);
+//   BM_SaveRecordFileCsu        the working record written as a .csu file
+//                               through the record file writer;
+//   BM_YazMarcdumpReadsCsl      yaz-marcdump reading the same record saved as
+//                               .csl, for scale (it reads no UTF-16 files).
+// Targets: a paste under 2 ms, a save under 10 ms.
+#include "../bench_support/offscreen_bench.h"
+#include "authority/authority_field_commands.h"
+#include "authority/authority_files.h"
+#include "authority/ui/Formgf.h"
+#include "editor/field_clipboard.h"
+#include "platform/process_state.h"
+#include "platform/user_prompts.h"
+#include "seed/seed_defaults.h"
+#include "shell/ui/MDIMainForm.h"
+#include "shell/ui/window_openers.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+constexpr int kFields = 1000;
+
+colfield LargeRecord() {
+    static const char* const samples[][3] = {
+        {"400", " 0", "|a周树人|f1881-1936"}, {"410", "01", "|a北京大学|b中文系"}, {"500", " 0", "|a周作人|f1885-1967"},
+        {"810", "  ", "|a中国人名大辞典|b第1页"}, {"830", "  ", "|a笔名|a又名"},
+    };
+    colfield rec;
+    const QString cn = QStringLiteral("gfcnmarc");
+    const QString nothing = QStringLiteral("nothing");
+    rec.append(QStringLiteral("000"), QString(), QStringLiteral("00000nz  2200000   450 "), cn, nothing);
+    rec.append(QStringLiteral("001"), QString(), QStringLiteral("CAL n2001000001"), cn, nothing);
+    rec.append(QStringLiteral("100"), QStringLiteral("  "), QStringLiteral("|a20011111acHIS"), cn, nothing);
+    rec.append(QStringLiteral("200"), QStringLiteral(" 0"), QStringLiteral("|a鲁迅|f1881-1936"), cn, nothing);
+    for (int i = rec.count(); i < kFields; ++i) {
+        const auto& s = samples[i % std::size(samples)];
+        rec.append(QString::fromLatin1(s[0]), QString::fromLatin1(s[1]), QString::fromUtf8(s[2]), cn, nothing);
+    }
+    return rec;
+}
+
+struct Environment {
+    QTemporaryDir dir;
+    std::unique_ptr<MDIMainForm> frame;
+    // The writer confirms each save: answered without a dialog.
+    std::unique_ptr<ScopedScriptedPrompts> prompts;
+    Formgf* w = nullptr;
+
+    Environment() {
+        qputenv("BRELMIO_HOME", (dir.path() + QStringLiteral("/home")).toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", (dir.path() + QStringLiteral("/config")).toLocal8Bit());
+        ResetAppState();
+        SeedDefaults();
+        frame = std::make_unique<MDIMainForm>();
+        frame->resize(1280, 800);
+        frame->show();
+        frame->Load();
+        prompts = std::make_unique<ScopedScriptedPrompts>();
+        w = OpenAuthorityEditorWindow(
+            EditorOpenRequest::HandedOver(std::make_shared<colfield>(LargeRecord()), QStringLiteral("cnmarc")));
+        QApplication::processEvents();
+    }
+    ~Environment() {
+        if (w) w->UnloadSelf();
+        QApplication::processEvents();
+        frame.reset();
+        prompts.reset();
+    }
+    // The 400 in the middle of the 400s.
+    GridNode* Middle400() const {
+        std::vector<GridNode*> found;
+        for (GridNode* f : w->recordGrid().Root()->children)
+            if (f->Tag == QLatin1String("400")) found.push_back(f);
+        return found.empty() ? nullptr : found[found.size() / 2];
+    }
+    QString Path(const char* name) const { return dir.path() + QLatin1Char('/') + QLatin1String(name); }
+};
+
+std::unique_ptr<Environment>& EnvHolder() {
+    static std::unique_ptr<Environment> env;
+    return env;
+}
+Environment& Env() {
+    if (!EnvHolder()) EnvHolder() = std::make_unique<Environment>();
+    return *EnvHolder();
+}
+
+void BM_PasteFieldWithSubfields(benchmark::State& state) {
+    Environment& env = Env();
+    AuthorityEditor& e = *env.w->editor;
+    AuthorityFieldCommands& k = *env.w->fieldCommands;
+    GridNode* target = env.Middle400();
+    if (!target) {
+        state.SkipWithError("no 400 in the record");
+        return;
+    }
+    e.NodeClick(target);
+    k.pop_copy_Click();
+    if (EditorClipboard().col_clipboard.size() != 3) {
+        state.SkipWithError("the 400 was not copied as rows");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        e.NodeClick(target);
+        state.ResumeTiming();
+        k.pop_paste_Click();
+        QApplication::processEvents();
+    }
+    state.counters["rows"] = e.grid().Rows() - 1;
+    state.counters["fields"] = e.col_record.count();
+}
+BENCHMARK(BM_PasteFieldWithSubfields)->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+void BM_SaveRecordFileCsu(benchmark::State& state) {
+    Environment& env = Env();
+    const QString path = env.Path("large.csu");
+    for (auto _ : state) {
+        if (!SaveRecordFile(*env.w->editor, path)) {
+            state.SkipWithError("the record was not written");
+            break;
+        }
+    }
+    state.counters["bytes"] = static_cast<double>(QFile(path).size());
+    state.counters["fields"] = env.w->editor->col_record.count();
+}
+BENCHMARK(BM_SaveRecordFileCsu)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+void BM_YazMarcdumpReadsCsl(benchmark::State& state) {
+    Environment& env = Env();
+    const QString path = env.Path("large.csl");
+    if (!SaveRecordFile(*env.w->editor, path)) {
+        state.SkipWithError("the record was not written");
+        return;
+    }
+    int lines = 0;
+    for (auto _ : state) {
+        QProcess p;
+        p.start(QStringLiteral("yaz-marcdump"),
+                {QStringLiteral("-f"), QStringLiteral("GBK"), QStringLiteral("-t"), QStringLiteral("utf-8"), path});
+        p.waitForFinished(30000);
+        lines = static_cast<int>(p.readAllStandardOutput().count('\n'));
+    }
+    state.counters["lines"] = lines;
+}
+BENCHMARK(BM_YazMarcdumpReadsCsl)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return RunOffscreenBenchmarks(
+        argc, argv,
+        [] {
+            Env();
+            return Env().w != nullptr;
+        },
+        [] { EnvHolder().reset(); });
+}
