@@ -275,15 +275,6 @@ TEST_F(Frame, AuthorityEditors) {
     EXPECT_EQ(a1->windowTitle(), "规范编目窗体：1");
     EXPECT_EQ(a1->str_gfmarc, "gfusmarc");
     EXPECT_EQ(a1->col_record.count(), 2);
-    EditorOpenRequest templateWindow = handed;
-    templateWindow.templateEditing = true;
-    Formgf* a2 = OpenAuthorityEditorWindow(templateWindow);
-    ASSERT_TRUE(a2);
-    EXPECT_EQ(a2->windowTitle(), "规范模板窗体：2");
-
-    // A new record from the default authority template.
-    EditorOpenRequest newRecord;
-    newRecord.newAuthorityRecord = true;
     QTemporaryDir templates;
     const QString templatePath = templates.filePath("gfcn.cmu");
     {
@@ -294,6 +285,22 @@ TEST_F(Frame, AuthorityEditors) {
         for (QChar ch : text) bytes.append(char(ch.unicode() & 0xFF)).append(char(ch.unicode() >> 8));
         t.write(bytes);
     }
+    // A template window opens on the template picked in the dialog; Cancel
+    // opens nothing.
+    ScopedScriptedPrompts prompts;
+    EditorOpenRequest templateWindow = handed;
+    templateWindow.templateEditing = true;
+    prompts.answerCancel();
+    EXPECT_FALSE(OpenAuthorityEditorWindow(templateWindow));
+    prompts.answerText(templatePath);
+    Formgf* a2 = OpenAuthorityEditorWindow(templateWindow);
+    ASSERT_TRUE(a2);
+    EXPECT_EQ(a2->windowTitle(), "规范模板窗体：2");
+    EXPECT_EQ(a2->str_template, templatePath);
+
+    // A new record from the default authority template.
+    EditorOpenRequest newRecord;
+    newRecord.newAuthorityRecord = true;
     SaveSetting(kAppMy, "defaultmodule\\gfdefaultmodule", "filename", templatePath);
     Formgf* a3 = OpenAuthorityEditorWindow(newRecord);
     ASSERT_TRUE(a3);
@@ -305,7 +312,6 @@ TEST_F(Frame, AuthorityEditors) {
 
     // No default template and the choice cancelled: no window, slot free.
     DeleteSetting(kAppMy, "defaultmodule\\gfdefaultmodule");
-    ScopedScriptedPrompts prompts;
     prompts.answerCancel();
     EXPECT_FALSE(OpenAuthorityEditorWindow(newRecord));
     EXPECT_EQ(s.flag_gfwinfree, (QVector<int>{-1, 0, 0, 0, -1}));
