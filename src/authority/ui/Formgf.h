@@ -29,6 +29,8 @@ class QTextEdit;
 class QTimer;
 class QToolBar;
 class QTreeView;
+class AuthorityUpload;
+class ZClient;
 
 class Formgf : public MdiChildForm {
     Q_OBJECT
@@ -89,6 +91,13 @@ public:
     // The popup of the grid and the tree, for a right-button release.
     void ShowPopup(const PopupRequest& request, const QPoint& globalPos);
 
+    // ---- Upload of the record to the authority host (formgf_upload.cpp)
+    // 提交 (menu, Ctrl+M, Ctrl+T): asks, takes the upload options and sends
+    // the record on ZClient1; Timer1 guards each step of the conversation.
+    void mnuSubmit_Click();
+    AuthorityUpload* upload = nullptr;  // the conversation on ZClient1
+    ZClient* ZClient1 = nullptr;        // the window's Z39.50 link to the authority host
+
 protected:
     void Form_Load() override;
     bool Form_QueryUnload() override;
@@ -111,4 +120,7 @@ private:
     QHash<QString, QAction*> m_items;
     bool m_inPopup = false;
     int m_splitTwips = 1785;  // the splitter's place (twips), the tree's designed width at first
+
+    // ---- Upload (formgf_upload.cpp): makes the upload's link on Timer1.
+    void BuildUpload();
 };
