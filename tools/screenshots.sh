@@ -42,6 +42,7 @@ shots=(
   "test_update_web_ui NotifyWindowTest.ServerNoticesAreListedRecordedAndBrowsed"
   "test_authority_ui AuthorityWindow.HandedOverRecordOpensInFullScreenEditing:AuthorityWindow.StripLayoutFollowsGridAndTreeClicks"
   "test_authority_ui AuthorityCommandsWindow.PopupOnAFieldScreenshot"
+  "test_authority_ui AuthorityWindowUpload.CtrlMSendsTheRecordAndTheWindowShowsItsPlaceholderNumber"
 )
 
 if [ ! -f "$build/build.ninja" ]; then

@@ -1,5 +1,6 @@
 #include "app/install_commands.h"
 
+#include "authority/authority_upload.h"
 #include "editoraids/ui/coded_field_commands.h"
 #include "editoraids/ui/editor_aids_commands.h"
 #include "editorwindow/editor_command_registry.h"
@@ -47,6 +48,9 @@ void RegisterWindowCommands() {
     InstallUpdateWindow();
     InstallNotifyWindow();
     EditorServices().checkNotifications = [](EditorWindowContext&, ZClient& client, const QString& info, bool manual) {
+        CheckNotifications(client, info, manual);
+    };
+    AuthorityUploadNotificationCheck() = [](ZClient& client, const QString& info, bool manual) {
         CheckNotifications(client, info, manual);
     };
     // ---- submission to the union catalogue: 提交 and the window's upload links

@@ -37,7 +37,7 @@ QHash<QString, HostLogin>& PendingAccounts() {
     return accounts;
 }
 
-bool IsUnicodeCharset(const QString& c) { return c == QLatin1String("ucs-2") || c == QLatin1String("unicode"); }
+bool IsUnicodeCharset(const QString& c) { return IsUcs2Charset(c); }
 
 // FE FF + big-endian UTF-16 from the writer's little-endian bytes, or back.
 QByteArray SwapPairs(const QByteArray& in, qsizetype from) {
@@ -109,18 +109,6 @@ QString UploadDatabaseSection(int link, const QString& marcFormat, int language)
     else if (marcFormat == QLatin1String("usmarc"))
         section += language == 3 ? QStringLiteral("rudatabase") : QStringLiteral("usdatabase");
     return section;
-}
-
-QByteArray EncodeUploadRecord(const QString& charset, const QString& marcFormat, const colfield& record,
-                              QString* error) {
-    Iso2709WriteResult result;
-    const QByteArray bytes = WriteIso2709Record(charset, marcFormat, record, &result);
-    if (!result.ok || bytes.isEmpty()) {
-        if (error) *error = result.errorText.isEmpty() ? QStringLiteral("marc记录出错") : result.errorText;
-        return {};
-    }
-    if (!IsUnicodeCharset(charset)) return bytes;
-    return QByteArray("\xFE\xFF", 2) + SwapPairs(bytes, 0);
 }
 
 SubmissionSession::SubmissionSession(SubmissionHost& host, SubmissionVars vars, const SubmissionLinks& links,
@@ -372,9 +360,7 @@ int SubmissionSession::ConfigureLocalClient(const QString& hostName) {
     if (!PointAtHost(z, hostName)) return 0;
     // The local link sends the bytes encoded for the union host, so it takes
     // the upload only when its own charset is that one ("unicode" = "ucs-2").
-    auto canonical = [](const QString& c) { return IsUnicodeCharset(c) ? QStringLiteral("ucs-2") : c; };
-    const QString c = GetCodecCharset(HostValue(hostName, QStringLiteral("language")));
-    if (canonical(c) != canonical(*v.str_hostcharset)) {
+    if (!HostTakesCharset(HostValue(hostName, QStringLiteral("language")), *v.str_hostcharset)) {
         MsgBox(QStringLiteral("主机不支持当前语言"), vbOKOnly, ProductTitle());
         m_host.FocusGrid();
         return 0;

@@ -11,6 +11,7 @@
 // widgets.  The window's submission variables stay in the window's form
 // state; the session binds them by reference (SubmissionVars::Of).
 #include "records/record_model.h"
+#include "records/upload_wire.h"
 #include "submission/source_fields.h"
 
 #include <QByteArray>
@@ -167,11 +168,7 @@ QString UploadInfoText(int material, int language);
 // The settings key of a link's database for a format and language:
 // "defaulthost1\cndatabase", "localehost\usdatabase", or the section itself.
 QString UploadDatabaseSection(int link, const QString& marcFormat, int language);
-// Encodes a record for the wire: for "ucs-2"/"unicode" FE FF followed by
-// big-endian UTF-16, else the writer's bytes.  Empty with `error` set when
-// the writer cannot encode the record.
-QByteArray EncodeUploadRecord(const QString& charset, const QString& marcFormat, const colfield& record,
-                              QString* error = nullptr);
+// EncodeUploadRecord (records/upload_wire.h) encodes a record for the wire.
 
 // Removes from an upload copy the fields and subfields the MARC rule tree of
 // the format marks as not sent ("update" True, or not defined), and for a

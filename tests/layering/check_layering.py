@@ -43,8 +43,9 @@ ALLOWED = {
     "search":            {"platform", "records", "query", "config"},
     "update":            {"platform", "records", "config", "search"},
     "editor":            {"platform", "records", "aids"},
-    # The authority editor's core, on the record grid model of the editor.
-    "authority":         {"platform", "records", "editor"},
+    # The authority editor's core, on the record grid model of the editor;
+    # its upload talks through the Z39.50 client of search.
+    "authority":         {"platform", "records", "editor", "search"},
     "searchwindow":      {"platform", "records", "config", "query", "search", "localdb"},
     "editorwindow":      {"platform", "records", "aids", "editor", "validation", "localdb"},
     "seed":              {"platform", "records", "aids", "localdb"},
@@ -63,7 +64,8 @@ ALLOWED = {
     "shell/ui":          {"platform", "config/ui", "editor/ui"},
     "query/ui":          {"platform", "platform/ui", "shell/ui"},
     "search/ui":         {"query/ui"},
-    "authority/ui":      {"platform", "config/ui", "editor/ui", "shell/ui", "aids/ui", "editorwindow/ui"},
+    "authority/ui":      {"platform", "config/ui", "editor/ui", "shell/ui", "aids/ui", "editorwindow/ui",
+                          "submission/ui"},
     "localdb/ui":        {"platform", "platform/ui", "config/ui", "submission/ui"},
     "editorwindow/ui":   {"platform", "config/ui", "editor/ui", "shell/ui"},
     "searchwindow/ui":   {"platform", "config/ui", "editorwindow/ui", "localdb/ui", "query/ui", "search/ui",

@@ -305,6 +305,32 @@ int Catalogue::find(const QString& name) const {
     return -1;
 }
 
+int Catalogue::findForUpdate(const QString& name, const QString& syntaxOid) const {
+    const QString wanted = syntaxOid == QLatin1String("1.2.840.10003.5.10")  ? QStringLiteral("usmarc")
+                           : syntaxOid == QLatin1String("1.2.840.10003.5.1") ? QStringLiteral("unimarc")
+                                                                              : QString();
+    int first = -1;
+    for (size_t i = 0; i < m_databases.size(); ++i) {
+        if (m_databases[i].name.compare(name, Qt::CaseInsensitive) != 0) continue;
+        if (first < 0) first = static_cast<int>(i);
+        if (!wanted.isEmpty() && m_databases[i].syntax == wanted) return static_cast<int>(i);
+    }
+    return first;
+}
+
+QString Catalogue::Heading(const Database& db, const QByteArray& record) {
+    QByteArray leader;
+    std::vector<MarcField> fields;
+    if (!ParseIso2709(record, &leader, &fields)) return {};
+    const char block = db.syntax == QLatin1String("unimarc") ? '2' : '1';
+    for (const MarcField& f : fields) {
+        if (!f.tag.startsWith(block)) continue;
+        for (const QByteArray& part : f.data.split('\x1F'))
+            if (part.startsWith('a')) return DecodeBytes(part.mid(1), db.charset).trimmed();
+    }
+    return {};
+}
+
 std::set<int> Catalogue::match(int dbIndex, const SearchTerm& term) const {
     std::set<int> out;
     const Database& db = m_databases[static_cast<size_t>(dbIndex)];

@@ -80,6 +80,10 @@ public:
 
     std::mutex& mutex() { return m_mutex; }
     int find(const QString& name) const;  // -1 when unknown
+    // The database an update names: of several databases of that name, the
+    // one whose record syntax is the record's ("1.2.840.10003.5.10" USMARC,
+    // "1.2.840.10003.5.1" UNIMARC), else the first of the name; -1 when none.
+    int findForUpdate(const QString& name, const QString& syntaxOid) const;
     const Database& database(int i) const { return m_databases[static_cast<size_t>(i)]; }
     int databaseCount() const { return static_cast<int>(m_databases.size()); }
 
@@ -102,6 +106,11 @@ public:
     };
     // mode: "auto", "success", "duplicate", "failure".
     UpdateResult update(int db, int action, const QByteArray& record, const QString& mode);
+
+    // The main heading of a stored record (the $a of its first 2XX in UNIMARC,
+    // 1XX in USMARC),
+    // decoded from the database's character set.
+    static QString Heading(const Database& db, const QByteArray& record);
 
     static void IndexRecord(const Database& db, ServerRecord* rec);
     static QString Normalise(const QString& s, int use);

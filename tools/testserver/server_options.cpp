@@ -83,6 +83,16 @@ bool ReadConfigFile(const QString& path, QString* error) {
 
 QString DataDir() { return QStringLiteral(BRELMIO_TESTSERVER_DATA); }
 
+// The authority upload side of the demo: the built-in upload account, and
+// beside the empty CNMARC authority database (GBK) a USMARC one (UTF-8) of
+// the same name that holds the USMARC authority records; an update goes to
+// the one of its record syntax.
+bool ApplyDemoAuthorityUpload(QString* error) {
+    g_config.users[QStringLiteral("gfadmin")] = {QStringLiteral("000"), QStringLiteral("cataloger 3")};
+    return g_catalogue.addDatabase(
+        QStringLiteral("cnmarc-authority=%1/usauth.mrc,syntax=usmarc,charset=utf-8,authority").arg(DataDir()), error);
+}
+
 bool ApplyDemo(QString* error) {
     const QString d = DataDir();
     const QStringList dbs = {
@@ -98,7 +108,7 @@ bool ApplyDemo(QString* error) {
     g_config.anonymousRights = QStringLiteral("guest 3");
     g_config.users[QStringLiteral("demo")] = {QStringLiteral("demo"), QStringLiteral("cataloger 3")};
     g_config.notices << QStringLiteral("欢迎使用 Brelmio 演示联合目录服务器|about:blank");
-    return true;
+    return ApplyDemoAuthorityUpload(error);
 }
 
 }  // namespace

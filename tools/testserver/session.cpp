@@ -440,8 +440,11 @@ std::vector<Hit> Session::evaluate(Z_RPNStructure* s, const std::vector<int>& db
     if (!termOf(op->u.attributesPlusTerm, &t, diag, addinfo)) return {};
     std::vector<Hit> out;
     if (m_explain) {
+        // One record per database name (the stores an update chooses among
+        // by record syntax are one database to a client).
         if (t.text.compare(QLatin1String("DatabaseInfo"), Qt::CaseInsensitive) == 0)
-            for (int i = 0; i < g_catalogue.databaseCount(); ++i) out.push_back({-1, i});
+            for (int i = 0; i < g_catalogue.databaseCount(); ++i)
+                if (g_catalogue.find(g_catalogue.database(i).name) == i) out.push_back({-1, i});
         return out;
     }
     std::lock_guard<std::mutex> lock(g_catalogue.mutex());

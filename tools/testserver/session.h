@@ -59,6 +59,8 @@ private:
     // record update
     Z_DiagRec* textDiag(int code, const QString& text);
     bool onUpdate(Z_ExtendedServicesRequest* req);
+    static int UpdateStatusOf(bool ok);
+    void LogStoredUpdate(int db, const Catalogue::UpdateResult& result);
 
     // state
     COMSTACK m_link;

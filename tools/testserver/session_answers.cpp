@@ -246,6 +246,22 @@ Z_DiagRec* Session::textDiag(int code, const QString& text) {
     return zget_DiagRec(m_enc, code, text.toUtf8().constData());
 }
 
+// The update status of an answer: with "--update partial" a stored record is
+// reported as partly done.
+int Session::UpdateStatusOf(bool ok) {
+    if (!ok) return Z_IUTargetPart_failure;
+    return g_config.updateMode == QLatin1String("partial") ? Z_IUTargetPart_partial : Z_IUTargetPart_success;
+}
+
+// Where a record went and its heading as the database now holds it, so that
+// a test sees what arrived, in the database's own character set.
+void Session::LogStoredUpdate(int db, const Catalogue::UpdateResult& result) {
+    if (db < 0 || result.record.isEmpty()) return;
+    const Database& d = g_catalogue.database(db);
+    Log(QStringLiteral("update stored db=%1 syntax=%2 charset=%3 heading=%4")
+            .arg(d.name, d.syntax, d.charset, Catalogue::Heading(d, result.record)));
+}
+
 bool Session::onUpdate(Z_ExtendedServicesRequest* req) {
     Z_APDU* apdu = zget_APDU(m_enc, Z_APDU_extendedServicesResponse);
     Z_ExtendedServicesResponse* resp = apdu->u.extendedServicesResponse;
@@ -279,7 +295,7 @@ bool Session::onUpdate(Z_ExtendedServicesRequest* req) {
         Log(QStringLiteral("update hang-up"));
         return false;  // the connection ends without an answer
     }
-    const int db = g_catalogue.find(dbName);
+    const int db = g_catalogue.findForUpdate(dbName, syntax);
     Catalogue::UpdateResult result;
     if (db < 0) result.message = QStringLiteral("数据库 %1 不存在").arg(dbName);
     else {
@@ -297,11 +313,12 @@ bool Session::onUpdate(Z_ExtendedServicesRequest* req) {
     case Catalogue::UpdateResult::Failed: resultText = result.message; break;
     }
     Log(QStringLiteral("update answer %1").arg(resultText));
+    LogStoredUpdate(db, result);
 
     *resp->operationStatus = ok ? Z_ExtendedServicesResponse_done : Z_ExtendedServicesResponse_failure;
     auto* target = static_cast<Z_IUTargetPart*>(odr_malloc(m_enc, sizeof(Z_IUTargetPart)));
     memset(target, 0, sizeof *target);
-    target->updateStatus = odr_intdup(m_enc, ok ? Z_IUTargetPart_success : Z_IUTargetPart_failure);
+    target->updateStatus = odr_intdup(m_enc, UpdateStatusOf(ok));
     target->num_taskPackageRecords = 1;
     target->taskPackageRecords = static_cast<Z_IUTaskPackageRecordStructure**>(odr_malloc(m_enc, sizeof(void*)));
     auto* tpr = static_cast<Z_IUTaskPackageRecordStructure*>(odr_malloc(m_enc, sizeof(Z_IUTaskPackageRecordStructure)));

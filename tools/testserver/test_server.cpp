@@ -15,9 +15,13 @@
 //                         databases demo_cn (CNMARC, GBK, record class 5),
 //                         demo_us (USMARC, UTF-8), demo_marc8 (USMARC, MARC-8),
 //                         demo_gf (CNMARC authorities, GBK) and
-//                         cnmarc-authority (authority uploads, empty);
-//                         anonymous logins (rights "guest 3") and the user
-//                         demo/demo (rights "cataloger 3"); one notification
+//                         cnmarc-authority (authority uploads: an empty
+//                         CNMARC one in GBK and a USMARC one in UTF-8 with
+//                         the USMARC authority records; an update goes to
+//                         the one of its record syntax);
+//                         anonymous logins (rights "guest 3"), the user
+//                         demo/demo and the authority upload account
+//                         gfadmin/000 (rights "cataloger 3"); one notification
 //   --config FILE         more options, one a line ("db=..." or "--db ...");
 //                         blank lines and lines starting with # are skipped
 //   --db NAME=FILE[,syntax=usmarc|unimarc][,charset=utf-8|gbk|marc-8][,authority][,class=N]
@@ -28,7 +32,8 @@
 //   --notice NAME|ADDRESS a notification sent with every accepted init
 //   --update MODE         answers to record updates: auto (default: a new
 //                         record whose ISBN is already held is a duplicate),
-//                         success, duplicate, failure, hang-up (the
+//                         success, duplicate, failure, partial (stored,
+//                         answered as partly done), hang-up (the
 //                         connection ends without an answer); a record
 //                         whose 099 has $a a number of the catalogue and
 //                         $b "u" replaces that record ("记录更新成功")

@@ -70,6 +70,7 @@ Formgf::Formgf(QWidget* parent)
     InstallFieldCommands();
     Timer1 = new QTimer(this);
     Timer1->setInterval(5000);
+    BuildUpload();
 }
 
 Formgf::~Formgf() = default;
@@ -252,6 +253,7 @@ void Formgf::RunCommand(const QString& name) {
         return;
     }
     if (name == QLatin1String("mnuhelptopic")) return ShowConfigHelp(this, QStringLiteral("bm.hlp"));
+    if (name == QLatin1String("mnuSubmit")) return mnuSubmit_Click();
     if (name == QLatin1String("mnuOriginEdit")) {
         EditorOpenRequest request;
         request.newAuthorityRecord = true;

@@ -30,6 +30,8 @@ class QTextEdit;
 class QTimer;
 class QToolBar;
 class QTreeView;
+class AuthorityUpload;
+class ZClient;
 
 class Formgf : public MdiChildForm {
     Q_OBJECT
@@ -103,6 +105,13 @@ public:
     void mnumoduleChg_Click();
     void mnumoddefault_Click();
 
+    // ---- Upload of the record to the authority host (formgf_upload.cpp)
+    // 提交 (menu, Ctrl+M, Ctrl+T): asks, takes the upload options and sends
+    // the record on ZClient1; Timer1 guards each step of the conversation.
+    void mnuSubmit_Click();
+    AuthorityUpload* upload = nullptr;  // the conversation on ZClient1
+    ZClient* ZClient1 = nullptr;        // the window's Z39.50 link to the authority host
+
 protected:
     void Form_Load() override;
     bool Form_QueryUnload() override;
@@ -129,4 +138,7 @@ private:
     // --- Field commands, record files and templates (formgf_commands.cpp) ---
     // Sets up the commands' hooks and the toolbar keys' images.
     void InstallFieldCommands();
+
+    // ---- Upload (formgf_upload.cpp): makes the upload's link on Timer1.
+    void BuildUpload();
 };

@@ -1,0 +1,277 @@
+#include "authority/authority_upload.h"
+
+#include "authority/authority_editor.h"
+#include "platform/settings_store.h"
+#include "platform/user_prompts.h"
+#include "records/upload_wire.h"
+#include "search/zclient.h"
+
+#include <QTimer>
+
+namespace {
+
+const QString kBrowsing = QStringLiteral("浏览状态");
+const QString kConnectFailed = QStringLiteral("连接失败");
+const QString kControlPlaceholder = QStringLiteral("||||");
+// Both authority kinds go to this one database of the authority host.
+const QString kAuthorityDatabase = QStringLiteral("cnmarc-authority");
+constexpr int kWatchdogMs = 5000;
+constexpr int kWatchdogTicks = 10;
+
+QString HostValue(const QString& host, const QString& key) {
+    return GetSetting(kAppMain, QStringLiteral("Hosts\\") + host, key);
+}
+
+bool IsWholeNumber(const QString& text) {
+    bool ok = false;
+    text.trimmed().toInt(&ok);
+    return ok;
+}
+
+// The field 001 of a record, or nullptr.
+field* ControlField(colfield& record) {
+    for (int i = 1; i <= record.count(); ++i)
+        if (record.Item(i).id == QLatin1String("001")) return &record.Item(i);
+    return nullptr;
+}
+
+// The placeholder in a record alone (the copy that is serialised).
+void PutPlaceholder(colfield& record, const QString& marcType) {
+    if (field* f = ControlField(record)) {
+        if (f->content.isEmpty()) f->content = kControlPlaceholder;
+        return;
+    }
+    record.append(QStringLiteral("001"), QString(), kControlPlaceholder, marcType, QStringLiteral("nothing"));
+}
+
+}  // namespace
+
+AuthorityNotificationCheck& AuthorityUploadNotificationCheck() {
+    static AuthorityNotificationCheck check;
+    return check;
+}
+
+std::pair<QString, QString> AuthorityUploadAccount() {
+    const QString section = QStringLiteral("normhost\\upload");
+    return {GetSetting(kAppMain, section, QStringLiteral("username"), QStringLiteral("gfadmin")),
+            GetSetting(kAppMain, section, QStringLiteral("password"), QStringLiteral("000"))};
+}
+
+QString AuthorityUploadCharset(int languageFlag) {
+    switch (languageFlag) {
+    case 1: return QStringLiteral("ucs-2");
+    case 2: return QStringLiteral("utf-8");
+    default: return QStringLiteral("GBK");
+    }
+}
+
+bool SetControlNumberPlaceholder(AuthorityEditor& editor) {
+    colfield& record = editor.col_record;
+    RecordGrid& grid = editor.grid();
+    if (field* f = ControlField(record)) {
+        if (!f->content.isEmpty()) return false;
+        f->content = kControlPlaceholder;
+        for (const auto& node : grid.Nodes()) {
+            if (node->boundField != f || node->boundSubfield) continue;
+            const int row = grid.FindNodeRow(node->Key());
+            if (row > 0) grid.SetTextMatrix(row, 5, kControlPlaceholder);
+            break;
+        }
+        return true;
+    }
+    field* added = record.append(QStringLiteral("001"), QString(), kControlPlaceholder, editor.str_marctype,
+                                 QStringLiteral("nothing"));
+    if (!added) return false;
+    // The node and row go before those of the field that follows 001 in the
+    // record, or last when nothing follows.
+    const int index = grid.RecordIndexOf(added);
+    GridNode* root = grid.Root();
+    GridNode* next = nullptr;
+    if (index > 0 && index < record.count()) {
+        const field* following = &record.Item(index + 1);
+        for (GridNode* child : root->children)
+            if (child->boundField == following) {
+                next = child;
+                break;
+            }
+    }
+    const int nodeIndex = next ? next->IndexInParent() : -1;
+    const int row = next ? grid.FindNodeRow(next->Key()) : -1;
+    GridNode* node = grid.AddNode(root, nodeIndex, added->id, added->id, QStringLiteral("closed"));
+    grid.BindNode(node, added);
+    const int at = grid.AddItem({QString(), grid.Caption(added->id), added->id, added->indicator, QString(),
+                                 added->content, QString()},
+                                row);
+    grid.SetRowData(at, node->number);
+    return true;
+}
+
+AuthorityUpload::AuthorityUpload(AuthorityEditor& editor, AuthorityUploadWindow window, ZClient* client,
+                                 QTimer* timer, QObject* parent)
+    : QObject(parent), m_editor(editor), m_window(std::move(window)) {
+    ZClient1 = client ? client : new ZClient(this);
+    Timer1 = timer ? timer : new QTimer(this);
+    if (!timer) Timer1->setInterval(kWatchdogMs);
+    Timer1->stop();
+    connect(Timer1, &QTimer::timeout, this, &AuthorityUpload::Timer1_Timer);
+    connect(ZClient1, &ZClient::ConnectDone, this, [this](int code, const QString&) { ConnectDone(code); });
+    connect(ZClient1, &ZClient::InitResponse, this,
+            [this](const QString&, const QString&, const QString&, const QString&, const QString&, const QString&,
+                   const QString& info, int, int code, const QString&) { InitResponse(info, code); });
+    connect(ZClient1, &ZClient::UpdateResponse, this,
+            [this](int op, const QString&, int us, const QString&, int, const QString&) { UpdateResponse(op, us); });
+}
+
+AuthorityUpload::~AuthorityUpload() = default;
+
+bool AuthorityUpload::Busy() const { return Timer1->isActive() || m_inNotifications; }
+
+void AuthorityUpload::SetStatus(int panel, const QString& text) {
+    if (m_window.setStatusText) m_window.setStatusText(panel, text);
+}
+
+void AuthorityUpload::StartWatchdog() {
+    n_timer1ticks = 0;
+    Timer1->start();
+}
+
+// Ends the conversation: the watchdog off, the link dropped when asked, the
+// window back to browsing.
+void AuthorityUpload::EndConversation(bool drop) {
+    Timer1->stop();
+    if (drop) ZClient1->Drop();
+    SetStatus(1, kBrowsing);
+}
+
+bool AuthorityUpload::Submit() {
+    if (MsgBox(QStringLiteral("是否提交记录?"), vbYesNo, ProductTitle()) != vbYes) return false;
+    const AuthorityUploadChoice choice =
+        m_window.askUploadOptions ? m_window.askUploadOptions() : AuthorityUploadChoice{};
+    if (!choice.ok) return false;
+    const QString charset = AuthorityUploadCharset(choice.languageFlag);
+
+    // The authority host, read and checked before the record changes.
+    const QString host = GetSetting(kAppMain, QStringLiteral("normhost"), QStringLiteral("hostname"));
+    if (host.isEmpty()) {
+        MsgBox(QStringLiteral("没找到规范主机名"), vbOKOnly, ProductTitle());
+        return false;
+    }
+    const QString url = HostValue(host, QStringLiteral("URL"));
+    if (url.isEmpty()) {
+        MsgBox(QStringLiteral("没找到主机名"), vbOKOnly, ProductTitle());
+        return false;
+    }
+    const QString port = HostValue(host, QStringLiteral("port"));
+    if (port.trimmed().isEmpty() || !IsWholeNumber(port)) {
+        MsgBox(QStringLiteral("没找到端口号"), vbOKOnly, ProductTitle());
+        return false;
+    }
+    if (!HostTakesCharset(HostValue(host, QStringLiteral("language")), charset)) {
+        MsgBox(QStringLiteral("主机不支持当前语言"), vbOKOnly, ProductTitle());
+        return false;
+    }
+
+    // The record as it will be sent, with its control number placeholder.
+    // The writer is given the record's MARC type, so a CNMARC authority
+    // record gets the CNMARC leader.  A record the writer refuses has been
+    // reported by the writer and stays as it is.
+    colfield copy = m_editor.col_record;
+    PutPlaceholder(copy, m_editor.str_marctype);
+    const QByteArray bytes = EncodeUploadRecord(charset, m_editor.str_marctype, copy);
+    if (bytes.isEmpty()) return false;
+    SetControlNumberPlaceholder(m_editor);
+    n_updateaction = choice.editStatus + 1;
+    str_uploadcharset = charset;
+    buf_upload = bytes;
+    n_uploadlen = bytes.size();
+
+    ZClient1->setHostAddress(url);
+    ZClient1->setPort(port.trimmed().toInt());
+    StartWatchdog();
+    SetStatus(1, QStringLiteral("正在上载"));
+    if (!ZClient1->Connect()) {
+        EndConversation(false);
+        MsgBox(kConnectFailed, vbOKOnly, ProductTitle());
+        return false;
+    }
+    return true;
+}
+
+void AuthorityUpload::ConnectDone(int errorCode) {
+    Timer1->stop();
+    if (errorCode != 0) {
+        MsgBox(kConnectFailed, vbOKOnly, ProductTitle());
+        SetStatus(1, kBrowsing);
+        return;
+    }
+    SetStatus(2, ZClient1->HostAddress() + QStringLiteral("连接成功"));
+    // The built-in account goes to the init request and nowhere else.  A
+    // Unicode record is announced, as the union catalogue upload does, so
+    // that the server reads its bytes in the character set they are in.
+    const auto [user, password] = AuthorityUploadAccount();
+    const QString announced = IsUcs2Charset(str_uploadcharset) || str_uploadcharset == QLatin1String("utf-8")
+                                  ? str_uploadcharset
+                                  : QString();
+    if (!ZClient1->Init(user, password, announced, true, 1)) {
+        EndConversation(true);
+        MsgBox(kConnectFailed, vbOKOnly, ProductTitle());
+        return;
+    }
+    StartWatchdog();
+}
+
+void AuthorityUpload::InitResponse(const QString& infoText, int errorCode) {
+    // The answer came: the watchdog waits for the next request.
+    Timer1->stop();
+    if (errorCode != 0) {
+        // A refused init ends the conversation at once, said once.
+        EndConversation(true);
+        MsgBox(QStringLiteral("连接中断"), vbOKOnly, ProductTitle());
+        return;
+    }
+    SetStatus(2, ZClient1->HostAddress() + QStringLiteral("初始化成功"));
+    if (!infoText.isEmpty()) {
+        if (const AuthorityNotificationCheck& check = m_window.checkNotifications) {
+            // The list may stay open for as long as the user reads it.
+            m_inNotifications = true;
+            check(*ZClient1, infoText, false);
+            m_inNotifications = false;
+        }
+    }
+    ZClient1->setTag(QStringLiteral("1"));
+    ZClient1->SetRecordLength(static_cast<int>(n_uploadlen));
+    if (m_editor.str_gfmarc == QLatin1String("gfusmarc")) ZClient1->setRecordSyntax(QStringLiteral("1.2.840.10003.5.10"));
+    else if (m_editor.str_gfmarc == QLatin1String("gfcnmarc"))
+        ZClient1->setRecordSyntax(QStringLiteral("1.2.840.10003.5.1"));
+    for (qsizetype i = 0; i < n_uploadlen; ++i)
+        ZClient1->setRecordByte(static_cast<int>(i), static_cast<unsigned char>(buf_upload.at(i)));
+    StartWatchdog();
+    if (!ZClient1->Update(kAuthorityDatabase, n_updateaction)) {
+        EndConversation(true);
+        MsgBox(kConnectFailed, vbOKOnly, ProductTitle());
+    }
+}
+
+void AuthorityUpload::UpdateResponse(int operationStatus, int updateStatus) {
+    Timer1->stop();
+    if (operationStatus == 1 && updateStatus == 1) {
+        SetStatus(1, kBrowsing);
+        MsgBox(QStringLiteral("提交完成"), vbOKOnly, ProductTitle());
+        return;
+    }
+    if (updateStatus == 3) MsgBox(QStringLiteral("上载失败"), vbOKOnly, ProductTitle());
+    else if (updateStatus == 2) MsgBox(QStringLiteral("上载部分成功"), vbOKOnly, ProductTitle());
+    SetStatus(1, kBrowsing);
+}
+
+void AuthorityUpload::Timer1_Timer() {
+    if (n_timer1ticks != kWatchdogTicks) {
+        ++n_timer1ticks;
+        return;
+    }
+    // Disarmed before the box, so no second time-out comes while it is open.
+    Timer1->stop();
+    ZClient1->Drop();
+    MsgBox(kConnectFailed, vbOKOnly, ProductTitle());
+    SetStatus(1, kBrowsing);
+}

@@ -1,0 +1,109 @@
+#pragma once
+// The upload of an authority record: the record of one authority window goes
+// to the authority database "cnmarc-authority" of the authority host as a
+// Z39.50 record update, on the window's own link ZClient1.
+//
+// Submit asks for confirmation and the upload options, serialises the
+// record, reads the authority host and connects; the rest runs in the
+// handlers of the link's answers: ConnectDone initialises with the built-in
+// upload account, InitResponse sends the record, UpdateResponse shows the
+// outcome.  Timer1 guards each step: it counts from the request to its
+// answer, and the eleventh tick without an answer drops the link with
+// "连接失败".  It does not count while the notification list of an init
+// answer is open, and restarts when the record is sent.
+//
+// The object lives in core and reaches its window only through
+// AuthorityUploadWindow, so a whole upload runs against a real server
+// without widgets.
+#include "records/record_model.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <utility>
+
+class AuthorityEditor;
+class QTimer;
+class ZClient;
+
+// What the upload options dialog answered.
+struct AuthorityUploadChoice {
+    bool ok = false;       // confirmed; cancelling ends the upload
+    int editStatus = 0;    // 0 "新增记录", 1 "修改记录"
+    int languageFlag = 0;  // 0 GBK, 1 UCS-2, 2 UTF-8
+};
+
+// The notification check of an init answer (the notification list of the
+// online-update side), as the application installs it for the authority
+// windows to hand to their upload.
+using AuthorityNotificationCheck = std::function<void(ZClient& client, const QString& infoText, bool manual)>;
+AuthorityNotificationCheck& AuthorityUploadNotificationCheck();
+
+// What the upload needs of its window.
+struct AuthorityUploadWindow {
+    // The upload options dialog, shown modally.
+    std::function<AuthorityUploadChoice()> askUploadOptions;
+    // Panel 1 (state) or 2 (link) of the status bar.
+    std::function<void(int panel, const QString& text)> setStatusText;
+    // The notification check of an init answer; unset, the texts are not
+    // looked at.
+    AuthorityNotificationCheck checkNotifications;
+};
+
+// The built-in upload account: settings "D3950Urodir\normhost\upload"
+// "username" and "password", "gfadmin" and "000" when not set.  It goes to
+// the init request only.
+std::pair<QString, QString> AuthorityUploadAccount();
+
+// The character set of an upload option: 0 "GBK", 1 "ucs-2", 2 "utf-8".
+QString AuthorityUploadCharset(int languageFlag);
+
+// Gives the working record its control number placeholder "||||" through
+// the editor, so record, grid and tree agree: a record without 001 gets a
+// field 001 (its node and row placed where the record placed it), an empty
+// 001 takes the text.  Returns false when the record had a 001 with content
+// (nothing changes).
+bool SetControlNumberPlaceholder(AuthorityEditor& editor);
+
+class AuthorityUpload : public QObject {
+    Q_OBJECT
+public:
+    // The link and its watchdog are the window's when it gives them; else
+    // the object makes its own.  The watchdog ticks every 5000 ms.
+    AuthorityUpload(AuthorityEditor& editor, AuthorityUploadWindow window, ZClient* client = nullptr,
+                    QTimer* timer = nullptr, QObject* parent = nullptr);
+    ~AuthorityUpload() override;
+
+    ZClient* ZClient1 = nullptr;
+    QTimer* Timer1 = nullptr;
+
+    int n_updateaction = 1;   // 1 new record, 2 modified record
+    QByteArray buf_upload;    // the record as sent
+    qsizetype n_uploadlen = 0;
+    int n_timer1ticks = 0;
+    QString str_uploadcharset;  // the character set of buf_upload
+
+    // The command 提交.  True when the link was asked to connect.
+    bool Submit();
+
+    // The link's answers and the watchdog's tick (public for the tests).
+    void ConnectDone(int errorCode);
+    void InitResponse(const QString& infoText, int errorCode);
+    void UpdateResponse(int operationStatus, int updateStatus);
+    void Timer1_Timer();
+
+    // Whether a conversation is under way (the watchdog armed or the
+    // notification list of its init answer open).
+    bool Busy() const;
+
+private:
+    void StartWatchdog();
+    void EndConversation(bool drop);
+    void SetStatus(int panel, const QString& text);
+
+    AuthorityEditor& m_editor;
+    AuthorityUploadWindow m_window;
+    bool m_inNotifications = false;
+};

@@ -1,0 +1,168 @@
+// The authority window's 提交, offscreen, against the test union catalogue
+// server (--demo): the question, the upload options dialog, the record sent
+// and what the window shows afterwards.
+#include "app/install_commands.h"
+#include "authority/authority_upload.h"
+#include "authority/ui/Formgf.h"
+#include "localdb/local_schema.h"
+#include "modal_answer.h"
+#include "platform/database.h"
+#include "platform/message_tables.h"
+#include "platform/process_state.h"
+#include "platform/settings_store.h"
+#include "platform/user_prompts.h"
+#include "screenshot.h"
+#include "seed/seed_defaults.h"
+#include "shell/ui/MDIMainForm.h"
+#include "shell/ui/window_openers.h"
+#include "submission/ui/frmuploadstatus.h"
+#include "test_env.h"
+#include "ui_frame.h"
+#include "update/notifications.h"
+#include "z_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+
+namespace {
+
+class AuthorityWindowUpload : public testing::Test {
+protected:
+    void SetUp() override {
+        SeedOptions o;
+        o.passwordIterations = 1000;
+        SeedSettings(o);
+        SeedTemplates(o);
+        auto db = Database::Create(ProgramFolder() + kLocalDbFile);
+        CreateLocalDatabaseSchema(*db);
+        RegisterWindowCommands();
+        // The notification list, as a modal window would hold the event loop.
+        previousShower = SetNotifyWindowShower([this] {
+            ++listsShown;
+            ztest::Settle(300);
+        });
+        frame = ShowLoadedFrame(QSize(1200, 800));
+        ASSERT_TRUE(frame);
+        ASSERT_TRUE(server.start({"--demo"}));
+        const QString section = QStringLiteral("Hosts\\UnionGF");
+        SaveSetting(kAppMain, section, QStringLiteral("port"), QString::number(server.port()));
+        SaveSetting(kAppMain, section, QStringLiteral("language"), QStringLiteral("GBK"));
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        frame.reset();
+        SetNotifyWindowShower(previousShower);
+    }
+
+    Formgf* OpenWithout001() {
+        auto rec = std::make_shared<colfield>();
+        rec->append("000", "", "00000nz  2200000   450 ", "cnmarc", "nothing");
+        rec->append("100", "  ", "|a20011111acHIS", "cnmarc", "nothing");
+        rec->append("200", " 0", "|a鲁迅|f1881-1936", "cnmarc", "nothing");
+        rec->append("400", " 0", "|a周树人|c作家", "cnmarc", "nothing");
+        Formgf* w = OpenAuthorityEditorWindow(EditorOpenRequest::HandedOver(rec, "cnmarc"));
+        QApplication::processEvents();
+        if (w) w->Timer1->setInterval(20);  // the 5-second tick, shortened
+        return w;
+    }
+
+    // Answers the upload options dialog when it shows: 新增记录, GBK, then
+    // 确定 (or 取消).
+    void AnswerOptions(bool ok) {
+        AnswerModal<frmuploadstatus>([this, ok](frmuploadstatus& d) {
+            ++optionsShown;
+            d.opbeditstatus[0]->setChecked(true);
+            d.opblanguage[0]->setChecked(true);
+            (ok ? d.OKButton : d.cancelbutton)->click();
+        });
+    }
+
+    QStringList GridTags(Formgf& w) const {
+        QStringList tags;
+        QAbstractItemModel* m = w.fg3->model();
+        for (int r = 0; r < m->rowCount(); ++r) {
+            const QString tag = m->index(r, 2).data().toString();
+            if (!tag.isEmpty()) tags << tag;
+        }
+        return tags;
+    }
+    QString GridContent(Formgf& w, const QString& tag) const {
+        QAbstractItemModel* m = w.fg3->model();
+        for (int r = 0; r < m->rowCount(); ++r)
+            if (m->index(r, 2).data().toString() == tag) return m->index(r, 5).data().toString();
+        return {};
+    }
+    QStringList TreeTexts(Formgf& w) const {
+        QStringList texts;
+        QAbstractItemModel* m = w.tvwdb->model();
+        const QModelIndex root = m->index(0, 0);
+        for (int r = 0; r < m->rowCount(root); ++r) texts << m->index(r, 0, root).data().toString();
+        return texts;
+    }
+
+    ztest::TestServer server;
+    std::unique_ptr<MDIMainForm> frame;
+    ScopedScriptedPrompts prompts;
+    NotifyWindowShower previousShower;
+    int optionsShown = 0;
+    int listsShown = 0;
+};
+
+}  // namespace
+
+// Ctrl+M: the record goes as a new GBK record with the placeholder 001,
+// which the grid and the tree show; the status bar tells how it went.
+TEST_F(AuthorityWindowUpload, CtrlMSendsTheRecordAndTheWindowShowsItsPlaceholderNumber) {
+    ChineseFont font;
+    Formgf* w = OpenWithout001();
+    ASSERT_TRUE(w);
+    prompts.answer(vbYes);
+    AnswerOptions(true);
+    QTest::keyClick(w, Qt::Key_M, Qt::ControlModifier);
+    ASSERT_TRUE(ztest::WaitFor([&] { return prompts.messages().contains("提交完成"); }, 20000))
+        << prompts.messages().join('/').toStdString() << "\n"
+        << server.log().join('\n').toStdString();
+    EXPECT_EQ(prompts.messages(), QStringList({"是否提交记录?", "提交完成"}));
+    EXPECT_EQ(optionsShown, 1);
+    EXPECT_EQ(listsShown, 1);  // the demo server's notification, new on a fresh home
+    EXPECT_FALSE(server.waitForLine("update db=cnmarc-authority action=1 syntax=1.2.840.10003.5.1 ").isEmpty());
+    EXPECT_EQ(server.waitForLine("update stored"),
+              "update stored db=cnmarc-authority syntax=unimarc charset=gbk heading=鲁迅");
+
+    EXPECT_EQ(GridTags(*w), QStringList({"000", "001", "100", "200", "400"}));
+    EXPECT_EQ(GridContent(*w, "001"), "||||");
+    EXPECT_EQ(TreeTexts(*w), QStringList({"000", "001", "100", "200", "400"}));
+    EXPECT_EQ(w->statusPanel1->text(), "浏览状态");
+    EXPECT_EQ(w->statusPanel2->text(), "127.0.0.1初始化成功");
+    EXPECT_FALSE(w->Timer1->isActive());
+    EXPECT_EQ(w->ZClient1, w->upload->ZClient1);
+    // The built-in account never reached the control or the process state.
+    EXPECT_TRUE(w->ZClient1->UserName().isEmpty());
+    EXPECT_TRUE(AppState().str_remoteuser.isEmpty());
+    EXPECT_TRUE(server.waitForLine("init user=").startsWith("init user=gfadmin "));
+    Snap(*w, "update-authority-upload.png");
+}
+
+// 取消 in the upload options: nothing is sent and the record is as it was.
+TEST_F(AuthorityWindowUpload, CancelInTheOptionsSendsNothing) {
+    Formgf* w = OpenWithout001();
+    ASSERT_TRUE(w);
+    prompts.answer(vbYes);
+    AnswerOptions(false);
+    w->mnuSubmit_Click();
+    ztest::Settle(300);
+    EXPECT_EQ(optionsShown, 1);
+    EXPECT_EQ(prompts.messages(), QStringList({"是否提交记录?"}));
+    EXPECT_EQ(GridTags(*w), QStringList({"000", "100", "200", "400"}));
+    EXPECT_FALSE(w->Timer1->isActive());
+    EXPECT_TRUE(server.log().filter("init").isEmpty());
+}
