@@ -41,6 +41,7 @@ shots=(
   "test_update_ui FrmftpTest.AFailedUpdate*:FrmftpTest.CancelDuringATransfer*:ScheduleDialogUi.Picture"
   "test_update_web_ui NotifyWindowTest.ServerNoticesAreListedRecordedAndBrowsed"
   "test_authority_ui AuthorityWindow.HandedOverRecordOpensInFullScreenEditing:AuthorityWindow.StripLayoutFollowsGridAndTreeClicks"
+  "test_authority_ui AuthorityTyping.InGridEnterChainFromTagToIndicatorsToContent:AuthorityTyping.InGridCodeListAndRights:AuthorityTyping.StripEnterChainAndItsRefusals"
 )
 
 if [ ! -f "$build/build.ninja" ]; then

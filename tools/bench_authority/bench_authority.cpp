@@ -8,7 +8,10 @@
 //   BM_ModelAndViews      the same with the window's views attached, laid out;
 //   BM_OpenAuthorityWindow a real Formgf opened through
 //                         OpenAuthorityEditorWindow, shown and closed again;
-//   BM_AddNewField, BM_AddNewSubfield  one commit each on the shown record.
+//   BM_AddNewField, BM_AddNewSubfield  one commit each on the shown record;
+//   BM_TypedContentEnter  content typed into the in-grid editor of a field
+//                         and Enter: parsed, committed, the field's subfield
+//                         rows rebuilt, the editor moved on, views updated.
 // Targets: the window shows the record in under 50 ms; each commit under 2 ms.
 #include "../bench_support/offscreen_bench.h"
 #include "authority/authority_editor.h"
@@ -227,6 +230,37 @@ void BM_AddNewSubfield(benchmark::State& state) {
     state.counters["subfields"] = ow.field->children.size();
 }
 BENCHMARK(BM_AddNewSubfield)->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+void BM_TypedContentEnter(benchmark::State& state) {
+    OpenWindow ow;
+    if (!ow.field) {
+        state.SkipWithError("no 400 in the record");
+        return;
+    }
+    AuthorityEditor& e = *ow.w->editor;
+    if (e.flag_gridedit != -1) ow.w->mnufullscreen_Click();
+    RecordGrid& g = e.grid();
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const int row = g.FindNodeRow(ow.field->Key());
+        e.node_edit = ow.field;
+        e.NodeClick(ow.field);
+        g.n_editrow = row;
+        g.n_editcol = 5;
+        e.PlaceCellEditor();
+        QApplication::processEvents();
+        e.controls.txt1 = QStringLiteral("|a周树人%1|f1881-1936|c作家").arg(++n);
+        e.txt1Tag = QStringLiteral("1");
+        state.ResumeTiming();
+        int key = 13;
+        e.Txt1KeyDown(key, 0);
+        QApplication::processEvents();
+    }
+    state.counters["rows"] = g.Rows() - 1;
+    state.counters["subfields"] = static_cast<double>(ow.field->children.size());
+}
+BENCHMARK(BM_TypedContentEnter)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 }  // namespace
 
