@@ -121,18 +121,51 @@ std::optional<QString> AuthorityEditor::TypedFieldContent(const QString& tag, co
 
 void AuthorityEditor::ReloadSubfieldRows(int row, GridNode* node) {
     if (!node) return;
-    m_grid.ReloadSubfieldRows(row, node);
+    const int fieldRow = m_grid.NodeOfRow(row) == node ? row : m_grid.FindNodeRow(node->Key());
+    field* f = node->boundField;
+    // The subfields the record now holds, up to the first empty code.
+    std::vector<subfield*> shown;
+    if (f && f->subfields) {
+        for (int j = 1; j <= f->subfields->count(); ++j) {
+            subfield& s = f->subfields->Item(j);
+            if (s.subid.isEmpty()) break;
+            shown.push_back(&s);
+        }
+    }
+    bool inPlace = fieldRow > 0 && !shown.empty() && shown.size() == node->children.size();
+    for (size_t i = 0; inPlace && i < node->children.size(); ++i)
+        inPlace = m_grid.NodeOfRow(fieldRow + 1 + static_cast<int>(i)) == node->children[i];
+    if (inPlace) {
+        // As many subfields as rows: the rows and nodes take the record's
+        // subfields where they stand, so the grid keeps its shape and the
+        // views repaint cells instead of moving thousands of rows.
+        for (size_t i = 0; i < shown.size(); ++i) {
+            subfield* s = shown[i];
+            GridNode* child = node->children[i];
+            const int r = fieldRow + 1 + static_cast<int>(i);
+            m_grid.BindNode(child, f, s);
+            if (child->text != s->subid) m_grid.SetNodeText(child, s->subid, ConvertSubfieldKey(0, s->subid));
+            m_grid.SetTextMatrix(r, 1, GetRuleValue(str_gfmarc, f->id, QStringLiteral("caption"), s->subid));
+            m_grid.SetTextMatrix(r, 4, s->subid);
+            m_grid.SetTextMatrix(r, 5, GridData(m_grid.context().marcType, f->id, s->subcontent));
+        }
+    } else {
+        m_grid.ReloadSubfieldRows(row, node);
+    }
     // The rebuilt rows follow the field row directly: marked "update" by
     // their status word (the add colour may be the grid's own background),
-    // at the default height.
-    const int fieldRow = m_grid.NodeOfRow(row) == node ? row : m_grid.FindNodeRow(node->Key());
+    // at the default height, their nodes showing "update".
     for (size_t i = 0; i < node->children.size(); ++i) {
         const int r = fieldRow + 1 + static_cast<int>(i);
         if (r >= m_grid.Rows() || m_grid.NodeOfRow(r) != node->children[i]) continue;
         SetRowStatus(r, 3, QStringLiteral("update"));
         m_grid.SetRowHeight(r, -1);
+        m_grid.SetNodeImage(node->children[i], QStringLiteral("update"));
     }
-    if (!node->children.empty()) node_edit = node->children.back();
+    if (!node->children.empty()) {
+        node_edit = node->children.back();
+        if (node->image != QLatin1String("add")) m_grid.SetNodeImage(node, QStringLiteral("update"));
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -445,6 +445,40 @@ TEST_F(CellEdit, LeavingAChangedContentAsks) {
     ExpectInStep();
 }
 
+TEST_F(CellEdit, ContentCommitRebuildsTheSubfieldRowsFromTheRecord) {
+    // As many subfields as before, other codes: rows and nodes follow.
+    OpenAt("200", 5);
+    GridNode* f200 = FieldNode("200");
+    const int r200 = RowOf(f200);
+    ed->controls.txt1 = "|a甲 |c 乙";
+    ed->txt1Tag = "1";
+    EXPECT_FALSE(v->Type(vk::Return));
+    EXPECT_EQ(RecordField("200")->content, "|a甲|c乙");
+    ASSERT_EQ(f200->children.size(), 2u);
+    EXPECT_EQ(f200->children.at(1)->text, "|c");
+    EXPECT_EQ(grid().TextMatrix(r200 + 2, 4), "|c");
+    EXPECT_EQ(grid().TextMatrix(r200 + 2, 1), "名称附加");
+    EXPECT_EQ(grid().TextMatrix(r200 + 2, 5), "乙");
+    EXPECT_EQ(grid().TextMatrix(r200 + 1, 5), "甲");
+    for (int r : {r200 + 1, r200 + 2}) {
+        EXPECT_EQ(grid().TextMatrix(r, 6), "update");
+        EXPECT_EQ(grid().RowHeight(r) == 0, false);
+    }
+    EXPECT_EQ(f200->image, "update");
+    ExpectInStep();
+    // Fewer subfields: the rows go with them.
+    OpenAt("200", 5);
+    f200 = FieldNode("200");
+    const int rows = grid().Rows();
+    ed->controls.txt1 = "|a甲";
+    ed->txt1Tag = "1";
+    EXPECT_FALSE(v->Type(vk::Return));
+    EXPECT_EQ(f200->children.size(), 1u);
+    EXPECT_EQ(grid().Rows(), rows - 1);
+    ExpectInStep();
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join("; ").toStdString();
+}
+
 TEST_F(CellEdit, LeavingUnchangedOrAbandoningANewFieldRowRemovesIt) {
     OpenAt("810", 5);
     const int rows = grid().Rows();
