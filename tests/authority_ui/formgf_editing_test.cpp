@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
+#include <QPlainTextEdit>
 #include <QTextEdit>
 
 namespace {

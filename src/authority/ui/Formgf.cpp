@@ -35,6 +35,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTableView>
+#include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
@@ -529,12 +530,13 @@ void Formgf::BuildCellEditors() {
     Pictext->setObjectName(QStringLiteral("Pictext"));
     Pictext->setAutoFillBackground(true);
     Pictext->hide();
-    txt1 = new QTextEdit(Pictext);
+    // Plain text: lines laid out one by one, so placing the editor on a
+    // long cell stays quick.
+    txt1 = new QPlainTextEdit(Pictext);
     txt1->setObjectName(QStringLiteral("txt1"));
     txt1->setFrameShape(QFrame::NoFrame);
-    txt1->setLineWrapMode(QTextEdit::WidgetWidth);
+    txt1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     txt1->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    txt1->setAcceptRichText(false);
     txt1->setTabChangesFocus(false);
     txt1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     txt1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -547,7 +549,7 @@ void Formgf::BuildCellEditors() {
     Combo1->setFont(listFont);
     Combo1->hide();
 
-    connect(txt1, &QTextEdit::textChanged, this, [this] {
+    connect(txt1, &QPlainTextEdit::textChanged, this, [this] {
         QString text = txt1->toPlainText();
         if (m_txt1MaxLength > 0 && text.size() > m_txt1MaxLength) {
             text.truncate(m_txt1MaxLength);

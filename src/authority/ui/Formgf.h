@@ -26,6 +26,7 @@ class QMenu;
 class QSplitter;
 class QStatusBar;
 class QTableView;
+class QPlainTextEdit;
 class QTextEdit;
 class QTimer;
 class QToolBar;
@@ -77,7 +78,7 @@ public:
     // of fg3: the panel Pictext holding the text editor txt1 (tag,
     // indicators, content) and the code list Combo1 (subfield code).
     QWidget* Pictext = nullptr;
-    QTextEdit* txt1 = nullptr;
+    QPlainTextEdit* txt1 = nullptr;
     QComboBox* Combo1 = nullptr;
 
     QList<QMenu*> OwnMenus() const override { return m_menus; }
