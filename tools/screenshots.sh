@@ -43,6 +43,7 @@ shots=(
   "test_authority_ui AuthorityWindow.HandedOverRecordOpensInFullScreenEditing:AuthorityWindow.StripLayoutFollowsGridAndTreeClicks"
   "test_authority_ui AuthorityCommandsWindow.PopupOnAFieldScreenshot"
   "test_authority_ui AuthorityWindowUpload.CtrlMSendsTheRecordAndTheWindowShowsItsPlaceholderNumber"
+  "test_authority_ui AuthorityTyping.InGridEnterChainFromTagToIndicatorsToContent:AuthorityTyping.InGridCodeListAndRights:AuthorityTyping.StripEnterChainAndItsRefusals"
 )
 
 if [ ! -f "$build/build.ninja" ]; then

@@ -71,7 +71,8 @@ bool AuthorityEditor::CheckIndicators(const QString& kind, const QString& tag, c
         const QString pair = first + second;
         if (flag_gridedit == -1) {
             const int row = m_grid.n_editrow;
-            if (row > 0 && row < m_grid.Rows() && m_grid.TextMatrix(row, 2) == tag) m_grid.SetTextMatrix(row, 3, pair);
+            if (row > 0 && row < m_grid.Rows() && m_grid.TextMatrix(row, 2) == tag)
+                m_grid.SetTextMatrix(row, 3, IndicatorsShown(pair));
         } else if (controls.maskedbox1 == tag) {
             controls.maskedbox2 = pair;
         }
@@ -216,7 +217,7 @@ bool AuthorityEditor::ApplyFieldEdit(const QString& mode, const QString& id, int
             // subfield the rebuild removed.
             if (fieldRow > 0) {
                 m_grid.SetTextMatrix(fieldRow, 5, str_pendingcontent);
-                if (bound->subfields || !fieldNode->children.empty()) m_grid.ReloadSubfieldRows(fieldRow, fieldNode);
+                if (bound->subfields || !fieldNode->children.empty()) ReloadSubfieldRows(fieldRow, fieldNode);
             }
             return true;
         }
@@ -282,6 +283,7 @@ void AuthorityEditor::RebindSubfieldNodes(GridNode* fieldNode, field* f) {
 }
 
 void AuthorityEditor::AddNewField() {
+    m_tagRefused = false;
     const bool inGrid = flag_gridedit == -1;
     const QString tag = inGrid ? controls.txt1 : controls.maskedbox1;
     const int kind = m_grid.n_rowkind;
@@ -302,8 +304,11 @@ void AuthorityEditor::AddNewField() {
         if (kind != 2) return;
         const int r = m_grid.FindNodeRow(node->Key());
         if (r <= 0 || m_grid.TextMatrix(r, 2) == tag) return;
-        if (!CheckFieldRule(tag, QString(), QString(), r)) return;
-        str_pendingind = inGrid ? m_grid.TextMatrix(r, 3) : controls.maskedbox2;
+        if (!CheckFieldRule(tag, QString(), QString(), r)) {
+            m_tagRefused = true;
+            return;
+        }
+        str_pendingind = inGrid ? IndicatorsTyped(m_grid.TextMatrix(r, 3)) : controls.maskedbox2;
         str_pendingcontent = inGrid ? m_grid.TextMatrix(r, 5) : controls.rtx1;
         field* old = node->boundField;
         // The field under its new tag goes where the old one stood (placed
@@ -317,7 +322,7 @@ void AuthorityEditor::AddNewField() {
         const QString caption = col_rules.Item(QStringLiteral("caption"));
         m_grid.SetTextMatrix(r, 2, tag);
         m_grid.SetTextMatrix(r, 1, caption);
-        m_grid.SetTextMatrix(r, 3, renamed->indicator);
+        m_grid.SetTextMatrix(r, 3, IndicatorsShown(renamed->indicator));
         m_grid.SetNodeText(node, tag, tag);
         RebindSubfieldNodes(node, renamed);
         SetRowStatus(r, 2, QStringLiteral("update"));
@@ -332,7 +337,10 @@ void AuthorityEditor::AddNewField() {
         return;
     }
 
-    if (!CheckFieldRule(tag, QString(), QString())) return;
+    if (!CheckFieldRule(tag, QString(), QString())) {
+        m_tagRefused = true;
+        return;
+    }
     str_pendingind.clear();
     str_pendingcontent.clear();
     if (inGrid && flag_newfieldrow == -1) {
@@ -345,7 +353,8 @@ void AuthorityEditor::AddNewField() {
     const int r = kind == 1 ? m_grid.Rows() : m_grid.FindNodeRow(node->Key());
     const QString caption = col_rules.Item(QStringLiteral("caption"));
     const int number = m_grid.NextNodeNumber();
-    const int row = m_grid.AddItem({QString(), caption, tag, added->indicator, QString(), added->content, QString()}, r);
+    const int row =
+        m_grid.AddItem({QString(), caption, tag, IndicatorsShown(added->indicator), QString(), added->content, QString()}, r);
     m_grid.SetRowData(row, number);
     SetRowStatus(row, 2, QStringLiteral("add"));
     const int index = kind == 1 ? -1 : node->IndexInParent();
@@ -374,7 +383,7 @@ void AuthorityEditor::AddNewSubfield() {
         const int r = m_grid.FindNodeRow(cur->Key());
         if (kind == 2) {
             controls.Label3 = Label(9);
-            controls.maskedbox2 = m_grid.TextMatrix(r, 3);
+            controls.maskedbox2 = IndicatorsTyped(m_grid.TextMatrix(r, 3));
         } else {
             controls.maskedbox2 = m_grid.TextMatrix(r, 4);
         }

@@ -100,6 +100,9 @@ void AuthorityEditor::ShowRecord() {
     m_grid.context().record = &col_record;
     ResetGridAndTree();
     LoadTemplateRecord();
+    // The template's rows show their indicators as every row does.
+    for (int r = 2; r < m_grid.Rows(); ++r)
+        if (m_grid.TextMatrix(r, 3).contains(QLatin1Char(' '))) m_grid.SetTextMatrix(r, 3, IndicatorsShown(m_grid.TextMatrix(r, 3)));
     if (col_record.count() == 0) return;
     GridNode* root = m_grid.Root();
     // A record repeats its tags: each caption is read once per display.
@@ -116,7 +119,8 @@ void AuthorityEditor::ShowRecord() {
         if (!col_template.isEmpty() && TemplateHasTag(f.id)) continue;
         GridNode* fieldNode = m_grid.AddNode(root, -1, f.id, f.id, QStringLiteral("closed"));
         m_grid.BindNode(fieldNode, &f);
-        const int row = m_grid.AddItem({QString(), caption(f.id, {}), f.id, f.indicator, QString(), f.content, QString()});
+        const int row =
+            m_grid.AddItem({QString(), caption(f.id, {}), f.id, IndicatorsShown(f.indicator), QString(), f.content, QString()});
         m_grid.SetRowData(row, fieldNode->number);
         if (!f.subfields) continue;
         colsubfield& subs = *f.subfields;
@@ -269,7 +273,7 @@ void AuthorityEditor::Click(int r) {
     } else {
         c.Label3 = Label(9);
         c.maskedbox1 = m_grid.TextMatrix(r, 2);
-        c.maskedbox2 = m_grid.TextMatrix(r, 3);
+        c.maskedbox2 = IndicatorsTyped(m_grid.TextMatrix(r, 3));
         const QString text = ShowIndicatorText(c.maskedbox1);
         m_grid.SetStatusText(text);
         c.Label1 = text;
@@ -306,7 +310,7 @@ void AuthorityEditor::NodeClick(GridNode* node) {
     if (node->Tag.size() > 1) {
         if (m_grid.n_rowkind == 2) {
             c.maskedbox1 = m_grid.TextMatrix(row, 2);
-            c.maskedbox2 = m_grid.TextMatrix(row, 3);
+            c.maskedbox2 = IndicatorsTyped(m_grid.TextMatrix(row, 3));
             const QString text = ShowIndicatorText(c.maskedbox1);
             c.Label1 = text;
             m_grid.SetStatusText(text);

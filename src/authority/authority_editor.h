@@ -18,6 +18,7 @@
 // node whose number its RowData holds; node keys are "u" followed by the
 // number; a field node's Tag is its tag, a subfield node's Tag the code in
 // settings form ("|A1" for "|A").
+#include "authority/authority_cell_edit.h"
 #include "editor/record_grid.h"
 #include "records/record_model.h"
 
@@ -207,6 +208,48 @@ public:
     // false.  The parsed template is emptied after the build.
     bool SwitchTemplate(const QString& path);
 
+    // --- Typing: in-grid editors and editing strip (authority_cell_edit.cpp) --
+    AuthorityEditorView* view = nullptr;  // the window (unset: nothing is shown)
+    // Changed markers: "" before the first focus (txt1 only), "0" unchanged
+    // since the box got the focus, "1" changed.
+    QString txt1Tag;
+    QString maskedbox1Tag = QStringLiteral("0");
+    QString maskedbox2Tag = QStringLiteral("0");
+    QString Combo2Tag = QStringLiteral("0");
+    QString rtx1Tag = QStringLiteral("0");
+    int rtx1Height = 405;  // the content box's height in twips (FitContentBox)
+
+    // Sizes row n_editrow for its text and opens the editor of n_editcol.
+    void PlaceCellEditor();
+    // Makes `row` current and the edit row, in column `col` (-1 keeps it),
+    // and places the editor there.
+    void MoveEditCell(int row, int col);
+    void Combo1GotFocus();
+    void Combo1KeyDown(int& keyCode, int shift);
+    void Combo1KeyPress(int& keyAscii);
+    void Combo1LostFocus();
+    void Txt1GotFocus();
+    void Txt1KeyDown(int& keyCode, int shift);
+    void Txt1LostFocus();
+    // Rebuilds a field's subfield rows and nodes from the record.
+    void ReloadSubfieldRows(int row, GridNode* node);
+    void Maskedbox1GotFocus();
+    void Maskedbox1KeyPress(int& keyAscii);
+    void Maskedbox1LostFocus();
+    void Maskedbox2GotFocus();
+    void Maskedbox2KeyPress(int& keyAscii);
+    void Maskedbox2LostFocus();
+    void Combo2GotFocus();
+    void Combo2KeyPress(int& keyAscii);
+    void Combo2LostFocus();
+    void Rtx1GotFocus();
+    void Rtx1KeyDown(int& keyCode, int shift);
+    void Rtx1LostFocus();
+    // The content box's height for its text (nothing in full-screen editing).
+    void FitContentBox();
+    // True when the last AddNewField refused the tag (its message shown).
+    bool TagRefused() const { return m_tagRefused; }
+
 private:
     QString FieldTagAbove(int row) const;
     GridNode* FieldNodeOf(GridNode* node) const;
@@ -221,4 +264,22 @@ private:
     RecordGrid m_grid;
     field* m_lastField = nullptr;
     subfield* m_lastSubfield = nullptr;
+
+    // --- Typing (authority_cell_edit.cpp) -----------------------------------
+    bool m_tagRefused = false;
+    bool m_noPlace = false;  // the grid's Click selects without opening an editor
+    void GridClick(bool place);
+    void MovePrevOrNext(int step, int col);
+    QStringList MemberCodes(const QString& tag) const;
+    void RemovePendingRow(bool fieldRow);
+    // The content commit of txt1 (onEnter) or of a left editor; false when it
+    // stopped early (nothing committed, the editor keeps its text).
+    bool CommitTxt1Content(bool onEnter);
+    bool CommitTxt1Indicators();
+    // The strip's content commit; false when refused.
+    bool CommitRtx1Content();
+    bool CommitMaskedbox2Indicators();
+    // Typed field content in the form the record takes: as typed for a
+    // field without subfields, else parsed (nullopt: refused with a message).
+    std::optional<QString> TypedFieldContent(const QString& tag, const QString& text);
 };

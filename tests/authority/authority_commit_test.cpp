@@ -183,18 +183,18 @@ TEST_F(AuthorityFixture, IndicatorsAgainstTheRules) {
         const char* tag;
         const char* value;
         bool ok;
-        const char* written;  // what the indicator cell holds afterwards
+        const char* written;  // what the indicator cell holds afterwards ("_" a blank)
     } cases[] = {
-        {"200", " 0", true, " 0"},
-        {"200", " 1", true, " 1"},
-        {"200", "10", false, " 0"},   // first must be a blank (UN)
-        {"200", " 2", false, " 0"},
-        {"200", "0", false, " 0"},    // one character fails at once
-        {"200", "", false, " 0"},     // empty passes only with both rules empty
+        {"200", " 0", true, "_0"},
+        {"200", " 1", true, "_1"},
+        {"200", "10", false, "_0"},   // first must be a blank (UN)
+        {"200", " 2", false, "_0"},
+        {"200", "0", false, "_0"},    // one character fails at once
+        {"200", "", false, "_0"},     // empty passes only with both rules empty
         {"001", "", true, ""},
         {"001", "  ", false, ""},     // an empty rule admits only the empty value
         {"410", "12", true, "12"},
-        {"410", "1,", false, " 0"},   // a comma never passes
+        {"410", "1,", false, "_0"},   // a comma never passes
     };
     for (const Case& c : cases) {
         std::vector<AuthField> fields = LuXun();

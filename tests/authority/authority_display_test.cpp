@@ -19,7 +19,7 @@ TEST_F(AuthorityFixture, HandedOverRecordShowsInGridAndTree) {
     EXPECT_EQ(g.TextMatrix(RowOf(FieldNode("001")), 1), "记录标识号");
 
     const int r200 = RowOf(FieldNode("200"));
-    EXPECT_EQ(g.TextMatrix(r200, 3), " 0");
+    EXPECT_EQ(g.TextMatrix(r200, 3), "_0");  // a blank indicator shows as "_"
     EXPECT_EQ(g.TextMatrix(r200, 5), "|a鲁迅|f1881-1936");
     EXPECT_EQ(g.TextMatrix(r200 + 1, 4), "|a");
     EXPECT_EQ(g.TextMatrix(r200 + 1, 1), "款目要素");

@@ -8,7 +8,12 @@
 //   BM_ModelAndViews      the same with the window's views attached, laid out;
 //   BM_OpenAuthorityWindow a real Formgf opened through
 //                         OpenAuthorityEditorWindow, shown and closed again;
-//   BM_AddNewField, BM_AddNewSubfield  one commit each on the shown record.
+//   BM_AddNewField, BM_AddNewSubfield  one commit each on the shown record;
+//   BM_TypedContentEnter  content typed into the in-grid editor of a field
+//                         and Enter: parsed, committed, the field's subfield
+//                         rows rebuilt, the editor moved on, views updated
+//                         (commit and views also apart);
+//   BM_MoveCellEditor     the editor moved one row down alone, for scale.
 // Targets: the window shows the record in under 50 ms; each commit under 2 ms.
 #include "../bench_support/offscreen_bench.h"
 #include "authority/authority_editor.h"
@@ -26,6 +31,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -227,6 +233,74 @@ void BM_AddNewSubfield(benchmark::State& state) {
     state.counters["subfields"] = ow.field->children.size();
 }
 BENCHMARK(BM_AddNewSubfield)->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+void BM_TypedContentEnter(benchmark::State& state) {
+    OpenWindow ow;
+    if (!ow.field) {
+        state.SkipWithError("no 400 in the record");
+        return;
+    }
+    AuthorityEditor& e = *ow.w->editor;
+    if (e.flag_gridedit != -1) ow.w->mnufullscreen_Click();
+    RecordGrid& g = e.grid();
+    int n = 0;
+    double commitUs = 0, viewsUs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const int row = g.FindNodeRow(ow.field->Key());
+        e.node_edit = ow.field;
+        e.NodeClick(ow.field);
+        g.n_editrow = row;
+        g.n_editcol = 5;
+        e.PlaceCellEditor();
+        QApplication::processEvents();
+        e.controls.txt1 = QStringLiteral("|a周树人%1|f1881-1936|c作家").arg(++n);
+        e.txt1Tag = QStringLiteral("1");
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        int key = 13;
+        e.Txt1KeyDown(key, 0);
+        const auto t1 = std::chrono::steady_clock::now();
+        QApplication::processEvents();
+        const auto t2 = std::chrono::steady_clock::now();
+        commitUs += std::chrono::duration<double, std::micro>(t1 - t0).count();
+        viewsUs += std::chrono::duration<double, std::micro>(t2 - t1).count();
+    }
+    state.counters["rows"] = g.Rows() - 1;
+    state.counters["subfields"] = static_cast<double>(ow.field->children.size());
+    // Apart: the key handling with the commit, rebuild and move (the model
+    // and the editor's placing), and the views catching up afterwards.
+    state.counters["commit_us"] = commitUs / static_cast<double>(state.iterations());
+    state.counters["views_us"] = viewsUs / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_TypedContentEnter)->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+// For scale: the in-grid editor moved one row down (what follows every
+// content Enter) and the views catching up, with no commit.
+void BM_MoveCellEditor(benchmark::State& state) {
+    OpenWindow ow;
+    if (!ow.field) {
+        state.SkipWithError("no 400 in the record");
+        return;
+    }
+    AuthorityEditor& e = *ow.w->editor;
+    if (e.flag_gridedit != -1) ow.w->mnufullscreen_Click();
+    RecordGrid& g = e.grid();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const int row = g.FindNodeRow(ow.field->Key());
+        e.node_edit = ow.field;
+        e.NodeClick(ow.field);
+        g.n_editrow = row;
+        g.n_editcol = 5;
+        e.PlaceCellEditor();
+        QApplication::processEvents();
+        state.ResumeTiming();
+        e.MoveEditCell(row + 1, 5);
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_MoveCellEditor)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 }  // namespace
 

@@ -19,6 +19,14 @@
 #include "shell/window_tables.h"
 
 #include <QAction>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QInputMethodEvent>
+#include <QResizeEvent>
+#include <QScopedValueRollback>
+#include <QSignalBlocker>
+#include <QTextCursor>
 #include <QComboBox>
 #include <QCursor>
 #include <QHBoxLayout>
@@ -29,6 +37,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTableView>
+#include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
@@ -65,7 +74,9 @@ Formgf::Formgf(QWidget* parent)
     setStyleSheet(QStringLiteral("Formgf { background: #c0c0c0; }"));
     BuildRecordPanes(editor->grid(), tvwdb, fg3);
     BuildControls();
+    BuildCellEditors();
     BuildMenus();
+    editor->view = this;
     ConnectViews();
     InstallFieldCommands();
     Timer1 = new QTimer(this);
@@ -73,7 +84,11 @@ Formgf::Formgf(QWidget* parent)
     BuildUpload();
 }
 
-Formgf::~Formgf() = default;
+Formgf::~Formgf() {
+    // Widgets going away with the window raise no editing handlers.
+    m_busy = true;
+    editor->view = nullptr;
+}
 
 // ---------------------------------------------------------------------------
 // Controls and menus
@@ -274,8 +289,11 @@ void Formgf::RunCommand(const QString& name) {
 void Formgf::ConnectViews() {
     AuthorityEditor& e = *editor;
     e.focusContent = [this] {
+        // The box is enabled by the row just selected: shown first.
+        ShowStrip();
         if (rtx1->isVisible()) rtx1->setFocus();
     };
+    e.placeCellEditor = [this] { editor->PlaceCellEditor(); };
     auto* grid = qobject_cast<RecordGridControl*>(fg3);
     if (grid) {
         // The control raises its events only once the window handles them;
@@ -289,8 +307,10 @@ void Formgf::ConnectViews() {
         });
         connect(grid, &RecordGridControl::DblClick, this, [this] { editor->DblClick(); });
         connect(grid, &RecordGridControl::EnterCell, this, [this] {
-            editor->EnterCell(editor->grid().Row(), editor->grid().Col(), false);
+            // An unfinished edit in txt1 keeps its cell.
+            editor->EnterCell(editor->grid().Row(), editor->grid().Col(), editor->txt1Tag == QLatin1String("1"));
         });
+        connect(grid, &RecordGridControl::Scroll, this, [this] { CloseEditorsOnScroll(); });
         connect(grid, &RecordGridControl::KeyDown, this, [this](int& keyCode, int) {
             editor->KeyDown(keyCode);
             ShowStrip();
@@ -333,11 +353,16 @@ void Formgf::ShowPopup(const PopupRequest& request, const QPoint& globalPos) {
 
 void Formgf::ShowStrip() {
     const AuthorityControls& c = editor->controls;
-    maskedbox1->setText(c.maskedbox1);
+    m_showing = true;
+    if (maskedbox1->text() != c.maskedbox1) maskedbox1->setText(c.maskedbox1);
     maskedbox1->setEnabled(c.maskedbox1Enabled);
-    maskedbox2->setText(c.maskedbox2);
+    if (maskedbox2->text() != c.maskedbox2) maskedbox2->setText(c.maskedbox2);
     maskedbox2->setEnabled(c.maskedbox2Enabled);
-    rtx1->setPlainText(c.rtx1);
+    if (rtx1->toPlainText() != c.rtx1) rtx1->setPlainText(c.rtx1);
+    // The content box grows with its text; the grid below gives way.
+    editor->FitContentBox();
+    if (editor->flag_gridedit != -1) rtx1->setFixedHeight(Px(editor->rtx1Height));
+    m_showing = false;
     rtx1->setEnabled(c.rtx1Enabled);
     rtx1->setStyleSheet(QStringLiteral("QTextEdit { background: %1; }").arg(Rgb(c.rtx1BackColor)));
     Label1->setText(c.Label1);
@@ -393,6 +418,12 @@ void Formgf::SizeControls(int xTwips) {
 void Formgf::mnufullscreen_Click() {
     AuthorityEditor& e = *editor;
     QAction* item = MenuItem(QStringLiteral("mnufullscreen"));
+    // Leaving full-screen editing settles an unfinished edit in txt1.
+    if (e.flag_gridedit == -1 && e.txt1Tag == QLatin1String("1")) RunHandler([&e] { e.Txt1LostFocus(); });
+    if (e.flag_gridedit == -1) {
+        Pictext->hide();
+        Combo1->hide();
+    }
     if (e.flag_gridedit == 0) {
         e.flag_gridedit = -1;
         tvwdb->hide();
@@ -419,6 +450,9 @@ void Formgf::mnufullscreen_Click() {
 
 void Formgf::resizeEvent(QResizeEvent* event) {
     MdiChildForm::resizeEvent(event);
+    // A resize closes the in-grid editor as if it had lost the focus.
+    if (editor->flag_gridedit == -1 && Pictext && Pictext->isVisible() && !m_busy && event->size() != event->oldSize())
+        RunHandler([this] { editor->Txt1LostFocus(); });
 }
 
 void Formgf::keyPressEvent(QKeyEvent* event) {
@@ -496,3 +530,325 @@ void Formgf::mnuExit_Click() {
 bool Formgf::Form_QueryUnload() { return MsgBox(Message(32), vbOKCancel, ProductTitle()) == vbOK; }
 
 void Formgf::Form_Unload() { FreeAuthorityEditorSlot(Tag().toInt()); }
+
+// ---------------------------------------------------------------------------
+// Typing: the in-grid editors and the strip's boxes
+
+void Formgf::BuildCellEditors() {
+    QWidget* over = fg3->viewport();
+    Pictext = new QWidget(over);
+    Pictext->setObjectName(QStringLiteral("Pictext"));
+    Pictext->setAutoFillBackground(true);
+    Pictext->hide();
+    // Plain text: lines laid out one by one, so placing the editor on a
+    // long cell stays quick.
+    txt1 = new QPlainTextEdit(Pictext);
+    txt1->setObjectName(QStringLiteral("txt1"));
+    txt1->setFrameShape(QFrame::NoFrame);
+    txt1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    txt1->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    txt1->setTabChangesFocus(false);
+    txt1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    txt1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    txt1->document()->setDocumentMargin(1);
+    txt1->move(0, 0);
+    Combo1 = new QComboBox(over);
+    Combo1->setObjectName(QStringLiteral("Combo1"));
+    QFont listFont(QStringLiteral("宋体"));
+    listFont.setPointSizeF(11.25);
+    Combo1->setFont(listFont);
+    Combo1->hide();
+
+    connect(txt1, &QPlainTextEdit::textChanged, this, [this] {
+        QString text = txt1->toPlainText();
+        if (m_txt1MaxLength > 0 && text.size() > m_txt1MaxLength) {
+            text.truncate(m_txt1MaxLength);
+            const QSignalBlocker block(txt1);
+            txt1->setPlainText(text);
+            txt1->moveCursor(QTextCursor::End);
+        }
+        editor->controls.txt1 = text;
+    });
+    connect(Combo1, &QComboBox::currentTextChanged, this, [this](const QString& t) { editor->controls.Combo1 = t; });
+    connect(Combo2, &QComboBox::currentTextChanged, this, [this](const QString& t) { editor->controls.Combo2 = t; });
+    // A box counts as changed when the cataloguer edits it, not when the
+    // window fills it.
+    connect(maskedbox1, &QLineEdit::textEdited, this, [this](const QString& t) {
+        editor->controls.maskedbox1 = t;
+        editor->maskedbox1Tag = QStringLiteral("1");
+    });
+    connect(maskedbox2, &QLineEdit::textEdited, this, [this](const QString& t) {
+        editor->controls.maskedbox2 = t;
+        editor->maskedbox2Tag = QStringLiteral("1");
+    });
+    connect(rtx1, &QTextEdit::textChanged, this, [this] {
+        if (!m_showing) editor->controls.rtx1 = rtx1->toPlainText();
+    });
+    for (QObject* o : std::initializer_list<QObject*>{txt1, Combo1, Combo1->view(), maskedbox1, maskedbox2, Combo2,
+                                                      Combo2->view(), rtx1})
+        o->installEventFilter(this);
+}
+
+void Formgf::RunHandler(const std::function<void()>& handler) {
+    const bool was = m_busy;
+    m_busy = true;
+    try {
+        // The controls already hold what was typed (each box's edit signal
+        // copies it): a handler may change them before the window shows them
+        // again, so they are never read back from the widgets here.
+        handler();
+    } catch (const std::exception& ex) {
+        ShowErrorMessage(ex);
+    }
+    m_busy = was;
+}
+
+void Formgf::CloseEditorsOnScroll() {
+    // Scrolling closes the open in-grid editor as if it had lost the focus.
+    if (editor->flag_gridedit != -1 || m_busy) return;
+    if (Pictext->isVisible()) RunHandler([this] { editor->Txt1LostFocus(); });
+    else if (Combo1->isVisible()) RunHandler([this] { editor->Combo1LostFocus(); });
+}
+
+void Formgf::ShowTextEditor(int row, int col, int maxLength, const QString& text) {
+    // Bringing the cell into view scrolls the grid: that closes no editor.
+    const QScopedValueRollback busy(m_busy, true);
+    const QModelIndex index = fg3->model()->index(RecordGridTableModel::TableRowOf(row), col);
+    fg3->scrollTo(index);
+    const QRect cell = fg3->visualRect(index);
+    Combo1->hide();
+    Pictext->setGeometry(cell.left(), cell.top(), std::max(1, cell.width() - Px(20)), std::max(1, cell.height() - Px(20)));
+    txt1->setGeometry(0, 0, std::max(1, Pictext->width() - Px(40)), std::max(1, Pictext->height() - Px(40)));
+    m_txt1MaxLength = maxLength;
+    {
+        const QSignalBlocker block(txt1);
+        txt1->setPlainText(text);
+    }
+    editor->controls.txt1 = text;
+    // A tag or indicator cell is overtyped; content is continued.
+    if (col == 5) {
+        txt1->moveCursor(QTextCursor::End);
+    } else {
+        txt1->selectAll();
+    }
+    Pictext->raise();
+    Pictext->show();
+    txt1->setFocus(Qt::OtherFocusReason);
+}
+
+void Formgf::FocusTextEditor() {
+    Pictext->show();
+    txt1->setFocus(Qt::OtherFocusReason);
+}
+
+void Formgf::HideTextEditor() {
+    if (!Pictext->isVisible()) return;
+    const bool had = txt1->hasFocus();
+    Pictext->hide();
+    if (had) fg3->setFocus(Qt::OtherFocusReason);
+}
+
+bool Formgf::TextEditorVisible() const { return Pictext->isVisible(); }
+
+void Formgf::ShowCodeList(int row) {
+    const QScopedValueRollback busy(m_busy, true);
+    const QModelIndex index = fg3->model()->index(RecordGridTableModel::TableRowOf(row), 4);
+    fg3->scrollTo(index);
+    const QRect cell = fg3->visualRect(index);
+    HideTextEditor();
+    Combo1->setGeometry(cell.left(), cell.top(), std::max(Px(600), cell.width() - Px(20)), Combo1->sizeHint().height());
+    Combo1->raise();
+    Combo1->show();
+    if (Combo1->hasFocus()) editor->Combo1GotFocus();
+    else Combo1->setFocus(Qt::OtherFocusReason);
+}
+
+void Formgf::FillCodeList(const QStringList& codes) {
+    const QSignalBlocker block(Combo1);
+    Combo1->clear();
+    Combo1->addItems(codes);
+    Combo1->setCurrentIndex(-1);
+    editor->controls.Combo1.clear();
+    Combo1->showPopup();
+}
+
+void Formgf::HideCodeList() {
+    if (Combo1->view()->isVisible()) Combo1->hidePopup();
+    const bool had = Combo1->hasFocus();
+    Combo1->hide();
+    if (had) fg3->setFocus(Qt::OtherFocusReason);
+}
+
+bool Formgf::CodeListVisible() const { return Combo1->isVisible(); }
+
+void Formgf::FocusStrip(StripBox box) {
+    switch (box) {
+    case StripBox::Tag: maskedbox1->setFocus(Qt::OtherFocusReason); break;
+    case StripBox::Indicators: maskedbox2->setFocus(Qt::OtherFocusReason); break;
+    case StripBox::CodeList: Combo2->setFocus(Qt::OtherFocusReason); break;
+    case StripBox::Content: rtx1->setFocus(Qt::OtherFocusReason); break;
+    case StripBox::Tree: tvwdb->setFocus(Qt::OtherFocusReason); break;
+    }
+}
+
+void Formgf::ShowStripCodeList(bool shown) {
+    if (!shown && Combo2->view()->isVisible()) Combo2->hidePopup();
+    Combo2->setVisible(shown);
+    maskedbox2->setVisible(!shown);
+}
+
+void Formgf::FillStripCodeList(const QStringList& codes) {
+    const QSignalBlocker block(Combo2);
+    Combo2->clear();
+    Combo2->addItems(codes);
+    Combo2->setCurrentIndex(-1);
+    editor->controls.Combo2.clear();
+    Combo2->showPopup();
+}
+
+bool Formgf::TakeListChoice(QComboBox* box, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return false;
+    auto* ke = static_cast<QKeyEvent*>(event);
+    if (ke->key() != Qt::Key_Return && ke->key() != Qt::Key_Enter) return false;
+    const QModelIndex chosen = box->view()->currentIndex();
+    if (chosen.isValid()) box->setCurrentIndex(chosen.row());
+    box->hidePopup();
+    int ascii = vk::Return;
+    if (box == Combo1) RunHandler([this, &ascii] { editor->Combo1KeyPress(ascii); });
+    else RunHandler([this, &ascii] { editor->Combo2KeyPress(ascii); });
+    ShowStrip();
+    return true;
+}
+
+bool Formgf::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Combo1->view()) return TakeListChoice(Combo1, event);
+    if (watched == Combo2->view()) return TakeListChoice(Combo2, event);
+    if (watched == txt1 || watched == Combo1) return FilterCellEditors(watched, event);
+    if (watched == maskedbox1 || watched == maskedbox2 || watched == Combo2 || watched == rtx1)
+        return FilterStrip(watched, event);
+    return MdiChildForm::eventFilter(watched, event);
+}
+
+namespace {
+
+// A focus change the handlers do not see: a popup list, a message box or a
+// menu borrowing the focus and giving it back.
+bool IsBorrowedFocus(QEvent* event) {
+    const auto reason = static_cast<QFocusEvent*>(event)->reason();
+    return reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason ||
+           QApplication::activeModalWidget() != nullptr;
+}
+
+}  // namespace
+
+bool Formgf::FilterCellEditors(QObject* watched, QEvent* event) {
+    AuthorityEditor& e = *editor;
+    const QEvent::Type type = event->type();
+    if (type == QEvent::ShortcutOverride) {
+        // In the text editor its own Ctrl bindings win over the window's.
+        auto* ke = static_cast<QKeyEvent*>(event);
+        if (watched == txt1 && (ke->modifiers() & Qt::ControlModifier)) {
+            event->accept();
+            return true;
+        }
+        return false;
+    }
+    if (type == QEvent::FocusIn) {
+        if (m_busy && watched == txt1) {
+            e.Txt1GotFocus();
+            return false;
+        }
+        if (IsBorrowedFocus(event)) return false;
+        if (watched == txt1) RunHandler([&e] { e.Txt1GotFocus(); });
+        else RunHandler([&e] { e.Combo1GotFocus(); });
+        return false;
+    }
+    if (type == QEvent::FocusOut) {
+        if (m_busy || IsBorrowedFocus(event)) return false;
+        if (watched == txt1 && Pictext->isVisible()) RunHandler([&e] { e.Txt1LostFocus(); });
+        else if (watched == Combo1 && Combo1->isVisible()) RunHandler([&e] { e.Combo1LostFocus(); });
+        ShowStrip();
+        return false;
+    }
+    if (type == QEvent::InputMethod && watched == txt1) {
+        // Text an input method commits is typed text like a key's.
+        auto* im = static_cast<QInputMethodEvent*>(event);
+        if (im->commitString().isEmpty()) return false;
+        int code = vk::ProcessKey;
+        RunHandler([&e, &code] { e.Txt1KeyDown(code, 0); });
+        return code == 0;
+    }
+    if (type != QEvent::KeyPress) return false;
+    auto* ke = static_cast<QKeyEvent*>(event);
+    const VirtualKey v = VirtualKeyOf(ke->key(), ke->modifiers(), false, ke->text());
+    int code = v.keyCode;
+    if (watched == txt1) {
+        RunHandler([&e, &code, &v] { e.Txt1KeyDown(code, v.shift); });
+        ShowStrip();
+        return code == 0;
+    }
+    // Combo1: Alt moves and Tab first, then Enter.
+    RunHandler([&e, &code, &v] { e.Combo1KeyDown(code, v.shift); });
+    if (code == 0) return true;
+    if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) {
+        int ascii = vk::Return;
+        RunHandler([&e, &ascii] { e.Combo1KeyPress(ascii); });
+        ShowStrip();
+        return true;
+    }
+    return false;
+}
+
+bool Formgf::FilterStrip(QObject* watched, QEvent* event) {
+    AuthorityEditor& e = *editor;
+    const QEvent::Type type = event->type();
+    if (type == QEvent::ShortcutOverride) {
+        auto* ke = static_cast<QKeyEvent*>(event);
+        if (watched == rtx1 && (ke->modifiers() & Qt::ControlModifier)) {
+            event->accept();
+            return true;
+        }
+        return false;
+    }
+    if (type == QEvent::FocusIn) {
+        if (IsBorrowedFocus(event)) return false;
+        if (watched == maskedbox1) RunHandler([&e] { e.Maskedbox1GotFocus(); });
+        else if (watched == maskedbox2) RunHandler([&e] { e.Maskedbox2GotFocus(); });
+        else if (watched == Combo2) RunHandler([&e] { e.Combo2GotFocus(); });
+        else RunHandler([&e] { e.Rtx1GotFocus(); });
+        return false;
+    }
+    if (type == QEvent::FocusOut) {
+        if (m_busy || IsBorrowedFocus(event)) return false;
+        if (watched == maskedbox1) RunHandler([&e] { e.Maskedbox1LostFocus(); });
+        else if (watched == maskedbox2) RunHandler([&e] { e.Maskedbox2LostFocus(); });
+        else if (watched == Combo2) RunHandler([&e] { e.Combo2LostFocus(); });
+        else RunHandler([&e] { e.Rtx1LostFocus(); });
+        ShowStrip();
+        return false;
+    }
+    if (type == QEvent::InputMethod && watched == rtx1) {
+        auto* im = static_cast<QInputMethodEvent*>(event);
+        if (im->commitString().isEmpty()) return false;
+        int code = vk::ProcessKey;
+        RunHandler([&e, &code] { e.Rtx1KeyDown(code, 0); });
+        return code == 0;
+    }
+    if (type != QEvent::KeyPress) return false;
+    auto* ke = static_cast<QKeyEvent*>(event);
+    if (watched == rtx1) {
+        const VirtualKey v = VirtualKeyOf(ke->key(), ke->modifiers(), false, ke->text());
+        int code = v.keyCode;
+        RunHandler([&e, &code, &v] { e.Rtx1KeyDown(code, v.shift); });
+        ShowStrip();
+        return code == 0;
+    }
+    int ascii = KeyAsciiOf(ke->key(), ke->text());
+    if (ke->key() == Qt::Key_Enter) ascii = vk::Return;
+    if (ascii == 0) return false;
+    if (watched == maskedbox1) RunHandler([&e, &ascii] { e.Maskedbox1KeyPress(ascii); });
+    else if (watched == maskedbox2) RunHandler([&e, &ascii] { e.Maskedbox2KeyPress(ascii); });
+    else RunHandler([&e, &ascii] { e.Combo2KeyPress(ascii); });
+    if (ascii == vk::Return || ascii == 0) ShowStrip();
+    return ascii == 0;
+}

@@ -16,6 +16,7 @@
 #include "shell/ui/mdi_child_form.h"
 
 #include <QHash>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -26,6 +27,7 @@ class QMenu;
 class QSplitter;
 class QStatusBar;
 class QTableView;
+class QPlainTextEdit;
 class QTextEdit;
 class QTimer;
 class QToolBar;
@@ -33,7 +35,7 @@ class QTreeView;
 class AuthorityUpload;
 class ZClient;
 
-class Formgf : public MdiChildForm {
+class Formgf : public MdiChildForm, public AuthorityEditorView {
     Q_OBJECT
 public:
     explicit Formgf(QWidget* parent = nullptr);
@@ -75,6 +77,12 @@ public:
     QLabel* statusPanel2 = nullptr;
     QMenu* pop_modify = nullptr;
     QTimer* Timer1 = nullptr;        // the upload's time-out guard (5000 ms, off)
+    // The in-grid editors of full-screen editing, laid over the current cell
+    // of fg3: the panel Pictext holding the text editor txt1 (tag,
+    // indicators, content) and the code list Combo1 (subfield code).
+    QWidget* Pictext = nullptr;
+    QPlainTextEdit* txt1 = nullptr;
+    QComboBox* Combo1 = nullptr;
 
     QList<QMenu*> OwnMenus() const override { return m_menus; }
     // A menu item or popup item by its name ("mnufullscreen", "pop_edit").
@@ -112,12 +120,28 @@ public:
     AuthorityUpload* upload = nullptr;  // the conversation on ZClient1
     ZClient* ZClient1 = nullptr;        // the window's Z39.50 link to the authority host
 
+    // AuthorityEditorView: what the editing logic asks of the window.
+    void ShowTextEditor(int row, int col, int maxLength, const QString& text) override;
+    void FocusTextEditor() override;
+    void HideTextEditor() override;
+    bool TextEditorVisible() const override;
+    void ShowCodeList(int row) override;
+    void FillCodeList(const QStringList& codes) override;
+    void HideCodeList() override;
+    bool CodeListVisible() const override;
+    void FocusStrip(StripBox box) override;
+    void ShowStripCodeList(bool shown) override;
+    void FillStripCodeList(const QStringList& codes) override;
+    void ShowStrip() override;
+    void RunCommand(const QString& name) override;
+
 protected:
     void Form_Load() override;
     bool Form_QueryUnload() override;
     void Form_Unload() override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void SetupWindow();
@@ -125,14 +149,23 @@ private:
     void BuildMenus();
     QAction* AddItem(QMenu* menu, const QString& name, const QString& caption);
     void ConnectViews();
-    // Shows the editor's strip texts and states in the strip's widgets.
-    void ShowStrip();
-    void RunCommand(const QString& name);
+    void BuildCellEditors();
+    // Runs an editing handler of the editor; focus changes it causes are not
+    // handlers of their own.
+    void RunHandler(const std::function<void()>& handler);
+    bool FilterCellEditors(QObject* watched, QEvent* event);
+    bool FilterStrip(QObject* watched, QEvent* event);
+    // Enter in a dropped-down list takes the highlighted code.
+    bool TakeListChoice(QComboBox* box, QEvent* event);
+    void CloseEditorsOnScroll();
 
     EditorOpenRequest m_request;
     QList<QMenu*> m_menus;
     QHash<QString, QAction*> m_items;
     bool m_inPopup = false;
+    bool m_busy = false;     // an editing handler runs
+    bool m_showing = false;  // ShowStrip fills the widgets
+    int m_txt1MaxLength = 0;
     int m_splitTwips = 1785;  // the splitter's place (twips), the tree's designed width at first
 
     // --- Field commands, record files and templates (formgf_commands.cpp) ---

@@ -1,0 +1,807 @@
+// Typing into the authority editor: the in-grid editors (txt1 on its panel,
+// Combo1), the editing strip (maskedbox1, maskedbox2, Combo2, rtx1), their
+// keys, changed markers, questions on leaving and commits.
+//
+// Typed field content reaches the record in one form for both editors: a
+// field without subfields (000-009, or a rule "nosubfieldflag" True) exactly
+// as typed, blanks and "|" fill characters included; a field with subfields
+// as ParseSubfieldText brings the typed text (each subfield's data trimmed by
+// its "specialflag" rule), so "|a鲁迅|f1881-1936" stays so.
+#include "authority/authority_cell_edit.h"
+
+#include "authority/authority_editor.h"
+#include "editor/key_codes.h"
+#include "editor/subfield_text.h"
+#include "platform/process_state.h"
+#include "platform/rule_tree.h"
+#include "platform/settings_store.h"
+#include "platform/user_prompts.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QString Label(int i) { return AppState().str_label.value(i); }
+
+QString TrimBlanks(const QString& text) { return TrimLeadingBlanks(TrimTrailingBlanks(text)); }
+
+bool IsDigitKey(int keyCode) { return (keyCode >= 48 && keyCode <= 57) || (keyCode >= 96 && keyCode <= 105); }
+
+// Letter keys of the Ctrl bindings (their virtual-key codes are the capitals).
+constexpr int kKeyA = 'A', kKeyC = 'C', kKeyD = 'D', kKeyS = 'S', kKeyT = 'T', kKeyV = 'V', kKeyX = 'X', kKeyZ = 'Z';
+constexpr int kShiftCtrl = 2, kShiftAlt = 4;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Pure rules
+
+int CellCharsPerLine(int colWidthTwips) { return std::max(1, colWidthTwips / 190); }
+
+int CellEditRowHeight(int contentChars, int captionChars, int contentColWidth, int captionColWidth) {
+    const double lines = std::max(static_cast<double>(contentChars) / CellCharsPerLine(contentColWidth),
+                                  static_cast<double>(captionChars) / CellCharsPerLine(captionColWidth));
+    if (lines <= 1.0) return 300;
+    if (lines > 10.0) return 3000;
+    return 280 * (static_cast<int>(std::floor(lines)) + 1);
+}
+
+QString NormalizeDelimiters(const QString& input, const QString& /*tag*/) {
+    if (input.size() < 2) return QString();
+    QString text = input;
+    // Positions count from 1, as the searches are described.
+    qsizetype p = 1;
+    while (p <= text.size()) {
+        const qsizetype at = text.indexOf(QLatin1Char('|'), p - 1);
+        if (at < 0) break;
+        const qsizetype pos = at + 1;
+        p = pos + 2;
+        const QString code = text.mid(pos, 1);
+        const QString after = TrimBlanks(text.mid(pos + 1));
+        if (pos == 1) text = QLatin1Char('|') + code + QLatin1Char(' ') + after;
+        else text = TrimBlanks(text.left(pos - 1)) + QStringLiteral(" |") + code + QLatin1Char(' ') + after;
+    }
+    return text;
+}
+
+int ContentBoxHeight(int chars) {
+    const double lines = chars / 65.0;
+    if (lines > 1.0) return (chars / 65 + 1) * 405;
+    return 405;
+}
+
+bool IsInertKey(int keyCode) {
+    return keyCode < 8 || (keyCode >= 9 && keyCode <= 31) || (keyCode >= 33 && keyCode <= 45) || keyCode == 47 ||
+           (keyCode >= 112 && keyCode <= 128);
+}
+
+QString IndicatorsShown(const QString& indicators) {
+    QString out = indicators;
+    out.replace(QLatin1Char(' '), QLatin1Char('_'));
+    return out;
+}
+
+QString IndicatorsTyped(const QString& shown) {
+    QString out = shown;
+    out.replace(QLatin1Char('_'), QLatin1Char(' '));
+    out.replace(QLatin1Char('#'), QLatin1Char(' '));
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Shared steps
+
+QStringList AuthorityEditor::MemberCodes(const QString& tag) const {
+    QStringList codes;
+    const QString section = QStringLiteral("configuration\\") + str_gfmarc + QLatin1Char('\\') + tag + QStringLiteral("\\member");
+    for (const SettingPair& kv : GetAllSettings(AppState().str_appname, section)) codes << ConvertSubfieldKey(-1, kv.first);
+    return codes;
+}
+
+void AuthorityEditor::RemovePendingRow(bool fieldRow) {
+    if (flag_newrow != -1) return;
+    if (fieldRow != (flag_newfieldrow == -1)) return;
+    flag_newrow = 0;
+    flag_newfieldrow = 0;
+    if (n_newrow > 1 && n_newrow < m_grid.Rows() && m_grid.RowData(n_newrow) == 0) m_grid.RemoveItem(n_newrow);
+}
+
+void AuthorityEditor::GridClick(bool place) {
+    m_noPlace = !place;
+    Click(m_grid.Row());
+    m_noPlace = false;
+    if (view) view->ShowStrip();
+}
+
+std::optional<QString> AuthorityEditor::TypedFieldContent(const QString& tag, const QString& text) {
+    if (HasNoSubfields(tag)) return text;
+    return ParseSubfieldText(TrimBlanks(text), tag, str_gfmarc, col_record);
+}
+
+void AuthorityEditor::ReloadSubfieldRows(int row, GridNode* node) {
+    if (!node) return;
+    const int fieldRow = m_grid.NodeOfRow(row) == node ? row : m_grid.FindNodeRow(node->Key());
+    field* f = node->boundField;
+    // The subfields the record now holds, up to the first empty code.
+    std::vector<subfield*> shown;
+    if (f && f->subfields) {
+        for (int j = 1; j <= f->subfields->count(); ++j) {
+            subfield& s = f->subfields->Item(j);
+            if (s.subid.isEmpty()) break;
+            shown.push_back(&s);
+        }
+    }
+    bool inPlace = fieldRow > 0 && !shown.empty() && shown.size() == node->children.size();
+    for (size_t i = 0; inPlace && i < node->children.size(); ++i)
+        inPlace = m_grid.NodeOfRow(fieldRow + 1 + static_cast<int>(i)) == node->children[i];
+    if (inPlace) {
+        // As many subfields as rows: the rows and nodes take the record's
+        // subfields where they stand, so the grid keeps its shape and the
+        // views repaint cells instead of moving thousands of rows.
+        for (size_t i = 0; i < shown.size(); ++i) {
+            subfield* s = shown[i];
+            GridNode* child = node->children[i];
+            const int r = fieldRow + 1 + static_cast<int>(i);
+            m_grid.BindNode(child, f, s);
+            if (child->text != s->subid) m_grid.SetNodeText(child, s->subid, ConvertSubfieldKey(0, s->subid));
+            m_grid.SetTextMatrix(r, 1, GetRuleValue(str_gfmarc, f->id, QStringLiteral("caption"), s->subid));
+            m_grid.SetTextMatrix(r, 4, s->subid);
+            m_grid.SetTextMatrix(r, 5, GridData(m_grid.context().marcType, f->id, s->subcontent));
+        }
+    } else {
+        m_grid.ReloadSubfieldRows(row, node);
+    }
+    // The rebuilt rows follow the field row directly: marked "update" by
+    // their status word (the add colour may be the grid's own background),
+    // at the default height, their nodes showing "update".
+    for (size_t i = 0; i < node->children.size(); ++i) {
+        const int r = fieldRow + 1 + static_cast<int>(i);
+        if (r >= m_grid.Rows() || m_grid.NodeOfRow(r) != node->children[i]) continue;
+        SetRowStatus(r, 3, QStringLiteral("update"));
+        m_grid.SetRowHeight(r, -1);
+        m_grid.SetNodeImage(node->children[i], QStringLiteral("update"));
+    }
+    if (!node->children.empty()) {
+        node_edit = node->children.back();
+        if (node->image != QLatin1String("add")) m_grid.SetNodeImage(node, QStringLiteral("update"));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Placing the in-grid editor and moving it
+
+void AuthorityEditor::PlaceCellEditor() {
+    if (m_noPlace) return;
+    RecordGrid& g = m_grid;
+    if (g.Rows() < 2) return;
+    if (g.n_editrow > g.Rows() - 1) g.n_editrow = g.Rows() - 1;
+    if (g.n_editrow < 1) return;
+    const int row = g.n_editrow;
+    g.SetRowHeight(row, CellEditRowHeight(static_cast<int>(g.TextMatrix(row, 5).size()),
+                                          static_cast<int>(g.TextMatrix(row, 1).size()), g.ColWidth(5), g.ColWidth(1)));
+    const int kind = g.n_rowkind;
+    switch (g.n_editcol) {
+    case 2:
+    case 3:
+        if (kind == 2 || (kind == 1 && flag_newrow == -1)) {
+            g.SetCursor(row, g.n_editcol);
+            if (view) view->ShowTextEditor(row, g.n_editcol, g.n_editcol == 2 ? 3 : 2, g.TextMatrix(row, g.n_editcol));
+        }
+        break;
+    case 4:
+        if (kind == 3 || (kind == 2 && flag_newrow == -1)) {
+            g.SetCursor(row, 4);
+            if (view) view->ShowCodeList(row);
+        }
+        break;
+    case 5:
+        g.SetCursor(row, 5);
+        if (view) view->ShowTextEditor(row, 5, 0, g.TextMatrix(row, 5));
+        break;
+    default:
+        break;
+    }
+}
+
+void AuthorityEditor::MoveEditCell(int row, int col) {
+    if (row < 1 || row > m_grid.Rows() - 1) return;
+    GridNode* node = m_grid.NodeOfRow(row);
+    if (!node) return;  // an inserted row not filled yet has no node
+    node_edit = node;
+    NodeClick(node_edit);
+    m_grid.n_editrow = row;
+    if (col >= 0) m_grid.n_editcol = col;
+    m_grid.SetCursor(row, m_grid.n_editcol);
+    PlaceCellEditor();
+}
+
+void AuthorityEditor::MovePrevOrNext(int step, int col) {
+    if (!m_grid.node_current) return;
+    const int r = m_grid.FindNodeRow(m_grid.node_current->Key()) + step;
+    if (r >= 1 && r <= m_grid.Rows() - 1) MoveEditCell(r, col);
+}
+
+// ---------------------------------------------------------------------------
+// Code list Combo1
+
+void AuthorityEditor::Combo1GotFocus() {
+    QString tag;
+    for (int r = m_grid.n_editrow; r >= 1 && r < m_grid.Rows(); --r) {
+        if (!m_grid.TextMatrix(r, 2).isEmpty()) {
+            tag = m_grid.TextMatrix(r, 2);
+            break;
+        }
+    }
+    const QStringList codes = tag.isEmpty() ? QStringList() : MemberCodes(tag);
+    if (!codes.isEmpty()) {
+        if (view) view->FillCodeList(codes);
+        return;
+    }
+    if (view) view->HideCodeList();
+    if (flag_newrow == -1) {
+        flag_newrow = 0;
+        if (n_newrow > 1 && n_newrow < m_grid.Rows() && m_grid.RowData(n_newrow) == 0) m_grid.RemoveItem(n_newrow);
+    }
+    MsgBox(QStringLiteral("找不到该子字段设置"), vbOKOnly, ProductTitle());
+}
+
+void AuthorityEditor::Combo1KeyPress(int& keyAscii) {
+    if (keyAscii != vk::Return) return;
+    if (!controls.Combo1.isEmpty()) {
+        AddNewSubfield();
+        if (view) view->HideCodeList();
+        // The new or changed subfield's row is the one to fill.
+        if (GridNode* cur = m_grid.node_current; cur && cur->Tag.startsWith(QLatin1Char('|')))
+            m_grid.n_editrow = m_grid.n_currow;
+    }
+    RemovePendingRow(false);
+    m_grid.n_editcol = 5;
+    m_grid.SetCursor(m_grid.Row(), 5);
+    PlaceCellEditor();
+    keyAscii = 0;
+}
+
+void AuthorityEditor::Combo1KeyDown(int& keyCode, int shift) {
+    if (shift == kShiftAlt) {
+        if (keyCode == vk::Up) MovePrevOrNext(-1, 5);
+        else if (keyCode == vk::Down) MovePrevOrNext(1, 5);
+        else if (keyCode == vk::Right) {
+            if (m_grid.n_editcol == 4) MoveEditCell(m_grid.n_editrow, 5);
+        } else return;
+        keyCode = 0;
+        return;
+    }
+    if (keyCode == vk::Tab) {
+        if (m_grid.n_rowkind == 3 && m_grid.n_editcol == 4) MoveEditCell(m_grid.n_editrow, 5);
+        keyCode = 0;
+    }
+}
+
+void AuthorityEditor::Combo1LostFocus() {
+    if (view) view->HideCodeList();
+    // Leaving the list never commits a code; a pending subfield row goes.
+    if (flag_newrow == -1 && flag_newfieldrow == 0) {
+        flag_newrow = 0;
+        if (n_newrow > 1 && n_newrow < m_grid.Rows() && m_grid.RowData(n_newrow) == 0) m_grid.RemoveItem(n_newrow);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Text editor txt1
+
+void AuthorityEditor::Txt1GotFocus() {
+    node_edit = m_grid.node_current;
+    txt1Tag = QStringLiteral("0");
+}
+
+void AuthorityEditor::Txt1KeyDown(int& keyCode, int shift) {
+    RecordGrid& g = m_grid;
+    const int kind = g.n_rowkind;
+    const int col = g.n_editcol;
+    const auto discard = [&] { keyCode = 0; };
+    const auto command = [&](const char* name) {
+        keyCode = 0;
+        if (view) view->RunCommand(QString::fromLatin1(name));
+    };
+
+    // 1. Ctrl alone: the editor's own commands.
+    if (shift == kShiftCtrl) {
+        switch (keyCode) {
+        case kKeyA: return command("pop_addzd");
+        case kKeyD: return command("pop_delete");
+        case kKeyS: return command("mnuFileSave");
+        case kKeyT: return command("mnuSubmit");
+        case kKeyZ: return command("pop_addsubzd");
+        case kKeyC: return;  // copy: left to the box
+        case kKeyV:
+        case kKeyX:
+        case vk::Control: break;  // a paste or a cut counts as an edit (step 5)
+        default: return discard();
+        }
+    } else if (shift == kShiftAlt && txt1Tag == QLatin1String("0")) {
+        // 2. Alt alone, nothing typed yet: moves between cells.
+        switch (keyCode) {
+        case vk::Left:
+            if (kind == 2 && (col == 3 || col == 5)) MoveEditCell(g.n_editrow, col == 3 ? 2 : 3);
+            else if (kind == 3 && col == 5) MoveEditCell(g.n_editrow, 4);
+            return discard();
+        case vk::Right:
+            if (kind == 2 && (col == 2 || col == 3)) MoveEditCell(g.n_editrow, col == 2 ? 3 : 5);
+            else if (kind == 3 && col == 4) MoveEditCell(g.n_editrow, 5);
+            return discard();
+        case vk::Up:
+            if (kind == 2) {
+                for (int r = g.n_editrow - 1; r >= 1; --r) {
+                    if (!g.TextMatrix(r, 2).isEmpty() && g.TextMatrix(r, 4).isEmpty()) {
+                        MoveEditCell(r, col);
+                        break;
+                    }
+                }
+            } else {
+                MovePrevOrNext(-1, 5);
+            }
+            return discard();
+        case vk::Down:
+            if (kind == 2) {
+                for (int r = g.n_editrow + 1; r <= g.Rows() - 1; ++r) {
+                    if (g.TextMatrix(r, 4).isEmpty()) {
+                        MoveEditCell(r, col);
+                        break;
+                    }
+                }
+            } else {
+                MovePrevOrNext(1, 5);
+            }
+            return discard();
+        default:
+            return;
+        }
+    }
+
+    // 3. Tab, Up and Down move while nothing is typed.
+    if (txt1Tag == QLatin1String("0")) {
+        if (keyCode == vk::Tab) {
+            if (kind == 2) MoveEditCell(g.n_editrow, col == 2 ? 3 : col == 3 ? 5 : 2);
+            else if (kind == 3 && col == 5) MoveEditCell(g.n_editrow, 4);
+            return discard();
+        }
+        if (keyCode == vk::Up || keyCode == vk::Down) {
+            MovePrevOrNext(keyCode == vk::Up ? -1 : 1, 5);
+            return discard();
+        }
+    }
+
+    // 4. Enter commits the cell and moves on.
+    if (keyCode == vk::Return) {
+        if (col == 2) {
+            AddNewField();
+            if (m_tagRefused) {
+                txt1Tag = QStringLiteral("1");
+                if (view) view->FocusTextEditor();
+                return discard();
+            }
+            txt1Tag = QStringLiteral("0");
+            discard();
+            const QString tag = controls.txt1;
+            if (GridNode* cur = g.node_current; cur && !cur->Tag.startsWith(QLatin1Char('|')) && cur->parent)
+                g.n_editrow = g.n_currow;
+            g.n_editcol = HasNoSubfields(tag) ? 5 : 3;
+            PlaceCellEditor();
+            return;
+        }
+        if (col == 3) {
+            discard();
+            if (kind != 2 || g.TextMatrix(g.n_editrow, 2).isEmpty()) return;
+            if (txt1Tag == QLatin1String("1") && !CommitTxt1Indicators()) return;
+            g.n_editcol = 5;
+            PlaceCellEditor();
+            return;
+        }
+        if (col == 5) {
+            discard();
+            if (txt1Tag == QLatin1String("1") && !CommitTxt1Content(true)) return;
+            if (g.n_editrow + 1 <= g.Rows() - 1) MoveEditCell(g.n_editrow + 1, 5);
+            return;
+        }
+        return;  // left to the box
+    }
+
+    // 5. Every other key, by the edit column.
+    const auto refuse = [&] {
+        discard();
+        MsgBox(QStringLiteral("无权修改"), vbOKOnly, ProductTitle());
+    };
+    const QString rowTag = g.TextMatrix(g.n_editrow, 2);
+    if (col == 2) {
+        if (IsDigitKey(keyCode)) {
+            txt1Tag = QStringLiteral("1");
+        } else if (keyCode == vk::Back || keyCode == vk::Delete) {
+            if (IsFieldModifiable(controls.txt1, g.node_current)) txt1Tag = QStringLiteral("1");
+            else refuse();
+        } else {
+            discard();
+        }
+        return;
+    }
+    if (col == 3) {
+        if (IsInertKey(keyCode)) return;
+        if (IsFieldModifiable(rowTag, g.node_current)) txt1Tag = QStringLiteral("1");
+        else refuse();
+        return;
+    }
+    if (col == 5) {
+        if (!IsFieldModifiable(rowTag, g.node_current)) return refuse();
+        if (IsInertKey(keyCode)) return;
+        // A field's indicators must fit its rules before its content is typed.
+        if (kind == 2 && !HasNoSubfields(rowTag) &&
+            !CheckIndicators(QStringLiteral("indicator"), rowTag, IndicatorsTyped(g.TextMatrix(g.n_editrow, 3)), QString()))
+            return discard();
+        txt1Tag = QStringLiteral("1");
+    }
+}
+
+bool AuthorityEditor::CommitTxt1Indicators() {
+    RecordGrid& g = m_grid;
+    const QString tag = g.TextMatrix(g.n_editrow, 2);
+    const QString typed = IndicatorsTyped(controls.txt1);
+    if (!CheckIndicators(QStringLiteral("indicator"), tag, typed, QString())) return false;
+    g.SetTextMatrix(g.n_currow, 3, IndicatorsShown(typed));
+    SetRowStatus(g.n_currow, 3, QStringLiteral("update"));
+    controls.txt1 = typed;
+    ApplyFieldEdit(QStringLiteral("updateflag"), tag, 2, 0);
+    txt1Tag = QStringLiteral("0");
+    SetNodeStatusImage(g.node_current, 2, QStringLiteral("update"));
+    return true;
+}
+
+bool AuthorityEditor::CommitTxt1Content(bool onEnter) {
+    RecordGrid& g = m_grid;
+    GridNode* cur = g.node_current;
+    const int kind = g.n_rowkind;
+    const QString text = controls.txt1;
+    QString content = text;
+    int fieldRow = 0;
+    if (kind == 2 && cur) {
+        const QString tag = cur->Tag;
+        const QString trimmed = TrimBlanks(text);
+        if (!HasNoSubfields(tag) && !trimmed.isEmpty() && !trimmed.startsWith(QLatin1Char('|'))) {
+            MsgBox(QStringLiteral("请输入|符"), vbOKOnly, ProductTitle());
+            // Back into the editor; the typed text stays there unsaved.
+            if (!onEnter) txt1Tag = QStringLiteral("0");
+            if (view) view->FocusTextEditor();
+            return false;
+        }
+        const std::optional<QString> parsed = TypedFieldContent(tag, text);
+        if (!parsed) {
+            if (!onEnter) txt1Tag = QStringLiteral("0");
+            if (view) view->FocusTextEditor();
+            return false;
+        }
+        content = *parsed;
+    } else if (kind == 3 && cur && cur->parent) {
+        fieldRow = g.FindNodeRow(cur->parent->Key());
+        content = TrimTrailingBlanks(text);
+    }
+    const bool fieldRowHasTag = kind == 2 && !g.TextMatrix(g.n_editrow, 2).isEmpty();
+    const bool subfieldOfField = kind == 3 && fieldRow > 0 && !g.TextMatrix(fieldRow, 2).isEmpty();
+    if (!fieldRowHasTag && !subfieldOfField) {
+        txt1Tag = QStringLiteral("0");
+        if (!onEnter && view) view->HideTextEditor();
+        return true;
+    }
+    if (g.n_currow > g.Rows() - 1 || g.n_currow < 1) {
+        if (!onEnter && view) view->HideTextEditor();
+        return false;
+    }
+    if (kind == 2) {
+        g.SetTextMatrix(g.n_currow, 5, HasNoSubfields(cur->Tag) ? content : TrimTrailingBlanks(content));
+        ApplyFieldEdit(QStringLiteral("update"), g.TextMatrix(g.n_editrow, 2), 2, 0);
+        SetRowStatus(g.n_currow, 2, QStringLiteral("update"));
+        SetNodeStatusImage(cur, 2, QStringLiteral("update"));
+        // ApplyFieldEdit rebuilt the field's subfield rows from the record.
+    } else {
+        g.SetTextMatrix(g.n_currow, 5, content);
+        controls.txt1 = content;
+        ApplyFieldEdit(QStringLiteral("update"), g.TextMatrix(g.n_editrow, 4), 3, fieldRow);
+        g.node_curfield = cur->parent;
+        SetRowStatus(g.n_currow, 3, QStringLiteral("update"));
+        SetNodeStatusImage(cur, 3, QStringLiteral("update"));
+    }
+    txt1Tag = QStringLiteral("0");
+    if (!onEnter && view) view->HideTextEditor();
+    return true;
+}
+
+void AuthorityEditor::Txt1LostFocus() {
+    if (txt1Tag.isEmpty()) return;
+    RecordGrid& g = m_grid;
+    if (txt1Tag == QLatin1String("0")) {
+        RemovePendingRow(true);
+        if (view) view->HideTextEditor();
+        txt1Tag = QStringLiteral("0");
+        return;
+    }
+    switch (g.n_editcol) {
+    case 2:
+        if (MsgBox(QStringLiteral("是否保存已修改字段"), vbOKCancel, QString()) != vbOK) {
+            RemovePendingRow(true);
+            txt1Tag = QStringLiteral("0");
+            GridClick(false);
+            if (view) view->HideTextEditor();
+            return;
+        }
+        AddNewField();
+        txt1Tag = m_tagRefused ? QStringLiteral("1") : QStringLiteral("0");
+        if (view) view->HideTextEditor();
+        return;
+    case 3:
+        if (MsgBox(QStringLiteral("是否保存已修改指示符"), vbOKCancel, QString()) != vbOK) {
+            txt1Tag = QStringLiteral("0");
+            GridClick(false);
+            if (view) view->HideTextEditor();
+            return;
+        }
+        if (g.n_rowkind == 2 && !g.TextMatrix(g.n_editrow, 2).isEmpty()) {
+            const QString tag = g.TextMatrix(g.n_editrow, 2);
+            const QString typed = IndicatorsTyped(controls.txt1);
+            if (!CheckIndicators(QStringLiteral("indicator"), tag, typed, QString())) {
+                if (view) view->FocusTextEditor();
+                return;
+            }
+            g.SetTextMatrix(g.n_currow, 3, IndicatorsShown(typed));
+            SetRowStatus(g.n_currow, 3, QStringLiteral("update"));
+            controls.txt1 = typed;
+            ApplyFieldEdit(QStringLiteral("updateflag"), tag, 2, 0);
+            SetNodeStatusImage(g.node_current, 2, QStringLiteral("update"));
+        }
+        txt1Tag = QStringLiteral("0");
+        if (view) view->HideTextEditor();
+        return;
+    case 5:
+        if (MsgBox(QStringLiteral("是否保存已修改内容"), vbOKCancel, QString()) != vbOK) {
+            txt1Tag = QStringLiteral("0");
+            if (view) view->HideTextEditor();
+            GridClick(true);
+            return;
+        }
+        // OK commits as Enter does, without the move.
+        CommitTxt1Content(false);
+        return;
+    default:
+        if (view) view->HideTextEditor();
+        return;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The strip: tag box maskedbox1
+
+void AuthorityEditor::Maskedbox1GotFocus() {
+    node_edit = m_grid.node_current;
+    maskedbox1Tag = QStringLiteral("0");
+}
+
+void AuthorityEditor::Maskedbox1KeyPress(int& keyAscii) {
+    if (keyAscii == vk::Return) {
+        keyAscii = 0;
+        AddNewField();
+        maskedbox1Tag = m_tagRefused ? QStringLiteral("1") : QStringLiteral("0");
+        if (view) {
+            view->ShowStrip();
+            if (!m_tagRefused) view->FocusStrip(StripBox::Indicators);
+        }
+        return;
+    }
+    // Digits only; a tag is corrected by overtyping or with Delete.
+    if (keyAscii < '0' || keyAscii > '9') keyAscii = 0;
+}
+
+void AuthorityEditor::Maskedbox1LostFocus() {
+    if (maskedbox1Tag == QLatin1String("0")) {
+        flag_newrow = 0;
+        return;
+    }
+    if (MsgBox(QStringLiteral("是否保存已修改字段"), vbOKCancel, QString()) != vbOK) {
+        maskedbox1Tag = QStringLiteral("0");
+        GridClick(true);
+        return;
+    }
+    AddNewField();
+    maskedbox1Tag = m_tagRefused ? QStringLiteral("1") : QStringLiteral("0");
+    if (view) {
+        view->ShowStrip();
+        view->FocusStrip(StripBox::Tree);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The strip: indicator or code box maskedbox2
+
+void AuthorityEditor::Maskedbox2GotFocus() {
+    node_edit = m_grid.node_current;
+    maskedbox2Tag = QStringLiteral("0");
+    if (controls.Label3 == Label(10) && view) {
+        view->ShowStripCodeList(true);
+        view->FocusStrip(StripBox::CodeList);
+    }
+}
+
+bool AuthorityEditor::CommitMaskedbox2Indicators() {
+    const QString tag = controls.maskedbox1;
+    const QString typed = IndicatorsTyped(controls.maskedbox2);
+    if (!CheckIndicators(QStringLiteral("indicator"), tag, typed, QString())) return false;
+    controls.maskedbox2 = typed;
+    m_grid.SetTextMatrix(m_grid.n_currow, 3, IndicatorsShown(typed));
+    ApplyFieldEdit(QStringLiteral("updateflag"), tag, 2, 0);
+    // The changed field shows as changed, as after an in-grid edit.
+    SetRowStatus(m_grid.n_currow, 3, QStringLiteral("update"));
+    SetNodeStatusImage(m_grid.node_current, 2, QStringLiteral("update"));
+    maskedbox2Tag = QStringLiteral("0");
+    return true;
+}
+
+void AuthorityEditor::Maskedbox2KeyPress(int& keyAscii) {
+    if (keyAscii != vk::Return) return;
+    keyAscii = 0;
+    if (controls.Label3 != Label(9) || controls.maskedbox1.isEmpty() || m_grid.n_rowkind != 2) return;
+    if (!CommitMaskedbox2Indicators()) return;
+    if (view) {
+        view->ShowStrip();
+        view->FocusStrip(StripBox::Content);
+    }
+}
+
+void AuthorityEditor::Maskedbox2LostFocus() {
+    if (maskedbox2Tag == QLatin1String("0") || controls.Label3 != Label(9)) return;
+    if (MsgBox(QStringLiteral("是否保存已修改指示符"), vbOKCancel, QString()) != vbOK) {
+        maskedbox2Tag = QStringLiteral("0");
+        GridClick(true);
+        return;
+    }
+    if (!controls.maskedbox1.isEmpty() && m_grid.n_rowkind == 2) {
+        if (!CommitMaskedbox2Indicators()) {
+            if (view) view->FocusStrip(StripBox::Indicators);
+            return;
+        }
+        if (view) view->ShowStrip();
+    }
+    maskedbox2Tag = QStringLiteral("0");
+}
+
+// ---------------------------------------------------------------------------
+// The strip: code list Combo2
+
+void AuthorityEditor::Combo2GotFocus() {
+    Combo2Tag = QStringLiteral("0");
+    const QStringList codes = MemberCodes(controls.maskedbox1);
+    if (codes.isEmpty()) {
+        if (view) view->ShowStripCodeList(false);
+        flag_newrow = 0;
+        MsgBox(QStringLiteral("找不到该子字段设置"), vbOKOnly, ProductTitle());
+        return;
+    }
+    if (view) view->FillStripCodeList(codes);
+}
+
+void AuthorityEditor::Combo2KeyPress(int& keyAscii) {
+    if (keyAscii != vk::Return) return;
+    keyAscii = 0;
+    if (controls.Label3 != Label(10)) return;
+    AddNewSubfield();
+    if (view) {
+        view->ShowStripCodeList(false);
+        view->ShowStrip();
+        view->FocusStrip(StripBox::Content);
+    }
+}
+
+void AuthorityEditor::Combo2LostFocus() {
+    if (view) view->ShowStripCodeList(false);
+    flag_newrow = 0;
+}
+
+// ---------------------------------------------------------------------------
+// The strip: content box rtx1
+
+void AuthorityEditor::Rtx1GotFocus() { rtx1Tag = QStringLiteral("0"); }
+
+bool AuthorityEditor::CommitRtx1Content() {
+    RecordGrid& g = m_grid;
+    GridNode* cur = g.node_current;
+    const int kind = g.n_rowkind;
+    if (kind == 2 && cur) {
+        const QString tag = cur->Tag;
+        const QString trimmed = TrimBlanks(controls.rtx1);
+        if (!HasNoSubfields(tag) && !trimmed.isEmpty() && !trimmed.startsWith(QLatin1Char('|'))) {
+            MsgBox(QStringLiteral("请输入|符"), vbOKOnly, ProductTitle());
+            return false;
+        }
+        const std::optional<QString> parsed = TypedFieldContent(tag, controls.rtx1);
+        if (!parsed) return false;
+        controls.rtx1 = *parsed;
+    }
+    if (rtx1Tag == QLatin1String("1") && !controls.maskedbox1.isEmpty() && (kind == 2 || kind == 3) && cur) {
+        if (g.n_currow > g.Rows() - 1 || g.n_currow < 1) return false;
+        if (kind == 2) {
+            if (!HasNoSubfields(cur->Tag)) controls.rtx1 = TrimTrailingBlanks(controls.rtx1);
+            g.SetTextMatrix(g.n_currow, 5, controls.rtx1);
+            ApplyFieldEdit(QStringLiteral("update"), controls.maskedbox1, 2, 0);
+            SetRowStatus(g.n_currow, 2, QStringLiteral("update"));
+            SetNodeStatusImage(cur, 2, QStringLiteral("update"));
+        } else {
+            controls.rtx1 = TrimTrailingBlanks(controls.rtx1);
+            g.SetTextMatrix(g.n_currow, 5, controls.rtx1);
+            const int fieldRow = cur->parent ? g.FindNodeRow(cur->parent->Key()) : 0;
+            ApplyFieldEdit(QStringLiteral("update"), controls.maskedbox2, 3, fieldRow);
+            SetRowStatus(g.n_currow, 3, QStringLiteral("update"));
+            SetNodeStatusImage(cur, 3, QStringLiteral("update"));
+        }
+        rtx1Tag = QStringLiteral("0");
+        rtx1Height = ContentBoxHeight(static_cast<int>(controls.rtx1.size()));
+    }
+    return true;
+}
+
+void AuthorityEditor::Rtx1KeyDown(int& keyCode, int shift) {
+    const auto command = [&](const char* name) {
+        keyCode = 0;
+        if (view) view->RunCommand(QString::fromLatin1(name));
+    };
+    if (shift == kShiftCtrl) {
+        switch (keyCode) {
+        case kKeyA: return command("pop_addzd");
+        case kKeyD: return command("pop_delete");
+        case kKeyS: return command("mnuFileSave");
+        case kKeyT: return command("mnuSubmit");
+        case kKeyZ: return command("pop_addsubzd");
+        case kKeyC: return;
+        case kKeyV:
+        case kKeyX:
+        case vk::Control: break;
+        default: keyCode = 0; return;
+        }
+    }
+    if (keyCode == vk::Return && shift != kShiftCtrl) {
+        keyCode = 0;  // the box never receives a line break
+        if (!CommitRtx1Content()) return;
+        if (view) view->ShowStrip();
+        GridNode* cur = m_grid.node_current;
+        if (!cur) return;
+        const int r = m_grid.FindNodeRow(cur->Key());
+        if (r + 1 <= m_grid.Rows() - 1) {
+            if (GridNode* next = m_grid.NodeOfRow(r + 1)) {
+                node_edit = next;
+                NodeClick(node_edit);
+                if (view) view->ShowStrip();
+            }
+        }
+        return;
+    }
+    if (IsInertKey(keyCode)) return;
+    if (m_grid.n_rowkind == 2 && !HasNoSubfields(controls.maskedbox1) &&
+        !CheckIndicators(QStringLiteral("indicator"), controls.maskedbox1, controls.maskedbox2, QString())) {
+        keyCode = 0;
+        return;
+    }
+    rtx1Tag = QStringLiteral("1");
+}
+
+void AuthorityEditor::Rtx1LostFocus() {
+    if (rtx1Tag != QLatin1String("1")) return;
+    if (MsgBox(QStringLiteral("是否保存已修改内容"), vbOKCancel, QString()) != vbOK) {
+        rtx1Tag = QStringLiteral("0");
+        GridClick(true);
+        return;
+    }
+    // OK commits as Enter does, without moving on.
+    if (CommitRtx1Content()) {
+        rtx1Tag = QStringLiteral("0");
+        if (view) view->ShowStrip();
+    }
+}
+
+void AuthorityEditor::FitContentBox() {
+    if (flag_gridedit == -1) return;
+    rtx1Height = ContentBoxHeight(static_cast<int>(controls.rtx1.size()));
+}
