@@ -37,11 +37,9 @@ bool AuthorityFieldCommands::IsEditableNode() const {
 }
 
 void AuthorityFieldCommands::SettlePending() {
-    if (settleCellEdit) {
-        settleCellEdit();
-        return;
-    }
-    // Without the in-grid editor: an inserted row nobody filled goes.
+    // The open in-grid editor is left first (its questions and commits);
+    // then an inserted row nobody filled goes.
+    if (settleCellEdit) settleCellEdit();
     RecordGrid& g = m_ed.grid();
     if (m_ed.flag_newrow != -1) return;
     if (m_ed.n_newrow > 1 && m_ed.n_newrow < g.Rows() && g.RowData(m_ed.n_newrow) == 0) g.RemoveItem(m_ed.n_newrow);
@@ -124,7 +122,8 @@ void AuthorityFieldCommands::pop_addsubzd_Click() {
             Say(49);
             return;
         }
-        if (!m_ed.CheckIndicators(QStringLiteral("indicator"), tag, g.TextMatrix(f, 3), QString())) return;
+        if (!m_ed.CheckIndicators(QStringLiteral("indicator"), tag, IndicatorsTyped(g.TextMatrix(f, 3)), QString()))
+            return;
         m_ed.flag_newrow = -1;
         const int row = g.AddItem(kEmptyRow, r);
         m_ed.SetRowStatus(row, 2, QStringLiteral("add"));
@@ -316,7 +315,7 @@ void AuthorityFieldCommands::PasteRows() {
     g.BindNode(fieldNode, added);
     const QString caption = GetRuleValue(m_ed.str_gfmarc, tag, QStringLiteral("caption"));
     const int row =
-        g.AddItem({QString(), caption.isEmpty() ? first.value(0) : caption, tag, added->indicator, QString(),
+        g.AddItem({QString(), caption.isEmpty() ? first.value(0) : caption, tag, IndicatorsShown(added->indicator), QString(),
                    added->content, QString()},
                   r);
     m_ed.SetRowStatus(row, 2, QString());
@@ -404,7 +403,8 @@ void AuthorityFieldCommands::PasteSingleField() {
     GridNode* node = NewNodeBefore(g.Root(), cur, tag, tag);
     g.BindNode(node, added);
     const QString caption = GetRuleValue(m_ed.str_gfmarc, tag, QStringLiteral("caption"));
-    const int row = g.AddItem({QString(), caption.isEmpty() ? clip.str_clipcaption : caption, tag, added->indicator,
+    const int row = g.AddItem({QString(), caption.isEmpty() ? clip.str_clipcaption : caption, tag,
+                               IndicatorsShown(added->indicator),
                                QString(), added->content, QString()},
                               r);
     m_ed.SetRowStatus(row, 2, QString());

@@ -31,9 +31,8 @@ public:
     explicit AuthorityFieldCommands(AuthorityEditor& editor) : m_ed(editor) {}
 
     // --- The window's hooks (unset in tests) --------------------------------
-    // Settles a pending in-grid edit or inserted empty row before an add
-    // (what leaving the in-grid editor does).  Unset: an inserted row still
-    // empty is taken away.
+    // Settles a pending in-grid edit before an add (what leaving the in-grid
+    // editor does); an inserted row still empty is then taken away.
     std::function<void()> settleCellEdit;
     // Gives the strip's tag box, or its indicator/code box, the focus.
     std::function<void()> focusTagBox;

@@ -423,7 +423,7 @@ TEST_F(AuthorityCommands, RowsCopiedInABibliographicEditorPasteWithTheirSubfield
     ASSERT_NE(f801, nullptr);
     EXPECT_EQ(Codes(f801), (QStringList{"|a", "|b", "|c"}));
     const int r = RowOf(f801);
-    EXPECT_EQ(grid().TextMatrix(r, 3), " 0");
+    EXPECT_EQ(grid().TextMatrix(r, 3), "_0");  // a blank shows as "_"
     EXPECT_EQ(grid().TextMatrix(r + 2, 5), "NLC");
     ASSERT_NE(RecordField("801"), nullptr);
     EXPECT_EQ(RecordField("801")->indicator, " 0");

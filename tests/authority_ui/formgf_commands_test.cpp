@@ -216,7 +216,7 @@ TEST_F(AuthorityCommandsWindow, PopupCommandsAndTheClipboardAcrossWindows) {
     EXPECT_EQ(Codes(pasted), (QStringList{"|a", "|b", "|c"}));
     const int row = lu->recordGrid().FindNodeRow(pasted->Key());
     EXPECT_EQ(lu->recordGrid().TextMatrix(row + 1, 5), "CN");
-    EXPECT_EQ(lu->recordGrid().TextMatrix(row, 3), " 0");
+    EXPECT_EQ(lu->recordGrid().TextMatrix(row, 3), "_0");  // a blank shows as "_"
     bool inRecord = false;
     for (int i = 1; i <= lu->col_record.count(); ++i)
         if (lu->col_record.Item(i).id == "801") inRecord = lu->col_record.Item(i).indicator == " 0";

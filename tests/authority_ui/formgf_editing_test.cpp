@@ -87,38 +87,21 @@ protected:
         QTest::mouseClick(w.fg3->viewport(), Qt::LeftButton, {}, CellCentre(w, gridRow, col));
         QApplication::processEvents();
     }
-    // The empty row the add-field command inserts above `before` in
-    // full-screen editing, with the tag editor opened on it.
+    // Selects `before` and presses Ctrl+A in the grid: the add-field command
+    // inserts an empty row above it and opens the tag editor there.
     static void InsertFieldRow(Formgf& w, GridNode* before) {
-        AuthorityEditor& e = *w.editor;
-        e.NodeClick(before);
-        RecordGrid& g = w.recordGrid();
-        const int r = RowOf(w, before);
-        e.flag_newrow = -1;
-        e.flag_newfieldrow = -1;
-        const int row = g.AddItem({"", "", "", "", "", "", ""}, r);
-        e.SetRowStatus(row, 2, "add");
-        g.SetRowData(row, 0);
-        e.n_newrow = g.n_editrow = row;
-        g.n_editcol = 2;
-        e.PlaceCellEditor();
+        w.editor->NodeClick(before);
+        w.fg3->setFocus();
+        QTest::keyClick(w.fg3, Qt::Key_A, Qt::ControlModifier);
         QApplication::processEvents();
     }
-    // The empty row the add-subfield command inserts after a field's last
-    // subfield, with the code list opened on it.
+    // Selects the field and presses Ctrl+S in the grid: the add-subfield
+    // command inserts an empty row after its last subfield and opens the
+    // code list there.
     static void InsertSubfieldRow(Formgf& w, GridNode* fieldNode) {
-        AuthorityEditor& e = *w.editor;
-        e.NodeClick(fieldNode);
-        RecordGrid& g = w.recordGrid();
-        const int r = RowOf(w, fieldNode) + static_cast<int>(fieldNode->children.size()) + 1;
-        e.flag_newrow = -1;
-        e.flag_newfieldrow = 0;
-        const int row = g.AddItem({"", "", "", "", "", "", ""}, r);
-        e.SetRowStatus(row, 2, "add");
-        g.SetRowData(row, 0);
-        e.n_newrow = g.n_editrow = row;
-        g.n_editcol = 4;
-        e.PlaceCellEditor();
+        w.editor->NodeClick(fieldNode);
+        w.fg3->setFocus();
+        QTest::keyClick(w.fg3, Qt::Key_S, Qt::ControlModifier);
         QApplication::processEvents();
     }
     static QStringList Items(QComboBox* box) {

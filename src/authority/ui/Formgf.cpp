@@ -311,7 +311,17 @@ void Formgf::ConnectViews() {
             editor->EnterCell(editor->grid().Row(), editor->grid().Col(), editor->txt1Tag == QLatin1String("1"));
         });
         connect(grid, &RecordGridControl::Scroll, this, [this] { CloseEditorsOnScroll(); });
-        connect(grid, &RecordGridControl::KeyDown, this, [this](int& keyCode, int) {
+        connect(grid, &RecordGridControl::KeyDown, this, [this](int& keyCode, int shift) {
+            // The window's Ctrl keys reach it from the grid too (the table
+            // would take Ctrl+A for selecting every cell).
+            if (shift == 2) {
+                const QString command = WindowKeyCommand(keyCode);
+                if (!command.isEmpty()) {
+                    keyCode = 0;
+                    RunCommand(command);
+                    return;
+                }
+            }
             editor->KeyDown(keyCode);
             ShowStrip();
         });
@@ -455,16 +465,21 @@ void Formgf::resizeEvent(QResizeEvent* event) {
         RunHandler([this] { editor->Txt1LostFocus(); });
 }
 
+QString Formgf::WindowKeyCommand(int keyCode) {
+    switch (keyCode) {
+    case 'D': return QStringLiteral("pop_delete");
+    case 'A': return QStringLiteral("pop_addzd");
+    case 'S': return QStringLiteral("pop_addsubzd");
+    case 'M': return QStringLiteral("mnuSubmit");
+    default: return {};
+    }
+}
+
 void Formgf::keyPressEvent(QKeyEvent* event) {
     // The window's own keys: one key press runs one command.
-    if (event->modifiers() == Qt::ControlModifier) {
-        switch (event->key()) {
-        case Qt::Key_D: return RunCommand(QStringLiteral("pop_delete"));
-        case Qt::Key_A: return RunCommand(QStringLiteral("pop_addzd"));
-        case Qt::Key_S: return RunCommand(QStringLiteral("pop_addsubzd"));
-        case Qt::Key_M: return RunCommand(QStringLiteral("mnuSubmit"));
-        default: break;
-        }
+    if (event->modifiers() == Qt::ControlModifier && event->key() >= Qt::Key_A && event->key() <= Qt::Key_Z) {
+        const QString command = WindowKeyCommand(event->key());
+        if (!command.isEmpty()) return RunCommand(command);
     }
     MdiChildForm::keyPressEvent(event);
 }

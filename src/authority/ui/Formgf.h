@@ -172,6 +172,9 @@ private:
     // Sets up the commands' hooks and the toolbar keys' images.
     void InstallFieldCommands();
 
+    // The command of the window's Ctrl key with this key code ('A' ...), or empty.
+    static QString WindowKeyCommand(int keyCode);
+
     // ---- Upload (formgf_upload.cpp): makes the upload's link on Timer1.
     void BuildUpload();
 };

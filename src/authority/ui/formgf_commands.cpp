@@ -39,6 +39,9 @@ QStyle::StandardPixmap KeyImage(const QString& key) {
 void Formgf::InstallFieldCommands() {
     fieldCommands = std::make_unique<AuthorityFieldCommands>(*editor);
     AuthorityFieldCommands& c = *fieldCommands;
+    c.settleCellEdit = [this] {
+        if (editor->view && editor->view->TextEditorVisible()) editor->Txt1LostFocus();
+    };
     c.focusTagBox = [this] {
         if (maskedbox1->isVisible()) maskedbox1->setFocus();
     };
