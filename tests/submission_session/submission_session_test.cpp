@@ -14,7 +14,10 @@
 #include "submission_records.h"
 #include "z_test_support.h"
 
+#include <QFile>
 #include <QTcpServer>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -42,7 +45,7 @@ struct WindowVars {
 // The window as the session sees it.
 class WindowStandIn : public SubmissionHost {
 public:
-    colfield record, server;
+    colfield record, server, original;
     QString format = QStringLiteral("cnmarc");
     bool controls = true;
     QStringList icons, numbers;
@@ -52,6 +55,7 @@ public:
 
     colfield& WorkingRecord() override { return record; }
     colfield& ServerRecord() override { return server; }
+    colfield& OriginalRecord() override { return original; }
     QString MarcFormat() const override { return format; }
     void SetSubmitControls(bool enabled) override { controls = enabled; }
     void SetViewNotifyEnabled(bool) override {}
@@ -104,6 +108,28 @@ public:
     int UploadEditStatus() override { return 0; }
     ValidationRows& CheckRows() override { return rows; }
     void ShowCheckReport(const QString&) override {}
+    // The duplicate dialog: what it was shown, and the scripted answer
+    // (`whileOpen` runs first, as time passes while a dialog is open).
+    QStringList duplicateQuestions;
+    QList<DuplicateDialogRow> duplicateRows;
+    DuplicateChoice duplicateAnswer;
+    std::function<void()> whileOpen;
+    DuplicateChoice AskDuplicate(const QString& question, const QList<DuplicateDialogRow>& rows) override {
+        duplicateQuestions << question;
+        duplicateRows = rows;
+        if (whileOpen) whileOpen();
+        return duplicateAnswer;
+    }
+    struct Download {
+        colfield record;
+        QString host, database;
+    };
+    QList<Download> downloads;
+    void OpenDownloadedRecord(colfield r, const QString& host, const QString& database) override {
+        downloads.append({std::move(r), host, database});
+    }
+    int replaced = 0;
+    void RecordReplaced() override { ++replaced; }
     SourceFieldsWindow SourceWindow() override {
         SourceFieldsWindow w;
         w.Mcolfield_allRecord = &record;
@@ -135,6 +161,15 @@ protected:
         SetHost(QStringLiteral("Union"), 0, {{"checkuser", "True"}});
     }
     void TearDown() override { AppState().db_local.reset(); }
+
+    // The settings of a fresh installation (rule tree, validation tables),
+    // with the union host of these tests.
+    static void SeedWithUnionHost() {
+        SeedTestSettings();
+        SaveSetting(kAppMain, QStringLiteral("defaulthost1\\"), QStringLiteral("hostname"), QStringLiteral("Union"));
+        SaveSetting(kAppMain, QStringLiteral("defaulthost1\\cndatabase"), QStringLiteral("databasename"), QStringLiteral("demo_cn"));
+        SetHost(QStringLiteral("Union"), 0, {{"checkuser", "True"}});
+    }
 
     static void SetHost(const QString& name, int port, std::initializer_list<std::pair<const char*, const char*>> values) {
         const QString section = QStringLiteral("Hosts\\") + name;
@@ -298,24 +333,209 @@ TEST_F(SubmissionSessionTest, RefusedUpdateIsShownAndLoggedRecordUnchanged) {
 }
 
 TEST_F(SubmissionSessionTest, DuplicateOfABookReconnectsAndSearchesItsNumber) {
+    // The number is searched as quoted GBK text, or as UTF-8 hex on a Unicode host.
+    for (const auto& [language, charset] : {std::pair<const char*, const char*>{"", "GBK"}, {"unicode(utf-8)", "utf-8"}}) {
+        SCOPED_TRACE(charset);
+        TestServer server;
+        ASSERT_TRUE(server.start({"--demo"}));
+        SetHost(QStringLiteral("Union"), server.port(), {{"checkuser", "True"}, {"language", language}});
+        ScopedScriptedPrompts prompts;
+        db->Execute(QStringLiteral("delete from table_stat"));
+        window.record = ChineseBook("|a978-7-02-000220-1");
+        window.duplicateQuestions.clear();
+        vars.str_hostcharset = QString::fromLatin1(charset);
+        vars.str_submitmode.clear();
+        SubmissionSession session(window, SubmissionVars::Of(vars));
+        ASSERT_TRUE(session.SendPreparedRecord(window.record));
+        ASSERT_TRUE(WaitFor([&] { return !window.duplicateQuestions.isEmpty(); }))
+            << server.log().join('\n').toStdString() << Messages(prompts).join('/').toStdString();
+        EXPECT_EQ(vars.str_hostcharset, charset);
+        EXPECT_EQ(vars.str_submitmode, "r1");
+        EXPECT_EQ(vars.str_dupnumber, "CAL 012005000001");
+        EXPECT_TRUE(Messages(prompts).isEmpty());  // the duplicate answer itself shows nothing
+        EXPECT_EQ(InitLines(server), 2);
+        const QString search = server.waitForLine("search set=");
+        EXPECT_TRUE(search.contains("db=demo_cn")) << search.toStdString();
+        EXPECT_TRUE(search.contains("@attr 1=12") && search.contains("CAL 012005000001")) << search.toStdString();
+        EXPECT_EQ(server.waitForLine("search hits"), "search hits 1");
+        EXPECT_EQ(StatRows(), QStringList{"127.0.0.1:demo_cn up_success cat01"});
+        ASSERT_TRUE(WaitIdle(session));
+        EXPECT_TRUE(window.controls);
+    }
+}
+
+int LogCount(const TestServer& s, const QString& prefix) {
+    int n = 0;
+    for (const QString& l : s.log())
+        if (l.startsWith(prefix)) ++n;
+    return n;
+}
+
+// The duplicate dialog's three ways out, on a duplicate of 红楼梦.
+TEST_F(SubmissionSessionTest, DuplicateDialogDownloadsResubmitsOrCloses) {
+    SeedWithUnionHost();
+    struct Case {
+        const char* name;
+        DuplicateChoice answer;
+        const char* mode;   // the mode the conversation ends in
+        int presents;       // present requests the server saw
+        const char* f997;   // the 997 of the record sent again, "" when none went
+    } cases[] = {
+        {"是: the duplicate is fetched again and opened", {1, ""}, "r2", 2, ""},
+        {"否 with an address: the own record goes for manual handling", {0, "a@b.cn"}, "r3", 1, "|au|ba@b.cn"},
+        {"否 without an address", {0, ""}, "r3", 1, "|au"},
+        {"取消: the link is closed", {-1, ""}, "r1", 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestServer server;
+        ASSERT_TRUE(server.start({"--demo", "--manual-handling"}));
+        UseServer(server);
+        ScopedScriptedPrompts prompts;
+        window.record = ChineseBook("|a978-7-02-000220-1");
+        window.duplicateQuestions.clear();
+        window.downloads.clear();
+        window.numbers.clear();
+        window.duplicateAnswer = c.answer;
+        vars.str_submitmode.clear();
+        vars.n_language = 0;
+        const QStringList own = Lines(window.record);
+        db->Execute(QStringLiteral("delete from table_stat"));
+        SubmissionSession session(window, SubmissionVars::Of(vars));
+        ASSERT_TRUE(session.SendPreparedRecord(window.record));
+        ASSERT_TRUE(WaitFor([&] { return !window.duplicateQuestions.isEmpty(); }));
+        ASSERT_TRUE(WaitFor([&] { return vars.flag_session1 == 0 && !session.Timer1->isActive(); }, 15000));
+        ztest::Settle(100);
+
+        EXPECT_EQ(window.duplicateQuestions,
+                  QStringList{"系统判断VESKA库中已有相同记录CAL 012005000001（请见下方简单MARC），是否下载维护该记录？"});
+        ASSERT_FALSE(window.duplicateRows.isEmpty());
+        EXPECT_EQ(window.duplicateRows.first().tag, "000");
+        EXPECT_TRUE(std::any_of(window.duplicateRows.begin(), window.duplicateRows.end(),
+                                [](const DuplicateDialogRow& r) { return r.tag == "200" && r.content.contains("红楼梦"); }));
+        EXPECT_EQ(session.n_repanswer, c.answer.n_repanswer);
+        EXPECT_EQ(session.str_repemail, c.answer.str_repemail);
+        EXPECT_EQ(vars.str_submitmode, QString::fromUtf8(c.mode));
+        EXPECT_EQ(LogCount(server, "present"), c.presents) << server.log().join('\n').toStdString();
+        EXPECT_TRUE(window.controls);
+        EXPECT_FALSE(session.timepic.isActive());
+
+        if (c.answer.n_repanswer == 1) {
+            ASSERT_EQ(window.downloads.size(), 1);
+            EXPECT_TRUE(Lines(window.downloads.first().record).contains("001[]CAL 012005000001"));
+            EXPECT_EQ(window.downloads.first().host, "127.0.0.1");
+            EXPECT_EQ(window.downloads.first().database, "demo_cn");
+        } else {
+            EXPECT_TRUE(window.downloads.isEmpty());
+        }
+        if (c.answer.n_repanswer == 0) {
+            // The copy sent again carries 997; the server stored it under a new number.
+            EXPECT_EQ(LogCount(server, "update db=demo_cn"), 2);
+            const colfield sent = ParseIso2709Record("GBK", "cnmarc", -1, vars.buf_upload.left(vars.n_uploadlen));
+            EXPECT_TRUE(Lines(sent).contains(QStringLiteral("997[  ]") + QString::fromUtf8(c.f997))) << Lines(sent).join('/').toStdString();
+            ASSERT_EQ(window.numbers.size(), 1);
+            EXPECT_NE(window.numbers.first(), "CAL 012005000001");
+            EXPECT_FALSE(Lines(window.record).join('/').contains("997")) << "the working record is not changed";
+            EXPECT_EQ(StatRows().size(), 2);
+        } else {
+            EXPECT_EQ(LogCount(server, "update db=demo_cn"), 1);
+            EXPECT_EQ(Lines(window.record), own) << "the own window keeps its record";
+            EXPECT_TRUE(window.numbers.isEmpty());
+            EXPECT_EQ(ZClient1Tag(session), "0");
+            EXPECT_FALSE(server.waitForLine("close").isEmpty());
+            EXPECT_TRUE(Messages(prompts).isEmpty()) << Messages(prompts).join('/').toStdString();
+        }
+    }
+}
+
+// A duplicate answer whose record the server cannot deliver: its refusal is
+// shown rather than nothing.
+TEST_F(SubmissionSessionTest, DuplicateWithoutItsRecordShowsTheServersAnswer) {
     TestServer server;
-    ASSERT_TRUE(server.start({"--demo"}));
+    ASSERT_TRUE(server.start({"--empty-db", "demo_cn,syntax=unimarc,charset=gbk", "--anonymous", "--update", "duplicate"}));
     UseServer(server);
     ScopedScriptedPrompts prompts;
-    window.record = ChineseBook("|a978-7-02-000220-1");
+    window.record = ChineseBook();
     SubmissionSession session(window, SubmissionVars::Of(vars));
     ASSERT_TRUE(session.SendPreparedRecord(window.record));
-    ASSERT_TRUE(WaitFor([&] { return Messages(prompts).contains("重复记录处理尚不可用。"); }));
-    EXPECT_EQ(vars.str_submitmode, "r1");
-    EXPECT_EQ(vars.str_dupnumber, "CAL 012005000001");
-    EXPECT_EQ(Messages(prompts), QStringList{"重复记录处理尚不可用。"});  // the duplicate answer itself shows nothing
-    EXPECT_EQ(InitLines(server), 2);
-    const QString search = server.waitForLine("search set=");
-    EXPECT_TRUE(search.contains("db=demo_cn")) << search.toStdString();
-    EXPECT_TRUE(search.contains("@attr 1=12") && search.contains("CAL 012005000001")) << search.toStdString();
-    EXPECT_EQ(StatRows(), QStringList{"127.0.0.1:demo_cn up_success cat01"});
+    ASSERT_TRUE(WaitFor([&] { return !Messages(prompts).isEmpty(); }));
     ASSERT_TRUE(WaitIdle(session));
+    EXPECT_EQ(Messages(prompts), QStringList{"库中已有相同记录，请下载和维护库中的相同记录［CAL 000000000000］||"});
+    EXPECT_TRUE(window.duplicateQuestions.isEmpty());
+    EXPECT_EQ(server.waitForLine("search hits"), "search hits 0");
     EXPECT_TRUE(window.controls);
+    EXPECT_EQ(ZClient1Tag(session), "0");
+}
+
+// The time-out drops the link while the duplicate dialog is open: whatever
+// the answer, nothing more goes to the server and "连接失败" is said once.
+TEST_F(SubmissionSessionTest, DuplicateDialogAnsweredAfterTheTimeOutSendsNothing) {
+    SeedWithUnionHost();
+    for (const int answer : {1, 0}) {
+        SCOPED_TRACE(answer);
+        TestServer server;
+        ASSERT_TRUE(server.start({"--demo", "--manual-handling"}));
+        UseServer(server);
+        ScopedScriptedPrompts prompts;
+        window.record = ChineseBook("|a978-7-02-000220-1");
+        window.duplicateQuestions.clear();
+        window.duplicateAnswer = {answer, ""};
+        vars.str_submitmode.clear();
+        SubmissionSession session(window, SubmissionVars::Of(vars));
+        window.whileOpen = [&] {
+            session.SetIntervals(20, 5);
+            WaitFor([&] { return !Messages(prompts).isEmpty(); }, 5000);
+        };
+        ASSERT_TRUE(session.SendPreparedRecord(window.record));
+        ASSERT_TRUE(WaitFor([&] { return !window.duplicateQuestions.isEmpty(); }));
+        ztest::Settle(300);
+        window.whileOpen = nullptr;
+        EXPECT_EQ(Messages(prompts), QStringList{"连接失败"});
+        EXPECT_EQ(LogCount(server, "present"), 1);
+        EXPECT_EQ(LogCount(server, "update db="), 1);
+        EXPECT_EQ(vars.str_submitmode, "r1");
+        EXPECT_FALSE(session.Timer1->isActive());
+        EXPECT_FALSE(session.timepic.isActive());
+        EXPECT_EQ(ZClient1Tag(session), "0");
+        EXPECT_TRUE(window.controls);
+    }
+}
+
+// A merge: the first phase's answer, then the merged record fetched back
+// replaces the working record, the restore copy and the server copy.
+TEST_F(SubmissionSessionTest, MergedRecordReplacesTheThreeCopies) {
+    const QString file = WriteServerDatabaseFile("merge.mrc", {MakeRecord("cnmarc", {{"000", "", "nam0 22     450 "},
+                                                                  {"001", "", "VSK 100000000007"},
+                                                                  {"200", "1 ", "|a合并前的题名"}})});
+    ASSERT_FALSE(file.isEmpty());
+    TestServer server;
+    ASSERT_TRUE(server.start({"--db", "demo_cn=" + file + ",syntax=unimarc,charset=gbk", "--anonymous",
+                              "--number-prefix", "VSK 1", "--merge"}));
+    UseServer(server);
+    ScopedScriptedPrompts prompts;
+    window.record = MakeRecord("cnmarc", {{"000", "", "nam0 22     450 "},
+                                          {"099", "  ", "|aVSK 100000000007|bm"},
+                                          {"200", "1 ", "|a合并后的题名"}});
+    window.original = MakeRecord("cnmarc", {{"000", "", "nam0   "}});
+    vars.str_submitmode = "m1";
+    vars.str_dupnumber = "VSK 100000000007";
+    SubmissionSession session(window, SubmissionVars::Of(vars));
+    ASSERT_TRUE(session.SendPreparedRecord(window.record));
+    ASSERT_TRUE(WaitFor([&] { return window.replaced > 0; })) << server.log().join('\n').toStdString();
+    ASSERT_TRUE(WaitIdle(session));
+    EXPECT_EQ(Messages(prompts), QStringList{"记录合并成功|| 记录控制号VSK 100000000007"});
+    EXPECT_EQ(vars.str_submitmode, "m2");
+    EXPECT_EQ(window.replaced, 1);
+    const QStringList merged = Lines(window.record);
+    EXPECT_TRUE(merged.contains("001[]VSK 100000000007")) << merged.join('/').toStdString();
+    EXPECT_TRUE(merged.contains("099[  ]|aVSK 100000000007")) << merged.join('/').toStdString();
+    EXPECT_TRUE(merged.contains("200[1 ]|a合并后的题名")) << merged.join('/').toStdString();
+    EXPECT_EQ(Lines(window.original), merged);
+    EXPECT_EQ(Lines(window.server), merged);
+    EXPECT_TRUE(server.waitForLine("search set=").contains("VSK 100000000007"));
+    EXPECT_EQ(LogCount(server, "present"), 1);
+    EXPECT_TRUE(window.controls);
+    EXPECT_EQ(ZClient1Tag(session), "0");
 }
 
 TEST_F(SubmissionSessionTest, SilentListenerTimesOutAtTheEleventhTick) {

@@ -1,6 +1,8 @@
 // The editor's submit command (提交, Ctrl+T) on the offscreen window against
 // the test union catalogue server.
+#include "platform/database.h"
 #include "shell/ui/frmLogin.h"
+#include "submission/ui/FormRepDlg.h"
 #include "submission/submission_session.h"
 #include "submission/ui/submission_window.h"
 #include "submission_ui_support.h"
@@ -8,6 +10,8 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
 
 namespace {
 
@@ -18,7 +22,106 @@ protected:
         if (HasFatalFailure()) return;
         RegisterSubmitCommand();
     }
+    void TearDown() override {
+        AppState().db_local.reset();
+        subtest::SubmissionWindowTest::TearDown();
+    }
+    // The default host answers from `server`, anonymously; uploads go to it only.
+    static void UseServer(const ztest::TestServer& server) {
+        const QString host = GetSetting(kAppMain, QStringLiteral("defaulthost1\\"), QStringLiteral("hostname"));
+        SaveSetting(kAppMain, QStringLiteral("Hosts\\") + host, QStringLiteral("port"), QString::number(server.port()));
+        SaveSetting(kAppMain, QStringLiteral("Hosts\\") + host, QStringLiteral("checkuser"), QStringLiteral("True"));
+    }
+    // The editor windows of the frame other than `own`.
+    QList<Formbm*> OtherEditors(Formbm* own) const {
+        QList<Formbm*> out;
+        for (const auto& w : frame->frm_bmwin)
+            if (w && w != own) out << w;
+        return out;
+    }
 };
+
+// The union catalogue answers a new book with 红楼梦's ISBN as a duplicate:
+// the duplicate dialog shows the server's record; 是 opens it in a new editor
+// and counts the download, the own window keeps its record.
+TEST_F(SubmitCommandTest, DuplicateAnswerOpensTheServersRecordInANewEditor) {
+    ztest::TestServer server;
+    ASSERT_TRUE(server.start({"--demo"}));
+    UseServer(server);
+    AppState().db_local = Database::Open(ProgramFolder() + kLocalDbFile);
+    Formbm* own = OpenRecord(MakeRecord("cnmarc", {{"000", "", "nam0   "},
+                                                   {"010", "  ", "|a978-7-02-000220-1"},
+                                                   {"200", "1 ", "|a另一部红楼梦"}}),
+                             "cnmarc");
+    ASSERT_TRUE(own);
+    const QStringList ownLines = Lines(own->Mcolfield_allRecord);
+    QString question;
+    QStringList firstRow;
+    int rows = 0;
+    subtest::AnswerModal<FormRepDlg>([&](FormRepDlg& d) {
+        question = d.Label1->text();
+        rows = d.Grid1->rowCount();
+        firstRow = {d.Grid1->item(0, 0)->text(), d.Grid1->item(0, 2)->text()};
+        d.cmdOK->click();
+    });
+    own->state.flag_uploadtarget = {-1, 0, 0, 0, 0};
+    own->state.n_updateaction = 1;  // as the command sets it for a new record
+    ASSERT_TRUE(SubmissionSessionOf(*own).SendPreparedRecord(own->Mcolfield_allRecord));
+    ASSERT_TRUE(ztest::WaitFor([&] { return !OtherEditors(own).isEmpty(); }, 20000))
+        << server.log().join('\n').toStdString() << "\nasked: " << prompts.messages().join('/').toStdString();
+    ASSERT_TRUE(ztest::WaitFor([&] { return own->mnuSubmit->isVisible(); }));
+    EXPECT_EQ(question, "系统判断VESKA库中已有相同记录CAL 012005000001（请见下方简单MARC），是否下载维护该记录？");
+    EXPECT_EQ(firstRow.value(0), "000");
+    EXPECT_GT(rows, 5);
+    Formbm* down = OtherEditors(own).first();
+    EXPECT_EQ(FieldLine(down, "001"), "001[]CAL 012005000001");
+    EXPECT_TRUE(FieldLine(down, "200").contains("红楼梦")) << FieldLine(down, "200").toStdString();
+    EXPECT_EQ(down->state.str_sourcedb, "demo_cn");
+    EXPECT_EQ(Lines(own->Mcolfield_allRecord), ownLines);
+    EXPECT_EQ(own->state.str_submitmode, "r2");
+    int presents = 0;
+    for (const QString& l : server.log())
+        if (l.startsWith("present")) ++presents;
+    EXPECT_EQ(presents, 2);
+    auto rs = AppState().db_local->OpenRecordset(QStringLiteral("select controlnum, server from table_stat where status='down'"));
+    ASSERT_FALSE(rs->IsEOF());
+    EXPECT_EQ(rs->Text("controlnum"), "CAL 012005000001");
+    EXPECT_EQ(rs->Text("server"), "127.0.0.1:demo_cn");
+    rs->Close();
+}
+
+// A merge's record fetched back stands in the window: the grid shows it and
+// the restore copy is the merged record.
+TEST_F(SubmitCommandTest, MergedRecordIsShownInTheGrid) {
+    const QString file = WriteServerDatabaseFile("window-merge.mrc", {MakeRecord("cnmarc", {{"000", "", "nam0 22     450 "},
+                                                                                            {"001", "", "VSK 100000000007"},
+                                                                                            {"200", "1 ", "|a合并前"}})});
+    ztest::TestServer server;
+    ASSERT_TRUE(server.start({"--db", "demo_cn=" + file + ",syntax=unimarc,charset=gbk", "--anonymous", "--number-prefix",
+                              "VSK 1", "--merge"}));
+    UseServer(server);
+    Formbm* w = OpenRecord(MakeRecord("cnmarc", {{"000", "", "nam0 22     450 "},
+                                                 {"099", "  ", "|aVSK 100000000007|bm"},
+                                                 {"200", "1 ", "|a合并后"}}),
+                           "cnmarc");
+    ASSERT_TRUE(w);
+    w->state.flag_uploadtarget = {-1, 0, 0, 0, 0};
+    w->state.n_updateaction = 1;
+    w->state.str_submitmode = "m1";
+    w->state.str_dupnumber = "VSK 100000000007";
+    ASSERT_TRUE(SubmissionSessionOf(*w).SendPreparedRecord(w->Mcolfield_allRecord));
+    ASSERT_TRUE(ztest::WaitFor([&] { return server.waitForLine("present", 10).size() > 0 && w->mnuSubmit->isVisible(); }, 20000))
+        << server.log().join('\n').toStdString();
+    Settle();
+    EXPECT_EQ(prompts.messages(), QStringList{"记录合并成功|| 记录控制号VSK 100000000007"});
+    EXPECT_EQ(FieldLine(w, "099"), "099[  ]|aVSK 100000000007");
+    ASSERT_GT(Row(w, "099"), 0);
+    EXPECT_EQ(w->state.grid.TextMatrix(Row(w, "099"), 5), "|aVSK 100000000007");
+    EXPECT_EQ(w->state.grid.TextMatrix(Row(w, "001"), 5), "VSK 100000000007");
+    EXPECT_EQ(Lines(w->state.col_origrecord), Lines(w->Mcolfield_allRecord));
+    EXPECT_EQ(Lines(w->state.col_serverrecord), Lines(w->Mcolfield_allRecord));
+    EXPECT_EQ(w->state.flag_haverecord, -1);
+}
 
 TEST_F(SubmitCommandTest, CtrlTSendsAUnionRecordsHoldingsAndTheAnswerWritesTheNumber) {
     ztest::TestServer server;

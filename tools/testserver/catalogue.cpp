@@ -353,6 +353,34 @@ std::vector<Catalogue::ScanEntry> Catalogue::scan(const std::vector<int>& dbs, i
     return out;
 }
 
+namespace {
+
+// A merge: the record of `number` takes the fields sent, under its number,
+// and its 099 keeps only $a.  False when the catalogue has no such record.
+bool MergeRecord(Database& db, const QString& number, const QByteArray& leader, const std::vector<MarcField>& fields,
+                 Catalogue::UpdateResult* result) {
+    for (ServerRecord& target : db.records) {
+        if (target.controlNumber != number) continue;
+        std::vector<MarcField> stored;
+        stored.push_back({"001", EncodeText(number, db.charset)});
+        for (const MarcField& f : fields) {
+            if (f.tag == "001") continue;
+            if (f.tag == "099") stored.push_back({"099", f.data.left(2) + QByteArray("\x1F" "a") + EncodeText(number, db.charset)});
+            else stored.push_back(f);
+        }
+        target.bytes = BuildIso2709(leader, stored);
+        Catalogue::IndexRecord(db, &target);
+        result->kind = Catalogue::UpdateResult::Replaced;
+        result->controlNumber = number;
+        result->record = target.bytes;
+        result->message = QStringLiteral("记录合并成功");
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 Catalogue::UpdateResult Catalogue::update(int dbIndex, int action, const QByteArray& record, const QString& mode) {
     std::lock_guard<std::mutex> lock(m_mutex);
     Database& db = m_databases[static_cast<size_t>(dbIndex)];
@@ -411,8 +439,13 @@ Catalogue::UpdateResult Catalogue::update(int dbIndex, int action, const QByteAr
             return result;
         }
     }
-    const bool duplicate = mode == QLatin1String("duplicate") ||
-                           (mode == QLatin1String("auto") && action == 1 && sameIsbn >= 0);
+    if (code099 == QLatin1String("m") && g_config.mergeRecords && number099.startsWith(g_config.numberPrefix) &&
+        MergeRecord(db, number099, leader, fields, &result))
+        return result;
+    const bool manual = g_config.manualHandling && std::any_of(fields.begin(), fields.end(),
+                                                                [](const MarcField& f) { return f.tag == "997"; });
+    const bool duplicate = !manual && (mode == QLatin1String("duplicate") ||
+                                       (mode == QLatin1String("auto") && action == 1 && sameIsbn >= 0));
     if (duplicate) {
         const int which = sameIsbn >= 0 ? sameIsbn : (db.records.empty() ? -1 : 0);
         result.kind = UpdateResult::Duplicate;

@@ -10,10 +10,18 @@
 #include "platform/process_state.h"
 #include "shell/ui/frmLogin.h"
 #include "submission/submission_session.h"
+#include "submission/ui/FormRepDlg.h"
+#include "submission/ui/duplicate_download.h"
 #include "submission/ui/frmuploadstatus.h"
 #include "submission/ui/submission_commands.h"
 
+#include "platform/twips.h"
+
 #include <QAction>
+#include <QPixmap>
+#include <QPointer>
+#include <QStatusBar>
+#include <QToolBar>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
@@ -24,10 +32,32 @@ namespace {
 class EditorSubmissionHost : public SubmissionHost {
 public:
     explicit EditorSubmissionHost(EditorWindowContext& w)
-        : m_w(w), m_rows(w.Grid(), w.Record()) {}
+        : m_w(w), m_rows(w.Grid(), w.Record()) {
+        // The connection icon near the right end of the toolbar and the
+        // link panel of the status bar belong to the window's upload links.
+        Formbm* f = Window();
+        if (!f) return;
+        if (f->Toolbar1) {
+            auto* spacer = new QWidget(f->Toolbar1);
+            spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+            f->Toolbar1->addWidget(spacer);
+            m_image2 = new QLabel(f->Toolbar1);
+            m_image2->setObjectName(QStringLiteral("Image2"));
+            m_image2->setFixedSize(TwipsToPixels(375), TwipsToPixels(285));
+            m_image2->setScaledContents(true);
+            f->Toolbar1->addWidget(m_image2);
+            ShowIcon(QStringLiteral("ravozo.ico"));
+        }
+        if (f->StatusBar1) {
+            m_panel2 = new QLabel(f->StatusBar1);
+            m_panel2->setObjectName(QStringLiteral("StatusPanel2"));
+            f->StatusBar1->addPermanentWidget(m_panel2);
+        }
+    }
 
     colfield& WorkingRecord() override { return m_w.Record(); }
     colfield& ServerRecord() override { return m_w.FormState().col_serverrecord; }
+    colfield& OriginalRecord() override { return m_w.FormState().col_origrecord; }
     QString MarcFormat() const override { return m_w.FormState().Ms_marcstring; }
     void SetSubmitControls(bool enabled) override {
         Formbm* f = Window();
@@ -40,11 +70,21 @@ public:
         if (Formbm* f = Window())
             if (QAction* a = f->ToolButton(QStringLiteral("viewnotify"))) a->setEnabled(enabled);
     }
-    // The window has one status text: the state (panel 1) is shown there.
+    // Panel 1 (the state) is the window's status text; panel 2 (the link)
+    // is the upload links' own panel.
     void SetStatusText(int panel, const QString& text) override {
         if (panel == 1) m_w.SetStatusText(text);
+        else if (m_panel2) m_panel2->setText(text);
     }
-    void ShowIcon(const QString&) override {}
+    // The picture is read from the program folder each time; a missing or
+    // unreadable one leaves the picture shown.
+    void ShowIcon(const QString& fileName) override {
+        if (!m_image2) return;
+        const QPixmap picture(AppState().str_apppath + fileName);
+        if (picture.isNull()) return;
+        m_image2->setPixmap(picture);
+        m_image2->setProperty("iconFile", fileName);
+    }
     void FocusGrid() override {
         if (Formbm* f = Window())
             if (f->fg3) f->fg3->setFocus();
@@ -123,10 +163,29 @@ public:
     int UploadEditStatus() override { return frmuploadstatus::Instance().opbeditstatusflag; }
     ValidationRows& CheckRows() override { return m_rows; }
     void ShowCheckReport(const QString& report) override { m_w.ShowCheckReport(report); }
+    DuplicateChoice AskDuplicate(const QString& question, const QList<DuplicateDialogRow>& rows) override {
+        return FormRepDlg::Ask(m_w.DialogParent(), question, rows);
+    }
+    void OpenDownloadedRecord(colfield record, const QString& hostAddress, const QString& database) override {
+        OpenDownloadedDuplicate(std::move(record), MarcFormat(), hostAddress, database);
+    }
+    // The merged record stands in the window: nothing is being edited, the
+    // grid shows it from its first row, and it counts as a record from outside.
+    void RecordReplaced() override {
+        RecordGrid& g = m_w.Grid();
+        g.n_editcol = 0;
+        g.n_rowkind = 0;
+        if (g.Row() >= 0 && g.Row() < g.Rows()) g.SetCellEditMark(g.Row(), g.Col(), 0);
+        g.ShowRecord(0);
+        m_w.FormState().flag_haverecord = -1;
+        if (Formbm* f = Window()) f->AfterRecordLoaded();
+    }
 
 private:
     Formbm* Window() { return qobject_cast<Formbm*>(m_w.DialogParent()); }
     EditorWindowContext& m_w;
+    QPointer<QLabel> m_image2;  // Image2: the connection icon
+    QPointer<QLabel> m_panel2;  // panel 2 of the status bar: the link's state
     GridValidationRows m_rows;
 };
 
