@@ -877,6 +877,50 @@ TEST_F(SubmissionSessionTest, BothHostsGetTheSameRecord) {
     EXPECT_EQ(window.icons.last(), "ravozo.ico");
 }
 
+// A UCS-2 host's returned records go into one .opu file: the mark FF FE
+// once, then each record little-endian after the one before; both read back.
+TEST_F(SubmissionSessionTest, ReturnedRecordsOfAUnicodeHostAppendToOneFile) {
+    TestServer server;
+    ASSERT_TRUE(server.start({"--demo"}));
+    SetHost(QStringLiteral("Union"), server.port(), {{"checkuser", "True"}, {"language", "unicode"}});
+    vars.flag_uploadtarget = {-1, 0, 0, -1, 0};
+    vars.str_hostcharset.clear();
+    const QString file = TestTempDir() + "/appended.opu";
+    QFile::remove(file);
+    QStringList titles;
+    for (const char* title : {"|a第一本书", "|a第二本书"}) {
+        ScopedScriptedPrompts prompts;
+        prompts.answerText(file);
+        window.record = MakeRecord("cnmarc", {{"000", "", "nam0   "}, {"200", "1 ", title}});
+        titles << QString::fromUtf8(title);
+        SubmissionSession session(window, SubmissionVars::Of(vars));
+        ASSERT_TRUE(session.SendPreparedRecord(window.record));
+        ASSERT_TRUE(WaitIdle(session));
+        ASSERT_TRUE(WaitFor([&] { return Messages(prompts).size() >= 2; }));
+        EXPECT_TRUE(Messages(prompts).contains("上载本地服务器")) << Messages(prompts).join('/').toStdString();
+    }
+    EXPECT_EQ(vars.str_hostcharset, "ucs-2");
+    ASSERT_EQ(window.numbers.size(), 2);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    ASSERT_GT(bytes.size(), 4);
+    EXPECT_EQ(bytes.left(2), QByteArray("\xFF\xFE", 2));
+    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+    QStringList records = text.split(QChar(0x1D), Qt::SkipEmptyParts);
+    ASSERT_EQ(records.size(), 2) << text.toStdString();
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const QString one = records[i] + QChar(0x1D);
+        const QByteArray le(reinterpret_cast<const char*>(one.utf16()), one.size() * 2);
+        Iso2709ReadResult read;
+        const colfield back = ParseIso2709Record("ucs-2", "cnmarc", -1, le, &read);
+        EXPECT_TRUE(read.ok()) << read.errorText.toStdString() << " " << one.left(40).toStdString();
+        EXPECT_TRUE(Lines(back).contains("001[]" + window.numbers[i])) << Lines(back).join('/').toStdString();
+        EXPECT_TRUE(Lines(back).contains("200[1 ]" + titles[i])) << Lines(back).join('/').toStdString();
+    }
+}
+
 TEST_F(SubmissionSessionTest, ReturnedRecordFileAndLocalHostAfterTheUnionAnswer) {
     TestServer union_, local;
     ASSERT_TRUE(union_.start({"--demo"}));
@@ -907,7 +951,8 @@ TEST_F(SubmissionSessionTest, ReturnedRecordFileAndLocalHostAfterTheUnionAnswer)
     // The record as it arrived, little-endian behind the mark.
     const QByteArray le = bytes.mid(2);
     const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(le.constData()), le.size() / 2);
-    EXPECT_TRUE(text.startsWith("000")) << text.left(30).toStdString();
+    // The record length counts the record's bytes (two a character).
+    EXPECT_EQ(text.left(5).toInt(), le.size()) << text.left(30).toStdString();
     ASSERT_EQ(window.numbers.size(), 1);
     EXPECT_TRUE(text.contains(window.numbers.first())) << text.toStdString();
     EXPECT_TRUE(text.contains("上载测试"));

@@ -164,6 +164,50 @@ TEST_F(SubmitCommandTest, CtrlTSendsAUnionRecordsHoldingsAndTheAnswerWritesTheNu
     Settle();
 }
 
+// A wrong ISSN moved to $z and the returned control number are edits of the
+// grid: the rows show them and are marked, the record agrees, and 001 comes
+// right after the leader.
+TEST_F(SubmitCommandTest, MovedIssnAndControlNumberAreGridEdits) {
+    ztest::TestServer server;
+    ASSERT_TRUE(server.start({"--demo"}));
+    UseServer(server);
+    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("defaulthost1"), QStringLiteral("True"));
+    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("localehost"), QStringLiteral("False"));
+    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("localedb"), QStringLiteral("False"));
+    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("localetarget"), QString());
+    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("defaultlan"), QStringLiteral("GBK"));
+    Formbm* w = OpenRecord(MakeRecord("cnmarc", {{"000", "", "nam0   "},
+                                                 {"011", "  ", "|a1234-5678|dCNY10"},
+                                                 {"099", "  ", "|aVSK 0000000079"},
+                                                 {"200", "1 ", "|a期刊测试"}}),
+                           "cnmarc");
+    ASSERT_TRUE(w);
+    prompts.answer(vbYes).answer(vbYes).answer(vbYes);  // move to $z, go on, add holdings
+    ASSERT_TRUE(w->Form_KeyDown(Qt::Key_T, Qt::ControlModifier));
+    ASSERT_TRUE(ztest::WaitFor([&] {
+        for (const QString& m : prompts.messages())
+            if (m.startsWith("记录上载成功")) return true;
+        return false;
+    }, 20000)) << prompts.messages().join('/').toStdString();
+    EXPECT_EQ(prompts.messages().mid(0, 3),
+              (QStringList{"是否将错误的ISSN1234-5678移至|z?", "是否继续提交数据？", "是否要新增馆藏？"}));
+    RecordGrid& g = w->state.grid;
+    EXPECT_EQ(FieldLine(w, "011"), "011[  ]|z1234-5678|dCNY10");
+    EXPECT_EQ(g.TextMatrix(Row(w, "011"), 5), "|z1234-5678|dCNY10");
+    EXPECT_EQ(g.NodeByKey(g.GetTagNodeKey("011", 1))->image, "update");
+
+    const QString number = FieldLine(w, "001").mid(5);
+    EXPECT_TRUE(number.startsWith("CAL ")) << number.toStdString();
+    EXPECT_EQ(w->Mcolfield_allRecord.Item(2).id, "001");
+    EXPECT_EQ(g.TextMatrix(Row(w, "001"), 5), number);
+    EXPECT_EQ(g.NodeByKey(g.GetTagNodeKey("001", 1))->image, "add");
+    EXPECT_EQ(FieldLine(w, "099"), "099[  ]|a" + number);
+    EXPECT_EQ(g.TextMatrix(Row(w, "099"), 5), "|a" + number);
+    EXPECT_EQ(g.NodeByKey(g.GetTagNodeKey("099", 1))->image, "update");
+    w->UnloadSelf();
+    Settle();
+}
+
 // 登录远程服务器 with an account whose password is not remembered: the next
 // upload inits with it unasked, and no password reaches the settings.
 TEST_F(SubmitCommandTest, RemoteLogInAccountServesTheNextUpload) {

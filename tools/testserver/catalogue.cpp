@@ -127,8 +127,8 @@ QByteArray ConvertRecord(const QByteArray& record, const QString& from, const QS
     if (QString::compare(from, to, Qt::CaseInsensitive) == 0) return record;
     // Between byte character sets the fields are converted one by one and
     // the directory is made again: their lengths change (a GBK character
-    // takes two bytes, in UTF-8 three).  A UCS-2 record is converted whole,
-    // its directory digits too; so is a record that does not parse.
+    // takes two bytes, in UTF-8 three).  A record that does not parse is
+    // converted whole.
     // A UTF-16 record whose leader and directory count bytes (two a
     // character) becomes a byte-charset record field by field.
     if (qstrcmp(IconvName(from), "UTF-16BE") == 0 && qstrcmp(IconvName(to), "UTF-16BE") != 0) {
@@ -148,9 +148,30 @@ QByteArray ConvertRecord(const QByteArray& record, const QString& from, const QS
         if (base < 25) return record;
         return BuildIso2709(ascii.left(24), out);
     }
-    const bool ucs2 = qstrcmp(IconvName(from), "UTF-16BE") == 0 || qstrcmp(IconvName(to), "UTF-16BE") == 0;
     QByteArray leader;
     std::vector<MarcField> fields;
+    // A byte-charset record goes out in UTF-16 as the union catalogue writes
+    // one: field by field, its leader and directory counting bytes (two a
+    // character), as the other way above reads it.
+    if (qstrcmp(IconvName(to), "UTF-16BE") == 0 && qstrcmp(IconvName(from), "UTF-16BE") != 0 &&
+        ParseIso2709(record, &leader, &fields)) {
+        QString directory, data;
+        for (const MarcField& f : fields) {
+            const QString body = QString::fromUtf8(Iconv(f.data, "UTF-8", IconvName(from))) + QChar(0x1E);
+            directory += QString::fromLatin1(f.tag.left(3) + Digits(static_cast<int>(body.size() * 2), 4) +
+                                             Digits(static_cast<int>(data.size() * 2), 5));
+            data += body;
+        }
+        directory += QChar(0x1E);
+        const int base = 2 * (24 + static_cast<int>(directory.size()));
+        const int total = base + 2 * (static_cast<int>(data.size()) + 1);
+        QByteArray l = leader.leftJustified(24, ' ', true);
+        l.replace(0, 5, Digits(total, 5));
+        l.replace(12, 5, Digits(base, 5));
+        const QString text = QString::fromLatin1(l) + directory + data + QChar(0x1D);
+        return Iconv(text.toUtf8(), "UTF-16BE", "UTF-8");
+    }
+    const bool ucs2 = qstrcmp(IconvName(from), "UTF-16BE") == 0 || qstrcmp(IconvName(to), "UTF-16BE") == 0;
     if (ucs2 || !ParseIso2709(record, &leader, &fields)) return Iconv(record, IconvName(to), IconvName(from));
     for (MarcField& f : fields) f.data = Iconv(f.data, IconvName(to), IconvName(from));
     return BuildIso2709(leader, fields);

@@ -1,5 +1,6 @@
 #include "submission/ui/submission_window.h"
 
+#include "editor/field_edits.h"
 #include "editor/record_grid.h"
 #include "editorwindow/data_check.h"
 #include "editorwindow/editor_command_registry.h"
@@ -9,6 +10,7 @@
 #include "editorwindow/ui/Formselmodule.h"
 #include "platform/process_state.h"
 #include "shell/ui/frmLogin.h"
+#include "submission/record_reading.h"
 #include "submission/submission_session.h"
 #include "submission/ui/FormRepDlg.h"
 #include "submission/ui/duplicate_download.h"
@@ -89,29 +91,46 @@ public:
         if (Formbm* f = Window())
             if (f->fg3) f->fg3->setFocus();
     }
+    // 001 and 099 take the number through the editor's field edits, so grid,
+    // tree and record agree and the rows are marked as updated.  A record
+    // without 001 gets it at the first field after the leader; without 099
+    // at the first field from tag 100 on.
     void SetControlNumber(const QString& number) override {
-        colfield& record = m_w.Record();
-        const QString c099 = ControlNumber099(record, number);
-        bool has001 = false, has099 = false;
-        for (int i = 1; i <= record.count(); ++i) {
-            field& f = record.Item(i);
-            if (f.id == QLatin1String("001") && !has001) {
-                f.content = number;
-                has001 = true;
-            }
+        RecordGrid& g = m_w.Grid();
+        GridNode* root = g.Root();
+        if (!root) return;
+        GridNode *n001 = nullptr, *n099 = nullptr, *after000 = nullptr, *firstData = nullptr;
+        for (GridNode* n : root->children) {
+            if (!n001 && n->Tag == QLatin1String("001")) n001 = n;
+            if (!n099 && n->Tag == QLatin1String("099")) n099 = n;
+            if (!after000 && n->Tag != QLatin1String("000")) after000 = n;
+            if (!firstData && !n->Tag.isEmpty() && n->Tag.at(0) >= QLatin1Char('1') && n->Tag.at(0) <= QLatin1Char('9'))
+                firstData = n;
+            if (n001 && n099) break;
         }
-        if (!has001) record.insert(QStringLiteral("001"), QString(), number, 1);
-        for (int i = 1; i <= record.count(); ++i)
-            if (record.Item(i).id == QLatin1String("099")) {
-                const QString indicators = record.Item(i).indicator;
-                record.Delete(i);
-                record.insert(QStringLiteral("099"), indicators, c099, i - 1);
-                has099 = true;
-                break;
-            }
-        if (!has099)
-            record.append(QStringLiteral("099"), QStringLiteral("  "), c099, MarcFormat(), QStringLiteral("nothing"));
-        m_w.Grid().ShowRecord(0);
+        FieldEdits edits(g, m_w.FormState());
+        auto makeCurrent = [&](GridNode* node) {
+            g.node_curfield = node;
+            edits.ClickNode(node);
+            if (g.node_current) g.n_editrow = g.FindNodeRow(g.node_current->Key());
+        };
+        GridNode* at001 = n001 ? n001 : after000;
+        GridNode* at099 = n099 ? n099 : firstData;
+        if (at001) {
+            makeCurrent(at001);
+            edits.SetFieldValue(QStringLiteral("001"), QString(), number, QStringLiteral("controlnumber"), 1, at001->Key(),
+                                QString());
+        }
+        if (!at099) return;
+        makeCurrent(at099);
+        const colfield& record = m_w.Record();
+        if (!FirstField(record, QStringLiteral("099"))) {
+            edits.SetFieldValue(QStringLiteral("099"), QStringLiteral("|a"), number, QStringLiteral("addnewfield"), 1,
+                                at099->Key(), QStringLiteral("  "));
+            return;
+        }
+        edits.SetFieldValue(QStringLiteral("099"), QString(), ControlNumber099(record, number),
+                            QStringLiteral("controlnumber"), 1, at099->Key(), QStringLiteral("  "));
     }
     void SaveToLocalDb() override {
         EditorCommandRegistry().RunOrSayNotAvailable(QStringLiteral("savetodb"), m_w, QStringLiteral("保存到本地库"));
@@ -134,19 +153,24 @@ public:
     }
     SourceFieldsWindow SourceWindow() override { return SourceFieldsWindowOf(m_w); }
     void FinishCellEdit() override { m_w.FinishCellEdit(); }
-    // The number moves to $z in the record; the grid is drawn again.
+    // Every $a of the field becomes $z through the editor's field edits; the
+    // field's node is the current one afterwards.
     void MoveInvalidIsbnToZ(int occurrence, const QString& tag) override {
-        colfield& record = m_w.Record();
-        int seen = 0;
-        for (int i = 1; i <= record.count(); ++i) {
-            field& f = record.Item(i);
-            if (f.id != tag || ++seen != occurrence || !f.subfields) continue;
-            for (int s = 1; s <= f.subfields->count(); ++s)
-                if (f.subfields->Item(s).subid == QLatin1String("|a")) f.subfields->Item(s).subid = QStringLiteral("|z");
-            f.content = f.contentrefresh();
-            break;
-        }
-        m_w.Grid().ShowRecord(0);
+        RecordGrid& g = m_w.Grid();
+        GridNode* node = g.NodeByKey(g.GetTagNodeKey(tag, occurrence));
+        if (!node) return;
+        FieldEdits edits(g, m_w.FormState());
+        g.node_lastsub = node;
+        edits.ClickNode(node);
+        const int row = g.FindNodeRow(node->Key());
+        if (row <= 0) return;
+        g.n_editrow = row;
+        QString text = g.TextMatrix(row, 5);
+        text.replace(QLatin1String("|a"), QLatin1String("|z"));
+        QString indicators = g.TextMatrix(row, 3);
+        indicators.replace(QLatin1Char('_'), QLatin1Char(' '));
+        edits.SetFieldValue(tag, QString(), text.trimmed(), QStringLiteral("addnewfield"), occurrence, node->Key(),
+                            indicators);
     }
     std::optional<ChooserAnswer> ChooseTemplate(int language, int material, int subtype,
                                                  const QString& operateflag) override {
