@@ -6,6 +6,7 @@
 #include "platform/process_state.h"
 #include "platform/settings_store.h"
 #include "platform/user_prompts.h"
+#include "query/search_history.h"
 #include "records/iso2709_reader.h"
 #include "search/search_session.h"
 #include "submission/duplicate_answer.h"
@@ -107,7 +108,8 @@ public:
     }
     int UploadEditStatus() override { return 0; }
     ValidationRows& CheckRows() override { return rows; }
-    void ShowCheckReport(const QString&) override {}
+    QStringList reports;
+    void ShowCheckReport(const QString& report) override { reports << report; }
     // The duplicate dialog: what it was shown, and the scripted answer
     // (`whileOpen` runs first, as time passes while a dialog is open).
     QStringList duplicateQuestions;
@@ -690,6 +692,200 @@ TEST_F(SubmissionSessionTest, OperationIsChosenFrom099) {
         EXPECT_EQ(vars.str_submitmode, QString::fromUtf8(c.mode));
         if (QString::fromUtf8(c.mode) == "m1") EXPECT_EQ(vars.str_dupnumber, "VSK 0000000007");
     }
+}
+
+// The upload targets of these tests: the union host only.
+void UnionHostOnly() {
+    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("defaulthost1"), QStringLiteral("True"));
+    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("localehost"), QStringLiteral("False"));
+    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("localedb"), QStringLiteral("False"));
+    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("localetarget"), QString());
+    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("defaultlan"), QStringLiteral("GBK"));
+}
+
+// An update keeps the language of the database its number names (099 $a,
+// sixth character); the chooser comes only when the language holds.
+TEST_F(SubmissionSessionTest, UpdateKeepsTheLanguageOfItsDatabase) {
+    UnionHostOnly();
+    const char* kChanged = "更新记录时不允许改变语种，提交无效！";
+    struct Case {
+        const char* name;
+        const char* format;
+        std::initializer_list<F> fields;
+        QList<MsgResult> answers;
+        QStringList asked;  // after "是否要更新原记录？"
+        int language;       // n_language afterwards (-1: not looked at)
+        bool chooser;
+    } cases[] = {
+        {"Russian database, Western record", "usmarc",
+         {{"000", "", "nam  a "}, {"008", "", "850101s1999    xx            000 0 eng d"}, {"040", "  ", "|aDLC|beng"},
+          {"099", "  ", "|aVSK 0400000001|bu"}, {"245", "10", "|aTitle"}},
+         {vbYes}, {kChanged}, -1, false},
+        {"Western database, Russian record: asked, No", "usmarc",
+         {{"000", "", "nam  a "}, {"008", "", "850101s1999    ru            000 0 rus d"},
+          {"099", "  ", "|aVSK 0200000001|bu"}, {"245", "10", "|aTitle"}},
+         {vbYes, vbNo}, {"更新外文库记录时，将008/35-37修改为rus,是否继续提交?"}, -1, false},
+        {"Western database, Russian record: asked, Yes", "usmarc",
+         {{"000", "", "nam  a "}, {"008", "", "850101s1999    ru            000 0 rus d"},
+          {"099", "  ", "|aVSK 0200000001|bu"}, {"245", "10", "|aTitle"}},
+         {vbYes, vbYes}, {"更新外文库记录时，将008/35-37修改为rus,是否继续提交?"}, 1, true},
+        {"Russian database, Russian record", "usmarc",
+         {{"000", "", "nam  a "}, {"008", "", "850101s1999    ru            000 0 rus d"},
+          {"099", "  ", "|aVSK 0400000001|bu"}, {"245", "10", "|aTitle"}},
+         {vbYes}, {}, 3, true},
+        {"Chinese database, Japanese record", "cnmarc",
+         {{"000", "", "nam0   "}, {"099", "  ", "|aVSK 0100000001|bu"}, {"100", "  ", "|a20050101d1996    em y0jpny50      ea"},
+          {"200", "1 ", "|a题名"}},
+         {vbYes}, {kChanged}, -1, false},
+        {"Japanese database, Chinese record", "cnmarc",
+         {{"000", "", "nam0   "}, {"099", "  ", "|aVSK 0300000001|bu"}, {"100", "  ", "|a20050101d1996    em y0chiy50      ea"},
+          {"200", "1 ", "|a题名"}},
+         {vbYes}, {kChanged}, -1, false},
+        {"Japanese database, Japanese record", "cnmarc",
+         {{"000", "", "nam0   "}, {"099", "  ", "|aVSK 0300000001|bu"}, {"100", "  ", "|a20050101d1996    em y0jpny50      ea"},
+          {"200", "1 ", "|a题名"}},
+         {vbYes}, {}, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedScriptedPrompts prompts;
+        for (MsgResult a : c.answers) prompts.answer(a);
+        window.format = c.format;
+        window.record = MakeRecord(c.format, c.fields);
+        window.chooserFlags.clear();
+        window.choice.reset();  // the chooser cancelled: the command ends there
+        vars.n_language = -1;
+        SubmissionSession session(window, SubmissionVars::Of(vars));
+        EXPECT_FALSE(session.Submit());
+        EXPECT_EQ(Messages(prompts), QStringList{"是否要更新原记录？"} + c.asked);
+        if (c.language >= 0) EXPECT_EQ(vars.n_language, c.language);
+        EXPECT_EQ(window.chooserFlags, c.chooser ? QStringList{"sel001"} : QStringList{});
+    }
+}
+
+// A full-level union record (001 "VSK ") goes through the chooser and the
+// material check; cancelling ends silently, an ERROR line ends with its
+// text, and a record that passes goes on to the data check, whose ERROR
+// lines stop it before anything is sent.
+TEST_F(SubmissionSessionTest, ChooserMaterialCheckAndDataCheckBeforeSending) {
+    SeedWithUnionHost();
+    UnionHostOnly();
+    TestServer server;
+    ASSERT_TRUE(server.start({"--demo"}));
+    UseServer(server);
+    struct Case {
+        const char* name;
+        std::optional<ChooserAnswer> choice;
+        bool has105;
+        const char* second;  // the second message ("" none)
+        bool checked;        // the data check ran and showed its report
+    } cases[] = {
+        {"chooser cancelled", std::nullopt, false, "", false},
+        {"subtype -1", ChooserAnswer{0, 0, -1}, false, "", false},
+        {"a book without 105", ChooserAnswer{0, 0, 0}, false, "ERROR: 文献类型(图书)记录缺少105字段！", false},
+        {"the material check passes", ChooserAnswer{0, 0, 0}, true, "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedScriptedPrompts prompts;
+        prompts.answer(vbYes);
+        window.format = "cnmarc";
+        window.record = c.has105 ? MakeRecord("cnmarc", {{"000", "", "nam0 22     450 "},
+                                                         {"001", "", "VSK 1000000001"},
+                                                         {"099", "  ", "|aVSK 1000000001|bu"},
+                                                         {"100", "  ", "|a20050101d1996    em y0chiy50      ea"},
+                                                         {"105", "  ", "|ay   z   000yy"},
+                                                         {"200", "1 ", "|a题名"}})
+                                 : MakeRecord("cnmarc", {{"000", "", "nam0 22     450 "},
+                                                         {"001", "", "VSK 1000000001"},
+                                                         {"099", "  ", "|aVSK 1000000001|bu"},
+                                                         {"100", "  ", "|a20050101d1996    em y0chiy50      ea"},
+                                                         {"200", "1 ", "|a题名"}});
+        window.choice = c.choice;
+        window.chooserFlags.clear();
+        window.reports.clear();
+        vars.n_material = 5;
+        vars.n_subm = 7;
+        SubmissionSession session(window, SubmissionVars::Of(vars));
+        EXPECT_FALSE(session.Submit());
+        EXPECT_EQ(window.chooserFlags, QStringList{"sel001"});
+        const QStringList asked = Messages(prompts);
+        ASSERT_FALSE(asked.isEmpty());
+        EXPECT_EQ(asked.first(), "是否要更新原记录？");
+        if (*c.second) EXPECT_TRUE(asked.value(1).startsWith(QString::fromUtf8(c.second))) << asked.join('/').toStdString();
+        EXPECT_EQ(vars.n_material, c.checked ? 0 : 5) << "the chooser's material is taken only when the check passes";
+        if (c.checked) {
+            ASSERT_EQ(window.reports.size(), 1) << asked.join('/').toStdString();
+            EXPECT_TRUE(window.reports.first().contains("ERROR")) << window.reports.first().toStdString();
+            EXPECT_EQ(vars.n_subm, 0);
+        } else {
+            EXPECT_TRUE(window.reports.isEmpty());
+        }
+        EXPECT_EQ(InitLines(server), 0) << "nothing is sent";
+    }
+}
+
+// A new record goes out only when it was searched in its database first.
+TEST_F(SubmissionSessionTest, NewRecordStopsUnlessItWasSearched) {
+    SeedWithUnionHost();
+    UnionHostOnly();
+    db->Execute(QStringLiteral("delete from table_sHis"));
+    const colfield book = MakeRecord("cnmarc", {{"000", "", "nam0   "},
+                                                {"100", "  ", "|a20050101d1996    em y0chiy50      ea"},
+                                                {"200", "1 ", "|a未查重的书"}});
+    {
+        ScopedScriptedPrompts prompts;
+        window.record = book;
+        window.chooserFlags.clear();
+        SubmissionSession session(window, SubmissionVars::Of(vars));
+        EXPECT_FALSE(session.Submit());
+        EXPECT_EQ(Messages(prompts), QStringList{"您没有在中文库中查重，请查重后再提交记录！"});
+        EXPECT_TRUE(window.chooserFlags.isEmpty());
+    }
+    // Searched by its title in the Chinese database: on to the chooser.
+    ASSERT_TRUE(SaveSearchHistory(*db, QStringLiteral("\"未查重的书\"/4////1/"), QStringLiteral("demo_cn"), QStringLiteral("GBK")));
+    ScopedScriptedPrompts prompts;
+    window.record = book;
+    window.choice.reset();
+    SubmissionSession session(window, SubmissionVars::Of(vars));
+    EXPECT_FALSE(session.Submit());
+    EXPECT_TRUE(Messages(prompts).isEmpty()) << Messages(prompts).join('/').toStdString();
+    EXPECT_EQ(window.chooserFlags, QStringList{"sel001"});
+}
+
+// A host whose rights text names the record's language takes the record as a
+// holdings update: what is sent is read back from the upload buffer and gets
+// the working copy's source fields again.
+TEST_F(SubmissionSessionTest, HoldingsUpdateRebuildsTheSentRecord) {
+    TestServer server;
+    ASSERT_TRUE(server.start({"--demo", "--user", "lib:lib:cataloger 1"}));
+    SetHost(QStringLiteral("Union"), server.port(), {{"checkuser", "False"}, {"checkpasswd", "True"}, {"username", "lib"}, {"passwd", "lib"}});
+    ScopedScriptedPrompts prompts;
+    // An update of a full-level union record whose title changed: the
+    // working copy carries the source field that the prepared copy lacks.
+    SetRegionCode(QStringLiteral("BJ"));
+    window.record = MakeRecord("cnmarc", {{"000", "", "nam0   "},
+                                          {"001", "", "VSK 0100000077"},
+                                          {"099", "  ", "|aVSK 0100000077|bu"},
+                                          {"200", "1 ", "|a馆藏更新（修订）"},
+                                          {"801", " 0", "|aCN|bBJ|c20260101"}});
+    window.server = MakeRecord("cnmarc", {{"000", "", "nam0   "},
+                                          {"001", "", "VSK 0100000077"},
+                                          {"099", "  ", "|aVSK 0100000077"},
+                                          {"200", "1 ", "|a馆藏更新"}});
+    const colfield prepared = MakeRecord("cnmarc", {{"000", "", "nam0   "},
+                                                    {"001", "", "VSK 0100000077"},
+                                                    {"099", "  ", "|aVSK 0100000077|bu"},
+                                                    {"200", "1 ", "|a馆藏更新（修订）"}});
+    vars.n_language = 0;
+    SubmissionSession session(window, SubmissionVars::Of(vars));
+    ASSERT_TRUE(session.SendPreparedRecord(prepared));
+    ASSERT_TRUE(WaitIdle(session));
+    EXPECT_EQ(vars.flag_languageright, -1);
+    const colfield sent = ParseIso2709Record("GBK", "cnmarc", -1, vars.buf_upload.left(vars.n_uploadlen));
+    EXPECT_TRUE(Lines(sent).contains("801[ 0]|aCN|bBJ|c20260101")) << Lines(sent).join('/').toStdString();
+    EXPECT_EQ(server.waitForLine("update db=demo_cn").section("length=", 1).toInt(), vars.n_uploadlen);
+    EXPECT_EQ(StatRows(), QStringList{"127.0.0.1:demo_cn up_success cat01"});
 }
 
 TEST_F(SubmissionSessionTest, NumberTestsAskAndMoveAWrongIsbn) {
