@@ -1,6 +1,8 @@
 // The editor's submit command (提交, Ctrl+T) on the offscreen window against
 // the test union catalogue server.
 #include "platform/database.h"
+#include "platform/ui/qt_prompts.h"
+#include "screenshot.h"
 #include "shell/ui/frmLogin.h"
 #include "submission/ui/FormRepDlg.h"
 #include "submission/submission_session.h"
@@ -10,6 +12,9 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QTcpServer>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -268,6 +273,82 @@ TEST_F(SubmitCommandTest, RemoteLogInAccountServesTheNextUpload) {
     EXPECT_EQ(w->ZClient1->UserName(), "demo");
     EXPECT_TRUE(GetSetting(kAppMain, section, QStringLiteral("passwd")).isEmpty());
     EXPECT_TRUE(GetSetting(kAppMain, section, QStringLiteral("NewPasswd")).isEmpty());
+    w->UnloadSelf();
+    Settle();
+}
+
+// The editor window while its union link is busy, the answer box and the
+// remote log-in, as the cataloguer sees them.
+class SubmissionWindowScreenshots : public SubmitCommandTest {};
+
+TEST_F(SubmissionWindowScreenshots, UploadingAnswerAndLogIn) {
+    ChineseFont font;
+    const QString host = GetSetting(kAppMain, QStringLiteral("defaulthost1\\"), QStringLiteral("hostname"));
+    Formbm* w = OpenRecord(MakeRecord("cnmarc", {{"000", "", "nam0 22     450 "},
+                                                 {"001", "", "CAL 012005000001"},
+                                                 {"099", "  ", "|aVSK 0100000077"},
+                                                 {"100", "  ", "|a20050101d1996    em y0chiy50      ea"},
+                                                 {"200", "1 ", "|a红楼梦|Ahong lou meng|f曹雪芹, 高鹗著"},
+                                                 {"210", "  ", "|a北京|c人民文学出版社|d1996"},
+                                                 {"701", " 0", "|a曹雪芹|Acao xue qin|f约1715-约1763|4著"}}),
+                           "cnmarc");
+    ASSERT_TRUE(w);
+    frame->showMaximized();
+    qobject_cast<QMdiSubWindow*>(w->parentWidget())->showMaximized();
+    Settle();
+    auto* image2 = w->findChild<QLabel*>(QStringLiteral("Image2"));
+    auto* panel2 = w->findChild<QLabel*>(QStringLiteral("StatusPanel2"));
+    ASSERT_TRUE(image2 && panel2);
+    EXPECT_EQ(image2->property("iconFile").toString(), "ravozo.ico");
+
+    // A host that takes the connection and never answers: the link stays busy.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    SaveSetting(kAppMain, QStringLiteral("Hosts\\") + host, QStringLiteral("port"), QString::number(silent.serverPort()));
+    SaveSetting(kAppMain, QStringLiteral("Hosts\\") + host, QStringLiteral("checkuser"), QStringLiteral("True"));
+    SubmissionSession& session = SubmissionSessionOf(*w);
+    session.SetIntervals(60000, 150);
+    w->state.flag_uploadtarget = {-1, 0, 0, 0, 0};
+    w->state.n_updateaction = 1;
+    ASSERT_TRUE(session.SendPreparedRecord(w->Mcolfield_allRecord));
+    ASSERT_TRUE(ztest::WaitFor([&] { return panel2->text().endsWith("连接成功"); }));
+    EXPECT_EQ(panel2->text(), "127.0.0.1连接成功");
+    EXPECT_FALSE(w->mnuSubmit->isVisible());
+    ASSERT_TRUE(ztest::WaitFor([&] { return image2->property("iconFile").toString() == "dnet.ico"; }));
+    EXPECT_TRUE(image2->isVisible());
+    Snap(*frame, QStringLiteral("submission-uploading-1.png"));
+    ASSERT_TRUE(ztest::WaitFor([&] { return image2->property("iconFile").toString() == "ravozo.ico"; }));
+    Snap(*frame, QStringLiteral("submission-uploading-2.png"));
+    session.ZClient1->Drop();
+    session.Timer1->stop();
+    session.timepic.stop();
+
+    // The answer box of a stored record, drawn by the program's own prompts.
+    QtPrompts real(w);
+    SetPrompts(&real);
+    QString answer;
+    subtest::AnswerModal<QMessageBox>([&](QMessageBox& box) {
+        answer = box.text();
+        Snap(box, QStringLiteral("submission-answer.png"));
+        box.accept();
+    });
+    MsgBox(QStringLiteral("记录上载成功|| 记录控制号CAL 012005000009"), vbOKOnly, ProductTitle());
+    EXPECT_EQ(answer, "记录上载成功|| 记录控制号CAL 012005000009");
+    SetPrompts(&prompts);
+
+    // The remote log-in the union link asks for.
+    SaveSetting(kAppMain, QStringLiteral("Hosts\\") + host, QStringLiteral("checkuser"), QStringLiteral("False"));
+    SaveSetting(kAppMain, QStringLiteral("Hosts\\") + host, QStringLiteral("checkpasswd"), QStringLiteral("False"));
+    QString caption;
+    subtest::AnswerModal<frmLogin>([&](frmLogin& dlg) {
+        caption = dlg.Label1()->text();
+        dlg.txtUserName()->setText(QStringLiteral("demo"));
+        Snap(dlg, QStringLiteral("submission-login.png"));
+        dlg.reject();
+    });
+    w->mnulogremote_Click();
+    Settle();
+    EXPECT_EQ(caption, "请输入" + host + "的用户名和口令:");
     w->UnloadSelf();
     Settle();
 }

@@ -35,26 +35,22 @@ class EditorSubmissionHost : public SubmissionHost {
 public:
     explicit EditorSubmissionHost(EditorWindowContext& w)
         : m_w(w), m_rows(w.Grid(), w.Record()) {
-        // The connection icon near the right end of the toolbar and the
-        // link panel of the status bar belong to the window's upload links.
+        // The connection icon and the link panel of the status bar belong
+        // to the window's upload links.  The icon stands at the right of the
+        // status bar, beside the link panel: the editor's toolbar is wider
+        // than the window at every usual size, and its right end lies in the
+        // overflow menu, where a blinking icon would never be seen.
         Formbm* f = Window();
-        if (!f) return;
-        if (f->Toolbar1) {
-            auto* spacer = new QWidget(f->Toolbar1);
-            spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-            f->Toolbar1->addWidget(spacer);
-            m_image2 = new QLabel(f->Toolbar1);
-            m_image2->setObjectName(QStringLiteral("Image2"));
-            m_image2->setFixedSize(TwipsToPixels(375), TwipsToPixels(285));
-            m_image2->setScaledContents(true);
-            f->Toolbar1->addWidget(m_image2);
-            ShowIcon(QStringLiteral("ravozo.ico"));
-        }
-        if (f->StatusBar1) {
-            m_panel2 = new QLabel(f->StatusBar1);
-            m_panel2->setObjectName(QStringLiteral("StatusPanel2"));
-            f->StatusBar1->addPermanentWidget(m_panel2);
-        }
+        if (!f || !f->StatusBar1) return;
+        m_panel2 = new QLabel(f->StatusBar1);
+        m_panel2->setObjectName(QStringLiteral("StatusPanel2"));
+        f->StatusBar1->addPermanentWidget(m_panel2);
+        m_image2 = new QLabel(f->StatusBar1);
+        m_image2->setObjectName(QStringLiteral("Image2"));
+        m_image2->setFixedSize(TwipsToPixels(375), TwipsToPixels(285));
+        m_image2->setScaledContents(true);
+        f->StatusBar1->addPermanentWidget(m_image2);
+        ShowIcon(QStringLiteral("ravozo.ico"));
     }
 
     colfield& WorkingRecord() override { return m_w.Record(); }
