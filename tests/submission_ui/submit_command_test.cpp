@@ -14,7 +14,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QStatusBar>
+#include <QTableView>
 #include <QTcpServer>
+#include <QTreeView>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -275,6 +277,44 @@ TEST_F(SubmitCommandTest, RemoteLogInAccountServesTheNextUpload) {
     EXPECT_TRUE(GetSetting(kAppMain, section, QStringLiteral("NewPasswd")).isEmpty());
     w->UnloadSelf();
     Settle();
+}
+
+// An overwrite gives the record a union record's identity: 提交 then asks
+// whether to overwrite the brief record, and every ending of the overwrite
+// leaves the keyboard on the grid.
+TEST_F(SubmitCommandTest, OverwrittenRecordAsksToOverwriteTheBriefRecord) {
+    Formbm* b = OpenRecord(MakeRecord("cnmarc", {{"000", "", "nam0 1 "}, {"200", "1 ", "|a红楼梦"}}), "cnmarc");
+    ASSERT_TRUE(b);
+    ActivateEditor(b);
+    b->activateWindow();
+    // Refused (no union window): the keyboard goes back to the grid.
+    b->tvwdb->setFocus();
+    Settle();
+    b->mnu_replace->trigger();
+    Settle();
+    EXPECT_EQ(prompts.messages(), QStringList{"没有选中记录!"});
+    EXPECT_TRUE(b->fg3->hasFocus());
+
+    prompts.clear();
+    Formbm* a = OpenUnion(MakeRecord("cnmarc", {{"000", "", "nam0 1 "},
+                                                {"001", "", "012005000001"},
+                                                {"099", "  ", "|aVSK 0100000009|bd"},
+                                                {"200", "1 ", "|a红楼梦"}}),
+                          "cnmarc");
+    ASSERT_TRUE(a);
+    ActivateEditor(b);
+    b->activateWindow();
+    b->tvwdb->setFocus();
+    Settle();
+    b->mnu_replace->trigger();
+    Settle();
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('/').toStdString();
+    EXPECT_EQ(FieldLine(b, "099"), "099[  ]|aVSK 0100000009|bu");
+    EXPECT_TRUE(b->fg3->hasFocus());
+
+    prompts.answer(vbNo);
+    ASSERT_TRUE(b->Form_KeyDown(Qt::Key_T, Qt::ControlModifier));
+    EXPECT_EQ(prompts.messages(), QStringList{"是否要覆盖简编记录？"});
 }
 
 // The editor window while its union link is busy, the answer box and the
