@@ -694,6 +694,57 @@ TEST_F(SubmissionSessionTest, OperationIsChosenFrom099) {
     }
 }
 
+// A merged record that does not read whole replaces none of the window's
+// copies: the reader's messages are shown and the cataloguer keeps the
+// record.  (The fetch names a record of the catalogue whose directory holds
+// an illegal tag, as a merged record damaged on its way would.)
+TEST_F(SubmissionSessionTest, DamagedMergedRecordReplacesNothing) {
+    QByteArray damaged = EncodeUploadRecord("GBK", "cnmarc",
+                                            MakeRecord("cnmarc", {{"000", "", "nam0 22     450 "},
+                                                                  {"001", "", "VSK 100000000008"},
+                                                                  {"200", "1 ", "|a损坏的合并记录"},
+                                                                  {"300", "  ", "|a附注"}}));
+    const int base = damaged.mid(12, 5).toInt();
+    for (int pos = 24; pos + 12 <= base - 1; pos += 12)
+        if (damaged.mid(pos, 3) == "300") damaged.replace(pos, 3, "3#0");
+    const QString file = TestTempDir() + "/merge-damaged.mrc";
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(EncodeUploadRecord("GBK", "cnmarc",
+                                   MakeRecord("cnmarc", {{"000", "", "nam0 22     450 "},
+                                                         {"001", "", "VSK 100000000007"},
+                                                         {"200", "1 ", "|a合并前的题名"}})));
+        f.write(damaged);
+    }
+    TestServer server;
+    ASSERT_TRUE(server.start({"--db", "demo_cn=" + file + ",syntax=unimarc,charset=gbk", "--anonymous",
+                              "--number-prefix", "VSK 1", "--merge"}));
+    UseServer(server);
+    ScopedScriptedPrompts prompts;
+    window.record = MakeRecord("cnmarc", {{"000", "", "nam0 22     450 "},
+                                          {"099", "  ", "|aVSK 100000000007|bm"},
+                                          {"200", "1 ", "|a合并后的题名"}});
+    window.original = MakeRecord("cnmarc", {{"000", "", "nam0   "}, {"200", "1 ", "|a原来的题名"}});
+    const QStringList original = Lines(window.original);
+    vars.str_submitmode = "m1";
+    vars.str_dupnumber = "VSK 100000000008";
+    window.replaced = 0;
+    SubmissionSession session(window, SubmissionVars::Of(vars));
+    ASSERT_TRUE(session.SendPreparedRecord(window.record));
+    ASSERT_TRUE(WaitFor([&] { return LogCount(server, "present") == 1 && Messages(prompts).size() >= 3; }))
+        << Messages(prompts).join('/').toStdString();
+    ASSERT_TRUE(WaitIdle(session));
+    EXPECT_EQ(Messages(prompts).mid(0, 2), (QStringList{"记录合并成功|| 记录控制号VSK 100000000007",
+                                                        "该记录存在非法字段，相应字段号为3#0,系统将丢失该字段的信息"}));
+    EXPECT_TRUE(Messages(prompts).value(2).startsWith("marc记录出错")) << Messages(prompts).join('/').toStdString();
+    EXPECT_EQ(window.replaced, 0);
+    EXPECT_EQ(Lines(window.original), original);
+    EXPECT_TRUE(Lines(window.record).contains("200[1 ]|a合并后的题名")) << Lines(window.record).join('/').toStdString();
+    EXPECT_FALSE(Lines(window.server).join('/').contains("损坏的合并记录"));
+    EXPECT_TRUE(window.controls);
+}
+
 // The upload targets of these tests: the union host only.
 void UnionHostOnly() {
     SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("defaulthost1"), QStringLiteral("True"));
