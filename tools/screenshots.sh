@@ -37,6 +37,7 @@ shots=(
   "test_localdb_ui LocalSaveScreenshots.*:LocalExportScreenshots.*"
   "test_aids_ui *Screenshot*"
   "test_submission_ui SubmissionScreenshots.*"
+  "test_submission_ui SubmissionWindowScreenshots.*"
   "test_submission_web_ui WebPageWindowTest.DeletionRequestWindowClosesWhenThePageSaysSo:WebPageWindowTest.DocumentationPagesOfTheCurrentField"
   "test_update_ui FrmftpTest.AFailedUpdate*:FrmftpTest.CancelDuringATransfer*:ScheduleDialogUi.Picture"
   "test_update_web_ui NotifyWindowTest.ServerNoticesAreListedRecordedAndBrowsed"

@@ -1,6 +1,7 @@
 // The pictures of the program folder: the program's logo "ravozo.ico" (the
-// editor window shows it on its toolbar) and the notification list's icons
-// "new.gif" (not yet opened) and "dot.gif" (opened).
+// editor window shows it on its toolbar), the busy-link icon "dnet.ico"
+// (it alternates with the logo while an upload link is busy) and the
+// notification list's icons "new.gif" (not yet opened) and "dot.gif" (opened).
 #include "platform/runtime_error.h"
 #include "seed/seed_defaults.h"
 #include "seed/seed_internal.h"
@@ -32,6 +33,7 @@ SeedReport SeedLogo(const SeedOptions& options) {
     const SeedContext c = MakeSeedContext(options);
     SeedReport report;
     InstallPicture(c, options, QStringLiteral("logo/ravozo.ico"), QStringLiteral("ravozo.ico"), report);
+    InstallPicture(c, options, QStringLiteral("pictures/dnet.ico"), QStringLiteral("dnet.ico"), report);
     InstallPicture(c, options, QStringLiteral("pictures/new.gif"), QStringLiteral("new.gif"), report);
     InstallPicture(c, options, QStringLiteral("pictures/dot.gif"), QStringLiteral("dot.gif"), report);
     return report;

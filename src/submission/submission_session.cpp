@@ -184,6 +184,8 @@ void SubmissionSession::ConnectLinks() {
     connect(ZClient2, &ZClient::AssociationState, this, [this](const QString&, int state) { OnAssociationState(2, state); });
     connect(ZClient1, &ZClient::SearchResponse, this,
             [this](const QString&, int hits, int, int, int, const QString&, const QString&) { OnSearchResponse1(hits); });
+    connect(ZClient1, &ZClient::PresentResponse, this,
+            [this](const QString&, int count, int, int, const QString&) { OnPresentResponse1(count); });
 }
 
 // ---- timers and icon
@@ -631,6 +633,9 @@ void SubmissionSession::SendUploadRecord(ZClient& control, int link) {
         const bool unicode = charset == QLatin1String("utf-8") || IsUnicodeCharset(charset);
         const QString query = unicode ? EncodeQueryTerms(*v.str_dupnumber + QStringLiteral("/12////100/"), QStringLiteral("unicode"))
                                       : QuoteTerm(*v.str_dupnumber) + QStringLiteral("/12////100/");
+        // The link reads the term as it was written: hex of UTF-8 on a
+        // Unicode host, quoted GBK text otherwise.
+        control.SetConnectionCharset(unicode ? QStringLiteral("utf-8") : QStringLiteral("GBK"));
         sent = control.Search(QStringLiteral("upload"), QStringLiteral("upload"), database, query);
     } else {
         control.setUserInformation(UploadInfoText(*v.n_material, *v.n_language));
@@ -640,16 +645,6 @@ void SubmissionSession::SendUploadRecord(ZClient& control, int link) {
         control.setTag(QStringLiteral("0"));
         fail(kConnectFailed);
     }
-}
-
-// Until the duplicate handling takes over the search answer, the duplicate
-// and merge searches end here with a plain notice.
-void SubmissionSession::OnSearchResponse1(int) {
-    ZClient1->Close(QStringLiteral("aa"), 0);
-    ZClient1->setTag(QStringLiteral("0"));
-    EndLink(1, true);
-    MsgBox(QStringLiteral("重复记录处理尚不可用。"), vbOKOnly, ProductTitle());
-    m_host.FocusGrid();
 }
 
 void SubmissionSession::OnAssociationState(int link, int state) {
@@ -669,21 +664,25 @@ void SubmissionSession::OnAssociationState(int link, int state) {
 
 // ---- answers
 
-void SubmissionSession::SaveReturnedRecord() {
-    ZClient& z = *ZClient1;
+QByteArray SubmissionSession::DeliveredRecordBytes(ZClient& z) const {
     const int n = z.RecordLength();
     QByteArray bytes;
-    const QString charset = *v.str_hostcharset;
-    if (n > 0) {
-        if (IsUnicodeCharset(charset)) {
-            for (int k = 0; k <= n / 2 - 2; ++k) {
-                bytes.append(static_cast<char>(z.RecordByte(2 * k + 3)));
-                bytes.append(static_cast<char>(z.RecordByte(2 * k + 2)));
-            }
-        } else {
-            for (int i = 0; i < n; ++i) bytes.append(static_cast<char>(z.RecordByte(i)));
+    if (n <= 0) return bytes;
+    if (IsUnicodeCharset(*v.str_hostcharset)) {
+        for (int k = 0; k <= n / 2 - 2; ++k) {
+            bytes.append(static_cast<char>(z.RecordByte(2 * k + 3)));
+            bytes.append(static_cast<char>(z.RecordByte(2 * k + 2)));
         }
+    } else {
+        for (int i = 0; i < n; ++i) bytes.append(static_cast<char>(z.RecordByte(i)));
     }
+    return bytes;
+}
+
+void SubmissionSession::SaveReturnedRecord() {
+    ZClient& z = *ZClient1;
+    const QByteArray bytes = DeliveredRecordBytes(z);
+    const QString charset = *v.str_hostcharset;
     z.NextRecord();
     m_host.SetStatusText(1, kBrowsing);
     if (bytes.isEmpty()) return;  // nothing came back: no file to ask for
@@ -768,6 +767,7 @@ void SubmissionSession::OnUpdateResponse1(int operationStatus, const QString& re
                 const qsizetype open = r.indexOf(QStringLiteral("［"));
                 const qsizetype close = open >= 0 ? r.indexOf(QStringLiteral("］"), open) : -1;
                 if (close > open) {
+                    m_duplicateAnswer = r + QStringLiteral("|") + text2 + QStringLiteral("|") + text3;
                     *v.str_dupnumber = r.mid(open + 1, close - open - 1).trimmed();
                     *v.str_submitmode = QStringLiteral("r1");
                     reconnect = true;

@@ -12,6 +12,7 @@
 // state; the session binds them by reference (SubmissionVars::Of).
 #include "records/record_model.h"
 #include "records/upload_wire.h"
+#include "submission/duplicate_answer.h"
 #include "submission/source_fields.h"
 
 #include <QByteArray>
@@ -40,6 +41,8 @@ public:
     // The window's working record and the copy the server holds.
     virtual colfield& WorkingRecord() = 0;
     virtual colfield& ServerRecord() = 0;
+    // The window's restore copy of the record.
+    virtual colfield& OriginalRecord() = 0;
     // The record's MARC format: "usmarc", "cnmarc" or "mckmarc".
     virtual QString MarcFormat() const = 0;
     // Enables (or disables) the toolbar buttons "submit" and "login" and
@@ -81,6 +84,16 @@ public:
     // The grid rows the data check colours, and the report panel.
     virtual ValidationRows& CheckRows() = 0;
     virtual void ShowCheckReport(const QString& report) = 0;
+
+    // ---- what the duplicate and merge answers ask of the window
+    // The duplicate dialog over the server's record (modal): the choice.
+    virtual DuplicateChoice AskDuplicate(const QString& question, const QList<DuplicateDialogRow>& rows) = 0;
+    // Opens a record downloaded for maintenance in a new editor window whose
+    // source is that host and database, and counts the download.
+    virtual void OpenDownloadedRecord(colfield record, const QString& hostAddress, const QString& database) = 0;
+    // The window's three record copies were replaced: the editing state is
+    // reset, the grid drawn again and the loaded-record steps run.
+    virtual void RecordReplaced() = 0;
 };
 
 // Drops the account typed in the remote log-in for a host (kept in memory
@@ -226,6 +239,12 @@ public:
     // Whether either link is busy with an upload.
     bool Busy() const;
 
+    // The last answer of the duplicate dialog: -1 none (cancelled or
+    // closed), 1 download and maintain the server's record, 0 submit the
+    // own record anyway; with 0 the e-mail address typed, trimmed.
+    int n_repanswer = -1;
+    QString str_repemail;
+
     // The conversation (public for the window's own buttons and the tests).
     void InitUploadSession(ZClient& control, int link, int errorCode);
     void SendUploadRecord(ZClient& control, int link);
@@ -246,6 +265,20 @@ private:
                            const QString& text3);
     void OnAssociationState(int link, int state);
     void OnSearchResponse1(int hits);
+    void OnPresentResponse1(int count);
+    // The duplicate answer's record: dialog, then download or resubmission.
+    void AnswerDuplicate(const colfield& duplicate);
+    // The own record again, for manual handling, with 997 (into buf_upload).
+    bool PrepareResubmission(const QString& email);
+    // Ends the search-and-fetch conversation of link 1: disarmed, closed,
+    // the controls back; `say` (when not empty) is shown after.
+    void EndFetch(const QString& say = QString());
+    // Whether link 1 still holds the conversation (a time-out or a lost
+    // association ends it while a dialog is open).
+    bool FetchLinkAlive() const;
+    // The current delivered record of `z` in the host's charset (the UCS-2
+    // form turned little-endian without its mark); empty when none.
+    QByteArray DeliveredRecordBytes(ZClient& z) const;
     void OnTimer1();
     void OnTimer2();
     void OnIconTick();
@@ -262,5 +295,6 @@ private:
     SubmissionHost& m_host;
     SubmissionVars v;
     QString m_link1Host;  // the host name link 1 was set up for
+    QString m_duplicateAnswer;  // the server's duplicate answer, shown when its record cannot be had
     QString m_link2Host;
 };

@@ -5,6 +5,10 @@
 #include "platform/settings_store.h"
 #include "records/record_model.h"
 #include "seed/seed_defaults.h"
+#include "submission/submission_session.h"
+#include "test_env.h"
+
+#include <QFile>
 
 #include <QStringList>
 
@@ -66,4 +70,14 @@ inline void SeedTestSettings() {
 
 inline void SetRegionCode(const QString& code) {
     SaveSetting(kAppMain, QStringLiteral("institution"), QStringLiteral("regioncode"), code);
+}
+
+// A record file the test union catalogue server reads with
+// "--db NAME=FILE,syntax=unimarc,charset=gbk": CNMARC records in GBK.
+inline QString WriteServerDatabaseFile(const QString& name, const QList<colfield>& records) {
+    const QString path = TestTempDir() + QLatin1Char('/') + name;
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return {};
+    for (const colfield& r : records) f.write(EncodeUploadRecord(QStringLiteral("GBK"), QStringLiteral("cnmarc"), r));
+    return path;
 }

@@ -6,6 +6,7 @@
 #include "platform/process_state.h"
 #include "platform/settings_store.h"
 #include "platform/user_prompts.h"
+#include "query/search_history.h"
 #include "records/iso2709_reader.h"
 #include "search/search_session.h"
 #include "submission/duplicate_answer.h"
@@ -14,7 +15,10 @@
 #include "submission_records.h"
 #include "z_test_support.h"
 
+#include <QFile>
 #include <QTcpServer>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -42,7 +46,7 @@ struct WindowVars {
 // The window as the session sees it.
 class WindowStandIn : public SubmissionHost {
 public:
-    colfield record, server;
+    colfield record, server, original;
     QString format = QStringLiteral("cnmarc");
     bool controls = true;
     QStringList icons, numbers;
@@ -52,6 +56,7 @@ public:
 
     colfield& WorkingRecord() override { return record; }
     colfield& ServerRecord() override { return server; }
+    colfield& OriginalRecord() override { return original; }
     QString MarcFormat() const override { return format; }
     void SetSubmitControls(bool enabled) override { controls = enabled; }
     void SetViewNotifyEnabled(bool) override {}
@@ -103,7 +108,30 @@ public:
     }
     int UploadEditStatus() override { return 0; }
     ValidationRows& CheckRows() override { return rows; }
-    void ShowCheckReport(const QString&) override {}
+    QStringList reports;
+    void ShowCheckReport(const QString& report) override { reports << report; }
+    // The duplicate dialog: what it was shown, and the scripted answer
+    // (`whileOpen` runs first, as time passes while a dialog is open).
+    QStringList duplicateQuestions;
+    QList<DuplicateDialogRow> duplicateRows;
+    DuplicateChoice duplicateAnswer;
+    std::function<void()> whileOpen;
+    DuplicateChoice AskDuplicate(const QString& question, const QList<DuplicateDialogRow>& rows) override {
+        duplicateQuestions << question;
+        duplicateRows = rows;
+        if (whileOpen) whileOpen();
+        return duplicateAnswer;
+    }
+    struct Download {
+        colfield record;
+        QString host, database;
+    };
+    QList<Download> downloads;
+    void OpenDownloadedRecord(colfield r, const QString& host, const QString& database) override {
+        downloads.append({std::move(r), host, database});
+    }
+    int replaced = 0;
+    void RecordReplaced() override { ++replaced; }
     SourceFieldsWindow SourceWindow() override {
         SourceFieldsWindow w;
         w.Mcolfield_allRecord = &record;
@@ -135,6 +163,15 @@ protected:
         SetHost(QStringLiteral("Union"), 0, {{"checkuser", "True"}});
     }
     void TearDown() override { AppState().db_local.reset(); }
+
+    // The settings of a fresh installation (rule tree, validation tables),
+    // with the union host of these tests.
+    static void SeedWithUnionHost() {
+        SeedTestSettings();
+        SaveSetting(kAppMain, QStringLiteral("defaulthost1\\"), QStringLiteral("hostname"), QStringLiteral("Union"));
+        SaveSetting(kAppMain, QStringLiteral("defaulthost1\\cndatabase"), QStringLiteral("databasename"), QStringLiteral("demo_cn"));
+        SetHost(QStringLiteral("Union"), 0, {{"checkuser", "True"}});
+    }
 
     static void SetHost(const QString& name, int port, std::initializer_list<std::pair<const char*, const char*>> values) {
         const QString section = QStringLiteral("Hosts\\") + name;
@@ -298,24 +335,209 @@ TEST_F(SubmissionSessionTest, RefusedUpdateIsShownAndLoggedRecordUnchanged) {
 }
 
 TEST_F(SubmissionSessionTest, DuplicateOfABookReconnectsAndSearchesItsNumber) {
+    // The number is searched as quoted GBK text, or as UTF-8 hex on a Unicode host.
+    for (const auto& [language, charset] : {std::pair<const char*, const char*>{"", "GBK"}, {"unicode(utf-8)", "utf-8"}}) {
+        SCOPED_TRACE(charset);
+        TestServer server;
+        ASSERT_TRUE(server.start({"--demo"}));
+        SetHost(QStringLiteral("Union"), server.port(), {{"checkuser", "True"}, {"language", language}});
+        ScopedScriptedPrompts prompts;
+        db->Execute(QStringLiteral("delete from table_stat"));
+        window.record = ChineseBook("|a978-7-02-000220-1");
+        window.duplicateQuestions.clear();
+        vars.str_hostcharset = QString::fromLatin1(charset);
+        vars.str_submitmode.clear();
+        SubmissionSession session(window, SubmissionVars::Of(vars));
+        ASSERT_TRUE(session.SendPreparedRecord(window.record));
+        ASSERT_TRUE(WaitFor([&] { return !window.duplicateQuestions.isEmpty(); }))
+            << server.log().join('\n').toStdString() << Messages(prompts).join('/').toStdString();
+        EXPECT_EQ(vars.str_hostcharset, charset);
+        EXPECT_EQ(vars.str_submitmode, "r1");
+        EXPECT_EQ(vars.str_dupnumber, "CAL 012005000001");
+        EXPECT_TRUE(Messages(prompts).isEmpty());  // the duplicate answer itself shows nothing
+        EXPECT_EQ(InitLines(server), 2);
+        const QString search = server.waitForLine("search set=");
+        EXPECT_TRUE(search.contains("db=demo_cn")) << search.toStdString();
+        EXPECT_TRUE(search.contains("@attr 1=12") && search.contains("CAL 012005000001")) << search.toStdString();
+        EXPECT_EQ(server.waitForLine("search hits"), "search hits 1");
+        EXPECT_EQ(StatRows(), QStringList{"127.0.0.1:demo_cn up_success cat01"});
+        ASSERT_TRUE(WaitIdle(session));
+        EXPECT_TRUE(window.controls);
+    }
+}
+
+int LogCount(const TestServer& s, const QString& prefix) {
+    int n = 0;
+    for (const QString& l : s.log())
+        if (l.startsWith(prefix)) ++n;
+    return n;
+}
+
+// The duplicate dialog's three ways out, on a duplicate of 红楼梦.
+TEST_F(SubmissionSessionTest, DuplicateDialogDownloadsResubmitsOrCloses) {
+    SeedWithUnionHost();
+    struct Case {
+        const char* name;
+        DuplicateChoice answer;
+        const char* mode;   // the mode the conversation ends in
+        int presents;       // present requests the server saw
+        const char* f997;   // the 997 of the record sent again, "" when none went
+    } cases[] = {
+        {"是: the duplicate is fetched again and opened", {1, ""}, "r2", 2, ""},
+        {"否 with an address: the own record goes for manual handling", {0, "a@b.cn"}, "r3", 1, "|au|ba@b.cn"},
+        {"否 without an address", {0, ""}, "r3", 1, "|au"},
+        {"取消: the link is closed", {-1, ""}, "r1", 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestServer server;
+        ASSERT_TRUE(server.start({"--demo", "--manual-handling"}));
+        UseServer(server);
+        ScopedScriptedPrompts prompts;
+        window.record = ChineseBook("|a978-7-02-000220-1");
+        window.duplicateQuestions.clear();
+        window.downloads.clear();
+        window.numbers.clear();
+        window.duplicateAnswer = c.answer;
+        vars.str_submitmode.clear();
+        vars.n_language = 0;
+        const QStringList own = Lines(window.record);
+        db->Execute(QStringLiteral("delete from table_stat"));
+        SubmissionSession session(window, SubmissionVars::Of(vars));
+        ASSERT_TRUE(session.SendPreparedRecord(window.record));
+        ASSERT_TRUE(WaitFor([&] { return !window.duplicateQuestions.isEmpty(); }));
+        ASSERT_TRUE(WaitFor([&] { return vars.flag_session1 == 0 && !session.Timer1->isActive(); }, 15000));
+        ztest::Settle(100);
+
+        EXPECT_EQ(window.duplicateQuestions,
+                  QStringList{"系统判断VESKA库中已有相同记录CAL 012005000001（请见下方简单MARC），是否下载维护该记录？"});
+        ASSERT_FALSE(window.duplicateRows.isEmpty());
+        EXPECT_EQ(window.duplicateRows.first().tag, "000");
+        EXPECT_TRUE(std::any_of(window.duplicateRows.begin(), window.duplicateRows.end(),
+                                [](const DuplicateDialogRow& r) { return r.tag == "200" && r.content.contains("红楼梦"); }));
+        EXPECT_EQ(session.n_repanswer, c.answer.n_repanswer);
+        EXPECT_EQ(session.str_repemail, c.answer.str_repemail);
+        EXPECT_EQ(vars.str_submitmode, QString::fromUtf8(c.mode));
+        EXPECT_EQ(LogCount(server, "present"), c.presents) << server.log().join('\n').toStdString();
+        EXPECT_TRUE(window.controls);
+        EXPECT_FALSE(session.timepic.isActive());
+
+        if (c.answer.n_repanswer == 1) {
+            ASSERT_EQ(window.downloads.size(), 1);
+            EXPECT_TRUE(Lines(window.downloads.first().record).contains("001[]CAL 012005000001"));
+            EXPECT_EQ(window.downloads.first().host, "127.0.0.1");
+            EXPECT_EQ(window.downloads.first().database, "demo_cn");
+        } else {
+            EXPECT_TRUE(window.downloads.isEmpty());
+        }
+        if (c.answer.n_repanswer == 0) {
+            // The copy sent again carries 997; the server stored it under a new number.
+            EXPECT_EQ(LogCount(server, "update db=demo_cn"), 2);
+            const colfield sent = ParseIso2709Record("GBK", "cnmarc", -1, vars.buf_upload.left(vars.n_uploadlen));
+            EXPECT_TRUE(Lines(sent).contains(QStringLiteral("997[  ]") + QString::fromUtf8(c.f997))) << Lines(sent).join('/').toStdString();
+            ASSERT_EQ(window.numbers.size(), 1);
+            EXPECT_NE(window.numbers.first(), "CAL 012005000001");
+            EXPECT_FALSE(Lines(window.record).join('/').contains("997")) << "the working record is not changed";
+            EXPECT_EQ(StatRows().size(), 2);
+        } else {
+            EXPECT_EQ(LogCount(server, "update db=demo_cn"), 1);
+            EXPECT_EQ(Lines(window.record), own) << "the own window keeps its record";
+            EXPECT_TRUE(window.numbers.isEmpty());
+            EXPECT_EQ(ZClient1Tag(session), "0");
+            EXPECT_FALSE(server.waitForLine("close").isEmpty());
+            EXPECT_TRUE(Messages(prompts).isEmpty()) << Messages(prompts).join('/').toStdString();
+        }
+    }
+}
+
+// A duplicate answer whose record the server cannot deliver: its refusal is
+// shown rather than nothing.
+TEST_F(SubmissionSessionTest, DuplicateWithoutItsRecordShowsTheServersAnswer) {
     TestServer server;
-    ASSERT_TRUE(server.start({"--demo"}));
+    ASSERT_TRUE(server.start({"--empty-db", "demo_cn,syntax=unimarc,charset=gbk", "--anonymous", "--update", "duplicate"}));
     UseServer(server);
     ScopedScriptedPrompts prompts;
-    window.record = ChineseBook("|a978-7-02-000220-1");
+    window.record = ChineseBook();
     SubmissionSession session(window, SubmissionVars::Of(vars));
     ASSERT_TRUE(session.SendPreparedRecord(window.record));
-    ASSERT_TRUE(WaitFor([&] { return Messages(prompts).contains("重复记录处理尚不可用。"); }));
-    EXPECT_EQ(vars.str_submitmode, "r1");
-    EXPECT_EQ(vars.str_dupnumber, "CAL 012005000001");
-    EXPECT_EQ(Messages(prompts), QStringList{"重复记录处理尚不可用。"});  // the duplicate answer itself shows nothing
-    EXPECT_EQ(InitLines(server), 2);
-    const QString search = server.waitForLine("search set=");
-    EXPECT_TRUE(search.contains("db=demo_cn")) << search.toStdString();
-    EXPECT_TRUE(search.contains("@attr 1=12") && search.contains("CAL 012005000001")) << search.toStdString();
-    EXPECT_EQ(StatRows(), QStringList{"127.0.0.1:demo_cn up_success cat01"});
+    ASSERT_TRUE(WaitFor([&] { return !Messages(prompts).isEmpty(); }));
     ASSERT_TRUE(WaitIdle(session));
+    EXPECT_EQ(Messages(prompts), QStringList{"库中已有相同记录，请下载和维护库中的相同记录［CAL 000000000000］||"});
+    EXPECT_TRUE(window.duplicateQuestions.isEmpty());
+    EXPECT_EQ(server.waitForLine("search hits"), "search hits 0");
     EXPECT_TRUE(window.controls);
+    EXPECT_EQ(ZClient1Tag(session), "0");
+}
+
+// The time-out drops the link while the duplicate dialog is open: whatever
+// the answer, nothing more goes to the server and "连接失败" is said once.
+TEST_F(SubmissionSessionTest, DuplicateDialogAnsweredAfterTheTimeOutSendsNothing) {
+    SeedWithUnionHost();
+    for (const int answer : {1, 0}) {
+        SCOPED_TRACE(answer);
+        TestServer server;
+        ASSERT_TRUE(server.start({"--demo", "--manual-handling"}));
+        UseServer(server);
+        ScopedScriptedPrompts prompts;
+        window.record = ChineseBook("|a978-7-02-000220-1");
+        window.duplicateQuestions.clear();
+        window.duplicateAnswer = {answer, ""};
+        vars.str_submitmode.clear();
+        SubmissionSession session(window, SubmissionVars::Of(vars));
+        window.whileOpen = [&] {
+            session.SetIntervals(20, 5);
+            WaitFor([&] { return !Messages(prompts).isEmpty(); }, 5000);
+        };
+        ASSERT_TRUE(session.SendPreparedRecord(window.record));
+        ASSERT_TRUE(WaitFor([&] { return !window.duplicateQuestions.isEmpty(); }));
+        ztest::Settle(300);
+        window.whileOpen = nullptr;
+        EXPECT_EQ(Messages(prompts), QStringList{"连接失败"});
+        EXPECT_EQ(LogCount(server, "present"), 1);
+        EXPECT_EQ(LogCount(server, "update db="), 1);
+        EXPECT_EQ(vars.str_submitmode, "r1");
+        EXPECT_FALSE(session.Timer1->isActive());
+        EXPECT_FALSE(session.timepic.isActive());
+        EXPECT_EQ(ZClient1Tag(session), "0");
+        EXPECT_TRUE(window.controls);
+    }
+}
+
+// A merge: the first phase's answer, then the merged record fetched back
+// replaces the working record, the restore copy and the server copy.
+TEST_F(SubmissionSessionTest, MergedRecordReplacesTheThreeCopies) {
+    const QString file = WriteServerDatabaseFile("merge.mrc", {MakeRecord("cnmarc", {{"000", "", "nam0 22     450 "},
+                                                                  {"001", "", "VSK 100000000007"},
+                                                                  {"200", "1 ", "|a合并前的题名"}})});
+    ASSERT_FALSE(file.isEmpty());
+    TestServer server;
+    ASSERT_TRUE(server.start({"--db", "demo_cn=" + file + ",syntax=unimarc,charset=gbk", "--anonymous",
+                              "--number-prefix", "VSK 1", "--merge"}));
+    UseServer(server);
+    ScopedScriptedPrompts prompts;
+    window.record = MakeRecord("cnmarc", {{"000", "", "nam0 22     450 "},
+                                          {"099", "  ", "|aVSK 100000000007|bm"},
+                                          {"200", "1 ", "|a合并后的题名"}});
+    window.original = MakeRecord("cnmarc", {{"000", "", "nam0   "}});
+    vars.str_submitmode = "m1";
+    vars.str_dupnumber = "VSK 100000000007";
+    SubmissionSession session(window, SubmissionVars::Of(vars));
+    ASSERT_TRUE(session.SendPreparedRecord(window.record));
+    ASSERT_TRUE(WaitFor([&] { return window.replaced > 0; })) << server.log().join('\n').toStdString();
+    ASSERT_TRUE(WaitIdle(session));
+    EXPECT_EQ(Messages(prompts), QStringList{"记录合并成功|| 记录控制号VSK 100000000007"});
+    EXPECT_EQ(vars.str_submitmode, "m2");
+    EXPECT_EQ(window.replaced, 1);
+    const QStringList merged = Lines(window.record);
+    EXPECT_TRUE(merged.contains("001[]VSK 100000000007")) << merged.join('/').toStdString();
+    EXPECT_TRUE(merged.contains("099[  ]|aVSK 100000000007")) << merged.join('/').toStdString();
+    EXPECT_TRUE(merged.contains("200[1 ]|a合并后的题名")) << merged.join('/').toStdString();
+    EXPECT_EQ(Lines(window.original), merged);
+    EXPECT_EQ(Lines(window.server), merged);
+    EXPECT_TRUE(server.waitForLine("search set=").contains("VSK 100000000007"));
+    EXPECT_EQ(LogCount(server, "present"), 1);
+    EXPECT_TRUE(window.controls);
+    EXPECT_EQ(ZClient1Tag(session), "0");
 }
 
 TEST_F(SubmissionSessionTest, SilentListenerTimesOutAtTheEleventhTick) {
@@ -470,6 +692,251 @@ TEST_F(SubmissionSessionTest, OperationIsChosenFrom099) {
         EXPECT_EQ(vars.str_submitmode, QString::fromUtf8(c.mode));
         if (QString::fromUtf8(c.mode) == "m1") EXPECT_EQ(vars.str_dupnumber, "VSK 0000000007");
     }
+}
+
+// A merged record that does not read whole replaces none of the window's
+// copies: the reader's messages are shown and the cataloguer keeps the
+// record.  (The fetch names a record of the catalogue whose directory holds
+// an illegal tag, as a merged record damaged on its way would.)
+TEST_F(SubmissionSessionTest, DamagedMergedRecordReplacesNothing) {
+    QByteArray damaged = EncodeUploadRecord("GBK", "cnmarc",
+                                            MakeRecord("cnmarc", {{"000", "", "nam0 22     450 "},
+                                                                  {"001", "", "VSK 100000000008"},
+                                                                  {"200", "1 ", "|a损坏的合并记录"},
+                                                                  {"300", "  ", "|a附注"}}));
+    const int base = damaged.mid(12, 5).toInt();
+    for (int pos = 24; pos + 12 <= base - 1; pos += 12)
+        if (damaged.mid(pos, 3) == "300") damaged.replace(pos, 3, "3#0");
+    const QString file = TestTempDir() + "/merge-damaged.mrc";
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(EncodeUploadRecord("GBK", "cnmarc",
+                                   MakeRecord("cnmarc", {{"000", "", "nam0 22     450 "},
+                                                         {"001", "", "VSK 100000000007"},
+                                                         {"200", "1 ", "|a合并前的题名"}})));
+        f.write(damaged);
+    }
+    TestServer server;
+    ASSERT_TRUE(server.start({"--db", "demo_cn=" + file + ",syntax=unimarc,charset=gbk", "--anonymous",
+                              "--number-prefix", "VSK 1", "--merge"}));
+    UseServer(server);
+    ScopedScriptedPrompts prompts;
+    window.record = MakeRecord("cnmarc", {{"000", "", "nam0 22     450 "},
+                                          {"099", "  ", "|aVSK 100000000007|bm"},
+                                          {"200", "1 ", "|a合并后的题名"}});
+    window.original = MakeRecord("cnmarc", {{"000", "", "nam0   "}, {"200", "1 ", "|a原来的题名"}});
+    const QStringList original = Lines(window.original);
+    vars.str_submitmode = "m1";
+    vars.str_dupnumber = "VSK 100000000008";
+    window.replaced = 0;
+    SubmissionSession session(window, SubmissionVars::Of(vars));
+    ASSERT_TRUE(session.SendPreparedRecord(window.record));
+    ASSERT_TRUE(WaitFor([&] { return LogCount(server, "present") == 1 && Messages(prompts).size() >= 3; }))
+        << Messages(prompts).join('/').toStdString();
+    ASSERT_TRUE(WaitIdle(session));
+    EXPECT_EQ(Messages(prompts).mid(0, 2), (QStringList{"记录合并成功|| 记录控制号VSK 100000000007",
+                                                        "该记录存在非法字段，相应字段号为3#0,系统将丢失该字段的信息"}));
+    EXPECT_TRUE(Messages(prompts).value(2).startsWith("marc记录出错")) << Messages(prompts).join('/').toStdString();
+    EXPECT_EQ(window.replaced, 0);
+    EXPECT_EQ(Lines(window.original), original);
+    EXPECT_TRUE(Lines(window.record).contains("200[1 ]|a合并后的题名")) << Lines(window.record).join('/').toStdString();
+    EXPECT_FALSE(Lines(window.server).join('/').contains("损坏的合并记录"));
+    EXPECT_TRUE(window.controls);
+}
+
+// The upload targets of these tests: the union host only.
+void UnionHostOnly() {
+    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("defaulthost1"), QStringLiteral("True"));
+    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("localehost"), QStringLiteral("False"));
+    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("localedb"), QStringLiteral("False"));
+    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("localetarget"), QString());
+    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("defaultlan"), QStringLiteral("GBK"));
+}
+
+// An update keeps the language of the database its number names (099 $a,
+// sixth character); the chooser comes only when the language holds.
+TEST_F(SubmissionSessionTest, UpdateKeepsTheLanguageOfItsDatabase) {
+    UnionHostOnly();
+    const char* kChanged = "更新记录时不允许改变语种，提交无效！";
+    struct Case {
+        const char* name;
+        const char* format;
+        std::initializer_list<F> fields;
+        QList<MsgResult> answers;
+        QStringList asked;  // after "是否要更新原记录？"
+        int language;       // n_language afterwards (-1: not looked at)
+        bool chooser;
+    } cases[] = {
+        {"Russian database, Western record", "usmarc",
+         {{"000", "", "nam  a "}, {"008", "", "850101s1999    xx            000 0 eng d"}, {"040", "  ", "|aDLC|beng"},
+          {"099", "  ", "|aVSK 0400000001|bu"}, {"245", "10", "|aTitle"}},
+         {vbYes}, {kChanged}, -1, false},
+        {"Western database, Russian record: asked, No", "usmarc",
+         {{"000", "", "nam  a "}, {"008", "", "850101s1999    ru            000 0 rus d"},
+          {"099", "  ", "|aVSK 0200000001|bu"}, {"245", "10", "|aTitle"}},
+         {vbYes, vbNo}, {"更新外文库记录时，将008/35-37修改为rus,是否继续提交?"}, -1, false},
+        {"Western database, Russian record: asked, Yes", "usmarc",
+         {{"000", "", "nam  a "}, {"008", "", "850101s1999    ru            000 0 rus d"},
+          {"099", "  ", "|aVSK 0200000001|bu"}, {"245", "10", "|aTitle"}},
+         {vbYes, vbYes}, {"更新外文库记录时，将008/35-37修改为rus,是否继续提交?"}, 1, true},
+        {"Russian database, Russian record", "usmarc",
+         {{"000", "", "nam  a "}, {"008", "", "850101s1999    ru            000 0 rus d"},
+          {"099", "  ", "|aVSK 0400000001|bu"}, {"245", "10", "|aTitle"}},
+         {vbYes}, {}, 3, true},
+        {"Chinese database, Japanese record", "cnmarc",
+         {{"000", "", "nam0   "}, {"099", "  ", "|aVSK 0100000001|bu"}, {"100", "  ", "|a20050101d1996    em y0jpny50      ea"},
+          {"200", "1 ", "|a题名"}},
+         {vbYes}, {kChanged}, -1, false},
+        {"Japanese database, Chinese record", "cnmarc",
+         {{"000", "", "nam0   "}, {"099", "  ", "|aVSK 0300000001|bu"}, {"100", "  ", "|a20050101d1996    em y0chiy50      ea"},
+          {"200", "1 ", "|a题名"}},
+         {vbYes}, {kChanged}, -1, false},
+        {"Japanese database, Japanese record", "cnmarc",
+         {{"000", "", "nam0   "}, {"099", "  ", "|aVSK 0300000001|bu"}, {"100", "  ", "|a20050101d1996    em y0jpny50      ea"},
+          {"200", "1 ", "|a题名"}},
+         {vbYes}, {}, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedScriptedPrompts prompts;
+        for (MsgResult a : c.answers) prompts.answer(a);
+        window.format = c.format;
+        window.record = MakeRecord(c.format, c.fields);
+        window.chooserFlags.clear();
+        window.choice.reset();  // the chooser cancelled: the command ends there
+        vars.n_language = -1;
+        SubmissionSession session(window, SubmissionVars::Of(vars));
+        EXPECT_FALSE(session.Submit());
+        EXPECT_EQ(Messages(prompts), QStringList{"是否要更新原记录？"} + c.asked);
+        if (c.language >= 0) EXPECT_EQ(vars.n_language, c.language);
+        EXPECT_EQ(window.chooserFlags, c.chooser ? QStringList{"sel001"} : QStringList{});
+    }
+}
+
+// A full-level union record (001 "VSK ") goes through the chooser and the
+// material check; cancelling ends silently, an ERROR line ends with its
+// text, and a record that passes goes on to the data check, whose ERROR
+// lines stop it before anything is sent.
+TEST_F(SubmissionSessionTest, ChooserMaterialCheckAndDataCheckBeforeSending) {
+    SeedWithUnionHost();
+    UnionHostOnly();
+    TestServer server;
+    ASSERT_TRUE(server.start({"--demo"}));
+    UseServer(server);
+    struct Case {
+        const char* name;
+        std::optional<ChooserAnswer> choice;
+        bool has105;
+        const char* second;  // the second message ("" none)
+        bool checked;        // the data check ran and showed its report
+    } cases[] = {
+        {"chooser cancelled", std::nullopt, false, "", false},
+        {"subtype -1", ChooserAnswer{0, 0, -1}, false, "", false},
+        {"a book without 105", ChooserAnswer{0, 0, 0}, false, "ERROR: 文献类型(图书)记录缺少105字段！", false},
+        {"the material check passes", ChooserAnswer{0, 0, 0}, true, "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedScriptedPrompts prompts;
+        prompts.answer(vbYes);
+        window.format = "cnmarc";
+        window.record = c.has105 ? MakeRecord("cnmarc", {{"000", "", "nam0 22     450 "},
+                                                         {"001", "", "VSK 1000000001"},
+                                                         {"099", "  ", "|aVSK 1000000001|bu"},
+                                                         {"100", "  ", "|a20050101d1996    em y0chiy50      ea"},
+                                                         {"105", "  ", "|ay   z   000yy"},
+                                                         {"200", "1 ", "|a题名"}})
+                                 : MakeRecord("cnmarc", {{"000", "", "nam0 22     450 "},
+                                                         {"001", "", "VSK 1000000001"},
+                                                         {"099", "  ", "|aVSK 1000000001|bu"},
+                                                         {"100", "  ", "|a20050101d1996    em y0chiy50      ea"},
+                                                         {"200", "1 ", "|a题名"}});
+        window.choice = c.choice;
+        window.chooserFlags.clear();
+        window.reports.clear();
+        vars.n_material = 5;
+        vars.n_subm = 7;
+        SubmissionSession session(window, SubmissionVars::Of(vars));
+        EXPECT_FALSE(session.Submit());
+        EXPECT_EQ(window.chooserFlags, QStringList{"sel001"});
+        const QStringList asked = Messages(prompts);
+        ASSERT_FALSE(asked.isEmpty());
+        EXPECT_EQ(asked.first(), "是否要更新原记录？");
+        if (*c.second) EXPECT_TRUE(asked.value(1).startsWith(QString::fromUtf8(c.second))) << asked.join('/').toStdString();
+        EXPECT_EQ(vars.n_material, c.checked ? 0 : 5) << "the chooser's material is taken only when the check passes";
+        if (c.checked) {
+            ASSERT_EQ(window.reports.size(), 1) << asked.join('/').toStdString();
+            EXPECT_TRUE(window.reports.first().contains("ERROR")) << window.reports.first().toStdString();
+            EXPECT_EQ(vars.n_subm, 0);
+        } else {
+            EXPECT_TRUE(window.reports.isEmpty());
+        }
+        EXPECT_EQ(InitLines(server), 0) << "nothing is sent";
+    }
+}
+
+// A new record goes out only when it was searched in its database first.
+TEST_F(SubmissionSessionTest, NewRecordStopsUnlessItWasSearched) {
+    SeedWithUnionHost();
+    UnionHostOnly();
+    db->Execute(QStringLiteral("delete from table_sHis"));
+    const colfield book = MakeRecord("cnmarc", {{"000", "", "nam0   "},
+                                                {"100", "  ", "|a20050101d1996    em y0chiy50      ea"},
+                                                {"200", "1 ", "|a未查重的书"}});
+    {
+        ScopedScriptedPrompts prompts;
+        window.record = book;
+        window.chooserFlags.clear();
+        SubmissionSession session(window, SubmissionVars::Of(vars));
+        EXPECT_FALSE(session.Submit());
+        EXPECT_EQ(Messages(prompts), QStringList{"您没有在中文库中查重，请查重后再提交记录！"});
+        EXPECT_TRUE(window.chooserFlags.isEmpty());
+    }
+    // Searched by its title in the Chinese database: on to the chooser.
+    ASSERT_TRUE(SaveSearchHistory(*db, QStringLiteral("\"未查重的书\"/4////1/"), QStringLiteral("demo_cn"), QStringLiteral("GBK")));
+    ScopedScriptedPrompts prompts;
+    window.record = book;
+    window.choice.reset();
+    SubmissionSession session(window, SubmissionVars::Of(vars));
+    EXPECT_FALSE(session.Submit());
+    EXPECT_TRUE(Messages(prompts).isEmpty()) << Messages(prompts).join('/').toStdString();
+    EXPECT_EQ(window.chooserFlags, QStringList{"sel001"});
+}
+
+// A host whose rights text names the record's language takes the record as a
+// holdings update: what is sent is read back from the upload buffer and gets
+// the working copy's source fields again.
+TEST_F(SubmissionSessionTest, HoldingsUpdateRebuildsTheSentRecord) {
+    TestServer server;
+    ASSERT_TRUE(server.start({"--demo", "--user", "lib:lib:cataloger 1"}));
+    SetHost(QStringLiteral("Union"), server.port(), {{"checkuser", "False"}, {"checkpasswd", "True"}, {"username", "lib"}, {"passwd", "lib"}});
+    ScopedScriptedPrompts prompts;
+    // An update of a full-level union record whose title changed: the
+    // working copy carries the source field that the prepared copy lacks.
+    SetRegionCode(QStringLiteral("BJ"));
+    window.record = MakeRecord("cnmarc", {{"000", "", "nam0   "},
+                                          {"001", "", "VSK 0100000077"},
+                                          {"099", "  ", "|aVSK 0100000077|bu"},
+                                          {"200", "1 ", "|a馆藏更新（修订）"},
+                                          {"801", " 0", "|aCN|bBJ|c20260101"}});
+    window.server = MakeRecord("cnmarc", {{"000", "", "nam0   "},
+                                          {"001", "", "VSK 0100000077"},
+                                          {"099", "  ", "|aVSK 0100000077"},
+                                          {"200", "1 ", "|a馆藏更新"}});
+    const colfield prepared = MakeRecord("cnmarc", {{"000", "", "nam0   "},
+                                                    {"001", "", "VSK 0100000077"},
+                                                    {"099", "  ", "|aVSK 0100000077|bu"},
+                                                    {"200", "1 ", "|a馆藏更新（修订）"}});
+    vars.n_language = 0;
+    SubmissionSession session(window, SubmissionVars::Of(vars));
+    ASSERT_TRUE(session.SendPreparedRecord(prepared));
+    ASSERT_TRUE(WaitIdle(session));
+    EXPECT_EQ(vars.flag_languageright, -1);
+    const colfield sent = ParseIso2709Record("GBK", "cnmarc", -1, vars.buf_upload.left(vars.n_uploadlen));
+    EXPECT_TRUE(Lines(sent).contains("801[ 0]|aCN|bBJ|c20260101")) << Lines(sent).join('/').toStdString();
+    EXPECT_EQ(server.waitForLine("update db=demo_cn").section("length=", 1).toInt(), vars.n_uploadlen);
+    EXPECT_EQ(StatRows(), QStringList{"127.0.0.1:demo_cn up_success cat01"});
 }
 
 TEST_F(SubmissionSessionTest, NumberTestsAskAndMoveAWrongIsbn) {
@@ -657,6 +1124,50 @@ TEST_F(SubmissionSessionTest, BothHostsGetTheSameRecord) {
     EXPECT_EQ(window.icons.last(), "ravozo.ico");
 }
 
+// A UCS-2 host's returned records go into one .opu file: the mark FF FE
+// once, then each record little-endian after the one before; both read back.
+TEST_F(SubmissionSessionTest, ReturnedRecordsOfAUnicodeHostAppendToOneFile) {
+    TestServer server;
+    ASSERT_TRUE(server.start({"--demo"}));
+    SetHost(QStringLiteral("Union"), server.port(), {{"checkuser", "True"}, {"language", "unicode"}});
+    vars.flag_uploadtarget = {-1, 0, 0, -1, 0};
+    vars.str_hostcharset.clear();
+    const QString file = TestTempDir() + "/appended.opu";
+    QFile::remove(file);
+    QStringList titles;
+    for (const char* title : {"|a第一本书", "|a第二本书"}) {
+        ScopedScriptedPrompts prompts;
+        prompts.answerText(file);
+        window.record = MakeRecord("cnmarc", {{"000", "", "nam0   "}, {"200", "1 ", title}});
+        titles << QString::fromUtf8(title);
+        SubmissionSession session(window, SubmissionVars::Of(vars));
+        ASSERT_TRUE(session.SendPreparedRecord(window.record));
+        ASSERT_TRUE(WaitIdle(session));
+        ASSERT_TRUE(WaitFor([&] { return Messages(prompts).size() >= 2; }));
+        EXPECT_TRUE(Messages(prompts).contains("上载本地服务器")) << Messages(prompts).join('/').toStdString();
+    }
+    EXPECT_EQ(vars.str_hostcharset, "ucs-2");
+    ASSERT_EQ(window.numbers.size(), 2);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    ASSERT_GT(bytes.size(), 4);
+    EXPECT_EQ(bytes.left(2), QByteArray("\xFF\xFE", 2));
+    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+    QStringList records = text.split(QChar(0x1D), Qt::SkipEmptyParts);
+    ASSERT_EQ(records.size(), 2) << text.toStdString();
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const QString one = records[i] + QChar(0x1D);
+        const QByteArray le(reinterpret_cast<const char*>(one.utf16()), one.size() * 2);
+        Iso2709ReadResult read;
+        const colfield back = ParseIso2709Record("ucs-2", "cnmarc", -1, le, &read);
+        EXPECT_TRUE(read.ok()) << read.errorText.toStdString() << " " << one.left(40).toStdString();
+        EXPECT_TRUE(Lines(back).contains("001[]" + window.numbers[i])) << Lines(back).join('/').toStdString();
+        EXPECT_TRUE(Lines(back).contains("200[1 ]" + titles[i])) << Lines(back).join('/').toStdString();
+    }
+}
+
 TEST_F(SubmissionSessionTest, ReturnedRecordFileAndLocalHostAfterTheUnionAnswer) {
     TestServer union_, local;
     ASSERT_TRUE(union_.start({"--demo"}));
@@ -687,7 +1198,8 @@ TEST_F(SubmissionSessionTest, ReturnedRecordFileAndLocalHostAfterTheUnionAnswer)
     // The record as it arrived, little-endian behind the mark.
     const QByteArray le = bytes.mid(2);
     const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(le.constData()), le.size() / 2);
-    EXPECT_TRUE(text.startsWith("000")) << text.left(30).toStdString();
+    // The record length counts the record's bytes (two a character).
+    EXPECT_EQ(text.left(5).toInt(), le.size()) << text.left(30).toStdString();
     ASSERT_EQ(window.numbers.size(), 1);
     EXPECT_TRUE(text.contains(window.numbers.first())) << text.toStdString();
     EXPECT_TRUE(text.contains("上载测试"));

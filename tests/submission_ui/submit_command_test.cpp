@@ -1,6 +1,10 @@
 // The editor's submit command (提交, Ctrl+T) on the offscreen window against
 // the test union catalogue server.
+#include "platform/database.h"
+#include "platform/ui/qt_prompts.h"
+#include "screenshot.h"
 #include "shell/ui/frmLogin.h"
+#include "submission/ui/FormRepDlg.h"
 #include "submission/submission_session.h"
 #include "submission/ui/submission_window.h"
 #include "submission_ui_support.h"
@@ -8,6 +12,13 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTcpServer>
+#include <QTreeView>
+#include <QPushButton>
+#include <QTableWidget>
 
 namespace {
 
@@ -18,7 +29,106 @@ protected:
         if (HasFatalFailure()) return;
         RegisterSubmitCommand();
     }
+    void TearDown() override {
+        AppState().db_local.reset();
+        subtest::SubmissionWindowTest::TearDown();
+    }
+    // The default host answers from `server`, anonymously; uploads go to it only.
+    static void UseServer(const ztest::TestServer& server) {
+        const QString host = GetSetting(kAppMain, QStringLiteral("defaulthost1\\"), QStringLiteral("hostname"));
+        SaveSetting(kAppMain, QStringLiteral("Hosts\\") + host, QStringLiteral("port"), QString::number(server.port()));
+        SaveSetting(kAppMain, QStringLiteral("Hosts\\") + host, QStringLiteral("checkuser"), QStringLiteral("True"));
+    }
+    // The editor windows of the frame other than `own`.
+    QList<Formbm*> OtherEditors(Formbm* own) const {
+        QList<Formbm*> out;
+        for (const auto& w : frame->frm_bmwin)
+            if (w && w != own) out << w;
+        return out;
+    }
 };
+
+// The union catalogue answers a new book with 红楼梦's ISBN as a duplicate:
+// the duplicate dialog shows the server's record; 是 opens it in a new editor
+// and counts the download, the own window keeps its record.
+TEST_F(SubmitCommandTest, DuplicateAnswerOpensTheServersRecordInANewEditor) {
+    ztest::TestServer server;
+    ASSERT_TRUE(server.start({"--demo"}));
+    UseServer(server);
+    AppState().db_local = Database::Open(ProgramFolder() + kLocalDbFile);
+    Formbm* own = OpenRecord(MakeRecord("cnmarc", {{"000", "", "nam0   "},
+                                                   {"010", "  ", "|a978-7-02-000220-1"},
+                                                   {"200", "1 ", "|a另一部红楼梦"}}),
+                             "cnmarc");
+    ASSERT_TRUE(own);
+    const QStringList ownLines = Lines(own->Mcolfield_allRecord);
+    QString question;
+    QStringList firstRow;
+    int rows = 0;
+    subtest::AnswerModal<FormRepDlg>([&](FormRepDlg& d) {
+        question = d.Label1->text();
+        rows = d.Grid1->rowCount();
+        firstRow = {d.Grid1->item(0, 0)->text(), d.Grid1->item(0, 2)->text()};
+        d.cmdOK->click();
+    });
+    own->state.flag_uploadtarget = {-1, 0, 0, 0, 0};
+    own->state.n_updateaction = 1;  // as the command sets it for a new record
+    ASSERT_TRUE(SubmissionSessionOf(*own).SendPreparedRecord(own->Mcolfield_allRecord));
+    ASSERT_TRUE(ztest::WaitFor([&] { return !OtherEditors(own).isEmpty(); }, 20000))
+        << server.log().join('\n').toStdString() << "\nasked: " << prompts.messages().join('/').toStdString();
+    ASSERT_TRUE(ztest::WaitFor([&] { return own->mnuSubmit->isVisible(); }));
+    EXPECT_EQ(question, "系统判断VESKA库中已有相同记录CAL 012005000001（请见下方简单MARC），是否下载维护该记录？");
+    EXPECT_EQ(firstRow.value(0), "000");
+    EXPECT_GT(rows, 5);
+    Formbm* down = OtherEditors(own).first();
+    EXPECT_EQ(FieldLine(down, "001"), "001[]CAL 012005000001");
+    EXPECT_TRUE(FieldLine(down, "200").contains("红楼梦")) << FieldLine(down, "200").toStdString();
+    EXPECT_EQ(down->state.str_sourcedb, "demo_cn");
+    EXPECT_EQ(Lines(own->Mcolfield_allRecord), ownLines);
+    EXPECT_EQ(own->state.str_submitmode, "r2");
+    int presents = 0;
+    for (const QString& l : server.log())
+        if (l.startsWith("present")) ++presents;
+    EXPECT_EQ(presents, 2);
+    auto rs = AppState().db_local->OpenRecordset(QStringLiteral("select controlnum, server from table_stat where status='down'"));
+    ASSERT_FALSE(rs->IsEOF());
+    EXPECT_EQ(rs->Text("controlnum"), "CAL 012005000001");
+    EXPECT_EQ(rs->Text("server"), "127.0.0.1:demo_cn");
+    rs->Close();
+}
+
+// A merge's record fetched back stands in the window: the grid shows it and
+// the restore copy is the merged record.
+TEST_F(SubmitCommandTest, MergedRecordIsShownInTheGrid) {
+    const QString file = WriteServerDatabaseFile("window-merge.mrc", {MakeRecord("cnmarc", {{"000", "", "nam0 22     450 "},
+                                                                                            {"001", "", "VSK 100000000007"},
+                                                                                            {"200", "1 ", "|a合并前"}})});
+    ztest::TestServer server;
+    ASSERT_TRUE(server.start({"--db", "demo_cn=" + file + ",syntax=unimarc,charset=gbk", "--anonymous", "--number-prefix",
+                              "VSK 1", "--merge"}));
+    UseServer(server);
+    Formbm* w = OpenRecord(MakeRecord("cnmarc", {{"000", "", "nam0 22     450 "},
+                                                 {"099", "  ", "|aVSK 100000000007|bm"},
+                                                 {"200", "1 ", "|a合并后"}}),
+                           "cnmarc");
+    ASSERT_TRUE(w);
+    w->state.flag_uploadtarget = {-1, 0, 0, 0, 0};
+    w->state.n_updateaction = 1;
+    w->state.str_submitmode = "m1";
+    w->state.str_dupnumber = "VSK 100000000007";
+    ASSERT_TRUE(SubmissionSessionOf(*w).SendPreparedRecord(w->Mcolfield_allRecord));
+    ASSERT_TRUE(ztest::WaitFor([&] { return server.waitForLine("present", 10).size() > 0 && w->mnuSubmit->isVisible(); }, 20000))
+        << server.log().join('\n').toStdString();
+    Settle();
+    EXPECT_EQ(prompts.messages(), QStringList{"记录合并成功|| 记录控制号VSK 100000000007"});
+    EXPECT_EQ(FieldLine(w, "099"), "099[  ]|aVSK 100000000007");
+    ASSERT_GT(Row(w, "099"), 0);
+    EXPECT_EQ(w->state.grid.TextMatrix(Row(w, "099"), 5), "|aVSK 100000000007");
+    EXPECT_EQ(w->state.grid.TextMatrix(Row(w, "001"), 5), "VSK 100000000007");
+    EXPECT_EQ(Lines(w->state.col_origrecord), Lines(w->Mcolfield_allRecord));
+    EXPECT_EQ(Lines(w->state.col_serverrecord), Lines(w->Mcolfield_allRecord));
+    EXPECT_EQ(w->state.flag_haverecord, -1);
+}
 
 TEST_F(SubmitCommandTest, CtrlTSendsAUnionRecordsHoldingsAndTheAnswerWritesTheNumber) {
     ztest::TestServer server;
@@ -57,6 +167,50 @@ TEST_F(SubmitCommandTest, CtrlTSendsAUnionRecordsHoldingsAndTheAnswerWritesTheNu
     EXPECT_EQ(f099, "|a" + f001);
     EXPECT_TRUE(w->mnuSubmit->isVisible());
     EXPECT_EQ(SubmissionSessionOf(*w).ZClient1->Tag(), "2");
+    w->UnloadSelf();
+    Settle();
+}
+
+// A wrong ISSN moved to $z and the returned control number are edits of the
+// grid: the rows show them and are marked, the record agrees, and 001 comes
+// right after the leader.
+TEST_F(SubmitCommandTest, MovedIssnAndControlNumberAreGridEdits) {
+    ztest::TestServer server;
+    ASSERT_TRUE(server.start({"--demo"}));
+    UseServer(server);
+    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("defaulthost1"), QStringLiteral("True"));
+    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("localehost"), QStringLiteral("False"));
+    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("localedb"), QStringLiteral("False"));
+    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("localetarget"), QString());
+    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("defaultlan"), QStringLiteral("GBK"));
+    Formbm* w = OpenRecord(MakeRecord("cnmarc", {{"000", "", "nam0   "},
+                                                 {"011", "  ", "|a1234-5678|dCNY10"},
+                                                 {"099", "  ", "|aVSK 0000000079"},
+                                                 {"200", "1 ", "|a期刊测试"}}),
+                           "cnmarc");
+    ASSERT_TRUE(w);
+    prompts.answer(vbYes).answer(vbYes).answer(vbYes);  // move to $z, go on, add holdings
+    ASSERT_TRUE(w->Form_KeyDown(Qt::Key_T, Qt::ControlModifier));
+    ASSERT_TRUE(ztest::WaitFor([&] {
+        for (const QString& m : prompts.messages())
+            if (m.startsWith("记录上载成功")) return true;
+        return false;
+    }, 20000)) << prompts.messages().join('/').toStdString();
+    EXPECT_EQ(prompts.messages().mid(0, 3),
+              (QStringList{"是否将错误的ISSN1234-5678移至|z?", "是否继续提交数据？", "是否要新增馆藏？"}));
+    RecordGrid& g = w->state.grid;
+    EXPECT_EQ(FieldLine(w, "011"), "011[  ]|z1234-5678|dCNY10");
+    EXPECT_EQ(g.TextMatrix(Row(w, "011"), 5), "|z1234-5678|dCNY10");
+    EXPECT_EQ(g.NodeByKey(g.GetTagNodeKey("011", 1))->image, "update");
+
+    const QString number = FieldLine(w, "001").mid(5);
+    EXPECT_TRUE(number.startsWith("CAL ")) << number.toStdString();
+    EXPECT_EQ(w->Mcolfield_allRecord.Item(2).id, "001");
+    EXPECT_EQ(g.TextMatrix(Row(w, "001"), 5), number);
+    EXPECT_EQ(g.NodeByKey(g.GetTagNodeKey("001", 1))->image, "add");
+    EXPECT_EQ(FieldLine(w, "099"), "099[  ]|a" + number);
+    EXPECT_EQ(g.TextMatrix(Row(w, "099"), 5), "|a" + number);
+    EXPECT_EQ(g.NodeByKey(g.GetTagNodeKey("099", 1))->image, "update");
     w->UnloadSelf();
     Settle();
 }
@@ -121,6 +275,120 @@ TEST_F(SubmitCommandTest, RemoteLogInAccountServesTheNextUpload) {
     EXPECT_EQ(w->ZClient1->UserName(), "demo");
     EXPECT_TRUE(GetSetting(kAppMain, section, QStringLiteral("passwd")).isEmpty());
     EXPECT_TRUE(GetSetting(kAppMain, section, QStringLiteral("NewPasswd")).isEmpty());
+    w->UnloadSelf();
+    Settle();
+}
+
+// An overwrite gives the record a union record's identity: 提交 then asks
+// whether to overwrite the brief record, and every ending of the overwrite
+// leaves the keyboard on the grid.
+TEST_F(SubmitCommandTest, OverwrittenRecordAsksToOverwriteTheBriefRecord) {
+    Formbm* b = OpenRecord(MakeRecord("cnmarc", {{"000", "", "nam0 1 "}, {"200", "1 ", "|a红楼梦"}}), "cnmarc");
+    ASSERT_TRUE(b);
+    ActivateEditor(b);
+    b->activateWindow();
+    // Refused (no union window): the keyboard goes back to the grid.
+    b->tvwdb->setFocus();
+    Settle();
+    b->mnu_replace->trigger();
+    Settle();
+    EXPECT_EQ(prompts.messages(), QStringList{"没有选中记录!"});
+    EXPECT_TRUE(b->fg3->hasFocus());
+
+    prompts.clear();
+    Formbm* a = OpenUnion(MakeRecord("cnmarc", {{"000", "", "nam0 1 "},
+                                                {"001", "", "012005000001"},
+                                                {"099", "  ", "|aVSK 0100000009|bd"},
+                                                {"200", "1 ", "|a红楼梦"}}),
+                          "cnmarc");
+    ASSERT_TRUE(a);
+    ActivateEditor(b);
+    b->activateWindow();
+    b->tvwdb->setFocus();
+    Settle();
+    b->mnu_replace->trigger();
+    Settle();
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('/').toStdString();
+    EXPECT_EQ(FieldLine(b, "099"), "099[  ]|aVSK 0100000009|bu");
+    EXPECT_TRUE(b->fg3->hasFocus());
+
+    prompts.answer(vbNo);
+    ASSERT_TRUE(b->Form_KeyDown(Qt::Key_T, Qt::ControlModifier));
+    EXPECT_EQ(prompts.messages(), QStringList{"是否要覆盖简编记录？"});
+}
+
+// The editor window while its union link is busy, the answer box and the
+// remote log-in, as the cataloguer sees them.
+class SubmissionWindowScreenshots : public SubmitCommandTest {};
+
+TEST_F(SubmissionWindowScreenshots, UploadingAnswerAndLogIn) {
+    ChineseFont font;
+    const QString host = GetSetting(kAppMain, QStringLiteral("defaulthost1\\"), QStringLiteral("hostname"));
+    Formbm* w = OpenRecord(MakeRecord("cnmarc", {{"000", "", "nam0 22     450 "},
+                                                 {"001", "", "CAL 012005000001"},
+                                                 {"099", "  ", "|aVSK 0100000077"},
+                                                 {"100", "  ", "|a20050101d1996    em y0chiy50      ea"},
+                                                 {"200", "1 ", "|a红楼梦|Ahong lou meng|f曹雪芹, 高鹗著"},
+                                                 {"210", "  ", "|a北京|c人民文学出版社|d1996"},
+                                                 {"701", " 0", "|a曹雪芹|Acao xue qin|f约1715-约1763|4著"}}),
+                           "cnmarc");
+    ASSERT_TRUE(w);
+    frame->showMaximized();
+    qobject_cast<QMdiSubWindow*>(w->parentWidget())->showMaximized();
+    Settle();
+    auto* image2 = w->findChild<QLabel*>(QStringLiteral("Image2"));
+    auto* panel2 = w->findChild<QLabel*>(QStringLiteral("StatusPanel2"));
+    ASSERT_TRUE(image2 && panel2);
+    EXPECT_EQ(image2->property("iconFile").toString(), "ravozo.ico");
+
+    // A host that takes the connection and never answers: the link stays busy.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    SaveSetting(kAppMain, QStringLiteral("Hosts\\") + host, QStringLiteral("port"), QString::number(silent.serverPort()));
+    SaveSetting(kAppMain, QStringLiteral("Hosts\\") + host, QStringLiteral("checkuser"), QStringLiteral("True"));
+    SubmissionSession& session = SubmissionSessionOf(*w);
+    session.SetIntervals(60000, 150);
+    w->state.flag_uploadtarget = {-1, 0, 0, 0, 0};
+    w->state.n_updateaction = 1;
+    ASSERT_TRUE(session.SendPreparedRecord(w->Mcolfield_allRecord));
+    ASSERT_TRUE(ztest::WaitFor([&] { return panel2->text().endsWith("连接成功"); }));
+    EXPECT_EQ(panel2->text(), "127.0.0.1连接成功");
+    EXPECT_FALSE(w->mnuSubmit->isVisible());
+    ASSERT_TRUE(ztest::WaitFor([&] { return image2->property("iconFile").toString() == "dnet.ico"; }));
+    EXPECT_TRUE(image2->isVisible());
+    Snap(*frame, QStringLiteral("submission-uploading-1.png"));
+    ASSERT_TRUE(ztest::WaitFor([&] { return image2->property("iconFile").toString() == "ravozo.ico"; }));
+    Snap(*frame, QStringLiteral("submission-uploading-2.png"));
+    session.ZClient1->Drop();
+    session.Timer1->stop();
+    session.timepic.stop();
+
+    // The answer box of a stored record, drawn by the program's own prompts.
+    QtPrompts real(w);
+    SetPrompts(&real);
+    QString answer;
+    subtest::AnswerModal<QMessageBox>([&](QMessageBox& box) {
+        answer = box.text();
+        Snap(box, QStringLiteral("submission-answer.png"));
+        box.accept();
+    });
+    MsgBox(QStringLiteral("记录上载成功|| 记录控制号CAL 012005000009"), vbOKOnly, ProductTitle());
+    EXPECT_EQ(answer, "记录上载成功|| 记录控制号CAL 012005000009");
+    SetPrompts(&prompts);
+
+    // The remote log-in the union link asks for.
+    SaveSetting(kAppMain, QStringLiteral("Hosts\\") + host, QStringLiteral("checkuser"), QStringLiteral("False"));
+    SaveSetting(kAppMain, QStringLiteral("Hosts\\") + host, QStringLiteral("checkpasswd"), QStringLiteral("False"));
+    QString caption;
+    subtest::AnswerModal<frmLogin>([&](frmLogin& dlg) {
+        caption = dlg.Label1()->text();
+        dlg.txtUserName()->setText(QStringLiteral("demo"));
+        Snap(dlg, QStringLiteral("submission-login.png"));
+        dlg.reject();
+    });
+    w->mnulogremote_Click();
+    Settle();
+    EXPECT_EQ(caption, "请输入" + host + "的用户名和口令:");
     w->UnloadSelf();
     Settle();
 }

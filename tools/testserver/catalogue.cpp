@@ -127,8 +127,8 @@ QByteArray ConvertRecord(const QByteArray& record, const QString& from, const QS
     if (QString::compare(from, to, Qt::CaseInsensitive) == 0) return record;
     // Between byte character sets the fields are converted one by one and
     // the directory is made again: their lengths change (a GBK character
-    // takes two bytes, in UTF-8 three).  A UCS-2 record is converted whole,
-    // its directory digits too; so is a record that does not parse.
+    // takes two bytes, in UTF-8 three).  A record that does not parse is
+    // converted whole.
     // A UTF-16 record whose leader and directory count bytes (two a
     // character) becomes a byte-charset record field by field.
     if (qstrcmp(IconvName(from), "UTF-16BE") == 0 && qstrcmp(IconvName(to), "UTF-16BE") != 0) {
@@ -148,9 +148,30 @@ QByteArray ConvertRecord(const QByteArray& record, const QString& from, const QS
         if (base < 25) return record;
         return BuildIso2709(ascii.left(24), out);
     }
-    const bool ucs2 = qstrcmp(IconvName(from), "UTF-16BE") == 0 || qstrcmp(IconvName(to), "UTF-16BE") == 0;
     QByteArray leader;
     std::vector<MarcField> fields;
+    // A byte-charset record goes out in UTF-16 as the union catalogue writes
+    // one: field by field, its leader and directory counting bytes (two a
+    // character), as the other way above reads it.
+    if (qstrcmp(IconvName(to), "UTF-16BE") == 0 && qstrcmp(IconvName(from), "UTF-16BE") != 0 &&
+        ParseIso2709(record, &leader, &fields)) {
+        QString directory, data;
+        for (const MarcField& f : fields) {
+            const QString body = QString::fromUtf8(Iconv(f.data, "UTF-8", IconvName(from))) + QChar(0x1E);
+            directory += QString::fromLatin1(f.tag.left(3) + Digits(static_cast<int>(body.size() * 2), 4) +
+                                             Digits(static_cast<int>(data.size() * 2), 5));
+            data += body;
+        }
+        directory += QChar(0x1E);
+        const int base = 2 * (24 + static_cast<int>(directory.size()));
+        const int total = base + 2 * (static_cast<int>(data.size()) + 1);
+        QByteArray l = leader.leftJustified(24, ' ', true);
+        l.replace(0, 5, Digits(total, 5));
+        l.replace(12, 5, Digits(base, 5));
+        const QString text = QString::fromLatin1(l) + directory + data + QChar(0x1D);
+        return Iconv(text.toUtf8(), "UTF-16BE", "UTF-8");
+    }
+    const bool ucs2 = qstrcmp(IconvName(from), "UTF-16BE") == 0 || qstrcmp(IconvName(to), "UTF-16BE") == 0;
     if (ucs2 || !ParseIso2709(record, &leader, &fields)) return Iconv(record, IconvName(to), IconvName(from));
     for (MarcField& f : fields) f.data = Iconv(f.data, IconvName(to), IconvName(from));
     return BuildIso2709(leader, fields);
@@ -379,6 +400,34 @@ std::vector<Catalogue::ScanEntry> Catalogue::scan(const std::vector<int>& dbs, i
     return out;
 }
 
+namespace {
+
+// A merge: the record of `number` takes the fields sent, under its number,
+// and its 099 keeps only $a.  False when the catalogue has no such record.
+bool MergeRecord(Database& db, const QString& number, const QByteArray& leader, const std::vector<MarcField>& fields,
+                 Catalogue::UpdateResult* result) {
+    for (ServerRecord& target : db.records) {
+        if (target.controlNumber != number) continue;
+        std::vector<MarcField> stored;
+        stored.push_back({"001", EncodeText(number, db.charset)});
+        for (const MarcField& f : fields) {
+            if (f.tag == "001") continue;
+            if (f.tag == "099") stored.push_back({"099", f.data.left(2) + QByteArray("\x1F" "a") + EncodeText(number, db.charset)});
+            else stored.push_back(f);
+        }
+        target.bytes = BuildIso2709(leader, stored);
+        Catalogue::IndexRecord(db, &target);
+        result->kind = Catalogue::UpdateResult::Replaced;
+        result->controlNumber = number;
+        result->record = target.bytes;
+        result->message = QStringLiteral("记录合并成功");
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 Catalogue::UpdateResult Catalogue::update(int dbIndex, int action, const QByteArray& record, const QString& mode) {
     std::lock_guard<std::mutex> lock(m_mutex);
     Database& db = m_databases[static_cast<size_t>(dbIndex)];
@@ -437,8 +486,13 @@ Catalogue::UpdateResult Catalogue::update(int dbIndex, int action, const QByteAr
             return result;
         }
     }
-    const bool duplicate = mode == QLatin1String("duplicate") ||
-                           (mode == QLatin1String("auto") && action == 1 && sameIsbn >= 0);
+    if (code099 == QLatin1String("m") && g_config.mergeRecords && number099.startsWith(g_config.numberPrefix) &&
+        MergeRecord(db, number099, leader, fields, &result))
+        return result;
+    const bool manual = g_config.manualHandling && std::any_of(fields.begin(), fields.end(),
+                                                                [](const MarcField& f) { return f.tag == "997"; });
+    const bool duplicate = !manual && (mode == QLatin1String("duplicate") ||
+                                       (mode == QLatin1String("auto") && action == 1 && sameIsbn >= 0));
     if (duplicate) {
         const int which = sameIsbn >= 0 ? sameIsbn : (db.records.empty() ? -1 : 0);
         result.kind = UpdateResult::Duplicate;

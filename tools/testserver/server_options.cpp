@@ -142,6 +142,8 @@ bool ApplyOption(const QString& name, const QString& value, QString* error) {
     } else if (name == QLatin1String("notice")) g_config.notices << value;
     else if (name == QLatin1String("update")) g_config.updateMode = value;
     else if (name == QLatin1String("number-prefix")) g_config.numberPrefix = value;
+    else if (name == QLatin1String("merge")) g_config.mergeRecords = true;
+    else if (name == QLatin1String("manual-handling")) g_config.manualHandling = true;
     else if (name == QLatin1String("flood-interval")) g_config.floodIntervalMs = value.toInt();
     else if (name == QLatin1String("misbehave")) {
         for (const QString& m : value.split(QLatin1Char(','), Qt::SkipEmptyParts)) g_config.misbehave.insert(m.trimmed());
@@ -158,6 +160,7 @@ bool ApplyOption(const QString& name, const QString& value, QString* error) {
 
 bool TakesValue(const QString& name) {
     static const QStringList flags = {QStringLiteral("demo"), QStringLiteral("no-charneg"), QStringLiteral("no-named-sets"),
-                                      QStringLiteral("version2"), QStringLiteral("anonymous")};
+                                      QStringLiteral("version2"), QStringLiteral("anonymous"),
+                                      QStringLiteral("merge"), QStringLiteral("manual-handling")};
     return !flags.contains(name);
 }

@@ -39,6 +39,13 @@
 //                         $b "u" replaces that record ("记录更新成功")
 //   --number-prefix TEXT  control numbers of new records: TEXT, then digits
 //                         up to 16 characters (default "CAL ")
+//   --merge               a record whose 099 has $a a number of the catalogue
+//                         and $b "m" is merged into that record: it replaces
+//                         it under the same number, its 099 keeping only $a
+//                         ("记录合并成功")
+//   --manual-handling     a record carrying 997 (resubmitted after a duplicate
+//                         answer) is never a duplicate: it is stored under a
+//                         new number for manual handling
 //   --misbehave MODE      several separated by commas:
 //                         garbage (a BER element that is no APDU instead of a
 //                         search answer), junk (bytes that are not BER),

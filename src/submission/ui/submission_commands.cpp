@@ -23,6 +23,7 @@
 #include "submission/web_page_window.h"
 
 #include <QPointer>
+#include <QTableView>
 
 void ShowWebRequest(const WebRequest& request) {
     AppState().str_weburl = request.str_weburl;
@@ -95,6 +96,10 @@ void OverwriteCommand(EditorWindowContext& w) {
         [&aids](const QString& tag, const QString& content, const QString& indicators, int occurrence) {
             InsertFieldInOrder(aids, tag, content, indicators, occurrence, QString());
         });
+    // However the command ended (done, refused or cancelled), the keyboard
+    // is back on the record grid.
+    if (auto* f = qobject_cast<Formbm*>(w.DialogParent()))
+        if (f->fg3) f->fg3->setFocus();
 }
 
 void HelpMarcCommand(EditorWindowContext& w) {

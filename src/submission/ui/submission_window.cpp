@@ -1,5 +1,6 @@
 #include "submission/ui/submission_window.h"
 
+#include "editor/field_edits.h"
 #include "editor/record_grid.h"
 #include "editorwindow/data_check.h"
 #include "editorwindow/editor_command_registry.h"
@@ -9,11 +10,20 @@
 #include "editorwindow/ui/Formselmodule.h"
 #include "platform/process_state.h"
 #include "shell/ui/frmLogin.h"
+#include "submission/record_reading.h"
 #include "submission/submission_session.h"
+#include "submission/ui/FormRepDlg.h"
+#include "submission/ui/duplicate_download.h"
 #include "submission/ui/frmuploadstatus.h"
 #include "submission/ui/submission_commands.h"
 
+#include "platform/twips.h"
+
 #include <QAction>
+#include <QPixmap>
+#include <QPointer>
+#include <QStatusBar>
+#include <QToolBar>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
@@ -24,10 +34,28 @@ namespace {
 class EditorSubmissionHost : public SubmissionHost {
 public:
     explicit EditorSubmissionHost(EditorWindowContext& w)
-        : m_w(w), m_rows(w.Grid(), w.Record()) {}
+        : m_w(w), m_rows(w.Grid(), w.Record()) {
+        // The connection icon and the link panel of the status bar belong
+        // to the window's upload links.  The icon stands at the right of the
+        // status bar, beside the link panel: the editor's toolbar is wider
+        // than the window at every usual size, and its right end lies in the
+        // overflow menu, where a blinking icon would never be seen.
+        Formbm* f = Window();
+        if (!f || !f->StatusBar1) return;
+        m_panel2 = new QLabel(f->StatusBar1);
+        m_panel2->setObjectName(QStringLiteral("StatusPanel2"));
+        f->StatusBar1->addPermanentWidget(m_panel2);
+        m_image2 = new QLabel(f->StatusBar1);
+        m_image2->setObjectName(QStringLiteral("Image2"));
+        m_image2->setFixedSize(TwipsToPixels(375), TwipsToPixels(285));
+        m_image2->setScaledContents(true);
+        f->StatusBar1->addPermanentWidget(m_image2);
+        ShowIcon(QStringLiteral("ravozo.ico"));
+    }
 
     colfield& WorkingRecord() override { return m_w.Record(); }
     colfield& ServerRecord() override { return m_w.FormState().col_serverrecord; }
+    colfield& OriginalRecord() override { return m_w.FormState().col_origrecord; }
     QString MarcFormat() const override { return m_w.FormState().Ms_marcstring; }
     void SetSubmitControls(bool enabled) override {
         Formbm* f = Window();
@@ -40,38 +68,65 @@ public:
         if (Formbm* f = Window())
             if (QAction* a = f->ToolButton(QStringLiteral("viewnotify"))) a->setEnabled(enabled);
     }
-    // The window has one status text: the state (panel 1) is shown there.
+    // Panel 1 (the state) is the window's status text; panel 2 (the link)
+    // is the upload links' own panel.
     void SetStatusText(int panel, const QString& text) override {
         if (panel == 1) m_w.SetStatusText(text);
+        else if (m_panel2) m_panel2->setText(text);
     }
-    void ShowIcon(const QString&) override {}
+    // The picture is read from the program folder each time; a missing or
+    // unreadable one leaves the picture shown.
+    void ShowIcon(const QString& fileName) override {
+        if (!m_image2) return;
+        const QPixmap picture(AppState().str_apppath + fileName);
+        if (picture.isNull()) return;
+        m_image2->setPixmap(picture);
+        m_image2->setProperty("iconFile", fileName);
+    }
     void FocusGrid() override {
         if (Formbm* f = Window())
             if (f->fg3) f->fg3->setFocus();
     }
+    // 001 and 099 take the number through the editor's field edits, so grid,
+    // tree and record agree and the rows are marked as updated.  A record
+    // without 001 gets it at the first field after the leader; without 099
+    // at the first field from tag 100 on.
     void SetControlNumber(const QString& number) override {
-        colfield& record = m_w.Record();
-        const QString c099 = ControlNumber099(record, number);
-        bool has001 = false, has099 = false;
-        for (int i = 1; i <= record.count(); ++i) {
-            field& f = record.Item(i);
-            if (f.id == QLatin1String("001") && !has001) {
-                f.content = number;
-                has001 = true;
-            }
+        RecordGrid& g = m_w.Grid();
+        GridNode* root = g.Root();
+        if (!root) return;
+        GridNode *n001 = nullptr, *n099 = nullptr, *after000 = nullptr, *firstData = nullptr;
+        for (GridNode* n : root->children) {
+            if (!n001 && n->Tag == QLatin1String("001")) n001 = n;
+            if (!n099 && n->Tag == QLatin1String("099")) n099 = n;
+            if (!after000 && n->Tag != QLatin1String("000")) after000 = n;
+            if (!firstData && !n->Tag.isEmpty() && n->Tag.at(0) >= QLatin1Char('1') && n->Tag.at(0) <= QLatin1Char('9'))
+                firstData = n;
+            if (n001 && n099) break;
         }
-        if (!has001) record.insert(QStringLiteral("001"), QString(), number, 1);
-        for (int i = 1; i <= record.count(); ++i)
-            if (record.Item(i).id == QLatin1String("099")) {
-                const QString indicators = record.Item(i).indicator;
-                record.Delete(i);
-                record.insert(QStringLiteral("099"), indicators, c099, i - 1);
-                has099 = true;
-                break;
-            }
-        if (!has099)
-            record.append(QStringLiteral("099"), QStringLiteral("  "), c099, MarcFormat(), QStringLiteral("nothing"));
-        m_w.Grid().ShowRecord(0);
+        FieldEdits edits(g, m_w.FormState());
+        auto makeCurrent = [&](GridNode* node) {
+            g.node_curfield = node;
+            edits.ClickNode(node);
+            if (g.node_current) g.n_editrow = g.FindNodeRow(g.node_current->Key());
+        };
+        GridNode* at001 = n001 ? n001 : after000;
+        GridNode* at099 = n099 ? n099 : firstData;
+        if (at001) {
+            makeCurrent(at001);
+            edits.SetFieldValue(QStringLiteral("001"), QString(), number, QStringLiteral("controlnumber"), 1, at001->Key(),
+                                QString());
+        }
+        if (!at099) return;
+        makeCurrent(at099);
+        const colfield& record = m_w.Record();
+        if (!FirstField(record, QStringLiteral("099"))) {
+            edits.SetFieldValue(QStringLiteral("099"), QStringLiteral("|a"), number, QStringLiteral("addnewfield"), 1,
+                                at099->Key(), QStringLiteral("  "));
+            return;
+        }
+        edits.SetFieldValue(QStringLiteral("099"), QString(), ControlNumber099(record, number),
+                            QStringLiteral("controlnumber"), 1, at099->Key(), QStringLiteral("  "));
     }
     void SaveToLocalDb() override {
         EditorCommandRegistry().RunOrSayNotAvailable(QStringLiteral("savetodb"), m_w, QStringLiteral("保存到本地库"));
@@ -94,19 +149,24 @@ public:
     }
     SourceFieldsWindow SourceWindow() override { return SourceFieldsWindowOf(m_w); }
     void FinishCellEdit() override { m_w.FinishCellEdit(); }
-    // The number moves to $z in the record; the grid is drawn again.
+    // Every $a of the field becomes $z through the editor's field edits; the
+    // field's node is the current one afterwards.
     void MoveInvalidIsbnToZ(int occurrence, const QString& tag) override {
-        colfield& record = m_w.Record();
-        int seen = 0;
-        for (int i = 1; i <= record.count(); ++i) {
-            field& f = record.Item(i);
-            if (f.id != tag || ++seen != occurrence || !f.subfields) continue;
-            for (int s = 1; s <= f.subfields->count(); ++s)
-                if (f.subfields->Item(s).subid == QLatin1String("|a")) f.subfields->Item(s).subid = QStringLiteral("|z");
-            f.content = f.contentrefresh();
-            break;
-        }
-        m_w.Grid().ShowRecord(0);
+        RecordGrid& g = m_w.Grid();
+        GridNode* node = g.NodeByKey(g.GetTagNodeKey(tag, occurrence));
+        if (!node) return;
+        FieldEdits edits(g, m_w.FormState());
+        g.node_lastsub = node;
+        edits.ClickNode(node);
+        const int row = g.FindNodeRow(node->Key());
+        if (row <= 0) return;
+        g.n_editrow = row;
+        QString text = g.TextMatrix(row, 5);
+        text.replace(QLatin1String("|a"), QLatin1String("|z"));
+        QString indicators = g.TextMatrix(row, 3);
+        indicators.replace(QLatin1Char('_'), QLatin1Char(' '));
+        edits.SetFieldValue(tag, QString(), text.trimmed(), QStringLiteral("addnewfield"), occurrence, node->Key(),
+                            indicators);
     }
     std::optional<ChooserAnswer> ChooseTemplate(int language, int material, int subtype,
                                                  const QString& operateflag) override {
@@ -123,10 +183,29 @@ public:
     int UploadEditStatus() override { return frmuploadstatus::Instance().opbeditstatusflag; }
     ValidationRows& CheckRows() override { return m_rows; }
     void ShowCheckReport(const QString& report) override { m_w.ShowCheckReport(report); }
+    DuplicateChoice AskDuplicate(const QString& question, const QList<DuplicateDialogRow>& rows) override {
+        return FormRepDlg::Ask(m_w.DialogParent(), question, rows);
+    }
+    void OpenDownloadedRecord(colfield record, const QString& hostAddress, const QString& database) override {
+        OpenDownloadedDuplicate(std::move(record), MarcFormat(), hostAddress, database);
+    }
+    // The merged record stands in the window: nothing is being edited, the
+    // grid shows it from its first row, and it counts as a record from outside.
+    void RecordReplaced() override {
+        RecordGrid& g = m_w.Grid();
+        g.n_editcol = 0;
+        g.n_rowkind = 0;
+        if (g.Row() >= 0 && g.Row() < g.Rows()) g.SetCellEditMark(g.Row(), g.Col(), 0);
+        g.ShowRecord(0);
+        m_w.FormState().flag_haverecord = -1;
+        if (Formbm* f = Window()) f->AfterRecordLoaded();
+    }
 
 private:
     Formbm* Window() { return qobject_cast<Formbm*>(m_w.DialogParent()); }
     EditorWindowContext& m_w;
+    QPointer<QLabel> m_image2;  // Image2: the connection icon
+    QPointer<QLabel> m_panel2;  // panel 2 of the status bar: the link's state
     GridValidationRows m_rows;
 };
 
