@@ -15,6 +15,8 @@
 #include "shell/ui/window_openers.h"
 #include "test_env.h"
 #include "ui_frame.h"
+#include "records/iso2709_reader.h"
+#include "z_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -109,6 +111,81 @@ TEST_F(AuthorityWindow, HandedOverRecordOpensInFullScreenEditing) {
     EXPECT_EQ(w->Timer1->interval(), 5000);
     EXPECT_FALSE(w->Timer1->isActive());
     Snap(*w, "authority-fullscreen.png");
+}
+
+// A CNMARC authority record fetched over Z39.50 from the test union
+// catalogue server (demo_gf, GBK) and handed over: the grid shows each field
+// with its folded subfield rows, and every row's node is the one its row
+// data names.
+TEST_F(AuthorityWindow, RecordFetchedFromTheServerOpensWithEveryFieldAndSubfieldRow) {
+    using namespace ztest;
+    TestServer server;
+    ASSERT_TRUE(server.start({QStringLiteral("--demo")}));
+    ZClient z;
+    Recorder rec(&z);
+    ASSERT_TRUE(ConnectAndInit(z, rec, server.port()));
+    ASSERT_TRUE(z.Search(QStringLiteral("s1"), QStringLiteral("Set1"), QStringLiteral("demo_gf"),
+                         QStringLiteral("鲁迅/1016/111")));
+    const Event* found = rec.waitFor(QStringLiteral("SearchResponse"));
+    ASSERT_TRUE(found);
+    ASSERT_EQ(found->i(1), 1);
+    ASSERT_TRUE(z.Present(QStringLiteral("p1"), QStringLiteral("Set1"), 1, 1));
+    ASSERT_TRUE(rec.waitFor(QStringLiteral("PresentResponse")));
+    Iso2709ReadResult read;
+    auto record = std::make_shared<colfield>(
+        ParseIso2709Record(QStringLiteral("GBK"), QStringLiteral("cnmarc"), 0, CurrentRecord(z), &read));
+    ASSERT_TRUE(read.ok());
+
+    Formgf* w = OpenAuthorityEditorWindow(EditorOpenRequest::HandedOver(record, "cnmarc"));
+    QApplication::processEvents();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->windowTitle(), "规范编目窗体：1");
+    EXPECT_EQ(w->str_gfmarc, "gfcnmarc");
+    EXPECT_EQ(w->MenuItem("mnufullscreen")->text(), "恢复原状");
+    const RecordGrid& g = w->recordGrid();
+    EXPECT_EQ(g.TextMatrix(1, 0), "*");
+    EXPECT_EQ(g.TextMatrix(1, 1), "编目字段");
+    // Rows from 2 on: tag, caption, indicators, code, content; subfield rows folded.
+    struct Row {
+        const char* tag;
+        const char* caption;
+        const char* indicators;
+        const char* code;
+        const char* content;
+        bool shown;
+    };
+    const Row expected[] = {
+        {"000", "头标区", "", "", nullptr, true},
+        {"001", "记录标识号", "", "", "CALA01200000001", true},
+        {"100", nullptr, "__", "", nullptr, true},
+        {"", nullptr, "", "|a", nullptr, false},
+        {"200", nullptr, "_0", "", "|a鲁迅|f1881-1936", true},
+        {"", "款目要素", "", "|a", "鲁迅", false},
+        {"", "年代", "", "|f", "1881-1936", false},
+        {"400", nullptr, "_0", "", "|a周树人|f1881-1936", true},
+        {"", nullptr, "", "|a", "周树人", false},
+        {"", nullptr, "", "|f", "1881-1936", false},
+        {"810", nullptr, "__", "", "|a中国大百科全书", true},
+        {"", nullptr, "", "|a", "中国大百科全书", false},
+    };
+    ASSERT_EQ(g.Rows(), 2 + int(std::size(expected)));
+    for (int i = 0; i < int(std::size(expected)); ++i) {
+        const Row& e = expected[i];
+        const int r = 2 + i;
+        SCOPED_TRACE(r);
+        EXPECT_EQ(g.TextMatrix(r, 2), e.tag);
+        if (e.caption) EXPECT_EQ(g.TextMatrix(r, 1), e.caption);
+        EXPECT_EQ(g.TextMatrix(r, 3), e.indicators);
+        EXPECT_EQ(g.TextMatrix(r, 4), e.code);
+        if (e.content) EXPECT_EQ(g.TextMatrix(r, 5), e.content);
+        EXPECT_EQ(g.RowHeight(r) != 0, e.shown);
+        // The row's node: key "u" + its row data, found back at this row.
+        const int n = g.RowData(r);
+        ASSERT_GT(n, 1);
+        GridNode* node = g.NodeByKey(QStringLiteral("u%1").arg(n));
+        ASSERT_TRUE(node);
+        EXPECT_EQ(g.FindNodeRow(node->Key()), r);
+    }
 }
 
 TEST_F(AuthorityWindow, StripLayoutFollowsGridAndTreeClicks) {
