@@ -136,6 +136,9 @@ void AuthorityEditor::ShowRecord() {
             m_grid.SetRowHeight(subRow, 0);
         }
     }
+    // Indicators and contents read from the left, vertically centred.
+    m_grid.SetColAlignment(3, 1);
+    m_grid.SetColAlignment(5, 1);
     controls.maskedbox1.clear();
     controls.maskedbox2.clear();
     controls.maskedbox1Enabled = false;

@@ -335,6 +335,8 @@ void AuthorityFieldCommands::PasteRows() {
             g.SetRowData(subRow, node->number);
         }
     }
+    g.SetColAlignment(3, 1);
+    g.SetColAlignment(5, 1);
     m_ed.node_edit = fieldNode;
     m_ed.NodeClick(fieldNode);
 }

@@ -247,6 +247,11 @@ public:
     quint32 GridForeColor() const { return m_gridFore; }
     // Alignment of a column's cells: 1 left and vertically centred, 0 general.
     int ColAlignment(int col) const { return m_colAlign[static_cast<size_t>(col)]; }
+    // Sets a column's alignment (1: left, vertically centred; 0: the view's
+    // default).  The views read it at their next paint.
+    void SetColAlignment(int col, int alignment) {
+        if (col >= 0 && col < kGridCols) m_colAlign[static_cast<size_t>(col)] = alignment;
+    }
     const GridRow& RowAt(int row) const;
     // Appends a row (row -1) or inserts it at row; texts are columns 0 to 6.
     // Returns its row.

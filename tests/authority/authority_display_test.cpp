@@ -36,6 +36,10 @@ TEST_F(AuthorityFixture, HandedOverRecordShowsInGridAndTree) {
         EXPECT_TRUE(g.TextMatrix(r, 6).isEmpty());
     }
     EXPECT_EQ(g.ColWidth(6), 0);
+    // Indicators and contents read from the left; the other columns keep the view's alignment.
+    EXPECT_EQ(g.ColAlignment(3), 1);
+    EXPECT_EQ(g.ColAlignment(5), 1);
+    EXPECT_EQ(g.ColAlignment(2), 0);
     EXPECT_EQ(e.controls.Label1, "编目字段");
     EXPECT_FALSE(e.controls.rtx1Enabled);
     ExpectInStep();
