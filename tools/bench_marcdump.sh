@@ -46,11 +46,14 @@ run_once() {
   echo "$(awk "BEGIN{printf \"%.3f\", $end - $start}") $(tail -1 "$dir/time.txt")"
 }
 
-# The dump's own number of threads: one per core, at most 4.
-threads=$(nproc 2>/dev/null || echo 1)
+# The dump's own number of worker threads: one per core beside the reading
+# thread, at most 4; none (1 thread) with two cores or fewer.
+cores=$(nproc 2>/dev/null || echo 1)
+threads=$((cores - 1))
 [ "$threads" -gt 4 ] && threads=4
+[ "$threads" -lt 2 ] && threads=1
 
-printf "%-7s %-48s %9s %10s %8s\n" "input" "program" "seconds" "peak MB" "vs yaz"
+printf "%-7s %-58s %9s %10s %8s\n" "input" "program" "seconds" "peak MB" "vs yaz"
 for cs in gbk utf-8 marc8; do
   f="$dir/$cs-${mb}mb.mrc"
   case $cs in
@@ -59,7 +62,7 @@ for cs in gbk utf-8 marc8; do
     marc8) ours=(-f utf-8 -t usmarc); conv=(-f marc8 -t utf-8) ;;
   esac
   labels=("yaz-marcdump -o line" "yaz-marcdump ${conv[*]} -o line"
-          "brelmio-marcdump ${ours[*]} ($threads threads)" "brelmio-marcdump ${ours[*]} (1 thread)")
+          "brelmio-marcdump ${ours[*]} (default: $threads threads)" "brelmio-marcdump ${ours[*]} (1 thread)")
   run_row() {
     case $1 in
       0) run_once yaz-marcdump -o line "$f" ;;
@@ -81,7 +84,7 @@ for cs in gbk utf-8 marc8; do
     done
   done
   for r in "${rows[@]}"; do
-    printf "%-7s %-48s %9s %10.1f %7.2fx\n" "$cs" "${labels[$r]}" "${best[$r]}" \
+    printf "%-7s %-58s %9s %10.1f %7.2fx\n" "$cs" "${labels[$r]}" "${best[$r]}" \
       "$(awk "BEGIN{print ${peak[$r]}/1024}")" "$(awk "BEGIN{print ${best[0]}/${best[$r]}}")"
   done
 done

@@ -11,9 +11,10 @@
 // exit status is 0 when every record read cleanly, 1 when one did not, 2 for
 // a usage or file error.
 //
-// Records are read and formatted on the main thread; BRELMIO_MARCDUMP_THREADS
-// set above 1 hands batches to that many worker threads, written in file
-// order.  The batches in flight are bounded, so
+// Batches of records are handed to worker threads (one a core beside the
+// reading thread, at most four; none with two cores or fewer) and written in
+// file order; BRELMIO_MARCDUMP_THREADS sets their number (1: the main thread
+// reads and formats alone).  The batches in flight are bounded, so
 // memory stays small whatever the size of the file.
 #include "platform/ascii_widen.h"
 #include "records/charsets.h"
@@ -309,10 +310,14 @@ int WorkerCount() {
         const int n = std::atoi(env);
         if (n >= 1) return std::min(n, 64);
     }
-    // One thread by default: the reader and the formatter outrun the output
-    // on one core, and more workers measured no faster here while they
-    // spent twice the processor time on the hand-offs.
-    return 1;
+    // By default one worker for each core beside the reading thread, at most
+    // four: on an idle machine of eight cores four workers dump the 50 MB
+    // files in 0.60-0.65 of the time of one thread (more measured no
+    // faster).  With two cores or fewer the hand-offs cost more than the
+    // second core gives, so the reading thread formats alone.
+    const int cores = int(std::thread::hardware_concurrency());
+    const int workers = std::min(cores - 1, 4);
+    return workers >= 2 ? workers : 1;
 }
 
 }  // namespace
