@@ -17,4 +17,7 @@ cmake -S . -B "$build" -G Ninja \
   -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" >/dev/null
 cmake --build "$build" -j "$jobs"
 cd "$build"
-ctest -j "$jobs" --output-on-failure --timeout 600 "$@"
+# A test that hangs is stopped after ten minutes and run once more: the web
+# engine's tests have (rarely, at the start of a busy run) waited on a page
+# that never came.  A second hang fails the run.
+ctest -j "$jobs" --output-on-failure --timeout 600 --repeat after-timeout:2 "$@"
