@@ -47,6 +47,37 @@ void AuthorityFieldCommands::SettlePending() {
     m_ed.flag_newfieldrow = 0;
 }
 
+GridNode* AuthorityFieldCommands::ShowPastedField(field& added, const QString& tag, GridNode* before,
+                                                  const QString& copiedCaption, int subfieldRowHeight) {
+    RecordGrid& g = m_ed.grid();
+    added.indicator = RecordIndicators(added.indicator);
+    const int r = g.FindNodeRow(before->Key());
+    GridNode* fieldNode = NewNodeBefore(g.Root(), before, tag, tag);
+    g.BindNode(fieldNode, &added);
+    const QString caption = GetRuleValue(m_ed.str_gfmarc, tag, QStringLiteral("caption"));
+    const int row = g.AddItem({QString(), caption.isEmpty() ? copiedCaption : caption, tag,
+                               IndicatorsShown(added.indicator), QString(), added.content, QString()},
+                              r);
+    m_ed.SetRowStatus(row, 2, QString());
+    g.SetRowData(row, fieldNode->number);
+    if (added.subfields) {
+        int at = row;
+        for (int j = 1; j <= added.subfields->count(); ++j) {
+            subfield& s = added.subfields->Item(j);
+            if (s.subid.isEmpty()) continue;
+            GridNode* node = g.AddNode(fieldNode, -1, s.subid, ConvertSubfieldKey(0, s.subid), QStringLiteral("closed"));
+            g.BindNode(node, &added, &s);
+            const int subRow =
+                g.AddItem({QString(), GetRuleValue(m_ed.str_gfmarc, tag, QStringLiteral("caption"), s.subid), QString(),
+                           QString(), s.subid, s.subcontent, QString()},
+                          ++at);
+            g.SetRowHeight(subRow, subfieldRowHeight);
+            g.SetRowData(subRow, node->number);
+        }
+    }
+    return fieldNode;
+}
+
 GridNode* AuthorityFieldCommands::NewNodeBefore(GridNode* parent, GridNode* before, const QString& text,
                                                 const QString& tag) {
     const int index = before ? before->IndexInParent() : -1;
@@ -306,35 +337,9 @@ void AuthorityFieldCommands::PasteRows() {
     if (!m_ed.ApplyFieldEdit(QStringLiteral("pasteall"), tag, 2, 0)) return;
     field* added = m_ed.lastAddedField();
     if (!added) return;
-    added->indicator = RecordIndicators(added->indicator);
-
     // The field row above the selected field, then one row per subfield of
-    // the field as the record holds it, each node bound to its subfield.
-    const int r = g.FindNodeRow(cur->Key());
-    GridNode* fieldNode = NewNodeBefore(g.Root(), cur, tag, tag);
-    g.BindNode(fieldNode, added);
-    const QString caption = GetRuleValue(m_ed.str_gfmarc, tag, QStringLiteral("caption"));
-    const int row =
-        g.AddItem({QString(), caption.isEmpty() ? first.value(0) : caption, tag, IndicatorsShown(added->indicator), QString(),
-                   added->content, QString()},
-                  r);
-    m_ed.SetRowStatus(row, 2, QString());
-    g.SetRowData(row, fieldNode->number);
-    if (added->subfields) {
-        int at = row;
-        for (int j = 1; j <= added->subfields->count(); ++j) {
-            subfield& s = added->subfields->Item(j);
-            if (s.subid.isEmpty()) continue;
-            GridNode* node = g.AddNode(fieldNode, -1, s.subid, ConvertSubfieldKey(0, s.subid), QStringLiteral("closed"));
-            g.BindNode(node, added, &s);
-            const int subRow =
-                g.AddItem({QString(), GetRuleValue(m_ed.str_gfmarc, tag, QStringLiteral("caption"), s.subid), QString(),
-                           QString(), s.subid, s.subcontent, QString()},
-                          ++at);
-            g.SetRowHeight(subRow, -1);
-            g.SetRowData(subRow, node->number);
-        }
-    }
+    // the field as the record holds it (shown), each node bound to its subfield.
+    GridNode* fieldNode = ShowPastedField(*added, tag, cur, first.value(0), -1);
     g.SetColAlignment(3, 1);
     g.SetColAlignment(5, 1);
     m_ed.node_edit = fieldNode;
@@ -397,37 +402,12 @@ void AuthorityFieldCommands::PasteSingleField() {
         return;
     }
     if (m_ed.CheckRepeatable(repeat, tag, QString()) == -1) return;
-    const int r = g.FindNodeRow(cur->Key());
     if (!m_ed.ApplyFieldEdit(QStringLiteral("paste"), tag, 2, 0)) return;
     field* added = m_ed.lastAddedField();
     if (!added) return;
-    added->indicator = RecordIndicators(added->indicator);
-    GridNode* node = NewNodeBefore(g.Root(), cur, tag, tag);
-    g.BindNode(node, added);
-    const QString caption = GetRuleValue(m_ed.str_gfmarc, tag, QStringLiteral("caption"));
-    const int row = g.AddItem({QString(), caption.isEmpty() ? clip.str_clipcaption : caption, tag,
-                               IndicatorsShown(added->indicator),
-                               QString(), added->content, QString()},
-                              r);
-    m_ed.SetRowStatus(row, 2, QString());
-    g.SetRowData(row, node->number);
     // A content that holds subfields under this window's rules shows them
     // (folded), as the display does, so rows, nodes and record agree.
-    if (added->subfields) {
-        int at = row;
-        for (int j = 1; j <= added->subfields->count(); ++j) {
-            subfield& s = added->subfields->Item(j);
-            if (s.subid.isEmpty()) continue;
-            GridNode* sub = g.AddNode(node, -1, s.subid, ConvertSubfieldKey(0, s.subid), QStringLiteral("closed"));
-            g.BindNode(sub, added, &s);
-            const int subRow =
-                g.AddItem({QString(), GetRuleValue(m_ed.str_gfmarc, tag, QStringLiteral("caption"), s.subid), QString(),
-                           QString(), s.subid, s.subcontent, QString()},
-                          ++at);
-            g.SetRowHeight(subRow, 0);
-            g.SetRowData(subRow, sub->number);
-        }
-    }
+    GridNode* node = ShowPastedField(*added, tag, cur, clip.str_clipcaption, 0);
     m_ed.node_edit = node;
     m_ed.NodeClick(node);
     m_ed.col_rules = AuthorityRules();

@@ -25,6 +25,7 @@
 
 class AuthorityEditor;
 struct GridNode;
+class field;
 
 class AuthorityFieldCommands {
 public:
@@ -72,6 +73,12 @@ private:
     void PasteSingleSubfield();
     void PasteSingleField();
     void SettlePending();
+    // Shows a field the record just took (a paste) above `before`: its row
+    // and node, then a row and node per subfield, rows `subfieldRowHeight`
+    // high (-1 the default, 0 folded).  The indicators get the record's
+    // blanks.  The caption comes from the rules, else the copied one.
+    GridNode* ShowPastedField(field& added, const QString& tag, GridNode* before, const QString& copiedCaption,
+                              int subfieldRowHeight);
     GridNode* NewNodeBefore(GridNode* parent, GridNode* before, const QString& text, const QString& tag);
 
     AuthorityEditor& m_ed;
