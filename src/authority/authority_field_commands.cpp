@@ -47,6 +47,19 @@ void AuthorityFieldCommands::SettlePending() {
     m_ed.flag_newfieldrow = 0;
 }
 
+void AuthorityFieldCommands::InsertEmptyRow(int row, int col) {
+    RecordGrid& g = m_ed.grid();
+    m_ed.flag_newrow = -1;
+    const int added = g.AddItem(kEmptyRow, row);
+    m_ed.SetRowStatus(added, 2, QStringLiteral("add"));
+    g.SetRowData(added, 0);
+    g.n_editcol = col;
+    g.n_editrow = added;
+    m_ed.n_newrow = added;
+    g.SetCursor(added, col);
+    if (m_ed.placeCellEditor) m_ed.placeCellEditor();
+}
+
 GridNode* AuthorityFieldCommands::ShowPastedField(field& added, const QString& tag, GridNode* before,
                                                   const QString& copiedCaption, int subfieldRowHeight) {
     RecordGrid& g = m_ed.grid();
@@ -101,16 +114,8 @@ void AuthorityFieldCommands::pop_addzd_Click() {
             Say(45);
             return;
         }
-        m_ed.flag_newrow = -1;
         m_ed.flag_newfieldrow = -1;
-        const int row = g.AddItem(kEmptyRow, r);
-        m_ed.SetRowStatus(row, 2, QStringLiteral("add"));
-        g.SetRowData(row, 0);
-        g.n_editcol = 2;
-        g.n_editrow = row;
-        m_ed.n_newrow = row;
-        g.SetCursor(row, 2);
-        if (m_ed.placeCellEditor) m_ed.placeCellEditor();
+        InsertEmptyRow(r, 2);
         return;
     }
     if (g.n_rowkind != 1 && g.n_rowkind != 2) {
@@ -155,15 +160,7 @@ void AuthorityFieldCommands::pop_addsubzd_Click() {
         }
         if (!m_ed.CheckIndicators(QStringLiteral("indicator"), tag, IndicatorsTyped(g.TextMatrix(f, 3)), QString()))
             return;
-        m_ed.flag_newrow = -1;
-        const int row = g.AddItem(kEmptyRow, r);
-        m_ed.SetRowStatus(row, 2, QStringLiteral("add"));
-        g.SetRowData(row, 0);
-        g.n_editcol = 4;
-        g.n_editrow = row;
-        m_ed.n_newrow = row;
-        g.SetCursor(row, 4);
-        if (m_ed.placeCellEditor) m_ed.placeCellEditor();
+        InsertEmptyRow(r, 4);
         return;
     }
     if (!IsEditableNode()) return;

@@ -73,6 +73,10 @@ private:
     void PasteSingleSubfield();
     void PasteSingleField();
     void SettlePending();
+    // Inserts the empty row an add in full-screen editing fills, at `row`,
+    // marked "add", and opens the in-grid editor of column `col` on it
+    // (2 the tag, 4 the subfield code).
+    void InsertEmptyRow(int row, int col);
     // Shows a field the record just took (a paste) above `before`: its row
     // and node, then a row and node per subfield, rows `subfieldRowHeight`
     // high (-1 the default, 0 folded).  The indicators get the record's

@@ -16,6 +16,8 @@
 //   BM_MoveCellEditor     the editor moved one row down alone, for scale.
 // Targets: the window shows the record in under 50 ms; each commit under 2 ms.
 #include "../bench_support/offscreen_bench.h"
+#include "../bench_support/seeded_frame.h"
+#include "large_authority_record.h"
 #include "authority/authority_editor.h"
 #include "authority/ui/Formgf.h"
 #include "editor/ui/record_grid_views.h"
@@ -36,61 +38,12 @@
 
 namespace {
 
-constexpr int kFields = 1000;
-
-struct Sample {
-    const char* tag;
-    const char* ind;
-    const char* content;
-};
-// Authority fields the seeded CNMARC authority rules know, two subfields each.
-constexpr Sample kSamples[] = {
-    {"400", " 0", "|a周树人|f1881-1936"}, {"410", "01", "|a北京大学|b中文系"}, {"500", " 0", "|a周作人|f1885-1967"},
-    {"810", "  ", "|a中国人名大辞典|b第1页"}, {"830", "  ", "|a笔名|a又名"},
-};
-
-colfield LargeRecord() {
-    colfield rec;
-    const QString cn = QStringLiteral("gfcnmarc");
-    const QString nothing = QStringLiteral("nothing");
-    rec.append(QStringLiteral("000"), QString(), QStringLiteral("00000nz  2200000   450 "), cn, nothing);
-    rec.append(QStringLiteral("001"), QString(), QStringLiteral("CAL n2001000001"), cn, nothing);
-    rec.append(QStringLiteral("100"), QStringLiteral("  "), QStringLiteral("|a20011111acHIS"), cn, nothing);
-    rec.append(QStringLiteral("200"), QStringLiteral(" 0"), QStringLiteral("|a鲁迅|f1881-1936"), cn, nothing);
-    for (int i = rec.count(); i < kFields; ++i) {
-        const Sample& s = kSamples[i % std::size(kSamples)];
-        rec.append(QString::fromLatin1(s.tag), QString::fromLatin1(s.ind), QString::fromUtf8(s.content), cn, nothing);
-    }
-    return rec;
-}
-
 struct Environment {
-    QTemporaryDir dir;
-    std::unique_ptr<MDIMainForm> frame;
-    colfield record;
-
-    Environment() {
-        qputenv("BRELMIO_HOME", (dir.path() + QStringLiteral("/home")).toLocal8Bit());
-        qputenv("XDG_CONFIG_HOME", (dir.path() + QStringLiteral("/config")).toLocal8Bit());
-        ResetAppState();
-        SeedDefaults();
-        frame = std::make_unique<MDIMainForm>();
-        frame->resize(1280, 800);
-        frame->show();
-        frame->Load();
-        record = LargeRecord();
-    }
+    SeededFrame home;
+    colfield record = LargeAuthorityRecord();
 };
 
-std::unique_ptr<Environment>& EnvHolder() {
-    static std::unique_ptr<Environment> env;
-    return env;
-}
-
-Environment& Env() {
-    if (!EnvHolder()) EnvHolder() = std::make_unique<Environment>();
-    return *EnvHolder();
-}
+Environment& Env() { return KeptUntilTearDown<Environment>(); }
 
 void BM_RuleReads(benchmark::State& state) {
     const colfield& rec = Env().record;
@@ -310,6 +263,5 @@ int main(int argc, char** argv) {
         [] {
             Env();
             return true;
-        },
-        [] { EnvHolder().reset(); });
+        });
 }

@@ -10,6 +10,8 @@
 //                               .csl, for scale (it reads no UTF-16 files).
 // Targets: a paste under 2 ms, a save under 10 ms.
 #include "../bench_support/offscreen_bench.h"
+#include "../bench_support/seeded_frame.h"
+#include "large_authority_record.h"
 #include "authority/authority_field_commands.h"
 #include "authority/authority_files.h"
 #include "authority/ui/Formgf.h"
@@ -31,52 +33,21 @@
 
 namespace {
 
-constexpr int kFields = 1000;
-
-colfield LargeRecord() {
-    static const char* const samples[][3] = {
-        {"400", " 0", "|a周树人|f1881-1936"}, {"410", "01", "|a北京大学|b中文系"}, {"500", " 0", "|a周作人|f1885-1967"},
-        {"810", "  ", "|a中国人名大辞典|b第1页"}, {"830", "  ", "|a笔名|a又名"},
-    };
-    colfield rec;
-    const QString cn = QStringLiteral("gfcnmarc");
-    const QString nothing = QStringLiteral("nothing");
-    rec.append(QStringLiteral("000"), QString(), QStringLiteral("00000nz  2200000   450 "), cn, nothing);
-    rec.append(QStringLiteral("001"), QString(), QStringLiteral("CAL n2001000001"), cn, nothing);
-    rec.append(QStringLiteral("100"), QStringLiteral("  "), QStringLiteral("|a20011111acHIS"), cn, nothing);
-    rec.append(QStringLiteral("200"), QStringLiteral(" 0"), QStringLiteral("|a鲁迅|f1881-1936"), cn, nothing);
-    for (int i = rec.count(); i < kFields; ++i) {
-        const auto& s = samples[i % std::size(samples)];
-        rec.append(QString::fromLatin1(s[0]), QString::fromLatin1(s[1]), QString::fromUtf8(s[2]), cn, nothing);
-    }
-    return rec;
-}
-
 struct Environment {
-    QTemporaryDir dir;
-    std::unique_ptr<MDIMainForm> frame;
+    SeededFrame home;
     // The writer confirms each save: answered without a dialog.
-    std::unique_ptr<ScopedScriptedPrompts> prompts;
+    std::unique_ptr<ScopedScriptedPrompts> prompts = std::make_unique<ScopedScriptedPrompts>();
     Formgf* w = nullptr;
 
     Environment() {
-        qputenv("BRELMIO_HOME", (dir.path() + QStringLiteral("/home")).toLocal8Bit());
-        qputenv("XDG_CONFIG_HOME", (dir.path() + QStringLiteral("/config")).toLocal8Bit());
-        ResetAppState();
-        SeedDefaults();
-        frame = std::make_unique<MDIMainForm>();
-        frame->resize(1280, 800);
-        frame->show();
-        frame->Load();
-        prompts = std::make_unique<ScopedScriptedPrompts>();
-        w = OpenAuthorityEditorWindow(
-            EditorOpenRequest::HandedOver(std::make_shared<colfield>(LargeRecord()), QStringLiteral("cnmarc")));
+        w = OpenAuthorityEditorWindow(EditorOpenRequest::HandedOver(std::make_shared<colfield>(LargeAuthorityRecord()),
+                                                                    QStringLiteral("cnmarc")));
         QApplication::processEvents();
     }
     ~Environment() {
         if (w) w->UnloadSelf();
         QApplication::processEvents();
-        frame.reset();
+        home.frame.reset();
         prompts.reset();
     }
     // The 400 in the middle of the 400s.
@@ -86,17 +57,10 @@ struct Environment {
             if (f->Tag == QLatin1String("400")) found.push_back(f);
         return found.empty() ? nullptr : found[found.size() / 2];
     }
-    QString Path(const char* name) const { return dir.path() + QLatin1Char('/') + QLatin1String(name); }
+    QString Path(const char* name) const { return home.Path(name); }
 };
 
-std::unique_ptr<Environment>& EnvHolder() {
-    static std::unique_ptr<Environment> env;
-    return env;
-}
-Environment& Env() {
-    if (!EnvHolder()) EnvHolder() = std::make_unique<Environment>();
-    return *EnvHolder();
-}
+Environment& Env() { return KeptUntilTearDown<Environment>(); }
 
 void BM_PasteFieldWithSubfields(benchmark::State& state) {
     Environment& env = Env();
@@ -166,6 +130,5 @@ int main(int argc, char** argv) {
         [] {
             Env();
             return Env().w != nullptr;
-        },
-        [] { EnvHolder().reset(); });
+        });
 }

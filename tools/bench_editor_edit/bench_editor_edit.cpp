@@ -14,6 +14,7 @@
 // once); 1: the window's pending events run too, so the views also repaint.
 // Target: each under 2 ms.
 #include "../bench_support/offscreen_bench.h"
+#include "../bench_support/seeded_frame.h"
 #include "editor/cell_commit.h"
 #include "editor/cell_events.h"
 #include "editor/ui/record_grid_control.h"
@@ -58,21 +59,11 @@ colfield LargeRecord() {
 
 // One program folder, settings store and editor window for the whole run.
 struct Environment {
-    QTemporaryDir dir;
-    std::unique_ptr<ScopedScriptedPrompts> prompts;
-    std::unique_ptr<MDIMainForm> frame;
+    SeededFrame home;
+    std::unique_ptr<ScopedScriptedPrompts> prompts = std::make_unique<ScopedScriptedPrompts>();
     Formbm* w = nullptr;
 
     Environment() {
-        qputenv("BRELMIO_HOME", (dir.path() + QStringLiteral("/home")).toLocal8Bit());
-        qputenv("XDG_CONFIG_HOME", (dir.path() + QStringLiteral("/config")).toLocal8Bit());
-        ResetAppState();
-        SeedDefaults();
-        prompts = std::make_unique<ScopedScriptedPrompts>();
-        frame = std::make_unique<MDIMainForm>();
-        frame->resize(1280, 800);
-        frame->show();
-        frame->Load();
         EditorOpenRequest request = EditorOpenRequest::HandedOver(std::make_shared<colfield>(LargeRecord()),
                                                                   QStringLiteral("cnmarc"));
         request.forEditing = true;
@@ -80,18 +71,10 @@ struct Environment {
         if (!w) return;
         QApplication::processEvents();
     }
-    ~Environment() { frame.reset(); }
+    ~Environment() { home.frame.reset(); }
 };
 
-std::unique_ptr<Environment>& EnvHolder() {
-    static std::unique_ptr<Environment> env;
-    return env;
-}
-
-Environment& Env() {
-    if (!EnvHolder()) EnvHolder() = std::make_unique<Environment>();
-    return *EnvHolder();
-}
+Environment& Env() { return KeptUntilTearDown<Environment>(); }
 
 // Makes the n-th field node with this tag current, as a click on its row.
 int MakeFieldCurrent(Formbm& w, const QString& tag, int n) {
@@ -205,11 +188,5 @@ int main(int argc, char** argv) {
         [] {
             Env();
             return true;
-        },
-        [] {
-            // The window and the process state's databases go while the
-            // application still stands.
-            EnvHolder().reset();
-            ResetAppState();
         });
 }

@@ -13,6 +13,7 @@
 //                      OpenEditorWindow, shown, and closed again.
 // Target: the whole open under 50 ms.
 #include "../bench_support/offscreen_bench.h"
+#include "../bench_support/seeded_frame.h"
 #include "editor/field_rules.h"
 #include "editor/record_grid.h"
 #include "editor/ui/record_grid_views.h"
@@ -71,34 +72,11 @@ colfield LargeRecord() {
 
 // One program folder and settings store for the whole run, seeded once.
 struct Environment {
-    QTemporaryDir dir;
-    std::unique_ptr<MDIMainForm> frame;
-    colfield record;
-
-    Environment() {
-        qputenv("BRELMIO_HOME", (dir.path() + QStringLiteral("/home")).toLocal8Bit());
-        qputenv("XDG_CONFIG_HOME", (dir.path() + QStringLiteral("/config")).toLocal8Bit());
-        ResetAppState();
-        SeedDefaults();
-        frame = std::make_unique<MDIMainForm>();
-        frame->resize(1280, 800);
-        frame->show();
-        frame->Load();
-        record = LargeRecord();
-    }
+    SeededFrame home;
+    colfield record = LargeRecord();
 };
 
-// Held so that it goes while the application still stands (main's
-// tear-down), never at the program's exit after it.
-std::unique_ptr<Environment>& EnvHolder() {
-    static std::unique_ptr<Environment> env;
-    return env;
-}
-
-Environment& Env() {
-    if (!EnvHolder()) EnvHolder() = std::make_unique<Environment>();
-    return *EnvHolder();
-}
+Environment& Env() { return KeptUntilTearDown<Environment>(); }
 
 RecordGridContext ContextFor(colfield& record) {
     RecordGridContext c;
@@ -212,6 +190,5 @@ int main(int argc, char** argv) {
         [] {
             Env();
             return true;
-        },
-        [] { EnvHolder().reset(); });
+        });
 }
