@@ -136,12 +136,12 @@ void RecordGrid::CellsChanged(int firstRow, int lastRow, int firstCol, int lastC
 
 GridRow& RecordGrid::RowRef(int row) {
     if (row < 0 || row >= Rows()) throw RuntimeError(ErrNo::SubscriptOutOfRange, QStringLiteral("Subscript out of range"));
-    return m_rows[static_cast<size_t>(row)];
+    return *m_rows[static_cast<size_t>(row)];
 }
 
 const GridRow& RecordGrid::RowAt(int row) const {
     if (row < 0 || row >= Rows()) throw RuntimeError(ErrNo::SubscriptOutOfRange, QStringLiteral("Subscript out of range"));
-    return m_rows[static_cast<size_t>(row)];
+    return *m_rows[static_cast<size_t>(row)];
 }
 
 static void CheckCol(int col) {
@@ -212,8 +212,8 @@ double RecordGrid::CellFontSize(int row, int col) const {
 int RecordGrid::AddItem(const QStringList& texts, int row) {
     if (row < 0 || row > Rows()) row = Rows();
     if (m_batch == 0) Notify([=](RecordGridObserver* o) { o->rowsAboutToBeInserted(row, row); });
-    GridRow r;
-    for (int c = 0; c < kGridCols && c < texts.size(); ++c) r.cells[static_cast<size_t>(c)].text = texts[c];
+    auto r = std::make_unique<GridRow>();
+    for (int c = 0; c < kGridCols && c < texts.size(); ++c) r->cells[static_cast<size_t>(c)].text = texts[c];
     m_rows.insert(m_rows.begin() + row, std::move(r));
     if (m_batch == 0) Notify([=](RecordGridObserver* o) { o->rowsInserted(row, row); });
     return row;
@@ -237,7 +237,10 @@ void RecordGrid::InsertItems(int row, std::vector<GridRow> rows) {
     if (row < 0 || row > Rows()) row = Rows();
     const int last = row + static_cast<int>(rows.size()) - 1;
     if (m_batch == 0) Notify([=](RecordGridObserver* o) { o->rowsAboutToBeInserted(row, last); });
-    m_rows.insert(m_rows.begin() + row, std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+    std::vector<std::unique_ptr<GridRow>> made;
+    made.reserve(rows.size());
+    for (GridRow& r : rows) made.push_back(std::make_unique<GridRow>(std::move(r)));
+    m_rows.insert(m_rows.begin() + row, std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
     if (m_batch == 0) Notify([=](RecordGridObserver* o) { o->rowsInserted(row, last); });
 }
 
@@ -276,7 +279,7 @@ GridNode* RecordGrid::NodeByKey(const QString& key) const {
 
 GridNode* RecordGrid::NodeOfRow(int row) const {
     if (row < 0 || row >= Rows()) return nullptr;
-    const int n = m_rows[static_cast<size_t>(row)].rowData;
+    const int n = m_rows[static_cast<size_t>(row)]->rowData;
     return n > 0 ? NodeByNumber(n) : nullptr;
 }
 

@@ -334,7 +334,9 @@ private:
 
     RecordGridContext m_ctx;
     std::vector<RecordGridObserver*> m_observers;
-    std::vector<GridRow> m_rows;
+    // Each row on the heap, so a row going in or out moves pointers, not
+    // the rows after it.
+    std::vector<std::unique_ptr<GridRow>> m_rows;
     std::array<int, kGridCols> m_colWidth{};
     std::array<int, kGridCols> m_colAlign{};
     std::vector<std::unique_ptr<GridNode>> m_nodes;

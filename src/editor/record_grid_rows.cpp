@@ -170,7 +170,7 @@ int RecordGrid::FindTagRow(const QString& text, int startRow) const {
     if (text.startsWith(QLatin1Char(' '))) return Rows();
     const int col = text.startsWith(QLatin1Char('|')) ? 4 : 2;
     for (int r = std::max(startRow, 0); r < Rows(); ++r)
-        if (m_rows[static_cast<size_t>(r)].cells[static_cast<size_t>(col)].text == text) return r;
+        if (m_rows[static_cast<size_t>(r)]->cells[static_cast<size_t>(col)].text == text) return r;
     return Rows();
 }
 
@@ -184,7 +184,7 @@ int RecordGrid::FindNodeRow(const QString& key) const {
     if (!ok) throw RuntimeError(ErrNo::TypeMismatch, QStringLiteral("Type mismatch"));
     const int n = static_cast<int>(std::floor(value));
     for (int r = 0; r < Rows(); ++r)
-        if (m_rows[static_cast<size_t>(r)].rowData == n) return r;
+        if (m_rows[static_cast<size_t>(r)]->rowData == n) return r;
     return 0;
 }
 

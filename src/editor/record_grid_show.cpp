@@ -44,7 +44,8 @@ QString WithoutScriptPieces(const QString& text, bool skipEmpty) {
 
 void RecordGrid::ClearAll() {
     m_rows.clear();
-    m_rows.resize(2);
+    m_rows.push_back(std::make_unique<GridRow>());
+    m_rows.push_back(std::make_unique<GridRow>());
     m_nodes.clear();
     m_byNumber.clear();
     m_root = nullptr;
@@ -57,13 +58,13 @@ void RecordGrid::ClearAll() {
 }
 
 void RecordGrid::WriteHeaderAndRootRow() {
-    GridRow& header = m_rows[0];
+    GridRow& header = *m_rows[0];
     static constexpr double kHeaderSizes[kGridCols] = {0, 10.5, 10.5, 10, 10, 10.5, 0};
     for (int c = 1; c <= 5; ++c) {
         header.cells[static_cast<size_t>(c)].text = Label(6 + c);
         header.cells[static_cast<size_t>(c)].fontSize = kHeaderSizes[c];
     }
-    GridRow& root = m_rows[1];
+    GridRow& root = *m_rows[1];
     root.cells[0].text = QStringLiteral("*");
     root.cells[1].text = Label(0);
     root.rowData = 1;
@@ -162,13 +163,13 @@ void RecordGrid::ShowRecord(int resetWidths) {
             if (!firstField) firstField = fieldNode;
             QString ind = f.indicator;
             ind.replace(QLatin1Char(' '), QLatin1Char('_'));
-            GridRow row;
-            row.cells[1].text = caption(tag, {});
-            row.cells[2].text = tag;
-            row.cells[3].text = ind;
-            row.cells[5].text = FieldRowContent(f, controlled);
-            row.cells[6].text = QStringLiteral("1");
-            row.rowData = k;
+            auto row = std::make_unique<GridRow>();
+            row->cells[1].text = caption(tag, {});
+            row->cells[2].text = tag;
+            row->cells[3].text = ind;
+            row->cells[5].text = FieldRowContent(f, controlled);
+            row->cells[6].text = QStringLiteral("1");
+            row->rowData = k;
             m_rows.push_back(std::move(row));
             auto sep = separateTags.constFind(tag);
             if (sep == separateTags.cend())
@@ -188,13 +189,13 @@ void RecordGrid::ShowRecord(int resetWidths) {
                 ++k;
                 GridNode* subNode = AddNode(fieldNode, -1, code, ConvertSubfieldKey(0, code), QStringLiteral("closed"));
                 BindNode(subNode, &f, &s);
-                GridRow subRow;
-                subRow.cells[1].text = caption(tag, code);
-                subRow.cells[4].text = code;
-                subRow.cells[5].text = data;
-                subRow.cells[6].text = QStringLiteral("1");
-                subRow.height = 0;
-                subRow.rowData = k;
+                auto subRow = std::make_unique<GridRow>();
+                subRow->cells[1].text = caption(tag, code);
+                subRow->cells[4].text = code;
+                subRow->cells[5].text = data;
+                subRow->cells[6].text = QStringLiteral("1");
+                subRow->height = 0;
+                subRow->rowData = k;
                 m_rows.push_back(std::move(subRow));
             }
         }

@@ -76,12 +76,12 @@ protected:
     }
     static int RowOf(Formgf& w, const GridNode* n) { return w.recordGrid().FindNodeRow(n->Key()); }
     static QPoint CellCentre(Formgf& w, int gridRow, int col) {
-        const QModelIndex i = w.fg3->model()->index(RecordGridTableModel::TableRowOf(gridRow), col);
+        const QModelIndex i = qobject_cast<RecordGridView*>(w.fg3)->GridIndex(gridRow, col);
         w.fg3->scrollTo(i);
         return w.fg3->visualRect(i).center();
     }
     static QRect CellRect(Formgf& w, int gridRow, int col) {
-        return w.fg3->visualRect(w.fg3->model()->index(RecordGridTableModel::TableRowOf(gridRow), col));
+        return w.fg3->visualRect(qobject_cast<RecordGridView*>(w.fg3)->GridIndex(gridRow, col));
     }
     static void ClickCell(Formgf& w, int gridRow, int col) {
         QTest::mouseClick(w.fg3->viewport(), Qt::LeftButton, {}, CellCentre(w, gridRow, col));
@@ -246,7 +246,7 @@ TEST_F(AuthorityTyping, InGridCodeListAndRights) {
     const int r830 = RowOf(*w, FieldNode(*w, "830"));
     ClickCell(*w, r830, 5);
     EXPECT_EQ(g.RowHeight(r830), 840);
-    EXPECT_EQ(w->fg3->rowHeight(RecordGridTableModel::TableRowOf(r830)), 840 / 15);
+    EXPECT_EQ(w->fg3->rowHeight(qobject_cast<RecordGridView*>(w->fg3)->GridIndex(r830, 0).row()), 840 / 15);
     EXPECT_TRUE(w->Pictext->isVisible());
 }
 

@@ -70,9 +70,12 @@ protected:
         return nullptr;
     }
     static QPoint CellCentre(Formgf& w, int gridRow, int col) {
-        const QModelIndex i = w.fg3->model()->index(RecordGridTableModel::TableRowOf(gridRow), col);
+        const QModelIndex i = qobject_cast<RecordGridView*>(w.fg3)->GridIndex(gridRow, col);
         w.fg3->scrollTo(i);
         return w.fg3->visualRect(i).center();
+    }
+    static bool RowShown(Formgf& w, int gridRow) {
+        return qobject_cast<RecordGridView*>(w.fg3)->GridIndex(gridRow, 0).isValid();
     }
     static QPoint NodeCentre(Formgf& w, GridNode* node) {
         auto* model = qobject_cast<RecordTreeModel*>(w.tvwdb->model());
@@ -213,11 +216,11 @@ TEST_F(AuthorityWindow, StripLayoutFollowsGridAndTreeClicks) {
     QTest::mouseDClick(w->fg3->viewport(), Qt::LeftButton, {}, CellCentre(*w, r200, 2));
     QApplication::processEvents();
     EXPECT_EQ(w->recordGrid().RowHeight(r200 + 1), -1);
-    EXPECT_FALSE(w->fg3->isRowHidden(RecordGridTableModel::TableRowOf(r200 + 2)));
+    EXPECT_TRUE(RowShown(*w, r200 + 2));
     QTest::mouseDClick(w->fg3->viewport(), Qt::LeftButton, {}, CellCentre(*w, r200, 2));
     QApplication::processEvents();
     EXPECT_EQ(w->recordGrid().RowHeight(r200 + 1), 0);
-    EXPECT_TRUE(w->fg3->isRowHidden(RecordGridTableModel::TableRowOf(r200 + 2)));
+    EXPECT_FALSE(RowShown(*w, r200 + 2));
 
     // Clicking the $f node shows that row only.
     w->tvwdb->expandAll();
@@ -225,8 +228,8 @@ TEST_F(AuthorityWindow, StripLayoutFollowsGridAndTreeClicks) {
     QTest::mouseClick(w->tvwdb->viewport(), Qt::LeftButton, {}, NodeCentre(*w, f));
     QApplication::processEvents();
     EXPECT_EQ(w->recordGrid().node_current, f);
-    EXPECT_FALSE(w->fg3->isRowHidden(RecordGridTableModel::TableRowOf(r200 + 2)));
-    EXPECT_TRUE(w->fg3->isRowHidden(RecordGridTableModel::TableRowOf(r200 + 1)));
+    EXPECT_TRUE(RowShown(*w, r200 + 2));
+    EXPECT_FALSE(RowShown(*w, r200 + 1));
     EXPECT_EQ(w->maskedbox2->text(), "|f");
     EXPECT_EQ(w->Label3->text(), "子字段");
     EXPECT_FALSE(w->MenuItem("mnuEditInsertWord")->isEnabled());

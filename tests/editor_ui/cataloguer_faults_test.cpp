@@ -349,7 +349,7 @@ TEST_F(CataloguerFaults, PastingWithNothingCopiedSaysWhy) {
 TEST_F(CataloguerFaults, RowsKeepTheirHeightAndOneRowLooksCurrent) {
     ASSERT_TRUE(Open("cnmarc", kCnRecord));
     const int r200 = Row("200"), r210 = Row("210"), r215 = Row("215");
-    auto pixelHeight = [&](int row) { return C()->rowHeight(RecordGridTableModel::TableRowOf(row)); };
+    auto pixelHeight = [&](int row) { return C()->rowHeight(C()->adapter()->TableRowOf(row)); };
     QList<int> before;
     for (int r = 2; r < G().Rows(); ++r) before << pixelHeight(r);
     ClickCell(r200, 5);
@@ -367,7 +367,7 @@ TEST_F(CataloguerFaults, RowsKeepTheirHeightAndOneRowLooksCurrent) {
     // One row selected: the current one, whole.
     const QModelIndexList selected = C()->selectionModel()->selectedRows();
     ASSERT_EQ(selected.size(), 1);
-    EXPECT_EQ(RecordGridTableModel::GridRowOf(selected.first().row()), r210);
+    EXPECT_EQ(C()->adapter()->GridRowOf(selected.first().row()), r210);
 }
 
 TEST_F(CataloguerFaults, SwitchingBackToTheWindowRereadsTheCurrentRow) {

@@ -77,7 +77,7 @@ protected:
     QRect CellRect(int row, int col) {
         if (G().RowHeight(row) == 0) G().SetRowHeight(row, -1);
         QApplication::processEvents();
-        const QModelIndex i = C()->adapter()->index(RecordGridTableModel::TableRowOf(row), col);
+        const QModelIndex i = C()->GridIndex(row, col);
         C()->scrollTo(i);
         return C()->visualRect(i);
     }

@@ -88,7 +88,7 @@ protected:
     static void ClickRow(Formbm* w, int row, int col = 1) {
         RecordGridControl* g = w->GridControl();
         ASSERT_TRUE(g);
-        const QModelIndex i = g->model()->index(row - 1, col);
+        const QModelIndex i = g->GridIndex(row, col);
         g->scrollTo(i);
         QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(i).center());
         QApplication::processEvents();

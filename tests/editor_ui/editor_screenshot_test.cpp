@@ -4,6 +4,7 @@
 // written to the test's scratch folder, or to $BRELMIO_SCREENSHOT_DIR when it
 // is set (docs/screenshots/ holds the committed ones).
 #include "editor/record_grid.h"
+#include "editor/ui/record_grid_views.h"
 #include "screenshot.h"
 #include "editor_ui_support.h"
 #include "editorwindow/ui/Formbm.h"
@@ -84,9 +85,11 @@ TEST_F(EditorScreenshots, CnmarcRecord) {
     ASSERT_TRUE(w);
     // The unfolded rows are shown by the view too.
     const int row = w->state.grid.FindTagRow("200", 2);
-    EXPECT_GT(w->fg3->rowHeight(row), 0);
-    EXPECT_GT(w->fg3->rowHeight(row + 1), 0);
-    EXPECT_EQ(w->fg3->rowHeight(w->state.grid.FindTagRow("210", 2) + 1), 0);
+    auto* view = qobject_cast<RecordGridView*>(w->fg3);
+    ASSERT_TRUE(view);
+    EXPECT_GT(view->rowHeight(view->GridIndex(row, 0).row()), 0);
+    EXPECT_GT(view->rowHeight(view->GridIndex(row + 1, 0).row()), 0);
+    EXPECT_FALSE(view->GridIndex(w->state.grid.FindTagRow("210", 2) + 1, 0).isValid()) << "210's subfields stay folded";
     Snap("editor-cnmarc.png");
 }
 

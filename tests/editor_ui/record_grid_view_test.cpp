@@ -1,6 +1,7 @@
 // The record grid's table and tree views show the one model: what they show
-// comes from the RecordGrid as it is now, folded rows are hidden, and the
-// adapters stay consistent through row and node insertions and removals.
+// comes from the RecordGrid as it is now, folded rows are left out of the
+// table, and the adapters stay consistent through row and node insertions and
+// removals, folding and unfolding.
 #include "../editor/record_grid_fixture.h"
 
 #include "editor/ui/record_grid_views.h"
@@ -13,6 +14,7 @@
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyledItemDelegate>
 
 namespace {
 
@@ -34,7 +36,28 @@ public:
 };
 
 QString Cell(QTableView* view, int gridRow, int col) {
-    return view->model()->index(RecordGridTableModel::TableRowOf(gridRow), col).data().toString();
+    return qobject_cast<RecordGridView*>(view)->GridIndex(gridRow, col).data().toString();
+}
+
+bool RowShown(QTableView* view, int gridRow) { return qobject_cast<RecordGridView*>(view)->GridIndex(gridRow, 0).isValid(); }
+
+// The table's rows are the grid's unfolded rows, in order, each showing its
+// grid row's cells.
+void ExpectTableFollowsGrid(const RecordGridView& view, const RecordGrid& g) {
+    std::vector<int> unfolded;
+    for (int r = 1; r < g.Rows(); ++r)
+        if (g.RowHeight(r) != 0) unfolded.push_back(r);
+    const RecordGridTableModel& table = *view.adapter();
+    ASSERT_EQ(table.rowCount(), static_cast<int>(unfolded.size()));
+    for (int t = 0; t < table.rowCount(); ++t) {
+        SCOPED_TRACE(t);
+        const int r = unfolded[static_cast<size_t>(t)];
+        EXPECT_EQ(table.GridRowOf(t), r);
+        EXPECT_EQ(table.TableRowOf(r), t);
+        for (int c = 1; c < kGridCols; ++c) EXPECT_EQ(table.index(t, c).data().toString(), g.TextMatrix(r, c));
+    }
+    for (int r = 1; r < g.Rows(); ++r)
+        if (g.RowHeight(r) == 0) EXPECT_EQ(table.TableRowOf(r), -1) << r;
 }
 
 TEST_F(RecordGridViewTest, PanesShowTheModelWithoutACopy) {
@@ -46,27 +69,28 @@ TEST_F(RecordGridViewTest, PanesShowTheModelWithoutACopy) {
     EXPECT_EQ(w.tvwdb->objectName(), QStringLiteral("tvwdb"));
 
     QAbstractItemModel* table = w.fg3->model();
-    EXPECT_EQ(table->rowCount(), g.Rows() - 1) << "the header row is the view's header";
+    ExpectTableFollowsGrid(*qobject_cast<RecordGridView*>(w.fg3), g);  // the header row is the view's header
     EXPECT_EQ(table->columnCount(), kGridCols);
     EXPECT_EQ(table->headerData(1, Qt::Horizontal).toString(), QStringLiteral("说明"));
     EXPECT_EQ(Cell(w.fg3, 1, 1), QStringLiteral("编目字段"));
     EXPECT_EQ(Cell(w.fg3, 3, 5), QStringLiteral("|aTitle|bsub"));
-    EXPECT_EQ(table->index(RecordGridTableModel::TableRowOf(3), 1).data(Qt::BackgroundRole).value<QColor>(),
+    EXPECT_EQ(qobject_cast<RecordGridView*>(w.fg3)->GridIndex(3, 1).data(Qt::BackgroundRole).value<QColor>(),
               QColor(0xC0, 0xC0, 0xC0)) << "the zd colour";
 
     // A change in the model is what the view shows.
     g.SetTextMatrix(3, 5, QStringLiteral("|aOther"));
     EXPECT_EQ(Cell(w.fg3, 3, 5), QStringLiteral("|aOther"));
 
-    // Folded subfield rows are hidden, field rows have their height, column 6 is hidden.
-    EXPECT_FALSE(w.fg3->isRowHidden(RecordGridTableModel::TableRowOf(3)));
-    EXPECT_EQ(w.fg3->rowHeight(RecordGridTableModel::TableRowOf(3)), TwipsToPixels(300));
-    EXPECT_TRUE(w.fg3->isRowHidden(RecordGridTableModel::TableRowOf(4)));
+    // Folded subfield rows are not shown, field rows have their height, column 6 is hidden.
+    EXPECT_TRUE(RowShown(w.fg3, 3));
+    EXPECT_EQ(w.fg3->rowHeight(qobject_cast<RecordGridView*>(w.fg3)->GridIndex(3, 0).row()), TwipsToPixels(300));
+    EXPECT_FALSE(RowShown(w.fg3, 4));
     EXPECT_TRUE(w.fg3->isColumnHidden(6));
     const int padding = static_cast<RecordGridView*>(w.fg3)->CellPadding();
     EXPECT_EQ(w.fg3->columnWidth(5) - padding, TwipsToPixels(6000)) << "the room for the text";
     g.SetRowHeight(4, -1);
-    EXPECT_FALSE(w.fg3->isRowHidden(RecordGridTableModel::TableRowOf(4))) << "unfolded";
+    EXPECT_TRUE(RowShown(w.fg3, 4)) << "unfolded";
+    EXPECT_EQ(Cell(w.fg3, 4, 4), g.TextMatrix(4, 4));
     g.SetColWidth(5, 3000);
     EXPECT_EQ(w.fg3->columnWidth(5) - padding, TwipsToPixels(3000));
 
@@ -158,8 +182,109 @@ TEST_F(RecordGridViewTest, AdaptersStayConsistentThroughChanges) {
     EXPECT_EQ(tree.model()->rowCount(tree.model()->index(2, 0, root)), 2);
     g.ShowRecord(-1);
     EXPECT_TRUE(tree.isExpanded(tree.model()->index(0, 0))) << "the first field is made visible";
-    EXPECT_EQ(table.model()->rowCount(), g.Rows() - 1);
-    EXPECT_TRUE(table.isRowHidden(RecordGridTableModel::TableRowOf(4)));
+    ExpectTableFollowsGrid(table, g);
+    EXPECT_FALSE(RowShown(&table, 4));
+
+    // Folding, unfolding, and rows inserted and removed across folded and
+    // unfolded runs: the table keeps to the grid's unfolded rows.
+    for (int r = 1; r < g.Rows(); ++r) g.SetRowHeight(r, -1);
+    ExpectTableFollowsGrid(table, g);
+    g.SetRowHeight(3, 0);
+    g.SetRowHeight(5, 0);
+    g.SetRowHeight(6, 0);
+    ExpectTableFollowsGrid(table, g);
+    GridNode* title = FieldNode("245");
+    g.ReloadSubfieldRows(g.FindNodeRow(title->Key()), title);  // folded rows in, in one range
+    ExpectTableFollowsGrid(table, g);
+    g.AddItem({QString(), QStringLiteral("new"), QStringLiteral("500")}, 4);
+    g.AddItem({QString(), QStringLiteral("new"), QStringLiteral("504")}, 6);
+    g.SetRowHeight(5, 0);
+    ExpectTableFollowsGrid(table, g);
+    g.SetTextMatrix(5, 2, QStringLiteral("folded"));  // a folded row's change shows nothing
+    g.SetTextMatrix(6, 2, QStringLiteral("shown"));
+    ExpectTableFollowsGrid(table, g);
+    ASSERT_TRUE(g.RowHeight(3) == 0 || g.RowHeight(4) == 0 || g.RowHeight(5) == 0);
+    ASSERT_TRUE(g.RowHeight(3) != 0 || g.RowHeight(4) != 0 || g.RowHeight(5) != 0);
+    g.RemoveItems(3, 4);  // folded and shown rows
+    ExpectTableFollowsGrid(table, g);
+    int folded = 2;
+    while (folded + 1 < g.Rows() && (g.RowHeight(folded) != 0 || g.RowHeight(folded + 1) != 0)) ++folded;
+    ASSERT_LT(folded + 1, g.Rows()) << "two folded rows in a row";
+    g.RemoveItems(folded, 2);  // folded rows only
+    ExpectTableFollowsGrid(table, g);
+    g.SetRowHeight(2, 0);
+    g.SetRowHeight(g.Rows() - 1, 0);
+    ExpectTableFollowsGrid(table, g);
+    g.SetRowHeight(2, 300);
+    ExpectTableFollowsGrid(table, g);
+    EXPECT_EQ(table.rowHeight(table.GridIndex(2, 0).row()), TwipsToPixels(300)) << "an unfolded row gets its height";
+    // The cursor on a folded row shows no current row; back on a shown one, that one.
+    g.SetCursor(2, 5);
+    EXPECT_EQ(table.currentIndex(), table.GridIndex(2, 5));
+    g.SetCursor(g.Rows() - 1, 5);
+    EXPECT_FALSE(table.selectionModel()->hasSelection());
+    g.SetCursor(2, 5);
+    EXPECT_EQ(table.currentIndex(), table.GridIndex(2, 5));
+    EXPECT_TRUE(table.selectionModel()->isRowSelected(table.GridIndex(2, 5).row()));
+}
+
+// Pixels of two pictures of one size that differ by more than the rounding
+// of a blend (one step in a channel); -1 for pictures of different sizes.
+int PixelsApart(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return -1;
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32), y = b.convertToFormat(QImage::Format_ARGB32);
+    int apart = 0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int col = 0; col < x.width(); ++col) {
+            const QRgb p = x.pixel(col, row), q = y.pixel(col, row);
+            if (std::abs(qRed(p) - qRed(q)) > 1 || std::abs(qGreen(p) - qGreen(q)) > 1 ||
+                std::abs(qBlue(p) - qBlue(q)) > 1 || std::abs(qAlpha(p) - qAlpha(q)) > 1)
+                ++apart;
+        }
+    return apart;
+}
+
+// The views keep what they drew (laid-out cell texts, drawn tree items) to
+// paint faster; what they show must be what the style draws, also after the
+// kept items' text, icon or selection changed.
+TEST_F(RecordGridViewTest, ViewsDrawWhatTheStyleDraws) {
+    RecordGrid& g = ShowBook();
+    PanesWindow w(g);
+    w.resize(700, 400);
+    w.show();
+    auto* tree = qobject_cast<RecordTreeView*>(w.tvwdb);
+    auto* table = qobject_cast<RecordGridView*>(w.fg3);
+    ASSERT_TRUE(tree && table);
+    tree->expandAll();
+    QAbstractItemDelegate* treeDelegate = tree->itemDelegate();
+    QAbstractItemDelegate* tableDelegate = table->itemDelegate();
+    QStyledItemDelegate plain;
+    const auto expectSameAsStyle = [&](const char* when) {
+        SCOPED_TRACE(when);
+        QApplication::processEvents();
+        const QImage treeKept = tree->viewport()->grab().toImage();
+        const QImage tableKept = table->viewport()->grab().toImage();
+        tree->setItemDelegate(&plain);
+        table->setItemDelegate(&plain);
+        const QImage treeStyle = tree->viewport()->grab().toImage();
+        const QImage tableStyle = table->viewport()->grab().toImage();
+        tree->setItemDelegate(treeDelegate);
+        table->setItemDelegate(tableDelegate);
+        EXPECT_EQ(PixelsApart(treeKept, treeStyle), 0);
+        EXPECT_EQ(PixelsApart(tableKept, tableStyle), 0);
+    };
+    expectSameAsStyle("as shown");
+    GridNode* name = FieldNode("700");
+    tree->setCurrentIndex(tree->adapter()->indexOf(name));
+    g.SetCursor(g.FindNodeRow(name->Key()), 5);
+    expectSameAsStyle("a node and a row selected");
+    expectSameAsStyle("drawn again from what was kept");
+    g.SetNodeText(name, QStringLiteral("710"), QStringLiteral("710"));
+    g.SetNodeImage(name, QStringLiteral("update"));
+    g.SetTextMatrix(g.FindNodeRow(name->Key()), 2, QStringLiteral("710"));
+    expectSameAsStyle("a node's text and icon changed");
+    tree->setFocus();
+    expectSameAsStyle("the tree has the focus");
 }
 
 TEST_F(RecordGridViewTest, ViewsOutliveTheirGrid) {
@@ -191,14 +316,14 @@ TEST_F(RecordGridViewTest, CurrentContentCellKeepsTheCaptionColumnsInView) {
     ASSERT_GT(view->horizontalScrollBar()->maximum(), 0);
     ASSERT_EQ(view->horizontalScrollBar()->value(), 0);
 
-    view->setCurrentIndex(view->model()->index(RecordGridTableModel::TableRowOf(3), 5));
+    view->setCurrentIndex(view->GridIndex(3, 5));
     QApplication::processEvents();
     EXPECT_EQ(view->horizontalScrollBar()->value(), 0) << "the caption column stays in view";
 
     // With the content column scrolled out of sight, making it current brings it back.
     view->setColumnWidth(1, 2000);
     view->horizontalScrollBar()->setValue(0);
-    view->setCurrentIndex(view->model()->index(RecordGridTableModel::TableRowOf(2), 5));
+    view->setCurrentIndex(view->GridIndex(2, 5));
     QApplication::processEvents();
     EXPECT_GT(view->horizontalScrollBar()->value(), 0);
 }

@@ -66,7 +66,7 @@ protected:
         RecordGridControl* c = w->GridControl();
         c->setFocus();
         // A click on the cell, as the cataloguer's.
-        const QModelIndex i = c->adapter()->index(RecordGridTableModel::TableRowOf(row), 5);
+        const QModelIndex i = c->GridIndex(row, 5);
         c->scrollTo(i);
         QTest::mouseClick(c->viewport(), Qt::LeftButton, {}, c->visualRect(i).center());
         QApplication::processEvents();

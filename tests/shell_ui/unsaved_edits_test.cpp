@@ -59,7 +59,7 @@ protected:
     void Edit245(const QString& text, bool commit) {
         RecordGridControl* c = editor->GridControl();
         c->setFocus();
-        const QModelIndex i = c->adapter()->index(RecordGridTableModel::TableRowOf(RowOf("245")), 5);
+        const QModelIndex i = c->GridIndex(RowOf("245"), 5);
         c->scrollTo(i);
         QTest::mouseClick(c->viewport(), Qt::LeftButton, {}, c->visualRect(i).center());
         QApplication::processEvents();

@@ -289,8 +289,13 @@ TEST_F(SubmissionEditorTest, UpdateSourceFieldsShowInTheGrid) {
     EXPECT_EQ(g.TextMatrix(rowD, 5), QStringLiteral("BJ"));
     EXPECT_EQ(g.RowHeight(rowD), 0) << "folded under its field";
     EXPECT_EQ(g.TextMatrix(2, 5), QStringLiteral("cam a  "));
-    // The view shows the model's rows.
-    EXPECT_EQ(w->GridControl()->adapter()->rowCount(), g.Rows() - 1);
+    // The view shows the model's unfolded rows.
+    int unfolded = 0;
+    for (int r = 1; r < g.Rows(); ++r) unfolded += g.RowHeight(r) != 0;
+    RecordGridControl* view = w->GridControl();
+    EXPECT_EQ(view->adapter()->rowCount(), unfolded);
+    EXPECT_EQ(view->GridIndex(row040, 5).data().toString(), g.TextMatrix(row040, 5));
+    EXPECT_FALSE(view->GridIndex(rowD, 5).isValid());
 }
 
 }  // namespace

@@ -96,7 +96,7 @@ protected:
         if (g.RowHeight(row) == 0) g.SetRowHeight(row, -1);
         QApplication::processEvents();
         RecordGridControl* c = w->GridControl();
-        const QModelIndex i = c->adapter()->index(RecordGridTableModel::TableRowOf(row), col);
+        const QModelIndex i = c->GridIndex(row, col);
         c->scrollTo(i);
         QTest::mouseClick(c->viewport(), Qt::LeftButton, {}, c->visualRect(i).center());
         QApplication::processEvents();

@@ -625,10 +625,20 @@ void Formgf::CloseEditorsOnScroll() {
     else if (Combo1->isVisible()) RunHandler([this] { editor->Combo1LostFocus(); });
 }
 
+namespace {
+
+// The table index of a grid cell; invalid when the row is folded.
+QModelIndex GridCellIndex(QTableView* grid, int row, int col) {
+    const auto* view = qobject_cast<RecordGridView*>(grid);
+    return view ? view->GridIndex(row, col) : QModelIndex();
+}
+
+}  // namespace
+
 void Formgf::ShowTextEditor(int row, int col, int maxLength, const QString& text) {
     // Bringing the cell into view scrolls the grid: that closes no editor.
     const QScopedValueRollback busy(m_busy, true);
-    const QModelIndex index = fg3->model()->index(RecordGridTableModel::TableRowOf(row), col);
+    const QModelIndex index = GridCellIndex(fg3, row, col);
     fg3->scrollTo(index);
     const QRect cell = fg3->visualRect(index);
     Combo1->hide();
@@ -667,7 +677,7 @@ bool Formgf::TextEditorVisible() const { return Pictext->isVisible(); }
 
 void Formgf::ShowCodeList(int row) {
     const QScopedValueRollback busy(m_busy, true);
-    const QModelIndex index = fg3->model()->index(RecordGridTableModel::TableRowOf(row), 4);
+    const QModelIndex index = GridCellIndex(fg3, row, 4);
     fg3->scrollTo(index);
     const QRect cell = fg3->visualRect(index);
     HideTextEditor();

@@ -1,5 +1,7 @@
 #include "editor/ui/record_grid_adapters.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QColor>
 #include <QFont>
@@ -56,14 +58,40 @@ QIcon NodeIcon(const QString& image) {
 RecordGridTableModel::RecordGridTableModel(RecordGrid& grid, QObject* parent)
     : QAbstractTableModel(parent), m_grid(&grid) {
     m_grid->addObserver(this);
+    RebuildShownRows();
 }
 
 RecordGridTableModel::~RecordGridTableModel() {
     if (m_grid) m_grid->removeObserver(this);
 }
 
+void RecordGridTableModel::RebuildShownRows() {
+    m_shown.clear();
+    if (!m_grid) return;
+    m_shown.reserve(static_cast<size_t>(std::max(0, m_grid->Rows() - 1)));
+    for (int r = 1; r < m_grid->Rows(); ++r)
+        if (Shown(r)) m_shown.push_back(r);
+}
+
+int RecordGridTableModel::FirstShownAtOrAfter(int gridRow) const {
+    return static_cast<int>(std::lower_bound(m_shown.begin(), m_shown.end(), gridRow) - m_shown.begin());
+}
+
+void RecordGridTableModel::ShiftShownRows(int from, int delta) {
+    for (auto it = m_shown.begin() + FirstShownAtOrAfter(from); it != m_shown.end(); ++it) *it += delta;
+}
+
+int RecordGridTableModel::GridRowOf(int tableRow) const {
+    return tableRow >= 0 && tableRow < static_cast<int>(m_shown.size()) ? m_shown[static_cast<size_t>(tableRow)] : -1;
+}
+
+int RecordGridTableModel::TableRowOf(int gridRow) const {
+    const int i = FirstShownAtOrAfter(gridRow);
+    return i < static_cast<int>(m_shown.size()) && m_shown[static_cast<size_t>(i)] == gridRow ? i : -1;
+}
+
 int RecordGridTableModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() || !m_grid ? 0 : std::max(0, m_grid->Rows() - 1);
+    return parent.isValid() || !m_grid ? 0 : static_cast<int>(m_shown.size());
 }
 
 int RecordGridTableModel::columnCount(const QModelIndex& parent) const {
@@ -111,43 +139,90 @@ QVariant RecordGridTableModel::headerData(int section, Qt::Orientation orientati
 void RecordGridTableModel::gridAboutToReset() { beginResetModel(); }
 
 void RecordGridTableModel::gridReset() {
+    RebuildShownRows();
     endResetModel();
     emit gridWasReset();
 }
 
 // A change that reaches the header row moves every table row: the table is
 // reset instead.
-void RecordGridTableModel::BeginRowChange(int first, int last, bool insert) {
-    if (first < 1) beginResetModel();
-    else if (insert) beginInsertRows({}, TableRowOf(first), TableRowOf(last));
-    else beginRemoveRows({}, TableRowOf(first), TableRowOf(last));
+void RecordGridTableModel::rowsAboutToBeInserted(int first, int) {
+    m_resetting = first < 1;
+    if (m_resetting) beginResetModel();
 }
 
-void RecordGridTableModel::EndRowChange(int first, bool insert) {
-    if (first < 1) {
-        endResetModel();
-        emit gridWasReset();
-    } else if (insert) {
-        endInsertRows();
-    } else {
-        endRemoveRows();
+// The new grid rows are in place: the rows after them move down, and those
+// of the new rows that are not folded become table rows, one run of them.
+void RecordGridTableModel::rowsInserted(int first, int last) {
+    if (m_resetting) {
+        m_resetting = false;
+        gridReset();
+        return;
     }
+    ShiftShownRows(first, last - first + 1);
+    std::vector<int> added;
+    for (int r = first; r <= last; ++r)
+        if (Shown(r)) added.push_back(r);
+    if (added.empty()) return;
+    const int at = FirstShownAtOrAfter(first);
+    beginInsertRows({}, at, at + static_cast<int>(added.size()) - 1);
+    m_shown.insert(m_shown.begin() + at, added.begin(), added.end());
+    endInsertRows();
 }
 
-void RecordGridTableModel::rowsAboutToBeInserted(int first, int last) { BeginRowChange(first, last, true); }
-void RecordGridTableModel::rowsInserted(int first, int) { EndRowChange(first, true); }
-void RecordGridTableModel::rowsAboutToBeRemoved(int first, int last) { BeginRowChange(first, last, false); }
-void RecordGridTableModel::rowsRemoved(int first, int) { EndRowChange(first, false); }
+void RecordGridTableModel::rowsAboutToBeRemoved(int first, int last) {
+    m_resetting = first < 1;
+    if (m_resetting) {
+        beginResetModel();
+        return;
+    }
+    m_removingFirst = FirstShownAtOrAfter(first);
+    m_removingLast = FirstShownAtOrAfter(last + 1);
+    if (m_removingLast > m_removingFirst) BeginRemoveTableRows(m_removingFirst, m_removingLast - 1);
+}
+
+void RecordGridTableModel::BeginRemoveTableRows(int first, int last) {
+    emit tableRowsAboutToBeRemoved(first, last);
+    beginRemoveRows({}, first, last);
+}
+
+void RecordGridTableModel::rowsRemoved(int first, int last) {
+    if (m_resetting) {
+        m_resetting = false;
+        gridReset();
+        return;
+    }
+    const bool removing = m_removingLast > m_removingFirst;
+    m_shown.erase(m_shown.begin() + m_removingFirst, m_shown.begin() + m_removingLast);
+    ShiftShownRows(last + 1, -(last - first + 1));
+    m_removingFirst = m_removingLast = 0;
+    if (removing) endRemoveRows();
+}
 
 void RecordGridTableModel::cellsChanged(int firstRow, int lastRow, int firstCol, int lastCol) {
     if (firstRow <= 0) emit headerDataChanged(Qt::Horizontal, firstCol, lastCol);
-    const int first = std::max(1, firstRow);
-    if (lastRow < first) return;
-    emit dataChanged(index(TableRowOf(first), firstCol), index(TableRowOf(lastRow), lastCol));
+    const int first = FirstShownAtOrAfter(std::max(1, firstRow));
+    const int last = FirstShownAtOrAfter(lastRow + 1) - 1;
+    if (last < first) return;
+    emit dataChanged(index(first, firstCol), index(last, lastCol));
 }
 
+// A row folded leaves the table; a row unfolded comes back to it.
 void RecordGridTableModel::rowHeightChanged(int row) {
-    if (row >= 1) emit gridRowHeightChanged(TableRowOf(row));
+    if (row < 1 || !m_grid || row >= m_grid->Rows()) return;
+    const int tableRow = TableRowOf(row);
+    if (tableRow >= 0 && !Shown(row)) {
+        BeginRemoveTableRows(tableRow, tableRow);
+        m_shown.erase(m_shown.begin() + tableRow);
+        endRemoveRows();
+    } else if (tableRow < 0 && Shown(row)) {
+        const int at = FirstShownAtOrAfter(row);
+        beginInsertRows({}, at, at);
+        m_shown.insert(m_shown.begin() + at, row);
+        endInsertRows();
+    } else if (tableRow >= 0) {
+        emit gridRowHeightChanged(tableRow);
+    }
 }
 
 void RecordGridTableModel::columnWidthChanged(int col) { emit gridColumnWidthChanged(col); }
@@ -234,7 +309,9 @@ void RecordTreeModel::nodeAboutToBeInserted(GridNode* parent, int index) {
 void RecordTreeModel::nodeInserted(GridNode*, int) { endInsertRows(); }
 
 void RecordTreeModel::nodeAboutToBeRemoved(GridNode* parent, int index) {
-    beginRemoveRows(indexOf(parent), index, index);
+    const QModelIndex parentIndex = indexOf(parent);
+    emit itemAboutToBeRemoved(this->index(index, 0, parentIndex));
+    beginRemoveRows(parentIndex, index, index);
 }
 
 void RecordTreeModel::nodeRemoved(GridNode*, int) { endRemoveRows(); }
@@ -252,6 +329,7 @@ void RecordTreeModel::nodeMadeVisible(GridNode* node) {
 void RecordGridTableModel::gridDestroyed() {
     beginResetModel();
     m_grid = nullptr;
+    m_shown.clear();
     endResetModel();
 }
 

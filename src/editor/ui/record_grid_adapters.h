@@ -3,13 +3,19 @@
 // grid view and an item model for the field tree view.  They hold no copy of
 // the rows or nodes; every question goes to the RecordGrid.
 //
-// The table shows grid rows 1 to Rows() - 1 as its rows 0 to Rows() - 2; the
-// grid's header row 0 gives the column headers.  The tree shows the root
-// node as its one top-level item.
+// The table shows the grid rows 1 to Rows() - 1 that are not folded (height
+// 0), in order; the grid's header row 0 gives the column headers.  A folded
+// row is no table row at all rather than a hidden one: a table view keeps
+// its hidden rows in a table it rebuilds whole on every row inserted or
+// removed, which with a few thousand folded subfield rows was most of the
+// cost of adding or deleting a field.  The tree shows the root node as its
+// one top-level item.
 #include "editor/record_grid.h"
 
 #include <QAbstractItemModel>
 #include <QAbstractTableModel>
+
+#include <vector>
 
 class RecordGridTableModel : public QAbstractTableModel, private RecordGridObserver {
     Q_OBJECT
@@ -19,9 +25,10 @@ public:
 
     // The grid shown; nullptr once it is gone.
     RecordGrid* grid() const { return m_grid; }
-    // Grid row of a table row and back.
-    static int GridRowOf(int tableRow) { return tableRow + 1; }
-    static int TableRowOf(int gridRow) { return gridRow - 1; }
+    // Grid row of a table row and back; -1 for a row the table does not
+    // have (out of range, the header row or a folded row).
+    int GridRowOf(int tableRow) const;
+    int TableRowOf(int gridRow) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -38,6 +45,9 @@ signals:
     void gridEditCellRequested(int tableRow, int column);
     void gridEditCellClosed();
     void gridStatusTextChanged();
+    // Table rows first to last are about to go; sent before the removal
+    // begins, so a view can let go of its current index there first.
+    void tableRowsAboutToBeRemoved(int first, int last);
 
 private:
     void gridAboutToReset() override;
@@ -58,7 +68,20 @@ private:
 
     void gridDestroyed() override;
 
+    // The grid rows shown, ascending.
+    void RebuildShownRows();
+    // Index in m_shown of the first shown grid row at or after gridRow.
+    int FirstShownAtOrAfter(int gridRow) const;
+    // Grid rows at or after `from` move by `delta`.
+    void ShiftShownRows(int from, int delta);
+    bool Shown(int gridRow) const { return m_grid && m_grid->RowHeight(gridRow) != 0; }
+    void BeginRemoveTableRows(int first, int last);
+
     RecordGrid* m_grid;
+    std::vector<int> m_shown;
+    // While the grid removes rows: the table rows going, [first, last).
+    int m_removingFirst = 0, m_removingLast = 0;
+    bool m_resetting = false;  // a change reaching the header row resets
 };
 
 class RecordTreeModel : public QAbstractItemModel, private RecordGridObserver {
@@ -81,6 +104,9 @@ public:
 
 signals:
     void nodeShown(const QModelIndex& index);
+    // The item is about to go with its children; sent before the removal
+    // begins, so a view can let go of its current index there first.
+    void itemAboutToBeRemoved(const QModelIndex& index);
 
 private:
     void gridAboutToReset() override;

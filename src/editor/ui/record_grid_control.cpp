@@ -242,7 +242,7 @@ void RecordGridControl::OpenEditorWidget() {
 void RecordGridControl::PlaceEditor() {
     if (!m_editor || !grid()) return;
     if (m_editRow < 1 || m_editRow >= grid()->Rows()) return;
-    const QRect r = visualRect(adapter()->index(RecordGridTableModel::TableRowOf(m_editRow), m_editCol));
+    const QRect r = visualRect(GridIndex(m_editRow, m_editCol));
     m_editor->setGeometry(r.adjusted(0, 0, -1, -1));
 }
 
@@ -383,7 +383,7 @@ bool RecordGridControl::eventFilter(QObject* watched, QEvent* event) {
 
 void RecordGridControl::UpdateMouseCell(const QPoint& pos) {
     const QModelIndex i = indexAt(pos);
-    m_mouseRow = i.isValid() ? RecordGridTableModel::GridRowOf(i.row()) : -1;
+    m_mouseRow = i.isValid() ? adapter()->GridRowOf(i.row()) : -1;
     m_mouseCol = i.isValid() ? i.column() : -1;
 }
 

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QHeaderView>
 #include <QPainter>
+#include <QPixmap>
 #include <QScrollBar>
 #include <QStaticText>
 #include <QStyle>
@@ -110,6 +111,86 @@ private:
     mutable std::vector<FontTexts> m_fonts;
 };
 
+// Paints the tree's items as the style does, each drawn once into a pixmap
+// and kept.  The style measures, elides, lays out and shapes an item's text
+// and draws its icon on every paint; a change of one field moves every row
+// below it, so the whole visible tree was drawn that way again for each edit.
+// An item's look depends only on what the key below holds, so the pixmap of
+// an item whose text, icon, state, size and palette are unchanged is drawn
+// again as it is.
+class TreeItemDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        constexpr QStyle::State kLookStates = QStyle::State_Enabled | QStyle::State_Active | QStyle::State_Selected |
+                                              QStyle::State_HasFocus | QStyle::State_MouseOver | QStyle::State_Editing |
+                                              QStyle::State_Children | QStyle::State_Open;
+        const ItemKey key{opt.text,
+                          opt.icon.cacheKey(),
+                          quint64(opt.state & kLookStates),
+                          opt.rect.size(),
+                          opt.decorationSize,
+                          int(opt.features),
+                          int(opt.viewItemPosition),
+                          opt.font.key(),
+                          opt.palette.cacheKey(),
+                          qRound(ratio * 100),
+                          opt.backgroundBrush.style() == Qt::NoBrush ? QRgb(0) : opt.backgroundBrush.color().rgba(),
+                          int(opt.backgroundBrush.style())};
+        auto it = m_items.constFind(key);
+        if (it == m_items.constEnd()) {
+            if (m_items.size() >= kMaxItems) m_items.clear();
+            it = m_items.insert(key, Draw(opt, ratio));
+        }
+        painter->drawPixmap(option.rect.topLeft(), *it);
+    }
+
+private:
+    struct ItemKey {
+        QString text;
+        qint64 icon;
+        quint64 state;
+        QSize size;
+        QSize decoration;
+        int features;
+        int position;
+        QString font;
+        qint64 palette;
+        int ratio;
+        QRgb background;
+        int backgroundStyle;
+        bool operator==(const ItemKey&) const = default;
+    };
+    friend size_t qHash(const ItemKey& k, size_t seed) {
+        return qHashMulti(seed, k.text, k.icon, k.state, k.size.width(), k.size.height(), k.decoration.width(),
+                          k.features, k.position, k.palette, k.ratio, k.background);
+    }
+
+    // The item drawn by the style over the view's base colour, as the view
+    // shows it.
+    static QPixmap Draw(QStyleOptionViewItem opt, qreal ratio) {
+        QPixmap pixmap(opt.rect.size() * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                           : (opt.state & QStyle::State_Active) ? QPalette::Normal
+                                                                                : QPalette::Inactive;
+        pixmap.fill(opt.palette.color(group, QPalette::Base));
+        QPainter p(&pixmap);
+        opt.rect = QRect(QPoint(0, 0), opt.rect.size());
+        const QWidget* widget = opt.widget;
+        const QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, &p, widget);
+        return pixmap;
+    }
+
+    static constexpr qsizetype kMaxItems = 2048;
+    mutable QHash<ItemKey, QPixmap> m_items;
+};
+
 }  // namespace
 
 RecordGridView::RecordGridView(RecordGrid& grid, QWidget* parent)
@@ -139,21 +220,28 @@ RecordGridView::RecordGridView(RecordGrid& grid, QWidget* parent)
             [this](const QModelIndex&, int first, int last) {
                 for (int r = first; r <= last; ++r) ApplyRowHeight(r);
             });
+    // A current row about to go is let go of first.  Left to the view, the
+    // current index moves to a neighbouring row and the grid scrolls to it,
+    // only for the grid's own cursor to be shown again right after.
+    connect(m_adapter, &RecordGridTableModel::tableRowsAboutToBeRemoved, this, [this](int first, int last) {
+        const QModelIndex current = currentIndex();
+        if (current.isValid() && current.row() >= first && current.row() <= last) selectionModel()->clearCurrentIndex();
+    });
     ApplyAll();
 }
 
 void RecordGridView::ApplyRowHeight(int tableRow) {
     if (!grid()) return;
     const RecordGrid& g = *grid();
-    const int row = RecordGridTableModel::GridRowOf(tableRow);
+    const int row = m_adapter->GridRowOf(tableRow);
     if (row < 1 || row >= g.Rows()) return;
+    // Folded rows (height 0) are not table rows.
     const int twips = g.RowHeight(row);
-    if (twips == 0) {
-        setRowHidden(tableRow, true);
-        return;
-    }
-    if (isRowHidden(tableRow)) setRowHidden(tableRow, false);
     setRowHeight(tableRow, twips < 0 ? m_defaultHeight : std::max(1, TwipsToPixels(twips)));
+}
+
+QModelIndex RecordGridView::GridIndex(int gridRow, int col) const {
+    return m_adapter->index(m_adapter->TableRowOf(gridRow), col);
 }
 
 int RecordGridView::CellPadding() const {
@@ -198,7 +286,14 @@ void RecordGridView::changeEvent(QEvent* event) {
 void RecordGridView::ApplyCursor() {
     if (!grid()) return;
     const RecordGrid& g = *grid();
-    if (g.Row() >= 1 && g.Row() < g.Rows()) setCurrentIndex(m_adapter->index(RecordGridTableModel::TableRowOf(g.Row()), g.Col()));
+    if (g.Row() < 1 || g.Row() >= g.Rows()) return;
+    const int tableRow = m_adapter->TableRowOf(g.Row());
+    // The cursor on a folded row shows no row as current.
+    if (tableRow < 0) {
+        selectionModel()->clear();
+        return;
+    }
+    setCurrentIndex(m_adapter->index(tableRow, g.Col()));
 }
 
 void RecordGridView::scrollTo(const QModelIndex& index, ScrollHint hint) {
@@ -214,7 +309,17 @@ RecordTreeView::RecordTreeView(RecordGrid& grid, QWidget* parent)
     setHeaderHidden(true);
     // Every node is one line: the view need not ask each row for its height.
     setUniformRowHeights(true);
+    setItemDelegate(new TreeItemDelegate(this));
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // A current node about to go (itself or with a node above it) is let go
+    // of first, as in the grid: the window makes the node it wants current.
+    connect(m_adapter, &RecordTreeModel::itemAboutToBeRemoved, this, [this](const QModelIndex& going) {
+        for (QModelIndex i = currentIndex(); i.isValid(); i = i.parent())
+            if (i == going) {
+                selectionModel()->clearCurrentIndex();
+                return;
+            }
+    });
     connect(m_adapter, &RecordTreeModel::nodeShown, this, [this](const QModelIndex& i) {
         for (QModelIndex p = i.parent(); p.isValid(); p = p.parent()) expand(p);
         scrollTo(i);

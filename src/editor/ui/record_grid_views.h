@@ -1,10 +1,10 @@
 #pragma once
 // The record grid `fg3` and field tree `tvwdb` of the editor windows: a
 // table view and a tree view over the adapters of one RecordGrid.  The table
-// view follows the grid's row heights (0 hides a folded row), column widths
-// (twips, the room for a cell's text, to which the view adds the cell's
-// padding; never narrower than the column's header) and cursor; neither view
-// keeps a copy of the rows or nodes.
+// view follows the grid's row heights (a folded row, height 0, is not in the
+// table), column widths (twips, the room for a cell's text, to which the view
+// adds the cell's padding; never narrower than the column's header) and
+// cursor; neither view keeps a copy of the rows or nodes.
 #include "editor/ui/record_grid_adapters.h"
 
 #include <QTableView>
@@ -20,6 +20,8 @@ public:
     // Pixels a cell takes beside its text: the style's text margins and the
     // grid line.
     int CellPadding() const;
+    // The table index of a grid cell; invalid when its row is folded.
+    QModelIndex GridIndex(int gridRow, int col) const;
 
     // Brings the cell into view.  A cell whose left edge is already in view
     // keeps the columns where they are: the content column is often wider

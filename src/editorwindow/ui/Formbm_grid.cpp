@@ -93,8 +93,7 @@ void Formbm::ReopenCellEditor() {
 void Formbm::AdjustCurrentRowHeight() { state.grid.SizeEditRow(); }
 
 void Formbm::ScrollRowToTop(int row) {
-    auto* model = fg3 ? qobject_cast<RecordGridTableModel*>(fg3->model()) : nullptr;
-    if (model) fg3->scrollTo(model->index(RecordGridTableModel::TableRowOf(row), 0), QAbstractItemView::PositionAtTop);
+    if (auto* view = qobject_cast<RecordGridView*>(fg3)) view->scrollTo(view->GridIndex(row, 0), QAbstractItemView::PositionAtTop);
 }
 
 void Formbm::FocusGrid() {
