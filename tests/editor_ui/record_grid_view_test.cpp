@@ -223,6 +223,9 @@ TEST_F(RecordGridViewTest, AdaptersStayConsistentThroughChanges) {
     EXPECT_EQ(table.currentIndex(), table.GridIndex(2, 5));
     g.SetCursor(g.Rows() - 1, 5);
     EXPECT_FALSE(table.selectionModel()->hasSelection());
+    g.SetRowHeight(g.Rows() - 1, -1);  // the cursor's row unfolds: it is current
+    EXPECT_EQ(table.currentIndex(), table.GridIndex(g.Rows() - 1, 5));
+    EXPECT_TRUE(table.selectionModel()->isRowSelected(table.GridIndex(g.Rows() - 1, 5).row()));
     g.SetCursor(2, 5);
     EXPECT_EQ(table.currentIndex(), table.GridIndex(2, 5));
     EXPECT_TRUE(table.selectionModel()->isRowSelected(table.GridIndex(2, 5).row()));

@@ -219,6 +219,11 @@ RecordGridView::RecordGridView(RecordGrid& grid, QWidget* parent)
     connect(m_adapter, &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex&, int first, int last) {
                 for (int r = first; r <= last; ++r) ApplyRowHeight(r);
+                // The cursor's row unfolded (the cursor moved onto a folded
+                // row, which then opened): it shows as current now.
+                if (!this->grid()) return;
+                const int cursorRow = m_adapter->TableRowOf(this->grid()->Row());
+                if (cursorRow >= first && cursorRow <= last) ApplyCursor();
             });
     // A current row about to go is let go of first.  Left to the view, the
     // current index moves to a neighbouring row and the grid scrolls to it,
