@@ -16,6 +16,8 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 
+#include <memory>
+
 namespace {
 
 class RecordGridViewTest : public RecordGridFixture {
@@ -34,6 +36,14 @@ public:
     QTreeView* tvwdb = nullptr;
     QTableView* fg3 = nullptr;
 };
+
+// The panes over the grid in a shown window `width` pixels wide.
+std::unique_ptr<PanesWindow> ShownPanes(RecordGrid& g, int width) {
+    auto w = std::make_unique<PanesWindow>(g);
+    w->resize(width, 400);
+    w->show();
+    return w;
+}
 
 QString Cell(QTableView* view, int gridRow, int col) {
     return qobject_cast<RecordGridView*>(view)->GridIndex(gridRow, col).data().toString();
@@ -252,11 +262,9 @@ int PixelsApart(const QImage& a, const QImage& b) {
 // kept items' text, icon or selection changed.
 TEST_F(RecordGridViewTest, ViewsDrawWhatTheStyleDraws) {
     RecordGrid& g = ShowBook();
-    PanesWindow w(g);
-    w.resize(700, 400);
-    w.show();
-    auto* tree = qobject_cast<RecordTreeView*>(w.tvwdb);
-    auto* table = qobject_cast<RecordGridView*>(w.fg3);
+    const auto w = ShownPanes(g, 700);
+    auto* tree = qobject_cast<RecordTreeView*>(w->tvwdb);
+    auto* table = qobject_cast<RecordGridView*>(w->fg3);
     ASSERT_TRUE(tree && table);
     tree->expandAll();
     QAbstractItemDelegate* treeDelegate = tree->itemDelegate();
@@ -309,10 +317,8 @@ namespace {
 // view to the right is still scrolled to.
 TEST_F(RecordGridViewTest, CurrentContentCellKeepsTheCaptionColumnsInView) {
     RecordGrid& g = ShowBook();
-    PanesWindow w(g);
-    w.resize(600, 400);
-    w.show();
-    auto* view = qobject_cast<RecordGridView*>(w.fg3);
+    const auto w = ShownPanes(g, 600);
+    auto* view = qobject_cast<RecordGridView*>(w->fg3);
     ASSERT_NE(view, nullptr);
     view->setColumnWidth(5, 2000);  // far wider than the window
     QApplication::processEvents();
