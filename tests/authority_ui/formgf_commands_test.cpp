@@ -3,6 +3,8 @@
 // clipboard shared with a bibliographic editor, files read back with
 // yaz-marcdump, the template chooser and the coded-data editor answered as a
 // person would.
+#include "formgf_test_support.h"
+
 #include "aids/ui/formedit.h"
 #include "authority/authority_files.h"
 #include "authority/ui/Formgf.h"
@@ -73,20 +75,12 @@ QString MarcDump(const QString& path, const QString& from) {
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-class AuthorityCommandsWindow : public testing::Test {
+class AuthorityCommandsWindow : public authtest::AuthorityWindowTest {
 protected:
     void SetUp() override {
-        SeedOptions o;
-        o.passwordIterations = 1000;
-        SeedSettings(o);
-        SeedTemplates(o);
-        auto db = Database::Create(ProgramFolder() + kLocalDbFile);
-        CreateLocalDatabaseSchema(*db);
         ResetEditorClipboard();
         ForgetHandedOverAuthorityRecord();
-        frame = ShowLoadedFrame(QSize(1200, 800));
-        ASSERT_TRUE(frame);
-        QApplication::processEvents();
+        SeedAndShowFrame();
     }
     void TearDown() override {
         frame.reset();
@@ -97,11 +91,6 @@ protected:
         Formgf* w = OpenAuthorityEditorWindow(EditorOpenRequest::HandedOver(Record(fields, type), type));
         QApplication::processEvents();
         return w;
-    }
-    static GridNode* FieldNode(Formgf& w, const QString& tag, int n = 1) {
-        for (GridNode* node : w.recordGrid().Root()->children)
-            if (node->Tag == tag && --n == 0) return node;
-        return nullptr;
     }
     static GridNode* SubNode(Formgf& w, const QString& tag, const QString& code) {
         GridNode* f = FieldNode(w, tag);
@@ -140,8 +129,6 @@ protected:
         return out;
     }
     static QString Temp(const QString& name) { return TestTempDir() + "/" + name; }
-
-    std::unique_ptr<MDIMainForm> frame;
 };
 
 TEST_F(AuthorityCommandsWindow, PopupCommandsAndTheClipboardAcrossWindows) {

@@ -1,6 +1,8 @@
 // Typing into the authority editor window, offscreen, with real keys: the
 // in-grid editors over the cells of fg3, the editing strip, and a MARC 21
 // 008 kept exactly as typed in both.
+#include "formgf_test_support.h"
+
 #include "authority/ui/Formgf.h"
 #include "editor/ui/record_grid_adapters.h"
 #include "editor/ui/record_grid_control.h"
@@ -31,17 +33,11 @@
 namespace {
 
 
-class AuthorityTyping : public testing::Test {
+class AuthorityTyping : public authtest::AuthorityWindowTest {
 protected:
     void SetUp() override {
-        SeedOptions o;
-        o.passwordIterations = 1000;
-        SeedSettings(o);
-        SeedTemplates(o);
-        auto db = Database::Create(ProgramFolder() + kLocalDbFile);
-        CreateLocalDatabaseSchema(*db);
-        frame = ShowLoadedFrame(QSize(1200, 800));
-        ASSERT_TRUE(frame);
+        SeedAndShowFrame();
+        if (HasFatalFailure()) return;
         frame->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
         QApplication::processEvents();
@@ -51,35 +47,12 @@ protected:
         frame.reset();
     }
 
-    Formgf* OpenLuXun(const QString& extraTag = {}, const QString& extraContent = {}) {
-        auto rec = std::make_shared<colfield>();
-        rec->append("000", "", "00000nz  2200000   450 ", "cnmarc", "nothing");
-        rec->append("001", "", "CAL n2001000001", "cnmarc", "nothing");
-        rec->append("100", "  ", "|a20011111acHIS", "cnmarc", "nothing");
-        rec->append("200", " 0", "|a鲁迅|f1881-1936", "cnmarc", "nothing");
-        rec->append("400", " 0", "|a周树人|c作家", "cnmarc", "nothing");
-        rec->append("810", "  ", "|a中国人名大辞典", "cnmarc", "nothing");
-        if (!extraTag.isEmpty()) rec->append(extraTag, "  ", extraContent, "cnmarc", "nothing");
-        Formgf* w = OpenAuthorityEditorWindow(EditorOpenRequest::HandedOver(rec, "cnmarc"));
-        QApplication::processEvents();
-        return w;
-    }
-    static GridNode* FieldNode(Formgf& w, const QString& tag) {
-        for (GridNode* n : w.recordGrid().Root()->children)
-            if (n->Tag == tag) return n;
-        return nullptr;
-    }
     static const field* RecordField(Formgf& w, const QString& tag) {
         for (int i = 1; i <= w.col_record.count(); ++i)
             if (w.col_record.Item(i).id == tag) return &w.col_record.Item(i);
         return nullptr;
     }
     static int RowOf(Formgf& w, const GridNode* n) { return w.recordGrid().FindNodeRow(n->Key()); }
-    static QPoint CellCentre(Formgf& w, int gridRow, int col) {
-        const QModelIndex i = qobject_cast<RecordGridView*>(w.fg3)->GridIndex(gridRow, col);
-        w.fg3->scrollTo(i);
-        return w.fg3->visualRect(i).center();
-    }
     static QRect CellRect(Formgf& w, int gridRow, int col) {
         return w.fg3->visualRect(qobject_cast<RecordGridView*>(w.fg3)->GridIndex(gridRow, col));
     }
@@ -123,7 +96,6 @@ protected:
         QApplication::processEvents();
     }
 
-    std::unique_ptr<MDIMainForm> frame;
     ScopedScriptedPrompts prompts;
 };
 

@@ -1,6 +1,8 @@
 // The authority window's 提交, offscreen, against the test union catalogue
 // server (--demo): the question, the upload options dialog, the record sent
 // and what the window shows afterwards.
+#include "formgf_test_support.h"
+
 #include "app/install_commands.h"
 #include "authority/authority_upload.h"
 #include "authority/ui/Formgf.h"
@@ -35,23 +37,17 @@
 
 namespace {
 
-class AuthorityWindowUpload : public testing::Test {
+class AuthorityWindowUpload : public authtest::AuthorityWindowTest {
 protected:
     void SetUp() override {
-        SeedOptions o;
-        o.passwordIterations = 1000;
-        SeedSettings(o);
-        SeedTemplates(o);
-        auto db = Database::Create(ProgramFolder() + kLocalDbFile);
-        CreateLocalDatabaseSchema(*db);
         RegisterWindowCommands();
         // The notification list, as a modal window would hold the event loop.
         previousShower = SetNotifyWindowShower([this] {
             ++listsShown;
             ztest::Settle(300);
         });
-        frame = ShowLoadedFrame(QSize(1200, 800));
-        ASSERT_TRUE(frame);
+        SeedAndShowFrame();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(server.start({"--demo"}));
         const QString section = QStringLiteral("Hosts\\UnionGF");
         SaveSetting(kAppMain, section, QStringLiteral("port"), QString::number(server.port()));
@@ -110,7 +106,6 @@ protected:
     }
 
     ztest::TestServer server;
-    std::unique_ptr<MDIMainForm> frame;
     ScopedScriptedPrompts prompts;
     NotifyWindowShower previousShower;
     int optionsShown = 0;

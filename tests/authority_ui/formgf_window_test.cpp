@@ -1,5 +1,7 @@
 // The authority editor window, offscreen, over a seeded installation:
 // opening, the two layouts, grid and tree clicks, the popup, reset, closing.
+#include "formgf_test_support.h"
+
 #include "authority/ui/Formgf.h"
 #include "editor/ui/record_grid_adapters.h"
 #include "editor/ui/record_grid_control.h"
@@ -37,58 +39,15 @@
 
 namespace {
 
-class AuthorityWindow : public testing::Test {
+class AuthorityWindow : public authtest::AuthorityWindowTest {
 protected:
-    void SetUp() override {
-        SeedOptions o;
-        o.passwordIterations = 1000;
-        SeedSettings(o);
-        SeedTemplates(o);
-        auto db = Database::Create(ProgramFolder() + kLocalDbFile);
-        CreateLocalDatabaseSchema(*db);
-        frame = ShowLoadedFrame(QSize(1200, 800));
-        ASSERT_TRUE(frame);
-        QApplication::processEvents();
-    }
-    void TearDown() override { frame.reset(); }
-
-    Formgf* OpenLuXun() {
-        auto rec = std::make_shared<colfield>();
-        rec->append("000", "", "00000nz  2200000   450 ", "cnmarc", "nothing");
-        rec->append("001", "", "CAL n2001000001", "cnmarc", "nothing");
-        rec->append("100", "  ", "|a20011111acHIS", "cnmarc", "nothing");
-        rec->append("200", " 0", "|a鲁迅|f1881-1936", "cnmarc", "nothing");
-        rec->append("400", " 0", "|a周树人|c作家", "cnmarc", "nothing");
-        rec->append("810", "  ", "|a中国人名大辞典", "cnmarc", "nothing");
-        Formgf* w = OpenAuthorityEditorWindow(EditorOpenRequest::HandedOver(rec, "cnmarc"));
-        QApplication::processEvents();
-        return w;
-    }
-    static GridNode* FieldNode(Formgf& w, const QString& tag) {
-        for (GridNode* n : w.recordGrid().Root()->children)
-            if (n->Tag == tag) return n;
-        return nullptr;
-    }
-    static QPoint CellCentre(Formgf& w, int gridRow, int col) {
-        const QModelIndex i = qobject_cast<RecordGridView*>(w.fg3)->GridIndex(gridRow, col);
-        w.fg3->scrollTo(i);
-        return w.fg3->visualRect(i).center();
-    }
     static bool RowShown(Formgf& w, int gridRow) {
         return qobject_cast<RecordGridView*>(w.fg3)->GridIndex(gridRow, 0).isValid();
-    }
-    static QPoint NodeCentre(Formgf& w, GridNode* node) {
-        auto* model = qobject_cast<RecordTreeModel*>(w.tvwdb->model());
-        const QModelIndex i = model->indexOf(node);
-        w.tvwdb->scrollTo(i);
-        return w.tvwdb->visualRect(i).center();
     }
     static void Close(QWidget* child) {
         child->parentWidget()->close();
         QApplication::processEvents();
     }
-
-    std::unique_ptr<MDIMainForm> frame;
 };
 
 }  // namespace
