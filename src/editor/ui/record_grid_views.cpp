@@ -143,8 +143,17 @@ public:
                           int(opt.backgroundBrush.style())};
         auto it = m_items.constFind(key);
         if (it == m_items.constEnd()) {
-            if (m_items.size() >= kMaxItems) m_items.clear();
-            it = m_items.insert(key, Draw(opt, ratio));
+            QPixmap drawn = Draw(opt, ratio);
+            const qint64 bytes = qint64(drawn.width()) * drawn.height() * 4;
+            // A screenful of items is a few hundred kilobytes; an edit
+            // session sees many more, so the pictures are dropped together
+            // once they pass the bound.
+            if (m_bytes + bytes > kMaxBytes) {
+                m_items.clear();
+                m_bytes = 0;
+            }
+            m_bytes += bytes;
+            it = m_items.insert(key, std::move(drawn));
         }
         painter->drawPixmap(option.rect.topLeft(), *it);
     }
@@ -187,8 +196,9 @@ private:
         return pixmap;
     }
 
-    static constexpr qsizetype kMaxItems = 2048;
+    static constexpr qint64 kMaxBytes = 8 << 20;
     mutable QHash<ItemKey, QPixmap> m_items;
+    mutable qint64 m_bytes = 0;
 };
 
 }  // namespace
