@@ -30,6 +30,20 @@ bool IsDigitKey(int keyCode) { return (keyCode >= 48 && keyCode <= 57) || (keyCo
 
 // Letter keys of the Ctrl bindings (their virtual-key codes are the capitals).
 constexpr int kKeyA = 'A', kKeyC = 'C', kKeyD = 'D', kKeyS = 'S', kKeyT = 'T', kKeyV = 'V', kKeyX = 'X', kKeyZ = 'Z';
+
+// The commands Ctrl with a letter runs from the text boxes txt1 and rtx1;
+// nullptr for a letter that runs none there.
+const char* TextBoxCtrlCommand(int keyCode) {
+    switch (keyCode) {
+    case kKeyA: return "pop_addzd";
+    case kKeyD: return "pop_delete";
+    case kKeyS: return "mnuFileSave";
+    case kKeyT: return "mnuSubmit";
+    case kKeyZ: return "pop_addsubzd";
+    default: return nullptr;
+    }
+}
+
 constexpr int kShiftCtrl = 2, kShiftAlt = 4;
 
 }  // namespace
@@ -307,12 +321,8 @@ void AuthorityEditor::Txt1KeyDown(int& keyCode, int shift) {
 
     // 1. Ctrl alone: the editor's own commands.
     if (shift == kShiftCtrl) {
+        if (const char* name = TextBoxCtrlCommand(keyCode)) return command(name);
         switch (keyCode) {
-        case kKeyA: return command("pop_addzd");
-        case kKeyD: return command("pop_delete");
-        case kKeyS: return command("mnuFileSave");
-        case kKeyT: return command("mnuSubmit");
-        case kKeyZ: return command("pop_addsubzd");
         case kKeyC: return;  // copy: left to the box
         case kKeyV:
         case kKeyX:
@@ -749,12 +759,8 @@ void AuthorityEditor::Rtx1KeyDown(int& keyCode, int shift) {
         if (view) view->RunCommand(QString::fromLatin1(name));
     };
     if (shift == kShiftCtrl) {
+        if (const char* name = TextBoxCtrlCommand(keyCode)) return command(name);
         switch (keyCode) {
-        case kKeyA: return command("pop_addzd");
-        case kKeyD: return command("pop_delete");
-        case kKeyS: return command("mnuFileSave");
-        case kKeyT: return command("mnuSubmit");
-        case kKeyZ: return command("pop_addsubzd");
         case kKeyC: return;
         case kKeyV:
         case kKeyX:

@@ -318,21 +318,9 @@ void AuthorityFieldCommands::PasteRows() {
     RecordGrid& g = m_ed.grid();
     const SharedFieldClipboard& clip = EditorClipboard();
     GridNode* cur = g.node_current;
-    if (!cur || !cur->parent) return;
-    if (g.n_rowkind == 3 || IsSubfieldNode(cur)) {
-        Say(5);
-        return;
-    }
     const QStringList first = clip.col_clipboard.first();
     const QString tag = first.value(1);
-    const QString repeat = GetRuleValue(m_ed.str_gfmarc, tag, QStringLiteral("repeat"));
-    if (repeat.isEmpty()) {
-        Say(3);
-        return;
-    }
-    if (m_ed.CheckRepeatable(repeat, tag, QString()) == -1) return;
-    if (!m_ed.ApplyFieldEdit(QStringLiteral("pasteall"), tag, 2, 0)) return;
-    field* added = m_ed.lastAddedField();
+    field* added = PasteFieldIntoRecord(tag, QStringLiteral("pasteall"));
     if (!added) return;
     // The field row above the selected field, then one row per subfield of
     // the field as the record holds it (shown), each node bound to its subfield.
@@ -383,24 +371,29 @@ void AuthorityFieldCommands::PasteSingleSubfield() {
     m_ed.col_rules = AuthorityRules();
 }
 
-void AuthorityFieldCommands::PasteSingleField() {
+field* AuthorityFieldCommands::PasteFieldIntoRecord(const QString& tag, const QString& action) {
     RecordGrid& g = m_ed.grid();
-    const SharedFieldClipboard& clip = EditorClipboard();
     GridNode* cur = g.node_current;
-    if (!cur || !cur->parent) return;
+    if (!cur || !cur->parent) return nullptr;
     if (g.n_rowkind == 3 || IsSubfieldNode(cur)) {
         Say(5);
-        return;
+        return nullptr;
     }
-    const QString tag = clip.str_cliptag;
     const QString repeat = GetRuleValue(m_ed.str_gfmarc, tag, QStringLiteral("repeat"));
     if (repeat.isEmpty()) {
         Say(3);
-        return;
+        return nullptr;
     }
-    if (m_ed.CheckRepeatable(repeat, tag, QString()) == -1) return;
-    if (!m_ed.ApplyFieldEdit(QStringLiteral("paste"), tag, 2, 0)) return;
-    field* added = m_ed.lastAddedField();
+    if (m_ed.CheckRepeatable(repeat, tag, QString()) == -1) return nullptr;
+    if (!m_ed.ApplyFieldEdit(action, tag, 2, 0)) return nullptr;
+    return m_ed.lastAddedField();
+}
+
+void AuthorityFieldCommands::PasteSingleField() {
+    const SharedFieldClipboard& clip = EditorClipboard();
+    GridNode* cur = m_ed.grid().node_current;
+    const QString tag = clip.str_cliptag;
+    field* added = PasteFieldIntoRecord(tag, QStringLiteral("paste"));
     if (!added) return;
     // A content that holds subfields under this window's rules shows them
     // (folded), as the display does, so rows, nodes and record agree.

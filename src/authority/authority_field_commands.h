@@ -72,6 +72,11 @@ private:
     void PasteRows();
     void PasteSingleSubfield();
     void PasteSingleField();
+    // Puts a copied field with this tag into the record before the current
+    // field (`action` "paste" or "pasteall"), after the checks a field paste
+    // takes (a field selected, the tag known and repeatable); the field
+    // taken, or nullptr when refused.
+    field* PasteFieldIntoRecord(const QString& tag, const QString& action);
     void SettlePending();
     // Inserts the empty row an add in full-screen editing fills, at `row`,
     // marked "add", and opens the in-grid editor of column `col` on it

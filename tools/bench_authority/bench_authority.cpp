@@ -141,14 +141,33 @@ struct OpenWindow {
         w->UnloadSelf();
         QApplication::processEvents();
     }
+    // False, with the run skipped, when the record has no 400.
+    bool Ready(benchmark::State& state) const {
+        if (!field) state.SkipWithError("no 400 in the record");
+        return field != nullptr;
+    }
+    // Full-screen editing, for the in-grid editors.
+    void FullScreen() {
+        if (w->editor->flag_gridedit != -1) w->mnufullscreen_Click();
+    }
+    // The in-grid editor open on the 400's content cell; its grid row.
+    int EditFieldContent() {
+        AuthorityEditor& e = *w->editor;
+        RecordGrid& g = e.grid();
+        const int row = g.FindNodeRow(field->Key());
+        e.node_edit = field;
+        e.NodeClick(field);
+        g.n_editrow = row;
+        g.n_editcol = 5;
+        e.PlaceCellEditor();
+        QApplication::processEvents();
+        return row;
+    }
 };
 
 void BM_AddNewField(benchmark::State& state) {
     OpenWindow ow;
-    if (!ow.field) {
-        state.SkipWithError("no 400 in the record");
-        return;
-    }
+    if (!ow.Ready(state)) return;
     AuthorityEditor& e = *ow.w->editor;
     for (auto _ : state) {
         state.PauseTiming();
@@ -166,10 +185,7 @@ BENCHMARK(BM_AddNewField)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 void BM_AddNewSubfield(benchmark::State& state) {
     OpenWindow ow;
-    if (!ow.field) {
-        state.SkipWithError("no 400 in the record");
-        return;
-    }
+    if (!ow.Ready(state)) return;
     AuthorityEditor& e = *ow.w->editor;
     for (auto _ : state) {
         state.PauseTiming();
@@ -189,24 +205,15 @@ BENCHMARK(BM_AddNewSubfield)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 void BM_TypedContentEnter(benchmark::State& state) {
     OpenWindow ow;
-    if (!ow.field) {
-        state.SkipWithError("no 400 in the record");
-        return;
-    }
+    if (!ow.Ready(state)) return;
     AuthorityEditor& e = *ow.w->editor;
-    if (e.flag_gridedit != -1) ow.w->mnufullscreen_Click();
+    ow.FullScreen();
     RecordGrid& g = e.grid();
     int n = 0;
     double commitUs = 0, viewsUs = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const int row = g.FindNodeRow(ow.field->Key());
-        e.node_edit = ow.field;
-        e.NodeClick(ow.field);
-        g.n_editrow = row;
-        g.n_editcol = 5;
-        e.PlaceCellEditor();
-        QApplication::processEvents();
+        ow.EditFieldContent();
         e.controls.txt1 = QStringLiteral("|a周树人%1|f1881-1936|c作家").arg(++n);
         e.txt1Tag = QStringLiteral("1");
         state.ResumeTiming();
@@ -232,22 +239,12 @@ BENCHMARK(BM_TypedContentEnter)->Unit(benchmark::kMicrosecond)->Iterations(200);
 // content Enter) and the views catching up, with no commit.
 void BM_MoveCellEditor(benchmark::State& state) {
     OpenWindow ow;
-    if (!ow.field) {
-        state.SkipWithError("no 400 in the record");
-        return;
-    }
+    if (!ow.Ready(state)) return;
     AuthorityEditor& e = *ow.w->editor;
-    if (e.flag_gridedit != -1) ow.w->mnufullscreen_Click();
-    RecordGrid& g = e.grid();
+    ow.FullScreen();
     for (auto _ : state) {
         state.PauseTiming();
-        const int row = g.FindNodeRow(ow.field->Key());
-        e.node_edit = ow.field;
-        e.NodeClick(ow.field);
-        g.n_editrow = row;
-        g.n_editcol = 5;
-        e.PlaceCellEditor();
-        QApplication::processEvents();
+        const int row = ow.EditFieldContent();
         state.ResumeTiming();
         e.MoveEditCell(row + 1, 5);
         QApplication::processEvents();

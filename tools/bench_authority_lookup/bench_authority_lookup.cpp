@@ -132,11 +132,6 @@ struct World {
 
 World* g_world = nullptr;
 
-void Report(benchmark::State& state, const std::vector<double>& ms) {
-    state.counters["median_ms"] = Median(ms);
-    state.counters["max_ms"] = ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end());
-}
-
 // The lookup opened to 20 listed rows and the first record in the view.
 void BM_LookupTo20RowsAndView(benchmark::State& state) {
     std::vector<double> ms;
@@ -157,7 +152,7 @@ void BM_LookupTo20RowsAndView(benchmark::State& state) {
         w->UnloadSelf();
         WaitFor([&] { return w.isNull(); }, 2000);
     }
-    Report(state, ms);
+    ReportMedianAndMax(state, ms);
 }
 BENCHMARK(BM_LookupTo20RowsAndView)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 
@@ -166,22 +161,15 @@ void BM_ZoomshSearchShow20(benchmark::State& state) {
     const QString target = QStringLiteral("tcp:127.0.0.1:%1/demo_gf").arg(g_world->port);
     std::vector<double> ms;
     for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        QProcess z;
-        z.start("zoomsh", {"set preferredRecordSyntax unimarc", "connect " + target,
-                           "search @attr 1=1016 " + kHeading, "show 0 20", "quit"});
-        const bool ok = z.waitForFinished(10000) && z.exitCode() == 0;
-        const double elapsed = t.nsecsElapsed() / 1e6;
-        const QByteArray out = z.readAllStandardOutput();
-        if (!ok || !out.contains("20 hits")) {
-            state.SkipWithError(("zoomsh failed: " + out.left(300)).constData());
-            break;
-        }
+        const double elapsed = TimePeerTool(state, QStringLiteral("zoomsh"),
+                                            {"set preferredRecordSyntax unimarc", "connect " + target,
+                                             "search @attr 1=1016 " + kHeading, "show 0 20", "quit"},
+                                            "20 hits");
+        if (elapsed < 0) break;
         state.SetIterationTime(elapsed / 1000);
         ms.push_back(elapsed);
     }
-    Report(state, ms);
+    ReportMedianAndMax(state, ms);
 }
 BENCHMARK(BM_ZoomshSearchShow20)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 

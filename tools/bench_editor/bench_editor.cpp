@@ -7,6 +7,7 @@
 // BM_ReadRecordFile is the read alone (whole file, first record parsed into
 // three copies).
 #include "../bench_support/offscreen_bench.h"
+#include "../bench_support/seeded_frame.h"
 #include "editorwindow/record_files.h"
 #include "editorwindow/ui/Formbm.h"
 #include "editorwindow/ui/record_file_commands.h"
@@ -53,20 +54,11 @@ colfield BookRecord(int n) {
 }
 
 struct Environment {
-    QTemporaryDir dir;
-    std::unique_ptr<MDIMainForm> frame;
+    SeededFrame home;
     QString file;
     int firstCount = 0;
 
     Environment() {
-        qputenv("BRELMIO_HOME", (dir.path() + QStringLiteral("/home")).toLocal8Bit());
-        qputenv("XDG_CONFIG_HOME", (dir.path() + QStringLiteral("/config")).toLocal8Bit());
-        ResetAppState();
-        SeedDefaults();
-        frame = std::make_unique<MDIMainForm>();
-        frame->resize(1280, 800);
-        frame->show();
-        frame->Load();
         file = AppState().str_apppath + QStringLiteral("download/bench.cou");
         QByteArray bytes("\xFF\xFE");
         for (int n = 1; n <= kRecords; ++n) {
@@ -141,7 +133,7 @@ int main(int argc, char** argv) {
         },
         [] {
             // The frame goes while the application still exists.
-            Env().frame.reset();
+            Env().home.frame.reset();
             ResetAppState();
         });
 }

@@ -220,14 +220,10 @@ BENCHMARK(BM_NextBatch1000)->Iterations(1)->Unit(benchmark::kMillisecond);
 void BM_ZoomshShow10000Chunk10(benchmark::State& state) {
     const QString target = QStringLiteral("tcp:127.0.0.1:%1/Default").arg(g_world->port);
     for (auto _ : state) {
-        QProcess z;
-        z.start("zoomsh", {"set presentChunk 10", "connect " + target, "search " + kTerm, "show 0 10000", "quit"});
-        const bool ok = z.waitForFinished(120000) && z.exitCode() == 0;
-        const QByteArray out = z.readAllStandardOutput();
-        if (!ok || !out.contains("10000 hits")) {
-            state.SkipWithError(("zoomsh failed: " + out.left(300)).constData());
+        if (TimePeerTool(state, QStringLiteral("zoomsh"),
+                         {"set presentChunk 10", "connect " + target, "search " + kTerm, "show 0 10000", "quit"},
+                         "10000 hits", {}, 120000) < 0)
             break;
-        }
     }
 }
 BENCHMARK(BM_ZoomshShow10000Chunk10)->Iterations(3)->Unit(benchmark::kMillisecond);

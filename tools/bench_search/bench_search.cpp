@@ -156,11 +156,6 @@ struct World {
 
 World* g_world = nullptr;
 
-void Report(benchmark::State& state, const std::vector<double>& ms) {
-    state.counters["median_ms"] = Median(ms);
-    state.counters["max_ms"] = ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end());
-}
-
 // The search command to ten listed rows and the first record in the view.
 void BM_SearchToTenRowsAndView(benchmark::State& state) {
     frmqueryresult& w = *g_world->window;
@@ -185,7 +180,7 @@ void BM_SearchToTenRowsAndView(benchmark::State& state) {
         state.SetIterationTime(elapsed / 1000);
         ms.push_back(elapsed);
     }
-    Report(state, ms);
+    ReportMedianAndMax(state, ms);
 }
 BENCHMARK(BM_SearchToTenRowsAndView)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
 
@@ -194,22 +189,15 @@ void BM_ZoomshSearchShow10(benchmark::State& state) {
     const QString target = QStringLiteral("tcp:127.0.0.1:%1/demo_cn").arg(g_world->port);
     std::vector<double> ms;
     for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        QProcess z;
-        z.start("zoomsh", {"set preferredRecordSyntax unimarc", "connect " + target, "search " + kTerm,
-                           "show 0 10", "quit"});
-        const bool ok = z.waitForFinished(10000) && z.exitCode() == 0;
-        const double elapsed = t.nsecsElapsed() / 1e6;
-        const QByteArray out = z.readAllStandardOutput();
-        if (!ok || !out.contains("1000 hits")) {
-            state.SkipWithError(("zoomsh failed: " + out.left(300)).constData());
-            break;
-        }
+        const double elapsed = TimePeerTool(
+            state, QStringLiteral("zoomsh"),
+            {"set preferredRecordSyntax unimarc", "connect " + target, "search " + kTerm, "show 0 10", "quit"},
+            "1000 hits");
+        if (elapsed < 0) break;
         state.SetIterationTime(elapsed / 1000);
         ms.push_back(elapsed);
     }
-    Report(state, ms);
+    ReportMedianAndMax(state, ms);
 }
 BENCHMARK(BM_ZoomshSearchShow10)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 

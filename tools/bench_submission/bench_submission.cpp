@@ -150,11 +150,6 @@ struct World {
 
 World* g_world = nullptr;
 
-void Report(benchmark::State& state, const std::vector<double>& ms) {
-    state.counters["median_ms"] = Median(ms);
-    state.counters["max_ms"] = ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end());
-}
-
 bool Answered(const World& w) {
     for (const QString& t : w.prompts.texts)
         if (t.startsWith(QStringLiteral("记录上载成功"))) return true;
@@ -185,7 +180,7 @@ void Submit(benchmark::State& state, bool newLink) {
         state.SetIterationTime(elapsed / 1000);
         ms.push_back(elapsed);
     }
-    Report(state, ms);
+    ReportMedianAndMax(state, ms);
 }
 
 void BM_SubmitNewLink(benchmark::State& state) { Submit(state, true); }
@@ -254,7 +249,7 @@ void BM_UpdateOnOpenLink(benchmark::State& state) {
         state.SetIterationTime(elapsed / 1000);
         ms.push_back(elapsed);
     }
-    Report(state, ms);
+    ReportMedianAndMax(state, ms);
 }
 BENCHMARK(BM_UpdateOnOpenLink)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 
@@ -271,23 +266,14 @@ void BM_YazClientUpdate(benchmark::State& state) {
     f.close();
     std::vector<double> ms;
     for (auto _ : state) {
-        QProcess z;
-        QElapsedTimer t;
-        t.start();
-        z.start(QStringLiteral("yaz-client"), {QStringLiteral("tcp:127.0.0.1:%1/demo_cn").arg(w.port)});
-        z.write(QStringLiteral("format unimarc\nupdate insert id1 <%1\nquit\n").arg(file).toUtf8());
-        z.closeWriteChannel();
-        const bool ok = z.waitForFinished(10000);
-        const double elapsed = t.nsecsElapsed() / 1e6;
-        const QByteArray out = z.readAllStandardOutput();
-        if (!ok || !out.contains("Status: done")) {
-            state.SkipWithError(("yaz-client failed: " + out.right(300)).constData());
-            break;
-        }
+        const double elapsed =
+            TimePeerTool(state, QStringLiteral("yaz-client"), {QStringLiteral("tcp:127.0.0.1:%1/demo_cn").arg(w.port)},
+                         "Status: done", QStringLiteral("format unimarc\nupdate insert id1 <%1\nquit\n").arg(file).toUtf8());
+        if (elapsed < 0) break;
         state.SetIterationTime(elapsed / 1000);
         ms.push_back(elapsed);
     }
-    Report(state, ms);
+    ReportMedianAndMax(state, ms);
 }
 BENCHMARK(BM_YazClientUpdate)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 

@@ -39,6 +39,34 @@ inline double Median(std::vector<double> v) {
     return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// The median and the longest of a run's timings, as counters.
+inline void ReportMedianAndMax(benchmark::State& state, const std::vector<double>& ms) {
+    state.counters["median_ms"] = Median(ms);
+    state.counters["max_ms"] = ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end());
+}
+
+// Runs a peer's command-line tool once for comparison (`input` to its
+// standard input, when given): its wall time in milliseconds, or -1 with the
+// benchmark skipped when it fails, outlasts `timeoutMs` or its output lacks
+// `expect`.
+inline double TimePeerTool(benchmark::State& state, const QString& program, const QStringList& args,
+                           const QByteArray& expect, const QByteArray& input = {}, int timeoutMs = 10000) {
+    QElapsedTimer t;
+    t.start();
+    QProcess z;
+    z.start(program, args);
+    if (!input.isEmpty()) z.write(input);
+    z.closeWriteChannel();
+    const bool ok = z.waitForFinished(timeoutMs) && z.exitStatus() == QProcess::NormalExit;
+    const double elapsed = t.nsecsElapsed() / 1e6;
+    const QByteArray out = z.readAllStandardOutput();
+    if (!ok || !out.contains(expect)) {
+        state.SkipWithError((program.toUtf8() + " failed: " + out.right(300)).constData());
+        return -1;
+    }
+    return elapsed;
+}
+
 // Stops a server a benchmark started.
 inline void StopProcess(QProcess& process) {
     if (process.state() == QProcess::NotRunning) return;

@@ -206,16 +206,8 @@ void RunZoomsh(benchmark::State& state, bool fetch) {
                         "connect " + target, "search " + kTerm};
     if (fetch) args << "show 0 50";
     args << "quit";
-    for (auto _ : state) {
-        QProcess z;
-        z.start("zoomsh", args);
-        const bool ok = z.waitForFinished(60000) && z.exitCode() == 0;
-        const QByteArray out = z.readAllStandardOutput();
-        if (!ok || !out.contains("50 hits")) {
-            state.SkipWithError(("zoomsh failed: " + out.left(300)).constData());
-            break;
-        }
-    }
+    for (auto _ : state)
+        if (TimePeerTool(state, QStringLiteral("zoomsh"), args, "50 hits", {}, 60000) < 0) break;
 }
 void BM_ZoomshFetch50OnePerRequest(benchmark::State& state) { RunZoomsh(state, true); }
 void BM_ZoomshConnectAndSearchOnly(benchmark::State& state) { RunZoomsh(state, false); }
