@@ -31,19 +31,6 @@ bool IsDigitKey(int keyCode) { return (keyCode >= 48 && keyCode <= 57) || (keyCo
 // Letter keys of the Ctrl bindings (their virtual-key codes are the capitals).
 constexpr int kKeyA = 'A', kKeyC = 'C', kKeyD = 'D', kKeyS = 'S', kKeyT = 'T', kKeyV = 'V', kKeyX = 'X', kKeyZ = 'Z';
 
-// The commands Ctrl with a letter runs from the text boxes txt1 and rtx1;
-// nullptr for a letter that runs none there.
-const char* TextBoxCtrlCommand(int keyCode) {
-    switch (keyCode) {
-    case kKeyA: return "pop_addzd";
-    case kKeyD: return "pop_delete";
-    case kKeyS: return "mnuFileSave";
-    case kKeyT: return "mnuSubmit";
-    case kKeyZ: return "pop_addsubzd";
-    default: return nullptr;
-    }
-}
-
 constexpr int kShiftCtrl = 2, kShiftAlt = 4;
 
 }  // namespace
@@ -309,26 +296,35 @@ void AuthorityEditor::Txt1GotFocus() {
     txt1Tag = QStringLiteral("0");
 }
 
+bool AuthorityEditor::TextBoxCtrlKey(int& keyCode) {
+    const char* command = nullptr;
+    switch (keyCode) {
+    case kKeyA: command = "pop_addzd"; break;
+    case kKeyD: command = "pop_delete"; break;
+    case kKeyS: command = "mnuFileSave"; break;
+    case kKeyT: command = "mnuSubmit"; break;
+    case kKeyZ: command = "pop_addsubzd"; break;
+    case kKeyC: return true;  // copy: left to the box
+    case kKeyV:
+    case kKeyX:
+    case vk::Control: return false;
+    default: keyCode = 0; return true;
+    }
+    keyCode = 0;
+    if (view) view->RunCommand(QString::fromLatin1(command));
+    return true;
+}
+
 void AuthorityEditor::Txt1KeyDown(int& keyCode, int shift) {
     RecordGrid& g = m_grid;
     const int kind = g.n_rowkind;
     const int col = g.n_editcol;
     const auto discard = [&] { keyCode = 0; };
-    const auto command = [&](const char* name) {
-        keyCode = 0;
-        if (view) view->RunCommand(QString::fromLatin1(name));
-    };
 
-    // 1. Ctrl alone: the editor's own commands.
+    // 1. Ctrl alone: the editor's own commands (a paste or a cut counts as
+    // an edit, step 5).
     if (shift == kShiftCtrl) {
-        if (const char* name = TextBoxCtrlCommand(keyCode)) return command(name);
-        switch (keyCode) {
-        case kKeyC: return;  // copy: left to the box
-        case kKeyV:
-        case kKeyX:
-        case vk::Control: break;  // a paste or a cut counts as an edit (step 5)
-        default: return discard();
-        }
+        if (TextBoxCtrlKey(keyCode)) return;
     } else if (shift == kShiftAlt && txt1Tag == QLatin1String("0")) {
         // 2. Alt alone, nothing typed yet: moves between cells.
         switch (keyCode) {
@@ -754,20 +750,7 @@ bool AuthorityEditor::CommitRtx1Content() {
 }
 
 void AuthorityEditor::Rtx1KeyDown(int& keyCode, int shift) {
-    const auto command = [&](const char* name) {
-        keyCode = 0;
-        if (view) view->RunCommand(QString::fromLatin1(name));
-    };
-    if (shift == kShiftCtrl) {
-        if (const char* name = TextBoxCtrlCommand(keyCode)) return command(name);
-        switch (keyCode) {
-        case kKeyC: return;
-        case kKeyV:
-        case kKeyX:
-        case vk::Control: break;
-        default: keyCode = 0; return;
-        }
-    }
+    if (shift == kShiftCtrl && TextBoxCtrlKey(keyCode)) return;
     if (keyCode == vk::Return && shift != kShiftCtrl) {
         keyCode = 0;  // the box never receives a line break
         if (!CommitRtx1Content()) return;

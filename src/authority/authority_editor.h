@@ -229,6 +229,10 @@ public:
     void Combo1KeyPress(int& keyAscii);
     void Combo1LostFocus();
     void Txt1GotFocus();
+    // A Ctrl key in txt1 or rtx1: runs the editor's command (Ctrl+A, D, S,
+    // T, Z), leaves a copy to the box or swallows any other; false for a
+    // paste, a cut or Ctrl alone, which count as an edit of the box.
+    bool TextBoxCtrlKey(int& keyCode);
     void Txt1KeyDown(int& keyCode, int shift);
     void Txt1LostFocus();
     // Rebuilds a field's subfield rows and nodes from the record.
