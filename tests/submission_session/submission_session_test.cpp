@@ -184,6 +184,15 @@ protected:
     void UseServer(const TestServer& s) {
         SaveSetting(kAppMain, QStringLiteral("Hosts\\Union"), QStringLiteral("port"), QString::number(s.port()));
     }
+    // The union server over a GBK CNMARC database file, merging the records
+    // sent with 099 $b "m", and the session pointed at it.
+    bool StartMergingServer(TestServer& s, const QString& file) {
+        if (!s.start({"--db", "demo_cn=" + file + ",syntax=unimarc,charset=gbk", "--anonymous", "--number-prefix",
+                      "VSK 1", "--merge"}))
+            return false;
+        UseServer(s);
+        return true;
+    }
     QStringList StatRows() {
         QStringList rows;
         auto rs = db->OpenRecordset(QStringLiteral("select server, status, user, controlnum from table_stat order by statid"));
@@ -511,9 +520,7 @@ TEST_F(SubmissionSessionTest, MergedRecordReplacesTheThreeCopies) {
                                                                   {"200", "1 ", "|a合并前的题名"}})});
     ASSERT_FALSE(file.isEmpty());
     TestServer server;
-    ASSERT_TRUE(server.start({"--db", "demo_cn=" + file + ",syntax=unimarc,charset=gbk", "--anonymous",
-                              "--number-prefix", "VSK 1", "--merge"}));
-    UseServer(server);
+    ASSERT_TRUE(StartMergingServer(server, file));
     ScopedScriptedPrompts prompts;
     window.record = MakeRecord("cnmarc", {{"000", "", "nam0 22     450 "},
                                           {"099", "  ", "|aVSK 100000000007|bm"},
@@ -718,9 +725,7 @@ TEST_F(SubmissionSessionTest, DamagedMergedRecordReplacesNothing) {
         f.write(damaged);
     }
     TestServer server;
-    ASSERT_TRUE(server.start({"--db", "demo_cn=" + file + ",syntax=unimarc,charset=gbk", "--anonymous",
-                              "--number-prefix", "VSK 1", "--merge"}));
-    UseServer(server);
+    ASSERT_TRUE(StartMergingServer(server, file));
     ScopedScriptedPrompts prompts;
     window.record = MakeRecord("cnmarc", {{"000", "", "nam0 22     450 "},
                                           {"099", "  ", "|aVSK 100000000007|bm"},

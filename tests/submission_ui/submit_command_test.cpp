@@ -285,13 +285,17 @@ TEST_F(SubmitCommandTest, RemoteLogInAccountServesTheNextUpload) {
 TEST_F(SubmitCommandTest, OverwrittenRecordAsksToOverwriteTheBriefRecord) {
     Formbm* b = OpenRecord(MakeRecord("cnmarc", {{"000", "", "nam0 1 "}, {"200", "1 ", "|a红楼梦"}}), "cnmarc");
     ASSERT_TRUE(b);
-    ActivateEditor(b);
-    b->activateWindow();
+    // 覆盖 from the tree of the brief record's window.
+    const auto overwrite = [&] {
+        ActivateEditor(b);
+        b->activateWindow();
+        b->tvwdb->setFocus();
+        Settle();
+        b->mnu_replace->trigger();
+        Settle();
+    };
     // Refused (no union window): the keyboard goes back to the grid.
-    b->tvwdb->setFocus();
-    Settle();
-    b->mnu_replace->trigger();
-    Settle();
+    overwrite();
     EXPECT_EQ(prompts.messages(), QStringList{"没有选中记录!"});
     EXPECT_TRUE(b->fg3->hasFocus());
 
@@ -302,12 +306,7 @@ TEST_F(SubmitCommandTest, OverwrittenRecordAsksToOverwriteTheBriefRecord) {
                                                 {"200", "1 ", "|a红楼梦"}}),
                           "cnmarc");
     ASSERT_TRUE(a);
-    ActivateEditor(b);
-    b->activateWindow();
-    b->tvwdb->setFocus();
-    Settle();
-    b->mnu_replace->trigger();
-    Settle();
+    overwrite();
     EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('/').toStdString();
     EXPECT_EQ(FieldLine(b, "099"), "099[  ]|aVSK 0100000009|bu");
     EXPECT_TRUE(b->fg3->hasFocus());
