@@ -16,6 +16,7 @@
 //
 //   bench_paging [--benchmark_...]
 #include "../bench_support/offscreen_bench.h"
+#include "../bench_support/seeded_frame.h"
 #include "platform/process_state.h"
 #include "platform/settings_store.h"
 #include "query/ui/frmQuery.h"
@@ -108,13 +109,7 @@ struct World {
     QString error;
 
     bool start() {
-        qputenv("BRELMIO_HOME", (dir.path() + "/home").toUtf8());
-        qputenv("XDG_CONFIG_HOME", (dir.path() + "/config").toUtf8());
-        QDir().mkpath(dir.path() + "/home");
-        QDir().mkpath(dir.path() + "/config");
-        SeedOptions options;
-        options.passwordIterations = 1;
-        SeedDefaults(options);
+        SeedFreshHome(dir.path());
         port = FreePort();
         ztest.start("yaz-ztest", {"-l", dir.path() + "/ztest.log", QStringLiteral("tcp:127.0.0.1:%1").arg(port)});
         if (!ztest.waitForStarted(5000)) return fail("yaz-ztest did not start");

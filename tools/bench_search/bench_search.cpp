@@ -11,6 +11,7 @@
 // configuration folder; the test server is the brelmio-testserver built
 // beside this program.  Targets: every search < 100 ms, median < 30 ms.
 #include "../bench_support/offscreen_bench.h"
+#include "../bench_support/seeded_frame.h"
 #include "platform/process_state.h"
 #include "platform/settings_store.h"
 #include "query/ui/frmQuery.h"
@@ -105,13 +106,7 @@ struct World {
     QString error;
 
     bool start() {
-        qputenv("BRELMIO_HOME", (dir.path() + "/home").toUtf8());
-        qputenv("XDG_CONFIG_HOME", (dir.path() + "/config").toUtf8());
-        QDir().mkpath(dir.path() + "/home");
-        QDir().mkpath(dir.path() + "/config");
-        SeedOptions options;
-        options.passwordIterations = 1;
-        SeedDefaults(options);
+        SeedFreshHome(dir.path());
         const QString db = WriteDatabase(dir.path());
         if (db.isEmpty()) return fail("database not written");
         const QString exe = QCoreApplication::applicationDirPath() + "/../testserver/brelmio-testserver";

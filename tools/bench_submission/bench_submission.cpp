@@ -16,6 +16,7 @@
 // Target: the command to the answer box under 200 ms (median) on a new and
 // on an open link.
 #include "../bench_support/offscreen_bench.h"
+#include "../bench_support/seeded_frame.h"
 #include "app/install_commands.h"
 #include "editor/record_grid.h"
 #include "editorwindow/editor_command_registry.h"
@@ -90,14 +91,7 @@ struct World {
     QString error;
 
     bool start() {
-        qputenv("BRELMIO_HOME", (dir.path() + "/home").toUtf8());
-        qputenv("XDG_CONFIG_HOME", (dir.path() + "/config").toUtf8());
-        QDir().mkpath(dir.path() + "/home");
-        QDir().mkpath(dir.path() + "/config");
-        ResetAppState();
-        SeedOptions options;
-        options.passwordIterations = 1;
-        SeedDefaults(options);
+        SeedFreshHome(dir.path());
         server.start(QStringLiteral(BRELMIO_TESTSERVER_PATH), {"--port", "0", "--demo"});
         if (!server.waitForStarted(5000) || !WaitFor([&] { return server.canReadLine(); }, 10000))
             return fail("test server did not start");

@@ -13,6 +13,7 @@
 //
 //   bench_transfers [--benchmark_...]
 #include "../bench_support/offscreen_bench.h"
+#include "../bench_support/seeded_frame.h"
 #include "app/install_commands.h"
 #include "localdb/local_schema.h"
 #include "localdb/password_hash.h"
@@ -80,11 +81,7 @@ struct World {
     QString error;
 
     bool start() {
-        qputenv("BRELMIO_HOME", (dir.path() + "/home").toUtf8());
-        qputenv("XDG_CONFIG_HOME", (dir.path() + "/config").toUtf8());
-        QDir().mkpath(dir.path() + "/home");
-        QDir().mkpath(dir.path() + "/config");
-        SeedDefaults({});  // the administrator's password at the program's iteration count
+        SeedFreshHome(dir.path(), 0);  // the administrator's password at the program's iteration count
         AppState().db_local = Database::Open(ProgramFolder() + kLocalDbFile);
         AppState().str_username = LocalAdminName();
         AppState().str_password = LocalAdminPassword();
