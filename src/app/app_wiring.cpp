@@ -15,12 +15,12 @@
 
 #include <QCoreApplication>
 
-#include <memory>
-
 namespace {
 
-std::unique_ptr<NotificationChecker>& Notifications() {
-    static std::unique_ptr<NotificationChecker> checker;
+// The program's notification service.  It outlives every window that was
+// handed it: it is never destroyed, only unregistered.
+NotificationChecker& Notifications() {
+    static NotificationChecker checker;
     return checker;
 }
 
@@ -45,8 +45,7 @@ void WireApplication() {
     SetUpdateWindowFactory(&MakeUpdateWindow);
 
     SetNotifyWindowShower(&ShowNotifyWindow);
-    Notifications() = std::make_unique<NotificationChecker>();
-    RegisterNotificationService(Notifications().get());
+    RegisterNotificationService(&Notifications());
     EditorServices().checkNotifications = [](EditorWindowContext&, ZClient& client, const QString& infoText, bool manual) {
         CheckWithRegisteredService(client, infoText, manual);
     };
@@ -63,5 +62,4 @@ void UnwireApplication() {
     EditorServices().checkNotifications = nullptr;
     AuthorityUploadNotificationCheck() = nullptr;
     RegisterNotificationService(nullptr);
-    Notifications().reset();
 }

@@ -17,11 +17,11 @@
 // Start-up calls WireApplication once, before the frame loads; after the
 // run UnwireApplication takes back what must not outlive it.
 
-// Installs all of the above.  A second call installs them again, with a
-// fresh notification service.
+// Installs all of the above.  A second call installs the same again.
 void WireApplication();
 
 // Takes back the program-end handler, the local database's reopener, the
-// update and notification windows and the notification service.  The window
-// openers and the registered commands stay.
+// update and notification windows and the notification service (which stays
+// alive for the windows that hold it).  The window openers and the
+// registered commands stay.
 void UnwireApplication();
