@@ -7,9 +7,9 @@
 //   SearchWindowCommandRegistry().Register(QStringLiteral("mnuoutputdata"),
 //                                          [](SearchWindowContext& w) { ExportLocalDatabase(w); });
 //
-// Per-window state of a subsystem is an attachment (platform/
-// window_attachments.h), made on first use and owned (and destroyed) by the
-// window, before its session and rows:
+// Per-window state of a subsystem is an attachment
+// (platform/window_attachments.h), made on first use and owned (and
+// destroyed) by the window, before its session and rows:
 //
 //   struct MyState { explicit MyState(SearchWindowContext&) {} int runs = 0; };
 //   ++w.Attached<MyState>().runs;
