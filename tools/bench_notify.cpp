@@ -1,4 +1,4 @@
-// The notification check with its list: CheckNotifications over 100
+// The notification check with its list: NotificationChecker over 100
 // notifications and a table_Notify of 10,000 rows, the list model loading
 // as the notification window does.  Known: every notification is in the
 // table already; new: none is (each is inserted).
@@ -21,6 +21,7 @@ struct Fixture {
     QTemporaryDir dir;
     std::shared_ptr<Database> db;
     NotifyListModel model;
+    NotificationChecker checker;
     QString text;
 
     Fixture() {
@@ -41,7 +42,7 @@ struct Fixture {
             records << QStringLiteral("本期通知第%1号：联合目录数据库维护安排").arg(i) + QChar(31) +
                            QStringLiteral("http://notify.example.org/current/%1.html").arg(i);
         text = records.join(QChar(30));
-        SetNotifyWindowShower([this] { model.Load(); });
+        SetNotifyWindowShower([this](NotifyCheckResult& result) { model.Load(result.entries); });
     }
     void ForgetCurrent() {
         db->Execute(QStringLiteral("delete from table_Notify where URL like 'http://notify.example.org/current/%'"));
@@ -52,9 +53,9 @@ const NotifySource kSource{QStringLiteral("z.example.org"), 210, QStringLiteral(
 
 void BM_CheckKnownNotifications(benchmark::State& state) {
     Fixture f;
-    CheckNotifications(kSource, f.text, true);
+    f.checker.Check(kSource, f.text, NotificationPurpose::Requested);
     for (auto _ : state) {
-        const NotifyCheckResult r = CheckNotifications(kSource, f.text, true);
+        const NotifyCheckResult r = f.checker.Check(kSource, f.text, NotificationPurpose::Requested);
         if (!r.shown || f.model.rowCount() != 100) state.SkipWithError("not listed");
     }
 }
@@ -66,7 +67,7 @@ void BM_CheckNewNotifications(benchmark::State& state) {
         state.PauseTiming();
         f.ForgetCurrent();
         state.ResumeTiming();
-        const NotifyCheckResult r = CheckNotifications(kSource, f.text, false);
+        const NotifyCheckResult r = f.checker.Check(kSource, f.text, NotificationPurpose::Ordinary);
         if (!r.isNew || f.model.rowCount() != 100) state.SkipWithError("not new");
     }
 }

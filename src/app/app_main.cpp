@@ -1,7 +1,6 @@
 #include "app/app_main.h"
 
-#include "app/install_commands.h"
-#include "app/window_openers.h"
+#include "app/app_wiring.h"
 #include "platform/process_state.h"
 #include "platform/single_instance.h"
 #include "platform/user_prompts.h"
@@ -35,10 +34,7 @@ int RunMain() {
         MsgBox(SecondInstanceMessage(), vbOKOnly + vbExclamation);
         return 1;
     }
-    SetProgramEndHandler([](int code) { QCoreApplication::exit(code); });
-
-    InstallAppWindowOpeners();
-    RegisterWindowCommands();
+    WireApplication();
     int code = 0;
     if (RunPendingUpdate()) {
         MDIMainForm frame;
@@ -50,6 +46,6 @@ int RunMain() {
     frmLogin::ResetInstance();
     // Whatever way the program ends, the local database is closed cleanly.
     EndProgram(ProgramEndRequested() ? ProgramEndCode() : code);
-    SetProgramEndHandler(nullptr);
+    UnwireApplication();
     return ProgramEndCode();
 }

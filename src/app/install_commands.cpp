@@ -1,6 +1,5 @@
 #include "app/install_commands.h"
 
-#include "authority/authority_upload.h"
 #include "editoraids/ui/coded_field_commands.h"
 #include "editoraids/ui/editor_aids_commands.h"
 #include "editorwindow/editor_command_registry.h"
@@ -21,9 +20,6 @@
 #include "shell/ui/MDIMainForm.h"
 #include "submission/ui/submission_commands.h"
 #include "submission/ui/submission_window.h"
-#include "update/notifications.h"
-#include "update/ui/FormNotify.h"
-#include "update/ui/frmftp.h"
 #include "update/ui/search_window_update.h"
 #include "validation/ui/rule_check_commands.h"
 
@@ -44,15 +40,6 @@ void RegisterWindowCommands() {
     RegisterSearchWindowCommands();
     // ---- submission: resubmission, overwrite, requests to the union catalogue's web service, documentation
     RegisterSubmissionCommands();
-    // ---- online update: the update window of start-up, the notification window
-    InstallUpdateWindow();
-    InstallNotifyWindow();
-    EditorServices().checkNotifications = [](EditorWindowContext&, ZClient& client, const QString& info, bool manual) {
-        CheckNotifications(client, info, manual);
-    };
-    AuthorityUploadNotificationCheck() = [](ZClient& client, const QString& info, bool manual) {
-        CheckNotifications(client, info, manual);
-    };
     // ---- submission to the union catalogue: 提交 and the window's upload links
     RegisterSubmitCommand();
 }
@@ -86,13 +73,12 @@ void RegisterSearchWindowCommands() {
     r.Register(QStringLiteral("mnuselectdb"), [](Context& w) { mnuselectdb_Click(w); });
     // ---- transfer statistics
     r.Register(QStringLiteral("mnu_downsum"),
-               [](Context& w) { ShowTransferStatistics(w.dialogParent(), QStringLiteral("downsum")); });
+               [](Context& w) { ShowTransferStatistics(w.DialogParent(), QStringLiteral("downsum")); });
     r.Register(QStringLiteral("mnu_upsum"),
-               [](Context& w) { ShowTransferStatistics(w.dialogParent(), QStringLiteral("upsum")); });
+               [](Context& w) { ShowTransferStatistics(w.DialogParent(), QStringLiteral("upsum")); });
     // ---- online update: schedule, updater, notification link
     RegisterSearchWindowUpdateCommands();
     // ---- services
-    SearchWindowServicesRegistry().checkNotification = &CheckSearchNotification;
     // The search window's exit asks about unsaved edits as the frame's does.
     SearchWindowServicesRegistry().endProgram = [] {
         if (MDIMainForm* frame = MainFrame()) frame->ExitProgram();

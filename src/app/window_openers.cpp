@@ -54,7 +54,7 @@ void DropUnloaded(QVector<QPointer<W>>& table, int slot, void (*freeSlot)(int)) 
 void ApplySearchWindowRequest(frmqueryresult& w, SearchWindowRequest mode) {
     w.flag_localwin = mode.localRecords ? -1 : 0;
     w.flag_ownrecords = mode.ownRecords ? -1 : 0;
-    w.n_lookupeditor = mode.lookupEditor;
+    w.lookupEditor = mode.lookupEditor;
 }
 
 // The window when it is of type W and still loaded.
@@ -185,9 +185,4 @@ frmqueryresult* AppWindowOpeners::ActiveSearchWindow() {
 Formbm* AppWindowOpeners::ActiveEditorWindow() {
     MDIMainForm* frame = MainFrame();
     return frame ? LoadedAs<Formbm>(frame->activeChild.data()) : nullptr;
-}
-
-void InstallAppWindowOpeners() {
-    static AppWindowOpeners openers;
-    InstallWindowOpeners(&openers);
 }

@@ -18,5 +18,6 @@ public:
     Formbm* ActiveEditorWindow() override;
 };
 
-// Installs the application's openers for the rest of the process.
+// Installs the application's openers for the rest of the process (defined
+// with the start-up wiring, app_wiring.cpp, which calls it).
 void InstallAppWindowOpeners();

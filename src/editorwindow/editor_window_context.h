@@ -8,68 +8,17 @@
 //
 // A subsystem that needs state of its own per window (a submission session,
 // a pending authority lookup, the notification link) attaches it to the
-// window: Attached<T>() makes one T the first time it is asked for and hands
-// the same one back afterwards; the window destroys it when it goes, before
-// anything else of the window.
-//
-//   struct LookupState { QString heading; };
-//   ctx.Attached<LookupState>().heading = text;   // kept with this window
+// window: Attached<T>() (platform/window_attachments.h).
 #include "editorwindow/editor_form_state.h"
+#include "platform/window_attachments.h"
 
 #include <QString>
-
-#include <memory>
-#include <type_traits>
-#include <typeindex>
-#include <unordered_map>
-#include <utility>
 
 class QTimer;
 class QWidget;
 class RecordGrid;
 class UserPrompts;
 class ZClient;
-
-// Objects of any type kept per window, one per type.
-class WindowAttachments {
-public:
-    WindowAttachments() = default;
-    WindowAttachments(const WindowAttachments&) = delete;
-    WindowAttachments& operator=(const WindowAttachments&) = delete;
-    ~WindowAttachments() { Clear(); }
-
-    // The one T of this window, made by `make` the first time.
-    template <class T, class Make>
-    T& Get(Make&& make) {
-        const std::type_index key(typeid(T));
-        auto it = m_items.find(key);
-        if (it == m_items.end()) it = m_items.emplace(key, std::shared_ptr<void>(make())).first;
-        return *static_cast<T*>(it->second.get());
-    }
-    // The T of this window, or null when none was made.
-    template <class T>
-    T* Find() const {
-        const auto it = m_items.find(std::type_index(typeid(T)));
-        return it == m_items.end() ? nullptr : static_cast<T*>(it->second.get());
-    }
-    // Destroys the T of this window (nothing when there is none).
-    template <class T>
-    void Drop() {
-        m_items.erase(std::type_index(typeid(T)));
-    }
-    // Destroys every attachment.
-    void Clear() {
-        // One at a time: an attachment's destructor may look at the others.
-        while (!m_items.empty()) {
-            std::shared_ptr<void> item = std::move(m_items.begin()->second);
-            m_items.erase(m_items.begin());
-            item.reset();
-        }
-    }
-
-private:
-    std::unordered_map<std::type_index, std::shared_ptr<void>> m_items;
-};
 
 // The window's two Z39.50 links and their connection watchdogs: ZClient1
 // (upload, login) and ZClient2 (local host or notification service), Timer1
@@ -81,7 +30,7 @@ struct EditorWindowLinks {
     QTimer* notificationWatchdog = nullptr;
 };
 
-class EditorWindowContext {
+class EditorWindowContext : public WindowAttachmentHost<EditorWindowContext> {
 public:
     virtual ~EditorWindowContext() = default;
 
@@ -121,27 +70,4 @@ public:
 
     // ---- The window's Z39.50 links.
     virtual EditorWindowLinks Links() = 0;
-
-    // ---- State a subsystem keeps per window.
-    // The one T of this window: made the first time (from the context when
-    // T can be made from it, else by its default constructor), the same one
-    // afterwards; destroyed with the window.
-    template <class T>
-    T& Attached() {
-        return Attachments().Get<T>([this] {
-            if constexpr (std::is_constructible_v<T, EditorWindowContext&>) return new T(*this);
-            else return new T();
-        });
-    }
-    template <class T>
-    T* FindAttached() {
-        return Attachments().Find<T>();
-    }
-    template <class T>
-    void DropAttached() {
-        Attachments().Drop<T>();
-    }
-
-protected:
-    virtual WindowAttachments& Attachments() = 0;
 };

@@ -1,7 +1,6 @@
 #include "localdb/local_database.h"
 
 #include "platform/database.h"
-#include "platform/error_reporter.h"
 #include "platform/process_state.h"
 
 void OpenLocalDatabase() {
@@ -9,5 +8,3 @@ void OpenLocalDatabase() {
     s.db_local.reset();
     s.db_local = Database::Open(s.str_dbpath + kLocalDbFile);
 }
-
-void InstallLocalDatabaseReopener() { SetLocalDatabaseReopener([] { OpenLocalDatabase(); }); }

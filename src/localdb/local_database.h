@@ -4,6 +4,3 @@
 // Opens (or reopens) the local temporary database in str_dbpath into
 // db_local.  Throws RuntimeError on failure and leaves db_local unset.
 void OpenLocalDatabase();
-
-// Lets the error reporter reopen the local database after "table not found".
-void InstallLocalDatabaseReopener();

@@ -28,23 +28,11 @@ struct ProcessState {
     int n_remotelevel = 0;
 
     // Update and notification flags.
-    int flag_notifyshown = 0;
+    int flag_notifyshown = 0;  // -1 once a check has shown the notification window in this run
     int flag_updaterun = 0;
-    // The notification list of the last check: names and addresses, in text order.
-    QStringList str_notifyname;
-    QStringList str_notifyurl;
-    // -1: the notification window offers "以后不再显示此通知" with "确定"; 0: only "关闭".
-    int flag_notifyremind = 0;
     // The notification server's password when its host keeps no passwords:
     // held for this run only, never written.
     QString str_notifypasswd;
-
-    // The web page window's page (its address and kind), set by every
-    // request before the window shows it, and the text the problem report
-    // dialog edits.
-    QString str_weburl;
-    QString str_webtitle;
-    QString str_problemtext;
 
     // Free flags of the three window tables (index 0 unused; -1 free, 0 in use).
     QVector<int> flag_querywinfree;

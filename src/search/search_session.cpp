@@ -11,6 +11,7 @@
 #include "platform/user_prompts.h"
 #include "query/search_history.h"
 #include "query/term_encoding.h"
+#include "search/notification_service.h"
 #include "search/zclient.h"
 
 #include <QHash>
@@ -55,7 +56,8 @@ int RemoteLevelForRights(const QString& rightsText) {
     return 2;
 }
 
-SearchSession::SearchSession(SearchWindowHost& host, QObject* parent) : QObject(parent), m_host(host) {
+SearchSession::SearchSession(SearchWindowHost& host, NotificationService* notifications, QObject* parent)
+    : QObject(parent), m_host(host), m_notifications(notifications) {
     EnsureElement(0);
     m_elements.first()->SetUp(QStringLiteral("GBK"), 3, 1);
 }
@@ -243,7 +245,7 @@ void SearchSession::OnInitResponse(int i, const QString& charsetText, const QStr
     m_host.SetStatusText(z->HostAddress() + QStringLiteral("的") + GetConnectionDatabases(i) +
                          QStringLiteral("初始化成功"));
     if (!infoText.isEmpty()) {
-        m_host.CheckNotification(*z, infoText, 0);
+        if (m_notifications) m_notifications->CheckInitAnswer(*z, infoText, NotificationPurpose::Ordinary);
         if (Client(i) != z) return;  // the window's connections changed meanwhile
         m_host.SetCommandEnabled(SessionCommand::ViewNotify,
                                  !GetSetting(kAppMain, QStringLiteral("institution"), QStringLiteral("NotifyURL")).isEmpty());

@@ -11,7 +11,9 @@
 //     -> SearchResponse -> Present of the first batch
 //     -> PresentResponse -> rows handed to the window, numbered
 //
-// The session reaches its window only through SearchWindowHost.
+// The session reaches its window only through SearchWindowHost; the
+// notification texts of its Init answers go to the notification service the
+// window hands it.
 //
 // Connection states, kept in each ZClient's Tag: "" not set up, "0" no
 // session, "1" initialised, "2" results present, "3" login cancelled, "-1"
@@ -39,6 +41,7 @@
 #include <functional>
 #include <optional>
 
+class NotificationService;
 class QTimer;
 class ZClient;
 
@@ -82,7 +85,10 @@ void KeepRunLogin(const QString& key, const HostLogin& login);
 class SearchSession : public QObject {
     Q_OBJECT
 public:
-    explicit SearchSession(SearchWindowHost& host, QObject* parent = nullptr);
+    // `notifications` checks the notification texts of the Init answers
+    // (null: they are not looked at).
+    explicit SearchSession(SearchWindowHost& host, NotificationService* notifications = nullptr,
+                           QObject* parent = nullptr);
     ~SearchSession() override;
 
     // The transfer step: a present response that arrives while n_presentmode
@@ -298,6 +304,7 @@ private:
     void SaveAcceptedLogin(int i);
 
     SearchWindowHost& m_host;
+    NotificationService* m_notifications = nullptr;
     QList<SearchConnection*> m_elements;  // children of the session
     int m_connections = 1;
     ResultSets m_sets;

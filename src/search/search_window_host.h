@@ -72,13 +72,6 @@ public:
     virtual void SetRemoteMode() = 0;
 
     // ---- the rest of the program, as the window reaches it
-    // The notification check of an init response that carries a notification
-    // text (client, text, purpose); a window that has none does nothing.
-    virtual void CheckNotification(ZClient& client, const QString& infoText, int purpose) {
-        (void)client;
-        (void)infoText;
-        (void)purpose;
-    }
     // Ends the program (the last step of "退出").
     virtual void EndProgram() {}
 

@@ -4,6 +4,7 @@
 #include "platform/settings_store.h"
 #include "platform/user_prompts.h"
 #include "records/charsets.h"
+#include "search/notification_service.h"
 #include "search/zclient.h"
 #include "searchwindow/presented_records.h"
 
@@ -104,7 +105,8 @@ void ExplainBrowser::OnCredentialsRequested() {
 }
 
 void ExplainBrowser::OnInitResponse(const QString& infoText) {
-    if (!infoText.isEmpty() && m_links.checkNotification) m_links.checkNotification(*m_client, infoText, 0);
+    if (!infoText.isEmpty() && m_links.notifications)
+        m_links.notifications->CheckInitAnswer(*m_client, infoText, NotificationPurpose::Ordinary);
     m_client->ExplainSearch(kExplainSet, QStringLiteral("DatabaseInfo/1"));
 }
 

@@ -15,6 +15,7 @@
 
 #include <functional>
 
+class NotificationService;
 class QTimer;
 class ZClient;
 
@@ -23,8 +24,8 @@ class ZClient;
 struct ExplainLinks {
     // Gives the component the user's proxy settings before it connects.
     std::function<void(ZClient&)> applyProxy;
-    // Handles the notification text of an init response (client, text, purpose 0).
-    std::function<void(ZClient&, const QString& infoText, int purpose)> checkNotification;
+    // Checks the notification text of the Init answer (an Ordinary check).
+    NotificationService* notifications = nullptr;
 };
 
 class ExplainBrowser : public QObject {

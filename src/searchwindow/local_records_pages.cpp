@@ -166,7 +166,7 @@ void LocalRecordsPages::ExportMarkedRows() {
     if (HasRecordFileEnding(initial)) initial.chop(4);
     if (initial.isEmpty()) initial = AppState().str_apppath + QStringLiteral("/download");
     const std::optional<QString> chosen = ChooseLocalExportFile(
-        m_window.prompts(),
+        m_window.Prompts(),
         QStringLiteral("Simple GBK Text (*.opl);;Unicode(UCS-2) Text (*.opu);;Unicode(UTF-8) Text (*.opf)"), initial);
     if (!chosen) return;
     str_exportfile = *chosen;

@@ -14,10 +14,10 @@
 
 #include <memory>
 
-class LocalRecordsPages : public SearchWindowAttachment {
+class LocalRecordsPages {
 public:
     explicit LocalRecordsPages(SearchWindowContext& window);
-    ~LocalRecordsPages() override;
+    ~LocalRecordsPages();
 
     // The list on show; null before a list was read or after an empty one.
     LocalRecordList* list() const { return m_list.get(); }

@@ -7,50 +7,25 @@
 //   SearchWindowCommandRegistry().Register(QStringLiteral("mnuoutputdata"),
 //                                          [](SearchWindowContext& w) { ExportLocalDatabase(w); });
 //
-// Per-window state of a subsystem is an attachment: a class derived from
-// SearchWindowAttachment, made on first use and owned (and destroyed) by the
-// window, before its session and rows:
+// Per-window state of a subsystem is an attachment
+// (platform/window_attachments.h), made on first use and owned (and
+// destroyed) by the window, before its session and rows:
 //
-//   struct MyState : SearchWindowAttachment { explicit MyState(SearchWindowContext&) {} int runs = 0; };
+//   struct MyState { explicit MyState(SearchWindowContext&) {} int runs = 0; };
 //   ++w.Attached<MyState>().runs;
 #include "platform/command_registry.h"
 #include "platform/user_prompts.h"
+#include "platform/window_attachments.h"
 #include "searchwindow/search_window_mode.h"
 
 #include <QString>
 
-#include <map>
-#include <memory>
-#include <typeindex>
-#include <typeinfo>
-#include <type_traits>
-
+class NotificationService;
 class QWidget;
 class SearchRows;
 class SearchSession;
 
-class SearchWindowAttachment {
-public:
-    virtual ~SearchWindowAttachment() = default;
-};
-
-// The attachments of one window, by type.
-class SearchWindowAttachments {
-public:
-    SearchWindowAttachment* Find(const std::type_index& type) const {
-        const auto it = m_items.find(type);
-        return it == m_items.end() ? nullptr : it->second.get();
-    }
-    SearchWindowAttachment& Add(const std::type_index& type, std::unique_ptr<SearchWindowAttachment> item) {
-        return *(m_items[type] = std::move(item));
-    }
-    void Clear() { m_items.clear(); }
-
-private:
-    std::map<std::type_index, std::unique_ptr<SearchWindowAttachment>> m_items;
-};
-
-class SearchWindowContext {
+class SearchWindowContext : public WindowAttachmentHost<SearchWindowContext> {
 public:
     virtual ~SearchWindowContext() = default;
 
@@ -82,24 +57,13 @@ public:
 
     // ---- dialogs: the prompts (message, input and file dialogs) and the
     // parent of a dialog a command opens (the window)
-    UserPrompts& prompts() { return Prompts(); }
-    virtual QWidget* dialogParent() = 0;
+    UserPrompts& Prompts() { return ::Prompts(); }
+    virtual QWidget* DialogParent() = 0;
 
-    // ---- per-window state of other subsystems
-    template <class T>
-    T& Attached() {
-        static_assert(std::is_base_of_v<SearchWindowAttachment, T>);
-        const std::type_index type(typeid(T));
-        if (SearchWindowAttachment* found = attachments().Find(type)) return static_cast<T&>(*found);
-        return static_cast<T&>(attachments().Add(type, std::make_unique<T>(*this)));
-    }
-    template <class T>
-    T* FindAttached() {
-        return static_cast<T*>(attachments().Find(std::type_index(typeid(T))));
-    }
-
-protected:
-    virtual SearchWindowAttachments& attachments() = 0;
+    // ---- the notification service the window hands the conversations it
+    // makes (its sessions, the Explain browser, the notification link);
+    // null when none is registered
+    virtual NotificationService* Notifications() = 0;
 };
 
 // The commands other subsystems register for every search window (once, at

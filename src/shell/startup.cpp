@@ -202,7 +202,6 @@ FrameLoadResult RunFrameLoadStep(FrameLoadHost& host, const QDateTime& now) {
     RunStep([] { SetDefaultLocalUser(); });                       // 12
     RunStep([&] { host.OpenSearchWindow1(); });                   // 13
     if (!CheckLocalDatabaseFile()) return FrameLoadResult::EndProgram;  // 14, 15
-    InstallLocalDatabaseReopener();
     bool opened = RunStep([] { OpenLocalDatabase(); });           // 16
     if (!opened) host.ActivateSearchWindow1();
     if (opened) RunStep([] { RunAutomaticLocalLogin(); });        // the built-in administrator

@@ -3,9 +3,8 @@
 // instead of the Z39.50 link: deleting a record, merging duplicates and
 // reporting a cataloguing problem.  Each request is the address of a page
 // of the service with the record numbers, the cataloguer's identity and
-// (for a report) the text as query parameters, and a title; the window
-// sets `str_weburl` and `str_webtitle` from it and shows the web page
-// window.
+// (for a report) the text as query parameters, and a title; the web page
+// window shows it (FormNotify1::ShowWebPage).
 //
 // The service answers plain HTTP on port 8012 of the union-catalogue host:
 // its host is taken from the address ("url" of "hosts\<name>") of the

@@ -47,11 +47,6 @@ void RememberServer(const NotifySource& source) {
     }
 }
 
-bool ShowWindow() {
-    if (Shower()) Shower()();
-    return true;
-}
-
 }  // namespace
 
 QList<NotifyEntry> ParseNotifyText(const QString& text) {
@@ -101,25 +96,19 @@ NotifyWindowShower SetNotifyWindowShower(NotifyWindowShower shower) {
     return previous;
 }
 
-NotifyCheckResult CheckNotifications(const NotifySource& source, const QString& infoText, bool manual) {
+NotifyCheckResult NotificationChecker::Check(const NotifySource& source, const QString& infoText,
+                                             NotificationPurpose purpose) {
     ProcessState& s = AppState();
     NotifyCheckResult result;
     try {
         const QList<NotifyEntry> entries = ParseNotifyText(infoText);
-        if (!entries.isEmpty()) {
-            s.str_notifyname.clear();
-            s.str_notifyurl.clear();
-            for (const NotifyEntry& e : entries) {
-                s.str_notifyname.append(e.name);
-                s.str_notifyurl.append(e.url);
-            }
-        }
+        if (!entries.isEmpty()) m_list = entries;
         // Before any check has brought notifications there is no list to show.
-        if (s.str_notifyname.isEmpty()) return result;
+        if (m_list.isEmpty()) return result;
 
         std::shared_ptr<Database> db = RequireLocalDatabase();
-        for (qsizetype i = 0; i < s.str_notifyname.size(); ++i) {
-            if (!KnownNotification(*db, {s.str_notifyname[i], s.str_notifyurl.value(i)})) {
+        for (const NotifyEntry& e : m_list) {
+            if (!KnownNotification(*db, e)) {
                 result.isNew = true;
                 break;
             }
@@ -130,20 +119,23 @@ NotifyCheckResult CheckNotifications(const NotifySource& source, const QString& 
             SaveSetting(kAppMain, kNotifySection, QStringLiteral("NotifyRemin"), QStringLiteral("False"));
             RememberServer(source);
             batch.commit();
-            s.flag_notifyremind = -1;
-            result.shown = ShowWindow();
-        } else if (!manual) {
+            result.offerReminder = true;
+        } else if (purpose == NotificationPurpose::Ordinary) {
             if (!remind || s.flag_notifyshown == -1) return result;
             s.flag_notifyshown = -1;
             SettingsBatch batch;
             RememberServer(source);
             batch.commit();
-            s.flag_notifyremind = -1;
-            result.shown = ShowWindow();
+            result.offerReminder = true;
         } else {
             s.flag_notifyshown = -1;
-            s.flag_notifyremind = remind ? -1 : 0;
-            result.shown = ShowWindow();
+            result.offerReminder = remind;
+        }
+        result.entries = m_list;
+        result.shown = true;
+        if (Shower()) {
+            Shower()(result);
+            m_list = result.entries;
         }
     } catch (const std::exception& e) {
         ShowErrorMessage(e);
@@ -151,8 +143,8 @@ NotifyCheckResult CheckNotifications(const NotifySource& source, const QString& 
     return result;
 }
 
-NotifyCheckResult CheckNotifications(ZClient& client, const QString& infoText, bool manual) {
-    return CheckNotifications(NotifySourceOf(client), infoText, manual);
+void NotificationChecker::CheckInitAnswer(ZClient& client, const QString& infoText, NotificationPurpose purpose) {
+    Check(NotifySourceOf(client), infoText, purpose);
 }
 
 bool IsOpenableNotifyAddress(const QString& address) {

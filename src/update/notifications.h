@@ -1,12 +1,15 @@
 #pragma once
-// The notification check: CheckNotifications turns the notification text of
-// a Z39.50 initialisation answer into the process-wide notification list
-// (str_notifyname, str_notifyurl), decides by table_Notify of the local
+// The notification check: NotificationChecker, the notification service of
+// the program (search/notification_service.h), turns the notification text
+// of a Z39.50 initialisation answer into the notification list it keeps
+// (the list of the last check), decides by table_Notify of the local
 // temporary database whether something is new, remembers the sending server
 // as the notification server (settings "NotifyURL", "NotifyPort",
 // "NotifyUsername", "NotifyPasswd" of "D3950Urodir\institution") and shows
-// the notification window when the rules ask for it.  Every statement binds
-// its values.
+// the notification window over the check's result when the rules ask for
+// it.  Every statement binds its values.
+#include "search/notification_service.h"
+
 #include <QList>
 #include <QString>
 #include <functional>
@@ -51,22 +54,38 @@ NotifyServer ReadNotifyServer();
 // password ("mempasswd" "True").  A server no listed host names keeps none.
 bool HostKeepsPasswords(const QString& address, int port);
 
-// The notification window (FormNotify), shown modally over the process-wide
-// list; the window stage installs it.  Returns the previous one.
-using NotifyWindowShower = std::function<void()>;
-NotifyWindowShower SetNotifyWindowShower(NotifyWindowShower shower);
-
 struct NotifyCheckResult {
     bool isNew = false;  // some notification is not in table_Notify
     bool shown = false;  // the window was called for (shown when one is installed)
+    // What the window shows: the list of the last check, in text order, and
+    // whether it offers the box "以后不再显示此通知" with "确定" (else only
+    // "关闭").
+    QList<NotifyEntry> entries;
+    bool offerReminder = false;
 };
 
-// `manual` is true for a notification link that asked for the list (the
-// window then always shows), false for an ordinary initialisation answer.
-// Returns after the window has closed.  A database failure is reported
-// through ShowErrorMessage and shows nothing.
-NotifyCheckResult CheckNotifications(const NotifySource& source, const QString& infoText, bool manual);
-NotifyCheckResult CheckNotifications(ZClient& client, const QString& infoText, bool manual);
+// The notification window (FormNotify), shown modally over a check's
+// result; the application installs it.  The window may give entry 0 an
+// address (its load step); the checker's list keeps it.  Returns the
+// previous one.
+using NotifyWindowShower = std::function<void(NotifyCheckResult& result)>;
+NotifyWindowShower SetNotifyWindowShower(NotifyWindowShower shower);
+
+class NotificationChecker : public NotificationService {
+public:
+    // A Requested check (a notification link that asked for the list) always
+    // shows the window; an Ordinary one only by the rules.  Returns after the
+    // window has closed.  A database failure is reported through
+    // ShowErrorMessage and shows nothing.
+    NotifyCheckResult Check(const NotifySource& source, const QString& infoText, NotificationPurpose purpose);
+    void CheckInitAnswer(ZClient& client, const QString& infoText, NotificationPurpose purpose) override;
+
+    // The list of the last check that brought notifications (empty before).
+    const QList<NotifyEntry>& LastList() const { return m_list; }
+
+private:
+    QList<NotifyEntry> m_list;
+};
 
 // Whether the browser may open an address: an http or https URL with a host.
 bool IsOpenableNotifyAddress(const QString& address);

@@ -1,6 +1,7 @@
 #include "update/notify_link.h"
 
 #include "platform/user_prompts.h"
+#include "search/notification_service.h"
 #include "search/search_session.h"
 #include "search/zclient.h"
 #include "update/notifications.h"
@@ -16,12 +17,13 @@ int& TimerInterval() {
 
 // The association is open.
 constexpr int kAssociationOpen = 7;
-// The purpose of an initialisation that asks for the notification list.
-constexpr int kNotificationPurpose = 2;
+// The Init's purpose that asks the server for the notification list.
+constexpr int kNotificationListInit = 2;
 
 }  // namespace
 
-NotifyLink::NotifyLink(QObject* parent) : QObject(parent) {
+NotifyLink::NotifyLink(NotificationService* notifications, QObject* parent)
+    : QObject(parent), m_notifications(notifications) {
     ZClient2 = new ZClient(this);
     ZClient2->setObjectName(QStringLiteral("ZClient2"));
     Timer2 = new QTimer(this);
@@ -64,7 +66,7 @@ void NotifyLink::ZClient2_ConnectDone(int ErrorCode) {
         MsgBox(QStringLiteral("连接失败"), vbOKOnly, QStringLiteral("Brelmio"));
         return;
     }
-    ZClient2->Init(ZClient2->UserName(), ZClient2->Password(), QString(), true, kNotificationPurpose);
+    ZClient2->Init(ZClient2->UserName(), ZClient2->Password(), QString(), true, kNotificationListInit);
     Timer2->start();
     n_timer2ticks = 0;
 }
@@ -74,8 +76,8 @@ void NotifyLink::ZClient2_InitResponse(const QString& InfoText, int Accepted, co
     Timer2->stop();
     if (Accepted == 0)
         MsgBox(Message.isEmpty() ? QStringLiteral("登录失败或没有权限") : Message, vbOKOnly, QStringLiteral("Brelmio"));
-    else if (!InfoText.isEmpty())
-        CheckNotifications(*ZClient2, InfoText, true);
+    else if (!InfoText.isEmpty() && m_notifications)
+        m_notifications->CheckInitAnswer(*ZClient2, InfoText, NotificationPurpose::Requested);
     Timer2->stop();
     ZClient2->Close(QStringLiteral("aa"), 0);
 }

@@ -2,8 +2,8 @@
 // The notification link of a search window (查看通知): its own Z39.50
 // connection ZClient2 to the notification server the settings remember,
 // initialised with the purpose of a notification check; the answer's
-// notification text goes to CheckNotifications as a manual check, so the
-// notification window always opens; then the association is closed.
+// notification text goes to the notification service as a Requested check,
+// so the notification window always opens; then the association is closed.
 //
 // Timer2 guards each step (connect, initialise): the counter starts at 0
 // when a request goes out; each tick below 10 adds one; the tick that finds
@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QString>
 
+class NotificationService;
 class QTimer;
 class ZClient;
 
@@ -23,7 +24,8 @@ public:
     static constexpr int kDefaultTimerMs = 60000;
     static constexpr int kTimeoutTicks = 10;
 
-    explicit NotifyLink(QObject* parent = nullptr);
+    // `notifications` checks the answers (null: the texts are not looked at).
+    explicit NotifyLink(NotificationService* notifications, QObject* parent = nullptr);
     ~NotifyLink() override;
 
     // Interval of Timer2 for links made afterwards; 0 restores the default.
@@ -42,4 +44,7 @@ public:
     void ZClient2_InitResponse(const QString& InfoText, int Accepted, const QString& Message);
     void ZClient2_AssociationState(int State);
     void Timer2_Timer();
+
+private:
+    NotificationService* m_notifications = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/database.h"
 #include "platform/process_state.h"
+#include "update/notifications.h"
 
 namespace {
 
@@ -40,20 +41,15 @@ int NotifyRowHeight(int nameLength, int nameColumnTwips) {
 
 NotifyListModel::NotifyListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void NotifyListModel::Load(int nameColumnTwips) {
-    ProcessState& s = AppState();
+void NotifyListModel::Load(QList<NotifyEntry>& entries, int nameColumnTwips) {
     QVector<Row> rows;
-    if (!s.str_notifyname.isEmpty()) {
-        while (s.str_notifyurl.size() < s.str_notifyname.size()) s.str_notifyurl.append(QString());
-        if (s.str_notifyurl[0].isEmpty()) s.str_notifyurl[0] = s.str_notifyname[0].mid(8);
+    if (!entries.isEmpty()) {
+        NotifyEntry& first = entries[0];
+        if (first.url.isEmpty()) first.url = first.name.mid(8);
         std::shared_ptr<Database> db = RequireLocalDatabase();
         RunInTransaction(*db, [&] {
-            MarkOpened(*db, s.str_notifyname[0], s.str_notifyurl[0]);
-            for (qsizetype i = 0; i < s.str_notifyname.size(); ++i) {
-                const QString& name = s.str_notifyname[i];
-                const QString& url = s.str_notifyurl[i];
-                rows.append({url, name, StateIcon(*db, name, url)});
-            }
+            MarkOpened(*db, first.name, first.url);
+            for (const NotifyEntry& e : entries) rows.append({e.url, e.name, StateIcon(*db, e.name, e.url)});
         });
     }
     beginResetModel();

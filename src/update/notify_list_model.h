@@ -1,12 +1,15 @@
 #pragma once
 // The list of the notification window (FormNotify's Grid1) over the
-// process-wide notification list: column 0 the address (hidden), 1 the icon,
+// notification list of a check: column 0 the address (hidden), 1 the icon,
 // 2 the name.  Loading it records the notifications in table_Notify
 // (NewsState 0 when first listed, 1 once opened) and gives each its icon:
 // "new.gif" while not opened, "dot.gif" after.
 #include <QAbstractTableModel>
+#include <QList>
 #include <QString>
 #include <QVector>
+
+struct NotifyEntry;
 
 class NotifyListModel : public QAbstractTableModel {
     Q_OBJECT
@@ -19,11 +22,12 @@ public:
 
     explicit NotifyListModel(QObject* parent = nullptr);
 
-    // The window's load step: when entry 0 has no address it takes the
-    // name from its ninth character on (the list keeps it); entry 0 is
-    // marked opened; every entry not yet in table_Notify is inserted with
-    // state 0.  One transaction.  Throws RuntimeError on a database failure.
-    void Load(int nameColumnTwips = kLoadNameColumnTwips);
+    // The window's load step over `entries`: when entry 0 has no address it
+    // takes the name from its ninth character on (`entries` keeps it); entry
+    // 0 is marked opened; every entry not yet in table_Notify is inserted
+    // with state 0.  One transaction.  Throws RuntimeError on a database
+    // failure.
+    void Load(QList<NotifyEntry>& entries, int nameColumnTwips = kLoadNameColumnTwips);
 
     // A click on a name: marks the notification opened and gives it the
     // opened icon.  Returns its address (check it with

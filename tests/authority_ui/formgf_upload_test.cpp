@@ -3,7 +3,7 @@
 // and what the window shows afterwards.
 #include "formgf_test_support.h"
 
-#include "app/install_commands.h"
+#include "app/app_wiring.h"
 #include "authority/authority_upload.h"
 #include "authority/ui/Formgf.h"
 #include "localdb/local_schema.h"
@@ -40,9 +40,9 @@ namespace {
 class AuthorityWindowUpload : public authtest::AuthorityWindowTest {
 protected:
     void SetUp() override {
-        RegisterWindowCommands();
+        WireApplication();
         // The notification list, as a modal window would hold the event loop.
-        previousShower = SetNotifyWindowShower([this] {
+        previousShower = SetNotifyWindowShower([this](NotifyCheckResult&) {
             ++listsShown;
             ztest::Settle(300);
         });
@@ -57,6 +57,7 @@ protected:
     void TearDown() override {
         frame.reset();
         SetNotifyWindowShower(previousShower);
+        UnwireApplication();
     }
 
     Formgf* OpenWithout001() {

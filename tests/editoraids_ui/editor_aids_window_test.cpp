@@ -253,7 +253,7 @@ TEST_F(AidsInEditorWindow, CtrlLStartsAnAuthorityLookupAndTheHeadingComesBack) {
         QStringList out;
         for (const auto& s : frame->frm_querywin)
             if (s && s->winstate.startsWith("gf_default"))
-                out << s->winstate + " " + s->str_RPN_Query + " editor " + QString::number(s->n_lookupeditor);
+                out << s->winstate + " " + s->str_RPN_Query + " editor " + (s->lookupEditor ? s->lookupEditor->Tag() : "none");
         return out;
     };
     // Not on a field without authority control.

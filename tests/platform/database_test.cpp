@@ -171,7 +171,7 @@ TEST(Database, MissingTableIs3078AndTheReporterReopensTheLocalDatabase) {
     ProcessState& s = AppState();
     s.str_dbpath = TestHome() + "/";
     Database::Create(s.str_dbpath + kLocalDbFile)->Execute("create table table_marc(recordid integer primary key)");
-    InstallLocalDatabaseReopener();
+    SetLocalDatabaseReopener([] { OpenLocalDatabase(); });
     OpenLocalDatabase();
     auto before = s.db_local;
     int n = ErrorNumberOf([&] { s.db_local->OpenRecordset("select * from table_gone"); });

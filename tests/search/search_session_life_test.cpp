@@ -4,6 +4,8 @@
 // the association and error notices of the component.
 #include "session_test_support.h"
 
+#include "search/notification_service.h"
+
 #include <gtest/gtest.h>
 
 using namespace stest;
@@ -205,15 +207,20 @@ TEST(SearchSessionLife, AnInitWithANotificationTextGoesThroughTheHook) {
     ASSERT_TRUE(StartUnionCN(server, QStringLiteral("alpha"), 3,
                              {QStringLiteral("--anonymous=guest 3"), QStringLiteral("--notice"), QStringLiteral("通知|http://n")}));
     SaveSetting(kAppMain, QStringLiteral("institution"), QStringLiteral("NotifyURL"), QStringLiteral("http://notify"));
-    QStringList seen;
+    // The service the window hands its session records what it is given.
+    struct Recorder : NotificationService {
+        QStringList seen;
+        void CheckInitAnswer(ZClient& client, const QString& text, NotificationPurpose purpose) override {
+            seen << client.HostAddress() + QStringLiteral(" ") + text +
+                        (purpose == NotificationPurpose::Ordinary ? QStringLiteral("#ordinary") : QStringLiteral("#requested"));
+        }
+    } service;
     FakeHost host;
-    host.notificationCheck = [&](ZClient&, const QString& text, int purpose) {
-        seen << text + QStringLiteral("#") + QString::number(purpose);
-    };
-    SearchSession s(host);
+    SearchSession s(host, &service);
     s.mnucondefault_Click();
     ASSERT_TRUE(WaitFor([&] { return s.State(0) == ConnState::Initialised; }));
-    EXPECT_EQ(seen, QStringList{QStringLiteral("通知") + QChar(0x1F) + QStringLiteral("http://n#0")});
+    EXPECT_EQ(service.seen,
+              QStringList{QStringLiteral("127.0.0.1 通知") + QChar(0x1F) + QStringLiteral("http://n#ordinary")});
     EXPECT_TRUE(host.isEnabled(SessionCommand::ViewNotify));
 }
 

@@ -224,12 +224,8 @@ public:
     }
     void HighlightRow(int row) override { highlighted = row; }
     int HighlightedRow() override { return highlighted; }
-    // The window's notification check and program end, when a test sets them.
-    std::function<void(ZClient&, const QString&, int)> notificationCheck;
+    // The window's program end, when a test sets it.
     std::function<void()> programEnd;
-    void CheckNotification(ZClient& z, const QString& text, int purpose) override {
-        if (notificationCheck) notificationCheck(z, text, purpose);
-    }
     void EndProgram() override {
         if (programEnd) programEnd();
     }

@@ -3,6 +3,8 @@
 #include "config/host_records.h"
 #include "platform/settings_store.h"
 #include "platform/user_prompts.h"
+#include "search/notification_service.h"
+#include "search/zclient.h"
 #include "searchwindow/explain_browser.h"
 
 #include <gtest/gtest.h>
@@ -62,13 +64,26 @@ protected:
 };
 
 TEST_F(ExplainServer, ShowsEachDescriptionAndStopsAtTheEnds) {
+    // The notification service the window hands over: what it is given.
+    struct Recorder : NotificationService {
+        QStringList seen;
+        void CheckInitAnswer(ZClient& client, const QString& text, NotificationPurpose purpose) override {
+            seen << QStringLiteral("%1 %2 %3").arg(client.Port()).arg(text).arg(int(purpose));
+        }
+    } service;
     int proxied = 0;
     ExplainLinks links;
     links.applyProxy = [&](ZClient&) { ++proxied; };
+    links.notifications = &service;
     ExplainBrowser b(links);
     b.Load("UnionCN");
     EXPECT_EQ(proxied, 1);
     ASSERT_TRUE(WaitFor([&] { return b.pagingEnabled(); }));
+    // The demo server's notice came with the Init answer: an ordinary check.
+    EXPECT_EQ(service.seen, QStringList{QStringLiteral("%1 欢迎使用 Brelmio 演示联合目录服务器%2about:blank %3")
+                                            .arg(server.port())
+                                            .arg(QChar(31))
+                                            .arg(int(NotificationPurpose::Ordinary))});
     // The password is not remembered: the init went out anonymously.
     EXPECT_TRUE(server.waitForLine("init user= ").size() > 0);
     const QStringList all = b.str_explainrecords;

@@ -48,7 +48,8 @@ public:
     }
     bool ItemEnabled(const QString&) const override { return true; }
     void SetItemEnabled(const QString&, bool) override {}
-    QWidget* dialogParent() override { return nullptr; }
+    QWidget* DialogParent() override { return nullptr; }
+    NotificationService* Notifications() override { return nullptr; }
 
     bool own = true;
     QStringList statuses;
@@ -57,14 +58,14 @@ public:
     int layouts = 0;
 
 protected:
-    SearchWindowAttachments& attachments() override { return m_attachments; }
+    WindowAttachments& Attachments() override { return m_attachments; }
 
 private:
     stest::FakeHost m_host;
     SearchRows m_rows;
     SearchSession m_session;
     QString m_exportFile;
-    SearchWindowAttachments m_attachments;
+    WindowAttachments m_attachments;
 };
 
 QByteArray Record(const QString& type, const QString& title) {

@@ -107,7 +107,7 @@ TEST_F(AuthorityLookupWindow, HeadingLookedUpAndAcceptedIntoTheEditorsRow) {
     QPointer<frmqueryresult> s = LookUp("701");
     ASSERT_TRUE(s);
     EXPECT_EQ(s->windowTitle(), QStringLiteral("规范查找窗体") + s->Tag());
-    EXPECT_EQ(s->n_lookupeditor, w->Tag().toInt());
+    EXPECT_EQ(s->lookupEditor.data(), static_cast<MdiChildForm*>(w));
     EXPECT_FALSE(w->isEnabled());
     ASSERT_TRUE(Listed(s, 1)) << prompts.messages().join('|').toStdString();
 

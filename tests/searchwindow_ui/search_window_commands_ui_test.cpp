@@ -41,9 +41,9 @@ std::unique_ptr<frmqueryresult> Open(SearchWindowMode mode) {
 }
 
 // Per-window state of a subsystem, counting how often it was made and went.
-struct Runs : SearchWindowAttachment {
+struct Runs {
     explicit Runs(SearchWindowContext&) { ++made; }
-    ~Runs() override { ++gone; }
+    ~Runs() { ++gone; }
     int count = 0;
     static inline int made = 0, gone = 0;
 };

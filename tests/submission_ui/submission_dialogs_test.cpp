@@ -137,8 +137,7 @@ TEST(SubmissionScreenshots, DuplicateDialog) {
 
 TEST(SubmissionScreenshots, ReportDialog) {
     ChineseFont font;
-    AppState().str_problemtext = QStringLiteral("245:题名有误，应为“红楼梦”\r\n650(2):主题词重复");
-    frmReport dlg;
+    frmReport dlg(QStringLiteral("245:题名有误，应为“红楼梦”\r\n650(2):主题词重复"));
     dlg.show();
     QTest::qWait(50);
     EXPECT_EQ(dlg.Text1->toPlainText(), QStringLiteral("245:题名有误，应为“红楼梦”\n650(2):主题词重复"));

@@ -153,7 +153,8 @@ TEST_F(SubmissionEditorTest, ReportLineOfferedOnUnionRecordsOnly) {
 }
 
 TEST_F(SubmissionEditorTest, ReportDialogTrimsOnConfirmOnly) {
-    // The dialog alone, on the process's text.
+    // The dialog alone, on the caller's text: it gives back the confirmed
+    // text; cancelled, nothing, and the caller keeps its own.
     struct Case {
         const char* typed;
         bool confirm;
@@ -165,14 +166,17 @@ TEST_F(SubmissionEditorTest, ReportDialogTrimsOnConfirmOnly) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        AppState().str_problemtext = QStringLiteral("before");
+        const QString before = QStringLiteral("before");
+        QString opened;
         AnswerModal<frmReport>([&](frmReport& d) {
+            opened = d.Text1->toPlainText();
             d.Text1->setPlainText(QString::fromUtf8(c.typed));
             (c.confirm ? d.cmdOK : d.cmdCancel)->click();
         });
-        const std::optional<QString> got = frmReport::Edit(frame.get());
+        const std::optional<QString> got = frmReport::Edit(frame.get(), before);
+        EXPECT_EQ(opened, before);
         EXPECT_EQ(got.has_value(), c.confirm);
-        EXPECT_EQ(AppState().str_problemtext, QString::fromUtf8(c.kept));
+        EXPECT_EQ(got.value_or(before), QString::fromUtf8(c.kept));
     }
 }
 

@@ -81,7 +81,8 @@ TEST_F(WebPageWindowTest, ProblemReportGoesOutWhole) {
     EXPECT_EQ(r.value("msg"), QStringLiteral("245:题名有误 a+b&c=d #1\r\n650(2):𠀀"));
     // The report text stays with the window; frmReport was not shown.
     EXPECT_EQ(e->state.str_reporttext, QStringLiteral("245:题名有误 a+b&c=d #1\r\n650(2):𠀀"));
-    EXPECT_EQ(AppState().str_webtitle, QStringLiteral("记录问题报告"));
+    EXPECT_EQ(w->Page().str_webtitle, QStringLiteral("记录问题报告"));
+    EXPECT_TRUE(w->Page().str_weburl.contains(QStringLiteral("/human/jsp/ReportRecord.jsp?"))) << w->Page().str_weburl.toStdString();
 }
 
 TEST_F(WebPageWindowTest, DeletionRequestWindowClosesWhenThePageSaysSo) {
@@ -152,9 +153,9 @@ TEST_F(WebPageWindowTest, ASecondRequestTakesItsOwnRule) {
     ASSERT_EQ(e->state.grid.n_rowkind, 3);
     e->pop_RDAtoolkit->trigger();
     ASSERT_EQ(FormNotify1::Instance(), w);
-    EXPECT_TRUE(AppState().str_weburl.endsWith(QStringLiteral("/?encode=marc&rec=Bib&tag=245&subfld=c")))
-        << AppState().str_weburl.toStdString();
-    EXPECT_EQ(AppState().str_webtitle, QStringLiteral("RDA Toolkit"));
+    EXPECT_TRUE(w->Page().str_weburl.endsWith(QStringLiteral("/?encode=marc&rec=Bib&tag=245&subfld=c")))
+        << w->Page().str_weburl.toStdString();
+    EXPECT_EQ(w->Page().str_webtitle, QStringLiteral("RDA Toolkit"));
     EXPECT_FALSE(w->Timer1->isActive());
     EXPECT_EQ(Sub(w)->geometry(), QRect(0, 0, 833, 586));
     ASSERT_TRUE(Loaded(w));
@@ -194,8 +195,8 @@ TEST_F(WebPageWindowTest, DocumentationPagesOfTheCurrentField) {
         e->pop_HelpMarc->trigger();
         FormNotify1* w = FormNotify1::Instance();
         ASSERT_TRUE(w && Loaded(w));
-        EXPECT_EQ(QUrl(AppState().str_weburl).path(), QString::fromUtf8(c.path));
-        EXPECT_EQ(AppState().str_webtitle, QStringLiteral("MARC21 Format"));
+        EXPECT_EQ(QUrl(w->Page().str_weburl).path(), QString::fromUtf8(c.path));
+        EXPECT_EQ(w->Page().str_webtitle, QStringLiteral("MARC21 Format"));
         EXPECT_EQ(Sub(w)->geometry(), QRect(0, 0, 833, 586));
         EXPECT_FALSE(w->Timer1->isActive());
     }

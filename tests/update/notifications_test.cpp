@@ -28,10 +28,10 @@ protected:
         db = Database::Create(TestHome() + "/ravodad.mdb");
         CreateLocalDatabaseSchema(*db);
         AppState().db_local = db;
-        previous = SetNotifyWindowShower([this] {
+        previous = SetNotifyWindowShower([this](NotifyCheckResult& r) {
             ++shown;
-            remindSeen << AppState().flag_notifyremind;
-            if (loadOnShow) model.Load();
+            remindSeen << (r.offerReminder ? -1 : 0);
+            if (loadOnShow) model.Load(r.entries);
         });
     }
     void TearDown() override { SetNotifyWindowShower(previous); }
@@ -41,7 +41,21 @@ protected:
         return v.isValid() ? v.toInt() : -9;
     }
     QString Setting(const char* key) { return GetSetting(kAppMain, kNotifySection, key); }
+    NotifyCheckResult Check(const NotifySource& from, const QString& text, bool manual) {
+        return checker.Check(from, text, manual ? NotificationPurpose::Requested : NotificationPurpose::Ordinary);
+    }
+    QStringList Names() const {
+        QStringList out;
+        for (const NotifyEntry& e : checker.LastList()) out << e.name;
+        return out;
+    }
+    QStringList Urls() const {
+        QStringList out;
+        for (const NotifyEntry& e : checker.LastList()) out << e.url;
+        return out;
+    }
 
+    NotificationChecker checker;
     std::shared_ptr<Database> db;
     NotifyWindowShower previous;
     NotifyListModel model;
@@ -78,11 +92,12 @@ TEST(NotifyText, Parsing) {
 
 TEST_F(Notifications, TwoNoticesAreListedAndRemembered) {
     const QString text = Text({{"系统维护通知 2025", "http://notify.example.org/1"}, {"新版本发布", "https://n/2"}});
-    NotifyCheckResult r = CheckNotifications(source, text, false);
+    NotifyCheckResult r = Check(source, text, false);
     EXPECT_TRUE(r.isNew);
     EXPECT_TRUE(r.shown);
-    EXPECT_EQ(AppState().str_notifyname, (QStringList{"系统维护通知 2025", "新版本发布"}));
-    EXPECT_EQ(AppState().str_notifyurl, (QStringList{"http://notify.example.org/1", "https://n/2"}));
+    EXPECT_EQ(Names(), (QStringList{"系统维护通知 2025", "新版本发布"}));
+    EXPECT_EQ(Urls(), (QStringList{"http://notify.example.org/1", "https://n/2"}));
+    EXPECT_EQ(r.entries.size(), 2);
     EXPECT_EQ(remindSeen, QList<int>{-1});
     // The list: both new, both inserted with state 0.
     ASSERT_EQ(model.rowCount(), 2);
@@ -105,7 +120,8 @@ TEST_F(Notifications, TwoNoticesAreListedAndRemembered) {
     EXPECT_EQ(model.Icon(1), "dot.gif");
 
     // The next listing marks entry 0 opened.
-    model.Load();
+    QList<NotifyEntry> list = checker.LastList();
+    model.Load(list);
     EXPECT_EQ(State("系统维护通知 2025", "http://notify.example.org/1"), 1);
     EXPECT_EQ(model.Icon(0), "dot.gif");
     EXPECT_EQ(model.Icon(1), "dot.gif");
@@ -114,13 +130,13 @@ TEST_F(Notifications, TwoNoticesAreListedAndRemembered) {
 
 TEST_F(Notifications, ApostrophesAreStoredAndFound) {
     const QString text = Text({{"O'Brien's notice", "http://x/?q='1'"}, {"Robert'); drop table table_Notify;--", ""}});
-    EXPECT_TRUE(CheckNotifications(source, text, false).isNew);
+    EXPECT_TRUE(Check(source, text, false).isNew);
     EXPECT_EQ(State("O'Brien's notice", "http://x/?q='1'"), 0);
     EXPECT_TRUE(db->TableExists("table_Notify"));
     EXPECT_EQ(db->Scalar("select count(*) from table_Notify where NewsName=?", {"Robert'); drop table table_Notify;--"}).toInt(), 1);
     // Known now: a second automatic check in another run finds nothing new.
     AppState().flag_notifyshown = 0;
-    const NotifyCheckResult r = CheckNotifications(source, text, false);
+    const NotifyCheckResult r = Check(source, text, false);
     EXPECT_FALSE(r.isNew);
 }
 
@@ -133,7 +149,7 @@ TEST_F(Notifications, WhenTheWindowShows) {
         int shownBefore;   // flag_notifyshown before
         bool manual;
         bool shows;
-        int remind;        // flag_notifyremind the window sees
+        int remind;        // -1: the window offers the reminder; 0: only "关闭"
         QString reminAfter;
     } cases[] = {
         {"new, automatic", false, "True", -1, false, true, -1, "False"},
@@ -155,10 +171,9 @@ TEST_F(Notifications, WhenTheWindowShows) {
         DeleteSetting(kAppMain, kNotifySection);
         if (!c.remin.isEmpty()) SaveSetting(kAppMain, kNotifySection, "NotifyRemin", c.remin);
         AppState().flag_notifyshown = c.shownBefore;
-        AppState().flag_notifyremind = 0;
         shown = 0;
         remindSeen.clear();
-        const NotifyCheckResult r = CheckNotifications(source, text, c.manual);
+        const NotifyCheckResult r = Check(source, text, c.manual);
         EXPECT_EQ(r.shown, c.shows) << c.what;
         EXPECT_EQ(shown, c.shows ? 1 : 0) << c.what;
         if (c.shows) EXPECT_EQ(remindSeen.value(0), c.remind) << c.what;
@@ -190,7 +205,7 @@ TEST_F(Notifications, APasswordIsKeptOnlyWhenTheHostKeepsPasswords) {
     int n = 0;
     for (const Case& c : cases) {
         const QString text = Text({{QString("fresh %1").arg(++n), "http://x"}});
-        CheckNotifications(c.source, text, false);
+        Check(c.source, text, false);
         EXPECT_EQ(SettingsStore::instance().contains(kAppMain, kNotifySection, "NotifyPasswd"), c.stored)
             << c.source.hostAddress.toStdString();
         if (c.stored) EXPECT_EQ(Setting("NotifyPasswd"), c.source.password);
@@ -207,28 +222,29 @@ TEST_F(Notifications, APasswordIsKeptOnlyWhenTheHostKeepsPasswords) {
 
 TEST_F(Notifications, TheFirstEntryWithoutAnAddressAndEmptyTexts) {
     const QString text = Text({{"通知：本周六系统维护，暂停服务", QString()}, {"second", QString()}});
-    CheckNotifications(source, text, false);
+    Check(source, text, false);
     // Entry 0 takes its name from the ninth character on as its address; later entries stay without one.
-    EXPECT_EQ(AppState().str_notifyurl, (QStringList{"维护，暂停服务", ""}));
+    EXPECT_EQ(Urls(), (QStringList{"维护，暂停服务", ""}));
     EXPECT_EQ(model.Address(0), "维护，暂停服务");
     EXPECT_EQ(State("second", ""), 0);
     EXPECT_EQ(db->Scalar("select count(*) from table_Notify where URL is null").toInt(), 0);
     // A text without records keeps the previous list.
     loadOnShow = false;
-    CheckNotifications(source, " \x1e ", true);
-    EXPECT_EQ(AppState().str_notifyname, (QStringList{"通知：本周六系统维护，暂停服务", "second"}));
+    Check(source, " \x1e ", true);
+    EXPECT_EQ(Names(), (QStringList{"通知：本周六系统维护，暂停服务", "second"}));
+    EXPECT_EQ(Urls(), (QStringList{"维护，暂停服务", ""}));
     // Before any list there is nothing to show.
-    AppState().str_notifyname.clear();
-    AppState().str_notifyurl.clear();
+    NotificationChecker fresh;
     shown = 0;
-    EXPECT_FALSE(CheckNotifications(source, "", true).shown);
+    EXPECT_FALSE(fresh.Check(source, "", NotificationPurpose::Requested).shown);
     EXPECT_EQ(shown, 0);
+    EXPECT_TRUE(fresh.LastList().isEmpty());
 }
 
 TEST_F(Notifications, ADatabaseFailureIsReported) {
     AppState().db_local.reset();
     ScopedScriptedPrompts prompts;
-    const NotifyCheckResult r = CheckNotifications(source, Text({{"n", "http://n"}}), false);
+    const NotifyCheckResult r = Check(source, Text({{"n", "http://n"}}), false);
     EXPECT_FALSE(r.shown);
     EXPECT_EQ(shown, 0);
     EXPECT_EQ(prompts.messages().size(), 1);

@@ -94,8 +94,7 @@ TEST_F(FrmftpTest, StartUpInstallsThePendingUpdateAndGoesOn) {
     ASSERT_TRUE(ftp.Started());
     SaveSetting(kAppMain, kVersionServerSection, "Port", QString::number(ftp.Port()));
     ScopedScriptedPrompts prompts;
-    auto previous = SetUpdateWindowFactory(nullptr);
-    InstallUpdateWindow();
+    auto previous = SetUpdateWindowFactory(&MakeUpdateWindow);
     EXPECT_TRUE(RunPendingUpdate());  // the frame loads next
     SetUpdateWindowFactory(previous);
     EXPECT_EQ(prompts.messages(), QStringList{"系统更新完毕！谢谢使用！"});

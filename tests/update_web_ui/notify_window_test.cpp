@@ -5,6 +5,7 @@
 #define BRELMIO_WEB_TEST_MAIN
 #include "web_service_peer.h"
 
+#include "app/app_wiring.h"
 #include "app/install_commands.h"
 #include "localdb/local_schema.h"
 #include "platform/database.h"
@@ -23,8 +24,9 @@
 #include "update/ui/frmConTimePut.h"
 #include "update/ui/search_window_update.h"
 #include "update/update_window.h"
+#include "authority/authority_upload.h"
 #include "editorwindow/editor_command_registry.h"
-#include "searchwindow/ui/search_window_services.h"
+#include "search/notification_service.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -121,11 +123,11 @@ protected:
         AppState().str_apppath = ProgramFolder();
         // The icons as brelmio-seed installs them.
         SeedLogo(SeedOptions{});
-        previous = SetNotifyWindowShower(nullptr);
-        InstallNotifyWindow();
+        previous = SetNotifyWindowShower(&ShowNotifyWindow);
     }
     void TearDown() override {
         SetNotifyWindowShower(previous);
+        RegisterNotificationService(nullptr);
         NotifyLink::SetTimerInterval(0);
         QApplication::processEvents();
     }
@@ -134,9 +136,10 @@ protected:
         return v.isValid() ? v.toInt() : -9;
     }
     QString Setting(const char* key) { return GetSetting(kAppMain, kNotifySection, key); }
-    // An ordinary connection's init answer, handed on as the search window
-    // hands its sessions' answers on.
-    void InitAndCheck(int port) {
+    // An ordinary connection's init answer, handed on as the search window's
+    // sessions hand theirs on.
+    void InitAndCheck(int port) { InitAndCheck(port, checker); }
+    void InitAndCheck(int port, NotificationService& service) {
         ZClient z;
         bool answered = false;
         QObject::connect(&z, &ZClient::ConnectDone, [&](int error, const QString&) {
@@ -147,7 +150,7 @@ protected:
                          [&](const QString&, const QString&, const QString&, const QString&, const QString&,
                              const QString&, const QString& info, int accepted, int, const QString&) {
                              EXPECT_NE(accepted, 0);
-                             CheckSearchNotification(z, info, 0);
+                             service.CheckInitAnswer(z, info, NotificationPurpose::Ordinary);
                              answered = true;
                          });
         z.setHostAddress(QStringLiteral("127.0.0.1"));
@@ -161,6 +164,7 @@ protected:
     ScopedScriptedPrompts prompts;
     std::shared_ptr<Database> db;
     NotifyWindowShower previous;
+    NotificationChecker checker;
 };
 
 TEST_F(NotifyWindowTest, TheSeedInstallsIconsTheListCanShow) {
@@ -259,7 +263,7 @@ TEST_F(NotifyWindowTest, ManualCheckOfKnownNoticesOffersOnlyCloseAndOpensNoFileA
         EXPECT_FALSE(w.cmdOK->isVisible());
         EXPECT_FALSE(w.Check1->isVisible());
         // A second check while the list is open opens no second window.
-        CheckNotifications(source, name + QChar(31) + address, true);
+        checker.Check(source, name + QChar(31) + address, NotificationPurpose::Requested);
         EXPECT_EQ(FormNotify::Instance(), &w);
 
         ClickName(w, 0);
@@ -269,7 +273,7 @@ TEST_F(NotifyWindowTest, ManualCheckOfKnownNoticesOffersOnlyCloseAndOpensNoFileA
         EXPECT_EQ(w.WebBrowser1->PageNumber(), 0);
         w.cmdCancel->click();
     });
-    const NotifyCheckResult r = CheckNotifications(source, name + QChar(31) + address, true);
+    const NotifyCheckResult r = checker.Check(source, name + QChar(31) + address, NotificationPurpose::Requested);
     EXPECT_FALSE(r.isNew);
     EXPECT_EQ(windows, 1);
     EXPECT_EQ(Setting("NotifyRemin"), "True");
@@ -297,7 +301,7 @@ TEST_F(NotifyLinkTest, TheLinkAlwaysOpensTheListAndWaitsForItWithoutTimingOut) {
     Remember(server.port());
     // Fast ticks: the list stays open for more than ten of them.
     NotifyLink::SetTimerInterval(20);
-    NotifyLink link;
+    NotifyLink link(&checker);
     bool listed = false;
     OnNotifyWindow([&](FormNotify& w) {
         listed = true;
@@ -323,11 +327,11 @@ TEST_F(NotifyLinkTest, RefusedLoginEmptyAnswerAndSilentServer) {
         TestServer server;
         ASSERT_TRUE(server.start({QStringLiteral("--anonymous=guest 3")}));
         Remember(server.port());
-        NotifyLink link;
+        NotifyLink link(&checker);
         bool answered = false;
         QObject::connect(link.ZClient2, &ZClient::InitResponse, [&] { answered = true; });
         int windows = 0;
-        const NotifyWindowShower installed = SetNotifyWindowShower([&] { ++windows; });
+        const NotifyWindowShower installed = SetNotifyWindowShower([&](NotifyCheckResult&) { ++windows; });
         link.Start();
         ASSERT_TRUE(WaitFor([&] { return answered; }, 30000));
         QTest::qWait(100);
@@ -340,7 +344,7 @@ TEST_F(NotifyLinkTest, RefusedLoginEmptyAnswerAndSilentServer) {
         TestServer server;
         ASSERT_TRUE(server.start({QStringLiteral("--user"), QStringLiteral("reader:right")}));
         Remember(server.port(), "reader", "wrong");
-        NotifyLink link;
+        NotifyLink link(&checker);
         link.Start();
         ASSERT_TRUE(WaitFor([&] { return !prompts.messages().isEmpty(); }, 30000));
         QTest::qWait(100);
@@ -358,7 +362,7 @@ TEST_F(NotifyLinkTest, RefusedLoginEmptyAnswerAndSilentServer) {
         ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
         Remember(silent.serverPort());
         NotifyLink::SetTimerInterval(20);
-        NotifyLink link;
+        NotifyLink link(&checker);
         QElapsedTimer clock;
         clock.start();
         link.Start();
@@ -375,7 +379,7 @@ TEST_F(NotifyLinkTest, OnlyAnOpenAssociationKeepsTheLink) {
     TestServer server;
     ASSERT_TRUE(server.start({QStringLiteral("--anonymous=guest 3")}));
     Remember(server.port());
-    NotifyLink link;
+    NotifyLink link(&checker);
     bool connected = false;
     QObject::connect(link.ZClient2, &ZClient::ConnectDone, [&] { connected = true; });
     link.Start();
@@ -388,23 +392,6 @@ TEST_F(NotifyLinkTest, OnlyAnOpenAssociationKeepsTheLink) {
     // The link is gone: no answer comes and nothing is said.
     QTest::qWait(300);
     EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('|').toStdString();
-}
-
-TEST_F(NotifyLinkTest, TheApplicationInstallsTheWindowsAndServices) {
-    SetNotifyWindowShower(nullptr);
-    RegisterWindowCommands();
-    EXPECT_TRUE(CreateUpdateWindow() != nullptr);
-    EXPECT_TRUE(static_cast<bool>(EditorServices().checkNotifications));
-    EXPECT_TRUE(static_cast<bool>(SearchWindowServicesRegistry().checkNotification));
-    // The notification window is the one a check shows.
-    bool listed = false;
-    OnNotifyWindow([&](FormNotify& w) {
-        listed = true;
-        w.close();  // the frame's close box: NotifyRemin stays as it was
-    });
-    CheckNotifications(NotifySource{"127.0.0.1", 210, "", ""}, QStringLiteral("新通知") + QChar(31) + "http://127.0.0.1:1/", false);
-    EXPECT_TRUE(listed);
-    EXPECT_EQ(GetSetting(kAppMain, kNotifySection, "NotifyRemin"), "False");
 }
 
 // ---- the search window
@@ -424,6 +411,8 @@ std::unique_ptr<frmqueryresult> OpenSearchWindow(const QString& tag) {
 
 TEST_F(NotifyLinkTest, SearchWindowsRunTheScheduleTheUpdaterAndTheLink) {
     RegisterSearchWindowCommands();
+    // The windows hand the registered service to their notification links.
+    RegisterNotificationService(&checker);
     SeedColumns();
     SaveSetting("d3950urodir", "ConOnline\\PutTime", "OnTime", "True");
     auto one = OpenSearchWindow("2");
@@ -488,6 +477,39 @@ TEST_F(NotifyLinkTest, SearchWindowsRunTheScheduleTheUpdaterAndTheLink) {
     EXPECT_EQ(u1->link.ZClient2->HostAddress(), "127.0.0.1");
     EXPECT_EQ(u1->link.ZClient2->Port(), server.port());
     EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('|').toStdString();
+}
+
+TEST_F(NotifyLinkTest, TheApplicationInstallsTheWindowsAndServices) {
+    SetNotifyWindowShower(nullptr);
+    SetUpdateWindowFactory(nullptr);
+    WireApplication();
+    EXPECT_TRUE(CreateUpdateWindow() != nullptr);
+    EXPECT_TRUE(static_cast<bool>(EditorServices().checkNotifications));
+    EXPECT_TRUE(static_cast<bool>(AuthorityUploadNotificationCheck()));
+    NotificationService* service = RegisteredNotificationService();
+    ASSERT_TRUE(service);
+    // A search window made now hands the service to its conversations.
+    SeedColumns();
+    auto search = OpenSearchWindow("2");
+    EXPECT_EQ(search->Notifications(), service);
+    // The notification window is the one the service's check shows.
+    TestServer server;
+    ASSERT_TRUE(server.start({QStringLiteral("--anonymous=guest 3"), QStringLiteral("--notice"),
+                              QStringLiteral("新通知|http://127.0.0.1:1/")}));
+    bool listed = false;
+    OnNotifyWindow([&](FormNotify& w) {
+        listed = true;
+        EXPECT_EQ(w.model().Name(0), QStringLiteral("新通知"));
+        w.close();  // the frame's close box: NotifyRemin stays as it was
+    });
+    InitAndCheck(server.port(), *service);
+    EXPECT_TRUE(listed);
+    EXPECT_EQ(GetSetting(kAppMain, kNotifySection, "NotifyRemin"), "False");
+    EXPECT_EQ(GetSetting(kAppMain, kNotifySection, "NotifyPort"), QString::number(server.port()));
+    search.reset();
+    UnwireApplication();
+    EXPECT_EQ(RegisteredNotificationService(), nullptr);
+    EXPECT_FALSE(static_cast<bool>(CreateUpdateWindow()));
 }
 
 }  // namespace

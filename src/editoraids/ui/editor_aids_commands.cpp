@@ -52,11 +52,10 @@ void StartAuthorityLookup(EditorWindowContext& w) {
     const AuthorityLookupStart start = PrepareAuthorityLookup(a, s.aatempfield, s.str_authoritytag, s.n_authoritykind,
                                                               s.n_authorityocc, s.str_sourcehost);
     if (!start.open) return;
-    // The lookup window keeps the editor's slot: the accepted heading goes
+    // The lookup window keeps the editor window: the accepted heading goes
     // back to that editor, whichever window is active by then.
     SearchWindowRequest request;
-    if (const auto* editor = qobject_cast<const MdiChildForm*>(w.DialogParent()))
-        request.lookupEditor = editor->Tag().toInt();
+    request.lookupEditor = qobject_cast<MdiChildForm*>(w.DialogParent());
     OpenSearchWindow(start.winstate, start.query, s.Ms_marcstring, request);
 }
 
@@ -94,5 +93,5 @@ void RegisterEditorAidsCommands() {
     };
 
     SearchWindowCommandRegistry().Register(QStringLiteral("corisbn"),
-                                           [](SearchWindowContext& w) { ShowIsbnTableWindow(w.dialogParent()); });
+                                           [](SearchWindowContext& w) { ShowIsbnTableWindow(w.DialogParent()); });
 }

@@ -49,7 +49,7 @@ QString LocalExportFileFilter(const QString& charset, const QString& marctype) {
 }
 
 void mnuoutputdata_Click(SearchWindowContext& window) {
-    frmoutput dlg(window.dialogParent());
+    frmoutput dlg(window.DialogParent());
     dlg.exec();
     if (!dlg.okflag) return;
 
@@ -60,7 +60,7 @@ void mnuoutputdata_Click(SearchWindowContext& window) {
 
     // The export appends to an existing file, so the dialog must not offer
     // to replace it (UserPrompts' save dialog asks nothing about it).
-    const auto path = ChooseLocalExportFile(window.prompts(),
+    const auto path = ChooseLocalExportFile(window.Prompts(),
                                             LocalExportFileFilter(charset, LocalExportMarcType(dlg.Trans_filter)),
                                             AppState().str_apppath + QStringLiteral("download"));
     if (!path) return;

@@ -10,7 +10,7 @@
 void mnuimportfile_Click(SearchWindowContext& window) {
     // The event loop runs between batches: the window (and its status line)
     // may be closed meanwhile.
-    QPointer<QWidget> alive = window.dialogParent();
+    QPointer<QWidget> alive = window.DialogParent();
     SearchWindowContext* w = &window;
     RecordImportOptions options;
     options.status = [alive, w](const QString& text) {

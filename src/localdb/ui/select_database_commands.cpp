@@ -5,7 +5,7 @@
 #include "platform/user_prompts.h"
 
 void mnuselectdb_Click(SearchWindowContext& window) {
-    const std::optional<QString> path = window.prompts().OpenFileName(
+    const std::optional<QString> path = window.Prompts().OpenFileName(
         QStringLiteral("请选取数据库路径"), QStringLiteral("(*.mdb) (*.mdb)"), AppState().str_apppath);
     if (!path) return;
     ChooseLocalDatabaseFile(*path);

@@ -6,6 +6,7 @@
 #include "platform/settings_store.h"
 #include "platform/twips.h"
 #include "platform/user_prompts.h"
+#include "search/notification_service.h"
 #include "search/search_session.h"
 #include "searchwindow/authority_lookup.h"
 #include "searchwindow/record_view.h"
@@ -31,7 +32,8 @@
 
 frmqueryresult::frmqueryresult(QWidget* parent)
     : MdiChildForm(parent),
-      m_session(std::make_unique<SearchSession>(*this)),
+      m_notifications(RegisteredNotificationService()),
+      m_session(std::make_unique<SearchSession>(*this, m_notifications)),
       str_RPN_Query(m_session->str_RPN_Query),
       str_authdb(m_session->str_authdb) {
     setObjectName(QStringLiteral("frmqueryresult"));

@@ -30,6 +30,7 @@
 #include "shell/ui/mdi_child_form.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QStringList>
 
 #include <functional>
@@ -49,6 +50,7 @@ class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 class AuthorityLookup;
+class NotificationService;
 class SearchRowsTableModel;
 class SearchSession;
 
@@ -57,6 +59,9 @@ class frmqueryresult : public MdiChildForm, public SearchWindowHost, public Sear
     // The rows and the session come first and go last: the attachments of
     // other subsystems (made later, destroyed first) refer to them.
     SearchRows m_rows;
+    // The notification service the window hands its conversations (null:
+    // none registered when the window was made).
+    NotificationService* m_notifications;
     std::unique_ptr<SearchSession> m_session;
 
 public:
@@ -81,7 +86,7 @@ public:
     // Sets the window up as an authority lookup when winstate is
     // "gf_default1" or "gf_default2"; returns at once otherwise.  `marctype`
     // is the lookup editor's MARC type: the records found are read and
-    // accepted under it.  The editor of slot n_lookupeditor is disabled
+    // accepted under it.  The editor window lookupEditor is disabled
     // while it waits for the heading; settings that are incomplete are said
     // and the window closes (the heading is then marked as not found).
     void default_process(const QString& marctype);
@@ -124,7 +129,9 @@ public:
     // The export file being written; empty after load.
     QString str_exportfile;
     int flag_lookuppending = 0;  // an authority lookup has not ended with an accepted heading
-    int n_lookupeditor = 0;      // an authority lookup: slot of the editor whose heading it looks up (0 none)
+    // An authority lookup: the editor window whose heading it looks up (set
+    // by the opener: SearchWindowRequest::lookupEditor; null none).
+    QPointer<MdiChildForm> lookupEditor;
     int n_currecord = 0;         // held record number of the record in the record view
     int n_sortcap = 0;           // case choice of the display and sort settings
     int n_sortorder = 0;         // order choice of the display and sort settings
@@ -274,7 +281,6 @@ public:
     std::optional<HostLogin> AskLogin(const QString& caption, const QString& user) override;
     QueryDialogResult ShowQueryDialog() override;
     QueryBuilderForms QueryForms() override;
-    void CheckNotification(ZClient& client, const QString& infoText, int purpose) override;
     void EndProgram() override;
     int DisplayColumnCount() override;
     void SetupRecordGrid(bool newResult) override;
@@ -304,7 +310,8 @@ public:
     void ShowRow(int row) override;
     bool ItemEnabled(const QString& item) const override;
     void SetItemEnabled(const QString& item, bool enabled) override;
-    QWidget* dialogParent() override { return this; }
+    QWidget* DialogParent() override { return this; }
+    NotificationService* Notifications() override { return m_notifications; }
 
     // The status icon shown last ("dnet.ico" or "ravozo.ico").
     QString StatusImageFile() const { return m_statusImage; }
@@ -314,7 +321,7 @@ protected:
     void Form_Activate() override;
     void Form_Unload() override;
     void resizeEvent(QResizeEvent* event) override;
-    SearchWindowAttachments& attachments() override { return m_attachments; }
+    WindowAttachments& Attachments() override { return m_attachments; }
 
 private:
     // Reads the authority tags of the lookup's type; says so when the type
@@ -396,5 +403,5 @@ private:
 
     std::unique_ptr<AuthorityLookup> m_lookup;
     // Last: destroyed first, while the rows and the session still stand.
-    SearchWindowAttachments m_attachments;
+    WindowAttachments m_attachments;
 };

@@ -101,7 +101,7 @@ bool frmqueryresult::ChooseHosts(HostTreeNodes& nodes) {
     // proxy settings.
     ExplainLinks links;
     links.applyProxy = &ApplyProxySettings;
-    links.checkNotification = SearchWindowServicesRegistry().checkNotification;
+    links.notifications = m_notifications;
     frmconnect dlg(this, ExplainOpenerWith(links));
     dlg.testnodes = &nodes;
     dlg.exec();
@@ -127,10 +127,6 @@ QueryDialogResult frmqueryresult::ShowQueryDialog() {
 }
 
 QueryBuilderForms frmqueryresult::QueryForms() { return CurrentQueryBuilderForms(); }
-
-void frmqueryresult::CheckNotification(ZClient& client, const QString& infoText, int purpose) {
-    if (const auto& check = SearchWindowServicesRegistry().checkNotification) check(client, infoText, purpose);
-}
 
 void frmqueryresult::EndProgram() {
     if (const auto& end = SearchWindowServicesRegistry().endProgram) end();

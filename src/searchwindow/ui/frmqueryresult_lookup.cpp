@@ -4,7 +4,7 @@
 // editor through a small adapter over the editor window.
 #include "editorwindow/editor_command_registry.h"
 #include "editorwindow/editor_open_request.h"
-#include "editorwindow/ui/Formbm.h"
+#include "editorwindow/editor_window_context.h"
 #include "platform/error_reporter.h"
 #include "platform/user_prompts.h"
 #include "search/search_session.h"
@@ -22,31 +22,34 @@
 
 namespace {
 
-// The lookup editor: the editor window of the slot that started the lookup,
-// held by a guarded pointer.  An editor that is gone or unloaded (the
-// program ending) holds no heading and is left alone.
-class FormbmLookupEditor : public LookupEditor {
+// The lookup editor: the editor window that started the lookup, held by a
+// guarded pointer and reached through its editor window context.  An editor
+// that is gone or unloaded (the program ending) holds no heading and is left
+// alone.
+class EditorWindowLookupEditor : public LookupEditor {
 public:
-    explicit FormbmLookupEditor(Formbm* editor) : m_editor(editor) {}
-    colfield* aatempfield() override { return Live() ? &m_editor->aatempfield : nullptr; }
+    explicit EditorWindowLookupEditor(MdiChildForm* editor)
+        : m_window(editor), m_context(dynamic_cast<EditorWindowContext*>(editor)) {}
+    colfield* aatempfield() override { return Live() ? &m_context->FormState().aatempfield : nullptr; }
     void ModifyNode() override {
-        if (Live() && EditorServices().modifyNode) EditorServices().modifyNode(*m_editor);
+        if (Live() && EditorServices().modifyNode) EditorServices().modifyNode(*m_context);
     }
     void SetEnabled(bool enabled) override {
-        if (Live()) m_editor->setEnabled(enabled);
+        if (Live()) m_window->setEnabled(enabled);
     }
 
 private:
-    bool Live() const { return m_editor && m_editor->IsLoaded(); }
-    QPointer<Formbm> m_editor;
+    bool Live() const { return m_window && m_context && m_window->IsLoaded(); }
+    QPointer<MdiChildForm> m_window;
+    EditorWindowContext* m_context;  // the same window; used only while m_window stands
 };
 
 }  // namespace
 
 void frmqueryresult::default_process(const QString& marctype) {
     if (!IsAuthorityLookupMode(winstate)) return;
-    Formbm* editor = n_lookupeditor > 0 ? EditorWindowAt(n_lookupeditor) : nullptr;
-    m_lookup = std::make_unique<AuthorityLookup>(std::make_unique<FormbmLookupEditor>(editor), winstate, marctype);
+    m_lookup = std::make_unique<AuthorityLookup>(std::make_unique<EditorWindowLookupEditor>(lookupEditor.data()),
+                                                 winstate, marctype);
     m_lookup->Begin();
     flag_lookuppending = -1;
     // A lookup searches one fixed host: no host tree.

@@ -13,7 +13,7 @@
 
 // Where a window's print of marked local rows prints (empty: the default
 // printer); made on first use.
-struct LocalRecordsPrinting : SearchWindowAttachment {
+struct LocalRecordsPrinting {
     explicit LocalRecordsPrinting(SearchWindowContext&) {}
     RecordPrintOptions printOptions;
 };

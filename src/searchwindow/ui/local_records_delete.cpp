@@ -135,7 +135,7 @@ void mnushow_Click(SearchWindowContext& w) {
             MsgBox(QStringLiteral("校对没有完成，不可对比"), vbOKOnly, ProductTitle());
             return;
         }
-        frmshow show(w.dialogParent());
+        frmshow show(w.DialogParent());
         show.transrecord = *row;
         show.ShowModal();
     } catch (const std::exception& e) {

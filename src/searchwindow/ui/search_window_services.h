@@ -12,17 +12,10 @@
 
 #include <functional>
 
-class ZClient;
-
 struct SearchWindowServices {
     // Ends the program ("退出", after the session's own steps); without it
     // the window's 退出 forgets the logins and goes no further.
     std::function<void()> endProgram;
-    // The notification check of an init response that carries a
-    // notification text (client, text, purpose), of the window's sessions
-    // and of the Explain browser; without it the init response only sets the
-    // "viewnotify" key from the settings.
-    std::function<void(ZClient&, const QString& infoText, int purpose)> checkNotification;
     // The special-character picker of the query dialog's "插入符号" key;
     // without it the key does nothing.
     frmQuery::SpecialCharPicker pickSpecialChar;

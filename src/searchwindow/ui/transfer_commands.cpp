@@ -20,7 +20,7 @@ const char* const kBlockedItems[] = {"mnuSearch",  "mnuQueryBuilder", "mnuSearch
 
 // The window's side of its transfer runs: its marked rows, the commands a
 // run blocks, the save dialog and the print job.
-class WindowTransfers : public QObject, public SearchWindowAttachment, public TransferSite {
+class WindowTransfers : public QObject, public TransferSite {
 public:
     explicit WindowTransfers(SearchWindowContext& w) : m_w(w), run(w.session(), *this) {
         w.session().SetTransferHandler([this](SearchSession&, int conn, int, int) { OnRecord(conn); });
@@ -68,7 +68,7 @@ public:
     std::optional<ChosenFile> ChooseExportFile(const QString& title, const QString& filter,
                                                const QString& folder) override {
         QString selected;
-        const auto path = m_w.prompts().SaveFileName(title, filter, folder, &selected);
+        const auto path = m_w.Prompts().SaveFileName(title, filter, folder, &selected);
         if (!path) return std::nullopt;
         return ChosenFile{*path, selected};
     }

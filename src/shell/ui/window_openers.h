@@ -17,6 +17,7 @@
 // state for the next window to find.
 #include "editorwindow/editor_open_request.h"
 
+#include <QPointer>
 #include <QString>
 
 class frmqueryresult;
@@ -28,7 +29,7 @@ class MdiChildForm;
 struct SearchWindowRequest {
     bool localRecords = false;  // a local-records window (was flag_localmode -1 when the window loaded)
     bool ownRecords = false;    // its list is the user's own records, not the proof-reading list (was flag_localedit -1)
-    int lookupEditor = 0;       // an authority lookup: the slot of the editor whose heading it looks up (0 none)
+    QPointer<MdiChildForm> lookupEditor{};  // an authority lookup: the editor window whose heading it looks up (null none)
 };
 
 class WindowOpeners {

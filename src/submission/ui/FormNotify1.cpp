@@ -1,6 +1,5 @@
 #include "submission/ui/FormNotify1.h"
 
-#include "platform/process_state.h"
 #include "platform/twips.h"
 #include "platform/ui/web_page_view.h"
 #include "shell/ui/MDIMainForm.h"
@@ -46,7 +45,7 @@ FormNotify1* FormNotify1::Instance() { return OpenWindow(); }
 
 void FormNotify1::SetTimerInterval(int ms) { TimerInterval() = ms > 0 ? ms : kWebPageTimerInterval; }
 
-FormNotify1* FormNotify1::ShowWebPage() {
+FormNotify1* FormNotify1::ShowWebPage(const WebRequest& request) {
     FormNotify1* w = OpenWindow();
     if (!w || w->Unloaded()) {
         MDIMainForm* frame = MainFrame();
@@ -59,14 +58,14 @@ FormNotify1* FormNotify1::ShowWebPage() {
             w->show();
         }
     }
-    w->Navigate();
+    w->Navigate(request);
     return w;
 }
 
-void FormNotify1::Navigate() {
-    const ProcessState& s = AppState();
-    WebBrowser1->Open(s.str_weburl);
-    const WebPageWindowRule rule = WebPageRule(s.str_webtitle);
+void FormNotify1::Navigate(const WebRequest& request) {
+    m_page = request;
+    WebBrowser1->Open(m_page.str_weburl);
+    const WebPageWindowRule rule = WebPageRule(m_page.str_webtitle);
     PlaceAndSize(rule.widthTwips, rule.heightTwips);
     // Off and on again: the interval starts anew.
     Timer1->stop();

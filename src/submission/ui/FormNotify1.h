@@ -6,14 +6,15 @@
 // Tag, and its activation leaves the frame's active editor or search window
 // as it is).
 //
-// ShowWebPage() shows the page that str_weburl and str_webtitle of the
-// process state name, making the window on first use: the window goes to the
+// ShowWebPage() shows the page a request names (its address str_weburl and
+// its kind str_webtitle), making the window on first use: the window goes to the
 // top left corner of the frame's client area with the size of the page's
 // kind (web_page_window.h).  For a service page Timer1 starts anew; each
 // tick reads the page's element "Mess" and the window closes when it says
 // "关闭".  A reading that comes back after the window showed another page,
 // or after it closed, changes nothing.
 #include "shell/ui/mdi_child_form.h"
+#include "submission/record_requests.h"
 
 #include <QPointer>
 
@@ -29,9 +30,12 @@ public:
     // The open window, or null.
     static FormNotify1* Instance();
 
-    // Shows AppState().str_weburl by AppState().str_webtitle's rule; the
-    // window is made when none is open.  Returns the window.
-    static FormNotify1* ShowWebPage();
+    // Shows the request's page by its title's rule; the window is made when
+    // none is open.  Returns the window.
+    static FormNotify1* ShowWebPage(const WebRequest& request);
+
+    // The page on display (the last request shown).
+    const WebRequest& Page() const { return m_page; }
 
     // The interval of Timer1 for windows made afterwards (7000 ms; tests
     // shorten it).  0 restores the default.
@@ -47,6 +51,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void Navigate();
+    void Navigate(const WebRequest& request);
     void PlaceAndSize(int widthTwips, int heightTwips);
+
+    WebRequest m_page;
 };

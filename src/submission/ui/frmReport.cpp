@@ -1,6 +1,5 @@
 #include "submission/ui/frmReport.h"
 
-#include "platform/process_state.h"
 #include "platform/twips.h"
 #include "records/field_lookup.h"
 
@@ -8,7 +7,7 @@
 #include <QPushButton>
 #include <QTextCursor>
 
-frmReport::frmReport(QWidget* parent) : QDialog(parent) {
+frmReport::frmReport(const QString& str_problemtext, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmReport"));
     setWindowTitle(QStringLiteral("问题报告"));
     setFixedSize(TwipsToPixels(7785), TwipsToPixels(3615));
@@ -33,7 +32,7 @@ frmReport::frmReport(QWidget* parent) : QDialog(parent) {
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     // Lines are kept with CR LF; the box keeps them as its own line breaks.
-    QString text = AppState().str_problemtext;
+    QString text = str_problemtext;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     Text1->setPlainText(text);
     Text1->moveCursor(QTextCursor::End);
@@ -43,12 +42,12 @@ frmReport::frmReport(QWidget* parent) : QDialog(parent) {
 void frmReport::cmdOK_Click() {
     QString text = Text1->toPlainText();
     text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    AppState().str_problemtext = TrimSpacesAndLineBreaks(text);
+    m_confirmed = TrimSpacesAndLineBreaks(text);
     accept();
 }
 
-std::optional<QString> frmReport::Edit(QWidget* parent) {
-    frmReport dlg(parent);
+std::optional<QString> frmReport::Edit(QWidget* parent, const QString& str_problemtext) {
+    frmReport dlg(str_problemtext, parent);
     if (dlg.exec() != QDialog::Accepted) return std::nullopt;
-    return AppState().str_problemtext;
+    return dlg.Text();
 }

@@ -7,7 +7,6 @@
 #include "editorwindow/editor_command_registry.h"
 #include "editorwindow/editor_window_context.h"
 #include "editorwindow/ui/Formbm.h"
-#include "platform/process_state.h"
 #include "records/marc_view.h"
 #include "search/search_connection.h"
 #include "search/search_session.h"
@@ -25,11 +24,7 @@
 #include <QPointer>
 #include <QTableView>
 
-void ShowWebRequest(const WebRequest& request) {
-    AppState().str_weburl = request.str_weburl;
-    AppState().str_webtitle = request.str_webtitle;
-    FormNotify1::ShowWebPage();
-}
+void ShowWebRequest(const WebRequest& request) { FormNotify1::ShowWebPage(request); }
 
 SourceFieldsWindow SourceFieldsWindowOf(EditorWindowContext& w) {
     EditorFormState& s = w.FormState();
@@ -70,10 +65,8 @@ void ReportRequestCommand(EditorWindowContext& w) {
 void ReportLineCommand(EditorWindowContext& w) {
     EditorFormState& s = w.FormState();
     QWidget* parent = w.DialogParent();
-    s.str_reporttext = AddReportLine(s.str_reporttext, s.grid, s.grid.Row(), [parent](const QString& text) {
-        AppState().str_problemtext = text;
-        return frmReport::Edit(parent);
-    });
+    s.str_reporttext = AddReportLine(s.str_reporttext, s.grid, s.grid.Row(),
+                                     [parent](const QString& text) { return frmReport::Edit(parent, text); });
 }
 
 // The overwrite target: the editor window the frame holds as the union

@@ -58,7 +58,7 @@ QFont SongFont(double points) {
 
 }  // namespace
 
-FormNotify::FormNotify(QWidget* parent) : QDialog(parent) {
+FormNotify::FormNotify(NotifyCheckResult& result, QWidget* parent) : QDialog(parent), m_result(result) {
     setObjectName(QStringLiteral("FormNotify"));
     setWindowTitle(QStringLiteral("通知"));
     setModal(true);
@@ -113,7 +113,7 @@ FormNotify* FormNotify::Instance() { return OpenWindow().data(); }
 
 bool FormNotify::Form_Load() {
     flag_firstshow = -1;
-    m_remind = AppState().flag_notifyremind == -1;
+    m_remind = m_result.offerReminder;
     move(0, 0);
     resize(TwipsToPixels(4000), TwipsToPixels(4000));
     WebBrowser1->hide();
@@ -130,7 +130,7 @@ bool FormNotify::Form_Load() {
     cmdCancel->move(TwipsToPixels(1500), cmdCancel->y());
 
     try {
-        m_model->Load(3960 - 660);
+        m_model->Load(m_result.entries, 3960 - 660);
     } catch (const std::exception& e) {
         ShowErrorMessage(e);
         return false;
@@ -217,14 +217,10 @@ void FormNotify::cmdOK_Click() {
 
 void FormNotify::cmdCancel_Click() { reject(); }
 
-void InstallNotifyWindow() {
-    SetNotifyWindowShower([] {
-        // One notification window at a time: a check while it is open
-        // leaves it as it is.
-        if (OpenWindow()) return;
-        FormNotify window(QApplication::activeWindow());
-        OpenWindow() = &window;
-        if (window.Form_Load()) window.exec();
-        OpenWindow() = nullptr;
-    });
+void ShowNotifyWindow(NotifyCheckResult& result) {
+    if (OpenWindow()) return;
+    FormNotify window(result, QApplication::activeWindow());
+    OpenWindow() = &window;
+    if (window.Form_Load()) window.exec();
+    OpenWindow() = nullptr;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The notification window: the notifications of the last check in a list
+// The notification window: the notifications of a check's result in a list
 // (icon "new.gif" while not opened, "dot.gif" after) and, once a name was
 // clicked, that notification's page in the browser beside the list.
 //
@@ -10,11 +10,12 @@
 // opened.  Only http and https pages open; any other address shows
 // "该通知没有可打开的网页地址：" and the address.
 //
-// With the reminder offered (flag_notifyremind -1) the window shows the box
+// With the reminder offered (the result's offerReminder) the window shows the box
 // "以后不再显示此通知" and "确定", which stores NotifyRemin "True" when the
 // box is ticked; otherwise only "关闭".  One window at a time.
 #include <QDialog>
 
+struct NotifyCheckResult;
 class QCheckBox;
 class QPushButton;
 class QTableView;
@@ -24,7 +25,9 @@ class WebPageView;
 class FormNotify : public QDialog {
     Q_OBJECT
 public:
-    explicit FormNotify(QWidget* parent = nullptr);
+    // The window over `result`, which it keeps by reference while it is
+    // open (its load step may give entry 0 an address).
+    explicit FormNotify(NotifyCheckResult& result, QWidget* parent = nullptr);
     ~FormNotify() override;
 
     // The open window, or null.
@@ -40,7 +43,7 @@ public:
     // -1 until the first click on a name, then 0.
     int flag_firstshow = -1;
 
-    // The load step: lists the notifications of the last check and records
+    // The load step: lists the notifications of the result and records
     // them in table_Notify.  False (reported) when the database fails.
     bool Form_Load();
     // A click on a cell of the list; acts on the name column only.
@@ -55,9 +58,12 @@ private:
     void SetRowHeights();
     void PlaceButtons(int listHeightTwips);
     void LayOutBrowsing();
+    NotifyCheckResult& m_result;
     NotifyListModel* m_model = nullptr;
     bool m_remind = true;
 };
 
-// Installs the notification window as the one CheckNotifications shows.
-void InstallNotifyWindow();
+// Shows the notification window modally over a check's result (the
+// notification check's window, SetNotifyWindowShower).  One window at a
+// time: a check while one is open leaves it as it is.
+void ShowNotifyWindow(NotifyCheckResult& result);

@@ -211,6 +211,4 @@ void frmftp::closeEvent(QCloseEvent* event) {
     QDialog::reject();
 }
 
-void InstallUpdateWindow() {
-    SetUpdateWindowFactory([] { return std::unique_ptr<UpdateWindow>(new FrmftpWindow); });
-}
+std::unique_ptr<UpdateWindow> MakeUpdateWindow() { return std::make_unique<FrmftpWindow>(); }

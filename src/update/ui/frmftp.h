@@ -17,6 +17,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTimer;
+class UpdateWindow;
 
 class frmftp : public QDialog {
     Q_OBJECT
@@ -73,6 +74,6 @@ private:
     bool m_closing = false;
 };
 
-// Installs frmftp as the update window that start-up shows
-// (SetUpdateWindowFactory); the application calls it once at start-up.
-void InstallUpdateWindow();
+// frmftp as the update window that start-up shows: the factory the
+// application installs (SetUpdateWindowFactory).
+std::unique_ptr<UpdateWindow> MakeUpdateWindow();

@@ -14,16 +14,11 @@
 #include "update/notify_link.h"
 #include "update/update_schedule.h"
 
-class ZClient;
-
-struct SearchWindowUpdate : SearchWindowAttachment {
+struct SearchWindowUpdate {
+    // The link checks with the window's notification service.
     explicit SearchWindowUpdate(SearchWindowContext& window);
     ScheduleTimer TimConTime;
     NotifyLink link;
 };
 
 void RegisterSearchWindowUpdateCommands();
-
-// The notification check of a search window's init answers and of the
-// Explain browser (SearchWindowServices::checkNotification).
-void CheckSearchNotification(ZClient& client, const QString& infoText, int purpose);

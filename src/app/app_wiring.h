@@ -1,0 +1,27 @@
+#pragma once
+// The start-up wiring: the one place where the application hands the
+// subsystems what they reach through an installer.
+//
+// - the window openers (InstallWindowOpeners);
+// - the end of the program (SetProgramEndHandler): the event loop stops;
+// - the reopening of the local database after "table not found"
+//   (SetLocalDatabaseReopener);
+// - the update window of start-up (SetUpdateWindowFactory);
+// - the notification window (SetNotifyWindowShower) and the notification
+//   service (RegisterNotificationService), which the search windows hand
+//   their conversations, and which the editor window's links and the
+//   authority upload reach through EditorServices().checkNotifications and
+//   AuthorityUploadNotificationCheck();
+// - every subsystem's window commands (RegisterWindowCommands).
+//
+// Start-up calls WireApplication once, before the frame loads; after the
+// run UnwireApplication takes back what must not outlive it.
+
+// Installs all of the above.  A second call installs the same again.
+void WireApplication();
+
+// Takes back the program-end handler, the local database's reopener, the
+// update and notification windows and the notification service (which stays
+// alive for the windows that hold it).  The window openers and the
+// registered commands stay.
+void UnwireApplication();
