@@ -5,6 +5,7 @@
 #include "platform/resource_strings.h"
 #include "platform/settings_store.h"
 #include "platform/twips.h"
+#include "platform/ui/laid_out_text_delegate.h"
 #include "platform/user_prompts.h"
 #include "search/search_session.h"
 #include "searchwindow/authority_lookup.h"
@@ -67,6 +68,9 @@ frmqueryresult::frmqueryresult(QWidget* parent)
     Grid1->horizontalHeader()->setSectionsClickable(true);
     Grid1->horizontalHeader()->setHighlightSections(false);
     Grid1->setWordWrap(false);
+    // The rows are one line of plain text a cell: their texts are kept laid
+    // out between paints, as are the record view's.
+    Grid1->setItemDelegate(new LaidOutTextDelegate(Grid1));
     Grid1->verticalHeader()->setDefaultSectionSize(Grid1->fontMetrics().height() + 8);
     // The caption row reads like the rows under it: left-aligned, as high
     // as a row, a caption too long for its column cut short with "...".
@@ -87,6 +91,7 @@ frmqueryresult::frmqueryresult(QWidget* parent)
     ListBox1->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListBox1->setShowGrid(false);
     ListBox1->setWordWrap(false);
+    ListBox1->setItemDelegate(new LaidOutTextDelegate(ListBox1));
 
     Textbox2 = new QLineEdit(this);
     Textbox2->setObjectName(QStringLiteral("Textbox2"));
