@@ -177,7 +177,7 @@ void BM_SearchToTenRowsAndView(benchmark::State& state) {
     }
     ReportMedianAndMax(state, ms);
 }
-BENCHMARK(BM_SearchToTenRowsAndView)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_SearchToTenRowsAndView)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(BenchScaled(100, 1));
 
 // zoomsh: connect, search the same word and show ten records (a whole run).
 void BM_ZoomshSearchShow10(benchmark::State& state) {
@@ -194,7 +194,7 @@ void BM_ZoomshSearchShow10(benchmark::State& state) {
     }
     ReportMedianAndMax(state, ms);
 }
-BENCHMARK(BM_ZoomshSearchShow10)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ZoomshSearchShow10)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(BenchScaled(20, 1));
 
 }  // namespace
 
