@@ -60,9 +60,6 @@ public:
     void CommitTrans();
     void Rollback();
 
-    // Closes the connection; a database still open when the application
-    // object ends is closed then (before the SQL driver goes), and a later
-    // Close does nothing.
     void Close();
     bool IsOpen() const;
     QString Path() const { return m_path; }
