@@ -66,7 +66,7 @@ QString CleanPath(const QString& joined) {
     // Collapse runs of backslashes and drop leading and trailing ones.  A
     // path that has none of those (nearly every one) comes back as it is.
     const qsizetype n = joined.size();
-    const char16_t* in = joined.utf16();
+    const char16_t* in = reinterpret_cast<const char16_t*>(joined.utf16());
     bool clean = n == 0 || (in[0] != u'\\' && in[n - 1] != u'\\');
     for (qsizetype i = 1; clean && i < n; ++i) clean = !(in[i] == u'\\' && in[i - 1] == u'\\');
     if (clean) return joined;
