@@ -1,6 +1,6 @@
 #include "localdb/record_import.h"
 
-#include "localdb/background_checkpoints.h"
+#include "localdb/deferred_checkpoints.h"
 #include "localdb/password_hash.h"
 #include "localdb/record_store.h"
 #include "platform/database.h"
@@ -278,7 +278,6 @@ public:
             QVector<int> numbers;
             try {
                 const int last = m_store.AddRecords(entries, m_last, &numbers);
-                m_checkpoints.Committed();
                 for (size_t i = 0; i < m_batch.size(); ++i) Numbered(numbers[int(i)], m_batch[i].good);
                 m_last = last;
                 m_batch.clear();
@@ -385,8 +384,8 @@ private:
     }
 
     LocalRecordStore m_store;
-    // The log of the batches' commits is copied into the file beside the run.
-    BackgroundCheckpoints m_checkpoints;
+    // The log of the batches' commits is copied into the file once, at the end.
+    DeferredCheckpoints m_checkpoints;
     const RecordImportOptions& m_options;
     LocalRecordRow m_row;  // the columns every row of the run shares
     std::vector<Pending> m_batch;

@@ -149,7 +149,7 @@ void BM_LookupTo20RowsAndView(benchmark::State& state) {
     }
     ReportMedianAndMax(state, ms);
 }
-BENCHMARK(BM_LookupTo20RowsAndView)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(BenchScaled(50, 1));
+BENCHMARK(BM_LookupTo20RowsAndView)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 
 // zoomsh: connect, search the heading (use 1016) and show 20 records.
 void BM_ZoomshSearchShow20(benchmark::State& state) {
@@ -166,7 +166,7 @@ void BM_ZoomshSearchShow20(benchmark::State& state) {
     }
     ReportMedianAndMax(state, ms);
 }
-BENCHMARK(BM_ZoomshSearchShow20)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(BenchScaled(20, 1));
+BENCHMARK(BM_ZoomshSearchShow20)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 

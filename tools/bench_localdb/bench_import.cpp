@@ -84,12 +84,20 @@ struct ImportFiles {
         ucs2 = Write(QStringLiteral("records_ucs2.iso"), Join(ucs2Records, QByteArray("\xff\xfe")));
     }
 
+    // The generated records of a charset; the file is kept between runs in
+    // the temporary folder (the generator is slow).
     QList<QByteArray> Generate(const QString& charset) {
-        const QString path = dir->filePath(charset + QStringLiteral(".raw"));
-        QProcess gen;
-        gen.start(QStringLiteral("python3"), {QStringLiteral(BRELMIO_SOURCE_DIR "/tools/gen_bench_records.py"), charset,
-                                              QString::number(BenchScaled(110, 1)), path});
-        if (!gen.waitForFinished(600000) || gen.exitCode() != 0) return {};
+        const QString cache = QDir::temp().filePath(QStringLiteral("brelmio-bench-import"));
+        QDir().mkpath(cache);
+        const int mb = BenchScaled(110, 1);
+        const QString path = QDir(cache).filePath(QStringLiteral("%1-%2mb.raw").arg(charset).arg(mb));
+        if (!QFile::exists(path)) {
+            QProcess gen;
+            gen.start(QStringLiteral("python3"), {QStringLiteral(BRELMIO_SOURCE_DIR "/tools/gen_bench_records.py"),
+                                                  charset, QString::number(mb), path + QStringLiteral(".part")});
+            if (!gen.waitForFinished(1800000) || gen.exitCode() != 0) return {};
+            QFile::rename(path + QStringLiteral(".part"), path);
+        }
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly)) return {};
         return SplitRecords(f.readAll(), kRecords);

@@ -93,7 +93,7 @@ struct World {
     bool start() {
         SeedFreshHome(dir.path());
         server.start(QStringLiteral(BRELMIO_TESTSERVER_PATH), {"--port", "0", "--demo"});
-        if (!server.waitForStarted(5000) || !WaitFor([&] { return server.canReadLine(); }, 10000))
+        if (!server.waitForStarted(5000) || !WaitFor([&] { return server.canReadLine(); }, 60000))
             return fail("test server did not start");
         port = QString::fromLatin1(server.readLine()).trimmed().section(' ', 1).toInt();
         if (port <= 0) return fail("no port from the test server");

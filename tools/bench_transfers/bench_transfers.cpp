@@ -94,7 +94,7 @@ struct World {
                      {"--port", "0", "--anonymous=guest 3", "--log", dir.path() + "/server.log", "--db",
                       "demo_cn=" + file + ",syntax=unimarc,charset=gbk,class=5"});
         if (!server.waitForStarted(5000)) return fail("brelmio-testserver did not start");
-        if (!WaitFor([&] { return server.canReadLine(); }, 10000)) return fail("brelmio-testserver said nothing");
+        if (!WaitFor([&] { return server.canReadLine(); }, 60000)) return fail("brelmio-testserver said nothing");
         port = QString::fromUtf8(server.readLine()).trimmed().section(' ', 1).toInt();
         if (port <= 0) return fail("no port");
 

@@ -9,9 +9,6 @@
 
 namespace {
 
-// A view shows a few hundred texts; a session many more, so each font's
-// texts are dropped together once they pass the bound.
-constexpr qsizetype kMaxTexts = 4096;
 constexpr size_t kMaxFonts = 8;
 
 bool Plain(const QString& text) {
@@ -82,7 +79,7 @@ LaidOutTextDelegate::FontTexts& LaidOutTextDelegate::TextsOf(const QFont& font) 
 const QStaticText& LaidOutTextDelegate::LaidOut(FontTexts& entry, const QString& text) const {
     auto it = entry.texts.constFind(text);
     if (it != entry.texts.constEnd()) return *it;
-    if (entry.texts.size() >= kMaxTexts) entry.texts.clear();
+    if (entry.texts.size() >= m_maxTexts) entry.texts.clear();
     QStaticText laidOut(text);
     laidOut.setTextFormat(Qt::PlainText);
     laidOut.setPerformanceHint(QStaticText::AggressiveCaching);
@@ -95,6 +92,6 @@ const QString& LaidOutTextDelegate::Elided(FontTexts& entry, const QString& text
     const QString key = QString::number(room) + QLatin1Char(' ') + QString::number(int(mode)) + QLatin1Char(' ') + text;
     auto it = entry.elided.constFind(key);
     if (it != entry.elided.constEnd()) return *it;
-    if (entry.elided.size() >= kMaxTexts) entry.elided.clear();
+    if (entry.elided.size() >= m_maxTexts) entry.elided.clear();
     return *entry.elided.insert(key, QFontMetrics(entry.font).elidedText(text, mode, room));
 }

@@ -18,7 +18,11 @@
 
 class LaidOutTextDelegate : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    // `maxTexts`: the laid-out texts kept per font; once past it they are
+    // dropped together (a view whose texts change on every page keeps about
+    // a page's worth).
+    explicit LaidOutTextDelegate(QObject* parent = nullptr, qsizetype maxTexts = 4096)
+        : QStyledItemDelegate(parent), m_maxTexts(maxTexts) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
@@ -35,5 +39,6 @@ private:
     const QStaticText& LaidOut(FontTexts& entry, const QString& text) const;
     const QString& Elided(FontTexts& entry, const QString& text, Qt::TextElideMode mode, int room) const;
 
+    qsizetype m_maxTexts;
     mutable std::vector<FontTexts> m_fonts;
 };

@@ -30,6 +30,13 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+namespace {
+
+// The laid-out texts the grid and the record view each keep per font.
+constexpr qsizetype kKeptTexts = 512;
+
+}  // namespace
+
 frmqueryresult::frmqueryresult(QWidget* parent)
     : MdiChildForm(parent),
       m_session(std::make_unique<SearchSession>(*this)),
@@ -69,8 +76,9 @@ frmqueryresult::frmqueryresult(QWidget* parent)
     Grid1->horizontalHeader()->setHighlightSections(false);
     Grid1->setWordWrap(false);
     // The rows are one line of plain text a cell: their texts are kept laid
-    // out between paints, as are the record view's.
-    Grid1->setItemDelegate(new LaidOutTextDelegate(Grid1));
+    // out between paints, as are the record view's (each view keeps about
+    // what a few pages show: every page brings new texts).
+    Grid1->setItemDelegate(new LaidOutTextDelegate(Grid1, kKeptTexts));
     Grid1->verticalHeader()->setDefaultSectionSize(Grid1->fontMetrics().height() + 8);
     // The caption row reads like the rows under it: left-aligned, as high
     // as a row, a caption too long for its column cut short with "...".
@@ -91,7 +99,7 @@ frmqueryresult::frmqueryresult(QWidget* parent)
     ListBox1->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListBox1->setShowGrid(false);
     ListBox1->setWordWrap(false);
-    ListBox1->setItemDelegate(new LaidOutTextDelegate(ListBox1));
+    ListBox1->setItemDelegate(new LaidOutTextDelegate(ListBox1, kKeptTexts));
 
     Textbox2 = new QLineEdit(this);
     Textbox2->setObjectName(QStringLiteral("Textbox2"));
