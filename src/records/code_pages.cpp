@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <map>
 #include <mutex>
 
@@ -80,12 +81,15 @@ char16_t SingleUnit(const char* out, size_t outSize, char16_t fallback) {
 // every code page converts to `separatorOut` and which no item's result
 // holds; the result is cut at the converted separators.  `take(i, result,
 // size)` gets each item that converted, in order; an item iconv refuses is
-// passed over (not taken) and the conversion goes on after it.  Answers
+// passed over (not taken) and the conversion goes on after it (`passesOver`:
+// the converter itself passes over what it cannot convert, leaving an empty
+// piece, and stops only at the end of a stretch).  Answers
 // false when the result cannot be cut into exactly one piece per item (the
 // caller then converts the items one by one).
 template <typename Take>
-bool ConvertItems(iconv_t cd, const char* items, size_t count, size_t itemSize, const char* separator,
-                  size_t separatorSize, const char* separatorOut, size_t separatorOutSize, Take take) {
+bool ConvertItems(iconv_t cd, bool passesOver, const char* items, size_t count, size_t itemSize,
+                  const char* separator, size_t separatorSize, const char* separatorOut, size_t separatorOutSize,
+                  Take take) {
     const size_t stride = itemSize + separatorSize;
     std::vector<char> in(count * stride);
     for (size_t i = 0; i < count; ++i) {
@@ -118,7 +122,10 @@ bool ConvertItems(iconv_t cd, const char* items, size_t count, size_t itemSize, 
         }
         if (piece != end) return false;
         item += converted;
-        if (r == size_t(-1)) ++item;  // the item iconv refused
+        // The item iconv refused.  A converter that passes over what it
+        // cannot convert stops only to say it did so: it goes on from where
+        // it stopped, unless it stopped without converting anything.
+        if (r == size_t(-1) && (!passesOver || converted == 0)) ++item;
     }
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     return true;
@@ -155,7 +162,7 @@ bool CodePageCodec::build(const char* iconvName) {
                 pairs[2 * t] = char(b);
                 pairs[2 * t + 1] = char(t);
             }
-            const bool cut = ConvertItems(toUnicode, pairs, 256, 2, lineFeed, 1, lineFeed, 2,
+            const bool cut = ConvertItems(toUnicode, false, pairs, 256, 2, lineFeed, 1, lineFeed, 2,
                                           [&](size_t t, const char* result, size_t size) {
                                               row[t] = SingleUnit(result, size, kInvalid);
                                           });
@@ -172,7 +179,12 @@ bool CodePageCodec::build(const char* iconvName) {
     }
 
     // Every UTF-16 code unit but the surrogates and the line feed itself,
-    // converted a block at a time.
+    // converted a block at a time.  Most units of the plane are not in the
+    // code page; a converter that passes over what it cannot convert (an
+    // empty piece) spares a new start of iconv after each of them, which
+    // costs as much as the rest of the block.
+    iconv_t passOver = iconv_open((std::string(iconvName) + "//IGNORE").c_str(), "UTF-16LE");
+    iconv_t blocks = passOver != iconv_t(-1) ? passOver : fromUnicode;
     m_encode.assign(0x10000, Encoded{});
     auto keep = [&](int u, const char* result, size_t size) {
         if (size == 0 || size > 3) return;
@@ -194,7 +206,7 @@ bool CodePageCodec::build(const char* iconvName) {
             codes.push_back(u);
         }
         if (codes.empty()) continue;
-        const bool cut = ConvertItems(fromUnicode, units.data(), codes.size(), 2, lineFeed, 2, lineFeed, 1,
+        const bool cut = ConvertItems(blocks, blocks == passOver, units.data(), codes.size(), 2, lineFeed, 2, lineFeed, 1,
                                       [&](size_t i, const char* result, size_t size) { keep(codes[i], result, size); });
         if (cut) continue;
         for (size_t i = 0; i < codes.size(); ++i) {
@@ -207,6 +219,7 @@ bool CodePageCodec::build(const char* iconvName) {
     // U+0000 converts to the byte 0 in every code page.
     m_encode[0] = Encoded{1, {0, 0, 0}};
 
+    if (passOver != iconv_t(-1)) iconv_close(passOver);
     iconv_close(toUnicode);
     iconv_close(fromUnicode);
     return true;
