@@ -2,9 +2,11 @@
 // order, as the ISO 2709 reader delivers them, so each append needs one
 // comparison; building must stay well under 2 ms.  Records of crafted files
 // bring their fields in any order; BM_BuildCraftedOrder builds the largest
-// possible record in ascending, descending and shuffled order.  Run with
+// possible record in ascending, descending and shuffled order.
+// BM_BuildCodePageCodec builds a code page's conversion tables.  Run with
 // `bench_records --benchmark_repetitions=9 --benchmark_report_aggregates_only=true`.
 #include "platform/heap_tuning.h"
+#include "records/code_pages.h"
 #include "records/field_lookup.h"
 #include "records/record_model.h"
 
@@ -14,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -165,6 +168,17 @@ void BM_LocateFieldFind(benchmark::State& state) {
                                              QStringLiteral("usmarc"), 2, QStringLiteral("|b"), -1));
 }
 BENCHMARK(BM_LocateFieldFind);
+
+// The tables of a code page built from iconv, as the first connection in
+// that code page builds them (GBK 936, Japanese 932, Cyrillic 1251).
+void BM_BuildCodePageCodec(benchmark::State& state) {
+    for (auto _ : state) {
+        std::unique_ptr<CodePageCodec> codec = CodePageCodec::Build(int(state.range(0)));
+        if (!codec) state.SkipWithError("no such code page");
+        benchmark::DoNotOptimize(codec.get());
+    }
+}
+BENCHMARK(BM_BuildCodePageCodec)->Arg(936)->Arg(932)->Arg(1251)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

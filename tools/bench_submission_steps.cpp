@@ -9,6 +9,7 @@
 // - BM_MatchWordContainedStore: the same with the form that reads the
 //   settings store on every lookup, for comparison.
 //   bench_submission_steps --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+#include "bench_support/bench_scale.h"
 #include "platform/settings_store.h"
 #include "records/record_model.h"
 #include "seed/seed_defaults.h"
@@ -84,7 +85,7 @@ void BM_CoreFieldsChanged(benchmark::State& state) {
 }
 BENCHMARK(BM_CoreFieldsChanged)->Unit(benchmark::kMillisecond);
 
-// An 80-character title and 1,000 history words (of up to 80 characters),
+// An 80-character title and 1,000 history words (20 in a smoke run) (of up to 80 characters),
 // none of which occurs in it.
 QString Title() {
     QString title = QStringLiteral("Études sur l'histoire économique de la Chine ancienne, Ⅱ: ＳＯＣＩＥＴＥ ET ÉTAT");
@@ -94,7 +95,7 @@ QString Title() {
 
 QStringList HistoryWords() {
     QStringList words;
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < BenchScaled(1000, 20); ++i) {
         switch (i % 4) {
         case 0: words << QStringLiteral("histoire economique de la chine moderne %1").arg(i); break;
         case 1: words << QStringLiteral("中国古代经济史研究 第%1卷").arg(i); break;

@@ -1,5 +1,6 @@
 #include "localdb/record_import.h"
 
+#include "localdb/deferred_checkpoints.h"
 #include "localdb/password_hash.h"
 #include "localdb/record_store.h"
 #include "platform/database.h"
@@ -203,7 +204,7 @@ bool IsDatabaseWide(const std::exception& e) {
 class ImportRun {
 public:
     ImportRun(Database& db, const RecordImportOptions& options, const QString& editid, const QString& marctype)
-        : m_store(db), m_options(options) {
+        : m_store(db), m_checkpoints(db), m_options(options) {
         m_row.editid = editid;
         m_row.marctype = marctype;
     }
@@ -383,6 +384,8 @@ private:
     }
 
     LocalRecordStore m_store;
+    // The log of the batches' commits is copied into the file once, at the end.
+    DeferredCheckpoints m_checkpoints;
     const RecordImportOptions& m_options;
     LocalRecordRow m_row;  // the columns every row of the run shares
     std::vector<Pending> m_batch;

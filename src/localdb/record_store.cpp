@@ -11,6 +11,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 #include <sqlite3.h>
@@ -130,14 +131,20 @@ private:
             .arg(QLatin1String(kRowColumns))
             .toUtf8();
     }
-    // "" is written as Null.
+    // "" is written as Null.  The rows of a batch mostly share their texts
+    // (the user, the format, the charset), so each column's last text is
+    // kept with its UTF-8 bytes, which stay alive until the step.
     void BindText(int i, const QString& text) {
         if (text.isEmpty()) {
             sqlite3_bind_null(m_statement, i);
             return;
         }
-        const QByteArray utf8 = text.toUtf8();
-        sqlite3_bind_text(m_statement, i, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        LastText& last = m_lastTexts[size_t(i)];
+        if (last.text != text) {
+            last.text = text;
+            last.utf8 = text.toUtf8();
+        }
+        sqlite3_bind_text(m_statement, i, last.utf8.constData(), int(last.utf8.size()), SQLITE_STATIC);
     }
     // The bytes stay alive until the step: the row outlives the call.
     void BindBlob(int i, const QByteArray& bytes) {
@@ -152,8 +159,15 @@ private:
         Database::ThrowSqlError(QSqlError(QString(), text, QSqlError::StatementError), QString::fromUtf8(Sql()));
     }
 
+    struct LastText {
+        QString text;
+        QByteArray utf8;
+    };
+    static constexpr int kColumns = 13;
+
     sqlite3* m_handle = nullptr;
     sqlite3_stmt* m_statement = nullptr;
+    std::array<LastText, kColumns + 1> m_lastTexts;  // by parameter number
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "platform/runtime_error.h"
 
 #include <QAtomicInt>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,9 +12,57 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
 namespace {
 
 QAtomicInt g_connectionCounter;
+
+// The databases of the process that are open.  The SQL driver goes with the
+// application object, so whatever is still open when the application ends
+// is closed then: a database held past it (by a static, by the process
+// state) would otherwise be closed after the driver is gone, which crashes
+// at the program's exit.
+struct OpenDatabases {
+    std::mutex mutex;
+    std::vector<Database*> open;
+    bool closeAtAppEnd = false;  // the closing is registered with the current application
+};
+
+OpenDatabases& Registry() {
+    static OpenDatabases registry;
+    return registry;
+}
+
+void CloseEveryDatabase() {
+    std::vector<Database*> open;
+    {
+        OpenDatabases& r = Registry();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        open.swap(r.open);
+        r.closeAtAppEnd = false;
+    }
+    for (Database* db : open) db->Close();
+}
+
+void Remember(Database* db) {
+    OpenDatabases& r = Registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.open.push_back(db);
+    if (!r.closeAtAppEnd && QCoreApplication::instance()) {
+        // Called from the application's destructor, before the driver goes.
+        qAddPostRoutine(CloseEveryDatabase);
+        r.closeAtAppEnd = true;
+    }
+}
+
+void Forget(Database* db) {
+    OpenDatabases& r = Registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.open.erase(std::remove(r.open.begin(), r.open.end(), db), r.open.end());
+}
 
 constexpr int kUnknownField = 3265;
 constexpr int kNotUpdatable = 3027;
@@ -78,6 +127,7 @@ std::shared_ptr<Database> Database::Open(const QString& path, bool readOnly) {
         db->m_connection.clear();
         Throw(ErrNo::DbCannotStart, QStringLiteral("无法打开数据库 '%1': %2").arg(path, text));
     }
+    Remember(db.get());
     // A file that is not a database opens lazily; make the engine read it now.
     QSqlQuery probe(c);
     if (!probe.exec(QStringLiteral("PRAGMA schema_version"))) {
@@ -122,6 +172,7 @@ Database::~Database() { Close(); }
 
 void Database::Close() {
     if (m_connection.isEmpty()) return;
+    Forget(this);
     {
         QSqlDatabase c = QSqlDatabase::database(m_connection, false);
         if (c.isOpen()) c.close();

@@ -63,21 +63,29 @@ struct SectionInfo {
 };
 
 QString CleanPath(const QString& joined) {
-    // Collapse runs of backslashes and drop leading and trailing ones.
-    QString out;
-    out.reserve(joined.size());
+    // Collapse runs of backslashes and drop leading and trailing ones.  A
+    // path that has none of those (nearly every one) comes back as it is.
+    const qsizetype n = joined.size();
+    const char16_t* in = reinterpret_cast<const char16_t*>(joined.utf16());
+    bool clean = n == 0 || (in[0] != u'\\' && in[n - 1] != u'\\');
+    for (qsizetype i = 1; clean && i < n; ++i) clean = !(in[i] == u'\\' && in[i - 1] == u'\\');
+    if (clean) return joined;
+    QString out(n, Qt::Uninitialized);
+    char16_t* at = reinterpret_cast<char16_t*>(out.data());
+    char16_t* const start = at;
     bool pendingSep = false;
-    for (QChar c : joined) {
-        if (c == QLatin1Char('\\')) {
-            pendingSep = !out.isEmpty();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (in[i] == u'\\') {
+            pendingSep = at != start;
             continue;
         }
         if (pendingSep) {
-            out.append(QLatin1Char('\\'));
+            *at++ = u'\\';
             pendingSep = false;
         }
-        out.append(c);
+        *at++ = in[i];
     }
+    out.truncate(at - start);
     return out;
 }
 

@@ -3,6 +3,8 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstring>
+#include <string>
 #include <map>
 #include <mutex>
 
@@ -74,6 +76,61 @@ char16_t SingleUnit(const char* out, size_t outSize, char16_t fallback) {
     return u;
 }
 
+// Converts many short inputs ("items", each `itemSize` bytes) in few iconv
+// calls: the items go in one buffer, each followed by `separator`, which
+// every code page converts to `separatorOut` and which no item's result
+// holds; the result is cut at the converted separators.  `take(i, result,
+// size)` gets each item that converted, in order; an item iconv refuses is
+// passed over (not taken) and the conversion goes on after it (`passesOver`:
+// the converter itself passes over what it cannot convert, leaving an empty
+// piece, and stops only at the end of a stretch).  Answers
+// false when the result cannot be cut into exactly one piece per item (the
+// caller then converts the items one by one).
+template <typename Take>
+bool ConvertItems(iconv_t cd, bool passesOver, const char* items, size_t count, size_t itemSize,
+                  const char* separator, size_t separatorSize, const char* separatorOut, size_t separatorOutSize,
+                  Take take) {
+    const size_t stride = itemSize + separatorSize;
+    std::vector<char> in(count * stride);
+    for (size_t i = 0; i < count; ++i) {
+        std::memcpy(in.data() + i * stride, items + i * itemSize, itemSize);
+        std::memcpy(in.data() + i * stride + itemSize, separator, separatorSize);
+    }
+    std::vector<char> out(count * (16 + separatorOutSize));
+    size_t item = 0;  // the first item not yet converted
+    while (item < count) {
+        char* inPtr = in.data() + item * stride;
+        size_t inLeft = (count - item) * stride;
+        char* outPtr = out.data();
+        size_t outLeft = out.size();
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        const size_t r = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+        const size_t consumed = size_t(inPtr - in.data());
+        if (r == size_t(-1) && (errno != EILSEQ || consumed % stride != 0)) return false;
+        if (r != size_t(-1) && iconv(cd, nullptr, nullptr, &outPtr, &outLeft) == size_t(-1)) return false;
+        // Items from `item` up to the one at the input pointer converted.
+        const size_t converted = consumed / stride - item;
+        const char* piece = out.data();
+        const char* const end = outPtr;
+        for (size_t k = 0; k < converted; ++k) {
+            const char* cut = piece;
+            while (cut + separatorOutSize <= end && std::memcmp(cut, separatorOut, separatorOutSize) != 0)
+                cut += separatorOutSize;
+            if (cut + separatorOutSize > end) return false;
+            take(item + k, piece, size_t(cut - piece));
+            piece = cut + separatorOutSize;
+        }
+        if (piece != end) return false;
+        item += converted;
+        // The item iconv refused.  A converter that passes over what it
+        // cannot convert stops only to say it did so: it goes on from where
+        // it stopped, unless it stopped without converting anything.
+        if (r == size_t(-1) && (!passesOver || converted == 0)) ++item;
+    }
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    return true;
+}
+
 }  // namespace
 
 bool CodePageCodec::build(const char* iconvName) {
@@ -85,6 +142,10 @@ bool CodePageCodec::build(const char* iconvName) {
         return false;
     }
 
+    // A line feed is the same character in every code page, one byte there
+    // and one unit in UTF-16, and no other character's bytes hold it.
+    const char lineFeed[2] = {'\n', 0};
+
     char out[16];
     size_t outSize = 0;
     for (int b = 0; b < 256; ++b) {
@@ -95,11 +156,21 @@ bool CodePageCodec::build(const char* iconvName) {
         } else if (p == Probe::Incomplete) {
             m_single[b] = kLead;
             auto row = std::make_unique<char16_t[]>(256);
+            char pairs[512];
             for (int t = 0; t < 256; ++t) {
-                const char pair[2] = {char(b), char(t)};
-                row[t] = ConvertOnce(toUnicode, pair, 2, out, sizeof out, outSize)
-                             ? SingleUnit(out, outSize, kInvalid)
-                             : kInvalid;
+                row[t] = kInvalid;
+                pairs[2 * t] = char(b);
+                pairs[2 * t + 1] = char(t);
+            }
+            const bool cut = ConvertItems(toUnicode, false, pairs, 256, 2, lineFeed, 1, lineFeed, 2,
+                                          [&](size_t t, const char* result, size_t size) {
+                                              row[t] = SingleUnit(result, size, kInvalid);
+                                          });
+            if (!cut) {
+                for (int t = 0; t < 256; ++t)
+                    row[t] = ConvertOnce(toUnicode, pairs + 2 * t, 2, out, sizeof out, outSize)
+                                 ? SingleUnit(out, outSize, kInvalid)
+                                 : kInvalid;
             }
             m_pairs[b] = std::move(row);
         } else {
@@ -107,23 +178,59 @@ bool CodePageCodec::build(const char* iconvName) {
         }
     }
 
+    // Every UTF-16 code unit but the surrogates and the line feed itself,
+    // converted a block at a time.  Most units of the plane are not in the
+    // code page; a converter that passes over what it cannot convert (an
+    // empty piece) spares a new start of iconv after each of them, which
+    // costs as much as the rest of the block.
+    iconv_t passOver = iconv_open((std::string(iconvName) + "//IGNORE").c_str(), "UTF-16LE");
+    iconv_t blocks = passOver != iconv_t(-1) ? passOver : fromUnicode;
     m_encode.assign(0x10000, Encoded{});
-    for (int u = 0; u < 0x10000; ++u) {
-        if (u >= 0xD800 && u <= 0xDFFF) continue;
-        const char in[2] = {char(u & 0xFF), char(u >> 8)};
-        if (!ConvertOnce(fromUnicode, in, 2, out, sizeof out, outSize)) continue;
-        if (outSize == 0 || outSize > 3) continue;
+    auto keep = [&](int u, const char* result, size_t size) {
+        if (size == 0 || size > 3) return;
         Encoded e;
-        e.length = std::uint8_t(outSize);
-        for (size_t i = 0; i < outSize; ++i) e.bytes[i] = std::uint8_t(out[i]);
+        e.length = std::uint8_t(size);
+        for (size_t i = 0; i < size; ++i) e.bytes[i] = std::uint8_t(result[i]);
         m_encode[size_t(u)] = e;
+    };
+    constexpr int kBlock = 4096;
+    std::vector<char> units;
+    std::vector<int> codes;
+    for (int first = 0; first < 0x10000; first += kBlock) {
+        units.clear();
+        codes.clear();
+        for (int u = first; u < first + kBlock; ++u) {
+            if ((u >= 0xD800 && u <= 0xDFFF) || u == '\n') continue;
+            units.push_back(char(u & 0xFF));
+            units.push_back(char(u >> 8));
+            codes.push_back(u);
+        }
+        if (codes.empty()) continue;
+        const bool cut = ConvertItems(blocks, blocks == passOver, units.data(), codes.size(), 2, lineFeed, 2, lineFeed, 1,
+                                      [&](size_t i, const char* result, size_t size) { keep(codes[i], result, size); });
+        if (cut) continue;
+        for (size_t i = 0; i < codes.size(); ++i) {
+            m_encode[size_t(codes[i])] = Encoded{};
+            if (ConvertOnce(fromUnicode, units.data() + 2 * i, 2, out, sizeof out, outSize))
+                keep(codes[i], out, outSize);
+        }
     }
+    if (ConvertOnce(fromUnicode, lineFeed, 2, out, sizeof out, outSize)) keep('\n', out, outSize);
     // U+0000 converts to the byte 0 in every code page.
     m_encode[0] = Encoded{1, {0, 0, 0}};
 
+    if (passOver != iconv_t(-1)) iconv_close(passOver);
     iconv_close(toUnicode);
     iconv_close(fromUnicode);
     return true;
+}
+
+std::unique_ptr<CodePageCodec> CodePageCodec::Build(int codePage) {
+    const char* name = IconvNameOfCodePage(codePage);
+    if (!name) return nullptr;
+    std::unique_ptr<CodePageCodec> codec(new CodePageCodec(codePage));
+    if (!codec->build(name)) codec.reset();
+    return codec;
 }
 
 const CodePageCodec* CodePageCodec::ForCodePage(int codePage) {
@@ -132,11 +239,7 @@ const CodePageCodec* CodePageCodec::ForCodePage(int codePage) {
     std::lock_guard<std::mutex> lock(mutex);
     auto it = codecs.find(codePage);
     if (it != codecs.end()) return it->second.get();
-    std::unique_ptr<CodePageCodec> codec;
-    if (const char* name = IconvNameOfCodePage(codePage)) {
-        codec.reset(new CodePageCodec(codePage));
-        if (!codec->build(name)) codec.reset();
-    }
+    std::unique_ptr<CodePageCodec> codec = Build(codePage);
     const CodePageCodec* result = codec.get();
     codecs.emplace(codePage, std::move(codec));
     return result;

@@ -19,6 +19,9 @@ public:
     // The codec of a Windows code page number, or nullptr when iconv has no
     // such code page.  Built once per process and kept; thread-safe.
     static const CodePageCodec* ForCodePage(int codePage);
+    // A codec built afresh and not kept (what ForCodePage builds once), or
+    // nullptr.
+    static std::unique_ptr<CodePageCodec> Build(int codePage);
 
     int codePage() const { return m_codePage; }
 

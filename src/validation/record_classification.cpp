@@ -1,9 +1,12 @@
 #include "validation/record_classification.h"
 
+#include "platform/process_state.h"
 #include "platform/rule_tree.h"
 #include "platform/settings_store.h"
 #include "records/marc_view.h"
 #include "records/record_model.h"
+
+#include <QHash>
 
 #include <algorithm>
 
@@ -97,9 +100,46 @@ int FindField(const colfield& Mcolfield_allRecord, const QString& tag, const QSt
     return 0;
 }
 
+namespace {
+
+// The two values of a field rule the checks ask for every field of every
+// record: whether the tree defines the tag and whether the user added it.
+struct TagRuleFlags {
+    bool defined = false;    // "field" is not empty
+    bool userAdded = false;  // "update" is "True"
+};
+
+// Read once per format and tag (a lookup by path string costs more than the
+// check that asks), kept per thread until the settings store changes.
+TagRuleFlags FlagsOf(const QString& format, const QString& tag) {
+    thread_local quint64 readAt = 0;
+    thread_local bool valid = false;
+    thread_local QHash<QString, QHash<QString, TagRuleFlags>> kept;
+    const quint64 changes = SettingsChangeCount();
+    if (!valid || changes != readAt) {
+        kept.clear();
+        readAt = changes;
+        valid = true;
+    }
+    QHash<QString, TagRuleFlags>& tags = kept[format + QChar(0x1f) + AppState().str_appname];
+    auto it = tags.constFind(tag);
+    if (it != tags.cend()) return *it;
+    TagRuleFlags flags;
+    flags.defined = !GetRuleValue(format, tag, QStringLiteral("field")).isEmpty();
+    flags.userAdded = GetRuleValue(format, tag, QStringLiteral("update")) == QLatin1String("True");
+    tags.insert(tag, flags);
+    return flags;
+}
+
+}  // namespace
+
 bool IsBuiltInRuleTag(const QString& Ms_marcstring, const QString& tag) {
-    return !GetRuleValue(Ms_marcstring, tag, QStringLiteral("field")).isEmpty() &&
-           GetRuleValue(Ms_marcstring, tag, QStringLiteral("update")) != QLatin1String("True");
+    const TagRuleFlags flags = FlagsOf(Ms_marcstring, tag);
+    return flags.defined && !flags.userAdded;
+}
+
+bool IsUserAddedRuleTag(const QString& Ms_marcstring, const QString& tag) {
+    return FlagsOf(Ms_marcstring, tag).userAdded;
 }
 
 QString GetCatalogLevel(const colfield& Mcolfield_allRecord, const QString& Ms_marcstring, int material,

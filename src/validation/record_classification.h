@@ -3,7 +3,8 @@
 // validated or sent: new record or union record (by its 099), and the
 // cataloguing level "X" (full), "J" (brief) or "S".  All three read the
 // window's working record `Mcolfield_allRecord`, never a copy, and keep no
-// state.
+// state.  The rule tree's field flags below are read once per format and tag
+// and kept until the settings store changes.
 #include <QString>
 
 class colfield;
@@ -26,6 +27,10 @@ int FindField(const colfield& Mcolfield_allRecord, const QString& tag, const QSt
 // (rule value "update" not "True").  Only such tags count for the CNMARC
 // classification and subject ranges.
 bool IsBuiltInRuleTag(const QString& Ms_marcstring, const QString& tag);
+
+// True when the rule tree of the format marks `tag` as a definition the user
+// added (rule value "update" is "True").
+bool IsUserAddedRuleTag(const QString& Ms_marcstring, const QString& tag);
 
 // The cataloguing level, "X", "J" or "S", of the working record for the
 // material code `material` (only 0, book, matters) and the cataloguing

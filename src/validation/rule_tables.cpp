@@ -4,8 +4,13 @@
 #include "records/record_model.h"
 #include "validation/record_classification.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
+
+#include <map>
+#include <memory>
+#include <mutex>
 
 namespace {
 
@@ -202,6 +207,38 @@ QString AdaptedTable(int language, int material, int subtype, const QString& lev
     return table;
 }
 
+// An adapted table read into its rules, with the first rule of each tag.
+struct RuleTable {
+    QList<FieldRule> rules;
+    QHash<QString, qsizetype> byTag;
+
+    const FieldRule* Find(const QString& tag) const {
+        auto it = byTag.constFind(tag);
+        return it == byTag.cend() ? nullptr : &rules.at(*it);
+    }
+};
+
+// The tables are built into the program, so each adapted table is read once
+// per process and shared by every record (and thread) that needs it.  Of the
+// subtype only whether it is 2 or 3 changes a table.
+const RuleTable& AdaptedRuleTable(int language, int material, int subtype, const QString& level) {
+    static std::mutex mutex;
+    static std::map<int, std::unique_ptr<const RuleTable>> tables;
+    const bool brief = level == QLatin1String("J");
+    const bool subtypeCounts = subtype == 2 || subtype == 3;
+    const int key = ((language * 100 + material) * 2 + (brief ? 1 : 0)) * 2 + (subtypeCounts ? 1 : 0);
+    std::lock_guard<std::mutex> lock(mutex);
+    std::unique_ptr<const RuleTable>& kept = tables[key];
+    if (!kept) {
+        auto table = std::make_unique<RuleTable>();
+        table->rules = ParseTable(AdaptedTable(language, material, subtype, level));
+        for (qsizetype i = 0; i < table->rules.size(); ++i)
+            if (!table->byTag.contains(table->rules.at(i).tag)) table->byTag.insert(table->rules.at(i).tag, i);
+        kept = std::move(table);
+    }
+    return *kept;
+}
+
 }  // namespace
 
 QStringView BuiltInRuleTable(int language, const QString& level) {
@@ -220,7 +257,8 @@ bool CheckRuleTable(colfield& record, int language, int material, int subtype, c
     if (language < 0 || language > 3) return true;
     if (material != 0 && material != 1 && material != 11) return true;
 
-    const QList<FieldRule> rules = ParseTable(AdaptedTable(language, material, subtype, level));
+    const RuleTable& table = AdaptedRuleTable(language, material, subtype, level);
+    const QList<FieldRule>& rules = table.rules;
     const int recordEntry = record.count();
     bool passed = true;
     auto appendTo = [&](int entry, const QString& message) {
@@ -279,9 +317,7 @@ bool CheckRuleTable(colfield& record, int language, int material, int subtype, c
     QSet<QString> seenTags;
     for (int i = 1; i <= record.count(); ++i) {
         field& f = record.Item(i);
-        const FieldRule* rule = nullptr;
-        for (const FieldRule& r : rules)
-            if (r.tag == f.id) { rule = &r; break; }
+        const FieldRule* rule = table.Find(f.id);
         if (!rule || !FieldHoldsData(f)) continue;
         const int entry = i - 1;
         if (!rule->ind1.isEmpty()) {
@@ -328,20 +364,23 @@ bool CheckSubfieldCodes(const colfield& record, int language, QStringList& warni
     for (int i = 1; i <= record.count(); ++i) {
         const field& f = record.Item(i);
         if (!f.subfields || !FieldHoldsData(f)) continue;
-        if (GetRuleValue(marcFormat, f.id, QStringLiteral("update")) == QLatin1String("True")) continue;
         const colsubfield& subs = *f.subfields;
+        // -1: not asked yet whether the user added the tag (asked only of a
+        // field with a code to report).
+        int userAdded = -1;
         for (int s = 1; s <= subs.count(); ++s) {
-            const QString letter = subs.Item(s).subid.mid(1, 1);
-            if (letter.isEmpty()) continue;
-            const char16_t c = letter.at(0).unicode();
+            const QString& subid = subs.Item(s).subid;
+            if (subid.size() < 2) continue;
+            const char16_t c = subid.at(1).unicode();
             if ((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || c == u'|') continue;
             bool report = false;
             if (language == 0 || language == 2) report = c != u'A' && c != u'B';
             else if (language == 1) report = true;
-            if (report) {
-                warningList[i - 1] += QStringLiteral("子字段名|") + letter + QStringLiteral("不正确;");
-                passed = false;
-            }
+            if (!report) continue;
+            if (userAdded < 0) userAdded = IsUserAddedRuleTag(marcFormat, f.id) ? 1 : 0;
+            if (userAdded == 1) break;
+            warningList[i - 1] += QStringLiteral("子字段名|") + QChar(c) + QStringLiteral("不正确;");
+            passed = false;
         }
     }
     return passed;

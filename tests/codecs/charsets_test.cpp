@@ -9,6 +9,9 @@
 #include <QRandomGenerator>
 #include <iconv.h>
 
+#include <cerrno>
+#include <optional>
+
 namespace {
 
 QByteArray Bytes(std::initializer_list<int> values) {
@@ -173,6 +176,88 @@ TEST(CodePageCodec, AgreesWithIconvOnLongTexts) {
         codec->decode(ours.constData(), ours.size(), decoded);
         EXPECT_EQ(decoded, viaIconv) << cp;
         EXPECT_EQ(decoded, text) << cp;
+    }
+}
+
+// What iconv makes of one short input on its own (state reset before,
+// flushed after): its bytes, or nothing when it refuses it; `incomplete` is
+// set when the input is the start of a longer sequence.
+std::optional<QByteArray> IconvAlone(iconv_t cd, const QByteArray& input, bool* incomplete = nullptr) {
+    char out[32];
+    char* in = const_cast<char*>(input.constData());
+    size_t inLeft = size_t(input.size());
+    char* outPtr = out;
+    size_t outLeft = sizeof out;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    const size_t r = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+    if (incomplete) *incomplete = r == size_t(-1) && errno == EINVAL;
+    bool ok = r != size_t(-1) && inLeft == 0;
+    if (ok && iconv(cd, nullptr, nullptr, &outPtr, &outLeft) == size_t(-1)) ok = false;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (!ok) return std::nullopt;
+    return QByteArray(out, qsizetype(sizeof out - outLeft));
+}
+
+// The one UTF-16 unit of a conversion result (no surrogate), or U+FFFD.
+QString OneUnit(const std::optional<QByteArray>& wide) {
+    if (!wide || wide->size() != 2) return QString(QChar(0xFFFD));
+    const char16_t u = char16_t(uchar(wide->at(0)) | (uchar(wide->at(1)) << 8));
+    return QChar::isSurrogate(u) ? QString(QChar(0xFFFD)) : QString(QChar(u));
+}
+
+// Every entry of a code page's tables is what iconv makes of that byte,
+// byte pair or UTF-16 unit alone: every byte and pair decoded, every unit of
+// the Basic Multilingual Plane encoded.
+TEST(CodePageCodec, EveryTableEntryIsWhatIconvMakesOfItAlone) {
+    for (int cp : {936, 932, 949, 950, 874, 1250, 1251, 1252, 1255, 1258}) {
+        const CodePageCodec* codec = CodePageCodec::ForCodePage(cp);
+        ASSERT_NE(codec, nullptr) << cp;
+        iconv_t toUnicode = iconv_open("UTF-16LE", IconvNameOfCodePage(cp));
+        iconv_t fromUnicode = iconv_open(IconvNameOfCodePage(cp), "UTF-16LE");
+        ASSERT_NE(toUnicode, iconv_t(-1));
+        ASSERT_NE(fromUnicode, iconv_t(-1));
+        int wrong = 0;
+        for (int b = 0; b < 256 && wrong < 10; ++b) {
+            bool lead = false;
+            const QByteArray single(1, char(b));
+            const std::optional<QByteArray> alone = IconvAlone(toUnicode, single, &lead);
+            QString decoded;
+            codec->decode(single.constData(), 1, decoded);
+            const QString expected = lead ? QString(QChar(0xFFFD)) : OneUnit(alone);
+            if (decoded != expected) {
+                ++wrong;
+                ADD_FAILURE() << cp << ": byte " << b;
+            }
+            if (!lead) continue;
+            for (int t = 0; t < 256 && wrong < 10; ++t) {
+                const QByteArray pair = single + char(t);
+                const std::optional<QByteArray> wide = IconvAlone(toUnicode, pair);
+                QString pairDecoded, trail;
+                codec->decode(pair.constData(), 2, pairDecoded);
+                codec->decode(pair.constData() + 1, 1, trail);
+                const QString unit = OneUnit(wide);
+                const QString pairExpected = unit != QString(QChar(0xFFFD)) ? unit : QChar(0xFFFD) + trail;
+                if (pairDecoded != pairExpected) {
+                    ++wrong;
+                    ADD_FAILURE() << cp << ": pair " << b << " " << t;
+                }
+            }
+        }
+        for (int u = 1; u < 0x10000 && wrong < 10; ++u) {
+            if (QChar::isSurrogate(char16_t(u))) continue;
+            const QByteArray unit = QByteArray(1, char(u & 0xFF)) + char(u >> 8);
+            const std::optional<QByteArray> bytes = IconvAlone(fromUnicode, unit);
+            const char16_t c = char16_t(u);
+            QByteArray ours;
+            const qsizetype stop = codec->encode(QStringView(&c, 1), ours);
+            const bool holds = bytes && !bytes->isEmpty() && bytes->size() <= 3;
+            if (holds ? (stop != -1 || ours != *bytes) : stop != 0) {
+                ++wrong;
+                ADD_FAILURE() << cp << ": unit " << u;
+            }
+        }
+        iconv_close(toUnicode);
+        iconv_close(fromUnicode);
     }
 }
 

@@ -3,6 +3,7 @@
 // table, and the adapters stay consistent through row and node insertions and
 // removals, folding and unfolding.
 #include "../editor/record_grid_fixture.h"
+#include "image_compare.h"
 
 #include "editor/ui/record_grid_views.h"
 #include "platform/twips.h"
@@ -239,22 +240,6 @@ TEST_F(RecordGridViewTest, AdaptersStayConsistentThroughChanges) {
     g.SetCursor(2, 5);
     EXPECT_EQ(table.currentIndex(), table.GridIndex(2, 5));
     EXPECT_TRUE(table.selectionModel()->isRowSelected(table.GridIndex(2, 5).row()));
-}
-
-// Pixels of two pictures of one size that differ by more than the rounding
-// of a blend (one step in a channel); -1 for pictures of different sizes.
-int PixelsApart(const QImage& a, const QImage& b) {
-    if (a.size() != b.size()) return -1;
-    const QImage x = a.convertToFormat(QImage::Format_ARGB32), y = b.convertToFormat(QImage::Format_ARGB32);
-    int apart = 0;
-    for (int row = 0; row < x.height(); ++row)
-        for (int col = 0; col < x.width(); ++col) {
-            const QRgb p = x.pixel(col, row), q = y.pixel(col, row);
-            if (std::abs(qRed(p) - qRed(q)) > 1 || std::abs(qGreen(p) - qGreen(q)) > 1 ||
-                std::abs(qBlue(p) - qBlue(q)) > 1 || std::abs(qAlpha(p) - qAlpha(q)) > 1)
-                ++apart;
-        }
-    return apart;
 }
 
 // The views keep what they drew (laid-out cell texts, drawn tree items) to

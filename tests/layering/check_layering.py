@@ -56,7 +56,7 @@ ALLOWED = {
     # frame: MdiChildForm, the frame access and the openers' interface sit
     # there, below every subsystem's windows.
     "platform/ui":       {"platform"},
-    "editor/ui":         {"platform"},
+    "editor/ui":         {"platform", "platform/ui"},
     "submission/ui":     {"platform", "platform/ui", "shell/ui", "editorwindow/ui"},
     "config/ui":         {"platform", "platform/ui"},
     "validation/ui":     {"platform", "platform/ui"},
@@ -68,8 +68,8 @@ ALLOWED = {
                           "submission/ui"},
     "localdb/ui":        {"platform", "platform/ui", "config/ui", "submission/ui"},
     "editorwindow/ui":   {"platform", "config/ui", "editor/ui", "shell/ui"},
-    "searchwindow/ui":   {"platform", "config/ui", "editorwindow/ui", "localdb/ui", "query/ui", "search/ui",
-                          "shell/ui"},
+    "searchwindow/ui":   {"platform", "platform/ui", "config/ui", "editorwindow/ui", "localdb/ui", "query/ui",
+                          "search/ui", "shell/ui"},
     "editoraids/ui":     {"platform", "shell/ui", "aids/ui", "searchwindow/ui"},
     "update/ui":         {"platform", "platform/ui"},
     # The application on top.

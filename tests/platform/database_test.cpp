@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QProcess>
 
 namespace {
 
@@ -221,3 +222,18 @@ TEST(Database, ABeginThatFailsLeavesNoTransactionCounted) {
 }
 
 }  // namespace
+
+// Databases held past the application object (by the process state, by a
+// static) are closed when it ends, so the program ends cleanly.
+TEST(Database, DatabasesHeldPastTheApplicationAreClosedWithIt) {
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ASAN_OPTIONS", "detect_leaks=0");
+    child.setProcessEnvironment(env);
+    child.start(BuildPath("tests/platform/database-past-app-child"), {TestHome()});
+    ASSERT_TRUE(child.waitForFinished(60000)) << child.errorString().toStdString();
+    const QByteArray out = child.readAllStandardOutput() + child.readAllStandardError();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << out.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.startsWith("ok")) << out.toStdString();
+}

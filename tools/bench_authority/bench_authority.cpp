@@ -181,7 +181,7 @@ void BM_AddNewField(benchmark::State& state) {
     state.counters["rows"] = e.grid().Rows() - 1;
     state.counters["fields"] = e.col_record.count();
 }
-BENCHMARK(BM_AddNewField)->Unit(benchmark::kMicrosecond)->Iterations(200);
+BENCHMARK(BM_AddNewField)->Unit(benchmark::kMicrosecond)->Iterations(BenchScaled(200, 1));
 
 void BM_AddNewSubfield(benchmark::State& state) {
     OpenWindow ow;
@@ -201,7 +201,7 @@ void BM_AddNewSubfield(benchmark::State& state) {
     state.counters["rows"] = e.grid().Rows() - 1;
     state.counters["subfields"] = ow.field->children.size();
 }
-BENCHMARK(BM_AddNewSubfield)->Unit(benchmark::kMicrosecond)->Iterations(200);
+BENCHMARK(BM_AddNewSubfield)->Unit(benchmark::kMicrosecond)->Iterations(BenchScaled(200, 1));
 
 void BM_TypedContentEnter(benchmark::State& state) {
     OpenWindow ow;
@@ -233,7 +233,7 @@ void BM_TypedContentEnter(benchmark::State& state) {
     state.counters["commit_us"] = commitUs / static_cast<double>(state.iterations());
     state.counters["views_us"] = viewsUs / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_TypedContentEnter)->Unit(benchmark::kMicrosecond)->Iterations(200);
+BENCHMARK(BM_TypedContentEnter)->Unit(benchmark::kMicrosecond)->Iterations(BenchScaled(200, 1));
 
 // For scale: the in-grid editor moved one row down (what follows every
 // content Enter) and the views catching up, with no commit.
@@ -250,7 +250,7 @@ void BM_MoveCellEditor(benchmark::State& state) {
         QApplication::processEvents();
     }
 }
-BENCHMARK(BM_MoveCellEditor)->Unit(benchmark::kMicrosecond)->Iterations(200);
+BENCHMARK(BM_MoveCellEditor)->Unit(benchmark::kMicrosecond)->Iterations(BenchScaled(200, 1));
 
 }  // namespace
 

@@ -87,7 +87,7 @@ void BM_PasteFieldWithSubfields(benchmark::State& state) {
     state.counters["rows"] = e.grid().Rows() - 1;
     state.counters["fields"] = e.col_record.count();
 }
-BENCHMARK(BM_PasteFieldWithSubfields)->Unit(benchmark::kMicrosecond)->Iterations(200);
+BENCHMARK(BM_PasteFieldWithSubfields)->Unit(benchmark::kMicrosecond)->Iterations(BenchScaled(200, 1));
 
 void BM_SaveRecordFileCsu(benchmark::State& state) {
     Environment& env = Env();
@@ -101,7 +101,7 @@ void BM_SaveRecordFileCsu(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(QFile(path).size());
     state.counters["fields"] = env.w->editor->col_record.count();
 }
-BENCHMARK(BM_SaveRecordFileCsu)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_SaveRecordFileCsu)->Unit(benchmark::kMillisecond)->Iterations(BenchScaled(50, 1));
 
 void BM_YazMarcdumpReadsCsl(benchmark::State& state) {
     Environment& env = Env();
@@ -120,7 +120,7 @@ void BM_YazMarcdumpReadsCsl(benchmark::State& state) {
     }
     state.counters["lines"] = lines;
 }
-BENCHMARK(BM_YazMarcdumpReadsCsl)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_YazMarcdumpReadsCsl)->Unit(benchmark::kMillisecond)->Iterations(BenchScaled(10, 1));
 
 }  // namespace
 

@@ -106,7 +106,7 @@ void BM_OpenRecordFile(benchmark::State& state) {
     }
     state.counters["rows"] = rows;
 }
-BENCHMARK(BM_OpenRecordFile)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_OpenRecordFile)->Unit(benchmark::kMillisecond)->Repetitions(BenchScaled(5, 1))->ReportAggregatesOnly(true);
 
 void BM_ReadRecordFile(benchmark::State& state) {
     Environment& env = Env();

@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr int kRecords = 50000;
+const int kRecords = BenchScaled(50000, 300);
 const QString kToday = QStringLiteral("20261213");
 
 // A memory figure of the process in kB from /proc/self/status: "VmHWM" the
@@ -70,11 +70,12 @@ struct ExportWorld {
         // The generated file is kept between runs (the generator is slow).
         const QString cache = QDir::temp().filePath(QStringLiteral("brelmio-bench-export"));
         QDir().mkpath(cache);
-        const QString raw = QDir(cache).filePath(QStringLiteral("gbk-45mb.iso"));
+        const int mb = BenchScaled(45, 1);
+        const QString raw = QDir(cache).filePath(QStringLiteral("gbk-%1mb.iso").arg(mb));
         if (!QFile::exists(raw)) {
             QProcess gen;
             gen.start(QStringLiteral("python3"), {QStringLiteral(BRELMIO_SOURCE_DIR "/tools/gen_bench_records.py"),
-                                                  QStringLiteral("gbk"), QStringLiteral("45"), raw + ".part"});
+                                                  QStringLiteral("gbk"), QString::number(mb), raw + ".part"});
             if (!gen.waitForFinished(300000) || gen.exitCode() != 0) return;
             QFile::rename(raw + ".part", raw);
         }
@@ -183,7 +184,7 @@ void BM_ExportGbkToUtf8VsYaz(benchmark::State& state) {
     state.counters["cpu_ratio"] = exportCpu / yazCpu;
     state.counters["records_per_s"] = kRecords / (exportSum / n);
 }
-BENCHMARK(BM_ExportGbkToUtf8VsYaz)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ExportGbkToUtf8VsYaz)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(BenchScaled(3, 1));
 
 // The floor of the export: ConvertRecordCharset alone on the records in
 // memory, without the database or the file.
@@ -206,7 +207,7 @@ void BM_ConvertOnly(benchmark::State& state) {
     }
     state.counters["records_per_s"] = benchmark::Counter(double(recs.size()), benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_ConvertOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ConvertOnly)->Unit(benchmark::kMillisecond)->Iterations(BenchScaled(3, 1));
 
 void BM_ExportWithDeleteAfter(benchmark::State& state) {
     ExportWorld& w = World();
@@ -229,7 +230,7 @@ void BM_ExportWithDeleteAfter(benchmark::State& state) {
     state.counters["delete_adds_s"] = (deleteSum - plainSum) / n;
     state.counters["delete_adds_cpu_s"] = (deleteCpu - plainCpu) / n;
 }
-BENCHMARK(BM_ExportWithDeleteAfter)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ExportWithDeleteAfter)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(BenchScaled(3, 1));
 
 void BM_ExportPeakMemory(benchmark::State& state) {
     ExportWorld& w = World();
@@ -238,6 +239,10 @@ void BM_ExportPeakMemory(benchmark::State& state) {
     long before = 0;
     for (auto _ : state) {
         const QString copy = FreshCopy(w);
+        // The heap keeps freed memory for reuse (what the benchmarks before
+        // this one freed): it goes back to the system first, or the export
+        // would reuse it without any growth of the resident size showing.
+        malloc_trim(0);
         before = StatusKb("VmRSS");
         ResetPeak();
         const double s = TimedExport(copy, true);
@@ -249,6 +254,6 @@ void BM_ExportPeakMemory(benchmark::State& state) {
     state.counters["peak_growth_MB"] = growth / 1024.0;
     state.counters["records_MB"] = QFileInfo(w.records).size() / 1048576.0;
 }
-BENCHMARK(BM_ExportPeakMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ExportPeakMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(BenchScaled(2, 1));
 
 }  // namespace

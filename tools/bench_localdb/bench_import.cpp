@@ -1,7 +1,7 @@
 // Importing record files into the local temporary database, from the file
 // choice to the closing message ("共导入N记录,序号从A到B"), on a local disk
-// (BENCH_DISK_DIR, default the working folder): 50,000 ordinary GBK records
-// of about 760 bytes (tools/gen_bench_records.py), target 50,000 records/s;
+// (BENCH_DISK_DIR, default the working folder): 100,000 ordinary GBK records
+// of about 760 bytes (tools/gen_bench_records.py), target 100,000 records/s;
 // the same records in UCS-2, and MARC 21 records in UTF-8.  The floor, for
 // scale: yaz-marcdump reading the GBK file (-n, parse only; a process start
 // included) and bare batched inserts of the same rows through the store
@@ -30,7 +30,8 @@
 
 namespace {
 
-constexpr int kRecords = 50000;
+// 100,000 records a charset (a few hundred in a smoke run).
+const int kRecords = BenchScaled(100000, 300);
 
 QList<QByteArray> SplitRecords(const QByteArray& bytes, int limit) {
     QList<QByteArray> out;
@@ -83,12 +84,20 @@ struct ImportFiles {
         ucs2 = Write(QStringLiteral("records_ucs2.iso"), Join(ucs2Records, QByteArray("\xff\xfe")));
     }
 
+    // The generated records of a charset; the file is kept between runs in
+    // the temporary folder (the generator is slow).
     QList<QByteArray> Generate(const QString& charset) {
-        const QString path = dir->filePath(charset + QStringLiteral(".raw"));
-        QProcess gen;
-        gen.start(QStringLiteral("python3"), {QStringLiteral(BRELMIO_SOURCE_DIR "/tools/gen_bench_records.py"), charset,
-                                              QStringLiteral("55"), path});
-        if (!gen.waitForFinished(600000) || gen.exitCode() != 0) return {};
+        const QString cache = QDir::temp().filePath(QStringLiteral("brelmio-bench-import"));
+        QDir().mkpath(cache);
+        const int mb = BenchScaled(110, 1);
+        const QString path = QDir(cache).filePath(QStringLiteral("%1-%2mb.raw").arg(charset).arg(mb));
+        if (!QFile::exists(path)) {
+            QProcess gen;
+            gen.start(QStringLiteral("python3"), {QStringLiteral(BRELMIO_SOURCE_DIR "/tools/gen_bench_records.py"),
+                                                  charset, QString::number(mb), path + QStringLiteral(".part")});
+            if (!gen.waitForFinished(1800000) || gen.exitCode() != 0) return {};
+            QFile::rename(path + QStringLiteral(".part"), path);
+        }
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly)) return {};
         return SplitRecords(f.readAll(), kRecords);
@@ -148,13 +157,13 @@ void RunImport(benchmark::State& state, const QString& path, MsgResult usmarc) {
 }
 
 void BM_ImportGbk(benchmark::State& state) { RunImport(state, Files().gbk, vbNo); }
-BENCHMARK(BM_ImportGbk)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportGbk)->Iterations(BenchScaled(3, 1))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_ImportUtf8(benchmark::State& state) { RunImport(state, Files().utf8, vbYes); }
-BENCHMARK(BM_ImportUtf8)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportUtf8)->Iterations(BenchScaled(3, 1))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_ImportUcs2(benchmark::State& state) { RunImport(state, Files().ucs2, vbNo); }
-BENCHMARK(BM_ImportUcs2)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportUcs2)->Iterations(BenchScaled(3, 1))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Floor: yaz-marcdump parsing the GBK file and printing nothing.
 void BM_FloorYazMarcdumpRead(benchmark::State& state) {
@@ -175,7 +184,7 @@ void BM_FloorYazMarcdumpRead(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kRecords);
 }
-BENCHMARK(BM_FloorYazMarcdumpRead)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloorYazMarcdumpRead)->Iterations(BenchScaled(3, 1))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Floor: the same rows added through the store in transactions of 2,000,
 // with nothing read or parsed.
@@ -207,6 +216,6 @@ void BM_FloorBareInserts(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kRecords);
 }
-BENCHMARK(BM_FloorBareInserts)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloorBareInserts)->Iterations(BenchScaled(3, 1))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -31,8 +31,8 @@
 
 namespace {
 
-constexpr int kOwnRows = 100000;
-constexpr int kOtherRows = 20000;
+const int kOwnRows = BenchScaled(100000, 600);
+const int kOtherRows = BenchScaled(20000, 120);
 
 QByteArray BenchRecord(int i) {
     colfield r;
@@ -161,7 +161,7 @@ static void BM_OwnListMemory(benchmark::State& state) {
     }
     state.counters["list_MB"] = double(added) / (1024.0 * 1024.0);
 }
-BENCHMARK(BM_OwnListMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OwnListMemory)->Unit(benchmark::kMillisecond)->Iterations(BenchScaled(3, 1));
 
 // The naive form: the whole list as one snapshot of every column.
 static void BM_NaiveSnapshotOpen(benchmark::State& state) {
@@ -181,4 +181,4 @@ static void BM_NaiveSnapshotOpen(benchmark::State& state) {
     state.counters["rows"] = rows;
     state.counters["snapshot_MB"] = double(added) / (1024.0 * 1024.0);
 }
-BENCHMARK(BM_NaiveSnapshotOpen)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_NaiveSnapshotOpen)->Unit(benchmark::kMillisecond)->Iterations(BenchScaled(3, 1));

@@ -48,7 +48,7 @@
 
 namespace {
 
-constexpr int kBatches = 1000;
+const int kBatches = BenchScaled(1000, 5);
 const QString kTerm = QStringLiteral("10000");
 
 int FreePort() {
@@ -209,7 +209,7 @@ void BM_NextBatch1000(benchmark::State& state) {
     state.counters["view_median_ms"] = Median(view);
     state.counters["heap_growth_kb"] = (double(heapLast) - double(heapFirst)) / 1024.0;
 }
-BENCHMARK(BM_NextBatch1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NextBatch1000)->Iterations(BenchScaled(1, 1))->Unit(benchmark::kMillisecond);
 
 // zoomsh showing the same 10,000 records ten at a time (a whole run).
 void BM_ZoomshShow10000Chunk10(benchmark::State& state) {
@@ -221,7 +221,7 @@ void BM_ZoomshShow10000Chunk10(benchmark::State& state) {
             break;
     }
 }
-BENCHMARK(BM_ZoomshShow10000Chunk10)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZoomshShow10000Chunk10)->Iterations(BenchScaled(3, 1))->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

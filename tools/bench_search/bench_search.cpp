@@ -111,7 +111,7 @@ struct World {
         if (db.isEmpty()) return fail("database not written");
         const QString exe = QCoreApplication::applicationDirPath() + "/../testserver/brelmio-testserver";
         server.start(exe, {"--port", "0", "--db", db, "--anonymous=guest 3"});
-        if (!server.waitForStarted(5000) || !WaitFor([&] { return server.canReadLine(); }, 10000))
+        if (!server.waitForStarted(5000) || !WaitFor([&] { return server.canReadLine(); }, 60000))
             return fail("test server did not start: " + exe);
         port = QString::fromLatin1(server.readLine()).trimmed().section(' ', 1).toInt();
         if (port <= 0) return fail("no port from the test server");
@@ -177,7 +177,7 @@ void BM_SearchToTenRowsAndView(benchmark::State& state) {
     }
     ReportMedianAndMax(state, ms);
 }
-BENCHMARK(BM_SearchToTenRowsAndView)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_SearchToTenRowsAndView)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(BenchScaled(100, 1));
 
 // zoomsh: connect, search the same word and show ten records (a whole run).
 void BM_ZoomshSearchShow10(benchmark::State& state) {
@@ -194,7 +194,7 @@ void BM_ZoomshSearchShow10(benchmark::State& state) {
     }
     ReportMedianAndMax(state, ms);
 }
-BENCHMARK(BM_ZoomshSearchShow10)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ZoomshSearchShow10)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(BenchScaled(20, 1));
 
 }  // namespace
 

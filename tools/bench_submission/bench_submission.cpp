@@ -93,7 +93,7 @@ struct World {
     bool start() {
         SeedFreshHome(dir.path());
         server.start(QStringLiteral(BRELMIO_TESTSERVER_PATH), {"--port", "0", "--demo"});
-        if (!server.waitForStarted(5000) || !WaitFor([&] { return server.canReadLine(); }, 10000))
+        if (!server.waitForStarted(5000) || !WaitFor([&] { return server.canReadLine(); }, 60000))
             return fail("test server did not start");
         port = QString::fromLatin1(server.readLine()).trimmed().section(' ', 1).toInt();
         if (port <= 0) return fail("no port from the test server");
@@ -178,10 +178,10 @@ void Submit(benchmark::State& state, bool newLink) {
 }
 
 void BM_SubmitNewLink(benchmark::State& state) { Submit(state, true); }
-BENCHMARK(BM_SubmitNewLink)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_SubmitNewLink)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(BenchScaled(50, 1));
 
 void BM_SubmitOpenLink(benchmark::State& state) { Submit(state, false); }
-BENCHMARK(BM_SubmitOpenLink)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_SubmitOpenLink)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(BenchScaled(50, 1));
 
 void BM_RuleCheck(benchmark::State& state) {
     World& w = *g_world;
@@ -245,7 +245,7 @@ void BM_UpdateOnOpenLink(benchmark::State& state) {
     }
     ReportMedianAndMax(state, ms);
 }
-BENCHMARK(BM_UpdateOnOpenLink)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_UpdateOnOpenLink)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(BenchScaled(50, 1));
 
 // yaz-client: open, send the same bytes as "update insert", quit.
 void BM_YazClientUpdate(benchmark::State& state) {
@@ -269,7 +269,7 @@ void BM_YazClientUpdate(benchmark::State& state) {
     }
     ReportMedianAndMax(state, ms);
 }
-BENCHMARK(BM_YazClientUpdate)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_YazClientUpdate)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(BenchScaled(20, 1));
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 // a tear-down last, both while the application still stands, so windows and
 // databases go before it.
 #include "app/window_openers.h"
+#include "bench_scale.h"
 #include "platform/heap_tuning.h"
 #include "platform/process_state.h"
 

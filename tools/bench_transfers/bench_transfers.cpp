@@ -94,7 +94,7 @@ struct World {
                      {"--port", "0", "--anonymous=guest 3", "--log", dir.path() + "/server.log", "--db",
                       "demo_cn=" + file + ",syntax=unimarc,charset=gbk,class=5"});
         if (!server.waitForStarted(5000)) return fail("brelmio-testserver did not start");
-        if (!WaitFor([&] { return server.canReadLine(); }, 10000)) return fail("brelmio-testserver said nothing");
+        if (!WaitFor([&] { return server.canReadLine(); }, 60000)) return fail("brelmio-testserver said nothing");
         port = QString::fromUtf8(server.readLine()).trimmed().section(' ', 1).toInt();
         if (port <= 0) return fail("no port");
 
@@ -166,7 +166,7 @@ void BM_Export50ToOpf(benchmark::State& state) {
     }
     state.counters["median_ms"] = Median(ms);
 }
-BENCHMARK(BM_Export50ToOpf)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Export50ToOpf)->Iterations(BenchScaled(7, 1))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_Save50ToTableMarc(benchmark::State& state) {
     std::vector<double> ms;
@@ -182,7 +182,7 @@ void BM_Save50ToTableMarc(benchmark::State& state) {
     }
     state.counters["median_ms"] = Median(ms);
 }
-BENCHMARK(BM_Save50ToTableMarc)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Save50ToTableMarc)->Iterations(BenchScaled(7, 1))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The password check alone, as the save command makes it once.
 void BM_UserCheck(benchmark::State& state) {
@@ -194,7 +194,7 @@ void BM_UserCheck(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_UserCheck)->Iterations(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UserCheck)->Iterations(BenchScaled(7, 1))->Unit(benchmark::kMillisecond);
 
 // zoomsh: connect and search, then the 50 records one per present request.
 void RunZoomsh(benchmark::State& state, bool fetch) {
@@ -208,8 +208,8 @@ void RunZoomsh(benchmark::State& state, bool fetch) {
 }
 void BM_ZoomshFetch50OnePerRequest(benchmark::State& state) { RunZoomsh(state, true); }
 void BM_ZoomshConnectAndSearchOnly(benchmark::State& state) { RunZoomsh(state, false); }
-BENCHMARK(BM_ZoomshFetch50OnePerRequest)->Iterations(7)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ZoomshConnectAndSearchOnly)->Iterations(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZoomshFetch50OnePerRequest)->Iterations(BenchScaled(7, 1))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZoomshConnectAndSearchOnly)->Iterations(BenchScaled(7, 1))->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "editor/ui/record_grid_views.h"
 
 #include "platform/twips.h"
+#include "platform/ui/laid_out_text_delegate.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -9,107 +10,10 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScrollBar>
-#include <QStaticText>
 #include <QStyle>
 #include <QStyledItemDelegate>
 
-#include <array>
-#include <vector>
-
 namespace {
-
-// Paints the grid's cells as the style does, but keeps each cell text laid
-// out between paints.  The style lays out and shapes every visible cell's
-// text afresh on every paint (a few microseconds a cell, most of a repaint
-// of a full grid); a grid cell is one line of plain text in one of two
-// fonts on a plain background, so its layout is kept as a QStaticText and
-// drawn from its glyphs, over the background or the selection colour.  The
-// cell with the focus frame and cells with anything more (several lines,
-// control characters, an icon) are left to the style.
-class CellTextDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        std::array<QModelRoleData, 5> roles{QModelRoleData(Qt::DisplayRole), QModelRoleData(Qt::FontRole),
-                                            QModelRoleData(Qt::BackgroundRole), QModelRoleData(Qt::ForegroundRole),
-                                            QModelRoleData(Qt::TextAlignmentRole)};
-        index.multiData(roles);
-        const QString text = roles[0].data().toString();
-        if ((option.state & (QStyle::State_HasFocus | QStyle::State_Editing)) || !Plain(text)) {
-            QStyledItemDelegate::paint(painter, option, index);
-            return;
-        }
-        QPalette::ColorGroup group = (option.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
-        if (group == QPalette::Normal && !(option.state & QStyle::State_Active)) group = QPalette::Inactive;
-        const bool selected = option.state & QStyle::State_Selected;
-        if (selected) {
-            painter->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
-        } else if (roles[2].data().canConvert<QBrush>()) {
-            const QBrush back = qvariant_cast<QBrush>(roles[2].data());
-            if (back.style() != Qt::NoBrush) painter->fillRect(option.rect, back);
-        }
-        if (text.isEmpty()) return;
-
-        QFont font = option.font;
-        if (roles[1].data().isValid()) font = qvariant_cast<QFont>(roles[1].data()).resolve(option.font);
-        QColor pen = option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
-        if (!selected && roles[3].data().canConvert<QBrush>()) pen = qvariant_cast<QBrush>(roles[3].data()).color();
-        Qt::Alignment alignment = option.displayAlignment;
-        if (roles[4].data().isValid()) alignment = Qt::Alignment(roles[4].data().toInt());
-
-        const QStaticText& laidOut = LaidOut(text, font);
-        // The style's text rectangle: the cell less its text margins.
-        const QWidget* widget = option.widget;
-        const QStyle* style = widget ? widget->style() : QApplication::style();
-        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
-        const QRect textRect = option.rect.adjusted(margin, 0, -margin, 0);
-        const QRect placed = QStyle::alignedRect(option.direction, alignment, laidOut.size().toSize(), textRect);
-        painter->save();
-        painter->setClipRect(option.rect, Qt::IntersectClip);
-        painter->setFont(font);
-        painter->setPen(pen);
-        painter->drawStaticText(placed.topLeft(), laidOut);
-        painter->restore();
-    }
-
-private:
-    static bool Plain(const QString& text) {
-        for (const QChar c : text)
-            if (c.unicode() < 0x20 || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) return false;
-        return true;
-    }
-
-    // The laid-out texts of each font the grid uses (normal and bold).
-    struct FontTexts {
-        QFont font;
-        QHash<QString, QStaticText> texts;
-    };
-
-    const QStaticText& LaidOut(const QString& text, const QFont& font) const {
-        FontTexts* entry = nullptr;
-        for (FontTexts& f : m_fonts)
-            if (f.font == font) entry = &f;
-        if (!entry) {
-            if (m_fonts.size() >= kMaxFonts) m_fonts.clear();
-            m_fonts.push_back(FontTexts{font, {}});
-            entry = &m_fonts.back();
-        }
-        auto it = entry->texts.constFind(text);
-        if (it != entry->texts.constEnd()) return *it;
-        // A grid shows a few hundred texts; an edit session many more.
-        if (entry->texts.size() >= kMaxTexts) entry->texts.clear();
-        QStaticText laidOut(text);
-        laidOut.setTextFormat(Qt::PlainText);
-        laidOut.setPerformanceHint(QStaticText::AggressiveCaching);
-        laidOut.prepare(QTransform(), font);
-        return *entry->texts.insert(text, laidOut);
-    }
-
-    static constexpr qsizetype kMaxTexts = 4096;
-    static constexpr size_t kMaxFonts = 8;
-    mutable std::vector<FontTexts> m_fonts;
-};
 
 // Paints the tree's items as the style does, each drawn once into a pixmap
 // and kept.  The style measures, elides, lays out and shapes an item's text
@@ -206,7 +110,9 @@ private:
 RecordGridView::RecordGridView(RecordGrid& grid, QWidget* parent)
     : QTableView(parent), m_adapter(new RecordGridTableModel(grid, this)) {
     setModel(m_adapter);
-    setItemDelegate(new CellTextDelegate(this));
+    // A grid cell is one line of plain text in one of two fonts: its text
+    // is kept laid out between paints.
+    setItemDelegate(new LaidOutTextDelegate(this));
     verticalHeader()->hide();
     m_defaultHeight = verticalHeader()->defaultSectionSize();
     horizontalHeader()->setHighlightSections(false);

@@ -5,6 +5,7 @@
 #include "platform/resource_strings.h"
 #include "platform/settings_store.h"
 #include "platform/twips.h"
+#include "platform/ui/laid_out_text_delegate.h"
 #include "platform/user_prompts.h"
 #include "search/notification_service.h"
 #include "search/search_session.h"
@@ -29,6 +30,13 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+namespace {
+
+// The laid-out texts the grid and the record view each keep per font.
+constexpr qsizetype kKeptTexts = 512;
+
+}  // namespace
 
 frmqueryresult::frmqueryresult(QWidget* parent)
     : MdiChildForm(parent),
@@ -69,6 +77,10 @@ frmqueryresult::frmqueryresult(QWidget* parent)
     Grid1->horizontalHeader()->setSectionsClickable(true);
     Grid1->horizontalHeader()->setHighlightSections(false);
     Grid1->setWordWrap(false);
+    // The rows are one line of plain text a cell: their texts are kept laid
+    // out between paints, as are the record view's (each view keeps about
+    // what a few pages show: every page brings new texts).
+    Grid1->setItemDelegate(new LaidOutTextDelegate(Grid1, kKeptTexts));
     Grid1->verticalHeader()->setDefaultSectionSize(Grid1->fontMetrics().height() + 8);
     // The caption row reads like the rows under it: left-aligned, as high
     // as a row, a caption too long for its column cut short with "...".
@@ -89,6 +101,7 @@ frmqueryresult::frmqueryresult(QWidget* parent)
     ListBox1->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListBox1->setShowGrid(false);
     ListBox1->setWordWrap(false);
+    ListBox1->setItemDelegate(new LaidOutTextDelegate(ListBox1, kKeptTexts));
 
     Textbox2 = new QLineEdit(this);
     Textbox2->setObjectName(QStringLiteral("Textbox2"));
