@@ -64,9 +64,9 @@ struct EditorWindowServices {
     std::function<bool(EditorWindowContext&, GridNode* field)> createFieldPinyin;
 
     // ---- The window's Z39.50 links (submission and notifications).
-    // Sets the upload link up for the host (登录远程服务器); true when the
-    // link is ready to connect.
-    std::function<bool(EditorWindowContext&, const QString& host)> configureUploadClient;
+    // Whether one of the window's links holds an upload (the closing
+    // question then says so).
+    std::function<bool(EditorWindowContext&)> uploadInProgress;
     // Connects the handlers of the window's links and watchdogs (connect,
     // Init, present and update answers, time-outs); run once for each new
     // window.

@@ -14,6 +14,7 @@
 #include "platform/settings_store.h"
 #include "platform/user_prompts.h"
 #include "screenshot.h"
+#include "search/notification_service.h"
 #include "seed/seed_defaults.h"
 #include "shell/ui/MDIMainForm.h"
 #include "shell/ui/window_openers.h"
@@ -41,6 +42,10 @@ class AuthorityWindowUpload : public authtest::AuthorityWindowTest {
 protected:
     void SetUp() override {
         RegisterWindowCommands();
+        // The windows hand their upload the registered notification check:
+        // here the notification list of the online update.
+        previousService = RegisteredNotificationService();
+        RegisterNotificationService(&notificationList);
         // The notification list, as a modal window would hold the event loop.
         previousShower = SetNotifyWindowShower([this] {
             ++listsShown;
@@ -57,6 +62,7 @@ protected:
     void TearDown() override {
         frame.reset();
         SetNotifyWindowShower(previousShower);
+        RegisterNotificationService(previousService);
     }
 
     Formgf* OpenWithout001() {
@@ -108,6 +114,12 @@ protected:
     ztest::TestServer server;
     ScopedScriptedPrompts prompts;
     NotifyWindowShower previousShower;
+    struct NotificationList : NotificationService {
+        void CheckInitAnswer(ZClient& client, const QString& info, NotificationPurpose purpose) override {
+            CheckNotifications(client, info, purpose == NotificationPurpose::Requested);
+        }
+    } notificationList;
+    NotificationService* previousService = nullptr;
     int optionsShown = 0;
     int listsShown = 0;
 };

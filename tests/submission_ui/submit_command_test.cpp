@@ -2,6 +2,8 @@
 // the test union catalogue server.
 #include "platform/database.h"
 #include "platform/ui/qt_prompts.h"
+#include "search/notification_service.h"
+#include "search/zclient.h"
 #include "screenshot.h"
 #include "shell/ui/frmLogin.h"
 #include "submission/ui/FormRepDlg.h"
@@ -61,7 +63,7 @@ TEST_F(SubmitCommandTest, DuplicateAnswerOpensTheServersRecordInANewEditor) {
                                                    {"200", "1 ", "|a另一部红楼梦"}}),
                              "cnmarc");
     ASSERT_TRUE(own);
-    const QStringList ownLines = Lines(own->Mcolfield_allRecord);
+    const QStringList ownLines = Lines(own->state.Mcolfield_allRecord);
     QString question;
     QStringList firstRow;
     int rows = 0;
@@ -71,9 +73,9 @@ TEST_F(SubmitCommandTest, DuplicateAnswerOpensTheServersRecordInANewEditor) {
         firstRow = {d.Grid1->item(0, 0)->text(), d.Grid1->item(0, 2)->text()};
         d.cmdOK->click();
     });
-    own->state.flag_uploadtarget = {-1, 0, 0, 0, 0};
-    own->state.n_updateaction = 1;  // as the command sets it for a new record
-    ASSERT_TRUE(SubmissionSessionOf(*own).SendPreparedRecord(own->Mcolfield_allRecord));
+    SubmissionSessionOf(*own).state.flag_uploadtarget = {-1, 0, 0, 0, 0};
+    SubmissionSessionOf(*own).state.n_updateaction = 1;  // as the command sets it for a new record
+    ASSERT_TRUE(SubmissionSessionOf(*own).SendPreparedRecord(own->state.Mcolfield_allRecord));
     ASSERT_TRUE(ztest::WaitFor([&] { return !OtherEditors(own).isEmpty(); }, 20000))
         << server.log().join('\n').toStdString() << "\nasked: " << prompts.messages().join('/').toStdString();
     ASSERT_TRUE(ztest::WaitFor([&] { return own->mnuSubmit->isVisible(); }));
@@ -84,8 +86,8 @@ TEST_F(SubmitCommandTest, DuplicateAnswerOpensTheServersRecordInANewEditor) {
     EXPECT_EQ(FieldLine(down, "001"), "001[]CAL 012005000001");
     EXPECT_TRUE(FieldLine(down, "200").contains("红楼梦")) << FieldLine(down, "200").toStdString();
     EXPECT_EQ(down->state.str_sourcedb, "demo_cn");
-    EXPECT_EQ(Lines(own->Mcolfield_allRecord), ownLines);
-    EXPECT_EQ(own->state.str_submitmode, "r2");
+    EXPECT_EQ(Lines(own->state.Mcolfield_allRecord), ownLines);
+    EXPECT_EQ(SubmissionSessionOf(*own).state.str_submitmode, "r2");
     int presents = 0;
     for (const QString& l : server.log())
         if (l.startsWith("present")) ++presents;
@@ -112,11 +114,11 @@ TEST_F(SubmitCommandTest, MergedRecordIsShownInTheGrid) {
                                                  {"200", "1 ", "|a合并后"}}),
                            "cnmarc");
     ASSERT_TRUE(w);
-    w->state.flag_uploadtarget = {-1, 0, 0, 0, 0};
-    w->state.n_updateaction = 1;
-    w->state.str_submitmode = "m1";
-    w->state.str_dupnumber = "VSK 100000000007";
-    ASSERT_TRUE(SubmissionSessionOf(*w).SendPreparedRecord(w->Mcolfield_allRecord));
+    SubmissionSessionOf(*w).state.flag_uploadtarget = {-1, 0, 0, 0, 0};
+    SubmissionSessionOf(*w).state.n_updateaction = 1;
+    SubmissionSessionOf(*w).state.str_submitmode = "m1";
+    SubmissionSessionOf(*w).state.str_dupnumber = "VSK 100000000007";
+    ASSERT_TRUE(SubmissionSessionOf(*w).SendPreparedRecord(w->state.Mcolfield_allRecord));
     ASSERT_TRUE(ztest::WaitFor([&] { return server.waitForLine("present", 10).size() > 0 && w->mnuSubmit->isVisible(); }, 20000))
         << server.log().join('\n').toStdString();
     Settle();
@@ -125,8 +127,8 @@ TEST_F(SubmitCommandTest, MergedRecordIsShownInTheGrid) {
     ASSERT_GT(Row(w, "099"), 0);
     EXPECT_EQ(w->state.grid.TextMatrix(Row(w, "099"), 5), "|aVSK 100000000007");
     EXPECT_EQ(w->state.grid.TextMatrix(Row(w, "001"), 5), "VSK 100000000007");
-    EXPECT_EQ(Lines(w->state.col_origrecord), Lines(w->Mcolfield_allRecord));
-    EXPECT_EQ(Lines(w->state.col_serverrecord), Lines(w->Mcolfield_allRecord));
+    EXPECT_EQ(Lines(w->state.col_origrecord), Lines(w->state.Mcolfield_allRecord));
+    EXPECT_EQ(Lines(w->state.col_serverrecord), Lines(w->state.Mcolfield_allRecord));
     EXPECT_EQ(w->state.flag_haverecord, -1);
 }
 
@@ -205,12 +207,64 @@ TEST_F(SubmitCommandTest, MovedIssnAndControlNumberAreGridEdits) {
 
     const QString number = FieldLine(w, "001").mid(5);
     EXPECT_TRUE(number.startsWith("CAL ")) << number.toStdString();
-    EXPECT_EQ(w->Mcolfield_allRecord.Item(2).id, "001");
+    EXPECT_EQ(w->state.Mcolfield_allRecord.Item(2).id, "001");
     EXPECT_EQ(g.TextMatrix(Row(w, "001"), 5), number);
     EXPECT_EQ(g.NodeByKey(g.GetTagNodeKey("001", 1))->image, "add");
     EXPECT_EQ(FieldLine(w, "099"), "099[  ]|a" + number);
     EXPECT_EQ(g.TextMatrix(Row(w, "099"), 5), "|a" + number);
     EXPECT_EQ(g.NodeByKey(g.GetTagNodeKey("099", 1))->image, "update");
+    w->UnloadSelf();
+    Settle();
+}
+
+// The remote login looks the default host up first and sets the union link
+// up for it; the notification link connects ZClient2 to the remembered
+// notification server, its step watched by Timer2, once a notification
+// check is registered.
+TEST_F(SubmitCommandTest, LoginsAndTheNotificationLinkSetUpTheirLinks) {
+    Formbm* w = OpenRecord(MakeRecord("cnmarc", {{"000", "", "nam0   "}, {"200", "1 ", "|a登录测试"}}), "cnmarc");
+    ASSERT_TRUE(w);
+    const SubmissionState& state = SubmissionSessionOf(*w).state;
+    DeleteSetting("d3950urodir", "defaulthost1\\", "hostname");
+    prompts.clear();
+    w->Toolbar1_ButtonClick("login");
+    EXPECT_EQ(prompts.messages(), QStringList{AppState().str_message.value(39)});
+    EXPECT_EQ(state.flag_loginonly, 0);
+    // A host the settings do not describe: the set-up says so and no link is watched.
+    SaveSetting("d3950urodir", "defaulthost1\\", "hostname", "union");
+    prompts.clear();
+    w->MenuItem("mnulogremote")->trigger();
+    Settle();
+    EXPECT_EQ(prompts.messages(), QStringList{"没找到主机名"});
+    EXPECT_EQ(state.flag_loginonly, -1);
+    EXPECT_FALSE(w->Timer1->isActive());
+
+    // The notification link: not available without a notification check.
+    SaveSetting("D3950Urodir", "institution", "NotifyURL", "127.0.0.1");
+    SaveSetting("D3950Urodir", "institution", "NotifyPort", "1");
+    SaveSetting("D3950Urodir", "institution", "NotifyUsername", "notify");
+    RegisterNotificationService(nullptr);
+    prompts.clear();
+    w->Toolbar1_ButtonClick("viewnotify");
+    EXPECT_EQ(prompts.messages(), QStringList{"查看通知尚不可用。"});
+    EXPECT_TRUE(w->ZClient2->HostAddress().isEmpty());
+    EXPECT_FALSE(w->Timer2->isActive());
+
+    struct Silent : NotificationService {
+        void CheckInitAnswer(ZClient&, const QString&, NotificationPurpose) override {}
+    } check;
+    RegisterNotificationService(&check);
+    w->Toolbar1_ButtonClick("viewnotify");
+    RegisterNotificationService(nullptr);
+    EXPECT_EQ(w->ZClient2->HostAddress(), "127.0.0.1");
+    EXPECT_EQ(w->ZClient2->Port(), 1);
+    EXPECT_EQ(w->ZClient2->UserName(), "notify");
+    EXPECT_EQ(state.flag_notifycheck, -1);
+    EXPECT_EQ(SubmissionSessionOf(*w).Conversation(2).n_ticks, 0);
+    EXPECT_TRUE(w->Timer2->isActive());
+    EXPECT_EQ(w->Timer2->interval(), 60000);
+    w->ZClient2->Drop();
+    w->Timer2->stop();
     w->UnloadSelf();
     Settle();
 }
@@ -253,8 +307,8 @@ TEST_F(SubmitCommandTest, RemoteLogInAccountServesTheNextUpload) {
         if (dlg.isVisible()) dlg.done(QDialog::Rejected);
     });
     driver.start();
-    w->mnulogremote_Click();
-    ASSERT_TRUE(ztest::WaitFor([&] { return w->state.flag_loginonly == 0; }, 10000));
+    w->RunCommand(QStringLiteral("mnulogremote"));
+    ASSERT_TRUE(ztest::WaitFor([&] { return SubmissionSessionOf(*w).state.flag_loginonly == 0; }, 10000));
     ztest::Settle(100);
     EXPECT_EQ(logins, 1);
     EXPECT_EQ(caption, "请输入" + host + "的用户名和口令:");
@@ -347,9 +401,9 @@ TEST_F(SubmissionWindowScreenshots, UploadingAnswerAndLogIn) {
     SaveSetting(kAppMain, QStringLiteral("Hosts\\") + host, QStringLiteral("checkuser"), QStringLiteral("True"));
     SubmissionSession& session = SubmissionSessionOf(*w);
     session.SetIntervals(60000, 150);
-    w->state.flag_uploadtarget = {-1, 0, 0, 0, 0};
-    w->state.n_updateaction = 1;
-    ASSERT_TRUE(session.SendPreparedRecord(w->Mcolfield_allRecord));
+    SubmissionSessionOf(*w).state.flag_uploadtarget = {-1, 0, 0, 0, 0};
+    SubmissionSessionOf(*w).state.n_updateaction = 1;
+    ASSERT_TRUE(session.SendPreparedRecord(w->state.Mcolfield_allRecord));
     ASSERT_TRUE(ztest::WaitFor([&] { return panel2->text().endsWith("连接成功"); }));
     EXPECT_EQ(panel2->text(), "127.0.0.1连接成功");
     EXPECT_FALSE(w->mnuSubmit->isVisible());
@@ -385,7 +439,7 @@ TEST_F(SubmissionWindowScreenshots, UploadingAnswerAndLogIn) {
         Snap(dlg, QStringLiteral("submission-login.png"));
         dlg.reject();
     });
-    w->mnulogremote_Click();
+    w->RunCommand(QStringLiteral("mnulogremote"));
     Settle();
     EXPECT_EQ(caption, "请输入" + host + "的用户名和口令:");
     w->UnloadSelf();

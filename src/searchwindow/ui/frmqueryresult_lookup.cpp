@@ -28,7 +28,7 @@ namespace {
 class FormbmLookupEditor : public LookupEditor {
 public:
     explicit FormbmLookupEditor(Formbm* editor) : m_editor(editor) {}
-    colfield* aatempfield() override { return Live() ? &m_editor->aatempfield : nullptr; }
+    colfield* aatempfield() override { return Live() ? &m_editor->state.aatempfield : nullptr; }
     void ModifyNode() override {
         if (Live() && EditorServices().modifyNode) EditorServices().modifyNode(*m_editor);
     }
