@@ -1,5 +1,6 @@
 // The editor's submit command (提交, Ctrl+T) on the offscreen window against
 // the test union catalogue server.
+#include "localdb/ui/local_save_commands.h"
 #include "platform/database.h"
 #include "platform/ui/qt_prompts.h"
 #include "search/notification_service.h"
@@ -7,11 +8,13 @@
 #include "screenshot.h"
 #include "shell/ui/frmLogin.h"
 #include "submission/ui/FormRepDlg.h"
+#include "submission/ui/frmuploadstatus.h"
 #include "submission/submission_session.h"
 #include "submission/ui/submission_window.h"
 #include "submission_ui_support.h"
 #include "z_test_support.h"
 
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -20,6 +23,7 @@
 #include <QTcpServer>
 #include <QTreeView>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableWidget>
 
 namespace {
@@ -173,6 +177,55 @@ TEST_F(SubmitCommandTest, CtrlTSendsAUnionRecordsHoldingsAndTheAnswerWritesTheNu
     Settle();
 }
 
+// The local database as a target: the local save runs first, and the
+// options its dialog is confirmed with govern the upload: 修改记录 makes the
+// update action 2, and GBK keeps the record in GBK whatever the setting
+// "defaultlan" says (the save itself finds no row of this record to modify,
+// and says so).
+TEST_F(SubmitCommandTest, LocalSaveOptionsGovernTheUpload) {
+    RegisterLocalSaveCommands();
+    // The shared dialog keeps its answers for the rest of the run: the tests
+    // after this one find it as new.
+    struct FreshDialogAfter {
+        ~FreshDialogAfter() { frmuploadstatus::ResetInstance(); }
+    } freshAfter;
+    ztest::TestServer server;
+    ASSERT_TRUE(server.start({"--demo"}));
+    UseServer(server);
+    AppState().db_local = Database::Open(ProgramFolder() + kLocalDbFile);
+    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("defaulthost1"), QStringLiteral("True"));
+    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("localehost"), QStringLiteral("False"));
+    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("localedb"), QStringLiteral("True"));
+    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("localetarget"), QString());
+    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("defaultlan"), QStringLiteral("utf-8"));
+    Formbm* w = OpenRecord(MakeRecord("cnmarc", {{"000", "", "nam0   "},
+                                                 {"099", "  ", "|aVSK 0000000077"},
+                                                 {"100", "  ", "|a20050101d1996    em y0chiy50      ea"},
+                                                 {"101", "0 ", "|achi"},
+                                                 {"200", "1 ", "|a本地保存测试"},
+                                                 {"801", " 0", "|aCN|bBJ|c20050101"}}),
+                           "cnmarc");
+    ASSERT_TRUE(w);
+    int dialogs = 0;
+    subtest::AnswerModal<frmuploadstatus>([&](frmuploadstatus& d) {
+        ++dialogs;
+        d.opbeditstatus[1]->click();
+        if (d.Frame2->isEnabled()) d.opblanguage[0]->click();
+        d.OKButton->click();
+    });
+    prompts.answer(vbYes);
+    ASSERT_TRUE(w->Form_KeyDown(Qt::Key_T, Qt::ControlModifier));
+    const QString update = server.waitForLine("update db=demo_cn", 20000);
+    EXPECT_TRUE(update.startsWith("update db=demo_cn action=2 ")) << update.toStdString() << "\n"
+                                                                 << prompts.messages().join('/').toStdString();
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(SubmissionSessionOf(*w).state.n_updateaction, 2);
+    EXPECT_EQ(SubmissionSessionOf(*w).state.str_hostcharset, "GBK");
+    ASSERT_TRUE(ztest::WaitFor([&] { return w->mnuSubmit->isVisible(); }, 20000));
+    w->UnloadSelf();
+    Settle();
+}
+
 // A wrong ISSN moved to $z and the returned control number are edits of the
 // grid: the rows show them and are marked, the record agrees, and 001 comes
 // right after the leader.
@@ -230,13 +283,23 @@ TEST_F(SubmitCommandTest, LoginsAndTheNotificationLinkSetUpTheirLinks) {
     w->Toolbar1_ButtonClick("login");
     EXPECT_EQ(prompts.messages(), QStringList{AppState().str_message.value(39)});
     EXPECT_EQ(state.flag_loginonly, 0);
-    // A host the settings do not describe: the set-up says so and no link is watched.
+    // The account question for that host, cancelled: no link is watched.
     SaveSetting("d3950urodir", "defaulthost1\\", "hostname", "union");
+    SaveSetting(kAppMain, "Hosts\\union", "URL", "127.0.0.1");
+    SaveSetting(kAppMain, "Hosts\\union", "port", "1");
+    SaveSetting(kAppMain, "Hosts\\union", "version", "3");
+    QString caption;
+    subtest::AnswerModal<frmLogin>([&](frmLogin& dlg) {
+        caption = dlg.Label1()->text();
+        dlg.reject();
+    });
     prompts.clear();
     w->MenuItem("mnulogremote")->trigger();
     Settle();
-    EXPECT_EQ(prompts.messages(), QStringList{"没找到主机名"});
-    EXPECT_EQ(state.flag_loginonly, -1);
+    EXPECT_EQ(caption, "请输入union的用户名和口令:");
+    EXPECT_TRUE(prompts.messages().isEmpty());
+    EXPECT_EQ(state.flag_loginonly, 0);
+    EXPECT_EQ(w->ZClient1->Tag(), "3");
     EXPECT_FALSE(w->Timer1->isActive());
 
     // The notification link: not available without a notification check.
