@@ -108,11 +108,13 @@ QList<OverwriteField> OverwriteFields(const colfield& working, const colfield& t
         if (!content.isEmpty()) fields.append({QLatin1String(tag), content, QString(), 1});
     }
     if (const MarcFieldView f099 = held.field("099")) {
-        // The 099 up to its first $b, marked as an update.
-        const QString content = f099.content();
-        const qsizetype b = content.indexOf(QLatin1String("|b"));
-        const QString number = (b >= 0 ? content.left(b) : content).trimmed();
-        fields.append({QStringLiteral("099"), number + QStringLiteral("|bu"), QStringLiteral("  "), 1});
+        // The 099's subfields before its first $b, marked as an update.
+        QString number;
+        for (const auto [code, data] : f099) {
+            if (code == u'b') break;
+            number += QLatin1Char('|') + code + data;
+        }
+        fields.append({QStringLiteral("099"), number.trimmed() + QStringLiteral("|bu"), QStringLiteral("  "), 1});
     }
     if (!MarcRecordView(working).field("920")) {
         int occurrence = 0;

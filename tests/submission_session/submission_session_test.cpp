@@ -650,13 +650,7 @@ TEST_F(SubmissionSessionTest, DamagedMergedRecordReplacesNothing) {
 }
 
 // The upload targets of these tests: the union host only.
-void UnionHostOnly() {
-    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("defaulthost1"), QStringLiteral("True"));
-    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("localehost"), QStringLiteral("False"));
-    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("localedb"), QStringLiteral("False"));
-    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("localetarget"), QString());
-    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("defaultlan"), QStringLiteral("GBK"));
-}
+void UnionHostOnly() { SetUploadTargets("True", "False", "False", "", "GBK"); }
 
 // An update keeps the language of the database its number names (099 $a,
 // sixth character); the chooser comes only when the language holds.

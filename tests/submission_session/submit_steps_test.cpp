@@ -16,15 +16,6 @@ namespace {
 
 const char* const kContinue = "是否继续提交数据？";
 
-// The upload targets as the settings name them.
-void SetTargets(const char* unionHost, const char* localHost, const char* localDb, const char* further) {
-    const QString section = QStringLiteral("uploadtarget");
-    SaveSetting(kAppMy, section, QStringLiteral("defaulthost1"), QString::fromLatin1(unionHost));
-    SaveSetting(kAppMy, section, QStringLiteral("localehost"), QString::fromLatin1(localHost));
-    SaveSetting(kAppMy, section, QStringLiteral("localedb"), QString::fromLatin1(localDb));
-    SaveSetting(kAppMy, section, QStringLiteral("localetarget"), QString::fromLatin1(further));
-}
-
 class SubmitStepsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -169,7 +160,7 @@ TEST_F(SubmitStepsTest, Targets) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.unionHost) + c.localHost + c.localDb + c.further);
         ScopedScriptedPrompts prompts;
-        SetTargets(c.unionHost, c.localHost, c.localDb, c.further);
+        SetUploadTargets(c.unionHost, c.localHost, c.localDb, c.further);
         SubmitSteps& s = Steps("cnmarc", {{"000", "", "nam0   "}});
         EXPECT_EQ(s.ReadTargets(), c.goesOn);
         EXPECT_EQ(state.flag_uploadtarget, c.targets);

@@ -193,11 +193,7 @@ TEST_F(SubmitCommandTest, LocalSaveOptionsGovernTheUpload) {
     ASSERT_TRUE(server.start({"--demo"}));
     UseServer(server);
     AppState().db_local = Database::Open(ProgramFolder() + kLocalDbFile);
-    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("defaulthost1"), QStringLiteral("True"));
-    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("localehost"), QStringLiteral("False"));
-    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("localedb"), QStringLiteral("True"));
-    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("localetarget"), QString());
-    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("defaultlan"), QStringLiteral("utf-8"));
+    SetUploadTargets("True", "False", "True", "", "utf-8");
     Formbm* w = OpenRecord(MakeRecord("cnmarc", {{"000", "", "nam0   "},
                                                  {"099", "  ", "|aVSK 0000000077"},
                                                  {"100", "  ", "|a20050101d1996    em y0chiy50      ea"},
