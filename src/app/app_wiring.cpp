@@ -2,8 +2,6 @@
 
 #include "app/install_commands.h"
 #include "app/window_openers.h"
-#include "authority/authority_upload.h"
-#include "editorwindow/editor_command_registry.h"
 #include "localdb/local_database.h"
 #include "platform/error_reporter.h"
 #include "search/notification_service.h"
@@ -24,13 +22,6 @@ NotificationChecker& Notifications() {
     return checker;
 }
 
-// The registered service as a conversation that only knows whether the user
-// asked for the list sees it.
-void CheckWithRegisteredService(ZClient& client, const QString& infoText, bool asked) {
-    if (NotificationService* service = RegisteredNotificationService())
-        service->CheckInitAnswer(client, infoText, asked ? NotificationPurpose::Requested : NotificationPurpose::Ordinary);
-}
-
 }  // namespace
 
 void InstallAppWindowOpeners() {
@@ -46,10 +37,6 @@ void WireApplication() {
 
     SetNotifyWindowShower(&ShowNotifyWindow);
     RegisterNotificationService(&Notifications());
-    EditorServices().checkNotifications = [](EditorWindowContext&, ZClient& client, const QString& infoText, bool manual) {
-        CheckWithRegisteredService(client, infoText, manual);
-    };
-    AuthorityUploadNotificationCheck() = &CheckWithRegisteredService;
 
     RegisterWindowCommands();
 }
@@ -59,7 +46,5 @@ void UnwireApplication() {
     SetLocalDatabaseReopener(nullptr);
     SetUpdateWindowFactory(nullptr);
     SetNotifyWindowShower(nullptr);
-    EditorServices().checkNotifications = nullptr;
-    AuthorityUploadNotificationCheck() = nullptr;
     RegisterNotificationService(nullptr);
 }

@@ -8,10 +8,8 @@
 //   (SetLocalDatabaseReopener);
 // - the update window of start-up (SetUpdateWindowFactory);
 // - the notification window (SetNotifyWindowShower) and the notification
-//   service (RegisterNotificationService), which the search windows hand
-//   their conversations, and which the editor window's links and the
-//   authority upload reach through EditorServices().checkNotifications and
-//   AuthorityUploadNotificationCheck();
+//   service (RegisterNotificationService), which the search windows, the
+//   submission and the authority upload hand their conversations;
 // - every subsystem's window commands (RegisterWindowCommands).
 //
 // Start-up calls WireApplication once, before the frame loads; after the

@@ -4,9 +4,12 @@
 #include "platform/settings_store.h"
 #include "platform/user_prompts.h"
 #include "records/upload_wire.h"
+#include "search/notification_service.h"
 #include "search/zclient.h"
 
 #include <QTimer>
+
+#include <tuple>
 
 namespace {
 
@@ -16,7 +19,6 @@ const QString kControlPlaceholder = QStringLiteral("||||");
 // Both authority kinds go to this one database of the authority host.
 const QString kAuthorityDatabase = QStringLiteral("cnmarc-authority");
 constexpr int kWatchdogMs = 5000;
-constexpr int kWatchdogTicks = 10;
 
 QString HostValue(const QString& host, const QString& key) {
     return GetSetting(kAppMain, QStringLiteral("Hosts\\") + host, key);
@@ -45,11 +47,6 @@ void PutPlaceholder(colfield& record, const QString& marcType) {
 }
 
 }  // namespace
-
-AuthorityNotificationCheck& AuthorityUploadNotificationCheck() {
-    static AuthorityNotificationCheck check;
-    return check;
-}
 
 std::pair<QString, QString> AuthorityUploadAccount() {
     const QString section = QStringLiteral("normhost\\upload");
@@ -113,32 +110,19 @@ AuthorityUpload::AuthorityUpload(AuthorityEditor& editor, AuthorityUploadWindow 
     Timer1 = timer ? timer : new QTimer(this);
     if (!timer) Timer1->setInterval(kWatchdogMs);
     Timer1->stop();
-    connect(Timer1, &QTimer::timeout, this, &AuthorityUpload::Timer1_Timer);
-    connect(ZClient1, &ZClient::ConnectDone, this, [this](int code, const QString&) { ConnectDone(code); });
-    connect(ZClient1, &ZClient::InitResponse, this,
-            [this](const QString&, const QString&, const QString&, const QString&, const QString&, const QString&,
-                   const QString& info, int, int code, const QString&) { InitResponse(info, code); });
-    connect(ZClient1, &ZClient::UpdateResponse, this,
-            [this](int op, const QString&, int us, const QString&, int, const QString&) { UpdateResponse(op, us); });
+    m_conversation = new UploadConversation(*ZClient1, *Timer1, *this, m_window.notifications, this);
 }
 
-AuthorityUpload::~AuthorityUpload() = default;
+AuthorityUpload::~AuthorityUpload() { delete m_conversation; }
 
-bool AuthorityUpload::Busy() const { return Timer1->isActive() || m_inNotifications; }
+bool AuthorityUpload::Busy() const { return m_conversation->Busy(); }
 
 void AuthorityUpload::SetStatus(int panel, const QString& text) {
     if (m_window.setStatusText) m_window.setStatusText(panel, text);
 }
 
-void AuthorityUpload::StartWatchdog() {
-    n_timer1ticks = 0;
-    Timer1->start();
-}
-
-// Ends the conversation: the watchdog off, the link dropped when asked, the
-// window back to browsing.
 void AuthorityUpload::EndConversation(bool drop) {
-    Timer1->stop();
+    m_conversation->DisarmWatchdog();
     if (drop) ZClient1->Drop();
     SetStatus(1, kBrowsing);
 }
@@ -187,9 +171,8 @@ bool AuthorityUpload::Submit() {
 
     ZClient1->setHostAddress(url);
     ZClient1->setPort(port.trimmed().toInt());
-    StartWatchdog();
     SetStatus(1, QStringLiteral("正在上载"));
-    if (!ZClient1->Connect()) {
+    if (!m_conversation->Connect()) {
         EndConversation(false);
         MsgBox(kConnectFailed, vbOKOnly, ProductTitle());
         return false;
@@ -197,81 +180,59 @@ bool AuthorityUpload::Submit() {
     return true;
 }
 
-void AuthorityUpload::ConnectDone(int errorCode) {
-    Timer1->stop();
-    if (errorCode != 0) {
-        MsgBox(kConnectFailed, vbOKOnly, ProductTitle());
-        SetStatus(1, kBrowsing);
-        return;
-    }
-    SetStatus(2, ZClient1->HostAddress() + QStringLiteral("连接成功"));
-    // The built-in account goes to the init request and nowhere else.  A
-    // Unicode record is announced, as the union catalogue upload does, so
-    // that the server reads its bytes in the character set they are in.
-    const auto [user, password] = AuthorityUploadAccount();
-    const QString announced = IsUcs2Charset(str_uploadcharset) || str_uploadcharset == QLatin1String("utf-8")
-                                  ? str_uploadcharset
-                                  : QString();
-    if (!ZClient1->Init(user, password, announced, true, 1)) {
-        EndConversation(true);
-        MsgBox(kConnectFailed, vbOKOnly, ProductTitle());
-        return;
-    }
-    StartWatchdog();
+void AuthorityUpload::Connected() { SetStatus(2, ZClient1->HostAddress() + QStringLiteral("连接成功")); }
+
+// The built-in account goes to the init request and nowhere else.  A
+// Unicode record is announced, as the union catalogue upload does, so that
+// the server reads its bytes in the character set they are in.
+UploadInitRequest AuthorityUpload::InitRequest() {
+    UploadInitRequest init;
+    std::tie(init.user, init.password) = AuthorityUploadAccount();
+    if (IsUcs2Charset(str_uploadcharset) || str_uploadcharset == QLatin1String("utf-8"))
+        init.announcedCharset = str_uploadcharset;
+    init.version3 = true;
+    init.purpose = 1;
+    return init;
 }
 
-void AuthorityUpload::InitResponse(const QString& infoText, int errorCode) {
-    // The answer came: the watchdog waits for the next request.
-    Timer1->stop();
-    if (errorCode != 0) {
-        // A refused init ends the conversation at once, said once.
-        EndConversation(true);
-        MsgBox(QStringLiteral("连接中断"), vbOKOnly, ProductTitle());
-        return;
-    }
+void AuthorityUpload::InitAccepted(const QString& infoText) {
     SetStatus(2, ZClient1->HostAddress() + QStringLiteral("初始化成功"));
-    if (!infoText.isEmpty()) {
-        if (const AuthorityNotificationCheck& check = m_window.checkNotifications) {
-            // The list may stay open for as long as the user reads it.
-            m_inNotifications = true;
-            check(*ZClient1, infoText, false);
-            m_inNotifications = false;
-        }
-    }
+    m_conversation->CheckNotifications(infoText, NotificationPurpose::Ordinary);
     ZClient1->setTag(QStringLiteral("1"));
-    ZClient1->SetRecordLength(static_cast<int>(n_uploadlen));
-    if (m_editor.str_gfmarc == QLatin1String("gfusmarc")) ZClient1->setRecordSyntax(QStringLiteral("1.2.840.10003.5.10"));
-    else if (m_editor.str_gfmarc == QLatin1String("gfcnmarc"))
-        ZClient1->setRecordSyntax(QStringLiteral("1.2.840.10003.5.1"));
-    for (qsizetype i = 0; i < n_uploadlen; ++i)
-        ZClient1->setRecordByte(static_cast<int>(i), static_cast<unsigned char>(buf_upload.at(i)));
-    StartWatchdog();
-    if (!ZClient1->Update(kAuthorityDatabase, n_updateaction)) {
-        EndConversation(true);
-        MsgBox(kConnectFailed, vbOKOnly, ProductTitle());
-    }
+    // Both authority kinds go to the one authority database.
+    const QString syntax = m_editor.str_gfmarc == QLatin1String("gfusmarc")   ? QStringLiteral("usmarc")
+                           : m_editor.str_gfmarc == QLatin1String("gfcnmarc") ? QStringLiteral("cnmarc")
+                                                                              : QString();
+    m_conversation->SendUpdate(UploadRecord{buf_upload.left(n_uploadlen), syntax, kAuthorityDatabase, n_updateaction, {}});
 }
 
-void AuthorityUpload::UpdateResponse(int operationStatus, int updateStatus) {
-    Timer1->stop();
-    if (operationStatus == 1 && updateStatus == 1) {
+void AuthorityUpload::UpdateAnswered(const UploadAnswer& answer) {
+    if (answer.Succeeded()) {
         SetStatus(1, kBrowsing);
         MsgBox(QStringLiteral("提交完成"), vbOKOnly, ProductTitle());
         return;
     }
-    if (updateStatus == 3) MsgBox(QStringLiteral("上载失败"), vbOKOnly, ProductTitle());
-    else if (updateStatus == 2) MsgBox(QStringLiteral("上载部分成功"), vbOKOnly, ProductTitle());
+    if (answer.updateStatus == 3) MsgBox(QStringLiteral("上载失败"), vbOKOnly, ProductTitle());
+    else if (answer.updateStatus == 2) MsgBox(QStringLiteral("上载部分成功"), vbOKOnly, ProductTitle());
     SetStatus(1, kBrowsing);
 }
 
-void AuthorityUpload::Timer1_Timer() {
-    if (n_timer1ticks != kWatchdogTicks) {
-        ++n_timer1ticks;
+void AuthorityUpload::Failed(UploadFailure failure, const QString&) {
+    switch (failure) {
+    case UploadFailure::NotConnected:
+    case UploadFailure::TimedOut:
+        MsgBox(kConnectFailed, vbOKOnly, ProductTitle());
+        SetStatus(1, kBrowsing);
+        return;
+    case UploadFailure::InitRefused:
+        // A refused init ends the conversation at once, said once.
+        EndConversation(true);
+        MsgBox(QStringLiteral("连接中断"), vbOKOnly, ProductTitle());
+        return;
+    case UploadFailure::InitNotSent:
+    case UploadFailure::NotSent:
+        EndConversation(true);
+        MsgBox(kConnectFailed, vbOKOnly, ProductTitle());
         return;
     }
-    // Disarmed before the box, so no second time-out comes while it is open.
-    Timer1->stop();
-    ZClient1->Drop();
-    MsgBox(kConnectFailed, vbOKOnly, ProductTitle());
-    SetStatus(1, kBrowsing);
 }

@@ -4,9 +4,9 @@
 // Z39.50 record update, on the window's own link ZClient1.
 //
 // Submit asks for confirmation and the upload options, serialises the
-// record, reads the authority host and connects; the rest runs in the
-// handlers of the link's answers: ConnectDone initialises with the built-in
-// upload account, InitResponse sends the record, UpdateResponse shows the
+// record, reads the authority host and connects; the rest is the upload
+// conversation (UploadConversation): the Init goes with the built-in upload
+// account, the accepted Init sends the record, the update answer shows the
 // outcome.  Timer1 guards each step: it counts from the request to its
 // answer, and the eleventh tick without an answer drops the link with
 // "连接失败".  It does not count while the notification list of an init
@@ -16,6 +16,7 @@
 // AuthorityUploadWindow, so a whole upload runs against a real server
 // without widgets.
 #include "records/record_model.h"
+#include "submission/upload_conversation.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -25,6 +26,7 @@
 #include <utility>
 
 class AuthorityEditor;
+class NotificationService;
 class QTimer;
 class ZClient;
 
@@ -35,21 +37,15 @@ struct AuthorityUploadChoice {
     int languageFlag = 0;  // 0 GBK, 1 UCS-2, 2 UTF-8
 };
 
-// The notification check of an init answer (the notification list of the
-// online-update side), as the application installs it for the authority
-// windows to hand to their upload.
-using AuthorityNotificationCheck = std::function<void(ZClient& client, const QString& infoText, bool manual)>;
-AuthorityNotificationCheck& AuthorityUploadNotificationCheck();
-
 // What the upload needs of its window.
 struct AuthorityUploadWindow {
     // The upload options dialog, shown modally.
     std::function<AuthorityUploadChoice()> askUploadOptions;
     // Panel 1 (state) or 2 (link) of the status bar.
     std::function<void(int panel, const QString& text)> setStatusText;
-    // The notification check of an init answer; unset, the texts are not
+    // The notification check of the init answer; null: the texts are not
     // looked at.
-    AuthorityNotificationCheck checkNotifications;
+    NotificationService* notifications = nullptr;
 };
 
 // The built-in upload account: settings "D3950Urodir\normhost\upload"
@@ -67,7 +63,7 @@ QString AuthorityUploadCharset(int languageFlag);
 // (nothing changes).
 bool SetControlNumberPlaceholder(AuthorityEditor& editor);
 
-class AuthorityUpload : public QObject {
+class AuthorityUpload : public QObject, private UploadConversationHost {
     Q_OBJECT
 public:
     // The link and its watchdog are the window's when it gives them; else
@@ -82,28 +78,31 @@ public:
     int n_updateaction = 1;   // 1 new record, 2 modified record
     QByteArray buf_upload;    // the record as sent
     qsizetype n_uploadlen = 0;
-    int n_timer1ticks = 0;
     QString str_uploadcharset;  // the character set of buf_upload
+
+    // The conversation on ZClient1; its tick count is the watchdog's n_timer1ticks.
+    UploadConversation& Conversation() { return *m_conversation; }
 
     // The command 提交.  True when the link was asked to connect.
     bool Submit();
-
-    // The link's answers and the watchdog's tick (public for the tests).
-    void ConnectDone(int errorCode);
-    void InitResponse(const QString& infoText, int errorCode);
-    void UpdateResponse(int operationStatus, int updateStatus);
-    void Timer1_Timer();
 
     // Whether a conversation is under way (the watchdog armed or the
     // notification list of its init answer open).
     bool Busy() const;
 
 private:
-    void StartWatchdog();
+    // The conversation's steps.
+    void Connected() override;
+    UploadInitRequest InitRequest() override;
+    void InitAccepted(const QString& infoText) override;
+    void UpdateAnswered(const UploadAnswer& answer) override;
+    void Failed(UploadFailure failure, const QString& serverMessage) override;
+
+    // Ends the conversation: the link dropped when asked, the window back to browsing.
     void EndConversation(bool drop);
     void SetStatus(int panel, const QString& text);
 
     AuthorityEditor& m_editor;
     AuthorityUploadWindow m_window;
-    bool m_inNotifications = false;
+    UploadConversation* m_conversation = nullptr;
 };

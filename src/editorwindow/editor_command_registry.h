@@ -64,18 +64,13 @@ struct EditorWindowServices {
     std::function<bool(EditorWindowContext&, GridNode* field)> createFieldPinyin;
 
     // ---- The window's Z39.50 links (submission and notifications).
-    // Sets the upload link up for the host (登录远程服务器); true when the
-    // link is ready to connect.
-    std::function<bool(EditorWindowContext&, const QString& host)> configureUploadClient;
+    // Whether one of the window's links holds an upload (the closing
+    // question then says so).
+    std::function<bool(EditorWindowContext&)> uploadInProgress;
     // Connects the handlers of the window's links and watchdogs (connect,
     // Init, present and update answers, time-outs); run once for each new
     // window.
     std::function<void(EditorWindowContext&)> connectLinks;
-    // Builds and shows the notification list from the information text of
-    // an Init response of one of the window's links (`client`, whose server
-    // becomes the notification server when the rules say so; manual: the
-    // notification link, the user asked).
-    std::function<void(EditorWindowContext&, ZClient& client, const QString& info, bool manual)> checkNotifications;
 };
 
 // The services of the editor window kind.

@@ -35,10 +35,6 @@ void EditorFormState::ResetEditState() {
     str_authoritytag.clear();
     flag_gridedit = 0;
     flag_forediting = -1;
-    n_timer1ticks = 0;
-    flag_session1 = 0;
-    n_timer2ticks = 0;
-    flag_session2 = 0;
     str_authoritycontent.clear();
     node_authority = 0;
     aatempfield = colfield();
@@ -116,7 +112,6 @@ void EditorFormState::ReadOpenRequest(const EditorOpenRequest& request) {
     ResetEditState();
     n_vocabmenu = 0;
     str_reporttext.clear();
-    flag_notifycheck = 0;
     const bool handedOver = request.HandsOverRecord();
     flag_haverecord = handedOver ? -1 : 0;
     flag_kindbyopener = flag_haverecord;
@@ -126,7 +121,6 @@ void EditorFormState::ReadOpenRequest(const EditorOpenRequest& request) {
     str_sourcehost = request.sourceHost;
     str_sourcedb = request.sourceDb;
     MarcClass = request.marcClass;
-    flag_loginonly = 0;
     flag_forediting = request.forEditing ? -1 : 0;
     str_editid = request.editId;
     n_recordid = request.recordId;

@@ -81,25 +81,10 @@ struct EditorFormVariables : FieldEditState {
     int n_authorityocc = 0;        // occurrence number of the field whose heading is looked up
     QString str_authoritytag;      // tag of that field
 
-    // ---- Submission and the two Z39.50 links.
-    QString str_submitmode;                 // "", "m1", "m2", "r1", "r2", "r3": phase of the submission
-    QString str_dupnumber;                  // control number of the reported duplicate or the record to merge
-    int n_updateaction = 0;                 // update action: 1 new record, 2 modified record
-    int flag_overwritten = 0;               // -1 after the overwrite command copied the target's control fields
-    std::array<int, 5> flag_uploadtarget{}; // upload targets: union host, local host, local db, further server, file
-    QString str_hostcharset;                // charset of the upload host (ZClient1)
-    QString str_localcharset;               // charset ZClient2 passes to Init for the local host
-    int n_hostversion = 0;                  // protocol version of the upload host
-    int n_localversion = 0;                 // protocol version of the local host
-    int flag_session1 = 0;                  // -1 while ZClient1 holds a connection
-    int flag_session2 = 0;                  // -1 while ZClient2 holds a connection
-    int n_timer1ticks = 0;                  // minutes Timer1 counted while the link connects
-    int n_timer2ticks = 0;                  // minutes Timer2 counted while the link connects
-    int flag_loginonly = 0;                 // -1 when ZClient1 connects only to log in
-    int flag_notifycheck = 0;               // -1 when ZClient2 serves the notification service
-    int flag_languageright = 0;             // -1 when the upload host's rights include the record's language
-    QByteArray buf_upload;                  // the serialised record to send
-    int n_uploadlen = 0;                    // its length in bytes
+    // ---- Submission.  The upload conversation's own state belongs to the
+    // submission (SubmissionState, attached to the window); the window keeps
+    // what its own commands change.
+    int flag_overwritten = 0;  // -1 after the overwrite command copied the target's control fields
 
     // ---- Reports.
     QString str_checkreport;  // text of the data-check report

@@ -153,6 +153,8 @@ const QList<EditorRegisteredCommand>& EditorRegisteredCommands() {
         c("ReportRecord", "问题报告"),
         c("pop_ReportRecord", "著录问题"),
         c("DelRecord", "删除记录请求"),
+        c("mnulogremote", "登录远程服务器"),
+        c("viewnotify", "查看通知"),
         // Cataloguing aids.
         c("mnueditedit", "修改"),
         c("mnupy", "生成所有拼音"),

@@ -68,6 +68,23 @@ public:
     virtual void ShowCheckReport(const QString& report) = 0;
     virtual void HideCheckReport() = 0;
 
+    // ---- The window's controls that other subsystems drive.
+    // Gives the keyboard focus to the record grid.
+    virtual void FocusGrid() = 0;
+    // Shows or hides a menu item, enables or disables a toolbar key, by its
+    // name (editor_window_commands.h); nothing when there is none.
+    virtual void SetMenuItemVisible(const QString& name, bool visible) = 0;
+    virtual void SetToolButtonEnabled(const QString& key, bool enabled) = 0;
+    // The link panel of the status bar, beside the status text, and the
+    // connection icon at its right (both appear with their first use): the
+    // link's state, and a picture of the program folder (a missing or
+    // unreadable one leaves the picture shown).
+    virtual void SetLinkStatusText(const QString& text) = 0;
+    virtual void ShowLinkIcon(const QString& fileName) = 0;
+    // The steps after a record was put into the window: its material and
+    // language, the caption, the layout.
+    virtual void AfterRecordLoaded() = 0;
+
     // ---- The window's Z39.50 links.
     virtual EditorWindowLinks Links() = 0;
 };

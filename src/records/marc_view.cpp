@@ -64,6 +64,14 @@ QString MarcFieldView::subfield(QChar code) const {
     return {};
 }
 
+bool MarcFieldView::hasSubfield(QChar code) const {
+    if (!m_field || !m_field->subfields) return false;
+    const colsubfield& subs = *m_field->subfields;
+    for (int i = 1; i <= subs.count(); ++i)
+        if (HasCode(subs.Item(i), code)) return true;
+    return false;
+}
+
 QStringList MarcFieldView::subfields(QChar code) const {
     QStringList out;
     if (!m_field || !m_field->subfields) return out;
@@ -133,4 +141,77 @@ MarcFieldView MarcRecordView::field(QAnyStringView tag) const {
         if (pattern.matches(f.id)) return MarcFieldView(f);
     }
     return {};
+}
+
+int MarcRecordView::position(QAnyStringView tag) const {
+    const TagPattern pattern(tag);
+    for (int i = 1; i <= m_record->count(); ++i)
+        if (pattern.matches(m_record->Item(i).id)) return i;
+    return 0;
+}
+
+int MarcRecordView::lastPosition(QAnyStringView tag) const {
+    const TagPattern pattern(tag);
+    for (int i = m_record->count(); i >= 1; --i)
+        if (pattern.matches(m_record->Item(i).id)) return i;
+    return 0;
+}
+
+namespace {
+
+QString Subid(QChar code) { return QStringLiteral("|") + code; }
+
+}  // namespace
+
+void MarcFieldEdit::setSubfield(QChar code, const QString& data) {
+    if (!m_edit || !m_edit->subfields) return;
+    colsubfield& subs = *m_edit->subfields;
+    for (int i = 1; i <= subs.count(); ++i)
+        if (HasCode(subs.Item(i), code)) {
+            subs.Item(i).subcontent = data;
+            m_edit->content = m_edit->contentrefresh();
+            return;
+        }
+    addSubfield(code, data);
+}
+
+void MarcFieldEdit::addSubfield(QChar code, const QString& data) {
+    if (!m_edit || !m_edit->subfields) return;
+    m_edit->subfields->append(Subid(code), data);
+    m_edit->content = m_edit->contentrefresh();
+}
+
+int MarcFieldEdit::removeSubfields(QChar code, Qt::CaseSensitivity cs) {
+    if (!m_edit || !m_edit->subfields) return 0;
+    colsubfield& subs = *m_edit->subfields;
+    const QChar other = cs == Qt::CaseInsensitive ? (code.isUpper() ? code.toLower() : code.toUpper()) : code;
+    int removed = 0;
+    for (int i = subs.count(); i >= 1; --i)
+        if (HasCode(subs.Item(i), code) || HasCode(subs.Item(i), other)) {
+            subs.Delete(i, false);
+            ++removed;
+        }
+    if (removed) m_edit->content = m_edit->contentrefresh();
+    return removed;
+}
+
+MarcFieldEdit MarcRecordEdit::field(QAnyStringView tag) {
+    const int at = position(tag);
+    return at ? MarcFieldEdit(m_edit->Item(at)) : MarcFieldEdit();
+}
+
+MarcFieldEdit MarcRecordEdit::addField(const QString& tag, const QString& indicators, const QString& content) {
+    ::field* added = m_edit->append(tag, indicators, content, m_edit->marctype, QStringLiteral("nothing"));
+    return added ? MarcFieldEdit(*added) : MarcFieldEdit();
+}
+
+int MarcRecordEdit::removeFields(QAnyStringView pattern) {
+    const TagPattern match(pattern);
+    int removed = 0;
+    for (int i = m_edit->count(); i >= 1; --i)
+        if (match.matches(m_edit->Item(i).id)) {
+            m_edit->Delete(i);
+            ++removed;
+        }
+    return removed;
 }

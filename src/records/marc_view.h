@@ -1,5 +1,6 @@
 #pragma once
-// A read-only view of a record for code that reads many fields:
+// Views of a record for code that reads many fields, and the writing side
+// for code that changes them.  Reading:
 //
 //     const MarcRecordView record(rec);
 //     const QString title = record.field("245").subfield('a');
@@ -26,6 +27,20 @@
 // 2709 record).  Control fields and the leader pseudo-field "000" have no
 // subfields; the empty placeholder a data field keeps when it holds no
 // subfield has no code and is not listed.
+//
+// Writing (MarcRecordEdit, MarcFieldEdit: the same reads, and changes made
+// in place):
+//
+//     MarcRecordEdit record(rec);
+//     record.field("099").setSubfield('b', "u");      // the first $b, or a new one at the end
+//     record.field("040").addSubfield('d', "CN");     // a new $d at the end
+//     record.field("099").removeSubfields('b');       // every $b
+//     record.addField("997", "  ", "|au");            // placed by tag, subfields parsed
+//     record.removeFields("8XX");                     // every 800-899
+//
+// A change of a field's subfields rebuilds its display content.  Data is
+// stored as given: a '|' in it stays data.  A data field whose last subfield
+// goes keeps the empty placeholder subfield of the record model.
 //
 // Lifetime.  The views copy nothing: they point into the record.  A
 // MarcRecordView, and every view, range and iterator it hands out, must not
@@ -87,12 +102,16 @@ public:
     // Indicator 1 or 2; the null QChar for a field without indicators (a
     // control field, "000") and for any other position.
     QChar indicator(int position) const;
+    // Both indicators as stored (empty for a control field and "000").
+    QString indicators() const { return m_field ? m_field->indicator : QString(); }
     // The display content: a control field's data as it stands, a data
     // field's subfields as "|aTitle|bsub" (without the indicators).
     QString content() const { return m_field ? m_field->content : QString(); }
 
     // The data of the first subfield coded `code`, or "".
     QString subfield(QChar code) const;
+    // Whether the field has a subfield coded `code`.
+    bool hasSubfield(QChar code) const;
     // The data of every subfield coded `code`, in order.
     QStringList subfields(QChar code) const;
 
@@ -100,7 +119,7 @@ public:
     iterator begin() const;
     iterator end() const;
 
-private:
+protected:
     const ::field* m_field = nullptr;
 };
 
@@ -198,6 +217,10 @@ public:
 
     // The first field whose tag matches, or an empty MarcFieldView.
     MarcFieldView field(QAnyStringView tag) const;
+    // The position (1 to the record's count, as colfield counts) of the
+    // first or the last field whose tag matches; 0 when none does.
+    int position(QAnyStringView tag) const;
+    int lastPosition(QAnyStringView tag) const;
     // Every field whose tag matches the pattern, or any one of the patterns.
     MarcFieldRange fields(QAnyStringView pattern) const { return MarcFieldRange(m_record, pattern); }
     MarcFieldRange fields(std::initializer_list<QAnyStringView> patterns) const {
@@ -208,6 +231,48 @@ public:
     MarcFieldRange::iterator begin() const { return MarcFieldRange::iterator(m_record, nullptr, 1); }
     MarcFieldRange::iterator end() const { return MarcFieldRange::iterator(m_record, nullptr, m_record->count() + 1); }
 
-private:
+protected:
     const colfield* m_record;
+};
+
+// One field of a record, changed in place, or no field (then every change
+// does nothing).
+class MarcFieldEdit : public MarcFieldView {
+public:
+    MarcFieldEdit() = default;
+    explicit MarcFieldEdit(::field& f) : MarcFieldView(f), m_edit(&f) {}
+
+    // Replaces the data of the first subfield coded `code`; adds one at the
+    // end when there is none.
+    void setSubfield(QChar code, const QString& data);
+    // Adds a subfield at the end.
+    void addSubfield(QChar code, const QString& data);
+    // Removes every subfield coded `code` (with Qt::CaseInsensitive also
+    // those coded with the letter's other case); returns how many went.
+    int removeSubfields(QChar code, Qt::CaseSensitivity cs = Qt::CaseSensitive);
+
+    // The field of the record model (nullptr for no field).
+    ::field* get() const { return m_edit; }
+
+private:
+    ::field* m_edit = nullptr;
+};
+
+// A record, changed in place.
+class MarcRecordEdit : public MarcRecordView {
+public:
+    explicit MarcRecordEdit(colfield& record) : MarcRecordView(record), m_edit(&record) {}
+    explicit MarcRecordEdit(colfield&&) = delete;
+
+    // The first field whose tag matches, or an empty MarcFieldEdit.
+    MarcFieldEdit field(QAnyStringView tag);
+    // Adds a field from its display content ("|aTitle|bsub" for a data
+    // field), parsed into subfields and placed by its tag as colfield::append
+    // places it.  An empty MarcFieldEdit when the tag is no tag.
+    MarcFieldEdit addField(const QString& tag, const QString& indicators, const QString& content);
+    // Removes every field whose tag matches the pattern; returns how many went.
+    int removeFields(QAnyStringView pattern);
+
+private:
+    colfield* m_edit;
 };

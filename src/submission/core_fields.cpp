@@ -3,7 +3,6 @@
 #include "platform/error_reporter.h"
 #include "platform/word_normalisers.h"
 #include "records/record_model.h"
-#include "submission/record_reading.h"
 #include "submission/title_texts.h"
 
 #include <QHash>
@@ -74,8 +73,8 @@ const GroupTables& TablesFor(const QString& marc, int language) {
 }
 
 bool IsCnmarcTitleTag(const QString& tag) {
-    return tag == QLatin1String("200") || tag == QLatin1String("225") || TagStartsWith(tag, '4') ||
-           TagStartsWith(tag, '5');
+    return tag == QLatin1String("200") || tag == QLatin1String("225") || tag.startsWith(u'4') ||
+           tag.startsWith(u'5');
 }
 
 // The group of a field, or GroupCount for none.
@@ -115,7 +114,7 @@ bool Picks(const GroupTables& t, Group g, const QString& tag, const QString& cod
 QString JoinedValue(const GroupTables& t, Group g, const field& f) {
     QString joined;
     if (!f.subfields) return joined;
-    const bool embedded = !t.usmarc && g == Titles && TagStartsWith(f.id, '4');
+    const bool embedded = !t.usmarc && g == Titles && f.id.startsWith(u'4');
     for (int s = 1; s <= f.subfields->count(); ++s) {
         const subfield& sf = f.subfields->Item(s);
         const QString data = sf.subcontent.trimmed();

@@ -3,6 +3,7 @@
 #include "platform/user_prompts.h"
 #include "records/iso2709_announce.h"
 #include "records/iso2709_reader.h"
+#include "records/marc_view.h"
 #include "records/record_model.h"
 
 QList<DuplicateDialogRow> DuplicateDialogRows(const colfield& record) {
@@ -68,9 +69,7 @@ void DropIsbnPrices(colfield& copy) {
 void AppendManualHandlingField(colfield& copy, const QString& email, const QString& marc) {
     field* f = copy.append(QStringLiteral("997"), QStringLiteral("  "), QStringLiteral("|au"), marc,
                            QStringLiteral("nothing"));
-    if (!f || email.isEmpty() || !f->subfields) return;
-    f->subfields->append(QStringLiteral("|b"), email);
-    f->content = f->contentrefresh();
+    if (f && !email.isEmpty()) MarcFieldEdit(*f).addSubfield(u'b', email);
 }
 
 QString DeliveredRecordCharset(const QString& Ms_marcstring, const QString& str_hostcharset, bool unionCatalogServer) {

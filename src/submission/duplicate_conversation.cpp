@@ -20,12 +20,12 @@ namespace {
 
 const QString kUpload = QStringLiteral("upload");
 
-bool ModeIs(const QString* mode, const char* m) { return *mode == QLatin1String(m); }
+bool ModeIs(const QString& mode, const char* m) { return mode == QLatin1String(m); }
 
 }  // namespace
 
 bool SubmissionSession::FetchLinkAlive() const {
-    return *v.flag_session1 != 0 && ZClient1->Tag() == QLatin1String("2");
+    return state.flag_session1 != 0 && ZClient1->Tag() == QLatin1String("2");
 }
 
 void SubmissionSession::EndFetch(const QString& say) {
@@ -39,7 +39,7 @@ void SubmissionSession::EndFetch(const QString& say) {
 
 void SubmissionSession::OnSearchResponse1(int hits) {
     if (!FetchLinkAlive()) return;
-    const bool duplicate = ModeIs(v.str_submitmode, "r1");
+    const bool duplicate = ModeIs(state.str_submitmode, "r1");
     if (hits == 0) {
         // A duplicate whose record cannot be found: the refusal itself is shown.
         EndFetch(duplicate ? m_duplicateAnswer : QString());
@@ -60,14 +60,14 @@ void SubmissionSession::OnPresentResponse1(int count) {
     m_host.ShowIcon(QStringLiteral("ravozo.ico"));
     const QString format = m_host.MarcFormat();
     const QByteArray bytes = count > 0 ? DeliveredRecordBytes(*ZClient1) : QByteArray();
-    const bool duplicate = ModeIs(v.str_submitmode, "r1");
+    const bool duplicate = ModeIs(state.str_submitmode, "r1");
     if (bytes.isEmpty()) {
         EndFetch(duplicate ? m_duplicateAnswer : QString());
         return;
     }
-    const QString charset = DeliveredRecordCharset(format, *v.str_hostcharset, ZClient1->UnionCatalogServer());
+    const QString charset = DeliveredRecordCharset(format, state.str_hostcharset, ZClient1->UnionCatalogServer());
 
-    if (ModeIs(v.str_submitmode, "m2")) {
+    if (ModeIs(state.str_submitmode, "m2")) {
         // A merged record that does not read whole replaces nothing: the
         // reader's message has been shown and the cataloguer keeps the record.
         if (const std::optional<colfield> merged = ReadMergedRecord(bytes, charset, format)) {
@@ -88,7 +88,7 @@ void SubmissionSession::OnPresentResponse1(int count) {
         EndFetch(duplicate ? m_duplicateAnswer : QString());
         return;
     }
-    if (ModeIs(v.str_submitmode, "r2")) {
+    if (ModeIs(state.str_submitmode, "r2")) {
         m_host.OpenDownloadedRecord(std::move(record), ZClient1->HostAddress(), ZClient1->DatabaseName());
         EndFetch();
         return;
@@ -103,7 +103,7 @@ void SubmissionSession::OnPresentResponse1(int count) {
 void SubmissionSession::AnswerDuplicate(const colfield& duplicate) {
     n_repanswer = -1;
     str_repemail.clear();
-    const DuplicateChoice choice = m_host.AskDuplicate(DuplicateQuestion(*v.str_dupnumber), DuplicateDialogRows(duplicate));
+    const DuplicateChoice choice = m_host.AskDuplicate(DuplicateQuestion(state.str_dupnumber), DuplicateDialogRows(duplicate));
     n_repanswer = choice.n_repanswer;
     if (n_repanswer == 0) str_repemail = choice.str_repemail;
     // The link may have gone while the dialog was open (its time-out or a
@@ -114,7 +114,7 @@ void SubmissionSession::AnswerDuplicate(const colfield& duplicate) {
             EndFetch(QStringLiteral("连接失败"));
             return;
         }
-        *v.str_submitmode = QStringLiteral("r2");
+        state.str_submitmode = QStringLiteral("r2");
         // The interval starts again; the tick count goes on.
         Timer1->stop();
         Timer1->start();
@@ -125,7 +125,7 @@ void SubmissionSession::AnswerDuplicate(const colfield& duplicate) {
             EndFetch();
             return;
         }
-        *v.str_submitmode = QStringLiteral("r3");
+        state.str_submitmode = QStringLiteral("r3");
         SendUploadRecord(*ZClient1, 1);
         return;
     }
@@ -136,21 +136,21 @@ bool SubmissionSession::PrepareResubmission(const QString& email) {
     const QString format = m_host.MarcFormat();
     const colfield& working = m_host.WorkingRecord();
     colfield copy = CopyForResubmission(working, format);
-    const QString level = GetCatalogLevel(working, format, *v.n_material, *v.n_language);
+    const QString level = GetCatalogLevel(working, format, m_host.Material(), m_host.Language());
     // The validator brings the leader into the union catalogue's form; its
     // findings do not stop a record that goes to manual handling.
     QString report;
     ValidationTarget target{copy, working, format, m_host.CheckRows(), report};
-    ValidateRecord(target, *v.n_language, *v.n_material, *v.n_subm, level, true, false);
-    if (*v.n_language == 1) DropIsbnPrices(copy);
+    ValidateRecord(target, m_host.Language(), m_host.Material(), m_host.Subtype(), level, true, false);
+    if (m_host.Language() == 1) DropIsbnPrices(copy);
     AddSourceFields(copy, false, level, m_host.SourceWindow());
-    if (!DropNonUpdatableFields(copy, format, *v.n_language)) return false;
+    if (!DropNonUpdatableFields(copy, format, m_host.Language())) return false;
     DropEmptyFields(copy);
     AppendManualHandlingField(copy, email, format);
     // A record the writer cannot encode has been reported by the writer.
-    const QByteArray bytes = EncodeUploadRecord(*v.str_hostcharset, format, copy);
+    const QByteArray bytes = EncodeUploadRecord(state.str_hostcharset, format, copy);
     if (bytes.isEmpty()) return false;
-    *v.buf_upload = bytes;
-    *v.n_uploadlen = static_cast<int>(bytes.size());
+    state.buf_upload = bytes;
+    state.n_uploadlen = static_cast<int>(bytes.size());
     return true;
 }

@@ -6,7 +6,7 @@
 #include "platform/user_prompts.h"
 #include "platform/word_normalisers.h"
 #include "records/record_model.h"
-#include "submission/record_reading.h"
+#include "records/marc_view.h"
 
 #include <QStringList>
 
@@ -22,15 +22,12 @@ QString CleanIsbn(const QString& text) {
 
 // The title of a title field: every $a trimmed and joined (CNMARC 200), or
 // the first $a trimmed, with punctuation deleted.
-QString TitleOf(const field& f, bool cnmarc) {
+QString TitleOf(const MarcFieldView& f, bool cnmarc) {
     QString title;
     if (cnmarc) {
-        if (f.subfields)
-            for (int s = 1; s <= f.subfields->count(); ++s)
-                if (f.subfields->Item(s).subid == QLatin1String("|a"))
-                    title += f.subfields->Item(s).subcontent.trimmed();
+        for (const QString& a : f.subfields(u'a')) title += a.trimmed();
     } else {
-        title = FirstSubfieldData(f, QStringLiteral("|a")).trimmed();
+        title = f.subfield(u'a').trimmed();
     }
     return StripPunctuation(title, false).trimmed();
 }
@@ -60,17 +57,22 @@ void PlaceFieldInOrder(colfield& record, const QString& marc, const QString& tag
 bool OwnLibraryRuleAllows(const OverwriteTarget& target) {
     if (SettingKeyExists(QStringLiteral("BM"), QStringLiteral("Level"))) return true;
     if (!target.record) return true;
-    const colfield& record = *target.record;
-    if (!Like(FirstFieldContent(record, QStringLiteral("099")), QStringLiteral("*|aVSK *"))) return true;
+    const MarcRecordView record(*target.record);
+    // A union record: its first 099 has an $a beginning "VSK ".
+    bool unionRecord = false;
+    for (const QString& a : record.field("099").subfields(u'a'))
+        if (a.startsWith(QLatin1String("VSK "))) unionRecord = true;
+    if (!unionRecord) return true;
     const QString region =
         GetSetting(kAppMain, QStringLiteral("institution"), QStringLiteral("regioncode")).trimmed();
+    // The library mark: the data of the last 998's first subfield.
     QString mark;
-    if (const int last998 = LastFieldIndex(record, QStringLiteral("998")); last998 > 0) {
-        const field& f = record.Item(last998);
+    if (const int last998 = record.lastPosition("998"); last998 > 0) {
+        const field& f = target.record->Item(last998);
         if (f.subfields && f.subfields->count() > 0) mark = f.subfields->Item(1).subcontent;
     }
     if (region.isEmpty() || region.toUpper() == mark.toUpper()) return true;
-    const QString number = FirstFieldContent(record, QStringLiteral("001"));
+    const QString number = record.field("001").content();
     return number.size() >= 16 && number.endsWith(QLatin1Char('m')) && target.marcClass < 6;
 }
 
@@ -79,22 +81,19 @@ bool OverwriteRecordsDiffer(const colfield& working, const QString& Ms_marcstrin
     const QString isbnTag = cnmarc ? QStringLiteral("010") : QStringLiteral("020");
     const QString titleTag = cnmarc ? QStringLiteral("200") : QStringLiteral("245");
     QStringList isbns;
-    for (int i = 1; i <= working.count(); ++i) {
-        const field& f = working.Item(i);
-        if (f.id != isbnTag) continue;
-        const QString isbn = CleanIsbn(FirstSubfieldData(f, QStringLiteral("|a")));
+    for (const MarcFieldView f : MarcRecordView(working).fields(isbnTag)) {
+        const QString isbn = CleanIsbn(f.subfield(u'a'));
         if (!isbn.isEmpty()) isbns << isbn;
     }
-    const field* ownTitleField = FirstField(working, titleTag);
-    const QString title = ownTitleField ? TitleOf(*ownTitleField, cnmarc) : QString();
-    for (int i = 1; i <= target.count(); ++i) {
-        const field& f = target.Item(i);
-        if (f.id == isbnTag) {
-            const QString isbn = CleanIsbn(FirstSubfieldData(f, QStringLiteral("|a")));
+    const MarcFieldView ownTitleField = MarcRecordView(working).field(titleTag);
+    const QString title = ownTitleField ? TitleOf(ownTitleField, cnmarc) : QString();
+    for (const MarcFieldView f : MarcRecordView(target).fields({isbnTag, titleTag})) {
+        if (f.tag() == isbnTag) {
+            const QString isbn = CleanIsbn(f.subfield(u'a'));
             if (isbn.isEmpty()) continue;
             for (const QString& own : isbns)
                 if (own != isbn) return true;
-        } else if (f.id == titleTag && TitleOf(f, cnmarc) != title) {
+        } else if (TitleOf(f, cnmarc) != title) {
             return true;
         }
     }
@@ -103,21 +102,24 @@ bool OverwriteRecordsDiffer(const colfield& working, const QString& Ms_marcstrin
 
 QList<OverwriteField> OverwriteFields(const colfield& working, const colfield& target) {
     QList<OverwriteField> fields;
+    const MarcRecordView held(target);
     for (const char* tag : {"001", "003", "005"}) {
-        const QString content = FirstFieldContent(target, QLatin1String(tag));
+        const QString content = held.field(tag).content();
         if (!content.isEmpty()) fields.append({QLatin1String(tag), content, QString(), 1});
     }
-    if (const field* f099 = FirstField(target, QStringLiteral("099"))) {
-        const qsizetype b = f099->content.indexOf(QLatin1String("|b"));
-        const QString number = (b >= 0 ? f099->content.left(b) : f099->content).trimmed();
-        fields.append({QStringLiteral("099"), number + QStringLiteral("|bu"), QStringLiteral("  "), 1});
-    }
-    if (FirstFieldIndex(working, QStringLiteral("920")) == 0) {
-        int occurrence = 0;
-        for (int i = 1; i <= target.count(); ++i) {
-            const field& f = target.Item(i);
-            if (f.id == QLatin1String("920")) fields.append({f.id, f.content, f.indicator, ++occurrence});
+    if (const MarcFieldView f099 = held.field("099")) {
+        // The 099's subfields before its first $b, marked as an update.
+        QString number;
+        for (const auto [code, data] : f099) {
+            if (code == u'b') break;
+            number += QLatin1Char('|') + code + data;
         }
+        fields.append({QStringLiteral("099"), number.trimmed() + QStringLiteral("|bu"), QStringLiteral("  "), 1});
+    }
+    if (!MarcRecordView(working).field("920")) {
+        int occurrence = 0;
+        for (const MarcFieldView f : held.fields("920"))
+            fields.append({f.tag(), f.content(), f.indicators(), ++occurrence});
     }
     return fields;
 }

@@ -4,7 +4,7 @@
 #include "platform/settings_store.h"
 #include "platform/user_prompts.h"
 #include "records/record_model.h"
-#include "submission/record_reading.h"
+#include "records/marc_view.h"
 #include "editor/cell_events_keys.h"
 
 #include <QUrl>
@@ -51,10 +51,7 @@ QString PageAddress(const QString& page, std::initializer_list<std::pair<const c
     return url;
 }
 
-QString UnionControlNumber(const colfield& record) {
-    const field* f = FirstField(record, QStringLiteral("099"));
-    return f ? FirstSubfieldData(*f, QStringLiteral("|a")) : QString();
-}
+QString UnionControlNumber(const colfield& record) { return MarcRecordView(record).field("099").subfield(u'a'); }
 
 }  // namespace
 

@@ -6,7 +6,7 @@
 #include "platform/settings_store.h"
 #include "records/record_model.h"
 #include "submission/core_fields.h"
-#include "submission/record_reading.h"
+#include "records/marc_view.h"
 #include "validation/record_classification.h"
 
 namespace {
@@ -24,15 +24,21 @@ bool HasUnionPrefix(const QString& number) {
     return number.startsWith(QLatin1String("VSK ")) || number.startsWith(QLatin1String("VSKB"));
 }
 
-// True when the record's first 099 asks for an update of a union record:
-// its first non-empty $a has the union prefix and its first non-empty $b
-// is exactly "u".
-bool IsUnionUpdate(const colfield& record) {
-    const field* f = FirstField(record, QStringLiteral("099"));
-    if (!f) return false;
-    return HasUnionPrefix(FirstNonEmptySubfieldData(*f, QStringLiteral("|a"))) &&
-           FirstNonEmptySubfieldData(*f, QStringLiteral("|b")) == QLatin1String("u");
+// The data of the first subfield coded `code` that holds something, or "".
+QString FirstFilled(const MarcFieldView& f, QChar code) {
+    for (const QString& data : f.subfields(code))
+        if (!data.isEmpty()) return data;
+    return {};
 }
+
+// True when the 099 asks for an update of a union record: its first
+// non-empty $a has the union prefix and its first non-empty $b is exactly "u".
+bool AsksUnionUpdate(const MarcFieldView& f099) {
+    return HasUnionPrefix(FirstFilled(f099, u'a')) && FirstFilled(f099, u'b') == QLatin1String("u");
+}
+
+// The same of the record's first 099.
+bool IsUnionUpdate(const colfield& record) { return AsksUnionUpdate(MarcRecordView(record).field("099")); }
 
 void AddNew801(colfield& record, const QString& indicators, const QString& code, const QString& marc) {
     const QString content = QStringLiteral("|aCN|b") + code + QStringLiteral("|c") + Today();
@@ -176,7 +182,7 @@ int SourceFieldPosition(const colfield& record) {
     for (int i = 1; i <= record.count(); ++i) {
         const QString& tag = record.Item(i).id;
         if (tag == QLatin1String("801")) last801 = i;
-        if (first8or9 == 0 && (TagStartsWith(tag, '8') || TagStartsWith(tag, '9'))) first8or9 = i;
+        if (first8or9 == 0 && (tag.startsWith(u'8') || tag.startsWith(u'9'))) first8or9 = i;
     }
     if (last801 == 0 && first8or9 == 0) return -1;
     if (last801 == 0) return first8or9 - 1;
@@ -208,7 +214,7 @@ void AddSourceFields(colfield& record, bool refreshGrid, const QString& catalogL
         Mark801(record, code, marc);
         if (grid) RefreshWindow(*grid, window);
     } else if (marc == QLatin1String("usmarc")) {
-        if (field* f040 = FirstField(record, QStringLiteral("040"))) {
+        if (field* f040 = MarcRecordEdit(record).field("040").get()) {
             subfield* added = Mark040(*f040, code);
             if (grid && added) ShowNew040Subfield(*grid, *f040, *added, code);
         }
@@ -220,16 +226,11 @@ void RestoreSourceFields(colfield& record, const SourceFieldsWindow& window) {
     if (!window.Mcolfield_allRecord) return;
     const colfield& working = *window.Mcolfield_allRecord;
     const QString& marc = window.Ms_marcstring;
-    const QString level =
-        !IsNewRecord(working) && Like(FirstFieldContent(record, QStringLiteral("001")), QStringLiteral("VSK *"))
-            ? QStringLiteral("X")
-            : GetCatalogLevel(working, marc, window.n_material, window.n_language);
-    const field* f099 = FirstField(record, QStringLiteral("099"));
-    if (!f099) return;
-    const QString a = FirstNonEmptySubfieldData(*f099, QStringLiteral("|a"));
-    if (!(Like(a, QStringLiteral("VSK *")) || Like(a, QStringLiteral("VSKB*"))) ||
-        FirstNonEmptySubfieldData(*f099, QStringLiteral("|b")) != QLatin1String("u"))
-        return;
+    const MarcRecordView sent(record);
+    const QString level = !IsNewRecord(working) && sent.field("001").content().startsWith(QLatin1String("VSK "))
+                              ? QStringLiteral("X")
+                              : GetCatalogLevel(working, marc, window.n_material, window.n_language);
+    if (!AsksUnionUpdate(sent.field("099"))) return;
     if (RegionCode().isEmpty()) return;
     if (!(level == QLatin1String("X") || window.n_language == 3) || !CoreChanged(window)) return;
 
@@ -239,25 +240,25 @@ void RestoreSourceFields(colfield& record, const SourceFieldsWindow& window) {
         int first9 = 0;
         for (int i = 1; i <= record.count();) {
             const QString& tag = record.Item(i).id;
-            if (TagStartsWith(tag, '9')) {
+            if (tag.startsWith(u'9')) {
                 first9 = i;
                 break;
             }
-            if (TagStartsWith(tag, '8')) record.Delete(i);
+            if (tag.startsWith(u'8')) record.Delete(i);
             else ++i;
         }
         for (int i = 1; i <= working.count(); ++i) {
             const field& f = working.Item(i);
-            if (TagStartsWith(f.id, '9')) break;
-            if (!TagStartsWith(f.id, '8')) continue;
+            if (f.id.startsWith(u'9')) break;
+            if (!f.id.startsWith(u'8')) continue;
             if (first9 > 0) record.insert(f.id, f.indicator, f.content, first9++ - 1);
             else record.append(f.id, f.indicator, f.content, marc, QStringLiteral("nothing"));
         }
     } else if (marc == QLatin1String("usmarc")) {
-        const int place = FirstFieldIndex(record, QStringLiteral("040"));
+        const int place = MarcRecordView(record).position("040");
         if (place > 0) record.Delete(place);
-        if (const field* own = FirstField(working, QStringLiteral("040")))
-            record.insert(own->id, own->indicator, own->content, place - 1);
+        if (const MarcFieldView own = MarcRecordView(working).field("040"))
+            record.insert(own.tag(), own.indicators(), own.content(), place - 1);
     }
     if (record.count() >= 1 && working.count() >= 1) {
         QString& status = record.Item(1).content;
@@ -267,19 +268,15 @@ void RestoreSourceFields(colfield& record, const SourceFieldsWindow& window) {
 }
 
 void ResubmitAsUpdate(colfield& Mcolfield_allRecord, RecordGrid* grid, const std::function<void()>& runSubmission) {
-    field* f = FirstField(Mcolfield_allRecord, QStringLiteral("099"));
+    MarcFieldEdit f099 = MarcRecordEdit(Mcolfield_allRecord).field("099");
+    field* f = f099.get();
     if (!f) return;
     const QString before = f->content;
-    if (f->subfields) {
-        colsubfield& subs = *f->subfields;
-        for (int s = subs.count(); s >= 1; --s)
-            if (subs.Item(s).subid == QLatin1String("|b")) subs.Delete(s, false);
-    }
+    f099.removeSubfields(u'b');
     if (IsNewRecord(Mcolfield_allRecord)) {
         f->content = f->contentrefresh();
     } else {
-        if (f->subfields) f->subfields->append(QStringLiteral("|b"), QStringLiteral("u"));
-        f->content = f->contentrefresh();
+        f099.addSubfield(u'b', QStringLiteral("u"));
         // The grid shows the field as it is sent, bound to its present subfields.
         ReloadFieldRows(grid, *f);
         if (runSubmission) runSubmission();

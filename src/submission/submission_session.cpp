@@ -2,6 +2,7 @@
 
 #include "config/setting_values.h"
 #include "platform/error_reporter.h"
+#include "platform/message_tables.h"
 #include "platform/process_state.h"
 #include "platform/settings_store.h"
 #include "platform/user_prompts.h"
@@ -10,15 +11,20 @@
 #include "records/charsets.h"
 #include "records/iso2709_reader.h"
 #include "records/iso2709_writer.h"
+#include "records/marc_view.h"
+#include "search/notification_service.h"
 #include "search/search_session.h"
 #include "search/zclient.h"
 #include "submission/drop_empty_fields.h"
 #include "submission/record_transfer_stat.h"
 #include "submission/source_fields.h"
+#include "submission/submit_steps.h"
 
 #include <QDir>
 #include <QFile>
 #include <QHash>
+
+#include <algorithm>
 
 namespace {
 
@@ -67,26 +73,28 @@ UpdateAnswerParts SplitUpdateAnswer(const QString& resultText) {
 
 QString ControlNumber099(const colfield& record, const QString& number) {
     const QString own = QStringLiteral("|a") + number;
-    const field* f = nullptr;
-    for (int i = 1; i <= record.count() && !f; ++i)
-        if (record.Item(i).id == QLatin1String("099")) f = &record.Item(i);
-    if (!f || !f->subfields) return own;
-    QString a;
-    bool hasN = false, hasU = false;
-    for (int s = 1; s <= f->subfields->count(); ++s) {
-        const subfield& sf = f->subfields->Item(s);
-        if (sf.subid == QLatin1String("|a")) a += QStringLiteral("|a") + sf.subcontent;
-        if (sf.subid == QLatin1String("|b") && sf.subcontent == QLatin1String("n")) hasN = true;
-        if (sf.subid == QLatin1String("|b") && sf.subcontent == QLatin1String("u")) hasU = true;
+    const MarcFieldView f099 = MarcRecordView(record).field("099");
+    // Only an update ($b "u") of a union record keeps its own numbers; a
+    // new record ($b "n") takes the returned one.
+    const QStringList operations = f099.subfields(u'b');
+    if (!operations.contains(QLatin1String("u")) || operations.contains(QLatin1String("n"))) return own;
+    QStringList numbers = f099.subfields(u'a');
+    const auto unionNumber = [](const QString& a) { return a.startsWith(QLatin1String("VSK "), Qt::CaseInsensitive); };
+    if (std::none_of(numbers.cbegin(), numbers.cend(), unionNumber)) return own;
+    // The number of the second-level record ("VSKS…") goes, the blanks
+    // before it too.
+    for (qsizetype k = 0; k < numbers.size(); ++k) {
+        if (!numbers.at(k).startsWith(QLatin1String("VSKS"), Qt::CaseInsensitive)) continue;
+        numbers.removeAt(k);
+        if (k > 0) {
+            QString& before = numbers[k - 1];
+            while (!before.isEmpty() && before.back().isSpace()) before.chop(1);
+        }
+        break;
     }
-    QString c = hasN ? own : a.trimmed();
-    if (!hasU || !c.toLower().contains(QLatin1String("|avsk "))) return own;
-    const qsizetype cut = c.toLower().indexOf(QLatin1String("|avsks"));
-    if (cut >= 0) {
-        const qsizetype next = c.indexOf(QLatin1Char('|'), cut + 2);
-        c = (c.left(cut).trimmed() + (next >= 0 ? c.mid(next).trimmed() : QString())).trimmed();
-    }
-    return c;
+    QString kept;
+    for (const QString& a : numbers) kept += QStringLiteral("|a") + a;
+    return kept.trimmed();
 }
 
 QString LanguageDigit(int language) {
@@ -111,9 +119,34 @@ QString UploadDatabaseSection(int link, const QString& marcFormat, int language)
     return section;
 }
 
-SubmissionSession::SubmissionSession(SubmissionHost& host, SubmissionVars vars, const SubmissionLinks& links,
-                                     QObject* parent)
-    : QObject(parent), m_host(host), v(vars) {
+// One link's side of its conversation: the session's steps for that link.
+class SubmissionSession::LinkSide : public UploadConversationHost {
+public:
+    LinkSide(SubmissionSession& session, int link) : m_session(session), m_link(link) {}
+    void Connected() override { m_session.OnConnected(m_link); }
+    UploadInitRequest InitRequest() override { return m_session.InitRequestOf(m_link); }
+    void InitAccepted(const QString& infoText) override {
+        if (m_link == 1) m_session.OnInitAccepted1(infoText);
+        else m_session.OnInitAccepted2(infoText);
+    }
+    void UpdateAnswered(const UploadAnswer& answer) override {
+        if (m_link == 1) m_session.OnUpdateResponse1(answer);
+        else m_session.OnUpdateResponse2(answer);
+    }
+    void Failed(UploadFailure failure, const QString& serverMessage) override {
+        m_session.OnLinkFailed(m_link, failure, serverMessage);
+    }
+    void LinkLost() override { m_session.OnAssociationLost(m_link); }
+    int WatchdogLimit() const override { return m_session.WatchdogLimit(m_link); }
+
+private:
+    SubmissionSession& m_session;
+    int m_link;
+};
+
+SubmissionSession::SubmissionSession(SubmissionHost& host, const SubmissionLinks& links,
+                                     NotificationService* notifications, QObject* parent)
+    : QObject(parent), m_host(host) {
     ZClient1 = links.ZClient1 ? links.ZClient1 : new ZClient(this);
     ZClient2 = links.ZClient2 ? links.ZClient2 : new ZClient(this);
     auto watchdog = [this](QTimer* given) {
@@ -125,16 +158,27 @@ SubmissionSession::SubmissionSession(SubmissionHost& host, SubmissionVars vars, 
     Timer1 = watchdog(links.Timer1);
     Timer2 = watchdog(links.Timer2);
     timepic.setInterval(500);
-    connect(Timer1, &QTimer::timeout, this, &SubmissionSession::OnTimer1);
-    connect(Timer2, &QTimer::timeout, this, &SubmissionSession::OnTimer2);
     connect(&timepic, &QTimer::timeout, this, &SubmissionSession::OnIconTick);
-    ConnectLinks();
+    m_side1 = std::make_unique<LinkSide>(*this, 1);
+    m_side2 = std::make_unique<LinkSide>(*this, 2);
+    m_conversation1 = new UploadConversation(*ZClient1, *Timer1, *m_side1, notifications, this);
+    m_conversation2 = new UploadConversation(*ZClient2, *Timer2, *m_side2, notifications, this);
+    // The search and fetch of a duplicate or merged record (mode "r1", "m2").
+    connect(ZClient1, &ZClient::SearchResponse, this,
+            [this](const QString&, int hits, int, int, int, const QString&, const QString&) { OnSearchResponse1(hits); });
+    connect(ZClient1, &ZClient::PresentResponse, this,
+            [this](const QString&, int count, int, int, const QString&) { OnPresentResponse1(count); });
 }
 
 SubmissionSession::~SubmissionSession() {
+    // The conversations go before their link sides.
+    delete m_conversation1;
+    delete m_conversation2;
     // The pending account of the union host goes with the window.
     if (!m_link1Host.isEmpty()) ForgetPendingUploadAccount(m_link1Host);
 }
+
+UploadConversation& SubmissionSession::Conversation(int link) { return link == 1 ? *m_conversation1 : *m_conversation2; }
 
 void SubmissionSession::SetIntervals(int linkTickMs, int iconTickMs) {
     Timer1->setInterval(linkTickMs);
@@ -148,55 +192,14 @@ void SubmissionSession::SetControls(bool shown) {
 }
 
 bool SubmissionSession::Busy() const {
-    return *v.flag_session1 != 0 || *v.flag_session2 != 0 || Timer1->isActive() || Timer2->isActive();
-}
-
-void SubmissionSession::ConnectLinks() {
-    ZClient1->disconnect(this);
-    ZClient2->disconnect(this);
-    connect(ZClient1, &ZClient::ConnectDone, this, [this](int code, const QString&) { InitUploadSession(*ZClient1, 1, code); });
-    connect(ZClient2, &ZClient::ConnectDone, this, [this](int code, const QString&) {
-        if (*v.flag_notifycheck != 0) {
-            Timer2->stop();
-            if (code != 0) {
-                *v.flag_notifycheck = 0;
-                MsgBox(kConnectFailed, vbOKOnly, ProductTitle());
-                m_host.FocusGrid();
-                return;
-            }
-            ZClient2->Init(ZClient2->UserName(), ZClient2->Password(), QString(), true, 2);
-            StartLinkTimer(2);
-            return;
-        }
-        InitUploadSession(*ZClient2, 2, code);
-    });
-    connect(ZClient1, &ZClient::InitResponse, this,
-            [this](const QString&, const QString&, const QString&, const QString&, const QString&, const QString&,
-                   const QString& info, int accepted, int, const QString& message) { OnInitResponse1(info, accepted, message); });
-    connect(ZClient2, &ZClient::InitResponse, this,
-            [this](const QString&, const QString&, const QString&, const QString&, const QString&, const QString&,
-                   const QString& info, int accepted, int, const QString& message) { OnInitResponse2(info, accepted, message); });
-    connect(ZClient1, &ZClient::UpdateResponse, this,
-            [this](int op, const QString& t1, int us, const QString& t2, int, const QString& t3) { OnUpdateResponse1(op, t1, us, t2, t3); });
-    connect(ZClient2, &ZClient::UpdateResponse, this,
-            [this](int op, const QString& t1, int us, const QString& t2, int, const QString& t3) { OnUpdateResponse2(op, t1, us, t2, t3); });
-    connect(ZClient1, &ZClient::AssociationState, this, [this](const QString&, int state) { OnAssociationState(1, state); });
-    connect(ZClient2, &ZClient::AssociationState, this, [this](const QString&, int state) { OnAssociationState(2, state); });
-    connect(ZClient1, &ZClient::SearchResponse, this,
-            [this](const QString&, int hits, int, int, int, const QString&, const QString&) { OnSearchResponse1(hits); });
-    connect(ZClient1, &ZClient::PresentResponse, this,
-            [this](const QString&, int count, int, int, const QString&) { OnPresentResponse1(count); });
+    return state.flag_session1 != 0 || state.flag_session2 != 0 || Timer1->isActive() || Timer2->isActive();
 }
 
 // ---- timers and icon
 
-void SubmissionSession::StartLinkTimer(int link) {
-    QTimer* t = link == 1 ? Timer1 : Timer2;
-    (link == 1 ? *v.n_timer1ticks : *v.n_timer2ticks) = 0;
-    t->start();
-}
+void SubmissionSession::StartLinkTimer(int link) { Conversation(link).ArmWatchdog(); }
 
-void SubmissionSession::StopLinkTimer(int link) { (link == 1 ? Timer1 : Timer2)->stop(); }
+void SubmissionSession::StopLinkTimer(int link) { Conversation(link).DisarmWatchdog(); }
 
 void SubmissionSession::StartIcon() {
     timepic.start();
@@ -221,7 +224,7 @@ void SubmissionSession::OnIconTick() {
 // once no link is busy.
 void SubmissionSession::EndLink(int link, bool giveControlsBack) {
     StopLinkTimer(link);
-    (link == 1 ? *v.flag_session1 : *v.flag_session2) = 0;
+    (link == 1 ? state.flag_session1 : state.flag_session2) = 0;
     StopIconIfIdle();
     if (giveControlsBack && !Busy()) {
         SetControls(true);
@@ -229,34 +232,53 @@ void SubmissionSession::EndLink(int link, bool giveControlsBack) {
     }
 }
 
-void SubmissionSession::OnTimer1() {
-    const bool shortWait =
-        *v.str_submitmode == QLatin1String("r1") || *v.str_submitmode == QLatin1String("m2");
-    if (!((shortWait && *v.n_timer1ticks == 4) || *v.n_timer1ticks >= 10)) {
-        ++*v.n_timer1ticks;
-        return;
-    }
-    // Disarmed before the box, so a second time-out cannot come while it is open.
-    ZClient1->setTag(QStringLiteral("0"));
-    ZClient1->Drop();
-    *v.flag_loginonly = 0;
-    EndLink(1, true);
+// The union link waits four ticks for the search and fetch of a duplicate
+// or merged record, ten for anything else.
+int SubmissionSession::WatchdogLimit(int link) const {
+    const bool shortWait = link == 1 && (state.str_submitmode == QLatin1String("r1") ||
+                                         state.str_submitmode == QLatin1String("m2"));
+    return shortWait ? 4 : 10;
+}
+
+// The watchdog gave up and dropped the link.
+void SubmissionSession::OnTimedOut(int link) {
+    ZClient& z = link == 1 ? *ZClient1 : *ZClient2;
+    z.setTag(QStringLiteral("0"));
+    if (link == 1) state.flag_loginonly = 0;
+    else state.flag_notifycheck = 0;
+    EndLink(link, true);
     MsgBox(kConnectFailed, vbOKOnly, ProductTitle());
-    SetControls(!Busy());
+    if (link == 1) SetControls(!Busy());
     m_host.FocusGrid();
 }
 
-void SubmissionSession::OnTimer2() {
-    if (*v.n_timer2ticks < 10) {
-        ++*v.n_timer2ticks;
+// ---- the remote log-in and the notification link
+
+void SubmissionSession::LogInRemote() {
+    const QString host = GetSetting(kAppMain, QStringLiteral("defaulthost1\\"), QStringLiteral("hostname"));
+    if (host.isEmpty()) {
+        MsgBox(Message(39), vbOKOnly);
+        m_host.FocusGrid();
         return;
     }
-    ZClient2->setTag(QStringLiteral("0"));
-    ZClient2->Drop();
-    *v.flag_notifycheck = 0;
-    EndLink(2, true);
-    MsgBox(kConnectFailed, vbOKOnly, ProductTitle());
-    m_host.FocusGrid();
+    state.flag_loginonly = -1;
+    if (ConfigureUploadClient(host) != -1) return;
+    ZClient1->setTag(QStringLiteral("0"));
+    ZClient1->Connect();
+    // The watchdog starts its interval again; its count goes on.
+    Timer1->stop();
+    Timer1->start();
+}
+
+void SubmissionSession::OpenNotificationLink(const QString& url, int port, const std::pair<QString, QString>& account) {
+    ZClient2->setHostAddress(url);
+    ZClient2->setPort(port);
+    ZClient2->setUserName(account.first);
+    ZClient2->setPassword(account.second);
+    ApplyProxySettings(*ZClient2);
+    state.flag_notifycheck = -1;
+    StartLinkTimer(2);
+    ZClient2->Connect();
 }
 
 // ---- link set-up
@@ -309,9 +331,9 @@ int SubmissionSession::ConfigureUploadClient(const QString& hostName) {
     ZClient& z = *ZClient1;
     if (!PointAtHost(z, hostName)) return 0;
     const QString c = GetCodecCharset(HostValue(hostName, QStringLiteral("language")));
-    if (*v.str_hostcharset != QLatin1String("GBK") && *v.str_hostcharset != c) {
+    if (state.str_hostcharset != QLatin1String("GBK") && state.str_hostcharset != c) {
         SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("defaultlan"), c);
-        *v.str_hostcharset = c;
+        state.str_hostcharset = c;
     }
     bool versionOk = false;
     const int version = HostValue(hostName, QStringLiteral("version")).trimmed().toInt(&versionOk);
@@ -319,23 +341,23 @@ int SubmissionSession::ConfigureUploadClient(const QString& hostName) {
         ShowErrorMessage(13);  // type mismatch: the host's version is no number
         return 0;
     }
-    *v.n_hostversion = version;
+    state.n_hostversion = version;
     m_link1Host = hostName;
     const bool anonymous = SettingReadsTrue(HostValue(hostName, QStringLiteral("checkuser")));
     const bool remembered = SettingReadsTrue(HostValue(hostName, QStringLiteral("checkpasswd")));
     const QString caption = QStringLiteral("请输入") + hostName + QStringLiteral("的用户名和口令:");
 
-    if (*v.flag_loginonly != 0) {
+    if (state.flag_loginonly != 0) {
         const auto typed = m_host.AskRemoteLogin(caption, HostValue(hostName, QStringLiteral("username")));
         if (!typed) {
             z.setTag(QStringLiteral("3"));
-            *v.flag_loginonly = 0;
+            state.flag_loginonly = 0;
             return 0;
         }
         if (!anonymous && remembered && typed->first == HostValue(hostName, QStringLiteral("username")) &&
             typed->second == HostValue(hostName, QStringLiteral("passwd"))) {
             ForgetPendingUploadAccount(hostName);
-            *v.flag_loginonly = 0;
+            state.flag_loginonly = 0;
             return 0;
         }
         z.setUserName(typed->first);
@@ -351,7 +373,7 @@ int SubmissionSession::ConfigureUploadClient(const QString& hostName) {
         return 0;
     }
     StartLinkTimer(1);
-    *v.flag_session1 = -1;
+    state.flag_session1 = -1;
     m_host.SetStatusText(1, QStringLiteral("正在上载"));
     StartIcon();
     return -1;
@@ -362,23 +384,23 @@ int SubmissionSession::ConfigureLocalClient(const QString& hostName) {
     if (!PointAtHost(z, hostName)) return 0;
     // The local link sends the bytes encoded for the union host, so it takes
     // the upload only when its own charset is that one ("unicode" = "ucs-2").
-    if (!HostTakesCharset(HostValue(hostName, QStringLiteral("language")), *v.str_hostcharset)) {
+    if (!HostTakesCharset(HostValue(hostName, QStringLiteral("language")), state.str_hostcharset)) {
         MsgBox(QStringLiteral("主机不支持当前语言"), vbOKOnly, ProductTitle());
         m_host.FocusGrid();
         return 0;
     }
-    *v.str_localcharset = *v.str_hostcharset;
+    state.str_localcharset = state.str_hostcharset;
     bool versionOk = false;
     const int version = HostValue(hostName, QStringLiteral("version")).trimmed().toInt(&versionOk);
     if (!versionOk) {
         ShowErrorMessage(13);
         return 0;
     }
-    *v.n_localversion = version;
+    state.n_localversion = version;
     m_link2Host = hostName;
     if (!SetHostAccount(z, hostName)) return 0;
     StartLinkTimer(2);
-    *v.flag_session2 = -1;
+    state.flag_session2 = -1;
     m_host.SetStatusText(1, QStringLiteral("正在上载"));
     StartIcon();
     return -1;
@@ -387,17 +409,17 @@ int SubmissionSession::ConfigureLocalClient(const QString& hostName) {
 // ---- sending
 
 bool SubmissionSession::SendPreparedRecord(colfield uploadCopy) {
-    const auto& targets = *v.flag_uploadtarget;
+    const auto& targets = state.flag_uploadtarget;
     QString host;
     if (targets[0] != 0) {
         host = GetSetting(kAppMain, QStringLiteral("defaulthost1\\"), QStringLiteral("hostname"));
-        if (targets[1] == 0 && *v.n_language == 2) {
+        if (targets[1] == 0 && m_host.Language() == 2) {
             const QString jp = GetSetting(kAppMain, QStringLiteral("defaulthost1\\jpdatabase"), QStringLiteral("hostname"));
             if (!jp.isEmpty()) host = jp;
         }
     } else if (targets[1] != 0) {
         host = GetSetting(kAppMain, QStringLiteral("localehost\\"), QStringLiteral("hostname"));
-        if (*v.n_language == 2) {
+        if (m_host.Language() == 2) {
             const QString jp = GetSetting(kAppMain, QStringLiteral("localehost\\jpdatabase"), QStringLiteral("hostname"));
             if (!jp.isEmpty()) host = jp;
         }
@@ -410,22 +432,22 @@ bool SubmissionSession::SendPreparedRecord(colfield uploadCopy) {
         return false;
     }
     const QString c = GetCodecCharset(HostValue(host, QStringLiteral("language")));
-    if (c != *v.str_hostcharset && *v.str_hostcharset != QLatin1String("GBK")) {
+    if (c != state.str_hostcharset && state.str_hostcharset != QLatin1String("GBK")) {
         SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("defaultlan"), c);
-        *v.str_hostcharset = c;
+        state.str_hostcharset = c;
     }
     // A record the writer cannot encode has been reported by the writer; nothing goes out.
-    const QByteArray bytes = EncodeUploadRecord(*v.str_hostcharset, m_host.MarcFormat(), uploadCopy);
+    const QByteArray bytes = EncodeUploadRecord(state.str_hostcharset, m_host.MarcFormat(), uploadCopy);
     if (bytes.isEmpty()) return false;
-    *v.buf_upload = bytes;
-    *v.n_uploadlen = static_cast<int>(bytes.size());
+    state.buf_upload = bytes;
+    state.n_uploadlen = static_cast<int>(bytes.size());
 
     auto sameHost = [](const ZClient& z, const QString& h) {
         return z.HostAddress() == HostValue(h, QStringLiteral("URL")) &&
                QString::number(z.Port()) == HostValue(h, QStringLiteral("port")).trimmed();
     };
     auto connectOrFail = [this](ZClient& z, int link) {
-        if (z.Connect()) return true;
+        if (Conversation(link).Connect()) return true;
         z.setTag(QStringLiteral("0"));
         EndLink(link, true);
         MsgBox(kConnectFailed, vbOKOnly, ProductTitle());
@@ -434,13 +456,13 @@ bool SubmissionSession::SendPreparedRecord(colfield uploadCopy) {
     };
 
     if (!sameHost(*ZClient1, host)) ZClient1->setTag(QStringLiteral("0"));
-    *v.flag_holdingsupdate = 0;
+    state.flag_holdingsupdate = 0;
     if (ZClient1->Tag() != QLatin1String("2")) {
         if (ConfigureUploadClient(host) != -1) return false;
         if (!connectOrFail(*ZClient1, 1)) return false;
     } else {
         // The open association is reused; the link is armed as for a new one.
-        *v.flag_session1 = -1;
+        state.flag_session1 = -1;
         m_host.SetStatusText(1, QStringLiteral("正在上载"));
         SetControls(false);
         SendUploadRecord(*ZClient1, 1);
@@ -457,7 +479,7 @@ bool SubmissionSession::SendPreparedRecord(colfield uploadCopy) {
             if (ConfigureLocalClient(local) != -1) return false;
             if (!connectOrFail(*ZClient2, 2)) return false;
         } else {
-            *v.flag_session2 = -1;
+            state.flag_session2 = -1;
             SendUploadRecord(*ZClient2, 2);
         }
     }
@@ -465,28 +487,63 @@ bool SubmissionSession::SendPreparedRecord(colfield uploadCopy) {
     return true;
 }
 
-void SubmissionSession::InitUploadSession(ZClient& control, int link, int errorCode) {
-    StopLinkTimer(link);
-    const QString charset = link == 1 ? *v.str_hostcharset : *v.str_localcharset;
-    const int version = link == 1 ? *v.n_hostversion : *v.n_localversion;
-    if (errorCode != 0) {
-        EndLink(link, true);
-        MsgBox(kConnectFailed, vbOKOnly, ProductTitle());
-        m_host.FocusGrid();
-        return;
-    }
+// ---- the conversation on each link
+
+void SubmissionSession::OnConnected(int link) {
+    // The notification link only initialises.
+    if (link == 2 && state.flag_notifycheck != 0) return;
     SetControls(false);
-    m_host.SetStatusText(2, control.HostAddress() + QStringLiteral("连接成功"));
-    const bool announced = charset == QLatin1String("utf-8") || IsUnicodeCharset(charset);
-    if (!control.Init(control.UserName(), control.Password(), announced ? charset : QString(), version != 2, 2)) {
-        control.setTag(QStringLiteral("0"));
-        EndLink(link, true);
-        MsgBox(kConnectFailed, vbOKOnly, ProductTitle());
-        m_host.FocusGrid();
+    m_host.SetStatusText(2, Conversation(link).Link().HostAddress() + QStringLiteral("连接成功"));
+    StartIcon();
+}
+
+UploadInitRequest SubmissionSession::InitRequestOf(int link) const {
+    const ZClient& z = link == 1 ? *ZClient1 : *ZClient2;
+    UploadInitRequest init;
+    init.user = z.UserName();
+    init.password = z.Password();
+    if (link == 2 && state.flag_notifycheck != 0) return init;
+    const QString charset = link == 1 ? state.str_hostcharset : state.str_localcharset;
+    const int version = link == 1 ? state.n_hostversion : state.n_localversion;
+    if (charset == QLatin1String("utf-8") || IsUnicodeCharset(charset)) init.announcedCharset = charset;
+    init.version3 = version != 2;
+    return init;
+}
+
+void SubmissionSession::OnLinkFailed(int link, UploadFailure failure, const QString& serverMessage) {
+    ZClient& z = link == 1 ? *ZClient1 : *ZClient2;
+    const QString refused = serverMessage.isEmpty() ? QStringLiteral("登录失败或没有权限") : serverMessage;
+    if (failure == UploadFailure::TimedOut) {
+        OnTimedOut(link);
         return;
     }
-    StartLinkTimer(link);
-    StartIcon();
+    if (link == 2 && state.flag_notifycheck != 0) {
+        switch (failure) {
+        case UploadFailure::NotConnected:
+            state.flag_notifycheck = 0;
+            MsgBox(kConnectFailed, vbOKOnly, ProductTitle());
+            m_host.FocusGrid();
+            return;
+        case UploadFailure::InitRefused:
+            MsgBox(refused, vbOKOnly, ProductTitle());
+            m_host.FocusGrid();
+            state.flag_notifycheck = 0;
+            z.Close(QStringLiteral("aa"), 0);
+            return;
+        default:
+            // An Init that could not go is given up on by the watchdog.
+            StartLinkTimer(2);
+            return;
+        }
+    }
+    switch (failure) {
+    case UploadFailure::NotConnected: break;
+    case UploadFailure::InitRefused: z.Close(QStringLiteral("aa"), 0); break;
+    default: z.setTag(QStringLiteral("0")); break;
+    }
+    EndLink(link, true);
+    MsgBox(failure == UploadFailure::InitRefused ? refused : kConnectFailed, vbOKOnly, ProductTitle());
+    m_host.FocusGrid();
 }
 
 // Keeps the account of an accepted init: in the host's settings when the user
@@ -504,19 +561,12 @@ void SubmissionSession::RememberAccount(ZClient& control, const QString& hostNam
     }
 }
 
-void SubmissionSession::OnInitResponse1(const QString& infoText, int accepted, const QString& message) {
-    if (accepted == 0) {
-        ZClient1->Close(QStringLiteral("aa"), 0);
-        EndLink(1, true);
-        MsgBox(message.isEmpty() ? QStringLiteral("登录失败或没有权限") : message, vbOKOnly, ProductTitle());
-        m_host.FocusGrid();
-        return;
-    }
+void SubmissionSession::OnInitAccepted1(const QString& infoText) {
     const QString host = m_link1Host;
-    if (*v.flag_loginonly != 0) {
+    if (state.flag_loginonly != 0) {
         PendingAccounts().insert(host.toLower(), HostLogin{ZClient1->UserName(), ZClient1->Password()});
         ZClient1->Close(QStringLiteral("aa"), 0);
-        *v.flag_loginonly = 0;
+        state.flag_loginonly = 0;
         EndLink(1, true);
         SetControls(!Busy());
         return;
@@ -528,35 +578,23 @@ void SubmissionSession::OnInitResponse1(const QString& infoText, int accepted, c
         ForgetPendingUploadAccount(host);
     SendUploadRecord(*ZClient1, 1);
     if (!infoText.isEmpty()) {
-        m_host.CheckNotifications(*ZClient1, infoText, false);
+        m_conversation1->CheckNotifications(infoText, NotificationPurpose::Ordinary);
         m_host.SetViewNotifyEnabled(!GetSetting(kAppMain, QStringLiteral("institution"), QStringLiteral("NotifyURL")).isEmpty());
     }
 }
 
-void SubmissionSession::OnInitResponse2(const QString& infoText, int accepted, const QString& message) {
-    if (*v.flag_notifycheck != 0) {
-        if (accepted != 0) {
-            if (!infoText.isEmpty()) m_host.CheckNotifications(*ZClient2, infoText, true);
-            ZClient2->setTag(QStringLiteral("1"));
-        } else {
-            MsgBox(message.isEmpty() ? QStringLiteral("登录失败或没有权限") : message, vbOKOnly, ProductTitle());
-            m_host.FocusGrid();
-        }
-        *v.flag_notifycheck = 0;
-        Timer2->stop();
+void SubmissionSession::OnInitAccepted2(const QString& infoText) {
+    if (state.flag_notifycheck != 0) {
+        m_conversation2->CheckNotifications(infoText, NotificationPurpose::Requested);
+        ZClient2->setTag(QStringLiteral("1"));
+        state.flag_notifycheck = 0;
+        StopLinkTimer(2);
         ZClient2->Close(QStringLiteral("aa"), 0);
-        return;
-    }
-    if (accepted == 0) {
-        ZClient2->Close(QStringLiteral("aa"), 0);
-        EndLink(2, true);
-        MsgBox(message.isEmpty() ? QStringLiteral("登录失败或没有权限") : message, vbOKOnly, ProductTitle());
-        m_host.FocusGrid();
         return;
     }
     RememberAccount(*ZClient2, m_link2Host);
     if (!infoText.isEmpty()) {
-        m_host.CheckNotifications(*ZClient2, infoText, false);
+        m_conversation2->CheckNotifications(infoText, NotificationPurpose::Ordinary);
         m_host.SetViewNotifyEnabled(!GetSetting(kAppMain, QStringLiteral("institution"), QStringLiteral("NotifyURL")).isEmpty());
     }
     SendUploadRecord(*ZClient2, 2);
@@ -567,8 +605,11 @@ void SubmissionSession::SendUploadRecord(ZClient& control, int link) {
     m_host.SetStatusText(2, control.HostAddress() + QStringLiteral("初始化成功"));
     control.setTag(QStringLiteral("2"));
     const QString format = m_host.MarcFormat();
+    // A link whose rights text names the database digit of the record's
+    // language takes the record as a holdings update: the record is sent
+    // again with the working copy's source fields.
     const QString rights = control.UserInformation();
-    if (!rights.isEmpty() && rights.contains(LanguageDigit(*v.n_language))) *v.flag_holdingsupdate = -1;
+    if (!rights.isEmpty() && rights.contains(LanguageDigit(m_host.Language()))) state.flag_languageright = -1;
 
     auto fail = [&](const QString& text) {
         EndLink(link, true);
@@ -576,9 +617,10 @@ void SubmissionSession::SendUploadRecord(ZClient& control, int link) {
         m_host.FocusGrid();
     };
 
-    if (*v.flag_holdingsupdate != 0) {
-        const QString charset = *v.str_hostcharset;
-        QByteArray bytes = v.buf_upload->left(*v.n_uploadlen);
+    if (state.flag_languageright != 0) {
+        state.flag_holdingsupdate = -1;
+        const QString charset = state.str_hostcharset;
+        QByteArray bytes = state.buf_upload.left(state.n_uploadlen);
         if (IsUnicodeCharset(charset)) bytes = SwapPairs(bytes, 2);
         const QString readAs = control.UnionCatalogServer() && format == QLatin1String("usmarc") &&
                                        charset == QLatin1String("utf-8")
@@ -601,59 +643,52 @@ void SubmissionSession::SendUploadRecord(ZClient& control, int link) {
             m_host.FocusGrid();
             return;
         }
-        *v.buf_upload = rebuilt;
-        *v.n_uploadlen = static_cast<int>(rebuilt.size());
+        state.buf_upload = rebuilt;
+        state.n_uploadlen = static_cast<int>(rebuilt.size());
     }
     // A record of ten bytes or less is no record: said at once.
-    if (*v.n_uploadlen <= 10) {
+    if (state.n_uploadlen <= 10) {
         fail(kConnectFailed);
         return;
     }
-    const bool searchMode = link == 1 && (*v.str_submitmode == QLatin1String("r1") ||
-                                          *v.str_submitmode == QLatin1String("m2"));
-    if (!(link == 1 && *v.str_submitmode == QLatin1String("m2"))) {
-        control.SetRecordLength(*v.n_uploadlen);
-        if (format == QLatin1String("usmarc")) control.setRecordSyntax(QStringLiteral("1.2.840.10003.5.10"));
-        else if (format == QLatin1String("cnmarc")) control.setRecordSyntax(QStringLiteral("1.2.840.10003.5.1"));
-        for (int i = 0; i < *v.n_uploadlen; ++i)
-            control.setRecordByte(i, static_cast<unsigned char>(v.buf_upload->at(i)));
-    }
     const QString database =
-        GetSetting(kAppMain, UploadDatabaseSection(link, format, *v.n_language), QStringLiteral("databasename")).trimmed();
+        GetSetting(kAppMain, UploadDatabaseSection(link, format, m_host.Language()), QStringLiteral("databasename")).trimmed();
     control.setDatabaseName(database);
     if (database.isEmpty()) {
         fail(QStringLiteral("没找到数据库名"));
         return;
     }
-    StartLinkTimer(link);
     StartIcon();
-    bool sent = false;
-    if (searchMode) {
-        const QString charset = *v.str_hostcharset;
-        const bool unicode = charset == QLatin1String("utf-8") || IsUnicodeCharset(charset);
-        const QString query = unicode ? EncodeQueryTerms(*v.str_dupnumber + QStringLiteral("/12////100/"), QStringLiteral("unicode"))
-                                      : QuoteTerm(*v.str_dupnumber) + QStringLiteral("/12////100/");
-        // The link reads the term as it was written: hex of UTF-8 on a
-        // Unicode host, quoted GBK text otherwise.
-        control.SetConnectionCharset(unicode ? QStringLiteral("utf-8") : QStringLiteral("GBK"));
-        sent = control.Search(QStringLiteral("upload"), QStringLiteral("upload"), database, query);
-    } else {
-        control.setUserInformation(UploadInfoText(*v.n_material, *v.n_language));
-        sent = control.Update(database, *v.n_updateaction);
+    const bool searchMode = link == 1 && (state.str_submitmode == QLatin1String("r1") ||
+                                          state.str_submitmode == QLatin1String("m2"));
+    if (!searchMode) {
+        // A failure to send ends in OnLinkFailed.
+        Conversation(link).SendUpdate(UploadRecord{state.buf_upload.left(state.n_uploadlen), format, database,
+                                                   state.n_updateaction,
+                                                   UploadInfoText(m_host.Material(), m_host.Language())});
+        return;
     }
-    if (!sent) {
+    // The duplicate or the merged record is searched by its control number.
+    StartLinkTimer(link);
+    const QString charset = state.str_hostcharset;
+    const bool unicode = charset == QLatin1String("utf-8") || IsUnicodeCharset(charset);
+    const QString query = unicode ? EncodeQueryTerms(state.str_dupnumber + QStringLiteral("/12////100/"), QStringLiteral("unicode"))
+                                  : QuoteTerm(state.str_dupnumber) + QStringLiteral("/12////100/");
+    // The link reads the term as it was written: hex of UTF-8 on a
+    // Unicode host, quoted GBK text otherwise.
+    control.SetConnectionCharset(unicode ? QStringLiteral("utf-8") : QStringLiteral("GBK"));
+    if (!control.Search(QStringLiteral("upload"), QStringLiteral("upload"), database, query)) {
         control.setTag(QStringLiteral("0"));
         fail(kConnectFailed);
     }
 }
 
-void SubmissionSession::OnAssociationState(int link, int state) {
-    if (state == 7) return;
+void SubmissionSession::OnAssociationLost(int link) {
     ZClient& z = link == 1 ? *ZClient1 : *ZClient2;
     z.Drop();
     z.setTag(QStringLiteral("0"));
-    const bool wasBusy = (link == 1 ? *v.flag_session1 : *v.flag_session2) != 0;
-    if (link == 2) *v.flag_notifycheck = 0;
+    const bool wasBusy = (link == 1 ? state.flag_session1 : state.flag_session2) != 0;
+    if (link == 2) state.flag_notifycheck = 0;
     EndLink(link, true);
     m_host.SetStatusText(1, kBrowsing);
     if (wasBusy) {
@@ -668,7 +703,7 @@ QByteArray SubmissionSession::DeliveredRecordBytes(ZClient& z) const {
     const int n = z.RecordLength();
     QByteArray bytes;
     if (n <= 0) return bytes;
-    if (IsUnicodeCharset(*v.str_hostcharset)) {
+    if (IsUnicodeCharset(state.str_hostcharset)) {
         for (int k = 0; k <= n / 2 - 2; ++k) {
             bytes.append(static_cast<char>(z.RecordByte(2 * k + 3)));
             bytes.append(static_cast<char>(z.RecordByte(2 * k + 2)));
@@ -682,7 +717,7 @@ QByteArray SubmissionSession::DeliveredRecordBytes(ZClient& z) const {
 void SubmissionSession::SaveReturnedRecord() {
     ZClient& z = *ZClient1;
     const QByteArray bytes = DeliveredRecordBytes(z);
-    const QString charset = *v.str_hostcharset;
+    const QString charset = state.str_hostcharset;
     z.NextRecord();
     m_host.SetStatusText(1, kBrowsing);
     if (bytes.isEmpty()) return;  // nothing came back: no file to ask for
@@ -704,51 +739,45 @@ void SubmissionSession::SaveReturnedRecord() {
     if (f.write(out) != out.size()) ShowErrorMessage(61, *name);
 }
 
-void SubmissionSession::OnUpdateResponse1(int operationStatus, const QString& resultText, int updateStatus,
-                                          const QString& text2, const QString& text3) {
-    Timer1->stop();
-    *v.flag_session1 = 0;
+void SubmissionSession::OnUpdateResponse1(const UploadAnswer& a) {
+    const QString& resultText = a.resultText;
+    const QString& text2 = a.text2;
+    const QString& text3 = a.text3;
+    state.flag_session1 = 0;
     StopIconIfIdle();
     SetControls(!Busy());
     const QString server = ZClient1->HostAddress() + QStringLiteral(":") + ZClient1->DatabaseName();
-    const QString answer = resultText + QStringLiteral("|") + text2 + QStringLiteral("|") + text3;
-    const auto& targets = *v.flag_uploadtarget;
-    if (operationStatus == 1 && updateStatus == 1) {
-        if (*v.n_updateaction != 2 && targets[3] != 0) SaveReturnedRecord();
+    const QString answer = a.Joined();
+    const auto& targets = state.flag_uploadtarget;
+    if (a.Succeeded()) {
+        if (state.n_updateaction != 2 && targets[3] != 0) SaveReturnedRecord();
         bool reconnect = false;
         if (answer == QLatin1String("||")) {
             MsgBox(QStringLiteral("提交完成"), vbOKOnly, ProductTitle());
         } else {
             const UpdateAnswerParts parts = SplitUpdateAnswer(resultText);
             const QString r = resultText.mid(1);
-            const bool bookLanguage = *v.n_material == 0 &&
-                                      (*v.n_language == 0 || *v.n_language == 1 || *v.n_language == 3);
+            const bool bookLanguage = m_host.Material() == 0 &&
+                                      (m_host.Language() == 0 || m_host.Language() == 1 || m_host.Language() == 3);
             const bool duplicate = r.contains(QStringLiteral("下载和维护库中的相同记录")) && bookLanguage;
             if (parts.status == QLatin1String("1")) {
                 const QString text = parts.message + QStringLiteral("|") + text2 + QStringLiteral("|") + text3;
                 MsgBox(text + QStringLiteral(" 记录控制号") + parts.controlNumber, vbOKOnly, ProductTitle());
                 colfield& record = m_host.WorkingRecord();
                 if (text.contains(QStringLiteral("更新"))) {
-                    for (int i = 1; i <= record.count(); ++i) {
-                        field& f = record.Item(i);
-                        if (f.id != QLatin1String("099")) continue;
-                        if (!f.subfields) break;
-                        for (int s = f.subfields->count(); s >= 1; --s)
-                            if (f.subfields->Item(s).subid.compare(QLatin1String("|b"), Qt::CaseInsensitive) == 0)
-                                f.subfields->Delete(s, true);
-                        f.subfields->append(QStringLiteral("|b"), QStringLiteral("u"));
-                        f.content = f.contentrefresh();
-                        break;
-                    }
+                    // The record is now the union catalogue's: its 099 asks for updates.
+                    MarcFieldEdit f099 = MarcRecordEdit(record).field("099");
+                    f099.removeSubfields(u'b', Qt::CaseInsensitive);
+                    f099.addSubfield(u'b', QStringLiteral("u"));
                 }
-                if (*v.str_submitmode != QLatin1String("m1") && r.contains(QStringLiteral("成功")) &&
-                    *v.flag_holdingsupdate == 0)
+                if (state.str_submitmode != QLatin1String("m1") && r.contains(QStringLiteral("成功")) &&
+                    state.flag_holdingsupdate == 0)
                     AddSourceFields(record, true,
                                     parts.controlNumber.startsWith(QLatin1String("VSK ")) ? QStringLiteral("X") : QString(),
                                     m_host.SourceWindow());
                 if (!parts.controlNumber.trimmed().isEmpty()) m_host.SetControlNumber(parts.controlNumber);
-                *v.flag_editing = 0;
-                if (targets[4] != 0) m_host.SaveToLocalDb();
+                m_host.EndGridEditing();
+                if (targets[4] != 0) SaveLocallyForUpload(m_host, state);
                 colfield& server = m_host.ServerRecord();
                 colfield copy;
                 SetRecordFormat(copy, m_host.MarcFormat(), 31, 1, -1);
@@ -760,16 +789,16 @@ void SubmissionSession::OnUpdateResponse1(int operationStatus, const QString& re
             } else if (!duplicate) {
                 MsgBox(r + QStringLiteral("|") + text2 + QStringLiteral("|") + text3, vbOKOnly, ProductTitle());
             }
-            if (*v.str_submitmode == QLatin1String("m1")) {
-                *v.str_submitmode = QStringLiteral("m2");
+            if (state.str_submitmode == QLatin1String("m1")) {
+                state.str_submitmode = QStringLiteral("m2");
                 reconnect = true;
             } else if (duplicate) {
                 const qsizetype open = r.indexOf(QStringLiteral("［"));
                 const qsizetype close = open >= 0 ? r.indexOf(QStringLiteral("］"), open) : -1;
                 if (close > open) {
                     m_duplicateAnswer = r + QStringLiteral("|") + text2 + QStringLiteral("|") + text3;
-                    *v.str_dupnumber = r.mid(open + 1, close - open - 1).trimmed();
-                    *v.str_submitmode = QStringLiteral("r1");
+                    state.str_dupnumber = r.mid(open + 1, close - open - 1).trimmed();
+                    state.str_submitmode = QStringLiteral("r1");
                     reconnect = true;
                 }
             }
@@ -779,7 +808,7 @@ void SubmissionSession::OnUpdateResponse1(int operationStatus, const QString& re
         if (reconnect) {
             SetControls(false);
             ZClient1->Drop();
-            *v.flag_session1 = -1;
+            state.flag_session1 = -1;
             if (!ZClient1->Connect()) {
                 ZClient1->setTag(QStringLiteral("0"));
                 EndLink(1, true);
@@ -811,18 +840,16 @@ void SubmissionSession::OnUpdateResponse1(int operationStatus, const QString& re
     m_host.FocusGrid();
 }
 
-void SubmissionSession::OnUpdateResponse2(int operationStatus, const QString& resultText, int updateStatus,
-                                          const QString& text2, const QString& text3) {
-    Timer2->stop();
-    *v.flag_session2 = 0;
+void SubmissionSession::OnUpdateResponse2(const UploadAnswer& a) {
+    state.flag_session2 = 0;
     StopIconIfIdle();
-    const QString answer = resultText + QStringLiteral("|") + text2 + QStringLiteral("|") + text3;
-    if (operationStatus == 1 && updateStatus == 1) {
+    const QString answer = a.Joined();
+    if (a.Succeeded()) {
         MsgBox(answer == QLatin1String("||") ? QStringLiteral("提交完成") : answer, vbOKOnly, ProductTitle());
         RecordTransferStat(QString(), QStringLiteral("up_success"),
                            ZClient2->HostAddress() + QStringLiteral(":") + ZClient2->DatabaseName());
     } else {
-        if (updateStatus == 2) {
+        if (a.updateStatus == 2) {
             MsgBox(QStringLiteral("上载部分成功"), vbOKOnly, ProductTitle());
         } else {
             if (answer != QLatin1String("||")) MsgBox(answer, vbOKOnly, ProductTitle());

@@ -1,19 +1,22 @@
 #pragma once
 // The upload side of a bibliographic editor window: its two Z39.50 links
-// (ZClient1 to the union catalogue host, ZClient2 to the local Z39.50 host),
-// their time-out timers and the blinking connection icon, the preparation
-// and encoding of the record that is sent, the conversation on each link
-// (connect, init, update) and the handling of the server's answer with its
-// control number.
+// (ZClient1 to the union catalogue host, ZClient2 to the local Z39.50 host or
+// the notification server), their watchdogs and the blinking connection
+// icon, the submission command, the preparation and encoding of the record
+// that is sent, the conversation on each link (UploadConversation: connect,
+// init, update) and the handling of the server's answer with its control
+// number.
 //
 // The session lives in core and reaches its window only through
 // SubmissionHost, so a whole upload runs against a real server without
-// widgets.  The window's submission variables stay in the window's form
-// state; the session binds them by reference (SubmissionVars::Of).
+// widgets.  It owns the submission's state (SubmissionState); what it reads
+// of the window's own variables (the record's language, material and
+// subtype, the check report) it asks the host for.
 #include "records/record_model.h"
 #include "records/upload_wire.h"
 #include "submission/duplicate_answer.h"
 #include "submission/source_fields.h"
+#include "submission/upload_conversation.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -21,9 +24,10 @@
 #include <QTimer>
 
 #include <array>
-#include <functional>
+#include <memory>
 #include <optional>
 
+class NotificationService;
 class ZClient;
 class ValidationRows;
 
@@ -32,6 +36,33 @@ struct ChooserAnswer {
     int Trans_lan = 0;
     int trans_material = 0;
     int trans_subm = 0;
+};
+
+// The upload options the local save's dialog was confirmed with.
+struct UploadOptionsAnswer {
+    int n_updateaction = 1;  // 1 new record, 2 modified record
+    QString str_hostcharset;  // "GBK", "ucs-2" or "utf-8"
+};
+
+// The submission's state of one editor window; a new window's starts empty
+// and zero.  Flags follow the program's convention: -1 true, 0 false.
+struct SubmissionState {
+    QString str_submitmode;                  // "", "m1", "m2", "r1", "r2", "r3": phase of the submission
+    QString str_dupnumber;                   // control number of the reported duplicate or the record to merge
+    int n_updateaction = 0;                  // update action: 1 new record, 2 modified record
+    std::array<int, 5> flag_uploadtarget{};  // upload targets: union host, local host, local db, further server, file
+    QString str_hostcharset;                 // charset of the upload host (ZClient1)
+    QString str_localcharset;                // charset ZClient2 passes to Init for the local host
+    int n_hostversion = 0;                   // protocol version of the upload host
+    int n_localversion = 0;                  // protocol version of the local host
+    int flag_session1 = 0;                   // -1 while ZClient1 holds a connection
+    int flag_session2 = 0;                   // -1 while ZClient2 holds a connection
+    int flag_loginonly = 0;                  // -1 when ZClient1 connects only to log in
+    int flag_notifycheck = 0;                // -1 when ZClient2 serves the notification service
+    int flag_languageright = 0;              // -1 when a link's rights text names the record's language
+    int flag_holdingsupdate = 0;             // -1 when the record went out as a holdings update
+    QByteArray buf_upload;                   // the serialised record to send
+    int n_uploadlen = 0;                     // its length in bytes
 };
 
 // What the session needs of its editor window.
@@ -45,6 +76,19 @@ public:
     virtual colfield& OriginalRecord() = 0;
     // The record's MARC format: "usmarc", "cnmarc" or "mckmarc".
     virtual QString MarcFormat() const = 0;
+    // The window's record kind, which the command settles and the
+    // conversation reads: the cataloguing language (0 Chinese, 1 Western,
+    // 2 Japanese, 3 Russian), the material type and its subtype.
+    virtual int& Language() = 0;
+    virtual int& Material() = 0;
+    virtual int& Subtype() = 0;
+    // The window's check report text (the material and data checks fill it).
+    virtual QString& CheckReport() = 0;
+    // Whether the overwrite command copied a union record's control fields
+    // into the record.
+    virtual bool Overwritten() = 0;
+    // The record went to the union catalogue: no grid edit is under way.
+    virtual void EndGridEditing() = 0;
     // Enables (or disables) the toolbar buttons "submit" and "login" and
     // shows (or hides) the menu item mnuSubmit.
     virtual void SetSubmitControls(bool enabled) = 0;
@@ -57,14 +101,14 @@ public:
     // Writes the control number into 001 and 099 of the working record and
     // its grid and tree.
     virtual void SetControlNumber(const QString& number) = 0;
-    // Saves the working record into the local temporary database.
-    virtual void SaveToLocalDb() = 0;
+    // Saves the working record into the local temporary database; the
+    // upload options its dialog was confirmed with, or nullopt when it was
+    // not.
+    virtual std::optional<UploadOptionsAnswer> SaveToLocalDb() = 0;
     // The log-in dialog for a remote host: the typed (user, password), or
     // nullopt when cancelled.
     virtual std::optional<std::pair<QString, QString>> AskRemoteLogin(const QString& caption,
                                                                       const QString& user) = 0;
-    // Hands a notification text of an init answer to the notification check.
-    virtual void CheckNotifications(ZClient& client, const QString& infoText, bool showList) = 0;
     // The window's members that the source fields read (working record,
     // server copy, format, language, material, grid).
     virtual SourceFieldsWindow SourceWindow() = 0;
@@ -99,64 +143,6 @@ public:
 // Drops the account typed in the remote log-in for a host (kept in memory
 // only, until an upload with it is accepted or the window goes).
 void ForgetPendingUploadAccount(const QString& hostName);
-
-// The window's submission variables, bound by reference.
-struct SubmissionVars {
-    QString* str_submitmode = nullptr;
-    QString* str_dupnumber = nullptr;
-    int* n_updateaction = nullptr;
-    std::array<int, 5>* flag_uploadtarget = nullptr;
-    QString* str_hostcharset = nullptr;
-    QString* str_localcharset = nullptr;
-    int* n_hostversion = nullptr;
-    int* n_localversion = nullptr;
-    int* flag_session1 = nullptr;
-    int* flag_session2 = nullptr;
-    int* n_timer1ticks = nullptr;
-    int* n_timer2ticks = nullptr;
-    int* flag_loginonly = nullptr;
-    int* flag_notifycheck = nullptr;
-    int* flag_holdingsupdate = nullptr;  // the record went out as a holdings update
-    QByteArray* buf_upload = nullptr;
-    int* n_uploadlen = nullptr;
-    int* n_language = nullptr;
-    int* n_material = nullptr;
-    int* flag_editing = nullptr;
-    int* n_subm = nullptr;
-    int* flag_overwritten = nullptr;
-    QString* str_checkreport = nullptr;
-
-    // Binds the members of a window's form state by their names.  The form
-    // state keeps the holdings-update flag as flag_languageright.
-    template <class S>
-    static SubmissionVars Of(S& s) {
-        SubmissionVars v;
-        v.str_submitmode = &s.str_submitmode;
-        v.str_dupnumber = &s.str_dupnumber;
-        v.n_updateaction = &s.n_updateaction;
-        v.flag_uploadtarget = &s.flag_uploadtarget;
-        v.str_hostcharset = &s.str_hostcharset;
-        v.str_localcharset = &s.str_localcharset;
-        v.n_hostversion = &s.n_hostversion;
-        v.n_localversion = &s.n_localversion;
-        v.flag_session1 = &s.flag_session1;
-        v.flag_session2 = &s.flag_session2;
-        v.n_timer1ticks = &s.n_timer1ticks;
-        v.n_timer2ticks = &s.n_timer2ticks;
-        v.flag_loginonly = &s.flag_loginonly;
-        v.flag_notifycheck = &s.flag_notifycheck;
-        v.flag_holdingsupdate = &s.flag_languageright;
-        v.buf_upload = &s.buf_upload;
-        v.n_uploadlen = &s.n_uploadlen;
-        v.n_language = &s.n_language;
-        v.n_material = &s.n_material;
-        v.flag_editing = &s.flag_editing;
-        v.n_subm = &s.n_subm;
-        v.flag_overwritten = &s.flag_overwritten;
-        v.str_checkreport = &s.str_checkreport;
-        return v;
-    }
-};
 
 // The parts of a union catalogue answer text ("1" + number + message).
 struct UpdateAnswerParts {
@@ -202,9 +188,13 @@ struct SubmissionLinks {
 class SubmissionSession : public QObject {
     Q_OBJECT
 public:
-    SubmissionSession(SubmissionHost& host, SubmissionVars vars, const SubmissionLinks& links = {},
-                      QObject* parent = nullptr);
+    // `notifications` checks the notification texts of the links' Init
+    // answers; null: they are not looked at.
+    SubmissionSession(SubmissionHost& host, const SubmissionLinks& links = {},
+                      NotificationService* notifications = nullptr, QObject* parent = nullptr);
     ~SubmissionSession() override;
+
+    SubmissionState state;
 
     ZClient* ZClient1 = nullptr;  // the union catalogue link
     ZClient* ZClient2 = nullptr;  // the local host link (or the notification check)
@@ -212,6 +202,10 @@ public:
     QTimer* Timer2 = nullptr;     // the local link's time-out
     QTimer timepic;               // the connection icon's blink, every 500 ms
     QString Image2Tag;            // the icon's phase "1" to "4"; anything else stands still
+
+    // The conversation of link 1 (ZClient1, Timer1) or 2 (ZClient2, Timer2);
+    // its tick count is the link's n_timer1ticks or n_timer2ticks.
+    UploadConversation& Conversation(int link);
 
     // Tick intervals (tests run the minute ticks in milliseconds).
     void SetIntervals(int linkTickMs, int iconTickMs);
@@ -222,22 +216,31 @@ public:
     // caller's.  Returns false when it stopped (the reason has been shown).
     bool SendPreparedRecord(colfield uploadCopy);
 
-    // The submission command (提交): checks the numbers, chooses the
-    // operation from 099, classifies the record, checks it, prepares the
-    // upload copy and sends it.  Acts only while the submission controls are
-    // shown (not during a conversation).  True when the record went to a
-    // link or was only saved locally.
+    // The submission command (提交): the steps of SubmitSteps, then the
+    // upload copy goes to the links.  Acts only while the submission
+    // controls are shown (not during a conversation).  True when the record
+    // went to a link or was only saved locally.
     bool Submit();
+
+    // The remote log-in (登录远程服务器): the union link connects and
+    // initialises with an account the user types, which is kept for the
+    // uploads of this run.
+    void LogInRemote();
+    // The notification link (查看通知): ZClient2 connects to `server` with
+    // `account` (user, password) and hands the notification text of its
+    // Init answer to the check, which always shows the list.
+    void OpenNotificationLink(const QString& url, int port, const std::pair<QString, QString>& account);
 
     // Link set-up: -1 when the control is ready and is to be connected, 0
     // otherwise (the reason has been shown).
     int ConfigureUploadClient(const QString& hostName);
     int ConfigureLocalClient(const QString& hostName);
-    // Connects both links' event handlers to the controls.
-    void ConnectLinks();
 
     // Whether either link is busy with an upload.
     bool Busy() const;
+    // Whether either link holds a connection (the window's closing question
+    // then says an upload is under way).
+    bool Uploading() const { return state.flag_session1 == -1 || state.flag_session2 == -1; }
 
     // The last answer of the duplicate dialog: -1 none (cancelled or
     // closed), 1 download and maintain the server's record, 0 submit the
@@ -245,11 +248,13 @@ public:
     int n_repanswer = -1;
     QString str_repemail;
 
-    // The conversation (public for the window's own buttons and the tests).
-    void InitUploadSession(ZClient& control, int link, int errorCode);
+    // Sends the record on a link whose Init was accepted (public for the tests).
     void SendUploadRecord(ZClient& control, int link);
 
 private:
+    class LinkSide;
+    friend class LinkSide;
+
     // Points `z` at the host's URL and port with the proxy settings; false
     // (after its message) when the host names no URL or no port.
     bool PointAtHost(ZClient& z, const QString& hostName);
@@ -257,13 +262,17 @@ private:
     // remembered one, this run's log-in, or one the user types; false (link
     // marked "3") when the user cancels the log-in.
     bool SetHostAccount(ZClient& z, const QString& hostName);
-    void OnInitResponse1(const QString& infoText, int accepted, const QString& message);
-    void OnInitResponse2(const QString& infoText, int accepted, const QString& message);
-    void OnUpdateResponse1(int operationStatus, const QString& resultText, int updateStatus, const QString& text2,
-                           const QString& text3);
-    void OnUpdateResponse2(int operationStatus, const QString& resultText, int updateStatus, const QString& text2,
-                           const QString& text3);
-    void OnAssociationState(int link, int state);
+    // The steps of the conversation on link 1 or 2 (UploadConversationHost).
+    void OnConnected(int link);
+    UploadInitRequest InitRequestOf(int link) const;
+    void OnInitAccepted1(const QString& infoText);
+    void OnInitAccepted2(const QString& infoText);
+    void OnLinkFailed(int link, UploadFailure failure, const QString& serverMessage);
+    void OnTimedOut(int link);
+    int WatchdogLimit(int link) const;
+    void OnUpdateResponse1(const UploadAnswer& answer);
+    void OnUpdateResponse2(const UploadAnswer& answer);
+    void OnAssociationLost(int link);
     void OnSearchResponse1(int hits);
     void OnPresentResponse1(int count);
     // The duplicate answer's record: dialog, then download or resubmission.
@@ -279,8 +288,6 @@ private:
     // The current delivered record of `z` in the host's charset (the UCS-2
     // form turned little-endian without its mark); empty when none.
     QByteArray DeliveredRecordBytes(ZClient& z) const;
-    void OnTimer1();
-    void OnTimer2();
     void OnIconTick();
     void StartLinkTimer(int link);
     void StopLinkTimer(int link);
@@ -293,7 +300,10 @@ private:
     void RememberAccount(ZClient& control, const QString& hostName);
 
     SubmissionHost& m_host;
-    SubmissionVars v;
+    std::unique_ptr<LinkSide> m_side1;
+    std::unique_ptr<LinkSide> m_side2;
+    UploadConversation* m_conversation1 = nullptr;
+    UploadConversation* m_conversation2 = nullptr;
     QString m_link1Host;  // the host name link 1 was set up for
     QString m_duplicateAnswer;  // the server's duplicate answer, shown when its record cannot be had
     QString m_link2Host;

@@ -3,7 +3,7 @@
 #include "platform/word_normalisers.h"
 #include "records/record_model.h"
 #include "submission/duplicate_search.h"
-#include "submission/record_reading.h"
+#include "records/marc_view.h"
 #include "submission/title_texts.h"
 
 #include <QStringList>
@@ -79,9 +79,9 @@ QList<TitleLookup> CnmarcTitleLookups(const field& f) {
                 if (code != QLatin1String("|f") && code != QLatin1String("|g")) text += data;
             } else if (is225) {
                 if (code != QLatin1String("|f")) text += data;
-            } else if (TagStartsWith(f.id, '5')) {
+            } else if (f.id.startsWith(u'5')) {
                 if (!IsUpperCode(code) && code != QLatin1String("|z")) text += data;
-            } else if (TagStartsWith(f.id, '4')) {
+            } else if (f.id.startsWith(u'4')) {
                 if (data.startsWith(QLatin1String("200")) || data.startsWith(QLatin1Char('5')))
                     text += GetEmbeddedTitleText(data.mid(5), data.left(1));
             }
@@ -231,7 +231,11 @@ bool MatchSearchedAuthor(const DuplicateHistory& history, const colfield& record
     for (int i = 1; i <= record.count(); ++i) {
         const field& f = record.Item(i);
         if (!(us ? UsmarcNameTags() : CnmarcNameTags()).contains(f.id)) continue;
-        auto last = [&](const char* code) { return LastSubfieldData(f, QLatin1String(code)); };
+        // The data of the field's last subfield coded so, or "".
+        auto last = [view = MarcFieldView(f)](const char* code) {
+            const QStringList all = view.subfields(QLatin1Char(code[1]));
+            return all.isEmpty() ? QString() : all.last();
+        };
         if (us) {
             const QString q = StripPunctuation(last("|q"), true).trimmed();
             const QString dCode = QStringLiteral("|d");

@@ -4,6 +4,7 @@
 #include "authority/authority_upload.h"
 #include "authority_fixture.h"
 #include "records/upload_wire.h"
+#include "search/notification_service.h"
 #include "z_test_support.h"
 
 #include <QTcpServer>
@@ -37,11 +38,7 @@ protected:
             return choice;
         };
         w.setStatusText = [this](int panel, const QString& text) { panels[panel] = text; };
-        w.checkNotifications = [this](ZClient&, const QString& info, bool manual) {
-            notices << info;
-            EXPECT_FALSE(manual);
-            if (whileListOpen) whileListOpen();
-        };
+        w.notifications = &notifications;
         upload = std::make_unique<AuthorityUpload>(*ed, std::move(w), nullptr, &timer);
         return *upload;
     }
@@ -78,6 +75,17 @@ protected:
     std::unique_ptr<AuthorityUpload> upload;
     int dialogs = 0;
     std::map<int, QString> panels;
+    // The notification check: the texts it was handed; `whileListOpen` runs
+    // as the list it shows is read.
+    struct Notifications : NotificationService {
+        AuthorityUploadTest& test;
+        explicit Notifications(AuthorityUploadTest& t) : test(t) {}
+        void CheckInitAnswer(ZClient&, const QString& info, NotificationPurpose purpose) override {
+            test.notices << info;
+            EXPECT_EQ(purpose, NotificationPurpose::Ordinary);
+            if (test.whileListOpen) test.whileListOpen();
+        }
+    } notifications{*this};
     QStringList notices;
     std::function<void()> whileListOpen;
 };

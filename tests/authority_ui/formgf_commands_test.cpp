@@ -211,16 +211,16 @@ TEST_F(AuthorityCommandsWindow, PopupCommandsAndTheClipboardAcrossWindows) {
 
     Select(*cao, FieldNode(*cao, "801"));
     Run(*cao, "pop_copy");
-    const int bibBefore = bib->Mcolfield_allRecord.count();
+    const int bibBefore = bib->state.Mcolfield_allRecord.count();
     GridNode* bib200 = nullptr;
     for (int r = 2; r < bg.Rows(); ++r)
         if (bg.TextMatrix(r, 2) == "801") bib200 = bg.NodeOfRow(r);
     bib->tvwdb_NodeClick(bib200);
     bib->pop_paste_Click();
-    EXPECT_EQ(bib->Mcolfield_allRecord.count(), bibBefore + 1);
+    EXPECT_EQ(bib->state.Mcolfield_allRecord.count(), bibBefore + 1);
     int bib801s = 0;
-    for (int i = 1; i <= bib->Mcolfield_allRecord.count(); ++i)
-        if (bib->Mcolfield_allRecord.Item(i).id == "801") ++bib801s;
+    for (int i = 1; i <= bib->state.Mcolfield_allRecord.count(); ++i)
+        if (bib->state.Mcolfield_allRecord.Item(i).id == "801") ++bib801s;
     EXPECT_EQ(bib801s, 2);
 
     // Deleting a field's last subfield selects the field; a field with

@@ -14,6 +14,7 @@
 #include "platform/settings_store.h"
 #include "platform/user_prompts.h"
 #include "screenshot.h"
+#include "search/notification_service.h"
 #include "seed/seed_defaults.h"
 #include "shell/ui/MDIMainForm.h"
 #include "shell/ui/window_openers.h"

@@ -39,7 +39,7 @@ const std::initializer_list<celltest::FieldSpec> kUsRecord = {
 class CataloguerFaults : public CellEditing {
 protected:
     const field* RecordField(const QString& tag, int n = 1) {
-        const colfield& rec = w->Mcolfield_allRecord;
+        const colfield& rec = w->state.Mcolfield_allRecord;
         for (int i = 1; i <= rec.count(); ++i)
             if (rec.Item(i).id == tag && --n == 0) return &rec.Item(i);
         return nullptr;

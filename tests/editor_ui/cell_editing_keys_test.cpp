@@ -55,7 +55,7 @@ TEST_F(CellEditing, ChangedCodeKeepsPlaceAndData) {
     Key(Qt::Key_E);
     Key(Qt::Key_Return);
     // The record's 200 has $e where $f was, with $f's data.
-    const colfield& rec = w->Mcolfield_allRecord;
+    const colfield& rec = w->state.Mcolfield_allRecord;
     const field* f200 = nullptr;
     for (int i = 1; i <= rec.count(); ++i)
         if (rec.Item(i).id == "200") f200 = &rec.Item(i);
@@ -129,8 +129,8 @@ TEST_F(CellEditing, RefusedCommitKeepsCellMarkAndChange) {
         EXPECT_EQ(C()->EditText(), "新题名");
     }
     // The record keeps its 200.
-    for (int i = 1; i <= w->Mcolfield_allRecord.count(); ++i)
-        if (w->Mcolfield_allRecord.Item(i).id == "200") EXPECT_EQ(w->Mcolfield_allRecord.Item(i).content, before);
+    for (int i = 1; i <= w->state.Mcolfield_allRecord.count(); ++i)
+        if (w->state.Mcolfield_allRecord.Item(i).id == "200") EXPECT_EQ(w->state.Mcolfield_allRecord.Item(i).content, before);
 }
 
 TEST_F(CellEditing, DeleteDoesNothingIn005Content) {
@@ -228,8 +228,8 @@ TEST_F(CellEditing, TypedTagIsCommittedWhenTheCellIsLeft) {
     EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('|').toStdString();
     EXPECT_EQ(G().TextMatrix(row, 2), "225");
     bool found = false;
-    for (int i = 1; i <= w->Mcolfield_allRecord.count(); ++i)
-        if (w->Mcolfield_allRecord.Item(i).id == "225") found = true;
+    for (int i = 1; i <= w->state.Mcolfield_allRecord.count(); ++i)
+        if (w->state.Mcolfield_allRecord.Item(i).id == "225") found = true;
     EXPECT_TRUE(found) << "the record's field took the new tag";
 }
 

@@ -81,7 +81,7 @@ protected:
     }
     static QString RecordTags(Formbm* w) {
         QStringList t;
-        for (int i = 1; i <= w->Mcolfield_allRecord.count(); ++i) t << w->Mcolfield_allRecord.Item(i).id;
+        for (int i = 1; i <= w->state.Mcolfield_allRecord.count(); ++i) t << w->state.Mcolfield_allRecord.Item(i).id;
         return t.join(QLatin1Char(','));
     }
     // Clicks the row's caption cell as the cataloguer would.
@@ -301,7 +301,7 @@ TEST_F(EditingCommands, TypedContentIsStoredOrRefusedWithTextKept) {
     TypeKeys(editor, QStringLiteral("|a 新题名 |f 著者"));
     QTest::keyClick(editor, Qt::Key_Return);
     QApplication::processEvents();
-    EXPECT_EQ(w->Mcolfield_allRecord.Item(2).content, QStringLiteral("|a新题名|f著者"));
+    EXPECT_EQ(w->state.Mcolfield_allRecord.Item(2).content, QStringLiteral("|a新题名|f著者"));
     EXPECT_EQ(g.TextMatrix(row, 6), QStringLiteral("update"));
     EXPECT_EQ(g.TextMatrix(row + 1, 4), QStringLiteral("|a"));
     EXPECT_EQ(g.TextMatrix(row + 2, 4), QStringLiteral("|f"));
@@ -321,7 +321,7 @@ TEST_F(EditingCommands, SeriesVolumeTypedIntoLinkIsTakenOnceWhenCellIsLeft) {
     QTest::keyClicks(editor, QStringLiteral("|v3"));
     ClickRow(w, RowOfTag(w, QStringLiteral("200")));
     QApplication::processEvents();
-    EXPECT_EQ(w->Mcolfield_allRecord.Item(2).content, QStringLiteral("|1") + before + QStringLiteral("|v3"));
+    EXPECT_EQ(w->state.Mcolfield_allRecord.Item(2).content, QStringLiteral("|1") + before + QStringLiteral("|v3"));
     EXPECT_EQ(w->state.grid.TextMatrix(w->state.grid.FindNodeRow(link->Key()), 5), before + QStringLiteral("|v3"));
 }
 
@@ -346,7 +346,7 @@ TEST_F(EditingCommands, ScriptedPickerInsertsAndEditingResumes) {
     editor->setCursorPosition(1);
     w->mnuInsertS->trigger();
     QApplication::processEvents();
-    EXPECT_EQ(w->Mcolfield_allRecord.Item(1).content, QStringLiteral("|aaébc"));
+    EXPECT_EQ(w->state.Mcolfield_allRecord.Item(1).content, QStringLiteral("|aaébc"));
     RecordGridControl* g = w->GridControl();
     EXPECT_TRUE(g->EditorVisible());
     EXPECT_EQ(g->EditSelStart(), 2);
@@ -354,7 +354,7 @@ TEST_F(EditingCommands, ScriptedPickerInsertsAndEditingResumes) {
     answer = QStringLiteral("Cancel");
     w->mnuInsertS->trigger();
     QApplication::processEvents();
-    EXPECT_EQ(w->Mcolfield_allRecord.Item(1).content, QStringLiteral("|aaébc"));
+    EXPECT_EQ(w->state.Mcolfield_allRecord.Item(1).content, QStringLiteral("|aaébc"));
     EditorServices().pickSpecialChar = {};
 }
 
@@ -376,7 +376,7 @@ TEST_F(EditingCommands, CtrlZAndACodeAddSubfieldBelowTheLast) {
     TypeKeys(editor, QStringLiteral("e"));
     QTest::keyClick(editor, Qt::Key_Return);
     QApplication::processEvents();
-    EXPECT_EQ(w->Mcolfield_allRecord.Item(1).content, QStringLiteral("|a题名|f著者|e"));
+    EXPECT_EQ(w->state.Mcolfield_allRecord.Item(1).content, QStringLiteral("|a题名|f著者|e"));
     EXPECT_EQ(w->state.grid.TextMatrix(row, 4), QStringLiteral("|e"));
     EXPECT_EQ(w->state.flag_newrow, 0);
 }

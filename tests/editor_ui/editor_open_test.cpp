@@ -11,6 +11,8 @@
 #include "seed/seed_defaults.h"
 #include "shell/ui/MDIMainForm.h"
 #include "shell/ui/window_openers.h"
+#include "submission/submission_session.h"
+#include "submission/ui/submission_window.h"
 #include "ui_frame.h"
 
 #include <gtest/gtest.h>
@@ -59,7 +61,7 @@ TEST_F(EditorOpen, FetchedRecordShowsInGridAndTree) {
     ASSERT_TRUE(w);
     const RecordGrid& g = w->state.grid;
 
-    EXPECT_EQ(w->Ms_marcstring, "cnmarc");
+    EXPECT_EQ(w->state.Ms_marcstring, "cnmarc");
     EXPECT_EQ(w->state.flag_gridedit, -1);
     EXPECT_EQ(g.TextMatrix(1, 0), "*");
     EXPECT_EQ(g.TextMatrix(1, 1), "编目字段");
@@ -81,7 +83,7 @@ TEST_F(EditorOpen, FetchedRecordShowsInGridAndTree) {
         EXPECT_EQ(g.TextMatrix(row, 6), f.id == "001" ? "unmodify" : "zd");
         EXPECT_EQ(g.RowHeight(row) == 0, false);
         // The bound field is the working copy's, in the same place.
-        EXPECT_EQ(g.FieldOfRow(row), &w->Mcolfield_allRecord.Item(i + 1));
+        EXPECT_EQ(g.FieldOfRow(row), &w->state.Mcolfield_allRecord.Item(i + 1));
     }
     EXPECT_EQ(g.TextMatrix(fields[0].first, 1), "头标区");
     // The leader row, row 2, shows what the record keeps of the leader
@@ -130,7 +132,7 @@ TEST_F(EditorOpen, BlankEntryDateTakesTheClocksDate) {
     Formbm* w = Open(record);
     ASSERT_TRUE(w);
     const RecordGrid& g = w->state.grid;
-    const field& stamped = w->Mcolfield_allRecord.Item(i100);
+    const field& stamped = w->state.Mcolfield_allRecord.Item(i100);
     EXPECT_EQ(stamped.subfields->Item(1).subcontent, "20260307" + a.mid(8));
     EXPECT_EQ(stamped.content, "|a20260307" + a.mid(8));
     const int row = g.FindTagRow("100", 2);
@@ -149,7 +151,13 @@ TEST_F(EditorOpen, WindowInAFreedSlotStartsCleared) {
     ASSERT_EQ(first->Tag(), "1");
     first->state.str_template = "module/cnbk0.cmu";
     first->state.n_subm = 3;
-    first->state.str_submitmode = "r2";
+    // What the window's submission left behind.
+    SubmissionState& left = SubmissionSessionOf(*first).state;
+    left.str_submitmode = "r2";
+    left.str_dupnumber = "CAL 1";
+    left.flag_session1 = -1;
+    left.flag_uploadtarget[2] = -1;
+    left.buf_upload = "xyz";
     first->state.flag_overwritten = -1;
     first->state.str_exportfile = "out.col";
     first->UnloadSelf();
@@ -161,10 +169,15 @@ TEST_F(EditorOpen, WindowInAFreedSlotStartsCleared) {
     EXPECT_EQ(next->Tag(), "1");
     EXPECT_TRUE(next->state.str_template.isEmpty());
     EXPECT_EQ(next->state.n_subm, 0);
-    EXPECT_TRUE(next->state.str_submitmode.isEmpty());
+    const SubmissionState& started = SubmissionSessionOf(*next).state;
+    EXPECT_TRUE(started.str_submitmode.isEmpty());
+    EXPECT_TRUE(started.str_dupnumber.isEmpty());
+    EXPECT_EQ(started.flag_session1, 0);
+    EXPECT_EQ(started.flag_uploadtarget[2], 0);
+    EXPECT_TRUE(started.buf_upload.isEmpty());
     EXPECT_EQ(next->state.flag_overwritten, 0);
     EXPECT_TRUE(next->state.str_exportfile.isEmpty());
-    EXPECT_EQ(next->Mcolfield_allRecord.count(), record.count());
+    EXPECT_EQ(next->state.Mcolfield_allRecord.count(), record.count());
 }
 
 TEST_F(EditorOpen, RecordCopiesStayApart) {
@@ -178,7 +191,7 @@ TEST_F(EditorOpen, RecordCopiesStayApart) {
     record.append_field(bad);
     Formbm* w = Open(record);
     ASSERT_TRUE(w);
-    for (const colfield* copy : {&w->Mcolfield_allRecord, &w->state.col_origrecord, &w->state.col_serverrecord}) {
+    for (const colfield* copy : {&w->state.Mcolfield_allRecord, &w->state.col_origrecord, &w->state.col_serverrecord}) {
         ASSERT_EQ(copy->count(), count);
         for (int i = 1; i <= copy->count(); ++i) EXPECT_NE(copy->Item(i).id, "2A0");
     }
@@ -212,7 +225,7 @@ TEST_F(EditorOpen, RussianUsmarcRecordOpensAsUsmarc) {
     record.append("490", "0 ", "|aКлассика|v3", "usmarc-rus", "nothing");
     Formbm* w = Open(record, "usmarc-rus");
     ASSERT_TRUE(w);
-    EXPECT_EQ(w->Ms_marcstring, "usmarc");
+    EXPECT_EQ(w->state.Ms_marcstring, "usmarc");
     EXPECT_EQ(w->state.n_marcformat, 0);
     EXPECT_EQ(w->state.n_language, 3);
     const RecordGrid& g = w->state.grid;

@@ -109,7 +109,7 @@ TEST_F(EditorScreenshots, UsmarcRecord) {
     record.append("650", " 0", "|a计算机程序设计", us, "nothing");
     Formbm* w = OpenUnfolded(record, us, "260");
     ASSERT_TRUE(w);
-    EXPECT_EQ(w->Ms_marcstring, us);
+    EXPECT_EQ(w->state.Ms_marcstring, us);
     Snap("editor-usmarc.png");
 }
 

@@ -136,7 +136,7 @@ protected:
         EXPECT_TRUE(shown) << "no dialog for row " << row;
     }
     QString FieldContent(Formbm* window, const QString& tag) const {
-        const colfield& r = window->Mcolfield_allRecord;
+        const colfield& r = window->state.Mcolfield_allRecord;
         for (int i = 1; i <= r.count(); ++i)
             if (r.Item(i).id == tag) return r.Item(i).contentrefresh();
         return {};
@@ -328,7 +328,7 @@ TEST_F(CodedFieldsInEditorWindow, NewCnmarcRecordStampsTheEntryDateOnOkOnly) {
     w = fresh;
     if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget())) sub->showMaximized();
     QApplication::processEvents();
-    ASSERT_EQ(w->Ms_marcstring, "cnmarc");
+    ASSERT_EQ(w->state.Ms_marcstring, "cnmarc");
     // The record is dated 2020-01-01 in its 100 $a (a cataloguer cannot
     // type into it: the coded-data editor is its only way in).
     const int row = Row("100", "|a");

@@ -77,7 +77,7 @@ protected:
     // The record as "tag content" lines.
     QStringList Fields() const {
         QStringList out;
-        const colfield& r = w->Mcolfield_allRecord;
+        const colfield& r = w->state.Mcolfield_allRecord;
         for (int i = 1; i <= r.count(); ++i) out << r.Item(i).id + " " + r.Item(i).contentrefresh();
         return out;
     }
@@ -273,22 +273,22 @@ TEST_F(AidsInEditorWindow, CtrlLStartsAnAuthorityLookupAndTheHeadingComesBack) {
     EXPECT_TRUE(lookups().first().endsWith(" editor " + w->Tag())) << lookups().first().toStdString();
     EXPECT_FALSE(w->Tag().isEmpty());
     EXPECT_EQ(w->state.str_authoritytag, "100");
-    ASSERT_EQ(w->aatempfield.count(), 1);
-    EXPECT_EQ(w->aatempfield.Item(1).contentrefresh(), "|aSmith");
+    ASSERT_EQ(w->state.aatempfield.count(), 1);
+    EXPECT_EQ(w->state.aatempfield.Item(1).contentrefresh(), "|aSmith");
 
     // The lookup hands the chosen heading back.
-    w->aatempfield = colfield();
-    w->aatempfield.marctype = "usmarc";
-    w->aatempfield.append("100", "1 ", "|aSmith, John|0VSK  0000001|=VSK  0000001", "usmarc", "nothing");
+    w->state.aatempfield = colfield();
+    w->state.aatempfield.marctype = "usmarc";
+    w->state.aatempfield.append("100", "1 ", "|aSmith, John|0VSK  0000001|=VSK  0000001", "usmarc", "nothing");
     EditorServices().modifyNode(*w);
     EXPECT_EQ(Fields().value(1), "100 |aSmith, John|0VSK  0000001|=VSK  0000001");
     EXPECT_EQ(G().TextMatrix(Row("100"), 5), "|aSmith, John|0VSK  0000001|=VSK  0000001");
     EXPECT_EQ(G().TextMatrix(Row("100", "|a"), 5), "Smith, John");
     EXPECT_TRUE(w->state.str_authoritytag.isEmpty());
-    EXPECT_EQ(w->aatempfield.count(), 0);
+    EXPECT_EQ(w->state.aatempfield.count(), 0);
 
     // None pending: nothing changes.
-    w->aatempfield.append("100", "1 ", "|aJones", "usmarc", "nothing");
+    w->state.aatempfield.append("100", "1 ", "|aJones", "usmarc", "nothing");
     EditorServices().modifyNode(*w);
     EXPECT_EQ(Fields().value(1), "100 |aSmith, John|0VSK  0000001|=VSK  0000001");
 }

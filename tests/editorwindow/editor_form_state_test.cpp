@@ -266,15 +266,11 @@ TEST(EditorFormState, WindowInAFreedSlotStartsCleared) {
     st.str_template = "module/cnbk0.cmu";
     st.n_subm = 2;
     st.n_material = 1;
-    st.str_submitmode = "r2";
-    st.str_dupnumber = "CAL 1";
     st.str_filename = "a.csl";
     st.str_exportfile = "a.col";
     st.str_checkreport = "(1)ERROR:";
     st.str_reporttext = "report";
     st.flag_overwritten = -1;
-    st.flag_session1 = -1;
-    st.n_timer2ticks = 5;
     st.flag_newrow = -1;
     st.n_newrow = 9;
     st.grid.ShowRecord(0);
@@ -286,8 +282,6 @@ TEST(EditorFormState, WindowInAFreedSlotStartsCleared) {
     st.str_pendingcontent = "|a鲁迅";
     st.n_foundfield = 4;
     st.aatempfield.append("701", " 0", "|a鲁迅", "cnmarc", "nothing");
-    st.flag_uploadtarget[2] = -1;
-    st.buf_upload = "xyz";
     st.flag_closing = -1;
 
     EditorOpenRequest next = HandOver("usmarc", HandedRecord("usmarc"));
@@ -297,15 +291,11 @@ TEST(EditorFormState, WindowInAFreedSlotStartsCleared) {
     EXPECT_TRUE(st.str_template.isEmpty());
     EXPECT_EQ(st.n_subm, 0);
     EXPECT_EQ(st.n_material, 0);
-    EXPECT_TRUE(st.str_submitmode.isEmpty());
-    EXPECT_TRUE(st.str_dupnumber.isEmpty());
     EXPECT_TRUE(st.str_filename.isEmpty());
     EXPECT_TRUE(st.str_exportfile.isEmpty());
     EXPECT_TRUE(st.str_checkreport.isEmpty());
     EXPECT_TRUE(st.str_reporttext.isEmpty());
     EXPECT_EQ(st.flag_overwritten, 0);
-    EXPECT_EQ(st.flag_session1, 0);
-    EXPECT_EQ(st.n_timer2ticks, 0);
     EXPECT_EQ(st.flag_newrow, 0);
     EXPECT_EQ(st.n_newrow, 0);
     EXPECT_EQ(st.grid.node_current, nullptr);
@@ -317,8 +307,6 @@ TEST(EditorFormState, WindowInAFreedSlotStartsCleared) {
     EXPECT_TRUE(st.str_pendingcontent.isEmpty());
     EXPECT_EQ(st.n_foundfield, -1);
     EXPECT_EQ(st.aatempfield.count(), 0);
-    EXPECT_EQ(st.flag_uploadtarget[2], 0);
-    EXPECT_TRUE(st.buf_upload.isEmpty());
     EXPECT_EQ(st.flag_closing, 0);
     // The new record.
     EXPECT_EQ(st.Ms_marcstring, "usmarc");

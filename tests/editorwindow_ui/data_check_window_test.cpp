@@ -68,13 +68,13 @@ protected:
         return {};
     }
 
-    int RowOf(const char* tag) const { return w->recordGrid.FindTagRow(QString::fromLatin1(tag), 2); }
+    int RowOf(const char* tag) const { return w->state.grid.FindTagRow(QString::fromLatin1(tag), 2); }
 
     Formbm* w = nullptr;
 };
 
 TEST_F(DataCheckWindow, ReportPanelOpensWithTheFindingsAndClosesOnAPassingRecheck) {
-    const colfield before = w->Mcolfield_allRecord;
+    const colfield before = w->state.Mcolfield_allRecord;
     ASSERT_FALSE(w->picJian->isVisible());
     const int row020 = RowOf("020");
 
@@ -103,12 +103,12 @@ TEST_F(DataCheckWindow, ReportPanelOpensWithTheFindingsAndClosesOnAPassingRechec
     EXPECT_EQ(ViewColour("020"), Bgr(kWarnColour));
     EXPECT_NE(ViewColour("245"), Bgr(kErrorColour));
     EXPECT_NE(ViewColour("245"), Bgr(kWarnColour));
-    EXPECT_EQ(w->Mcolfield_allRecord.Item(1).content, before.Item(1).content);
-    EXPECT_EQ(w->Mcolfield_allRecord.Item(3).content, before.Item(3).content);
+    EXPECT_EQ(w->state.Mcolfield_allRecord.Item(1).content, before.Item(1).content);
+    EXPECT_EQ(w->state.Mcolfield_allRecord.Item(3).content, before.Item(3).content);
 
     // Mended and checked again: the panel goes and the marks with it.
-    w->Mcolfield_allRecord.Item(1).content = QStringLiteral("nam a a");
-    w->Mcolfield_allRecord.RebuildSubfields(w->Mcolfield_allRecord.Item(3), QStringLiteral("|a0-306-40615-2"));
+    w->state.Mcolfield_allRecord.Item(1).content = QStringLiteral("nam a a");
+    w->state.Mcolfield_allRecord.RebuildSubfields(w->state.Mcolfield_allRecord.Item(3), QStringLiteral("|a0-306-40615-2"));
     CheckData();
     EXPECT_TRUE(prompts.asked().isEmpty());
     EXPECT_FALSE(w->picJian->isVisible());
@@ -126,7 +126,7 @@ TEST_F(DataCheckWindow, HideButtonHidesThePanelAndAnUncheckedRecordLeavesItAlone
 
     // A union record not sent as an update (099 $b "m") is not checked:
     // nothing shown, nothing changed.
-    w->Mcolfield_allRecord.append(QStringLiteral("099"), QStringLiteral("  "), QStringLiteral("|aVSK 0000001|bm"),
+    w->state.Mcolfield_allRecord.append(QStringLiteral("099"), QStringLiteral("  "), QStringLiteral("|aVSK 0000001|bm"),
                                   QStringLiteral("usmarc"), QStringLiteral("nothing"));
     w->state.str_checkreport = QStringLiteral("earlier");
     ScopedScriptedPrompts prompts;

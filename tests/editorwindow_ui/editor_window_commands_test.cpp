@@ -86,7 +86,7 @@ TEST_F(EditorWindowCommands, LaterSubsystemsCommandsSayTheyAreNotAvailable) {
         {"popup:pop_ReportRecord", "著录问题"},   {"popup:pop_HelpMarc", "MARC帮助"},
         {"popup:pop_RDAtoolkit", "RDA工具"},
     };
-    const colfield before = w->Mcolfield_allRecord;
+    const colfield before = w->state.Mcolfield_allRecord;
     for (const auto& c : cases) {
         ScopedScriptedPrompts prompts;
         Reach(QString::fromUtf8(c.first));
@@ -94,9 +94,11 @@ TEST_F(EditorWindowCommands, LaterSubsystemsCommandsSayTheyAreNotAvailable) {
         EXPECT_EQ(prompts.messages(), QStringList{QString::fromUtf8(c.second) + "尚不可用。"}) << c.first;
         EXPECT_EQ(prompts.asked().size(), 1) << c.first;
     }
-    EXPECT_EQ(Tags(w->Mcolfield_allRecord), Tags(before));
-    EXPECT_EQ(w->state.flag_loginonly, 0);
-    EXPECT_EQ(w->state.flag_notifycheck, 0);
+    EXPECT_EQ(Tags(w->state.Mcolfield_allRecord), Tags(before));
+    // Neither link was set up.
+    EXPECT_FALSE(w->Timer1->isActive());
+    EXPECT_FALSE(w->Timer2->isActive());
+    EXPECT_TRUE(w->ZClient2->HostAddress().isEmpty());
 }
 
 TEST_F(EditorWindowCommands, RegisteredCommandsAndEditingCommandsAreReachedEveryWay) {
@@ -241,8 +243,8 @@ protected:
     }
     QStringList Fields() const {
         QStringList out;
-        for (int i = 1; i <= w->Mcolfield_allRecord.count(); ++i) {
-            const field& f = w->Mcolfield_allRecord.Item(i);
+        for (int i = 1; i <= w->state.Mcolfield_allRecord.count(); ++i) {
+            const field& f = w->state.Mcolfield_allRecord.Item(i);
             out << f.id + f.indicator + f.content;
         }
         return out;
@@ -464,44 +466,9 @@ TEST_F(EditorWindowCommands, UserManagementChecksTheRightAgainAfterALogin) {
     }
 }
 
-TEST_F(EditorWindowCommands, LoginsAndTheNotificationLinkSetUpTheirLinks) {
-    // Remote login: the default host is looked up first.
-    QStringList hosts;
-    EditorServices().configureUploadClient = [&hosts](EditorWindowContext&, const QString& host) {
-        hosts << host;
-        return false;  // the user cancelled the account question
-    };
-    DeleteSetting("d3950urodir", "defaulthost1\\", "hostname");
-    {
-        ScopedScriptedPrompts prompts;
-        Reach("tool:login");
-        EXPECT_EQ(prompts.messages(), QStringList{AppState().str_message.value(39)});
-        EXPECT_TRUE(hosts.isEmpty());
-        EXPECT_EQ(w->state.flag_loginonly, 0);
-    }
-    SaveSetting("d3950urodir", "defaulthost1\\", "hostname", "union");
-    Reach("menu:mnulogremote");
-    EXPECT_EQ(hosts, QStringList{"union"});
-    EXPECT_EQ(w->state.flag_loginonly, -1);
-    EXPECT_FALSE(w->Timer1->isActive());  // no link set up: no connection watched
-
-    // The notification link, once its handlers are installed.
-    EditorServices().connectLinks = [](EditorWindowContext&) {};
-    EditorServices().checkNotifications = [](EditorWindowContext&, ZClient&, const QString&, bool) {};
-    SaveSetting("D3950Urodir", "institution", "NotifyURL", "127.0.0.1");
-    SaveSetting("D3950Urodir", "institution", "NotifyPort", "1");
-    SaveSetting("D3950Urodir", "institution", "NotifyUsername", "notify");
-    w->Toolbar1_ButtonClick("viewnotify");
-    EXPECT_EQ(w->ZClient2->HostAddress(), "127.0.0.1");
-    EXPECT_EQ(w->ZClient2->Port(), 1);
-    EXPECT_EQ(w->ZClient2->UserName(), "notify");
-    EXPECT_EQ(w->state.flag_notifycheck, -1);
-    EXPECT_EQ(w->state.n_timer2ticks, 0);
-    EXPECT_TRUE(w->Timer2->isActive());
-    EXPECT_EQ(w->Timer2->interval(), 60000);
-    w->ZClient2->Drop();
-    w->Timer2->stop();
-
+// The remote login and the notification link are the submission's commands
+// (tests/submission_ui); the local login and help are the window's.
+TEST_F(EditorWindowCommands, LocalLoginAndHelpAreTheWindowsOwn) {
     // Local login: the dialog shows in its local editing mode.
     LoginMode shownIn = LoginMode::Remote;
     QTimer::singleShot(0, [&shownIn] {
@@ -551,7 +518,7 @@ TEST_F(EditorWindowCommands, UpdateSubmitLeavesOneBUAndRefreshesTheRows) {
     const RecordGrid& g = u->state.grid;
     QStringList codes;
     for (int r = 2; r < g.Rows(); ++r)
-        if (g.FieldOfRow(r) == &u->Mcolfield_allRecord.Item(2) && g.TextMatrix(r, 2).isEmpty())
+        if (g.FieldOfRow(r) == &u->state.Mcolfield_allRecord.Item(2) && g.TextMatrix(r, 2).isEmpty())
             codes << g.TextMatrix(r, 4) + g.TextMatrix(r, 5);
     EXPECT_EQ(codes.join(','), "|aX1,|cq,|bu");
 

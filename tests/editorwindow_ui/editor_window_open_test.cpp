@@ -30,9 +30,9 @@ TEST_F(EditorWindowOpen, DefaultTemplateOpensWithItsFieldsAndKindCaption) {
     Formbm* w = EditorWindowAt(1);
     ASSERT_TRUE(w);
     EXPECT_EQ(w->windowTitle(), "编目窗体： BK-cnmarc1");
-    EXPECT_EQ(w->Mcolfield_allRecord.count(), 15);
+    EXPECT_EQ(w->state.Mcolfield_allRecord.count(), 15);
     EXPECT_EQ(w->state.col_origrecord.count(), 15);
-    EXPECT_EQ(w->Ms_marcstring, "cnmarc");
+    EXPECT_EQ(w->state.Ms_marcstring, "cnmarc");
     EXPECT_EQ(w->state.n_language, 0);
     EXPECT_EQ(w->state.flag_gridedit, -1);
     EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('|').toStdString();
@@ -54,7 +54,7 @@ TEST_F(EditorWindowOpen, DefaultNamingADeletedFileIsRewritten) {
     const QString fallback = AppState().str_apppath + "module/cnbk0.cmu";
     EXPECT_EQ(w->state.str_template, fallback);
     EXPECT_EQ(GetSetting(kAppMy, "defaultmodule\\defaultmodule", "filename"), fallback);
-    EXPECT_EQ(w->Mcolfield_allRecord.count(), 15);
+    EXPECT_EQ(w->state.Mcolfield_allRecord.count(), 15);
 }
 
 TEST_F(EditorWindowOpen, CancelledRecordFileClosesTheNewWindowUnasked) {
@@ -92,7 +92,7 @@ TEST_F(EditorWindowOpen, MemoOfALocalRowIsReadWithTheNameBound) {
     Formbm* other = Open(request);
     ASSERT_TRUE(other);
     EXPECT_TRUE(other->txtmemo->toPlainText().isEmpty());
-    EXPECT_EQ(other->Mcolfield_allRecord.count(), 2);
+    EXPECT_EQ(other->state.Mcolfield_allRecord.count(), 2);
 }
 
 TEST_F(EditorWindowOpen, UnionWesternRecordIsTheOverwriteTargetAndHidesReplace) {
@@ -261,7 +261,7 @@ TEST_F(EditorWindowOpen, ServicesReachEveryNewWindowThroughItsContext) {
     w->AddPinyinSubfield("200", "|a", 0);
     EditorServices().addPinyinSubfield = [&runs, w](EditorWindowContext& c, const QString& tag, const QString& code,
                                                     int) {
-        EXPECT_EQ(&c.Record(), &w->Mcolfield_allRecord);
+        EXPECT_EQ(&c.Record(), &w->state.Mcolfield_allRecord);
         EXPECT_EQ(tag + code, "200|a");
         ++runs;
     };
@@ -291,7 +291,7 @@ TEST_F(EditorWindowOpen, StateOfOtherSubsystemsIsKeptPerWindowAndGoesWithIt) {
     ++cb.Attached<Session>().uses;
     EXPECT_EQ(ca.Attached<Session>().uses, 2);
     EXPECT_EQ(cb.Attached<Session>().uses, 1);
-    EXPECT_EQ(ca.Attached<Session>().record, &a->Mcolfield_allRecord);
+    EXPECT_EQ(ca.Attached<Session>().record, &a->state.Mcolfield_allRecord);
     EXPECT_EQ(Session::alive(), 2);
     // Closing a window destroys its state with it.
     a->UnloadSelf();

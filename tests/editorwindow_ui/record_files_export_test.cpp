@@ -40,7 +40,7 @@ TEST_F(RecordFilesExport, ThreeExportsAppendToOneFileAfterOneDialog) {
         EXPECT_EQ(prompts.messages(), QStringList(3, "保存到" + path));
 
         bool ok = false;
-        const QByteArray one = BuildRecordFileBytes(w->Mcolfield_allRecord, "cnmarc", path, false, {}, &ok);
+        const QByteArray one = BuildRecordFileBytes(w->state.Mcolfield_allRecord, "cnmarc", path, false, {}, &ok);
         ASSERT_TRUE(ok);
         EXPECT_EQ(ReadFileBytes(path), QByteArray(c.mark) + one + one + one);
 

@@ -17,8 +17,8 @@ using RecordFilesReopen = RecordFilesWindow;
 
 // An edit as the grid makes it: a field gone, a field changed.
 void Edit(Formbm& w) {
-    w.Mcolfield_allRecord.Delete(5);
-    field& f = w.Mcolfield_allRecord.Item(2);
+    w.state.Mcolfield_allRecord.Delete(5);
+    field& f = w.state.Mcolfield_allRecord.Item(2);
     f.content = "edited";
     w.state.grid.ShowRecord(-1);
 }
@@ -43,14 +43,14 @@ TEST_F(RecordFilesReopen, RestoreAsksAndGivesBackTheFieldsAsOpened) {
     commands->mnurestore_Click();
     EXPECT_EQ(prompts.messages(), QStringList{"所有改动将丢失,是否继续?"});
     EXPECT_EQ(prompts.asked().first().style & 7, vbOKCancel);
-    EXPECT_EQ(w->Mcolfield_allRecord.Item(2).content, "edited");
+    EXPECT_EQ(w->state.Mcolfield_allRecord.Item(2).content, "edited");
     EXPECT_EQ(afterLoads, 1);
     EXPECT_EQ(w->state.flag_overwritten, -1);
 
     prompts.clear();
     prompts.answer(vbOK);
     commands->mnurestore_Click();
-    EXPECT_TRUE(SameRecordFields(w->Mcolfield_allRecord, record));
+    EXPECT_TRUE(SameRecordFields(w->state.Mcolfield_allRecord, record));
     EXPECT_EQ(GridTags(*w), Tags(record));
     EXPECT_EQ(w->state.col_serverrecord.Item(2).content, "server");
     EXPECT_EQ(w->state.flag_overwritten, 0);
@@ -74,13 +74,13 @@ TEST_F(RecordFilesReopen, ReopenAsksBeforeDroppingEdits) {
     prompts.answer(vbCancel);
     commands->mnulastfile1_Click();
     EXPECT_EQ(prompts.messages(), QStringList{"所有改动将丢失,是否继续?"});
-    EXPECT_EQ(w->Mcolfield_allRecord.Item(2).content, "edited");
+    EXPECT_EQ(w->state.Mcolfield_allRecord.Item(2).content, "edited");
 
     prompts.clear();
     prompts.answer(vbOK);
     commands->mnulastfile1_Click();
     EXPECT_EQ(prompts.messages(), QStringList{"所有改动将丢失,是否继续?"});
-    EXPECT_TRUE(SameRecordFields(w->Mcolfield_allRecord, record));
+    EXPECT_TRUE(SameRecordFields(w->state.Mcolfield_allRecord, record));
     EXPECT_EQ(GridTags(*w), Tags(record));
     EXPECT_FALSE(paintedWhileRebuilding);
     EXPECT_TRUE(w->updatesEnabled());
@@ -118,9 +118,9 @@ TEST_F(RecordFilesReopen, FailedReopenKeepsRecordKindAndName) {
         commands->mnulastfile1_Click();
         const QString said = prompts.messages().join('|');
         if (!c.said.isEmpty()) EXPECT_EQ(said, c.said);
-        EXPECT_TRUE(SameRecordFields(w->Mcolfield_allRecord, UsRecord()));
+        EXPECT_TRUE(SameRecordFields(w->state.Mcolfield_allRecord, UsRecord()));
         EXPECT_TRUE(SameRecordFields(w->state.col_origrecord, UsRecord()));
-        EXPECT_EQ(w->Ms_marcstring, "usmarc");
+        EXPECT_EQ(w->state.Ms_marcstring, "usmarc");
         EXPECT_EQ(w->state.n_marcformat, 0);
         EXPECT_EQ(w->state.n_language, 1);
         EXPECT_EQ(w->state.n_material, 1);

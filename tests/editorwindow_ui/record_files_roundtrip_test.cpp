@@ -142,9 +142,9 @@ TEST_F(RoundTrip, FillCharactersAndBlankIndicatorsSurviveEveryRecordFileFormat) 
             EXPECT_EQ(g.TextMatrix(row, 5), QString("|a20240101d1982¦¦¦¦km y0chiy0110    ea"));
             EXPECT_EQ(g.TextMatrix(row + 1, 5), QString("20240101d1982¦¦¦¦km y0chiy0110    ea"));
         }
-    const QStringList before = Shapes(w->Mcolfield_allRecord, "200");
+    const QStringList before = Shapes(w->state.Mcolfield_allRecord, "200");
     EditContent(w, "200", "|a红楼梦|f曹雪芹撰");
-    EXPECT_EQ(Shapes(w->Mcolfield_allRecord, "200"), before);
+    EXPECT_EQ(Shapes(w->state.Mcolfield_allRecord, "200"), before);
 
     for (const char* ext : {"csl", "csu", "csf"}) {
         SCOPED_TRACE(ext);
@@ -162,8 +162,8 @@ TEST_F(RoundTrip, FillCharactersAndBlankIndicatorsSurviveEveryRecordFileFormat) 
         }();
         Formbm* again = Reopen(path);
         ASSERT_TRUE(again);
-        EXPECT_EQ(Shapes(again->Mcolfield_allRecord, "200"), before);
-        const QStringList edited = Shapes(again->Mcolfield_allRecord).filter(QRegularExpression("^200"));
+        EXPECT_EQ(Shapes(again->state.Mcolfield_allRecord, "200"), before);
+        const QStringList edited = Shapes(again->state.Mcolfield_allRecord).filter(QRegularExpression("^200"));
         EXPECT_EQ(edited, QStringList{"200|1 ||a=红楼梦;|f=曹雪芹撰;"});
         // Edit another field of the reopened record, save again: the 100
         // and 105 keep their fill characters.
@@ -176,7 +176,7 @@ TEST_F(RoundTrip, FillCharactersAndBlankIndicatorsSurviveEveryRecordFileFormat) 
         }
         Formbm* third = Reopen(second);
         ASSERT_TRUE(third);
-        EXPECT_EQ(Shapes(third->Mcolfield_allRecord).filter(QRegularExpression("^10[05]")),
+        EXPECT_EQ(Shapes(third->state.Mcolfield_allRecord).filter(QRegularExpression("^10[05]")),
                   before.filter(QRegularExpression("^10[05]")));
     }
 }
@@ -191,8 +191,8 @@ TEST_F(RoundTrip, AFillCharacterTypedAsBrokenBarIsStoredAsBar) {
     ASSERT_TRUE(w);
     EditContent(w, "105", "|a¦¦¦¦z   000yy");
     const field* f105 = nullptr;
-    for (int i = 1; i <= w->Mcolfield_allRecord.count(); ++i)
-        if (w->Mcolfield_allRecord.Item(i).id == "105") f105 = &w->Mcolfield_allRecord.Item(i);
+    for (int i = 1; i <= w->state.Mcolfield_allRecord.count(); ++i)
+        if (w->state.Mcolfield_allRecord.Item(i).id == "105") f105 = &w->state.Mcolfield_allRecord.Item(i);
     ASSERT_TRUE(f105 && f105->subfields);
     ASSERT_EQ(f105->subfields->count(), 1);
     EXPECT_EQ(f105->subfields->Item(1).subcontent, "||||z   000yy");
@@ -214,7 +214,7 @@ TEST_F(RoundTrip, Marc8RecordFilesAreReadAsMarc8) {
     }
     Formbm* w = Reopen(path);
     ASSERT_TRUE(w);
-    const colfield& rec = w->Mcolfield_allRecord;
+    const colfield& rec = w->state.Mcolfield_allRecord;
     const field* f245 = nullptr;
     for (int i = 1; i <= rec.count(); ++i) {
         EXPECT_FALSE(rec.Item(i).content.contains(QChar(0xFFFD))) << rec.Item(i).id.toStdString();
@@ -236,7 +236,7 @@ TEST_F(RoundTrip, Marc8RecordFilesAreReadAsMarc8) {
         }
         Formbm* again = Reopen(out);
         ASSERT_TRUE(again);
-        EXPECT_EQ(withoutLeader(Shapes(again->Mcolfield_allRecord, "245")), opened);
+        EXPECT_EQ(withoutLeader(Shapes(again->state.Mcolfield_allRecord, "245")), opened);
     }
 }
 

@@ -32,9 +32,9 @@ TEST_F(RecordFilesSave, UnicodeSavesReopenEqualAndTextHoldsALinePerField) {
 
         // Reopened into a window that holds another record.
         Formbm* other = w;
-        other->Mcolfield_allRecord = UsRecord();
+        other->state.Mcolfield_allRecord = UsRecord();
         other->state.col_origrecord = UsRecord();
-        other->Ms_marcstring = "usmarc";
+        other->state.Ms_marcstring = "usmarc";
         other->state.grid.ShowRecord(-1);
         // As a window opened for original cataloguing with a handed-over record.
         w->state.flag_kindbyopener = -1;
@@ -42,8 +42,8 @@ TEST_F(RecordFilesSave, UnicodeSavesReopenEqualAndTextHoldsALinePerField) {
         commands->mnulastfile1_Click();
         EXPECT_EQ(w->state.flag_kindbyopener, 0);
         EXPECT_EQ(w->state.flag_origin, 0);
-        EXPECT_EQ(w->Ms_marcstring, "cnmarc");
-        EXPECT_TRUE(SameRecordFields(w->Mcolfield_allRecord, record));
+        EXPECT_EQ(w->state.Ms_marcstring, "cnmarc");
+        EXPECT_TRUE(SameRecordFields(w->state.Mcolfield_allRecord, record));
         EXPECT_TRUE(SameRecordFields(w->state.col_origrecord, record));
         EXPECT_EQ(GridTags(*w), Tags(record));
         EXPECT_EQ(w->state.str_filename, Temp(name));
@@ -113,7 +113,7 @@ TEST_F(RecordFilesSave, UsmarcWindowRefusesOtherNamesAndAsksBeforeReplacing) {
     // An existing name: No keeps the file and shows the dialog again.
     const QByteArray before = ReadFileBytes(Temp("x.usl"));
     ASSERT_FALSE(before.isEmpty());
-    w->Mcolfield_allRecord.append("500", "  ", "|aA note", "usmarc", "nothing");
+    w->state.Mcolfield_allRecord.append("500", "  ", "|aA note", "usmarc", "nothing");
     prompts.clear();
     prompts.proposed.clear();
     prompts.answerText(Temp("x.usl")).answer(vbNo).answerCancel();
@@ -153,9 +153,9 @@ TEST_F(RecordFilesSave, MarcdumpUtf8FileWithBlankLeader09OpensAsUtf8) {
 
     ScopedScriptedPrompts prompts;
     ASSERT_EQ(commands->ReadRecordFileAs(Temp("yaz.usf")), -1);
-    EXPECT_EQ(w->Ms_marcstring, "usmarc");
-    ASSERT_EQ(w->Mcolfield_allRecord.count(), 3);
-    EXPECT_EQ(w->Mcolfield_allRecord.Item(3).content, "|aCafé 中文 " + kExtB);
+    EXPECT_EQ(w->state.Ms_marcstring, "usmarc");
+    ASSERT_EQ(w->state.Mcolfield_allRecord.count(), 3);
+    EXPECT_EQ(w->state.Mcolfield_allRecord.Item(3).content, "|aCafé 中文 " + kExtB);
     EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('|').toStdString();
 }
 

@@ -31,14 +31,14 @@ struct WindowSnapshot {
     QString templ, marc, caption;
     int language, material, subm, format;
     explicit WindowSnapshot(Formbm& w)
-        : record(FieldTexts(w.Mcolfield_allRecord)), original(FieldTexts(w.state.col_origrecord)),
-          templ(w.state.str_template), marc(w.Ms_marcstring), caption(w.windowTitle()), language(w.state.n_language),
+        : record(FieldTexts(w.state.Mcolfield_allRecord)), original(FieldTexts(w.state.col_origrecord)),
+          templ(w.state.str_template), marc(w.state.Ms_marcstring), caption(w.windowTitle()), language(w.state.n_language),
           material(w.state.n_material), subm(w.state.n_subm), format(w.state.n_marcformat) {}
     void ExpectSame(Formbm& w) const {
-        EXPECT_EQ(FieldTexts(w.Mcolfield_allRecord), record);
+        EXPECT_EQ(FieldTexts(w.state.Mcolfield_allRecord), record);
         EXPECT_EQ(FieldTexts(w.state.col_origrecord), original);
         EXPECT_EQ(w.state.str_template, templ);
-        EXPECT_EQ(w.Ms_marcstring, marc);
+        EXPECT_EQ(w.state.Ms_marcstring, marc);
         EXPECT_EQ(w.windowTitle(), caption);
         EXPECT_EQ(w.state.n_language, language);
         EXPECT_EQ(w.state.n_material, material);
@@ -60,7 +60,7 @@ TEST_F(TemplateSwitch, WesternSerialYearbookLoadsUsse1) {
 
     const QString file = Module("usse1.umu");
     EXPECT_EQ(w->state.str_template, file);
-    EXPECT_EQ(w->Ms_marcstring, "usmarc");
+    EXPECT_EQ(w->state.Ms_marcstring, "usmarc");
     EXPECT_EQ(w->state.n_marcformat, 0);
     EXPECT_EQ(w->state.n_language, 1);
     EXPECT_EQ(w->state.n_subm, 1);
@@ -70,7 +70,7 @@ TEST_F(TemplateSwitch, WesternSerialYearbookLoadsUsse1) {
     const QStringList expected = FieldTexts(ReadTemplate(file, "usmarc"));
     ASSERT_GT(expected.size(), 3);
     // The working copy is the template with the entry date written into 008.
-    const QStringList shown = FieldTexts(w->Mcolfield_allRecord);
+    const QStringList shown = FieldTexts(w->state.Mcolfield_allRecord);
     ASSERT_EQ(shown.size(), expected.size());
     for (int i = 0; i < shown.size(); ++i)
         if (!shown[i].startsWith("008|")) EXPECT_EQ(shown[i], expected[i]);
@@ -111,7 +111,7 @@ TEST_F(TemplateSwitch, CloseBoxChangesNothing) {
 TEST_F(TemplateSwitch, UnsavedEditsAreAskedAboutFirst) {
     Formbm* w = Open();
     ASSERT_TRUE(w);
-    w->Mcolfield_allRecord.append("300", "  ", "|a2册", "cnmarc", "nothing");
+    w->state.Mcolfield_allRecord.append("300", "  ", "|a2册", "cnmarc", "nothing");
     const WindowSnapshot before(*w);
     {
         ScopedScriptedPrompts prompts;
@@ -175,7 +175,7 @@ TEST_F(TemplateSwitch, CustomTemplateAsksForTheFileWithTheLanguagesExtensions) {
     EXPECT_EQ(dialog.text, "选择模板文件");
     EXPECT_TRUE(dialog.extra.contains("*.umu") && !dialog.extra.contains("*.cmu")) << dialog.extra.toStdString();
     EXPECT_EQ(w->state.str_template, Module("usse0.umu"));
-    EXPECT_EQ(w->Ms_marcstring, "usmarc");
+    EXPECT_EQ(w->state.Ms_marcstring, "usmarc");
 
     // Cancel in the file dialog ends the command unchanged.
     const WindowSnapshot before(*w);
@@ -228,7 +228,7 @@ TEST_F(TemplateSwitch, WindowStepsRunInOrderAndOnlyAfterAGoodRead) {
         ASSERT_TRUE(SwitchTemplate(*w, steps));
     }
     EXPECT_EQ(calls, QStringList({"finish", "detect usbk0.umu", "place", "after usbk0.umu"}));
-    EXPECT_EQ(w->Ms_marcstring, "usmarc");
+    EXPECT_EQ(w->state.Ms_marcstring, "usmarc");
 
     // A failed read runs no step after the read and puts the kind back.
     calls.clear();
@@ -275,7 +275,7 @@ TEST_F(TemplateSave, SavingOverAModuleTemplateAsksAndNoSavesAsNew) {
     prompts.clear();
     prompts.answer(vbYes);
     SaveTemplate(*w);
-    EXPECT_EQ(FieldTexts(ReadTemplate(file, "cnmarc")), FieldTexts(w->Mcolfield_allRecord));
+    EXPECT_EQ(FieldTexts(ReadTemplate(file, "cnmarc")), FieldTexts(w->state.Mcolfield_allRecord));
     EXPECT_EQ(w->state.str_template, file);
 }
 
@@ -290,7 +290,7 @@ TEST_F(TemplateSave, SaveAsTemplateAsksBeforeReplacing) {
     prompts.answerText(target);
     SaveAsTemplate(*w);
     EXPECT_EQ(prompts.messages(), QStringList({"保存到" + target}));
-    EXPECT_EQ(FieldTexts(ReadTemplate(target, "cnmarc")), FieldTexts(w->Mcolfield_allRecord));
+    EXPECT_EQ(FieldTexts(ReadTemplate(target, "cnmarc")), FieldTexts(w->state.Mcolfield_allRecord));
     EXPECT_EQ(w->state.str_template, Module("cnbk0.cmu"));
     EXPECT_EQ(w->state.str_filename, target);
 
@@ -306,7 +306,7 @@ TEST_F(TemplateSave, SaveAsTemplateAsksBeforeReplacing) {
     prompts.answerText(target).answer(vbYes);
     SaveAsTemplate(*w);
     EXPECT_EQ(prompts.messages(), QStringList({"文件" + target + "已存在，是否替换？", "保存到" + target}));
-    EXPECT_EQ(FieldTexts(ReadTemplate(target, "cnmarc")), FieldTexts(w->Mcolfield_allRecord));
+    EXPECT_EQ(FieldTexts(ReadTemplate(target, "cnmarc")), FieldTexts(w->state.Mcolfield_allRecord));
 
     // Cancel writes nothing.
     QFile::remove(target);

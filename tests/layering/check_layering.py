@@ -44,8 +44,9 @@ ALLOWED = {
     "update":            {"platform", "records", "config", "search"},
     "editor":            {"platform", "records", "aids"},
     # The authority editor's core, on the record grid model of the editor;
-    # its upload talks through the Z39.50 client of search.
-    "authority":         {"platform", "records", "editor", "search"},
+    # its upload runs the submission's upload conversation over the Z39.50
+    # client of search.
+    "authority":         {"platform", "records", "editor", "search", "submission"},
     "searchwindow":      {"platform", "records", "config", "query", "search", "localdb"},
     "editorwindow":      {"platform", "records", "aids", "editor", "validation", "localdb"},
     "seed":              {"platform", "records", "aids", "localdb"},

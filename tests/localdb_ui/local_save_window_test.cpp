@@ -95,6 +95,13 @@ protected:
         return Open(request);
     }
 
+    // The options the dialog was last confirmed with.
+    static LocalSaveChoice ConfirmedOptions() {
+        const frmuploadstatus& d = frmuploadstatus::Instance();
+        EXPECT_TRUE(d.okflag);
+        return LocalSaveChoiceOf(d.opbeditstatusflag, d.opbfinishstatusflag, d.opblanguageflag);
+    }
+
     int Rows() { return AppState().db_local->Scalar(QStringLiteral("select count(*) from table_marc")).toInt(); }
 
     std::unique_ptr<LocalRecordStore> store;
@@ -113,8 +120,9 @@ TEST_F(LocalSaveWindowTest, NewCnmarcRecordThenModifiedRecordThroughTheMenu) {
     EXPECT_EQ(seen.language, 2);  // the seeded defaultlan "utf-8" (no row yet)
     EXPECT_EQ(w->state.n_recordid, 1);
     EXPECT_EQ(w->state.str_editid, QString::number(AppState().n_userid));
-    EXPECT_EQ(w->state.n_updateaction, 1);
-    EXPECT_EQ(w->state.str_hostcharset, QStringLiteral("utf-8"));
+    // The confirmed options, as a submission that saves first takes them.
+    EXPECT_EQ(ConfirmedOptions().updateAction, 1);
+    EXPECT_EQ(ConfirmedOptions().charset, QStringLiteral("utf-8"));
 
     std::optional<LocalRecordRow> row = store->ReadRecord(1);
     ASSERT_TRUE(row);
@@ -133,7 +141,7 @@ TEST_F(LocalSaveWindowTest, NewCnmarcRecordThenModifiedRecordThroughTheMenu) {
     EXPECT_EQ(seen.language, 2);
     EXPECT_FALSE(seen.charsetEnabledAfterEdit);
     EXPECT_EQ(shown.last(), QStringLiteral("保存到客户端临时库成功"));
-    EXPECT_EQ(w->state.n_updateaction, 2);
+    EXPECT_EQ(ConfirmedOptions().updateAction, 2);
     row = store->ReadRecord(1);
     ASSERT_TRUE(row);
     EXPECT_EQ(row->editstatus, 1);
@@ -147,13 +155,13 @@ TEST_F(LocalSaveWindowTest, UsmarcBlankLeader09IsStoredAsAWhileTheWindowKeepsThe
                                   {{"245", "10", "|aA title"}}),
                            QStringLiteral("usmarc"));
     ASSERT_TRUE(w);
-    ASSERT_EQ(w->Mcolfield_allRecord.Item(1).content.mid(4, 1), QStringLiteral(" "));
+    ASSERT_EQ(w->state.Mcolfield_allRecord.Item(1).content.mid(4, 1), QStringLiteral(" "));
     SaveByMenu(w, {0, 1, 0, true});
     const std::optional<LocalRecordRow> row = store->ReadRecord(1);
     ASSERT_TRUE(row);
     EXPECT_EQ(row->language, QStringLiteral("GBK"));
     EXPECT_EQ(row->editmarc.mid(5, 5), QByteArray("nam a"));
-    EXPECT_EQ(w->Mcolfield_allRecord.Item(1).content.mid(4, 1), QStringLiteral(" "));
+    EXPECT_EQ(w->state.Mcolfield_allRecord.Item(1).content.mid(4, 1), QStringLiteral(" "));
 }
 
 TEST_F(LocalSaveWindowTest, ThaiLetterInAGbkRowGetsTheWritersMessageAndTheRowStaysAsItWas) {
@@ -164,9 +172,9 @@ TEST_F(LocalSaveWindowTest, ThaiLetterInAGbkRowGetsTheWritersMessageAndTheRowSta
     ASSERT_TRUE(before);
     ASSERT_EQ(before->language, QStringLiteral("GBK"));
 
-    for (int i = 1; i <= w->Mcolfield_allRecord.count(); ++i)
-        if (w->Mcolfield_allRecord.Item(i).id == QLatin1String("200"))
-            w->Mcolfield_allRecord.Item(i).content += QStringLiteral("|e") + kThai;
+    for (int i = 1; i <= w->state.Mcolfield_allRecord.count(); ++i)
+        if (w->state.Mcolfield_allRecord.Item(i).id == QLatin1String("200"))
+            w->state.Mcolfield_allRecord.Item(i).content += QStringLiteral("|e") + kThai;
     w->txtmemo->setPlainText(QStringLiteral("不应写入"));
     const QStringList shown = SaveByMenu(w, {1, 1, -1, true});
     EXPECT_EQ(seen.language, 0);

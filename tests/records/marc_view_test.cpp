@@ -1,6 +1,7 @@
-// The read-only record view: lookups by tag and pattern, subfields, walking
-// a record and a field, on records read by the ISO 2709 reader and on
-// records built in memory.
+// The record views: lookups by tag and pattern, subfields, walking a record
+// and a field, on records read by the ISO 2709 reader and on records built
+// in memory; and the writing side, which changes fields and subfields in
+// place.
 #include "records/iso2709_reader.h"
 #include "records/marc_view.h"
 #include "records/record_model.h"
@@ -303,6 +304,82 @@ TEST(MarcView, WorksWithRangeAlgorithms) {
     QStringList seen;
     for (const auto [code, data] : record.field("100")) seen << QString(code) + data;
     EXPECT_EQ(seen, QStringList({"aAuthor, A.", "d1900-"}));
+}
+
+// The writing side: each change on a small record, the record's fields and
+// each field's display content afterwards.
+TEST(MarcView, WritingSideChangesFieldsAndSubfieldsInPlace) {
+    const auto make = [] {
+        colfield r;
+        r.marctype = "cnmarc";
+        r.append("000", "", "nam0   ", "cnmarc", "nothing");
+        r.append("001", "", "CAL 1", "cnmarc", "nothing");
+        r.append("099", "  ", "|aVSK 0100000077|bn|Bx", "cnmarc", "nothing");
+        r.append("200", "1 ", "|a题名|f著者", "cnmarc", "nothing");
+        r.append("801", " 0", "|aCN|bBJ", "cnmarc", "nothing");
+        r.append("801", " 2", "|aCN|bSH", "cnmarc", "nothing");
+        r.append("998", "  ", "|bb", "cnmarc", "nothing");
+        return r;
+    };
+    const auto lines = [](const colfield& r) {
+        QStringList out;
+        for (int i = 1; i <= r.count(); ++i) out << r.Item(i).id + u'=' + r.Item(i).content;
+        return out.join(u' ');
+    };
+    struct Case {
+        const char* what;
+        std::function<int(MarcRecordEdit&)> change;  // what the change answers (0 when nothing)
+        int answer;
+        const char* after;  // the record afterwards
+    } cases[] = {
+        {"set replaces the first", [](MarcRecordEdit& r) { r.field("099").setSubfield('b', "u"); return 0; }, 0,
+         "000=nam0    001=CAL 1 099=|aVSK 0100000077|bu|Bx 200=|a题名|f著者 801=|aCN|bBJ 801=|aCN|bSH 998=|bb"},
+        {"set adds when there is none", [](MarcRecordEdit& r) { r.field("200").setSubfield('e', "副题"); return 0; }, 0,
+         "000=nam0    001=CAL 1 099=|aVSK 0100000077|bn|Bx 200=|a题名|f著者|e副题 801=|aCN|bBJ 801=|aCN|bSH 998=|bb"},
+        {"add keeps a bar as data", [](MarcRecordEdit& r) { r.field("200").addSubfield('a', "a|b"); return 0; }, 0,
+         "000=nam0    001=CAL 1 099=|aVSK 0100000077|bn|Bx 200=|a题名|f著者|aa|b 801=|aCN|bBJ 801=|aCN|bSH 998=|bb"},
+        {"remove by code", [](MarcRecordEdit& r) { return r.field("099").removeSubfields('b'); }, 1,
+         "000=nam0    001=CAL 1 099=|aVSK 0100000077|Bx 200=|a题名|f著者 801=|aCN|bBJ 801=|aCN|bSH 998=|bb"},
+        {"remove in either case", [](MarcRecordEdit& r) { return r.field("099").removeSubfields('b', Qt::CaseInsensitive); },
+         2, "000=nam0    001=CAL 1 099=|aVSK 0100000077 200=|a题名|f著者 801=|aCN|bBJ 801=|aCN|bSH 998=|bb"},
+        {"the last subfield leaves the placeholder",
+         [](MarcRecordEdit& r) {
+             const int n = r.field("998").removeSubfields('b');
+             return n * 10 + int(r.field("998").get()->subfields->count());
+         },
+         11, "000=nam0    001=CAL 1 099=|aVSK 0100000077|bn|Bx 200=|a题名|f著者 801=|aCN|bBJ 801=|aCN|bSH 998="},
+        {"a control field takes no subfield", [](MarcRecordEdit& r) { r.field("001").setSubfield('a', "x"); return 0; }, 0,
+         "000=nam0    001=CAL 1 099=|aVSK 0100000077|bn|Bx 200=|a题名|f著者 801=|aCN|bBJ 801=|aCN|bSH 998=|bb"},
+        {"no field: nothing", [](MarcRecordEdit& r) { return r.field("700").removeSubfields('a'); }, 0,
+         "000=nam0    001=CAL 1 099=|aVSK 0100000077|bn|Bx 200=|a题名|f著者 801=|aCN|bBJ 801=|aCN|bSH 998=|bb"},
+        {"add a field by its tag",
+         [](MarcRecordEdit& r) { return int(r.addField("701", " 0", "|a曹雪芹|4著").subfields('4').size()); }, 1,
+         "000=nam0    001=CAL 1 099=|aVSK 0100000077|bn|Bx 200=|a题名|f著者 701=|a曹雪芹|4著 801=|aCN|bBJ 801=|aCN|bSH "
+         "998=|bb"},
+        {"no field for a tag that is none", [](MarcRecordEdit& r) { return int(r.addField("7a1", "  ", "|ax").exists()); }, 0,
+         "000=nam0    001=CAL 1 099=|aVSK 0100000077|bn|Bx 200=|a题名|f著者 801=|aCN|bBJ 801=|aCN|bSH 998=|bb"},
+        {"remove fields by pattern", [](MarcRecordEdit& r) { return r.removeFields("8XX"); }, 2,
+         "000=nam0    001=CAL 1 099=|aVSK 0100000077|bn|Bx 200=|a题名|f著者 998=|bb"},
+        {"positions", [](MarcRecordEdit& r) { return r.position("801") * 100 + r.lastPosition("801") * 10 + r.position("7XX"); },
+         560, "000=nam0    001=CAL 1 099=|aVSK 0100000077|bn|Bx 200=|a题名|f著者 801=|aCN|bBJ 801=|aCN|bSH 998=|bb"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        colfield r = make();
+        MarcRecordEdit record(r);
+        EXPECT_EQ(c.change(record), c.answer);
+        EXPECT_EQ(lines(r).toStdString(), std::string(c.after));
+    }
+    // A field keeps its place: a view of it still reads it after the change.
+    colfield r = make();
+    MarcRecordEdit record(r);
+    const MarcFieldView f099 = record.field("099");
+    record.field("099").setSubfield('a', "VSK 0200000001");
+    EXPECT_EQ(f099.subfield('a'), "VSK 0200000001");
+    EXPECT_TRUE(f099.hasSubfield('B'));
+    EXPECT_FALSE(f099.hasSubfield('c'));
+    EXPECT_EQ(record.field("801").indicators(), " 0");
+    EXPECT_EQ(record.field("001").indicators(), "");
 }
 
 }  // namespace

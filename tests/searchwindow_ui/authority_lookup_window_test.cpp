@@ -85,7 +85,7 @@ protected:
 
     QStringList Fields() const {
         QStringList out;
-        const colfield& r = w->Mcolfield_allRecord;
+        const colfield& r = w->state.Mcolfield_allRecord;
         for (int i = 1; i <= r.count(); ++i)
             out << r.Item(i).id + " " + r.Item(i).indicator + " " + r.Item(i).contentrefresh();
         return out;

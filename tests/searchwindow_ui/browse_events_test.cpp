@@ -100,12 +100,12 @@ TEST_F(BrowseEvents, DoubleClickFetchesTheRowForANewEditorAndLogsTheDownload) {
     }
     EXPECT_FALSE(server.waitForLine(QStringLiteral("present set=Set1 start=3 count=1")).isEmpty());
     Formbm* editor = EditorWindowAt(1);
-    EXPECT_EQ(GetFieldValue(editor->Mcolfield_allRecord, QStringLiteral("find"), QStringLiteral("001"),
+    EXPECT_EQ(GetFieldValue(editor->state.Mcolfield_allRecord, QStringLiteral("find"), QStringLiteral("001"),
                             QStringLiteral("cnmarc"), -1, QStringLiteral("nothing"), -1, QStringLiteral("nothing")),
               QStringLiteral("demo_cn0003"));
     EXPECT_EQ(editor->state.str_sourcehost, QStringLiteral("127.0.0.1"));
     EXPECT_EQ(editor->state.str_sourcedb, QStringLiteral("demo_cn"));
-    EXPECT_EQ(editor->MarcClass, 5);
+    EXPECT_EQ(editor->state.MarcClass, 5);
     EXPECT_EQ(editor->state.flag_forediting, -1);
     EXPECT_EQ(editor->state.flag_origin, 0);
     ASSERT_TRUE(ztest::WaitFor([&] { return window->mnuSearch->isEnabled(); }));
@@ -135,7 +135,7 @@ TEST_F(BrowseEvents, VersionTwoConnectionClosedByTheServerReconnectsBeforeFetchi
     // A second init, then the fetch from the set kept for this client.
     EXPECT_EQ(server.log().filter(QStringLiteral("init")).size(), 2);
     EXPECT_FALSE(server.waitForLine(QStringLiteral("present set=Set1 start=3 count=1")).isEmpty());
-    EXPECT_EQ(GetFieldValue(EditorWindowAt(1)->Mcolfield_allRecord, QStringLiteral("find"),
+    EXPECT_EQ(GetFieldValue(EditorWindowAt(1)->state.Mcolfield_allRecord, QStringLiteral("find"),
                             QStringLiteral("001"), QStringLiteral("cnmarc"), -1, QStringLiteral("nothing"), -1,
                             QStringLiteral("nothing")),
               QStringLiteral("demo_cn0003"));

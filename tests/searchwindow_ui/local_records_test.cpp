@@ -242,7 +242,7 @@ TEST_F(LocalRecordsWindowTest, ProofReadingWithThreeUsers) {
     // as finished (UTF-8); the other record is sent back.
     RegisterLocalSaveCommands();
     SaveRuleSwitches(QStringLiteral("00000"));  // no rule family checks the record
-    colfield& working = editor->Mcolfield_allRecord;
+    colfield& working = editor->state.Mcolfield_allRecord;
     for (int i = 1; i <= working.count(); ++i)
         if (working.Item(i).id == QLatin1String("245")) working.Item(i).content = QStringLiteral("|aProof-read by B");
     editor->txtmemo->setPlainText(QStringLiteral("checked"));

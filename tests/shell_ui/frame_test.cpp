@@ -214,12 +214,12 @@ TEST_F(Frame, HandedRecordGoesIntoThreeCopies) {
     Formbm* e = OpenEditorWindow(request);
     ASSERT_TRUE(e);
     EXPECT_EQ(e->windowTitle(), "编目窗体 BK-usmarc1");
-    EXPECT_EQ(e->Ms_marcstring, "usmarc");  // a USMARC record catalogued in Russian
-    EXPECT_EQ(e->Mcolfield_allRecord.count(), 2);
+    EXPECT_EQ(e->state.Ms_marcstring, "usmarc");  // a USMARC record catalogued in Russian
+    EXPECT_EQ(e->state.Mcolfield_allRecord.count(), 2);
     EXPECT_EQ(e->state.col_origrecord.count(), 2);
     EXPECT_EQ(e->state.col_serverrecord.count(), 2);
     // Independent copies.
-    e->Mcolfield_allRecord.Item(2).content = "|achanged";
+    e->state.Mcolfield_allRecord.Item(2).content = "|achanged";
     EXPECT_EQ(e->state.col_origrecord.Item(2).content, "|aTitle");
     // The window keeps no share of the handed record.
     request = EditorOpenRequest();

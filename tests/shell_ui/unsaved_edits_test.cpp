@@ -102,7 +102,7 @@ TEST_F(UnsavedEdits, EditorExitAsksAboutAnEditStillInTheCell) {
     EXPECT_TRUE(frame->isVisible());
     EXPECT_TRUE(frame->mdiArea()->subWindowList().contains(editor->parentWidget()));
     // The edit counted: it is in the record now.
-    EXPECT_TRUE(editor->Mcolfield_allRecord.Item(2).content.endsWith(" revised"));
+    EXPECT_TRUE(editor->state.Mcolfield_allRecord.Item(2).content.endsWith(" revised"));
 }
 
 TEST_F(UnsavedEdits, SearchWindowExitAsks) {
@@ -154,7 +154,7 @@ TEST_F(UnsavedEdits, ReopenFinishesTheCellEditBeforeItAsks) {
     editor->RunCommand("mnulastfile1");
     QApplication::processEvents();
     EXPECT_EQ(prompts.messages(), QStringList{Unsaved()});
-    EXPECT_TRUE(editor->Mcolfield_allRecord.Item(2).content.endsWith(" revised"));
+    EXPECT_TRUE(editor->state.Mcolfield_allRecord.Item(2).content.endsWith(" revised"));
 }
 
 }  // namespace

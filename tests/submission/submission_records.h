@@ -68,6 +68,18 @@ inline void SeedTestSettings() {
     SeedSettings(o);
 }
 
+// The upload targets as the settings name them ("True"/"False"; the further
+// target "", "server" or "file") and, when given, the starting charset.
+inline void SetUploadTargets(const char* unionHost, const char* localHost, const char* localDb, const char* further,
+                             const char* defaultlan = nullptr) {
+    const QString section = QStringLiteral("uploadtarget");
+    SaveSetting(kAppMy, section, QStringLiteral("defaulthost1"), QString::fromLatin1(unionHost));
+    SaveSetting(kAppMy, section, QStringLiteral("localehost"), QString::fromLatin1(localHost));
+    SaveSetting(kAppMy, section, QStringLiteral("localedb"), QString::fromLatin1(localDb));
+    SaveSetting(kAppMy, section, QStringLiteral("localetarget"), QString::fromLatin1(further));
+    if (defaultlan) SaveSetting(kAppMy, section, QStringLiteral("defaultlan"), QString::fromLatin1(defaultlan));
+}
+
 inline void SetRegionCode(const QString& code) {
     SaveSetting(kAppMain, QStringLiteral("institution"), QStringLiteral("regioncode"), code);
 }

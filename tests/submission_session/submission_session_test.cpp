@@ -13,6 +13,7 @@
 #include "submission/submission_session.h"
 #include "validation/record_validator.h"
 #include "submission_records.h"
+#include "window_stand_in.h"
 #include "z_test_support.h"
 
 #include <QFile>
@@ -27,120 +28,6 @@ using ztest::WaitFor;
 
 namespace {
 
-// The window's submission variables, under the form state's names.
-struct WindowVars {
-    QString str_submitmode, str_dupnumber;
-    int n_updateaction = 1;
-    std::array<int, 5> flag_uploadtarget{-1, 0, 0, 0, 0};
-    QString str_hostcharset = QStringLiteral("GBK"), str_localcharset;
-    int n_hostversion = 0, n_localversion = 0;
-    int flag_session1 = 0, flag_session2 = 0, n_timer1ticks = 0, n_timer2ticks = 0;
-    int flag_loginonly = 0, flag_notifycheck = 0, flag_languageright = 0;
-    QByteArray buf_upload;
-    int n_uploadlen = 0;
-    int n_language = 0, n_material = 0, flag_editing = -1;
-    int n_subm = 0, flag_overwritten = 0;
-    QString str_checkreport;
-};
-
-// The window as the session sees it.
-class WindowStandIn : public SubmissionHost {
-public:
-    colfield record, server, original;
-    QString format = QStringLiteral("cnmarc");
-    bool controls = true;
-    QStringList icons, numbers;
-    QString panel1, panel2;
-    std::optional<std::pair<QString, QString>> login;
-    QStringList loginCaptions;
-
-    colfield& WorkingRecord() override { return record; }
-    colfield& ServerRecord() override { return server; }
-    colfield& OriginalRecord() override { return original; }
-    QString MarcFormat() const override { return format; }
-    void SetSubmitControls(bool enabled) override { controls = enabled; }
-    void SetViewNotifyEnabled(bool) override {}
-    void SetStatusText(int panel, const QString& text) override { (panel == 1 ? panel1 : panel2) = text; }
-    void ShowIcon(const QString& file) override { icons << file; }
-    void FocusGrid() override {}
-    // The grid side of the number: 001 and 099 $a take it.
-    void SetControlNumber(const QString& number) override {
-        numbers << number;
-        bool has001 = false;
-        for (int i = 1; i <= record.count(); ++i)
-            if (record.Item(i).id == QLatin1String("001")) {
-                record.Item(i).content = number;
-                has001 = true;
-            }
-        if (!has001) record.insert(QStringLiteral("001"), QString(), number, 1);
-        const QString c099 = ControlNumber099(record, number);
-        for (int i = 1; i <= record.count(); ++i)
-            if (record.Item(i).id == QLatin1String("099")) {
-                const QString indicators = record.Item(i).indicator;
-                record.Delete(i);
-                record.insert(QStringLiteral("099"), indicators, c099, i - 1);
-                return;
-            }
-        record.insert(QStringLiteral("099"), QStringLiteral("  "), c099, 2);
-    }
-    QStringList localSaves;
-    void SaveToLocalDb() override {}
-    std::optional<std::pair<QString, QString>> AskRemoteLogin(const QString& caption, const QString&) override {
-        loginCaptions << caption;
-        return login;
-    }
-    void CheckNotifications(ZClient&, const QString&, bool) override {}
-    QStringList moved;
-    std::optional<ChooserAnswer> choice;
-    QStringList chooserFlags;
-    struct NoRows : ValidationRows {
-        int RowCount() const override { return 0; }
-        int RowOfField(int) const override { return 0; }
-        bool IsRowMarked(int) const override { return false; }
-        void ResetRowMark(int) override {}
-        void MarkRow(int, const QString&) override {}
-    } rows;
-    void FinishCellEdit() override {}
-    void MoveInvalidIsbnToZ(int occurrence, const QString& tag) override { moved << tag + QString::number(occurrence); }
-    std::optional<ChooserAnswer> ChooseTemplate(int, int, int, const QString& flag) override {
-        chooserFlags << flag;
-        return choice;
-    }
-    int UploadEditStatus() override { return 0; }
-    ValidationRows& CheckRows() override { return rows; }
-    QStringList reports;
-    void ShowCheckReport(const QString& report) override { reports << report; }
-    // The duplicate dialog: what it was shown, and the scripted answer
-    // (`whileOpen` runs first, as time passes while a dialog is open).
-    QStringList duplicateQuestions;
-    QList<DuplicateDialogRow> duplicateRows;
-    DuplicateChoice duplicateAnswer;
-    std::function<void()> whileOpen;
-    DuplicateChoice AskDuplicate(const QString& question, const QList<DuplicateDialogRow>& rows) override {
-        duplicateQuestions << question;
-        duplicateRows = rows;
-        if (whileOpen) whileOpen();
-        return duplicateAnswer;
-    }
-    struct Download {
-        colfield record;
-        QString host, database;
-    };
-    QList<Download> downloads;
-    void OpenDownloadedRecord(colfield r, const QString& host, const QString& database) override {
-        downloads.append({std::move(r), host, database});
-    }
-    int replaced = 0;
-    void RecordReplaced() override { ++replaced; }
-    SourceFieldsWindow SourceWindow() override {
-        SourceFieldsWindow w;
-        w.Mcolfield_allRecord = &record;
-        w.col_serverrecord = &server;
-        w.Ms_marcstring = format;
-        return w;
-    }
-};
-
 QString ZClient1Tag(const SubmissionSession& s) { return s.ZClient1->Tag(); }
 
 colfield ChineseBook(const char* isbnField = nullptr) {
@@ -154,10 +41,7 @@ colfield ChineseBook(const char* isbnField = nullptr) {
 class SubmissionSessionTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        db = Database::Create(TestTempDir() + QStringLiteral("/ravodad.mdb"));
-        CreateLocalDatabaseSchema(*db);
-        AppState().db_local = db;
-        AppState().str_username = QStringLiteral("cat01");
+        db = UseFreshLocalDatabase();
         SaveSetting(kAppMain, QStringLiteral("defaulthost1\\"), QStringLiteral("hostname"), QStringLiteral("Union"));
         SaveSetting(kAppMain, QStringLiteral("defaulthost1\\cndatabase"), QStringLiteral("databasename"), QStringLiteral("demo_cn"));
         SetHost(QStringLiteral("Union"), 0, {{"checkuser", "True"}});
@@ -208,7 +92,7 @@ protected:
         return n;
     }
     bool WaitIdle(SubmissionSession& session, int ms = 15000) {
-        return WaitFor([&] { return vars.flag_session1 == 0 && vars.flag_session2 == 0 && !session.Timer1->isActive(); }, ms);
+        return WaitFor([&] { return session.state.flag_session1 == 0 && session.state.flag_session2 == 0 && !session.Timer1->isActive(); }, ms);
     }
     QStringList Messages(const ScriptedPrompts& p) {
         QStringList out;
@@ -217,7 +101,7 @@ protected:
     }
 
     std::shared_ptr<Database> db;
-    WindowVars vars;
+    SubmissionState vars = StartingState();
     WindowStandIn window;
 };
 
@@ -296,10 +180,11 @@ TEST_F(SubmissionSessionTest, NewRecordThenUpdateOnTheOpenLink) {
     UseServer(server);
     ScopedScriptedPrompts prompts;
     window.record = ChineseBook();
-    SubmissionSession session(window, SubmissionVars::Of(vars));
+    SubmissionSession session(window);
+    session.state = vars;
 
     ASSERT_TRUE(session.SendPreparedRecord(window.record));
-    EXPECT_EQ(vars.flag_session1, -1);
+    EXPECT_EQ(session.state.flag_session1, -1);
     EXPECT_EQ(window.panel1, "正在上载");
     ASSERT_TRUE(WaitIdle(session));
     EXPECT_TRUE(server.waitForLine("update db=demo_cn action=1 syntax=1.2.840.10003.5.1 info=01").size() > 0)
@@ -315,10 +200,10 @@ TEST_F(SubmissionSessionTest, NewRecordThenUpdateOnTheOpenLink) {
     EXPECT_TRUE(window.controls);
     EXPECT_EQ(window.panel1, "浏览状态");
     EXPECT_EQ(window.icons.last(), "ravozo.ico");
-    EXPECT_EQ(vars.flag_editing, 0);
+    EXPECT_EQ(window.flag_editing, 0);
 
     // The next submission to the same host goes on the open association.
-    vars.n_updateaction = 2;
+    session.state.n_updateaction = 2;
     ASSERT_TRUE(session.SendPreparedRecord(window.record));
     ASSERT_TRUE(WaitIdle(session));
     EXPECT_EQ(InitLines(server), 1);
@@ -333,7 +218,8 @@ TEST_F(SubmissionSessionTest, RefusedUpdateIsShownAndLoggedRecordUnchanged) {
     ScopedScriptedPrompts prompts;
     window.record = ChineseBook();
     const QStringList before = Lines(window.record);
-    SubmissionSession session(window, SubmissionVars::Of(vars));
+    SubmissionSession session(window);
+    session.state = vars;
     ASSERT_TRUE(session.SendPreparedRecord(window.record));
     ASSERT_TRUE(WaitIdle(session));
     EXPECT_EQ(Messages(prompts), QStringList{"记录格式错误，上载失败||"});
@@ -356,13 +242,14 @@ TEST_F(SubmissionSessionTest, DuplicateOfABookReconnectsAndSearchesItsNumber) {
         window.duplicateQuestions.clear();
         vars.str_hostcharset = QString::fromLatin1(charset);
         vars.str_submitmode.clear();
-        SubmissionSession session(window, SubmissionVars::Of(vars));
+        SubmissionSession session(window);
+        session.state = vars;
         ASSERT_TRUE(session.SendPreparedRecord(window.record));
         ASSERT_TRUE(WaitFor([&] { return !window.duplicateQuestions.isEmpty(); }))
             << server.log().join('\n').toStdString() << Messages(prompts).join('/').toStdString();
-        EXPECT_EQ(vars.str_hostcharset, charset);
-        EXPECT_EQ(vars.str_submitmode, "r1");
-        EXPECT_EQ(vars.str_dupnumber, "CAL 012005000001");
+        EXPECT_EQ(session.state.str_hostcharset, charset);
+        EXPECT_EQ(session.state.str_submitmode, "r1");
+        EXPECT_EQ(session.state.str_dupnumber, "CAL 012005000001");
         EXPECT_TRUE(Messages(prompts).isEmpty());  // the duplicate answer itself shows nothing
         EXPECT_EQ(InitLines(server), 2);
         const QString search = server.waitForLine("search set=");
@@ -409,13 +296,14 @@ TEST_F(SubmissionSessionTest, DuplicateDialogDownloadsResubmitsOrCloses) {
         window.numbers.clear();
         window.duplicateAnswer = c.answer;
         vars.str_submitmode.clear();
-        vars.n_language = 0;
+        window.n_language = 0;
         const QStringList own = Lines(window.record);
         db->Execute(QStringLiteral("delete from table_stat"));
-        SubmissionSession session(window, SubmissionVars::Of(vars));
+        SubmissionSession session(window);
+        session.state = vars;
         ASSERT_TRUE(session.SendPreparedRecord(window.record));
         ASSERT_TRUE(WaitFor([&] { return !window.duplicateQuestions.isEmpty(); }));
-        ASSERT_TRUE(WaitFor([&] { return vars.flag_session1 == 0 && !session.Timer1->isActive(); }, 15000));
+        ASSERT_TRUE(WaitFor([&] { return session.state.flag_session1 == 0 && !session.Timer1->isActive(); }, 15000));
         ztest::Settle(100);
 
         EXPECT_EQ(window.duplicateQuestions,
@@ -426,7 +314,7 @@ TEST_F(SubmissionSessionTest, DuplicateDialogDownloadsResubmitsOrCloses) {
                                 [](const DuplicateDialogRow& r) { return r.tag == "200" && r.content.contains("红楼梦"); }));
         EXPECT_EQ(session.n_repanswer, c.answer.n_repanswer);
         EXPECT_EQ(session.str_repemail, c.answer.str_repemail);
-        EXPECT_EQ(vars.str_submitmode, QString::fromUtf8(c.mode));
+        EXPECT_EQ(session.state.str_submitmode, QString::fromUtf8(c.mode));
         EXPECT_EQ(LogCount(server, "present"), c.presents) << server.log().join('\n').toStdString();
         EXPECT_TRUE(window.controls);
         EXPECT_FALSE(session.timepic.isActive());
@@ -442,7 +330,7 @@ TEST_F(SubmissionSessionTest, DuplicateDialogDownloadsResubmitsOrCloses) {
         if (c.answer.n_repanswer == 0) {
             // The copy sent again carries 997; the server stored it under a new number.
             EXPECT_EQ(LogCount(server, "update db=demo_cn"), 2);
-            const colfield sent = ParseIso2709Record("GBK", "cnmarc", -1, vars.buf_upload.left(vars.n_uploadlen));
+            const colfield sent = ParseIso2709Record("GBK", "cnmarc", -1, session.state.buf_upload.left(session.state.n_uploadlen));
             EXPECT_TRUE(Lines(sent).contains(QStringLiteral("997[  ]") + QString::fromUtf8(c.f997))) << Lines(sent).join('/').toStdString();
             ASSERT_EQ(window.numbers.size(), 1);
             EXPECT_NE(window.numbers.first(), "CAL 012005000001");
@@ -467,7 +355,8 @@ TEST_F(SubmissionSessionTest, DuplicateWithoutItsRecordShowsTheServersAnswer) {
     UseServer(server);
     ScopedScriptedPrompts prompts;
     window.record = ChineseBook();
-    SubmissionSession session(window, SubmissionVars::Of(vars));
+    SubmissionSession session(window);
+    session.state = vars;
     ASSERT_TRUE(session.SendPreparedRecord(window.record));
     ASSERT_TRUE(WaitFor([&] { return !Messages(prompts).isEmpty(); }));
     ASSERT_TRUE(WaitIdle(session));
@@ -492,7 +381,8 @@ TEST_F(SubmissionSessionTest, DuplicateDialogAnsweredAfterTheTimeOutSendsNothing
         window.duplicateQuestions.clear();
         window.duplicateAnswer = {answer, ""};
         vars.str_submitmode.clear();
-        SubmissionSession session(window, SubmissionVars::Of(vars));
+        SubmissionSession session(window);
+        session.state = vars;
         window.whileOpen = [&] {
             session.SetIntervals(20, 5);
             WaitFor([&] { return !Messages(prompts).isEmpty(); }, 5000);
@@ -504,7 +394,7 @@ TEST_F(SubmissionSessionTest, DuplicateDialogAnsweredAfterTheTimeOutSendsNothing
         EXPECT_EQ(Messages(prompts), QStringList{"连接失败"});
         EXPECT_EQ(LogCount(server, "present"), 1);
         EXPECT_EQ(LogCount(server, "update db="), 1);
-        EXPECT_EQ(vars.str_submitmode, "r1");
+        EXPECT_EQ(session.state.str_submitmode, "r1");
         EXPECT_FALSE(session.Timer1->isActive());
         EXPECT_FALSE(session.timepic.isActive());
         EXPECT_EQ(ZClient1Tag(session), "0");
@@ -528,12 +418,13 @@ TEST_F(SubmissionSessionTest, MergedRecordReplacesTheThreeCopies) {
     window.original = MakeRecord("cnmarc", {{"000", "", "nam0   "}});
     vars.str_submitmode = "m1";
     vars.str_dupnumber = "VSK 100000000007";
-    SubmissionSession session(window, SubmissionVars::Of(vars));
+    SubmissionSession session(window);
+    session.state = vars;
     ASSERT_TRUE(session.SendPreparedRecord(window.record));
     ASSERT_TRUE(WaitFor([&] { return window.replaced > 0; })) << server.log().join('\n').toStdString();
     ASSERT_TRUE(WaitIdle(session));
     EXPECT_EQ(Messages(prompts), QStringList{"记录合并成功|| 记录控制号VSK 100000000007"});
-    EXPECT_EQ(vars.str_submitmode, "m2");
+    EXPECT_EQ(session.state.str_submitmode, "m2");
     EXPECT_EQ(window.replaced, 1);
     const QStringList merged = Lines(window.record);
     EXPECT_TRUE(merged.contains("001[]VSK 100000000007")) << merged.join('/').toStdString();
@@ -558,15 +449,16 @@ TEST_F(SubmissionSessionTest, SilentListenerTimesOutAtTheEleventhTick) {
         window.record = ChineseBook();
         window.icons.clear();
         vars.str_submitmode = mode;
-        SubmissionSession session(window, SubmissionVars::Of(vars));
+        SubmissionSession session(window);
+        session.state = vars;
         session.SetIntervals(20, 5);
         ASSERT_TRUE(session.SendPreparedRecord(window.record));
         ASSERT_TRUE(WaitFor([&] { return !Messages(prompts).isEmpty(); }, 20000));
         ztest::Settle(150);
         EXPECT_EQ(Messages(prompts), QStringList{"连接失败"});
-        EXPECT_EQ(vars.n_timer1ticks, ticks);  // the counter stands at the limit; the next tick ended the wait
+        EXPECT_EQ(session.Conversation(1).n_ticks, ticks);  // the counter stands at the limit; the next tick ended the wait
         EXPECT_EQ(ZClient1Tag(session), "0");
-        EXPECT_EQ(vars.flag_session1, 0);
+        EXPECT_EQ(session.state.flag_session1, 0);
         EXPECT_TRUE(window.controls);
         EXPECT_FALSE(session.timepic.isActive());
         EXPECT_EQ(window.icons.last(), "ravozo.ico");
@@ -577,18 +469,19 @@ TEST_F(SubmissionSessionTest, SilentListenerTimesOutAtTheEleventhTick) {
 TEST_F(SubmissionSessionTest, LocalHostOfAnotherCharsetIsRefused) {
     SetHost(QStringLiteral("Local"), 1, {{"checkuser", "True"}, {"language", "unicode(utf-8)"}});
     ScopedScriptedPrompts prompts;
-    SubmissionSession session(window, SubmissionVars::Of(vars));
-    vars.str_hostcharset = "GBK";
+    SubmissionSession session(window);
+    session.state = vars;
+    session.state.str_hostcharset = "GBK";
     EXPECT_EQ(session.ConfigureLocalClient("Local"), 0);
     EXPECT_EQ(Messages(prompts), QStringList{"主机不支持当前语言"});
-    EXPECT_EQ(vars.flag_session2, 0);
-    vars.str_hostcharset = "utf-8";
+    EXPECT_EQ(session.state.flag_session2, 0);
+    session.state.str_hostcharset = "utf-8";
     EXPECT_EQ(session.ConfigureLocalClient("Local"), -1);
-    EXPECT_EQ(vars.str_localcharset, "utf-8");
-    EXPECT_EQ(vars.flag_session2, -1);
+    EXPECT_EQ(session.state.str_localcharset, "utf-8");
+    EXPECT_EQ(session.state.flag_session2, -1);
     // "unicode" and "ucs-2" are the same charset.
     SetHost(QStringLiteral("Local"), 1, {{"checkuser", "True"}, {"language", "unicode"}});
-    vars.str_hostcharset = "ucs-2";
+    session.state.str_hostcharset = "ucs-2";
     EXPECT_EQ(session.ConfigureLocalClient("Local"), -1);
 }
 
@@ -599,13 +492,14 @@ TEST_F(SubmissionSessionTest, RemoteLogInKeepsTheAccountForTheNextUploadOnly) {
     ForgetRunLogins();
     ScopedScriptedPrompts prompts;
     window.login = std::make_pair(QStringLiteral("demo"), QStringLiteral("demo"));
-    SubmissionSession session(window, SubmissionVars::Of(vars));
-    vars.flag_loginonly = -1;
+    SubmissionSession session(window);
+    session.state = vars;
+    session.state.flag_loginonly = -1;
     ASSERT_EQ(session.ConfigureUploadClient("Union"), -1);
     session.ZClient1->setTag("0");
     ASSERT_TRUE(session.ZClient1->Connect());
     session.Timer1->start();
-    ASSERT_TRUE(WaitFor([&] { return vars.flag_loginonly == 0; }));
+    ASSERT_TRUE(WaitFor([&] { return session.state.flag_loginonly == 0; }));
     EXPECT_FALSE(session.Timer1->isActive());  // no late "连接失败"
     EXPECT_EQ(window.loginCaptions, QStringList{"请输入Union的用户名和口令:"});
     EXPECT_TRUE(Messages(prompts).isEmpty());
@@ -629,11 +523,12 @@ TEST_F(SubmissionSessionTest, ClosedPortSaysConnectionFailedAtOnce) {
     SaveSetting(kAppMain, QStringLiteral("Hosts\\Union"), QStringLiteral("port"), QString::number(port));
     ScopedScriptedPrompts prompts;
     window.record = ChineseBook();
-    SubmissionSession session(window, SubmissionVars::Of(vars));
+    SubmissionSession session(window);
+    session.state = vars;
     ASSERT_TRUE(session.SendPreparedRecord(window.record));
     ASSERT_TRUE(WaitFor([&] { return !Messages(prompts).isEmpty(); }, 5000));
     EXPECT_EQ(Messages(prompts), QStringList{"连接失败"});
-    EXPECT_EQ(vars.flag_session1, 0);
+    EXPECT_EQ(session.state.flag_session1, 0);
     EXPECT_FALSE(session.Timer1->isActive());
     EXPECT_TRUE(window.controls);
 }
@@ -650,7 +545,8 @@ TEST_F(SubmissionSessionTest, TypedAccountIsKeptInMemoryUnlessPasswordsAreRememb
         window.record = ChineseBook();
         window.login = std::make_pair(QStringLiteral("demo"), QStringLiteral("demo"));
         window.loginCaptions.clear();
-        SubmissionSession session(window, SubmissionVars::Of(vars));
+        SubmissionSession session(window);
+        session.state = vars;
         ASSERT_TRUE(session.SendPreparedRecord(window.record));
         ASSERT_TRUE(WaitIdle(session));
         EXPECT_EQ(window.loginCaptions, QStringList{"请输入Union的用户名和口令:"});
@@ -659,7 +555,8 @@ TEST_F(SubmissionSessionTest, TypedAccountIsKeptInMemoryUnlessPasswordsAreRememb
         // A second window uploads as demo without asking.
         window.loginCaptions.clear();
         window.login.reset();
-        SubmissionSession second(window, SubmissionVars::Of(vars));
+        SubmissionSession second(window);
+        second.state = vars;
         ASSERT_TRUE(second.SendPreparedRecord(window.record));
         ASSERT_TRUE(WaitIdle(second));
         EXPECT_TRUE(window.loginCaptions.isEmpty());
@@ -691,13 +588,14 @@ TEST_F(SubmissionSessionTest, OperationIsChosenFrom099) {
         ScopedScriptedPrompts prompts;
         prompts.answer(vbNo);
         window.record = MakeRecord("cnmarc", {{"000", "", "nam0   "}, {"099", "  ", c.f099}, {"200", "1 ", "|a题名"}});
-        vars.flag_overwritten = c.overwritten;
+        window.flag_overwritten = c.overwritten;
         vars.str_submitmode = "r1";
-        SubmissionSession session(window, SubmissionVars::Of(vars));
+        SubmissionSession session(window);
+        session.state = vars;
         EXPECT_FALSE(session.Submit());
         EXPECT_EQ(Messages(prompts), QStringList{QString::fromUtf8(c.question)});
-        EXPECT_EQ(vars.str_submitmode, QString::fromUtf8(c.mode));
-        if (QString::fromUtf8(c.mode) == "m1") EXPECT_EQ(vars.str_dupnumber, "VSK 0000000007");
+        EXPECT_EQ(session.state.str_submitmode, QString::fromUtf8(c.mode));
+        if (QString::fromUtf8(c.mode) == "m1") EXPECT_EQ(session.state.str_dupnumber, "VSK 0000000007");
     }
 }
 
@@ -735,7 +633,8 @@ TEST_F(SubmissionSessionTest, DamagedMergedRecordReplacesNothing) {
     vars.str_submitmode = "m1";
     vars.str_dupnumber = "VSK 100000000008";
     window.replaced = 0;
-    SubmissionSession session(window, SubmissionVars::Of(vars));
+    SubmissionSession session(window);
+    session.state = vars;
     ASSERT_TRUE(session.SendPreparedRecord(window.record));
     ASSERT_TRUE(WaitFor([&] { return LogCount(server, "present") == 1 && Messages(prompts).size() >= 3; }))
         << Messages(prompts).join('/').toStdString();
@@ -751,13 +650,7 @@ TEST_F(SubmissionSessionTest, DamagedMergedRecordReplacesNothing) {
 }
 
 // The upload targets of these tests: the union host only.
-void UnionHostOnly() {
-    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("defaulthost1"), QStringLiteral("True"));
-    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("localehost"), QStringLiteral("False"));
-    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("localedb"), QStringLiteral("False"));
-    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("localetarget"), QString());
-    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("defaultlan"), QStringLiteral("GBK"));
-}
+void UnionHostOnly() { SetUploadTargets("True", "False", "False", "", "GBK"); }
 
 // An update keeps the language of the database its number names (099 $a,
 // sixth character); the chooser comes only when the language holds.
@@ -810,11 +703,12 @@ TEST_F(SubmissionSessionTest, UpdateKeepsTheLanguageOfItsDatabase) {
         window.record = MakeRecord(c.format, c.fields);
         window.chooserFlags.clear();
         window.choice.reset();  // the chooser cancelled: the command ends there
-        vars.n_language = -1;
-        SubmissionSession session(window, SubmissionVars::Of(vars));
+        window.n_language = -1;
+        SubmissionSession session(window);
+        session.state = vars;
         EXPECT_FALSE(session.Submit());
         EXPECT_EQ(Messages(prompts), QStringList{"是否要更新原记录？"} + c.asked);
-        if (c.language >= 0) EXPECT_EQ(vars.n_language, c.language);
+        if (c.language >= 0) EXPECT_EQ(window.n_language, c.language);
         EXPECT_EQ(window.chooserFlags, c.chooser ? QStringList{"sel001"} : QStringList{});
     }
 }
@@ -860,20 +754,21 @@ TEST_F(SubmissionSessionTest, ChooserMaterialCheckAndDataCheckBeforeSending) {
         window.choice = c.choice;
         window.chooserFlags.clear();
         window.reports.clear();
-        vars.n_material = 5;
-        vars.n_subm = 7;
-        SubmissionSession session(window, SubmissionVars::Of(vars));
+        window.n_material = 5;
+        window.n_subm = 7;
+        SubmissionSession session(window);
+        session.state = vars;
         EXPECT_FALSE(session.Submit());
         EXPECT_EQ(window.chooserFlags, QStringList{"sel001"});
         const QStringList asked = Messages(prompts);
         ASSERT_FALSE(asked.isEmpty());
         EXPECT_EQ(asked.first(), "是否要更新原记录？");
         if (*c.second) EXPECT_TRUE(asked.value(1).startsWith(QString::fromUtf8(c.second))) << asked.join('/').toStdString();
-        EXPECT_EQ(vars.n_material, c.checked ? 0 : 5) << "the chooser's material is taken only when the check passes";
+        EXPECT_EQ(window.n_material, c.checked ? 0 : 5) << "the chooser's material is taken only when the check passes";
         if (c.checked) {
             ASSERT_EQ(window.reports.size(), 1) << asked.join('/').toStdString();
             EXPECT_TRUE(window.reports.first().contains("ERROR")) << window.reports.first().toStdString();
-            EXPECT_EQ(vars.n_subm, 0);
+            EXPECT_EQ(window.n_subm, 0);
         } else {
             EXPECT_TRUE(window.reports.isEmpty());
         }
@@ -893,7 +788,8 @@ TEST_F(SubmissionSessionTest, NewRecordStopsUnlessItWasSearched) {
         ScopedScriptedPrompts prompts;
         window.record = book;
         window.chooserFlags.clear();
-        SubmissionSession session(window, SubmissionVars::Of(vars));
+        SubmissionSession session(window);
+        session.state = vars;
         EXPECT_FALSE(session.Submit());
         EXPECT_EQ(Messages(prompts), QStringList{"您没有在中文库中查重，请查重后再提交记录！"});
         EXPECT_TRUE(window.chooserFlags.isEmpty());
@@ -903,7 +799,8 @@ TEST_F(SubmissionSessionTest, NewRecordStopsUnlessItWasSearched) {
     ScopedScriptedPrompts prompts;
     window.record = book;
     window.choice.reset();
-    SubmissionSession session(window, SubmissionVars::Of(vars));
+    SubmissionSession session(window);
+    session.state = vars;
     EXPECT_FALSE(session.Submit());
     EXPECT_TRUE(Messages(prompts).isEmpty()) << Messages(prompts).join('/').toStdString();
     EXPECT_EQ(window.chooserFlags, QStringList{"sel001"});
@@ -933,14 +830,16 @@ TEST_F(SubmissionSessionTest, HoldingsUpdateRebuildsTheSentRecord) {
                                                     {"001", "", "VSK 0100000077"},
                                                     {"099", "  ", "|aVSK 0100000077|bu"},
                                                     {"200", "1 ", "|a馆藏更新（修订）"}});
-    vars.n_language = 0;
-    SubmissionSession session(window, SubmissionVars::Of(vars));
+    window.n_language = 0;
+    SubmissionSession session(window);
+    session.state = vars;
     ASSERT_TRUE(session.SendPreparedRecord(prepared));
     ASSERT_TRUE(WaitIdle(session));
-    EXPECT_EQ(vars.flag_languageright, -1);
-    const colfield sent = ParseIso2709Record("GBK", "cnmarc", -1, vars.buf_upload.left(vars.n_uploadlen));
+    EXPECT_EQ(session.state.flag_languageright, -1);
+    EXPECT_EQ(session.state.flag_holdingsupdate, -1);
+    const colfield sent = ParseIso2709Record("GBK", "cnmarc", -1, session.state.buf_upload.left(session.state.n_uploadlen));
     EXPECT_TRUE(Lines(sent).contains("801[ 0]|aCN|bBJ|c20260101")) << Lines(sent).join('/').toStdString();
-    EXPECT_EQ(server.waitForLine("update db=demo_cn").section("length=", 1).toInt(), vars.n_uploadlen);
+    EXPECT_EQ(server.waitForLine("update db=demo_cn").section("length=", 1).toInt(), session.state.n_uploadlen);
     EXPECT_EQ(StatRows(), QStringList{"127.0.0.1:demo_cn up_success cat01"});
 }
 
@@ -966,7 +865,8 @@ TEST_F(SubmissionSessionTest, NumberTestsAskAndMoveAWrongIsbn) {
         window.moved.clear();
         vars.flag_uploadtarget = {0, 0, 0, 0, 0};
         window.record = MakeRecord(c.format, {{"000", "", "nam0   "}, {c.tag, "  ", c.content}, {"200", "1 ", "|a题名"}});
-        SubmissionSession session(window, SubmissionVars::Of(vars));
+        SubmissionSession session(window);
+        session.state = vars;
         EXPECT_FALSE(session.Submit());
         EXPECT_EQ(Messages(prompts), c.asked);
         EXPECT_EQ(window.moved, c.moved);
@@ -979,12 +879,13 @@ TEST_F(SubmissionSessionTest, CommandDoesNothingWhileAConversationHidesIt) {
     SaveSetting(kAppMain, QStringLiteral("Hosts\\Union"), QStringLiteral("port"), QString::number(silent.serverPort()));
     ScopedScriptedPrompts prompts;
     window.record = ChineseBook();
-    SubmissionSession session(window, SubmissionVars::Of(vars));
+    SubmissionSession session(window);
+    session.state = vars;
     ASSERT_TRUE(session.SendPreparedRecord(window.record));
     ASSERT_TRUE(WaitFor([&] { return !window.controls; }));
-    vars.str_submitmode = "m2";
+    session.state.str_submitmode = "m2";
     EXPECT_FALSE(session.Submit());
-    EXPECT_EQ(vars.str_submitmode, "m2");
+    EXPECT_EQ(session.state.str_submitmode, "m2");
     EXPECT_TRUE(Messages(prompts).isEmpty());
 }
 
@@ -1028,14 +929,15 @@ TEST_F(SubmissionSessionTest, HoldingsOfAUnionRecordGoThroughTheWholeCommand) {
                                           {"099", "  ", "|aVSK 0000000077"},
                                           {"200", "1 ", "|a馆藏测试"},
                                           {"999", "  ", "|a本地字段"}});
-    SubmissionSession session(window, SubmissionVars::Of(vars));
+    SubmissionSession session(window);
+    session.state = vars;
     ASSERT_TRUE(session.Submit()) << Messages(prompts).join('/').toStdString();
     ASSERT_TRUE(WaitIdle(session));
     EXPECT_EQ(Messages(prompts).value(0), "是否要新增馆藏？");
     EXPECT_TRUE(window.chooserFlags.isEmpty());  // holdings: no chooser, no data check
     EXPECT_FALSE(server.waitForLine("update db=demo_cn action=1 syntax=1.2.840.10003.5.1").isEmpty())
         << server.log().join('\n').toStdString();
-    EXPECT_EQ(vars.str_hostcharset, "GBK");
+    EXPECT_EQ(session.state.str_hostcharset, "GBK");
     EXPECT_EQ(StatRows(), QStringList{"127.0.0.1:demo_cn up_success cat01"});
     // The registry rule check shows its findings and does not stop the upload.
     EXPECT_TRUE(Messages(prompts).value(1).contains("必备字段")) << Messages(prompts).join('/').toStdString();
@@ -1048,7 +950,8 @@ TEST_F(SubmissionSessionTest, NumberPrefixAndAnUpdateOfTheUnionRecord) {
     UseServer(server);
     ScopedScriptedPrompts prompts;
     window.record = ChineseBook();
-    SubmissionSession session(window, SubmissionVars::Of(vars));
+    SubmissionSession session(window);
+    session.state = vars;
     ASSERT_TRUE(session.SendPreparedRecord(window.record));
     ASSERT_TRUE(WaitIdle(session));
     EXPECT_EQ(window.numbers, QStringList{"VSK 100000000001"});
@@ -1078,12 +981,13 @@ TEST_F(SubmissionSessionTest, RecordsPastThirtyTwoThousandBytesGoWhole) {
     window.record = ChineseBook();
     for (int i = 0; i < 400; ++i)
         window.record.insert("300", "  ", QStringLiteral("|a附注%1：").arg(i) + QString(40, QChar(0x5B57)), window.record.count() - 1);
-    SubmissionSession session(window, SubmissionVars::Of(vars));
+    SubmissionSession session(window);
+    session.state = vars;
     ASSERT_TRUE(session.SendPreparedRecord(window.record));
-    ASSERT_GT(vars.n_uploadlen, 32768);
+    ASSERT_GT(session.state.n_uploadlen, 32768);
     ASSERT_TRUE(WaitIdle(session));
     const QString line = server.waitForLine("update db=demo_cn");
-    EXPECT_EQ(line.section("length=", 1).toInt(), vars.n_uploadlen) << line.toStdString();
+    EXPECT_EQ(line.section("length=", 1).toInt(), session.state.n_uploadlen) << line.toStdString();
     EXPECT_EQ(window.numbers.size(), 1) << Messages(prompts).join('/').toStdString();
 }
 
@@ -1093,12 +997,13 @@ TEST_F(SubmissionSessionTest, ServerHangingUpSaysConnectionFailedAtOnce) {
     UseServer(server);
     ScopedScriptedPrompts prompts;
     window.record = ChineseBook();
-    SubmissionSession session(window, SubmissionVars::Of(vars));
+    SubmissionSession session(window);
+    session.state = vars;
     ASSERT_TRUE(session.SendPreparedRecord(window.record));
     ASSERT_TRUE(WaitFor([&] { return !Messages(prompts).isEmpty(); }, 5000));  // long before a time-out
     EXPECT_EQ(Messages(prompts), QStringList{"连接失败"});
     EXPECT_EQ(ZClient1Tag(session), "0");
-    EXPECT_EQ(vars.flag_session1, 0);
+    EXPECT_EQ(session.state.flag_session1, 0);
     EXPECT_FALSE(session.Timer1->isActive());
     EXPECT_FALSE(session.timepic.isActive());
     EXPECT_TRUE(window.controls);
@@ -1116,7 +1021,8 @@ TEST_F(SubmissionSessionTest, BothHostsGetTheSameRecord) {
     vars.flag_uploadtarget = {-1, -1, 0, 0, 0};
     ScopedScriptedPrompts prompts;
     window.record = ChineseBook();
-    SubmissionSession session(window, SubmissionVars::Of(vars));
+    SubmissionSession session(window);
+    session.state = vars;
     ASSERT_TRUE(session.SendPreparedRecord(window.record));
     ASSERT_TRUE(WaitIdle(session));
     const QString a = union_.waitForLine("update db=demo_cn action=1");
@@ -1145,13 +1051,14 @@ TEST_F(SubmissionSessionTest, ReturnedRecordsOfAUnicodeHostAppendToOneFile) {
         prompts.answerText(file);
         window.record = MakeRecord("cnmarc", {{"000", "", "nam0   "}, {"200", "1 ", title}});
         titles << QString::fromUtf8(title);
-        SubmissionSession session(window, SubmissionVars::Of(vars));
+        SubmissionSession session(window);
+        session.state = vars;
         ASSERT_TRUE(session.SendPreparedRecord(window.record));
         ASSERT_TRUE(WaitIdle(session));
         ASSERT_TRUE(WaitFor([&] { return Messages(prompts).size() >= 2; }));
         EXPECT_TRUE(Messages(prompts).contains("上载本地服务器")) << Messages(prompts).join('/').toStdString();
+        EXPECT_EQ(session.state.str_hostcharset, "ucs-2");
     }
-    EXPECT_EQ(vars.str_hostcharset, "ucs-2");
     ASSERT_EQ(window.numbers.size(), 2);
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -1188,10 +1095,11 @@ TEST_F(SubmissionSessionTest, ReturnedRecordFileAndLocalHostAfterTheUnionAnswer)
         ScopedScriptedPrompts prompts;
         prompts.answerText(file);
         window.record = ChineseBook();
-        SubmissionSession session(window, SubmissionVars::Of(vars));
+        SubmissionSession session(window);
+        session.state = vars;
         ASSERT_TRUE(session.SendPreparedRecord(window.record));
         ASSERT_TRUE(WaitIdle(session));
-        EXPECT_EQ(vars.str_hostcharset, "ucs-2");
+        EXPECT_EQ(session.state.str_hostcharset, "ucs-2");
         ASSERT_FALSE(local.waitForLine("update db=demo_cn").isEmpty()) << Messages(prompts).join('/').toStdString();
         ASSERT_TRUE(WaitIdle(session));
     }
@@ -1214,7 +1122,8 @@ TEST_F(SubmissionSessionTest, ReturnedRecordFileAndLocalHostAfterTheUnionAnswer)
     prompts.answerCancel();
     window.record = ChineseBook();
     window.numbers.clear();
-    SubmissionSession session(window, SubmissionVars::Of(vars));
+    SubmissionSession session(window);
+    session.state = vars;
     ASSERT_TRUE(session.SendPreparedRecord(window.record));
     ASSERT_TRUE(WaitFor([&] { return Messages(prompts).contains("提交完成") || Messages(prompts).size() >= 4; }));
     ASSERT_TRUE(WaitIdle(session));

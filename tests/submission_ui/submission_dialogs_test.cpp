@@ -103,18 +103,18 @@ TEST_F(DuplicateDownloadTest, OpensInANewEditorAndCountsTheDownload) {
     AppState().str_username = QStringLiteral("cat");
     Formbm* own = OpenRecord(MakeRecord("cnmarc", {{"000", "", "nam0 1 "}, {"200", "1 ", "|a红楼梦"}}), "cnmarc");
     ASSERT_TRUE(own);
-    const QStringList ownLines = Lines(own->Mcolfield_allRecord);
+    const QStringList ownLines = Lines(own->state.Mcolfield_allRecord);
 
     Formbm* w = OpenDownloadedDuplicate(HongLouMeng(), QStringLiteral("cnmarc"), QStringLiteral("127.0.0.1"),
                                         QStringLiteral("demo_cn"), 5);
     Settle();
     ASSERT_TRUE(w);
     EXPECT_NE(w, own);
-    EXPECT_EQ(Lines(w->Mcolfield_allRecord), Lines(HongLouMeng()));
+    EXPECT_EQ(Lines(w->state.Mcolfield_allRecord), Lines(HongLouMeng()));
     EXPECT_EQ(w->state.str_sourcehost, QStringLiteral("127.0.0.1"));
     EXPECT_EQ(w->state.str_sourcedb, QStringLiteral("demo_cn"));
-    EXPECT_EQ(w->MarcClass, 5);
-    EXPECT_EQ(Lines(own->Mcolfield_allRecord), ownLines) << "the submitting window keeps its record";
+    EXPECT_EQ(w->state.MarcClass, 5);
+    EXPECT_EQ(Lines(own->state.Mcolfield_allRecord), ownLines) << "the submitting window keeps its record";
 
     auto rs = AppState().db_local->OpenRecordset(QStringLiteral("select controlnum, status, server from table_stat"));
     ASSERT_FALSE(rs->IsEOF());

@@ -225,7 +225,7 @@ TEST_F(OverwriteWindowTest, TakesTheIdentityOfTheUnionWindow) {
     EXPECT_GT(Row(b, "099"), 0);
     EXPECT_EQ(b->state.grid.TextMatrix(Row(b, "099"), 5), QStringLiteral("|aVSK 0000009|bu"));
     // The target is untouched.
-    EXPECT_EQ(Lines(a->Mcolfield_allRecord), Lines(UnionTarget()));
+    EXPECT_EQ(Lines(a->state.Mcolfield_allRecord), Lines(UnionTarget()));
 
     // A second run asks first; Cancel ends it.
     prompts.answer(vbCancel);
@@ -279,7 +279,7 @@ TEST_F(SubmissionEditorTest, UpdateSourceFieldsShowInTheGrid) {
     ASSERT_TRUE(w);
     w->state.col_serverrecord = server;
     const int rowsBefore = w->state.grid.Rows();
-    AddSourceFields(w->Mcolfield_allRecord, true, QStringLiteral("X"), SourceFieldsWindowOf(*w));
+    AddSourceFields(w->state.Mcolfield_allRecord, true, QStringLiteral("X"), SourceFieldsWindowOf(*w));
     Settle();
     SetSourceFieldsClock({});
 

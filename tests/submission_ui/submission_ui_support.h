@@ -104,7 +104,7 @@ protected:
 
     // The window's field as "tag[indicators]content", "" when it has none.
     static QString FieldLine(Formbm* w, const QString& tag, int n = 1) {
-        const colfield& r = w->Mcolfield_allRecord;
+        const colfield& r = w->state.Mcolfield_allRecord;
         for (int i = 1; i <= r.count(); ++i)
             if (r.Item(i).id == tag && --n == 0)
                 return tag + QLatin1Char('[') + r.Item(i).indicator + QLatin1Char(']') + r.Item(i).content;

@@ -1,15 +1,20 @@
 // The editor's submit command (提交, Ctrl+T) on the offscreen window against
 // the test union catalogue server.
+#include "localdb/ui/local_save_commands.h"
 #include "platform/database.h"
 #include "platform/ui/qt_prompts.h"
+#include "search/notification_service.h"
+#include "search/zclient.h"
 #include "screenshot.h"
 #include "shell/ui/frmLogin.h"
 #include "submission/ui/FormRepDlg.h"
+#include "submission/ui/frmuploadstatus.h"
 #include "submission/submission_session.h"
 #include "submission/ui/submission_window.h"
 #include "submission_ui_support.h"
 #include "z_test_support.h"
 
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -18,6 +23,7 @@
 #include <QTcpServer>
 #include <QTreeView>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableWidget>
 
 namespace {
@@ -61,7 +67,7 @@ TEST_F(SubmitCommandTest, DuplicateAnswerOpensTheServersRecordInANewEditor) {
                                                    {"200", "1 ", "|a另一部红楼梦"}}),
                              "cnmarc");
     ASSERT_TRUE(own);
-    const QStringList ownLines = Lines(own->Mcolfield_allRecord);
+    const QStringList ownLines = Lines(own->state.Mcolfield_allRecord);
     QString question;
     QStringList firstRow;
     int rows = 0;
@@ -71,9 +77,9 @@ TEST_F(SubmitCommandTest, DuplicateAnswerOpensTheServersRecordInANewEditor) {
         firstRow = {d.Grid1->item(0, 0)->text(), d.Grid1->item(0, 2)->text()};
         d.cmdOK->click();
     });
-    own->state.flag_uploadtarget = {-1, 0, 0, 0, 0};
-    own->state.n_updateaction = 1;  // as the command sets it for a new record
-    ASSERT_TRUE(SubmissionSessionOf(*own).SendPreparedRecord(own->Mcolfield_allRecord));
+    SubmissionSessionOf(*own).state.flag_uploadtarget = {-1, 0, 0, 0, 0};
+    SubmissionSessionOf(*own).state.n_updateaction = 1;  // as the command sets it for a new record
+    ASSERT_TRUE(SubmissionSessionOf(*own).SendPreparedRecord(own->state.Mcolfield_allRecord));
     ASSERT_TRUE(ztest::WaitFor([&] { return !OtherEditors(own).isEmpty(); }, 20000))
         << server.log().join('\n').toStdString() << "\nasked: " << prompts.messages().join('/').toStdString();
     ASSERT_TRUE(ztest::WaitFor([&] { return own->mnuSubmit->isVisible(); }));
@@ -84,8 +90,8 @@ TEST_F(SubmitCommandTest, DuplicateAnswerOpensTheServersRecordInANewEditor) {
     EXPECT_EQ(FieldLine(down, "001"), "001[]CAL 012005000001");
     EXPECT_TRUE(FieldLine(down, "200").contains("红楼梦")) << FieldLine(down, "200").toStdString();
     EXPECT_EQ(down->state.str_sourcedb, "demo_cn");
-    EXPECT_EQ(Lines(own->Mcolfield_allRecord), ownLines);
-    EXPECT_EQ(own->state.str_submitmode, "r2");
+    EXPECT_EQ(Lines(own->state.Mcolfield_allRecord), ownLines);
+    EXPECT_EQ(SubmissionSessionOf(*own).state.str_submitmode, "r2");
     int presents = 0;
     for (const QString& l : server.log())
         if (l.startsWith("present")) ++presents;
@@ -112,11 +118,11 @@ TEST_F(SubmitCommandTest, MergedRecordIsShownInTheGrid) {
                                                  {"200", "1 ", "|a合并后"}}),
                            "cnmarc");
     ASSERT_TRUE(w);
-    w->state.flag_uploadtarget = {-1, 0, 0, 0, 0};
-    w->state.n_updateaction = 1;
-    w->state.str_submitmode = "m1";
-    w->state.str_dupnumber = "VSK 100000000007";
-    ASSERT_TRUE(SubmissionSessionOf(*w).SendPreparedRecord(w->Mcolfield_allRecord));
+    SubmissionSessionOf(*w).state.flag_uploadtarget = {-1, 0, 0, 0, 0};
+    SubmissionSessionOf(*w).state.n_updateaction = 1;
+    SubmissionSessionOf(*w).state.str_submitmode = "m1";
+    SubmissionSessionOf(*w).state.str_dupnumber = "VSK 100000000007";
+    ASSERT_TRUE(SubmissionSessionOf(*w).SendPreparedRecord(w->state.Mcolfield_allRecord));
     ASSERT_TRUE(ztest::WaitFor([&] { return server.waitForLine("present", 10).size() > 0 && w->mnuSubmit->isVisible(); }, 20000))
         << server.log().join('\n').toStdString();
     Settle();
@@ -125,8 +131,8 @@ TEST_F(SubmitCommandTest, MergedRecordIsShownInTheGrid) {
     ASSERT_GT(Row(w, "099"), 0);
     EXPECT_EQ(w->state.grid.TextMatrix(Row(w, "099"), 5), "|aVSK 100000000007");
     EXPECT_EQ(w->state.grid.TextMatrix(Row(w, "001"), 5), "VSK 100000000007");
-    EXPECT_EQ(Lines(w->state.col_origrecord), Lines(w->Mcolfield_allRecord));
-    EXPECT_EQ(Lines(w->state.col_serverrecord), Lines(w->Mcolfield_allRecord));
+    EXPECT_EQ(Lines(w->state.col_origrecord), Lines(w->state.Mcolfield_allRecord));
+    EXPECT_EQ(Lines(w->state.col_serverrecord), Lines(w->state.Mcolfield_allRecord));
     EXPECT_EQ(w->state.flag_haverecord, -1);
 }
 
@@ -171,6 +177,51 @@ TEST_F(SubmitCommandTest, CtrlTSendsAUnionRecordsHoldingsAndTheAnswerWritesTheNu
     Settle();
 }
 
+// The local database as a target: the local save runs first, and the
+// options its dialog is confirmed with govern the upload: 修改记录 makes the
+// update action 2, and GBK keeps the record in GBK whatever the setting
+// "defaultlan" says (the save itself finds no row of this record to modify,
+// and says so).
+TEST_F(SubmitCommandTest, LocalSaveOptionsGovernTheUpload) {
+    RegisterLocalSaveCommands();
+    // The shared dialog keeps its answers for the rest of the run: the tests
+    // after this one find it as new.
+    struct FreshDialogAfter {
+        ~FreshDialogAfter() { frmuploadstatus::ResetInstance(); }
+    } freshAfter;
+    ztest::TestServer server;
+    ASSERT_TRUE(server.start({"--demo"}));
+    UseServer(server);
+    AppState().db_local = Database::Open(ProgramFolder() + kLocalDbFile);
+    SetUploadTargets("True", "False", "True", "", "utf-8");
+    Formbm* w = OpenRecord(MakeRecord("cnmarc", {{"000", "", "nam0   "},
+                                                 {"099", "  ", "|aVSK 0000000077"},
+                                                 {"100", "  ", "|a20050101d1996    em y0chiy50      ea"},
+                                                 {"101", "0 ", "|achi"},
+                                                 {"200", "1 ", "|a本地保存测试"},
+                                                 {"801", " 0", "|aCN|bBJ|c20050101"}}),
+                           "cnmarc");
+    ASSERT_TRUE(w);
+    int dialogs = 0;
+    subtest::AnswerModal<frmuploadstatus>([&](frmuploadstatus& d) {
+        ++dialogs;
+        d.opbeditstatus[1]->click();
+        if (d.Frame2->isEnabled()) d.opblanguage[0]->click();
+        d.OKButton->click();
+    });
+    prompts.answer(vbYes);
+    ASSERT_TRUE(w->Form_KeyDown(Qt::Key_T, Qt::ControlModifier));
+    const QString update = server.waitForLine("update db=demo_cn", 20000);
+    EXPECT_TRUE(update.startsWith("update db=demo_cn action=2 ")) << update.toStdString() << "\n"
+                                                                 << prompts.messages().join('/').toStdString();
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(SubmissionSessionOf(*w).state.n_updateaction, 2);
+    EXPECT_EQ(SubmissionSessionOf(*w).state.str_hostcharset, "GBK");
+    ASSERT_TRUE(ztest::WaitFor([&] { return w->mnuSubmit->isVisible(); }, 20000));
+    w->UnloadSelf();
+    Settle();
+}
+
 // A wrong ISSN moved to $z and the returned control number are edits of the
 // grid: the rows show them and are marked, the record agrees, and 001 comes
 // right after the leader.
@@ -205,12 +256,74 @@ TEST_F(SubmitCommandTest, MovedIssnAndControlNumberAreGridEdits) {
 
     const QString number = FieldLine(w, "001").mid(5);
     EXPECT_TRUE(number.startsWith("CAL ")) << number.toStdString();
-    EXPECT_EQ(w->Mcolfield_allRecord.Item(2).id, "001");
+    EXPECT_EQ(w->state.Mcolfield_allRecord.Item(2).id, "001");
     EXPECT_EQ(g.TextMatrix(Row(w, "001"), 5), number);
     EXPECT_EQ(g.NodeByKey(g.GetTagNodeKey("001", 1))->image, "add");
     EXPECT_EQ(FieldLine(w, "099"), "099[  ]|a" + number);
     EXPECT_EQ(g.TextMatrix(Row(w, "099"), 5), "|a" + number);
     EXPECT_EQ(g.NodeByKey(g.GetTagNodeKey("099", 1))->image, "update");
+    w->UnloadSelf();
+    Settle();
+}
+
+// The remote login looks the default host up first and sets the union link
+// up for it; the notification link connects ZClient2 to the remembered
+// notification server, its step watched by Timer2, once a notification
+// check is registered.
+TEST_F(SubmitCommandTest, LoginsAndTheNotificationLinkSetUpTheirLinks) {
+    Formbm* w = OpenRecord(MakeRecord("cnmarc", {{"000", "", "nam0   "}, {"200", "1 ", "|a登录测试"}}), "cnmarc");
+    ASSERT_TRUE(w);
+    const SubmissionState& state = SubmissionSessionOf(*w).state;
+    DeleteSetting("d3950urodir", "defaulthost1\\", "hostname");
+    prompts.clear();
+    w->Toolbar1_ButtonClick("login");
+    EXPECT_EQ(prompts.messages(), QStringList{AppState().str_message.value(39)});
+    EXPECT_EQ(state.flag_loginonly, 0);
+    // The account question for that host, cancelled: no link is watched.
+    SaveSetting("d3950urodir", "defaulthost1\\", "hostname", "union");
+    SaveSetting(kAppMain, "Hosts\\union", "URL", "127.0.0.1");
+    SaveSetting(kAppMain, "Hosts\\union", "port", "1");
+    SaveSetting(kAppMain, "Hosts\\union", "version", "3");
+    QString caption;
+    subtest::AnswerModal<frmLogin>([&](frmLogin& dlg) {
+        caption = dlg.Label1()->text();
+        dlg.reject();
+    });
+    prompts.clear();
+    w->MenuItem("mnulogremote")->trigger();
+    Settle();
+    EXPECT_EQ(caption, "请输入union的用户名和口令:");
+    EXPECT_TRUE(prompts.messages().isEmpty());
+    EXPECT_EQ(state.flag_loginonly, 0);
+    EXPECT_EQ(w->ZClient1->Tag(), "3");
+    EXPECT_FALSE(w->Timer1->isActive());
+
+    // The notification link: not available without a notification check.
+    SaveSetting("D3950Urodir", "institution", "NotifyURL", "127.0.0.1");
+    SaveSetting("D3950Urodir", "institution", "NotifyPort", "1");
+    SaveSetting("D3950Urodir", "institution", "NotifyUsername", "notify");
+    RegisterNotificationService(nullptr);
+    prompts.clear();
+    w->Toolbar1_ButtonClick("viewnotify");
+    EXPECT_EQ(prompts.messages(), QStringList{"查看通知尚不可用。"});
+    EXPECT_TRUE(w->ZClient2->HostAddress().isEmpty());
+    EXPECT_FALSE(w->Timer2->isActive());
+
+    struct Silent : NotificationService {
+        void CheckInitAnswer(ZClient&, const QString&, NotificationPurpose) override {}
+    } check;
+    RegisterNotificationService(&check);
+    w->Toolbar1_ButtonClick("viewnotify");
+    RegisterNotificationService(nullptr);
+    EXPECT_EQ(w->ZClient2->HostAddress(), "127.0.0.1");
+    EXPECT_EQ(w->ZClient2->Port(), 1);
+    EXPECT_EQ(w->ZClient2->UserName(), "notify");
+    EXPECT_EQ(state.flag_notifycheck, -1);
+    EXPECT_EQ(SubmissionSessionOf(*w).Conversation(2).n_ticks, 0);
+    EXPECT_TRUE(w->Timer2->isActive());
+    EXPECT_EQ(w->Timer2->interval(), 60000);
+    w->ZClient2->Drop();
+    w->Timer2->stop();
     w->UnloadSelf();
     Settle();
 }
@@ -253,8 +366,8 @@ TEST_F(SubmitCommandTest, RemoteLogInAccountServesTheNextUpload) {
         if (dlg.isVisible()) dlg.done(QDialog::Rejected);
     });
     driver.start();
-    w->mnulogremote_Click();
-    ASSERT_TRUE(ztest::WaitFor([&] { return w->state.flag_loginonly == 0; }, 10000));
+    w->RunCommand(QStringLiteral("mnulogremote"));
+    ASSERT_TRUE(ztest::WaitFor([&] { return SubmissionSessionOf(*w).state.flag_loginonly == 0; }, 10000));
     ztest::Settle(100);
     EXPECT_EQ(logins, 1);
     EXPECT_EQ(caption, "请输入" + host + "的用户名和口令:");
@@ -347,9 +460,9 @@ TEST_F(SubmissionWindowScreenshots, UploadingAnswerAndLogIn) {
     SaveSetting(kAppMain, QStringLiteral("Hosts\\") + host, QStringLiteral("checkuser"), QStringLiteral("True"));
     SubmissionSession& session = SubmissionSessionOf(*w);
     session.SetIntervals(60000, 150);
-    w->state.flag_uploadtarget = {-1, 0, 0, 0, 0};
-    w->state.n_updateaction = 1;
-    ASSERT_TRUE(session.SendPreparedRecord(w->Mcolfield_allRecord));
+    SubmissionSessionOf(*w).state.flag_uploadtarget = {-1, 0, 0, 0, 0};
+    SubmissionSessionOf(*w).state.n_updateaction = 1;
+    ASSERT_TRUE(session.SendPreparedRecord(w->state.Mcolfield_allRecord));
     ASSERT_TRUE(ztest::WaitFor([&] { return panel2->text().endsWith("连接成功"); }));
     EXPECT_EQ(panel2->text(), "127.0.0.1连接成功");
     EXPECT_FALSE(w->mnuSubmit->isVisible());
@@ -385,7 +498,7 @@ TEST_F(SubmissionWindowScreenshots, UploadingAnswerAndLogIn) {
         Snap(dlg, QStringLiteral("submission-login.png"));
         dlg.reject();
     });
-    w->mnulogremote_Click();
+    w->RunCommand(QStringLiteral("mnulogremote"));
     Settle();
     EXPECT_EQ(caption, "请输入" + host + "的用户名和口令:");
     w->UnloadSelf();

@@ -24,8 +24,6 @@
 #include "update/ui/frmConTimePut.h"
 #include "update/ui/search_window_update.h"
 #include "update/update_window.h"
-#include "authority/authority_upload.h"
-#include "editorwindow/editor_command_registry.h"
 #include "search/notification_service.h"
 
 #include <QAction>
@@ -484,8 +482,6 @@ TEST_F(NotifyLinkTest, TheApplicationInstallsTheWindowsAndServices) {
     SetUpdateWindowFactory(nullptr);
     WireApplication();
     EXPECT_TRUE(CreateUpdateWindow() != nullptr);
-    EXPECT_TRUE(static_cast<bool>(EditorServices().checkNotifications));
-    EXPECT_TRUE(static_cast<bool>(AuthorityUploadNotificationCheck()));
     NotificationService* service = RegisteredNotificationService();
     ASSERT_TRUE(service);
     // A search window made now hands the service to its conversations.

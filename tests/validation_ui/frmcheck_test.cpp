@@ -54,7 +54,7 @@ protected:
     }
     // The checker over the window's working record, as the local save runs it.
     int CheckMarc(Formbm& w, int readflag, const QString& checkstr) {
-        return ::CheckMarc(w.Mcolfield_allRecord, w.Ms_marcstring, readflag, checkstr);
+        return ::CheckMarc(w.state.Mcolfield_allRecord, w.state.Ms_marcstring, readflag, checkstr);
     }
     ScopedScriptedPrompts prompts;
 };
@@ -162,7 +162,7 @@ TEST_F(RuleCheckWindow, CheckRecordRunsTheTickedBoxesOverTheWindowsRecord) {
 TEST_F(RuleCheckWindow, CnmarcSkipsThePositionValuesAndRunsTheConditionalOnes) {
     Formbm* w = OpenRecord(CleanCnBook(), "cnmarc");
     ASSERT_TRUE(w);
-    ASSERT_EQ(w->Ms_marcstring, "cnmarc");
+    ASSERT_EQ(w->state.Ms_marcstring, "cnmarc");
     frmcheck dlg(w);
     for (int i = 0; i < 5; ++i) dlg.Checks()[i]->setChecked(i == 2 || i == 3);
     prompts.clear();
@@ -170,7 +170,7 @@ TEST_F(RuleCheckWindow, CnmarcSkipsThePositionValuesAndRunsTheConditionalOnes) {
     EXPECT_EQ(prompts.messages(), QStringList({"暂不能检测", "位间约束检测正确"}));
 
     // A date 2 under "d": family 4 reports it.
-    w->Mcolfield_allRecord = BuildRecord("cnmarc", {{"100", "  ", "|a20010101d19992000ekmy0chiy0110    ea"}});
+    w->state.Mcolfield_allRecord = BuildRecord("cnmarc", {{"100", "  ", "|a20010101d19992000ekmy0chiy0110    ea"}});
     prompts.clear();
     dlg.Command3_Click();
     ASSERT_EQ(prompts.messages().size(), 2);

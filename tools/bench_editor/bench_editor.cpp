@@ -85,7 +85,7 @@ void BM_OpenRecordFile(benchmark::State& state) {
             state.SkipWithError("the editor did not open");
             break;
         }
-        if (w->Mcolfield_allRecord.count() == 0) {
+        if (w->state.Mcolfield_allRecord.count() == 0) {
             RecordFileCommands commands(*w, *w);
             if (commands.ReadRecordFileAs(env.file) != -1) {
                 state.SkipWithError("the file was not read");
@@ -96,7 +96,7 @@ void BM_OpenRecordFile(benchmark::State& state) {
         QApplication::processEvents();
         state.PauseTiming();
         rows = w->state.grid.Rows() - 1;
-        if (w->Mcolfield_allRecord.count() != env.firstCount) {
+        if (w->state.Mcolfield_allRecord.count() != env.firstCount) {
             state.SkipWithError("the first record was not shown whole");
             break;
         }

@@ -119,7 +119,7 @@ void BM_DeleteField(benchmark::State& state) {
     if (!env.w) return state.SkipWithError("no editor window");
     Formbm& w = *env.w;
     RecordGrid& g = w.state.grid;
-    const int fields = w.Mcolfield_allRecord.count();
+    const int fields = w.state.Mcolfield_allRecord.count();
     for (auto _ : state) {
         state.PauseTiming();
         MakeFieldCurrent(w, QStringLiteral("606"), 40);
@@ -134,7 +134,7 @@ void BM_DeleteField(benchmark::State& state) {
         QApplication::processEvents();
         state.ResumeTiming();
     }
-    state.counters["fields_after"] = w.Mcolfield_allRecord.count();
+    state.counters["fields_after"] = w.state.Mcolfield_allRecord.count();
     state.counters["fields_before"] = fields;
     state.counters["rows"] = g.Rows() - 1;
 }
@@ -144,7 +144,7 @@ void BM_PasteField(benchmark::State& state) {
     Environment& env = Env();
     if (!env.w) return state.SkipWithError("no editor window");
     Formbm& w = *env.w;
-    const int fields = w.Mcolfield_allRecord.count();
+    const int fields = w.state.Mcolfield_allRecord.count();
     MakeFieldCurrent(w, QStringLiteral("701"), 30);
     w.pop_copy_Click();
     for (auto _ : state) {
@@ -161,7 +161,7 @@ void BM_PasteField(benchmark::State& state) {
         QApplication::processEvents();
         state.ResumeTiming();
     }
-    state.counters["fields_after"] = w.Mcolfield_allRecord.count();
+    state.counters["fields_after"] = w.state.Mcolfield_allRecord.count();
     state.counters["fields_before"] = fields;
 }
 BENCHMARK(BM_PasteField)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

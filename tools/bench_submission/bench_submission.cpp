@@ -25,6 +25,7 @@
 #include "platform/process_state.h"
 #include "platform/settings_store.h"
 #include "platform/user_prompts.h"
+#include "search/notification_service.h"
 #include "search/zclient.h"
 #include "seed/seed_defaults.h"
 #include "shell/ui/MDIMainForm.h"
@@ -111,7 +112,7 @@ struct World {
         RegisterWindowCommands();
         // The demo server's notification would open the notification list
         // (a web page) on the first init: not part of the submission.
-        EditorServices().checkNotifications = nullptr;
+        RegisterNotificationService(nullptr);
         SetPrompts(&prompts);
         frame = std::make_unique<MDIMainForm>();
         frame->resize(1280, 800);

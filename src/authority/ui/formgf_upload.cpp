@@ -1,6 +1,7 @@
 // The authority window's upload: the window's side of AuthorityUpload.
 #include "authority/authority_upload.h"
 #include "authority/ui/Formgf.h"
+#include "search/notification_service.h"
 #include "submission/ui/frmuploadstatus.h"
 
 #include <QLabel>
@@ -21,9 +22,7 @@ void Formgf::BuildUpload() {
     window.setStatusText = [this](int panel, const QString& text) {
         (panel == 1 ? statusPanel1 : statusPanel2)->setText(text);
     };
-    window.checkNotifications = [](ZClient& client, const QString& infoText, bool manual) {
-        if (const AuthorityNotificationCheck& check = AuthorityUploadNotificationCheck()) check(client, infoText, manual);
-    };
+    window.notifications = RegisteredNotificationService();
     upload = new AuthorityUpload(*editor, std::move(window), nullptr, Timer1, this);
     ZClient1 = upload->ZClient1;
 }

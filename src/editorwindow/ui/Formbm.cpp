@@ -15,6 +15,7 @@
 #include "platform/message_tables.h"
 #include "platform/process_state.h"
 #include "platform/settings_store.h"
+#include "platform/twips.h"
 #include "platform/user_prompts.h"
 #include "search/zclient.h"
 #include "shell/ui/MDIMainForm.h"
@@ -22,9 +23,11 @@
 
 #include <QAction>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QTableView>
@@ -102,6 +105,44 @@ void Formbm::SetStatusText(const QString& text) { StatusBar1->showMessage(text);
 void Formbm::ShowCheckReport(const QString& report) { ::ShowCheckReport(*this, report); }
 
 void Formbm::HideCheckReport() { picJian->hide(); }
+
+void Formbm::SetMenuItemVisible(const QString& name, bool visible) {
+    if (QAction* a = MenuItem(name)) a->setVisible(visible);
+}
+
+void Formbm::SetToolButtonEnabled(const QString& key, bool enabled) {
+    if (QAction* a = ToolButton(key)) a->setEnabled(enabled);
+}
+
+// The icon stands at the right of the status bar, beside the link panel:
+// the toolbar is wider than the window at every usual size, and its right
+// end lies in the overflow menu, where a blinking icon would never be seen.
+void Formbm::MakeLinkStatus() {
+    if (m_linkPanel || !StatusBar1) return;
+    m_linkPanel = new QLabel(StatusBar1);
+    m_linkPanel->setObjectName(QStringLiteral("StatusPanel2"));
+    StatusBar1->addPermanentWidget(m_linkPanel);
+    m_linkIcon = new QLabel(StatusBar1);
+    m_linkIcon->setObjectName(QStringLiteral("Image2"));
+    m_linkIcon->setFixedSize(TwipsToPixels(375), TwipsToPixels(285));
+    m_linkIcon->setScaledContents(true);
+    StatusBar1->addPermanentWidget(m_linkIcon);
+}
+
+void Formbm::SetLinkStatusText(const QString& text) {
+    MakeLinkStatus();
+    if (m_linkPanel) m_linkPanel->setText(text);
+}
+
+// The picture is read from the program folder each time.
+void Formbm::ShowLinkIcon(const QString& fileName) {
+    MakeLinkStatus();
+    if (!m_linkIcon) return;
+    const QPixmap picture(AppState().str_apppath + fileName);
+    if (picture.isNull()) return;
+    m_linkIcon->setPixmap(picture);
+    m_linkIcon->setProperty("iconFile", fileName);
+}
 
 bool Formbm::HasSpecialCharSets() {
     try {
@@ -202,7 +243,7 @@ void Formbm::Form_Load() {
         const QString last = GetSetting(s.str_appname, QStringLiteral("lastfile"), QStringLiteral("lastfile1"));
         if (!last.isEmpty()) ShowLastFile(last);
 
-        const bool cn = Ms_marcstring == QStringLiteral("cnmarc");
+        const bool cn = state.Ms_marcstring == QStringLiteral("cnmarc");
         ToolButton(QStringLiteral("createrelative"))->setVisible(cn);
         ToolButton(QStringLiteral("createrelative"))->setEnabled(cn);
         QFont f = fg3->font();
@@ -232,7 +273,7 @@ QString Formbm::GetMarcFormatName() const { return ::GetMarcFormatName(state.n_m
 void Formbm::AfterRecordLoaded() {
     DeriveMaterialAndLanguage(state);
     if (state.flag_gridedit == 0) mnufullscreen_Click();
-    setWindowTitle(CaptionWithKind(windowTitle(), QStringLiteral(" ") + GetMaterialCode() + QStringLiteral("-") + Ms_marcstring));
+    setWindowTitle(CaptionWithKind(windowTitle(), QStringLiteral(" ") + GetMaterialCode() + QStringLiteral("-") + state.Ms_marcstring));
     PlacePicJian();
 }
 
@@ -294,7 +335,8 @@ bool Formbm::CommitBeforeSave() {
 bool Formbm::Form_QueryUnload() {
     state.flag_closing = -1;
     QString question;
-    if (state.flag_session1 == -1 || state.flag_session2 == -1) {
+    const auto& uploading = EditorServices().uploadInProgress;
+    if (uploading && uploading(*this)) {
         question = QStringLiteral("现正在上载,是否退出");
     } else {
         // FinishCellEdit first; a window holding unsaved edits asks the
@@ -326,7 +368,7 @@ void Formbm::Form_Unload() {
 }
 
 bool Formbm::WriteRecordFile(const QString& path, int append, bool asText) {
-    const bool written = SaveRecordFile(Mcolfield_allRecord, Ms_marcstring, state.n_language, path, append, asText);
+    const bool written = SaveRecordFile(state.Mcolfield_allRecord, state.Ms_marcstring, state.n_language, path, append, asText);
     if (written) {
         ShowLastFile(path);
         state.str_filename = path;

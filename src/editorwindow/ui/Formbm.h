@@ -60,12 +60,6 @@ public:
     // the grid and tree model that fg3 and tvwdb show.
     EditorFormState state;
 
-    // Public members, by the names the other windows read them.
-    QString& Ms_marcstring = state.Ms_marcstring;              // "usmarc", "cnmarc" or "mckmarc"
-    colfield& Mcolfield_allRecord = state.Mcolfield_allRecord;  // the working record
-    colfield& aatempfield = state.aatempfield;                  // a field under authority lookup
-    int& MarcClass = state.MarcClass;                           // class of a handed-over record
-
     // Writes the working record to a file (ISO 2709 or text, in the encoding
     // the extension names; append -1 adds to the end), then reports the file,
     // remembers it as the last file and shows it in the File menu.  The grid
@@ -74,9 +68,6 @@ public:
 
     // Shows "&1 " + path in the File menu's last-file entry.
     void ShowLastFile(const QString& path);
-
-    // The rows and nodes that the grid and tree show.
-    RecordGrid& recordGrid = state.grid;
 
     // Controls.
     QTableView* fg3 = nullptr;      // record grid
@@ -166,12 +157,10 @@ public:
     void mnuFileLoad_Click();
     void mnuselect_Click();
     void mnuExit_Click();
-    void mnulogremote_Click();
     void mnuloglocale_Click();
     void mnumemo_Click();
     void mnuhelptopic_Click();
     void createpyzd_Click();
-    void viewnotify_Click();
 
     QList<QMenu*> OwnMenus() const override;
 
@@ -196,6 +185,10 @@ public:
     void ShowCheckReport(const QString& report) override;
     void HideCheckReport() override;
     EditorWindowLinks Links() override { return {ZClient1, ZClient2, Timer1, Timer2}; }
+    void SetMenuItemVisible(const QString& name, bool visible) override;
+    void SetToolButtonEnabled(const QString& key, bool enabled) override;
+    void SetLinkStatusText(const QString& text) override;
+    void ShowLinkIcon(const QString& fileName) override;
 
     // ---- EditorView: what the grid logic asks of the window.
     void MoveCursor(int row, int col) override;
@@ -328,6 +321,11 @@ private:
     void ResumeCaret();
     // Hides the special-character commands when they are not offered.
     void HideSpecialCharsUnlessOffered();
+    // The status bar's link panel and connection icon (Image2), made with
+    // their first use.
+    void MakeLinkStatus();
+    QPointer<QLabel> m_linkPanel;
+    QPointer<QLabel> m_linkIcon;
     // Per-window state of other subsystems (EditorWindowContext::Attached);
     // the destructor clears it before anything else of the window goes.
     WindowAttachments m_attachments;

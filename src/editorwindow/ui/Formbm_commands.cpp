@@ -18,14 +18,12 @@
 #include "platform/twips.h"
 #include "platform/user_prompts.h"
 #include "records/field_lookup.h"
-#include "search/search_session.h"
 #include "search/zclient.h"
 #include "shell/ui/MDIMainForm.h"
 #include "shell/ui/frmAbout.h"
 #include "shell/ui/frmLogin.h"
 #include "shell/ui/frmcolor.h"
 #include "shell/ui/window_openers.h"
-#include "update/notifications.h"
 
 #include <QAction>
 #include <QLabel>
@@ -221,11 +219,9 @@ void Formbm::BuildCommands() {
     commands[QStringLiteral("mnumoddefault")] = [this] { SetDefaultTemplate(*this); };
 
     // Options.
-    commands[QStringLiteral("mnulogremote")] = [this] { mnulogremote_Click(); };
     commands[QStringLiteral("mnuloglocale")] = [this] { mnuloglocale_Click(); };
     commands[QStringLiteral("mnumemo")] = [this] { mnumemo_Click(); };
     commands[QStringLiteral("createpyzd")] = [this] { createpyzd_Click(); };
-    commands[QStringLiteral("viewnotify")] = [this] { viewnotify_Click(); };
 
     // Settings.
     commands[QStringLiteral("mnuOptionSetting")] = [this] {
@@ -312,51 +308,6 @@ bool Formbm::HasUserManagerRight() {
     return true;
 }
 
-// ---- Remote login and the notification link.
-
-void Formbm::mnulogremote_Click() {
-    const auto& configure = EditorServices().configureUploadClient;
-    if (!configure) {
-        SayNotAvailable(QStringLiteral("登录远程服务器"));
-        return;
-    }
-    const QString host = GetSetting(QStringLiteral("d3950urodir"), QStringLiteral("defaulthost1\\"), QStringLiteral("hostname"));
-    if (host.isEmpty()) {
-        MsgBox(Message(39), vbOKOnly);
-        fg3->setFocus();
-        return;
-    }
-    state.flag_loginonly = -1;
-    if (!configure(*this, host)) return;
-    ZClient1->setTag(QStringLiteral("0"));
-    ZClient1->Connect();
-    Timer1->stop();
-    Timer1->start();
-}
-
-void Formbm::viewnotify_Click() {
-    // The link's answers are handled by the submission's handlers and shown
-    // by the notification list; without them the link is not opened.
-    const EditorWindowServices& services = EditorServices();
-    if (!services.connectLinks || !services.checkNotifications) {
-        SayNotAvailable(QStringLiteral("查看通知"));
-        return;
-    }
-    // The remembered notification server; its password is the stored one or,
-    // when its host keeps none, the one held for this run.
-    const NotifyServer server = ReadNotifyServer();
-    ZClient2->setHostAddress(server.url);
-    ZClient2->setPort(server.port.trimmed().toInt());
-    ZClient2->setUserName(server.userName);
-    ZClient2->setPassword(server.password);
-    ApplyProxySettings(*ZClient2);
-    state.flag_notifycheck = -1;
-    Timer2->stop();
-    Timer2->start();
-    state.n_timer2ticks = 0;
-    ZClient2->Connect();
-}
-
 // ---- Exit, memo, help.
 
 void Formbm::mnuExit_Click() {
@@ -403,8 +354,8 @@ void Formbm::createpyzd_Click() {
 
 bool Formbm::MarkUpdateSubmission() {
     FinishCellEdit();
-    colfield& rec = Mcolfield_allRecord;
-    const int index = LocateFieldIndex(rec, QStringLiteral("099"), Ms_marcstring, -1, QString());
+    colfield& rec = state.Mcolfield_allRecord;
+    const int index = LocateFieldIndex(rec, QStringLiteral("099"), state.Ms_marcstring, -1, QString());
     if (index < 1) return false;
     field& f = rec.Item(index);
     if (f.subfields) {

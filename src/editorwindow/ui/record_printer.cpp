@@ -131,7 +131,7 @@ bool RecordPrinter::EndDoc() {
 void PrintWindowRecord(Formbm& w, const RecordPrintOptions& options) {
     RecordPrinter printer(options);
     printer.SetPrinterFont();
-    printer.PrintRecord(w.Mcolfield_allRecord, QString(), QString());
+    printer.PrintRecord(w.state.Mcolfield_allRecord, QString(), QString());
     if (printer.EndDoc()) MsgBox(QStringLiteral("打印正确提交"), vbOKOnly, ProductTitle());
     w.fg3->setFocus();
 }

@@ -136,8 +136,8 @@ void SaveTemplate(Formbm& w) {
 void SaveAsTemplate(Formbm& w) {
     w.FinishCellEdit();
     QString filter;
-    if (w.Ms_marcstring == QLatin1String("usmarc")) filter = QStringLiteral("usmarc record unicode Text (*.umu)");
-    else if (w.Ms_marcstring == QLatin1String("cnmarc")) filter = QStringLiteral("cnmarc record unicode Text (*.cmu)");
+    if (w.state.Ms_marcstring == QLatin1String("usmarc")) filter = QStringLiteral("usmarc record unicode Text (*.umu)");
+    else if (w.state.Ms_marcstring == QLatin1String("cnmarc")) filter = QStringLiteral("cnmarc record unicode Text (*.cmu)");
     auto name = Prompts().SaveFileName(QString(), filter, AppState().str_apppath + QStringLiteral("module"));
     if (!name || name->isEmpty()) return;
     if (QFileInfo::exists(*name) &&

@@ -10,7 +10,6 @@
 #include "platform/user_prompts.h"
 #include "submission/drop_empty_fields.h"
 #include "submission/ui/frmuploadstatus.h"
-#include "submission/upload_targets.h"
 #include "validation/rule_checker.h"
 
 extern const QString kNotSavedAfterRuleCheck;
@@ -19,7 +18,6 @@ const QString kNotSavedAfterRuleCheck = QStringLiteral("记录未通过约束检
 void SaveToLocalDb(EditorWindowContext& w) {
     ProcessState& s = AppState();
     EditorFormState& st = w.FormState();
-    ReadUploadTargets(st.flag_uploadtarget);
 
     // The save keeps the database it began with, should the user switch files
     // while the dialog is open.
@@ -43,8 +41,6 @@ void SaveToLocalDb(EditorWindowContext& w) {
     if (!dialog.okflag) return;
     const LocalSaveChoice choice =
         LocalSaveChoiceOf(dialog.opbeditstatusflag, dialog.opbfinishstatusflag, dialog.opblanguageflag);
-    st.n_updateaction = choice.updateAction;
-    st.str_hostcharset = choice.charset;
 
     // The rule checker has shown its report when it refuses the record; the
     // cataloguer is then told that nothing was stored, since the report

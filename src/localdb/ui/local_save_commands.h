@@ -9,9 +9,9 @@ class EditorWindowContext;
 // Said after the rule checker's report when it refuses the record.
 extern const QString kNotSavedAfterRuleCheck;
 
-// The whole save of the window's record: reads the upload targets, presets
-// and shows "上载状态设置", takes its answers into n_updateaction and
-// str_hostcharset, runs the rule checker, then the core save
+// The whole save of the window's record: presets and shows "上载状态设置"
+// (a submission that saves first takes its confirmed answers for the
+// upload), runs the rule checker, then the core save
 // (localdb/local_save.h) on db_local.  Afterwards the window holds the row's
 // number (n_recordid) and the user's id (str_editid).
 void SaveToLocalDb(EditorWindowContext& window);

@@ -74,9 +74,10 @@ void ReportLineCommand(EditorWindowContext& w) {
 std::optional<OverwriteTarget> CurrentOverwriteTarget(EditorWindowContext* self) {
     MDIMainForm* frame = MainFrame();
     if (!frame || !frame->unionEditor) return std::nullopt;
-    Formbm* target = frame->unionEditor;
-    if (static_cast<EditorWindowContext*>(target) == self || target->Unloaded()) return std::nullopt;
-    return OverwriteTarget{target->Tag(), &target->Mcolfield_allRecord, target->Ms_marcstring, target->MarcClass};
+    Formbm* window = frame->unionEditor;
+    EditorWindowContext& target = *window;
+    if (&target == self || window->Unloaded()) return std::nullopt;
+    return OverwriteTarget{window->Tag(), &target.Record(), target.MarcType(), target.FormState().MarcClass};
 }
 
 void OverwriteCommand(EditorWindowContext& w) {
@@ -91,8 +92,7 @@ void OverwriteCommand(EditorWindowContext& w) {
         });
     // However the command ended (done, refused or cancelled), the keyboard
     // is back on the record grid.
-    if (auto* f = qobject_cast<Formbm*>(w.DialogParent()))
-        if (f->fg3) f->fg3->setFocus();
+    w.FocusGrid();
 }
 
 void HelpMarcCommand(EditorWindowContext& w) {

@@ -6,50 +6,30 @@
 #include "editorwindow/editor_command_registry.h"
 #include "editorwindow/editor_window_context.h"
 #include "editorwindow/template_chooser.h"
-#include "editorwindow/ui/Formbm.h"
 #include "editorwindow/ui/Formselmodule.h"
 #include "platform/process_state.h"
 #include "shell/ui/frmLogin.h"
-#include "submission/record_reading.h"
+#include "localdb/local_save.h"
+#include "platform/command_registry.h"
+#include "records/marc_view.h"
+#include "search/notification_service.h"
 #include "submission/submission_session.h"
 #include "submission/ui/FormRepDlg.h"
 #include "submission/ui/duplicate_download.h"
 #include "submission/ui/frmuploadstatus.h"
 #include "submission/ui/submission_commands.h"
+#include "update/notifications.h"
 
-#include "platform/twips.h"
-
-#include <QAction>
-#include <QPixmap>
-#include <QPointer>
-#include <QStatusBar>
-#include <QToolBar>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTableView>
 
 namespace {
 
 // The editor window as the upload session sees it.
 class EditorSubmissionHost : public SubmissionHost {
 public:
-    explicit EditorSubmissionHost(EditorWindowContext& w)
-        : m_w(w), m_rows(w.Grid(), w.Record()) {
-        // The connection icon and the link panel of the status bar belong
-        // to the window's upload links.  The icon stands at the right of the
-        // status bar, beside the link panel: the editor's toolbar is wider
-        // than the window at every usual size, and its right end lies in the
-        // overflow menu, where a blinking icon would never be seen.
-        Formbm* f = Window();
-        if (!f || !f->StatusBar1) return;
-        m_panel2 = new QLabel(f->StatusBar1);
-        m_panel2->setObjectName(QStringLiteral("StatusPanel2"));
-        f->StatusBar1->addPermanentWidget(m_panel2);
-        m_image2 = new QLabel(f->StatusBar1);
-        m_image2->setObjectName(QStringLiteral("Image2"));
-        m_image2->setFixedSize(TwipsToPixels(375), TwipsToPixels(285));
-        m_image2->setScaledContents(true);
-        f->StatusBar1->addPermanentWidget(m_image2);
+    explicit EditorSubmissionHost(EditorWindowContext& w) : m_w(w), m_rows(w.Grid(), w.Record()) {
+        // The connection icon shows from the window's start.
         ShowIcon(QStringLiteral("ravozo.ico"));
     }
 
@@ -57,36 +37,25 @@ public:
     colfield& ServerRecord() override { return m_w.FormState().col_serverrecord; }
     colfield& OriginalRecord() override { return m_w.FormState().col_origrecord; }
     QString MarcFormat() const override { return m_w.FormState().Ms_marcstring; }
+    int& Language() override { return m_w.FormState().n_language; }
+    int& Material() override { return m_w.FormState().n_material; }
+    int& Subtype() override { return m_w.FormState().n_subm; }
+    QString& CheckReport() override { return m_w.FormState().str_checkreport; }
+    bool Overwritten() override { return m_w.FormState().flag_overwritten == -1; }
+    void EndGridEditing() override { m_w.FormState().flag_editing = 0; }
     void SetSubmitControls(bool enabled) override {
-        Formbm* f = Window();
-        if (!f) return;
-        if (f->mnuSubmit) f->mnuSubmit->setVisible(enabled);
-        for (const char* key : {"submit", "login"})
-            if (QAction* a = f->ToolButton(QString::fromLatin1(key))) a->setEnabled(enabled);
+        m_w.SetMenuItemVisible(QStringLiteral("mnuSubmit"), enabled);
+        for (const char* key : {"submit", "login"}) m_w.SetToolButtonEnabled(QString::fromLatin1(key), enabled);
     }
-    void SetViewNotifyEnabled(bool enabled) override {
-        if (Formbm* f = Window())
-            if (QAction* a = f->ToolButton(QStringLiteral("viewnotify"))) a->setEnabled(enabled);
-    }
+    void SetViewNotifyEnabled(bool enabled) override { m_w.SetToolButtonEnabled(QStringLiteral("viewnotify"), enabled); }
     // Panel 1 (the state) is the window's status text; panel 2 (the link)
-    // is the upload links' own panel.
+    // is the status bar's link panel.
     void SetStatusText(int panel, const QString& text) override {
         if (panel == 1) m_w.SetStatusText(text);
-        else if (m_panel2) m_panel2->setText(text);
+        else m_w.SetLinkStatusText(text);
     }
-    // The picture is read from the program folder each time; a missing or
-    // unreadable one leaves the picture shown.
-    void ShowIcon(const QString& fileName) override {
-        if (!m_image2) return;
-        const QPixmap picture(AppState().str_apppath + fileName);
-        if (picture.isNull()) return;
-        m_image2->setPixmap(picture);
-        m_image2->setProperty("iconFile", fileName);
-    }
-    void FocusGrid() override {
-        if (Formbm* f = Window())
-            if (f->fg3) f->fg3->setFocus();
-    }
+    void ShowIcon(const QString& fileName) override { m_w.ShowLinkIcon(fileName); }
+    void FocusGrid() override { m_w.FocusGrid(); }
     // 001 and 099 take the number through the editor's field edits, so grid,
     // tree and record agree and the rows are marked as updated.  A record
     // without 001 gets it at the first field after the leader; without 099
@@ -120,7 +89,7 @@ public:
         if (!at099) return;
         makeCurrent(at099);
         const colfield& record = m_w.Record();
-        if (!FirstField(record, QStringLiteral("099"))) {
+        if (!MarcRecordView(record).field("099")) {
             edits.SetFieldValue(QStringLiteral("099"), QStringLiteral("|a"), number, QStringLiteral("addnewfield"), 1,
                                 at099->Key(), QStringLiteral("  "));
             return;
@@ -128,8 +97,16 @@ public:
         edits.SetFieldValue(QStringLiteral("099"), QString(), ControlNumber099(record, number),
                             QStringLiteral("controlnumber"), 1, at099->Key(), QStringLiteral("  "));
     }
-    void SaveToLocalDb() override {
+    // The local save shows the shared upload options dialog; its answers
+    // count only when it was confirmed in this run of the save.
+    std::optional<UploadOptionsAnswer> SaveToLocalDb() override {
+        frmuploadstatus& dialog = frmuploadstatus::Instance();
+        dialog.okflag = false;
         EditorCommandRegistry().RunOrSayNotAvailable(QStringLiteral("savetodb"), m_w, QStringLiteral("保存到本地库"));
+        if (!dialog.okflag) return std::nullopt;
+        const LocalSaveChoice choice =
+            LocalSaveChoiceOf(dialog.opbeditstatusflag, dialog.opbfinishstatusflag, dialog.opblanguageflag);
+        return UploadOptionsAnswer{choice.updateAction, choice.charset};
     }
     std::optional<std::pair<QString, QString>> AskRemoteLogin(const QString& caption, const QString& user) override {
         frmLogin& dlg = frmLogin::Instance();
@@ -143,9 +120,6 @@ public:
         dlg.ShowModal(LoginMode::Remote);
         if (!dlg.connectflag) return std::nullopt;
         return std::make_pair(AppState().str_remoteuser, AppState().str_remotepassword);
-    }
-    void CheckNotifications(ZClient& client, const QString& infoText, bool showList) override {
-        if (const auto& check = EditorServices().checkNotifications) check(m_w, client, infoText, showList);
     }
     SourceFieldsWindow SourceWindow() override { return SourceFieldsWindowOf(m_w); }
     void FinishCellEdit() override { m_w.FinishCellEdit(); }
@@ -198,21 +172,18 @@ public:
         if (g.Row() >= 0 && g.Row() < g.Rows()) g.SetCellEditMark(g.Row(), g.Col(), 0);
         g.ShowRecord(0);
         m_w.FormState().flag_haverecord = -1;
-        if (Formbm* f = Window()) f->AfterRecordLoaded();
+        m_w.AfterRecordLoaded();
     }
 
 private:
-    Formbm* Window() { return qobject_cast<Formbm*>(m_w.DialogParent()); }
     EditorWindowContext& m_w;
-    QPointer<QLabel> m_image2;  // Image2: the connection icon
-    QPointer<QLabel> m_panel2;  // panel 2 of the status bar: the link's state
     GridValidationRows m_rows;
 };
 
 // One session a window, with its window side.
 struct EditorSubmission {
     explicit EditorSubmission(EditorWindowContext& w)
-        : host(w), session(host, SubmissionVars::Of(w.FormState()), LinksOf(w)) {}
+        : host(w), session(host, LinksOf(w), RegisteredNotificationService()) {}
     static SubmissionLinks LinksOf(EditorWindowContext& w) {
         const EditorWindowLinks links = w.Links();
         return {links.upload, links.notification, links.uploadWatchdog, links.notificationWatchdog};
@@ -221,16 +192,32 @@ struct EditorSubmission {
     SubmissionSession session;
 };
 
+// 查看通知: the notification link to the remembered notification server;
+// its password is the stored one or, when its host keeps none, the one held
+// for this run.  Without a notification check the link is not opened.
+void OpenNotificationLink(EditorWindowContext& w) {
+    if (!RegisteredNotificationService()) {
+        SayNotAvailable(QStringLiteral("查看通知"));
+        return;
+    }
+    const NotifyServer server = ReadNotifyServer();
+    SubmissionSessionOf(w).OpenNotificationLink(server.url, server.port.trimmed().toInt(),
+                                                {server.userName, server.password});
+}
+
 }  // namespace
 
 SubmissionSession& SubmissionSessionOf(EditorWindowContext& w) { return w.Attached<EditorSubmission>().session; }
 
 void RegisterSubmitCommand() {
-    EditorCommandRegistry().Register(QStringLiteral("mnuSubmit"), [](EditorWindowContext& w) { SubmissionSessionOf(w).Submit(); });
-    // The window's links answer to the session from the window's start; the
-    // remote log-in sets the union link up through it.
+    EditorCommands& r = EditorCommandRegistry();
+    r.Register(QStringLiteral("mnuSubmit"), [](EditorWindowContext& w) { SubmissionSessionOf(w).Submit(); });
+    r.Register(QStringLiteral("mnulogremote"), [](EditorWindowContext& w) { SubmissionSessionOf(w).LogInRemote(); });
+    r.Register(QStringLiteral("viewnotify"), [](EditorWindowContext& w) { OpenNotificationLink(w); });
+    // The window's links answer to the session from the window's start.
     EditorServices().connectLinks = [](EditorWindowContext& w) { SubmissionSessionOf(w); };
-    EditorServices().configureUploadClient = [](EditorWindowContext& w, const QString& host) {
-        return SubmissionSessionOf(w).ConfigureUploadClient(host) == -1;
+    EditorServices().uploadInProgress = [](EditorWindowContext& w) {
+        const EditorSubmission* s = w.FindAttached<EditorSubmission>();
+        return s && s->session.Uploading();
     };
 }
