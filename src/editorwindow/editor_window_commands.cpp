@@ -3,19 +3,18 @@
 namespace {
 
 EditorMenuItem Top(const char* name, const char* caption, int res) {
-    return {QString(), QString::fromUtf8(name), QString::fromUtf8(caption), res, false, false, false};
+    return {QString(), QString::fromUtf8(name), QString::fromUtf8(caption), res, false, false, false, QString()};
 }
 
 EditorMenuItem Item(const char* menu, const char* name, const char* caption, int res = 0, bool hidden = false,
                     bool sepBefore = false, bool submenu = false) {
     return {QString::fromUtf8(menu), QString::fromUtf8(name), QString::fromUtf8(caption), res, hidden, sepBefore,
-            submenu};
+            submenu, QString()};
 }
 
-}  // namespace
 
-const QList<EditorMenuItem>& EditorMenuItems() {
-    static const QList<EditorMenuItem> items = {
+QList<EditorMenuItem> MenuItems() {
+    return {
         Top("mnuFile", "文件(&F)", 2001),
         Item("mnuFile", "mnunewquery", "新建查询", 2002),
         Item("mnuFile", "mnudefault", "原编(缺省模板)"),
@@ -75,11 +74,10 @@ const QList<EditorMenuItem>& EditorMenuItems() {
         Item("mnuhelp", "mnuhelptopic", "帮助主题", 2052),
         Item("mnuhelp", "mnuabout", "关于Brelmio"),
     };
-    return items;
 }
 
-const QList<EditorToolKey>& EditorToolbarKeys() {
-    static const QList<EditorToolKey> keys = {
+QList<EditorToolKey> ToolbarKeys() {
+    return {
         {"load", "打开记录", "open", "load"},
         {"savetodb", "存入客户端临时库", "localedb", "savetodb"},
         {"submit", "提交", "submit", "mnuSubmit"},
@@ -108,15 +106,14 @@ const QList<EditorToolKey>& EditorToolbarKeys() {
         {"ReportRecord", "问题报告", "ReportRecord", "ReportRecord"},
         {"DelRecord", "删除记录请求", "DelRecord", "DelRecord"},
     };
-    return keys;
 }
 
-const QList<EditorPopupItem>& EditorPopupItems() {
+QList<EditorPopupItem> PopupItems() {
     auto item = [](const char* name, const char* caption, int res, const char* command) {
         return EditorPopupItem{QString::fromUtf8(name), QString::fromUtf8(caption), res, QString::fromUtf8(command), false};
     };
     auto line = [](const char* name) { return EditorPopupItem{QString::fromUtf8(name), QString(), 0, QString(), true}; };
-    static const QList<EditorPopupItem> items = {
+    return {
         item("pop_addzd", "增加字段(&A)", 2061, "pop_addzd"),
         item("pop_addsubzd", "增加子字段(&S)", 2062, "pop_addsubzd"),
         item("pop_delete", "删除(&D)", 2063, "pop_delete"),
@@ -132,14 +129,13 @@ const QList<EditorPopupItem>& EditorPopupItems() {
         line("pop_line24"),
         item("pop_restore", "恢复原记录", 0, "mnurestore"),
     };
-    return items;
 }
 
-const QList<EditorRegisteredCommand>& EditorRegisteredCommands() {
+QList<EditorRegisteredCommand> RegisteredCommands() {
     auto c = [](const char* id, const char* caption) {
         return EditorRegisteredCommand{QString::fromUtf8(id), QString::fromUtf8(caption)};
     };
-    static const QList<EditorRegisteredCommand> commands = {
+    return {
         // Record validation.
         c("mnuCheckData", "数据检测"),
         c("mnucheckmarc", "约束检查"),
@@ -164,39 +160,35 @@ const QList<EditorRegisteredCommand>& EditorRegisteredCommands() {
         c("pop_HelpMarc", "MARC帮助"),
         c("pop_RDAtoolkit", "RDA工具"),
     };
-    return commands;
 }
 
-QString RegisteredCommandCaption(const QString& id) {
-    for (const EditorRegisteredCommand& c : EditorRegisteredCommands())
-        if (c.id == id) return c.caption;
-    return {};
+}  // namespace
+
+const EditorCommandTable& BibliographicEditorCommands() {
+    static const EditorCommandTable table = [] {
+        EditorCommandTable t;
+        t.menuItems = MenuItems();
+        t.toolbarKeys = ToolbarKeys();
+        t.popupItems = PopupItems();
+        t.registered = RegisteredCommands();
+        t.ctrlKeys = {{QLatin1Char('A'), QStringLiteral("pop_addzd")},       {QLatin1Char('D'), QStringLiteral("pop_delete")},
+                      {QLatin1Char('F'), QStringLiteral("ResubmitAsUpdate")}, {QLatin1Char('L'), QStringLiteral("AuthorityLookup")},
+                      {QLatin1Char('P'), QStringLiteral("mnupy")},           {QLatin1Char('S'), QStringLiteral("mnusaveas1")},
+                      {QLatin1Char('T'), QStringLiteral("mnuSubmit")},       {QLatin1Char('Z'), QStringLiteral("pop_addsubzd")}};
+        return t;
+    }();
+    return table;
 }
 
-QString CtrlKeyCommand(QChar letter, bool ctrlOnly) {
-    if (!ctrlOnly) return {};
-    switch (letter.toUpper().unicode()) {
-    case 'A': return QStringLiteral("pop_addzd");
-    case 'D': return QStringLiteral("pop_delete");
-    case 'F': return QStringLiteral("ResubmitAsUpdate");
-    case 'L': return QStringLiteral("AuthorityLookup");
-    case 'P': return QStringLiteral("mnupy");
-    case 'S': return QStringLiteral("mnusaveas1");
-    case 'T': return QStringLiteral("mnuSubmit");
-    case 'Z': return QStringLiteral("pop_addsubzd");
-    default: return {};
-    }
-}
+const QList<EditorMenuItem>& EditorMenuItems() { return BibliographicEditorCommands().menuItems; }
+const QList<EditorToolKey>& EditorToolbarKeys() { return BibliographicEditorCommands().toolbarKeys; }
+const QList<EditorPopupItem>& EditorPopupItems() { return BibliographicEditorCommands().popupItems; }
+const QList<EditorRegisteredCommand>& EditorRegisteredCommands() { return BibliographicEditorCommands().registered; }
 
-QString ToolbarCommand(const QString& key) {
-    if (key.isEmpty()) return {};
-    for (const EditorToolKey& k : EditorToolbarKeys())
-        if (k.key == key) return k.command;
-    return {};
-}
+QString RegisteredCommandCaption(const QString& id) { return BibliographicEditorCommands().RegisteredCaption(id); }
 
-QString PopupCommand(const QString& name) {
-    for (const EditorPopupItem& p : EditorPopupItems())
-        if (p.name == name) return p.command;
-    return {};
-}
+QString CtrlKeyCommand(QChar letter, bool ctrlOnly) { return BibliographicEditorCommands().CtrlKeyCommand(letter, ctrlOnly); }
+
+QString ToolbarCommand(const QString& key) { return BibliographicEditorCommands().ToolbarCommand(key); }
+
+QString PopupCommand(const QString& name) { return BibliographicEditorCommands().PopupCommand(name); }
