@@ -105,7 +105,6 @@ std::optional<QString> AuthorityEditor::TypedFieldContent(const QString& tag, co
 // Placing the in-grid editor and moving it
 
 void AuthorityEditor::PlaceCellEditor() {
-    if (m_noPlace) return;
     RecordGrid& g = m_grid;
     if (g.Rows() < 2) return;
     if (g.n_editrow > g.Rows() - 1) g.n_editrow = g.Rows() - 1;

@@ -84,7 +84,6 @@ void AuthorityEditor::ClearStrip() {
     h.rtx1.clear();
     h.rtx1Enabled = false;
     h.rtx1BackColor = CurrentRowHolder::kInactiveBorder;
-    h.Label1 = Label(0);
 }
 
 void AuthorityEditor::LoadRecord(const colfield* record, const QString& marcType) {
@@ -99,7 +98,6 @@ void AuthorityEditor::LoadRecord(const colfield* record, const QString& marcType
     TakeKind(marcType == QLatin1String("usmarc") ? QStringLiteral("gfusmarc") : QStringLiteral("gfcnmarc"));
     m_grid.holder = CurrentRowHolder();
     ClearStrip();
-    m_grid.holder.Label1.clear();
     m_grid.node_lastsub = nullptr;
     col_record = colfield();
     col_origrecord = colfield();
@@ -188,6 +186,7 @@ void AuthorityEditor::ShowRecord() {
     m_grid.SetColAlignment(3, 1);
     m_grid.SetColAlignment(5, 1);
     ClearStrip();
+    m_grid.holder.Label1 = Label(0);
 }
 
 int AuthorityEditor::GetNodePosition(const GridNode* node) {
@@ -238,9 +237,7 @@ void AuthorityEditor::Fg3EnterCell() {
 }
 
 void AuthorityEditor::GridClick(bool place) {
-    m_noPlace = !place;
     m_events->Click(place);
-    m_noPlace = false;
     if (m_view) m_view->ShowStrip();
 }
 

@@ -237,7 +237,7 @@ public:
     // code in the strip gives the indicator or code box back what the row
     // shows.
     void CommitChosenCode();
-    // The strip's boxes cleared and disabled, as after a display.
+    // The strip's boxes cleared and disabled (the caption stays).
     void ClearStrip();
 
     // Sets the kind ("gfusmarc" / "gfcnmarc") everywhere it is read: here
@@ -263,5 +263,4 @@ private:
     RecordGrid m_grid;
     std::unique_ptr<EditorEditing> m_editing;
     std::unique_ptr<CellEvents> m_events;
-    bool m_noPlace = false;  // the grid's Click selects without opening an editor
 };

@@ -4,59 +4,41 @@
 
 namespace {
 
-EditorMenuItem Top(const char* name, const char* caption, int res = 0) {
-    EditorMenuItem m;
-    m.name = QString::fromUtf8(name);
-    m.caption = QString::fromUtf8(caption);
-    m.resId = res;
-    return m;
-}
-
-EditorMenuItem Item(const char* menu, const char* name, const char* caption, int res = 0, bool hidden = false,
-                    bool sepBefore = false, bool submenu = false) {
-    EditorMenuItem m = Top(name, caption, res);
-    m.menu = QString::fromUtf8(menu);
-    m.hidden = hidden;
-    m.separatorBefore = sepBefore;
-    m.submenu = submenu;
-    return m;
-}
-
 QList<EditorMenuItem> MenuItems() {
-    EditorMenuItem insertWord = Item("mnuEditInsert", "mnuEditInsertWord", "字段(&A)", 2017);
+    EditorMenuItem insertWord = MenuEntry("mnuEditInsert", "mnuEditInsertWord", "字段(&A)", 2017);
     insertWord.shortcut = QStringLiteral("Ctrl+A");
     return {
-        Top("mnuFile", "文件(&F)"),
-        Item("mnuFile", "mnuOriginEdit", "原编"),
-        Item("mnuFile", "mnuFileLoad", "加载"),
-        Item("mnuFile", "mnuFileSave", "保存"),
-        Item("mnuFile", "mnuFileSaveAs", "另存为"),
-        Item("mnuFile", "mnuClose", "关闭(&C)"),
-        Item("mnuFile", "mnuSubmit", "提交(&S)", 0, false, true),
-        Item("mnuFile", "mnuPrint", "打印", 0, true, true),
-        Item("mnuFile", "mnuPreview", "打印预览", 0, true),
-        Item("mnuFile", "mnuPrintSetup", "打印设置", 0, true),
-        Item("mnuFile", "mnuExit", "退出(&E)", 0, false, true),
-        Top("mnuedit", "编辑"),
-        Item("mnuedit", "mnuEditCut", "剪切(&T)", 2012),
-        Item("mnuedit", "mnuEditCopy", "复制(&C)", 2013),
-        Item("mnuedit", "mnuEditPaste", "粘贴(&P)", 2014),
-        Item("mnuedit", "mnueditedit", "修改", 0, true),
-        Item("mnuedit", "mnuEditDelete", "删除(&D)", 2015),
-        Item("mnuedit", "mnuEditInsert", "插入(&I)", 2016, false, false, true),
+        TopMenu("mnuFile", "文件(&F)"),
+        MenuEntry("mnuFile", "mnuOriginEdit", "原编"),
+        MenuEntry("mnuFile", "mnuFileLoad", "加载"),
+        MenuEntry("mnuFile", "mnuFileSave", "保存"),
+        MenuEntry("mnuFile", "mnuFileSaveAs", "另存为"),
+        MenuEntry("mnuFile", "mnuClose", "关闭(&C)"),
+        MenuEntry("mnuFile", "mnuSubmit", "提交(&S)", 0, false, true),
+        MenuEntry("mnuFile", "mnuPrint", "打印", 0, true, true),
+        MenuEntry("mnuFile", "mnuPreview", "打印预览", 0, true),
+        MenuEntry("mnuFile", "mnuPrintSetup", "打印设置", 0, true),
+        MenuEntry("mnuFile", "mnuExit", "退出(&E)", 0, false, true),
+        TopMenu("mnuedit", "编辑"),
+        MenuEntry("mnuedit", "mnuEditCut", "剪切(&T)", 2012),
+        MenuEntry("mnuedit", "mnuEditCopy", "复制(&C)", 2013),
+        MenuEntry("mnuedit", "mnuEditPaste", "粘贴(&P)", 2014),
+        MenuEntry("mnuedit", "mnueditedit", "修改", 0, true),
+        MenuEntry("mnuedit", "mnuEditDelete", "删除(&D)", 2015),
+        MenuEntry("mnuedit", "mnuEditInsert", "插入(&I)", 2016, false, false, true),
         insertWord,
-        Item("mnuEditInsert", "mnuEditInsertSubword", "子字段(&S)", 2018),
-        Item("mnuedit", "mnufullscreen", "全屏编辑", 0, false, true),
-        Item("mnuedit", "mnuEditReset", "重置(&R)", 2019, true, true),
-        Top("mnumoduleedit", "模板"),
-        Item("mnumoduleedit", "mnumoduleload", "打开模板"),
-        Item("mnumoduleedit", "mnumodulesave", "存储模板"),
-        Item("mnumoduleedit", "mnumodulesaveas", "另存模板"),
-        Item("mnumoduleedit", "mnumoduleChg", "切换模板", 0, false, true),
-        Item("mnumoduleedit", "mnumoddefault", "设置缺省模板"),
-        Top("mnuWindow", "窗口"),
-        Top("mnuhelp", "帮助(&H)", 2051),
-        Item("mnuhelp", "mnuhelptopic", "帮助主题(&H)", 2052),
+        MenuEntry("mnuEditInsert", "mnuEditInsertSubword", "子字段(&S)", 2018),
+        MenuEntry("mnuedit", "mnufullscreen", "全屏编辑", 0, false, true),
+        MenuEntry("mnuedit", "mnuEditReset", "重置(&R)", 2019, true, true),
+        TopMenu("mnumoduleedit", "模板"),
+        MenuEntry("mnumoduleedit", "mnumoduleload", "打开模板"),
+        MenuEntry("mnumoduleedit", "mnumodulesave", "存储模板"),
+        MenuEntry("mnumoduleedit", "mnumodulesaveas", "另存模板"),
+        MenuEntry("mnumoduleedit", "mnumoduleChg", "切换模板", 0, false, true),
+        MenuEntry("mnumoduleedit", "mnumoddefault", "设置缺省模板"),
+        TopMenu("mnuWindow", "窗口"),
+        TopMenu("mnuhelp", "帮助(&H)", 2051),
+        MenuEntry("mnuhelp", "mnuhelptopic", "帮助主题(&H)", 2052),
     };
 }
 

@@ -44,6 +44,11 @@ struct EditorPopupItem {
     bool separator = false;
 };
 
+// A top menu, and an item of a menu (or submenu), for the tables.
+EditorMenuItem TopMenu(const char* name, const char* caption, int resId = 0);
+EditorMenuItem MenuEntry(const char* menu, const char* name, const char* caption, int resId = 0, bool hidden = false,
+                         bool separatorBefore = false, bool submenu = false);
+
 // A command of another subsystem and the caption its "尚不可用。" names.
 struct EditorRegisteredCommand {
     QString id;
