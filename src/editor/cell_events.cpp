@@ -316,14 +316,7 @@ void CellEvents::Click(bool fromMouse) {
     m_grid.n_currow = r;
     CurrentRowHolder& h = m_grid.holder;
     if (m_grid.n_rowkind == 3) {
-        int f = r;
-        while (f > 1 && m_grid.TextMatrix(f, 2).isEmpty()) --f;
-        h.maskedbox1 = m_grid.TextMatrix(f, 2);
-        h.maskedbox2 = m_grid.TextMatrix(r, 4);
-        h.rtx1 = m_grid.TextMatrix(r, 5);
-        h.maskedbox1Enabled = false;
-        h.maskedbox2Enabled = h.rtx1Enabled = true;
-        h.rtx1BackColor = CurrentRowHolder::kWhite;
+        m_grid.HoldSubfieldRow(r);
         h.Label3 = Label(10);
     } else {
         h.Label3 = Label(9);

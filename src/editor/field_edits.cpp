@@ -272,7 +272,11 @@ bool FieldEdits::ApplySubfieldLevel(const QString& mode, const QString& idIn, in
     colfield& rec = *m_grid.context().record;
     const QString recordType = RuleTreeKindOf(marc).recordType;
     const EditorProfile& profile = m_grid.context().profile;
-    const int fieldRow = RowOfNode(m_grid, fieldNode) > 0 ? RowOfNode(m_grid, fieldNode) : row;
+    // The field's row: the one given when it shows the field, else found.
+    const int nodeRow = row > 0 && row < m_grid.Rows() && m_grid.NodeOfRow(row) == fieldNode
+                            ? row
+                            : RowOfNode(m_grid, fieldNode);
+    const int fieldRow = nodeRow > 0 ? nodeRow : row;
     const bool subfieldCurrent = !relate && cur->Kind() == 3;
 
     // The place p of the subfield in the record field.

@@ -199,6 +199,10 @@ public:
     quint32 n_savedcolor = 0;           // the colour SetRowStatus painted last
 
     CurrentRowHolder holder;            // the editing strip's boxes
+    // The holder shows subfield row `row`: the tag of its field (the first
+    // row above with one), its code and data; the tag box disabled, the code
+    // and content boxes enabled.
+    void HoldSubfieldRow(int row);
     QString statusText;                 // status bar panel 2 (set it through SetStatusText)
     // Sets the status text; a view shows it in its status bar.
     void SetStatusText(const QString& text);

@@ -143,6 +143,17 @@ void RecordGrid::SizeEditRow() {
     }
 }
 
+void RecordGrid::HoldSubfieldRow(int row) {
+    int f = row;
+    while (f > 1 && TextMatrix(f, 2).isEmpty()) --f;
+    holder.maskedbox1 = TextMatrix(f, 2);
+    holder.maskedbox2 = TextMatrix(row, 4);
+    holder.rtx1 = TextMatrix(row, 5);
+    holder.maskedbox1Enabled = false;
+    holder.maskedbox2Enabled = holder.rtx1Enabled = true;
+    holder.rtx1BackColor = CurrentRowHolder::kWhite;
+}
+
 // ---------------------------------------------------------------------------
 // Cell texts and row kinds
 

@@ -60,14 +60,7 @@ void EditorEditing::tvwdb_NodeClick(GridNode* node) {
                 !(RuleTreeKindOf(g.context().marcType).recordType == QLatin1String("usmarc") && numeric && number < 10);
         } else if (g.n_rowkind == 3) {
             h.Label1 = node->parent ? g.TextMatrix(g.FindNodeRow(node->parent->Key()), 1) : QString();
-            int r = row;
-            while (r > 1 && g.TextMatrix(r, 2).isEmpty()) --r;
-            h.maskedbox1 = g.TextMatrix(r, 2);
-            h.maskedbox2 = g.TextMatrix(row, 4);
-            h.rtx1 = g.TextMatrix(row, 5);
-            h.maskedbox1Enabled = false;
-            h.maskedbox2Enabled = h.rtx1Enabled = true;
-            h.rtx1BackColor = CurrentRowHolder::kWhite;
+            g.HoldSubfieldRow(row);
         }
         Rtx1Changed();
         // In the strip the content of a field or subfield is typed next.

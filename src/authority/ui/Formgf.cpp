@@ -318,6 +318,7 @@ void Formgf::mnufullscreen_Click() {
         e.str_template.clear();
         e.grid().SetColWidth(2, 500);
         SizeControls(m_splitTwips);
+        SelectTreeNode(e.grid().node_current);
     }
 }
 
@@ -605,9 +606,12 @@ void Formgf::FocusGrid() { fg3->setFocus(); }
 void Formgf::ProcessEvents() { QApplication::processEvents(); }
 
 void Formgf::SelectTreeNode(GridNode* node) {
+    // The hidden tree of full-screen editing takes the node when it shows
+    // again (mnufullscreen_Click); a node already selected stays in view.
     auto* model = qobject_cast<RecordTreeModel*>(tvwdb->model());
-    if (!model || !node) return;
+    if (!model || !node || tvwdb->isHidden()) return;
     const QModelIndex i = model->indexOf(node);
+    if (tvwdb->currentIndex() == i) return;
     tvwdb->setCurrentIndex(i);
     tvwdb->scrollTo(i);
 }
