@@ -1,5 +1,7 @@
 #include "app/install_commands.h"
 
+#include "authority/authority_command_registry.h"
+#include "authority/ui/authority_coded_data.h"
 #include "editoraids/ui/coded_field_commands.h"
 #include "editoraids/ui/editor_aids_commands.h"
 #include "editorwindow/editor_command_registry.h"
@@ -42,6 +44,9 @@ void RegisterWindowCommands() {
     RegisterSubmissionCommands();
     // ---- submission to the union catalogue: 提交 and the window's upload links
     RegisterSubmitCommand();
+    // ---- the authority window: the coded-data editor of a MARC 21 authority 008
+    AuthorityCommandRegistry().Register(QStringLiteral("mnueditedit"),
+                                        [](AuthorityWindowContext& w) { EditAuthorityCodedData(w); });
 }
 
 void RegisterSearchWindowCommands() {

@@ -10,6 +10,7 @@
 #include "authority/authority_cell_edit.h"
 
 #include "authority/authority_editor.h"
+#include "editor/editor_view.h"
 #include "editor/key_codes.h"
 #include "editor/subfield_text.h"
 #include "platform/process_state.h"
@@ -77,19 +78,6 @@ bool IsInertKey(int keyCode) {
            (keyCode >= 112 && keyCode <= 128);
 }
 
-QString IndicatorsShown(const QString& indicators) {
-    QString out = indicators;
-    out.replace(QLatin1Char(' '), QLatin1Char('_'));
-    return out;
-}
-
-QString IndicatorsTyped(const QString& shown) {
-    QString out = shown;
-    out.replace(QLatin1Char('_'), QLatin1Char(' '));
-    out.replace(QLatin1Char('#'), QLatin1Char(' '));
-    return out;
-}
-
 // ---------------------------------------------------------------------------
 // Shared steps
 
@@ -102,78 +90,21 @@ QStringList AuthorityEditor::MemberCodes(const QString& tag) const {
 
 void AuthorityEditor::RemovePendingRow(bool fieldRow) {
     if (flag_newrow != -1) return;
-    if (fieldRow != (flag_newfieldrow == -1)) return;
+    if (fieldRow != (flag_newrowgrid == -1)) return;
     flag_newrow = 0;
-    flag_newfieldrow = 0;
+    flag_newrowgrid = 0;
     if (n_newrow > 1 && n_newrow < m_grid.Rows() && m_grid.RowData(n_newrow) == 0) m_grid.RemoveItem(n_newrow);
 }
 
-void AuthorityEditor::GridClick(bool place) {
-    m_noPlace = !place;
-    Click(m_grid.Row());
-    m_noPlace = false;
-    if (view) view->ShowStrip();
-}
-
 std::optional<QString> AuthorityEditor::TypedFieldContent(const QString& tag, const QString& text) {
-    if (HasNoSubfields(tag)) return text;
+    if (FieldKeepsBlanks(str_gfmarc, tag)) return text;
     return ParseSubfieldText(TrimBlanks(text), tag, str_gfmarc, col_record);
-}
-
-void AuthorityEditor::ReloadSubfieldRows(int row, GridNode* node) {
-    if (!node) return;
-    const int fieldRow = m_grid.NodeOfRow(row) == node ? row : m_grid.FindNodeRow(node->Key());
-    field* f = node->boundField;
-    // The subfields the record now holds, up to the first empty code.
-    std::vector<subfield*> shown;
-    if (f && f->subfields) {
-        for (int j = 1; j <= f->subfields->count(); ++j) {
-            subfield& s = f->subfields->Item(j);
-            if (s.subid.isEmpty()) break;
-            shown.push_back(&s);
-        }
-    }
-    bool inPlace = fieldRow > 0 && !shown.empty() && shown.size() == node->children.size();
-    for (size_t i = 0; inPlace && i < node->children.size(); ++i)
-        inPlace = m_grid.NodeOfRow(fieldRow + 1 + static_cast<int>(i)) == node->children[i];
-    if (inPlace) {
-        // As many subfields as rows: the rows and nodes take the record's
-        // subfields where they stand, so the grid keeps its shape and the
-        // views repaint cells instead of moving thousands of rows.
-        for (size_t i = 0; i < shown.size(); ++i) {
-            subfield* s = shown[i];
-            GridNode* child = node->children[i];
-            const int r = fieldRow + 1 + static_cast<int>(i);
-            m_grid.BindNode(child, f, s);
-            if (child->text != s->subid) m_grid.SetNodeText(child, s->subid, ConvertSubfieldKey(0, s->subid));
-            m_grid.SetTextMatrix(r, 1, GetRuleValue(str_gfmarc, f->id, QStringLiteral("caption"), s->subid));
-            m_grid.SetTextMatrix(r, 4, s->subid);
-            m_grid.SetTextMatrix(r, 5, GridData(m_grid.context().marcType, f->id, s->subcontent));
-        }
-    } else {
-        m_grid.ReloadSubfieldRows(row, node);
-    }
-    // The rebuilt rows follow the field row directly: marked "update" by
-    // their status word (the add colour may be the grid's own background),
-    // at the default height, their nodes showing "update".
-    for (size_t i = 0; i < node->children.size(); ++i) {
-        const int r = fieldRow + 1 + static_cast<int>(i);
-        if (r >= m_grid.Rows() || m_grid.NodeOfRow(r) != node->children[i]) continue;
-        SetRowStatus(r, 3, QStringLiteral("update"));
-        m_grid.SetRowHeight(r, -1);
-        m_grid.SetNodeImage(node->children[i], QStringLiteral("update"));
-    }
-    if (!node->children.empty()) {
-        node_edit = node->children.back();
-        if (node->image != QLatin1String("add")) m_grid.SetNodeImage(node, QStringLiteral("update"));
-    }
 }
 
 // ---------------------------------------------------------------------------
 // Placing the in-grid editor and moving it
 
 void AuthorityEditor::PlaceCellEditor() {
-    if (m_noPlace) return;
     RecordGrid& g = m_grid;
     if (g.Rows() < 2) return;
     if (g.n_editrow > g.Rows() - 1) g.n_editrow = g.Rows() - 1;
@@ -187,18 +118,18 @@ void AuthorityEditor::PlaceCellEditor() {
     case 3:
         if (kind == 2 || (kind == 1 && flag_newrow == -1)) {
             g.SetCursor(row, g.n_editcol);
-            if (view) view->ShowTextEditor(row, g.n_editcol, g.n_editcol == 2 ? 3 : 2, g.TextMatrix(row, g.n_editcol));
+            if (m_view) m_view->ShowTextEditor(row, g.n_editcol, g.n_editcol == 2 ? 3 : 2, g.TextMatrix(row, g.n_editcol));
         }
         break;
     case 4:
         if (kind == 3 || (kind == 2 && flag_newrow == -1)) {
             g.SetCursor(row, 4);
-            if (view) view->ShowCodeList(row);
+            if (m_view) m_view->ShowCodeList(row);
         }
         break;
     case 5:
         g.SetCursor(row, 5);
-        if (view) view->ShowTextEditor(row, 5, 0, g.TextMatrix(row, 5));
+        if (m_view) m_view->ShowTextEditor(row, 5, 0, g.TextMatrix(row, 5));
         break;
     default:
         break;
@@ -209,8 +140,8 @@ void AuthorityEditor::MoveEditCell(int row, int col) {
     if (row < 1 || row > m_grid.Rows() - 1) return;
     GridNode* node = m_grid.NodeOfRow(row);
     if (!node) return;  // an inserted row not filled yet has no node
-    node_edit = node;
-    NodeClick(node_edit);
+    m_grid.node_lastsub = node;
+    m_editing->tvwdb_NodeClick(node);
     m_grid.n_editrow = row;
     if (col >= 0) m_grid.n_editcol = col;
     m_grid.SetCursor(row, m_grid.n_editcol);
@@ -236,10 +167,10 @@ void AuthorityEditor::Combo1GotFocus() {
     }
     const QStringList codes = tag.isEmpty() ? QStringList() : MemberCodes(tag);
     if (!codes.isEmpty()) {
-        if (view) view->FillCodeList(codes);
+        if (m_view) m_view->FillCodeList(codes);
         return;
     }
-    if (view) view->HideCodeList();
+    if (m_view) m_view->HideCodeList();
     if (flag_newrow == -1) {
         flag_newrow = 0;
         if (n_newrow > 1 && n_newrow < m_grid.Rows() && m_grid.RowData(n_newrow) == 0) m_grid.RemoveItem(n_newrow);
@@ -249,9 +180,9 @@ void AuthorityEditor::Combo1GotFocus() {
 
 void AuthorityEditor::Combo1KeyPress(int& keyAscii) {
     if (keyAscii != vk::Return) return;
-    if (!controls.Combo1.isEmpty()) {
-        AddNewSubfield();
-        if (view) view->HideCodeList();
+    if (!m_grid.EditText.isEmpty()) {
+        CommitChosenCode();
+        if (m_view) m_view->HideCodeList();
         // The new or changed subfield's row is the one to fill.
         if (GridNode* cur = m_grid.node_current; cur && cur->Tag.startsWith(QLatin1Char('|')))
             m_grid.n_editrow = m_grid.n_currow;
@@ -280,9 +211,9 @@ void AuthorityEditor::Combo1KeyDown(int& keyCode, int shift) {
 }
 
 void AuthorityEditor::Combo1LostFocus() {
-    if (view) view->HideCodeList();
+    if (m_view) m_view->HideCodeList();
     // Leaving the list never commits a code; a pending subfield row goes.
-    if (flag_newrow == -1 && flag_newfieldrow == 0) {
+    if (flag_newrow == -1 && flag_newrowgrid == 0) {
         flag_newrow = 0;
         if (n_newrow > 1 && n_newrow < m_grid.Rows() && m_grid.RowData(n_newrow) == 0) m_grid.RemoveItem(n_newrow);
     }
@@ -292,7 +223,7 @@ void AuthorityEditor::Combo1LostFocus() {
 // Text editor txt1
 
 void AuthorityEditor::Txt1GotFocus() {
-    node_edit = m_grid.node_current;
+    m_grid.node_lastsub = m_grid.node_current;
     txt1Tag = QStringLiteral("0");
 }
 
@@ -311,7 +242,7 @@ bool AuthorityEditor::TextBoxCtrlKey(int& keyCode) {
     default: keyCode = 0; return true;
     }
     keyCode = 0;
-    if (view) view->RunCommand(QString::fromLatin1(command));
+    if (m_view) m_view->RunCommand(QString::fromLatin1(command));
     return true;
 }
 
@@ -381,18 +312,17 @@ void AuthorityEditor::Txt1KeyDown(int& keyCode, int shift) {
     // 4. Enter commits the cell and moves on.
     if (keyCode == vk::Return) {
         if (col == 2) {
-            AddNewField();
-            if (m_tagRefused) {
+            const QString tag = g.EditText;
+            if (CommitTypedTag()) {
                 txt1Tag = QStringLiteral("1");
-                if (view) view->FocusTextEditor();
+                if (m_view) m_view->FocusTextEditor();
                 return discard();
             }
             txt1Tag = QStringLiteral("0");
             discard();
-            const QString tag = controls.txt1;
             if (GridNode* cur = g.node_current; cur && !cur->Tag.startsWith(QLatin1Char('|')) && cur->parent)
                 g.n_editrow = g.n_currow;
-            g.n_editcol = HasNoSubfields(tag) ? 5 : 3;
+            g.n_editcol = FieldKeepsBlanks(str_gfmarc, tag) ? 5 : 3;
             PlaceCellEditor();
             return;
         }
@@ -423,7 +353,7 @@ void AuthorityEditor::Txt1KeyDown(int& keyCode, int shift) {
         if (IsDigitKey(keyCode)) {
             txt1Tag = QStringLiteral("1");
         } else if (keyCode == vk::Back || keyCode == vk::Delete) {
-            if (IsFieldModifiable(controls.txt1, g.node_current)) txt1Tag = QStringLiteral("1");
+            if (IsFieldModifiable(m_grid.EditText, g.node_current)) txt1Tag = QStringLiteral("1");
             else refuse();
         } else {
             discard();
@@ -440,8 +370,8 @@ void AuthorityEditor::Txt1KeyDown(int& keyCode, int shift) {
         if (!IsFieldModifiable(rowTag, g.node_current)) return refuse();
         if (IsInertKey(keyCode)) return;
         // A field's indicators must fit its rules before its content is typed.
-        if (kind == 2 && !HasNoSubfields(rowTag) &&
-            !CheckIndicators(QStringLiteral("indicator"), rowTag, IndicatorsTyped(g.TextMatrix(g.n_editrow, 3)), QString()))
+        if (kind == 2 && !FieldKeepsBlanks(str_gfmarc, rowTag) &&
+            !IndicatorsAllowed(rowTag, IndicatorsTyped(g.TextMatrix(g.n_editrow, 3))))
             return discard();
         txt1Tag = QStringLiteral("1");
     }
@@ -450,14 +380,14 @@ void AuthorityEditor::Txt1KeyDown(int& keyCode, int shift) {
 bool AuthorityEditor::CommitTxt1Indicators() {
     RecordGrid& g = m_grid;
     const QString tag = g.TextMatrix(g.n_editrow, 2);
-    const QString typed = IndicatorsTyped(controls.txt1);
-    if (!CheckIndicators(QStringLiteral("indicator"), tag, typed, QString())) return false;
+    const QString typed = IndicatorsTyped(m_grid.EditText);
+    if (!IndicatorsAllowed(tag, typed)) return false;
     g.SetTextMatrix(g.n_currow, 3, IndicatorsShown(typed));
-    SetRowStatus(g.n_currow, 3, QStringLiteral("update"));
-    controls.txt1 = typed;
-    ApplyFieldEdit(QStringLiteral("updateflag"), tag, 2, 0);
+    m_grid.SetRowStatus(g.n_currow, 3, QStringLiteral("update"));
+    m_grid.EditText = typed;
+    Edits().ApplyFieldEdit(QStringLiteral("updateflag"), tag, 2, 0, nullptr, 0);
     txt1Tag = QStringLiteral("0");
-    SetNodeStatusImage(g.node_current, 2, QStringLiteral("update"));
+    m_grid.SetNodeStatusImage(g.node_current, 2, QStringLiteral("update"));
     return true;
 }
 
@@ -465,23 +395,23 @@ bool AuthorityEditor::CommitTxt1Content(bool onEnter) {
     RecordGrid& g = m_grid;
     GridNode* cur = g.node_current;
     const int kind = g.n_rowkind;
-    const QString text = controls.txt1;
+    const QString text = m_grid.EditText;
     QString content = text;
     int fieldRow = 0;
     if (kind == 2 && cur) {
         const QString tag = cur->Tag;
         const QString trimmed = TrimBlanks(text);
-        if (!HasNoSubfields(tag) && !trimmed.isEmpty() && !trimmed.startsWith(QLatin1Char('|'))) {
+        if (!FieldKeepsBlanks(str_gfmarc, tag) && !trimmed.isEmpty() && !trimmed.startsWith(QLatin1Char('|'))) {
             MsgBox(QStringLiteral("请输入|符"), vbOKOnly, ProductTitle());
             // Back into the editor; the typed text stays there unsaved.
             if (!onEnter) txt1Tag = QStringLiteral("0");
-            if (view) view->FocusTextEditor();
+            if (m_view) m_view->FocusTextEditor();
             return false;
         }
         const std::optional<QString> parsed = TypedFieldContent(tag, text);
         if (!parsed) {
             if (!onEnter) txt1Tag = QStringLiteral("0");
-            if (view) view->FocusTextEditor();
+            if (m_view) m_view->FocusTextEditor();
             return false;
         }
         content = *parsed;
@@ -493,29 +423,29 @@ bool AuthorityEditor::CommitTxt1Content(bool onEnter) {
     const bool subfieldOfField = kind == 3 && fieldRow > 0 && !g.TextMatrix(fieldRow, 2).isEmpty();
     if (!fieldRowHasTag && !subfieldOfField) {
         txt1Tag = QStringLiteral("0");
-        if (!onEnter && view) view->HideTextEditor();
+        if (!onEnter && m_view) m_view->HideTextEditor();
         return true;
     }
     if (g.n_currow > g.Rows() - 1 || g.n_currow < 1) {
-        if (!onEnter && view) view->HideTextEditor();
+        if (!onEnter && m_view) m_view->HideTextEditor();
         return false;
     }
     if (kind == 2) {
-        g.SetTextMatrix(g.n_currow, 5, HasNoSubfields(cur->Tag) ? content : TrimTrailingBlanks(content));
-        ApplyFieldEdit(QStringLiteral("update"), g.TextMatrix(g.n_editrow, 2), 2, 0);
-        SetRowStatus(g.n_currow, 2, QStringLiteral("update"));
-        SetNodeStatusImage(cur, 2, QStringLiteral("update"));
+        g.SetTextMatrix(g.n_currow, 5, FieldKeepsBlanks(str_gfmarc, cur->Tag) ? content : TrimTrailingBlanks(content));
+        Edits().ApplyFieldEdit(QStringLiteral("update"), g.TextMatrix(g.n_editrow, 2), 2, 0, nullptr, 0);
+        m_grid.SetRowStatus(g.n_currow, 2, QStringLiteral("update"));
+        m_grid.SetNodeStatusImage(cur, 2, QStringLiteral("update"));
         // ApplyFieldEdit rebuilt the field's subfield rows from the record.
     } else {
         g.SetTextMatrix(g.n_currow, 5, content);
-        controls.txt1 = content;
-        ApplyFieldEdit(QStringLiteral("update"), g.TextMatrix(g.n_editrow, 4), 3, fieldRow);
+        m_grid.EditText = content;
+        Edits().ApplyFieldEdit(QStringLiteral("update"), g.TextMatrix(g.n_editrow, 4), 3, fieldRow, nullptr, 0);
         g.node_curfield = cur->parent;
-        SetRowStatus(g.n_currow, 3, QStringLiteral("update"));
-        SetNodeStatusImage(cur, 3, QStringLiteral("update"));
+        m_grid.SetRowStatus(g.n_currow, 3, QStringLiteral("update"));
+        m_grid.SetNodeStatusImage(cur, 3, QStringLiteral("update"));
     }
     txt1Tag = QStringLiteral("0");
-    if (!onEnter && view) view->HideTextEditor();
+    if (!onEnter && m_view) m_view->HideTextEditor();
     return true;
 }
 
@@ -524,7 +454,7 @@ void AuthorityEditor::Txt1LostFocus() {
     RecordGrid& g = m_grid;
     if (txt1Tag == QLatin1String("0")) {
         RemovePendingRow(true);
-        if (view) view->HideTextEditor();
+        if (m_view) m_view->HideTextEditor();
         txt1Tag = QStringLiteral("0");
         return;
     }
@@ -534,40 +464,39 @@ void AuthorityEditor::Txt1LostFocus() {
             RemovePendingRow(true);
             txt1Tag = QStringLiteral("0");
             GridClick(false);
-            if (view) view->HideTextEditor();
+            if (m_view) m_view->HideTextEditor();
             return;
         }
-        AddNewField();
-        txt1Tag = m_tagRefused ? QStringLiteral("1") : QStringLiteral("0");
-        if (view) view->HideTextEditor();
+        txt1Tag = CommitTypedTag() ? QStringLiteral("1") : QStringLiteral("0");
+        if (m_view) m_view->HideTextEditor();
         return;
     case 3:
         if (MsgBox(QStringLiteral("是否保存已修改指示符"), vbOKCancel, QString()) != vbOK) {
             txt1Tag = QStringLiteral("0");
             GridClick(false);
-            if (view) view->HideTextEditor();
+            if (m_view) m_view->HideTextEditor();
             return;
         }
         if (g.n_rowkind == 2 && !g.TextMatrix(g.n_editrow, 2).isEmpty()) {
             const QString tag = g.TextMatrix(g.n_editrow, 2);
-            const QString typed = IndicatorsTyped(controls.txt1);
-            if (!CheckIndicators(QStringLiteral("indicator"), tag, typed, QString())) {
-                if (view) view->FocusTextEditor();
+            const QString typed = IndicatorsTyped(m_grid.EditText);
+            if (!IndicatorsAllowed(tag, typed)) {
+                if (m_view) m_view->FocusTextEditor();
                 return;
             }
             g.SetTextMatrix(g.n_currow, 3, IndicatorsShown(typed));
-            SetRowStatus(g.n_currow, 3, QStringLiteral("update"));
-            controls.txt1 = typed;
-            ApplyFieldEdit(QStringLiteral("updateflag"), tag, 2, 0);
-            SetNodeStatusImage(g.node_current, 2, QStringLiteral("update"));
+            m_grid.SetRowStatus(g.n_currow, 3, QStringLiteral("update"));
+            m_grid.EditText = typed;
+            Edits().ApplyFieldEdit(QStringLiteral("updateflag"), tag, 2, 0, nullptr, 0);
+            m_grid.SetNodeStatusImage(g.node_current, 2, QStringLiteral("update"));
         }
         txt1Tag = QStringLiteral("0");
-        if (view) view->HideTextEditor();
+        if (m_view) m_view->HideTextEditor();
         return;
     case 5:
         if (MsgBox(QStringLiteral("是否保存已修改内容"), vbOKCancel, QString()) != vbOK) {
             txt1Tag = QStringLiteral("0");
-            if (view) view->HideTextEditor();
+            if (m_view) m_view->HideTextEditor();
             GridClick(true);
             return;
         }
@@ -575,7 +504,7 @@ void AuthorityEditor::Txt1LostFocus() {
         CommitTxt1Content(false);
         return;
     default:
-        if (view) view->HideTextEditor();
+        if (m_view) m_view->HideTextEditor();
         return;
     }
 }
@@ -584,18 +513,18 @@ void AuthorityEditor::Txt1LostFocus() {
 // The strip: tag box maskedbox1
 
 void AuthorityEditor::Maskedbox1GotFocus() {
-    node_edit = m_grid.node_current;
+    m_grid.node_lastsub = m_grid.node_current;
     maskedbox1Tag = QStringLiteral("0");
 }
 
 void AuthorityEditor::Maskedbox1KeyPress(int& keyAscii) {
     if (keyAscii == vk::Return) {
         keyAscii = 0;
-        AddNewField();
-        maskedbox1Tag = m_tagRefused ? QStringLiteral("1") : QStringLiteral("0");
-        if (view) {
-            view->ShowStrip();
-            if (!m_tagRefused) view->FocusStrip(StripBox::Indicators);
+        const bool refused = CommitTypedTag();
+        maskedbox1Tag = refused ? QStringLiteral("1") : QStringLiteral("0");
+        if (m_view) {
+            m_view->ShowStrip();
+            if (!refused) m_view->FocusStrip(StripBox::Indicators);
         }
         return;
     }
@@ -613,11 +542,10 @@ void AuthorityEditor::Maskedbox1LostFocus() {
         GridClick(true);
         return;
     }
-    AddNewField();
-    maskedbox1Tag = m_tagRefused ? QStringLiteral("1") : QStringLiteral("0");
-    if (view) {
-        view->ShowStrip();
-        view->FocusStrip(StripBox::Tree);
+    maskedbox1Tag = CommitTypedTag() ? QStringLiteral("1") : QStringLiteral("0");
+    if (m_view) {
+        m_view->ShowStrip();
+        m_view->FocusStrip(StripBox::Tree);
     }
 }
 
@@ -625,24 +553,24 @@ void AuthorityEditor::Maskedbox1LostFocus() {
 // The strip: indicator or code box maskedbox2
 
 void AuthorityEditor::Maskedbox2GotFocus() {
-    node_edit = m_grid.node_current;
+    m_grid.node_lastsub = m_grid.node_current;
     maskedbox2Tag = QStringLiteral("0");
-    if (controls.Label3 == Label(10) && view) {
-        view->ShowStripCodeList(true);
-        view->FocusStrip(StripBox::CodeList);
+    if (m_grid.holder.Label3 == Label(10) && m_view) {
+        m_view->ShowStripCodeList(true);
+        m_view->FocusStrip(StripBox::CodeList);
     }
 }
 
 bool AuthorityEditor::CommitMaskedbox2Indicators() {
-    const QString tag = controls.maskedbox1;
-    const QString typed = IndicatorsTyped(controls.maskedbox2);
-    if (!CheckIndicators(QStringLiteral("indicator"), tag, typed, QString())) return false;
-    controls.maskedbox2 = typed;
+    const QString tag = m_grid.holder.maskedbox1;
+    const QString typed = IndicatorsTyped(m_grid.holder.maskedbox2);
+    if (!IndicatorsAllowed(tag, typed)) return false;
+    m_grid.holder.maskedbox2 = typed;
     m_grid.SetTextMatrix(m_grid.n_currow, 3, IndicatorsShown(typed));
-    ApplyFieldEdit(QStringLiteral("updateflag"), tag, 2, 0);
+    Edits().ApplyFieldEdit(QStringLiteral("updateflag"), tag, 2, 0, nullptr, 0);
     // The changed field shows as changed, as after an in-grid edit.
-    SetRowStatus(m_grid.n_currow, 3, QStringLiteral("update"));
-    SetNodeStatusImage(m_grid.node_current, 2, QStringLiteral("update"));
+    m_grid.SetRowStatus(m_grid.n_currow, 3, QStringLiteral("update"));
+    m_grid.SetNodeStatusImage(m_grid.node_current, 2, QStringLiteral("update"));
     maskedbox2Tag = QStringLiteral("0");
     return true;
 }
@@ -650,27 +578,27 @@ bool AuthorityEditor::CommitMaskedbox2Indicators() {
 void AuthorityEditor::Maskedbox2KeyPress(int& keyAscii) {
     if (keyAscii != vk::Return) return;
     keyAscii = 0;
-    if (controls.Label3 != Label(9) || controls.maskedbox1.isEmpty() || m_grid.n_rowkind != 2) return;
+    if (m_grid.holder.Label3 != Label(9) || m_grid.holder.maskedbox1.isEmpty() || m_grid.n_rowkind != 2) return;
     if (!CommitMaskedbox2Indicators()) return;
-    if (view) {
-        view->ShowStrip();
-        view->FocusStrip(StripBox::Content);
+    if (m_view) {
+        m_view->ShowStrip();
+        m_view->FocusStrip(StripBox::Content);
     }
 }
 
 void AuthorityEditor::Maskedbox2LostFocus() {
-    if (maskedbox2Tag == QLatin1String("0") || controls.Label3 != Label(9)) return;
+    if (maskedbox2Tag == QLatin1String("0") || m_grid.holder.Label3 != Label(9)) return;
     if (MsgBox(QStringLiteral("是否保存已修改指示符"), vbOKCancel, QString()) != vbOK) {
         maskedbox2Tag = QStringLiteral("0");
         GridClick(true);
         return;
     }
-    if (!controls.maskedbox1.isEmpty() && m_grid.n_rowkind == 2) {
+    if (!m_grid.holder.maskedbox1.isEmpty() && m_grid.n_rowkind == 2) {
         if (!CommitMaskedbox2Indicators()) {
-            if (view) view->FocusStrip(StripBox::Indicators);
+            if (m_view) m_view->FocusStrip(StripBox::Indicators);
             return;
         }
-        if (view) view->ShowStrip();
+        if (m_view) m_view->ShowStrip();
     }
     maskedbox2Tag = QStringLiteral("0");
 }
@@ -680,30 +608,30 @@ void AuthorityEditor::Maskedbox2LostFocus() {
 
 void AuthorityEditor::Combo2GotFocus() {
     Combo2Tag = QStringLiteral("0");
-    const QStringList codes = MemberCodes(controls.maskedbox1);
+    const QStringList codes = MemberCodes(m_grid.holder.maskedbox1);
     if (codes.isEmpty()) {
-        if (view) view->ShowStripCodeList(false);
+        if (m_view) m_view->ShowStripCodeList(false);
         flag_newrow = 0;
         MsgBox(QStringLiteral("找不到该子字段设置"), vbOKOnly, ProductTitle());
         return;
     }
-    if (view) view->FillStripCodeList(codes);
+    if (m_view) m_view->FillStripCodeList(codes);
 }
 
 void AuthorityEditor::Combo2KeyPress(int& keyAscii) {
     if (keyAscii != vk::Return) return;
     keyAscii = 0;
-    if (controls.Label3 != Label(10)) return;
-    AddNewSubfield();
-    if (view) {
-        view->ShowStripCodeList(false);
-        view->ShowStrip();
-        view->FocusStrip(StripBox::Content);
+    if (m_grid.holder.Label3 != Label(10)) return;
+    CommitChosenCode();
+    if (m_view) {
+        m_view->ShowStripCodeList(false);
+        m_view->ShowStrip();
+        m_view->FocusStrip(StripBox::Content);
     }
 }
 
 void AuthorityEditor::Combo2LostFocus() {
-    if (view) view->ShowStripCodeList(false);
+    if (m_view) m_view->ShowStripCodeList(false);
     flag_newrow = 0;
 }
 
@@ -718,33 +646,33 @@ bool AuthorityEditor::CommitRtx1Content() {
     const int kind = g.n_rowkind;
     if (kind == 2 && cur) {
         const QString tag = cur->Tag;
-        const QString trimmed = TrimBlanks(controls.rtx1);
-        if (!HasNoSubfields(tag) && !trimmed.isEmpty() && !trimmed.startsWith(QLatin1Char('|'))) {
+        const QString trimmed = TrimBlanks(m_grid.holder.rtx1);
+        if (!FieldKeepsBlanks(str_gfmarc, tag) && !trimmed.isEmpty() && !trimmed.startsWith(QLatin1Char('|'))) {
             MsgBox(QStringLiteral("请输入|符"), vbOKOnly, ProductTitle());
             return false;
         }
-        const std::optional<QString> parsed = TypedFieldContent(tag, controls.rtx1);
+        const std::optional<QString> parsed = TypedFieldContent(tag, m_grid.holder.rtx1);
         if (!parsed) return false;
-        controls.rtx1 = *parsed;
+        m_grid.holder.rtx1 = *parsed;
     }
-    if (rtx1Tag == QLatin1String("1") && !controls.maskedbox1.isEmpty() && (kind == 2 || kind == 3) && cur) {
+    if (rtx1Tag == QLatin1String("1") && !m_grid.holder.maskedbox1.isEmpty() && (kind == 2 || kind == 3) && cur) {
         if (g.n_currow > g.Rows() - 1 || g.n_currow < 1) return false;
         if (kind == 2) {
-            if (!HasNoSubfields(cur->Tag)) controls.rtx1 = TrimTrailingBlanks(controls.rtx1);
-            g.SetTextMatrix(g.n_currow, 5, controls.rtx1);
-            ApplyFieldEdit(QStringLiteral("update"), controls.maskedbox1, 2, 0);
-            SetRowStatus(g.n_currow, 2, QStringLiteral("update"));
-            SetNodeStatusImage(cur, 2, QStringLiteral("update"));
+            if (!FieldKeepsBlanks(str_gfmarc, cur->Tag)) m_grid.holder.rtx1 = TrimTrailingBlanks(m_grid.holder.rtx1);
+            g.SetTextMatrix(g.n_currow, 5, m_grid.holder.rtx1);
+            Edits().ApplyFieldEdit(QStringLiteral("update"), m_grid.holder.maskedbox1, 2, 0, nullptr, 0);
+            m_grid.SetRowStatus(g.n_currow, 2, QStringLiteral("update"));
+            m_grid.SetNodeStatusImage(cur, 2, QStringLiteral("update"));
         } else {
-            controls.rtx1 = TrimTrailingBlanks(controls.rtx1);
-            g.SetTextMatrix(g.n_currow, 5, controls.rtx1);
+            m_grid.holder.rtx1 = TrimTrailingBlanks(m_grid.holder.rtx1);
+            g.SetTextMatrix(g.n_currow, 5, m_grid.holder.rtx1);
             const int fieldRow = cur->parent ? g.FindNodeRow(cur->parent->Key()) : 0;
-            ApplyFieldEdit(QStringLiteral("update"), controls.maskedbox2, 3, fieldRow);
-            SetRowStatus(g.n_currow, 3, QStringLiteral("update"));
-            SetNodeStatusImage(cur, 3, QStringLiteral("update"));
+            Edits().ApplyFieldEdit(QStringLiteral("update"), m_grid.holder.maskedbox2, 3, fieldRow, nullptr, 0);
+            m_grid.SetRowStatus(g.n_currow, 3, QStringLiteral("update"));
+            m_grid.SetNodeStatusImage(cur, 3, QStringLiteral("update"));
         }
         rtx1Tag = QStringLiteral("0");
-        rtx1Height = ContentBoxHeight(static_cast<int>(controls.rtx1.size()));
+        rtx1Height = ContentBoxHeight(static_cast<int>(m_grid.holder.rtx1.size()));
     }
     return true;
 }
@@ -754,22 +682,22 @@ void AuthorityEditor::Rtx1KeyDown(int& keyCode, int shift) {
     if (keyCode == vk::Return && shift != kShiftCtrl) {
         keyCode = 0;  // the box never receives a line break
         if (!CommitRtx1Content()) return;
-        if (view) view->ShowStrip();
+        if (m_view) m_view->ShowStrip();
         GridNode* cur = m_grid.node_current;
         if (!cur) return;
         const int r = m_grid.FindNodeRow(cur->Key());
         if (r + 1 <= m_grid.Rows() - 1) {
             if (GridNode* next = m_grid.NodeOfRow(r + 1)) {
-                node_edit = next;
-                NodeClick(node_edit);
-                if (view) view->ShowStrip();
+                m_grid.node_lastsub = next;
+                m_editing->tvwdb_NodeClick(next);
+                if (m_view) m_view->ShowStrip();
             }
         }
         return;
     }
     if (IsInertKey(keyCode)) return;
-    if (m_grid.n_rowkind == 2 && !HasNoSubfields(controls.maskedbox1) &&
-        !CheckIndicators(QStringLiteral("indicator"), controls.maskedbox1, controls.maskedbox2, QString())) {
+    if (m_grid.n_rowkind == 2 && !FieldKeepsBlanks(str_gfmarc, m_grid.holder.maskedbox1) &&
+        !IndicatorsAllowed(m_grid.holder.maskedbox1, m_grid.holder.maskedbox2)) {
         keyCode = 0;
         return;
     }
@@ -786,11 +714,11 @@ void AuthorityEditor::Rtx1LostFocus() {
     // OK commits as Enter does, without moving on.
     if (CommitRtx1Content()) {
         rtx1Tag = QStringLiteral("0");
-        if (view) view->ShowStrip();
+        if (m_view) m_view->ShowStrip();
     }
 }
 
 void AuthorityEditor::FitContentBox() {
     if (flag_gridedit == -1) return;
-    rtx1Height = ContentBoxHeight(static_cast<int>(controls.rtx1.size()));
+    rtx1Height = ContentBoxHeight(static_cast<int>(m_grid.holder.rtx1.size()));
 }

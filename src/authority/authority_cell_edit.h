@@ -9,7 +9,8 @@
 // commits are AuthorityEditor operations (defined in authority_cell_edit.cpp)
 // working on the key codes of editor/key_codes.h, so they are tested on
 // codes alone; the window only forwards its widgets' events and does what
-// the AuthorityEditorView below asks of it.
+// the editing logic asks of it through its EditorView (the strip and the
+// editors over the grid, editor/editor_view.h).
 #include <QString>
 #include <QStringList>
 
@@ -39,43 +40,3 @@ int ContentBoxHeight(int chars);
 // Keys that change nothing in a text box (control, navigation, Insert, Help
 // and function keys): codes below 8, 9 to 31, 33 to 45, 47 and 112 to 128.
 bool IsInertKey(int keyCode);
-
-// Indicators as the grid shows them ("_" for each blank) and as the record
-// holds them (a blank for each "_" or "#").  Neither pads nor cuts.
-QString IndicatorsShown(const QString& indicators);
-QString IndicatorsTyped(const QString& shown);
-
-// The strip's boxes a handler may give the focus to.
-enum class StripBox { Tag, Indicators, CodeList, Content, Tree };
-
-// What the editing logic asks of the window.  Sizes are twips.
-class AuthorityEditorView {
-public:
-    virtual ~AuthorityEditorView() = default;
-    // The panel Pictext with txt1 laid over cell (row, col), brought to the
-    // front and shown, txt1 holding `text` (at most maxLength characters,
-    // 0 no limit) and given the focus; the code list is hidden.
-    virtual void ShowTextEditor(int row, int col, int maxLength, const QString& text) = 0;
-    // The panel shown again and the focus given back to txt1.
-    virtual void FocusTextEditor() = 0;
-    virtual void HideTextEditor() = 0;
-    virtual bool TextEditorVisible() const = 0;
-    // Combo1 laid over the code cell of `row` and given the focus (its
-    // GotFocus fills it); the panel is hidden.
-    virtual void ShowCodeList(int row) = 0;
-    // Combo1 cleared, filled with `codes` in order and dropped down.
-    virtual void FillCodeList(const QStringList& codes) = 0;
-    virtual void HideCodeList() = 0;
-    virtual bool CodeListVisible() const = 0;
-
-    // The strip: the focus to one of its boxes; Combo2 shown in place of
-    // maskedbox2 (or maskedbox2 back); Combo2 cleared, filled and dropped
-    // down; the strip's widgets refreshed from the editor's controls.
-    virtual void FocusStrip(StripBox box) = 0;
-    virtual void ShowStripCodeList(bool shown) = 0;
-    virtual void FillStripCodeList(const QStringList& codes) = 0;
-    virtual void ShowStrip() = 0;
-
-    // A command of the window by its menu name ("pop_addzd", "mnuFileSave").
-    virtual void RunCommand(const QString& name) = 0;
-};

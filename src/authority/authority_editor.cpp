@@ -1,7 +1,10 @@
-// Loading, display, row status and the grid and tree events of the
-// authority editor.
+// Loading, display and the grid and tree events of the authority editor
+// that are its own (the others are the shared cores').
 #include "authority/authority_editor.h"
 
+#include "authority/authority_window_commands.h"
+
+#include "editor/editor_view.h"
 #include "editor/key_codes.h"
 #include "platform/process_state.h"
 #include "platform/rule_tree.h"
@@ -16,43 +19,86 @@ constexpr int kAuthorityColWidths[6] = {200, 2200, 500, 600, 600, 7000};
 
 }  // namespace
 
-QString AuthorityRules::Item(const QString& name) const {
-    for (const auto& kv : m_values)
-        if (kv.first.compare(name, Qt::CaseInsensitive) == 0) return kv.second;
-    return {};
+EditorProfile AuthorityEditorProfile() {
+    EditorProfile p;
+    p.addedRowsByStatusWord = true;
+    p.zdOnFieldRowsOnly = true;
+    p.fieldRowsAtDefaultHeight = true;
+    p.subfieldRowsInPlace = true;
+    p.overlaidEditors = true;
+    p.trimTrailingBlanksOnly = true;
+    p.indicatorsAsTyped = true;
+    p.newFieldFromRule = false;
+    p.recodeByDeleteAndAdd = false;
+    p.unfilledRowsIgnoreClicks = true;
+    p.gridKeyCommand = &AuthorityGridKeyCommand;
+    return p;
 }
 
-AuthorityEditor::AuthorityEditor(RecordGridColours colours) {
+QString AuthorityGridKeyCommand(int keyCode, bool /*editorOpen*/) {
+    // The grid's Ctrl keys are the window's.
+    if (keyCode < 'A' || keyCode > 'Z') return {};
+    return AuthorityEditorCommands().CtrlKeyCommand(QChar(keyCode), true);
+}
+
+AuthorityEditor::AuthorityEditor(EditorView* view, RecordGridColours colours) : m_view(view) {
     RecordGridContext context;
     context.record = &col_record;
     context.colours = colours;
+    context.profile = AuthorityEditorProfile();
     m_grid.context() = context;
+    m_editing = std::make_unique<EditorEditing>(m_grid, *this, view);
+    m_events = std::make_unique<CellEvents>(m_grid, *this, view);
+    // The authority window has no fold switch: a double-click always folds.
+    flag_spansubfields = -1;
+    TakeKind(QStringLiteral("gfcnmarc"));
     ResetGridAndTree();
+    ClearStrip();
 }
+
+AuthorityEditor::~AuthorityEditor() = default;
 
 // ---------------------------------------------------------------------------
 // Loading
 
+void AuthorityEditor::TakeKind(const QString& gfmarc) {
+    str_gfmarc = gfmarc;
+    const bool us = gfmarc == QLatin1String("gfusmarc");
+    str_marctype = us ? QStringLiteral("usmarc") : QStringLiteral("cnmarc");
+    Ms_marcstring = gfmarc;
+    n_marcformat = us ? 0 : 1;
+    m_grid.context().marcType = gfmarc;
+}
+
 void AuthorityEditor::SetAuthorityKind(const QString& name) {
-    str_gfmarc = name.right(3).startsWith(QLatin1Char('u'), Qt::CaseInsensitive) ? QStringLiteral("gfusmarc")
-                                                                                  : QStringLiteral("gfcnmarc");
-    str_marctype = str_gfmarc == QLatin1String("gfusmarc") ? QStringLiteral("usmarc") : QStringLiteral("cnmarc");
-    m_grid.context().marcType = str_gfmarc;
+    TakeKind(name.right(3).startsWith(QLatin1Char('u'), Qt::CaseInsensitive) ? QStringLiteral("gfusmarc")
+                                                                              : QStringLiteral("gfcnmarc"));
+}
+
+void AuthorityEditor::ClearStrip() {
+    CurrentRowHolder& h = m_grid.holder;
+    h.maskedbox1.clear();
+    h.maskedbox2.clear();
+    h.maskedbox1Enabled = false;
+    h.maskedbox2Enabled = false;
+    h.rtx1.clear();
+    h.rtx1Enabled = false;
+    h.rtx1BackColor = CurrentRowHolder::kInactiveBorder;
 }
 
 void AuthorityEditor::LoadRecord(const colfield* record, const QString& marcType) {
-    const bool us = marcType == QLatin1String("usmarc");
-    str_marctype = us ? QStringLiteral("usmarc") : QStringLiteral("cnmarc");
-    str_gfmarc = us ? QStringLiteral("gfusmarc") : QStringLiteral("gfcnmarc");
-    m_grid.context().marcType = str_gfmarc;
-    flag_gridedit = 0;
-    controls = AuthorityControls();
-    node_edit = nullptr;
-    flag_newrow = flag_newfieldrow = n_newrow = 0;
-    str_pendingind.clear();
-    str_pendingcontent.clear();
-    n_foundfield = -1;
-    m_lastField = nullptr;
+    // Every editing state of the window's previous use starts afresh; the
+    // window and the shared clipboard stay.
+    EditorView* const windowView = view;
+    const FieldClipboard* const sharedClipboard = clipboard;
+    static_cast<CellEditState&>(*this) = CellEditState();
+    view = windowView;
+    clipboard = sharedClipboard;
+    flag_spansubfields = -1;
+    TakeKind(marcType == QLatin1String("usmarc") ? QStringLiteral("gfusmarc") : QStringLiteral("gfcnmarc"));
+    m_grid.holder = CurrentRowHolder();
+    ClearStrip();
+    m_grid.node_lastsub = nullptr;
     col_record = colfield();
     col_origrecord = colfield();
     col_record.submarclen = 1;
@@ -139,39 +185,8 @@ void AuthorityEditor::ShowRecord() {
     // Indicators and contents read from the left, vertically centred.
     m_grid.SetColAlignment(3, 1);
     m_grid.SetColAlignment(5, 1);
-    controls.maskedbox1.clear();
-    controls.maskedbox2.clear();
-    controls.maskedbox1Enabled = false;
-    controls.maskedbox2Enabled = false;
-    controls.rtx1.clear();
-    controls.rtx1Enabled = false;
-    controls.rtx1BackColor = AuthorityControls::kInactiveBorder;
-    controls.Label1 = Label(0);
-}
-
-int AuthorityEditor::GetFieldOrdinal(const QString& tag) const {
-    const GridNode* cur = m_grid.node_current;
-    const GridNode* root = m_grid.Root();
-    if (!cur || !root) return 1;
-    const GridNode* fieldNode = cur;
-    const GridNode* list = root;
-    if (cur->Tag.startsWith(QLatin1Char('|'))) {
-        fieldNode = cur->parent;
-    } else if (!cur->Tag.startsWith(QLatin1Char(' '))) {
-        list = cur->parent ? cur->parent : root;
-    } else {
-        fieldNode = root;
-    }
-    const QChar first = tag.isEmpty() ? QChar() : tag.at(0);
-    const bool block = (str_gfmarc == QLatin1String("gfcnmarc") && first >= QLatin1Char('2') && first <= QLatin1Char('9')) ||
-                       (str_gfmarc == QLatin1String("gfusmarc") && first >= QLatin1Char('1') && first <= QLatin1Char('9'));
-    int result = 1;
-    for (const GridNode* child : list->children) {
-        if (child == fieldNode) break;
-        const bool match = block ? child->Tag.startsWith(first) : child->Tag == tag;
-        if (match) ++result;
-    }
-    return result;
+    ClearStrip();
+    m_grid.holder.Label1 = Label(0);
 }
 
 int AuthorityEditor::GetNodePosition(const GridNode* node) {
@@ -180,36 +195,8 @@ int AuthorityEditor::GetNodePosition(const GridNode* node) {
     return index < 0 ? -1 : index + 1;
 }
 
-QString AuthorityEditor::ShowIndicatorText(const QString& tag) const {
-    const QString r1 = GetRuleValue(str_gfmarc, tag, QStringLiteral("indicator1"));
-    const QString r2 = GetRuleValue(str_gfmarc, tag, QStringLiteral("indicator2"));
-    if (r1.isEmpty() && r2.isEmpty()) return {};
-    return QStringLiteral("指示符1:") + r1 + QStringLiteral(" 指示符2:") + r2;
-}
-
 // ---------------------------------------------------------------------------
 // Row status and repeatability
-
-void AuthorityEditor::SetRowStatus(int row, int level, const QString& status) {
-    if (row < 1 || row >= m_grid.Rows()) return;
-    // An added row keeps its look through later updates until "unmodify".
-    // It is judged by its status word: the add colour may equal the grid's
-    // own background (the seeded white) or the update colour.
-    const bool added = m_grid.TextMatrix(row, 6) == QLatin1String("add");
-    if (!(added && status != QLatin1String("unmodify"))) {
-        const RecordGridColours& c = m_grid.context().colours;
-        std::optional<quint32> colour;
-        if (status == QLatin1String("add")) colour = c.n_addcolor;
-        else if (status == QLatin1String("update")) colour = c.n_updatecolor;
-        else if (status == QLatin1String("unmodify")) colour = c.n_unmodifycolor;
-        else if (status == QLatin1String("zd") && level == 2) colour = c.n_zdcolor;
-        if (colour) {
-            for (int col = 1; col <= 5; ++col) m_grid.SetCellBackColor(row, col, colour);
-            m_grid.SetTextMatrix(row, 6, status);
-        }
-    }
-    if (level == 2) m_grid.SetRowHeight(row, -1);
-}
 
 bool AuthorityEditor::IsRowBold(int row) const {
     if (row < 2 || row >= m_grid.Rows() || !m_grid.TextMatrix(row, 4).isEmpty()) return false;
@@ -219,157 +206,39 @@ bool AuthorityEditor::IsRowBold(int row) const {
 }
 
 int AuthorityEditor::CheckRepeatable(const QString& repeat, const QString& value, const QString& fieldKey, int ownRow) {
-    if (repeat != QLatin1String("NR")) return 0;
-    if (fieldKey.isEmpty()) {
-        for (int r = 2; r < m_grid.Rows(); ++r) {
-            if (r == ownRow || m_grid.TextMatrix(r, 2) != value) continue;
-            MsgBox(QStringLiteral("不能添加重复字段"), vbOKOnly, ProductTitle());
-            return -1;
-        }
-        return 0;
-    }
-    const int fieldRow = m_grid.FindNodeRow(fieldKey);
-    if (fieldRow <= 0) return 0;
-    for (int r = fieldRow + 1; r < m_grid.Rows(); ++r) {
-        const QString code = m_grid.TextMatrix(r, 4);
-        if (code.isEmpty()) break;
-        if (r == ownRow || code != value) continue;
-        MsgBox(QStringLiteral("不能添加重复子字段"), vbOKOnly, ProductTitle());
-        return -1;
-    }
-    return 0;
+    const RecordRuleGrid cells(m_grid);
+    return FindRepeatConflict(RuleState(ownRow), cells, repeat, value, fieldKey, false, true) ? -1 : 0;
+}
+
+RuleWindowState AuthorityEditor::RuleState(int ownRow) const {
+    RuleWindowState st = CellEditState::RuleState(m_grid);
+    st.n_editrow = ownRow;
+    return st;
+}
+
+bool AuthorityEditor::IndicatorsAllowed(const QString& tag, const QString& typed) {
+    const bool inGrid = flag_gridedit == -1;
+    RecordRuleGrid cells(m_grid);
+    if (!CheckIndicatorRule(RuleState(inGrid ? m_grid.n_editrow : -1), &cells, QStringLiteral("indicator"), tag,
+                            typed, QString(), true))
+        return false;
+    CurrentRowHolder& h = m_grid.holder;
+    if (!inGrid && h.maskedbox1 == tag) h.maskedbox2 = typed.size() == 2 ? typed : QString();
+    return true;
 }
 
 // ---------------------------------------------------------------------------
 // Grid and tree events
 
-QString AuthorityEditor::FieldTagAbove(int row) const {
-    for (int r = row; r > 0; --r)
-        if (!m_grid.TextMatrix(r, 2).isEmpty()) return m_grid.TextMatrix(r, 2);
-    return {};
+void AuthorityEditor::Fg3EnterCell() {
+    // An unfinished edit in txt1 keeps its cell.
+    if (txt1Tag == QLatin1String("1")) return;
+    m_events->EnterCell();
 }
 
-GridNode* AuthorityEditor::FieldNodeOf(GridNode* node) const {
-    if (!node) return nullptr;
-    return node->Tag.startsWith(QLatin1Char('|')) ? node->parent : node;
-}
-
-void AuthorityEditor::Click(int r) {
-    if (r <= 0 || r >= m_grid.Rows()) return;
-    int kind = 0;
-    if (!m_grid.TextMatrix(r, 4).isEmpty()) kind = 3;
-    else if (m_grid.TextMatrix(r, 1) == Label(0) && m_grid.RowData(r) == 1) kind = 1;
-    else if (m_grid.TextMatrix(r, 2).isEmpty()) return;  // an inserted row not filled yet
-    else kind = 2;
-    m_grid.n_rowkind = kind;
-    m_grid.n_currow = r;
-    AuthorityControls& c = controls;
-    if (kind == 3) {
-        c.maskedbox1 = FieldTagAbove(r);
-        c.maskedbox2 = m_grid.TextMatrix(r, 4);
-        c.rtx1 = m_grid.TextMatrix(r, 5);
-        c.maskedbox1Enabled = false;
-        c.maskedbox2Enabled = true;
-        c.rtx1Enabled = true;
-        c.rtx1BackColor = AuthorityControls::kWhite;
-        c.Label3 = Label(10);
-    } else {
-        c.Label3 = Label(9);
-        c.maskedbox1 = m_grid.TextMatrix(r, 2);
-        c.maskedbox2 = IndicatorsTyped(m_grid.TextMatrix(r, 3));
-        const QString text = ShowIndicatorText(c.maskedbox1);
-        m_grid.SetStatusText(text);
-        c.Label1 = text;
-        c.rtx1 = m_grid.TextMatrix(r, 5);
-        const bool on = !c.maskedbox1.isEmpty();
-        c.maskedbox1Enabled = c.maskedbox2Enabled = c.rtx1Enabled = on;
-        c.rtx1BackColor = on ? AuthorityControls::kWhite : AuthorityControls::kInactiveTitleBar;
-    }
-    if (GridNode* node = m_grid.NodeOfRow(r)) m_grid.node_current = node;
-    m_grid.node_curfield = FieldNodeOf(m_grid.node_current);
-    if ((kind == 2 || kind == 3) && flag_gridedit == 0 && focusContent) focusContent();
-    if (flag_gridedit == -1 && placeCellEditor) placeCellEditor();
-}
-
-void AuthorityEditor::NodeClick(GridNode* node) {
-    if (!node) return;
-    AuthorityControls& c = controls;
-    const QChar first = node->Tag.isEmpty() ? QChar(' ') : node->Tag.at(0);
-    if (first == QLatin1Char('|')) {
-        m_grid.n_rowkind = 3;
-        c.maskedbox2 = node->text;
-        c.Label3 = Label(10);
-    } else {
-        m_grid.n_rowkind = first == QLatin1Char(' ') ? 1 : 2;
-        c.Label3 = Label(9);
-    }
-    c.mnuEditInsertWordEnabled = m_grid.n_rowkind != 3;
-    m_grid.node_current = node;
-    m_grid.node_curfield = FieldNodeOf(node);
-    const int row = m_grid.FindNodeRow(node->Key());
-    m_grid.n_currow = row;
-    if (row > 0 && m_grid.RowHeight(row) == 0) m_grid.SetRowHeight(row, -1);
-    if (row > 0) m_grid.SetCursor(row, m_grid.Col());
-    if (node->Tag.size() > 1) {
-        if (m_grid.n_rowkind == 2) {
-            c.maskedbox1 = m_grid.TextMatrix(row, 2);
-            c.maskedbox2 = IndicatorsTyped(m_grid.TextMatrix(row, 3));
-            const QString text = ShowIndicatorText(c.maskedbox1);
-            c.Label1 = text;
-            m_grid.SetStatusText(text);
-            c.rtx1 = m_grid.TextMatrix(row, 5);
-            c.rtx1Enabled = true;
-            c.rtx1BackColor = AuthorityControls::kWhite;
-            c.maskedbox1Enabled = true;
-            bool ok = false;
-            const int number = node->text.toInt(&ok);
-            // Control fields 001-009 of a MARC 21 authority record carry no
-            // indicators.
-            c.maskedbox2Enabled = !(str_gfmarc == QLatin1String("gfusmarc") && ok && number < 10);
-        } else {
-            c.Label1 = node->parent ? m_grid.TextMatrix(m_grid.FindNodeRow(node->parent->Key()), 1) : QString();
-            c.maskedbox1 = FieldTagAbove(row);
-            c.maskedbox2 = m_grid.TextMatrix(row, 4);
-            c.rtx1 = m_grid.TextMatrix(row, 5);
-            c.maskedbox1Enabled = false;
-            c.maskedbox2Enabled = true;
-            c.rtx1Enabled = true;
-            c.rtx1BackColor = AuthorityControls::kWhite;
-        }
-    } else {
-        c.Label1 = node->text;
-        c.maskedbox1.clear();
-        c.maskedbox2.clear();
-        c.maskedbox1Enabled = c.maskedbox2Enabled = false;
-        c.rtx1.clear();
-        c.rtx1Enabled = false;
-        c.rtx1BackColor = AuthorityControls::kInactiveBorder;
-    }
-    if ((m_grid.n_rowkind == 2 || m_grid.n_rowkind == 3) && flag_gridedit == 0 && focusContent) focusContent();
-}
-
-void AuthorityEditor::DblClick() {
-    const GridNode* cur = m_grid.node_current;
-    int i = cur ? m_grid.FindNodeRow(cur->Key()) : 0;
-    if (i >= m_grid.Rows() || i < 2) return;
-    while (i > 0 && !m_grid.TextMatrix(i, 4).isEmpty()) --i;
-    ++i;
-    if (i >= m_grid.Rows()) return;
-    const int height = m_grid.RowHeight(i) != 0 ? 0 : -1;
-    for (int r = i; r < m_grid.Rows() && !m_grid.TextMatrix(r, 4).isEmpty(); ++r) m_grid.SetRowHeight(r, height);
-}
-
-void AuthorityEditor::KeyDown(int keyCode) {
-    if (flag_gridedit != 0 || !m_grid.node_current) return;
-    const int r = m_grid.FindNodeRow(m_grid.node_current->Key());
-    int target = -1;
-    if (keyCode == vk::Up && r - 1 >= 1) target = r - 1;
-    else if (keyCode == vk::Down && r + 1 <= m_grid.Rows() - 1) target = r + 1;
-    if (target < 0) return;
-    GridNode* node = m_grid.NodeOfRow(target);
-    if (!node) return;
-    node_edit = node;
-    NodeClick(node_edit);
+void AuthorityEditor::GridClick(bool place) {
+    m_events->Click(place);
+    if (m_view) m_view->ShowStrip();
 }
 
 PopupRequest AuthorityEditor::TreeMouseUp(int button) {
@@ -409,8 +278,3 @@ PopupRequest AuthorityEditor::GridMouseUp(int button) {
     return p;
 }
 
-void AuthorityEditor::EnterCell(int row, int col, bool editPending) {
-    if (editPending) return;
-    m_grid.n_editrow = row;
-    m_grid.n_editcol = col;
-}

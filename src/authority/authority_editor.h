@@ -1,10 +1,21 @@
 #pragma once
-// The authority editor's working state and every operation that changes it,
-// without widgets.  One object per authority window: it holds the working
-// authority record, the record as handed over, the grid rows and tree nodes
-// that show the record (a RecordGrid), the current selection and the texts
-// of the editing controls.  The window only shows this object and forwards
-// its events to it, so grid, tree and record change together or not at all.
+// The authority editor's working state and the steps of its own, without
+// widgets.  One object per authority window: it holds the working authority
+// record, the record as handed over, the grid rows and tree nodes that show
+// the record (a RecordGrid) and the texts of the editing controls.  The
+// window only shows this object and forwards its events to it, so grid,
+// tree and record change together or not at all.
+//
+// The editing itself is the one editor core of editor/, which the
+// bibliographic editor uses too: the record edits (FieldEdits), the commits
+// of a typed tag or code and the tree's NodeClick (EditorEditing), the
+// grid's click, double-click, keys and cell entry (CellEvents), the rules,
+// row status, subfield rows and the clipboard.  This object is their editing
+// state (a CellEditState) and gives them its grid, whose profile
+// (AuthorityEditorProfile) names where the authority editor works otherwise.
+// What is the authority window's alone stays here: the authority kinds, the
+// record as handed over, templates, the in-grid editors of full-screen
+// editing and the editing strip's boxes with their changed markers.
 //
 // The rules come from the MARC rule tree of the settings store under the
 // window's authority kind: "configuration\gfusmarc" (MARC 21 authority) or
@@ -18,7 +29,18 @@
 // node whose number its RowData holds; node keys are "u" followed by the
 // number; a field node's Tag is its tag, a subfield node's Tag the code in
 // settings form ("|A1" for "|A").
+//
+// The strip's boxes are the grid's current-row holder (grid().holder:
+// maskedbox1 tag, maskedbox2 indicators or code, Combo2 the chosen code,
+// rtx1 content, Label1, Label3); the in-grid text editor txt1 and code list
+// Combo1 edit the grid's editor text (grid().EditText: the typed text, or
+// the letter of the chosen code).
 #include "authority/authority_cell_edit.h"
+#include "editor/cell_commit.h"
+#include "editor/cell_edit_state.h"
+#include "editor/cell_events.h"
+#include "editor/field_edits.h"
+#include "editor/field_rules.h"
 #include "editor/record_grid.h"
 #include "records/record_model.h"
 
@@ -26,49 +48,10 @@
 #include <QPair>
 #include <QString>
 
-#include <functional>
+#include <memory>
 #include <optional>
 
-// The rule values of one tag or subfield code: every value of its section,
-// plus problem() 1 when the section had no value (no rule), 0 otherwise.
-class AuthorityRules {
-public:
-    QString Item(const QString& name) const;
-    int problem() const { return m_problem; }
-    const QList<QPair<QString, QString>>& values() const { return m_values; }
-
-private:
-    friend class AuthorityEditor;
-    QList<QPair<QString, QString>> m_values;
-    int m_problem = 1;
-};
-
-// The texts and states of the window's editing controls.  In full-screen
-// editing the in-grid editors are used (txt1 for a tag, indicators or
-// content; Combo1 a subfield code); in the strip layout the strip's boxes
-// (maskedbox1 tag, maskedbox2 indicators or code, Combo2 code, rtx1
-// content).  The window copies the typed texts in before a commit and shows
-// what the operations write back.
-struct AuthorityControls {
-    QString txt1;
-    QString Combo1;
-    QString maskedbox1;
-    QString maskedbox2;
-    QString Combo2;
-    QString rtx1;
-    QString Label1;              // the caption or indicator description of the strip
-    QString Label3;              // "指示符" or "子字段": what maskedbox2 holds
-    bool maskedbox1Enabled = false;
-    bool maskedbox2Enabled = false;
-    bool rtx1Enabled = false;
-    quint32 rtx1BackColor = kInactiveBorder;  // white, or a system colour when disabled
-    bool mnuEditInsertWordEnabled = true;
-
-    // System colour numbers as the window's palette knows them.
-    static constexpr quint32 kWhite = 0xFFFFFF;
-    static constexpr quint32 kInactiveTitleBar = 0x80000003;
-    static constexpr quint32 kInactiveBorder = 0x8000000B;
-};
+class EditorView;
 
 // What a right-button release asks of the popup menu: shown or not, and the
 // items it changes (unset: the item keeps its state).
@@ -87,38 +70,42 @@ struct TemplateRecord {
     QString part3;
 };
 
-class AuthorityEditor {
+// The profile of the authority editor's grid: where it edits otherwise than
+// the bibliographic editor (editor/editor_profile.h).
+EditorProfile AuthorityEditorProfile();
+
+// The commands of the Ctrl keys on the authority window's grid (key codes
+// of the letters): the window's Ctrl keys (authority_window_commands.h).
+QString AuthorityGridKeyCommand(int keyCode, bool editorOpen);
+
+class AuthorityEditor : public CellEditState {
 public:
-    explicit AuthorityEditor(RecordGridColours colours = RecordGridColours::FromAppState());
+    // `view`: the window (none: the grid model alone), the one view of the
+    // editing cores, given once.
+    explicit AuthorityEditor(EditorView* view = nullptr,
+                             RecordGridColours colours = RecordGridColours::FromAppState());
     AuthorityEditor(const AuthorityEditor&) = delete;
     AuthorityEditor& operator=(const AuthorityEditor&) = delete;
+    ~AuthorityEditor();
 
     RecordGrid& grid() { return m_grid; }
     const RecordGrid& grid() const { return m_grid; }
+    // The editing cores over this window's grid and state.
+    EditorEditing& editing() { return *m_editing; }
+    CellEvents& events() { return *m_events; }
+    FieldEdits Edits() { return FieldEdits(m_grid, *this); }
+    EditorView* View() const { return m_view; }
 
     // --- Window state (the load step sets the first group afresh) ----------
     colfield col_record;        // the working authority record
     colfield col_origrecord;    // the record as handed over
-    QString str_gfmarc;         // "gfusmarc" or "gfcnmarc"
+    QString str_gfmarc;         // "gfusmarc" or "gfcnmarc" (also the state's Ms_marcstring)
     QString str_marctype;       // "usmarc" or "cnmarc"
     QString str_template;       // template file of the window
     QList<TemplateRecord> col_template;  // the parsed template while a record is built from it
-    int flag_gridedit = 0;      // -1 full-screen editing in the grid, 0 tree and strip
-    AuthorityControls controls;
-
-    GridNode* node_edit = nullptr;  // the node an add made, or whose code the strip changes
-    int flag_newrow = 0;            // -1 while an inserted empty row waits to be filled
-    int flag_newfieldrow = 0;       // -1 when that row is a field row, 0 a subfield row
-    int n_newrow = 0;               // its grid row
-    QString str_pendingind;         // indicators handed to a field-level "add"
-    QString str_pendingcontent;     // content handed to a field-level "add"
-    int n_foundfield = -1;          // record index "find" located, -1 none
-    AuthorityRules col_rules;       // the rule read last
-
-    // The window's hooks (unset in tests): give the content box the focus;
-    // place the in-grid editor over the current cell.
-    std::function<void()> focusContent;
-    std::function<void()> placeCellEditor;
+    // The waiting inserted row is flag_newrow / flag_newrowgrid (-1 a field
+    // row) / n_newrow of the editing state; the node an add made, or whose
+    // code the strip changes, is grid().node_lastsub.
 
     // --- Loading --------------------------------------------------------------
     // A handed-over record: kind and MARC type from marcType ("usmarc" gives
@@ -160,56 +147,50 @@ public:
     // --- Display ---------------------------------------------------------------
     void ResetGridAndTree();
     void ShowRecord();
-    int GetFieldOrdinal(const QString& tag) const;
     static int GetNodePosition(const GridNode* node);
     int FindNodeRow(const QString& key) const { return m_grid.FindNodeRow(key); }
-    QString ShowIndicatorText(const QString& tag) const;
 
     // --- Row status and repeatability -------------------------------------
-    void SetRowStatus(int row, int level, const QString& status);
     // Whether a row is shown bold: a field row marked with a status word.
     bool IsRowBold(int row) const;
-    // 0 allowed, -1 refused (with its message).  The row `ownRow` (the row
-    // being changed, -1 none) never counts as a duplicate.
+    // 0 allowed, -1 refused (with its message): the not-repeatable test of
+    // the shared field rules (FindRepeatConflict) on this window's grid.  The
+    // row `ownRow` (the row being changed, -1 none) never counts as a
+    // duplicate field.
     int CheckRepeatable(const QString& repeat, const QString& value, const QString& fieldKey, int ownRow = -1);
 
-    // --- Rules and commits -------------------------------------------------
-    AuthorityRules readcollection(const QString& tag, const QString& code);
-    bool CheckFieldRule(const QString& tag, const QString& code, const QString& parentKey, int ownRow = -1);
-    bool CheckIndicators(const QString& kind, const QString& tag, const QString& value, const QString& code);
-    // Returns false when nothing changed.
-    bool ApplyFieldEdit(const QString& mode, const QString& id, int level, int row);
-    void AddNewField();
-    void AddNewSubfield();
-    void SetNodeStatusImage(GridNode* node, int level, const QString& mode) {
-        m_grid.SetNodeStatusImage(node, level, mode);
-    }
-    // The record object the last field-level "add"/"paste"/"pasteall" made.
-    field* lastAddedField() const { return m_lastField; }
-    // The record object the last subfield add or paste made.
-    subfield* lastAddedSubfield() const { return m_lastSubfield; }
+    // --- Rules ---------------------------------------------------------------
+    // The window's state as the shared field rules read it, the authority
+    // kind's rule tree; `ownRow` the row being changed (-1 none), which never
+    // counts as a duplicate.
+    RuleWindowState RuleState(int ownRow = -1) const;
+    // The shared indicator test (CheckIndicatorRule, indicators as typed) on
+    // this window: in the grid the edited row takes the checked pair, in the
+    // strip the indicator box does.
+    bool IndicatorsAllowed(const QString& tag, const QString& typed);
 
-    // --- Grid and tree events ------------------------------------------------
-    void Click(int row);
-    void NodeClick(GridNode* node);
-    void DblClick();
-    void KeyDown(int keyCode);
+    // --- Grid and tree events (the rest are the shared cores') ----------------
     PopupRequest TreeMouseUp(int button);
     PopupRequest GridMouseUp(int button);
-    void EnterCell(int row, int col, bool editPending);
+    // The grid's EnterCell: the shared cell entry, unless txt1 holds an
+    // unfinished edit (it keeps its cell).
+    void Fg3EnterCell();
+    // The grid's Click: the shared click on the grid's current row; `place`
+    // false selects without opening an in-grid editor.  The strip shows it.
+    void GridClick(bool place);
     void Collapse(GridNode* node) { m_grid.SetNodeImage(node, QStringLiteral("closed")); }
     void Expand(GridNode* node) { m_grid.SetNodeImage(node, QStringLiteral("open")); }
 
     // --- Template commands (authority_template.cpp) ---------------------------
     // 切换模板: the record is replaced by one built from the template at
-    // `path`, and the kind and MARC type follow the template's name.  The
-    // template is read aside first: a template that yields nothing (a name
-    // without ".", a missing or empty file) changes nothing and answers
-    // false.  The parsed template is emptied after the build.
-    bool SwitchTemplate(const QString& path);
+    // `path`, and the kind and MARC type follow the template's name, through
+    // the shared template switch (editor/template_switch.h).  A template that
+    // yields nothing (a name without ".", a missing or empty file) changes
+    // nothing and answers false.  The parsed template is emptied after the
+    // build.
+    bool SwitchToTemplate(const QString& path);
 
     // --- Typing: in-grid editors and editing strip (authority_cell_edit.cpp) --
-    AuthorityEditorView* view = nullptr;  // the window (unset: nothing is shown)
     // Changed markers: "" before the first focus (txt1 only), "0" unchanged
     // since the box got the focus, "1" changed.
     QString txt1Tag;
@@ -235,8 +216,6 @@ public:
     bool TextBoxCtrlKey(int& keyCode);
     void Txt1KeyDown(int& keyCode, int shift);
     void Txt1LostFocus();
-    // Rebuilds a field's subfield rows and nodes from the record.
-    void ReloadSubfieldRows(int row, GridNode* node);
     void Maskedbox1GotFocus();
     void Maskedbox1KeyPress(int& keyAscii);
     void Maskedbox1LostFocus();
@@ -251,28 +230,21 @@ public:
     void Rtx1LostFocus();
     // The content box's height for its text (nothing in full-screen editing).
     void FitContentBox();
-    // True when the last AddNewField refused the tag (its message shown).
-    bool TagRefused() const { return m_tagRefused; }
+    // Commits the typed tag (the in-grid editor's or the strip's) through the
+    // shared AddNewField; true when the rules refused it (its message shown).
+    bool CommitTypedTag();
+    // Commits the chosen code through the shared AddNewSubfield; a refused
+    // code in the strip gives the indicator or code box back what the row
+    // shows.
+    void CommitChosenCode();
+    // The strip's boxes cleared and disabled (the caption stays).
+    void ClearStrip();
+
+    // Sets the kind ("gfusmarc" / "gfcnmarc") everywhere it is read: here
+    // (and str_marctype), in the editing state and in the grid's context.
+    void TakeKind(const QString& gfmarc);
 
 private:
-    QString FieldTagAbove(int row) const;
-    GridNode* FieldNodeOf(GridNode* node) const;
-    bool HasNoSubfields(const QString& tag) const;
-    QString IndicatorsForNewField(const QString& mode, const QString& tag) const;
-    int OccurrenceFor(int level, const QString& id) const;
-    field* AppendField(const QString& tag, const QString& ind, const QString& content);
-    field* InsertField(const QString& tag, const QString& ind, const QString& content, int occurrence);
-    void RebindSubfieldNodes(GridNode* fieldNode, field* f);
-    void ShowFieldContent(int row, field& f);
-
-    RecordGrid m_grid;
-    field* m_lastField = nullptr;
-    subfield* m_lastSubfield = nullptr;
-
-    // --- Typing (authority_cell_edit.cpp) -----------------------------------
-    bool m_tagRefused = false;
-    bool m_noPlace = false;  // the grid's Click selects without opening an editor
-    void GridClick(bool place);
     void MovePrevOrNext(int step, int col);
     QStringList MemberCodes(const QString& tag) const;
     void RemovePendingRow(bool fieldRow);
@@ -286,4 +258,9 @@ private:
     // Typed field content in the form the record takes: as typed for a
     // field without subfields, else parsed (nullopt: refused with a message).
     std::optional<QString> TypedFieldContent(const QString& tag, const QString& text);
+
+    EditorView* m_view = nullptr;
+    RecordGrid m_grid;
+    std::unique_ptr<EditorEditing> m_editing;
+    std::unique_ptr<CellEvents> m_events;
 };

@@ -2,6 +2,7 @@
 #include "authority/authority_field_commands.h"
 
 #include "authority/authority_editor.h"
+#include "editor/editor_view.h"
 #include "editor/field_clipboard.h"
 #include "platform/message_tables.h"
 #include "platform/process_state.h"
@@ -39,25 +40,25 @@ bool AuthorityFieldCommands::IsEditableNode() const {
 void AuthorityFieldCommands::SettlePending() {
     // The open in-grid editor is left first (its questions and commits);
     // then an inserted row nobody filled goes.
-    if (settleCellEdit) settleCellEdit();
+    if (EditorView* view = m_ed.View()) view->FinishCellEdit();
     RecordGrid& g = m_ed.grid();
     if (m_ed.flag_newrow != -1) return;
     if (m_ed.n_newrow > 1 && m_ed.n_newrow < g.Rows() && g.RowData(m_ed.n_newrow) == 0) g.RemoveItem(m_ed.n_newrow);
     m_ed.flag_newrow = 0;
-    m_ed.flag_newfieldrow = 0;
+    m_ed.flag_newrowgrid = 0;
 }
 
 void AuthorityFieldCommands::InsertEmptyRow(int row, int col) {
     RecordGrid& g = m_ed.grid();
     m_ed.flag_newrow = -1;
     const int added = g.AddItem(kEmptyRow, row);
-    m_ed.SetRowStatus(added, 2, QStringLiteral("add"));
+    m_ed.grid().SetRowStatus(added, 2, QStringLiteral("add"));
     g.SetRowData(added, 0);
     g.n_editcol = col;
     g.n_editrow = added;
     m_ed.n_newrow = added;
     g.SetCursor(added, col);
-    if (m_ed.placeCellEditor) m_ed.placeCellEditor();
+    m_ed.PlaceCellEditor();
 }
 
 GridNode* AuthorityFieldCommands::ShowPastedField(field& added, const QString& tag, GridNode* before,
@@ -71,7 +72,7 @@ GridNode* AuthorityFieldCommands::ShowPastedField(field& added, const QString& t
     const int row = g.AddItem({QString(), caption.isEmpty() ? copiedCaption : caption, tag,
                                IndicatorsShown(added.indicator), QString(), added.content, QString()},
                               r);
-    m_ed.SetRowStatus(row, 2, QString());
+    m_ed.grid().SetRowStatus(row, 2, QString());
     g.SetRowData(row, fieldNode->number);
     if (added.subfields) {
         int at = row;
@@ -114,7 +115,7 @@ void AuthorityFieldCommands::pop_addzd_Click() {
             Say(45);
             return;
         }
-        m_ed.flag_newfieldrow = -1;
+        m_ed.flag_newrowgrid = -1;
         InsertEmptyRow(r, 2);
         return;
     }
@@ -122,17 +123,18 @@ void AuthorityFieldCommands::pop_addzd_Click() {
         Say(45);
         return;
     }
-    AuthorityControls& c = m_ed.controls;
+    // The strip waits for the tag in its boxes (no row is inserted).
+    CurrentRowHolder& c = g.holder;
     c.Label1.clear();
     c.maskedbox1.clear();
     c.maskedbox2.clear();
     c.rtx1.clear();
     m_ed.flag_newrow = -1;
-    m_ed.flag_newfieldrow = -1;
+    m_ed.flag_newrowgrid = -1;
     c.maskedbox1Enabled = c.maskedbox2Enabled = c.rtx1Enabled = true;
-    c.rtx1BackColor = AuthorityControls::kWhite;
+    c.rtx1BackColor = CurrentRowHolder::kWhite;
     c.Label3 = Label(9);
-    if (focusTagBox) focusTagBox();
+    if (EditorView* view = m_ed.View()) view->FocusStrip(StripBox::Tag);
 }
 
 void AuthorityFieldCommands::pop_addsubzd_Click() {
@@ -158,13 +160,13 @@ void AuthorityFieldCommands::pop_addsubzd_Click() {
             Say(49);
             return;
         }
-        if (!m_ed.CheckIndicators(QStringLiteral("indicator"), tag, IndicatorsTyped(g.TextMatrix(f, 3)), QString()))
+        if (!m_ed.IndicatorsAllowed(tag, IndicatorsTyped(g.TextMatrix(f, 3))))
             return;
         InsertEmptyRow(r, 4);
         return;
     }
     if (!IsEditableNode()) return;
-    AuthorityControls& c = m_ed.controls;
+    CurrentRowHolder& c = g.holder;
     if (IsTrue(GetRuleValue(m_ed.str_gfmarc, g.node_current->Tag, QStringLiteral("nosubfieldflag")))) {
         Say(49);
         return;
@@ -189,8 +191,8 @@ void AuthorityFieldCommands::pop_addsubzd_Click() {
     m_ed.flag_newrow = -1;
     c.Label3 = Label(10);
     c.rtx1Enabled = true;
-    c.rtx1BackColor = AuthorityControls::kWhite;
-    if (focusCodeBox) focusCodeBox();
+    c.rtx1BackColor = CurrentRowHolder::kWhite;
+    if (EditorView* view = m_ed.View()) view->FocusStrip(StripBox::Indicators);
 }
 
 // ---------------------------------------------------------------------------
@@ -202,14 +204,14 @@ void AuthorityFieldCommands::DeleteSelection(bool finalEditRow) {
     if (!cur || !cur->parent) return;
     GridNode* root = g.Root();
     // The node an earlier add or paste made may be the one that goes.
-    if (m_ed.node_edit == cur || (m_ed.node_edit && m_ed.node_edit->parent == cur)) m_ed.node_edit = nullptr;
+    if (g.node_lastsub == cur || (g.node_lastsub && g.node_lastsub->parent == cur)) g.node_lastsub = nullptr;
     if (!cur->children.empty()) {
-        if (!m_ed.ApplyFieldEdit(QStringLiteral("delete"), cur->Tag, 2, 0)) return;
+        if (!m_ed.Edits().ApplyFieldEdit(QStringLiteral("delete"), cur->Tag, 2, 0, nullptr, 0)) return;
         const int row = g.FindNodeRow(cur->Key());
         if (row > 0) g.RemoveItems(row, static_cast<int>(cur->children.size()) + 1);
         g.node_current = nullptr;
         g.RemoveNode(cur);
-        m_ed.NodeClick(root);
+        m_ed.editing().tvwdb_NodeClick(root);
     } else {
         GridNode* parent = cur->parent;
         const int index = cur->IndexInParent();
@@ -217,15 +219,15 @@ void AuthorityFieldCommands::DeleteSelection(bool finalEditRow) {
                              ? parent->children[static_cast<size_t>(index) + 1]
                              : nullptr;
         const bool subfield = IsSubfieldNode(cur);
-        const bool done = subfield ? m_ed.ApplyFieldEdit(QStringLiteral("delete"), cur->Tag, 3,
-                                                         g.FindNodeRow(parent->Key()))
-                                   : m_ed.ApplyFieldEdit(QStringLiteral("delete"), cur->Tag, 2, 0);
+        const bool done = subfield ? m_ed.Edits().ApplyFieldEdit(QStringLiteral("delete"), cur->Tag, 3,
+                                                                 g.FindNodeRow(parent->Key()), nullptr, 0)
+                                   : m_ed.Edits().ApplyFieldEdit(QStringLiteral("delete"), cur->Tag, 2, 0, nullptr, 0);
         if (!done) return;
         const int row = g.FindNodeRow(cur->Key());
         if (row > 0) g.RemoveItem(row);
         g.node_current = nullptr;
         g.RemoveNode(cur);
-        m_ed.NodeClick(next ? next : (subfield ? parent : root));
+        m_ed.editing().tvwdb_NodeClick(next ? next : (subfield ? parent : root));
     }
     if (finalEditRow && g.node_current) g.n_editrow = g.FindNodeRow(g.node_current->Key());
 }
@@ -246,15 +248,6 @@ QString AuthorityFieldCommands::RepeatRuleOf(GridNode* node) const {
     return GetRuleValue(m_ed.str_gfmarc, node->Tag, QStringLiteral("repeat"));
 }
 
-void AuthorityFieldCommands::CopyRowsToClipboard(int count, int row) {
-    const RecordGrid& g = m_ed.grid();
-    SharedFieldClipboard& clip = EditorClipboard();
-    clip.col_clipboard.clear();
-    for (int r = row; r <= row + count && r < g.Rows(); ++r)
-        clip.col_clipboard.append(
-            {g.TextMatrix(r, 1), g.TextMatrix(r, 2), g.TextMatrix(r, 3), g.TextMatrix(r, 4), g.TextMatrix(r, 5)});
-}
-
 bool AuthorityFieldCommands::CopySelection(bool checkStrip) {
     RecordGrid& g = m_ed.grid();
     GridNode* cur = g.node_current;
@@ -267,12 +260,12 @@ bool AuthorityFieldCommands::CopySelection(bool checkStrip) {
     SharedFieldClipboard& clip = EditorClipboard();
     const int row = g.FindNodeRow(cur->Key());
     if (!cur->children.empty()) {
-        CopyRowsToClipboard(static_cast<int>(cur->children.size()), row);
+        CopyRowsToClipboard(g, static_cast<int>(cur->children.size()), row);
         clip.SetClipTag(QString());
         clip.str_clipcode.clear();
         return true;
     }
-    const AuthorityControls& c = m_ed.controls;
+    const CurrentRowHolder& c = g.holder;
     if (checkStrip && c.maskedbox1.isEmpty()) return false;
     if (IsSubfieldNode(cur)) {
         clip.str_clipind.clear();
@@ -327,8 +320,8 @@ void AuthorityFieldCommands::PasteRows() {
     GridNode* fieldNode = ShowPastedField(*added, tag, cur, first.value(0), -1);
     g.SetColAlignment(3, 1);
     g.SetColAlignment(5, 1);
-    m_ed.node_edit = fieldNode;
-    m_ed.NodeClick(fieldNode);
+    g.node_lastsub = fieldNode;
+    m_ed.editing().tvwdb_NodeClick(fieldNode);
 }
 
 void AuthorityFieldCommands::PasteSingleSubfield() {
@@ -354,8 +347,8 @@ void AuthorityFieldCommands::PasteSingleSubfield() {
     const int f = g.FindNodeRow(target->Key());
     const int r = onSubfield ? g.FindNodeRow(cur->Key())
                              : g.FindNodeRow(cur->Key()) + static_cast<int>(cur->children.size()) + 1;
-    if (!m_ed.ApplyFieldEdit(QStringLiteral("paste"), clip.str_clipcode, 3, f)) return;
-    subfield* s = m_ed.lastAddedSubfield();
+    if (!m_ed.Edits().ApplyFieldEdit(QStringLiteral("paste"), clip.str_clipcode, 3, f, nullptr, 0)) return;
+    subfield* s = m_ed.subfieldAdded;
     GridNode* node = onSubfield ? NewNodeBefore(target, cur, clip.str_clipcode, ConvertSubfieldKey(0, clip.str_clipcode))
                                 : g.AddNode(target, -1, clip.str_clipcode, ConvertSubfieldKey(0, clip.str_clipcode),
                                             QStringLiteral("closed"));
@@ -366,9 +359,9 @@ void AuthorityFieldCommands::PasteSingleSubfield() {
                               r);
     g.SetRowHeight(row, -1);
     g.SetRowData(row, node->number);
-    m_ed.node_edit = node;
-    m_ed.NodeClick(node);
-    m_ed.col_rules = AuthorityRules();
+    g.node_lastsub = node;
+    m_ed.editing().tvwdb_NodeClick(node);
+    m_ed.col_rules = RuleCollection();
 }
 
 field* AuthorityFieldCommands::PasteFieldIntoRecord(const QString& tag, const QString& action) {
@@ -385,43 +378,48 @@ field* AuthorityFieldCommands::PasteFieldIntoRecord(const QString& tag, const QS
         return nullptr;
     }
     if (m_ed.CheckRepeatable(repeat, tag, QString()) == -1) return nullptr;
-    if (!m_ed.ApplyFieldEdit(action, tag, 2, 0)) return nullptr;
-    return m_ed.lastAddedField();
+    if (!m_ed.Edits().ApplyFieldEdit(action, tag, 2, 0, nullptr, 0)) return nullptr;
+    return m_ed.fieldAdded;
 }
 
 void AuthorityFieldCommands::PasteSingleField() {
     const SharedFieldClipboard& clip = EditorClipboard();
-    GridNode* cur = m_ed.grid().node_current;
+    RecordGrid& g = m_ed.grid();
+    GridNode* cur = g.node_current;
     const QString tag = clip.str_cliptag;
     field* added = PasteFieldIntoRecord(tag, QStringLiteral("paste"));
     if (!added) return;
     // A content that holds subfields under this window's rules shows them
     // (folded), as the display does, so rows, nodes and record agree.
     GridNode* node = ShowPastedField(*added, tag, cur, clip.str_clipcaption, 0);
-    m_ed.node_edit = node;
-    m_ed.NodeClick(node);
-    m_ed.col_rules = AuthorityRules();
+    g.node_lastsub = node;
+    m_ed.editing().tvwdb_NodeClick(node);
+    m_ed.col_rules = RuleCollection();
 }
 
 // ---------------------------------------------------------------------------
 // Edit coded data
 
-void AuthorityFieldCommands::pop_edit_Click() {
-    if (!IsEditableNode()) return;
-    RecordGrid& g = m_ed.grid();
-    GridNode* cur = g.node_current;
+std::optional<CodedDataEdit> AuthorityFieldCommands::CodedDataToEdit() const {
+    if (!IsEditableNode()) return std::nullopt;
+    const GridNode* cur = m_ed.grid().node_current;
     // Only a MARC 21 authority 008 has a coded-data layout here; on a
     // subfield or any other field the command does nothing.
-    if (IsSubfieldNode(cur) || cur->Tag != QLatin1String("008")) return;
-    if (m_ed.str_marctype != QLatin1String("usmarc") || m_ed.str_gfmarc != QLatin1String("gfusmarc")) return;
-    if (!editCodedData) return;
-    AuthorityControls& c = m_ed.controls;
-    const std::optional<QString> value = editCodedData(QStringLiteral("008"), c.rtx1, 3);
-    if (!value || *value == QLatin1String("||||")) return;
+    if (IsSubfieldNode(cur) || cur->Tag != QLatin1String("008")) return std::nullopt;
+    if (m_ed.str_marctype != QLatin1String("usmarc") || m_ed.str_gfmarc != QLatin1String("gfusmarc")) return std::nullopt;
+    return CodedDataEdit{QStringLiteral("008"), m_ed.grid().holder.rtx1, 3};
+}
+
+void AuthorityFieldCommands::ApplyCodedData(const QString& value) {
+    if (value == QLatin1String("||||") || !CodedDataToEdit()) return;
+    RecordGrid& g = m_ed.grid();
+    GridNode* cur = g.node_current;
+    CurrentRowHolder& c = g.holder;
     const int row = g.FindNodeRow(cur->Key());
-    c.rtx1 = *value;
-    c.txt1 = *value;
-    g.SetTextMatrix(row, 5, *value);
+    c.rtx1 = value;
+    g.EditText = value;
+    g.SetTextMatrix(row, 5, value);
     g.n_editrow = row;
-    m_ed.ApplyFieldEdit(QStringLiteral("update"), c.maskedbox1.isEmpty() ? cur->Tag : c.maskedbox1, 2, 0);
+    m_ed.Edits().ApplyFieldEdit(QStringLiteral("update"), c.maskedbox1.isEmpty() ? cur->Tag : c.maskedbox1, 2, 0,
+                                nullptr, 0);
 }

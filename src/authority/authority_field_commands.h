@@ -5,9 +5,11 @@
 // process shares (EditorClipboard(), editor/field_clipboard.h): rows copied
 // in a bibliographic editor paste here and the other way round.
 //
-// Every change to the record goes through the editor's ApplyFieldEdit; the
-// commands decide where rows and nodes go, what reaches the clipboard and
-// what is refused.  Nothing is asked; refusals are the editor's messages.
+// Every change to the record goes through the editor core's ApplyFieldEdit;
+// the commands decide where rows and nodes go, what reaches the clipboard
+// and what is refused.  Nothing is asked; refusals are the editor's
+// messages.  What they ask of the window (settling an edit of its editors,
+// the focus in the strip) goes through the editor's view.
 //
 // The commands run on the window's selection (node_current, n_rowkind,
 // n_currow of the grid) and leave the selection the window then shows:
@@ -20,27 +22,23 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <optional>
 
 class AuthorityEditor;
 struct GridNode;
 class field;
 
+// What the coded-data editor is opened with: field code ("008"), value and
+// material type.
+struct CodedDataEdit {
+    QString code;
+    QString value;
+    int type = 0;
+};
+
 class AuthorityFieldCommands {
 public:
     explicit AuthorityFieldCommands(AuthorityEditor& editor) : m_ed(editor) {}
-
-    // --- The window's hooks (unset in tests) --------------------------------
-    // Settles a pending in-grid edit before an add (what leaving the in-grid
-    // editor does); an inserted row still empty is then taken away.
-    std::function<void()> settleCellEdit;
-    // Gives the strip's tag box, or its indicator/code box, the focus.
-    std::function<void()> focusTagBox;
-    std::function<void()> focusCodeBox;
-    // The coded-data editor: field code ("008", "100a"), value and material
-    // type in; the edited value out, or nullopt when it was cancelled.
-    std::function<std::optional<QString>(const QString& code, const QString& value, int type)> editCodedData;
 
     // The subfield codes the strip's code list offers after an add subfield
     // in the strip layout (the tag's "member" section, in its order).
@@ -52,14 +50,16 @@ public:
     void pop_addzd_Click();     // add field
     void pop_addsubzd_Click();  // add subfield
     void pop_delete_Click();
-    void pop_edit_Click();      // edit coded data (MARC 21 008)
+    // Edit coded data (pop_edit): only a MARC 21 authority 008 has a
+    // coded-data layout here.  What the coded-data editor is to edit, or
+    // nullopt when the selection has none; ApplyCodedData stores the value
+    // the editor gave back ("||||" and a cancelled editor change nothing).
+    std::optional<CodedDataEdit> CodedDataToEdit() const;
+    void ApplyCodedData(const QString& value);
     void pop_cut_Click();
     void pop_copy_Click();
     void pop_paste_Click();
 
-    // Puts the field row `row` and the `count` rows after it into the
-    // clipboard's rows, columns 1 to 5 each.
-    void CopyRowsToClipboard(int count, int row);
     // Inserts what the clipboard holds at the selection: rows (a field with
     // its subfields), a single field, or a single subfield.  Nothing happens
     // while nothing has been copied.

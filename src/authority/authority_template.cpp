@@ -2,6 +2,8 @@
 // from it.
 #include "authority/authority_editor.h"
 
+#include "editor/template_switch.h"
+
 #include "platform/message_tables.h"
 #include "platform/process_state.h"
 #include "platform/rule_tree.h"
@@ -76,12 +78,9 @@ bool AuthorityEditor::TemplateHasTag(const QString& tag, const QString& code) co
 int AuthorityEditor::GetTagBlock(const QString& tag) const {
     const GridNode* root = m_grid.Root();
     if (!root || root->children.empty()) return 1;
-    const QChar first = tag.isEmpty() ? QChar() : tag.at(0);
-    const bool block = (str_gfmarc == QLatin1String("gfusmarc") && first >= QLatin1Char('1') && first <= QLatin1Char('9')) ||
-                       (str_gfmarc == QLatin1String("gfcnmarc") && first >= QLatin1Char('2') && first <= QLatin1Char('9'));
     int result = 1;
     for (const GridNode* child : root->children)
-        if (block ? child->Tag.startsWith(first) : child->Tag == tag) ++result;
+        if (SameTagGroup(str_gfmarc, tag, child->Tag)) ++result;
     return result;
 }
 
@@ -108,7 +107,7 @@ void AuthorityEditor::LoadTemplateRecord() {
         if (ind.isEmpty() && !IsTrue(GetRuleValue(str_gfmarc, tag, QStringLiteral("nosubfieldflag")))) ind = QStringLiteral("  ");
         // The appended field itself is shown: its place in the record is
         // where the record's ordering put it.
-        field* f = AppendField(tag, ind, t.part3);
+        field* f = PlaceNewField(col_record, str_gfmarc, 0, tag, ind, t.part3);
         if (!f) return;
         GridNode* fieldNode = m_grid.AddNode(root, -1, tag, tag, QStringLiteral("closed"));
         m_grid.BindNode(fieldNode, f);
@@ -116,7 +115,7 @@ void AuthorityEditor::LoadTemplateRecord() {
             {QString(), GetRuleValue(str_gfmarc, tag, QStringLiteral("caption")), tag, ind, QString(), t.part3, QString()});
         m_grid.SetRowData(row, fieldNode->number);
         const bool modifiable = IsFieldModifiable(tag, fieldNode);
-        SetRowStatus(row, 2, modifiable ? QStringLiteral("zd") : QStringLiteral("unmodify"));
+        m_grid.SetRowStatus(row, 2, modifiable ? QStringLiteral("zd") : QStringLiteral("unmodify"));
         if (!f->subfields) continue;
         for (int j = 1; j <= f->subfields->count(); ++j) {
             subfield& s = f->subfields->Item(j);
@@ -128,7 +127,7 @@ void AuthorityEditor::LoadTemplateRecord() {
                                                QString(), QString(), s.subid, s.subcontent, QString()});
             m_grid.SetRowData(subRow, subNode->number);
             m_grid.SetRowHeight(subRow, 0);
-            if (!modifiable) SetRowStatus(subRow, 3, QStringLiteral("unmodify"));
+            if (!modifiable) m_grid.SetRowStatus(subRow, 3, QStringLiteral("unmodify"));
         }
     }
 }
@@ -153,30 +152,50 @@ void AuthorityEditor::LoadTemplate(const QString& path) {
     col_template.clear();
 }
 
-bool AuthorityEditor::SwitchTemplate(const QString& path) {
-    // Read aside: the working record and the display stay until the
-    // template has given records.
-    QList<TemplateRecord> kept;
-    kept.swap(col_template);
-    ReadTemplateFile(path);
-    if (col_template.isEmpty()) {
-        col_template.swap(kept);
-        return false;
+namespace {
+
+// The authority window's steps of a template switch: the template read
+// aside into the template records, the kind from its name, a new record
+// built from it.
+class AuthorityTemplateSwitch : public TemplateSwitchSteps {
+public:
+    explicit AuthorityTemplateSwitch(AuthorityEditor& e) : m_e(e) {}
+    void KeepKind() override { m_kind = m_e.str_gfmarc; }
+    void RestoreKind() override { m_e.TakeKind(m_kind); }
+    void TakeKindOf(const QString& path) override { m_e.SetAuthorityKind(path); }
+    bool ReadTemplate(const QString& path) override {
+        // Read aside: the working record and the display stay until the
+        // template has given records.
+        QList<TemplateRecord> kept;
+        kept.swap(m_e.col_template);
+        m_e.ReadTemplateFile(path);
+        if (m_e.col_template.isEmpty()) {
+            m_e.col_template.swap(kept);
+            return false;
+        }
+        return true;
     }
-    str_template = path;
-    // A template of the other format makes a record of that format: the
-    // rules, the display and the saved file all follow it.
-    SetAuthorityKind(path);
-    col_record = colfield();
-    col_record.submarclen = 1;
-    col_record.marctype = str_marctype;
-    flag_newrow = flag_newfieldrow = n_newrow = 0;
-    node_edit = nullptr;
-    m_lastField = nullptr;
-    m_lastSubfield = nullptr;
-    ShowRecord();
-    // The template served this build only: a later display (the reset)
-    // shows every field of the record it rebuilds.
-    col_template.clear();
-    return true;
+    void TakeTemplateName(const QString& path) override { m_e.str_template = path; }
+    void ShowTemplateRecord() override {
+        // A template of the other format makes a record of that format: the
+        // rules, the display and the saved file all follow it.
+        m_e.col_record = colfield();
+        m_e.col_record.submarclen = 1;
+        m_e.col_record.marctype = m_e.str_marctype;
+        m_e.ShowRecord();
+        // The template served this build only: a later display (the reset)
+        // shows every field of the record it rebuilds.
+        m_e.col_template.clear();
+    }
+
+private:
+    AuthorityEditor& m_e;
+    QString m_kind;
+};
+
+}  // namespace
+
+bool AuthorityEditor::SwitchToTemplate(const QString& path) {
+    AuthorityTemplateSwitch steps(*this);
+    return SwitchTemplate(path, m_grid, *this, steps);
 }

@@ -16,17 +16,16 @@
 
 #include "editor/cell_commit_support.h"
 
-EditorEditing::EditorEditing(const EditorEditVars& vars, EditorView* view) : m_v(vars), m_view(view) {
+EditorEditing::EditorEditing(RecordGrid& grid, CellEditState& state, EditorView* view)
+    : m_grid(grid), m_s(state), m_view(view) {
     // Every window reads and fills the one clipboard of the process.
-    m_v.edit->clipboard = &EditorClipboard();
-    m_v.edit->view = view;
+    m_s.clipboard = &EditorClipboard();
+    m_s.view = view;
 }
 
 SharedFieldClipboard& EditorEditing::clipboard() { return EditorClipboard(); }
 
-RuleWindowState EditorEditing::RuleState() const {
-    return GridRuleState(*m_v.grid, *m_v.Ms_marcstring, *m_v.n_marcformat, *m_v.n_language, m_v.edit->flag_newrow);
-}
+RuleWindowState EditorEditing::RuleState() const { return m_s.RuleState(m_grid); }
 
 void EditorEditing::ClickNode(GridNode* node) {
     if (m_view) m_view->ClickNode(node);
@@ -43,7 +42,7 @@ void EditorEditing::MoveCursor(int row, int col) {
 }
 
 bool EditorEditing::Marked(int row, int col) const {
-    const RecordGrid& g = *m_v.grid;
+    const RecordGrid& g = m_grid;
     if (row < 0 || row >= g.Rows()) return false;
     return g.CellEditMark(row, col) == 1;
 }
@@ -51,12 +50,12 @@ bool EditorEditing::Marked(int row, int col) const {
 void EditorEditing::CommonEnding(int mode) {
     RecordGrid& g = G();
     if (S().flag_newrowgrid == -1) {
-        if (*m_v.n_newrow > 0 && *m_v.n_newrow < g.Rows()) g.RemoveItem(*m_v.n_newrow);
+        if (m_s.n_newrow > 0 && m_s.n_newrow < g.Rows()) g.RemoveItem(m_s.n_newrow);
         S().flag_newrowgrid = 0;
         S().flag_newrow = 0;
-        *m_v.flag_editing = 0;
+        m_s.flag_editing = 0;
     } else if (mode == -1) {
-        *m_v.flag_editing = 0;
+        m_s.flag_editing = 0;
     }
 }
 
@@ -83,7 +82,7 @@ int EditorEditing::CommitTag(int mode, int& showMessages) {
     auto refuse = [&](const QString& message) {
         if (marked && showMessages != 0) MsgBox(message);
         if (S().flag_newrowgrid == -1) {
-            if (*m_v.n_newrow > 0 && *m_v.n_newrow < g.Rows()) g.RemoveItem(*m_v.n_newrow);
+            if (m_s.n_newrow > 0 && m_s.n_newrow < g.Rows()) g.RemoveItem(m_s.n_newrow);
             S().flag_newrowgrid = 0;
             S().flag_newrow = 0;
             return -1;
@@ -114,13 +113,13 @@ int EditorEditing::CommitIndicators(int mode, int& showMessages) {
     const QString typed = g.GetEditCellText(3, mode != 0);
     const QString text = typed.size() > 2 ? typed : IndicatorsForDisplay(typed);
     const QString tag = g.TextMatrix(row, 2);
-    const QString& marc = *m_v.Ms_marcstring;
+    const QString& marc = m_s.Ms_marcstring;
     const QString flag = GetRuleValue(marc, tag, QStringLiteral("specialflag"));
     const auto blanks = [](const QString& s) { return s.size() > 2 ? s : IndicatorsForRecord(s); };
-    const bool same = blanks(text) == blanks(*m_v.str_celltext) && flag != QLatin1String("gc");
+    const bool same = blanks(text) == blanks(m_s.str_celltext) && flag != QLatin1String("gc");
     if (same || (!same && IsTrueText(GetRuleValue(marc, tag, QStringLiteral("nosubfieldflag"))))) {
         // The cell keeps its two positions.
-        if (same) g.SetTextMatrix(row, 3, IndicatorsForDisplay(*m_v.str_celltext));
+        if (same) g.SetTextMatrix(row, 3, IndicatorsForDisplay(m_s.str_celltext));
         g.SetCellEditMark(row, 3, 0);
         S().flag_changed = 0;
         return -1;
@@ -159,7 +158,7 @@ int EditorEditing::CommitCode(int mode, int& showMessages) {
     } else if (S().flag_newrow == -1 && S().flag_newrowgrid == 0) {
         S().flag_newrow = 0;
         S().flag_newrowgrid = 0;
-        if (*m_v.n_newrow > 0 && *m_v.n_newrow < g.Rows()) g.RemoveItem(*m_v.n_newrow);
+        if (m_s.n_newrow > 0 && m_s.n_newrow < g.Rows()) g.RemoveItem(m_s.n_newrow);
     }
     CommonEnding(mode);
     return -1;
@@ -167,8 +166,8 @@ int EditorEditing::CommitCode(int mode, int& showMessages) {
 
 void EditorEditing::FinishCellEdit() {
     RecordGrid& g = G();
-    const QString startText = *m_v.str_celltext;
-    const int editing = *m_v.flag_editing;
+    const QString startText = m_s.str_celltext;
+    const int editing = m_s.flag_editing;
     if (g.n_editcol > 1 && Marked(g.Row(), g.Col()) && editing != 0)
         g.SetTextMatrix(g.Row(), g.Col(), g.EditText);
     const auto leave = [&] {
@@ -180,13 +179,13 @@ void EditorEditing::FinishCellEdit() {
     } else {
         leave();
     }
-    if (g.Row() >= 0 && g.Row() < g.Rows()) *m_v.str_celltext = g.TextMatrix(g.Row(), g.Col());
-    *m_v.flag_editing = 0;
+    if (g.Row() >= 0 && g.Row() < g.Rows()) m_s.str_celltext = g.TextMatrix(g.Row(), g.Col());
+    m_s.flag_editing = 0;
     if (S().flag_changed == 1 && Marked(g.Row(), g.Col())) {
         g.SetTextMatrix(g.Row(), g.Col(), startText);
-        *m_v.str_celltext = startText;
+        m_s.str_celltext = startText;
         g.SetCellEditMark(g.Row(), g.Col(), 0);
         S().flag_changed = 0;
-        *m_v.flag_editing = editing;
+        m_s.flag_editing = editing;
     }
 }

@@ -7,14 +7,15 @@
 // characters and the subfield fold switch.
 //
 // All of it is core logic over the window's grid and tree model
-// (RecordGrid) and its state variables; the window (Formbm) only forwards its
-// events and menu items here.  What needs a widget (the grid's focus, letting
+// (RecordGrid) and its one editing state (CellEditState); the windows only
+// forward their events and menu items here.  What needs a widget (the grid's focus, letting
 // window events run, scrolling, menu item states, the special-character
 // picker, the follow-ups of a committed value) goes through the window's
 // EditorView; without one the logic runs on the model alone (tests).
 //
 // Results follow the program's convention: -1 committed or allowed, 0
 // refused.
+#include "editor/cell_edit_state.h"
 #include "editor/field_edits.h"
 #include "editor/field_rules.h"
 #include "editor/record_grid.h"
@@ -24,44 +25,6 @@
 class EditorView;
 class colfield;
 struct SharedFieldClipboard;
-
-// The window's variables that the editing commands read and write, by
-// reference.  Of() binds them by name from the window's state object (the
-// editor window's EditorFormState, or any object with these members).
-struct EditorEditVars {
-    RecordGrid* grid = nullptr;
-    FieldEditState* edit = nullptr;       // pending texts, waiting row, flag_changed, view, clipboard
-    colfield* Mcolfield_allRecord = nullptr;
-    QString* Ms_marcstring = nullptr;
-    int* n_marcformat = nullptr;
-    int* n_language = nullptr;
-    int* n_material = nullptr;
-    QString* str_celltext = nullptr;      // text of the cell when its edit began
-    int* flag_editing = nullptr;          // -1 once a cell edit has started
-    int* n_newrow = nullptr;              // grid row of the waiting inserted row
-    int* flag_droppingrow = nullptr;      // -1 while AddNewSubfield drops the inserted row
-    RuleCollection* col_rules = nullptr;  // rule values the last repeat check loaded
-    int* flag_spansubfields = nullptr;    // the subfield fold switch: -1 on, 0 off
-
-    template <class S>
-    static EditorEditVars Of(S& s) {
-        EditorEditVars v;
-        v.grid = &s.grid;
-        v.edit = &s;
-        v.Mcolfield_allRecord = &s.Mcolfield_allRecord;
-        v.Ms_marcstring = &s.Ms_marcstring;
-        v.n_marcformat = &s.n_marcformat;
-        v.n_language = &s.n_language;
-        v.n_material = &s.n_material;
-        v.str_celltext = &s.str_celltext;
-        v.flag_editing = &s.flag_editing;
-        v.n_newrow = &s.n_newrow;
-        v.flag_droppingrow = &s.flag_droppingrow;
-        v.col_rules = &s.col_rules;
-        v.flag_spansubfields = &s.flag_spansubfields;
-        return v;
-    }
-};
 
 // The special-character picker's conversation: the editor text and caret
 // go in; OK or Cancel, the text with the inserted characters and the caret
@@ -86,10 +49,11 @@ struct TreePopupState {
 
 class EditorEditing {
 public:
-    // `view`: the window (null: the grid model alone).  The editing state's
-    // view (FieldEditState::view) becomes the same, so the record edits make
-    // nodes current through the window too.
-    explicit EditorEditing(const EditorEditVars& vars, EditorView* view = nullptr);
+    // The window's grid and its one editing state; `view`: the window (null:
+    // the grid model alone).  The editing state's view (FieldEditState::view)
+    // becomes the same, so the record edits make nodes current through the
+    // window too.
+    EditorEditing(RecordGrid& grid, CellEditState& state, EditorView* view = nullptr);
 
     // ---- Adding fields and subfields --------------------------------------
     // pop_addzd: commits a pending edit, then inserts an empty waiting row
@@ -100,11 +64,14 @@ public:
     // subfield row (a field current) or above the current subfield.
     void pop_addsubzd_Click();
     // Commits the tag of a new field (or a new tag of the current field).
-    // fromCell 0: the cell editor holds the text; -1: the cell does.  A
-    // refusal leaves the tag cell marked.
-    void AddNewField(int fromCell, int& showMessages);
+    // fromCell 0: the cell editor holds the text (the grid's own, or the
+    // editor laid over the grid); -1: the cell does; the strip's tag box in
+    // the strip layout.  A refusal by the rules (its message shown) answers
+    // false and leaves the tag cell marked; everything else true.
+    bool AddNewField(int fromCell, int& showMessages);
     // Commits the code of a new subfield (or a new code of the current
-    // subfield).  -1 committed or nothing to commit, 0 refused.
+    // subfield): the cell's (or its editor's) letter, or the code chosen in
+    // the strip's code list.  -1 committed or nothing to commit, 0 refused.
     int AddNewSubfield(int fromCell, int& showMessages);
 
     // ---- Committing a cell edit -------------------------------------------
@@ -133,8 +100,6 @@ public:
     void pop_cut_Click();
     void pop_delete_Click();
     void pop_paste_Click();
-    // Replaces the clipboard's rows with grid rows firstRow .. firstRow + count.
-    void CopyRowsToClipboard(const int& count, const int& firstRow);
     void PasteFromClipboard();
 
     // ---- Special characters and the fold switch ---------------------------
@@ -146,9 +111,10 @@ public:
     SharedFieldClipboard& clipboard();
 
 private:
-    RecordGrid& G() { return *m_v.grid; }
-    FieldEditState& S() { return *m_v.edit; }
-    FieldEdits Edits() { return FieldEdits(*m_v.grid, *m_v.edit); }
+    RecordGrid& G() { return m_grid; }
+    CellEditState& S() { return m_s; }
+    FieldEdits Edits() { return FieldEdits(m_grid, m_s); }
+    colfield& Record() { return *m_grid.context().record; }
     RuleWindowState RuleState() const;
     void ClickNode(GridNode* node);
     void Focus();
@@ -156,6 +122,9 @@ private:
     bool Marked(int row, int col) const;
     void CommonEnding(int mode);
     int InsertWaitingRow(int row, int col);
+    // Whether the add commands put a waiting row into the grid (not in the
+    // strip layout of editors over the grid).
+    bool WaitingRowIsShown() const;
     int CommitTag(int mode, int& showMessages);
     int CommitIndicators(int mode, int& showMessages);
     int CommitCode(int mode, int& showMessages);
@@ -169,7 +138,8 @@ private:
     void FillClipboardSingle();
     void RemoveOneRow(GridNode* next, GridNode* fallback);
 
-    EditorEditVars m_v;
+    RecordGrid& m_grid;
+    CellEditState& m_s;
     EditorView* m_view = nullptr;
 };
 

@@ -76,10 +76,10 @@ QString HideTrailingSubfield7(QString d) {
 int EditorEditing::CommitContent(int mode, int& showMessages) {
     RecordGrid& g = G();
     FieldEditState& st = S();
-    const QString& marc = *m_v.Ms_marcstring;
+    const QString& marc = m_s.Ms_marcstring;
     if (g.Row() < 0 || g.Row() >= g.Rows()) return 0;
     QString txt = g.GetEditCellText(5, mode != 0);
-    if (txt == *m_v.str_celltext) {
+    if (txt == m_s.str_celltext) {
         g.SetCellEditMark(g.Row(), g.Col(), 0);
         st.flag_changed = 0;
     }
@@ -102,7 +102,7 @@ int EditorEditing::CommitContent(int mode, int& showMessages) {
             return 0;
         }
         if (!(tag == QLatin1String("000") || (marc == QLatin1String("usmarc") && tag == QLatin1String("008")))) {
-            const std::optional<QString> parsed = ParseSubfieldText(trimmed, tag, marc, *m_v.Mcolfield_allRecord);
+            const std::optional<QString> parsed = ParseSubfieldText(trimmed, tag, marc, Record());
             // A text the parser cannot split (a bar as its last character)
             // stays typed and pending: nothing is stored.
             if (!parsed) return 0;
@@ -133,7 +133,7 @@ int EditorEditing::CommitContent(int mode, int& showMessages) {
 int EditorEditing::CommitFieldContent(int mode, const QString& txtIn) {
     RecordGrid& g = G();
     FieldEditState& st = S();
-    const QString& marc = *m_v.Ms_marcstring;
+    const QString& marc = m_s.Ms_marcstring;
     const QString tag = g.TextMatrix(g.n_editrow, 2);
     QString txt = txtIn;
     bool changed = false;
@@ -173,8 +173,8 @@ int EditorEditing::CommitFieldContent(int mode, const QString& txtIn) {
                 txt = shown;
                 changed = true;
             } else {
-                g.EditText = *m_v.str_celltext;
-                g.SetTextMatrix(g.n_currow, 5, *m_v.str_celltext);
+                g.EditText = m_s.str_celltext;
+                g.SetTextMatrix(g.n_currow, 5, m_s.str_celltext);
             }
         } else {
             const QStringList drop = LinkSubfieldsToDrop(marc, storedTag);
@@ -205,11 +205,11 @@ int EditorEditing::CommitFieldContent(int mode, const QString& txtIn) {
     const QString nodeTag = g.node_current ? g.node_current->Tag : QString();
     if (nodeTag == QLatin1String("000")) {
         const QString leader = g.TextMatrix(g.n_currow, 5);
-        SetMaterialType(leader.mid(1, 1), leader.mid(2, 1), marc, *m_v.n_material);
+        SetMaterialType(leader.mid(1, 1), leader.mid(2, 1), marc, m_s.n_material);
     } else if (marc == QLatin1String("cnmarc") && (nodeTag == QLatin1String("001") || nodeTag == QLatin1String("100"))) {
-        DetectCnmarcLanguage(*m_v.Mcolfield_allRecord, *m_v.n_language);
+        DetectCnmarcLanguage(Record(), m_s.n_language);
     } else if (marc == QLatin1String("usmarc") && (nodeTag == QLatin1String("001") || nodeTag == QLatin1String("008"))) {
-        DetectUsmarcLanguage(*m_v.Mcolfield_allRecord, *m_v.n_language);
+        DetectUsmarcLanguage(Record(), m_s.n_language);
     }
     CommonEnding(mode);
     return -1;
@@ -218,7 +218,7 @@ int EditorEditing::CommitFieldContent(int mode, const QString& txtIn) {
 int EditorEditing::CommitSubfieldContent(int mode, const QString& txt) {
     RecordGrid& g = G();
     FieldEditState& st = S();
-    const QString& marc = *m_v.Ms_marcstring;
+    const QString& marc = m_s.Ms_marcstring;
     GridNode* cur = g.node_current;
     const int fieldRow = g.FindNodeRow(cur->parent->Key());
     const QString fieldTag = g.TextMatrix(fieldRow, 2);
@@ -230,8 +230,8 @@ int EditorEditing::CommitSubfieldContent(int mode, const QString& txt) {
                         !marker.isEmpty() && fieldText.contains(marker);
     const QString rowCode = g.TextMatrix(g.n_currow, 4);
     const auto putBack = [&] {
-        g.EditText = *m_v.str_celltext;
-        g.SetTextMatrix(g.n_currow, 5, *m_v.str_celltext);
+        g.EditText = m_s.str_celltext;
+        g.SetTextMatrix(g.n_currow, 5, m_s.str_celltext);
         CommonEnding(mode);
         return -1;
     };
@@ -242,7 +242,7 @@ int EditorEditing::CommitSubfieldContent(int mode, const QString& txt) {
     if (cn410Linked && rowCode == QLatin1String("|3")) return putBack();
     // The subfield as it stood before this edit: the typed volume parts are
     // added to it, never to the typed text itself, so none appears twice.
-    const QString before = cur->boundSubfield ? cur->boundSubfield->subcontent : *m_v.str_celltext;
+    const QString before = cur->boundSubfield ? cur->boundSubfield->subcontent : m_s.str_celltext;
     if (cn410Linked && rowCode == QLatin1String("|1") && Like(before, QStringLiteral("200??|a*"))) {
         QString value = before;
         for (const QString& part : txt.mid(5).split(QLatin1Char('|')))
@@ -272,7 +272,7 @@ int EditorEditing::CommitSubfieldContent(int mode, const QString& txt) {
         m_view->CreateDependentFields(fieldRow, QString());
     if (marc == QLatin1String("cnmarc") && g.node_current && g.node_current->parent &&
         g.node_current->parent->Tag == QLatin1String("100"))
-        DetectCnmarcLanguage(*m_v.Mcolfield_allRecord, *m_v.n_language);
+        DetectCnmarcLanguage(Record(), m_s.n_language);
     CommonEnding(mode);
     return -1;
 }

@@ -6,23 +6,6 @@
 
 #include <QString>
 
-// The record grid as the repeat and indicator checks read it.
-class RecordRuleGrid : public RuleGrid {
-public:
-    explicit RecordRuleGrid(RecordGrid& grid) : m_grid(grid) {}
-    int Rows() const override { return m_grid.Rows(); }
-    QString TextMatrix(int row, int col) const override { return m_grid.TextMatrix(row, col); }
-    void SetTextMatrix(int row, int col, const QString& text) override { m_grid.SetTextMatrix(row, col, text); }
-    int FindNodeRow(const QString& key) const override {
-        const int r = m_grid.FindNodeRow(key);
-        return r > 0 ? r : -1;
-    }
-
-private:
-    RecordGrid& m_grid;
-};
-
-
 // A rule value read as a Boolean text ("True", "-1" and "1" are true).
 inline bool IsTrueText(const QString& v) {
     return v.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 || v == QLatin1String("-1") ||

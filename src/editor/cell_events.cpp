@@ -40,9 +40,8 @@ QString GridShortcutCommand(int keyCode, bool editorOpen) {
     }
 }
 
-CellEvents::CellEvents(RecordGrid& grid, FieldEditState& edit, CellEditVars vars,
-                       std::function<RuleWindowState()> ruleState, EditorView* view)
-    : m_grid(grid), m_edit(edit), m_vars(vars), m_ruleState(std::move(ruleState)), m_view(view) {}
+CellEvents::CellEvents(RecordGrid& grid, CellEditState& state, EditorView* view)
+    : m_grid(grid), m_s(state), m_view(view) {}
 
 int CellEvents::Commit(int source, int show) { return m_view ? m_view->CommitCellEdit(source, show) : -1; }
 
@@ -77,9 +76,19 @@ void CellEvents::ShowNode(GridNode* node) {
     if (m_view) m_view->SelectTreeNode(node);
 }
 
+QString CellEvents::ShortcutCommand(int keyCode, bool editorOpen) const {
+    const GridKeyCommandFn table = m_grid.context().profile.gridKeyCommand;
+    return table ? table(keyCode, editorOpen) : GridShortcutCommand(keyCode, editorOpen);
+}
+
 void CellEvents::RunShortcut(int keyCode, bool editorOpen) {
-    const QString id = GridShortcutCommand(keyCode, editorOpen);
+    const QString id = ShortcutCommand(keyCode, editorOpen);
     if (m_view && !id.isEmpty()) m_view->RunCommand(id);
+}
+
+void CellEvents::ClickNode(GridNode* node) {
+    if (m_view) m_view->ClickNode(node);
+    else MakeNodeCurrent(m_grid, node);
 }
 
 bool CellEvents::NoSubfields(const QString& tag) const {
@@ -96,7 +105,7 @@ QString CellEvents::CurrentFieldTag() const {
 }
 
 int CellEvents::CanEditSelection(const QString& tagOrCode) const {
-    RuleWindowState s = m_ruleState ? m_ruleState() : RuleWindowState();
+    RuleWindowState s = m_s.RuleState(m_grid);
     if (s.flag_newrow == -1 && (s.n_rowkind == 1 || s.n_rowkind == 2)) return -1;
     GridNode* cur = m_grid.node_current;
     if (cur) m_grid.node_curfield = cur->Kind() == 3 ? cur->parent : cur;
@@ -123,10 +132,13 @@ void CellEvents::EnterCell() {
     if (col >= kGridCols || row >= m_grid.Rows()) return;
     m_grid.n_editrow = row;
     m_grid.n_editcol = col;
-    m_edit.flag_changed = 0;
+    // Editors over the grid keep their own changed markers: the cell itself
+    // starts no edit.
+    if (m_grid.context().profile.overlaidEditors) return;
+    m_s.flag_changed = 0;
     m_grid.SetCellEditMark(row, col, 0);
-    m_vars.str_celltext = m_grid.TextMatrix(row, col);
-    if (m_vars.flag_editing == 0) m_vars.flag_editing = -1;
+    m_s.str_celltext = m_grid.TextMatrix(row, col);
+    if (m_s.flag_editing == 0) m_s.flag_editing = -1;
 }
 
 CellEvents::CodeList CellEvents::BuildCodeList(const QString& tag, const QString& fieldContent) const {
@@ -168,20 +180,20 @@ void CellEvents::BeforeEdit(int row, int col, int& cancel) {
     if (row == 0 || row == 1) return refuse();
     if (col < 1 || col > 5) return;
     if (col == 1) return refuse();
-    const bool strip = m_vars.flag_gridedit == 0;
+    const bool strip = m_s.flag_gridedit == 0;
     if (col == 2 || col == 3) {
         m_grid.DetectRowKind(row);
         if (strip) return refuse();
-        if (!(m_grid.n_rowkind == 2 || (m_grid.n_rowkind == 1 && m_edit.flag_newrow == -1))) return refuse();
+        if (!(m_grid.n_rowkind == 2 || (m_grid.n_rowkind == 1 && m_s.flag_newrow == -1))) return refuse();
         if (m_grid.n_editcol == 3 && NoSubfields(m_grid.TextMatrix(row, 2))) return refuse();
         m_grid.SetCursor(m_grid.Row(), col);
         editMask = m_grid.n_editcol == 2 ? QStringLiteral("999") : QStringLiteral("aa");
         m_grid.EditSelStart = 0;
         m_grid.EditSelLength = static_cast<int>(m_grid.TextMatrix(row, col).size());
-        if (m_edit.flag_changed == 1 && m_grid.CellEditMark(row, col) == 1 && m_edit.flag_newrow == -1)
-            m_vars.str_celltext = m_grid.TextMatrix(m_grid.Row(), m_grid.Col());
+        if (m_s.flag_changed == 1 && m_grid.CellEditMark(row, col) == 1 && m_s.flag_newrow == -1)
+            m_s.str_celltext = m_grid.TextMatrix(m_grid.Row(), m_grid.Col());
         m_grid.SetCellEditMark(row, col, 0);
-        m_edit.flag_changed = 0;
+        m_s.flag_changed = 0;
         return;
     }
     if (col == 4) {
@@ -192,7 +204,7 @@ void CellEvents::BeforeEdit(int row, int col, int& cancel) {
         }
         m_grid.DetectRowKind(row);
         if (strip) return refuse();
-        if (!(m_grid.n_rowkind == 3 || (m_grid.n_rowkind == 2 && m_edit.flag_newrow == -1))) return refuse();
+        if (!(m_grid.n_rowkind == 3 || (m_grid.n_rowkind == 2 && m_s.flag_newrow == -1))) return refuse();
         m_grid.SetCursor(row, m_grid.Col());
         m_grid.SetCellEditMark(row, col, 0);
         int fieldRow = 0;
@@ -205,9 +217,9 @@ void CellEvents::BeforeEdit(int row, int col, int& cancel) {
         const CodeList list = BuildCodeList(tag, fieldRow ? m_grid.TextMatrix(fieldRow, 5) : QString());
         if (list.letters.isEmpty()) {
             MsgBox(Message(4), vbOKOnly);
-            if (m_edit.flag_newrow == -1) {
-                m_edit.flag_newrow = 0;
-                if (m_vars.n_newrow > 1 && m_vars.n_newrow < m_grid.Rows()) m_grid.RemoveItem(m_vars.n_newrow);
+            if (m_s.flag_newrow == -1) {
+                m_s.flag_newrow = 0;
+                if (m_s.n_newrow > 1 && m_s.n_newrow < m_grid.Rows()) m_grid.RemoveItem(m_s.n_newrow);
             }
             return refuse();
         }
@@ -222,11 +234,11 @@ void CellEvents::BeforeEdit(int row, int col, int& cancel) {
             }
         if (stored.isEmpty()) {
             m_grid.SetTextMatrix(row, 4, list.letters.first());
-            m_edit.flag_changed = 0;
+            m_s.flag_changed = 0;
             m_grid.SetCellEditMark(row, 4, 0);
         } else if (match.isEmpty()) {
             m_grid.SetTextMatrix(row, 4, list.letters.first());
-            m_edit.flag_changed = 1;
+            m_s.flag_changed = 1;
             m_grid.SetCellEditMark(row, 4, 1);
         } else {
             m_grid.SetTextMatrix(row, 4, IsUpperCodeLetter(match.at(0)) ? match + kUpperMark : match);
@@ -239,27 +251,27 @@ void CellEvents::BeforeEdit(int row, int col, int& cancel) {
     editMask.clear();
     if (editColour != n_editcolor) {
         m_grid.SetCellEditMark(row, col, 0);
-        m_edit.flag_changed = 0;
+        m_s.flag_changed = 0;
     }
     if (m_view) m_view->EnableSpecialChars(true);
-    if (m_vars.flag_editing == 0) {
-        m_vars.flag_editing = -1;
-        m_vars.str_celltext = m_grid.TextMatrix(m_grid.Row(), m_grid.Col());
+    if (m_s.flag_editing == 0) {
+        m_s.flag_editing = -1;
+        m_s.str_celltext = m_grid.TextMatrix(m_grid.Row(), m_grid.Col());
     }
 }
 
 void CellEvents::ChangeEdit() {
     const int row = m_grid.Row(), col = m_grid.Col();
-    if (m_vars.flag_editing == -1 && col >= 2 && col <= 5) {
+    if (m_s.flag_editing == -1 && col >= 2 && col <= 5) {
         bool changed = true;
         QString text = m_grid.EditText;
         if (col == 2) {
-            changed = text.replace(QLatin1Char('_'), QLatin1Char(' ')).trimmed() != m_vars.str_celltext;
+            changed = text.replace(QLatin1Char('_'), QLatin1Char(' ')).trimmed() != m_s.str_celltext;
         } else if (col == 3) {
-            QString before = m_vars.str_celltext;
+            QString before = m_s.str_celltext;
             changed = text.replace(QLatin1Char('_'), QLatin1Char(' ')) != before.replace(QLatin1Char('_'), QLatin1Char(' '));
         }
-        m_edit.flag_changed = changed ? 1 : 0;
+        m_s.flag_changed = changed ? 1 : 0;
         m_grid.SetCellEditMark(row, col, changed ? 1 : 0);
     }
     if (m_grid.n_editcol == 5 && CurrentFieldTag() == QLatin1String("928")) {
@@ -277,16 +289,16 @@ void CellEvents::AfterEdit() { editColour = n_editcolor; }
 void CellEvents::BeforeRowColChange(int oldRow, int oldCol, int newRow, int /*newCol*/, int& cancel) {
     if (oldRow >= m_grid.Rows() || newRow >= m_grid.Rows() || oldRow < 0 || oldCol < 0 || oldCol >= kGridCols) return;
     if (m_grid.CellEditMark(oldRow, oldCol) != 1) return;
-    const int keptChanged = m_edit.flag_changed;
+    const int keptChanged = m_s.flag_changed;
     if (Commit(-1, 0) != 0) return;
     cancel = -1;
-    const QString keptText = m_vars.str_celltext;
+    const QString keptText = m_s.str_celltext;
     Reopen();
     m_grid.n_editcol = oldCol;
     m_grid.n_editrow = oldRow;
-    m_vars.str_celltext = keptText;
+    m_s.str_celltext = keptText;
     m_grid.SetCellEditMark(oldRow, oldCol, 1);
-    m_edit.flag_changed = keptChanged;
+    m_s.flag_changed = keptChanged;
 }
 
 // ---------------------------------------------------------------------------
@@ -295,40 +307,38 @@ void CellEvents::BeforeRowColChange(int oldRow, int oldCol, int newRow, int /*ne
 void CellEvents::Click(bool fromMouse) {
     const int r = m_grid.Row();
     if (r <= 0 || r >= m_grid.Rows()) return;
+    const EditorProfile& profile = m_grid.context().profile;
+    // An inserted row not filled yet (no tag, no code) is no row to show.
+    if (profile.unfilledRowsIgnoreClicks && m_grid.TextMatrix(r, 4).isEmpty() && m_grid.TextMatrix(r, 2).isEmpty() &&
+        m_grid.TextMatrix(r, 1) != Label(0))
+        return;
     m_grid.DetectRowKind(r);
     m_grid.n_currow = r;
     CurrentRowHolder& h = m_grid.holder;
     if (m_grid.n_rowkind == 3) {
-        int f = r;
-        while (f > 1 && m_grid.TextMatrix(f, 2).isEmpty()) --f;
-        h.maskedbox1 = m_grid.TextMatrix(f, 2);
-        h.maskedbox2 = m_grid.TextMatrix(r, 4);
-        h.rtx1 = m_grid.TextMatrix(r, 5);
-        h.maskedbox1Enabled = false;
-        h.maskedbox2Enabled = h.rtx1Enabled = true;
-        h.rtx1Inactive = false;
+        m_grid.HoldSubfieldRow(r);
         h.Label3 = Label(10);
     } else {
         h.Label3 = Label(9);
         h.maskedbox1 = m_grid.TextMatrix(r, 2);
-        h.maskedbox2 = m_grid.TextMatrix(r, 3);
+        h.maskedbox2 = IndicatorsTyped(m_grid.TextMatrix(r, 3));
         const QString caption = GetIndicatorCaption(m_grid.context().marcType, h.maskedbox1);
         m_grid.SetStatusText(caption);
         h.Label1 = caption;
         h.rtx1 = m_grid.TextMatrix(r, 5);
         const bool hasTag = !h.maskedbox1.isEmpty();
         h.maskedbox1Enabled = h.maskedbox2Enabled = h.rtx1Enabled = hasTag;
-        h.rtx1Inactive = !hasTag;
+        h.rtx1BackColor = hasTag ? CurrentRowHolder::kWhite : CurrentRowHolder::kInactiveTitleBar;
     }
     if (m_grid.RowData(r) == 0) return;
     GridNode* node = m_grid.NodeOfRow(r);
     if (!node) return;
     m_grid.node_current = node;
     ShowNode(node);
-    if ((m_grid.n_rowkind == 2 || m_grid.n_rowkind == 3) && m_vars.flag_gridedit == 0) {
-        if (m_view) m_view->FocusContentBox();
+    if ((m_grid.n_rowkind == 2 || m_grid.n_rowkind == 3) && m_s.flag_gridedit == 0) {
+        if (m_view) m_view->FocusStrip(StripBox::Content);
     }
-    if (m_vars.flag_gridedit != 0 && fromMouse) Adjust();
+    if (m_s.flag_gridedit != 0 && fromMouse) Adjust();
 }
 
 void CellEvents::DblClick() {
@@ -338,7 +348,7 @@ void CellEvents::DblClick() {
     if (!m_grid.TextMatrix(i, 4).isEmpty()) {
         while (i > 1 && !m_grid.TextMatrix(i, 4).isEmpty()) --i;
     }
-    if (m_vars.flag_spansubfields == 0) return;
+    if (m_s.flag_spansubfields == 0) return;
     if (i + 1 >= m_grid.Rows() || m_grid.TextMatrix(i + 1, 4).isEmpty()) return;
     const int height = m_grid.RowHeight(i + 1) == 0 ? -1 : 0;
     for (int r = i + 1; r < m_grid.Rows() && !m_grid.TextMatrix(r, 4).isEmpty(); ++r) m_grid.SetRowHeight(r, height);
@@ -348,14 +358,33 @@ void CellEvents::DblClick() {
 // Keys while no cell editor is open
 
 void CellEvents::KeyDown(int& keyCode, int shift) {
-    if (shift == 2 && !GridShortcutCommand(keyCode, false).isEmpty()) {
+    const EditorProfile& profile = m_grid.context().profile;
+    if (shift == 2 && !ShortcutCommand(keyCode, false).isEmpty()) {
         RunShortcut(keyCode, false);
+        // The window's command took the key; the grid itself never sees it.
+        if (profile.overlaidEditors) keyCode = 0;
         return;
     }
-    if (m_vars.flag_gridedit == 0) {
-        keyCode = 0;
+    if (m_s.flag_gridedit == 0) {
+        if (!profile.overlaidEditors) {
+            keyCode = 0;
+            return;
+        }
+        // The strip layout: Up and Down walk the rows as the tree does (the
+        // grid's own cursor follows).
+        if (!m_grid.node_current) return;
+        const int r = m_grid.FindNodeRow(m_grid.node_current->Key());
+        int target = -1;
+        if (keyCode == vk::Up && r - 1 >= 1) target = r - 1;
+        else if (keyCode == vk::Down && r + 1 <= m_grid.Rows() - 1) target = r + 1;
+        GridNode* node = target > 0 ? m_grid.NodeOfRow(target) : nullptr;
+        if (!node) return;
+        m_grid.node_lastsub = node;
+        ClickNode(node);
         return;
     }
+    // Full-screen editing over the grid: the editors have their own keys.
+    if (profile.overlaidEditors) return;
     if (shift == 4 && keyCode == 67) {
         if (m_grid.n_rowkind == 2) DblClick();
         keyCode = 0;
@@ -386,7 +415,7 @@ void CellEvents::KeyDown(int& keyCode, int shift) {
     default: {
         if (col == 4 && !m_grid.TextMatrix(row, 4).isEmpty()) {
             m_grid.SetCellEditMark(row, 4, 1);
-            m_edit.flag_changed = 1;
+            m_s.flag_changed = 1;
             return;
         }
         const int k = keyCode;

@@ -18,6 +18,7 @@
 // cursor, the tree's selection, the commands of the shortcuts ...) goes
 // through the window's EditorView, so the same logic serves every window
 // that shows a record grid.
+#include "editor/cell_edit_state.h"
 #include "editor/field_rules.h"
 
 #include <QHash>
@@ -30,27 +31,6 @@ class EditorView;
 class RecordGrid;
 struct GridNode;
 struct FieldEditState;
-
-// The window variables the cell handling reads and writes, bound to the
-// window's own.
-struct CellEditVars {
-    QString& str_celltext;     // text of the cell when it was entered (or its editor opened)
-    int& flag_editing;         // -1 once a cell was entered or a content editor opened
-    int& flag_gridedit;        // -1 editing in the grid; 0 the strip (before the first load)
-    int& flag_spansubfields;   // the fold switch: -1 lets a double-click fold and unfold
-    int& n_authoritykind;      // pending authority lookup: 1 name heading, 2 title heading
-    int& n_authorityocc;       // occurrence of the field whose heading is to be looked up
-    QString& str_authoritytag; // tag of that field
-    int& n_newrow;             // grid row of the inserted row that waits (flag_newrow -1)
-
-    // Binds them by name from the window's state object (the editor window's
-    // EditorFormState, or any object with these members).
-    template <class S>
-    static CellEditVars Of(S& s) {
-        return CellEditVars{s.str_celltext,    s.flag_editing,   s.flag_gridedit,     s.flag_spansubfields,
-                            s.n_authoritykind, s.n_authorityocc, s.str_authoritytag, s.n_newrow};
-    }
-};
 
 // The command id a Ctrl key runs from the grid (the ids of the editor
 // windows' commands, editorwindow/editor_window_commands.h); empty when the
@@ -68,10 +48,9 @@ struct MenuItemState {
 
 class CellEvents {
 public:
-    // `view`: the window (null: the grid model alone, as the core's tests
-    // use it).
-    CellEvents(RecordGrid& grid, FieldEditState& edit, CellEditVars vars,
-               std::function<RuleWindowState()> ruleState, EditorView* view = nullptr);
+    // The window's grid and its one editing state; `view`: the window (null:
+    // the grid model alone, as the core's tests use it).
+    CellEvents(RecordGrid& grid, CellEditState& state, EditorView* view = nullptr);
 
     int flag_addingsubfield = 0;  // -1 while AddNewSubfield has reopened the code cell of an inserted row
     // The grid colour that shows while a cell is edited (the edited cell's
@@ -138,6 +117,11 @@ private:
     void ClickNodeOfRow(int row);
     void ShowNode(GridNode* node);
     void RunShortcut(int keyCode, bool editorOpen);
+    // The command of a Ctrl key on the grid: the profile's table, else
+    // GridShortcutCommand.
+    QString ShortcutCommand(int keyCode, bool editorOpen) const;
+    // The tree's NodeClick of the window (or the grid part alone).
+    void ClickNode(GridNode* node);
     QString CurrentFieldTag() const;
     bool KeyDownEditCtrl(int& keyCode);
     void KeyDownEditAlt(int& keyCode, int startMark, int startChanged);
@@ -149,9 +133,7 @@ private:
     bool NoSubfields(const QString& tag) const;
 
     RecordGrid& m_grid;
-    FieldEditState& m_edit;
-    CellEditVars m_vars;
-    std::function<RuleWindowState()> m_ruleState;
+    CellEditState& m_s;
     EditorView* m_view = nullptr;
 };
 

@@ -39,7 +39,7 @@ void CellEvents::Refusal(int& keyCode, int startMark, int startChanged) {
     keyCode = 0;
     Adjust();
     m_grid.SetCellEditMark(m_grid.Row(), m_grid.Col(), startMark);
-    m_edit.flag_changed = startChanged;
+    m_s.flag_changed = startChanged;
 }
 
 void CellEvents::RightsRefusal(int& keyCode) {
@@ -61,7 +61,7 @@ bool CellEvents::KeyDownEditCtrl(int& keyCode) {
     case 88:
     case vk::Control: return false;
     default:
-        if (GridShortcutCommand(keyCode, true).isEmpty()) {
+        if (ShortcutCommand(keyCode, true).isEmpty()) {
             keyCode = 0;
             return true;
         }
@@ -142,7 +142,7 @@ void CellEvents::KeyDownEditAlt(int& keyCode, int startMark, int startChanged) {
 
 // Branch 3a: Up, Down, Tab and Delete.  True when the key was handled.
 bool CellEvents::KeyDownEditNavigate(int& keyCode, int startMark, int startChanged) {
-    if (m_edit.flag_newrowgrid == -1 && m_edit.flag_newrow == -1) return false;
+    if (m_s.flag_newrowgrid == -1 && m_s.flag_newrow == -1) return false;
     const int editrow = m_grid.n_editrow, editcol = m_grid.n_editcol;
     auto moveToRow = [&](int row, int col) {
         m_grid.node_lastsub = m_grid.NodeOfRow(row);
@@ -206,7 +206,7 @@ void CellEvents::KeyDownEditEnter(int& keyCode, int startMark, int startChanged)
             keyCode = 0;
             Reopen();
             m_grid.SetCellEditMark(m_grid.Row(), m_grid.Col(), startMark);
-            m_edit.flag_changed = startChanged;
+            m_s.flag_changed = startChanged;
             return;
         }
     }
@@ -257,7 +257,7 @@ void CellEvents::KeyDownEditTyping(int& keyCode) {
             keyCode = 0;
             return;
         }
-        if (m_edit.flag_newrow != -1) {
+        if (m_s.flag_newrow != -1) {
             if (CanEditSelection(m_grid.EditText) == 0) {
                 m_grid.EditText = m_grid.TextMatrix(m_grid.Row(), 2);
                 return RightsRefusal(keyCode);
@@ -280,7 +280,7 @@ void CellEvents::KeyDownEditTyping(int& keyCode) {
     if (PassesWithoutCheck(k)) return;
     const GridNode* cur = m_grid.node_current;
     if (m_grid.n_rowkind == 2 && cur && !NoSubfields(cur->Tag)) {
-        RuleWindowState s = m_ruleState ? m_ruleState() : RuleWindowState();
+        RuleWindowState s = m_s.RuleState(m_grid);
         RecordRuleGrid cells(m_grid);
         const QString ind = m_grid.TextMatrix(editrow, 3);
         if (!CheckIndicatorRule(s, &cells, QStringLiteral("indicator"), m_grid.TextMatrix(editrow, 2), ind, QString(),
@@ -304,15 +304,15 @@ void CellEvents::KeyDownEditTyping(int& keyCode) {
     const QString name = GetRuleValue(marc, t, QStringLiteral("authority_name"));
     const QString title = GetRuleValue(marc, t, QStringLiteral("authority_title"));
     if (name.isEmpty() && title.isEmpty()) return;
-    m_vars.n_authoritykind = name.isEmpty() ? 2 : 1;
-    m_edit.node_authority = m_grid.n_rowkind == 2 ? m_grid.node_current : m_grid.node_current->parent;
-    m_vars.n_authorityocc = m_grid.GetFieldOrdinal(t);
-    m_vars.str_authoritytag = t;
+    m_s.n_authoritykind = name.isEmpty() ? 2 : 1;
+    m_s.node_authority = m_grid.n_rowkind == 2 ? m_grid.node_current : m_grid.node_current->parent;
+    m_s.n_authorityocc = m_grid.GetFieldOrdinal(t);
+    m_s.str_authoritytag = t;
 }
 
 void CellEvents::KeyDownEdit(int /*row*/, int /*col*/, int& keyCode, int shift) {
     const int startMark = m_grid.CellEditMark(m_grid.Row(), m_grid.Col());
-    const int startChanged = m_edit.flag_changed;
+    const int startChanged = m_s.flag_changed;
     if (shift == 2 && KeyDownEditCtrl(keyCode)) return;
     if (shift == 4) return KeyDownEditAlt(keyCode, startMark, startChanged);
     if (KeyDownEditNavigate(keyCode, startMark, startChanged)) return;
@@ -331,20 +331,20 @@ void CellEvents::LeaveCell() {
     const int editrow = m_grid.n_editrow, editcol = m_grid.n_editcol;
     if (editrow < 2 || editrow > m_grid.Rows() - 1) return;
     if (m_view) m_view->EnableSpecialChars(false);
-    if (m_edit.flag_newrow != 0) {
-        if (m_edit.flag_newrowgrid != 0 && m_edit.flag_changed == 0 && m_grid.CellEditMark(editrow, editcol) == 0) {
+    if (m_s.flag_newrow != 0) {
+        if (m_s.flag_newrowgrid != 0 && m_s.flag_changed == 0 && m_grid.CellEditMark(editrow, editcol) == 0) {
             const int last = m_grid.Rows() - 1;
-            if (m_vars.n_newrow == last && editrow == last) m_grid.n_editrow = editrow - 1;
-            if (m_vars.n_newrow > 1 && m_vars.n_newrow < m_grid.Rows()) m_grid.RemoveItem(m_vars.n_newrow);
-            m_edit.flag_newrowgrid = 0;
-            m_edit.flag_newrow = 0;
-            m_vars.flag_editing = 0;
-        } else if (m_edit.flag_newrowgrid == 0 && editcol == 4) {
+            if (m_s.n_newrow == last && editrow == last) m_grid.n_editrow = editrow - 1;
+            if (m_s.n_newrow > 1 && m_s.n_newrow < m_grid.Rows()) m_grid.RemoveItem(m_s.n_newrow);
+            m_s.flag_newrowgrid = 0;
+            m_s.flag_newrow = 0;
+            m_s.flag_editing = 0;
+        } else if (m_s.flag_newrowgrid == 0 && editcol == 4) {
             const QString code = m_grid.TextMatrix(m_grid.Row(), 4);
             if (!code.isEmpty() && !code.startsWith(QLatin1Char('|'))) {
                 m_grid.SetTextMatrix(m_grid.Row(), 4, QLatin1Char('|') + code);
                 m_grid.SetCellEditMark(m_grid.Row(), 4, 1);
-                m_edit.flag_changed = 1;
+                m_s.flag_changed = 1;
                 Commit(-1, -1);
             }
         }
@@ -352,7 +352,7 @@ void CellEvents::LeaveCell() {
     }
     // The commit asks for it when the cell left holds a change, or when the
     // row's indicators were marked (whatever column was edited).
-    if (m_edit.flag_changed != 0 || m_grid.CellEditMark(editrow, 3) != 0 || m_grid.CellEditMark(editrow, editcol) == 1)
+    if (m_s.flag_changed != 0 || m_grid.CellEditMark(editrow, 3) != 0 || m_grid.CellEditMark(editrow, editcol) == 1)
         Commit(-1, -1);
     const int row = m_grid.Row();
     if (row >= 0 && row < m_grid.Rows()) {
@@ -366,7 +366,7 @@ void CellEvents::LeaveCell() {
             if (ind.contains(QLatin1Char(' '))) m_grid.SetTextMatrix(row, 3, ind.replace(QLatin1Char(' '), QLatin1Char('_')));
         }
     }
-    m_vars.flag_editing = 0;
+    m_s.flag_editing = 0;
 }
 
 void CellEvents::StartEdit() {
@@ -414,7 +414,7 @@ bool IsUnionRecord(const colfield& record) {
 }
 
 bool CellEvents::PreparePopup(int button, QHash<QString, MenuItemState>& items) const {
-    if (button != 2 || m_grid.Col() != 1 || m_vars.flag_gridedit != -1) return false;
+    if (button != 2 || m_grid.Col() != 1 || m_s.flag_gridedit != -1) return false;
     const int kind = m_grid.n_rowkind;
     if (kind < 1 || kind > 3) return false;
     const QString marc = m_grid.context().marcType;

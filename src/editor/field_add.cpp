@@ -5,6 +5,7 @@
 #include "editor/editor_view.h"
 
 #include "editor/cell_commit_support.h"
+#include "editor/subfield_text.h"
 #include "platform/error_reporter.h"
 #include "platform/message_tables.h"
 #include "platform/rule_tree.h"
@@ -28,7 +29,7 @@ int EditorEditing::InsertWaitingRow(int row, int col) {
     row = g.AddItem(QStringList(7, EmptyRowTexts()), row);
     g.SetRowStatus(row, 2, kAdd);
     g.SetRowData(row, 0);
-    *m_v.n_newrow = row;
+    m_s.n_newrow = row;
     g.SetCursor(row, col);
     g.n_editrow = row;
     g.n_editcol = col;
@@ -103,7 +104,7 @@ void EditorEditing::pop_addsubzd_Click() {
             return;
         }
         const QString tag = g.TextMatrix(tagRow, 2);
-        const QString& marc = *m_v.Ms_marcstring;
+        const QString& marc = m_s.Ms_marcstring;
         if (GetRuleValue(marc, tag, QStringLiteral("nosubfieldflag")) == QLatin1String("True")) {
             MsgBox(Message(49));
             Focus();
@@ -130,52 +131,77 @@ void EditorEditing::pop_addsubzd_Click() {
     }
 }
 
-void EditorEditing::AddNewField(int fromCell, int& showMessages) {
+bool EditorEditing::WaitingRowIsShown() const {
+    // Editors over the grid insert a waiting row only in full-screen
+    // editing; the strip's add commands wait in its boxes.
+    return !m_grid.context().profile.overlaidEditors || m_s.flag_gridedit == -1;
+}
+
+bool EditorEditing::AddNewField(int fromCell, int& showMessages) {
     RecordGrid& g = G();
-    FieldEditState& st = S();
-    const QString& marc = *m_v.Ms_marcstring;
+    CellEditState& st = S();
+    const QString& marc = st.Ms_marcstring;
+    const EditorProfile& profile = g.context().profile;
     try {
-        const QString tag = g.GetEditCellText(2, fromCell != 0);
-        const int newRow = *m_v.n_newrow;
-        const int mark = newRow > 0 && newRow < g.Rows() ? g.CellEditMark(newRow, 2) : 0;
-        if (mark == 0 && st.flag_changed == 0) {
-            st.flag_newrow = 0;
-            if (st.flag_newrowgrid == -1) {
-                bool moved = false;
-                if (newRow + 1 < g.Rows() && newRow == g.n_editrow && g.n_editcol == 2) {
-                    g.SetCursor(g.Row(), 1);
-                    moved = true;
+        // The typed tag: the strip's tag box, or the cell (or the editor
+        // over it).
+        const QString tag = profile.overlaidEditors && st.flag_gridedit == 0 ? g.holder.maskedbox1
+                                                                             : g.GetEditCellText(2, fromCell != 0);
+        const int newRow = st.n_newrow;
+        if (!profile.overlaidEditors) {
+            // Nothing typed in the cell: a waiting row goes.
+            const int mark = newRow > 0 && newRow < g.Rows() ? g.CellEditMark(newRow, 2) : 0;
+            if (mark == 0 && st.flag_changed == 0) {
+                st.flag_newrow = 0;
+                if (st.flag_newrowgrid == -1) {
+                    bool moved = false;
+                    if (newRow + 1 < g.Rows() && newRow == g.n_editrow && g.n_editcol == 2) {
+                        g.SetCursor(g.Row(), 1);
+                        moved = true;
+                    }
+                    st.flag_newrowgrid = 0;
+                    if (newRow > 0 && newRow < g.Rows()) g.RemoveItem(newRow);
+                    if (moved && newRow < g.Rows()) g.SetCursor(g.Row(), 2);
                 }
-                st.flag_newrowgrid = 0;
-                if (newRow > 0 && newRow < g.Rows()) g.RemoveItem(newRow);
-                if (moved && newRow < g.Rows()) g.SetCursor(g.Row(), 2);
+                return true;
             }
-            return;
         }
         const bool usable = (g.n_rowkind == 1 && g.node_current) ||
                             (g.n_rowkind == 2 && g.node_current && g.node_current->parent);
         if (!usable) {
             if (g.n_rowkind == 1 || g.n_rowkind == 2) {
-                if (st.flag_newrow == -1 && st.flag_newrowgrid == -1) {
+                if (st.flag_newrow == -1 && st.flag_newrowgrid == -1 && WaitingRowIsShown()) {
                     st.flag_newrowgrid = 0;
                     if (newRow > 0 && newRow < g.Rows()) g.RemoveItem(newRow);
                 }
                 st.flag_newrow = 0;
             }
-            return;
+            return true;
+        }
+        RuleWindowState rules = RuleState();
+        // A tag typed over the grid or in the strip stands in no cell: no
+        // row is left out of the repeat test but the changed field's own.
+        if (profile.overlaidEditors) rules.n_editrow = -1;
+        if (profile.overlaidEditors && st.flag_newrow != -1) {
+            // The tag of an existing field: retyping the tag it has changes
+            // nothing, silently.
+            if (g.n_rowkind != 2) return true;
+            const int r = g.FindNodeRow(g.node_current->Key());
+            if (r <= 0 || g.TextMatrix(r, 2) == tag) return true;
+            rules.n_editrow = r;
         }
         RecordRuleGrid ruleGrid(g);
-        if (!CheckRepeatRule(RuleState(), ruleGrid, tag, QString(), QString(), showMessages != 0)) return;
-        *m_v.col_rules = readcollection(RuleState(), tag, QString());
-        const RuleCollection& rules = *m_v.col_rules;
-        const bool russian = *m_v.n_language == 3;
+        if (!CheckRepeatRule(rules, ruleGrid, tag, QString(), QString(), showMessages != 0)) return false;
+        st.col_rules = readcollection(rules, tag, QString());
+        const RuleCollection& ruleValues = st.col_rules;
+        const bool russian = st.n_language == 3;
 
         if (st.flag_newrow == -1) {
             // A new field.
             const bool control = GetRuleValue(marc, tag, QStringLiteral("nosubfieldflag")) == QLatin1String("True");
             st.str_pendingind = control ? QString() : QStringLiteral("__");
             st.str_pendingcontent.clear();
-            if (st.flag_newrowgrid == -1) {
+            if (st.flag_newrowgrid == -1 && WaitingRowIsShown()) {
                 st.flag_newrowgrid = 0;
                 if (newRow > 0 && newRow < g.Rows()) g.RemoveItem(newRow);
             }
@@ -191,7 +217,7 @@ void EditorEditing::AddNewField(int fromCell, int& showMessages) {
                 index = g.node_current->IndexInParent();
             }
             const int n = g.NextNodeNumber();
-            const QString caption = rules.Item(russian ? QStringLiteral("cncaption") : QStringLiteral("caption"));
+            const QString caption = ruleValues.Item(russian ? QStringLiteral("cncaption") : QStringLiteral("caption"));
             row = g.AddItem({QString(), caption, tag, st.str_pendingind, QString(), st.str_pendingcontent}, row);
             g.SetRowStatus(row, 2, kAdd);
             g.SetRowData(row, n);
@@ -201,16 +227,16 @@ void EditorEditing::AddNewField(int fromCell, int& showMessages) {
             g.node_lastsub = node;
             g.SetNodeStatusImage(node, 2, kAdd);
             st.flag_changed = 0;
-            if (rootCurrent) {
+            if (rootCurrent || !profile.newFieldFromRule) {
                 ClickNode(node);
-                return;
+                return true;
             }
             g.node_current = node;
             const QList<SettingPair> members =
                 GetAllSettings(AppState().str_appname, RuleSection(marc, tag) + QStringLiteral("\\member"));
             if (members.isEmpty()) {
                 ClickNode(node);
-                return;
+                return true;
             }
             QString content;
             for (const SettingPair& m : members)
@@ -232,30 +258,37 @@ void EditorEditing::AddNewField(int fromCell, int& showMessages) {
             g.ReloadSubfieldRows(g.n_editrow, g.node_current);
             g.SetCellEditMark(g.FindNodeRow(node->Key()), 2, 0);
             st.flag_changed = 0;
-            return;
+            return true;
         }
 
         // A new tag for the current field.
         GridNode* cur = g.node_current;
-        st.str_pendingind = g.TextMatrix(g.n_editrow, 3);
-        st.str_pendingcontent = g.TextMatrix(g.n_editrow, 5);
         const int row = g.FindNodeRow(cur->Key());
-        if (tag == *m_v.str_celltext) {
-            st.flag_changed = 0;
-            *m_v.flag_editing = 0;
-            g.SetCellEditMark(row, 2, 0);
-            return;
+        if (profile.overlaidEditors) {
+            // Its indicators and content: the strip's boxes, or the row.
+            const bool strip = st.flag_gridedit == 0;
+            st.str_pendingind = strip ? g.holder.maskedbox2 : g.TextMatrix(row, 3);
+            st.str_pendingcontent = strip ? g.holder.rtx1 : g.TextMatrix(row, 5);
+        } else {
+            st.str_pendingind = g.TextMatrix(g.n_editrow, 3);
+            st.str_pendingcontent = g.TextMatrix(g.n_editrow, 5);
+            if (tag == st.str_celltext) {
+                st.flag_changed = 0;
+                st.flag_editing = 0;
+                g.SetCellEditMark(row, 2, 0);
+                return true;
+            }
         }
         Edits().ApplyFieldEdit(QStringLiteral("delete"), cur->Tag, 2, 0, nullptr, 0);
         g.SetCellEditMark(row, 2, 0);
         g.SetTextMatrix(row, 2, tag);
         QString caption;
         if (russian) {
-            if (rules.Item(QStringLiteral("Rusupdate")) == QLatin1String("True") ||
-                rules.Item(QStringLiteral("Rusdefine")) == QLatin1String("True"))
-                caption = rules.Item(QStringLiteral("cncaption"));
+            if (ruleValues.Item(QStringLiteral("Rusupdate")) == QLatin1String("True") ||
+                ruleValues.Item(QStringLiteral("Rusdefine")) == QLatin1String("True"))
+                caption = ruleValues.Item(QStringLiteral("cncaption"));
         } else {
-            caption = rules.Item(QStringLiteral("caption"));
+            caption = ruleValues.Item(QStringLiteral("caption"));
         }
         g.SetTextMatrix(row, 1, caption);
         g.SetRowStatus(row, 2, kUpdate);
@@ -292,7 +325,7 @@ void EditorEditing::AddNewField(int fromCell, int& showMessages) {
                 g.SetTextMatrix(row, 5, st.str_pendingcontent);
                 continue;
             }
-            g.SetRowStatus(subRow, 3, kUpdate);
+            if (profile.newFieldFromRule) g.SetRowStatus(subRow, 3, kUpdate);
             g.SetNodeStatusImage(sub, 3, kUpdate);
             ++childIndex;
         }
@@ -300,20 +333,28 @@ void EditorEditing::AddNewField(int fromCell, int& showMessages) {
         g.SetNodeText(cur, tag, tag);
         if (st.fieldAdded) {
             g.BindNode(cur, st.fieldAdded);
-            Edits().RebindSubfieldNodes(cur, st.fieldAdded);
+            // The row shows the indicators the field now has.
+            g.SetTextMatrix(row, 3, IndicatorsShown(st.fieldAdded->indicator));
+            // A content parsed otherwise under the new tag: the rows follow
+            // the record.
+            if (!g.RebindSubfieldNodes(cur, st.fieldAdded) && profile.subfieldRowsInPlace)
+                g.ReloadSubfieldRows(row, cur);
         }
         g.SetCellEditMark(g.FindNodeRow(cur->Key()), 2, 0);
-        g.SetStatusText(GetIndicatorCaption(marc, tag));
+        if (profile.newFieldFromRule) g.SetStatusText(GetIndicatorCaption(marc, tag));
         st.flag_changed = 0;
+        return true;
     } catch (const RuntimeError& e) {
         if (e.number() == 35605) MsgBox(QStringLiteral("请选择添加字段的位置"));
         else ShowErrorMessage(e.number(), QString());
+        return true;
     }
 }
 
 int EditorEditing::AddNewSubfield(int fromCell, int& showMessages) {
     RecordGrid& g = G();
-    FieldEditState& st = S();
+    CellEditState& st = S();
+    const EditorProfile& profile = g.context().profile;
     int result = -1;
     try {
         GridNode* cur = g.node_current;
@@ -322,38 +363,45 @@ int EditorEditing::AddNewSubfield(int fromCell, int& showMessages) {
             if (cur->Tag.startsWith(QLatin1Char('|'))) fieldNode = cur->parent;
             else if (!cur->Tag.startsWith(QLatin1Char(' '))) fieldNode = cur;
         }
-        const QString letter = g.GetEditCellText(4, fromCell != 0);
-        const QString code = letter.isEmpty() ? QString() : QStringLiteral("|") + letter;
+        // The chosen code: the strip's code list, or the cell (or the list
+        // over it) holding its letter.
+        QString code;
+        if (profile.overlaidEditors && st.flag_gridedit == 0) {
+            code = g.holder.Combo2;
+        } else {
+            const QString letter = g.GetEditCellText(4, fromCell != 0);
+            code = letter.isEmpty() ? QString() : QStringLiteral("|") + letter;
+        }
         const QString tag = fieldNode ? fieldNode->Tag : QString();
-        const bool russian = *m_v.n_language == 3;
+        const bool russian = st.n_language == 3;
         RecordRuleGrid ruleGrid(g);
 
         if (st.flag_newrow == -1) {
             QString kept;
-            if (st.flag_newrowgrid == 0) {
-                if (!g.EditText.isEmpty()) {
+            if (st.flag_newrowgrid == 0 && WaitingRowIsShown()) {
+                if (!profile.overlaidEditors && !g.EditText.isEmpty()) {
                     kept = g.EditText;
-                    *m_v.flag_droppingrow = -1;
+                    st.flag_droppingrow = -1;
                     g.EditCell();
                 }
-                if (m_view) m_view->ProcessEvents();
+                if (m_view && !profile.overlaidEditors) m_view->ProcessEvents();
                 g.CloseEditor();
-                if (*m_v.n_newrow > 0 && *m_v.n_newrow < g.Rows()) g.RemoveItem(*m_v.n_newrow);
+                if (st.n_newrow > 0 && st.n_newrow < g.Rows()) g.RemoveItem(st.n_newrow);
             }
             st.str_pendingcontent.clear();
             st.flag_newrow = 0;
-            if (code.isEmpty() || !fieldNode) {
-                *m_v.flag_droppingrow = 0;
+            if (code.isEmpty() || !fieldNode || !fieldNode->boundField) {
+                st.flag_droppingrow = 0;
                 return -1;
             }
             if (!CheckRepeatRule(RuleState(), ruleGrid, tag, code, fieldNode->Key(), showMessages != 0)) {
                 if (g.n_editrow > 0 && g.n_editrow < g.Rows()) g.SetCellEditMark(g.n_editrow, 4, 0);
                 st.flag_changed = 0;
-                *m_v.flag_droppingrow = 0;
+                st.flag_droppingrow = 0;
                 return 0;
             }
-            *m_v.col_rules = readcollection(RuleState(), tag, code);
-            *m_v.flag_droppingrow = 0;
+            st.col_rules = readcollection(RuleState(), tag, code);
+            st.flag_droppingrow = 0;
             const int fieldRow = g.FindNodeRow(fieldNode->Key());
             int row = 0;
             int index = -1;
@@ -367,7 +415,7 @@ int EditorEditing::AddNewSubfield(int fromCell, int& showMessages) {
             }
             const int n = g.NextNodeNumber();
             const QString caption =
-                m_v.col_rules->Item(russian ? QStringLiteral("cncaption") : QStringLiteral("caption"));
+                st.col_rules.Item(russian ? QStringLiteral("cncaption") : QStringLiteral("caption"));
             if (!kept.isEmpty()) g.EditText = kept;
             row = g.AddItem({QString(), caption, QString(), QString(), code, QString()}, row);
             g.SetRowStatus(row, 3, kAdd);
@@ -388,38 +436,57 @@ int EditorEditing::AddNewSubfield(int fromCell, int& showMessages) {
 
         // A new code for the current subfield.
         if (!cur || !fieldNode || cur == fieldNode) return -1;
-        if (code == *m_v.str_celltext || code.mid(1) == *m_v.str_celltext) {
-            g.SetCellEditMark(g.n_currow, 4, 0);
+        const bool sameCode = profile.overlaidEditors
+                                  ? cur->boundSubfield && cur->boundSubfield->subid == code
+                                  : code == st.str_celltext || code.mid(1) == st.str_celltext;
+        if (sameCode) {
+            if (!profile.overlaidEditors) g.SetCellEditMark(g.n_currow, 4, 0);
             return -1;
         }
+        if (profile.overlaidEditors && !cur->boundSubfield) return -1;
         const int fieldRow = g.FindNodeRow(fieldNode->Key());
         if (!code.isEmpty() && CheckRepeatRule(RuleState(), ruleGrid, tag, code, fieldNode->Key(),
                                                showMessages != 0)) {
-            *m_v.col_rules = readcollection(RuleState(), tag, code);
+            st.col_rules = readcollection(RuleState(), tag, code);
+            const QString caption =
+                st.col_rules.Item(russian ? QStringLiteral("cncaption") : QStringLiteral("caption"));
             const int row = g.FindNodeRow(cur->Key());
-            const QString oldCode = ConvertSubfieldKey(-1, cur->Tag);
-            Edits().ApplyFieldEdit(QStringLiteral("delete"), oldCode, 3, fieldRow, nullptr, 0);
-            st.flag_changed = 0;
-            st.flag_keepsubpos = -1;
+            if (profile.recodeByDeleteAndAdd) {
+                const QString oldCode = ConvertSubfieldKey(-1, cur->Tag);
+                Edits().ApplyFieldEdit(QStringLiteral("delete"), oldCode, 3, fieldRow, nullptr, 0);
+                st.flag_changed = 0;
+                st.flag_keepsubpos = -1;
+            }
             g.SetCellEditMark(g.n_currow, 4, 0);
             g.SetTextMatrix(row, 4, code);
-            g.SetTextMatrix(row, 1,
-                            m_v.col_rules->Item(russian ? QStringLiteral("cncaption") : QStringLiteral("caption")));
+            g.SetTextMatrix(row, 1, caption);
             g.SetRowStatus(row, 3, kUpdate);
             g.SetRowStatus(fieldRow, 2, kUpdate);
-            Edits().ApplyFieldEdit(kAdd, code, 3, fieldRow, nullptr, 0);
-            st.flag_keepsubpos = 0;
+            if (profile.recodeByDeleteAndAdd) {
+                Edits().ApplyFieldEdit(kAdd, code, 3, fieldRow, nullptr, 0);
+                st.flag_keepsubpos = 0;
+            } else {
+                // The subfield keeps its place and data; only its code changes.
+                field* f = fieldNode->boundField;
+                cur->boundSubfield->subid = code;
+                st.subfieldAdded = cur->boundSubfield;
+                f->content = f->contentrefresh();
+                if (fieldRow > 0) g.SetTextMatrix(fieldRow, 5, TrimTrailingBlanks(f->content));
+            }
             g.SetNodeText(cur, code, ConvertSubfieldKey(0, code));
             if (st.subfieldAdded) g.BindNode(cur, fieldNode->boundField, st.subfieldAdded);
             g.SetNodeStatusImage(cur, 3, kUpdate);
-            st.str_pendingcontent = g.TextMatrix(g.n_editrow, 5);
+            st.str_pendingcontent = profile.recodeByDeleteAndAdd ? g.TextMatrix(g.n_editrow, 5)
+                                                                 : cur->boundSubfield->subcontent;
+            // The strip's caption names the subfield it now is.
+            if (profile.overlaidEditors && st.flag_gridedit == 0) g.holder.Label1 = caption;
             g.RefreshFieldNode(fieldNode);
             g.SetCellEditMark(g.n_editrow, 4, 0);
             st.flag_changed = 0;
             return -1;
         }
         if (fromCell != 0) {
-            g.SetTextMatrix(g.n_currow, 4, *m_v.str_celltext);
+            g.SetTextMatrix(g.n_currow, 4, st.str_celltext);
             g.SetCellEditMark(g.n_currow, 4, 0);
         }
         return 0;

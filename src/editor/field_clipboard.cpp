@@ -1,6 +1,8 @@
 // The process's field clipboard.
 #include "editor/field_clipboard.h"
 
+#include "editor/record_grid.h"
+
 #include <memory>
 
 namespace {
@@ -26,3 +28,11 @@ SharedFieldClipboard& EditorClipboard() { return *Holder(); }
 // The object stays where it is (windows keep its address); its contents
 // start again.
 void ResetEditorClipboard() { *Holder() = SharedFieldClipboard(); }
+
+void CopyRowsToClipboard(const RecordGrid& grid, int count, int firstRow) {
+    SharedFieldClipboard& clip = EditorClipboard();
+    clip.col_clipboard.clear();
+    for (int r = firstRow; r <= firstRow + count && r < grid.Rows(); ++r)
+        clip.col_clipboard.append({grid.TextMatrix(r, 1), grid.TextMatrix(r, 2), grid.TextMatrix(r, 3),
+                                   grid.TextMatrix(r, 4), grid.TextMatrix(r, 5)});
+}

@@ -12,6 +12,8 @@
 
 #include <QString>
 
+class RecordGrid;
+
 struct SharedFieldClipboard : FieldClipboard {
     // Tag of a copied single field, or of the field a copied single subfield
     // belongs to; always three characters.  Three NUL characters before
@@ -32,3 +34,8 @@ struct SharedFieldClipboard : FieldClipboard {
 SharedFieldClipboard& EditorClipboard();
 // Empties it as at program start (tests).
 void ResetEditorClipboard();
+
+// Replaces the process clipboard's rows with the grid's rows firstRow to
+// firstRow + count (a field row and its subfield rows), columns 1 to 5 of
+// each.
+void CopyRowsToClipboard(const RecordGrid& grid, int count, int firstRow);

@@ -53,14 +53,14 @@ GridNode* NextSibling(const GridNode* node) {
 }  // namespace
 
 bool EditorEditing::IsLinkedHeading(const QString& tag, const QString& content) const {
-    const QString marker = LinkMarker(*m_v.Ms_marcstring);
+    const QString marker = LinkMarker(m_s.Ms_marcstring);
     return !marker.isEmpty() && content.contains(marker) &&
-           !GetRuleValue(*m_v.Ms_marcstring, tag, QStringLiteral("guifan_attr")).isEmpty();
+           !GetRuleValue(m_s.Ms_marcstring, tag, QStringLiteral("guifan_attr")).isEmpty();
 }
 
 bool EditorEditing::IsProtected410Link(GridNode* sub) const {
-    const RecordGrid& g = *m_v.grid;
-    if (*m_v.Ms_marcstring != QLatin1String("cnmarc") || !sub || !sub->parent) return false;
+    const RecordGrid& g = m_grid;
+    if (m_s.Ms_marcstring != QLatin1String("cnmarc") || !sub || !sub->parent) return false;
     if (sub->Tag != QLatin1String("|1") || sub->parent->Tag != QLatin1String("410")) return false;
     const int fieldRow = g.FindNodeRow(sub->parent->Key());
     return g.TextMatrix(fieldRow, 5).contains(QLatin1String("|3VSK  ")) &&
@@ -70,21 +70,12 @@ bool EditorEditing::IsProtected410Link(GridNode* sub) const {
 // The value "repeat" of the current item's rule section; empty for the root.
 QString EditorEditing::RuleSectionRepeat(GridNode* node) const {
     if (!node) return {};
-    const QString& marc = *m_v.Ms_marcstring;
+    const QString& marc = m_s.Ms_marcstring;
     QString section;
     if (node->Kind() == 2) section = RuleSection(marc, node->Tag);
     else if (node->Kind() == 3 && node->parent) section = RuleSection(marc, node->parent->Tag) + QLatin1Char('\\') + node->Tag;
     else return {};
     return GetSetting(AppState().str_appname, section, QStringLiteral("repeat"));
-}
-
-void EditorEditing::CopyRowsToClipboard(const int& count, const int& firstRow) {
-    const RecordGrid& g = *m_v.grid;
-    SharedFieldClipboard& clip = clipboard();
-    clip.col_clipboard.clear();
-    for (int r = firstRow; r <= firstRow + count && r < g.Rows(); ++r)
-        clip.col_clipboard.append(
-            {g.TextMatrix(r, 1), g.TextMatrix(r, 2), g.TextMatrix(r, 3), g.TextMatrix(r, 4), g.TextMatrix(r, 5)});
 }
 
 void EditorEditing::FillClipboardSingle() {
@@ -118,7 +109,7 @@ void EditorEditing::pop_copy_Click() {
             g.node_curfield = g.NodeOfRow(g.n_currow);
             const int count = static_cast<int>(cur->children.size());
             const int first = g.n_currow;
-            CopyRowsToClipboard(count, first);
+            CopyRowsToClipboard(g, count, first);
             clip.SetClipTag(QString());
             clip.str_clipcode.clear();
         } else if (!g.holder.maskedbox1.isEmpty()) {
@@ -152,7 +143,7 @@ void EditorEditing::pop_cut_Click() {
             }
             const int count = static_cast<int>(cur->children.size());
             const int first = g.n_currow;
-            CopyRowsToClipboard(count, first);
+            CopyRowsToClipboard(g, count, first);
             clip.SetClipTag(QString());
             clip.str_clipcode.clear();
             pop_delete_Click();
@@ -173,7 +164,7 @@ void EditorEditing::pop_cut_Click() {
             GridNode* fieldNode = cur->parent;
             const int fieldRow = g.FindNodeRow(fieldNode->Key());
             if (IsLinkedHeading(fieldNode->Tag, g.TextMatrix(fieldRow, 5)) && cur->Tag.size() >= 2 &&
-                GetControlledSubfields(*m_v.Ms_marcstring, fieldNode->Tag).contains(cur->Tag.at(1))) {
+                GetControlledSubfields(m_s.Ms_marcstring, fieldNode->Tag).contains(cur->Tag.at(1))) {
                 MsgBox(kLinkedNoCut);
                 return;
             }
@@ -207,7 +198,7 @@ void EditorEditing::pop_delete_Click() {
     FieldEditState& st = S();
     try {
         if (st.flag_newrow == -1) {
-            const int newRow = *m_v.n_newrow;
+            const int newRow = m_s.n_newrow;
             int neighbour = g.n_editrow + 1;
             if (g.Rows() == newRow + 1 && newRow == g.n_editrow) {
                 --g.n_editrow;
@@ -220,7 +211,7 @@ void EditorEditing::pop_delete_Click() {
             if (newRow > 0 && newRow < g.Rows()) g.RemoveItem(newRow);
             st.flag_newrowgrid = 0;
             st.flag_newrow = 0;
-            *m_v.flag_editing = 0;
+            m_s.flag_editing = 0;
             ClickNode(g.node_current);
             // The neighbour's tag cell gets its text and colour back, and
             // only that cell: after the removal it is the edit row only when
@@ -253,8 +244,8 @@ void EditorEditing::pop_delete_Click() {
             if (h.Second(g, {2, 3, 5}, row)) {
                 st.flag_changed = 0;
                 g.SetCellEditMark(g.n_editrow, g.n_editcol, 0);
-                *m_v.str_celltext = h.text;
-                if (*m_v.flag_editing == 0) *m_v.flag_editing = -1;
+                m_s.str_celltext = h.text;
+                if (m_s.flag_editing == 0) m_s.flag_editing = -1;
                 g.SizeEditRow();
             }
             return;
@@ -270,7 +261,7 @@ void EditorEditing::pop_delete_Click() {
         GridNode* fieldNode = cur->parent;
         const int fieldRow = g.FindNodeRow(fieldNode->Key());
         if (IsLinkedHeading(fieldNode->Tag, g.TextMatrix(fieldRow, 5)) && cur->Tag.size() >= 2 &&
-            GetControlledSubfields(*m_v.Ms_marcstring, fieldNode->Tag).contains(cur->Tag.at(1)))
+            GetControlledSubfields(m_s.Ms_marcstring, fieldNode->Tag).contains(cur->Tag.at(1)))
             return;
         if (IsProtected410Link(cur)) return;
         Edits().ApplyFieldEdit(QStringLiteral("delete"), cur->Tag, 3, fieldRow, nullptr, 0);

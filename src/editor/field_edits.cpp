@@ -76,24 +76,60 @@ bool FieldEdits::NothingCurrent() const {
     return m_grid.node_current == nullptr || m_grid.n_rowkind == 0;
 }
 
-void FieldEdits::ApplyFieldEdit(const QString& mode, const QString& id, int level, int row, GridNode* node,
+bool FieldKeepsBlanks(const QString& ruleTree, const QString& tag) {
+    if (tag.size() == 3 && tag.startsWith(QLatin1String("00"))) return true;
+    return GetRuleValue(ruleTree, tag, QStringLiteral("nosubfieldflag")).compare(QLatin1String("true"),
+                                                                                   Qt::CaseInsensitive) == 0;
+}
+
+field* PlaceNewField(colfield& rec, const QString& ruleTree, int before, const QString& tag, const QString& indicators,
+                     const QString& content) {
+    const QString recordType = RuleTreeKindOf(ruleTree).recordType;
+    field* made = nullptr;
+    if (before > 0 && before <= rec.count()) {
+        rec.marctype = ruleTree;
+        rec.insert(tag, indicators, content, before - 1);
+        made = &rec.Item(before);
+    } else {
+        // After the last field of its group, then parsed under the rule tree
+        // when that is not the record type's own.
+        made = rec.append(tag, indicators, content, recordType, QStringLiteral("nothing"));
+        if (made && made->subfields && ruleTree != recordType) {
+            rec.marctype = ruleTree;
+            rec.RebuildSubfields(*made, content);
+        }
+    }
+    rec.marctype = recordType;
+    return made;
+}
+
+QString FieldEdits::KeptBlanks(const QString& text, const QString& flag, bool keepsAll) const {
+    if (keepsAll) return text;
+    if (m_grid.context().profile.trimTrailingBlanksOnly) return TrimTrailingBlanks(text);
+    return TrimBySpecialFlag(text, flag);
+}
+
+bool FieldEdits::ApplyFieldEdit(const QString& mode, const QString& id, int level, int row, GridNode* node,
                                 int position, int /*last*/) {
-    if (!m_grid.context().record) return;
-    if (level == 2) ApplyFieldLevel(mode, id);
-    else if (level == 3) ApplySubfieldLevel(mode, id, row, node, position);
+    if (!m_grid.context().record) return false;
+    if (level == 2) return ApplyFieldLevel(mode, id);
+    if (level == 3) return ApplySubfieldLevel(mode, id, row, node, position);
+    return false;
 }
 
 // ---------------------------------------------------------------------------
 // Field level
 
-void FieldEdits::ApplyFieldLevel(const QString& mode, const QString& id) {
+bool FieldEdits::ApplyFieldLevel(const QString& mode, const QString& id) {
     colfield& rec = *m_grid.context().record;
     const QString& marc = m_grid.context().marcType;
+    const EditorProfile& profile = m_grid.context().profile;
+    const QString recordType = RuleTreeKindOf(marc).recordType;
     const bool adds = mode == QLatin1String("add") || mode == QLatin1String("paste") ||
                       mode == QLatin1String("pasteall");
     if (NothingCurrent()) {
         if (mode == QLatin1String("find")) m_state.n_foundfield = -1;
-        return;
+        return false;
     }
 
     if (adds) {
@@ -105,7 +141,8 @@ void FieldEdits::ApplyFieldLevel(const QString& mode, const QString& id) {
         QString content;
         if (mode == QLatin1String("add")) {
             source = m_state.str_pendingind;
-            content = TrimTrailingBlanks(m_state.str_pendingcontent);
+            content = m_state.str_pendingcontent;
+            if (!profile.trimTrailingBlanksOnly) content = TrimTrailingBlanks(content);
         } else if (mode == QLatin1String("paste")) {
             source = clip.str_clipind;
             content = clip.str_clipcontent;
@@ -114,11 +151,12 @@ void FieldEdits::ApplyFieldLevel(const QString& mode, const QString& id) {
             source = firstRow.value(2);
             content = firstRow.value(4);
         }
+        if (profile.trimTrailingBlanksOnly && !FieldKeepsBlanks(marc, tag)) content = TrimTrailingBlanks(content);
         // The new field's place: before the field the current node's
         // occurrence reaches in the tag's block (or tag), else after the
         // block's last field.
         const int o = m_grid.GetFieldOrdinal(id);
-        const int g = LocateFieldIndex(rec, id, marc, o, QString());
+        const int g = LocateFieldIndex(rec, id, recordType, o, QString());
         QString indicators;
         if (tag != QLatin1String("000") && tag != QLatin1String("001")) {
             // A data field's indicators are two positions, blanks for those
@@ -127,19 +165,14 @@ void FieldEdits::ApplyFieldLevel(const QString& mode, const QString& id) {
                 GetRuleValue(marc, tag, QStringLiteral("nosubfieldflag")) != QLatin1String("True"))
                 indicators = IndicatorsForRecord(source);
         }
-        rec.marctype = marc;
-        if (g > 0) {
-            rec.insert(tag, indicators, content, g - 1);
-            m_state.fieldAdded = &rec.Item(g);
-        } else {
-            m_state.fieldAdded = rec.append(tag, indicators, content, marc, QStringLiteral("nothing"));
-        }
-        if (m_state.fieldAdded) TakeGridDataBars(marc, *m_state.fieldAdded);
+        m_state.fieldAdded = PlaceNewField(rec, marc, g, tag, indicators, content);
+        if (!m_state.fieldAdded) return false;
+        TakeGridDataBars(marc, *m_state.fieldAdded);
         // A node already placed for the new field (current, not yet bound)
         // shows it from now on.
         GridNode* cur = m_grid.node_current;
         if (cur->Kind() == 2 && !cur->boundField && cur->Tag == tag) m_grid.BindNode(cur, m_state.fieldAdded);
-        return;
+        return true;
     }
 
     // An existing field: the one the current node (or its parent) shows.
@@ -155,81 +188,95 @@ void FieldEdits::ApplyFieldLevel(const QString& mode, const QString& id) {
     const int g = m_grid.RecordIndexOf(f);
 
     if (mode == QLatin1String("find")) {
-        m_state.n_foundfield = g > 0 ? g : -1;
-        return;
+        // The current field when it has the tag; another tag is located at
+        // the current place's occurrence.
+        int found = g;
+        if (!f || f->id != id) found = LocateFieldIndex(rec, id, recordType, m_grid.GetFieldOrdinal(id), QString());
+        m_state.n_foundfield = found > 0 ? found : -1;
+        return true;
     }
-    if (g <= 0) return;
+    if (g <= 0) return false;
 
+    // The text typed for the field: the strip's box in the strip layout,
+    // else the edited cell (or the editor over it).
+    const bool strip = profile.overlaidEditors && m_state.flag_gridedit == 0;
     if (mode == QLatin1String("update")) {
         QString content;
         if (!m_state.str_authoritycontent.isEmpty()) {
             content = m_state.str_authoritycontent;
             m_state.n_foundfield = g;
         } else {
-            const QString x = m_grid.TextMatrix(m_grid.n_editrow, 5);
-            const bool keep = IsCodedTag(f->id) ||
-                              GetRuleValue(marc, f->id, QStringLiteral("specialflag")) == QLatin1String("T");
-            content = keep ? x : TrimBySpecialFlag(x, QString());
+            const QString x = strip ? m_grid.holder.rtx1 : m_grid.TextMatrix(m_grid.n_editrow, 5);
+            const bool keep = profile.trimTrailingBlanksOnly
+                                  ? FieldKeepsBlanks(marc, f->id)
+                                  : IsCodedTag(f->id) ||
+                                        GetRuleValue(marc, f->id, QStringLiteral("specialflag")) == QLatin1String("T");
+            content = KeptBlanks(x, QString(), keep);
         }
         m_state.str_pendingind = f->indicator;
         m_state.str_pendingcontent = content;
         rec.marctype = marc;
         rec.RebuildSubfields(*f, content);
+        rec.marctype = recordType;
         TakeGridDataBars(marc, *f);
-        RebindSubfieldNodes(fieldNode, f);
-    } else if (mode == QLatin1String("updateflag")) {
-        f->indicator = IndicatorsForRecord(m_grid.TextMatrix(m_grid.Row(), m_grid.Col()));
-    } else if (mode == QLatin1String("delete")) {
+        m_grid.RebindSubfieldNodes(fieldNode, f);
+        if (profile.subfieldRowsInPlace) {
+            // The field's rows follow the record at once, so no node keeps a
+            // subfield the rebuild removed.
+            const int fieldRow = RowOfNode(m_grid, fieldNode);
+            if (fieldRow > 0) {
+                m_grid.SetTextMatrix(fieldRow, 5, content);
+                if (f->subfields || !fieldNode->children.empty()) m_grid.ReloadSubfieldRows(fieldRow, fieldNode);
+            }
+        }
+        return true;
+    }
+    if (mode == QLatin1String("updateflag")) {
+        const QString typed = !profile.overlaidEditors ? m_grid.TextMatrix(m_grid.Row(), m_grid.Col())
+                              : strip                   ? m_grid.holder.maskedbox2
+                                                        : m_grid.EditText;
+        f->indicator = profile.indicatorsAsTyped ? typed : IndicatorsForRecord(typed);
+        return true;
+    }
+    if (mode == QLatin1String("delete")) {
         if (fieldNode && fieldNode->boundField == f) {
             for (GridNode* child : fieldNode->children) m_grid.BindNode(child, nullptr, nullptr);
             fieldNode->boundField = nullptr;
         }
-        rec.Delete(g);
+        return rec.Delete(g);
     }
-}
-
-void FieldEdits::RebindSubfieldNodes(GridNode* fieldNode, field* f) {
-    if (!fieldNode || fieldNode->boundField != f) return;
-    int next = 1;
-    const int count = f->subfields ? f->subfields->count() : 0;
-    for (GridNode* child : fieldNode->children) {
-        const QString code = ConvertSubfieldKey(-1, child->Tag);
-        subfield* found = nullptr;
-        for (int i = next; i <= count; ++i) {
-            if (f->subfields->Item(i).subid == code) {
-                found = &f->subfields->Item(i);
-                next = i + 1;
-                break;
-            }
-        }
-        child->boundField = found ? f : nullptr;
-        child->boundSubfield = found;
-    }
+    return false;
 }
 
 // ---------------------------------------------------------------------------
 // Subfield level
 
-void FieldEdits::ApplySubfieldLevel(const QString& mode, const QString& idIn, int row, GridNode* node,
+bool FieldEdits::ApplySubfieldLevel(const QString& mode, const QString& idIn, int row, GridNode* node,
                                     int position) {
     const bool relate = mode == QLatin1String("addrelate") || mode == QLatin1String("updaterelate");
     GridNode* cur = m_grid.node_current;
-    if (!relate && NothingCurrent()) return;
+    if (!relate && NothingCurrent()) return false;
 
     // The field node and its record field.
     GridNode* fieldNode = nullptr;
     if (relate) fieldNode = node;
     else if (cur->Kind() == 3) fieldNode = cur->parent;
     else if (cur->Kind() == 2) fieldNode = cur;
-    if (!fieldNode || fieldNode->Kind() != 2) return;
+    if (!fieldNode || fieldNode->Kind() != 2) return false;
     field* F = fieldNode->boundField;
-    if (!F || m_grid.RecordIndexOf(F) == 0 || !F->subfields) return;
+    if (!F || m_grid.RecordIndexOf(F) == 0 || !F->subfields) return false;
     colsubfield& S = *F->subfields;
     const QString id = ConvertSubfieldKey(-1, idIn);
     const QString& marc = m_grid.context().marcType;
     const QString& tag = F->id;
     colfield& rec = *m_grid.context().record;
-    const int fieldRow = RowOfNode(m_grid, fieldNode) > 0 ? RowOfNode(m_grid, fieldNode) : row;
+    const QString recordType = RuleTreeKindOf(marc).recordType;
+    const EditorProfile& profile = m_grid.context().profile;
+    // The field's row: the one given when it shows the field, else found.
+    const int nodeRow = row > 0 && row < m_grid.Rows() && m_grid.NodeOfRow(row) == fieldNode
+                            ? row
+                            : RowOfNode(m_grid, fieldNode);
+    const int fieldRow = nodeRow > 0 ? nodeRow : row;
     const bool subfieldCurrent = !relate && cur->Kind() == 3;
 
     // The place p of the subfield in the record field.
@@ -261,6 +308,17 @@ void FieldEdits::ApplySubfieldLevel(const QString& mode, const QString& idIn, in
         m_grid.SetTextMatrix(fieldRow, 5, hideLinks ? ShownContent(marc, tag, shown) : shown);
     };
     const auto rowText = [&](int r) { return r > 0 && r < m_grid.Rows() ? m_grid.TextMatrix(r, 5) : QString(); };
+    // The field's content after a change of its subfields: as the profile
+    // trims it, in the record and in the field's row.
+    const auto showContent = [&](const QString& trimmed, bool hideLinks) {
+        if (profile.trimTrailingBlanksOnly) {
+            F->content = F->contentrefresh();
+            if (fieldRow > 0) m_grid.SetTextMatrix(fieldRow, 5, TrimTrailingBlanks(F->content));
+            return;
+        }
+        F->content = trimmed;
+        writeFieldRow(trimmed, hideLinks);
+    };
 
     if (mode == QLatin1String("add") || mode == QLatin1String("addpy") || mode == QLatin1String("addrelate")) {
         // The row that holds the new subfield's data.
@@ -285,7 +343,7 @@ void FieldEdits::ApplySubfieldLevel(const QString& mode, const QString& idIn, in
         }
         const QString v = DataFromGrid(marc, tag, TrimTrailingBlanks(dataRow == -1 ? m_grid.TextMatrix(m_grid.Row(), m_grid.Col())
                                                                                  : rowText(dataRow)));
-        rec.marctype = marc;
+        rec.marctype = recordType;
         subfield* made = (S.count() < p || p < 1) ? &S.append(id, v) : S.insert(id, v, p);
         m_state.subfieldAdded = made;
         // A row already shown for the new subfield (its node in place) is bound now.
@@ -293,35 +351,38 @@ void FieldEdits::ApplySubfieldLevel(const QString& mode, const QString& idIn, in
             GridNode* shown = m_grid.NodeOfRow(dataRow);
             if (shown && shown->parent == fieldNode && !shown->boundSubfield) m_grid.BindNode(shown, F, made);
         }
-        const QString c = TrimBySpecialFlag(F->contentrefresh(), GetRuleValue(marc, tag, QStringLiteral("specialflag")));
-        F->content = c;
-        writeFieldRow(c, true);
+        showContent(TrimBySpecialFlag(F->contentrefresh(), GetRuleValue(marc, tag, QStringLiteral("specialflag"))), true);
         if (mode == QLatin1String("addpy")) m_grid.SetCursor(m_grid.Row() + 1, m_grid.Col());
-        return;
+        return true;
     }
 
     if (mode == QLatin1String("update") || mode == QLatin1String("updatepy") ||
         mode == QLatin1String("updaterelate")) {
-        if (p < 1 || p > S.count()) return;
+        if (p < 1 || p > S.count()) return false;
         subfield& target = S.Item(p);
         int d = m_grid.Row();
         if (mode == QLatin1String("updatepy")) {
             // The row of the subfield at that place, found through its node.
             d = RowOfNode(m_grid, ChildBoundTo(fieldNode, &target));
-            if (d <= 0) return;
+            if (d <= 0) return false;
         }
+        // The typed data: the edited row's cell, or the strip's content box
+        // or the editor over the grid.
+        const QString typed = !profile.overlaidEditors      ? rowText(d)
+                              : m_state.flag_gridedit == 0 ? m_grid.holder.rtx1
+                                                           : m_grid.EditText;
         const QString flag = GetRuleValue(marc, tag, QStringLiteral("specialflag"), id);
-        target.subcontent = TrimBySpecialFlag(DataFromGrid(marc, tag, rowText(d)), flag);
+        target.subcontent = KeptBlanks(DataFromGrid(marc, tag, typed), flag, false);
         QString c = F->contentrefresh();
         if (flag != QLatin1String("T") && flag != QLatin1String("B") && flag != QLatin1String("H"))
             c = TrimBySpecialFlag(c, QString());
-        F->content = c;
-        writeFieldRow(c, true);
-        return;
+        showContent(c, true);
+        return true;
     }
 
     if (mode == QLatin1String("delete")) {
         subfield* gone = (p >= 1 && p <= S.count()) ? &S.Item(p) : nullptr;
+        if (!gone && profile.trimTrailingBlanksOnly) return false;
         S.Delete(p, false);
         if (gone)
             for (GridNode* child : fieldNode->children)
@@ -330,20 +391,22 @@ void FieldEdits::ApplySubfieldLevel(const QString& mode, const QString& idIn, in
         m_state.n_deletedsubpos = p;
         if (c.trimmed().isEmpty()) c.clear();
         if (!IsCodedTag(tag)) c = TrimBySpecialFlag(c, QString());
-        F->content = c;
         // The field row shows the whole content here, $7 included.
-        writeFieldRow(c, false);
-        return;
+        showContent(c, false);
+        return gone != nullptr;
     }
 
     if (mode == QLatin1String("paste")) {
-        const QString clip =
-            DataFromGrid(marc, tag, m_state.clipboard ? m_state.clipboard->str_clipcontent : QString());
-        rec.marctype = marc;
+        const QString clip = KeptBlanks(
+            DataFromGrid(marc, tag, m_state.clipboard ? m_state.clipboard->str_clipcontent : QString()), QString(),
+            !profile.trimTrailingBlanksOnly);
+        rec.marctype = recordType;
         m_state.subfieldAdded = (S.count() < p || p < 1) ? &S.append(id, clip) : S.insert(id, clip, p);
         const QString c = F->contentrefresh();
-        F->content = c;
-        writeFieldRow(c, true);
-        if (m_grid.Col() == 5) m_grid.EditText = fieldRow == m_grid.Row() ? c : clip;
+        showContent(c, true);
+        // The grid's own cell editor on a content cell shows what it holds.
+        if (!profile.overlaidEditors && m_grid.Col() == 5) m_grid.EditText = fieldRow == m_grid.Row() ? c : clip;
+        return true;
     }
+    return false;
 }

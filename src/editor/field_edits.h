@@ -23,6 +23,7 @@
 
 class EditorView;
 class RecordGrid;
+class colfield;
 struct GridNode;
 class field;
 class subfield;
@@ -49,6 +50,10 @@ struct FieldEditState {
     int flag_newrow = 0;           // -1 while an inserted empty row waits to be filled
     int flag_newrowgrid = 0;       // -1 while that row is a field row edited in the grid
     int flag_changed = 0;          // the text being edited differs from where its edit began
+    // -1 typing in the grid (its cells, or editors laid over them); 0 in the
+    // strip beside it, whose boxes (the grid's current-row holder) hold the
+    // typed tag, indicators, code and content.
+    int flag_gridedit = 0;
     const FieldClipboard* clipboard = nullptr;  // none: an empty clipboard
 
     // The record object the last "add", "paste" or "pasteall" made, for the
@@ -60,6 +65,19 @@ struct FieldEditState {
     // (EditorView::ClickNode).  None: MakeNodeCurrent does the grid part.
     EditorView* view = nullptr;
 };
+
+// Puts a new field into the record: before the field at record index
+// `before` (1-based; 0 or none there: after the last field of its group),
+// built and parsed under the rule tree `ruleTree` (an authority record's 4xx
+// are ordinary fields, not embedded links) and ordered by the tree's record
+// type.  The record's marctype is the record type afterwards.  The field
+// made, or nullptr when the tag is no tag.
+field* PlaceNewField(colfield& record, const QString& ruleTree, int before, const QString& tag,
+                     const QString& indicators, const QString& content);
+
+// A field that keeps its content exactly as typed, blanks included: a
+// control field (000-009) or one whose rule says it takes no subfields.
+bool FieldKeepsBlanks(const QString& ruleTree, const QString& tag);
 
 // The grid part of a node click: `node_current`, `n_rowkind` (from the node's
 // Tag), `n_currow` and `n_editrow` (its row), the row unfolded when hidden
@@ -77,8 +95,18 @@ public:
     // subfield.  row: at level 3 the field's grid row, whose column 5 is
     // rewritten.  node: the field node for "addrelate" and "updaterelate".
     // position: the record place of the subfield for "addpy" and "updatepy".
-    // The last argument is not read.
-    void ApplyFieldEdit(const QString& mode, const QString& id, int level, int row, GridNode* node, int position,
+    // The last argument is not read.  False when it changed (or found)
+    // nothing: no current node, an unknown mode, a field or subfield the
+    // record does not hold.
+    //
+    // The typed text an "update" or "updateflag" takes: the grid's edited
+    // cell; with the profile's overlaidEditors, the strip's content or
+    // indicator box in the strip layout, the editor over the grid otherwise.
+    // "find" takes the current field when it has the tag, else the field of
+    // the tag the current place locates.  With the profile's
+    // subfieldRowsInPlace a field-level "update" also shows the content in
+    // the field's row and brings its subfield rows in line.
+    bool ApplyFieldEdit(const QString& mode, const QString& id, int level, int row, GridNode* node, int position,
                         int last = 0);
 
     // Puts a value into grid, tree and record by program and decides
@@ -92,15 +120,13 @@ public:
     // Runs the window's NodeClick handler (or MakeNodeCurrent).
     void ClickNode(GridNode* node);
 
-    // Rebinds the subfield nodes of a field node bound to f after its
-    // subfields were rebuilt (or the field was put back into the record as a
-    // new object): each node takes the next subfield of f with its code; a
-    // node without one is unbound.
-    void RebindSubfieldNodes(GridNode* fieldNode, field* f);
-
 private:
-    void ApplyFieldLevel(const QString& mode, const QString& id);
-    void ApplySubfieldLevel(const QString& mode, const QString& id, int row, GridNode* node, int position);
+    bool ApplyFieldLevel(const QString& mode, const QString& id);
+    bool ApplySubfieldLevel(const QString& mode, const QString& id, int row, GridNode* node, int position);
+    // Typed text with its blanks as the profile keeps them (`flag` the
+    // field's or subfield's "specialflag" rule); `keepsAll`: a field whose
+    // content keeps every blank.
+    QString KeptBlanks(const QString& text, const QString& flag, bool keepsAll) const;
     void SetSubfieldPinyin(const QString& code, const QString& value);
     void SetFieldLevelValue(const QString& tag, const QString& code, const QString& value, const QString& mode,
                             int occurrence, const QString& nodeKey, const QString& indicators);

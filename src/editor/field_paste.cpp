@@ -30,7 +30,7 @@ QString BlanksAsUnderscore(QString s) { return s.replace(QLatin1Char(' '), QLati
 
 void EditorEditing::pop_paste_Click() {
     RecordGrid& g = G();
-    const QString& marc = *m_v.Ms_marcstring;
+    const QString& marc = m_s.Ms_marcstring;
     try {
         if (!CheckEditRight(RuleState())) return;
         // The root as paste position: nothing is pasted (the root row stays
@@ -77,7 +77,7 @@ void EditorEditing::pop_paste_Click() {
 void EditorEditing::PasteFromClipboard() {
     RecordGrid& g = G();
     FieldEditState& st = S();
-    const QString& marc = *m_v.Ms_marcstring;
+    const QString& marc = m_s.Ms_marcstring;
     const SharedFieldClipboard& clip = clipboard();
     GridNode* cur = g.node_current;
     if (!cur || cur->Kind() == 1) return;
@@ -187,7 +187,7 @@ void EditorEditing::PasteFromClipboard() {
         g.node_lastsub = node;
         g.SetNodeStatusImage(node, 3, kAdd);
         ClickNode(node);
-        *m_v.col_rules = RuleCollection();
+        m_s.col_rules = RuleCollection();
         return;
     }
     if (cur->Kind() == 3) {
@@ -213,5 +213,5 @@ void EditorEditing::PasteFromClipboard() {
     g.node_lastsub = node;
     g.SetNodeStatusImage(node, 2, kAdd);
     ClickNode(node);
-    *m_v.col_rules = RuleCollection();
+    m_s.col_rules = RuleCollection();
 }

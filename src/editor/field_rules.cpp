@@ -1,5 +1,7 @@
 #include "editor/field_rules.h"
 
+#include "editor/editor_profile.h"
+
 #include "platform/like_pattern.h"
 #include "platform/message_tables.h"
 #include "platform/process_state.h"
@@ -48,8 +50,9 @@ QString MarcFormatName(int n_marcformat) {
 
 RuleCollection readcollection(const RuleWindowState& state, const QString& cfield, const QString& csubfield) {
     RuleCollection rules;
-    const QList<SettingPair> values =
-        GetAllSettings(AppState().str_appname, RuleSection(MarcFormatName(state.n_marcformat), cfield, csubfield));
+    const QString tree =
+        RuleTreeKindOf(state.Ms_marcstring).authority ? state.Ms_marcstring : MarcFormatName(state.n_marcformat);
+    const QList<SettingPair> values = GetAllSettings(AppState().str_appname, RuleSection(tree, cfield, csubfield));
     if (values.isEmpty()) return rules;  // problem 1: no such rule
     if (state.n_language == 3) {
         const auto isTrue = [&](const char* key) {
@@ -67,7 +70,8 @@ RuleCollection readcollection(const RuleWindowState& state, const QString& cfiel
 
 bool CheckRepeatRule(const RuleWindowState& state, const RuleGrid& grid, const QString& tag, const QString& code,
                      const QString& fieldNodeKey, bool showMessages) {
-    if (Is(code, "|a") && Is(tag, "099")) return false;  // the union catalogue assigns 099 $a
+    // The union catalogue assigns 099 $a of a bibliographic record.
+    if (Is(code, "|a") && Is(tag, "099") && !RuleTreeKindOf(state.Ms_marcstring).authority) return false;
     const RuleCollection rules = readcollection(state, tag, code);
     if (rules.problem() == 1) {
         if (showMessages) MsgBox(Message(3), vbOKOnly);
@@ -123,6 +127,19 @@ QString IndicatorsForDisplay(const QString& text) {
     return out;
 }
 
+QString IndicatorsShown(const QString& indicators) {
+    QString out = indicators;
+    out.replace(QLatin1Char(' '), QLatin1Char('_'));
+    return out;
+}
+
+QString IndicatorsTyped(const QString& shown) {
+    QString out = shown;
+    out.replace(QLatin1Char('_'), QLatin1Char(' '));
+    out.replace(QLatin1Char('#'), QLatin1Char(' '));
+    return out;
+}
+
 bool MatchIndicatorValue(const QString& character, const QString& rule) {
     if (Is(character, ",")) return false;
     if (Is(rule, "UN")) return Is(character, " ");
@@ -146,13 +163,28 @@ bool CheckIndicatorRule(const RuleWindowState& state, RuleGrid* grid, const QStr
     if (!Is(kind, "indicator")) return true;
     const QString rule1 = GetRuleValue(state.Ms_marcstring, tag, QStringLiteral("indicator1"));
     const QString rule2 = GetRuleValue(state.Ms_marcstring, tag, QStringLiteral("indicator2"));
-    // More than two positions are never indicators.
-    if (indicators.size() > 2) {
-        if (showMessage) ShowIndicatorRefusal(tag, rule1, rule2);
-        return false;
+    QString first, second;
+    if (state.indicatorsAsTyped) {
+        // One position is refused at once; a pair is the two typed
+        // characters; none or more than two are two empty positions.
+        if (indicators.size() == 1) {
+            if (showMessage) ShowIndicatorRefusal(tag, rule1, rule2);
+            return false;
+        }
+        if (indicators.size() == 2) {
+            first = indicators.mid(0, 1);
+            second = indicators.mid(1, 1);
+        }
+    } else {
+        // More than two positions are never indicators.
+        if (indicators.size() > 2) {
+            if (showMessage) ShowIndicatorRefusal(tag, rule1, rule2);
+            return false;
+        }
+        const QString both = IndicatorsForRecord(indicators);
+        first = both.mid(0, 1);
+        second = both.mid(1, 1);
     }
-    const QString both = IndicatorsForRecord(indicators);
-    const QString first = both.mid(0, 1), second = both.mid(1, 1);
     if (MatchIndicatorValue(first, rule1) && MatchIndicatorValue(second, rule2)) {
         if (grid && state.n_editrow >= 0 && state.n_editrow < grid->Rows() &&
             grid->TextMatrix(state.n_editrow, 2) == tag) {

@@ -52,6 +52,9 @@ struct RuleWindowState {
     bool hasCurrentNode = false;
     QString currentNodeTag;
     QString curfieldTag;
+    // Indicators are checked as typed (the authority editor's rule,
+    // EditorProfile::indicatorsAsTyped): see CheckIndicatorRule.
+    bool indicatorsAsTyped = false;
 };
 
 // The rule values of one tag or subfield as readcollection loaded them, plus
@@ -78,13 +81,14 @@ QString MarcFormatName(int n_marcformat);
 
 // Loads every value of the rule section of tag `cfield` (and of subfield
 // `csubfield` when it is not empty; "|A" is read under its key "|A1") of the
-// format n_marcformat.  In Russian mode only rules whose Rusupdate or
+// format n_marcformat, or of the authority rule tree Ms_marcstring names
+// ("gfusmarc", "gfcnmarc").  In Russian mode only rules whose Rusupdate or
 // Rusdefine is "True" load; others give problem 1.
 RuleCollection readcollection(const RuleWindowState& state, const QString& cfield, const QString& csubfield);
 
 // True when the field (empty code) or the subfield `code` may be added
-// without breaking a non-repeatable rule.  A 099 $a is refused at once and
-// silently (the union catalogue assigns it).  A missing rule refuses with
+// without breaking a non-repeatable rule.  A 099 $a of a bibliographic
+// record is refused at once and silently (the union catalogue assigns it).  A missing rule refuses with
 // "找不到该字段设置" when showMessages is set.  fieldNodeKey is empty for a
 // field, the key of the field's node for a subfield.
 bool CheckRepeatRule(const RuleWindowState& state, const RuleGrid& grid, const QString& tag, const QString& code,
@@ -108,14 +112,21 @@ bool FindRepeatConflict(const RuleWindowState& state, const RuleGrid& grid, cons
 // positions.
 QString IndicatorsForRecord(const QString& text);
 QString IndicatorsForDisplay(const QString& text);
+// Indicators as typed, without padding or cutting: as the grid shows them
+// ("_" for each blank), and as typed in a box (a blank for each "_" or "#").
+QString IndicatorsShown(const QString& indicators);
+QString IndicatorsTyped(const QString& shown);
 
 // Checks the indicators (blanks as spaces, or in any form IndicatorsForRecord
-// reads; one character stands for it and a
-// blank) against the tag's indicator1 and indicator2 rules.  Allowed: when
-// the grid row being edited holds this tag its column 3 gets the pair with
-// "_" for each blank, and the answer is true.  Refused: with showMessage the
-// three-line message (tag & "指示符输入有误", the two allowed ranges), false.
-// A kind other than "indicator" answers true.  `code` is not read.
+// reads; one character stands for it and a blank) against the tag's
+// indicator1 and indicator2 rules.  With state.indicatorsAsTyped the value is
+// taken as typed: two characters are the pair, one character is refused at
+// once, none or more than two are checked as two empty positions (which only
+// empty rules admit).  Allowed: when the grid row being edited holds this tag
+// its column 3 gets the pair with "_" for each blank, and the answer is true.
+// Refused: with showMessage the three-line message (tag & "指示符输入有误",
+// the two allowed ranges), false.  A kind other than "indicator" answers
+// true.  `code` is not read.
 bool CheckIndicatorRule(const RuleWindowState& state, RuleGrid* grid, const QString& kind, const QString& tag,
                         const QString& indicators, const QString& code, bool showMessage);
 

@@ -1,6 +1,8 @@
 #include "editor/record_grid.h"
 #include "editor/subfield_text.h"
 
+#include "editor/cell_edit_state.h"
+
 #include "aids/entry_date.h"
 #include "editor/field_rules.h"
 #include "platform/error_reporter.h"
@@ -46,6 +48,7 @@ RuleWindowState GridRuleState(const RecordGrid& grid, const QString& Ms_marcstri
     r.flag_newrow = flag_newrow;
     r.n_editrow = grid.n_editrow;
     r.n_rowkind = grid.n_rowkind;
+    r.indicatorsAsTyped = grid.context().profile.indicatorsAsTyped;
     if (const GridNode* node = grid.node_current) {
         r.hasCurrentNode = true;
         r.currentNodeTag = node->Tag;
@@ -384,4 +387,8 @@ int RecordGrid::SubfieldIndexOf(const field* f, const subfield* s) {
 QString RecordGrid::Caption(const QString& tag, const QString& code) const {
     const QString key = m_ctx.language == 3 ? QStringLiteral("cncaption") : QStringLiteral("caption");
     return GetRuleValue(m_ctx.marcType, tag, key, code);
+}
+
+RuleWindowState CellEditState::RuleState(const RecordGrid& grid) const {
+    return GridRuleState(grid, Ms_marcstring, n_marcformat, n_language, flag_newrow);
 }

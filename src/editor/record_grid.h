@@ -22,6 +22,9 @@
 // (subfield rows), 5 content or data, 6 status word (hidden, width 0).
 // Heights and widths are in twips: a height of 0 hides (folds) a row, -1
 // is the default height.
+#include "editor/editor_profile.h"
+#include "editor/field_rules.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -112,21 +115,32 @@ struct RecordGridContext {
     // shows the stamped field and subfield in their rows.  Unset: nothing is
     // stamped.
     std::function<int(colfield& record, const QString& tag)> stampEntryDate;
+    // What this window's editor does otherwise than the bibliographic one.
+    EditorProfile profile;
 };
 
 // The editing strip's boxes that the editing code fills with the current row
-// (maskedbox1 tag, maskedbox2 indicators or code, rtx1 content, Label1 the
-// caption, Label3 "指示符" or "子字段").
+// and reads what was typed from (maskedbox1 tag, maskedbox2 indicators as
+// typed, with blanks, or the subfield code, Combo2 the code chosen in the
+// strip's code list, rtx1 content, Label1 the caption or indicator
+// description, Label3 "指示符" or "子字段").  The authority window shows them
+// in its strip; the bibliographic window has no strip.
 struct CurrentRowHolder {
     QString maskedbox1;
     QString maskedbox2;
+    QString Combo2;
     QString rtx1;
     QString Label1;
     QString Label3;
     bool maskedbox1Enabled = true;
     bool maskedbox2Enabled = true;
     bool rtx1Enabled = true;
-    bool rtx1Inactive = false;  // rtx1 shows the inactive-border back colour
+    quint32 rtx1BackColor = kWhite;  // white, or a system colour while the box is disabled
+
+    // System colour numbers as the window's palette knows them.
+    static constexpr quint32 kWhite = 0xFFFFFF;
+    static constexpr quint32 kInactiveTitleBar = 0x80000003;  // a grid click found no tag
+    static constexpr quint32 kInactiveBorder = 0x8000000B;    // the root, or nothing shown
 };
 
 // Told of every change, so a view can follow (the adapters).  Between
@@ -185,6 +199,10 @@ public:
     quint32 n_savedcolor = 0;           // the colour SetRowStatus painted last
 
     CurrentRowHolder holder;            // the editing strip's boxes
+    // The holder shows subfield row `row`: the tag of its field (the first
+    // row above with one), its code and data; the tag box disabled, the code
+    // and content boxes enabled.
+    void HoldSubfieldRow(int row);
     QString statusText;                 // status bar panel 2 (set it through SetStatusText)
     // Sets the status text; a view shows it in its status bar.
     void SetStatusText(const QString& text);
@@ -198,8 +216,9 @@ public:
     // Empties grid and tree (header and root row, root node "u1").
     void SetupEditorGrid(int setHeaders);
 
-    // The occurrence number of the current field among the fields matching
-    // tag (in USMARC 1xx-9xx and CNMARC 2xx-9xx the first digit matches).
+    // The occurrence number of the current field among the fields of tag's
+    // group before it, in tree order (SameTagGroup under the rule tree
+    // marcType: in MARC 21 1xx-9xx and CNMARC 2xx-9xx the first digit).
     int GetFieldOrdinal(const QString& tag);
     // The number of field nodes whose Tag equals tag.  Every caller passes
     // exact -1; no other comparison is defined.
@@ -221,8 +240,20 @@ public:
     // a field node: the place of the field's first subfield with that code
     // (display form).  -1 for the root or when not found.
     int GetSubfieldPosition(const GridNode* node, const QString& code) const;
-    // Rebuilds a field's subfield rows and nodes from its bound record field.
+    // Rebuilds a field's subfield rows and nodes from its bound record field
+    // (`row` its row), up to the first subfield without a code.  Rebuilt rows
+    // are folded and marked "update", and so are their nodes.  With the
+    // profile's subfieldRowsInPlace, rows that still match the subfields in
+    // number and order keep their rows and nodes (their cells are
+    // rewritten), and every row shows open, marked "update".
     void ReloadSubfieldRows(int row, GridNode* fieldNode);
+    // Binds the subfield nodes of a field node bound to f after its
+    // subfields were rebuilt (or the field was put back into the record as a
+    // new object): each node takes the next subfield of f with its code; a
+    // node without one is unbound.  False when a node is left unbound or a
+    // shown subfield of f has no node: the rows no longer show the field (the
+    // profile's subfieldRowsInPlace then rebuilds them).
+    bool RebindSubfieldNodes(GridNode* fieldNode, field* f);
     // Nothing to do: the callers that finish a field change call it.
     void RefreshFieldNode(GridNode* fieldNode);
 
@@ -330,7 +361,20 @@ private:
     void InsertItems(int row, std::vector<GridRow> rows);
     // Paints a row's status colour and word: 1 painted, 0 no colour for the
     // status, -1 the row is an added one and keeps its colour.
-    int PaintRowStatus(GridRow& row, const QString& status);
+    int PaintRowStatus(GridRow& row, int level, const QString& status);
+    // The subfields of f that have rows: up to the first one without a
+    // code, an authority-controlled heading's $7 among its last three left
+    // out.
+    std::vector<subfield*> ShownSubfields(field& f) const;
+    // The caption of a subfield row (Russian cataloguing: "cncaption" of the
+    // subfields of the Russian variant, empty for the others).
+    QString SubfieldRowCaption(const QString& tag, const QString& code) const;
+    // ReloadSubfieldRows without keeping anything: the old rows and nodes go,
+    // new ones are added (folded, "update").
+    void RebuildSubfieldRows(int row, GridNode* fieldNode);
+    // Rewrites the rows of a field whose subfields still match them in number
+    // and order; false (nothing changed) otherwise.
+    bool RewriteSubfieldRows(int fieldRow, GridNode* fieldNode);
 
     RecordGridContext m_ctx;
     std::vector<RecordGridObserver*> m_observers;
@@ -359,3 +403,19 @@ int StampEntryDateInGrid(RecordGrid& grid, colfield& record, const QString& marc
 // waiting-row flag, with the grid's edited row, row kind and current node.
 RuleWindowState GridRuleState(const RecordGrid& grid, const QString& Ms_marcstring, int n_marcformat,
                               int n_language, int flag_newrow);
+
+// The record grid as the repeat and indicator checks read it (RuleGrid).
+class RecordRuleGrid : public RuleGrid {
+public:
+    explicit RecordRuleGrid(RecordGrid& grid) : m_grid(grid) {}
+    int Rows() const override { return m_grid.Rows(); }
+    QString TextMatrix(int row, int col) const override { return m_grid.TextMatrix(row, col); }
+    void SetTextMatrix(int row, int col, const QString& text) override { m_grid.SetTextMatrix(row, col, text); }
+    int FindNodeRow(const QString& key) const override {
+        const int r = m_grid.FindNodeRow(key);
+        return r > 0 ? r : -1;
+    }
+
+private:
+    RecordGrid& m_grid;
+};

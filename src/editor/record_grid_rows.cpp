@@ -31,25 +31,32 @@ bool IsSettingTrue(const QString& name) {
 // Status and heights
 
 void RecordGrid::SetRowStatus(int row, int level, const QString& status) {
-    const int painted = PaintRowStatus(RowRef(row), status);
-    if (painted < 0) return;
+    const EditorProfile& p = m_ctx.profile;
+    // The authority grid's rows are looked up by node: a row not found (0)
+    // or beyond the grid is no row to mark.
+    if (p.addedRowsByStatusWord && (row < 1 || row >= Rows())) return;
+    const int painted = PaintRowStatus(RowRef(row), level, status);
+    if (painted < 0 && !p.addedRowsByStatusWord) return;
     if (painted > 0) CellsChanged(row, row, 1, 6);
-    if (level == 2) SetFieldRowHeight(row);
+    if (level != 2) return;
+    if (p.fieldRowsAtDefaultHeight) SetRowHeight(row, -1);
+    else SetFieldRowHeight(row);
 }
 
-int RecordGrid::PaintRowStatus(GridRow& r, const QString& status) {
+int RecordGrid::PaintRowStatus(GridRow& r, int level, const QString& status) {
     const RecordGridColours& c = m_ctx.colours;
+    const EditorProfile& p = m_ctx.profile;
     const bool paintsOnly = status == QLatin1String("ERROR") || status == QLatin1String("Warning");
     // An added row keeps its colour, word and height; only "unmodify" and the
     // data check's marks repaint it.
-    if (r.cells[2].backColor.value_or(m_gridBack) == c.n_addcolor && status != QLatin1String("unmodify") &&
-        !paintsOnly)
-        return -1;
+    const bool added = p.addedRowsByStatusWord ? r.cells[6].text == QLatin1String("add")
+                                               : r.cells[2].backColor.value_or(m_gridBack) == c.n_addcolor;
+    if (added && status != QLatin1String("unmodify") && !paintsOnly) return -1;
     std::optional<quint32> colour;
     if (status == QLatin1String("add")) colour = c.n_addcolor;
     else if (status == QLatin1String("update")) colour = c.n_updatecolor;
     else if (status == QLatin1String("unmodify")) colour = c.n_unmodifycolor;
-    else if (status == QLatin1String("zd")) colour = c.n_zdcolor;
+    else if (status == QLatin1String("zd") && (level == 2 || !p.zdOnFieldRowsOnly)) colour = c.n_zdcolor;
     else if (status == QLatin1String("ERROR")) colour = c.n_errorcolor;
     else if (status == QLatin1String("Warning")) colour = c.n_warncolor;
     if (!colour) return 0;
@@ -134,6 +141,17 @@ void RecordGrid::SizeEditRow() {
         EditSelStart = static_cast<int>(TextMatrix(m_row, m_col).size());
         EditSelLength = 0;
     }
+}
+
+void RecordGrid::HoldSubfieldRow(int row) {
+    int f = row;
+    while (f > 1 && TextMatrix(f, 2).isEmpty()) --f;
+    holder.maskedbox1 = TextMatrix(f, 2);
+    holder.maskedbox2 = TextMatrix(row, 4);
+    holder.rtx1 = TextMatrix(row, 5);
+    holder.maskedbox1Enabled = false;
+    holder.maskedbox2Enabled = holder.rtx1Enabled = true;
+    holder.rtx1BackColor = CurrentRowHolder::kWhite;
 }
 
 // ---------------------------------------------------------------------------
@@ -233,8 +251,105 @@ int RecordGrid::GetSubfieldPosition(const GridNode* node, const QString& code) c
     return -1;
 }
 
+std::vector<subfield*> RecordGrid::ShownSubfields(field& f) const {
+    std::vector<subfield*> shown;
+    if (!f.subfields) return shown;
+    // An authority-controlled heading hides the $7 among its last three
+    // subfields; the first subfield without a code ends the rows.
+    const bool controlled = !GetRuleValue(m_ctx.marcType, f.id, QStringLiteral("guifan_attr")).isEmpty();
+    colsubfield& subs = *f.subfields;
+    const int count = subs.count();
+    for (int i = 1; i <= count; ++i) {
+        subfield& s = subs.Item(i);
+        if (s.subid.isEmpty()) break;
+        if (controlled && s.subid == QLatin1String("|7") && i >= count - 2) continue;
+        shown.push_back(&s);
+    }
+    return shown;
+}
+
+QString RecordGrid::SubfieldRowCaption(const QString& tag, const QString& code) const {
+    const QString& marc = m_ctx.marcType;
+    if (m_ctx.language != 3) return GetRuleValue(marc, tag, QStringLiteral("caption"), code);
+    if (GetRuleValue(marc, tag, QStringLiteral("Rusdefine"), code) == QLatin1String("True") ||
+        GetRuleValue(marc, tag, QStringLiteral("Rusupdate"), code) == QLatin1String("True"))
+        return GetRuleValue(marc, tag, QStringLiteral("cncaption"), code);
+    return {};
+}
+
 void RecordGrid::ReloadSubfieldRows(int row, GridNode* fieldNode) {
     if (!fieldNode) return;
+    if (!m_ctx.profile.subfieldRowsInPlace) {
+        RebuildSubfieldRows(row, fieldNode);
+        return;
+    }
+    const int fieldRow = NodeOfRow(row) == fieldNode ? row : FindNodeRow(fieldNode->Key());
+    if (!RewriteSubfieldRows(fieldRow, fieldNode)) RebuildSubfieldRows(row, fieldNode);
+    // The field's rows follow its row directly: open, marked "update" by
+    // their status word, their nodes showing "update".
+    for (size_t i = 0; i < fieldNode->children.size(); ++i) {
+        const int r = fieldRow + 1 + static_cast<int>(i);
+        GridNode* child = fieldNode->children[i];
+        if (r >= Rows() || NodeOfRow(r) != child) continue;
+        SetRowStatus(r, 3, QStringLiteral("update"));
+        SetRowHeight(r, -1);
+        SetNodeImage(child, QStringLiteral("update"));
+    }
+    if (fieldNode->children.empty()) return;
+    node_lastsub = fieldNode->children.back();
+    if (fieldNode->image != QLatin1String("add")) SetNodeImage(fieldNode, QStringLiteral("update"));
+}
+
+bool RecordGrid::RewriteSubfieldRows(int fieldRow, GridNode* fieldNode) {
+    field* f = fieldNode->boundField;
+    if (fieldRow <= 0 || !f || RecordIndexOf(f) == 0) return false;
+    const std::vector<subfield*> shown = ShownSubfields(*f);
+    if (shown.empty() || shown.size() != fieldNode->children.size()) return false;
+    for (size_t i = 0; i < shown.size(); ++i)
+        if (NodeOfRow(fieldRow + 1 + static_cast<int>(i)) != fieldNode->children[i]) return false;
+    // As many subfields as rows, in the rows' order: the rows and nodes take
+    // the record's subfields where they stand, so the grid keeps its shape
+    // and the views repaint cells instead of moving thousands of rows.
+    const QString& tag = f->id;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        subfield* s = shown[i];
+        GridNode* child = fieldNode->children[i];
+        const int r = fieldRow + 1 + static_cast<int>(i);
+        BindNode(child, f, s);
+        if (child->text != s->subid) SetNodeText(child, s->subid, ConvertSubfieldKey(0, s->subid));
+        SetTextMatrix(r, 1, SubfieldRowCaption(tag, s->subid));
+        SetTextMatrix(r, 4, s->subid);
+        SetTextMatrix(r, 5, GridData(m_ctx.marcType, tag, s->subcontent));
+    }
+    return true;
+}
+
+bool RecordGrid::RebindSubfieldNodes(GridNode* fieldNode, field* f) {
+    if (!fieldNode || fieldNode->boundField != f) return false;
+    int next = 1;
+    const int count = f->subfields ? f->subfields->count() : 0;
+    int withCode = 0;
+    for (int i = 1; i <= count; ++i)
+        if (!f->subfields->Item(i).subid.isEmpty()) ++withCode;
+    bool allBound = true;
+    for (GridNode* child : fieldNode->children) {
+        const QString code = ConvertSubfieldKey(-1, child->Tag);
+        subfield* found = nullptr;
+        for (int i = next; i <= count; ++i) {
+            if (f->subfields->Item(i).subid == code) {
+                found = &f->subfields->Item(i);
+                next = i + 1;
+                break;
+            }
+        }
+        child->boundField = found ? f : nullptr;
+        child->boundSubfield = found;
+        allBound = allBound && found;
+    }
+    return allBound && static_cast<int>(fieldNode->children.size()) == withCode;
+}
+
+void RecordGrid::RebuildSubfieldRows(int row, GridNode* fieldNode) {
     // Remove the field's subfield rows, each run of neighbouring rows (the
     // rows under the field) as one range, then the subfield nodes.
     std::vector<int> old;
@@ -255,36 +370,20 @@ void RecordGrid::ReloadSubfieldRows(int row, GridNode* fieldNode) {
     if (!f || RecordIndexOf(f) == 0 || !f->subfields) return;
     const QString& tag = f->id;
     const QString& marc = m_ctx.marcType;
-    const bool controlled = !GetRuleValue(marc, tag, QStringLiteral("guifan_attr")).isEmpty();
-    colsubfield& subs = *f->subfields;
-    const int count = subs.count();
     // The new rows are made ready first and go in as one range; each shows
     // the node added for it after, numbered in order from the next number.
     std::vector<GridRow> rows;
-    std::vector<subfield*> shown;
+    const std::vector<subfield*> shown = ShownSubfields(*f);
     const int firstNumber = NextNodeNumber();
-    for (int i = 1; i <= count; ++i) {
-        subfield& s = subs.Item(i);
-        const QString code = s.subid;
-        if (code.isEmpty()) break;
-        if (controlled && code == QLatin1String("|7") && i >= count - 2) continue;
-        QString caption;
-        if (m_ctx.language == 3) {
-            if (GetRuleValue(marc, tag, QStringLiteral("Rusdefine"), code) == QLatin1String("True") ||
-                GetRuleValue(marc, tag, QStringLiteral("Rusupdate"), code) == QLatin1String("True"))
-                caption = GetRuleValue(marc, tag, QStringLiteral("cncaption"), code);
-        } else {
-            caption = GetRuleValue(marc, tag, QStringLiteral("caption"), code);
-        }
+    for (subfield* s : shown) {
         GridRow r;
-        r.cells[1].text = caption;
-        r.cells[4].text = code;
-        r.cells[5].text = GridData(marc, tag, s.subcontent);
+        r.cells[1].text = SubfieldRowCaption(tag, s->subid);
+        r.cells[4].text = s->subid;
+        r.cells[5].text = GridData(marc, tag, s->subcontent);
         r.height = 0;
-        PaintRowStatus(r, QStringLiteral("update"));
+        PaintRowStatus(r, 3, QStringLiteral("update"));
         r.rowData = firstNumber + static_cast<int>(rows.size());
         rows.push_back(std::move(r));
-        shown.push_back(&s);
     }
     InsertItems(row + 1, std::move(rows));
     for (subfield* s : shown) {

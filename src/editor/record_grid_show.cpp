@@ -211,7 +211,7 @@ void RecordGrid::ShowRecord(int resetWidths) {
         holder.maskedbox1Enabled = false;
         holder.maskedbox2Enabled = false;
         holder.rtx1Enabled = false;
-        holder.rtx1Inactive = true;
+        holder.rtx1BackColor = CurrentRowHolder::kInactiveBorder;
         holder.rtx1.clear();
         holder.Label1 = Label(0);
     }
@@ -258,15 +258,10 @@ int RecordGrid::GetFieldOrdinal(const QString& tag) {
         fieldNode = m_root;
         scanned = m_root;
     }
-    // In block mode (USMARC 1xx-9xx, CNMARC 2xx-9xx) only first digits count.
-    const QChar first = tag.isEmpty() ? QChar() : tag[0];
-    const bool block = (m_ctx.marcType == QLatin1String("usmarc") && first >= QLatin1Char('1') && first <= QLatin1Char('9')) ||
-                       (m_ctx.marcType == QLatin1String("cnmarc") && first >= QLatin1Char('2') && first <= QLatin1Char('9'));
     int n = 1;
     for (GridNode* child : scanned->children) {
         if (child == fieldNode) return n;
-        const bool match = block ? (!child->Tag.isEmpty() && child->Tag[0] == first) : child->Tag == tag;
-        if (match) ++n;
+        if (SameTagGroup(m_ctx.marcType, tag, child->Tag)) ++n;
     }
     return n;
 }

@@ -35,7 +35,7 @@ void EditorEditing::InsertSpecialChar() { InsertSpecial(QStringLiteral("register
 
 void EditorEditing::mnuspansubfields_Click() {
     FinishCellEdit();
-    int& flag = *m_v.flag_spansubfields;
+    int& flag = m_s.flag_spansubfields;
     flag = flag == -1 ? 0 : -1;
     if (m_view) m_view->CheckSpanSwitch(flag == -1);
     MsgBox(flag == -1 ? QStringLiteral("打开子字段展开功能") : QStringLiteral("关闭子字段展开功能"));

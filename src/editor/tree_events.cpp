@@ -5,16 +5,24 @@
 #include "editor/editor_view.h"
 
 #include "platform/error_reporter.h"
+#include "platform/process_state.h"
 #include "platform/rule_tree.h"
 #include "platform/runtime_error.h"
+
+namespace {
+QString Label(int i) { return AppState().str_label.value(i); }
+}  // namespace
 
 void EditorEditing::tvwdb_NodeClick(GridNode* node) {
     RecordGrid& g = G();
     if (!node) return;
+    const EditorProfile& profile = g.context().profile;
     try {
         if (node->Tag.startsWith(QLatin1Char('|'))) g.n_rowkind = 3;
         else if (node->Tag.startsWith(QLatin1Char(' '))) g.n_rowkind = 1;
         else g.n_rowkind = 2;
+        CurrentRowHolder& h = g.holder;
+        h.Label3 = Label(g.n_rowkind == 3 ? 10 : 9);
         if (m_view) m_view->EnableAddField(g.n_rowkind != 3);
         g.node_current = node;
         g.n_currow = g.FindNodeRow(node->Key());
@@ -22,28 +30,42 @@ void EditorEditing::tvwdb_NodeClick(GridNode* node) {
             if (g.RowHeight(g.n_currow) == 0) g.SetRowHeight(g.n_currow, -1);
             g.SetCursor(g.n_currow, g.Col());
         }
-        g.n_editrow = g.n_currow;
+        // With editors over the grid the grid's EnterCell decides the edit
+        // cell (an unfinished edit keeps its own).
+        if (!profile.overlaidEditors) g.n_editrow = g.n_currow;
         if (node->Tag == QLatin1String("920") && m_view) m_view->ScrollRowToTop(g.n_currow);
         if (m_view) m_view->SelectTreeNode(node);
-        CurrentRowHolder& h = g.holder;
         const int row = g.n_currow;
         if (node->Tag.size() <= 1) {
+            h.Label1 = node->text;
             h.maskedbox1.clear();
             h.maskedbox2.clear();
             h.rtx1.clear();
+            h.maskedbox1Enabled = h.maskedbox2Enabled = h.rtx1Enabled = false;
+            h.rtx1BackColor = CurrentRowHolder::kInactiveBorder;
         } else if (g.n_rowkind == 2) {
             h.maskedbox1 = g.TextMatrix(row, 2);
-            h.maskedbox2 = g.TextMatrix(row, 3).replace(QLatin1Char('_'), QLatin1Char(' '));
+            h.maskedbox2 = IndicatorsTyped(g.TextMatrix(row, 3));
             h.rtx1 = g.TextMatrix(row, 5);
-            g.SetStatusText(GetIndicatorCaption(*m_v.Ms_marcstring, node->Tag));
+            const QString caption = GetIndicatorCaption(S().Ms_marcstring, node->Tag);
+            g.SetStatusText(caption);
+            h.Label1 = caption;
+            h.maskedbox1Enabled = h.rtx1Enabled = true;
+            h.rtx1BackColor = CurrentRowHolder::kWhite;
+            // The control fields 001-009 of a MARC 21 record carry no
+            // indicators.
+            bool numeric = false;
+            const int number = node->text.toInt(&numeric);
+            h.maskedbox2Enabled =
+                !(RuleTreeKindOf(g.context().marcType).recordType == QLatin1String("usmarc") && numeric && number < 10);
         } else if (g.n_rowkind == 3) {
-            int r = row;
-            while (r > 1 && g.TextMatrix(r, 2).isEmpty()) --r;
-            h.maskedbox1 = g.TextMatrix(r, 2);
-            h.maskedbox2 = g.TextMatrix(row, 4);
-            h.rtx1 = g.TextMatrix(row, 5);
+            h.Label1 = node->parent ? g.TextMatrix(g.FindNodeRow(node->parent->Key()), 1) : QString();
+            g.HoldSubfieldRow(row);
         }
         Rtx1Changed();
+        // In the strip the content of a field or subfield is typed next.
+        if ((g.n_rowkind == 2 || g.n_rowkind == 3) && S().flag_gridedit == 0 && m_view)
+            m_view->FocusStrip(StripBox::Content);
     } catch (const RuntimeError& e) {
         ShowErrorMessage(e.number(), QString());
     }
@@ -57,7 +79,7 @@ TreePopupState EditorEditing::tvwdb_MouseUp(int button) {
     case 2:
         p.addzdEnabled = true;
         p.addsubzdSet = true;
-        p.addsubzdEnabled = !(g.node_current && GetRuleValue(*m_v.Ms_marcstring, g.node_current->Tag,
+        p.addsubzdEnabled = !(g.node_current && GetRuleValue(m_s.Ms_marcstring, g.node_current->Tag,
                                                              QStringLiteral("nosubfieldflag")) == QLatin1String("True"));
         p.editVisible = true;
         p.show = true;

@@ -24,10 +24,6 @@ void EditorFormState::SyncGridContext() {
     c.colours = RecordGridColours::FromAppState();
 }
 
-RuleWindowState EditorFormState::RuleState() const {
-    return GridRuleState(grid, Ms_marcstring, n_marcformat, n_language, flag_newrow);
-}
-
 void EditorFormState::ResetEditState() {
     str_pinyinbuf.clear();
     str_exportfile.clear();

@@ -10,6 +10,7 @@
 //
 // There is no form-wide loop index: every loop keeps its own, so an operation
 // that loops and calls another that loops keeps its count.
+#include "editor/cell_edit_state.h"
 #include "editor/field_edits.h"
 #include "editor/field_rules.h"
 #include "editor/record_grid.h"
@@ -26,11 +27,13 @@
 // values, and the load step puts them back before it reads the request.
 // The variables the edit operations hand to each other (pending indicators
 // and content, the waiting inserted row, the edit mark, the field "find"
-// located, the kept subfield place, the authority heading and its node) are
-// those of FieldEditState, so the state object is what FieldEdits works on.
-struct EditorFormVariables : FieldEditState {
-    // ---- Public members (other windows read them through the editor table).
-    QString Ms_marcstring;         // "usmarc", "cnmarc" or "mckmarc"
+// located, the kept subfield place, the authority heading and its node), the
+// record's kind (Ms_marcstring, n_marcformat, n_language, n_material) and
+// the cell editing are those of CellEditState, so the state object is what
+// the editing cores work on.
+struct EditorFormVariables : CellEditState {
+    // ---- Public members (other windows read them through the editor table;
+    // Ms_marcstring is CellEditState's: "usmarc", "cnmarc" or "mckmarc").
     colfield Mcolfield_allRecord;  // the working record: what grid and tree show, what every edit changes
     colfield aatempfield;          // one field under authority lookup (a search window replaces it)
     int MarcClass = 0;             // class number of a handed-over record
@@ -41,9 +44,6 @@ struct EditorFormVariables : FieldEditState {
     QByteArray buf_record;      // raw bytes of one record, template or downloaded record
 
     // ---- Record identity and kind.
-    int n_marcformat = 0;         // MARC format index: 0 usmarc, 1 cnmarc, 2 mckmarc
-    int n_language = 0;           // cataloguing language: 0 Chinese, 1 Western, 2 Japanese, 3 Russian
-    int n_material = 0;           // material type: 0 book, 1 serial, 2 music, 3 map, ...
     int n_subm = 0;               // material subtype index from a template name or the chooser
     int flag_haverecord = 0;      // -1 the record came from outside; 0 a template or a file
     int flag_forediting = 0;      // -1 the user's own record; 0 opened from the proof-reading list
@@ -65,21 +65,13 @@ struct EditorFormVariables : FieldEditState {
     // node, the node added last, the row kind, current row, edited cell and
     // saved colour belong to the grid model (grid.node_current,
     // grid.node_curfield, grid.node_lastsub, grid.n_rowkind, grid.n_currow,
-    // grid.n_editrow, grid.n_editcol, grid.n_savedcolor).
+    // grid.n_editrow, grid.n_editcol, grid.n_savedcolor); the cell editing
+    // and the pending authority lookup (str_celltext, flag_editing,
+    // n_newrow, flag_droppingrow, col_rules, flag_gridedit (-1 in-grid
+    // editing, 0 only between the reset and the switch to it),
+    // flag_spansubfields, n_authoritykind, n_authorityocc, str_authoritytag)
+    // to CellEditState.
     GridNode* node_added = nullptr;  // node just added by ShowRecord or paste
-    QString str_celltext;         // text of the grid cell when its edit began
-    int flag_editing = 0;         // -1 once an edit has started in the grid
-    int n_newrow = 0;             // grid row of that inserted row
-    int flag_droppingrow = 0;     // -1 while AddNewSubfield drops an inserted row whose code cell is open
-    RuleCollection col_rules;     // rule values of one tag or subfield, as readcollection read them
-    int flag_gridedit = 0;        // -1 in-grid editing; 0 only between the reset and the switch to it
-    int flag_spansubfields = 0;   // the subfield fold switch (mnuspansubfields); -1 at load
-
-    // ---- Authority lookup (the heading handed back and the node remembered
-    // for it are node_authority and str_authoritycontent of FieldEditState).
-    int n_authoritykind = 0;       // kind of the pending lookup: 1 name heading, 2 title heading
-    int n_authorityocc = 0;        // occurrence number of the field whose heading is looked up
-    QString str_authoritytag;      // tag of that field
 
     // ---- Submission.  The upload conversation's own state belongs to the
     // submission (SubmissionState, attached to the window); the window keeps
@@ -114,7 +106,7 @@ public:
     void SyncGridContext();
 
     // The window's state as the field rules and rights read it.
-    RuleWindowState RuleState() const;
+    RuleWindowState RuleState() const { return CellEditState::RuleState(grid); }
 
     // The edit operations on this window's grid and record.
     FieldEdits Edits() { return FieldEdits(grid, *this); }

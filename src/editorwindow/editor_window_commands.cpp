@@ -2,84 +2,71 @@
 
 namespace {
 
-EditorMenuItem Top(const char* name, const char* caption, int res) {
-    return {QString(), QString::fromUtf8(name), QString::fromUtf8(caption), res, false, false, false};
-}
-
-EditorMenuItem Item(const char* menu, const char* name, const char* caption, int res = 0, bool hidden = false,
-                    bool sepBefore = false, bool submenu = false) {
-    return {QString::fromUtf8(menu), QString::fromUtf8(name), QString::fromUtf8(caption), res, hidden, sepBefore,
-            submenu};
-}
-
-}  // namespace
-
-const QList<EditorMenuItem>& EditorMenuItems() {
-    static const QList<EditorMenuItem> items = {
-        Top("mnuFile", "文件(&F)", 2001),
-        Item("mnuFile", "mnunewquery", "新建查询", 2002),
-        Item("mnuFile", "mnudefault", "原编(缺省模板)"),
-        Item("mnuFile", "mnuFileLoad", "打开记录", 2004),
-        Item("mnuFile", "mnusaveastemp", "保存记录", 0, false, true, true),
-        Item("mnusaveastemp", "mnusaveas1", "2709格式"),
-        Item("mnusaveastemp", "mnusaveas2", "文本格式"),
-        Item("mnuFile", "mnuexport", "导出记录"),
-        Item("mnuFile", "mnuClose", "关闭(&C)", 2007),
-        Item("mnuFile", "mnusavetodb", "存入客户端临时库", 0, false, true),
-        Item("mnuFile", "mnu_replace", "覆盖记录"),
-        Item("mnuFile", "mnuSubmit", "提交(&S)", 2008),
-        Item("mnuFile", "mnuPrint", "打印", 0, false, true),
-        Item("mnuFile", "mnulastfile1", "", 0, true, true),
-        Item("mnuFile", "mnuExit", "退出(&E)", 2009, false, true),
-        Top("mnuedit", "编辑(&E)", 2011),
-        Item("mnuedit", "mnurestore", "恢复原记录"),
-        Item("mnuedit", "mnuInsertS", "插入符号"),
-        Item("mnuedit", "mnuCheckData", "数据检测"),
-        Item("mnuedit", "mnucheckmarc", "约束检查"),
-        Item("mnuedit", "mnuEditCut", "剪切", 2012, false, true),
-        Item("mnuedit", "mnuEditCopy", "拷贝", 2013),
-        Item("mnuedit", "mnuEditPaste", "粘贴", 2014),
-        Item("mnuedit", "mnueditedit", "修改"),
-        Item("mnuedit", "mnuEditDelete", "删除", 2015),
-        Item("mnuedit", "mnuEditInsert", "插入", 2016, false, false, true),
-        Item("mnuEditInsert", "mnuEditInsertWord", "字段", 2017),
-        Item("mnuEditInsert", "mnuEditInsertSubword", "子字段", 2018),
-        Item("mnuedit", "mnuEditReset", "重置", 2019, true),
-        Item("mnuedit", "mnufullscreen", "全屏编辑", 0, true),
-        Top("mnumoduleedit", "模板(&M)", 2021),
-        Item("mnumoduleedit", "mnuselect", "选择模板"),
-        Item("mnumoduleedit", "mnutemplatesave", "保存模板"),
-        Item("mnumoduleedit", "mnusaveastemplate", "另存模板"),
-        Item("mnumoduleedit", "mnumoduleChg", "切换模板", 2025),
-        Item("mnumoduleedit", "mnumoddefault", "设置缺省模板", 2026),
-        Top("mnuOption", "选项(&O)", 2031),
-        Item("mnuOption", "mnulogin", "登录(&L)", 2036, false, false, true),
-        Item("mnulogin", "mnulogremote", "登录远程服务器"),
-        Item("mnulogin", "mnuloglocale", "登录客户端临时库"),
-        Item("mnuOption", "mnupy", "生成所有拼音"),
-        Item("mnuOption", "mnumemo", "备注"),
-        Item("mnuOption", "mnuusermanage", "用户管理"),
-        Top("mnuset", "设置(&S)", 0),
-        Item("mnuset", "mnusetlibcode", "设置馆代码", 0, true),
-        Item("mnuset", "mnuOptionSetting", "Marc设置(&S)", 2034),
-        Item("mnuset", "mnudbset", "主机数据库"),
-        Item("mnuset", "mnucolor", "颜色设置(&Z)"),
-        Item("mnuset", "mnusavecolwidth", "保存窗体大小设置"),
-        Item("mnuset", "mnudbpath", "客户端临时库路径设置", 0, true),
-        Item("mnuset", "mnuspansubfields", "展开子字段开关"),
-        Top("mnuWindow", "窗口(&W)", 2041),
-        Item("mnuWindow", "mnuCascade", "层叠(&C)", 2042),
-        Item("mnuWindow", "mnutile", "平铺(&T)", 0, true),
-        Item("mnuWindow", "mnuarrange", "排列图标(&A)", 2043, true),
-        Top("mnuhelp", "帮助(&H)", 2051),
-        Item("mnuhelp", "mnuhelptopic", "帮助主题", 2052),
-        Item("mnuhelp", "mnuabout", "关于Brelmio"),
+QList<EditorMenuItem> MenuItems() {
+    return {
+        TopMenu("mnuFile", "文件(&F)", 2001),
+        MenuEntry("mnuFile", "mnunewquery", "新建查询", 2002),
+        MenuEntry("mnuFile", "mnudefault", "原编(缺省模板)"),
+        MenuEntry("mnuFile", "mnuFileLoad", "打开记录", 2004),
+        MenuEntry("mnuFile", "mnusaveastemp", "保存记录", 0, false, true, true),
+        MenuEntry("mnusaveastemp", "mnusaveas1", "2709格式"),
+        MenuEntry("mnusaveastemp", "mnusaveas2", "文本格式"),
+        MenuEntry("mnuFile", "mnuexport", "导出记录"),
+        MenuEntry("mnuFile", "mnuClose", "关闭(&C)", 2007),
+        MenuEntry("mnuFile", "mnusavetodb", "存入客户端临时库", 0, false, true),
+        MenuEntry("mnuFile", "mnu_replace", "覆盖记录"),
+        MenuEntry("mnuFile", "mnuSubmit", "提交(&S)", 2008),
+        MenuEntry("mnuFile", "mnuPrint", "打印", 0, false, true),
+        MenuEntry("mnuFile", "mnulastfile1", "", 0, true, true),
+        MenuEntry("mnuFile", "mnuExit", "退出(&E)", 2009, false, true),
+        TopMenu("mnuedit", "编辑(&E)", 2011),
+        MenuEntry("mnuedit", "mnurestore", "恢复原记录"),
+        MenuEntry("mnuedit", "mnuInsertS", "插入符号"),
+        MenuEntry("mnuedit", "mnuCheckData", "数据检测"),
+        MenuEntry("mnuedit", "mnucheckmarc", "约束检查"),
+        MenuEntry("mnuedit", "mnuEditCut", "剪切", 2012, false, true),
+        MenuEntry("mnuedit", "mnuEditCopy", "拷贝", 2013),
+        MenuEntry("mnuedit", "mnuEditPaste", "粘贴", 2014),
+        MenuEntry("mnuedit", "mnueditedit", "修改"),
+        MenuEntry("mnuedit", "mnuEditDelete", "删除", 2015),
+        MenuEntry("mnuedit", "mnuEditInsert", "插入", 2016, false, false, true),
+        MenuEntry("mnuEditInsert", "mnuEditInsertWord", "字段", 2017),
+        MenuEntry("mnuEditInsert", "mnuEditInsertSubword", "子字段", 2018),
+        MenuEntry("mnuedit", "mnuEditReset", "重置", 2019, true),
+        MenuEntry("mnuedit", "mnufullscreen", "全屏编辑", 0, true),
+        TopMenu("mnumoduleedit", "模板(&M)", 2021),
+        MenuEntry("mnumoduleedit", "mnuselect", "选择模板"),
+        MenuEntry("mnumoduleedit", "mnutemplatesave", "保存模板"),
+        MenuEntry("mnumoduleedit", "mnusaveastemplate", "另存模板"),
+        MenuEntry("mnumoduleedit", "mnumoduleChg", "切换模板", 2025),
+        MenuEntry("mnumoduleedit", "mnumoddefault", "设置缺省模板", 2026),
+        TopMenu("mnuOption", "选项(&O)", 2031),
+        MenuEntry("mnuOption", "mnulogin", "登录(&L)", 2036, false, false, true),
+        MenuEntry("mnulogin", "mnulogremote", "登录远程服务器"),
+        MenuEntry("mnulogin", "mnuloglocale", "登录客户端临时库"),
+        MenuEntry("mnuOption", "mnupy", "生成所有拼音"),
+        MenuEntry("mnuOption", "mnumemo", "备注"),
+        MenuEntry("mnuOption", "mnuusermanage", "用户管理"),
+        TopMenu("mnuset", "设置(&S)", 0),
+        MenuEntry("mnuset", "mnusetlibcode", "设置馆代码", 0, true),
+        MenuEntry("mnuset", "mnuOptionSetting", "Marc设置(&S)", 2034),
+        MenuEntry("mnuset", "mnudbset", "主机数据库"),
+        MenuEntry("mnuset", "mnucolor", "颜色设置(&Z)"),
+        MenuEntry("mnuset", "mnusavecolwidth", "保存窗体大小设置"),
+        MenuEntry("mnuset", "mnudbpath", "客户端临时库路径设置", 0, true),
+        MenuEntry("mnuset", "mnuspansubfields", "展开子字段开关"),
+        TopMenu("mnuWindow", "窗口(&W)", 2041),
+        MenuEntry("mnuWindow", "mnuCascade", "层叠(&C)", 2042),
+        MenuEntry("mnuWindow", "mnutile", "平铺(&T)", 0, true),
+        MenuEntry("mnuWindow", "mnuarrange", "排列图标(&A)", 2043, true),
+        TopMenu("mnuhelp", "帮助(&H)", 2051),
+        MenuEntry("mnuhelp", "mnuhelptopic", "帮助主题", 2052),
+        MenuEntry("mnuhelp", "mnuabout", "关于Brelmio"),
     };
-    return items;
 }
 
-const QList<EditorToolKey>& EditorToolbarKeys() {
-    static const QList<EditorToolKey> keys = {
+QList<EditorToolKey> ToolbarKeys() {
+    return {
         {"load", "打开记录", "open", "load"},
         {"savetodb", "存入客户端临时库", "localedb", "savetodb"},
         {"submit", "提交", "submit", "mnuSubmit"},
@@ -108,15 +95,14 @@ const QList<EditorToolKey>& EditorToolbarKeys() {
         {"ReportRecord", "问题报告", "ReportRecord", "ReportRecord"},
         {"DelRecord", "删除记录请求", "DelRecord", "DelRecord"},
     };
-    return keys;
 }
 
-const QList<EditorPopupItem>& EditorPopupItems() {
+QList<EditorPopupItem> PopupItems() {
     auto item = [](const char* name, const char* caption, int res, const char* command) {
         return EditorPopupItem{QString::fromUtf8(name), QString::fromUtf8(caption), res, QString::fromUtf8(command), false};
     };
     auto line = [](const char* name) { return EditorPopupItem{QString::fromUtf8(name), QString(), 0, QString(), true}; };
-    static const QList<EditorPopupItem> items = {
+    return {
         item("pop_addzd", "增加字段(&A)", 2061, "pop_addzd"),
         item("pop_addsubzd", "增加子字段(&S)", 2062, "pop_addsubzd"),
         item("pop_delete", "删除(&D)", 2063, "pop_delete"),
@@ -132,14 +118,13 @@ const QList<EditorPopupItem>& EditorPopupItems() {
         line("pop_line24"),
         item("pop_restore", "恢复原记录", 0, "mnurestore"),
     };
-    return items;
 }
 
-const QList<EditorRegisteredCommand>& EditorRegisteredCommands() {
+QList<EditorRegisteredCommand> RegisteredCommands() {
     auto c = [](const char* id, const char* caption) {
         return EditorRegisteredCommand{QString::fromUtf8(id), QString::fromUtf8(caption)};
     };
-    static const QList<EditorRegisteredCommand> commands = {
+    return {
         // Record validation.
         c("mnuCheckData", "数据检测"),
         c("mnucheckmarc", "约束检查"),
@@ -166,39 +151,35 @@ const QList<EditorRegisteredCommand>& EditorRegisteredCommands() {
         c("pop_HelpMarc", "MARC帮助"),
         c("pop_RDAtoolkit", "RDA工具"),
     };
-    return commands;
 }
 
-QString RegisteredCommandCaption(const QString& id) {
-    for (const EditorRegisteredCommand& c : EditorRegisteredCommands())
-        if (c.id == id) return c.caption;
-    return {};
+}  // namespace
+
+const EditorCommandTable& BibliographicEditorCommands() {
+    static const EditorCommandTable table = [] {
+        EditorCommandTable t;
+        t.menuItems = MenuItems();
+        t.toolbarKeys = ToolbarKeys();
+        t.popupItems = PopupItems();
+        t.registered = RegisteredCommands();
+        t.ctrlKeys = {{QLatin1Char('A'), QStringLiteral("pop_addzd")},       {QLatin1Char('D'), QStringLiteral("pop_delete")},
+                      {QLatin1Char('F'), QStringLiteral("ResubmitAsUpdate")}, {QLatin1Char('L'), QStringLiteral("AuthorityLookup")},
+                      {QLatin1Char('P'), QStringLiteral("mnupy")},           {QLatin1Char('S'), QStringLiteral("mnusaveas1")},
+                      {QLatin1Char('T'), QStringLiteral("mnuSubmit")},       {QLatin1Char('Z'), QStringLiteral("pop_addsubzd")}};
+        return t;
+    }();
+    return table;
 }
 
-QString CtrlKeyCommand(QChar letter, bool ctrlOnly) {
-    if (!ctrlOnly) return {};
-    switch (letter.toUpper().unicode()) {
-    case 'A': return QStringLiteral("pop_addzd");
-    case 'D': return QStringLiteral("pop_delete");
-    case 'F': return QStringLiteral("ResubmitAsUpdate");
-    case 'L': return QStringLiteral("AuthorityLookup");
-    case 'P': return QStringLiteral("mnupy");
-    case 'S': return QStringLiteral("mnusaveas1");
-    case 'T': return QStringLiteral("mnuSubmit");
-    case 'Z': return QStringLiteral("pop_addsubzd");
-    default: return {};
-    }
-}
+const QList<EditorMenuItem>& EditorMenuItems() { return BibliographicEditorCommands().menuItems; }
+const QList<EditorToolKey>& EditorToolbarKeys() { return BibliographicEditorCommands().toolbarKeys; }
+const QList<EditorPopupItem>& EditorPopupItems() { return BibliographicEditorCommands().popupItems; }
+const QList<EditorRegisteredCommand>& EditorRegisteredCommands() { return BibliographicEditorCommands().registered; }
 
-QString ToolbarCommand(const QString& key) {
-    if (key.isEmpty()) return {};
-    for (const EditorToolKey& k : EditorToolbarKeys())
-        if (k.key == key) return k.command;
-    return {};
-}
+QString RegisteredCommandCaption(const QString& id) { return BibliographicEditorCommands().RegisteredCaption(id); }
 
-QString PopupCommand(const QString& name) {
-    for (const EditorPopupItem& p : EditorPopupItems())
-        if (p.name == name) return p.command;
-    return {};
-}
+QString CtrlKeyCommand(QChar letter, bool ctrlOnly) { return BibliographicEditorCommands().CtrlKeyCommand(letter, ctrlOnly); }
+
+QString ToolbarCommand(const QString& key) { return BibliographicEditorCommands().ToolbarCommand(key); }
+
+QString PopupCommand(const QString& name) { return BibliographicEditorCommands().PopupCommand(name); }

@@ -14,40 +14,13 @@
 // EditorRegisteredCommands(): that subsystem registers them under their id
 // (editor_command_registry.h); while none is registered the command says
 // "<caption>尚不可用。".
+#include "editor/editor_command_table.h"
+
 #include <QList>
 #include <QString>
 
-struct EditorMenuItem {
-    QString menu;     // name of the menu it belongs to; empty for a top menu
-    QString name;     // object and command id
-    QString caption;  // the form's caption
-    int resId = 0;    // resource string that replaces the caption (0 none)
-    bool hidden = false;
-    bool separatorBefore = false;
-    bool submenu = false;  // opens a submenu; runs nothing itself
-};
-
-struct EditorToolKey {
-    QString key;      // button key
-    QString tip;      // tool tip
-    QString image;    // image key
-    QString command;  // command id the key runs; empty: nothing
-    bool disabled = false;  // a button to which the window attaches no action
-};
-
-struct EditorPopupItem {
-    QString name;     // object name
-    QString caption;  // the form's caption
-    int resId = 0;    // resource string that replaces the caption (0 none)
-    QString command;  // command id the item runs; a separator has none
-    bool separator = false;
-};
-
-// A command of another subsystem and the caption its "尚不可用。" names.
-struct EditorRegisteredCommand {
-    QString id;
-    QString caption;
-};
+// The bibliographic editor window's command table.
+const EditorCommandTable& BibliographicEditorCommands();
 
 // Menus and their items, in order: a top menu, then its items (an item whose
 // `menu` names a submenu item belongs to that submenu).

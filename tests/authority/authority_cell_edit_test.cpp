@@ -9,13 +9,10 @@ namespace {
 
 // The window as the editing logic sees it: what it was asked to show, and
 // the focus events the real widgets would raise.
-class RecordingView : public AuthorityEditorView {
+class RecordingView : public AuthorityTestView {
 public:
-    explicit RecordingView(AuthorityEditor& e) : ed(e) {
-        ed.view = this;
-        // The grid's Click in full-screen editing ends by placing the editor.
-        ed.placeCellEditor = [this] { ed.PlaceCellEditor(); };
-    }
+    // The grid's Click in full-screen editing ends by placing the editor.
+    RecordingView() { placesEditor = true; }
     void ShowTextEditor(int row, int col, int maxLength, const QString& text) override {
         textRow = row;
         textCol = col;
@@ -23,8 +20,8 @@ public:
         listShown = false;
         const bool hadFocus = textShown;
         textShown = true;
-        ed.controls.txt1 = text;
-        if (!hadFocus) ed.Txt1GotFocus();
+        ed->grid().EditText = text;
+        if (!hadFocus) ed->Txt1GotFocus();
     }
     void FocusTextEditor() override {
         textShown = true;
@@ -36,33 +33,29 @@ public:
         listRow = row;
         textShown = false;
         listShown = true;
-        ed.Combo1GotFocus();
+        ed->Combo1GotFocus();
     }
     void FillCodeList(const QStringList& c) override { codes = c; }
     void HideCodeList() override { listShown = false; }
     bool CodeListVisible() const override { return listShown; }
-    void FocusStrip(StripBox box) override { focus = box; }
     void ShowStripCodeList(bool shown) override { stripListShown = shown; }
     void FillStripCodeList(const QStringList& c) override { stripCodes = c; }
     void ShowStrip() override {}
-    void RunCommand(const QString& name) override { commands << name; }
 
     // Types into the open text editor: the key first, then its text when the
     // editor let it through.
     bool Type(int keyCode, int shift = 0, const QString& text = {}) {
         int code = keyCode;
-        ed.Txt1KeyDown(code, shift);
-        if (code != 0) ed.controls.txt1 += text;
+        ed->Txt1KeyDown(code, shift);
+        if (code != 0) ed->grid().EditText += text;
         return code != 0;
     }
 
-    AuthorityEditor& ed;
     bool textShown = false;
     bool listShown = false;
     bool stripListShown = false;
     int textRow = -1, textCol = -1, maxLen = -1, listRow = -1, refocused = 0;
-    QStringList codes, stripCodes, commands;
-    std::optional<StripBox> focus;
+    QStringList codes, stripCodes;
 };
 
 class CellEdit : public AuthorityFixture {
@@ -70,15 +63,15 @@ protected:
     // The LuXun record in full-screen editing, the editor on (field, col).
     RecordingView& OpenAt(const QString& tag, int col, const std::vector<AuthField>& fields = LuXun(),
                           const QString& marc = QStringLiteral("cnmarc")) {
-        Load(fields, marc);
+        v = std::make_unique<RecordingView>();
+        Load(fields, marc, RecordGridColours::FromAppState(), v.get());
         ed->flag_gridedit = -1;
-        v = std::make_unique<RecordingView>(*ed);
         GridNode* n = FieldNode(tag);
         EXPECT_TRUE(n);
-        ed->node_edit = n;
+        ed->grid().node_lastsub = n;
         grid().n_editrow = RowOf(n);
         grid().n_editcol = col;
-        ed->NodeClick(n);
+        ed->editing().tvwdb_NodeClick(n);
         ed->PlaceCellEditor();
         return *v;
     }
@@ -86,11 +79,11 @@ protected:
     // root: appended) and the tag editor placed on it.
     void InsertPendingFieldRow(GridNode* before) {
         const int r = before == grid().Root() ? grid().Rows() : RowOf(before);
-        ed->NodeClick(before);
+        ed->editing().tvwdb_NodeClick(before);
         ed->flag_newrow = -1;
-        ed->flag_newfieldrow = -1;
+        ed->flag_newrowgrid = -1;
         const int row = grid().AddItem({"", "", "", "", "", "", ""}, r);
-        ed->SetRowStatus(row, 2, "add");
+        ed->grid().SetRowStatus(row, 2, "add");
         grid().SetRowData(row, 0);
         ed->n_newrow = row;
         grid().n_editrow = row;
@@ -102,11 +95,11 @@ protected:
     // The empty subfield row the add-subfield command inserts after the
     // field's last subfield, with the code list placed on it.
     void InsertPendingSubfieldRow(GridNode* fieldNode) {
-        ed->NodeClick(fieldNode);
+        ed->editing().tvwdb_NodeClick(fieldNode);
         const int r = RowOf(fieldNode) + static_cast<int>(fieldNode->children.size()) + 1;
         ed->flag_newrow = -1;
         const int row = grid().AddItem({"", "", "", "", "", "", ""}, r);
-        ed->SetRowStatus(row, 2, "add");
+        ed->grid().SetRowStatus(row, 2, "add");
         grid().SetRowData(row, 0);
         ed->n_newrow = row;
         grid().n_editrow = row;
@@ -179,12 +172,12 @@ TEST_F(CellEdit, BlankIndicatorsShowAsUnderscoreAndTheStripHoldsBlanks) {
     EXPECT_EQ(grid().TextMatrix(r200, 3), "_0");
     EXPECT_EQ(grid().TextMatrix(RowOf(FieldNode("100")), 3), "__");
     EXPECT_EQ(grid().TextMatrix(RowOf(FieldNode("001")), 3), "");
-    EXPECT_EQ(ed->controls.maskedbox2, " 0");
+    EXPECT_EQ(ed->grid().holder.maskedbox2, " 0");
     EXPECT_EQ(RecordField("200")->indicator, " 0");
     // The indicator editor opens on the shown pair, two characters at most.
     EXPECT_EQ(v->textCol, 3);
     EXPECT_EQ(v->maxLen, 2);
-    EXPECT_EQ(ed->controls.txt1, "_0");
+    EXPECT_EQ(ed->grid().EditText, "_0");
 }
 
 TEST_F(CellEdit, PlacingSizesTheRowAndOpensTheEditorOfTheColumn) {
@@ -344,7 +337,7 @@ TEST_F(CellEdit, EnterChainOfANewFieldFromTagToContentToTheNextRow) {
     EXPECT_EQ(ed->txt1Tag, "0");
     EXPECT_EQ(ed->flag_newrow, 0);
 
-    ed->controls.txt1.clear();
+    ed->grid().EditText.clear();
     ASSERT_TRUE(v->Type(vk::Space, 0, " "));
     ASSERT_TRUE(v->Type('0', 0, "0"));
     EXPECT_FALSE(v->Type(vk::Return));
@@ -352,7 +345,7 @@ TEST_F(CellEdit, EnterChainOfANewFieldFromTagToContentToTheNextRow) {
     EXPECT_EQ(grid().TextMatrix(newRow, 3), "_0");
     EXPECT_EQ(grid().n_editcol, 5);
 
-    ed->controls.txt1.clear();
+    ed->grid().EditText.clear();
     for (QChar c : QString("|aCN|bNLC")) ASSERT_TRUE(v->Type(c == '|' ? 220 : c.unicode(), 0, c));
     EXPECT_FALSE(v->Type(vk::Return));
     EXPECT_EQ(RecordField("801")->content, "|aCN|bNLC");
@@ -381,7 +374,7 @@ TEST_F(CellEdit, RefusedTagKeepsTheEditorAndItsText) {
     EXPECT_FALSE(v->Type(vk::Return));
     EXPECT_EQ(prompts.messages(), QStringList({"找不到该字段设置"}));
     EXPECT_EQ(ed->txt1Tag, "1");
-    EXPECT_EQ(ed->controls.txt1, "999");
+    EXPECT_EQ(ed->grid().EditText, "999");
     EXPECT_EQ(grid().n_editcol, 2);
     EXPECT_EQ(ed->flag_newrow, -1);
     EXPECT_FALSE(FieldNode("999"));
@@ -399,7 +392,7 @@ TEST_F(CellEdit, TagOfAFieldWithoutSubfieldsGoesOnToItsContent) {
 TEST_F(CellEdit, ContentWithoutABarIsRefusedOnEnterAndOnLeaving) {
     OpenAt("200", 5);
     const QString before = RecordField("200")->content;
-    ed->controls.txt1.clear();
+    ed->grid().EditText.clear();
     for (QChar c : QString("abc")) ASSERT_TRUE(v->Type(c.unicode(), 0, c));
     EXPECT_FALSE(v->Type(vk::Return));
     EXPECT_EQ(prompts.messages(), QStringList({"请输入|符"}));
@@ -422,7 +415,7 @@ TEST_F(CellEdit, ContentWithoutABarIsRefusedOnEnterAndOnLeaving) {
 TEST_F(CellEdit, LeavingAChangedContentAsks) {
     OpenAt("200", 5);
     const int r200 = RowOf(FieldNode("200"));
-    ed->controls.txt1.clear();
+    ed->grid().EditText.clear();
     for (QChar c : QString("|aX")) ASSERT_TRUE(v->Type(c.unicode(), 0, c));
     prompts.answer(vbCancel);
     ed->Txt1LostFocus();
@@ -430,10 +423,10 @@ TEST_F(CellEdit, LeavingAChangedContentAsks) {
     EXPECT_EQ(ed->txt1Tag, "0");
     // Cancel puts the editor back on the unchanged cell.
     EXPECT_TRUE(v->textShown);
-    EXPECT_EQ(ed->controls.txt1, "|a鲁迅|f1881-1936");
+    EXPECT_EQ(ed->grid().EditText, "|a鲁迅|f1881-1936");
 
     // OK commits as Enter does, and closes the editor where it is.
-    ed->controls.txt1 = "|a周树人|f1881-1936";
+    ed->grid().EditText = "|a周树人|f1881-1936";
     ed->txt1Tag = "1";
     prompts.answer(vbOK);
     ed->Txt1LostFocus();
@@ -450,7 +443,7 @@ TEST_F(CellEdit, ContentCommitRebuildsTheSubfieldRowsFromTheRecord) {
     OpenAt("200", 5);
     GridNode* f200 = FieldNode("200");
     const int r200 = RowOf(f200);
-    ed->controls.txt1 = "|a甲 |c 乙";
+    ed->grid().EditText = "|a甲 |c 乙";
     ed->txt1Tag = "1";
     EXPECT_FALSE(v->Type(vk::Return));
     EXPECT_EQ(RecordField("200")->content, "|a甲|c乙");
@@ -470,7 +463,7 @@ TEST_F(CellEdit, ContentCommitRebuildsTheSubfieldRowsFromTheRecord) {
     OpenAt("200", 5);
     f200 = FieldNode("200");
     const int rows = grid().Rows();
-    ed->controls.txt1 = "|a甲";
+    ed->grid().EditText = "|a甲";
     ed->txt1Tag = "1";
     EXPECT_FALSE(v->Type(vk::Return));
     EXPECT_EQ(f200->children.size(), 1u);
@@ -503,7 +496,7 @@ TEST_F(CellEdit, LeavingUnchangedOrAbandoningANewFieldRowRemovesIt) {
 
 TEST_F(CellEdit, LeavingChangedIndicatorsChecksThemOnOk) {
     OpenAt("200", 3);
-    ed->controls.txt1 = "9 ";
+    ed->grid().EditText = "9 ";
     ed->txt1Tag = "1";
     prompts.answer(vbOK);
     ed->Txt1LostFocus();
@@ -514,7 +507,7 @@ TEST_F(CellEdit, LeavingChangedIndicatorsChecksThemOnOk) {
     EXPECT_TRUE(v->textShown);
 
     prompts.clear();
-    ed->controls.txt1 = "_1";
+    ed->grid().EditText = "_1";
     ed->txt1Tag = "1";
     prompts.answer(vbOK);
     ed->Txt1LostFocus();
@@ -533,7 +526,7 @@ TEST_F(CellEdit, CodeListOfferingChoosingAndLeaving) {
     EXPECT_EQ(v->codes, QStringList({"|a", "|A", "|b", "|c", "|d", "|f", "|g", "|j", "|x", "|y", "|z"}));
 
     // A choice, then leaving: nothing added, the pending row gone.
-    ed->controls.Combo1 = "|c";
+    ed->grid().EditText = "c";
     ed->Combo1LostFocus();
     EXPECT_FALSE(v->listShown);
     EXPECT_EQ(grid().Rows(), rows);
@@ -542,7 +535,7 @@ TEST_F(CellEdit, CodeListOfferingChoosingAndLeaving) {
 
     // A choice and Enter: the subfield is added and its content cell opens.
     InsertPendingSubfieldRow(f200);
-    ed->controls.Combo1 = "|c";
+    ed->grid().EditText = "c";
     int key = vk::Return;
     ed->Combo1KeyPress(key);
     ASSERT_EQ(f200->children.size(), 3u);
@@ -583,7 +576,7 @@ TEST_F(CellEdit, FieldsWithoutSubfieldsAreCommittedExactlyAsTyped) {
     OpenAt("008", 5, fields, "usmarc");
     ASSERT_EQ(ed->str_gfmarc, "gfusmarc");
     const QString changed = f008.left(39) + "|";
-    ed->controls.txt1 = changed;
+    ed->grid().EditText = changed;
     ed->txt1Tag = "1";
     EXPECT_FALSE(v->Type(vk::Return));
     EXPECT_EQ(RecordField("008")->content, changed);
@@ -592,19 +585,19 @@ TEST_F(CellEdit, FieldsWithoutSubfieldsAreCommittedExactlyAsTyped) {
     // A trailing blank stays, in the grid and in the strip.
     const QString blankEnd = f008.left(38) + "b ";
     OpenAt("008", 5, fields, "usmarc");
-    ed->controls.txt1 = blankEnd;
+    ed->grid().EditText = blankEnd;
     ed->txt1Tag = "1";
     EXPECT_FALSE(v->Type(vk::Return));
     EXPECT_EQ(RecordField("008")->content, blankEnd);
 
-    Load(fields, "usmarc");
-    v = std::make_unique<RecordingView>(*ed);
-    ed->NodeClick(FieldNode("008"));
+    v = std::make_unique<RecordingView>();
+    Load(fields, "usmarc", RecordGridColours::FromAppState(), v.get());
+    ed->editing().tvwdb_NodeClick(FieldNode("008"));
     ed->Rtx1GotFocus();
     int key = 'X';
     ed->Rtx1KeyDown(key, 0);
     ASSERT_EQ(ed->rtx1Tag, "1");
-    ed->controls.rtx1 = blankEnd;
+    ed->grid().holder.rtx1 = blankEnd;
     key = vk::Return;
     ed->Rtx1KeyDown(key, 0);
     EXPECT_EQ(key, 0);
@@ -617,8 +610,8 @@ class Strip : public CellEdit {
 protected:
     void SetUp() override {
         CellEdit::SetUp();
-        Load(LuXun());
-        v = std::make_unique<RecordingView>(*ed);
+        v = std::make_unique<RecordingView>();
+        Load(LuXun(), QStringLiteral("cnmarc"), RecordGridColours::FromAppState(), v.get());
     }
     int Press(void (AuthorityEditor::*handler)(int&, int), int key, int shift = 0) {
         (ed.get()->*handler)(key, shift);
@@ -633,10 +626,10 @@ protected:
 
 TEST_F(Strip, ContentEnterCommitsTheParsedContentAndMovesOn) {
     GridNode* f200 = FieldNode("200");
-    ed->NodeClick(f200);
+    ed->editing().tvwdb_NodeClick(f200);
     ed->Rtx1GotFocus();
     EXPECT_EQ(Press(&AuthorityEditor::Rtx1KeyDown, 'Q'), 'Q');
-    ed->controls.rtx1 = "|a鲁迅|f1881-1936|c作家";
+    ed->grid().holder.rtx1 = "|a鲁迅|f1881-1936|c作家";
     EXPECT_EQ(Press(&AuthorityEditor::Rtx1KeyDown, vk::Return), 0);
     EXPECT_EQ(RecordField("200")->content, "|a鲁迅|f1881-1936|c作家");
     ASSERT_EQ(f200->children.size(), 3u);
@@ -644,14 +637,14 @@ TEST_F(Strip, ContentEnterCommitsTheParsedContentAndMovesOn) {
     EXPECT_EQ(ed->rtx1Tag, "0");
     // On to the next row: 200's $a, its data in the box.
     EXPECT_EQ(grid().node_current, f200->children.front());
-    EXPECT_EQ(ed->controls.rtx1, "鲁迅");
+    EXPECT_EQ(ed->grid().holder.rtx1, "鲁迅");
     EXPECT_EQ(grid().TextMatrix(RowOf(f200), 6), "update");
     ExpectInStep();
 
     // A subfield's data: trailing blanks go, the field's content follows.
     ed->Rtx1GotFocus();
     Press(&AuthorityEditor::Rtx1KeyDown, 'Q');
-    ed->controls.rtx1 = "周树人  ";
+    ed->grid().holder.rtx1 = "周树人  ";
     EXPECT_EQ(Press(&AuthorityEditor::Rtx1KeyDown, vk::Return), 0);
     EXPECT_EQ(RecordField("200")->content, "|a周树人|f1881-1936|c作家");
     EXPECT_EQ(grid().node_current, f200->children.at(1));
@@ -660,18 +653,19 @@ TEST_F(Strip, ContentEnterCommitsTheParsedContentAndMovesOn) {
 
 TEST_F(Strip, ContentWithoutABarAndBadIndicatorsAreRefused) {
     GridNode* f200 = FieldNode("200");
-    ed->NodeClick(f200);
+    ed->editing().tvwdb_NodeClick(f200);
     ed->Rtx1GotFocus();
     Press(&AuthorityEditor::Rtx1KeyDown, 'Q');
-    ed->controls.rtx1 = "abc";
+    ed->grid().holder.rtx1 = "abc";
     EXPECT_EQ(Press(&AuthorityEditor::Rtx1KeyDown, vk::Return), 0);
     EXPECT_EQ(prompts.messages(), QStringList({"请输入|符"}));
     EXPECT_EQ(RecordField("200")->content, "|a鲁迅|f1881-1936");
     EXPECT_EQ(grid().node_current, f200);
 
     prompts.clear();
+    v->focus.reset();  // the click's own focus on the content box
     ed->Maskedbox2GotFocus();
-    ed->controls.maskedbox2 = "1 ";
+    ed->grid().holder.maskedbox2 = "1 ";
     ed->maskedbox2Tag = "1";
     EXPECT_EQ(Enter2(), 0);
     EXPECT_EQ(prompts.messages(), QStringList({"200指示符输入有误\n指示符1取值范围:UN\n指示符2取值范围:01\n"}));
@@ -680,7 +674,7 @@ TEST_F(Strip, ContentWithoutABarAndBadIndicatorsAreRefused) {
 
     // Valid indicators commit and send the focus to the content box.
     prompts.clear();
-    ed->controls.maskedbox2 = " 1";
+    ed->grid().holder.maskedbox2 = " 1";
     EXPECT_EQ(Enter2(), 0);
     EXPECT_EQ(RecordField("200")->indicator, " 1");
     EXPECT_EQ(grid().TextMatrix(RowOf(f200), 3), "_1");
@@ -699,10 +693,10 @@ TEST_F(Strip, TagBoxTakesDigitsAndEnterCommitsTheTag) {
     EXPECT_EQ(k, '4');
 
     // A new field typed into the emptied strip.
-    ed->NodeClick(FieldNode("810"));
+    ed->editing().tvwdb_NodeClick(FieldNode("810"));
     ed->flag_newrow = -1;
-    ed->flag_newfieldrow = -1;
-    ed->controls.maskedbox1 = "801";
+    ed->flag_newrowgrid = -1;
+    ed->grid().holder.maskedbox1 = "801";
     ed->maskedbox1Tag = "1";
     k = vk::Return;
     ed->Maskedbox1KeyPress(k);
@@ -711,10 +705,10 @@ TEST_F(Strip, TagBoxTakesDigitsAndEnterCommitsTheTag) {
     EXPECT_EQ(v->focus, StripBox::Indicators);
 
     // A refused tag keeps the box changed and the focus.
-    v->focus.reset();
-    ed->NodeClick(FieldNode("810"));
+    ed->editing().tvwdb_NodeClick(FieldNode("810"));
+    v->focus.reset();  // the click's own focus on the content box
     ed->flag_newrow = -1;
-    ed->controls.maskedbox1 = "999";
+    ed->grid().holder.maskedbox1 = "999";
     ed->maskedbox1Tag = "1";
     k = vk::Return;
     ed->Maskedbox1KeyPress(k);
@@ -724,7 +718,7 @@ TEST_F(Strip, TagBoxTakesDigitsAndEnterCommitsTheTag) {
 }
 
 TEST_F(Strip, CtrlKeysOfTheContentBox) {
-    ed->NodeClick(FieldNode("200"));
+    ed->editing().tvwdb_NodeClick(FieldNode("200"));
     const std::tuple<int, const char*, bool> cases[] = {
         {'A', "pop_addzd", false}, {'D', "pop_delete", false}, {'S', "mnuFileSave", false},
         {'T', "mnuSubmit", false}, {'Z', "pop_addsubzd", false}, {'M', nullptr, false},
@@ -743,20 +737,20 @@ TEST_F(Strip, CtrlKeysOfTheContentBox) {
 
 TEST_F(Strip, LeavingAChangedContentBoxAsksAndOkCommits) {
     GridNode* f400 = FieldNode("400");
-    ed->NodeClick(f400);
+    ed->editing().tvwdb_NodeClick(f400);
     ed->Rtx1GotFocus();
     ed->Rtx1LostFocus();  // unchanged: no question
     EXPECT_TRUE(prompts.messages().isEmpty());
 
     Press(&AuthorityEditor::Rtx1KeyDown, 'Q');
-    ed->controls.rtx1 = "|a周樟寿";
+    ed->grid().holder.rtx1 = "|a周樟寿";
     prompts.answer(vbCancel);
     ed->Rtx1LostFocus();
     EXPECT_EQ(RecordField("400")->content, "|a周树人|c作家");
     EXPECT_EQ(ed->rtx1Tag, "0");
 
     Press(&AuthorityEditor::Rtx1KeyDown, 'Q');
-    ed->controls.rtx1 = "|a周樟寿";
+    ed->grid().holder.rtx1 = "|a周樟寿";
     prompts.answer(vbOK);
     ed->Rtx1LostFocus();
     EXPECT_EQ(RecordField("400")->content, "|a周樟寿");
@@ -767,7 +761,7 @@ TEST_F(Strip, LeavingAChangedContentBoxAsksAndOkCommits) {
 
 TEST_F(Strip, CodeListOfTheStrip) {
     GridNode* f200 = FieldNode("200");
-    ed->NodeClick(f200->children.front());
+    ed->editing().tvwdb_NodeClick(f200->children.front());
     ed->Maskedbox2GotFocus();
     EXPECT_TRUE(v->stripListShown);
     EXPECT_EQ(v->focus, StripBox::CodeList);
@@ -780,16 +774,16 @@ TEST_F(Strip, CodeListOfTheStrip) {
 }
 
 TEST_F(Strip, ContentBoxHeightFollowsItsText) {
-    ed->NodeClick(FieldNode("200"));
-    ed->controls.rtx1 = QString(140, 'x');
+    ed->editing().tvwdb_NodeClick(FieldNode("200"));
+    ed->grid().holder.rtx1 = QString(140, 'x');
     ed->FitContentBox();
     EXPECT_EQ(ed->rtx1Height, 1215);
-    ed->controls.rtx1 = "short";
+    ed->grid().holder.rtx1 = "short";
     ed->FitContentBox();
     EXPECT_EQ(ed->rtx1Height, 405);
     // Full-screen editing leaves it alone.
     ed->flag_gridedit = -1;
-    ed->controls.rtx1 = QString(140, 'x');
+    ed->grid().holder.rtx1 = QString(140, 'x');
     ed->FitContentBox();
     EXPECT_EQ(ed->rtx1Height, 405);
 }

@@ -14,7 +14,7 @@ void InsertPendingFieldRow(AuthorityEditor& e) {
     const int at = kind == 1 ? g.Rows() : g.FindNodeRow(g.node_current->Key());
     e.n_newrow = g.AddItem({QString(), QString(), QString(), QString(), QString(), QString(), QString()}, at);
     e.flag_newrow = -1;
-    e.flag_newfieldrow = -1;
+    e.flag_newrowgrid = -1;
 }
 
 }  // namespace
@@ -48,16 +48,16 @@ TEST_F(AuthorityFixture, NewFieldsFromTypedTags) {
         AuthorityEditor& e = Load(LuXun());
         ScopedScriptedPrompts prompts;
         e.flag_gridedit = c.inGrid ? -1 : 0;
-        e.NodeClick(*c.current ? FieldNode(QString::fromUtf8(c.current)) : grid().Root());
+        e.editing().tvwdb_NodeClick(*c.current ? FieldNode(QString::fromUtf8(c.current)) : grid().Root());
         const int rowsBefore = grid().Rows();
         if (c.inGrid) {
             InsertPendingFieldRow(e);
-            e.controls.txt1 = QString::fromUtf8(c.tag);
+            e.grid().EditText = QString::fromUtf8(c.tag);
         } else {
             e.flag_newrow = -1;
-            e.controls.maskedbox1 = QString::fromUtf8(c.tag);
+            e.grid().holder.maskedbox1 = QString::fromUtf8(c.tag);
         }
-        e.AddNewField();
+        e.CommitTypedTag();
         const QStringList expected = *c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList{};
         EXPECT_EQ(prompts.messages(), expected);
         if (*c.message) {
@@ -77,7 +77,7 @@ TEST_F(AuthorityFixture, NewFieldsFromTypedTags) {
         ASSERT_NE(node, nullptr);
         EXPECT_EQ(node->Tag, QString::fromUtf8(c.tag));
         EXPECT_EQ(node->image, "add");
-        EXPECT_EQ(e.node_edit, node);
+        EXPECT_EQ(e.grid().node_lastsub, node);
         EXPECT_EQ(grid().n_rowkind, 2);
         const int row = RowOf(node);
         EXPECT_EQ(grid().n_currow, row);
@@ -92,17 +92,17 @@ TEST_F(AuthorityFixture, NewFieldsFromTypedTags) {
 TEST_F(AuthorityFixture, ControlFieldsGetNoIndicators) {
     AuthorityEditor& e = Load({{"200", " 0", "|a鲁迅"}});
     ScopedScriptedPrompts prompts;
-    e.NodeClick(grid().Root());
+    e.editing().tvwdb_NodeClick(grid().Root());
     e.flag_newrow = -1;
-    e.controls.maskedbox1 = "001";
-    e.AddNewField();
+    e.grid().holder.maskedbox1 = "001";
+    e.CommitTypedTag();
     ASSERT_TRUE(prompts.messages().isEmpty());
     EXPECT_TRUE(RecordField("001")->indicator.isEmpty());
     // "005" takes no subfields by its rule: no indicators either.
-    e.NodeClick(grid().Root());
+    e.editing().tvwdb_NodeClick(grid().Root());
     e.flag_newrow = -1;
-    e.controls.maskedbox1 = "005";
-    e.AddNewField();
+    e.grid().holder.maskedbox1 = "005";
+    e.CommitTypedTag();
     ASSERT_NE(RecordField("005"), nullptr);
     EXPECT_TRUE(RecordField("005")->indicator.isEmpty());
 }
@@ -111,9 +111,9 @@ TEST_F(AuthorityFixture, RetypingTheTagAFieldHasChangesNothing) {
     for (const char* tag : {"100", "200"}) {
         AuthorityEditor& e = Load(LuXun());
         ScopedScriptedPrompts prompts;
-        e.NodeClick(FieldNode(tag));
-        e.controls.maskedbox1 = tag;
-        e.AddNewField();
+        e.editing().tvwdb_NodeClick(FieldNode(tag));
+        e.grid().holder.maskedbox1 = tag;
+        e.CommitTypedTag();
         EXPECT_TRUE(prompts.messages().isEmpty()) << tag;
         EXPECT_EQ(FieldNode(tag)->image, "closed");
         EXPECT_TRUE(grid().TextMatrix(RowOf(FieldNode(tag)), 6).isEmpty());
@@ -127,9 +127,9 @@ TEST_F(AuthorityFixture, ChangedTagRecaptionsTheSubfieldsInPlace) {
     GridNode* node = FieldNode("400");
     const int row = RowOf(node);
     e.flag_gridedit = -1;
-    e.NodeClick(node);
-    e.controls.txt1 = "410";
-    e.AddNewField();
+    e.editing().tvwdb_NodeClick(node);
+    e.grid().EditText = "410";
+    e.CommitTypedTag();
     ASSERT_TRUE(prompts.messages().isEmpty());
     EXPECT_EQ(RecordTags(), QStringList({"000", "001", "100", "200", "410", "810"}));
     EXPECT_EQ(GridTags(), RecordTags());
@@ -161,9 +161,9 @@ TEST_F(AuthorityFixture, FailedTagChangeChangesNothing) {
         AuthorityEditor& e = Load(LuXun());
         ScopedScriptedPrompts prompts;
         GridNode* node = FieldNode("400");
-        e.NodeClick(node);
-        e.controls.maskedbox1 = QString::fromUtf8(c.tag);
-        e.AddNewField();
+        e.editing().tvwdb_NodeClick(node);
+        e.grid().holder.maskedbox1 = QString::fromUtf8(c.tag);
+        e.CommitTypedTag();
         const QStringList expected = *c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList{};
         EXPECT_EQ(prompts.messages(), expected) << c.tag;
         ExpectInStep();
@@ -204,10 +204,11 @@ TEST_F(AuthorityFixture, IndicatorsAgainstTheRules) {
         AuthorityEditor& e = *ed;
         GridNode* node = FieldNode(QString::fromUtf8(c.tag));
         e.flag_gridedit = -1;
-        e.NodeClick(node);
-        e.EnterCell(RowOf(node), 3, false);
+        e.editing().tvwdb_NodeClick(node);
+        grid().SetCursor(RowOf(node), 3);
+        e.Fg3EnterCell();
         const QString before = grid().TextMatrix(RowOf(node), 3);
-        EXPECT_EQ(e.CheckIndicators("indicator", c.tag, QString::fromUtf8(c.value), QString()), c.ok)
+        EXPECT_EQ(e.IndicatorsAllowed(c.tag, QString::fromUtf8(c.value)), c.ok)
             << c.tag << " [" << c.value << "]";
         EXPECT_EQ(grid().TextMatrix(RowOf(node), 3), c.ok ? QString::fromUtf8(c.written) : before);
         if (!c.ok) {
@@ -221,20 +222,21 @@ TEST_F(AuthorityFixture, IndicatorsAgainstTheRules) {
     // The message of the example, spelt out.
     Load(LuXun());
     ScopedScriptedPrompts prompts;
-    EXPECT_FALSE(ed->CheckIndicators("indicator", "200", "10", QString()));
+    EXPECT_FALSE(ed->IndicatorsAllowed("200", "10"));
     EXPECT_EQ(prompts.messages(),
               QStringList({QStringLiteral("200指示符输入有误\n指示符1取值范围:UN\n指示符2取值范围:01\n")}));
-    EXPECT_TRUE(ed->CheckIndicators("other", "200", "xx", QString()));
+    RecordRuleGrid cells(grid());
+    EXPECT_TRUE(CheckIndicatorRule(ed->RuleState(), &cells, "other", "200", "xx", QString(), true));
 }
 
 TEST_F(AuthorityFixture, PasteAllGoesBeforeTheSelectedField) {
     AuthorityEditor& e = Load({{"200", " 0", "|a鲁迅"}, {"400", " 0", "|a周树人"}, {"410", "01", "|a机构"},
                                {"810", "  ", "|a来源"}});
     EditorClipboard().col_clipboard = {{"单纯参照根查—个人名称", "400", " 1", "", "|a豫才  "}};
-    e.NodeClick(FieldNode("410"));
-    ASSERT_TRUE(e.ApplyFieldEdit("pasteall", "410", 2, 0));
+    e.editing().tvwdb_NodeClick(FieldNode("410"));
+    ASSERT_TRUE(e.Edits().ApplyFieldEdit("pasteall", "410", 2, 0, nullptr, 0));
     EXPECT_EQ(RecordTags(), QStringList({"200", "400", "400", "410", "810"}));
-    const field* pasted = e.lastAddedField();
+    const field* pasted = e.fieldAdded;
     ASSERT_NE(pasted, nullptr);
     EXPECT_EQ(e.col_record.Item(3).content, "|a豫才");
     EXPECT_EQ(&e.col_record.Item(3), pasted);
@@ -245,8 +247,8 @@ TEST_F(AuthorityFixture, PasteAllGoesBeforeTheSelectedField) {
     EditorClipboard().str_clipind = " 0";
     EditorClipboard().str_clipcontent = "|a树人";
     e.ShowRecord();  // the paste command shows what it pasted
-    e.NodeClick(grid().Root());
-    ASSERT_TRUE(e.ApplyFieldEdit("paste", "400", 2, 0));
+    e.editing().tvwdb_NodeClick(grid().Root());
+    ASSERT_TRUE(e.Edits().ApplyFieldEdit("paste", "400", 2, 0, nullptr, 0));
     EXPECT_EQ(RecordTags(), QStringList({"200", "400", "400", "410", "400", "810"}));
 }
 
@@ -254,21 +256,21 @@ TEST_F(AuthorityFixture, FieldsWithoutSubfieldsKeepTheirBlanks) {
     const QString f008 = QStringLiteral("      n| aznnnaabn          |a aaa      ");
     ASSERT_EQ(f008.size(), 40);
     AuthorityEditor& e = Load({{"001", "", "n 1"}, {"100", "1 ", "|aTwain"}}, QStringLiteral("usmarc"));
-    e.NodeClick(grid().Root());
+    e.editing().tvwdb_NodeClick(grid().Root());
     e.str_pendingind.clear();
     e.str_pendingcontent = f008;
-    ASSERT_TRUE(e.ApplyFieldEdit("add", "008", 2, 0));
-    EXPECT_EQ(e.lastAddedField()->content, f008);
+    ASSERT_TRUE(e.Edits().ApplyFieldEdit("add", "008", 2, 0, nullptr, 0));
+    EXPECT_EQ(e.fieldAdded->content, f008);
 
     // An update keeps them too, while a data field loses trailing blanks.
     e.ShowRecord();
-    e.NodeClick(FieldNode("008"));
-    e.controls.rtx1 = f008.left(39) + "  ";
-    ASSERT_TRUE(e.ApplyFieldEdit("update", "008", 2, 0));
+    e.editing().tvwdb_NodeClick(FieldNode("008"));
+    e.grid().holder.rtx1 = f008.left(39) + "  ";
+    ASSERT_TRUE(e.Edits().ApplyFieldEdit("update", "008", 2, 0, nullptr, 0));
     EXPECT_EQ(RecordField("008")->content, f008.left(39) + "  ");
-    e.NodeClick(FieldNode("100"));
-    e.controls.rtx1 = "|aTwain, Mark  ";
-    ASSERT_TRUE(e.ApplyFieldEdit("update", "100", 2, 0));
+    e.editing().tvwdb_NodeClick(FieldNode("100"));
+    e.grid().holder.rtx1 = "|aTwain, Mark  ";
+    ASSERT_TRUE(e.Edits().ApplyFieldEdit("update", "100", 2, 0, nullptr, 0));
     EXPECT_EQ(RecordField("100")->content, "|aTwain, Mark");
     EXPECT_EQ(RecordField("100")->subfields->Item(1).subcontent, "Twain, Mark");
     ExpectInStep();
@@ -277,22 +279,22 @@ TEST_F(AuthorityFixture, FieldsWithoutSubfieldsKeepTheirBlanks) {
 TEST_F(AuthorityFixture, FieldLevelEditsReachTheBoundField) {
     AuthorityEditor& e = Load({{"200", " 0", "|a鲁迅"}, {"400", " 0", "|a周树人"}, {"400", " 0", "|a豫才"}});
     // The second 400: found through its node, not by counting.
-    e.NodeClick(FieldNode("400", 2));
-    e.controls.maskedbox2 = " 1";
-    ASSERT_TRUE(e.ApplyFieldEdit("updateflag", "400", 2, 0));
+    e.editing().tvwdb_NodeClick(FieldNode("400", 2));
+    e.grid().holder.maskedbox2 = " 1";
+    ASSERT_TRUE(e.Edits().ApplyFieldEdit("updateflag", "400", 2, 0, nullptr, 0));
     EXPECT_EQ(e.col_record.Item(3).indicator, " 1");
     EXPECT_EQ(e.col_record.Item(3).content, "|a豫才");
     EXPECT_EQ(e.col_record.Item(2).indicator, " 0");
 
-    ASSERT_TRUE(e.ApplyFieldEdit("find", "400", 2, 0));
+    ASSERT_TRUE(e.Edits().ApplyFieldEdit("find", "400", 2, 0, nullptr, 0));
     EXPECT_EQ(e.n_foundfield, 3);
-    ASSERT_TRUE(e.ApplyFieldEdit("find", "700", 2, 0));
+    ASSERT_TRUE(e.Edits().ApplyFieldEdit("find", "700", 2, 0, nullptr, 0));
     EXPECT_EQ(e.n_foundfield, -1);
 
-    ASSERT_TRUE(e.ApplyFieldEdit("delete", "400", 2, 0));
+    ASSERT_TRUE(e.Edits().ApplyFieldEdit("delete", "400", 2, 0, nullptr, 0));
     EXPECT_EQ(e.col_record.count(), 2);
     EXPECT_EQ(e.col_record.Item(2).content, "|a周树人");
-    EXPECT_FALSE(e.ApplyFieldEdit("whatever", "400", 2, 0));
+    EXPECT_FALSE(e.Edits().ApplyFieldEdit("whatever", "400", 2, 0, nullptr, 0));
 }
 
 TEST_F(AuthorityFixture, NewSubfieldsFromChosenCodes) {
@@ -315,12 +317,12 @@ TEST_F(AuthorityFixture, NewSubfieldsFromChosenCodes) {
         ScopedScriptedPrompts prompts;
         GridNode* fieldNode = FieldNode("200");
         GridNode* cur = QString::fromUtf8(c.current) == "200" ? fieldNode : SubNode("200", QString::fromUtf8(c.current));
-        e.NodeClick(cur);
+        e.editing().tvwdb_NodeClick(cur);
         e.flag_newrow = -1;
-        e.flag_newfieldrow = 0;
-        e.controls.maskedbox1 = "200";
-        e.controls.Combo2 = QString::fromUtf8(c.code);
-        e.AddNewSubfield();
+        e.flag_newrowgrid = 0;
+        e.grid().holder.maskedbox1 = "200";
+        e.grid().holder.Combo2 = QString::fromUtf8(c.code);
+        e.CommitChosenCode();
         const QStringList expected = *c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList{};
         EXPECT_EQ(prompts.messages(), expected);
         EXPECT_EQ(e.flag_newrow, 0);
@@ -340,7 +342,7 @@ TEST_F(AuthorityFixture, NewSubfieldsFromChosenCodes) {
             EXPECT_EQ(fieldNode->image, "update");
             EXPECT_EQ(grid().TextMatrix(r, 6), "update");
             EXPECT_EQ(grid().TextMatrix(RowOf(grid().node_current), 6), "add");
-            EXPECT_EQ(e.controls.maskedbox2, QString::fromUtf8(c.code));
+            EXPECT_EQ(e.grid().holder.maskedbox2, QString::fromUtf8(c.code));
         } else {
             EXPECT_EQ(fieldNode->image, "closed");
         }
@@ -352,20 +354,20 @@ TEST_F(AuthorityFixture, ChangedCodeKeepsItsPlaceAndData) {
     ScopedScriptedPrompts prompts;
     e.flag_gridedit = -1;
     GridNode* sub = SubNode("200", "|a");
-    e.NodeClick(sub);
+    e.editing().tvwdb_NodeClick(sub);
     // Retyping the code it has: nothing, silently.
-    e.controls.Combo1 = "|a";
-    e.AddNewSubfield();
+    e.grid().EditText = "a";
+    e.CommitChosenCode();
     EXPECT_TRUE(prompts.messages().isEmpty());
     EXPECT_EQ(sub->image, "closed");
     // "|f" is not repeatable and stands in the field.
-    e.controls.Combo1 = "|f";
-    e.AddNewSubfield();
+    e.grid().EditText = "f";
+    e.CommitChosenCode();
     EXPECT_EQ(prompts.messages(), QStringList({"不能添加重复子字段"}));
     EXPECT_EQ(RecordField("200")->content, "|a鲁迅|f1881-1936");
     prompts.clear();
-    e.controls.Combo1 = "|c";
-    e.AddNewSubfield();
+    e.grid().EditText = "c";
+    e.CommitChosenCode();
     EXPECT_TRUE(prompts.messages().isEmpty());
     EXPECT_EQ(RecordField("200")->content, "|c鲁迅|f1881-1936");
     EXPECT_EQ(sub->text, "|c");
@@ -379,19 +381,19 @@ TEST_F(AuthorityFixture, ChangedCodeKeepsItsPlaceAndData) {
 TEST_F(AuthorityFixture, SubfieldLevelEdits) {
     AuthorityEditor& e = Load(LuXun());
     GridNode* f = SubNode("200", "|f");
-    e.NodeClick(f);
-    e.controls.rtx1 = "1881-1936年  ";
+    e.editing().tvwdb_NodeClick(f);
+    e.grid().holder.rtx1 = "1881-1936年  ";
     const int row = RowOf(FieldNode("200"));
-    ASSERT_TRUE(e.ApplyFieldEdit("update", "|f", 3, row));
+    ASSERT_TRUE(e.Edits().ApplyFieldEdit("update", "|f", 3, row, nullptr, 0));
     EXPECT_EQ(RecordField("200")->content, "|a鲁迅|f1881-1936年");
     EXPECT_EQ(grid().TextMatrix(row, 5), "|a鲁迅|f1881-1936年");
 
     EditorClipboard().str_clipcontent = "作家 ";
-    ASSERT_TRUE(e.ApplyFieldEdit("paste", "|c", 3, row));
+    ASSERT_TRUE(e.Edits().ApplyFieldEdit("paste", "|c", 3, row, nullptr, 0));
     EXPECT_EQ(RecordField("200")->content, "|a鲁迅|c作家|f1881-1936年");
 
-    e.NodeClick(SubNode("200", "|a"));
-    ASSERT_TRUE(e.ApplyFieldEdit("delete", "|a", 3, row));
+    e.editing().tvwdb_NodeClick(SubNode("200", "|a"));
+    ASSERT_TRUE(e.Edits().ApplyFieldEdit("delete", "|a", 3, row, nullptr, 0));
     EXPECT_EQ(RecordField("200")->content, "|c作家|f1881-1936年");
-    EXPECT_FALSE(e.ApplyFieldEdit("find", "|a", 3, row));
+    EXPECT_FALSE(e.Edits().ApplyFieldEdit("find", "|a", 3, row, nullptr, 0));
 }

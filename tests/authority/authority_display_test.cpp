@@ -40,8 +40,8 @@ TEST_F(AuthorityFixture, HandedOverRecordShowsInGridAndTree) {
     EXPECT_EQ(g.ColAlignment(3), 1);
     EXPECT_EQ(g.ColAlignment(5), 1);
     EXPECT_EQ(g.ColAlignment(2), 0);
-    EXPECT_EQ(e.controls.Label1, "编目字段");
-    EXPECT_FALSE(e.controls.rtx1Enabled);
+    EXPECT_EQ(e.grid().holder.Label1, "编目字段");
+    EXPECT_FALSE(e.grid().holder.rtx1Enabled);
     ExpectInStep();
 }
 
@@ -123,12 +123,12 @@ TEST_F(AuthorityFixture, FieldOrdinalCountsTheGroupBeforeTheCurrentField) {
         Load(c.fields, QString::fromUtf8(c.marc));
         GridNode* node = *c.current ? FieldNode(QString::fromUtf8(c.current), c.currentOccurrence) : grid().Root();
         ASSERT_NE(node, nullptr);
-        ed->NodeClick(node);
-        EXPECT_EQ(ed->GetFieldOrdinal(QString::fromUtf8(c.tag)), c.expected) << c.current << " " << c.tag;
+        ed->editing().tvwdb_NodeClick(node);
+        EXPECT_EQ(grid().GetFieldOrdinal(QString::fromUtf8(c.tag)), c.expected) << c.current << " " << c.tag;
         // A subfield of that field counts as its field.
         if (node != grid().Root() && !node->children.empty()) {
-            ed->NodeClick(node->children.front());
-            EXPECT_EQ(ed->GetFieldOrdinal(QString::fromUtf8(c.tag)), c.expected) << c.current << " sub";
+            ed->editing().tvwdb_NodeClick(node->children.front());
+            EXPECT_EQ(grid().GetFieldOrdinal(QString::fromUtf8(c.tag)), c.expected) << c.current << " sub";
         }
     }
 }
@@ -179,7 +179,7 @@ TEST_F(AuthorityFixture, RowStatusColoursByItsWordAndAddedRowsStayAdded) {
         {sub, 3, "add", "add", 0xFFFFFF, false},           // subfield rows are never bold
     };
     for (const Step& s : steps) {
-        ed->SetRowStatus(s.row, s.level, QString::fromUtf8(s.status));
+        grid().SetRowStatus(s.row, s.level, QString::fromUtf8(s.status));
         EXPECT_EQ(g.TextMatrix(s.row, 6), QString::fromUtf8(s.word)) << s.status << " on " << s.row;
         for (int c = 1; c <= 5; ++c) EXPECT_EQ(g.CellBackColor(s.row, c), s.colour) << s.status << " col " << c;
         EXPECT_FALSE(g.CellBackColor(s.row, 0).has_value());
@@ -187,7 +187,7 @@ TEST_F(AuthorityFixture, RowStatusColoursByItsWordAndAddedRowsStayAdded) {
     }
     // A field row given no word keeps its colour and gets the default height.
     g.SetRowHeight(r810, 900);
-    ed->SetRowStatus(r810, 2, QString());
+    grid().SetRowStatus(r810, 2, QString());
     EXPECT_EQ(g.RowHeight(r810), -1);
     EXPECT_EQ(g.CellBackColor(r810, 1), std::optional<quint32>(0x00FFFF));
 }
@@ -225,9 +225,9 @@ TEST_F(AuthorityFixture, RepeatabilityAgainstTheGrid) {
 TEST_F(AuthorityFixture, ResetShowsTheRecordAsHandedOver) {
     AuthorityEditor& e = Load(LuXun());
     ScopedScriptedPrompts prompts;
-    e.NodeClick(FieldNode("400"));
-    e.controls.maskedbox1 = "410";
-    e.AddNewField();
+    e.editing().tvwdb_NodeClick(FieldNode("400"));
+    e.grid().holder.maskedbox1 = "410";
+    e.CommitTypedTag();
     ASSERT_EQ(RecordTags(), QStringList({"000", "001", "100", "200", "410", "810"}));
     e.ResetRecord();
     EXPECT_EQ(RecordTags(), QStringList({"000", "001", "100", "200", "400", "810"}));

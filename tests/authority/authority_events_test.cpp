@@ -6,58 +6,55 @@
 
 TEST_F(AuthorityFixture, GridClickFillsTheStripAndSelectsTheNode) {
     AuthorityEditor& e = Load(LuXun());
-    int focusCalls = 0;
-    e.focusContent = [&] { ++focusCalls; };
     const int r200 = RowOf(FieldNode("200"));
 
-    e.Click(r200);
+    ClickRow(r200);
     EXPECT_EQ(grid().n_rowkind, 2);
     EXPECT_EQ(grid().n_currow, r200);
     EXPECT_EQ(grid().node_current, FieldNode("200"));
-    EXPECT_EQ(e.controls.maskedbox1, "200");
-    EXPECT_EQ(e.controls.maskedbox2, " 0");
-    EXPECT_EQ(e.controls.rtx1, "|a鲁迅|f1881-1936");
-    EXPECT_EQ(e.controls.Label1, "指示符1:UN 指示符2:01");
+    EXPECT_EQ(e.grid().holder.maskedbox1, "200");
+    EXPECT_EQ(e.grid().holder.maskedbox2, " 0");
+    EXPECT_EQ(e.grid().holder.rtx1, "|a鲁迅|f1881-1936");
+    EXPECT_EQ(e.grid().holder.Label1, "指示符1:UN 指示符2:01");
     EXPECT_EQ(grid().statusText, "指示符1:UN 指示符2:01");
-    EXPECT_EQ(e.controls.Label3, "指示符");
-    EXPECT_TRUE(e.controls.maskedbox2Enabled);
-    EXPECT_EQ(e.controls.rtx1BackColor, AuthorityControls::kWhite);
-    EXPECT_EQ(focusCalls, 1);
+    EXPECT_EQ(e.grid().holder.Label3, "指示符");
+    EXPECT_TRUE(e.grid().holder.maskedbox2Enabled);
+    EXPECT_EQ(e.grid().holder.rtx1BackColor, CurrentRowHolder::kWhite);
+    EXPECT_EQ(view->contentFocused, 1);
 
     // A subfield row: the field's tag, the code, the data; Label1 kept.
-    e.Click(r200 + 2);
+    ClickRow(r200 + 2);
     EXPECT_EQ(grid().n_rowkind, 3);
     EXPECT_EQ(grid().node_current, SubNode("200", "|f"));
-    EXPECT_EQ(e.controls.maskedbox1, "200");
-    EXPECT_EQ(e.controls.maskedbox2, "|f");
-    EXPECT_EQ(e.controls.rtx1, "1881-1936");
-    EXPECT_EQ(e.controls.Label3, "子字段");
-    EXPECT_EQ(e.controls.Label1, "指示符1:UN 指示符2:01");
-    EXPECT_FALSE(e.controls.maskedbox1Enabled);
+    EXPECT_EQ(e.grid().holder.maskedbox1, "200");
+    EXPECT_EQ(e.grid().holder.maskedbox2, "|f");
+    EXPECT_EQ(e.grid().holder.rtx1, "1881-1936");
+    EXPECT_EQ(e.grid().holder.Label3, "子字段");
+    EXPECT_EQ(e.grid().holder.Label1, "指示符1:UN 指示符2:01");
+    EXPECT_FALSE(e.grid().holder.maskedbox1Enabled);
 
     // The root row: empty, disabled boxes, greyed with the title bar colour.
-    e.Click(1);
+    ClickRow(1);
     EXPECT_EQ(grid().n_rowkind, 1);
     EXPECT_EQ(grid().node_current, grid().Root());
-    EXPECT_FALSE(e.controls.rtx1Enabled);
-    EXPECT_EQ(e.controls.rtx1BackColor, AuthorityControls::kInactiveTitleBar);
+    EXPECT_FALSE(e.grid().holder.rtx1Enabled);
+    EXPECT_EQ(e.grid().holder.rtx1BackColor, CurrentRowHolder::kInactiveTitleBar);
 
     // The header row and an inserted empty row change nothing.
     const int pending = grid().AddItem({"", "", "", "", "", "", ""}, r200);
-    e.Click(pending);
-    e.Click(0);
+    ClickRow(pending);
+    ClickRow(0);
     EXPECT_EQ(grid().n_rowkind, 1);
     EXPECT_EQ(grid().node_current, grid().Root());
 
     // In full-screen editing the content box is not focused; the cell
     // editor is placed instead.
-    int placed = 0;
-    e.placeCellEditor = [&] { ++placed; };
     e.flag_gridedit = -1;
-    focusCalls = 0;
-    e.Click(RowOf(FieldNode("400")));
-    EXPECT_EQ(focusCalls, 0);
-    EXPECT_EQ(placed, 1);
+    view->contentFocused = 0;
+    view->placed = 0;
+    ClickRow(RowOf(FieldNode("400")));
+    EXPECT_EQ(view->contentFocused, 0);
+    EXPECT_EQ(view->placed, 1);
 }
 
 TEST_F(AuthorityFixture, NodeClickMakesTheNodeCurrentAndShowsItsRow) {
@@ -65,7 +62,7 @@ TEST_F(AuthorityFixture, NodeClickMakesTheNodeCurrentAndShowsItsRow) {
     GridNode* f = SubNode("200", "|f");
     const int row = RowOf(f);
     ASSERT_EQ(grid().RowHeight(row), 0);
-    e.NodeClick(f);
+    e.editing().tvwdb_NodeClick(f);
     EXPECT_EQ(grid().node_current, f);
     EXPECT_EQ(grid().n_rowkind, 3);
     EXPECT_EQ(grid().n_currow, row);
@@ -73,80 +70,80 @@ TEST_F(AuthorityFixture, NodeClickMakesTheNodeCurrentAndShowsItsRow) {
     // Only that subfield row shows.
     EXPECT_EQ(grid().RowHeight(row), -1);
     EXPECT_EQ(grid().RowHeight(row - 1), 0);
-    EXPECT_EQ(e.controls.Label1, "规范标目—个人名称");
-    EXPECT_EQ(e.controls.maskedbox1, "200");
-    EXPECT_EQ(e.controls.maskedbox2, "|f");
-    EXPECT_FALSE(e.controls.mnuEditInsertWordEnabled);
+    EXPECT_EQ(e.grid().holder.Label1, "规范标目—个人名称");
+    EXPECT_EQ(e.grid().holder.maskedbox1, "200");
+    EXPECT_EQ(e.grid().holder.maskedbox2, "|f");
+    EXPECT_FALSE(view->addFieldEnabled);
 
-    e.NodeClick(grid().Root());
-    EXPECT_EQ(e.controls.Label1, "编目字段");
-    EXPECT_TRUE(e.controls.maskedbox1.isEmpty());
-    EXPECT_FALSE(e.controls.rtx1Enabled);
-    EXPECT_EQ(e.controls.rtx1BackColor, AuthorityControls::kInactiveBorder);
-    EXPECT_TRUE(e.controls.mnuEditInsertWordEnabled);
+    e.editing().tvwdb_NodeClick(grid().Root());
+    EXPECT_EQ(e.grid().holder.Label1, "编目字段");
+    EXPECT_TRUE(e.grid().holder.maskedbox1.isEmpty());
+    EXPECT_FALSE(e.grid().holder.rtx1Enabled);
+    EXPECT_EQ(e.grid().holder.rtx1BackColor, CurrentRowHolder::kInactiveBorder);
+    EXPECT_TRUE(view->addFieldEnabled);
 
     // Every CNMARC field takes indicators in the strip.
-    e.NodeClick(FieldNode("001"));
-    EXPECT_TRUE(e.controls.maskedbox2Enabled);
+    e.editing().tvwdb_NodeClick(FieldNode("001"));
+    EXPECT_TRUE(e.grid().holder.maskedbox2Enabled);
 }
 
 TEST_F(AuthorityFixture, MarcTwentyOneControlFieldsDisableTheIndicatorBox) {
     AuthorityEditor& e = Load({{"001", "", "n 79021164"}, {"100", "1 ", "|aTwain, Mark"}}, QStringLiteral("usmarc"));
-    e.NodeClick(FieldNode("001"));
-    EXPECT_FALSE(e.controls.maskedbox2Enabled);
-    e.NodeClick(FieldNode("100"));
-    EXPECT_TRUE(e.controls.maskedbox2Enabled);
+    e.editing().tvwdb_NodeClick(FieldNode("001"));
+    EXPECT_FALSE(e.grid().holder.maskedbox2Enabled);
+    e.editing().tvwdb_NodeClick(FieldNode("100"));
+    EXPECT_TRUE(e.grid().holder.maskedbox2Enabled);
     // A grid click leaves the box enabled.
-    e.Click(RowOf(FieldNode("001")));
-    EXPECT_TRUE(e.controls.maskedbox2Enabled);
+    ClickRow(RowOf(FieldNode("001")));
+    EXPECT_TRUE(e.grid().holder.maskedbox2Enabled);
 }
 
 TEST_F(AuthorityFixture, DoubleClickFoldsAndUnfoldsTheSubfieldRows) {
     AuthorityEditor& e = Load(LuXun());
     const int r200 = RowOf(FieldNode("200"));
-    e.Click(r200);
-    e.DblClick();
+    ClickRow(r200);
+    e.events().DblClick();
     EXPECT_EQ(grid().RowHeight(r200 + 1), -1);
     EXPECT_EQ(grid().RowHeight(r200 + 2), -1);
     EXPECT_EQ(grid().RowHeight(r200 + 3), -1);  // the 400 row, untouched
     // From a subfield row the whole field folds again.
-    e.Click(r200 + 2);
-    e.DblClick();
+    ClickRow(r200 + 2);
+    e.events().DblClick();
     EXPECT_EQ(grid().RowHeight(r200 + 1), 0);
     EXPECT_EQ(grid().RowHeight(r200 + 2), 0);
     // The root row and a field without subfields change nothing.
     std::vector<int> before;
     for (int r = 0; r < grid().Rows(); ++r) before.push_back(grid().RowHeight(r));
     for (int row : {1, RowOf(FieldNode("001"))}) {
-        e.Click(row);
-        e.DblClick();
+        ClickRow(row);
+        e.events().DblClick();
         for (int r = 0; r < grid().Rows(); ++r) EXPECT_EQ(grid().RowHeight(r), before[static_cast<size_t>(r)]) << r;
     }
 }
 
 TEST_F(AuthorityFixture, ArrowKeysInTheStripLayoutWalkTheRows) {
     AuthorityEditor& e = Load(LuXun());
-    e.NodeClick(FieldNode("000"));
-    e.KeyDown(vk::Up);
+    e.editing().tvwdb_NodeClick(FieldNode("000"));
+    GridKey(vk::Up);
     EXPECT_EQ(grid().node_current, grid().Root());
-    e.KeyDown(vk::Up);  // nothing above the root
+    GridKey(vk::Up);  // nothing above the root
     EXPECT_EQ(grid().node_current, grid().Root());
-    e.KeyDown(vk::Down);
+    GridKey(vk::Down);
     EXPECT_EQ(grid().node_current, FieldNode("000"));
     // Down onto a folded subfield row shows it.
-    e.NodeClick(FieldNode("200"));
-    e.KeyDown(vk::Down);
+    e.editing().tvwdb_NodeClick(FieldNode("200"));
+    GridKey(vk::Down);
     EXPECT_EQ(grid().node_current, SubNode("200", "|a"));
     EXPECT_EQ(grid().RowHeight(grid().n_currow), -1);
-    EXPECT_EQ(e.node_edit, SubNode("200", "|a"));
+    EXPECT_EQ(e.grid().node_lastsub, SubNode("200", "|a"));
     // The last row: nothing below.
     GridNode* last = grid().NodeOfRow(grid().Rows() - 1);
-    e.NodeClick(last);
-    e.KeyDown(vk::Down);
+    e.editing().tvwdb_NodeClick(last);
+    GridKey(vk::Down);
     EXPECT_EQ(grid().node_current, last);
     // Full-screen editing leaves the keys to the in-grid editors.
     e.flag_gridedit = -1;
-    e.KeyDown(vk::Up);
+    GridKey(vk::Up);
     EXPECT_EQ(grid().node_current, last);
 }
 
@@ -177,7 +174,7 @@ TEST_F(AuthorityFixture, PopupStatesByWhereAndWhat) {
                          : name.contains('|') ? SubNode(name.left(3), name.mid(3))
                                               : FieldNode(name);
         e.flag_gridedit = c.fullScreen ? -1 : 0;
-        e.NodeClick(node);
+        e.editing().tvwdb_NodeClick(node);
         const PopupRequest p = c.tree ? e.TreeMouseUp(2) : e.GridMouseUp(2);
         SCOPED_TRACE(std::string(c.tree ? "tree " : "grid ") + c.node + (c.fullScreen ? " full" : " strip"));
         EXPECT_EQ(p.show, c.show);
@@ -191,18 +188,21 @@ TEST_F(AuthorityFixture, PopupStatesByWhereAndWhat) {
 
 TEST_F(AuthorityFixture, IndicatorDescriptionAndEnterCell) {
     AuthorityEditor& e = Load(LuXun());
-    EXPECT_EQ(e.ShowIndicatorText("200"), "指示符1:UN 指示符2:01");
-    EXPECT_EQ(e.ShowIndicatorText("410"), "指示符1:01 指示符2:012");
-    EXPECT_TRUE(e.ShowIndicatorText("001").isEmpty());
-    e.Click(RowOf(FieldNode("001")));
+    EXPECT_EQ(GetIndicatorCaption(e.str_gfmarc, "200"), "指示符1:UN 指示符2:01");
+    EXPECT_EQ(GetIndicatorCaption(e.str_gfmarc, "410"), "指示符1:01 指示符2:012");
+    EXPECT_TRUE(GetIndicatorCaption(e.str_gfmarc, "001").isEmpty());
+    ClickRow(RowOf(FieldNode("001")));
     EXPECT_TRUE(grid().statusText.isEmpty());
-    EXPECT_TRUE(e.controls.Label1.isEmpty());
+    EXPECT_TRUE(e.grid().holder.Label1.isEmpty());
 
-    e.EnterCell(5, 3, false);
+    grid().SetCursor(5, 3);
+    e.Fg3EnterCell();
     EXPECT_EQ(grid().n_editrow, 5);
     EXPECT_EQ(grid().n_editcol, 3);
-    // An unfinished edit keeps its cell.
-    e.EnterCell(6, 5, true);
+    // An unfinished edit in txt1 keeps its cell.
+    e.txt1Tag = "1";
+    grid().SetCursor(6, 5);
+    e.Fg3EnterCell();
     EXPECT_EQ(grid().n_editrow, 5);
     EXPECT_EQ(grid().n_editcol, 3);
 }

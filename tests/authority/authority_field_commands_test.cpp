@@ -79,7 +79,7 @@ TEST_F(AuthorityCommands, AddFieldPlacesAnEmptyRowOrRefuses) {
         GridNode* node = spec.isEmpty() ? grid().Root()
                          : spec.contains('|') ? SubNode(spec.left(3), spec.mid(3))
                                               : FieldNode(spec);
-        e.NodeClick(node);
+        e.editing().tvwdb_NodeClick(node);
         const int fieldRow = spec.size() == 3 ? RowOf(node) : 0;
         const int rows = grid().Rows();
         k.pop_addzd_Click();
@@ -90,10 +90,10 @@ TEST_F(AuthorityCommands, AddFieldPlacesAnEmptyRowOrRefuses) {
             if (!c.inGrid && !*c.message) {
                 // The strip is emptied for the new field's tag.
                 EXPECT_EQ(e.flag_newrow, -1);
-                EXPECT_EQ(e.flag_newfieldrow, -1);
-                EXPECT_TRUE(e.controls.maskedbox1.isEmpty());
-                EXPECT_TRUE(e.controls.rtx1.isEmpty());
-                EXPECT_TRUE(e.controls.maskedbox1Enabled);
+                EXPECT_EQ(e.flag_newrowgrid, -1);
+                EXPECT_TRUE(e.grid().holder.maskedbox1.isEmpty());
+                EXPECT_TRUE(e.grid().holder.rtx1.isEmpty());
+                EXPECT_TRUE(e.grid().holder.maskedbox1Enabled);
             }
             continue;
         }
@@ -120,7 +120,7 @@ TEST_F(AuthorityCommands, AddSubfieldPlacesAnEmptyRowOrRefuses) {
     e.flag_gridedit = -1;
 
     // After the field's last subfield row.
-    e.NodeClick(FieldNode("200"));
+    e.editing().tvwdb_NodeClick(FieldNode("200"));
     const int f200 = RowOf(FieldNode("200"));
     k.pop_addsubzd_Click();
     EXPECT_EQ(e.n_newrow, f200 + 3);
@@ -130,7 +130,7 @@ TEST_F(AuthorityCommands, AddSubfieldPlacesAnEmptyRowOrRefuses) {
     EXPECT_EQ(grid().TextMatrix(f200 + 4, 2), "400");
 
     // Directly above the selected subfield (the pending row settled first).
-    e.NodeClick(SubNode("400", "|c"));
+    e.editing().tvwdb_NodeClick(SubNode("400", "|c"));
     const int c400 = RowOf(SubNode("400", "|c"));
     k.pop_addsubzd_Click();
     // The pending row above went first: the subfield's row moved up one.
@@ -140,13 +140,13 @@ TEST_F(AuthorityCommands, AddSubfieldPlacesAnEmptyRowOrRefuses) {
 
     // The root: nothing, without a message.
     const int rows = grid().Rows();
-    e.NodeClick(grid().Root());
+    e.editing().tvwdb_NodeClick(grid().Root());
     k.pop_addsubzd_Click();
     EXPECT_EQ(grid().Rows(), rows - 1);  // only the pending row went
     EXPECT_TRUE(prompts.messages().isEmpty());
 
     // A field without subfields.
-    e.NodeClick(FieldNode("001"));
+    e.editing().tvwdb_NodeClick(FieldNode("001"));
     k.pop_addsubzd_Click();
     EXPECT_EQ(prompts.messages(), QStringList{"该字段不可增加子字段"});
     EXPECT_EQ(grid().Rows(), rows - 1);
@@ -155,7 +155,7 @@ TEST_F(AuthorityCommands, AddSubfieldPlacesAnEmptyRowOrRefuses) {
     prompts.clear();
     const int r200 = RowOf(FieldNode("200"));
     grid().SetTextMatrix(r200, 3, " 7");
-    e.NodeClick(FieldNode("200"));
+    e.editing().tvwdb_NodeClick(FieldNode("200"));
     k.pop_addsubzd_Click();
     ASSERT_EQ(prompts.messages().size(), 1);
     EXPECT_TRUE(prompts.messages()[0].startsWith("200指示符输入有误"));
@@ -167,18 +167,18 @@ TEST_F(AuthorityCommands, AddSubfieldInTheStripOffersTheTagsCodes) {
     AuthorityEditor& e = Load(LuXun());
     AuthorityFieldCommands& k = Commands(e);
     ScopedScriptedPrompts prompts;
-    e.NodeClick(FieldNode("200"));
+    e.editing().tvwdb_NodeClick(FieldNode("200"));
     k.pop_addsubzd_Click();
     EXPECT_TRUE(prompts.messages().isEmpty());
     EXPECT_EQ(k.Combo2List,
               (QStringList{"|a", "|A", "|b", "|c", "|d", "|f", "|g", "|j", "|x", "|y", "|z"}));
     EXPECT_EQ(e.flag_newrow, -1);
-    EXPECT_TRUE(e.controls.maskedbox2.isEmpty());
-    EXPECT_EQ(e.controls.Label3, "子字段");
+    EXPECT_TRUE(e.grid().holder.maskedbox2.isEmpty());
+    EXPECT_EQ(e.grid().holder.Label3, "子字段");
 
     // A field whose indicator box is empty asks for them first.
-    e.NodeClick(FieldNode("400"));
-    e.controls.maskedbox2.clear();
+    e.editing().tvwdb_NodeClick(FieldNode("400"));
+    e.grid().holder.maskedbox2.clear();
     k.pop_addsubzd_Click();
     EXPECT_EQ(prompts.messages(), QStringList{"请先输入指示符"});
 }
@@ -203,7 +203,7 @@ TEST_F(AuthorityCommands, DeleteSelectsWhatTheCommandSays) {
         AuthorityFieldCommands& k = Commands(e);
         ScopedScriptedPrompts prompts;
         const QString spec = QString::fromUtf8(c.target);
-        e.NodeClick(spec.size() > 3 ? SubNode(spec.left(3), spec.mid(3)) : FieldNode(spec));
+        e.editing().tvwdb_NodeClick(spec.size() > 3 ? SubNode(spec.left(3), spec.mid(3)) : FieldNode(spec));
         k.pop_delete_Click();
         EXPECT_TRUE(prompts.messages().isEmpty());
         EXPECT_EQ(RecordTags(), c.record);
@@ -216,11 +216,11 @@ TEST_F(AuthorityCommands, DeleteSelectsWhatTheCommandSays) {
     // The last field: the root.
     AuthorityEditor& e = Load(LuXun());
     AuthorityFieldCommands& k = Commands(e);
-    e.NodeClick(FieldNode("810"));
+    e.editing().tvwdb_NodeClick(FieldNode("810"));
     GridNode* sub = FieldNode("810")->children.front();
-    e.NodeClick(sub);
+    e.editing().tvwdb_NodeClick(sub);
     k.pop_delete_Click();  // 810 keeps no subfield
-    e.NodeClick(FieldNode("810"));
+    e.editing().tvwdb_NodeClick(FieldNode("810"));
     k.pop_delete_Click();
     EXPECT_EQ(grid().node_current, grid().Root());
     EXPECT_EQ(RecordTags(), (QStringList{"000", "001", "100", "200", "400"}));
@@ -234,7 +234,7 @@ TEST_F(AuthorityCommands, RowsCopiedInOneWindowPasteInAnother) {
     AuthorityEditor& source = Load(LuXun());
     std::unique_ptr<AuthorityEditor> first = std::move(ed);
     AuthorityFieldCommands from(source);
-    source.NodeClick(source.grid().Root()->children[4]);  // 400 周树人
+    source.editing().tvwdb_NodeClick(source.grid().Root()->children[4]);  // 400 周树人
     ASSERT_EQ(source.grid().node_current->Tag, "400");
     from.pop_copy_Click();
     const SharedFieldClipboard& clip = EditorClipboard();
@@ -247,7 +247,7 @@ TEST_F(AuthorityCommands, RowsCopiedInOneWindowPasteInAnother) {
     AuthorityFieldCommands& k = Commands(e);
     ScopedScriptedPrompts prompts;
     for (int i = 0; i < 2; ++i) {
-        e.NodeClick(FieldNode("400", i + 1));
+        e.editing().tvwdb_NodeClick(FieldNode("400", i + 1));
         k.pop_paste_Click();
         // The pasted field is the selection, its subfields shown below it.
         ASSERT_NE(grid().node_current, nullptr);
@@ -286,11 +286,11 @@ TEST_F(AuthorityCommands, RowsCopiedInOneWindowPasteInAnother) {
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(r.copyFrom);
         for (GridNode* n : source.grid().Root()->children)
-            if (n->Tag == QString::fromUtf8(r.copyFrom)) source.NodeClick(n);
+            if (n->Tag == QString::fromUtf8(r.copyFrom)) source.editing().tvwdb_NodeClick(n);
         from.pop_copy_Click();
         prompts.clear();
         const QString on = QString::fromUtf8(r.pasteOn);
-        e.NodeClick(on.size() > 3 ? SubNode(on.left(3), on.mid(3)) : FieldNode(on));
+        e.editing().tvwdb_NodeClick(on.size() > 3 ? SubNode(on.left(3), on.mid(3)) : FieldNode(on));
         const int rows = grid().Rows();
         k.pop_paste_Click();
         EXPECT_EQ(prompts.messages(), r.messages);
@@ -303,11 +303,11 @@ TEST_F(AuthorityCommands, CopyWithoutARuleKeepsTheClipboard) {
     AuthorityEditor& e = Load(LuXun());
     AuthorityFieldCommands& k = Commands(e);
     ScopedScriptedPrompts prompts;
-    e.NodeClick(FieldNode("810"));
+    e.editing().tvwdb_NodeClick(FieldNode("810"));
     k.pop_copy_Click();
     ASSERT_EQ(EditorClipboard().col_clipboard.size(), 2);
     // The root has no rule.
-    e.NodeClick(grid().Root());
+    e.editing().tvwdb_NodeClick(grid().Root());
     k.pop_copy_Click();
     EXPECT_EQ(prompts.messages(), QStringList{"找不到该字段设置"});
     EXPECT_EQ(EditorClipboard().col_clipboard.size(), 2);
@@ -319,7 +319,7 @@ TEST_F(AuthorityCommands, PasteBeforeAnyCopyDoesNothing) {
     AuthorityFieldCommands& k = Commands(e);
     ScopedScriptedPrompts prompts;
     for (const char* on : {"200", "400"}) {
-        e.NodeClick(FieldNode(on));
+        e.editing().tvwdb_NodeClick(FieldNode(on));
         const int rows = grid().Rows();
         k.pop_paste_Click();
         EXPECT_EQ(grid().Rows(), rows);
@@ -334,11 +334,11 @@ TEST_F(AuthorityCommands, SingleSubfieldIsCheckedUnderTheFieldItGoesInto) {
     ScopedScriptedPrompts prompts;
 
     // $c of 400 into 200, where the rules know it: above the selected $f.
-    e.NodeClick(SubNode("400", "|c"));
+    e.editing().tvwdb_NodeClick(SubNode("400", "|c"));
     k.pop_copy_Click();
     EXPECT_EQ(EditorClipboard().str_cliptag, "400");
     EXPECT_EQ(EditorClipboard().str_clipcode, "|c");
-    e.NodeClick(SubNode("200", "|f"));
+    e.editing().tvwdb_NodeClick(SubNode("200", "|f"));
     k.pop_paste_Click();
     EXPECT_TRUE(prompts.messages().isEmpty());
     EXPECT_EQ(Codes(FieldNode("200")), (QStringList{"|a", "|c", "|f"}));
@@ -349,16 +349,16 @@ TEST_F(AuthorityCommands, SingleSubfieldIsCheckedUnderTheFieldItGoesInto) {
 
     // $f of 200 into 810: 810 has no $f, whatever 200's rule says.
     prompts.clear();
-    e.NodeClick(SubNode("200", "|f"));
+    e.editing().tvwdb_NodeClick(SubNode("200", "|f"));
     k.pop_copy_Click();
-    e.NodeClick(FieldNode("810"));
+    e.editing().tvwdb_NodeClick(FieldNode("810"));
     k.pop_paste_Click();
     EXPECT_EQ(prompts.messages(), QStringList{"找不到该字段设置"});
     EXPECT_EQ(RecordCodes("810"), QStringList{"|a"});
 
     // $f again into 200, which has one and may not repeat it.
     prompts.clear();
-    e.NodeClick(FieldNode("200"));
+    e.editing().tvwdb_NodeClick(FieldNode("200"));
     k.pop_paste_Click();
     EXPECT_EQ(prompts.messages(), (QStringList{"不能添加重复子字段", "不能添加重复字段"}));
     EXPECT_EQ(RecordCodes("200"), (QStringList{"|a", "|c", "|f"}));
@@ -366,7 +366,7 @@ TEST_F(AuthorityCommands, SingleSubfieldIsCheckedUnderTheFieldItGoesInto) {
     // A subfield on the clipboard with indicators beside it pastes nothing.
     EditorClipboard().str_clipind = " 0";
     prompts.clear();
-    e.NodeClick(FieldNode("400"));
+    e.editing().tvwdb_NodeClick(FieldNode("400"));
     k.pop_paste_Click();
     EXPECT_TRUE(prompts.messages().isEmpty());
     EXPECT_EQ(RecordCodes("400"), (QStringList{"|a", "|c"}));
@@ -378,18 +378,18 @@ TEST_F(AuthorityCommands, CutMovesAFieldAndASubfield) {
     AuthorityFieldCommands& k = Commands(e);
     ScopedScriptedPrompts prompts;
     // A field with subfields: rows on the clipboard, the root selected.
-    e.NodeClick(FieldNode("400"));
+    e.editing().tvwdb_NodeClick(FieldNode("400"));
     k.pop_cut_Click();
     EXPECT_EQ(grid().node_current, grid().Root());
     EXPECT_EQ(RecordTags(), (QStringList{"000", "001", "100", "200", "810"}));
     ASSERT_EQ(EditorClipboard().col_clipboard.size(), 3);
-    e.NodeClick(FieldNode("810"));
+    e.editing().tvwdb_NodeClick(FieldNode("810"));
     k.pop_paste_Click();
     EXPECT_EQ(RecordTags(), (QStringList{"000", "001", "100", "200", "400", "810"}));
     EXPECT_EQ(GridTags(), (QStringList{"000", "001", "100", "200", "400", "810"}));
 
     // A subfield: the next one selected, the field shows the rest.
-    e.NodeClick(SubNode("200", "|a"));
+    e.editing().tvwdb_NodeClick(SubNode("200", "|a"));
     k.pop_cut_Click();
     EXPECT_EQ(grid().node_current, SubNode("200", "|f"));
     EXPECT_EQ(grid().TextMatrix(RowOf(FieldNode("200")), 5), "|f1881-1936");
@@ -400,7 +400,7 @@ TEST_F(AuthorityCommands, CutMovesAFieldAndASubfield) {
     EXPECT_TRUE(prompts.messages().isEmpty());
     ExpectInStep();
     // The root cannot be cut.
-    e.NodeClick(grid().Root());
+    e.editing().tvwdb_NodeClick(grid().Root());
     k.pop_cut_Click();
     EXPECT_EQ(RecordTags(), (QStringList{"000", "001", "100", "200", "400", "810"}));
 }
@@ -416,7 +416,7 @@ TEST_F(AuthorityCommands, RowsCopiedInABibliographicEditorPasteWithTheirSubfield
     AuthorityEditor& e = Load(LuXun());
     AuthorityFieldCommands& k = Commands(e);
     ScopedScriptedPrompts prompts;
-    e.NodeClick(FieldNode("810"));
+    e.editing().tvwdb_NodeClick(FieldNode("810"));
     k.pop_paste_Click();
     EXPECT_TRUE(prompts.messages().isEmpty());
     GridNode* f801 = FieldNode("801");
@@ -436,41 +436,43 @@ TEST_F(AuthorityCommands, EditCodedDataOnlyOnAMarc21Authority008) {
     AuthorityFieldCommands& k = Commands(e);
     QStringList asked;
     std::optional<QString> answer;
-    k.editCodedData = [&](const QString& code, const QString& value, int type) {
-        asked << code + "=" + value + "#" + QString::number(type);
-        return answer;
+    // The command as the window runs it: the coded-data editor opened with
+    // what the selection offers, its answer applied.
+    const auto edit = [&](AuthorityFieldCommands& commands) {
+        const std::optional<CodedDataEdit> request = commands.CodedDataToEdit();
+        if (!request) return;
+        asked << request->code + "=" + request->value + "#" + QString::number(request->type);
+        if (answer) commands.ApplyCodedData(*answer);
     };
     const QString old008 = "790604n| azannaabn          |a aaa     c";
     const QString new008 = "790604n| azannaabn          |a aaa     d";
-    e.NodeClick(FieldNode("008"));
+    e.editing().tvwdb_NodeClick(FieldNode("008"));
     // Cancelled, or answered "||||": nothing changes.
     for (const std::optional<QString>& a : {std::optional<QString>(), std::optional<QString>("||||")}) {
         answer = a;
-        k.pop_edit_Click();
+        edit(k);
         EXPECT_EQ(RecordField("008")->content, old008);
     }
     EXPECT_EQ(asked, (QStringList{"008=" + old008 + "#3", "008=" + old008 + "#3"}));
     answer = new008;
-    k.pop_edit_Click();
+    edit(k);
     EXPECT_EQ(RecordField("008")->content, new008);
     EXPECT_EQ(grid().TextMatrix(RowOf(FieldNode("008")), 5), new008);
-    EXPECT_EQ(e.controls.rtx1, new008);
+    EXPECT_EQ(e.grid().holder.rtx1, new008);
 
     // A subfield: the editor is not even opened, nothing changes.
     asked.clear();
-    e.NodeClick(SubNode("100", "|a"));
-    k.pop_edit_Click();
+    e.editing().tvwdb_NodeClick(SubNode("100", "|a"));
+    edit(k);
     EXPECT_TRUE(asked.isEmpty());
     EXPECT_EQ(RecordField("100")->content, "|aTwain, Mark,|d1835-1910");
 
     // Any other field, or a CNMARC authority record.
-    e.NodeClick(FieldNode("100"));
-    k.pop_edit_Click();
-    const auto editor = k.editCodedData;
+    e.editing().tvwdb_NodeClick(FieldNode("100"));
+    edit(k);
     AuthorityEditor& cn = Load(LuXun());
     AuthorityFieldCommands& cnk = Commands(cn);
-    cnk.editCodedData = editor;
-    cn.NodeClick(FieldNode("100"));
-    cnk.pop_edit_Click();
+    cn.editing().tvwdb_NodeClick(FieldNode("100"));
+    edit(cnk);
     EXPECT_TRUE(asked.isEmpty());
 }

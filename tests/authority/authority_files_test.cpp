@@ -158,7 +158,7 @@ TEST_F(AuthorityFiles, SwitchingTemplatesBuildsAsideAndFollowsTheTemplatesFormat
     ASSERT_TRUE(WriteFileBytes(Temp("empty.cml"), QByteArray("no separator here")));
     for (const QString& path : {Temp("empty.cml"), Temp("missing.cml"), QString()}) {
         SCOPED_TRACE(path.toStdString());
-        EXPECT_FALSE(e.SwitchTemplate(path));
+        EXPECT_FALSE(e.SwitchToTemplate(path));
         EXPECT_EQ(RecordTags(), before);
         EXPECT_EQ(GridTags(), before);
         EXPECT_EQ(e.str_gfmarc, "gfcnmarc");
@@ -169,7 +169,7 @@ TEST_F(AuthorityFiles, SwitchingTemplatesBuildsAsideAndFollowsTheTemplatesFormat
     // 西文 / 图书(BK): the MARC 21 template, as a MARC 21 authority record.
     const QString usbk = ProgramFolder() + BuiltInAuthorityTemplate(1, 0);
     EXPECT_TRUE(usbk.endsWith("module/usbk.uml"));
-    ASSERT_TRUE(e.SwitchTemplate(usbk));
+    ASSERT_TRUE(e.SwitchToTemplate(usbk));
     const QStringList built{"000", "008", "040", "100", "400", "670"};
     EXPECT_EQ(RecordTags(), built);
     EXPECT_EQ(GridTags(), built);
@@ -209,7 +209,7 @@ TEST_F(AuthorityFiles, DefaultTemplateIsTheWindowsTemplate) {
     EXPECT_FALSE(SetDefaultAuthorityTemplate(e));
     EXPECT_EQ(prompts.messages(), QStringList{"没有模板文件"});
     const QString usbk = ProgramFolder() + "module/usbk.uml";
-    ASSERT_TRUE(e.SwitchTemplate(usbk));
+    ASSERT_TRUE(e.SwitchToTemplate(usbk));
     EXPECT_TRUE(SetDefaultAuthorityTemplate(e));
     EXPECT_EQ(GetSetting(AppState().str_appname, "defaultmodule\\gfdefaultmodule", "filename"), usbk);
 }

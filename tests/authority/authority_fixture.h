@@ -2,6 +2,7 @@
 // An authority editor over a small handed-over record, with the seeded rule
 // trees, captions and colours of a fresh installation.
 #include "authority/authority_editor.h"
+#include "authority_test_view.h"
 #include "editor/field_clipboard.h"
 #include "platform/message_tables.h"
 #include "platform/process_state.h"
@@ -46,16 +47,38 @@ protected:
                 {"810", "  ", "|a中国人名大辞典"}};
     }
 
+    // The editor over the record, its view `window` (none: the fixture's
+    // AuthorityTestView, `view`).
     AuthorityEditor& Load(const std::vector<AuthField>& fields, const QString& marcType = QStringLiteral("cnmarc"),
-                          RecordGridColours colours = RecordGridColours::FromAppState()) {
+                          RecordGridColours colours = RecordGridColours::FromAppState(),
+                          AuthorityTestView* window = nullptr) {
         colfield handed;
         handed.marctype = marcType;
         for (const AuthField& f : fields)
             handed.append(f.tag, f.indicators, f.content, marcType, QStringLiteral("nothing"));
-        ed = std::make_unique<AuthorityEditor>(colours);
+        ed.reset();
+        if (!window) {
+            // Every view the test made stays while the test runs: an editor
+            // the test moved away keeps its own.
+            views.push_back(std::make_unique<AuthorityTestView>());
+            view = views.back().get();
+            window = view;
+        }
+        ed = std::make_unique<AuthorityEditor>(window, colours);
+        window->ed = ed.get();
         ed->LoadRecord(&handed, marcType);
         return *ed;
     }
+
+    // The grid's click on a row, as the window forwards it.
+    void ClickRow(int row) {
+        grid().SetCursor(row, grid().Col());
+        ed->GridClick(true);
+    }
+    // The tree's click on a node.
+    void ClickNode(GridNode* node) { ed->editing().tvwdb_NodeClick(node); }
+    // A key on the grid.
+    void GridKey(int keyCode, int shift = 0) { ed->events().KeyDown(keyCode, shift); }
 
     RecordGrid& grid() { return ed->grid(); }
 
@@ -117,5 +140,7 @@ protected:
         EXPECT_EQ(static_cast<size_t>(grid().Rows()), grid().Nodes().size() + 1);
     }
 
+    std::vector<std::unique_ptr<AuthorityTestView>> views;
+    AuthorityTestView* view = nullptr;  // the view of the editor Load made last
     std::unique_ptr<AuthorityEditor> ed;
 };

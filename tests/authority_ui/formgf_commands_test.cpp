@@ -6,6 +6,7 @@
 #include "formgf_test_support.h"
 
 #include "aids/ui/formedit.h"
+#include "app/install_commands.h"
 #include "authority/authority_files.h"
 #include "authority/ui/Formgf.h"
 #include "editor/field_clipboard.h"
@@ -81,6 +82,8 @@ protected:
         ResetEditorClipboard();
         ForgetHandedOverAuthorityRecord();
         SeedAndShowFrame();
+        // The coded-data editor is the aids' command, registered at start-up.
+        RegisterWindowCommands();
     }
     void TearDown() override {
         frame.reset();
@@ -99,7 +102,7 @@ protected:
             if (c->text == code) return c;
         return nullptr;
     }
-    static void Select(Formgf& w, GridNode* node) { w.editor->NodeClick(node); }
+    static void Select(Formgf& w, GridNode* node) { w.editor->editing().tvwdb_NodeClick(node); }
     static void Run(Formgf& w, const char* item) {
         QAction* a = w.MenuItem(QString::fromUtf8(item));
         ASSERT_NE(a, nullptr) << item;
@@ -142,7 +145,7 @@ TEST_F(AuthorityCommandsWindow, PopupCommandsAndTheClipboardAcrossWindows) {
     Select(*lu, FieldNode(*lu, "001"));
     Run(*lu, "pop_addsubzd");
     EXPECT_EQ(prompts.messages(), (QStringList{"请选择插入字段位置", "该字段不可增加子字段"}));
-    EXPECT_EQ(RecordTags(lu->col_record), (QStringList{"000", "001", "100", "200", "400", "810"}));
+    EXPECT_EQ(RecordTags(lu->editor->col_record), (QStringList{"000", "001", "100", "200", "400", "810"}));
 
     // 400 copied here, pasted twice on the 400 of a 曹雪芹 window.
     Select(*lu, FieldNode(*lu, "400"));
@@ -157,7 +160,7 @@ TEST_F(AuthorityCommandsWindow, PopupCommandsAndTheClipboardAcrossWindows) {
     const QStringList three{"000", "001", "100", "200", "400", "400", "400", "801", "810"};
     EXPECT_EQ(GridTags(*cao), three);
     EXPECT_EQ(TreeTags(*cao), three);
-    EXPECT_EQ(RecordTags(cao->col_record), three);
+    EXPECT_EQ(RecordTags(cao->editor->col_record), three);
     // The tree shows the pasted field as the selection.
     auto* model = cao->tvwdb->model();
     ASSERT_TRUE(model);
@@ -172,7 +175,7 @@ TEST_F(AuthorityCommandsWindow, PopupCommandsAndTheClipboardAcrossWindows) {
     Select(*cao, SubNode(*cao, "200", "|a"));
     Run(*cao, "pop_paste");
     EXPECT_EQ(prompts.messages(), (QStringList{"不能添加重复字段", "字段不可粘贴为子字段"}));
-    EXPECT_EQ(RecordTags(cao->col_record), three);
+    EXPECT_EQ(RecordTags(cao->editor->col_record), three);
 
     // $f of 200 pasted into 810, which has no $f.
     prompts.clear();
@@ -205,8 +208,8 @@ TEST_F(AuthorityCommandsWindow, PopupCommandsAndTheClipboardAcrossWindows) {
     EXPECT_EQ(lu->recordGrid().TextMatrix(row + 1, 5), "CN");
     EXPECT_EQ(lu->recordGrid().TextMatrix(row, 3), "_0");  // a blank shows as "_"
     bool inRecord = false;
-    for (int i = 1; i <= lu->col_record.count(); ++i)
-        if (lu->col_record.Item(i).id == "801") inRecord = lu->col_record.Item(i).indicator == " 0";
+    for (int i = 1; i <= lu->editor->col_record.count(); ++i)
+        if (lu->editor->col_record.Item(i).id == "801") inRecord = lu->editor->col_record.Item(i).indicator == " 0";
     EXPECT_TRUE(inRecord);
 
     Select(*cao, FieldNode(*cao, "801"));
@@ -230,7 +233,7 @@ TEST_F(AuthorityCommandsWindow, PopupCommandsAndTheClipboardAcrossWindows) {
     EXPECT_EQ(lu->recordGrid().node_current, FieldNode(*lu, "200"));
     Run(*lu, "pop_delete");
     EXPECT_EQ(lu->recordGrid().node_current, lu->recordGrid().Root());
-    EXPECT_EQ(RecordTags(lu->col_record), (QStringList{"000", "001", "100", "400", "801", "810"}));
+    EXPECT_EQ(RecordTags(lu->editor->col_record), (QStringList{"000", "001", "100", "400", "801", "810"}));
 }
 
 TEST_F(AuthorityCommandsWindow, EditOn008UsesTheCodedDataEditor) {
@@ -246,7 +249,7 @@ TEST_F(AuthorityCommandsWindow, EditOn008UsesTheCodedDataEditor) {
     // Cancel: "||||", nothing changes.
     AnswerModal<formedit>([](formedit& d) { d.CancelButton_Click(); });
     Run(*w, "pop_edit");
-    EXPECT_EQ(w->col_record.Item(3).content, old008);
+    EXPECT_EQ(w->editor->col_record.Item(3).content, old008);
     QString shown;
     AnswerModal<formedit>([&](formedit& d) {
         shown = d.mskall->text();
@@ -255,8 +258,8 @@ TEST_F(AuthorityCommandsWindow, EditOn008UsesTheCodedDataEditor) {
     });
     Run(*w, "pop_edit");
     EXPECT_EQ(shown.left(40), old008);
-    EXPECT_EQ(w->col_record.Item(3).id, "008");
-    EXPECT_EQ(w->col_record.Item(3).content, new008);
+    EXPECT_EQ(w->editor->col_record.Item(3).id, "008");
+    EXPECT_EQ(w->editor->col_record.Item(3).content, new008);
     const int row = w->recordGrid().FindNodeRow(FieldNode(*w, "008")->Key());
     EXPECT_EQ(w->recordGrid().TextMatrix(row, 5), new008);
     EXPECT_EQ(w->rtx1->toPlainText(), new008);
@@ -273,7 +276,7 @@ TEST_F(AuthorityCommandsWindow, EditOn008UsesTheCodedDataEditor) {
     Run(*w, "pop_edit");
     QTest::qWait(300);
     EXPECT_FALSE(opened);
-    EXPECT_EQ(w->col_record.Item(4).content, "|aTwain, Mark,|d1835-1910");
+    EXPECT_EQ(w->editor->col_record.Item(4).content, "|aTwain, Mark,|d1835-1910");
 }
 
 TEST_F(AuthorityCommandsWindow, SaveAndLoad) {
@@ -318,8 +321,8 @@ TEST_F(AuthorityCommandsWindow, SaveAndLoad) {
     Formgf* second = AuthorityEditorWindowAt(2);
     ASSERT_TRUE(second);
     EXPECT_EQ(second->windowTitle(), "规范编目窗体：2");
-    EXPECT_EQ(RecordTags(second->col_record), (QStringList{"000", "001", "100", "200", "400", "810"}));
-    EXPECT_EQ(second->str_gfmarc, "gfcnmarc");
+    EXPECT_EQ(RecordTags(second->editor->col_record), (QStringList{"000", "001", "100", "200", "400", "810"}));
+    EXPECT_EQ(second->editor->str_gfmarc, "gfcnmarc");
 }
 
 TEST_F(AuthorityCommandsWindow, LoadWithoutAHandOverStartsFromTheDefaultTemplate) {
@@ -334,8 +337,8 @@ TEST_F(AuthorityCommandsWindow, LoadWithoutAHandOverStartsFromTheDefaultTemplate
     Formgf* second = AuthorityEditorWindowAt(2);
     ASSERT_TRUE(second);
     EXPECT_EQ(second->windowTitle(), "规范编目窗体：2");
-    EXPECT_EQ(second->str_template, ProgramFolder() + "module/cnbk.cml");
-    EXPECT_GT(second->col_record.count(), 1);
+    EXPECT_EQ(second->editor->str_template, ProgramFolder() + "module/cnbk.cml");
+    EXPECT_GT(second->editor->col_record.count(), 1);
     EXPECT_TRUE(prompts.asked().isEmpty());
 }
 
@@ -353,7 +356,7 @@ TEST_F(AuthorityCommandsWindow, TemplateCommands) {
     prompts.answer(vbOK);
     AnswerModal<Formselmodule>([](Formselmodule& d) { d.Command2->click(); });
     Run(*w, "mnumoduleChg");
-    EXPECT_EQ(RecordTags(w->col_record), lu);
+    EXPECT_EQ(RecordTags(w->editor->col_record), lu);
     EXPECT_EQ(GridTags(*w), lu);
 
     // 俄文: no template of its own and the window has none: "文件格式不对".
@@ -365,8 +368,8 @@ TEST_F(AuthorityCommandsWindow, TemplateCommands) {
     });
     Run(*w, "mnumoduleChg");
     EXPECT_EQ(prompts.messages(), (QStringList{"所有内容为空的字段将被删除,是否继续?", "文件格式不对"}));
-    EXPECT_EQ(RecordTags(w->col_record), lu);
-    EXPECT_EQ(w->str_gfmarc, "gfcnmarc");
+    EXPECT_EQ(RecordTags(w->editor->col_record), lu);
+    EXPECT_EQ(w->editor->str_gfmarc, "gfcnmarc");
 
     // 西文 / 图书(BK): module/usbk.uml as a MARC 21 authority record.
     prompts.clear();
@@ -378,12 +381,12 @@ TEST_F(AuthorityCommandsWindow, TemplateCommands) {
     });
     Run(*w, "mnumoduleChg");
     const QStringList us{"000", "008", "040", "100", "400", "670"};
-    EXPECT_EQ(RecordTags(w->col_record), us);
+    EXPECT_EQ(RecordTags(w->editor->col_record), us);
     EXPECT_EQ(GridTags(*w), us);
     EXPECT_EQ(TreeTags(*w), us);
-    EXPECT_EQ(w->str_gfmarc, "gfusmarc");
-    EXPECT_EQ(w->str_marctype, "usmarc");
-    EXPECT_EQ(w->str_template, ProgramFolder() + "module/usbk.uml");
+    EXPECT_EQ(w->editor->str_gfmarc, "gfusmarc");
+    EXPECT_EQ(w->editor->str_marctype, "usmarc");
+    EXPECT_EQ(w->editor->str_template, ProgramFolder() + "module/usbk.uml");
 
     // 设置缺省模板 writes it; the next 原编 starts from it.
     Run(*w, "mnumoddefault");
@@ -392,13 +395,13 @@ TEST_F(AuthorityCommandsWindow, TemplateCommands) {
     Run(*w, "mnuOriginEdit");
     Formgf* next = AuthorityEditorWindowAt(2);
     ASSERT_TRUE(next);
-    EXPECT_EQ(RecordTags(next->col_record), us);
+    EXPECT_EQ(RecordTags(next->editor->col_record), us);
 
     // A reset after the switch leaves no field the grid does not show.
     prompts.clear();
     prompts.answer(vbOK);
     w->mnuEditReset_Click();
-    EXPECT_EQ(GridTags(*w), RecordTags(w->col_record));
+    EXPECT_EQ(GridTags(*w), RecordTags(w->editor->col_record));
 
     // 打开模板: a template window on a template picked in the dialog; Cancel opens nothing.
     prompts.clear();
@@ -410,8 +413,8 @@ TEST_F(AuthorityCommandsWindow, TemplateCommands) {
     Formgf* tpl = AuthorityEditorWindowAt(3);
     ASSERT_TRUE(tpl);
     EXPECT_EQ(tpl->windowTitle(), "规范模板窗体：3");
-    EXPECT_EQ(tpl->str_gfmarc, "gfcnmarc");
-    EXPECT_GT(tpl->col_record.count(), 1);
+    EXPECT_EQ(tpl->editor->str_gfmarc, "gfcnmarc");
+    EXPECT_GT(tpl->editor->col_record.count(), 1);
 }
 
 TEST_F(AuthorityCommandsWindow, ToolbarKeysShowImages) {

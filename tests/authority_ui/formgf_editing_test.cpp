@@ -48,8 +48,8 @@ protected:
     }
 
     static const field* RecordField(Formgf& w, const QString& tag) {
-        for (int i = 1; i <= w.col_record.count(); ++i)
-            if (w.col_record.Item(i).id == tag) return &w.col_record.Item(i);
+        for (int i = 1; i <= w.editor->col_record.count(); ++i)
+            if (w.editor->col_record.Item(i).id == tag) return &w.editor->col_record.Item(i);
         return nullptr;
     }
     static int RowOf(Formgf& w, const GridNode* n) { return w.recordGrid().FindNodeRow(n->Key()); }
@@ -63,7 +63,7 @@ protected:
     // Selects `before` and presses Ctrl+A in the grid: the add-field command
     // inserts an empty row above it and opens the tag editor there.
     static void InsertFieldRow(Formgf& w, GridNode* before) {
-        w.editor->NodeClick(before);
+        w.editor->editing().tvwdb_NodeClick(before);
         w.fg3->setFocus();
         QTest::keyClick(w.fg3, Qt::Key_A, Qt::ControlModifier);
         QApplication::processEvents();
@@ -72,7 +72,7 @@ protected:
     // command inserts an empty row after its last subfield and opens the
     // code list there.
     static void InsertSubfieldRow(Formgf& w, GridNode* fieldNode) {
-        w.editor->NodeClick(fieldNode);
+        w.editor->editing().tvwdb_NodeClick(fieldNode);
         w.fg3->setFocus();
         QTest::keyClick(w.fg3, Qt::Key_S, Qt::ControlModifier);
         QApplication::processEvents();
@@ -288,7 +288,7 @@ TEST_F(AuthorityTyping, Marc21FixedFieldKeepsAllFortyPositionsInGridAndStrip) {
     Formgf* w = OpenAuthorityEditorWindow(request);
     ASSERT_TRUE(w);
     QApplication::processEvents();
-    ASSERT_EQ(w->str_gfmarc, "gfusmarc");
+    ASSERT_EQ(w->editor->str_gfmarc, "gfusmarc");
     GridNode* f008 = FieldNode(*w, "008");
     ASSERT_TRUE(f008);
     const QString original = RecordField(*w, "008")->content;

@@ -56,7 +56,7 @@ TEST_F(AuthorityWindow, HandedOverRecordOpensInFullScreenEditing) {
     Formgf* w = OpenLuXun();
     ASSERT_TRUE(w);
     EXPECT_EQ(w->windowTitle(), "规范编目窗体：1");
-    EXPECT_EQ(w->str_gfmarc, "gfcnmarc");
+    EXPECT_EQ(w->editor->str_gfmarc, "gfcnmarc");
     EXPECT_EQ(w->MenuItem("mnufullscreen")->text(), "恢复原状");
     EXPECT_EQ(w->editor->flag_gridedit, -1);
     EXPECT_FALSE(w->tvwdb->isVisible());
@@ -102,7 +102,7 @@ TEST_F(AuthorityWindow, RecordFetchedFromTheServerOpensWithEveryFieldAndSubfield
     QApplication::processEvents();
     ASSERT_TRUE(w);
     EXPECT_EQ(w->windowTitle(), "规范编目窗体：1");
-    EXPECT_EQ(w->str_gfmarc, "gfcnmarc");
+    EXPECT_EQ(w->editor->str_gfmarc, "gfcnmarc");
     EXPECT_EQ(w->MenuItem("mnufullscreen")->text(), "恢复原状");
     const RecordGrid& g = w->recordGrid();
     EXPECT_EQ(g.TextMatrix(1, 0), "*");
@@ -194,8 +194,8 @@ TEST_F(AuthorityWindow, StripLayoutFollowsGridAndTreeClicks) {
     EXPECT_FALSE(w->MenuItem("mnuEditInsertWord")->isEnabled());
 
     // Unfold 200 for the picture.
-    w->editor->NodeClick(f200);
-    w->editor->DblClick();
+    w->editor->editing().tvwdb_NodeClick(f200);
+    w->editor->events().DblClick();
     QTest::mouseClick(w->fg3->viewport(), Qt::LeftButton, {}, CellCentre(*w, r200, 2));
     Snap(*w, "authority-strip.png");
 }
@@ -216,7 +216,7 @@ TEST_F(AuthorityWindow, SplitterIsClampedAndPopupFollowsTheSelection) {
             p->close();
         }
     });
-    w->editor->NodeClick(w->recordGrid().Root());
+    w->editor->editing().tvwdb_NodeClick(w->recordGrid().Root());
     w->ShowPopup(w->editor->TreeMouseUp(2), QPoint(10, 10));
     QApplication::processEvents();
     EXPECT_FALSE(shown);
@@ -224,7 +224,7 @@ TEST_F(AuthorityWindow, SplitterIsClampedAndPopupFollowsTheSelection) {
     // On a subfield row in full-screen editing: add field off, edit shown.
     w->mnufullscreen_Click();
     GridNode* a = FieldNode(*w, "200")->children.front();
-    w->editor->NodeClick(a);
+    w->editor->editing().tvwdb_NodeClick(a);
     QTimer::singleShot(50, [&] {
         if (QWidget* p = QApplication::activePopupWidget()) {
             shown = true;
@@ -242,10 +242,10 @@ TEST_F(AuthorityWindow, ResetAsksAndShowsTheRecordAsHandedOver) {
     ASSERT_TRUE(w);
     ScopedScriptedPrompts prompts;
     AuthorityEditor& e = *w->editor;
-    e.NodeClick(FieldNode(*w, "400"));
+    e.editing().tvwdb_NodeClick(FieldNode(*w, "400"));
     e.flag_gridedit = -1;
-    e.controls.txt1 = "410";
-    e.AddNewField();
+    e.grid().EditText = "410";
+    e.CommitTypedTag();
     ASSERT_TRUE(FieldNode(*w, "410"));
     prompts.answer(vbCancel);
     w->mnuEditReset_Click();

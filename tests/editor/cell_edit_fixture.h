@@ -57,9 +57,8 @@ struct Window {
         // the editing core leaving a cell through them, as the window does.
         editingView = std::make_unique<editor_test::TestEditorView>(state.grid);
         eventsView = std::make_unique<editor_test::TestEditorView>(state.grid);
-        editing = std::make_unique<EditorEditing>(EditorEditVars::Of(state), editingView.get());
-        events = std::make_unique<CellEvents>(state.grid, state, CellEditVars::Of(state),
-                                              [this] { return state.RuleState(); }, eventsView.get());
+        editing = std::make_unique<EditorEditing>(state.grid, state, editingView.get());
+        events = std::make_unique<CellEvents>(state.grid, state, eventsView.get());
         for (editor_test::TestEditorView* v : {editingView.get(), eventsView.get()}) {
             v->editing = editing.get();
             v->events = events.get();

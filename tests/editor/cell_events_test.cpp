@@ -30,25 +30,10 @@ protected:
     // switch on; every commit is recorded and answered by `commitAnswer`.
     void OpenWithEvents(const QString& marc, std::initializer_list<edits_test::FieldSpec> fields) {
         Open(marc, fields);
-        flag_gridedit = -1;
-        flag_spansubfields = -1;
+        state.flag_gridedit = -1;
+        state.flag_spansubfields = -1;
         view = std::make_unique<editor_test::TestEditorView>(*grid);
-        events = std::make_unique<CellEvents>(
-            *grid, state,
-            CellEditVars{celltext, flag_editing, flag_gridedit, flag_spansubfields, authkind, authocc, authtag,
-                         n_newrow},
-            [this] {
-                RuleWindowState s;
-                s.Ms_marcstring = record.marctype;
-                s.n_marcformat = record.marctype == "usmarc" ? 0 : 1;
-                s.flag_newrow = state.flag_newrow;
-                s.n_editrow = grid->n_editrow;
-                s.n_rowkind = grid->n_rowkind;
-                s.hasCurrentNode = grid->node_current != nullptr;
-                if (grid->node_current) s.currentNodeTag = grid->node_current->Tag;
-                return s;
-            },
-            view.get());
+        events = std::make_unique<CellEvents>(*grid, state, view.get());
         view->events = events.get();
         view->moveEntersCell = true;
         view->commit = [this](int source, int show) {
@@ -75,8 +60,6 @@ protected:
         return code.isEmpty() ? RowOf(f) : RowOf(SubNode(f, code));
     }
 
-    int flag_gridedit = -1, flag_spansubfields = -1, flag_editing = 0, authkind = 0, authocc = 0, n_newrow = 0;
-    QString celltext, authtag;
     std::unique_ptr<editor_test::TestEditorView> view;
     std::unique_ptr<CellEvents> events;
     QStringList commits;
@@ -152,7 +135,7 @@ TEST_F(CellEventsTest, BeforeEditRefusals) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        flag_gridedit = c.gridedit;
+        state.flag_gridedit = c.gridedit;
         Enter(c.row, c.col);
         int cancel = 0;
         events->BeforeEdit(c.row, c.col, cancel);
@@ -220,7 +203,7 @@ TEST_F(CellEventsTest, KeysWithoutEditorMoveAndFilter) {
     view->command = [&](const QString& id) {
         if (id == "mnusaveas1") ++saves;
     };
-    flag_gridedit = 0;
+    state.flag_gridedit = 0;
     int key = vk::Return;
     events->KeyDown(key, 0);
     EXPECT_EQ(key, 0);
@@ -300,7 +283,7 @@ TEST_F(CellEventsTest, RefusedCommitKeepsCellMarkAndChange) {
 
     // Moving away from a marked cell whose silent commit is refused.
     Enter(rA, 5);
-    celltext = "|a题名";
+    state.str_celltext = "|a题名";
     grid->SetCellEditMark(rA, 5, 1);
     state.flag_changed = 1;
     int cancel = 0;
@@ -309,7 +292,7 @@ TEST_F(CellEventsTest, RefusedCommitKeepsCellMarkAndChange) {
     EXPECT_EQ(grid->n_editrow, rA);
     EXPECT_EQ(grid->CellEditMark(rA, 5), 1);
     EXPECT_EQ(state.flag_changed, 1);
-    EXPECT_EQ(celltext, "|a题名");
+    EXPECT_EQ(state.str_celltext, "|a题名");
     // An unmarked cell is never committed on a move.
     commits.clear();
     grid->SetCellEditMark(rA, 5, 0);
@@ -384,7 +367,7 @@ TEST_F(CellEventsTest, LeavingCells) {
     grid->SetTextMatrix(r, 3, "1 ");
     events->LeaveCell();
     EXPECT_EQ(grid->TextMatrix(r, 3), "1_");
-    EXPECT_EQ(flag_editing, 0);
+    EXPECT_EQ(state.flag_editing, 0);
     Enter(rF, 4);
     grid->SetTextMatrix(rF, 4, "b");
     events->LeaveCell();
@@ -404,7 +387,7 @@ TEST_F(CellEventsTest, LeavingCells) {
     const int rows = grid->Rows();
     const int added = grid->AddItem({"", "", "", "", "", "", ""});
     state.flag_newrow = state.flag_newrowgrid = -1;
-    n_newrow = added;
+    state.n_newrow = added;
     grid->SetCursor(added, 2);
     events->EnterCell();
     events->LeaveCell();
@@ -425,7 +408,7 @@ TEST_F(CellEventsTest, DoubleClickFoldsTheCurrentField) {
     EXPECT_EQ(grid->RowHeight(r210A), 0) << "another field stays folded";
     events->DblClick();
     EXPECT_EQ(grid->RowHeight(rA), 0);
-    flag_spansubfields = 0;
+    state.flag_spansubfields = 0;
     events->DblClick();
     EXPECT_EQ(grid->RowHeight(rA), 0) << "the fold switch is off";
 }
@@ -461,9 +444,9 @@ TEST_F(CellEventsTest, ContentTypingChecksRightsIndicatorsAndRecordsHeading) {
     Enter(rA, 5);
     k = 'X';
     events->KeyDownEdit(rA, 5, k, 0);
-    EXPECT_EQ(authkind, 1);
-    EXPECT_EQ(authtag, "600");
-    EXPECT_EQ(authocc, 1);
+    EXPECT_EQ(state.n_authoritykind, 1);
+    EXPECT_EQ(state.str_authoritytag, "600");
+    EXPECT_EQ(state.n_authorityocc, 1);
     EXPECT_EQ(state.node_authority, FieldNode("600"));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A record shown in a record grid model over the seeded rules, with the edit
 // state and operations, for the tests of ApplyFieldEdit and SetFieldValue.
+#include "editor/cell_edit_state.h"
 #include "editor/field_edits.h"
 #include "editor/record_grid.h"
 #include "platform/rule_tree.h"
@@ -48,7 +49,9 @@ protected:
         ctx.marcType = record.marctype;
         grid = std::make_unique<RecordGrid>(ctx);
         grid->ShowRecord(-1);
-        state = FieldEditState();
+        state = CellEditState();
+        state.Ms_marcstring = record.marctype;
+        state.n_marcformat = record.marctype == QLatin1String("usmarc") ? 0 : 1;
         edits = std::make_unique<FieldEdits>(*grid, state);
     }
 
@@ -106,7 +109,7 @@ protected:
 
     colfield record;
     std::unique_ptr<RecordGrid> grid;
-    FieldEditState state;
+    CellEditState state;
     std::unique_ptr<FieldEdits> edits;
 };
 

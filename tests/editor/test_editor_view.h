@@ -46,7 +46,6 @@ public:
     }
     void ScrollRowToTop(int) override {}
     void FocusGrid() override {}
-    void FocusContentBox() override {}
     void ProcessEvents() override {}
     void SelectTreeNode(GridNode*) override {}
     int CommitCellEdit(int source, int show) override {

@@ -30,10 +30,7 @@ TEST_F(CellEditTest, FoldSwitchSaysItsStateAndGovernsDoubleClick) {
     GridNode* f200 = w.Field(QStringLiteral("200"));
     w.Click(f200);
     EditorFormState& s = w.state;
-    CellEvents grid(s.grid, s,
-                    CellEditVars{s.str_celltext, s.flag_editing, s.flag_gridedit, s.flag_spansubfields,
-                                 s.n_authoritykind, s.n_authorityocc, s.str_authoritytag, s.n_newrow},
-                    [&s] { return s.RuleState(); });
+    CellEvents grid(s.grid, s);
     grid.DblClick();
     for (GridNode* c : f200->children) EXPECT_EQ(w.g().RowHeight(w.RowOf(c)), -1);
     grid.DblClick();

@@ -7,6 +7,7 @@
 #include "editor/field_clipboard.h"
 #include "editor/ui/record_grid_control.h"
 #include "editor_window_support.h"
+#include "../editor_ui/every_action.h"
 #include "editorwindow/editor_window_commands.h"
 #include "localdb/password_hash.h"
 #include "platform/database.h"
@@ -24,6 +25,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolBar>
+#include <QTreeView>
 
 namespace {
 
@@ -184,10 +186,9 @@ TEST_F(EditorWindowCommands, RegisteredCommandsAndEditingCommandsAreReachedEvery
 // Every action of the window, each fired once: every menu item, every item
 // of the grid's popup menu, every toolbar key, the window's Ctrl keys and
 // the grid's Ctrl keys (with and without an open cell editor) run their
-// command exactly once, and nothing else.  The commands of other
-// subsystems are counted where they are registered; the window's own
-// commands where its dispatch table holds them, and any run that passes
-// the table by would show in the record or the clipboard.
+// command exactly once, and nothing else (every_action.h, the check the
+// authority window runs too).  Any run that passes the table by would show
+// in the record or the clipboard.
 class EveryAction : public EditorWindowCommands {
 protected:
     void SetUp() override {
@@ -210,14 +211,9 @@ protected:
         w->tvwdb_NodeClick(Node("650"));
         w->pop_copy_Click();
         clipboardBefore = EditorClipboard().col_clipboard;
-        // Count every command once, where it runs.
-        for (const EditorRegisteredCommand& c : EditorRegisteredCommands())
-            EditorCommandRegistry().Register(c.id, [this, id = c.id](EditorWindowContext&) { ++runs[id]; });
-        for (auto it = w->commands.begin(); it != w->commands.end(); ++it) {
-            const QString id = it.key();
-            if (Routed(id)) continue;  // runs a registered command, counted there
-            it.value() = [this, id] { ++runs[id]; };
-        }
+        counter = std::make_unique<every_action::Counter>(*w, &RegisteredIdOf, [](const QString& id, auto count) {
+            EditorCommandRegistry().Register(id, [count](EditorWindowContext&) { count(); });
+        });
         recordBefore = Fields();
     }
     void TearDown() override {
@@ -233,7 +229,6 @@ protected:
         if (id == "pop_edit") return "mnueditedit";
         return RegisteredCommandCaption(id).isEmpty() ? QString() : id;
     }
-    static bool Routed(const QString& id) { return !RegisteredIdOf(id).isEmpty(); }
 
     GridNode* Node(const QString& tag) {
         const RecordGrid& g = w->state.grid;
@@ -250,27 +245,12 @@ protected:
         return out;
     }
 
-    // Triggers an action as the user would once it shows: a hidden or
-    // disabled one is shown and enabled for the moment.
-    static void Trigger(QAction* a) {
-        const bool visible = a->isVisible(), enabled = a->isEnabled();
-        a->setVisible(true);
-        a->setEnabled(true);
-        a->trigger();
-        a->setEnabled(enabled);
-        a->setVisible(visible);
-    }
-
     // Fires one action and checks that exactly `id` ran, once.
     void ExpectOneRun(const QString& what, const QString& id, const std::function<void()>& fire) {
         SCOPED_TRACE(what.toStdString());
-        runs.clear();
         ScopedScriptedPrompts prompts;  // questions get their first button
-        fire();
-        Settle();
-        const QString counted = Routed(id) ? RegisteredIdOf(id) : id;
-        const QString expected = id.isEmpty() ? QString() : counted + "=1";
-        EXPECT_EQ(Runs().toStdString(), expected.toStdString()) << what.toStdString() << " -> " << id.toStdString();
+        EXPECT_EQ(counter->RunsOf(fire).toStdString(), counter->Expected(id).toStdString())
+            << what.toStdString() << " -> " << id.toStdString();
         // Nothing ran past the table: the record and the clipboard are as
         // they were (the update-submit marks its 099 first).
         if (id != "USubmit") EXPECT_EQ(Fields().join('\n').toStdString(), recordBefore.join('\n').toStdString());
@@ -279,49 +259,15 @@ protected:
         ++fired;
     }
 
-    // The commands that ran, "id=count", sorted.
-    QString Runs() const {
-        QStringList out;
-        for (auto it = runs.begin(); it != runs.end(); ++it) out << it.key() + "=" + QString::number(it.value());
-        out.sort();
-        return out.join(',');
-    }
-
-    QHash<QString, int> runs;
+    std::unique_ptr<every_action::Counter> counter;
     QStringList recordBefore;
     QList<QStringList> clipboardBefore;
     int fired = 0;
 };
 
 TEST_F(EveryAction, RunsItsCommandExactlyOnce) {
-    // Menu items.
-    for (const EditorMenuItem& item : EditorMenuItems()) {
-        if (item.menu.isEmpty() || item.submenu) continue;
-        QAction* a = w->MenuItem(item.name);
-        ASSERT_TRUE(a) << item.name.toStdString();
-        ExpectOneRun("menu " + item.name, item.name, [a] { Trigger(a); });
-    }
-    // The grid's popup items.
-    for (const EditorPopupItem& item : EditorPopupItems()) {
-        if (item.separator) continue;
-        QAction* a = w->pop_modify->findChild<QAction*>(item.name);
-        ASSERT_TRUE(a) << item.name.toStdString();
-        ExpectOneRun("popup " + item.name, item.command, [a] { Trigger(a); });
-    }
-    // Toolbar keys (those without a command run nothing, even enabled).
-    for (const EditorToolKey& key : EditorToolbarKeys()) {
-        QAction* a = w->ToolButton(key.key);
-        ASSERT_TRUE(a) << key.key.toStdString();
-        ExpectOneRun("tool " + key.key, key.command, [a] { Trigger(a); });
-    }
-    // The window's Ctrl keys.
-    for (QChar letter : QStringLiteral("ADFLPSTZ")) {
-        const QString id = CtrlKeyCommand(letter, true);
-        ExpectOneRun(QStringLiteral("window Ctrl+") + letter, id, [this, letter] {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (letter.unicode() - 'A'), Qt::ControlModifier);
-            QApplication::sendEvent(w, &press);
-        });
-    }
+    // Menu items, popup items, toolbar keys and the window's Ctrl keys.
+    for (const every_action::Route& r : every_action::TableRoutes(*w)) ExpectOneRun(r.what, r.id, r.fire);
     // The grid's Ctrl keys, on a content cell, without and with its editor
     // open.
     RecordGridControl* grid = w->GridControl();
@@ -342,6 +288,12 @@ TEST_F(EveryAction, RunsItsCommandExactlyOnce) {
                          [target, key] { QTest::keyClick(target, Qt::Key(key), Qt::ControlModifier); });
             if (grid->EditorVisible()) grid->CloseCellEditor(false);
         }
+    }
+    // The field tree's Ctrl keys are the window's.
+    for (QChar letter : QStringLiteral("ADZ")) {
+        const int key = Qt::Key_A + (letter.unicode() - 'A');
+        ExpectOneRun(QStringLiteral("tree Ctrl+") + letter, CtrlKeyCommand(letter, true),
+                     [this, key] { QTest::keyClick(w->tvwdb, Qt::Key(key), Qt::ControlModifier); });
     }
     EXPECT_GT(fired, 90);
 }

@@ -110,7 +110,7 @@ TEST(RecordPrint, ThreeHundredFieldsSpanPagesAndSeveralRecordsShareTheJob) {
     EXPECT_GT(text.indexOf("红楼梦"), second);
 }
 
-class PrintCommand : public EditorFrame {};
+class PrintCommand : public EditorFrameFixture {};
 
 TEST_F(PrintCommand, WindowRecordPrintsAndReportsSuccess) {
     Formbm* w = Open();

@@ -47,14 +47,14 @@ struct WindowSnapshot {
     }
 };
 
-using TemplateSwitch = EditorFrame;
+using TemplateSwitch = EditorFrameFixture;
 
 TEST_F(TemplateSwitch, WesternSerialYearbookLoadsUsse1) {
     Formbm* w = Open();
     ASSERT_TRUE(w);
     ScopedScriptedPrompts prompts;
     ChooserDriver driver(ChooseAndOk("西文", "连续出版物(SE)", "纸本年鉴、丛刊等"));
-    ASSERT_TRUE(SwitchTemplate(*w));
+    ASSERT_TRUE(ChangeTemplate(*w));
     EXPECT_EQ(driver.shown, 1);
     EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join("/").toStdString();
 
@@ -80,7 +80,7 @@ TEST_F(TemplateSwitch, WesternSerialYearbookLoadsUsse1) {
     EXPECT_GT(w->state.grid.Rows(), expected.size());
 
     ChooserDriver back(ChooseAndOk("中文", "图书(BK)"));
-    ASSERT_TRUE(SwitchTemplate(*w));
+    ASSERT_TRUE(ChangeTemplate(*w));
     EXPECT_EQ(w->state.str_template, Module("cnbk0.cmu"));
     EXPECT_TRUE(w->windowTitle().contains(" BK-cnmarc"));
     EXPECT_FALSE(w->windowTitle().contains("SE-usmarc")) << w->windowTitle().toStdString();
@@ -101,7 +101,7 @@ TEST_F(TemplateSwitch, CloseBoxChangesNothing) {
         Pick(d->Combo3, "西文");
         d->close();
     });
-    EXPECT_FALSE(SwitchTemplate(*w));
+    EXPECT_FALSE(ChangeTemplate(*w));
     EXPECT_EQ(driver.shown, 1);
     before.ExpectSame(*w);
     EXPECT_TRUE(SharedTemplateChooser().IsCancelled());
@@ -117,7 +117,7 @@ TEST_F(TemplateSwitch, UnsavedEditsAreAskedAboutFirst) {
         ScopedScriptedPrompts prompts;
         prompts.answer(vbCancel);
         ChooserDriver driver(ChooseAndOk("中文", "图书(BK)"));
-        EXPECT_FALSE(SwitchTemplate(*w));
+        EXPECT_FALSE(ChangeTemplate(*w));
         EXPECT_EQ(prompts.messages(), QStringList({AppState().str_message.value(35)}));
         EXPECT_EQ(driver.shown, 0);
         before.ExpectSame(*w);
@@ -125,12 +125,12 @@ TEST_F(TemplateSwitch, UnsavedEditsAreAskedAboutFirst) {
     ScopedScriptedPrompts prompts;
     prompts.answer(vbOK);
     ChooserDriver driver(ChooseAndOk("中文", "连续出版物(SE)"));
-    EXPECT_TRUE(SwitchTemplate(*w));
+    EXPECT_TRUE(ChangeTemplate(*w));
     EXPECT_EQ(w->state.str_template, Module("cnse0.cmu"));
     // The switched window holds no edits: no question the next time.
     prompts.clear();
     ChooserDriver again(ChooseAndOk("中文", "图书(BK)"));
-    EXPECT_TRUE(SwitchTemplate(*w));
+    EXPECT_TRUE(ChangeTemplate(*w));
     EXPECT_TRUE(prompts.messages().isEmpty());
 }
 
@@ -151,7 +151,7 @@ TEST_F(TemplateSwitch, AnUnreadableTemplateLeavesNameKindAndRecord) {
         if (!t.bytes.isEmpty()) ASSERT_TRUE(WriteFileBytes(Module(t.file), t.bytes));
         ScopedScriptedPrompts prompts;
         ChooserDriver driver(ChooseAndOk("西文", "连续出版物(SE)", "纸本年鉴、丛刊等"));
-        EXPECT_FALSE(SwitchTemplate(*w));
+        EXPECT_FALSE(ChangeTemplate(*w));
         EXPECT_EQ(prompts.messages().value(prompts.messages().size() - 1), t.message);
         before.ExpectSame(*w);
     }
@@ -168,7 +168,7 @@ TEST_F(TemplateSwitch, CustomTemplateAsksForTheFileWithTheLanguagesExtensions) {
         EXPECT_EQ(d->Combo2->count(), 0);
         d->Command1->click();
     });
-    ASSERT_TRUE(SwitchTemplate(*w));
+    ASSERT_TRUE(ChangeTemplate(*w));
     ASSERT_EQ(prompts.asked().size(), 1);
     const AskedPrompt& dialog = prompts.asked()[0];
     EXPECT_EQ(dialog.kind, AskedPrompt::OpenFile);
@@ -185,7 +185,7 @@ TEST_F(TemplateSwitch, CustomTemplateAsksForTheFileWithTheLanguagesExtensions) {
         Pick(d->Combo1, "自定义模板");
         d->Command1->click();
     });
-    EXPECT_FALSE(SwitchTemplate(*w));
+    EXPECT_FALSE(ChangeTemplate(*w));
     ASSERT_EQ(prompts.asked().size(), 1);
     EXPECT_TRUE(prompts.asked()[0].extra.contains("*.cmu"));
     before.ExpectSame(*w);
@@ -225,7 +225,7 @@ TEST_F(TemplateSwitch, WindowStepsRunInOrderAndOnlyAfterAGoodRead) {
     ScopedScriptedPrompts prompts;
     {
         ChooserDriver driver(ChooseAndOk("西文", "图书(BK)"));
-        ASSERT_TRUE(SwitchTemplate(*w, steps));
+        ASSERT_TRUE(ChangeTemplate(*w, steps));
     }
     EXPECT_EQ(calls, QStringList({"finish", "detect usbk0.umu", "place", "after usbk0.umu"}));
     EXPECT_EQ(w->state.Ms_marcstring, "usmarc");
@@ -235,12 +235,12 @@ TEST_F(TemplateSwitch, WindowStepsRunInOrderAndOnlyAfterAGoodRead) {
     const WindowSnapshot before(*w);
     QFile::remove(Module("cnbk0.cmu"));
     ChooserDriver driver(ChooseAndOk("中文", "图书(BK)"));
-    EXPECT_FALSE(SwitchTemplate(*w, steps));
+    EXPECT_FALSE(ChangeTemplate(*w, steps));
     EXPECT_EQ(calls, QStringList({"finish", "detect cnbk0.cmu"}));
     before.ExpectSame(*w);
 }
 
-using TemplateSave = EditorFrame;
+using TemplateSave = EditorFrameFixture;
 
 TEST_F(TemplateSave, DefaultTemplateIsStoredOrRefused) {
     Formbm* w = Open();

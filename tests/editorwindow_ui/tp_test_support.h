@@ -36,7 +36,7 @@ inline colfield CnmarcBook() {
     return r;
 }
 
-class EditorFrame : public testing::Test {
+class EditorFrameFixture : public testing::Test {
 protected:
     void SetUp() override {
         SeedDefaults();

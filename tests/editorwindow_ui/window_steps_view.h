@@ -44,7 +44,6 @@ public:
     void AdjustCurrentRowHeight() override { m_window.AdjustCurrentRowHeight(); }
     void ScrollRowToTop(int row) override { m_window.ScrollRowToTop(row); }
     void FocusGrid() override { m_window.FocusGrid(); }
-    void FocusContentBox() override { m_window.FocusContentBox(); }
     void ProcessEvents() override { m_window.ProcessEvents(); }
     void SelectTreeNode(GridNode* node) override { m_window.SelectTreeNode(node); }
     int CommitCellEdit(int source, int show) override { return m_window.CommitCellEdit(source, show); }

@@ -315,7 +315,7 @@ TEST_F(AuthorityLookupWindow, AuthorityEditorsOpenFromTheLookupWhichStaysPending
             if (r.Item(i).id == "001" && r.Item(i).content.trimmed() == id) return true;
         return false;
     };
-    EXPECT_TRUE(holds(authorityEditors()[0]->col_record, "CALA01200000002"));
+    EXPECT_TRUE(holds(authorityEditors()[0]->editor->col_record, "CALA01200000002"));
     // 新建: another, from the default authority template.
     s->mnuNew->trigger();
     QApplication::processEvents();

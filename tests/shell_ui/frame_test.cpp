@@ -273,8 +273,8 @@ TEST_F(Frame, AuthorityEditors) {
     Formgf* a1 = OpenAuthorityEditorWindow(handed);
     ASSERT_TRUE(a1);
     EXPECT_EQ(a1->windowTitle(), "规范编目窗体：1");
-    EXPECT_EQ(a1->str_gfmarc, "gfusmarc");
-    EXPECT_EQ(a1->col_record.count(), 2);
+    EXPECT_EQ(a1->editor->str_gfmarc, "gfusmarc");
+    EXPECT_EQ(a1->editor->col_record.count(), 2);
     QTemporaryDir templates;
     const QString templatePath = templates.filePath("gfcn.cmu");
     {
@@ -304,11 +304,11 @@ TEST_F(Frame, AuthorityEditors) {
     SaveSetting(kAppMy, "defaultmodule\\gfdefaultmodule", "filename", templatePath);
     Formgf* a3 = OpenAuthorityEditorWindow(newRecord);
     ASSERT_TRUE(a3);
-    EXPECT_EQ(a3->str_template, templatePath);
-    EXPECT_EQ(a3->str_gfmarc, "gfcnmarc");
-    EXPECT_EQ(a3->str_marctype, "cnmarc");
-    ASSERT_EQ(a3->col_record.count(), 1);
-    EXPECT_EQ(a3->col_record.Item(1).id, "200");
+    EXPECT_EQ(a3->editor->str_template, templatePath);
+    EXPECT_EQ(a3->editor->str_gfmarc, "gfcnmarc");
+    EXPECT_EQ(a3->editor->str_marctype, "cnmarc");
+    ASSERT_EQ(a3->editor->col_record.count(), 1);
+    EXPECT_EQ(a3->editor->col_record.Item(1).id, "200");
 
     // No default template and the choice cancelled: no window, slot free.
     DeleteSetting(kAppMy, "defaultmodule\\gfdefaultmodule");

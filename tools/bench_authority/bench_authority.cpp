@@ -155,8 +155,8 @@ struct OpenWindow {
         AuthorityEditor& e = *w->editor;
         RecordGrid& g = e.grid();
         const int row = g.FindNodeRow(field->Key());
-        e.node_edit = field;
-        e.NodeClick(field);
+        e.grid().node_lastsub = field;
+        e.editing().tvwdb_NodeClick(field);
         g.n_editrow = row;
         g.n_editcol = 5;
         e.PlaceCellEditor();
@@ -171,11 +171,11 @@ void BM_AddNewField(benchmark::State& state) {
     AuthorityEditor& e = *ow.w->editor;
     for (auto _ : state) {
         state.PauseTiming();
-        e.NodeClick(ow.field);
+        e.editing().tvwdb_NodeClick(ow.field);
         e.flag_newrow = -1;
-        e.controls.txt1 = QStringLiteral("400");
+        e.grid().EditText = QStringLiteral("400");
         state.ResumeTiming();
-        e.AddNewField();
+        e.CommitTypedTag();
         QApplication::processEvents();
     }
     state.counters["rows"] = e.grid().Rows() - 1;
@@ -189,13 +189,13 @@ void BM_AddNewSubfield(benchmark::State& state) {
     AuthorityEditor& e = *ow.w->editor;
     for (auto _ : state) {
         state.PauseTiming();
-        e.NodeClick(ow.field);
+        e.editing().tvwdb_NodeClick(ow.field);
         e.flag_newrow = -1;
-        e.flag_newfieldrow = 0;
-        e.controls.Combo1 = QStringLiteral("|c");
+        e.flag_newrowgrid = 0;
+        e.grid().EditText = QStringLiteral("c");
         e.flag_gridedit = -1;
         state.ResumeTiming();
-        e.AddNewSubfield();
+        e.CommitChosenCode();
         QApplication::processEvents();
     }
     state.counters["rows"] = e.grid().Rows() - 1;
@@ -214,7 +214,7 @@ void BM_TypedContentEnter(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         ow.EditFieldContent();
-        e.controls.txt1 = QStringLiteral("|a周树人%1|f1881-1936|c作家").arg(++n);
+        e.grid().EditText = QStringLiteral("|a周树人%1|f1881-1936|c作家").arg(++n);
         e.txt1Tag = QStringLiteral("1");
         state.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();

@@ -71,7 +71,7 @@ void BM_PasteFieldWithSubfields(benchmark::State& state) {
         state.SkipWithError("no 400 in the record");
         return;
     }
-    e.NodeClick(target);
+    e.editing().tvwdb_NodeClick(target);
     k.pop_copy_Click();
     if (EditorClipboard().col_clipboard.size() != 3) {
         state.SkipWithError("the 400 was not copied as rows");
@@ -79,7 +79,7 @@ void BM_PasteFieldWithSubfields(benchmark::State& state) {
     }
     for (auto _ : state) {
         state.PauseTiming();
-        e.NodeClick(target);
+        e.editing().tvwdb_NodeClick(target);
         state.ResumeTiming();
         k.pop_paste_Click();
         QApplication::processEvents();

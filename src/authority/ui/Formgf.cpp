@@ -1,6 +1,8 @@
 #include "authority/ui/Formgf.h"
 
+#include "authority/authority_command_registry.h"
 #include "authority/authority_files.h"
+#include "authority/authority_window_commands.h"
 
 #include "config/ui/config_help.h"
 #include "editor/key_codes.h"
@@ -13,7 +15,9 @@
 #include "platform/process_state.h"
 #include "platform/resource_strings.h"
 #include "platform/settings_store.h"
+#include "platform/twips.h"
 #include "platform/user_prompts.h"
+#include "editorwindow/editor_window_layout.h"
 #include "shell/ui/MDIMainForm.h"
 #include "shell/ui/window_openers.h"
 #include "shell/window_tables.h"
@@ -46,10 +50,8 @@
 
 namespace {
 
-// Twips per pixel on the 96-dpi screen the layout was designed for.
-constexpr int kTwipsPerPixel = 15;
-int Px(int twips) { return twips / kTwipsPerPixel; }
-int Twips(int px) { return px * kTwipsPerPixel; }
+int Px(int twips) { return TwipsToPixels(twips); }
+int Twips(int px) { return PixelsToTwips(px); }
 
 QString Rgb(quint32 bgr) {
     if (bgr & 0x80000000u) return QStringLiteral("palette(window)");
@@ -62,23 +64,25 @@ QString Rgb(quint32 bgr) {
 }  // namespace
 
 Formgf::Formgf(QWidget* parent)
-    : MdiChildForm(parent),
-      editor(std::make_unique<AuthorityEditor>()),
-      col_record(editor->col_record),
-      col_origrecord(editor->col_origrecord),
-      str_gfmarc(editor->str_gfmarc),
-      str_marctype(editor->str_marctype),
-      str_template(editor->str_template) {
+    : EditorFrame(AuthorityEditorCommands(), parent), editor(std::make_unique<AuthorityEditor>(this)) {
     setObjectName(QStringLiteral("Formgf"));
     setWindowTitle(QStringLiteral("规范窗体"));
     setStyleSheet(QStringLiteral("Formgf { background: #c0c0c0; }"));
     BuildRecordPanes(editor->grid(), tvwdb, fg3);
+    BuildMenus();
+    BuildToolbar();
+    BuildPopupMenu();
     BuildControls();
     BuildCellEditors();
-    BuildMenus();
-    editor->view = this;
+    fieldCommands = std::make_unique<AuthorityFieldCommands>(*editor);
+    BuildCommands();
     ConnectViews();
-    InstallFieldCommands();
+    ShowToolbarImages();
+    // The frame's parts: the window list, the splitter's bounds, the Ctrl
+    // keys from the tree and the strip's boxes.
+    AttachWindowList(Menu(QStringLiteral("mnuWindow")));
+    HoldSplitter(splitter);
+    for (QWidget* w : std::initializer_list<QWidget*>{tvwdb, maskedbox1, maskedbox2, Combo2}) RouteCtrlKeys(w);
     Timer1 = new QTimer(this);
     Timer1->setInterval(5000);
     BuildUpload();
@@ -87,7 +91,11 @@ Formgf::Formgf(QWidget* parent)
 Formgf::~Formgf() {
     // Widgets going away with the window raise no editing handlers.
     m_busy = true;
-    editor->view = nullptr;
+    if (auto* grid = qobject_cast<RecordGridControl*>(fg3)) {
+        grid->editable = false;
+        disconnect(grid, nullptr, this, nullptr);
+    }
+    if (tvwdb) disconnect(tvwdb, nullptr, this, nullptr);
 }
 
 // ---------------------------------------------------------------------------
@@ -100,24 +108,6 @@ void Formgf::BuildControls() {
     splitter = qobject_cast<QSplitter*>(fg3->parentWidget());
     delete layout();
 
-    Toolbar1 = new QToolBar(this);
-    Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
-    const struct {
-        const char* key;
-        const char* tip;
-    } buttons[] = {{"edit", ""}, {"load", "载入文件"}, {"output", "上载文件"}, {"save", "存储文件"}, {"reset", "重置"}};
-    for (const auto& b : buttons) {
-        QAction* a = Toolbar1->addAction(QString::fromUtf8(b.tip).isEmpty() ? QString::fromUtf8(b.key)
-                                                                           : QString::fromUtf8(b.tip));
-        a->setObjectName(QString::fromUtf8(b.key));
-        a->setToolTip(QString::fromUtf8(b.tip));
-        const QString key = QString::fromUtf8(b.key);
-        connect(a, &QAction::triggered, this, [this, key] {
-            if (key == QLatin1String("load")) RunCommand(QStringLiteral("mnuFileLoad"));
-            else if (key == QLatin1String("save")) RunCommand(QStringLiteral("mnuFileSave"));
-            else if (key == QLatin1String("reset")) mnuEditReset_Click();
-        });
-    }
     Picture1 = new QWidget(this);
     Picture1->setObjectName(QStringLiteral("Picture1"));
     Picture1->setFixedHeight(Px(105));
@@ -168,6 +158,10 @@ void Formgf::BuildControls() {
     splitter->replaceWidget(1, right);
     rightLayout->addWidget(frame1);
     rightLayout->addWidget(fg3, 1);
+    // The splitter's bounds are the window's (SizeControls), not the strip's
+    // natural width: the grid side may narrow to the last 1500 twips.
+    right->setMinimumWidth(1);
+    tvwdb->setMinimumWidth(1);
     splitter->setChildrenCollapsible(true);
     splitter->setObjectName(QStringLiteral("Image1"));
 
@@ -188,99 +182,12 @@ void Formgf::BuildControls() {
     v->addWidget(StatusBar1);
 }
 
-QAction* Formgf::AddItem(QMenu* menu, const QString& name, const QString& caption) {
-    QAction* a = caption == QLatin1String("-") ? menu->addSeparator() : menu->addAction(caption);
-    a->setObjectName(name);
-    m_items.insert(name, a);
-    if (caption != QLatin1String("-")) connect(a, &QAction::triggered, this, [this, name] { RunCommand(name); });
-    return a;
-}
+UserPrompts& Formgf::Prompts() { return ::Prompts(); }
 
-void Formgf::BuildMenus() {
-    auto* mnuFile = new QMenu(QStringLiteral("文件(&F)"), this);
-    AddItem(mnuFile, QStringLiteral("mnuOriginEdit"), QStringLiteral("原编"));
-    AddItem(mnuFile, QStringLiteral("mnuFileLoad"), QStringLiteral("加载"));
-    AddItem(mnuFile, QStringLiteral("mnuFileSave"), QStringLiteral("保存"));
-    AddItem(mnuFile, QStringLiteral("mnuFileSaveAs"), QStringLiteral("另存为"));
-    AddItem(mnuFile, QStringLiteral("mnuClose"), QStringLiteral("关闭(&C)"));
-    AddItem(mnuFile, QStringLiteral("mnuLine7"), QStringLiteral("-"));
-    AddItem(mnuFile, QStringLiteral("mnuSubmit"), QStringLiteral("提交(&S)"));
-    for (const char* hidden : {"mnuline3", "mnuPrint", "mnuPreview", "mnuPrintSetup"})
-        AddItem(mnuFile, QString::fromUtf8(hidden), QStringLiteral("-"))->setVisible(false);
-    m_items[QStringLiteral("mnuPrint")]->setText(QStringLiteral("打印"));
-    m_items[QStringLiteral("mnuPreview")]->setText(QStringLiteral("打印预览"));
-    m_items[QStringLiteral("mnuPrintSetup")]->setText(QStringLiteral("打印设置"));
-    AddItem(mnuFile, QStringLiteral("mnuLine15"), QStringLiteral("-"));
-    AddItem(mnuFile, QStringLiteral("mnuExit"), QStringLiteral("退出(&E)"));
+bool Formgf::HasRegisteredCommand(const QString& id) const { return AuthorityCommandRegistry().Has(id); }
 
-    auto* mnuedit = new QMenu(QStringLiteral("编辑"), this);
-    AddItem(mnuedit, QStringLiteral("mnuEditCut"), QStringLiteral("剪切(&T)"));
-    AddItem(mnuedit, QStringLiteral("mnuEditCopy"), QStringLiteral("复制(&C)"));
-    AddItem(mnuedit, QStringLiteral("mnuEditPaste"), QStringLiteral("粘贴(&P)"));
-    AddItem(mnuedit, QStringLiteral("mnueditedit"), QStringLiteral("修改"))->setVisible(false);
-    AddItem(mnuedit, QStringLiteral("mnuEditDelete"), QStringLiteral("删除(&D)"));
-    QMenu* insert = mnuedit->addMenu(QStringLiteral("插入(&I)"));
-    m_items.insert(QStringLiteral("mnuEditInsert"), insert->menuAction());
-    QAction* word = AddItem(insert, QStringLiteral("mnuEditInsertWord"), QStringLiteral("字段(&A)"));
-    word->setShortcut(QKeySequence(QStringLiteral("Ctrl+A")));
-    word->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    AddItem(insert, QStringLiteral("mnuEditInsertSubword"), QStringLiteral("子字段(&S)"));
-    AddItem(mnuedit, QStringLiteral("mnuline30"), QStringLiteral("-"));
-    AddItem(mnuedit, QStringLiteral("mnufullscreen"), QStringLiteral("全屏编辑"));
-    AddItem(mnuedit, QStringLiteral("mnuLine10"), QStringLiteral("-"));
-    AddItem(mnuedit, QStringLiteral("mnuEditReset"), QStringLiteral("重置(&R)"))->setVisible(false);
-
-    auto* mnumoduleedit = new QMenu(QStringLiteral("模板"), this);
-    AddItem(mnumoduleedit, QStringLiteral("mnumoduleload"), QStringLiteral("打开模板"));
-    AddItem(mnumoduleedit, QStringLiteral("mnumodulesave"), QStringLiteral("存储模板"));
-    AddItem(mnumoduleedit, QStringLiteral("mnumodulesaveas"), QStringLiteral("另存模板"));
-    AddItem(mnumoduleedit, QStringLiteral("mnuline21"), QStringLiteral("-"));
-    AddItem(mnumoduleedit, QStringLiteral("mnumoduleChg"), QStringLiteral("切换模板"));
-    AddItem(mnumoduleedit, QStringLiteral("mnumoddefault"), QStringLiteral("设置缺省模板"));
-
-    auto* mnuWindow = new QMenu(QStringLiteral("窗口"), this);
-    mnuWindow->setObjectName(QStringLiteral("mnuWindow"));
-    auto* mnuhelp = new QMenu(QStringLiteral("帮助(&H)"), this);
-    m_items.insert(QStringLiteral("mnuhelp"), mnuhelp->menuAction());
-    AddItem(mnuhelp, QStringLiteral("mnuhelptopic"), QStringLiteral("帮助主题(&H)"));
-    m_menus = {mnuFile, mnuedit, mnumoduleedit, mnuWindow, mnuhelp};
-
-    pop_modify = new QMenu(this);
-    pop_modify->setObjectName(QStringLiteral("pop_modify"));
-    AddItem(pop_modify, QStringLiteral("pop_addzd"), QStringLiteral("增加字段(&A)"));
-    AddItem(pop_modify, QStringLiteral("pop_addsubzd"), QStringLiteral("增加子字段(&S)"));
-    AddItem(pop_modify, QStringLiteral("pop_delete"), QStringLiteral("删除(&D)"));
-    AddItem(pop_modify, QStringLiteral("pop_edit"), QStringLiteral("编辑(&E)"));
-    AddItem(pop_modify, QStringLiteral("pop_line"), QStringLiteral("-"));
-    AddItem(pop_modify, QStringLiteral("pop_cut"), QStringLiteral("剪切(&T)"));
-    AddItem(pop_modify, QStringLiteral("pop_copy"), QStringLiteral("复制(&C)"));
-    AddItem(pop_modify, QStringLiteral("pop_paste"), QStringLiteral("粘贴(&P)"));
-}
-
-void Formgf::RunCommand(const QString& name) {
-    // The commands built so far; every other says it is not yet available.
-    if (RunFieldCommand(name)) return;
-    if (name == QLatin1String("mnufullscreen")) return mnufullscreen_Click();
-    if (name == QLatin1String("mnuEditReset")) return mnuEditReset_Click();
-    if (name == QLatin1String("mnuExit")) return mnuExit_Click();
-    if (name == QLatin1String("mnuClose")) {
-        close();
-        return;
-    }
-    if (name == QLatin1String("mnuhelptopic")) return ShowConfigHelp(this, QStringLiteral("bm.hlp"));
-    if (name == QLatin1String("mnuSubmit")) return mnuSubmit_Click();
-    if (name == QLatin1String("mnuOriginEdit")) {
-        EditorOpenRequest request;
-        request.newAuthorityRecord = true;
-        OpenAuthorityEditorWindow(request);
-        return;
-    }
-    QAction* a = MenuItem(name);
-    QString caption = a ? a->text() : name;
-    caption.remove(QLatin1Char('&'));
-    const int paren = caption.indexOf(QLatin1Char('('));
-    if (paren > 0) caption.truncate(paren);
-    SayNotAvailable(caption);
+void Formgf::RunRegisteredCommand(const QString& id) {
+    AuthorityCommandRegistry().Run(id, *static_cast<AuthorityWindowContext*>(this));
 }
 
 // ---------------------------------------------------------------------------
@@ -288,12 +195,6 @@ void Formgf::RunCommand(const QString& name) {
 
 void Formgf::ConnectViews() {
     AuthorityEditor& e = *editor;
-    e.focusContent = [this] {
-        // The box is enabled by the row just selected: shown first.
-        ShowStrip();
-        if (rtx1->isVisible()) rtx1->setFocus();
-    };
-    e.placeCellEditor = [this] { editor->PlaceCellEditor(); };
     auto* grid = qobject_cast<RecordGridControl*>(fg3);
     if (grid) {
         // The control raises its events only once the window handles them;
@@ -301,49 +202,31 @@ void Formgf::ConnectViews() {
         grid->editable = true;
         connect(grid, &RecordGridControl::BeforeEdit, this, [](int, int, int& cancel) { cancel = 1; });
         connect(grid, &RecordGridControl::StartEdit, this, [](int, int, int& cancel) { cancel = 1; });
-        connect(grid, &RecordGridControl::Click, this, [this] {
-            editor->Click(editor->grid().Row());
-            ShowStrip();
-        });
-        connect(grid, &RecordGridControl::DblClick, this, [this] { editor->DblClick(); });
-        connect(grid, &RecordGridControl::EnterCell, this, [this] {
-            // An unfinished edit in txt1 keeps its cell.
-            editor->EnterCell(editor->grid().Row(), editor->grid().Col(), editor->txt1Tag == QLatin1String("1"));
-        });
+        connect(grid, &RecordGridControl::Click, this, [&e] { e.GridClick(true); });
+        connect(grid, &RecordGridControl::DblClick, this, [&e] { e.events().DblClick(); });
+        connect(grid, &RecordGridControl::EnterCell, this, [&e] { e.Fg3EnterCell(); });
         connect(grid, &RecordGridControl::Scroll, this, [this] { CloseEditorsOnScroll(); });
-        connect(grid, &RecordGridControl::KeyDown, this, [this](int& keyCode, int shift) {
-            // The window's Ctrl keys reach it from the grid too (the table
-            // would take Ctrl+A for selecting every cell).
-            if (shift == 2) {
-                const QString command = WindowKeyCommand(keyCode);
-                if (!command.isEmpty()) {
-                    keyCode = 0;
-                    RunCommand(command);
-                    return;
-                }
-            }
-            editor->KeyDown(keyCode);
+        connect(grid, &RecordGridControl::KeyDown, this, [this, &e](int& keyCode, int shift) {
+            // The window's Ctrl keys run from the grid too (the table would
+            // take Ctrl+A for selecting every cell).
+            e.events().KeyDown(keyCode, shift);
             ShowStrip();
         });
-        connect(grid, &RecordGridControl::MouseUp, this, [this](int button, int, int, int) {
-            if (button == 2) {
-                editor->Click(editor->grid().Row());
-                ShowStrip();
-            }
-            ShowPopup(editor->GridMouseUp(button), QCursor::pos());
+        connect(grid, &RecordGridControl::MouseUp, this, [this, &e](int button, int, int, int) {
+            if (button == 2) e.GridClick(true);
+            ShowPopup(e.GridMouseUp(button), QCursor::pos());
         });
     }
     if (auto* tree = qobject_cast<RecordTreeView*>(tvwdb)) {
         tree->setEditTriggers(QAbstractItemView::NoEditTriggers);  // labels are never edited in place
-        connect(tree, &QTreeView::clicked, this, [this](const QModelIndex& i) {
-            editor->NodeClick(RecordTreeModel::nodeOf(i));
+        connect(tree, &QTreeView::clicked, this, [this, &e](const QModelIndex& i) {
+            e.editing().tvwdb_NodeClick(RecordTreeModel::nodeOf(i));
             ShowStrip();
         });
-        connect(tree, &QTreeView::doubleClicked, this, [this](const QModelIndex&) { editor->DblClick(); });
-        connect(tree, &QTreeView::expanded, this,
-                [this](const QModelIndex& i) { editor->Expand(RecordTreeModel::nodeOf(i)); });
+        connect(tree, &QTreeView::doubleClicked, this, [&e](const QModelIndex&) { e.events().DblClick(); });
+        connect(tree, &QTreeView::expanded, this, [&e](const QModelIndex& i) { e.Expand(RecordTreeModel::nodeOf(i)); });
         connect(tree, &QTreeView::collapsed, this,
-                [this](const QModelIndex& i) { editor->Collapse(RecordTreeModel::nodeOf(i)); });
+                [&e](const QModelIndex& i) { e.Collapse(RecordTreeModel::nodeOf(i)); });
         tree->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(tree, &QWidget::customContextMenuRequested, this, [this, tree](const QPoint& p) {
             ShowPopup(editor->TreeMouseUp(2), tree->viewport()->mapToGlobal(p));
@@ -362,7 +245,7 @@ void Formgf::ShowPopup(const PopupRequest& request, const QPoint& globalPos) {
 }
 
 void Formgf::ShowStrip() {
-    const AuthorityControls& c = editor->controls;
+    const CurrentRowHolder& c = editor->grid().holder;
     m_showing = true;
     if (maskedbox1->text() != c.maskedbox1) maskedbox1->setText(c.maskedbox1);
     maskedbox1->setEnabled(c.maskedbox1Enabled);
@@ -378,14 +261,8 @@ void Formgf::ShowStrip() {
     Label1->setText(c.Label1);
     Label3->setText(c.Label3.isEmpty() ? QStringLiteral("指示符") : c.Label3);
     statusPanel2->setText(editor->grid().statusText);
-    if (QAction* a = MenuItem(QStringLiteral("mnuEditInsertWord"))) a->setEnabled(c.mnuEditInsertWordEnabled);
     // The tree selects the current node with the grid's row.
-    auto* model = qobject_cast<RecordTreeModel*>(tvwdb->model());
-    if (GridNode* node = editor->grid().node_current; model && node) {
-        const QModelIndex i = model->indexOf(node);
-        tvwdb->setCurrentIndex(i);
-        tvwdb->scrollTo(i);
-    }
+    SelectTreeNode(editor->grid().node_current);
 }
 
 // ---------------------------------------------------------------------------
@@ -396,30 +273,16 @@ void Formgf::SetupWindow() {
     resize(Px(11600), Px(7600));
     setMinimumSize(Px(6000), Px(4000));
     // Captions from the resource strings, where the table has them.
-    const struct {
-        const char* name;
-        int id;
-    } captions[] = {{"pop_addzd", 2061},       {"pop_addsubzd", 2062},        {"pop_delete", 2063},
-                    {"pop_cut", 2065},         {"pop_copy", 2066},            {"pop_paste", 2067},
-                    {"mnuEditCut", 2012},      {"mnuEditCopy", 2013},         {"mnuEditPaste", 2014},
-                    {"mnuEditDelete", 2015},   {"mnuEditInsert", 2016},       {"mnuEditInsertWord", 2017},
-                    {"mnuEditInsertSubword", 2018}, {"mnuEditReset", 2019},   {"mnuhelp", 2051},
-                    {"mnuhelptopic", 2052}};
-    for (const auto& c : captions) {
-        QAction* a = MenuItem(QString::fromUtf8(c.name));
-        if (a && HasResString(c.id)) a->setText(ResString(c.id));
-    }
+    ApplyResourceCaptions();
     MenuItem(QStringLiteral("mnumodulesave"))->setVisible(false);
     MenuItem(QStringLiteral("mnumodulesaveas"))->setVisible(false);
     MenuItem(QStringLiteral("mnuSubmit"))->setVisible(true);
     MenuItem(QStringLiteral("mnumoduleChg"))->setVisible(true);
-    MenuItem(QStringLiteral("mnuLine7"))->setVisible(true);
+    if (QAction* line = SeparatorBefore(QStringLiteral("mnuSubmit"))) line->setVisible(true);
 }
 
 void Formgf::SizeControls(int xTwips) {
-    const int width = Twips(this->width());
-    if (xTwips < 1300) xTwips = 1300;
-    if (xTwips > width - 1500) xTwips = width - 1500;
+    xTwips = SplitTreeWidth(xTwips, Twips(this->width()));
     m_splitTwips = xTwips;
     const int left = Px(xTwips);
     splitter->setSizes({left, std::max(0, splitter->width() - left - splitter->handleWidth())});
@@ -452,9 +315,10 @@ void Formgf::mnufullscreen_Click() {
         fg3->setSelectionBehavior(QAbstractItemView::SelectRows);
         item->setText(QStringLiteral("全屏编辑"));
         e.grid().n_rowkind = 0;
-        str_template.clear();
+        e.str_template.clear();
         e.grid().SetColWidth(2, 500);
         SizeControls(m_splitTwips);
+        SelectTreeNode(e.grid().node_current);
     }
 }
 
@@ -463,25 +327,6 @@ void Formgf::resizeEvent(QResizeEvent* event) {
     // A resize closes the in-grid editor as if it had lost the focus.
     if (editor->flag_gridedit == -1 && Pictext && Pictext->isVisible() && !m_busy && event->size() != event->oldSize())
         RunHandler([this] { editor->Txt1LostFocus(); });
-}
-
-QString Formgf::WindowKeyCommand(int keyCode) {
-    switch (keyCode) {
-    case 'D': return QStringLiteral("pop_delete");
-    case 'A': return QStringLiteral("pop_addzd");
-    case 'S': return QStringLiteral("pop_addsubzd");
-    case 'M': return QStringLiteral("mnuSubmit");
-    default: return {};
-    }
-}
-
-void Formgf::keyPressEvent(QKeyEvent* event) {
-    // The window's own keys: one key press runs one command.
-    if (event->modifiers() == Qt::ControlModifier && event->key() >= Qt::Key_A && event->key() <= Qt::Key_Z) {
-        const QString command = WindowKeyCommand(event->key());
-        if (!command.isEmpty()) return RunCommand(command);
-    }
-    MdiChildForm::keyPressEvent(event);
 }
 
 // ---------------------------------------------------------------------------
@@ -582,22 +427,25 @@ void Formgf::BuildCellEditors() {
             txt1->setPlainText(text);
             txt1->moveCursor(QTextCursor::End);
         }
-        editor->controls.txt1 = text;
+        editor->grid().EditText = text;
     });
-    connect(Combo1, &QComboBox::currentTextChanged, this, [this](const QString& t) { editor->controls.Combo1 = t; });
-    connect(Combo2, &QComboBox::currentTextChanged, this, [this](const QString& t) { editor->controls.Combo2 = t; });
+    // The code list over the grid edits the cell's letter, as the grid's own
+    // code editor does ("|a" gives "a").
+    connect(Combo1, &QComboBox::currentTextChanged, this,
+            [this](const QString& t) { editor->grid().EditText = t.mid(1); });
+    connect(Combo2, &QComboBox::currentTextChanged, this, [this](const QString& t) { editor->grid().holder.Combo2 = t; });
     // A box counts as changed when the cataloguer edits it, not when the
     // window fills it.
     connect(maskedbox1, &QLineEdit::textEdited, this, [this](const QString& t) {
-        editor->controls.maskedbox1 = t;
+        editor->grid().holder.maskedbox1 = t;
         editor->maskedbox1Tag = QStringLiteral("1");
     });
     connect(maskedbox2, &QLineEdit::textEdited, this, [this](const QString& t) {
-        editor->controls.maskedbox2 = t;
+        editor->grid().holder.maskedbox2 = t;
         editor->maskedbox2Tag = QStringLiteral("1");
     });
     connect(rtx1, &QTextEdit::textChanged, this, [this] {
-        if (!m_showing) editor->controls.rtx1 = rtx1->toPlainText();
+        if (!m_showing) editor->grid().holder.rtx1 = rtx1->toPlainText();
     });
     for (QObject* o : std::initializer_list<QObject*>{txt1, Combo1, Combo1->view(), maskedbox1, maskedbox2, Combo2,
                                                       Combo2->view(), rtx1})
@@ -649,7 +497,7 @@ void Formgf::ShowTextEditor(int row, int col, int maxLength, const QString& text
         const QSignalBlocker block(txt1);
         txt1->setPlainText(text);
     }
-    editor->controls.txt1 = text;
+    editor->grid().EditText = text;
     // A tag or indicator cell is overtyped; content is continued.
     if (col == 5) {
         txt1->moveCursor(QTextCursor::End);
@@ -693,7 +541,7 @@ void Formgf::FillCodeList(const QStringList& codes) {
     Combo1->clear();
     Combo1->addItems(codes);
     Combo1->setCurrentIndex(-1);
-    editor->controls.Combo1.clear();
+    editor->grid().EditText.clear();
     Combo1->showPopup();
 }
 
@@ -711,7 +559,11 @@ void Formgf::FocusStrip(StripBox box) {
     case StripBox::Tag: maskedbox1->setFocus(Qt::OtherFocusReason); break;
     case StripBox::Indicators: maskedbox2->setFocus(Qt::OtherFocusReason); break;
     case StripBox::CodeList: Combo2->setFocus(Qt::OtherFocusReason); break;
-    case StripBox::Content: rtx1->setFocus(Qt::OtherFocusReason); break;
+    case StripBox::Content:
+        // The box is enabled by the row just selected: shown first.
+        ShowStrip();
+        if (rtx1->isVisible()) rtx1->setFocus(Qt::OtherFocusReason);
+        break;
     case StripBox::Tree: tvwdb->setFocus(Qt::OtherFocusReason); break;
     }
 }
@@ -727,8 +579,56 @@ void Formgf::FillStripCodeList(const QStringList& codes) {
     Combo2->clear();
     Combo2->addItems(codes);
     Combo2->setCurrentIndex(-1);
-    editor->controls.Combo2.clear();
+    editor->grid().holder.Combo2.clear();
     Combo2->showPopup();
+}
+
+// ---------------------------------------------------------------------------
+// The grid and the tree as the editing logic sees them
+
+void Formgf::MoveCursor(int row, int col) {
+    if (auto* gc = qobject_cast<RecordGridControl*>(fg3)) gc->MoveCursorTo(row, col);
+    else editor->grid().SetCursor(row, col);
+}
+
+// The window's cell editors are its own, laid over the grid: placing them
+// sizes the edited row and opens the one of the edited column.
+void Formgf::ReopenCellEditor() { editor->PlaceCellEditor(); }
+void Formgf::AdjustCurrentRowHeight() { editor->PlaceCellEditor(); }
+
+void Formgf::ScrollRowToTop(int row) {
+    if (auto* view = qobject_cast<RecordGridView*>(fg3))
+        view->scrollTo(view->GridIndex(row, 0), QAbstractItemView::PositionAtTop);
+}
+
+void Formgf::FocusGrid() { fg3->setFocus(); }
+
+void Formgf::ProcessEvents() { QApplication::processEvents(); }
+
+void Formgf::SelectTreeNode(GridNode* node) {
+    // The hidden tree of full-screen editing takes the node when it shows
+    // again (mnufullscreen_Click); a node already selected stays in view.
+    auto* model = qobject_cast<RecordTreeModel*>(tvwdb->model());
+    if (!model || !node || tvwdb->isHidden()) return;
+    const QModelIndex i = model->indexOf(node);
+    if (tvwdb->currentIndex() == i) return;
+    tvwdb->setCurrentIndex(i);
+    tvwdb->scrollTo(i);
+}
+
+// The grid's own cell editor stays closed: nothing is pending in the grid.
+int Formgf::CommitCellEdit(int /*source*/, int /*show*/) { return -1; }
+void Formgf::LeaveCell() {}
+
+void Formgf::FinishCellEdit() {
+    // The open text editor is left (its question and commit).
+    if (TextEditorVisible()) RunHandler([this] { editor->Txt1LostFocus(); });
+}
+
+void Formgf::ClickNode(GridNode* node) { editor->editing().tvwdb_NodeClick(node); }
+
+void Formgf::EnableAddField(bool on) {
+    if (QAction* a = MenuItem(QStringLiteral("mnuEditInsertWord"))) a->setEnabled(on);
 }
 
 bool Formgf::TakeListChoice(QComboBox* box, QEvent* event) {
@@ -746,12 +646,14 @@ bool Formgf::TakeListChoice(QComboBox* box, QEvent* event) {
 }
 
 bool Formgf::eventFilter(QObject* watched, QEvent* event) {
+    // The window's Ctrl keys from the tree and the strip's boxes come first.
+    if (EditorFrame::eventFilter(watched, event)) return true;
     if (watched == Combo1->view()) return TakeListChoice(Combo1, event);
     if (watched == Combo2->view()) return TakeListChoice(Combo2, event);
     if (watched == txt1 || watched == Combo1) return FilterCellEditors(watched, event);
     if (watched == maskedbox1 || watched == maskedbox2 || watched == Combo2 || watched == rtx1)
         return FilterStrip(watched, event);
-    return MdiChildForm::eventFilter(watched, event);
+    return false;
 }
 
 namespace {

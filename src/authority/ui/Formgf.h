@@ -3,39 +3,48 @@
 // slot of the frame's authority-editor table, its Tag holding the slot.
 //
 // The window is a view over its AuthorityEditor (authority/authority_editor.h),
-// which holds the record, the grid rows and tree nodes and every editing
-// rule: the window lays out the tree, the editing strip and the grid, copies
-// the strip's texts to the editor and shows what the editor answers.  It
-// starts in full-screen editing (the grid over the whole window); the menu
-// item "恢复原状" / "全屏编辑" switches to and from the layout with the tree
-// left of a splitter and the editing strip above the grid.
+// which holds the record and, through the one editor core of editor/, the
+// grid rows, tree nodes and every editing rule: the window lays out the tree,
+// the editing strip and the grid, forwards its widgets' events to the
+// editor and shows what the editor answers.  It is the editor's EditorView
+// (given once, when the editor is made) and the AuthorityWindowContext of
+// the commands other subsystems register (authority_command_registry.h).
+//
+// It stands on the editor windows' frame (editorwindow/ui/editor_frame.h),
+// as the bibliographic editor does: its menus, popup menu, toolbar and Ctrl
+// keys come from the authority command table (authority_window_commands.h);
+// 关闭(&C) closes its MDI child; the 窗口 menu lists the frame's windows; the
+// Ctrl keys reach it from the tree and the strip's boxes; the splitter stops
+// at 1300 twips and the window's width - 1500.
+//
+// It starts in full-screen editing (the grid over the whole window); the
+// menu item "恢复原状" / "全屏编辑" switches to and from the layout with the
+// tree left of a splitter and the editing strip above the grid.
 #include "authority/authority_editor.h"
 #include "authority/authority_field_commands.h"
+#include "authority/authority_window_context.h"
+#include "editor/editor_view.h"
 #include "editorwindow/editor_open_request.h"
+#include "editorwindow/ui/editor_frame.h"
 #include "records/record_model.h"
-#include "shell/ui/mdi_child_form.h"
 
-#include <QHash>
 #include <functional>
 #include <memory>
 
-class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QMenu;
 class QSplitter;
 class QStatusBar;
 class QTableView;
 class QPlainTextEdit;
 class QTextEdit;
 class QTimer;
-class QToolBar;
 class QTreeView;
 class AuthorityUpload;
 class ZClient;
 
-class Formgf : public MdiChildForm, public AuthorityEditorView {
+class Formgf : public EditorFrame, public EditorView, public AuthorityWindowContext {
     Q_OBJECT
 public:
     explicit Formgf(QWidget* parent = nullptr);
@@ -46,25 +55,19 @@ public:
     // handed over.
     void SetOpenRequest(EditorOpenRequest request) { m_request = std::move(request); }
 
-    // The window's state lives in its editor; these name it as the rest of
-    // the program knows it.
+    // The window's state: the record, its kind and template, the grid and
+    // tree model, the strip's boxes (authority_editor.h).
     std::unique_ptr<AuthorityEditor> editor;
-    colfield& col_record;       // the working authority record
-    colfield& col_origrecord;   // the record as handed over
-    QString& str_gfmarc;        // "gfusmarc" or "gfcnmarc"
-    QString& str_marctype;      // "usmarc" or "cnmarc"
-    QString& str_template;      // template file of the window
-    QString str_filename;       // always empty in this window
+    QString str_filename;  // always empty in this window
 
     RecordGrid& recordGrid() { return editor->grid(); }
     QTableView* fg3 = nullptr;
     QTreeView* tvwdb = nullptr;
 
-    // Controls of the window.
-    QToolBar* Toolbar1 = nullptr;
+    // Controls of the window (Toolbar1 and pop_modify are the frame's).
     QWidget* Picture1 = nullptr;
     QSplitter* splitter = nullptr;
-    QWidget* frame1 = nullptr;       // the editing strip
+    QWidget* frame1 = nullptr;  // the editing strip
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
     QLabel* Label3 = nullptr;
@@ -75,8 +78,7 @@ public:
     QStatusBar* StatusBar1 = nullptr;
     QLabel* statusPanel1 = nullptr;
     QLabel* statusPanel2 = nullptr;
-    QMenu* pop_modify = nullptr;
-    QTimer* Timer1 = nullptr;        // the upload's time-out guard (5000 ms, off)
+    QTimer* Timer1 = nullptr;  // the upload's time-out guard (5000 ms, off)
     // The in-grid editors of full-screen editing, laid over the current cell
     // of fg3: the panel Pictext holding the text editor txt1 (tag,
     // indicators, content) and the code list Combo1 (subfield code).
@@ -84,12 +86,12 @@ public:
     QPlainTextEdit* txt1 = nullptr;
     QComboBox* Combo1 = nullptr;
 
-    QList<QMenu*> OwnMenus() const override { return m_menus; }
-    // A menu item or popup item by its name ("mnufullscreen", "pop_edit").
-    QAction* MenuItem(const QString& name) const { return m_items.value(name); }
+    // The window's commands (its dispatch table, `commands`) run through
+    // RunCommand; "mnueditedit" is registered by the application.
+    void RunCommand(const QString& id) override { EditorFrame::RunCommand(id); }
 
     // Lays tree, splitter, strip and grid out for the splitter at x twips
-    // (clamped to 1300 .. window width - 1500).
+    // (held between 1300 and the window's width - 1500).
     void SizeControls(int xTwips);
     // Switches between full-screen editing and the tree-and-strip layout.
     void mnufullscreen_Click();
@@ -103,9 +105,6 @@ public:
     // --- Field commands, record files and templates (formgf_commands.cpp) ---
     // The commands of the popup and the edit menu, on the shared clipboard.
     std::unique_ptr<AuthorityFieldCommands> fieldCommands;
-    // Runs a command of that group by its item name ("pop_copy",
-    // "mnuFileSave", "mnumoduleChg" ...); false for any other name.
-    bool RunFieldCommand(const QString& name);
     void mnuFileSave_Click();
     void mnuFileSaveAs_Click();
     void mnuFileLoad_Click();
@@ -120,7 +119,25 @@ public:
     AuthorityUpload* upload = nullptr;  // the conversation on ZClient1
     ZClient* ZClient1 = nullptr;        // the window's Z39.50 link to the authority host
 
-    // AuthorityEditorView: what the editing logic asks of the window.
+    // ---- AuthorityWindowContext: what other subsystems' commands use.
+    AuthorityEditor& Editor() override { return *editor; }
+    AuthorityFieldCommands& FieldCommands() override { return *fieldCommands; }
+    QWidget* DialogParent() override { return this; }
+    UserPrompts& Prompts() override;
+
+    // ---- EditorView: what the editing logic asks of the window.
+    void MoveCursor(int row, int col) override;
+    void ReopenCellEditor() override;
+    void AdjustCurrentRowHeight() override;
+    void ScrollRowToTop(int row) override;
+    void FocusGrid() override;
+    void ProcessEvents() override;
+    void SelectTreeNode(GridNode* node) override;
+    int CommitCellEdit(int source, int show) override;
+    void FinishCellEdit() override;
+    void ClickNode(GridNode* node) override;
+    void LeaveCell() override;
+    void EnableAddField(bool on) override;
     void ShowTextEditor(int row, int col, int maxLength, const QString& text) override;
     void FocusTextEditor() override;
     void HideTextEditor() override;
@@ -133,47 +150,43 @@ public:
     void ShowStripCodeList(bool shown) override;
     void FillStripCodeList(const QStringList& codes) override;
     void ShowStrip() override;
-    void RunCommand(const QString& name) override;
 
 protected:
     void Form_Load() override;
     bool Form_QueryUnload() override;
     void Form_Unload() override;
     void resizeEvent(QResizeEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool HasRegisteredCommand(const QString& id) const override;
+    void RunRegisteredCommand(const QString& id) override;
+    void SplitterMovedTo(int twips) override { SizeControls(twips); }
 
 private:
     void SetupWindow();
     void BuildControls();
-    void BuildMenus();
-    QAction* AddItem(QMenu* menu, const QString& name, const QString& caption);
+    void BuildCommands();
     void ConnectViews();
     void BuildCellEditors();
     // Runs an editing handler of the editor; focus changes it causes are not
     // handlers of their own.
     void RunHandler(const std::function<void()>& handler);
+    // Runs a field command of the popup and the edit menu: the strip's
+    // content as it stands goes in first, the strip shows what it left.
+    void RunFieldCommand(void (AuthorityFieldCommands::*command)(), bool takesStripText);
     bool FilterCellEditors(QObject* watched, QEvent* event);
     bool FilterStrip(QObject* watched, QEvent* event);
     // Enter in a dropped-down list takes the highlighted code.
     bool TakeListChoice(QComboBox* box, QEvent* event);
     void CloseEditorsOnScroll();
+    // The toolbar keys show images, their captions stay as tooltips.
+    void ShowToolbarImages();
 
     EditorOpenRequest m_request;
-    QList<QMenu*> m_menus;
-    QHash<QString, QAction*> m_items;
     bool m_inPopup = false;
     bool m_busy = false;     // an editing handler runs
     bool m_showing = false;  // ShowStrip fills the widgets
     int m_txt1MaxLength = 0;
     int m_splitTwips = 1785;  // the splitter's place (twips), the tree's designed width at first
-
-    // --- Field commands, record files and templates (formgf_commands.cpp) ---
-    // Sets up the commands' hooks and the toolbar keys' images.
-    void InstallFieldCommands();
-
-    // The command of the window's Ctrl key with this key code ('A' ...), or empty.
-    static QString WindowKeyCommand(int keyCode);
 
     // ---- Upload (formgf_upload.cpp): makes the upload's link on Timer1.
     void BuildUpload();

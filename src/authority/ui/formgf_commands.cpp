@@ -2,11 +2,12 @@
 // the popup, edit-menu, file-menu and template-menu items reach the core
 // commands (authority/authority_field_commands.h, authority/authority_files.h)
 // here, with the dialogs they need, and the window shows the result.
-#include "aids/ui/formedit.h"
+#include "config/ui/config_help.h"
 #include "authority/authority_files.h"
 #include "authority/ui/Formgf.h"
 #include "editorwindow/template_chooser.h"
 #include "editorwindow/ui/Formselmodule.h"
+#include "platform/command_registry.h"
 #include "platform/error_reporter.h"
 #include "platform/message_tables.h"
 #include "platform/process_state.h"
@@ -36,27 +37,7 @@ QStyle::StandardPixmap KeyImage(const QString& key) {
 
 }  // namespace
 
-void Formgf::InstallFieldCommands() {
-    fieldCommands = std::make_unique<AuthorityFieldCommands>(*editor);
-    AuthorityFieldCommands& c = *fieldCommands;
-    c.settleCellEdit = [this] {
-        if (editor->view && editor->view->TextEditorVisible()) editor->Txt1LostFocus();
-    };
-    c.focusTagBox = [this] {
-        if (maskedbox1->isVisible()) maskedbox1->setFocus();
-    };
-    c.focusCodeBox = [this] {
-        if (maskedbox2->isVisible()) maskedbox2->setFocus();
-    };
-    c.editCodedData = [this](const QString& code, const QString& value, int type) {
-        CodedFieldRequest request;
-        request.code = code;
-        request.value = value;
-        request.type = type;
-        request.marc = QStringLiteral("usmarc");
-        return RunCodedFieldEditor(this, request);
-    };
-
+void Formgf::ShowToolbarImages() {
     // The toolbar keys show images; the captions stay as tooltips.
     Toolbar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
     Toolbar1->setIconSize(QSize(20, 20));
@@ -67,53 +48,76 @@ void Formgf::InstallFieldCommands() {
     }
 }
 
-bool Formgf::RunFieldCommand(const QString& name) {
-    using Command = void (AuthorityFieldCommands::*)();
-    static const QHash<QString, Command> field = {
-        {QStringLiteral("pop_addzd"), &AuthorityFieldCommands::pop_addzd_Click},
-        {QStringLiteral("mnuEditInsertWord"), &AuthorityFieldCommands::pop_addzd_Click},
-        {QStringLiteral("pop_addsubzd"), &AuthorityFieldCommands::pop_addsubzd_Click},
-        {QStringLiteral("mnuEditInsertSubword"), &AuthorityFieldCommands::pop_addsubzd_Click},
-        {QStringLiteral("pop_delete"), &AuthorityFieldCommands::pop_delete_Click},
-        {QStringLiteral("mnuEditDelete"), &AuthorityFieldCommands::pop_delete_Click},
-        {QStringLiteral("pop_edit"), &AuthorityFieldCommands::pop_edit_Click},
-        {QStringLiteral("mnueditedit"), &AuthorityFieldCommands::pop_edit_Click},
-        {QStringLiteral("pop_cut"), &AuthorityFieldCommands::pop_cut_Click},
-        {QStringLiteral("mnuEditCut"), &AuthorityFieldCommands::pop_cut_Click},
-        {QStringLiteral("pop_copy"), &AuthorityFieldCommands::pop_copy_Click},
-        {QStringLiteral("mnuEditCopy"), &AuthorityFieldCommands::pop_copy_Click},
-        {QStringLiteral("pop_paste"), &AuthorityFieldCommands::pop_paste_Click},
-        {QStringLiteral("mnuEditPaste"), &AuthorityFieldCommands::pop_paste_Click},
+void Formgf::BuildCommands() {
+    using Field = void (AuthorityFieldCommands::*)();
+    const auto field = [this](Field command, bool takesStripText) {
+        return [this, command, takesStripText] { RunFieldCommand(command, takesStripText); };
     };
-    using WindowCommand = void (Formgf::*)();
-    static const QHash<QString, WindowCommand> window = {
-        {QStringLiteral("mnuFileSave"), &Formgf::mnuFileSave_Click},
-        {QStringLiteral("mnuFileSaveAs"), &Formgf::mnuFileSaveAs_Click},
-        {QStringLiteral("mnuFileLoad"), &Formgf::mnuFileLoad_Click},
-        {QStringLiteral("mnumoduleload"), &Formgf::mnumoduleload_Click},
-        {QStringLiteral("mnumoduleChg"), &Formgf::mnumoduleChg_Click},
-        {QStringLiteral("mnumoddefault"), &Formgf::mnumoddefault_Click},
+    // Each says what it is not yet: the window's hidden items.
+    const auto notAvailable = [](const char* caption) {
+        return [caption] { SayNotAvailable(QString::fromUtf8(caption)); };
     };
-    if (const auto w = window.constFind(name); w != window.cend()) {
-        (this->*(*w))();
+
+    // The field commands of the popup and the edit menu.
+    commands[QStringLiteral("pop_addzd")] = field(&AuthorityFieldCommands::pop_addzd_Click, false);
+    commands[QStringLiteral("mnuEditInsertWord")] = commands[QStringLiteral("pop_addzd")];
+    commands[QStringLiteral("pop_addsubzd")] = field(&AuthorityFieldCommands::pop_addsubzd_Click, false);
+    commands[QStringLiteral("mnuEditInsertSubword")] = commands[QStringLiteral("pop_addsubzd")];
+    commands[QStringLiteral("pop_delete")] = field(&AuthorityFieldCommands::pop_delete_Click, false);
+    commands[QStringLiteral("mnuEditDelete")] = commands[QStringLiteral("pop_delete")];
+    // Copy, cut and the coded-data editor take the strip's text as it
+    // stands, typed or not.
+    commands[QStringLiteral("mnuEditCut")] = field(&AuthorityFieldCommands::pop_cut_Click, true);
+    commands[QStringLiteral("mnuEditCopy")] = field(&AuthorityFieldCommands::pop_copy_Click, true);
+    commands[QStringLiteral("mnuEditPaste")] = field(&AuthorityFieldCommands::pop_paste_Click, false);
+    const auto takeStripText = [this] {
+        if (editor->flag_gridedit == 0) editor->grid().holder.rtx1 = rtx1->toPlainText();
         return true;
-    }
-    const auto f = field.constFind(name);
-    if (f == field.cend()) return false;
+    };
+    commands[QStringLiteral("mnueditedit")] = Registered(QStringLiteral("mnueditedit"), takeStripText);
+    commands[QStringLiteral("pop_edit")] = commands[QStringLiteral("mnueditedit")];
+
+    // File.
+    commands[QStringLiteral("mnuOriginEdit")] = [] {
+        EditorOpenRequest request;
+        request.newAuthorityRecord = true;
+        OpenAuthorityEditorWindow(request);
+    };
+    commands[QStringLiteral("mnuFileLoad")] = [this] { mnuFileLoad_Click(); };
+    commands[QStringLiteral("mnuFileSave")] = [this] { mnuFileSave_Click(); };
+    commands[QStringLiteral("mnuFileSaveAs")] = [this] { mnuFileSaveAs_Click(); };
+    commands[QStringLiteral("mnuClose")] = [this] { CloseWindow(); };
+    commands[QStringLiteral("mnuSubmit")] = [this] { mnuSubmit_Click(); };
+    commands[QStringLiteral("mnuPrint")] = notAvailable("打印");
+    commands[QStringLiteral("mnuPreview")] = notAvailable("打印预览");
+    commands[QStringLiteral("mnuPrintSetup")] = notAvailable("打印设置");
+    commands[QStringLiteral("mnuExit")] = [this] { mnuExit_Click(); };
+
+    // Edit: the layouts and the reset.
+    commands[QStringLiteral("mnufullscreen")] = [this] { mnufullscreen_Click(); };
+    commands[QStringLiteral("mnuEditReset")] = [this] { mnuEditReset_Click(); };
+
+    // Templates.
+    commands[QStringLiteral("mnumoduleload")] = [this] { mnumoduleload_Click(); };
+    commands[QStringLiteral("mnumodulesave")] = notAvailable("存储模板");
+    commands[QStringLiteral("mnumodulesaveas")] = notAvailable("另存模板");
+    commands[QStringLiteral("mnumoduleChg")] = [this] { mnumoduleChg_Click(); };
+    commands[QStringLiteral("mnumoddefault")] = [this] { mnumoddefault_Click(); };
+
+    // Help.
+    commands[QStringLiteral("mnuhelptopic")] = [this] { ShowConfigHelp(this, QStringLiteral("bm.hlp")); };
+}
+
+void Formgf::RunFieldCommand(void (AuthorityFieldCommands::*command)(), bool takesStripText) {
     AuthorityEditor& e = *editor;
-    // Copy, cut and edit take the strip's text as it stands, typed or not.
-    if (e.flag_gridedit == 0 && (*f == &AuthorityFieldCommands::pop_copy_Click ||
-                                 *f == &AuthorityFieldCommands::pop_cut_Click ||
-                                 *f == &AuthorityFieldCommands::pop_edit_Click))
-        e.controls.rtx1 = rtx1->toPlainText();
+    if (takesStripText && e.flag_gridedit == 0) e.grid().holder.rtx1 = rtx1->toPlainText();
     const QStringList codesBefore = fieldCommands->Combo2List;
-    ((*fieldCommands).*(*f))();
+    ((*fieldCommands).*command)();
     ShowStrip();
-    if (fieldCommands->Combo2List != codesBefore || *f == &AuthorityFieldCommands::pop_addsubzd_Click) {
+    if (fieldCommands->Combo2List != codesBefore || command == &AuthorityFieldCommands::pop_addsubzd_Click) {
         Combo2->clear();
         Combo2->addItems(fieldCommands->Combo2List);
     }
-    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -159,7 +163,7 @@ void Formgf::mnumoduleChg_Click() {
         if (!ShowTemplateChooser(this, QStringLiteral("gf"))) return;
         const TemplateChooser& chooser = SharedTemplateChooser();
         if (chooser.trans_material == kChooserCancelled || chooser.Trans_lan == kChooserLanguageCancelled) return;
-        QString path = str_template;
+        QString path = editor->str_template;
         if (chooser.trans_material == kChooserCustom) {
             const auto chosen = Prompts().OpenFileName(Message(27), CustomAuthorityTemplateFilter(chooser.Trans_lan),
                                                        AppState().str_apppath + QStringLiteral("module"));
@@ -169,7 +173,7 @@ void Formgf::mnumoduleChg_Click() {
                    !builtIn.isEmpty()) {
             path = AppState().str_apppath + builtIn;
         }
-        if (editor->SwitchTemplate(path)) ShowStrip();
+        if (editor->SwitchToTemplate(path)) ShowStrip();
     } catch (const std::exception& e) {
         ShowErrorMessage(e);
     }

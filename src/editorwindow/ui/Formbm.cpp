@@ -1,6 +1,7 @@
 #include "editorwindow/ui/Formbm.h"
 
 #include "editorwindow/editor_command_registry.h"
+#include "editorwindow/editor_window_commands.h"
 #include "editorwindow/ui/check_report_panel.h"
 #include "editorwindow/ui/record_file_commands.h"
 #include "editorwindow/ui/template_commands.h"
@@ -45,13 +46,15 @@ int& LinkTimerIntervalMs() {
 
 void Formbm::SetLinkTimerInterval(int ms) { LinkTimerIntervalMs() = ms; }
 
-Formbm::Formbm(QWidget* parent) : MdiChildForm(parent) {
+Formbm::Formbm(QWidget* parent) : EditorFrame(BibliographicEditorCommands(), parent) {
     setObjectName(QStringLiteral("Formbm"));
     setWindowTitle(EditorRecordCaption());
 
     BuildRecordPanes(state.grid, tvwdb, fg3);
     BuildMenus();
+    NameMenus();
     BuildToolbar();
+    FinishToolbar();
     BuildLayout();
     SetupGridEvents();
     SetupEditingCommands();
@@ -88,11 +91,6 @@ RecordFileCommands& Formbm::FileCommands() {
     if (!m_files) m_files = std::make_unique<RecordFileCommands>(*this, *this);
     return *m_files;
 }
-
-QList<QMenu*> Formbm::OwnMenus() const { return {mnuFile, mnuedit, mnumoduleedit, mnuOption, mnuset, mnuWindow, mnuhelp}; }
-
-QAction* Formbm::MenuItem(const QString& name) const { return m_menuItems.value(name); }
-QAction* Formbm::ToolButton(const QString& key) const { return m_toolButtons.value(key); }
 
 void Formbm::FinishCellEdit() { editing->FinishCellEdit(); }
 
@@ -375,12 +373,4 @@ bool Formbm::WriteRecordFile(const QString& path, int append, bool asText) {
     }
     fg3->setFocus();
     return written;
-}
-
-void Formbm::keyPressEvent(QKeyEvent* event) {
-    if (Form_KeyDown(event->key(), event->modifiers())) {
-        event->accept();
-        return;
-    }
-    MdiChildForm::keyPressEvent(event);
 }

@@ -12,9 +12,11 @@
 // entry that the record file writer updates.  The editing and file commands
 // grow on it.
 //
-// The window is the EditorView of its grid logic (CellEvents and
-// EditorEditing get it once, when the window builds them) and the
-// EditorWindowContext of the commands other subsystems register
+// The window stands on the editor windows' frame (editor_frame.h): its menus,
+// popup menu, toolbar and Ctrl keys come from the bibliographic command
+// table (editor_window_commands.h).  It is the EditorView of its grid logic
+// (CellEvents and EditorEditing get it once, when the window builds them)
+// and the EditorWindowContext of the commands other subsystems register
 // (editorwindow/editor_command_registry.h).
 #include "editor/cell_commit.h"
 #include "editor/cell_events.h"
@@ -24,8 +26,8 @@
 #include "editorwindow/editor_open_request.h"
 #include "editorwindow/editor_window_context.h"
 #include "editorwindow/editor_window_layout.h"
+#include "editorwindow/ui/editor_frame.h"
 #include "records/record_model.h"
-#include "shell/ui/mdi_child_form.h"
 
 #include <QHash>
 #include <QPointer>
@@ -46,7 +48,7 @@ class QToolBar;
 class QTreeView;
 class ZClient;
 
-class Formbm : public MdiChildForm, public EditorView, public EditorWindowContext {
+class Formbm : public EditorFrame, public EditorView, public EditorWindowContext {
     Q_OBJECT
 public:
     explicit Formbm(QWidget* parent = nullptr);
@@ -89,7 +91,6 @@ public:
     QAction* mnuSubmit = nullptr;
     QAction* mnuInsertS = nullptr;
     QAction* mnufullscreen = nullptr;
-    QToolBar* Toolbar1 = nullptr;
     QLabel* pic2 = nullptr;               // the logo on the toolbar
     QSplitter* splitter = nullptr;        // tree | grid; the tree is collapsed until a drag reveals it
     QWidget* picJian = nullptr;           // the check-report panel inside the grid (the data check fills it)
@@ -107,21 +108,11 @@ public:
     // shorten it).
     static void SetLinkTimerInterval(int ms);
 
-    // A menu item by name (nullptr when there is none).
-    QAction* MenuItem(const QString& name) const;
-    // A toolbar button by key (nullptr when there is none).
-    QAction* ToolButton(const QString& key) const;
-
-    // The dispatch table: one function per command id
-    // (editor_window_commands.h).  Menu items, popup items, toolbar keys and
-    // Ctrl keys run through RunCommand; an id without a function does
-    // nothing.  The commands of other subsystems run what is registered
-    // under their id (EditorCommandRegistry) or say it is not available.
-    QHash<QString, std::function<void()>> commands;
-    void RunCommand(const QString& id) override;
-    void Toolbar1_ButtonClick(const QString& key);
-    // The window's shortcuts: true when the key ran a command.
-    bool Form_KeyDown(int key, Qt::KeyboardModifiers modifiers);
+    // The dispatch table (`commands` of the frame) holds one function per
+    // command id (editor_window_commands.h); the commands of other
+    // subsystems run what is registered under their id
+    // (EditorCommandRegistry) or say it is not available.
+    void RunCommand(const QString& id) override { EditorFrame::RunCommand(id); }
 
     // The record-file commands of this window (reading, save as, export,
     // reopen, restore), bound to its own steps.
@@ -162,7 +153,6 @@ public:
     void mnuhelptopic_Click();
     void createpyzd_Click();
 
-    QList<QMenu*> OwnMenus() const override;
 
     // The working copy differs from the record the window opened (a pending
     // cell edit is finished first).
@@ -196,7 +186,6 @@ public:
     void AdjustCurrentRowHeight() override;
     void ScrollRowToTop(int row) override;
     void FocusGrid() override;
-    void FocusContentBox() override {}  // the window has no strip
     void ProcessEvents() override;
     void SelectTreeNode(GridNode* node) override;
     void ClickNode(GridNode* node) override { tvwdb_NodeClick(node); }
@@ -215,23 +204,25 @@ protected:
     bool Form_QueryUnload() override;
     void Form_Unload() override;
     void resizeEvent(QResizeEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool HasRegisteredCommand(const QString& id) const override;
+    void RunRegisteredCommand(const QString& id) override;
+    void SplitterMovedTo(int twips) override {
+        if (!m_inResize) SizeControls(twips);
+    }
 
 private:
     // The file the window starts from, by the request's start; false when
     // the user cancelled the choice or the chosen template does not exist
     // (the window then closes itself).
     bool ChooseStartFile(QString& file);
-    void BuildMenus();
-    void BuildToolbar();
+    // The frame's menus and toolbar from the table, with the window's own
+    // names and its logo.
+    void NameMenus();
+    void FinishToolbar();
     void BuildLayout();
     void BuildCommands();
-    // The dispatch function of a command another subsystem registers under
-    // `registeredId`: says "<caption>尚不可用。" while none is registered;
-    // otherwise runs `before` (false: stop) and then the command.
-    std::function<void()> Registered(const QString& registeredId, std::function<bool()> before = {});
     // What the window does before those commands: the question of the menu's
     // save into the local database; the rights check (and login) before the
     // user manager; the update mark (099 $b "u") of the update-submit.  Each
@@ -241,13 +232,10 @@ private:
     bool MarkUpdateSubmission();
     void LoadMemo();
     void SetFrameSizeTwips(int widthTwips, int heightTwips);
-    QWidget* FrameWidget() const;  // the MDI frame of the window, or the window before it has one
     void PlacePicJian();
     void Resize();
 
     EditorOpenRequest m_request;
-    QHash<QString, QAction*> m_menuItems;
-    QHash<QString, QAction*> m_toolButtons;
     bool m_inResize = false;
     std::unique_ptr<RecordFileCommands> m_files;
     EditorWindowSize m_placed;  // the size PlaceWindow chose, applied when the window gets its frame
@@ -260,7 +248,6 @@ public:
     // leaving, tooltip, popup states); the handlers below only forward.
     std::unique_ptr<CellEvents> cellEvents;
     RecordGridControl* GridControl() const;
-    QMenu* pop_modify = nullptr;  // the grid's popup menu
     QAction* pop_addzd = nullptr;
     QAction* pop_addsubzd = nullptr;
     QAction* pop_delete = nullptr;
@@ -293,7 +280,7 @@ public:
 
 private:
     void SetupGridEvents();
-    void BuildPopupMenu();
+    void NamePopupItems();
 
     // Editing commands
 public:

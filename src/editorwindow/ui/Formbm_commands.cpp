@@ -35,49 +35,22 @@
 #include <QTimer>
 #include <QToolBar>
 
-void Formbm::BuildMenus() {
-    QHash<QString, QMenu*> menus;
-    for (const EditorMenuItem& item : EditorMenuItems()) {
-        if (item.menu.isEmpty()) {
-            auto* m = new QMenu(item.caption, this);
-            m->setObjectName(item.name);
-            menus.insert(item.name, m);
-            m_menuItems.insert(item.name, m->menuAction());
-            continue;
-        }
-        QMenu* parentMenu = menus.value(item.menu);
-        if (item.separatorBefore) {
-            QAction* sep = parentMenu->addSeparator();
-            if (item.name == QStringLiteral("mnulastfile1")) {
-                sep->setObjectName(QStringLiteral("mnulinefile"));
-                sep->setVisible(false);
-                mnulinefile = sep;
-            } else if (item.name == QStringLiteral("mnuSubmit") || item.name == QStringLiteral("mnusavetodb")) {
-                sep->setObjectName(QStringLiteral("mnuLine7"));
-            }
-        }
-        QAction* a = nullptr;
-        if (item.submenu) {
-            auto* sub = parentMenu->addMenu(item.caption);
-            sub->setObjectName(item.name);
-            menus.insert(item.name, sub);
-            a = sub->menuAction();
-        } else {
-            a = parentMenu->addAction(item.caption);
-            const QString id = item.name;
-            connect(a, &QAction::triggered, this, [this, id] { RunCommand(id); });
-        }
-        a->setObjectName(item.name);
-        a->setVisible(!item.hidden);
-        m_menuItems.insert(item.name, a);
+void Formbm::NameMenus() {
+    // The separators the window names: before the last-file entry, and the
+    // lines before the local save and the submission.
+    if (QAction* sep = SeparatorBefore(QStringLiteral("mnulastfile1"))) {
+        sep->setObjectName(QStringLiteral("mnulinefile"));
+        mnulinefile = sep;
     }
-    mnuFile = menus.value(QStringLiteral("mnuFile"));
-    mnuedit = menus.value(QStringLiteral("mnuedit"));
-    mnumoduleedit = menus.value(QStringLiteral("mnumoduleedit"));
-    mnuOption = menus.value(QStringLiteral("mnuOption"));
-    mnuset = menus.value(QStringLiteral("mnuset"));
-    mnuWindow = menus.value(QStringLiteral("mnuWindow"));
-    mnuhelp = menus.value(QStringLiteral("mnuhelp"));
+    for (const char* item : {"mnuSubmit", "mnusavetodb"})
+        if (QAction* sep = SeparatorBefore(QString::fromLatin1(item))) sep->setObjectName(QStringLiteral("mnuLine7"));
+    mnuFile = Menu(QStringLiteral("mnuFile"));
+    mnuedit = Menu(QStringLiteral("mnuedit"));
+    mnumoduleedit = Menu(QStringLiteral("mnumoduleedit"));
+    mnuOption = Menu(QStringLiteral("mnuOption"));
+    mnuset = Menu(QStringLiteral("mnuset"));
+    mnuWindow = Menu(QStringLiteral("mnuWindow"));
+    mnuhelp = Menu(QStringLiteral("mnuhelp"));
     mnuClose = MenuItem(QStringLiteral("mnuClose"));
     mnulastfile1 = MenuItem(QStringLiteral("mnulastfile1"));
     mnucolor = MenuItem(QStringLiteral("mnucolor"));
@@ -86,31 +59,12 @@ void Formbm::BuildMenus() {
     mnuSubmit = MenuItem(QStringLiteral("mnuSubmit"));
     mnuInsertS = MenuItem(QStringLiteral("mnuInsertS"));
     mnufullscreen = MenuItem(QStringLiteral("mnufullscreen"));
-
     // The window list follows the arrangement items.
-    auto* list = new QMenu(this);
-    connect(mnuWindow, &QMenu::aboutToShow, this, [this, list] {
-        if (MDIMainForm* frame = MainFrame()) {
-            frame->FillWindowList(list);
-            mnuWindow->addActions(list->actions());
-        }
-    });
+    AttachWindowList(mnuWindow);
 }
 
-void Formbm::BuildToolbar() {
-    Toolbar1 = new QToolBar(this);
-    Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
+void Formbm::FinishToolbar() {
     Toolbar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    for (const EditorToolKey& k : EditorToolbarKeys()) {
-        QAction* a = Toolbar1->addAction(k.tip);
-        a->setObjectName(k.key);
-        a->setToolTip(k.tip);
-        a->setData(k.image);
-        if (k.disabled) a->setEnabled(false);
-        const QString key = k.key;
-        connect(a, &QAction::triggered, this, [this, key] { Toolbar1_ButtonClick(key); });
-        m_toolButtons.insert(k.key, a);
-    }
     auto* spacer = new QWidget(Toolbar1);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     Toolbar1->addWidget(spacer);
@@ -119,40 +73,10 @@ void Formbm::BuildToolbar() {
     Toolbar1->addWidget(pic2);
 }
 
-void Formbm::RunCommand(const QString& id) {
-    if (id.isEmpty()) return;
-    const auto it = commands.constFind(id);
-    if (it == commands.constEnd() || !*it) return;
-    try {
-        (*it)();
-    } catch (const std::exception& e) {
-        ShowErrorMessage(e);
-    }
-}
+bool Formbm::HasRegisteredCommand(const QString& id) const { return EditorCommandRegistry().Has(id); }
 
-void Formbm::Toolbar1_ButtonClick(const QString& key) { RunCommand(ToolbarCommand(key)); }
-
-bool Formbm::Form_KeyDown(int key, Qt::KeyboardModifiers modifiers) {
-    if (key < Qt::Key_A || key > Qt::Key_Z) return false;
-    const bool ctrlOnly = (modifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier)) ==
-                          Qt::ControlModifier;
-    const QString id = CtrlKeyCommand(QChar(u'A' + (key - Qt::Key_A)), ctrlOnly);
-    if (id.isEmpty()) return false;
-    RunCommand(id);
-    return true;
-}
-
-std::function<void()> Formbm::Registered(const QString& registeredId, std::function<bool()> before) {
-    return [this, registeredId, before = std::move(before)] {
-        const EditorCommands& registry = EditorCommandRegistry();
-        // An unavailable command asks nothing and changes nothing.
-        if (!registry.Has(registeredId)) {
-            SayNotAvailable(RegisteredCommandCaption(registeredId));
-            return;
-        }
-        if (before && !before()) return;
-        registry.Run(registeredId, *this);
-    };
+void Formbm::RunRegisteredCommand(const QString& id) {
+    EditorCommandRegistry().Run(id, *static_cast<EditorWindowContext*>(this));
 }
 
 void Formbm::BuildCommands() {
@@ -185,9 +109,7 @@ void Formbm::BuildCommands() {
     commands[QStringLiteral("mnuexport")] = [this] { FileCommands().mnuexport_Click(); };
     commands[QStringLiteral("mnulastfile1")] = [this] { FileCommands().mnulastfile1_Click(); };
     commands[QStringLiteral("mnurestore")] = [this] { FileCommands().mnurestore_Click(); };
-    commands[QStringLiteral("mnuClose")] = [this] {
-        if (QWidget* frame = FrameWidget(); frame != this) frame->close();
-    };
+    commands[QStringLiteral("mnuClose")] = [this] { CloseWindow(); };
     commands[QStringLiteral("mnuPrint")] = [this] {
         FinishCellEdit();
         PrintWindowRecord(*this);
@@ -215,7 +137,7 @@ void Formbm::BuildCommands() {
     commands[QStringLiteral("mnuselect")] = [this] { mnuselect_Click(); };
     commands[QStringLiteral("mnutemplatesave")] = [this] { SaveTemplate(*this); };
     commands[QStringLiteral("mnusaveastemplate")] = [this] { SaveAsTemplate(*this); };
-    commands[QStringLiteral("mnumoduleChg")] = [this] { SwitchTemplate(*this); };
+    commands[QStringLiteral("mnumoduleChg")] = [this] { ChangeTemplate(*this); };
     commands[QStringLiteral("mnumoddefault")] = [this] { SetDefaultTemplate(*this); };
 
     // Options.

@@ -16,7 +16,7 @@
 #include <QTreeView>
 
 void Formbm::SetupEditingCommands() {
-    editing = std::make_unique<EditorEditing>(EditorEditVars::Of(state), this);
+    editing = std::make_unique<EditorEditing>(state.grid, state, this);
 
     // The fold switch carries a check mark; it starts on.
     if (QAction* span = MenuItem(QStringLiteral("mnuspansubfields"))) {

@@ -23,9 +23,9 @@ RecordGridControl* Formbm::GridControl() const { return qobject_cast<RecordGridC
 
 void Formbm::SetupGridEvents() {
     RecordGridControl* grid = GridControl();
-    cellEvents = std::make_unique<CellEvents>(state.grid, state, CellEditVars::Of(state),
-                                              [this] { return state.RuleState(); }, this);
+    cellEvents = std::make_unique<CellEvents>(state.grid, state, this);
     BuildPopupMenu();
+    NamePopupItems();
     if (!grid) return;
     grid->editable = true;
     connect(grid, &RecordGridControl::EnterCell, this, &Formbm::fg3_EnterCell);
@@ -49,18 +49,7 @@ void Formbm::SetupGridEvents() {
     });
 }
 
-void Formbm::BuildPopupMenu() {
-    pop_modify = new QMenu(this);
-    pop_modify->setObjectName(QStringLiteral("pop_modify"));
-    // Each item runs its command, once; the commands of later subsystems
-    // say their caption until they are registered.
-    for (const EditorPopupItem& p : EditorPopupItems()) {
-        QAction* item = p.separator ? pop_modify->addSeparator() : pop_modify->addAction(p.caption);
-        item->setObjectName(p.name);
-        if (p.separator) continue;
-        const QString id = p.command;
-        connect(item, &QAction::triggered, this, [this, id] { RunCommand(id); });
-    }
+void Formbm::NamePopupItems() {
     auto named = [this](const char* name) { return pop_modify->findChild<QAction*>(QString::fromLatin1(name)); };
     pop_addzd = named("pop_addzd");
     pop_addsubzd = named("pop_addsubzd");

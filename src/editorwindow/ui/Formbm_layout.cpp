@@ -55,10 +55,9 @@ void Formbm::BuildLayout() {
     splitter->setHandleWidth(std::max(splitter->handleWidth(), 5));
     m_treeTwips = DefaultTreeWidthTwips();
     splitter->setSizes({TwipsToPixels(m_treeTwips), std::max(1, width() - TwipsToPixels(m_treeTwips))});
-    connect(splitter, &QSplitter::splitterMoved, this, [this](int pos, int) {
-        if (m_inResize) return;
-        SizeControls(PixelsToTwips(pos));
-    });
+    HoldSplitter(splitter);
+    // Keys from the tree reach the window's Ctrl keys.
+    RouteCtrlKeys(tvwdb);
 
     picJian = new QWidget(fg3);
     picJian->setObjectName(QStringLiteral("picJian"));
@@ -85,11 +84,6 @@ bool Formbm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == txtmemo && event->type() == QEvent::FocusOut) txtmemo->hide();
     if (watched == fg3 && event->type() == QEvent::Resize) PlacePicJian();
     return MdiChildForm::eventFilter(watched, event);
-}
-
-QWidget* Formbm::FrameWidget() const {
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) return sub;
-    return const_cast<Formbm*>(this);
 }
 
 int Formbm::WindowWidthTwips() const {
@@ -149,15 +143,7 @@ void Formbm::PlaceWindow() {
     pic2->setPixmap(logo.isNull() ? QPixmap() : logo.scaled(TwipsToPixels(480), TwipsToPixels(480), Qt::KeepAspectRatio,
                                                              Qt::SmoothTransformation));
 
-    for (const EditorMenuItem& item : EditorMenuItems()) {
-        if (item.resId == 0 || !HasResString(item.resId)) continue;
-        if (QAction* a = MenuItem(item.name)) a->setText(ResString(item.resId));
-    }
-    // The grid's popup items.
-    for (const EditorPopupItem& item : EditorPopupItems()) {
-        if (item.resId == 0) continue;
-        if (auto* a = pop_modify->findChild<QAction*>(item.name)) a->setText(ResString(item.resId));
-    }
+    ApplyResourceCaptions();
 
     ToolButton(QStringLiteral("submit"))->setVisible(true);
     mnuSubmit->setVisible(true);

@@ -1,6 +1,7 @@
 #include "editorwindow/ui/template_commands.h"
 
 #include "editor/editor_view.h"
+#include "editor/template_switch.h"
 #include "editorwindow/record_files.h"
 #include "editorwindow/template_chooser.h"
 #include "editorwindow/ui/Formbm.h"
@@ -20,21 +21,41 @@ namespace {
 
 const QString kDefaultSection = QStringLiteral("defaultmodule\\defaultmodule");
 
-// Reads the template into the window's three copies with the kind its name
-// gives; on a failed read the window's kind goes back and the user has been
-// told why.  True on a good read.
-bool ReadTemplateInto(Formbm& w, EditorView& steps, const QString& path) {
-    EditorFormState& st = w.state;
-    const RecordFileKind before = RecordFileKind::Of(st);
-    steps.DetectRecordKind(path);
-    const RecordFileRead r = ReadRecordFileInto(st, path);
-    if (r == RecordFileRead::Ok) return true;
-    before.RestoreTo(st);
-    // A record the reader could not read has been reported by the reader.
-    if (r == RecordFileRead::Missing) MsgBox(Message(9) + path);
-    else if (r == RecordFileRead::BadName) MsgBox(Message(8));
-    return false;
-}
+// The bibliographic window's steps of a template switch: the template read
+// into the window's three record copies under the kind its name gives (the
+// reader tells the user why it could not), the grid rebuilt with painting
+// stopped, never half seen.
+class BibliographicTemplateSwitch : public TemplateSwitchSteps {
+public:
+    BibliographicTemplateSwitch(Formbm& w, EditorView& steps) : m_w(w), m_steps(steps) {}
+    void KeepKind() override { m_kind = RecordFileKind::Of(m_w.state); }
+    void RestoreKind() override { m_kind.RestoreTo(m_w.state); }
+    void TakeKindOf(const QString& path) override { m_steps.DetectRecordKind(path); }
+    bool ReadTemplate(const QString& path) override {
+        const RecordFileRead r = ReadRecordFileInto(m_w.state, path);
+        if (r == RecordFileRead::Ok) return true;
+        // A record the reader could not read has been reported by the reader.
+        if (r == RecordFileRead::Missing) MsgBox(Message(9) + path);
+        else if (r == RecordFileRead::BadName) MsgBox(Message(8));
+        return false;
+    }
+    void TakeTemplateName(const QString& path) override { m_w.state.str_template = path; }
+    void ShowTemplateRecord() override {
+        EditorFormState& st = m_w.state;
+        RecordFileCommands(m_w, m_steps).RebuildQuietly([&] {
+            m_steps.PlaceWindow();
+            st.SyncGridContext();
+            st.grid.ShowRecord(-1);
+            m_steps.AfterRecordLoaded();
+            m_w.fg3->setFont(QFont(st.n_language == 3 ? QStringLiteral("Times New Roman") : QStringLiteral("宋体")));
+        });
+    }
+
+private:
+    Formbm& m_w;
+    EditorView& m_steps;
+    RecordFileKind m_kind;
+};
 
 // The chooser's template for the window, with the file of "自定义模板";
 // nullopt when cancelled.
@@ -67,9 +88,9 @@ std::optional<QString> ChooseStartTemplate(Formbm& w) {
     return choice->str_template;
 }
 
-bool SwitchTemplate(Formbm& w) { return SwitchTemplate(w, w); }
+bool ChangeTemplate(Formbm& w) { return ChangeTemplate(w, w); }
 
-bool SwitchTemplate(Formbm& w, EditorView& steps) {
+bool ChangeTemplate(Formbm& w, EditorView& steps) {
     EditorFormState& st = w.state;
     try {
         steps.FinishCellEdit();
@@ -79,25 +100,8 @@ bool SwitchTemplate(Formbm& w, EditorView& steps) {
         st.flag_kindbyopener = 0;
         auto choice = ChooseTemplate(w);
         if (!choice) return false;
-
-        if (!ReadTemplateInto(w, steps, choice->str_template)) return false;
-
-        // The template was read: the window takes its name and clears the
-        // editing marks.
-        st.str_template = choice->str_template;
-        st.grid.n_editcol = 0;
-        st.grid.n_rowkind = 0;
-        if (st.grid.Row() >= 0 && st.grid.Row() < st.grid.Rows()) st.grid.SetCellEditMark(st.grid.Row(), st.grid.Col(), 0);
-
-        // The grid is rebuilt with painting stopped, never half seen.
-        RecordFileCommands(w, steps).RebuildQuietly([&] {
-            steps.PlaceWindow();
-            st.SyncGridContext();
-            st.grid.ShowRecord(-1);
-            steps.AfterRecordLoaded();
-            w.fg3->setFont(QFont(st.n_language == 3 ? QStringLiteral("Times New Roman") : QStringLiteral("宋体")));
-        });
-        return true;
+        BibliographicTemplateSwitch switchSteps(w, steps);
+        return SwitchTemplate(choice->str_template, st.grid, st, switchSteps);
     } catch (const std::exception& e) {
         ShowErrorMessage(e);
         return false;

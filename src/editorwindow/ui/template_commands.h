@@ -17,14 +17,15 @@ class Formbm;
 std::optional<QString> ChooseStartTemplate(Formbm& w);
 
 // "切换模板" (mnumoduleChg, toolbar "chgmodule"): loads another template as
-// the window's record.  Edits not yet saved are asked about first
+// the window's record through the editors' template switch
+// (editor/template_switch.h).  Edits not yet saved are asked about first
 // (str_message 35); the window's template, kind and record change only
 // after the new template was read.  The window's steps (finishing a cell
 // edit, the kind from the template's name, placing, the step after a load)
 // are those of `steps`, the window's own view unless given.  True when the
 // window switched.
-bool SwitchTemplate(Formbm& w);
-bool SwitchTemplate(Formbm& w, EditorView& steps);
+bool ChangeTemplate(Formbm& w);
+bool ChangeTemplate(Formbm& w, EditorView& steps);
 
 // "设置缺省模板" (mnumoddefault, toolbar "setmoduledef"): makes the window's
 // template the one new windows start with.

@@ -1,0 +1,40 @@
+#pragma once
+// The one state object of a record grid's editing, which the editing cores
+// (FieldEdits, CellEvents, EditorEditing) take by reference: what the edit
+// operations hand to each other (FieldEditState), the record's kind as the
+// rules read it, and what the cell and tree handling keeps between events.
+// Each editor window's state derives from it (the bibliographic editor's
+// EditorFormVariables, the authority editor's AuthorityEditor).
+//
+// Flags follow the program's convention: -1 true, 0 false.
+#include "editor/field_edits.h"
+#include "editor/field_rules.h"
+
+#include <QString>
+
+class RecordGrid;
+
+struct CellEditState : FieldEditState {
+    // ---- The record's kind as the rules read it.
+    QString Ms_marcstring;  // the rule tree: "usmarc", "cnmarc", "mckmarc"; "gfusmarc", "gfcnmarc" (authority)
+    int n_marcformat = 0;   // 0 usmarc, 1 cnmarc, 2 mckmarc (an authority window: 0 gfusmarc, 1 gfcnmarc)
+    int n_language = 0;     // cataloguing language: 0 Chinese, 1 Western, 2 Japanese, 3 Russian
+    int n_material = 0;     // material type: 0 book, 1 serial, 2 music, 3 map, ...
+
+    // ---- Cell editing.
+    QString str_celltext;        // text of the cell when it was entered (or its editor opened)
+    int flag_editing = 0;        // -1 once a cell was entered or a content editor opened
+    int flag_spansubfields = 0;  // the subfield fold switch: -1 lets a double-click fold and unfold
+    int n_newrow = 0;            // grid row of the inserted row that waits (flag_newrow -1)
+    int flag_droppingrow = 0;    // -1 while AddNewSubfield drops an inserted row whose code cell is open
+    RuleCollection col_rules;    // rule values of one tag or subfield, as the last rule test read them
+
+    // ---- A pending authority lookup.
+    int n_authoritykind = 0;     // 1 name heading, 2 title heading
+    int n_authorityocc = 0;      // occurrence of the field whose heading is to be looked up
+    QString str_authoritytag;    // tag of that field
+
+    // The state as the field rules and rights read it, with the grid's
+    // edited row, row kind and current node.
+    RuleWindowState RuleState(const RecordGrid& grid) const;
+};
