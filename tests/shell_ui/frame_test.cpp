@@ -296,7 +296,7 @@ TEST_F(Frame, AuthorityEditors) {
     Formgf* a2 = OpenAuthorityEditorWindow(templateWindow);
     ASSERT_TRUE(a2);
     EXPECT_EQ(a2->windowTitle(), "规范模板窗体：2");
-    EXPECT_EQ(a2->str_template, templatePath);
+    EXPECT_EQ(a2->editor->str_template, templatePath);
 
     // A new record from the default authority template.
     EditorOpenRequest newRecord;
