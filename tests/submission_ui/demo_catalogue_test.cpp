@@ -123,8 +123,9 @@ TEST_F(DemoCatalogueTest, DownloadedRecordsAreUnionRecords) {
 }
 
 // What goes back is answered as the union catalogue answers: 099 $b "u"
-// replaces the record of its $a and the editor keeps the 099; a union record
-// without $b brings its holdings; a new record gets a union number.
+// replaces the record of its $a and the editor keeps the 099; $b "m" merges
+// into it; a union record without $b brings its holdings; a new record gets
+// a union number.
 TEST_F(DemoCatalogueTest, SentRecordsAreAnsweredAsTheUnionCatalogueAnswers) {
     struct Case {
         const char* name;
@@ -147,6 +148,12 @@ TEST_F(DemoCatalogueTest, SentRecordsAreAnsweredAsTheUnionCatalogueAnswers) {
              SetField(r, "099", "|aVSK 022005000001|bu");
          },
          "记录更新成功", "300", "|a3 v. ;|c24 cm."},
+        {"合并 into a union record", kKnuth, true,
+         [](colfield& r) {
+             SetField(r, "500", "|aMerged copy.");
+             SetField(r, "099", "|aVSK 022005000001|bm");
+         },
+         "记录合并成功", "500", "|aMerged copy."},
         {"holdings of a union record", kHongLouMeng, true,
          [](colfield& r) { SetField(r, "920", "|aDEMO|z1"); }, "馆藏上载成功", "920", "|aDEMO|z1"},
         {"a new record", kHongLouMeng, false,
