@@ -1,11 +1,13 @@
 // brelmio-seed: writes the default configuration of Brelmio (settings, the
 // local temporary database with its administrator, the reference and pinyin
 // databases, and the default templates).  It never overwrites what the user
-// has set; --force brings every default back.
+// has set; --force brings every default back.  --pending-update marks a
+// version update as waiting, as the updater outside Brelmio does.
 #include "platform/process_state.h"
 #include "platform/runtime_error.h"
 #include "platform/settings_store.h"
 #include "seed/seed_defaults.h"
+#include "update/version_update.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -23,7 +25,12 @@ int main(int argc, char** argv) {
                                QStringLiteral("Read the seed files from <folder> instead of the built-in copy."),
                                QStringLiteral("folder"));
     QCommandLineOption quiet(QStringLiteral("quiet"), QStringLiteral("Print nothing when all goes well."));
+    QCommandLineOption pendingUpdate(
+        QStringLiteral("pending-update"),
+        QStringLiteral("Mark a version update as waiting (the setting \"append\" of ConOnline\\Version), as the "
+                       "updater outside Brelmio does: the next start installs the version server's files."));
     parser.addOption(force);
+    parser.addOption(pendingUpdate);
     parser.addOption(seedDir);
     parser.addOption(quiet);
     parser.process(app);
@@ -44,6 +51,10 @@ int main(int argc, char** argv) {
             for (const QString& f : report.created) out << "created " << f << "\n";
             for (const QString& f : report.updated) out << "updated " << f << "\n";
             if (report.changedNothing()) out << "The default configuration is complete; nothing changed.\n";
+        }
+        if (parser.isSet(pendingUpdate)) {
+            SaveSetting(kAppMain, kUpdateVersionSection, QStringLiteral("append"), QStringLiteral("T"));
+            if (!parser.isSet(quiet)) out << "A version update waits for the next start.\n";
         }
     } catch (const RuntimeError& e) {
         err << "brelmio-seed: " << e.description() << "\n";

@@ -80,7 +80,8 @@ TEST_F(EditorOpen, FetchedRecordShowsInGridAndTree) {
         EXPECT_EQ(g.TextMatrix(row, 1), GetRuleValue("cnmarc", f.id, "caption"));
         EXPECT_FALSE(g.TextMatrix(row, 1).isEmpty());
         EXPECT_EQ(g.Root()->children[size_t(i)]->Tag, f.id);
-        EXPECT_EQ(g.TextMatrix(row, 6), f.id == "001" ? "unmodify" : "zd");
+        // The union record's control number and union number are edited apart.
+        EXPECT_EQ(g.TextMatrix(row, 6), f.id == "001" || f.id == "099" ? "unmodify" : "zd");
         EXPECT_EQ(g.RowHeight(row) == 0, false);
         // The bound field is the working copy's, in the same place.
         EXPECT_EQ(g.FieldOfRow(row), &w->state.Mcolfield_allRecord.Item(i + 1));

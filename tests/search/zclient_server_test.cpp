@@ -98,9 +98,9 @@ TEST(ZClientServer, SearchesTheIndexedUseAttributesInEachCodePage) {
         {QStringLiteral("GBK"), QStringLiteral("demo_cn"), Q(hongloumeng, QStringLiteral("/4////1/")), 1, {}},
         // author, ISBN without hyphens, ISSN, control number, any
         {QStringLiteral("GBK"), QStringLiteral("demo_cn"), Q(QStringLiteral("鲁迅"), QStringLiteral("/1003////1/")), 2, {}},
-        {QStringLiteral("GBK"), QStringLiteral("demo_cn"), Q(QStringLiteral("9787020002201"), QStringLiteral("/7////100/")), 1, {}},
+        {QStringLiteral("GBK"), QStringLiteral("demo_cn"), Q(QStringLiteral("9787020002207"), QStringLiteral("/7////100/")), 1, {}},
         {QStringLiteral("GBK"), QStringLiteral("demo_cn"), Q(QStringLiteral("0254-4164"), QStringLiteral("/8////100/")), 1, {}},
-        {QStringLiteral("GBK"), QStringLiteral("demo_cn"), Q(QStringLiteral("CAL 012005000003"), QStringLiteral("/12////100/")), 1, {}},
+        {QStringLiteral("GBK"), QStringLiteral("demo_cn"), Q(QStringLiteral("VSK 012005000003"), QStringLiteral("/12////100/")), 1, {}},
         {QStringLiteral("GBK"), QStringLiteral("demo_cn"), Q(QStringLiteral("人民文学出版社"), QStringLiteral("/1016")), 4, {}},
         // postfix operators
         {QStringLiteral("GBK"), QStringLiteral("demo_cn"),
@@ -370,11 +370,14 @@ QByteArray FixtureRecord(int n) {
 }  // namespace
 
 TEST(ZClientServer, UpdateAnswersSuccessDuplicateAndFailure) {
-    const QByteArray known = FixtureRecord(0);  // 红楼梦, ISBN already held
-    ASSERT_TRUE(known.endsWith('\x1D'));
-    // A new record: the same without its ISBN field.
+    const QByteArray held = FixtureRecord(0);  // 红楼梦 as the demo holds it
+    ASSERT_TRUE(held.endsWith('\x1D'));
+    // Records of the cataloguer's own (their number in 001 and 099 is none
+    // the demo holds): one with 红楼梦's ISBN, one with another.
+    QByteArray known = held;
+    known.replace(QByteArray("VSK 012005000001"), QByteArray("VSK 019999999999"));
     QByteArray fresh = known;
-    fresh.replace(QByteArray("978-7-02-000220-1"), QByteArray("978-7-99-999999-9"));
+    fresh.replace(QByteArray("978-7-02-000220-7"), QByteArray("978-7-99-999999-9"));
 
     {
         TestServer server;
@@ -385,24 +388,24 @@ TEST(ZClientServer, UpdateAnswersSuccessDuplicateAndFailure) {
         rec.clear();
         const Event ok = UpdateNow(z, rec, QStringLiteral("demo_cn"), 1, fresh);
         EXPECT_EQ(ok.i(0), 1);
-        EXPECT_EQ(ok.s(1), QStringLiteral("1CAL 000000000001记录上载成功"));
+        EXPECT_EQ(ok.s(1), QStringLiteral("1VSK 010000000001记录上载成功"));
         EXPECT_EQ(ok.i(2), 1);
         EXPECT_EQ(ok.i(4), 2);  // task complete
         // The stored record comes back with its new control number.
-        EXPECT_TRUE(CurrentRecord(z).contains("CAL 000000000001"));
+        EXPECT_TRUE(CurrentRecord(z).contains("VSK 010000000001"));
         EXPECT_EQ(z.DatabaseName(), QStringLiteral("demo_cn"));
         EXPECT_EQ(server.waitForLine(QStringLiteral("update db=")),
                   QStringLiteral("update db=demo_cn action=1 syntax=1.2.840.10003.5.1 info=01 length=%1").arg(fresh.size()));
         // It can be found at once.
         const Event found = SearchNow(z, rec, QStringLiteral("Set1"), QStringLiteral("demo_cn"),
-                                      Q(QStringLiteral("CAL 000000000001"), QStringLiteral("/12")));
+                                      Q(QStringLiteral("VSK 010000000001"), QStringLiteral("/12")));
         EXPECT_EQ(found.i(1), 1);
 
         const Event dup = UpdateNow(z, rec, QStringLiteral("demo_cn"), 1, known);
         EXPECT_EQ(dup.i(0), 1);
         EXPECT_EQ(dup.i(2), 1);
         EXPECT_TRUE(dup.s(1).startsWith(QLatin1String("0")));
-        EXPECT_TRUE(dup.s(1).contains(QStringLiteral("下载和维护库中的相同记录［CAL 012005000001］"))) << dup.s(1).toStdString();
+        EXPECT_TRUE(dup.s(1).contains(QStringLiteral("下载和维护库中的相同记录［VSK 012005000001］"))) << dup.s(1).toStdString();
     }
     {
         TestServer server;

@@ -505,6 +505,26 @@ TEST(SeedDatabases, AuthorityTemplatesHaveRulesForEveryField) {
     }
 }
 
+// --pending-update marks a version update as waiting, as the updater outside
+// Brelmio does; the defaults alone never do.
+TEST(SeedProgram, PendingUpdateMarksAVersionUpdateAsWaiting) {
+    const QString program = BuildPath("seed/brelmio-seed");
+    const QString section = QStringLiteral("ConOnline\\Version");
+    QProcess p;
+    p.start(program, {"--quiet"});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    SettingsStore::resetInstance();
+    EXPECT_FALSE(SettingsStore::instance().contains(kAppMain, section, "append"));
+
+    p.start(program, {"--pending-update"});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardOutput()).contains("A version update waits for the next start."));
+    SettingsStore::resetInstance();
+    EXPECT_EQ(GetSetting(kAppMain, section, "append"), "T");
+}
+
 TEST(SeedProgram, WritesTheDefaultsAndSaysWhatItDid) {
     const QString program = BuildPath("seed/brelmio-seed");
     ASSERT_TRUE(QFileInfo(program).isExecutable());

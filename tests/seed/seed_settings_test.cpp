@@ -7,11 +7,14 @@
 #include "seed/seed_defaults.h"
 #include "seed/seed_files.h"
 #include "seed_test_print.h"
+#include "submission/record_requests.h"
 #include "test_env.h"
+#include "update/version_server.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -370,6 +373,40 @@ TEST(SeedSettings, HostsPointAtTheLocalDemoServer) {
             EXPECT_TRUE(databases[norm].contains(GetSetting(kMain, "normhost\\" + lang, key)));
     EXPECT_EQ(GetSetting(kMy, "uploadtarget", "defaultlan"), "utf-8");
     EXPECT_EQ(GetSetting(kMain, "proxy", "Proxy Protocal"), "Not");
+}
+
+// The servers scripts/run.sh starts are where the default settings point:
+// the demo catalogue at the union host's address and port, the web service
+// pages on the port of the union host's service, the version server at
+// the version update's address and port.
+TEST(SeedSettings, TheDemoServersOfRunShAreWhereTheSettingsPoint) {
+    Seed();
+    const QString host = GetSetting(kMain, "defaulthost1", "hostname");
+    const QString address = GetSetting(kMain, "Hosts\\" + host, "URL");
+    const VersionServer version = ReadVersionServer();
+    EXPECT_EQ(GetSetting(kMain, "ConOnline\\Server", "Address"), "127.0.0.1");
+    EXPECT_EQ(GetSetting(kMain, "ConOnline\\Server", "Port"), "10021");
+    EXPECT_EQ(version.address, address);
+    EXPECT_EQ(WebServiceBase(), "http://" + address + ":8012");
+
+    QFile script(QStringLiteral(BRELMIO_SOURCE_DIR "/scripts/run.sh"));
+    ASSERT_TRUE(script.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(script.readAll());
+    const struct {
+        const char* server;
+        QString port;
+    } servers[] = {
+        {"brelmio-testserver\" --demo", GetSetting(kMain, "Hosts\\" + host, "port")},
+        {"tools/demo_webservice.py", "8012"},
+        {"tools/demo_update_server.py", QString::number(version.port)},
+    };
+    for (const auto& s : servers) {
+        const qsizetype at = text.indexOf(QString::fromUtf8(s.server));
+        ASSERT_GE(at, 0) << s.server;
+        const QString line = text.mid(at, text.indexOf('\n', at) - at);
+        EXPECT_TRUE(line.contains("--host " + address) || !line.contains("--host")) << line.toStdString();
+        EXPECT_TRUE(line.contains("--port " + s.port + " ")) << line.toStdString();
+    }
 }
 
 TEST(SeedSettings, GeneralValues) {

@@ -191,7 +191,7 @@ TEST_F(SubmissionSessionTest, NewRecordThenUpdateOnTheOpenLink) {
         << server.log().join('\n').toStdString();
     ASSERT_EQ(window.numbers.size(), 1);
     const QString number = window.numbers.first();
-    EXPECT_TRUE(number.startsWith("CAL ")) << number.toStdString();
+    EXPECT_TRUE(number.startsWith("VSK 01")) << number.toStdString();
     EXPECT_EQ(number.size(), 16);
     EXPECT_EQ(Messages(prompts), QStringList{"记录上载成功|| 记录控制号" + number});
     EXPECT_EQ(Lines(window.server), Lines(window.record));
@@ -238,7 +238,7 @@ TEST_F(SubmissionSessionTest, DuplicateOfABookReconnectsAndSearchesItsNumber) {
         SetHost(QStringLiteral("Union"), server.port(), {{"checkuser", "True"}, {"language", language}});
         ScopedScriptedPrompts prompts;
         db->Execute(QStringLiteral("delete from table_stat"));
-        window.record = ChineseBook("|a978-7-02-000220-1");
+        window.record = ChineseBook("|a978-7-02-000220-7");
         window.duplicateQuestions.clear();
         vars.str_hostcharset = QString::fromLatin1(charset);
         vars.str_submitmode.clear();
@@ -249,12 +249,12 @@ TEST_F(SubmissionSessionTest, DuplicateOfABookReconnectsAndSearchesItsNumber) {
             << server.log().join('\n').toStdString() << Messages(prompts).join('/').toStdString();
         EXPECT_EQ(session.state.str_hostcharset, charset);
         EXPECT_EQ(session.state.str_submitmode, "r1");
-        EXPECT_EQ(session.state.str_dupnumber, "CAL 012005000001");
+        EXPECT_EQ(session.state.str_dupnumber, "VSK 012005000001");
         EXPECT_TRUE(Messages(prompts).isEmpty());  // the duplicate answer itself shows nothing
         EXPECT_EQ(InitLines(server), 2);
         const QString search = server.waitForLine("search set=");
         EXPECT_TRUE(search.contains("db=demo_cn")) << search.toStdString();
-        EXPECT_TRUE(search.contains("@attr 1=12") && search.contains("CAL 012005000001")) << search.toStdString();
+        EXPECT_TRUE(search.contains("@attr 1=12") && search.contains("VSK 012005000001")) << search.toStdString();
         EXPECT_EQ(server.waitForLine("search hits"), "search hits 1");
         EXPECT_EQ(StatRows(), QStringList{"127.0.0.1:demo_cn up_success cat01"});
         ASSERT_TRUE(WaitIdle(session));
@@ -290,7 +290,7 @@ TEST_F(SubmissionSessionTest, DuplicateDialogDownloadsResubmitsOrCloses) {
         ASSERT_TRUE(server.start({"--demo", "--manual-handling"}));
         UseServer(server);
         ScopedScriptedPrompts prompts;
-        window.record = ChineseBook("|a978-7-02-000220-1");
+        window.record = ChineseBook("|a978-7-02-000220-7");
         window.duplicateQuestions.clear();
         window.downloads.clear();
         window.numbers.clear();
@@ -307,7 +307,7 @@ TEST_F(SubmissionSessionTest, DuplicateDialogDownloadsResubmitsOrCloses) {
         ztest::Settle(100);
 
         EXPECT_EQ(window.duplicateQuestions,
-                  QStringList{"系统判断VESKA库中已有相同记录CAL 012005000001（请见下方简单MARC），是否下载维护该记录？"});
+                  QStringList{"系统判断VESKA库中已有相同记录VSK 012005000001（请见下方简单MARC），是否下载维护该记录？"});
         ASSERT_FALSE(window.duplicateRows.isEmpty());
         EXPECT_EQ(window.duplicateRows.first().tag, "000");
         EXPECT_TRUE(std::any_of(window.duplicateRows.begin(), window.duplicateRows.end(),
@@ -321,7 +321,7 @@ TEST_F(SubmissionSessionTest, DuplicateDialogDownloadsResubmitsOrCloses) {
 
         if (c.answer.n_repanswer == 1) {
             ASSERT_EQ(window.downloads.size(), 1);
-            EXPECT_TRUE(Lines(window.downloads.first().record).contains("001[]CAL 012005000001"));
+            EXPECT_TRUE(Lines(window.downloads.first().record).contains("001[]VSK 012005000001"));
             EXPECT_EQ(window.downloads.first().host, "127.0.0.1");
             EXPECT_EQ(window.downloads.first().database, "demo_cn");
         } else {
@@ -333,7 +333,7 @@ TEST_F(SubmissionSessionTest, DuplicateDialogDownloadsResubmitsOrCloses) {
             const colfield sent = ParseIso2709Record("GBK", "cnmarc", -1, session.state.buf_upload.left(session.state.n_uploadlen));
             EXPECT_TRUE(Lines(sent).contains(QStringLiteral("997[  ]") + QString::fromUtf8(c.f997))) << Lines(sent).join('/').toStdString();
             ASSERT_EQ(window.numbers.size(), 1);
-            EXPECT_NE(window.numbers.first(), "CAL 012005000001");
+            EXPECT_NE(window.numbers.first(), "VSK 012005000001");
             EXPECT_FALSE(Lines(window.record).join('/').contains("997")) << "the working record is not changed";
             EXPECT_EQ(StatRows().size(), 2);
         } else {
@@ -377,7 +377,7 @@ TEST_F(SubmissionSessionTest, DuplicateDialogAnsweredAfterTheTimeOutSendsNothing
         ASSERT_TRUE(server.start({"--demo", "--manual-handling"}));
         UseServer(server);
         ScopedScriptedPrompts prompts;
-        window.record = ChineseBook("|a978-7-02-000220-1");
+        window.record = ChineseBook("|a978-7-02-000220-7");
         window.duplicateQuestions.clear();
         window.duplicateAnswer = {answer, ""};
         vars.str_submitmode.clear();
@@ -941,7 +941,7 @@ TEST_F(SubmissionSessionTest, HoldingsOfAUnionRecordGoThroughTheWholeCommand) {
     EXPECT_EQ(StatRows(), QStringList{"127.0.0.1:demo_cn up_success cat01"});
     // The registry rule check shows its findings and does not stop the upload.
     EXPECT_TRUE(Messages(prompts).value(1).contains("必备字段")) << Messages(prompts).join('/').toStdString();
-    EXPECT_TRUE(Messages(prompts).last().startsWith("记录上载成功|| 记录控制号CAL ")) << Messages(prompts).join('/').toStdString();
+    EXPECT_TRUE(Messages(prompts).last().startsWith("记录上载成功|| 记录控制号VSK 01")) << Messages(prompts).join('/').toStdString();
 }
 
 TEST_F(SubmissionSessionTest, NumberPrefixAndAnUpdateOfTheUnionRecord) {

@@ -63,7 +63,7 @@ TEST_F(SubmitCommandTest, DuplicateAnswerOpensTheServersRecordInANewEditor) {
     UseServer(server);
     AppState().db_local = Database::Open(ProgramFolder() + kLocalDbFile);
     Formbm* own = OpenRecord(MakeRecord("cnmarc", {{"000", "", "nam0   "},
-                                                   {"010", "  ", "|a978-7-02-000220-1"},
+                                                   {"010", "  ", "|a978-7-02-000220-7"},
                                                    {"200", "1 ", "|a另一部红楼梦"}}),
                              "cnmarc");
     ASSERT_TRUE(own);
@@ -83,11 +83,11 @@ TEST_F(SubmitCommandTest, DuplicateAnswerOpensTheServersRecordInANewEditor) {
     ASSERT_TRUE(ztest::WaitFor([&] { return !OtherEditors(own).isEmpty(); }, 20000))
         << server.log().join('\n').toStdString() << "\nasked: " << prompts.messages().join('/').toStdString();
     ASSERT_TRUE(ztest::WaitFor([&] { return own->mnuSubmit->isVisible(); }));
-    EXPECT_EQ(question, "系统判断VESKA库中已有相同记录CAL 012005000001（请见下方简单MARC），是否下载维护该记录？");
+    EXPECT_EQ(question, "系统判断VESKA库中已有相同记录VSK 012005000001（请见下方简单MARC），是否下载维护该记录？");
     EXPECT_EQ(firstRow.value(0), "000");
     EXPECT_GT(rows, 5);
     Formbm* down = OtherEditors(own).first();
-    EXPECT_EQ(FieldLine(down, "001"), "001[]CAL 012005000001");
+    EXPECT_EQ(FieldLine(down, "001"), "001[]VSK 012005000001");
     EXPECT_TRUE(FieldLine(down, "200").contains("红楼梦")) << FieldLine(down, "200").toStdString();
     EXPECT_EQ(down->state.str_sourcedb, "demo_cn");
     EXPECT_EQ(Lines(own->state.Mcolfield_allRecord), ownLines);
@@ -98,7 +98,7 @@ TEST_F(SubmitCommandTest, DuplicateAnswerOpensTheServersRecordInANewEditor) {
     EXPECT_EQ(presents, 2);
     auto rs = AppState().db_local->OpenRecordset(QStringLiteral("select controlnum, server from table_stat where status='down'"));
     ASSERT_FALSE(rs->IsEOF());
-    EXPECT_EQ(rs->Text("controlnum"), "CAL 012005000001");
+    EXPECT_EQ(rs->Text("controlnum"), "VSK 012005000001");
     EXPECT_EQ(rs->Text("server"), "127.0.0.1:demo_cn");
     rs->Close();
 }
@@ -169,7 +169,7 @@ TEST_F(SubmitCommandTest, CtrlTSendsAUnionRecordsHoldingsAndTheAnswerWritesTheNu
         if (record.Item(i).id == "001") f001 = record.Item(i).content;
         if (record.Item(i).id == "099") f099 = record.Item(i).content;
     }
-    EXPECT_TRUE(f001.startsWith("CAL ")) << f001.toStdString();
+    EXPECT_TRUE(f001.startsWith("VSK 01")) << f001.toStdString();
     EXPECT_EQ(f099, "|a" + f001);
     EXPECT_TRUE(w->mnuSubmit->isVisible());
     EXPECT_EQ(SubmissionSessionOf(*w).ZClient1->Tag(), "2");
@@ -255,7 +255,7 @@ TEST_F(SubmitCommandTest, MovedIssnAndControlNumberAreGridEdits) {
     EXPECT_EQ(g.NodeByKey(g.GetTagNodeKey("011", 1))->image, "update");
 
     const QString number = FieldLine(w, "001").mid(5);
-    EXPECT_TRUE(number.startsWith("CAL ")) << number.toStdString();
+    EXPECT_TRUE(number.startsWith("VSK 01")) << number.toStdString();
     EXPECT_EQ(w->state.Mcolfield_allRecord.Item(2).id, "001");
     EXPECT_EQ(g.TextMatrix(Row(w, "001"), 5), number);
     EXPECT_EQ(g.NodeByKey(g.GetTagNodeKey("001", 1))->image, "add");

@@ -119,7 +119,8 @@ TEST(ProgramLaunch, OnlyTrustworthyProgramsOfTheProgramFolderStart) {
         QFile::remove(TestHome() + "/online.exe");
         QFile::remove(TestTempDir() + "/online.exe.ran");
         c.make();
-        EXPECT_EQ(CheckProgramFolderProgram(TestHome(), "online.exe").isEmpty(), c.starts) << c.name;
+        const QString reason = CheckProgramFolderProgram(TestHome(), "online.exe");
+        EXPECT_EQ(reason.isEmpty(), c.starts) << c.name;
         ScopedScriptedPrompts prompts;
         EXPECT_EQ(StartOnlineUpdater(), c.starts) << c.name;
         if (c.starts) {
@@ -128,12 +129,24 @@ TEST(ProgramLaunch, OnlyTrustworthyProgramsOfTheProgramFolderStart) {
             // Started with no argument.
             EXPECT_TRUE(ReadFileBytes(TestTempDir() + "/online.exe.ran").trimmed().endsWith(" 0")) << c.name;
         } else {
-            EXPECT_EQ(prompts.messages(), QStringList{"调用应用程序出错！"}) << c.name;
+            // The box names the program, why it may not start and where it was looked for.
+            EXPECT_EQ(prompts.messages(), QStringList{ProgramStartErrorText(TestHome(), "online.exe", reason)}) << c.name;
+            EXPECT_TRUE(prompts.messages().value(0).startsWith("调用应用程序出错！\n在线升级程序 online.exe：" + reason + "\n" +
+                                                                TestHome()))
+                << c.name;
             EXPECT_EQ(prompts.asked()[0].title, ProductTitle());
             EXPECT_FALSE(QFile::exists(TestTempDir() + "/online.exe.ran")) << c.name;
         }
     }
     EXPECT_FALSE(CheckProgramFolderProgram(TestHome(), "../online.exe").isEmpty());
+}
+
+TEST(ProgramLaunch, TheMessageSaysWhichProgramIsMissing) {
+    EXPECT_EQ(ProgramStartErrorText("/opt/b", "online.exe", "程序不存在"),
+              "调用应用程序出错！\n在线升级程序 online.exe：程序不存在\n/opt/b/online.exe\n"
+              "它是 Brelmio 之外的单独程序，不随 Brelmio 安装。");
+    EXPECT_EQ(ProgramStartErrorText("/opt/b/", "UndoVersion.exe", "不可执行"),
+              "调用应用程序出错！\n返回上一版本的程序 UndoVersion.exe：不可执行\n/opt/b/UndoVersion.exe");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "shell/program_end.h"
 #include "shell/startup.h"
 #include "test_env.h"
+#include "update/program_launch.h"
 #include "update/update_window.h"
 
 #include <QApplication>
@@ -253,7 +254,7 @@ TEST_F(FrmftpTest, TheButtons) {
     EXPECT_TRUE(prompts.messages()[0].contains("下载"));
     // No "UndoVersion.exe": the message; a plain program of the folder starts.
     QTest::mouseClick(w.cmdReturn, Qt::LeftButton);
-    EXPECT_EQ(prompts.messages().value(1), "调用应用程序出错！");
+    EXPECT_EQ(prompts.messages().value(1), ProgramStartErrorText(TestHome(), "UndoVersion.exe", "程序不存在"));
     const QString marker = TestTempDir() + "/undo.ran";
     WriteFileBytes(TestHome() + "/UndoVersion.exe", "#!/bin/sh\necho undo > '" + marker.toUtf8() + "'\n");
     QFile::setPermissions(TestHome() + "/UndoVersion.exe", QFileDevice::ReadOwner | QFileDevice::ExeOwner);

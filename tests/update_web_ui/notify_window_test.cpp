@@ -23,6 +23,7 @@
 #include "update/ui/FormNotify.h"
 #include "update/ui/frmConTimePut.h"
 #include "update/ui/search_window_update.h"
+#include "update/program_launch.h"
 #include "update/update_window.h"
 #include "search/notification_service.h"
 
@@ -452,7 +453,7 @@ TEST_F(NotifyLinkTest, SearchWindowsRunTheScheduleTheUpdaterAndTheLink) {
 
     // 在线升级 without an updater in the program folder.
     one->mnuOnlineUpdate->trigger();
-    EXPECT_EQ(prompts.messages(), QStringList{"调用应用程序出错！"});
+    EXPECT_EQ(prompts.messages(), QStringList{ProgramStartErrorText(TestHome(), "online.exe", "程序不存在")});
     prompts.clear();
 
     // 查看通知 lists the server's notices through the window's own link.

@@ -276,6 +276,7 @@ bool Catalogue::addDatabase(const QString& spec, QString* error) {
         else if (opt.startsWith(QLatin1String("charset="))) db.charset = opt.mid(8).toLower();
         else if (opt == QLatin1String("authority")) db.authority = true;
         else if (opt.startsWith(QLatin1String("class="))) recordClass = opt.mid(6).toInt();
+        else if (opt.startsWith(QLatin1String("digit="))) db.digit = opt.mid(6).toInt();
         else {
             *error = QStringLiteral("unknown database option %1").arg(opt);
             return false;
@@ -402,28 +403,87 @@ std::vector<Catalogue::ScanEntry> Catalogue::scan(const std::vector<int>& dbs, i
 
 namespace {
 
-// A merge: the record of `number` takes the fields sent, under its number,
-// and its 099 keeps only $a.  False when the catalogue has no such record.
-bool MergeRecord(Database& db, const QString& number, const QByteArray& leader, const std::vector<MarcField>& fields,
-                 Catalogue::UpdateResult* result) {
-    for (ServerRecord& target : db.records) {
-        if (target.controlNumber != number) continue;
-        std::vector<MarcField> stored;
-        stored.push_back({"001", EncodeText(number, db.charset)});
-        for (const MarcField& f : fields) {
-            if (f.tag == "001") continue;
-            if (f.tag == "099") stored.push_back({"099", f.data.left(2) + QByteArray("\x1F" "a") + EncodeText(number, db.charset)});
-            else stored.push_back(f);
+// The first $a and the first $b of the first 099 (the union catalogue's
+// number and the operation code), decoded.
+struct UnionIdentity {
+    QString number;
+    QString code;
+};
+
+UnionIdentity IdentityOf(const Database& db, const std::vector<MarcField>& fields) {
+    UnionIdentity id;
+    for (const MarcField& f : fields) {
+        if (f.tag != "099") continue;
+        for (const auto& [code, raw] : Subfields(f.data)) {
+            if (code == 'a' && id.number.isEmpty()) id.number = DecodeBytes(raw, db.charset).trimmed();
+            if (code == 'b' && id.code.isEmpty()) id.code = DecodeBytes(raw, db.charset).trimmed();
         }
-        target.bytes = BuildIso2709(leader, stored);
-        Catalogue::IndexRecord(db, &target);
-        result->kind = Catalogue::UpdateResult::Replaced;
-        result->controlNumber = number;
-        result->record = target.bytes;
-        result->message = QStringLiteral("记录合并成功");
-        return true;
+        break;
     }
-    return false;
+    return id;
+}
+
+// The data of the first `code` subfield of the first `tag` field, decoded.
+QString FirstSubfield(const Database& db, const std::vector<MarcField>& fields, const char* tag, char code) {
+    for (const MarcField& f : fields) {
+        if (f.tag != tag) continue;
+        for (const auto& [c, raw] : Subfields(f.data))
+            if (c == code) return DecodeBytes(raw, db.charset).trimmed();
+        return {};
+    }
+    return {};
+}
+
+// Inserts `field` before the first field whose tag sorts after its own.
+void InsertInTagOrder(std::vector<MarcField>* fields, MarcField field) {
+    auto at = std::find_if(fields->begin(), fields->end(), [&](const MarcField& f) { return f.tag > field.tag; });
+    fields->insert(at, std::move(field));
+}
+
+// The fields of a record as the catalogue stores it under `number`: 001 the
+// number and, in a bibliographic database, one 099 holding only $a the
+// number (the operation code that came in $b is not kept); every other
+// field as sent.
+std::vector<MarcField> StoredFields(const Database& db, const QString& number, const std::vector<MarcField>& fields) {
+    std::vector<MarcField> stored;
+    stored.push_back({"001", EncodeText(number, db.charset)});
+    const QByteArray identity = QByteArray("\x1F" "a") + EncodeText(number, db.charset);
+    bool has099 = db.authority;
+    for (const MarcField& f : fields) {
+        if (f.tag == "001") continue;
+        if (f.tag == "099" && !db.authority) {
+            const qsizetype firstSubfield = f.data.indexOf('\x1F');
+            const QByteArray indicators = f.data.left(firstSubfield < 0 ? f.data.size() : firstSubfield);
+            if (!has099) stored.push_back({"099", indicators.leftJustified(2, ' ', true) + identity});
+            has099 = true;
+            continue;
+        }
+        stored.push_back(f);
+    }
+    if (!has099) InsertInTagOrder(&stored, {"099", "  " + identity});
+    return stored;
+}
+
+// The stored record of `number` in `db`, or null.
+ServerRecord* HeldRecord(Database& db, const QString& number) {
+    if (number.isEmpty()) return nullptr;
+    for (ServerRecord& r : db.records)
+        if (r.controlNumber == number) return &r;
+    return nullptr;
+}
+
+void Replace(const Database& db, ServerRecord* target, const QByteArray& leader, const std::vector<MarcField>& fields) {
+    target->bytes = BuildIso2709(leader, fields);
+    Catalogue::IndexRecord(db, target);
+}
+
+Catalogue::UpdateResult Answer(Catalogue::UpdateResult::Kind kind, const ServerRecord& rec, const QString& message) {
+    Catalogue::UpdateResult result;
+    result.kind = kind;
+    result.controlNumber = rec.controlNumber;
+    result.record = rec.bytes;
+    result.message = message;
+    return result;
 }
 
 }  // namespace
@@ -460,35 +520,39 @@ Catalogue::UpdateResult Catalogue::update(int dbIndex, int action, const QByteAr
         for (const QString& v : isbns)
             if (it->second.contains(v)) sameIsbn = static_cast<int>(i);
     }
-    // A union record sent back with 099 $b "u" replaces the record of its 099 $a.
-    QString number099, code099;
-    for (const MarcField& f : fields) {
-        if (f.tag != "099") continue;
-        for (const QByteArray& part : f.data.split('\x1F')) {
-            if (part.startsWith('a') && number099.isEmpty()) number099 = DecodeBytes(part.mid(1), db.charset).trimmed();
-            if (part.startsWith('b') && code099.isEmpty()) code099 = DecodeBytes(part.mid(1), db.charset).trimmed();
-        }
-        break;
+    // A union record sent back: its 099 $a names a record of the catalogue,
+    // its $b says what to do with it.
+    const UnionIdentity identity = IdentityOf(db, fields);
+    ServerRecord* held = mode == QLatin1String("duplicate") ? nullptr : HeldRecord(db, identity.number);
+    if (held && identity.code == QLatin1String("u")) {  // update: the record replaces it
+        Replace(db, held, leader, StoredFields(db, identity.number, fields));
+        return Answer(UpdateResult::Replaced, *held, QStringLiteral("记录更新成功"));
     }
-    if (code099 == QLatin1String("u") && number099.startsWith(g_config.numberPrefix) && mode != QLatin1String("duplicate")) {
-        for (ServerRecord& target : db.records) {
-            if (target.controlNumber != number099) continue;
-            std::vector<MarcField> stored;
-            stored.push_back({"001", EncodeText(number099, db.charset)});
-            for (const MarcField& f : fields)
-                if (f.tag != "001") stored.push_back(f);
-            target.bytes = BuildIso2709(leader, stored);
-            IndexRecord(db, &target);
-            result.kind = UpdateResult::Replaced;
-            result.controlNumber = number099;
-            result.record = target.bytes;
-            result.message = QStringLiteral("记录更新成功");
-            return result;
-        }
+    if (held && identity.code == QLatin1String("m") && g_config.mergeRecords) {
+        // merge: the record replaces the one of its number, under that number
+        Replace(db, held, leader, StoredFields(db, identity.number, fields));
+        return Answer(UpdateResult::Replaced, *held, QStringLiteral("记录合并成功"));
     }
-    if (code099 == QLatin1String("m") && g_config.mergeRecords && number099.startsWith(g_config.numberPrefix) &&
-        MergeRecord(db, number099, leader, fields, &result))
+    if (held && identity.code == QLatin1String("d")) {
+        result.message = QStringLiteral("%1：删除记录请提交删除记录请求").arg(identity.number);
         return result;
+    }
+    if (held && action == 1 && identity.code != QLatin1String("n") && identity.code != QLatin1String("m")) {
+        // holdings: the library's holdings fields join the union record
+        QByteArray heldLeader;
+        std::vector<MarcField> heldFields;
+        ParseIso2709(held->bytes, &heldLeader, &heldFields);
+        for (const MarcField& f : fields) {
+            if (f.tag != "920") continue;
+            if (std::none_of(heldFields.begin(), heldFields.end(),
+                             [&](const MarcField& h) { return h.tag == f.tag && h.data == f.data; }))
+                InsertInTagOrder(&heldFields, f);
+        }
+        Replace(db, held, heldLeader, heldFields);
+        return Answer(UpdateResult::Replaced, *held, QStringLiteral("馆藏上载成功"));
+    }
+    // Resubmitted after a duplicate answer with 997 ($a "u", $b the e-mail
+    // address): stored under a new number for manual handling.
     const bool manual = g_config.manualHandling && std::any_of(fields.begin(), fields.end(),
                                                                 [](const MarcField& f) { return f.tag == "997"; });
     const bool duplicate = !manual && (mode == QLatin1String("duplicate") ||
@@ -496,7 +560,8 @@ Catalogue::UpdateResult Catalogue::update(int dbIndex, int action, const QByteAr
     if (duplicate) {
         const int which = sameIsbn >= 0 ? sameIsbn : (db.records.empty() ? -1 : 0);
         result.kind = UpdateResult::Duplicate;
-        result.controlNumber = which >= 0 ? db.records[static_cast<size_t>(which)].controlNumber : QStringLiteral("CAL 000000000000");
+        result.controlNumber = which >= 0 ? db.records[static_cast<size_t>(which)].controlNumber
+                                          : g_config.numberPrefix.leftJustified(16, QLatin1Char('0'));
         result.message = QStringLiteral("库中已有相同记录，请下载和维护库中的相同记录［%1］").arg(result.controlNumber);
         return result;
     }
@@ -508,31 +573,25 @@ Catalogue::UpdateResult Catalogue::update(int dbIndex, int action, const QByteAr
         ServerRecord& target = db.records[static_cast<size_t>(existing)];
         target.bytes = record;
         IndexRecord(db, &target);
-        result.kind = UpdateResult::Replaced;
-        result.controlNumber = target.controlNumber;
-        result.record = target.bytes;
-        result.message = QStringLiteral("记录更新成功");
-        return result;
+        return Answer(UpdateResult::Replaced, target, QStringLiteral("记录更新成功"));
     }
     if (action != 1) {
         result.message = QStringLiteral("不支持的操作 %1").arg(action);
         return result;
     }
-    // New record: a new 16-character control number in 001.
-    const QString& prefix = g_config.numberPrefix;
+    // New record: a new 16-character control number, the database's digit
+    // after the prefix ("VSK 01…" Chinese, "VSK 02…" Western).
+    QString prefix = g_config.numberPrefix;
+    if (g_config.databaseDigits && db.digit > 0) prefix += QStringLiteral("0%1").arg(db.digit);
     const QString number =
         prefix + QStringLiteral("%1").arg(m_nextNumber++, static_cast<int>(qMax<qsizetype>(1, 16 - prefix.size())), 10, QLatin1Char('0'));
-    std::vector<MarcField> stored;
-    stored.push_back({"001", EncodeText(number, db.charset)});
-    for (const MarcField& f : fields)
-        if (f.tag != "001") stored.push_back(f);
     ServerRecord rec;
-    rec.bytes = BuildIso2709(leader, stored);
+    rec.bytes = BuildIso2709(leader, StoredFields(db, number, fields));
     IndexRecord(db, &rec);
     db.records.push_back(rec);
-    result.kind = UpdateResult::Stored;
-    result.controlNumber = number;
-    result.record = rec.bytes;
-    result.message = QStringLiteral("记录上载成功");
-    return result;
+    if (!manual) return Answer(UpdateResult::Stored, rec, QStringLiteral("记录上载成功"));
+    QString message = QStringLiteral("记录上载成功，已进入人工干预库");
+    const QString email = FirstSubfield(db, fields, "997", 'b');
+    if (!email.isEmpty()) message += QStringLiteral("，处理结果将以Email通知%1").arg(email);
+    return Answer(UpdateResult::Stored, rec, message);
 }

@@ -48,6 +48,7 @@ struct Database {
     QString syntax = QStringLiteral("usmarc");  // "usmarc" or "unimarc"
     QString charset = QStringLiteral("utf-8");
     bool authority = false;
+    int digit = 0;  // database digit of new union control numbers ("VSK 0" and it); 0 for none
     std::vector<ServerRecord> records;
 };
 
@@ -74,7 +75,8 @@ struct SearchTerm {
 class Catalogue {
 public:
     // `spec`: NAME=FILE with options ",syntax=unimarc", ",charset=gbk",
-    // ",authority", ",class=N" (record class of every record).
+    // ",authority", ",class=N" (record class of every record), ",digit=N"
+    // (the database digit of new control numbers).
     bool addDatabase(const QString& spec, QString* error);
     bool addEmptyDatabase(const QString& name, const QString& syntax, const QString& charset, bool authority);
 

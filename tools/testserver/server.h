@@ -31,6 +31,7 @@ struct Config {
     QStringList notices;
     QString updateMode = QStringLiteral("auto");
     QString numberPrefix = QStringLiteral("CAL ");  // control numbers: the prefix, digits up to 16 characters
+    bool databaseDigits = false;   // new control numbers carry their database's digit after the prefix
     bool mergeRecords = false;     // 099 $b "m" merges into the record of its $a
     bool manualHandling = false;   // a record carrying 997 goes to manual handling, never a duplicate
     std::set<QString> misbehave;

@@ -93,12 +93,17 @@ bool ApplyDemoAuthorityUpload(QString* error) {
         QStringLiteral("cnmarc-authority=%1/usauth.mrc,syntax=usmarc,charset=utf-8,authority").arg(DataDir()), error);
 }
 
+// The demo answers as the union catalogue does: its records carry their
+// union number ("VSK " and 12 digits, the sixth character the database
+// digit) in 001 and 099 $a, new records are numbered so, a record sent back
+// with 099 $b "m" is merged, and one resubmitted with 997 after a duplicate
+// answer goes to manual handling.
 bool ApplyDemo(QString* error) {
     const QString d = DataDir();
     const QStringList dbs = {
-        QStringLiteral("demo_cn=%1/cnbib.mrc,syntax=unimarc,charset=gbk,class=5").arg(d),
-        QStringLiteral("demo_us=%1/usbib.mrc,syntax=usmarc,charset=utf-8").arg(d),
-        QStringLiteral("demo_marc8=%1/marc8.mrc,syntax=usmarc,charset=marc-8").arg(d),
+        QStringLiteral("demo_cn=%1/cnbib.mrc,syntax=unimarc,charset=gbk,class=5,digit=1").arg(d),
+        QStringLiteral("demo_us=%1/usbib.mrc,syntax=usmarc,charset=utf-8,digit=2").arg(d),
+        QStringLiteral("demo_marc8=%1/marc8.mrc,syntax=usmarc,charset=marc-8,digit=2").arg(d),
         QStringLiteral("demo_gf=%1/cnauth.mrc,syntax=unimarc,charset=gbk,authority").arg(d),
     };
     for (const QString& spec : dbs)
@@ -108,6 +113,10 @@ bool ApplyDemo(QString* error) {
     g_config.anonymousRights = QStringLiteral("guest 3");
     g_config.users[QStringLiteral("demo")] = {QStringLiteral("demo"), QStringLiteral("cataloger 3")};
     g_config.notices << QStringLiteral("欢迎使用 Brelmio 演示联合目录服务器|about:blank");
+    g_config.numberPrefix = QStringLiteral("VSK ");
+    g_config.databaseDigits = true;
+    g_config.mergeRecords = true;
+    g_config.manualHandling = true;
     return ApplyDemoAuthorityUpload(error);
 }
 
@@ -141,7 +150,10 @@ bool ApplyOption(const QString& name, const QString& value, QString* error) {
         g_config.anonymousRights = value;
     } else if (name == QLatin1String("notice")) g_config.notices << value;
     else if (name == QLatin1String("update")) g_config.updateMode = value;
-    else if (name == QLatin1String("number-prefix")) g_config.numberPrefix = value;
+    else if (name == QLatin1String("number-prefix")) {
+        g_config.numberPrefix = value;
+        g_config.databaseDigits = false;
+    }
     else if (name == QLatin1String("merge")) g_config.mergeRecords = true;
     else if (name == QLatin1String("manual-handling")) g_config.manualHandling = true;
     else if (name == QLatin1String("flood-interval")) g_config.floodIntervalMs = value.toInt();

@@ -11,9 +11,12 @@
 //   --port N              listen on 127.0.0.1:N (0: a free port); the first line
 //                         on standard output is "port N" once it listens
 //   --listen HOST         address to listen on (default 127.0.0.1)
-//   --demo                the demo catalogue that the default hosts name:
-//                         databases demo_cn (CNMARC, GBK, record class 5),
-//                         demo_us (USMARC, UTF-8), demo_marc8 (USMARC, MARC-8),
+//   --demo                the demo union catalogue that the default hosts
+//                         name, answering as the union catalogue does:
+//                         databases demo_cn (CNMARC, GBK, record class 5,
+//                         union records "VSK 01…" in 001 and 099 $a),
+//                         demo_us (USMARC, UTF-8, "VSK 02…"), demo_marc8
+//                         (USMARC, MARC-8),
 //                         demo_gf (CNMARC authorities, GBK) and
 //                         cnmarc-authority (authority uploads: an empty
 //                         CNMARC one in GBK and a USMARC one in UTF-8 with
@@ -21,10 +24,15 @@
 //                         the one of its record syntax);
 //                         anonymous logins (rights "guest 3"), the user
 //                         demo/demo and the authority upload account
-//                         gfadmin/000 (rights "cataloger 3"); one notification
+//                         gfadmin/000 (rights "cataloger 3"); one notification;
+//                         control numbers "VSK " with the database digit,
+//                         --merge and --manual-handling
 //   --config FILE         more options, one a line ("db=..." or "--db ...");
 //                         blank lines and lines starting with # are skipped
-//   --db NAME=FILE[,syntax=usmarc|unimarc][,charset=utf-8|gbk|marc-8][,authority][,class=N]
+//   --db NAME=FILE[,syntax=usmarc|unimarc][,charset=utf-8|gbk|marc-8][,authority][,class=N][,digit=N]
+//                         digit: the database digit that --demo puts into
+//                         new control numbers (the prefix, "0", the digit
+//                         and a serial number)
 //   --empty-db NAME[,syntax=...][,charset=...][,authority]
 //   --user NAME:PASSWORD[:RIGHTS]   an account; RIGHTS is the rights text
 //                         ("word digit") sent in the init response
@@ -36,16 +44,24 @@
 //                         answered as partly done), hang-up (the
 //                         connection ends without an answer); a record
 //                         whose 099 has $a a number of the catalogue and
-//                         $b "u" replaces that record ("记录更新成功")
+//                         $b "u" replaces that record ("记录更新成功"), with
+//                         $b "d" is refused (deletions go to the web
+//                         service), as a new record (action 1) with no
+//                         other $b ("n" new, "m" merge) gives that record
+//                         the holdings fields (920) it lacks
+//                         ("馆藏上载成功"); a stored bibliographic
+//                         record holds its number in 001 and 099 $a
 //   --number-prefix TEXT  control numbers of new records: TEXT, then digits
-//                         up to 16 characters (default "CAL ")
+//                         up to 16 characters (default "CAL "), without the
+//                         database digit that --demo puts after its prefix
 //   --merge               a record whose 099 has $a a number of the catalogue
 //                         and $b "m" is merged into that record: it replaces
 //                         it under the same number, its 099 keeping only $a
 //                         ("记录合并成功")
 //   --manual-handling     a record carrying 997 (resubmitted after a duplicate
 //                         answer) is never a duplicate: it is stored under a
-//                         new number for manual handling
+//                         new number for manual handling ("记录上载成功，
+//                         已进入人工干预库", and the 997 $b address)
 //   --misbehave MODE      several separated by commas:
 //                         garbage (a BER element that is no APDU instead of a
 //                         search answer), junk (bytes that are not BER),

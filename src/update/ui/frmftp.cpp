@@ -174,7 +174,7 @@ void frmftp::cmdUpload_Click() {
 }
 
 void frmftp::cmdReturn_Click() {
-    if (!StartProgramFolderProgram(kUndoVersionProgram)) MsgBox(kProgramStartError, vbOKOnly, ProductTitle());
+    StartProgramFolderProgramOrSay(kUndoVersionProgram);
 }
 
 void frmftp::cmdCancel_Click() {
