@@ -8,6 +8,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -185,7 +186,9 @@ public:
             if (declared >= 24 * b && declared < size) ownSize = declared;
         }
         const Fields layout{directory, entries, base, qint64(kIso2709ExpansionLimit) * ownSize};
-        const Iso2709ReadResult header = m_result;  // what the leader gave
+        // What the leader gave, for a second reading of the fields.
+        std::optional<Iso2709ReadResult> header;
+        if (marc8ByLeader) header = m_result;
         begin(record, leader, entries);
         readFields(record, fields, layout);
         if (!marc8ByLeader || m_result.undecodedFields.isEmpty() || !LooksLikeUtf8Text(base)) return;
@@ -194,7 +197,7 @@ public:
         // UTF-8 the record is UTF-8 whatever its leader says; otherwise it
         // stays as MARC-8 read it, its faults named.
         const Iso2709ReadResult asMarc8 = m_result;
-        m_result = header;
+        m_result = *header;
         colfield asUtf8;
         begin(asUtf8, leader, entries);
         readFields(asUtf8, charset, layout);
