@@ -1,6 +1,7 @@
 #include "platform/user_prompts.h"
 #include "records/iso2709_announce.h"
 #include "records/iso2709_reader.h"
+#include "raw_marc21.h"
 #include "records_helper.h"
 
 #include <gtest/gtest.h>
@@ -51,16 +52,9 @@ TEST(Iso2709Reader, Ucs2LeaderDigitsAreTwoBytesAndAnOddBaseMovesOn) {
 
 TEST(Iso2709Reader, UsmarcUtf8SwitchesToMarc8WhenLeader09IsBlank) {
     // "Café" written in MARC-8 (acute before e) and the same in UTF-8.
-    const QByteArray marc8Title = QByteArray("10\x1f" "aCaf\xE2" "e\x1e", 9);
-    auto record = [](char l09, const QByteArray& field245) {
-        QByteArray dir = "245" + QByteArray::number(field245.size()).rightJustified(4, '0') + "00000\x1e";
-        const int base = 24 + dir.size();
-        const int total = base + field245.size() + 1;
-        QByteArray leader = QByteArray::number(total).rightJustified(5, '0') + "nam " + l09 + "22" +
-                            QByteArray::number(base).rightJustified(5, '0') + "   4500";
-        return leader + dir + field245 + "\x1d";
-    };
-    const QByteArray utf8Title = QString("10\x1f" "aCafé\x1e").toUtf8();
+    const QByteArray marc8Title = QByteArray("10\x1f" "aCaf\xE2" "e");
+    auto record = [](char l09, const QByteArray& field245) { return RawMarc21Record(l09, {{"245", field245}}); };
+    const QByteArray utf8Title = QString("10\x1f" "aCafé").toUtf8();
     const struct {
         const char* charset;
         const char* type;
@@ -81,23 +75,6 @@ TEST(Iso2709Reader, UsmarcUtf8SwitchesToMarc8WhenLeader09IsBlank) {
     }
 }
 
-// A MARC 21 record from bytes: leader/09 and its fields (tag, the bytes
-// before the field terminator).
-QByteArray Marc21Bytes(char leader09, const std::vector<std::pair<QByteArray, QByteArray>>& fields) {
-    QByteArray dir, data;
-    for (const auto& [tag, body] : fields) {
-        const QByteArray field = body + "\x1e";
-        dir += tag + QByteArray::number(field.size()).rightJustified(4, '0') +
-               QByteArray::number(data.size()).rightJustified(5, '0');
-        data += field;
-    }
-    dir += "\x1e";
-    const int base = 24 + dir.size();
-    const int total = base + data.size() + 1;
-    return QByteArray::number(total).rightJustified(5, '0') + "nam " + leader09 + "22" +
-           QByteArray::number(base).rightJustified(5, '0') + "   4500" + dir + data + "\x1d";
-}
-
 // Bytes a field's character set does not define are named by the field's
 // tag, never decoded by a guess.  A MARC 21 record whose leader/09 says
 // MARC-8 but whose fields are no MARC-8 and all UTF-8 is read as UTF-8 and
@@ -115,24 +92,24 @@ TEST(Iso2709Reader, UndecodedFieldsAreNamedAndABlankLeaderGivesWayOnlyToWholeUtf
         QString title;  // 245's content when given
     } cases[] = {
         {"UTF-8 under a blank leader", "utf-8",
-         Marc21Bytes(' ', {{"001", "x1"}, {"245", "10\x1f" "a" + utf8}, {"500", "  \x1f" "aplain"}}), "utf-8", {}, true,
+         RawMarc21Record(' ', {{"001", "x1"}, {"245", "10\x1f" "a" + utf8}, {"500", "  \x1f" "aplain"}}), "utf-8", {}, true,
          QStringLiteral("|a中文书名测试 a\u0300")},
         {"Windows-1251 under a blank leader", "utf-8",
-         Marc21Bytes(' ', {{"001", "x2"}, {"245", "10\x1f" "a" + cp1251}}), "MARC-8", {"245"}, false, {}},
+         RawMarc21Record(' ', {{"001", "x2"}, {"245", "10\x1f" "a" + cp1251}}), "MARC-8", {"245"}, false, {}},
         {"MARC-8 and UTF-8 in one record", "utf-8",
-         Marc21Bytes(' ', {{"245", "10\x1f" "aCaf\xE2" "e"}, {"500", "  \x1f" "a" + utf8}}), "MARC-8", {"500"}, false,
+         RawMarc21Record(' ', {{"245", "10\x1f" "aCaf\xE2" "e"}, {"500", "  \x1f" "a" + utf8}}), "MARC-8", {"500"}, false,
          QStringLiteral("|aCafé")},
         {"MARC-8 with the non-sort marks", "utf-8",
-         Marc21Bytes(' ', {{"245", "14\x1f" "a\x88The \x89" "Annals"}}), "MARC-8", {}, false,
+         RawMarc21Record(' ', {{"245", "14\x1f" "a\x88The \x89" "Annals"}}), "MARC-8", {}, false,
          QStringLiteral("|a\u0098The \u009CAnnals")},
         {"a damaged East Asian character", "utf-8",
-         Marc21Bytes(' ', {{"001", "x3"}, {"245", "10\x1f" "a\x1b$1!Bs!C\x1b(B"}}), "MARC-8", {"245"}, false, {}},
-        {"a lone ESC", "utf-8", Marc21Bytes(' ', {{"245", "10\x1f" "a\x1bxyz"}}), "MARC-8", {"245"}, false,
+         RawMarc21Record(' ', {{"001", "x3"}, {"245", "10\x1f" "a\x1b$1!Bs!C\x1b(B"}}), "MARC-8", {"245"}, false, {}},
+        {"a lone ESC", "utf-8", RawMarc21Record(' ', {{"245", "10\x1f" "a\x1bxyz"}}), "MARC-8", {"245"}, false,
          QStringLiteral("|a\x1bxyz")},
-        {"GBK bytes under leader/09 a", "utf-8", Marc21Bytes('a', {{"245", "10\x1f" "a\xD6\xD0"}}), "utf-8", {"245"},
+        {"GBK bytes under leader/09 a", "utf-8", RawMarc21Record('a', {{"245", "10\x1f" "a\xD6\xD0"}}), "utf-8", {"245"},
          false, {}},
         {"a byte GBK lacks, twice", "GBK",
-         Marc21Bytes('a', {{"245", "10\x1f" "a\xFF"}, {"246", "10\x1f" "aok"}, {"245", "10\x1f" "a\xD6"}}), "GBK",
+         RawMarc21Record('a', {{"245", "10\x1f" "a\xFF"}, {"246", "10\x1f" "aok"}, {"245", "10\x1f" "a\xD6"}}), "GBK",
          {"245", "245"}, false, {}},
     };
     for (const auto& c : cases) {

@@ -113,12 +113,26 @@ TEST(Marc8Decoder, DecodesTheExtendedLatinTable) {
 // The escape sequence of a known set switches it and never reaches the
 // text; any other escape byte is damage: it stays (U+001B), the bytes after
 // it are read as they come, and the decoding says it was not whole.
+// MARC-8 bytes (hex), the text they decode to and whether the decoding
+// says it was whole.
+struct WholeCase {
+    const char* hex;
+    QString text;
+    bool whole;
+};
+
+void ExpectDecodings(std::initializer_list<WholeCase> cases) {
+    for (const WholeCase& c : cases) {
+        QString got;
+        const QByteArray bytes = Hex(c.hex);
+        const bool whole = AppendMarc8(bytes.constData(), bytes.size(), got);
+        EXPECT_EQ(got, c.text) << c.hex << ": " << Show(got).toStdString();
+        EXPECT_EQ(whole, c.whole) << c.hex;
+    }
+}
+
 TEST(Marc8Decoder, EscapeSequencesSwitchSetsAndADamagedOneIsKeptAndReported) {
-    const struct {
-        const char* hex;
-        QString text;
-        bool whole;
-    } cases[] = {
+    ExpectDecodings({
         {"1b2842", QString(), true},                                  // back to ASCII
         {"1b6231321b73", Codes({0x2081, 0x2082}), true},              // a run of subscripts
         {"1b7032331b7378", Codes({0x00B2, 0x00B3, 'x'}), true},
@@ -132,13 +146,7 @@ TEST(Marc8Decoder, EscapeSequencesSwitchSetsAndADamagedOneIsKeptAndReported) {
         {"1b24295a41", QStringLiteral("\x1b$)ZA"), false},
         {"411b281f62", QStringLiteral("A\x1b(\x1f" "b"), false},    // cut off by the delimiter
         {"e21b5a65", Codes({0x0301, 0x1B, 'Z', 'e'}), false},        // the ESC ends a run of marks
-    };
-    for (const auto& c : cases) {
-        QString got;
-        const bool whole = AppendMarc8(Hex(c.hex).constData(), qsizetype(strlen(c.hex) / 2), got);
-        EXPECT_EQ(got, c.text) << c.hex << ": " << Show(got).toStdString();
-        EXPECT_EQ(whole, c.whole) << c.hex;
-    }
+    });
     // Random bytes: an escape character only in a decoding that says it was
     // not whole, never a crash.
     auto* rng = QRandomGenerator::global();
@@ -156,11 +164,7 @@ TEST(Marc8Decoder, EscapeSequencesSwitchSetsAndADamagedOneIsKeptAndReported) {
 // controls MARC-8 does define read as yaz and MARC::Charset read them: the
 // non-sort marks 0x88/0x89 as U+0098/U+009C, 0x8D/0x8E as the joiners.
 TEST(Marc8Decoder, UndefinedBytesAreReportedAndTheDefinedC1ControlsKeepTheirMeaning) {
-    const struct {
-        const char* hex;
-        QString text;
-        bool whole;
-    } cases[] = {
+    ExpectDecodings({
         {"885468652089416e6e616c73", Codes({0x98, 'T', 'h', 'e', ' ', 0x9C, 'A', 'n', 'n', 'a', 'l', 's'}), true},
         {"618d628e63", Codes({'a', 0x200D, 'b', 0x200C, 'c'}), true},
         {"c9", Codes({0xFFFD}), false},                 // a gap of the Extended Latin set
@@ -173,13 +177,7 @@ TEST(Marc8Decoder, UndefinedBytesAreReportedAndTheDefinedC1ControlsKeepTheirMean
         {"1b284e7f", Codes({0x7F}), true},              // DEL stays a control
         {"1b2431213064212020", Codes({0x4EBA, 0xFFFD}), false},  // an East Asian code the set lacks
         {"1b243121", Codes({0xFFFD}), false},           // an East Asian character cut off
-    };
-    for (const auto& c : cases) {
-        QString got;
-        const bool whole = AppendMarc8(Hex(c.hex).constData(), qsizetype(strlen(c.hex) / 2), got);
-        EXPECT_EQ(got, c.text) << c.hex << ": " << Show(got).toStdString();
-        EXPECT_EQ(whole, c.whole) << c.hex;
-    }
+    });
     // The non-sort marks and joiners as both independent decoders read them.
     const QByteArray marks = Hex("885468652089416e6e616c73208d618e62");
     const QString ours = DecodeMarc8(marks);

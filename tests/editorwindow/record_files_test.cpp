@@ -9,6 +9,7 @@
 #include "records/iso2709_writer.h"
 #include "records/record_model.h"
 #include "records/utf8_evidence.h"
+#include "raw_marc21.h"
 #include "test_env.h"
 
 #include <gtest/gtest.h>
@@ -117,11 +118,7 @@ TEST(RecordFiles, UsmarcUtf8FileWithBlankLeader09ReadsAsUtf8) {
 // one whose bytes read alike in both after the cataloguer's answer.
 TEST(RecordFiles, OpenNamesWhatInTheRecordIsNotAsTheFileHasIt) {
     auto marc21 = [](char leader09, const QByteArray& title) {
-        const QByteArray field = "10\x1f" "a" + title + "\x1e";
-        const QByteArray dir = "245" + QByteArray::number(field.size()).rightJustified(4, '0') + "00000\x1e";
-        const int base = 24 + dir.size();
-        return QByteArray::number(base + field.size() + 1).rightJustified(5, '0') + "nam " + leader09 + "22" +
-               QByteArray::number(base).rightJustified(5, '0') + "   4500" + dir + field + "\x1d";
+        return RawMarc21Record(leader09, {{"245", "10\x1f" "a" + title}});
     };
     const QByteArray chinese = QStringLiteral("中文书名测试").toUtf8();
     const QByteArray breve = QStringLiteral("Chai\u0306kovskii\u0306").toUtf8();
