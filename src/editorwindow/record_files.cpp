@@ -4,12 +4,15 @@
 #include "records/iso2709_announce.h"
 #include "records/charsets.h"
 #include "records/iso2709_reader.h"
+#include "records/utf8_evidence.h"
 #include "platform/user_prompts.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 #include <QUtf8StringView>
+
+#include <algorithm>
 
 namespace {
 const QString kUsmarc = QStringLiteral("usmarc");
@@ -33,6 +36,10 @@ const SaveKind kSaveKinds[] = {
 // mark, and room for Iso2709RecordSize's scan for a terminator (which also
 // holds the largest record a leader can declare).
 constexpr qint64 kFirstRecordReadLimit = (qint64(1) << 20) + 16;
+
+bool IsAscii(const QByteArray& bytes) {
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
+}
 
 // A record read with at least one field besides the leader pseudo-field.
 bool HasDataField(const colfield& record) {
@@ -89,7 +96,7 @@ void ParseRecordBuffer(EditorFormState& state, const QString& charset) {
     CommitCopies(state, std::move(record));
 }
 
-RecordFileRead ReadRecordFileInto(EditorFormState& state, const QString& path) {
+RecordFileRead ReadRecordFileInto(EditorFormState& state, const QString& path, Iso2709ReadResult* read) {
     const QString name = RecordFileBaseName(path);
     if (!name.contains(QLatin1Char('.')) || name.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive))
         return RecordFileRead::BadName;
@@ -110,20 +117,38 @@ RecordFileRead ReadRecordFileInto(EditorFormState& state, const QString& path) {
 
     Iso2709ReadResult result;
     // A MARC 21 file named for UTF-8 holds UTF-8 text when its bytes are
-    // UTF-8 (whatever leader/09 says: many writers leave it blank); bytes that
-    // are not are MARC-8 text when leader/09 is blank, which the reader then
-    // decodes as MARC-8, never into U+FFFD.
+    // UTF-8 beyond ASCII (whatever leader/09 says: many writers leave it
+    // blank, and MARC-8 text beyond ASCII is never well-formed UTF-8); other
+    // bytes are read as leader/09 says (MARC-8 when blank: plain ASCII may
+    // hold MARC-8 escape sequences).
     QString readAs = RecordReaderCharset(charset, state.Ms_marcstring);
-    const bool notUtf8 = charset == kUtf8 && !QUtf8StringView(bytes).isValidUtf8();
-    if (state.Ms_marcstring == kUsmarc && notUtf8) readAs = kUtf8;
+    const bool usmarc = state.Ms_marcstring == kUsmarc;
+    if (usmarc && charset == kUtf8 && (IsAscii(bytes) || !QUtf8StringView(bytes).isValidUtf8())) readAs = kUtf8;
+    // A MARC 21 file named for GBK whose record's leader says otherwise: as
+    // an import of the file reads it.
+    if (usmarc && charset == kGbk) {
+        readAs = Marc21CharsetUnderGbkName(bytes, std::nullopt);
+        if (readAs.isEmpty())
+            readAs = Marc21CharsetUnderGbkName(bytes, MsgBox(Utf8OrGbkQuestion(name, 1), vbYesNo) == vbYes);
+    }
     colfield record = ParseIso2709Record(readAs, ReaderFormat(state.Ms_marcstring), -1, bytes, &result);
-    // Whatever the reader found is told once, for the working copy.
-    AnnounceIso2709Result(result);
-    // Bytes that are no UTF-8 and were read as UTF-8 all the same (a leader
-    // that says UTF-8): the user is told where the replacement marks come from.
-    if (notUtf8 && result.charset != QLatin1String("MARC-8"))
-        MsgBox(QStringLiteral("文件 %1 中的记录不是有效的 UTF-8 文本：无法识别的字节显示为 \uFFFD。").arg(name),
-               vbOKOnly | vbExclamation);
+    if (read) *read = result;
+    // Whatever the reader found is told once, for the working copy; what is
+    // not as the file has it is named.
+    AnnounceIso2709Result(result, /*tellUndecoded=*/false);
+    const QString where = QStringLiteral("文件 %1 中的记录").arg(name);
+    if (result.status != Iso2709ReadResult::Failed && HasDataField(record)) {
+        if (!result.complete())
+            MsgBox(QStringLiteral("%1已损坏（%2），部分字段未能读出。").arg(where, result.errorText),
+                   vbOKOnly | vbExclamation);
+        if (!result.undecodedFields.isEmpty())
+            MsgBox(Iso2709UndecodedShownNotice(result, where), vbOKOnly | vbExclamation);
+        if (result.utf8UnderBlankLeader)
+            MsgBox(QStringLiteral("%1的记录头标（leader/09 为空格）说明是MARC-8编码，其内容却不是MARC-8而是UTF-8，"
+                                  "已按UTF-8读出。")
+                       .arg(where),
+                   vbOKOnly);
+    }
     if (!HasDataField(record)) return RecordFileRead::NoRecord;
     state.buf_record = std::move(bytes);
     CommitCopies(state, std::move(record));

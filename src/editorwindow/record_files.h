@@ -10,6 +10,7 @@
 // encoding (u UCS-2, f UTF-8, l or g GBK); ".txt" appended marks the text
 // form, which is written only.
 #include "records/byte_order_mark.h"
+#include "records/iso2709_reader.h"
 #include "records/record_model.h"
 
 #include <QByteArray>
@@ -44,8 +45,15 @@ void ParseRecordBuffer(EditorFormState& state, const QString& charset);
 
 // Reads `path` into the state: on Ok buf_record and the three copies hold
 // the file's record; on any other result nothing in the state changes.
-// Parsed with the state's current Ms_marcstring.
-RecordFileRead ReadRecordFileInto(EditorFormState& state, const QString& path);
+// Parsed with the state's current Ms_marcstring.  The record is kept as it
+// was read, and the cataloguer told what in it is not as the file has it:
+// the fields that hold bytes their character set does not define (shown as
+// U+FFFD), fields lost to a damaged record, and a MARC 21 record read as
+// UTF-8 under a leader/09 that says MARC-8.  A MARC 21 record in a file
+// whose name says GBK is read as the records of an imported file are
+// (Marc21CharsetUnderGbkName; the question asked at most once).  `read`,
+// when given, receives how the reading went.
+RecordFileRead ReadRecordFileInto(EditorFormState& state, const QString& path, Iso2709ReadResult* read = nullptr);
 
 // The record's kind as the window holds it: what a read that sets the kind
 // from a file name first puts back when the read fails.

@@ -150,10 +150,11 @@ LocalExportResult RunLocalExport(Database& db, const LocalExportFilter& filter, 
             const QByteArray bytes =
                 ConvertRecordCharset(q.value(kMarcType).toString(), GetCodecCharset(q.value(charsetColumn).toString()),
                                      options.targetCharset, q.value(recordColumn).toByteArray(), options.holdings,
-                                     &converted, /*refuseUndecodable=*/true);
+                                     &converted);
             if (!converted.ok || bytes.isEmpty()) {
                 // The conversion has said why; the file stays as it was.
                 result.failedRecord = recordid;
+                if (converted.readFailed()) result.error = converted.errorText;
                 return result;
             }
             if (!file->Append(bytes, &result.error)) return result;
@@ -180,7 +181,10 @@ LocalExportResult ExportLocalRecords(Database& db, const LocalExportFilter& filt
                                      const LocalExportOptions& options) {
     const LocalExportResult r = RunLocalExport(db, filter, path, options);
     if (!r.ok) {
-        if (r.failedRecord != 0)
+        if (r.failedRecord != 0 && !r.error.isEmpty())
+            MsgBox(QStringLiteral("记录%1不能导出（%2），导出已停止，文件没有改动。").arg(r.failedRecord).arg(r.error),
+                   vbExclamation);
+        else if (r.failedRecord != 0)
             MsgBox(QStringLiteral("记录%1不能以%2编码导出，导出已停止，文件没有改动。")
                        .arg(r.failedRecord)
                        .arg(options.targetCharset),

@@ -50,7 +50,9 @@ struct LocalExportResult {
     int deleted = 0;       // rows deleted after the export
     int keptChanged = 0;   // written rows left in place: saved again meanwhile
     int failedRecord = 0;  // recordid of the record that stopped the run (0: none)
-    QString error;         // why the run stopped ("" when a conversion said it already)
+    // Why the run stopped: the file's failure, or, with failedRecord, why that
+    // record could not be read ("" when it could not be written in the target).
+    QString error;
     // The deletion after a written export failed: the file holds the
     // records all the same, and the user is told both.
     std::exception_ptr deleteFailure;
@@ -62,7 +64,9 @@ LocalExportResult RunLocalExport(Database& db, const LocalExportFilter& filter, 
                                  const LocalExportOptions& options);
 
 // The export as the command runs it after the choices: RunLocalExport, then
-// the messages -- the file's failure, the record that stopped the run,
+// the messages -- the file's failure, the record that stopped the run (what
+// could not be read in it, naming the character set it was read in, or the
+// target character set that cannot hold it),
 // "共导出N记录， 存入文件<path>" (then the deletion's failure, if any), and
 // "N条记录导出后已被修改，未删除" when
 // written rows were saved again during the run.

@@ -91,6 +91,8 @@ bool RecordExportFile::Commit(QString* error) {
 
     QFile target(m_path);
     const bool existed = target.exists();
+    // A run without records makes no file (nor a byte-order mark alone).
+    if (m_count == 0 && !existed) return true;
     // Unbuffered: a failed write is seen at once, and cutting the file back
     // has no buffer left to flush first.
     if (!target.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered))

@@ -8,7 +8,8 @@
 // again).  The target's old content is never copied.  A run that ends
 // without Commit, or a process killed before it, leaves the target as it
 // was.  A UTF-16 ("ucs-2") target that is missing or empty gets FF FE
-// first; one with content gets none.
+// first; one with content gets none.  A run that appended no record leaves
+// a missing target missing.
 #include <QByteArray>
 #include <QString>
 

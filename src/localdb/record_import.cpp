@@ -10,6 +10,7 @@
 #include "platform/user_prompts.h"
 #include "records/iso2709_announce.h"
 #include "records/iso2709_reader.h"
+#include "records/utf8_evidence.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -47,11 +48,17 @@ RecordFileEncoding DetectRecordFileEncoding(const QString& path, const QByteArra
     return {QStringLiteral("GBK"), 1, 0, ownForm};
 }
 
-QString RecordImportCharset(const RecordFileEncoding& encoding, const QString& marctype, const QByteArray& record) {
-    if (encoding.named || marctype != QLatin1String("usmarc") || record.size() < 10) return encoding.charset;
+QString RecordImportCharset(const RecordFileEncoding& encoding, const QString& marctype, const QByteArray& record,
+                            std::optional<bool> utf8WhenBoth) {
+    if (marctype != QLatin1String("usmarc") || record.size() < 10) return encoding.charset;
     // MARC 21 leader/09: "a" UCS/Unicode (UTF-8), blank MARC-8.  The reader
-    // takes "utf-8" for both: a blank leader/09 reads as MARC-8.
-    if (record[9] == 'a' || record[9] == ' ') return QStringLiteral("utf-8");
+    // takes "utf-8" for both: a blank leader/09 reads as MARC-8 (or UTF-8).
+    const char coding = record[9];
+    if (coding != 'a' && coding != ' ') return encoding.charset;
+    if (!encoding.named) return QStringLiteral("utf-8");
+    // A name that says GBK against a leader that does not: the bytes decide
+    // where they can.
+    if (encoding.charset == QLatin1String("GBK")) return Marc21CharsetUnderGbkName(record, utf8WhenBoth);
     return encoding.charset;
 }
 
@@ -158,26 +165,32 @@ namespace {
 // it is stored in, whether it decoded cleanly there, and the read's notices.
 struct RecordCheck {
     bool hasField = false;
-    bool clean = true;  // no byte the character set could not decode
+    bool needsAnswer = false;  // its charset waits for the user's answer (not read)
     QString charset;
     Iso2709ReadResult read;
     bool readable() const { return hasField && read.status != Iso2709ReadResult::Failed; }
+    bool clean() const { return read.undecodedFields.isEmpty(); }  // every byte decoded
+    // Read whole enough to be stored: no fault, no field lost, every byte decoded.
+    bool storable() const { return readable() && read.complete() && clean(); }
 };
 
 // Reads the records of a block, on up to four threads (the reader shows
 // nothing and keeps no state between records); the notices are shown later,
 // in file order, on the caller's thread.
 std::vector<RecordCheck> CheckRecords(const std::vector<QByteArray>& records, const RecordFileEncoding& encoding,
-                                      const QString& marctype) {
+                                      const QString& marctype, std::optional<bool> utf8WhenBoth) {
     std::vector<RecordCheck> checks(records.size());
     std::atomic<size_t> next{0};
     auto work = [&] {
         for (size_t i; (i = next.fetch_add(1)) < records.size();) {
             RecordCheck& c = checks[i];
-            c.charset = RecordImportCharset(encoding, marctype, records[i]);
+            c.charset = RecordImportCharset(encoding, marctype, records[i], utf8WhenBoth);
+            if (c.charset.isEmpty()) {
+                c.needsAnswer = true;
+                continue;
+            }
             const colfield record = ParseIso2709Record(c.charset, marctype, 0, records[i], &c.read);
             c.hasField = record.count() > 0;
-            c.clean = !c.hasField || Iso2709UndecodedCharacters(record, c.read, records[i]) == 0;
         }
     };
     const int workers = records.size() < 64 ? 1 : int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
@@ -211,6 +224,10 @@ public:
 
     RecordImportResult result;
     bool stopped = false;  // the user chose to end the run after an error
+    // The user's answer for the file: records whose bytes read alike in
+    // UTF-8 and GBK under a leader that says Unicode are UTF-8 (unset: not
+    // asked yet).
+    std::optional<bool> utf8WhenBoth;
 
     // Asks whether the run goes on after an error; No ends it.
     bool AskGoOn() {
@@ -224,32 +241,40 @@ public:
     // notices, which may be modal, are shown here, then it joins the batch.
     void Take(QByteArray record, const RecordCheck& check) {
         if (stopped) return;
-        const bool tells = !check.read.ok() || !check.read.illegalTags.isEmpty() || !check.clean;
+        const bool tells = !check.read.ok() || !check.read.illegalTags.isEmpty() || !check.clean();
         const int number = result.read + 1;
         if (tells) {
             // Rows read before the notice are stored before it is shown.
             Flush();
             if (stopped) return;
-            AnnounceIso2709Result(check.read);
-            if (!check.clean) {
+            AnnounceIso2709Result(check.read, /*tellUndecoded=*/false);
+            if (check.read.status == Iso2709ReadResult::Failed || !check.read.complete()) {
+                // Never stored half: a record the reader could not read to
+                // the end, or whose fields it could not all read, is left out.
+                MsgBox(check.read.status == Iso2709ReadResult::Failed
+                           ? QStringLiteral("第%1记录出错，不导入该记录").arg(number)
+                           : QStringLiteral("第%1记录已损坏（%2），不导入该记录").arg(number).arg(check.read.errorText),
+                       vbOKOnly);
+                // After such a record the user may end the run (a file of
+                // noise would otherwise show box after box).
+                if (!AskGoOn()) return;
+            } else if (!check.clean()) {
                 // Never stored as text it is not: the record is left out.
                 m_undecoded << number;
                 m_tellLeftOut = true;
                 if (m_undecoded.size() == 1) {
-                    MsgBox(QStringLiteral("第%1记录不能以%2编码读出，不导入该记录").arg(number).arg(check.charset),
+                    MsgBox(Iso2709UndecodedNotice(check.read, QStringLiteral("第%1记录").arg(number)) +
+                               QStringLiteral("，不导入该记录"),
                            vbOKOnly);
                     // Asked once for the file; later such records are left
                     // out and named in the closing summary.
                     if (!AskGoOn()) return;
                 }
-            } else if (check.read.status == Iso2709ReadResult::Failed) {
-                // After a record the reader could not read the user may end
-                // the run (a file of noise would otherwise show box after box).
-                if (!AskGoOn()) return;
             }
         }
         ++result.read;
-        const bool good = check.hasField && check.clean;
+        const bool good = check.storable();
+        if (good && check.read.utf8UnderBlankLeader) m_utf8UnderBlankLeader << result.read;
         m_batch.push_back({good ? std::move(record) : QByteArray(), check.charset, good, result.read});
         if (!m_timer.isValid()) m_timer.start();
         if ((m_options.maxBatchRecords > 0 && int(m_batch.size()) >= m_options.maxBatchRecords) ||
@@ -344,6 +369,21 @@ public:
         MsgBox(text, vbOKOnly);
     }
 
+    // Records read as UTF-8 although their leader/09 says MARC-8, named once
+    // for the file at the end of the run.
+    void ShowUtf8UnderBlankLeader() {
+        if (m_utf8UnderBlankLeader.isEmpty()) return;
+        QStringList shown;
+        for (int i = 0; i < m_utf8UnderBlankLeader.size() && i < 20; ++i)
+            shown << QString::number(m_utf8UnderBlankLeader[i]);
+        if (m_utf8UnderBlankLeader.size() > 20) shown << QStringLiteral("…");
+        MsgBox(QStringLiteral("第%1记录的记录头标（leader/09 为空格）说明是MARC-8编码，其内容却不是MARC-8而是UTF-8，"
+                              "已按UTF-8导入（共%2记录）")
+                   .arg(shown.join(QStringLiteral("、")))
+                   .arg(m_utf8UnderBlankLeader.size()),
+               vbOKOnly);
+    }
+
     void ShowStatus(bool final) {
         if (!m_options.status) return;
         const int committed = m_stored;
@@ -390,6 +430,7 @@ private:
     LocalRecordRow m_row;  // the columns every row of the run shares
     std::vector<Pending> m_batch;
     QList<int> m_undecoded;  // records that did not decode in their charset
+    QList<int> m_utf8UnderBlankLeader;  // stored records read as UTF-8 under a blank leader/09
     bool m_tellLeftOut = false;  // the summary says how many records were left out
     int m_last = 0;        // the run's last number
     int m_stored = 0;      // rows committed
@@ -442,7 +483,15 @@ RecordImportResult ImportRecordFile(Database& db, const QString& path, const Rec
         }
         if (got == 0) break;
         splitter.Feed(block.constData(), got);
-        const std::vector<RecordCheck> checks = CheckRecords(found, encoding, marctype);
+        std::vector<RecordCheck> checks = CheckRecords(found, encoding, marctype, run.utf8WhenBoth);
+        const auto unanswered =
+            std::find_if(checks.begin(), checks.end(), [](const RecordCheck& c) { return c.needsAnswer; });
+        if (unanswered != checks.end()) {
+            // Asked once for the file, at its first such record.
+            const int number = run.result.read + 1 + int(unanswered - checks.begin());
+            run.utf8WhenBoth = MsgBox(Utf8OrGbkQuestion(path, number), vbYesNo) == vbYes;
+            checks = CheckRecords(found, encoding, marctype, run.utf8WhenBoth);
+        }
         if (!sawRecord && !found.empty()) {
             sawRecord = true;
             // A file whose first block holds no record that reads is no
@@ -460,6 +509,7 @@ RecordImportResult ImportRecordFile(Database& db, const QString& path, const Rec
     file.close();
     run.ShowStatus(true);
     run.ShowSummary();
+    run.ShowUtf8UnderBlankLeader();
     return run.result;
 }
 

@@ -40,10 +40,17 @@ struct RecordFileEncoding {
 RecordFileEncoding DetectRecordFileEncoding(const QString& path, const QByteArray& head);
 
 // The character set one record of the file is stored and read in: the
-// file's, except for a MARC 21 record of a file whose name states no
-// encoding, where leader/09 decides: "a" and blank give "utf-8" (the reader
-// reads a blank leader/09 as MARC-8), anything else the file's.
-QString RecordImportCharset(const RecordFileEncoding& encoding, const QString& marctype, const QByteArray& record);
+// file's, except for a MARC 21 record
+// - of a file whose name states no encoding, where leader/09 decides: "a"
+//   and blank give "utf-8" (the reader reads a blank leader/09 as MARC-8,
+//   or as UTF-8 when the fields are no MARC-8 but UTF-8), anything else the
+//   file's;
+// - of a file whose name says GBK, whose leader/09 ("a" Unicode, blank
+//   MARC-8) does not say GBK: Marc21CharsetUnderGbkName, with the user's
+//   answer for the file `utf8WhenBoth`; empty when that answer is needed
+//   and not given yet (ask Utf8OrGbkQuestion first).
+QString RecordImportCharset(const RecordFileEncoding& encoding, const QString& marctype, const QByteArray& record,
+                            std::optional<bool> utf8WhenBoth = std::nullopt);
 
 // Whether the file looks like ISO 2709: the first record's five-digit length
 // L read from its leader (after FF FE as five UTF-16LE characters) points at
@@ -99,7 +106,11 @@ struct RecordImportResult {
 };
 
 // The import run on `db` (asks for the MARC format, checks the current
-// user, reads the file, shows "共导入N记录,序号从A到B").
+// user, reads the file, shows "共导入N记录,序号从A到B").  A record is
+// stored only when it read whole: one whose read failed, lost fields or
+// holds bytes its character set does not define is named and left out
+// (its number stays used, as for any record that fails).  MARC 21 records
+// read as UTF-8 under a blank leader/09 are named once, at the end.
 RecordImportResult ImportRecordFile(Database& db, const QString& path, const RecordImportOptions& options = {});
 
 // The window command: the file dialog, ToCheckFile's question, the run on

@@ -94,6 +94,68 @@ qsizetype DecodePlainUtf8(const unsigned char* in, qsizetype n, char16_t*& out) 
     return i;
 }
 
+// The code point at text[i] and how many units it takes (a lone surrogate
+// is one unit of its own).
+char32_t CodePointAt(QStringView text, qsizetype i, int* units) {
+    const char16_t u = text[i].unicode();
+    if (QChar::isHighSurrogate(u) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+        *units = 2;
+        return QChar::surrogateToUcs4(u, text[i + 1].unicode());
+    }
+    *units = 1;
+    return u;
+}
+
+// Where the code point that ends before text[i] begins.
+qsizetype PreviousCodePoint(QStringView text, qsizetype i) {
+    if (i >= 2 && text[i - 1].isLowSurrogate() && text[i - 2].isHighSurrogate()) return i - 2;
+    return i - 1;
+}
+
+bool IsNonStarter(QStringView text, qsizetype i) {
+    int units = 0;
+    return QChar::combiningClass(CodePointAt(text, i, &units)) != 0;
+}
+
+// A code page's bytes of `text`: as it stands where the code page holds it;
+// a letter it cannot hold so (its base and the combining marks after it) is
+// composed on its own and written composed when the code page holds that.
+// Returns -1, or the position of the character that stopped the text as it
+// stood when even the composed letter has no form in the code page (nothing
+// is then appended).
+qsizetype EncodeComposingWhereNeeded(const CodePageCodec& codec, QStringView text, QByteArray& out) {
+    const qsizetype before = out.size();
+    qsizetype from = 0;  // text[0, from) is in `out`
+    for (;;) {
+        const qsizetype mark = out.size();
+        const qsizetype stop = codec.encode(text.mid(from), out);
+        if (stop < 0) return -1;
+        const qsizetype at = from + stop;
+        // The letter around it: back to its base, on over the marks after it.
+        qsizetype start = at;
+        while (start > from && IsNonStarter(text, start)) start = PreviousCodePoint(text, start);
+        qsizetype end = at;
+        int units = 0;
+        CodePointAt(text, end, &units);
+        end += units;
+        while (end < text.size() && IsNonStarter(text, end)) {
+            CodePointAt(text, end, &units);
+            end += units;
+        }
+        const QString composed = text.mid(start, end - start).toString().normalized(QString::NormalizationForm_C);
+        out.truncate(mark);
+        QByteArray letter;
+        if (composed == text.mid(start, end - start) || codec.encode(composed, letter) >= 0) {
+            out.truncate(before);
+            return at;
+        }
+        codec.encode(text.mid(from, start - from), out);  // held as it stands: it came before `at`
+        out += letter;
+        from = end;
+        if (from >= text.size()) return -1;
+    }
+}
+
 }  // namespace
 
 int LocaleAnsiCodePage(int localeId) {
@@ -213,15 +275,18 @@ QString GetCodecCharset(const QString& language) {
     return QStringLiteral("GBK");
 }
 
-qsizetype DecodeIntoBuffer(const Charset& charset, const char* data, qsizetype size, char16_t* out) {
+qsizetype DecodeIntoBuffer(const Charset& charset, const char* data, qsizetype size, char16_t* out, bool* whole) {
     if (!charset.decodesIntoBuffer()) return -1;
+    if (whole) *whole = true;
     if (size <= 0) return 0;
     switch (charset.kind) {
     case CharsetKind::Utf16Le: {
-        // Little-endian pairs, taken as they are (an odd last byte is dropped).
+        // Little-endian pairs, taken as they are.  An odd last byte forms no
+        // character: it is left out, and said so.
         const qsizetype units = size / 2;
         const auto* src = reinterpret_cast<const unsigned char*>(data);
         for (qsizetype k = 0; k < units; ++k) out[k] = char16_t(src[2 * k] | (src[2 * k + 1] << 8));
+        if (whole && size % 2 != 0) *whole = false;
         return units;
     }
     case CharsetKind::Utf8: {
@@ -233,6 +298,7 @@ qsizetype DecodeIntoBuffer(const Charset& charset, const char* data, qsizetype s
                                    QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
             end = reinterpret_cast<char16_t*>(
                 decoder.appendToBuffer(reinterpret_cast<QChar*>(end), QByteArrayView(data + plain, size - plain)));
+            if (whole && decoder.hasError()) *whole = false;
         }
         return end - out;
     }
@@ -244,26 +310,27 @@ qsizetype DecodeIntoBuffer(const Charset& charset, const char* data, qsizetype s
     return -1;
 }
 
-void AppendDecodedBytes(const Charset& charset, const char* data, qsizetype size, QString& out) {
-    if (size <= 0) return;
+bool AppendDecodedBytes(const Charset& charset, const char* data, qsizetype size, QString& out) {
+    if (size <= 0) return true;
     switch (charset.kind) {
     case CharsetKind::Utf16Le:
     case CharsetKind::Utf8: {
         // Straight into `out`.
         const qsizetype base = out.size();
         out.resize(base + size);  // never more units than bytes
-        const qsizetype units = DecodeIntoBuffer(charset, data, size, reinterpret_cast<char16_t*>(out.data()) + base);
+        bool whole = true;
+        const qsizetype units =
+            DecodeIntoBuffer(charset, data, size, reinterpret_cast<char16_t*>(out.data()) + base, &whole);
         out.resize(base + units);
-        return;
+        return whole;
     }
     case CharsetKind::Marc8:
-        AppendMarc8(data, size, out);
-        return;
+        return AppendMarc8(data, size, out);
     case CharsetKind::SystemCodePage:
     case CharsetKind::LocaleCodePage:
-        charset.codec->decode(data, size, out);
-        return;
+        return charset.codec->decode(data, size, out);
     }
+    return true;
 }
 
 QString DecodeBytes(const Charset& charset, const char* data, qsizetype size) {
@@ -331,12 +398,8 @@ qsizetype EncodeText(const Charset& charset, QStringView text, QByteArray& out) 
     case CharsetKind::Marc8:
         return text.isEmpty() ? -1 : 0;  // never written
     case CharsetKind::SystemCodePage:
-    case CharsetKind::LocaleCodePage: {
-        const qsizetype before = out.size();
-        const qsizetype bad = charset.codec->encode(text, out);
-        if (bad >= 0) out.truncate(before);
-        return bad;
-    }
+    case CharsetKind::LocaleCodePage:
+        return EncodeComposingWhereNeeded(*charset.codec, text, out);
     }
     return 0;
 }

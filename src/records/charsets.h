@@ -72,19 +72,34 @@ QString GetCodecCharset(const QString& language);
 QString DecodeByteRange(const QString& charset, qsizetype start, qsizetype count, const QByteArray& bytes);
 
 // The same on a resolved character set and raw bytes; never fails.
+// AppendDecodedBytes answers whether every byte was text of the character
+// set: false when something became U+FFFD (a byte or sequence the set does
+// not define, a UTF-16 unit cut in half) or, in MARC-8, when an escape
+// sequence was damaged (marc8_decoder.h).
 QString DecodeBytes(const Charset& charset, const char* data, qsizetype size);
-void AppendDecodedBytes(const Charset& charset, const char* data, qsizetype size, QString& out);
+bool AppendDecodedBytes(const Charset& charset, const char* data, qsizetype size, QString& out);
 
 // The same straight into `out`, which has room for `size` units (no
 // character set gives more units than bytes): returns how many units it
 // wrote, or -1 for a character set that decodes only through
 // AppendDecodedBytes (code pages, MARC-8: see Charset::decodesIntoBuffer).
-qsizetype DecodeIntoBuffer(const Charset& charset, const char* data, qsizetype size, char16_t* out);
+// `whole`, when given, is set as AppendDecodedBytes answers.
+qsizetype DecodeIntoBuffer(const Charset& charset, const char* data, qsizetype size, char16_t* out,
+                           bool* whole = nullptr);
 
 // Appends the bytes of `text` in `charset` to `out`.  Returns -1 when all of
 // it was encoded, else the position in `text` of the first character the
 // character set cannot hold (nothing of it or after it is appended).  UTF-8
-// cannot hold a lone surrogate; UTF-16 holds everything.
+// cannot hold a lone surrogate; UTF-16 holds everything.  UTF-8 and UTF-16
+// take the text as it is.  A code page takes it as it is where it can; a
+// letter written as a base and combining marks that the code page cannot
+// hold so (GBK has no combining marks) is composed (normalization form C of
+// that letter alone) and written composed when the code page has the
+// composed letter.  Only what has no form in the code page even then is
+// refused, at the position of the character that stopped the text as it
+// stood.  Text the code page holds as it is is never changed (so a
+// compatibility ideograph of GBK stays itself, where normalizing the whole
+// text would make it another character).
 qsizetype EncodeText(const Charset& charset, QStringView text, QByteArray& out);
 
 // The character at `position` of `text` as U+XXXX (a surrogate pair as one

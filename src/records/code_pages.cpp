@@ -245,13 +245,14 @@ const CodePageCodec* CodePageCodec::ForCodePage(int codePage) {
     return result;
 }
 
-void CodePageCodec::decode(const char* data, qsizetype size, QString& out) const {
+bool CodePageCodec::decode(const char* data, qsizetype size, QString& out) const {
     const qsizetype base = out.size();
     out.resize(base + size);  // never more units than bytes
     char16_t* dst = reinterpret_cast<char16_t*>(out.data()) + base;
     char16_t* const start = dst;
     const auto* p = reinterpret_cast<const unsigned char*>(data);
     const auto* const end = p + size;
+    bool whole = true;
     while (p < end) {
         const unsigned char b = *p;
         if (b < 0x80 && m_single[b] == b) {
@@ -270,13 +271,20 @@ void CodePageCodec::decode(const char* data, qsizetype size, QString& out) const
                 }
             }
             *dst++ = 0xFFFD;
+            whole = false;
             ++p;
             continue;
         }
-        *dst++ = u == kInvalid ? char16_t(0xFFFD) : u;
+        if (u == kInvalid) {
+            *dst++ = 0xFFFD;
+            whole = false;
+        } else {
+            *dst++ = u;
+        }
         ++p;
     }
     out.resize(base + (dst - start));
+    return whole;
 }
 
 qsizetype CodePageCodec::encode(QStringView text, QByteArray& out) const {

@@ -26,8 +26,9 @@ public:
     int codePage() const { return m_codePage; }
 
     // Appends the text of `size` bytes to `out`.  A byte (or byte pair) that
-    // the code page does not define becomes U+FFFD; decoding never fails.
-    void decode(const char* data, qsizetype size, QString& out) const;
+    // the code page does not define becomes U+FFFD, and the answer is then
+    // false; true when every byte was a character of the code page.
+    bool decode(const char* data, qsizetype size, QString& out) const;
 
     // Appends the bytes of `text` to `out`.  Stops at the first character the
     // code page cannot hold (a surrogate pair counts as one character) and

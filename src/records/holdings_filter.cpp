@@ -26,25 +26,28 @@ void RemoveForeign920Fields(colfield& record, const QString& /*recordType*/, con
 
 QByteArray ConvertRecordCharset(const QString& recordType, const QString& sourceCharset,
                                 const QString& targetCharset, const QByteArray& data, const HoldingsFilter& filter,
-                                ConvertRecordResult* result, bool refuseUndecodable) {
+                                ConvertRecordResult* result) {
     ConvertRecordResult local;
     ConvertRecordResult& r = result ? *result : local;
     r = ConvertRecordResult{};
     colfield record = ParseIso2709Record(sourceCharset, recordType, -1, data, &r.read);
-    AnnounceIso2709Result(r.read);
-    if (record.count() == 0) {
-        // The fault has been announced; there is nothing to write.
+    AnnounceIso2709Result(r.read, /*tellUndecoded=*/false);
+    if (record.count() == 0 || r.read.status == Iso2709ReadResult::Failed) {
+        // The fault has been announced; what was read before it is no record.
         r.ok = false;
         r.errorText = r.read.errorText.isEmpty() ? QStringLiteral("记录中没有字段") : r.read.errorText;
         return {};
     }
-    if (refuseUndecodable) {
-        if (const int bad = Iso2709UndecodedCharacters(record, r.read, data); bad > 0) {
-            r.ok = false;
-            r.errorText = QStringLiteral("记录中有%1个字符不能以%2编码读出").arg(bad).arg(r.read.charset);
-            MsgBox(r.errorText + QStringLiteral("，不能导出。"), vbOKOnly, ProductTitle());
-            return {};
-        }
+    QString refusal;
+    if (!r.read.complete())
+        refusal = QStringLiteral("记录已损坏（%1）").arg(r.read.errorText);
+    else if (!r.read.undecodedFields.isEmpty())
+        refusal = Iso2709UndecodedNotice(r.read, QStringLiteral("记录"));
+    if (!refusal.isEmpty()) {
+        r.ok = false;
+        r.errorText = refusal;
+        MsgBox(refusal + QStringLiteral("，不能导出。"), vbOKOnly, ProductTitle());
+        return {};
     }
     RemoveForeign920Fields(record, recordType, filter);
     if (recordType == QLatin1String("usmarc")) {

@@ -28,18 +28,19 @@ struct ConvertRecordResult {
     Iso2709ReadResult read;    // how the source record read
     Iso2709WriteResult write;  // how the target record was written
     QString errorText;         // why the conversion failed
+    // The conversion failed in reading the source record (not in writing).
+    bool readFailed() const { return !ok && write.ok; }
 };
 
 // Re-encodes one ISO 2709 record: reads `data` in `sourceCharset` (what the
 // read found is announced with AnnounceIso2709Result), removes foreign
 // holdings as `filter` says, marks a USMARC record as Unicode (leader/09
 // "a") for the targets "unicode", "utf-8", "ucs-2" and "GBK", and writes it
-// in `targetCharset` (failures are announced).  A record of which nothing
-// could be read gives an empty result (and ok false) instead of a record
-// without a leader.
-// With `refuseUndecodable` a record holding bytes the source character set
-// cannot decode is not written (ok false, announced): its text would hold
-// U+FFFD where the bytes were.
+// in `targetCharset` (failures are announced).  A record that did not read
+// whole is never written as what it is not: one whose read failed, lost
+// fields (skipped, cut, left unread) or holds bytes the source character
+// set cannot decode (its text would hold U+FFFD where the bytes were) gives
+// an empty result and ok false, with the reason announced and in errorText.
 QByteArray ConvertRecordCharset(const QString& recordType, const QString& sourceCharset,
                                 const QString& targetCharset, const QByteArray& data, const HoldingsFilter& filter,
-                                ConvertRecordResult* result = nullptr, bool refuseUndecodable = false);
+                                ConvertRecordResult* result = nullptr);

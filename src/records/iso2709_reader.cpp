@@ -8,7 +8,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
-#include <limits>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -113,18 +113,21 @@ public:
         if (plain) {
             m_view = QStringView(m_buffer.constData(), units);
         } else {
-            m_decoded = DecodeBytes(charset, data, count);
+            m_whole = AppendDecodedBytes(charset, data, count, m_decoded);
             m_view = m_decoded;
         }
     }
     SmallText(const SmallText&) = delete;  // the view may point into the object itself
     SmallText& operator=(const SmallText&) = delete;
     QStringView view() const { return m_view; }
+    // Whether every byte was text of the character set.
+    bool whole() const { return m_whole; }
 
 private:
     QVarLengthArray<char16_t, 512> m_buffer;
     QString m_decoded;
     QStringView m_view;
+    bool m_whole = true;
 };
 
 class Reader {
@@ -157,33 +160,23 @@ public:
             leader.reserve(a.view().size() + c.view().size());
             leader += a.view();
             leader += c.view();
+            if (!a.whole() || !c.whole()) m_result.undecodedFields << TagText(u"000");
         }
 
         // USMARC: "unicode(utf-8)" reads UTF-8; "utf-8" with a blank leader/09 is MARC-8.
         Charset fields = charset;
         m_result.charset = m_charsetName;
+        bool marc8ByLeader = false;
         if (m_type == QLatin1String("usmarc")) {
             if (m_charsetName == QLatin1String("unicode(utf-8)")) {
                 m_result.charset = QStringLiteral("utf-8");
             } else if (m_charsetName == QLatin1String("utf-8") && leader.size() >= 5 && leader[4] == u' ') {
                 fields = ResolveCharset(QStringLiteral("MARC-8"), CharsetUse::Read);
                 m_result.charset = QStringLiteral("MARC-8");
+                marc8ByLeader = true;
             }
         }
 
-        SetRecordFormat(record, m_type, 31, 1, m_flag);
-        static const QString kNothing = QStringLiteral("nothing");
-        static const QString kExchange = QStringLiteral("org");
-        // Room for every field at once (a record of 99,999 bytes has at most 8,333).
-        record.reserve(int(std::min<qint64>(entries, 10000)) + 1);
-        record.append(TagText(u"000"), QString(), leader, m_type, kNothing);
-        const bool usmarc = m_type == QLatin1String("usmarc");
-
-        // The decoded text of a field: straight into a buffer of this thread
-        // where the character set allows, else through a QString.
-        thread_local std::vector<char16_t> buffer;
-        thread_local QString text;
-        const bool direct = fields.decodesIntoBuffer();
         // The bound is the record's own size -- its leader's length when that
         // is a number within the bytes -- not that of whatever follows it in
         // the buffer (a file padded after its record).
@@ -192,7 +185,67 @@ public:
             const qint64 declared = ReadNumber(decode(charset, 0, 5 * b).view());
             if (declared >= 24 * b && declared < size) ownSize = declared;
         }
-        const qint64 textLimit = qint64(kIso2709ExpansionLimit) * ownSize;
+        const Fields layout{directory, entries, base, qint64(kIso2709ExpansionLimit) * ownSize};
+        // What the leader gave, for a second reading of the fields.
+        std::optional<Iso2709ReadResult> header;
+        if (marc8ByLeader) header = m_result;
+        begin(record, leader, entries);
+        readFields(record, fields, layout);
+        if (!marc8ByLeader || m_result.undecodedFields.isEmpty() || !LooksLikeUtf8Text(base)) return;
+
+        // Bytes MARC-8 does not define: when every field is well-formed
+        // UTF-8 the record is UTF-8 whatever its leader says; otherwise it
+        // stays as MARC-8 read it, its faults named.
+        const Iso2709ReadResult asMarc8 = m_result;
+        m_result = *header;
+        colfield asUtf8;
+        begin(asUtf8, leader, entries);
+        readFields(asUtf8, charset, layout);
+        if (!m_result.undecodedFields.isEmpty()) {
+            m_result = asMarc8;
+            return;
+        }
+        m_result.charset = QStringLiteral("utf-8");
+        m_result.utf8UnderBlankLeader = true;
+        record = std::move(asUtf8);
+    }
+
+private:
+    // Where the fields are: the directory's text and entries, the base
+    // address of the data, and how much text the fields may make at most.
+    struct Fields {
+        QStringView directory;
+        qint64 entries;
+        qint64 base;
+        qint64 textLimit;
+    };
+
+    // The record's format and its leader pseudo-field, with room for every
+    // field at once (a record of 99,999 bytes has at most 8,333).
+    void begin(colfield& record, const QString& leader, qint64 entries) const {
+        static const QString kNothing = QStringLiteral("nothing");
+        SetRecordFormat(record, m_type, 31, 1, m_flag);
+        record.reserve(int(std::min<qint64>(entries, 10000)) + 1);
+        record.append(TagText(u"000"), QString(), leader, m_type, kNothing);
+    }
+
+    // Appends the fields of the directory to `record`, their text decoded in
+    // `fields`; throws ReadFault at a fault.
+    void readFields(colfield& record, const Charset& fields, const Fields& layout) {
+        static const QString kNothing = QStringLiteral("nothing");
+        static const QString kExchange = QStringLiteral("org");
+        const bool usmarc = m_type == QLatin1String("usmarc");
+        const QStringView directory = layout.directory;
+        const qint64 entries = layout.entries;
+        const qint64 base = layout.base;
+        const qint64 size = m_bytes.size();
+        const qint64 textLimit = layout.textLimit;
+
+        // The decoded text of a field: straight into a buffer of this thread
+        // where the character set allows, else through a QString.
+        thread_local std::vector<char16_t> buffer;
+        thread_local QString text;
+        const bool direct = fields.decodesIntoBuffer();
         qint64 textUnits = 0;
         for (qint64 i = 0; i < entries; ++i) {
             const QStringView entry = directory.mid(i * 12, 12);
@@ -225,13 +278,14 @@ public:
             if (count <= 0) throw ReadFault{kInvalidCall, QStringLiteral("字段 %1 的长度为 0").arg(tag)};
 
             QStringView data;
+            bool whole = true;
             if (direct) {
                 if (buffer.size() < size_t(count)) buffer.resize(size_t(count));
-                data = QStringView(buffer.data(),
-                                   DecodeIntoBuffer(fields, m_bytes.constData() + position, count, buffer.data()));
+                data = QStringView(buffer.data(), DecodeIntoBuffer(fields, m_bytes.constData() + position, count,
+                                                                   buffer.data(), &whole));
             } else {
                 text.resize(0);  // keeps the buffer for the next field
-                AppendDecodedBytes(fields, m_bytes.constData() + position, count, text);
+                whole = AppendDecodedBytes(fields, m_bytes.constData() + position, count, text);
                 data = text;
             }
             // The field terminator goes when it is there; a field cut at the end
@@ -254,6 +308,7 @@ public:
                 break;
             }
             const QString tagText = TagText(tag);
+            if (!whole) m_result.undecodedFields << tagText;
             const bool control = (usmarc && tag[0] == u'0' && tag[1] == u'0') || data.size() < 3 || data[2] != kDelimiter;
             if (control) {
                 // The field copies what it keeps: never the reading buffer.
@@ -265,7 +320,20 @@ public:
         }
     }
 
-private:
+    // Whether the data from `base` on can be UTF-8 text rather than damaged
+    // MARC-8: it holds bytes beyond ASCII (plain ASCII is no evidence of
+    // UTF-8) and no escape byte (which only MARC-8 writes).  Whether it is
+    // well-formed the UTF-8 reading then tells, field by field.
+    bool LooksLikeUtf8Text(qint64 base) const {
+        const auto* p = reinterpret_cast<const unsigned char*>(m_bytes.constData());
+        bool beyondAscii = false;
+        for (qint64 i = base; i < m_bytes.size(); ++i) {
+            if (p[i] == 0x1B) return false;
+            if (p[i] >= 0x80) beyondAscii = true;
+        }
+        return beyondAscii;
+    }
+
     SmallText decode(const Charset& charset, qint64 from, qint64 count) const {
         if (count <= 0 || from < 0 || from + count > m_bytes.size())
             throw ReadFault{ErrNo::SubscriptOutOfRange, QStringLiteral("下标越界")};
@@ -326,22 +394,14 @@ QString Iso2709IllegalTagsNotice(const Iso2709ReadResult& result) {
            QStringLiteral(",系统将丢失该字段的信息");
 }
 
-int Iso2709UndecodedCharacters(const colfield& record, const Iso2709ReadResult& read, const QByteArray& bytes) {
-    qsizetype replaced = 0;
-    for (int i = 1; i <= record.count(); ++i) {
-        const field& f = record.Item(i);
-        replaced += f.content.count(QChar::ReplacementCharacter) + f.indicator.count(QChar::ReplacementCharacter);
-    }
-    if (replaced == 0) return 0;
-    // U+FFFD written in the record itself is text, not a decoding fault.
-    qsizetype spelled = 0;
-    if (read.charset == QLatin1String("utf-8") || read.charset == QLatin1String("unicode(utf-8)")) {
-        spelled = bytes.count(QByteArrayView("\xEF\xBF\xBD"));
-    } else if (IsUtf16CharsetName(read.charset)) {
-        for (qsizetype at = 0; at + 1 < bytes.size(); at += 2)
-            if (uchar(bytes[at]) == 0xFD && uchar(bytes[at + 1]) == 0xFF) ++spelled;
-    }
-    return int(std::clamp<qsizetype>(replaced - spelled, 0, std::numeric_limits<int>::max()));
+QString Iso2709UndecodedNotice(const Iso2709ReadResult& result, const QString& record) {
+    if (result.undecodedFields.isEmpty()) return {};
+    QStringList tags;
+    for (const QString& tag : result.undecodedFields)
+        if (!tags.contains(tag)) tags << tag;
+    QStringList shown = tags.mid(0, 20);
+    if (tags.size() > shown.size()) shown << QStringLiteral("…");
+    return QStringLiteral("%1的字段 %2 不能以%3编码读出").arg(record, shown.join(QStringLiteral("、")), result.charset);
 }
 
 qsizetype Iso2709RecordSize(const char* data, qsizetype size, int unitWidth, bool atEnd) {

@@ -10,7 +10,12 @@
 // character takes two bytes), 1 otherwise; the numbers in the leader and
 // directory are byte counts in every character set.  A USMARC record read as
 // "utf-8" whose leader/09 is blank is MARC-8 and its fields are decoded as
-// such; "unicode(utf-8)" always reads UTF-8.
+// such -- unless its fields hold bytes MARC-8 does not define and are all
+// well-formed UTF-8: it is then read as UTF-8, and the result says so.
+// "unicode(utf-8)" always reads UTF-8.
+//
+// Bytes a field's character set does not define are never taken for some
+// other character: they show as U+FFFD, and the result names the field.
 //
 // Records are limited only by ISO 2709 itself (5-digit record length and
 // positions, 4-digit field lengths); every length and position is checked
@@ -41,8 +46,22 @@ struct Iso2709ReadResult {
     int skippedFields = 0;     // fields starting outside the data (skipped)
     int cutFields = 0;         // fields running past the data (kept as far as they go)
     int unreadFields = 0;      // directory entries left once the fields reached the expansion limit
+    // The fields (by tag, in record order; "000" the leader) holding bytes
+    // their character set does not define (shown as U+FFFD), or, in MARC-8,
+    // a damaged escape sequence.
+    QStringList undecodedFields;
     QString charset;           // the character set the fields were decoded in
+    // A MARC 21 record whose leader/09 says MARC-8 (blank), read as UTF-8:
+    // its fields are not MARC-8 but are well-formed UTF-8.
+    bool utf8UnderBlankLeader = false;
     bool ok() const { return status == Ok; }
+    // Read to the end with every field whole and every byte decoded.
+    bool whole() const { return status == Ok && undecodedFields.isEmpty(); }
+    // Read to the end with no field skipped, cut or left unread (illegal
+    // tags aside, which the user is told about as such).
+    bool complete() const {
+        return status != Failed && skippedFields == 0 && cutFields == 0 && unreadFields == 0;
+    }
 };
 
 // Reads one record.  `charset` names the character set of the bytes,
@@ -54,11 +73,12 @@ struct Iso2709ReadResult {
 colfield ParseIso2709Record(const QString& charset, const QString& recordType, int constraintflag,
                             const QByteArray& bytes, Iso2709ReadResult* result = nullptr);
 
-// How many characters of `record` (read from `bytes` with `read`) the
-// reader could not decode in its character set and replaced by U+FFFD: the
-// U+FFFD in its fields less those the bytes themselves spell in that
-// character set.  0 for a record that decoded cleanly.
-int Iso2709UndecodedCharacters(const colfield& record, const Iso2709ReadResult& read, const QByteArray& bytes);
+// The notice naming the fields a read could not decode: `record` (the
+// record as the caller names it: "记录", "第5记录") + "的字段 245、500 不能以
+// MARC-8编码读出" (the character set the fields were read in; the first 20
+// tags, each once), or empty when every field decoded.  Callers add what
+// follows from it.
+QString Iso2709UndecodedNotice(const Iso2709ReadResult& result, const QString& record);
 
 // The notice that names the illegal tags of a read ("该记录存在非法字段，
 // 相应字段号为…"; the first 20), or empty when there were none.

@@ -26,6 +26,19 @@ constexpr char kLatin = 'E';
 constexpr int kMaxNonStarters = 30;
 constexpr char32_t kGraphemeJoiner = 0x034F;
 constexpr char32_t kReplacement = 0xFFFD;
+constexpr char32_t kEscape = 0x1B;
+
+// The C1 controls MARC-8 defines (as MARC::Charset and yaz read them); 0 for
+// every other byte from 0x80 to 0x9F.
+char32_t Marc8C1Control(unsigned char b) {
+    switch (b) {
+    case 0x88: return 0x0098;  // non-sort begin
+    case 0x89: return 0x009C;  // non-sort end
+    case 0x8D: return 0x200D;  // zero width joiner
+    case 0x8E: return 0x200C;  // zero width non-joiner
+    default: return 0;
+    }
+}
 
 bool IsMark(char32_t c) {
     const QChar::Category cat = QChar::category(c);
@@ -152,8 +165,7 @@ public:
                 if (b == 0x7F) {
                     control(b);
                 } else {
-                    put(b, false);  // 0xFF: no character of its own
-                    ++m_p;
+                    undefined();  // 0xFF: no character of its own
                 }
             } else if (b < 0x20 || b == 0x7F) {
                 control(b);
@@ -169,13 +181,16 @@ public:
                 else if (defaultState()) latin();
                 else single(m_g1, b & 0x7F);
             } else if (b < 0xA0) {
-                // C1 control bytes pass through and end a run of marks.
+                // A C1 control ends a run of marks.
                 flush();
-                append(b);
-                ++m_p;
+                if (const char32_t c = Marc8C1Control(b)) {
+                    append(c);
+                    ++m_p;
+                } else {
+                    undefined();
+                }
             } else {
-                put(b, false);  // 0xA0, 0xFF: no character of their own
-                ++m_p;
+                undefined();  // 0xA0, 0xFF: no character of their own
             }
         }
         flush();
@@ -183,6 +198,9 @@ public:
         if (m_normalise) m_out += text.toString().normalized(QString::NormalizationForm_C);
         else m_out += text;
     }
+
+    // Whether every byte was decoded: no U+FFFD for a byte and no damaged escape.
+    bool whole() const { return m_whole; }
 
 private:
     bool defaultState() const { return m_g0 == kAscii && !m_g0Multi && m_g1 == kLatin && !m_g1Multi; }
@@ -288,6 +306,13 @@ private:
         m_pending.clear();
     }
 
+    // A byte that the set in use does not define: U+FFFD, never a guess.
+    void undefined(qsizetype length = 1) {
+        put(kReplacement, false);
+        m_whole = false;
+        m_p += length;
+    }
+
     void control(unsigned char b) {
         flush();
         append(b);
@@ -303,6 +328,9 @@ private:
     void latin() {
         const Marc8Match m = LookupLatin(*m_index, m_trie, m_d, m_p, m_n);
         if (!m) {
+            // An ASCII byte the table has nothing longer for is itself; a
+            // byte of the G1 half it lacks is undefined.
+            if (m_d[m_p] >= 0x80) return undefined();
             put(m_d[m_p], false);
             ++m_p;
             return;
@@ -314,22 +342,24 @@ private:
 
     // One byte of a single-byte set (7-bit position).
     void single(char set, unsigned char byte) {
-        ++m_p;
         if (set == kAscii) {
+            ++m_p;
             put(byte, false);
             return;
         }
         if (set == kLatin) {
             const unsigned char full = byte | 0x80;
             const qint32 code = m_trie->trie_coldir->Item(full + 1).dir_to;
-            if (code > 0) put(char32_t(code), IsMark(char32_t(code)));
-            else put(full, false);
+            if (code <= 0) return undefined();
+            ++m_p;
+            put(char32_t(code), IsMark(char32_t(code)));
             return;
         }
         const Marc8SetChar c = Marc8SetCharacter(set, byte);
+        if (c.code == 0) return undefined();
+        ++m_p;
         if (c.code >= 0x0300) m_normalise = true;
-        if (c.code == 0) put(kReplacement, false);
-        else put(c.code, c.combining);
+        put(c.code, c.combining);
     }
 
     // Three bytes of the East Asian set, in G0 (high 0x00) or G1 (0x80).
@@ -339,16 +369,12 @@ private:
         auto ok = [&](qsizetype i, unsigned char low) {
             return i < m_n && m_d[i] >= (high | low) && m_d[i] <= (high | 0x7E);
         };
-        if (!ok(m_p, 0x21) || !ok(m_p + 1, 0x20) || !ok(m_p + 2, 0x20)) {
-            put(kReplacement, false);
-            ++m_p;
-            return;
-        }
+        if (!ok(m_p, 0x21) || !ok(m_p + 1, 0x20) || !ok(m_p + 2, 0x20)) return undefined();
         const Marc8SetChar c = Marc8EaccCharacter(m_d[m_p] & 0x7F, m_d[m_p + 1] & 0x7F, m_d[m_p + 2] & 0x7F);
+        if (c.code == 0) return undefined(3);
         m_p += 3;
         if (c.code >= 0x0300) m_normalise = true;  // e.g. compatibility ideographs
-        if (c.code == 0) put(kReplacement, false);
-        else put(c.code, c.combining);
+        put(c.code, c.combining);
     }
 
     // A character of the East Asian set whose first byte is 0x7F (G0) or
@@ -366,11 +392,13 @@ private:
         return true;
     }
 
-    void designate(bool g1, char finalByte, bool multibyte) {
+    // Designates a set the decoder knows into G0 or G1; false (nothing
+    // changes) for a set it does not know.
+    bool designate(bool g1, char finalByte, bool multibyte) {
         if (multibyte) {
-            if (!IsKnownMarc8Set(finalByte, true)) return;  // unknown: the sets stay as they are
+            if (!IsKnownMarc8Set(finalByte, true)) return false;
         } else if (finalByte != kAscii && finalByte != kLatin && !IsKnownMarc8Set(finalByte, false)) {
-            return;
+            return false;
         }
         if (g1) {
             m_g1 = finalByte;
@@ -379,65 +407,55 @@ private:
             m_g0 = finalByte;
             m_g0Multi = multibyte;
         }
+        return true;
     }
 
-    // An escape sequence; none of its bytes reaches the text.  A sequence
-    // cut off by the end of the bytes, or by a byte that cannot end it (a
-    // control character such as the delimiter), is dropped up to that byte.
+    // An escape sequence.  One that designates a known set is taken whole
+    // and none of its bytes reaches the text.  Anything else is damage: the
+    // ESC stays as U+001B and reading goes on with the byte after it.
     void escape() {
         auto finalAt = [&](qsizetype i) { return i < m_n && m_d[i] >= 0x21 && m_d[i] <= 0x7E; };
-        auto dropTo = [&](qsizetype i) { m_p = i < m_n ? i : m_n; };
         const qsizetype p = m_p;
-        if (!finalAt(p + 1)) {
-            dropTo(p + 1);
-            return;
-        }
+        auto taken = [&](bool known, qsizetype length) {
+            if (!known) return damagedEscape();
+            m_p = p + length;
+        };
+        if (!finalAt(p + 1)) return damagedEscape();
         const unsigned char b1 = m_d[p + 1];
         switch (b1) {
         case 'g':
         case 'b':
         case 'p':
-            designate(false, char(b1), false);
-            m_p = p + 2;
-            return;
+            return taken(designate(false, char(b1), false), 2);
         case 's':
-            designate(false, kAscii, false);
-            m_p = p + 2;
-            return;
+            return taken(designate(false, kAscii, false), 2);
         case '(':
         case ',':
         case ')':
         case '-':
-            if (!finalAt(p + 2)) {
-                dropTo(p + 2);
-                return;
-            }
-            designate(b1 == ')' || b1 == '-', char(m_d[p + 2]), false);
-            m_p = p + 3;
-            return;
+            if (!finalAt(p + 2)) return damagedEscape();
+            return taken(designate(b1 == ')' || b1 == '-', char(m_d[p + 2]), false), 3);
         case '$': {
-            if (!finalAt(p + 2)) {
-                dropTo(p + 2);
-                return;
-            }
+            if (!finalAt(p + 2)) return damagedEscape();
             const unsigned char b2 = m_d[p + 2];
             if (b2 == '(' || b2 == ',' || b2 == ')' || b2 == '-') {
-                if (!finalAt(p + 3)) {
-                    dropTo(p + 3);
-                    return;
-                }
-                designate(b2 == ')' || b2 == '-', char(m_d[p + 3]), true);
-                m_p = p + 4;
-            } else {
-                designate(false, char(b2), true);
-                m_p = p + 3;
+                if (!finalAt(p + 3)) return damagedEscape();
+                return taken(designate(b2 == ')' || b2 == '-', char(m_d[p + 3]), true), 4);
             }
-            return;
+            return taken(designate(false, char(b2), true), 3);
         }
         default:
-            m_p = p + 1;  // a lone escape byte: dropped
-            return;
+            return damagedEscape();
         }
+    }
+
+    // An escape byte that begins no sequence the decoder knows: kept in the
+    // text (a control character, so it ends a run of marks) and reported.
+    void damagedEscape() {
+        flush();
+        append(kEscape);
+        m_whole = false;
+        ++m_p;
     }
 
     const unsigned char* m_d;
@@ -454,13 +472,16 @@ private:
     QVarLengthArray<char32_t, 8> m_pending;
     int m_nonStarters = 0;
     bool m_normalise = false;
+    bool m_whole = true;
 };
 
 }  // namespace
 
-void AppendMarc8(const char* data, qsizetype size, QString& out) {
-    if (size <= 0) return;
-    Decoder(reinterpret_cast<const unsigned char*>(data), size, out).run();
+bool AppendMarc8(const char* data, qsizetype size, QString& out) {
+    if (size <= 0) return true;
+    Decoder decoder(reinterpret_cast<const unsigned char*>(data), size, out);
+    decoder.run();
+    return decoder.whole();
 }
 
 Marc8Match LookupMarc8Latin(const unsigned char* bytes, qsizetype position, qsizetype size) {

@@ -7,8 +7,11 @@
 // in G0) and ESC s (back to ASCII); ESC ( F, ESC , F (G0) and ESC ) F,
 // ESC - F (G1) for the single-byte sets; ESC $ F, ESC $ , F (G0) and
 // ESC $ ) F, ESC $ - F (G1) for the East Asian set (F = '1', three bytes a
-// character).  No escape byte reaches the text: an unknown or cut-off
-// sequence is dropped.
+// character).  The escape sequence of a set the decoder knows never reaches
+// the text.  Any other escape byte (a lone ESC, a sequence cut off by the
+// end of the bytes or by a byte that cannot continue it, a sequence naming
+// an unknown set) is damage: the ESC stays in the text as U+001B, the bytes
+// after it are read as they come, and the decoding is not whole.
 //
 // In the default state the Extended Latin table (marc8_table.h) decodes a
 // mark and a letter, or two marks and a letter, to one precomposed
@@ -16,15 +19,22 @@
 // text has them after it, and the result is in Unicode normalization form C.
 // Control characters (the delimiter 0x1F, the terminators) end a run of
 // marks, and the byte after a delimiter (the subfield code) is always read as
-// ASCII.  A character a set does not define becomes U+FFFD; bytes that the
-// Extended Latin set leaves undefined pass through as U+0080-U+00FF.
+// ASCII.  Of the C1 controls MARC-8 defines four: 0x88 and 0x89 (non-sort
+// begin and end) are U+0098 and U+009C, 0x8D and 0x8E the zero width joiner
+// and non-joiner (U+200D, U+200C).  A byte or sequence that the set in use
+// does not define (another C1 byte, 0xA0, 0xFF, a gap of the Extended Latin
+// set such as 0xAF or 0xC9-0xDF, a position a set leaves empty, a broken
+// East Asian character) is never taken for some other character: it becomes
+// U+FFFD and the decoding is not whole.
 #include "records/marc8_table.h"
 
 #include <QByteArray>
 #include <QString>
 
 QString DecodeMarc8(const char* data, qsizetype size);
-void AppendMarc8(const char* data, qsizetype size, QString& out);
+// Appends the text of the bytes to `out`; answers whether the decoding was
+// whole (no U+FFFD written for the bytes, no damaged escape).
+bool AppendMarc8(const char* data, qsizetype size, QString& out);
 inline QString DecodeMarc8(const QByteArray& bytes) { return DecodeMarc8(bytes.constData(), bytes.size()); }
 
 // The longest sequence of the Extended Latin table that starts at

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringList>
 
 namespace {
 
@@ -94,6 +95,25 @@ QByteArray BuildRecordFileBytes(const colfield& record, const QString& marctype,
                                 const RecordFileSettings& settings, bool* ok) {
     *ok = false;
     const QString charset = RecordFileCharset(path);
+
+    // A field holding U+FFFD holds bytes a reading could not decode (the
+    // cataloguer was told which when the record was read): written, the
+    // mark would stand in the file for text that is lost.  The cataloguer
+    // corrects the fields first.  The content is what is written (below).
+    QStringList undecoded;
+    const QChar mark(0xFFFD);
+    for (int i = 1; i <= record.count(); ++i) {
+        const field& f = record.Item(i);
+        if ((f.indicator.contains(mark) || f.content.contains(mark)) && !undecoded.contains(f.id)) undecoded << f.id;
+    }
+    if (!undecoded.isEmpty()) {
+        QStringList shown = undecoded.mid(0, 20);
+        if (undecoded.size() > shown.size()) shown << QStringLiteral("…");
+        MsgBox(QStringLiteral("记录的字段 %1 中有未能读出的字节（显示为 \uFFFD），不能保存；请先改正这些字段。")
+                   .arg(shown.join(QStringLiteral("、"))),
+               vbOKOnly | vbExclamation);
+        return {};
+    }
 
     // A copy in the file's format, its fields in tag order.
     colfield copy;

@@ -38,8 +38,9 @@ QString RecordFileCharset(const QString& path);
 
 // The bytes that WriteRecordFile puts into the file for the record (without
 // the byte-order mark).  Failures are announced (the ISO 2709 writer's
-// "marc记录出错", or a character the code page cannot hold) and give
-// ok = false.
+// "marc记录出错", a character the code page cannot hold, or fields holding
+// U+FFFD -- bytes a reading could not decode, never written as the mark)
+// and give ok = false.
 QByteArray BuildRecordFileBytes(const colfield& record, const QString& marctype, const QString& path, bool asText,
                                 const RecordFileSettings& settings, bool* ok);
 

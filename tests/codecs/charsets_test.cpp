@@ -76,6 +76,38 @@ TEST(DecodeByteRange, UndecodableBytesBecomeReplacementCharacters) {
     EXPECT_EQ(DecodeByteRange("utf-8", 0, 2, Bytes({0x41, 0xC3})), QStringLiteral("A\uFFFD"));
 }
 
+// Decoding says whether every byte was text of the character set: a byte
+// it does not define (U+FFFD in the text), a cut sequence, an odd byte of
+// UTF-16.  A U+FFFD the bytes spell is text.
+TEST(AppendDecodedBytes, SaysWhetherEveryByteWasText) {
+    const struct {
+        const char* charset;
+        QByteArray bytes;
+        QString text;
+        bool whole;
+    } cases[] = {
+        {"GBK", Bytes({0x41, 0xD6, 0xD0}), QStringLiteral("A中"), true},
+        {"GBK", Bytes({0x41, 0xFF, 0x42}), QStringLiteral("A\uFFFDB"), false},
+        {"GBK", Bytes({0x41, 0xD6}), QStringLiteral("A\uFFFD"), false},
+        {"1049", Bytes({0xC1, 0xFF}), QStringLiteral("Бя"), true},
+        {"utf-8", QByteArray("A\xC3\xA0"), QStringLiteral("Aà"), true},
+        {"utf-8", QByteArray("A\xEF\xBF\xBD"), QStringLiteral("A\uFFFD"), true},
+        {"utf-8", Bytes({0x41, 0xC3}), QStringLiteral("A\uFFFD"), false},
+        {"utf-8", Bytes({0x41, 0xE0, 0x80, 0x80}), QString(), false},  // overlong
+        {"ucs-2", Bytes({0x41, 0x00}), QStringLiteral("A"), true},
+        {"ucs-2", Bytes({0x41, 0x00, 0x42}), QStringLiteral("A"), false},
+        {"MARC-8", QByteArray("Caf\xE2" "e"), QStringLiteral("Café"), true},
+        {"MARC-8", QByteArray("Caf\xC9"), QStringLiteral("Caf\uFFFD"), false},
+    };
+    for (const auto& c : cases) {
+        QString text;
+        const bool whole = AppendDecodedBytes(ResolveCharset(c.charset, CharsetUse::Read), c.bytes.constData(),
+                                              c.bytes.size(), text);
+        EXPECT_EQ(whole, c.whole) << c.charset << " " << c.bytes.toHex().constData();
+        if (!c.text.isNull()) EXPECT_EQ(text, c.text) << c.charset << " " << c.bytes.toHex().constData();
+    }
+}
+
 TEST(DecodeByteRange, RefusesBadNamesCountsAndRanges) {
     const QByteArray two = Bytes({0x41, 0x42});
     const struct {
@@ -137,6 +169,41 @@ TEST(EncodeText, ReportsTheFirstCharacterACodePageCannotHold) {
     out.clear();
     EXPECT_EQ(EncodeText(ucs2, QStringLiteral("A中"), out), -1);
     EXPECT_EQ(out, Bytes({0x41, 0x00, 0x2D, 0x4E}));
+}
+
+// A letter written as a base and combining marks goes to a code page
+// composed when the code page holds it only so (GBK has no combining marks);
+// text the code page holds as it stands is never changed (a compatibility
+// ideograph of GBK stays itself), and UTF-8 and UTF-16 keep the text as it
+// came.  What has no form even composed is refused at the character that
+// stopped it.
+TEST(EncodeText, ComposesALetterTheCodePageHoldsOnlyComposed) {
+    const QString decomposed = QStringLiteral("Voila\u0300 l'e\u0301te\u0301");
+    const struct {
+        const char* charset;
+        QString text;
+        QByteArray bytes;  // empty: refused
+        qsizetype refusedAt;
+    } cases[] = {
+        {"GBK", decomposed, QByteArray("Voil\xA8\xA4 l'\xA8\xA6t\xA8\xA6"), -1},
+        {"GBK", QStringLiteral("中a\u0300文"), QByteArray("\xD6\xD0\xA8\xA4\xCE\xC4"), -1},
+        {"GBK", QStringLiteral("u\u0308\u0304"), QByteArray("\xA8\xB5"), -1},  // ǖ, two marks
+        {"GBK", QString(QChar(0xF92C)), QByteArray("\xFD\x9C"), -1},           // not made 郎
+        {"GBK", QStringLiteral("ai\u0306b"), QByteArray(), 2},                 // ĭ: no GBK form
+        {"GBK", QStringLiteral("\u0301x"), QByteArray(), 0},                   // a mark with no base
+        {"1033", decomposed, QByteArray("Voil\xE0 l'\xE9t\xE9"), -1},
+        {"1066", QStringLiteral("a\u0300"), QByteArray("a\xCC"), -1},         // held as it stands
+        {"utf-8", decomposed, decomposed.toUtf8(), -1},
+    };
+    for (const auto& c : cases) {
+        QByteArray out("x");
+        const qsizetype at = EncodeText(ResolveCharset(c.charset, CharsetUse::Write), c.text, out);
+        EXPECT_EQ(at, c.refusedAt) << c.charset << " " << c.text.toStdString();
+        EXPECT_EQ(out, c.refusedAt < 0 ? "x" + c.bytes : QByteArray("x")) << c.charset << " " << c.text.toStdString();
+    }
+    QByteArray ucs2;
+    EXPECT_EQ(EncodeText(ResolveCharset("ucs-2", CharsetUse::Write), decomposed, ucs2), -1);
+    EXPECT_EQ(ucs2.size(), decomposed.size() * 2);
 }
 
 // The code-page tables give what iconv gives for a whole text.

@@ -102,6 +102,45 @@ TEST(ConvertRecordCharset, MarksUnicodeTargetsFiltersAndReencodes) {
     EXPECT_EQ(rr.charset, "utf-8");
 }
 
+// A record that did not read whole is never written as something else: a
+// read that failed after the leader (not a leader-only record), one whose
+// fields run past the data, one with bytes the source cannot decode --
+// each refused with the reason, naming the charset it was read in.
+TEST(ConvertRecordCharset, ARecordThatDidNotReadWholeIsRefused) {
+    auto record = [](const QByteArray& directory, const QByteArray& data) {
+        const int base = 24 + directory.size() + 1;
+        return QByteArray::number(base + data.size() + 1).rightJustified(5, '0') + "nam a22" +
+               QByteArray::number(base).rightJustified(5, '0') + "   4500" + directory + "\x1e" + data + "\x1d";
+    };
+    const struct {
+        const char* what;
+        const char* source;
+        QByteArray bytes;
+        QString said;  // the refusal, after the reader's own messages
+    } cases[] = {
+        {"a length that is no number", "utf-8", record("24500x900000", "10\x1f" "aTitle\x1e"), {}},
+        {"a field past the data", "utf-8", record("245009900000", "10\x1f" "aTitle\x1e"),
+         QStringLiteral("记录已损坏（字段 245 超出记录数据），不能导出。")},
+        {"bytes UTF-8 does not define", "utf-8", record("245001000000", "10\x1f" "aT\xFF" "tle\x1e"),
+         QStringLiteral("记录的字段 245 不能以utf-8编码读出，不能导出。")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedScriptedPrompts prompts;
+        ConvertRecordResult res;
+        EXPECT_TRUE(ConvertRecordCharset("usmarc", c.source, "utf-8", c.bytes, {}, &res).isEmpty());
+        EXPECT_FALSE(res.ok);
+        EXPECT_TRUE(res.readFailed());
+        if (c.said.isEmpty()) {
+            EXPECT_EQ(res.read.status, Iso2709ReadResult::Failed);
+            EXPECT_EQ(prompts.messages().value(0), QStringLiteral("marc记录出错"));
+        } else {
+            EXPECT_EQ(prompts.messages().value(prompts.messages().size() - 1), c.said)
+                << prompts.messages().join('|').toStdString();
+        }
+    }
+}
+
 TEST(ConvertRecordCharset, ARecordWithoutFieldsGivesAnErrorNotACrash) {
     ScopedScriptedPrompts prompts;
     ConvertRecordResult res;

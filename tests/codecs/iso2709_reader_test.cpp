@@ -1,6 +1,7 @@
 #include "platform/user_prompts.h"
 #include "records/iso2709_announce.h"
 #include "records/iso2709_reader.h"
+#include "raw_marc21.h"
 #include "records_helper.h"
 
 #include <gtest/gtest.h>
@@ -51,16 +52,9 @@ TEST(Iso2709Reader, Ucs2LeaderDigitsAreTwoBytesAndAnOddBaseMovesOn) {
 
 TEST(Iso2709Reader, UsmarcUtf8SwitchesToMarc8WhenLeader09IsBlank) {
     // "Café" written in MARC-8 (acute before e) and the same in UTF-8.
-    const QByteArray marc8Title = QByteArray("10\x1f" "aCaf\xE2" "e\x1e", 9);
-    auto record = [](char l09, const QByteArray& field245) {
-        QByteArray dir = "245" + QByteArray::number(field245.size()).rightJustified(4, '0') + "00000\x1e";
-        const int base = 24 + dir.size();
-        const int total = base + field245.size() + 1;
-        QByteArray leader = QByteArray::number(total).rightJustified(5, '0') + "nam " + l09 + "22" +
-                            QByteArray::number(base).rightJustified(5, '0') + "   4500";
-        return leader + dir + field245 + "\x1d";
-    };
-    const QByteArray utf8Title = QString("10\x1f" "aCafé\x1e").toUtf8();
+    const QByteArray marc8Title = QByteArray("10\x1f" "aCaf\xE2" "e");
+    auto record = [](char l09, const QByteArray& field245) { return RawMarc21Record(l09, {{"245", field245}}); };
+    const QByteArray utf8Title = QString("10\x1f" "aCafé").toUtf8();
     const struct {
         const char* charset;
         const char* type;
@@ -79,6 +73,77 @@ TEST(Iso2709Reader, UsmarcUtf8SwitchesToMarc8WhenLeader09IsBlank) {
         ASSERT_EQ(rec.count(), 2);
         EXPECT_EQ(rec.Item(2).content, QStringLiteral("|aCafé")) << c.charset << " " << c.type;
     }
+}
+
+// Bytes a field's character set does not define are named by the field's
+// tag, never decoded by a guess.  A MARC 21 record whose leader/09 says
+// MARC-8 but whose fields are no MARC-8 and all UTF-8 is read as UTF-8 and
+// says so; one that is neither stays MARC-8 with its fields named.
+TEST(Iso2709Reader, UndecodedFieldsAreNamedAndABlankLeaderGivesWayOnlyToWholeUtf8) {
+    const QByteArray utf8 = QStringLiteral("中文书名测试 a\u0300").toUtf8();
+    const QByteArray cp1251 = QByteArray("\xC1\xE8\xE1\xEB\xE8\xEE\xF2\xE5\xEA\xE0 1999 \xFF");
+    const struct {
+        const char* what;
+        const char* charset;
+        QByteArray bytes;
+        const char* readAs;
+        QStringList undecoded;
+        bool utf8UnderBlankLeader;
+        QString title;  // 245's content when given
+    } cases[] = {
+        {"UTF-8 under a blank leader", "utf-8",
+         RawMarc21Record(' ', {{"001", "x1"}, {"245", "10\x1f" "a" + utf8}, {"500", "  \x1f" "aplain"}}), "utf-8", {}, true,
+         QStringLiteral("|a中文书名测试 a\u0300")},
+        {"Windows-1251 under a blank leader", "utf-8",
+         RawMarc21Record(' ', {{"001", "x2"}, {"245", "10\x1f" "a" + cp1251}}), "MARC-8", {"245"}, false, {}},
+        {"MARC-8 and UTF-8 in one record", "utf-8",
+         RawMarc21Record(' ', {{"245", "10\x1f" "aCaf\xE2" "e"}, {"500", "  \x1f" "a" + utf8}}), "MARC-8", {"500"}, false,
+         QStringLiteral("|aCafé")},
+        {"MARC-8 with the non-sort marks", "utf-8",
+         RawMarc21Record(' ', {{"245", "14\x1f" "a\x88The \x89" "Annals"}}), "MARC-8", {}, false,
+         QStringLiteral("|a\u0098The \u009CAnnals")},
+        {"a damaged East Asian character", "utf-8",
+         RawMarc21Record(' ', {{"001", "x3"}, {"245", "10\x1f" "a\x1b$1!Bs!C\x1b(B"}}), "MARC-8", {"245"}, false, {}},
+        {"a lone ESC", "utf-8", RawMarc21Record(' ', {{"245", "10\x1f" "a\x1bxyz"}}), "MARC-8", {"245"}, false,
+         QStringLiteral("|a\x1bxyz")},
+        {"GBK bytes under leader/09 a", "utf-8", RawMarc21Record('a', {{"245", "10\x1f" "a\xD6\xD0"}}), "utf-8", {"245"},
+         false, {}},
+        {"a byte GBK lacks, twice", "GBK",
+         RawMarc21Record('a', {{"245", "10\x1f" "a\xFF"}, {"246", "10\x1f" "aok"}, {"245", "10\x1f" "a\xD6"}}), "GBK",
+         {"245", "245"}, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Iso2709ReadResult r;
+        const colfield rec = ParseIso2709Record(c.charset, "usmarc", 0, c.bytes, &r);
+        EXPECT_EQ(r.status, Iso2709ReadResult::Ok) << r.errorText.toStdString();
+        EXPECT_EQ(r.charset, c.readAs);
+        EXPECT_EQ(r.undecodedFields, c.undecoded);
+        EXPECT_EQ(r.utf8UnderBlankLeader, c.utf8UnderBlankLeader);
+        EXPECT_EQ(r.whole(), c.undecoded.isEmpty());
+        if (!c.title.isEmpty()) {
+            const int at = rec.count() >= 3 && rec.Item(2).id == "001" ? 3 : 2;
+            EXPECT_EQ(rec.Item(at).content, c.title);
+        }
+    }
+    // The byte MARC-8 lacks (0xFF, Cyrillic я) is no "ÿ" but U+FFFD.
+    const colfield cyrillic = ParseIso2709Record("utf-8", "usmarc", 0, cases[1].bytes);
+    EXPECT_FALSE(cyrillic.Item(3).content.contains(QChar(0xFF)));
+    EXPECT_TRUE(cyrillic.Item(3).content.endsWith(QStringLiteral("1999 \uFFFD")));
+    // A field whose UCS-2 bytes are odd in number (its directory length one
+    // byte short, so its last unit is cut in half) is named.
+    QByteArray cut = RawIso("ucs-2", "nam a", "  ", {{"001", "A1"}, {"245", "10" + Sub("a", "题名")}});
+    const qsizetype entry = cut.indexOf(QByteArray("2\0" "4\0" "5\0", 6));
+    ASSERT_GT(entry, 0);
+    const QByteArray length = cut.mid(entry + 6, 8);
+    int n = 0;
+    for (int k = 0; k < 4; ++k) n = n * 10 + (length[2 * k] - '0');
+    const QByteArray shorter = QString::number(n - 1).rightJustified(4, u'0').toLatin1();
+    for (int k = 0; k < 4; ++k) cut[entry + 6 + 2 * k] = shorter[k];
+    Iso2709ReadResult r;
+    ParseIso2709Record("ucs-2", "usmarc", 0, cut, &r);
+    EXPECT_EQ(r.undecodedFields, QStringList{"245"});
+    EXPECT_EQ(Iso2709UndecodedNotice(r, "第3记录"), QStringLiteral("第3记录的字段 245 不能以ucs-2编码读出"));
 }
 
 TEST(Iso2709Reader, ControlOrDataFieldByTagAndThirdCharacter) {

@@ -206,7 +206,10 @@ TEST(Marc8Sets, EveryCharacterOfTheSingleByteSetsAgreesWithBothDecoders) {
             const Marc8SetChar ours = Marc8SetCharacter(set, uchar(b));
             if (known == chars.end()) {
                 EXPECT_EQ(ours.code, char32_t(0)) << set << " " << b;
-                EXPECT_EQ(DecodeMarc8(Marc8Of(c)), QStringLiteral("\uFFFDx")) << set << " " << b;
+                const QByteArray bytes = Marc8Of(c);
+                QString text;
+                EXPECT_FALSE(AppendMarc8(bytes.constData(), bytes.size(), text)) << set << " " << b;
+                EXPECT_EQ(text, QStringLiteral("\uFFFDx")) << set << " " << b;
                 continue;
             }
             const QString expected = known->second;
@@ -224,6 +227,69 @@ TEST(Marc8Sets, EveryCharacterOfTheSingleByteSetsAgreesWithBothDecoders) {
     EXPECT_EQ(Marc8SingleByteTable().size(), generated);
     EXPECT_FALSE(IsKnownMarc8Set('E', false));  // Extended Latin has its own table
     EXPECT_EQ(Marc8SetCharacter('N', 0x7F).code, char32_t(0));
+}
+
+// Every byte from 0x80 to 0xFF in the default state (Extended Latin in G1,
+// the C1 controls): the bytes MARC::Charset's "E" set defines are exactly
+// those we decode whole, each as MARC::Charset (and yaz-iconv) reads it but
+// for alif, ayn and the halves of the double marks, which the table reads
+// as the code points the program has always given them (U+02BE, U+02BF,
+// U+FE20-U+FE23); every other byte is U+FFFD with the decoding not whole --
+// never the Latin-1 character of the same number.
+TEST(Marc8Latin, EveryHighByteIsDefinedAsMarcCharsetHasItOrReported) {
+    const OracleRun run = RunOracle(
+        QStringLiteral("perl"),
+        {QStringLiteral("-e"),
+         QStringLiteral("use MARC::Charset qw(marc8_to_utf8); use MARC::Charset::Table; binmode STDOUT; "
+                        "my $db = MARC::Charset::Table->new()->db(); "
+                        "for my $k (sort grep { /^E:.$/s } keys %$db) { my $b = substr($k, 2, 1); "
+                        "my $m = ord($b) >= 0x80 ? $b : chr(ord($b) | 0x80); "
+                        "my $t = marc8_to_utf8($m . 'x'); printf(\"%02x %s\\n\", ord($m), "
+                        "join(',', map { sprintf('%X', ord) } split(//, $t))); }")});
+    ASSERT_TRUE(run.ok) << run.err.constData();
+    std::map<int, QString> perl;
+    for (const QByteArray& line : run.out.split('\n')) {
+        const QList<QByteArray> parts = line.split(' ');
+        if (parts.size() != 2) continue;
+        QString text;
+        for (const QByteArray& hex : parts[1].split(',')) {
+            const char32_t code = hex.toUInt(nullptr, 16);
+            text += QString::fromUcs4(&code, 1);
+        }
+        perl[parts[0].toInt(nullptr, 16)] = text.normalized(QString::NormalizationForm_C);
+    }
+    ASSERT_EQ(perl.size(), 69u);  // the set's 65 characters and the four C1 controls
+    QByteArray yazSample;
+    for (const auto& [b, text] : perl) yazSample += QByteArray(1, char(b)) + "x|";
+    const OracleRun yazRun = YazMarc8(yazSample);
+    ASSERT_TRUE(yazRun.ok) << yazRun.err.constData();
+    const QStringList yaz = Nfc(yazRun.out).split(u'|');
+    ASSERT_EQ(yaz.size(), qsizetype(perl.size()) + 1);
+    const std::map<int, char32_t> tableOwn = {{0xAE, 0x02BE}, {0xB0, 0x02BF}, {0xEB, 0xFE20},
+                                              {0xEC, 0xFE21}, {0xFA, 0xFE22}, {0xFB, 0xFE23}};
+    int k = 0;
+    for (int b = 0x80; b <= 0xFF; ++b) {
+        const QByteArray bytes = QByteArray(1, char(b)) + 'x';
+        QString ours;
+        const bool whole = AppendMarc8(bytes.constData(), bytes.size(), ours);
+        const auto known = perl.find(b);
+        if (known == perl.end()) {
+            EXPECT_FALSE(whole) << std::hex << b;
+            EXPECT_EQ(ours, QStringLiteral("\uFFFDx")) << std::hex << b << ": " << Show(ours).toStdString();
+            continue;
+        }
+        const QString& theirs = yaz[k++];
+        EXPECT_TRUE(whole) << std::hex << b;
+        EXPECT_EQ(known->second, theirs) << std::hex << b;  // the two decoders agree
+        if (const auto own = tableOwn.find(b); own != tableOwn.end()) {
+            const char32_t code = own->second;
+            const QString text = QString::fromUcs4(&code, 1);
+            EXPECT_EQ(ours, code >= 0xFE20 ? QStringLiteral("x") + text : text + u'x') << std::hex << b;
+            continue;
+        }
+        EXPECT_EQ(ours, known->second) << std::hex << b << " ours: " << Show(ours).toStdString()
+                                       << " MARC::Charset: " << Show(known->second).toStdString();
+    }
 }
 
 // Extended Latin 0xC7 and 0xC8 are the sharp s and the euro sign: a MARC-8

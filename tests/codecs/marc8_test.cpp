@@ -74,7 +74,6 @@ TEST(Marc8Decoder, DecodesTheExtendedLatinTable) {
     } cases[] = {
         {"", QString()},
         {"4142", QStringLiteral("AB")},
-        {"c9", Codes({0x00C9})},             // no entry: passes through
         {"c7", Codes({0x00DF})},             // sharp s
         {"c8", Codes({0x20AC})},             // euro sign
         {"e875", Codes({0x00FC})},
@@ -97,7 +96,7 @@ TEST(Marc8Decoder, DecodesTheExtendedLatinTable) {
         {"e973", Codes({0x0161})}, {"e954", Codes({0x0164})}, {"e161", Codes({0x00E0})}, {"e777", Codes({0x1E87})},
         {"e34b", Codes({0x01E8})}, {"f642", Codes({0x1E06})}, {"f548", Codes({0x0126})},
         {"e2ea41", Codes({0x01FA})}, {"e2a2", Codes({0x01FE})},
-        {"ae", Codes({0x02BE})}, {"b0", Codes({0x02BF})}, {"fc", Codes({0x00FC})}, {"af", Codes({0x00AF})},
+        {"ae", Codes({0x02BE})}, {"b0", Codes({0x02BF})},
         {"f441", Codes({0x1E00})},           // ring below + A: Unicode composes it
         {"ebe974ec73", Codes({'t', 0xFE20, 0x030C, 's', 0xFE21})},  // ligature halves come first
         {"ed6e", Codes({'n', 0x0315})},
@@ -111,33 +110,83 @@ TEST(Marc8Decoder, DecodesTheExtendedLatinTable) {
     }
 }
 
-TEST(Marc8Decoder, EscapeSequencesSwitchSetsAndNeverReachTheText) {
-    const struct {
-        const char* hex;
-        QString text;
-    } cases[] = {
-        {"1b2842", QString()},                                        // back to ASCII
-        {"1b6231321b73", Codes({0x2081, 0x2082})},                    // a run of subscripts
-        {"1b7032331b7378", Codes({0x00B2, 0x00B3, 'x'})},
-        {"1b6761621b73", Codes({0x03B1, 0x03B2})},
-        {"1b", QString()},                                            // cut off
-        {"411b28", QStringLiteral("A")},
-        {"1b5a41", QStringLiteral("ZA")},                             // unknown: the escape byte goes
-        {"1b285a41", QStringLiteral("A")},                            // unknown set: ignored
-        {"411b281f62", QStringLiteral("A\x1f" "b")},                 // cut off by the delimiter
-        {"1b284e621f611b2842", Codes({0x0411, 0x1F, 'a'})},          // the subfield code stays ASCII
-    };
-    for (const auto& c : cases) {
-        const QString got = DecodeMarc8(Hex(c.hex));
+// The escape sequence of a known set switches it and never reaches the
+// text; any other escape byte is damage: it stays (U+001B), the bytes after
+// it are read as they come, and the decoding says it was not whole.
+// MARC-8 bytes (hex), the text they decode to and whether the decoding
+// says it was whole.
+struct WholeCase {
+    const char* hex;
+    QString text;
+    bool whole;
+};
+
+void ExpectDecodings(std::initializer_list<WholeCase> cases) {
+    for (const WholeCase& c : cases) {
+        QString got;
+        const QByteArray bytes = Hex(c.hex);
+        const bool whole = AppendMarc8(bytes.constData(), bytes.size(), got);
         EXPECT_EQ(got, c.text) << c.hex << ": " << Show(got).toStdString();
+        EXPECT_EQ(whole, c.whole) << c.hex;
     }
-    // Random bytes: never an escape character, never a crash.
+}
+
+TEST(Marc8Decoder, EscapeSequencesSwitchSetsAndADamagedOneIsKeptAndReported) {
+    ExpectDecodings({
+        {"1b2842", QString(), true},                                  // back to ASCII
+        {"1b6231321b73", Codes({0x2081, 0x2082}), true},              // a run of subscripts
+        {"1b7032331b7378", Codes({0x00B2, 0x00B3, 'x'}), true},
+        {"1b6761621b73", Codes({0x03B1, 0x03B2}), true},
+        {"1b284e621f611b2842", Codes({0x0411, 0x1F, 'a'}), true},    // the subfield code stays ASCII
+        {"1b", QStringLiteral("\x1b"), false},                       // cut off
+        {"411b28", QStringLiteral("A\x1b("), false},
+        {"1b5a41", QStringLiteral("\x1bZA"), false},                 // a lone ESC: the letter stays
+        {"1b7a", QStringLiteral("\x1bz"), false},
+        {"1b285a41", QStringLiteral("\x1b(ZA"), false},              // an unknown set
+        {"1b24295a41", QStringLiteral("\x1b$)ZA"), false},
+        {"411b281f62", QStringLiteral("A\x1b(\x1f" "b"), false},    // cut off by the delimiter
+        {"e21b5a65", Codes({0x0301, 0x1B, 'Z', 'e'}), false},        // the ESC ends a run of marks
+    });
+    // Random bytes: an escape character only in a decoding that says it was
+    // not whole, never a crash.
     auto* rng = QRandomGenerator::global();
     for (int i = 0; i < 2000; ++i) {
         QByteArray b(rng->bounded(1, 64), '\0');
         for (auto& ch : b) ch = char(rng->bounded(4) == 0 ? 0x1B : rng->bounded(256));
-        EXPECT_FALSE(DecodeMarc8(b).contains(QChar(0x1B))) << b.toHex().constData();
+        QString text;
+        const bool whole = AppendMarc8(b.constData(), b.size(), text);
+        if (whole) EXPECT_FALSE(text.contains(QChar(0x1B))) << b.toHex().constData();
     }
+}
+
+// Bytes MARC-8 does not define are never taken for the Latin-1 character of
+// the same number: each is U+FFFD and the decoding is not whole.  The C1
+// controls MARC-8 does define read as yaz and MARC::Charset read them: the
+// non-sort marks 0x88/0x89 as U+0098/U+009C, 0x8D/0x8E as the joiners.
+TEST(Marc8Decoder, UndefinedBytesAreReportedAndTheDefinedC1ControlsKeepTheirMeaning) {
+    ExpectDecodings({
+        {"885468652089416e6e616c73", Codes({0x98, 'T', 'h', 'e', ' ', 0x9C, 'A', 'n', 'n', 'a', 'l', 's'}), true},
+        {"618d628e63", Codes({'a', 0x200D, 'b', 0x200C, 'c'}), true},
+        {"c9", Codes({0xFFFD}), false},                 // a gap of the Extended Latin set
+        {"af", Codes({0xFFFD}), false},
+        {"fc", Codes({0xFFFD}), false},
+        {"a0", Codes({0xFFFD}), false},
+        {"ff", Codes({0xFFFD}), false},
+        {"6180", Codes({'a', 0xFFFD}), false},          // another C1 control
+        {"61cc8062", Codes({'a', 0xFFFD, 0xFFFD, 'b'}), false},  // UTF-8 "a" + grave: no guess
+        {"1b284e7f", Codes({0x7F}), true},              // DEL stays a control
+        {"1b2431213064212020", Codes({0x4EBA, 0xFFFD}), false},  // an East Asian code the set lacks
+        {"1b243121", Codes({0xFFFD}), false},           // an East Asian character cut off
+    });
+    // The non-sort marks and joiners as both independent decoders read them.
+    const QByteArray marks = Hex("885468652089416e6e616c73208d618e62");
+    const QString ours = DecodeMarc8(marks);
+    const OracleRun yaz = YazMarc8(marks);
+    ASSERT_TRUE(yaz.ok) << yaz.err.constData();
+    EXPECT_EQ(ours, Nfc(yaz.out)) << Show(Nfc(yaz.out)).toStdString();
+    const OracleRun perl = PerlMarc8(marks);
+    ASSERT_TRUE(perl.ok) << perl.err.constData();
+    EXPECT_EQ(ours, Nfc(perl.out)) << Show(Nfc(perl.out)).toStdString();
 }
 
 TEST(Marc8Decoder, LongRunsOfMarksStayStreamSafe) {

@@ -8,6 +8,8 @@
 #include "platform/user_prompts.h"
 #include "records/iso2709_writer.h"
 #include "records/record_model.h"
+#include "records/utf8_evidence.h"
+#include "raw_marc21.h"
 #include "test_env.h"
 
 #include <gtest/gtest.h>
@@ -106,6 +108,62 @@ TEST(RecordFiles, UsmarcUtf8FileWithBlankLeader09ReadsAsUtf8) {
     EXPECT_EQ(s.Mcolfield_allRecord.Item(2).content, "|aCafé 中文" + kExtB);
     EXPECT_EQ(RecordReaderCharset("utf-8", "usmarc"), "unicode(utf-8)");
     EXPECT_EQ(RecordReaderCharset("utf-8", "cnmarc"), "utf-8");
+}
+
+// The editor opens a record that is not whole as it was read and tells the
+// cataloguer what in it differs from the file: the fields that hold bytes
+// their character set does not define, or a MARC 21 record read as UTF-8
+// although leader/09 says MARC-8; a record under a GBK name whose leader
+// says Unicode and whose bytes GBK cannot be a reading of is read as UTF-8,
+// one whose bytes read alike in both after the cataloguer's answer.
+TEST(RecordFiles, OpenNamesWhatInTheRecordIsNotAsTheFileHasIt) {
+    auto marc21 = [](char leader09, const QByteArray& title) {
+        return RawMarc21Record(leader09, {{"245", "10\x1f" "a" + title}});
+    };
+    const QByteArray chinese = QStringLiteral("中文书名测试").toUtf8();
+    const QByteArray breve = QStringLiteral("Chai\u0306kovskii\u0306").toUtf8();
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        MsgResult answer;      // to a question, when one is asked
+        QStringList messages;  // what the cataloguer is told
+        QString title;         // the record as the window holds it
+        bool whole;
+    } cases[] = {
+        {"damaged.usf", marc21(' ', "\x1b$1!Bs!C\x1b(B"), vbOK,
+         {"文件 damaged.usf 中的记录的字段 245 不能以MARC-8编码读出，无法识别的字节显示为 \uFFFD。"},
+         QStringLiteral("|a日\uFFFD\uFFFD"), false},
+        {"badutf8.usf", marc21('a', "\xD6\xD0"), vbOK,
+         {"文件 badutf8.usf 中的记录的字段 245 不能以utf-8编码读出，无法识别的字节显示为 \uFFFD。"},
+         QStringLiteral("|a\uFFFD\uFFFD"), false},
+        {"cyrillic.usl", marc21(' ', "\xC1\xE8 \xFF"), vbOK,
+         {"文件 cyrillic.usl 中的记录的字段 245 不能以GBK编码读出，无法识别的字节显示为 \uFFFD。"}, {}, false},
+        {"chinese.usl", marc21('a', chinese), vbOK, {}, "|a" + QString::fromUtf8(chinese), true},
+        {"blank.usl", marc21(' ', chinese), vbOK,
+         {"文件 blank.usl 中的记录的记录头标（leader/09 为空格）说明是MARC-8编码，其内容却不是MARC-8而是UTF-8，"
+          "已按UTF-8读出。"},
+         "|a" + QString::fromUtf8(chinese), true},
+        {"breve.usl", marc21('a', breve), vbYes,
+         {Utf8OrGbkQuestion("breve.usl", 1)}, "|a" + QString::fromUtf8(breve).normalized(QString::NormalizationForm_C),
+         true},
+        {"breve-no.usl", marc21('a', breve), vbNo, {Utf8OrGbkQuestion("breve-no.usl", 1)}, {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteFileBytes(Path(c.name), c.bytes));
+        ScopedScriptedPrompts prompts;
+        prompts.answer(c.answer);
+        EditorFormState s;
+        Prepare(s, "usmarc");
+        Iso2709ReadResult read;
+        ASSERT_EQ(ReadRecordFileInto(s, Path(c.name), &read), RecordFileRead::Ok);
+        EXPECT_EQ(prompts.messages(), c.messages);
+        EXPECT_EQ(read.undecodedFields.isEmpty(), c.whole);
+        ASSERT_EQ(s.Mcolfield_allRecord.count(), 2);
+        if (!c.title.isEmpty()) EXPECT_EQ(s.Mcolfield_allRecord.Item(2).content.normalized(QString::NormalizationForm_C), c.title);
+        EXPECT_TRUE(SameRecordFields(s.col_origrecord, s.Mcolfield_allRecord));
+        EXPECT_EQ(s.buf_record, c.bytes);
+    }
 }
 
 TEST(RecordFiles, ReadsThatFindNoRecordChangeNothing) {

@@ -3,6 +3,8 @@
 // asked, and reading the files back (also one that yaz-marcdump wrote).
 #include "record_files_support.h"
 
+#include "raw_marc21.h"
+
 #include <QDir>
 #include <QFile>
 #include <QStringDecoder>
@@ -157,6 +159,43 @@ TEST_F(RecordFilesSave, MarcdumpUtf8FileWithBlankLeader09OpensAsUtf8) {
     ASSERT_EQ(w->state.Mcolfield_allRecord.count(), 3);
     EXPECT_EQ(w->state.Mcolfield_allRecord.Item(3).content, "|aCafé 中文 " + kExtB);
     EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('|').toStdString();
+}
+
+// A MARC-8 record whose East Asian character is cut: the window opens it as
+// read and names the field; "save as" then refuses to write the replacement
+// marks in any encoding until the cataloguer has corrected the field.
+TEST_F(RecordFilesSave, AFieldThatDidNotDecodeIsNamedOnOpenAndNotSavedUntilCorrected) {
+    Formbm* w = Open(UsRecord(), "usmarc");
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(WriteFileBytes(Temp("cut.usf"), RawMarc21Record(' ', {{"001", "cut-1"},
+                                                                       {"245", "10\x1f" "a\x1b$1!Bs!C\x1b(B"}})));
+    ScopedScriptedPrompts opened;
+    ASSERT_EQ(commands->ReadRecordFileAs(Temp("cut.usf")), -1);
+    EXPECT_EQ(opened.messages(),
+              QStringList{"文件 cut.usf 中的记录的字段 245 不能以MARC-8编码读出，无法识别的字节显示为 \uFFFD。"});
+    ASSERT_EQ(w->Mcolfield_allRecord.count(), 3);
+    EXPECT_EQ(w->Mcolfield_allRecord.Item(3).content, QStringLiteral("|a日\uFFFD\uFFFD"));
+
+    RecordingPrompts prompts;
+    for (const QString name : {"cut-out.usf", "cut-out.usu", "cut-out.usl", "cut-out.usf.txt"}) {
+        SCOPED_TRACE(name.toStdString());
+        prompts.clear();
+        prompts.answerText(Temp(name));
+        commands->SaveRecordAs(name.endsWith(".txt") ? 1 : 0);
+        EXPECT_EQ(prompts.messages(),
+                  QStringList{"记录的字段 245 中有未能读出的字节（显示为 \uFFFD），不能保存；请先改正这些字段。"});
+        EXPECT_FALSE(QFile::exists(Temp(name)));
+    }
+    // Corrected, it saves.
+    field& title = w->Mcolfield_allRecord.Item(3);
+    title.content = "|a日本史";
+    title.subfields.reset();
+    w->state.grid.ShowRecord(-1);
+    prompts.clear();
+    prompts.answerText(Temp("cut-out.usf")).answer(vbOK);
+    commands->SaveRecordAs(0);
+    EXPECT_EQ(prompts.messages(), QStringList{"保存到" + Temp("cut-out.usf")});
+    EXPECT_FALSE(ReadFileBytes(Temp("cut-out.usf")).contains("\xEF\xBF\xBD"));
 }
 
 // A name typed without an extension takes the chosen filter's.

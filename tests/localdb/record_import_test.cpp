@@ -10,6 +10,7 @@
 #include "platform/process_state.h"
 #include "platform/user_prompts.h"
 #include "records/iso2709_reader.h"
+#include "records/utf8_evidence.h"
 #include "import_records.h"
 #include "test_env.h"
 
@@ -603,21 +604,23 @@ TEST_F(RecordImportTest, NoiseIsRefusedAndAReaderErrorLetsTheUserEnd) {
         EXPECT_EQ(r.imported(), 0);
         EXPECT_EQ(RowCount(*db), 0);
     }
-    // A good record, then noise: the reader's error is shown and the user
-    // ends the run; the good record is stored.
+    // A good record, then noise: the reader's error is shown, the record
+    // named and left out, and the user ends the run; the good record is
+    // stored.
     const QByteArray good = ImportTestRecord(QStringLiteral("GBK"), 1);
     const QString path = File(QStringLiteral("then-noise.col"), good + "\r\n" + noise);
     BoundedPrompts prompts(10);
-    prompts.answer(vbNo).answer(vbOK).answer(vbOK).answer(vbNo);
+    prompts.answer(vbNo).answer(vbOK).answer(vbOK).answer(vbOK).answer(vbNo);
     RecordImportResult r;
     ASSERT_NO_THROW(r = ImportRecordFile(*db, path));
     const QStringList messages = prompts.messages();
-    ASSERT_GE(messages.size(), 5);
+    ASSERT_GE(messages.size(), 6);
     EXPECT_EQ(messages[1], QStringLiteral("marc记录出错"));
-    EXPECT_EQ(messages[3], QStringLiteral("是否继续导入记录"));
+    EXPECT_EQ(messages[3], QStringLiteral("第2记录出错，不导入该记录"));
+    EXPECT_EQ(messages[4], QStringLiteral("是否继续导入记录"));
     EXPECT_EQ(RowCount(*db), 1);
     EXPECT_EQ(r.imported(), 1);
-    EXPECT_TRUE(messages[4].startsWith(QStringLiteral("共导入1记录"))) << messages.join(" | ").toStdString();
+    EXPECT_TRUE(messages[5].startsWith(QStringLiteral("共导入1记录"))) << messages.join(" | ").toStdString();
 }
 
 // A file that cannot be opened, or read: the error is shown and the import's
@@ -716,7 +719,8 @@ TEST_F(RecordImportTest, Marc21LeaderDecidesTheCharsetWhereTheNameSaysNothing) {
     RecordImportResult r;
     ASSERT_NO_THROW(r = ImportRecordFile(*db, path));
     const QStringList messages = prompts.messages();
-    EXPECT_EQ(Count(messages, QStringLiteral("第2记录不能以utf-8编码读出，不导入该记录")), 1) << messages.join(" | ").toStdString();
+    EXPECT_EQ(Count(messages, QStringLiteral("第2记录的字段 200 不能以utf-8编码读出，不导入该记录")), 1)
+        << messages.join(" | ").toStdString();
     EXPECT_EQ(Count(messages, QStringLiteral("是否继续导入记录")), 1);
     EXPECT_EQ(r.read, 4);
     EXPECT_EQ(r.imported(), 2);
@@ -728,4 +732,133 @@ TEST_F(RecordImportTest, Marc21LeaderDecidesTheCharsetWhereTheNameSaysNothing) {
     EXPECT_TRUE(DetectRecordFileEncoding(QStringLiteral("a.usl"), {}).named);
     EXPECT_TRUE(DetectRecordFileEncoding(QStringLiteral("a.usf"), {}).named);
     EXPECT_FALSE(DetectRecordFileEncoding(QStringLiteral("a.mrc"), {}).named);
+}
+
+namespace {
+
+// A fixture file of tests/data/charset_cases copied into the test's folder
+// under `name`.
+QString CharsetCase(const QString& fixture, const QString& name) {
+    const QString path = TestTempDir() + QLatin1Char('/') + name;
+    QFile::remove(path);
+    EXPECT_TRUE(QFile::copy(QStringLiteral(BRELMIO_TEST_DATA "/charset_cases/") + fixture, path)) << fixture.toStdString();
+    return path;
+}
+
+}  // namespace
+
+// A record the reader could not read to the end (record 5 of 8: a directory
+// length that is not a number) is named and never stored half: it is left
+// out, not counted, its number used up; the others go in.
+TEST_F(RecordImportTest, ARecordThatFailsToReadIsNamedAndNotStored) {
+    BoundedPrompts prompts(12);
+    prompts.answer(vbYes);  // usmarc
+    RecordImportResult r;
+    ASSERT_NO_THROW(r = ImportRecordFile(*db, CharsetCase(QStringLiteral("eight-bad5.mrc"), QStringLiteral("eight.mrc"))));
+    const QStringList messages = prompts.messages();
+    EXPECT_EQ(Count(messages, QStringLiteral("第5记录出错，不导入该记录")), 1) << messages.join(" | ").toStdString();
+    EXPECT_EQ(Count(messages, QStringLiteral("是否继续导入记录")), 1);
+    EXPECT_EQ(messages.last(), QStringLiteral("共导入7记录,序号从1到8"));
+    EXPECT_EQ(r.read, 8);
+    EXPECT_EQ(r.imported(), 7);
+    const QList<LocalRecordRow> rows = Rows();
+    ASSERT_EQ(rows.size(), 7);
+    for (const LocalRecordRow& row : rows) {
+        EXPECT_NE(row.recordid, 5);
+        Iso2709ReadResult read;
+        const colfield parsed = ParseIso2709Record(row.language, row.marctype, 0, row.editmarc, &read);
+        EXPECT_TRUE(read.whole()) << row.recordid;
+        EXPECT_EQ(parsed.Item(2).content, QStringLiteral("rec-%1").arg(row.recordid));
+        EXPECT_TRUE(parsed.Item(3).content.contains(QStringLiteral("Café")));
+    }
+}
+
+// MARC 21 records whose leader/09 says MARC-8 (blank): UTF-8 text that is
+// no MARC-8 is read and stored as UTF-8 and named once for the file; text
+// that is neither (Windows-1251) is named with the charset it was read in
+// (MARC-8) and left out, and so are damaged MARC-8 escapes.
+TEST_F(RecordImportTest, ABlankLeaderGivesWayToUtf8AndOtherwiseTheRecordIsLeftOut) {
+    const struct {
+        const char* fixture;
+        int imported;
+        QStringList told;  // messages between the format question and the summary's lines
+        QString last;
+    } cases[] = {
+        {"utf8-blank09.mrc", 2, {},
+         QStringLiteral("第1、2记录的记录头标（leader/09 为空格）说明是MARC-8编码，其内容却不是MARC-8而是UTF-8，"
+                        "已按UTF-8导入（共2记录）")},
+        {"cp1251-blank09.mrc", 0,
+         {QStringLiteral("第1记录的字段 245 不能以MARC-8编码读出，不导入该记录"), QStringLiteral("是否继续导入记录")},
+         QStringLiteral("1记录未导入，其中1记录不能按其编码读出：第1记录")},
+        {"eacc-damaged.mrc", 1,
+         {QStringLiteral("第2记录的字段 245 不能以MARC-8编码读出，不导入该记录"), QStringLiteral("是否继续导入记录")},
+         QStringLiteral("1记录未导入，其中1记录不能按其编码读出：第2记录")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        db->Execute(QStringLiteral("DELETE FROM table_marc"));
+        BoundedPrompts prompts(12);
+        prompts.answer(vbYes);  // usmarc
+        const RecordImportResult r = ImportRecordFile(*db, CharsetCase(QLatin1String(c.fixture), QLatin1String(c.fixture)));
+        EXPECT_EQ(r.imported(), c.imported);
+        const QStringList messages = prompts.messages();
+        ASSERT_GE(messages.size(), 3) << messages.join(" | ").toStdString();
+        EXPECT_EQ(messages.mid(1, c.told.size()), c.told) << messages.join(" | ").toStdString();
+        EXPECT_EQ(messages.last(), c.last) << messages.join(" | ").toStdString();
+        for (const LocalRecordRow& row : Rows()) {
+            Iso2709ReadResult read;
+            const colfield parsed = ParseIso2709Record(row.language, row.marctype, 0, row.editmarc, &read);
+            EXPECT_TRUE(read.undecodedFields.isEmpty());
+            for (int i = 1; i <= parsed.count(); ++i)
+                EXPECT_FALSE(parsed.Item(i).content.contains(QChar::ReplacementCharacter));
+        }
+    }
+    // The UTF-8 records read back as their text, their leader as it was.
+    db->Execute(QStringLiteral("DELETE FROM table_marc"));
+    ScopedScriptedPrompts prompts;
+    prompts.answer(vbYes);
+    ImportRecordFile(*db, CharsetCase(QStringLiteral("utf8-blank09.mrc"), QStringLiteral("again.mrc")));
+    const QList<LocalRecordRow> rows = Rows();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].language, "utf-8");
+    EXPECT_EQ(rows[0].editmarc.at(9), ' ');
+    const colfield first = ParseIso2709Record(rows[0].language, rows[0].marctype, 0, rows[0].editmarc);
+    EXPECT_EQ(first.Item(3).content.normalized(QString::NormalizationForm_C),
+              QStringLiteral("|a中文书名测试|bLe Cygne à l'étang"));
+}
+
+// A MARC 21 record whose leader says Unicode in a file whose name says GBK:
+// UTF-8 that GBK cannot be a reading of (a Chinese title) is stored as
+// UTF-8 without a word; UTF-8 that reads alike in GBK (a breve: two bytes
+// in either) is asked about once for the file, and the answer holds for
+// the rest of it; plain ASCII stays GBK.
+TEST_F(RecordImportTest, AUnicodeLeaderWinsOverAGbkNameWhereTheBytesSaySo) {
+    for (const MsgResult answer : {vbYes, vbNo}) {
+        SCOPED_TRACE(answer == vbYes ? "UTF-8" : "GBK");
+        db->Execute(QStringLiteral("DELETE FROM table_marc"));
+        const QString path = CharsetCase(QStringLiteral("utf8-named.opl"), QStringLiteral("named.opl"));
+        BoundedPrompts prompts(12);
+        prompts.answer(vbYes).answer(answer);  // usmarc, then the question
+        const RecordImportResult r = ImportRecordFile(*db, path);
+        EXPECT_EQ(r.imported(), 3);
+        EXPECT_EQ(prompts.messages(),
+                  (QStringList{kAskFormat, Utf8OrGbkQuestion(path, 1), QStringLiteral("共导入3记录,序号从1到3")}));
+        const QList<LocalRecordRow> rows = Rows();
+        ASSERT_EQ(rows.size(), 3);
+        EXPECT_EQ(rows[0].language, answer == vbYes ? "utf-8" : "GBK");
+        EXPECT_EQ(rows[1].language, "utf-8");
+        EXPECT_EQ(rows[2].language, "GBK");
+        const colfield name = ParseIso2709Record(rows[0].language, rows[0].marctype, 0, rows[0].editmarc);
+        EXPECT_EQ(name.Item(3).content.normalized(QString::NormalizationForm_C) ==
+                      QStringLiteral("|aChaĭkovskiĭ, Petr Ilʹich"),
+                  answer == vbYes)
+            << name.Item(3).content.toStdString();
+        const colfield title = ParseIso2709Record(rows[1].language, rows[1].marctype, 0, rows[1].editmarc);
+        EXPECT_EQ(title.Item(3).content, QStringLiteral("|a中文书名测试"));
+    }
+    // The program's own GBK records under leader/09 "a" stay GBK.
+    const QByteArray own = ImportTestRecord(QStringLiteral("GBK"), 1, {}, QStringLiteral("usmarc"));
+    EXPECT_EQ(RecordImportCharset(DetectRecordFileEncoding(QStringLiteral("a.usl"), {}), QStringLiteral("usmarc"),
+                                  QByteArray(own).replace(9, 1, "a")),
+              QStringLiteral("GBK"));
 }

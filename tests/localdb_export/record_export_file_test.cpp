@@ -72,6 +72,23 @@ TEST(RecordExportFile, TwoUtf16RunsIntoOneFileGiveOneMark) {
     EXPECT_EQ(FolderEntries(TestTempDir()), QStringList{QStringLiteral("twice.isu")});
 }
 
+// A run that appended no record makes no file (no empty file, no lone
+// FF FE) and leaves an existing one as it was.
+TEST(RecordExportFile, ARunWithoutRecordsMakesNoFile) {
+    for (const char* charset : {"ucs-2", "utf-8", "GBK"}) {
+        SCOPED_TRACE(charset);
+        const QString path = TestTempDir() + QStringLiteral("/none.out");
+        QFile::remove(path);
+        ExportRun(path, QString::fromLatin1(charset), {});
+        EXPECT_FALSE(QFile::exists(path));
+        EXPECT_TRUE(FolderEntries(TestTempDir()).isEmpty()) << FolderEntries(TestTempDir()).join(' ').toStdString();
+        ASSERT_TRUE(WriteFileBytes(path, "old"));
+        ExportRun(path, QString::fromLatin1(charset), {});
+        EXPECT_EQ(ReadFileBytes(path), QByteArray("old"));
+        QFile::remove(path);
+    }
+}
+
 TEST(RecordExportFile, RunWithoutCommitLeavesTargetUntouched) {
     const QString folder = TestTempDir();
     const QString path = folder + QStringLiteral("/kept.iso");

@@ -188,6 +188,12 @@ TEST_F(LocalExport, UndecodableBytesStopTheRunInsteadOfWritingReplacementCharact
     EXPECT_EQ(ReadFileBytes(path), QByteArray("old"));
     ASSERT_GE(prompts.messages().size(), 2);
     EXPECT_TRUE(prompts.messages().front().contains("不能以GBK编码读出")) << prompts.messages().join('|').toStdString();
+    // The closing message names the record and the charset it was read in,
+    // not the target's.
+    const QString last = prompts.messages().back();
+    EXPECT_TRUE(last.startsWith("记录2不能导出（") && last.contains("不能以GBK编码读出") &&
+                last.endsWith("导出已停止，文件没有改动。"))
+        << last.toStdString();
     // A U+FFFD the record itself holds is text and is written.
     db->Execute("UPDATE table_marc SET editmarc = ?, language = 'utf-8' WHERE recordid = 2",
                 {Encode("utf-8", CnRecord(QString("替换") + QChar(0xFFFD)))});

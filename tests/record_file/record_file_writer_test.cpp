@@ -162,6 +162,22 @@ TEST(RecordFile, FailuresSaySoAndChangeNothing) {
     EXPECT_TRUE(GetSetting(kAppMy, "lastfile", "lastfile1").isEmpty());
 }
 
+// A field holding U+FFFD (bytes a reading could not decode) is never written
+// as the mark: every form and encoding refuses the record, naming the fields.
+TEST(RecordFile, FieldsHoldingTheReplacementMarkAreNotWritten) {
+    colfield r = Record("nam a a");
+    r.append("500", "  ", "|aNote \uFFFD", "usmarc", "nothing");
+    r.append("700", "1 ", "|aNa\uFFFDme", "usmarc", "nothing");
+    for (const char* name : {"r.usf", "r.usu", "r.usl", "r.usf.txt", "r.usx.txt"}) {
+        SCOPED_TRACE(name);
+        ScopedScriptedPrompts prompts;
+        EXPECT_FALSE(SaveRecordFile(r, "usmarc", 1, Path(name), 0, QString(name).endsWith(".txt")));
+        EXPECT_EQ(prompts.messages(),
+                  QStringList{"记录的字段 500、700 中有未能读出的字节（显示为 \uFFFD），不能保存；请先改正这些字段。"});
+        EXPECT_FALSE(QFile::exists(Path(name)));
+    }
+}
+
 TEST(RecordFile, WriteThatFailsHalfWayKeepsTheOldFile) {
     // The process may not write files beyond 200 bytes: the disk "fills up".
     colfield big = Record("nam a a");

@@ -1,8 +1,9 @@
 // The ISO 2709 reader on arbitrary bytes in one character set (FUZZ_CHARSET),
 // as USMARC and as CNMARC, with its result announced, then the writer on
 // what it read: never a crash, a hang or a sanitizer report, the fields'
-// text within the reader's expansion limit, and a record the writer accepts
-// reads back.
+// text within the reader's expansion limit, a record read as UTF-8 under a
+// blank leader/09 only when UTF-8 decoded it whole, and a record the writer
+// accepts reads back.
 #include "records/iso2709_announce.h"
 #include "records/iso2709_reader.h"
 #include "records/iso2709_writer.h"
@@ -21,6 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Iso2709ReadResult read;
         const colfield record = ParseIso2709Record(charset, QString::fromLatin1(type), 0, bytes, &read);
         if (read.status == Iso2709ReadResult::Failed && read.errorNumber == 0) std::abort();
+        // A record read as UTF-8 under a blank leader/09 decoded whole in UTF-8.
+        if (read.utf8UnderBlankLeader && (read.charset != QLatin1String("utf-8") || !read.undecodedFields.isEmpty()))
+            std::abort();
         AnnounceIso2709Result(read);
         qint64 text = 0;
         for (int i = 2; i <= record.count(); ++i) text += record.Item(i).content.size() + record.Item(i).indicator.size();

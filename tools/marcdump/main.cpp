@@ -7,9 +7,10 @@
 // record.  CHARSET is a character-set name as the reader takes it (default
 // GBK).  The file is read in pieces, so memory stays small whatever its size.
 //
-// Damaged records are reported on standard error and the dump goes on; the
-// exit status is 0 when every record read cleanly, 1 when one did not, 2 for
-// a usage or file error.
+// Damaged records, and fields with bytes their character set does not
+// define, are reported on standard error and the dump goes on; so is a MARC
+// 21 record read as UTF-8 under a blank leader/09.  The exit status is 0 when
+// every record read cleanly, 1 when one did not, 2 for a usage or file error.
 //
 // Batches of records are handed to worker threads (one a core beside the
 // reading thread, at most four; none with two cores or fewer) and written in
@@ -221,6 +222,22 @@ void DumpBatch(const Job& job, Batch& batch, TextOut& text) {
             batch.messages += QStringLiteral("brelmio-marcdump: record %1 at byte %2: %3\n")
                                   .arg(batch.firstNumber + qint64(i)).arg(offset).arg(result.errorText).toUtf8();
         }
+        // Fields with bytes their character set does not define (dumped with
+        // U+FFFD), and MARC 21 records read as UTF-8 under a blank leader/09.
+        if (!result.undecodedFields.isEmpty()) {
+            batch.damaged = true;
+            batch.messages += QStringLiteral("brelmio-marcdump: record %1 at byte %2: %3\n")
+                                  .arg(batch.firstNumber + qint64(i))
+                                  .arg(offset)
+                                  .arg(Iso2709UndecodedNotice(result, QStringLiteral("记录")))
+                                  .toUtf8();
+        }
+        if (result.utf8UnderBlankLeader)
+            batch.messages += QStringLiteral("brelmio-marcdump: record %1 at byte %2: leader/09 blank (MARC-8), "
+                                             "fields read as UTF-8: they are no MARC-8 but UTF-8\n")
+                                  .arg(batch.firstNumber + qint64(i))
+                                  .arg(offset)
+                                  .toUtf8();
         // The leader as it stands in the file, then the fields.
         text.putDecoded(job.cs, bytes.constData(), std::min<qsizetype>(n, 24 * width));
         text.put('\n');

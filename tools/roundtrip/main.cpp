@@ -18,6 +18,13 @@
 // by -m (default usmarc), "是否继续导入记录" with Yes, others with their
 // default button.
 //
+// A record the program does not take whole is refused, never written
+// different: one that is not stored (import), or that the editor read with
+// fields it could not decode or lost (editor; the editor's own message names
+// the fields, the tool's line "第N记录没有写出" the record).  OUT is written
+// only when a record goes into it: a run that refuses every record leaves no
+// OUT.
+//
 // Exit status: 0 when every record of IN was written to OUT, 1 when one was
 // refused (not read, not stored or not written), 2 for bad options.
 #include "config/record_settings.h"
@@ -98,6 +105,11 @@ int ViaImport(const QString& in, const QString& out, const QString& charset) {
     const RecordImportResult imported = ImportRecordFile(*db, in);
     if (!imported.ran) return 1;
     QFile::remove(out);
+    if (imported.imported() == 0) {
+        // Nothing stored, nothing to export: no file.
+        state.db_local.reset();
+        return 1;
+    }
     LocalExportFilter everything;
     everything.everything = true;
     LocalExportOptions options;
@@ -125,13 +137,18 @@ int ViaEditor(const QString& in, const QString& out, const QString& marctype) {
     // Each record goes through the editor's own reading: a file of its own
     // under IN's name (its letters give the format and the encoding).
     const QString one = scratch.filePath(QFileInfo(in).fileName());
+    QFile::remove(out);  // replaced by the first record written
     const bool asText = out.endsWith(QLatin1String(".txt"));
     bool allWritten = true;
     int records = 0;
+    int written = 0;
     for (qsizetype pos = 0; pos < all.size();) {
-        // Line breaks between records are not part of either.
-        if (all[pos] == '\r' || all[pos] == '\n' || (width == 2 && all[pos] == 0)) {
-            pos += width == 2 && (all[pos] == '\r' || all[pos] == '\n') ? 2 : 1;
+        // Line breaks between records are not part of either; nor is a
+        // terminator with nothing before it or a zero byte (files often end
+        // in a few), as the import passes them over.
+        const char c = all[pos];
+        if (c == '\r' || c == '\n' || c == '\x1d' || c == 0) {
+            pos += width == 2 && c != 0 ? 2 : 1;
             continue;
         }
         const qsizetype size = Iso2709RecordSize(all.constData() + pos, all.size() - pos, width, true);
@@ -149,17 +166,29 @@ int ViaEditor(const QString& in, const QString& out, const QString& marctype) {
         EditorFormState state;
         state.Ms_marcstring = RecordFileMarcString(in, marctype);
         state.n_marcformat = state.Ms_marcstring == QLatin1String("usmarc") ? 0 : 1;
-        if (ReadRecordFileInto(state, one) != RecordFileRead::Ok) {
+        Iso2709ReadResult read;
+        if (ReadRecordFileInto(state, one, &read) != RecordFileRead::Ok) {
             PrintLine(QStringLiteral("第%1记录没有读出").arg(records));
+            allWritten = false;
+            continue;
+        }
+        // The editor told what in the record is not as the file has it; a
+        // user going on would not save it as the file's record.
+        if (!read.complete() || !read.undecodedFields.isEmpty()) {
+            PrintLine(QStringLiteral("第%1记录没有写出").arg(records));
             allWritten = false;
             continue;
         }
         // The writer "save as" uses, with the captions and holdings filter of
         // the user's settings (read only: the tool does not become the
         // user's last file).
-        if (!WriteRecordFile(state.Mcolfield_allRecord, state.Ms_marcstring, out, records == 1 ? 0 : -1, asText,
-                             RecordFileSettingsFromSettings(state.Ms_marcstring, state.n_language)))
+        if (WriteRecordFile(state.Mcolfield_allRecord, state.Ms_marcstring, out, written == 0 ? 0 : -1, asText,
+                            RecordFileSettingsFromSettings(state.Ms_marcstring, state.n_language)))
+            ++written;
+        else {
+            PrintLine(QStringLiteral("第%1记录没有写出").arg(records));
             allWritten = false;
+        }
     }
     if (records == 0) {
         PrintLine(QStringLiteral("文件中没有记录"));

@@ -1,0 +1,48 @@
+#include "records/utf8_evidence.h"
+
+#include "records/charsets.h"
+#include "records/code_pages.h"
+
+#include <QString>
+#include <QUtf8StringView>
+
+Utf8Evidence Utf8EvidenceAgainstGbk(const char* data, qsizetype size) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+    qsizetype characters = 0;  // code points of the UTF-8 reading
+    bool beyondAscii = false;
+    for (qsizetype i = 0; i < size; ++i) {
+        if (bytes[i] >= 0x80) beyondAscii = true;
+        if ((bytes[i] & 0xC0) != 0x80) ++characters;
+    }
+    if (!beyondAscii || !QUtf8StringView(data, size).isValidUtf8()) return Utf8Evidence::None;
+    const CodePageCodec* gbk = CodePageCodec::ForCodePage(kSystemCodePage);
+    if (!gbk) return Utf8Evidence::Utf8;
+    QString text;
+    const bool whole = gbk->decode(data, size, text);
+    return whole && text.size() == characters ? Utf8Evidence::Either : Utf8Evidence::Utf8;
+}
+
+QString Marc21CharsetUnderGbkName(const QByteArray& record, std::optional<bool> utf8WhenBoth) {
+    const QString gbk = QStringLiteral("GBK");
+    if (record.size() < 10) return gbk;
+    const char coding = record[9];  // leader/09
+    if (coding != 'a' && coding != ' ') return gbk;
+    switch (Utf8EvidenceAgainstGbk(record.constData(), record.size())) {
+    case Utf8Evidence::None:
+        return gbk;
+    case Utf8Evidence::Utf8:
+        return QStringLiteral("utf-8");
+    case Utf8Evidence::Either:
+        if (coding != 'a') return gbk;
+        if (!utf8WhenBoth) return {};
+        return *utf8WhenBoth ? QStringLiteral("utf-8") : gbk;
+    }
+    return gbk;
+}
+
+QString Utf8OrGbkQuestion(const QString& fileName, int number) {
+    return QStringLiteral("文件%1的第%2记录：记录头标（leader/09 为 a）说明是Unicode编码，文件名说明是GBK编码，"
+                          "其字节按UTF-8和GBK都能读出。是否按UTF-8读入该文件中这样的记录？")
+        .arg(fileName)
+        .arg(number);
+}

@@ -1,0 +1,33 @@
+#pragma once
+// Whether a record's bytes read as UTF-8 rather than as GBK: for a MARC 21
+// record whose leader says Unicode (leader/09 "a") in a file whose name says
+// GBK.  The bytes decide only where they can: well-formed UTF-8 that holds
+// something beyond ASCII, and that GBK either cannot decode or decodes to
+// another number of characters, is UTF-8; bytes that both read as text of
+// the same length (Latin or Cyrillic letters take two bytes in either) say
+// nothing, and the user is asked.
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+enum class Utf8Evidence {
+    None,     // not well-formed UTF-8, or plain ASCII (both read it alike)
+    Utf8,     // UTF-8, and GBK is no reading of the bytes
+    Either,   // well-formed in both, as the same number of characters
+};
+
+Utf8Evidence Utf8EvidenceAgainstGbk(const char* data, qsizetype size);
+
+// The character set of a MARC 21 record in a file whose name says GBK:
+// "GBK" unless its leader/09 does not say so ("a" Unicode, blank MARC-8) and
+// its bytes are UTF-8 that GBK cannot be a reading of ("utf-8", which the
+// reader reads as the leader says: UTF-8, or MARC-8 for a blank leader/09
+// unless the fields are no MARC-8).  Bytes that read alike in both under a
+// leader/09 "a" take `utf8WhenBoth`, the user's answer for the file; an
+// empty name when there is none yet (ask Utf8OrGbkQuestion first).
+QString Marc21CharsetUnderGbkName(const QByteArray& record, std::optional<bool> utf8WhenBoth);
+
+// The question asked once for such a file (`number`: its first such
+// record, from 1); Yes reads those records as UTF-8.
+QString Utf8OrGbkQuestion(const QString& fileName, int number);

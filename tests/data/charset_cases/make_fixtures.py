@@ -1,0 +1,108 @@
+#!/usr/bin/env python3
+"""Writes the small ISO 2709 files of this folder: one MARC 21 record file
+for each way a record's bytes can disagree with what its leader or file name
+says.  Run it from anywhere; the files are kept in the repository, so it is
+needed only to change them.
+
+  utf8-blank09.mrc      UTF-8 text (French letters written as base and
+                        combining mark, a Chinese title) under leader/09
+                        blank, which says MARC-8
+  cp1251-blank09.mrc    Windows-1251 Cyrillic under leader/09 blank: neither
+                        MARC-8 nor UTF-8
+  eacc-damaged.mrc      MARC-8 with a Japanese title in the East Asian set,
+                        its escape sequences damaged (a lone ESC, a cut
+                        character), after a whole record
+  eight-bad5.mrc        eight MARC-8 records; record 5's directory gives a
+                        field length that is not a number
+  nsb-nse.mrc           MARC-8 with the non-sort marks 0x88 and 0x89
+  decomposed-gbk.mrc    UTF-8 (leader/09 "a") with a and e written as base
+                        and combining grave and acute, as many MARC 21
+                        records carry them: GBK holds both letters composed
+  utf8-named.opl        UTF-8 (leader/09 "a") in a file whose name says GBK:
+                        a transliterated Russian name with a combining breve
+                        (two bytes in UTF-8, one GBK character too), and a
+                        Chinese title that GBK cannot be a reading of
+"""
+import os
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+FT, RT, SF = b"\x1e", b"\x1d", b"\x1f"
+
+
+def record(fields, coding=b" ", status=b"n", kind=b"am", bad_length_at=None):
+    """One record: fields are (tag, data) with data the field's bytes without
+    its terminator (a data field starts with its indicators)."""
+    directory, data = b"", b""
+    for i, (tag, body) in enumerate(fields):
+        body += FT
+        length = b"%04d" % len(body)
+        if bad_length_at == i:
+            length = b"00x9"
+        directory += tag + length + b"%05d" % len(data)
+        data += body
+    directory += FT
+    base = 24 + len(directory)
+    total = base + len(data) + 1
+    leader = b"%05d" % total + status + kind + b" " + coding + b"22" + b"%05d" % base + b" a 4500"
+    assert len(leader) == 24
+    return leader + directory + data + RT
+
+
+def sub(code, text):
+    return SF + code + text
+
+
+def write(name, records):
+    with open(os.path.join(HERE, name), "wb") as f:
+        f.write(b"".join(records))
+
+
+def main():
+    french = "Le Cygne a\u0300 l'e\u0301tang".encode("utf-8")
+    write("utf8-blank09.mrc", [
+        record([(b"001", b"u8b-1"),
+                (b"245", b"10" + sub(b"a", "中文书名测试".encode("utf-8")) + sub(b"b", french))]),
+        record([(b"001", b"u8b-2"),
+                (b"100", b"1 " + sub(b"a", "Dvor\u030ca\u0301k, Antoni\u0301n".encode("utf-8"))),
+                (b"245", b"10" + sub(b"a", b"Rusalka"))]),
+    ])
+    cyrillic = "Библиотека 1999 г. Мая".encode("cp1251")
+    write("cp1251-blank09.mrc", [
+        record([(b"001", b"cp-1"), (b"245", b"10" + sub(b"a", cyrillic))]),
+    ])
+    # ESC $ 1 (East Asian set), then 日本史 (0x214273 0x214369 0x21353D) and
+    # the return to ASCII; the second record has a cut character and a lone
+    # ESC before a letter.
+    japanese = b"\x1b$1" + b"\x21\x42\x73\x21\x43\x69\x21\x35\x3d" + b"\x1b(B"
+    damaged = b"\x1b$1" + b"\x21\x42\x73\x21\x43\x69\x21\x35" + b"\x1b(B" + b" \x1bxyz"
+    write("eacc-damaged.mrc", [
+        record([(b"001", b"ea-1"), (b"245", b"10" + sub(b"a", japanese + b" no rekishi"))]),
+        record([(b"001", b"ea-2"), (b"245", b"10" + sub(b"a", damaged + b" no rekishi"))]),
+    ])
+    eight = []
+    for n in range(1, 9):
+        fields = [(b"001", b"rec-%d" % n),
+                  (b"245", b"10" + sub(b"a", b"Title number %d" % n) + sub(b"c", b"Caf\xe2e")),
+                  (b"500", b"  " + sub(b"a", b"Note %d" % n))]
+        eight.append(record(fields, bad_length_at=1 if n == 5 else None))
+    write("eight-bad5.mrc", eight)
+    write("nsb-nse.mrc", [
+        record([(b"001", b"ns-1"),
+                (b"245", b"14" + sub(b"a", b"\x88The \x89Annals of M\xe8unchen"))]),
+    ])
+    write("decomposed-gbk.mrc", [
+        record([(b"001", b"dg-1"),
+                (b"245", b"10" + sub(b"a", "Voila\u0300 l'e\u0301te\u0301 中文".encode("utf-8")))],
+               coding=b"a"),
+    ])
+    write("utf8-named.opl", [
+        record([(b"001", b"op-1"),
+                (b"100", b"1 " + sub(b"a", "Chai\u0306kovskii\u0306, Petr Il\u02b9ich".encode("utf-8")))],
+               coding=b"a"),
+        record([(b"001", b"op-2"), (b"245", b"10" + sub(b"a", "中文书名测试".encode("utf-8")))], coding=b"a"),
+        record([(b"001", b"op-3"), (b"245", b"10" + sub(b"a", b"Plain ASCII"))], coding=b"a"),
+    ])
+
+
+if __name__ == "__main__":
+    main()
