@@ -15,6 +15,7 @@
 #include "platform/message_tables.h"
 #include "platform/process_state.h"
 #include "platform/settings_store.h"
+#include "platform/ui/plain_text.h"
 #include "platform/user_prompts.h"
 #include "search/zclient.h"
 #include "shell/ui/MDIMainForm.h"
@@ -97,7 +98,7 @@ QString Formbm::MemoText() const { return txtmemo->toPlainText(); }
 
 UserPrompts& Formbm::Prompts() { return ::Prompts(); }
 
-void Formbm::SetStatusText(const QString& text) { StatusBar1->showMessage(text); }
+void Formbm::SetStatusText(const QString& text) { ShowStatusLine(StatusBar1, text); }
 
 void Formbm::ShowCheckReport(const QString& report) { ::ShowCheckReport(*this, report); }
 
@@ -177,11 +178,11 @@ void Formbm::Form_Load() {
         LoadMemo();
 
         if (m_request.HandsOverRecord()) {
-            setWindowTitle(EditorRecordCaption());
+            ShowCaption(this, EditorRecordCaption());
             DetectRecordKind(QString());
         } else {
             state.flag_forediting = -1;
-            setWindowTitle(EditorFileCaption());
+            ShowCaption(this, EditorFileCaption());
             QString file;
             if (!ChooseStartFile(file)) {
                 // A cancelled choice or a missing template: the window goes
@@ -232,7 +233,7 @@ QString Formbm::GetMarcFormatName() const { return ::GetMarcFormatName(state.n_m
 void Formbm::AfterRecordLoaded() {
     DeriveMaterialAndLanguage(state);
     if (state.flag_gridedit == 0) mnufullscreen_Click();
-    setWindowTitle(CaptionWithKind(windowTitle(), QStringLiteral(" ") + GetMaterialCode() + QStringLiteral("-") + Ms_marcstring));
+    ShowCaption(this, CaptionWithKind(windowTitle(), QStringLiteral(" ") + GetMaterialCode() + QStringLiteral("-") + Ms_marcstring));
     PlacePicJian();
 }
 

@@ -18,6 +18,7 @@
 #include "submission/ui/submission_commands.h"
 
 #include "platform/twips.h"
+#include "platform/ui/plain_text.h"
 
 #include <QAction>
 #include <QPixmap>
@@ -72,7 +73,7 @@ public:
     // is the upload links' own panel.
     void SetStatusText(int panel, const QString& text) override {
         if (panel == 1) m_w.SetStatusText(text);
-        else if (m_panel2) m_panel2->setText(text);
+        else if (m_panel2) ShowPlainLine(m_panel2, text);
     }
     // The picture is read from the program folder each time; a missing or
     // unreadable one leaves the picture shown.
@@ -138,7 +139,7 @@ public:
         AppState().str_remotepassword.clear();
         dlg.txtUserName()->setText(user);
         dlg.txtPassword()->clear();
-        dlg.Label1()->setText(caption);
+        ShowPlainLine(dlg.Label1(), caption);
         dlg.connectflag = false;
         dlg.ShowModal(LoginMode::Remote);
         if (!dlg.connectflag) return std::nullopt;
