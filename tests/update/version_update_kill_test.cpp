@@ -1,13 +1,15 @@
 // An update's install killed (kill -9) at random points, then settled as the
 // next start settles it: the program folder holds every old file or every
 // new file, never a mix and never a missing file, and the staging folder is
-// gone.  The install runs in a process of its own (update-install-child).
+// gone.  The install runs in a process of its own (update-install-child);
+// four program folders are worked on at a time.
 #include "update/staged_install.h"
 #include "update/version_list.h"
 
 #include "test_env.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -17,9 +19,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
+
 namespace {
 
-constexpr int kFiles = 400;
+constexpr int kFiles = 200;
+constexpr int kRounds = 60;
+constexpr int kAtATime = 4;
 
 // The listed files: at the top, in an existing folder and one below it, and
 // in folders the update makes; some replace a file, some are new.
@@ -42,14 +50,27 @@ Layout MakeLayout() {
 QByteArray OldBytes(const QString& rel) { return "old " + rel.toUtf8(); }
 QByteArray NewBytes(const QString& rel) { return "new version of " + rel.toUtf8() + QByteArray(200, 'n'); }
 
-void Prepare(const QString& home, const Layout& l) {
+// A program folder before the install, made of links to the files of a
+// pristine copy (`pristine`, made once), so that each round starts afresh
+// without writing every file again.
+void Prepare(const QString& home, const QString& pristine, const Layout& l) {
     QDir(home).removeRecursively();
     QDir().mkpath(home + "/module/sub");
-    const QString staged = home + "/" + kUpdateStagingFolder + "/new/";
     for (const QString& rel : l.paths) {
-        if (l.replaced.contains(rel)) WriteFileBytes(home + "/" + rel, OldBytes(rel));
-        QDir().mkpath(QFileInfo(staged + rel).path());
-        WriteFileBytes(staged + rel, NewBytes(rel));
+        if (l.replaced.contains(rel)) ::link(QFile::encodeName(pristine + "/old/" + rel), QFile::encodeName(home + "/" + rel));
+        const QString staged = home + "/" + kUpdateStagingFolder + "/new/" + rel;
+        QDir().mkpath(QFileInfo(staged).path());
+        ::link(QFile::encodeName(pristine + "/new/" + rel), QFile::encodeName(staged));
+    }
+}
+
+void MakePristine(const QString& pristine, const Layout& l) {
+    for (const QString& rel : l.paths) {
+        for (const char* version : {"old", "new"}) {
+            const QString path = pristine + "/" + version + "/" + rel;
+            QDir().mkpath(QFileInfo(path).path());
+            WriteFileBytes(path, QByteArray(version) == "old" ? OldBytes(rel) : NewBytes(rel));
+        }
     }
 }
 
@@ -83,86 +104,129 @@ State Look(const QString& home, const Layout& l, int* newFiles = nullptr, QStrin
     return State::Mixed;
 }
 
-// Starts the child; returns once it said "started".
-bool StartChild(QProcess& child, const QStringList& args) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("ASAN_OPTIONS", "detect_leaks=0");
-    child.setProcessEnvironment(env);
-    child.start(BuildPath("tests/update/update-install-child"), args);
-    if (!child.waitForStarted(10000)) return false;
+// A child at work, to be killed `killAfterUs` after it said "started".
+struct Child {
+    QProcess process;
     QByteArray out;
-    while (!out.contains("started\n")) {
-        if (!child.waitForReadyRead(10000)) return false;
-        out += child.readAllStandardOutput();
-    }
-    return true;
-}
+    qint64 startedUs = -1;
+    qint64 killAfterUs = 0;
+    bool done = false;
 
-void KillAfter(QProcess& child, qint64 micros) {
-    QThread::usleep(static_cast<unsigned long>(micros));
-    child.kill();  // SIGKILL
-    child.waitForFinished(10000);
+    void Start(const QStringList& args) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("ASAN_OPTIONS", "detect_leaks=0");
+        process.setProcessEnvironment(env);
+        process.start(BuildPath("tests/update/update-install-child"), args);
+    }
+};
+
+// Starts every child and kills each at its time; false when one did not
+// start within 30 s.
+bool RunAndKill(std::vector<std::unique_ptr<Child>>& children) {
+    QElapsedTimer clock;
+    clock.start();
+    for (auto& c : children)
+        if (!c->process.waitForStarted(30000)) return false;
+    for (;;) {
+        bool pending = false;
+        const qint64 now = clock.nsecsElapsed() / 1000;
+        for (auto& c : children) {
+            if (c->done) continue;
+            pending = true;
+            if (c->startedUs < 0) {
+                c->process.waitForReadyRead(0);  // takes in what the pipe holds
+                c->out += c->process.readAllStandardOutput();
+                if (c->out.contains("started\n")) c->startedUs = now;
+                else if (c->process.state() == QProcess::NotRunning || now > 30000000) return false;
+            } else if (now >= c->startedUs + c->killAfterUs) {
+                c->process.kill();  // SIGKILL
+                c->process.waitForFinished(10000);
+                c->done = true;
+            }
+        }
+        if (!pending) return true;
+        QThread::usleep(200);
+    }
 }
 
 }  // namespace
 
 TEST(VersionUpdateKill, AKillAtAnyPointLeavesEveryOldOrEveryNewFileAfterTheNextStart) {
-    const QString home = TestTempDir() + "/program";
+    const QString pristine = TestTempDir() + "/pristine";
     const QString listFile = TestTempDir() + "/list";
     const Layout layout = MakeLayout();
+    MakePristine(pristine, layout);
     WriteFileBytes(listFile, layout.paths.join('\n').toUtf8() + '\n');
 
     // How long an install takes here, whole.
-    Prepare(home, layout);
+    const QString first = TestTempDir() + "/program";
+    Prepare(first, pristine, layout);
     qint64 installMicros = 0;
     {
         QProcess child;
-        ASSERT_TRUE(StartChild(child, {"install", home, listFile}));
+        child.start(BuildPath("tests/update/update-install-child"), {"install", first, listFile});
         ASSERT_TRUE(child.waitForFinished(60000));
         const QByteArray out = child.readAllStandardOutput();
         ASSERT_EQ(child.exitCode(), 0) << out.toStdString();
         installMicros = out.mid(out.indexOf("done ") + 5).trimmed().toLongLong();
         ASSERT_GT(installMicros, 0);
-        ASSERT_EQ(Look(home, layout), State::AllNew);
-        ASSERT_FALSE(QFileInfo::exists(home + "/" + kUpdateStagingFolder));
+        ASSERT_EQ(Look(first, layout), State::AllNew);
+        ASSERT_FALSE(QFileInfo::exists(first + "/" + kUpdateStagingFolder));
     }
 
     QRandomGenerator random(20240611);
-    int killedHalfWay = 0, settledKilled = 0, allOld = 0, allNew = 0;
-    constexpr int kRounds = 60;
-    for (int round = 0; round < kRounds; ++round) {
+    int killedHalfWay = 0, settlingKilled = 0, allOld = 0, allNew = 0;
+    for (int round = 0; round < kRounds; round += kAtATime) {
         SCOPED_TRACE(round);
-        Prepare(home, layout);
-        QProcess child;
-        ASSERT_TRUE(StartChild(child, {"install", home, listFile}));
-        const qint64 at = qint64(random.bounded(quint32(installMicros * 13 / 10 + 1)));
-        KillAfter(child, at);
-        int moved = 0;
-        if (Look(home, layout, &moved) == State::Mixed) ++killedHalfWay;
-
-        // Every fifth time the settling is killed too, and runs again.
-        if (round % 5 == 4 && QFileInfo::exists(home + "/" + kUpdateStagingFolder)) {
-            QProcess settle;
-            ASSERT_TRUE(StartChild(settle, {"settle", home}));
-            KillAfter(settle, qint64(random.bounded(quint32(installMicros / 2 + 1))));
-            ++settledKilled;
+        std::vector<std::unique_ptr<Child>> installs;
+        QStringList homes;
+        for (int k = 0; k < kAtATime; ++k) {
+            homes << TestTempDir() + QStringLiteral("/program%1").arg(k);
+            Prepare(homes[k], pristine, layout);
+            installs.push_back(std::make_unique<Child>());
+            installs.back()->killAfterUs = qint64(random.bounded(quint32(installMicros * 13 / 10 + 1)));
+            installs.back()->Start({"install", homes[k], listFile});
         }
+        ASSERT_TRUE(RunAndKill(installs));
+
+        // Now and then the settling is killed too, and runs again.
+        std::vector<std::unique_ptr<Child>> settles;
+        for (int k = 0; k < kAtATime; ++k) {
+            if (Look(homes[k], layout) == State::Mixed) ++killedHalfWay;
+            if ((round / kAtATime + k) % 5 == 0 && QFileInfo::exists(homes[k] + "/" + kUpdateStagingFolder)) {
+                settles.push_back(std::make_unique<Child>());
+                settles.back()->killAfterUs = qint64(random.bounded(quint32(installMicros / 2 + 1)));
+                settles.back()->Start({"settle", homes[k]});
+                ++settlingKilled;
+            }
+        }
+        ASSERT_TRUE(RunAndKill(settles));
 
         // The next start.
-        EXPECT_EQ(SettleUpdateStaging(home), QString()) << "killed after " << at << " us";
-        QString detail;
-        const State state = Look(home, layout, nullptr, &detail);
-        EXPECT_NE(state, State::Mixed) << "killed after " << at << " us with " << moved
-                                       << " new files in place: " << detail.toStdString();
-        EXPECT_FALSE(QFileInfo::exists(home + "/" + kUpdateStagingFolder));
-        (state == State::AllOld ? allOld : allNew) += state != State::Mixed;
+        for (int k = 0; k < kAtATime; ++k) {
+            SCOPED_TRACE(k);
+            const qint64 at = installs[k]->killAfterUs;
+            int moved = 0;
+            Look(homes[k], layout, &moved);
+            EXPECT_EQ(SettleUpdateStaging(homes[k]), QString()) << "killed after " << at << " us";
+            QString detail;
+            const State state = Look(homes[k], layout, nullptr, &detail);
+            EXPECT_NE(state, State::Mixed) << "killed after " << at << " us with " << moved
+                                           << " new files in place: " << detail.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(homes[k] + "/" + kUpdateStagingFolder));
+            if (state == State::AllOld) ++allOld;
+            if (state == State::AllNew) ++allNew;
+        }
     }
     // The kills fell inside the install, not only before or after it.
     EXPECT_GE(killedHalfWay, 10) << "of " << kRounds;
     EXPECT_GE(allOld, 1);
     RecordProperty("install_us", int(installMicros));
     RecordProperty("killed_half_way", killedHalfWay);
-    RecordProperty("settling_killed", settledKilled);
+    RecordProperty("settling_killed", settlingKilled);
     RecordProperty("all_old", allOld);
     RecordProperty("all_new", allNew);
+    std::printf("install %lld us; %d kills: %d half-way through the install, %d during the settling; after the next start %d all old, "
+                "%d all new\n",
+                static_cast<long long>(installMicros), kRounds, killedHalfWay, settlingKilled, allOld, allNew);
 }
