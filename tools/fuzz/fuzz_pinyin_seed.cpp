@@ -1,7 +1,8 @@
 // The pinyin readings the seed program imports (word.tsv and cell.tsv,
 // "汉字<TAB>拼音" a line), into a real SQLite pinyin database: a malformed
 // line is refused with its file and line; what is taken is stored as
-// written, quotes and backslashes included.
+// written, quotes and backslashes included (SQLite reads the noncharacters
+// U+FFFE and U+FFFF back as U+FFFD).
 #include "aids/reference_schema.h"
 #include "platform/database.h"
 #include "platform/runtime_error.h"
@@ -38,10 +39,18 @@ struct Fixture {
     }
 };
 
-// The lines the import takes, as it splits them.
+// `text` as SQLite gives it back through its UTF-16 interface: the
+// noncharacters U+FFFE and U+FFFF come back as U+FFFD.
+QString AsReadBack(QString text) {
+    for (QChar& c : text)
+        if (c.unicode() >= 0xFFFE) c = QChar::ReplacementCharacter;
+    return text;
+}
+
+// The lines the import takes, as it splits them, as they read back.
 QList<QPair<QString, QString>> Taken(const QByteArray& bytes) {
     QList<QPair<QString, QString>> rows;
-    for (QString line : QString::fromUtf8(bytes).split(QLatin1Char('\n'))) {
+    for (QString line : AsReadBack(QString::fromUtf8(bytes)).split(QLatin1Char('\n'))) {
         if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
         if (line.trimmed().isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
         const qsizetype tab = line.indexOf(QLatin1Char('\t'));
