@@ -8,6 +8,7 @@
 #include "shell/startup.h"
 #include "shell/ui/MDIMainForm.h"
 #include "shell/ui/frmLogin.h"
+#include "update/staged_install.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -34,6 +35,11 @@ int RunMain() {
         MsgBox(SecondInstanceMessage(), vbOKOnly + vbExclamation);
         return 1;
     }
+    // An update install that a crash or a kill cut short is rolled back (or
+    // finished) before anything reads the program folder.
+    if (const QString left = SettleUpdateStaging(ProgramFolder()); !left.isEmpty())
+        MsgBox(QStringLiteral("上次的版本更新没有完成，原有文件尚未全部恢复：") + left, vbOKOnly + vbExclamation);
+
     WireApplication();
     int code = 0;
     if (RunPendingUpdate()) {

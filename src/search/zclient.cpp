@@ -89,6 +89,7 @@ struct ZClient::Impl {
         std::function<void()> fire;
         std::shared_ptr<RecordList> records;
         std::shared_ptr<QStringList> scan;
+        bool unasked = false;  // raised by an APDU of the server's own, not by an answer to a request
     };
     std::deque<Event> events;
 
@@ -103,6 +104,12 @@ struct ZClient::Impl {
               std::shared_ptr<QStringList> scan = nullptr) {
         events.push_back(Event{std::move(fire), std::move(records), std::move(scan)});
         QMetaObject::invokeMethod(q, [this] { deliverOne(); }, Qt::QueuedConnection);
+    }
+    // An event of an APDU no request asked for (an unexpected answer, an
+    // access-control request): a flood discards these.
+    void postUnasked(std::function<void()> fire) {
+        post(std::move(fire));
+        events.back().unasked = true;
     }
 
     void deliverOne() {
@@ -171,10 +178,12 @@ struct ZClient::Impl {
         post([this, text] { emit q->AssociationState(text, AssocProtocolError); });
     }
 
-    // The peer made the association hold more than it may: everything it
-    // queued is discarded with the association.
+    // The peer made the association hold more than it may: the events of
+    // what it sent unasked are discarded with the association.  Answers to
+    // requests already posted (a search answer read in the same turn as the
+    // flood) are still delivered, before the notice of the drop.
     void flooded(const QString& what) {
-        events.clear();
+        std::erase_if(events, [](const Event& e) { return e.unasked; });
         protocolError(QStringLiteral("the server %1 %2; the connection was dropped").arg(q->m_hostAddress, what), ErrFlooded);
     }
 
@@ -280,8 +289,8 @@ struct ZClient::Impl {
         const QString name = QString::fromLatin1(zcodec::ApduName(which));
         const QString ref = zcodec::ApduReferenceId(apdu);
         const QString text = QStringLiteral("the server %1 sent a %2 that no request asked for").arg(q->m_hostAddress, name);
-        post([this, which, name, ref, len, text] { emit q->UnhandledResponse(which, name, ref, len, text); });
-        post([this, text] { emit q->ErrorNotice(ErrUnexpectedApdu, text); });
+        postUnasked([this, which, name, ref, len, text] { emit q->UnhandledResponse(which, name, ref, len, text); });
+        postUnasked([this, text] { emit q->ErrorNotice(ErrUnexpectedApdu, text); });
     }
 
     void finishOp() {
@@ -400,7 +409,7 @@ struct ZClient::Impl {
 
     void onAccessControl(Z_AccessControlRequest* r) {
         const QString challenge = zcodec::ReadAccessChallenge(r, codePage());
-        post([this, challenge] { emit q->CredentialsRequested(challenge); });
+        postUnasked([this, challenge] { emit q->CredentialsRequested(challenge); });
         QByteArray pdu;
         if (zcodec::EncodeAccessControlAnswer(enc, r, account, accountPassword, codePage(), &pdu)) reply(std::move(pdu));
     }

@@ -99,10 +99,11 @@
 // resource control) is not queued behind more than 1 MB that the server has
 // not read.  A server that goes past either (a flood of unexpected APDUs or
 // of access-control requests, or one that never reads) gets the association
-// dropped: the undelivered events are discarded, then ErrorNotice(ErrFlooded,
-// …) and AssociationState(…, 4).  Incoming data is read at most 1 MB per
-// turn of the event loop, so events are delivered while a server keeps
-// sending.
+// dropped: the undelivered events of what the server sent unasked are
+// discarded (answers to requests already read are still delivered), then
+// ErrorNotice(ErrFlooded, …) and AssociationState(…, 4).  Incoming data is
+// read at most 1 MB per turn of the event loop, so events are delivered
+// while a server keeps sending.
 //
 // Proxy: with ProxyEnabled the component connects to ProxyServer:ProxyPort
 // and opens an HTTP CONNECT tunnel to HostAddress:Port, sending

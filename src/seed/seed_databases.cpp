@@ -211,6 +211,8 @@ void SeedReferenceDatabase(const SeedContext& c, const SeedOptions& o, SeedRepor
     if (!missing.isEmpty() || o.force) report.updated << path;
 }
 
+}  // namespace
+
 // The delivered readings of the pinyin database (resources/seed/pinyin,
 // written by tools/gen_pinyin_data.py) into its two tables, replacing what
 // they hold: the database holds no rows of the cataloguers.  Each table's
@@ -260,6 +262,8 @@ void FillPinyinTables(Database& db, const QString& resourceDir) {
         }
     });
 }
+
+namespace {
 
 bool PinyinTablesEmpty(Database& db) {
     return db.Scalar(QStringLiteral("SELECT 1 FROM word LIMIT 1")).isNull() &&

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+class Database;
 class SettingsStore;
 
 struct SeedContext {
@@ -45,6 +46,12 @@ struct SeedVocabularyEntry {
     QString subvalue;
 };
 QList<SeedVocabularyEntry> ReadSeedVocabularies(const QString& path);
+
+// The delivered readings of the pinyin database (word.tsv and cell.tsv of
+// `resourceDir`/pinyin: "汉字<TAB>拼音" a line) into its two tables,
+// replacing what they hold.  Throws RuntimeError naming the file and line
+// of a malformed line.
+void FillPinyinTables(Database& db, const QString& resourceDir);
 
 // Text in the GBK code page; throws RuntimeError for a character GBK lacks.
 QByteArray EncodeGbk(const QString& text);

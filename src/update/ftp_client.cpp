@@ -33,7 +33,9 @@ struct FtpClient::Impl {
     QByteArray userName;
     QByteArray password;
     QFile* out = nullptr;
+    qint64 received = 0;  // bytes of the current download
     bool writeFailed = false;
+    QList<QByteArray>* replies = nullptr;  // when set, the server's reply lines are gathered here
     long reply = 0;
     int error = 0;
     QString errorText;
@@ -47,7 +49,58 @@ struct FtpClient::Impl {
             self->writeFailed = true;
             return 0;
         }
+        self->received += length;
         return size_t(length);
+    }
+
+    // Every reply line of the server comes here (libcurl hands FTP replies
+    // to the header function).
+    static size_t ReplyLine(char* data, size_t size, size_t count, void* user) {
+        auto* self = static_cast<Impl*>(user);
+        if (self->replies && self->replies->size() < 64) self->replies->append(QByteArray(data, qsizetype(size * count)));
+        return size * count;
+    }
+
+    // The length of `remote` as the server gives it when asked once more:
+    // a second SIZE (libcurl's, for a request without body), else the
+    // "size" fact of an MLST answer.  -1 when it gives none.
+    qint64 AskLength(const QByteArray& url, const QByteArray& remote) {
+        QList<QByteArray> lines;
+        curl_slist* quote = nullptr;
+        if (!remote.contains('\r') && !remote.contains('\n'))
+            quote = curl_slist_append(nullptr, "*MLST " + remote);  // "*": a refusal is no failure
+        curl_easy_setopt(easy, CURLOPT_URL, url.constData());
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+        curl_easy_setopt(easy, CURLOPT_QUOTE, quote);
+        replies = &lines;
+        out = nullptr;
+        const Result r = Perform();
+        replies = nullptr;
+        curl_easy_setopt(easy, CURLOPT_QUOTE, nullptr);
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 0L);
+        curl_slist_free_all(quote);
+        if (r != Result::Ok) return -1;
+        curl_off_t length = -1;
+        if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0)
+            return qint64(length);
+        return MlstSize(lines);
+    }
+
+    // The "size" fact of an MLST answer: its fact line begins with a blank
+    // and holds "fact=value;" pairs, names in any case.
+    static qint64 MlstSize(const QList<QByteArray>& lines) {
+        for (const QByteArray& line : lines) {
+            if (!line.startsWith(' ')) continue;
+            const QByteArray facts = line.mid(1).split(' ').first();
+            for (const QByteArray& fact : facts.split(';')) {
+                const qsizetype eq = fact.indexOf('=');
+                if (eq < 0 || fact.left(eq).toLower() != "size") continue;
+                bool ok = false;
+                const qint64 n = fact.mid(eq + 1).toLongLong(&ok);
+                if (ok && n >= 0) return n;
+            }
+        }
+        return -1;
     }
 
     bool Cancelled() const { return cancel && cancel->load(); }
@@ -140,6 +193,8 @@ FtpClient::FtpClient(VersionServer server, const std::atomic<bool>* cancel) : d(
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, d->errorBuffer);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::WriteBody);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, d.get());
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Impl::ReplyLine);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, d.get());
 }
 
 FtpClient::~FtpClient() {
@@ -178,9 +233,11 @@ FtpClient::Result FtpClient::Fetch(const QString& remotePath, const QString& loc
         d->errorText = out.errorString();
         return Result::LocalFileFailed;
     }
-    const QByteArray url = d->baseUrl + RemoteUrlPath(remotePath);
+    const QByteArray path = RemoteUrlPath(remotePath);
+    const QByteArray url = d->baseUrl + path;
     curl_easy_setopt(d->easy, CURLOPT_URL, url.constData());
     d->out = &out;
+    d->received = 0;
     Result r = d->Perform();
     d->out = nullptr;
     if (r == Result::LocalFileFailed) d->errorText = out.errorString();
@@ -189,6 +246,22 @@ FtpClient::Result FtpClient::Fetch(const QString& remotePath, const QString& loc
         r = Result::LocalFileFailed;
     }
     out.close();
+    curl_off_t announced = -1;
+    if (r == Result::Ok && (curl_easy_getinfo(d->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) != CURLE_OK ||
+                            announced < 0)) {
+        // Nothing said how long the file is, so a connection that ended
+        // early looks like a whole file: the length is asked for again.
+        const qint64 received = d->received;
+        const qint64 listed = d->AskLength(url, QByteArray::fromPercentEncoding(path));
+        d->error = 0;
+        if (listed < 0) {
+            d->errorText = QStringLiteral("服务器没有告知文件的长度，无法确认收到了整个文件（收到 %1 字节）").arg(received);
+            r = Result::Incomplete;
+        } else if (listed != received) {
+            d->errorText = QStringLiteral("收到 %1 字节，服务器上的文件有 %2 字节").arg(received).arg(listed);
+            r = Result::Incomplete;
+        }
+    }
     if (r != Result::Ok) out.remove();
     return r;
 }

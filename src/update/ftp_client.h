@@ -19,6 +19,7 @@ public:
         Cancelled,        // the cancel flag was set
         Failed,           // the connection, the login or the transfer failed
         LocalFileFailed,  // the local file could not be written
+        Incomplete,       // the file's length is not what the server says, or the server says none
     };
 
     explicit FtpClient(VersionServer server, const std::atomic<bool>* cancel = nullptr);
@@ -35,7 +36,11 @@ public:
     // Connects to the server and logs in.
     Result Connect();
     // Downloads `remotePath` (a listed path) into `localFile`, replacing it.
-    // A failed download leaves no local file.
+    // A failed download leaves no local file.  The download counts only when
+    // its length is the one the server gives: libcurl checks the length the
+    // server announced (SIZE, or the transfer's reply); a server that
+    // announced none is asked again (SIZE, then MLST), and one that still
+    // says nothing gets Incomplete, as does a length that differs.
     Result Fetch(const QString& remotePath, const QString& localFile);
 
     // The server's last reply code (550 for a file it does not have), 0 when none.

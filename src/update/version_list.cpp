@@ -48,7 +48,7 @@ bool Inside(const QString& canonicalFolder, const QString& canonicalPath) {
 
 }  // namespace
 
-QString CheckEntryPath(const QString& programFolder, const QString& path) {
+QString CheckEntryPathForm(const QString& path) {
     if (path.isEmpty()) return QStringLiteral("路径为空");
     for (const QChar c : path)
         if (c.unicode() < 0x20 || c.unicode() == 0x7F) return QStringLiteral("路径含有控制字符");
@@ -61,6 +61,12 @@ QString CheckEntryPath(const QString& programFolder, const QString& path) {
     }
     if (parts.first().compare(kUpdateStagingFolder, Qt::CaseInsensitive) == 0)
         return QStringLiteral("路径是更新的暂存文件夹");
+    return {};
+}
+
+QString CheckEntryPath(const QString& programFolder, const QString& path) {
+    if (QString why = CheckEntryPathForm(path); !why.isEmpty()) return why;
+    const QStringList parts = EntryRelativePath(path).split(QLatin1Char('/'));
 
     // Resolve what exists of the path: the file itself (a link to elsewhere
     // included), else its nearest existing folder.

@@ -31,6 +31,9 @@ QString EntryRelativePath(const QString& path);
 // that exists on the way resolved it stays inside the program folder.
 // Returns the reason why not, or an empty text when it may.
 QString CheckEntryPath(const QString& programFolder, const QString& path);
+// The checks of CheckEntryPath that look at the text alone (everything but
+// the symbolic links on the way).
+QString CheckEntryPathForm(const QString& path);
 
 // The path as a message shows it: control characters as "?".
 QString PrintablePath(const QString& path);

@@ -3,22 +3,15 @@
 #include "platform/settings_store.h"
 #include "platform/user_prompts.h"
 #include "update/ftp_client.h"
+#include "update/staged_install.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 
-#include <cerrno>
 #include <chrono>
-#include <cstdio>
-#include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
-
-QString SystemText() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
 // Sets the permissions every installed file gets: read and write for its
 // owner, read for the rest; never an execute bit.
@@ -35,15 +28,17 @@ public:
         if (!m_app.endsWith(QLatin1Char('/'))) m_app += QLatin1Char('/');
         m_staging = m_app + kUpdateStagingFolder + QLatin1Char('/');
         m_new = m_staging + QStringLiteral("new/");
-        m_old = m_staging + QStringLiteral("old/");
     }
 
     VersionUpdateOutcome Run() {
         if (PrepareStaging() && OpenVersionServer() && WaitSeconds() && FetchVersionList() && DownloadListedFiles() &&
-            InstallStagedFiles()) {
+            InstallListedFiles()) {
             m_out.failure = UpdateFailure::None;
         }
-        DeleteFolderTree(QDir(m_staging).absolutePath());
+        // The staging folder goes unless a file in it is still needed (a
+        // put-back that failed); then the next start settles it.  After a
+        // success every file is in place whatever becomes of the folder.
+        SettleUpdateStaging(m_app);
         return m_out;
     }
 
@@ -64,9 +59,9 @@ private:
         if (m_report.stepStarted) m_report.stepStarted(step);
     }
 
-    // A staging folder left by an interrupted run goes first.
+    // What an interrupted run left is settled first.
     bool PrepareStaging() {
-        const QString left = DeleteFolderTree(QDir(m_staging).absolutePath());
+        const QString left = SettleUpdateStaging(m_app);
         if (!left.isEmpty()) return Fail(UpdateFailure::Folder, kUpdateStagingFolder, left);
         if (!QDir().mkpath(m_new)) return Fail(UpdateFailure::Folder, kUpdateStagingFolder, QStringLiteral("无法建立文件夹"));
         return true;
@@ -104,6 +99,8 @@ private:
             return Fail(UpdateFailure::Cancelled);
         case FtpClient::Result::LocalFileFailed:
             return Fail(UpdateFailure::ListFetch, QStringLiteral("versionnum"), m_ftp.ErrorText());
+        case FtpClient::Result::Incomplete:
+            return Fail(UpdateFailure::Incomplete, QStringLiteral("versionnum"), m_ftp.ErrorText());
         case FtpClient::Result::Failed:
             return Fail(UpdateFailure::ListDownload, QStringLiteral("versionnum"), m_ftp.ErrorText(),
                         m_ftp.ReplyCode() ? m_ftp.ReplyCode() : m_ftp.ErrorCode());
@@ -138,6 +135,8 @@ private:
                 return Fail(UpdateFailure::Cancelled);
             case FtpClient::Result::LocalFileFailed:
                 return Fail(UpdateFailure::Folder, entry.path, m_ftp.ErrorText());
+            case FtpClient::Result::Incomplete:
+                return Fail(UpdateFailure::Incomplete, entry.path, m_ftp.ErrorText());
             case FtpClient::Result::Failed:
                 return Fail(UpdateFailure::Download, entry.path, m_ftp.ErrorText(),
                             m_ftp.ReplyCode() ? m_ftp.ReplyCode() : m_ftp.ErrorCode());
@@ -148,83 +147,23 @@ private:
         return !Cancelled();
     }
 
-    // One file moved into place: where, and where the file it replaced waits.
-    struct Placed {
-        QString dest;
-        QString backup;       // empty when nothing was replaced
-        bool placed = false;  // the new file is at dest
-    };
-
-    bool InstallStagedFiles() {
-        QSet<QString> seen;
-        for (const VersionEntry& entry : m_entries) {
-            const QString rel = EntryRelativePath(entry.path);
-            if (seen.contains(rel)) continue;
-            seen.insert(rel);
-            const QString why = InstallOne(rel);
-            if (!why.isEmpty()) {
-                PutBack();
-                return Fail(UpdateFailure::Install, entry.path, why);
-            }
-        }
-        m_out.installed = int(m_placed.size());
+    bool InstallListedFiles() {
+        QStringList paths;
+        for (const VersionEntry& entry : m_entries) paths << EntryRelativePath(entry.path);
+        const StagedInstallOutcome installed = InstallStagedFiles(m_app, paths);
+        if (!installed.ok())
+            return Fail(installed.putBack ? UpdateFailure::Install : UpdateFailure::InstallNotUndone, installed.entry,
+                        installed.reason);
+        m_out.installed = installed.installed;
         return true;
-    }
-
-    QString InstallOne(const QString& rel) {
-        // Missing folders, from the first level on.
-        const QStringList parts = rel.split(QLatin1Char('/'));
-        QString folder = m_app;
-        for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
-            folder += parts[i];
-            const QFileInfo info(folder);
-            if (!info.exists()) {
-                if (::mkdir(QFile::encodeName(folder).constData(), 0755) != 0)
-                    return QStringLiteral("无法建立文件夹 %1：%2").arg(folder.mid(m_app.size()), SystemText());
-                m_created.append(folder);
-            } else if (!info.isDir()) {
-                return QStringLiteral("%1 不是文件夹").arg(folder.mid(m_app.size()));
-            }
-            folder += QLatin1Char('/');
-        }
-        Placed placed;
-        placed.dest = m_app + rel;
-        const QFileInfo dest(placed.dest);
-        if (dest.exists() || dest.isSymLink()) {
-            if (dest.isDir() && !dest.isSymLink()) return QStringLiteral("已有同名的文件夹");
-            placed.backup = m_old + rel;
-            if (!QDir().mkpath(QFileInfo(placed.backup).path())) return QStringLiteral("无法保存原有文件");
-            if (std::rename(QFile::encodeName(placed.dest).constData(), QFile::encodeName(placed.backup).constData()) != 0)
-                return QStringLiteral("无法移开原有文件：%1").arg(SystemText());
-        }
-        m_placed.append(placed);
-        if (std::rename(QFile::encodeName(m_new + rel).constData(), QFile::encodeName(placed.dest).constData()) != 0)
-            return QStringLiteral("无法放入新文件：%1").arg(SystemText());
-        m_placed.last().placed = true;
-        return {};
-    }
-
-    // Takes the moved files out again and puts the replaced ones back.
-    void PutBack() {
-        for (auto it = m_placed.crbegin(); it != m_placed.crend(); ++it) {
-            const QByteArray dest = QFile::encodeName(it->dest);
-            if (it->placed) ::unlink(dest.constData());
-            if (!it->backup.isEmpty()) std::rename(QFile::encodeName(it->backup).constData(), dest.constData());
-        }
-        for (auto it = m_created.crbegin(); it != m_created.crend(); ++it)
-            ::rmdir(QFile::encodeName(*it).constData());
-        m_placed.clear();
-        m_created.clear();
     }
 
     const std::atomic<bool>& m_cancel;
     const VersionUpdateProgress& m_report;
     FtpClient m_ftp;
     int m_pauseMs;
-    QString m_app, m_staging, m_new, m_old;
+    QString m_app, m_staging, m_new;
     QList<VersionEntry> m_entries;
-    QList<Placed> m_placed;
-    QStringList m_created;
     VersionUpdateOutcome m_out;
 };
 
@@ -249,8 +188,14 @@ QString UpdateStatusText(const VersionUpdateOutcome& o) {
         return kUpdateFailedStatus + QStringLiteral("Err:%1下载文件信息错误：%2").arg(o.code).arg(PrintablePath(o.entry));
     case UpdateFailure::Folder:
         return kUpdateFailedStatus + QStringLiteral("建立目录错误：%1（%2）").arg(PrintablePath(o.entry), o.reason);
+    case UpdateFailure::Incomplete:
+        return kUpdateFailedStatus +
+               QStringLiteral("下载的文件“%1”不完整：%2；没有安装任何文件").arg(PrintablePath(o.entry), o.reason);
     case UpdateFailure::Install:
         return kUpdateFailedStatus + QStringLiteral("安装“%1”出错：%2，原有文件已恢复").arg(PrintablePath(o.entry), o.reason);
+    case UpdateFailure::InstallNotUndone:
+        return kUpdateFailedStatus +
+               QStringLiteral("安装“%1”出错：%2；原有文件尚未全部恢复，下次启动时再恢复").arg(PrintablePath(o.entry), o.reason);
     case UpdateFailure::LibraryOpen:
     case UpdateFailure::Connect:
     case UpdateFailure::ListDownload:

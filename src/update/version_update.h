@@ -2,9 +2,10 @@
 // The version update (the work of the window frmftp): connect to the version
 // server, fetch the list "versionnum", check every listed path, download
 // every listed file into a staging folder of the program folder, then move
-// them all into place.  When a move fails the files already moved are taken
-// out again and the replaced ones put back; any failure or a cancel leaves
-// the program folder as it was.  Nothing downloaded is run or made
+// them all into place under a journal (update/staged_install.h).  When a
+// move fails the files already moved are taken out again and the replaced
+// ones put back; any failure, a cancel, or a kill followed by the next start
+// leaves the program folder as it was.  Nothing downloaded is run or made
 // executable: a list line's registration flag (" 1") is read and ignored.
 #include "update/folder_tree.h"
 #include "update/version_list.h"
@@ -37,8 +38,10 @@ enum class UpdateFailure {
     NoEntries,     // the list names no file
     UnsafePath,    // a listed path may not be written (CheckEntryPath)
     Download,      // a listed file could not be downloaded
+    Incomplete,    // a downloaded file is not as long as the server says, or the server says nothing
     Folder,        // a staging folder or file could not be made
     Install,       // moving into place failed; the folder is as it was
+    InstallNotUndone,  // moving into place failed and so did putting back; the next start puts back
     Cancelled,
 };
 
@@ -63,8 +66,9 @@ struct VersionUpdateProgress {
     std::function<void(int percent)> progress;  // (j + 1) * 100 / (m + 1) after entry j of 0..m
 };
 
-// The whole run; blocks until it is done, cancelled or failed.  The staging
-// folder is gone afterwards, whatever the outcome.
+// The whole run; blocks until it is done, cancelled or failed.  It begins
+// and ends with SettleUpdateStaging: the staging folder is gone afterwards
+// unless a file in it is still needed.
 VersionUpdateOutcome RunVersionUpdate(const VersionUpdateConfig& config, const std::atomic<bool>& cancel,
                                       const VersionUpdateProgress& report = {});
 

@@ -1,12 +1,15 @@
 #!/usr/bin/python3
 """A loopback FTP server for the tests: serves ROOT read-only to one user.
 
-Usage: ftp_server.py ROOT USER PASSWORD [LOGFILE [BYTES_PER_SECOND]]
+Usage: ftp_server.py ROOT USER PASSWORD [LOGFILE [BYTES_PER_SECOND [MODE]]]
 
 Binds 127.0.0.1 on a free port and prints the port on its first line.  With
 LOGFILE every command is logged there; with BYTES_PER_SECOND downloads are
-slowed to that rate.  Ends when its standard input closes (the test that
-started it has gone).
+slowed to that rate.  MODE, a comma-separated list, makes the server
+misbehave: "no-size" answers SIZE with 502, "no-mlst" answers MLST with 502,
+"half:NAME" sends the first half of the file NAME (a path under ROOT) on
+RETR and then says 226 as for a whole file.  Ends when its standard input
+closes (the test that started it has gone).
 """
 import logging
 import os
@@ -21,7 +24,9 @@ from pyftpdlib.servers import FTPServer
 def main():
     root, user, password = sys.argv[1:4]
     log = sys.argv[4] if len(sys.argv) > 4 and sys.argv[4] else None
-    rate = int(sys.argv[5]) if len(sys.argv) > 5 else 0
+    rate = int(sys.argv[5]) if len(sys.argv) > 5 and sys.argv[5] else 0
+    mode = [m for m in sys.argv[6].split(",") if m] if len(sys.argv) > 6 else []
+    halved = {os.path.realpath(os.path.join(root, m[5:])) for m in mode if m.startswith("half:")}
     if log:
         logging.basicConfig(filename=log, level=logging.INFO)
     else:
@@ -30,7 +35,25 @@ def main():
     authorizer.add_user(user, password, root, perm="elr")
 
     class Handler(FTPHandler):
-        pass
+        def ftp_SIZE(self, path):
+            if "no-size" in mode:
+                self.respond("502 Command not implemented.")
+                return
+            return FTPHandler.ftp_SIZE(self, path)
+
+        def ftp_MLST(self, path):
+            if "no-mlst" in mode:
+                self.respond("502 Command not implemented.")
+                return
+            return FTPHandler.ftp_MLST(self, path)
+
+        def ftp_RETR(self, file):
+            if os.path.realpath(file) not in halved:
+                return FTPHandler.ftp_RETR(self, file)
+            with open(file, "rb") as f:
+                data = f.read()
+            self.push_dtp_data(data[:len(data) // 2], isproducer=False, cmd="RETR")
+            return file
 
     Handler.authorizer = authorizer
     Handler.banner = "brelmio test server"

@@ -12,15 +12,18 @@
 
 class FtpTestServer {
 public:
-    // `bytesPerSecond` > 0 slows every download to that rate.
+    // `bytesPerSecond` > 0 slows every download to that rate; `mode` makes
+    // the server misbehave (see ftp_server.py: "no-size", "no-mlst",
+    // "half:NAME", comma-separated).
     explicit FtpTestServer(const QString& root, const QString& user = QStringLiteral("qomb"),
-                           const QString& password = QStringLiteral("qomb"), int bytesPerSecond = 0)
+                           const QString& password = QStringLiteral("qomb"), int bytesPerSecond = 0,
+                           const QString& mode = {})
         : m_log(QDir(root).absoluteFilePath(QStringLiteral("../ftp-commands.log"))) {
         QByteArray noProxy = qgetenv("no_proxy");
         if (!noProxy.contains("127.0.0.1")) qputenv("no_proxy", noProxy.isEmpty() ? "127.0.0.1" : noProxy + ",127.0.0.1");
         m_process.setProgram(QStringLiteral("/usr/bin/python3"));
         m_process.setArguments({QStringLiteral(BRELMIO_SOURCE_DIR "/tests/common/ftp_server.py"), root, user, password,
-                                m_log, QString::number(bytesPerSecond)});
+                                m_log, QString::number(bytesPerSecond), mode});
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start();
         if (!m_process.waitForStarted(10000)) return;

@@ -8,6 +8,7 @@
 #include "platform/user_prompts.h"
 #include "test_env.h"
 #include "update/ftp_client.h"
+#include "update/staged_install.h"
 
 #include <QDir>
 #include <QFile>
@@ -332,6 +333,143 @@ TEST(VersionUpdate, TheServerComesFromTheSettings) {
         EXPECT_EQ(s.userName, c.user);
         EXPECT_EQ(s.password, c.password);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A server that gives no length for its files (SIZE answered 502) and may
+// send half a file followed by 226, as for a whole one.
+TEST(VersionUpdate, AFileOfUnknownLengthIsCheckedAndAShortOneInstallsNothing) {
+    struct Case {
+        const char* mode;
+        bool ok;
+        const char* entry;   // the file the failure names
+        const char* reason;  // in the status line
+    } cases[] = {
+        // The length comes from MLST instead: a whole file installs, a
+        // short one fails the update.
+        {"no-size", true, "", ""},
+        {"no-size,half:b.txt", false, "b.txt", "收到 1500 字节，服务器上的文件有 3000 字节"},
+        // Nothing says how long any file is: the list itself is not taken.
+        {"no-size,no-mlst", false, "versionnum", "服务器没有告知文件的长度"},
+        {"no-size,no-mlst,half:b.txt", false, "versionnum", "服务器没有告知文件的长度"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        QDir(TestHome()).removeRecursively();
+        QDir().mkpath(TestHome());
+        WriteFileBytes(TestHome() + "/b.txt", "a working old b");
+        const auto before = FolderSnapshot(TestHome());
+        ServerFiles server;
+        server.file("a.txt", Bytes(2000, 'a')).file("b.txt", Bytes(3000, 'b')).list("a.txt\t1\r\nb.txt\t1\r\n");
+        FtpTestServer ftp(server.root, "qomb", "qomb", 0, QString::fromLatin1(c.mode));
+        ASSERT_TRUE(ftp.Started());
+        const VersionUpdateOutcome out = RunUpdate(Config(ftp.Port()));
+        EXPECT_EQ(out.ok(), c.ok) << UpdateStatusText(out).toStdString();
+        if (c.ok) {
+            // Every length came from MLST: SIZE said nothing.
+            EXPECT_EQ(ReadFileBytes(TestHome() + "/b.txt"), Bytes(3000, 'b'));
+            continue;
+        }
+        EXPECT_EQ(out.failure, UpdateFailure::Incomplete);
+        EXPECT_EQ(out.entry, QString::fromLatin1(c.entry));
+        const QString status = UpdateStatusText(out);
+        EXPECT_TRUE(status.startsWith("版本更新失败！下载的文件“" + QString::fromLatin1(c.entry) + "”不完整"))
+            << status.toStdString();
+        EXPECT_TRUE(status.contains(QString::fromUtf8(c.reason))) << status.toStdString();
+        EXPECT_FALSE(UpdateEndsProgram(out));
+        EXPECT_EQ(FolderSnapshot(TestHome()), before);
+        EXPECT_EQ(ReadFileBytes(TestHome() + "/b.txt"), "a working old b");
+    }
+    // A server that says the length and then sends half: libcurl's own check.
+    ServerFiles server;
+    server.file("b.txt", Bytes(3000, 'b')).list("b.txt\t1\r\n");
+    FtpTestServer ftp(server.root, "qomb", "qomb", 0, QStringLiteral("half:b.txt"));
+    ASSERT_TRUE(ftp.Started());
+    const VersionUpdateOutcome out = RunUpdate(Config(ftp.Port()));
+    EXPECT_EQ(out.failure, UpdateFailure::Download);
+    EXPECT_EQ(out.entry, "b.txt");
+    EXPECT_EQ(ReadFileBytes(TestHome() + "/b.txt"), "a working old b");
+}
+
+// What the next start finds of an install: the journal decides, and the
+// staging folder stays while it holds something still needed.
+TEST(VersionUpdate, TheNextStartSettlesWhatAnInstallLeft) {
+    const QString staging = TestHome() + "/" + kUpdateStagingFolder;
+    auto journalOf = [](bool installed) {
+        UpdateJournal j;
+        j.installed = installed;
+        j.folders = {"made"};
+        j.files = {{"kept.txt", true}, {"made/added.txt", false}};
+        return WriteUpdateJournal(j);
+    };
+    // Killed half-way: kept.txt moved aside, its new version in place, the
+    // added file not yet moved.
+    QDir().mkpath(staging + "/old");
+    QDir().mkpath(staging + "/new/made");
+    QDir().mkpath(TestHome() + "/made");
+    WriteFileBytes(staging + "/old/kept.txt", "old kept");
+    WriteFileBytes(TestHome() + "/kept.txt", "new kept");
+    WriteFileBytes(staging + "/new/made/added.txt", "new added");
+    WriteFileBytes(staging + "/journal", journalOf(false));
+    EXPECT_EQ(SettleUpdateStaging(TestHome()), QString());
+    EXPECT_EQ(ReadFileBytes(TestHome() + "/kept.txt"), "old kept");
+    EXPECT_FALSE(QFileInfo::exists(TestHome() + "/made"));
+    EXPECT_FALSE(QFileInfo::exists(staging));
+
+    // Killed after the last move: the new files stay.
+    QDir().mkpath(staging + "/old");
+    QDir().mkpath(TestHome() + "/made");
+    WriteFileBytes(staging + "/old/kept.txt", "old kept");
+    WriteFileBytes(TestHome() + "/kept.txt", "new kept");
+    WriteFileBytes(TestHome() + "/made/added.txt", "new added");
+    WriteFileBytes(staging + "/journal", journalOf(true));
+    EXPECT_EQ(SettleUpdateStaging(TestHome()), QString());
+    EXPECT_EQ(ReadFileBytes(TestHome() + "/kept.txt"), "new kept");
+    EXPECT_EQ(ReadFileBytes(TestHome() + "/made/added.txt"), "new added");
+    EXPECT_FALSE(QFileInfo::exists(staging));
+
+    // A journal that cannot be read, or that names a path out of the
+    // program folder: nothing is touched and the old files stay kept.
+    const QByteArray bad[] = {
+        "brelmio update journal 1\nstate installing\nreplace ../outside.txt\n",
+        "brelmio update journal 1\nstate installing\nreplace /etc/passwd\n",
+        "brelmio update journal 1\nstate installing\nreplace kept.txt",  // cut short
+        "brelmio update journal 1\nstate half\n",
+        "something else\n",
+    };
+    for (const QByteArray& journal : bad) {
+        SCOPED_TRACE(journal.toStdString());
+        QDir().mkpath(staging + "/old");
+        WriteFileBytes(staging + "/old/kept.txt", "old kept");
+        WriteFileBytes(staging + "/journal", journal);
+        EXPECT_TRUE(SettleUpdateStaging(TestHome()).contains("更新日志")) << SettleUpdateStaging(TestHome()).toStdString();
+        EXPECT_EQ(ReadFileBytes(staging + "/old/kept.txt"), "old kept");
+        EXPECT_FALSE(ReadUpdateJournal(journal).has_value());
+    }
+    // A path through a link out of the program folder is refused too.
+    QDir(TestTempDir()).mkpath("outside");
+    WriteFileBytes(TestTempDir() + "/outside/victim.txt", "not ours");
+    ASSERT_TRUE(QFile::link(TestTempDir() + "/outside", TestHome() + "/out"));
+    WriteFileBytes(staging + "/journal", "brelmio update journal 1\nstate installing\nadd out/victim.txt\n");
+    EXPECT_TRUE(SettleUpdateStaging(TestHome()).contains("程序文件夹之外"));
+    EXPECT_EQ(ReadFileBytes(TestTempDir() + "/outside/victim.txt"), "not ours");
+
+    // A journal reads back as written.
+    UpdateJournal j;
+    j.installed = true;
+    j.folders = {"模板", "模板/子"};
+    j.files = {{"模板/子/a b.txt", false}, {"x.dll", true}};
+    const std::optional<UpdateJournal> back = ReadUpdateJournal(WriteUpdateJournal(j));
+    ASSERT_TRUE(back.has_value());
+    EXPECT_TRUE(back->installed);
+    EXPECT_EQ(back->folders, j.folders);
+    ASSERT_EQ(back->files.size(), 2);
+    EXPECT_EQ(back->files[0].path, j.files[0].path);
+    EXPECT_FALSE(back->files[0].hadOriginal);
+    EXPECT_TRUE(back->files[1].hadOriginal);
 }
 
 }  // namespace

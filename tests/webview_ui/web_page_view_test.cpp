@@ -7,7 +7,10 @@
 #include "platform/ui/web_page_view.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -158,6 +161,51 @@ TEST_F(WebPageViewTest, AnAnswerForAnotherPageIsDropped) {
     view.reset();
     QTest::qWait(500);
     EXPECT_FALSE(answered);
+}
+
+// A page that asks for five alerts, a confirm and a prompt for a password,
+// served on loopback: no dialog shows, the script goes on as if each box
+// had been closed, and the page's title tells what the script got.
+TEST_F(WebPageViewTest, APageRaisesNoScriptDialog) {
+    const QByteArray page = QStringLiteral(
+        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>start</title></head><body><script>"
+        "for (var i = 0; i < 5; i++) alert('通知 ' + i);"
+        "var c = confirm('确定要继续吗？');"
+        "var p = prompt('请输入联合目录口令', '');"
+        "document.title = 'done ' + c + ' ' + p;"
+        "</script></body></html>").toUtf8();
+    QTcpServer http;
+    ASSERT_TRUE(http.listen(QHostAddress::LocalHost));
+    QObject::connect(&http, &QTcpServer::newConnection, &http, [&] {
+        while (QTcpSocket* socket = http.nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, page] {
+                if (!socket->peek(65536).contains("\r\n\r\n")) return;
+                socket->readAll();
+                socket->write("HTTP/1.0 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
+                              QByteArray::number(page.size()) + "\r\n\r\n" + page);
+                socket->disconnectFromHost();
+            });
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    });
+    // Any dialog that does show is counted and closed, so that the test
+    // ends either way.
+    QStringList shown;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            shown << QString::fromLatin1(dialog->metaObject()->className());
+            dialog->reject();
+        }
+    });
+    watch.start(20);
+    ASSERT_TRUE(view->Open(QStringLiteral("http://127.0.0.1:%1/notice.html").arg(http.serverPort())));
+    const bool done = WaitFor([&] { return view->title().startsWith(QLatin1String("done")); }, 30000);
+    watch.stop();
+    ASSERT_TRUE(done) << view->title().toStdString();
+    EXPECT_EQ(shown, QStringList());
+    EXPECT_EQ(view->title(), QStringLiteral("done false null"));
+    EXPECT_EQ(view->RefusedScriptDialogs(), 7);
 }
 
 }  // namespace

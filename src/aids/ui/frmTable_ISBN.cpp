@@ -3,6 +3,7 @@
 #include "aids/reference_store.h"
 #include "platform/twips.h"
 #include "platform/ui/dialog_guard.h"
+#include "platform/ui/plain_text.h"
 #include "platform/user_prompts.h"
 
 #include <QAbstractTableModel>
@@ -114,7 +115,7 @@ void frmTable_ISBN::Load() {
     const int sortOrder = m_table ? m_table->sortOrder() : 0;
     auto table = std::make_unique<IsbnTable>(ReferenceStore::Open(DatabasePath));
     table->SetSort(sortCol, sortOrder);
-    table->Load([this](const QString& s) { StatusBar1->showMessage(s); });
+    table->Load([this](const QString& s) { ShowStatusLine(StatusBar1, s); });
     static_cast<IsbnTableModel*>(m_model)->SetTable(table.get());
     m_table = std::move(table);
     MSHFlexGrid1->setColumnWidth(0, TwipsToPixels(300));

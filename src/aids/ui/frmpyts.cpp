@@ -1,6 +1,7 @@
 #include "aids/ui/frmpyts.h"
 
 #include "platform/twips.h"
+#include "platform/ui/plain_text.h"
 #include "platform/user_prompts.h"
 
 #include <QComboBox>
@@ -64,7 +65,7 @@ void frmpyts::SetQuestion(const PinyinQuestion& q, int gridTop) {
     cmb1->setCurrentIndex(q.readings.isEmpty() ? -1 : 0);
     Frame1->setTitle(q.caption);
     Text1->setPlainText(q.text);
-    lbl1->setText(q.item);
+    ShowPlainLine(lbl1, q.item);
     // lbl1 is at least its design width, wider for a word that needs it.
     const int itemWidth = PixelsToTwips(QFontMetrics(lbl1->font()).horizontalAdvance(q.item) + 8);
     const int labelWidth = std::max(kLabelWidth, itemWidth);

@@ -3,6 +3,7 @@
 #include "config/rule_editor.h"
 #include "platform/error_reporter.h"
 #include "platform/twips.h"
+#include "platform/ui/plain_text.h"
 #include "platform/user_prompts.h"
 
 #include <QComboBox>
@@ -76,7 +77,7 @@ void frmdlg::placeButtons(int rightEdgeTwips) {
 
 void frmdlg::Load() {
     try {
-        Label1->setText(lblcaption);
+        ShowPlainText(Label1, lblcaption);
         const QStringList items = ValueChoiceItems(lblcaption);
         m_choiceMode = !items.isEmpty();
         if (m_choiceMode) {

@@ -17,6 +17,7 @@
 #include "platform/process_state.h"
 #include "platform/settings_store.h"
 #include "platform/twips.h"
+#include "platform/ui/plain_text.h"
 #include "platform/user_prompts.h"
 #include "search/zclient.h"
 #include "shell/ui/MDIMainForm.h"
@@ -98,7 +99,7 @@ QString Formbm::MemoText() const { return txtmemo->toPlainText(); }
 
 UserPrompts& Formbm::Prompts() { return ::Prompts(); }
 
-void Formbm::SetStatusText(const QString& text) { StatusBar1->showMessage(text); }
+void Formbm::SetStatusText(const QString& text) { ShowStatusLine(StatusBar1, text); }
 
 void Formbm::ShowCheckReport(const QString& report) { ::ShowCheckReport(*this, report); }
 
@@ -129,7 +130,7 @@ void Formbm::MakeLinkStatus() {
 
 void Formbm::SetLinkStatusText(const QString& text) {
     MakeLinkStatus();
-    if (m_linkPanel) m_linkPanel->setText(text);
+    if (m_linkPanel) ShowPlainLine(m_linkPanel, text);
 }
 
 // The picture is read from the program folder each time.
@@ -216,11 +217,11 @@ void Formbm::Form_Load() {
         LoadMemo();
 
         if (m_request.HandsOverRecord()) {
-            setWindowTitle(EditorRecordCaption());
+            ShowCaption(this, EditorRecordCaption());
             DetectRecordKind(QString());
         } else {
             state.flag_forediting = -1;
-            setWindowTitle(EditorFileCaption());
+            ShowCaption(this, EditorFileCaption());
             QString file;
             if (!ChooseStartFile(file)) {
                 // A cancelled choice or a missing template: the window goes
@@ -271,7 +272,7 @@ QString Formbm::GetMarcFormatName() const { return ::GetMarcFormatName(state.n_m
 void Formbm::AfterRecordLoaded() {
     DeriveMaterialAndLanguage(state);
     if (state.flag_gridedit == 0) mnufullscreen_Click();
-    setWindowTitle(CaptionWithKind(windowTitle(), QStringLiteral(" ") + GetMaterialCode() + QStringLiteral("-") + state.Ms_marcstring));
+    ShowCaption(this, CaptionWithKind(windowTitle(), QStringLiteral(" ") + GetMaterialCode() + QStringLiteral("-") + state.Ms_marcstring));
     PlacePicJian();
 }
 

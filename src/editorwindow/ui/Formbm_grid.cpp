@@ -9,6 +9,7 @@
 #include "editor/ui/record_grid_views.h"
 #include "editorwindow/editor_window_commands.h"
 #include "platform/process_state.h"
+#include "platform/ui/plain_text.h"
 #include "platform/user_prompts.h"
 
 #include <QAction>
@@ -45,7 +46,7 @@ void Formbm::SetupGridEvents() {
     connect(grid, &RecordGridControl::LostFocus, this, &Formbm::fg3_LostFocus);
     // The indicator help of the current field shows in the status bar.
     connect(grid->adapter(), &RecordGridTableModel::gridStatusTextChanged, this, [this] {
-        if (StatusBar1) StatusBar1->showMessage(state.grid.statusText);
+        if (StatusBar1) ShowStatusLine(StatusBar1, state.grid.statusText);
     });
 }
 
@@ -148,7 +149,7 @@ void Formbm::fg3_DblClick() { cellEvents->DblClick(); }
 void Formbm::fg3_KeyDown(int& keyCode, int shift) { cellEvents->KeyDown(keyCode, shift); }
 
 void Formbm::fg3_MouseMove(int /*button*/, int /*shift*/, int /*x*/, int /*y*/) {
-    const QString tip = cellEvents->TooltipText(AppState().str_apppath);
+    const QString tip = PlainToolTip(cellEvents->TooltipText(AppState().str_apppath));
     fg3->setToolTip(tip);
     fg3->viewport()->setToolTip(tip);
     if (RecordGridControl* g = GridControl(); g && g->EditorWidget()) g->EditorWidget()->setToolTip(tip);

@@ -1,5 +1,7 @@
 #include "editorwindow/ui/Formselmodule.h"
 
+#include "platform/ui/plain_text.h"
+
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
@@ -83,10 +85,10 @@ Formselmodule::Formselmodule(QWidget* parent, TemplateChooser* chooser)
 
 void Formselmodule::Refresh() {
     const TemplateChooser& m = *m_chooser;
-    Label1->setText(m.materialCaption);
-    Label2->setText(m.subtypeCaption);
-    Label3->setText(m.languageCaption);
-    Label4->setText(m.charsetCaption);
+    ShowPlainLine(Label1, m.materialCaption);
+    ShowPlainLine(Label2, m.subtypeCaption);
+    ShowPlainLine(Label3, m.languageCaption);
+    ShowPlainLine(Label4, m.charsetCaption);
     Fill(Combo3, Label3, m.languages);
     Fill(Combo1, Label1, m.materials);
     Fill(Combo2, Label2, m.subtypes);

@@ -1,18 +1,23 @@
 #include "platform/ui/qt_prompts.h"
 
+#include "platform/shown_text.h"
+#include "platform/ui/plain_text.h"
+
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTreeView>
 
 namespace {
 QWidget* ParentOr(QWidget* p) { return p ? p : QApplication::activeWindow(); }
-QString TitleOr(const QString& t) { return t.isEmpty() ? ProductTitle() : t; }
+// A title may carry a server's or a file's text too: one bounded line.
+QString TitleOr(const QString& t) { return t.isEmpty() ? ProductTitle() : BoundedLine(t); }
 // Qt's own file and colour dialogs, never the desktop's: they look the same on
 // every desktop and speak the Chinese of Qt's translations.
 constexpr auto kFileDialogOptions = QFileDialog::DontUseNativeDialog;
@@ -46,8 +51,11 @@ QString RunFileDialog(QFileDialog& dialog, const QString& initialPath, QString* 
 
 MsgResult QtPrompts::MsgBox(const QString& text, int style, const QString& title) {
     QMessageBox box(ParentOr(m_parent));
-    box.setWindowTitle(TitleOr(title));
-    box.setText(text);
+    ShowCaption(&box, TitleOr(title));
+    // The text often carries a server's diagnostic or answer: plain and
+    // bounded, never a link or markup to act on.
+    box.setTextFormat(Qt::PlainText);
+    box.setText(BoundedText(text));
     switch (style & 0x70) {
     case vbCritical: box.setIcon(QMessageBox::Critical); break;
     case vbQuestion: box.setIcon(QMessageBox::Question); break;
@@ -88,10 +96,14 @@ MsgResult QtPrompts::MsgBox(const QString& text, int style, const QString& title
 }
 
 std::optional<QString> QtPrompts::InputBox(const QString& prompt, const QString& title, const QString& defaultText) {
-    bool ok = false;
-    QString text = QInputDialog::getText(ParentOr(m_parent), TitleOr(title), prompt, QLineEdit::Normal, defaultText, &ok);
-    if (!ok) return std::nullopt;
-    return text;
+    QInputDialog dialog(ParentOr(m_parent));
+    ShowCaption(&dialog, TitleOr(title));
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setLabelText(BoundedText(prompt));
+    dialog.setTextValue(defaultText);
+    if (auto* label = dialog.findChild<QLabel*>()) label->setTextFormat(Qt::PlainText);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.textValue();
 }
 
 std::optional<QString> QtPrompts::OpenFileName(const QString& title, const QString& filter, const QString& initialPath) {

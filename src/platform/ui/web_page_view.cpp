@@ -12,7 +12,7 @@
 #include <QWebEngineSettings>
 
 // The page of a WebPageView: refuses every navigation that is not http or
-// https and every request for a new window.
+// https, every request for a new window and every script dialog.
 class WebPageViewPage : public QWebEnginePage {
 public:
     WebPageViewPage(QWebEngineProfile* profile, WebPageView* view) : QWebEnginePage(profile, view), m_view(view) {}
@@ -26,8 +26,20 @@ protected:
         return false;
     }
     QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+    // A page's alert, confirm and prompt show nothing: a page of a service
+    // could otherwise put up any number of boxes, or ask for a password in
+    // a box that looks like the program's own.  The script goes on as if the
+    // user had closed the box (confirm and prompt get "cancel").
+    void javaScriptAlert(const QUrl&, const QString&) override { Refuse(); }
+    bool javaScriptConfirm(const QUrl&, const QString&) override { return Refuse(); }
+    bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override { return Refuse(); }
 
 private:
+    bool Refuse() {
+        if (m_view) m_view->NoteRefusedDialog();
+        return false;
+    }
+
     WebPageView* m_view;
 };
 

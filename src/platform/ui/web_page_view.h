@@ -8,6 +8,8 @@
 //   goes nowhere, and Open() of such an address loads nothing;
 // - it downloads nothing: an answer the engine would save as a file is
 //   cancelled, and a page's request for a new window is refused;
+// - it shows no script dialog: a page's alert, confirm and prompt are
+//   refused (confirm and prompt answer "cancel") and only counted;
 // - it keeps nothing between runs: every view of the process shares one
 //   profile that lives in memory only (no cookies, cache or history on disk);
 // - the window reads the page by name: ProbeElementValue reads the value of
@@ -55,6 +57,9 @@ public:
     // newest last; for the window's status and for tests.
     const QList<QUrl>& RefusedAddresses() const { return m_refused; }
 
+    // The script dialogs (alert, confirm, prompt) refused so far.
+    int RefusedScriptDialogs() const { return m_refusedDialogs; }
+
     // The profile every view shares (in memory, no downloads).
     static QWebEngineProfile* SharedProfile();
 
@@ -65,9 +70,11 @@ signals:
 private:
     friend class WebPageViewPage;
     void NoteRefused(const QUrl& url);
+    void NoteRefusedDialog() { ++m_refusedDialogs; }
 
     int m_pageNumber = 0;
     int m_generation = 0;  // every Open and every load the page starts itself
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);  // expires when the view goes
     QList<QUrl> m_refused;
+    int m_refusedDialogs = 0;
 };

@@ -1,6 +1,7 @@
 #include "searchwindow/ui/frmExplain.h"
 
 #include "platform/twips.h"
+#include "platform/ui/plain_text.h"
 #include "shell/ui/frmLogin.h"
 
 #include <QHBoxLayout>
@@ -60,8 +61,8 @@ frmExplain::frmExplain(const QString& host, QWidget* parent, int watchdogMs, Exp
 frmExplain::~frmExplain() = default;
 
 void frmExplain::Refresh() {
-    Label1->setText(m_browser->descriptionText());
-    staexplain->showMessage(m_browser->statusText());
+    ShowPlainText(Label1, m_browser->descriptionText());
+    ShowStatusLine(staexplain, m_browser->statusText());
     cmdnext->setEnabled(m_browser->pagingEnabled());
     cmdup->setEnabled(m_browser->pagingEnabled());
 }

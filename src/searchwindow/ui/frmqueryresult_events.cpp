@@ -10,6 +10,7 @@
 #include "platform/error_reporter.h"
 #include "platform/process_state.h"
 #include "platform/twips.h"
+#include "platform/ui/plain_text.h"
 #include "platform/user_prompts.h"
 #include "query/ui/frmQuery.h"
 #include "records/field_lookup.h"
@@ -223,7 +224,7 @@ void frmqueryresult::PickScanRow(int row) {
     TextBox1->setText(s.str_querytext);
     s.flag_scanrecords = -1;
     if (!IsAuthorityLookupMode(winstate) && !s.str_querytext.isEmpty())
-        setWindowTitle(QStringLiteral("查找窗体：") + QLatin1Char(' ') + s.str_querytext);
+        ShowCaption(this, QStringLiteral("查找窗体：") + QLatin1Char(' ') + s.str_querytext);
     if (!s.str_RPN_Query.isEmpty() && s.flag_initdone == -1) {
         SetCommandEnabled(SessionCommand::Search, true);
         s.mnuSearch_Click();

@@ -5,6 +5,7 @@
 #include "config/ui/frmconnect.h"
 #include "platform/process_state.h"
 #include "platform/twips.h"
+#include "platform/ui/plain_text.h"
 #include "query/ui/frmQuery.h"
 #include "search/search_session.h"
 #include "search/ui/search_session_ui.h"
@@ -30,7 +31,7 @@
 
 // ---- texts
 
-void frmqueryresult::SetStatusText(const QString& text) { Textbox2->setText(text); }
+void frmqueryresult::SetStatusText(const QString& text) { ShowPlainLine(Textbox2, text); }
 void frmqueryresult::SetBatchText(const QString& text) { txtbatch->setText(text); }
 
 void frmqueryresult::SetStatusImage(const QString& iconFile) {
@@ -51,7 +52,7 @@ void frmqueryresult::SetStatusImage(const QString& iconFile) {
 }
 
 void frmqueryresult::SetQueryText(const QString& text) { TextBox1->setText(text); }
-void frmqueryresult::SetCaption(const QString& text) { setWindowTitle(text); }
+void frmqueryresult::SetCaption(const QString& text) { ShowCaption(this, text); }
 
 // ---- commands
 
@@ -112,7 +113,7 @@ bool frmqueryresult::ChooseHosts(HostTreeNodes& nodes) {
 
 std::optional<HostLogin> frmqueryresult::AskLogin(const QString& caption, const QString& user) {
     frmLogin& login = frmLogin::Instance();
-    login.Label1()->setText(caption);
+    ShowPlainLine(login.Label1(), caption);
     login.txtUserName()->setText(user);
     login.ShowModal(LoginMode::Remote);
     if (!login.connectflag) return std::nullopt;

@@ -6,6 +6,7 @@
 #include "platform/process_state.h"
 #include "platform/resource_strings.h"
 #include "platform/twips.h"
+#include "platform/ui/plain_text.h"
 #include "platform/user_prompts.h"
 #include "shell/program_end.h"
 #include "shell/ui/mdi_child_form.h"
@@ -134,7 +135,7 @@ void MDIMainForm::SetMenuCaptions() {
     mnuhelp->setTitle(ResString(3101));
 }
 
-void MDIMainForm::SetFrameCaption(const QString& caption) { setWindowTitle(caption); }
+void MDIMainForm::SetFrameCaption(const QString& caption) { ShowCaption(this, caption); }
 
 void MDIMainForm::SetFrameSize(int widthTwips, int heightTwips) {
     resize(TwipsToPixels(widthTwips), TwipsToPixels(heightTwips));

@@ -115,7 +115,7 @@ public:
         AppState().str_remotepassword.clear();
         dlg.txtUserName()->setText(user);
         dlg.txtPassword()->clear();
-        dlg.Label1()->setText(caption);
+        ShowPlainLine(dlg.Label1(), caption);
         dlg.connectflag = false;
         dlg.ShowModal(LoginMode::Remote);
         if (!dlg.connectflag) return std::nullopt;

@@ -3,6 +3,7 @@
 #include "platform/process_state.h"
 #include "platform/twips.h"
 #include "platform/ui/dialog_guard.h"
+#include "platform/ui/plain_text.h"
 #include "platform/user_prompts.h"
 #include "shell/program_end.h"
 #include "update/program_launch.h"
@@ -100,7 +101,7 @@ frmftp::~frmftp() = default;
 
 bool frmftp::IsUpdating() const { return m_updater && m_updater->IsRunning(); }
 
-void frmftp::ShowUpdateStatus(const QString& text) { lblstas->setText(text); }
+void frmftp::ShowUpdateStatus(const QString& text) { ShowPlainLine(lblstas, text); }
 
 void frmftp::Timer1_Timer() {
     Timer1->stop();

@@ -1,0 +1,242 @@
+#include "update/staged_install.h"
+
+#include "update/folder_tree.h"
+#include "update/version_list.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QByteArray kJournalHeader = "brelmio update journal 1";
+const QString kJournalName = QStringLiteral("journal");
+
+QString SystemText() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+QByteArray Native(const QString& path) { return QFile::encodeName(path); }
+
+// Whether anything (a file, a folder, a link, even a broken one) has this name.
+bool Exists(const QString& path) {
+    struct stat st {};
+    return ::lstat(Native(path).constData(), &st) == 0;
+}
+
+bool IsRealFolder(const QString& path) {
+    struct stat st {};
+    return ::lstat(Native(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Writes `bytes` to `path` under a temporary name, flushed to the disk, then
+// renames it into place, so that the journal is always either the old one
+// or the new one, whole.
+QString WriteWhole(const QString& path, const QByteArray& bytes) {
+    const QString temporary = path + QStringLiteral(".tmp");
+    const int fd = ::open(Native(temporary).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return SystemText();
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const QString why = SystemText();
+            ::close(fd);
+            ::unlink(Native(temporary).constData());
+            return why;
+        }
+        done += n;
+    }
+    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+        const QString why = SystemText();
+        ::unlink(Native(temporary).constData());
+        return why;
+    }
+    if (std::rename(Native(temporary).constData(), Native(path).constData()) != 0) return SystemText();
+    const int folder = ::open(Native(QFileInfo(path).path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return {};
+}
+
+struct Staging {
+    QString app;      // the program folder, ends with '/'
+    QString staging;  // ends with '/'
+    QString journal;
+    explicit Staging(QString programFolder) : app(std::move(programFolder)) {
+        if (!app.endsWith(QLatin1Char('/'))) app += QLatin1Char('/');
+        staging = app + kUpdateStagingFolder + QLatin1Char('/');
+        journal = staging + kJournalName;
+    }
+    QString New(const QString& rel) const { return staging + QStringLiteral("new/") + rel; }
+    QString Old(const QString& rel) const { return staging + QStringLiteral("old/") + rel; }
+};
+
+// Puts the program folder back as the journal found it.  Each step is one
+// rename or one removal and looks at where the files are now, so a rollback
+// that is itself cut short is done again from where it stopped.
+QString RollBack(const Staging& s, const UpdateJournal& journal) {
+    for (auto it = journal.files.crbegin(); it != journal.files.crend(); ++it) {
+        const QString dest = s.app + it->path;
+        if (it->hadOriginal) {
+            // The replaced file waits in old/ until it is back.
+            const QString old = s.Old(it->path);
+            if (Exists(old) && std::rename(Native(old).constData(), Native(dest).constData()) != 0)
+                return QStringLiteral("无法恢复原有文件 %1：%2").arg(PrintablePath(it->path), SystemText());
+        } else if (!Exists(s.New(it->path)) && Exists(dest)) {
+            // A file with no predecessor is at its place once it left new/.
+            if (::unlink(Native(dest).constData()) != 0 && errno != ENOENT)
+                return QStringLiteral("无法删除新文件 %1：%2").arg(PrintablePath(it->path), SystemText());
+        }
+    }
+    // The folders the install made, the deepest first; one that holds
+    // something it did not put there stays.
+    for (auto it = journal.folders.crbegin(); it != journal.folders.crend(); ++it)
+        ::rmdir(Native(s.app + *it).constData());
+    if (::unlink(Native(s.journal).constData()) != 0 && errno != ENOENT)
+        return QStringLiteral("无法删除更新日志：%1").arg(SystemText());
+    return {};
+}
+
+}  // namespace
+
+QByteArray WriteUpdateJournal(const UpdateJournal& journal) {
+    QByteArray out = kJournalHeader + '\n';
+    out += journal.installed ? "state installed\n" : "state installing\n";
+    for (const QString& folder : journal.folders) out += "folder " + folder.toUtf8() + '\n';
+    for (const UpdateJournal::File& f : journal.files) out += (f.hadOriginal ? "replace " : "add ") + f.path.toUtf8() + '\n';
+    return out;
+}
+
+std::optional<UpdateJournal> ReadUpdateJournal(const QByteArray& bytes) {
+    if (!bytes.endsWith('\n')) return std::nullopt;  // every line ends with one
+    const QList<QByteArray> lines = bytes.left(bytes.size() - 1).split('\n');
+    if (lines.size() < 2 || lines[0] != kJournalHeader) return std::nullopt;
+    UpdateJournal journal;
+    if (lines[1] == "state installed")
+        journal.installed = true;
+    else if (lines[1] != "state installing")
+        return std::nullopt;
+    for (qsizetype i = 2; i < lines.size(); ++i) {
+        const QByteArray& line = lines[i];
+        const qsizetype blank = line.indexOf(' ');
+        if (blank < 0) return std::nullopt;
+        const QByteArray kind = line.left(blank);
+        const QByteArray utf8 = line.mid(blank + 1);
+        const QString path = QString::fromUtf8(utf8);
+        if (path.toUtf8() != utf8 || path.contains(QLatin1Char('\\')) || !CheckEntryPathForm(path).isEmpty())
+            return std::nullopt;
+        if (kind == "folder")
+            journal.folders << path;
+        else if (kind == "replace" || kind == "add")
+            journal.files.append({path, kind == "replace"});
+        else
+            return std::nullopt;
+    }
+    return journal;
+}
+
+StagedInstallOutcome InstallStagedFiles(const QString& programFolder, const QStringList& paths) {
+    const Staging s(programFolder);
+    StagedInstallOutcome out;
+    auto fail = [&out](const QString& entry, const QString& reason) {
+        out.entry = entry;
+        out.reason = reason;
+        return out;
+    };
+
+    // The plan, checked whole before anything moves.
+    UpdateJournal journal;
+    QSet<QString> files, folders;
+    for (const QString& rel : paths) {
+        if (files.contains(rel)) continue;
+        const QStringList parts = rel.split(QLatin1Char('/'));
+        QString folder;
+        for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+            folder += (i ? QStringLiteral("/") : QString()) + parts[i];
+            if (files.contains(folder)) return fail(rel, QStringLiteral("%1 既是文件又是文件夹").arg(PrintablePath(folder)));
+            if (folders.contains(folder)) continue;
+            if (!Exists(s.app + folder)) {
+                folders.insert(folder);
+                journal.folders << folder;
+            } else if (!IsRealFolder(s.app + folder)) {
+                return fail(rel, QStringLiteral("%1 不是文件夹").arg(PrintablePath(folder)));
+            }
+        }
+        if (folders.contains(rel)) return fail(rel, QStringLiteral("%1 既是文件又是文件夹").arg(PrintablePath(rel)));
+        const QString dest = s.app + rel;
+        if (IsRealFolder(dest)) return fail(rel, QStringLiteral("已有同名的文件夹"));
+        if (!Exists(s.New(rel))) return fail(rel, QStringLiteral("下载的文件不见了"));
+        files.insert(rel);
+        journal.files.append({rel, Exists(dest)});
+    }
+
+    if (const QString why = WriteWhole(s.journal, WriteUpdateJournal(journal)); !why.isEmpty())
+        return fail(kUpdateStagingFolder, QStringLiteral("无法写入更新日志：%1").arg(why));
+
+    auto undo = [&](const QString& entry, const QString& reason) {
+        if (const QString left = RollBack(s, journal); !left.isEmpty()) {
+            out.putBack = false;
+            return fail(entry, reason + QStringLiteral("；") + left);
+        }
+        return fail(entry, reason);
+    };
+    for (const QString& folder : journal.folders) {
+        if (::mkdir(Native(s.app + folder).constData(), 0755) != 0)
+            return undo(folder, QStringLiteral("无法建立文件夹 %1：%2").arg(PrintablePath(folder), SystemText()));
+    }
+    for (const UpdateJournal::File& f : journal.files) {
+        const QString dest = s.app + f.path;
+        if (f.hadOriginal) {
+            const QString old = s.Old(f.path);
+            if (!QDir().mkpath(QFileInfo(old).path()))
+                return undo(f.path, QStringLiteral("无法保存原有文件"));
+            if (std::rename(Native(dest).constData(), Native(old).constData()) != 0)
+                return undo(f.path, QStringLiteral("无法移开原有文件：%1").arg(SystemText()));
+        }
+        if (std::rename(Native(s.New(f.path)).constData(), Native(dest).constData()) != 0)
+            return undo(f.path, QStringLiteral("无法放入新文件：%1").arg(SystemText()));
+    }
+
+    journal.installed = true;
+    if (const QString why = WriteWhole(s.journal, WriteUpdateJournal(journal)); !why.isEmpty())
+        return undo(kUpdateStagingFolder, QStringLiteral("无法写入更新日志：%1").arg(why));
+    out.installed = int(journal.files.size());
+    return out;
+}
+
+QString SettleUpdateStaging(const QString& programFolder) {
+    const Staging s(programFolder);
+    if (!Exists(s.staging)) return {};
+    if (Exists(s.journal)) {
+        QFile file(s.journal);
+        if (!file.open(QIODevice::ReadOnly))
+            return QStringLiteral("无法读取更新日志 %1：%2").arg(s.journal, file.errorString());
+        const std::optional<UpdateJournal> journal = ReadUpdateJournal(file.readAll());
+        if (!journal) return QStringLiteral("更新日志 %1 已损坏，暂存文件夹保留待查").arg(s.journal);
+        if (!journal->installed) {
+            // Every path is looked at before anything moves: none may lead
+            // out of the program folder.
+            for (const UpdateJournal::File& f : journal->files) {
+                if (const QString why = CheckEntryPath(s.app, f.path); !why.isEmpty())
+                    return QStringLiteral("更新日志中的路径“%1”：%2").arg(PrintablePath(f.path), why);
+            }
+            for (const QString& folder : journal->folders) {
+                if (const QString why = CheckEntryPath(s.app, folder); !why.isEmpty())
+                    return QStringLiteral("更新日志中的路径“%1”：%2").arg(PrintablePath(folder), why);
+            }
+            if (const QString why = RollBack(s, *journal); !why.isEmpty()) return why;
+        }
+    }
+    // Nothing in the folder is needed any more.
+    return DeleteFolderTree(QDir(s.staging).absolutePath());
+}

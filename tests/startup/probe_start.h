@@ -1,0 +1,58 @@
+#pragma once
+// The program's start routine as a real process (brelmio-probe), with the
+// program folder and settings of an installed program.
+#include "localdb/local_schema.h"
+#include "platform/database.h"
+#include "platform/process_state.h"
+#include "seed/seed_defaults.h"
+#include "test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <memory>
+
+class ProbeStartTest : public testing::Test {
+protected:
+    void SetUp() override {
+        auto db = Database::Create(ProgramFolder() + kLocalDbFile);
+        CreateLocalDatabaseSchema(*db);
+        db->Close();
+        // The settings of an installed program (display columns, hosts ...):
+        // a start without them rightly shows "注册表为空" boxes.
+        SeedSettings({});
+        m_runtime = TestTempDir() + "/run";
+        QDir().mkpath(m_runtime);
+        QFile::setPermissions(m_runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    std::unique_ptr<QProcess> Start() {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("BRELMIO_HOME", TestHome());
+        env.insert("XDG_CONFIG_HOME", TestConfigHome());
+        env.insert("XDG_RUNTIME_DIR", m_runtime);
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("ASAN_OPTIONS", "detect_leaks=0");
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::SeparateChannels);
+        p->start(BuildPath("tests/startup/brelmio-probe"), {});
+        EXPECT_TRUE(p->waitForStarted(10000));
+        return p;
+    }
+
+    // Reads the output until `line` appears (or the process ends).
+    static QString WaitForLine(QProcess& p, const QString& line) {
+        QString out;
+        for (int i = 0; i < 300 && !out.contains(line); ++i) {
+            if (!p.waitForReadyRead(100) && p.state() == QProcess::NotRunning) break;
+            out += QString::fromUtf8(p.readAllStandardOutput());
+        }
+        return out + QString::fromUtf8(p.readAllStandardOutput());
+    }
+
+    QString m_runtime;
+};
