@@ -26,8 +26,8 @@ class MdiChildForm;
 
 // A search window's mode besides its winstate, query and MARC type.
 struct SearchWindowRequest {
-    bool localRecords = false;  // a local-records window (was flag_localmode -1 when the window loaded)
-    bool ownRecords = false;    // its list is the user's own records, not the proof-reading list (was flag_localedit -1)
+    bool localRecords = false;  // a local-records window
+    bool ownRecords = false;    // its list is the user's own records, not the proof-reading list
     int lookupEditor = 0;       // an authority lookup: the slot of the editor whose heading it looks up (0 none)
 };
 
