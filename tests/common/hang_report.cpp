@@ -21,6 +21,9 @@ extern "C" void __sanitizer_print_stack_trace() __attribute__((weak));
 
 namespace {
 
+// How long the program may take to end after its last test.
+constexpr int kEndSeconds = 90;
+
 void PrintStack(int) {
     if (__sanitizer_print_stack_trace) {
         __sanitizer_print_stack_trace();
@@ -35,7 +38,7 @@ class HangReport : public testing::EmptyTestEventListener {
 public:
     explicit HangReport(int seconds) : m_limit(seconds), m_testThread(pthread_self()) {
         std::signal(SIGUSR2, PrintStack);
-        m_watch = std::thread([this] { Watch(); });
+        m_watch = std::thread([this] { Run(); });
     }
     ~HangReport() override {
         {
@@ -46,25 +49,35 @@ public:
         m_watch.join();
     }
     void OnTestStart(const testing::TestInfo& info) override {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_name = std::string(info.test_suite_name()) + "." + info.name();
-        m_started = std::chrono::steady_clock::now();
-        m_running = true;
+        Watch(std::string(info.test_suite_name()) + "." + info.name(), m_limit);
     }
     void OnTestEnd(const testing::TestInfo&) override {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_running = false;
     }
+    // The end of the program is watched too: the application object, the
+    // web engine and the sanitizer's leak check all run after the last test.
+    void OnTestProgramEnd(const testing::UnitTest&) override {
+        Watch("the end of the test program", kEndSeconds);
+    }
 
 private:
-    void Watch() {
+    // Watches the step called `name` for `seconds` from now.
+    void Watch(std::string name, int seconds) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_name = std::move(name);
+        m_allowed = seconds;
+        m_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        m_running = true;
+    }
+    void Run() {
         std::unique_lock<std::mutex> lock(m_mutex);
         while (!m_stop) {
             // Looks once a second: the time a test has run is all it watches.
             m_wake.wait_for(lock, std::chrono::seconds(1));
-            if (!m_running || std::chrono::steady_clock::now() - m_started < std::chrono::seconds(m_limit)) continue;
+            if (!m_running || std::chrono::steady_clock::now() < m_deadline) continue;
             std::fprintf(stderr, "\n%s has run for %d s without ending; the stack of its thread:\n", m_name.c_str(),
-                         m_limit);
+                         m_allowed);
             std::fflush(stderr);
             pthread_kill(m_testThread, SIGUSR2);
             // The printing thread gets its moment before the program ends.
@@ -81,7 +94,8 @@ private:
     std::condition_variable m_wake;
     std::thread m_watch;
     std::string m_name;
-    std::chrono::steady_clock::time_point m_started;
+    int m_allowed = 0;
+    std::chrono::steady_clock::time_point m_deadline;
     bool m_running = false;
     bool m_stop = false;
 };
