@@ -146,8 +146,9 @@ void EditorEditing::PasteFromClipboard() {
     }
     const int kind = clip.Kind();
     if (kind == 0) {
-        // Nothing copied: the Part's messages of a paste that finds no field
-        // setting, or a field (here: none) that cannot go into a subfield.
+        // Nothing copied: the messages of a field paste, as for a field that
+        // has no field setting (on a field row) or one that cannot go into a
+        // subfield (on a subfield row).
         MsgBox(Message(cur->Kind() == 3 ? 5 : 3));
         return;
     }

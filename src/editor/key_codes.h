@@ -28,7 +28,7 @@ int ShiftStateOf(Qt::KeyboardModifiers modifiers);
 // an input method composes, which reports every key as 229.  A key the
 // table has no code for that types `text` (a printable character) is 231
 // (vk::Packet), never 0: every key that produces text reaches the cell; the
-// table decides only the keys the Parts name.
+// table decides only the keys the editor handles itself.
 VirtualKey VirtualKeyOf(int qtKey, Qt::KeyboardModifiers modifiers, bool composing = false,
                         const QString& text = {});
 

@@ -6,9 +6,6 @@
 // once, at its load step, and keeps what it needs as its own state, so a
 // window opened later never changes an earlier one.  Which slot of the
 // window table the window takes is the opener's business.
-//
-// Each member names the process variable that carried it before requests
-// (the hand-over variables set before an opener was called).
 #include <QString>
 
 #include <memory>
@@ -18,24 +15,24 @@ class colfield;
 struct EditorOpenRequest {
     // How the window starts.
     enum class Start {
-        DefaultTemplate,   // n_openmode 0: the default template (the program's when none is set)
-        ChosenTemplate,    // n_openmode 1: the template the user picks in the chooser
-        RecordFile,        // n_openmode 2: a record file the user picks
-        HandedOverRecord,  // flag_openrecord -1: `record`, handed over by the opener
+        DefaultTemplate,   // the default template (the program's when none is set)
+        ChosenTemplate,    // the template the user picks in the chooser
+        RecordFile,        // a record file the user picks
+        HandedOverRecord,  // `record`, handed over by the opener
     };
     Start start = Start::DefaultTemplate;
 
-    std::shared_ptr<const colfield> record;  // col_openrecord: the record handed over (read once, at load)
-    QString marcType;         // str_openmarctype: its type word ("usmarc", "cnmarc", "usmarc-rus" ...)
-    bool original = false;    // flag_openorigin -1: opened for original cataloguing (原编)
-    QString sourceHost;       // str_openhost: the host the record came from
-    QString sourceDb;         // str_opendbname: that host's database
-    int marcClass = 0;        // n_openmarcclass: the class number the server gave the record
-    QString editId;           // str_openeditid: editid of the local-database row the record came from
-    int recordId = 0;         // n_openrecordid: recordid of that row (0 none)
-    bool forEditing = false;  // flag_openedit -1: the user's own record (else opened for proof-reading)
-    bool newAuthorityRecord = false;  // flag_opennewgf -1: a new authority record from the default authority template
-    bool templateEditing = false;     // flag_opentemplate -1: an authority window that edits a template
+    std::shared_ptr<const colfield> record;  // the record handed over (read once, at load)
+    QString marcType;         // its type word ("usmarc", "cnmarc", "usmarc-rus" ...)
+    bool original = false;    // opened for original cataloguing (原编)
+    QString sourceHost;       // the host the record came from
+    QString sourceDb;         // that host's database
+    int marcClass = 0;        // the class number the server gave the record
+    QString editId;           // editid of the local-database row the record came from
+    int recordId = 0;         // recordid of that row (0 none)
+    bool forEditing = false;  // the user's own record (else opened for proof-reading)
+    bool newAuthorityRecord = false;  // a new authority record from the default authority template
+    bool templateEditing = false;     // an authority window that edits a template
 
     // A record handed over by the opener.
     static EditorOpenRequest HandedOver(std::shared_ptr<const colfield> record, const QString& marcType) {

@@ -5,9 +5,9 @@
 
 // What the login dialog asks for; its callers say which.
 enum class LoginMode {
-    Remote,             // a user name and a password typed twice for a Z39.50 host (was flag_localmode 0)
-    LocalEditing,       // a local user who edits records (flag_localmode -1, flag_localedit -1)
-    LocalProofreading,  // a local user who proof-reads or manages: a right of 2 or more (flag_localedit 0)
+    Remote,             // a user name and a password typed twice for a Z39.50 host
+    LocalEditing,       // a local user who edits records
+    LocalProofreading,  // a local user who proof-reads or manages: a right of 2 or more
 };
 
 enum class LocalLoginOutcome {

@@ -1,11 +1,14 @@
 #pragma once
 // The aids' dialogs over the seeded reference database, in the Chinese font
-// when it is installed; pictures go to the test's scratch folder or to
-// $BRELMIO_SCREENSHOT_DIR.
+// when it is installed; pictures (screenshot.h) go to the test's scratch
+// folder or to $BRELMIO_SCREENSHOT_DIR; typing and clicks as ui_input.h
+// gives them.
 #include "aids/reference_store.h"
 #include "platform/process_state.h"
+#include "screenshot.h"
 #include "seed/seed_defaults.h"
 #include "test_env.h"
+#include "ui_input.h"
 
 #include <QApplication>
 #include <QDir>
@@ -35,21 +38,6 @@ protected:
     }
     void TearDown() override { QApplication::setFont(m_font); }
 
-    static QString ScreenshotDir() {
-        const QString dir = qEnvironmentVariable("BRELMIO_SCREENSHOT_DIR");
-        return dir.isEmpty() ? TestTempDir() : dir;
-    }
-    // Saves a picture of the widget and checks that it shows something.
-    static void Snap(QWidget& w, const QString& name) {
-        QApplication::processEvents();
-        const QImage image = w.grab().toImage();
-        ASSERT_FALSE(image.isNull());
-        QSet<QRgb> colours;
-        for (int y = 0; y < image.height(); y += 2)
-            for (int x = 0; x < image.width(); x += 2) colours.insert(image.pixel(x, y));
-        EXPECT_GT(colours.size(), 4);
-        ASSERT_TRUE(image.save(QDir(ScreenshotDir()).filePath(name)));
-    }
     // Runs `act` on the next modal dialog once it is shown (polling, at most
     // five seconds).
     static void OnNextModal(std::function<void(QWidget*)> act, QWidget* notThis = nullptr) {
@@ -64,17 +52,6 @@ protected:
             }
         });
         timer->start(10);
-    }
-
-    // Types `text` into the widget one character at a time, as key events
-    // carrying the text (QTest's key clicks know ASCII only).
-    static void TypeText(QWidget* w, const QString& text) {
-        for (const QChar c : text) {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(w, &press);
-            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(w, &release);
-        }
     }
 
 private:

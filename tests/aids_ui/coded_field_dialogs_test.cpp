@@ -42,7 +42,8 @@ protected:
     static void Show(QWidget& w) {
         w.show();
         w.activateWindow();
-        (void)QTest::qWaitForWindowActive(&w, 2000);
+        // The keys the tests send go to the active window.
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&w, 10000));
         QApplication::processEvents();
     }
     static void Focus(QWidget* box) {
@@ -352,8 +353,7 @@ TEST_F(CodedFieldDialogs, Screenshots) {
         ASSERT_TRUE(group);
         popup->setActiveAction(group);
         QTest::keyClick(popup, Qt::Key_Right);
-        for (int i = 0; i < 100 && !group->menu()->isVisible(); ++i) QTest::qWait(10);
-        ASSERT_TRUE(group->menu()->isVisible());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return group->menu()->isVisible(); }, 10000));  // the submenu opens
         QImage image = host.grab().toImage();
         {
             QPainter p(&image);

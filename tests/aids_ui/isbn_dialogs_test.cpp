@@ -2,6 +2,7 @@
 #include "aids/isbn_prefix.h"
 #include "aids/ui/isbn_dialogs.h"
 #include "aids_ui_support.h"
+#include "ui_input.h"
 #include "platform/database.h"
 #include "platform/settings_store.h"
 #include "platform/user_prompts.h"
@@ -189,26 +190,46 @@ TEST_F(IsbnDialogsUi, LibraryCodeIsSavedTrimmed) {
 }
 
 TEST_F(IsbnDialogsUi, Screenshots) {
+    // The prefix dialog with a place being typed: "绵" completed to "绵阳",
+    // the rest of the name selected, the place box keeping the focus.
     IsbnHandOver hand{"75678", {}};
     frmISBN isbn(hand);
     isbn.show();
-    isbn.cmb_cbd->lineEdit()->setFocus();
-    TypeText(isbn.cmb_cbd->lineEdit(), "绵");
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&isbn));  // typing goes to the active window
+    QLineEdit* place = isbn.cmb_cbd->lineEdit();
+    place->setFocus();
+    ASSERT_TRUE(TypeIntoFocus("绵"));
     isbn.txt_cbs->setText("演示出版社");
     isbn.txt_npub->setText("演示社");
+    EXPECT_EQ(isbn.windowTitle(), "ISBN录入窗口");
+    EXPECT_EQ(isbn.txt_isbn->text(), "75678");
+    EXPECT_EQ(place->text(), "绵阳");
+    EXPECT_EQ(place->selectedText(), "阳");
+    // The box's line takes its keys through the box, which holds the focus.
+    EXPECT_EQ(QApplication::focusWidget(), isbn.cmb_cbd) << FocusedName();
     Snap(isbn, "aids-frmISBN.png");
+
+    // The place dialog filled in.
     auto store = ReferenceStore::Open();
     frmcbd cbd(hand, *store);
     cbd.show();
     cbd.txt_province->setText("演示省");
     cbd.txt_cbd->setText("演示城");
     cbd.txt_zip->setText("999999");
+    EXPECT_EQ(cbd.windowTitle(), "出版地录入窗口");
+    EXPECT_EQ(cbd.txt_zip->text(), "999999");
     Snap(cbd, "aids-frmcbd.png");
+
+    // The library-code dialog shows the saved code, and no password box.
     SaveLibraryCode("100010");
     frminputcode code;
     code.typestr = "libcode";
     code.Load();
     code.show();
+    EXPECT_EQ(code.windowTitle(), "馆代码录入窗体");
+    EXPECT_EQ(code.lblLabels0->text(), "馆代码：");
+    EXPECT_EQ(code.txtcode->text(), "100010");
+    EXPECT_FALSE(code.txtPassword->isVisible());
     Snap(code, "aids-frminputcode.png");
 }
 

@@ -96,6 +96,15 @@ TEST_F(IsbnTableWindow, Screenshot) {
     frmTable_ISBN w;
     w.show();
     w.SetCurrentCell(1, 3);
+    // The two prefixes listed, the publisher of the first open in its box.
+    EXPECT_EQ(w.windowTitle(), "Table_ISBN");
+    EXPECT_EQ(w.StatusBar1->currentMessage(), "读取数据完成");
+    const QAbstractItemModel* rows = w.MSHFlexGrid1->model();
+    ASSERT_EQ(rows->rowCount(), 2);
+    EXPECT_EQ(rows->index(0, 1).data().toString(), "75678");
+    EXPECT_EQ(rows->index(1, 1).data().toString(), "7900001");
+    EXPECT_TRUE(w.Text1->isVisible());
+    EXPECT_EQ(w.Text1->text(), "演示出版社");
     Snap(w, "aids-frmTable_ISBN.png");
 }
 

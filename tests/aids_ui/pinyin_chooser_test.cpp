@@ -78,6 +78,14 @@ TEST_F(PinyinChooserUi, Screenshot) {
     frmpyts d(&editor);
     d.SetQuestion(kQuestion, 40);
     d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    // The field, its text and the character asked about, and the readings
+    // offered with the first shown.
+    EXPECT_EQ(d.Frame1->title(), "200|a");
+    EXPECT_EQ(d.Text1->toPlainText(), "重走长征路");
+    EXPECT_EQ(d.lbl1->text(), "重");
+    EXPECT_EQ(d.cmb1->currentText(), "zhong");
+    EXPECT_EQ(d.cmb1->count(), 2);
     Snap(d, "aids-frmpyts.png");
 }
 

@@ -266,16 +266,9 @@ TEST_F(AuthorityCommandsWindow, EditOn008UsesTheCodedDataEditor) {
 
     // On a subfield nothing opens.
     Select(*w, SubNode(*w, "100", "|a"));
-    bool opened = false;
-    QTimer::singleShot(200, [&] {
-        if (auto* d = qobject_cast<formedit*>(QApplication::activeModalWidget())) {
-            opened = true;
-            d->CancelButton_Click();
-        }
-    });
+    ModalAnswer dialogs({}, [](QWidget& d) { d.close(); });
     Run(*w, "pop_edit");
-    QTest::qWait(300);
-    EXPECT_FALSE(opened);
+    EXPECT_EQ(dialogs.count(), 0);
     EXPECT_EQ(w->editor->col_record.Item(4).content, "|aTwain, Mark,|d1835-1910");
 }
 

@@ -39,7 +39,7 @@ protected:
         SeedAndShowFrame();
         if (HasFatalFailure()) return;
         frame->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));  // typed keys go to the active window
         QApplication::processEvents();
     }
     void TearDown() override {

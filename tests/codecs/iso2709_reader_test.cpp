@@ -314,18 +314,50 @@ TEST(Iso2709Reader, AnnounceNamesIllegalTagsBeforeTheFault) {
     EXPECT_TRUE(prompts.asked().empty());
 }
 
+// Every cut and every garbled byte of a record is read without a fault
+// (the sanitizer build would catch one), and what comes back stays within
+// what the bytes hold: a cut record is never read as whole, keeps the
+// fields of the whole record in their order, and no read makes more text
+// than the expansion limit allows.
 TEST(Iso2709Reader, GarbledInputNeverCrashes) {
     const QByteArray good = RawIso("GBK", "nam a", "  ",
                                    {{"001", "x"}, {"245", "10" + Sub("a", "中文") + Sub("b", "sub")}, {"500", "  " + Sub("a", "n")}});
-    for (int cut = 0; cut <= good.size(); ++cut)
-        for (const char* cs : {"GBK", "ucs-2", "utf-8", "MARC-8"})
-            ParseIso2709Record(cs, "usmarc", 0, good.left(cut));
+    const auto textOf = [](const colfield& r) {
+        qsizetype n = 0;
+        for (int i = 1; i <= r.count(); ++i) n += r.Item(i).id.size() + r.Item(i).indicator.size() + r.Item(i).content.size();
+        return n;
+    };
+    for (const char* cs : {"GBK", "ucs-2", "utf-8", "MARC-8"}) {
+        SCOPED_TRACE(cs);
+        Iso2709ReadResult wholeRead;
+        const colfield whole = ParseIso2709Record(cs, "usmarc", 0, good, &wholeRead);
+        for (int cut = 0; cut < good.size(); ++cut) {
+            SCOPED_TRACE(cut);
+            Iso2709ReadResult read;
+            const colfield part = ParseIso2709Record(cs, "usmarc", 0, good.left(cut), &read);
+            EXPECT_FALSE(read.ok() && !wholeRead.ok());
+            ASSERT_LE(part.count(), whole.count());
+            // Every field but the last read is the whole record's, in order;
+            // the last may be cut short.
+            for (int i = 1; i <= part.count(); ++i) {
+                EXPECT_EQ(part.Item(i).id, whole.Item(i).id) << i;
+                if (i < part.count()) EXPECT_EQ(part.Item(i).content, whole.Item(i).content) << i;
+            }
+            EXPECT_LE(textOf(part), kIso2709ExpansionLimit * qMax<qsizetype>(cut, 1));
+        }
+    }
     for (int i = 0; i < good.size(); ++i) {
+        SCOPED_TRACE(i);
         QByteArray g = good;
         g[i] = char(g[i] ^ 0x5A);
-        for (const char* cs : {"GBK", "ucs-2", "utf-8"}) ParseIso2709Record(cs, "cnmarc", 0, g);
+        for (const char* cs : {"GBK", "ucs-2", "utf-8"}) {
+            Iso2709ReadResult read;
+            const colfield r = ParseIso2709Record(cs, "cnmarc", 0, g, &read);
+            EXPECT_LE(textOf(r), kIso2709ExpansionLimit * g.size()) << cs;
+            // A read that stopped says why.
+            if (read.status == Iso2709ReadResult::Failed) EXPECT_FALSE(read.errorText.isEmpty()) << cs;
+        }
     }
-    SUCCEED();
 }
 
 TEST(Iso2709RecordSize, SplitsAStreamOfRecords) {

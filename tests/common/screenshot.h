@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QSet>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -21,10 +22,25 @@ inline QString ScreenshotDir() {
     return dir.isEmpty() ? TestTempDir() : dir;
 }
 
+// The colours of a picture (of every second pixel of every second row).
+inline int Colours(const QImage& image) {
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2) colours.insert(image.pixel(x, y));
+    return int(colours.size());
+}
+
+// Waits until `w` draws more than `minColours` colours: a widget that draws
+// its content later than it shows (a web page) is then on the picture.
+inline bool WaitUntilDrawn(QWidget& w, int minColours = 4, int ms = 30000) {
+    return QTest::qWaitFor([&] { return Colours(w.grab().toImage()) > minColours; }, ms);
+}
+
 // Saves a picture of `w` as `name` in ScreenshotDir(), with `popup` (a menu
 // or list that floats over it) drawn in its place when it shows, and checks
 // that the picture holds more than `minColours` colours: text and frames
-// were drawn, not a blank box.
+// were drawn, not a blank box.  What the picture is for (a caption, the rows
+// listed, the control with the focus) the test checks through the widgets.
 inline void Snap(QWidget& w, const QString& name, QWidget* popup = nullptr, int minColours = 4) {
     QApplication::processEvents();
     QImage image = w.grab().toImage();
@@ -33,10 +49,7 @@ inline void Snap(QWidget& w, const QString& name, QWidget* popup = nullptr, int 
         QPainter p(&image);
         p.drawPixmap(w.mapFromGlobal(popup->mapToGlobal(QPoint(0, 0))), popup->grab());
     }
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height(); y += 2)
-        for (int x = 0; x < image.width(); x += 2) colours.insert(image.pixel(x, y));
-    EXPECT_GT(colours.size(), minColours) << name.toStdString();
+    EXPECT_GT(Colours(image), minColours) << name.toStdString();
     const QString path = QDir(ScreenshotDir()).filePath(name);
     ASSERT_TRUE(image.save(path)) << path.toStdString();
 }

@@ -1,7 +1,9 @@
 // Test runner: a Qt application object (QApplication on the offscreen
-// platform for window tests), and before every test case a fresh temporary
-// BRELMIO_HOME and XDG_CONFIG_HOME, settings store, process state and
-// prompts.
+// platform for window tests, or on a desktop of the program's own for the
+// tests that need one: see test_desktop.h), and before every test case a
+// fresh temporary BRELMIO_HOME and XDG_CONFIG_HOME, settings store, process
+// state and prompts.
+#include "hang_report.h"
 #include "test_env.h"
 
 #include "platform/process_state.h"
@@ -17,15 +19,19 @@
 
 #ifdef BRELMIO_TEST_GUI
 #include "app/window_openers.h"
+#include "test_desktop.h"
 
 #include <QApplication>
+
+#include <cstdio>
 #endif
 
 // Drawing Chinese text in a font without it makes Qt keep fontconfig's
-// fallback patterns for the life of the process; the leak checker of the
-// sanitizer build is told that they are no leak of ours.  Every other leak
-// fails the test program.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// fallback patterns for the life of the process; the X platform's D-Bus
+// library keeps a buffer to the end of the process likewise.  The leak
+// checker of the sanitizer build is told that they are no leak of ours.
+// Every other leak fails the test program.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
 
 namespace testenv {
 extern QString g_home, g_config, g_temp;
@@ -65,14 +71,40 @@ private:
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
+    // Every test case is a process of its own: the pinyin database the seed
+    // builds is kept in the build tree for the next one.
+    if (qEnvironmentVariableIsEmpty("BRELMIO_PINYIN_CACHE"))
+        qputenv("BRELMIO_PINYIN_CACHE", QByteArrayLiteral(BRELMIO_BINARY_DIR "/pinyin-cache"));
 #ifdef BRELMIO_TEST_GUI
+    // The desktop comes before the application object, which connects to
+    // it.  Its tests fail without it: Xvfb and openbox are dependencies
+    // like any other (scripts/deps.sh).
+    TestDesktop desktop;
+    if (DesktopWanted()) {
+        QString why;
+        if (!desktop.Start(&why)) {
+            std::fprintf(stderr, "no desktop for the tests: %s\n", qPrintable(why));
+            return 1;
+        }
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    InstallAppWindowOpeners();
+    int result = 0;
+    {
+        QApplication app(argc, argv);
+        InstallAppWindowOpeners();
+        QCoreApplication::setApplicationName(QStringLiteral("brelmio-test"));
+        testing::UnitTest::GetInstance()->listeners().Append(new FreshEnvironment);
+        InstallHangReport();
+        result = RUN_ALL_TESTS();
+    }
+    // The window manager and the X server go after the application object.
+    desktop.Stop();
+    return result;
 #else
     QCoreApplication app(argc, argv);
-#endif
     QCoreApplication::setApplicationName(QStringLiteral("brelmio-test"));
     testing::UnitTest::GetInstance()->listeners().Append(new FreshEnvironment);
+    InstallHangReport();
     return RUN_ALL_TESTS();
+#endif
 }

@@ -268,7 +268,7 @@ TEST(frmDbhostUi, RememberPasswordNeedsAUserName) {
     QTest::mouseClick(w.CheckPasswd, Qt::LeftButton);
     EXPECT_TRUE(w.CheckPasswd->isChecked());
     w.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));  // focus moves within the active window only
     w.txtusername->setFocus();
     w.txtusername->clear();
     w.txturl->setFocus();

@@ -61,7 +61,8 @@ void OnNextModal(QObject* owner, std::function<void(QWidget*)> act) {
             timer->deleteLater();
             if (m) {
                 m->activateWindow();
-                (void)QTest::qWaitForWindowActive(m, 1000);
+                // The keys `act` sends go to the active window.
+                EXPECT_TRUE(QTest::qWaitForWindowActive(m, 10000));
                 act(m);
             }
         }
@@ -426,8 +427,7 @@ TEST_F(CodedFieldsInEditorWindow, VocabularyMenuWritesItsTerm) {
         ASSERT_TRUE(group);
         ASSERT_TRUE(group->menu());
         Click(m, group);
-        for (int i = 0; i < 200 && !group->menu()->isVisible(); ++i) QTest::qWait(10);
-        ASSERT_TRUE(group->menu()->isVisible());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return group->menu()->isVisible(); }, 10000));  // the submenu opens
         QAction* volume = ActionNamed(group->menu(), "volume");
         ASSERT_TRUE(volume);
         Click(group->menu(), volume);

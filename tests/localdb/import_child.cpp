@@ -37,6 +37,7 @@ int main(int argc, char** argv) {
     options.afterBatch = [pause](int committed) {
         std::printf("committed %d\n", committed);
         std::fflush(stdout);
+        // The pause leaves the parent time to kill this process between batches.
         if (pause > 0) QThread::msleep(pause);
     };
     const RecordImportResult r = ImportRecordFile(*db, args[2], options);

@@ -418,6 +418,7 @@ TEST_F(RecordImportTest, StatusLineChangesAtMostTenTimesASecond) {
     clock.start();
     RecordImportOptions options;
     options.maxBatchRecords = 1;
+    // Each batch takes at least 2 ms, so that the run spans many tenths of a second.
     options.afterBatch = [](int) { QThread::msleep(2); };
     options.status = [&](const QString& text) {
         at << clock.elapsed();

@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
     options.progress = [](int written) {
         std::printf("written %d\n", written);
         std::fflush(stdout);
+        // Slows the export so that the parent can kill it partway.
         QThread::msleep(200);
     };
     const LocalExportResult r = RunLocalExport(*db, filter, args[2], options);

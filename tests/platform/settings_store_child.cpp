@@ -55,6 +55,7 @@ int Ping(SettingsStore& store, int rounds) {
         while (store.get(kApp, QStringLiteral("pp"), QStringLiteral("pong")).toInt() != r) {
             if (t.elapsed() > kAnswerLimitMs)
                 return Fail(QStringLiteral("ping %1 not answered within %2 ms").arg(r).arg(kAnswerLimitMs));
+            // The other process's write shows in the file only: polled every 0.5 ms.
             QThread::usleep(500);
         }
         slowest = std::max(slowest, t.elapsed());

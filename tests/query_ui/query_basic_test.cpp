@@ -168,7 +168,8 @@ TEST(QueryDialogSearch, ReopeningRestoresTheRowsAndTheFocus) {
     EXPECT_EQ(dlg.cbosample1[0]->text(), "");
     EXPECT_EQ(dlg.cbosample1[1]->text(), "王");
     EXPECT_EQ(dlg.cbosample1[3]->text(), "7-111");
-    QTest::qWait(20);
+    // The focus goes back to the row that had it, once the dialog shows.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == dlg.cbosample1[1]; }, 10000));
     EXPECT_EQ(QApplication::focusWidget(), dlg.cbosample1[1]);
     EXPECT_EQ(dlg.n_activerow, 1);
 

@@ -14,22 +14,6 @@
 
 namespace {
 
-QString TreeText(QTreeWidgetItem* item) {
-    QString s = item->text(0);
-    if (item->childCount()) {
-        s += "(";
-        for (int i = 0; i < item->childCount(); ++i) s += (i ? "," : "") + TreeText(item->child(i));
-        s += ")";
-    }
-    return s;
-}
-
-QString ShownTree(frmQuery& dlg) {
-    QString s;
-    for (int i = 0; i < dlg.treComplex->topLevelItemCount(); ++i) s += TreeText(dlg.treComplex->topLevelItem(i));
-    return s;
-}
-
 class ComplexTab : public testing::Test {
 protected:
     void SetUp() override {

@@ -12,6 +12,10 @@
 #include <QString>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <ostream>
 
@@ -52,8 +56,27 @@ inline void ShowQueryDialog(frmQuery& dlg) {
     dlg.Load();
     dlg.show();
     dlg.activateWindow();
-    (void)QTest::qWaitForWindowActive(&dlg, 2000);
+    // The keys the tests send go to the active window.
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&dlg, 10000));
     QApplication::processEvents();
+}
+
+// The complex tab's tree as it shows: each node's text, its children in
+// brackets after it ("and(题名 = 中国,Set2)").
+inline QString TreeText(QTreeWidgetItem* item) {
+    QString s = item->text(0);
+    if (item->childCount()) {
+        s += "(";
+        for (int i = 0; i < item->childCount(); ++i) s += (i ? "," : "") + TreeText(item->child(i));
+        s += ")";
+    }
+    return s;
+}
+
+inline QString ShownTree(const frmQuery& dlg) {
+    QString s;
+    for (int i = 0; i < dlg.treComplex->topLevelItemCount(); ++i) s += TreeText(dlg.treComplex->topLevelItem(i));
+    return s;
 }
 
 // Runs `answer` on the attribute dialog as soon as it is shown modally.

@@ -421,15 +421,16 @@ TEST(SearchSessionSearch, HitCountsAtTheIntLimitsAndBelowZero) {
         ASSERT_TRUE(WaitFor([&] { return !host.rows.isEmpty() && host.isEnabled(SessionCommand::Search); }))
             << host.statuses.join(QLatin1Char('|')).toStdString() << "\n"
             << server.log().join(QLatin1Char('|')).toStdString() << prompts.messages().join(QLatin1Char('|')).toStdString();
-        ztest::Settle(200);
-        EXPECT_TRUE(host.isEnabled(SessionCommand::NextBatch));
+        ASSERT_TRUE(WaitFor([&] { return host.isEnabled(SessionCommand::NextBatch); }))
+            << host.statuses.join(QLatin1Char('|')).toStdString();
         // The last place typed into the jump box is asked for.
         host.jumpText = QStringLiteral("2147483647");
         s.mnuJump_Click();
         EXPECT_FALSE(server.waitForLine(QStringLiteral("present set=Set1 start=2147483647")).isEmpty())
             << server.log().join(QLatin1Char('|')).toStdString();
-        ztest::Settle(200);
-        EXPECT_TRUE(host.isEnabled(SessionCommand::Search));
+        // The answer to that present gives the search command back.
+        EXPECT_TRUE(WaitFor([&] { return host.isEnabled(SessionCommand::Search); }))
+            << host.statuses.join(QLatin1Char('|')).toStdString();
     }
 }
 

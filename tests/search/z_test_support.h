@@ -28,6 +28,8 @@ inline bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
     while (!done()) {
         if (deadline.hasExpired()) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        // `done` may hold on what another process or thread does, which
+        // posts no event: the loop idles a millisecond between looks.
         QThread::msleep(1);
     }
     return true;
@@ -39,6 +41,7 @@ inline void Settle(int ms = 200) {
     t.start();
     while (t.elapsed() < ms) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        // Idles a millisecond between turns rather than spinning.
         QThread::msleep(1);
     }
 }

@@ -8,12 +8,14 @@
 #include "z_test_support.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 
 using namespace ztest;
@@ -85,13 +87,45 @@ TEST(ZClientHostile, IndefiniteLengthAnswersAreTaken) {
     EXPECT_EQ(r.left(5).toInt(), r.size());
 }
 
+// The frame finder resumes where it stopped: what it has walked it never
+// reads again, so a message that comes in pieces is framed in time
+// proportional to its length however it is cut.  Between the calls the
+// bytes already walked are overwritten with bytes that are no BER: a finder
+// that walked from the start again would refuse them or miscount.
+TEST(BerFrameFinder, WalksEachByteOnceHoweverTheMessageIsCut) {
+    QByteArray elements;
+    for (int i = 0; i < 3000; ++i) elements.append("\x04\x01", 2).append(char(i));
+    // An indefinite-length message holding elements, then an inner
+    // indefinite-length element holding more, each closed by end-of-contents.
+    const QByteArray message = QByteArray("\xb6\x80", 2) + elements + QByteArray("\x30\x80", 2) + elements.left(600) +
+                               QByteArray(4, '\0');
+    for (const int piece : {1, 2, 3, 5, 64, 4096}) {
+        SCOPED_TRACE(piece);
+        BerFrameFinder finder;
+        qint64 found = 0;
+        qsizetype walked = 0;  // what the finder had been shown before this call
+        for (qsizetype size = 0; found == 0 && size < message.size();) {
+            size = std::min<qsizetype>(size + piece, message.size());
+            QByteArray shown = message.left(size);
+            // All but the outer header and the last element or two shown
+            // before have been walked past.
+            for (qsizetype i = 2; i < walked - 8; ++i) shown[i] = char(0xFF);
+            found = finder.find(shown.constData(), shown.size());
+            walked = size;
+        }
+        EXPECT_EQ(found, message.size());
+    }
+}
+
 // One large message of indefinite length made of millions of small
 // elements, arriving in pieces: the transport frames it in linear time and
-// the event loop is never held up for long; a message of the same size with
-// a definite length likewise.  The longest hold-up is the one pass that
-// checks the whole message once it is complete: about 20 ms in a release
-// build, over 100 ms in a sanitized build on a busy machine; framing that
-// walked the message again on each read would take minutes.
+// the event loop turns while it comes; a message of the same size with a
+// definite length likewise.  The work is measured against the framing of
+// the whole message in one call on the same thread, so that neither a
+// sanitized build nor a busy machine moves the bounds: the loop's longest
+// hold-up is at most that (the transport reads and frames a bounded piece
+// per turn), and all the work of the receipt a few times that (framing
+// that walked the message again on each read would be dozens of times it).
 TEST(ZClientHostile, LargeIndefiniteLengthMessageIsFramedWithoutStallingTheLoop) {
     constexpr int kElements = 2 * 1000 * 1000;  // 6 MB of three-byte elements
     QByteArray body;
@@ -104,13 +138,25 @@ TEST(ZClientHostile, LargeIndefiniteLengthMessageIsFramedWithoutStallingTheLoop)
 
     for (const QByteArray* message : {&indefinite, &definite}) {
         SCOPED_TRACE(message == &indefinite ? "indefinite" : "definite");
+        // One framing of the whole message, in processor time of this thread.
+        const qint64 framingStart = ThreadCpuMs();
+        BerFrameFinder whole;
+        ASSERT_EQ(whole.find(message->constData(), message->size()), message->size());
+        const qint64 onePass = ThreadCpuMs() - framingStart;
         QTcpServer listener;
         ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
         QObject owner;
         qint64 received = -1;
+        // The loop below waits without polling, so that the processor time
+        // of this thread is the receipt's own work.
+        QEventLoop loop;
         ZTransport transport(&owner, ZTransport::Handler{
                                          [] {}, [](ZTransport::Failure, const QString&) {},
-                                         [&](char*, int len) { received = len; }, [] {}, [](const QString&) {},
+                                         [&](char*, int len) {
+                                             received = len;
+                                             loop.quit();
+                                         },
+                                         [] {}, [](const QString&) {},
                                          [&](const QString& why) { ADD_FAILURE() << why.toStdString(); }});
         ZTransport::Target target;
         target.host = QStringLiteral("127.0.0.1");
@@ -119,24 +165,24 @@ TEST(ZClientHostile, LargeIndefiniteLengthMessageIsFramedWithoutStallingTheLoop)
         ASSERT_TRUE(WaitFor([&] { return listener.hasPendingConnections() || listener.waitForNewConnection(10); }));
         QTcpSocket* peer = listener.nextPendingConnection();
         ASSERT_TRUE(peer);
-        // The peer writes in 64 KB pieces as the socket takes them.
+        // The peer writes in 64 KB pieces as its socket takes them.
         qsizetype sent = 0;
-        QTimer writer;
-        QObject::connect(&writer, &QTimer::timeout, [&] {
+        const auto write = [&] {
             while (sent < message->size() && peer->bytesToWrite() < (1 << 20)) {
                 const qsizetype n = std::min<qsizetype>(65536, message->size() - sent);
                 peer->write(message->constData() + sent, n);
                 sent += n;
             }
-        });
-        writer.start(0);
+        };
+        QObject::connect(peer, &QTcpSocket::bytesWritten, write);
         // A tick every 10 ms: the most processor time this thread spent
         // between two ticks is the longest the loop was held up by work (on
         // a loaded machine the wall-clock gaps also hold time the process
         // was not running at all).
         QElapsedTimer clock;
         clock.start();
-        qint64 lastTick = ThreadCpuMs();
+        const qint64 receiptStart = ThreadCpuMs();
+        qint64 lastTick = receiptStart;
         qint64 longest = 0;
         QTimer ticker;
         QObject::connect(&ticker, &QTimer::timeout, [&] {
@@ -145,12 +191,19 @@ TEST(ZClientHostile, LargeIndefiniteLengthMessageIsFramedWithoutStallingTheLoop)
             lastTick = now;
         });
         ticker.start(10);
-        ASSERT_TRUE(WaitFor([&] { return received >= 0; }, 60000)) << "sent " << sent;
-        const qint64 took = clock.elapsed();
-        EXPECT_EQ(received, message->size());
-        EXPECT_LT(longest, 600) << "the event loop worked " << longest << " ms without turning";
-        EXPECT_LT(took, 20000) << took << " ms";
-        RecordProperty(message == &indefinite ? "indefinite_ms" : "definite_ms", int(took));
+        QTimer::singleShot(120000, &loop, &QEventLoop::quit);  // the deadline
+        write();
+        loop.exec();
+        const qint64 receipt = ThreadCpuMs() - receiptStart;
+        ASSERT_EQ(received, message->size()) << "sent " << sent;
+        // Beside the framing, some milliseconds for the reads and writes.
+        EXPECT_LE(longest, onePass + 50) << "the event loop worked " << longest
+                                         << " ms without turning; one framing of the whole message takes " << onePass
+                                         << " ms";
+        EXPECT_LE(receipt, 4 * onePass + 300) << "the receipt took " << receipt
+                                              << " ms of processor time; one framing of the whole message takes "
+                                              << onePass << " ms";
+        RecordProperty(message == &indefinite ? "indefinite_ms" : "definite_ms", int(clock.elapsed()));
     }
 }
 

@@ -426,8 +426,8 @@ TEST(ZClientServer, ProxyTunnelNamesTheTargetAndCarriesTheCredentials) {
     ASSERT_TRUE(server.start(DemoArgs()));
     PeerProcess proxy;
     const QString proxyLog = TestTempDir() + QStringLiteral("/proxy.log");
-    ASSERT_TRUE(proxy.start(QStringLiteral("python3"), {QStringLiteral(BRELMIO_CONNECT_PROXY), QStringLiteral("--auth"),
-                                                        QStringLiteral("puser:ppass"), QStringLiteral("--log"), proxyLog}));
+    ASSERT_TRUE(proxy.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(BRELMIO_CONNECT_PROXY), QStringLiteral("--auth"),
+                                                                 QStringLiteral("puser:ppass"), QStringLiteral("--log"), proxyLog}));
     ZClient z;
     Recorder rec(&z);
     z.setProxyEnabled(true);

@@ -330,7 +330,9 @@ TEST_F(TransferRunTest, SaveRefusesAUserMissingFromTheUserTableBeforeAnythingIsF
         EXPECT_FALSE(run.Start(TransferMode::Save));
         EXPECT_EQ(prompts.messages(), QStringList{QStringLiteral("当前用户不在本地用户表中，不能存入临时库。")});
     }
-    QTest::qWait(100);
+    // A fetch asked for would be out now: a start returns before the event
+    // loop runs again.
+    EXPECT_FALSE(session.RequestOut());
     EXPECT_TRUE(Fetches().isEmpty());
     EXPECT_EQ(session.n_presentmode, 0);
     EXPECT_FALSE(run.Running());
@@ -438,7 +440,7 @@ TEST_F(TransferRunTest, EndsWithoutFetchingOrWithoutASummary) {
     for (TransferMode m : {TransferMode::Save, TransferMode::Export, TransferMode::Print}) EXPECT_FALSE(run.Start(m));
     EXPECT_EQ(prompts.messages(), (QStringList{QStringLiteral("没有记录被选中"), QStringLiteral("当前没有记录"),
                                                QStringLiteral("当前没有记录")}));
-    QTest::qWait(100);
+    EXPECT_FALSE(session.RequestOut());
     EXPECT_TRUE(Fetches().isEmpty());
     EXPECT_EQ(session.n_presentmode, 0);
     EXPECT_TRUE(site.commandStates.isEmpty());
@@ -468,7 +470,9 @@ TEST_F(TransferRunTest, PrintCountsOnlyPrintedRecordsAndARecordlessAnswerIsSkipp
     site.printed.clear();
     site.failPrintAt = 2;
     ASSERT_TRUE(RunToEnd(TransferMode::Print));
-    QTest::qWait(100);
+    // The run has ended with no fetch out; every fetch it made was logged
+    // by the server before it was answered.
+    EXPECT_FALSE(session.RequestOut());
     EXPECT_EQ(Fetches().size(), 5);
     EXPECT_EQ(site.printed.size(), 1);
     EXPECT_EQ(site.jobsEnded, 2);

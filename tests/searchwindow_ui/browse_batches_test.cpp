@@ -51,7 +51,7 @@ protected:
         action();
         ASSERT_TRUE(ztest::WaitFor([&] { return Cell(1, 0) == first && window->HighlightedRow() == 1; }))
             << Numbers().join(QLatin1Char(',')).toStdString() << " status " << StatusLine(*window)->text().toStdString();
-        QTest::qWait(50);
+        ASSERT_TRUE(WaitIdle());
     }
     bool NextEnabled() const {
         return window->mnuNextBatch->isEnabled() && window->Button(QStringLiteral("butdown"))->isEnabled();
@@ -224,7 +224,9 @@ TEST_F(BrowseBatches, JumpAndRefreshOn25Hits) {
         prompts.clear();
         mark = server.log().size();
         Jump(r.text);
-        QTest::qWait(150);
+        // A present asked for would be out now: the jump returns before the
+        // event loop runs again.
+        EXPECT_FALSE(window->session().RequestOut());
         EXPECT_EQ(prompts.messages(), r.message.isEmpty() ? QStringList{} : QStringList{r.message});
         EXPECT_TRUE(Presents(server, mark).isEmpty());
         EXPECT_EQ(Numbers(), Range(1, 10));
@@ -327,7 +329,7 @@ TEST_F(BrowseBatches, BrowseListOfAGbkAndAUtf8HostPagesFromTheLastTerm) {
         return statuses.contains(QStringLiteral("127.0.0.1的demo_cn查找返回成功")) &&
                statuses.contains(QStringLiteral("127.0.0.1的demo_us查找返回成功"));
     })) << statuses.join(QLatin1Char('|')).toStdString();
-    QTest::qWait(50);
+    ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(Rows(), 20);
     EXPECT_EQ(Cell(1, 0).left(2), kWord);
     EXPECT_EQ(window->rows().kind(), RowsKind::Scan);
@@ -342,7 +344,7 @@ TEST_F(BrowseBatches, RecordsDeliveredWithTheSearchAnswerAreListed) {
     window->mnuQueryBuilder->trigger();
     ASSERT_TRUE(ztest::WaitFor([&] { return StatusLine(*window)->text().startsWith(QStringLiteral("127.0.0.1返回")); }))
         << statuses.join(QLatin1Char('|')).toStdString();
-    QTest::qWait(50);
+    ASSERT_TRUE(WaitIdle());
     // The three records that came with the answer are listed first; the
     // first present asks only for the rest of the batch, so every record of
     // the batch is listed once, numbered by its place.

@@ -10,6 +10,7 @@
 #include "searchwindow/ui/frmhistory.h"
 #include "shell/ui/MDIMainForm.h"
 #include "shell/ui/window_openers.h"
+#include "ui_input.h"
 
 #include <QComboBox>
 #include <QTest>
@@ -77,7 +78,9 @@ TEST_F(BrowseEvents, DoubleClickFetchesTheRowForANewEditorAndLogsTheDownload) {
         DoubleClickCell(3, 1);
         EXPECT_EQ(prompts.messages(), QStringList{QStringLiteral("是否下载记录？")});
     }
-    QTest::qWait(200);
+    // A fetch asked for would be out now: the double click returns before
+    // the event loop runs again.
+    EXPECT_FALSE(window->session().RequestOut());
     EXPECT_EQ(window->session().flag_download, 0);
     EXPECT_TRUE(window->mnuSearch->isEnabled());
     EXPECT_EQ(server.log().filter(QStringLiteral("present")).size(), presentsBefore);
@@ -286,7 +289,8 @@ TEST_F(BrowseEvents, RootClickListsTheHeldRowsOfEveryConnection) {
     // The root reads in Chinese; the session's node keeps its own text.
     EXPECT_EQ(root->text(0), QStringLiteral("主机和数据库"));
     EXPECT_EQ(window->session().treenodes.item(0).text, QStringLiteral("host & database"));
-    QTest::mouseClick(HostTree(*window)->viewport(), Qt::LeftButton, {}, HostTree(*window)->visualItemRect(root).center());
+    const qsizetype lines = server.log().size();
+    ASSERT_TRUE(ClickItemByText(*HostTree(*window), QStringLiteral("主机和数据库")));
     EXPECT_EQ(BatchBox(*window)->text(), QStringLiteral("共有10条"));
     EXPECT_EQ(StatusLine(*window)->text(), QStringLiteral("共有10条"));
     EXPECT_EQ(Rows(), 10);
@@ -294,9 +298,8 @@ TEST_F(BrowseEvents, RootClickListsTheHeldRowsOfEveryConnection) {
     EXPECT_EQ(window->HighlightedRow(), 1);
     EXPECT_FALSE(window->mnuupbatch->isEnabled());
     EXPECT_TRUE(window->mnuNextBatch->isEnabled());
-    // Nothing went to the server.
-    const qsizetype lines = server.log().size();
-    QTest::qWait(100);
+    // Nothing went to the server, nor is on its way.
+    EXPECT_FALSE(window->session().RequestOut());
     EXPECT_EQ(server.log().size(), lines);
 }
 
@@ -313,7 +316,7 @@ TEST_F(BrowseEvents, TreeClicksOnAMultiDatabaseHostAfterTheNextBatch) {
     SearchTitle(kWord, QStringLiteral("127.0.0.1共返回30条/67条记录;"));
     window->mnuNextBatch->trigger();
     ASSERT_TRUE(ztest::WaitFor([&] { return Cell(1, 0) == QLatin1String("11") && Rows() == 22; }));
-    QTest::qWait(50);
+    ASSERT_TRUE(WaitIdle());
 
     auto click = [&](const QString& text) {
         QTreeWidgetItem* item = TreeItem(text);
@@ -366,7 +369,7 @@ TEST_F(BrowseEvents, PickingABrowseTermSearchesItOnItsOwnConnection) {
         DoubleClickCell(row, 0);
         EXPECT_EQ(prompts.messages(), QStringList{QStringLiteral("是否查看记录？")});
     }
-    QTest::qWait(100);
+    EXPECT_FALSE(window->session().RequestOut());
     EXPECT_EQ(server.log().size(), mark);
     EXPECT_EQ(window->session().flag_scanrecords, 0);
 

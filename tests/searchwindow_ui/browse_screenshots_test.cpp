@@ -27,7 +27,7 @@ TEST(BrowseScreenshots, PagedMultiDatabaseList) {
     w.SearchTitle(word, QStringLiteral("127.0.0.1共返回30条/67条记录;"));
     w.window->mnuNextBatch->trigger();
     ASSERT_TRUE(ztest::WaitFor([&] { return w.Cell(1, 0) == QStringLiteral("11") && w.Rows() == 22; }));
-    QTest::qWait(50);
+    ASSERT_TRUE(w.WaitIdle());
     ASSERT_EQ(HostTree(*w.window)->topLevelItemCount(), 1);
     EXPECT_EQ(HostTree(*w.window)->topLevelItem(0)->child(0)->childCount(), 3);
     Grid(*w.window)->scrollToTop();
@@ -59,7 +59,7 @@ TEST(BrowseScreenshots, ScanList) {
     });
     w.window->mnuQueryBuilder->trigger();
     ASSERT_TRUE(ztest::WaitFor([&] { return w.Rows() == 20; })) << w.Rows() << " rows; " << w.statuses.join(QStringLiteral(" / ")).toStdString();
-    QTest::qWait(50);
+    ASSERT_TRUE(w.WaitIdle());
     EXPECT_EQ(w.window->rows().kind(), RowsKind::Scan);
     EXPECT_EQ(Grid(*w.window)->model()->columnCount(), 2);
     Grid(*w.window)->scrollToTop();

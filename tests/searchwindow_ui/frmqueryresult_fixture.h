@@ -74,6 +74,12 @@ struct SearchWindowWorld {
         QApplication::processEvents();
     }
 
+    // Waits until no request of the window is out and every answer that came
+    // has been taken.
+    bool WaitIdle() {
+        return ztest::WaitFor([&] { return !window->session().RequestOut(); });
+    }
+
     // Connects to the default hosts and waits until a query can be built.
     void ConnectDefault() {
         window->mnucondefault->trigger();
@@ -115,7 +121,7 @@ struct SearchWindowWorld {
             return statuses.contains(QStringLiteral("127.0.0.1的demo_cn查找返回成功")) &&
                    statuses.contains(QStringLiteral("127.0.0.1的demo_us查找返回成功"));
         })) << statuses.join(QLatin1Char('|')).toStdString();
-        QTest::qWait(50);
+        ASSERT_TRUE(WaitIdle());
     }
 
     // A cell of the rows (row 0: the header) and of the record view.

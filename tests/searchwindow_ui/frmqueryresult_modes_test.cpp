@@ -165,7 +165,7 @@ TEST(SearchWindowModes, ColourLegendShowsAndTheTimerHidesIt) {
         w->Toolbar1_ButtonClick("colorexp");
         EXPECT_TRUE(Legend(*w)->isVisible());
         EXPECT_EQ(LegendText(*w)->text(), QString::fromUtf8(c.text));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !Legend(*w)->isVisible(); }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !Legend(*w)->isVisible(); }, 5000));  // the legend's timer
     }
     // In a remote window the key does nothing.
     auto remote = Open(QStringLiteral("select"));
@@ -180,7 +180,8 @@ TEST(SearchWindowModes, TheLegendKeyLeavesTheTimersTickWhereItWas) {
     auto w = Open(QStringLiteral("select"), -1, -1);
     LegendTimer(*w)->setInterval(10000);
     ASSERT_TRUE(LegendTimer(*w)->isActive());
-    QTest::qWait(500);
+    // Some of the interval goes by, so that a restart would show.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return LegendTimer(*w)->remainingTime() < 9800; }, 5000));
     const int before = LegendTimer(*w)->remainingTime();
     w->Toolbar1_ButtonClick("colorexp");
     EXPECT_TRUE(Legend(*w)->isVisible());

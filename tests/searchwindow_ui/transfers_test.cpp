@@ -179,7 +179,7 @@ TEST_F(Transfers, Marc21FromTheUtf8UnionHostIsStoredAsUnicodeAndBothTypesExportI
     window->mnuQueryBuilder->trigger();
     ASSERT_TRUE(ztest::WaitFor([&] { return window->rows().RowCount() == 6 && !Cell(6, 0).isEmpty() && window->mnuSearch->isEnabled(); }))
         << statuses.join(QLatin1Char('|')).toStdString();
-    QTest::qWait(50);
+    ASSERT_TRUE(WaitIdle());
     run = &WindowTransferRun(*window);
     ASSERT_TRUE(run);
     int cn = -1, us = -1;
@@ -423,7 +423,9 @@ TEST_F(Transfers, RunsThatEndEarlyLeaveTheWindowBrowsingAsBefore) {
     }
     EXPECT_FALSE(run->Running());
     EXPECT_EQ(window->session().n_presentmode, 0);
-    QTest::qWait(100);
+    // A fetch asked for would be out now: the commands return before the
+    // event loop runs again.
+    EXPECT_FALSE(window->session().RequestOut());
     EXPECT_TRUE(Fetches().isEmpty());
     NextBatchFillsTheGrid(11);
 
@@ -558,7 +560,7 @@ TEST_F(Transfers, ASaveRightAfterANextBatchTakesNoBatchRecordForTheMarkedRow) {
     AnswerTitleQuery(kWord);
     window->mnuQueryBuilder->trigger();
     ASSERT_TRUE(ztest::WaitFor([&] { return window->rows().RowCount() == 11 && !Cell(11, 0).isEmpty() && window->mnuSearch->isEnabled(); }));
-    QTest::qWait(50);
+    ASSERT_TRUE(WaitIdle());
     run = &WindowTransferRun(*window);
     ASSERT_TRUE(window->mnuNextBatch->isEnabled());
     int us = -1;
@@ -576,8 +578,8 @@ TEST_F(Transfers, ASaveRightAfterANextBatchTakesNoBatchRecordForTheMarkedRow) {
         EXPECT_FALSE(run->Running());
         EXPECT_EQ(prompts.messages(), QStringList{QStringLiteral("当前没有记录")});
     }
+    // Every fetch made has been answered, so logged by the server.
     ASSERT_TRUE(ztest::WaitFor([&] { return window->mnuSearch->isEnabled() && !window->session().RequestOut(); }));
-    QTest::qWait(100);
     EXPECT_EQ(Rows(QStringLiteral("table_marc")), 0);
     EXPECT_EQ(Fetches().size(), fetchesBefore) << Fetches().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(window->session().n_presentmode, 0);
@@ -699,7 +701,9 @@ TEST_F(Transfers, ClosingTheWindowDuringAFetchEndsTheRunWithIt) {
         ASSERT_TRUE(run->Running());
         run = nullptr;
         window.reset();
-        QTest::qWait(200);
+        // The window's session and its connections went with it: nothing is
+        // left to raise an event or say anything.
+        QApplication::processEvents();
         EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('|').toStdString();
     }
     EXPECT_EQ(Rows(QStringLiteral("table_marc")), 0);

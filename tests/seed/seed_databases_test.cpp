@@ -194,6 +194,7 @@ TEST(SeedDatabases, LocalDatabaseIsPrivateFromItsFirstByte) {
                 ++seen;
                 worstMode |= mode;
             }
+            // A look every 0.2 ms while the seed runs: the watch has no event to wait on.
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     });

@@ -131,7 +131,19 @@ TEST(SubmissionScreenshots, DuplicateDialog) {
     ChineseFont font;
     FormRepDlg dlg(DuplicateQuestion("CAL 012005000001"), DuplicateDialogRows(HongLouMeng()));
     dlg.show();
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));  // the focus is given as the dialog becomes active
+    // The question about the server's record, the answers with "是" chosen,
+    // and the server's record from its leader on, the title in sight.
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Brelmio"));
+    EXPECT_TRUE(dlg.Label1->text().contains(QStringLiteral("CAL 012005000001")));
+    EXPECT_TRUE(dlg.OptRep[0]->isChecked());
+    ASSERT_EQ(dlg.Grid1->rowCount(), 13);
+    EXPECT_EQ(dlg.Grid1->item(0, 0)->text(), QStringLiteral("000"));
+    EXPECT_EQ(dlg.Grid1->item(12, 0)->text(), QStringLiteral("801"));
+    const QRect title = dlg.Grid1->visualItemRect(dlg.Grid1->item(6, 2));
+    EXPECT_EQ(dlg.Grid1->item(6, 0)->text(), QStringLiteral("200"));
+    EXPECT_TRUE(dlg.Grid1->viewport()->rect().contains(title.topLeft()));
+    EXPECT_EQ(QApplication::focusWidget(), dlg.OptRep[0]);
     Snap(dlg, QStringLiteral("duplicates-dialog.png"));
 }
 
@@ -139,7 +151,7 @@ TEST(SubmissionScreenshots, ReportDialog) {
     ChineseFont font;
     frmReport dlg(QStringLiteral("245:题名有误，应为“红楼梦”\r\n650(2):主题词重复"));
     dlg.show();
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));  // the load step runs as the dialog shows
     EXPECT_EQ(dlg.Text1->toPlainText(), QStringLiteral("245:题名有误，应为“红楼梦”\n650(2):主题词重复"));
     Snap(dlg, QStringLiteral("report.png"));
     Snap(dlg, QStringLiteral("duplicates-report.png"));

@@ -140,15 +140,9 @@ TEST_F(SubmissionEditorTest, ReportLineOfferedOnUnionRecordsOnly) {
     }
     // The key "ReportRecord" sends the report; it never opens the dialog.
     Formbm* w = OpenRecord(UnionBook("|aVSKS123"), "usmarc");
-    bool dialog = false;
-    QTimer* poll = AnswerModal<frmReport>([&](frmReport& d) {
-        dialog = true;
-        d.cmdCancel->click();
-    });
+    ModalAnswer dialogs({}, [](QWidget& d) { d.close(); });
     w->ToolButton(QStringLiteral("ReportRecord"))->trigger();
-    QTest::qWait(100);
-    EXPECT_FALSE(dialog);
-    if (!dialog) delete poll;
+    EXPECT_EQ(dialogs.count(), 0);
     EXPECT_EQ(prompts.messages(), QStringList{"本条记录不是VESKA正式库记录，不能提交问题报告！"});
 }
 

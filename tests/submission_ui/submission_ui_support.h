@@ -9,6 +9,7 @@
 #include "editor/record_grid.h"
 #include "editor/ui/record_grid_control.h"
 #include "editor/ui/record_grid_views.h"
+#include "modal_answer.h"
 #include "platform/settings_store.h"
 #include "submission/ui/submission_commands.h"
 
@@ -19,22 +20,7 @@
 
 namespace subtest {
 
-// Runs `answer` on the next modal dialog of type T as soon as it shows.
-// Returns the poll, for a test that expects no dialog to delete it.
-template <typename T>
-QTimer* AnswerModal(std::function<void(T&)> answer) {
-    auto* poll = new QTimer;
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, answer] {
-        auto* dlg = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (!dlg || !dlg->isVisible()) return;
-        poll->stop();
-        poll->deleteLater();
-        answer(*dlg);
-    });
-    poll->start();
-    return poll;
-}
+using ::AnswerModal;
 
 // Prompts that run `onAsk` with the text of each message box before they
 // answer it as scripted.

@@ -52,6 +52,21 @@ protected:
     static void Confirm(FormNotify1* w) {
         w->WebBrowser1->page()->runJavaScript(QStringLiteral("document.getElementById('ok').click()"));
     }
+    // Waits until the window's page says "关闭" in its closing element, as
+    // the window's ticks read it.
+    static bool SaysClose(FormNotify1* w) {
+        return WaitFor([&] {
+            const auto said = ProbePage(*w->WebBrowser1, kWebPageEndElement);
+            return said && PageAsksToClose(*said);
+        }, 30000);
+    }
+    // Lets the window's timer tick `n` times and waits until the page has
+    // answered every tick (a probe asked after them is answered after them).
+    static bool Ticked(FormNotify1* w, int n) {
+        QSignalSpy ticks(w->Timer1, &QTimer::timeout);
+        return WaitFor([&] { return ticks.count() >= n; }, 30000) &&
+               ProbePage(*w->WebBrowser1, kWebPageEndElement).has_value();
+    }
 
     colfield UnionBook(const char* number) {
         colfield r = MakeRecord("usmarc", {{"000", "", "nam a  "}, {"245", "10", "|aTitle /|cby A."},
@@ -107,7 +122,7 @@ TEST_F(WebPageWindowTest, DeletionRequestWindowClosesWhenThePageSaysSo) {
     EXPECT_TRUE(w->Timer1->isActive());
     EXPECT_EQ(w->Timer1->interval(), 50);
     // Ticks without the closing value leave it open.
-    QTest::qWait(300);
+    ASSERT_TRUE(Ticked(w, 3));
     ASSERT_EQ(FormNotify1::Instance(), w);
     Snap(*Sub(w), QStringLiteral("web-service.png"));
 
@@ -126,14 +141,17 @@ TEST_F(WebPageWindowTest, NoClosingValueOrNoServiceKeepsTheWindow) {
     e->ToolButton(QStringLiteral("DelRecord"))->trigger();
     FormNotify1* w = FormNotify1::Instance();
     ASSERT_TRUE(w && Loaded(w));
-    QTest::qWait(500);
+    ASSERT_TRUE(Ticked(w, 3));
     EXPECT_EQ(FormNotify1::Instance(), w);
 
     // The service gone: a page that does not load, ticks that read nothing.
     service.stop();
+    QSignalSpy failed(w->WebBrowser1, &QWebEngineView::loadFinished);
     e->ToolButton(QStringLiteral("DelRecord"))->trigger();
     EXPECT_EQ(FormNotify1::Instance(), w) << "one window in the process";
-    QTest::qWait(800);
+    ASSERT_TRUE(WaitFor([&] { return failed.count() > 0; }, 30000));
+    EXPECT_FALSE(failed.first().at(0).toBool());
+    ASSERT_TRUE(Ticked(w, 3));
     EXPECT_EQ(FormNotify1::Instance(), w);
     EXPECT_TRUE(w->Timer1->isActive());
 }
@@ -165,17 +183,18 @@ TEST_F(WebPageWindowTest, ASecondRequestTakesItsOwnRule) {
     EXPECT_EQ(Sub(w)->geometry(), QRect(0, 0, 400, 266));
     EXPECT_TRUE(w->Timer1->isActive());
     ASSERT_TRUE(Loaded(w));
-    QTest::qWait(600);  // the page now says "关闭"
+    ASSERT_TRUE(SaysClose(w));
     // A tick asks it; before the answer comes another service page is asked
-    // for: the answer belongs to the replaced page and closes nothing.
+    // for: the answer belongs to the replaced page and closes nothing.  Once
+    // the new page has loaded and answered a probe, that answer is past.
     QSignalSpy third(w->WebBrowser1, &QWebEngineView::loadFinished);
     w->Timer1_Timer();
     e->ToolButton(QStringLiteral("DelRecord"))->trigger();
-    QTest::qWait(100);
+    ASSERT_TRUE(WaitFor([&] { return third.count() > 0; }, 30000));
+    ASSERT_TRUE(ProbePage(*w->WebBrowser1, kWebPageEndElement).has_value());
     EXPECT_EQ(FormNotify1::Instance(), w);
     // The new page's own "关闭" does close it.
-    ASSERT_TRUE(WaitFor([&] { return third.count() > 0; }, 30000));
-    QTest::qWait(600);
+    ASSERT_TRUE(SaysClose(w));
     QPointer<FormNotify1> watch(w);
     w->Timer1_Timer();
     EXPECT_TRUE(WaitFor([&] { return watch.isNull(); }, 5000));
@@ -202,8 +221,11 @@ TEST_F(WebPageWindowTest, DocumentationPagesOfTheCurrentField) {
     }
     ASSERT_TRUE(service.waitForRequests(2));
     EXPECT_EQ(service.requests().at(1).path, QStringLiteral("/marc/bibliographic/bd650.html"));
-    QTest::qWait(200);
-    Snap(*Sub(FormNotify1::Instance()), QStringLiteral("web-docpage.png"));
+    // The picture is of the 650 page, drawn.
+    FormNotify1* w = FormNotify1::Instance();
+    EXPECT_EQ(w->WebBrowser1->title(), QStringLiteral("MARC 21 650"));
+    EXPECT_TRUE(WaitUntilDrawn(*w->WebBrowser1));
+    Snap(*Sub(w), QStringLiteral("web-docpage.png"));
 }
 
 TEST_F(WebPageWindowTest, OnlyUnionRecordsAreRequested) {
@@ -214,8 +236,8 @@ TEST_F(WebPageWindowTest, OnlyUnionRecordsAreRequested) {
     e->ToolButton(QStringLiteral("ReportRecord"))->trigger();
     EXPECT_EQ(prompts.messages(), (QStringList{"本条记录不是VESKA正式库记录，不能提交删除请求！",
                                                "本条记录不是VESKA正式库记录，不能提交问题报告！"}));
+    // No window: no page was asked for, nor can be later.
     EXPECT_EQ(FormNotify1::Instance(), nullptr);
-    QTest::qWait(300);
     EXPECT_TRUE(service.requests().isEmpty());
 }
 

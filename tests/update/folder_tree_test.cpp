@@ -89,6 +89,7 @@ bool AppearsWithin(const QString& path, int ms) {
     t.start();
     while (t.elapsed() < ms) {
         if (QFileInfo(path).size() > 0) return true;
+        // Another process writes the file: it is polled, as it gives no other sign.
         QThread::msleep(20);
     }
     return false;

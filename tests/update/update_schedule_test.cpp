@@ -97,15 +97,27 @@ int RunTwoWindows(const QDateTime& start, int seconds) {
     return fired;
 }
 
+// Waits until the updater, another process, has written its first line to
+// `marker`; it is polled every 20 ms, as the file gives no other sign.
+bool MarkerAppears(const QString& marker) {
+    QElapsedTimer wait;
+    wait.start();
+    while (MarkerLines(marker) < 1) {
+        if (wait.elapsed() > 30000) return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
 TEST(UpdateSchedule, TwoWindowsStartTheUpdaterOnce) {
     const QString marker = InstallMarkerUpdater();
     WriteSchedule({"OnTime", "True", "TimeSel", "True", "TimeSelvalue", "31", "TimeWeek", "False", "TimeTimehour", "07",
                    "TimeTimeminute", "05"});
     EXPECT_EQ(RunTwoWindows(At(2025, 1, 31, 7, 4, 57), 8), 1);
     EXPECT_EQ(AppState().flag_updaterun, -1);
-    QElapsedTimer wait;
-    wait.start();
-    while (MarkerLines(marker) < 1 && wait.elapsed() < 5000) QThread::msleep(20);
+    ASSERT_TRUE(MarkerAppears(marker));
+    // A second start would write a second line soon after the first; the
+    // updater is another process, which tells of nothing it does not do.
     QThread::msleep(200);
     EXPECT_EQ(MarkerLines(marker), 1);
 
@@ -123,9 +135,7 @@ TEST(UpdateSchedule, WeeklyOnAWednesday) {
                    "9", "TimeTimeminute", "0"});
     EXPECT_EQ(RunTwoWindows(At(2025, 1, 30, 8, 59, 58), 5), 0);  // a Thursday
     EXPECT_EQ(RunTwoWindows(At(2025, 1, 29, 8, 59, 58), 5), 1);  // a Wednesday
-    QElapsedTimer wait;
-    wait.start();
-    while (MarkerLines(marker) < 1 && wait.elapsed() < 5000) QThread::msleep(20);
+    ASSERT_TRUE(MarkerAppears(marker));
     EXPECT_EQ(MarkerLines(marker), 1);
 }
 

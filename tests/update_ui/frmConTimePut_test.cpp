@@ -88,7 +88,7 @@ TEST_F(ScheduleDialogUi, OkWithHour24WritesNothing) {
     ScopedScriptedPrompts prompts;
     frmConTimePut d;
     d.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));  // the load step runs as the dialog shows
     // Switched off at load: the boxes show the stored values, disabled.
     EXPECT_EQ(d.cbosel->currentText(), "不定时");
     EXPECT_FALSE(d.txthour->isEnabled());
@@ -118,7 +118,7 @@ TEST_F(ScheduleDialogUi, TheBoxesAreCheckedAsTheUserGoes) {
     frmConTimePut d;
     d.show();
     QApplication::setActiveWindow(&d);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));  // the focus checks below need the active window
     // Clearing the minute box says so at once.
     d.txtminute->clear();
     EXPECT_EQ(prompts.messages(), QStringList{"请输入正确的时间，介于0-59之间"});
@@ -161,7 +161,7 @@ TEST_F(ScheduleDialogUi, Picture) {
     ScopedScriptedPrompts prompts;
     frmConTimePut d;
     d.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));  // drawn before it is grabbed
     QApplication::processEvents();
     const QImage image = d.grab().toImage();
     QSet<QRgb> colours;

@@ -30,9 +30,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 const QString kVersion = "ConOnline\\Version";
+
+// The update runs on a thread of its own and the window follows it from its
+// event loop: the tests wait, with a deadline, for the state they check
+// (QTest::qWaitFor), never for a fixed time.
 
 struct ServerFiles {
     QString root = TestTempDir() + "/ftp";
@@ -123,7 +129,7 @@ TEST_F(FrmftpTest, AFailedUpdateStaysOpenAndCancelEndsTheProgram) {
     w.show();
     EXPECT_EQ(w.windowTitle(), "版本初始化");
     EXPECT_FALSE(w.ProgressBar->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(w.Outcome().failure == UpdateFailure::Download, 20000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Outcome().failure == UpdateFailure::Download; }, 20000));
     const QString status = w.lblstas->text();
     EXPECT_TRUE(status.startsWith("版本更新失败！")) << status.toStdString();
     EXPECT_TRUE(status.contains("three.txt") && status.contains("550")) << status.toStdString();
@@ -148,7 +154,7 @@ TEST_F(FrmftpTest, AWrongPasswordEndsTheProgram) {
     frmftp w;
     w.SetConfig(Config(ftp.Port(), "wrong"));
     w.show();
-    QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 20000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 20000));
     EXPECT_EQ(prompts.messages(), QStringList{"网络连接异常，请检查是否能正确访问VESKA服务！"});
     EXPECT_EQ(prompts.asked().value(0).title, "版本初始化");
     EXPECT_TRUE(ProgramEndRequested());
@@ -169,7 +175,7 @@ TEST_F(FrmftpTest, CancelDuringATransferPutsTheFolderBackAndEnds) {
     frmftp w;
     w.SetConfig(Config(ftp.Port()));
     w.show();
-    QTRY_VERIFY_WITH_TIMEOUT(w.ProgressBar->value() > 0, 20000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.ProgressBar->value() > 0; }, 20000));
     EXPECT_TRUE(w.IsUpdating());
     EXPECT_TRUE(w.ProgressBar->isVisible());
     EXPECT_EQ(w.ProgressBar->value(), 33);
@@ -177,7 +183,7 @@ TEST_F(FrmftpTest, CancelDuringATransferPutsTheFolderBackAndEnds) {
     QElapsedTimer t;
     t.start();
     QTest::mouseClick(w.cmdCancel, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 5000));
     EXPECT_LT(t.elapsed(), 2000);
     EXPECT_TRUE(ProgramEndRequested());
     EXPECT_EQ(w.Outcome().failure, UpdateFailure::Cancelled);
@@ -195,9 +201,9 @@ TEST_F(FrmftpTest, TheCloseBoxDuringATransferStopsWithoutEnding) {
     frmftp w;
     w.SetConfig(Config(ftp.Port()));
     w.show();
-    QTRY_VERIFY_WITH_TIMEOUT(Blue(w.lblc), 20000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Blue(w.lblc); }, 20000));
     w.close();
-    QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 5000));
     EXPECT_FALSE(ProgramEndRequested());  // start-up finds "append" still "T" and ends it
     EXPECT_EQ(GetSetting(kAppMain, kVersion, "append"), "T");
     EXPECT_FALSE(QFileInfo::exists(TestHome() + "/big.bin"));
@@ -217,30 +223,33 @@ TEST_F(FrmftpTest, TheWindowKeepsPaintingWhileFilesCome) {
     frmftp w;
     w.SetConfig(Config(ftp.Port()));
     w.show();
-    // A 5 ms timer on the window's thread: the longest gap between its ticks
-    // while the files come is how long the window went without painting.
-    // Fetching the 300 files in one go would hold the window for seconds; a
-    // sanitized build on a busy machine (CI) can miss a tick for well over
-    // 100 ms without any fault, so the limit leaves room for that.
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = -1, longest = 0;
+    // A 5 ms timer on the window's thread notes the progress bar each time
+    // the window's event loop turns while the files come.  The window keeps
+    // painting when the loop turns between the files: the bar is seen at
+    // many values on the way.  Fetching the 300 files in one go on the
+    // window's thread would let it see the bar only before and after.
+    QList<int> seen;
     int ticks = 0;
     QTimer probe;
     probe.setInterval(5);
     QObject::connect(&probe, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        if (w.IsUpdating()) {
-            if (last >= 0) longest = qMax(longest, now - last);
-            ++ticks;
-        }
-        last = now;
+        if (!w.IsUpdating()) return;
+        ++ticks;
+        const int value = w.ProgressBar->value();
+        if (seen.isEmpty() || seen.last() != value) seen << value;
     });
     probe.start();
-    QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 60000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 60000));
     EXPECT_TRUE(w.Succeeded());
     EXPECT_GT(ticks, 5);
-    EXPECT_LT(longest, 400) << "the window stood still for " << longest << " ms";
+    int between = 0;  // values seen strictly between the start and the end
+    QStringList shown;
+    for (int v : seen) {
+        if (v > 0 && v < 100) ++between;
+        shown << QString::number(v);
+    }
+    EXPECT_GE(between, 5) << "the bar was seen at " << shown.join(',').toStdString();
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << shown.join(',').toStdString();
     EXPECT_EQ(ReadFileBytes(TestHome() + "/f299.dat"), QByteArray(20 * 1024, char('a' + 299 % 26)));
 }
 
@@ -260,7 +269,7 @@ TEST_F(FrmftpTest, TheButtons) {
     QFile::setPermissions(TestHome() + "/UndoVersion.exe", QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     QTest::mouseClick(w.cmdReturn, Qt::LeftButton);
     EXPECT_EQ(prompts.messages().size(), 2);
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(marker).size() > 0, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(marker).size() > 0; }, 5000));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "app/app_wiring.h"
 #include "app/install_commands.h"
 #include "localdb/local_schema.h"
+#include "modal_answer.h"
 #include "platform/database.h"
 #include "platform/process_state.h"
 #include "platform/settings_store.h"
@@ -26,6 +27,7 @@
 #include "update/program_launch.h"
 #include "update/update_window.h"
 #include "search/notification_service.h"
+#include "ui_input.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -93,25 +95,21 @@ private:
     int m_port = 0;
 };
 
-// Runs `act` on the notification window once it is up (inside its modal
-// loop); the window must be closed by `act`.
-void OnNotifyWindow(std::function<void(FormNotify&)> act) {
-    auto* poll = new QTimer;
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, act] {
-        FormNotify* w = FormNotify::Instance();
-        if (!w || !w->isVisible()) return;
-        poll->stop();
-        poll->deleteLater();
-        act(*w);
-    });
-    poll->start();
-}
+// While it lives, runs `act` on the notification window ("通知") each time
+// it is up (inside its modal loop); `act` must close it.
+class OnNotifyWindow : public ModalAnswer {
+public:
+    explicit OnNotifyWindow(std::function<void(FormNotify&)> act)
+        : ModalAnswer(QStringLiteral("通知"), [act](QWidget& d) {
+              auto* w = qobject_cast<FormNotify*>(&d);
+              ASSERT_TRUE(w) << "another window captioned 通知";
+              act(*w);
+          }) {}
+};
 
-void ClickName(FormNotify& w, int row) {
-    const QModelIndex cell = w.Grid1->model()->index(row, NotifyListModel::NameColumn);
-    QTest::mouseClick(w.Grid1->viewport(), Qt::LeftButton, {}, w.Grid1->visualRect(cell).center());
-}
+// Runs the event loop until a link's association has ended (it reports
+// every end, its own Close included).
+bool WaitForEnd(QSignalSpy& ended) { return WaitFor([&] { return ended.count() > 0; }, 30000); }
 
 class NotifyWindowTest : public testing::Test {
 protected:
@@ -185,7 +183,7 @@ TEST_F(NotifyWindowTest, ServerNoticesAreListedRecordedAndBrowsed) {
                               second + "|" + pages.page("two.html")}));
 
     int windows = 0;
-    OnNotifyWindow([&](FormNotify& w) {
+    OnNotifyWindow list([&](FormNotify& w) {
         ++windows;
         NotifyListModel& m = w.model();
         ASSERT_EQ(m.rowCount(), 2);
@@ -210,7 +208,7 @@ TEST_F(NotifyWindowTest, ServerNoticesAreListedRecordedAndBrowsed) {
         EXPECT_EQ(w.flag_firstshow, -1);
 
         QSignalSpy loaded(w.WebBrowser1, &QWebEngineView::loadFinished);
-        ClickName(w, 1);
+        ASSERT_TRUE(ClickItemByText(*w.Grid1, second));
         EXPECT_EQ(w.flag_firstshow, 0);
         EXPECT_TRUE(w.isMaximized());
         EXPECT_TRUE(w.WebBrowser1->isVisible());
@@ -220,14 +218,16 @@ TEST_F(NotifyWindowTest, ServerNoticesAreListedRecordedAndBrowsed) {
         EXPECT_EQ(State(second, pages.page("two.html")), 1);
         EXPECT_EQ(m.Icon(1), "dot.gif");
         // One load for one click: the page is not loaded again and again.
+        // Only time can show that no further load starts by itself.
         QTest::qWait(600);
         EXPECT_EQ(loaded.count(), 1);
         // The browser on the left, the list at the right.
         EXPECT_LT(w.WebBrowser1->geometry().right(), w.Grid1->geometry().left());
         Snap(w, QStringLiteral("update-notify-browsing.png"));
 
-        // The same name again fetches the page afresh, once.
-        ClickName(w, 1);
+        // The same name again fetches the page afresh, once (only time can
+        // show that no third load follows).
+        ASSERT_TRUE(ClickItemByText(*w.Grid1, second));
         ASSERT_TRUE(WaitFor([&] { return loaded.count() > 1; }, 30000));
         QTest::qWait(300);
         EXPECT_EQ(loaded.count(), 2);
@@ -256,7 +256,7 @@ TEST_F(NotifyWindowTest, ManualCheckOfKnownNoticesOffersOnlyCloseAndOpensNoFileA
     const NotifySource source{"127.0.0.1", 210, "", ""};
 
     int windows = 0;
-    OnNotifyWindow([&](FormNotify& w) {
+    OnNotifyWindow list([&](FormNotify& w) {
         ++windows;
         EXPECT_TRUE(w.cmdCancel->isVisible());
         EXPECT_FALSE(w.cmdOK->isVisible());
@@ -265,11 +265,11 @@ TEST_F(NotifyWindowTest, ManualCheckOfKnownNoticesOffersOnlyCloseAndOpensNoFileA
         checker.Check(source, name + QChar(31) + address, NotificationPurpose::Requested);
         EXPECT_EQ(FormNotify::Instance(), &w);
 
-        ClickName(w, 0);
+        ASSERT_TRUE(ClickItemByText(*w.Grid1, name));
         EXPECT_EQ(prompts.messages(), QStringList{"该通知没有可打开的网页地址：" + address});
-        QTest::qWait(300);
-        EXPECT_TRUE(w.WebBrowser1->url().isEmpty());
+        // The view was asked for no page at all: nothing can load later.
         EXPECT_EQ(w.WebBrowser1->PageNumber(), 0);
+        EXPECT_TRUE(w.WebBrowser1->url().isEmpty());
         w.cmdCancel->click();
     });
     const NotifyCheckResult r = checker.Check(source, name + QChar(31) + address, NotificationPurpose::Requested);
@@ -301,18 +301,28 @@ TEST_F(NotifyLinkTest, TheLinkAlwaysOpensTheListAndWaitsForItWithoutTimingOut) {
     // Fast ticks: the list stays open for more than ten of them.
     NotifyLink::SetTimerInterval(20);
     NotifyLink link(&checker);
+    QSignalSpy ended(link.ZClient2, &ZClient::AssociationState);
     bool listed = false;
-    OnNotifyWindow([&](FormNotify& w) {
+    OnNotifyWindow list([&](FormNotify& w) {
         listed = true;
         EXPECT_TRUE(w.cmdCancel->isVisible());
         EXPECT_FALSE(w.cmdOK->isVisible());
         EXPECT_FALSE(link.Timer2->isActive());
-        QTest::qWait(20 * 15);
+        // The list stays open for fifteen beats of the link's interval, so
+        // that its timer, were it running, would have ticked past ten (a
+        // count of beats rather than a time: a busy machine delays both
+        // timers alike).
+        int beats = 0;
+        QTimer beat;
+        QObject::connect(&beat, &QTimer::timeout, [&] { ++beats; });
+        beat.start(20);
+        EXPECT_TRUE(WaitFor([&] { return beats >= 15; }, 30000));
         w.cmdCancel->click();
     });
     link.Start();
     ASSERT_TRUE(WaitFor([&] { return listed; }, 30000));
-    QTest::qWait(100);
+    // The link closes the association once the list is closed.
+    ASSERT_TRUE(WaitForEnd(ended));
     EXPECT_FALSE(link.Timer2->isActive());
     EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('|').toStdString();
     // The link asked for the notification list (purpose 2) with no account.
@@ -327,13 +337,12 @@ TEST_F(NotifyLinkTest, RefusedLoginEmptyAnswerAndSilentServer) {
         ASSERT_TRUE(server.start({QStringLiteral("--anonymous=guest 3")}));
         Remember(server.port());
         NotifyLink link(&checker);
-        bool answered = false;
-        QObject::connect(link.ZClient2, &ZClient::InitResponse, [&] { answered = true; });
+        QSignalSpy ended(link.ZClient2, &ZClient::AssociationState);
         int windows = 0;
         const NotifyWindowShower installed = SetNotifyWindowShower([&](NotifyCheckResult&) { ++windows; });
         link.Start();
-        ASSERT_TRUE(WaitFor([&] { return answered; }, 30000));
-        QTest::qWait(100);
+        // The answer is taken, then the association closed.
+        ASSERT_TRUE(WaitForEnd(ended));
         SetNotifyWindowShower(installed);
         EXPECT_EQ(windows, 0);
         EXPECT_FALSE(link.Timer2->isActive());
@@ -346,7 +355,9 @@ TEST_F(NotifyLinkTest, RefusedLoginEmptyAnswerAndSilentServer) {
         NotifyLink link(&checker);
         link.Start();
         ASSERT_TRUE(WaitFor([&] { return !prompts.messages().isEmpty(); }, 30000));
-        QTest::qWait(100);
+        // The handler that said it has also stopped the watchdog, the only
+        // other thing of the link that speaks: nothing more can be said.
+        EXPECT_FALSE(link.Timer2->isActive());
         ASSERT_EQ(prompts.messages().size(), 1);
         const QString said = prompts.messages().first();
         EXPECT_TRUE(said == "用户名或口令错误" || said == "登录失败或没有权限") << said.toStdString();
@@ -379,17 +390,31 @@ TEST_F(NotifyLinkTest, OnlyAnOpenAssociationKeepsTheLink) {
     ASSERT_TRUE(server.start({QStringLiteral("--anonymous=guest 3")}));
     Remember(server.port());
     NotifyLink link(&checker);
-    bool connected = false;
-    QObject::connect(link.ZClient2, &ZClient::ConnectDone, [&] { connected = true; });
+    // The states are reported while the Init step is out: inside the
+    // connection's ConnectDone, right after the link's own handler (connected
+    // first) has sent the Init request.  A client raises its events from the
+    // event loop only, so the Init answer cannot come in before this handler
+    // returns.
+    bool connected = false, watched = false, keptWhenOpen = false, stoppedOtherwise = false;
+    QObject::connect(link.ZClient2, &ZClient::ConnectDone, [&] {
+        connected = true;
+        watched = link.Timer2->isActive();  // the Init step is watched
+        link.ZClient2_AssociationState(7);
+        keptWhenOpen = link.Timer2->isActive();
+        link.ZClient2_AssociationState(0);
+        stoppedOtherwise = !link.Timer2->isActive();
+    });
     link.Start();
     ASSERT_TRUE(WaitFor([&] { return connected; }, 30000));
-    ASSERT_TRUE(link.Timer2->isActive());  // the Init step is watched
-    link.ZClient2_AssociationState(7);
-    EXPECT_TRUE(link.Timer2->isActive());
-    link.ZClient2_AssociationState(0);
+    EXPECT_TRUE(watched);
+    EXPECT_TRUE(keptWhenOpen);
+    EXPECT_TRUE(stoppedOtherwise);
+    // The link is gone: the connection took no Init answer and has nothing
+    // left to report, so nothing can be said later.
+    EXPECT_EQ(link.ZClient2->QueuedEvents(), 0);
+    EXPECT_FALSE(link.ZClient2->Init(QString(), QString(), QString(), true, 2)) << "the connection is still open";
     EXPECT_FALSE(link.Timer2->isActive());
-    // The link is gone: no answer comes and nothing is said.
-    QTest::qWait(300);
+    QApplication::processEvents();
     EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('|').toStdString();
 }
 
@@ -462,7 +487,7 @@ TEST_F(NotifyLinkTest, SearchWindowsRunTheScheduleTheUpdaterAndTheLink) {
                               QStringLiteral("新版本发布|http://127.0.0.1:1/new")}));
     Remember(server.port());
     bool listed = false;
-    OnNotifyWindow([&](FormNotify& w) {
+    OnNotifyWindow list([&](FormNotify& w) {
         listed = true;
         EXPECT_EQ(w.model().Name(0), "新版本发布");
         EXPECT_TRUE(w.cmdOK->isVisible());  // something new: the reminder is offered
@@ -494,7 +519,7 @@ TEST_F(NotifyLinkTest, TheApplicationInstallsTheWindowsAndServices) {
     ASSERT_TRUE(server.start({QStringLiteral("--anonymous=guest 3"), QStringLiteral("--notice"),
                               QStringLiteral("新通知|http://127.0.0.1:1/")}));
     bool listed = false;
-    OnNotifyWindow([&](FormNotify& w) {
+    OnNotifyWindow list([&](FormNotify& w) {
         listed = true;
         EXPECT_EQ(w.model().Name(0), QStringLiteral("新通知"));
         w.close();  // the frame's close box: NotifyRemin stays as it was

@@ -48,12 +48,7 @@ protected:
     }
     // The answer of one probe (nullopt inside when the page said nothing;
     // no answer at all: the outer optional is empty).
-    std::optional<std::optional<QString>> Probe(const QString& name) {
-        std::optional<std::optional<QString>> got;
-        view->ProbeElementValue(name, [&](std::optional<QString> v) { got = v; });
-        WaitFor([&] { return got.has_value(); }, 10000);
-        return got;
-    }
+    std::optional<std::optional<QString>> Probe(const QString& name) { return ProbePage(*view, name); }
     QVariant Run(const QString& script) {
         QVariant result;
         bool done = false;
@@ -121,10 +116,11 @@ TEST_F(WebPageViewTest, GoesOnlyToHttpAndHttps) {
     ASSERT_TRUE(OpenAndWait(page));
     const QString title = view->title();
     Run(QStringLiteral("document.getElementById('jslink').click()"));
-    QTest::qWait(300);
-    EXPECT_EQ(view->title(), title);
     Run(QStringLiteral("document.getElementById('filelink').click()"));
     Run(QStringLiteral("window.location.href='file:///etc/hostname'"));
+    // A "javascript:" link would run its script later, and the engine drops
+    // a page's own navigation to a file before anyone is asked: nothing
+    // happens to watch for, so only time can show that none went anywhere.
     QTest::qWait(500);
     EXPECT_EQ(view->url().toString(), page);
     EXPECT_EQ(view->title(), title);
@@ -150,16 +146,19 @@ TEST_F(WebPageViewTest, AnAnswerForAnotherPageIsDropped) {
     Run(QStringLiteral("document.getElementById('ok').click()"));
     int answers = 0;
     view->ProbeElementValue(QStringLiteral("Mess"), [&](std::optional<QString>) { ++answers; });
-    // The view goes to another page before the answer comes.
-    view->Open(service.base() + QStringLiteral("/human/jsp/DelRecord.jsp?ids=b"));
-    QTest::qWait(1000);
+    // The view goes to another page before the answer comes; once that page
+    // has loaded and answered a probe of its own, the earlier probe's answer
+    // has come and gone.
+    ASSERT_TRUE(OpenAndWait(service.base() + QStringLiteral("/human/jsp/DelRecord.jsp?ids=b")));
+    EXPECT_EQ(Probe(QStringLiteral("Mess")), Said(QString()));
     EXPECT_EQ(answers, 0);
 
-    // Nor is an answer handed to a view that is gone.
+    // Nor is an answer handed to a view that is gone: its page goes with
+    // it, answering every probe still out there and then.
     bool answered = false;
     view->ProbeElementValue(QStringLiteral("Mess"), [&](std::optional<QString>) { answered = true; });
     view.reset();
-    QTest::qWait(500);
+    QApplication::processEvents();
     EXPECT_FALSE(answered);
 }
 

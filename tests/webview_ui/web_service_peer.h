@@ -1,12 +1,13 @@
 #pragma once
 // The demo web service of tools/demo_webservice.py on a free loopback port,
-// with its request log (one JSON line per request), for the tests of the
-// web page view and the web page window.
+// with its request log (one JSON line per request), and the reading of a
+// shown page, for the tests of the web page view and the web page window.
 //
 // The engine's sandbox cannot run as root, and the engine's own code trips
 // the sanitizer's new/delete size check: a test program that shows pages
 // includes this header once (BRELMIO_WEB_TEST_MAIN defined) to switch both
 // off for itself.
+#include "platform/ui/web_page_view.h"
 #include "z_test_support.h"
 
 #include <QJsonArray>
@@ -15,6 +16,9 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+
+#include <memory>
+#include <optional>
 
 #include <unistd.h>
 
@@ -61,7 +65,10 @@ public:
                          QStringLiteral("--mode"),
                          mode};
         if (closeAfter >= 0) args << QStringLiteral("--close-after") << QString::number(closeAfter);
-        return PeerProcess::start(QStringLiteral("python3"), args);
+        // Debian's interpreter (scripts/deps.sh), as the other test servers
+        // use: a "python3" found first on the path may be a version
+        // manager's wrapper that takes seconds to start on a busy machine.
+        return PeerProcess::start(QStringLiteral("/usr/bin/python3"), args);
     }
     QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(port()); }
     QList<WebServiceRequest> requests() const {
@@ -87,3 +94,15 @@ private:
     QString m_log;
     static inline int s_count = 0;
 };
+
+// The answer of one probe of the page `view` shows: the value of the
+// element `name` names (nullopt inside when the page has none), or nothing
+// at all (the outer optional empty) when no answer came within `ms`.  The
+// engine answers a page's probes in the order they were asked, so once this
+// one is answered so is every probe asked before it.
+inline std::optional<std::optional<QString>> ProbePage(WebPageView& view, const QString& name, int ms = 10000) {
+    auto got = std::make_shared<std::optional<std::optional<QString>>>();
+    view.ProbeElementValue(name, [got](std::optional<QString> v) { *got = v; });
+    ztest::WaitFor([&] { return got->has_value(); }, ms);
+    return *got;
+}

@@ -27,8 +27,8 @@ class MdiChildForm;
 
 // A search window's mode besides its winstate, query and MARC type.
 struct SearchWindowRequest {
-    bool localRecords = false;  // a local-records window (was flag_localmode -1 when the window loaded)
-    bool ownRecords = false;    // its list is the user's own records, not the proof-reading list (was flag_localedit -1)
+    bool localRecords = false;  // a local-records window
+    bool ownRecords = false;    // its list is the user's own records, not the proof-reading list
     QPointer<MdiChildForm> lookupEditor{};  // an authority lookup: the editor window whose heading it looks up (null none)
 };
 
