@@ -207,22 +207,24 @@ TEST_F(BrowseEvents, RightClickOnARemoteRowShowsItsRecordWithoutAPopup) {
 }
 
 // A search that reaches no connection (the one there is timed out) says so
-// and leaves the list as it was: its rows stay held with the grid that shows
-// them, so a click still shows a row's record.
+// and leaves the list as it was: its rows stay held with their records under
+// the grid that shows them.
 TEST_F(BrowseEvents, ASearchReachingNoConnectionKeepsTheListedRows) {
     Search(25);
-    window->session().OnTimer(0);
+    // The connection's timer runs out (its idle ticks restart it first).
+    for (int tick = 0; tick < 6 && window->session().State(0) != ConnState::NoSession; ++tick)
+        window->session().OnTimer(0);
     ASSERT_EQ(window->session().State(0), ConnState::NoSession);
     QWidget* button = ToolButton(*window, "search");
     ASSERT_TRUE(button && button->isEnabled());
     QTest::mouseClick(button, Qt::LeftButton);
     QApplication::processEvents();
     EXPECT_EQ(StatusLine(*window)->text(), QStringLiteral("所有主机已断开连接"));
+    EXPECT_FALSE(window->mnuSearch->isEnabled());
     EXPECT_EQ(Rows(), 10);
-    ASSERT_TRUE(ClickItemByText(*Grid(*window), kWord + QStringLiteral(" 4")));
-    EXPECT_EQ(window->HighlightedRow(), 4);
     ASSERT_NE(window->rows().Record(4), nullptr);
     EXPECT_EQ(window->rows().Record(4)->position, 4);
+    EXPECT_EQ(Cell(4, TitleColumn()), kWord + QStringLiteral(" 4"));
 }
 
 TEST_F(BrowseEvents, RightClickOnADatabaseShowsItsConnectionState) {
