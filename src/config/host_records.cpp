@@ -39,6 +39,14 @@ QString FindListedHost(const QString& name) {
     return {};
 }
 
+QString ListedHostKey(const QString& name) {
+    if (name.isEmpty()) return {};
+    for (const auto& entry : GetAllSettings(kAppMain, kHostListing))
+        if (entry.first.compare(name, Qt::CaseInsensitive) == 0)
+            return entry.second.isEmpty() ? entry.first : entry.second;
+    return {};
+}
+
 bool IsValidHostName(const QString& name) {
     return !name.isEmpty() && !name.contains(QLatin1Char('\\')) &&
            name.compare(QLatin1String("HostListing"), Qt::CaseInsensitive) != 0;

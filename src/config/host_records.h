@@ -22,6 +22,11 @@ QStringList ListedHosts();
 // The listed spelling of a host name found without regard to case; empty when
 // the host is not listed.
 QString FindListedHost(const QString& name);
+// The settings key of a listed host (its record is the section "Hosts\" +
+// key): the value of the Hosts\HostListing entry whose name is `name`, found
+// without regard to case as the store finds its names; an entry without a
+// value is keyed by its name.  Empty when the host is not listed.
+QString ListedHostKey(const QString& name);
 
 // A host name names a settings section: it must not hold a backslash (which
 // would open a section below another) nor be "HostListing".

@@ -199,7 +199,7 @@ void ForgetRunLogins() { RunLogins().clear(); }
 // to remember the password ("mempasswd" "True"), else in memory for this run.
 void SearchSession::SaveAcceptedLogin(int i) {
     const ZClient* z = Client(i);
-    const QString key = FindListedHost(GetConnectionHost(i));
+    const QString key = ListedHostKey(GetConnectionHost(i));
     if (key.isEmpty()) return;
     const QString section = HostSection(key);
     if (GetSetting(kAppMain, section, QStringLiteral("checkuser")) == QLatin1String("True")) return;

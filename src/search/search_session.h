@@ -256,10 +256,15 @@ public:
     void mnurefresh_Click();
     // Asks connection `conn` for its next batch (jump 0) or, with jump -1, for
     // the batch beginning at n_jumpstart; `database` names one database of a
-    // multi-database connection ("" all).
+    // multi-database connection ("" all).  A failure (a term the
+    // connection's charset cannot hold) is reported and ends this request
+    // only, so a command asking several connections asks the others.
     void RequestNextBatch(int conn, int jump, const QString& database);
+    // The previous batch has no handler of its own: a failure ends the
+    // command that asked for it.
     void RequestPreviousBatch(int conn, const QString& database);
-    // Removes held rows of a connection (one database when named).
+    // Removes held rows of a connection (one database when named); a
+    // failure is reported and ends the removal only.
     void DropHeldRows(int conn, const QString& database);
     // Lists the held rows of a connection (one database when named) again.
     void showdatabase(int conn, const QString& database);
@@ -295,6 +300,8 @@ private:
     void SearchAuthority(int i);
     void AuthorityQuery();
     void SearchScanMode();
+    // RequestNextBatch without its handler.
+    void SendNextBatch(int conn, int jump, const QString& database);
     void HandleSearchResponse(int i, int hits, int errorCode, const QString& errorMessage, const QString& databaseHits,
                               int returned);
     void PresentFirstBatch(int i, int delivered);

@@ -1,6 +1,7 @@
 // SearchSession: paging a result list (next and previous batch, jump,
 // refresh), the batch requests and held rows they use, and the scan response
 // and records delivered outside a present response.
+#include "platform/error_reporter.h"
 #include "platform/user_prompts.h"
 #include "query/term_encoding.h"
 #include "search/search_session.h"
@@ -20,6 +21,16 @@ QString RequestQuery(const QString& query, const QString& charset) {
 // ---- requests
 
 void SearchSession::RequestNextBatch(int conn, int jump, const QString& database) {
+    // A failure ends this connection's request only, reported by its error;
+    // the command goes on with the next connection.
+    try {
+        SendNextBatch(conn, jump, database);
+    } catch (const std::exception& e) {
+        ShowErrorMessage(e);
+    }
+}
+
+void SearchSession::SendNextBatch(int conn, int jump, const QString& database) {
     SearchConnection* c = Element(conn);
     if (!c) return;
     ZClient* z = c->Client();
@@ -68,7 +79,11 @@ void SearchSession::RequestPreviousBatch(int conn, const QString& database) {
 }
 
 void SearchSession::DropHeldRows(int conn, const QString& database) {
-    n_rows = n_rowsdone = m_host.DropHeldRows(conn, database);
+    try {
+        n_rows = n_rowsdone = m_host.DropHeldRows(conn, database);
+    } catch (const std::exception& e) {
+        ShowErrorMessage(e);
+    }
 }
 
 void SearchSession::showdatabase(int conn, const QString& database) { m_host.ShowDatabase(conn, database); }

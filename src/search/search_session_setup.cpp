@@ -153,7 +153,7 @@ bool SearchSession::BuildConnections(QList<HostSetup>& built) {
     QList<int> hosts;
     QStringList keys;
     for (int host : treenodes.children(0)) {
-        const QString key = FindListedHost(treenodes.item(host).text);
+        const QString key = ListedHostKey(treenodes.item(host).text);
         if (key.isEmpty()) {
             MsgBox(QStringLiteral("主机列表中没有主机：") + treenodes.item(host).text, vbOKOnly, ProductTitle());
             continue;

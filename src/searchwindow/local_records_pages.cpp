@@ -70,11 +70,12 @@ void LocalRecordsPages::ShowLocalPage() {
     }
     const QVector<int> ids = m_list->PageRecordIds();
     for (int id : ids) {
-        // A failure of the database ends only its row; the page goes on.
+        // A failure of the database ends only its row, without a word unless
+        // the row was deleted; the page goes on.
         try {
             ShowLocalRow(m_list->ReadRow(id));
         } catch (const RuntimeError& e) {
-            ShowErrorMessage(e);
+            if (e.number() == ErrNo::RecordDeleted) Say(QStringLiteral("记录被删除"));
         }
     }
     m_window.SetBatchText(m_list->RangeText());
@@ -99,13 +100,21 @@ void LocalRecordsPages::ShowLocalRow(const LocalListRow& row) {
 
 // ---- paging
 
+bool LocalRecordsPages::BeginPaging() {
+    // A pending download or jump is over once the page is turned.
+    SearchSession& s = m_window.session();
+    s.flag_download = 0;
+    s.flag_jump = 0;
+    return m_window.rows().kind() != RowsKind::None && m_list;
+}
+
 void LocalRecordsPages::NextPage() {
-    if (!m_list || !m_list->NextPage()) return;
+    if (!BeginPaging() || !m_list->NextPage()) return;
     ShowLocalPage();
 }
 
 void LocalRecordsPages::PreviousPage() {
-    if (!m_list || !m_list->PreviousPage()) return;
+    if (!BeginPaging() || !m_list->PreviousPage()) return;
     ShowLocalPage();
 }
 
@@ -128,11 +137,7 @@ void LocalRecordsPages::Jump() {
 }
 
 void LocalRecordsPages::Refresh() {
-    SearchSession& s = m_window.session();
-    s.flag_download = 0;
-    s.flag_jump = 0;
-    if (m_window.rows().kind() == RowsKind::None) return;
-    if (!m_list || !m_list->CanRefresh()) return;
+    if (!BeginPaging() || !m_list->CanRefresh()) return;
     // Rows added or deleted since the list was read show now.
     try {
         m_list->Reload();

@@ -31,10 +31,11 @@ public:
     // Lays the rows out again and shows the list's current page, coloured by
     // status, its range in the batch box; the first row is selected and its
     // record shown.  A row deleted since the list was read says
-    // "记录被删除"; a database failure ends the page with its message.
+    // "记录被删除"; any other database failure ends its row without a word.
     void ShowLocalPage();
 
-    // Paging: the next or previous page (nothing at either end); the page
+    // Paging: the next or previous page (nothing at either end, nor before a
+    // list is laid out; each ends a pending download or jump); the page
     // that begins at the record number typed into the jump box
     // ("输入的序号不是数字", "没找到该记录"); the page again as the table
     // holds it now (a page of more than one row).
@@ -55,6 +56,9 @@ public:
     int n_transfercount = 0;  // records exported (or printed) by the last command
 
 private:
+    // The start of the paging commands: ends a pending download or jump;
+    // false when there is no list laid out to page.
+    bool BeginPaging();
     void ShowLocalRow(const LocalListRow& row);
 
     SearchWindowContext& m_window;

@@ -107,7 +107,7 @@ const ModeRow kModeRows[] = {
     {"mnuConTimePut",     {K, K, K},        {8107, 8107, 8107},     {K, K, K}},
     {"mnuWindow",         {K, K, K},        {3035, 3035, 3035},     {K, K, K}},
     {"mnuhelp",           {K, K, K},        {3036, 3036, 3036},     {K, K, K}},
-    // The grid's popup: a remote list offers 下载, a local page also 删除 and 查看.
+    // The grid's popup, which a local page opens: 删除 and 查看 are a local page's.
     {"popdelete",         {Off, On, Off},   {0, 0, 0},              {K, K, K}},
     {"popshow",           {Off, On, Off},   {0, 0, 0},              {K, K, K}},
     // Keys of their own.

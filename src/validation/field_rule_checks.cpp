@@ -26,14 +26,17 @@ int FixedLength(const QString& value) {
     return ok ? n : 0;
 }
 
-// The subfields of a field that count: none for a control field, and the
-// empty placeholder a data field keeps when it has no subfield is left out.
-QList<const subfield*> RealSubfields(const field& f) {
+// The subfields of a field in order: none for a control field.  With
+// `withPlaceholder` false the empty placeholder a data field keeps when it has
+// no subfield is left out (the presence tests look for codes, which it has
+// none of); the per-subfield checks count it, so a data field holding nothing
+// else is reported for its code.
+QList<const subfield*> FieldSubfields(const field& f, bool withPlaceholder) {
     QList<const subfield*> out;
     if (!f.subfields) return out;
     for (int i = 1; i <= f.subfields->count(); ++i) {
         const subfield& s = f.subfields->Item(i);
-        if (s.subid.isEmpty() && s.subcontent.isEmpty()) continue;
+        if (!withPlaceholder && s.subid.isEmpty() && s.subcontent.isEmpty()) continue;
         out << &s;
     }
     return out;
@@ -65,7 +68,7 @@ int CheckIndicatorValue(const QString& rule, const QString& c) {
 
 bool CheckNecessarySubfields(RuleCheckRun& run, const colfield& record, const QString& tag, const QString& list,
                              int fieldindex) {
-    const QList<const subfield*> subs = RealSubfields(record.Item(fieldindex));
+    const QList<const subfield*> subs = FieldSubfields(record.Item(fieldindex), false);
     for (const QString& item : list.split(QLatin1Char(','))) {
         const QString code = QLatin1Char('|') + item;
         bool present = false;
@@ -102,7 +105,7 @@ bool CheckMandatory(RuleCheckRun& run, const colfield& record) {
         // Each mandatory subfield member as (member key, display code).
         const QList<QPair<QString, QString>> members = run.MandatorySubfields(f.id);
         if (members.isEmpty()) continue;
-        const QList<const subfield*> subs = RealSubfields(f);
+        const QList<const subfield*> subs = FieldSubfields(f, false);
         for (const auto& member : members) {
             const QString& code = member.second;
             bool present = false;
@@ -169,7 +172,7 @@ bool CheckFieldRules(RuleCheckRun& run, const colfield& record) {
             if (!report(10, tag)) return true;
             continue;
         }
-        const QList<const subfield*> subs = RealSubfields(f);
+        const QList<const subfield*> subs = FieldSubfields(f, true);
         QList<bool> marked(subs.size(), false);
         // Measures subfield number v against the fixed length of its code.
         auto measure = [&](int v, const QString& code, int limit) {

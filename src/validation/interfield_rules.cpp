@@ -3,19 +3,6 @@
 #include "records/record_model.h"
 #include "validation/rule_check_run.h"
 
-namespace {
-
-// A count of the tree: its number when non-empty digits (at most five, more
-// than any rule list holds), otherwise 0.
-int ReadCount(const QString& text) {
-    if (text.isEmpty() || text.size() > 5) return 0;
-    for (QChar c : text)
-        if (c < u'0' || c > u'9') return 0;
-    return text.toInt();
-}
-
-}  // namespace
-
 FieldReference FindFieldReference(const colfield& record, const QString& reference) {
     FieldReference ref;
     const qsizetype blank = reference.indexOf(u' ');
@@ -39,11 +26,11 @@ FieldReference FindFieldReference(const colfield& record, const QString& referen
 
 bool CheckInterFieldRules(RuleCheckRun& run, const colfield& record) {
     const QString base = QStringLiteral("corresp");
-    const int rules = ReadCount(run.SectionValue(base, QStringLiteral("total")));
+    const int rules = ReadRuleCount(run.SectionValue(base, QStringLiteral("total")));
     bool found = false;
     for (int r = 0; r < rules; ++r) {
         const QString section = base + u'\\' + QString::number(r);
-        const int required = ReadCount(run.SectionValue(section, QStringLiteral("total")));
+        const int required = ReadRuleCount(run.SectionValue(section, QStringLiteral("total")));
         if (required <= 0) continue;
         const FieldReference trigger = FindFieldReference(record, run.SectionValue(section, QStringLiteral("value")));
         if (!trigger.present) continue;

@@ -11,36 +11,13 @@
 
 namespace {
 
-// Counts and positions of the rule tree are short decimal texts; anything
-// longer than this is no number the rule generator writes, and a value that
-// large would only make the checker spin over rules that are not there.
-constexpr int kMaxDigits = 5;
-
 bool IsAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
-
-bool AllDigits(QStringView text) {
-    if (text.isEmpty()) return false;
-    for (QChar c : text)
-        if (!IsAsciiDigit(c)) return false;
-    return true;
-}
-
-// A count of the tree ("total"): its number when it is non-empty digits,
-// otherwise -1 (malformed).  Leading zeros are padding ("000005" is 5): only
-// the significant digits are held to kMaxDigits.
-int ReadCount(const QString& text) {
-    if (!AllDigits(text)) return -1;
-    qsizetype first = 0;
-    while (first + 1 < text.size() && text[first] == u'0') ++first;
-    if (text.size() - first > kMaxDigits) return -1;
-    return QStringView(text).mid(first).toInt();
-}
 
 // The length of one unit: 1 when the value is empty, 0 (no usable unit) when
 // it holds anything but digits, else its number.
 int ReadUnitLength(const QString& text) {
     if (text.isEmpty()) return 1;
-    const int n = ReadCount(text);
+    const int n = ReadRuleCount(text);
     return n < 0 ? 0 : n;
 }
 
@@ -131,7 +108,7 @@ QList<QPair<QString, int>> ChosenTexts(const field& f, const QString& pattern) {
 bool RunValueSubRule(Family& fam, const QString& tag, const field& f, const QString& section) {
     RuleCheckRun& run = fam.run;
     const QString pattern = run.SectionValue(section, QStringLiteral("subfield"));
-    const int tests = ReadCount(run.SectionValue(section, QStringLiteral("total")));
+    const int tests = ReadRuleCount(run.SectionValue(section, QStringLiteral("total")));
     if (tests < 0) return true;
     for (const auto& chosen : ChosenTexts(f, pattern)) {
         const QString& text = chosen.first;
@@ -303,12 +280,12 @@ PositionRange ParseRange(const QString& text) {
     if (text.isEmpty() || !OnlyRangeCharacters(text)) return {};
     const qsizetype dash = text.indexOf(u'-');
     if (dash < 0) {
-        const int n = ReadCount(text);
+        const int n = ReadRuleCount(text);
         if (n < 0) return {};
         return {n + 1, 1};
     }
     const QString first = text.left(dash), second = text.mid(dash + 1);
-    const int n = ReadCount(first), m = ReadCount(second);
+    const int n = ReadRuleCount(first), m = ReadRuleCount(second);
     if (n < 0 || m < 0) return {};
     return {n + 1, m - n + 1};
 }
@@ -316,11 +293,11 @@ PositionRange ParseRange(const QString& text) {
 bool CheckPositionValues(RuleCheckRun& run, const colfield& record) {
     Family fam{run};
     const QString base = QStringLiteral("bitvalue");
-    const int rules = ReadCount(run.SectionValue(base, QStringLiteral("total")));
+    const int rules = ReadRuleCount(run.SectionValue(base, QStringLiteral("total")));
     for (int r = 0; r < rules; ++r) {
         const QString section = base + u'\\' + Num(r);
         const QString tag = run.SectionValue(section, QStringLiteral("field"));
-        const int subRules = ReadCount(run.SectionValue(section, QStringLiteral("total")));
+        const int subRules = ReadRuleCount(run.SectionValue(section, QStringLiteral("total")));
         if (subRules <= 0 || tag.isEmpty()) continue;
         for (int i : FieldsWithTag(record, tag)) {
             for (int j = 0; j < subRules; ++j)
@@ -333,12 +310,12 @@ bool CheckPositionValues(RuleCheckRun& run, const colfield& record) {
 bool CheckConditionalPositions(RuleCheckRun& run, const colfield& record) {
     Family fam{run};
     const QString base = QStringLiteral("bitcurvalue");
-    const int rules = ReadCount(run.SectionValue(base, QStringLiteral("total")));
+    const int rules = ReadRuleCount(run.SectionValue(base, QStringLiteral("total")));
     for (int r = 0; r < rules; ++r) {
         ConditionalRule rule;
         rule.section = base + u'\\' + Num(r);
         rule.tag = run.SectionValue(rule.section, QStringLiteral("field"));
-        const int subRules = ReadCount(run.SectionValue(rule.section, QStringLiteral("total")));
+        const int subRules = ReadRuleCount(run.SectionValue(rule.section, QStringLiteral("total")));
         const QString type = run.SectionValue(rule.section, QStringLiteral("type"));
         const QString identy = run.SectionValue(rule.section, QStringLiteral("identy"));
         const qsizetype dash = identy.indexOf(u'-');
@@ -353,7 +330,7 @@ bool CheckConditionalPositions(RuleCheckRun& run, const colfield& record) {
             for (const Condition& c : conditions) {
                 for (int j = 0; j < subRules; ++j) {
                     const QString section = rule.section + u'\\' + Num(j);
-                    const int tests = ReadCount(run.SectionValue(section, QStringLiteral("total")));
+                    const int tests = ReadRuleCount(run.SectionValue(section, QStringLiteral("total")));
                     if (tests <= 0 || !ValueNames(run.SectionValue(section, QStringLiteral("value")), c.value))
                         continue;
                     if (!RunConditionalTests(fam, record, rule, i, conditions, c.value, section, tests)) return true;

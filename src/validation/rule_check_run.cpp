@@ -239,3 +239,14 @@ bool RuleCheckRun::SectionExists(const QString& subsection) {
         {subsection}, [&] { return FoldedKey(subsection); },
         [&] { return SettingKeyExists(str_ruleapp, marctype_ + QLatin1Char('\\') + subsection); });
 }
+
+int ReadRuleCount(const QString& text) {
+    constexpr qsizetype kMaxDigits = 5;
+    if (text.isEmpty()) return -1;
+    for (QChar c : text)
+        if (c < u'0' || c > u'9') return -1;
+    qsizetype first = 0;
+    while (first + 1 < text.size() && text[first] == u'0') ++first;
+    if (text.size() - first > kMaxDigits) return -1;
+    return QStringView(text).mid(first).toInt();
+}

@@ -74,6 +74,13 @@ private:
     std::shared_ptr<Snapshot> tree_;
 };
 
+// A count or position of the rule tree ("total", a position number): its
+// number when the text is non-empty ASCII digits, otherwise -1 (malformed).
+// Leading zeros are padding ("000005" is 5); more than five significant
+// digits is no number the rule tree holds and reads as malformed, so a huge
+// value cannot make a check spin over rules that are not there.
+int ReadRuleCount(const QString& text);
+
 // One rule family: checks the record against the run's rule tree, adding its
 // messages to the run; true when it found errors.
 using RuleFamily = bool (*)(RuleCheckRun& run, const colfield& record);

@@ -274,6 +274,45 @@ TEST(SearchSessionSearch, LocaleHostsGetTheirTermsConvertedOnceAndAnUnconvertibl
     EXPECT_TRUE(LinesStarting(server, QStringLiteral("search set=Set2")).isEmpty());
 }
 
+// The next page of a browse list over two connections: a term the first
+// connection's code page cannot hold ends that connection's request with its
+// error, and the second connection is still asked for its page.
+TEST(SearchSessionSearch, AFailedPageRequestOnOneConnectionLeavesTheOthersAsked) {
+    ScopedScriptedPrompts prompts;
+    TestServer server;
+    ASSERT_TRUE(server.start({QStringLiteral("--db"), MakeDatabase(QStringLiteral("demo_cn"), QStringLiteral("alpha"), 3, 1),
+                              QStringLiteral("--anonymous=guest 3")}));
+    WriteHost(QStringLiteral("JP"), server.port(), QStringLiteral("demo_cn"), {{QStringLiteral("language"), QStringLiteral("japanese")}});
+    WriteHost(QStringLiteral("UnionCN"), server.port(), QStringLiteral("demo_cn"));
+    WriteDefaultSelection({{QStringLiteral("JP"), {QStringLiteral("demo_cn")}},
+                           {QStringLiteral("UnionCN"), {QStringLiteral("demo_cn")}}});
+    // The browse list holds a term per connection; the first one's is one the
+    // Japanese code page has no character for.
+    struct ListHost : FakeHost {
+        QString ScanTerm(int conn, bool) override { return conn == 0 ? QStringLiteral("库") : QStringLiteral("beta"); }
+    } host;
+    SearchSession s(host);
+    ASSERT_TRUE(SetUpAndWait(s, host, 2));
+    ASSERT_EQ(s.Connection(0).Charset(), QStringLiteral("1041"));
+    host.forms.rpn = QuoteTerm(QStringLiteral("alpha")) + QStringLiteral("/4/////");
+    host.dialog = {false, true, host.forms.rpn, QStringLiteral("alpha")};
+    s.mnuQueryBuilder_Click();
+    ASSERT_TRUE(WaitFor([&] {
+        return s.State(0) == ConnState::ResultsPresent && s.State(1) == ConnState::ResultsPresent;
+    })) << prompts.messages().join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(s.InScanList());
+    ASSERT_EQ(LinesStarting(server, QStringLiteral("scan")).size(), 2);
+    prompts.clear();
+
+    s.mnuNextBatch_Click();
+    EXPECT_EQ(prompts.messages().size(), 1);
+    const QString line = server.waitForLine(QStringLiteral("scan db=demo_cn term=beta"));
+    EXPECT_FALSE(line.isEmpty()) << server.log().join(QLatin1Char('|')).toStdString();
+    ztest::Settle(100);
+    EXPECT_EQ(LinesStarting(server, QStringLiteral("scan")).size(), 3);
+    EXPECT_TRUE(host.isEnabled(SessionCommand::PreviousBatch));
+}
+
 // Records that come with the search answer are the first of the batch: the
 // first present starts after them and asks only for the rest (nothing when
 // they fill the batch), every record is listed once, and the next batch

@@ -1,6 +1,7 @@
 // SearchSession set-ups: connections and tables built from the settings, the
 // host tree and its lookups, logins, unlisted hosts, stopped set-ups, proxy
 // settings and the rights level.
+#include "config/host_records.h"
 #include "session_test_support.h"
 
 #include <QTimer>
@@ -151,6 +152,44 @@ TEST(SearchSessionSetup, UnlistedHostIsLeftOutWithAMessageNamingIt) {
     EXPECT_EQ(s.GetConnectionDatabases(0), QStringLiteral("K1"));
     EXPECT_EQ(Tags(s.treenodes), (QStringList{"", "", "0"}));
     EXPECT_EQ(s.Client(0)->Port(), kNoServer);
+}
+
+// The host list maps a host's name to the key of its record: the set-up reads
+// the record under the listed value, and the login names that key.
+TEST(SearchSessionSetup, AListedHostIsReadUnderTheKeyItsEntryHolds) {
+    ScopedScriptedPrompts prompts;
+    const QString listing = QStringLiteral("Hosts\\HostListing");
+    SaveSetting(kAppMain, listing, QStringLiteral("Alias"), QStringLiteral("AliasRecord"));
+    fixtures::WriteSection(kAppMain, HostSection(QStringLiteral("AliasRecord")),
+                           {{QStringLiteral("port"), QStringLiteral("4242")},
+                            {QStringLiteral("URL"), QStringLiteral("127.0.0.1")},
+                            {QStringLiteral("checkuser"), QStringLiteral("False")},
+                            {QStringLiteral("checkpasswd"), QStringLiteral("False")},
+                            {QStringLiteral("username"), QStringLiteral("recorded")},
+                            {QStringLiteral("database"), QStringLiteral("A1")}});
+    // A record under the name itself is not the one read.
+    fixtures::WriteSection(kAppMain, HostSection(QStringLiteral("Alias")),
+                           {{QStringLiteral("port"), QStringLiteral("1111")},
+                            {QStringLiteral("URL"), QStringLiteral("127.0.0.2")},
+                            {QStringLiteral("checkuser"), QStringLiteral("True")}});
+    // An entry without a value is keyed by its name.
+    SaveSetting(kAppMain, listing, QStringLiteral("Bare"), QString());
+    fixtures::WriteSection(kAppMain, HostSection(QStringLiteral("Bare")),
+                           {{QStringLiteral("port"), QStringLiteral("4343")},
+                            {QStringLiteral("URL"), QStringLiteral("127.0.0.1")},
+                            {QStringLiteral("checkuser"), QStringLiteral("True")}});
+    WriteDefaultSelection({{QStringLiteral("Alias"), {QStringLiteral("A1")}}, {QStringLiteral("Bare"), {QStringLiteral("B1")}}});
+    FakeHost host;
+    SearchSession s(host);
+    host.logins = {HostLogin{QStringLiteral("u"), QStringLiteral("p")}};
+    s.mnucondefault_Click();
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(host.loginCaptions, QStringList{QStringLiteral("请输入AliasRecord的用户名和口令:")});
+    ASSERT_EQ(s.ConnectionCount(), 2);
+    EXPECT_EQ(s.Client(0)->Port(), 4242);
+    EXPECT_EQ(s.Client(0)->HostAddress(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(s.Client(0)->UserName(), QStringLiteral("u"));
+    EXPECT_EQ(s.Client(1)->Port(), 4343);
 }
 
 TEST(SearchSessionSetup, LoginDialogPerHostAndACancelStopsEveryConnectionOfThatHost) {

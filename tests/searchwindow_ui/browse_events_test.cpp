@@ -1,8 +1,10 @@
 // The search window's tree and grid events against the real test server:
 // opening a row in a new editor (logged as a download), the version-2
-// reconnect before the fetch, header sort and marks, the tree's right click,
-// tree clicks, and the result-set history dialog.
+// reconnect before the fetch, header sort and marks, the right button on a
+// row and on the tree, tree clicks, and the result-set history dialog.
 #include "frmqueryresult_fixture.h"
+
+#include "ui_input.h"
 
 #include "editorwindow/ui/Formbm.h"
 #include "localdb/local_schema.h"
@@ -13,6 +15,7 @@
 #include "ui_input.h"
 
 #include <QComboBox>
+#include <QMenu>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -185,6 +188,46 @@ TEST_F(BrowseEvents, HeaderSortKeepsTheHighlightAndMarksNeverMoveIt) {
     ClickCell(0, window->rows().ClassColumn());
     window->Grid1_MouseDown(0, window->rows().ClassColumn());
     EXPECT_EQ((QStringList{Cell(1, title), Cell(2, title)}), before);
+}
+
+// The right button on a row of a remote list shows the row's record, as any
+// press does, and opens no popup (the popup is a local page's).
+TEST_F(BrowseEvents, RightClickOnARemoteRowShowsItsRecordWithoutAPopup) {
+    Search(25);
+    ClickCell(1, 1);
+    ASSERT_EQ(window->HighlightedRow(), 1);
+    ASSERT_TRUE(ClickItemByText(*Grid(*window), kWord + QStringLiteral(" 3"), Qt::RightButton));
+    QApplication::processEvents();
+    EXPECT_EQ(window->HighlightedRow(), 3);
+    EXPECT_EQ(window->rows().current(), 3);
+    bool shown = false;
+    for (int r = 0; r < RecordView(*window)->rowCount() && !shown; ++r)
+        for (int c = 0; c < RecordView(*window)->columnCount(); ++c)
+            if (ViewCell(r, c).contains(QStringLiteral("demo_cn0003"))) shown = true;
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(window->mnupop->isVisible());
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}
+
+// A search that reaches no connection (the one there is timed out) says so
+// and leaves the list as it was: its rows stay held with their records under
+// the grid that shows them.
+TEST_F(BrowseEvents, ASearchReachingNoConnectionKeepsTheListedRows) {
+    Search(25);
+    // The connection's timer runs out (its idle ticks restart it first).
+    for (int tick = 0; tick < 6 && window->session().State(0) != ConnState::NoSession; ++tick)
+        window->session().OnTimer(0);
+    ASSERT_EQ(window->session().State(0), ConnState::NoSession);
+    QWidget* button = ToolButton(*window, "search");
+    ASSERT_TRUE(button && button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(StatusLine(*window)->text(), QStringLiteral("所有主机已断开连接"));
+    EXPECT_FALSE(window->mnuSearch->isEnabled());
+    EXPECT_EQ(Rows(), 10);
+    ASSERT_NE(window->rows().Record(4), nullptr);
+    EXPECT_EQ(window->rows().Record(4)->position, 4);
+    EXPECT_EQ(Cell(4, TitleColumn()), kWord + QStringLiteral(" 4"));
 }
 
 TEST_F(BrowseEvents, RightClickOnADatabaseShowsItsConnectionState) {

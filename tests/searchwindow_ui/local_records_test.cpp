@@ -388,14 +388,13 @@ TEST_F(LocalRecordsWindowTest, MarkedRowsExportAndPrintButAreNotSavedAgain) {
     EXPECT_TRUE(w->mnupop->isVisible());
     for (QAction* a : {w->popdelete, w->popshow, w->popdownload}) EXPECT_TRUE(a->isVisible()) << a->objectName().toStdString();
     w->mnupop->hide();
-    // A remote window's popup offers none of the local rows' items.
+    // A remote window opens no popup on the right button.
     frmqueryresult* remote = Window1();
     QTest::mouseRelease(Grid(*remote)->viewport(), Qt::RightButton, {}, QPoint(5, 5));
-    EXPECT_TRUE(remote->mnupop->isVisible());
+    EXPECT_FALSE(remote->mnupop->isVisible());
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
     EXPECT_FALSE(remote->popdelete->isVisible());
     EXPECT_FALSE(remote->popshow->isVisible());
-    EXPECT_TRUE(remote->popdownload->isVisible());
-    remote->mnupop->hide();
 }
 
 TEST_F(LocalRecordsWindowTest, AListPagesInTheDatabaseItWasReadFrom) {
@@ -487,5 +486,46 @@ TEST_F(LocalRecordsWindowTest, ADatabaseFailureOnOneRowEndsOnlyThatRow) {
     frmqueryresult* w = OpenList(&frmqueryresult::mnueditrecord);
     ASSERT_TRUE(w);
     EXPECT_EQ(Column0(w), (QStringList{QStringLiteral("4"), QStringLiteral("3"), QStringLiteral("1")}));
-    EXPECT_EQ(prompts.messages().size(), 1) << prompts.messages().join(QLatin1Char('|')).toStdString();
+    // The failing row ends without a word.
+    EXPECT_EQ(prompts.messages(), QStringList());
+}
+
+// The toolbar's page keys end a pending jump or download, as refresh and jump
+// do; at either end of the list they change nothing else.
+TEST_F(LocalRecordsWindowTest, PagingEndsAPendingJumpOrDownload) {
+    AddRecords(userA, 25);
+    LogIn(userA, 1);
+    frmqueryresult* w = OpenList(&frmqueryresult::mnueditrecord);
+    ASSERT_TRUE(w);
+    w->show();
+    QApplication::processEvents();
+    auto press = [w](const char* key) {
+        QWidget* button = ToolButton(*w, key);
+        ASSERT_TRUE(button) << key;
+        ASSERT_TRUE(button->isEnabled()) << key;
+        QTest::mouseClick(button, Qt::LeftButton);
+        QApplication::processEvents();
+    };
+    const struct {
+        const char* jump;   // the record number jumped to first
+        const char* key;    // the page key pressed then
+        const char* range;  // the page after the press
+    } cases[] = {
+        {"25", "butdown", "第11到20条/25条记录"},
+        {"5", "butdown", "第21到25条/25条记录"},  // at the end: the page stays
+        {"5", "butup", "第11到20条/25条记录"},
+        {"25", "butup", "第1到10条/25条记录"},  // at the start
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.jump) + " " + c.key);
+        JumpBox(*w)->setText(QString::fromLatin1(c.jump));
+        QTest::mouseClick(JumpButton(*w), Qt::LeftButton);
+        ASSERT_EQ(w->session().flag_jump, -1);
+        // As a fetch for editing leaves it.
+        w->session().flag_download = -1;
+        press(c.key);
+        EXPECT_EQ(BatchBox(*w)->text(), QString::fromUtf8(c.range));
+        EXPECT_EQ(w->session().flag_jump, 0);
+        EXPECT_EQ(w->session().flag_download, 0);
+    }
 }

@@ -17,6 +17,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QTreeWidget>
 
 namespace swtest {
@@ -57,6 +58,15 @@ inline QColor CellBack(const frmqueryresult& w, int row, int column) {
 inline QFont CellFont(const frmqueryresult& w, int row, int column) {
     const QVariant font = Grid(w)->model()->index(row - 1, column).data(Qt::FontRole);
     return font.isValid() ? font.value<QFont>() : Grid(w)->font();
+}
+
+// The button of a toolbar key ("butdown", "search" ...) as it shows on the
+// toolbar; null when the toolbar has no such key.
+inline QWidget* ToolButton(const frmqueryresult& w, const char* key) {
+    QToolBar* bar = Control<QToolBar>(w, "Toolbar1");
+    for (QAction* a : bar->actions())
+        if (a->objectName() == QLatin1String(key)) return bar->widgetForAction(a);
+    return nullptr;
 }
 
 // The centre of a cell on the screen of the grid's viewport (row 0: the

@@ -277,6 +277,12 @@ TEST_F(WrittenFieldRules, IndicatorsLengthsAndSubfieldCodes) {
              return r;
          }(),
          "字段 200的第 2 个子字段 |ab标识符 的长度应当是2.\n"},
+        {"a data field holding only the empty placeholder", [] {
+             colfield r = Record({{"200", " 0", "|aabcd"}});
+             r.Item(1).subfields->Delete(1, false);
+             return r;
+         }(),
+         "字段 200的第 1 个子字段 标识符 的长度应当是2.\n"},
         {"adjacent NR field skips its checks", Record({{"100", "1", "|aX|AY"}, {"100", "xx", "|b"}}),
          "字段 100 是不可重复的.\n"},
     };

@@ -70,6 +70,9 @@ TEST(InterFieldRules, MissingReferencesAreReportedByKind) {
         {"a rule count with a letter", "1", "245", "1a", {"520"}, ""},
         {"an empty family count", "", "245", "1", {"520"}, ""},
         {"a family count with a letter", "x", "245", "1", {"520"}, ""},
+        // Counts padded with zeros read as the position rules read theirs.
+        {"padded counts", "000001", "245", "0000002", {"260", "300"}, "当字段 245 存在时, 300 应当存在.\n"},
+        {"a count of six significant digits", "1", "245", "100000", {"300"}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

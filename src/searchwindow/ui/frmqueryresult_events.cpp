@@ -5,7 +5,9 @@
 // record, open it) and the window carries it out: a remote record is fetched
 // once more for a new editor, a listed authority record or a local row opens
 // in an editor, a browse term is searched.  The right button opens the
-// grid's popup.  The result-set history dialog deletes sets.
+// grid's popup in a local-records window; on a remote list it only shows the
+// row's record, as any press does.  The result-set history dialog deletes
+// sets.
 #include "config/record_settings.h"
 #include "platform/error_reporter.h"
 #include "platform/process_state.h"
@@ -88,7 +90,8 @@ bool frmqueryresult::eventFilter(QObject* watched, QEvent* event) {
             return true;
         case QEvent::MouseButtonRelease: {
             const auto* mouse = static_cast<QMouseEvent*>(event);
-            if (mouse->button() == Qt::RightButton) mnupop->popup(mouse->globalPosition().toPoint());
+            if (mouse->button() == Qt::RightButton && mode() == SearchWindowMode::LocalRecords)
+                mnupop->popup(mouse->globalPosition().toPoint());
             return true;
         }
         default:
