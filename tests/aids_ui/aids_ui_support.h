@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QSet>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -75,6 +76,25 @@ protected:
             QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
             QApplication::sendEvent(w, &release);
         }
+    }
+
+    // A double click at `at` in `w` as the mouse gives it: each click goes
+    // to the widget under the mouse at that moment, so that a widget the
+    // first click shows there takes the second.
+    static void DoubleClickUnderMouse(QWidget* w, QPoint at) {
+        const auto under = [&](QPoint* local) {
+            QWidget* top = w->window();
+            const QPoint p = w->mapTo(top, at);
+            QWidget* c = top->childAt(p);
+            if (!c) c = top;
+            *local = c->mapFrom(top, p);
+            return c;
+        };
+        QPoint p;
+        QWidget* first = under(&p);
+        QTest::mouseClick(first, Qt::LeftButton, {}, p);
+        QWidget* second = under(&p);
+        QTest::mouseDClick(second, Qt::LeftButton, {}, p);
     }
 
 private:

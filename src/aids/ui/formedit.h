@@ -69,12 +69,19 @@ private:
     void ScrollTo(int g);
     void List1_Click(int row);
     bool BoxKeyPress(int g, class QKeyEvent* key);
+    // The mouse in box g: a press puts the caret on a character, a drag or a
+    // double click marks several; the box's own handling never runs.
+    bool BoxMouse(int g, class QMouseEvent* mouse);
+    // The offset a click at `at` in box g puts the caret on.
+    int ClickedOffset(int g, const QPoint& at) const;
 
     std::unique_ptr<class ReferenceStore> m_store;
     std::unique_ptr<CodedFieldEditor> m_model;
     bool m_selecting = false;
     bool m_returning = false;
     bool m_filling = false;
+    int m_pressOffset = -1;     // the box offset the left button went down on, -1 when up
+    int m_rowBeforePress = -1;  // List1's current row when the mouse was last pressed on it
 };
 
 // Shows `formedit` modal over `parent`; the edited value after OK, nullopt
