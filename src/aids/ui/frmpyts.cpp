@@ -98,6 +98,7 @@ void frmpyts::TakeShownReading() {
         return;
     }
     choice_py = text;
+    cmb1->hidePopup();
     accept();
 }
 
@@ -138,6 +139,7 @@ bool frmpyts::eventFilter(QObject* watched, QEvent* event) {
 void frmpyts::reject() {
     // Closing without Enter keeps the reading that was preselected.
     choice_py = m_preselected;
+    cmb1->hidePopup();
     QDialog::accept();
 }
 
