@@ -4,7 +4,11 @@
 // position group with its caption in a scrolling panel, and the value list
 // of the current group (`List1`).  Each box is a view of the model: a key
 // goes to the model, which decides, and the box and `mskall` show the
-// value afterwards.  Closing the window by its frame is Cancel.
+// value afterwards.  A click puts the caret on the clicked character (in the
+// blanks that end a box, on the first of them), a drag or a double click
+// marks several, and typing starts at the first marked one.  A click on a
+// list entry writes its code once.  Closing the window by its frame is
+// Cancel.
 //
 // Any window that has a coded value to edit (the bibliographic editor, the
 // authority editor) calls RunCodedFieldEditor with the value and gets the

@@ -3,8 +3,8 @@
 #include "platform/twips.h"
 #include "platform/user_prompts.h"
 
-#include <QComboBox>
 #include <QAbstractItemView>
+#include <QComboBox>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QFontMetrics>
