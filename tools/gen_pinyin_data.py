@@ -8,17 +8,26 @@ Sources, both Debian packages (a developer tool: the build does not need them):
   rime-data-pinyin-simp  /usr/share/rime-data/pinyin_simp.dict.yaml
                          (Apache-2.0; weighted words of 2-4 characters and
                          weighted characters)
-  unicode-data           /usr/share/unicode/Unihan_Readings.txt.bz2, kMandarin
-                         (Unicode licence), for the GBK characters the first
-                         lacks: its first (customary) reading only.
-and the short hand list below, for words of cataloguing that the first lacks.
+  unicode-data           /usr/share/unicode/Unihan_Readings.txt.bz2 (Unicode
+                         licence): kMandarin, for the GBK characters the first
+                         lacks (its first, customary, reading only); and every
+                         reading a character has (kMandarin, kHanyuPinyin,
+                         kXHC1983, kTGHZ2013), against which the hand lists
+                         below are checked.
+and the short hand lists below: words of cataloguing that the first lacks, the
+readings characters have as surnames, and compound surnames and place names
+read otherwise than their characters commonly are.
 
 Readings are lower case, syllables separated by one blank, without tones, with
 "ü" for u-umlaut.  Only entries whose characters GBK holds are written (the
 program looks up only double-byte characters).  A word or character keeps its
 readings by weight, the heaviest first; a further reading is kept only when
 its weight is at least a tenth of the first's, so the program asks the
-cataloguer to choose only where both readings are common.
+cataloguer to choose only where both readings are common.  A character's
+reading as a surname is kept whatever its weight, after the common ones: the
+chooser offers it wherever the character stands outside a word (a name is
+rarely a word of the list), while the reading preselected stays the commonest.
+A compound surname or a place name is a word of its own, read as it is.
 """
 import bz2
 import os
@@ -41,7 +50,39 @@ HAND_WORDS = [
     ('重辑', 'chong ji'), ('重刻', 'chong ke'),
     ('行书', 'xing shu'), ('说文', 'shuo wen'), ('评传', 'ping zhuan'), ('长编', 'chang bian'),
     ('大藏经', 'da zang jing'), ('藏文', 'zang wen'), ('藏学', 'zang xue'), ('藏医', 'zang yi'),
-    ('藏传', 'zang chuan'), ('单县', 'shan xian'), ('尉迟', 'yu chi'),
+    ('藏传', 'zang chuan'),
+]
+
+# Characters with a reading as a surname that is not their common one.  Each
+# reading must be one the sources give the character.
+SURNAME_READINGS = [
+    ('单', 'shan'), ('解', 'xie'), ('区', 'ou'), ('查', 'zha'), ('乐', 'yue'), ('仇', 'qiu'),
+    ('朴', 'piao'), ('曾', 'zeng'), ('翟', 'zhai'), ('盖', 'ge'), ('覃', 'qin'), ('召', 'shao'),
+    ('缪', 'miao'), ('种', 'chong'), ('秘', 'bi'), ('繁', 'po'), ('洗', 'xian'), ('员', 'yun'),
+    ('句', 'gou'), ('宓', 'fu'), ('隗', 'wei'), ('折', 'she'), ('祭', 'zhai'), ('能', 'nai'),
+    ('都', 'du'), ('柏', 'bai'), ('蕃', 'pi'), ('莘', 'xin'), ('那', 'na'),
+    ('褚', 'chu'), ('叶', 'ye'), ('乜', 'nie'), ('粘', 'nian'), ('朝', 'chao'), ('颉', 'xie'),
+    ('重', 'chong'), ('藏', 'zang'), ('应', 'ying'), ('相', 'xiang'), ('晟', 'cheng'), ('郇', 'huan'),
+    ('冯', 'feng'), ('贾', 'jia'), ('殷', 'yin'), ('车', 'che'), ('沈', 'shen'), ('石', 'shi'),
+]
+
+# Compound surnames, read as one word.
+COMPOUND_SURNAMES = [
+    ('万俟', 'mo qi'), ('尉迟', 'yu chi'), ('单于', 'chan yu'), ('长孙', 'zhang sun'), ('澹台', 'tan tai'),
+    ('令狐', 'ling hu'), ('乐正', 'yue zheng'), ('亓官', 'qi guan'), ('鲜于', 'xian yu'), ('拓跋', 'tuo ba'),
+]
+
+# Place names (and peoples and states of history) whose characters are read
+# otherwise there than commonly.  A word listed here replaces the list's
+# readings of it.
+PLACE_NAMES = [
+    ('六安', 'lu an'), ('乐亭', 'lao ting'), ('铅山', 'yan shan'), ('东阿', 'dong e'), ('洪洞', 'hong tong'),
+    ('会稽', 'kuai ji'), ('尉犁', 'yu li'), ('蔚县', 'yu xian'), ('吴堡', 'wu bu'), ('涡阳', 'guo yang'),
+    ('大埔', 'da bu'), ('番禺', 'pan yu'), ('蚌埠', 'beng bu'), ('枞阳', 'zong yang'), ('黄陂', 'huang pi'),
+    ('歙县', 'she xian'), ('莘县', 'shen xian'), ('犍为', 'qian wei'), ('牟平', 'mu ping'), ('浚县', 'xun xian'),
+    ('荥阳', 'xing yang'), ('荥经', 'ying jing'), ('筠连', 'jun lian'), ('单县', 'shan xian'), ('乐清', 'yue qing'),
+    ('柞水', 'zha shui'), ('栎阳', 'yue yang'), ('盱眙', 'xu yi'), ('十里堡', 'shi li pu'), ('莎车', 'sha che'),
+    ('焉耆', 'yan qi'), ('龟兹', 'qiu ci'), ('吐蕃', 'tu bo'), ('月氏', 'yue zhi'), ('阿房宫', 'e pang gong'),
 ]
 
 
@@ -92,17 +133,45 @@ def by_weight(readings):
     return [r for r, w in ranked if w * 10 >= first]
 
 
-def read_unihan(wanted):
-    out = {}
+UNIHAN_READINGS = ('kMandarin', 'kHanyuPinyin', 'kXHC1983', 'kTGHZ2013')
+
+
+def read_unihan():
+    """Each character's customary reading (kMandarin's first) and every
+    reading the fields above give it."""
+    customary, every = {}, {}
     with bz2.open(UNIHAN, 'rt', encoding='utf-8') as f:
         for line in f:
-            if line.startswith('#') or '\tkMandarin\t' not in line:
+            if line.startswith('#') or not line.strip():
                 continue
-            code, _, value = line.rstrip('\n').split('\t')
+            code, field, value = line.rstrip('\n').split('\t')
+            if field not in UNIHAN_READINGS:
+                continue
             ch = chr(int(code[2:], 16))
-            if ch in wanted:
-                out[ch] = plain(value.split(' ')[0])
-    return out
+            if field == 'kMandarin':
+                customary[ch] = plain(value.split(' ')[0])
+            # "0117.100:chán 0207.100:dān" and "10263.070:dān,qiú": readings after the colons.
+            for item in value.split(' '):
+                for reading in item.split(':')[-1].split(','):
+                    every.setdefault(ch, set()).add(plain(reading))
+    return customary, every
+
+
+def checked(hand, chars, unihan_every, per_character):
+    """The hand list's entries, each syllable checked: against the readings
+    the sources give its character when `per_character`, else only as a
+    syllable of the language (a place may keep a local reading that no
+    dictionary gives the character, as 乐亭 lao ting)."""
+    syllables_known = {r for readings in chars.values() for r in readings if ' ' not in r}
+    for zw, py in hand:
+        syllables = py.split(' ')
+        if len(syllables) != len(zw):
+            sys.exit('%s: %s has not one syllable per character' % (zw, py))
+        for ch, syllable in zip(zw, syllables):
+            known = set(chars.get(ch, {})) | unihan_every.get(ch, set()) if per_character else syllables_known
+            if syllable not in known:
+                sys.exit('%s: the sources do not read %s as %s' % (zw, ch, syllable))
+    return hand
 
 
 def gbk_ideographs():
@@ -122,22 +191,27 @@ def write(path, header, rows):
 def main():
     out_dir = sys.argv[1] if len(sys.argv) > 1 else 'resources/seed/pinyin'
     chars, words = read_rime()
+    unihan_customary, unihan_every = read_unihan()
+    surnames = {}
+    for ch, reading in checked(SURNAME_READINGS, chars, unihan_every, True):
+        surnames.setdefault(ch, []).append(reading)
     cell_rows = []
     asked_chars = 0
     for zw in sorted(chars):
         if not gbk(zw):
             continue
         kept = by_weight(chars[zw])
+        kept += [r for r in surnames.get(zw, []) if r not in kept]
         asked_chars += len(kept) > 1
         cell_rows += [(zw, r) for r in kept]
     missing = [c for c in gbk_ideographs() if c not in chars]
-    unihan = read_unihan(set(missing))
+    unihan = {ch: unihan_customary[ch] for ch in missing if ch in unihan_customary}
     for ch in missing:
         if ch in unihan:
             cell_rows.append((ch, unihan[ch]))
     cell_rows.sort(key=lambda r: r[0])  # stable: a character's readings keep their order
 
-    hand = dict(HAND_WORDS)
+    hand = dict(HAND_WORDS + checked(COMPOUND_SURNAMES + PLACE_NAMES, chars, unihan_every, False))
     word_rows = []
     asked_words = 0
     for zw in sorted(set(words) | set(hand)):
@@ -150,7 +224,8 @@ def main():
     common = [
         'Generated by tools/gen_pinyin_data.py.  Do not edit.',
         'Sources: rime-data-pinyin-simp (pinyin_simp.dict.yaml, Apache-2.0, see LICENSE.Apache-2.0),',
-        'Unihan kMandarin of unicode-data (Unicode licence, see LICENSE.Unicode) and a hand list.',
+        'Unihan readings of unicode-data (Unicode licence, see LICENSE.Unicode) and hand lists',
+        'of cataloguing words, surname readings, compound surnames and place names.',
         'zw<TAB>py: several rows of one zw are its readings, the commonest first.',
     ]
     write(os.path.join(out_dir, 'cell.tsv'),

@@ -138,26 +138,98 @@ TEST(PinyinData, MissingOrBrokenDatabaseFails) {
     EXPECT_THROW(PinyinLookup{empty}, RuntimeError);
 }
 
-// The hand-read titles: the first reading at every question.
-TEST_F(SeededPinyin, HandReadTitles) {
-    QFile f(TestDataDir() + "/pinyin/titles.tsv");
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+// The rows (kind, text, reading) of a hand-read file of tests/data/pinyin.
+QList<QStringList> HandRead(const QString& file) {
+    QList<QStringList> rows;
+    QFile f(TestDataDir() + "/pinyin/" + file);
+    if (!f.open(QIODevice::ReadOnly)) return rows;
     QTextStream in(&f);
-    PinyinLookup py;
-    QHash<QString, int> total, right;
     while (!in.atEnd()) {
         const QString line = in.readLine();
         if (line.startsWith('#') || line.isEmpty()) continue;
-        const QStringList cells = line.split('\t');
-        ASSERT_EQ(cells.size(), 3) << line.toStdString();
+        rows << line.split('\t');
+    }
+    return rows;
+}
+
+// Counts the questions and takes the first reading, as the chooser's
+// preselection does when the cataloguer just presses Enter.
+class CountingChooser : public PinyinChooser {
+public:
+    int asked = 0;
+    QString ChoosePinyin(const PinyinQuestion& q) override {
+        ++asked;
+        return q.readings.first();
+    }
+};
+
+// The hand-read titles: the first reading at every question.
+TEST_F(SeededPinyin, HandReadTitles) {
+    const QList<QStringList> rows = HandRead("titles.tsv");
+    CountingChooser chooser;
+    PinyinLookup py;
+    py.SetChooser(&chooser);
+    QHash<QString, int> total, right, asked;
+    for (const QStringList& cells : rows) {
+        ASSERT_EQ(cells.size(), 3) << cells.join('\t').toStdString();
+        const int before = chooser.asked;
         const QString got = py.TextToPinyin(cells[1]).toLower().simplified();
         ++total[cells[0]];
+        asked[cells[0]] += chooser.asked - before;
         if (got == cells[2]) ++right[cells[0]];
         else std::cerr << "not as read by hand: " << cells[1].toStdString() << " -> " << got.toStdString() << "\n";
     }
     ASSERT_GE(total["ordinary"] + total["polyphone"], 160);
+    for (const char* kind : {"ordinary", "polyphone"})
+        std::cerr << kind << ": " << right[kind] << " of " << total[kind] << " right with the first reading, "
+                  << asked[kind] << " questions\n";
     EXPECT_GE(right["ordinary"] * 100, total["ordinary"] * 95);
     EXPECT_GE(right["polyphone"] * 100, total["polyphone"] * 90);
+}
+
+// Answers each question with the reading of the hand-read text at the
+// question's place, when it offers that reading; the first otherwise.
+class HandReadingChooser : public PinyinChooser {
+public:
+    QStringList syllables;  // the hand reading of the text, one per character
+    int asked = 0;
+    QString ChoosePinyin(const PinyinQuestion& q) override {
+        ++asked;
+        const qsizetype at = q.text.indexOf(q.item);
+        const QString wanted = syllables.mid(at, q.item.size()).join(' ');
+        return q.readings.contains(wanted) ? wanted : q.readings.first();
+    }
+};
+
+// Surnames and place names whose character is commonly read otherwise: a
+// place name is read right as a word; a surname is right either at once or
+// among the readings the chooser offers.
+TEST_F(SeededPinyin, SurnamesAreOfferedAndPlacesReadRight) {
+    const QList<QStringList> rows = HandRead("names.tsv");
+    HandReadingChooser chooser;
+    PinyinLookup py;
+    py.SetChooser(&chooser);
+    QHash<QString, int> total, first, offered, asked;
+    for (const QStringList& cells : rows) {
+        ASSERT_EQ(cells.size(), 3) << cells.join('\t').toStdString();
+        ++total[cells[0]];
+        PinyinLookup plain;
+        if (plain.TextToPinyin(cells[1]).toLower().simplified() == cells[2]) ++first[cells[0]];
+        chooser.syllables = cells[2].split(' ');
+        const int before = chooser.asked;
+        const QString got = py.TextToPinyin(cells[1]).toLower().simplified();
+        asked[cells[0]] += chooser.asked - before;
+        if (got == cells[2]) ++offered[cells[0]];
+        else std::cerr << "neither read nor offered: " << cells[1].toStdString() << " -> " << got.toStdString() << "\n";
+        if (cells[0] == "place")
+            EXPECT_EQ(chooser.asked, before) << "a question on the place " << cells[1].toStdString();
+    }
+    for (const char* kind : {"name", "place"})
+        std::cerr << kind << ": " << first[kind] << " of " << total[kind] << " right with the first reading, "
+                  << offered[kind] << " right or offered, " << asked[kind] << " questions\n";
+    ASSERT_EQ(total["name"], 18);
+    EXPECT_EQ(offered["name"], total["name"]);
+    EXPECT_EQ(first["place"], total["place"]);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QSet>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -52,6 +53,25 @@ protected:
             }
         });
         timer->start(10);
+    }
+
+    // A double click at `at` in `w` as the mouse gives it: each click goes
+    // to the widget under the mouse at that moment, so that a widget the
+    // first click shows there takes the second.
+    static void DoubleClickUnderMouse(QWidget* w, QPoint at) {
+        const auto under = [&](QPoint* local) {
+            QWidget* top = w->window();
+            const QPoint p = w->mapTo(top, at);
+            QWidget* c = top->childAt(p);
+            if (!c) c = top;
+            *local = c->mapFrom(top, p);
+            return c;
+        };
+        QPoint p;
+        QWidget* first = under(&p);
+        QTest::mouseClick(first, Qt::LeftButton, {}, p);
+        QWidget* second = under(&p);
+        QTest::mouseDClick(second, Qt::LeftButton, {}, p);
     }
 
 private:

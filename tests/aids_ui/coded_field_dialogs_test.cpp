@@ -10,6 +10,7 @@
 #include "aids_ui_support.h"
 #include "platform/settings_store.h"
 #include "platform/user_prompts.h"
+#include "ui_input.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -120,6 +121,126 @@ TEST_F(CodedFieldDialogs, PositionBoxesShowTheValueAndTakeListChoices) {
 
     d.OKButton->click();
     EXPECT_EQ(d.result(), d.mskall->text());
+}
+
+// The middle of the character at offset k (from 0) in a box, for a click
+// on it: halfway between the caret places before and after it.
+QPoint CharPoint(QLineEdit* box, int k) {
+    const int y = box->height() / 2;
+    const auto boundary = [&](int pos) {
+        int first = -1, last = -1;
+        for (int x = 0; x < box->width(); ++x)
+            if (box->cursorPositionAt(QPoint(x, y)) == pos) {
+                if (first < 0) first = x;
+                last = x;
+            }
+        return (first + last) / 2;
+    };
+    return {(boundary(k) + boundary(k + 1)) / 2, y};
+}
+
+// Typing after a click, a double click or a drag in a box of 100 $a: the
+// characters go where the cataloguer put the caret, one by one, and the
+// focus goes on only after the box's last position.
+TEST_F(CodedFieldDialogs, TypingAfterTheMouseFillsTheBoxFromTheCaret) {
+    ScopedScriptedPrompts prompts;
+    const QString value = "20310506d1996    em y0chiy50      ea";
+    constexpr int kYear2 = 3;  // 出版年2(13-16)
+    struct Case {
+        const char* name;
+        QString year2;          // the box's text before
+        enum { Click, DoubleClick, Drag } how;
+        int at;                 // the character clicked (Drag: from 0 to it)
+        QString typed;
+        QString after;          // the box's text after
+        bool focusMoves;        // the next group's box has the focus afterwards
+    } cases[] = {
+        {"click in the middle of an empty box", "    ", Case::Click, 2, "1997", "1997", true},
+        {"click at the end of an empty box", "    ", Case::Click, 3, "1997", "1997", true},
+        {"click after typed characters", "19  ", Case::Click, 3, "97", "1997", true},
+        {"click on a character", "1996", Case::Click, 2, "7", "1976", false},
+        {"double click over the year", "1996", Case::DoubleClick, 1, "1995", "1995", true},
+        {"drag over the year", "1996", Case::Drag, 3, "1995", "1995", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString v = value;
+        v.replace(13, 4, c.year2);
+        formedit d(Request("100a", v));
+        Show(d);
+        QLineEdit* box = d.mskcontent[kYear2];
+        ASSERT_EQ(d.lblcap[kYear2]->text(), "出版年2(13-16)");
+        // The focus starts elsewhere, as when the dialog opens.
+        ASSERT_FALSE(box->hasFocus());
+        const QPoint at = CharPoint(box, c.at);
+        if (c.how == Case::Click) {
+            QTest::mouseClick(box, Qt::LeftButton, {}, at);
+        } else if (c.how == Case::DoubleClick) {
+            QTest::mouseClick(box, Qt::LeftButton, {}, at);
+            QTest::mouseDClick(box, Qt::LeftButton, {}, at);
+        } else {
+            QTest::mousePress(box, Qt::LeftButton, {}, CharPoint(box, 0));
+            QMouseEvent move(QEvent::MouseMove, at, box->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, {});
+            QApplication::sendEvent(box, &move);
+            QTest::mouseRelease(box, Qt::LeftButton, {}, at);
+        }
+        ASSERT_TRUE(box->hasFocus());
+        ASSERT_TRUE(TypeIntoFocus(c.typed));
+        EXPECT_EQ(box->text(), c.after);
+        EXPECT_EQ(d.mskall->text().mid(13, 4), c.after);
+        // Nothing spilled into the groups around it.
+        EXPECT_EQ(d.mskall->text().left(13), v.left(13));
+        EXPECT_EQ(d.mskall->text().mid(17), v.mid(17));
+        EXPECT_EQ(d.mskcontent[kYear2 + 1]->hasFocus(), c.focusMoves);
+    }
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join("; ").toStdString();
+}
+
+// One click on a code of the list writes it once, at the caret; a second
+// click on the same (current) code writes it again at the next position;
+// the arrow keys choose too.
+TEST_F(CodedFieldDialogs, AClickOnAListCodeWritesItOnce) {
+    ScopedScriptedPrompts prompts;
+    struct Case {
+        const char* name;
+        QString code;
+        QString value;
+        int group;
+        QString entry;
+        QString once;   // the box after one click
+        QString twice;  // after a second click on the same entry
+    } cases[] = {
+        {"105 $a 图表", "105a", "y   z   000yy", 0, "b 地图", "b   ", "bb  "},
+        {"100 $a 阅读对象", "100a", "20310506d2020    em y0chiy50      ea", 4, "b 学龄前儿童", "bm ", "bb "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        formedit d(Request(c.code, c.value));
+        Show(d);
+        QLineEdit* box = d.mskcontent[c.group];
+        QTest::mouseClick(box, Qt::LeftButton, {}, CharPoint(box, 0));
+        ASSERT_TRUE(box->hasFocus());
+        ASSERT_TRUE(ClickItemByText(*d.List1, c.entry));
+        EXPECT_EQ(box->text(), c.once);
+        EXPECT_EQ(d.mskall->text().mid(d.model().groups()[c.group].first, box->text().size()), c.once);
+        EXPECT_TRUE(box->hasFocus());
+        ASSERT_TRUE(ClickItemByText(*d.List1, c.entry));
+        EXPECT_EQ(box->text(), c.twice);
+    }
+    {
+        // Down in the list writes the next entry's code once.
+        formedit d(Request("105a", "y   z   000yy"));
+        Show(d);
+        QLineEdit* box = d.mskcontent[0];
+        QTest::mouseClick(box, Qt::LeftButton, {}, CharPoint(box, 1));
+        ASSERT_TRUE(ClickItemByText(*d.List1, "a 插图"));
+        EXPECT_EQ(box->text(), "ya  ");
+        d.List1->setFocus();
+        QTest::keyClick(d.List1, Qt::Key_Down);
+        EXPECT_EQ(d.List1->currentItem()->text(), "b 地图");
+        EXPECT_EQ(box->text(), "yab ");
+    }
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join("; ").toStdString();
 }
 
 TEST_F(CodedFieldDialogs, AGroupWithoutListSaysSoAndEmptiesTheList) {

@@ -74,6 +74,46 @@ TEST_F(IsbnTableWindow, EditsSortsDeletesAndSavesOnClose) {
     EXPECT_EQ(Db("SELECT WEB_AD FROM Table_ISBN WHERE isbn='7900001'"), "www.bob");
 }
 
+// A double click on a cell of any column, as the mouse gives it, sorts
+// by that column: ascending, then descending.  On the editable columns the
+// first click lays the edit box over the cell and the second lands in it.
+TEST_F(IsbnTableWindow, ADoubleClickOnACellSortsByItsColumn) {
+    frmTable_ISBN w;
+    w.resize(900, 300);
+    w.show();
+    (void)QTest::qWaitForWindowExposed(&w);
+    QAbstractItemModel* m = w.MSHFlexGrid1->model();
+    ASSERT_EQ(m->rowCount(), 2);
+    const auto column = [&](int c) { return QStringList{m->index(0, c).data().toString(), m->index(1, c).data().toString()}; };
+    // Numbers before texts, numbers by value, texts by code.
+    const auto inOrder = [](const QStringList& t) {
+        bool an = false, bn = false;
+        const double a = t[0].toDouble(&an), b = t[1].toDouble(&bn);
+        if (an && bn) return a <= b;
+        if (an != bn) return an;
+        return t[0].compare(t[1]) <= 0;
+    };
+    for (int c = 1; c <= 7; ++c) {
+        SCOPED_TRACE(c);
+        QStringList ascending;
+        for (int order = 1; order <= 2; ++order) {
+            // The cell of the first row in column c.
+            const QRect cell = w.MSHFlexGrid1->visualRect(m->index(0, c));
+            ASSERT_TRUE(cell.isValid());
+            DoubleClickUnderMouse(w.MSHFlexGrid1->viewport(), cell.center());
+            EXPECT_EQ(w.table()->sortColumn(), c);
+            EXPECT_EQ(w.table()->sortOrder(), order);
+            EXPECT_FALSE(w.Text1->isVisible());
+            if (order == 1) {
+                ascending = column(c);
+                EXPECT_TRUE(inOrder(ascending)) << ascending.join(" | ").toStdString();
+            } else if (ascending[0] != ascending[1]) {
+                EXPECT_EQ(column(c), (QStringList{ascending[1], ascending[0]}));
+            }
+        }
+    }
+}
+
 TEST_F(IsbnTableWindow, OpensFiveThousandRowsQuickly) {
     auto store = ReferenceStore::Open();
     RunInTransaction(store->database(), [&] {

@@ -2,8 +2,11 @@
 #include "aids/ui/frmpyts.h"
 #include "aids_ui_support.h"
 #include "platform/user_prompts.h"
+#include "ui_input.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QPointer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -69,6 +72,47 @@ TEST_F(PinyinChooserUi, ModalChooserOfTheEditor) {
         QTest::keyClick(d->cmb1, Qt::Key_Return);
     });
     EXPECT_EQ(chooser.ChoosePinyin(kQuestion), "chong");
+}
+
+// The chooser as the editor opens it: its list drops down with the keys on
+// it, Down and Enter take the second reading, and a click on a reading and
+// Enter take that one.  A chooser still open after the input is closed,
+// which keeps the first reading.
+TEST_F(PinyinChooserUi, TheDroppedListTakesTheReadingByKeysOrMouse) {
+    QWidget editor;
+    editor.resize(600, 400);
+    editor.show();
+    (void)QTest::qWaitForWindowExposed(&editor);
+    enum Way { Keys, Mouse };
+    for (const Way way : {Keys, Mouse}) {
+        SCOPED_TRACE(way == Keys ? "Down and Enter" : "a click and Enter");
+        PinyinChooserDialog chooser(&editor, 40);
+        bool dropped = false, droppedAfterTheClick = true;
+        OnNextModal([&](QWidget* w) {
+            QPointer<frmpyts> d = qobject_cast<frmpyts*>(w);
+            ASSERT_TRUE(d);
+            QTimer::singleShot(3000, d, [d] {
+                if (d && d->isVisible()) d->close();
+            });
+            for (int i = 0; i < 100 && !d->cmb1->view()->isVisible(); ++i) QTest::qWait(10);
+            dropped = d->cmb1->view()->isVisible();
+            if (way == Keys) {
+                ASSERT_TRUE(TypeIntoFocus(QString(), Qt::Key_Down));
+                ASSERT_TRUE(TypeIntoFocus(QString(), Qt::Key_Return));
+                return;
+            }
+            ASSERT_TRUE(ClickItemByText(*d->cmb1->view(), "chong"));
+            QTest::qWait(50);
+            ASSERT_TRUE(d);
+            // The list closed with the click and stays closed.
+            droppedAfterTheClick = d->cmb1->view()->isVisible();
+            EXPECT_EQ(d->cmb1->currentText(), "chong");
+            ASSERT_TRUE(TypeIntoFocus(QString(), Qt::Key_Return));
+        });
+        EXPECT_EQ(chooser.ChoosePinyin(kQuestion), "chong");
+        EXPECT_TRUE(dropped);
+        if (way == Mouse) EXPECT_FALSE(droppedAfterTheClick);
+    }
 }
 
 TEST_F(PinyinChooserUi, Screenshot) {

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
 
@@ -91,8 +92,15 @@ formedit::formedit(const CodedFieldRequest& request, QWidget* parent, PositionVa
     List1 = new QListWidget(this);
     List1->setObjectName(QStringLiteral("List1"));
     List1->setGeometry(10 + kFrameWidth + 26, 66, 240, kFrameHeight);
+    // An entry that becomes current (by a press of the mouse or by a key)
+    // is chosen once; a click on the entry that was already current chooses
+    // it again, so that a code can go into the next position too.
+    List1->viewport()->installEventFilter(this);
     connect(List1, &QListWidget::currentRowChanged, this, [this](int row) { List1_Click(row); });
-    connect(List1, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { List1_Click(List1->row(item)); });
+    connect(List1, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        const int row = List1->row(item);
+        if (row == m_rowBeforePress) List1_Click(row);
+    });
 
     OKButton = new QPushButton(QString::fromUtf8("确定"), this);
     OKButton->setObjectName(QStringLiteral("OKButton"));
@@ -263,13 +271,69 @@ bool formedit::BoxKeyPress(int g, QKeyEvent* key) {
     return true;
 }
 
+int formedit::ClickedOffset(int g, const QPoint& at) const {
+    QLineEdit* box = mskcontent[g];
+    const QString text = box->text();
+    int k = std::clamp(box->cursorPositionAt(at), 0, std::max(0, m_model->groups()[g].length - 1));
+    // In the blanks that end a box the caret goes to the first of them, where
+    // typing goes on: a click anywhere in an empty box starts at its beginning.
+    int firstTrailingBlank = int(text.size());
+    while (firstTrailingBlank > 0 && text.at(firstTrailingBlank - 1) == QLatin1Char(' ')) --firstTrailingBlank;
+    if (k > firstTrailingBlank) k = firstTrailingBlank;
+    return k;
+}
+
+bool formedit::BoxMouse(int g, QMouseEvent* mouse) {
+    QLineEdit* box = mskcontent[g];
+    const int len = m_model->groups()[g].length;
+    switch (mouse->type()) {
+    case QEvent::MouseButtonPress:
+        if (mouse->button() != Qt::LeftButton) return true;
+        if (!box->hasFocus()) box->setFocus(Qt::MouseFocusReason);
+        m_pressOffset = ClickedOffset(g, mouse->position().toPoint());
+        SelectInBox(g, m_pressOffset);
+        return true;
+    case QEvent::MouseMove: {
+        // Dragging marks the characters from the pressed one to the one under
+        // the mouse; typing then starts at the first of them.
+        if (!(mouse->buttons() & Qt::LeftButton) || m_pressOffset < 0) return true;
+        const int k = std::clamp(box->cursorPositionAt(mouse->position().toPoint()), 0, std::max(0, len - 1));
+        const int from = std::min(k, m_pressOffset), to = std::max(k, m_pressOffset);
+        SelectInBox(g, from);
+        if (to > from && to < box->text().size()) {
+            m_selecting = true;
+            box->setSelection(from, to - from + 1);
+            m_selecting = false;
+        }
+        return true;
+    }
+    case QEvent::MouseButtonDblClick:
+        // A double click marks the whole box; typing starts at its beginning.
+        SelectInBox(g, 0);
+        m_selecting = true;
+        if (!box->text().isEmpty()) box->setSelection(0, int(box->text().size()));
+        m_selecting = false;
+        return true;
+    case QEvent::MouseButtonRelease: m_pressOffset = -1; return true;
+    default: return false;
+    }
+}
+
 bool formedit::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == List1->viewport() && event->type() == QEvent::MouseButtonPress) {
+        m_rowBeforePress = List1->currentRow();
+        return false;
+    }
     int box = -1;
     for (int i = 0; i < mskcontent.size(); ++i)
         if (mskcontent[i] == watched) box = i;
     if (box >= 0) {
         switch (event->type()) {
         case QEvent::KeyPress: return BoxKeyPress(box, static_cast<QKeyEvent*>(event));
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonRelease: return BoxMouse(box, static_cast<QMouseEvent*>(event));
         case QEvent::ShortcutOverride: {
             // Every key of a box is the box's (Tab included).
             auto* key = static_cast<QKeyEvent*>(event);

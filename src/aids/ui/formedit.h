@@ -4,7 +4,11 @@
 // position group with its caption in a scrolling panel, and the value list
 // of the current group (`List1`).  Each box is a view of the model: a key
 // goes to the model, which decides, and the box and `mskall` show the
-// value afterwards.  Closing the window by its frame is Cancel.
+// value afterwards.  A click puts the caret on the clicked character (in the
+// blanks that end a box, on the first of them), a drag or a double click
+// marks several, and typing starts at the first marked one.  A click on a
+// list entry writes its code once.  Closing the window by its frame is
+// Cancel.
 //
 // Any window that has a coded value to edit (the bibliographic editor, the
 // authority editor) calls RunCodedFieldEditor with the value and gets the
@@ -69,12 +73,19 @@ private:
     void ScrollTo(int g);
     void List1_Click(int row);
     bool BoxKeyPress(int g, class QKeyEvent* key);
+    // The mouse in box g: a press puts the caret on a character, a drag or a
+    // double click marks several; the box's own handling never runs.
+    bool BoxMouse(int g, class QMouseEvent* mouse);
+    // The offset a click at `at` in box g puts the caret on.
+    int ClickedOffset(int g, const QPoint& at) const;
 
     std::unique_ptr<class ReferenceStore> m_store;
     std::unique_ptr<CodedFieldEditor> m_model;
     bool m_selecting = false;
     bool m_returning = false;
     bool m_filling = false;
+    int m_pressOffset = -1;     // the box offset the left button went down on, -1 when up
+    int m_rowBeforePress = -1;  // List1's current row when the mouse was last pressed on it
 };
 
 // Shows `formedit` modal over `parent`; the edited value after OK, nullopt

@@ -80,6 +80,9 @@ frmTable_ISBN::frmTable_ISBN(QWidget* parent) : QWidget(parent) {
     orange.setColor(QPalette::Base, QColor(255, 192, 128));
     Text1->setPalette(orange);
     Text1->hide();
+    // The box lies over the cell the first click of a double click opened:
+    // the second click lands in it, and sorts as on the grid.
+    Text1->installEventFilter(this);
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
@@ -92,7 +95,8 @@ frmTable_ISBN::frmTable_ISBN(QWidget* parent) : QWidget(parent) {
 
     connect(MSHFlexGrid1->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
-                if (current.isValid()) Guard([&] { BeginIsbnCellEdit(current.row() + 1, current.column()); });
+                if (current.isValid() && !m_keepingCell)
+                    Guard([&] { BeginIsbnCellEdit(current.row() + 1, current.column()); });
             });
     connect(MSHFlexGrid1, &QTableView::doubleClicked, this, [this] { Guard([this] { DoColumnSort(); }); });
     // The edit box stays over its cell while the grid scrolls.
@@ -156,10 +160,19 @@ void frmTable_ISBN::BeginIsbnCellEdit(int row, int col) {
 
 void frmTable_ISBN::DoColumnSort() {
     if (!m_table) return;
-    const int col = CurrentCol();
+    const int row = CurrentRow(), col = CurrentCol();
     m_table->SortByColumn(col, Text1->text());
+    // The grid takes the focus from the box first: a focused box that hides
+    // would hand it on to the next cell, and open that.
+    if (Text1->hasFocus()) MSHFlexGrid1->setFocus(Qt::OtherFocusReason);
     Text1->hide();
     Refresh();
+    // The sorted grid keeps its current cell, without opening it.
+    if (row > 0) {
+        m_keepingCell = true;
+        MSHFlexGrid1->selectionModel()->setCurrentIndex(m_model->index(row - 1, col), QItemSelectionModel::ClearAndSelect);
+        m_keepingCell = false;
+    }
 }
 
 QString frmTable_ISBN::PopupCaption() const {
@@ -175,6 +188,11 @@ void frmTable_ISBN::delete_Click() {
 }
 
 bool frmTable_ISBN::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Text1 && event->type() == QEvent::MouseButtonDblClick &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        Guard([this] { DoColumnSort(); });
+        return true;
+    }
     if (watched == MSHFlexGrid1->viewport() && event->type() == QEvent::MouseButtonRelease) {
         auto* e = static_cast<QMouseEvent*>(event);
         if (e->button() == Qt::RightButton) {

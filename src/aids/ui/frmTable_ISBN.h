@@ -1,7 +1,8 @@
 #pragma once
 // The ISBN table editor window "Table_ISBN": the cataloguers' own ISBN
 // prefix rows in a grid (IsbnTable), edited in place through a light-orange
-// edit box laid over the cell, sorted by a double-click on a column, and
+// edit box laid over the cell, sorted by a double-click on a column (on its
+// cells, the edit box over one included), and
 // deleted from the popup of an ISBN cell.  Modeless; closing it saves a
 // pending edit.
 #include "aids/isbn_table.h"
@@ -68,4 +69,5 @@ private:
 
     std::unique_ptr<IsbnTable> m_table;
     QAbstractTableModel* m_model = nullptr;
+    bool m_keepingCell = false;  // the current cell is being put back after a sort: it stays closed
 };

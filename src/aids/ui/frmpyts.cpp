@@ -4,8 +4,10 @@
 #include "platform/ui/plain_text.h"
 #include "platform/user_prompts.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -46,6 +48,8 @@ frmpyts::frmpyts(QWidget* parent) : QDialog(parent) {
     Text1->setReadOnly(true);
     Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Text1->setFont(Song(10.5));
+    // The text is only shown: the keys belong to the list of readings.
+    Text1->setFocusPolicy(Qt::NoFocus);
     lbl1 = new QLabel(Frame1);
     lbl1->setObjectName(QStringLiteral("lbl1"));
     lbl1->setAlignment(Qt::AlignCenter);
@@ -55,6 +59,7 @@ frmpyts::frmpyts(QWidget* parent) : QDialog(parent) {
     cmb1->setObjectName(QStringLiteral("cmb1"));
     cmb1->setFont(Song(10.5));
     cmb1->installEventFilter(this);
+    cmb1->view()->installEventFilter(this);
     setFocusProxy(cmb1);
 }
 
@@ -82,21 +87,49 @@ void frmpyts::SetQuestion(const PinyinQuestion& q, int gridTop) {
     move(at);
 }
 
+void frmpyts::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    cmb1->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void frmpyts::TakeShownReading() {
+    const QString text = cmb1->currentText();
+    if (text.trimmed().isEmpty()) {
+        MsgBox(QStringLiteral("请选择一个拼音"), vbOKOnly, ProductTitle());
+        return;
+    }
+    choice_py = text;
+    cmb1->hidePopup();
+    accept();
+}
+
 bool frmpyts::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == cmb1 && event->type() == QEvent::FocusIn) cmb1->showPopup();
+    const auto isEnter = [](QEvent* e) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        return key == Qt::Key_Return || key == Qt::Key_Enter;
+    };
+    if (watched == cmb1 && event->type() == QEvent::FocusIn) {
+        // The list drops down when the focus comes to it, not again when the
+        // dropped list closes and hands the focus back.
+        if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+            QMetaObject::invokeMethod(this, [this] {
+                if (cmb1->hasFocus() && isVisible()) cmb1->showPopup();
+            }, Qt::QueuedConnection);
+    }
+    if (watched == cmb1->view() && event->type() == QEvent::KeyPress && isEnter(event)) {
+        // Enter in the dropped list takes the reading it marks.
+        const QModelIndex marked = cmb1->view()->currentIndex();
+        if (marked.isValid()) cmb1->setCurrentIndex(marked.row());
+        cmb1->hidePopup();
+        TakeShownReading();
+        return true;
+    }
     if (watched == cmb1 && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            const QString text = cmb1->currentText();
-            if (text.trimmed().isEmpty()) {
-                MsgBox(QStringLiteral("请选择一个拼音"), vbOKOnly, ProductTitle());
-                return true;
-            }
-            choice_py = text;
-            accept();
+        if (isEnter(event)) {
+            TakeShownReading();
             return true;
         }
-        if (key == Qt::Key_Escape) {
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
             reject();
             return true;
         }
@@ -107,6 +140,7 @@ bool frmpyts::eventFilter(QObject* watched, QEvent* event) {
 void frmpyts::reject() {
     // Closing without Enter keeps the reading that was preselected.
     choice_py = m_preselected;
+    cmb1->hidePopup();
     QDialog::accept();
 }
 

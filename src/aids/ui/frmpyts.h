@@ -1,9 +1,10 @@
 #pragma once
 // The pinyin chooser: a small borderless window over the editor's grid that
 // shows the text being romanised, the word or character in question and the
-// list of its readings.  Enter takes the shown reading (a blank one is
-// refused with "请选择一个拼音"); Escape, or closing it otherwise, takes the
-// preselected (first) reading.
+// list of its readings, which drops down when the chooser opens, with the
+// keys on it.  Enter takes the shown reading, or the one marked in the
+// dropped list (a blank one is refused with "请选择一个拼音"); Escape, or
+// closing it otherwise, takes the preselected (first) reading.
 #include "aids/pinyin.h"
 
 #include <QDialog>
@@ -34,8 +35,12 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    // Enter: the shown reading becomes the choice; a blank one is refused.
+    void TakeShownReading();
+
     QString m_preselected;
 };
 
