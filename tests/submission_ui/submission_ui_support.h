@@ -72,6 +72,14 @@ public:
     }
     QStringList texts;
     std::function<QString(const QString&)> choose;
+    // The file the returned record is saved to is not chosen: the titles
+    // of the file dialogs asked for are kept.
+    QStringList fileDialogs;
+    std::optional<QString> SaveFileName(const QString& title, const QString&, const QString& = {},
+                                        QString* = nullptr) override {
+        fileDialogs << title;
+        return std::nullopt;
+    }
 
 private:
     QTimer m_poll;

@@ -26,7 +26,7 @@ namespace {
 // the publication (210) and the physical description (215).
 colfield NewBook(bool complete) {
     QList<std::array<const char*, 3>> fields = {
-        {"000", "", "nam0 22     450 "},
+        {"000", "", "nam0   "},
         {"010", "  ", "|a978-7-02-000220-7|dCNY59.70"},
         {"100", "  ", "|a20050101d1996    em y0chiy0110    ea"},
         {"101", "0 ", "|achi"},
@@ -90,15 +90,13 @@ protected:
     static void UseUnionServer(const ztest::TestServer& server) {
         PointHost(GetSetting(kAppMain, QStringLiteral("defaulthost1\\"), QStringLiteral("hostname")), server);
     }
-    // The local Z39.50 host "local" answers from `server` with the union
-    // host's language and databases.
+    // The local Z39.50 host "local" answers from `server` in GBK, the
+    // charset the uploads of these tests are encoded in.
     static void UseLocalServer(const ztest::TestServer& server) {
-        const QString unionHost = GetSetting(kAppMain, QStringLiteral("defaulthost1\\"), QStringLiteral("hostname"));
         SaveSetting(kAppMain, QStringLiteral("localehost\\"), QStringLiteral("hostname"), QStringLiteral("local"));
         SaveSetting(kAppMain, QStringLiteral("localehost\\cndatabase"), QStringLiteral("databasename"), QStringLiteral("demo_cn"));
         PointHost(QStringLiteral("local"), server);
-        SaveSetting(kAppMain, QStringLiteral("Hosts\\local"), QStringLiteral("language"),
-                    GetSetting(kAppMain, QStringLiteral("Hosts\\") + unionHost, QStringLiteral("language")));
+        SaveSetting(kAppMain, QStringLiteral("Hosts\\local"), QStringLiteral("language"), QStringLiteral("GBK"));
     }
 
     // Ctrl+T pressed on the window's record grid; the template chooser, when
@@ -146,7 +144,7 @@ TEST_F(SubmitAnswersTest, RefusedSubmissionSaysWhy) {
     EXPECT_TRUE(last.startsWith("见右上角的数据检测结果，提交无效！\n")) << boxes.texts.join('/').toStdString();
     EXPECT_TRUE(last.contains("必备字段：210,215不存在")) << last.toStdString();
     EXPECT_EQ(Updates(server), 0);
-    EXPECT_TRUE(w->fg3->hasFocus()) << FocusedName();
+    EXPECT_EQ(w->fg3->window()->focusWidget(), w->fg3) << FocusedName();
 }
 
 // A new book with the ISBN of a record the union catalogue holds, on a
@@ -164,6 +162,7 @@ TEST_F(SubmitAnswersTest, DuplicateAnsweredNoIsAskedOnce) {
                               "--anonymous", "--number-prefix", "VSK 01"}));
     UseUnionServer(server);
     int dialogs = 0;
+    QPointer<QTimer> again;  // the answer to a dialog that comes back
     std::function<void(FormRepDlg&)> answer = [&](FormRepDlg& d) {
         ++dialogs;
         if (dialogs > 1) {
@@ -174,8 +173,8 @@ TEST_F(SubmitAnswersTest, DuplicateAnsweredNoIsAskedOnce) {
         QTest::mouseClick(d.OptRep[1], Qt::LeftButton);
         QTest::mouseClick(d.txtEmail, Qt::LeftButton);
         QTest::keyClicks(d.txtEmail, QStringLiteral("cat@lib.example"));
+        again = subtest::AnswerModal<FormRepDlg>(answer);
         QTest::mouseClick(d.cmdOK, Qt::LeftButton);
-        subtest::AnswerModal<FormRepDlg>(answer);
     };
     subtest::AnswerModal<FormRepDlg>(answer);
     Formbm* w = OpenRecord(NewBook(true), "cnmarc");
@@ -190,6 +189,7 @@ TEST_F(SubmitAnswersTest, DuplicateAnsweredNoIsAskedOnce) {
     EXPECT_EQ(boxes.texts.filter("库中已有相同记录").value(0), "库中已有相同记录，请下载和维护库中的相同记录［VSK 012005000001］||");
     EXPECT_TRUE(w->mnuSubmit->isVisible());
     EXPECT_EQ(SubmissionSessionOf(*w).state.flag_session1, 0);
+    delete again;
 }
 
 // With the local host as the further target, the record goes there once the
