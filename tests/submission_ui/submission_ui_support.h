@@ -62,6 +62,7 @@ public:
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box || !box->isVisible() || box->buttons().isEmpty()) return;
             texts << box->text();
+            if (beforeClick) beforeClick(*box);
             const QString wanted = choose ? choose(box->text()) : QString();
             QAbstractButton* pick = nullptr;
             for (QAbstractButton* b : box->buttons())
@@ -72,6 +73,8 @@ public:
     }
     QStringList texts;
     std::function<QString(const QString&)> choose;
+    // Runs on each box before it is answered (a test takes its picture).
+    std::function<void(QMessageBox&)> beforeClick;
     // The file the returned record is saved to is not chosen: the titles
     // of the file dialogs asked for are kept.
     QStringList fileDialogs;

@@ -6,6 +6,7 @@
 #include "platform/ui/qt_prompts.h"
 #include "query/search_history.h"
 #include "records/iso2709_reader.h"
+#include "screenshot.h"
 #include "editorwindow/ui/Formselmodule.h"
 #include "submission/submission_session.h"
 #include "submission/ui/FormRepDlg.h"
@@ -137,6 +138,10 @@ TEST_F(SubmitAnswersTest, RefusedSubmissionSaysWhy) {
     UseUnionServer(server);
     Formbm* w = OpenRecord(NewBook(false), "cnmarc");
     ASSERT_TRUE(w);
+    ChineseFont font;
+    boxes.beforeClick = [&](QMessageBox& box) {
+        if (box.text().startsWith("见右上角")) Snap(*frame, QStringLiteral("submission-refused.png"), &box);
+    };
     PressCtrlT(w);
     ztest::Settle(300);
     ASSERT_FALSE(boxes.texts.isEmpty());
@@ -173,12 +178,17 @@ TEST_F(SubmitAnswersTest, DuplicateAnsweredNoIsAskedOnce) {
         QTest::mouseClick(d.OptRep[1], Qt::LeftButton);
         QTest::mouseClick(d.txtEmail, Qt::LeftButton);
         QTest::keyClicks(d.txtEmail, QStringLiteral("cat@lib.example"));
+        Snap(d, QStringLiteral("submission-duplicate-no.png"));
         again = subtest::AnswerModal<FormRepDlg>(answer);
         QTest::mouseClick(d.cmdOK, Qt::LeftButton);
     };
     subtest::AnswerModal<FormRepDlg>(answer);
     Formbm* w = OpenRecord(NewBook(true), "cnmarc");
     ASSERT_TRUE(w);
+    ChineseFont font;
+    boxes.beforeClick = [&](QMessageBox& box) {
+        if (box.text().startsWith("库中已有相同记录")) Snap(*frame, QStringLiteral("submission-duplicate-answer.png"), &box);
+    };
     PressCtrlT(w);
     ASSERT_TRUE(WaitForAnswer(w, "库中已有相同记录")) << boxes.texts.join('/').toStdString() << "\n"
                                                        << server.log().join('\n').toStdString();
