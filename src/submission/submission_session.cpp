@@ -130,8 +130,10 @@ public:
         else m_session.OnInitAccepted2(infoText);
     }
     void UpdateAnswered(const UploadAnswer& answer) override {
-        if (m_link == 1) m_session.OnUpdateResponse1(answer);
-        else m_session.OnUpdateResponse2(answer);
+        m_session.TrapAnswerErrors(m_link, [&] {
+            if (m_link == 1) m_session.OnUpdateResponse1(answer);
+            else m_session.OnUpdateResponse2(answer);
+        });
     }
     void Failed(UploadFailure failure, const QString& serverMessage) override {
         m_session.OnLinkFailed(m_link, failure, serverMessage);
@@ -165,9 +167,12 @@ SubmissionSession::SubmissionSession(SubmissionHost& host, const SubmissionLinks
     m_conversation2 = new UploadConversation(*ZClient2, *Timer2, *m_side2, notifications, this);
     // The search and fetch of a duplicate or merged record (mode "r1", "m2").
     connect(ZClient1, &ZClient::SearchResponse, this,
-            [this](const QString&, int hits, int, int, int, const QString&, const QString&) { OnSearchResponse1(hits); });
-    connect(ZClient1, &ZClient::PresentResponse, this,
-            [this](const QString&, int count, int, int, const QString&) { OnPresentResponse1(count); });
+            [this](const QString&, int hits, int, int, int, const QString&, const QString&) {
+                TrapAnswerErrors(1, [&] { OnSearchResponse1(hits); });
+            });
+    connect(ZClient1, &ZClient::PresentResponse, this, [this](const QString&, int count, int, int, const QString&) {
+        TrapAnswerErrors(1, [&] { OnPresentResponse1(count); });
+    });
 }
 
 SubmissionSession::~SubmissionSession() {
@@ -250,6 +255,7 @@ void SubmissionSession::OnTimedOut(int link) {
     MsgBox(kConnectFailed, vbOKOnly, ProductTitle());
     if (link == 1) SetControls(!Busy());
     m_host.FocusGrid();
+    if (link == 1) FollowWithLocalHost();
 }
 
 // ---- the remote log-in and the notification link
@@ -409,6 +415,7 @@ int SubmissionSession::ConfigureLocalClient(const QString& hostName) {
 // ---- sending
 
 bool SubmissionSession::SendPreparedRecord(colfield uploadCopy) {
+    m_localAfterUnion = false;
     const auto& targets = state.flag_uploadtarget;
     QString host;
     if (targets[0] != 0) {
@@ -571,6 +578,7 @@ void SubmissionSession::OnInitAccepted1(const QString& infoText) {
         SetControls(!Busy());
         return;
     }
+    m_link1Rights = ZClient1->UserInformation();
     RememberAccount(*ZClient1, host);
     const auto pending = PendingAccounts().constFind(host.toLower());
     if (pending != PendingAccounts().constEnd() && !host.isEmpty() && pending->user == ZClient1->UserName() &&
@@ -592,6 +600,7 @@ void SubmissionSession::OnInitAccepted2(const QString& infoText) {
         ZClient2->Close(QStringLiteral("aa"), 0);
         return;
     }
+    m_link2Rights = ZClient2->UserInformation();
     RememberAccount(*ZClient2, m_link2Host);
     if (!infoText.isEmpty()) {
         m_conversation2->CheckNotifications(infoText, NotificationPurpose::Ordinary);
@@ -607,9 +616,11 @@ void SubmissionSession::SendUploadRecord(ZClient& control, int link) {
     const QString format = m_host.MarcFormat();
     // A link whose rights text names the database digit of the record's
     // language takes the record as a holdings update: the record is sent
-    // again with the working copy's source fields.
-    const QString rights = control.UserInformation();
-    if (!rights.isEmpty() && rights.contains(LanguageDigit(m_host.Language()))) state.flag_languageright = -1;
+    // again with the working copy's source fields.  The rights are the
+    // server's, from the Init answer of the link's association: the link's
+    // user information carries the information text of each update after it.
+    const QString& rights = link == 1 ? m_link1Rights : m_link2Rights;
+    state.flag_languageright = !rights.isEmpty() && rights.contains(LanguageDigit(m_host.Language())) ? -1 : 0;
 
     auto fail = [&](const QString& text) {
         EndLink(link, true);
@@ -695,6 +706,7 @@ void SubmissionSession::OnAssociationLost(int link) {
         MsgBox(kConnectFailed, vbOKOnly, ProductTitle());
         m_host.FocusGrid();
     }
+    if (link == 1) FollowWithLocalHost();
 }
 
 // ---- answers
@@ -759,7 +771,10 @@ void SubmissionSession::OnUpdateResponse1(const UploadAnswer& a) {
             const QString r = resultText.mid(1);
             const bool bookLanguage = m_host.Material() == 0 &&
                                       (m_host.Language() == 0 || m_host.Language() == 1 || m_host.Language() == 3);
-            const bool duplicate = r.contains(QStringLiteral("下载和维护库中的相同记录")) && bookLanguage;
+            // The record resubmitted after the duplicate dialog's 否 is not
+            // asked about again: its answer, whatever it says, is shown.
+            const bool duplicate = state.str_submitmode != QLatin1String("r3") &&
+                                   r.contains(QStringLiteral("下载和维护库中的相同记录")) && bookLanguage;
             if (parts.status == QLatin1String("1")) {
                 const QString text = parts.message + QStringLiteral("|") + text2 + QStringLiteral("|") + text3;
                 MsgBox(text + QStringLiteral(" 记录控制号") + parts.controlNumber, vbOKOnly, ProductTitle());
@@ -806,6 +821,9 @@ void SubmissionSession::OnUpdateResponse1(const UploadAnswer& a) {
         RecordTransferStat(QString(), QStringLiteral("up_success"), server);
         m_host.SetStatusText(1, kBrowsing);
         if (reconnect) {
+            // The merge's second phase or the duplicate's search runs on a
+            // new association; the local host gets the record once it ends.
+            m_localAfterUnion = targets[3] != 0;
             SetControls(false);
             ZClient1->Drop();
             state.flag_session1 = -1;
@@ -813,23 +831,14 @@ void SubmissionSession::OnUpdateResponse1(const UploadAnswer& a) {
                 ZClient1->setTag(QStringLiteral("0"));
                 EndLink(1, true);
                 MsgBox(kConnectFailed, vbOKOnly, ProductTitle());
+                FollowWithLocalHost();
             } else {
                 StartLinkTimer(1);
                 StartIcon();
             }
         } else if (targets[3] != 0) {
-            MsgBox(QStringLiteral("上载本地服务器"), vbOKOnly, ProductTitle());
-            const QString local = GetSetting(kAppMain, QStringLiteral("localehost\\"), QStringLiteral("hostname"));
-            if (local.isEmpty()) {
-                MsgBox(QStringLiteral("没找到缺省主机名"), vbOKOnly, ProductTitle());
-            } else if (ConfigureLocalClient(local) == -1) {
-                SetControls(false);
-                if (!ZClient2->Connect()) {
-                    ZClient2->setTag(QStringLiteral("0"));
-                    EndLink(2, true);
-                    MsgBox(kConnectFailed, vbOKOnly, ProductTitle());
-                }
-            }
+            m_localAfterUnion = false;
+            UploadToLocalHost();
         }
     } else {
         // Every failure is said: the server's text, or "上载失败" when it sent none.
@@ -838,6 +847,40 @@ void SubmissionSession::OnUpdateResponse1(const UploadAnswer& a) {
         RecordTransferStat(QString(), QStringLiteral("up_failed"), server);
     }
     m_host.FocusGrid();
+}
+
+void SubmissionSession::FollowWithLocalHost() {
+    if (!m_localAfterUnion) return;
+    m_localAfterUnion = false;
+    UploadToLocalHost();
+}
+
+void SubmissionSession::UploadToLocalHost() {
+    MsgBox(QStringLiteral("上载本地服务器"), vbOKOnly, ProductTitle());
+    const QString local = GetSetting(kAppMain, QStringLiteral("localehost\\"), QStringLiteral("hostname"));
+    if (local.isEmpty()) {
+        MsgBox(QStringLiteral("没找到缺省主机名"), vbOKOnly, ProductTitle());
+        return;
+    }
+    if (ConfigureLocalClient(local) != -1) return;
+    SetControls(false);
+    if (!ZClient2->Connect()) {
+        ZClient2->setTag(QStringLiteral("0"));
+        EndLink(2, true);
+        MsgBox(kConnectFailed, vbOKOnly, ProductTitle());
+    }
+}
+
+void SubmissionSession::TrapAnswerErrors(int link, const std::function<void()>& handle) {
+    try {
+        handle();
+    } catch (const std::exception& e) {
+        // The answer's handling stops there: the link is free again and the
+        // error is said.
+        EndLink(link, true);
+        ShowErrorMessage(e);
+        m_host.FocusGrid();
+    }
 }
 
 void SubmissionSession::OnUpdateResponse2(const UploadAnswer& a) {

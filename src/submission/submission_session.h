@@ -24,6 +24,7 @@
 #include <QTimer>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -252,6 +253,16 @@ public:
     void SendUploadRecord(ZClient& control, int link);
 
 private:
+    // The submission command's steps, without its error trap.
+    bool RunSubmit();
+    // Runs a handler of a link's answer; an error it raises ends the
+    // handling: the link is free again and the error is said.
+    void TrapAnswerErrors(int link, const std::function<void()>& handle);
+    // The record goes on to the local Z39.50 host (the "further server"
+    // target) on ZClient2.
+    void UploadToLocalHost();
+    // Sends it there when the union conversation that has just ended owes it.
+    void FollowWithLocalHost();
     class LinkSide;
     friend class LinkSide;
 
@@ -307,4 +318,12 @@ private:
     QString m_link1Host;  // the host name link 1 was set up for
     QString m_duplicateAnswer;  // the server's duplicate answer, shown when its record cannot be had
     QString m_link2Host;
+    // The rights text of each link's server, from the Init answer of its
+    // current association.
+    QString m_link1Rights;
+    QString m_link2Rights;
+    // The union answer was accepted while the local host target is on, and
+    // the union conversation went on (merge, duplicate): the local host gets
+    // the record when it ends.
+    bool m_localAfterUnion = false;
 };

@@ -1,7 +1,9 @@
 #include "submission/submit_steps.h"
 
 #include "aids/material_language.h"
+#include "platform/error_reporter.h"
 #include "platform/rule_tree.h"
+#include "platform/runtime_error.h"
 #include "platform/settings_store.h"
 #include "platform/user_prompts.h"
 #include "submission/duplicate_answer.h"
@@ -110,6 +112,18 @@ QString DatabaseDigit(const MarcFieldView& f099) {
     for (const auto [code, data] : f099)
         if (code == u'a' && StartsWithEither(data, "VSK ", "VSKB", Qt::CaseSensitive)) return data.mid(5, 1);
     return {};
+}
+
+// The data check found errors: the record is not sent, and the cataloguer
+// is told so with the errors themselves, since the report panel may have
+// stood open from an earlier check.  At most ten findings are listed.
+void SayRefusedByDataCheck(const QString& report) {
+    constexpr int kShownFindings = 10;
+    const QStringList errors = ReportErrors(report);
+    QString text = QStringLiteral("见右上角的数据检测结果，提交无效！");
+    for (qsizetype i = 0; i < errors.size() && i < kShownFindings; ++i) text += QLatin1Char('\n') + errors.at(i);
+    if (errors.size() > kShownFindings) text += QStringLiteral("\n……");
+    MsgBox(text, vbOKOnly, ProductTitle());
 }
 
 void SayMissingDuplicateSearch(int language) {
@@ -312,7 +326,10 @@ std::optional<colfield> SubmitSteps::PrepareUploadCopy() {
             ValidationTarget target{copy, record, format, m_host.CheckRows(), report};
             if (!ValidateRecord(target, m_host.Language(), m_host.Material(), m_host.Subtype(), level, newRecord, false)) {
                 m_host.ShowCheckReport(report);
-                if (report.contains(QLatin1String("ERROR"))) return std::nullopt;
+                if (report.contains(QLatin1String("ERROR"))) {
+                    SayRefusedByDataCheck(report);
+                    return std::nullopt;
+                }
                 if (!AskYes(QStringLiteral("见右上角的数据检测结果，请确定是否继续提交？"))) return std::nullopt;
             }
             if (m_host.Language() == 1) DropIsbnPrices(copy);
@@ -326,6 +343,23 @@ std::optional<colfield> SubmitSteps::PrepareUploadCopy() {
 bool SubmissionSession::Submit() {
     // While a conversation runs the command is hidden; its keys do nothing then.
     if (!m_controlsShown) return false;
+    // A run-time error ends the command: a row the local database no longer
+    // holds is said in the cataloguer's words, any other error by the error
+    // reporter (which passes a cancelled file dialog over), and the keyboard
+    // is back on the grid.
+    try {
+        return RunSubmit();
+    } catch (const RuntimeError& e) {
+        if (e.number() == ErrNo::NoCurrentRecord) MsgBox(QStringLiteral("没找到记录，不可修改"), vbOKOnly, ProductTitle());
+        else ShowErrorMessage(e);
+    } catch (const std::exception& e) {
+        ShowErrorMessage(e);
+    }
+    m_host.FocusGrid();
+    return false;
+}
+
+bool SubmissionSession::RunSubmit() {
     state.str_submitmode = QString();
     m_host.FinishCellEdit();
     SubmitSteps steps(m_host, state);

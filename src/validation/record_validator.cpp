@@ -69,6 +69,16 @@ void WriteReport(ValidationTarget& t, const ValidationLists& lists) {
 
 }  // namespace
 
+QStringList ReportErrors(const QString& report) {
+    QStringList errors;
+    for (const QString& line : report.split(kLineEnd, Qt::SkipEmptyParts)) {
+        const qsizetype tab = line.indexOf(kTab);
+        if (tab < 0 || !line.left(tab).endsWith(QLatin1String("ERROR:"))) continue;
+        errors << line.mid(tab + 1);
+    }
+    return errors;
+}
+
 namespace {
 
 // ISBN and ISSN check digits of every $a of the format's ISBN and ISSN

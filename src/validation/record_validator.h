@@ -59,3 +59,7 @@ struct ValidationLists {
 // rows are marked.  At level "S" only the ISBN/ISSN and leader tests run.
 bool ValidateRecord(ValidationTarget& target, int language, int material, int subtype, const QString& level,
                     bool newRecord, bool checkIsbnIssn);
+
+// The findings of a report's ERROR lines, one entry a line: the text after
+// the line's TAB (for a field "200字段：..." with its tag).
+QStringList ReportErrors(const QString& report);

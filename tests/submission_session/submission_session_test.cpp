@@ -4,6 +4,7 @@
 #include "localdb/local_schema.h"
 #include "platform/database.h"
 #include "platform/process_state.h"
+#include "platform/runtime_error.h"
 #include "platform/settings_store.h"
 #include "platform/user_prompts.h"
 #include "query/search_history.h"
@@ -841,6 +842,89 @@ TEST_F(SubmissionSessionTest, HoldingsUpdateRebuildsTheSentRecord) {
     EXPECT_TRUE(Lines(sent).contains("801[ 0]|aCN|bBJ|c20260101")) << Lines(sent).join('/').toStdString();
     EXPECT_EQ(server.waitForLine("update db=demo_cn").section("length=", 1).toInt(), session.state.n_uploadlen);
     EXPECT_EQ(StatRows(), QStringList{"127.0.0.1:demo_cn up_success cat01"});
+}
+
+// The rights are the server's, from the Init answer: on an association
+// reused for the next record, the information text the last update wrote
+// into the link ("01") is not taken for rights that name the Chinese
+// database, so an update keeps the source mark it was prepared with.
+TEST_F(SubmissionSessionTest, ReusedLinkKeepsTheRightsOfItsInit) {
+    TestServer server;
+    ASSERT_TRUE(server.start({"--demo"}));  // anonymous rights "guest 3"
+    UseServer(server);
+    ScopedScriptedPrompts prompts;
+    SetRegionCode(QStringLiteral("BJ"));
+    const colfield working = MakeRecord("cnmarc", {{"000", "", "nam0   "},
+                                                   {"001", "", "VSK 0100000077"},
+                                                   {"099", "  ", "|aVSK 0100000077|bu"},
+                                                   {"200", "1 ", "|a源标记（修订）"}});
+    const colfield serverCopy = MakeRecord("cnmarc", {{"000", "", "nam0   "},
+                                                      {"001", "", "VSK 0100000077"},
+                                                      {"099", "  ", "|aVSK 0100000077"},
+                                                      {"200", "1 ", "|a源标记"}});
+    colfield prepared = working;
+    prepared.append("801", " 2", "|aCN|bBJ|c20260101", "cnmarc", "nothing");
+    window.n_language = 0;
+    SubmissionSession session(window);
+    session.state = vars;
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        // The cataloguer's working copy, as edited before each submission.
+        window.record = working;
+        window.server = serverCopy;
+        ASSERT_TRUE(session.SendPreparedRecord(prepared));
+        ASSERT_TRUE(WaitIdle(session));
+        EXPECT_EQ(session.state.flag_holdingsupdate, 0);
+        const colfield sent = ParseIso2709Record("GBK", "cnmarc", -1, session.state.buf_upload.left(session.state.n_uploadlen));
+        EXPECT_TRUE(Lines(sent).contains("801[ 2]|aCN|bBJ|c20260101")) << Lines(sent).join('/').toStdString();
+    }
+    EXPECT_EQ(InitLines(server), 1);
+}
+
+// A run-time error ends the submission command: a row the local database
+// no longer holds is said as "没找到记录，不可修改", a cancelled file dialog
+// is passed over, any other error goes to the error reporter; each time the
+// keyboard is back on the grid.
+TEST_F(SubmissionSessionTest, SubmitErrorsEndTheCommandOnTheGrid) {
+    struct Case {
+        int number;
+        QStringList said;
+    } cases[] = {
+        {3021, {"没找到记录，不可修改"}},
+        {32755, {}},
+        {3022, {"关键字重复"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        ScopedScriptedPrompts prompts;
+        window.record = ChineseBook();
+        window.focused = 0;
+        window.finishCellEdit = [&] { throw RuntimeError(c.number, QStringLiteral("error")); };
+        SubmissionSession session(window);
+        session.state = vars;
+        EXPECT_FALSE(session.Submit());
+        EXPECT_EQ(Messages(prompts), c.said);
+        EXPECT_EQ(window.focused, 1);
+    }
+}
+
+// An error raised while the union catalogue's answer is handled ends that
+// handling: it is said, the link is free and the command comes back.
+TEST_F(SubmissionSessionTest, ErrorInTheUnionAnswerFreesTheLink) {
+    TestServer server;
+    ASSERT_TRUE(server.start({"--demo"}));
+    UseServer(server);
+    ScopedScriptedPrompts prompts;
+    window.record = ChineseBook();
+    window.beforeControlNumber = [] { throw RuntimeError(ErrNo::OutOfMemory, QStringLiteral("Out of memory")); };
+    SubmissionSession session(window);
+    session.state = vars;
+    ASSERT_TRUE(session.SendPreparedRecord(window.record));
+    ASSERT_TRUE(WaitIdle(session));
+    EXPECT_EQ(Messages(prompts).last(), "内存溢出");
+    EXPECT_EQ(session.state.flag_session1, 0);
+    EXPECT_TRUE(window.controls);
+    EXPECT_GE(window.focused, 1);
 }
 
 TEST_F(SubmissionSessionTest, NumberTestsAskAndMoveAWrongIsbn) {

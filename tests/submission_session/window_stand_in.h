@@ -63,9 +63,13 @@ public:
     void SetViewNotifyEnabled(bool) override {}
     void SetStatusText(int panel, const QString& text) override { (panel == 1 ? panel1 : panel2) = text; }
     void ShowIcon(const QString& file) override { icons << file; }
-    void FocusGrid() override {}
+    int focused = 0;  // how often the keyboard was put back on the grid
+    void FocusGrid() override { ++focused; }
     // The grid side of the number: 001 and 099 $a take it.
+    // Runs before the number is written (a test makes it fail there).
+    std::function<void()> beforeControlNumber;
     void SetControlNumber(const QString& number) override {
+        if (beforeControlNumber) beforeControlNumber();
         numbers << number;
         bool has001 = false;
         for (int i = 1; i <= record.count(); ++i)
@@ -105,7 +109,11 @@ public:
         void ResetRowMark(int) override {}
         void MarkRow(int, const QString&) override {}
     } rows;
-    void FinishCellEdit() override {}
+    // The pending cell edit's commit (a test makes it fail).
+    std::function<void()> finishCellEdit;
+    void FinishCellEdit() override {
+        if (finishCellEdit) finishCellEdit();
+    }
     void MoveInvalidIsbnToZ(int occurrence, const QString& tag) override { moved << tag + QString::number(occurrence); }
     std::optional<ChooserAnswer> ChooseTemplate(int, int, int, const QString& flag) override {
         chooserFlags << flag;

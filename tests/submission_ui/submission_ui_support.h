@@ -11,8 +11,11 @@
 #include "editor/ui/record_grid_views.h"
 #include "modal_answer.h"
 #include "platform/settings_store.h"
+#include "platform/ui/qt_prompts.h"
 #include "submission/ui/submission_commands.h"
 
+#include <QAbstractButton>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 
@@ -31,6 +34,44 @@ public:
         if (onAsk) onAsk(text);
         return ScriptedPrompts::MsgBox(text, style, title);
     }
+};
+
+// The program's own message boxes, shown as the cataloguer sees them and
+// answered by a click on one of their buttons as soon as each shows: the
+// caption `choose` gives for the box's text, else "是(&Y)" where the box
+// has it, else its first button.  The text of every box is kept.
+class ClickedMessageBoxes : public QtPrompts {
+public:
+    ClickedMessageBoxes() {
+        m_poll.setInterval(10);
+        QObject::connect(&m_poll, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || box->buttons().isEmpty()) return;
+            texts << box->text();
+            if (beforeClick) beforeClick(*box);
+            const QString wanted = choose ? choose(box->text()) : QString();
+            QAbstractButton* pick = nullptr;
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == wanted || (!pick && wanted.isEmpty() && b->text() == QStringLiteral("是(&Y)"))) pick = b;
+            QTest::mouseClick(pick ? pick : box->buttons().first(), Qt::LeftButton);
+        });
+        m_poll.start();
+    }
+    QStringList texts;
+    std::function<QString(const QString&)> choose;
+    // Runs on each box before it is answered (a test takes its picture).
+    std::function<void(QMessageBox&)> beforeClick;
+    // The file the returned record is saved to is not chosen: the titles
+    // of the file dialogs asked for are kept.
+    QStringList fileDialogs;
+    std::optional<QString> SaveFileName(const QString& title, const QString&, const QString& = {},
+                                        QString* = nullptr) override {
+        fileDialogs << title;
+        return std::nullopt;
+    }
+
+private:
+    QTimer m_poll;
 };
 
 class SubmissionWindowTest : public ewtest::EditorWindowTest {
