@@ -115,6 +115,9 @@ NotifyCheckResult NotificationChecker::Check(const NotifySource& source, const Q
         }
         const bool remind = Institution("NotifyRemin") != QLatin1String("True");
         if (result.isNew) {
+            // Shown for something new, the list counts as this run's showing:
+            // the next connections of the run do not show it again.
+            s.flag_notifyshown = -1;
             SettingsBatch batch;
             SaveSetting(kAppMain, kNotifySection, QStringLiteral("NotifyRemin"), QStringLiteral("False"));
             RememberServer(source);

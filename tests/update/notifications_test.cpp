@@ -140,6 +140,17 @@ TEST_F(Notifications, ApostrophesAreStoredAndFound) {
     EXPECT_FALSE(r.isNew);
 }
 
+TEST_F(Notifications, ANewListShowsOnceARun) {
+    // The list comes with every connection's Init answer: shown for the
+    // first, new; the connections after it in the run show nothing.
+    const QString text = Text({{"n1", "http://a/1"}});
+    AppState().flag_notifyshown = 0;
+    EXPECT_TRUE(Check(source, text, false).shown);
+    EXPECT_FALSE(Check(source, text, false).shown);
+    EXPECT_FALSE(Check(source, text, false).shown);
+    EXPECT_EQ(shown, 1);
+}
+
 TEST_F(Notifications, WhenTheWindowShows) {
     const QString text = Text({{"n1", "http://a/1"}, {"n2", "http://a/2"}});
     struct Case {
@@ -181,7 +192,8 @@ TEST_F(Notifications, WhenTheWindowShows) {
         // A manual check with nothing new does not remember the server.
         const bool remembers = c.shows && !(c.known && c.manual);
         EXPECT_EQ(Setting("NotifyURL").isEmpty(), !remembers) << c.what;
-        if (c.shows || c.manual) EXPECT_EQ(AppState().flag_notifyshown, c.known || c.shownBefore == -1 ? -1 : c.shownBefore) << c.what;
+        // A showing, for something new or not, is the run's showing.
+        EXPECT_EQ(AppState().flag_notifyshown, c.shows ? -1 : c.shownBefore) << c.what;
     }
 }
 

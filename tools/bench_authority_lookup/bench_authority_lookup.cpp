@@ -145,11 +145,19 @@ void BM_LookupTo20RowsAndView(benchmark::State& state) {
         state.SetIterationTime(elapsed / 1000);
         ms.push_back(elapsed);
         w->UnloadSelf();
-        WaitFor([&] { return w.isNull(); }, 2000);
+        // The closed window's sub-window deletes it later, from the event
+        // loop that was running when it closed.  This loop is the
+        // benchmark's own (no exec()), which never reaches such deletions:
+        // they are let go here, as the program's event loop does.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (!w.isNull()) {
+            state.SkipWithError("the closed lookup window is still there");
+            break;
+        }
     }
     ReportMedianAndMax(state, ms);
 }
-BENCHMARK(BM_LookupTo20RowsAndView)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_LookupTo20RowsAndView)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(BenchScaled(50, 1));
 
 // zoomsh: connect, search the heading (use 1016) and show 20 records.
 void BM_ZoomshSearchShow20(benchmark::State& state) {
@@ -166,7 +174,7 @@ void BM_ZoomshSearchShow20(benchmark::State& state) {
     }
     ReportMedianAndMax(state, ms);
 }
-BENCHMARK(BM_ZoomshSearchShow20)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ZoomshSearchShow20)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(BenchScaled(20, 1));
 
 }  // namespace
 

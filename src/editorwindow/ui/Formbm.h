@@ -160,6 +160,7 @@ public:
     // The program is ending: a window with unsaved edits is shown and asks
     // "所有改动将丢失,是否继续?"; true when it may go.
     bool ConfirmProgramEnd() override;
+    void CloseCalledOff() override { state.flag_closing = 0; }
     // Before a command writes the record (save as, export, the local
     // database): the pending cell edit is committed.  A refused commit keeps
     // its cell open, says the record was not saved, and answers false.

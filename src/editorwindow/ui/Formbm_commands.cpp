@@ -164,7 +164,7 @@ void Formbm::BuildCommands() {
 
     // Window and help.
     commands[QStringLiteral("mnuCascade")] = [] {
-        if (MDIMainForm* f = MainFrame()) f->mdiArea()->cascadeSubWindows();
+        if (MDIMainForm* f = MainFrame()) f->CascadeChildWindows();
     };
     commands[QStringLiteral("mnutile")] = [] {
         if (MDIMainForm* f = MainFrame()) f->mdiArea()->tileSubWindows();

@@ -11,11 +11,15 @@
 #include "searchwindow/authority_lookup.h"
 #include "searchwindow/ui/formtxt.h"
 #include "searchwindow/ui/frmqueryresult.h"
+#include "shell/ui/MDIMainForm.h"
 #include "shell/ui/window_openers.h"
 #include "shell/window_tables.h"
 
 #include <QAction>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <exception>
@@ -25,30 +29,41 @@ namespace {
 // The lookup editor: the editor window that started the lookup, held by a
 // guarded pointer and reached through its editor window context.  An editor
 // that is gone or unloaded (the program ending) holds no heading and is left
-// alone.
+// alone.  While disabled it waits on the lookup window: the frame shows that
+// window instead of the disabled editor.
 class EditorWindowLookupEditor : public LookupEditor {
 public:
-    explicit EditorWindowLookupEditor(MdiChildForm* editor)
-        : m_window(editor), m_context(dynamic_cast<EditorWindowContext*>(editor)) {}
+    EditorWindowLookupEditor(MdiChildForm* editor, MdiChildForm* lookupWindow)
+        : m_window(editor), m_context(dynamic_cast<EditorWindowContext*>(editor)), m_lookupWindow(lookupWindow) {}
     colfield* aatempfield() override { return Live() ? &m_context->FormState().aatempfield : nullptr; }
     void ModifyNode() override {
         if (Live() && EditorServices().modifyNode) EditorServices().modifyNode(*m_context);
     }
     void SetEnabled(bool enabled) override {
-        if (Live()) m_window->setEnabled(enabled);
+        if (!Live()) return;
+        m_window->setEnabled(enabled);
+        m_window->waitingOn = enabled ? nullptr : m_lookupWindow;
+        if (!enabled) return;
+        // Given back, the editor comes to the front once the lookup window
+        // has gone.
+        QTimer::singleShot(0, m_window, [window = m_window] {
+            auto* sub = window && window->IsLoaded() ? qobject_cast<QMdiSubWindow*>(window->parentWidget()) : nullptr;
+            if (sub && sub->mdiArea()) sub->mdiArea()->setActiveSubWindow(sub);
+        });
     }
 
 private:
     bool Live() const { return m_window && m_context && m_window->IsLoaded(); }
     QPointer<MdiChildForm> m_window;
     EditorWindowContext* m_context;  // the same window; used only while m_window stands
+    QPointer<MdiChildForm> m_lookupWindow;
 };
 
 }  // namespace
 
 void frmqueryresult::default_process(const QString& marctype) {
     if (!IsAuthorityLookupMode(winstate)) return;
-    m_lookup = std::make_unique<AuthorityLookup>(std::make_unique<EditorWindowLookupEditor>(lookupEditor.data()),
+    m_lookup = std::make_unique<AuthorityLookup>(std::make_unique<EditorWindowLookupEditor>(lookupEditor.data(), this),
                                                  winstate, marctype);
     m_lookup->Begin();
     flag_lookuppending = -1;
@@ -111,7 +126,18 @@ void frmqueryresult::StartNewAuthorityRecord() {
     try {
         EditorOpenRequest request = EditorOpenRequest::Starting(EditorOpenRequest::Start::DefaultTemplate);
         request.newAuthorityRecord = true;
-        OpenAuthorityEditorWindow(request);
+        if (!OpenAuthorityEditorWindow(request)) return;
+        // The new window is the frame's current child.  When it closes while
+        // the lookup is still pending, the lookup ends as a closed lookup
+        // window ends it: the heading is marked as not found and the editor
+        // is given back.
+        MDIMainForm* frame = MainFrame();
+        QMdiSubWindow* sub = frame ? frame->mdiArea()->currentSubWindow() : nullptr;
+        auto* opened = sub ? qobject_cast<MdiChildForm*>(sub->widget()) : nullptr;
+        if (!opened || opened == this) return;
+        connect(opened, &MdiChildForm::unloaded, this, [this] {
+            if (IsLoaded() && m_lookup && m_lookup->pending()) UnloadSelf();
+        }, Qt::QueuedConnection);
     } catch (const std::exception& e) {
         ShowErrorMessage(e);
     }

@@ -486,7 +486,7 @@ void frmqueryresult::mnuabout_Click() {
 }
 
 void frmqueryresult::mnuCascade_Click() {
-    if (MDIMainForm* frame = MainFrame()) frame->mdiArea()->cascadeSubWindows();
+    if (MDIMainForm* frame = MainFrame()) frame->CascadeChildWindows();
 }
 
 void frmqueryresult::mnusort_Click() {

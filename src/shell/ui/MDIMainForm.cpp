@@ -25,6 +25,8 @@
 #include <QStyle>
 #include <QStyleOptionTitleBar>
 
+#include <algorithm>
+
 namespace {
 MDIMainForm* g_frame = nullptr;
 
@@ -168,19 +170,60 @@ QMdiSubWindow* MDIMainForm::ShowChild(MdiChildForm* child) {
         sub->setWindowIcon(QIcon(blank));
     }
     connect(child, &MdiChildForm::ownMenusChanged, this, [this] { UpdateMenusForActiveChild(); });
+    // Placed before it shows: a window that opens maximized (the active one
+    // is) keeps this place as the one it restores to.
+    if (sized) sub->setGeometry(QRect(QPoint(0, 0), SubWindowSizeFor(sub, size)));
     child->show();
     sub->show();
-    // A window that chose its size keeps it (plus the sub-window's frame) and
-    // starts at the top left of the client area.
-    if (sized) {
-        QStyleOptionTitleBar option;
-        option.initFrom(sub);
-        const int frameWidth = sub->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, sub);
-        const int titleHeight = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, sub);
-        sub->setGeometry(0, 0, size.width() + 2 * frameWidth, size.height() + titleHeight + frameWidth);
-    }
     m_mdi->setActiveSubWindow(sub);
     return sub;
+}
+
+QSize MDIMainForm::SubWindowSizeFor(const QMdiSubWindow* sub, QSize inner) {
+    QStyleOptionTitleBar option;
+    option.initFrom(sub);
+    const int frameWidth = sub->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, sub);
+    const int titleHeight = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, sub);
+    return {inner.width() + 2 * frameWidth, inner.height() + titleHeight + frameWidth};
+}
+
+void MDIMainForm::PlaceSubWindow(QMdiSubWindow* sub, const QRect& outer) {
+    if (sub->isMinimized()) return;
+    if (!sub->isMaximized()) {
+        sub->setGeometry(outer);
+        return;
+    }
+    // The sub-window keeps its restore place to itself: it is set by
+    // restoring the window unseen, placing it and maximizing it again.
+    const bool updates = sub->updatesEnabled();
+    sub->setUpdatesEnabled(false);
+    sub->showNormal();
+    sub->setGeometry(outer);
+    sub->showMaximized();
+    sub->setUpdatesEnabled(updates);
+}
+
+void MDIMainForm::CascadeChildWindows() {
+    QList<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* w : m_mdi->subWindowList(QMdiArea::StackingOrder))
+        if (w->isVisible() && !w->isMinimized()) windows << w;
+    if (windows.isEmpty()) return;
+    QMdiSubWindow* active = m_mdi->activeSubWindow();
+    const QRect area = m_mdi->viewport()->rect();
+    QStyleOptionTitleBar option;
+    option.initFrom(windows.first());
+    const int step = std::max(8, windows.first()->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, windows.first()));
+    // At most half the client area goes to the offsets; a longer stack
+    // starts again at the top left.
+    const int places = std::max(1, std::min(int(windows.size()), std::min(area.width(), area.height()) / 2 / step + 1));
+    const QSize size(area.width() - (places - 1) * step, area.height() - (places - 1) * step);
+    int k = 0;
+    for (QMdiSubWindow* w : windows) {
+        if (w->isMaximized()) w->showNormal();
+        const int offset = (k++ % places) * step;
+        w->setGeometry(QRect(area.topLeft() + QPoint(offset, offset), size));
+    }
+    if (active) m_mdi->setActiveSubWindow(active);
 }
 
 void MDIMainForm::ApplyMenus(const QList<QMenu*>& menus) {
@@ -214,7 +257,18 @@ void MDIMainForm::OnSubWindowActivated(QMdiSubWindow* window) {
     // that is no activation of another child.
     if (window && window != m_lastActivated) {
         m_lastActivated = window;
-        if (auto* child = qobject_cast<MdiChildForm*>(window->widget())) child->Activate();
+        auto* child = qobject_cast<MdiChildForm*>(window->widget());
+        if (child) child->Activate();
+        // A window that waits on another (disabled, its menus too) hands the
+        // activation on to that one, once this activation has run.
+        if (child && !child->isEnabled() && child->waitingOn && child->waitingOn->IsLoaded())
+            if (auto* other = qobject_cast<QMdiSubWindow*>(child->waitingOn->parentWidget()))
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, other = QPointer<QMdiSubWindow>(other)] {
+                        if (other) m_mdi->setActiveSubWindow(other);
+                    },
+                    Qt::QueuedConnection);
     }
     if (!window && m_mdi->subWindowList().isEmpty()) m_lastActivated = nullptr;
     UpdateMenusForActiveChild();
@@ -226,6 +280,9 @@ void MDIMainForm::FillWindowList(QMenu* menu) {
     QMdiSubWindow* active = m_mdi->currentSubWindow();
     int n = 0;
     for (QMdiSubWindow* w : windows) {
+        // A closed window goes later; it is no longer listed.
+        auto* child = qobject_cast<MdiChildForm*>(w->widget());
+        if (child && child->Unloaded()) continue;
         ++n;
         QAction* a = menu->addAction(QStringLiteral("&%1 %2").arg(n).arg(w->windowTitle()));
         a->setCheckable(true);
@@ -237,13 +294,23 @@ void MDIMainForm::FillWindowList(QMenu* menu) {
 }
 
 void MDIMainForm::closeEvent(QCloseEvent* event) {
-    // Every child window is asked first; one that refuses keeps the program
-    // running.
-    m_mdi->closeAllSubWindows();
-    if (!m_mdi->subWindowList().isEmpty()) {
-        event->ignore();
-        return;
+    // Every child window is asked first, as its close box asks; one that
+    // refuses keeps the program running and every window as it was.  Only
+    // when all agreed do they close, without a second question.
+    QList<QPointer<MdiChildForm>> agreed;
+    for (QMdiSubWindow* sub : m_mdi->subWindowList()) {
+        auto* child = qobject_cast<MdiChildForm*>(sub->widget());
+        if (!child || child->Unloaded()) continue;
+        if (!child->QueryClose()) {
+            for (const QPointer<MdiChildForm>& w : agreed)
+                if (w) w->CloseCalledOff();
+            event->ignore();
+            return;
+        }
+        agreed << child;
     }
+    for (const QPointer<MdiChildForm>& w : agreed)
+        if (w && !w->Unloaded()) w->UnloadSelf();
     event->accept();
     EndProgram();
 }

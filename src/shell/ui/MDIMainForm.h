@@ -48,7 +48,23 @@ public:
     QVector<QPointer<Formgf>> frm_gfwin;
 
     // Shows a child window in the MDI area and makes it the active child.
+    // A window that chose its size keeps it (plus the sub-window's frame)
+    // at the top left of the client area; while the frame's windows are
+    // maximized it opens maximized too, and that size is the one it
+    // restores to.
     QMdiSubWindow* ShowChild(MdiChildForm* child);
+    // The outer size of a child window's sub-window for a window `inner`
+    // large (the sub-window's frame and title bar around it).
+    static QSize SubWindowSizeFor(const QMdiSubWindow* sub, QSize inner);
+    // Places a sub-window at `outer`.  A maximized one keeps filling the
+    // client area and `outer` is where it restores to; a minimized one is
+    // left as it is.
+    static void PlaceSubWindow(QMdiSubWindow* sub, const QRect& outer);
+    // 窗口 › 层叠: every shown child window restored and stacked from the
+    // top left, each one title bar lower and further right, all of one size
+    // that keeps the whole stack inside the client area; the active window
+    // stays active, on top.
+    void CascadeChildWindows();
 
     // The menus in view (the frame's or the active child's).
     QList<QMenu*> MenusInView() const;

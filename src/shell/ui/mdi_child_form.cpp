@@ -33,6 +33,7 @@ void MdiChildForm::RunUnload() {
     Form_Unload();
     m_unloaded = true;
     m_loaded = false;
+    emit unloaded();
 }
 
 void MdiChildForm::UnloadSelf() {

@@ -13,6 +13,7 @@
 // A window may have menus of its own (OwnMenus); while it is the active
 // child the frame's menu bar shows them instead of the frame's.
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -45,14 +46,30 @@ public:
     // user first; Cancel keeps the program.  The default asks nothing.
     virtual bool ConfirmProgramEnd() { return true; }
 
+    // Asks the window whether it may close, as its close box does, without
+    // closing it (the frame asks every window before any closes).  True for
+    // a window already unloaded.
+    bool QueryClose() { return m_unloaded || Form_QueryUnload(); }
+    // A close the window agreed to (QueryClose) was called off because
+    // another window refused.
+    virtual void CloseCalledOff() {}
+
     // Unloads the window from its own code, without the closing question:
     // the unload step runs and the window goes away.
     void UnloadSelf();
     bool Unloaded() const { return m_unloaded; }
 
+    // While another window works on this one's behalf (an authority lookup
+    // for its editor), this one is disabled and names that window here: the
+    // frame brings that window forward whenever this one would become the
+    // active child.  Null otherwise.
+    QPointer<MdiChildForm> waitingOn;
+
 signals:
     // The window's own menus changed; the frame shows the new set.
     void ownMenusChanged();
+    // The window's unload step has run: it is closing.
+    void unloaded();
 
 protected:
     virtual void Form_Load() {}

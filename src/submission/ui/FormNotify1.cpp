@@ -7,8 +7,6 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QStyle>
-#include <QStyleOptionTitleBar>
 #include <QTimer>
 
 namespace {
@@ -76,14 +74,9 @@ void FormNotify1::PlaceAndSize(int widthTwips, int heightTwips) {
     const QSize size(TwipsToPixels(widthTwips), TwipsToPixels(heightTwips));
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
         // The window's outer size is the rule's: the sub-window's frame and
-        // title bar are inside it.
-        QStyleOptionTitleBar option;
-        option.initFrom(sub);
-        const int frameWidth = sub->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, sub);
-        const int titleHeight = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, sub);
-        if (sub->isMaximized() || sub->isMinimized()) sub->showNormal();
-        sub->setGeometry(0, 0, size.width(), size.height());
-        resize(size.width() - 2 * frameWidth, size.height() - titleHeight - frameWidth);
+        // title bar are inside it.  While the frame's windows are maximized
+        // it stays maximized and the rule's place is the one it restores to.
+        MDIMainForm::PlaceSubWindow(sub, QRect(QPoint(0, 0), size));
     } else {
         move(0, 0);
         resize(size);

@@ -15,6 +15,8 @@
 #include <QHash>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
@@ -217,10 +219,41 @@ void FormNotify::cmdOK_Click() {
 
 void FormNotify::cmdCancel_Click() { reject(); }
 
+namespace {
+
+// Puts the window over the window that asked (the main window's current
+// child window when it has an MDI area, else the active window itself),
+// inside the main window's bounds.
+void PlaceOverAskingWindow(QWidget& window, QWidget* top) {
+    if (!top) return;
+    const QRect bounds = top->geometry();
+    QRect asking = bounds;
+    if (auto* area = top->findChild<QMdiArea*>()) {
+        const QRect client(area->viewport()->mapToGlobal(QPoint(0, 0)), area->viewport()->size());
+        asking = client;
+        if (QMdiSubWindow* sub = area->currentSubWindow(); sub && sub->isVisible())
+            asking = QRect(sub->mapToGlobal(QPoint(0, 0)), sub->size()).intersected(client);
+        if (asking.isEmpty()) asking = client;
+    }
+    QRect placed(QPoint(0, 0), window.frameGeometry().size().boundedTo(bounds.size()));
+    placed.moveCenter(asking.center());
+    if (placed.right() > bounds.right()) placed.moveRight(bounds.right());
+    if (placed.bottom() > bounds.bottom()) placed.moveBottom(bounds.bottom());
+    if (placed.left() < bounds.left()) placed.moveLeft(bounds.left());
+    if (placed.top() < bounds.top()) placed.moveTop(bounds.top());
+    window.move(placed.topLeft());
+}
+
+}  // namespace
+
 void ShowNotifyWindow(NotifyCheckResult& result) {
     if (OpenWindow()) return;
-    FormNotify window(result, QApplication::activeWindow());
+    QWidget* top = QApplication::activeWindow();
+    FormNotify window(result, top);
     OpenWindow() = &window;
-    if (window.Form_Load()) window.exec();
+    if (window.Form_Load()) {
+        PlaceOverAskingWindow(window, top);
+        window.exec();
+    }
     OpenWindow() = nullptr;
 }

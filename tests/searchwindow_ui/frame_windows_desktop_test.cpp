@@ -1,0 +1,330 @@
+// The frame's child windows under a real window manager, as a cataloguer
+// works with them maximized: the windows an editor opens (新建查询, the
+// authority lookup of Ctrl+L, a new authority record from the lookup's 新建)
+// and the local-records window of 查看临时库记录 fill the client area and
+// leave the others maximized; 层叠 keeps every window inside the frame; the
+// frame's close box answered 取消 keeps every window; every way a lookup
+// ends gives the editor back, with no closed window left in 窗口.  These run
+// on a desktop of their own (the suite name's "OnDesktop", see
+// tests/CMakeLists.txt); offscreen they are skipped.
+#include "../editoraids_ui/aids_window_fixture.h"
+#include "../search/z_test_support.h"
+#include "app/install_commands.h"
+#include "authority/ui/Formgf.h"
+#include "editorwindow/ui/Formbm.h"
+#include "platform/database.h"
+#include "platform/message_tables.h"
+#include "platform/process_state.h"
+#include "platform/settings_store.h"
+#include "platform/user_prompts.h"
+#include "screenshot.h"
+#include "searchwindow/ui/frmqueryresult.h"
+#include "shell/program_end.h"
+#include "shell/ui/MDIMainForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <QCloseEvent>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using celltest::FieldSpec;
+
+// How long the window manager may take to answer on a busy machine.
+constexpr int kWindowManagerMs = 20000;
+
+const std::initializer_list<FieldSpec> kHongloumeng = {
+    {"001", "", "CAL 012005000001"},
+    {"200", "1 ", "|a红楼梦|f曹雪芹, 高鹗著"},
+    {"701", " 0", "|a曹雪芹|f约1715-约1763|4著"},
+    {"701", " 0", "|a高鹗|4续"},
+};
+
+QString WithoutAccelerator(QString text) {
+    text.remove(QRegularExpression(QStringLiteral("\\(&.\\)$")));
+    return text.remove(QLatin1Char('&'));
+}
+
+QMdiSubWindow* SubOf(QWidget* child) { return child ? qobject_cast<QMdiSubWindow*>(child->parentWidget()) : nullptr; }
+
+class FrameWindowsOnDesktop : public EditorAidsFixture {
+protected:
+    void SetUp() override {
+        EditorAidsFixture::SetUp();
+        RegisterWindowCommands();
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "runs on a desktop with a window manager (ctest -L desktop)";
+        frame->showMaximized();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get(), kWindowManagerMs));
+        ASSERT_TRUE(server.start({QStringLiteral("--demo")}));
+        SaveSetting(kAppMain, "Hosts\\UnionGF", "port", QString::number(server.port()));
+    }
+
+    QMdiArea* Area() const { return frame->mdiArea(); }
+
+    // The window manager's close of the frame (its close box): a close
+    // event to the frame's native window.
+    void CloseBox() {
+        QCloseEvent close;
+        QApplication::sendEvent(frame->windowHandle(), &close);
+    }
+
+    // Whether `child` is maximized and fills the client area.
+    bool Fills(QWidget* child) const {
+        QMdiSubWindow* sub = SubOf(child);
+        return sub && sub->isVisible() && sub->isMaximized() && sub->geometry() == Area()->viewport()->rect();
+    }
+    ::testing::AssertionResult WaitUntilFills(QWidget* child) const {
+        if (QTest::qWaitFor([&] { return Fills(child); }, kWindowManagerMs)) return ::testing::AssertionSuccess();
+        QMdiSubWindow* sub = SubOf(child);
+        if (!sub) return ::testing::AssertionFailure() << "no sub-window";
+        const QRect g = sub->geometry(), c = Area()->viewport()->rect();
+        return ::testing::AssertionFailure()
+               << qPrintable(child->windowTitle()) << ": maximized " << sub->isMaximized() << ", " << g.x() << ","
+               << g.y() << " " << g.width() << "x" << g.height() << " in a client area of " << c.width() << "x"
+               << c.height();
+    }
+
+    // A click on the menu of the frame's menu bar titled `menu`, then on its
+    // item `item` (captions compared without their accelerators).
+    bool ClickMenuItem(const QString& menu, const QString& item) {
+        QMenuBar* bar = frame->menuBar();
+        QAction* title = nullptr;
+        for (QAction* a : bar->actions())
+            if (a->menu() && WithoutAccelerator(a->menu()->title()) == menu) title = a;
+        if (!title) return false;
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(title).center());
+        QMenu* m = title->menu();
+        if (!QTest::qWaitFor([&] { return m->isVisible(); }, kWindowManagerMs)) return false;
+        for (QAction* a : m->actions()) {
+            // A window list entry reads "&N caption".
+            const QString text = WithoutAccelerator(a->text());
+            if (a->isVisible() && (text == item || (a->isCheckable() && text.section(QLatin1Char(' '), 1) == item))) {
+                QTest::mouseClick(m, Qt::LeftButton, {}, m->actionGeometry(a).center());
+                QApplication::processEvents();
+                return true;
+            }
+        }
+        m->close();
+        return false;
+    }
+
+    // A click on the toolbar key `key` of a search window.
+    static bool ClickKey(frmqueryresult& s, const char* key) {
+        QAction* a = s.Button(QLatin1String(key));
+        if (!a) return false;
+        for (QToolBar* bar : s.findChildren<QToolBar*>()) {
+            if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(a)); button && button->isVisible()) {
+                QTest::mouseClick(button, Qt::LeftButton);
+                QApplication::processEvents();
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Ctrl+L on the first 701's $a; the lookup window, once it lists rows.
+    frmqueryresult* LookUp() {
+        ClickCell(Row("701", "|a"), 2);
+        QTest::keyClick(C(), Qt::Key_L, Qt::ControlModifier);
+        QApplication::processEvents();
+        frmqueryresult* found = nullptr;
+        for (const auto& s : frame->frm_querywin)
+            if (s && s->IsLoaded() && s->winstate.startsWith("gf_default")) found = s;
+        if (!found) return nullptr;
+        QPointer<frmqueryresult> s = found;
+        if (!QTest::qWaitFor([&] { return !s || (s->rows().RowCount() == 1 && s->n_currecord > 0); }, 20000)) return nullptr;
+        return s;
+    }
+
+    // The captions 窗口 lists.
+    QStringList WindowList() {
+        QMenu menu;
+        frame->FillWindowList(&menu);
+        QStringList out;
+        for (QAction* a : menu.actions()) out << a->text().section(QLatin1Char(' '), 1);
+        return out;
+    }
+
+    // The editor is given back: enabled, the active window, maximized over
+    // the client area; no window of the lookup is left in 窗口.
+    void ExpectEditorGivenBack(const QPointer<frmqueryresult>& lookup) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !lookup || !lookup->IsLoaded(); }, kWindowManagerMs));
+        EXPECT_TRUE(w->isEnabled());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Area()->currentSubWindow() == SubOf(w); }, kWindowManagerMs));
+        EXPECT_TRUE(WaitUntilFills(w));
+        for (const QString& caption : WindowList()) {
+            EXPECT_FALSE(caption.startsWith(QStringLiteral("规范查找窗体"))) << caption.toStdString();
+            EXPECT_FALSE(caption.startsWith(QStringLiteral("规范编目窗体"))) << caption.toStdString();
+        }
+        // The editor's menus are its own and take clicks: 窗口 opens.
+        EXPECT_TRUE(ClickMenuItem(QStringLiteral("窗口"), QStringLiteral("层叠")));
+    }
+
+    ChineseFont font;
+    ztest::TestServer server;
+};
+
+TEST_F(FrameWindowsOnDesktop, WindowsOpenedFromAMaximizedEditorFillTheClientArea) {
+    ScopedScriptedPrompts prompts;
+    ASSERT_TRUE(Open("cnmarc", kHongloumeng));
+    ASSERT_TRUE(WaitUntilFills(w));
+
+    // 文件 › 新建查询: a search window, maximized like the editor.
+    const int before = Area()->subWindowList().size();
+    ASSERT_TRUE(ClickMenuItem(QStringLiteral("文件"), QStringLiteral("新建查询")));
+    ASSERT_EQ(Area()->subWindowList().size(), before + 1);
+    auto* search = qobject_cast<frmqueryresult*>(Area()->currentSubWindow()->widget());
+    ASSERT_TRUE(search);
+    EXPECT_TRUE(WaitUntilFills(search));
+    Snap(*frame, "frame-newquery-maximized.png");
+
+    // 查看临时库记录 from that window (the user holds a record in the local
+    // database): the local-records window likewise.
+    RequireLocalDatabase()->Execute(
+        "insert into table_marc (recordid, editid, editstatus, marctype, language) values (1, ?, 0, 'cnmarc', 'GBK')",
+        {QString::number(AppState().n_userid)});
+    ASSERT_TRUE(ClickKey(*search, "edit"));
+    auto* local = qobject_cast<frmqueryresult*>(Area()->currentSubWindow()->widget());
+    ASSERT_TRUE(local);
+    EXPECT_NE(local, search);
+    EXPECT_EQ(local->flag_localwin, -1);
+    EXPECT_TRUE(WaitUntilFills(local));
+
+    // Back to the editor through 窗口: it fills the frame as before.
+    ASSERT_TRUE(ClickMenuItem(QStringLiteral("窗口"), w->windowTitle()));
+    EXPECT_TRUE(WaitUntilFills(w));
+    // The search window restores to the size it chose, at the top left.
+    EXPECT_EQ(SubOf(search)->geometry().topLeft(), QPoint(0, 0));
+    EXPECT_GE(SubOf(search)->width(), frmqueryresult::MinimumWindowSize().width());
+    EXPECT_LT(SubOf(search)->width(), Area()->viewport()->width());
+}
+
+TEST_F(FrameWindowsOnDesktop, TheLookupAndItsNewAuthorityWindowFillTheClientArea) {
+    ScopedScriptedPrompts prompts;
+    ASSERT_TRUE(Open("cnmarc", kHongloumeng));
+    ASSERT_TRUE(WaitUntilFills(w));
+    const QRect searchOneRestored = SubOf(frame->frm_querywin[1])->geometry();
+    QPointer<frmqueryresult> s = LookUp();
+    ASSERT_TRUE(s) << prompts.messages().join('|').toStdString();
+    EXPECT_TRUE(WaitUntilFills(s));
+    Snap(*frame, "frame-lookup-maximized.png");
+
+    // 新建: the authority window, maximized too.
+    ASSERT_TRUE(ClickKey(*s, "newgf"));
+    auto* gf = qobject_cast<Formgf*>(Area()->currentSubWindow()->widget());
+    ASSERT_TRUE(gf);
+    EXPECT_TRUE(WaitUntilFills(gf));
+    // The other windows kept their place.
+    EXPECT_EQ(SubOf(frame->frm_querywin[1])->geometry(), searchOneRestored);
+}
+
+TEST_F(FrameWindowsOnDesktop, CascadeKeepsEveryWindowInsideTheFrame) {
+    ScopedScriptedPrompts prompts;
+    ASSERT_TRUE(Open("cnmarc", kHongloumeng));
+    ASSERT_TRUE(ClickMenuItem(QStringLiteral("文件"), QStringLiteral("新建查询")));
+    ASSERT_TRUE(ClickMenuItem(QStringLiteral("窗口"), w->windowTitle()));
+    ASSERT_TRUE(WaitUntilFills(w));
+    ASSERT_TRUE(ClickMenuItem(QStringLiteral("窗口"), QStringLiteral("层叠")));
+    const QRect client = Area()->viewport()->rect();
+    const QList<QMdiSubWindow*> windows = Area()->subWindowList();
+    ASSERT_GE(windows.size(), 3);
+    QSet<int> tops;
+    for (QMdiSubWindow* sub : windows) {
+        SCOPED_TRACE(sub->windowTitle().toStdString());
+        EXPECT_FALSE(sub->isMaximized());
+        EXPECT_TRUE(client.contains(sub->geometry())) << sub->x() << "," << sub->y() << " " << sub->width() << "x"
+                                                      << sub->height();
+        EXPECT_GE(sub->height(), client.height() / 2);
+        tops << sub->y();
+    }
+    EXPECT_EQ(tops.size(), windows.size());  // stacked, each title bar in sight
+    EXPECT_EQ(Area()->currentSubWindow(), SubOf(w));
+    Snap(*frame, "frame-cascade.png");
+}
+
+TEST_F(FrameWindowsOnDesktop, FrameCloseBoxAnsweredCancelKeepsEveryWindow) {
+    ScopedScriptedPrompts prompts;
+    ASSERT_TRUE(Open("cnmarc", kHongloumeng));
+    ASSERT_TRUE(ClickMenuItem(QStringLiteral("文件"), QStringLiteral("新建查询")));
+    ASSERT_TRUE(ClickMenuItem(QStringLiteral("窗口"), w->windowTitle()));
+    const QStringList windows = WindowList();
+    ASSERT_EQ(windows.size(), 3);
+    // The window manager's close of the frame; the editor asks, 取消.
+    prompts.answer(vbCancel);
+    CloseBox();
+    QApplication::processEvents();
+    EXPECT_EQ(prompts.messages(), QStringList{Message(32)});
+    EXPECT_FALSE(ProgramEndRequested());
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(WindowList(), windows);
+    for (QMdiSubWindow* sub : Area()->subWindowList()) {
+        auto* child = qobject_cast<MdiChildForm*>(sub->widget());
+        ASSERT_TRUE(child);
+        EXPECT_TRUE(child->IsLoaded()) << child->windowTitle().toStdString();
+        EXPECT_TRUE(sub->isVisible()) << child->windowTitle().toStdString();
+    }
+    // The editor's closing question is asked again next time, and OK ends
+    // the program.
+    EXPECT_EQ(w->state.flag_closing, 0);
+    prompts.clear();
+    prompts.answer(vbOK);
+    CloseBox();
+    QApplication::processEvents();
+    EXPECT_EQ(prompts.messages(), QStringList{Message(32)});
+    EXPECT_TRUE(ProgramEndRequested());
+}
+
+// The four ends of a lookup: 确认, 取消, 新建 and the new window closed, the
+// lookup window closed.
+TEST_F(FrameWindowsOnDesktop, EveryEndOfALookupGivesTheEditorBack) {
+    ScopedScriptedPrompts prompts;
+    ASSERT_TRUE(Open("cnmarc", kHongloumeng));
+    ASSERT_TRUE(WaitUntilFills(w));
+    for (const char* end : {"确认", "取消", "新建, the authority window closed", "the lookup window closed"}) {
+        SCOPED_TRACE(end);
+        QPointer<frmqueryresult> s = LookUp();
+        ASSERT_TRUE(s) << prompts.messages().join('|').toStdString();
+        EXPECT_FALSE(w->isEnabled());
+        const QString which = QString::fromUtf8(end);
+        if (which == QStringLiteral("确认")) {
+            ASSERT_TRUE(ClickMenuItem(QStringLiteral("编辑记录"), QStringLiteral("确认")));
+        } else if (which == QStringLiteral("取消")) {
+            ASSERT_TRUE(ClickKey(*s, "gfcancel"));
+        } else if (which.startsWith(QStringLiteral("新建"))) {
+            ASSERT_TRUE(ClickKey(*s, "newgf"));
+            QPointer<Formgf> gf = qobject_cast<Formgf*>(Area()->currentSubWindow()->widget());
+            ASSERT_TRUE(gf);
+            // The disabled editor is never the active window: picked from
+            // 窗口, the lookup comes forward instead.
+            ASSERT_TRUE(ClickMenuItem(QStringLiteral("窗口"), w->windowTitle()));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return Area()->currentSubWindow() == SubOf(s); }, kWindowManagerMs));
+            // The authority window's close box; its question answered OK.
+            prompts.answer(vbOK);
+            SubOf(gf)->close();
+        } else {
+            SubOf(s)->close();
+        }
+        QApplication::processEvents();
+        ExpectEditorGivenBack(s);
+        // Maximized again for the next lookup.
+        if (QMdiSubWindow* sub = SubOf(w); !sub->isMaximized()) sub->showMaximized();
+        ASSERT_TRUE(WaitUntilFills(w));
+        prompts.clear();
+    }
+}
+
+}  // namespace
