@@ -21,6 +21,7 @@
 #include <QStatusBar>
 #include <QTableView>
 #include <QTcpServer>
+#include <QTest>
 #include <QTreeView>
 #include <QPushButton>
 #include <QRadioButton>
@@ -173,6 +174,38 @@ TEST_F(SubmitCommandTest, CtrlTSendsAUnionRecordsHoldingsAndTheAnswerWritesTheNu
     EXPECT_EQ(f099, "|a" + f001);
     EXPECT_TRUE(w->mnuSubmit->isVisible());
     EXPECT_EQ(SubmissionSessionOf(*w).ZClient1->Tag(), "2");
+    w->UnloadSelf();
+    Settle();
+}
+
+// A missing host name stops the upload with its notice and gives the
+// keyboard back to the grid, wherever the command was given.
+TEST_F(SubmitCommandTest, MissingHostNameStopGivesTheKeyboardBackToTheGrid) {
+    const QString host = GetSetting(kAppMain, QStringLiteral("defaulthost1\\"), QStringLiteral("hostname"));
+    SaveSetting(kAppMain, QStringLiteral("defaulthost1\\"), QStringLiteral("hostname"), QString());
+    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("defaulthost1"), QStringLiteral("True"));
+    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("localehost"), QStringLiteral("False"));
+    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("localedb"), QStringLiteral("False"));
+    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("localetarget"), QString());
+    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("defaultlan"), QStringLiteral("GBK"));
+    Formbm* w = OpenRecord(MakeRecord("cnmarc", {{"000", "", "nam0   "},
+                                                 {"099", "  ", "|aVSK 0000000077"},
+                                                 {"200", "1 ", "|a馆藏测试"}}),
+                           "cnmarc");
+    ASSERT_TRUE(w);
+    ActivateEditor(w);
+    w->activateWindow();
+    w->tvwdb->setFocus();
+    Settle();
+    ASSERT_TRUE(w->tvwdb->hasFocus());
+    prompts.answer(vbYes);
+    QTest::keyClick(w->tvwdb, Qt::Key_T, Qt::ControlModifier);
+    Settle();
+    SaveSetting(kAppMain, QStringLiteral("defaulthost1\\"), QStringLiteral("hostname"), host);
+    ASSERT_FALSE(prompts.messages().isEmpty());
+    EXPECT_EQ(prompts.messages().last(), "没找到缺省主机名") << prompts.messages().join('/').toStdString();
+    EXPECT_TRUE(w->fg3->hasFocus());
+    EXPECT_FALSE(SubmissionSessionOf(*w).Uploading());
     w->UnloadSelf();
     Settle();
 }
