@@ -46,6 +46,15 @@ protected:
         SaveSetting(kAppMain, QStringLiteral("Hosts\\") + host, QStringLiteral("port"), QString::number(server.port()));
         SaveSetting(kAppMain, QStringLiteral("Hosts\\") + host, QStringLiteral("checkuser"), QStringLiteral("True"));
     }
+    // Uploads go to the union catalogue only, in GBK.
+    static void UploadToTheUnionOnly() {
+        const QString section = QStringLiteral("uploadtarget");
+        SaveSetting(kAppMy, section, QStringLiteral("defaulthost1"), QStringLiteral("True"));
+        SaveSetting(kAppMy, section, QStringLiteral("localehost"), QStringLiteral("False"));
+        SaveSetting(kAppMy, section, QStringLiteral("localedb"), QStringLiteral("False"));
+        SaveSetting(kAppMy, section, QStringLiteral("localetarget"), QString());
+        SaveSetting(kAppMy, section, QStringLiteral("defaultlan"), QStringLiteral("GBK"));
+    }
     // The editor windows of the frame other than `own`.
     QList<Formbm*> OtherEditors(Formbm* own) const {
         QList<Formbm*> out;
@@ -144,11 +153,7 @@ TEST_F(SubmitCommandTest, CtrlTSendsAUnionRecordsHoldingsAndTheAnswerWritesTheNu
     ASSERT_FALSE(host.isEmpty());
     SaveSetting(kAppMain, QStringLiteral("Hosts\\") + host, QStringLiteral("port"), QString::number(server.port()));
     SaveSetting(kAppMain, QStringLiteral("Hosts\\") + host, QStringLiteral("checkuser"), QStringLiteral("True"));
-    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("defaulthost1"), QStringLiteral("True"));
-    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("localehost"), QStringLiteral("False"));
-    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("localedb"), QStringLiteral("False"));
-    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("localetarget"), QString());
-    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("defaultlan"), QStringLiteral("GBK"));
+    UploadToTheUnionOnly();
 
     Formbm* w = OpenRecord(MakeRecord("cnmarc", {{"000", "", "nam0   "},
                                                  {"099", "  ", "|aVSK 0000000077"},
@@ -183,11 +188,7 @@ TEST_F(SubmitCommandTest, CtrlTSendsAUnionRecordsHoldingsAndTheAnswerWritesTheNu
 TEST_F(SubmitCommandTest, MissingHostNameStopGivesTheKeyboardBackToTheGrid) {
     const QString host = GetSetting(kAppMain, QStringLiteral("defaulthost1\\"), QStringLiteral("hostname"));
     SaveSetting(kAppMain, QStringLiteral("defaulthost1\\"), QStringLiteral("hostname"), QString());
-    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("defaulthost1"), QStringLiteral("True"));
-    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("localehost"), QStringLiteral("False"));
-    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("localedb"), QStringLiteral("False"));
-    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("localetarget"), QString());
-    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("defaultlan"), QStringLiteral("GBK"));
+    UploadToTheUnionOnly();
     Formbm* w = OpenRecord(MakeRecord("cnmarc", {{"000", "", "nam0   "},
                                                  {"099", "  ", "|aVSK 0000000077"},
                                                  {"200", "1 ", "|a馆藏测试"}}),
@@ -262,11 +263,7 @@ TEST_F(SubmitCommandTest, MovedIssnAndControlNumberAreGridEdits) {
     ztest::TestServer server;
     ASSERT_TRUE(server.start({"--demo"}));
     UseServer(server);
-    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("defaulthost1"), QStringLiteral("True"));
-    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("localehost"), QStringLiteral("False"));
-    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("localedb"), QStringLiteral("False"));
-    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("localetarget"), QString());
-    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("defaultlan"), QStringLiteral("GBK"));
+    UploadToTheUnionOnly();
     Formbm* w = OpenRecord(MakeRecord("cnmarc", {{"000", "", "nam0   "},
                                                  {"011", "  ", "|a1234-5678|dCNY10"},
                                                  {"099", "  ", "|aVSK 0000000079"},
@@ -372,11 +369,7 @@ TEST_F(SubmitCommandTest, RemoteLogInAccountServesTheNextUpload) {
     SaveSetting(kAppMain, section, QStringLiteral("checkuser"), QStringLiteral("False"));
     SaveSetting(kAppMain, section, QStringLiteral("checkpasswd"), QStringLiteral("False"));
     SaveSetting(kAppMain, section, QStringLiteral("mempasswd"), QStringLiteral("False"));
-    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("defaulthost1"), QStringLiteral("True"));
-    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("localehost"), QStringLiteral("False"));
-    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("localedb"), QStringLiteral("False"));
-    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("localetarget"), QString());
-    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("defaultlan"), QStringLiteral("GBK"));
+    UploadToTheUnionOnly();
 
     Formbm* w = OpenRecord(MakeRecord("cnmarc", {{"000", "", "nam0   "},
                                                  {"099", "  ", "|aVSK 0000000078"},
