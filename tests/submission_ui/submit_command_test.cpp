@@ -55,6 +55,14 @@ protected:
         SaveSetting(kAppMy, section, QStringLiteral("localetarget"), QString());
         SaveSetting(kAppMy, section, QStringLiteral("defaultlan"), QStringLiteral("GBK"));
     }
+    // A record of the union catalogue (099 $a its number): its submission
+    // adds holdings.
+    Formbm* OpenUnionRecord() {
+        return OpenRecord(MakeRecord("cnmarc", {{"000", "", "nam0   "},
+                                                {"099", "  ", "|aVSK 0000000077"},
+                                                {"200", "1 ", "|a馆藏测试"}}),
+                          "cnmarc");
+    }
     // The editor windows of the frame other than `own`.
     QList<Formbm*> OtherEditors(Formbm* own) const {
         QList<Formbm*> out;
@@ -155,10 +163,7 @@ TEST_F(SubmitCommandTest, CtrlTSendsAUnionRecordsHoldingsAndTheAnswerWritesTheNu
     SaveSetting(kAppMain, QStringLiteral("Hosts\\") + host, QStringLiteral("checkuser"), QStringLiteral("True"));
     UploadToTheUnionOnly();
 
-    Formbm* w = OpenRecord(MakeRecord("cnmarc", {{"000", "", "nam0   "},
-                                                 {"099", "  ", "|aVSK 0000000077"},
-                                                 {"200", "1 ", "|a馆藏测试"}}),
-                           "cnmarc");
+    Formbm* w = OpenUnionRecord();
     ASSERT_TRUE(w);
     prompts.answer(vbYes);
     ASSERT_TRUE(w->Form_KeyDown(Qt::Key_T, Qt::ControlModifier));
@@ -189,10 +194,7 @@ TEST_F(SubmitCommandTest, MissingHostNameStopGivesTheKeyboardBackToTheGrid) {
     const QString host = GetSetting(kAppMain, QStringLiteral("defaulthost1\\"), QStringLiteral("hostname"));
     SaveSetting(kAppMain, QStringLiteral("defaulthost1\\"), QStringLiteral("hostname"), QString());
     UploadToTheUnionOnly();
-    Formbm* w = OpenRecord(MakeRecord("cnmarc", {{"000", "", "nam0   "},
-                                                 {"099", "  ", "|aVSK 0000000077"},
-                                                 {"200", "1 ", "|a馆藏测试"}}),
-                           "cnmarc");
+    Formbm* w = OpenUnionRecord();
     ASSERT_TRUE(w);
     ActivateEditor(w);
     w->activateWindow();
