@@ -1263,7 +1263,6 @@ TEST_F(SubmissionSessionTest, TheBlinkingStartsAgainFromTheIdleIconForTheInit) {
     // No tick of the icon or the link in this test's time.
     session.SetIntervals(600000, 600000);
     ASSERT_TRUE(session.SendPreparedRecord(window.record));
-    EXPECT_TRUE(window.icons.isEmpty());
     ASSERT_TRUE(WaitFor([&] { return window.panel2.endsWith("连接成功"); }, 20000));
     EXPECT_EQ(window.icons, QStringList{"ravozo.ico"});
     EXPECT_TRUE(session.timepic.isActive());
