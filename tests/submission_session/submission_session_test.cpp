@@ -1251,6 +1251,27 @@ TEST_F(SubmissionSessionTest, TheUploadLastsUntilItsAnswerHasBeenTold) {
     EXPECT_EQ(window.icons.last(), "ravozo.ico");
 }
 
+// An anonymous host has no account to remember: an accepted log-in writes
+// none, so a host that later asks for one is asked with the log-in box.
+TEST_F(SubmissionSessionTest, AnAnonymousHostKeepsNoAccount) {
+    TestServer server;
+    ASSERT_TRUE(server.start({"--demo"}));
+    UseServer(server);
+    for (const char* key : {"checkpasswd", "username", "passwd"})
+        SaveSetting(kAppMain, QStringLiteral("Hosts\\Union"), QString::fromUtf8(key), QString());
+    SaveSetting(kAppMain, QStringLiteral("Hosts\\Union"), QStringLiteral("mempasswd"), QStringLiteral("True"));
+    ScopedScriptedPrompts prompts;
+    window.record = ChineseBook();
+    SubmissionSession session(window);
+    session.state = vars;
+    ASSERT_TRUE(session.SendPreparedRecord(window.record));
+    ASSERT_TRUE(WaitIdle(session));
+    ASSERT_EQ(window.numbers.size(), 1) << Messages(prompts).join('/').toStdString();
+    for (const char* key : {"checkpasswd", "username", "passwd"})
+        EXPECT_TRUE(GetSetting(kAppMain, QStringLiteral("Hosts\\Union"), QString::fromUtf8(key)).isEmpty()) << key;
+    SaveSetting(kAppMain, QStringLiteral("Hosts\\Union"), QStringLiteral("mempasswd"), QString());
+}
+
 TEST_F(SubmissionSessionTest, TheBlinkingStartsAgainFromTheIdleIconForTheInit) {
     QTcpServer silent;
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
