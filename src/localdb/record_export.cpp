@@ -4,6 +4,7 @@
 
 #include "localdb/record_export_file.h"
 #include "localdb/record_store.h"
+#include "platform/append_file_dialog.h"
 #include "platform/database.h"
 #include "platform/user_prompts.h"
 #include "records/charsets.h"

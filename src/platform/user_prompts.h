@@ -78,12 +78,6 @@ inline MsgResult MsgBox(const QString& text, int style = vbOKOnly, const QString
     return Prompts().MsgBox(text, style, title);
 }
 
-// The save dialog of a file that records are appended to, titled `title`: a
-// file that does not exist yet is taken only when the user agrees to create
-// it (No shows the dialog again).  nullopt when the dialog is cancelled.
-std::optional<QString> ChooseFileToAppendTo(UserPrompts& prompts, const QString& title, const QString& filter,
-                                            const QString& folder);
-
 // What a scripted prompt was asked.
 struct AskedPrompt {
     enum Kind { Message, Input, OpenFile, SaveFile, Colour } kind = Message;

@@ -1,6 +1,7 @@
 #include "submission/submission_session.h"
 
 #include "config/setting_values.h"
+#include "platform/append_file_dialog.h"
 #include "platform/error_reporter.h"
 #include "platform/message_tables.h"
 #include "platform/process_state.h"
