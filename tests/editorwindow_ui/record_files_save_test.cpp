@@ -173,8 +173,8 @@ TEST_F(RecordFilesSave, AFieldThatDidNotDecodeIsNamedOnOpenAndNotSavedUntilCorre
     ASSERT_EQ(commands->ReadRecordFileAs(Temp("cut.usf")), -1);
     EXPECT_EQ(opened.messages(),
               QStringList{"文件 cut.usf 中的记录的字段 245 不能以MARC-8编码读出，无法识别的字节显示为 \uFFFD。"});
-    ASSERT_EQ(w->Mcolfield_allRecord.count(), 3);
-    EXPECT_EQ(w->Mcolfield_allRecord.Item(3).content, QStringLiteral("|a日\uFFFD\uFFFD"));
+    ASSERT_EQ(w->state.Mcolfield_allRecord.count(), 3);
+    EXPECT_EQ(w->state.Mcolfield_allRecord.Item(3).content, QStringLiteral("|a日\uFFFD\uFFFD"));
 
     RecordingPrompts prompts;
     for (const QString name : {"cut-out.usf", "cut-out.usu", "cut-out.usl", "cut-out.usf.txt"}) {
@@ -187,7 +187,7 @@ TEST_F(RecordFilesSave, AFieldThatDidNotDecodeIsNamedOnOpenAndNotSavedUntilCorre
         EXPECT_FALSE(QFile::exists(Temp(name)));
     }
     // Corrected, it saves.
-    field& title = w->Mcolfield_allRecord.Item(3);
+    field& title = w->state.Mcolfield_allRecord.Item(3);
     title.content = "|a日本史";
     title.subfields.reset();
     w->state.grid.ShowRecord(-1);
