@@ -1305,21 +1305,21 @@ public:
         if (m_mounted) ::umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
     }
     bool mounted() const { return m_mounted; }
-    // Fills the disk around a file of `size` bytes (whole pages): any byte
-    // more fails.
+    // Fills the disk around a file of `size` bytes: it can grow to the end
+    // of its last page (4 KiB), and any byte past that fails.
     bool FillAround(const QString& file, qint64 size) {
-        m_size = size;
+        m_size = (size + 4095) / 4096 * 4096;
         QFile f(file);
         if (!f.open(QIODevice::WriteOnly) || f.write(QByteArray(size, 'o')) != size) return false;
         f.close();
         if (!m_mounted) return true;
         QFile filler(m_folder + "/filler");
         if (!filler.open(QIODevice::WriteOnly)) return false;
-        filler.write(QByteArray(16 * 1024 - size, 'f'));
+        filler.write(QByteArray(16 * 1024 - m_size, 'f'));
         return filler.flush();
     }
     // Without a file system of its own: from now on no file may grow past
-    // the old file's size.
+    // the end of the old file's last page.
     void Limit() {
         if (m_mounted || m_limited) return;
         std::signal(SIGXFSZ, SIG_IGN);
@@ -1348,7 +1348,8 @@ TEST_F(SubmissionSessionTest, AFullDiskLeavesTheReturnedRecordFileAsItWasAndSays
     ReturnRecordsFromUnion(vars);
     FullDisk disk(TestTempDir() + "/full");
     const QString file = TestTempDir() + "/full/returned.opl";
-    ASSERT_TRUE(disk.FillAround(file, 4096));
+    // Part of the record fits: the file would be torn.
+    ASSERT_TRUE(disk.FillAround(file, 4000));
     WatchingPrompts prompts;
     prompts.answerText(file);
     prompts.onSaveDialog = [&] { disk.Limit(); };
@@ -1362,7 +1363,7 @@ TEST_F(SubmissionSessionTest, AFullDiskLeavesTheReturnedRecordFileAsItWasAndSays
     disk.Lift();
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), QByteArray(4096, 'o')) << (disk.mounted() ? "tmpfs" : "file-size limit");
+    EXPECT_EQ(f.readAll(), QByteArray(4000, 'o')) << (disk.mounted() ? "tmpfs" : "file-size limit");
     const QStringList messages = prompts.messages();
     ASSERT_FALSE(messages.isEmpty());
     EXPECT_TRUE(messages.first().startsWith("不能写入文件" + QDir::toNativeSeparators(file)))
