@@ -146,9 +146,11 @@ void EditorEditing::PasteFromClipboard() {
     }
     const int kind = clip.Kind();
     if (kind == 0) {
-        // Nothing copied: the messages of a field paste, as for a field that
-        // has no field setting (on a field row) or one that cannot go into a
-        // subfield (on a subfield row).
+        // A copy that left no tag (three blanks) pastes nothing, silently.
+        if (clip.str_cliptag == QLatin1String("   ")) return;
+        // Nothing copied yet: the messages of a field paste, as for a field
+        // that has no field setting (on a field row) or one that cannot go
+        // into a subfield (on a subfield row).
         MsgBox(Message(cur->Kind() == 3 ? 5 : 3));
         return;
     }

@@ -97,7 +97,8 @@ std::optional<QString> ParseSubfieldText(const QString& typed, const QString& ta
                                   Ms_marcstring, 1, QStringLiteral("|a"), 1, QStringLiteral("nothing"));
 
     QString text = typed;
-    qsizetype from = 0;  // where the next delimiter is looked for
+    qsizetype from = 0;       // where the next delimiter is looked for
+    bool numberSet = false;   // a 099 $a took the stored number
     while (from < text.size()) {
         const qsizetype pos = text.indexOf(delimiter, from);
         if (pos < 0) break;
@@ -116,8 +117,12 @@ std::optional<QString> ParseSubfieldText(const QString& typed, const QString& ta
             const qsizetype next = text.indexOf(delimiter, pos + 2);
             text = before + QStringLiteral("|a") + stored099 + (next < 0 ? QString() : text.mid(next));
             from = before.size() + 2 + stored099.size();
+            numberSet = true;
         } else {
-            const QString rest = TrimBySpecialFlag(text.mid(pos + 2), SpecialFlag(Ms_marcstring, tag, code));
+            // Behind the union number of a 099 every subfield loses its
+            // blanks at both ends, whatever its own rule.
+            const QString flag = numberSet ? QString() : SpecialFlag(Ms_marcstring, tag, code);
+            const QString rest = TrimBySpecialFlag(text.mid(pos + 2), flag);
             text = before + QLatin1Char('|') + code + rest;
             from = before.size() + 2;
         }

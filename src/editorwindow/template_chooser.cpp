@@ -99,13 +99,16 @@ void TemplateChooser::Load() {
     languageCaption = EditorLabel(kLabDatabaseCaption);
     const QString cn = EditorLabel(kLabChineseDb), us = EditorLabel(kLabWesternDb), jp = EditorLabel(kLabJapaneseDb),
                   ru = EditorLabel(kLabRussianDb);
-    // A target database offers only the databases of its own MARC format.
+    // A target database offers only the databases of its own MARC format;
+    // an unknown language offers all four with none chosen, and the
+    // material and subtype lists fill once the cataloguer picks one.
     QString chosen;
     switch (Trans_lan) {
+    case 0: languages.items = {cn, jp}; chosen = cn; break;
     case 1: languages.items = {us, ru}; chosen = us; break;
     case 2: languages.items = {cn, jp}; chosen = jp; break;
     case 3: languages.items = {us, ru}; chosen = ru; break;
-    default: languages.items = {cn, jp}; chosen = cn; break;
+    default: languages.items = {cn, us, jp, ru}; break;
     }
     SelectLanguageText(chosen);
 

@@ -4,11 +4,11 @@
 
 #include "localdb/record_export_file.h"
 #include "localdb/record_store.h"
+#include "platform/append_file_dialog.h"
 #include "platform/database.h"
 #include "platform/user_prompts.h"
 #include "records/charsets.h"
 
-#include <QFileInfo>
 #include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -206,13 +206,6 @@ LocalExportResult ExportLocalRecords(Database& db, const LocalExportFilter& filt
 }
 
 std::optional<QString> ChooseLocalExportFile(UserPrompts& prompts, const QString& filter, const QString& folder) {
-    for (;;) {
-        const auto path = prompts.SaveFileName(QStringLiteral("下载"), filter, folder);
-        if (!path || path->isEmpty()) return std::nullopt;
-        // A new file is made only when the user agrees, as the remote export asks.
-        if (QFileInfo::exists(*path) ||
-            MsgBox(*path + QStringLiteral("\n该文件不存在。\n要创建该文件吗？"), vbYesNo + vbExclamation,
-                   QStringLiteral("下载")) == vbYes)
-            return path;
-    }
+    // A new file is made only when the user agrees, as the remote export asks.
+    return ChooseFileToAppendTo(prompts, QStringLiteral("下载"), filter, folder);
 }

@@ -1,6 +1,7 @@
 #include "submission/submission_session.h"
 
 #include "config/setting_values.h"
+#include "platform/append_file_dialog.h"
 #include "platform/error_reporter.h"
 #include "platform/message_tables.h"
 #include "platform/process_state.h"
@@ -11,6 +12,7 @@
 #include "records/charsets.h"
 #include "records/iso2709_reader.h"
 #include "records/iso2709_writer.h"
+#include "records/record_file_writer.h"
 #include "records/marc_view.h"
 #include "search/notification_service.h"
 #include "search/search_session.h"
@@ -436,6 +438,7 @@ bool SubmissionSession::SendPreparedRecord(colfield uploadCopy) {
     DropEmptyFields(uploadCopy);
     if (host.isEmpty()) {
         MsgBox(QStringLiteral("没找到缺省主机名"), vbOKOnly, ProductTitle());
+        m_host.FocusGrid();
         return false;
     }
     const QString c = GetCodecCharset(HostValue(host, QStringLiteral("language")));
@@ -479,6 +482,7 @@ bool SubmissionSession::SendPreparedRecord(colfield uploadCopy) {
         const QString local = GetSetting(kAppMain, QStringLiteral("localehost\\"), QStringLiteral("hostname"));
         if (local.isEmpty()) {
             MsgBox(QStringLiteral("没找到缺省主机名"), vbOKOnly, ProductTitle());
+            m_host.FocusGrid();
             return false;
         }
         if (!sameHost(*ZClient2, local)) ZClient2->setTag(QStringLiteral("0"));
@@ -499,6 +503,9 @@ bool SubmissionSession::SendPreparedRecord(colfield uploadCopy) {
 void SubmissionSession::OnConnected(int link) {
     // The notification link only initialises.
     if (link == 2 && state.flag_notifycheck != 0) return;
+    // The blinking starts again from the idle icon for the Init.
+    timepic.stop();
+    m_host.ShowIcon(kIdleIcon);
     SetControls(false);
     m_host.SetStatusText(2, Conversation(link).Link().HostAddress() + QStringLiteral("连接成功"));
     StartIcon();
@@ -737,18 +744,31 @@ void SubmissionSession::SaveReturnedRecord() {
     if (IsUnicodeCharset(charset)) filter = QStringLiteral("unicode(UCS-2) Text (*.opu)");
     else if (charset == QLatin1String("utf-8")) filter = QStringLiteral("unicode(UTF-8) Text (*.opf)");
     else filter = QStringLiteral("GBK Text (*.opl)");
-    const auto name = Prompts().SaveFileName(QStringLiteral("上载"), filter, AppState().str_apppath + QStringLiteral("/submit"));
+    const auto name =
+        ChooseFileToAppendTo(Prompts(), QStringLiteral("上载"), filter, AppState().str_apppath + QStringLiteral("/submit"));
     if (!name) return;  // cancelling skips only the file
     QFile f(*name);
-    if (!f.open(QIODevice::ReadWrite)) {
+    const bool existed = f.exists();
+    // Unbuffered: every failed write is seen at once, with no buffer left
+    // to flush into the file after it has been cut back.
+    if (!f.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered)) {
         ShowErrorMessage(75, *name);
         return;
     }
+    const qint64 oldEnd = f.size();
     QByteArray out;
-    if (f.size() == 0 && name->endsWith(QLatin1Char('u'))) out = QByteArray("\xFF\xFE", 2);
+    if (oldEnd == 0 && name->endsWith(QLatin1Char('u'))) out = QByteArray("\xFF\xFE", 2);
     out += bytes;
-    f.seek(f.size());
-    if (f.write(out) != out.size()) ShowErrorMessage(61, *name);
+    if (f.write(out) == out.size() && f.flush()) {
+        f.close();
+        if (f.error() == QFileDevice::NoError) return;
+    }
+    // A torn record is worse than none: the file goes back to what it held.
+    const QString why = f.errorString();
+    f.close();
+    if (existed) f.resize(oldEnd);
+    else f.remove();
+    MsgBox(WriteFailureMessage(*name, why), vbOKOnly, ProductTitle());
 }
 
 void SubmissionSession::OnUpdateResponse1(const UploadAnswer& a) {
@@ -758,6 +778,10 @@ void SubmissionSession::OnUpdateResponse1(const UploadAnswer& a) {
     state.flag_session1 = 0;
     StopIconIfIdle();
     SetControls(!Busy());
+    // The upload lasts until its answer has been told: closing the window
+    // while the answer's boxes are open still asks.
+    state.flag_session1 = -1;
+    bool reconnecting = false;  // the link connects again for the next phase
     const QString server = ZClient1->HostAddress() + QStringLiteral(":") + ZClient1->DatabaseName();
     const QString answer = a.Joined();
     const auto& targets = state.flag_uploadtarget;
@@ -824,6 +848,7 @@ void SubmissionSession::OnUpdateResponse1(const UploadAnswer& a) {
             // The merge's second phase or the duplicate's search runs on a
             // new association; the local host gets the record once it ends.
             m_localAfterUnion = targets[3] != 0;
+            reconnecting = true;
             SetControls(false);
             ZClient1->Drop();
             state.flag_session1 = -1;
@@ -846,6 +871,8 @@ void SubmissionSession::OnUpdateResponse1(const UploadAnswer& a) {
         m_host.SetStatusText(1, kBrowsing);
         RecordTransferStat(QString(), QStringLiteral("up_failed"), server);
     }
+    // A reconnect for the merge's second phase or a duplicate keeps the link busy.
+    if (!reconnecting) state.flag_session1 = 0;
     m_host.FocusGrid();
 }
 

@@ -91,6 +91,56 @@ TEST_F(CellEditTest, PasteRefusalsTable) {
     EXPECT_EQ(prompts.messages().size(), 4);
 }
 
+TEST_F(CellEditTest, AClipboardWithoutATagPastesNothingSilently) {
+    OpenUs(w);
+    // Nothing copied yet: a field paste finds no field setting.
+    w.Click(w.Field(QStringLiteral("245")));
+    w.editing->pop_paste_Click();
+    EXPECT_EQ(prompts.messages(), QStringList{QStringLiteral("找不到该字段设置")});
+    // A copy that left three blanks: no word, on a field or a subfield.
+    prompts.clear();
+    EditorClipboard().SetClipTag(QString());
+    w.editing->pop_paste_Click();
+    w.Click(w.Sub(w.Field(QStringLiteral("650")), QStringLiteral("|x")));
+    w.editing->pop_paste_Click();
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('/').toStdString();
+    EXPECT_EQ(w.RecordTags(), QStringLiteral("100,245,650"));
+    EXPECT_EQ(w.GridTags(), QStringLiteral("100,245,650"));
+}
+
+TEST_F(CellEditTest, AnUpperCaseSubfieldIsPastedByItsOwnRepeatRule) {
+    const QString app = AppState().str_appname;
+    const QString lower = QStringLiteral("configuration\\cnmarc\\200\\|a");
+    const QString upper = QStringLiteral("configuration\\cnmarc\\200\\|A1");
+    const QString lowerBefore = GetSetting(app, lower, QStringLiteral("repeat"));
+    const QString upperBefore = GetSetting(app, upper, QStringLiteral("repeat"));
+    // The pinyin subfield "|A" and its lower-case twin with opposite rules.
+    const struct {
+        const char* lowerRule;
+        const char* upperRule;
+        int pinyinAfter;
+        const char* message;
+    } cases[] = {{"NR", "R", 2, ""}, {"R", "NR", 1, "不能添加重复子字段"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.upperRule);
+        SaveSetting(app, lower, QStringLiteral("repeat"), QString::fromUtf8(c.lowerRule));
+        SaveSetting(app, upper, QStringLiteral("repeat"), QString::fromUtf8(c.upperRule));
+        prompts.clear();
+        w.Open(QStringLiteral("cnmarc"), {{"200", "1 ", "|a红楼梦|Ahong lou meng"}});
+        GridNode* f200 = w.Field(QStringLiteral("200"));
+        w.Click(w.Sub(f200, QStringLiteral("|A")));
+        w.editing->pop_copy_Click();
+        ASSERT_EQ(EditorClipboard().str_clipcode, QStringLiteral("|A"));
+        w.Click(w.Field(QStringLiteral("200")));
+        w.editing->pop_paste_Click();
+        EXPECT_EQ(w.RecordField(QStringLiteral("200"))->content.count(QStringLiteral("|A")), c.pinyinAfter);
+        const QString message = QString::fromUtf8(c.message);
+        EXPECT_EQ(prompts.messages(), message.isEmpty() ? QStringList() : QStringList{message});
+    }
+    SaveSetting(app, lower, QStringLiteral("repeat"), lowerBefore);
+    SaveSetting(app, upper, QStringLiteral("repeat"), upperBefore);
+}
+
 TEST_F(CellEditTest, CutOfLinkedHeadingIsRefusedAndClipboardKept) {
     OpenUs(w);
     w.Click(w.Sub(w.Field(QStringLiteral("245")), QStringLiteral("|c")));

@@ -125,6 +125,20 @@ TEST(SubfieldText, Field099KeepsTheStoredNumber) {
     RunTable(usmarc, {{"usmarc", "099", "|a123|b·x", "|aVSK 7|bx"}});
 }
 
+TEST(SubfieldText, Field099SubfieldsBehindTheNumberAreTrimmedAtBothEnds) {
+    const colfield record = RecordWith099("cnmarc", "|aR1");
+    SetFlags("cnmarc", "099", "bc", "T");
+    RunTable(record, {
+                         // Behind the number: both ends, whatever the rule.
+                         {"cnmarc", "099", "|aNEW|b··u··", "|aR1|bu"},
+                         {"cnmarc", "099", "|aNEW|b·u·|c··v··", "|aR1|bu|cv"},
+                         // In front of the number each keeps its own rule.
+                         {"cnmarc", "099", "|b··u|aNEW|c·v·", "|b··u|aR1|cv"},
+                         {"cnmarc", "099", "|b··u··", "|b··u··"},
+                     });
+    SetFlags("cnmarc", "099", "bc", "");
+}
+
 TEST(SubfieldText, TrailingBarIsRefusedAndReported) {
     ScopedScriptedPrompts prompts;
     const colfield record = RecordWith099("cnmarc", "|aR1");

@@ -190,6 +190,26 @@ TEST(TemplateChooser, SubmissionModeOffersTheTargetDatabasesOfTheRecordsFormat) 
     }
 }
 
+TEST(TemplateChooser, SubmissionModeWithAnUnknownLanguageOffersAllFourDatabases) {
+    for (int lan : {-1, 4, 9}) {
+        SCOPED_TRACE(lan);
+        TemplateChooser c;
+        c.operateflag = "sel100";
+        c.Trans_lan = lan;
+        c.trans_material = 1;
+        c.trans_subm = 0;
+        c.Load();
+        EXPECT_EQ(c.languages.items, QStringList({"中文库", "西文库", "日文库", "俄文库"}));
+        EXPECT_EQ(c.languages.current, -1);
+        EXPECT_TRUE(c.materials.items.isEmpty());
+        // The cataloguer's pick fills the lists; its position is the language.
+        c.SelectLanguage(3);
+        EXPECT_EQ(c.materials.items, QStringList({kBK, kSE, kMU, kMP, kIS}));
+        c.Ok();
+        EXPECT_EQ(c.Trans_lan, 3);
+    }
+}
+
 TEST(TemplateChooser, SubmissionModePresetsMaterialAndSubtype) {
     TemplateChooser c;
     c.operateflag = "sel110";

@@ -11,7 +11,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
+#include <QTest>
 
 using namespace tptest;
 
@@ -106,6 +109,28 @@ TEST_F(TemplateSwitch, CloseBoxChangesNothing) {
     before.ExpectSame(*w);
     EXPECT_TRUE(SharedTemplateChooser().IsCancelled());
     EXPECT_TRUE(prompts.asked().isEmpty());
+}
+
+TEST_F(TemplateSwitch, AnUnknownLanguageLetsTheCataloguerPickAnyOfTheFourDatabases) {
+    TemplateChooser& chooser = SharedTemplateChooser();
+    chooser.Trans_lan = 7;
+    chooser.trans_material = 0;
+    chooser.trans_subm = 0;
+    ChooserDriver driver([](Formselmodule* d) {
+        EXPECT_EQ(d->Combo3->count(), 4);
+        EXPECT_EQ(d->Combo3->currentIndex(), -1);
+        EXPECT_EQ(d->Combo1->count(), 0);
+        // The keyboard picks the last database, the mouse presses OK.
+        d->Combo3->setFocus();
+        QTest::keyClick(d->Combo3, Qt::Key_End);
+        EXPECT_EQ(d->Combo3->currentText(), "俄文库");
+        EXPECT_EQ(d->Combo1->currentText(), "图书(BK)");
+        QTest::mouseClick(d->Command1, Qt::LeftButton);
+    });
+    EXPECT_TRUE(ShowTemplateChooser(nullptr, "sel100"));
+    EXPECT_EQ(driver.shown, 1);
+    EXPECT_EQ(chooser.Trans_lan, 3);
+    EXPECT_EQ(chooser.trans_material, 0);
 }
 
 TEST_F(TemplateSwitch, UnsavedEditsAreAskedAboutFirst) {

@@ -17,10 +17,17 @@
 #include "window_stand_in.h"
 #include "z_test_support.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTcpServer>
 
 #include <algorithm>
+#include <csignal>
+#include <functional>
+
+#include <sys/mount.h>
+#include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
@@ -1218,6 +1225,235 @@ TEST_F(SubmissionSessionTest, ReturnedRecordFileAndLocalHostAfterTheUnionAnswer)
     ASSERT_TRUE(again.open(QIODevice::ReadOnly));
     EXPECT_EQ(again.size(), bytes.size());
     EXPECT_TRUE(window.controls);
+}
+
+// Scripted answers that also let a test look at the session while a
+// message box or the save dialog is open.
+class WatchingPrompts : public ScopedScriptedPrompts {
+public:
+    std::function<void(const QString&)> onMessage;
+    std::function<void()> onSaveDialog;
+    MsgResult MsgBox(const QString& text, int style, const QString& title) override {
+        if (onMessage) onMessage(text);
+        return ScopedScriptedPrompts::MsgBox(text, style, title);
+    }
+    std::optional<QString> SaveFileName(const QString& title, const QString& filter, const QString& initialPath,
+                                        QString* chosenFilter) override {
+        auto name = ScopedScriptedPrompts::SaveFileName(title, filter, initialPath, chosenFilter);
+        if (onSaveDialog) onSaveDialog();
+        return name;
+    }
+};
+
+// The union host returns the stored record and no local host follows.
+void ReturnRecordsFromUnion(SubmissionState& vars) {
+    vars.flag_uploadtarget = {-1, 0, 0, -1, 0};
+    vars.str_hostcharset.clear();
+    SaveSetting(kAppMain, QStringLiteral("localehost\\"), QStringLiteral("hostname"), QString());
+}
+
+TEST_F(SubmissionSessionTest, ANewReturnedRecordFileIsMadeOnlyWhenTheCataloguerAgrees) {
+    TestServer server;
+    ASSERT_TRUE(server.start({"--demo"}));
+    SetHost(QStringLiteral("Union"), server.port(), {{"checkuser", "True"}, {"language", "unicode"}});
+    ReturnRecordsFromUnion(vars);
+    const QString file = TestTempDir() + "/asked.opu";
+    QFile::remove(file);
+    const QString question = file + "\n该文件不存在。\n要创建该文件吗？";
+    const auto upload = [&](ScriptedPrompts& prompts) {
+        window.record = ChineseBook();
+        SubmissionSession session(window);
+        session.state = vars;
+        ASSERT_TRUE(session.SendPreparedRecord(window.record));
+        ASSERT_TRUE(WaitFor([&] { return Messages(prompts).contains("没找到缺省主机名"); }));
+        ASSERT_TRUE(WaitIdle(session));
+    };
+    {
+        // No: the dialog comes again; cancelled there, no file is made and
+        // only the file is skipped.
+        ScopedScriptedPrompts prompts;
+        prompts.answerText(file).answer(vbNo).answerCancel();
+        upload(prompts);
+        QList<AskedPrompt> asked = prompts.asked();
+        asked.erase(std::remove_if(asked.begin(), asked.end(),
+                                   [](const AskedPrompt& a) { return a.text.contains("记录控制号"); }),
+                    asked.end());
+        ASSERT_GE(asked.size(), 3);
+        EXPECT_EQ(asked[0].kind, AskedPrompt::SaveFile);
+        EXPECT_EQ(asked[0].text, "上载");
+        EXPECT_EQ(asked[1].text, question);
+        EXPECT_EQ(asked[1].title, "上载");
+        EXPECT_EQ(asked[1].style, vbYesNo + vbExclamation);
+        EXPECT_EQ(asked[2].kind, AskedPrompt::SaveFile);
+        EXPECT_FALSE(QFile::exists(file));
+        EXPECT_EQ(window.numbers.size(), 1);
+    }
+    {
+        // Yes: the file starts with the record.
+        ScopedScriptedPrompts prompts;
+        prompts.answerText(file).answer(vbYes);
+        upload(prompts);
+        EXPECT_TRUE(prompts.messages().contains(question));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.read(2), QByteArray("\xFF\xFE", 2));
+    }
+    {
+        // A file that is there is appended to without a question.
+        const qint64 before = QFileInfo(file).size();
+        ScopedScriptedPrompts prompts;
+        prompts.answerText(file);
+        upload(prompts);
+        EXPECT_FALSE(prompts.messages().contains(question));
+        EXPECT_GT(QFileInfo(file).size(), before);
+    }
+}
+
+TEST_F(SubmissionSessionTest, TheUploadLastsUntilItsAnswerHasBeenTold) {
+    TestServer server;
+    ASSERT_TRUE(server.start({"--demo"}));
+    UseServer(server);
+    WatchingPrompts prompts;
+    window.record = ChineseBook();
+    SubmissionSession session(window);
+    session.state = vars;
+    QList<bool> uploadingAtTheAnswer, controlsAtTheAnswer;
+    prompts.onMessage = [&](const QString& text) {
+        if (!text.contains("记录控制号")) return;
+        uploadingAtTheAnswer << session.Uploading();
+        controlsAtTheAnswer << window.controls;
+    };
+    ASSERT_TRUE(session.SendPreparedRecord(window.record));
+    ASSERT_TRUE(WaitFor([&] { return !uploadingAtTheAnswer.isEmpty(); }));
+    ASSERT_TRUE(WaitIdle(session));
+    // Closing the window during the answer's box would still ask; the
+    // submission controls are back already.
+    EXPECT_EQ(uploadingAtTheAnswer, QList<bool>{true});
+    EXPECT_EQ(controlsAtTheAnswer, QList<bool>{true});
+    EXPECT_FALSE(session.Uploading());
+    EXPECT_EQ(session.state.flag_session1, 0);
+    EXPECT_EQ(window.icons.last(), "ravozo.ico");
+}
+
+// An anonymous host has no account to remember: an accepted log-in writes
+// none, so a host that later asks for one is asked with the log-in box.
+TEST_F(SubmissionSessionTest, AnAnonymousHostKeepsNoAccount) {
+    TestServer server;
+    ASSERT_TRUE(server.start({"--demo"}));
+    UseServer(server);
+    for (const char* key : {"checkpasswd", "username", "passwd"})
+        SaveSetting(kAppMain, QStringLiteral("Hosts\\Union"), QString::fromUtf8(key), QString());
+    SaveSetting(kAppMain, QStringLiteral("Hosts\\Union"), QStringLiteral("mempasswd"), QStringLiteral("True"));
+    ScopedScriptedPrompts prompts;
+    window.record = ChineseBook();
+    SubmissionSession session(window);
+    session.state = vars;
+    ASSERT_TRUE(session.SendPreparedRecord(window.record));
+    ASSERT_TRUE(WaitIdle(session));
+    ASSERT_EQ(window.numbers.size(), 1) << Messages(prompts).join('/').toStdString();
+    for (const char* key : {"checkpasswd", "username", "passwd"})
+        EXPECT_TRUE(GetSetting(kAppMain, QStringLiteral("Hosts\\Union"), QString::fromUtf8(key)).isEmpty()) << key;
+    SaveSetting(kAppMain, QStringLiteral("Hosts\\Union"), QStringLiteral("mempasswd"), QString());
+}
+
+TEST_F(SubmissionSessionTest, TheBlinkingStartsAgainFromTheIdleIconForTheInit) {
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    SaveSetting(kAppMain, QStringLiteral("Hosts\\Union"), QStringLiteral("port"), QString::number(silent.serverPort()));
+    ScopedScriptedPrompts prompts;
+    window.record = ChineseBook();
+    window.icons.clear();
+    SubmissionSession session(window);
+    session.state = vars;
+    // No tick of the icon or the link in this test's time.
+    session.SetIntervals(600000, 600000);
+    ASSERT_TRUE(session.SendPreparedRecord(window.record));
+    ASSERT_TRUE(WaitFor([&] { return window.panel2.endsWith("连接成功"); }, 20000));
+    EXPECT_EQ(window.icons, QStringList{"ravozo.ico"});
+    EXPECT_TRUE(session.timepic.isActive());
+    EXPECT_EQ(session.Image2Tag, "1");
+}
+
+// A full disk while the returned record is appended: a small file system
+// of its own when this process may mount one, else a file-size limit that
+// holds only while the file is written.
+class FullDisk {
+public:
+    explicit FullDisk(const QString& folder) : m_folder(folder) {
+        QDir().mkpath(folder);
+        const QByteArray path = QFile::encodeName(folder);
+        m_mounted = ::mount("tmpfs", path.constData(), "tmpfs", 0, "size=16k") == 0;
+    }
+    ~FullDisk() {
+        Lift();
+        if (m_mounted) ::umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
+    }
+    bool mounted() const { return m_mounted; }
+    // Fills the disk around a file of `size` bytes: it can grow to the end
+    // of its last page (4 KiB), and any byte past that fails.
+    bool FillAround(const QString& file, qint64 size) {
+        m_size = (size + 4095) / 4096 * 4096;
+        QFile f(file);
+        if (!f.open(QIODevice::WriteOnly) || f.write(QByteArray(size, 'o')) != size) return false;
+        f.close();
+        if (!m_mounted) return true;
+        QFile filler(m_folder + "/filler");
+        if (!filler.open(QIODevice::WriteOnly)) return false;
+        filler.write(QByteArray(16 * 1024 - m_size, 'f'));
+        return filler.flush();
+    }
+    // Without a file system of its own: from now on no file may grow past
+    // the end of the old file's last page.
+    void Limit() {
+        if (m_mounted || m_limited) return;
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit small = m_old;
+        small.rlim_cur = rlim_t(m_size);
+        m_limited = setrlimit(RLIMIT_FSIZE, &small) == 0;
+    }
+    void Lift() {
+        if (m_limited) setrlimit(RLIMIT_FSIZE, &m_old);
+        m_limited = false;
+    }
+
+private:
+    QString m_folder;
+    bool m_mounted = false;
+    bool m_limited = false;
+    qint64 m_size = 0;
+    rlimit m_old{};
+};
+
+TEST_F(SubmissionSessionTest, AFullDiskLeavesTheReturnedRecordFileAsItWasAndSaysSo) {
+    TestServer server;
+    ASSERT_TRUE(server.start({"--demo"}));
+    UseServer(server);
+    ReturnRecordsFromUnion(vars);
+    FullDisk disk(TestTempDir() + "/full");
+    const QString file = TestTempDir() + "/full/returned.opl";
+    // Part of the record fits: the file would be torn.
+    ASSERT_TRUE(disk.FillAround(file, 4000));
+    WatchingPrompts prompts;
+    prompts.answerText(file);
+    prompts.onSaveDialog = [&] { disk.Limit(); };
+    prompts.onMessage = [&](const QString&) { disk.Lift(); };
+    window.record = ChineseBook();
+    SubmissionSession session(window);
+    session.state = vars;
+    ASSERT_TRUE(session.SendPreparedRecord(window.record));
+    ASSERT_TRUE(WaitFor([&] { return prompts.messages().contains("没找到缺省主机名"); }));
+    ASSERT_TRUE(WaitIdle(session));
+    disk.Lift();
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray(4000, 'o')) << (disk.mounted() ? "tmpfs" : "file-size limit");
+    const QStringList messages = prompts.messages();
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_TRUE(messages.first().startsWith("不能写入文件" + QDir::toNativeSeparators(file)))
+        << messages.join('/').toStdString();
+    // The answer goes on as before: the number is written.
+    EXPECT_EQ(window.numbers.size(), 1);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <QStatusBar>
 #include <QTableView>
 #include <QTcpServer>
+#include <QTest>
 #include <QTreeView>
 #include <QPushButton>
 #include <QRadioButton>
@@ -44,6 +45,23 @@ protected:
         const QString host = GetSetting(kAppMain, QStringLiteral("defaulthost1\\"), QStringLiteral("hostname"));
         SaveSetting(kAppMain, QStringLiteral("Hosts\\") + host, QStringLiteral("port"), QString::number(server.port()));
         SaveSetting(kAppMain, QStringLiteral("Hosts\\") + host, QStringLiteral("checkuser"), QStringLiteral("True"));
+    }
+    // Uploads go to the union catalogue only, in GBK.
+    static void UploadToTheUnionOnly() {
+        const QString section = QStringLiteral("uploadtarget");
+        SaveSetting(kAppMy, section, QStringLiteral("defaulthost1"), QStringLiteral("True"));
+        SaveSetting(kAppMy, section, QStringLiteral("localehost"), QStringLiteral("False"));
+        SaveSetting(kAppMy, section, QStringLiteral("localedb"), QStringLiteral("False"));
+        SaveSetting(kAppMy, section, QStringLiteral("localetarget"), QString());
+        SaveSetting(kAppMy, section, QStringLiteral("defaultlan"), QStringLiteral("GBK"));
+    }
+    // A record of the union catalogue (099 $a its number): its submission
+    // adds holdings.
+    Formbm* OpenUnionRecord() {
+        return OpenRecord(MakeRecord("cnmarc", {{"000", "", "nam0   "},
+                                                {"099", "  ", "|aVSK 0000000077"},
+                                                {"200", "1 ", "|a馆藏测试"}}),
+                          "cnmarc");
     }
     // The editor windows of the frame other than `own`.
     QList<Formbm*> OtherEditors(Formbm* own) const {
@@ -143,16 +161,9 @@ TEST_F(SubmitCommandTest, CtrlTSendsAUnionRecordsHoldingsAndTheAnswerWritesTheNu
     ASSERT_FALSE(host.isEmpty());
     SaveSetting(kAppMain, QStringLiteral("Hosts\\") + host, QStringLiteral("port"), QString::number(server.port()));
     SaveSetting(kAppMain, QStringLiteral("Hosts\\") + host, QStringLiteral("checkuser"), QStringLiteral("True"));
-    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("defaulthost1"), QStringLiteral("True"));
-    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("localehost"), QStringLiteral("False"));
-    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("localedb"), QStringLiteral("False"));
-    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("localetarget"), QString());
-    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("defaultlan"), QStringLiteral("GBK"));
+    UploadToTheUnionOnly();
 
-    Formbm* w = OpenRecord(MakeRecord("cnmarc", {{"000", "", "nam0   "},
-                                                 {"099", "  ", "|aVSK 0000000077"},
-                                                 {"200", "1 ", "|a馆藏测试"}}),
-                           "cnmarc");
+    Formbm* w = OpenUnionRecord();
     ASSERT_TRUE(w);
     prompts.answer(vbYes);
     ASSERT_TRUE(w->Form_KeyDown(Qt::Key_T, Qt::ControlModifier));
@@ -173,6 +184,31 @@ TEST_F(SubmitCommandTest, CtrlTSendsAUnionRecordsHoldingsAndTheAnswerWritesTheNu
     EXPECT_EQ(f099, "|a" + f001);
     EXPECT_TRUE(w->mnuSubmit->isVisible());
     EXPECT_EQ(SubmissionSessionOf(*w).ZClient1->Tag(), "2");
+    w->UnloadSelf();
+    Settle();
+}
+
+// A missing host name stops the upload with its notice and gives the
+// keyboard back to the grid, wherever the command was given.
+TEST_F(SubmitCommandTest, MissingHostNameStopGivesTheKeyboardBackToTheGrid) {
+    const QString host = GetSetting(kAppMain, QStringLiteral("defaulthost1\\"), QStringLiteral("hostname"));
+    SaveSetting(kAppMain, QStringLiteral("defaulthost1\\"), QStringLiteral("hostname"), QString());
+    UploadToTheUnionOnly();
+    Formbm* w = OpenUnionRecord();
+    ASSERT_TRUE(w);
+    ActivateEditor(w);
+    w->activateWindow();
+    w->tvwdb->setFocus();
+    Settle();
+    ASSERT_TRUE(w->tvwdb->hasFocus());
+    prompts.answer(vbYes);
+    QTest::keyClick(w->tvwdb, Qt::Key_T, Qt::ControlModifier);
+    Settle();
+    SaveSetting(kAppMain, QStringLiteral("defaulthost1\\"), QStringLiteral("hostname"), host);
+    ASSERT_FALSE(prompts.messages().isEmpty());
+    EXPECT_EQ(prompts.messages().last(), "没找到缺省主机名") << prompts.messages().join('/').toStdString();
+    EXPECT_TRUE(w->fg3->hasFocus());
+    EXPECT_FALSE(SubmissionSessionOf(*w).Uploading());
     w->UnloadSelf();
     Settle();
 }
@@ -229,11 +265,7 @@ TEST_F(SubmitCommandTest, MovedIssnAndControlNumberAreGridEdits) {
     ztest::TestServer server;
     ASSERT_TRUE(server.start({"--demo"}));
     UseServer(server);
-    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("defaulthost1"), QStringLiteral("True"));
-    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("localehost"), QStringLiteral("False"));
-    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("localedb"), QStringLiteral("False"));
-    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("localetarget"), QString());
-    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("defaultlan"), QStringLiteral("GBK"));
+    UploadToTheUnionOnly();
     Formbm* w = OpenRecord(MakeRecord("cnmarc", {{"000", "", "nam0   "},
                                                  {"011", "  ", "|a1234-5678|dCNY10"},
                                                  {"099", "  ", "|aVSK 0000000079"},
@@ -339,11 +371,7 @@ TEST_F(SubmitCommandTest, RemoteLogInAccountServesTheNextUpload) {
     SaveSetting(kAppMain, section, QStringLiteral("checkuser"), QStringLiteral("False"));
     SaveSetting(kAppMain, section, QStringLiteral("checkpasswd"), QStringLiteral("False"));
     SaveSetting(kAppMain, section, QStringLiteral("mempasswd"), QStringLiteral("False"));
-    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("defaulthost1"), QStringLiteral("True"));
-    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("localehost"), QStringLiteral("False"));
-    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("localedb"), QStringLiteral("False"));
-    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("localetarget"), QString());
-    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("defaultlan"), QStringLiteral("GBK"));
+    UploadToTheUnionOnly();
 
     Formbm* w = OpenRecord(MakeRecord("cnmarc", {{"000", "", "nam0   "},
                                                  {"099", "  ", "|aVSK 0000000078"},
