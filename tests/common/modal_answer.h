@@ -12,8 +12,9 @@
 #include <functional>
 
 // Runs `answer` on the next modal dialog of type T as soon as it shows.
+// Returns the timer that waits for it (deleting it withdraws the answer).
 template <typename T>
-void AnswerModal(std::function<void(T&)> answer) {
+QTimer* AnswerModal(std::function<void(T&)> answer) {
     auto* poll = new QTimer;
     poll->setInterval(10);
     QObject::connect(poll, &QTimer::timeout, [poll, answer] {
@@ -24,6 +25,7 @@ void AnswerModal(std::function<void(T&)> answer) {
         answer(*dlg);
     });
     poll->start();
+    return poll;
 }
 
 // While it lives, answers every modal dialog captioned `title` (any caption
