@@ -256,7 +256,9 @@ TEST_F(RoundTrip, BytesThatAreNoUtf8UnderAUtf8LeaderAreNotReadSilently) {
     QApplication::processEvents();
     ASSERT_TRUE(w);
     ASSERT_EQ(prompts.messages().size(), 1) << prompts.messages().join('/').toStdString();
-    EXPECT_TRUE(prompts.messages().at(0).contains("不是有效的 UTF-8 文本"));
+    // The message names the field that does not read as UTF-8.
+    const QString said = prompts.messages().at(0);
+    EXPECT_TRUE(said.contains("字段 245") && said.contains("utf-8", Qt::CaseInsensitive) && said.contains("读出")) << said.toStdString();
 }
 
 }  // namespace

@@ -83,7 +83,8 @@ bool Formbm::eventFilter(QObject* watched, QEvent* event) {
     // The memo hides itself as soon as another control takes the focus.
     if (watched == txtmemo && event->type() == QEvent::FocusOut) txtmemo->hide();
     if (watched == fg3 && event->type() == QEvent::Resize) PlacePicJian();
-    return MdiChildForm::eventFilter(watched, event);
+    // The window's Ctrl keys from the tree.
+    return EditorFrame::eventFilter(watched, event);
 }
 
 int Formbm::WindowWidthTwips() const {
