@@ -606,14 +606,14 @@ void Formgf::FocusGrid() { fg3->setFocus(); }
 void Formgf::ProcessEvents() { QApplication::processEvents(); }
 
 void Formgf::SelectTreeNode(GridNode* node) {
-    // The hidden tree of full-screen editing takes the node when it shows
-    // again (mnufullscreen_Click); a node already selected stays in view.
-    auto* model = qobject_cast<RecordTreeModel*>(tvwdb->model());
-    if (!model || !node || tvwdb->isHidden()) return;
-    const QModelIndex i = model->indexOf(node);
-    if (tvwdb->currentIndex() == i) return;
-    tvwdb->setCurrentIndex(i);
-    tvwdb->scrollTo(i);
+    // A node already selected stays in view.
+    auto* tree = qobject_cast<RecordTreeView*>(tvwdb);
+    if (!tree || !node) return;
+    const QModelIndex i = tree->adapter()->indexOf(node);
+    if (tree->currentIndex() == i) return;
+    for (QModelIndex p = i.parent(); p.isValid(); p = p.parent()) tree->expand(p);
+    tree->setCurrentIndex(i);
+    tree->scrollTo(i);
 }
 
 // The grid's own cell editor stays closed: nothing is pending in the grid.
