@@ -1,0 +1,109 @@
+#pragma once
+// Input as a person gives it, for window tests: clicks on the items of a
+// list, table or tree found by the text they show, and typing into the
+// widget that has the keyboard focus.
+#include <QAbstractItemModel>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTest>
+#include <QWidget>
+
+#include <functional>
+#include <string>
+
+// The class and object name of the widget with the keyboard focus, for a
+// test's messages.
+inline std::string FocusedName() {
+    const QWidget* w = QApplication::focusWidget();
+    if (!w) return "no widget";
+    return std::string(w->metaObject()->className()) + " " + w->objectName().toStdString();
+}
+
+// The first item of `view` that shows `text`: row by row, each row's
+// columns from left to right, the children of a tree's item after it.
+// Invalid when there is none.
+inline QModelIndex FindItemByText(const QAbstractItemView& view, const QString& text) {
+    const QAbstractItemModel* m = view.model();
+    if (!m) return {};
+    std::function<QModelIndex(const QModelIndex&)> search = [&](const QModelIndex& parent) -> QModelIndex {
+        for (int r = 0; r < m->rowCount(parent); ++r) {
+            for (int c = 0; c < m->columnCount(parent); ++c) {
+                const QModelIndex i = m->index(r, c, parent);
+                if (i.data(Qt::DisplayRole).toString() == text) return i;
+            }
+            const QModelIndex first = m->index(r, 0, parent);
+            if (m->hasChildren(first))
+                if (const QModelIndex found = search(first); found.isValid()) return found;
+        }
+        return {};
+    };
+    return search(view.rootIndex());
+}
+
+// Brings the item that shows `text` into sight (a tree opens its parents)
+// and gives its middle; false when there is no such item or it stays out of
+// sight.
+inline bool ItemPoint(QAbstractItemView& view, const QString& text, QPoint* at) {
+    const QModelIndex i = FindItemByText(view, text);
+    if (!i.isValid()) return false;
+    view.scrollTo(i);
+    QApplication::processEvents();
+    const QRect r = view.visualRect(i);
+    if (!r.isValid() || !view.viewport()->rect().contains(r.center())) return false;
+    *at = r.center();
+    return true;
+}
+
+// A mouse click in the middle of the item of `view` that shows `text`;
+// false when there is none to click.
+inline bool ClickItemByText(QAbstractItemView& view, const QString& text, Qt::MouseButton button = Qt::LeftButton,
+                            Qt::KeyboardModifiers modifiers = {}) {
+    QPoint at;
+    if (!ItemPoint(view, text, &at)) return false;
+    QTest::mouseClick(view.viewport(), button, modifiers, at);
+    return true;
+}
+
+// A double click on that item, as the mouse gives it: a click, then the
+// double click.
+inline bool DoubleClickItemByText(QAbstractItemView& view, const QString& text) {
+    QPoint at;
+    if (!ItemPoint(view, text, &at)) return false;
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, at);
+    return true;
+}
+
+// Types `text` into `w` one key at a time: ASCII characters as their keys
+// (QTest's key clicks), every other one (Chinese, for one) as a key event
+// that carries the character, as an input method hands it over.
+inline void TypeText(QWidget* w, const QString& text) {
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x20 && c.unicode() < 0x7F) {
+            QTest::keyClick(w, char(c.unicode()));
+            continue;
+        }
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &release);
+    }
+}
+
+// Types `text` into whichever widget has the keyboard focus at each key, as
+// a keyboard does (a box that hands the focus on takes the rest elsewhere),
+// then presses `end` when one is given.  False when no widget had the focus.
+inline bool TypeIntoFocus(const QString& text, Qt::Key end = Qt::Key_unknown) {
+    for (const QChar c : text) {
+        QWidget* w = QApplication::focusWidget();
+        if (!w) return false;
+        TypeText(w, QString(c));
+    }
+    if (end != Qt::Key_unknown) {
+        QWidget* w = QApplication::focusWidget();
+        if (!w) return false;
+        QTest::keyClick(w, end);
+    }
+    return true;
+}
