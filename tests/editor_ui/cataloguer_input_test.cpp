@@ -68,9 +68,12 @@ TEST_F(CataloguerInput, RestoringTheRecordShowsItAsOpenedAndClicksReachTheFieldC
     ASSERT_EQ(RecordContent("215"), "|a3册|d20cm");
     ASSERT_EQ(Shown(Row("215"), 5), "|a3册|d20cm");
 
+    // Enter left the next row's cell open: the restore closes it unwritten.
+    ASSERT_TRUE(LineEditor());
     prompts.answer(vbOK);
     ASSERT_TRUE(edinput::ChooseMenuItem(*frame, w->mnuedit, "恢复原记录"));
     EXPECT_EQ(prompts.messages(), QStringList{"所有改动将丢失,是否继续?"});
+    EXPECT_FALSE(C()->EditorWidget());
     EXPECT_EQ(RecordContent("215"), "|a3册|d21cm");
     // The grid shows the record as restored, every field row in its place.
     EXPECT_EQ(Shown(Row("215"), 5), "|a3册|d21cm");

@@ -117,7 +117,7 @@ void RecordGridControl::FocusChanged(QWidget* old, QWidget* now) {
     // label) hands the focus to the window around the grid: the cell being
     // edited keeps it, for the key's command to act on.
     // (The focus goes back once the window has finished taking it.)
-    if (had && !has && m_editor && now->isAncestorOf(this)) {
+    if (had && !has && m_editor && now && now->isAncestorOf(this)) {
         QTimer::singleShot(0, m_editor, [editor = QPointer<QWidget>(m_editor), this] {
             if (editor && editor == m_editor && !QApplication::activeModalWidget()) editor->setFocus(Qt::OtherFocusReason);
         });
