@@ -163,6 +163,9 @@ void RecordFileCommands::mnurestore_Click() {
                 RestoreWorkingCopy(s);
                 ResetGridEditing(s.grid);
                 s.grid.ShowRecord(-1);
+                // The closed cell editor's focus goes to the grid, so that
+                // the window keeps it when it is active again.
+                m_form.fg3->setFocus();
             }
             m_steps.AfterRecordLoaded();
         });
