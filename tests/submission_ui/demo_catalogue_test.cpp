@@ -93,8 +93,8 @@ protected:
         Formbm* w = fromUnion ? OpenUnion(opened, type) : OpenRecord(opened, type);
         if (!w) return {QStringLiteral("no editor")};
         editor = w;
-        w->state.flag_uploadtarget = {-1, 0, 0, 0, 0};
-        w->state.n_updateaction = 1;
+        SubmissionSessionOf(*w).state.flag_uploadtarget = {-1, 0, 0, 0, 0};
+        SubmissionSessionOf(*w).state.n_updateaction = 1;
         w->state.n_language = type == QLatin1String("cnmarc") ? 0 : 1;
         prompts.clear();
         if (!SubmissionSessionOf(*w).SendPreparedRecord(record)) return {QStringLiteral("not sent")};
@@ -178,8 +178,8 @@ TEST_F(DemoCatalogueTest, SentRecordsAreAnsweredAsTheUnionCatalogueAnswers) {
         if (c.downloaded) EXPECT_EQ(number, c.record.number);
         else EXPECT_TRUE(number.startsWith("VSK 01") && number.size() == 16) << number.toStdString();
         // The editor's record carries the union number, its 099 without $b.
-        EXPECT_EQ(Content(editor->Mcolfield_allRecord, "001"), number);
-        EXPECT_EQ(Content(editor->Mcolfield_allRecord, "099"), "|a" + number);
+        EXPECT_EQ(Content(editor->state.Mcolfield_allRecord, "001"), number);
+        EXPECT_EQ(Content(editor->state.Mcolfield_allRecord, "099"), "|a" + number);
 
         const colfield held = Fetch(c.record, number);
         EXPECT_EQ(Content(held, c.changed), c.changedContent);
@@ -213,9 +213,9 @@ TEST_F(DemoCatalogueTest, DuplicateAnsweredNoGoesToManualHandling) {
                                                {"200", "1 ", "|a另一部红楼梦"}});
     Formbm* w = OpenRecord(own, "cnmarc");
     ASSERT_TRUE(w);
-    w->state.flag_uploadtarget = {-1, 0, 0, 0, 0};
-    w->state.n_updateaction = 1;
-    ASSERT_TRUE(SubmissionSessionOf(*w).SendPreparedRecord(w->Mcolfield_allRecord));
+    SubmissionSessionOf(*w).state.flag_uploadtarget = {-1, 0, 0, 0, 0};
+    SubmissionSessionOf(*w).state.n_updateaction = 1;
+    ASSERT_TRUE(SubmissionSessionOf(*w).SendPreparedRecord(w->state.Mcolfield_allRecord));
     ASSERT_TRUE(ztest::WaitFor([&] { return !prompts.messages().isEmpty(); }, 20000)) << server.log().join('\n').toStdString();
     ztest::Settle(500);
     EXPECT_EQ(dialogs, 1);
