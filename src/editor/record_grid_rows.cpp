@@ -136,11 +136,13 @@ void RecordGrid::SizeEditRow() {
             if (height != current) SetRowHeight(n_editrow, height);
         }
     }
-    EditCell();
+    // The editor opens with the caret where EditSelStart says: in the
+    // content column, at the end of the text.
     if (m_col == 5) {
         EditSelStart = static_cast<int>(TextMatrix(m_row, m_col).size());
         EditSelLength = 0;
     }
+    EditCell();
 }
 
 void RecordGrid::HoldSubfieldRow(int row) {

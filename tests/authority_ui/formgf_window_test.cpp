@@ -1,6 +1,7 @@
 // The authority editor window, offscreen, over a seeded installation:
 // opening, the two layouts, grid and tree clicks, the popup, reset, closing.
 #include "formgf_test_support.h"
+#include "../editor_ui/editor_input_support.h"
 
 #include "authority/ui/Formgf.h"
 #include "editor/ui/record_grid_adapters.h"
@@ -327,4 +328,24 @@ TEST_F(AuthorityWindow, GridReportsScrolling) {
     grid->scrollToBottom();
     QApplication::processEvents();
     EXPECT_GT(scrolls, 0);
+}
+
+// The 窗口 menu opened from the menu bar, again and again: each open window
+// is listed once.
+TEST_F(AuthorityWindow, TheWindowMenuListsEachWindowOnceHoweverOftenItOpens) {
+    Formgf* w = OpenLuXun();
+    ASSERT_TRUE(w);
+    QMenu* windowMenu = w->Menu("mnuWindow");
+    ASSERT_TRUE(windowMenu);
+    const QString title = w->parentWidget()->windowTitle();
+    for (int opening = 1; opening <= 4; ++opening) {
+        SCOPED_TRACE(opening);
+        ASSERT_TRUE(edinput::OpenMenu(*frame, windowMenu));
+        int listed = 0;
+        for (QAction* a : windowMenu->actions())
+            if (a->text().endsWith(QLatin1Char(' ') + title)) ++listed;
+        EXPECT_EQ(listed, 1);
+        QTest::keyClick(windowMenu, Qt::Key_Escape);
+        QApplication::processEvents();
+    }
 }

@@ -40,6 +40,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <functional>
 #include <memory>
@@ -510,6 +512,54 @@ TEST_F(CodedFieldsInEditorWindow, PickerInsertsIntoTheCellBeingEdited) {
     EXPECT_EQ(FieldContent(w, "245"), "|aaābc");
     ASSERT_TRUE(C()->EditorVisible());
     EXPECT_EQ(C()->EditSelStart(), 2);
+}
+
+// The toolbar keys clicked with the mouse while a content cell is edited:
+// each opens the picker on the cell's text and caret, and the choice lands
+// in the cell.
+TEST_F(CodedFieldsInEditorWindow, SpecialCharacterToolbarKeysClickedOpenThePickerOnTheCell) {
+    // Wide enough that the toolbar shows every key.
+    frame->resize(2000, 800);
+    ASSERT_TRUE(Open("usmarc", {{"000", "", "nam   a"}, {"245", "10", "|aabc"}}));
+    ScopedScriptedPrompts prompts;
+    struct Case {
+        const char* key;
+        const char* ranges;
+        const char* content;
+    };
+    for (const Case& c : {Case{"special", "register", "|aāabc"}, Case{"specialall", "all", "|aāāabc"}}) {
+        SCOPED_TRACE(c.key);
+        ClickCell(Row("245", "|a"), 5);
+        ASSERT_TRUE(C()->EditorWidget());
+        QTest::keyClick(C()->EditorWidget(), Qt::Key_Home);
+        auto* button = qobject_cast<QToolButton*>(w->Toolbar1->widgetForAction(w->ToolButton(c.key)));
+        ASSERT_TRUE(button);
+        ASSERT_TRUE(button->isVisible() && button->isEnabled());
+        bool shown = false;
+        OnNextModal(frame.get(), [&](QWidget* m) {
+            auto* d = qobject_cast<Dlg_SpecialChar*>(m);
+            ASSERT_TRUE(d);
+            shown = true;
+            EXPECT_EQ(d->Ranges, c.ranges);
+            EXPECT_EQ(d->TextBox_Source->cursorPosition(), 0);
+            if (QString(c.ranges) == "all") {
+                for (int i = 0; i < d->LstKind->count(); ++i)
+                    if (d->LstKind->itemText(i) == "拉丁语") d->LstKind->setCurrentIndex(i);
+            }
+            QTableWidgetItem* item = FindCell(d->MSG_SC, "ā");
+            ASSERT_TRUE(item);
+            d->MSG_SC->setCurrentItem(item);
+            d->Command_Insert->click();
+            d->OKButton->click();
+        });
+        QTest::mouseClick(button, Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(FieldContent(w, "245"), c.content);
+        ASSERT_TRUE(C()->EditorVisible());
+        EXPECT_EQ(C()->EditSelStart(), 1);
+        QTest::keyClick(C()->EditorWidget(), Qt::Key_Return);
+    }
 }
 
 TEST_F(CodedFieldsInEditorWindow, PickerInsertsIntoTheQueryValueCell) {

@@ -10,7 +10,9 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QPointer>
 #include <QScrollBar>
+#include <QTimer>
 #include <QValidator>
 
 namespace {
@@ -111,6 +113,16 @@ void RecordGridControl::FocusChanged(QWidget* old, QWidget* now) {
     // A message box, dialog or menu that opens over the grid borrows the
     // focus and gives it back to the editor: the grid is not left.
     if (had && !has && (QApplication::activeModalWidget() || QApplication::activePopupWidget())) return;
+    // A click on a part of the window that takes no focus (a toolbar key, a
+    // label) hands the focus to the window around the grid: the cell being
+    // edited keeps it, for the key's command to act on.
+    // (The focus goes back once the window has finished taking it.)
+    if (had && !has && m_editor && now && now->isAncestorOf(this)) {
+        QTimer::singleShot(0, m_editor, [editor = QPointer<QWidget>(m_editor), this] {
+            if (editor && editor == m_editor && !QApplication::activeModalWidget()) editor->setFocus(Qt::OtherFocusReason);
+        });
+        return;
+    }
     if (had && !has) {
         CloseCellEditor(true);
         emit LostFocus();

@@ -188,12 +188,15 @@ void RecordGridView::ApplyColumnWidth(int column) {
 
 void RecordGridView::ApplyAll() {
     if (!grid()) return;
-    const bool updates = updatesEnabled();
-    setUpdatesEnabled(false);
+    // Painting pauses while the sizes change, unless the window already
+    // paused it: a view that switched itself off under a paused window would
+    // stay off (blank or stale) when the window paints again.
+    const bool pause = updatesEnabled();
+    if (pause) setUpdatesEnabled(false);
     for (int c = 0; c < kGridCols; ++c) ApplyColumnWidth(c);
     const int rows = m_adapter->rowCount();
     for (int r = 0; r < rows; ++r) ApplyRowHeight(r);
-    setUpdatesEnabled(updates);
+    if (pause) setUpdatesEnabled(true);
 }
 
 void RecordGridView::changeEvent(QEvent* event) {

@@ -74,6 +74,10 @@ void EditorFrame::BuildToolbar() {
         const QString key = k.key;
         connect(a, &QAction::triggered, this, [this, key] { Toolbar1_ButtonClick(key); });
         m_toolButtons.insert(k.key, a);
+        // A key clicked leaves the keyboard focus where it is: the cell being
+        // edited stays open for the key's command (a special character goes
+        // into it).
+        if (QWidget* button = Toolbar1->widgetForAction(a)) button->setFocusPolicy(Qt::NoFocus);
     }
 }
 
@@ -158,10 +162,12 @@ void EditorFrame::CloseWindow() {
 
 void EditorFrame::AttachWindowList(QMenu* windowMenu) {
     if (!windowMenu) return;
-    // The list's actions belong to `list`: filling it again deletes the
-    // last ones, which leaves the window menu with the current list.
+    // The list's actions belong to `list` and are shown in the window menu
+    // too: they leave the window menu first, so that filling the list again
+    // deletes them and the menu holds the current list only.
     auto* list = new QMenu(this);
     connect(windowMenu, &QMenu::aboutToShow, this, [windowMenu, list] {
+        for (QAction* a : list->actions()) windowMenu->removeAction(a);
         if (MDIMainForm* frame = MainFrame()) {
             frame->FillWindowList(list);
             windowMenu->addActions(list->actions());

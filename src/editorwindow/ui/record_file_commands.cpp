@@ -68,8 +68,10 @@ void RecordFileCommands::RebuildQuietly(const std::function<void()>& rebuild) {
 
 namespace {
 // What reopening and restoring reset before the grid is rebuilt: the edited
-// column, the row kind and the current cell's uncommitted-edit mark.
+// column, the row kind and the current cell's uncommitted-edit mark; a cell
+// editor still open closes unwritten, as its row goes with the rebuild.
 void ResetGridEditing(RecordGrid& g) {
+    if (g.EditorOpen()) g.CloseEditor();
     g.n_editcol = 0;
     g.n_rowkind = 0;
     if (g.Row() >= 0 && g.Row() < g.Rows()) g.SetCellEditMark(g.Row(), g.Col(), 0);
@@ -161,6 +163,9 @@ void RecordFileCommands::mnurestore_Click() {
                 RestoreWorkingCopy(s);
                 ResetGridEditing(s.grid);
                 s.grid.ShowRecord(-1);
+                // The closed cell editor's focus goes to the grid, so that
+                // the window keeps it when it is active again.
+                m_form.fg3->setFocus();
             }
             m_steps.AfterRecordLoaded();
         });

@@ -1,0 +1,164 @@
+// What a cataloguer meets in the editor window through the mouse and keys:
+// 恢复原记录 chosen from the 编辑 menu and the grid and tree that follow it,
+// a new coded field's content typed after its preset code, and the 窗口
+// menu opened again and again.
+#include "cell_editing_support.h"
+#include "editor_input_support.h"
+
+#include "editor/ui/record_grid_adapters.h"
+#include "editor/ui/record_grid_views.h"
+#include "platform/user_prompts.h"
+#include "ui_input.h"
+
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMenu>
+#include <QTreeView>
+
+using celltest::CellEditing;
+
+namespace {
+
+const std::initializer_list<celltest::FieldSpec> kHongloumeng = {
+    {"000", "", "nam0 22"},
+    {"001", "", "012000000001"},
+    {"010", "  ", "|a978-7-02-000220-1|dCNY35.00"},
+    {"200", "1 ", "|a红楼梦|f曹雪芹著"},
+    {"210", "  ", "|a北京|c人民文学出版社|d1982"},
+    {"215", "  ", "|a3册|d21cm"},
+    {"606", "0 ", "|a章回小说"},
+    {"701", " 0", "|a曹雪芹|4著"},
+    {"701", " 0", "|a高鹗|4续"},
+};
+
+class CataloguerInput : public CellEditing {
+protected:
+    QLineEdit* LineEditor() { return qobject_cast<QLineEdit*>(C()->EditorWidget()); }
+    QString RecordContent(const QString& tag) {
+        const colfield& rec = w->state.Mcolfield_allRecord;
+        for (int i = 1; i <= rec.count(); ++i)
+            if (rec.Item(i).id == tag) return rec.Item(i).content;
+        return QStringLiteral("<no %1>").arg(tag);
+    }
+    // What the table shows in a grid row's cell (empty when the row is not shown).
+    QString Shown(int gridRow, int col) {
+        const int tableRow = C()->adapter()->TableRowOf(gridRow);
+        if (tableRow < 0) return QStringLiteral("<row not shown>");
+        return C()->model()->index(tableRow, col).data().toString();
+    }
+    // The field or subfield the tree has as its current line.
+    GridNode* TreeCurrent() { return RecordTreeModel::nodeOf(w->tvwdb->currentIndex()); }
+    // Opens the content cell of the row of `tag`, selects all and types.
+    void RetypeContent(const QString& tag, const QString& text) {
+        ClickCell(Row(tag), 5);
+        ASSERT_TRUE(LineEditor());
+        LineEditor()->selectAll();
+        Type(text);
+        Key(Qt::Key_Return);
+    }
+};
+
+// ---------------------------------------------------------------------------
+// 恢复原记录
+
+TEST_F(CataloguerInput, RestoringTheRecordShowsItAsOpenedAndClicksReachTheFieldClicked) {
+    ASSERT_TRUE(Open("cnmarc", kHongloumeng));
+    ScopedScriptedPrompts prompts;
+    RetypeContent("215", "|a3册|d20cm");
+    ASSERT_EQ(RecordContent("215"), "|a3册|d20cm");
+    ASSERT_EQ(Shown(Row("215"), 5), "|a3册|d20cm");
+
+    // Enter left the next row's cell open: the restore closes it unwritten.
+    ASSERT_TRUE(LineEditor());
+    prompts.answer(vbOK);
+    ASSERT_TRUE(edinput::ChooseMenuItem(*frame, w->mnuedit, "恢复原记录"));
+    EXPECT_EQ(prompts.messages(), QStringList{"所有改动将丢失,是否继续?"});
+    EXPECT_FALSE(C()->EditorWidget());
+    EXPECT_EQ(RecordContent("215"), "|a3册|d21cm");
+    // The grid shows the record as restored, every field row in its place.
+    EXPECT_EQ(Shown(Row("215"), 5), "|a3册|d21cm");
+    for (const char* tag : {"200", "210", "215", "606", "701"}) EXPECT_EQ(Shown(Row(tag), 2), tag);
+
+    // A click on the 606 row makes 606 current in the grid and the tree.
+    ClickCell(Row("606"), 1);
+    ASSERT_TRUE(G().node_current);
+    EXPECT_EQ(G().node_current->Tag, "606");
+    ASSERT_TRUE(TreeCurrent());
+    EXPECT_EQ(TreeCurrent()->Tag, "606");
+    // A click on the 606 line in the tree makes its row current.
+    ClickCell(Row("200"), 1);
+    ASSERT_TRUE(ClickItemByText(*w->tvwdb, "606"));
+    EXPECT_EQ(G().Row(), Row("606"));
+
+    // Edited again after the restore, the edit lands on the field clicked.
+    RetypeContent("606", "|a长篇小说");
+    EXPECT_EQ(RecordContent("606"), "|a长篇小说");
+    EXPECT_EQ(w->state.Mcolfield_allRecord.Item(8).content, "|a曹雪芹|4著");
+    EXPECT_EQ(w->state.Mcolfield_allRecord.Item(9).content, "|a高鹗|4续");
+
+    // Restored again, then the window back from normal size to maximised:
+    // the grid still shows its rows.
+    prompts.answer(vbOK);
+    ASSERT_TRUE(edinput::ChooseMenuItem(*frame, w->mnuedit, "恢复原记录"));
+    auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    ASSERT_TRUE(sub);
+    sub->showNormal();
+    QApplication::processEvents();
+    sub->showMaximized();
+    QApplication::processEvents();
+    EXPECT_EQ(Shown(Row("606"), 5), "|a章回小说");
+    EXPECT_TRUE(C()->isVisible());
+    EXPECT_TRUE(C()->updatesEnabled());
+    EXPECT_GT(C()->viewport()->height(), 200);
+    const QRect first = C()->visualRect(C()->model()->index(0, 2));
+    EXPECT_TRUE(first.isValid() && C()->viewport()->rect().intersects(first));
+}
+
+// ---------------------------------------------------------------------------
+// A new field whose rules preset its content
+
+TEST_F(CataloguerInput, ANewCodedFieldTakesTypingAfterItsPresetCode) {
+    ASSERT_TRUE(Open("cnmarc", kHongloumeng));
+    ScopedScriptedPrompts prompts;
+    struct Case {
+        const char* tag;
+        const char* typed;
+        const char* content;
+    };
+    for (const Case& c : {Case{"105", "r", "|ar"}, Case{"106", "Q", "|aQ"}}) {
+        SCOPED_TRACE(c.tag);
+        ClickCell(Row("010"), 1);
+        Key(Qt::Key_A, Qt::ControlModifier);
+        ASSERT_TRUE(LineEditor());
+        Type(c.tag);
+        Key(Qt::Key_Return);
+        Key(Qt::Key_Return);
+        ASSERT_EQ(G().Col(), 5);
+        ASSERT_TRUE(LineEditor());
+        EXPECT_EQ(LineEditor()->text(), "|a");
+        EXPECT_EQ(LineEditor()->cursorPosition(), 2);
+        ASSERT_TRUE(TypeIntoFocus(c.typed, Qt::Key_Return));
+        EXPECT_EQ(RecordContent(c.tag), c.content);
+        EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('/').toStdString();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The 窗口 menu
+
+TEST_F(CataloguerInput, TheWindowMenuListsEachWindowOnceHoweverOftenItOpens) {
+    ASSERT_TRUE(Open("cnmarc", kHongloumeng));
+    const QString title = qobject_cast<QMdiSubWindow*>(w->parentWidget())->windowTitle();
+    for (int opening = 1; opening <= 4; ++opening) {
+        SCOPED_TRACE(opening);
+        ASSERT_TRUE(edinput::OpenMenu(*frame, w->mnuWindow));
+        int listed = 0;
+        for (QAction* a : w->mnuWindow->actions())
+            if (a->text().endsWith(QLatin1Char(' ') + title)) ++listed;
+        EXPECT_EQ(listed, 1);
+        QTest::keyClick(w->mnuWindow, Qt::Key_Escape);
+        QApplication::processEvents();
+    }
+}
+
+}  // namespace
