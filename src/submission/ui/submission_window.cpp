@@ -8,6 +8,7 @@
 #include "editorwindow/template_chooser.h"
 #include "editorwindow/ui/Formselmodule.h"
 #include "platform/process_state.h"
+#include "platform/ui/plain_text.h"
 #include "shell/ui/frmLogin.h"
 #include "localdb/local_save.h"
 #include "platform/command_registry.h"

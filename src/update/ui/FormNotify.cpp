@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QTableView>
+#include <QTimer>
 #include <QWebEnginePage>
 
 namespace {
@@ -129,6 +130,8 @@ bool FormNotify::Form_Load() {
     cmdOK->move(TwipsToPixels(1500), cmdOK->y());
     cmdCancel->move(TwipsToPixels(1500), cmdCancel->y());
 
+    // Every row starts one line high; SetRowHeights sets the taller ones.
+    Grid1->verticalHeader()->setDefaultSectionSize(TwipsToPixels(NotifyRowHeight(0, 3960 - 660)));
     try {
         m_model->Load(m_result.entries, 3960 - 660);
     } catch (const std::exception& e) {
@@ -148,7 +151,16 @@ bool FormNotify::Form_Load() {
 }
 
 void FormNotify::SetRowHeights() {
-    for (int r = 0; r < m_model->rowCount(); ++r) Grid1->setRowHeight(r, TwipsToPixels(m_model->RowHeight(r)));
+    // Rows start at the one-line default height: only those that differ are
+    // sized, with the header's drawing off (a header that draws places each
+    // resized row anew, a pass over every row before it).
+    QHeaderView* rows = Grid1->verticalHeader();
+    rows->setUpdatesEnabled(false);
+    for (int r = 0; r < m_model->rowCount(); ++r) {
+        const int height = TwipsToPixels(m_model->RowHeight(r));
+        if (rows->sectionSize(r) != height) rows->resizeSection(r, height);
+    }
+    rows->setUpdatesEnabled(true);
 }
 
 void FormNotify::PlaceButtons(int listHeightTwips) {
@@ -156,6 +168,17 @@ void FormNotify::PlaceButtons(int listHeightTwips) {
     Check1->move(Check1->x(), TwipsToPixels(checkTop));
     cmdOK->move(cmdOK->x(), TwipsToPixels(listHeightTwips + 255 + 50));
     cmdCancel->move(cmdCancel->x(), TwipsToPixels(listHeightTwips + 50));
+}
+
+void FormNotify::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    // In list mode the window stays normal: a maximised or minimised state
+    // is taken back once the change has run.
+    if (event->type() != QEvent::WindowStateChange || flag_firstshow != -1) return;
+    if (!(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen))) return;
+    QTimer::singleShot(0, this, [this] {
+        if (flag_firstshow == -1 && windowState() != Qt::WindowNoState) showNormal();
+    });
 }
 
 void FormNotify::resizeEvent(QResizeEvent* event) {

@@ -3,8 +3,8 @@
 // (icon "new.gif" while not opened, "dot.gif" after) and, once a name was
 // clicked, that notification's page in the browser beside the list.
 //
-// It opens in list mode, small at the top left with the browser hidden; the
-// first click on a name maximises it, the browser on the left and the list
+// It opens in list mode, small at the top left with the browser hidden and
+// kept in the normal window state; the first click on a name maximises it, the browser on the left and the list
 // 2700 twips wide on the right.  Every click on a name loads its page once
 // (the cache bypassed when it is the page already shown) and marks it
 // opened.  Only http and https pages open; any other address shows
@@ -52,6 +52,7 @@ public:
     void cmdCancel_Click();
 
 protected:
+    void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
