@@ -34,6 +34,7 @@
 #include <QStatusBar>
 #include <QTableView>
 #include <QTest>
+#include <QToolBar>
 #include <QTextEdit>
 #include <QTimer>
 #include <QTreeView>
