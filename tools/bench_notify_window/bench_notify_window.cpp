@@ -8,6 +8,7 @@
 #include "platform/database.h"
 #include "platform/settings_store.h"
 #include "update/notifications.h"
+#include "update/notify_list_model.h"
 #include "update/ui/FormNotify.h"
 
 #include <QElapsedTimer>

@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QTableView>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -141,7 +142,7 @@ bool FormNotify::Form_Load() {
     Grid1->setColumnWidth(NotifyListModel::IconColumn, TwipsToPixels(400));
     Grid1->setColumnWidth(NotifyListModel::NameColumn, TwipsToPixels(m_model->NameColumnWidth()));
     SetRowHeights();
-    const int h = m_model->ListHeight();
+    const int h = ListHeightTwips();
     Grid1->resize(Grid1->width(), TwipsToPixels(h));
     if (m_model->rowCount() > 0) Grid1->setCurrentIndex(Grid1->model()->index(0, NotifyListModel::NameColumn));
     PlaceButtons(h);
@@ -161,6 +162,14 @@ void FormNotify::SetRowHeights() {
         if (rows->sectionSize(r) != height) rows->resizeSection(r, height);
     }
     rows->setUpdatesEnabled(true);
+}
+
+int FormNotify::ListHeightTwips() const {
+    // Every row is shown when the screen has room; a longer list scrolls in
+    // a list as high as the screen leaves beside the box and the button.
+    const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    const int room = shown ? PixelsToTwips(shown->availableGeometry().height()) - 1500 : 0;
+    return qMin(m_model->ListHeight(), qMax(room, 320));
 }
 
 void FormNotify::PlaceButtons(int listHeightTwips) {
@@ -213,7 +222,7 @@ void FormNotify::Grid1_Click(const QModelIndex& index) {
         m_model->SetNameColumnWidth(2700 - 660);
         Grid1->setColumnWidth(NotifyListModel::NameColumn, TwipsToPixels(m_model->NameColumnWidth()));
         SetRowHeights();
-        const int h = m_model->ListHeight();
+        const int h = ListHeightTwips();
         Grid1->resize(Grid1->width(), TwipsToPixels(h));
         PlaceButtons(h);
     }

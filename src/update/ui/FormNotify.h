@@ -57,6 +57,9 @@ protected:
 
 private:
     void SetRowHeights();
+    // The list's height: every row's height plus 20 each, at most what the
+    // screen leaves for it.
+    int ListHeightTwips() const;
     void PlaceButtons(int listHeightTwips);
     void LayOutBrowsing();
     NotifyCheckResult& m_result;
