@@ -15,6 +15,8 @@
 #include <QTableView>
 #include <QTemporaryDir>
 
+#include <unistd.h>
+
 namespace {
 
 struct NotifyWorld {
@@ -63,4 +65,8 @@ BENCHMARK(BM_NotifyWindowShown)->Arg(20000)->Arg(200000)->UseManualTime()->Unit(
 
 }  // namespace
 
-int main(int argc, char** argv) { return RunOffscreenBenchmarks(argc, argv); }
+int main(int argc, char** argv) {
+    // The window holds a browser; as root its sandbox cannot start.
+    if (::geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    return RunOffscreenBenchmarks(argc, argv);
+}
