@@ -76,3 +76,77 @@ QString RemoveSubfieldAll(const QString& content, const QString& marker) {
     while (out.contains(marker)) out = RemoveSubfieldText(out, marker);
     return out;
 }
+
+namespace {
+
+struct HeadingPiece {
+    QChar code;
+    QString data;
+};
+
+// The subfields of display content, in order (text before the first bar
+// and empty pieces are no subfields).
+QList<HeadingPiece> HeadingPieces(const QString& content) {
+    QList<HeadingPiece> out;
+    QStringList parts = content.split(QLatin1Char('|'));
+    parts.removeFirst();
+    for (const QString& p : parts)
+        if (!p.isEmpty()) out.append({p.at(0), p.mid(1)});
+    return out;
+}
+
+// The data of the first subfield of `code`; null when there is none.
+const QString* FirstData(const QList<HeadingPiece>& pieces, QChar code) {
+    for (const HeadingPiece& p : pieces)
+        if (p.code == code) return &p.data;
+    return nullptr;
+}
+
+bool IsPinyinCode(QChar code) { return code >= QLatin1Char('A') && code <= QLatin1Char('Z'); }
+
+}  // namespace
+
+QString MergeAcceptedHeading(const QString& own, const QString& accepted, const QString& controlled,
+                             QStringList* pinyinToRedo) {
+    const QList<HeadingPiece> mine = HeadingPieces(own);
+    QList<HeadingPiece> out = HeadingPieces(accepted);
+    auto brought = [&out](QChar code) { return FirstData(out, code) != nullptr; };
+    // The link marker, where the kept subfields go in front of.
+    qsizetype marker = out.size();
+    for (qsizetype i = 0; i < out.size(); ++i)
+        if (out[i].code == QLatin1Char('=') || out[i].code == QLatin1Char('?')) {
+            marker = i;
+            break;
+        }
+    QList<HeadingPiece> kept;
+    for (const HeadingPiece& p : mine) {
+        if (brought(p.code) || p.code == QLatin1Char('=') || p.code == QLatin1Char('?')) continue;
+        if (IsPinyinCode(p.code)) {
+            const QChar source = p.code.toLower();
+            const QString* before = FirstData(mine, source);
+            const QString* now = FirstData(out, source);
+            if (!before || !now) {
+                if (!controlled.contains(p.code)) kept.append(p);
+                continue;
+            }
+            if (*before == *now) {
+                // After the source, and after any pinyin already placed there.
+                qsizetype at = 0;
+                while (out[at].code != source) ++at;
+                ++at;
+                while (at < out.size() && IsPinyinCode(out[at].code)) ++at;
+                out.insert(at, p);
+                if (at <= marker) ++marker;
+            } else if (pinyinToRedo) {
+                const QString code = QStringLiteral("|") + source;
+                if (!pinyinToRedo->contains(code)) pinyinToRedo->append(code);
+            }
+            continue;
+        }
+        if (!controlled.contains(p.code)) kept.append(p);
+    }
+    for (qsizetype i = 0; i < kept.size(); ++i) out.insert(marker + i, kept[i]);
+    QString text;
+    for (const HeadingPiece& p : out) text += QLatin1Char('|') + p.code + p.data;
+    return text;
+}

@@ -4,6 +4,7 @@
 // to change them by hand and, when the cataloguer rewrites the heading,
 // merges the other subfields around them.
 #include <QString>
+#include <QStringList>
 
 class colsubfield;
 
@@ -39,3 +40,17 @@ QString RemoveSubfieldText(const QString& content, const QString& marker);
 
 // The same for every occurrence of the marker.
 QString RemoveSubfieldAll(const QString& content, const QString& marker);
+
+// The heading an authority lookup hands back (`accepted`, display content:
+// the authority record's subfields and the link marker "|=" with its number,
+// or the mark "|?") merged with the field's own heading (`own`): every
+// subfield of `own` the authority record does not control (its code neither
+// in `controlled` nor in `accepted`: a relator, a linking subfield, a local
+// note) is kept, in its order, in front of the link marker (appended when
+// `accepted` has none).  A pinyin subfield of `own` (an upper-case code) that
+// `accepted` does not bring is kept after its source subfield (the
+// lower-case code) when that reads the same in both; when the source
+// changed, the pinyin is left out and the source's code ("|a") listed in
+// `pinyinToRedo`, in order.
+QString MergeAcceptedHeading(const QString& own, const QString& accepted, const QString& controlled,
+                             QStringList* pinyinToRedo);

@@ -7,6 +7,7 @@
 #include "editor/record_grid.h"
 #include "editor/subfield_text.h"
 #include "platform/rule_tree.h"
+#include "platform/runtime_error.h"
 #include "records/field_lookup.h"
 #include "records/record_model.h"
 
@@ -195,7 +196,14 @@ bool FieldEdits::ApplyFieldLevel(const QString& mode, const QString& id) {
         m_state.n_foundfield = found > 0 ? found : -1;
         return true;
     }
-    if (g <= 0) return false;
+    if (g <= 0) {
+        // An authority record's field that is no longer in the record cannot
+        // be changed: the error goes to the calling command.
+        if (RuleTreeKindOf(marc).authority &&
+            (mode == QLatin1String("update") || mode == QLatin1String("updateflag")))
+            throw RuntimeError(91, QStringLiteral("Object variable not set"));
+        return false;
+    }
 
     // The text typed for the field: the strip's box in the strip layout,
     // else the edited cell (or the editor over it).

@@ -1,10 +1,16 @@
 #include "editoraids/heading_transfer.h"
 
+#include "aids/controlled_subfields.h"
 #include "aids/isbn_prefix.h"
+#include "aids/pinyin.h"
 #include "editoraids/editor_aids_window.h"
+#include "editoraids/pinyin_fields.h"
+#include "platform/error_reporter.h"
 #include "platform/rule_tree.h"
 #include "query/term_quoting.h"
 #include "records/record_model.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -22,6 +28,25 @@ QString RightTrimmed(QString s) {
     return s;
 }
 
+// The pinyin of the heading's subfields `codes` ("|a"), made afresh from
+// what they now read.
+void RedoHeadingPinyin(EditorAidsWindow& w, GridNode* fieldNode, const QStringList& codes) {
+    if (codes.isEmpty()) return;
+    try {
+        PinyinLookup pinyin;
+        pinyin.SetChooser(w.chooser);
+        for (const QString& code : codes) {
+            const auto& subs = fieldNode->children;
+            const auto sub = std::find_if(subs.begin(), subs.end(), [&code](GridNode* n) { return n->text == code; });
+            if (sub == subs.end()) continue;
+            w.edits().ClickNode(*sub);
+            AddPinyinSubfield(w, pinyin, fieldNode->Tag, code, -1);
+        }
+    } catch (const std::exception& e) {
+        ShowErrorMessage(e);
+    }
+}
+
 }  // namespace
 
 void ModifyNode(EditorAidsWindow& w, colfield& aatempfield, QString& str_authoritytag) {
@@ -34,15 +59,20 @@ void ModifyNode(EditorAidsWindow& w, colfield& aatempfield, QString& str_authori
                       g.RecordIndexOf(node->boundField) > 0 && (tag.isEmpty() || node->Tag == tag);
     if (live) {
         const int row = g.FindNodeRow(node->Key());
-        const QString content = aatempfield.count() > 0 ? aatempfield.Item(1).content : QString();
-        if (!content.isEmpty() && row > 0) {
-            st.str_authoritycontent = content;
+        const QString handed = aatempfield.count() > 0 ? aatempfield.Item(1).content : QString();
+        if (!handed.isEmpty() && row > 0) {
+            // The field keeps what the authority record does not control.
+            QStringList pinyinToRedo;
+            st.str_authoritycontent = MergeAcceptedHeading(node->boundField->contentrefresh(), handed,
+                                                           GetControlledSubfields(w.marc(), node->Tag), &pinyinToRedo);
             w.edits().ClickNode(node);
             w.edits().ApplyFieldEdit(QStringLiteral("update"), node->Tag, 2, 0, nullptr, 0);
             g.ReloadSubfieldRows(row, node);
-            if (colfield* rec = w.record(); rec && st.n_foundfield >= 1 && st.n_foundfield <= rec->count())
-                g.SetTextMatrix(row, 5, RightTrimmed(rec->Item(st.n_foundfield).contentrefresh()));
             st.str_authoritycontent.clear();
+            const int found = st.n_foundfield;
+            RedoHeadingPinyin(w, node, pinyinToRedo);
+            if (colfield* rec = w.record(); rec && found >= 1 && found <= rec->count())
+                g.SetTextMatrix(g.FindNodeRow(node->Key()), 5, RightTrimmed(rec->Item(found).contentrefresh()));
         }
     }
     str_authoritytag.clear();

@@ -30,7 +30,9 @@ AuthorityLookupStart PrepareAuthorityLookup(EditorAidsWindow& w, colfield& aatem
 // `ModifyNode`: writes the content of the first field of `aatempfield` (the
 // heading the lookup handed back, with its "|=" or "|?" marker) into the
 // field of edit.node_authority: the record's field, its row (grid column 5,
-// right-trimmed) and its subfield rows and nodes.  Nothing is written when
+// right-trimmed) and its subfield rows and nodes.  The field keeps the
+// subfields the authority record does not control (MergeAcceptedHeading),
+// and the pinyin of a subfield whose text changed is made afresh.  Nothing is written when
 // no lookup is pending, when the handed-back content is empty, or when the
 // field was deleted while the lookup ran.  Afterwards no lookup is pending
 // (str_authoritytag cleared, node_authority released) and aatempfield is

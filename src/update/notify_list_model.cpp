@@ -4,26 +4,70 @@
 #include "platform/process_state.h"
 #include "update/notifications.h"
 
+#include <QHash>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <optional>
+#include <utility>
+
 namespace {
 
 // A text as a bound value: the empty text, never NULL (a missing address is
 // stored as "").
 QVariant Bound(const QString& text) { return text.isNull() ? QVariant(QString(QLatin1String(""))) : QVariant(text); }
 
-// The icon of a listed notification; a notification table_Notify does not
-// know yet is inserted, not opened.
-QString StateIcon(Database& db, const QString& name, const QString& url) {
-    const QVariant state =
-        url.isEmpty()
-            ? db.Scalar(QStringLiteral("select coalesce(NewsState,0) from table_Notify where NewsName=? limit 1"), {Bound(name)})
-            : db.Scalar(QStringLiteral("select coalesce(NewsState,0) from table_Notify where NewsName=? and URL=? limit 1"),
-                        {Bound(name), Bound(url)});
-    if (!state.isValid()) {
-        db.Execute(QStringLiteral("insert into table_Notify(NewsName, URL, NewsState) values(?,?,0)"), {Bound(name), Bound(url)});
-        return kNewNotifyIcon;
+// The states table_Notify holds, read in one pass, and the insert of a
+// notification it does not know yet, prepared once: a long list costs one
+// read of the table and one statement a new notification.
+class KnownNotifications {
+public:
+    explicit KnownNotifications(Database& db) : m_insert(db.Connection()) {
+        QSqlQuery rows(db.Connection());
+        rows.setForwardOnly(true);
+        // In index order, as a lookup by name (and address) finds its first row.
+        const QString sql = QStringLiteral(
+            "select NewsName, URL, coalesce(NewsState,0) from table_Notify order by NewsName, URL, rowid");
+        if (!rows.exec(sql)) Database::ThrowSqlError(rows.lastError(), sql);
+        while (rows.next()) {
+            if (rows.value(0).isNull()) continue;
+            const QString name = rows.value(0).toString();
+            const int state = rows.value(2).toInt();
+            if (!m_byName.contains(name)) m_byName.insert(name, state);
+            if (!rows.value(1).isNull()) m_byAddress.insert({name, rows.value(1).toString()}, state);
+        }
+        const QString insert = QStringLiteral("insert into table_Notify(NewsName, URL, NewsState) values(?,?,0)");
+        if (!m_insert.prepare(insert)) Database::ThrowSqlError(m_insert.lastError(), insert);
     }
-    return state.toInt() == 0 ? kNewNotifyIcon : kOpenedNotifyIcon;
-}
+
+    // The icon of a listed notification; a notification table_Notify does
+    // not know yet is inserted, not opened.  Without an address it is known
+    // by its name alone.
+    QString StateIcon(const QString& name, const QString& url) {
+        const QString storedName = Bound(name).toString();
+        const QString storedUrl = Bound(url).toString();
+        const auto state = url.isEmpty() ? Find(m_byName, storedName) : Find(m_byAddress, {storedName, storedUrl});
+        if (!state) {
+            m_insert.bindValue(0, storedName);
+            m_insert.bindValue(1, storedUrl);
+            if (!m_insert.exec()) Database::ThrowSqlError(m_insert.lastError(), m_insert.lastQuery());
+            if (!m_byName.contains(storedName)) m_byName.insert(storedName, 0);
+            m_byAddress.insert({storedName, storedUrl}, 0);
+            return kNewNotifyIcon;
+        }
+        return *state == 0 ? kNewNotifyIcon : kOpenedNotifyIcon;
+    }
+
+private:
+    template <class Key>
+    static std::optional<int> Find(const QHash<Key, int>& states, const Key& key) {
+        const auto it = states.constFind(key);
+        return it == states.constEnd() ? std::nullopt : std::optional<int>(*it);
+    }
+    QHash<QString, int> m_byName;
+    QHash<std::pair<QString, QString>, int> m_byAddress;
+    QSqlQuery m_insert;
+};
 
 void MarkOpened(Database& db, const QString& name, const QString& url) {
     db.Execute(QStringLiteral("update table_Notify set NewsState=1 where NewsName=? and URL=?"), {Bound(name), Bound(url)});
@@ -49,7 +93,9 @@ void NotifyListModel::Load(QList<NotifyEntry>& entries, int nameColumnTwips) {
         std::shared_ptr<Database> db = RequireLocalDatabase();
         RunInTransaction(*db, [&] {
             MarkOpened(*db, first.name, first.url);
-            for (const NotifyEntry& e : entries) rows.append({e.url, e.name, StateIcon(*db, e.name, e.url)});
+            KnownNotifications known(*db);
+            rows.reserve(entries.size());
+            for (const NotifyEntry& e : entries) rows.append({e.url, e.name, known.StateIcon(e.name, e.url)});
         });
     }
     beginResetModel();

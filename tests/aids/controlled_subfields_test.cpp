@@ -132,4 +132,39 @@ TEST(ControlledSubfields, RemoveLinkSubfields) {
     }
 }
 
+TEST(ControlledSubfields, AcceptedHeadingKeepsWhatTheAuthorityDoesNotControl) {
+    const QString cn701 = GetControlledSubfields("cnmarc", "701");
+    const QString us700 = GetControlledSubfields("usmarc", "700");
+    struct Case {
+        const char* name;
+        const char* own;
+        const char* accepted;
+        QString controlled;
+        const char* merged;
+        QStringList redo;
+    } cases[] = {
+        {"relator and unchanged pinyin kept", "|a曹雪芹|A cao xue qin|4著", "|a曹雪芹|f约1715-约1763|=CALA01", cn701,
+         "|a曹雪芹|A cao xue qin|f约1715-约1763|4著|=CALA01", {}},
+        {"changed name: its pinyin made afresh", "|a曹霑|Acao zhan|4著", "|a曹雪芹|=CALA01", cn701,
+         "|a曹雪芹|4著|=CALA01", {"|a"}},
+        {"the authority's own pinyin wins", "|a曹霑|Acao zhan|4著", "|a曹雪芹|Acao xue qin|=CALA01", cn701,
+         "|a曹雪芹|Acao xue qin|4著|=CALA01", {}},
+        {"controlled name parts and the old link go", "|a曹霑|b雪芹|c清|3OLD|=X1|4著", "|a曹雪芹|=CALA01", cn701,
+         "|a曹雪芹|4著|=CALA01", {}},
+        {"MARC 21 relators and linking subfields kept", "|3v. 2|aSmith, John,|d1900-|eeditor.|4edt|5DLC|0old",
+         "|aSmith, John,|d1900-1980|=n79", us700, "|aSmith, John,|d1900-1980|3v. 2|eeditor.|4edt|5DLC|=n79", {}},
+        {"an unlisted tag keeps every code the authority does not bring", "|aX|xsub|4rel", "|aY|xauth|=A1", "",
+         "|aY|xauth|4rel|=A1", {}},
+        {"no marker: appended", "|aX|4rel", "|aY", cn701, "|aY|4rel", {}},
+        {"given up: nothing doubled", "|a曹雪芹|4著", "|a曹雪芹|4著|?", cn701, "|a曹雪芹|4著|?", {}},
+    };
+    for (const Case& c : cases) {
+        QStringList redo;
+        EXPECT_EQ(MergeAcceptedHeading(QString::fromUtf8(c.own), QString::fromUtf8(c.accepted), c.controlled, &redo),
+                  QString::fromUtf8(c.merged))
+            << c.name;
+        EXPECT_EQ(redo, c.redo) << c.name;
+    }
+}
+
 }  // namespace

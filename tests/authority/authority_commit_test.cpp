@@ -3,6 +3,7 @@
 #include "authority_fixture.h"
 
 #include "platform/rule_tree.h"
+#include "platform/runtime_error.h"
 
 namespace {
 
@@ -274,6 +275,28 @@ TEST_F(AuthorityFixture, FieldsWithoutSubfieldsKeepTheirBlanks) {
     EXPECT_EQ(RecordField("100")->content, "|aTwain, Mark");
     EXPECT_EQ(RecordField("100")->subfields->Item(1).subcontent, "Twain, Mark");
     ExpectInStep();
+}
+
+// A field edit whose field has left the record (the grid still shows it)
+// fails with error 91 for its command to report; the record stays as it is.
+TEST_F(AuthorityFixture, FieldEditOfALostFieldFails) {
+    for (const char* mode : {"update", "updateflag"}) {
+        SCOPED_TRACE(mode);
+        AuthorityEditor& e = Load({{"200", " 0", "|a鲁迅"}, {"400", " 0", "|a周树人"}});
+        e.editing().tvwdb_NodeClick(FieldNode("400"));
+        ASSERT_TRUE(e.col_record.Delete(2));
+        e.grid().holder.rtx1 = "|a豫才";
+        e.grid().holder.maskedbox2 = " 1";
+        try {
+            e.Edits().ApplyFieldEdit(mode, "400", 2, 0, nullptr, 0);
+            ADD_FAILURE() << "no error";
+        } catch (const RuntimeError& err) {
+            EXPECT_EQ(err.number(), 91);
+        }
+        ASSERT_EQ(e.col_record.count(), 1);
+        EXPECT_EQ(e.col_record.Item(1).contentrefresh(), "|a鲁迅");
+        EXPECT_EQ(e.col_record.Item(1).indicator, " 0");
+    }
 }
 
 TEST_F(AuthorityFixture, FieldLevelEditsReachTheBoundField) {

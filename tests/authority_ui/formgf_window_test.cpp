@@ -11,6 +11,7 @@
 #include "platform/message_tables.h"
 #include "platform/process_state.h"
 #include "platform/settings_store.h"
+#include "platform/twips.h"
 #include "platform/user_prompts.h"
 #include "screenshot.h"
 #include "seed/seed_defaults.h"
@@ -34,6 +35,7 @@
 #include <QStatusBar>
 #include <QTableView>
 #include <QTest>
+#include <QToolBar>
 #include <QTextEdit>
 #include <QTimer>
 #include <QTreeView>
@@ -74,6 +76,26 @@ TEST_F(AuthorityWindow, HandedOverRecordOpensInFullScreenEditing) {
     EXPECT_EQ(w->Timer1->interval(), 5000);
     EXPECT_FALSE(w->Timer1->isActive());
     Snap(*w, "authority-fullscreen.png");
+}
+
+// The logo sits at the right end of the toolbar, 600 twips from the
+// window's right edge, and stays there when the window is made wider.
+TEST_F(AuthorityWindow, LogoAtTheRightOfTheToolbar) {
+    SeedLogo(SeedOptions{});
+    Formgf* w = OpenLuXun();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->pic2);
+    EXPECT_EQ(w->pic2->parentWidget(), static_cast<QWidget*>(w->Toolbar1));
+    EXPECT_TRUE(w->pic2->isVisible());
+    EXPECT_GT(w->pic2->pixmap().toImage().width(), 0);
+    for (int width : {TwipsToPixels(9000), TwipsToPixels(12000)}) {
+        SCOPED_TRACE(width);
+        w->parentWidget()->resize(width, w->parentWidget()->height());
+        QApplication::processEvents();
+        const int left = w->pic2->mapTo(w, QPoint(0, 0)).x();
+        EXPECT_LE(w->width() - left, TwipsToPixels(600) + 8);
+        EXPECT_GE(w->width() - left, TwipsToPixels(435));
+    }
 }
 
 // A CNMARC authority record fetched over Z39.50 from the test union

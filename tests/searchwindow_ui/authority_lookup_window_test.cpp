@@ -20,6 +20,7 @@
 #include "searchwindow/search_window_context.h"
 #include "searchwindow/ui/formtxt.h"
 #include "searchwindow/ui/frmqueryresult.h"
+#include "menu_input.h"
 #include "modal_answer.h"
 #include "search_window_widgets.h"
 #include "shell/ui/MDIMainForm.h"
@@ -137,14 +138,49 @@ TEST_F(AuthorityLookupWindow, HeadingLookedUpAndAcceptedIntoTheEditorsRow) {
     ASSERT_GT(view->rowCount(), 0);
     EXPECT_EQ(view->item(0, 1)->text(), QStringLiteral("主机:\t127.0.0.1\t\t\t数据库:\tdemo_gf"));
 
-    // 确认: the authority heading and its 001 in the record, grid and tree.
+    // 确认: the authority heading and its 001 in the record, grid and tree;
+    // the relator $4 stays.
     s->mnuClose->trigger();
     QApplication::processEvents();
-    EXPECT_EQ(Fields().value(2), QStringLiteral("701  0 |a曹雪芹|f约1715-约1763|=CALA01200000002"));
-    EXPECT_EQ(G().TextMatrix(Row("701"), 5), QStringLiteral("|a曹雪芹|f约1715-约1763|=CALA01200000002"));
+    EXPECT_EQ(Fields().value(2), QStringLiteral("701  0 |a曹雪芹|f约1715-约1763|4著|=CALA01200000002"));
+    EXPECT_EQ(G().TextMatrix(Row("701"), 5), QStringLiteral("|a曹雪芹|f约1715-约1763|4著|=CALA01200000002"));
     EXPECT_EQ(G().TextMatrix(Row("701", "|="), 5), QStringLiteral("CALA01200000002"));
     EXPECT_EQ(Fields().value(3), QStringLiteral("701  0 |a高鹗|4续"));
     EXPECT_FALSE(IsOpen(s));
+    EXPECT_TRUE(w->isEnabled());
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('|').toStdString();
+}
+
+// The menu item 确认 clicked in the frame's menu bar: the field keeps its
+// relator and the subfields the authority record does not control; the
+// pinyin of an unchanged name stays, that of a changed name is made afresh.
+TEST_F(AuthorityLookupWindow, AcceptedHeadingKeepsTheFieldsOwnSubfields) {
+    StartServer();
+    ScopedScriptedPrompts prompts;
+    ASSERT_TRUE(Open("cnmarc", {{"001", "", "1"},
+                                {"701", " 0", "|a曹雪芹|Acao xue qin|4著|5本馆"},
+                                {"701", " 0", "|a曹霑|Acao zhan|4著"}}));
+    struct Case {
+        int occurrence;
+        const char* field;
+    } cases[] = {
+        {1, "701  0 |a曹雪芹|Acao xue qin|f约1715-约1763|4著|5本馆|=CALA01200000002"},
+        {2, "701  0 |a曹雪芹|Acao xue qin|f约1715-约1763|4著|=CALA01200000002"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.occurrence);
+        QPointer<frmqueryresult> s = LookUp("701", c.occurrence);
+        ASSERT_TRUE(s);
+        ASSERT_TRUE(Listed(s, 1)) << prompts.messages().join('|').toStdString();
+        ASSERT_TRUE(s->mnuClose->text().startsWith(QStringLiteral("确认"))) << s->mnuClose->text().toStdString();
+        ASSERT_TRUE(menutest::ClickMenuItem(frame->menuBar(), s->mnuClose));
+        ASSERT_TRUE(WaitFor([&] { return !IsOpen(s); }));
+        EXPECT_EQ(Fields().value(c.occurrence), QString::fromUtf8(c.field));
+        const QString shown = QString::fromUtf8(c.field).mid(7);
+        EXPECT_EQ(G().TextMatrix(Row("701", "", c.occurrence), 5), shown);
+        EXPECT_EQ(G().TextMatrix(Row("701", "|4", c.occurrence), 5), QStringLiteral("著"));
+        EXPECT_EQ(G().TextMatrix(Row("701", "|A", c.occurrence), 5), QStringLiteral("cao xue qin"));
+    }
     EXPECT_TRUE(w->isEnabled());
     EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('|').toStdString();
 }

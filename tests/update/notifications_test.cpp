@@ -253,6 +253,27 @@ TEST_F(Notifications, TheFirstEntryWithoutAnAddressAndEmptyTexts) {
     EXPECT_TRUE(fresh.LastList().isEmpty());
 }
 
+// The list against what table_Notify already holds: a notification
+// without an address is known by its name (the first stored row of the
+// name, in name and address order), one listed twice is inserted once.
+TEST_F(Notifications, ListedAgainstTheStoredStates) {
+    db->Execute("insert into table_Notify values('乙','http://b2',1)");
+    db->Execute("insert into table_Notify values('乙','http://b1',0)");
+    db->Execute("insert into table_Notify values('丁',NULL,1)");
+    QList<NotifyEntry> list = {{"甲", "http://a"}, {"乙", ""}, {"丙", "http://c"},
+                               {"丙", "http://c"}, {"丁", ""},  {"乙", "http://b2"}};
+    model.Load(list);
+    EXPECT_EQ(model.Icon(0), "new.gif");  // marked opened only once it is stored
+    EXPECT_EQ(model.Icon(1), "new.gif");  // 乙 by its name: the row of http://b1
+    EXPECT_EQ(model.Icon(2), "new.gif");
+    EXPECT_EQ(model.Icon(3), "new.gif");
+    EXPECT_EQ(model.Icon(4), "dot.gif");  // 丁 by its name, its stored address NULL
+    EXPECT_EQ(model.Icon(5), "dot.gif");
+    EXPECT_EQ(db->Scalar("select count(*) from table_Notify where NewsName='丙'").toInt(), 1);
+    EXPECT_EQ(db->Scalar("select count(*) from table_Notify").toInt(), 5);
+    EXPECT_EQ(State("甲", "http://a"), 0);
+}
+
 TEST_F(Notifications, ADatabaseFailureIsReported) {
     AppState().db_local.reset();
     ScopedScriptedPrompts prompts;

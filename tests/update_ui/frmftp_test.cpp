@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -143,6 +144,39 @@ TEST_F(FrmftpTest, AFailedUpdateStaysOpenAndCancelEndsTheProgram) {
     QTest::mouseClick(w.cmdCancel, Qt::LeftButton);
     EXPECT_TRUE(ProgramEndRequested());
     EXPECT_FALSE(w.isVisible());
+}
+
+// A failed update leaves "baktemp" while the window stays; closing the
+// window by 取消 or by Esc deletes it.
+TEST_F(FrmftpTest, BaktempGoesWhenAFailedUpdatesWindowCloses) {
+    ServerFiles server;
+    server.file("one.txt", "1");
+    server.list("one.txt\t1\r\nmissing.txt\t1\r\n");
+    FtpTestServer ftp(server.root);
+    ASSERT_TRUE(ftp.Started());
+    const std::function<void(frmftp&)> ends[] = {
+        [](frmftp& w) { QTest::mouseClick(w.cmdCancel, Qt::LeftButton); },
+        [](frmftp& w) { QTest::keyClick(&w, Qt::Key_Escape); },
+    };
+    for (const auto& end : ends) {
+        SaveSetting(kAppMain, kVersion, "append", "T");
+        const QString folder = TestHome() + "/baktemp";
+        QDir().mkpath(folder + "/old");
+        WriteFileBytes(folder + "/old/left.dat", "left over");
+        ScopedScriptedPrompts prompts;
+        frmftp w;
+        w.SetConfig(Config(ftp.Port()));
+        w.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.Outcome().failure == UpdateFailure::Download; }, 20000));
+        EXPECT_TRUE(QFileInfo::exists(folder + "/old/left.dat"));
+        w.activateWindow();
+        w.setFocus();
+        end(w);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 5000));
+        EXPECT_FALSE(QFileInfo::exists(folder));
+        EXPECT_EQ(w.lblstas->text(), "临时文件夹已经删除！");
+        EXPECT_FALSE(w.Succeeded());
+    }
 }
 
 TEST_F(FrmftpTest, AWrongPasswordEndsTheProgram) {

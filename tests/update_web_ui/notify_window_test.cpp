@@ -12,6 +12,7 @@
 #include "platform/database.h"
 #include "platform/process_state.h"
 #include "platform/settings_store.h"
+#include "platform/twips.h"
 #include "platform/ui/web_page_view.h"
 #include "platform/user_prompts.h"
 #include "screenshot.h"
@@ -41,6 +42,7 @@
 #include <QTableView>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -245,6 +247,47 @@ TEST_F(NotifyWindowTest, ServerNoticesAreListedRecordedAndBrowsed) {
     AppState().flag_notifyshown = 0;
     InitAndCheck(server.port());
     EXPECT_EQ(windows, 1);
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('|').toStdString();
+}
+
+// The window over a list of short and long names, shown as the check shows
+// it: each row has its height (a long name more lines); the window system's
+// maximising is taken back in list mode; the first click on a name maximises
+// it and sizes the rows again for the narrower list.
+TEST_F(NotifyWindowTest, ListModeStaysNormalAndRowsTakeTheirHeights) {
+    const QString nowhere = QStringLiteral("http://127.0.0.1:%1/").arg(ztest::FreePort());
+    const QString longName = QStringLiteral("联合目录数据库将于本周六进行维护，届时暂停提交与下载服务，请各成员馆提前安排");
+    NotifyCheckResult result;
+    result.entries = {{QStringLiteral("短通知"), nowhere + "1"}, {longName, nowhere + "2"},
+                      {QStringLiteral("另一则短通知"), nowhere + "3"}};
+    FormNotify w(result);
+    ASSERT_TRUE(w.Form_Load());
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    auto heightsFollowTheModel = [&] {
+        for (int r = 0; r < w.model().rowCount(); ++r)
+            EXPECT_EQ(w.Grid1->rowHeight(r), TwipsToPixels(w.model().RowHeight(r))) << r;
+    };
+    heightsFollowTheModel();
+    EXPECT_EQ(w.Grid1->rowHeight(0), w.Grid1->rowHeight(2));
+    EXPECT_GT(w.Grid1->rowHeight(1), w.Grid1->rowHeight(0));
+
+    QSignalSpy states(w.windowHandle(), &QWindow::windowStateChanged);
+    w.windowHandle()->setWindowStates(Qt::WindowMaximized);
+    ASSERT_TRUE(WaitFor([&] { return states.count() >= 1; }));
+    EXPECT_EQ(states.first().at(0).value<Qt::WindowState>(), Qt::WindowMaximized);
+    EXPECT_TRUE(WaitFor([&] { return w.windowState() == Qt::WindowNoState && !w.isMaximized(); }));
+    EXPECT_EQ(w.flag_firstshow, -1);
+
+    const int longRowBefore = w.Grid1->rowHeight(1);
+    ASSERT_TRUE(ClickItemByText(*w.Grid1, QStringLiteral("短通知")));
+    EXPECT_EQ(w.flag_firstshow, 0);
+    EXPECT_TRUE(WaitFor([&] { return w.isMaximized(); }));
+    QTest::qWait(50);
+    EXPECT_TRUE(w.isMaximized());
+    heightsFollowTheModel();
+    EXPECT_GT(w.Grid1->rowHeight(1), longRowBefore);
+    w.reject();
     EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('|').toStdString();
 }
 

@@ -36,6 +36,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPixmap>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSplitter>
@@ -172,6 +173,17 @@ void Formgf::BuildControls() {
     statusPanel2->setObjectName(QStringLiteral("statusPanel2"));
     StatusBar1->addWidget(statusPanel1, 1);
     StatusBar1->addWidget(statusPanel2, 2);
+
+    // The logo at the right end of the toolbar.
+    auto* spacer = new QWidget(Toolbar1);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    Toolbar1->addWidget(spacer);
+    pic2 = new QLabel(Toolbar1);
+    pic2->setObjectName(QStringLiteral("pic2"));
+    pic2->setFixedSize(Px(435), Px(345));
+    const QPixmap logo(AppState().str_apppath + QStringLiteral("ravozo.ico"));
+    if (!logo.isNull()) pic2->setPixmap(logo.scaled(pic2->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    Toolbar1->addWidget(pic2);
 
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);

@@ -78,6 +78,7 @@ public:
     QStatusBar* StatusBar1 = nullptr;
     QLabel* statusPanel1 = nullptr;
     QLabel* statusPanel2 = nullptr;
+    QLabel* pic2 = nullptr;  // the logo at the right end of the toolbar
     QTimer* Timer1 = nullptr;  // the upload's time-out guard (5000 ms, off)
     // The in-grid editors of full-screen editing, laid over the current cell
     // of fg3: the panel Pictext holding the text editor txt1 (tag,

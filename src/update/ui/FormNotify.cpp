@@ -21,7 +21,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QTableView>
+#include <QTimer>
 #include <QWebEnginePage>
 
 namespace {
@@ -131,6 +133,8 @@ bool FormNotify::Form_Load() {
     cmdOK->move(TwipsToPixels(1500), cmdOK->y());
     cmdCancel->move(TwipsToPixels(1500), cmdCancel->y());
 
+    // Every row starts one line high; SetRowHeights sets the taller ones.
+    Grid1->verticalHeader()->setDefaultSectionSize(TwipsToPixels(NotifyRowHeight(0, 3960 - 660)));
     try {
         m_model->Load(m_result.entries, 3960 - 660);
     } catch (const std::exception& e) {
@@ -140,7 +144,7 @@ bool FormNotify::Form_Load() {
     Grid1->setColumnWidth(NotifyListModel::IconColumn, TwipsToPixels(400));
     Grid1->setColumnWidth(NotifyListModel::NameColumn, TwipsToPixels(m_model->NameColumnWidth()));
     SetRowHeights();
-    const int h = m_model->ListHeight();
+    const int h = ListHeightTwips();
     Grid1->resize(Grid1->width(), TwipsToPixels(h));
     if (m_model->rowCount() > 0) Grid1->setCurrentIndex(Grid1->model()->index(0, NotifyListModel::NameColumn));
     PlaceButtons(h);
@@ -150,7 +154,24 @@ bool FormNotify::Form_Load() {
 }
 
 void FormNotify::SetRowHeights() {
-    for (int r = 0; r < m_model->rowCount(); ++r) Grid1->setRowHeight(r, TwipsToPixels(m_model->RowHeight(r)));
+    // Rows start at the one-line default height: only those that differ are
+    // sized, with the header's drawing off (a header that draws places each
+    // resized row anew, a pass over every row before it).
+    QHeaderView* rows = Grid1->verticalHeader();
+    rows->setUpdatesEnabled(false);
+    for (int r = 0; r < m_model->rowCount(); ++r) {
+        const int height = TwipsToPixels(m_model->RowHeight(r));
+        if (rows->sectionSize(r) != height) rows->resizeSection(r, height);
+    }
+    rows->setUpdatesEnabled(true);
+}
+
+int FormNotify::ListHeightTwips() const {
+    // Every row is shown when the screen has room; a longer list scrolls in
+    // a list as high as the screen leaves beside the box and the button.
+    const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    const int room = shown ? PixelsToTwips(shown->availableGeometry().height()) - 1500 : 0;
+    return qMin(m_model->ListHeight(), qMax(room, 320));
 }
 
 void FormNotify::PlaceButtons(int listHeightTwips) {
@@ -158,6 +179,17 @@ void FormNotify::PlaceButtons(int listHeightTwips) {
     Check1->move(Check1->x(), TwipsToPixels(checkTop));
     cmdOK->move(cmdOK->x(), TwipsToPixels(listHeightTwips + 255 + 50));
     cmdCancel->move(cmdCancel->x(), TwipsToPixels(listHeightTwips + 50));
+}
+
+void FormNotify::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    // In list mode the window stays normal: a maximised or minimised state
+    // is taken back once the change has run.
+    if (event->type() != QEvent::WindowStateChange || flag_firstshow != -1) return;
+    if (!(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen))) return;
+    QTimer::singleShot(0, this, [this] {
+        if (flag_firstshow == -1 && windowState() != Qt::WindowNoState) showNormal();
+    });
 }
 
 void FormNotify::resizeEvent(QResizeEvent* event) {
@@ -192,7 +224,7 @@ void FormNotify::Grid1_Click(const QModelIndex& index) {
         m_model->SetNameColumnWidth(2700 - 660);
         Grid1->setColumnWidth(NotifyListModel::NameColumn, TwipsToPixels(m_model->NameColumnWidth()));
         SetRowHeights();
-        const int h = m_model->ListHeight();
+        const int h = ListHeightTwips();
         Grid1->resize(Grid1->width(), TwipsToPixels(h));
         PlaceButtons(h);
     }

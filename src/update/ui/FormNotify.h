@@ -4,9 +4,9 @@
 // clicked, that notification's page in the browser beside the list.
 //
 // It opens in list mode, small, over the window that asked (inside the main
-// window's bounds), with the browser hidden; the first click on a name
-// maximises it, the browser on the left and the list 2700 twips wide on the
-// right.  Every click on a name loads its page once
+// window's bounds), with the browser hidden and kept in the normal window
+// state; the first click on a name maximises it, the browser on the left and
+// the list 2700 twips wide on the right.  Every click on a name loads its page once
 // (the cache bypassed when it is the page already shown) and marks it
 // opened.  Only http and https pages open; any other address shows
 // "该通知没有可打开的网页地址：" and the address.
@@ -53,10 +53,14 @@ public:
     void cmdCancel_Click();
 
 protected:
+    void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void SetRowHeights();
+    // The list's height: every row's height plus 20 each, at most what the
+    // screen leaves for it.
+    int ListHeightTwips() const;
     void PlaceButtons(int listHeightTwips);
     void LayOutBrowsing();
     NotifyCheckResult& m_result;

@@ -154,10 +154,22 @@ void frmftp::UpdateFinished() {
     if (UpdateEndsProgram(m_outcome)) EndAndClose();
 }
 
-void frmftp::CloseAfterSuccess() {
-    m_succeeded = true;
+void frmftp::RemoveFolderOnce() {
+    if (m_folderRemoved) return;
+    m_folderRemoved = true;
     const QString status = RemoveUpdateFolder(m_config.programFolder);
     if (!status.isEmpty()) ShowUpdateStatus(status);
+}
+
+void frmftp::done(int result) {
+    // However the window closes, "baktemp" goes with it.
+    RemoveFolderOnce();
+    QDialog::done(result);
+}
+
+void frmftp::CloseAfterSuccess() {
+    m_succeeded = true;
+    RemoveFolderOnce();
     MsgBox(kUpdateDoneMessage, vbOKOnly + vbInformation, ProductTitle());
     m_closing = true;
     done(QDialog::Accepted);

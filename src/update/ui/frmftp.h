@@ -7,7 +7,7 @@
 // "系统更新完毕！谢谢使用！" and closes; a failure stays in the status line
 // with its reason until the user closes the window or cancels; 取消 ends the
 // program.  Failures before the file list is known end the program after
-// their message.
+// their message.  "baktemp" is deleted whenever the window closes.
 #include "update/version_update.h"
 
 #include <QDialog>
@@ -53,6 +53,10 @@ public:
     // Whether the update succeeded and the window closed after it.
     bool Succeeded() const { return m_succeeded; }
 
+    // Closes the window; the folder "baktemp" is deleted first, whichever way
+    // the window closes.
+    void done(int result) override;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
@@ -63,6 +67,8 @@ private:
     void UpdateFinished();
     // The close steps after a success: "baktemp" goes, then the last word.
     void CloseAfterSuccess();
+    // Deletes "baktemp" (RemoveUpdateFolder) the first time it is called.
+    void RemoveFolderOnce();
     void EndAndClose();
 
     VersionUpdateConfig m_config;
@@ -72,6 +78,7 @@ private:
     bool m_closeWhenStopped = false;  // the close box during the update: close when it has stopped
     bool m_succeeded = false;
     bool m_closing = false;
+    bool m_folderRemoved = false;
 };
 
 // frmftp as the update window that start-up shows: the factory the
