@@ -19,8 +19,6 @@
 set -euo pipefail
 # A sanitizer build's leak check would fail a run over the X libraries' own buffers.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-# A sanitizer build's leak check would fail a run over the X libraries' own buffers.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$root/build/screenshots}"
 out="$root/docs/screenshots"
