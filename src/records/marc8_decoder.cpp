@@ -7,14 +7,12 @@
 #include <QChar>
 #include <QVarLengthArray>
 
-#include <array>
-#include <bit>
-#include <bitset>
-#include <memory>
+#include <algorithm>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <array>
+#include <bitset>
+#include <cstring>
+#include <memory>
 
 namespace {
 
@@ -45,6 +43,57 @@ bool IsMark(char32_t c) {
     return cat == QChar::Mark_NonSpacing || cat == QChar::Mark_Enclosing;
 }
 
+// Whether a character that is no mark MARC-8 writes before its base may
+// still change under normalization form C: it has a combining class, it is
+// not its own NFC (a singleton such as a compatibility ideograph), or it may
+// compose with the character before it (the starters of that kind are Indic
+// vowel signs and Hangul jamo, U+0900-U+11FF and U+1B00-U+1BFF, and the kana
+// voicing marks).  Every other character (Greek, Cyrillic, Hebrew, the CJK
+// ideographs, Hangul syllables) leaves the text in NFC as it stands.  Read
+// from Qt's tables once per code point and thread.
+bool MayChangeUnderNfc(char32_t c) {
+    if (c < 0x0300) return false;
+    if ((c >= 0x0900 && c <= 0x11FF) || (c >= 0x1B00 && c <= 0x1BFF) || c == 0x3099 || c == 0x309A) return true;
+    if (c > 0xFFFF) return QChar::combiningClass(c) != 0 || QChar::decompositionTag(c) == QChar::Canonical;
+    thread_local std::bitset<0x10000> known, changes;
+    if (!known.test(c)) {
+        bool change = QChar::combiningClass(c) != 0;
+        if (!change && QChar::decompositionTag(c) == QChar::Canonical) {
+            const QString alone = QString::fromUcs4(&c, 1);
+            change = alone.normalized(QString::NormalizationForm_C) != alone;
+        }
+        known.set(c);
+        changes.set(c, change);
+    }
+    return changes.test(c);
+}
+
+// A character of a single-byte set other than ASCII and Extended Latin, with
+// what the decoder needs to know of it.
+struct SetEntry {
+    char32_t code = 0;  // 0: the set has nothing there
+    bool combining = false;
+    bool mayChange = false;  // MayChangeUnderNfc
+    bool plain = false;      // a starter of one UTF-16 unit: written as it stands
+};
+using SetTable = std::array<SetEntry, 128>;
+
+// The 7-bit positions of the set of `finalByte`, read once per set and thread.
+const SetTable& SingleSetTable(char finalByte) {
+    thread_local std::array<std::unique_ptr<SetTable>, 128> tables;
+    std::unique_ptr<SetTable>& table = tables[size_t(uchar(finalByte) & 0x7F)];
+    if (!table) {
+        table = std::make_unique<SetTable>();
+        for (int byte = 0; byte < 128; ++byte) {
+            const Marc8SetChar c = Marc8SetCharacter(finalByte, uchar(byte));
+            (*table)[size_t(byte)] = {c.code, c.combining, c.code != 0 && MayChangeUnderNfc(c.code),
+                                      c.code != 0 && !c.combining && c.code < 0x10000 &&
+                                          QChar::combiningClass(c.code) == 0};
+        }
+    }
+    return *table;
+}
+
 // What the Extended Latin table holds for each first byte, read from the
 // table once: the character of the byte on its own, the second bytes that
 // can continue a longer sequence, and what such a pair decodes to when no
@@ -56,6 +105,7 @@ struct LatinIndex {
     std::shared_ptr<const yaz_trie> root;  // the table it was read from
     bool directory = false;                // otherwise every lookup walks the table
     std::array<qint32, 256> single{};
+    std::bitset<256> singleIsMark;  // the character of the byte alone is a combining mark
     std::array<std::bitset<256>, 256> next{};
     // Per first byte that can begin a longer sequence: per second byte, the
     // character of the pair (0: the pair is nothing, the first byte stands
@@ -68,6 +118,7 @@ struct LatinIndex {
         for (int b = 0; b < 256; ++b) {
             const yaz_dir& slot = root->trie_coldir->Item(b + 1);
             single[size_t(b)] = slot.dir_to;
+            if (slot.dir_to > 0) singleIsMark.set(size_t(b), IsMark(char32_t(slot.dir_to)));
             const yaz_trie* sub = slot.dir_ptr.get();
             if (!sub) continue;
             std::bitset<256>& follow = next[size_t(b)];
@@ -138,125 +189,143 @@ Marc8Match LookupLatin(const LatinIndex& index, const yaz_trie* table, const uns
 
 class Decoder {
 public:
-    Decoder(const unsigned char* data, qsizetype size, QString& out) : m_d(data), m_n(size), m_out(out) {}
+    // Decodes the bytes after the first `plain` of them, which are below
+    // 0x80 with no escape and whose units `out` already ends with; room for
+    // `size` units in all follows what `out` held before.
+    Decoder(const unsigned char* data, qsizetype size, QString& out, qsizetype base, qsizetype plain)
+        : m_d(data), m_n(size), m_out(out), m_base(base) {
+        m_p = plain;
+        m_begin = reinterpret_cast<char16_t*>(m_out.data()) + m_base;
+        m_w = m_begin + plain;
+        m_end = m_begin + size;
+    }
 
     void run() {
-        m_buf.reserve(m_n);
         m_index = &CurrentIndex();
         m_trie = m_index->root.get();
+        m_nextEscape = escapeFrom(m_p);
+        // The bytes before m_p are below 0x80 with no escape among them and
+        // already written; the last of them may be an L or l to give back.
+        if (givesBackLetter(m_p, 0)) {
+            --m_p;
+            --m_w;
+        }
         while (m_p < m_n) {
-            const unsigned char b = m_d[m_p];
-            if (b > 0x20 && b < 0x7F && plainInRun(m_p) && m_pending.isEmpty() && defaultState()) {
-                // A run of plain ASCII.
-                const qsizetype q = asciiRunEnd(m_p + 1);
-                const qsizetype old = m_buf.size();
-                m_buf.resize(old + (q - m_p));
-                WidenAsciiPrefix(m_d + m_p, q - m_p, m_buf.data() + old);  // all of it: the run is ASCII
-                m_nonStarters = 0;
-                m_p = q;
-                continue;
+            if (m_pending.isEmpty() && defaultState()) {
+                plainRun();
+                if (m_p >= m_n) break;
             }
-            if (b == 0x1B) {
-                escape();
-            } else if ((b == 0x7F && m_g0Multi) || (b == 0xFF && m_g1Multi)) {
-                // Inside a multibyte set 0x7F starts a character of its own
-                // (four codes of the East Asian set: dashes, quotes, trade mark).
-                if (eaccWithDel(b & 0x80)) continue;
-                if (b == 0x7F) {
-                    control(b);
-                } else {
-                    undefined();  // 0xFF: no character of its own
-                }
-            } else if (b < 0x20 || b == 0x7F) {
-                control(b);
-            } else if (b == 0x20) {
-                put(U' ', false);
-                ++m_p;
-            } else if (b < 0x80) {
-                if (m_g0Multi) eacc(0x00);
-                else if (defaultState()) latin();
-                else single(m_g0, b);
-            } else if (b >= 0xA1 && b <= 0xFE) {
-                if (m_g1Multi) eacc(0x80);
-                else if (defaultState()) latin();
-                else single(m_g1, b & 0x7F);
-            } else if (b < 0xA0) {
-                // A C1 control ends a run of marks.
-                flush();
-                if (const char32_t c = Marc8C1Control(b)) {
-                    append(c);
-                    ++m_p;
-                } else {
-                    undefined();
-                }
-            } else {
-                undefined();  // 0xA0, 0xFF: no character of their own
-            }
+            step();
         }
         flush();
-        const QStringView text(m_buf.constData(), m_buf.size());
-        if (m_normalise) m_out += text.toString().normalized(QString::NormalizationForm_C);
-        else m_out += text;
+        const qsizetype written = m_w - m_begin;
+        if (m_normalise) {
+            const QString text = QStringView(m_begin, written).toString().normalized(QString::NormalizationForm_C);
+            m_out.resize(m_base);
+            m_out += text;
+        } else {
+            m_out.resize(m_base + written);
+        }
     }
 
     // Whether every byte was decoded: no U+FFFD for a byte and no damaged escape.
     bool whole() const { return m_whole; }
 
 private:
-    bool defaultState() const { return m_g0 == kAscii && !m_g0Multi && m_g1 == kLatin && !m_g1Multi; }
-
-    // Where the run of plain ASCII (printable and the blank) that goes on at
-    // `from` ends; sixteen bytes a step where SSE2 is there.
-    qsizetype asciiRunEnd(qsizetype from) const {
-        qsizetype q = from;
-        for (;;) {
-#if defined(__SSE2__)
-            // Bytes that end a run: signed, below the blank are the controls
-            // and every byte from 0x80 on; then DEL, L and l.
-            auto stops = [](const unsigned char* at) {
-                const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-                const __m128i stop = _mm_or_si128(
-                    _mm_or_si128(_mm_cmplt_epi8(chunk, _mm_set1_epi8(0x20)), _mm_cmpeq_epi8(chunk, _mm_set1_epi8(0x7F))),
-                    _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('L')), _mm_cmpeq_epi8(chunk, _mm_set1_epi8('l'))));
-                return unsigned(_mm_movemask_epi8(stop));
-            };
-            while (q + 16 <= m_n) {
-                const unsigned mask = stops(m_d + q);
-                if (mask) {
-                    q += std::countr_zero(mask);
-                    break;
-                }
-                q += 16;
-            }
-            if (q < m_n && q + 16 > m_n && m_n >= 16) {
-                // The last bytes: the last sixteen of the field, those before q left out.
-                const qsizetype base = m_n - 16;
-                const unsigned mask = stops(m_d + base) & ~((1u << (q - base)) - 1);
-                q = mask ? base + std::countr_zero(mask) : m_n;
-            }
-#endif
-            while (q < m_n && m_d[q] >= 0x20 && m_d[q] < 0x7F && m_d[q] != 'L' && m_d[q] != 'l') ++q;
-            if (q < m_n && (m_d[q] == 'L' || m_d[q] == 'l') && plainInRun(q)) {
-                ++q;
-                continue;
-            }
-            return q;
-        }
+    // Makes room for `units` more units of text after m_w.  The text is
+    // written straight into m_out after what it held before this call.
+    Q_ALWAYS_INLINE void room(qsizetype units) {
+        if (m_end - m_w >= units) return;
+        const qsizetype used = m_w - m_begin;
+        m_out.resize(m_base + std::max<qsizetype>(used + units, 2 * (m_end - m_begin)));
+        m_begin = reinterpret_cast<char16_t*>(m_out.data()) + m_base;
+        m_w = m_begin + used;
+        m_end = reinterpret_cast<char16_t*>(m_out.data()) + m_out.size();
     }
 
-    // Whether the ASCII byte at p stands for itself in a run: L and l begin L
-    // or l with the middle dot, when the table has the byte after them.
-    bool plainInRun(qsizetype p) const {
-        const unsigned char c = m_d[p];
-        if (c != 'L' && c != 'l') return true;
-        const qint32 alone = m_index->directory ? m_index->single[c] : -1;
-        return (alone == 0 || alone == c) && !m_index->mayContinue(m_d, p, m_n);
+    bool defaultState() const { return m_g0 == kAscii && !m_g0Multi && m_g1 == kLatin && !m_g1Multi; }
+
+    qsizetype escapeFrom(qsizetype from) const {
+        const void* at = from < m_n ? std::memchr(m_d + from, kEscape, size_t(m_n - from)) : nullptr;
+        return at ? static_cast<const unsigned char*>(at) - m_d : m_n;
+    }
+
+    // In the default state with no mark waiting every byte below 0x80 but
+    // the escape stands for itself: the printable bytes and the blank are
+    // ASCII, a control is written as it stands and the subfield code after
+    // a delimiter is ASCII anyway.  So the bytes up to the next byte of the
+    // upper half or the next escape are widened as they are, sixteen a step.
+    // An L or l right before a byte of the upper half may begin a sequence
+    // of the table (L or l with the middle dot) unless it is a subfield
+    // code: such a letter is left to the table lookup.
+    void plainRun() {
+        if (m_nextEscape < m_p) m_nextEscape = escapeFrom(m_p);
+        const qsizetype limit = m_nextEscape;
+        if (limit <= m_p) return;
+        room(limit - m_p);
+        qsizetype q = m_p + WidenAsciiPrefix(m_d + m_p, limit - m_p, m_w);
+        if (q < limit && givesBackLetter(q, m_p)) --q;
+        m_w += q - m_p;
+        if (q > m_p) m_nonStarters = 0;
+        m_p = q;
+    }
+
+    // Whether the run of plain bytes from `start` to `end` ends with an L or
+    // l that begins a sequence of the table with the byte at `end` (it is no
+    // subfield code).
+    bool givesBackLetter(qsizetype end, qsizetype start) const {
+        if (end <= start || end >= m_n || m_d[end] < 0x80) return false;
+        const unsigned char last = m_d[end - 1];
+        return (last == 'L' || last == 'l') && !(end - 2 >= start && m_d[end - 2] == 0x1F) &&
+               m_index->mayContinue(m_d, end - 1, m_n);
+    }
+
+    // One character, control or escape sequence from m_p on.
+    void step() {
+        const unsigned char b = m_d[m_p];
+        if (b == 0x1B) {
+            escape();
+        } else if ((b == 0x7F && m_g0Multi) || (b == 0xFF && m_g1Multi)) {
+            // Inside a multibyte set 0x7F starts a character of its own
+            // (four codes of the East Asian set: dashes, quotes, trade mark).
+            if (eaccWithDel(b & 0x80)) return;
+            if (b == 0x7F) {
+                control(b);
+            } else {
+                undefined();  // 0xFF: no character of its own
+            }
+        } else if (b < 0x20 || b == 0x7F) {
+            control(b);
+        } else if (b == 0x20) {
+            put(U' ', false);
+            ++m_p;
+        } else if (b < 0x80) {
+            if (m_g0Multi) eacc(0x00);
+            else if (defaultState()) latin();
+            else single(m_g0, b);
+        } else if (b >= 0xA1 && b <= 0xFE) {
+            if (m_g1Multi) eacc(0x80);
+            else if (defaultState()) latin();
+            else single(m_g1, b & 0x7F);
+        } else if (b < 0xA0) {
+            // A C1 control ends a run of marks.
+            flush();
+            if (const char32_t c = Marc8C1Control(b)) {
+                append(c);
+                ++m_p;
+            } else {
+                undefined();
+            }
+        } else {
+            undefined();  // 0xA0, 0xFF: no character of their own
+        }
     }
 
     void append(char32_t c) {
         if (c < 0x0300) {  // nothing below U+0300 combines
             m_nonStarters = 0;
-            m_buf.append(char16_t(c));
+            room(1);
+            *m_w++ = char16_t(c);
             return;
         }
         if (QChar::combiningClass(c) != 0) {
@@ -271,11 +340,12 @@ private:
     }
 
     void appendUnit(char32_t c) {
+        room(2);
         if (c < 0x10000) {
-            m_buf.append(char16_t(c));
+            *m_w++ = char16_t(c);
         } else {
-            m_buf.append(QChar::highSurrogate(c));
-            m_buf.append(QChar::lowSurrogate(c));
+            *m_w++ = QChar::highSurrogate(c);
+            *m_w++ = QChar::lowSurrogate(c);
         }
     }
 
@@ -293,15 +363,21 @@ private:
             append(c);
             return;
         }
-        const QList<uint> parts = QString::fromUcs4(&c, 1).normalized(QString::NormalizationForm_D).toUcs4();
-        append(parts.isEmpty() ? c : char32_t(parts.front()));
-        for (char32_t mark : m_pending) append(mark);
-        for (qsizetype i = 1; i < parts.size(); ++i) append(char32_t(parts[i]));
+        if (QChar::decompositionTag(c) != QChar::Canonical) {
+            append(c);
+            for (char32_t mark : m_pending) append(mark);
+        } else {
+            const QList<uint> parts = QString::fromUcs4(&c, 1).normalized(QString::NormalizationForm_D).toUcs4();
+            append(parts.isEmpty() ? c : char32_t(parts.front()));
+            for (char32_t mark : m_pending) append(mark);
+            for (qsizetype i = 1; i < parts.size(); ++i) append(char32_t(parts[i]));
+        }
         m_pending.clear();
         m_normalise = true;
     }
 
     void flush() {
+        if (m_pending.isEmpty()) return;
         for (char32_t mark : m_pending) append(mark);
         m_pending.clear();
     }
@@ -326,6 +402,20 @@ private:
 
     // Default state: the Extended Latin table, longest match first.
     void latin() {
+        if (m_index->directory) {
+            // The index answers all but sequences of three bytes.
+            const unsigned char b = m_d[m_p];
+            qint32 pair = 0;
+            if (m_p + 1 < m_n && m_index->next[b].test(m_d[m_p + 1])) pair = (*m_index->pairs[b])[m_d[m_p + 1]];
+            if (pair > 0) return base(char32_t(pair), 2);
+            if (pair == 0 && m_index->single[b] > 0) {
+                const auto alone = char32_t(m_index->single[b]);
+                if (!m_index->singleIsMark.test(b)) return base(alone, 1);
+                ++m_p;
+                put(alone, true);
+                return;
+            }
+        }
         const Marc8Match m = LookupLatin(*m_index, m_trie, m_d, m_p, m_n);
         if (!m) {
             // An ASCII byte the table has nothing longer for is itself; a
@@ -336,8 +426,21 @@ private:
             return;
         }
         const auto c = char32_t(m.codePoint);
-        put(c, m.length == 1 && IsMark(c));
+        const bool mark = m_index->directory ? m_index->singleIsMark.test(m_d[m_p]) : IsMark(c);
+        put(c, m.length == 1 && mark);
         m_p += m.length;
+    }
+
+    // A character that is no mark, read from `length` bytes.
+    void base(char32_t c, int length) {
+        m_p += length;
+        if (c < 0x0300 && m_pending.isEmpty()) {
+            room(1);
+            *m_w++ = char16_t(c);
+            m_nonStarters = 0;
+            return;
+        }
+        put(c, false);
     }
 
     // One byte of a single-byte set (7-bit position).
@@ -355,10 +458,16 @@ private:
             put(char32_t(code), IsMark(char32_t(code)));
             return;
         }
-        const Marc8SetChar c = Marc8SetCharacter(set, byte);
+        const SetEntry& c = SingleSetTable(set)[byte & 0x7F];
         if (c.code == 0) return undefined();
         ++m_p;
-        if (c.code >= 0x0300) m_normalise = true;
+        if (c.mayChange) m_normalise = true;
+        if (c.plain && m_pending.isEmpty()) {
+            room(1);
+            *m_w++ = char16_t(c.code);
+            m_nonStarters = 0;
+            return;
+        }
         put(c.code, c.combining);
     }
 
@@ -373,7 +482,7 @@ private:
         const Marc8SetChar c = Marc8EaccCharacter(m_d[m_p] & 0x7F, m_d[m_p + 1] & 0x7F, m_d[m_p + 2] & 0x7F);
         if (c.code == 0) return undefined(3);
         m_p += 3;
-        if (c.code >= 0x0300) m_normalise = true;  // e.g. compatibility ideographs
+        if (MayChangeUnderNfc(c.code)) m_normalise = true;  // e.g. compatibility ideographs
         put(c.code, c.combining);
     }
 
@@ -461,8 +570,12 @@ private:
     const unsigned char* m_d;
     qsizetype m_n;
     QString& m_out;
-    QVarLengthArray<char16_t, 1024> m_buf;  // the text of this call, appended to m_out at the end
+    qsizetype m_base = 0;          // the size of m_out before this call
+    char16_t* m_begin = nullptr;   // the text of this call in m_out
+    char16_t* m_w = nullptr;       // where the next unit goes
+    char16_t* m_end = nullptr;     // the end of the room made in m_out
     qsizetype m_p = 0;
+    qsizetype m_nextEscape = 0;  // where the next escape byte from m_p on is (m_n: none)
     const yaz_trie* m_trie = nullptr;
     const LatinIndex* m_index = nullptr;
     char m_g0 = kAscii;
@@ -479,7 +592,17 @@ private:
 
 bool AppendMarc8(const char* data, qsizetype size, QString& out) {
     if (size <= 0) return true;
-    Decoder decoder(reinterpret_cast<const unsigned char*>(data), size, out);
+    // Most fields are bytes below 0x80 with no escape among them: their own
+    // text, no table needed (an L or l can only begin a longer sequence
+    // before a byte of the upper half).
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+    const qsizetype base = out.size();
+    out.resize(base + size);
+    const qsizetype ascii = WidenAsciiPrefix(bytes, size, reinterpret_cast<char16_t*>(out.data()) + base);
+    const void* escape = std::memchr(bytes, kEscape, size_t(ascii));
+    if (ascii == size && !escape) return true;
+    const qsizetype plain = escape ? static_cast<const unsigned char*>(escape) - bytes : ascii;
+    Decoder decoder(bytes, size, out, base, plain);
     decoder.run();
     return decoder.whole();
 }

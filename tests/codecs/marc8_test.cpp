@@ -86,6 +86,13 @@ TEST(Marc8Decoder, DecodesTheExtendedLatinTable) {
         {"4ca8", Codes({0x013F})},
         {"6ca8", Codes({0x0140})},
         {"4c41", QStringLiteral("LA")},
+        // L or l ends a run of plain bytes and takes the middle dot, unless
+        // it is a subfield code
+        {"6162636465666768696a6b6c6d6e6f706ca8", QStringLiteral("abcdefghijklmnop") + Codes({0x0140})},
+        {"41421f4ca8", Codes({'A', 'B', 0x1F, 'L', 0x00B7})},
+        {"1f6ca8", Codes({0x1F, 'l', 0x00B7})},
+        {"6c1f6ca8", Codes({'l', 0x1F, 'l', 0x00B7})},
+        {"6ce8", Codes({'l', 0x0308})},
         {"a8", Codes({0x00B7})},
         {"e942", Codes({'B', 0x030C})},      // a mark without a pair follows its base
         {"e242", Codes({'B', 0x0301})},
@@ -107,6 +114,11 @@ TEST(Marc8Decoder, DecodesTheExtendedLatinTable) {
         // The same through the named character set.
         if (*c.hex)
             EXPECT_EQ(DecodeByteRange("MARC-8", 0, qsizetype(strlen(c.hex) / 2), Hex(c.hex)), c.text) << c.hex;
+        // Appended after what the text already held.
+        QString appended = QStringLiteral("前");
+        const QByteArray bytes = Hex(c.hex);
+        AppendMarc8(bytes.constData(), bytes.size(), appended);
+        EXPECT_EQ(appended, QStringLiteral("前") + c.text) << c.hex;
     }
 }
 
