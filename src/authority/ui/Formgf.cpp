@@ -618,14 +618,7 @@ void Formgf::FocusGrid() { fg3->setFocus(); }
 void Formgf::ProcessEvents() { QApplication::processEvents(); }
 
 void Formgf::SelectTreeNode(GridNode* node) {
-    // A node already selected stays in view.
-    auto* tree = qobject_cast<RecordTreeView*>(tvwdb);
-    if (!tree || !node) return;
-    const QModelIndex i = tree->adapter()->indexOf(node);
-    if (tree->currentIndex() == i) return;
-    for (QModelIndex p = i.parent(); p.isValid(); p = p.parent()) tree->expand(p);
-    tree->setCurrentIndex(i);
-    tree->scrollTo(i);
+    if (auto* tree = qobject_cast<RecordTreeView*>(tvwdb)) tree->ShowNode(node);
 }
 
 // The grid's own cell editor stays closed: nothing is pending in the grid.

@@ -227,6 +227,39 @@ void RecordGridView::scrollTo(const QModelIndex& index, ScrollHint hint) {
     if (left >= 0 && left < viewport()->width()) horizontalScrollBar()->setValue(horizontal);
 }
 
+void RecordTreeView::ShowNode(GridNode* node) {
+    if (!node) return;
+    const QModelIndex index = m_adapter->indexOf(node);
+    if (!index.isValid()) return;
+    if (currentIndex() != index) {
+        for (QModelIndex p = index.parent(); p.isValid(); p = p.parent()) expand(p);
+        // A shown view scrolls to a new current node at once; here the
+        // posted scroll below does it.
+        const bool autoScrolls = hasAutoScroll();
+        setAutoScroll(false);
+        setCurrentIndex(index);
+        setAutoScroll(autoScrolls);
+    }
+    ScrollToCurrentLater();
+}
+
+void RecordTreeView::ScrollToCurrentLater() {
+    if (m_scrollPending) return;
+    m_scrollPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_scrollPending = false;
+            if (isVisible() && currentIndex().isValid()) scrollTo(currentIndex());
+        },
+        Qt::QueuedConnection);
+}
+
+void RecordTreeView::showEvent(QShowEvent* event) {
+    QTreeView::showEvent(event);
+    ScrollToCurrentLater();
+}
+
 RecordTreeView::RecordTreeView(RecordGrid& grid, QWidget* parent)
     : QTreeView(parent), m_adapter(new RecordTreeModel(grid, this)) {
     setModel(m_adapter);

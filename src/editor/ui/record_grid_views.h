@@ -48,6 +48,20 @@ public:
     explicit RecordTreeView(RecordGrid& grid, QWidget* parent = nullptr);
     RecordTreeModel* adapter() const { return m_adapter; }
 
+    // Makes the node current, its parents open, and scrolls it into view.
+    // The scroll (which lays out every row of the record once the record has
+    // changed) waits for the event loop, so that a series of commands
+    // scrolls once, and for the view to show (in full-screen editing the
+    // tree is hidden).
+    void ShowNode(GridNode* node);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // Posts a scroll to the current node; a hidden view scrolls when shown.
+    void ScrollToCurrentLater();
+
     RecordTreeModel* m_adapter;
+    bool m_scrollPending = false;  // a scroll to the current node is posted
 };

@@ -93,12 +93,7 @@ void Formbm::FocusGrid() {
 void Formbm::ProcessEvents() { QApplication::processEvents(); }
 
 void Formbm::SelectTreeNode(GridNode* node) {
-    auto* tree = qobject_cast<RecordTreeView*>(tvwdb);
-    if (!tree || !node) return;
-    const QModelIndex i = tree->adapter()->indexOf(node);
-    for (QModelIndex p = i.parent(); p.isValid(); p = p.parent()) tree->expand(p);
-    tree->setCurrentIndex(i);
-    tree->scrollTo(i);
+    if (auto* tree = qobject_cast<RecordTreeView*>(tvwdb)) tree->ShowNode(node);
 }
 
 void Formbm::LeaveCell() {
