@@ -27,6 +27,10 @@ namespace {
 
 constexpr int kFiles = 200;
 constexpr int kRounds = 60;
+// Kills at random points may all miss the install on a fast or busy machine:
+// rounds go on past kRounds until this many fell inside it, up to kMaxRounds.
+constexpr int kHalfWayWanted = 10;
+constexpr int kMaxRounds = 240;
 constexpr int kAtATime = 4;
 
 // The listed files: at the top, in an existing folder and one below it, and
@@ -176,7 +180,9 @@ TEST(VersionUpdateKill, AKillAtAnyPointLeavesEveryOldOrEveryNewFileAfterTheNextS
 
     QRandomGenerator random(20240611);
     int killedHalfWay = 0, settlingKilled = 0, allOld = 0, allNew = 0;
-    for (int round = 0; round < kRounds; round += kAtATime) {
+    int rounds = 0;
+    for (; rounds < kRounds || (killedHalfWay < kHalfWayWanted && rounds < kMaxRounds); rounds += kAtATime) {
+        const int round = rounds;
         SCOPED_TRACE(round);
         std::vector<std::unique_ptr<Child>> installs;
         QStringList homes;
@@ -219,7 +225,7 @@ TEST(VersionUpdateKill, AKillAtAnyPointLeavesEveryOldOrEveryNewFileAfterTheNextS
         }
     }
     // The kills fell inside the install, not only before or after it.
-    EXPECT_GE(killedHalfWay, 10) << "of " << kRounds;
+    EXPECT_GE(killedHalfWay, kHalfWayWanted) << "of " << rounds;
     EXPECT_GE(allOld, 1);
     RecordProperty("install_us", int(installMicros));
     RecordProperty("killed_half_way", killedHalfWay);
@@ -228,5 +234,5 @@ TEST(VersionUpdateKill, AKillAtAnyPointLeavesEveryOldOrEveryNewFileAfterTheNextS
     RecordProperty("all_new", allNew);
     std::printf("install %lld us; %d kills: %d half-way through the install, %d during the settling; after the next start %d all old, "
                 "%d all new\n",
-                static_cast<long long>(installMicros), kRounds, killedHalfWay, settlingKilled, allOld, allNew);
+                static_cast<long long>(installMicros), rounds, killedHalfWay, settlingKilled, allOld, allNew);
 }
