@@ -22,6 +22,7 @@
 #include <QTest>
 
 #include <memory>
+#include <vector>
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
@@ -44,7 +45,7 @@ protected:
     void TearDown() override { frame.reset(); }
 
     // Opens the record maximised in a new editor window.
-    Formbm* Open(const QString& marc, std::initializer_list<FieldSpec> fields) {
+    Formbm* Open(const QString& marc, const std::vector<FieldSpec>& fields) {
         colfield record;
         record.marctype = marc;
         for (const FieldSpec& f : fields)
