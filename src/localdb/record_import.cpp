@@ -19,7 +19,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <deque>
 #include <exception>
+#include <future>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -306,6 +309,7 @@ public:
                 for (size_t i = 0; i < m_batch.size(); ++i) Numbered(numbers[int(i)], m_batch[i].good);
                 m_last = last;
                 m_batch.clear();
+                m_checkpoints.Committed();
             } catch (const std::exception& e) {
                 // The batch was rolled back: nothing of it is stored.
                 if (size_t(numbers.size()) >= m_batch.size() || IsDatabaseWide(e)) {
@@ -424,7 +428,7 @@ private:
     }
 
     LocalRecordStore m_store;
-    // The log of the batches' commits is copied into the file once, at the end.
+    // The batches' commits are copied from the log into the file beside the run.
     DeferredCheckpoints m_checkpoints;
     const RecordImportOptions& m_options;
     LocalRecordRow m_row;  // the columns every row of the run shares
@@ -438,6 +442,20 @@ private:
     QElapsedTimer m_statusTimer;
     int m_shownCount = -1;
 };
+
+}  // namespace
+
+namespace {
+
+// The records of a block of the file, read (CheckRecords) on other threads
+// while the blocks before are stored.
+struct ReadBlock {
+    std::unique_ptr<std::vector<QByteArray>> records;
+    std::future<std::vector<RecordCheck>> checks;
+};
+
+// Blocks split and being read ahead of the one whose records are stored.
+constexpr size_t kBlocksAhead = 3;
 
 }  // namespace
 
@@ -463,14 +481,41 @@ RecordImportResult ImportRecordFile(Database& db, const QString& path, const Rec
 
     ImportRun run(db, options, QString::number(*userid), marctype);
     run.result.ran = true;
-    std::vector<QByteArray> found;  // the records of the block in hand
+    std::vector<QByteArray> found;  // the records of the block just split
     RecordFileSplitter splitter(encoding.unitWidth, [&found](QByteArray record) { found.push_back(std::move(record)); });
     QByteArray block(int(std::max<qint64>(options.blockSize, 4096)), Qt::Uninitialized);
-    bool sawRecord = false;  // a block has given records (the first such is checked)
-    while (!run.stopped) {
-        const qint64 at = file.pos();
-        const qint64 got = file.read(block.data(), block.size());
-        if (got < 0) {
+    // Blocks whose records are read on other threads, in file order; they
+    // are waited for before the locals they use go.
+    std::deque<ReadBlock> ahead;
+    bool atEnd = false;
+    std::optional<qint64> failedAt;  // where a read failed, told once the blocks before are stored
+    bool sawRecord = false;          // a block has given records (the first such is checked)
+    for (;;) {
+        while (ahead.size() < kBlocksAhead && !atEnd && !failedAt && !run.stopped) {
+            const qint64 at = file.pos();
+            const qint64 got = file.read(block.data(), block.size());
+            if (got < 0) {
+                failedAt = at;
+                break;
+            }
+            if (got == 0) {
+                atEnd = true;
+                break;
+            }
+            splitter.Feed(block.constData(), got);
+            if (found.empty()) continue;
+            ReadBlock b;
+            b.records = std::make_unique<std::vector<QByteArray>>(std::move(found));
+            found.clear();
+            b.checks = std::async(std::launch::async, [&encoding, &marctype, answer = run.utf8WhenBoth,
+                                                       records = b.records.get()] {
+                return CheckRecords(*records, encoding, marctype, answer);
+            });
+            ahead.push_back(std::move(b));
+        }
+        if (run.stopped) break;
+        if (ahead.empty()) {
+            if (!failedAt) break;  // the file's end
             // A read error: what was read so far is stored; on Yes the run
             // goes on after the block that could not be read, so it ends.
             run.Flush();
@@ -478,21 +523,24 @@ RecordImportResult ImportRecordFile(Database& db, const QString& path, const Rec
             ShowErrorMessage(ErrNo::PathFileAccess, {}, file.errorString());
             if (!run.AskGoOn()) break;
             file.unsetError();
-            if (!file.seek(at + block.size()) || file.atEnd()) break;
+            if (!file.seek(*failedAt + block.size()) || file.atEnd()) break;
+            failedAt.reset();
             continue;
         }
-        if (got == 0) break;
-        splitter.Feed(block.constData(), got);
-        std::vector<RecordCheck> checks = CheckRecords(found, encoding, marctype, run.utf8WhenBoth);
+        std::vector<QByteArray>& records = *ahead.front().records;
+        std::vector<RecordCheck> checks = ahead.front().checks.get();
         const auto unanswered =
             std::find_if(checks.begin(), checks.end(), [](const RecordCheck& c) { return c.needsAnswer; });
         if (unanswered != checks.end()) {
-            // Asked once for the file, at its first such record.
-            const int number = run.result.read + 1 + int(unanswered - checks.begin());
-            run.utf8WhenBoth = MsgBox(Utf8OrGbkQuestion(path, number), vbYesNo) == vbYes;
-            checks = CheckRecords(found, encoding, marctype, run.utf8WhenBoth);
+            // Asked once for the file, at its first such record; blocks read
+            // before the answer came are read again with it.
+            if (!run.utf8WhenBoth) {
+                const int number = run.result.read + 1 + int(unanswered - checks.begin());
+                run.utf8WhenBoth = MsgBox(Utf8OrGbkQuestion(path, number), vbYesNo) == vbYes;
+            }
+            checks = CheckRecords(records, encoding, marctype, run.utf8WhenBoth);
         }
-        if (!sawRecord && !found.empty()) {
+        if (!sawRecord) {
             sawRecord = true;
             // A file whose first block holds no record that reads is no
             // record file: refused before anything is stored or shown.
@@ -502,8 +550,8 @@ RecordImportResult ImportRecordFile(Database& db, const QString& path, const Rec
                 return run.result;
             }
         }
-        for (size_t i = 0; i < found.size() && !run.stopped; ++i) run.Take(std::move(found[i]), checks[i]);
-        found.clear();
+        for (size_t i = 0; i < records.size() && !run.stopped; ++i) run.Take(std::move(records[i]), checks[i]);
+        ahead.pop_front();
     }
     run.Flush();
     file.close();
