@@ -24,6 +24,7 @@
 #include <future>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -216,11 +217,42 @@ bool IsDatabaseWide(const std::exception& e) {
     return false;
 }
 
+// While it lives, the connection keeps up to 64 MiB of database pages, so a
+// batch's pages stay in memory until its commit writes them to the log
+// once, instead of being written out and read back while it is stored.
+// Then the connection's own bound is set back.
+class RunPageCache {
+public:
+    explicit RunPageCache(Database& db) : m_db(db) {
+        try {
+            m_previous = db.Scalar(QStringLiteral("PRAGMA cache_size"));
+            db.Execute(QStringLiteral("PRAGMA cache_size = -65536"));
+        } catch (const std::exception&) {
+            // The run goes on with the connection's bound (a database
+            // failing here fails again in the run, which reports it).
+            m_previous = QVariant();
+        }
+    }
+    ~RunPageCache() {
+        if (!m_previous.isValid()) return;
+        try {
+            m_db.Execute(QStringLiteral("PRAGMA cache_size = %1").arg(m_previous.toLongLong()));
+        } catch (const std::exception&) {
+        }
+    }
+    RunPageCache(const RunPageCache&) = delete;
+    RunPageCache& operator=(const RunPageCache&) = delete;
+
+private:
+    Database& m_db;
+    QVariant m_previous;  // the connection's bound before the run
+};
+
 // One import run: the batch in hand, the counters and the numbers.
 class ImportRun {
 public:
     ImportRun(Database& db, const RecordImportOptions& options, const QString& editid, const QString& marctype)
-        : m_store(db), m_checkpoints(db), m_options(options) {
+        : m_store(db), m_cache(db), m_checkpoints(db), m_options(options) {
         m_row.editid = editid;
         m_row.marctype = marctype;
     }
@@ -278,10 +310,13 @@ public:
         ++result.read;
         const bool good = check.storable();
         if (good && check.read.utf8UnderBlankLeader) m_utf8UnderBlankLeader << result.read;
+        if (good) m_batchBytes += record.size();
         m_batch.push_back({good ? std::move(record) : QByteArray(), check.charset, good, result.read});
         if (!m_timer.isValid()) m_timer.start();
+        // The batch's work: the time since its first record came, and the
+        // time storing its bytes will take at the rate of the last batch.
         if ((m_options.maxBatchRecords > 0 && int(m_batch.size()) >= m_options.maxBatchRecords) ||
-            m_timer.elapsed() >= m_options.batchMillis)
+            m_timer.elapsed() + double(m_batchBytes) * m_storeNsPerByte / 1e6 >= m_options.batchMillis)
             Flush();
     }
 
@@ -290,6 +325,9 @@ public:
     void Flush() {
         m_timer.invalidate();
         if (m_batch.empty()) return;
+        QElapsedTimer storing;
+        storing.start();
+        const qint64 bytes = std::exchange(m_batchBytes, 0);
         while (!m_batch.empty()) {
             std::vector<LocalRecordRow> rows(m_batch.size(), m_row);
             QVector<const LocalRecordRow*> entries;
@@ -310,6 +348,7 @@ public:
                 m_last = last;
                 m_batch.clear();
                 m_checkpoints.Committed();
+                if (bytes > 0) m_storeNsPerByte = double(storing.nsecsElapsed()) / double(bytes);
             } catch (const std::exception& e) {
                 // The batch was rolled back: nothing of it is stored.
                 if (size_t(numbers.size()) >= m_batch.size() || IsDatabaseWide(e)) {
@@ -428,6 +467,7 @@ private:
     }
 
     LocalRecordStore m_store;
+    RunPageCache m_cache;
     // The batches' commits are copied from the log into the file beside the run.
     DeferredCheckpoints m_checkpoints;
     const RecordImportOptions& m_options;
@@ -439,6 +479,8 @@ private:
     int m_last = 0;        // the run's last number
     int m_stored = 0;      // rows committed
     QElapsedTimer m_timer;
+    qint64 m_batchBytes = 0;        // record bytes of the batch in hand
+    double m_storeNsPerByte = 5.0;  // the last batch's storing time per record byte
     QElapsedTimer m_statusTimer;
     int m_shownCount = -1;
 };
