@@ -19,8 +19,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <deque>
 #include <exception>
+#include <future>
+#include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -213,11 +217,42 @@ bool IsDatabaseWide(const std::exception& e) {
     return false;
 }
 
+// While it lives, the connection keeps up to 64 MiB of database pages, so a
+// batch's pages stay in memory until its commit writes them to the log
+// once, instead of being written out and read back while it is stored.
+// Then the connection's own bound is set back.
+class RunPageCache {
+public:
+    explicit RunPageCache(Database& db) : m_db(db) {
+        try {
+            m_previous = db.Scalar(QStringLiteral("PRAGMA cache_size"));
+            db.Execute(QStringLiteral("PRAGMA cache_size = -65536"));
+        } catch (const std::exception&) {
+            // The run goes on with the connection's bound (a database
+            // failing here fails again in the run, which reports it).
+            m_previous = QVariant();
+        }
+    }
+    ~RunPageCache() {
+        if (!m_previous.isValid()) return;
+        try {
+            m_db.Execute(QStringLiteral("PRAGMA cache_size = %1").arg(m_previous.toLongLong()));
+        } catch (const std::exception&) {
+        }
+    }
+    RunPageCache(const RunPageCache&) = delete;
+    RunPageCache& operator=(const RunPageCache&) = delete;
+
+private:
+    Database& m_db;
+    QVariant m_previous;  // the connection's bound before the run
+};
+
 // One import run: the batch in hand, the counters and the numbers.
 class ImportRun {
 public:
     ImportRun(Database& db, const RecordImportOptions& options, const QString& editid, const QString& marctype)
-        : m_store(db), m_checkpoints(db), m_options(options) {
+        : m_store(db), m_cache(db), m_checkpoints(db), m_options(options) {
         m_row.editid = editid;
         m_row.marctype = marctype;
     }
@@ -275,10 +310,13 @@ public:
         ++result.read;
         const bool good = check.storable();
         if (good && check.read.utf8UnderBlankLeader) m_utf8UnderBlankLeader << result.read;
+        if (good) m_batchBytes += record.size();
         m_batch.push_back({good ? std::move(record) : QByteArray(), check.charset, good, result.read});
         if (!m_timer.isValid()) m_timer.start();
+        // The batch's work: the time since its first record came, and the
+        // time storing its bytes will take at the rate of the last batch.
         if ((m_options.maxBatchRecords > 0 && int(m_batch.size()) >= m_options.maxBatchRecords) ||
-            m_timer.elapsed() >= m_options.batchMillis)
+            m_timer.elapsed() + double(m_batchBytes) * m_storeNsPerByte / 1e6 >= m_options.batchMillis)
             Flush();
     }
 
@@ -287,6 +325,9 @@ public:
     void Flush() {
         m_timer.invalidate();
         if (m_batch.empty()) return;
+        QElapsedTimer storing;
+        storing.start();
+        const qint64 bytes = std::exchange(m_batchBytes, 0);
         while (!m_batch.empty()) {
             std::vector<LocalRecordRow> rows(m_batch.size(), m_row);
             QVector<const LocalRecordRow*> entries;
@@ -306,6 +347,8 @@ public:
                 for (size_t i = 0; i < m_batch.size(); ++i) Numbered(numbers[int(i)], m_batch[i].good);
                 m_last = last;
                 m_batch.clear();
+                m_checkpoints.Committed();
+                if (bytes > 0) m_storeNsPerByte = double(storing.nsecsElapsed()) / double(bytes);
             } catch (const std::exception& e) {
                 // The batch was rolled back: nothing of it is stored.
                 if (size_t(numbers.size()) >= m_batch.size() || IsDatabaseWide(e)) {
@@ -424,7 +467,8 @@ private:
     }
 
     LocalRecordStore m_store;
-    // The log of the batches' commits is copied into the file once, at the end.
+    RunPageCache m_cache;
+    // The batches' commits are copied from the log into the file beside the run.
     DeferredCheckpoints m_checkpoints;
     const RecordImportOptions& m_options;
     LocalRecordRow m_row;  // the columns every row of the run shares
@@ -435,9 +479,25 @@ private:
     int m_last = 0;        // the run's last number
     int m_stored = 0;      // rows committed
     QElapsedTimer m_timer;
+    qint64 m_batchBytes = 0;        // record bytes of the batch in hand
+    double m_storeNsPerByte = 5.0;  // the last batch's storing time per record byte
     QElapsedTimer m_statusTimer;
     int m_shownCount = -1;
 };
+
+}  // namespace
+
+namespace {
+
+// The records of a block of the file, read (CheckRecords) on other threads
+// while the blocks before are stored.
+struct ReadBlock {
+    std::unique_ptr<std::vector<QByteArray>> records;
+    std::future<std::vector<RecordCheck>> checks;
+};
+
+// Blocks split and being read ahead of the one whose records are stored.
+constexpr size_t kBlocksAhead = 3;
 
 }  // namespace
 
@@ -463,14 +523,41 @@ RecordImportResult ImportRecordFile(Database& db, const QString& path, const Rec
 
     ImportRun run(db, options, QString::number(*userid), marctype);
     run.result.ran = true;
-    std::vector<QByteArray> found;  // the records of the block in hand
+    std::vector<QByteArray> found;  // the records of the block just split
     RecordFileSplitter splitter(encoding.unitWidth, [&found](QByteArray record) { found.push_back(std::move(record)); });
     QByteArray block(int(std::max<qint64>(options.blockSize, 4096)), Qt::Uninitialized);
-    bool sawRecord = false;  // a block has given records (the first such is checked)
-    while (!run.stopped) {
-        const qint64 at = file.pos();
-        const qint64 got = file.read(block.data(), block.size());
-        if (got < 0) {
+    // Blocks whose records are read on other threads, in file order; they
+    // are waited for before the locals they use go.
+    std::deque<ReadBlock> ahead;
+    bool atEnd = false;
+    std::optional<qint64> failedAt;  // where a read failed, told once the blocks before are stored
+    bool sawRecord = false;          // a block has given records (the first such is checked)
+    for (;;) {
+        while (ahead.size() < kBlocksAhead && !atEnd && !failedAt && !run.stopped) {
+            const qint64 at = file.pos();
+            const qint64 got = file.read(block.data(), block.size());
+            if (got < 0) {
+                failedAt = at;
+                break;
+            }
+            if (got == 0) {
+                atEnd = true;
+                break;
+            }
+            splitter.Feed(block.constData(), got);
+            if (found.empty()) continue;
+            ReadBlock b;
+            b.records = std::make_unique<std::vector<QByteArray>>(std::move(found));
+            found.clear();
+            b.checks = std::async(std::launch::async, [&encoding, &marctype, answer = run.utf8WhenBoth,
+                                                       records = b.records.get()] {
+                return CheckRecords(*records, encoding, marctype, answer);
+            });
+            ahead.push_back(std::move(b));
+        }
+        if (run.stopped) break;
+        if (ahead.empty()) {
+            if (!failedAt) break;  // the file's end
             // A read error: what was read so far is stored; on Yes the run
             // goes on after the block that could not be read, so it ends.
             run.Flush();
@@ -478,21 +565,24 @@ RecordImportResult ImportRecordFile(Database& db, const QString& path, const Rec
             ShowErrorMessage(ErrNo::PathFileAccess, {}, file.errorString());
             if (!run.AskGoOn()) break;
             file.unsetError();
-            if (!file.seek(at + block.size()) || file.atEnd()) break;
+            if (!file.seek(*failedAt + block.size()) || file.atEnd()) break;
+            failedAt.reset();
             continue;
         }
-        if (got == 0) break;
-        splitter.Feed(block.constData(), got);
-        std::vector<RecordCheck> checks = CheckRecords(found, encoding, marctype, run.utf8WhenBoth);
+        std::vector<QByteArray>& records = *ahead.front().records;
+        std::vector<RecordCheck> checks = ahead.front().checks.get();
         const auto unanswered =
             std::find_if(checks.begin(), checks.end(), [](const RecordCheck& c) { return c.needsAnswer; });
         if (unanswered != checks.end()) {
-            // Asked once for the file, at its first such record.
-            const int number = run.result.read + 1 + int(unanswered - checks.begin());
-            run.utf8WhenBoth = MsgBox(Utf8OrGbkQuestion(path, number), vbYesNo) == vbYes;
-            checks = CheckRecords(found, encoding, marctype, run.utf8WhenBoth);
+            // Asked once for the file, at its first such record; blocks read
+            // before the answer came are read again with it.
+            if (!run.utf8WhenBoth) {
+                const int number = run.result.read + 1 + int(unanswered - checks.begin());
+                run.utf8WhenBoth = MsgBox(Utf8OrGbkQuestion(path, number), vbYesNo) == vbYes;
+            }
+            checks = CheckRecords(records, encoding, marctype, run.utf8WhenBoth);
         }
-        if (!sawRecord && !found.empty()) {
+        if (!sawRecord) {
             sawRecord = true;
             // A file whose first block holds no record that reads is no
             // record file: refused before anything is stored or shown.
@@ -502,8 +592,8 @@ RecordImportResult ImportRecordFile(Database& db, const QString& path, const Rec
                 return run.result;
             }
         }
-        for (size_t i = 0; i < found.size() && !run.stopped; ++i) run.Take(std::move(found[i]), checks[i]);
-        found.clear();
+        for (size_t i = 0; i < records.size() && !run.stopped; ++i) run.Take(std::move(records[i]), checks[i]);
+        ahead.pop_front();
     }
     run.Flush();
     file.close();
