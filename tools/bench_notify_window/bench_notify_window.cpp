@@ -1,7 +1,11 @@
-// The notification window (FormNotify) over 20k and 200k notices: the time
-// from its load step (the list loaded and recorded in table_Notify, the rows
-// sized) until the window is shown and painted, offscreen.  One notice in a
-// hundred has a name long enough to need a taller row.
+// The notification window (FormNotify) over 20k and 200k notices, offscreen.
+// One notice in a hundred has a name long enough to need a taller row.
+// - NotifyWindowShown: from the window's load step (the list loaded and
+//   recorded in table_Notify, the rows sized) until it is shown and painted.
+// - CheckToWindowPainted: what the person waits for, from the check's answer
+//   (the init answer's notification text) until the window is up with its
+//   rows painted: new (no notice in table_Notify yet, each recorded) and
+//   known (every notice recorded already, the list asked for again).
 // `bench_notify_window --benchmark_repetitions=3 --benchmark_report_aggregates_only=true`.
 #include "../bench_support/offscreen_bench.h"
 #include "localdb/local_schema.h"
@@ -14,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -31,16 +36,30 @@ struct NotifyWorld {
     }
 };
 
-NotifyCheckResult Notices(int count) {
-    NotifyCheckResult result;
-    result.shown = true;
-    result.entries.reserve(count);
+QList<NotifyEntry> NoticeList(int count) {
+    QList<NotifyEntry> entries;
+    entries.reserve(count);
     for (int i = 0; i < count; ++i) {
         QString name = QStringLiteral("本期通知第%1号：联合目录数据库维护安排").arg(i);
         if (i % 100 == 7) name += QStringLiteral("，请各成员馆在维护期间暂停提交与下载并留意后续通知").repeated(3);
-        result.entries.append({name, QStringLiteral("http://notify.example.org/current/%1.html").arg(i)});
+        entries.append({name, QStringLiteral("http://notify.example.org/current/%1.html").arg(i)});
     }
+    return entries;
+}
+
+NotifyCheckResult Notices(int count) {
+    NotifyCheckResult result;
+    result.shown = true;
+    result.entries = NoticeList(count);
     return result;
+}
+
+// The notification text of an init answer listing `count` notices.
+QString NoticeText(int count) {
+    QStringList records;
+    records.reserve(count);
+    for (const NotifyEntry& e : NoticeList(count)) records << e.name + QChar(31) + e.url;
+    return records.join(QChar(30));
 }
 
 void BM_NotifyWindowShown(benchmark::State& state) {
@@ -62,6 +81,66 @@ void BM_NotifyWindowShown(benchmark::State& state) {
     state.counters["notices"] = count;
 }
 BENCHMARK(BM_NotifyWindowShown)->Arg(20000)->Arg(200000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Once the notification window is up in its modal loop: paints its list,
+// notes the time and closes it.
+void PaintAndCloseWhenShown(QElapsedTimer& clock, qint64& shownNs, int& rows) {
+    QTimer::singleShot(0, [&clock, &shownNs, &rows] {
+        FormNotify* window = FormNotify::Instance();
+        if (!window || !window->isVisible()) {
+            PaintAndCloseWhenShown(clock, shownNs, rows);
+            return;
+        }
+        window->Grid1->viewport()->repaint();
+        QCoreApplication::processEvents();
+        shownNs = clock.nsecsElapsed();
+        rows = window->model().rowCount();
+        window->reject();
+    });
+}
+
+enum class Recorded { New, Known };
+
+void BM_CheckToWindowPainted(benchmark::State& state) {
+    KeptUntilTearDown<NotifyWorld>();
+    const int count = BenchScaled(int(state.range(0)), 50);
+    const Recorded recorded = Recorded(state.range(1));
+    const QString text = NoticeText(count);
+    const NotifySource source{QStringLiteral("z.example.org"), 210, QString(), QString()};
+    const NotifyWindowShower previous = SetNotifyWindowShower(&ShowNotifyWindow);
+    for (auto _ : state) {
+        AppState().db_local->Execute(QStringLiteral("delete from table_Notify"));
+        NotificationChecker checker;
+        if (recorded == Recorded::Known) {
+            // Listed once before: every notice is recorded.
+            QList<NotifyEntry> entries = NoticeList(count);
+            NotifyListModel().Load(entries);
+        }
+        AppState().flag_notifyshown = 0;
+        QElapsedTimer clock;
+        qint64 shownNs = -1;
+        int rows = 0;
+        PaintAndCloseWhenShown(clock, shownNs, rows);
+        clock.start();
+        const NotifyCheckResult result = checker.Check(
+            source, text, recorded == Recorded::New ? NotificationPurpose::Ordinary : NotificationPurpose::Requested);
+        if (shownNs < 0 || rows != count || result.isNew != (recorded == Recorded::New)) {
+            state.SkipWithError("the window did not show every notice");
+            break;
+        }
+        state.SetIterationTime(double(shownNs) / 1e9);
+    }
+    SetNotifyWindowShower(previous);
+    state.counters["notices"] = count;
+}
+BENCHMARK(BM_CheckToWindowPainted)
+    ->ArgNames({"notices", "known"})
+    ->Args({20000, int(Recorded::New)})
+    ->Args({200000, int(Recorded::New)})
+    ->Args({200000, int(Recorded::Known)})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 
