@@ -104,11 +104,11 @@ NotifyCheckResult NotificationChecker::Check(const NotifySource& source, const Q
         // A list still being recorded by an open window is recorded first.
         NotifyListModel::FinishAllRecordings();
         std::shared_ptr<Database> db = RequireLocalDatabase();
-        // One transaction for the lookups: a long list is read in one go.
-        result.isNew = RunInTransaction(*db, [&] {
+        {
             StoredNotifications stored(*db);
-            return std::any_of(m_list.cbegin(), m_list.cend(), [&](const NotifyEntry& e) { return !stored.Holds(e); });
-        });
+            stored.ReadTogether();
+            result.isNew = std::any_of(m_list.cbegin(), m_list.cend(), [&](const NotifyEntry& e) { return !stored.Holds(e); });
+        }
         const bool remind = Institution("NotifyRemin") != QLatin1String("True");
         if (result.isNew) {
             // Shown for something new, the list counts as this run's showing:

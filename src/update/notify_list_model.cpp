@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 #include <QSqlError>
 
+#include <sqlite3.h>
+
 #include <utility>
 
 namespace {
@@ -14,10 +16,6 @@ namespace {
 // A text as a bound value: the empty text, never NULL (a missing address is
 // stored as "").
 QVariant Bound(const QString& text) { return text.isNull() ? QVariant(QString(QLatin1String(""))) : QVariant(text); }
-
-void Run(QSqlQuery& query) {
-    if (!query.exec()) Database::ThrowSqlError(query.lastError(), query.lastQuery());
-}
 
 void MarkOpened(Database& db, const QString& name, const QString& url) {
     db.Execute(QStringLiteral("update table_Notify set NewsState=1 where NewsName=? and URL=?"), {Bound(name), Bound(url)});
@@ -34,9 +32,29 @@ constexpr int kSliceMs = 15;
 
 }  // namespace
 
-StoredNotifications::StoredNotifications(Database& db) : m_connection(db.Connection()) {}
+StoredNotifications::StoredNotifications(Database& db) : m_handle(db.SqliteHandle()) {
+    if (!m_handle) Fail(QStringLiteral("no SQLite handle"));
+}
 
-QSqlQuery& StoredNotifications::Statement(Kind kind) {
+StoredNotifications::~StoredNotifications() {
+    for (sqlite3_stmt* statement : m_statements) sqlite3_finalize(statement);
+    if (m_reading) sqlite3_exec(m_handle, "commit", nullptr, nullptr, nullptr);
+}
+
+void StoredNotifications::ReadTogether() {
+    // A read transaction: no write lock, and nothing to write back at its
+    // end.  Inside a caller's transaction the lookups share that one.
+    if (m_reading || !sqlite3_get_autocommit(m_handle)) return;
+    if (sqlite3_exec(m_handle, "begin", nullptr, nullptr, nullptr) != SQLITE_OK)
+        Fail(QString::fromUtf8(sqlite3_errmsg(m_handle)));
+    m_reading = true;
+}
+
+void StoredNotifications::Fail(const QString& text) const {
+    Database::ThrowSqlError(QSqlError(QString(), text, QSqlError::StatementError), QStringLiteral("table_Notify"));
+}
+
+sqlite3_stmt* StoredNotifications::Statement(Kind kind) {
     static const char* const sql[] = {
         // In index order: a name's first row.
         "select NewsState from table_Notify where NewsName=? order by URL, rowid limit 1",
@@ -46,26 +64,35 @@ QSqlQuery& StoredNotifications::Statement(Kind kind) {
         "select 1 from table_Notify where NewsName=? and URL=? limit 1",
         "insert into table_Notify(NewsName, URL, NewsState) values(?,?,0)",
     };
-    std::optional<QSqlQuery>& query = m_statements[kind];
-    if (!query) {
-        query.emplace(m_connection);
-        query->setForwardOnly(true);
-        const QString text = QString::fromLatin1(sql[kind]);
-        if (!query->prepare(text)) Database::ThrowSqlError(query->lastError(), text);
-    }
-    return *query;
+    sqlite3_stmt*& statement = m_statements[kind];
+    if (!statement && sqlite3_prepare_v3(m_handle, sql[kind], -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK)
+        Fail(QString::fromUtf8(sqlite3_errmsg(m_handle)));
+    return statement;
+}
+
+int StoredNotifications::Step(sqlite3_stmt* statement, const NotifyEntry& entry, bool withAddress) {
+    // The texts stay alive until the statement is reset; a missing text is
+    // bound as "" (a missing address is stored as ""), never as NULL.
+    static const char16_t empty = 0;
+    const auto bind = [&](int column, const QString& text) {
+        const void* data = text.isEmpty() ? static_cast<const void*>(&empty) : text.utf16();
+        sqlite3_bind_text16(statement, column, data, int(text.size() * sizeof(QChar)), SQLITE_STATIC);
+    };
+    bind(1, entry.name);
+    if (withAddress) bind(2, entry.url);
+    const int rc = sqlite3_step(statement);
+    int value = rc == SQLITE_ROW ? sqlite3_column_int(statement, 0) : -1;
+    // Reset at once: no read stays open on the connection.
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) Fail(QString::fromUtf8(sqlite3_errmsg(m_handle)));
+    return rc == SQLITE_ROW ? value : -1;
 }
 
 std::optional<int> StoredNotifications::Find(const NotifyEntry& entry, Kind byName, Kind byAddress) {
-    QSqlQuery& query = Statement(entry.url.isEmpty() ? byName : byAddress);
-    query.bindValue(0, Bound(entry.name));
-    if (!entry.url.isEmpty()) query.bindValue(1, entry.url);
-    Run(query);
-    std::optional<int> found;
-    if (query.next()) found = query.value(0).toInt();
-    // Let go of the statement: no read stays open on the connection.
-    query.finish();
-    return found;
+    const bool withAddress = !entry.url.isEmpty();
+    const int value = Step(Statement(withAddress ? byAddress : byName), entry, withAddress);
+    return value < 0 ? std::nullopt : std::optional<int>(value);
 }
 
 std::optional<int> StoredNotifications::State(const NotifyEntry& entry) {
@@ -74,12 +101,7 @@ std::optional<int> StoredNotifications::State(const NotifyEntry& entry) {
 
 bool StoredNotifications::Holds(const NotifyEntry& entry) { return Find(entry, HeldByName, HeldByAddress).has_value(); }
 
-void StoredNotifications::Insert(const NotifyEntry& entry) {
-    QSqlQuery& insert = Statement(InsertNew);
-    insert.bindValue(0, Bound(entry.name));
-    insert.bindValue(1, Bound(entry.url));
-    Run(insert);
-}
+void StoredNotifications::Insert(const NotifyEntry& entry) { Step(Statement(InsertNew), entry, true); }
 
 int NotifyRowHeight(int nameLength, int nameColumnTwips) {
     const int perLine = qMax(1, nameColumnTwips / 160);
@@ -139,10 +161,11 @@ void NotifyListModel::RecordUpTo(int end) {
     const int from = m_recorded;
     RunInTransaction(*db, [&] {
         StoredNotifications stored(*db);
+        // A row stored already keeps its state to be read when it is shown.
         for (int row = from; row < end; ++row) {
-            const std::optional<int> state = stored.State(m_entries.at(row));
-            if (!state) stored.Insert(m_entries.at(row));
-            m_states[row] = state.value_or(0) == 0 ? New : Opened;
+            if (stored.Holds(m_entries.at(row))) continue;
+            stored.Insert(m_entries.at(row));
+            m_states[row] = New;
         }
     });
     m_recorded = end;

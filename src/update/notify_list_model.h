@@ -16,8 +16,6 @@
 
 #include <QAbstractTableModel>
 #include <QList>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QString>
 #include <QTimer>
 #include <QVector>
@@ -25,6 +23,8 @@
 #include <optional>
 
 class Database;
+struct sqlite3;
+struct sqlite3_stmt;
 
 // The notifications table_Notify holds, looked up one listed notification
 // at a time with statements prepared once: by name and address, or by name
@@ -32,19 +32,31 @@ class Database;
 class StoredNotifications {
 public:
     explicit StoredNotifications(Database& db);
+    ~StoredNotifications();
+    StoredNotifications(const StoredNotifications&) = delete;
+    StoredNotifications& operator=(const StoredNotifications&) = delete;
     // Its NewsState, or nothing when table_Notify does not hold it.
     std::optional<int> State(const NotifyEntry& entry);
     // Whether table_Notify holds it (its state not read).
     bool Holds(const NotifyEntry& entry);
     // Records it, not opened.
     void Insert(const NotifyEntry& entry);
+    // The lookups that follow read the table in one go (one read
+    // transaction, ended with this object) when no transaction is open.
+    // Not for an object that inserts.
+    void ReadTogether();
 
 private:
     enum Kind { StateByName, StateByAddress, HeldByName, HeldByAddress, InsertNew, KindCount };
-    QSqlQuery& Statement(Kind kind);
+    sqlite3_stmt* Statement(Kind kind);
+    // Runs a statement over the entry's name (and address): the first
+    // column of its row, -1 for none.
+    int Step(sqlite3_stmt* statement, const NotifyEntry& entry, bool withAddress);
     std::optional<int> Find(const NotifyEntry& entry, Kind byName, Kind byAddress);
-    QSqlDatabase m_connection;
-    std::optional<QSqlQuery> m_statements[KindCount];
+    [[noreturn]] void Fail(const QString& text) const;
+    sqlite3* m_handle;
+    sqlite3_stmt* m_statements[KindCount] = {};
+    bool m_reading = false;  // holds the read transaction of ReadTogether
 };
 
 class NotifyListModel : public QAbstractTableModel {

@@ -6,6 +6,11 @@
 //   (the init answer's notification text) until the window is up with its
 //   rows painted: new (no notice in table_Notify yet, each recorded) and
 //   known (every notice recorded already, the list asked for again).
+//   close_ms: the window closed at once after (it first records what the
+//   list has left to record).
+// The first window of a run also starts the browser engine: the world
+// shows one window of one notice before the cases, so that every case
+// measures its list.
 // `bench_notify_window --benchmark_repetitions=3 --benchmark_report_aggregates_only=true`.
 #include "../bench_support/offscreen_bench.h"
 #include "localdb/local_schema.h"
@@ -33,6 +38,13 @@ struct NotifyWorld {
         auto db = Database::Create(dir.path() + QStringLiteral("/ravodad.mdb"));
         CreateLocalDatabaseSchema(*db);
         AppState().db_local = db;
+        NotifyCheckResult one;
+        one.shown = true;
+        one.entries = {{QStringLiteral("通知"), QStringLiteral("http://notify.example.org/")}};
+        FormNotify window(one);
+        window.Form_Load();
+        window.show();
+        QCoreApplication::processEvents();
     }
 };
 
@@ -62,11 +74,16 @@ QString NoticeText(int count) {
     return records.join(QChar(30));
 }
 
+// Writes what the set-up changed back to the database file, so that no
+// case pays for the one before it.
+void Settle() { AppState().db_local->Scalar(QStringLiteral("pragma wal_checkpoint(truncate)")); }
+
 void BM_NotifyWindowShown(benchmark::State& state) {
     KeptUntilTearDown<NotifyWorld>();
     const int count = BenchScaled(int(state.range(0)), 50);
     for (auto _ : state) {
         AppState().db_local->Execute(QStringLiteral("delete from table_Notify"));
+        Settle();
         NotifyCheckResult result = Notices(count);
         QElapsedTimer clock;
         clock.start();
@@ -82,20 +99,29 @@ void BM_NotifyWindowShown(benchmark::State& state) {
 }
 BENCHMARK(BM_NotifyWindowShown)->Arg(20000)->Arg(200000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// What one showing took: until the list was painted, and the closing that
+// came at once after it (it records what the list has not recorded yet).
+struct Showing {
+    qint64 shownNs = -1;
+    qint64 closeNs = -1;
+    int rows = 0;
+};
+
 // Once the notification window is up in its modal loop: paints its list,
 // notes the time and closes it.
-void PaintAndCloseWhenShown(QElapsedTimer& clock, qint64& shownNs, int& rows) {
-    QTimer::singleShot(0, [&clock, &shownNs, &rows] {
+void PaintAndCloseWhenShown(QElapsedTimer& clock, Showing& showing) {
+    QTimer::singleShot(0, [&clock, &showing] {
         FormNotify* window = FormNotify::Instance();
         if (!window || !window->isVisible()) {
-            PaintAndCloseWhenShown(clock, shownNs, rows);
+            PaintAndCloseWhenShown(clock, showing);
             return;
         }
         window->Grid1->viewport()->repaint();
         QCoreApplication::processEvents();
-        shownNs = clock.nsecsElapsed();
-        rows = window->model().rowCount();
+        showing.shownNs = clock.nsecsElapsed();
+        showing.rows = window->model().rowCount();
         window->reject();
+        showing.closeNs = clock.nsecsElapsed() - showing.shownNs;
     });
 }
 
@@ -116,19 +142,20 @@ void BM_CheckToWindowPainted(benchmark::State& state) {
             QList<NotifyEntry> entries = NoticeList(count);
             NotifyListModel().Load(entries);
         }
+        Settle();
         AppState().flag_notifyshown = 0;
         QElapsedTimer clock;
-        qint64 shownNs = -1;
-        int rows = 0;
-        PaintAndCloseWhenShown(clock, shownNs, rows);
+        Showing showing;
+        PaintAndCloseWhenShown(clock, showing);
         clock.start();
         const NotifyCheckResult result = checker.Check(
             source, text, recorded == Recorded::New ? NotificationPurpose::Ordinary : NotificationPurpose::Requested);
-        if (shownNs < 0 || rows != count || result.isNew != (recorded == Recorded::New)) {
+        if (showing.shownNs < 0 || showing.rows != count || result.isNew != (recorded == Recorded::New)) {
             state.SkipWithError("the window did not show every notice");
             break;
         }
-        state.SetIterationTime(double(shownNs) / 1e9);
+        state.SetIterationTime(double(showing.shownNs) / 1e9);
+        state.counters["close_ms"] = double(showing.closeNs) / 1e6;
     }
     SetNotifyWindowShower(previous);
     state.counters["notices"] = count;
