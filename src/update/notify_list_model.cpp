@@ -126,7 +126,8 @@ void NotifyListModel::Load(QList<NotifyEntry>& entries, int nameColumnTwips, Rec
     ModelsRecording().removeAll(this);
     // Read through a const list: `entries` and the model share it until
     // entry 0 is given an address.
-    if (!entries.isEmpty() && entries.constFirst().url.isEmpty()) entries.first().url = entries.constFirst().name.mid(8);
+    const bool firstGivenAddress = !entries.isEmpty() && entries.constFirst().url.isEmpty();
+    if (firstGivenAddress) entries.first().url = entries.constFirst().name.mid(8);
     m_entries = entries;
     m_states = QVector<State>(m_entries.size(), NotLookedUp);
     m_recorded = 0;
@@ -145,6 +146,9 @@ void NotifyListModel::Load(QList<NotifyEntry>& entries, int nameColumnTwips, Rec
             RecordUpTo(qMin(int(m_entries.size()), kRecordedAtLoad));
             break;
         case Recording::Recorded:
+            // Entry 0 was looked up by its name alone; under the address
+            // just given it may not be stored yet.
+            if (firstGivenAddress) RecordUpTo(1);
             m_recorded = int(m_entries.size());
             break;
         }

@@ -69,8 +69,9 @@ public:
     static constexpr int kLoadNameColumnTwips = 3300;
 
     // How a load records the list: all of it before Load returns, the
-    // first kRecordedAtLoad rows then slices from the event loop, or not at
-    // all when table_Notify is known to hold every notification of it.
+    // first kRecordedAtLoad rows then slices from the event loop, or only
+    // an entry 0 the load gives an address when table_Notify is known to
+    // hold every notification of the list (the check found them all).
     enum class Recording { AllAtLoad, InSlices, Recorded };
     // The rows recorded by a load in slices before it returns: more than a
     // screen of the list shows.
@@ -116,8 +117,9 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
 private:
-    // A row's state: as recorded, or as table_Notify holds it before its
-    // turn to be recorded comes (a notification it does not hold is new).
+    // A row's state: new when the load inserted it, else read from
+    // table_Notify when the row is first shown (a notification it does not
+    // hold yet is new: its turn to be recorded has not come).
     enum State : qint8 { NotLookedUp = -1, New = 0, Opened = 1 };
     State RowState(int row) const;
     // Records rows up to `end` in one transaction.

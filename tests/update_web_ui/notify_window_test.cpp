@@ -379,6 +379,25 @@ TEST_F(NotifyWindowTest, ALongListShowsEveryRowWithItsStateAndHeightAndIsRecorde
     EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('|').toStdString();
 }
 
+// A list with nothing new whose first notice has no address: the window
+// gives it one (its name from the ninth character on) and stores it under
+// that address when it is not stored so yet.
+TEST_F(NotifyWindowTest, AKnownFirstNoticeGivenAnAddressIsStoredUnderIt) {
+    const QString name = QStringLiteral("通知：本周六系统维护，暂停服务");
+    db->Execute("insert into table_Notify(NewsName, URL, NewsState) values(?,?,1)", {name, "http://127.0.0.1:1/old"});
+    int windows = 0;
+    OnNotifyWindow list([&](FormNotify& w) {
+        ++windows;
+        EXPECT_EQ(w.model().Address(0), name.mid(8));
+        (w.cmdOK->isVisible() ? w.cmdOK : w.cmdCancel)->click();
+    });
+    const NotifyCheckResult r = checker.Check({"127.0.0.1", 210, "", ""}, name, NotificationPurpose::Requested);
+    EXPECT_FALSE(r.isNew);
+    EXPECT_EQ(windows, 1);
+    EXPECT_EQ(State(name, name.mid(8)), 0);
+    EXPECT_EQ(State(name, "http://127.0.0.1:1/old"), 1);
+}
+
 TEST_F(NotifyWindowTest, ManualCheckOfKnownNoticesOffersOnlyCloseAndOpensNoFileAddress) {
     const QString name = QStringLiteral("口令文件");
     const QString address = QStringLiteral("file:///etc/passwd");
