@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -186,6 +187,12 @@ bool Database::IsOpen() const { return !m_connection.isEmpty(); }
 QSqlDatabase Database::Connection() const {
     if (m_connection.isEmpty()) Throw(ErrNo::ObjectNotSet, QStringLiteral("数据库没有打开。"));
     return QSqlDatabase::database(m_connection, false);
+}
+
+sqlite3* Database::SqliteHandle() const {
+    const QVariant handle = Connection().driver()->handle();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) return *static_cast<sqlite3* const*>(handle.constData());
+    return nullptr;
 }
 
 int Database::Execute(const QString& sql, const QVariantList& params) {

@@ -23,6 +23,7 @@
 #include <type_traits>
 
 class Recordset;
+struct sqlite3;
 
 enum class RecordsetType { Snapshot, Dynaset };
 
@@ -64,6 +65,9 @@ public:
     bool IsOpen() const;
     QString Path() const { return m_path; }
     QSqlDatabase Connection() const;
+    // The connection's SQLite handle, for a statement run over many rows
+    // without the generic layer; null when the driver gives none.
+    sqlite3* SqliteHandle() const;
 
     // Maps a Qt SQL / SQLite failure to the engine's error number and throws.
     [[noreturn]] static void ThrowSqlError(const class QSqlError& error, const QString& sql);

@@ -6,8 +6,12 @@
 #include "platform/process_state.h"
 #include "platform/settings_store.h"
 #include "search/zclient.h"
+#include "update/notify_list_model.h"
 
+#include <QStringTokenizer>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace {
 
@@ -16,20 +20,7 @@ NotifyWindowShower& Shower() {
     return shower;
 }
 
-// A text as a bound value: the empty text, never NULL.
-QVariant Bound(const QString& text) { return text.isNull() ? QVariant(QString(QLatin1String(""))) : QVariant(text); }
-
 QString Institution(const char* key) { return GetSetting(kAppMain, kNotifySection, QString::fromLatin1(key)); }
-
-// Whether table_Notify knows the notification: by name, and by address when
-// it has one.
-bool KnownNotification(Database& db, const NotifyEntry& e) {
-    const QVariant row =
-        e.url.isEmpty()
-            ? db.Scalar(QStringLiteral("select 1 from table_Notify where NewsName=? limit 1"), {Bound(e.name)})
-            : db.Scalar(QStringLiteral("select 1 from table_Notify where NewsName=? and URL=? limit 1"), {Bound(e.name), Bound(e.url)});
-    return row.isValid();
-}
 
 // Remembers the source as the notification server.
 void RememberServer(const NotifySource& source) {
@@ -50,15 +41,19 @@ void RememberServer(const NotifySource& source) {
 }  // namespace
 
 QList<NotifyEntry> ParseNotifyText(const QString& text) {
+    // Views into the text: only the names and addresses kept are copied.
     QList<NotifyEntry> entries;
-    const QStringList records = text.split(QChar(30));
-    for (const QString& record : records) {
+    for (const QStringView record : QStringTokenizer(text, QChar(30))) {
         if (record.trimmed().isEmpty()) continue;
-        const QStringList parts = record.split(QChar(31));
+        const qsizetype nameEnd = record.indexOf(QChar(31));
         NotifyEntry e;
-        e.name = parts.value(0).trimmed();
-        e.url = parts.value(1).trimmed();
-        entries.append(e);
+        e.name = (nameEnd < 0 ? record : record.first(nameEnd)).trimmed().toString();
+        if (nameEnd >= 0) {
+            const QStringView rest = record.sliced(nameEnd + 1);
+            const qsizetype urlEnd = rest.indexOf(QChar(31));
+            e.url = (urlEnd < 0 ? rest : rest.first(urlEnd)).trimmed().toString();
+        }
+        entries.append(std::move(e));
     }
     return entries;
 }
@@ -106,12 +101,13 @@ NotifyCheckResult NotificationChecker::Check(const NotifySource& source, const Q
         // Before any check has brought notifications there is no list to show.
         if (m_list.isEmpty()) return result;
 
+        // A list still being recorded by an open window is recorded first.
+        NotifyListModel::FinishAllRecordings();
         std::shared_ptr<Database> db = RequireLocalDatabase();
-        for (const NotifyEntry& e : m_list) {
-            if (!KnownNotification(*db, e)) {
-                result.isNew = true;
-                break;
-            }
+        {
+            StoredNotifications stored(*db);
+            stored.ReadTogether();
+            result.isNew = std::any_of(m_list.cbegin(), m_list.cend(), [&](const NotifyEntry& e) { return !stored.Holds(e); });
         }
         const bool remind = Institution("NotifyRemin") != QLatin1String("True");
         if (result.isNew) {
@@ -135,6 +131,7 @@ NotifyCheckResult NotificationChecker::Check(const NotifySource& source, const Q
             result.offerReminder = remind;
         }
         result.entries = m_list;
+        result.allRecorded = !result.isNew;
         result.shown = true;
         if (Shower()) {
             Shower()(result);

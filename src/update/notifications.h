@@ -62,6 +62,9 @@ struct NotifyCheckResult {
     // "关闭").
     QList<NotifyEntry> entries;
     bool offerReminder = false;
+    // table_Notify held every entry at the check: the window has none to
+    // record.
+    bool allRecorded = false;
 };
 
 // The notification window (FormNotify), shown modally over a check's

@@ -10,6 +10,9 @@
 #include "platform/user_prompts.h"
 #include "test_env.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -272,6 +275,65 @@ TEST_F(Notifications, ListedAgainstTheStoredStates) {
     EXPECT_EQ(db->Scalar("select count(*) from table_Notify where NewsName='丙'").toInt(), 1);
     EXPECT_EQ(db->Scalar("select count(*) from table_Notify").toInt(), 5);
     EXPECT_EQ(State("甲", "http://a"), 0);
+}
+
+// A long list loaded in slices, as the window loads it: the first rows are
+// recorded at once, the rest from the event loop in list order; every row
+// shows its stored state before its turn comes; a check made while the
+// recording is still going finishes it first, and so finds nothing new.
+TEST_F(Notifications, AListRecordedInSlicesShowsItsStatesAndIsFinishedBeforeTheNextCheck) {
+    const int count = 1500;
+    QList<NotifyEntry> list;
+    QStringList records;
+    // Stored before: every fifth from 2 opened, every fifth from 4 not; a
+    // name without an address, known by its name; one notice listed twice.
+    auto expectedState = [](int i) { return i % 5 == 2 || i == 900 ? 1 : 0; };
+    RunInTransaction(*db, [&] {
+        for (int i = 0; i < count; ++i) {
+            NotifyEntry e{QString("通知第%1号").arg(i), i == 900 ? QString() : QString("http://n/%1").arg(i)};
+            if (i == 1001) e = list.at(1000);
+            if (i % 5 == 2 || i % 5 == 4)
+                db->Execute("insert into table_Notify values(?,?,?)", {e.name, e.url, expectedState(i)});
+            list << e;
+            records << (e.url.isEmpty() ? e.name : e.name + US + e.url);
+        }
+        db->Execute("insert into table_Notify values(?,?,1)", {list.at(900).name, "http://elsewhere/900"});
+    });
+    const int storedBefore = db->Scalar("select count(*) from table_Notify").toInt();
+
+    NotifyListModel shown;
+    QList<NotifyEntry> shownList = list;
+    shown.Load(shownList, NotifyListModel::kLoadNameColumnTwips, NotifyListModel::Recording::InSlices);
+    ASSERT_EQ(shown.rowCount(), count);
+    EXPECT_EQ(shown.RecordedRows(), NotifyListModel::kRecordedAtLoad);
+    EXPECT_EQ(db->Scalar("select count(*) from table_Notify").toInt(),
+              storedBefore + NotifyListModel::kRecordedAtLoad * 3 / 5);
+    // Rows not recorded yet show what is stored.
+    for (int i : {0, 2, 4, 5, 898, 899, 900, 1000, 1001, 1497, 1499})
+        EXPECT_EQ(shown.Icon(i), expectedState(i) ? "dot.gif" : "new.gif") << i;
+
+    // The next check finds every notice recorded: nothing new.
+    loadOnShow = false;
+    const NotifyCheckResult r = Check(source, records.join(RS), true);
+    EXPECT_FALSE(r.isNew);
+    EXPECT_TRUE(r.allRecorded);
+    EXPECT_EQ(shown.RecordedRows(), count);
+    // Each listed notice once (the one listed twice, and the one known by
+    // its name, not again), with its state.
+    EXPECT_EQ(db->Scalar("select count(*) from table_Notify").toInt(), storedBefore + (count * 3 / 5 - 2));
+    for (int i = 0; i < count; i += 7)
+        if (i != 900) EXPECT_EQ(State(list.at(i).name, list.at(i).url), expectedState(i)) << i;
+
+    // Left to itself, a list loaded in slices is recorded from the event loop.
+    db->Execute("delete from table_Notify");
+    NotifyListModel later;
+    later.Load(shownList, NotifyListModel::kLoadNameColumnTwips, NotifyListModel::Recording::InSlices);
+    EXPECT_LT(later.RecordedRows(), count);
+    QElapsedTimer clock;
+    clock.start();
+    while (later.RecordedRows() < count && clock.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(later.RecordedRows(), count);
+    EXPECT_EQ(db->Scalar("select count(*) from table_Notify").toInt(), count - 1);
 }
 
 TEST_F(Notifications, ADatabaseFailureIsReported) {

@@ -39,6 +39,7 @@
 #include <QPixmap>
 #include <QProcess>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -289,6 +290,112 @@ TEST_F(NotifyWindowTest, ListModeStaysNormalAndRowsTakeTheirHeights) {
     EXPECT_GT(w.Grid1->rowHeight(1), longRowBefore);
     w.reject();
     EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('|').toStdString();
+}
+
+// A long list from a check, as the person sees it: every row at its height,
+// the rows the keyboard scrolls to with their stored states, a click on one
+// of the last names opening it; once the window is closed table_Notify
+// holds each notice once with its state.
+TEST_F(NotifyWindowTest, ALongListShowsEveryRowWithItsStateAndHeightAndIsRecorded) {
+    const QString nowhere = QStringLiteral("http://127.0.0.1:%1/").arg(ztest::FreePort());
+    const int count = 3000;
+    // Stored before: every fifth from 2 opened, every fifth from 4 not.
+    auto storedBefore = [](int i) { return i % 5 == 2 || i % 5 == 4; };
+    auto expectedIcon = [](int i) { return i % 5 == 2 ? QStringLiteral("dot.gif") : QStringLiteral("new.gif"); };
+    QList<NotifyEntry> list;
+    QStringList records;
+    for (int i = 0; i < count; ++i) {
+        QString name = QStringLiteral("第%1号通知").arg(i);
+        // Every fiftieth from 7 needs more than one line.
+        if (i % 50 == 7) name += QStringLiteral("：联合目录数据库将于本周六进行维护，届时暂停提交与下载服务");
+        list.append({name, nowhere + QString::number(i)});
+        records << name + QChar(31) + nowhere + QString::number(i);
+    }
+    RunInTransaction(*db, [&] {
+        for (int i = 0; i < count; ++i)
+            if (storedBefore(i)) db->Execute("insert into table_Notify values(?,?,?)", {list[i].name, list[i].url, i % 5 == 2 ? 1 : 0});
+    });
+
+    int clicked = -1;
+    int windows = 0;
+    OnNotifyWindow shownList([&](FormNotify& w) {
+        ++windows;
+        NotifyListModel& m = w.model();
+        ASSERT_EQ(m.rowCount(), count);
+        auto heightsFollowTheModel = [&] {
+            int wrong = 0;
+            for (int r = 0; r < count; ++r) wrong += w.Grid1->rowHeight(r) != TwipsToPixels(m.RowHeight(r));
+            EXPECT_EQ(wrong, 0);
+            EXPECT_GT(w.Grid1->rowHeight(2957), w.Grid1->rowHeight(2958));
+        };
+        heightsFollowTheModel();
+
+        // Ctrl+End goes to the last row; every row then in sight shows its
+        // stored state.
+        w.Grid1->setFocus();
+        QTest::keyClick(w.Grid1, Qt::Key_End, Qt::ControlModifier);
+        ASSERT_EQ(w.Grid1->currentIndex().row(), count - 1);
+        const QRect sight = w.Grid1->viewport()->rect();
+        QList<int> inSight;
+        for (int r = count - 1; r >= 0 && w.Grid1->visualRect(w.Grid1->model()->index(r, NotifyListModel::NameColumn)).intersects(sight); --r)
+            inSight << r;
+        ASSERT_GE(inSight.size(), 5);
+        for (int r : inSight) {
+            EXPECT_EQ(m.Icon(r), expectedIcon(r)) << r;
+            EXPECT_FALSE(w.Grid1->model()->data(w.Grid1->model()->index(r, NotifyListModel::IconColumn), Qt::DecorationRole).isNull()) << r;
+        }
+        // A click on the lowest new name in sight opens it.
+        for (int r : inSight)
+            if (!storedBefore(r) && w.Grid1->visualRect(w.Grid1->model()->index(r, NotifyListModel::NameColumn)).bottom() < sight.bottom()) {
+                clicked = r;
+                break;
+            }
+        ASSERT_GE(clicked, 0);
+        QTest::mouseClick(w.Grid1->viewport(), Qt::LeftButton, {},
+                          w.Grid1->visualRect(w.Grid1->model()->index(clicked, NotifyListModel::NameColumn)).center());
+        EXPECT_EQ(w.flag_firstshow, 0);
+        EXPECT_EQ(State(list[clicked].name, list[clicked].url), 1);
+        EXPECT_EQ(m.Icon(clicked), "dot.gif");
+        // The narrower list sizes every row again.
+        heightsFollowTheModel();
+        w.cmdOK->click();
+    });
+    const NotifySource source{"127.0.0.1", 210, "", ""};
+    const NotifyCheckResult r = checker.Check(source, records.join(QChar(30)), NotificationPurpose::Requested);
+    EXPECT_TRUE(r.isNew);
+    EXPECT_EQ(windows, 1);
+    ASSERT_GE(clicked, 0);
+
+    // Each notice once, with its state: opened before, or the one clicked.
+    EXPECT_EQ(db->Scalar("select count(*) from table_Notify").toInt(), count);
+    QHash<QString, int> stored;
+    QSqlQuery rows(db->Connection());
+    ASSERT_TRUE(rows.exec("select NewsName, URL, NewsState from table_Notify"));
+    while (rows.next()) stored.insert(rows.value(0).toString() + QChar(31) + rows.value(1).toString(), rows.value(2).toInt());
+    int wrong = 0;
+    for (int i = 0; i < count; ++i)
+        wrong += stored.value(list[i].name + QChar(31) + list[i].url, -1) != (i % 5 == 2 || i == clicked ? 1 : 0);
+    EXPECT_EQ(wrong, 0);
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('|').toStdString();
+}
+
+// A list with nothing new whose first notice has no address: the window
+// gives it one (its name from the ninth character on) and stores it under
+// that address when it is not stored so yet.
+TEST_F(NotifyWindowTest, AKnownFirstNoticeGivenAnAddressIsStoredUnderIt) {
+    const QString name = QStringLiteral("通知：本周六系统维护，暂停服务");
+    db->Execute("insert into table_Notify(NewsName, URL, NewsState) values(?,?,1)", {name, "http://127.0.0.1:1/old"});
+    int windows = 0;
+    OnNotifyWindow list([&](FormNotify& w) {
+        ++windows;
+        EXPECT_EQ(w.model().Address(0), name.mid(8));
+        (w.cmdOK->isVisible() ? w.cmdOK : w.cmdCancel)->click();
+    });
+    const NotifyCheckResult r = checker.Check({"127.0.0.1", 210, "", ""}, name, NotificationPurpose::Requested);
+    EXPECT_FALSE(r.isNew);
+    EXPECT_EQ(windows, 1);
+    EXPECT_EQ(State(name, name.mid(8)), 0);
+    EXPECT_EQ(State(name, "http://127.0.0.1:1/old"), 1);
 }
 
 TEST_F(NotifyWindowTest, ManualCheckOfKnownNoticesOffersOnlyCloseAndOpensNoFileAddress) {

@@ -111,7 +111,25 @@ FormNotify::FormNotify(NotifyCheckResult& result, QWidget* parent) : QDialog(par
     connect(cmdCancel, &QPushButton::clicked, this, &FormNotify::cmdCancel_Click);
 }
 
-FormNotify::~FormNotify() = default;
+FormNotify::~FormNotify() {
+    // A window that never closed (its owner went first) still records its
+    // whole list.
+    FinishRecording();
+}
+
+void FormNotify::FinishRecording() {
+    try {
+        m_model->FinishRecording();
+    } catch (const std::exception& e) {
+        ShowErrorMessage(e);
+    }
+}
+
+void FormNotify::done(int result) {
+    // Closed, the window has recorded every notification it listed.
+    FinishRecording();
+    QDialog::done(result);
+}
 
 FormNotify* FormNotify::Instance() { return OpenWindow().data(); }
 
@@ -136,7 +154,9 @@ bool FormNotify::Form_Load() {
     // Every row starts one line high; SetRowHeights sets the taller ones.
     Grid1->verticalHeader()->setDefaultSectionSize(TwipsToPixels(NotifyRowHeight(0, 3960 - 660)));
     try {
-        m_model->Load(m_result.entries, 3960 - 660);
+        // A long list is recorded in table_Notify while it is shown.
+        m_model->Load(m_result.entries, 3960 - 660,
+                      m_result.allRecorded ? NotifyListModel::Recording::Recorded : NotifyListModel::Recording::InSlices);
     } catch (const std::exception& e) {
         ShowErrorMessage(e);
         return false;

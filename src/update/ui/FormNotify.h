@@ -52,11 +52,16 @@ public:
     void cmdOK_Click();
     void cmdCancel_Click();
 
+    // Closes the window once every notification it lists is recorded.
+    void done(int result) override;
+
 protected:
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Records what the list has left to record; a failure is reported.
+    void FinishRecording();
     void SetRowHeights();
     // The list's height: every row's height plus 20 each, at most what the
     // screen leaves for it.
