@@ -33,14 +33,20 @@ namespace modal_answer_detail {
 // How long AnswerAgain gives an answer to close the dialog.
 constexpr int kAgainAfterMs = 200;
 
-// Notes that the dialog it watches has hidden (closed), also when the
-// dialog is shown again before a poll has seen it hidden.
+// Ends the watch of the poll it belongs to (stops and deletes the poll)
+// as soon as the dialog it filters hides, also when the dialog is shown
+// again before the poll has seen it hidden.
 class HideWatch : public QObject {
 public:
-    using QObject::QObject;
+    explicit HideWatch(QTimer* poll) : QObject(poll) {}
     bool hidden = false;
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Hide) hidden = true;
+        if (event->type() == QEvent::Hide && !hidden) {
+            hidden = true;
+            auto* poll = static_cast<QTimer*>(parent());
+            poll->stop();
+            poll->deleteLater();
+        }
         return false;
     }
 };
