@@ -3,6 +3,9 @@
 // loop, so the answer is polled for from a timer that runs inside it.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QObject>
 #include <QPointer>
 #include <QTest>
@@ -10,19 +13,101 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+// What AnswerModal does with a dialog that is still open after its answer.
+enum class IfLeftOpen {
+    // Waits for it to close.
+    Wait,
+    // Answers it again (for answers that may be given twice), each time
+    // nothing else is open over it, until it closes.
+    AnswerAgain,
+};
+
+// How long an answered dialog may stay open before the test fails.
+constexpr int kModalLeftOpenLimitMs = 20000;
+
+namespace modal_answer_detail {
+// How long AnswerAgain gives an answer to close the dialog.
+constexpr int kAgainAfterMs = 200;
+
+// Ends the watch of the poll it belongs to (stops and deletes the poll)
+// as soon as the dialog it filters hides, also when the dialog is shown
+// again before the poll has seen it hidden.
+class HideWatch : public QObject {
+public:
+    explicit HideWatch(QTimer* poll) : QObject(poll) {}
+    bool hidden = false;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Hide && !hidden) {
+            hidden = true;
+            auto* poll = static_cast<QTimer*>(parent());
+            poll->stop();
+            poll->deleteLater();
+        }
+        return false;
+    }
+};
+
+// A dialog its answers left open: the test fails, saying which dialog, and
+// the dialog is rejected so that the code that opened it goes on.
+inline void FailLeftOpen(QWidget& dialog, int answers, int limitMs) {
+    ADD_FAILURE() << "the modal " << dialog.metaObject()->className() << " \""
+                  << dialog.windowTitle().toStdString() << "\" was answered " << answers
+                  << (answers == 1 ? " time" : " times") << " and is still open " << limitMs
+                  << " ms later; it is rejected";
+    if (auto* d = qobject_cast<QDialog*>(&dialog)) d->reject();
+    else dialog.close();
+}
+}  // namespace modal_answer_detail
 
 // Runs `answer` on the next modal dialog of type T as soon as it shows.
 // Returns the timer that waits for it (deleting it withdraws the answer).
+// The dialog is then watched until it closes: one still open
+// `leftOpenLimitMs` after its first answer fails the test and is rejected,
+// so that a dialog the answer did not close ends in a failure that names
+// it, not in a hang.
 template <typename T>
-QTimer* AnswerModal(std::function<void(T&)> answer) {
+QTimer* AnswerModal(std::function<void(T&)> answer, IfLeftOpen ifLeftOpen = IfLeftOpen::Wait,
+                    int leftOpenLimitMs = kModalLeftOpenLimitMs) {
+    struct Watch {
+        QPointer<T> dialog;
+        modal_answer_detail::HideWatch* hide = nullptr;
+        int answers = 0;
+        QElapsedTimer sinceFirst, sinceLast;
+    };
     auto* poll = new QTimer;
     poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, answer] {
-        auto* dlg = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (!dlg || !dlg->isVisible()) return;
-        poll->stop();
-        poll->deleteLater();
-        answer(*dlg);
+    QObject::connect(poll, &QTimer::timeout, [poll, answer, ifLeftOpen, leftOpenLimitMs,
+                                                watch = std::make_shared<Watch>()] {
+        using namespace modal_answer_detail;
+        if (watch->answers == 0) {
+            auto* dlg = qobject_cast<T*>(QApplication::activeModalWidget());
+            if (!dlg || !dlg->isVisible()) return;
+            watch->dialog = dlg;
+            watch->hide = new HideWatch(poll);
+            dlg->installEventFilter(watch->hide);
+        } else if (!watch->dialog || watch->hide->hidden) {
+            poll->stop();
+            poll->deleteLater();
+            return;
+        } else if (watch->sinceFirst.hasExpired(leftOpenLimitMs)) {
+            poll->stop();
+            poll->deleteLater();
+            FailLeftOpen(*watch->dialog, watch->answers, leftOpenLimitMs);
+            return;
+        } else if (ifLeftOpen != IfLeftOpen::AnswerAgain || QApplication::activeModalWidget() != watch->dialog ||
+                   !watch->sinceLast.hasExpired(kAgainAfterMs)) {
+            return;
+        }
+        ++watch->answers;
+        answer(*watch->dialog);
+        // The times count from the end of the answer, which may have run
+        // for a while (a nested dialog, a wait).
+        watch->sinceLast.start();
+        if (watch->answers == 1) watch->sinceFirst.start();
     });
     poll->start();
     return poll;

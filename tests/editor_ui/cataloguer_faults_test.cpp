@@ -19,16 +19,9 @@ using celltest::CellEditing;
 
 namespace {
 
-const std::initializer_list<celltest::FieldSpec> kCnRecord = {
-    {"000", "", "nam0 22"},
-    {"001", "", "012000000001"},
-    {"010", "  ", "|a978-7-02-000220-1|dCNY35.00"},
-    {"200", "1 ", "|a红楼梦|f曹雪芹著"},
-    {"210", "  ", "|a北京|c人民文学出版社|d1982"},
-    {"215", "  ", "|a3册|d21cm"},
-};
+using celltest::kHongloumeng;
 
-const std::initializer_list<celltest::FieldSpec> kUsRecord = {
+const std::vector<celltest::FieldSpec> kUsRecord = {
     {"000", "", "cam a a"},
     {"001", "", "us0000000001"},
     {"010", "  ", "|a   00000001 "},
@@ -73,7 +66,7 @@ protected:
 TEST_F(CataloguerFaults, EnterThroughBlankIndicatorsKeepsThemAndContentTypingIsNotRefused) {
     for (const char* marc : {"cnmarc", "usmarc"}) {
         SCOPED_TRACE(marc);
-        ASSERT_TRUE(Open(marc, QString(marc) == "cnmarc" ? kCnRecord : kUsRecord));
+        ASSERT_TRUE(Open(marc, QString(marc) == "cnmarc" ? kHongloumeng : kUsRecord));
         ScopedScriptedPrompts prompts;
         for (const char* tag : {"010", "210", "215", "500"}) {
             const int r = Row(tag);
@@ -102,7 +95,7 @@ TEST_F(CataloguerFaults, EnterThroughBlankIndicatorsKeepsThemAndContentTypingIsN
 }
 
 TEST_F(CataloguerFaults, TypedBlanksAndHashesAreBlankPositions) {
-    ASSERT_TRUE(Open("cnmarc", kCnRecord));
+    ASSERT_TRUE(Open("cnmarc", kHongloumeng));
     ScopedScriptedPrompts prompts;
     const int r = Row("210");
     for (const char* typed : {" ", "  ", "__", "##", "_#"}) {
@@ -119,7 +112,7 @@ TEST_F(CataloguerFaults, TypedBlanksAndHashesAreBlankPositions) {
 }
 
 TEST_F(CataloguerFaults, NewFieldsWithBlankIndicatorsCommitTwoPositions) {
-    ASSERT_TRUE(Open("cnmarc", kCnRecord));
+    ASSERT_TRUE(Open("cnmarc", kHongloumeng));
     ScopedScriptedPrompts prompts;
     // A new 215: Enter through its indicators, then its content.
     AddField(Row("210"), "215");
@@ -207,7 +200,7 @@ TEST_F(CataloguerFaults, ASaveTheCellRefusesSaysTheRecordWasNotSaved) {
 // Ctrl+A in an open cell
 
 TEST_F(CataloguerFaults, CtrlAInAnOpenCellAddsAFieldAndEmptiesNone) {
-    ASSERT_TRUE(Open("cnmarc", kCnRecord));
+    ASSERT_TRUE(Open("cnmarc", kHongloumeng));
     ScopedScriptedPrompts prompts;
     for (const char* tag : {"200", "215"}) {
         SCOPED_TRACE(tag);
@@ -332,7 +325,7 @@ TEST_F(CataloguerFaults, StatusBarShowsTheIndicatorHelp) {
 
 TEST_F(CataloguerFaults, PastingWithNothingCopiedSaysWhy) {
     ResetEditorClipboard();
-    ASSERT_TRUE(Open("cnmarc", kCnRecord));
+    ASSERT_TRUE(Open("cnmarc", kHongloumeng));
     ScopedScriptedPrompts prompts;
     ClickCell(Row("200"), 1);
     w->RunCommand("mnuEditPaste");
@@ -347,7 +340,7 @@ TEST_F(CataloguerFaults, PastingWithNothingCopiedSaysWhy) {
 // Rows keep their height; one row looks current; activation re-reads the row
 
 TEST_F(CataloguerFaults, RowsKeepTheirHeightAndOneRowLooksCurrent) {
-    ASSERT_TRUE(Open("cnmarc", kCnRecord));
+    ASSERT_TRUE(Open("cnmarc", kHongloumeng));
     const int r200 = Row("200"), r210 = Row("210"), r215 = Row("215");
     auto pixelHeight = [&](int row) { return C()->rowHeight(C()->adapter()->TableRowOf(row)); };
     QList<int> before;

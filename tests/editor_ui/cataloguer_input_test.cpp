@@ -19,17 +19,7 @@ using celltest::CellEditing;
 
 namespace {
 
-const std::initializer_list<celltest::FieldSpec> kHongloumeng = {
-    {"000", "", "nam0 22"},
-    {"001", "", "012000000001"},
-    {"010", "  ", "|a978-7-02-000220-1|dCNY35.00"},
-    {"200", "1 ", "|a红楼梦|f曹雪芹著"},
-    {"210", "  ", "|a北京|c人民文学出版社|d1982"},
-    {"215", "  ", "|a3册|d21cm"},
-    {"606", "0 ", "|a章回小说"},
-    {"701", " 0", "|a曹雪芹|4著"},
-    {"701", " 0", "|a高鹗|4续"},
-};
+using celltest::kHongloumengWithHeadings;
 
 class CataloguerInput : public CellEditing {
 protected:
@@ -62,7 +52,7 @@ protected:
 // 恢复原记录
 
 TEST_F(CataloguerInput, RestoringTheRecordShowsItAsOpenedAndClicksReachTheFieldClicked) {
-    ASSERT_TRUE(Open("cnmarc", kHongloumeng));
+    ASSERT_TRUE(Open("cnmarc", kHongloumengWithHeadings));
     ScopedScriptedPrompts prompts;
     RetypeContent("215", "|a3册|d20cm");
     ASSERT_EQ(RecordContent("215"), "|a3册|d20cm");
@@ -118,7 +108,7 @@ TEST_F(CataloguerInput, RestoringTheRecordShowsItAsOpenedAndClicksReachTheFieldC
 // A new field whose rules preset its content
 
 TEST_F(CataloguerInput, ANewCodedFieldTakesTypingAfterItsPresetCode) {
-    ASSERT_TRUE(Open("cnmarc", kHongloumeng));
+    ASSERT_TRUE(Open("cnmarc", kHongloumengWithHeadings));
     ScopedScriptedPrompts prompts;
     struct Case {
         const char* tag;
@@ -147,7 +137,7 @@ TEST_F(CataloguerInput, ANewCodedFieldTakesTypingAfterItsPresetCode) {
 // The 窗口 menu
 
 TEST_F(CataloguerInput, TheWindowMenuListsEachWindowOnceHoweverOftenItOpens) {
-    ASSERT_TRUE(Open("cnmarc", kHongloumeng));
+    ASSERT_TRUE(Open("cnmarc", kHongloumengWithHeadings));
     const QString title = qobject_cast<QMdiSubWindow*>(w->parentWidget())->windowTitle();
     for (int opening = 1; opening <= 4; ++opening) {
         SCOPED_TRACE(opening);

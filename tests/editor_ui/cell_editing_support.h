@@ -34,6 +34,23 @@ struct FieldSpec {
     const char* content;
 };
 
+// 红楼梦 as a Chinese record: leader, number, ISBN with its price, title,
+// publication and extent, each field once.
+inline const std::vector<FieldSpec> kHongloumeng = {
+    {"000", "", "nam0 22"},
+    {"001", "", "012000000001"},
+    {"010", "  ", "|a978-7-02-000220-1|dCNY35.00"},
+    {"200", "1 ", "|a红楼梦|f曹雪芹著"},
+    {"210", "  ", "|a北京|c人民文学出版社|d1982"},
+    {"215", "  ", "|a3册|d21cm"},
+};
+// The same record followed by its subject and its two authors.
+inline const std::vector<FieldSpec> kHongloumengWithHeadings = [] {
+    std::vector<FieldSpec> record = kHongloumeng;
+    record.insert(record.end(), {{"606", "0 ", "|a章回小说"}, {"701", " 0", "|a曹雪芹|4著"}, {"701", " 0", "|a高鹗|4续"}});
+    return record;
+}();
+
 class CellEditing : public testing::Test {
 protected:
     void SetUp() override {

@@ -15,8 +15,11 @@
 #include "app/install_commands.h"
 #include "searchwindow/ui/transfer_commands.h"
 
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QRegularExpression>
@@ -509,12 +512,23 @@ TEST_F(Transfers, TheSaveDialogGivesANameWithoutEndingThatOfTheChosenFilter) {
     UserPrompts* previous = SetPrompts(&qt);
     const QString typed = Path(QStringLiteral("chosen"));
     QString dialogTitle;
-    AnswerModal<QFileDialog>([&](QFileDialog& dlg) {
-        dialogTitle = dlg.windowTitle();
-        dlg.selectNameFilter(QStringLiteral("unicode(UTF-8) Text (*.opf)"));
-        dlg.selectFile(typed);
-        QMetaObject::invokeMethod(&dlg, "accept", Qt::QueuedConnection);
-    });
+    // The folder and the filter chosen, the name put in the dialog's name
+    // field and its save button clicked.  (QFileDialog::selectFile leaves
+    // the name field as it is once the dialog has the keyboard focus in it;
+    // the button then opens the folder and the dialog stays.  Keys typed
+    // there open the completer's list, which takes the click.)
+    AnswerModal<QFileDialog>(
+        [&](QFileDialog& dlg) {
+            dialogTitle = dlg.windowTitle();
+            dlg.setDirectory(QFileInfo(typed).absolutePath());
+            dlg.selectNameFilter(QStringLiteral("unicode(UTF-8) Text (*.opf)"));
+            auto* name = dlg.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            auto* buttons = dlg.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+            ASSERT_TRUE(name && buttons && buttons->button(QDialogButtonBox::Save));
+            name->setText(QFileInfo(typed).fileName());
+            QTest::mouseClick(buttons->button(QDialogButtonBox::Save), Qt::LeftButton);
+        },
+        IfLeftOpen::AnswerAgain);
     QStringList boxes;
     auto* answerBoxes = new QTimer;
     answerBoxes->setInterval(10);

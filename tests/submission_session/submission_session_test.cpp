@@ -13,14 +13,11 @@
 #include "submission/duplicate_answer.h"
 #include "submission/submission_session.h"
 #include "validation/record_validator.h"
-#include "submission_records.h"
-#include "window_stand_in.h"
-#include "z_test_support.h"
+#include "submission_session_support.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTcpServer>
 
 #include <algorithm>
 #include <csignal>
@@ -37,81 +34,6 @@ using ztest::WaitFor;
 namespace {
 
 QString ZClient1Tag(const SubmissionSession& s) { return s.ZClient1->Tag(); }
-
-colfield ChineseBook(const char* isbnField = nullptr) {
-    colfield r = isbnField ? MakeRecord(QStringLiteral("cnmarc"), {{"000", "", "nam0   "},
-                                                                   {"010", "  ", isbnField},
-                                                                   {"200", "1 ", "|a上载测试|f编者"}})
-                           : MakeRecord(QStringLiteral("cnmarc"), {{"000", "", "nam0   "}, {"200", "1 ", "|a上载测试|f编者"}});
-    return r;
-}
-
-class SubmissionSessionTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        db = UseFreshLocalDatabase();
-        SaveSetting(kAppMain, QStringLiteral("defaulthost1\\"), QStringLiteral("hostname"), QStringLiteral("Union"));
-        SaveSetting(kAppMain, QStringLiteral("defaulthost1\\cndatabase"), QStringLiteral("databasename"), QStringLiteral("demo_cn"));
-        SetHost(QStringLiteral("Union"), 0, {{"checkuser", "True"}});
-    }
-    void TearDown() override { AppState().db_local.reset(); }
-
-    // The settings of a fresh installation (rule tree, validation tables),
-    // with the union host of these tests.
-    static void SeedWithUnionHost() {
-        SeedTestSettings();
-        SaveSetting(kAppMain, QStringLiteral("defaulthost1\\"), QStringLiteral("hostname"), QStringLiteral("Union"));
-        SaveSetting(kAppMain, QStringLiteral("defaulthost1\\cndatabase"), QStringLiteral("databasename"), QStringLiteral("demo_cn"));
-        SetHost(QStringLiteral("Union"), 0, {{"checkuser", "True"}});
-    }
-
-    static void SetHost(const QString& name, int port, std::initializer_list<std::pair<const char*, const char*>> values) {
-        const QString section = QStringLiteral("Hosts\\") + name;
-        SaveSetting(kAppMain, section, QStringLiteral("URL"), QStringLiteral("127.0.0.1"));
-        SaveSetting(kAppMain, section, QStringLiteral("port"), QString::number(port));
-        SaveSetting(kAppMain, section, QStringLiteral("version"), QStringLiteral("3"));
-        SaveSetting(kAppMain, section, QStringLiteral("language"), QString());
-        for (const auto& [k, v] : values) SaveSetting(kAppMain, section, QString::fromUtf8(k), QString::fromUtf8(v));
-    }
-    void UseServer(const TestServer& s) {
-        SaveSetting(kAppMain, QStringLiteral("Hosts\\Union"), QStringLiteral("port"), QString::number(s.port()));
-    }
-    // The union server over a GBK CNMARC database file, merging the records
-    // sent with 099 $b "m", and the session pointed at it.
-    bool StartMergingServer(TestServer& s, const QString& file) {
-        if (!s.start({"--db", "demo_cn=" + file + ",syntax=unimarc,charset=gbk", "--anonymous", "--number-prefix",
-                      "VSK 1", "--merge"}))
-            return false;
-        UseServer(s);
-        return true;
-    }
-    QStringList StatRows() {
-        QStringList rows;
-        auto rs = db->OpenRecordset(QStringLiteral("select server, status, user, controlnum from table_stat order by statid"));
-        for (; !rs->IsEOF(); rs->MoveNext())
-            rows << rs->Fields(QStringLiteral("server")).toString() + QLatin1Char(' ') + rs->Fields(QStringLiteral("status")).toString() +
-                        QLatin1Char(' ') + rs->Fields(QStringLiteral("user")).toString();
-        return rows;
-    }
-    int InitLines(const TestServer& s) {
-        int n = 0;
-        for (const QString& l : s.log())
-            if (l.startsWith(QLatin1String("init"))) ++n;
-        return n;
-    }
-    bool WaitIdle(SubmissionSession& session, int ms = 15000) {
-        return WaitFor([&] { return session.state.flag_session1 == 0 && session.state.flag_session2 == 0 && !session.Timer1->isActive(); }, ms);
-    }
-    QStringList Messages(const ScriptedPrompts& p) {
-        QStringList out;
-        for (const AskedPrompt& a : p.asked()) out << a.text;
-        return out;
-    }
-
-    std::shared_ptr<Database> db;
-    SubmissionState vars = StartingState();
-    WindowStandIn window;
-};
 
 TEST(SubmissionAnswerParts, ControlNumberAndMessage) {
     struct Case {
@@ -183,20 +105,15 @@ TEST(SubmissionAnswerParts, InfoTextDatabaseKeyAndWireForm) {
 }
 
 TEST_F(SubmissionSessionTest, NewRecordThenUpdateOnTheOpenLink) {
-    TestServer server;
-    ASSERT_TRUE(server.start({"--demo"}));
-    UseServer(server);
     ScopedScriptedPrompts prompts;
-    window.record = ChineseBook();
-    SubmissionSession session(window);
-    session.state = vars;
+    ASSERT_TRUE(StartUpload({"--demo"}));
 
-    ASSERT_TRUE(session.SendPreparedRecord(window.record));
-    EXPECT_EQ(session.state.flag_session1, -1);
+    ASSERT_TRUE(uploadSession->SendPreparedRecord(window.record));
+    EXPECT_EQ(uploadSession->state.flag_session1, -1);
     EXPECT_EQ(window.panel1, "正在上载");
-    ASSERT_TRUE(WaitIdle(session));
-    EXPECT_TRUE(server.waitForLine("update db=demo_cn action=1 syntax=1.2.840.10003.5.1 info=01").size() > 0)
-        << server.log().join('\n').toStdString();
+    ASSERT_TRUE(WaitIdle(*uploadSession));
+    EXPECT_TRUE(unionServer->waitForLine("update db=demo_cn action=1 syntax=1.2.840.10003.5.1 info=01").size() > 0)
+        << unionServer->log().join('\n').toStdString();
     ASSERT_EQ(window.numbers.size(), 1);
     const QString number = window.numbers.first();
     EXPECT_TRUE(number.startsWith("VSK 01")) << number.toStdString();
@@ -204,32 +121,27 @@ TEST_F(SubmissionSessionTest, NewRecordThenUpdateOnTheOpenLink) {
     EXPECT_EQ(Messages(prompts), QStringList{"记录上载成功|| 记录控制号" + number});
     EXPECT_EQ(Lines(window.server), Lines(window.record));
     EXPECT_EQ(StatRows(), QStringList{"127.0.0.1:demo_cn up_success cat01"});
-    EXPECT_EQ(ZClient1Tag(session), "2");
+    EXPECT_EQ(ZClient1Tag(*uploadSession), "2");
     EXPECT_TRUE(window.controls);
     EXPECT_EQ(window.panel1, "浏览状态");
     EXPECT_EQ(window.icons.last(), "ravozo.ico");
     EXPECT_EQ(window.flag_editing, 0);
 
     // The next submission to the same host goes on the open association.
-    session.state.n_updateaction = 2;
-    ASSERT_TRUE(session.SendPreparedRecord(window.record));
-    ASSERT_TRUE(WaitIdle(session));
-    EXPECT_EQ(InitLines(server), 1);
+    uploadSession->state.n_updateaction = 2;
+    ASSERT_TRUE(uploadSession->SendPreparedRecord(window.record));
+    ASSERT_TRUE(WaitIdle(*uploadSession));
+    EXPECT_EQ(InitLines(*unionServer), 1);
     EXPECT_EQ(Messages(prompts).last(), "记录更新成功|| 记录控制号" + number);
     EXPECT_EQ(StatRows().size(), 2);
 }
 
 TEST_F(SubmissionSessionTest, RefusedUpdateIsShownAndLoggedRecordUnchanged) {
-    TestServer server;
-    ASSERT_TRUE(server.start({"--demo", "--update", "failure"}));
-    UseServer(server);
     ScopedScriptedPrompts prompts;
-    window.record = ChineseBook();
+    ASSERT_TRUE(StartUpload({"--demo", "--update", "failure"}));
     const QStringList before = Lines(window.record);
-    SubmissionSession session(window);
-    session.state = vars;
-    ASSERT_TRUE(session.SendPreparedRecord(window.record));
-    ASSERT_TRUE(WaitIdle(session));
+    ASSERT_TRUE(uploadSession->SendPreparedRecord(window.record));
+    ASSERT_TRUE(WaitIdle(*uploadSession));
     EXPECT_EQ(Messages(prompts), QStringList{"记录格式错误，上载失败||"});
     EXPECT_EQ(StatRows(), QStringList{"127.0.0.1:demo_cn up_failed cat01"});
     EXPECT_EQ(Lines(window.record), before);
@@ -358,21 +270,16 @@ TEST_F(SubmissionSessionTest, DuplicateDialogDownloadsResubmitsOrCloses) {
 // A duplicate answer whose record the server cannot deliver: its refusal is
 // shown rather than nothing.
 TEST_F(SubmissionSessionTest, DuplicateWithoutItsRecordShowsTheServersAnswer) {
-    TestServer server;
-    ASSERT_TRUE(server.start({"--empty-db", "demo_cn,syntax=unimarc,charset=gbk", "--anonymous", "--update", "duplicate"}));
-    UseServer(server);
     ScopedScriptedPrompts prompts;
-    window.record = ChineseBook();
-    SubmissionSession session(window);
-    session.state = vars;
-    ASSERT_TRUE(session.SendPreparedRecord(window.record));
+    ASSERT_TRUE(StartUpload({"--empty-db", "demo_cn,syntax=unimarc,charset=gbk", "--anonymous", "--update", "duplicate"}));
+    ASSERT_TRUE(uploadSession->SendPreparedRecord(window.record));
     ASSERT_TRUE(WaitFor([&] { return !Messages(prompts).isEmpty(); }));
-    ASSERT_TRUE(WaitIdle(session));
+    ASSERT_TRUE(WaitIdle(*uploadSession));
     EXPECT_EQ(Messages(prompts), QStringList{"库中已有相同记录，请下载和维护库中的相同记录［CAL 000000000000］||"});
     EXPECT_TRUE(window.duplicateQuestions.isEmpty());
-    EXPECT_EQ(server.waitForLine("search hits"), "search hits 0");
+    EXPECT_EQ(unionServer->waitForLine("search hits"), "search hits 0");
     EXPECT_TRUE(window.controls);
-    EXPECT_EQ(ZClient1Tag(session), "0");
+    EXPECT_EQ(ZClient1Tag(*uploadSession), "0");
 }
 
 // The time-out drops the link while the duplicate dialog is open: whatever
@@ -447,9 +354,7 @@ TEST_F(SubmissionSessionTest, MergedRecordReplacesTheThreeCopies) {
 }
 
 TEST_F(SubmissionSessionTest, SilentListenerTimesOutAtTheEleventhTick) {
-    QTcpServer silent;
-    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
-    SaveSetting(kAppMain, QStringLiteral("Hosts\\Union"), QStringLiteral("port"), QString::number(silent.serverPort()));
+    ASSERT_TRUE(UseSilentListener());
     // The duplicate and merge searches wait five ticks, everything else eleven.
     for (const auto& [mode, ticks] : {std::pair<QString, int>{"", 10}, {"r1", 4}, {"m2", 4}}) {
         SCOPED_TRACE(mode.toStdString());
@@ -527,17 +432,14 @@ TEST_F(SubmissionSessionTest, RemoteLogInKeepsTheAccountForTheNextUploadOnly) {
 }
 
 TEST_F(SubmissionSessionTest, ClosedPortSaysConnectionFailedAtOnce) {
-    const int port = ztest::FreePort();
-    SaveSetting(kAppMain, QStringLiteral("Hosts\\Union"), QStringLiteral("port"), QString::number(port));
+    UsePort(ztest::FreePort());
     ScopedScriptedPrompts prompts;
-    window.record = ChineseBook();
-    SubmissionSession session(window);
-    session.state = vars;
-    ASSERT_TRUE(session.SendPreparedRecord(window.record));
+    NewSession();
+    ASSERT_TRUE(uploadSession->SendPreparedRecord(window.record));
     ASSERT_TRUE(WaitFor([&] { return !Messages(prompts).isEmpty(); }, 5000));
     EXPECT_EQ(Messages(prompts), QStringList{"连接失败"});
-    EXPECT_EQ(session.state.flag_session1, 0);
-    EXPECT_FALSE(session.Timer1->isActive());
+    EXPECT_EQ(uploadSession->state.flag_session1, 0);
+    EXPECT_FALSE(uploadSession->Timer1->isActive());
     EXPECT_TRUE(window.controls);
 }
 
@@ -918,18 +820,13 @@ TEST_F(SubmissionSessionTest, SubmitErrorsEndTheCommandOnTheGrid) {
 // An error raised while the union catalogue's answer is handled ends that
 // handling: it is said, the link is free and the command comes back.
 TEST_F(SubmissionSessionTest, ErrorInTheUnionAnswerFreesTheLink) {
-    TestServer server;
-    ASSERT_TRUE(server.start({"--demo"}));
-    UseServer(server);
     ScopedScriptedPrompts prompts;
-    window.record = ChineseBook();
+    ASSERT_TRUE(StartUpload({"--demo"}));
     window.beforeControlNumber = [] { throw RuntimeError(ErrNo::OutOfMemory, QStringLiteral("Out of memory")); };
-    SubmissionSession session(window);
-    session.state = vars;
-    ASSERT_TRUE(session.SendPreparedRecord(window.record));
-    ASSERT_TRUE(WaitIdle(session));
+    ASSERT_TRUE(uploadSession->SendPreparedRecord(window.record));
+    ASSERT_TRUE(WaitIdle(*uploadSession));
     EXPECT_EQ(Messages(prompts).last(), "内存溢出");
-    EXPECT_EQ(session.state.flag_session1, 0);
+    EXPECT_EQ(uploadSession->state.flag_session1, 0);
     EXPECT_TRUE(window.controls);
     EXPECT_GE(window.focused, 1);
 }
@@ -965,18 +862,14 @@ TEST_F(SubmissionSessionTest, NumberTestsAskAndMoveAWrongIsbn) {
 }
 
 TEST_F(SubmissionSessionTest, CommandDoesNothingWhileAConversationHidesIt) {
-    QTcpServer silent;
-    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
-    SaveSetting(kAppMain, QStringLiteral("Hosts\\Union"), QStringLiteral("port"), QString::number(silent.serverPort()));
+    ASSERT_TRUE(UseSilentListener());
     ScopedScriptedPrompts prompts;
-    window.record = ChineseBook();
-    SubmissionSession session(window);
-    session.state = vars;
-    ASSERT_TRUE(session.SendPreparedRecord(window.record));
+    NewSession();
+    ASSERT_TRUE(uploadSession->SendPreparedRecord(window.record));
     ASSERT_TRUE(WaitFor([&] { return !window.controls; }));
-    session.state.str_submitmode = "m2";
-    EXPECT_FALSE(session.Submit());
-    EXPECT_EQ(session.state.str_submitmode, "m2");
+    uploadSession->state.str_submitmode = "m2";
+    EXPECT_FALSE(uploadSession->Submit());
+    EXPECT_EQ(uploadSession->state.str_submitmode, "m2");
     EXPECT_TRUE(Messages(prompts).isEmpty());
 }
 
@@ -1036,15 +929,10 @@ TEST_F(SubmissionSessionTest, HoldingsOfAUnionRecordGoThroughTheWholeCommand) {
 }
 
 TEST_F(SubmissionSessionTest, NumberPrefixAndAnUpdateOfTheUnionRecord) {
-    TestServer server;
-    ASSERT_TRUE(server.start({"--demo", "--number-prefix", "VSK 1"}));
-    UseServer(server);
     ScopedScriptedPrompts prompts;
-    window.record = ChineseBook();
-    SubmissionSession session(window);
-    session.state = vars;
-    ASSERT_TRUE(session.SendPreparedRecord(window.record));
-    ASSERT_TRUE(WaitIdle(session));
+    ASSERT_TRUE(StartUpload({"--demo", "--number-prefix", "VSK 1"}));
+    ASSERT_TRUE(uploadSession->SendPreparedRecord(window.record));
+    ASSERT_TRUE(WaitIdle(*uploadSession));
     EXPECT_EQ(window.numbers, QStringList{"VSK 100000000001"});
     EXPECT_EQ(Messages(prompts), QStringList{"记录上载成功|| 记录控制号VSK 100000000001"});
     EXPECT_TRUE(Lines(window.record).contains("001[]VSK 100000000001")) << Lines(window.record).join('/').toStdString();
@@ -1056,67 +944,53 @@ TEST_F(SubmissionSessionTest, NumberPrefixAndAnUpdateOfTheUnionRecord) {
                                           {"001", "", "VSK 100000000001"},
                                           {"099", "  ", "|aVSK 100000000001|bu"},
                                           {"200", "1 ", "|a上载测试（修订）"}});
-    ASSERT_TRUE(session.SendPreparedRecord(window.record));
-    ASSERT_TRUE(WaitIdle(session));
-    EXPECT_EQ(InitLines(server), 1);
+    ASSERT_TRUE(uploadSession->SendPreparedRecord(window.record));
+    ASSERT_TRUE(WaitIdle(*uploadSession));
+    EXPECT_EQ(InitLines(*unionServer), 1);
     EXPECT_EQ(Messages(prompts).last(), "记录更新成功|| 记录控制号VSK 100000000001");
     EXPECT_TRUE(Lines(window.record).contains("099[  ]|aVSK 100000000001")) << Lines(window.record).join('/').toStdString();
     EXPECT_EQ(StatRows().size(), 2);
 }
 
 TEST_F(SubmissionSessionTest, RecordsPastThirtyTwoThousandBytesGoWhole) {
-    TestServer server;
-    ASSERT_TRUE(server.start({"--demo"}));
-    UseServer(server);
     ScopedScriptedPrompts prompts;
-    window.record = ChineseBook();
+    ASSERT_TRUE(StartUpload({"--demo"}));
     for (int i = 0; i < 400; ++i)
         window.record.insert("300", "  ", QStringLiteral("|a附注%1：").arg(i) + QString(40, QChar(0x5B57)), window.record.count() - 1);
-    SubmissionSession session(window);
-    session.state = vars;
-    ASSERT_TRUE(session.SendPreparedRecord(window.record));
-    ASSERT_GT(session.state.n_uploadlen, 32768);
-    ASSERT_TRUE(WaitIdle(session));
-    const QString line = server.waitForLine("update db=demo_cn");
-    EXPECT_EQ(line.section("length=", 1).toInt(), session.state.n_uploadlen) << line.toStdString();
+    ASSERT_TRUE(uploadSession->SendPreparedRecord(window.record));
+    ASSERT_GT(uploadSession->state.n_uploadlen, 32768);
+    ASSERT_TRUE(WaitIdle(*uploadSession));
+    const QString line = unionServer->waitForLine("update db=demo_cn");
+    EXPECT_EQ(line.section("length=", 1).toInt(), uploadSession->state.n_uploadlen) << line.toStdString();
     EXPECT_EQ(window.numbers.size(), 1) << Messages(prompts).join('/').toStdString();
 }
 
 TEST_F(SubmissionSessionTest, ServerHangingUpSaysConnectionFailedAtOnce) {
-    TestServer server;
-    ASSERT_TRUE(server.start({"--demo", "--update", "hang-up"}));
-    UseServer(server);
     ScopedScriptedPrompts prompts;
-    window.record = ChineseBook();
-    SubmissionSession session(window);
-    session.state = vars;
-    ASSERT_TRUE(session.SendPreparedRecord(window.record));
+    ASSERT_TRUE(StartUpload({"--demo", "--update", "hang-up"}));
+    ASSERT_TRUE(uploadSession->SendPreparedRecord(window.record));
     ASSERT_TRUE(WaitFor([&] { return !Messages(prompts).isEmpty(); }, 5000));  // long before a time-out
     EXPECT_EQ(Messages(prompts), QStringList{"连接失败"});
-    EXPECT_EQ(ZClient1Tag(session), "0");
-    EXPECT_EQ(session.state.flag_session1, 0);
-    EXPECT_FALSE(session.Timer1->isActive());
-    EXPECT_FALSE(session.timepic.isActive());
+    EXPECT_EQ(ZClient1Tag(*uploadSession), "0");
+    EXPECT_EQ(uploadSession->state.flag_session1, 0);
+    EXPECT_FALSE(uploadSession->Timer1->isActive());
+    EXPECT_FALSE(uploadSession->timepic.isActive());
     EXPECT_TRUE(window.controls);
     EXPECT_TRUE(StatRows().isEmpty());
 }
 
 TEST_F(SubmissionSessionTest, BothHostsGetTheSameRecord) {
-    TestServer union_, local;
-    ASSERT_TRUE(union_.start({"--demo"}));
+    TestServer local;
     ASSERT_TRUE(local.start({"--demo"}));
-    UseServer(union_);
     SetHost(QStringLiteral("Local"), local.port(), {{"checkuser", "True"}});
     SaveSetting(kAppMain, QStringLiteral("localehost\\"), QStringLiteral("hostname"), QStringLiteral("Local"));
     SaveSetting(kAppMain, QStringLiteral("localehost\\cndatabase"), QStringLiteral("databasename"), QStringLiteral("demo_cn"));
     vars.flag_uploadtarget = {-1, -1, 0, 0, 0};
     ScopedScriptedPrompts prompts;
-    window.record = ChineseBook();
-    SubmissionSession session(window);
-    session.state = vars;
-    ASSERT_TRUE(session.SendPreparedRecord(window.record));
-    ASSERT_TRUE(WaitIdle(session));
-    const QString a = union_.waitForLine("update db=demo_cn action=1");
+    ASSERT_TRUE(StartUpload({"--demo"}));
+    ASSERT_TRUE(uploadSession->SendPreparedRecord(window.record));
+    ASSERT_TRUE(WaitIdle(*uploadSession));
+    const QString a = unionServer->waitForLine("update db=demo_cn action=1");
     const QString b = local.waitForLine("update db=demo_cn action=1");
     ASSERT_FALSE(a.isEmpty());
     ASSERT_FALSE(b.isEmpty());
@@ -1310,46 +1184,36 @@ TEST_F(SubmissionSessionTest, ANewReturnedRecordFileIsMadeOnlyWhenTheCataloguerA
 }
 
 TEST_F(SubmissionSessionTest, TheUploadLastsUntilItsAnswerHasBeenTold) {
-    TestServer server;
-    ASSERT_TRUE(server.start({"--demo"}));
-    UseServer(server);
     WatchingPrompts prompts;
-    window.record = ChineseBook();
-    SubmissionSession session(window);
-    session.state = vars;
+    ASSERT_TRUE(StartUpload({"--demo"}));
     QList<bool> uploadingAtTheAnswer, controlsAtTheAnswer;
     prompts.onMessage = [&](const QString& text) {
         if (!text.contains("记录控制号")) return;
-        uploadingAtTheAnswer << session.Uploading();
+        uploadingAtTheAnswer << uploadSession->Uploading();
         controlsAtTheAnswer << window.controls;
     };
-    ASSERT_TRUE(session.SendPreparedRecord(window.record));
+    ASSERT_TRUE(uploadSession->SendPreparedRecord(window.record));
     ASSERT_TRUE(WaitFor([&] { return !uploadingAtTheAnswer.isEmpty(); }));
-    ASSERT_TRUE(WaitIdle(session));
+    ASSERT_TRUE(WaitIdle(*uploadSession));
     // Closing the window during the answer's box would still ask; the
     // submission controls are back already.
     EXPECT_EQ(uploadingAtTheAnswer, QList<bool>{true});
     EXPECT_EQ(controlsAtTheAnswer, QList<bool>{true});
-    EXPECT_FALSE(session.Uploading());
-    EXPECT_EQ(session.state.flag_session1, 0);
+    EXPECT_FALSE(uploadSession->Uploading());
+    EXPECT_EQ(uploadSession->state.flag_session1, 0);
     EXPECT_EQ(window.icons.last(), "ravozo.ico");
 }
 
 // An anonymous host has no account to remember: an accepted log-in writes
 // none, so a host that later asks for one is asked with the log-in box.
 TEST_F(SubmissionSessionTest, AnAnonymousHostKeepsNoAccount) {
-    TestServer server;
-    ASSERT_TRUE(server.start({"--demo"}));
-    UseServer(server);
     for (const char* key : {"checkpasswd", "username", "passwd"})
         SaveSetting(kAppMain, QStringLiteral("Hosts\\Union"), QString::fromUtf8(key), QString());
     SaveSetting(kAppMain, QStringLiteral("Hosts\\Union"), QStringLiteral("mempasswd"), QStringLiteral("True"));
     ScopedScriptedPrompts prompts;
-    window.record = ChineseBook();
-    SubmissionSession session(window);
-    session.state = vars;
-    ASSERT_TRUE(session.SendPreparedRecord(window.record));
-    ASSERT_TRUE(WaitIdle(session));
+    ASSERT_TRUE(StartUpload({"--demo"}));
+    ASSERT_TRUE(uploadSession->SendPreparedRecord(window.record));
+    ASSERT_TRUE(WaitIdle(*uploadSession));
     ASSERT_EQ(window.numbers.size(), 1) << Messages(prompts).join('/').toStdString();
     for (const char* key : {"checkpasswd", "username", "passwd"})
         EXPECT_TRUE(GetSetting(kAppMain, QStringLiteral("Hosts\\Union"), QString::fromUtf8(key)).isEmpty()) << key;
@@ -1357,21 +1221,17 @@ TEST_F(SubmissionSessionTest, AnAnonymousHostKeepsNoAccount) {
 }
 
 TEST_F(SubmissionSessionTest, TheBlinkingStartsAgainFromTheIdleIconForTheInit) {
-    QTcpServer silent;
-    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
-    SaveSetting(kAppMain, QStringLiteral("Hosts\\Union"), QStringLiteral("port"), QString::number(silent.serverPort()));
+    ASSERT_TRUE(UseSilentListener());
     ScopedScriptedPrompts prompts;
-    window.record = ChineseBook();
+    NewSession();
     window.icons.clear();
-    SubmissionSession session(window);
-    session.state = vars;
     // No tick of the icon or the link in this test's time.
-    session.SetIntervals(600000, 600000);
-    ASSERT_TRUE(session.SendPreparedRecord(window.record));
+    uploadSession->SetIntervals(600000, 600000);
+    ASSERT_TRUE(uploadSession->SendPreparedRecord(window.record));
     ASSERT_TRUE(WaitFor([&] { return window.panel2.endsWith("连接成功"); }, 20000));
     EXPECT_EQ(window.icons, QStringList{"ravozo.ico"});
-    EXPECT_TRUE(session.timepic.isActive());
-    EXPECT_EQ(session.Image2Tag, "1");
+    EXPECT_TRUE(uploadSession->timepic.isActive());
+    EXPECT_EQ(uploadSession->Image2Tag, "1");
 }
 
 // A full disk while the returned record is appended: a small file system
@@ -1426,9 +1286,6 @@ private:
 };
 
 TEST_F(SubmissionSessionTest, AFullDiskLeavesTheReturnedRecordFileAsItWasAndSaysSo) {
-    TestServer server;
-    ASSERT_TRUE(server.start({"--demo"}));
-    UseServer(server);
     ReturnRecordsFromUnion(vars);
     FullDisk disk(TestTempDir() + "/full");
     const QString file = TestTempDir() + "/full/returned.opl";
@@ -1438,12 +1295,10 @@ TEST_F(SubmissionSessionTest, AFullDiskLeavesTheReturnedRecordFileAsItWasAndSays
     prompts.answerText(file);
     prompts.onSaveDialog = [&] { disk.Limit(); };
     prompts.onMessage = [&](const QString&) { disk.Lift(); };
-    window.record = ChineseBook();
-    SubmissionSession session(window);
-    session.state = vars;
-    ASSERT_TRUE(session.SendPreparedRecord(window.record));
+    ASSERT_TRUE(StartUpload({"--demo"}));
+    ASSERT_TRUE(uploadSession->SendPreparedRecord(window.record));
     ASSERT_TRUE(WaitFor([&] { return prompts.messages().contains("没找到缺省主机名"); }));
-    ASSERT_TRUE(WaitIdle(session));
+    ASSERT_TRUE(WaitIdle(*uploadSession));
     disk.Lift();
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
