@@ -2,19 +2,9 @@
 
 #include "platform/database.h"
 
-#include <QSqlDriver>
-#include <QVariant>
-
 #include <sqlite3.h>
 
 namespace {
-
-sqlite3* HandleOf(Database& db) {
-    const QVariant handle = db.Connection().driver()->handle();
-    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
-        return *static_cast<sqlite3* const*>(handle.constData());
-    return nullptr;
-}
 
 // The pages after which a connection copies the log into the file (SQLite's
 // default; the program sets no other).
@@ -29,7 +19,7 @@ void CopyLog(sqlite3* connection) {
 }  // namespace
 
 DeferredCheckpoints::DeferredCheckpoints(Database& db) {
-    sqlite3* writer = HandleOf(db);
+    sqlite3* writer = db.SqliteHandle();
     if (!writer) return;
     const char* file = sqlite3_db_filename(writer, "main");
     if (!file || !*file) return;  // in memory: no log

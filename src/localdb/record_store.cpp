@@ -5,7 +5,6 @@
 #include "platform/database.h"
 #include "platform/runtime_error.h"
 
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -84,17 +83,10 @@ QVector<LocalRecordKey> Keys(Database& db, const QString& sql, const QVariantLis
 // Adds rows to table_marc with one prepared statement.  Runs on the
 // connection's SQLite handle with bound values (a batch of an import adds
 // thousands of rows; the generic path would convert every value twice).
-sqlite3* SqliteHandle(Database& db) {
-    const QVariant handle = db.Connection().driver()->handle();
-    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
-        return *static_cast<sqlite3* const*>(handle.constData());
-    return nullptr;
-}
-
 class RowInserter {
 public:
     explicit RowInserter(Database& db) {
-        m_handle = SqliteHandle(db);
+        m_handle = db.SqliteHandle();
         if (!m_handle) Fail(QStringLiteral("no SQLite handle"));
         if (sqlite3_prepare_v3(m_handle, Sql().constData(), -1, 0, &m_statement, nullptr) != SQLITE_OK)
             Fail(QString::fromUtf8(sqlite3_errmsg(m_handle)));
@@ -234,7 +226,7 @@ int LocalRecordStore::AddRecords(const QVector<const LocalRecordRow*>& rows, int
     // leave the engine's transaction open after the failure is reported;
     // when this call opened it, it is rolled back here so the connection is
     // usable for the caller's next batch.
-    sqlite3* handle = SqliteHandle(m_db);
+    sqlite3* handle = m_db.SqliteHandle();
     const bool ownTransaction = handle && sqlite3_get_autocommit(handle) != 0;
     try {
         return AddRecordsInTransaction(rows, lastNumberOfRun, numbers);
