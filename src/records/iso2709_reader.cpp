@@ -4,6 +4,7 @@
 #include "platform/runtime_error.h"
 #include "platform/text_helpers.h"
 #include "records/charsets.h"
+#include "records/marc8_decoder.h"
 
 #include <QVarLengthArray>
 
@@ -279,10 +280,17 @@ private:
 
             QStringView data;
             bool whole = true;
-            if (direct) {
+            qsizetype plainUnits = -1;
+            if (direct || fields.kind == CharsetKind::Marc8) {
                 if (buffer.size() < size_t(count)) buffer.resize(size_t(count));
+                if (!direct) plainUnits = DecodePlainMarc8(m_bytes.constData() + position, count, buffer.data());
+            }
+            if (direct) {
                 data = QStringView(buffer.data(), DecodeIntoBuffer(fields, m_bytes.constData() + position, count,
                                                                    buffer.data(), &whole));
+            } else if (plainUnits >= 0) {
+                // A MARC-8 field of plain ASCII: its own text.
+                data = QStringView(buffer.data(), plainUnits);
             } else {
                 text.resize(0);  // keeps the buffer for the next field
                 whole = AppendDecodedBytes(fields, m_bytes.constData() + position, count, text);

@@ -10,8 +10,13 @@
 #include <algorithm>
 
 #include <array>
+#include <bit>
 #include <bitset>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <memory>
 
 namespace {
@@ -185,6 +190,27 @@ Marc8Match LookupLatin(const LatinIndex& index, const yaz_trie* table, const uns
     if (pair > 0) return {pair, 2};
     if (index.single[bytes[p]] > 0) return {index.single[bytes[p]], 1};  // the byte on its own
     return {};
+}
+
+// Widens the bytes at the start of `from` that are below 0x80 and no escape,
+// at most `n` of them, to units at `to` (room for `n`), sixteen a step where
+// SSE2 is there; returns how many there were.
+qsizetype WidenPlainBytes(const unsigned char* from, qsizetype n, char16_t* to) {
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i escape = _mm_set1_epi8(char(kEscape));
+    for (; i + 16 <= n; i += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_unpacklo_epi8(chunk, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i + 8), _mm_unpackhi_epi8(chunk, zero));
+        const unsigned stop =
+            unsigned(_mm_movemask_epi8(chunk)) | unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, escape)));
+        if (stop) return i + std::countr_zero(stop);
+    }
+#endif
+    for (; i < n && from[i] < 0x80 && from[i] != kEscape; ++i) to[i] = char16_t(from[i]);
+    return i;
 }
 
 class Decoder {
@@ -598,13 +624,15 @@ bool AppendMarc8(const char* data, qsizetype size, QString& out) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(data);
     const qsizetype base = out.size();
     out.resize(base + size);
-    const qsizetype ascii = WidenAsciiPrefix(bytes, size, reinterpret_cast<char16_t*>(out.data()) + base);
-    const void* escape = std::memchr(bytes, kEscape, size_t(ascii));
-    if (ascii == size && !escape) return true;
-    const qsizetype plain = escape ? static_cast<const unsigned char*>(escape) - bytes : ascii;
+    const qsizetype plain = WidenPlainBytes(bytes, size, reinterpret_cast<char16_t*>(out.data()) + base);
+    if (plain == size) return true;
     Decoder decoder(bytes, size, out, base, plain);
     decoder.run();
     return decoder.whole();
+}
+
+qsizetype DecodePlainMarc8(const char* data, qsizetype size, char16_t* out) {
+    return WidenPlainBytes(reinterpret_cast<const unsigned char*>(data), size, out) == size ? size : -1;
 }
 
 Marc8Match LookupMarc8Latin(const unsigned char* bytes, qsizetype position, qsizetype size) {

@@ -36,6 +36,10 @@ QString DecodeMarc8(const char* data, qsizetype size);
 // whole (no U+FFFD written for the bytes, no damaged escape).
 bool AppendMarc8(const char* data, qsizetype size, QString& out);
 inline QString DecodeMarc8(const QByteArray& bytes) { return DecodeMarc8(bytes.constData(), bytes.size()); }
+// The text of bytes that are all below 0x80 with no escape among them (most
+// fields: their own text) written to `out`, which has room for `size` units:
+// returns `size`; -1, with `out` written over, when the bytes are not such.
+qsizetype DecodePlainMarc8(const char* data, qsizetype size, char16_t* out);
 
 // The longest sequence of the Extended Latin table that starts at
 // bytes[position] (size bytes in all): the same answer as LookupMarc8Trie on
