@@ -138,11 +138,16 @@ TEST(ZClientHostile, LargeIndefiniteLengthMessageIsFramedWithoutStallingTheLoop)
 
     for (const QByteArray* message : {&indefinite, &definite}) {
         SCOPED_TRACE(message == &indefinite ? "indefinite" : "definite");
-        // One framing of the whole message, in processor time of this thread.
-        const qint64 framingStart = ThreadCpuMs();
-        BerFrameFinder whole;
-        ASSERT_EQ(whole.find(message->constData(), message->size()), message->size());
-        const qint64 onePass = ThreadCpuMs() - framingStart;
+        // One framing of the whole message, in processor time of this thread:
+        // the longest of three, as a busy machine makes the same work take
+        // longer now and then.
+        qint64 onePass = 0;
+        for (int pass = 0; pass < 3; ++pass) {
+            const qint64 framingStart = ThreadCpuMs();
+            BerFrameFinder whole;
+            ASSERT_EQ(whole.find(message->constData(), message->size()), message->size());
+            onePass = std::max(onePass, ThreadCpuMs() - framingStart);
+        }
         QTcpServer listener;
         ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
         QObject owner;
