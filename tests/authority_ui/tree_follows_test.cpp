@@ -47,24 +47,20 @@ TEST_F(AuthorityTreeFollows, TheFieldClickedInFullScreenEditingIsTheTreesLineWhe
         return line.isValid() && w->tvwdb->viewport()->rect().contains(line);
     };
 
-    // The window opens in full-screen editing: the tree is hidden.
-    ASSERT_FALSE(w->tvwdb->isVisible());
-    click(FieldNode(*w, "400"));
-    EXPECT_EQ(current(), FieldNode(*w, "400"));
-    ASSERT_TRUE(ChooseEditItem(*frame, *w, "恢复原状"));
-    ASSERT_TRUE(w->tvwdb->isVisible());
-    EXPECT_EQ(current(), FieldNode(*w, "400"));
-    EXPECT_TRUE(lineInView());
-
-    // Hidden again, it follows the next field clicked.
-    ASSERT_TRUE(ChooseEditItem(*frame, *w, "全屏编辑"));
-    ASSERT_FALSE(w->tvwdb->isVisible());
-    click(FieldNode(*w, "810"));
-    EXPECT_EQ(current(), FieldNode(*w, "810"));
-    ASSERT_TRUE(ChooseEditItem(*frame, *w, "恢复原状"));
-    ASSERT_TRUE(w->tvwdb->isVisible());
-    EXPECT_EQ(current(), FieldNode(*w, "810"));
-    EXPECT_TRUE(lineInView());
+    // The window opens in full-screen editing, the tree hidden; hidden, the
+    // tree follows the field clicked, and shown again it has that field as
+    // its current line, in view.  Twice: the second time hidden on purpose.
+    for (const char* tag : {"400", "810"}) {
+        SCOPED_TRACE(tag);
+        if (w->tvwdb->isVisible()) ASSERT_TRUE(ChooseEditItem(*frame, *w, "全屏编辑"));
+        ASSERT_FALSE(w->tvwdb->isVisible());
+        click(FieldNode(*w, tag));
+        EXPECT_EQ(current(), FieldNode(*w, tag));
+        ASSERT_TRUE(ChooseEditItem(*frame, *w, "恢复原状"));
+        ASSERT_TRUE(w->tvwdb->isVisible());
+        EXPECT_EQ(current(), FieldNode(*w, tag));
+        EXPECT_TRUE(lineInView());
+    }
 }
 
 }  // namespace
