@@ -12,6 +12,40 @@
 #include <functional>
 #include <string>
 
+// The text a keyboard sends with `key` pressed under `modifiers`, as the
+// window system hands it to the program: Ctrl with a letter is the control
+// character (Ctrl+Z is "\x1a", not "z"), Enter "\r", Esc "\x1b", Tab "\t",
+// Backspace "\b"; keys that type nothing (arrows, function keys, Home, End)
+// send no text.  QTest's own key clicks send the plain letter with Ctrl,
+// which no keyboard does.
+inline QString KeyboardText(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+    const bool control = modifiers & Qt::ControlModifier;
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) {
+        if (control) return QString(QChar(char16_t(key - Qt::Key_A + 1)));
+        const char16_t letter = char16_t(key - Qt::Key_A + ((modifiers & Qt::ShiftModifier) ? 'A' : 'a'));
+        return QString(QChar(letter));
+    }
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return QStringLiteral("\r");
+    case Qt::Key_Escape: return QStringLiteral("\x1b");
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return QStringLiteral("\t");
+    case Qt::Key_Backspace: return QStringLiteral("\b");
+    case Qt::Key_Delete: return QStringLiteral("\x7f");
+    case Qt::Key_Space: return QStringLiteral(" ");
+    default: break;
+    }
+    if (key >= 0x21 && key <= 0x7E) return QString(QChar(char16_t(key)));
+    return QString();
+}
+
+// Presses and releases `key` on `w` with the text a keyboard sends
+// (KeyboardText), the modifier keys going down before it and up after it.
+inline void PressKey(QWidget* w, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+    QTest::sendKeyEvent(QTest::Click, w, key, KeyboardText(key, modifiers), modifiers);
+}
+
 // The class and object name of the widget with the keyboard focus, for a
 // test's messages.
 inline std::string FocusedName() {
