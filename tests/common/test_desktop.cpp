@@ -51,6 +51,15 @@ pid_t Spawn(const QString& program, const QStringList& args, const QString& log,
     ::_exit(127);
 }
 
+// The windows draw with the raster engine; without this Qt probes GLX at
+// start, which loads Mesa's software driver and unloads it at exit with
+// memory of its own still held, and the leak checker reports that as a
+// leak of an unknown module.
+void UseXcbWithoutGl() {
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qputenv("QT_XCB_GL_INTEGRATION", "none");
+}
+
 bool Alive(pid_t pid) { return pid > 0 && ::waitpid(pid, nullptr, WNOHANG) == 0; }
 
 void End(pid_t& pid) {
@@ -87,7 +96,7 @@ bool TestDesktop::Start(QString* why) {
     if (!given.isEmpty()) {
         m_display = given;
         qputenv("DISPLAY", given.toLocal8Bit());
-        qputenv("QT_QPA_PLATFORM", "xcb");
+        UseXcbWithoutGl();
         return true;
     }
     const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
@@ -150,7 +159,7 @@ bool TestDesktop::Start(QString* why) {
         // Polls for the mark: openbox tells of its start in no other way.
         QThread::msleep(20);
     }
-    qputenv("QT_QPA_PLATFORM", "xcb");
+    UseXcbWithoutGl();
     return true;
 }
 
