@@ -317,7 +317,12 @@ private:
             }
             const QString tagText = TagText(tag);
             if (!whole) m_result.undecodedFields << tagText;
-            const bool control = (usmarc && tag[0] == u'0' && tag[1] == u'0') || data.size() < 3 || data[2] != kDelimiter;
+            const bool controlTag = tag[0] == u'0' && tag[1] == u'0';
+            // A data field whose subfields were all deleted is written as its
+            // two indicators alone: it reads back as that data field.
+            const bool indicatorsOnly = !controlTag && data.size() == 2;
+            const bool control =
+                !indicatorsOnly && ((usmarc && controlTag) || data.size() < 3 || data[2] != kDelimiter);
             if (control) {
                 // The field copies what it keeps: never the reading buffer.
                 record.append(tagText, QString(), data, m_type, kNothing);

@@ -14,6 +14,12 @@
 // well-formed UTF-8: it is then read as UTF-8, and the result says so.
 // "unicode(utf-8)" always reads UTF-8.
 //
+// A field is a control field when its tag begins "00" (USMARC) or its data
+// does not start with two indicators and a delimiter; a field of any other
+// tag whose data is two characters alone is a data field whose subfields
+// were all deleted (its indicators and no subfield), as the writer writes
+// one.
+//
 // Bytes a field's character set does not define are never taken for some
 // other character: they show as U+FFFD, and the result names the field.
 //

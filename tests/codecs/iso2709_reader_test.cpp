@@ -1,6 +1,7 @@
 #include "platform/user_prompts.h"
 #include "records/iso2709_announce.h"
 #include "records/iso2709_reader.h"
+#include "records/iso2709_writer.h"
 #include "raw_marc21.h"
 #include "records_helper.h"
 
@@ -373,6 +374,40 @@ TEST(Iso2709RecordSize, SplitsAStreamOfRecords) {
     EXPECT_EQ(Iso2709RecordSize(mixed.constData(), mixed.size(), 1, false), b.size());  // up to 0x1D
     const QByteArray wide = RawIso("ucs-2", "nam a", "  ", {{"001", "a"}});
     EXPECT_EQ(Iso2709RecordSize(wide.constData(), wide.size(), 2, true), wide.size());
+}
+
+// A data field whose last subfield was deleted keeps its indicators and an
+// empty subfield list.  Written, it is its indicators alone; read back, it
+// is that data field again in both formats, not a control field holding
+// the indicators as its data.
+TEST(Iso2709Reader, DataFieldWithoutSubfieldsReadsBackAsWritten) {
+    for (const char* type : {"cnmarc", "usmarc"}) {
+        SCOPED_TRACE(type);
+        colfield rec;
+        rec.marctype = type;
+        rec.append("000", "", "nam0 22", type, "nothing");
+        rec.append("001", "", "X1", type, "nothing");
+        rec.append("215", "1 ", "|a3册", type, "nothing");
+        rec.append("300", "  ", "|aNote", type, "nothing");
+        rec.Item(3).subfields->Delete(1, false);  // only the empty placeholder is left
+        rec.Item(3).content = rec.Item(3).contentrefresh();
+        Iso2709WriteResult w;
+        const QByteArray bytes = EncodeIso2709Record("utf-8", type, rec, &w);
+        ASSERT_TRUE(w.ok) << w.errorText.toStdString();
+        Iso2709ReadResult r;
+        const colfield back = ParseIso2709Record("utf-8", type, 0, bytes, &r);
+        EXPECT_TRUE(r.whole()) << r.errorText.toStdString();
+        ASSERT_EQ(back.count(), 4);
+        const field& f = back.Item(3);
+        EXPECT_EQ(f.id, "215");
+        EXPECT_EQ(f.indicator, "1 ");
+        ASSERT_TRUE(f.subfields.has_value()) << "read as a control field";
+        EXPECT_EQ(f.contentrefresh(), "");
+        EXPECT_EQ(back.Item(4).content, "|aNote");
+        // A control field keeps its data however short.
+        EXPECT_FALSE(back.Item(2).subfields.has_value());
+        EXPECT_EQ(back.Item(2).content, "X1");
+    }
 }
 
 }  // namespace
