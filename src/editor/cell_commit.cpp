@@ -145,13 +145,22 @@ int EditorEditing::CommitCode(int mode, int& showMessages) {
         CommonEnding(mode);
         return -1;
     }
-    if (g.CellEditMark(g.n_editrow, 4) == 0 && S().flag_changed == 0) {
+    // The code of an inserted row is new whether or not it was changed
+    // from the letter the cell opened with.
+    const bool waitingRow = S().flag_newrow == -1 && S().flag_newrowgrid == 0;
+    if (g.CellEditMark(g.n_editrow, 4) == 0 && S().flag_changed == 0 && !waitingRow) {
         CommonEnding(mode);
         return -1;
     }
     const QString code = g.TextMatrix(g.n_editrow, 4);
     if (!code.isEmpty() || (mode == 0 && !g.EditText.isEmpty())) {
-        if (AddNewSubfield(mode, showMessages) == 0) return 0;
+        if (AddNewSubfield(mode, showMessages) == 0) {
+            if (!waitingRow) return 0;
+            // The refused code's row is gone: the grid is as before the
+            // add-subfield command, its field's row current.
+            DropRefusedWaitingRow();
+            return -1;
+        }
         g.node_curfield = g.n_rowkind == 3 && g.node_current ? g.node_current->parent : g.node_current;
         ClickNode(g.node_current);
         if (g.node_current) g.n_editrow = g.FindNodeRow(g.node_current->Key());
@@ -162,6 +171,21 @@ int EditorEditing::CommitCode(int mode, int& showMessages) {
     }
     CommonEnding(mode);
     return -1;
+}
+
+void EditorEditing::DropRefusedWaitingRow() {
+    RecordGrid& g = G();
+    GridNode* field = g.node_current;
+    if (field && field->Tag.startsWith(QLatin1Char('|'))) field = field->parent;
+    const int row = field ? g.FindNodeRow(field->Key()) : 0;
+    S().flag_changed = 0;
+    m_s.flag_editing = 0;
+    if (row < 1 || row >= g.Rows()) return;
+    g.SetCursor(row, 1);
+    g.n_editrow = row;
+    g.n_editcol = 1;
+    g.n_currow = row;
+    g.DetectRowKind(row);
 }
 
 void EditorEditing::FinishCellEdit() {

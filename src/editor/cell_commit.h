@@ -128,6 +128,9 @@ private:
     int CommitTag(int mode, int& showMessages);
     int CommitIndicators(int mode, int& showMessages);
     int CommitCode(int mode, int& showMessages);
+    // After a refused code of an inserted subfield row (the row already
+    // removed): the field's row becomes current, at its caption.
+    void DropRefusedWaitingRow();
     int CommitContent(int mode, int& showMessages);
     int CommitFieldContent(int mode, const QString& txt);
     int CommitSubfieldContent(int mode, const QString& txt);

@@ -127,6 +127,7 @@ private:
     void KeyDownEditAlt(int& keyCode, int startMark, int startChanged);
     bool KeyDownEditNavigate(int& keyCode, int startMark, int startChanged);
     void KeyDownEditEnter(int& keyCode, int startMark, int startChanged);
+    bool LeaveUntypedFieldRow();
     void KeyDownEditTyping(int& keyCode);
     void Refusal(int& keyCode, int startMark, int startChanged);
     void RightsRefusal(int& keyCode);

@@ -196,6 +196,26 @@ bool CellEvents::KeyDownEditNavigate(int& keyCode, int startMark, int startChang
     }
 }
 
+// Esc in the tag cell of an inserted field row nothing was typed into:
+// the row is left for the field below it (above it at the end of the
+// grid), and goes as when a click leaves it.
+bool CellEvents::LeaveUntypedFieldRow() {
+    const int r = m_s.n_newrow;
+    if (m_s.flag_newrow != -1 || m_s.flag_newrowgrid != -1) return false;
+    if (r != m_grid.Row() || r < 2 || r >= m_grid.Rows()) return false;
+    if (m_s.flag_changed != 0 || m_grid.CellEditMark(r, m_grid.Col()) != 0 || !m_grid.EditText.trimmed().isEmpty())
+        return false;
+    const int target = r + 1 < m_grid.Rows() ? r + 1 : r - 1;
+    if (!m_view) LeaveCell();
+    MoveTo(target, 1);
+    if (m_s.flag_newrow == -1) return true;  // still waiting: the move was refused
+    const int now = m_grid.Row();
+    m_grid.DetectRowKind(now);
+    m_grid.n_currow = now;
+    ClickNodeOfRow(now);
+    return true;
+}
+
 // Branch 3b: Enter.
 void CellEvents::KeyDownEditEnter(int& keyCode, int startMark, int startChanged) {
     if (Commit(0, -1) == 0) {
@@ -315,6 +335,10 @@ void CellEvents::KeyDownEdit(int /*row*/, int /*col*/, int& keyCode, int shift) 
     const int startChanged = m_s.flag_changed;
     if (shift == 2 && KeyDownEditCtrl(keyCode)) return;
     if (shift == 4) return KeyDownEditAlt(keyCode, startMark, startChanged);
+    if (keyCode == vk::Escape && shift == 0 && LeaveUntypedFieldRow()) {
+        keyCode = 0;
+        return;
+    }
     if (KeyDownEditNavigate(keyCode, startMark, startChanged)) return;
     if (keyCode == vk::Return) return KeyDownEditEnter(keyCode, startMark, startChanged);
     KeyDownEditTyping(keyCode);
