@@ -240,6 +240,14 @@ bool AuthorityFieldCommands::IsLeaderNode() const {
 }
 
 void AuthorityFieldCommands::pop_delete_Click() {
+    // A row inserted by an add that still waits to be filled is what goes,
+    // as in the bibliographic editor; the field the cataloguer clicked since
+    // stays.
+    if (m_ed.flag_newrow == -1) {
+        SettlePending();
+        if (GridNode* cur = m_ed.grid().node_current) m_ed.editing().tvwdb_NodeClick(cur);
+        return;
+    }
     if (!IsEditableNode() || IsLeaderNode()) return;
     DeleteSelection(true);
 }

@@ -81,3 +81,32 @@ TEST_F(AuthorityLeader, CtrlDAndCutLeaveTheLeader) {
     EXPECT_EQ(w->editor->col_record.Item(1).id, "000");
     EXPECT_EQ(w->editor->col_record.Item(1).content, leader);
 }
+
+// Ctrl+D while a row inserted by Ctrl+A still waits for its tag: the
+// waiting row goes and nothing else, as in the bibliographic editor; rows,
+// tree and record stay in step.
+TEST_F(AuthorityLeader, CtrlDTakesAWaitingInsertedRowAndNothingElse) {
+    Formgf* w = OpenLuXun();
+    ASSERT_TRUE(w);
+    ScopedScriptedPrompts prompts;
+    const std::string before = Tags(*w);
+    RecordGrid& g = w->recordGrid();
+    const int r400 = g.FindNodeRow(FieldNode(*w, "400")->Key());
+    QTest::mouseClick(w->fg3->viewport(), Qt::LeftButton, {}, CellCentre(*w, r400, 2));
+    QApplication::processEvents();
+    ASSERT_TRUE(QApplication::focusWidget());
+    const int rows = g.Rows();
+    PressKey(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QApplication::processEvents();
+    ASSERT_EQ(w->editor->flag_newrow, -1) << "Ctrl+A inserted a row";
+    ASSERT_EQ(g.Rows(), rows + 1);
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus && w->isAncestorOf(focus)) << FocusedName();
+    PressKey(focus, Qt::Key_D, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(Tags(*w), before);
+    EXPECT_EQ(GridTags(*w), before);
+    EXPECT_EQ(w->editor->flag_newrow, 0);
+    EXPECT_EQ(g.Rows(), rows);
+    EXPECT_EQ(size_t(g.Rows()), g.Nodes().size() + 1) << "every row shows a node";
+}
