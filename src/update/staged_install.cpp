@@ -17,7 +17,12 @@
 
 namespace {
 
-const QByteArray kJournalHeader = "brelmio update journal 1";
+// The journal's first line.  Version 2 ends with "entries <n>", the number
+// of folder and file lines before it, so that a journal cut short (at a
+// line end included) does not read as a whole one.  Version 1 had no such
+// end: its files are never moved by it (see ReadUpdateJournal).
+const QByteArray kJournalHeader = "brelmio update journal 2";
+const QByteArray kJournalHeaderV1 = "brelmio update journal 1";
 const QString kJournalName = QStringLiteral("journal");
 
 QString SystemText() { return QString::fromLocal8Bit(std::strerror(errno)); }
@@ -114,18 +119,35 @@ QByteArray WriteUpdateJournal(const UpdateJournal& journal) {
     out += journal.installed ? "state installed\n" : "state installing\n";
     for (const QString& folder : journal.folders) out += "folder " + folder.toUtf8() + '\n';
     for (const UpdateJournal::File& f : journal.files) out += (f.hadOriginal ? "replace " : "add ") + f.path.toUtf8() + '\n';
+    out += "entries " + QByteArray::number(journal.folders.size() + journal.files.size()) + '\n';
     return out;
 }
 
 std::optional<UpdateJournal> ReadUpdateJournal(const QByteArray& bytes) {
     if (!bytes.endsWith('\n')) return std::nullopt;  // every line ends with one
-    const QList<QByteArray> lines = bytes.left(bytes.size() - 1).split('\n');
-    if (lines.size() < 2 || lines[0] != kJournalHeader) return std::nullopt;
+    QList<QByteArray> lines = bytes.left(bytes.size() - 1).split('\n');
+    if (lines.size() < 2) return std::nullopt;
     UpdateJournal journal;
     if (lines[1] == "state installed")
         journal.installed = true;
     else if (lines[1] != "state installing")
         return std::nullopt;
+    if (lines[0] == kJournalHeader) {
+        // The last line counts the entries: one that does not add up is a
+        // journal cut short or altered.
+        const QByteArray end = lines.size() > 2 ? lines.takeLast() : QByteArray();
+        static const QByteArray kEntries = "entries ";
+        if (!end.startsWith(kEntries)) return std::nullopt;
+        const QByteArray count = end.mid(kEntries.size());
+        bool ok = false;
+        const qlonglong n = count.toLongLong(&ok);
+        if (!ok || count != QByteArray::number(n) || n != lines.size() - 2) return std::nullopt;
+    } else if (lines[0] != kJournalHeaderV1 || !journal.installed) {
+        // A journal of version 1 cannot tell whether it is whole: one that
+        // would move files back is refused.  One of an install that ended
+        // asks only for the clean-up, which none of its entries decides.
+        return std::nullopt;
+    }
     for (qsizetype i = 2; i < lines.size(); ++i) {
         const QByteArray& line = lines[i];
         const qsizetype blank = line.indexOf(' ');
