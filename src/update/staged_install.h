@@ -67,4 +67,8 @@ StagedInstallOutcome InstallStagedFiles(const QString& programFolder, const QStr
 // every start of the program and before and after every update.  Returns an
 // empty text when the folder is whole and the staging folder gone; else the
 // reason, and the staging folder stays with what is still needed in it.
+// Nothing is read or moved through a link: a staging folder, journal, old/
+// or new/ (or a folder below them) that is a link, or a file in old/ that
+// is a link leading out of the program folder, is refused as a damaged
+// journal is, before anything moves.
 QString SettleUpdateStaging(const QString& programFolder);

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 // A server folder with the given files (listed path -> bytes) and the list.
@@ -564,3 +566,88 @@ TEST(VersionUpdate, AJournalCutAnywhereIsRefusedAndNothingMoves) {
     EXPECT_FALSE(QFileInfo::exists(ended.staging));
 }
 
+// A link anywhere in the staging folder (the folder itself, old/, a file
+// in old/, new/) leads out of the program folder: the staging is refused
+// as a damaged journal is, and nothing inside or outside is touched.  A
+// link the install itself moved aside, leading inside, comes back.
+TEST(VersionUpdate, LinksInTheStagingFolderAreNeverFollowed) {
+    const QString staging = TestHome() + "/" + kUpdateStagingFolder;
+    const QString outside = TestTempDir() + "/outside";
+    UpdateJournal journal;
+    journal.files = {{"a.txt", true}, {"d.txt", false}};
+    const QByteArray journalBytes = WriteUpdateJournal(journal);
+    struct Case {
+        const char* name;
+        std::function<void()> plant;  // makes the staging with its link
+    } cases[] = {
+        {"the staging folder a link",
+         [&] {
+             QDir().mkpath(outside + "/old");
+             WriteFileBytes(outside + "/journal", journalBytes);
+             WriteFileBytes(outside + "/old/a.txt", "outside a");
+             ASSERT_TRUE(QFile::link(outside, staging));
+         }},
+        {"old/ a link",
+         [&] {
+             QDir().mkpath(staging);
+             WriteFileBytes(staging + "/journal", journalBytes);
+             WriteFileBytes(outside + "/a.txt", "outside a");
+             ASSERT_TRUE(QFile::link(outside, staging + "/old"));
+         }},
+        {"a file in old/ a link",
+         [&] {
+             QDir().mkpath(staging + "/old");
+             WriteFileBytes(staging + "/journal", journalBytes);
+             WriteFileBytes(outside + "/secret.txt", "outside a");
+             ASSERT_TRUE(QFile::link(outside + "/secret.txt", staging + "/old/a.txt"));
+         }},
+        {"new/ a link",
+         [&] {
+             QDir().mkpath(staging + "/old");
+             WriteFileBytes(staging + "/journal", journalBytes);
+             WriteFileBytes(staging + "/old/a.txt", "old a");
+             WriteFileBytes(outside + "/d.txt", "outside d");
+             ASSERT_TRUE(QFile::link(outside, staging + "/new"));
+         }},
+        {"the journal a link",
+         [&] {
+             QDir().mkpath(staging + "/old");
+             WriteFileBytes(staging + "/old/a.txt", "old a");
+             WriteFileBytes(outside + "/journal", journalBytes);
+             ASSERT_TRUE(QFile::link(outside + "/journal", staging + "/journal"));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(TestHome()).removeRecursively();
+        QDir(outside).removeRecursively();
+        QDir().mkpath(TestHome());
+        QDir().mkpath(outside);
+        WriteFileBytes(TestHome() + "/a.txt", "new a");
+        WriteFileBytes(TestHome() + "/d.txt", "new d");
+        c.plant();
+        const auto inside = FolderSnapshot(TestHome());
+        const auto beyond = FolderSnapshot(outside);
+        const QString why = SettleUpdateStaging(TestHome());
+        EXPECT_TRUE(why.contains("已损坏")) << why.toStdString();
+        EXPECT_EQ(FolderSnapshot(TestHome()), inside);
+        EXPECT_EQ(FolderSnapshot(outside), beyond);
+        // Asked again, the same answer: the refusal holds at every start.
+        EXPECT_EQ(SettleUpdateStaging(TestHome()), why);
+    }
+
+    // The program folder had a relative link that the install moved aside:
+    // it comes back as it was.
+    QDir(TestHome()).removeRecursively();
+    QDir().mkpath(staging + "/old");
+    WriteFileBytes(TestHome() + "/lib.so.1", "library");
+    WriteFileBytes(TestHome() + "/lib.so", "new library");
+    ASSERT_TRUE(QFile::link("lib.so.1", staging + "/old/lib.so"));
+    UpdateJournal linked;
+    linked.files = {{"lib.so", true}};
+    WriteFileBytes(staging + "/journal", WriteUpdateJournal(linked));
+    EXPECT_EQ(SettleUpdateStaging(TestHome()), QString());
+    EXPECT_EQ(QFileInfo(TestHome() + "/lib.so").symLinkTarget(), QFileInfo(TestHome() + "/lib.so.1").absoluteFilePath());
+    EXPECT_EQ(ReadFileBytes(TestHome() + "/lib.so"), "library");
+    EXPECT_FALSE(QFileInfo::exists(staging));
+}
