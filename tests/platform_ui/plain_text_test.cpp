@@ -23,6 +23,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QToolTip>
 
 namespace {
@@ -234,4 +235,89 @@ TEST(PlainText, BoundedTextsKeepWholeCharactersAndCountEveryOne) {
     EXPECT_EQ(BoundedText(QStringLiteral("a\nb\nc"), 100, 2), QStringLiteral("a\nb…\n（全文共 5 字，只显示了前 3 字）"));
     EXPECT_EQ(BoundedLine(QStringLiteral("a\tb\x7f")), QStringLiteral("a b "));
     EXPECT_EQ(BoundedText(QString()), QString());
+}
+
+namespace {
+
+// Whether the characters of `word` (found in `text`) are laid out left to
+// right, one after the other, when `text` is one paragraph in `font`: an
+// override reaching them would lay them out right to left.
+bool ReadsLeftToRight(const QString& text, const QString& word, const QFont& font) {
+    const qsizetype at = text.indexOf(word);
+    if (at < 0) return false;
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setTextDirection(Qt::LeftToRight);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(1e6);
+    layout.endLayout();
+    for (qsizetype k = 1; k < word.size(); ++k)
+        if (!(line.cursorToX(int(at + k - 1)) < line.cursorToX(int(at + k)))) return false;
+    return true;
+}
+
+const QChar kRlo(0x202E), kPdf(0x202C), kRli(0x2067), kFsi(0x2068), kPdi(0x2069), kRle(0x202B);
+
+}  // namespace
+
+// Direction controls from outside stay inside the outside text: the bounded
+// forms close what is open at each line end and before their own note, drop
+// closers of nothing, and an isolated piece cannot turn the program's words
+// round in the message box, the status line or the caption.
+TEST(PlainText, DirectionControlsFromOutsideReachNoTextOfTheProgram) {
+    struct Case {
+        const char* name;
+        QString in, text, line;  // BoundedText(in, 6, 3), BoundedLine(in, 6)
+    } cases[] = {
+        {"an override left open", QStringLiteral("a") + kRlo + QStringLiteral("bc"),
+         QStringLiteral("a") + kRlo + QStringLiteral("bc") + kPdf, QStringLiteral("a") + kRlo + QStringLiteral("bc") + kPdf},
+        {"open over a line break", kRli + QStringLiteral("a\nb"), kRli + QStringLiteral("a") + kPdi + QStringLiteral("\nb"),
+         kRli + QStringLiteral("a") + kPdi + QStringLiteral(" b")},
+        {"closers of nothing", QString(kPdf) + QStringLiteral("a") + kPdi + kRle + QStringLiteral("b") + kPdi,
+         QStringLiteral("a") + kRle + QStringLiteral("b") + kPdf, QStringLiteral("a") + kRle + QStringLiteral("b") + kPdf},
+        {"an isolate's end closes what is inside it", QString(kRli) + kRlo + QStringLiteral("a") + kPdi + QStringLiteral("b"),
+         QString(kRli) + kRlo + QStringLiteral("a") + kPdf + kPdi + QStringLiteral("b"),
+         QString(kRli) + kRlo + QStringLiteral("a") + kPdf + kPdi + QStringLiteral("b")},
+        {"a cut inside an override", kRlo + QStringLiteral("abcdefgh"),
+         kRlo + QStringLiteral("abcde") + kPdf + QStringLiteral("…\n（全文共 9 字，只显示了前 6 字）"),
+         kRlo + QStringLiteral("abcde") + kPdf + QStringLiteral("…（共 9 字）")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(BoundedText(c.in, 6, 3), c.text);
+        EXPECT_EQ(BoundedLine(c.in, 6), c.line);
+    }
+    // Nesting past what the layout matches right is dropped, and every
+    // opener kept is closed.
+    const QString deep = QString(500, kRlo) + QStringLiteral("x");
+    const QString bounded = BoundedLine(deep, 1000);
+    EXPECT_EQ(bounded.count(kRlo), bounded.count(kPdf));
+    EXPECT_LT(bounded.count(kRlo), 125);
+    // Plain text is left as it is.
+    EXPECT_EQ(IsolatedText(QStringLiteral("127.0.0.1")), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(IsolatedText(QStringLiteral("a") + kPdi + QStringLiteral("b")), kFsi + QStringLiteral("ab") + kPdi);
+
+    // A host and a diagnostic with overrides, in the search's error box: the
+    // program's words read the right way round in the box the user sees.
+    const QString host = QStringLiteral("127.0.0.1") + kRlo + QStringLiteral("gpj.exe");
+    const QString diagnostic = kRlo + QStringLiteral("服务器内部错误");
+    const QString own = QStringLiteral("返回错误消息");
+    const QString message = IsolatedText(host) + own + QStringLiteral("：") + QChar(13) + IsolatedText(diagnostic);
+    const SeenBox seen = ShowInMessageBox(message);
+    // The label's document shows the carriage return as a line break.
+    EXPECT_EQ(seen.drawn.text, QString(message).replace(QChar(13), QLatin1Char('\n')));
+    const QFont font = QApplication::font("QMessageBox");
+    EXPECT_TRUE(ReadsLeftToRight(seen.drawn.text.section(QLatin1Char('\n'), 0, 0), own, font));
+    // The status line and the caption: outside text of several lines put in
+    // one, with the program's note after a cut.
+    const QString twoLines = kRlo + QStringLiteral("gpj.exe\n查找到记录");
+    QMainWindow window;
+    ShowStatusLine(window.statusBar(), twoLines);
+    ShowCaption(&window, twoLines);
+    EXPECT_TRUE(ReadsLeftToRight(window.statusBar()->currentMessage(), QStringLiteral("查找到记录"), font));
+    EXPECT_TRUE(ReadsLeftToRight(window.windowTitle(), QStringLiteral("查找到记录"), font));
+    const QString cut = BoundedLine(kRlo + QString(400, QLatin1Char('x')));
+    EXPECT_TRUE(ReadsLeftToRight(cut, QStringLiteral("（共 401 字）"), font)) << cut.right(20).toStdString();
 }

@@ -76,6 +76,16 @@ public:
                         .arg(QLatin1String(title))
                         .toUtf8());
         }
+        // A page that asks to stay when left, once clicked in; a click
+        // shows in its title.
+        QFile stay(dir + QStringLiteral("/stay.html"));
+        if (!stay.open(QIODevice::WriteOnly)) return false;
+        stay.write(QStringLiteral("<html><head><meta charset=\"utf-8\"><title>Staying notice</title></head>"
+                                  "<body style=\"margin:0;height:100vh\"><h1>请勿离开</h1><script>"
+                                  "window.onbeforeunload=function(e){e.preventDefault();e.returnValue='留下';return '留下';};"
+                                  "document.addEventListener('mousedown',function(){document.title='Clicked notice';});"
+                                  "</script></body></html>")
+                       .toUtf8());
         m_port = ztest::FreePort();
         m_process = std::make_unique<QProcess>();
         m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -249,6 +259,39 @@ TEST_F(NotifyWindowTest, ServerNoticesAreListedRecordedAndBrowsed) {
     InitAndCheck(server.port());
     EXPECT_EQ(windows, 1);
     EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('|').toStdString();
+}
+
+// A notice page that asks to stay when left, clicked in: a click on the
+// next notice shows the next notice's page all the same.
+TEST_F(NotifyWindowTest, AClickOnTheNextNoticeLeavesAPageThatAsksToStay) {
+    PageServer pages;
+    ASSERT_TRUE(pages.start());
+    TestServer server;
+    const QString first = QStringLiteral("甲");
+    const QString second = QStringLiteral("乙");
+    ASSERT_TRUE(server.start({QStringLiteral("--anonymous=guest 3"), QStringLiteral("--notice"),
+                              first + "|" + pages.page("stay.html"), QStringLiteral("--notice"),
+                              second + "|" + pages.page("two.html")}));
+    int windows = 0;
+    OnNotifyWindow list([&](FormNotify& w) {
+        ++windows;
+        QWebEngineView* web = w.WebBrowser1;
+        ASSERT_TRUE(ClickItemByText(*w.Grid1, first));
+        ASSERT_TRUE(WaitFor([&] { return web->title() == QStringLiteral("Staying notice"); }, 30000)) << "甲's page never came";
+        QWidget* surface = web->focusProxy() ? web->focusProxy() : web;
+        ASSERT_TRUE(WaitFor([&] {
+            QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(60, 60));
+            return web->title() == QStringLiteral("Clicked notice");
+        }, 30000)) << "the page never saw the click";
+        ASSERT_TRUE(ClickItemByText(*w.Grid1, second));
+        EXPECT_TRUE(WaitFor([&] { return web->title() == QStringLiteral("Second notice"); }, 30000))
+            << "the window stayed on " << web->url().toString().toStdString();
+        EXPECT_EQ(web->url(), QUrl(pages.page("two.html")));
+        EXPECT_EQ(State(second, pages.page("two.html")), 1);
+        w.cmdOK->click();
+    });
+    InitAndCheck(server.port());
+    EXPECT_EQ(windows, 1);
 }
 
 // The window over a list of short and long names, shown as the check shows
