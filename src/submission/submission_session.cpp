@@ -255,7 +255,15 @@ void SubmissionSession::OnTimedOut(int link) {
     else state.flag_notifycheck = 0;
     EndLink(link, true);
     MsgBox(kConnectFailed, vbOKOnly, ProductTitle());
-    if (link == 1) SetControls(!Busy());
+    if (link == 1) {
+        // The union link's wait is over: the controls, the idle icon and the
+        // browsing state come back at once, even while the local link still
+        // waits for its own answer (its answer or time-out ends it alone).
+        SetControls(true);
+        timepic.stop();
+        m_host.ShowIcon(kIdleIcon);
+        m_host.SetStatusText(1, kBrowsing);
+    }
     m_host.FocusGrid();
     if (link == 1) FollowWithLocalHost();
 }
