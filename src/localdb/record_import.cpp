@@ -430,14 +430,13 @@ public:
     void ShowStatus(bool final) {
         if (!m_options.status) return;
         const int committed = m_stored;
-        if (final ? committed == m_shownCount
-                  : m_statusTimer.isValid() && m_statusTimer.elapsed() < kStatusIntervalMs)
+        if (final ? committed == m_shownCount : m_shownAt >= 0 && StatusNow() - m_shownAt < kStatusIntervalMs)
             return;
         m_shownCount = committed;
         m_options.status(QStringLiteral("已导入%1记录").arg(committed));
         // Counted from when the line has changed, so two changes are never
         // closer than the interval however long showing one takes.
-        m_statusTimer.start();
+        m_shownAt = StatusNow();
     }
 
     int stored() const { return m_stored; }
@@ -481,7 +480,13 @@ private:
     QElapsedTimer m_timer;
     qint64 m_batchBytes = 0;        // record bytes of the batch in hand
     double m_storeNsPerByte = 5.0;  // the last batch's storing time per record byte
-    QElapsedTimer m_statusTimer;
+    qint64 StatusNow() {
+        if (m_options.statusClock) return m_options.statusClock();
+        if (!m_statusClock.isValid()) m_statusClock.start();
+        return m_statusClock.elapsed();
+    }
+    QElapsedTimer m_statusClock;
+    qint64 m_shownAt = -1;  // when the status line last changed (StatusNow)
     int m_shownCount = -1;
 };
 

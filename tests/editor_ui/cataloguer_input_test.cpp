@@ -164,7 +164,7 @@ TEST_F(CataloguerInput, TheWindowMenuListsEachWindowOnceHoweverOftenItOpens) {
         for (QAction* a : w->mnuWindow->actions())
             if (a->text().endsWith(QLatin1Char(' ') + title)) ++listed;
         EXPECT_EQ(listed, 1);
-        QTest::keyClick(w->mnuWindow, Qt::Key_Escape);
+        PressKey(w->mnuWindow, Qt::Key_Escape);
         QApplication::processEvents();
     }
 }

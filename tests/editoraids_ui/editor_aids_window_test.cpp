@@ -22,6 +22,7 @@
 #include "seed/seed_defaults.h"
 #include "shell/ui/MDIMainForm.h"
 #include "shell/ui/window_openers.h"
+#include "ui_input.h"
 
 #include <gtest/gtest.h>
 
@@ -142,7 +143,7 @@ TEST_F(AidsInEditorWindow, PolyphoneIsAskedInTheChooser) {
         at = chooser->pos();
         asked << chooser->Frame1->title() << chooser->lbl1->text() << chooser->cmb1->itemText(0);
         chooser->cmb1->setCurrentIndex(chooser->cmb1->findText("chong"));
-        QTest::keyClick(chooser->cmb1, Qt::Key_Return);
+        PressKey(chooser->cmb1, Qt::Key_Return);
     });
     Commit(Row("200", "|a"), "重走长征路");
     EXPECT_EQ(asked, QStringList({"200|a", "重", "zhong"}));
@@ -266,13 +267,13 @@ TEST_F(AidsInEditorWindow, CtrlLStartsAnAuthorityLookupAndTheHeadingComesBack) {
     };
     // Not on a field without authority control.
     ClickCell(Row("245"), 2);
-    QTest::keyClick(C(), Qt::Key_L, Qt::ControlModifier);
+    PressKey(C(), Qt::Key_L, Qt::ControlModifier);
     QApplication::processEvents();
     EXPECT_TRUE(lookups().isEmpty());
     EXPECT_TRUE(w->state.str_authoritytag.isEmpty());
 
     ClickCell(Row("100", "|a"), 2);
-    QTest::keyClick(C(), Qt::Key_L, Qt::ControlModifier);
+    PressKey(C(), Qt::Key_L, Qt::ControlModifier);
     QApplication::processEvents();
     ASSERT_EQ(lookups().size(), 1);
     EXPECT_TRUE(lookups().first().startsWith("gf_default1 ")) << lookups().first().toStdString();

@@ -14,10 +14,8 @@
 #include "import_records.h"
 #include "test_env.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -412,27 +410,28 @@ TEST_F(RecordImportTest, StatusLineChangesAtMostTenTimesASecond) {
     QList<QByteArray> records;
     for (int n = 1; n <= 400; ++n) records << ImportTestRecord(QStringLiteral("GBK"), n);
     const QString path = File(QStringLiteral("many.iso"), ImportTestFile(records, "\r\n"));
+    // The run's clock moves 30 ms with each batch of one record, so the
+    // line may change every fourth batch (120 ms on), never sooner.
+    qint64 now = 0;
     QList<qint64> at;
     QStringList texts;
-    QElapsedTimer clock;
-    clock.start();
     RecordImportOptions options;
     options.maxBatchRecords = 1;
-    // Each batch takes at least 2 ms, so that the run spans many tenths of a second.
-    options.afterBatch = [](int) { QThread::msleep(2); };
+    options.statusClock = [&] { return now; };
+    options.afterBatch = [&](int) { now += 30; };
     options.status = [&](const QString& text) {
-        at << clock.elapsed();
+        at << now;
         texts << text;
     };
     ScopedScriptedPrompts prompts;
     prompts.answer(vbNo);
     ImportRecordFile(*db, path, options);
-    const qint64 total = clock.elapsed();
-    ASSERT_GE(texts.size(), 2);
-    EXPECT_EQ(texts.last(), QStringLiteral("已导入400记录"));
+    QStringList expected;
+    for (int n = 1; n <= 397; n += 4) expected << QStringLiteral("已导入%1记录").arg(n);
+    expected << QStringLiteral("已导入400记录");  // the closing change
+    EXPECT_EQ(texts, expected);
     // Every change but the closing one comes 100 ms or more after the one before.
     for (int i = 1; i + 1 < at.size(); ++i) EXPECT_GE(at[i] - at[i - 1], 100) << i;
-    EXPECT_LE(texts.size(), total / 100 + 2);
 }
 
 TEST_F(RecordImportTest, StoringErrorIsReportedAndAnswered) {

@@ -3,6 +3,7 @@
 // opening a row in the editor, the re-login of a user whose right is too
 // low, and the export, print and save of marked rows.
 #include "local_records_fixture.h"
+#include "ui_input.h"
 
 #include "localdb/ui/local_save_commands.h"
 #include "validation/rule_checker.h"
@@ -38,7 +39,7 @@ TEST_F(LocalRecordsWindowTest, OwnListPagesJumpAndRefresh) {
 
     // The Down key shows the record of the row it moves to.
     Grid(*w)->setFocus();
-    QTest::keyClick(Grid(*w), Qt::Key_Down);
+    PressKey(Grid(*w), Qt::Key_Down);
     QApplication::processEvents();
     EXPECT_EQ(w->rows().highlighted(), 2);
     EXPECT_EQ(w->rows().HeldIndexOf(w->rows().highlighted()), 2);
@@ -196,7 +197,7 @@ TEST_F(LocalRecordsWindowTest, OpeningARowHandsItToANewEditor) {
 
     prompts.answer(vbYes);
     Click(w, 2, 1);
-    QTest::keyClick(Grid(*w), Qt::Key_Return);
+    PressKey(Grid(*w), Qt::Key_Return);
     Formbm* editor = EditorWindowAt(1);
     ASSERT_TRUE(editor);
     EXPECT_EQ(editor->state.n_recordid, 40000);

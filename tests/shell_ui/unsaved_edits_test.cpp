@@ -16,6 +16,7 @@
 #include "shell/program_end.h"
 #include "shell/ui/MDIMainForm.h"
 #include "shell/ui/window_openers.h"
+#include "ui_input.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +69,7 @@ protected:
         ASSERT_TRUE(edit);
         edit->end(false);
         QTest::keyClicks(edit, text);
-        if (commit) QTest::keyClick(edit, Qt::Key_Return);
+        if (commit) PressKey(edit, Qt::Key_Return);
         QApplication::processEvents();
     }
     QString Unsaved() const { return Message(35); }

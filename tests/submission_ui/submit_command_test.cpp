@@ -203,7 +203,7 @@ TEST_F(SubmitCommandTest, MissingHostNameStopGivesTheKeyboardBackToTheGrid) {
     Settle();
     ASSERT_TRUE(w->tvwdb->hasFocus());
     prompts.answer(vbYes);
-    QTest::keyClick(w->tvwdb, Qt::Key_T, Qt::ControlModifier);
+    PressKey(w->tvwdb, Qt::Key_T, Qt::ControlModifier);
     Settle();
     SaveSetting(kAppMain, QStringLiteral("defaulthost1\\"), QStringLiteral("hostname"), host);
     ASSERT_FALSE(prompts.messages().isEmpty());
