@@ -52,7 +52,6 @@ public:
     // the grid model alone, as the core's tests use it).
     CellEvents(RecordGrid& grid, CellEditState& state, EditorView* view = nullptr);
 
-    int flag_addingsubfield = 0;  // -1 while AddNewSubfield has reopened the code cell of an inserted row
     // The grid colour that shows while a cell is edited (the edited cell's
     // back colour, 0x00BBGGRR), and the value the start of an edit saved.
     quint32 editColour = 0xFFFFFF;
@@ -103,6 +102,14 @@ public:
         QStringList offered;   // letters offered
     };
     CodeList BuildCodeList(const QString& tag, const QString& fieldContent) const;
+
+    // Whether the content of field row `row` may be typed with these
+    // indicators (as the row or the strip's box holds them): a field with
+    // subfields needs indicators its rules allow.  Refused: their message
+    // is shown and the indicators open for their correction (the indicator
+    // cell in the grid, the strip's indicator box), so the next key does
+    // not meet the same refusal.
+    bool IndicatorsAllowTyping(int row, const QString& indicators);
 
     // Previous and next field rows of row r (0 when none).
     int PreviousFieldRow(int r) const;
