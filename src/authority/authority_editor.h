@@ -255,9 +255,6 @@ private:
     // The strip's content commit; false when refused.
     bool CommitRtx1Content();
     bool CommitMaskedbox2Indicators();
-    // Typed field content in the form the record takes: as typed for a
-    // field without subfields, else parsed (nullopt: refused with a message).
-    std::optional<QString> TypedFieldContent(const QString& tag, const QString& text);
 
     EditorView* m_view = nullptr;
     RecordGrid m_grid;

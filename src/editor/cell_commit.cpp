@@ -124,19 +124,31 @@ int EditorEditing::CommitIndicators(int mode, int& showMessages) {
         S().flag_changed = 0;
         return -1;
     }
-    RecordRuleGrid ruleGrid(g);
-    if (!CheckIndicatorRule(RuleState(), &ruleGrid, QStringLiteral("indicator"), tag, blanks(text), QString(),
-                            showMessages != 0))
-        return 0;
-    g.SetTextMatrix(g.n_currow, 3, text);
-    g.SetRowStatus(g.n_currow, 3, QStringLiteral("update"));
-    Edits().ApplyFieldEdit(QStringLiteral("updateflag"), tag, 2, 0, nullptr, 0);
+    if (!CommitTypedIndicators(row, text, showMessages)) return 0;
     g.SetCellEditMark(g.Row(), g.Col(), 0);
     S().flag_changed = 0;
-    if (flag == QLatin1String("gc") && m_view) m_view->CreateDependentFields(row, QStringLiteral("gc"));
-    g.SetNodeStatusImage(g.node_current, 2, QStringLiteral("update"));
     CommonEnding(mode);
     return -1;
+}
+
+bool EditorEditing::CommitTypedIndicators(int row, const QString& typed, int showMessages) {
+    RecordGrid& g = G();
+    if (row < 1 || row >= g.Rows()) return false;
+    const QString tag = g.TextMatrix(row, 2);
+    const QString value = TypedIndicatorValue(typed);
+    RuleWindowState rules = RuleState();
+    rules.n_editrow = row;
+    RecordRuleGrid ruleGrid(g);
+    if (!CheckIndicatorRule(rules, &ruleGrid, QStringLiteral("indicator"), tag, value, QString(), showMessages != 0))
+        return false;
+    const QString pair = g.context().profile.indicatorsAsTyped ? value : IndicatorsForRecord(value);
+    g.SetTextMatrix(row, 3, IndicatorsShown(pair));
+    g.SetRowStatus(row, 3, QStringLiteral("update"));
+    Edits().ApplyFieldEdit(QStringLiteral("updateflag"), tag, 2, 0, nullptr, 0);
+    const QString flag = GetRuleValue(m_s.Ms_marcstring, tag, QStringLiteral("specialflag"));
+    if (flag == QLatin1String("gc") && m_view) m_view->CreateDependentFields(row, QStringLiteral("gc"));
+    g.SetNodeStatusImage(g.node_current, 2, QStringLiteral("update"));
+    return true;
 }
 
 int EditorEditing::CommitCode(int mode, int& showMessages) {

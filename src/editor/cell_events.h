@@ -102,6 +102,14 @@ public:
     };
     CodeList BuildCodeList(const QString& tag, const QString& fieldContent) const;
 
+    // Whether the content of field row `row` may be typed with these
+    // indicators (as the row or the strip's box holds them): a field with
+    // subfields needs indicators its rules allow.  Refused: their message
+    // is shown and the indicators open for their correction (the indicator
+    // cell in the grid, the strip's indicator box), so the next key does
+    // not meet the same refusal.
+    bool IndicatorsAllowTyping(int row, const QString& indicators);
+
     // Previous and next field rows of row r (0 when none).
     int PreviousFieldRow(int r) const;
     int NextFieldRow(int r) const;

@@ -299,21 +299,9 @@ void CellEvents::KeyDownEditTyping(int& keyCode) {
         return RightsRefusal(keyCode);
     if (PassesWithoutCheck(k)) return;
     const GridNode* cur = m_grid.node_current;
-    if (m_grid.n_rowkind == 2 && cur && !NoSubfields(cur->Tag)) {
-        RuleWindowState s = m_s.RuleState(m_grid);
-        RecordRuleGrid cells(m_grid);
-        const QString ind = m_grid.TextMatrix(editrow, 3);
-        if (!CheckIndicatorRule(s, &cells, QStringLiteral("indicator"), m_grid.TextMatrix(editrow, 2), ind, QString(),
-                                true)) {
-            // Refused once: the indicator cell opens for its correction, so
-            // the next key does not meet the same refusal again.
-            keyCode = 0;
-            if (m_view) {
-                MoveTo(editrow, 3);
-                if (m_grid.Row() == editrow && m_grid.Col() == 3) Reopen();
-            }
-            return;
-        }
+    if (m_grid.n_rowkind == 2 && !IndicatorsAllowTyping(editrow, m_grid.TextMatrix(editrow, 3))) {
+        keyCode = 0;
+        return;
     }
     mark();
     QString t;
@@ -328,6 +316,27 @@ void CellEvents::KeyDownEditTyping(int& keyCode) {
     m_s.node_authority = m_grid.n_rowkind == 2 ? m_grid.node_current : m_grid.node_current->parent;
     m_s.n_authorityocc = m_grid.GetFieldOrdinal(t);
     m_s.str_authoritytag = t;
+}
+
+bool CellEvents::IndicatorsAllowTyping(int row, const QString& indicators) {
+    if (row < 1 || row >= m_grid.Rows()) return true;
+    const QString tag = m_grid.TextMatrix(row, 2);
+    if (tag.isEmpty() || NoSubfields(tag)) return true;
+    RuleWindowState s = m_s.RuleState(m_grid);
+    s.n_editrow = -1;  // a check only: nothing is written back
+    if (CheckIndicatorRule(s, nullptr, QStringLiteral("indicator"), tag, TypedIndicatorValue(indicators), QString(),
+                           true))
+        return true;
+    // Refused once: the indicators open for their correction, so the next
+    // key does not meet the same refusal again.
+    if (!m_view) return false;
+    if (m_grid.context().profile.overlaidEditors && m_s.flag_gridedit == 0) {
+        m_view->FocusStrip(StripBox::Indicators);
+        return false;
+    }
+    MoveTo(row, 3);
+    if (m_grid.Row() == row && m_grid.Col() == 3) Reopen();
+    return false;
 }
 
 void CellEvents::KeyDownEdit(int /*row*/, int /*col*/, int& keyCode, int shift) {

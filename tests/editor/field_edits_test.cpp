@@ -200,8 +200,8 @@ TEST_F(EditFixture, NothingCurrentChangesNothingAndASubfieldCurrentMeansItsField
     Click(b);
     edits->ApplyFieldEdit(QStringLiteral("find"), QStringLiteral("245"), 2, 0, nullptr, 0);
     EXPECT_EQ(state.n_foundfield, 2);
-    grid->SetCursor(RowOf(b), 3);
-    grid->SetTextMatrix(RowOf(b), 3, QStringLiteral("_0"));
+    // The indicators come from the field's row, where a commit puts them.
+    grid->SetTextMatrix(RowOf(FieldNode(QStringLiteral("245"))), 3, QStringLiteral("_0"));
     edits->ApplyFieldEdit(QStringLiteral("updateflag"), QStringLiteral("245"), 2, 0, nullptr, 0);
     EXPECT_EQ(FieldWith(QStringLiteral("245"))->indicator, QStringLiteral(" 0"));
     edits->ApplyFieldEdit(QStringLiteral("delete"), QStringLiteral("245"), 2, 0, nullptr, 0);
