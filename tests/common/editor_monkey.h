@@ -91,6 +91,18 @@ inline Target AuthorityTarget(Formgf& w) {
     return t;
 }
 
+// One event as sent, so that a run can be sent again (and cut down to the
+// events its fault needs).
+struct Event {
+    enum Kind { Key, InputMethod, GridClick, TreeClick } kind = Key;
+    Qt::Key key = Qt::Key_unknown;
+    Qt::KeyboardModifiers mods;
+    QString text;     // the key's name, the input-method text, or the tree line's text
+    int row = 0;      // grid row, or which of the tree's visible lines with that text
+    int col = 0;
+    int clicks = 1;   // 1 click, 2 double click, -1 right click
+};
+
 // What a run found.
 struct Report {
     quint32 seed = 0;
@@ -100,6 +112,7 @@ struct Report {
     int popupItems = 0;      // popup menu items chosen
     QString fault;           // empty when none
     QStringList lastEvents;  // the events up to the fault, the last of them last
+    std::vector<Event> sent; // every event sent, in order
     bool ok() const { return fault.isEmpty(); }
     QString Describe() const {
         QString s = QStringLiteral("seed %1: %2 events, %3 dialogs, %4 prompts, %5 popup items")
@@ -184,8 +197,19 @@ public:
         m_report.seed = seed;
     }
 
-    // Sends `events` events (fewer when a fault ends the run).
-    Report Go(int events) {
+    // Sends `events` events drawn from the seed (fewer when a fault ends the
+    // run).
+    Report Go(int events) { return Drive(events, nullptr); }
+
+    // Sends `events` again, as they stand (the answers to dialogs and
+    // questions still drawn from the seed).
+    Report Replay(const std::vector<Event>& events) {
+        m_replaying = true;
+        return Drive(int(events.size()), &events);
+    }
+
+private:
+    Report Drive(int events, const std::vector<Event>* replay) {
         UserPrompts* previous = SetPrompts(&m_prompts);
         QTimer answerer;
         answerer.setInterval(5);
@@ -195,12 +219,18 @@ public:
         const int caughtBefore = app ? app->caughtCount() : 0;
         if (!app) m_report.fault = QStringLiteral("the application object is not the guarded one");
         if (m_report.ok()) m_report.fault = Check();
+        size_t next = 0;
         while (m_report.ok() && m_report.events < events) {
             if (!m_window) {
                 m_report.fault = QStringLiteral("the window closed");
                 break;
             }
-            OneEvent();
+            if (replay) {
+                if (next >= replay->size()) break;
+                Send((*replay)[next++]);
+            } else {
+                Send(Draw());
+            }
             ++m_report.events;
             if (m_trace) Trace();
             // A popup the event opened is the next thing the cataloguer deals with.
@@ -222,6 +252,7 @@ public:
         return m_report;
     }
 
+public:
     // Prints each event and the grid's state after it (for reading a
     // failing seed).
     void SetTrace(bool on) { m_trace = on; }
@@ -242,7 +273,8 @@ private:
 
     // The widget keys go to: the one with the focus, when it is in the
     // window.  When the window has lost the focus (another window took it),
-    // the cataloguer clicks into the grid first.
+    // the cataloguer clicks into the grid first (a drawn run; a replayed one
+    // sends only what it was given).
     QWidget* KeyTarget() {
         QWidget* f = QApplication::focusWidget();
         if (f && m_t.window->isAncestorOf(f)) return f;
@@ -250,44 +282,82 @@ private:
             m_t.window->activateWindow();
             QTest::qWaitForWindowActive(m_t.window->window(), 1000);
         }
-        int r = 0, c = 0;
+        f = QApplication::focusWidget();
+        if (f && m_t.window->isAncestorOf(f)) return f;
+        if (m_replaying) return nullptr;
+        Event click;
+        click.kind = Event::GridClick;
         QPoint at;
-        if (GridCell(&r, &c, &at)) {
-            Log(QStringLiteral("(focus outside the window) click grid row %1 col %2").arg(r).arg(c));
-            QTest::mouseClick(m_t.grid->viewport(), Qt::LeftButton, {}, at);
+        if (GridCell(&click.row, &click.col, &at)) {
+            Send(click);
             ++m_report.events;
         }
         f = QApplication::focusWidget();
         return f && m_t.window->isAncestorOf(f) ? f : nullptr;
     }
 
-    void Key(Qt::Key key, Qt::KeyboardModifiers mods, const QString& name) {
-        QWidget* to = KeyTarget();
-        if (!to) {
-            Log(QStringLiteral("key %1: no widget of the window has the focus").arg(name));
-            return;
-        }
-        Log(QStringLiteral("key %1 to %2").arg(name, QString::fromLatin1(to->metaObject()->className())));
-        PressKey(to, key, mods);
+    // Sends the event and records it (after a click it needed first).
+    void Send(const Event& e) {
+        Deliver(e);
+        m_report.sent.push_back(e);
     }
 
-    // A character typed through the input method: committed to a widget
-    // that takes input-method text, else a key event that carries it.
-    void Chinese(const QString& text) {
-        QWidget* to = KeyTarget();
-        if (!to) {
-            Log(QStringLiteral("input method \"%1\": no widget of the window has the focus").arg(text));
+    void Deliver(const Event& e) {
+        switch (e.kind) {
+        case Event::Key: {
+            QWidget* to = KeyTarget();
+            if (!to) {
+                Log(QStringLiteral("key %1: no widget of the window has the focus").arg(e.text));
+                return;
+            }
+            Log(QStringLiteral("key %1 to %2").arg(e.text, QString::fromLatin1(to->metaObject()->className())));
+            PressKey(to, e.key, e.mods);
             return;
         }
-        Log(QStringLiteral("input method \"%1\" to %2").arg(text, QString::fromLatin1(to->metaObject()->className())));
-        if (to->testAttribute(Qt::WA_InputMethodEnabled)) {
-            QInputMethodEvent preedit(text.left(1), {});
-            QApplication::sendEvent(to, &preedit);
-            QInputMethodEvent commit;
-            commit.setCommitString(text);
-            QApplication::sendEvent(to, &commit);
-        } else {
-            QTest::sendKeyEvent(QTest::Click, to, Qt::Key_unknown, text, Qt::NoModifier);
+        case Event::InputMethod: {
+            // Committed to a widget that takes input-method text, else a key
+            // event that carries it.
+            QWidget* to = KeyTarget();
+            if (!to) {
+                Log(QStringLiteral("input method \"%1\": no widget of the window has the focus").arg(e.text));
+                return;
+            }
+            Log(QStringLiteral("input method \"%1\" to %2").arg(e.text, QString::fromLatin1(to->metaObject()->className())));
+            if (to->testAttribute(Qt::WA_InputMethodEnabled)) {
+                QInputMethodEvent preedit(e.text.left(1), {});
+                QApplication::sendEvent(to, &preedit);
+                QInputMethodEvent commit;
+                commit.setCommitString(e.text);
+                QApplication::sendEvent(to, &commit);
+            } else {
+                QTest::sendKeyEvent(QTest::Click, to, Qt::Key_unknown, e.text, Qt::NoModifier);
+            }
+            return;
+        }
+        case Event::GridClick: {
+            const char* how = e.clicks == 2 ? "double-click" : e.clicks < 0 ? "right-click" : "click";
+            QPoint at;
+            if (!CellPoint(e.row, e.col, &at)) {
+                Log(QStringLiteral("%1 grid row %2 col %3: not in sight").arg(QLatin1String(how)).arg(e.row).arg(e.col));
+                return;
+            }
+            Log(QStringLiteral("%1 grid row %2 col %3").arg(QLatin1String(how)).arg(e.row).arg(e.col));
+            QTest::mouseClick(m_t.grid->viewport(), e.clicks < 0 ? Qt::RightButton : Qt::LeftButton, {}, at);
+            if (e.clicks == 2) QTest::mouseDClick(m_t.grid->viewport(), Qt::LeftButton, {}, at);
+            return;
+        }
+        case Event::TreeClick: {
+            const char* how = e.clicks == 2 ? "double-click" : "click";
+            QPoint at;
+            if (!TreeLinePoint(e.text, e.row, &at)) {
+                Log(QStringLiteral("%1 tree line \"%2\" (%3): not in sight").arg(QLatin1String(how), e.text).arg(e.row));
+                return;
+            }
+            Log(QStringLiteral("%1 tree line \"%2\"").arg(QLatin1String(how), e.text));
+            QTest::mouseClick(m_t.tree->viewport(), Qt::LeftButton, {}, at);
+            if (e.clicks == 2) QTest::mouseDClick(m_t.tree->viewport(), Qt::LeftButton, {}, at);
+            return;
+        }
         }
     }
 
@@ -311,9 +381,18 @@ private:
         return true;
     }
 
-    bool TreeLine(QString* text, QPoint* at) {
-        if (!m_t.tree || !m_t.tree->isVisible() || m_t.tree->width() < 20) return false;
+    bool CellPoint(int row, int col, QPoint* at) {
+        auto* view = qobject_cast<RecordGridView*>(m_t.grid);
+        if (!view || row < 1 || row >= m_t.model().Rows()) return false;
+        const QRect rect = view->visualRect(view->GridIndex(row, col));
+        if (!rect.isValid() || rect.height() <= 2 || !view->viewport()->rect().contains(rect.center())) return false;
+        *at = rect.center();
+        return true;
+    }
+
+    QList<QModelIndex> VisibleTreeLines() {
         QList<QModelIndex> lines;
+        if (!m_t.tree || !m_t.tree->isVisible() || m_t.tree->width() < 20 || !m_t.tree->model()) return lines;
         std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
             QAbstractItemModel* m = m_t.tree->model();
             for (int r = 0; r < m->rowCount(parent); ++r) {
@@ -323,74 +402,84 @@ private:
                 if (m_t.tree->isExpanded(i)) walk(i);
             }
         };
-        if (!m_t.tree->model()) return false;
         walk(m_t.tree->rootIndex());
-        if (lines.isEmpty()) return false;
-        const QModelIndex i = lines.at(Pick(lines.size()));
-        *text = i.data().toString();
-        *at = m_t.tree->visualRect(i).center();
-        return true;
+        return lines;
     }
 
-    void OneEvent() {
+    // The `n`-th visible tree line (from 0) that shows `text`.
+    bool TreeLinePoint(const QString& text, int n, QPoint* at) {
+        for (const QModelIndex& i : VisibleTreeLines()) {
+            if (i.data().toString() != text || n-- > 0) continue;
+            *at = m_t.tree->visualRect(i).center();
+            return true;
+        }
+        return false;
+    }
+
+    static Event KeyEvent(Qt::Key key, Qt::KeyboardModifiers mods, const QString& name) {
+        Event e;
+        e.kind = Event::Key;
+        e.key = key;
+        e.mods = mods;
+        e.text = name;
+        return e;
+    }
+
+    // The next event, drawn from the seed.
+    Event Draw() {
         static const QString kChinese = QStringLiteral("红楼梦曹雪芹著北京人民文学出版社鲁迅周树人行长乐重");
         const int roll = Pick(1000);
         if (roll < 300) {  // a letter
             const bool upper = Chance(10);
             const Qt::Key key = Qt::Key(Qt::Key_A + Pick(26));
-            Key(key, upper ? Qt::ShiftModifier : Qt::NoModifier, KeyboardText(key, upper ? Qt::ShiftModifier : Qt::NoModifier));
-        } else if (roll < 400) {  // a digit
+            const Qt::KeyboardModifiers mods = upper ? Qt::ShiftModifier : Qt::NoModifier;
+            return KeyEvent(key, mods, KeyboardText(key, mods));
+        }
+        if (roll < 400) {  // a digit
             const Qt::Key key = Qt::Key(Qt::Key_0 + Pick(10));
-            Key(key, {}, KeyboardText(key));
-        } else if (roll < 440) {
-            Key(Qt::Key_Bar, Qt::ShiftModifier, QStringLiteral("|"));
-        } else if (roll < 460) {
-            Key(Qt::Key_Space, {}, QStringLiteral("Space"));
-        } else if (roll < 480) {
-            Key(Qt::Key_Backspace, {}, QStringLiteral("Backspace"));
-        } else if (roll < 560) {
-            Key(Qt::Key_Return, {}, QStringLiteral("Enter"));
-        } else if (roll < 590) {
-            Key(Qt::Key_Escape, {}, QStringLiteral("Esc"));
-        } else if (roll < 620) {
-            Key(Qt::Key_Tab, {}, QStringLiteral("Tab"));
-        } else if (roll < 700) {
+            return KeyEvent(key, {}, KeyboardText(key));
+        }
+        if (roll < 440) return KeyEvent(Qt::Key_Bar, Qt::ShiftModifier, QStringLiteral("|"));
+        if (roll < 460) return KeyEvent(Qt::Key_Space, {}, QStringLiteral("Space"));
+        if (roll < 480) return KeyEvent(Qt::Key_Backspace, {}, QStringLiteral("Backspace"));
+        if (roll < 560) return KeyEvent(Qt::Key_Return, {}, QStringLiteral("Enter"));
+        if (roll < 590) return KeyEvent(Qt::Key_Escape, {}, QStringLiteral("Esc"));
+        if (roll < 620) return KeyEvent(Qt::Key_Tab, {}, QStringLiteral("Tab"));
+        if (roll < 700) {
             static const Qt::Key kArrows[] = {Qt::Key_Up, Qt::Key_Down, Qt::Key_Left, Qt::Key_Right};
             static const char* kNames[] = {"Up", "Down", "Left", "Right"};
             const int a = Pick(4);
-            Key(kArrows[a], {}, QString::fromLatin1(kNames[a]));
-        } else if (roll < 780) {  // a control key of the window
-            const QChar letter = m_t.ctrlLetters.at(Pick(m_t.ctrlLetters.size()));
-            Key(Qt::Key(Qt::Key_A + (letter.unicode() - 'A')), Qt::ControlModifier, QStringLiteral("Ctrl+") + letter);
-        } else if (roll < 820) {  // Chinese through the input method
-            const int n = 1 + Pick(3);
-            QString text;
-            for (int i = 0; i < n; ++i) text += kChinese.at(Pick(kChinese.size()));
-            Chinese(text);
-        } else if (roll < 920) {  // a click or double click on a grid cell
-            int r = 0, c = 0;
-            QPoint at;
-            if (!GridCell(&r, &c, &at)) {
-                Key(Qt::Key_Down, {}, QStringLiteral("Down"));
-                return;
-            }
-            const bool twice = Chance(25);
-            const bool right = !twice && Chance(20);
-            Log(QStringLiteral("%1 grid row %2 col %3").arg(twice ? "double-click" : right ? "right-click" : "click").arg(r).arg(c));
-            QTest::mouseClick(m_t.grid->viewport(), right ? Qt::RightButton : Qt::LeftButton, {}, at);
-            if (twice) QTest::mouseDClick(m_t.grid->viewport(), Qt::LeftButton, {}, at);
-        } else {  // a click or double click on a tree line
-            QString text;
-            QPoint at;
-            if (!TreeLine(&text, &at)) {
-                Key(Qt::Key_Up, {}, QStringLiteral("Up"));
-                return;
-            }
-            const bool twice = Chance(25);
-            Log(QStringLiteral("%1 tree line \"%2\"").arg(twice ? "double-click" : "click", text));
-            QTest::mouseClick(m_t.tree->viewport(), Qt::LeftButton, {}, at);
-            if (twice) QTest::mouseDClick(m_t.tree->viewport(), Qt::LeftButton, {}, at);
+            return KeyEvent(kArrows[a], {}, QString::fromLatin1(kNames[a]));
         }
+        if (roll < 780) {  // a control key of the window
+            const QChar letter = m_t.ctrlLetters.at(Pick(m_t.ctrlLetters.size()));
+            return KeyEvent(Qt::Key(Qt::Key_A + (letter.unicode() - 'A')), Qt::ControlModifier, QStringLiteral("Ctrl+") + letter);
+        }
+        if (roll < 820) {  // Chinese through the input method
+            Event e;
+            e.kind = Event::InputMethod;
+            const int n = 1 + Pick(3);
+            for (int i = 0; i < n; ++i) e.text += kChinese.at(Pick(kChinese.size()));
+            return e;
+        }
+        if (roll < 920) {  // a click, double click or right click on a grid cell
+            Event e;
+            e.kind = Event::GridClick;
+            QPoint at;
+            if (!GridCell(&e.row, &e.col, &at)) return KeyEvent(Qt::Key_Down, {}, QStringLiteral("Down"));
+            e.clicks = Chance(25) ? 2 : Chance(20) ? -1 : 1;
+            return e;
+        }
+        // a click or double click on a tree line
+        const QList<QModelIndex> lines = VisibleTreeLines();
+        if (lines.isEmpty()) return KeyEvent(Qt::Key_Up, {}, QStringLiteral("Up"));
+        const int pick = Pick(lines.size());
+        Event e;
+        e.kind = Event::TreeClick;
+        e.text = lines.at(pick).data().toString();
+        for (int i = 0; i < pick; ++i) e.row += lines.at(i).data().toString() == e.text;
+        e.clicks = Chance(25) ? 2 : 1;
+        return e;
     }
 
     // A popup menu: one of its enabled items clicked, or Esc.  The two web
@@ -526,6 +615,9 @@ private:
     // The record writes as ISO 2709 (UTF-8) and reads back field for field.
     QString CheckIso2709() {
         const colfield& rec = m_t.record();
+        // Every field deleted: the leader alone is written without a
+        // directory, which a reader refuses by its rules; nothing to check.
+        if (rec.count() == 1 && rec.Item(1).id == QLatin1String("000")) return {};
         const QString type = m_t.marcType();
         Iso2709WriteResult written;
         const QByteArray bytes = EncodeIso2709Record(QStringLiteral("utf-8"), type, rec, &written);
@@ -584,6 +676,7 @@ private:
     int m_dialogAnswers = 0;
     QString m_stuck;
     bool m_answering = false;
+    bool m_replaying = false;
 };
 
 // The records the runs edit, one a window and a format.
@@ -640,9 +733,11 @@ inline const std::vector<Case>& Cases() {
 
 // Opens the case's record in a new window of its kind, maximised in the
 // frame, with tree and grid side by side, and runs `events` events of
-// `seed` on it.  The window stays (the frame's end closes it).  `folder`
-// takes the files a save writes.
-inline Report RunCase(const Case& c, quint32 seed, int events, const QString& folder) {
+// `seed` on it (or the events `replay` holds, as they were sent).  The
+// window stays (the frame's end closes it).  `folder` takes the files a save
+// writes.
+inline Report RunCase(const Case& c, quint32 seed, int events, const QString& folder,
+                      const std::vector<Event>* replay = nullptr) {
     auto record = std::make_shared<colfield>();
     record->marctype = QString::fromLatin1(c.marc);
     for (const FieldSpec& f : c.fields)
@@ -673,7 +768,8 @@ inline Report RunCase(const Case& c, quint32 seed, int events, const QString& fo
     QTest::qWaitForWindowActive(window->window(), 5000);
     target.grid->setFocus();
     QApplication::processEvents();
-    report = Run(target, seed, folder).Go(events);
+    Run run(target, seed, folder);
+    report = replay ? run.Replay(*replay) : run.Go(events);
     return report;
 }
 
