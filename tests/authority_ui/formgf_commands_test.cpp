@@ -364,7 +364,7 @@ TEST_F(AuthorityCommandsWindow, TemplateCommands) {
     EXPECT_EQ(RecordTags(w->editor->col_record), lu);
     EXPECT_EQ(w->editor->str_gfmarc, "gfcnmarc");
 
-    // 西文 / 图书(BK): module/usbk.uml as a MARC 21 authority record.
+    // 西文 / 图书(BK): module/usbk.uml's fields; the window stays CNMARC.
     prompts.clear();
     prompts.answer(vbOK);
     AnswerModal<Formselmodule>([](Formselmodule& d) {
@@ -377,8 +377,8 @@ TEST_F(AuthorityCommandsWindow, TemplateCommands) {
     EXPECT_EQ(RecordTags(w->editor->col_record), us);
     EXPECT_EQ(GridTags(*w), us);
     EXPECT_EQ(TreeTags(*w), us);
-    EXPECT_EQ(w->editor->str_gfmarc, "gfusmarc");
-    EXPECT_EQ(w->editor->str_marctype, "usmarc");
+    EXPECT_EQ(w->editor->str_gfmarc, "gfcnmarc");
+    EXPECT_EQ(w->editor->str_marctype, "cnmarc");
     EXPECT_EQ(w->editor->str_template, ProgramFolder() + "module/usbk.uml");
 
     // 设置缺省模板 writes it; the next 原编 starts from it.
