@@ -99,8 +99,8 @@ TEST_F(AuthorityFiles, CodePageAndUtf16FilesHoldOneRecordOfItsOwnType) {
     const QString us = QStringDecoder(QStringDecoder::Utf16LE).decode(ReadFileBytes(Temp("x.usu")).mid(2));
     EXPECT_EQ(us.mid(20, 4), "450 ");
     EXPECT_EQ(us, text);
-    // The writer confirms each file.
-    EXPECT_EQ(prompts.messages().size(), 3);
+    // Nothing is said about a file written.
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('/').toStdString();
 }
 
 TEST_F(AuthorityFiles, SaveAsRefusesOtherNamesAndAsksBeforeReplacing) {
@@ -124,8 +124,9 @@ TEST_F(AuthorityFiles, SaveAsRefusesOtherNamesAndAsksBeforeReplacing) {
     EXPECT_EQ(prompts.messages(), QStringList{"文件" + Temp("old.csl") + "已存在，是否替换？"});
     EXPECT_EQ(ReadFileBytes(Temp("old.csl")), QByteArray(300, 'o'));
     prompts.clear();
-    prompts.answerText(Temp("old.csl")).answer(vbYes).answer(vbOK);
+    prompts.answerText(Temp("old.csl")).answer(vbYes);
     EXPECT_TRUE(SaveRecordFileAs(e));
+    EXPECT_EQ(prompts.messages(), QStringList{"文件" + Temp("old.csl") + "已存在，是否替换？"});
     const QByteArray now = ReadFileBytes(Temp("old.csl"));
     EXPECT_EQ(now.left(5).toInt(), now.size());
     EXPECT_EQ(now.mid(20, 4), QByteArray("450 "));

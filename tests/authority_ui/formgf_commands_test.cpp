@@ -278,9 +278,9 @@ TEST_F(AuthorityCommandsWindow, SaveAndLoad) {
     ASSERT_TRUE(w);
     // Refused names, then a.csl.
     prompts.answerText(Temp("a.USU")).answer(vbOK).answerText(Temp("a.txt")).answer(vbOK);
-    prompts.answerText(Temp("a.csl")).answer(vbOK);
+    prompts.answerText(Temp("a.csl"));
     Run(*w, "mnuFileSave");
-    EXPECT_EQ(prompts.messages().mid(0, 2), (QStringList{"文件名有误，请重新选择！", "文件名有误，请重新选择！"}));
+    EXPECT_EQ(prompts.messages(), (QStringList{"文件名有误，请重新选择！", "文件名有误，请重新选择！"}));
     EXPECT_FALSE(QFile::exists(Temp("a.USU")));
     EXPECT_FALSE(QFile::exists(Temp("a.txt")));
     const QByteArray gbk = ReadFileBytes(Temp("a.csl"));
@@ -293,8 +293,9 @@ TEST_F(AuthorityCommandsWindow, SaveAndLoad) {
 
     // a.csu through 另存为: FF FE, then 2 bytes a character.
     prompts.clear();
-    prompts.answerText(Temp("a.csu")).answer(vbOK);
+    prompts.answerText(Temp("a.csu"));
     Run(*w, "mnuFileSaveAs");
+    EXPECT_TRUE(prompts.messages().isEmpty());
     const QByteArray utf16 = ReadFileBytes(Temp("a.csu"));
     ASSERT_TRUE(utf16.startsWith("\xFF\xFE"));
     const QString text = QStringDecoder(QStringDecoder::Utf16LE).decode(utf16.mid(2));
