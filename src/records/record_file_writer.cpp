@@ -183,7 +183,7 @@ bool WriteRecordFile(const colfield& record, const QString& marctype, const QStr
         const bool utf16 = RecordFileCharset(path) == QLatin1String("ucs-2");
         if (append == 0) ReplaceFile(path, utf16 ? kUtf16Mark : QByteArray(), bytes);
         else AppendToFile(path, utf16, bytes);
-        MsgBox(QStringLiteral("保存到") + path, vbOKOnly, ProductTitle());
+        if (settings.confirmSaved) MsgBox(QStringLiteral("保存到") + path, vbOKOnly, ProductTitle());
         return true;
     } catch (const WriteFailure& e) {
         MsgBox(WriteFailureMessage(e.path, e.why), vbOKOnly, ProductTitle());

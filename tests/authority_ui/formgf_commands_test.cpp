@@ -278,9 +278,9 @@ TEST_F(AuthorityCommandsWindow, SaveAndLoad) {
     ASSERT_TRUE(w);
     // Refused names, then a.csl.
     prompts.answerText(Temp("a.USU")).answer(vbOK).answerText(Temp("a.txt")).answer(vbOK);
-    prompts.answerText(Temp("a.csl")).answer(vbOK);
+    prompts.answerText(Temp("a.csl"));
     Run(*w, "mnuFileSave");
-    EXPECT_EQ(prompts.messages().mid(0, 2), (QStringList{"文件名有误，请重新选择！", "文件名有误，请重新选择！"}));
+    EXPECT_EQ(prompts.messages(), (QStringList{"文件名有误，请重新选择！", "文件名有误，请重新选择！"}));
     EXPECT_FALSE(QFile::exists(Temp("a.USU")));
     EXPECT_FALSE(QFile::exists(Temp("a.txt")));
     const QByteArray gbk = ReadFileBytes(Temp("a.csl"));
@@ -293,8 +293,9 @@ TEST_F(AuthorityCommandsWindow, SaveAndLoad) {
 
     // a.csu through 另存为: FF FE, then 2 bytes a character.
     prompts.clear();
-    prompts.answerText(Temp("a.csu")).answer(vbOK);
+    prompts.answerText(Temp("a.csu"));
     Run(*w, "mnuFileSaveAs");
+    EXPECT_TRUE(prompts.messages().isEmpty());
     const QByteArray utf16 = ReadFileBytes(Temp("a.csu"));
     ASSERT_TRUE(utf16.startsWith("\xFF\xFE"));
     const QString text = QStringDecoder(QStringDecoder::Utf16LE).decode(utf16.mid(2));
@@ -364,7 +365,7 @@ TEST_F(AuthorityCommandsWindow, TemplateCommands) {
     EXPECT_EQ(RecordTags(w->editor->col_record), lu);
     EXPECT_EQ(w->editor->str_gfmarc, "gfcnmarc");
 
-    // 西文 / 图书(BK): module/usbk.uml as a MARC 21 authority record.
+    // 西文 / 图书(BK): module/usbk.uml's fields; the window stays CNMARC.
     prompts.clear();
     prompts.answer(vbOK);
     AnswerModal<Formselmodule>([](Formselmodule& d) {
@@ -377,8 +378,8 @@ TEST_F(AuthorityCommandsWindow, TemplateCommands) {
     EXPECT_EQ(RecordTags(w->editor->col_record), us);
     EXPECT_EQ(GridTags(*w), us);
     EXPECT_EQ(TreeTags(*w), us);
-    EXPECT_EQ(w->editor->str_gfmarc, "gfusmarc");
-    EXPECT_EQ(w->editor->str_marctype, "usmarc");
+    EXPECT_EQ(w->editor->str_gfmarc, "gfcnmarc");
+    EXPECT_EQ(w->editor->str_marctype, "cnmarc");
     EXPECT_EQ(w->editor->str_template, ProgramFolder() + "module/usbk.uml");
 
     // 设置缺省模板 writes it; the next 原编 starts from it.

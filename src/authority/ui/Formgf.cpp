@@ -224,8 +224,10 @@ void Formgf::ConnectViews() {
             e.events().KeyDown(keyCode, shift);
             ShowStrip();
         });
+        // A release shows the popup for the current row as it stands: the
+        // grid's Click (the strip's focus, the in-grid editor) is the left
+        // button's alone.
         connect(grid, &RecordGridControl::MouseUp, this, [this, &e](int button, int, int, int) {
-            if (button == 2) e.GridClick(true);
             ShowPopup(e.GridMouseUp(button), QCursor::pos());
         });
     }
