@@ -6,6 +6,7 @@
 #include "platform/process_state.h"
 #include "platform/settings_store.h"
 #include "platform/user_prompts.h"
+#include "records/file_type_choice.h"
 #include "records/record_file_writer.h"
 
 #include <QFileInfo>
@@ -39,9 +40,12 @@ bool SaveRecordFile(const AuthorityEditor& editor, const QString& path) {
 bool SaveRecordFileAs(const AuthorityEditor& editor) {
     const QString start = AppState().str_apppath + QStringLiteral("temp");
     for (;;) {
-        const std::optional<QString> chosen = Prompts().SaveFileName(QString(), AuthorityRecordFileFilter(), start);
+        const QString filter = AuthorityRecordFileFilter();
+        QString chosenFilter;
+        const std::optional<QString> chosen = Prompts().SaveFileName(QString(), filter, start, &chosenFilter);
         if (!chosen || chosen->isEmpty()) return false;
-        const QString& name = *chosen;
+        // A name without one of the offered endings takes the chosen type's.
+        const QString name = ChooseFileType(*chosen, filter, chosenFilter).path;
         if (!IsAuthorityRecordFileName(name)) {
             MsgBox(QStringLiteral("文件名有误，请重新选择！"), vbOKOnly, ProductTitle());
             continue;

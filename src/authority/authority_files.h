@@ -30,9 +30,10 @@ bool IsAuthorityRecordFileName(const QString& path);
 // character gives.  False, with nothing written, for any other name or a
 // failed write (the writer has said why).
 bool SaveRecordFile(const AuthorityEditor& editor, const QString& path);
-// 保存 and 另存为: the save dialog (in the program folder's "temp"), until a
-// name that ends in "u" or "l" is chosen ("文件名有误，请重新选择！" and the
-// dialog again otherwise); an existing file is replaced only when the user
+// 保存 and 另存为: the save dialog (in the program folder's "temp"); a name
+// without one of the four endings takes the chosen type's (ChooseFileType);
+// until the name ends in "u" or "l" (an upper-case ending does not:
+// "文件名有误，请重新选择！" and the dialog again); an existing file is replaced only when the user
 // answers Yes to "文件" + path + "已存在，是否替换？" (No: the dialog again).
 // Cancel ends it with nothing written.  True when a file was written.
 bool SaveRecordFileAs(const AuthorityEditor& editor);

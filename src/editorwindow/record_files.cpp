@@ -249,16 +249,6 @@ bool IsValidSaveName(const QString& path, const QString& marcstring, bool asText
     return false;
 }
 
-QString WithFilterExtension(const QString& path, const QString& chosenFilter) {
-    const QString name = RecordFileBaseName(path);
-    if (name.isEmpty() || name.contains(QLatin1Char('.'))) return path;
-    // "... (*.csl)" or "... (*.csl.txt)": the pattern's extension.
-    const qsizetype star = chosenFilter.lastIndexOf(QStringLiteral("(*."));
-    const qsizetype close = chosenFilter.indexOf(QLatin1Char(')'), star);
-    if (star < 0 || close < 0) return path;
-    return path + chosenFilter.mid(star + 2, close - star - 2);
-}
-
 QString SaveNameEndings(const QString& marcstring, bool asText) {
     const QString prefix = SavePrefix(marcstring);
     const QString tail = asText ? QStringLiteral(".txt") : QString();

@@ -92,12 +92,9 @@ void RestoreWorkingCopy(EditorFormState& state);
 QString SaveAsFilter(const QString& marcstring, bool asText);
 bool IsValidSaveName(const QString& path, const QString& marcstring, bool asText);
 
-// Export: the dialog filter (Qt form; empty for a format with none).
-// A chosen name without an extension takes the extension of the dialog's
-// chosen filter ("... (*.csl)" gives ".csl"); any other name stays.
-QString WithFilterExtension(const QString& path, const QString& chosenFilter);
 // The endings a save-as name may have, for the message that asks for one
 // (".csl、.csu、.csf").
 QString SaveNameEndings(const QString& marcstring, bool asText);
 
+// Export: the dialog filter (Qt form; empty for a format with none).
 QString ExportFilter(const QString& marcstring);
