@@ -6,7 +6,7 @@
 #include "platform/process_state.h"
 #include "platform/settings_store.h"
 #include "platform/user_prompts.h"
-#include "records/record_file_names.h"
+#include "records/file_type_choice.h"
 #include "records/record_file_writer.h"
 
 #include <QFileInfo>
@@ -42,12 +42,12 @@ bool SaveRecordFile(const AuthorityEditor& editor, const QString& path) {
 bool SaveRecordFileAs(const AuthorityEditor& editor) {
     const QString start = AppState().str_apppath + QStringLiteral("temp");
     for (;;) {
+        const QString filter = AuthorityRecordFileFilter(editor.str_marctype);
         QString chosenFilter;
-        const std::optional<QString> chosen =
-            Prompts().SaveFileName(QString(), AuthorityRecordFileFilter(editor.str_marctype), start, &chosenFilter);
+        const std::optional<QString> chosen = Prompts().SaveFileName(QString(), filter, start, &chosenFilter);
         if (!chosen || chosen->isEmpty()) return false;
-        // A name typed without its ending takes the chosen type's.
-        const QString name = WithFilterExtension(*chosen, chosenFilter);
+        // A name without one of the offered endings takes the chosen type's.
+        const QString name = ChooseFileType(*chosen, filter, chosenFilter).path;
         if (!IsAuthorityRecordFileName(name)) {
             MsgBox(QStringLiteral("文件名有误，请重新选择！"), vbOKOnly, ProductTitle());
             continue;

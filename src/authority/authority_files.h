@@ -34,9 +34,10 @@ bool IsAuthorityRecordFileName(const QString& path);
 // said why).
 bool SaveRecordFile(const AuthorityEditor& editor, const QString& path);
 // 保存 and 另存为: the save dialog (in the program folder's "temp"); a name
-// typed without its ending takes the chosen type's; until a name that ends
-// in "u" or "l" is chosen ("文件名有误，请重新选择！" and the
-// dialog again otherwise); an existing file is replaced only when the user
+// without one of the offered endings takes the chosen type's (ChooseFileType,
+// records/file_type_choice.h); until the name ends in "u" or "l" (an
+// upper-case ending does not: "文件名有误，请重新选择！" and the dialog
+// again); an existing file is replaced only when the user
 // answers Yes to "文件" + path + "已存在，是否替换？" (No: the dialog again).
 // Cancel ends it with nothing written.  True when a file was written.
 bool SaveRecordFileAs(const AuthorityEditor& editor);

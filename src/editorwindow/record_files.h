@@ -92,7 +92,7 @@ bool IsValidSaveName(const QString& path, const QString& marcstring, bool asText
 
 // The endings a save-as name may have, for the message that asks for one
 // (".csl、.csu、.csf").  A name typed without its ending takes the chosen
-// filter's (WithFilterExtension, records/record_file_names.h).
+// filter's (ChooseFileType, records/file_type_choice.h).
 QString SaveNameEndings(const QString& marcstring, bool asText);
 
 // Export: the dialog filter (Qt form; empty for a format with none).

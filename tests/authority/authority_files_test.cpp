@@ -103,12 +103,34 @@ TEST_F(AuthorityFiles, CodePageAndUtf16FilesHoldOneRecordOfItsOwnType) {
     EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('/').toStdString();
 }
 
+// A MARC 21 authority record whose leader/09 says Unicode: its .usl file
+// holds GBK bytes (鲁迅 C2B3 D1B8) under a blank leader/09, its .usu file
+// UCS-2 under "a"; the window's record keeps its own leader.
+TEST_F(AuthorityFiles, AMarc21RecordFilesLeaderSaysWhatItsBytesAre) {
+    AuthorityEditor& e = Load({{"000", "", "nz  a n"},
+                               {"001", "", "n2001000001"},
+                               {"100", "0 ", "|a鲁迅,|d1881-1936"}},
+                              QStringLiteral("usmarc"));
+    ScopedScriptedPrompts prompts;
+    ASSERT_TRUE(SaveRecordFile(e, Temp("luxun.usl")));
+    const QByteArray gbk = ReadFileBytes(Temp("luxun.usl"));
+    ASSERT_GT(gbk.size(), 24);
+    EXPECT_EQ(gbk.at(9), ' ');
+    EXPECT_TRUE(gbk.contains(QByteArray("\xC2\xB3\xD1\xB8")));
+    ASSERT_TRUE(SaveRecordFile(e, Temp("luxun.usu")));
+    const QByteArray utf16 = ReadFileBytes(Temp("luxun.usu"));
+    ASSERT_GT(utf16.size(), 48);
+    EXPECT_EQ(utf16.at(2 + 18), 'a');
+    EXPECT_TRUE(utf16.contains(QByteArray("\x81\x9C\xC5\x8F", 4)));
+    EXPECT_EQ(e.col_record.Item(1).content.at(4), QLatin1Char('a'));
+}
+
 TEST_F(AuthorityFiles, SaveAsRefusesOtherNamesAndAsksBeforeReplacing) {
     AuthorityEditor& e = Load(LuXun());
     ScopedScriptedPrompts prompts;
     // Names whose last character is not "u" or "l": the message, the dialog
     // again, nothing written.
-    prompts.answerText(Temp("a.USU")).answer(vbOK).answerText(Temp("a.txt")).answer(vbOK).answerCancel();
+    prompts.answerText(Temp("a.USU")).answer(vbOK).answerText(Temp("a.CSL")).answer(vbOK).answerCancel();
     EXPECT_FALSE(SaveRecordFileAs(e));
     EXPECT_EQ(prompts.messages(), (QStringList{"文件名有误，请重新选择！", "文件名有误，请重新选择！"}));
     EXPECT_TRUE(QDir(TestTempDir()).entryList(QDir::Files).isEmpty());
