@@ -18,6 +18,9 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
@@ -318,4 +321,62 @@ TEST(PlainText, DirectionControlsFromOutsideReachNoTextOfTheProgram) {
     EXPECT_TRUE(ReadsLeftToRight(window.windowTitle(), QStringLiteral("查找到记录"), font));
     const QString cut = BoundedLine(kRlo + QString(400, QLatin1Char('x')));
     EXPECT_TRUE(ReadsLeftToRight(cut, QStringLiteral("（共 401 字）"), font)) << cut.right(20).toStdString();
+}
+
+// A message box on a desktop (an X server with a window manager): however
+// long its text, the box with its frame lies within the screen and so do
+// its buttons; a long text scrolls to its end, a short one shows whole.
+TEST(MessageBoxOnDesktop, ABoxAlwaysFitsTheScreenWithItsButtonsInSight) {
+    struct Case {
+        const char* name;
+        QString text;
+        bool scrolls;
+    } cases[] = {
+        {"2,000 Chinese characters in one line", QString(2000, QChar(0x6587)), true},
+        {"40 long lines", (QString(120, QChar(0x5b57)) + QLatin1Char('\n')).repeated(40), true},
+        {"a short text", QStringLiteral("检索完成。"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool seen = false;
+        AnswerModal<QMessageBox>([&](QMessageBox& box) {
+            // The window manager has mapped and activated the box.
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&box, 20000));
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&box, 20000));
+            // The frame's size comes in its own time, and now and then Qt
+            // keeps the size it read before the frame was there: without
+            // it the box itself is checked.
+            (void)QTest::qWaitFor([&] { return box.frameGeometry() != box.geometry(); }, 3000);
+            seen = true;
+            const QRect screen = box.screen()->availableGeometry();
+            EXPECT_TRUE(screen.contains(box.frameGeometry()))
+                << "box " << box.frameGeometry().top() << ".." << box.frameGeometry().bottom() << " on a screen "
+                << screen.top() << ".." << screen.bottom();
+            ASSERT_FALSE(box.buttons().isEmpty());
+            for (QAbstractButton* b : box.buttons()) {
+                const QRect r(b->mapToGlobal(QPoint(0, 0)), b->size());
+                EXPECT_TRUE(b->isVisible());
+                EXPECT_TRUE(screen.contains(r)) << "a button at " << r.top() << ".." << r.bottom();
+            }
+            auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            ASSERT_TRUE(label);
+            EXPECT_EQ(label->text(), BoundedText(c.text));
+            auto* pane = box.findChild<QScrollArea*>();
+            EXPECT_EQ(pane != nullptr, c.scrolls);
+            if (pane) {
+                // The text's end is reached by scrolling.
+                QScrollBar* bar = pane->verticalScrollBar();
+                EXPECT_GT(bar->maximum(), 0);
+                bar->setValue(bar->maximum());
+                const QPoint end = label->mapTo(pane->viewport(), QPoint(0, label->height()));
+                EXPECT_LE(end.y(), pane->viewport()->height());
+            } else {
+                EXPECT_TRUE(box.rect().contains(label->geometry()));
+            }
+            box.buttons().first()->click();
+        });
+        QtPrompts prompts;
+        prompts.MsgBox(c.text, vbOKCancel + vbExclamation);
+        EXPECT_TRUE(seen);
+    }
 }
