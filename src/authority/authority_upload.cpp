@@ -245,3 +245,7 @@ void AuthorityUpload::Failed(UploadFailure failure, const QString&) {
         return;
     }
 }
+
+// The meta-object code of this file's classes, compiled with it (not with
+// every other class's), so a program that links them pulls in nothing more.
+#include "moc_authority_upload.cpp"

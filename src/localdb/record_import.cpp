@@ -193,8 +193,8 @@ std::vector<RecordCheck> CheckRecords(const std::vector<QByteArray>& records, co
                 c.needsAnswer = true;
                 continue;
             }
-            const colfield record = ParseIso2709Record(c.charset, marctype, 0, records[i], &c.read);
-            c.hasField = record.count() > 0;
+            // Only how the record reads matters here: it is stored as its bytes.
+            c.read = CheckIso2709Record(c.charset, marctype, records[i], &c.hasField);
         }
     };
     const int workers = records.size() < 64 ? 1 : int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));

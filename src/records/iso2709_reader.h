@@ -79,6 +79,13 @@ struct Iso2709ReadResult {
 colfield ParseIso2709Record(const QString& charset, const QString& recordType, int constraintflag,
                             const QByteArray& bytes, Iso2709ReadResult* result = nullptr);
 
+// What ParseIso2709Record finds in the bytes, without making the record:
+// the same result, and in `hasField` whether the record it makes would hold
+// a field (its leader, at least).  For a caller that only needs to know how
+// the record reads (the checks of a file being imported, say).
+Iso2709ReadResult CheckIso2709Record(const QString& charset, const QString& recordType, const QByteArray& bytes,
+                                     bool* hasField = nullptr);
+
 // The notice naming the fields a read could not decode: `record` (the
 // record as the caller names it: "记录", "第5记录") + "的字段 245、500 不能以
 // MARC-8编码读出" (the character set the fields were read in; the first 20

@@ -939,3 +939,7 @@ void SubmissionSession::OnUpdateResponse2(const UploadAnswer& a) {
     if (!Busy()) SetControls(true);
     m_host.FocusGrid();
 }
+
+// The meta-object code of this file's classes, compiled with it (not with
+// every other class's), so a program that links them pulls in nothing more.
+#include "moc_submission_session.cpp"
