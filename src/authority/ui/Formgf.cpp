@@ -401,7 +401,11 @@ void Formgf::mnuExit_Click() {
     if (MDIMainForm* f = MainFrame()) f->close();
 }
 
-bool Formgf::Form_QueryUnload() { return MsgBox(Message(32), vbOKCancel, ProductTitle()) == vbOK; }
+bool Formgf::Form_QueryUnload() {
+    // Closing the frame asks every window in turn: each asks over itself.
+    BringForward();
+    return MsgBox(Message(32), vbOKCancel, ProductTitle()) == vbOK;
+}
 
 void Formgf::Form_Unload() { FreeAuthorityEditorSlot(Tag().toInt()); }
 
