@@ -91,10 +91,14 @@ void ParseRecordBuffer(EditorFormState& state, const QString& charset) {
     CommitCopies(state, std::move(record));
 }
 
-RecordFileRead ReadRecordFileInto(EditorFormState& state, const QString& path, Iso2709ReadResult* read) {
+bool IsReadableRecordFileName(const QString& path) {
     const QString name = RecordFileBaseName(path);
-    if (!name.contains(QLatin1Char('.')) || name.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive))
-        return RecordFileRead::BadName;
+    return name.contains(QLatin1Char('.')) && !name.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive);
+}
+
+RecordFileRead ReadRecordFileInto(EditorFormState& state, const QString& path, Iso2709ReadResult* read) {
+    if (!IsReadableRecordFileName(path)) return RecordFileRead::BadName;
+    const QString name = RecordFileBaseName(path);
     QFile file(path);
     if (!QFileInfo(path).isFile()) return RecordFileRead::Missing;
     if (!file.open(QIODevice::ReadOnly)) return RecordFileRead::NoRecord;

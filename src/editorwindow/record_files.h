@@ -27,6 +27,10 @@ enum class RecordFileRead {
     NoRecord,   // empty, unreadable, or the bytes gave no field
 };
 
+// Whether the reader reads a file of this name: one with a "." in its name
+// that is not a text form (".txt").
+bool IsReadableRecordFileName(const QString& path);
+
 // The character set a file is read in, by the name's last character (any
 // case): "u" "ucs-2", "f" "utf-8", anything else "GBK".
 QString RecordFileReadCharset(const QString& path);

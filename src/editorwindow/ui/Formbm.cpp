@@ -24,6 +24,7 @@
 #include "shell/window_tables.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
@@ -229,8 +230,22 @@ void Formbm::Form_Load() {
                 UnloadSelf();
                 return;
             }
-            DetectRecordKind(file);
-            if (!file.isEmpty()) FileCommands().ReadRecordFile(file);
+            if (m_request.start == EditorOpenRequest::Start::RecordFile) {
+                // A record file whose name does not say its format is asked
+                // about, as import asks; a file that gives no record leaves
+                // no window.
+                ::DetectRecordKind(state, state.flag_kindbyopener == -1, state.str_openertype, file, [&file]() -> QString {
+                    return IsReadableRecordFileName(file) ? AskRecordFileFormat() : QString();
+                });
+                if (IsReadableRecordFileName(file) && !QFileInfo(file).isFile()) MsgBox(Message(9) + file);
+                if (FileCommands().ReadRecordFile(file) != -1) {
+                    UnloadSelf();
+                    return;
+                }
+            } else {
+                DetectRecordKind(file);
+                if (!file.isEmpty()) FileCommands().ReadRecordFile(file);
+            }
         }
 
         PlaceWindow();
