@@ -13,6 +13,7 @@
 #include "editor/editor_view.h"
 #include "editor/key_codes.h"
 #include "editor/subfield_text.h"
+#include "platform/message_tables.h"
 #include "platform/process_state.h"
 #include "platform/rule_tree.h"
 #include "platform/settings_store.h"
@@ -94,11 +95,6 @@ void AuthorityEditor::RemovePendingRow(bool fieldRow) {
     flag_newrow = 0;
     flag_newrowgrid = 0;
     if (n_newrow > 1 && n_newrow < m_grid.Rows() && m_grid.RowData(n_newrow) == 0) m_grid.RemoveItem(n_newrow);
-}
-
-std::optional<QString> AuthorityEditor::TypedFieldContent(const QString& tag, const QString& text) {
-    if (FieldKeepsBlanks(str_gfmarc, tag)) return text;
-    return ParseSubfieldText(TrimBlanks(text), tag, str_gfmarc, col_record);
 }
 
 // ---------------------------------------------------------------------------
@@ -370,79 +366,23 @@ void AuthorityEditor::Txt1KeyDown(int& keyCode, int shift) {
         if (!IsFieldModifiable(rowTag, g.node_current)) return refuse();
         if (IsInertKey(keyCode)) return;
         // A field's indicators must fit its rules before its content is typed.
-        if (kind == 2 && !FieldKeepsBlanks(str_gfmarc, rowTag) &&
-            !IndicatorsAllowed(rowTag, IndicatorsTyped(g.TextMatrix(g.n_editrow, 3))))
-            return discard();
+        if (kind == 2 && !m_events->IndicatorsAllowTyping(g.n_editrow, g.TextMatrix(g.n_editrow, 3))) return discard();
         txt1Tag = QStringLiteral("1");
     }
 }
 
 bool AuthorityEditor::CommitTxt1Indicators() {
-    RecordGrid& g = m_grid;
-    const QString tag = g.TextMatrix(g.n_editrow, 2);
-    const QString typed = IndicatorsTyped(m_grid.EditText);
-    if (!IndicatorsAllowed(tag, typed)) return false;
-    g.SetTextMatrix(g.n_currow, 3, IndicatorsShown(typed));
-    m_grid.SetRowStatus(g.n_currow, 3, QStringLiteral("update"));
-    m_grid.EditText = typed;
-    Edits().ApplyFieldEdit(QStringLiteral("updateflag"), tag, 2, 0, nullptr, 0);
+    if (!m_editing->CommitTypedIndicators(m_grid.n_editrow, m_grid.EditText, -1)) return false;
     txt1Tag = QStringLiteral("0");
-    m_grid.SetNodeStatusImage(g.node_current, 2, QStringLiteral("update"));
     return true;
 }
 
 bool AuthorityEditor::CommitTxt1Content(bool onEnter) {
-    RecordGrid& g = m_grid;
-    GridNode* cur = g.node_current;
-    const int kind = g.n_rowkind;
-    const QString text = m_grid.EditText;
-    QString content = text;
-    int fieldRow = 0;
-    if (kind == 2 && cur) {
-        const QString tag = cur->Tag;
-        const QString trimmed = TrimBlanks(text);
-        if (!FieldKeepsBlanks(str_gfmarc, tag) && !trimmed.isEmpty() && !trimmed.startsWith(QLatin1Char('|'))) {
-            MsgBox(QStringLiteral("请输入|符"), vbOKOnly, ProductTitle());
-            // Back into the editor; the typed text stays there unsaved.
-            if (!onEnter) txt1Tag = QStringLiteral("0");
-            if (m_view) m_view->FocusTextEditor();
-            return false;
-        }
-        const std::optional<QString> parsed = TypedFieldContent(tag, text);
-        if (!parsed) {
-            if (!onEnter) txt1Tag = QStringLiteral("0");
-            if (m_view) m_view->FocusTextEditor();
-            return false;
-        }
-        content = *parsed;
-    } else if (kind == 3 && cur && cur->parent) {
-        fieldRow = g.FindNodeRow(cur->parent->Key());
-        content = TrimTrailingBlanks(text);
-    }
-    const bool fieldRowHasTag = kind == 2 && !g.TextMatrix(g.n_editrow, 2).isEmpty();
-    const bool subfieldOfField = kind == 3 && fieldRow > 0 && !g.TextMatrix(fieldRow, 2).isEmpty();
-    if (!fieldRowHasTag && !subfieldOfField) {
-        txt1Tag = QStringLiteral("0");
-        if (!onEnter && m_view) m_view->HideTextEditor();
-        return true;
-    }
-    if (g.n_currow > g.Rows() - 1 || g.n_currow < 1) {
-        if (!onEnter && m_view) m_view->HideTextEditor();
+    if (m_editing->CommitTypedContent(m_grid.EditText, 0, -1) == 0) {
+        // Back into the editor; the typed text stays there unsaved.
+        if (!onEnter) txt1Tag = QStringLiteral("0");
+        if (m_view) m_view->FocusTextEditor();
         return false;
-    }
-    if (kind == 2) {
-        g.SetTextMatrix(g.n_currow, 5, FieldKeepsBlanks(str_gfmarc, cur->Tag) ? content : TrimTrailingBlanks(content));
-        Edits().ApplyFieldEdit(QStringLiteral("update"), g.TextMatrix(g.n_editrow, 2), 2, 0, nullptr, 0);
-        m_grid.SetRowStatus(g.n_currow, 2, QStringLiteral("update"));
-        m_grid.SetNodeStatusImage(cur, 2, QStringLiteral("update"));
-        // ApplyFieldEdit rebuilt the field's subfield rows from the record.
-    } else {
-        g.SetTextMatrix(g.n_currow, 5, content);
-        m_grid.EditText = content;
-        Edits().ApplyFieldEdit(QStringLiteral("update"), g.TextMatrix(g.n_editrow, 4), 3, fieldRow, nullptr, 0);
-        g.node_curfield = cur->parent;
-        m_grid.SetRowStatus(g.n_currow, 3, QStringLiteral("update"));
-        m_grid.SetNodeStatusImage(cur, 3, QStringLiteral("update"));
     }
     txt1Tag = QStringLiteral("0");
     if (!onEnter && m_view) m_view->HideTextEditor();
@@ -477,18 +417,9 @@ void AuthorityEditor::Txt1LostFocus() {
             if (m_view) m_view->HideTextEditor();
             return;
         }
-        if (g.n_rowkind == 2 && !g.TextMatrix(g.n_editrow, 2).isEmpty()) {
-            const QString tag = g.TextMatrix(g.n_editrow, 2);
-            const QString typed = IndicatorsTyped(m_grid.EditText);
-            if (!IndicatorsAllowed(tag, typed)) {
-                if (m_view) m_view->FocusTextEditor();
-                return;
-            }
-            g.SetTextMatrix(g.n_currow, 3, IndicatorsShown(typed));
-            m_grid.SetRowStatus(g.n_currow, 3, QStringLiteral("update"));
-            m_grid.EditText = typed;
-            Edits().ApplyFieldEdit(QStringLiteral("updateflag"), tag, 2, 0, nullptr, 0);
-            m_grid.SetNodeStatusImage(g.node_current, 2, QStringLiteral("update"));
+        if (g.n_rowkind == 2 && !g.TextMatrix(g.n_editrow, 2).isEmpty() && !CommitTxt1Indicators()) {
+            if (m_view) m_view->FocusTextEditor();
+            return;
         }
         txt1Tag = QStringLiteral("0");
         if (m_view) m_view->HideTextEditor();
@@ -562,15 +493,10 @@ void AuthorityEditor::Maskedbox2GotFocus() {
 }
 
 bool AuthorityEditor::CommitMaskedbox2Indicators() {
-    const QString tag = m_grid.holder.maskedbox1;
-    const QString typed = IndicatorsTyped(m_grid.holder.maskedbox2);
-    if (!IndicatorsAllowed(tag, typed)) return false;
-    m_grid.holder.maskedbox2 = typed;
-    m_grid.SetTextMatrix(m_grid.n_currow, 3, IndicatorsShown(typed));
-    Edits().ApplyFieldEdit(QStringLiteral("updateflag"), tag, 2, 0, nullptr, 0);
-    // The changed field shows as changed, as after an in-grid edit.
-    m_grid.SetRowStatus(m_grid.n_currow, 3, QStringLiteral("update"));
-    m_grid.SetNodeStatusImage(m_grid.node_current, 2, QStringLiteral("update"));
+    CurrentRowHolder& h = m_grid.holder;
+    if (!m_editing->CommitTypedIndicators(m_grid.n_currow, h.maskedbox2, -1)) return false;
+    // The box shows the pair as stored.
+    h.maskedbox2 = IndicatorsTyped(m_grid.TextMatrix(m_grid.n_currow, 3));
     maskedbox2Tag = QStringLiteral("0");
     return true;
 }
@@ -644,36 +570,21 @@ bool AuthorityEditor::CommitRtx1Content() {
     RecordGrid& g = m_grid;
     GridNode* cur = g.node_current;
     const int kind = g.n_rowkind;
-    if (kind == 2 && cur) {
-        const QString tag = cur->Tag;
-        const QString trimmed = TrimBlanks(m_grid.holder.rtx1);
-        if (!FieldKeepsBlanks(str_gfmarc, tag) && !trimmed.isEmpty() && !trimmed.startsWith(QLatin1Char('|'))) {
-            MsgBox(QStringLiteral("请输入|符"), vbOKOnly, ProductTitle());
-            return false;
-        }
-        const std::optional<QString> parsed = TypedFieldContent(tag, m_grid.holder.rtx1);
-        if (!parsed) return false;
-        m_grid.holder.rtx1 = *parsed;
+    CurrentRowHolder& h = g.holder;
+    // The strip's content of a field with subfields begins with the bar as
+    // it stands in the box: an emptied box, or blanks before the bar, are
+    // refused, never stored as an empty field.
+    if (kind == 2 && cur && !FieldKeepsBlanks(str_gfmarc, cur->Tag) && !h.rtx1.startsWith(QLatin1Char('|'))) {
+        MsgBox(Message(46), vbOKOnly, ProductTitle());
+        return false;
     }
-    if (rtx1Tag == QLatin1String("1") && !m_grid.holder.maskedbox1.isEmpty() && (kind == 2 || kind == 3) && cur) {
-        if (g.n_currow > g.Rows() - 1 || g.n_currow < 1) return false;
-        if (kind == 2) {
-            if (!FieldKeepsBlanks(str_gfmarc, cur->Tag)) m_grid.holder.rtx1 = TrimTrailingBlanks(m_grid.holder.rtx1);
-            g.SetTextMatrix(g.n_currow, 5, m_grid.holder.rtx1);
-            Edits().ApplyFieldEdit(QStringLiteral("update"), m_grid.holder.maskedbox1, 2, 0, nullptr, 0);
-            m_grid.SetRowStatus(g.n_currow, 2, QStringLiteral("update"));
-            m_grid.SetNodeStatusImage(cur, 2, QStringLiteral("update"));
-        } else {
-            m_grid.holder.rtx1 = TrimTrailingBlanks(m_grid.holder.rtx1);
-            g.SetTextMatrix(g.n_currow, 5, m_grid.holder.rtx1);
-            const int fieldRow = cur->parent ? g.FindNodeRow(cur->parent->Key()) : 0;
-            Edits().ApplyFieldEdit(QStringLiteral("update"), m_grid.holder.maskedbox2, 3, fieldRow, nullptr, 0);
-            m_grid.SetRowStatus(g.n_currow, 3, QStringLiteral("update"));
-            m_grid.SetNodeStatusImage(cur, 3, QStringLiteral("update"));
-        }
-        rtx1Tag = QStringLiteral("0");
-        rtx1Height = ContentBoxHeight(static_cast<int>(m_grid.holder.rtx1.size()));
-    }
+    if (rtx1Tag != QLatin1String("1") || h.maskedbox1.isEmpty() || (kind != 2 && kind != 3) || !cur) return true;
+    if (g.n_currow > g.Rows() - 1 || g.n_currow < 1) return false;
+    // The shared commit reads the current row as the edited one.
+    g.n_editrow = g.n_currow;
+    if (m_editing->CommitTypedContent(h.rtx1, -1, -1) == 0) return false;
+    rtx1Tag = QStringLiteral("0");
+    rtx1Height = ContentBoxHeight(static_cast<int>(h.rtx1.size()));
     return true;
 }
 
@@ -696,8 +607,7 @@ void AuthorityEditor::Rtx1KeyDown(int& keyCode, int shift) {
         return;
     }
     if (IsInertKey(keyCode)) return;
-    if (m_grid.n_rowkind == 2 && !FieldKeepsBlanks(str_gfmarc, m_grid.holder.maskedbox1) &&
-        !IndicatorsAllowed(m_grid.holder.maskedbox1, m_grid.holder.maskedbox2)) {
+    if (m_grid.n_rowkind == 2 && !m_events->IndicatorsAllowTyping(m_grid.n_currow, m_grid.holder.maskedbox2)) {
         keyCode = 0;
         return;
     }

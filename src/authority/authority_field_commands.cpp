@@ -232,8 +232,23 @@ void AuthorityFieldCommands::DeleteSelection(bool finalEditRow) {
     if (finalEditRow && g.node_current) g.n_editrow = g.FindNodeRow(g.node_current->Key());
 }
 
+// The leader pseudo-field: never deleted or cut, as in the bibliographic
+// editor; without it the writer would send a leader of its own making.
+bool AuthorityFieldCommands::IsLeaderNode() const {
+    const GridNode* cur = m_ed.grid().node_current;
+    return cur && cur->Kind() == 2 && cur->Tag == QLatin1String("000");
+}
+
 void AuthorityFieldCommands::pop_delete_Click() {
-    if (!IsEditableNode()) return;
+    // A row inserted by an add that still waits to be filled is what goes,
+    // as in the bibliographic editor; the field the cataloguer clicked since
+    // stays.
+    if (m_ed.flag_newrow == -1) {
+        SettlePending();
+        if (GridNode* cur = m_ed.grid().node_current) m_ed.editing().tvwdb_NodeClick(cur);
+        return;
+    }
+    if (!IsEditableNode() || IsLeaderNode()) return;
     DeleteSelection(true);
 }
 
@@ -284,7 +299,7 @@ bool AuthorityFieldCommands::CopySelection(bool checkStrip) {
 void AuthorityFieldCommands::pop_copy_Click() { CopySelection(true); }
 
 void AuthorityFieldCommands::pop_cut_Click() {
-    if (!IsEditableNode()) return;
+    if (!IsEditableNode() || IsLeaderNode()) return;
     if (!CopySelection(false)) return;
     DeleteSelection(false);
 }

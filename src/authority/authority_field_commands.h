@@ -46,6 +46,7 @@ public:
 
     // True when a node is selected and it is not the root.
     bool IsEditableNode() const;
+    bool IsLeaderNode() const;
 
     void pop_addzd_Click();     // add field
     void pop_addsubzd_Click();  // add subfield

@@ -124,19 +124,31 @@ int EditorEditing::CommitIndicators(int mode, int& showMessages) {
         S().flag_changed = 0;
         return -1;
     }
-    RecordRuleGrid ruleGrid(g);
-    if (!CheckIndicatorRule(RuleState(), &ruleGrid, QStringLiteral("indicator"), tag, blanks(text), QString(),
-                            showMessages != 0))
-        return 0;
-    g.SetTextMatrix(g.n_currow, 3, text);
-    g.SetRowStatus(g.n_currow, 3, QStringLiteral("update"));
-    Edits().ApplyFieldEdit(QStringLiteral("updateflag"), tag, 2, 0, nullptr, 0);
+    if (!CommitTypedIndicators(row, text, showMessages)) return 0;
     g.SetCellEditMark(g.Row(), g.Col(), 0);
     S().flag_changed = 0;
-    if (flag == QLatin1String("gc") && m_view) m_view->CreateDependentFields(row, QStringLiteral("gc"));
-    g.SetNodeStatusImage(g.node_current, 2, QStringLiteral("update"));
     CommonEnding(mode);
     return -1;
+}
+
+bool EditorEditing::CommitTypedIndicators(int row, const QString& typed, int showMessages) {
+    RecordGrid& g = G();
+    if (row < 1 || row >= g.Rows()) return false;
+    const QString tag = g.TextMatrix(row, 2);
+    const QString value = TypedIndicatorValue(typed);
+    RuleWindowState rules = RuleState();
+    rules.n_editrow = row;
+    RecordRuleGrid ruleGrid(g);
+    if (!CheckIndicatorRule(rules, &ruleGrid, QStringLiteral("indicator"), tag, value, QString(), showMessages != 0))
+        return false;
+    const QString pair = g.context().profile.indicatorsAsTyped ? value : IndicatorsForRecord(value);
+    g.SetTextMatrix(row, 3, IndicatorsShown(pair));
+    g.SetRowStatus(row, 3, QStringLiteral("update"));
+    Edits().ApplyFieldEdit(QStringLiteral("updateflag"), tag, 2, 0, nullptr, 0);
+    const QString flag = GetRuleValue(m_s.Ms_marcstring, tag, QStringLiteral("specialflag"));
+    if (flag == QLatin1String("gc") && m_view) m_view->CreateDependentFields(row, QStringLiteral("gc"));
+    g.SetNodeStatusImage(g.node_current, 2, QStringLiteral("update"));
+    return true;
 }
 
 int EditorEditing::CommitCode(int mode, int& showMessages) {
@@ -145,13 +157,22 @@ int EditorEditing::CommitCode(int mode, int& showMessages) {
         CommonEnding(mode);
         return -1;
     }
-    if (g.CellEditMark(g.n_editrow, 4) == 0 && S().flag_changed == 0) {
+    // The code of an inserted row is new whether or not it was changed
+    // from the letter the cell opened with.
+    const bool waitingRow = S().flag_newrow == -1 && S().flag_newrowgrid == 0;
+    if (g.CellEditMark(g.n_editrow, 4) == 0 && S().flag_changed == 0 && !waitingRow) {
         CommonEnding(mode);
         return -1;
     }
     const QString code = g.TextMatrix(g.n_editrow, 4);
     if (!code.isEmpty() || (mode == 0 && !g.EditText.isEmpty())) {
-        if (AddNewSubfield(mode, showMessages) == 0) return 0;
+        if (AddNewSubfield(mode, showMessages) == 0) {
+            if (!waitingRow) return 0;
+            // The refused code's row is gone: the grid is as before the
+            // add-subfield command, its field's row current.
+            DropRefusedWaitingRow();
+            return -1;
+        }
         g.node_curfield = g.n_rowkind == 3 && g.node_current ? g.node_current->parent : g.node_current;
         ClickNode(g.node_current);
         if (g.node_current) g.n_editrow = g.FindNodeRow(g.node_current->Key());
@@ -162,6 +183,21 @@ int EditorEditing::CommitCode(int mode, int& showMessages) {
     }
     CommonEnding(mode);
     return -1;
+}
+
+void EditorEditing::DropRefusedWaitingRow() {
+    RecordGrid& g = G();
+    GridNode* field = g.node_current;
+    if (field && field->Tag.startsWith(QLatin1Char('|'))) field = field->parent;
+    const int row = field ? g.FindNodeRow(field->Key()) : 0;
+    S().flag_changed = 0;
+    m_s.flag_editing = 0;
+    if (row < 1 || row >= g.Rows()) return;
+    g.SetCursor(row, 1);
+    g.n_editrow = row;
+    g.n_editcol = 1;
+    g.n_currow = row;
+    g.DetectRowKind(row);
 }
 
 void EditorEditing::FinishCellEdit() {

@@ -80,6 +80,21 @@ public:
     // cell holds it.  -1 committed, nothing to commit or the waiting row was
     // dropped; 0 refused (the cell keeps its text and mark).
     int CommitCellEdit(int mode, int& showMessages);
+    // Commits content typed for the current row (n_currow, the row of
+    // node_current; n_editrow names the same row): a field row's text must
+    // begin with "|" when the field has subfields (else "请输入|符" and 0) and
+    // is split into subfields, kept as typed where the field keeps its
+    // blanks; a subfield row's data is trimmed by its rule.  Then the row's
+    // cell, its status, the record and the node.  mode as CommitCellEdit's;
+    // -1 committed or nothing to commit, 0 refused (nothing changed).
+    int CommitTypedContent(const QString& typed, int mode, int showMessages);
+    // Commits indicators typed for the field row `row` (the current field):
+    // checked against the tag's rules, then the row's indicator cell, its
+    // status, the record, the follow-up fields of a "gc" field and the
+    // field's node.  "_", "#" and a typed blank are blanks; one typed
+    // position is that position and a blank.  False when the rules refused
+    // them (their message shown when showMessages is not 0): nothing changed.
+    bool CommitTypedIndicators(int row, const QString& typed, int showMessages);
     // Ends or drops a pending cell edit before a command reads the record: a
     // refused edit gets the cell's text from before the edit back.
     void FinishCellEdit();
@@ -128,7 +143,14 @@ private:
     int CommitTag(int mode, int& showMessages);
     int CommitIndicators(int mode, int& showMessages);
     int CommitCode(int mode, int& showMessages);
+    // After a refused code of an inserted subfield row (the row already
+    // removed): the field's row becomes current, at its caption.
+    void DropRefusedWaitingRow();
     int CommitContent(int mode, int& showMessages);
+    // Whether a field's typed content is stored as typed, not split.
+    bool KeepsTypedContent(const QString& tag) const;
+    // The editing strip is where the typing happens (not the grid).
+    bool InStrip() const { return m_grid.context().profile.overlaidEditors && m_s.flag_gridedit == 0; }
     int CommitFieldContent(int mode, const QString& txt);
     int CommitSubfieldContent(int mode, const QString& txt);
     void InsertSpecial(const QString& range);

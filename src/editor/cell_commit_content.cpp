@@ -76,7 +76,6 @@ QString HideTrailingSubfield7(QString d) {
 int EditorEditing::CommitContent(int mode, int& showMessages) {
     RecordGrid& g = G();
     FieldEditState& st = S();
-    const QString& marc = m_s.Ms_marcstring;
     if (g.Row() < 0 || g.Row() >= g.Rows()) return 0;
     QString txt = g.GetEditCellText(5, mode != 0);
     if (txt == m_s.str_celltext) {
@@ -87,6 +86,19 @@ int EditorEditing::CommitContent(int mode, int& showMessages) {
         CommonEnding(mode);
         return -1;
     }
+    return CommitTypedContent(txt, mode, showMessages);
+}
+
+bool EditorEditing::KeepsTypedContent(const QString& tag) const {
+    const QString& marc = m_s.Ms_marcstring;
+    if (m_grid.context().profile.trimTrailingBlanksOnly) return FieldKeepsBlanks(marc, tag);
+    return tag == QLatin1String("000") || (marc == QLatin1String("usmarc") && tag == QLatin1String("008"));
+}
+
+int EditorEditing::CommitTypedContent(const QString& typed, int mode, int showMessages) {
+    RecordGrid& g = G();
+    const QString& marc = m_s.Ms_marcstring;
+    QString txt = typed;
     GridNode* cur = g.node_current;
     if (!cur) {
         CommonEnding(mode);
@@ -96,12 +108,13 @@ int EditorEditing::CommitContent(int mode, int& showMessages) {
     if (g.n_rowkind == 2) {
         const QString tag = cur->Tag;
         const QString trimmed = txt.trimmed();
-        if (!trimmed.isEmpty() && GetRuleValue(marc, tag, QStringLiteral("nosubfieldflag")) == QLatin1String("False") &&
+        if (!trimmed.isEmpty() && !KeepsTypedContent(tag) &&
+            GetRuleValue(marc, tag, QStringLiteral("nosubfieldflag")) == QLatin1String("False") &&
             !trimmed.startsWith(QLatin1Char('|'))) {
             if (showMessages != 0) MsgBox(Message(46));
             return 0;
         }
-        if (!(tag == QLatin1String("000") || (marc == QLatin1String("usmarc") && tag == QLatin1String("008")))) {
+        if (!KeepsTypedContent(tag)) {
             const std::optional<QString> parsed = ParseSubfieldText(trimmed, tag, marc, Record());
             // A text the parser cannot split (a bar as its last character)
             // stays typed and pending: nothing is stored.
@@ -126,7 +139,7 @@ int EditorEditing::CommitContent(int mode, int& showMessages) {
         CommonEnding(mode);
         return -1;
     }
-    if (g.n_currow > g.Rows()) return 0;
+    if (g.n_currow < 1 || g.n_currow >= g.Rows()) return 0;
     return g.n_rowkind == 2 ? CommitFieldContent(mode, txt) : CommitSubfieldContent(mode, txt);
 }
 
@@ -139,7 +152,7 @@ int EditorEditing::CommitFieldContent(int mode, const QString& txtIn) {
     bool changed = false;
     QString shown;
     const bool controlledField = !GetRuleValue(marc, tag, QStringLiteral("guifan_attr")).isEmpty();
-    if (tag == QLatin1String("000") || tag == QLatin1String("008")) {
+    if (tag == QLatin1String("000") || tag == QLatin1String("008") || KeepsTypedContent(tag)) {
         if (mode == 0 && g.EditText != txt) g.EditText = txt;
         g.SetTextMatrix(g.n_currow, 5, txt);
         changed = true;
@@ -188,6 +201,8 @@ int EditorEditing::CommitFieldContent(int mode, const QString& txtIn) {
         }
     }
     if (changed) {
+        // The strip's content box is where the record edit reads the text.
+        if (InStrip()) g.holder.rtx1 = g.TextMatrix(g.n_currow, 5);
         Edits().ApplyFieldEdit(kUpdate, tag, 2, 0, nullptr, 0);
         g.SetRowStatus(g.n_currow, 2, kUpdate);
         g.SetNodeStatusImage(g.node_current, 2, kUpdate);
@@ -203,7 +218,9 @@ int EditorEditing::CommitFieldContent(int mode, const QString& txtIn) {
     if (g.Row() > 0 && g.Row() < g.Rows()) g.SetCellEditMark(g.Row(), g.Col(), 0);
     st.flag_changed = 0;
     const QString nodeTag = g.node_current ? g.node_current->Tag : QString();
-    if (nodeTag == QLatin1String("000")) {
+    if (RuleTreeKindOf(marc).authority) {
+        // An authority record has no material or language to derive.
+    } else if (nodeTag == QLatin1String("000")) {
         const QString leader = g.TextMatrix(g.n_currow, 5);
         SetMaterialType(leader.mid(1, 1), leader.mid(2, 1), marc, m_s.n_material);
     } else if (marc == QLatin1String("cnmarc") && (nodeTag == QLatin1String("001") || nodeTag == QLatin1String("100"))) {
@@ -257,9 +274,10 @@ int EditorEditing::CommitSubfieldContent(int mode, const QString& txt) {
         CommonEnding(mode);
         return -1;
     }
-    const QString value = TrimBySpecialFlag(txt, flag);
+    const QString value = g.context().profile.trimTrailingBlanksOnly ? RTrim(txt) : TrimBySpecialFlag(txt, flag);
     if (mode == 0 && g.EditText != value) g.EditText = value;
     g.SetTextMatrix(g.n_currow, 5, value);
+    if (InStrip()) g.holder.rtx1 = value;
     Edits().ApplyFieldEdit(kUpdate, code, 3, fieldRow, nullptr, 0);
     g.node_curfield = cur->parent;
     g.SetRowStatus(g.n_currow, 3, kUpdate);

@@ -197,11 +197,6 @@ void CellEvents::BeforeEdit(int row, int col, int& cancel) {
         return;
     }
     if (col == 4) {
-        if (flag_addingsubfield == -1) {
-            codeList.clear();
-            m_grid.SetTextMatrix(row, 4, QString());
-            return;
-        }
         m_grid.DetectRowKind(row);
         if (strip) return refuse();
         if (!(m_grid.n_rowkind == 3 || (m_grid.n_rowkind == 2 && m_s.flag_newrow == -1))) return refuse();
@@ -290,7 +285,10 @@ void CellEvents::BeforeRowColChange(int oldRow, int oldCol, int newRow, int /*ne
     if (oldRow >= m_grid.Rows() || newRow >= m_grid.Rows() || oldRow < 0 || oldCol < 0 || oldCol >= kGridCols) return;
     if (m_grid.CellEditMark(oldRow, oldCol) != 1) return;
     const int keptChanged = m_s.flag_changed;
-    if (Commit(-1, 0) != 0) return;
+    // The code of an inserted subfield row is checked aloud: a refused one
+    // takes its row away, which the cataloguer is told.
+    const bool waitingCode = oldCol == 4 && m_s.flag_newrow == -1 && m_s.flag_newrowgrid == 0;
+    if (Commit(-1, waitingCode ? -1 : 0) != 0) return;
     cancel = -1;
     const QString keptText = m_s.str_celltext;
     Reopen();

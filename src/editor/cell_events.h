@@ -52,7 +52,6 @@ public:
     // the grid model alone, as the core's tests use it).
     CellEvents(RecordGrid& grid, CellEditState& state, EditorView* view = nullptr);
 
-    int flag_addingsubfield = 0;  // -1 while AddNewSubfield has reopened the code cell of an inserted row
     // The grid colour that shows while a cell is edited (the edited cell's
     // back colour, 0x00BBGGRR), and the value the start of an edit saved.
     quint32 editColour = 0xFFFFFF;
@@ -85,7 +84,9 @@ public:
     // The tooltip text for the grid's current row: the library name of the
     // code in the current cell of a 920 $a row, read from the reference
     // database of the program folder; "" otherwise or when nothing is found.
-    QString TooltipText(const QString& programFolder) const;
+    // A reference database that cannot be read is reported by the error
+    // reporter, once for the cell the cursor stands on.
+    QString TooltipText(const QString& programFolder);
     // Sets the popup items (by name) for the current row; false when the
     // menu is not to open (not the right button, not the caption column,
     // strip mode, or no row kind).  Items a row kind does not set keep their
@@ -101,6 +102,14 @@ public:
         QStringList offered;   // letters offered
     };
     CodeList BuildCodeList(const QString& tag, const QString& fieldContent) const;
+
+    // Whether the content of field row `row` may be typed with these
+    // indicators (as the row or the strip's box holds them): a field with
+    // subfields needs indicators its rules allow.  Refused: their message
+    // is shown and the indicators open for their correction (the indicator
+    // cell in the grid, the strip's indicator box), so the next key does
+    // not meet the same refusal.
+    bool IndicatorsAllowTyping(int row, const QString& indicators);
 
     // Previous and next field rows of row r (0 when none).
     int PreviousFieldRow(int r) const;
@@ -127,6 +136,7 @@ private:
     void KeyDownEditAlt(int& keyCode, int startMark, int startChanged);
     bool KeyDownEditNavigate(int& keyCode, int startMark, int startChanged);
     void KeyDownEditEnter(int& keyCode, int startMark, int startChanged);
+    bool LeaveUntypedFieldRow();
     void KeyDownEditTyping(int& keyCode);
     void Refusal(int& keyCode, int startMark, int startChanged);
     void RightsRefusal(int& keyCode);
@@ -135,6 +145,7 @@ private:
     RecordGrid& m_grid;
     CellEditState& m_s;
     EditorView* m_view = nullptr;
+    QString m_tooltipFailureAt;  // the cell whose tooltip failure was last reported
 };
 
 // The strip's subfield-code chooser `Combo2`: its items are every member of

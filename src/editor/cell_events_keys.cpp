@@ -11,6 +11,7 @@
 #include "aids/reference_schema.h"
 #include "aids/reference_store.h"
 #include "platform/database.h"
+#include "platform/error_reporter.h"
 #include "platform/message_tables.h"
 #include "platform/process_state.h"
 #include "platform/rule_tree.h"
@@ -196,19 +197,34 @@ bool CellEvents::KeyDownEditNavigate(int& keyCode, int startMark, int startChang
     }
 }
 
+// Esc in the tag cell of an inserted field row nothing was typed into:
+// the row is left for the field below it (above it at the end of the
+// grid), and goes as when a click leaves it.
+bool CellEvents::LeaveUntypedFieldRow() {
+    const int r = m_s.n_newrow;
+    if (m_s.flag_newrow != -1 || m_s.flag_newrowgrid != -1) return false;
+    if (r != m_grid.Row() || r < 2 || r >= m_grid.Rows()) return false;
+    if (m_s.flag_changed != 0 || m_grid.CellEditMark(r, m_grid.Col()) != 0 || !m_grid.EditText.trimmed().isEmpty())
+        return false;
+    const int target = r + 1 < m_grid.Rows() ? r + 1 : r - 1;
+    if (!m_view) LeaveCell();
+    MoveTo(target, 1);
+    if (m_s.flag_newrow == -1) return true;  // still waiting: the move was refused
+    const int now = m_grid.Row();
+    m_grid.DetectRowKind(now);
+    m_grid.n_currow = now;
+    ClickNodeOfRow(now);
+    return true;
+}
+
 // Branch 3b: Enter.
 void CellEvents::KeyDownEditEnter(int& keyCode, int startMark, int startChanged) {
     if (Commit(0, -1) == 0) {
-        if (m_grid.Col() == 4 && flag_addingsubfield != 0) {
-            m_grid.SetTextMatrix(m_grid.Row(), 4, m_grid.TextMatrix(m_grid.Row(), 4).trimmed());
-            flag_addingsubfield = 0;
-        } else {
-            keyCode = 0;
-            Reopen();
-            m_grid.SetCellEditMark(m_grid.Row(), m_grid.Col(), startMark);
-            m_s.flag_changed = startChanged;
-            return;
-        }
+        keyCode = 0;
+        Reopen();
+        m_grid.SetCellEditMark(m_grid.Row(), m_grid.Col(), startMark);
+        m_s.flag_changed = startChanged;
+        return;
     }
     const int editrow = m_grid.n_editrow;
     switch (m_grid.n_editcol) {
@@ -279,21 +295,9 @@ void CellEvents::KeyDownEditTyping(int& keyCode) {
         return RightsRefusal(keyCode);
     if (PassesWithoutCheck(k)) return;
     const GridNode* cur = m_grid.node_current;
-    if (m_grid.n_rowkind == 2 && cur && !NoSubfields(cur->Tag)) {
-        RuleWindowState s = m_s.RuleState(m_grid);
-        RecordRuleGrid cells(m_grid);
-        const QString ind = m_grid.TextMatrix(editrow, 3);
-        if (!CheckIndicatorRule(s, &cells, QStringLiteral("indicator"), m_grid.TextMatrix(editrow, 2), ind, QString(),
-                                true)) {
-            // Refused once: the indicator cell opens for its correction, so
-            // the next key does not meet the same refusal again.
-            keyCode = 0;
-            if (m_view) {
-                MoveTo(editrow, 3);
-                if (m_grid.Row() == editrow && m_grid.Col() == 3) Reopen();
-            }
-            return;
-        }
+    if (m_grid.n_rowkind == 2 && !IndicatorsAllowTyping(editrow, m_grid.TextMatrix(editrow, 3))) {
+        keyCode = 0;
+        return;
     }
     mark();
     QString t;
@@ -310,11 +314,36 @@ void CellEvents::KeyDownEditTyping(int& keyCode) {
     m_s.str_authoritytag = t;
 }
 
+bool CellEvents::IndicatorsAllowTyping(int row, const QString& indicators) {
+    if (row < 1 || row >= m_grid.Rows()) return true;
+    const QString tag = m_grid.TextMatrix(row, 2);
+    if (tag.isEmpty() || NoSubfields(tag)) return true;
+    RuleWindowState s = m_s.RuleState(m_grid);
+    s.n_editrow = -1;  // a check only: nothing is written back
+    if (CheckIndicatorRule(s, nullptr, QStringLiteral("indicator"), tag, TypedIndicatorValue(indicators), QString(),
+                           true))
+        return true;
+    // Refused once: the indicators open for their correction, so the next
+    // key does not meet the same refusal again.
+    if (!m_view) return false;
+    if (m_grid.context().profile.overlaidEditors && m_s.flag_gridedit == 0) {
+        m_view->FocusStrip(StripBox::Indicators);
+        return false;
+    }
+    MoveTo(row, 3);
+    if (m_grid.Row() == row && m_grid.Col() == 3) Reopen();
+    return false;
+}
+
 void CellEvents::KeyDownEdit(int /*row*/, int /*col*/, int& keyCode, int shift) {
     const int startMark = m_grid.CellEditMark(m_grid.Row(), m_grid.Col());
     const int startChanged = m_s.flag_changed;
     if (shift == 2 && KeyDownEditCtrl(keyCode)) return;
     if (shift == 4) return KeyDownEditAlt(keyCode, startMark, startChanged);
+    if (keyCode == vk::Escape && shift == 0 && LeaveUntypedFieldRow()) {
+        keyCode = 0;
+        return;
+    }
     if (KeyDownEditNavigate(keyCode, startMark, startChanged)) return;
     if (keyCode == vk::Return) return KeyDownEditEnter(keyCode, startMark, startChanged);
     KeyDownEditTyping(keyCode);
@@ -383,16 +412,25 @@ void CellEvents::StartEdit() {
 // ---------------------------------------------------------------------------
 // Tooltip and popup
 
-QString CellEvents::TooltipText(const QString& programFolder) const {
+QString CellEvents::TooltipText(const QString& programFolder) {
     const int r = m_grid.Row();
     if (r <= 1 || r >= m_grid.Rows() || m_grid.n_rowkind != 3) return {};
     if (m_grid.TextMatrix(r, 4) != QLatin1String("|a") || m_grid.TextMatrix(r - 1, 2) != QLatin1String("920")) return {};
     const QString code = m_grid.TextMatrix(r, m_grid.Col());
     try {
         ReferenceStore store(Database::Open(programFolder + kReferenceDbFile, true));
-        return store.LibraryName(code).value_or(QString());
-    } catch (const std::exception&) {
-        // A missing reference database gives no tooltip; the mouse keeps moving.
+        QString name = store.LibraryName(code).value_or(QString());
+        m_tooltipFailureAt.clear();
+        return name;
+    } catch (const std::exception& e) {
+        // A reference database that cannot be read is said once for the cell
+        // under the cursor: every further move of the mouse over the grid
+        // asks again, and a box at each would never let the cataloguer go.
+        const QString at = QStringLiteral("%1:%2:").arg(r).arg(m_grid.Col()) + code;
+        if (at != m_tooltipFailureAt) {
+            m_tooltipFailureAt = at;
+            ShowErrorMessage(e);
+        }
         return {};
     }
 }

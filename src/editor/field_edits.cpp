@@ -240,9 +240,10 @@ bool FieldEdits::ApplyFieldLevel(const QString& mode, const QString& id) {
         return true;
     }
     if (mode == QLatin1String("updateflag")) {
-        const QString typed = !profile.overlaidEditors ? m_grid.TextMatrix(m_grid.Row(), m_grid.Col())
-                              : strip                   ? m_grid.holder.maskedbox2
-                                                        : m_grid.EditText;
+        // The field row's indicator cell, where the commit of typed
+        // indicators put the checked pair.
+        const int fieldRow = RowOfNode(m_grid, fieldNode);
+        const QString typed = fieldRow > 0 ? IndicatorsTyped(m_grid.TextMatrix(fieldRow, 3)) : f->indicator;
         f->indicator = profile.indicatorsAsTyped ? typed : IndicatorsForRecord(typed);
         return true;
     }

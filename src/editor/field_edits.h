@@ -99,9 +99,9 @@ public:
     // nothing: no current node, an unknown mode, a field or subfield the
     // record does not hold.
     //
-    // The typed text an "update" or "updateflag" takes: the grid's edited
-    // cell; with the profile's overlaidEditors, the strip's content or
-    // indicator box in the strip layout, the editor over the grid otherwise.
+    // The typed text an "update" takes: the grid's edited cell; with the
+    // profile's overlaidEditors, the strip's content box in the strip
+    // layout.  "updateflag" takes the indicators the field's row shows.
     // "find" takes the current field when it has the tag, else the field of
     // the tag the current place locates.  With the profile's
     // subfieldRowsInPlace a field-level "update" also shows the content in

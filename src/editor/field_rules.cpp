@@ -140,6 +140,12 @@ QString IndicatorsTyped(const QString& shown) {
     return out;
 }
 
+QString TypedIndicatorValue(const QString& typed) {
+    QString value = IndicatorsTyped(typed);
+    if (value.size() == 1) value += QLatin1Char(' ');
+    return value;
+}
+
 bool MatchIndicatorValue(const QString& character, const QString& rule) {
     if (Is(character, ",")) return false;
     if (Is(rule, "UN")) return Is(character, " ");

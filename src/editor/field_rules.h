@@ -116,6 +116,9 @@ QString IndicatorsForDisplay(const QString& text);
 // ("_" for each blank), and as typed in a box (a blank for each "_" or "#").
 QString IndicatorsShown(const QString& indicators);
 QString IndicatorsTyped(const QString& shown);
+// Typed indicators as the rule test takes them: blanks for "_", "#" and
+// typed blanks, and one typed position completed by a blank ("0" is "0 ").
+QString TypedIndicatorValue(const QString& typed);
 
 // Checks the indicators (blanks as spaces, or in any form IndicatorsForRecord
 // reads; one character stands for it and a blank) against the tag's

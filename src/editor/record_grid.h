@@ -76,6 +76,7 @@ struct GridCell {
     int editMark = 0;
     std::optional<quint32> backColor;  // 0x00BBGGRR
     double fontSize = 0;
+    bool bold = false;
 };
 
 struct GridRow {
@@ -213,6 +214,9 @@ public:
     // from the rules, status "zd" or "unmodify", the entry date stamped.
     // resetWidths -1 also writes headers, colours and column widths.
     void ShowRecord(int resetWidths);
+    // Tells the views to bring a node into sight (the tree opens its
+    // parents); the current node stays.
+    void MakeNodeVisible(GridNode* node);
     // Empties grid and tree (header and root row, root node "u1").
     void SetupEditorGrid(int setHeaders);
 

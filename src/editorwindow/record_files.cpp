@@ -49,11 +49,6 @@ bool HasDataField(const colfield& record) {
 }
 }  // namespace
 
-QString RecordFileBaseName(const QString& path) {
-    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
-    return path.mid(cut + 1);
-}
-
 QString RecordFileReadCharset(const QString& path) {
     const QChar last = path.isEmpty() ? QChar() : path.back().toLower();
     if (last == QLatin1Char('u')) return kUcs2;
@@ -247,16 +242,6 @@ bool IsValidSaveName(const QString& path, const QString& marcstring, bool asText
         if (path.endsWith(ending, Qt::CaseSensitive)) return true;
     }
     return false;
-}
-
-QString WithFilterExtension(const QString& path, const QString& chosenFilter) {
-    const QString name = RecordFileBaseName(path);
-    if (name.isEmpty() || name.contains(QLatin1Char('.'))) return path;
-    // "... (*.csl)" or "... (*.csl.txt)": the pattern's extension.
-    const qsizetype star = chosenFilter.lastIndexOf(QStringLiteral("(*."));
-    const qsizetype close = chosenFilter.indexOf(QLatin1Char(')'), star);
-    if (star < 0 || close < 0) return path;
-    return path + chosenFilter.mid(star + 2, close - star - 2);
 }
 
 QString SaveNameEndings(const QString& marcstring, bool asText) {

@@ -93,6 +93,9 @@ void SearchSession::SearchRecordMode() {
     }
 
     const QueryBuilderForms forms = pick ? QueryBuilderForms{} : m_host.QueryForms();
+    // The batch box counted the search before; it is empty until this
+    // search's answers count again, so a search without hits shows no count.
+    if (!chosen.isEmpty()) m_host.SetBatchText(QString());
     int handled = 0;
     for (int i : chosen) {
         SearchConnection& conn = *Element(i);

@@ -1,6 +1,5 @@
 #include "search/z_transport.h"
 
-#include <QHostAddress>
 #include <QObject>
 #include <QSocketNotifier>
 #include <QStringList>
@@ -8,6 +7,8 @@
 #include <yaz/comstack.h>
 #include <yaz/odr.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -28,6 +29,23 @@ QString ErrnoText(int e) { return QString::fromLocal8Bit(strerror(e)); }
 
 }  // namespace
 
+namespace {
+
+// Whether a host is written as an address (IPv4 in any form the C library
+// reads, or IPv6 with or without a zone) rather than a name to resolve.
+bool IsAddressLiteral(const QString& host) {
+    QByteArray text = host.toLatin1();
+    in_addr v4;
+    if (inet_aton(text.constData(), &v4) != 0) return true;
+    if (text.startsWith('[') && text.endsWith(']')) text = text.mid(1, text.size() - 2);
+    const qsizetype zone = text.indexOf('%');
+    if (zone > 0) text.truncate(zone);
+    in6_addr v6;
+    return inet_pton(AF_INET6, text.constData(), &v6) == 1;
+}
+
+}  // namespace
+
 ZTransport::ZTransport(QObject* owner, Handler handler) : m_owner(owner), m_handler(std::move(handler)) {}
 
 ZTransport::~ZTransport() { close(); }
@@ -44,7 +62,7 @@ bool ZTransport::open(const Target& target) {
     int proxyMode = 0;
     // A name is resolved on YAZ's resolver thread so that open() returns at
     // once; an address needs no resolving.
-    const int flags = QHostAddress(host).isNull() ? CS_FLAGS_DNS_NO_BLOCK : 0;
+    const int flags = IsAddressLiteral(host) ? 0 : CS_FLAGS_DNS_NO_BLOCK;
     COMSTACK cs = cs_create_host2(address.constData(), flags, &ap, nullptr, &proxyMode);
     if (!cs || !ap) {
         if (cs) cs_close(cs);

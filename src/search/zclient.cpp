@@ -859,3 +859,7 @@ bool ZClient::RequestOpen() const {
 qint64 ZClient::QueuedOutputBytes() const { return d->transport.pendingBytes(); }
 
 ZClient::SliceCounts ZClient::AnswerSliceCounts() const { return d->sliceCounts; }
+
+// The meta-object code of this file's classes, compiled with it (not with
+// every other class's), so a program that links them pulls in nothing more.
+#include "moc_zclient.cpp"

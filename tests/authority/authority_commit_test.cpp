@@ -303,7 +303,8 @@ TEST_F(AuthorityFixture, FieldLevelEditsReachTheBoundField) {
     AuthorityEditor& e = Load({{"200", " 0", "|a鲁迅"}, {"400", " 0", "|a周树人"}, {"400", " 0", "|a豫才"}});
     // The second 400: found through its node, not by counting.
     e.editing().tvwdb_NodeClick(FieldNode("400", 2));
-    e.grid().holder.maskedbox2 = " 1";
+    // The indicators come from the field row, where a commit puts them.
+    e.grid().SetTextMatrix(e.grid().FindNodeRow(FieldNode("400", 2)->Key()), 3, "_1");
     ASSERT_TRUE(e.Edits().ApplyFieldEdit("updateflag", "400", 2, 0, nullptr, 0));
     EXPECT_EQ(e.col_record.Item(3).indicator, " 1");
     EXPECT_EQ(e.col_record.Item(3).content, "|a豫才");

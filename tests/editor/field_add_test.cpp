@@ -149,17 +149,21 @@ TEST_F(CellEditTest, NewSubfieldGoesAfterLastSubfieldAndIntoRecord) {
     EXPECT_EQ(w.g().node_current, e);
     EXPECT_EQ(w.g().TextMatrix(w.RowOf(f200), 6), QStringLiteral("update"));
 
-    // A non-repeatable code already there is refused and the row goes.
+    // A non-repeatable code already there is refused and the row goes: no
+    // cell is left pending (the commit answers -1, the waiting row dropped)
+    // and the field's row is current again.
     w.Click(f200);
     const int rows = w.g().Rows();
     SaveSetting(AppState().str_appname, RuleSection(QStringLiteral("cnmarc"), QStringLiteral("200"), QStringLiteral("|f")),
                 QStringLiteral("repeat"), QStringLiteral("NR"));
     w.editing->pop_addsubzd_Click();
     w.Type(w.state.n_newrow, 4, QStringLiteral("|f"));
-    EXPECT_EQ(w.Leave(), 0);
+    EXPECT_EQ(w.Leave(), -1);
     EXPECT_EQ(prompts.messages().last(), QStringLiteral("不能添加重复子字段"));
     EXPECT_EQ(w.g().Rows(), rows);
     EXPECT_EQ(w.state.flag_newrow, 0);
+    EXPECT_EQ(w.g().Row(), w.RowOf(f200));
+    EXPECT_EQ(w.g().n_editrow, w.RowOf(f200));
 }
 
 TEST_F(CellEditTest, ChangedCodeKeepsPlaceAndDataCaptionFollows) {

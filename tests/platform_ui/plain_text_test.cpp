@@ -5,6 +5,7 @@
 #include "platform/shown_text.h"
 #include "platform/ui/plain_text.h"
 #include "platform/ui/qt_prompts.h"
+#include "ui_input.h"
 
 #include "modal_answer.h"
 
@@ -12,7 +13,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -69,16 +69,15 @@ struct SeenBox {
     Drawn drawn;
     int hovered = -1;
     QString title;
-    qint64 shownAfterMs = -1;
+    bool shown = false;
 };
 
 // Shows `text` through the program's message box and looks at the box as
 // soon as it is up.
 SeenBox ShowInMessageBox(const QString& text, const QString& title = {}) {
     SeenBox seen;
-    QElapsedTimer clock;
     AnswerModal<QMessageBox>([&](QMessageBox& box) {
-        seen.shownAfterMs = clock.elapsed();
+        seen.shown = true;
         auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
         if (label) {
             seen.format = label->textFormat();
@@ -89,7 +88,6 @@ SeenBox ShowInMessageBox(const QString& text, const QString& title = {}) {
         box.buttons().first()->click();
     });
     QtPrompts prompts;
-    clock.start();
     prompts.MsgBox(text, vbOKOnly + vbExclamation, title);
     return seen;
 }
@@ -132,7 +130,7 @@ TEST(PlainText, AHugeServerTextShowsAtOnceCutWithItsLengthSaid) {
         // The whole text took over 20 minutes to lay out; the box shows
         // its cut form (tools/bench_message_box times it in a release
         // build).
-        EXPECT_GE(seen.shownAfterMs, 0);
+        EXPECT_TRUE(seen.shown);
         EXPECT_EQ(seen.format, Qt::PlainText);
         EXPECT_EQ(seen.drawn.text.left(c.kept), c.text.left(c.kept));
         EXPECT_EQ(seen.drawn.text.mid(c.kept),
@@ -150,7 +148,7 @@ TEST(PlainText, TheInputBoxShowsItsPromptAsPlainText) {
             shown = DrawnText(*label).text;
         }
         QLineEdit* edit = dlg.findChild<QLineEdit*>();
-        QTest::keyClick(edit, Qt::Key_End);
+        PressKey(edit, Qt::Key_End);
         QTest::keyClicks(edit, QStringLiteral("x"));
         dlg.accept();
     });

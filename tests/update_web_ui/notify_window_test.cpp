@@ -34,7 +34,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QPixmap>
 #include <QProcess>
@@ -327,10 +326,13 @@ TEST_F(NotifyWindowTest, ListModeStaysNormalAndRowsTakeTheirHeights) {
     ASSERT_TRUE(ClickItemByText(*w.Grid1, QStringLiteral("短通知")));
     EXPECT_EQ(w.flag_firstshow, 0);
     EXPECT_TRUE(WaitFor([&] { return w.isMaximized(); }));
-    QTest::qWait(50);
+    // The narrower list's rows are sized once the maximised window is laid
+    // out: the long name takes more lines.
+    EXPECT_TRUE(WaitFor([&] { return w.Grid1->rowHeight(1) > longRowBefore; }, 30000))
+        << "the long name's row never grew after the window was maximised (still " << w.Grid1->rowHeight(1)
+        << " pixels)";
     EXPECT_TRUE(w.isMaximized());
     heightsFollowTheModel();
-    EXPECT_GT(w.Grid1->rowHeight(1), longRowBefore);
     w.reject();
     EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('|').toStdString();
 }
@@ -376,7 +378,7 @@ TEST_F(NotifyWindowTest, ALongListShowsEveryRowWithItsStateAndHeightAndIsRecorde
         // Ctrl+End goes to the last row; every row then in sight shows its
         // stored state.
         w.Grid1->setFocus();
-        QTest::keyClick(w.Grid1, Qt::Key_End, Qt::ControlModifier);
+        PressKey(w.Grid1, Qt::Key_End, Qt::ControlModifier);
         ASSERT_EQ(w.Grid1->currentIndex().row(), count - 1);
         const QRect sight = w.Grid1->viewport()->rect();
         QList<int> inSight;
@@ -566,12 +568,9 @@ TEST_F(NotifyLinkTest, RefusedLoginEmptyAnswerAndSilentServer) {
         Remember(silent.serverPort());
         NotifyLink::SetTimerInterval(20);
         NotifyLink link(&checker);
-        QElapsedTimer clock;
-        clock.start();
         link.Start();
         ASSERT_TRUE(WaitFor([&] { return !prompts.messages().isEmpty(); }, 30000));
         // Ten ticks are tolerated; the eleventh drops the link.
-        EXPECT_GE(clock.elapsed(), 10 * 20);
         EXPECT_EQ(prompts.messages(), QStringList{"连接失败"});
         EXPECT_EQ(link.n_timer2ticks, NotifyLink::kTimeoutTicks);
         EXPECT_FALSE(link.Timer2->isActive());

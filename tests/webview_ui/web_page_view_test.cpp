@@ -255,7 +255,10 @@ TEST_F(WebPageViewTest, TheProgramsOwnNavigationLeavesAPageThatAsksToStay) {
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         ASSERT_TRUE(OpenAndWait(base + QStringLiteral("/stay.html")));
-        ASSERT_EQ(view->title(), QStringLiteral("甲"));
+        // The end of the previous round's load may be the one just seen:
+        // the page is known by its title.
+        ASSERT_TRUE(WaitFor([&] { return view->title() == QStringLiteral("甲"); }, 30000))
+            << "the view stayed on " << view->url().toString().toStdString();
         // A click in the page, as a person makes it.
         QWidget* surface = view->focusProxy() ? view->focusProxy() : view.get();
         ASSERT_TRUE(WaitFor([&] {

@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QValidator>
 
+#include <algorithm>
+
 namespace {
 
 
@@ -136,10 +138,20 @@ bool RecordGridControl::MoveCursorTo(int row, int col) {
     const int oldRow = g->Row(), oldCol = g->Col();
     if (row == oldRow && col == oldCol) return true;
     if (m_editor) CloseCellEditor(true);
+    // Leaving the cell may take a row out (an inserted row left empty, or
+    // one whose code the rules refused): the move still goes to the row it
+    // aimed at, found again by its node.
+    const int rowsBefore = g->Rows();
+    const int aimedAt = g->RowData(row);
     int cancel = 0;
     emit BeforeRowColChange(oldRow, oldCol, row, col, cancel);
     if (cancel != 0) return false;
     emit LeaveCell();
+    if (g->Rows() != rowsBefore) {
+        const int found = aimedAt > 0 ? g->FindNodeRow(QStringLiteral("u") + QString::number(aimedAt)) : 0;
+        row = found > 0 ? found : std::min(row, g->Rows() - 1);
+        if (row < 1) return false;
+    }
     g->SetCursor(row, col);
     emit EnterCell();
     return true;

@@ -307,8 +307,7 @@ bool Formbm::HasUnsavedEdits() {
 bool Formbm::ConfirmProgramEnd() {
     if (state.flag_closing == -1 || !HasUnsavedEdits()) return true;
     // The window in question comes to the front.
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()); sub && sub->mdiArea())
-        sub->mdiArea()->setActiveSubWindow(sub);
+    BringForward();
     if (MsgBox(Message(35), vbOKCancel, ProductTitle()) == vbOK) return true;
     fg3->setFocus();
     return false;
@@ -342,6 +341,8 @@ bool Formbm::Form_QueryUnload() {
         // question of unsaved edits instead of the plain closing question.
         question = HasUnsavedEdits() ? Message(35) : Message(32);
     }
+    // Closing the frame asks every window in turn: each asks over itself.
+    BringForward();
     if (MsgBox(question, vbOKCancel, ProductTitle()) != vbOK) {
         state.flag_closing = 0;
         fg3->setFocus();

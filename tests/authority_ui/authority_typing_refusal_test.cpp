@@ -1,0 +1,168 @@
+// Refusals while typing in the authority window, offscreen, with real keys:
+// indicators the rules refuse open for their correction instead of
+// refusing every key of the content, one typed indicator position is that
+// position and a blank, and an emptied content box (or blanks before the
+// bar) never erases a field.
+#include "formgf_test_support.h"
+
+#include "ui_input.h"
+
+#include "platform/user_prompts.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTextEdit>
+
+namespace {
+
+const char* kRefused300 = "300指示符输入有误\n指示符1取值范围:01\n指示符2取值范围:UN\n";
+
+class AuthorityTypingRefusal : public authtest::AuthorityWindowTest {
+protected:
+    void SetUp() override {
+        SeedAndShowFrame();
+        if (HasFatalFailure()) return;
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        prompts.clear();
+        frame.reset();
+    }
+
+    // 鲁迅 with a general note whose indicators its rules refuse (the first
+    // must be 0 or 1).
+    Formgf* OpenWithBadNote() {
+        auto rec = std::make_shared<colfield>();
+        rec->append("000", "", "00000nz  2200000   450 ", "cnmarc", "nothing");
+        rec->append("001", "", "CAL n2001000001", "cnmarc", "nothing");
+        rec->append("200", " 0", "|a鲁迅|f1881-1936", "cnmarc", "nothing");
+        rec->append("300", "  ", "|a附注", "cnmarc", "nothing");
+        rec->append("400", " 0", "|a周树人|c作家", "cnmarc", "nothing");
+        Formgf* w = OpenAuthorityEditorWindow(EditorOpenRequest::HandedOver(rec, "cnmarc"));
+        QApplication::processEvents();
+        return w;
+    }
+    static const field* RecordField(Formgf& w, const QString& tag) {
+        for (int i = 1; i <= w.editor->col_record.count(); ++i)
+            if (w.editor->col_record.Item(i).id == tag) return &w.editor->col_record.Item(i);
+        return nullptr;
+    }
+    static int RowOf(Formgf& w, const QString& tag) { return w.recordGrid().FindNodeRow(FieldNode(w, tag)->Key()); }
+    static void ClickCell(Formgf& w, int gridRow, int col) {
+        QTest::mouseClick(w.fg3->viewport(), Qt::LeftButton, {}, CellCentre(w, gridRow, col));
+        QApplication::processEvents();
+    }
+    // A key with its keyboard text to the widget that has the focus.
+    static void Press(Qt::Key key, Qt::KeyboardModifiers mods = {}) {
+        QWidget* w = QApplication::focusWidget();
+        ASSERT_TRUE(w) << "no widget has the focus";
+        PressKey(w, key, mods);
+        QApplication::processEvents();
+    }
+
+    ScopedScriptedPrompts prompts;
+};
+
+}  // namespace
+
+// Full-screen editing: a key typed into the content of a field whose
+// indicators the rules refuse says so once and opens the indicator cell;
+// "0" there is "0" and a blank, and the content can then be typed.
+TEST_F(AuthorityTypingRefusal, InGridRefusedIndicatorsOpenForCorrection) {
+    Formgf* w = OpenWithBadNote();
+    ASSERT_TRUE(w);
+    AuthorityEditor& e = *w->editor;
+    const int r300 = RowOf(*w, "300");
+    ClickCell(*w, r300, 5);
+    ASSERT_TRUE(w->txt1->hasFocus());
+    Press(Qt::Key_End);
+    Press(Qt::Key_X);
+    EXPECT_EQ(prompts.messages(), QStringList{kRefused300});
+    EXPECT_EQ(RecordField(*w, "300")->content, "|a附注");
+    // The indicator cell is open, its text selected for overtyping.
+    EXPECT_EQ(e.grid().n_editrow, r300);
+    EXPECT_EQ(e.grid().n_editcol, 3);
+    ASSERT_TRUE(w->txt1->hasFocus()) << FocusedName();
+    EXPECT_EQ(w->txt1->textCursor().selectedText(), "__");
+
+    // The next key is the correction, not another refusal.
+    Press(Qt::Key_0);
+    EXPECT_EQ(w->txt1->toPlainText(), "0");
+    Press(Qt::Key_Return);
+    EXPECT_EQ(prompts.messages().size(), 1) << prompts.messages().join("; ").toStdString();
+    EXPECT_EQ(RecordField(*w, "300")->indicator, "0 ");
+    EXPECT_EQ(e.grid().TextMatrix(r300, 3), "0_");
+    EXPECT_EQ(e.grid().n_editcol, 5);
+    ASSERT_TRUE(w->txt1->hasFocus()) << FocusedName();
+    Press(Qt::Key_End);
+    TypeIntoFocus("|b", Qt::Key_Return);
+    EXPECT_EQ(RecordField(*w, "300")->content, "|a附注|b");
+    EXPECT_EQ(prompts.messages().size(), 1) << prompts.messages().join("; ").toStdString();
+}
+
+// The strip: the same refusal gives the focus to the indicator box, where
+// "1" is taken as "1" and a blank.
+TEST_F(AuthorityTypingRefusal, StripRefusedIndicatorsOpenForCorrection) {
+    Formgf* w = OpenWithBadNote();
+    ASSERT_TRUE(w);
+    w->mnufullscreen_Click();
+    QApplication::processEvents();
+    ClickCell(*w, RowOf(*w, "300"), 2);
+    ASSERT_TRUE(w->rtx1->hasFocus()) << FocusedName();
+    Press(Qt::Key_End);
+    Press(Qt::Key_X);
+    EXPECT_EQ(prompts.messages(), QStringList{kRefused300});
+    ASSERT_TRUE(w->maskedbox2->hasFocus()) << FocusedName();
+    Press(Qt::Key_End);
+    Press(Qt::Key_Home, Qt::ShiftModifier);
+    Press(Qt::Key_1);
+    Press(Qt::Key_Return);
+    EXPECT_EQ(prompts.messages().size(), 1) << prompts.messages().join("; ").toStdString();
+    EXPECT_EQ(RecordField(*w, "300")->indicator, "1 ");
+    ASSERT_TRUE(w->rtx1->hasFocus()) << FocusedName();
+    Press(Qt::Key_End);
+    TypeIntoFocus("|b", Qt::Key_Return);
+    EXPECT_EQ(RecordField(*w, "300")->content, "|a附注|b");
+    EXPECT_EQ(prompts.messages().size(), 1) << prompts.messages().join("; ").toStdString();
+}
+
+// The strip's content box of a 400 emptied (select all, Delete), or with
+// blanks before its bar: Enter asks for the bar and the field keeps its
+// content, in the record and in the grid.
+TEST_F(AuthorityTypingRefusal, StripEmptiedOrIndentedContentIsRefused) {
+    Formgf* w = OpenWithBadNote();
+    ASSERT_TRUE(w);
+    w->mnufullscreen_Click();
+    QApplication::processEvents();
+    const int r400 = RowOf(*w, "400");
+    for (const char* how : {"emptied", "indented"}) {
+        SCOPED_TRACE(how);
+        // Leaving the refused text: "是否保存已修改内容", Cancel puts the
+        // field's content back into the box.
+        prompts.answer(vbCancel);
+        ClickCell(*w, r400, 2);
+        prompts.clear();
+        ASSERT_TRUE(w->rtx1->hasFocus()) << FocusedName();
+        ASSERT_EQ(w->rtx1->toPlainText(), "|a周树人|c作家");
+        if (QString(how) == "emptied") {
+            Press(Qt::Key_End);
+            Press(Qt::Key_Home, Qt::ShiftModifier);
+            Press(Qt::Key_Delete);
+            ASSERT_EQ(w->rtx1->toPlainText(), "");
+        } else {
+            Press(Qt::Key_Home);
+            Press(Qt::Key_Space);
+            Press(Qt::Key_Space);
+            ASSERT_EQ(w->rtx1->toPlainText(), "  |a周树人|c作家");
+        }
+        Press(Qt::Key_Return);
+        EXPECT_EQ(prompts.messages(), QStringList{"请输入|符"});
+        EXPECT_EQ(RecordField(*w, "400")->content, "|a周树人|c作家");
+        EXPECT_EQ(w->recordGrid().TextMatrix(r400, 5), "|a周树人|c作家");
+        EXPECT_EQ(w->recordGrid().node_current, FieldNode(*w, "400"));
+        EXPECT_TRUE(w->rtx1->hasFocus()) << FocusedName();
+    }
+}

@@ -1,0 +1,204 @@
+// A cell edit the rules refuse, or an inserted row left untyped, through
+// the real grid control of an editor window, offscreen: after a refused
+// subfield code the grid and the record are as before the add-subfield
+// command, whichever key or click ended the code cell and wherever the
+// field stands; an inserted field row left without a tag goes, by a key or
+// a click.
+#include "cell_editing_support.h"
+
+#include "ui_input.h"
+
+#include "platform/user_prompts.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMdiArea>
+
+using celltest::CellEditing;
+
+namespace {
+
+// The record of 红楼梦 with its summary, and with a field after it.
+const std::vector<celltest::FieldSpec> kSummaryLast = [] {
+    std::vector<celltest::FieldSpec> r = celltest::kHongloumeng;
+    r.push_back({"330", "  ", "|a提要"});
+    return r;
+}();
+const std::vector<celltest::FieldSpec> kSummaryInTheMiddle = [] {
+    std::vector<celltest::FieldSpec> r = kSummaryLast;
+    r.push_back({"801", " 0", "|aCN|b北京图书馆"});
+    return r;
+}();
+const std::vector<celltest::FieldSpec> kSourceInTheMiddle = [] {
+    std::vector<celltest::FieldSpec> r = celltest::kHongloumeng;
+    r.push_back({"801", " 0", "|aCN|b北京图书馆"});
+    r.push_back({"330", "  ", "|a提要"});
+    return r;
+}();
+
+class CellRefusal : public CellEditing {
+protected:
+    // Every cell of every row, and the record's fields, as text.
+    QStringList GridText() {
+        QStringList rows;
+        for (int r = 0; r < G().Rows(); ++r) {
+            QStringList cells;
+            for (int c = 1; c <= 5; ++c) cells << G().TextMatrix(r, c);
+            rows << cells.join('\t');
+        }
+        return rows;
+    }
+    QStringList RecordText() {
+        QStringList fields;
+        const colfield& rec = w->state.Mcolfield_allRecord;
+        for (int i = 1; i <= rec.count(); ++i)
+            fields << rec.Item(i).id + '\t' + rec.Item(i).indicator + '\t' + rec.Item(i).content;
+        return fields;
+    }
+    // The key with the text a keyboard sends, to the open editor or the grid.
+    void Press(Qt::Key key, Qt::KeyboardModifiers mods = {}) {
+        QWidget* target = C()->EditorWidget() ? C()->EditorWidget() : static_cast<QWidget*>(C());
+        PressKey(target, key, mods);
+        QApplication::processEvents();
+    }
+};
+
+enum class Ending { Enter, Tab, AltRight, ClickOtherRow };
+
+const char* Name(Ending e) {
+    switch (e) {
+    case Ending::Enter: return "Enter";
+    case Ending::Tab: return "Tab";
+    case Ending::AltRight: return "Alt+Right";
+    case Ending::ClickOtherRow: return "click on 200";
+    }
+    return "";
+}
+
+}  // namespace
+
+// A code the field has already, not repeatable: 330 $a (the letter the
+// code cell opens with) and 801 $b (a letter chosen from the list), the
+// field last or followed by another.  Ctrl+Z on the field, the letter
+// typed in the new code cell, then the cell ended by a key or a click.  The
+// refusal is said once; the waiting row goes and nothing else changes: no
+// other field's cell is left open, and the keys typed next change no field.
+TEST_F(CellRefusal, RefusedSubfieldCodeLeavesTheGridAsBeforeTheCommand) {
+    struct Case {
+        const std::vector<celltest::FieldSpec>* record;
+        const char* tag;
+        Qt::Key letter;
+        const char* next;  // the field after it, or none
+    };
+    const Case cases[] = {
+        {&kSummaryLast, "330", Qt::Key_A, nullptr},
+        {&kSummaryInTheMiddle, "330", Qt::Key_A, "801"},
+        {&kSummaryInTheMiddle, "801", Qt::Key_B, nullptr},
+        {&kSourceInTheMiddle, "801", Qt::Key_B, "330"},
+    };
+    for (const Case& c : cases) {
+        for (Ending ending : {Ending::Enter, Ending::Tab, Ending::AltRight, Ending::ClickOtherRow}) {
+            SCOPED_TRACE(std::string(c.tag) + (c.next ? std::string(" before ") + c.next : " last") + ", " + Name(ending));
+            ASSERT_TRUE(Open("cnmarc", *c.record));
+            ScopedScriptedPrompts prompts;
+            ClickCell(Row(c.tag), 1);
+            const QStringList gridBefore = GridText();
+            const QStringList recordBefore = RecordText();
+            const QString nextContent = c.next ? G().TextMatrix(Row(c.next), 5) : QString();
+
+            Press(Qt::Key_Z, Qt::ControlModifier);
+            ASSERT_EQ(w->state.flag_newrow, -1);
+            ASSERT_EQ(G().Rows(), gridBefore.size() + 1);
+            auto* codes = qobject_cast<QComboBox*>(C()->EditorWidget());
+            ASSERT_TRUE(codes) << "the new row's code cell is open";
+            Press(c.letter);
+            ASSERT_EQ(codes->currentText(), KeyboardText(c.letter));
+            switch (ending) {
+            case Ending::Enter: Press(Qt::Key_Return); break;
+            case Ending::Tab: Press(Qt::Key_Tab); break;
+            case Ending::AltRight: Press(Qt::Key_Right, Qt::AltModifier); break;
+            case Ending::ClickOtherRow: ClickCell(Row("200"), 1); break;
+            }
+
+            EXPECT_EQ(prompts.messages(), QStringList{"不能添加重复子字段"});
+            EXPECT_EQ(w->state.flag_newrow, 0);
+            EXPECT_EQ(GridText(), gridBefore);
+            EXPECT_EQ(RecordText(), recordBefore);
+            // No cell of another field is open for the next keys.
+            const int at = G().Row();
+            if (C()->EditorWidget()) {
+                EXPECT_TRUE(at == Row(c.tag) || at == Row("200")) << "open on row " << at;
+            }
+            if (ending == Ending::ClickOtherRow) EXPECT_EQ(at, Row("200"));
+            if (auto* line = qobject_cast<QLineEdit*>(C()->EditorWidget())) {
+                line->end(false);
+                Press(Qt::Key_X);
+                Press(Qt::Key_Escape);
+            }
+            if (c.next) EXPECT_EQ(G().TextMatrix(Row(c.next), 5), nextContent);
+            frame->mdiArea()->closeAllSubWindows();
+            w = nullptr;
+        }
+    }
+}
+
+// Ctrl+A with a cell open inserts an empty field row with its tag cell
+// open; Esc, or a click on another row, leaves it and the untyped row goes.
+TEST_F(CellRefusal, InsertedFieldRowLeftUntypedGoesByEscOrClick) {
+    ASSERT_TRUE(Open("cnmarc", kSummaryInTheMiddle));
+    ScopedScriptedPrompts prompts;
+    for (const char* how : {"Esc", "click"}) {
+        for (int col : {5, 3}) {
+            SCOPED_TRACE(std::string(how) + " from column " + std::to_string(col));
+            const QStringList gridBefore = GridText();
+            const QStringList recordBefore = RecordText();
+            ClickCell(Row("210"), col);
+            ASSERT_TRUE(C()->EditorWidget());
+            Press(Qt::Key_A, Qt::ControlModifier);
+            ASSERT_EQ(w->state.flag_newrow, -1);
+            ASSERT_EQ(G().Rows(), gridBefore.size() + 1);
+            ASSERT_EQ(G().Col(), 2);
+            if (QString(how) == "Esc") Press(Qt::Key_Escape);
+            else ClickCell(Row("801"), 5);
+            EXPECT_EQ(w->state.flag_newrow, 0);
+            EXPECT_EQ(GridText(), gridBefore);
+            EXPECT_EQ(RecordText(), recordBefore);
+            if (QString(how) == "click") {
+                // The click went where it aimed: 801's content is open.
+                EXPECT_EQ(G().Row(), Row("801"));
+                EXPECT_EQ(G().Col(), 5);
+            }
+            // The grid goes on taking keys: a click elsewhere moves the cursor.
+            ClickCell(Row("200"), 1);
+            EXPECT_EQ(G().Row(), Row("200"));
+            if (C()->EditorWidget()) Press(Qt::Key_Escape);
+        }
+    }
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('/').toStdString();
+}
+
+// The accepted code of a new subfield row: Enter keeps the chosen code,
+// adds the subfield and opens its content, where the data is typed.
+TEST_F(CellRefusal, AcceptedSubfieldCodeByEnterKeepsItAndOpensTheContent) {
+    ASSERT_TRUE(Open("cnmarc", kSummaryLast));
+    ScopedScriptedPrompts prompts;
+    ClickCell(Row("200"), 1);
+    Press(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(qobject_cast<QComboBox*>(C()->EditorWidget()));
+    Press(Qt::Key_E);
+    Press(Qt::Key_Return);
+    const int row = Row("200", "|e");
+    ASSERT_GT(row, 0);
+    EXPECT_EQ(G().TextMatrix(row, 4), "|e");
+    EXPECT_EQ(G().Row(), row);
+    EXPECT_EQ(G().Col(), 5);
+    ASSERT_TRUE(qobject_cast<QLineEdit*>(C()->EditorWidget()));
+    Type("xx");
+    Press(Qt::Key_Return);
+    const colfield& rec = w->state.Mcolfield_allRecord;
+    QString content;
+    for (int i = 1; i <= rec.count(); ++i)
+        if (rec.Item(i).id == "200") content = rec.Item(i).content;
+    EXPECT_EQ(content, "|a红楼梦|f曹雪芹著|exx");
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('/').toStdString();
+}
