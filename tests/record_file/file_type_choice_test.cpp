@@ -32,7 +32,8 @@ QList<Offered> EveryDialog() {
         {"editor 另存为 usmarc text", SaveAsFilter("usmarc", true), {".usl.txt", ".usu.txt", ".usf.txt"}, {gbk, ucs, utf}},
         {"editor 导出 usmarc", ExportFilter("usmarc"), {".uol", ".uou", ".uof"}, {gbk, ucs, utf}},
         {"editor 模板另存为", QStringLiteral("cnmarc record unicode Text (*.cmu)"), {".cmu"}, {ucs}},
-        {"authority 另存为", AuthorityRecordFileFilter(), {".usl", ".csl", ".usu", ".csu"}, {gbk, gbk, ucs, ucs}},
+        {"authority 另存为 usmarc", AuthorityRecordFileFilter("usmarc"), {".usl", ".usu", ".csl", ".csu"}, {gbk, ucs, gbk, ucs}},
+        {"authority 另存为 cnmarc", AuthorityRecordFileFilter("cnmarc"), {".csl", ".csu", ".usl", ".usu"}, {gbk, ucs, gbk, ucs}},
         {"submission 上载 record", QStringLiteral("unicode(UTF-8) Text (*.opf)"), {".opf"}, {utf}},
     };
 }
