@@ -43,6 +43,9 @@ int RecordNumberOf(sqlite3_stmt* statement) {
         return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)),
                                  sqlite3_column_bytes(statement, 0))
             .toInt();
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char*>(sqlite3_column_blob(statement, 0)), sqlite3_column_bytes(statement, 0))
+            .toInt();
     default: return 0;
     }
 }
