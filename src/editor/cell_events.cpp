@@ -197,11 +197,6 @@ void CellEvents::BeforeEdit(int row, int col, int& cancel) {
         return;
     }
     if (col == 4) {
-        if (flag_addingsubfield == -1) {
-            codeList.clear();
-            m_grid.SetTextMatrix(row, 4, QString());
-            return;
-        }
         m_grid.DetectRowKind(row);
         if (strip) return refuse();
         if (!(m_grid.n_rowkind == 3 || (m_grid.n_rowkind == 2 && m_s.flag_newrow == -1))) return refuse();

@@ -52,7 +52,6 @@ public:
     // the grid model alone, as the core's tests use it).
     CellEvents(RecordGrid& grid, CellEditState& state, EditorView* view = nullptr);
 
-    int flag_addingsubfield = 0;  // -1 while AddNewSubfield has reopened the code cell of an inserted row
     // The grid colour that shows while a cell is edited (the edited cell's
     // back colour, 0x00BBGGRR), and the value the start of an edit saved.
     quint32 editColour = 0xFFFFFF;

@@ -219,16 +219,11 @@ bool CellEvents::LeaveUntypedFieldRow() {
 // Branch 3b: Enter.
 void CellEvents::KeyDownEditEnter(int& keyCode, int startMark, int startChanged) {
     if (Commit(0, -1) == 0) {
-        if (m_grid.Col() == 4 && flag_addingsubfield != 0) {
-            m_grid.SetTextMatrix(m_grid.Row(), 4, m_grid.TextMatrix(m_grid.Row(), 4).trimmed());
-            flag_addingsubfield = 0;
-        } else {
-            keyCode = 0;
-            Reopen();
-            m_grid.SetCellEditMark(m_grid.Row(), m_grid.Col(), startMark);
-            m_s.flag_changed = startChanged;
-            return;
-        }
+        keyCode = 0;
+        Reopen();
+        m_grid.SetCellEditMark(m_grid.Row(), m_grid.Col(), startMark);
+        m_s.flag_changed = startChanged;
+        return;
     }
     const int editrow = m_grid.n_editrow;
     switch (m_grid.n_editcol) {

@@ -176,3 +176,29 @@ TEST_F(CellRefusal, InsertedFieldRowLeftUntypedGoesByEscOrClick) {
     }
     EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('/').toStdString();
 }
+
+// The accepted code of a new subfield row: Enter keeps the chosen code,
+// adds the subfield and opens its content, where the data is typed.
+TEST_F(CellRefusal, AcceptedSubfieldCodeByEnterKeepsItAndOpensTheContent) {
+    ASSERT_TRUE(Open("cnmarc", kSummaryLast));
+    ScopedScriptedPrompts prompts;
+    ClickCell(Row("200"), 1);
+    Press(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(qobject_cast<QComboBox*>(C()->EditorWidget()));
+    Press(Qt::Key_E);
+    Press(Qt::Key_Return);
+    const int row = Row("200", "|e");
+    ASSERT_GT(row, 0);
+    EXPECT_EQ(G().TextMatrix(row, 4), "|e");
+    EXPECT_EQ(G().Row(), row);
+    EXPECT_EQ(G().Col(), 5);
+    ASSERT_TRUE(qobject_cast<QLineEdit*>(C()->EditorWidget()));
+    Type("xx");
+    Press(Qt::Key_Return);
+    const colfield& rec = w->state.Mcolfield_allRecord;
+    QString content;
+    for (int i = 1; i <= rec.count(); ++i)
+        if (rec.Item(i).id == "200") content = rec.Item(i).content;
+    EXPECT_EQ(content, "|a红楼梦|f曹雪芹著|exx");
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('/').toStdString();
+}
