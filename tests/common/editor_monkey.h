@@ -22,6 +22,7 @@
 #include "editor/ui/record_grid_control.h"
 #include "editor/ui/record_grid_views.h"
 #include "editorwindow/ui/Formbm.h"
+#include "platform/settings_store.h"
 #include "platform/ui/guarded_application.h"
 #include "platform/user_prompts.h"
 #include "records/iso2709_reader.h"
@@ -36,6 +37,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSplitter>
+#include <QTcpServer>
 #include <QMenu>
 #include <QPointer>
 #include <QTest>
@@ -280,7 +282,7 @@ private:
         if (f && m_t.window->isAncestorOf(f)) return f;
         if (!m_t.window->isActiveWindow()) {
             m_t.window->activateWindow();
-            QTest::qWaitForWindowActive(m_t.window->window(), 1000);
+            (void)QTest::qWaitForWindowActive(m_t.window->window(), 1000);
         }
         f = QApplication::focusWidget();
         if (f && m_t.window->isAncestorOf(f)) return f;
@@ -561,9 +563,9 @@ private:
         RecordGrid& g = m_t.model();
         colfield& rec = m_t.record();
         const int waiting = m_t.waitingRow();
-        auto open = [&](int r, int c) {
-            return g.CellEditMark(r, c) != 0 || (g.n_editrow == r && g.n_editcol == c);
-        };
+        // The cell being edited may show what is typed; every other cell
+        // shows the record.
+        auto open = [&](int r, int c) { return g.n_editrow == r && g.n_editcol == c; };
         int nodeRows = 0;
         for (int r = 2; r < g.Rows(); ++r) {
             const GridNode* n = g.NodeOfRow(r);
@@ -731,6 +733,21 @@ inline const std::vector<Case>& Cases() {
     return cases;
 }
 
+// Points every configured catalogue host at a port of this machine where
+// nothing listens, so that a lookup (Ctrl+L) is refused at once, the same
+// way on every machine, whatever servers happen to run there.
+inline void PointHostsAtNothing() {
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0)) return;
+    const QString port = QString::number(probe.serverPort());
+    probe.close();
+    for (const SettingPair& host : GetAllSettings(kAppMain, QStringLiteral("Hosts\\HostListing"))) {
+        const QString section = QStringLiteral("Hosts\\") + host.second;
+        SaveSetting(kAppMain, section, QStringLiteral("URL"), QStringLiteral("127.0.0.1"));
+        SaveSetting(kAppMain, section, QStringLiteral("port"), port);
+    }
+}
+
 // Opens the case's record in a new window of its kind, maximised in the
 // frame, with tree and grid side by side, and runs `events` events of
 // `seed` on it (or the events `replay` holds, as they were sent).  The
@@ -738,6 +755,7 @@ inline const std::vector<Case>& Cases() {
 // writes.
 inline Report RunCase(const Case& c, quint32 seed, int events, const QString& folder,
                       const std::vector<Event>* replay = nullptr) {
+    PointHostsAtNothing();
     auto record = std::make_shared<colfield>();
     record->marctype = QString::fromLatin1(c.marc);
     for (const FieldSpec& f : c.fields)
@@ -765,7 +783,7 @@ inline Report RunCase(const Case& c, quint32 seed, int events, const QString& fo
     if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget())) sub->showMaximized();
     if (auto* split = window->findChild<QSplitter*>()) split->setSizes({200, 1060});
     window->window()->activateWindow();
-    QTest::qWaitForWindowActive(window->window(), 5000);
+    (void)QTest::qWaitForWindowActive(window->window(), 5000);
     target.grid->setFocus();
     QApplication::processEvents();
     Run run(target, seed, folder);
