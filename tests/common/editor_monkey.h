@@ -17,6 +17,7 @@
 #include "editorwindow/editor_open_request.h"
 #include "shell/ui/MDIMainForm.h"
 #include "shell/ui/window_openers.h"
+#include "editor/field_clipboard.h"
 #include "editor/record_grid.h"
 #include "editor/subfield_text.h"
 #include "editor/ui/record_grid_control.h"
@@ -608,7 +609,10 @@ private:
             const field& f = rec.Item(i);
             if (fields[size_t(i - 1)]->boundField != &f)
                 return QStringLiteral("field node %1 (%2) is not record field %1 (%3)").arg(i).arg(fields[size_t(i - 1)]->Tag, f.id);
-            if (f.subfields && f.content != f.contentrefresh())
+            // A bar at the very end starts no subfield: the content may keep it.
+            QString content = f.content;
+            while (content.endsWith(QLatin1Char('|'))) content.chop(1);
+            if (f.subfields && content != f.contentrefresh())
                 return QStringLiteral("field %1: content \"%2\", subfields \"%3\"").arg(f.id, f.content, f.contentrefresh());
         }
         return {};
@@ -756,6 +760,9 @@ inline void PointHostsAtNothing() {
 inline Report RunCase(const Case& c, quint32 seed, int events, const QString& folder,
                       const std::vector<Event>* replay = nullptr) {
     PointHostsAtNothing();
+    // The clipboard is the program's, shared by its windows: a run starts
+    // with nothing copied, whatever ran before it.
+    ResetEditorClipboard();
     auto record = std::make_shared<colfield>();
     record->marctype = QString::fromLatin1(c.marc);
     for (const FieldSpec& f : c.fields)
