@@ -204,8 +204,12 @@ int EditorEditing::CommitFieldContent(int mode, const QString& txtIn) {
         // The strip's content box is where the record edit reads the text.
         if (InStrip()) g.holder.rtx1 = g.TextMatrix(g.n_currow, 5);
         Edits().ApplyFieldEdit(kUpdate, tag, 2, 0, nullptr, 0);
-        g.SetRowStatus(g.n_currow, 2, kUpdate);
-        g.SetNodeStatusImage(g.node_current, 2, kUpdate);
+        // The strip's commit leaves the row's look to the reload of its
+        // subfield rows; the grid's editors mark the row changed.
+        if (!InStrip()) {
+            g.SetRowStatus(g.n_currow, 2, kUpdate);
+            g.SetNodeStatusImage(g.node_current, 2, kUpdate);
+        }
         g.ReloadSubfieldRows(g.n_editrow, g.node_current);
         if (controlledField && !shown.isEmpty()) {
             shown = HideTrailingSubfield7(shown);
@@ -280,8 +284,10 @@ int EditorEditing::CommitSubfieldContent(int mode, const QString& txt) {
     if (InStrip()) g.holder.rtx1 = value;
     Edits().ApplyFieldEdit(kUpdate, code, 3, fieldRow, nullptr, 0);
     g.node_curfield = cur->parent;
-    g.SetRowStatus(g.n_currow, 3, kUpdate);
-    g.SetNodeStatusImage(cur, 3, kUpdate);
+    if (!InStrip()) {
+        g.SetRowStatus(g.n_currow, 3, kUpdate);
+        g.SetNodeStatusImage(cur, 3, kUpdate);
+    }
     g.SetCellEditMark(g.Row(), g.Col(), 0);
     st.flag_changed = 0;
     if (flag == QLatin1String("P") && m_view)

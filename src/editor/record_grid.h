@@ -334,6 +334,11 @@ public:
     subfield* SubfieldOfRow(int row) const;
     // 1-based place of a field in the working record; 0 when it is not there.
     int RecordIndexOf(const field* f) const;
+    // The field node before which a node for `f` belongs so that the tree
+    // keeps the record's order: the node of the first field after `f` in
+    // the record that has one; nullptr when none follows (the node goes
+    // last).
+    GridNode* FieldNodeAfter(const field* f) const;
     // 1-based place of a subfield in its field; 0 when it is not there.
     static int SubfieldIndexOf(const field* f, const subfield* s);
 

@@ -638,7 +638,8 @@ TEST_F(Strip, ContentEnterCommitsTheParsedContentAndMovesOn) {
     // On to the next row: 200's $a, its data in the box.
     EXPECT_EQ(grid().node_current, f200->children.front());
     EXPECT_EQ(ed->grid().holder.rtx1, "鲁迅");
-    EXPECT_EQ(grid().TextMatrix(RowOf(f200), 6), "update");
+    // The strip's commit does not paint the field's row as changed.
+    EXPECT_EQ(grid().TextMatrix(RowOf(f200), 6), "");
     ExpectInStep();
 
     // A subfield's data: trailing blanks go, the field's content follows.

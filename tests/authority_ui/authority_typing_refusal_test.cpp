@@ -166,3 +166,42 @@ TEST_F(AuthorityTypingRefusal, StripEmptiedOrIndentedContentIsRefused) {
         EXPECT_TRUE(w->rtx1->hasFocus()) << FocusedName();
     }
 }
+
+// Enter in the strip's content box commits without painting the row as
+// changed (the grid's own editor does paint it): a field's row and a
+// subfield's row keep their status word.
+TEST_F(AuthorityTypingRefusal, StripCommitKeepsTheRowsStatus) {
+    Formgf* w = OpenWithBadNote();
+    ASSERT_TRUE(w);
+    RecordGrid& g = w->recordGrid();
+    // Full-screen editing: the commit marks the row "update".
+    const int r200 = RowOf(*w, "200");
+    ClickCell(*w, r200, 5);
+    ASSERT_TRUE(w->txt1->hasFocus()) << FocusedName();
+    Press(Qt::Key_End);
+    TypeIntoFocus("|c作家", Qt::Key_Return);
+    EXPECT_EQ(RecordField(*w, "200")->content, "|a鲁迅|f1881-1936|c作家");
+    EXPECT_EQ(g.TextMatrix(r200, 6), "update");
+
+    w->mnufullscreen_Click();
+    QApplication::processEvents();
+    const int r400 = RowOf(*w, "400");
+    const QString fieldStatus = g.TextMatrix(r400, 6);
+    ClickCell(*w, r400, 2);
+    ASSERT_TRUE(w->rtx1->hasFocus()) << FocusedName();
+    Press(Qt::Key_End);
+    TypeIntoFocus("|f1881", Qt::Key_Return);
+    EXPECT_EQ(RecordField(*w, "400")->content, "|a周树人|c作家|f1881");
+    EXPECT_EQ(g.TextMatrix(r400, 6), fieldStatus);
+    // Enter moved on to the field's first subfield: its data.
+    GridNode* a = FieldNode(*w, "400")->children.front();
+    ASSERT_EQ(g.node_current, a);
+    const int ra = g.FindNodeRow(a->Key());
+    const QString subfieldStatus = g.TextMatrix(ra, 6);
+    ASSERT_TRUE(w->rtx1->hasFocus()) << FocusedName();
+    Press(Qt::Key_End);
+    TypeIntoFocus("x", Qt::Key_Return);
+    EXPECT_EQ(RecordField(*w, "400")->content, "|a周树人x|c作家|f1881");
+    EXPECT_EQ(g.TextMatrix(ra, 6), subfieldStatus);
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join("; ").toStdString();
+}

@@ -17,11 +17,13 @@
 #include "editorwindow/editor_open_request.h"
 #include "shell/ui/MDIMainForm.h"
 #include "shell/ui/window_openers.h"
+#include "editor/field_clipboard.h"
 #include "editor/record_grid.h"
 #include "editor/subfield_text.h"
 #include "editor/ui/record_grid_control.h"
 #include "editor/ui/record_grid_views.h"
 #include "editorwindow/ui/Formbm.h"
+#include "platform/settings_store.h"
 #include "platform/ui/guarded_application.h"
 #include "platform/user_prompts.h"
 #include "records/iso2709_reader.h"
@@ -36,6 +38,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSplitter>
+#include <QTcpServer>
 #include <QMenu>
 #include <QPointer>
 #include <QTest>
@@ -280,7 +283,7 @@ private:
         if (f && m_t.window->isAncestorOf(f)) return f;
         if (!m_t.window->isActiveWindow()) {
             m_t.window->activateWindow();
-            QTest::qWaitForWindowActive(m_t.window->window(), 1000);
+            (void)QTest::qWaitForWindowActive(m_t.window->window(), 1000);
         }
         f = QApplication::focusWidget();
         if (f && m_t.window->isAncestorOf(f)) return f;
@@ -561,9 +564,9 @@ private:
         RecordGrid& g = m_t.model();
         colfield& rec = m_t.record();
         const int waiting = m_t.waitingRow();
-        auto open = [&](int r, int c) {
-            return g.CellEditMark(r, c) != 0 || (g.n_editrow == r && g.n_editcol == c);
-        };
+        // The cell being edited may show what is typed; every other cell
+        // shows the record.
+        auto open = [&](int r, int c) { return g.n_editrow == r && g.n_editcol == c; };
         int nodeRows = 0;
         for (int r = 2; r < g.Rows(); ++r) {
             const GridNode* n = g.NodeOfRow(r);
@@ -606,7 +609,10 @@ private:
             const field& f = rec.Item(i);
             if (fields[size_t(i - 1)]->boundField != &f)
                 return QStringLiteral("field node %1 (%2) is not record field %1 (%3)").arg(i).arg(fields[size_t(i - 1)]->Tag, f.id);
-            if (f.subfields && f.content != f.contentrefresh())
+            // A bar at the very end starts no subfield: the content may keep it.
+            QString content = f.content;
+            while (content.endsWith(QLatin1Char('|'))) content.chop(1);
+            if (f.subfields && content != f.contentrefresh())
                 return QStringLiteral("field %1: content \"%2\", subfields \"%3\"").arg(f.id, f.content, f.contentrefresh());
         }
         return {};
@@ -731,6 +737,21 @@ inline const std::vector<Case>& Cases() {
     return cases;
 }
 
+// Points every configured catalogue host at a port of this machine where
+// nothing listens, so that a lookup (Ctrl+L) is refused at once, the same
+// way on every machine, whatever servers happen to run there.
+inline void PointHostsAtNothing() {
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0)) return;
+    const QString port = QString::number(probe.serverPort());
+    probe.close();
+    for (const SettingPair& host : GetAllSettings(kAppMain, QStringLiteral("Hosts\\HostListing"))) {
+        const QString section = QStringLiteral("Hosts\\") + host.second;
+        SaveSetting(kAppMain, section, QStringLiteral("URL"), QStringLiteral("127.0.0.1"));
+        SaveSetting(kAppMain, section, QStringLiteral("port"), port);
+    }
+}
+
 // Opens the case's record in a new window of its kind, maximised in the
 // frame, with tree and grid side by side, and runs `events` events of
 // `seed` on it (or the events `replay` holds, as they were sent).  The
@@ -738,6 +759,10 @@ inline const std::vector<Case>& Cases() {
 // writes.
 inline Report RunCase(const Case& c, quint32 seed, int events, const QString& folder,
                       const std::vector<Event>* replay = nullptr) {
+    PointHostsAtNothing();
+    // The clipboard is the program's, shared by its windows: a run starts
+    // with nothing copied, whatever ran before it.
+    ResetEditorClipboard();
     auto record = std::make_shared<colfield>();
     record->marctype = QString::fromLatin1(c.marc);
     for (const FieldSpec& f : c.fields)
@@ -765,7 +790,7 @@ inline Report RunCase(const Case& c, quint32 seed, int events, const QString& fo
     if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget())) sub->showMaximized();
     if (auto* split = window->findChild<QSplitter*>()) split->setSizes({200, 1060});
     window->window()->activateWindow();
-    QTest::qWaitForWindowActive(window->window(), 5000);
+    (void)QTest::qWaitForWindowActive(window->window(), 5000);
     target.grid->setFocus();
     QApplication::processEvents();
     Run run(target, seed, folder);

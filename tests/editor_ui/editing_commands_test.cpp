@@ -145,8 +145,9 @@ TEST_F(EditingCommands, ClipboardBetweenTwoWindows) {
         ClickRow(b, RowOfTag(b, QStringLiteral("245")));
         b->MenuItem(QStringLiteral("mnuEditPaste"))->trigger();
     }
-    EXPECT_EQ(Tags(b), QStringLiteral("100,650,650,245"));
-    EXPECT_EQ(RecordTags(b).count(QStringLiteral("650")), 2);
+    // Shown where the record put them.
+    EXPECT_EQ(Tags(b), QStringLiteral("100,245,650,650"));
+    EXPECT_EQ(RecordTags(b), QStringLiteral("100,245,650,650"));
     EXPECT_EQ(b->state.grid.TextMatrix(RowOfTag(b, QStringLiteral("650"), 2), 6), QStringLiteral("add"));
 
     // 245 rows where a 245 stands.
@@ -155,7 +156,7 @@ TEST_F(EditingCommands, ClipboardBetweenTwoWindows) {
     ClickRow(b, RowOfTag(b, QStringLiteral("100")));
     b->pop_paste->trigger();
     EXPECT_EQ(prompts.messages().value(0), QStringLiteral("不能添加重复字段"));
-    EXPECT_EQ(Tags(b), QStringLiteral("100,650,650,245"));
+    EXPECT_EQ(Tags(b), QStringLiteral("100,245,650,650"));
 }
 
 // 剪切 on one field takes that field out of the record and onto the

@@ -89,24 +89,6 @@ monkey::Report RunOne(const monkey::Case& c, quint32 seed, int events, bool trac
     return report;
 }
 
-// The event as the report names it.
-QString Describe(const monkey::Event& e) {
-    switch (e.kind) {
-    case monkey::Event::Key: return QStringLiteral("key %1").arg(e.text);
-    case monkey::Event::InputMethod: return QStringLiteral("input method \"%1\"").arg(e.text);
-    case monkey::Event::GridClick:
-        return QStringLiteral("%1 grid row %2 col %3")
-            .arg(e.clicks == 2 ? "double-click" : e.clicks < 0 ? "right-click" : "click")
-            .arg(e.row)
-            .arg(e.col);
-    case monkey::Event::TreeClick:
-        return QStringLiteral("%1 tree line \"%2\"%3")
-            .arg(e.clicks == 2 ? "double-click" : "click", e.text,
-                 e.row ? QStringLiteral(" (%1 of that text)").arg(e.row + 1) : QString());
-    }
-    return {};
-}
-
 // Cuts the events of a failing run down to a few that still give a fault of
 // the same kind (delta debugging: drop ever smaller runs of events while the
 // fault stays).  At most `budget` replays.
@@ -185,7 +167,8 @@ int main(int argc, char** argv) {
                     const monkey::Report again = RunOne(c, seed, int(few.size()), false, &few);
                     std::printf("  cut down to %zu events (seed %u's answers), giving: %s\n", few.size(), seed,
                                 qPrintable(again.fault));
-                    for (const monkey::Event& e : few) std::printf("    %s\n", qPrintable(Describe(e)));
+                    // The events as sent, with the answers given on the way.
+                    for (const QString& line : again.lastEvents) std::printf("    %s\n", qPrintable(line));
                     std::fflush(stdout);
                 }
             }
