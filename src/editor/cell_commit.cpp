@@ -108,15 +108,13 @@ int EditorEditing::CommitIndicators(int mode, int& showMessages) {
         CommonEnding(mode);
         return -1;
     }
-    // Indicators are two positions, a blank shown as "_" (a typed blank,
-    // "#" and a missing position are blanks too).
-    const QString typed = g.GetEditCellText(3, mode != 0);
-    const QString text = typed.size() > 2 ? typed : IndicatorsForDisplay(typed);
+    // Indicators as typed: "_", "#" and a typed blank are blanks; an emptied
+    // cell is no pair of blanks but two empty positions.
+    const QString text = g.GetEditCellText(3, mode != 0);
     const QString tag = g.TextMatrix(row, 2);
     const QString& marc = m_s.Ms_marcstring;
     const QString flag = GetRuleValue(marc, tag, QStringLiteral("specialflag"));
-    const auto blanks = [](const QString& s) { return s.size() > 2 ? s : IndicatorsForRecord(s); };
-    const bool same = blanks(text) == blanks(m_s.str_celltext) && flag != QLatin1String("gc");
+    const bool same = IndicatorsTyped(text) == IndicatorsTyped(m_s.str_celltext) && flag != QLatin1String("gc");
     if (same || (!same && IsTrueText(GetRuleValue(marc, tag, QStringLiteral("nosubfieldflag"))))) {
         // The cell keeps its two positions.
         if (same) g.SetTextMatrix(row, 3, IndicatorsForDisplay(m_s.str_celltext));
@@ -141,7 +139,9 @@ bool EditorEditing::CommitTypedIndicators(int row, const QString& typed, int sho
     RecordRuleGrid ruleGrid(g);
     if (!CheckIndicatorRule(rules, &ruleGrid, QStringLiteral("indicator"), tag, value, QString(), showMessages != 0))
         return false;
-    const QString pair = g.context().profile.indicatorsAsTyped ? value : IndicatorsForRecord(value);
+    // The pair checked: two typed positions, or two empty ones.
+    const QString checked = value.size() == 2 ? value : QString();
+    const QString pair = g.context().profile.indicatorsAsTyped ? checked : IndicatorsForRecord(checked);
     g.SetTextMatrix(row, 3, IndicatorsShown(pair));
     g.SetRowStatus(row, 3, QStringLiteral("update"));
     Edits().ApplyFieldEdit(QStringLiteral("updateflag"), tag, 2, 0, nullptr, 0);

@@ -181,16 +181,14 @@ bool CheckIndicatorRule(const RuleWindowState& state, RuleGrid* grid, const QStr
             first = indicators.mid(0, 1);
             second = indicators.mid(1, 1);
         }
-    } else {
-        // More than two positions are never indicators.
-        if (indicators.size() > 2) {
-            if (showMessage) ShowIndicatorRefusal(tag, rule1, rule2);
-            return false;
-        }
+    } else if (indicators.size() == 1 || indicators.size() == 2) {
+        // One position is that position and a blank.
         const QString both = IndicatorsForRecord(indicators);
         first = both.mid(0, 1);
         second = both.mid(1, 1);
     }
+    // Otherwise (none, or more than two) two empty positions, which only
+    // empty rules admit.
     if (MatchIndicatorValue(first, rule1) && MatchIndicatorValue(second, rule2)) {
         if (grid && state.n_editrow >= 0 && state.n_editrow < grid->Rows() &&
             grid->TextMatrix(state.n_editrow, 2) == tag) {

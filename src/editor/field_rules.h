@@ -121,11 +121,10 @@ QString IndicatorsTyped(const QString& shown);
 QString TypedIndicatorValue(const QString& typed);
 
 // Checks the indicators (blanks as spaces, or in any form IndicatorsForRecord
-// reads; one character stands for it and a blank) against the tag's
-// indicator1 and indicator2 rules.  With state.indicatorsAsTyped the value is
-// taken as typed: two characters are the pair, one character is refused at
-// once, none or more than two are checked as two empty positions (which only
-// empty rules admit).  Allowed: when the grid row being edited holds this tag
+// reads; one character stands for it and a blank; none or more than two are
+// two empty positions, which only empty rules admit) against the tag's
+// indicator1 and indicator2 rules.  With state.indicatorsAsTyped one
+// character is refused at once.  Allowed: when the grid row being edited holds this tag
 // its column 3 gets the pair with "_" for each blank, and the answer is true.
 // Refused: with showMessage the three-line message (tag & "指示符输入有误",
 // the two allowed ranges), false.  A kind other than "indicator" answers

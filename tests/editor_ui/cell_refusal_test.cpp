@@ -202,3 +202,37 @@ TEST_F(CellRefusal, AcceptedSubfieldCodeByEnterKeepsItAndOpensTheContent) {
     EXPECT_EQ(content, "|a红楼梦|f曹雪芹著|exx");
     EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('/').toStdString();
 }
+
+// An emptied indicator cell is two empty positions, which the rules of 210
+// (blanks only) refuse; the cell stays open for the correction, and two
+// blanks then go in.
+TEST_F(CellRefusal, EmptiedIndicatorCellIsRefusedUnlessTheRulesAreEmpty) {
+    ASSERT_TRUE(Open("cnmarc", kSummaryLast));
+    ScopedScriptedPrompts prompts;
+    const int r = Row("210");
+    ClickCell(r, 3);
+    auto* line = qobject_cast<QLineEdit*>(C()->EditorWidget());
+    ASSERT_TRUE(line);
+    Press(Qt::Key_End);
+    Press(Qt::Key_Home, Qt::ShiftModifier);
+    Press(Qt::Key_Delete);
+    ASSERT_EQ(line->text(), "");
+    Press(Qt::Key_Return);
+    EXPECT_EQ(prompts.messages(), QStringList{"210指示符输入有误\n指示符1取值范围:UN\n指示符2取值范围:UN\n"});
+    const colfield& rec = w->state.Mcolfield_allRecord;
+    const auto indicators = [&] {
+        for (int i = 1; i <= rec.count(); ++i)
+            if (rec.Item(i).id == "210") return rec.Item(i).indicator;
+        return QString("none");
+    };
+    EXPECT_EQ(indicators(), "  ");
+    ASSERT_TRUE(qobject_cast<QLineEdit*>(C()->EditorWidget())) << "the indicator cell stays open";
+    EXPECT_EQ(G().Col(), 3);
+    Press(Qt::Key_Space);
+    Press(Qt::Key_Space);
+    Press(Qt::Key_Return);
+    EXPECT_EQ(prompts.messages().size(), 1);
+    EXPECT_EQ(indicators(), "  ");
+    EXPECT_EQ(G().TextMatrix(r, 3), "__");
+    EXPECT_EQ(G().Col(), 5);
+}
