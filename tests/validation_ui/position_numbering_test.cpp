@@ -68,74 +68,102 @@ protected:
         EditorServices() = savedServices;
     }
 
+    // 编辑 › 约束检查 with only 位间约束检测 ticked, then 检查记录 and 取消:
+    // the text of the box the check shows.
+    QString RunConditionalPositionCheck() {
+        ScopedScriptedPrompts prompts;
+        bool checked = false;
+        OnNextModal(frame.get(), [&](QWidget* m) {
+            auto* dlg = qobject_cast<frmcheck*>(m);
+            if (!dlg) return;
+            for (int i = 0; i < 5; ++i) {
+                QCheckBox* box = dlg->Checks()[i];
+                if (box->isChecked() != (i == 3))
+                    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+            }
+            EXPECT_EQ(dlg->SwitchString(), "00010");
+            QTest::mouseClick(dlg->Command3, Qt::LeftButton);
+            checked = true;
+            QTest::mouseClick(dlg->Command2, Qt::LeftButton);
+        });
+        EXPECT_TRUE(edinput::ChooseMenuItem(*frame, w->mnuedit, "约束检查"));
+        QApplication::processEvents();
+        EXPECT_TRUE(checked) << "the constraint check dialog did not open";
+        EXPECT_EQ(prompts.messages().size(), 1);
+        return prompts.messages().value(0);
+    }
+
+    // Ctrl+E on the field row of `tag`: the code the position editor shows
+    // and the captions of its groups `groups`; the editor is cancelled.
+    QStringList PositionEditorCaptions(const QString& tag, const QList<int>& groups) {
+        QStringList out;
+        OnNextModal(frame.get(), [&](QWidget* m) {
+            auto* d = qobject_cast<formedit*>(m);
+            if (!d) return;
+            out << d->lblfield->text();
+            for (int g : groups) out << d->lblcap[g]->text();
+            d->CancelButton->click();
+        });
+        ClickCell(Row(tag), 1);
+        EXPECT_FALSE(C()->EditorWidget());
+        PressKey(C(), Qt::Key_E, Qt::ControlModifier);
+        QApplication::processEvents();
+        EXPECT_FALSE(out.isEmpty()) << "no position editor for the " << tag.toStdString() << " row";
+        return out;
+    }
+
     EditorCommands savedCommands;
     EditorWindowServices savedServices;
 };
 
+// The message of a date 2 that breaks its type of date, one line for each
+// place of date 2, with the places the editor's captions name.
+QString DateTwoMessage(const QString& opening, const QString& typeCaption, const QString& date2Caption,
+                       const QString& code, const QString& allowed) {
+    const QList<int> typePlace = CaptionPositions(typeCaption);
+    const QList<int> date2Places = CaptionPositions(date2Caption);
+    if (typePlace.size() != 1 || date2Places.size() != 4) return QStringLiteral("captions without positions");
+    QString out;
+    for (int p : date2Places)
+        out += QStringLiteral("%1 从起始位置 %2 并且区间长度为 1 的一段区间值是 %3,所以 从起始位置 %4 "
+                              "并且区间长度为 1的一段区间值应当是 %5.\n")
+                   .arg(opening)
+                   .arg(typePlace.first())
+                   .arg(code)
+                   .arg(p)
+                   .arg(allowed);
+    return out;
+}
+
 // A CNMARC book whose 100 $a holds "d" (a single date) at the place of the
-// type of publication date and a date 2 of "2000" where blanks belong.
-TEST_F(PositionNumbering, RuleCheckMessageAndPositionEditorNameTheSamePlaces) {
+// type of publication date and a date 2 of "2000" where blanks belong: the
+// message names the places in 100 $a that the position editor shows.
+TEST_F(PositionNumbering, CnmarcHundredAInTheMessageAsInThePositionEditor) {
     ASSERT_TRUE(Open("cnmarc", {{"000", "", "nam0 22"},
                                 {"100", "  ", "|a20010101d19992000ekmy0chiy0110    ea"},
                                 {"200", "1 ", "|a书名"},
                                 {"210", "  ", "|a北京|d1999"}}));
-    ScopedScriptedPrompts prompts;
+    const QString message = RunConditionalPositionCheck();
+    const QStringList shown = PositionEditorCaptions("100", {1, 3});
+    ASSERT_EQ(shown, QStringList({"100a", "出版时间类型(8)", "出版年2(13-16)"}));
+    EXPECT_EQ(message.toStdString(), DateTwoMessage("字段 100的子字段 |a", shown[1], shown[2], "d", " ").toStdString());
+}
 
-    // 编辑 › 约束检查: only 位间约束检测 ticked, then 检查记录 and 取消.
-    bool checked = false;
-    OnNextModal(frame.get(), [&](QWidget* m) {
-        auto* dlg = qobject_cast<frmcheck*>(m);
-        if (!dlg) return;
-        for (int i = 0; i < 5; ++i) {
-            QCheckBox* box = dlg->Checks()[i];
-            if (box->isChecked() != (i == 3)) QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
-        }
-        EXPECT_EQ(dlg->SwitchString(), "00010");
-        QTest::mouseClick(dlg->Command3, Qt::LeftButton);
-        checked = true;
-        QTest::mouseClick(dlg->Command2, Qt::LeftButton);
-    });
-    ASSERT_TRUE(edinput::ChooseMenuItem(*frame, w->mnuedit, "约束检查"));
-    QApplication::processEvents();
-    ASSERT_TRUE(checked) << "the constraint check dialog did not open";
-    ASSERT_EQ(prompts.messages().size(), 1);
-    const QString message = prompts.messages().first();
-
-    // Ctrl+E on the 100 row: the position editor of 100 $a.
-    QString typeCaption, date2Caption;
-    bool edited = false;
-    OnNextModal(frame.get(), [&](QWidget* m) {
-        auto* d = qobject_cast<formedit*>(m);
-        if (!d) return;
-        edited = true;
-        EXPECT_EQ(d->lblfield->text(), "100a");
-        typeCaption = d->lblcap[1]->text();
-        date2Caption = d->lblcap[3]->text();
-        EXPECT_EQ(d->mskcontent[1]->text(), "d");
-        EXPECT_EQ(d->mskcontent[3]->text(), "2000");
-        d->CancelButton->click();
-    });
-    ClickCell(Row("100"), 1);
-    ASSERT_FALSE(C()->EditorWidget());
-    PressKey(C(), Qt::Key_E, Qt::ControlModifier);
-    QApplication::processEvents();
-    ASSERT_TRUE(edited) << "no position editor for the 100 row";
-    EXPECT_EQ(typeCaption, "出版时间类型(8)");
-    EXPECT_EQ(date2Caption, "出版年2(13-16)");
-
-    // The message names the "d" at the editor's place of the type of date
-    // and each place of its date 2, in the subfield the editor edits.
-    const QList<int> typePlace = CaptionPositions(typeCaption);
-    const QList<int> date2Places = CaptionPositions(date2Caption);
-    ASSERT_EQ(typePlace.size(), 1);
-    ASSERT_EQ(date2Places.size(), 4);
-    QString expected;
-    for (int p : date2Places)
-        expected += QStringLiteral("字段 100的子字段 |a 从起始位置 %1 并且区间长度为 1 的一段区间值是 d,"
-                                   "所以 从起始位置 %2 并且区间长度为 1的一段区间值应当是  .\n")
-                        .arg(typePlace.first())
-                        .arg(p);
-    EXPECT_EQ(message.toStdString(), expected.toStdString());
+// A MARC 21 book with multiple dates ("m") and a date 2 of "19x5": the
+// control field has no subfield, the places count from 0 in its data, as the
+// 008 editor's captions do.
+TEST_F(PositionNumbering, MarcTwentyOneEightInTheMessageAsInThePositionEditor) {
+    ASSERT_TRUE(Open("usmarc", {{"000", "", "nam a  "},
+                                {"008", "", "200101m199819x5    xxu           000 1 eng d"},
+                                {"245", "10", "|aTitle"}}));
+    const QString message = RunConditionalPositionCheck();
+    const QStringList shown = PositionEditorCaptions("008", {1, 3});
+    ASSERT_EQ(shown, QStringList({"008", "(06)Dat tp:", "(11-14)Date2:"}));
+    // Only the "x" at the third place of date 2 is no year digit.
+    const QString all = DateTwoMessage("字段 008", shown[1], shown[2], "m", "0-9u");
+    const QStringList lines = all.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(message.toStdString(), (lines[2] + u'\n').toStdString());
 }
 
 }  // namespace
