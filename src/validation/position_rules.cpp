@@ -151,7 +151,8 @@ bool RunValueSubRule(Family& fam, const QString& tag, const field& f, const QStr
             const PositionRange range = ParseRange(run.SectionValue(section, QStringLiteral("position") + Num(k)));
             if (values.isEmpty() || unit <= 0 || !range.usable() || range.length % unit != 0) continue;
             const bool goOn = ForEachFailingUnit(text, range, unit, values, [&](Unit u) {
-                if (!pattern.isEmpty()) return fam.Add(17, tag, place, pattern, Num(u.start - 1), Num(u.length), values);
+                if (!pattern.isEmpty())
+                    return fam.Add(17, tag, place, pattern, Num(u.start - 1), Num(u.length), values);
                 const Place at = PlaceInContent(f, u.start);
                 if (at.code.isEmpty()) return fam.Add(16, tag, at.position, Num(u.length), values);
                 return fam.Add(17, tag, at.subfield, at.code, Num(at.position), Num(u.length), values);
@@ -242,7 +243,8 @@ QList<TargetText> CrossTexts(const colfield& record, const CrossTarget& target) 
         const field& f = record.Item(i);
         if (f.subfields) {
             for (int s = 1; s <= f.subfields->count(); ++s)
-                if (f.subfields->Item(s).subid == target.code) texts.append({f.subfields->Item(s).subcontent, nullptr});
+                if (f.subfields->Item(s).subid == target.code)
+                    texts.append({f.subfields->Item(s).subcontent, nullptr});
         }
         if (i == fields.first() && texts.isEmpty()) break;  // the first field with the tag decides
     }

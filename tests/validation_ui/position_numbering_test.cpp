@@ -146,7 +146,8 @@ TEST_F(PositionNumbering, CnmarcHundredAInTheMessageAsInThePositionEditor) {
     const QString message = RunConditionalPositionCheck();
     const QStringList shown = PositionEditorCaptions("100", {1, 3});
     ASSERT_EQ(shown, QStringList({"100a", "出版时间类型(8)", "出版年2(13-16)"}));
-    EXPECT_EQ(message.toStdString(), DateTwoMessage("字段 100的子字段 |a", shown[1], shown[2], "d", " ").toStdString());
+    EXPECT_EQ(message.toStdString(),
+              DateTwoMessage("字段 100的子字段 |a", shown[1], shown[2], "d", " ").toStdString());
 }
 
 // A MARC 21 book with multiple dates ("m") and a date 2 of "19x5": the
