@@ -82,6 +82,38 @@ struct Family {
     }
 };
 
+// Where a unit stands, counted as the position editor and its position
+// tables count: from 0, within the data of the subfield the unit lies in.
+// The rules themselves count 1-based in the text they examine, which for a
+// data field is its display content with every subfield's bar and code.
+struct Place {
+    int position = 0;  // 0-based
+    int subfield = 0;  // the subfield's 1-based place among its field's subfields; 0 when none is named
+    QString code;      // that subfield's code with its bar; empty when none is named
+};
+
+// A 1-based start in a field's content.  In a data field it becomes the
+// place in the data of the subfield it falls in, that subfield named; a start
+// past the end of the content counts on from the last subfield's data.  A
+// control field's content is its data.  A start on a subfield's bar or code
+// (no place in any data), or in a content that is not its subfields', stays
+// a 0-based place in the content.
+Place PlaceInContent(const field& f, int start) {
+    const int at = start - 1;
+    if (!IsDataField(f) || f.subfields->count() == 0 || f.content != f.contentrefresh()) return {at};
+    const colsubfield& subs = *f.subfields;
+    int offset = 0;
+    for (int i = 1; i <= subs.count(); ++i) {
+        const subfield& s = subs.Item(i);
+        const int dataStart = offset + int(s.subid.size());
+        const int dataEnd = dataStart + int(s.subcontent.size());
+        if (at < dataStart) return {at};
+        if ((at < dataEnd || i == subs.count()) && !s.subid.isEmpty()) return {at - dataStart, i, s.subid};
+        offset = dataEnd;
+    }
+    return {at};
+}
+
 // ---- Position value rules.
 
 // The texts a sub-rule examines in one field: the content, or the data of
@@ -119,8 +151,11 @@ bool RunValueSubRule(Family& fam, const QString& tag, const field& f, const QStr
             const PositionRange range = ParseRange(run.SectionValue(section, QStringLiteral("position") + Num(k)));
             if (values.isEmpty() || unit <= 0 || !range.usable() || range.length % unit != 0) continue;
             const bool goOn = ForEachFailingUnit(text, range, unit, values, [&](Unit u) {
-                if (pattern.isEmpty()) return fam.Add(16, tag, u.start, Num(u.length), values);
-                return fam.Add(17, tag, place, pattern, Num(u.start), Num(u.length), values);
+                if (!pattern.isEmpty())
+                    return fam.Add(17, tag, place, pattern, Num(u.start - 1), Num(u.length), values);
+                const Place at = PlaceInContent(f, u.start);
+                if (at.code.isEmpty()) return fam.Add(16, tag, at.position, Num(u.length), values);
+                return fam.Add(17, tag, at.subfield, at.code, Num(at.position), Num(u.length), values);
             });
             if (!goOn) return false;
         }
@@ -131,15 +166,16 @@ bool RunValueSubRule(Family& fam, const QString& tag, const field& f, const QStr
 // ---- Conditional position rules.
 
 struct Condition {
-    QString value;  // the stretch at the condition range
-    QString text;   // the text it stands in (the targets of an "in" rule)
+    QString value;                 // the stretch at the condition range
+    QString text;                  // the text it stands in (the targets of an "in" rule)
+    const field* owner = nullptr;  // the field whose content the text is; none for a subfield's data
 };
 
 QList<Condition> CollectConditions(const field& f, const QString& code, PositionRange range) {
     QList<Condition> out;
     if (code.isEmpty()) {
         const QString v = Stretch(f.content, range.start, range.length);
-        if (!v.isEmpty()) out.append({v, f.content});
+        if (!v.isEmpty()) out.append({v, f.content, &f});
         return out;
     }
     if (!IsDataField(f)) return out;
@@ -148,7 +184,7 @@ QList<Condition> CollectConditions(const field& f, const QString& code, Position
         const subfield& s = f.subfields->Item(i);
         if (s.subid != subid) continue;
         const QString v = Stretch(s.subcontent, range.start, range.length);
-        if (!v.isEmpty()) out.append({v, s.subcontent});
+        if (!v.isEmpty()) out.append({v, s.subcontent, nullptr});
     }
     return out;
 }
@@ -186,21 +222,29 @@ CrossTarget ParseCrossTarget(const QString& identy) {
     return t;
 }
 
+// A text a test examines, with the field whose content it is (none for a
+// subfield's data).
+struct TargetText {
+    QString text;
+    const field* owner = nullptr;
+};
+
 // The texts a "cross" test examines: the content of every field with the
 // target tag, or -- with a code -- the data of every subfield with that code
 // in those fields; none when the first field with the tag lacks the code.
-QStringList CrossTexts(const colfield& record, const CrossTarget& target) {
-    QStringList texts;
+QList<TargetText> CrossTexts(const colfield& record, const CrossTarget& target) {
+    QList<TargetText> texts;
     const QList<int> fields = FieldsWithTag(record, target.tag);
     if (target.code.isEmpty()) {
-        for (int i : fields) texts << record.Item(i).content;
+        for (int i : fields) texts.append({record.Item(i).content, &record.Item(i)});
         return texts;
     }
     for (int i : fields) {
         const field& f = record.Item(i);
         if (f.subfields) {
             for (int s = 1; s <= f.subfields->count(); ++s)
-                if (f.subfields->Item(s).subid == target.code) texts << f.subfields->Item(s).subcontent;
+                if (f.subfields->Item(s).subid == target.code)
+                    texts.append({f.subfields->Item(s).subcontent, nullptr});
         }
         if (i == fields.first() && texts.isEmpty()) break;  // the first field with the tag decides
     }
@@ -215,20 +259,48 @@ struct ConditionalRule {
     PositionRange range;
 };
 
-// The tests of one applying sub-rule for one condition value; false ends the
+// The message of a failing unit of a conditional rule, its places counted
+// as the position editor counts them.  The condition stands at `cond`, the
+// unit at `unit` in field `targetTag`.  The condition and the unit in one
+// text (the same subfield, or one field without subfields) give kind 18 or
+// 19; otherwise the message names the unit's field and, where they have one,
+// both subfields (kinds 20 to 23) -- also for an "in" rule over a data field's
+// content whose unit lies in another subfield than its condition.
+bool AddConditionalMessage(Family& fam, const QString& tag, int fieldIndex, bool sameText, const Place& cond,
+                           const QString& condLen, const QString& condition, const QString& targetTag,
+                           const Place& unit, const QString& unitLen, const QString& values) {
+    const QString cs = Num(cond.position), us = Num(unit.position);
+    if (sameText) {
+        if (cond.code.isEmpty()) return fam.Add(18, tag, cond.position, condLen, condition, us, unitLen, values);
+        return fam.Add(19, tag, cond.position, condLen, cond.code, condition, us, unitLen, values);
+    }
+    if (cond.code.isEmpty()) {
+        if (unit.code.isEmpty())
+            return fam.Add(20, tag, fieldIndex, cs, condLen, condition, targetTag, us, unitLen, values);
+        return fam.Add(21, tag, fieldIndex, cs, condLen, condition, targetTag, unit.code, us, unitLen, values);
+    }
+    if (unit.code.isEmpty())
+        return fam.Add(22, tag, fieldIndex, cond.code, cs, condLen, condition, targetTag, us, unitLen, values);
+    return fam.Add(23, tag, fieldIndex, cond.code, cs, condLen, condition, targetTag, unit.code, us, unitLen,
+                   values);
+}
+
+// The tests of one applying sub-rule for one condition; false ends the
 // family.
 bool RunConditionalTests(Family& fam, const colfield& record, const ConditionalRule& rule, int fieldIndex,
-                         const QList<Condition>& conditions, const QString& condition, const QString& section,
+                         const QList<Condition>& conditions, const Condition& condition, const QString& section,
                          int tests) {
     RuleCheckRun& run = fam.run;
     const QString condCode = rule.code.isEmpty() ? QString() : u'|' + rule.code;
-    const QString condStart = Num(rule.range.start), condLen = Num(rule.range.length);
+    const QString condLen = Num(rule.range.length);
+    const Place condAt = condition.owner ? PlaceInContent(*condition.owner, rule.range.start)
+                                         : Place{rule.range.start - 1, 0, condCode};
     for (int k = 1; k <= tests; ++k) {
         const QString identy = run.SectionValue(section, QStringLiteral("identy") + Num(k));
         const QString values = run.SectionValue(section, QStringLiteral("identyvalue") + Num(k));
         const int unit = ReadUnitLength(run.SectionValue(section, QStringLiteral("unitlen") + Num(k)));
         if (values.isEmpty() || unit <= 0) continue;
-        QStringList targets;
+        QList<TargetText> targets;
         CrossTarget target;
         QString rangeText = identy;
         if (rule.cross) {
@@ -237,30 +309,20 @@ bool RunConditionalTests(Family& fam, const colfield& record, const ConditionalR
             targets = CrossTexts(record, target);
             rangeText = target.range;
         } else {
-            for (const Condition& c : conditions) targets << c.text;
+            for (const Condition& c : conditions) targets.append({c.text, c.owner});
         }
         const PositionRange range = ParseRange(rangeText);
         if (targets.isEmpty() || !range.usable() || range.length % unit != 0) continue;
-        for (const QString& text : targets) {
-            const bool goOn = ForEachFailingUnit(text, range, unit, values, [&](Unit u) {
-                const QString us = Num(u.start), ul = Num(u.length);
-                if (!rule.cross) {
-                    if (condCode.isEmpty())
-                        return fam.Add(18, rule.tag, rule.range.start, condLen, condition, us, ul, values);
-                    return fam.Add(19, rule.tag, rule.range.start, condLen, condCode, condition, us, ul, values);
-                }
-                if (condCode.isEmpty()) {
-                    if (target.code.isEmpty())
-                        return fam.Add(20, rule.tag, fieldIndex, condStart, condLen, condition, target.tag, us, ul,
-                                       values);
-                    return fam.Add(21, rule.tag, fieldIndex, condStart, condLen, condition, target.tag, target.code,
-                                   us, ul, values);
-                }
-                if (target.code.isEmpty())
-                    return fam.Add(22, rule.tag, fieldIndex, condCode, condStart, condLen, condition, target.tag, us,
-                                   ul, values);
-                return fam.Add(23, rule.tag, fieldIndex, condCode, condStart, condLen, condition, target.tag,
-                               target.code, us, ul, values);
+        for (const TargetText& text : targets) {
+            const bool goOn = ForEachFailingUnit(text.text, range, unit, values, [&](Unit u) {
+                const QString ul = Num(u.length);
+                const Place unitAt = text.owner ? PlaceInContent(*text.owner, u.start)
+                                                : Place{u.start - 1, 0, rule.cross ? target.code : condCode};
+                // An "in" rule's unit stands in the condition's own text,
+                // unless a data field's content puts them in two subfields.
+                const bool sameText = !rule.cross && (!condition.owner || unitAt.subfield == condAt.subfield);
+                return AddConditionalMessage(fam, rule.tag, fieldIndex, sameText, condAt, condLen, condition.value,
+                                             rule.cross ? target.tag : rule.tag, unitAt, ul, values);
             });
             if (!goOn) return false;
         }
@@ -333,7 +395,7 @@ bool CheckConditionalPositions(RuleCheckRun& run, const colfield& record) {
                     const int tests = ReadRuleCount(run.SectionValue(section, QStringLiteral("total")));
                     if (tests <= 0 || !ValueNames(run.SectionValue(section, QStringLiteral("value")), c.value))
                         continue;
-                    if (!RunConditionalTests(fam, record, rule, i, conditions, c.value, section, tests)) return true;
+                    if (!RunConditionalTests(fam, record, rule, i, conditions, c, section, tests)) return true;
                 }
             }
         }

@@ -6,6 +6,11 @@
 // and test each unit of a stretch against a value list (MatchValueList).
 // Every field with the rule's tag is examined, wherever it stands in the
 // record.  Malformed rule values skip their rule, sub-rule or test silently.
+// The messages name places as the position editor's captions do: counted
+// from 0 within a subfield's data, the subfield named, so a rule written
+// against a data field's content ("|a" included) is reported at the place
+// that the cataloguer finds in the editor; a control field's places count
+// from 0 in its data.
 #include <QString>
 
 class colfield;

@@ -75,16 +75,16 @@ TEST(PositionValues, UnitsOfARangeAreTestedAgainstTheValueList) {
     };
     const Case cases[] = {
         {"the unit at 0-based 8 fails", Rule008("6-8", "1", "a,b"), {{"008", "", With008(6, "abx")}},
-         Lines({"字段 008 从起始位置 9 并且区间长度为 1 的一段区间值应当是 a,b."})},
+         Lines({"字段 008 从起始位置 8 并且区间长度为 1 的一段区间值应当是 a,b."})},
         {"every unit allowed", Rule008("6-8", "1", "a,b"), {{"008", "", With008(6, "aab")}}, {}},
         {"an empty unit length is 1", Rule008("6", "", "a-z"), {{"008", "", With008(6, "7")}},
-         Lines({"字段 008 从起始位置 7 并且区间长度为 1 的一段区间值应当是 a-z."})},
+         Lines({"字段 008 从起始位置 6 并且区间长度为 1 的一段区间值应当是 a-z."})},
         {"units of two", Rule008("7-10", "2", "19][0-9,20][0-2"), {{"008", "", With008(7, "20x9")}},
-         Lines({"字段 008 从起始位置 10 并且区间长度为 2 的一段区间值应当是 19][0-9,20][0-2."})},
+         Lines({"字段 008 从起始位置 9 并且区间长度为 2 的一段区间值应当是 19][0-9,20][0-2."})},
         {"a stretch past the end is short, then empty, and fails", Rule008("6-8", "1", "s"),
          {{"008", "", "200101s2"}},
-         Lines({"字段 008 从起始位置 8 并且区间长度为 1 的一段区间值应当是 s.",
-                "字段 008 从起始位置 9 并且区间长度为 1 的一段区间值应当是 s."})},
+         Lines({"字段 008 从起始位置 7 并且区间长度为 1 的一段区间值应当是 s.",
+                "字段 008 从起始位置 8 并且区间长度为 1 的一段区间值应当是 s."})},
         {"an empty item allows the empty stretch past the end", Rule008("6-999", "1", "s,"),
          {{"008", "", "200101s"}}, {}},
         {"a range not a multiple of the unit is skipped", Rule008("6-10", "2", "x"), {{"008", "", kBook008}}, {}},
@@ -94,10 +94,10 @@ TEST(PositionValues, UnitsOfARangeAreTestedAgainstTheValueList) {
         {"a rule whose tag is absent does nothing", Rule008("6", "1", "x"), {{"006", "", kBook008}}, {}},
         {"chosen subfields: place and pattern in the message", Rule041("[ah],"),
          {{"041", "0 ", "|aeng|bxx|hfr1"}},
-         Lines({"字段 041的第 3 个子字段 [ah], 从起始位置 1 并且区间长度为 3的一段区间值应当是 a-z][a-z][a-z."})},
+         Lines({"字段 041的第 3 个子字段 [ah], 从起始位置 0 并且区间长度为 3的一段区间值应当是 a-z][a-z][a-z."})},
         {"a pattern of the letter alone chooses nothing", Rule041("a"), {{"041", "0 ", "|aEN1"}}, {}},
         {"a comma first chooses too", Rule041(",a"), {{"041", "0 ", "|aEN1"}},
-         Lines({"字段 041的第 1 个子字段 ,a 从起始位置 1 并且区间长度为 3的一段区间值应当是 a-z][a-z][a-z."})},
+         Lines({"字段 041的第 1 个子字段 ,a 从起始位置 0 并且区间长度为 3的一段区间值应当是 a-z][a-z][a-z."})},
         {"a subfield rule skips a control field", Rule041("[ah],"), {{"041", "", "EN1"}}, {}},
     };
     for (const Case& c : cases) {
@@ -120,7 +120,7 @@ TEST(PositionValues, CountsAndPositionsPaddedWithZerosAreRead) {
     WriteRuleValues("usmarc", tree);
     const FamilyOutcome out =
         RunFamily(CheckPositionValues, "usmarc", BuildRecord("usmarc", {{"008", "", With008(6, "abx")}}));
-    EXPECT_EQ(out.messages, Lines({"字段 008 从起始位置 9 并且区间长度为 1 的一段区间值应当是 a,b."}));
+    EXPECT_EQ(out.messages, Lines({"字段 008 从起始位置 8 并且区间长度为 1 的一段区间值应当是 a,b."}));
     EXPECT_TRUE(out.found);
 }
 
@@ -153,7 +153,7 @@ TEST(PositionValues, EveryFieldWithTheTagIsExamined) {
                                {"bitvalue\\0\\0", "total", "1"},
                                {"bitvalue\\0\\0", "position1", "2"},
                                {"bitvalue\\0\\0", "value1", "A-Z"}});
-    const QString line = QStringLiteral("字段 245 从起始位置 3 并且区间长度为 1 的一段区间值应当是 A-Z.\n");
+    const QString line = QStringLiteral("字段 245的第 1 个子字段 |a 从起始位置 0 并且区间长度为 1的一段区间值应当是 A-Z.\n");
     const colfield apart =
         BuildRecord("usmarc", {{"245", "10", "|aTitle"}, {"250", "  ", "|a2nd"}, {"245", "10", "|a2nd"}});
     ASSERT_EQ(apart.Item(3).id, "245");
@@ -175,7 +175,41 @@ TEST(PositionValues, TheFortyFirstFailingUnitEndsTheFamily) {
     EXPECT_EQ(out.counted, 40);
     EXPECT_EQ(out.messages.count(u'\n'), 40);
     // The second rule never ran: the last message is the 40th unit of the first.
-    EXPECT_TRUE(out.messages.endsWith(QStringLiteral("从起始位置 40 并且区间长度为 1 的一段区间值应当是 q.\n")));
+    EXPECT_TRUE(out.messages.endsWith(QStringLiteral("字段 008 从起始位置 39 并且区间长度为 1 的一段区间值应当是 q.\n")));
+}
+
+// A rule written against a data field's content counts 1-based in "|a..."
+// with every bar and code; its messages count as the position editor does,
+// from 0 in the data of the subfield the place lies in, that subfield named.
+TEST(PositionValues, PlacesInAFieldsContentAreNamedInTheirSubfield) {
+    struct Case {
+        const char* name;
+        const char* position;
+        const char* content;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"in the second subfield", "9", "|aTitle|cby x",
+         "字段 245的第 2 个子字段 |c 从起始位置 0 并且区间长度为 1的一段区间值应当是 A-Z."},
+        {"in the first subfield", "3", "|aTitle",
+         "字段 245的第 1 个子字段 |a 从起始位置 1 并且区间长度为 1的一段区间值应当是 A-Z."},
+        {"past the end counts on in the last subfield", "5", "|aAB",
+         "字段 245的第 1 个子字段 |a 从起始位置 3 并且区间长度为 1的一段区间值应当是 A-Z."},
+        {"on a bar: no subfield's place, the content's", "7", "|aTitle|cby x",
+         "字段 245 从起始位置 7 并且区间长度为 1 的一段区间值应当是 A-Z."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteSetting(kAppMy, QStringLiteral("configuration\\usmarc"));
+        WriteRuleValues("usmarc", {{"bitvalue", "total", "1"},
+                                   {"bitvalue\\0", "field", "245"},
+                                   {"bitvalue\\0", "total", "1"},
+                                   {"bitvalue\\0\\0", "total", "1"},
+                                   {"bitvalue\\0\\0", "position1", c.position},
+                                   {"bitvalue\\0\\0", "value1", "A-Z"}});
+        const colfield record = BuildRecord("usmarc", {{"245", "10", QString::fromUtf8(c.content)}});
+        EXPECT_EQ(RunFamily(CheckPositionValues, "usmarc", record).messages, Lines({c.expected}));
+    }
 }
 
 // ---- Conditional position rules.
@@ -209,9 +243,9 @@ TEST(ConditionalPositions, ASubRuleAppliesWhenAnItemEqualsTheCondition) {
         DeleteSetting(kAppMy, QStringLiteral("configuration\\usmarc"));
         WriteRuleValues("usmarc", InRule(c.value));
         const colfield record = BuildRecord("usmarc", {{"008", "", With008(6, QString::fromUtf8(c.at6) + "1999x999")}});
-        const QString expected = QStringLiteral("字段 008 从起始位置 7 并且区间长度为 1 的一段区间值是 ") +
+        const QString expected = QStringLiteral("字段 008 从起始位置 6 并且区间长度为 1 的一段区间值是 ") +
                                  QString::fromUtf8(c.at6) +
-                                 QStringLiteral(",所以 从起始位置 12 并且区间长度为 1的一段区间值应当是 0-9.\n");
+                                 QStringLiteral(",所以 从起始位置 11 并且区间长度为 1的一段区间值应当是 0-9.\n");
         EXPECT_EQ(RunFamily(CheckConditionalPositions, "usmarc", record).messages,
                   c.applies ? expected : QString());
     }
@@ -235,18 +269,18 @@ TEST(ConditionalPositions, EachKindNamesConditionAndTarget) {
                          {"245", "10", "|aTitle|h[map]"}, {"650", " 0", "|aMaps|2lcSh"}};
     const Case cases[] = {
         {"18", "008", "in", "-6", "m,q", "11-12", "0-9u", book,
-         "字段 008 从起始位置 7 并且区间长度为 1 的一段区间值是 m,所以 从起始位置 12 并且区间长度为 1的一段区间值应当是 0-9u.\n"
-         "字段 008 从起始位置 7 并且区间长度为 1 的一段区间值是 m,所以 从起始位置 13 并且区间长度为 1的一段区间值应当是 0-9u.\n"},
+         "字段 008 从起始位置 6 并且区间长度为 1 的一段区间值是 m,所以 从起始位置 11 并且区间长度为 1的一段区间值应当是 0-9u.\n"
+         "字段 008 从起始位置 6 并且区间长度为 1 的一段区间值是 m,所以 从起始位置 12 并且区间长度为 1的一段区间值应当是 0-9u.\n"},
         {"19", "650", "in", "2-0-1", "lc", "2-3", "a-z", book,
-         "字段 650的子字段 |2 从起始位置 1 并且区间长度为 2 的一段区间值是 lc,所以 从起始位置 3 并且区间长度为 1的一段区间值应当是 a-z.\n"},
+         "字段 650的子字段 |2 从起始位置 0 并且区间长度为 2 的一段区间值是 lc,所以 从起始位置 2 并且区间长度为 1的一段区间值应当是 a-z.\n"},
         {"20", "008", "cross", "-6", "m,", "005--3-4", "0-9", book,
-         "字段 008 从起始位置 7 并且区间长度为 1 的一段区间值是 m,所以 字段 005 从起始位置 5 并且区间长度为 1的一段区间值应当是 0-9.\n"},
+         "字段 008 从起始位置 6 并且区间长度为 1 的一段区间值是 m,所以 字段 005 从起始位置 4 并且区间长度为 1的一段区间值应当是 0-9.\n"},
         {"21", "008", "cross", "-6", "m,", "245-|h-0-1", "a-z", book,
-         "字段 008 从起始位置 7 并且区间长度为 1 的一段区间值是 m,所以 字段 245的子字段 |h 从起始位置 1 并且区间长度为 1的一段区间值应当是 a-z.\n"},
+         "字段 008 从起始位置 6 并且区间长度为 1 的一段区间值是 m,所以 字段 245的子字段 |h 从起始位置 0 并且区间长度为 1的一段区间值应当是 a-z.\n"},
         {"22", "650", "cross", "2-0-1", "lc", "005--3-4", "0-9", book,
-         "字段 650的子字段 |2 从起始位置 1 并且区间长度为 2 的一段区间值是 lc,所以 字段 005 从起始位置 5 并且区间长度为 1的一段区间值应当是 0-9.\n"},
+         "字段 650的子字段 |2 从起始位置 0 并且区间长度为 2 的一段区间值是 lc,所以 字段 005 从起始位置 4 并且区间长度为 1的一段区间值应当是 0-9.\n"},
         {"23", "650", "cross", "2-0-1", "lc", "245-|h-4-5", "]", book,
-         "字段 650的子字段 |2 从起始位置 1 并且区间长度为 2 的一段区间值是 lc,所以 字段 245的子字段 |h 从起始位置 6 并且区间长度为 1的一段区间值应当是 ].\n"},
+         "字段 650的子字段 |2 从起始位置 0 并且区间长度为 2 的一段区间值是 lc,所以 字段 245的子字段 |h 从起始位置 5 并且区间长度为 1的一段区间值应当是 ].\n"},
         {"a cross target without the code gives nothing", "008", "cross", "-6", "m,", "245-|h-0-1", "a-z",
          {{"008", "", With008(6, "m1999")}, {"245", "10", "|aTitle"}}, ""},
         {"the first target field decides whether the code is there", "008", "cross", "-6", "m,", "245-|h-0-1",
@@ -277,6 +311,45 @@ TEST(ConditionalPositions, EachKindNamesConditionAndTarget) {
     }
 }
 
+// Conditions and units in a data field's content: in one subfield the
+// message names it once (kind 19); in two subfields it names both (kind 23);
+// a cross target's content names the unit's subfield (kind 21).
+TEST(ConditionalPositions, PlacesInAFieldsContentAreNamedInTheirSubfield) {
+    struct Case {
+        const char* name;
+        const char* field;
+        const char* type;
+        const char* identy;
+        const char* value;
+        const char* identy1;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"the same subfield", "245", "in", "-2", "T,", "3",
+         "字段 245的子字段 |a 从起始位置 0 并且区间长度为 1 的一段区间值是 T,所以 从起始位置 1 并且区间长度为 1的一段区间值应当是 A-Z.\n"},
+        {"another subfield", "245", "in", "-2", "T,", "9",
+         "字段 245的子字段 |a 从起始位置 0 并且区间长度为 1 的一段区间值是 T,所以 字段 245的子字段 |c 从起始位置 0 并且区间长度为 1的一段区间值应当是 A-Z.\n"},
+        {"a cross target's content", "008", "cross", "-6", "m,", "245--9-9",
+         "字段 008 从起始位置 6 并且区间长度为 1 的一段区间值是 m,所以 字段 245的子字段 |c 从起始位置 0 并且区间长度为 1的一段区间值应当是 A-Z.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteSetting(kAppMy, QStringLiteral("configuration\\usmarc"));
+        WriteRuleValues("usmarc", {{"bitcurvalue", "total", "1"},
+                                   {"bitcurvalue\\0", "field", c.field},
+                                   {"bitcurvalue\\0", "total", "1"},
+                                   {"bitcurvalue\\0", "type", c.type},
+                                   {"bitcurvalue\\0", "identy", c.identy},
+                                   {"bitcurvalue\\0\\0", "value", c.value},
+                                   {"bitcurvalue\\0\\0", "total", "1"},
+                                   {"bitcurvalue\\0\\0", "identy1", c.identy1},
+                                   {"bitcurvalue\\0\\0", "identyvalue1", "A-Z"}});
+        const colfield record =
+            BuildRecord("usmarc", {{"008", "", With008(6, "m1999")}, {"245", "10", "|aTitle|cby x"}});
+        EXPECT_EQ(RunFamily(CheckConditionalPositions, "usmarc", record).messages, QString::fromUtf8(c.expected));
+    }
+}
+
 // An "in" rule tests the texts of every condition of the field; a field of
 // the rule's tag after another tag is examined too, and so is a cross
 // target's field after another tag.
@@ -303,9 +376,9 @@ TEST(ConditionalPositions, EveryFieldOfTheTagIsExamined) {
                                                    {"250", "  ", "|a2nd"},
                                                    {"245", "10", "|6xy|aTwo"}});
     EXPECT_EQ(RunFamily(CheckConditionalPositions, "usmarc", record).messages,
-              Lines({"字段 245的子字段 |6 从起始位置 1 并且区间长度为 1 的一段区间值是 x,所以 从起始位置 2 并且区间长度为 1的一段区间值应当是 0-9.",
-                     "字段 008 从起始位置 7 并且区间长度为 1 的一段区间值是 s,所以 字段 245 从起始位置 2 并且区间长度为 1的一段区间值应当是 |.",
-                     "字段 008 从起始位置 7 并且区间长度为 1 的一段区间值是 s,所以 字段 245 从起始位置 2 并且区间长度为 1的一段区间值应当是 |."}));
+              Lines({"字段 245的子字段 |6 从起始位置 0 并且区间长度为 1 的一段区间值是 x,所以 从起始位置 1 并且区间长度为 1的一段区间值应当是 0-9.",
+                     "字段 008 从起始位置 6 并且区间长度为 1 的一段区间值是 s,所以 字段 245 从起始位置 1 并且区间长度为 1的一段区间值应当是 |.",
+                     "字段 008 从起始位置 6 并且区间长度为 1 的一段区间值是 s,所以 字段 245 从起始位置 1 并且区间长度为 1的一段区间值应当是 |."}));
 }
 
 TEST(ConditionalPositions, TheFortyFirstFailingUnitEndsTheFamily) {
@@ -321,15 +394,16 @@ TEST(ConditionalPositions, TheFortyFirstFailingUnitEndsTheFamily) {
 }
 
 // The seeded rules: MARC 21 008 codes and dates, and the CNMARC 100 $a
-// positions counted in content without indicators (after "|a").
+// positions, written against the content ("|a" included) and named in the
+// messages as places in 100 $a, as its position editor names them.
 TEST(SeededPositionRules, MarcTwentyOneAndCnmarcRulesFindTheirFaults) {
     SeedSettings({});
     const colfield m = BuildRecord("usmarc", {{"008", "", With008(6, "m19981")}, {"041", "0 ", "|aeng|hFre"}});
     EXPECT_EQ(RunFamily(CheckPositionValues, "usmarc", m).messages,
-              Lines({"字段 041的第 2 个子字段 [ah], 从起始位置 1 并且区间长度为 3的一段区间值应当是 a-z][a-z][a-z."}));
+              Lines({"字段 041的第 2 个子字段 [ah], 从起始位置 0 并且区间长度为 3的一段区间值应当是 a-z][a-z][a-z."}));
     const colfield dates = BuildRecord("usmarc", {{"008", "", With008(6, "m199819x5")}});
     EXPECT_EQ(RunFamily(CheckConditionalPositions, "usmarc", dates).messages,
-              Lines({"字段 008 从起始位置 7 并且区间长度为 1 的一段区间值是 m,所以 从起始位置 14 并且区间长度为 1的一段区间值应当是 0-9u."}));
+              Lines({"字段 008 从起始位置 6 并且区间长度为 1 的一段区间值是 m,所以 从起始位置 13 并且区间长度为 1的一段区间值应当是 0-9u."}));
     const colfield single = BuildRecord("usmarc", {{"008", "", With008(6, "s19981999")}});
     EXPECT_EQ(RunFamily(CheckConditionalPositions, "usmarc", single).counted, 4);
 
@@ -337,12 +411,12 @@ TEST(SeededPositionRules, MarcTwentyOneAndCnmarcRulesFindTheirFaults) {
     const QString a100 = QStringLiteral("|a20010101d19992000ekmy0chiy0110    ea");
     const colfield cn =
         BuildRecord("cnmarc", {{"100", "  ", a100}, {"200", "1 ", "|aTitle"}, {"210", "  ", "|aBeijing|dc1999"}});
-    const QString in = QStringLiteral("字段 100 从起始位置 11 并且区间长度为 1 的一段区间值是 d,所以 从起始位置 %1 "
+    const QString in = QStringLiteral("字段 100的子字段 |a 从起始位置 8 并且区间长度为 1 的一段区间值是 d,所以 从起始位置 %1 "
                                       "并且区间长度为 1的一段区间值应当是  .\n");
     EXPECT_EQ(RunFamily(CheckConditionalPositions, "cnmarc", cn).messages,
-              in.arg(16) + in.arg(17) + in.arg(18) + in.arg(19) +
-                  QStringLiteral("字段 100 从起始位置 11 并且区间长度为 1 的一段区间值是 d,所以 字段 210的子字段 |d "
-                                 "从起始位置 1 并且区间长度为 1的一段区间值应当是 0-9.\n"));
+              in.arg(13) + in.arg(14) + in.arg(15) + in.arg(16) +
+                  QStringLiteral("字段 100的子字段 |a 从起始位置 8 并且区间长度为 1 的一段区间值是 d,所以 字段 210的子字段 |d "
+                                 "从起始位置 0 并且区间长度为 1的一段区间值应当是 0-9.\n"));
     QString clean100 = a100;
     clean100.replace(15, 4, QStringLiteral("    "));
     const colfield clean = BuildRecord("cnmarc", {{"100", "  ", clean100}, {"210", "  ", "|aBeijing|d1999"}});

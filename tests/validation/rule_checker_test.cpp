@@ -200,7 +200,7 @@ TEST_F(RuleChecker, ConditionalPositionAndInterFieldFamilies) {
     dates.Item(3).content = f008;
     EXPECT_EQ(CheckMarc(dates, QStringLiteral("usmarc"), 0, QStringLiteral("00010")), 0);
     EXPECT_EQ(Boxes(prompts),
-              "字段 008 从起始位置 7 并且区间长度为 1 的一段区间值是 m,所以 从起始位置 14 并且区间长度为 1的一段区间值应当是 0-9u.\n");
+              "字段 008 从起始位置 6 并且区间长度为 1 的一段区间值是 m,所以 从起始位置 13 并且区间长度为 1的一段区间值应当是 0-9u.\n");
     EXPECT_EQ(StoredRuleSwitches(), QStringLiteral("11001"));
 
     prompts.clear();

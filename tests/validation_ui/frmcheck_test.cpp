@@ -146,7 +146,7 @@ TEST_F(RuleCheckWindow, CheckRecordRunsTheTickedBoxesOverTheWindowsRecord) {
     prompts.clear();
     QTest::mouseClick(dlg.Command3, Qt::LeftButton);
     EXPECT_EQ(prompts.messages(),
-              QStringList({"字段 008 从起始位置 7 并且区间长度为 1 的一段区间值是 m,所以 从起始位置 14 并且区间长度为 1的一段区间值应当是 0-9u.\n"}));
+              QStringList({"字段 008 从起始位置 6 并且区间长度为 1 的一段区间值是 m,所以 从起始位置 13 并且区间长度为 1的一段区间值应当是 0-9u.\n"}));
     EXPECT_TRUE(dlg.isVisible());  // the dialog stays for another run
     EXPECT_EQ(StoredSwitches(), before);
 
