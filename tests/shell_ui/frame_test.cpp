@@ -7,6 +7,7 @@
 #include "platform/process_state.h"
 #include "platform/settings_store.h"
 #include "platform/user_prompts.h"
+#include "records/record_file_writer.h"
 #include "searchwindow/ui/frmqueryresult.h"
 #include "shell/program_end.h"
 #include "shell/ui/MDIMainForm.h"
@@ -191,7 +192,13 @@ TEST_F(Frame, EditorsOpenFromTheFrameMenu) {
     EXPECT_EQ(prompts.asked()[0].text, "载入文件");
 
     // A chosen record file: the second editor takes slot 2.
-    ASSERT_TRUE(WriteFileBytes(TestTempDir() + "/r.usu", "x"));
+    colfield record;
+    record.append("000", "", "00000nam  2200000   4500", "usmarc", "nothing");
+    record.append("245", "10", "|aTitle", "usmarc", "nothing");
+    bool built = false;
+    const QByteArray bytes = BuildRecordFileBytes(record, "usmarc", TestTempDir() + "/r.usu", false, {}, &built);
+    ASSERT_TRUE(built);
+    ASSERT_TRUE(WriteFileBytes(TestTempDir() + "/r.usu", bytes));
     prompts.answerText(TestTempDir() + "/r.usu");
     frame->mnuFileLoad->trigger();
     Formbm* e2 = EditorWindowAt(2);
