@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Side by side: brelmio-marcdump and yaz-marcdump -o line on the same ~50 MB
 # files of ordinary records in GBK, UTF-8 and MARC-8, output to /dev/null.
-# Prints the best wall time of a few runs (the programs take turns) and the
-# peak memory of each.
+# The programs take turns, round after round, so a busy moment of the
+# machine falls on each alike; prints the median wall time of the rounds
+# (the least beside it), the peak memory of each and the machine's load.
 #
 # usage: tools/bench_marcdump.sh [path/to/brelmio-marcdump]
 #   BENCH_MB    size of each file in MB (default 50)
-#   BENCH_RUNS  runs per program, the best counts (default 3)
+#   BENCH_RUNS  rounds, each program once a round; the median counts (default 21)
 #   BENCH_DIR   where the files are made and kept (default /tmp/brelmio-bench)
 # Without a path, a Release build is made in build/bench-clang with clang (the
 # project's compiler), or in build/bench with the default compiler when clang
@@ -15,7 +16,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 mb=${BENCH_MB:-50}
-runs=${BENCH_RUNS:-3}
+runs=${BENCH_RUNS:-21}
 dir=${BENCH_DIR:-/tmp/brelmio-bench}
 dump=${1:-}
 if [ -z "$dump" ]; then
@@ -53,7 +54,9 @@ threads=$((cores - 1))
 [ "$threads" -gt 4 ] && threads=4
 [ "$threads" -lt 2 ] && threads=1
 
-printf "%-7s %-58s %9s %10s %8s\n" "input" "program" "seconds" "peak MB" "vs yaz"
+echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
+median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+printf "%-7s %-58s %9s %9s %10s %8s\n" "input" "program" "median s" "least s" "peak MB" "vs yaz"
 for cs in gbk utf-8 marc8; do
   f="$dir/$cs-${mb}mb.mrc"
   case $cs in
@@ -73,19 +76,24 @@ for cs in gbk utf-8 marc8; do
   }
   rows=(0 2 3)
   [ ${#conv[@]} -gt 0 ] && rows=(0 1 2 3)
-  # The programs take turns, so a busy moment of the machine does not fall
-  # on one of them only; the best run of each counts.
-  best=() peak=()
+  # The programs take turns, round after round; the median of each counts.
+  times=() peak=()
   for _ in $(seq "$runs"); do
     for r in "${rows[@]}"; do
       read -r t m < <(run_row "$r")
-      if [ -z "${best[$r]:-}" ] || awk "BEGIN{exit !($t < ${best[$r]})}"; then best[$r]=$t; fi
+      times[$r]="${times[$r]:-} $t"
       [ "$m" -gt "${peak[$r]:-0}" ] && peak[$r]=$m
     done
   done
+  mid=() least=()
   for r in "${rows[@]}"; do
-    printf "%-7s %-58s %9s %10.1f %7.2fx\n" "$cs" "${labels[$r]}" "${best[$r]}" \
-      "$(awk "BEGIN{print ${peak[$r]}/1024}")" "$(awk "BEGIN{print ${best[0]}/${best[$r]}}")"
+    mid[$r]=$(echo "${times[$r]}" | tr ' ' '\n' | grep -v '^$' | median)
+    least[$r]=$(echo "${times[$r]}" | tr ' ' '\n' | grep -v '^$' | sort -n | head -n1)
+  done
+  for r in "${rows[@]}"; do
+    printf "%-7s %-58s %9.3f %9.3f %10.1f %7.2fx\n" "$cs" "${labels[$r]}" "${mid[$r]}" "${least[$r]}" \
+      "$(awk "BEGIN{print ${peak[$r]}/1024}")" "$(awk "BEGIN{print ${mid[0]}/${mid[$r]}}")"
   done
 done
-echo "(vs yaz: how many times faster than plain yaz-marcdump -o line; above 1 is faster)"
+echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "(vs yaz: how many times faster than plain yaz-marcdump -o line at the median; above 1 is faster)"

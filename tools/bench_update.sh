@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
 # The version update beside curl: 500 files of 20 KB from a loopback FTP
-# server (Debian's pyftpdlib), from the list to the last file in place, and
-# curl fetching the same 500 files in one run (one connection).  Also
+# server (Debian's pyftpdlib), the whole run of brelmio-bench-update (start,
+# connect, login, the list, every file in place) and curl fetching the same
+# 500 files in one run (one connection), timed alike from here.  Also
 # Python's ftplib on the same connection pattern, as a second reference.
 #
 # usage: tools/bench_update.sh [path/to/brelmio-bench-update]
 #   BENCH_FILES  number of files (default 500)
-#   BENCH_RUNS   runs of each, the best counts (default 3)
+#   BENCH_RUNS   rounds, each tool once a round; the median counts (default 7)
 # Without a path, a Release build is made in build/release.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 files=${BENCH_FILES:-500}
-runs=${BENCH_RUNS:-3}
+runs=${BENCH_RUNS:-7}
 prog=${1:-}
 if [ -z "$prog" ]; then
   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRELMIO_TESTS=OFF \
@@ -44,41 +45,49 @@ for _ in $(seq 1 100); do [ -s "$work/port" ] && break; sleep 0.05; done
 port=$(head -n1 "$work/port")
 export no_proxy="127.0.0.1${no_proxy:+,$no_proxy}"
 
-best() { sort -n | head -n1; }
+# Each tool timed over the same span, the whole run of its process: connect,
+# login, the list, every file, the end.  The three take turns in one loop
+# (a load that comes and goes falls on each alike); the median counts, the
+# least is shown beside it.
+ms_since() { echo $(( ($(date +%s%N) - $1) / 1000000 )); }
+median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+least() { sort -n | head -n1; }
 
-echo "== brelmio: $files files of 20 KB, list to installed"
+curl_args=(ftp://127.0.0.1:$port/versionnum -o "$work/curl/versionnum")
+for i in $(seq 1 "$files"); do curl_args+=(ftp://127.0.0.1:$port/f$i.dat -o "$work/curl/f$i.dat"); done
+
+: >"$work/brelmio.txt"; : >"$work/curl.txt"; : >"$work/ftplib.txt"
+echo "== $runs rounds of brelmio, curl and python ftplib in turn: $files files of 20 KB (load: $(cut -d' ' -f1-3 /proc/loadavg))"
 for r in $(seq 1 "$runs"); do
   rm -rf "$work/app" && mkdir -p "$work/app"
-  "$prog" "$port" "$work/app" | sed -e 's/^/  /'
-done | tee "$work/brelmio.txt"
-ours=$(sed -n 's/.*list-to-installed \([0-9]*\) ms.*/\1/p' "$work/brelmio.txt" | best)
+  start=$(date +%s%N)
+  "$prog" "$port" "$work/app" >"$work/brelmio.out"
+  ours_ms=$(ms_since "$start")
+  echo "$ours_ms" >>"$work/brelmio.txt"
+  grep -q "list-to-installed .* $files files" "$work/brelmio.out" || { echo "brelmio did not install $files files" >&2; exit 1; }
 
-echo "== curl: the same files in one run"
-args=(ftp://127.0.0.1:$port/versionnum -o "$work/curl/versionnum")
-for i in $(seq 1 "$files"); do args+=(ftp://127.0.0.1:$port/f$i.dat -o "$work/curl/f$i.dat"); done
-for r in $(seq 1 "$runs"); do
   rm -rf "$work/curl" && mkdir -p "$work/curl"
   start=$(date +%s%N)
-  curl -s -u qomb:qomb "${args[@]}"
-  echo $(( ($(date +%s%N) - start) / 1000000 ))
-done | sed -e 's/^/  /' | tee "$work/curl.txt"
-theirs=$(best <"$work/curl.txt")
+  curl -s -u qomb:qomb "${curl_args[@]}"
+  curl_ms=$(ms_since "$start")
+  echo "$curl_ms" >>"$work/curl.txt"
 
-echo "== python ftplib: the same files on one connection"
-for r in $(seq 1 "$runs"); do
+  start=$(date +%s%N)
   /usr/bin/python3 - "$port" "$files" <<'PY'
-import ftplib, sys, time
+import ftplib, sys
 port, n = int(sys.argv[1]), int(sys.argv[2])
-t = time.time()
 f = ftplib.FTP(); f.connect("127.0.0.1", port); f.login("qomb", "qomb")
 f.retrbinary("RETR versionnum", lambda b: None)
 for i in range(1, n + 1):
     f.retrbinary("RETR f%d.dat" % i, lambda b: None)
 f.quit()
-print(int((time.time() - t) * 1000))
 PY
-done | sed -e 's/^/  /' | tee "$work/ftplib.txt"
-py=$(best <"$work/ftplib.txt")
+  py_ms=$(ms_since "$start")
+  echo "$py_ms" >>"$work/ftplib.txt"
+  echo "  round $r: brelmio $ours_ms ms ($(sed -e 's/^list-to-installed //' "$work/brelmio.out")), curl $curl_ms ms, ftplib $py_ms ms"
+done
 
-echo "best of $runs: brelmio ${ours} ms, curl ${theirs} ms, ftplib ${py} ms"
+ours=$(median <"$work/brelmio.txt"); theirs=$(median <"$work/curl.txt"); py=$(median <"$work/ftplib.txt")
+echo "median of $runs: brelmio ${ours} ms, curl ${theirs} ms, ftplib ${py} ms (least: brelmio $(least <"$work/brelmio.txt"), curl $(least <"$work/curl.txt"), ftplib $(least <"$work/ftplib.txt"))"
 awk -v a="$ours" -v b="$theirs" -v c="$py" 'BEGIN { printf "brelmio / curl = %.2f, brelmio / ftplib = %.2f\n", a / b, a / c }'
+echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"

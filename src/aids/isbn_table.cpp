@@ -52,6 +52,7 @@ void IsbnTable::Load(const std::function<void(const QString&)>& status) {
         if (status) status(QString::fromUtf8(text));
     };
     m_pendingRow = m_pendingCol = -1;
+    m_furthestRowRead = 0;
     say("正在连接数据库...");
     const QList<IsbnPrefixRow> prefixes = m_store->UserIsbnPrefixes();
     say("数据库连接完成");
@@ -78,6 +79,7 @@ QString IsbnTable::Text(int row, int col) const {
     if (col < 0 || col >= kIsbnTableCols) return {};
     if (row == 0) return Headers().at(col);
     if (row < 1 || row >= Rows()) return {};
+    m_furthestRowRead = std::max(m_furthestRowRead, row);
     return m_rows[static_cast<size_t>(row - 1)][static_cast<size_t>(col)];
 }
 

@@ -37,6 +37,9 @@ public:
 
     int Rows() const { return static_cast<int>(m_rows.size()) + 1; }
     QString Text(int row, int col) const;
+    // The furthest data row whose text was asked for since the load (0:
+    // none): a grid that reads only the rows in sight stays near the top.
+    int furthestRowRead() const { return m_furthestRowRead; }
     void SetText(int row, int col, const QString& text);
 
     // The pending edit cell; -1, -1 when none.
@@ -92,4 +95,5 @@ private:
     int m_pendingCol = -1;
     int m_sortCol = 0;
     int m_sortOrder = 0;
+    mutable int m_furthestRowRead = 0;
 };

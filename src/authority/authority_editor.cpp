@@ -24,6 +24,8 @@ EditorProfile AuthorityEditorProfile() {
     p.addedRowsByStatusWord = true;
     p.zdOnFieldRowsOnly = true;
     p.fieldRowsAtDefaultHeight = true;
+    p.boldStatusRows = true;
+    p.treeClickRowToTop = true;
     p.subfieldRowsInPlace = true;
     p.overlaidEditors = true;
     p.trimTrailingBlanksOnly = true;
@@ -111,8 +113,10 @@ void AuthorityEditor::LoadRecord(const colfield* record, const QString& marcType
         }
     }
     // Fields placed later (add, paste) are ordered and parsed by the record's
-    // MARC type, as GetFieldOrdinal counts them.
+    // MARC type, as GetFieldOrdinal counts them.  The record as handed over
+    // keeps the type it came in: a reset rebuilds it as that type.
     col_record.marctype = str_marctype;
+    col_origrecord.marctype = str_marctype;
     ShowRecord();
 }
 
@@ -126,7 +130,9 @@ void AuthorityEditor::ResetRecord() {
         const field& f = col_origrecord.Item(i);
         col_record.append(f.id, f.indicator, f.content, str_gfmarc, QStringLiteral("nothing"));
     }
-    col_record.marctype = str_marctype;
+    // The record is of the type it was handed over in; an upload refuses it
+    // should that not be the window's kind.
+    col_record.marctype = col_origrecord.marctype.isEmpty() ? str_marctype : col_origrecord.marctype;
     flag_newrow = 0;
     ShowRecord();
 }
@@ -141,6 +147,13 @@ void AuthorityEditor::ResetGridAndTree() {
 }
 
 void AuthorityEditor::ShowRecord() {
+    ShowRecordRows();
+    // Told after the rebuild, when the tree has its nodes.
+    const GridNode* root = m_grid.Root();
+    if (root && !root->children.empty()) m_grid.MakeNodeVisible(root->children.front());
+}
+
+void AuthorityEditor::ShowRecordRows() {
     // The views follow one reset, not thousands of single rows.
     RecordGrid::Batch batch(m_grid);
     m_grid.context().record = &col_record;
@@ -199,10 +212,9 @@ int AuthorityEditor::GetNodePosition(const GridNode* node) {
 // Row status and repeatability
 
 bool AuthorityEditor::IsRowBold(int row) const {
-    if (row < 2 || row >= m_grid.Rows() || !m_grid.TextMatrix(row, 4).isEmpty()) return false;
-    const QString word = m_grid.TextMatrix(row, 6);
-    return word == QLatin1String("add") || word == QLatin1String("update") || word == QLatin1String("unmodify") ||
-           word == QLatin1String("zd");
+    // As the grid draws it: the row's status painted it bold.
+    if (row < 2 || row >= m_grid.Rows()) return false;
+    return m_grid.RowAt(row).cells[1].bold;
 }
 
 int AuthorityEditor::CheckRepeatable(const QString& repeat, const QString& value, const QString& fieldKey, int ownRow) {

@@ -146,6 +146,8 @@ public:
 
     // --- Display ---------------------------------------------------------------
     void ResetGridAndTree();
+    // Draws the record into grid and tree; the tree opens on its first
+    // field (its node is made visible, which opens the root).
     void ShowRecord();
     static int GetNodePosition(const GridNode* node);
     int FindNodeRow(const QString& key) const { return m_grid.FindNodeRow(key); }
@@ -183,8 +185,9 @@ public:
 
     // --- Template commands (authority_template.cpp) ---------------------------
     // 切换模板: the record is replaced by one built from the template at
-    // `path`, and the kind and MARC type follow the template's name, through
-    // the shared template switch (editor/template_switch.h).  A template that
+    // `path`, through the shared template switch (editor/template_switch.h).
+    // The kind and MARC type stay: the template's fields become fields of a
+    // record of the window's kind.  A template that
     // yields nothing (a name without ".", a missing or empty file) changes
     // nothing and answers false.  The parsed template is emptied after the
     // build.
@@ -245,6 +248,7 @@ public:
     void TakeKind(const QString& gfmarc);
 
 private:
+    void ShowRecordRows();
     void MovePrevOrNext(int step, int col);
     QStringList MemberCodes(const QString& tag) const;
     void RemovePendingRow(bool fieldRow);

@@ -61,12 +61,15 @@ void AuthorityFieldCommands::InsertEmptyRow(int row, int col) {
     m_ed.PlaceCellEditor();
 }
 
-GridNode* AuthorityFieldCommands::ShowPastedField(field& added, const QString& tag, GridNode* before,
-                                                  const QString& copiedCaption, int subfieldRowHeight) {
+GridNode* AuthorityFieldCommands::ShowPastedField(field& added, const QString& tag, const QString& copiedCaption,
+                                                  int subfieldRowHeight) {
     RecordGrid& g = m_ed.grid();
     added.indicator = RecordIndicators(added.indicator);
-    const int r = g.FindNodeRow(before->Key());
-    GridNode* fieldNode = NewNodeBefore(g.Root(), before, tag, tag);
+    // Node and rows go where the record put the field, whichever field was
+    // selected.
+    GridNode* after = g.FieldNodeAfter(&added);
+    const int r = after ? g.FindNodeRow(after->Key()) : g.Rows();
+    GridNode* fieldNode = NewNodeBefore(g.Root(), after, tag, tag);
     g.BindNode(fieldNode, &added);
     const QString caption = GetRuleValue(m_ed.str_gfmarc, tag, QStringLiteral("caption"));
     const int row = g.AddItem({QString(), caption.isEmpty() ? copiedCaption : caption, tag,
@@ -232,8 +235,23 @@ void AuthorityFieldCommands::DeleteSelection(bool finalEditRow) {
     if (finalEditRow && g.node_current) g.n_editrow = g.FindNodeRow(g.node_current->Key());
 }
 
+// The leader pseudo-field: never deleted or cut, as in the bibliographic
+// editor; without it the writer would send a leader of its own making.
+bool AuthorityFieldCommands::IsLeaderNode() const {
+    const GridNode* cur = m_ed.grid().node_current;
+    return cur && cur->Kind() == 2 && cur->Tag == QLatin1String("000");
+}
+
 void AuthorityFieldCommands::pop_delete_Click() {
-    if (!IsEditableNode()) return;
+    // A row inserted by an add that still waits to be filled is what goes,
+    // as in the bibliographic editor; the field the cataloguer clicked since
+    // stays.
+    if (m_ed.flag_newrow == -1) {
+        SettlePending();
+        if (GridNode* cur = m_ed.grid().node_current) m_ed.editing().tvwdb_NodeClick(cur);
+        return;
+    }
+    if (!IsEditableNode() || IsLeaderNode()) return;
     DeleteSelection(true);
 }
 
@@ -284,7 +302,7 @@ bool AuthorityFieldCommands::CopySelection(bool checkStrip) {
 void AuthorityFieldCommands::pop_copy_Click() { CopySelection(true); }
 
 void AuthorityFieldCommands::pop_cut_Click() {
-    if (!IsEditableNode()) return;
+    if (!IsEditableNode() || IsLeaderNode()) return;
     if (!CopySelection(false)) return;
     DeleteSelection(false);
 }
@@ -310,14 +328,13 @@ void AuthorityFieldCommands::PasteClipboard() {
 void AuthorityFieldCommands::PasteRows() {
     RecordGrid& g = m_ed.grid();
     const SharedFieldClipboard& clip = EditorClipboard();
-    GridNode* cur = g.node_current;
     const QStringList first = clip.col_clipboard.first();
     const QString tag = first.value(1);
     field* added = PasteFieldIntoRecord(tag, QStringLiteral("pasteall"));
     if (!added) return;
-    // The field row above the selected field, then one row per subfield of
-    // the field as the record holds it (shown), each node bound to its subfield.
-    GridNode* fieldNode = ShowPastedField(*added, tag, cur, first.value(0), -1);
+    // The field row, then one row per subfield of the field as the record
+    // holds it (shown), each node bound to its subfield.
+    GridNode* fieldNode = ShowPastedField(*added, tag, first.value(0), -1);
     g.SetColAlignment(3, 1);
     g.SetColAlignment(5, 1);
     g.node_lastsub = fieldNode;
@@ -385,13 +402,12 @@ field* AuthorityFieldCommands::PasteFieldIntoRecord(const QString& tag, const QS
 void AuthorityFieldCommands::PasteSingleField() {
     const SharedFieldClipboard& clip = EditorClipboard();
     RecordGrid& g = m_ed.grid();
-    GridNode* cur = g.node_current;
     const QString tag = clip.str_cliptag;
     field* added = PasteFieldIntoRecord(tag, QStringLiteral("paste"));
     if (!added) return;
     // A content that holds subfields under this window's rules shows them
     // (folded), as the display does, so rows, nodes and record agree.
-    GridNode* node = ShowPastedField(*added, tag, cur, clip.str_clipcaption, 0);
+    GridNode* node = ShowPastedField(*added, tag, clip.str_clipcaption, 0);
     g.node_lastsub = node;
     m_ed.editing().tvwdb_NodeClick(node);
     m_ed.col_rules = RuleCollection();

@@ -46,6 +46,7 @@ public:
 
     // True when a node is selected and it is not the root.
     bool IsEditableNode() const;
+    bool IsLeaderNode() const;
 
     void pop_addzd_Click();     // add field
     void pop_addsubzd_Click();  // add subfield
@@ -82,12 +83,11 @@ private:
     // marked "add", and opens the in-grid editor of column `col` on it
     // (2 the tag, 4 the subfield code).
     void InsertEmptyRow(int row, int col);
-    // Shows a field the record just took (a paste) above `before`: its row
+    // Shows a field the record just took (a paste) where the record put it: its row
     // and node, then a row and node per subfield, rows `subfieldRowHeight`
     // high (-1 the default, 0 folded).  The indicators get the record's
     // blanks.  The caption comes from the rules, else the copied one.
-    GridNode* ShowPastedField(field& added, const QString& tag, GridNode* before, const QString& copiedCaption,
-                              int subfieldRowHeight);
+    GridNode* ShowPastedField(field& added, const QString& tag, const QString& copiedCaption, int subfieldRowHeight);
     GridNode* NewNodeBefore(GridNode* parent, GridNode* before, const QString& text, const QString& tag);
 
     AuthorityEditor& m_ed;

@@ -6,6 +6,7 @@
 #include "platform/process_state.h"
 #include "platform/settings_store.h"
 #include "platform/user_prompts.h"
+#include "records/file_type_choice.h"
 #include "records/record_file_writer.h"
 
 #include <QFileInfo>
@@ -19,10 +20,10 @@ HandedOverAuthorityRecord& LastHandedOver() {
 
 }  // namespace
 
-QString AuthorityRecordFileFilter() {
-    return QStringLiteral(
-        "usmarc record simple Text (*.usl);;cnmarc record simple Text (*.csl);;"
-        "usmarc record unicode Text (*.usu);;cnmarc record unicode Text (*.csu)");
+QString AuthorityRecordFileFilter(const QString& marcType) {
+    const QString us = QStringLiteral("usmarc record simple Text (*.usl);;usmarc record unicode Text (*.usu)");
+    const QString cn = QStringLiteral("cnmarc record simple Text (*.csl);;cnmarc record unicode Text (*.csu)");
+    return marcType == QLatin1String("usmarc") ? us + QStringLiteral(";;") + cn : cn + QStringLiteral(";;") + us;
 }
 
 bool IsAuthorityRecordFileName(const QString& path) {
@@ -32,16 +33,21 @@ bool IsAuthorityRecordFileName(const QString& path) {
 bool SaveRecordFile(const AuthorityEditor& editor, const QString& path) {
     if (!IsAuthorityRecordFileName(path)) return false;
     // The record's own MARC type: the writer's leader and field layout are
-    // those of a USMARC or CNMARC record.
-    return WriteRecordFile(editor.col_record, editor.str_marctype, path, 0, false, RecordFileSettings{});
+    // those of a USMARC or CNMARC record.  A saved file is not announced.
+    RecordFileSettings settings;
+    settings.confirmSaved = false;
+    return WriteRecordFile(editor.col_record, editor.str_marctype, path, 0, false, settings);
 }
 
 bool SaveRecordFileAs(const AuthorityEditor& editor) {
     const QString start = AppState().str_apppath + QStringLiteral("temp");
     for (;;) {
-        const std::optional<QString> chosen = Prompts().SaveFileName(QString(), AuthorityRecordFileFilter(), start);
+        const QString filter = AuthorityRecordFileFilter(editor.str_marctype);
+        QString chosenFilter;
+        const std::optional<QString> chosen = Prompts().SaveFileName(QString(), filter, start, &chosenFilter);
         if (!chosen || chosen->isEmpty()) return false;
-        const QString& name = *chosen;
+        // A name without one of the offered endings takes the chosen type's.
+        const QString name = ChooseFileType(*chosen, filter, chosenFilter).path;
         if (!IsAuthorityRecordFileName(name)) {
             MsgBox(QStringLiteral("文件名有误，请重新选择！"), vbOKOnly, ProductTitle());
             continue;

@@ -21,18 +21,23 @@ class AuthorityEditor;
 
 // --- Record files -------------------------------------------------------------
 
-// The save dialog's filter (Qt form): .usl, .csl, .usu, .csu.
-QString AuthorityRecordFileFilter();
+// The save dialog's filter (Qt form): the two types of the record's own MARC
+// type ("usmarc" or "cnmarc") first, code page then UTF-16 (.csl, .csu or
+// .usl, .usu), then the other two.
+QString AuthorityRecordFileFilter(const QString& marcType);
 // True when the name's last character is "u" or "l" (case counts: "a.USU"
 // is no authority record file name).
 bool IsAuthorityRecordFileName(const QString& path);
 // Writes the editor's working record to `path` in the layout the name's last
-// character gives.  False, with nothing written, for any other name or a
-// failed write (the writer has said why).
+// character gives, and says nothing when it is written.  False, with
+// nothing written, for any other name or a failed write (the writer has
+// said why).
 bool SaveRecordFile(const AuthorityEditor& editor, const QString& path);
-// 保存 and 另存为: the save dialog (in the program folder's "temp"), until a
-// name that ends in "u" or "l" is chosen ("文件名有误，请重新选择！" and the
-// dialog again otherwise); an existing file is replaced only when the user
+// 保存 and 另存为: the save dialog (in the program folder's "temp"); a name
+// without one of the offered endings takes the chosen type's (ChooseFileType,
+// records/file_type_choice.h); until the name ends in "u" or "l" (an
+// upper-case ending does not: "文件名有误，请重新选择！" and the dialog
+// again); an existing file is replaced only when the user
 // answers Yes to "文件" + path + "已存在，是否替换？" (No: the dialog again).
 // Cancel ends it with nothing written.  True when a file was written.
 bool SaveRecordFileAs(const AuthorityEditor& editor);

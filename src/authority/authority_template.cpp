@@ -147,6 +147,7 @@ void AuthorityEditor::LoadTemplate(const QString& path) {
     col_record.submarclen = 1;
     col_origrecord.submarclen = 1;
     col_record.marctype = str_marctype;
+    col_origrecord.marctype = str_marctype;
     ShowRecord();
     // The template served this build only.
     col_template.clear();
@@ -155,14 +156,17 @@ void AuthorityEditor::LoadTemplate(const QString& path) {
 namespace {
 
 // The authority window's steps of a template switch: the template read
-// aside into the template records, the kind from its name, a new record
-// built from it.
+// aside into the template records and a new record built from it.  The
+// window's authority kind stays what its load step made it: the kind says
+// which rules the record is checked by and in which format it is uploaded,
+// and a record the window was given as CNMARC stays CNMARC (its reset
+// rebuilds it) whatever template it is switched to.
 class AuthorityTemplateSwitch : public TemplateSwitchSteps {
 public:
     explicit AuthorityTemplateSwitch(AuthorityEditor& e) : m_e(e) {}
     void KeepKind() override { m_kind = m_e.str_gfmarc; }
     void RestoreKind() override { m_e.TakeKind(m_kind); }
-    void TakeKindOf(const QString& path) override { m_e.SetAuthorityKind(path); }
+    void TakeKindOf(const QString&) override {}
     bool ReadTemplate(const QString& path) override {
         // Read aside: the working record and the display stay until the
         // template has given records.
@@ -177,8 +181,7 @@ public:
     }
     void TakeTemplateName(const QString& path) override { m_e.str_template = path; }
     void ShowTemplateRecord() override {
-        // A template of the other format makes a record of that format: the
-        // rules, the display and the saved file all follow it.
+        // The template's fields are built as fields of the window's kind.
         m_e.col_record = colfield();
         m_e.col_record.submarclen = 1;
         m_e.col_record.marctype = m_e.str_marctype;

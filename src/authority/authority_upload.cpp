@@ -128,6 +128,15 @@ void AuthorityUpload::EndConversation(bool drop) {
 }
 
 bool AuthorityUpload::Submit() {
+    // The record syntax follows the window's kind: a record of the other
+    // format would be stored in the other format's database and read by its
+    // rules (a CNMARC 100 taken for a MARC 21 heading).
+    const QString recordType = m_editor.col_record.marctype;
+    if (!recordType.isEmpty() && recordType != m_editor.str_marctype) {
+        MsgBox(QStringLiteral("记录是%1格式，规范库是%2格式，不能提交").arg(recordType, m_editor.str_marctype), vbOKOnly,
+               ProductTitle());
+        return false;
+    }
     if (MsgBox(QStringLiteral("是否提交记录?"), vbYesNo, ProductTitle()) != vbYes) return false;
     const AuthorityUploadChoice choice =
         m_window.askUploadOptions ? m_window.askUploadOptions() : AuthorityUploadChoice{};
@@ -236,3 +245,7 @@ void AuthorityUpload::Failed(UploadFailure failure, const QString&) {
         return;
     }
 }
+
+// The meta-object code of this file's classes, compiled with it (not with
+// every other class's), so a program that links them pulls in nothing more.
+#include "moc_authority_upload.cpp"

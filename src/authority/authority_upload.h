@@ -83,7 +83,10 @@ public:
     // The conversation on ZClient1; its tick count is the watchdog's n_timer1ticks.
     UploadConversation& Conversation() { return *m_conversation; }
 
-    // The command 提交.  True when the link was asked to connect.
+    // The command 提交.  True when the link was asked to connect.  A record
+    // whose MARC type is not the window's kind (the kind chooses the record
+    // syntax, and so the database the server stores it in) is refused with a
+    // message before anything is asked or sent.
     bool Submit();
 
     // Whether a conversation is under way (the watchdog armed or the

@@ -84,7 +84,9 @@ public:
     // The tooltip text for the grid's current row: the library name of the
     // code in the current cell of a 920 $a row, read from the reference
     // database of the program folder; "" otherwise or when nothing is found.
-    QString TooltipText(const QString& programFolder) const;
+    // A reference database that cannot be read is reported by the error
+    // reporter, once for the cell the cursor stands on.
+    QString TooltipText(const QString& programFolder);
     // Sets the popup items (by name) for the current row; false when the
     // menu is not to open (not the right button, not the caption column,
     // strip mode, or no row kind).  Items a row kind does not set keep their
@@ -143,6 +145,7 @@ private:
     RecordGrid& m_grid;
     CellEditState& m_s;
     EditorView* m_view = nullptr;
+    QString m_tooltipFailureAt;  // the cell whose tooltip failure was last reported
 };
 
 // The strip's subfield-code chooser `Combo2`: its items are every member of

@@ -11,6 +11,7 @@
 #include "aids/reference_schema.h"
 #include "aids/reference_store.h"
 #include "platform/database.h"
+#include "platform/error_reporter.h"
 #include "platform/message_tables.h"
 #include "platform/process_state.h"
 #include "platform/rule_tree.h"
@@ -411,16 +412,25 @@ void CellEvents::StartEdit() {
 // ---------------------------------------------------------------------------
 // Tooltip and popup
 
-QString CellEvents::TooltipText(const QString& programFolder) const {
+QString CellEvents::TooltipText(const QString& programFolder) {
     const int r = m_grid.Row();
     if (r <= 1 || r >= m_grid.Rows() || m_grid.n_rowkind != 3) return {};
     if (m_grid.TextMatrix(r, 4) != QLatin1String("|a") || m_grid.TextMatrix(r - 1, 2) != QLatin1String("920")) return {};
     const QString code = m_grid.TextMatrix(r, m_grid.Col());
     try {
         ReferenceStore store(Database::Open(programFolder + kReferenceDbFile, true));
-        return store.LibraryName(code).value_or(QString());
-    } catch (const std::exception&) {
-        // A missing reference database gives no tooltip; the mouse keeps moving.
+        QString name = store.LibraryName(code).value_or(QString());
+        m_tooltipFailureAt.clear();
+        return name;
+    } catch (const std::exception& e) {
+        // A reference database that cannot be read is said once for the cell
+        // under the cursor: every further move of the mouse over the grid
+        // asks again, and a box at each would never let the cataloguer go.
+        const QString at = QStringLiteral("%1:%2:").arg(r).arg(m_grid.Col()) + code;
+        if (at != m_tooltipFailureAt) {
+            m_tooltipFailureAt = at;
+            ShowErrorMessage(e);
+        }
         return {};
     }
 }

@@ -48,6 +48,12 @@ struct EditorProfile {
     // A field row whose status is set takes the default height, not one
     // fitted to its content.
     bool fieldRowsAtDefaultHeight = false;
+    // A field row given a status word that colours it ("add", "update",
+    // "unmodify", "zd") is also drawn bold; subfield rows never are.
+    bool boldStatusRows = false;
+    // A tree click in the strip layout scrolls the grid so that the node's
+    // row is the top row (otherwise only a 920 is put at the top).
+    bool treeClickRowToTop = false;
     // ReloadSubfieldRows keeps the rows and nodes of a field whose subfields
     // still have their shape (it rewrites their cells), shows the rows open
     // and marks them "update"; a rebind that leaves nodes without their

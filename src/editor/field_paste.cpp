@@ -104,10 +104,12 @@ void EditorEditing::PasteFromClipboard() {
         Edits().ApplyFieldEdit(QStringLiteral("pasteall"), tag1, 2, 0, nullptr, 0);
         field* made = st.fieldAdded;
         const int k = g.NextNodeNumber();
-        GridNode* fieldNode = g.AddNode(cur->parent, cur->IndexInParent(), tag1, tag1, kAdd);
+        // Node and rows go where the record put the field.
+        GridNode* after = made ? g.FieldNodeAfter(made) : cur;
+        GridNode* fieldNode = g.AddNode(g.Root(), after ? after->IndexInParent() : -1, tag1, tag1, kAdd);
         if (made) g.BindNode(fieldNode, made);
         g.SetNodeStatusImage(fieldNode, 2, kAdd);
-        const int e = g.FindNodeRow(cur->Key());
+        const int e = after ? g.FindNodeRow(after->Key()) : g.Rows();
         if (st.flag_newrow == 0) {
             if (g.Col() == 2) g.EditText = tag1;
             else if (g.Col() == 5) g.EditText = first.value(4);
@@ -203,15 +205,17 @@ void EditorEditing::PasteFromClipboard() {
         return;
     }
     if (FindRepeatConflict(RuleState(), ruleGrid, repeat, clip.str_cliptag, QString(), false, true)) return;
-    const int b = g.FindNodeRow(cur->Key());
+    Edits().ApplyFieldEdit(QStringLiteral("paste"), clip.str_cliptag, 2, 0, nullptr, 0);
+    // Row and node go where the record put the field.
+    GridNode* after = st.fieldAdded ? g.FieldNodeAfter(st.fieldAdded) : cur;
+    const int b = after ? g.FindNodeRow(after->Key()) : g.Rows();
     const int k = g.NextNodeNumber();
     g.AddItem({QString(), clip.str_clipcaption, clip.str_cliptag, BlanksAsUnderscore(clip.str_clipind), QString(),
                clip.str_clipcontent},
               b);
     g.SetRowStatus(b, 2, kAdd);
     g.SetRowData(b, k);
-    Edits().ApplyFieldEdit(QStringLiteral("paste"), clip.str_cliptag, 2, 0, nullptr, 0);
-    GridNode* node = g.AddNode(cur->parent, cur->IndexInParent(), clip.str_cliptag, clip.str_cliptag, kAdd);
+    GridNode* node = g.AddNode(g.Root(), after ? after->IndexInParent() : -1, clip.str_cliptag, clip.str_cliptag, kAdd);
     if (st.fieldAdded) g.BindNode(node, st.fieldAdded);
     g.node_lastsub = node;
     g.SetNodeStatusImage(node, 2, kAdd);

@@ -5,6 +5,7 @@
 #include "editor/record_grid.h"
 #include "editor/subfield_text.h"
 #include "platform/rule_tree.h"
+#include "platform/runtime_error.h"
 #include "records/field_lookup.h"
 #include "records/record_model.h"
 
@@ -131,7 +132,11 @@ void FieldEdits::SetFieldLevelValue(const QString& tag, const QString& code, con
 
     if (mode != QLatin1String("addrelate_gc")) {
         if (tag == QLatin1String("099")) value = TrimBySpecialFlag(code + value, QString());
-        if (GridNode* shown = m_grid.NodeByKey(nodeKey); shown && shown->Tag == tag && ShowsAtOnce(tag)) {
+        // The caller names the node whose row shows the value; a key that
+        // names no node is the caller's fault and ends the call unchanged.
+        GridNode* shown = m_grid.NodeByKey(nodeKey);
+        if (!shown) throw RuntimeError(ErrNo::ElementNotFound, QStringLiteral("Element not found"));
+        if (shown->Tag == tag && ShowsAtOnce(tag)) {
             const int r = m_grid.FindNodeRow(shown->Key());
             if (r > 0) m_grid.SetTextMatrix(r, 5, value);
         }

@@ -376,6 +376,16 @@ int RecordGrid::RecordIndexOf(const field* f) const {
     return 0;
 }
 
+GridNode* RecordGrid::FieldNodeAfter(const field* f) const {
+    const int at = RecordIndexOf(f);
+    if (at <= 0 || !m_root) return nullptr;
+    const colfield& rec = *m_ctx.record;
+    for (int i = at + 1; i <= rec.count(); ++i)
+        for (GridNode* n : m_root->children)
+            if (n->boundField == &rec.Item(i)) return n;
+    return nullptr;
+}
+
 int RecordGrid::SubfieldIndexOf(const field* f, const subfield* s) {
     if (!f || !s || !f->subfields) return 0;
     const colsubfield& subs = *f->subfields;

@@ -76,6 +76,7 @@ struct GridCell {
     int editMark = 0;
     std::optional<quint32> backColor;  // 0x00BBGGRR
     double fontSize = 0;
+    bool bold = false;
 };
 
 struct GridRow {
@@ -213,6 +214,9 @@ public:
     // from the rules, status "zd" or "unmodify", the entry date stamped.
     // resetWidths -1 also writes headers, colours and column widths.
     void ShowRecord(int resetWidths);
+    // Tells the views to bring a node into sight (the tree opens its
+    // parents); the current node stays.
+    void MakeNodeVisible(GridNode* node);
     // Empties grid and tree (header and root row, root node "u1").
     void SetupEditorGrid(int setHeaders);
 
@@ -330,6 +334,11 @@ public:
     subfield* SubfieldOfRow(int row) const;
     // 1-based place of a field in the working record; 0 when it is not there.
     int RecordIndexOf(const field* f) const;
+    // The field node before which a node for `f` belongs so that the tree
+    // keeps the record's order: the node of the first field after `f` in
+    // the record that has one; nullptr when none follows (the node goes
+    // last).
+    GridNode* FieldNodeAfter(const field* f) const;
     // 1-based place of a subfield in its field; 0 when it is not there.
     static int SubfieldIndexOf(const field* f, const subfield* s);
 

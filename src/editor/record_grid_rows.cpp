@@ -61,6 +61,8 @@ int RecordGrid::PaintRowStatus(GridRow& r, int level, const QString& status) {
     else if (status == QLatin1String("Warning")) colour = c.n_warncolor;
     if (!colour) return 0;
     for (int col = 1; col <= 5; ++col) r.cells[static_cast<size_t>(col)].backColor = colour;
+    if (p.boldStatusRows && level == 2 && !paintsOnly)
+        for (int col = 1; col <= 5; ++col) r.cells[static_cast<size_t>(col)].bold = true;
     n_savedcolor = *colour;
     if (!paintsOnly) r.cells[6].text = status;
     return 1;

@@ -218,6 +218,10 @@ void RecordGrid::ShowRecord(int resetWidths) {
     if (firstField) Notify([=](RecordGridObserver* o) { o->nodeMadeVisible(firstField); });
 }
 
+void RecordGrid::MakeNodeVisible(GridNode* node) {
+    if (node) Notify([=](RecordGridObserver* o) { o->nodeMadeVisible(node); });
+}
+
 void RecordGrid::ShowStampedDate(const QString& tag) {
     // The stamp changed the first such field (and for "100" its first
     // subfield): show what the record now holds in their rows.

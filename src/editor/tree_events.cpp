@@ -33,7 +33,8 @@ void EditorEditing::tvwdb_NodeClick(GridNode* node) {
         // With editors over the grid the grid's EnterCell decides the edit
         // cell (an unfinished edit keeps its own).
         if (!profile.overlaidEditors) g.n_editrow = g.n_currow;
-        if (node->Tag == QLatin1String("920") && m_view) m_view->ScrollRowToTop(g.n_currow);
+        const bool toTop = node->Tag == QLatin1String("920") || (profile.treeClickRowToTop && S().flag_gridedit != -1);
+        if (toTop && m_view) m_view->ScrollRowToTop(g.n_currow);
         if (m_view) m_view->SelectTreeNode(node);
         const int row = g.n_currow;
         if (node->Tag.size() <= 1) {

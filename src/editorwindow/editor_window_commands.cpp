@@ -116,7 +116,8 @@ QList<EditorPopupItem> PopupItems() {
         item("pop_copy", "复制(&C)", 2066, "mnuEditCopy"),
         item("pop_paste", "粘贴(&P)", 2067, "mnuEditPaste"),
         line("pop_line24"),
-        item("pop_restore", "恢复原记录", 0, "mnurestore"),
+        // The item only shows the caption; choosing it runs nothing.
+        item("pop_restore", "恢复原记录", 0, ""),
     };
 }
 

@@ -3,6 +3,7 @@
 #include "aids/material_language.h"
 #include "editorwindow/editor_form_state.h"
 #include "platform/settings_store.h"
+#include "platform/user_prompts.h"
 
 #include <QRegularExpression>
 
@@ -49,7 +50,8 @@ void DetectHandedOver(EditorFormVariables& st, const QString& type) {
 
 }  // namespace
 
-void DetectRecordKind(EditorFormVariables& st, bool handedOver, const QString& openMarcType, const QString& file) {
+void DetectRecordKind(EditorFormVariables& st, bool handedOver, const QString& openMarcType, const QString& file,
+                      const std::function<QString()>& askFormat) {
     if (handedOver) {
         DetectHandedOver(st, openMarcType);
         return;
@@ -72,6 +74,10 @@ void DetectRecordKind(EditorFormVariables& st, bool handedOver, const QString& o
         } else if (ext == u'm') {
             st.n_marcformat = 2;
             st.Ms_marcstring = QStringLiteral("mckmarc");
+        } else if (askFormat) {
+            const bool us = askFormat() == QLatin1String("usmarc");
+            st.n_marcformat = us ? 0 : 1;
+            st.Ms_marcstring = us ? QStringLiteral("usmarc") : QStringLiteral("cnmarc");
         }
     }
     const QString lang = name.mid(0, 2);
@@ -86,6 +92,11 @@ void DetectRecordKind(EditorFormVariables& st, bool handedOver, const QString& o
     st.n_material = std::max<int>(0, static_cast<int>(materials.indexOf(name.mid(2, 2))));
     const QChar sub = name.size() > 4 ? name.at(4) : QChar();
     st.n_subm = sub >= u'0' && sub <= u'9' ? sub.unicode() - u'0' : 0;
+}
+
+QString AskRecordFileFormat() {
+    return MsgBox(QStringLiteral("是否是usmarc记录？"), vbYesNo) == vbYes ? QStringLiteral("usmarc")
+                                                                         : QStringLiteral("cnmarc");
 }
 
 QString GetMaterialCode(int n_material) {

@@ -6,6 +6,8 @@
 // from the union catalogue (which makes the window the overwrite target).
 #include <QString>
 
+#include <functional>
+
 struct EditorFormVariables;
 
 // `DetectRecordKind`.  `handedOver`: the window holds a record handed over
@@ -15,8 +17,16 @@ struct EditorFormVariables;
 // record's coded data, and material and subtype stay.  Otherwise `file`
 // names a template or record file whose name (after the last "/" or "\")
 // gives the format (extension letter), language (characters 1-2), material
-// (3-4) and subtype (5); an empty name changes nothing.
-void DetectRecordKind(EditorFormVariables& st, bool handedOver, const QString& openMarcType, const QString& file);
+// (3-4) and subtype (5); an empty name changes nothing.  When the extension
+// letter says no format and `askFormat` is given, the format is the one it
+// answers ("usmarc" or "cnmarc"), and the language follows it as for any
+// name without one.
+void DetectRecordKind(EditorFormVariables& st, bool handedOver, const QString& openMarcType, const QString& file,
+                      const std::function<QString()>& askFormat = {});
+
+// The question import asks of a record file whose format is not known:
+// "是否是usmarc记录？", Yes "usmarc", No "cnmarc".
+QString AskRecordFileFormat();
 
 // "BK", "SE", "MU", "MP", "VM", "CF", "RDABK", "RDASE", "IS"; "BK" otherwise.
 QString GetMaterialCode(int n_material);

@@ -49,11 +49,6 @@ bool HasDataField(const colfield& record) {
 }
 }  // namespace
 
-QString RecordFileBaseName(const QString& path) {
-    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
-    return path.mid(cut + 1);
-}
-
 QString RecordFileReadCharset(const QString& path) {
     const QChar last = path.isEmpty() ? QChar() : path.back().toLower();
     if (last == QLatin1Char('u')) return kUcs2;
@@ -96,10 +91,14 @@ void ParseRecordBuffer(EditorFormState& state, const QString& charset) {
     CommitCopies(state, std::move(record));
 }
 
-RecordFileRead ReadRecordFileInto(EditorFormState& state, const QString& path, Iso2709ReadResult* read) {
+bool IsReadableRecordFileName(const QString& path) {
     const QString name = RecordFileBaseName(path);
-    if (!name.contains(QLatin1Char('.')) || name.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive))
-        return RecordFileRead::BadName;
+    return name.contains(QLatin1Char('.')) && !name.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive);
+}
+
+RecordFileRead ReadRecordFileInto(EditorFormState& state, const QString& path, Iso2709ReadResult* read) {
+    if (!IsReadableRecordFileName(path)) return RecordFileRead::BadName;
+    const QString name = RecordFileBaseName(path);
     QFile file(path);
     if (!QFileInfo(path).isFile()) return RecordFileRead::Missing;
     if (!file.open(QIODevice::ReadOnly)) return RecordFileRead::NoRecord;
@@ -247,16 +246,6 @@ bool IsValidSaveName(const QString& path, const QString& marcstring, bool asText
         if (path.endsWith(ending, Qt::CaseSensitive)) return true;
     }
     return false;
-}
-
-QString WithFilterExtension(const QString& path, const QString& chosenFilter) {
-    const QString name = RecordFileBaseName(path);
-    if (name.isEmpty() || name.contains(QLatin1Char('.'))) return path;
-    // "... (*.csl)" or "... (*.csl.txt)": the pattern's extension.
-    const qsizetype star = chosenFilter.lastIndexOf(QStringLiteral("(*."));
-    const qsizetype close = chosenFilter.indexOf(QLatin1Char(')'), star);
-    if (star < 0 || close < 0) return path;
-    return path + chosenFilter.mid(star + 2, close - star - 2);
 }
 
 QString SaveNameEndings(const QString& marcstring, bool asText) {

@@ -11,6 +11,7 @@
 // form, which is written only.
 #include "records/byte_order_mark.h"
 #include "records/iso2709_reader.h"
+#include "records/record_file_names.h"
 #include "records/record_model.h"
 
 #include <QByteArray>
@@ -26,8 +27,9 @@ enum class RecordFileRead {
     NoRecord,   // empty, unreadable, or the bytes gave no field
 };
 
-// The file name part of a path (after the last "/" or "\").
-QString RecordFileBaseName(const QString& path);
+// Whether the reader reads a file of this name: one with a "." in its name
+// that is not a text form (".txt").
+bool IsReadableRecordFileName(const QString& path);
 
 // The character set a file is read in, by the name's last character (any
 // case): "u" "ucs-2", "f" "utf-8", anything else "GBK".
@@ -92,12 +94,10 @@ void RestoreWorkingCopy(EditorFormState& state);
 QString SaveAsFilter(const QString& marcstring, bool asText);
 bool IsValidSaveName(const QString& path, const QString& marcstring, bool asText);
 
-// Export: the dialog filter (Qt form; empty for a format with none).
-// A chosen name without an extension takes the extension of the dialog's
-// chosen filter ("... (*.csl)" gives ".csl"); any other name stays.
-QString WithFilterExtension(const QString& path, const QString& chosenFilter);
 // The endings a save-as name may have, for the message that asks for one
-// (".csl、.csu、.csf").
+// (".csl、.csu、.csf").  A name typed without its ending takes the chosen
+// filter's (ChooseFileType, records/file_type_choice.h).
 QString SaveNameEndings(const QString& marcstring, bool asText);
 
+// Export: the dialog filter (Qt form; empty for a format with none).
 QString ExportFilter(const QString& marcstring);

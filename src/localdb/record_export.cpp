@@ -4,10 +4,10 @@
 
 #include "localdb/record_export_file.h"
 #include "localdb/record_store.h"
-#include "platform/append_file_dialog.h"
 #include "platform/database.h"
 #include "platform/user_prompts.h"
 #include "records/charsets.h"
+#include "records/file_type_choice.h"
 
 #include <QHash>
 #include <QSqlError>
@@ -205,7 +205,8 @@ LocalExportResult ExportLocalRecords(Database& db, const LocalExportFilter& filt
     return r;
 }
 
-std::optional<QString> ChooseLocalExportFile(UserPrompts& prompts, const QString& filter, const QString& folder) {
+std::optional<FileTypeChoice> ChooseLocalExportFile(UserPrompts& prompts, const QString& filter,
+                                                    const QString& folder) {
     // A new file is made only when the user agrees, as the remote export asks.
     return ChooseFileToAppendTo(prompts, QStringLiteral("下载"), filter, folder);
 }

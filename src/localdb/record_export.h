@@ -74,9 +74,13 @@ LocalExportResult ExportLocalRecords(Database& db, const LocalExportFilter& filt
                                      const LocalExportOptions& options);
 
 class UserPrompts;
+struct FileTypeChoice;
 
-// The save dialog of a local export ("下载", `filter`, from `folder`): a name
-// that does not exist yet is taken only when the user agrees to create the
-// file ("…该文件不存在。…要创建该文件吗？"; No shows the dialog again).
+// The save dialog of a local export ("下载", `filter`, from `folder`): the
+// chosen type gives the name its ending when it has none of the offered
+// ones and decides the encoding (ChooseFileType); a name that does not
+// exist yet is taken only when the user agrees to create the file
+// ("…该文件不存在。…要创建该文件吗？"; No shows the dialog again).
 // Nothing when the dialog is cancelled.
-std::optional<QString> ChooseLocalExportFile(UserPrompts& prompts, const QString& filter, const QString& folder);
+std::optional<FileTypeChoice> ChooseLocalExportFile(UserPrompts& prompts, const QString& filter,
+                                                    const QString& folder);

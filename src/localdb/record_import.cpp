@@ -193,8 +193,8 @@ std::vector<RecordCheck> CheckRecords(const std::vector<QByteArray>& records, co
                 c.needsAnswer = true;
                 continue;
             }
-            const colfield record = ParseIso2709Record(c.charset, marctype, 0, records[i], &c.read);
-            c.hasField = record.count() > 0;
+            // Only how the record reads matters here: it is stored as its bytes.
+            c.read = CheckIso2709Record(c.charset, marctype, records[i], &c.hasField);
         }
     };
     const int workers = records.size() < 64 ? 1 : int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
@@ -268,20 +268,25 @@ public:
     bool AskGoOn() {
         if (MsgBox(kGoOn, vbYesNo) == vbYes) return true;
         stopped = true;
-        m_tellLeftOut = true;
         return false;
     }
 
     // A record from the file, read (CheckRecords) outside any transaction: its
     // notices, which may be modal, are shown here, then it joins the batch.
     void Take(QByteArray record, const RecordCheck& check) {
-        if (stopped) return;
+        if (stopped) {
+            UnreadFrom(result.read + 1);
+            return;
+        }
         const bool tells = !check.read.ok() || !check.read.illegalTags.isEmpty() || !check.clean();
         const int number = result.read + 1;
         if (tells) {
             // Rows read before the notice are stored before it is shown.
             Flush();
-            if (stopped) return;
+            if (stopped) {
+                UnreadFrom(number);
+                return;
+            }
             AnnounceIso2709Result(check.read, /*tellUndecoded=*/false);
             if (check.read.status == Iso2709ReadResult::Failed || !check.read.complete()) {
                 // Never stored half: a record the reader could not read to
@@ -292,18 +297,23 @@ public:
                        vbOKOnly);
                 // After such a record the user may end the run (a file of
                 // noise would otherwise show box after box).
-                if (!AskGoOn()) return;
+                if (!AskGoOn()) {
+                    UnreadFrom(number);
+                    return;
+                }
             } else if (!check.clean()) {
                 // Never stored as text it is not: the record is left out.
                 m_undecoded << number;
-                m_tellLeftOut = true;
                 if (m_undecoded.size() == 1) {
                     MsgBox(Iso2709UndecodedNotice(check.read, QStringLiteral("第%1记录").arg(number)) +
                                QStringLiteral("，不导入该记录"),
                            vbOKOnly);
                     // Asked once for the file; later such records are left
                     // out and named in the closing summary.
-                    if (!AskGoOn()) return;
+                    if (!AskGoOn()) {
+                        UnreadFrom(number);
+                        return;
+                    }
                 }
             }
         }
@@ -344,7 +354,10 @@ public:
             QVector<int> numbers;
             try {
                 const int last = m_store.AddRecords(entries, m_last, &numbers);
-                for (size_t i = 0; i < m_batch.size(); ++i) Numbered(numbers[int(i)], m_batch[i].good);
+                for (size_t i = 0; i < m_batch.size(); ++i) {
+                    Numbered(numbers[int(i)], m_batch[i].good);
+                    if (!m_batch[i].good) LeftOut(m_batch[i].readNumber);
+                }
                 m_last = last;
                 m_batch.clear();
                 m_checkpoints.Committed();
@@ -354,9 +367,11 @@ public:
                 if (size_t(numbers.size()) >= m_batch.size() || IsDatabaseWide(e)) {
                     // The commit failed, or the database as a whole did (a
                     // full disk, an I/O error): no record of the batch is to
-                    // blame.  The batch is reported once and left out whole;
-                    // on Yes the run moves on to the next batch.
-                    MsgBox(QStringLiteral("第%1记录出错").arg(m_batch.back().readNumber), vbOKOnly);
+                    // blame.  The batch is reported once, naming its file
+                    // records, and left out whole; on Yes the run moves on to
+                    // the next batch.
+                    const QString records = RangeText(m_batch.front().readNumber, m_batch.back().readNumber);
+                    MsgBox(QStringLiteral("第%1记录出错").arg(records), vbOKOnly);
                     ShowErrorMessage(e);
                     DropBatch();
                     if (!stopped) AskGoOn();
@@ -382,6 +397,7 @@ public:
                     // The records read before it are stored; the rest of the
                     // batch is not.
                     result.failed += int(m_batch.size() - bad);
+                    for (size_t i = bad; i < m_batch.size(); ++i) LeftOut(m_batch[i].readNumber);
                     m_batch.resize(bad);
                     continue;
                 }
@@ -393,14 +409,19 @@ public:
         ShowStatus(false);
     }
 
-    // The closing summary: "共导入N记录,序号从A到B", then the records left out.
+    // The closing summary: "共导入N记录,序号从A到B", then every record of the
+    // file that is not stored, by its place in the file ("N记录未导入：第A到B、C
+    // 记录"), and, after the user ended the run, the first record not read.
+    // So the user knows exactly what to import again: the stored rows'
+    // numbers run on over a batch that was left out, and say nothing of it.
     void ShowSummary() {
         MsgBox(QStringLiteral("共导入%1记录,序号从%2到%3").arg(m_stored).arg(result.first).arg(result.last), vbOKOnly);
-        // Records left out one by one were each reported as they came; a run
-        // that stopped or lost a batch, or left out records it could not
-        // decode, says how many are missing.
-        if (result.failed == 0 || !m_tellLeftOut) return;
-        QString text = QStringLiteral("%1记录未导入").arg(result.failed);
+        if (result.failed == 0 && m_firstUnread == 0) return;
+        QStringList ranges;
+        for (const auto& [from, to] : m_leftOut) ranges << RangeText(from, to);
+        QString text;
+        if (result.failed > 0)
+            text = QStringLiteral("%1记录未导入：第%2记录").arg(result.failed).arg(ranges.join(QStringLiteral("、")));
         if (!m_undecoded.isEmpty()) {
             QStringList shown;
             for (int i = 0; i < m_undecoded.size() && i < 20; ++i) shown << QString::number(m_undecoded[i]);
@@ -409,7 +430,17 @@ public:
                         .arg(m_undecoded.size())
                         .arg(shown.join(QStringLiteral("、")));
         }
+        if (m_firstUnread > 0) {
+            if (!text.isEmpty()) text += QStringLiteral("；");
+            text += QStringLiteral("导入已停止，第%1记录起未导入").arg(m_firstUnread);
+        }
         MsgBox(text, vbOKOnly);
+    }
+
+    // The run ended before record `number` of the file, which may exist:
+    // records are handed over after the stop, or the file goes on.
+    void UnreadFrom(int number) {
+        if (m_firstUnread == 0) m_firstUnread = number;
     }
 
     // Records read as UTF-8 although their leader/09 says MARC-8, named once
@@ -430,14 +461,13 @@ public:
     void ShowStatus(bool final) {
         if (!m_options.status) return;
         const int committed = m_stored;
-        if (final ? committed == m_shownCount
-                  : m_statusTimer.isValid() && m_statusTimer.elapsed() < kStatusIntervalMs)
+        if (final ? committed == m_shownCount : m_shownAt >= 0 && StatusNow() - m_shownAt < kStatusIntervalMs)
             return;
         m_shownCount = committed;
         m_options.status(QStringLiteral("已导入%1记录").arg(committed));
         // Counted from when the line has changed, so two changes are never
         // closer than the interval however long showing one takes.
-        m_statusTimer.start();
+        m_shownAt = StatusNow();
     }
 
     int stored() const { return m_stored; }
@@ -462,8 +492,20 @@ private:
     // Leaves the batch in hand out: none of its records is stored.
     void DropBatch() {
         result.failed += int(m_batch.size());
+        for (const Pending& p : m_batch) LeftOut(p.readNumber);
         m_batch.clear();
-        m_tellLeftOut = true;
+    }
+
+    // Record `number` of the file is not stored; kept as ranges of
+    // consecutive numbers, in file order.
+    void LeftOut(int number) {
+        if (!m_leftOut.isEmpty() && m_leftOut.last().second + 1 == number) m_leftOut.last().second = number;
+        else m_leftOut.append({number, number});
+    }
+
+    // "A" for one record, "A到B" for more.
+    static QString RangeText(int from, int to) {
+        return from == to ? QString::number(from) : QStringLiteral("%1到%2").arg(from).arg(to);
     }
 
     LocalRecordStore m_store;
@@ -475,13 +517,20 @@ private:
     std::vector<Pending> m_batch;
     QList<int> m_undecoded;  // records that did not decode in their charset
     QList<int> m_utf8UnderBlankLeader;  // stored records read as UTF-8 under a blank leader/09
-    bool m_tellLeftOut = false;  // the summary says how many records were left out
+    QList<QPair<int, int>> m_leftOut;  // file records not stored, as ranges (first, last)
+    int m_firstUnread = 0;  // after the user ended the run: the first record not read (0: none)
     int m_last = 0;        // the run's last number
     int m_stored = 0;      // rows committed
     QElapsedTimer m_timer;
     qint64 m_batchBytes = 0;        // record bytes of the batch in hand
     double m_storeNsPerByte = 5.0;  // the last batch's storing time per record byte
-    QElapsedTimer m_statusTimer;
+    qint64 StatusNow() {
+        if (m_options.statusClock) return m_options.statusClock();
+        if (!m_statusClock.isValid()) m_statusClock.start();
+        return m_statusClock.elapsed();
+    }
+    QElapsedTimer m_statusClock;
+    qint64 m_shownAt = -1;  // when the status line last changed (StatusNow)
     int m_shownCount = -1;
 };
 
@@ -555,7 +604,12 @@ RecordImportResult ImportRecordFile(Database& db, const QString& path, const Rec
             });
             ahead.push_back(std::move(b));
         }
-        if (run.stopped) break;
+        if (run.stopped) {
+            // Blocks read ahead, or bytes of the file not read yet, may hold
+            // records: the summary says where the run ended.
+            if (!ahead.empty() || !file.atEnd()) run.UnreadFrom(run.result.read + 1);
+            break;
+        }
         if (ahead.empty()) {
             if (!failedAt) break;  // the file's end
             // A read error: what was read so far is stored; on Yes the run
@@ -563,7 +617,10 @@ RecordImportResult ImportRecordFile(Database& db, const QString& path, const Rec
             run.Flush();
             MsgBox(QStringLiteral("第%1记录出错").arg(run.result.read + 1), vbOKOnly);
             ShowErrorMessage(ErrNo::PathFileAccess, {}, file.errorString());
-            if (!run.AskGoOn()) break;
+            if (!run.AskGoOn()) {
+                run.UnreadFrom(run.result.read + 1);
+                break;
+            }
             file.unsetError();
             if (!file.seek(*failedAt + block.size()) || file.atEnd()) break;
             failedAt.reset();
@@ -592,7 +649,13 @@ RecordImportResult ImportRecordFile(Database& db, const QString& path, const Rec
                 return run.result;
             }
         }
-        for (size_t i = 0; i < records.size() && !run.stopped; ++i) run.Take(std::move(records[i]), checks[i]);
+        for (size_t i = 0; i < records.size(); ++i) {
+            if (run.stopped) {
+                run.UnreadFrom(run.result.read + 1);
+                break;
+            }
+            run.Take(std::move(records[i]), checks[i]);
+        }
         ahead.pop_front();
     }
     run.Flush();

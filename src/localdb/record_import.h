@@ -91,6 +91,9 @@ struct RecordImportOptions {
     // Shows the status line ("已导入N记录"), at most ten times a second and
     // once more at the end when the count changed since.
     std::function<void(const QString& text)> status;
+    // The clock the status line's interval is measured on, in milliseconds
+    // (a steady clock when empty); tests move it themselves.
+    std::function<qint64()> statusClock;
     int batchMillis = 50;          // work gathered into one batch
     int maxBatchRecords = 0;       // records per batch at most (0: no limit)
     qint64 blockSize = 4 << 20;    // bytes read from the file at a time

@@ -7,6 +7,9 @@
 
 #include <QSqlError>
 #include <QStringList>
+#include <QVariant>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <functional>
@@ -23,13 +26,54 @@ const char* const kProofIds =
     " UNION ALL "
     "SELECT recordid FROM table_marc WHERE editstatus = 2 AND checkid IN ('', ?) AND length(marctype) = 6";
 
+[[noreturn]] void ThrowStatementError(sqlite3* handle, const char* sql) {
+    Database::ThrowSqlError(
+        QSqlError(QString(), QString::fromUtf8(handle ? sqlite3_errmsg(handle) : "no SQLite handle"),
+                  QSqlError::StatementError),
+        QString::fromLatin1(sql));
+}
+
+// A record number as the generic path reads it (an int of the column's
+// value; a number stored as text by another program is read as text).
+int RecordNumberOf(sqlite3_stmt* statement) {
+    switch (sqlite3_column_type(statement, 0)) {
+    case SQLITE_INTEGER: return QVariant(qint64(sqlite3_column_int64(statement, 0))).toInt();
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(statement, 0)).toInt();
+    case SQLITE_TEXT:
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)),
+                                 sqlite3_column_bytes(statement, 0))
+            .toInt();
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char*>(sqlite3_column_blob(statement, 0)), sqlite3_column_bytes(statement, 0))
+            .toInt();
+    default: return 0;
+    }
+}
+
 // Newest first; the proof list's two arms are merged here (see ProofListSql).
+// Read on the connection's SQLite handle: a list holds up to hundreds of
+// thousands of numbers, and the generic path makes a value object of each.
+// The own list comes ordered from its index and is not sorted again.
 QVector<int> ReadIds(Database& db, const char* sql, const QString& userid) {
-    QSqlQuery q = RunStoreQuery(db, QString::fromLatin1(sql), {userid});
+    sqlite3* handle = db.SqliteHandle();
+    sqlite3_stmt* statement = nullptr;
+    if (!handle || sqlite3_prepare_v2(handle, sql, -1, &statement, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        ThrowStatementError(handle, sql);
+    }
+    const QByteArray user = userid.toUtf8();
+    sqlite3_bind_text(statement, 1, user.constData(), int(user.size()), SQLITE_STATIC);
     QVector<int> ids;
-    while (q.next()) ids.append(q.value(0).toInt());
-    if (q.lastError().isValid()) Database::ThrowSqlError(q.lastError(), q.lastQuery());
-    std::sort(ids.begin(), ids.end(), std::greater<int>());
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) ids.append(RecordNumberOf(statement));
+    if (rc != SQLITE_DONE) {
+        const QString error = QString::fromUtf8(sqlite3_errmsg(handle));
+        sqlite3_finalize(statement);
+        Database::ThrowSqlError(QSqlError(QString(), error, QSqlError::StatementError), QString::fromLatin1(sql));
+    }
+    sqlite3_finalize(statement);
+    if (!std::is_sorted(ids.begin(), ids.end(), std::greater<int>()))
+        std::sort(ids.begin(), ids.end(), std::greater<int>());
     ids.squeeze();
     return ids;
 }

@@ -43,4 +43,5 @@ constexpr int SyntaxError = 3075;
 constexpr int TableNotFound = 3078;
 constexpr int RecordDeleted = 3167;
 constexpr int FileDialogCancelled = 32755;
+constexpr int ElementNotFound = 35601;  // no node has the key asked for
 }  // namespace ErrNo

@@ -19,6 +19,21 @@ inline constexpr qsizetype kShownLineChars = 300;
 // Takes time in proportion to what is kept, not to the length of `text`.
 QString BoundedText(const QString& text, qsizetype maxChars = kShownTextChars, int maxLines = kShownTextLines);
 
+// Direction controls (the embeddings and overrides U+202A-202E, the
+// isolates U+2066-2069) act up to their closer or the end of the paragraph.
+// Both functions above close every one still open at the end of each line
+// and before their own note, drop closers that close nothing, and keep the
+// nesting far below what the layout takes; so what they give holds no
+// control that reaches a line it did not start on.
+
+// `text` as a piece of a longer text: its direction controls balanced (as
+// above, closed at its end) and the whole wrapped as an isolate (U+2068 ...
+// U+2069), so that neither its controls nor the direction of its letters
+// reach the words around it.  For text from outside put into a message of
+// the program's own.  Text with no right-to-left letter and no direction
+// control is given back as it is.
+QString IsolatedText(const QString& text);
+
 // One line of at most `maxChars` characters: line breaks, tabs and other
 // control characters become blanks; a longer text is cut and ends with
 // "…（共 N 字）".

@@ -133,50 +133,128 @@ bool ConvertItems(iconv_t cd, bool passesOver, const char* items, size_t count, 
 
 }  // namespace
 
+CodePageCodec::~CodePageCodec() {
+    if (m_toUnicode) iconv_close(static_cast<iconv_t>(m_toUnicode));
+}
+
 bool CodePageCodec::build(const char* iconvName) {
     iconv_t toUnicode = iconv_open("UTF-16LE", iconvName);
     if (toUnicode == iconv_t(-1)) return false;
-    iconv_t fromUnicode = iconv_open(iconvName, "UTF-16LE");
-    if (fromUnicode == iconv_t(-1)) {
-        iconv_close(toUnicode);
-        return false;
-    }
-
-    // A line feed is the same character in every code page, one byte there
-    // and one unit in UTF-16, and no other character's bytes hold it.
-    const char lineFeed[2] = {'\n', 0};
-
+    m_toUnicode = toUnicode;
     char out[16];
     size_t outSize = 0;
     for (int b = 0; b < 256; ++b) {
         const char in[1] = {char(b)};
         const Probe p = ProbeBytes(toUnicode, in, 1, out, sizeof out, outSize);
-        if (p == Probe::Ok) {
+        if (p == Probe::Ok)
             m_single[b] = SingleUnit(out, outSize, kInvalid);
-        } else if (p == Probe::Incomplete) {
-            m_single[b] = kLead;
-            auto row = std::make_unique<char16_t[]>(256);
-            char pairs[512];
-            for (int t = 0; t < 256; ++t) {
-                row[t] = kInvalid;
-                pairs[2 * t] = char(b);
-                pairs[2 * t + 1] = char(t);
-            }
-            const bool cut = ConvertItems(toUnicode, false, pairs, 256, 2, lineFeed, 1, lineFeed, 2,
-                                          [&](size_t t, const char* result, size_t size) {
-                                              row[t] = SingleUnit(result, size, kInvalid);
-                                          });
-            if (!cut) {
-                for (int t = 0; t < 256; ++t)
-                    row[t] = ConvertOnce(toUnicode, pairs + 2 * t, 2, out, sizeof out, outSize)
-                                 ? SingleUnit(out, outSize, kInvalid)
-                                 : kInvalid;
-            }
-            m_pairs[b] = std::move(row);
-        } else {
-            m_single[b] = kInvalid;
+        else
+            m_single[b] = p == Probe::Incomplete ? kLead : kInvalid;
+    }
+    return true;
+}
+
+const char16_t* CodePageCodec::row(unsigned char lead) const {
+    const char16_t* known = m_rows[lead].load(std::memory_order_acquire);
+    if (known) return known;
+    std::lock_guard<std::mutex> lock(m_rowsMutex);
+    known = m_rows[lead].load(std::memory_order_relaxed);
+    if (known) return known;
+    // The 256 pairs of the lead byte, converted in one go.  A line feed is
+    // the same character in every code page, one byte there and one unit in
+    // UTF-16, and no other character's bytes hold it.
+    const char lineFeed[2] = {'\n', 0};
+    const auto toUnicode = static_cast<iconv_t>(m_toUnicode);
+    auto made = std::make_unique<char16_t[]>(256);
+    char pairs[512];
+    for (int t = 0; t < 256; ++t) {
+        made[t] = kInvalid;
+        pairs[2 * t] = char(lead);
+        pairs[2 * t + 1] = char(t);
+    }
+    const bool cut = ConvertItems(toUnicode, false, pairs, 256, 2, lineFeed, 1, lineFeed, 2,
+                                  [&](size_t t, const char* result, size_t size) {
+                                      made[t] = SingleUnit(result, size, kInvalid);
+                                  });
+    if (!cut) {
+        char out[16];
+        size_t outSize = 0;
+        for (int t = 0; t < 256; ++t)
+            made[t] = ConvertOnce(toUnicode, pairs + 2 * t, 2, out, sizeof out, outSize)
+                          ? SingleUnit(out, outSize, kInvalid)
+                          : kInvalid;
+    }
+    m_pairs[lead] = std::move(made);
+    m_rows[lead].store(m_pairs[lead].get(), std::memory_order_release);
+    return m_pairs[lead].get();
+}
+
+const std::vector<CodePageCodec::Encoded>& CodePageCodec::encodeTable() const {
+    std::call_once(m_encodeOnce, [this] { buildEncode(); });
+    return m_encode;
+}
+
+void CodePageCodec::buildEncode() const {
+    // The decode table turned round: each unit one byte or byte pair
+    // decodes to is encoded as those bytes, which is what iconv's encoder
+    // gives for it.  A unit several byte sequences decode to (a few code
+    // pages, CP932's duplicate characters among them) is encoded as iconv
+    // encodes it.  A unit no sequence decodes to is left for the complete
+    // table (encodedRest), made only when an encode meets one.
+    m_encode.assign(0x10000, Encoded{});
+    std::vector<std::uint8_t> sources(0x10000, 0);  // byte sequences per unit, up to 2
+    const auto add = [&](char16_t u, const unsigned char* bytes, std::uint8_t length) {
+        if (u == kInvalid || u == kLead) return;
+        if (sources[u] < 2) ++sources[u];
+        if (sources[u] > 1) return;
+        Encoded& e = m_encode[u];
+        e.length = length;
+        for (std::uint8_t i = 0; i < length; ++i) e.bytes[i] = bytes[i];
+    };
+    for (int b = 0; b < 256; ++b) {
+        const unsigned char lead = static_cast<unsigned char>(b);
+        if (m_single[b] != kLead) {
+            add(m_single[b], &lead, 1);
+            continue;
+        }
+        const char16_t* pairs = row(lead);
+        for (int t = 0; t < 256; ++t) {
+            const unsigned char pair[2] = {lead, static_cast<unsigned char>(t)};
+            add(pairs[t], pair, 2);
         }
     }
+    iconv_t fromUnicode = iconv_open(IconvNameOfCodePage(m_codePage), "UTF-16LE");
+    char out[16];
+    size_t outSize = 0;
+    for (int u = 0; u < 0x10000; ++u) {
+        if (sources[size_t(u)] < 2) continue;
+        m_encode[size_t(u)] = Encoded{};
+        const char unit[2] = {char(u & 0xFF), char(u >> 8)};
+        if (fromUnicode != iconv_t(-1) && ConvertOnce(fromUnicode, unit, 2, out, sizeof out, outSize) &&
+            outSize > 0 && outSize <= 3) {
+            m_encode[size_t(u)].length = std::uint8_t(outSize);
+            for (size_t i = 0; i < outSize; ++i) m_encode[size_t(u)].bytes[i] = std::uint8_t(out[i]);
+        }
+    }
+    if (fromUnicode != iconv_t(-1)) iconv_close(fromUnicode);
+    // U+0000 converts to the byte 0 in every code page.
+    m_encode[0] = Encoded{1, {0, 0, 0}};
+}
+
+const CodePageCodec::Encoded& CodePageCodec::encodedRest(char16_t u) const {
+    std::call_once(m_restOnce, [this] { m_rest = BuildEncodeTable(IconvNameOfCodePage(m_codePage)); });
+    static const Encoded kNone{};
+    return m_rest.empty() ? kNone : m_rest[u];
+}
+
+std::vector<CodePageCodec::Encoded> CodePageCodec::BuildEncodeTable(const char* iconvName) {
+    std::vector<Encoded> table;
+    if (!iconvName) return table;
+    iconv_t fromUnicode = iconv_open(iconvName, "UTF-16LE");
+    if (fromUnicode == iconv_t(-1)) return table;
+    const char lineFeed[2] = {'\n', 0};
+    char out[16];
+    size_t outSize = 0;
 
     // Every UTF-16 code unit but the surrogates and the line feed itself,
     // converted a block at a time.  Most units of the plane are not in the
@@ -185,13 +263,13 @@ bool CodePageCodec::build(const char* iconvName) {
     // costs as much as the rest of the block.
     iconv_t passOver = iconv_open((std::string(iconvName) + "//IGNORE").c_str(), "UTF-16LE");
     iconv_t blocks = passOver != iconv_t(-1) ? passOver : fromUnicode;
-    m_encode.assign(0x10000, Encoded{});
+    table.assign(0x10000, Encoded{});
     auto keep = [&](int u, const char* result, size_t size) {
         if (size == 0 || size > 3) return;
         Encoded e;
         e.length = std::uint8_t(size);
         for (size_t i = 0; i < size; ++i) e.bytes[i] = std::uint8_t(result[i]);
-        m_encode[size_t(u)] = e;
+        table[size_t(u)] = e;
     };
     constexpr int kBlock = 4096;
     std::vector<char> units;
@@ -210,19 +288,17 @@ bool CodePageCodec::build(const char* iconvName) {
                                       [&](size_t i, const char* result, size_t size) { keep(codes[i], result, size); });
         if (cut) continue;
         for (size_t i = 0; i < codes.size(); ++i) {
-            m_encode[size_t(codes[i])] = Encoded{};
+            table[size_t(codes[i])] = Encoded{};
             if (ConvertOnce(fromUnicode, units.data() + 2 * i, 2, out, sizeof out, outSize))
                 keep(codes[i], out, outSize);
         }
     }
     if (ConvertOnce(fromUnicode, lineFeed, 2, out, sizeof out, outSize)) keep('\n', out, outSize);
-    // U+0000 converts to the byte 0 in every code page.
-    m_encode[0] = Encoded{1, {0, 0, 0}};
+    table[0] = Encoded{1, {0, 0, 0}};
 
     if (passOver != iconv_t(-1)) iconv_close(passOver);
-    iconv_close(toUnicode);
     iconv_close(fromUnicode);
-    return true;
+    return table;
 }
 
 std::unique_ptr<CodePageCodec> CodePageCodec::Build(int codePage) {
@@ -263,7 +339,7 @@ bool CodePageCodec::decode(const char* data, qsizetype size, QString& out) const
         const char16_t u = m_single[b];
         if (u == kLead) {
             if (p + 1 < end) {
-                const char16_t v = m_pairs[b][p[1]];
+                const char16_t v = row(b)[p[1]];
                 if (v != kInvalid) {
                     *dst++ = v;
                     p += 2;
@@ -291,13 +367,18 @@ qsizetype CodePageCodec::encode(QStringView text, QByteArray& out) const {
     const qsizetype n = text.size();
     const char16_t* src = text.utf16();
     out.reserve(out.size() + n * 2);
+    // An ASCII unit whose byte decodes to it is written as that byte, which
+    // is what iconv makes of it; only other units need the encode table.
+    const std::vector<Encoded>* table = nullptr;
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t u = src[i];
-        if (u < 0x80 && m_encode[u].length == 1 && m_encode[u].bytes[0] == u) {
+        if (u < 0x80 && m_single[u] == u) {
             out.append(char(u));
             continue;
         }
-        const Encoded& e = m_encode[u];
+        if (!table) table = &encodeTable();
+        const Encoded& known = (*table)[u];
+        const Encoded& e = known.length != 0 ? known : encodedRest(u);
         if (e.length == 0) return i;
         out.append(reinterpret_cast<const char*>(e.bytes), e.length);
     }

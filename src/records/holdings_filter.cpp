@@ -50,13 +50,8 @@ QByteArray ConvertRecordCharset(const QString& recordType, const QString& source
         return {};
     }
     RemoveForeign920Fields(record, recordType, filter);
-    if (recordType == QLatin1String("usmarc")) {
-        field& first = record.Item(1);
-        const QString& c = first.content;
-        const bool unicodeTarget = targetCharset == QLatin1String("unicode") || targetCharset == QLatin1String("utf-8") ||
-                                   targetCharset == QLatin1String("ucs-2") || targetCharset == QLatin1String("GBK");
-        if (c.size() > 5 && c[4] != u'a' && unicodeTarget) first.content = c.left(4) + u'a' + c.mid(5);
-    }
+    // The converted record's leader/09 says what its new bytes are.
+    SetMarc21CodingFor(record, recordType, targetCharset);
     QByteArray bytes = WriteIso2709Record(targetCharset, recordType, record, &r.write);
     if (!r.write.ok) {
         r.ok = false;

@@ -34,8 +34,9 @@ struct ConvertRecordResult {
 
 // Re-encodes one ISO 2709 record: reads `data` in `sourceCharset` (what the
 // read found is announced with AnnounceIso2709Result), removes foreign
-// holdings as `filter` says, marks a USMARC record as Unicode (leader/09
-// "a") for the targets "unicode", "utf-8", "ucs-2" and "GBK", and writes it
+// holdings as `filter` says, sets a USMARC record's leader/09 to what the
+// target's bytes are (SetMarc21CodingFor: "a" for a Unicode target, never
+// "a" for GBK or another code page), and writes it
 // in `targetCharset` (failures are announced).  A record that did not read
 // whole is never written as what it is not: one whose read failed, lost
 // fields (skipped, cut, left unread) or holds bytes the source character

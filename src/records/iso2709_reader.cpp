@@ -137,8 +137,9 @@ public:
         : m_charsetName(charset), m_type(type), m_flag(flag), m_bytes(bytes), m_result(result) {}
 
     // Fills `record` as far as the bytes allow; throws ReadFault (or
-    // RuntimeError for a bad character-set name) at a fault.
-    void read(colfield& record) {
+    // RuntimeError for a bad character-set name) at a fault.  With no
+    // record the bytes are read and judged alike, and nothing is kept.
+    void read(colfield* record) {
         const Charset charset = ResolveCharset(m_charsetName, CharsetUse::Read);  // throws for a bad name
         const int b = charset.unitWidth();
         const qsizetype size = m_bytes.size();
@@ -200,16 +201,20 @@ public:
         const Iso2709ReadResult asMarc8 = m_result;
         m_result = *header;
         colfield asUtf8;
-        begin(asUtf8, leader, entries);
-        readFields(asUtf8, charset, layout);
+        colfield* const second = record ? &asUtf8 : nullptr;
+        begin(second, leader, entries);
+        readFields(second, charset, layout);
         if (!m_result.undecodedFields.isEmpty()) {
             m_result = asMarc8;
             return;
         }
         m_result.charset = QStringLiteral("utf-8");
         m_result.utf8UnderBlankLeader = true;
-        record = std::move(asUtf8);
+        if (record) *record = std::move(asUtf8);
     }
+
+    // Whether the read came as far as the record's first field (its leader).
+    bool begun() const { return m_begun; }
 
 private:
     // Where the fields are: the directory's text and entries, the base
@@ -223,16 +228,18 @@ private:
 
     // The record's format and its leader pseudo-field, with room for every
     // field at once (a record of 99,999 bytes has at most 8,333).
-    void begin(colfield& record, const QString& leader, qint64 entries) const {
+    void begin(colfield* record, const QString& leader, qint64 entries) {
         static const QString kNothing = QStringLiteral("nothing");
-        SetRecordFormat(record, m_type, 31, 1, m_flag);
-        record.reserve(int(std::min<qint64>(entries, 10000)) + 1);
-        record.append(TagText(u"000"), QString(), leader, m_type, kNothing);
+        m_begun = true;
+        if (!record) return;
+        SetRecordFormat(*record, m_type, 31, 1, m_flag);
+        record->reserve(int(std::min<qint64>(entries, 10000)) + 1);
+        record->append(TagText(u"000"), QString(), leader, m_type, kNothing);
     }
 
     // Appends the fields of the directory to `record`, their text decoded in
     // `fields`; throws ReadFault at a fault.
-    void readFields(colfield& record, const Charset& fields, const Fields& layout) {
+    void readFields(colfield* record, const Charset& fields, const Fields& layout) {
         static const QString kNothing = QStringLiteral("nothing");
         static const QString kExchange = QStringLiteral("org");
         const bool usmarc = m_type == QLatin1String("usmarc");
@@ -315,15 +322,21 @@ private:
                             .arg(entries - i));
                 break;
             }
+            if (!whole) m_result.undecodedFields << TagText(tag);
+            if (!record) continue;
             const QString tagText = TagText(tag);
-            if (!whole) m_result.undecodedFields << tagText;
-            const bool control = (usmarc && tag[0] == u'0' && tag[1] == u'0') || data.size() < 3 || data[2] != kDelimiter;
+            const bool controlTag = tag[0] == u'0' && tag[1] == u'0';
+            // A data field whose subfields were all deleted is written as its
+            // two indicators alone: it reads back as that data field.
+            const bool indicatorsOnly = !controlTag && data.size() == 2;
+            const bool control =
+                !indicatorsOnly && ((usmarc && controlTag) || data.size() < 3 || data[2] != kDelimiter);
             if (control) {
                 // The field copies what it keeps: never the reading buffer.
-                record.append(tagText, QString(), data, m_type, kNothing);
+                record->append(tagText, QString(), data, m_type, kNothing);
             } else {
                 // The exchange content: from the first delimiter on.
-                record.append(tagText, IndicatorText(data), data.mid(2), m_type, kExchange);
+                record->append(tagText, IndicatorText(data), data.mid(2), m_type, kExchange);
             }
         }
     }
@@ -358,7 +371,31 @@ private:
     int m_flag;
     const QByteArray& m_bytes;
     Iso2709ReadResult& m_result;
+    bool m_begun = false;
 };
+
+// Reads the bytes into `record` (none: judged only), the result in `r`.
+void RunReader(const QString& charset, const QString& recordType, int constraintflag, const QByteArray& bytes,
+               colfield* record, Iso2709ReadResult& r, bool* begun) {
+    r = Iso2709ReadResult{};
+    Reader reader(charset, recordType, constraintflag, bytes, r);
+    try {
+        reader.read(record);
+        if (begun) *begun = reader.begun();
+        return;
+    } catch (const ReadFault& f) {
+        r.errorNumber = f.number;
+        r.errorText = f.text;
+    } catch (const RuntimeError& e) {
+        r.errorNumber = e.number();
+        r.errorText = e.description();
+    } catch (const std::exception& e) {
+        r.errorNumber = ErrNo::OutOfMemory;
+        r.errorText = QString::fromLocal8Bit(e.what());
+    }
+    r.status = Iso2709ReadResult::Failed;
+    if (begun) *begun = reader.begun();
+}
 
 }  // namespace
 
@@ -373,25 +410,18 @@ void SetRecordFormat(colfield& record, const QString& recordType, int subseparat
 colfield ParseIso2709Record(const QString& charset, const QString& recordType, int constraintflag,
                             const QByteArray& bytes, Iso2709ReadResult* result) {
     Iso2709ReadResult local;
-    Iso2709ReadResult& r = result ? *result : local;
-    r = Iso2709ReadResult{};
     colfield record;
-    Reader reader(charset, recordType, constraintflag, bytes, r);
-    try {
-        reader.read(record);
-        return record;
-    } catch (const ReadFault& f) {
-        r.errorNumber = f.number;
-        r.errorText = f.text;
-    } catch (const RuntimeError& e) {
-        r.errorNumber = e.number();
-        r.errorText = e.description();
-    } catch (const std::exception& e) {
-        r.errorNumber = ErrNo::OutOfMemory;
-        r.errorText = QString::fromLocal8Bit(e.what());
-    }
-    r.status = Iso2709ReadResult::Failed;
+    RunReader(charset, recordType, constraintflag, bytes, &record, result ? *result : local, nullptr);
     return record;
+}
+
+Iso2709ReadResult CheckIso2709Record(const QString& charset, const QString& recordType, const QByteArray& bytes,
+                                     bool* hasField) {
+    Iso2709ReadResult result;
+    bool begun = false;
+    RunReader(charset, recordType, 0, bytes, nullptr, result, &begun);
+    if (hasField) *hasField = begun;
+    return result;
 }
 
 QString Iso2709IllegalTagsNotice(const Iso2709ReadResult& result) {

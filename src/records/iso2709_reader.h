@@ -14,6 +14,12 @@
 // well-formed UTF-8: it is then read as UTF-8, and the result says so.
 // "unicode(utf-8)" always reads UTF-8.
 //
+// A field is a control field when its tag begins "00" (USMARC) or its data
+// does not start with two indicators and a delimiter; a field of any other
+// tag whose data is two characters alone is a data field whose subfields
+// were all deleted (its indicators and no subfield), as the writer writes
+// one.
+//
 // Bytes a field's character set does not define are never taken for some
 // other character: they show as U+FFFD, and the result names the field.
 //
@@ -72,6 +78,13 @@ struct Iso2709ReadResult {
 // never asks or tells the user anything.
 colfield ParseIso2709Record(const QString& charset, const QString& recordType, int constraintflag,
                             const QByteArray& bytes, Iso2709ReadResult* result = nullptr);
+
+// What ParseIso2709Record finds in the bytes, without making the record:
+// the same result, and in `hasField` whether the record it makes would hold
+// a field (its leader, at least).  For a caller that only needs to know how
+// the record reads (the checks of a file being imported, say).
+Iso2709ReadResult CheckIso2709Record(const QString& charset, const QString& recordType, const QByteArray& bytes,
+                                     bool* hasField = nullptr);
 
 // The notice naming the fields a read could not decode: `record` (the
 // record as the caller names it: "记录", "第5记录") + "的字段 245、500 不能以

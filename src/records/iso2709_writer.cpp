@@ -210,3 +210,15 @@ QByteArray WriteIso2709Record(const QString& charset, const QString& recordType,
     }
     return bytes;
 }
+
+void SetMarc21CodingFor(colfield& record, const QString& recordType, const QString& charset) {
+    if (recordType != QLatin1String("usmarc") || record.count() == 0) return;
+    field& leader = record.Item(1);
+    if (leader.id != QLatin1String("000") || leader.content.size() <= 5) return;
+    const QString name = charset.toLower();
+    const bool unicode = name == QLatin1String("ucs-2") || name == QLatin1String("unicode") ||
+                         name == QLatin1String("utf-8") || name == QLatin1String("unicode(utf-8)");
+    QChar& coding = leader.content[4];
+    if (unicode) coding = QLatin1Char('a');
+    else if (coding == QLatin1Char('a')) coding = QLatin1Char(' ');
+}

@@ -39,6 +39,16 @@ QByteArray WriteIso2709Record(const QString& charset, const QString& recordType,
 QByteArray EncodeIso2709Record(const QString& charset, const QString& recordType, const colfield& record,
                                Iso2709WriteResult* result);
 
+// Sets a MARC 21 ("usmarc") record's leader/09 -- the fifth character of the
+// pseudo-field "000" -- to what bytes in `charset` are: "a" for Unicode
+// ("ucs-2", "unicode", "utf-8", "unicode(utf-8)"), so a reader that follows
+// leader/09 reads them as Unicode whatever the record said; for any other
+// character set (GBK, a code page) the record's own value stays, except
+// that "a" becomes blank: "a" never stands over bytes that are not Unicode.
+// Other record types and a leader of five characters or fewer are left as
+// they are.
+void SetMarc21CodingFor(colfield& record, const QString& recordType, const QString& charset);
+
 // ISO 2709 limits.
 constexpr qsizetype kIso2709MaxFieldBytes = 9999;
 constexpr qsizetype kIso2709MaxRecordBytes = 99999;

@@ -137,11 +137,9 @@ QByteArray BuildRecordFileBytes(const colfield& record, const QString& marctype,
     }
     RemoveForeign920Fields(copy, marctype, settings.holdings);
 
-    // A USMARC record written in Unicode or GBK is marked so (leader/09 "a").
-    if (marctype == QLatin1String("usmarc") && copy.count() > 0 && !charset.isEmpty()) {
-        field& leader = copy.Item(1);
-        if (leader.content.size() > 5 && leader.content[4] != QLatin1Char('a')) leader.content[4] = QLatin1Char('a');
-    }
+    // A MARC 21 record's leader/09 says what the file's bytes are: "a" over
+    // UTF-8 or UCS-2, never "a" over GBK.
+    if (!charset.isEmpty()) SetMarc21CodingFor(copy, marctype, charset);
 
     if (!asText) {
         QByteArray bytes = WriteIso2709Record(charset, marctype, copy);
@@ -183,7 +181,7 @@ bool WriteRecordFile(const colfield& record, const QString& marctype, const QStr
         const bool utf16 = RecordFileCharset(path) == QLatin1String("ucs-2");
         if (append == 0) ReplaceFile(path, utf16 ? kUtf16Mark : QByteArray(), bytes);
         else AppendToFile(path, utf16, bytes);
-        MsgBox(QStringLiteral("保存到") + path, vbOKOnly, ProductTitle());
+        if (settings.confirmSaved) MsgBox(QStringLiteral("保存到") + path, vbOKOnly, ProductTitle());
         return true;
     } catch (const WriteFailure& e) {
         MsgBox(WriteFailureMessage(e.path, e.why), vbOKOnly, ProductTitle());

@@ -30,6 +30,8 @@ struct RecordFileSettings {
     HoldingsFilter holdings;  // foreign holdings are left out of the file
     // The caption of a field's text line, by tag (empty: none; unset: none).
     std::function<QString(const QString& tag)> caption;
+    // Whether a written file is confirmed with "保存到" + path.
+    bool confirmSaved = true;
 };
 
 // The character-set name the extension names ("ucs-2", "utf-8", "GBK"), or
@@ -48,7 +50,7 @@ QByteArray BuildRecordFileBytes(const colfield& record, const QString& marctype,
 // changed: foreign holdings fields are left out of the file only) to `path`;
 // `append` -1 adds it after the file's last byte, 0 replaces the file.  On
 // success shows "保存到" + path and returns true (the caller remembers the
-// last file).  A failure is reported through the error reporter (or the
+// last file); settings.confirmSaved false says nothing.  A failure is reported through the error reporter (or the
 // writer's own message) and returns false; nothing is said about success.
 bool WriteRecordFile(const colfield& record, const QString& marctype, const QString& path, int append, bool asText,
                      const RecordFileSettings& settings);

@@ -357,3 +357,7 @@ void SearchSession::mnuExit_Click() {
     ForgetRunLogins();
     m_host.EndProgram();
 }
+
+// The meta-object code of this file's classes, compiled with it (not with
+// every other class's), so a program that links them pulls in nothing more.
+#include "moc_search_session.cpp"

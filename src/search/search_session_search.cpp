@@ -3,6 +3,7 @@
 #include "platform/error_reporter.h"
 #include "platform/runtime_error.h"
 #include "platform/settings_store.h"
+#include "platform/shown_text.h"
 #include "platform/user_prompts.h"
 #include "query/search_history.h"
 #include "query/term_encoding.h"
@@ -92,6 +93,9 @@ void SearchSession::SearchRecordMode() {
     }
 
     const QueryBuilderForms forms = pick ? QueryBuilderForms{} : m_host.QueryForms();
+    // The batch box counted the search before; it is empty until this
+    // search's answers count again, so a search without hits shows no count.
+    if (!chosen.isEmpty()) m_host.SetBatchText(QString());
     int handled = 0;
     for (int i : chosen) {
         SearchConnection& conn = *Element(i);
@@ -103,7 +107,7 @@ void SearchSession::SearchRecordMode() {
             // The search waits for the reconnect's init, in this connection's form.
             conn.SetWaitingSearch(str_RPN_Query, setName);
             if (!z->Connect()) {
-                m_host.SetStatusText(z->HostAddress() + QStringLiteral("的") + GetConnectionDatabases(i) +
+                m_host.SetStatusText(IsolatedText(z->HostAddress()) + QStringLiteral("的") + IsolatedText(GetConnectionDatabases(i)) +
                                      QStringLiteral("连接失败"));
                 z->setTag(ConnState::NoSession);
             }
@@ -154,7 +158,7 @@ void SearchSession::SearchScanMode() {
         ZClient* z = Client(i);
         const QString s = z->Tag();
         if (s != ConnState::Initialised && s != ConnState::ResultsPresent) {
-            MsgBox(QStringLiteral("与服务器") + z->HostAddress() + QStringLiteral("连接已断开，请重新连接"), vbOKOnly,
+            MsgBox(QStringLiteral("与服务器") + IsolatedText(z->HostAddress()) + QStringLiteral("连接已断开，请重新连接"), vbOKOnly,
                    ProductTitle());
             continue;
         }
@@ -223,7 +227,7 @@ void SearchSession::HandleSearchResponse(int i, int hits, int errorCode, const Q
     // it, and the window is searching no more.
     auto refuseCount = [&](int bad) {
         for (int k = 0; k <= dbs; ++k) conn.SetHits(k, 0);
-        m_host.SetStatusText(z->HostAddress() + QStringLiteral("的") + GetConnectionDatabases(i) +
+        m_host.SetStatusText(IsolatedText(z->HostAddress()) + QStringLiteral("的") + IsolatedText(GetConnectionDatabases(i)) +
                              QStringLiteral("返回的记录数无效：") + QString::number(bad));
         StopTimer(i);
         m_host.SetCommandEnabled(SessionCommand::NextBatch, false);
@@ -233,10 +237,10 @@ void SearchSession::HandleSearchResponse(int i, int hits, int errorCode, const Q
     if (hits < 0) return refuseCount(hits);
     conn.SetHits(dbs < 2 ? 1 : 0, hits);
     if (hits == 0) {
-        m_host.SetStatusText(z->HostAddress() + QStringLiteral("的") + GetConnectionDatabases(i) +
+        m_host.SetStatusText(IsolatedText(z->HostAddress()) + QStringLiteral("的") + IsolatedText(GetConnectionDatabases(i)) +
                              QStringLiteral("未查询到记录"));
         if (errorCode != 0)
-            MsgBox(z->HostAddress() + QStringLiteral("返回错误消息：") + QChar(13) + errorMessage, vbOKOnly,
+            MsgBox(IsolatedText(z->HostAddress()) + QStringLiteral("返回错误消息：") + QChar(13) + IsolatedText(errorMessage), vbOKOnly,
                    ProductTitle());
         StopTimer(i);
         m_host.SetCommandEnabled(SessionCommand::Search, true);
@@ -245,7 +249,7 @@ void SearchSession::HandleSearchResponse(int i, int hits, int errorCode, const Q
     }
     m_host.SetCommandEnabled(SessionCommand::Search, true);
     m_host.SetCommandEnabled(SessionCommand::QueryBuilder, true);
-    QString status = z->HostAddress() + QStringLiteral("查找到") + QString::number(hits) + QStringLiteral("条记录");
+    QString status = IsolatedText(z->HostAddress()) + QStringLiteral("查找到") + QString::number(hits) + QStringLiteral("条记录");
     m_host.SetStatusText(status);
     if (dbs < 2) {
         if (hits > n_batchsize) m_host.SetCommandEnabled(SessionCommand::NextBatch, true);

@@ -185,6 +185,56 @@ QString ReadAccessChallenge(const Z_AccessControlRequest* r, const QString& code
 // The records of a segment APDU.
 RecordList ReadSegment(const Z_Segment* s, const ReadContext& ctx);
 
+// ---- large answers, a slice at a time ---------------------------------------
+
+// The records of a search or present answer read a slice at a time, so that
+// a large answer does not hold the event loop while all of it is decoded.
+// The answer is split on its BER: the records element (responseRecords, a
+// SEQUENCE OF NamePlusRecord) is walked one record at a time, each checked
+// and decoded on its own; what remains (the answer without its records) is
+// decoded as usual once the records are read, and Read*Response add the
+// records read here to it.
+class SlicedAnswer {
+public:
+    // Takes a whole APDU (moved out of `apdu`).  False (and `apdu` left as
+    // it is) when it is not a search
+    // or present answer with a records element of records: such an answer
+    // is decoded whole.
+    bool start(QByteArray& apdu);
+
+    enum class Step { More, Done, Bad };
+    // Reads records until at least `budget` bytes of them are read or none
+    // are left: More while records remain, Done when the records are read
+    // (shell() is then the answer without them), Bad with the reason in
+    // `why` when the bytes are not a record.  One record is read whatever
+    // its length.
+    Step next(ODR dec, const ReadContext& ctx, qint64 budget, RecordList* into, QString* why);
+
+    // Z_APDU_searchResponse or Z_APDU_presentResponse.
+    int type() const { return m_type; }
+    // After Done: the answer without its records element, whole BER.
+    QByteArray& shell() { return m_shell; }
+    // Bytes of the answer looked at and records read by the last next().
+    qint64 lastBytes() const { return m_lastBytes; }
+    int lastRecords() const { return m_lastRecords; }
+
+private:
+    QByteArray m_apdu;
+    QByteArray m_shell;
+    int m_type = 0;
+    qint64 m_at = 0;        // the next record's first byte
+    qint64 m_end = -1;      // the end of the records' contents; -1: indefinite, ends with end-of-contents
+    qint64 m_after = 0;     // the first byte after the records element (known at Done)
+    qint64 m_lastBytes = 0;
+    int m_lastRecords = 0;
+};
+
+// The answers to a search and a present, with records read beforehand (by a
+// SlicedAnswer) taken as the answer's own, before any it holds itself.
+SearchResult ReadSearchResponse(const Z_SearchResponse* r, const SearchOp& op, const ReadContext& ctx,
+                                RecordList&& readBefore);
+void ReadPresentResponse(const Z_PresentResponse* r, PresentOp* op, const ReadContext& ctx, RecordList&& readBefore);
+
 // Whether a record of a connection with this negotiated character set (or,
 // without one, this EncodingCode) is handed out as UCS-2.
 bool RecordsAreUcs2(const QString& negotiatedCharset, int encodingCode);

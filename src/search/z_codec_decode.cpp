@@ -6,6 +6,7 @@
 
 #include "search/z_charset.h"
 #include "search/z_odr.h"
+#include "search/z_transport.h"
 
 #include <yaz/charneg.h>
 #include <yaz/diagbib1.h>
@@ -346,7 +347,13 @@ InitResult ReadInitResponse(const Z_InitResponse* r, const QString& fallbackRefI
 }
 
 SearchResult ReadSearchResponse(const Z_SearchResponse* r, const SearchOp& op, const ReadContext& ctx) {
+    return ReadSearchResponse(r, op, ctx, RecordList());
+}
+
+SearchResult ReadSearchResponse(const Z_SearchResponse* r, const SearchOp& op, const ReadContext& ctx,
+                                RecordList&& readBefore) {
     SearchResult out;
+    out.records = std::move(readBefore);
     const QString& cp = ctx.codePage;
     const QByteArray ref = OctBytes(r->referenceId);
     out.refId = ref.isEmpty() ? op.refId : QString::fromUtf8(ref);
@@ -378,7 +385,13 @@ SearchResult ReadSearchResponse(const Z_SearchResponse* r, const SearchOp& op, c
 }
 
 void ReadPresentResponse(const Z_PresentResponse* r, PresentOp* op, const ReadContext& ctx) {
+    ReadPresentResponse(r, op, ctx, RecordList());
+}
+
+void ReadPresentResponse(const Z_PresentResponse* r, PresentOp* op, const ReadContext& ctx, RecordList&& readBefore) {
     const size_t before = op->records.size();
+    op->records.insert(op->records.end(), std::make_move_iterator(readBefore.begin()),
+                       std::make_move_iterator(readBefore.end()));
     CollectRecords(r->records, ctx, &op->records);
     const int got = static_cast<int>(op->records.size() - before);
     const int reported = r->numberOfRecordsReturned ? ClampInt(*r->numberOfRecordsReturned) : got;
@@ -509,6 +522,154 @@ RecordList ReadSegment(const Z_Segment* s, const ReadContext& ctx) {
     recs.u.databaseOrSurDiagnostics = &list;
     CollectRecords(&recs, ctx, &records);
     return records;
+}
+
+
+// ---- large answers, a slice at a time ---------------------------------------
+
+namespace {
+
+// Reads the identifier and length of the element at `p`: 1 (the content's
+// offset and its length, -1 for indefinite), 0 when the bytes end first,
+// -1 when they are not BER.  `*tag` is the identifier's first byte.
+int ElementHeader(const unsigned char* d, qint64 size, qint64 p, unsigned char* tag, qint64* content, qint64* length) {
+    if (p >= size) return 0;
+    *tag = d[p];
+    const bool constructed = (d[p] & 0x20) != 0;
+    qint64 at = p + 1;
+    if ((d[p] & 0x1F) == 0x1F) {
+        for (int k = 0;; ++k) {
+            if (at >= size) return 0;
+            if (k == 4) return -1;
+            if (!(d[at++] & 0x80)) break;
+        }
+    }
+    if (at >= size) return 0;
+    const unsigned char l = d[at++];
+    if (l < 0x80) {
+        *length = l;
+    } else if (l == 0x80) {
+        if (!constructed) return -1;
+        *length = -1;
+    } else {
+        const int bytes = l & 0x7F;
+        if (bytes > 4 || at + bytes > size) return -1;
+        qint64 v = 0;
+        for (int k = 0; k < bytes; ++k) v = (v << 8) | d[at++];
+        *length = v;
+    }
+    *content = at;
+    return 1;
+}
+
+constexpr unsigned char kSearchResponseTag = 0xB7;   // [23] constructed
+constexpr unsigned char kPresentResponseTag = 0xB9;  // [25] constructed
+constexpr unsigned char kResponseRecordsTag = 0xBC;  // [28] constructed: SEQUENCE OF NamePlusRecord
+
+// The whole length of the element at `p` (its end-of-contents included),
+// walking an indefinite-length one element by element; -1 when it is not
+// BER or runs past `size`.
+qint64 ElementLength(const char* data, qint64 size, qint64 p) {
+    BerFrameFinder finder;
+    const qint64 n = finder.find(data + p, size - p);
+    return n > 0 ? n : -1;
+}
+
+}  // namespace
+
+bool SlicedAnswer::start(QByteArray& apdu) {
+    const auto* d = reinterpret_cast<const unsigned char*>(apdu.constData());
+    const qint64 size = apdu.size();
+    unsigned char tag = 0;
+    qint64 content = 0, length = 0;
+    if (ElementHeader(d, size, 0, &tag, &content, &length) != 1) return false;
+    if (tag != kSearchResponseTag && tag != kPresentResponseTag) return false;
+    const qint64 end = length >= 0 ? content + length : -1;
+    if (end > size) return false;
+    // The elements before the records, each skipped by its length.
+    qint64 p = content;
+    for (;;) {
+        if (end >= 0 ? p >= end : (p + 1 < size && d[p] == 0 && d[p + 1] == 0)) return false;  // no records element
+        unsigned char t = 0;
+        qint64 c = 0, l = 0;
+        if (ElementHeader(d, size, p, &t, &c, &l) != 1) return false;
+        if (t == kResponseRecordsTag) {
+            const qint64 recordsEnd = l >= 0 ? c + l : -1;
+            if (recordsEnd > (end >= 0 ? end : size)) return false;
+            m_type = tag == kSearchResponseTag ? Z_APDU_searchResponse : Z_APDU_presentResponse;
+            // The shell: the answer's identifier with an indefinite length,
+            // then what comes before the records; the rest follows at Done.
+            m_shell = QByteArray(1, char(tag)) + char(0x80) + apdu.mid(content, p - content);
+            m_at = c;
+            m_end = recordsEnd;
+            m_apdu = std::move(apdu);
+            return true;
+        }
+        const qint64 n = ElementLength(apdu.constData(), end >= 0 ? end : size, p);
+        if (n < 0) return false;
+        p += n;
+    }
+}
+
+SlicedAnswer::Step SlicedAnswer::next(ODR dec, const ReadContext& ctx, qint64 budget, RecordList* into, QString* why) {
+    const auto* d = reinterpret_cast<const unsigned char*>(m_apdu.constData());
+    const qint64 size = m_apdu.size();
+    const qint64 limit = m_end >= 0 ? m_end : size;
+    m_lastBytes = 0;
+    m_lastRecords = 0;
+    // The end of the records: their length reached, or their end-of-contents.
+    auto atEnd = [&] {
+        if (m_end >= 0) {
+            m_after = m_end;
+            return m_at >= m_end;
+        }
+        m_after = m_at + 2;
+        return m_at + 1 < size && d[m_at] == 0 && d[m_at + 1] == 0;
+    };
+    bool ended = atEnd();
+    for (; !ended && m_lastBytes < budget; ended = atEnd()) {
+        const qint64 n = ElementLength(m_apdu.constData(), limit, m_at);
+        if (n < 0 || n > INT_MAX) {
+            if (why) *why = QStringLiteral("a record of the answer is not BER");
+            return Step::Bad;
+        }
+        char* record = m_apdu.data() + m_at;
+        if (!CheckIncomingBer(record, int(n), why)) return Step::Bad;
+        odr_reset(dec);
+        odr_setbuf(dec, record, int(n), 0);
+        Z_NamePlusRecord* npr = nullptr;
+        if (!z_NamePlusRecord(dec, &npr, 0, nullptr) || !npr) {
+            if (why) *why = QString::fromUtf8(odr_errmsg(odr_geterror(dec)));
+            odr_reset(dec);
+            return Step::Bad;
+        }
+        Z_NamePlusRecordList list{1, &npr};
+        Z_Records records{};
+        records.which = Z_Records_DBOSD;
+        records.u.databaseOrSurDiagnostics = &list;
+        CollectRecords(&records, ctx, into);
+        odr_reset(dec);
+        m_at += n;
+        m_lastBytes += n;
+        ++m_lastRecords;
+    }
+    if (!ended) return Step::More;
+    // The shell gets what follows the records, up to the answer's end.
+    unsigned char tag = 0;
+    qint64 content = 0, length = 0;
+    ElementHeader(d, size, 0, &tag, &content, &length);
+    if (m_after > size) {
+        if (why) *why = QStringLiteral("the answer ends inside its records");
+        return Step::Bad;
+    }
+    if (length >= 0) {
+        m_shell += m_apdu.mid(m_after, content + length - m_after);
+        m_shell += QByteArray(2, '\0');
+    } else {
+        m_shell += m_apdu.mid(m_after);  // ends with the answer's own end-of-contents
+    }
+    m_apdu = QByteArray();
+    return Step::Done;
 }
 
 }  // namespace zcodec

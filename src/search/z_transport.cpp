@@ -1,6 +1,5 @@
 #include "search/z_transport.h"
 
-#include <QHostAddress>
 #include <QObject>
 #include <QSocketNotifier>
 #include <QStringList>
@@ -8,17 +7,17 @@
 #include <yaz/comstack.h>
 #include <yaz/odr.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 namespace {
 
 constexpr int kMaxProxyHeader = 16 * 1024;
-// Read at most this much per socket notification, so that events are
-// delivered while a fast peer keeps sending.
-constexpr qsizetype kReadPerTurn = 1024 * 1024;
 
 bool IsSocket(int fd) {
     int type = 0;
@@ -27,6 +26,23 @@ bool IsSocket(int fd) {
 }
 
 QString ErrnoText(int e) { return QString::fromLocal8Bit(strerror(e)); }
+
+}  // namespace
+
+namespace {
+
+// Whether a host is written as an address (IPv4 in any form the C library
+// reads, or IPv6 with or without a zone) rather than a name to resolve.
+bool IsAddressLiteral(const QString& host) {
+    QByteArray text = host.toLatin1();
+    in_addr v4;
+    if (inet_aton(text.constData(), &v4) != 0) return true;
+    if (text.startsWith('[') && text.endsWith(']')) text = text.mid(1, text.size() - 2);
+    const qsizetype zone = text.indexOf('%');
+    if (zone > 0) text.truncate(zone);
+    in6_addr v6;
+    return inet_pton(AF_INET6, text.constData(), &v6) == 1;
+}
 
 }  // namespace
 
@@ -46,7 +62,7 @@ bool ZTransport::open(const Target& target) {
     int proxyMode = 0;
     // A name is resolved on YAZ's resolver thread so that open() returns at
     // once; an address needs no resolving.
-    const int flags = QHostAddress(host).isNull() ? CS_FLAGS_DNS_NO_BLOCK : 0;
+    const int flags = IsAddressLiteral(host) ? 0 : CS_FLAGS_DNS_NO_BLOCK;
     COMSTACK cs = cs_create_host2(address.constData(), flags, &ap, nullptr, &proxyMode);
     if (!cs || !ap) {
         if (cs) cs_close(cs);
@@ -74,6 +90,7 @@ void ZTransport::close() {
     m_proxyIn.clear();
     m_proxyOutPos = 0;
     m_input.clear();
+    m_examinedBefore += m_frame.examined();
     m_frame.reset();
 }
 
@@ -285,20 +302,42 @@ void ZTransport::flush() {
 // transport frames the messages itself (rather than cs_get) so that it can
 // tell a message cut short by a hang-up, and bytes that can never start a
 // Z39.50 message, from a message that is still coming.
+// At most kReadPerTurn bytes are read per socket notification, so that
+// events are delivered while a fast peer keeps sending.
 void ZTransport::readAvailable() {
     const int fd = cs_fileno(m_cs);
     char chunk[65536];
     qsizetype taken = 0;
+    const qint64 examinedBefore = m_examinedBefore + m_frame.examined();
+    ++m_counts.turns;
+    // Counted however the turn ends (a message handed on, the peer gone).
+    struct Count {
+        ZTransport* t;
+        const qsizetype& taken;
+        qint64 before;
+        ~Count() {
+            const qint64 examined = t->m_examinedBefore + t->m_frame.examined() - before;
+            t->m_counts.read += taken;
+            t->m_counts.examined += examined;
+            t->m_counts.mostReadInTurn = std::max<qint64>(t->m_counts.mostReadInTurn, taken);
+            t->m_counts.mostExaminedInTurn = std::max(t->m_counts.mostExaminedInTurn, examined);
+        }
+    } count{this, taken, examinedBefore};
     while (taken < kReadPerTurn) {
         const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
         if (n > 0) {
             taken += n;
             m_input.append(chunk, n);
             if (!frameInput()) return;
-            // A long message of definite length gets its room at once, not
-            // by repeated growth of the buffer.
-            if (const qint64 need = m_frame.knownLength(); need > m_input.capacity() && need <= kMaxMessage)
-                m_input.reserve(need);
+            // A long message gets its room at once, not by repeated growth
+            // of the buffer (each growth copies all read so far in one
+            // turn): one of definite length the room it needs, one of
+            // indefinite length, once it is longer than a turn's read, the
+            // room of the largest message taken (only what is written of it
+            // is ever given memory).
+            qint64 need = m_frame.knownLength();
+            if (need == 0 && m_input.size() > kReadPerTurn) need = kMaxMessage + 2;
+            if (need > m_input.capacity() && need <= kMaxMessage + 2) m_input.reserve(need);
             if (m_input.size() > kMaxMessage) {
                 garbage(QStringLiteral("the server %1 sent a message larger than %2 bytes").arg(m_target.host).arg(kMaxMessage));
                 return;
@@ -335,6 +374,7 @@ bool ZTransport::frameInput() {
             return false;
         }
         if (length == 0) break;  // the rest has not come yet
+        m_examinedBefore += m_frame.examined();
         m_frame.reset();
         QByteArray message;
         if (pos == 0 && length * 2 > m_input.size()) {
@@ -349,7 +389,8 @@ bool ZTransport::frameInput() {
             message = QByteArray(m_input.constData() + pos, length);
             pos += length;
         }
-        if (m_handler.message) m_handler.message(message.data(), static_cast<int>(length));
+        ++m_counts.messages;
+        if (m_handler.message) m_handler.message(message);
         if (!m_cs) return false;
     }
     if (pos > 0) m_input.remove(0, pos);
@@ -359,6 +400,7 @@ bool ZTransport::frameInput() {
 // ---- framing ---------------------------------------------------------------
 
 void BerFrameFinder::reset() {
+    m_examined = 0;
     m_scan = 0;
     m_depth = 0;
     m_started = false;
@@ -369,10 +411,19 @@ namespace {
 // Reads the identifier and length at `p`.  1: read (`*content` the
 // content's offset, `*length` its length or -1 for indefinite); 0: bytes
 // are missing; -1: not BER.
-int ReadBerHeader(const unsigned char* d, qint64 size, qint64 p, qint64* content, qint64* length) {
+int ReadBerHeader(const unsigned char* d, qint64 size, qint64 p, qint64* content, qint64* length, qint64* examined) {
     if (p >= size) return 0;
-    const bool constructed = (d[p] & 0x20) != 0;
+    // The header's bytes, up to where the available ones end.
+    struct Looked {
+        qint64* examined;
+        qint64 from;
+        const qint64& to;
+        qint64 size;
+        ~Looked() { *examined += std::min(to, size) - from; }
+    };
     qint64 at = p + 1;
+    const Looked looked{examined, p, at, size};
+    const bool constructed = (d[p] & 0x20) != 0;
     if ((d[p] & 0x1F) == 0x1F) {
         for (int k = 0;; ++k) {
             if (at >= size) return 0;
@@ -390,7 +441,10 @@ int ReadBerHeader(const unsigned char* d, qint64 size, qint64 p, qint64* content
     } else {
         const int bytes = l & 0x7F;
         if (bytes > 4) return -1;
-        if (at + bytes > size) return 0;
+        if (at + bytes > size) {
+            at = size;
+            return 0;
+        }
         qint64 v = 0;
         for (int k = 0; k < bytes; ++k) v = (v << 8) | d[at++];
         *length = v;
@@ -405,7 +459,7 @@ qint64 BerFrameFinder::find(const char* data, qint64 size) {
     const auto* d = reinterpret_cast<const unsigned char*>(data);
     if (!m_started) {
         qint64 content = 0, length = 0;
-        const int r = ReadBerHeader(d, size, 0, &content, &length);
+        const int r = ReadBerHeader(d, size, 0, &content, &length, &m_examined);
         if (r <= 0) return r;
         m_started = true;
         if (length >= 0) {
@@ -420,12 +474,13 @@ qint64 BerFrameFinder::find(const char* data, qint64 size) {
     while (m_depth > 0) {
         if (m_scan + 2 > size) return 0;  // inside an element whose bytes are still coming
         if (d[m_scan] == 0 && d[m_scan + 1] == 0) {
+            m_examined += 2;
             m_scan += 2;
             --m_depth;
             continue;
         }
         qint64 content = 0, length = 0;
-        const int r = ReadBerHeader(d, size, m_scan, &content, &length);
+        const int r = ReadBerHeader(d, size, m_scan, &content, &length, &m_examined);
         if (r <= 0) return r;
         if (length >= 0) {
             m_scan = content + length;

@@ -39,10 +39,15 @@ public:
     // Nesting of indefinite-length elements taken at most.
     static constexpr int kMaxDepth = 256;
 
+    // Bytes looked at by every call so far (each header byte once, a
+    // header cut by the end of the bytes again when the rest has come).
+    qint64 examined() const { return m_examined; }
+
 private:
     qint64 m_scan = 0;              // where the next element header starts
     int m_depth = 0;                // elements of indefinite length entered and not ended
     bool m_started = false;         // the outermost header has been read
+    qint64 m_examined = 0;
 };
 
 class ZTransport {
@@ -61,7 +66,7 @@ public:
     struct Handler {
         std::function<void()> opened;                                 // ready for messages
         std::function<void(Failure, const QString&)> failed;          // connecting failed
-        std::function<void(char* buf, int len)> message;              // one whole message
+        std::function<void(QByteArray& message)> message;             // one whole message (the handler may take it)
         std::function<void()> ended;                                  // the peer hung up
         std::function<void(const QString&)> broken;                  // a read or write failed
         std::function<void(const QString&)> garbage;                 // bytes that are no Z39.50 message
@@ -92,6 +97,22 @@ public:
     void sendNow(const QByteArray& message);
     // Bytes queued and not yet taken by the socket.
     qint64 pendingBytes() const { return m_pendingBytes; }
+
+    // What the reading has done so far, in counts: the socket notifications
+    // that read (turns of the event loop), the most bytes read in one and
+    // the most the framing looked at in one, the bytes read and looked at
+    // in all, and the messages handed on.
+    struct ReadCounts {
+        int turns = 0;
+        qint64 mostReadInTurn = 0;
+        qint64 mostExaminedInTurn = 0;
+        qint64 read = 0;
+        qint64 examined = 0;
+        int messages = 0;
+    };
+    const ReadCounts& readCounts() const { return m_counts; }
+    // The most bytes read in one turn.
+    static constexpr qsizetype kReadPerTurn = 1024 * 1024;
 
 private:
     enum class Phase { Idle, Connecting, ProxySend, ProxyReceive, Open };
@@ -129,4 +150,6 @@ private:
     qint64 m_pendingBytes = 0;
     QByteArray m_input;  // received bytes not yet handed on
     BerFrameFinder m_frame;  // where the message at the start of m_input ends
+    qint64 m_examinedBefore = 0;  // of the frame finders of messages already handed on
+    ReadCounts m_counts;
 };

@@ -53,13 +53,14 @@ struct ZClient::Impl {
           transport(owner, ZTransport::Handler{
                                [this] { post([this] { emit q->ConnectDone(ErrNone, QString()); }); },
                                [this](ZTransport::Failure f, const QString& text) { failConnect(f, text); },
-                               [this](char* buf, int len) { handleMessage(buf, len); },
-                               [this] { endOfStream(); },
-                               [this](const QString& text) { connectionBroke(text); },
-                               [this](const QString& text) { protocolError(text); },
+                               [this](QByteArray& message) { handleMessage(message); },
+                               [this] { afterSlices([this] { endOfStream(); }); },
+                               [this](const QString& text) { afterSlices([this, text] { connectionBroke(text); }); },
+                               [this](const QString& text) { afterSlices([this, text] { protocolError(text); }); },
                            }) {
         enc = odr_createmem(ODR_ENCODE);
         dec = odr_createmem(ODR_DECODE);
+        sliceDec = odr_createmem(ODR_DECODE);
         closeTimer = new QTimer(q);
         closeTimer->setSingleShot(true);
         QObject::connect(closeTimer, &QTimer::timeout, q, [this] { finishOrderlyClose(); });
@@ -68,13 +69,32 @@ struct ZClient::Impl {
         teardown();
         odr_destroy(enc);
         odr_destroy(dec);
+        odr_destroy(sliceDec);
     }
 
     ZClient* q;
     ZTransport transport;
     ODR enc = nullptr;
     ODR dec = nullptr;
+    ODR sliceDec = nullptr;  // one record of a sliced answer at a time
     QTimer* closeTimer = nullptr;
+
+    // A large answer whose records are being read a slice per turn, the
+    // messages that came after it (handled in order once it is done), and
+    // what the transport reported meanwhile (the peer gone, garbage after
+    // it): the answer is handled first, as if it had been read in one turn.
+    struct Slicing {
+        zcodec::SlicedAnswer answer;
+        zcodec::RecordList records;
+        zcodec::ReadContext context;
+        int length = 0;
+    };
+    std::unique_ptr<Slicing> slicing;
+    int slicingRound = 0;  // a new round for every answer sliced and every teardown
+    std::deque<QByteArray> held;
+    qint64 heldBytes = 0;
+    std::deque<std::function<void()>> heldEnds;
+    ZClient::SliceCounts sliceCounts;
 
     qint64 unsolicitedRecords = 0;  // records of Segment APDUs dropped on this association
     bool initAccepted = false;
@@ -128,6 +148,11 @@ struct ZClient::Impl {
 
     void teardown() {
         transport.close();
+        slicing.reset();
+        ++slicingRound;
+        held.clear();
+        heldBytes = 0;
+        heldEnds.clear();
         unsolicitedRecords = 0;
         inFlight.reset();
         waiting.clear();
@@ -249,9 +274,100 @@ struct ZClient::Impl {
 
     // ---- incoming ------------------------------------------------------
 
-    void handleMessage(char* buf, int len) {
+    void handleMessage(QByteArray& message) {
+        if (slicing) {
+            // Bounded as the events are: a peer that sends more than one
+            // largest message behind the answer is flooding.
+            heldBytes += message.size();
+            held.push_back(std::move(message));
+            if (heldBytes > ZTransport::kMaxMessage)
+                flooded(QStringLiteral("sent more than %1 bytes while an answer was being read").arg(ZTransport::kMaxMessage));
+            return;
+        }
+        handleWhole(message);
+    }
+
+    // What the transport reports after a message: at once, or after the
+    // answer being sliced and the messages held behind it.
+    void afterSlices(std::function<void()> report) {
+        if (slicing) heldEnds.push_back(std::move(report));
+        else report();
+    }
+
+    // A search or present answer to the request out, too long to read in
+    // one turn: its records are read a slice per turn.
+    bool startSlicing(QByteArray& message) {
+        if (message.size() <= kSlicedAnswerBytes || closeSent || !inFlight) return false;
+        const auto first = static_cast<unsigned char>(message.at(0));
+        const int type = first == 0xB7 ? Z_APDU_searchResponse : first == 0xB9 ? Z_APDU_presentResponse : 0;
+        if (type == 0 || zcodec::AnswerType(*inFlight) != type) return false;
+        auto s = std::make_unique<Slicing>();
+        const int length = int(message.size());
+        if (!s->answer.start(message)) return false;
+        s->context = readContext();
+        s->length = length;
+        slicing = std::move(s);
+        ++sliceCounts.answers;
+        nextSlice();
+        return true;
+    }
+
+    void nextSlice() {
+        QMetaObject::invokeMethod(q, [this, round = slicingRound] {
+            if (round == slicingRound && slicing) readSlice();
+        }, Qt::QueuedConnection);
+    }
+
+    void readSlice() {
         QString why;
-        Z_APDU* apdu = zcodec::DecodeApdu(dec, buf, len, &why);
+        const auto step = slicing->answer.next(sliceDec, slicing->context, kSlicedAnswerBytes, &slicing->records, &why);
+        ++sliceCounts.slices;
+        sliceCounts.mostBytesInSlice = std::max(sliceCounts.mostBytesInSlice, slicing->answer.lastBytes());
+        sliceCounts.mostRecordsInSlice = std::max(sliceCounts.mostRecordsInSlice, slicing->answer.lastRecords());
+        sliceCounts.records += slicing->answer.lastRecords();
+        if (step == zcodec::SlicedAnswer::Step::More) {
+            nextSlice();
+            return;
+        }
+        if (step == zcodec::SlicedAnswer::Step::Bad) {
+            protocolError(QStringLiteral("the server %1 sent data that is not a Z39.50 message (%2)").arg(q->m_hostAddress, why));
+            return;
+        }
+        // The records are read: the rest of the answer is small.
+        const std::unique_ptr<Slicing> done = std::move(slicing);
+        QByteArray& shell = done->answer.shell();
+        Z_APDU* apdu = zcodec::DecodeApdu(dec, shell.data(), int(shell.size()), &why);
+        if (!apdu || apdu->which != done->answer.type()) {
+            protocolError(QStringLiteral("the server %1 sent data that is not a Z39.50 message (%2)").arg(q->m_hostAddress, why));
+            return;
+        }
+        if (closeSent || !inFlight || zcodec::AnswerType(*inFlight) != apdu->which) dispatch(apdu, done->length);
+        else if (apdu->which == Z_APDU_searchResponse) onSearch(apdu->u.searchResponse, std::move(done->records));
+        else onPresent(apdu->u.presentResponse, std::move(done->records));
+        odr_reset(dec);
+        if (transport.active() && events.size() > kMaxQueuedEvents) {
+            flooded(QStringLiteral("sent more than %1 answers without waiting for them to be taken").arg(kMaxQueuedEvents));
+            return;
+        }
+        // What came after it, in order, until another answer is sliced.
+        while (!slicing && !held.empty()) {
+            QByteArray message = std::move(held.front());
+            held.pop_front();
+            heldBytes -= message.size();
+            handleWhole(message);
+        }
+        while (!slicing && !heldEnds.empty()) {
+            const std::function<void()> report = std::move(heldEnds.front());
+            heldEnds.pop_front();
+            report();
+        }
+    }
+
+    void handleWhole(QByteArray& message) {
+        if (startSlicing(message)) return;
+        const int len = int(message.size());
+        QString why;
+        Z_APDU* apdu = zcodec::DecodeApdu(dec, message.data(), len, &why);
         if (!apdu) {
             protocolError(QStringLiteral("the server %1 sent data that is not a Z39.50 message (%2)").arg(q->m_hostAddress, why));
             return;
@@ -326,10 +442,10 @@ struct ZClient::Impl {
         startNext();
     }
 
-    void onSearch(Z_SearchResponse* r) {
+    void onSearch(Z_SearchResponse* r, RecordList&& readBefore = {}) {
         const SearchOp op = std::move(std::get<SearchOp>(*inFlight));
         inFlight.reset();
-        zcodec::SearchResult res = zcodec::ReadSearchResponse(r, op, readContext());
+        zcodec::SearchResult res = zcodec::ReadSearchResponse(r, op, readContext(), std::move(readBefore));
         auto records = std::make_shared<RecordList>(std::move(res.records));
         post([this, res = std::move(res)] {
             emit q->SearchResponse(res.refId, res.hits, res.returned, res.status, res.errorCode, res.errorMessage,
@@ -342,9 +458,9 @@ struct ZClient::Impl {
         startNext();
     }
 
-    void onPresent(Z_PresentResponse* r) {
+    void onPresent(Z_PresentResponse* r, RecordList&& readBefore = {}) {
         PresentOp& op = std::get<PresentOp>(*inFlight);
-        zcodec::ReadPresentResponse(r, &op, readContext());
+        zcodec::ReadPresentResponse(r, &op, readContext(), std::move(readBefore));
         if (op.errorCode == 0 && op.rangeIndex + 1 < op.ranges.size()) {
             ++op.rangeIndex;
             QByteArray pdu;
@@ -741,3 +857,9 @@ bool ZClient::RequestOpen() const {
 }
 
 qint64 ZClient::QueuedOutputBytes() const { return d->transport.pendingBytes(); }
+
+ZClient::SliceCounts ZClient::AnswerSliceCounts() const { return d->sliceCounts; }
+
+// The meta-object code of this file's classes, compiled with it (not with
+// every other class's), so a program that links them pulls in nothing more.
+#include "moc_zclient.cpp"

@@ -224,6 +224,21 @@ public:
     // sent and unanswered or waiting to go out; or events not yet delivered.
     bool RequestOpen() const;
 
+    // How the records of large answers were read, in counts: a search or
+    // present answer longer than kSlicedAnswerBytes has its records read a
+    // slice of about that many bytes per turn of the event loop (the
+    // answer's other events wait for the last slice).  Slices taken, the
+    // most bytes and records read in one, and records read in all.
+    struct SliceCounts {
+        int answers = 0;
+        int slices = 0;
+        qint64 mostBytesInSlice = 0;
+        int mostRecordsInSlice = 0;
+        qint64 records = 0;
+    };
+    static constexpr qint64 kSlicedAnswerBytes = 256 * 1024;
+    SliceCounts AnswerSliceCounts() const;
+
     // ---- methods
     bool Connect();
     bool Init(const QString& UserName, const QString& Password, const QString& Charset, bool Version3,

@@ -159,3 +159,7 @@ void ExplainBrowser::OnWatchdog() {
     m_paging = false;
     SetStatus(QStringLiteral("连接中断"));
 }
+
+// The meta-object code of this file's classes, compiled with it (not with
+// every other class's), so a program that links them pulls in nothing more.
+#include "moc_explain_browser.cpp"

@@ -8,6 +8,7 @@
 #include "platform/process_state.h"
 #include "platform/runtime_error.h"
 #include "platform/user_prompts.h"
+#include "records/file_type_choice.h"
 #include "records/holdings_filter.h"
 #include "records/iso2709_announce.h"
 #include "search/search_batches.h"
@@ -18,19 +19,10 @@ namespace {
 
 void Say(const QString& text) { MsgBox(text, vbOKOnly, ProductTitle()); }
 
-bool HasRecordFileEnding(const QString& path) {
-    for (const char* ending : {".opl", ".opu", ".opf"})
-        if (path.endsWith(QLatin1String(ending), Qt::CaseInsensitive)) return true;
-    return false;
-}
+const QString kMarkedExportFilter =
+    QStringLiteral("Simple GBK Text (*.opl);;Unicode(UCS-2) Text (*.opu);;Unicode(UTF-8) Text (*.opf)");
 
 }  // namespace
-
-QString LocalExportCharsetOf(const QString& path) {
-    if (path.endsWith(QLatin1Char('l'), Qt::CaseInsensitive)) return QStringLiteral("GBK");
-    if (path.endsWith(QLatin1Char('f'), Qt::CaseInsensitive)) return QStringLiteral("utf-8");
-    return QStringLiteral("ucs-2");
-}
 
 LocalRecordsPages::LocalRecordsPages(SearchWindowContext& window) : m_window(window) {}
 
@@ -168,14 +160,14 @@ void LocalRecordsPages::ExportMarkedRows() {
     // The window's one export file name, shared with the remote export.
     QString& str_exportfile = m_window.exportFile();
     QString initial = str_exportfile;
-    if (HasRecordFileEnding(initial)) initial.chop(4);
+    // The dialog proposes the last name without its ending: the chosen type gives it one.
+    const QString ending = ChooseFileType(initial, kMarkedExportFilter, {}).ending;
+    if (!initial.isEmpty() && initial.endsWith(ending, Qt::CaseInsensitive)) initial.chop(ending.size());
     if (initial.isEmpty()) initial = AppState().str_apppath + QStringLiteral("/download");
-    const std::optional<QString> chosen = ChooseLocalExportFile(
-        m_window.Prompts(),
-        QStringLiteral("Simple GBK Text (*.opl);;Unicode(UCS-2) Text (*.opu);;Unicode(UTF-8) Text (*.opf)"), initial);
+    const std::optional<FileTypeChoice> chosen = ChooseLocalExportFile(m_window.Prompts(), kMarkedExportFilter, initial);
     if (!chosen) return;
-    str_exportfile = *chosen;
-    const QString target = LocalExportCharsetOf(str_exportfile);
+    str_exportfile = chosen->path;
+    const QString target = chosen->charset;
     std::unique_ptr<RecordExportFile> file;
     const SearchRows& rows = m_window.rows();
     try {

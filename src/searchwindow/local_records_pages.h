@@ -49,7 +49,8 @@ public:
     void ListAgain();
 
     // Exports the marked rows (as stored, converted for the file) into a
-    // record file chosen in the save dialog "下载"; a change of MARC type asks
+    // record file chosen in the save dialog "下载" (the chosen type gives the
+    // name its ending and decides the encoding); a change of MARC type asks
     // "marc类型不同，是否停止导出".  The file is written whole or not at all.
     void ExportMarkedRows();
 
@@ -65,6 +66,3 @@ private:
     std::unique_ptr<LocalRecordList> m_list;
 };
 
-// The record encoding of a local export file, from the last letter of its
-// path: "l" GBK, "f" utf-8, anything else ucs-2.
-QString LocalExportCharsetOf(const QString& path);

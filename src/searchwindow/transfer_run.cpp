@@ -10,6 +10,7 @@
 #include "platform/runtime_error.h"
 #include "platform/user_prompts.h"
 #include "records/field_lookup.h"
+#include "records/file_type_choice.h"
 #include "records/iso2709_announce.h"
 #include "records/iso2709_reader.h"
 #include "records/iso2709_writer.h"
@@ -112,17 +113,11 @@ bool IsExportFileName(const QString& path) {
 }
 
 QString ExportTargetCharset(const QString& path) {
-    if (path.endsWith(QLatin1String("opl"), Qt::CaseInsensitive)) return QStringLiteral("GBK");
-    if (path.endsWith(QLatin1String("opf"), Qt::CaseInsensitive)) return QStringLiteral("utf-8");
-    return QStringLiteral("ucs-2");
+    return ChooseFileType(path, ExportFileFilter(), {}).charset;
 }
 
 QString ExportPathWithEnding(const QString& path, const QString& chosenFilter) {
-    if (IsExportFileName(path)) return path;
-    for (const ExportEnding& e : kEndings)
-        if (chosenFilter.contains(QLatin1Char('*') + QLatin1String(e.ending)))
-            return path + QLatin1String(e.ending);
-    return path + QLatin1String(kEndings[0].ending);
+    return ChooseFileType(path, ExportFileFilter(), chosenFilter).path;
 }
 
 // ---- the run

@@ -82,11 +82,13 @@ QString ExportFileFilter();
 // Whether a path ends in "opl", "opu" or "opf" (any case): an export file
 // name; any other name counts as none.
 bool IsExportFileName(const QString& path);
-// The character set of an export file by its name: "opl" GBK, "opf" utf-8,
-// anything else ucs-2.
+// The character set of an export file name (ChooseFileType over the
+// dialog's three types: ".opl" GBK, ".opu" ucs-2, ".opf" utf-8; a name
+// without any of them is of the first type).
 QString ExportTargetCharset(const QString& path);
 // A chosen name with the ending of the chosen filter when it has none of
-// the three (an unknown or empty filter stands for the dialog's first one).
+// the three (ChooseFileType; an unknown or empty filter stands for the
+// dialog's first one).
 QString ExportPathWithEnding(const QString& path, const QString& chosenFilter);
 
 // ---- the run

@@ -1,7 +1,6 @@
 #include "submission/submission_session.h"
 
 #include "config/setting_values.h"
-#include "platform/append_file_dialog.h"
 #include "platform/error_reporter.h"
 #include "platform/message_tables.h"
 #include "platform/process_state.h"
@@ -10,6 +9,7 @@
 #include "query/term_encoding.h"
 #include "query/term_quoting.h"
 #include "records/charsets.h"
+#include "records/file_type_choice.h"
 #include "records/iso2709_reader.h"
 #include "records/iso2709_writer.h"
 #include "records/record_file_writer.h"
@@ -255,7 +255,15 @@ void SubmissionSession::OnTimedOut(int link) {
     else state.flag_notifycheck = 0;
     EndLink(link, true);
     MsgBox(kConnectFailed, vbOKOnly, ProductTitle());
-    if (link == 1) SetControls(!Busy());
+    if (link == 1) {
+        // The union link's wait is over: the controls, the idle icon and the
+        // browsing state come back at once, even while the local link still
+        // waits for its own answer (its answer or time-out ends it alone).
+        SetControls(true);
+        timepic.stop();
+        m_host.ShowIcon(kIdleIcon);
+        m_host.SetStatusText(1, kBrowsing);
+    }
     m_host.FocusGrid();
     if (link == 1) FollowWithLocalHost();
 }
@@ -744,20 +752,21 @@ void SubmissionSession::SaveReturnedRecord() {
     if (IsUnicodeCharset(charset)) filter = QStringLiteral("unicode(UCS-2) Text (*.opu)");
     else if (charset == QLatin1String("utf-8")) filter = QStringLiteral("unicode(UTF-8) Text (*.opf)");
     else filter = QStringLiteral("GBK Text (*.opl)");
-    const auto name =
+    const auto chosen =
         ChooseFileToAppendTo(Prompts(), QStringLiteral("上载"), filter, AppState().str_apppath + QStringLiteral("/submit"));
-    if (!name) return;  // cancelling skips only the file
-    QFile f(*name);
+    if (!chosen) return;  // cancelling skips only the file
+    const QString& name = chosen->path;
+    QFile f(name);
     const bool existed = f.exists();
     // Unbuffered: every failed write is seen at once, with no buffer left
     // to flush into the file after it has been cut back.
     if (!f.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered)) {
-        ShowErrorMessage(75, *name);
+        ShowErrorMessage(75, name);
         return;
     }
     const qint64 oldEnd = f.size();
     QByteArray out;
-    if (oldEnd == 0 && name->endsWith(QLatin1Char('u'))) out = QByteArray("\xFF\xFE", 2);
+    if (oldEnd == 0 && chosen->charset == QLatin1String("ucs-2")) out = QByteArray("\xFF\xFE", 2);
     out += bytes;
     if (f.write(out) == out.size() && f.flush()) {
         f.close();
@@ -768,7 +777,7 @@ void SubmissionSession::SaveReturnedRecord() {
     f.close();
     if (existed) f.resize(oldEnd);
     else f.remove();
-    MsgBox(WriteFailureMessage(*name, why), vbOKOnly, ProductTitle());
+    MsgBox(WriteFailureMessage(name, why), vbOKOnly, ProductTitle());
 }
 
 void SubmissionSession::OnUpdateResponse1(const UploadAnswer& a) {
@@ -930,3 +939,7 @@ void SubmissionSession::OnUpdateResponse2(const UploadAnswer& a) {
     if (!Busy()) SetControls(true);
     m_host.FocusGrid();
 }
+
+// The meta-object code of this file's classes, compiled with it (not with
+// every other class's), so a program that links them pulls in nothing more.
+#include "moc_submission_session.cpp"

@@ -107,3 +107,7 @@ void UploadConversation::OnTick() {
     m_link.Drop();
     m_host.Failed(UploadFailure::TimedOut, QString());
 }
+
+// The meta-object code of this file's classes, compiled with it (not with
+// every other class's), so a program that links them pulls in nothing more.
+#include "moc_upload_conversation.cpp"

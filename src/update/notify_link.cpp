@@ -97,3 +97,7 @@ void NotifyLink::Timer2_Timer() {
     MsgBox(QStringLiteral("连接失败"));
     Timer2->stop();
 }
+
+// The meta-object code of this file's classes, compiled with it (not with
+// every other class's), so a program that links them pulls in nothing more.
+#include "moc_notify_link.cpp"

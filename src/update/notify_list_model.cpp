@@ -273,3 +273,7 @@ QVariant NotifyListModel::data(const QModelIndex& index, int role) const {
         return {};
     }
 }
+
+// The meta-object code of this file's classes, compiled with it (not with
+// every other class's), so a program that links them pulls in nothing more.
+#include "moc_notify_list_model.cpp"

@@ -17,7 +17,12 @@
 
 namespace {
 
-const QByteArray kJournalHeader = "brelmio update journal 1";
+// The journal's first line.  Version 2 ends with "entries <n>", the number
+// of folder and file lines before it, so that a journal cut short (at a
+// line end included) does not read as a whole one.  Version 1 had no such
+// end: its files are never moved by it (see ReadUpdateJournal).
+const QByteArray kJournalHeader = "brelmio update journal 2";
+const QByteArray kJournalHeaderV1 = "brelmio update journal 1";
 const QString kJournalName = QStringLiteral("journal");
 
 QString SystemText() { return QString::fromLocal8Bit(std::strerror(errno)); }
@@ -81,10 +86,73 @@ struct Staging {
     QString Old(const QString& rel) const { return staging + QStringLiteral("old/") + rel; }
 };
 
+// The reason given when the staging folder is not as an install leaves it.
+QString DamagedStaging(const Staging& s, const QString& why) {
+    return QStringLiteral("更新日志 %1 已损坏（%2），暂存文件夹保留待查").arg(s.journal, why);
+}
+
+// The staging folder and its journal are a real folder and a real file of
+// the program folder, never links to elsewhere.
+QString CheckStagingFolder(const Staging& s) {
+    if (!IsRealFolder(s.app + kUpdateStagingFolder))
+        return DamagedStaging(s, QStringLiteral("暂存文件夹不是文件夹"));
+    struct stat st {};
+    if (::lstat(Native(s.journal).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        return DamagedStaging(s, QStringLiteral("更新日志不是文件"));
+    return {};
+}
+
+// Whether the link at `path`, once moved to `rel` of the program folder,
+// leads to a place inside the program folder.
+bool LinkStaysInside(const Staging& s, const QString& path, const QString& rel) {
+    const QString root = QFileInfo(s.app).canonicalFilePath();
+    char buffer[4096];
+    const ssize_t n = ::readlink(Native(path).constData(), buffer, sizeof buffer);
+    if (n <= 0 || size_t(n) >= sizeof buffer) return false;
+    // A relative link is read from where it will be, not from old/.
+    const QString raw = QFile::decodeName(QByteArray(buffer, n));
+    const QString placed = QDir::isAbsolutePath(raw) ? raw : QFileInfo(s.app + rel).path() + QLatin1Char('/') + raw;
+    QString resolved = QDir::cleanPath(placed);
+    if (QFileInfo::exists(resolved)) resolved = QFileInfo(resolved).canonicalFilePath();
+    return !root.isEmpty() && resolved.startsWith(root + QLatin1Char('/'));
+}
+
+// Checks `<sub>/<rel>` of the staging folder before the rollback reads or
+// moves it: every folder on the way that is there is a real folder, and the
+// entry itself, when there, a file (or, where `linkMayBe`, a link that stays
+// inside the program folder: a link the install moved aside).  Returns the
+// reason it is not, else an empty text.
+QString CheckStagedEntry(const Staging& s, const QString& sub, const QString& rel, bool linkMayBe) {
+    const QStringList parts = (sub + QLatin1Char('/') + rel).split(QLatin1Char('/'));
+    QString path = s.staging;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        path += (i ? QStringLiteral("/") : QString()) + parts[i];
+        struct stat st {};
+        if (::lstat(Native(path).constData(), &st) != 0) return {};  // not there: nothing is read through it
+        const bool last = i + 1 == parts.size();
+        if (!last) {
+            if (!S_ISDIR(st.st_mode)) return QStringLiteral("%1 不是文件夹").arg(PrintablePath(parts.mid(0, i + 1).join(QLatin1Char('/'))));
+            continue;
+        }
+        if (S_ISREG(st.st_mode)) return {};
+        if (S_ISLNK(st.st_mode) && linkMayBe && LinkStaysInside(s, path, rel)) return {};
+        return QStringLiteral("%1 不是文件").arg(PrintablePath(sub + QLatin1Char('/') + rel));
+    }
+    return {};
+}
+
 // Puts the program folder back as the journal found it.  Each step is one
 // rename or one removal and looks at where the files are now, so a rollback
 // that is itself cut short is done again from where it stopped.
 QString RollBack(const Staging& s, const UpdateJournal& journal) {
+    // Everything the rollback reads or moves through the staging folder is
+    // looked at first; a link on the way stops it before anything moves.
+    if (const QString why = CheckStagingFolder(s); !why.isEmpty()) return why;
+    for (const UpdateJournal::File& f : journal.files) {
+        QString why = CheckStagedEntry(s, QStringLiteral("new"), f.path, false);
+        if (why.isEmpty() && f.hadOriginal) why = CheckStagedEntry(s, QStringLiteral("old"), f.path, true);
+        if (!why.isEmpty()) return DamagedStaging(s, why);
+    }
     for (auto it = journal.files.crbegin(); it != journal.files.crend(); ++it) {
         const QString dest = s.app + it->path;
         if (it->hadOriginal) {
@@ -114,18 +182,35 @@ QByteArray WriteUpdateJournal(const UpdateJournal& journal) {
     out += journal.installed ? "state installed\n" : "state installing\n";
     for (const QString& folder : journal.folders) out += "folder " + folder.toUtf8() + '\n';
     for (const UpdateJournal::File& f : journal.files) out += (f.hadOriginal ? "replace " : "add ") + f.path.toUtf8() + '\n';
+    out += "entries " + QByteArray::number(journal.folders.size() + journal.files.size()) + '\n';
     return out;
 }
 
 std::optional<UpdateJournal> ReadUpdateJournal(const QByteArray& bytes) {
     if (!bytes.endsWith('\n')) return std::nullopt;  // every line ends with one
-    const QList<QByteArray> lines = bytes.left(bytes.size() - 1).split('\n');
-    if (lines.size() < 2 || lines[0] != kJournalHeader) return std::nullopt;
+    QList<QByteArray> lines = bytes.left(bytes.size() - 1).split('\n');
+    if (lines.size() < 2) return std::nullopt;
     UpdateJournal journal;
     if (lines[1] == "state installed")
         journal.installed = true;
     else if (lines[1] != "state installing")
         return std::nullopt;
+    if (lines[0] == kJournalHeader) {
+        // The last line counts the entries: one that does not add up is a
+        // journal cut short or altered.
+        const QByteArray end = lines.size() > 2 ? lines.takeLast() : QByteArray();
+        static const QByteArray kEntries = "entries ";
+        if (!end.startsWith(kEntries)) return std::nullopt;
+        const QByteArray count = end.mid(kEntries.size());
+        bool ok = false;
+        const qlonglong n = count.toLongLong(&ok);
+        if (!ok || count != QByteArray::number(n) || n != lines.size() - 2) return std::nullopt;
+    } else if (lines[0] != kJournalHeaderV1 || !journal.installed) {
+        // A journal of version 1 cannot tell whether it is whole: one that
+        // would move files back is refused.  One of an install that ended
+        // asks only for the clean-up, which none of its entries decides.
+        return std::nullopt;
+    }
     for (qsizetype i = 2; i < lines.size(); ++i) {
         const QByteArray& line = lines[i];
         const qsizetype blank = line.indexOf(' ');
@@ -216,7 +301,10 @@ StagedInstallOutcome InstallStagedFiles(const QString& programFolder, const QStr
 
 QString SettleUpdateStaging(const QString& programFolder) {
     const Staging s(programFolder);
-    if (!Exists(s.staging)) return {};
+    if (!Exists(s.app + kUpdateStagingFolder)) return {};
+    // A link in place of the staging folder or its journal is never
+    // followed: what it leads to is not the program's.
+    if (const QString why = CheckStagingFolder(s); !why.isEmpty()) return why;
     if (Exists(s.journal)) {
         QFile file(s.journal);
         if (!file.open(QIODevice::ReadOnly))

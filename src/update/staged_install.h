@@ -7,7 +7,8 @@
 //   old/<path>   the files they replace, moved there during the install;
 //   journal      what the install does: written (under a temporary name,
 //                then renamed) before the first file moves, and marked
-//                "installed" once every new file is in place.
+//                "installed" once every new file is in place; its last
+//                line counts its entries, so a cut journal is known.
 //
 // The journal lists the folders the install makes and every file, with
 // whether a file of that name was there before.  From it and from where the
@@ -34,7 +35,11 @@ struct UpdateJournal {
 };
 
 // The journal as written, and read back; nullopt for a text that is not a
-// journal (any line out of form, a path that CheckEntryPath refuses).
+// journal (any line out of form, a path that CheckEntryPath refuses) or not
+// a whole one: the journal ends with the count of its entries, and one whose
+// count is missing or does not add up is refused.  A journal of the earlier
+// form without the count is read only when it marks an install that ended
+// (nothing is moved by it then); else it is refused.
 QByteArray WriteUpdateJournal(const UpdateJournal& journal);
 std::optional<UpdateJournal> ReadUpdateJournal(const QByteArray& bytes);
 
@@ -62,4 +67,8 @@ StagedInstallOutcome InstallStagedFiles(const QString& programFolder, const QStr
 // every start of the program and before and after every update.  Returns an
 // empty text when the folder is whole and the staging folder gone; else the
 // reason, and the staging folder stays with what is still needed in it.
+// Nothing is read or moved through a link: a staging folder, journal, old/
+// or new/ (or a folder below them) that is a link, or a file in old/ that
+// is a link leading out of the program folder, is refused as a damaged
+// journal is, before anything moves.
 QString SettleUpdateStaging(const QString& programFolder);

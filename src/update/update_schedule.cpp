@@ -252,3 +252,7 @@ ScheduleSubmit SubmitScheduleForm(const ScheduleForm& f) {
     ScheduleTimer::SetAllEnabled(true);
     return {true, ScheduleBox::None};
 }
+
+// The meta-object code of this file's classes, compiled with it (not with
+// every other class's), so a program that links them pulls in nothing more.
+#include "moc_update_schedule.cpp"

@@ -289,3 +289,7 @@ void VersionUpdater::Start() {
 }
 
 void VersionUpdater::Cancel() { m_cancel.store(true); }
+
+// The meta-object code of this file's classes, compiled with it (not with
+// every other class's), so a program that links them pulls in nothing more.
+#include "moc_version_update.cpp"

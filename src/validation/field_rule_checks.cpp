@@ -134,32 +134,42 @@ bool CheckFieldRules(RuleCheckRun& run, const colfield& record) {
         const QString& tag = f.id;
         const bool repeated = seenTags.contains(tag);
         seenTags.insert(tag);
-        if (run.RuleValue(tag, QStringLiteral("field")).isEmpty()) {
+        RuleCheckRun::TagRules& rules = run.RulesOfTag(tag);
+        if (rules.field.isEmpty()) {
             if (!report(2, tag)) return true;
             continue;
         }
-        if (repeated && run.RuleValue(tag, QStringLiteral("repeat")) == QLatin1String("NR")) {
+        if (repeated && rules.repeat == QLatin1String("NR")) {
             if (!report(7, tag)) return true;
             continue;
         }
-        const QString r1 = run.RuleValue(tag, QStringLiteral("indicator1"));
-        const QString r2 = run.RuleValue(tag, QStringLiteral("indicator2"));
+        const QString& r1 = rules.indicator1;
+        const QString& r2 = rules.indicator2;
         const int L = int(f.indicator.size());
         if (L > 2 || (!r1.isEmpty() && !r2.isEmpty() && L < 2)) {
             if (!report(12, tag, 0, f.indicator)) return true;
         } else {
             for (int p = 1; p <= 2; ++p) {
                 const QString& rule = p == 1 ? r1 : r2;
-                const QString c = f.indicator.mid(p - 1, 1);
-                const int result = CheckIndicatorValue(rule, c);
-                if (result != 1 && !report(result + 1, tag, p, c, rule)) return true;
+                // The result for a character is the same every time: found
+                // once per tag, position and character (below U+0100).
+                const qsizetype at = p - 1;
+                const int unit = at < f.indicator.size() ? f.indicator[at].unicode() : 256;
+                const int slot = at < f.indicator.size() && unit >= 256 ? -1 : unit;
+                qint8* known = slot >= 0 ? &rules.indicatorResults[size_t(at)][size_t(slot)] : nullptr;
+                int result = known ? *known : 0;
+                if (result == 0) {
+                    result = CheckIndicatorValue(rule, f.indicator.mid(at, 1));
+                    if (known) *known = qint8(result);
+                }
+                if (result != 1 && !report(result + 1, tag, p, f.indicator.mid(at, 1), rule)) return true;
             }
         }
-        const int fixed = FixedLength(run.RuleValue(tag, QStringLiteral("length")));
+        const int fixed = FixedLength(rules.length);
         if (fixed > 0 && f.content.size() != fixed) {
             if (!report(6, tag, f.content.size() > fixed ? 1 : 0, QString::number(fixed))) return true;
         }
-        const QString subnecessary = run.RuleValue(tag, QStringLiteral("subnecessary"));
+        const QString& subnecessary = rules.subnecessary;
         if (!subnecessary.isEmpty() &&
             !(subnecessary.startsWith(QLatin1Char('(')) && subnecessary.endsWith(QLatin1Char(')')))) {
             if (!CheckNecessarySubfields(run, record, tag, subnecessary, i)) return true;
@@ -187,12 +197,13 @@ bool CheckFieldRules(RuleCheckRun& run, const colfield& record) {
                 if (!report(11, tag, v, code)) return true;
                 continue;
             }
-            if (run.RuleValue(tag, QStringLiteral("subfield"), code).isEmpty()) {
+            const RuleCheckRun::SubfieldRules& codeRules = rules.Subfield(run, tag, code);
+            if (!codeRules.known) {
                 if (!report(14, tag, v, code)) return true;
                 continue;
             }
-            const bool nonRepeatable = run.RuleValue(tag, QStringLiteral("repeat"), code) == QLatin1String("NR");
-            const int limit = FixedLength(run.RuleValue(tag, QStringLiteral("length"), code));
+            const bool nonRepeatable = codeRules.nonRepeatable;
+            const int limit = FixedLength(codeRules.length);
             if (nonRepeatable) {
                 bool again = false;
                 for (int w = v + 1; w <= subs.size(); ++w) {

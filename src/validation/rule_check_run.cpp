@@ -71,7 +71,10 @@ struct RuleCheckRun::Snapshot {
     LookupCache<bool> exists;                            // whether a section exists
     bool haveMandatoryFields = false;
     QStringList mandatoryFields;
-    QHash<QString, QList<QPair<QString, QString>>> mandatorySubfields;  // by tag as asked
+    // The rules of each tag as asked: three digits by their number, any
+    // other spelling by its text.
+    std::array<std::unique_ptr<RuleCheckRun::TagRules>, 1000> digitTags;
+    QHash<QString, std::shared_ptr<RuleCheckRun::TagRules>> otherTags;
 };
 
 namespace {
@@ -185,6 +188,69 @@ QString RuleCheckRun::RuleValue(const QString& tag, const QString& key, const QS
         [&] { return GetRuleValue(marctype_, tag, key, subfieldcode); });
 }
 
+namespace {
+
+// The number of a tag of three ASCII digits, else -1.
+int DigitTagNumber(const QString& tag) {
+    if (tag.size() != 3) return -1;
+    int n = 0;
+    for (QChar c : tag) {
+        if (c < u'0' || c > u'9') return -1;
+        n = n * 10 + (c.unicode() - u'0');
+    }
+    return n;
+}
+
+}  // namespace
+
+RuleCheckRun::TagRules& RuleCheckRun::RulesOfTag(const QString& tag) {
+    Snapshot& tree = Tree();
+    const int number = DigitTagNumber(tag);
+    TagRules* rules = nullptr;
+    if (number >= 0) {
+        rules = tree.digitTags[size_t(number)].get();
+    } else {
+        auto it = tree.otherTags.constFind(tag);
+        if (it != tree.otherTags.cend()) rules = it->get();
+    }
+    if (rules) return *rules;
+    auto made = std::make_shared<TagRules>();
+    made->field = RuleValue(tag, QStringLiteral("field"));
+    made->repeat = RuleValue(tag, QStringLiteral("repeat"));
+    made->indicator1 = RuleValue(tag, QStringLiteral("indicator1"));
+    made->indicator2 = RuleValue(tag, QStringLiteral("indicator2"));
+    made->length = RuleValue(tag, QStringLiteral("length"));
+    made->subnecessary = RuleValue(tag, QStringLiteral("subnecessary"));
+    if (number >= 0) {
+        tree.digitTags[size_t(number)] = std::make_unique<TagRules>(std::move(*made));
+        return *tree.digitTags[size_t(number)];
+    }
+    tree.otherTags.insert(tag, made);
+    return *made;
+}
+
+const RuleCheckRun::SubfieldRules& RuleCheckRun::TagRules::Subfield(RuleCheckRun& run, const QString& tag,
+                                                                    const QString& code) {
+    const bool ascii = code.size() == 2 && code[0] == u'|' && code[1].unicode() < 128;
+    if (ascii) {
+        if (const SubfieldRules* known = m_ascii[code[1].unicode()].get()) return *known;
+    } else {
+        auto it = m_other.constFind(code);
+        if (it != m_other.cend()) return **it;
+    }
+    SubfieldRules rules;
+    rules.known = !run.RuleValue(tag, QStringLiteral("subfield"), code).isEmpty();
+    rules.nonRepeatable = run.RuleValue(tag, QStringLiteral("repeat"), code) == QLatin1String("NR");
+    rules.length = run.RuleValue(tag, QStringLiteral("length"), code);
+    if (ascii) {
+        m_ascii[code[1].unicode()] = std::make_unique<SubfieldRules>(std::move(rules));
+        return *m_ascii[code[1].unicode()];
+    }
+    auto made = std::make_shared<SubfieldRules>(std::move(rules));
+    m_other.insert(code, made);
+    return *made;
+}
+
 QStringList RuleCheckRun::FieldMembers() {
     return Tree().lists.Get({}, [] { return FoldedKey(QString()); }, [&] { return RuleFieldMembers(marctype_); });
 }
@@ -207,14 +273,14 @@ QStringList RuleCheckRun::MandatoryFields() {
 }
 
 QList<QPair<QString, QString>> RuleCheckRun::MandatorySubfields(const QString& tag) {
-    Snapshot& tree = Tree();
-    auto it = tree.mandatorySubfields.constFind(tag);
-    if (it != tree.mandatorySubfields.cend()) return *it;
+    TagRules& rules = RulesOfTag(tag);
+    if (rules.m_haveMandatory) return rules.m_mandatory;
     QList<QPair<QString, QString>> members;
     for (const QString& member : SubfieldMembers(tag))
         if (RuleValue(tag, QStringLiteral("necessary"), member) == QLatin1String("M"))
             members.append({member, ConvertSubfieldKey(-1, member)});
-    tree.mandatorySubfields.insert(tag, members);
+    rules.m_mandatory = members;
+    rules.m_haveMandatory = true;
     return members;
 }
 

@@ -6,11 +6,13 @@
 // a run takes the snapshot at its first lookup and keeps it to its end, and
 // the snapshot is dropped as soon as the settings store has changed, so a
 // change in the settings editor shows at the next run.
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <memory>
 
 class colfield;
@@ -41,6 +43,34 @@ public:
     // One value of a field rule or (with a subfield code, either form) of a
     // subfield rule; absent values read as GetRuleValue reads them.
     QString RuleValue(const QString& tag, const QString& key, const QString& subfieldcode = {});
+    // The rules of one subfield code of a tag, as the per-field checks read
+    // them (the values of RuleValue, read once).
+    struct SubfieldRules {
+        bool known = false;          // "subfield" is not empty
+        bool nonRepeatable = false;  // "repeat" is "NR"
+        QString length;              // "length"
+    };
+    // The rules of one tag as the per-field checks read them, resolved once
+    // per rule tree snapshot and found by tag (and code) without hashing
+    // the texts of every lookup.  The indicator results are filled in by
+    // the check as it meets each character (0: not known yet).
+    struct TagRules {
+        QString field, repeat, indicator1, indicator2, length, subnecessary;
+        std::array<std::array<qint8, 257>, 2> indicatorResults{};  // by position, by char (256: none)
+        // The rules of a subfield code as the record spells it ("|a").
+        const SubfieldRules& Subfield(RuleCheckRun& run, const QString& tag, const QString& code);
+
+    private:
+        std::array<std::unique_ptr<SubfieldRules>, 128> m_ascii;  // "|" and an ASCII character
+        QHash<QString, std::shared_ptr<SubfieldRules>> m_other;
+        bool m_haveMandatory = false;
+        QList<QPair<QString, QString>> m_mandatory;
+        friend class RuleCheckRun;
+    };
+    // The rules of a tag as the record spells it.  The reference stays valid
+    // until the run is reset or takes another rule tree.
+    TagRules& RulesOfTag(const QString& tag);
+
     // The format's field member list and a field's subfield member list.
     QStringList FieldMembers();
     QStringList SubfieldMembers(const QString& tag);

@@ -92,8 +92,8 @@ TEST_F(CodedFieldDialogs, PositionBoxesShowTheValueAndTakeListChoices) {
 
     // Arrow keys move the marked character; a typed one replaces it.
     Focus(d.mskcontent[2]);
-    QTest::keyClick(d.mskcontent[2], Qt::Key_Right);
-    QTest::keyClick(d.mskcontent[2], Qt::Key_Right);
+    PressKey(d.mskcontent[2], Qt::Key_Right);
+    PressKey(d.mskcontent[2], Qt::Key_Right);
     EXPECT_EQ(d.mskcontent[2]->selectedText(), "2");
     EXPECT_EQ(d.mskall->selectedText(), "2");
     EXPECT_EQ(d.mskall->selectionStart(), 9);
@@ -101,7 +101,7 @@ TEST_F(CodedFieldDialogs, PositionBoxesShowTheValueAndTakeListChoices) {
     EXPECT_EQ(d.mskall->text().mid(7, 4), "2010");
     // Up from the first group after the date goes to the last one.
     Focus(d.mskcontent[1]);
-    QTest::keyClick(d.mskcontent[1], Qt::Key_Up);
+    PressKey(d.mskcontent[1], Qt::Key_Up);
     EXPECT_TRUE(d.mskcontent[18]->hasFocus());
 
     // A click on a caption shows that group's list; the focus stays.
@@ -236,7 +236,7 @@ TEST_F(CodedFieldDialogs, AClickOnAListCodeWritesItOnce) {
         ASSERT_TRUE(ClickItemByText(*d.List1, "a 插图"));
         EXPECT_EQ(box->text(), "ya  ");
         d.List1->setFocus();
-        QTest::keyClick(d.List1, Qt::Key_Down);
+        PressKey(d.List1, Qt::Key_Down);
         EXPECT_EQ(d.List1->currentItem()->text(), "b 地图");
         EXPECT_EQ(box->text(), "yab ");
     }
@@ -276,7 +276,7 @@ TEST_F(CodedFieldDialogs, CancelAndTheCloseBoxReturnNothing) {
         EXPECT_EQ(d.mskall->text().mid(6, 1), "m");
         if (way == 0) d.CancelButton->click();
         else if (way == 1) d.close();
-        else QTest::keyClick(&d, Qt::Key_Escape);
+        else PressKey(&d, Qt::Key_Escape);
         EXPECT_EQ(d.valuestring, "||||") << way;
     }
 }
@@ -407,7 +407,7 @@ TEST_F(CodedFieldDialogs, PickerBlocksByCategoryWithTheMagnifier) {
     QTest::mouseRelease(d.MSG_SC->viewport(), Qt::LeftButton, {}, cell.center());
     EXPECT_TRUE(d.Pictext->isVisible());
     EXPECT_EQ(d.lbltext->text(), d.MSG_SC->item(1, 2)->text());
-    QTest::keyClick(d.MSG_SC, Qt::Key_Right);
+    PressKey(d.MSG_SC, Qt::Key_Right);
     QApplication::processEvents();
     EXPECT_EQ(d.lbltext->text(), d.MSG_SC->item(1, 3)->text());
     // A double click inserts and hides the magnifier.
@@ -473,7 +473,7 @@ TEST_F(CodedFieldDialogs, Screenshots) {
             if (a->text() == "unmediated") group = a;
         ASSERT_TRUE(group);
         popup->setActiveAction(group);
-        QTest::keyClick(popup, Qt::Key_Right);
+        PressKey(popup, Qt::Key_Right);
         ASSERT_TRUE(QTest::qWaitFor([&] { return group->menu()->isVisible(); }, 10000));  // the submenu opens
         QImage image = host.grab().toImage();
         {

@@ -39,7 +39,7 @@ TEST_F(IsbnDialogsUi, PlaceBoxCompletesAndTypingGoesOn) {
     EXPECT_EQ(box->text(), "绵竹市");
     EXPECT_EQ(box->selectedText(), "市");
     // Deleting is left alone, so the box can be emptied.
-    QTest::keyClick(box, Qt::Key_Backspace);
+    PressKey(box, Qt::Key_Backspace);
     EXPECT_EQ(box->text(), "绵竹");
     // Nothing begins with it: the first place of the list.
     box->clear();

@@ -9,8 +9,6 @@
 #include <QTableView>
 #include <QTest>
 
-#include <ctime>
-#include <iostream>
 
 namespace {
 
@@ -114,22 +112,26 @@ TEST_F(IsbnTableWindow, ADoubleClickOnACellSortsByItsColumn) {
     }
 }
 
-TEST_F(IsbnTableWindow, OpensFiveThousandRowsQuickly) {
+// The window opens over 5002 rows reading the text of the rows in sight
+// only (the time it takes is the benchmark's).
+TEST_F(IsbnTableWindow, OpensFiveThousandRowsReadingOnlyTheRowsInSight) {
     auto store = ReferenceStore::Open();
     RunInTransaction(store->database(), [&] {
         for (int i = 0; i < 5000; ++i)
             store->AddIsbnPrefix({QString::number(7800000 + i), i % 2 ? "北京" : "演示城", "出版社" + QString::number(i), {}, {}});
     });
-    // Processor time, so that a busy machine does not count; the release
-    // figure is the benchmark's.
-    const std::clock_t start = std::clock();
     frmTable_ISBN w;
     w.show();
+    (void)QTest::qWaitForWindowExposed(&w);
     QApplication::processEvents();
-    const double ms = 1000.0 * static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
     EXPECT_EQ(w.MSHFlexGrid1->model()->rowCount(), 5002);
-    std::cerr << "frmTable_ISBN with 5002 rows opened in " << ms << " ms of processor time\n";
-    EXPECT_LT(ms, 3000);  // the sanitised build
+    ASSERT_TRUE(w.table());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.table()->furthestRowRead() > 0; }, 30000)) << "the grid showed no row";
+    // The last row in sight (a view row is data row + 1), and one more the
+    // grid may lay out below it.
+    const int lastInSight = w.MSHFlexGrid1->rowAt(w.MSHFlexGrid1->viewport()->height() - 1) + 1;
+    ASSERT_GT(lastInSight, 1);
+    EXPECT_LE(w.table()->furthestRowRead(), lastInSight + 1) << lastInSight << " rows in sight";
 }
 
 TEST_F(IsbnTableWindow, Screenshot) {

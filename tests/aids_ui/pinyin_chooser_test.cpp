@@ -30,7 +30,7 @@ TEST_F(PinyinChooserUi, EnterTakesTheShownReadingEscapeThePreselected) {
         ASSERT_EQ(d.cmb1->count(), 2);
         EXPECT_EQ(d.cmb1->currentText(), "zhong");
         d.cmb1->setCurrentIndex(1);
-        QTest::keyClick(d.cmb1, Qt::Key_Return);
+        PressKey(d.cmb1, Qt::Key_Return);
         EXPECT_EQ(d.choice_py, "chong");
         EXPECT_FALSE(d.isVisible());
     }
@@ -39,7 +39,7 @@ TEST_F(PinyinChooserUi, EnterTakesTheShownReadingEscapeThePreselected) {
         d.SetQuestion(kQuestion);
         d.show();
         d.cmb1->setCurrentIndex(1);
-        QTest::keyClick(d.cmb1, Qt::Key_Escape);
+        PressKey(d.cmb1, Qt::Key_Escape);
         EXPECT_EQ(d.choice_py, "zhong");
         EXPECT_FALSE(d.isVisible());
     }
@@ -49,11 +49,11 @@ TEST_F(PinyinChooserUi, EnterTakesTheShownReadingEscapeThePreselected) {
         d.SetQuestion(kQuestion);
         d.show();
         d.cmb1->setCurrentIndex(-1);
-        QTest::keyClick(d.cmb1, Qt::Key_Return);
+        PressKey(d.cmb1, Qt::Key_Return);
         EXPECT_EQ(prompts.messages(), (QStringList{"请选择一个拼音"}));
         EXPECT_TRUE(d.isVisible());
         d.cmb1->setCurrentIndex(1);
-        QTest::keyClick(d.cmb1, Qt::Key_Enter);
+        PressKey(d.cmb1, Qt::Key_Enter);
         EXPECT_EQ(d.choice_py, "chong");
     }
     EXPECT_TRUE(prompts.messages().size() == 1);
@@ -69,7 +69,7 @@ TEST_F(PinyinChooserUi, ModalChooserOfTheEditor) {
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->windowFlags() & Qt::FramelessWindowHint, Qt::FramelessWindowHint);
         d->cmb1->setCurrentIndex(1);
-        QTest::keyClick(d->cmb1, Qt::Key_Return);
+        PressKey(d->cmb1, Qt::Key_Return);
     });
     EXPECT_EQ(chooser.ChoosePinyin(kQuestion), "chong");
 }
@@ -91,20 +91,23 @@ TEST_F(PinyinChooserUi, TheDroppedListTakesTheReadingByKeysOrMouse) {
         OnNextModal([&](QWidget* w) {
             QPointer<frmpyts> d = qobject_cast<frmpyts*>(w);
             ASSERT_TRUE(d);
-            QTimer::singleShot(3000, d, [d] {
+            // Ends a hang: a chooser left open is closed.
+            QTimer::singleShot(60000, d, [d] {
                 if (d && d->isVisible()) d->close();
             });
-            for (int i = 0; i < 100 && !d->cmb1->view()->isVisible(); ++i) QTest::qWait(10);
-            dropped = d->cmb1->view()->isVisible();
+            dropped = QTest::qWaitFor([&] { return d && d->cmb1->view()->isVisible(); }, 30000);
+            ASSERT_TRUE(d);
             if (way == Keys) {
                 ASSERT_TRUE(TypeIntoFocus(QString(), Qt::Key_Down));
                 ASSERT_TRUE(TypeIntoFocus(QString(), Qt::Key_Return));
                 return;
             }
             ASSERT_TRUE(ClickItemByText(*d->cmb1->view(), "chong"));
-            QTest::qWait(50);
+            // The list closes with the click and stays closed.
+            const bool closed = QTest::qWaitFor([&] { return !d || !d->cmb1->view()->isVisible(); }, 30000);
             ASSERT_TRUE(d);
-            // The list closed with the click and stays closed.
+            EXPECT_TRUE(closed) << "the dropped list did not close after the click on a reading";
+            QApplication::processEvents();
             droppedAfterTheClick = d->cmb1->view()->isVisible();
             EXPECT_EQ(d->cmb1->currentText(), "chong");
             ASSERT_TRUE(TypeIntoFocus(QString(), Qt::Key_Return));

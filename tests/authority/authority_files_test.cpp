@@ -99,8 +99,30 @@ TEST_F(AuthorityFiles, CodePageAndUtf16FilesHoldOneRecordOfItsOwnType) {
     const QString us = QStringDecoder(QStringDecoder::Utf16LE).decode(ReadFileBytes(Temp("x.usu")).mid(2));
     EXPECT_EQ(us.mid(20, 4), "450 ");
     EXPECT_EQ(us, text);
-    // The writer confirms each file.
-    EXPECT_EQ(prompts.messages().size(), 3);
+    // Nothing is said about a file written.
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('/').toStdString();
+}
+
+// A MARC 21 authority record whose leader/09 says Unicode: its .usl file
+// holds GBK bytes (鲁迅 C2B3 D1B8) under a blank leader/09, its .usu file
+// UCS-2 under "a"; the window's record keeps its own leader.
+TEST_F(AuthorityFiles, AMarc21RecordFilesLeaderSaysWhatItsBytesAre) {
+    AuthorityEditor& e = Load({{"000", "", "nz  a n"},
+                               {"001", "", "n2001000001"},
+                               {"100", "0 ", "|a鲁迅,|d1881-1936"}},
+                              QStringLiteral("usmarc"));
+    ScopedScriptedPrompts prompts;
+    ASSERT_TRUE(SaveRecordFile(e, Temp("luxun.usl")));
+    const QByteArray gbk = ReadFileBytes(Temp("luxun.usl"));
+    ASSERT_GT(gbk.size(), 24);
+    EXPECT_EQ(gbk.at(9), ' ');
+    EXPECT_TRUE(gbk.contains(QByteArray("\xC2\xB3\xD1\xB8")));
+    ASSERT_TRUE(SaveRecordFile(e, Temp("luxun.usu")));
+    const QByteArray utf16 = ReadFileBytes(Temp("luxun.usu"));
+    ASSERT_GT(utf16.size(), 48);
+    EXPECT_EQ(utf16.at(2 + 18), 'a');
+    EXPECT_TRUE(utf16.contains(QByteArray("\x81\x9C\xC5\x8F", 4)));
+    EXPECT_EQ(e.col_record.Item(1).content.at(4), QLatin1Char('a'));
 }
 
 TEST_F(AuthorityFiles, SaveAsRefusesOtherNamesAndAsksBeforeReplacing) {
@@ -108,7 +130,7 @@ TEST_F(AuthorityFiles, SaveAsRefusesOtherNamesAndAsksBeforeReplacing) {
     ScopedScriptedPrompts prompts;
     // Names whose last character is not "u" or "l": the message, the dialog
     // again, nothing written.
-    prompts.answerText(Temp("a.USU")).answer(vbOK).answerText(Temp("a.txt")).answer(vbOK).answerCancel();
+    prompts.answerText(Temp("a.USU")).answer(vbOK).answerText(Temp("a.CSL")).answer(vbOK).answerCancel();
     EXPECT_FALSE(SaveRecordFileAs(e));
     EXPECT_EQ(prompts.messages(), (QStringList{"文件名有误，请重新选择！", "文件名有误，请重新选择！"}));
     EXPECT_TRUE(QDir(TestTempDir()).entryList(QDir::Files).isEmpty());
@@ -124,8 +146,9 @@ TEST_F(AuthorityFiles, SaveAsRefusesOtherNamesAndAsksBeforeReplacing) {
     EXPECT_EQ(prompts.messages(), QStringList{"文件" + Temp("old.csl") + "已存在，是否替换？"});
     EXPECT_EQ(ReadFileBytes(Temp("old.csl")), QByteArray(300, 'o'));
     prompts.clear();
-    prompts.answerText(Temp("old.csl")).answer(vbYes).answer(vbOK);
+    prompts.answerText(Temp("old.csl")).answer(vbYes);
     EXPECT_TRUE(SaveRecordFileAs(e));
+    EXPECT_EQ(prompts.messages(), QStringList{"文件" + Temp("old.csl") + "已存在，是否替换？"});
     const QByteArray now = ReadFileBytes(Temp("old.csl"));
     EXPECT_EQ(now.left(5).toInt(), now.size());
     EXPECT_EQ(now.mid(20, 4), QByteArray("450 "));
@@ -150,7 +173,7 @@ TEST_F(AuthorityFiles, AFailedReplaceKeepsTheOldFileAndSaysWhy) {
     EXPECT_TRUE(prompts.messages()[0].startsWith("不能写入文件")) << prompts.messages()[0].toStdString();
 }
 
-TEST_F(AuthorityFiles, SwitchingTemplatesBuildsAsideAndFollowsTheTemplatesFormat) {
+TEST_F(AuthorityFiles, SwitchingTemplatesBuildsAsideAndKeepsTheKind) {
     AuthorityEditor& e = Load(LuXun());
     ScopedScriptedPrompts prompts;
     const QStringList before = RecordTags();
@@ -166,18 +189,23 @@ TEST_F(AuthorityFiles, SwitchingTemplatesBuildsAsideAndFollowsTheTemplatesFormat
     }
     EXPECT_EQ(prompts.messages(), (QStringList{"没有模板文件", "文件格式不对"}));
 
-    // 西文 / 图书(BK): the MARC 21 template, as a MARC 21 authority record.
+    // 西文 / 图书(BK): the MARC 21 template's fields, in the window's own
+    // (CNMARC) kind.
     const QString usbk = ProgramFolder() + BuiltInAuthorityTemplate(1, 0);
     EXPECT_TRUE(usbk.endsWith("module/usbk.uml"));
     ASSERT_TRUE(e.SwitchToTemplate(usbk));
     const QStringList built{"000", "008", "040", "100", "400", "670"};
     EXPECT_EQ(RecordTags(), built);
     EXPECT_EQ(GridTags(), built);
-    EXPECT_EQ(e.str_gfmarc, "gfusmarc");
-    EXPECT_EQ(e.str_marctype, "usmarc");
+    EXPECT_EQ(e.str_gfmarc, "gfcnmarc");
+    EXPECT_EQ(e.str_marctype, "cnmarc");
+    EXPECT_EQ(e.col_record.marctype, "cnmarc");
     EXPECT_EQ(e.str_template, usbk);
     EXPECT_TRUE(e.col_template.isEmpty());
-    ExpectInStep();
+    // Every row has its node.  (The MARC 21 control field 008, read by the
+    // CNMARC rules as a field with indicators, shows its first characters
+    // as a subfield code, so the rows are not compared with ExpectInStep.)
+    for (int r = 2; r < grid().Rows(); ++r) EXPECT_NE(grid().NodeOfRow(r), nullptr) << "row " << r;
 
     // A reset afterwards shows every field it puts into the record.
     e.ResetRecord();

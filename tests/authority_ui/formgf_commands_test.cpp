@@ -14,6 +14,7 @@
 #include "editor/ui/record_grid_adapters.h"
 #include "editorwindow/ui/Formselmodule.h"
 #include "localdb/local_schema.h"
+#include "file_dialog_answer.h"
 #include "modal_answer.h"
 #include "platform/database.h"
 #include "platform/process_state.h"
@@ -272,17 +273,34 @@ TEST_F(AuthorityCommandsWindow, EditOn008UsesTheCodedDataEditor) {
     EXPECT_EQ(w->editor->col_record.Item(4).content, "|aTwain, Mark,|d1835-1910");
 }
 
+// 另存为 through the shown dialog: a name typed without an ending takes the
+// chosen type's, and the file is in that type's encoding.
+TEST_F(AuthorityCommandsWindow, SaveAsTakesTheEndingAndEncodingOfTheChosenType) {
+    ScopedScriptedPrompts prompts;
+    Formgf* w = Open(kLuXun);
+    ASSERT_TRUE(w);
+    ShownSaveDialogs shown(prompts);
+    FileDialogSeen seen;
+    AnswerSaveDialog(Temp("luxun"), "cnmarc record unicode Text (*.csu)", &seen);
+    Run(*w, "mnuFileSaveAs");
+    EXPECT_EQ(seen.shown, 1);
+    EXPECT_FALSE(QFile::exists(Temp("luxun")));
+    const QByteArray utf16 = ReadFileBytes(Temp("luxun.csu"));
+    ASSERT_TRUE(utf16.startsWith("\xFF\xFE"));
+    EXPECT_TRUE(utf16.contains(QByteArray("\x81\x9C\xC5\x8F", 4)));  // 鲁迅 in UTF-16LE
+}
+
 TEST_F(AuthorityCommandsWindow, SaveAndLoad) {
     ScopedScriptedPrompts prompts;
     Formgf* w = Open(kLuXun);
     ASSERT_TRUE(w);
     // Refused names, then a.csl.
-    prompts.answerText(Temp("a.USU")).answer(vbOK).answerText(Temp("a.txt")).answer(vbOK);
-    prompts.answerText(Temp("a.csl")).answer(vbOK);
+    prompts.answerText(Temp("a.USU")).answer(vbOK).answerText(Temp("a.CSL")).answer(vbOK);
+    prompts.answerText(Temp("a.csl"));
     Run(*w, "mnuFileSave");
-    EXPECT_EQ(prompts.messages().mid(0, 2), (QStringList{"文件名有误，请重新选择！", "文件名有误，请重新选择！"}));
+    EXPECT_EQ(prompts.messages(), (QStringList{"文件名有误，请重新选择！", "文件名有误，请重新选择！"}));
     EXPECT_FALSE(QFile::exists(Temp("a.USU")));
-    EXPECT_FALSE(QFile::exists(Temp("a.txt")));
+    EXPECT_FALSE(QFile::exists(Temp("a.CSL")));
     const QByteArray gbk = ReadFileBytes(Temp("a.csl"));
     EXPECT_FALSE(gbk.startsWith("\xFF\xFE"));
     EXPECT_EQ(gbk.mid(20, 4), QByteArray("450 "));
@@ -293,8 +311,9 @@ TEST_F(AuthorityCommandsWindow, SaveAndLoad) {
 
     // a.csu through 另存为: FF FE, then 2 bytes a character.
     prompts.clear();
-    prompts.answerText(Temp("a.csu")).answer(vbOK);
+    prompts.answerText(Temp("a.csu"));
     Run(*w, "mnuFileSaveAs");
+    EXPECT_TRUE(prompts.messages().isEmpty());
     const QByteArray utf16 = ReadFileBytes(Temp("a.csu"));
     ASSERT_TRUE(utf16.startsWith("\xFF\xFE"));
     const QString text = QStringDecoder(QStringDecoder::Utf16LE).decode(utf16.mid(2));
@@ -364,7 +383,7 @@ TEST_F(AuthorityCommandsWindow, TemplateCommands) {
     EXPECT_EQ(RecordTags(w->editor->col_record), lu);
     EXPECT_EQ(w->editor->str_gfmarc, "gfcnmarc");
 
-    // 西文 / 图书(BK): module/usbk.uml as a MARC 21 authority record.
+    // 西文 / 图书(BK): module/usbk.uml's fields; the window stays CNMARC.
     prompts.clear();
     prompts.answer(vbOK);
     AnswerModal<Formselmodule>([](Formselmodule& d) {
@@ -377,8 +396,8 @@ TEST_F(AuthorityCommandsWindow, TemplateCommands) {
     EXPECT_EQ(RecordTags(w->editor->col_record), us);
     EXPECT_EQ(GridTags(*w), us);
     EXPECT_EQ(TreeTags(*w), us);
-    EXPECT_EQ(w->editor->str_gfmarc, "gfusmarc");
-    EXPECT_EQ(w->editor->str_marctype, "usmarc");
+    EXPECT_EQ(w->editor->str_gfmarc, "gfcnmarc");
+    EXPECT_EQ(w->editor->str_marctype, "cnmarc");
     EXPECT_EQ(w->editor->str_template, ProgramFolder() + "module/usbk.uml");
 
     // 设置缺省模板 writes it; the next 原编 starts from it.

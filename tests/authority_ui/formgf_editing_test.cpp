@@ -2,6 +2,7 @@
 // in-grid editors over the cells of fg3, the editing strip, and a MARC 21
 // 008 kept exactly as typed in both.
 #include "formgf_test_support.h"
+#include "ui_input.h"
 
 #include "authority/ui/Formgf.h"
 #include "editor/ui/record_grid_adapters.h"
@@ -65,7 +66,7 @@ protected:
     static void InsertFieldRow(Formgf& w, GridNode* before) {
         w.editor->editing().tvwdb_NodeClick(before);
         w.fg3->setFocus();
-        QTest::keyClick(w.fg3, Qt::Key_A, Qt::ControlModifier);
+        PressKey(w.fg3, Qt::Key_A, Qt::ControlModifier);
         QApplication::processEvents();
     }
     // Selects the field and presses Ctrl+S in the grid: the add-subfield
@@ -74,7 +75,7 @@ protected:
     static void InsertSubfieldRow(Formgf& w, GridNode* fieldNode) {
         w.editor->editing().tvwdb_NodeClick(fieldNode);
         w.fg3->setFocus();
-        QTest::keyClick(w.fg3, Qt::Key_S, Qt::ControlModifier);
+        PressKey(w.fg3, Qt::Key_S, Qt::ControlModifier);
         QApplication::processEvents();
     }
     static QStringList Items(QComboBox* box) {
@@ -92,7 +93,7 @@ protected:
         QApplication::processEvents();
     }
     static void Key(QWidget* w, Qt::Key key, Qt::KeyboardModifiers mods = {}) {
-        QTest::keyClick(w, key, mods);
+        PressKey(w, key, mods);
         QApplication::processEvents();
     }
 

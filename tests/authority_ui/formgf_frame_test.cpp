@@ -5,6 +5,7 @@
 // of the strip; the 窗口 menu lists the open windows; a splitter drag stops
 // at 1300 twips and at the window's width - 1500.
 #include "formgf_test_support.h"
+#include "ui_input.h"
 
 #include "../editor_ui/every_action.h"
 #include "authority/authority_command_registry.h"
@@ -90,7 +91,7 @@ TEST_F(AuthorityFrame, EveryActionRunsItsCommandExactlyOnce) {
             const int key = Qt::Key_A + (letter.unicode() - 'A');
             target->setFocus();
             expectOneRun(where + " Ctrl+" + letter, AuthorityEditorCommands().CtrlKeyCommand(letter, true),
-                         [target, key] { QTest::keyClick(target, Qt::Key(key), Qt::ControlModifier); });
+                         [target, key] { PressKey(target, Qt::Key(key), Qt::ControlModifier); });
         }
     };
     w->editor->editing().tvwdb_NodeClick(FieldNode(*w, "400"));
@@ -113,7 +114,7 @@ TEST_F(AuthorityFrame, CloseFromTheFileMenuRemovesTheWindowAndFreesItsSlot) {
     QMenu* file = w->Menu("mnuFile");
     ASSERT_TRUE(file);
     // 文件 › 关闭(&C) by its accelerator, in the open menu.
-    QTimer::singleShot(0, [file] { QTest::keyClick(file, Qt::Key_C); });
+    QTimer::singleShot(0, [file] { PressKey(file, Qt::Key_C); });
     file->exec(QPoint(10, 10));
     Settle();
     EXPECT_EQ(prompts.messages(), QStringList{"是否要关闭窗口?"});
@@ -135,14 +136,14 @@ TEST_F(AuthorityFrame, CtrlAAddsAFieldFromGridTreeAndEveryStripBox) {
     const int before = w->recordGrid().Rows();
     w->editor->editing().tvwdb_NodeClick(FieldNode(*w, "400"));
     w->fg3->setFocus();
-    QTest::keyClick(w->fg3, Qt::Key_A, Qt::ControlModifier);
+    PressKey(w->fg3, Qt::Key_A, Qt::ControlModifier);
     Settle();
     EXPECT_EQ(w->recordGrid().Rows(), before + 1);
     EXPECT_EQ(w->editor->flag_newrow, -1);
     EXPECT_TRUE(w->txt1->isVisible());
     // Typing the tag and Enter make the field.
     QTest::keyClicks(w->txt1, "410");
-    QTest::keyClick(w->txt1, Qt::Key_Return);
+    PressKey(w->txt1, Qt::Key_Return);
     Settle();
     ASSERT_TRUE(FieldNode(*w, "410"));
 
@@ -158,7 +159,7 @@ TEST_F(AuthorityFrame, CtrlAAddsAFieldFromGridTreeAndEveryStripBox) {
         w->ShowStrip();
         source->setFocus();
         Settle();
-        QTest::keyClick(source, Qt::Key_A, Qt::ControlModifier);
+        PressKey(source, Qt::Key_A, Qt::ControlModifier);
         Settle();
         EXPECT_EQ(w->editor->flag_newrow, -1);
         EXPECT_TRUE(w->maskedbox1->text().isEmpty());
@@ -166,7 +167,7 @@ TEST_F(AuthorityFrame, CtrlAAddsAFieldFromGridTreeAndEveryStripBox) {
     }
     // The tag typed into the tag box and Enter add the field.
     QTest::keyClicks(w->maskedbox1, "801");
-    QTest::keyClick(w->maskedbox1, Qt::Key_Return);
+    PressKey(w->maskedbox1, Qt::Key_Return);
     Settle();
     EXPECT_TRUE(FieldNode(*w, "801"));
     EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join("; ").toStdString();

@@ -2,6 +2,7 @@
 // server (--demo): the question, the upload options dialog, the record sent
 // and what the window shows afterwards.
 #include "formgf_test_support.h"
+#include "ui_input.h"
 
 #include "app/app_wiring.h"
 #include "authority/authority_upload.h"
@@ -124,7 +125,7 @@ TEST_F(AuthorityWindowUpload, CtrlMSendsTheRecordAndTheWindowShowsItsPlaceholder
     ASSERT_TRUE(w);
     prompts.answer(vbYes);
     AnswerOptions(true);
-    QTest::keyClick(w, Qt::Key_M, Qt::ControlModifier);
+    PressKey(w, Qt::Key_M, Qt::ControlModifier);
     ASSERT_TRUE(ztest::WaitFor([&] { return prompts.messages().contains("提交完成"); }, 20000))
         << prompts.messages().join('/').toStdString() << "\n"
         << server.log().join('\n').toStdString();

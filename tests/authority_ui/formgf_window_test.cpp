@@ -2,6 +2,7 @@
 // opening, the two layouts, grid and tree clicks, the popup, reset, closing.
 #include "formgf_test_support.h"
 #include "../editor_ui/editor_input_support.h"
+#include "ui_input.h"
 
 #include "authority/ui/Formgf.h"
 #include "editor/ui/record_grid_adapters.h"
@@ -367,7 +368,7 @@ TEST_F(AuthorityWindow, TheWindowMenuListsEachWindowOnceHoweverOftenItOpens) {
         for (QAction* a : windowMenu->actions())
             if (a->text().endsWith(QLatin1Char(' ') + title)) ++listed;
         EXPECT_EQ(listed, 1);
-        QTest::keyClick(windowMenu, Qt::Key_Escape);
+        PressKey(windowMenu, Qt::Key_Escape);
         QApplication::processEvents();
     }
 }

@@ -73,8 +73,10 @@ TEST(ConvertRecordCharset, MarksUnicodeTargetsFiltersAndReencodes) {
         QChar expected09;
     } cases[] = {
         {"usmarc", ' ', "ucs-2", u'a'}, {"usmarc", ' ', "unicode", u'a'}, {"usmarc", ' ', "utf-8", u'a'},
-        {"usmarc", ' ', "GBK", u'a'},   {"usmarc", ' ', "2052", u' '},    {"usmarc", ' ', "default", u' '},
+        {"usmarc", ' ', "GBK", u' '},   {"usmarc", ' ', "2052", u' '},    {"usmarc", ' ', "default", u' '},
         {"usmarc", ' ', "gbk", u' '},   {"cnmarc", ' ', "ucs-2", u' '},
+        // Never "a" over bytes that are not Unicode.
+        {"usmarc", 'a', "GBK", u' '},   {"usmarc", 'a', "2052", u' '},    {"usmarc", 'a', "ucs-2", u'a'},
     };
     for (const auto& c : cases) {
         // The source: GBK, leader/09 as given.

@@ -1,6 +1,7 @@
 #include "platform/user_prompts.h"
 #include "records/iso2709_announce.h"
 #include "records/iso2709_reader.h"
+#include "records/iso2709_writer.h"
 #include "raw_marc21.h"
 #include "records_helper.h"
 
@@ -360,6 +361,62 @@ TEST(Iso2709Reader, GarbledInputNeverCrashes) {
     }
 }
 
+// Checking a record without making it finds what reading it finds: the same
+// result in every part, and a field exactly when the read record has one.
+// Whole, cut and garbled records in every character set, a MARC 21 record
+// read a second time as UTF-8, damaged MARC-8 and an illegal tag.
+TEST(Iso2709Reader, CheckingWithoutTheRecordFindsWhatReadingFinds) {
+    const QByteArray good = RawIso("GBK", "nam a", "  ",
+                                   {{"001", "x"}, {"245", "10" + Sub("a", "中文") + Sub("b", "sub")}, {"500", "  " + Sub("a", "n")}});
+    std::vector<QByteArray> inputs = {
+        good,
+        RawMarc21Record(' ', {{"001", "x1"}, {"245", "10\x1f" "a" + QStringLiteral("中文 a\u0300").toUtf8()}}),
+        RawMarc21Record(' ', {{"245", "10\x1f" "aCaf\xE2" "e"}, {"500", "  \x1f" "a\xD6\xD0"}}),
+        RawMarc21Record(' ', {{"245", "10\x1f" "a\x1b$1!Bs!C\x1b(B"}}),
+        RawMarc21Record('a', {{"245", "10\x1f" "a\xFF"}, {"2A6", "10\x1f" "aok"}}),
+    };
+    for (int cut = 0; cut < good.size(); cut += 3) inputs.push_back(good.left(cut));
+    for (int i = 0; i < good.size(); ++i) {
+        QByteArray g = good;
+        g[i] = char(g[i] ^ 0x5A);
+        inputs.push_back(g);
+    }
+    int compared = 0, asUtf8 = 0, failed = 0, illegal = 0, undecoded = 0;
+    for (const char* cs : {"GBK", "ucs-2", "utf-8", "MARC-8", "unicode(utf-8)"}) {
+        for (const char* type : {"usmarc", "cnmarc"}) {
+            for (size_t k = 0; k < inputs.size(); ++k) {
+                SCOPED_TRACE(::testing::Message() << cs << " " << type << " input " << k);
+                Iso2709ReadResult read;
+                const colfield record = ParseIso2709Record(cs, type, 0, inputs[k], &read);
+                bool hasField = !record.count();  // the opposite, so the call must set it
+                const Iso2709ReadResult checked = CheckIso2709Record(cs, type, inputs[k], &hasField);
+                EXPECT_EQ(hasField, record.count() > 0);
+                EXPECT_EQ(checked.status, read.status);
+                EXPECT_EQ(checked.errorNumber, read.errorNumber);
+                EXPECT_EQ(checked.errorText, read.errorText);
+                EXPECT_EQ(checked.illegalTags, read.illegalTags);
+                EXPECT_EQ(checked.skippedFields, read.skippedFields);
+                EXPECT_EQ(checked.cutFields, read.cutFields);
+                EXPECT_EQ(checked.unreadFields, read.unreadFields);
+                EXPECT_EQ(checked.undecodedFields, read.undecodedFields);
+                EXPECT_EQ(checked.charset, read.charset);
+                EXPECT_EQ(checked.utf8UnderBlankLeader, read.utf8UnderBlankLeader);
+                ++compared;
+                asUtf8 += read.utf8UnderBlankLeader;
+                failed += read.status == Iso2709ReadResult::Failed;
+                illegal += !read.illegalTags.isEmpty();
+                undecoded += !read.undecodedFields.isEmpty();
+            }
+        }
+    }
+    // The inputs took each of those ways.
+    EXPECT_GT(compared, 1000);
+    EXPECT_GT(asUtf8, 0);
+    EXPECT_GT(failed, 0);
+    EXPECT_GT(illegal, 0);
+    EXPECT_GT(undecoded, 0);
+}
+
 TEST(Iso2709RecordSize, SplitsAStreamOfRecords) {
     const QByteArray a = RawIso("GBK", "nam a", "  ", {{"001", "a"}});
     const QByteArray b = RawIso("GBK", "nam a", "  ", {{"001", "bb"}});
@@ -373,6 +430,40 @@ TEST(Iso2709RecordSize, SplitsAStreamOfRecords) {
     EXPECT_EQ(Iso2709RecordSize(mixed.constData(), mixed.size(), 1, false), b.size());  // up to 0x1D
     const QByteArray wide = RawIso("ucs-2", "nam a", "  ", {{"001", "a"}});
     EXPECT_EQ(Iso2709RecordSize(wide.constData(), wide.size(), 2, true), wide.size());
+}
+
+// A data field whose last subfield was deleted keeps its indicators and an
+// empty subfield list.  Written, it is its indicators alone; read back, it
+// is that data field again in both formats, not a control field holding
+// the indicators as its data.
+TEST(Iso2709Reader, DataFieldWithoutSubfieldsReadsBackAsWritten) {
+    for (const char* type : {"cnmarc", "usmarc"}) {
+        SCOPED_TRACE(type);
+        colfield rec;
+        rec.marctype = type;
+        rec.append("000", "", "nam0 22", type, "nothing");
+        rec.append("001", "", "X1", type, "nothing");
+        rec.append("215", "1 ", "|a3册", type, "nothing");
+        rec.append("300", "  ", "|aNote", type, "nothing");
+        rec.Item(3).subfields->Delete(1, false);  // only the empty placeholder is left
+        rec.Item(3).content = rec.Item(3).contentrefresh();
+        Iso2709WriteResult w;
+        const QByteArray bytes = EncodeIso2709Record("utf-8", type, rec, &w);
+        ASSERT_TRUE(w.ok) << w.errorText.toStdString();
+        Iso2709ReadResult r;
+        const colfield back = ParseIso2709Record("utf-8", type, 0, bytes, &r);
+        EXPECT_TRUE(r.whole()) << r.errorText.toStdString();
+        ASSERT_EQ(back.count(), 4);
+        const field& f = back.Item(3);
+        EXPECT_EQ(f.id, "215");
+        EXPECT_EQ(f.indicator, "1 ");
+        ASSERT_TRUE(f.subfields.has_value()) << "read as a control field";
+        EXPECT_EQ(f.contentrefresh(), "");
+        EXPECT_EQ(back.Item(4).content, "|aNote");
+        // A control field keeps its data however short.
+        EXPECT_FALSE(back.Item(2).subfields.has_value());
+        EXPECT_EQ(back.Item(2).content, "X1");
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// Test runner: a Qt application object (QApplication on the offscreen
-// platform for window tests, or on a desktop of the program's own for the
-// tests that need one: see test_desktop.h), and before every test case a
+// Test runner: a Qt application object (for window tests the program's own
+// GuardedApplication, on the offscreen platform or on a desktop of the
+// program's own for the tests that need one: see test_desktop.h), and
+// before every test case a
 // fresh temporary BRELMIO_HOME and XDG_CONFIG_HOME, settings store, process
 // state and prompts.
 #include "hang_report.h"
@@ -19,6 +20,7 @@
 
 #ifdef BRELMIO_TEST_GUI
 #include "app/window_openers.h"
+#include "platform/ui/guarded_application.h"
 #include "test_desktop.h"
 
 #include <QApplication>
@@ -90,7 +92,9 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     int result = 0;
     {
-        QApplication app(argc, argv);
+        // The program's own application object: window tests meet the same
+        // guard on every event as the program.
+        GuardedApplication app(argc, argv);
         InstallAppWindowOpeners();
         QCoreApplication::setApplicationName(QStringLiteral("brelmio-test"));
         testing::UnitTest::GetInstance()->listeners().Append(new FreshEnvironment);

@@ -137,7 +137,7 @@ inline bool TypeIntoFocus(const QString& text, Qt::Key end = Qt::Key_unknown) {
     if (end != Qt::Key_unknown) {
         QWidget* w = QApplication::focusWidget();
         if (!w) return false;
-        QTest::keyClick(w, end);
+        PressKey(w, end);
     }
     return true;
 }

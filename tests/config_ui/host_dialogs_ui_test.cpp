@@ -6,6 +6,7 @@
 #include "config/ui/frmconnect.h"
 #include "platform/user_prompts.h"
 #include "ui_helpers.h"
+#include "ui_input.h"
 
 #include <gtest/gtest.h>
 
@@ -96,7 +97,7 @@ TEST(frmconnectUi, ExplainFollowsTheNodeReachedByKeys) {
         {Qt::Key_Up, "local", true},
     };
     for (const Step& s : steps) {
-        QTest::keyClick(w.trehost1, Qt::Key(s.key));
+        PressKey(w.trehost1, Qt::Key(s.key));
         ASSERT_NE(w.trehost1->currentItem(), nullptr);
         EXPECT_EQ(w.trehost1->currentItem()->text(0), s.node);
         EXPECT_EQ(w.cmdexplain->isEnabled(), s.explain) << s.node;
@@ -107,10 +108,10 @@ TEST(frmconnectUi, ExplainFollowsTheNodeReachedByKeys) {
     // A host chosen by click, then a key away from it: the button follows.
     ClickItem(w.trehost1, HostItem(w, 0));
     EXPECT_TRUE(w.cmdexplain->isEnabled());
-    QTest::keyClick(w.trehost1, Qt::Key_Up);
+    PressKey(w.trehost1, Qt::Key_Up);
     EXPECT_EQ(w.trehost1->currentItem(), w.trehost1->topLevelItem(0));
     EXPECT_FALSE(w.cmdexplain->isEnabled());
-    QTest::keyClick(w.trehost1, Qt::Key_End);
+    PressKey(w.trehost1, Qt::Key_End);
     EXPECT_EQ(w.trehost1->currentItem(), HostItem(w, 2));
     EXPECT_FALSE(w.cmdexplain->isEnabled());
     EXPECT_TRUE(p.messages().isEmpty());

@@ -6,6 +6,7 @@
 #include "platform/twips.h"
 #include "platform/user_prompts.h"
 #include "ui_helpers.h"
+#include "ui_input.h"
 
 #include <gtest/gtest.h>
 
@@ -304,7 +305,7 @@ TEST(FormsetUi, KeysChooseTheNodeTheCommandsActOn) {
     w.show();
     ClickItem(w.tvwdb, w.nodeByKey("u100"));
     // Down from 100 reaches 245: its properties show and commands act on it.
-    QTest::keyClick(w.tvwdb, Qt::Key_Down);
+    PressKey(w.tvwdb, Qt::Key_Down);
     ASSERT_EQ(w.tvwdb->currentItem(), w.nodeByKey("u245"));
     EXPECT_TRUE(w.reportView());
     EXPECT_EQ(Rows(w.lvw).first(), "caption=题名");
@@ -314,24 +315,24 @@ TEST(FormsetUi, KeysChooseTheNodeTheCommandsActOn) {
     EXPECT_EQ(w.nodeByKey("100|c"), nullptr);
 
     // Into the subfields of 245 and back up to the field itself.
-    QTest::keyClick(w.tvwdb, Qt::Key_Down);
+    PressKey(w.tvwdb, Qt::Key_Down);
     ASSERT_EQ(w.tvwdb->currentItem(), w.nodeByKey("245|a"));
     EXPECT_EQ(Rows(w.lvw).first(), "caption=正题名");
     ASSERT_NE(w.preparePopup(), nullptr);
     EXPECT_FALSE(w.pop_addzd->isEnabled());  // a subfield's popup
-    QTest::keyClick(w.tvwdb, Qt::Key_Up);
+    PressKey(w.tvwdb, Qt::Key_Up);
     EXPECT_EQ(Rows(w.lvw).first(), "caption=题名");
 
     // Up twice reaches 001, which takes no subfields.
-    QTest::keyClick(w.tvwdb, Qt::Key_Up);
-    QTest::keyClick(w.tvwdb, Qt::Key_Up);
+    PressKey(w.tvwdb, Qt::Key_Up);
+    PressKey(w.tvwdb, Qt::Key_Up);
     ASSERT_EQ(w.tvwdb->currentItem(), w.nodeByKey("u001"));
     EXPECT_EQ(w.lvw->topLevelItemCount(), 5);
     w.mnuEditInsertSubword->trigger();
     EXPECT_EQ(p.messages(), QStringList{"该字段不可增加子字段"});
 
     // A key onto the root keeps the chosen field, as a click there does.
-    QTest::keyClick(w.tvwdb, Qt::Key_Up);
+    PressKey(w.tvwdb, Qt::Key_Up);
     ASSERT_EQ(w.tvwdb->currentItem(), w.tvwdb->topLevelItem(0));
     EXPECT_EQ(w.preparePopup(), nullptr);
     AnswerValue("997");
@@ -350,8 +351,8 @@ TEST(FormsetUi, DeleteActsOnTheKeyedNodeAndLeavesNoHighlight) {
     w.mnuEditInsertWord->trigger();
     ASSERT_NE(w.nodeByKey("u998"), nullptr);
     // The new field sorts last; Down from 245 reaches it and delete takes it.
-    QTest::keyClick(w.tvwdb, Qt::Key_Down);
-    QTest::keyClick(w.tvwdb, Qt::Key_Down);
+    PressKey(w.tvwdb, Qt::Key_Down);
+    PressKey(w.tvwdb, Qt::Key_Down);
     ASSERT_EQ(w.tvwdb->currentItem(), w.nodeByKey("u998"));
     w.mnuEditDelete->trigger();
     EXPECT_EQ(w.nodeByKey("u998"), nullptr);

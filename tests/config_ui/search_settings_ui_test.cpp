@@ -5,6 +5,7 @@
 #include "config/ui/frmPara.h"
 #include "platform/user_prompts.h"
 #include "ui_helpers.h"
+#include "ui_input.h"
 
 #include <gtest/gtest.h>
 
@@ -309,7 +310,7 @@ TEST(frmParaUi, KeyFiltersOfTheBoxes) {
     // Enter in a field-number box moves on.
     dlg.activateWindow();
     dlg.txtcnbyte->setFocus();
-    QTest::keyClick(dlg.txtcnbyte, Qt::Key_Return);
+    PressKey(dlg.txtcnbyte, Qt::Key_Return);
     EXPECT_FALSE(dlg.isHidden());
     EXPECT_NE(QApplication::focusWidget(), dlg.txtcnbyte);
 }

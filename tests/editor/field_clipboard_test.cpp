@@ -28,8 +28,10 @@ TEST_F(CellEditTest, RowsCopiedInOneWindowArePastedInAnother) {
         other.Click(other.Field(QStringLiteral("245")));
         other.editing->pop_paste_Click();
     }
-    EXPECT_EQ(other.GridTags(), QStringLiteral("650,650,245,500"));
-    EXPECT_EQ(other.TreeTags(), QStringLiteral("650,650,245,500"));
+    // Rows and tree show the pasted fields where the record put them.
+    EXPECT_EQ(other.RecordTags(), QStringLiteral("245,500,650,650"));
+    EXPECT_EQ(other.GridTags(), QStringLiteral("245,500,650,650"));
+    EXPECT_EQ(other.TreeTags(), QStringLiteral("245,500,650,650"));
     EXPECT_EQ(other.RecordTags().count(QStringLiteral("650")), 2);
     for (int n : {1, 2}) {
         GridNode* f = other.Field(QStringLiteral("650"), n);

@@ -101,10 +101,10 @@ TEST_F(EditFixture, UpdatingASubfieldBesideAHiddenLinkKeepsTheLink) {
     // Fields put before it by program move every row and node below.
     Click(FieldNode(QStringLiteral("700")));
     edits->SetFieldValue(QStringLiteral("650"), QString(), QStringLiteral("|aCats"), QStringLiteral("addnewfield"), 1,
-                         QString(), QStringLiteral(" 0"));
+                         FieldNode(QStringLiteral("700"))->Key(), QStringLiteral(" 0"));
     Click(FieldNode(QStringLiteral("245")));
     edits->SetFieldValue(QStringLiteral("500"), QString(), QStringLiteral("|aNote"), QStringLiteral("addnewfield"), 1,
-                         QString(), QStringLiteral("  "));
+                         FieldNode(QStringLiteral("245"))->Key(), QStringLiteral("  "));
     EXPECT_EQ(Tags(), QStringLiteral("100,245,500,650,700"));
     updateE(QStringLiteral("ill."));
     EXPECT_EQ(FieldWith(QStringLiteral("700"))->content, QStringLiteral("|aSmith|7ba|eill."));
@@ -336,7 +336,7 @@ TEST_F(EditFixture, EditsChangeOnlyTheRecordTheModelShows) {
     edits->ApplyFieldEdit(QStringLiteral("delete"), QStringLiteral("700"), 2, 0, nullptr, 0);
     Click(grid->Root());
     edits->SetFieldValue(QStringLiteral("500"), QString(), QStringLiteral("|aNote"), QStringLiteral("addnewfield"), 1,
-                         QString(), QStringLiteral("  "));
+                         grid->Root()->Key(), QStringLiteral("  "));
     EXPECT_EQ(Tags(), QStringLiteral("100,245,500"));
     EXPECT_EQ(Dump(orig), dump);
     EXPECT_EQ(Dump(server), dump);

@@ -4,6 +4,8 @@
 // and tree for every code), holdings and fields inserted at the current node.
 #include "edit_fixture.h"
 
+#include "platform/runtime_error.h"
+
 namespace {
 
 // The codes of a field node's children in tree order and the codes of their
@@ -40,7 +42,7 @@ TEST_F(EditFixture, ControlNumberAddsA099BeforeTheCurrentNodeWhenNoneHasTheSubfi
     const int row245 = RowOf(f245);
     Click(f245);
     edits->SetFieldValue(QStringLiteral("099"), QStringLiteral("|a"), QStringLiteral("2026000123"),
-                         QStringLiteral("controlnumber"), 1, QString(), QStringLiteral("  "));
+                         QStringLiteral("controlnumber"), 1, f245->Key(), QStringLiteral("  "));
     EXPECT_EQ(Tags(), QStringLiteral("001,099,099,245"));
     EXPECT_EQ(FieldWith(QStringLiteral("099"), 1)->content, QStringLiteral("|bx"));
     EXPECT_EQ(FieldWith(QStringLiteral("099"), 2)->content, QStringLiteral("|a2026000123"));
@@ -146,7 +148,7 @@ TEST_F(EditFixture, FieldModesAtTheCurrentNode) {
     // an authority-controlled one is stored and shown without its links.
     Click(grid->Root());
     edits->SetFieldValue(QStringLiteral("700"), QString(), QStringLiteral("|aSmith|7n1|7n2"),
-                         QStringLiteral("addnewfield"), 1, QString(), QStringLiteral("1 "));
+                         QStringLiteral("addnewfield"), 1, grid->Root()->Key(), QStringLiteral("1 "));
     GridNode* f700 = FieldNode(QStringLiteral("700"));
     ASSERT_NE(f700, nullptr);
     EXPECT_EQ(f700, grid->Root()->children.back());
@@ -160,12 +162,12 @@ TEST_F(EditFixture, FieldModesAtTheCurrentNode) {
     GridNode* a = SubNode(FieldNode(QStringLiteral("245")), QStringLiteral("|a"));
     Click(a);
     edits->SetFieldValue(QStringLiteral("245"), QString(), QStringLiteral("|aNew title"),
-                         QStringLiteral("addnewfield"), 1, QString(), QStringLiteral("10"));
+                         QStringLiteral("addnewfield"), 1, a->Key(), QStringLiteral("10"));
     EXPECT_EQ(FieldWith(QStringLiteral("245"))->content, QStringLiteral("|aNew title"));
     EXPECT_EQ(grid->node_current, FieldNode(QStringLiteral("245")));
     Click(SubNode(FieldNode(QStringLiteral("245")), QStringLiteral("|a")));
     edits->SetFieldValue(QStringLiteral("500"), QString(), QStringLiteral("|aNote"), QStringLiteral("addnewfield"), 1,
-                         QString(), QStringLiteral("  "));
+                         grid->node_current->Key(), QStringLiteral("  "));
     EXPECT_EQ(Tags(), QStringLiteral("245,700,920"));
 
     // Nothing current: nothing changes.
@@ -173,6 +175,34 @@ TEST_F(EditFixture, FieldModesAtTheCurrentNode) {
     edits->SetFieldValue(QStringLiteral("500"), QString(), QStringLiteral("|aNote"), QStringLiteral("addnewfield"), 1,
                          QString(), QStringLiteral("  "));
     EXPECT_EQ(Tags(), QStringLiteral("245,700,920"));
+}
+
+// A node key that names no node is a run-time error of the field modes that
+// show a value at once; it comes before any change, so grid, tree and record
+// stay as they were.  The pinyin and holdings modes do not read the key.
+TEST_F(EditFixture, AKeyThatNamesNoNodeIsARunTimeErrorAndChangesNothing) {
+    Open(QStringLiteral("usmarc"), {{"001", "", "ocm1"}, {"245", "10", "|aTitle"}});
+    GridNode* f001 = FieldNode(QStringLiteral("001"));
+    const int rows = grid->Rows();
+    for (const QString& mode : {QStringLiteral("controlnumber"), QStringLiteral("addnewfield")}) {
+        for (const QString& key : {QString(), QStringLiteral("u999"), QStringLiteral("x1")}) {
+            SCOPED_TRACE((mode + " " + key).toStdString());
+            Click(f001);
+            try {
+                edits->SetFieldValue(QStringLiteral("001"), QString(), QStringLiteral("CN42"), mode, 1, key, QString());
+                ADD_FAILURE() << "no error";
+            } catch (const RuntimeError& e) {
+                EXPECT_EQ(e.number(), ErrNo::ElementNotFound);
+            }
+            EXPECT_EQ(FieldWith(QStringLiteral("001"))->content, QStringLiteral("ocm1"));
+            EXPECT_EQ(grid->TextMatrix(RowOf(f001), 5), QStringLiteral("ocm1"));
+            EXPECT_EQ(grid->Rows(), rows);
+            EXPECT_EQ(Tags(), QStringLiteral("001,245"));
+        }
+    }
+    edits->SetFieldValue(QStringLiteral("920"), QString(), QStringLiteral("|aLIB"), QStringLiteral("addrelate_gc"), 1,
+                         QStringLiteral("u999"), QStringLiteral("  "));
+    EXPECT_EQ(Tags(), QStringLiteral("001,245"));
 }
 
 TEST_F(EditFixture, RussianCataloguingCaptionsNewRowsOnlyForRussianRules) {
@@ -188,7 +218,7 @@ TEST_F(EditFixture, RussianCataloguingCaptionsNewRowsOnlyForRussianRules) {
         SCOPED_TRACE(c.tag);
         Click(FieldNode(QStringLiteral("245")));
         edits->SetFieldValue(QString::fromUtf8(c.tag), QString(), QStringLiteral("|ax"), QStringLiteral("addnewfield"),
-                             1, QString(), QStringLiteral("  "));
+                             1, FieldNode(QStringLiteral("245"))->Key(), QStringLiteral("  "));
         GridNode* added = FieldNode(QString::fromUtf8(c.tag));
         ASSERT_NE(added, nullptr);
         EXPECT_EQ(grid->TextMatrix(RowOf(added), 1), QString::fromUtf8(c.caption));

@@ -104,6 +104,24 @@ TEST_F(CataloguerInput, RestoringTheRecordShowsItAsOpenedAndClicksReachTheFieldC
     EXPECT_TRUE(first.isValid() && C()->viewport()->rect().intersects(first));
 }
 
+// The grid's popup item 恢复原记录 runs nothing: no question, every edit kept.
+TEST_F(CataloguerInput, ThePopupsRestoreItemLeavesTheEditsAsTheyAre) {
+    ASSERT_TRUE(Open("cnmarc", kHongloumengWithHeadings));
+    ScopedScriptedPrompts prompts;
+    RetypeContent("215", "|a3册|d20cm");
+    ASSERT_EQ(RecordContent("215"), "|a3册|d20cm");
+    ClickCell(Row("200"), 1);
+    ClickCell(Row("200"), 1, Qt::RightButton);
+    ASSERT_TRUE(w->pop_modify->isVisible());
+    ASSERT_TRUE(w->pop_restore->isVisible() && w->pop_restore->isEnabled());
+    QTest::mouseClick(w->pop_modify, Qt::LeftButton, {}, w->pop_modify->actionGeometry(w->pop_restore).center());
+    QApplication::processEvents();
+    EXPECT_FALSE(w->pop_modify->isVisible());
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('/').toStdString();
+    EXPECT_EQ(RecordContent("215"), "|a3册|d20cm");
+    EXPECT_EQ(Shown(Row("215"), 5), "|a3册|d20cm");
+}
+
 // ---------------------------------------------------------------------------
 // A new field whose rules preset its content
 
@@ -146,7 +164,7 @@ TEST_F(CataloguerInput, TheWindowMenuListsEachWindowOnceHoweverOftenItOpens) {
         for (QAction* a : w->mnuWindow->actions())
             if (a->text().endsWith(QLatin1Char(' ') + title)) ++listed;
         EXPECT_EQ(listed, 1);
-        QTest::keyClick(w->mnuWindow, Qt::Key_Escape);
+        PressKey(w->mnuWindow, Qt::Key_Escape);
         QApplication::processEvents();
     }
 }

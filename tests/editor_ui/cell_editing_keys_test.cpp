@@ -8,6 +8,7 @@
 #include "platform/user_prompts.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 
@@ -168,6 +169,42 @@ TEST_F(CellEditing, TooltipNamesTheLibrary) {
     ClickCell(Row("210"), 5);
     QTest::mouseMove(C()->viewport(), CellRect(Row("210"), 5).center() + QPoint(2, 0));
     EXPECT_EQ(C()->toolTip(), "");
+}
+
+// Without the reference database the library cannot be named: the mouse
+// over the grid says so once for the 920 $a cell the cursor stands on, once
+// more on another 920 $a cell, and nothing at further moves; with the file
+// back the name shows again.
+TEST_F(CellEditing, TooltipWithoutTheReferenceDatabaseSaysSoOncePerCell) {
+    ASSERT_TRUE(Open("cnmarc", kCnRecord));
+    ScopedScriptedPrompts prompts;
+    const QString file = AppState().str_apppath + "dorezuzov.uzi";
+    const QString away = file + ".away";
+    ASSERT_TRUE(QFile::rename(file, away));
+    const int r1 = Row("920", "|a", 1), r2 = Row("920", "|a", 2);
+    const auto moveOver = [&](int row) {
+        for (int dx : {2, 4, 6}) {
+            QTest::mouseMove(C()->viewport(), CellRect(row, 5).center() + QPoint(dx, 0));
+            QApplication::processEvents();
+        }
+    };
+    ClickCell(r1, 5);
+    moveOver(r1);
+    EXPECT_EQ(C()->toolTip(), "");
+    ASSERT_EQ(prompts.messages().size(), 1);
+    EXPECT_EQ(prompts.messages().first(), "数据库路径有误，请重新设置");
+    ClickCell(r2, 5);
+    moveOver(r2);
+    EXPECT_EQ(prompts.messages().size(), 2);
+    ClickCell(Row("210"), 5);
+    moveOver(Row("210"));
+    EXPECT_EQ(prompts.messages().size(), 2);
+
+    ASSERT_TRUE(QFile::rename(away, file));
+    ClickCell(r1, 5);
+    moveOver(r1);
+    EXPECT_EQ(C()->toolTip(), "演示成员馆（北京）");
+    EXPECT_EQ(prompts.messages().size(), 2);
 }
 
 TEST_F(CellEditing, PopupItemStates) {

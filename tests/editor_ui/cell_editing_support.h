@@ -12,6 +12,7 @@
 #include "shell/ui/MDIMainForm.h"
 #include "shell/ui/window_openers.h"
 #include "ui_frame.h"
+#include "ui_input.h"
 
 #include <gtest/gtest.h>
 
@@ -107,7 +108,7 @@ protected:
     // The key goes to the open editor, or to the grid when none is open.
     void Key(Qt::Key key, Qt::KeyboardModifiers mods = {}) {
         QWidget* target = C()->EditorWidget() ? C()->EditorWidget() : static_cast<QWidget*>(C());
-        QTest::keyClick(target, key, mods);
+        PressKey(target, key, mods);
         QApplication::processEvents();
     }
     // ASCII characters as keys; others as an input method commits them.

@@ -8,13 +8,13 @@
 // of other subsystems where they are registered.
 #include "editor/editor_command_table.h"
 #include "editorwindow/ui/editor_frame.h"
+#include "ui_input.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QHash>
-#include <QKeyEvent>
 #include <QMenu>
 #include <QStringList>
 
@@ -67,8 +67,7 @@ inline QList<Route> TableRoutes(EditorFrame& w) {
     for (auto it = table.ctrlKeys.cbegin(); it != table.ctrlKeys.cend(); ++it) {
         const QChar letter = it.key();
         routes << Route{QStringLiteral("window Ctrl+") + letter, it.value(), [&w, letter] {
-                            QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (letter.unicode() - 'A'), Qt::ControlModifier);
-                            QApplication::sendEvent(&w, &press);
+                            PressKey(&w, Qt::Key(Qt::Key_A + (letter.unicode() - 'A')), Qt::ControlModifier);
                         }};
     }
     return routes;

@@ -20,6 +20,7 @@
 #include "query/ui/query_value_cell.h"
 #include "searchwindow/ui/search_window_services.h"
 #include "shell/ui/window_openers.h"
+#include "ui_input.h"
 
 #include <gtest/gtest.h>
 
@@ -134,7 +135,7 @@ protected:
         // opening a cell editor; Ctrl+E is the grid's key.
         ClickCell(row, 1);
         ASSERT_FALSE(C()->EditorWidget());
-        QTest::keyClick(C(), Qt::Key_E, Qt::ControlModifier);
+        PressKey(C(), Qt::Key_E, Qt::ControlModifier);
         QApplication::processEvents();
         EXPECT_TRUE(shown) << "no dialog for row " << row;
     }
@@ -248,13 +249,13 @@ TEST_F(CodedFieldsInEditorWindow, Book008EditedPositionByPositionSurvivesSaveAnd
         // The last character of the box moves on to the next group.
         EXPECT_TRUE(d->mskcontent[2]->hasFocus());
         const QString before = d->mskall->text();
-        QTest::keyClick(d->mskcontent[2], Qt::Key_Delete);
-        QTest::keyClick(d->mskcontent[2], Qt::Key_Backspace);
+        PressKey(d->mskcontent[2], Qt::Key_Delete);
+        PressKey(d->mskcontent[2], Qt::Key_Backspace);
         EXPECT_EQ(d->mskall->text(), before);
         // Tab from "(39)Source:" reaches "(06)Dat tp:", the date skipped.
         d->mskcontent[18]->setFocus();
         QApplication::processEvents();
-        QTest::keyClick(d->mskcontent[18], Qt::Key_Tab);
+        PressKey(d->mskcontent[18], Qt::Key_Tab);
         EXPECT_TRUE(d->mskcontent[1]->hasFocus());
         // "rus" in "(35-37)Lang:".
         d->mskcontent[16]->setFocus();
@@ -531,7 +532,7 @@ TEST_F(CodedFieldsInEditorWindow, SpecialCharacterToolbarKeysClickedOpenThePicke
         SCOPED_TRACE(c.key);
         ClickCell(Row("245", "|a"), 5);
         ASSERT_TRUE(C()->EditorWidget());
-        QTest::keyClick(C()->EditorWidget(), Qt::Key_Home);
+        PressKey(C()->EditorWidget(), Qt::Key_Home);
         auto* button = qobject_cast<QToolButton*>(w->Toolbar1->widgetForAction(w->ToolButton(c.key)));
         ASSERT_TRUE(button);
         ASSERT_TRUE(button->isVisible() && button->isEnabled());
@@ -558,7 +559,7 @@ TEST_F(CodedFieldsInEditorWindow, SpecialCharacterToolbarKeysClickedOpenThePicke
         EXPECT_EQ(FieldContent(w, "245"), c.content);
         ASSERT_TRUE(C()->EditorVisible());
         EXPECT_EQ(C()->EditSelStart(), 1);
-        QTest::keyClick(C()->EditorWidget(), Qt::Key_Return);
+        PressKey(C()->EditorWidget(), Qt::Key_Return);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "editorwindow/editor_command_registry.h"
 #include "editorwindow/ui/Formbm.h"
 #include "platform/process_state.h"
+#include "platform/twips.h"
 #include "platform/user_prompts.h"
 #include "records/record_model.h"
 #include "searchwindow/search_window_context.h"
@@ -21,6 +22,7 @@
 #include "seed/seed_defaults.h"
 #include "shell/ui/MDIMainForm.h"
 #include "shell/ui/window_openers.h"
+#include "ui_input.h"
 
 #include <gtest/gtest.h>
 
@@ -134,15 +136,22 @@ TEST_F(AidsInEditorWindow, PolyphoneIsAskedInTheChooser) {
     ASSERT_TRUE(Open("cnmarc", kCnRecord));
     ScopedScriptedPrompts prompts;
     QStringList asked;
-    OnNextModal([&asked](QWidget* m) {
+    QPoint at;
+    OnNextModal([&asked, &at](QWidget* m) {
         auto* chooser = qobject_cast<frmpyts*>(m);
         if (!chooser) return;
+        at = chooser->pos();
         asked << chooser->Frame1->title() << chooser->lbl1->text() << chooser->cmb1->itemText(0);
         chooser->cmb1->setCurrentIndex(chooser->cmb1->findText("chong"));
-        QTest::keyClick(chooser->cmb1, Qt::Key_Return);
+        PressKey(chooser->cmb1, Qt::Key_Return);
     });
     Commit(Row("200", "|a"), "重走长征路");
     EXPECT_EQ(asked, QStringList({"200|a", "重", "zhong"}));
+    // The chooser stands 300 twips from the window's left and 1200 twips
+    // below the top of its record grid.
+    const int gridTop = w->fg3->mapTo(w, QPoint(0, 0)).y();
+    ASSERT_GT(gridTop, 0);
+    EXPECT_EQ(at, w->mapToGlobal(QPoint(TwipsToPixels(300), gridTop + TwipsToPixels(1200))));
     EXPECT_EQ(Fields().value(1), "200 |a重走长征路|Achong zou chang zheng lu");
 }
 
@@ -258,13 +267,13 @@ TEST_F(AidsInEditorWindow, CtrlLStartsAnAuthorityLookupAndTheHeadingComesBack) {
     };
     // Not on a field without authority control.
     ClickCell(Row("245"), 2);
-    QTest::keyClick(C(), Qt::Key_L, Qt::ControlModifier);
+    PressKey(C(), Qt::Key_L, Qt::ControlModifier);
     QApplication::processEvents();
     EXPECT_TRUE(lookups().isEmpty());
     EXPECT_TRUE(w->state.str_authoritytag.isEmpty());
 
     ClickCell(Row("100", "|a"), 2);
-    QTest::keyClick(C(), Qt::Key_L, Qt::ControlModifier);
+    PressKey(C(), Qt::Key_L, Qt::ControlModifier);
     QApplication::processEvents();
     ASSERT_EQ(lookups().size(), 1);
     EXPECT_TRUE(lookups().first().startsWith("gf_default1 ")) << lookups().first().toStdString();

@@ -15,9 +15,9 @@
 #include "search/zclient.h"
 #include "searchwindow/ui/frmqueryresult.h"
 #include "shell/ui/frmLogin.h"
+#include "ui_input.h"
 
 #include <QAction>
-#include <QKeyEvent>
 #include <QMenu>
 #include <QTest>
 #include <QLineEdit>
@@ -60,8 +60,7 @@ protected:
             ASSERT_TRUE(a) << what.toStdString();
             w->Toolbar1_ButtonClick(what);
         } else {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (what.at(0).unicode() - 'A'), Qt::ControlModifier);
-            QApplication::sendEvent(w, &press);
+            PressKey(w, Qt::Key(Qt::Key_A + (what.at(0).unicode() - 'A')), Qt::ControlModifier);
         }
         Settle();
     }
@@ -285,7 +284,7 @@ TEST_F(EveryAction, RunsItsCommandExactlyOnce) {
             ASSERT_EQ(grid->EditorVisible(), editorOpen);
             QWidget* target = editorOpen ? grid->EditorWidget() : static_cast<QWidget*>(grid);
             ExpectOneRun(QStringLiteral("grid Ctrl+") + letter + (editorOpen ? " (editing)" : ""), id,
-                         [target, key] { QTest::keyClick(target, Qt::Key(key), Qt::ControlModifier); });
+                         [target, key] { PressKey(target, Qt::Key(key), Qt::ControlModifier); });
             if (grid->EditorVisible()) grid->CloseCellEditor(false);
         }
     }
@@ -293,7 +292,7 @@ TEST_F(EveryAction, RunsItsCommandExactlyOnce) {
     for (QChar letter : QStringLiteral("ADZ")) {
         const int key = Qt::Key_A + (letter.unicode() - 'A');
         ExpectOneRun(QStringLiteral("tree Ctrl+") + letter, CtrlKeyCommand(letter, true),
-                     [this, key] { QTest::keyClick(w->tvwdb, Qt::Key(key), Qt::ControlModifier); });
+                     [this, key] { PressKey(w->tvwdb, Qt::Key(key), Qt::ControlModifier); });
     }
     EXPECT_GT(fired, 90);
 }

@@ -3,6 +3,7 @@
 // saved as each record-file format and reopened: every other field keeps
 // each subfield and character.
 #include "record_files_support.h"
+#include "ui_input.h"
 
 #include "editor/ui/record_grid_adapters.h"
 #include "editor/ui/record_grid_control.h"
@@ -85,7 +86,7 @@ protected:
                 QApplication::sendEvent(edit, &commit);
             }
         }
-        QTest::keyClick(edit, Qt::Key_Return);
+        PressKey(edit, Qt::Key_Return);
         QApplication::processEvents();
     }
     Formbm* Reopen(const QString& path) {

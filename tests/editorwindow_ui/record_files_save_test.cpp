@@ -3,6 +3,7 @@
 // asked, and reading the files back (also one that yaz-marcdump wrote).
 #include "record_files_support.h"
 
+#include "file_dialog_answer.h"
 #include "raw_marc21.h"
 
 #include <QDir>
@@ -90,8 +91,9 @@ TEST_F(RecordFilesSave, UsmarcWindowRefusesOtherNamesAndAsksBeforeReplacing) {
     Formbm* w = Open(UsRecord(), "usmarc");
     ASSERT_TRUE(w);
     RecordingPrompts prompts;
-    // Three refused names, each followed by the dialog again; then a good one.
-    for (const char* bad : {"x.USL", "x.csl", "x.usl.txt"}) prompts.answerText(Temp(bad)).answer(vbOK);
+    // A name in upper case is refused (its letters are read exactly when
+    // written), and the dialog shows again; then a good one.
+    for (const char* bad : {"x.USL"}) prompts.answerText(Temp(bad)).answer(vbOK);
     prompts.answerText(Temp("x.usl")).answer(vbOK);
     commands->SaveRecordAs(0);
     int dialogs = 0;
@@ -105,10 +107,10 @@ TEST_F(RecordFilesSave, UsmarcWindowRefusesOtherNamesAndAsksBeforeReplacing) {
             EXPECT_EQ(p.title, "Brelmio");
         }
     }
-    EXPECT_EQ(dialogs, 4);
+    EXPECT_EQ(dialogs, 2);
     const QString wrong = "文件名有误，请重新选择！文件名应以 .usl、.usu、.usf 结尾。";
-    EXPECT_EQ(said, (QStringList{wrong, wrong, wrong, "保存到" + Temp("x.usl")}));
-    for (const char* bad : {"x.USL", "x.csl", "x.usl.txt"}) EXPECT_FALSE(QFile::exists(Temp(bad)));
+    EXPECT_EQ(said, (QStringList{wrong, "保存到" + Temp("x.usl")}));
+    EXPECT_FALSE(QFile::exists(Temp("x.USL")));
     // The first dialog opens in temp/; the next proposes the file written.
     EXPECT_EQ(prompts.proposed.first(), Home() + "temp/");
 
@@ -198,23 +200,52 @@ TEST_F(RecordFilesSave, AFieldThatDidNotDecodeIsNamedOnOpenAndNotSavedUntilCorre
     EXPECT_FALSE(ReadFileBytes(Temp("cut-out.usf")).contains("\xEF\xBF\xBD"));
 }
 
-// A name typed without an extension takes the chosen filter's.
-TEST_F(RecordFilesSave, ANameWithoutExtensionTakesTheChosenFilters) {
+// 另存为 and 导出 through the shown dialog: a name without one of the
+// offered endings takes the chosen type's (also a name with another dot in
+// it), and the type decides the encoding (红楼梦 in GBK is BAEC C2A5 C3CE).
+TEST_F(RecordFilesSave, TheTypeChosenInTheDialogGivesTheEndingAndTheEncoding) {
     colfield r;
     r.marctype = "cnmarc";
     r.append("000", "", "nam0 22", "cnmarc", "nothing");
     r.append("200", "1 ", "|a红楼梦", "cnmarc", "nothing");
     Formbm* w = Open(r, "cnmarc");
     ASSERT_TRUE(w);
+    const QByteArray gbk("\xBA\xEC\xC2\xA5\xC3\xCE");
+    const QByteArray utf8 = QStringLiteral("红楼梦").toUtf8();
+    const QByteArray utf16("\xA2\x7E\x7C\x69\xA6\x68", 6);
+    const struct {
+        bool exportCommand;
+        const char* typed;
+        const char* type;
+        const char* written;
+        QByteArray head, text;
+    } cases[] = {
+        {false, "noext", "cnmarc unicode(UTF-8) Text (*.csf)", "noext.csf", "0", utf8},
+        {false, "dotted.v2", "cnmarc unicode(UCS-2) Text (*.csu)", "dotted.v2.csu", QByteArray("\xFF\xFE", 2), utf16},
+        {false, "kept.csl", "cnmarc unicode(UTF-8) Text (*.csf)", "kept.csl", "0", gbk},
+        {true, "out", "cnmarc record unicode(UTF-8) (*.cof)", "out.cof", "0", utf8},
+    };
     RecordingPrompts prompts;
-    prompts.answerText(Temp("noext"));
-    commands->SaveRecordAs(0);
-    // The scripted dialog chooses the first filter: GBK records, ".csl".
-    EXPECT_EQ(prompts.messages(), QStringList{"保存到" + Temp("noext.csl")});
-    EXPECT_TRUE(QFile::exists(Temp("noext.csl")));
-    EXPECT_EQ(WithFilterExtension("/a/b", "cnmarc x (*.csu)"), "/a/b.csu");
-    EXPECT_EQ(WithFilterExtension("/a/b", "cnmarc x (*.csf.txt)"), "/a/b.csf.txt");
-    EXPECT_EQ(WithFilterExtension("/a/b.x", "cnmarc x (*.csu)"), "/a/b.x");
+    ShownSaveDialogs shown(prompts);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        prompts.clear();
+        FileDialogSeen seen;
+        AnswerSaveDialog(Temp(c.typed), c.type, &seen);
+        if (c.exportCommand) {
+            w->state.str_exportfile.clear();
+            commands->mnuexport_Click();
+        } else {
+            commands->SaveRecordAs(0);
+        }
+        EXPECT_EQ(seen.shown, 1);
+        EXPECT_EQ(seen.typeChosen, c.type);
+        EXPECT_EQ(prompts.messages(), QStringList{"保存到" + Temp(c.written)});
+        const QByteArray bytes = ReadFileBytes(Temp(c.written));
+        EXPECT_TRUE(bytes.startsWith(c.head)) << bytes.left(8).toHex().toStdString();
+        EXPECT_TRUE(bytes.contains(c.text)) << bytes.toHex().toStdString();
+        EXPECT_FALSE(QFile::exists(Temp(c.typed)) && QString(c.typed) != QString(c.written));
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // edits, the close box changing nothing), the default template, saving over
 // a template and saving as a new one.
 #include "editorwindow/ui/template_commands.h"
+#include "ui_input.h"
 #include "window_steps_view.h"
 #include "records/iso2709_reader.h"
 #include "platform/settings_store.h"
@@ -122,7 +123,7 @@ TEST_F(TemplateSwitch, AnUnknownLanguageLetsTheCataloguerPickAnyOfTheFourDatabas
         EXPECT_EQ(d->Combo1->count(), 0);
         // The keyboard picks the last database, the mouse presses OK.
         d->Combo3->setFocus();
-        QTest::keyClick(d->Combo3, Qt::Key_End);
+        PressKey(d->Combo3, Qt::Key_End);
         EXPECT_EQ(d->Combo3->currentText(), "俄文库");
         EXPECT_EQ(d->Combo1->currentText(), "图书(BK)");
         QTest::mouseClick(d->Command1, Qt::LeftButton);

@@ -14,10 +14,8 @@
 #include "import_records.h"
 #include "test_env.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -131,8 +129,12 @@ TEST_F(RecordImportTest, AtMostTwoLineBreaksSeparateRecords) {
                 EXPECT_EQ(rows[1].editmarc, Stored(records[1], QLatin1String(charset)));
             } else {
                 // The third line break begins the second record, which then
-                // reads as no record: it fails and uses its number up.
-                EXPECT_EQ(prompts.messages().last(), QStringLiteral("共导入1记录,序号从1到2"));
+                // reads as no record: it fails and uses its number up, and
+                // the summary names it.
+                const QStringList messages = prompts.messages();
+                ASSERT_GE(messages.size(), 2);
+                EXPECT_EQ(messages.mid(messages.size() - 2),
+                          (QStringList{QStringLiteral("共导入1记录,序号从1到2"), QStringLiteral("1记录未导入：第2记录")}));
                 EXPECT_EQ(rows.size(), 1);
             }
         }
@@ -200,7 +202,9 @@ TEST_F(RecordImportTest, RecordWithoutFieldsUsesItsNumberUp) {
     EXPECT_EQ(r.failed, 1);
     const QStringList messages = prompts.messages();
     EXPECT_TRUE(messages.contains(QStringLiteral("marc记录出错"))) << messages.join(" | ").toStdString();
-    EXPECT_EQ(messages.last(), QStringLiteral("共导入2记录,序号从11到13"));
+    ASSERT_GE(messages.size(), 2);
+    EXPECT_EQ(messages.mid(messages.size() - 2),
+              (QStringList{QStringLiteral("共导入2记录,序号从11到13"), QStringLiteral("1记录未导入：第2记录")}));
     const QList<LocalRecordRow> rows = Rows();
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(rows[1].recordid, 11);
@@ -412,27 +416,28 @@ TEST_F(RecordImportTest, StatusLineChangesAtMostTenTimesASecond) {
     QList<QByteArray> records;
     for (int n = 1; n <= 400; ++n) records << ImportTestRecord(QStringLiteral("GBK"), n);
     const QString path = File(QStringLiteral("many.iso"), ImportTestFile(records, "\r\n"));
+    // The run's clock moves 30 ms with each batch of one record, so the
+    // line may change every fourth batch (120 ms on), never sooner.
+    qint64 now = 0;
     QList<qint64> at;
     QStringList texts;
-    QElapsedTimer clock;
-    clock.start();
     RecordImportOptions options;
     options.maxBatchRecords = 1;
-    // Each batch takes at least 2 ms, so that the run spans many tenths of a second.
-    options.afterBatch = [](int) { QThread::msleep(2); };
+    options.statusClock = [&] { return now; };
+    options.afterBatch = [&](int) { now += 30; };
     options.status = [&](const QString& text) {
-        at << clock.elapsed();
+        at << now;
         texts << text;
     };
     ScopedScriptedPrompts prompts;
     prompts.answer(vbNo);
     ImportRecordFile(*db, path, options);
-    const qint64 total = clock.elapsed();
-    ASSERT_GE(texts.size(), 2);
-    EXPECT_EQ(texts.last(), QStringLiteral("已导入400记录"));
+    QStringList expected;
+    for (int n = 1; n <= 397; n += 4) expected << QStringLiteral("已导入%1记录").arg(n);
+    expected << QStringLiteral("已导入400记录");  // the closing change
+    EXPECT_EQ(texts, expected);
     // Every change but the closing one comes 100 ms or more after the one before.
     for (int i = 1; i + 1 < at.size(); ++i) EXPECT_GE(at[i] - at[i - 1], 100) << i;
-    EXPECT_LE(texts.size(), total / 100 + 2);
 }
 
 TEST_F(RecordImportTest, StoringErrorIsReportedAndAnswered) {
@@ -449,9 +454,10 @@ TEST_F(RecordImportTest, StoringErrorIsReportedAndAnswered) {
         MsgResult goOn;
         QList<int> stored;
         const char* closing;
+        const char* leftOut;
     } cases[] = {
-        {vbYes, {1, 3}, "共导入2记录,序号从1到3"},
-        {vbNo, {1}, "共导入1记录,序号从1到1"},
+        {vbYes, {1, 3}, "共导入2记录,序号从1到3", "1记录未导入：第2记录"},
+        {vbNo, {1}, "共导入1记录,序号从1到1", "2记录未导入：第2到3记录"},
     };
     for (const auto& c : cases) {
         db->Execute(QStringLiteral("DELETE FROM table_marc"));
@@ -462,14 +468,10 @@ TEST_F(RecordImportTest, StoringErrorIsReportedAndAnswered) {
         ASSERT_GE(messages.size(), 3);
         EXPECT_EQ(messages[1], QStringLiteral("第2记录出错"));
         EXPECT_TRUE(messages.contains(QStringLiteral("是否继续导入记录")));
-        // A run the user ended still closes with its summary, which then
-        // says how many records were left out.
-        if (c.goOn == vbYes) {
-            EXPECT_EQ(messages.last(), QString::fromUtf8(c.closing));
-        } else {
-            EXPECT_EQ(messages[messages.size() - 2], QString::fromUtf8(c.closing));
-            EXPECT_EQ(messages.last(), QStringLiteral("2记录未导入"));
-        }
+        // The run closes with its summary, which names the file records
+        // left out (a run the user ended too).
+        EXPECT_EQ(messages[messages.size() - 2], QString::fromUtf8(c.closing));
+        EXPECT_EQ(messages.last(), QString::fromUtf8(c.leftOut));
         QList<int> ids;
         for (const LocalRecordRow& row : Rows()) ids << row.recordid;
         EXPECT_EQ(ids, c.stored) << (c.goOn == vbYes ? "yes" : "no");
@@ -486,13 +488,15 @@ int Count(const QStringList& messages, const QString& text) { return int(message
 // The rows of the table, by number.
 int RowCount(Database& db) { return db.Scalar(QStringLiteral("SELECT count(*) FROM table_marc")).toInt(); }
 
-// The two closing lines: how many records were stored, then how many were not.
+// The two closing lines: how many records were stored, then how many were
+// not, and which.
 void ExpectSummary(const QStringList& messages, const RecordImportResult& r, int stored) {
     ASSERT_GE(messages.size(), 2);
     EXPECT_EQ(r.imported(), stored);
     EXPECT_TRUE(messages[messages.size() - 2].startsWith(QStringLiteral("共导入%1记录").arg(stored)))
         << messages.join(" | ").toStdString();
-    EXPECT_EQ(messages.last(), QStringLiteral("%1记录未导入").arg(r.read - stored)) << messages.join(" | ").toStdString();
+    EXPECT_TRUE(messages.last().startsWith(QStringLiteral("%1记录未导入：第").arg(r.read - stored)))
+        << messages.join(" | ").toStdString();
 }
 
 }  // namespace
@@ -581,6 +585,79 @@ TEST_F(RecordImportTest, FullDatabaseAndRefusedCommitAreReportedOncePerBatch) {
         for (const QString& m : messages) reported += m.endsWith(QStringLiteral("记录出错")) ? 1 : 0;
         EXPECT_EQ(reported, asked) << "each failure is reported once";
         ExpectSummary(messages, r, stored);
+    }
+}
+
+// A database that fills up in the middle of a file (SQLite's page limit
+// gives the engine's real "database or disk is full"): the batches of large
+// records do not fit and are left out whole, the small ones after them do.
+// Each failed batch's box names its file records, first to last; the
+// closing summary names every file record not stored, so that together
+// with the stored rows they are the whole file.  No ends the run at the
+// first failed batch and the summary says where the reading stopped.
+TEST_F(RecordImportTest, AFullDatabaseNamesEveryFileRecordNotStored) {
+    QList<QByteArray> records;
+    const QString large(1500, QChar(u'字'));
+    for (int n = 1; n <= 500; ++n)
+        records << ImportTestRecord(QStringLiteral("GBK"), n, (n - 1) / 100 % 2 == 1 ? large : QString());
+    const QString path = File(QStringLiteral("filling.col"), ImportTestFile(records, "\r\n"));
+    struct Case {
+        MsgResult goOn;
+        QStringList boxes;  // the boxes that name failed records
+        QStringList closing;
+        QList<int> stored;  // file records stored
+    };
+    QList<int> yesStored;
+    for (int n = 1; n <= 500; ++n)
+        if ((n - 1) / 100 % 2 == 0) yesStored << n;
+    QList<int> noStored;
+    for (int n = 1; n <= 100; ++n) noStored << n;
+    const Case cases[] = {
+        {vbYes,
+         {QStringLiteral("第101到200记录出错"), QStringLiteral("第301到400记录出错")},
+         {QStringLiteral("共导入300记录,序号从1到300"), QStringLiteral("200记录未导入：第101到200、301到400记录")},
+         yesStored},
+        {vbNo,
+         {QStringLiteral("第101到200记录出错")},
+         {QStringLiteral("共导入100记录,序号从1到100"),
+          QStringLiteral("100记录未导入：第101到200记录；导入已停止，第201记录起未导入")},
+         noStored},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.goOn == vbYes ? "yes" : "no");
+        db.reset();
+        AppState().db_local.reset();
+        QFile::remove(TestTempDir() + QStringLiteral("/ravodad.mdb"));
+        db = LocalDatabaseWithAdministrator(TestTempDir() + QStringLiteral("/ravodad.mdb"));
+        const int pages = db->Scalar(QStringLiteral("PRAGMA page_count")).toInt();
+        db->Scalar(QStringLiteral("PRAGMA max_page_count = %1").arg(pages + 40));
+        BoundedPrompts prompts(40);
+        prompts.answer(vbNo);  // cnmarc
+        // Each failed batch: its box, the engine's message, the question.
+        for (int i = 0; i < c.boxes.size(); ++i) prompts.answer(vbOK).answer(vbOK).answer(c.goOn);
+        RecordImportOptions options;
+        options.maxBatchRecords = 100;
+        options.batchMillis = 1 << 30;
+        RecordImportResult r;
+        ASSERT_NO_THROW(r = ImportRecordFile(*db, path, options)) << prompts.messages().join(" | ").toStdString();
+        const QStringList messages = prompts.messages();
+        QStringList boxes;
+        for (const QString& m : messages)
+            if (m.endsWith(QStringLiteral("记录出错"))) boxes << m;
+        EXPECT_EQ(boxes, c.boxes) << messages.join(" | ").toStdString();
+        EXPECT_TRUE(messages.join(" ").contains(QStringLiteral("full"))) << messages.join(" | ").toStdString();
+        EXPECT_EQ(Count(messages, QStringLiteral("是否继续导入记录")), c.boxes.size());
+        ASSERT_GE(messages.size(), 2);
+        EXPECT_EQ(messages.mid(messages.size() - 2), c.closing) << messages.join(" | ").toStdString();
+        // The rows hold exactly the file records the summary does not name.
+        QList<int> stored;
+        for (const LocalRecordRow& row : Rows()) {
+            const qsizetype at = row.editmarc.indexOf("REC");
+            ASSERT_GE(at, 0);
+            stored << row.editmarc.mid(at + 3, 6).toInt();
+        }
+        EXPECT_EQ(stored, c.stored);
+        EXPECT_EQ(r.imported(), int(c.stored.size()));
     }
 }
 
@@ -727,7 +804,7 @@ TEST_F(RecordImportTest, Marc21LeaderDecidesTheCharsetWhereTheNameSaysNothing) {
     EXPECT_EQ(r.imported(), 2);
     EXPECT_EQ(RowCount(*db), 2);
     EXPECT_EQ(messages[messages.size() - 2], QStringLiteral("共导入2记录,序号从1到4"));
-    EXPECT_EQ(messages.last(), QStringLiteral("2记录未导入，其中2记录不能按其编码读出：第2、4记录"));
+    EXPECT_EQ(messages.last(), QStringLiteral("2记录未导入：第2、4记录，其中2记录不能按其编码读出：第2、4记录"));
     // A name that states the encoding keeps it: GBK for the program's own.
     EXPECT_EQ(DetectRecordFileEncoding(QStringLiteral("a.usl"), {}).charset, QStringLiteral("GBK"));
     EXPECT_TRUE(DetectRecordFileEncoding(QStringLiteral("a.usl"), {}).named);
@@ -759,7 +836,9 @@ TEST_F(RecordImportTest, ARecordThatFailsToReadIsNamedAndNotStored) {
     const QStringList messages = prompts.messages();
     EXPECT_EQ(Count(messages, QStringLiteral("第5记录出错，不导入该记录")), 1) << messages.join(" | ").toStdString();
     EXPECT_EQ(Count(messages, QStringLiteral("是否继续导入记录")), 1);
-    EXPECT_EQ(messages.last(), QStringLiteral("共导入7记录,序号从1到8"));
+    ASSERT_GE(messages.size(), 2);
+    EXPECT_EQ(messages.mid(messages.size() - 2),
+              (QStringList{QStringLiteral("共导入7记录,序号从1到8"), QStringLiteral("1记录未导入：第5记录")}));
     EXPECT_EQ(r.read, 8);
     EXPECT_EQ(r.imported(), 7);
     const QList<LocalRecordRow> rows = Rows();
@@ -790,10 +869,10 @@ TEST_F(RecordImportTest, ABlankLeaderGivesWayToUtf8AndOtherwiseTheRecordIsLeftOu
                         "已按UTF-8导入（共2记录）")},
         {"cp1251-blank09.mrc", 0,
          {QStringLiteral("第1记录的字段 245 不能以MARC-8编码读出，不导入该记录"), QStringLiteral("是否继续导入记录")},
-         QStringLiteral("1记录未导入，其中1记录不能按其编码读出：第1记录")},
+         QStringLiteral("1记录未导入：第1记录，其中1记录不能按其编码读出：第1记录")},
         {"eacc-damaged.mrc", 1,
          {QStringLiteral("第2记录的字段 245 不能以MARC-8编码读出，不导入该记录"), QStringLiteral("是否继续导入记录")},
-         QStringLiteral("1记录未导入，其中1记录不能按其编码读出：第2记录")},
+         QStringLiteral("1记录未导入：第2记录，其中1记录不能按其编码读出：第2记录")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fixture);

@@ -398,4 +398,59 @@ TEST_F(LocalExport, ChildKilledMidRunLeavesFileAndRows) {
     EXPECT_EQ(left, QStringList{"out.col"});
 }
 
+// An exported MARC 21 record's leader/09 says what the file's bytes are:
+// "a" over UTF-8 and UCS-2, never "a" over GBK, whatever the stored record
+// said (a record saved from the editor is stored with "a" in every
+// character set).  鲁迅 is C2B3 D1B8 in the GBK file.
+TEST_F(LocalExport, Marc21LeaderCodingSaysWhatTheExportedBytesAre) {
+    for (const char coding : {' ', 'a'}) {
+        colfield r;
+        r.marctype = "usmarc";
+        r.append("000", "", QStringLiteral("nam ") + QLatin1Char(coding) + QStringLiteral(" a"), "usmarc", "nothing");
+        r.append("001", "", "ocm1", "usmarc", "nothing");
+        r.append("100", "1 ", "|a鲁迅", "usmarc", "nothing");
+        Iso2709WriteResult written;
+        Row row;
+        row.recordid = coding == 'a' ? 2 : 1;
+        row.editmarc = EncodeIso2709Record("GBK", "usmarc", r, &written);
+        ASSERT_TRUE(written.ok);
+        row.marctype = "usmarc";
+        row.edittime = kToday;
+        AddRow(*db, row);
+    }
+    LocalExportFilter f = OwnEditedToday();
+    f.marctype = "usmarc";
+    const struct {
+        const char* charset;
+        const char* name;
+        char fileCoding;
+        int leaderAt;  // leader/09 of the first record, in the file
+        QByteArray luxun;
+    } cases[] = {
+        {"GBK", "x.uol", ' ', 9, QByteArray("\xC2\xB3\xD1\xB8")},
+        {"utf-8", "x.uof", 'a', 9, QStringLiteral("鲁迅").toUtf8()},
+        {"ucs-2", "x.uou", 'a', 2 + 18, QByteArray("\x81\x9C\xC5\x8F", 4)},
+    };
+    for (const auto& c : cases) {
+        LocalExportOptions o;
+        o.targetCharset = c.charset;
+        const QString path = TestTempDir() + "/" + c.name;
+        const LocalExportResult result = RunLocalExport(*db, f, path, o);
+        ASSERT_TRUE(result.ok) << c.charset;
+        ASSERT_EQ(result.written, 2) << c.charset;
+        const QByteArray bytes = ReadFileBytes(path);
+        // Two records, each with the leader the bytes call for.
+        const int unit = c.leaderAt > 9 ? 2 : 1;
+        const int start = c.leaderAt > 9 ? 2 : 0;
+        // The leader's length counts the record's bytes in the file's encoding.
+        const int first = bytes.mid(start, 5 * unit).replace('\0', "").toInt();
+        ASSERT_GT(first, 0) << c.charset;
+        EXPECT_EQ(bytes.at(c.leaderAt), c.fileCoding) << c.charset;
+        const int second = start + first + 9 * unit;
+        ASSERT_GT(bytes.size(), second) << c.charset;
+        EXPECT_EQ(bytes.at(second), c.fileCoding) << c.charset;
+        EXPECT_EQ(bytes.count(c.luxun), 2) << c.charset;
+    }
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include "platform/process_state.h"
 #include "platform/settings_store.h"
 #include "platform/user_prompts.h"
+#include "file_dialog_answer.h"
 #include "app/install_commands.h"
 #include "searchwindow/ui/frmqueryresult.h"
 
@@ -15,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -229,6 +231,34 @@ TEST_F(ExportCommand, ExportsIntoTheChosenFileAndDeletesTheRows) {
     for (int i = 1; i <= 3; ++i) expected += Encode("GBK", CnRecord(QString("题名%1").arg(i)));
     EXPECT_EQ(ReadFileBytes(path), expected);
     EXPECT_TRUE(RecordIds(*AppState().db_local).isEmpty());
+}
+
+// The save dialog, shown, offers the one type of the chosen character set;
+// a name typed without its ending takes it, and the file is in that
+// encoding (红楼梦 and the other titles in UTF-8).
+TEST_F(ExportCommand, ANameWithoutEndingTakesTheOfferedTypesInTheShownDialog) {
+    AddOwnRows(2);
+    auto w = OpenWindow();
+    const QString path = TestTempDir() + "/all.cof";
+    prompts.answer(vbYes);  // the new file is made
+    WhenDialogShows([](frmoutput* d) {
+        d->cbolanguage->setCurrentIndex(d->cbolanguage->findText("unicode(UTF-8)"));
+        d->OKButton->click();
+    });
+    FileDialogSeen seen;
+    ShownSaveDialogs shown(prompts);
+    AnswerSaveDialog(TestTempDir() + "/all", "Unicode(UTF-8) CNMARC Text (*.cof)", &seen);
+    w->mnuoutputdata->trigger();
+    EXPECT_EQ(seen.shown, 1);
+    EXPECT_EQ(seen.title, "下载");
+    EXPECT_EQ(seen.types, QStringList{"Unicode(UTF-8) CNMARC Text (*.cof)"});
+    EXPECT_EQ(prompts.messages(),
+              (QStringList{path + "\n该文件不存在。\n要创建该文件吗？", "共导出2记录， 存入文件" + path}));
+    EXPECT_EQ(w->str_exportfile, path);
+    QByteArray expected;
+    for (int i = 1; i <= 2; ++i) expected += Encode("utf-8", CnRecord(QString("题名%1").arg(i)));
+    EXPECT_EQ(ReadFileBytes(path), expected);
+    EXPECT_FALSE(QFile::exists(TestTempDir() + "/all"));
 }
 
 TEST_F(ExportCommand, CancelledSaveDialogDeletesNothing) {

@@ -3,6 +3,7 @@
 // them (passwords only as digests), a new user logging in, the guarded
 // delete, and the read-only counts of the transfer log.
 #include "local_ui_fixture.h"
+#include "ui_input.h"
 
 #include "editorwindow/editor_command_registry.h"
 #include "editorwindow/ui/Formbm.h"
@@ -50,7 +51,7 @@ protected:
             QTest::keyClicks(editor, text);
         else
             editor->insert(text);
-        QTest::keyClick(editor, Qt::Key_Return);
+        PressKey(editor, Qt::Key_Return);
         QApplication::processEvents();
     }
 

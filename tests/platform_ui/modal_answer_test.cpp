@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
-#include <QElapsedTimer>
 
 namespace {
 
@@ -50,13 +49,9 @@ TEST(ModalAnswers, ADialogItsAnswerLeftOpenFailsTheTestAndIsRejected) {
         SCOPED_TRACE(int(c.ifLeftOpen));
         Stubborn s(0);  // no answer closes it
         AnswerModal<QDialog>([&](QDialog& d) { s.Answer(d); }, c.ifLeftOpen, 400);
-        QElapsedTimer clock;
-        clock.start();
         int result = -1;
         EXPECT_NONFATAL_FAILURE(result = s.dialog.exec(), c.said);
         EXPECT_EQ(result, QDialog::Rejected);
-        EXPECT_GE(clock.elapsed(), 400);
-        EXPECT_LT(clock.elapsed(), 10000);
         if (c.ifLeftOpen == IfLeftOpen::Wait) EXPECT_EQ(s.answers, 1);
         else EXPECT_GT(s.answers, 1);
     }

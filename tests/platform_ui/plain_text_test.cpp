@@ -5,6 +5,7 @@
 #include "platform/shown_text.h"
 #include "platform/ui/plain_text.h"
 #include "platform/ui/qt_prompts.h"
+#include "ui_input.h"
 
 #include "modal_answer.h"
 
@@ -12,17 +13,20 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QToolTip>
 
 namespace {
@@ -65,16 +69,15 @@ struct SeenBox {
     Drawn drawn;
     int hovered = -1;
     QString title;
-    qint64 shownAfterMs = -1;
+    bool shown = false;
 };
 
 // Shows `text` through the program's message box and looks at the box as
 // soon as it is up.
 SeenBox ShowInMessageBox(const QString& text, const QString& title = {}) {
     SeenBox seen;
-    QElapsedTimer clock;
     AnswerModal<QMessageBox>([&](QMessageBox& box) {
-        seen.shownAfterMs = clock.elapsed();
+        seen.shown = true;
         auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
         if (label) {
             seen.format = label->textFormat();
@@ -85,7 +88,6 @@ SeenBox ShowInMessageBox(const QString& text, const QString& title = {}) {
         box.buttons().first()->click();
     });
     QtPrompts prompts;
-    clock.start();
     prompts.MsgBox(text, vbOKOnly + vbExclamation, title);
     return seen;
 }
@@ -128,7 +130,7 @@ TEST(PlainText, AHugeServerTextShowsAtOnceCutWithItsLengthSaid) {
         // The whole text took over 20 minutes to lay out; the box shows
         // its cut form (tools/bench_message_box times it in a release
         // build).
-        EXPECT_GE(seen.shownAfterMs, 0);
+        EXPECT_TRUE(seen.shown);
         EXPECT_EQ(seen.format, Qt::PlainText);
         EXPECT_EQ(seen.drawn.text.left(c.kept), c.text.left(c.kept));
         EXPECT_EQ(seen.drawn.text.mid(c.kept),
@@ -146,7 +148,7 @@ TEST(PlainText, TheInputBoxShowsItsPromptAsPlainText) {
             shown = DrawnText(*label).text;
         }
         QLineEdit* edit = dlg.findChild<QLineEdit*>();
-        QTest::keyClick(edit, Qt::Key_End);
+        PressKey(edit, Qt::Key_End);
         QTest::keyClicks(edit, QStringLiteral("x"));
         dlg.accept();
     });
@@ -234,4 +236,147 @@ TEST(PlainText, BoundedTextsKeepWholeCharactersAndCountEveryOne) {
     EXPECT_EQ(BoundedText(QStringLiteral("a\nb\nc"), 100, 2), QStringLiteral("a\nb…\n（全文共 5 字，只显示了前 3 字）"));
     EXPECT_EQ(BoundedLine(QStringLiteral("a\tb\x7f")), QStringLiteral("a b "));
     EXPECT_EQ(BoundedText(QString()), QString());
+}
+
+namespace {
+
+// Whether the characters of `word` (found in `text`) are laid out left to
+// right, one after the other, when `text` is one paragraph in `font`: an
+// override reaching them would lay them out right to left.
+bool ReadsLeftToRight(const QString& text, const QString& word, const QFont& font) {
+    const qsizetype at = text.indexOf(word);
+    if (at < 0) return false;
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setTextDirection(Qt::LeftToRight);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(1e6);
+    layout.endLayout();
+    for (qsizetype k = 1; k < word.size(); ++k)
+        if (!(line.cursorToX(int(at + k - 1)) < line.cursorToX(int(at + k)))) return false;
+    return true;
+}
+
+const QChar kRlo(0x202E), kPdf(0x202C), kRli(0x2067), kFsi(0x2068), kPdi(0x2069), kRle(0x202B);
+
+}  // namespace
+
+// Direction controls from outside stay inside the outside text: the bounded
+// forms close what is open at each line end and before their own note, drop
+// closers of nothing, and an isolated piece cannot turn the program's words
+// round in the message box, the status line or the caption.
+TEST(PlainText, DirectionControlsFromOutsideReachNoTextOfTheProgram) {
+    struct Case {
+        const char* name;
+        QString in, text, line;  // BoundedText(in, 6, 3), BoundedLine(in, 6)
+    } cases[] = {
+        {"an override left open", QStringLiteral("a") + kRlo + QStringLiteral("bc"),
+         QStringLiteral("a") + kRlo + QStringLiteral("bc") + kPdf, QStringLiteral("a") + kRlo + QStringLiteral("bc") + kPdf},
+        {"open over a line break", kRli + QStringLiteral("a\nb"), kRli + QStringLiteral("a") + kPdi + QStringLiteral("\nb"),
+         kRli + QStringLiteral("a") + kPdi + QStringLiteral(" b")},
+        {"closers of nothing", QString(kPdf) + QStringLiteral("a") + kPdi + kRle + QStringLiteral("b") + kPdi,
+         QStringLiteral("a") + kRle + QStringLiteral("b") + kPdf, QStringLiteral("a") + kRle + QStringLiteral("b") + kPdf},
+        {"an isolate's end closes what is inside it", QString(kRli) + kRlo + QStringLiteral("a") + kPdi + QStringLiteral("b"),
+         QString(kRli) + kRlo + QStringLiteral("a") + kPdf + kPdi + QStringLiteral("b"),
+         QString(kRli) + kRlo + QStringLiteral("a") + kPdf + kPdi + QStringLiteral("b")},
+        {"a cut inside an override", kRlo + QStringLiteral("abcdefgh"),
+         kRlo + QStringLiteral("abcde") + kPdf + QStringLiteral("…\n（全文共 9 字，只显示了前 6 字）"),
+         kRlo + QStringLiteral("abcde") + kPdf + QStringLiteral("…（共 9 字）")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(BoundedText(c.in, 6, 3), c.text);
+        EXPECT_EQ(BoundedLine(c.in, 6), c.line);
+    }
+    // Nesting past what the layout matches right is dropped, and every
+    // opener kept is closed.
+    const QString deep = QString(500, kRlo) + QStringLiteral("x");
+    const QString bounded = BoundedLine(deep, 1000);
+    EXPECT_EQ(bounded.count(kRlo), bounded.count(kPdf));
+    EXPECT_LT(bounded.count(kRlo), 125);
+    // Plain text is left as it is.
+    EXPECT_EQ(IsolatedText(QStringLiteral("127.0.0.1")), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(IsolatedText(QStringLiteral("a") + kPdi + QStringLiteral("b")), kFsi + QStringLiteral("ab") + kPdi);
+
+    // A host and a diagnostic with overrides, in the search's error box: the
+    // program's words read the right way round in the box the user sees.
+    const QString host = QStringLiteral("127.0.0.1") + kRlo + QStringLiteral("gpj.exe");
+    const QString diagnostic = kRlo + QStringLiteral("服务器内部错误");
+    const QString own = QStringLiteral("返回错误消息");
+    const QString message = IsolatedText(host) + own + QStringLiteral("：") + QChar(13) + IsolatedText(diagnostic);
+    const SeenBox seen = ShowInMessageBox(message);
+    // The label's document shows the carriage return as a line break.
+    EXPECT_EQ(seen.drawn.text, QString(message).replace(QChar(13), QLatin1Char('\n')));
+    const QFont font = QApplication::font("QMessageBox");
+    EXPECT_TRUE(ReadsLeftToRight(seen.drawn.text.section(QLatin1Char('\n'), 0, 0), own, font));
+    // The status line and the caption: outside text of several lines put in
+    // one, with the program's note after a cut.
+    const QString twoLines = kRlo + QStringLiteral("gpj.exe\n查找到记录");
+    QMainWindow window;
+    ShowStatusLine(window.statusBar(), twoLines);
+    ShowCaption(&window, twoLines);
+    EXPECT_TRUE(ReadsLeftToRight(window.statusBar()->currentMessage(), QStringLiteral("查找到记录"), font));
+    EXPECT_TRUE(ReadsLeftToRight(window.windowTitle(), QStringLiteral("查找到记录"), font));
+    const QString cut = BoundedLine(kRlo + QString(400, QLatin1Char('x')));
+    EXPECT_TRUE(ReadsLeftToRight(cut, QStringLiteral("（共 401 字）"), font)) << cut.right(20).toStdString();
+}
+
+// A message box on a desktop (an X server with a window manager): however
+// long its text, the box with its frame lies within the screen and so do
+// its buttons; a long text scrolls to its end, a short one shows whole.
+TEST(MessageBoxOnDesktop, ABoxAlwaysFitsTheScreenWithItsButtonsInSight) {
+    struct Case {
+        const char* name;
+        QString text;
+        bool scrolls;
+    } cases[] = {
+        {"2,000 Chinese characters in one line", QString(2000, QChar(0x6587)), true},
+        {"40 long lines", (QString(120, QChar(0x5b57)) + QLatin1Char('\n')).repeated(40), true},
+        {"a short text", QStringLiteral("检索完成。"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool seen = false;
+        AnswerModal<QMessageBox>([&](QMessageBox& box) {
+            // The window manager has mapped and activated the box.
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&box, 20000));
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&box, 20000));
+            // The frame's size comes in its own time, and now and then Qt
+            // keeps the size it read before the frame was there: without
+            // it the box itself is checked.
+            (void)QTest::qWaitFor([&] { return box.frameGeometry() != box.geometry(); }, 3000);
+            seen = true;
+            const QRect screen = box.screen()->availableGeometry();
+            EXPECT_TRUE(screen.contains(box.frameGeometry()))
+                << "box " << box.frameGeometry().top() << ".." << box.frameGeometry().bottom() << " on a screen "
+                << screen.top() << ".." << screen.bottom();
+            ASSERT_FALSE(box.buttons().isEmpty());
+            for (QAbstractButton* b : box.buttons()) {
+                const QRect r(b->mapToGlobal(QPoint(0, 0)), b->size());
+                EXPECT_TRUE(b->isVisible());
+                EXPECT_TRUE(screen.contains(r)) << "a button at " << r.top() << ".." << r.bottom();
+            }
+            auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            ASSERT_TRUE(label);
+            EXPECT_EQ(label->text(), BoundedText(c.text));
+            auto* pane = box.findChild<QScrollArea*>();
+            EXPECT_EQ(pane != nullptr, c.scrolls);
+            if (pane) {
+                // The text's end is reached by scrolling.
+                QScrollBar* bar = pane->verticalScrollBar();
+                EXPECT_GT(bar->maximum(), 0);
+                bar->setValue(bar->maximum());
+                const QPoint end = label->mapTo(pane->viewport(), QPoint(0, label->height()));
+                EXPECT_LE(end.y(), pane->viewport()->height());
+            } else {
+                EXPECT_TRUE(box.rect().contains(label->geometry()));
+            }
+            box.buttons().first()->click();
+        });
+        QtPrompts prompts;
+        prompts.MsgBox(c.text, vbOKCancel + vbExclamation);
+        EXPECT_TRUE(seen);
+    }
 }

@@ -1,5 +1,6 @@
 // The query dialog's set-up, basic rows, search buttons and restoring.
 #include "query_dialog_fixture.h"
+#include "ui_input.h"
 
 #include "platform/user_prompts.h"
 #include "query/term_encoding.h"
@@ -149,7 +150,7 @@ TEST(QueryDialogSearch, EnterInAValueCellSearchesWithoutTruncation) {
     ShowQueryDialog(dlg);
     dlg.cbosample1[3]->setFocus();
     QTest::keyClicks(dlg.cbosample1[3], "7111");
-    QTest::keyClick(dlg.cbosample1[3], Qt::Key_Return);
+    PressKey(dlg.cbosample1[3], Qt::Key_Return);
     EXPECT_TRUE(dlg.flag2);
     EXPECT_EQ(dlg.str_tmpRPNString, "\"7111\"/7/////");
 }
@@ -240,8 +241,8 @@ TEST(QueryValueCells, LineBreaksAreStrippedAndArrowsIgnored) {
     QueryValueCell* cell = dlg.cbosample1[2];
     cell->setFocus();
     cell->setText("abc\r\n");
-    QTest::keyClick(cell, Qt::Key_End);
-    QTest::keyClick(cell, Qt::Key_Up);
+    PressKey(cell, Qt::Key_End);
+    PressKey(cell, Qt::Key_Up);
     QTest::keyClicks(cell, "d");
     EXPECT_EQ(cell->text(), "abcd");
     cell->setText("\txyz\n");

@@ -1,5 +1,6 @@
 // The query dialog's complex tab, the attribute dialog and the limits panel.
 #include "query_dialog_fixture.h"
+#include "ui_input.h"
 
 #include "platform/process_state.h"
 #include "platform/user_prompts.h"
@@ -159,7 +160,7 @@ TEST(AttributeDialog, ValueRulesAndLists) {
     d.cboValue->setText("x");
     d.cboRelation->setEditText("less than");
     d.cboTrunction->setEditText("right truncation");
-    QTest::keyClick(d.cboValue, Qt::Key_Return);
+    PressKey(d.cboValue, Qt::Key_Return);
     EXPECT_FALSE(d.isVisible());
     EXPECT_EQ(d.tmpNodeText, "题名 < x");
     EXPECT_EQ(d.tmpNodeTag, "x/4/1///1/");

@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QFile>
 
 namespace {
@@ -73,8 +72,6 @@ TEST(RecordFileRead, ExpansionIsBoundedByTheRecordsOwnLength) {
     // 1 MB of text after the record, which the directory reaches into.
     const QByteArray buffer = rec + QByteArray(1 << 20, 'y');
     Iso2709ReadResult result;
-    QElapsedTimer clock;
-    clock.start();
     const colfield read = ParseIso2709Record("GBK", "cnmarc", 0, buffer, &result);
     qint64 units = 0;
     for (int i = 1; i <= read.count(); ++i) units += read.Item(i).content.size();

@@ -82,17 +82,25 @@ TEST(RecordFile, SystemCodePageForLAndGAndUnknownLetters) {
     const colfield r = Record("nam a a");
     auto gbk = [](const QByteArray& b) { return QString(QStringDecoder("GB18030").decode(b)); };
     ScopedScriptedPrompts prompts;
-    for (const char* name : {"r.usl.txt", "r.usg.txt", "r.usx.txt"}) {
-        ASSERT_TRUE(SaveRecordFile(r, "usmarc", 1, Path(name), 0, true)) << name;
-        const QByteArray bytes = ReadFileBytes(Path(name));
-        EXPECT_TRUE(bytes.contains("\xD6\xD0\xCE\xC4")) << name;  // 中文 in GBK
-        EXPECT_EQ(gbk(bytes), "\t\t000\t\tnam a a\n\r\t\t001\t\tocm123\n\r\t\t245\t10\t|a中文题名 :|bsubtitle\n\r");
+    // A GBK file's leader/09 is never "a"; a name that names no encoding
+    // changes nothing.
+    const struct {
+        const char* name;
+        const char* leader;
+    } texts[] = {{"r.usl.txt", "nam   a"}, {"r.usg.txt", "nam   a"}, {"r.usx.txt", "nam a a"}};
+    for (const auto& t : texts) {
+        ASSERT_TRUE(SaveRecordFile(r, "usmarc", 1, Path(t.name), 0, true)) << t.name;
+        const QByteArray bytes = ReadFileBytes(Path(t.name));
+        EXPECT_TRUE(bytes.contains("\xD6\xD0\xCE\xC4")) << t.name;  // 中文 in GBK
+        EXPECT_EQ(gbk(bytes), QStringLiteral("\t\t000\t\t%1\n\r\t\t001\t\tocm123\n\r\t\t245\t10\t|a中文题名 :|bsubtitle\n\r")
+                                  .arg(QLatin1String(t.leader)));
     }
     // ISO 2709 in GBK for .usl and .usg.
+    const colfield asWritten = Record("nam   a");
     EXPECT_TRUE(SaveRecordFile(r, "usmarc", 1, Path("r.usl"), 0, false));
-    EXPECT_EQ(ReadFileBytes(Path("r.usl")), Iso("GBK", r));
+    EXPECT_EQ(ReadFileBytes(Path("r.usl")), Iso("GBK", asWritten));
     EXPECT_TRUE(SaveRecordFile(r, "usmarc", 1, Path("r.usg"), 0, false));
-    EXPECT_EQ(ReadFileBytes(Path("r.usg")), Iso("GBK", r));
+    EXPECT_EQ(ReadFileBytes(Path("r.usg")), Iso("GBK", asWritten));
     // An unknown letter gives the writer's message and no file.
     prompts.clear();
     EXPECT_FALSE(SaveRecordFile(r, "usmarc", 1, Path("r.usx"), 0, false));
@@ -132,8 +140,14 @@ TEST(RecordFile, ForeignHoldingsLeftOutOfTheFileOnly) {
 TEST(RecordFile, UsmarcLeaderMarkedUnicodeInTheFileOnly) {
     const colfield r = Record("nam 2 a");
     ScopedScriptedPrompts prompts;
+    // GBK bytes: leader/09 as the record has it.
     ASSERT_TRUE(SaveRecordFile(r, "usmarc", 1, Path("r.usl"), 0, false));
-    const QByteArray bytes = ReadFileBytes(Path("r.usl"));
+    QByteArray bytes = ReadFileBytes(Path("r.usl"));
+    ASSERT_GT(bytes.size(), 24);
+    EXPECT_EQ(bytes[9], '2');
+    // UTF-8 bytes: marked Unicode in the file only.
+    ASSERT_TRUE(SaveRecordFile(r, "usmarc", 1, Path("r.usf"), 0, false));
+    bytes = ReadFileBytes(Path("r.usf"));
     ASSERT_GT(bytes.size(), 24);
     EXPECT_EQ(bytes[9], 'a');
     EXPECT_EQ(r.Item(1).content, "nam 2 a");
@@ -260,6 +274,42 @@ TEST(RecordFile, TheWriterTakesCaptionsAndHoldingsFromItsCallerOnly) {
     // No captions given: none written.
     ASSERT_TRUE(WriteRecordFile(r, "usmarc", Path("r.usf.txt"), 0, true, RecordFileSettings{}));
     EXPECT_TRUE(QString::fromUtf8(ReadFileBytes(Path("r.usf.txt"))).contains("\t\t245\t10\t"));
+}
+
+// A MARC 21 record file's leader/09 says what its bytes are: "a" over UTF-8
+// and UCS-2, never "a" over GBK (a reader that follows leader/09 would read
+// the GBK bytes of 鲁迅, C2B3 D1B8, as Unicode).  The editor's record keeps
+// its own leader.
+TEST(RecordFile, Marc21LeaderCodingSaysWhatTheFileBytesAre) {
+    const QByteArray luxunGbk("\xC2\xB3\xD1\xB8");
+    const QByteArray luxunUtf8 = QStringLiteral("鲁迅").toUtf8();
+    const QByteArray luxunUtf16("\x81\x9C\xC5\x8F", 4);
+    const struct {
+        const char* name;
+        char recordCoding;
+        char fileCoding;
+        int leaderAt;  // where leader/09 stands in the file
+        QByteArray luxun;
+    } cases[] = {
+        {"blank.usl", ' ', ' ', 9, luxunGbk},        {"a.usl", 'a', ' ', 9, luxunGbk},
+        {"blank.usu", ' ', 'a', 2 + 18, luxunUtf16}, {"a.usu", 'a', 'a', 2 + 18, luxunUtf16},
+        {"blank.usf", ' ', 'a', 9, luxunUtf8},       {"a.usf", 'a', 'a', 9, luxunUtf8},
+    };
+    ScopedScriptedPrompts prompts;
+    for (const auto& c : cases) {
+        colfield r;
+        r.marctype = "usmarc";
+        r.append("000", "", QStringLiteral("nam ") + QLatin1Char(c.recordCoding) + QStringLiteral(" a"), "usmarc",
+                 "nothing");
+        r.append("001", "", "ocm1", "usmarc", "nothing");
+        r.append("100", "1 ", "|a鲁迅", "usmarc", "nothing");
+        ASSERT_TRUE(SaveRecordFile(r, "usmarc", 1, Path(c.name), 0, false)) << c.name;
+        const QByteArray bytes = ReadFileBytes(Path(c.name));
+        ASSERT_GT(bytes.size(), c.leaderAt) << c.name;
+        EXPECT_EQ(bytes.at(c.leaderAt), c.fileCoding) << c.name;
+        EXPECT_TRUE(bytes.contains(c.luxun)) << c.name;
+        EXPECT_EQ(r.Item(1).content.at(4), QLatin1Char(c.recordCoding)) << c.name;
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "query/term_quoting.h"
 #include "search/z_charset.h"
 #include "search/z_codec.h"
+#include "search/z_transport.h"
 
 #include <gtest/gtest.h>
 
@@ -713,4 +714,156 @@ TEST_F(ZClientCodec, BytesThatAreNoApduAreRefusedWithAReason) {
     EXPECT_FALSE(DecodeApdu(dec, cut.data(), static_cast<int>(cut.size()), &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_TRUE(DecodeApdu(dec, bytes.data(), static_cast<int>(bytes.size()), &error));
+}
+
+namespace {
+
+// `ber` with every constructed element in indefinite-length form, as some
+// servers send it.
+QByteArray Indefinite(const QByteArray& ber) {
+    QByteArray out;
+    qsizetype p = 0;
+    while (p < ber.size()) {
+        const auto first = static_cast<unsigned char>(ber[p]);
+        qsizetype at = p + 1;
+        if ((first & 0x1F) == 0x1F)
+            while (static_cast<unsigned char>(ber[at++]) & 0x80) {}
+        const QByteArray id = ber.mid(p, at - p);
+        const auto l = static_cast<unsigned char>(ber[at++]);
+        qint64 length = l;
+        qint64 next = 0;
+        if (l == 0x80) {  // indefinite already: its content ends before its end-of-contents
+            BerFrameFinder finder;
+            next = p + finder.find(ber.constData() + p, ber.size() - p);
+            length = next - 2 - at;
+        } else {
+            if (l & 0x80) {
+                length = 0;
+                for (int k = 0; k < (l & 0x7F); ++k) length = (length << 8) | static_cast<unsigned char>(ber[at++]);
+            }
+            next = at + length;
+        }
+        const QByteArray content = ber.mid(at, length);
+        if (first & 0x20) out += id + char(0x80) + Indefinite(content) + QByteArray(2, '\0');
+        else out += ber.mid(p, at - p + length);
+        p = next;
+    }
+    return out;
+}
+
+}  // namespace
+
+// A search answer and a present answer read a slice at a time, in
+// definite and in indefinite-length form: the slices hold about the budget
+// each, the records come out as the whole answer gives them and in order,
+// and what remains decodes to the answer's counts and status.  A record
+// that is no BER, and an answer without records, are told apart.
+TEST_F(ZClientCodec, LargeAnswersAreReadASliceAtATime) {
+    std::vector<std::pair<QByteArray, int>> recs;
+    for (int i = 0; i < 40; ++i) recs.emplace_back(QByteArray(1000, char('a' + i % 26)) + QByteArray::number(i), 0);
+    for (const bool indefinite : {false, true}) {
+        for (const int type : {Z_APDU_searchResponse, Z_APDU_presentResponse}) {
+            SCOPED_TRACE(testing::Message() << (indefinite ? "indefinite " : "definite ") << type);
+            Z_APDU* a = zget_APDU(build, type);
+            Z_Records* held = alloc<Z_Records>();
+            held->which = Z_Records_DBOSD;
+            held->u.databaseOrSurDiagnostics = records(recs, "db");
+            if (type == Z_APDU_searchResponse) {
+                *a->u.searchResponse->resultCount = 77;
+                *a->u.searchResponse->numberOfRecordsReturned = 40;
+                a->u.searchResponse->records = held;
+            } else {
+                *a->u.presentResponse->numberOfRecordsReturned = 41;  // one claimed and not sent
+                a->u.presentResponse->records = held;
+            }
+            ASSERT_TRUE(z_APDU(build, &a, 0, nullptr));
+            int len = 0;
+            char* buf = odr_getbuf(build, &len, nullptr);
+            QByteArray apdu(buf, len);
+            odr_reset(build);
+            if (indefinite) apdu = Indefinite(apdu);
+            const qint64 size = apdu.size();
+            SlicedAnswer sliced;
+            ASSERT_TRUE(sliced.start(apdu));
+            EXPECT_TRUE(apdu.isEmpty());
+            EXPECT_EQ(sliced.type(), type);
+            RecordList got;
+            QString why;
+            int slices = 0;
+            qint64 bytes = 0;
+            SlicedAnswer::Step step;
+            do {
+                step = sliced.next(dec, ReadContext(), 5000, &got, &why);
+                ++slices;
+                bytes += sliced.lastBytes();
+                // The budget, and one record more at most.
+                EXPECT_LE(sliced.lastBytes(), 5000 + 1100);
+                EXPECT_LE(sliced.lastRecords(), 5);
+            } while (step == SlicedAnswer::Step::More);
+            ASSERT_EQ(step, SlicedAnswer::Step::Done) << why.toStdString();
+            EXPECT_GE(slices, 8);
+            EXPECT_LT(bytes, size);
+            ASSERT_EQ(got.size(), recs.size());
+            for (size_t i = 0; i < recs.size(); ++i) {
+                EXPECT_EQ(got[i].bytes, recs[i].first);
+                EXPECT_EQ(got[i].database, QStringLiteral("db"));
+            }
+            QString error;
+            Z_APDU* shell = DecodeApdu(dec, sliced.shell().data(), int(sliced.shell().size()), &error);
+            ASSERT_TRUE(shell) << error.toStdString();
+            ASSERT_EQ(shell->which, type);
+            if (type == Z_APDU_searchResponse) {
+                SearchOp op;
+                op.databases = QStringList{QStringLiteral("db")};
+                const SearchResult res = ReadSearchResponse(shell->u.searchResponse, op, ReadContext(), std::move(got));
+                EXPECT_EQ(res.hits, 77);
+                EXPECT_EQ(res.returned, 40);
+                EXPECT_EQ(res.records.size(), 40u);
+                EXPECT_EQ(res.records.back().bytes, recs.back().first);
+            } else {
+                PresentOp op;
+                ReadPresentResponse(shell->u.presentResponse, &op, ReadContext(), std::move(got));
+                EXPECT_EQ(op.records.size(), 40u);
+                EXPECT_EQ(op.reportedCount, 1);
+            }
+        }
+    }
+    // A record whose bytes are no BER: told, with a reason.
+    Z_APDU* a = zget_APDU(build, Z_APDU_searchResponse);
+    a->u.searchResponse->records = alloc<Z_Records>();
+    a->u.searchResponse->records->which = Z_Records_DBOSD;
+    a->u.searchResponse->records->u.databaseOrSurDiagnostics = records(recs, "db");
+    ASSERT_TRUE(z_APDU(build, &a, 0, nullptr));
+    int len = 0;
+    char* buf = odr_getbuf(build, &len, nullptr);
+    QByteArray broken(buf, len);
+    odr_reset(build);
+    // The second record's database name made a constructed element whose
+    // content ("db") is no element.
+    const QByteArray name("\x80\x02" "db", 4);
+    const qsizetype second = broken.indexOf(name, broken.indexOf(name) + 1);
+    ASSERT_GT(second, 0);
+    broken[second] = char(0xA0);
+    SlicedAnswer bad;
+    ASSERT_TRUE(bad.start(broken));
+    RecordList got;
+    QString why;
+    SlicedAnswer::Step step;
+    do step = bad.next(dec, ReadContext(), 100, &got, &why);
+    while (step == SlicedAnswer::Step::More);
+    EXPECT_EQ(step, SlicedAnswer::Step::Bad);
+    EXPECT_FALSE(why.isEmpty());
+    // An answer with a diagnostic instead of records, and one of another
+    // kind, are not sliced and stay with the caller.
+    for (const int kind : {Z_APDU_searchResponse, Z_APDU_scanResponse}) {
+        Z_APDU* other = zget_APDU(build, kind);
+        if (kind == Z_APDU_searchResponse) other->u.searchResponse->records = recordsWithDiag(2, "x");
+        ASSERT_TRUE(z_APDU(build, &other, 0, nullptr));
+        buf = odr_getbuf(build, &len, nullptr);
+        QByteArray whole(buf, len);
+        odr_reset(build);
+        SlicedAnswer none;
+        EXPECT_FALSE(none.start(whole));
+        EXPECT_EQ(whole.size(), len);
+    }
 }

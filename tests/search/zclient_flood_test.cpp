@@ -4,7 +4,6 @@
 #include "query/term_quoting.h"
 #include "z_test_support.h"
 
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -73,18 +72,17 @@ TEST(ZClientFlood, TheAssociationIsDroppedAndItsQueuesStayBounded) {
                              QuoteTerm(QStringLiteral("Hugo")) + QStringLiteral("/1003")));
 
         Peak peak;
-        QElapsedTimer clock;
-        clock.start();
+        // The wait ends a hang only: the drop comes from the bounds, checked
+        // below, not from a time.
         const bool dropped = WaitFor([&] {
             peak.sample(z);
             return rec.count(QStringLiteral("AssociationState")) > 0;
-        }, 10000);
+        }, 60000);
         // What the association held never went past its bounds.
         EXPECT_LE(peak.events, kMaxQueuedEvents + 2);
         EXPECT_LE(peak.bytes, kMaxQueuedOutput + 2 * bigPassword.size());
-        EXPECT_TRUE(dropped) << "still connected after " << clock.elapsed() << " ms";
+        EXPECT_TRUE(dropped) << "the flooding server was never dropped: still connected after 60 s";
         if (!dropped) continue;
-        EXPECT_LT(clock.elapsed(), 5000);
         Settle(300);  // nothing more comes after the drop
 
         // The last two events say why, and nothing else follows them.

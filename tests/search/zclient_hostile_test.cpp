@@ -1,13 +1,14 @@
 // Servers that send what no well-behaved server sends: strings in constructed
 // encoding that YAZ's decoder cannot take, answers in indefinite-length BER
-// (framed in linear time, the event loop never stalled), floods of records
+// (framed in linear time, the event loop never stalled), large answers
+// (read a slice per turn of the loop), floods of records
 // nobody asked for, and the test server's modes for later window work
 // (an unanswered fetch, hit counts at the limits of an int).
+#include "large_answer_peer.h"
 #include "query/term_quoting.h"
 #include "search/z_transport.h"
 #include "z_test_support.h"
 
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -16,20 +17,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <ctime>
+#include <vector>
 
 using namespace ztest;
 
 namespace {
 
 QString HugoQuery() { return QuoteTerm(QStringLiteral("Hugo")) + QStringLiteral("/1003"); }
-
-// Processor time of the calling thread, in milliseconds.
-qint64 ThreadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
 
 }  // namespace
 
@@ -118,14 +112,12 @@ TEST(BerFrameFinder, WalksEachByteOnceHoweverTheMessageIsCut) {
 }
 
 // One large message of indefinite length made of millions of small
-// elements, arriving in pieces: the transport frames it in linear time and
-// the event loop turns while it comes; a message of the same size with a
-// definite length likewise.  The work is measured against the framing of
-// the whole message in one call on the same thread, so that neither a
-// sanitized build nor a busy machine moves the bounds: the loop's longest
-// hold-up is at most that (the transport reads and frames a bounded piece
-// per turn), and all the work of the receipt a few times that (framing
-// that walked the message again on each read would be dozens of times it).
+// elements, arriving in pieces: the transport frames it with one look at
+// each header, at most a bounded piece per turn of the event loop; a
+// message of the same size with a definite length likewise (its header is
+// all the framing looks at).  The counts say it: the turns the reads took,
+// the bytes read and looked at in each and in all, the message handed on
+// once and whole.
 TEST(ZClientHostile, LargeIndefiniteLengthMessageIsFramedWithoutStallingTheLoop) {
     constexpr int kElements = 2 * 1000 * 1000;  // 6 MB of three-byte elements
     QByteArray body;
@@ -138,27 +130,17 @@ TEST(ZClientHostile, LargeIndefiniteLengthMessageIsFramedWithoutStallingTheLoop)
 
     for (const QByteArray* message : {&indefinite, &definite}) {
         SCOPED_TRACE(message == &indefinite ? "indefinite" : "definite");
-        // One framing of the whole message, in processor time of this thread:
-        // the longest of three, as a busy machine makes the same work take
-        // longer now and then.
-        qint64 onePass = 0;
-        for (int pass = 0; pass < 3; ++pass) {
-            const qint64 framingStart = ThreadCpuMs();
-            BerFrameFinder whole;
-            ASSERT_EQ(whole.find(message->constData(), message->size()), message->size());
-            onePass = std::max(onePass, ThreadCpuMs() - framingStart);
-        }
         QTcpServer listener;
         ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
         QObject owner;
         qint64 received = -1;
-        // The loop below waits without polling, so that the processor time
-        // of this thread is the receipt's own work.
+        int messages = 0;
         QEventLoop loop;
         ZTransport transport(&owner, ZTransport::Handler{
                                          [] {}, [](ZTransport::Failure, const QString&) {},
-                                         [&](char*, int len) {
-                                             received = len;
+                                         [&](QByteArray& m) {
+                                             received = m.size();
+                                             ++messages;
                                              loop.quit();
                                          },
                                          [] {}, [](const QString&) {},
@@ -180,36 +162,100 @@ TEST(ZClientHostile, LargeIndefiniteLengthMessageIsFramedWithoutStallingTheLoop)
             }
         };
         QObject::connect(peer, &QTcpSocket::bytesWritten, write);
-        // A tick every 10 ms: the most processor time this thread spent
-        // between two ticks is the longest the loop was held up by work (on
-        // a loaded machine the wall-clock gaps also hold time the process
-        // was not running at all).
-        QElapsedTimer clock;
-        clock.start();
-        const qint64 receiptStart = ThreadCpuMs();
-        qint64 lastTick = receiptStart;
-        qint64 longest = 0;
-        QTimer ticker;
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            const qint64 now = ThreadCpuMs();
-            longest = std::max(longest, now - lastTick);
-            lastTick = now;
+        // A deadline that only ends a hang.
+        bool hung = false;
+        QTimer::singleShot(120000, &loop, [&] {
+            hung = true;
+            loop.quit();
         });
-        ticker.start(10);
-        QTimer::singleShot(120000, &loop, &QEventLoop::quit);  // the deadline
         write();
         loop.exec();
-        const qint64 receipt = ThreadCpuMs() - receiptStart;
-        ASSERT_EQ(received, message->size()) << "sent " << sent;
-        // Beside the framing, some milliseconds for the reads and writes.
-        EXPECT_LE(longest, onePass + 50) << "the event loop worked " << longest
-                                         << " ms without turning; one framing of the whole message takes " << onePass
-                                         << " ms";
-        EXPECT_LE(receipt, 4 * onePass + 300) << "the receipt took " << receipt
-                                              << " ms of processor time; one framing of the whole message takes "
-                                              << onePass << " ms";
-        RecordProperty(message == &indefinite ? "indefinite_ms" : "definite_ms", int(clock.elapsed()));
+        ASSERT_FALSE(hung) << "the message was never handed on; sent " << sent;
+        EXPECT_EQ(received, message->size());
+        EXPECT_EQ(messages, 1);
+        const ZTransport::ReadCounts& counts = transport.readCounts();
+        EXPECT_EQ(counts.messages, 1);
+        EXPECT_EQ(counts.read, message->size());
+        // The reads were spread over turns, none reading more than its share.
+        EXPECT_LE(counts.mostReadInTurn, ZTransport::kReadPerTurn + 65536);
+        EXPECT_GE(counts.turns, message->size() / (ZTransport::kReadPerTurn + 65536));
+        // One look at each header: for the indefinite form the two header
+        // bytes of every element and the end-of-contents, a header cut by a
+        // read looked at again (a few bytes per turn); for the definite form
+        // its six header bytes.
+        const qint64 headers = message == &indefinite ? 2 + 2 * qint64(kElements) + 2 : 6;
+        EXPECT_GE(counts.examined, headers);
+        EXPECT_LE(counts.examined, headers + 8 * counts.turns);
+        EXPECT_LE(counts.mostExaminedInTurn, counts.mostReadInTurn + 8);
     }
+}
+
+// A search answer of 16 MB (16,384 records of 1 KB) from a peer that
+// writes it as fast as the socket takes it: its records are read a slice
+// per turn of the event loop, between which the loop turns (a timer of the
+// test ticks between any two slices), none reading much more than a
+// slice's bytes; then every record is handed over once, in order, with the
+// answer's events in their order.  Said in counts, not times.
+TEST(ZClientHostile, ALargeAnswerIsReadInSlicesBetweenWhichTheLoopTurns) {
+    constexpr int kRecords = 16384;
+    constexpr int kRecordBytes = 1024;
+    LargeAnswerPeer peer(kRecords, kRecordBytes);
+    ASSERT_GT(peer.port(), 0);
+    ASSERT_GT(peer.answerBytes(), qint64(kRecords) * kRecordBytes);
+    ZClient z;
+    Recorder rec(&z);
+    ASSERT_TRUE(ConnectAndInit(z, rec, peer.port()));
+    rec.clear();
+    // Which slice the loop was at each time the timer ticked.
+    std::vector<int> ticks;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ticks.push_back(z.AnswerSliceCounts().slices); });
+    ticker.start(0);
+    ASSERT_TRUE(z.Search(QStringLiteral("s1"), QStringLiteral("Set1"), QStringLiteral("demo"), HugoQuery()));
+    ASSERT_TRUE(rec.waitFor(QStringLiteral("RecordsDelivered"), 120000))
+        << "no records were handed over; events: " << rec.names().join(' ').toStdString();
+    ticker.stop();
+    const ZClient::SliceCounts counts = z.AnswerSliceCounts();
+    EXPECT_EQ(counts.answers, 1);
+    EXPECT_EQ(counts.records, kRecords);
+    // Each slice reads about a slice's bytes: one record more at most.
+    EXPECT_LE(counts.mostBytesInSlice, ZClient::kSlicedAnswerBytes + kRecordBytes + 64);
+    EXPECT_LE(counts.mostRecordsInSlice, ZClient::kSlicedAnswerBytes / kRecordBytes + 1);
+    EXPECT_GE(counts.slices, int(peer.answerBytes() / (ZClient::kSlicedAnswerBytes + kRecordBytes + 64)));
+    // The loop turned between any two slices: the timer saw every slice.
+    for (int k = 1; k < counts.slices; ++k)
+        EXPECT_TRUE(std::find(ticks.begin(), ticks.end(), k) != ticks.end()) << "no turn of the loop after slice " << k;
+    // The answer's events in order, every record once, in order.
+    EXPECT_EQ(rec.names(), (QStringList{QStringLiteral("SearchResponse"), QStringLiteral("RecordsDelivered")}));
+    EXPECT_EQ(rec.events[0].i(1), kRecords);
+    EXPECT_EQ(rec.events[1].i(0), kRecords);
+    int n = 0;
+    bool inOrder = true;
+    do {
+        const QByteArray r = CurrentRecord(z);
+        ++n;
+        if (r.size() != kRecordBytes || r.left(8).toInt() != n) inOrder = false;
+    } while (z.NextRecord());
+    EXPECT_EQ(n, kRecords);
+    EXPECT_TRUE(inOrder);
+}
+
+// A peer that hangs up right after a large answer: the answer is handed
+// over whole before the association's end is told, as for a small one.
+TEST(ZClientHostile, AHangUpAfterALargeAnswerIsToldAfterTheAnswer) {
+    LargeAnswerPeer peer(2048, 1024, true);
+    ZClient z;
+    Recorder rec(&z);
+    ASSERT_TRUE(ConnectAndInit(z, rec, peer.port()));
+    rec.clear();
+    ASSERT_TRUE(z.Search(QStringLiteral("s1"), QStringLiteral("Set1"), QStringLiteral("demo"), HugoQuery()));
+    ASSERT_TRUE(rec.waitFor(QStringLiteral("AssociationState"), 120000))
+        << "the end was never told; events: " << rec.names().join(' ').toStdString();
+    EXPECT_GE(z.AnswerSliceCounts().slices, 2);
+    EXPECT_EQ(rec.names(), (QStringList{QStringLiteral("SearchResponse"), QStringLiteral("RecordsDelivered"),
+                                        QStringLiteral("AssociationState")}));
+    EXPECT_EQ(rec.events[1].i(0), 2048);
+    EXPECT_EQ(rec.events[2].i(1), ZClient::AssocClosedByServer);
 }
 
 // After the search, Segment APDUs with records nobody asked for, as fast as

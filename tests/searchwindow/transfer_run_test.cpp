@@ -217,8 +217,9 @@ TEST(TransferRecordSteps, ExportConvertsEachRecordByItsOwnType) {
          QStringLiteral("usmarc"), QStringLiteral("us0001"), QStringLiteral("245"), 'a'},
         {"CNMARC GBK to UCS-2", Cnmarc(true), QStringLiteral("GBK"), QStringLiteral("ucs-2"), QStringLiteral("cnmarc"),
          QStringLiteral("cn0001"), QStringLiteral("200"), ' '},
+        // Never "a" over GBK bytes.
         {"MARC 21 UTF-8 union to GBK", Marc21(' '), QStringLiteral("utf-8"), QStringLiteral("GBK"),
-         QStringLiteral("usmarc"), QStringLiteral("us0001"), QStringLiteral("245"), 'a'},
+         QStringLiteral("usmarc"), QStringLiteral("us0001"), QStringLiteral("245"), ' '},
     };
     for (const auto& c : cases) {
         const RecordToExport out = PrepareRecordToExport(c.bytes, {c.charset, true, {}, {}}, c.target, {});

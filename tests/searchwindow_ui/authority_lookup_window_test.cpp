@@ -24,6 +24,7 @@
 #include "modal_answer.h"
 #include "search_window_widgets.h"
 #include "shell/ui/MDIMainForm.h"
+#include "ui_input.h"
 
 #include <QAction>
 #include <QApplication>
@@ -71,7 +72,7 @@ protected:
     // Ctrl+L on the row of a field's $a; the lookup window it opened.
     frmqueryresult* LookUp(const QString& tag, int n = 1) {
         ClickCell(Row(tag, "|a", n), 2);
-        QTest::keyClick(C(), Qt::Key_L, Qt::ControlModifier);
+        PressKey(C(), Qt::Key_L, Qt::ControlModifier);
         QApplication::processEvents();
         for (const auto& s : frame->frm_querywin)
             if (s && s->IsLoaded() && s->winstate.startsWith("gf_default")) return s;
@@ -250,7 +251,7 @@ TEST_F(AuthorityLookupWindow, SettingsThatDoNotHoldCloseTheWindowBeforeItConnect
         c.change();
         ScopedScriptedPrompts prompts;
         ClickCell(Row("701", "|a"), 2);
-        QTest::keyClick(C(), Qt::Key_L, Qt::ControlModifier);
+        PressKey(C(), Qt::Key_L, Qt::ControlModifier);
         QApplication::processEvents();
         EXPECT_EQ(prompts.messages(), c.messages);
         for (const auto& s : frame->frm_querywin) EXPECT_FALSE(s && s->IsLoaded() && s->winstate.startsWith("gf_"));

@@ -3,6 +3,7 @@
 // refresh, browse lists of two hosts paged from their last term, and records
 // delivered with a search answer.
 #include "frmqueryresult_fixture.h"
+#include "ui_input.h"
 
 #include "platform/user_prompts.h"
 
@@ -61,7 +62,7 @@ protected:
     }
     void Jump(const QString& text) {
         JumpBox(*window)->setText(text);
-        QTest::keyClick(JumpBox(*window), Qt::Key_Return);
+        PressKey(JumpBox(*window), Qt::Key_Return);
     }
     // UnionCN becomes a multi-database host over A, B and C.
     void UseMultiDatabaseHost() {

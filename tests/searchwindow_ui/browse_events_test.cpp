@@ -437,21 +437,21 @@ TEST_F(BrowseEvents, KeysShowAndOpenRowsOnlyWhereTheyHoldRecords) {
     QTableView* g = Grid(*window);
     g->setFocus();
     window->rows().SetCurrent(1);
-    QTest::keyClick(g, Qt::Key_Down);
+    PressKey(g, Qt::Key_Down);
     ASSERT_TRUE(ztest::WaitFor([&] { return window->HighlightedRow() == 2; }));
     EXPECT_EQ(window->n_currecord, window->rows().HeldIndexOf(2));
-    QTest::keyClick(g, Qt::Key_Up);
+    PressKey(g, Qt::Key_Up);
     ASSERT_TRUE(ztest::WaitFor([&] { return window->HighlightedRow() == 1; }));
 
     ScopedScriptedPrompts prompts;
     prompts.answer(vbNo);
-    QTest::keyClick(g, Qt::Key_Return);
+    PressKey(g, Qt::Key_Return);
     EXPECT_EQ(prompts.messages(), QStringList{QStringLiteral("是否下载记录？")});
     // Enter with no current row asks nothing; neither does another key.
     window->rows().SetCurrent(0);
-    QTest::keyClick(g, Qt::Key_Return);
+    PressKey(g, Qt::Key_Return);
     window->rows().SetCurrent(2);
-    QTest::keyClick(g, Qt::Key_A);
+    PressKey(g, Qt::Key_A);
     EXPECT_EQ(prompts.messages().size(), 1);
     EXPECT_EQ(window->session().flag_download, 0);
 }

@@ -21,6 +21,7 @@
 #include "searchwindow/ui/frmqueryresult.h"
 #include "shell/program_end.h"
 #include "shell/ui/MDIMainForm.h"
+#include "ui_input.h"
 
 #include <QAction>
 #include <QApplication>
@@ -139,7 +140,7 @@ protected:
     // Ctrl+L on the first 701's $a; the lookup window, once it lists rows.
     frmqueryresult* LookUp() {
         ClickCell(Row("701", "|a"), 2);
-        QTest::keyClick(C(), Qt::Key_L, Qt::ControlModifier);
+        PressKey(C(), Qt::Key_L, Qt::ControlModifier);
         QApplication::processEvents();
         frmqueryresult* found = nullptr;
         for (const auto& s : frame->frm_querywin)

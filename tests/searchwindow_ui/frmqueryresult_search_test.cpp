@@ -91,6 +91,27 @@ TEST_F(SearchWindowFixture, NewUserTitleSearchFillsGridBoxesAndView) {
     EXPECT_EQ(rows, QStringList{TermToHex(kWord, QStringLiteral("utf-8")) + QStringLiteral("@demo_cn")});
 }
 
+// A search that finds nothing leaves no count of the search before in the
+// batch box: the title is typed into the query dialog and 查询 clicked.
+TEST_F(SearchWindowFixture, SearchWithoutHitsLeavesNoCountOfTheSearchBefore) {
+    StartServer(stest::MakeDatabase(QStringLiteral("demo_cn"), kWord, 25, 5));
+    OpenWindow();
+    ConnectDefault();
+    SearchTitle(kWord, QStringLiteral("127.0.0.1返回10条/25条记录;"));
+    ASSERT_EQ(BatchBox(*window)->text(), QStringLiteral("127.0.0.1返回10条/25条记录;"));
+    AnswerModal<frmQuery>([](frmQuery& dlg) {
+        dlg.cbosample1[0]->setFocus();
+        QTest::keyClicks(dlg.cbosample1[0], QStringLiteral("nothing"));
+        QTest::mouseClick(dlg.cmdqueryok[0], Qt::LeftButton);
+    });
+    window->mnuQueryBuilder->trigger();
+    ASSERT_TRUE(ztest::WaitFor([&] { return StatusLine(*window)->text().endsWith(QStringLiteral("未查询到记录")); }))
+        << statuses.join(QLatin1Char('|')).toStdString();
+    QApplication::processEvents();
+    EXPECT_EQ(BatchBox(*window)->text(), QString());
+    EXPECT_EQ(Rows(), 0);
+}
+
 TEST_F(SearchWindowFixture, CloseAllConnectionsEmptiesTheWindowAndOffersToConnectAgain) {
     StartServer(stest::MakeDatabase(QStringLiteral("demo_cn"), kWord, 3, 0));
     OpenWindow();

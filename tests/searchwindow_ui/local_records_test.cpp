@@ -3,6 +3,8 @@
 // opening a row in the editor, the re-login of a user whose right is too
 // low, and the export, print and save of marked rows.
 #include "local_records_fixture.h"
+#include "ui_input.h"
+#include "file_dialog_answer.h"
 
 #include "localdb/ui/local_save_commands.h"
 #include "validation/rule_checker.h"
@@ -38,7 +40,7 @@ TEST_F(LocalRecordsWindowTest, OwnListPagesJumpAndRefresh) {
 
     // The Down key shows the record of the row it moves to.
     Grid(*w)->setFocus();
-    QTest::keyClick(Grid(*w), Qt::Key_Down);
+    PressKey(Grid(*w), Qt::Key_Down);
     QApplication::processEvents();
     EXPECT_EQ(w->rows().highlighted(), 2);
     EXPECT_EQ(w->rows().HeldIndexOf(w->rows().highlighted()), 2);
@@ -196,7 +198,7 @@ TEST_F(LocalRecordsWindowTest, OpeningARowHandsItToANewEditor) {
 
     prompts.answer(vbYes);
     Click(w, 2, 1);
-    QTest::keyClick(Grid(*w), Qt::Key_Return);
+    PressKey(Grid(*w), Qt::Key_Return);
     Formbm* editor = EditorWindowAt(1);
     ASSERT_TRUE(editor);
     EXPECT_EQ(editor->state.n_recordid, 40000);
@@ -395,6 +397,60 @@ TEST_F(LocalRecordsWindowTest, MarkedRowsExportAndPrintButAreNotSavedAgain) {
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
     EXPECT_FALSE(remote->popdelete->isVisible());
     EXPECT_FALSE(remote->popshow->isVisible());
+}
+
+// 选择性导出 writes what the type chosen in the shown dialog says: a name
+// typed without an ending takes the type's, and the records are in its
+// encoding (鲁迅: C2B3 D1B8 in GBK; no byte-order mark but in UCS-2), their
+// leader/09 saying so.
+TEST_F(LocalRecordsWindowTest, MarkedRowsExportInTheTypeChosenInTheDialog) {
+    LogIn(userA, 1);
+    AddRecord(userA, QStringLiteral("First"));
+    AddRecord(userA, QStringLiteral("鲁迅"));
+    frmqueryresult* w = OpenList(&frmqueryresult::mnueditrecord);
+    ASSERT_TRUE(w);
+    const int marker = w->rows().MarkerColumn();
+    for (int r = 1; r <= 2; ++r) Click(w, r, marker);
+    ASSERT_EQ(w->rows().MarkedRows(), (QList<int>{1, 2}));
+    const QStringList types{QStringLiteral("Simple GBK Text (*.opl)"), QStringLiteral("Unicode(UCS-2) Text (*.opu)"),
+                            QStringLiteral("Unicode(UTF-8) Text (*.opf)")};
+    const struct {
+        const char* typed;
+        int type;
+        const char* written;
+        QByteArray head;   // the file's first bytes
+        QByteArray luxun;  // 鲁迅 in the file
+        int leaderAt;      // leader/09 of the first record
+        char coding;
+    } cases[] = {
+        {"exp2_utf8", 2, "exp2_utf8.opf", "00", QStringLiteral("鲁迅").toUtf8(), 9, 'a'},
+        {"exp2_gbk", 0, "exp2_gbk.opl", "00", QByteArray("\xC2\xB3\xD1\xB8"), 9, ' '},
+        {"exp2_ucs2", 1, "exp2_ucs2.opu", QByteArray("\xFF\xFE", 2), QByteArray("\x81\x9C\xC5\x8F", 4), 2 + 18, 'a'},
+        // A name with one of the offered endings keeps it.
+        {"kept.opf", 0, "kept.opf", "00", QStringLiteral("鲁迅").toUtf8(), 9, 'a'},
+    };
+    ShownSaveDialogs shown(prompts);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const QString path = TestTempDir() + QStringLiteral("/") + QString::fromLatin1(c.written);
+        prompts.clear();
+        prompts.answer(vbYes);  // the new file is made
+        FileDialogSeen seen;
+        AnswerSaveDialog(TestTempDir() + QStringLiteral("/") + QString::fromLatin1(c.typed), types[c.type], &seen);
+        w->mnuExport->trigger();
+        EXPECT_EQ(seen.shown, 1);
+        EXPECT_EQ(seen.title, QStringLiteral("下载"));
+        EXPECT_EQ(seen.types, types);
+        EXPECT_EQ(seen.typeChosen, types[c.type]);
+        EXPECT_EQ(prompts.messages(), (QStringList{path + QStringLiteral("\n该文件不存在。\n要创建该文件吗？"),
+                                                   QStringLiteral("共导出2记录， 存入文件") + path}));
+        EXPECT_EQ(w->exportFile(), path);
+        const QByteArray bytes = ReadFileBytes(path);
+        EXPECT_TRUE(bytes.startsWith(c.head)) << bytes.left(8).toHex().toStdString();
+        EXPECT_EQ(bytes.count(c.luxun), 2);  // in 001 and 245 of the second record
+        ASSERT_GT(bytes.size(), c.leaderAt);
+        EXPECT_EQ(bytes.at(c.leaderAt), c.coding);
+    }
 }
 
 TEST_F(LocalRecordsWindowTest, AListPagesInTheDatabaseItWasReadFrom) {

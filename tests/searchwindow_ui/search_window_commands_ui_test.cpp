@@ -11,6 +11,7 @@
 #include "searchwindow/search_window_context.h"
 #include "searchwindow/ui/frmqueryresult.h"
 #include "test_env.h"
+#include "ui_input.h"
 
 #include <QAction>
 #include <QApplication>
@@ -120,7 +121,7 @@ TEST_F(SearchWindowCommandsUi, EveryWayInRunsItsCommandOnceInEveryMode) {
         auto* box = w->findChild<QLineEdit*>(QStringLiteral("txtjump"));
         auto* go = w->findChild<QPushButton*>(QStringLiteral("cmdjump"));
         ASSERT_TRUE(box && go);
-        Expect("txtjump", jump, [box] { QTest::keyClick(box, Qt::Key_Return); });
+        Expect("txtjump", jump, [box] { PressKey(box, Qt::Key_Return); });
         Expect("cmdjump", jump, [go] { go->click(); });
         // Shortcuts: F1 and Shift+F1.
         const struct {
@@ -179,7 +180,7 @@ TEST_F(SearchWindowCommandsUi, WhatAnyCommandThrowsIsShownAndGoesNoFurther) {
         auto* box = w->findChild<QLineEdit*>(QStringLiteral("txtjump"));
         auto* go = w->findChild<QPushButton*>(QStringLiteral("cmdjump"));
         ASSERT_TRUE(box && go);
-        expectShown("txtjump", jump, [box] { QTest::keyClick(box, Qt::Key_Return); });
+        expectShown("txtjump", jump, [box] { PressKey(box, Qt::Key_Return); });
         expectShown("cmdjump", jump, [go] { go->click(); });
         EXPECT_GT(fired, 20);
     }

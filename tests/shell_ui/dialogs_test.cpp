@@ -12,6 +12,7 @@
 #include "shell/ui/frmLogin.h"
 #include "shell/ui/frmcolor.h"
 #include "test_env.h"
+#include "ui_input.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +65,7 @@ TEST_F(Login, LocalModeOpensWithTheAdministratorNameAndNoPassword) {
         EXPECT_EQ(dlg.m_txtPassword->echoMode(), QLineEdit::Password);
         // Enter presses 确认.
         QTest::keyClicks(dlg.m_txtPassword, LocalAdminPassword());
-        QTest::keyClick(dlg.m_txtPassword, Qt::Key_Return);
+        PressKey(dlg.m_txtPassword, Qt::Key_Return);
     });
     EXPECT_EQ(dlg.okflag, "True");
     EXPECT_FALSE(dlg.IsLoaded());
@@ -131,7 +132,7 @@ TEST_F(Login, CancelEmptiesTheRemoteCredentials) {
     s.str_remotepassword = "p";
     frmLogin& dlg = frmLogin::Instance();
     dlg.connectflag = true;
-    ShowWith(dlg, LoginMode::LocalProofreading, [&] { QTest::keyClick(&dlg, Qt::Key_Escape); });
+    ShowWith(dlg, LoginMode::LocalProofreading, [&] { PressKey(&dlg, Qt::Key_Escape); });
     EXPECT_EQ(dlg.okflag, "False");
     EXPECT_FALSE(dlg.connectflag);
     EXPECT_TRUE(s.str_remoteuser.isEmpty());
@@ -282,7 +283,7 @@ TEST(Splash, PictureByScreenAndOneEndByKeyOrClick) {
     EXPECT_EQ(splash.Timer1->interval(), 9000);
     EXPECT_TRUE(splash.Timer1->isActive());
     splash.show();
-    QTest::keyClick(&splash, Qt::Key_Space);
+    PressKey(&splash, Qt::Key_Space);
     EXPECT_EQ(shown, 1);
     EXPECT_FALSE(splash.isVisible());
     EXPECT_FALSE(splash.Timer1->isActive());

@@ -16,14 +16,19 @@
 #include "shell/program_end.h"
 #include "shell/ui/MDIMainForm.h"
 #include "shell/ui/window_openers.h"
+#include "ui_input.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 
 namespace {
@@ -68,7 +73,7 @@ protected:
         ASSERT_TRUE(edit);
         edit->end(false);
         QTest::keyClicks(edit, text);
-        if (commit) QTest::keyClick(edit, Qt::Key_Return);
+        if (commit) PressKey(edit, Qt::Key_Return);
         QApplication::processEvents();
     }
     QString Unsaved() const { return Message(35); }
@@ -103,6 +108,66 @@ TEST_F(UnsavedEdits, EditorExitAsksAboutAnEditStillInTheCell) {
     EXPECT_TRUE(frame->mdiArea()->subWindowList().contains(editor->parentWidget()));
     // The edit counted: it is in the record now.
     EXPECT_TRUE(editor->state.Mcolfield_allRecord.Item(2).content.endsWith(" revised"));
+}
+
+// 文件 › 退出 chosen with the mouse in a second editor while a search window
+// stands in front of the first: each window that asks its closing question
+// is the frame's front window while it asks.
+TEST_F(UnsavedEdits, EachClosingQuestionStandsOverItsOwnWindow) {
+    RegisterWindowCommands();
+    Edit245(" revised", true);
+    frmqueryresult* search = OpenSearchWindow(QStringLiteral("select"), QString(), QStringLiteral("usmarc"));
+    ASSERT_TRUE(search);
+    auto rec = std::make_shared<colfield>();
+    rec->marctype = "usmarc";
+    rec->append("000", "", "nam a a", "usmarc", "nothing");
+    rec->append("245", "10", "|aOther", "usmarc", "nothing");
+    EditorOpenRequest request = EditorOpenRequest::HandedOver(rec, "usmarc");
+    request.forEditing = true;
+    Formbm* second = OpenEditorWindow(request);
+    ASSERT_TRUE(second);
+    QApplication::processEvents();
+    frame->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(search->parentWidget()));
+    frame->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(second->parentWidget()));
+    QApplication::processEvents();
+
+    struct Asked {
+        QString text;
+        QWidget* front;
+    };
+    QList<Asked> asked;
+    class Watching : public ScopedScriptedPrompts {
+    public:
+        std::function<void(const QString&)> onAsk;
+        MsgResult MsgBox(const QString& text, int style, const QString& title) override {
+            if (onAsk) onAsk(text);
+            return ScopedScriptedPrompts::MsgBox(text, style, title);
+        }
+    } prompts;
+    prompts.onAsk = [&](const QString& text) {
+        QMdiSubWindow* front = frame->mdiArea()->activeSubWindow();
+        asked << Asked{text, front ? front->widget() : nullptr};
+    };
+    prompts.answer(vbCancel);
+
+    QMenu* file = second->Menu(QStringLiteral("mnuFile"));
+    ASSERT_TRUE(file);
+    QMenuBar* bar = frame->menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file->menuAction()).center());
+    QApplication::processEvents();
+    ASSERT_TRUE(file->isVisible());
+    QTest::mouseClick(file, Qt::LeftButton, {}, file->actionGeometry(second->MenuItem(QStringLiteral("mnuExit"))).center());
+    QApplication::processEvents();
+
+    // The second editor went without a question; the first asks about its
+    // edits, in front; 取消 keeps the program.
+    ASSERT_FALSE(asked.isEmpty());
+    for (const Asked& a : asked) {
+        SCOPED_TRACE(a.text.toStdString());
+        EXPECT_EQ(a.front, static_cast<QWidget*>(editor));
+    }
+    EXPECT_EQ(asked.first().text, Unsaved());
+    EXPECT_FALSE(ProgramEndRequested());
 }
 
 TEST_F(UnsavedEdits, SearchWindowExitAsks) {

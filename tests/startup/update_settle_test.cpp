@@ -24,8 +24,8 @@ TEST_F(StartAfterAKilledUpdate, TheHalfDoneInstallIsRolledBack) {
     WriteFileBytes(TestHome() + "/c.txt", "old c");
     WriteFileBytes(staging + "/new/c.txt", "new c");
     WriteFileBytes(staging + "/journal",
-                   "brelmio update journal 1\nstate installing\nfolder fresh\n"
-                   "replace module/a.txt\nadd fresh/b.txt\nreplace c.txt\n");
+                   "brelmio update journal 2\nstate installing\nfolder fresh\n"
+                   "replace module/a.txt\nadd fresh/b.txt\nreplace c.txt\nentries 4\n");
 
     auto program = Start();
     const QString out = WaitForLine(*program, "running");

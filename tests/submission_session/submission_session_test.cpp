@@ -1163,9 +1163,10 @@ TEST_F(SubmissionSessionTest, ANewReturnedRecordFileIsMadeOnlyWhenTheCataloguerA
         EXPECT_EQ(window.numbers.size(), 1);
     }
     {
-        // Yes: the file starts with the record.
+        // Yes: the file starts with the record.  A name typed without its
+        // ending takes the offered type's, whose encoding the bytes are in.
         ScopedScriptedPrompts prompts;
-        prompts.answerText(file).answer(vbYes);
+        prompts.answerText(TestTempDir() + "/asked").answer(vbYes);
         upload(prompts);
         EXPECT_TRUE(prompts.messages().contains(question));
         QFile f(file);

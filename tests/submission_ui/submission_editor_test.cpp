@@ -8,6 +8,7 @@
 #include "submission/source_fields.h"
 #include "submission/ui/frmReport.h"
 
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -67,6 +68,35 @@ TEST_F(SubmissionEditorTest, CtrlFSendsTheRecordAsAnUpdate) {
 }
 
 // ---- problem report
+
+// A right click on the caption of another row chooses that row: the
+// popup's 著录问题, clicked with the mouse, labels the field clicked, not
+// the one that was current before.
+TEST_F(SubmissionEditorTest, ReportLineNamesTheRowRightClicked) {
+    Formbm* w = OpenUnion(UnionBook("|aVSK 0000001|bu"), "usmarc");
+    ASSERT_TRUE(w);
+    ClickCell(w, Row(w, "001"), 1);
+    ASSERT_EQ(w->state.grid.Row(), Row(w, "001"));
+    QString opened;
+    AnswerModal<frmReport>([&](frmReport& d) {
+        opened = d.Text1->toPlainText();
+        d.cmdOK->click();
+    });
+    RecordGridControl* c = w->GridControl();
+    const QModelIndex at = c->GridIndex(Row(w, "245"), 1);
+    c->scrollTo(at);
+    QTest::mouseClick(c->viewport(), Qt::RightButton, {}, c->visualRect(at).center());
+    QApplication::processEvents();
+    ASSERT_TRUE(w->pop_modify->isVisible());
+    ASSERT_TRUE(w->pop_ReportRecord->isVisible());
+    QTest::mouseClick(w->pop_modify, Qt::LeftButton, {}, w->pop_modify->actionGeometry(w->pop_ReportRecord).center());
+    Settle();
+    EXPECT_EQ(opened, QStringLiteral("245:"));
+    EXPECT_EQ(w->state.str_reporttext, QStringLiteral("245:"));
+    EXPECT_EQ(w->state.grid.Row(), Row(w, "245"));
+    ASSERT_TRUE(w->state.grid.node_current);
+    EXPECT_EQ(w->state.grid.node_current->Tag, "245");
+}
 
 TEST_F(SubmissionEditorTest, ReportLinesCollectThroughTheDialog) {
     Formbm* w = OpenUnion(UnionBook("|aVSK 0000001|bu"), "usmarc");

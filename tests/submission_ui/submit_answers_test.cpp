@@ -107,7 +107,7 @@ protected:
             subtest::AnswerModal<Formselmodule>([](Formselmodule& d) { QTest::mouseClick(d.Command1, Qt::LeftButton); });
         w->fg3->setFocus();
         Settle();
-        QTest::keyClick(w->fg3, Qt::Key_T, Qt::ControlModifier);
+        PressKey(w->fg3, Qt::Key_T, Qt::ControlModifier);
         Settle();
         delete chooser;  // a submission without the chooser leaves its answer unused
     }

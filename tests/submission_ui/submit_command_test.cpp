@@ -12,6 +12,7 @@
 #include "submission/submission_session.h"
 #include "submission/ui/submission_window.h"
 #include "submission_ui_support.h"
+#include "ui_input.h"
 #include "z_test_support.h"
 
 #include <QGroupBox>
@@ -202,7 +203,7 @@ TEST_F(SubmitCommandTest, MissingHostNameStopGivesTheKeyboardBackToTheGrid) {
     Settle();
     ASSERT_TRUE(w->tvwdb->hasFocus());
     prompts.answer(vbYes);
-    QTest::keyClick(w->tvwdb, Qt::Key_T, Qt::ControlModifier);
+    PressKey(w->tvwdb, Qt::Key_T, Qt::ControlModifier);
     Settle();
     SaveSetting(kAppMain, QStringLiteral("defaulthost1\\"), QStringLiteral("hostname"), host);
     ASSERT_FALSE(prompts.messages().isEmpty());
@@ -416,6 +417,59 @@ TEST_F(SubmitCommandTest, RemoteLogInAccountServesTheNextUpload) {
     EXPECT_EQ(w->ZClient1->UserName(), "demo");
     EXPECT_TRUE(GetSetting(kAppMain, section, QStringLiteral("passwd")).isEmpty());
     EXPECT_TRUE(GetSetting(kAppMain, section, QStringLiteral("NewPasswd")).isEmpty());
+    w->UnloadSelf();
+    Settle();
+}
+
+// Both hosts take the connection and never answer.  The union link gives up
+// first: 提交 comes back at once and the icon stops, while the local link
+// goes on waiting; Ctrl+T then runs the command again.
+TEST_F(SubmitCommandTest, UnionTimeOutGivesTheControlsBackWhileTheLocalLinkWaits) {
+    QTcpServer unionSilent, localSilent;
+    ASSERT_TRUE(unionSilent.listen(QHostAddress::LocalHost));
+    ASSERT_TRUE(localSilent.listen(QHostAddress::LocalHost));
+    const QString host = GetSetting(kAppMain, QStringLiteral("defaulthost1\\"), QStringLiteral("hostname"));
+    SaveSetting(kAppMain, QStringLiteral("Hosts\\") + host, QStringLiteral("port"), QString::number(unionSilent.serverPort()));
+    SaveSetting(kAppMain, QStringLiteral("Hosts\\") + host, QStringLiteral("checkuser"), QStringLiteral("True"));
+    const QString local = QStringLiteral("Hosts\\LocalSilent");
+    SaveSetting(kAppMain, local, QStringLiteral("URL"), QStringLiteral("127.0.0.1"));
+    SaveSetting(kAppMain, local, QStringLiteral("port"), QString::number(localSilent.serverPort()));
+    SaveSetting(kAppMain, local, QStringLiteral("version"), QStringLiteral("3"));
+    SaveSetting(kAppMain, local, QStringLiteral("language"), QString());
+    SaveSetting(kAppMain, local, QStringLiteral("checkuser"), QStringLiteral("True"));
+    SaveSetting(kAppMain, QStringLiteral("localehost\\"), QStringLiteral("hostname"), QStringLiteral("LocalSilent"));
+    UploadToTheUnionOnly();
+    SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("localehost"), QStringLiteral("True"));
+
+    Formbm* w = OpenUnionRecord();
+    ASSERT_TRUE(w);
+    ActivateEditor(w);
+    auto* image2 = w->findChild<QLabel*>(QStringLiteral("Image2"));
+    ASSERT_TRUE(image2);
+    SubmissionSession& session = SubmissionSessionOf(*w);
+    // The union link's minute is a few milliseconds; the local link's stays a minute.
+    session.SetIntervals(60000, 20);
+    session.Timer1->setInterval(5);
+    prompts.answer(vbYes);
+    PressKey(w->fg3, Qt::Key_T, Qt::ControlModifier);
+    ASSERT_TRUE(ztest::WaitFor([&] { return prompts.messages().contains("连接失败"); }, 20000))
+        << prompts.messages().join('/').toStdString();
+    ztest::Settle(100);
+    EXPECT_EQ(prompts.messages().count("连接失败"), 1);
+    EXPECT_TRUE(session.Timer2->isActive()) << "the local link still waits";
+    EXPECT_NE(session.state.flag_session2, 0);
+    EXPECT_TRUE(w->mnuSubmit->isVisible());
+    for (const char* key : {"submit", "login"}) EXPECT_TRUE(w->ToolButton(key)->isEnabled()) << key;
+    EXPECT_FALSE(session.timepic.isActive());
+    EXPECT_EQ(image2->property("iconFile").toString(), "ravozo.ico");
+
+    // The command answers the keys again.
+    const qsizetype before = prompts.messages().size();
+    prompts.answer(vbNo);
+    PressKey(w->fg3, Qt::Key_T, Qt::ControlModifier);
+    EXPECT_EQ(prompts.messages().mid(before), QStringList{"是否要新增馆藏？"});
+    session.ZClient2->Drop();
+    session.Timer2->stop();
     w->UnloadSelf();
     Settle();
 }

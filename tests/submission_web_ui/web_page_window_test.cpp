@@ -12,8 +12,11 @@
 #include "screenshot.h"
 #include "submission/ui/FormNotify1.h"
 #include "submission/web_page_window.h"
+#include "shell/ui/window_openers.h"
 
+#include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QToolBar>
 
 namespace {
 
@@ -133,6 +136,32 @@ TEST_F(WebPageWindowTest, DeletionRequestWindowClosesWhenThePageSaysSo) {
     Confirm(w);
     EXPECT_TRUE(WaitFor([&] { return watch.isNull(); }, 5000));
     EXPECT_EQ(FormNotify1::Instance(), nullptr);
+}
+
+// A search window opened before the editor: the request is clicked on the
+// editor's toolbar and confirmed on the page; the window that closes hands
+// the front back to the editor that asked, not to the search window.
+TEST_F(WebPageWindowTest, ConfirmedRequestBringsTheAskingEditorForward) {
+    ASSERT_TRUE(StartService());
+    ASSERT_TRUE(OpenSearchWindow(QStringLiteral("select"), QString(), QStringLiteral("usmarc")));
+    Formbm* e = OpenUnion(UnionBook("VSK 0000001"), "usmarc");
+    ASSERT_TRUE(e);
+    for (const char* key : {"DelRecord", "ReportRecord"}) {
+        SCOPED_TRACE(key);
+        ActivateEditor(e);
+        QWidget* button = e->Toolbar1->widgetForAction(e->ToolButton(QString::fromLatin1(key)));
+        ASSERT_TRUE(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        FormNotify1* w = FormNotify1::Instance();
+        ASSERT_TRUE(w);
+        ASSERT_TRUE(Loaded(w));
+        QPointer<FormNotify1> watch(w);
+        Confirm(w);
+        ASSERT_TRUE(WaitFor([&] { return watch.isNull(); }, 5000));
+        QApplication::processEvents();
+        EXPECT_EQ(frame->mdiArea()->activeSubWindow(), e->parentWidget());
+        EXPECT_EQ(frame->activeChild.data(), static_cast<MdiChildForm*>(e));
+    }
 }
 
 TEST_F(WebPageWindowTest, NoClosingValueOrNoServiceKeepsTheWindow) {

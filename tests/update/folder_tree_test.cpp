@@ -126,7 +126,7 @@ TEST(ProgramLaunch, OnlyTrustworthyProgramsOfTheProgramFolderStart) {
         EXPECT_EQ(StartOnlineUpdater(), c.starts) << c.name;
         if (c.starts) {
             EXPECT_TRUE(prompts.messages().isEmpty()) << c.name;
-            EXPECT_TRUE(AppearsWithin(TestTempDir() + "/online.exe.ran", 5000)) << c.name;
+            EXPECT_TRUE(AppearsWithin(TestTempDir() + "/online.exe.ran", 30000)) << c.name << ": the program never wrote its file";
             // Started with no argument.
             EXPECT_TRUE(ReadFileBytes(TestTempDir() + "/online.exe.ran").trimmed().endsWith(" 0")) << c.name;
         } else {

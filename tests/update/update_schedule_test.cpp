@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -77,13 +78,12 @@ QString InstallMarkerUpdater() {
 
 int MarkerLines(const QString& marker) { return int(ReadFileBytes(marker).count('\n')); }
 
-// Runs two windows' timers, ticking every 20 ms, on a clock that moves one
-// second per 100 ms from `start` (five ticks of each window a second), for
+// Runs two windows' timers on a clock from `start` that moves 100 ms with
+// each look at it (five ticks of each window a second of that clock), for
 // `seconds` seconds of that clock.
 int RunTwoWindows(const QDateTime& start, int seconds) {
-    QElapsedTimer real;
-    real.start();
-    auto clock = [&] { return start.addMSecs(real.elapsed() * 10); };
+    int looks = 0;
+    auto clock = [&] { return start.addMSecs(100 * qint64(looks++)); };
     ScheduleTimer first, second;
     int fired = 0;
     for (ScheduleTimer* t : {&first, &second}) {
@@ -93,7 +93,11 @@ int RunTwoWindows(const QDateTime& start, int seconds) {
         t->EnableFromSettings();
         EXPECT_TRUE(t->IsEnabled());
     }
-    while (real.elapsed() < seconds * 100) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // The deadline ends a hang only: timers that stopped ticking.
+    const bool ran = QTest::qWaitFor([&] { return looks >= seconds * 10; }, 60000);
+    EXPECT_TRUE(ran) << "the two windows' timers looked at the clock " << looks << " times of " << seconds * 10;
+    first.SetEnabled(false);
+    second.SetEnabled(false);
     return fired;
 }
 

@@ -1,37 +1,33 @@
-// An update's install killed (kill -9) at random points, then settled as the
-// next start settles it: the program folder holds every old file or every
-// new file, never a mix and never a missing file, and the staging folder is
-// gone.  The install runs in a process of its own (update-install-child);
-// four program folders are worked on at a time.
+// An update's install killed (kill -9) at seeded random points, then settled
+// as the next start settles it: the program folder holds every old file or
+// every new file, never a mix and never a missing file, and the staging
+// folder is gone.  The install runs in a process of its own
+// (update-install-child), which kills itself before its n-th change to the
+// file system, so where a kill falls is a count, not a time.
 #include "update/staged_install.h"
 #include "update/version_list.h"
 
 #include "test_env.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <memory>
 #include <unistd.h>
 
 namespace {
 
 constexpr int kFiles = 200;
 constexpr int kRounds = 60;
-// Kills at random points may all miss the install on a fast or busy machine:
-// rounds go on past kRounds until this many fell inside it, up to kMaxRounds.
-constexpr int kHalfWayWanted = 10;
-constexpr int kMaxRounds = 240;
-constexpr int kAtATime = 4;
+// Kills drawn over the steps of the install and a tenth past them: most
+// fall half-way through it, which is what the test is about.
+constexpr int kHalfWayWanted = 30;
 
 // The listed files: at the top, in an existing folder and one below it, and
 // in folders the update makes; some replace a file, some are new.
@@ -108,49 +104,27 @@ State Look(const QString& home, const Layout& l, int* newFiles = nullptr, QStrin
     return State::Mixed;
 }
 
-// A child at work, to be killed `killAfterUs` after it said "started".
-struct Child {
+// Runs update-install-child with `args` to its end (or to the kill it was
+// told to make); the steps it made, or -1 when it was killed; fails the
+// test when it hung.
+long RunChild(const QStringList& args, bool* killed = nullptr) {
     QProcess process;
-    QByteArray out;
-    qint64 startedUs = -1;
-    qint64 killAfterUs = 0;
-    bool done = false;
-
-    void Start(const QStringList& args) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("ASAN_OPTIONS", "detect_leaks=0");
-        process.setProcessEnvironment(env);
-        process.start(BuildPath("tests/update/update-install-child"), args);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ASAN_OPTIONS", "detect_leaks=0");
+    process.setProcessEnvironment(env);
+    process.start(BuildPath("tests/update/update-install-child"), args);
+    if (!process.waitForFinished(120000)) {
+        ADD_FAILURE() << "update-install-child " << args.join(' ').toStdString() << " did not end within 120 s";
+        process.kill();
+        process.waitForFinished();
+        return -1;
     }
-};
-
-// Starts every child and kills each at its time; false when one did not
-// start within 30 s.
-bool RunAndKill(std::vector<std::unique_ptr<Child>>& children) {
-    QElapsedTimer clock;
-    clock.start();
-    for (auto& c : children)
-        if (!c->process.waitForStarted(30000)) return false;
-    for (;;) {
-        bool pending = false;
-        const qint64 now = clock.nsecsElapsed() / 1000;
-        for (auto& c : children) {
-            if (c->done) continue;
-            pending = true;
-            if (c->startedUs < 0) {
-                c->process.waitForReadyRead(0);  // takes in what the pipe holds
-                c->out += c->process.readAllStandardOutput();
-                if (c->out.contains("started\n")) c->startedUs = now;
-                else if (c->process.state() == QProcess::NotRunning || now > 30000000) return false;
-            } else if (now >= c->startedUs + c->killAfterUs) {
-                c->process.kill();  // SIGKILL
-                c->process.waitForFinished(10000);
-                c->done = true;
-            }
-        }
-        if (!pending) return true;
-        QThread::usleep(200);
-    }
+    const bool wasKilled = process.exitStatus() == QProcess::CrashExit;
+    if (killed) *killed = wasKilled;
+    if (wasKilled) return -1;
+    const QByteArray out = process.readAllStandardOutput();
+    const qsizetype at = out.indexOf("steps ");
+    return at < 0 ? -1 : out.mid(at + 6).trimmed().toLong();
 }
 
 }  // namespace
@@ -162,77 +136,58 @@ TEST(VersionUpdateKill, AKillAtAnyPointLeavesEveryOldOrEveryNewFileAfterTheNextS
     MakePristine(pristine, layout);
     WriteFileBytes(listFile, layout.paths.join('\n').toUtf8() + '\n');
 
-    // How long an install takes here, whole.
+    // How many steps (renames, removals, folders made) a whole install
+    // and its settling take here.
     const QString first = TestTempDir() + "/program";
     Prepare(first, pristine, layout);
-    qint64 installMicros = 0;
-    {
-        QProcess child;
-        child.start(BuildPath("tests/update/update-install-child"), {"install", first, listFile});
-        ASSERT_TRUE(child.waitForFinished(60000));
-        const QByteArray out = child.readAllStandardOutput();
-        ASSERT_EQ(child.exitCode(), 0) << out.toStdString();
-        installMicros = out.mid(out.indexOf("done ") + 5).trimmed().toLongLong();
-        ASSERT_GT(installMicros, 0);
-        ASSERT_EQ(Look(first, layout), State::AllNew);
-        ASSERT_FALSE(QFileInfo::exists(first + "/" + kUpdateStagingFolder));
-    }
+    const long installSteps = RunChild({"install", first, listFile});
+    ASSERT_GT(installSteps, 2 * kFiles / 2) << "the install ran to its end";
+    ASSERT_EQ(Look(first, layout), State::AllNew);
+    ASSERT_FALSE(QFileInfo::exists(first + "/" + kUpdateStagingFolder));
 
     QRandomGenerator random(20240611);
     int killedHalfWay = 0, settlingKilled = 0, allOld = 0, allNew = 0;
     int rounds = 0;
-    for (; rounds < kRounds || (killedHalfWay < kHalfWayWanted && rounds < kMaxRounds); rounds += kAtATime) {
+    for (; rounds < kRounds; ++rounds) {
         const int round = rounds;
         SCOPED_TRACE(round);
-        std::vector<std::unique_ptr<Child>> installs;
-        QStringList homes;
-        for (int k = 0; k < kAtATime; ++k) {
-            homes << TestTempDir() + QStringLiteral("/program%1").arg(k);
-            Prepare(homes[k], pristine, layout);
-            installs.push_back(std::make_unique<Child>());
-            installs.back()->killAfterUs = qint64(random.bounded(quint32(installMicros * 13 / 10 + 1)));
-            installs.back()->Start({"install", homes[k], listFile});
-        }
-        ASSERT_TRUE(RunAndKill(installs));
+        const QString home = TestTempDir() + "/program";
+        Prepare(home, pristine, layout);
+        // A kill before any step of the install, at each step, or none.
+        const long killAt = 1 + long(random.bounded(quint32(installSteps * 11 / 10 + 1)));
+        bool killed = false;
+        RunChild({"install", home, listFile, QString::number(killAt)}, &killed);
+        EXPECT_EQ(killed, killAt <= installSteps) << "kill at step " << killAt << " of " << installSteps;
+        if (Look(home, layout) == State::Mixed) ++killedHalfWay;
 
-        // Now and then the settling is killed too, and runs again.
-        std::vector<std::unique_ptr<Child>> settles;
-        for (int k = 0; k < kAtATime; ++k) {
-            if (Look(homes[k], layout) == State::Mixed) ++killedHalfWay;
-            if ((round / kAtATime + k) % 5 == 0 && QFileInfo::exists(homes[k] + "/" + kUpdateStagingFolder)) {
-                settles.push_back(std::make_unique<Child>());
-                settles.back()->killAfterUs = qint64(random.bounded(quint32(installMicros / 2 + 1)));
-                settles.back()->Start({"settle", homes[k]});
-                ++settlingKilled;
-            }
+        // Now and then the settling is killed too, before it ends.
+        if (round % 5 == 0 && QFileInfo::exists(home + "/" + kUpdateStagingFolder)) {
+            const long settleAt = 1 + long(random.bounded(quint32(kFiles)));
+            RunChild({"settle", home, QString::number(settleAt)});
+            ++settlingKilled;
         }
-        ASSERT_TRUE(RunAndKill(settles));
 
         // The next start.
-        for (int k = 0; k < kAtATime; ++k) {
-            SCOPED_TRACE(k);
-            const qint64 at = installs[k]->killAfterUs;
-            int moved = 0;
-            Look(homes[k], layout, &moved);
-            EXPECT_EQ(SettleUpdateStaging(homes[k]), QString()) << "killed after " << at << " us";
-            QString detail;
-            const State state = Look(homes[k], layout, nullptr, &detail);
-            EXPECT_NE(state, State::Mixed) << "killed after " << at << " us with " << moved
-                                           << " new files in place: " << detail.toStdString();
-            EXPECT_FALSE(QFileInfo::exists(homes[k] + "/" + kUpdateStagingFolder));
-            if (state == State::AllOld) ++allOld;
-            if (state == State::AllNew) ++allNew;
-        }
+        int moved = 0;
+        Look(home, layout, &moved);
+        EXPECT_EQ(SettleUpdateStaging(home), QString()) << "killed at step " << killAt;
+        QString detail;
+        const State state = Look(home, layout, nullptr, &detail);
+        EXPECT_NE(state, State::Mixed) << "killed at step " << killAt << " with " << moved
+                                       << " new files in place: " << detail.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(home + "/" + kUpdateStagingFolder));
+        if (state == State::AllOld) ++allOld;
+        if (state == State::AllNew) ++allNew;
     }
     // The kills fell inside the install, not only before or after it.
     EXPECT_GE(killedHalfWay, kHalfWayWanted) << "of " << rounds;
     EXPECT_GE(allOld, 1);
-    RecordProperty("install_us", int(installMicros));
+    RecordProperty("install_steps", int(installSteps));
     RecordProperty("killed_half_way", killedHalfWay);
     RecordProperty("settling_killed", settlingKilled);
     RecordProperty("all_old", allOld);
     RecordProperty("all_new", allNew);
-    std::printf("install %lld us; %d kills: %d half-way through the install, %d during the settling; after the next start %d all old, "
+    std::printf("install %ld steps; %d kills: %d half-way through the install, %d during the settling; after the next start %d all old, "
                 "%d all new\n",
-                static_cast<long long>(installMicros), rounds, killedHalfWay, settlingKilled, allOld, allNew);
+                installSteps, rounds, killedHalfWay, settlingKilled, allOld, allNew);
 }

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 // A server folder with the given files (listed path -> bytes) and the list.
@@ -453,7 +455,11 @@ TEST(VersionUpdate, TheNextStartSettlesWhatAnInstallLeft) {
     QDir(TestTempDir()).mkpath("outside");
     WriteFileBytes(TestTempDir() + "/outside/victim.txt", "not ours");
     ASSERT_TRUE(QFile::link(TestTempDir() + "/outside", TestHome() + "/out"));
-    WriteFileBytes(staging + "/journal", "brelmio update journal 1\nstate installing\nadd out/victim.txt\n");
+    {
+        UpdateJournal outward;
+        outward.files = {{"out/victim.txt", false}};
+        WriteFileBytes(staging + "/journal", WriteUpdateJournal(outward));
+    }
     EXPECT_TRUE(SettleUpdateStaging(TestHome()).contains("程序文件夹之外"));
     EXPECT_EQ(ReadFileBytes(TestTempDir() + "/outside/victim.txt"), "not ours");
 
@@ -473,3 +479,175 @@ TEST(VersionUpdate, TheNextStartSettlesWhatAnInstallLeft) {
 }
 
 }  // namespace
+
+namespace {
+
+// An install of six files killed half-way: three replaced files moved aside
+// (two of them with their new version in place), three added files, one of
+// them still in new/.
+struct HalfInstall {
+    QString staging = TestHome() + "/" + kUpdateStagingFolder;
+    UpdateJournal journal;
+    HalfInstall() {
+        QDir(TestHome()).removeRecursively();
+        QDir().mkpath(staging + "/old/lib");
+        QDir().mkpath(staging + "/new/lib");
+        QDir().mkpath(TestHome() + "/lib");
+        journal.folders = {"lib"};
+        for (const char* name : {"a.txt", "b.txt", "lib/c.txt"}) {
+            journal.files.append({name, true});
+            WriteFileBytes(staging + "/old/" + name, QByteArray("old ") + name);
+            WriteFileBytes(TestHome() + "/" + name, QByteArray("new ") + name);
+        }
+        for (const char* name : {"d.txt", "lib/e.txt", "lib/f.txt"}) {
+            journal.files.append({name, false});
+            WriteFileBytes(TestHome() + "/" + name, QByteArray("new ") + name);
+        }
+        // The last one has not left new/ yet.
+        QFile::rename(TestHome() + "/lib/f.txt", staging + "/new/lib/f.txt");
+    }
+};
+
+}  // namespace
+
+// A journal that does not say it is whole (cut at a line end or inside a
+// line, a line taken out) is refused and nothing is touched; whole, the same
+// state rolls back.
+TEST(VersionUpdate, AJournalCutAnywhereIsRefusedAndNothingMoves) {
+    const QByteArray whole = WriteUpdateJournal(HalfInstall().journal);
+    QList<qsizetype> cuts;
+    for (qsizetype n = 0; n < whole.size(); ++n) {
+        if (n > 0 && whole[n - 1] == '\n') cuts << n;      // at each line end
+        else if (n > 0 && whole[n] == '\n') cuts << n - 1;  // inside each line
+    }
+    ASSERT_GE(cuts.size(), 2 * 8);
+    auto refusedUntouched = [](const QByteArray& journal) {
+        HalfInstall half;
+        WriteFileBytes(half.staging + "/journal", journal);
+        const auto before = FolderSnapshot(TestHome());
+        EXPECT_FALSE(ReadUpdateJournal(journal).has_value());
+        EXPECT_TRUE(SettleUpdateStaging(TestHome()).contains("更新日志"));
+        EXPECT_EQ(FolderSnapshot(TestHome()), before);
+    };
+    for (const qsizetype n : cuts) {
+        SCOPED_TRACE(whole.left(n).toStdString());
+        refusedUntouched(whole.left(n));
+    }
+    // Whole lines taken out of the middle.
+    QList<QByteArray> lines = whole.split('\n');
+    for (qsizetype i = 2; i + 2 < lines.size(); ++i) {
+        QList<QByteArray> fewer = lines;
+        fewer.removeAt(i);
+        SCOPED_TRACE(fewer.join('\n').toStdString());
+        refusedUntouched(fewer.join('\n'));
+    }
+    // A journal of an earlier version says nothing of its end: refused while
+    // files are still to be moved back.
+    refusedUntouched("brelmio update journal 1\nstate installing\nreplace a.txt\nreplace b.txt\n");
+
+    // Whole, the same state rolls back: every replaced file comes back,
+    // every added one goes.
+    HalfInstall half;
+    WriteFileBytes(half.staging + "/journal", whole);
+    EXPECT_EQ(SettleUpdateStaging(TestHome()), QString());
+    EXPECT_EQ(ReadFileBytes(TestHome() + "/a.txt"), "old a.txt");
+    EXPECT_EQ(ReadFileBytes(TestHome() + "/b.txt"), "old b.txt");
+    EXPECT_EQ(ReadFileBytes(TestHome() + "/lib/c.txt"), "old lib/c.txt");
+    EXPECT_FALSE(QFileInfo::exists(TestHome() + "/d.txt"));
+    EXPECT_FALSE(QFileInfo::exists(TestHome() + "/lib/e.txt"));
+    EXPECT_FALSE(QFileInfo::exists(TestHome() + "/lib/f.txt"));
+    EXPECT_FALSE(QFileInfo::exists(half.staging));
+    // An earlier version's journal of an install that ended asks only for
+    // the clean-up, which needs none of its entries.
+    HalfInstall ended;
+    WriteFileBytes(ended.staging + "/journal", "brelmio update journal 1\nstate installed\nreplace a.txt\n");
+    EXPECT_EQ(SettleUpdateStaging(TestHome()), QString());
+    EXPECT_EQ(ReadFileBytes(TestHome() + "/a.txt"), "new a.txt");
+    EXPECT_FALSE(QFileInfo::exists(ended.staging));
+}
+
+// A link anywhere in the staging folder (the folder itself, old/, a file
+// in old/, new/) leads out of the program folder: the staging is refused
+// as a damaged journal is, and nothing inside or outside is touched.  A
+// link the install itself moved aside, leading inside, comes back.
+TEST(VersionUpdate, LinksInTheStagingFolderAreNeverFollowed) {
+    const QString staging = TestHome() + "/" + kUpdateStagingFolder;
+    const QString outside = TestTempDir() + "/outside";
+    UpdateJournal journal;
+    journal.files = {{"a.txt", true}, {"d.txt", false}};
+    const QByteArray journalBytes = WriteUpdateJournal(journal);
+    struct Case {
+        const char* name;
+        std::function<void()> plant;  // makes the staging with its link
+    } cases[] = {
+        {"the staging folder a link",
+         [&] {
+             QDir().mkpath(outside + "/old");
+             WriteFileBytes(outside + "/journal", journalBytes);
+             WriteFileBytes(outside + "/old/a.txt", "outside a");
+             ASSERT_TRUE(QFile::link(outside, staging));
+         }},
+        {"old/ a link",
+         [&] {
+             QDir().mkpath(staging);
+             WriteFileBytes(staging + "/journal", journalBytes);
+             WriteFileBytes(outside + "/a.txt", "outside a");
+             ASSERT_TRUE(QFile::link(outside, staging + "/old"));
+         }},
+        {"a file in old/ a link",
+         [&] {
+             QDir().mkpath(staging + "/old");
+             WriteFileBytes(staging + "/journal", journalBytes);
+             WriteFileBytes(outside + "/secret.txt", "outside a");
+             ASSERT_TRUE(QFile::link(outside + "/secret.txt", staging + "/old/a.txt"));
+         }},
+        {"new/ a link",
+         [&] {
+             QDir().mkpath(staging + "/old");
+             WriteFileBytes(staging + "/journal", journalBytes);
+             WriteFileBytes(staging + "/old/a.txt", "old a");
+             WriteFileBytes(outside + "/d.txt", "outside d");
+             ASSERT_TRUE(QFile::link(outside, staging + "/new"));
+         }},
+        {"the journal a link",
+         [&] {
+             QDir().mkpath(staging + "/old");
+             WriteFileBytes(staging + "/old/a.txt", "old a");
+             WriteFileBytes(outside + "/journal", journalBytes);
+             ASSERT_TRUE(QFile::link(outside + "/journal", staging + "/journal"));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(TestHome()).removeRecursively();
+        QDir(outside).removeRecursively();
+        QDir().mkpath(TestHome());
+        QDir().mkpath(outside);
+        WriteFileBytes(TestHome() + "/a.txt", "new a");
+        WriteFileBytes(TestHome() + "/d.txt", "new d");
+        c.plant();
+        const auto inside = FolderSnapshot(TestHome());
+        const auto beyond = FolderSnapshot(outside);
+        const QString why = SettleUpdateStaging(TestHome());
+        EXPECT_TRUE(why.contains("已损坏")) << why.toStdString();
+        EXPECT_EQ(FolderSnapshot(TestHome()), inside);
+        EXPECT_EQ(FolderSnapshot(outside), beyond);
+        // Asked again, the same answer: the refusal holds at every start.
+        EXPECT_EQ(SettleUpdateStaging(TestHome()), why);
+    }
+
+    // The program folder had a relative link that the install moved aside:
+    // it comes back as it was.
+    QDir(TestHome()).removeRecursively();
+    QDir().mkpath(staging + "/old");
+    WriteFileBytes(TestHome() + "/lib.so.1", "library");
+    WriteFileBytes(TestHome() + "/lib.so", "new library");
+    ASSERT_TRUE(QFile::link("lib.so.1", staging + "/old/lib.so"));
+    UpdateJournal linked;
+    linked.files = {{"lib.so", true}};
+    WriteFileBytes(staging + "/journal", WriteUpdateJournal(linked));
+    EXPECT_EQ(SettleUpdateStaging(TestHome()), QString());
+    EXPECT_EQ(QFileInfo(TestHome() + "/lib.so").symLinkTarget(), QFileInfo(TestHome() + "/lib.so.1").absoluteFilePath());
+    EXPECT_EQ(ReadFileBytes(TestHome() + "/lib.so"), "library");
+    EXPECT_FALSE(QFileInfo::exists(staging));
+}

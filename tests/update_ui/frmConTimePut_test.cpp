@@ -1,6 +1,7 @@
 // The schedule dialog with its real widgets: load, mode changes, the box
 // checks as the user meets them, OK and its picture.
 #include "update/ui/frmConTimePut.h"
+#include "ui_input.h"
 
 #include "platform/process_state.h"
 #include "platform/settings_store.h"
@@ -126,14 +127,14 @@ TEST_F(ScheduleDialogUi, TheBoxesAreCheckedAsTheUserGoes) {
     d.txthour->setFocus();
     d.txthour->selectAll();
     QTest::keyClicks(d.txthour, "24");
-    QTest::keyClick(d.txthour, Qt::Key_Tab);
+    PressKey(d.txthour, Qt::Key_Tab);
     EXPECT_EQ(prompts.messages().value(1), "请输入正确的时间，介于0-23之间");
     EXPECT_TRUE(d.txthour->hasFocus());
     // Leaving the day box empty: the selection starts at its second character.
     d.txthour->setText("5");
     d.txtdate->setFocus();
     d.txtdate->clear();
-    QTest::keyClick(d.txtdate, Qt::Key_Tab);
+    PressKey(d.txtdate, Qt::Key_Tab);
     EXPECT_EQ(prompts.messages().value(2), "请输入正确的日期数字，介于1-31之间");
     EXPECT_EQ(prompts.messages().size(), 3);
     // The spin buttons step within their range.

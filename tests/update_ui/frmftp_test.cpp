@@ -2,6 +2,7 @@
 // update, a failed update, a wrong password, 取消 in the middle of a
 // transfer, the window painting while the files come, and its pictures.
 #include "update/ui/frmftp.h"
+#include "ui_input.h"
 
 #include "folder_snapshot.h"
 #include "ftp_test_server.h"
@@ -16,7 +17,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QImage>
@@ -156,7 +156,7 @@ TEST_F(FrmftpTest, BaktempGoesWhenAFailedUpdatesWindowCloses) {
     ASSERT_TRUE(ftp.Started());
     const std::function<void(frmftp&)> ends[] = {
         [](frmftp& w) { QTest::mouseClick(w.cmdCancel, Qt::LeftButton); },
-        [](frmftp& w) { QTest::keyClick(&w, Qt::Key_Escape); },
+        [](frmftp& w) { PressKey(&w, Qt::Key_Escape); },
     };
     for (const auto& end : ends) {
         SaveSetting(kAppMain, kVersion, "append", "T");
@@ -197,13 +197,15 @@ TEST_F(FrmftpTest, AWrongPasswordEndsTheProgram) {
 }
 
 TEST_F(FrmftpTest, CancelDuringATransferPutsTheFolderBackAndEnds) {
-    // The second file comes at 50 KB a second: 4 s for 200 KB.
+    // The second file comes at 1 KB a second: its 200 KB take over three
+    // minutes, so the window closes while it is still coming unless the
+    // cancel waits for it.
     ServerFiles server;
     server.file("first.txt", "first").file("big.bin", QByteArray(200 * 1024, 'x')).file("last.txt", "l");
     server.list("first.txt\t1\r\nbig.bin\t1\r\nlast.txt\t1\r\n");
     WriteFileBytes(TestHome() + "/first.txt", "old first");
     const auto before = FolderSnapshot(TestHome());
-    FtpTestServer ftp(server.root, "qomb", "qomb", 50 * 1024);
+    FtpTestServer ftp(server.root, "qomb", "qomb", 1024);
     ASSERT_TRUE(ftp.Started());
     ScopedScriptedPrompts prompts;
     frmftp w;
@@ -214,11 +216,12 @@ TEST_F(FrmftpTest, CancelDuringATransferPutsTheFolderBackAndEnds) {
     EXPECT_TRUE(w.ProgressBar->isVisible());
     EXPECT_EQ(w.ProgressBar->value(), 33);
     Snap(w, "update-frmftp-running.png");
-    QElapsedTimer t;
-    t.start();
     QTest::mouseClick(w.cmdCancel, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 5000));
-    EXPECT_LT(t.elapsed(), 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 60000)) << "the window did not close after 取消";
+    // It closed while big.bin was still coming, and asked for nothing after it.
+    const QString log = ftp.CommandLog();
+    EXPECT_FALSE(log.contains("big.bin completed=1")) << log.toStdString();
+    EXPECT_FALSE(log.contains("last.txt")) << log.toStdString();
     EXPECT_TRUE(ProgramEndRequested());
     EXPECT_EQ(w.Outcome().failure, UpdateFailure::Cancelled);
     EXPECT_EQ(FolderSnapshot(TestHome()), before);

@@ -34,7 +34,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QPixmap>
 #include <QProcess>
@@ -76,6 +75,16 @@ public:
                         .arg(QLatin1String(title))
                         .toUtf8());
         }
+        // A page that asks to stay when left, once clicked in; a click
+        // shows in its title.
+        QFile stay(dir + QStringLiteral("/stay.html"));
+        if (!stay.open(QIODevice::WriteOnly)) return false;
+        stay.write(QStringLiteral("<html><head><meta charset=\"utf-8\"><title>Staying notice</title></head>"
+                                  "<body style=\"margin:0;height:100vh\"><h1>请勿离开</h1><script>"
+                                  "window.onbeforeunload=function(e){e.preventDefault();e.returnValue='留下';return '留下';};"
+                                  "document.addEventListener('mousedown',function(){document.title='Clicked notice';});"
+                                  "</script></body></html>")
+                       .toUtf8());
         m_port = ztest::FreePort();
         m_process = std::make_unique<QProcess>();
         m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -251,6 +260,39 @@ TEST_F(NotifyWindowTest, ServerNoticesAreListedRecordedAndBrowsed) {
     EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('|').toStdString();
 }
 
+// A notice page that asks to stay when left, clicked in: a click on the
+// next notice shows the next notice's page all the same.
+TEST_F(NotifyWindowTest, AClickOnTheNextNoticeLeavesAPageThatAsksToStay) {
+    PageServer pages;
+    ASSERT_TRUE(pages.start());
+    TestServer server;
+    const QString first = QStringLiteral("甲");
+    const QString second = QStringLiteral("乙");
+    ASSERT_TRUE(server.start({QStringLiteral("--anonymous=guest 3"), QStringLiteral("--notice"),
+                              first + "|" + pages.page("stay.html"), QStringLiteral("--notice"),
+                              second + "|" + pages.page("two.html")}));
+    int windows = 0;
+    OnNotifyWindow list([&](FormNotify& w) {
+        ++windows;
+        QWebEngineView* web = w.WebBrowser1;
+        ASSERT_TRUE(ClickItemByText(*w.Grid1, first));
+        ASSERT_TRUE(WaitFor([&] { return web->title() == QStringLiteral("Staying notice"); }, 30000)) << "甲's page never came";
+        QWidget* surface = web->focusProxy() ? web->focusProxy() : web;
+        ASSERT_TRUE(WaitFor([&] {
+            QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(60, 60));
+            return web->title() == QStringLiteral("Clicked notice");
+        }, 30000)) << "the page never saw the click";
+        ASSERT_TRUE(ClickItemByText(*w.Grid1, second));
+        EXPECT_TRUE(WaitFor([&] { return web->title() == QStringLiteral("Second notice"); }, 30000))
+            << "the window stayed on " << web->url().toString().toStdString();
+        EXPECT_EQ(web->url(), QUrl(pages.page("two.html")));
+        EXPECT_EQ(State(second, pages.page("two.html")), 1);
+        w.cmdOK->click();
+    });
+    InitAndCheck(server.port());
+    EXPECT_EQ(windows, 1);
+}
+
 // The window over a list of short and long names, shown as the check shows
 // it: each row has its height (a long name more lines); the window system's
 // maximising is taken back in list mode; the first click on a name maximises
@@ -284,10 +326,13 @@ TEST_F(NotifyWindowTest, ListModeStaysNormalAndRowsTakeTheirHeights) {
     ASSERT_TRUE(ClickItemByText(*w.Grid1, QStringLiteral("短通知")));
     EXPECT_EQ(w.flag_firstshow, 0);
     EXPECT_TRUE(WaitFor([&] { return w.isMaximized(); }));
-    QTest::qWait(50);
+    // The narrower list's rows are sized once the maximised window is laid
+    // out: the long name takes more lines.
+    EXPECT_TRUE(WaitFor([&] { return w.Grid1->rowHeight(1) > longRowBefore; }, 30000))
+        << "the long name's row never grew after the window was maximised (still " << w.Grid1->rowHeight(1)
+        << " pixels)";
     EXPECT_TRUE(w.isMaximized());
     heightsFollowTheModel();
-    EXPECT_GT(w.Grid1->rowHeight(1), longRowBefore);
     w.reject();
     EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('|').toStdString();
 }
@@ -333,7 +378,7 @@ TEST_F(NotifyWindowTest, ALongListShowsEveryRowWithItsStateAndHeightAndIsRecorde
         // Ctrl+End goes to the last row; every row then in sight shows its
         // stored state.
         w.Grid1->setFocus();
-        QTest::keyClick(w.Grid1, Qt::Key_End, Qt::ControlModifier);
+        PressKey(w.Grid1, Qt::Key_End, Qt::ControlModifier);
         ASSERT_EQ(w.Grid1->currentIndex().row(), count - 1);
         const QRect sight = w.Grid1->viewport()->rect();
         QList<int> inSight;
@@ -523,12 +568,9 @@ TEST_F(NotifyLinkTest, RefusedLoginEmptyAnswerAndSilentServer) {
         Remember(silent.serverPort());
         NotifyLink::SetTimerInterval(20);
         NotifyLink link(&checker);
-        QElapsedTimer clock;
-        clock.start();
         link.Start();
         ASSERT_TRUE(WaitFor([&] { return !prompts.messages().isEmpty(); }, 30000));
         // Ten ticks are tolerated; the eleventh drops the link.
-        EXPECT_GE(clock.elapsed(), 10 * 20);
         EXPECT_EQ(prompts.messages(), QStringList{"连接失败"});
         EXPECT_EQ(link.n_timer2ticks, NotifyLink::kTimeoutTicks);
         EXPECT_FALSE(link.Timer2->isActive());

@@ -289,6 +289,26 @@ TEST_F(WrittenFieldRules, IndicatorsLengthsAndSubfieldCodes) {
     for (const Case& c : cases) EXPECT_EQ(Fields(c.record), std::string(c.expected)) << c.name;
 }
 
+// The rules of a tag are read once and kept for the runs that follow: every
+// field of the tag is still judged by its own indicators and codes, in a
+// first run and again in a second one that finds them kept.
+TEST_F(WrittenFieldRules, FieldsOfOneTagEachJudgedByTheirOwnIndicatorsAndCodes) {
+    const colfield record = Record({{"200", " 0", "|aabcd"},
+                                    {"200", "12", "|aabcd"},
+                                    {"200", " 1", "|aabc"},
+                                    {"200", "1 ", "|aabcd|bxy"},
+                                    {"200", " 0", "|bxyz|cq"},
+                                    {"200", " \u4e2d", "|aabcd"}});
+    const std::string expected =
+        "字段 200的指示符1 在规则中未被定义,所以 1 应当是空格.\n字段 200的指示符2 的取值范围是 01,所以 2 是错误的.\n"
+        "字段 200的第 1 个子字段 |a的长度小于规定的长度 4.\n"
+        "字段 200的指示符1 在规则中未被定义,所以 1 应当是空格.\n字段 200的指示符2 的取值范围是 01,所以   是错误的.\n"
+        "字段 200的第 1 个子字段 |b的长度大于规定的长度 2.\n字段 200的第 2 个子字段 |c 在规则中不存在.\n"
+        "字段 200的指示符2 的取值范围是 01,所以 \u4e2d 是错误的.\n";
+    EXPECT_EQ(Fields(record), expected);
+    EXPECT_EQ(Fields(record), expected);
+}
+
 TEST_F(WrittenFieldRules, UpperCaseMandatoryMemberMetByItsDisplayCode) {
     EXPECT_EQ(Messages(CheckMandatory, Record({{"100", "1", "|aX|AY"}}), QStringLiteral("test")), "");
     EXPECT_EQ(Messages(CheckMandatory, Record({{"100", "1", "|aX|aY"}}), QStringLiteral("test")),

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QMap>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -205,6 +206,80 @@ TEST_F(WebPageViewTest, APageRaisesNoScriptDialog) {
     EXPECT_EQ(shown, QStringList());
     EXPECT_EQ(view->title(), QStringLiteral("done false null"));
     EXPECT_EQ(view->RefusedScriptDialogs(), 7);
+}
+
+// Two pages served on loopback; the first asks to stay when left (after a
+// click in it, as the engine asks only then).  The program's own Open
+// leaves it all the same, and no question is put up; the page's own
+// confirm, even in the words of the engine's question, still gets "cancel".
+TEST_F(WebPageViewTest, TheProgramsOwnNavigationLeavesAPageThatAsksToStay) {
+    const QMap<QByteArray, QByteArray> pages = {
+        {"/stay.html",
+         QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>甲</title></head>"
+                        "<body style=\"margin:0;height:100vh\"><script>"
+                        "window.addEventListener('beforeunload',function(e){e.preventDefault();e.returnValue='留下';return '留下';});"
+                        "document.addEventListener('mousedown',function(){document.title='甲 clicked';});"
+                        "</script></body></html>").toUtf8()},
+        {"/next.html",
+         QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>乙</title></head><body>乙</body></html>")
+             .toUtf8()},
+    };
+    QTcpServer http;
+    ASSERT_TRUE(http.listen(QHostAddress::LocalHost));
+    QObject::connect(&http, &QTcpServer::newConnection, &http, [&] {
+        while (QTcpSocket* socket = http.nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, &pages] {
+                const QByteArray head = socket->peek(65536);
+                if (!head.contains("\r\n\r\n")) return;
+                socket->readAll();
+                const QByteArray path = head.split(' ').value(1);
+                const QByteArray page = pages.value(path);
+                socket->write((page.isEmpty() ? "HTTP/1.0 404 Not Found\r\n" : "HTTP/1.0 200 OK\r\n") +
+                              QByteArray("Content-Type: text/html; charset=utf-8\r\nContent-Length: ") +
+                              QByteArray::number(page.size()) + "\r\n\r\n" + page);
+                socket->disconnectFromHost();
+            });
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    });
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(http.serverPort());
+    QStringList shown;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            shown << QString::fromLatin1(dialog->metaObject()->className());
+            dialog->reject();
+        }
+    });
+    watch.start(20);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(OpenAndWait(base + QStringLiteral("/stay.html")));
+        // The end of the previous round's load may be the one just seen:
+        // the page is known by its title.
+        ASSERT_TRUE(WaitFor([&] { return view->title() == QStringLiteral("甲"); }, 30000))
+            << "the view stayed on " << view->url().toString().toStdString();
+        // A click in the page, as a person makes it.
+        QWidget* surface = view->focusProxy() ? view->focusProxy() : view.get();
+        ASSERT_TRUE(WaitFor([&] {
+            QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(100, 100));
+            return view->title() == QStringLiteral("甲 clicked");
+        }, 30000)) << "the page never saw the click";
+        if (round == 1) {
+            // The page's own confirm in the engine's words: not taken for the
+            // engine's question.
+            EXPECT_EQ(Run(QStringLiteral("confirm('Are you sure you want to leave this page? "
+                                         "Changes that you made may not be saved.')")),
+                      QVariant(false));
+        }
+        ASSERT_TRUE(view->Open(base + QStringLiteral("/next.html")));
+        EXPECT_TRUE(WaitFor([&] { return view->title() == QStringLiteral("乙"); }, 30000))
+            << "the view stayed on " << view->url().toString().toStdString();
+        EXPECT_EQ(view->url().path(), QStringLiteral("/next.html"));
+    }
+    watch.stop();
+    EXPECT_EQ(shown, QStringList());
+    EXPECT_EQ(view->RefusedScriptDialogs(), 1);
 }
 
 }  // namespace

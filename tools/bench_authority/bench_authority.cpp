@@ -7,7 +7,8 @@
 //                         included);
 //   BM_ModelAndViews      the same with the window's views attached, laid out;
 //   BM_OpenAuthorityWindow a real Formgf opened through
-//                         OpenAuthorityEditorWindow, shown and closed again;
+//                         OpenAuthorityEditorWindow, shown and closed again
+//                         (and deleted, as the event loop deletes it, untimed);
 //   BM_AddNewField, BM_AddNewSubfield  one commit each on the shown record;
 //   BM_TypedContentEnter  content typed into the in-grid editor of a field
 //                         and Enter: parsed, committed, the field's subfield
@@ -30,6 +31,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QPointer>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -105,7 +107,7 @@ void BM_OpenAuthorityWindow(benchmark::State& state) {
     Environment& env = Env();
     int rows = 0;
     for (auto _ : state) {
-        Formgf* w = OpenAuthorityEditorWindow(
+        QPointer<Formgf> w = OpenAuthorityEditorWindow(
             EditorOpenRequest::HandedOver(std::make_shared<colfield>(env.record), QStringLiteral("cnmarc")));
         QApplication::processEvents();
         state.PauseTiming();
@@ -115,21 +117,27 @@ void BM_OpenAuthorityWindow(benchmark::State& state) {
         }
         rows = w->recordGrid().Rows() - 1;
         w->UnloadSelf();
-        QApplication::processEvents();
+        if (!LetClosedWindowGo(w)) {
+            state.SkipWithError("the closed authority window is still there");
+            break;
+        }
         state.ResumeTiming();
     }
     state.counters["rows"] = rows;
 }
 BENCHMARK(BM_OpenAuthorityWindow)->Unit(benchmark::kMillisecond);
 
-// A window on the large record, a 400 in the middle current.
+// A window on the large record, a 400 in the middle current.  Closed and
+// deleted at the end; the benchmark fails when the window survives.
 struct OpenWindow {
-    Formgf* w = nullptr;
+    benchmark::State& state;
+    QPointer<Formgf> w;
     GridNode* field = nullptr;
-    OpenWindow() {
+    explicit OpenWindow(benchmark::State& s) : state(s) {
         w = OpenAuthorityEditorWindow(
             EditorOpenRequest::HandedOver(std::make_shared<colfield>(Env().record), QStringLiteral("cnmarc")));
         QApplication::processEvents();
+        if (!w) return;
         const auto& fields = w->recordGrid().Root()->children;
         // The record is in tag order: the 400 in the middle of the 400s.
         std::vector<GridNode*> found;
@@ -138,13 +146,21 @@ struct OpenWindow {
         field = found.empty() ? nullptr : found[found.size() / 2];
     }
     ~OpenWindow() {
+        if (!w) return;
         w->UnloadSelf();
-        QApplication::processEvents();
+        if (!LetClosedWindowGo(w) && !state.error_occurred())
+            state.SkipWithError("the closed authority window is still there");
     }
-    // False, with the run skipped, when the record has no 400.
-    bool Ready(benchmark::State& state) const {
-        if (!field) state.SkipWithError("no 400 in the record");
-        return field != nullptr;
+    OpenWindow(const OpenWindow&) = delete;
+    OpenWindow& operator=(const OpenWindow&) = delete;
+    // False, with the run skipped, when the window did not open or the
+    // record has no 400.
+    bool Ready() const {
+        if (!w)
+            state.SkipWithError("the authority window did not open");
+        else if (!field)
+            state.SkipWithError("no 400 in the record");
+        return w && field != nullptr;
     }
     // Full-screen editing, for the in-grid editors.
     void FullScreen() {
@@ -166,8 +182,8 @@ struct OpenWindow {
 };
 
 void BM_AddNewField(benchmark::State& state) {
-    OpenWindow ow;
-    if (!ow.Ready(state)) return;
+    OpenWindow ow(state);
+    if (!ow.Ready()) return;
     AuthorityEditor& e = *ow.w->editor;
     for (auto _ : state) {
         state.PauseTiming();
@@ -184,8 +200,8 @@ void BM_AddNewField(benchmark::State& state) {
 BENCHMARK(BM_AddNewField)->Unit(benchmark::kMicrosecond)->Iterations(BenchScaled(200, 1));
 
 void BM_AddNewSubfield(benchmark::State& state) {
-    OpenWindow ow;
-    if (!ow.Ready(state)) return;
+    OpenWindow ow(state);
+    if (!ow.Ready()) return;
     AuthorityEditor& e = *ow.w->editor;
     for (auto _ : state) {
         state.PauseTiming();
@@ -204,8 +220,8 @@ void BM_AddNewSubfield(benchmark::State& state) {
 BENCHMARK(BM_AddNewSubfield)->Unit(benchmark::kMicrosecond)->Iterations(BenchScaled(200, 1));
 
 void BM_TypedContentEnter(benchmark::State& state) {
-    OpenWindow ow;
-    if (!ow.Ready(state)) return;
+    OpenWindow ow(state);
+    if (!ow.Ready()) return;
     AuthorityEditor& e = *ow.w->editor;
     ow.FullScreen();
     RecordGrid& g = e.grid();
@@ -238,8 +254,8 @@ BENCHMARK(BM_TypedContentEnter)->Unit(benchmark::kMicrosecond)->Iterations(Bench
 // For scale: the in-grid editor moved one row down (what follows every
 // content Enter) and the views catching up, with no commit.
 void BM_MoveCellEditor(benchmark::State& state) {
-    OpenWindow ow;
-    if (!ow.Ready(state)) return;
+    OpenWindow ow(state);
+    if (!ow.Ready()) return;
     AuthorityEditor& e = *ow.w->editor;
     ow.FullScreen();
     for (auto _ : state) {

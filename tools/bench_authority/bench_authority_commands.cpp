@@ -4,14 +4,17 @@
 //   BM_PasteFieldWithSubfields  one 400 with its two subfields pasted above
 //                               a 400 in the middle (record, grid, tree,
 //                               views);
-//   BM_SaveRecordFileCsu        the working record written as a .csu file
-//                               through the record file writer;
+//   BM_SaveRecordFileCsu        the large record (1,000 fields, as made,
+//                               untouched by the pastes) written as a .csu
+//                               file through the record file writer, from
+//                               an editor of its own;
 //   BM_YazMarcdumpReadsCsl      yaz-marcdump reading the same record saved as
 //                               .csl, for scale (it reads no UTF-16 files).
 // Targets: a paste under 2 ms, a save under 10 ms.
 #include "../bench_support/offscreen_bench.h"
 #include "../bench_support/seeded_frame.h"
 #include "large_authority_record.h"
+#include "authority/authority_editor.h"
 #include "authority/authority_field_commands.h"
 #include "authority/authority_files.h"
 #include "authority/ui/Formgf.h"
@@ -38,15 +41,20 @@ struct Environment {
     // The writer confirms each save: answered without a dialog.
     std::unique_ptr<ScopedScriptedPrompts> prompts = std::make_unique<ScopedScriptedPrompts>();
     Formgf* w = nullptr;
+    // The record the saves write, in an editor of its own: the pastes grow
+    // the window's record with every run.
+    colfield saveRecord = LargeAuthorityRecord();
+    AuthorityEditor saver;
 
     Environment() {
         w = OpenAuthorityEditorWindow(EditorOpenRequest::HandedOver(std::make_shared<colfield>(LargeAuthorityRecord()),
                                                                     QStringLiteral("cnmarc")));
         QApplication::processEvents();
+        saver.LoadRecord(&saveRecord, QStringLiteral("cnmarc"));
     }
     ~Environment() {
         if (w) w->UnloadSelf();
-        QApplication::processEvents();
+        LetClosedWindowGo(QPointer<Formgf>(w));
         home.frame.reset();
         prompts.reset();
     }
@@ -92,21 +100,25 @@ BENCHMARK(BM_PasteFieldWithSubfields)->Unit(benchmark::kMicrosecond)->Iterations
 void BM_SaveRecordFileCsu(benchmark::State& state) {
     Environment& env = Env();
     const QString path = env.Path("large.csu");
+    if (env.saver.col_record.count() != env.saveRecord.count()) {
+        state.SkipWithError("the editor does not hold the large record");
+        return;
+    }
     for (auto _ : state) {
-        if (!SaveRecordFile(*env.w->editor, path)) {
+        if (!SaveRecordFile(env.saver, path)) {
             state.SkipWithError("the record was not written");
             break;
         }
     }
     state.counters["bytes"] = static_cast<double>(QFile(path).size());
-    state.counters["fields"] = env.w->editor->col_record.count();
+    state.counters["fields"] = env.saver.col_record.count();
 }
 BENCHMARK(BM_SaveRecordFileCsu)->Unit(benchmark::kMillisecond)->Iterations(BenchScaled(50, 1));
 
 void BM_YazMarcdumpReadsCsl(benchmark::State& state) {
     Environment& env = Env();
     const QString path = env.Path("large.csl");
-    if (!SaveRecordFile(*env.w->editor, path)) {
+    if (!SaveRecordFile(env.saver, path)) {
         state.SkipWithError("the record was not written");
         return;
     }
@@ -115,7 +127,10 @@ void BM_YazMarcdumpReadsCsl(benchmark::State& state) {
         QProcess p;
         p.start(QStringLiteral("yaz-marcdump"),
                 {QStringLiteral("-f"), QStringLiteral("GBK"), QStringLiteral("-t"), QStringLiteral("utf-8"), path});
-        p.waitForFinished(30000);
+        if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+            state.SkipWithError("yaz-marcdump failed");
+            break;
+        }
         lines = static_cast<int>(p.readAllStandardOutput().count('\n'));
     }
     state.counters["lines"] = lines;

@@ -21,6 +21,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QPointer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -80,7 +81,7 @@ void BM_OpenRecordFile(benchmark::State& state) {
     for (auto _ : state) {
         prompts.clear();
         prompts.answerText(env.file);
-        Formbm* w = OpenEditorWindow(EditorOpenRequest::Starting(EditorOpenRequest::Start::RecordFile));
+        QPointer<Formbm> w = OpenEditorWindow(EditorOpenRequest::Starting(EditorOpenRequest::Start::RecordFile));
         if (!w) {
             state.SkipWithError("the editor did not open");
             break;
@@ -101,7 +102,10 @@ void BM_OpenRecordFile(benchmark::State& state) {
             break;
         }
         w->UnloadSelf();
-        QApplication::processEvents();
+        if (!LetClosedWindowGo(w)) {
+            state.SkipWithError("the closed editor is still there");
+            break;
+        }
         state.ResumeTiming();
     }
     state.counters["rows"] = rows;

@@ -10,7 +10,8 @@
 //   BM_ModelAndViews   the model with its table and tree views attached and
 //                      laid out;
 //   BM_OpenEditorWindow the whole hand-over: a real Formbm opened through
-//                      OpenEditorWindow, shown, and closed again.
+//                      OpenEditorWindow, shown, and closed again (and
+//                      deleted, as the event loop deletes it, untimed).
 // Target: the whole open under 50 ms.
 #include "../bench_support/offscreen_bench.h"
 #include "../bench_support/seeded_frame.h"
@@ -27,6 +28,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QPointer>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -166,7 +168,7 @@ void BM_OpenEditorWindow(benchmark::State& state) {
         EditorOpenRequest request =
             EditorOpenRequest::HandedOver(std::make_shared<colfield>(env.record), QStringLiteral("cnmarc"));
         request.forEditing = true;
-        Formbm* w = OpenEditorWindow(request);
+        QPointer<Formbm> w = OpenEditorWindow(request);
         QApplication::processEvents();
         state.PauseTiming();
         if (!w) {
@@ -175,7 +177,10 @@ void BM_OpenEditorWindow(benchmark::State& state) {
         }
         rows = w->state.grid.Rows() - 1;
         w->UnloadSelf();
-        QApplication::processEvents();
+        if (!LetClosedWindowGo(w)) {
+            state.SkipWithError("the closed editor is still there");
+            break;
+        }
         state.ResumeTiming();
     }
     state.counters["rows"] = rows;

@@ -4,8 +4,9 @@
 // of about 760 bytes (tools/gen_bench_records.py), target 100,000 records/s;
 // the same records in UCS-2, and MARC 21 records in UTF-8.  The floor, for
 // scale: yaz-marcdump reading the GBK file (-n, parse only; a process start
-// included) and bare batched inserts of the same rows through the store
-// (no reading, no parsing).  Each case reports records/s ("items_per_second").
+// included) and the same rows added with one prepared insert in one
+// transaction (no reading, no parsing).  Each case reports records/s
+// ("items_per_second").
 #include "../bench_support/offscreen_bench.h"
 #include "localdb/local_schema.h"
 #include "localdb/record_import.h"
@@ -24,6 +25,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <sqlite3.h>
 
 #include <cstdio>
 #include <memory>
@@ -186,33 +189,53 @@ void BM_FloorYazMarcdumpRead(benchmark::State& state) {
 }
 BENCHMARK(BM_FloorYazMarcdumpRead)->Iterations(BenchScaled(3, 1))->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Floor: the same rows added through the store in transactions of 2,000,
-// with nothing read or parsed.
+// Floor: the least work an import of these rows does in the database:
+// the same rows (number, user, record bytes, format, charset) added with
+// one prepared insert in one transaction on the connection's SQLite handle,
+// with the import's page cache; nothing read from a file, nothing parsed,
+// no number looked up.
 void BM_FloorBareInserts(benchmark::State& state) {
     if (!Files().error.isEmpty()) {
         state.SkipWithError(Files().error.toUtf8().constData());
         return;
     }
-    std::vector<LocalRecordRow> rows(static_cast<size_t>(kRecords));
-    for (int i = 0; i < kRecords; ++i) {
-        rows[size_t(i)].editid = QStringLiteral("1");
-        rows[size_t(i)].editmarc = Files().gbkRecords[i] + '\0';
-        rows[size_t(i)].marctype = QStringLiteral("cnmarc");
-        rows[size_t(i)].language = QStringLiteral("GBK");
-    }
+    std::vector<QByteArray> marc(static_cast<size_t>(kRecords));
+    for (int i = 0; i < kRecords; ++i) marc[size_t(i)] = Files().gbkRecords[i] + '\0';
     for (auto _ : state) {
         std::shared_ptr<Database> db = FreshDatabase();
-        LocalRecordStore store(*db);
+        sqlite3* handle = db->SqliteHandle();
+        sqlite3_stmt* insert = nullptr;
+        const bool ready =
+            handle && sqlite3_exec(handle, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr) == SQLITE_OK &&
+            sqlite3_prepare_v2(handle,
+                               "INSERT INTO table_marc (recordid, editid, editmarc, marctype, language)"
+                               " VALUES (?, '1', ?, 'cnmarc', 'GBK')",
+                               -1, &insert, nullptr) == SQLITE_OK;
+        if (!ready) {
+            sqlite3_finalize(insert);
+            state.SkipWithError("the insert was not prepared");
+            break;
+        }
         QElapsedTimer timer;
         timer.start();
-        int last = 0;
-        for (int from = 0; from < kRecords; from += 2000) {
-            QVector<const LocalRecordRow*> batch;
-            for (int i = from; i < std::min(kRecords, from + 2000); ++i) batch << &rows[size_t(i)];
-            last = store.AddRecords(batch, last);
+        bool ok = sqlite3_exec(handle, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+        for (int i = 0; ok && i < kRecords; ++i) {
+            const QByteArray& bytes = marc[size_t(i)];
+            sqlite3_bind_int(insert, 1, i + 1);
+            sqlite3_bind_blob(insert, 2, bytes.constData(), int(bytes.size()), SQLITE_STATIC);
+            ok = sqlite3_step(insert) == SQLITE_DONE;
+            sqlite3_reset(insert);
         }
+        ok = ok && sqlite3_exec(handle, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        const QString error = QString::fromUtf8(sqlite3_errmsg(handle));
+        sqlite3_finalize(insert);
+        const qint64 count = ok ? db->Scalar(QStringLiteral("SELECT count(*) FROM table_marc")).toLongLong() : -1;
         AppState().db_local.reset();
+        if (count != kRecords) {
+            state.SkipWithError(("the rows were not all added: " + error).toUtf8().constData());
+            break;
+        }
     }
     state.SetItemsProcessed(state.iterations() * kRecords);
 }

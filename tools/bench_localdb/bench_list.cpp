@@ -1,5 +1,5 @@
 // The own-records list of a user with 100,000 rows (and 20,000 rows of
-// another user beside them) in a local-records window: opening the list and
+// another user beside them; BENCH_OWN_ROWS and BENCH_OTHER_ROWS change both) in a local-records window: opening the list and
 // showing its first page, the next page, a jump to a record number, and what
 // the list keeps in memory.  Beside it the naive form: the whole list read
 // as one snapshot through Database::OpenRecordset, record columns and all.
@@ -31,8 +31,17 @@
 
 namespace {
 
-const int kOwnRows = BenchScaled(100000, 600);
-const int kOtherRows = BenchScaled(20000, 120);
+// A row count from the environment (a larger list, say), else `fallback`.
+int RowsFromEnvironment(const char* name, int fallback) {
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue(name, &ok);
+    return ok && n > 0 && !BenchSmokeRun() ? n : fallback;
+}
+
+// BENCH_OWN_ROWS and BENCH_OTHER_ROWS change the counts (500000 each: the
+// largest lists the window is made for).
+const int kOwnRows = RowsFromEnvironment("BENCH_OWN_ROWS", BenchScaled(100000, 600));
+const int kOtherRows = RowsFromEnvironment("BENCH_OTHER_ROWS", BenchScaled(20000, 120));
 
 QByteArray BenchRecord(int i) {
     colfield r;
@@ -71,9 +80,11 @@ struct BenchWorld {
         insert.prepare(QStringLiteral("INSERT INTO table_marc (recordid, editid, editmarc, editstatus, edittime,"
                                       " marctype, language) VALUES (?, ?, ?, ?, '20261213', 'usmarc', 'utf-8')"));
         db->BeginTrans();
-        for (int i = 1; i <= kOwnRows + kOtherRows; ++i) {
-            // Every sixth row belongs to the other user.
-            const bool other = i % 6 == 0 && i / 6 <= kOtherRows;
+        const qint64 total = qint64(kOwnRows) + kOtherRows;
+        for (int i = 1; i <= total; ++i) {
+            // The other user's rows spread evenly among the user's own
+            // (every sixth row with the usual counts).
+            const bool other = i * qint64(kOtherRows) / total != (i - 1) * qint64(kOtherRows) / total;
             insert.addBindValue(i);
             insert.addBindValue(other ? QStringLiteral("2") : QStringLiteral("1"));
             insert.addBindValue(BenchRecord(i));

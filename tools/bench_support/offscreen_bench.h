@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QProcess>
 #include <QString>
 
@@ -21,6 +22,8 @@
 #include <functional>
 #include <memory>
 #include <vector>
+
+#include <unistd.h>
 
 // Turns the event loop until `done` answers true; false after `ms`.
 inline bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
@@ -68,6 +71,19 @@ inline double TimePeerTool(benchmark::State& state, const QString& program, cons
     return elapsed;
 }
 
+// Lets a window the benchmark closed go, as the program's event loop does:
+// a closed window is deleted later, from the event loop that was running
+// when it closed, and a benchmark turns no exec() loop of its own, so the
+// deferred deletions are run here.  False when the window is still there
+// afterwards (every closed window would stay alive, and each later open
+// would be measured beside all of them).
+template <class Window>
+bool LetClosedWindowGo(const QPointer<Window>& window) {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return window.isNull();
+}
+
 // Stops a server a benchmark started.
 inline void StopProcess(QProcess& process) {
     if (process.state() == QProcess::NotRunning) return;
@@ -94,8 +110,23 @@ T& KeptUntilTearDown() {
     return *held;
 }
 
-// `setUp` answering false ends the program with exit code 1 (after
-// `tearDown`).
+// The console reporter, noting whether any benchmark ended with an error
+// (SkipWithError): the program then ends with exit code 1, so a step that
+// failed fails the run and not only its printed line.
+class ErrorNotingReporter : public benchmark::ConsoleReporter {
+public:
+    // Colour on a terminal only, as the library's own console reporter.
+    ErrorNotingReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Color : OO_None) {}
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (run.error_occurred) failed = true;
+        ConsoleReporter::ReportRuns(runs);
+    }
+    bool failed = false;
+};
+
+// `setUp` answering false, or a benchmark ending with an error, ends the
+// program with exit code 1 (after `tearDown`).
 inline int RunOffscreenBenchmarks(int argc, char** argv, const std::function<bool()>& setUp = {},
                                   const std::function<void()>& tearDown = {}) {
     // The heap keeps what the program's own start-up makes it keep.
@@ -106,7 +137,8 @@ inline int RunOffscreenBenchmarks(int argc, char** argv, const std::function<boo
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     const bool ready = !setUp || setUp();
-    if (ready) benchmark::RunSpecifiedBenchmarks();
+    ErrorNotingReporter reporter;
+    if (ready) benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     if (tearDown) tearDown();
     for (auto step = BenchTearDowns().rbegin(); step != BenchTearDowns().rend(); ++step) (*step)();
@@ -114,7 +146,7 @@ inline int RunOffscreenBenchmarks(int argc, char** argv, const std::function<boo
     // The process state's databases (and anything else it holds that needs
     // Qt) go while the application still stands, not at the program's exit.
     ResetAppState();
-    return ready ? 0 : 1;
+    return ready && !reporter.failed ? 0 : 1;
 }
 
 // For benchmarks that share one world (a server and a window): `World` has

@@ -1,7 +1,8 @@
 // A server's answer decoded (our BER check, then YAZ) and read into the
 // values the client's events carry, by the reader of its kind (Read*), in
 // each code page a connection can have and with UCS-2 records and hex scan
-// entries on and off.  Never a crash, a leak or a hang.
+// entries on and off; and read as a large answer is, its records a slice at
+// a time.  Never a crash, a leak or a hang.
 #include "search/z_codec.h"
 
 #include <yaz/odr.h>
@@ -80,5 +81,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     odr_reset(dec);
+    // The same bytes read as a large answer is, a few records per slice:
+    // whatever it is, what remains of it decodes or is refused.
+    QByteArray sliced(reinterpret_cast<const char*>(data), qsizetype(size));
+    zcodec::SlicedAnswer answer;
+    if (answer.start(sliced)) {
+        static ODR records = odr_createmem(ODR_DECODE);
+        zcodec::RecordList got;
+        zcodec::SlicedAnswer::Step step;
+        int slices = 0;
+        do step = answer.next(records, zcodec::ReadContext(), 64, &got, &why);
+        while (step == zcodec::SlicedAnswer::Step::More && ++slices < 100000);
+        if (step == zcodec::SlicedAnswer::Step::Done) {
+            Z_APDU* rest = zcodec::DecodeApdu(dec, answer.shell().data(), int(answer.shell().size()), &why);
+            if (rest) ReadAnswer(rest, zcodec::ReadContext());
+            odr_reset(dec);
+        }
+    }
     return 0;
 }

@@ -1,10 +1,11 @@
 // brelmio-marcdump [-f CHARSET] [-t usmarc|cnmarc] FILE
 //
-// Reads every ISO 2709 record of FILE through ParseIso2709Record and prints
-// it in UTF-8 in the line format of `yaz-marcdump -o line`: the leader as it
-// stands in the file, then "TAG value" for control fields and
-// "TAG IND $a value $b value" for data fields, and an empty line after each
-// record.  CHARSET is a character-set name as the reader takes it (default
+// Reads every ISO 2709 record of FILE and prints it in UTF-8 in the line
+// format of `yaz-marcdump -o line` (an ordinary record straight from its
+// bytes, any other through ParseIso2709Record; each as the reader reads
+// it): the leader as it stands in the file, then "TAG value" for control
+// fields and "TAG IND $a value $b value" for data fields, and an empty line
+// after each record.  CHARSET is a character-set name as the reader takes it (default
 // GBK).  The file is read in pieces, so memory stays small whatever its size.
 //
 // Damaged records, and fields with bytes their character set does not
@@ -20,6 +21,7 @@
 #include "platform/ascii_widen.h"
 #include "records/charsets.h"
 #include "records/iso2709_reader.h"
+#include "records/marc8_decoder.h"
 #include "records/marc8_table.h"
 
 #include <QByteArray>
@@ -126,6 +128,10 @@ public:
     }
     QByteArrayView bytes() const { return QByteArrayView(m_buffer.data(), m_at - m_buffer.data()); }
     void clear() { m_at = m_buffer.data(); }
+    // Where the output stands, and back to there (what was written after it
+    // is dropped).
+    qsizetype mark() const { return m_at - m_buffer.data(); }
+    void backTo(qsizetype at) { m_at = m_buffer.data() + at; }
 
 private:
     // Room for n more bytes (and the 8 that a block write may pass them by).
@@ -197,7 +203,161 @@ struct Job {
     QString charset;
     QString type;
     Charset cs;
+    Charset marc8;  // MARC 21 fields under a blank leader/09, read as "utf-8"
 };
+
+// A number of the leader or directory written as plain digits, or -1.
+qint64 PlainDigits(const unsigned char* p, int n) {
+    qint64 v = 0;
+    for (int i = 0; i < n; ++i) {
+        if (p[i] < '0' || p[i] > '9') return -1;
+        v = v * 10 + (p[i] - '0');
+    }
+    return v;
+}
+
+// One record in the line format straight from its bytes, without making the
+// record: the directory read from the bytes, each field decoded once into a
+// buffer kept from field to field and record to record, split into its
+// subfields there and written out.  Only an ordinary record goes this way --
+// one the reader reads whole with nothing to report, whose fields it would
+// keep in directory order (tags that never go down) -- and it is written
+// exactly as the reader's record would be.  Any other record answers false
+// with nothing written, and goes through the reader.
+bool FormatRecordBytes(const Job& job, const char* bytes, qsizetype size, TextOut& out) {
+    if (job.cs.unitWidth() != 1 || !job.cs.keepsAscii() || size < 24) return false;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+    const qint64 base = PlainDigits(p + 12, 5);
+    const qint64 directoryBytes = base - 25;
+    if (base < 0 || directoryBytes <= 0 || 24 + directoryBytes > size) return false;
+    for (qint64 i = 0; i < 24 + directoryBytes; ++i)
+        if (p[i] >= 0x80) return false;
+    const qint64 declared = PlainDigits(p, 5);
+    if (declared < 0) return false;
+    const qint64 ownSize = declared >= 24 && declared < size ? declared : size;
+    const bool usmarc = job.type == QLatin1String("usmarc");
+    const bool cnmarc = job.type == QLatin1String("cnmarc");
+    const bool byLeader = usmarc && job.charset == QLatin1String("utf-8") && p[9] == ' ';
+    const Charset& fields = byLeader ? job.marc8 : job.cs;
+
+    // The directory: tags of three digits that never go down, numbers of
+    // plain digits, every field within the bytes.
+    const qint64 entries = directoryBytes / 12;
+    const unsigned char* const directory = p + 24;
+    qint64 lastTag = -1, total = 0;
+    for (qint64 e = 0; e < entries; ++e) {
+        const unsigned char* entry = directory + e * 12;
+        const qint64 tag = PlainDigits(entry, 3);
+        const qint64 length = PlainDigits(entry + 3, 4);
+        const qint64 start = PlainDigits(entry + 7, 5);
+        if (tag < 0 || tag < lastTag || length <= 0 || start < 0 || base + start + length > size) return false;
+        lastTag = tag;
+        total += length;
+    }
+    // No field text beyond the reader's bound (a unit takes a byte at least).
+    if (total > qint64(kIso2709ExpansionLimit) * ownSize) return false;
+
+    const qsizetype mark = out.mark();
+    out.putDecoded(job.cs, bytes, 24);
+    out.put('\n');
+    thread_local std::vector<char16_t> buffer;
+    thread_local QString text;
+    const bool direct = fields.decodesIntoBuffer();
+    for (qint64 e = 0; e < entries; ++e) {
+        const unsigned char* entry = directory + e * 12;
+        const qint64 length = PlainDigits(entry + 3, 4);
+        const qint64 position = base + PlainDigits(entry + 7, 5);
+        const char* const from = bytes + position;
+        // The field's text, decoded as the reader decodes it.
+        QStringView data;
+        bool whole = true;
+        qsizetype plainUnits = -1;
+        if (direct || fields.kind == CharsetKind::Marc8) {
+            if (buffer.size() < size_t(length)) buffer.resize(size_t(length));
+            if (!direct) plainUnits = DecodePlainMarc8(from, length, buffer.data());
+        }
+        if (direct) {
+            data = QStringView(buffer.data(), DecodeIntoBuffer(fields, from, length, buffer.data(), &whole));
+        } else if (plainUnits >= 0) {
+            data = QStringView(buffer.data(), plainUnits);
+        } else {
+            text.resize(0);
+            whole = AppendDecodedBytes(fields, from, length, text);
+            data = text;
+        }
+        if (!whole) {
+            out.backTo(mark);
+            return false;
+        }
+        if (data.endsWith(QChar(0x1E))) {
+            data.chop(1);
+        } else if (position + length == size) {
+            if (data.endsWith(QChar(0x1D))) data.chop(1);
+            if (data.endsWith(QChar(0x1E))) data.chop(1);
+        }
+        const char16_t tag[3] = {char16_t(entry[0]), char16_t(entry[1]), char16_t(entry[2])};
+        out.putShort(QStringView(tag, 3));
+        out.put(' ');
+        const bool control =
+            (usmarc && tag[0] == u'0' && tag[1] == u'0') || data.size() < 3 || data[2] != QChar(0x1F);
+        if (control) {
+            out.put(data);
+            out.put('\n');
+            continue;
+        }
+        out.putShort(data.left(2));
+        // The subfields: a delimiter and one character of code, then the
+        // data up to the next delimiter (in an embedded field, the next
+        // delimiter followed by "1"; its inner delimiters read as bars, and
+        // its bars start subfields of their own).  A delimiter at the very
+        // end starts nothing.
+        const QStringView content = data.mid(2);
+        const qsizetype L = content.size();
+        const bool embedded = cnmarc && (tag[0] == u'4' || (tag[0] == u'6' && tag[1] == u'0' && tag[2] == u'4'));
+        const auto startsAt = [&](qsizetype at) {
+            return content[at] == QChar(0x1F) && (!embedded || (at + 1 < L && content[at + 1] == u'1'));
+        };
+        const auto isBar = [](QChar c) { return c == u'|' || c == QChar(0x1F); };
+        qsizetype pos = 1;
+        while (L >= 2 && pos < L) {
+            const QStringView code = content.mid(pos, 1);
+            ++pos;
+            qsizetype next = -1;
+            for (qsizetype at = pos; at < L; ++at)
+                if (startsAt(at)) {
+                    next = at;
+                    break;
+                }
+            const QStringView sub = content.mid(pos, (next >= 0 ? next : L) - pos);
+            qsizetype bar = -1;
+            if (embedded)
+                for (qsizetype at = 0; at < sub.size(); ++at)
+                    if (isBar(sub[at])) {
+                        bar = at;
+                        break;
+                    }
+            if (bar < 0) {
+                out.putSubfield(code, sub);
+            } else {
+                out.putSubfield(code, sub.left(bar));
+                qsizetype partStart = bar + 1;
+                for (;;) {
+                    qsizetype partEnd = partStart;
+                    while (partEnd < sub.size() && !isBar(sub[partEnd])) ++partEnd;
+                    const QStringView part = sub.mid(partStart, partEnd - partStart);
+                    out.putSubfield(part.left(1), part.size() > 1 ? part.mid(1) : QStringView());
+                    if (partEnd >= sub.size()) break;
+                    partStart = partEnd + 1;
+                }
+            }
+            if (next < 0) break;
+            pos = next + 1;
+        }
+        out.put('\n');
+    }
+    out.put('\n');
+    return true;
+}
 
 // Reads and formats the records of a batch into `text`; the messages go
 // into the batch.
@@ -209,6 +369,7 @@ void DumpBatch(const Job& job, Batch& batch, TextOut& text) {
         const qsizetype n = batch.records[i].size;
         const long long offset = batch.records[i].offset;
         const QByteArray bytes = QByteArray::fromRawData(batch.bytes.constData() + batch.records[i].at, n);
+        if (FormatRecordBytes(job, bytes.constData(), n, text)) continue;
         Iso2709ReadResult result;
         const colfield record = ParseIso2709Record(job.charset, job.type, 0, bytes, &result);
         // What the reader found is printed from its result: the illegal tags
@@ -359,6 +520,7 @@ int main(int argc, char** argv) {
 
     try {
         job.cs = ResolveCharset(job.charset, CharsetUse::Read);
+        job.marc8 = ResolveCharset(QStringLiteral("MARC-8"), CharsetUse::Read);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "brelmio-marcdump: %s\n", e.what());
         return 2;

@@ -224,8 +224,10 @@ void Formgf::ConnectViews() {
             e.events().KeyDown(keyCode, shift);
             ShowStrip();
         });
+        // A release shows the popup for the current row as it stands: the
+        // grid's Click (the strip's focus, the in-grid editor) is the left
+        // button's alone.
         connect(grid, &RecordGridControl::MouseUp, this, [this, &e](int button, int, int, int) {
-            if (button == 2) e.GridClick(true);
             ShowPopup(e.GridMouseUp(button), QCursor::pos());
         });
     }
@@ -399,7 +401,11 @@ void Formgf::mnuExit_Click() {
     if (MDIMainForm* f = MainFrame()) f->close();
 }
 
-bool Formgf::Form_QueryUnload() { return MsgBox(Message(32), vbOKCancel, ProductTitle()) == vbOK; }
+bool Formgf::Form_QueryUnload() {
+    // Closing the frame asks every window in turn: each asks over itself.
+    BringForward();
+    return MsgBox(Message(32), vbOKCancel, ProductTitle()) == vbOK;
+}
 
 void Formgf::Form_Unload() { FreeAuthorityEditorSlot(Tag().toInt()); }
 

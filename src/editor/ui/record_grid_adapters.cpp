@@ -19,9 +19,11 @@ QColor FromBgr(quint32 c) {
 
 // A cell's own font size, or nothing for the view's font.
 QVariant CellFont(const GridCell& cell) {
-    if (cell.fontSize <= 0) return {};
+    if (cell.fontSize <= 0 && !cell.bold) return {};
+    // Only what the cell sets: the view's own font gives the rest.
     QFont f;
-    f.setPointSizeF(cell.fontSize);
+    if (cell.fontSize > 0) f.setPointSizeF(cell.fontSize);
+    if (cell.bold) f.setBold(true);
     return f;
 }
 

@@ -35,9 +35,16 @@ EditorAidsWindow AidsOf(EditorWindowContext& w, PinyinChooser* chooser = nullptr
 
 // Runs `body` over the window with the pinyin chooser and the prefix dialog
 // of the window.
+// The top of the window's record grid within the window: the pinyin chooser
+// opens a fixed distance below it.
+int GridTopIn(QWidget* window) {
+    QWidget* grid = window ? window->findChild<QWidget*>(QStringLiteral("fg3")) : nullptr;
+    return grid ? grid->mapTo(window, QPoint(0, 0)).y() : 0;
+}
+
 template <class Body>
 void WithDialogs(EditorWindowContext& w, Body&& body) {
-    PinyinChooserDialog chooser(w.DialogParent());
+    PinyinChooserDialog chooser(w.DialogParent(), GridTopIn(w.DialogParent()));
     IsbnPrefixDialogsQt dialogs(w.DialogParent());
     EditorAidsWindow a = AidsOf(w, &chooser, &dialogs);
     body(a);

@@ -24,6 +24,7 @@
 #include "shell/window_tables.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
@@ -229,8 +230,22 @@ void Formbm::Form_Load() {
                 UnloadSelf();
                 return;
             }
-            DetectRecordKind(file);
-            if (!file.isEmpty()) FileCommands().ReadRecordFile(file);
+            if (m_request.start == EditorOpenRequest::Start::RecordFile) {
+                // A record file whose name does not say its format is asked
+                // about, as import asks; a file that gives no record leaves
+                // no window.
+                ::DetectRecordKind(state, state.flag_kindbyopener == -1, state.str_openertype, file, [&file]() -> QString {
+                    return IsReadableRecordFileName(file) ? AskRecordFileFormat() : QString();
+                });
+                if (IsReadableRecordFileName(file) && !QFileInfo(file).isFile()) MsgBox(Message(9) + file);
+                if (FileCommands().ReadRecordFile(file) != -1) {
+                    UnloadSelf();
+                    return;
+                }
+            } else {
+                DetectRecordKind(file);
+                if (!file.isEmpty()) FileCommands().ReadRecordFile(file);
+            }
         }
 
         PlaceWindow();
@@ -307,8 +322,7 @@ bool Formbm::HasUnsavedEdits() {
 bool Formbm::ConfirmProgramEnd() {
     if (state.flag_closing == -1 || !HasUnsavedEdits()) return true;
     // The window in question comes to the front.
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()); sub && sub->mdiArea())
-        sub->mdiArea()->setActiveSubWindow(sub);
+    BringForward();
     if (MsgBox(Message(35), vbOKCancel, ProductTitle()) == vbOK) return true;
     fg3->setFocus();
     return false;
@@ -342,6 +356,8 @@ bool Formbm::Form_QueryUnload() {
         // question of unsaved edits instead of the plain closing question.
         question = HasUnsavedEdits() ? Message(35) : Message(32);
     }
+    // Closing the frame asks every window in turn: each asks over itself.
+    BringForward();
     if (MsgBox(question, vbOKCancel, ProductTitle()) != vbOK) {
         state.flag_closing = 0;
         fg3->setFocus();

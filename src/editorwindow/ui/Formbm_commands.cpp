@@ -90,6 +90,12 @@ void Formbm::BuildCommands() {
     commands[QStringLiteral("mnuCheckData")] = Registered(QStringLiteral("mnuCheckData"), finishFirst);
     commands[QStringLiteral("savetodb")] = Registered(QStringLiteral("savetodb"), [this] { return CommitBeforeSave(); });
     commands[QStringLiteral("mnueditedit")] = Registered(QStringLiteral("mnueditedit"), finishFirst);
+    // The aids that put rows into the grid (pinyin subfields, holdings,
+    // linked fields) find the cell edit finished and its editor closed: an
+    // editor left open would stand over another row once they are in, and
+    // what is typed next would go into a subfield nobody chose.
+    for (const char* id : {"mnupy", "addgc", "createrelative"})
+        commands[QLatin1String(id)] = Registered(QLatin1String(id), finishFirst);
     commands[QStringLiteral("mnusavetodb")] = Registered(QStringLiteral("savetodb"), [this] { return AskSaveToLocalDb(); });
     commands[QStringLiteral("pop_edit")] = Registered(QStringLiteral("mnueditedit"));
     commands[QStringLiteral("USubmit")] = Registered(QStringLiteral("mnuSubmit"), [this] { return MarkUpdateSubmission(); });

@@ -151,6 +151,15 @@ void Formbm::fg3_MouseMove(int /*button*/, int /*shift*/, int /*x*/, int /*y*/) 
 }
 
 void Formbm::fg3_MouseUp(int button, int /*shift*/, int /*x*/, int /*y*/) {
+    // A right click on the caption of another row chooses that row first,
+    // as a left click there does: the popup and its commands (著录问题,
+    // 删除, ...) are then those of the row the cataloguer clicked.
+    if (RecordGridControl* g = GridControl(); g && button == 2 && state.flag_gridedit == -1 && g->MouseCol() == 1 &&
+                                              g->MouseRow() >= 1 &&
+                                              (g->MouseRow() != state.grid.Row() || state.grid.Col() != 1)) {
+        g->MoveCursorTo(g->MouseRow(), 1);
+        fg3_Click();
+    }
     QHash<QString, MenuItemState> items;
     for (QAction* a : pop_modify->actions()) items.insert(a->objectName(), MenuItemState{a->isVisible(), a->isEnabled()});
     if (!cellEvents->PreparePopup(button, items)) return;

@@ -7,6 +7,7 @@
 #include "platform/message_tables.h"
 #include "platform/process_state.h"
 #include "platform/user_prompts.h"
+#include "records/file_type_choice.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -90,8 +91,8 @@ void RecordFileCommands::SaveRecordAs(int asText) {
             QString chosenFilter;
             const auto chosen = Prompts().SaveFileName(QString(), filter, start, &chosenFilter);
             if (!chosen) return;
-            // A name typed without its extension takes the chosen filter's.
-            const QString name = WithFilterExtension(*chosen, chosenFilter);
+            // A name without one of the offered endings takes the chosen type's.
+            const QString name = ChooseFileType(*chosen, filter, chosenFilter).path;
             if (!IsValidSaveName(name, s.Ms_marcstring, text)) {
                 MsgBox(QStringLiteral("文件名有误，请重新选择！文件名应以 %1 结尾。")
                            .arg(SaveNameEndings(s.Ms_marcstring, text)));
@@ -114,12 +115,15 @@ void RecordFileCommands::mnuexport_Click() {
     try {
         if (!m_form.CommitBeforeSave()) return;
         if (s.str_exportfile.isEmpty()) {
-            const auto chosen = Prompts().SaveFileName(QString(), ExportFilter(s.Ms_marcstring),
-                                                       AppState().str_apppath + QStringLiteral("download/"));
+            const QString filter = ExportFilter(s.Ms_marcstring);
+            QString chosenFilter;
+            const auto chosen = Prompts().SaveFileName(QString(), filter,
+                                                       AppState().str_apppath + QStringLiteral("download/"), &chosenFilter);
             if (!chosen) return;
-            s.str_exportfile = *chosen;
+            // A name without one of the offered endings takes the chosen type's.
+            s.str_exportfile = ChooseFileType(*chosen, filter, chosenFilter).path;
         }
-        // Always ISO 2709, appended; the name's last letter gives the encoding.
+        // Always ISO 2709, appended; the name's ending gives the encoding.
         m_form.WriteRecordFile(s.str_exportfile, -1, false);
     } catch (const std::exception& e) {
         ShowErrorMessage(e);

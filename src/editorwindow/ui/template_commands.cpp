@@ -13,6 +13,7 @@
 #include "platform/process_state.h"
 #include "platform/settings_store.h"
 #include "platform/user_prompts.h"
+#include "records/file_type_choice.h"
 
 #include <QFileInfo>
 #include <QTableView>
@@ -142,10 +143,14 @@ void SaveAsTemplate(Formbm& w) {
     QString filter;
     if (w.state.Ms_marcstring == QLatin1String("usmarc")) filter = QStringLiteral("usmarc record unicode Text (*.umu)");
     else if (w.state.Ms_marcstring == QLatin1String("cnmarc")) filter = QStringLiteral("cnmarc record unicode Text (*.cmu)");
-    auto name = Prompts().SaveFileName(QString(), filter, AppState().str_apppath + QStringLiteral("module"));
-    if (!name || name->isEmpty()) return;
-    if (QFileInfo::exists(*name) &&
-        MsgBox(QStringLiteral("文件") + *name + QStringLiteral("已存在，是否替换？"), vbYesNo + vbQuestion) != vbYes)
+    QString chosenFilter;
+    const auto typed = Prompts().SaveFileName(QString(), filter, AppState().str_apppath + QStringLiteral("module"),
+                                              &chosenFilter);
+    if (!typed || typed->isEmpty()) return;
+    // A name without the template ending takes it: the ending names the encoding.
+    const QString name = ChooseFileType(*typed, filter, chosenFilter).path;
+    if (QFileInfo::exists(name) &&
+        MsgBox(QStringLiteral("文件") + name + QStringLiteral("已存在，是否替换？"), vbYesNo + vbQuestion) != vbYes)
         return;
-    w.WriteRecordFile(*name, 0, false);
+    w.WriteRecordFile(name, 0, false);
 }

@@ -8,6 +8,7 @@
 #include "platform/runtime_error.h"
 #include "platform/user_prompts.h"
 #include "records/charsets.h"
+#include "records/file_type_choice.h"
 #include "searchwindow/search_window_context.h"
 
 #include <QApplication>
@@ -60,14 +61,16 @@ void mnuoutputdata_Click(SearchWindowContext& window) {
 
     // The export appends to an existing file, so the dialog must not offer
     // to replace it (UserPrompts' save dialog asks nothing about it).
-    const auto path = ChooseLocalExportFile(window.Prompts(),
-                                            LocalExportFileFilter(charset, LocalExportMarcType(dlg.Trans_filter)),
-                                            AppState().str_apppath + QStringLiteral("download"));
-    if (!path) return;
-    window.exportFile() = *path;
+    const auto chosen = ChooseLocalExportFile(window.Prompts(),
+                                              LocalExportFileFilter(charset, LocalExportMarcType(dlg.Trans_filter)),
+                                              AppState().str_apppath + QStringLiteral("download"));
+    if (!chosen) return;
+    const QString path = chosen->path;
+    window.exportFile() = path;
 
     LocalExportOptions options;
-    options.targetCharset = charset;
+    // The dialog offers the one type of the chosen character set.
+    options.targetCharset = chosen->charset;
     options.deleteAfter = dlg.DelFlag;
     options.holdings = HoldingsFilterFromSettings();
     QElapsedTimer shown;
@@ -78,7 +81,7 @@ void mnuoutputdata_Click(SearchWindowContext& window) {
         window.SetStatusText(QStringLiteral("已导出%1条记录").arg(written));
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
-    const LocalExportResult r = ExportLocalRecords(*db, dlg.Trans_filter, *path, options);
+    const LocalExportResult r = ExportLocalRecords(*db, dlg.Trans_filter, path, options);
     if (r.ok) window.SetStatusText(QStringLiteral("已导出%1条记录").arg(r.written));
     // A file that could not be written is not offered again.
     if (!r.ok && r.failedRecord == 0) window.exportFile().clear();

@@ -7,12 +7,19 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTreeView>
+
+#include <algorithm>
 
 namespace {
 QWidget* ParentOr(QWidget* p) { return p ? p : QApplication::activeWindow(); }
@@ -47,10 +54,97 @@ QString RunFileDialog(QFileDialog& dialog, const QString& initialPath, QString* 
     const QStringList files = dialog.selectedFiles();
     return files.isEmpty() ? QString() : files.first();
 }
+
+// A message box that always fits the screen it is on, its buttons in
+// sight: a text taller than the screen leaves (its wrapped lines, not its
+// line breaks, decide) is shown in a scrolling pane of the height there is.
+class FittingMessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        // The box works out its size here, before it appears.
+        QMessageBox::showEvent(event);
+        FitScreen();
+    }
+
+private:
+    void FitScreen() {
+        QScreen* s = screen();
+        auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        auto* grid = qobject_cast<QGridLayout*>(layout());
+        if (!s || !label || !grid) return;
+        grid->activate();  // the label at the place and size the box gives it
+        const QRect room = s->availableGeometry();
+        // The window manager's frame is not known before the box appears:
+        // room for a title bar and the borders is kept.
+        const int frame = style()->pixelMetric(QStyle::PM_TitleBarHeight) +
+                          4 * std::max(1, style()->pixelMetric(QStyle::PM_DefaultFrameWidth)) + 16;
+        const int most = room.height() - frame;
+        if (height() <= most || m_pane) {
+            KeepOnScreen(room, frame);
+            return;
+        }
+        const int index = grid->indexOf(label);
+        if (index < 0) return;
+        int row = 0, column = 0, rows = 1, columns = 1;
+        grid->getItemPosition(index, &row, &column, &rows, &columns);
+        const int textWidth = label->width();
+        const int textHeight = label->height();
+        grid->removeWidget(label);
+        m_pane = new QScrollArea(this);
+        m_pane->setObjectName(QStringLiteral("qt_msgbox_scroll"));
+        m_pane->setFrameShape(QFrame::NoFrame);
+        m_pane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_pane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        // The box sizes itself again from its layout whenever asked, and
+        // then unwraps its own label: the pane shows a label of its own with
+        // the same text, and the box's label is hidden.
+        auto* lines = new QLabel;
+        lines->setTextFormat(Qt::PlainText);
+        lines->setText(label->text());
+        lines->setWordWrap(true);
+        lines->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        lines->setTextInteractionFlags(label->textInteractionFlags());
+        lines->setContentsMargins(label->contentsMargins());
+        label->hide();
+        label->setObjectName(QStringLiteral("qt_msgbox_label_unwrapped"));
+        lines->setObjectName(QStringLiteral("qt_msgbox_label"));
+        // The pane takes the label's width, the scroll bar in it; the label
+        // is as tall as its lines wrapped to the width left.
+        m_pane->setWidgetResizable(false);
+        const int bar = m_pane->verticalScrollBar()->sizeHint().width();
+        const int lineWidth = std::max(bar, textWidth - bar);
+        lines->setFixedSize(lineWidth, std::max(lines->fontMetrics().height(), lines->heightForWidth(lineWidth)));
+        m_pane->setWidget(lines);
+        const int paneHeight = std::max(lines->fontMetrics().height() * 3, textHeight - (height() - most));
+        m_pane->setFixedSize(textWidth, paneHeight);
+        grid->addWidget(m_pane, row, column, rows, columns);
+        // Made while the box is being shown, after its other children were.
+        m_pane->show();
+        setFixedSize(width(), height() - textHeight + paneHeight);
+        KeepOnScreen(room, frame);
+    }
+
+    // Puts the box inside the screen's free room, in the middle where it
+    // was pushed to an edge.
+    void KeepOnScreen(const QRect& room, int frame) {
+        QPoint at = pos();
+        if (at.y() < room.top() || at.y() + height() + frame > room.bottom())
+            at.setY(room.top() + std::max(0, (room.height() - height() - frame) / 2));
+        if (at.x() < room.left() || at.x() + width() > room.right())
+            at.setX(room.left() + std::max(0, (room.width() - width()) / 2));
+        if (at != pos()) move(at);
+    }
+
+    QScrollArea* m_pane = nullptr;
+};
+
 }  // namespace
 
 MsgResult QtPrompts::MsgBox(const QString& text, int style, const QString& title) {
-    QMessageBox box(ParentOr(m_parent));
+    FittingMessageBox box(ParentOr(m_parent));
     ShowCaption(&box, TitleOr(title));
     // The text often carries a server's diagnostic or answer: plain and
     // bounded, never a link or markup to act on.

@@ -30,11 +30,26 @@ protected:
     // could otherwise put up any number of boxes, or ask for a password in
     // a box that looks like the program's own.  The script goes on as if the
     // user had closed the box (confirm and prompt get "cancel").
+    //
+    // The engine also puts its leave-page question (a page's beforeunload)
+    // through javaScriptConfirm, in words of its own.  While the program
+    // itself is taking the view to another page, that question is answered
+    // "leave": the program's navigation always leaves the page.  Only the
+    // engine's words while such a navigation is under way count as the
+    // question; a page's own confirm still gets "cancel".
     void javaScriptAlert(const QUrl&, const QString&) override { Refuse(); }
-    bool javaScriptConfirm(const QUrl&, const QString&) override { return Refuse(); }
+    bool javaScriptConfirm(const QUrl&, const QString& message) override {
+        if (m_view && m_view->m_leaving && message == LeavePageQuestion()) return true;
+        return Refuse();
+    }
     bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override { return Refuse(); }
 
 private:
+    // The engine's leave-page question, as it words it.
+    static QString LeavePageQuestion() {
+        return QCoreApplication::translate(
+            "QWebEnginePage", "Are you sure you want to leave this page? Changes that you made may not be saved.");
+    }
     bool Refuse() {
         if (m_view) m_view->NoteRefusedDialog();
         return false;
@@ -85,6 +100,9 @@ WebPageView::WebPageView(QWidget* parent) : QWebEngineView(parent) {
     // A page that goes on by itself (a form sent, a link followed) is a new
     // page for the probes too.
     connect(this, &QWebEngineView::loadStarted, this, [this] { ++m_generation; });
+    // The page has been left (or the navigation ended without leaving it):
+    // the leave-page question belongs to the program's navigation no more.
+    connect(this, &QWebEngineView::loadFinished, this, [this] { m_leaving = false; });
 }
 
 WebPageView::~WebPageView() {
@@ -108,6 +126,7 @@ bool WebPageView::Open(const QString& address) {
     }
     ++m_pageNumber;
     ++m_generation;
+    m_leaving = true;
     load(url);
     return true;
 }

@@ -77,4 +77,5 @@ private:
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);  // expires when the view goes
     QList<QUrl> m_refused;
     int m_refusedDialogs = 0;
+    bool m_leaving = false;  // an Open is under way: the page it leaves may not keep the view
 };

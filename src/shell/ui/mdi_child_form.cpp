@@ -4,6 +4,7 @@
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSplitter>
 
@@ -46,6 +47,11 @@ void MdiChildForm::UnloadSelf() {
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->close();
     else close();
     m_closeWithoutQuestion = false;
+}
+
+void MdiChildForm::BringForward() {
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()); sub && sub->mdiArea())
+        sub->mdiArea()->setActiveSubWindow(sub);
 }
 
 void MdiChildForm::closeEvent(QCloseEvent* event) {

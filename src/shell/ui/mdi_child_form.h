@@ -57,6 +57,9 @@ public:
     // Unloads the window from its own code, without the closing question:
     // the unload step runs and the window goes away.
     void UnloadSelf();
+    // Makes this window the frame's front window (a question about it is
+    // then asked over it).
+    void BringForward();
     bool Unloaded() const { return m_unloaded; }
 
     // While another window works on this one's behalf (an authority lookup

@@ -44,6 +44,8 @@ FormNotify1* FormNotify1::Instance() { return OpenWindow(); }
 void FormNotify1::SetTimerInterval(int ms) { TimerInterval() = ms > 0 ? ms : kWebPageTimerInterval; }
 
 FormNotify1* FormNotify1::ShowWebPage(const WebRequest& request) {
+    MDIMainForm* asking = MainFrame();
+    QMdiSubWindow* asker = asking && asking->mdiArea() ? asking->mdiArea()->activeSubWindow() : nullptr;
     FormNotify1* w = OpenWindow();
     if (!w || w->Unloaded()) {
         MDIMainForm* frame = MainFrame();
@@ -56,8 +58,20 @@ FormNotify1* FormNotify1::ShowWebPage(const WebRequest& request) {
             w->show();
         }
     }
+    if (asker && asker != w->parentWidget()) w->m_asker = asker;
     w->Navigate(request);
     return w;
+}
+
+void FormNotify1::Form_Unload() {
+    // The frame would bring forward whichever window it lists next; the
+    // window that asked for the page comes forward instead, once this one
+    // has gone.
+    QPointer<QMdiSubWindow> asker = m_asker;
+    if (!asker) return;
+    QTimer::singleShot(0, asker, [asker] {
+        if (asker && asker->mdiArea() && asker->isVisible()) asker->mdiArea()->setActiveSubWindow(asker);
+    });
 }
 
 void FormNotify1::Navigate(const WebRequest& request) {

@@ -18,6 +18,7 @@
 
 #include <QPointer>
 
+class QMdiSubWindow;
 class QTimer;
 class WebPageView;
 
@@ -50,9 +51,14 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
+    void Form_Unload() override;
+
 private:
     void Navigate(const WebRequest& request);
     void PlaceAndSize(int widthTwips, int heightTwips);
 
     WebRequest m_page;
+    // The frame's window that asked for the page; it comes forward again
+    // when this window closes.
+    QPointer<QMdiSubWindow> m_asker;
 };

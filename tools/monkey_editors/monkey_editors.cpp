@@ -1,0 +1,180 @@
+// Runs the seeded random-input test of the editor windows for as long as
+// asked and prints what it found:
+//
+//   monkey_editors [--seeds N] [--first S] [--events E] [--case NAME] [--trace] [--shrink]
+//
+// Every case (the bibliographic editor and the authority window, each on a
+// CNMARC and a MARC 21 record) runs seeds S .. S+N-1 (default 1 .. 20) of E
+// events each (default 2000), each seed in a fresh program folder with a
+// fresh frame.  A seed that finds a fault prints the fault and the events
+// that led to it; run it again with --first S --seeds 1 --case NAME --trace
+// to see the grid after every event, or with --shrink to have each failing
+// seed's events cut down to a few that still give the fault (replayed with
+// the same seed's answers to dialogs and questions).  Ends with the
+// figures: events sent, seeds run, faults found (by kind), and exits 1 when
+// any was found.
+#include "editor_monkey.h"
+
+#include "app/app_wiring.h"
+#include "app/window_openers.h"
+#include "localdb/local_schema.h"
+#include "platform/database.h"
+#include "platform/heap_tuning.h"
+#include "platform/process_state.h"
+#include "platform/settings_store.h"
+#include "platform/ui/guarded_application.h"
+#include "seed/seed_defaults.h"
+#include "shell/ui/MDIMainForm.h"
+
+#include <QDir>
+#include <QMap>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// The part of a fault's text that names its kind (numbers and texts cut).
+QString FaultKind(const QString& fault) {
+    QString kind = fault.section(QLatin1Char(':'), 0, 0);
+    static const QRegularExpression digits(QStringLiteral("\\d+"));
+    static const QRegularExpression quoted(QStringLiteral("\"[^\"]*\""));
+    static const QRegularExpression bracketed(QStringLiteral("\\([^)]*\\)"));
+    kind.replace(quoted, QStringLiteral("\"…\"")).replace(bracketed, QStringLiteral("(…)")).replace(digits, QStringLiteral("N"));
+    return kind;
+}
+
+monkey::Report RunOne(const monkey::Case& c, quint32 seed, int events, bool trace,
+                      const std::vector<monkey::Event>* replay = nullptr) {
+    QTemporaryDir dir;
+    qputenv("BRELMIO_HOME", QFile::encodeName(dir.path() + QStringLiteral("/home")));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path() + QStringLiteral("/config")));
+    QDir().mkpath(dir.path() + QStringLiteral("/home"));
+    QDir().mkpath(dir.path() + QStringLiteral("/config"));
+    SettingsStore::resetInstance();
+    ResetAppState();
+    SeedOptions options;
+    options.passwordIterations = 1;
+    SeedDefaults(options);
+    {
+        auto db = Database::Create(ProgramFolder() + kLocalDbFile);
+        CreateLocalDatabaseSchema(*db);
+    }
+    WireApplication();
+    monkey::Report report;
+    {
+        auto frame = std::make_unique<MDIMainForm>();
+        frame->resize(1280, 800);
+        frame->show();
+        if (!frame->Load()) {
+            report.seed = seed;
+            report.fault = QStringLiteral("the frame did not load");
+        } else {
+            const QString folder = dir.path() + QStringLiteral("/files");
+            QDir().mkpath(folder);
+            if (trace) qputenv("MONKEY_TRACE", "1");
+            report = monkey::RunCase(c, seed, events, folder, replay);
+        }
+        ScriptedPrompts quiet;  // closing the windows asks; nobody answers
+        UserPrompts* previous = SetPrompts(&quiet);
+        frame.reset();
+        QApplication::processEvents();
+        SetPrompts(previous);
+    }
+    UnwireApplication();
+    SettingsStore::resetInstance();
+    return report;
+}
+
+// Cuts the events of a failing run down to a few that still give a fault of
+// the same kind (delta debugging: drop ever smaller runs of events while the
+// fault stays).  At most `budget` replays.
+std::vector<monkey::Event> Shrink(const monkey::Case& c, quint32 seed, std::vector<monkey::Event> events,
+                                  const QString& kind, int budget) {
+    size_t n = 2;
+    int tries = 0;
+    while (events.size() >= 2 && tries < budget) {
+        const size_t chunk = (events.size() + n - 1) / n;
+        bool cut = false;
+        for (size_t start = 0; start < events.size() && tries < budget; start += chunk) {
+            std::vector<monkey::Event> fewer(events.begin(), events.begin() + qsizetype(start));
+            fewer.insert(fewer.end(), events.begin() + qsizetype(std::min(events.size(), start + chunk)), events.end());
+            ++tries;
+            const monkey::Report r = RunOne(c, seed, int(fewer.size()), false, &fewer);
+            if (!r.ok() && FaultKind(r.fault) == kind) {
+                events.assign(r.sent.begin(), r.sent.end());
+                n = std::max<size_t>(n - 1, 2);
+                cut = true;
+                break;
+            }
+        }
+        if (!cut) {
+            if (n >= events.size()) break;
+            n = std::min(events.size(), n * 2);
+        }
+    }
+    return events;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    KeepFreedMemoryForReuse();
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    GuardedApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("brelmio-monkey"));
+    InstallAppWindowOpeners();
+
+    int seeds = 20, events = 2000;
+    quint32 first = 1;
+    QString only;
+    bool trace = false;
+    bool shrink = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        const bool more = i + 1 < argc;
+        if (!std::strcmp(a, "--seeds") && more) seeds = std::atoi(argv[++i]);
+        else if (!std::strcmp(a, "--events") && more) events = std::atoi(argv[++i]);
+        else if (!std::strcmp(a, "--first") && more) first = quint32(std::strtoul(argv[++i], nullptr, 10));
+        else if (!std::strcmp(a, "--case") && more) only = QString::fromLocal8Bit(argv[++i]);
+        else if (!std::strcmp(a, "--trace")) trace = true;
+        else if (!std::strcmp(a, "--shrink")) shrink = true;
+        else {
+            std::fprintf(stderr, "usage: %s [--seeds N] [--first S] [--events E] [--case NAME] [--trace] [--shrink]\n", argv[0]);
+            return 2;
+        }
+    }
+
+    long long sent = 0;
+    int runs = 0, faults = 0;
+    QMap<QString, int> kinds;
+    for (const monkey::Case& c : monkey::Cases()) {
+        if (!only.isEmpty() && only != QLatin1String(c.name)) continue;
+        for (quint32 seed = first; seed < first + quint32(seeds); ++seed) {
+            const monkey::Report r = RunOne(c, seed, events, trace);
+            sent += r.events;
+            ++runs;
+            std::printf("%s %s\n", c.name, qPrintable(r.Describe()));
+            std::fflush(stdout);
+            if (!r.ok()) {
+                ++faults;
+                ++kinds[QStringLiteral("%1: %2").arg(QLatin1String(c.name), FaultKind(r.fault))];
+                if (shrink) {
+                    const std::vector<monkey::Event> few = Shrink(c, seed, r.sent, FaultKind(r.fault), 150);
+                    const monkey::Report again = RunOne(c, seed, int(few.size()), false, &few);
+                    std::printf("  cut down to %zu events (seed %u's answers), giving: %s\n", few.size(), seed,
+                                qPrintable(again.fault));
+                    // The events as sent, with the answers given on the way.
+                    for (const QString& line : again.lastEvents) std::printf("    %s\n", qPrintable(line));
+                    std::fflush(stdout);
+                }
+            }
+        }
+    }
+    std::printf("\n%lld events, %d seeds run (%d per case), %d faults found\n", sent, runs, seeds, faults);
+    for (auto it = kinds.cbegin(); it != kinds.cend(); ++it) std::printf("  %4d  %s\n", it.value(), qPrintable(it.key()));
+    return faults ? 1 : 0;
+}
