@@ -319,7 +319,10 @@ void CellEvents::Click(bool fromMouse) {
     } else {
         h.Label3 = Label(9);
         h.maskedbox1 = m_grid.TextMatrix(r, 2);
-        h.maskedbox2 = IndicatorsTyped(m_grid.TextMatrix(r, 3));
+        // The indicators as the grid shows them ("1_"); whoever reads the
+        // holder takes "_" as a blank.  A strip the cataloguer types into
+        // shows blanks, as after a click on the tree.
+        h.maskedbox2 = profile.overlaidEditors ? IndicatorsTyped(m_grid.TextMatrix(r, 3)) : m_grid.TextMatrix(r, 3);
         const QString caption = GetIndicatorCaption(m_grid.context().marcType, h.maskedbox1);
         m_grid.SetStatusText(caption);
         h.Label1 = caption;
