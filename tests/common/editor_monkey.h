@@ -611,7 +611,7 @@ private:
                 return QStringLiteral("field node %1 (%2) is not record field %1 (%3)").arg(i).arg(fields[size_t(i - 1)]->Tag, f.id);
             // A bar at the very end starts no subfield: the content may keep it.
             QString content = f.content;
-            while (content.endsWith(QLatin1Char('|'))) content.chop(1);
+            if (content != f.contentrefresh() && content.endsWith(QLatin1Char('|'))) content.chop(1);
             if (f.subfields && content != f.contentrefresh())
                 return QStringLiteral("field %1: content \"%2\", subfields \"%3\"").arg(f.id, f.content, f.contentrefresh());
         }
