@@ -260,10 +260,15 @@ void SubmissionSession::OnTimedOut(int link) {
         // browsing state come back at once, even while the local link still
         // waits for its own answer (its answer or time-out ends it alone).
         SetControls(true);
-        timepic.stop();
-        m_host.ShowIcon(kIdleIcon);
-        m_host.SetStatusText(1, kBrowsing);
     }
+    // Either time-out stops the blinking and shows the browsing state,
+    // though the other link may still wait.  The local link's leaves the
+    // controls to a union link that still waits: its answer or time-out
+    // gives them back (EndLink gave them back when no link waits, else
+    // nothing would).
+    timepic.stop();
+    m_host.ShowIcon(kIdleIcon);
+    m_host.SetStatusText(1, kBrowsing);
     m_host.FocusGrid();
     if (link == 1) FollowWithLocalHost();
 }

@@ -4,12 +4,14 @@
 #include "localdb/local_schema.h"
 #include "platform/database.h"
 #include "platform/process_state.h"
+#include "platform/rule_tree.h"
 #include "platform/runtime_error.h"
 #include "platform/settings_store.h"
 #include "platform/user_prompts.h"
 #include "query/search_history.h"
 #include "records/iso2709_reader.h"
 #include "search/search_session.h"
+#include "submission/drop_empty_fields.h"
 #include "submission/duplicate_answer.h"
 #include "submission/submission_session.h"
 #include "validation/record_validator.h"
@@ -894,6 +896,50 @@ TEST(UploadCopyPreparation, WithoutRuleTreeNothingGoes) {
     EXPECT_EQ(Lines(r), before);
     ASSERT_EQ(prompts.asked().size(), 1);
     EXPECT_EQ(prompts.asked().first().text, "注册表为空，请运行注册表生成程序");
+}
+
+// The rule tree decides what leaves the client: a tag it does not define
+// and a field or subfield marked "update" stay behind, and a Russian record
+// sends only what is marked Russian.  A field that loses every subfield is
+// gone once the empty fields are dropped after it; the leader always stays.
+TEST(UploadCopyPreparation, RuleTreeDecidesWhatIsSent) {
+    const QString app = AppState().str_appname;
+    const auto rule = [&](const char* tag, const char* code,
+                          std::initializer_list<std::pair<const char*, const char*>> values) {
+        for (const auto& [k, v] : values)
+            SaveSetting(app, RuleSection(QStringLiteral("cnmarc"), QString::fromLatin1(tag), QString::fromLatin1(code)),
+                        QString::fromLatin1(k), QString::fromLatin1(v));
+    };
+    int member = 0;
+    for (const char* tag : {"001", "010", "200", "920"})
+        SaveSetting(app, QStringLiteral("configuration\\cnmarc\\member"), QString::number(++member), QString::fromLatin1(tag));
+    rule("001", "", {{"field", "001"}, {"Rusdefine", "True"}});
+    rule("010", "", {{"field", "010"}, {"Rusupdate", "True"}});
+    rule("010", "|a", {{"subfield", "a"}, {"update", "True"}});
+    rule("200", "", {{"field", "200"}, {"Rusupdate", "True"}});
+    rule("200", "|a", {{"subfield", "a"}, {"Rusdefine", "True"}});
+    rule("200", "|f", {{"subfield", "f"}});
+    rule("920", "", {{"field", "920"}, {"update", "True"}});
+    const colfield record = MakeRecord("cnmarc", {{"000", "", "nam0   "},
+                                                  {"001", "", "012005000001"},
+                                                  {"010", "  ", "|a7-02-002345-6"},
+                                                  {"200", "1 ", "|a上载测试|f编者|x未定义"},
+                                                  {"920", "  ", "|a馆藏"},
+                                                  {"999", "  ", "|a本地"}});
+    const struct {
+        int language;
+        QStringList sent;
+    } cases[] = {
+        {1, Lines({{"000", "", "nam0   "}, {"001", "", "012005000001"}, {"200", "1 ", "|a上载测试|f编者"}})},
+        {3, Lines({{"000", "", "nam0   "}, {"001", "", "012005000001"}, {"200", "1 ", "|a上载测试"}})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        colfield copy = record;
+        EXPECT_TRUE(DropNonUpdatableFields(copy, QStringLiteral("cnmarc"), c.language));
+        EXPECT_TRUE(DropEmptyFields(copy));
+        EXPECT_EQ(Lines(copy), c.sent);
+    }
 }
 
 TEST_F(SubmissionSessionTest, HoldingsOfAUnionRecordGoThroughTheWholeCommand) {

@@ -56,6 +56,21 @@ protected:
         SaveSetting(kAppMy, section, QStringLiteral("localetarget"), QString());
         SaveSetting(kAppMy, section, QStringLiteral("defaultlan"), QStringLiteral("GBK"));
     }
+    // The local Z39.50 host "LocalSilent" answers on `port`, anonymously, and
+    // takes the upload besides the union catalogue.
+    static void AlsoToTheLocalHost(quint16 port) {
+        const QString local = QStringLiteral("Hosts\\LocalSilent");
+        SaveSetting(kAppMain, local, QStringLiteral("URL"), QStringLiteral("127.0.0.1"));
+        SaveSetting(kAppMain, local, QStringLiteral("port"), QString::number(port));
+        SaveSetting(kAppMain, local, QStringLiteral("version"), QStringLiteral("3"));
+        SaveSetting(kAppMain, local, QStringLiteral("language"), QString());
+        SaveSetting(kAppMain, local, QStringLiteral("checkuser"), QStringLiteral("True"));
+        SaveSetting(kAppMain, QStringLiteral("localehost\\"), QStringLiteral("hostname"), QStringLiteral("LocalSilent"));
+        SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("localehost"), QStringLiteral("True"));
+    }
+    static bool SubmitControlsShown(Formbm* w) {
+        return w->mnuSubmit->isVisible() && w->ToolButton("submit")->isEnabled() && w->ToolButton("login")->isEnabled();
+    }
     // A record of the union catalogue (099 $a its number): its submission
     // adds holdings.
     Formbm* OpenUnionRecord() {
@@ -470,6 +485,95 @@ TEST_F(SubmitCommandTest, UnionTimeOutGivesTheControlsBackWhileTheLocalLinkWaits
     EXPECT_EQ(prompts.messages().mid(before), QStringList{"是否要新增馆藏？"});
     session.ZClient2->Drop();
     session.Timer2->stop();
+    w->UnloadSelf();
+    Settle();
+}
+
+// Both hosts take the connection and never answer; the local link gives up
+// first.  Its time-out stops the blinking and shows the browsing state, but
+// leaves 提交 hidden while the union link still waits for its answer.
+TEST_F(SubmitCommandTest, LocalTimeOutStopsTheIconAndLeavesTheControlsToTheWaitingUnionLink) {
+    QTcpServer unionSilent, localSilent;
+    ASSERT_TRUE(unionSilent.listen(QHostAddress::LocalHost));
+    ASSERT_TRUE(localSilent.listen(QHostAddress::LocalHost));
+    const QString host = GetSetting(kAppMain, QStringLiteral("defaulthost1\\"), QStringLiteral("hostname"));
+    SaveSetting(kAppMain, QStringLiteral("Hosts\\") + host, QStringLiteral("port"), QString::number(unionSilent.serverPort()));
+    SaveSetting(kAppMain, QStringLiteral("Hosts\\") + host, QStringLiteral("checkuser"), QStringLiteral("True"));
+    UploadToTheUnionOnly();
+    AlsoToTheLocalHost(localSilent.serverPort());
+
+    Formbm* w = OpenUnionRecord();
+    ASSERT_TRUE(w);
+    ActivateEditor(w);
+    auto* image2 = w->findChild<QLabel*>(QStringLiteral("Image2"));
+    ASSERT_TRUE(image2);
+    SubmissionSession& session = SubmissionSessionOf(*w);
+    // The local link's minute is a few milliseconds; the union link's stays a minute.
+    session.SetIntervals(60000, 20);
+    session.Timer2->setInterval(5);
+    prompts.answer(vbYes);
+    PressKey(w->fg3, Qt::Key_T, Qt::ControlModifier);
+    ASSERT_TRUE(ztest::WaitFor([&] { return prompts.messages().contains("连接失败"); }, 20000))
+        << prompts.messages().join('/').toStdString();
+    ztest::Settle(100);
+    EXPECT_EQ(prompts.messages().count("连接失败"), 1);
+    EXPECT_EQ(session.state.flag_session2, 0);
+    EXPECT_TRUE(session.Timer1->isActive()) << "the union link still waits";
+    EXPECT_NE(session.state.flag_session1, 0);
+    EXPECT_FALSE(SubmitControlsShown(w));
+    EXPECT_FALSE(session.timepic.isActive());
+    EXPECT_EQ(image2->property("iconFile").toString(), "ravozo.ico");
+    EXPECT_EQ(w->StatusBar1->currentMessage(), "浏览状态");
+    // The hidden command does not answer its keys.
+    const qsizetype before = prompts.messages().size();
+    PressKey(w->fg3, Qt::Key_T, Qt::ControlModifier);
+    EXPECT_EQ(prompts.messages().size(), before);
+    session.ZClient1->Drop();
+    session.Timer1->stop();
+    w->UnloadSelf();
+    Settle();
+}
+
+// The union catalogue answers at once, the local host never: the answer
+// leaves 提交 hidden while the local link waits, and the local link's
+// time-out, with no link waiting any more, gives it back.
+TEST_F(SubmitCommandTest, LocalTimeOutWithNoLinkWaitingGivesTheControlsBack) {
+    ztest::TestServer server;
+    ASSERT_TRUE(server.start({"--demo"}));
+    QTcpServer localSilent;
+    ASSERT_TRUE(localSilent.listen(QHostAddress::LocalHost));
+    UseServer(server);
+    UploadToTheUnionOnly();
+    AlsoToTheLocalHost(localSilent.serverPort());
+
+    Formbm* w = OpenUnionRecord();
+    ASSERT_TRUE(w);
+    ActivateEditor(w);
+    SubmissionSession& session = SubmissionSessionOf(*w);
+    session.SetIntervals(60000, 20);
+    prompts.answer(vbYes);
+    PressKey(w->fg3, Qt::Key_T, Qt::ControlModifier);
+    ASSERT_TRUE(ztest::WaitFor([&] {
+        for (const AskedPrompt& a : prompts.asked())
+            if (a.text.startsWith("记录上载成功")) return true;
+        return false;
+    }, 20000)) << prompts.messages().join('/').toStdString();
+    ztest::Settle(100);
+    EXPECT_TRUE(session.Timer2->isActive()) << "the local link still waits";
+    EXPECT_FALSE(SubmitControlsShown(w));
+
+    session.Timer2->setInterval(5);
+    ASSERT_TRUE(ztest::WaitFor([&] { return prompts.messages().contains("连接失败"); }, 20000))
+        << prompts.messages().join('/').toStdString();
+    ztest::Settle(100);
+    EXPECT_EQ(prompts.messages().count("连接失败"), 1);
+    EXPECT_FALSE(session.Busy());
+    EXPECT_TRUE(SubmitControlsShown(w));
+    // The command answers the keys again.
+    const qsizetype before = prompts.messages().size();
+    prompts.answer(vbNo);
+    PressKey(w->fg3, Qt::Key_T, Qt::ControlModifier);
+    EXPECT_EQ(prompts.messages().mid(before), QStringList{"是否要新增馆藏？"});
     w->UnloadSelf();
     Settle();
 }
