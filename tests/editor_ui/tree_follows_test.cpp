@@ -6,6 +6,8 @@
 #include "editor/ui/record_grid_adapters.h"
 #include "editor/ui/record_grid_views.h"
 
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QTreeView>
 
 #include <vector>
@@ -55,6 +57,32 @@ TEST_F(TreeFollowsTheGrid, AClickedFieldIsTheTreesCurrentLineAndInView) {
     EXPECT_EQ(TreeCurrent(), Field("200", 1));
     EXPECT_TRUE(CurrentLineInView());
 
+}
+
+// The mouse resting on a line of the tree shows no tip: a line stands for
+// its tag or code alone, and the tree's own numbering of its lines is
+// nothing the cataloguer is to see.
+TEST_F(TreeFollowsTheGrid, RestingOnATreeLineShowsNoTip) {
+    ASSERT_TRUE(OpenLong());
+    QTreeView* tree = w->tvwdb;
+    ASSERT_TRUE(tree->isVisible());
+    QAbstractItemModel* m = tree->model();
+    const QModelIndex title = m->index(2, 0, m->index(0, 0));
+    ASSERT_EQ(title.data().toString(), "200");
+    const QRect line = tree->visualRect(title);
+    ASSERT_TRUE(line.isValid() && tree->viewport()->rect().contains(line.center()));
+
+    // The field's line and then the root's: the pause of the mouse on each
+    // is what asks for a tip.
+    for (const QModelIndex& at : {title, m->index(0, 0)}) {
+        const QPoint p = tree->visualRect(at).center();
+        QTest::mouseMove(tree->viewport(), p);
+        QHelpEvent rest(QEvent::ToolTip, p, tree->viewport()->mapToGlobal(p));
+        QApplication::sendEvent(tree->viewport(), &rest);
+        EXPECT_FALSE(QToolTip::isVisible()) << at.data().toString().toStdString() << ": "
+                                            << QToolTip::text().toStdString();
+        QToolTip::hideText();
+    }
 }
 
 }  // namespace

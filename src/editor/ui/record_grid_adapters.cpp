@@ -288,8 +288,6 @@ QVariant RecordTreeModel::data(const QModelIndex& index, int role) const {
         return node->text;
     case Qt::DecorationRole:
         return NodeIcon(node->image);
-    case Qt::ToolTipRole:
-        return node->Key();
     default:
         return {};
     }
