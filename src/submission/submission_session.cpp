@@ -213,8 +213,9 @@ void SubmissionSession::StartIcon() {
     Image2Tag = QStringLiteral("1");
 }
 
-void SubmissionSession::StopIconIfIdle() {
-    if (Busy()) return;
+// The two links share the one icon: the first conversation to end stops
+// the blinking, though the other link may still wait.
+void SubmissionSession::StopIcon() {
     timepic.stop();
     m_host.ShowIcon(kIdleIcon);
 }
@@ -227,12 +228,12 @@ void SubmissionSession::OnIconTick() {
     Image2Tag = next[phase];
 }
 
-// Ends a link's wait: disarmed, then the controls and the icon come back
-// once no link is busy.
+// Ends a link's wait: disarmed and the idle icon shown; the controls come
+// back once no link is busy.
 void SubmissionSession::EndLink(int link, bool giveControlsBack) {
     StopLinkTimer(link);
     (link == 1 ? state.flag_session1 : state.flag_session2) = 0;
-    StopIconIfIdle();
+    StopIcon();
     if (giveControlsBack && !Busy()) {
         SetControls(true);
         m_host.SetStatusText(1, kBrowsing);
@@ -256,18 +257,16 @@ void SubmissionSession::OnTimedOut(int link) {
     EndLink(link, true);
     MsgBox(kConnectFailed, vbOKOnly, ProductTitle());
     if (link == 1) {
-        // The union link's wait is over: the controls, the idle icon and the
-        // browsing state come back at once, even while the local link still
-        // waits for its own answer (its answer or time-out ends it alone).
+        // The union link's wait is over: the controls come back at once,
+        // even while the local link still waits for its own answer (its
+        // answer or time-out ends it alone).
         SetControls(true);
     }
-    // Either time-out stops the blinking and shows the browsing state,
-    // though the other link may still wait.  The local link's leaves the
-    // controls to a union link that still waits: its answer or time-out
+    // Either time-out shows the browsing state, though the other link may
+    // still wait (EndLink has shown the idle icon).  The local link's leaves
+    // the controls to a union link that still waits: its answer or time-out
     // gives them back (EndLink gave them back when no link waits, else
     // nothing would).
-    timepic.stop();
-    m_host.ShowIcon(kIdleIcon);
     m_host.SetStatusText(1, kBrowsing);
     m_host.FocusGrid();
     if (link == 1) FollowWithLocalHost();
@@ -790,7 +789,7 @@ void SubmissionSession::OnUpdateResponse1(const UploadAnswer& a) {
     const QString& text2 = a.text2;
     const QString& text3 = a.text3;
     state.flag_session1 = 0;
-    StopIconIfIdle();
+    StopIcon();
     SetControls(!Busy());
     // The upload lasts until its answer has been told: closing the window
     // while the answer's boxes are open still asks.
@@ -926,7 +925,7 @@ void SubmissionSession::TrapAnswerErrors(int link, const std::function<void()>& 
 
 void SubmissionSession::OnUpdateResponse2(const UploadAnswer& a) {
     state.flag_session2 = 0;
-    StopIconIfIdle();
+    StopIcon();
     const QString answer = a.Joined();
     if (a.Succeeded()) {
         MsgBox(answer == QLatin1String("||") ? QStringLiteral("提交完成") : answer, vbOKOnly, ProductTitle());

@@ -303,7 +303,7 @@ private:
     void StartLinkTimer(int link);
     void StopLinkTimer(int link);
     void StartIcon();
-    void StopIconIfIdle();
+    void StopIcon();
     void EndLink(int link, bool giveControlsBack);
     void SaveReturnedRecord();
     void SetControls(bool shown);

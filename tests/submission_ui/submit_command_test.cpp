@@ -535,9 +535,10 @@ TEST_F(SubmitCommandTest, LocalTimeOutStopsTheIconAndLeavesTheControlsToTheWaiti
 }
 
 // The union catalogue answers at once, the local host never: the answer
-// leaves 提交 hidden while the local link waits, and the local link's
-// time-out, with no link waiting any more, gives it back.
-TEST_F(SubmitCommandTest, LocalTimeOutWithNoLinkWaitingGivesTheControlsBack) {
+// stops the blinking although the local link waits, but leaves 提交 hidden
+// while it waits; the local link's time-out, with no link waiting any more,
+// gives it back.
+TEST_F(SubmitCommandTest, UnionAnswerStopsTheIconAndTheLocalTimeOutGivesTheControlsBack) {
     ztest::TestServer server;
     ASSERT_TRUE(server.start({"--demo"}));
     QTcpServer localSilent;
@@ -561,6 +562,10 @@ TEST_F(SubmitCommandTest, LocalTimeOutWithNoLinkWaitingGivesTheControlsBack) {
     ztest::Settle(100);
     EXPECT_TRUE(session.Timer2->isActive()) << "the local link still waits";
     EXPECT_FALSE(SubmitControlsShown(w));
+    EXPECT_FALSE(session.timepic.isActive());
+    auto* image2 = w->findChild<QLabel*>(QStringLiteral("Image2"));
+    ASSERT_TRUE(image2);
+    EXPECT_EQ(image2->property("iconFile").toString(), "ravozo.ico");
 
     session.Timer2->setInterval(5);
     ASSERT_TRUE(ztest::WaitFor([&] { return prompts.messages().contains("连接失败"); }, 20000))
