@@ -77,6 +77,7 @@ struct GridCell {
     std::optional<quint32> backColor;  // 0x00BBGGRR
     double fontSize = 0;
     bool bold = false;
+    bool insetText = false;  // the text drawn engraved (light below-right): the header's captions
 };
 
 struct GridRow {

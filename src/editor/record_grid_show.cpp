@@ -63,6 +63,7 @@ void RecordGrid::WriteHeaderAndRootRow() {
     for (int c = 1; c <= 5; ++c) {
         header.cells[static_cast<size_t>(c)].text = Label(6 + c);
         header.cells[static_cast<size_t>(c)].fontSize = kHeaderSizes[c];
+        header.cells[static_cast<size_t>(c)].insetText = true;
     }
     GridRow& root = *m_rows[1];
     root.cells[0].text = QStringLiteral("*");

@@ -165,6 +165,40 @@ TEST_F(RecordGridViewTest, ColumnsShowTheirTextAndHeaderWhole) {
     EXPECT_EQ(g.ColWidth(2), 15);
 }
 
+// The header's captions are drawn engraved: under the caption's dark pixels,
+// one pixel down and to the right, lie pixels of the light colour, which a
+// flat caption does not have.
+TEST_F(RecordGridViewTest, HeaderCaptionsAreDrawnInset) {
+    RecordGrid& g = ShowBook();
+    auto w = ShownPanes(g, 900);
+    auto* view = qobject_cast<RecordGridView*>(w->fg3);
+    ASSERT_TRUE(view);
+    QHeaderView* header = view->horizontalHeader();
+    QPalette palette = header->palette();
+    // Colours no style uses for a header: the light copy and the text are
+    // told apart from the section's own shading.
+    palette.setColor(QPalette::Light, QColor(0, 255, 0));
+    palette.setColor(QPalette::ButtonText, QColor(255, 0, 0));
+    header->setPalette(palette);
+    const QImage image = header->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const auto isText = [](QRgb p) { return qRed(p) > 200 && qGreen(p) < 80 && qBlue(p) < 80; };
+    const auto isLight = [](QRgb p) { return qGreen(p) > 200 && qRed(p) < 80 && qBlue(p) < 80; };
+    for (int c = 1; c <= 5; ++c) {
+        SCOPED_TRACE(c);
+        const int left = header->sectionViewportPosition(c), width = header->sectionSize(c);
+        int textPixels = 0, lightBelowRight = 0;
+        for (int y = 0; y + 1 < image.height(); ++y) {
+            for (int x = std::max(0, left); x + 1 < std::min(image.width(), left + width); ++x) {
+                if (!isText(image.pixel(x, y))) continue;
+                ++textPixels;
+                if (isLight(image.pixel(x + 1, y + 1))) ++lightBelowRight;
+            }
+        }
+        EXPECT_GT(textPixels, 10) << "the caption is drawn in the text colour";
+        EXPECT_GT(lightBelowRight, 0) << "a light copy lies below and to the right of the caption";
+    }
+}
+
 TEST_F(RecordGridViewTest, AdaptersStayConsistentThroughChanges) {
     RecordGrid& g = ShowBook();
     RecordGridView table(g);

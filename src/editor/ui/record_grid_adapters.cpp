@@ -133,6 +133,8 @@ QVariant RecordGridTableModel::headerData(int section, Qt::Orientation orientati
         return CellFont(cell);
     case Qt::TextAlignmentRole:
         return int(Qt::AlignLeft | Qt::AlignVCenter);
+    case kInsetTextRole:
+        return cell.insetText;
     default:
         return {};
     }

@@ -33,6 +33,9 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    // Besides the usual roles, kInsetTextRole: whether the header caption is
+    // drawn engraved.
+    static constexpr int kInsetTextRole = Qt::UserRole + 40;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 signals:

@@ -11,6 +11,7 @@
 #include <QPixmap>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOption>
 #include <QStyledItemDelegate>
 
 namespace {
@@ -105,6 +106,45 @@ private:
     mutable qint64 m_bytes = 0;
 };
 
+// The grid's header: a caption the model marks inset is drawn engraved, a
+// light copy one pixel below and to the right of the text.
+class InsetCaptionHeader : public QHeaderView {
+public:
+    using QHeaderView::QHeaderView;
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
+        if (!model() || !model()->headerData(logicalIndex, orientation(), RecordGridTableModel::kInsetTextRole).toBool()) {
+            QHeaderView::paintSection(painter, rect, logicalIndex);
+            return;
+        }
+        // The section without its text, then the text twice.
+        QStyleOptionHeader opt;
+        initStyleOption(&opt);
+        initStyleOptionForIndex(&opt, logicalIndex);
+        opt.rect = rect;
+        const QString text = opt.text;
+        opt.text.clear();
+        // The style leaves the painter's clip as it found it only when there
+        // was one: the text is drawn on a painter of its own state.
+        painter->save();
+        style()->drawControl(QStyle::CE_Header, &opt, painter, this);
+        painter->restore();
+        painter->save();
+        painter->setClipRect(rect);
+        const QVariant font = model()->headerData(logicalIndex, orientation(), Qt::FontRole);
+        if (font.canConvert<QFont>()) painter->setFont(qvariant_cast<QFont>(font));
+        const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, &opt, this);
+        const QRect textRect = rect.adjusted(margin, 0, -margin, 0);
+        const int flags = int(Qt::AlignLeft | Qt::AlignVCenter) | Qt::TextSingleLine;
+        painter->setPen(opt.palette.color(QPalette::Light));
+        painter->drawText(textRect.translated(1, 1), flags, text);
+        painter->setPen(opt.palette.color(QPalette::ButtonText));
+        painter->drawText(textRect, flags, text);
+        painter->restore();
+    }
+};
+
 }  // namespace
 
 RecordGridView::RecordGridView(RecordGrid& grid, QWidget* parent)
@@ -113,6 +153,7 @@ RecordGridView::RecordGridView(RecordGrid& grid, QWidget* parent)
     // A grid cell is one line of plain text in one of two fonts: its text
     // is kept laid out between paints.
     setItemDelegate(new LaidOutTextDelegate(this));
+    setHorizontalHeader(new InsetCaptionHeader(Qt::Horizontal, this));
     verticalHeader()->hide();
     m_defaultHeight = verticalHeader()->defaultSectionSize();
     horizontalHeader()->setHighlightSections(false);
