@@ -5,6 +5,7 @@
 
 #include "editor/ui/record_grid_adapters.h"
 #include "editor/ui/record_grid_views.h"
+#include "ui_input.h"
 
 #include <QHelpEvent>
 #include <QToolTip>
@@ -83,6 +84,62 @@ TEST_F(TreeFollowsTheGrid, RestingOnATreeLineShowsNoTip) {
                                             << QToolTip::text().toStdString();
         QToolTip::hideText();
     }
+}
+
+// Page Down, Page Up, Home and End in the grid with no cell open move the
+// cursor as a grid does: a page of rows, the first and the last column, with
+// Ctrl the first and the last row.  The row the cursor lands on is the
+// window's current field, the tree's current line with it, so a command
+// that follows acts on the field the cataloguer sees.
+TEST_F(TreeFollowsTheGrid, PageHomeAndEndKeysMoveTheCursorAndTheCurrentField) {
+    ASSERT_TRUE(OpenLong());
+    ClickCell(Row("200"), 1);
+    ASSERT_FALSE(C()->EditorWidget());
+    const int start = G().Row();
+    ASSERT_EQ(start, Row("200"));
+    auto view = [this] { return qobject_cast<RecordGridView*>(w->fg3); };
+    auto inView = [&](int row) {
+        const QRect r = view()->visualRect(view()->GridIndex(row, 1));
+        return r.isValid() && view()->viewport()->rect().intersects(r);
+    };
+    auto currentIs = [&](int row) {
+        QApplication::processEvents();
+        EXPECT_EQ(G().Row(), row);
+        ASSERT_TRUE(G().node_current);
+        EXPECT_EQ(G().FindNodeRow(G().node_current->Key()), row);
+        EXPECT_EQ(G().n_currow, row);
+        EXPECT_EQ(TreeCurrent(), G().node_current);
+        EXPECT_TRUE(inView(row));
+    };
+
+    PressKey(C(), Qt::Key_PageDown);
+    const int paged = G().Row();
+    EXPECT_GT(paged, start + 5);
+    currentIs(paged);
+    EXPECT_EQ(G().Col(), 1);
+    EXPECT_EQ(G().node_current->Tag, "606");
+
+    PressKey(C(), Qt::Key_End);
+    EXPECT_EQ(G().Row(), paged);
+    EXPECT_EQ(G().Col(), 5);
+    PressKey(C(), Qt::Key_Home);
+    EXPECT_EQ(G().Row(), paged);
+    EXPECT_EQ(G().Col(), 1);
+
+    PressKey(C(), Qt::Key_PageUp);
+    EXPECT_LT(G().Row(), paged);
+    currentIs(G().Row());
+
+    PressKey(C(), Qt::Key_End, Qt::ControlModifier);
+    currentIs(Row("606", {}, 80));
+    EXPECT_EQ(G().Col(), 5);
+    PressKey(C(), Qt::Key_Home, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(G().Row(), 1);
+    EXPECT_EQ(G().Col(), 1);
+    EXPECT_EQ(G().n_rowkind, 1);
+    // No key opened a cell.
+    EXPECT_FALSE(C()->EditorWidget());
 }
 
 }  // namespace

@@ -328,6 +328,7 @@ void RecordGridControl::keyPressEvent(QKeyEvent* event) {
     VirtualKey k = VirtualKeyOf(event->key(), event->modifiers(), false, event->text());
     emit KeyDown(k.keyCode, k.shift);
     if (k.keyCode == 0) return;
+    if (MoveByGridKey(event)) return;
     // What the grid does with a key the handler left: Enter and F2 open the
     // editor, and a character on a code cell opens it with that code.
     if (k.keyCode == vk::Return || k.keyCode == vk::F1 + 1) {
@@ -340,6 +341,47 @@ void RecordGridControl::keyPressEvent(QKeyEvent* event) {
                 if (m_combo->itemText(i) == letter) m_combo->setCurrentIndex(i);
         }
     }
+}
+
+// Page Up and Page Down left to the grid move the cursor by the rows the
+// grid shows, Home and End to the first and the last column of the row, and
+// with Ctrl to the first and the last row.  The editors over the grid keep
+// their own keys.  The row the cursor lands on becomes the window's current
+// row, as a click on it makes it (without opening its cell): a command that
+// follows acts on the field the cataloguer sees.
+bool RecordGridControl::MoveByGridKey(QKeyEvent* event) {
+    RecordGrid* g = grid();
+    if (!g || g->context().profile.overlaidEditors) return false;
+    const int key = event->key();
+    if (key != Qt::Key_PageUp && key != Qt::Key_PageDown && key != Qt::Key_Home && key != Qt::Key_End) return false;
+    const bool ctrl = event->modifiers().testFlag(Qt::ControlModifier);
+    const int tableRows = model()->rowCount();
+    if (tableRows <= 0) return true;
+    int lastCol = kGridCols - 1;
+    while (lastCol > 1 && g->ColWidth(lastCol) <= 0) --lastCol;
+    int row = g->Row(), col = std::clamp(g->Col(), 1, lastCol);
+    if (key == Qt::Key_PageUp || key == Qt::Key_PageDown) {
+        QModelIndex from = GridIndex(row, col);
+        if (!from.isValid()) from = model()->index(0, col);
+        setCurrentIndex(from);
+        const QModelIndex to =
+            moveCursor(key == Qt::Key_PageDown ? MovePageDown : MovePageUp, event->modifiers() & ~Qt::ControlModifier);
+        if (to.isValid()) row = adapter()->GridRowOf(to.row());
+    } else if (ctrl) {
+        row = adapter()->GridRowOf(key == Qt::Key_Home ? 0 : tableRows - 1);
+        col = key == Qt::Key_Home ? 1 : lastCol;
+    } else {
+        col = key == Qt::Key_Home ? 1 : lastCol;
+    }
+    if (row < 1 || row >= g->Rows()) return true;
+    const int oldRow = g->Row();
+    if (!MoveCursorTo(row, col)) return true;
+    scrollTo(GridIndex(g->Row(), g->Col()));
+    if (g->Row() != oldRow) {
+        m_mouseRow = m_mouseCol = -1;  // not the mouse's click
+        emit Click();
+    }
+    return true;
 }
 
 bool RecordGridControl::EditorKey(QKeyEvent* event) {

@@ -100,6 +100,7 @@ private:
     void OpenEditorWidget();
     void PlaceEditor();
     bool EditorKey(QKeyEvent* event);
+    bool MoveByGridKey(QKeyEvent* event);
     void FocusChanged(QWidget* old, QWidget* now);
     bool Owns(QWidget* w) const;
     void UpdateMouseCell(const QPoint& pos);
