@@ -145,6 +145,9 @@ void Formgf::BuildControls() {
     rtx1 = new QTextEdit;
     rtx1->setObjectName(QStringLiteral("rtx1"));
     rtx1->setFixedHeight(Px(600));
+    // Tab leaves the content box for the next control, as in the other
+    // boxes: a field's content never takes a tab character.
+    rtx1->setTabChangesFocus(true);
     strip->addLayout(line);
     strip->addWidget(rtx1);
     for (QObject* o : {static_cast<QObject*>(Label1), static_cast<QObject*>(Label2), static_cast<QObject*>(Label3),
