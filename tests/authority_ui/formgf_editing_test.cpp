@@ -340,3 +340,28 @@ TEST_F(AuthorityTyping, ScrollingClosesTheOpenEditor) {
     EXPECT_EQ(RecordField(*w, "400")->content, "|a周树人|c作家");
     EXPECT_EQ(w->editor->txt1Tag, "0");
 }
+
+// The strip's content box: Tab puts no tab character into the content; it
+// leaves the box, and Enter back in the box commits the content as it was.
+TEST_F(AuthorityTyping, TabLeavesTheStripContentBoxAndTypesNothing) {
+    Formgf* w = OpenLuXun();
+    ASSERT_TRUE(w);
+    w->mnufullscreen_Click();
+    QApplication::processEvents();
+    GridNode* f400 = FieldNode(*w, "400");
+    QTest::mouseClick(w->tvwdb->viewport(), Qt::LeftButton, {}, NodeCentre(*w, f400));
+    QApplication::processEvents();
+    ASSERT_TRUE(w->rtx1->hasFocus()) << FocusedName();
+    w->rtx1->moveCursor(QTextCursor::End);
+    Key(w->rtx1, Qt::Key_Tab);
+    EXPECT_EQ(w->rtx1->toPlainText(), "|a周树人|c作家");
+    EXPECT_FALSE(w->rtx1->hasFocus()) << FocusedName();
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join("; ").toStdString();
+
+    QTest::mouseClick(w->rtx1->viewport(), Qt::LeftButton);
+    ASSERT_TRUE(w->rtx1->hasFocus()) << FocusedName();
+    w->rtx1->moveCursor(QTextCursor::End);
+    QTest::keyClicks(w->rtx1, "x");
+    Key(w->rtx1, Qt::Key_Return);
+    EXPECT_EQ(RecordField(*w, "400")->content, "|a周树人|c作家x");
+}

@@ -22,6 +22,8 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
+#include <QTreeView>
+#include <QWindow>
 
 namespace {
 
@@ -208,4 +210,39 @@ TEST_F(AuthorityRowsAndTree, ARightClickOnTheGridRunsNoClick) {
     QTest::qWait(100);
     EXPECT_EQ(popups, 1);
     EXPECT_EQ(QApplication::focusWidget(), w->fg3) << FocusedName();
+}
+
+// The strip layout, 200 current: a right click on the 400 node shows the
+// popup for 200 and leaves 200 the tree's selected node, so the menu's
+// commands act on the node the tree shows selected.
+TEST_F(AuthorityRowsAndTree, ARightClickOnTheTreeLeavesTheCurrentNodeSelected) {
+    Formgf* w = OpenLuXun();
+    ASSERT_TRUE(w);
+    ToStripLayout(*w);
+    GridNode* f200 = FieldNode(*w, "200");
+    GridNode* f400 = FieldNode(*w, "400");
+    QTest::mouseClick(w->tvwdb->viewport(), Qt::LeftButton, {}, NodeCentre(*w, f200));
+    QApplication::processEvents();
+    ASSERT_EQ(w->recordGrid().node_current, f200);
+
+    int popups = 0;
+    GridNode* selectedAtPopup = nullptr;
+    QTimer::singleShot(50, [&] {
+        if (QWidget* p = QApplication::activePopupWidget()) {
+            ++popups;
+            selectedAtPopup = RecordTreeModel::nodeOf(w->tvwdb->currentIndex());
+            p->close();
+        }
+    });
+    // Through the window, as the platform delivers it: the press, the
+    // context-menu request, the release.
+    QWindow* window = w->window()->windowHandle();
+    ASSERT_TRUE(window);
+    const QPoint at = w->tvwdb->viewport()->mapTo(w->window(), NodeCentre(*w, f400));
+    QTest::mouseClick(window, Qt::RightButton, {}, at);
+    QTest::qWait(200);
+    EXPECT_EQ(popups, 1);
+    EXPECT_EQ(selectedAtPopup, f200);
+    EXPECT_EQ(RecordTreeModel::nodeOf(w->tvwdb->currentIndex()), f200);
+    EXPECT_EQ(w->recordGrid().node_current, f200);
 }

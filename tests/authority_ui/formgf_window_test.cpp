@@ -372,3 +372,40 @@ TEST_F(AuthorityWindow, TheWindowMenuListsEachWindowOnceHoweverOftenItOpens) {
         QApplication::processEvents();
     }
 }
+
+namespace {
+
+// The pixels of a shown label drawn in pure blue.
+int BluePixels(QLabel& label) {
+    const QImage image = label.grab().toImage();
+    int blue = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.blue() > 200 && c.red() < 90 && c.green() < 90) ++blue;
+        }
+    return blue;
+}
+
+}  // namespace
+
+// The strip layout: the captions "字段" and "指示符" are drawn in blue, and
+// "子字段" too once a subfield node is clicked; the boxes' texts are not.
+TEST_F(AuthorityWindow, TheStripCaptionsAreBlue) {
+    Formgf* w = OpenLuXun();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(edinput::ChooseMenuItem(*frame, w->Menu("mnuedit"), "恢复原状"));
+    GridNode* f200 = FieldNode(*w, "200");
+    QTest::mouseClick(w->tvwdb->viewport(), Qt::LeftButton, {}, NodeCentre(*w, f200));
+    QApplication::processEvents();
+    ASSERT_EQ(w->Label3->text(), "指示符");
+    EXPECT_GT(BluePixels(*w->Label2), 10);
+    EXPECT_GT(BluePixels(*w->Label3), 10);
+    EXPECT_GT(w->Label2->font().pointSizeF(), w->maskedbox1->font().pointSizeF());
+    w->tvwdb->expandAll();
+    QTest::mouseClick(w->tvwdb->viewport(), Qt::LeftButton, {}, NodeCentre(*w, f200->children.front()));
+    QApplication::processEvents();
+    ASSERT_EQ(w->Label3->text(), "子字段");
+    EXPECT_GT(BluePixels(*w->Label3), 10);
+    EXPECT_EQ(BluePixels(*w->Label1), 0);
+}

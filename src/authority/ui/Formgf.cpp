@@ -145,11 +145,25 @@ void Formgf::BuildControls() {
     rtx1 = new QTextEdit;
     rtx1->setObjectName(QStringLiteral("rtx1"));
     rtx1->setFixedHeight(Px(600));
+    // Tab leaves the content box for the next control, as in the other
+    // boxes: a field's content never takes a tab character.
+    rtx1->setTabChangesFocus(true);
     strip->addLayout(line);
     strip->addWidget(rtx1);
     for (QObject* o : {static_cast<QObject*>(Label1), static_cast<QObject*>(Label2), static_cast<QObject*>(Label3),
                        static_cast<QObject*>(maskedbox1), static_cast<QObject*>(maskedbox2), static_cast<QObject*>(rtx1)})
         if (auto* w = qobject_cast<QWidget*>(o)) w->setFont(QFont(QStringLiteral("宋体")));
+    // The strip's two captions, "字段" and "指示符" / "子字段", stand out in
+    // blue and a size larger than the boxes they name.
+    // (A style sheet: the strip's own sheet would override a font given
+    // otherwise.)
+    for (QLabel* caption : {Label2, Label3})
+        caption->setStyleSheet(QStringLiteral("QLabel { color: #0000ff; font-family: \"宋体\"; font-size: 12pt; }"));
+    for (QLineEdit* box : {maskedbox1, maskedbox2}) {
+        QFont f(QStringLiteral("宋体"));
+        f.setPointSizeF(10.5);
+        box->setFont(f);
+    }
 
     // The right side of the splitter: the strip over the grid.
     auto* right = new QWidget;

@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QScopeGuard>
 #include <QLineEdit>
 #include <QStyle>
 #include <QTextEdit>
@@ -124,6 +125,8 @@ void Formgf::RunFieldCommand(void (AuthorityFieldCommands::*command)(), bool tak
 // Record files
 
 void Formgf::mnuFileSaveAs_Click() {
+    // The save dialog hands the front back to this window.
+    const auto front = qScopeGuard([this] { BringForwardLater(); });
     try {
         SaveRecordFileAs(*editor);
     } catch (const std::exception& e) {
@@ -157,6 +160,9 @@ void Formgf::mnumoduleload_Click() {
 }
 
 void Formgf::mnumoduleChg_Click() {
+    // The chooser and the rebuild that follows hand the front back to this
+    // window (a rebuilt grid would otherwise pass it to the frame's next).
+    const auto front = qScopeGuard([this] { BringForwardLater(); });
     try {
         if (MsgBox(Message(37), vbOKCancel, ProductTitle()) != vbOK) return;
         // A chooser with its Cancel button.

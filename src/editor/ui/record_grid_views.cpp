@@ -3,6 +3,7 @@
 #include "platform/twips.h"
 #include "platform/ui/laid_out_text_delegate.h"
 
+#include <QMouseEvent>
 #include <QApplication>
 #include <QEvent>
 #include <QHash>
@@ -294,6 +295,25 @@ void RecordTreeView::ScrollToCurrentLater() {
             if (isVisible() && currentIndex().isValid()) scrollTo(currentIndex());
         },
         Qt::QueuedConnection);
+}
+
+void RecordTreeView::mousePressEvent(QMouseEvent* event) {
+    // The right button asks for the popup of the current node: the node
+    // under the pointer is neither made current nor selected, so the menu's
+    // commands act on the node the tree shows selected.
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        return;
+    }
+    QTreeView::mousePressEvent(event);
+}
+
+void RecordTreeView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        return;
+    }
+    QTreeView::mouseReleaseEvent(event);
 }
 
 void RecordTreeView::showEvent(QShowEvent* event) {

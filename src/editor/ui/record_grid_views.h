@@ -57,6 +57,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // A right-button press or release leaves the current node as it is.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     // Posts a scroll to the current node; a hidden view scrolls when shown.

@@ -7,6 +7,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSplitter>
+#include <QTimer>
 
 MdiChildForm::MdiChildForm(QWidget* parent) : QWidget(parent) {}
 MdiChildForm::~MdiChildForm() = default;
@@ -53,6 +54,16 @@ void MdiChildForm::BringForward() {
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()); sub && sub->mdiArea())
         sub->mdiArea()->setActiveSubWindow(sub);
 }
+
+void BringSubWindowForwardLater(QMdiSubWindow* sub) {
+    if (!sub) return;
+    QPointer<QMdiSubWindow> target = sub;
+    QTimer::singleShot(0, sub, [target] {
+        if (target && target->mdiArea() && target->isVisible()) target->mdiArea()->setActiveSubWindow(target);
+    });
+}
+
+void MdiChildForm::BringForwardLater() { BringSubWindowForwardLater(qobject_cast<QMdiSubWindow*>(parentWidget())); }
 
 void MdiChildForm::closeEvent(QCloseEvent* event) {
     if (m_unloaded) {

@@ -17,10 +17,15 @@
 #include <QString>
 #include <QWidget>
 
+class QMdiSubWindow;
 class QMenu;
 class QTableView;
 class QTreeView;
 class RecordGrid;
+
+// Makes `sub` the frame's front window once the events now pending have run
+// (nothing when it has gone or is hidden by then).
+void BringSubWindowForwardLater(QMdiSubWindow* sub);
 
 class MdiChildForm : public QWidget {
     Q_OBJECT
@@ -60,6 +65,10 @@ public:
     // Makes this window the frame's front window (a question about it is
     // then asked over it).
     void BringForward();
+    // Brings this window forward once the events now pending have run: a
+    // dialog it opened, or a window that worked for it, hands the front
+    // back to it rather than to whichever window the frame lists next.
+    void BringForwardLater();
     bool Unloaded() const { return m_unloaded; }
 
     // While another window works on this one's behalf (an authority lookup

@@ -67,11 +67,7 @@ void FormNotify1::Form_Unload() {
     // The frame would bring forward whichever window it lists next; the
     // window that asked for the page comes forward instead, once this one
     // has gone.
-    QPointer<QMdiSubWindow> asker = m_asker;
-    if (!asker) return;
-    QTimer::singleShot(0, asker, [asker] {
-        if (asker && asker->mdiArea() && asker->isVisible()) asker->mdiArea()->setActiveSubWindow(asker);
-    });
+    BringSubWindowForwardLater(m_asker);
 }
 
 void FormNotify1::Navigate(const WebRequest& request) {
