@@ -1,13 +1,14 @@
-// Text from outside with a direction override (a database name from the
-// host settings, a record file's name) put into the program's own messages:
-// the search window's status line after a real connection and after a
-// click on the host tree, and the import's refusal of a file that holds no
-// record.  The outside piece is isolated, so the program's words after it
+// Text from outside with a direction override (a host's and a database's
+// name from the host settings, a record file's name) put into the program's
+// own messages: the search window's login box before a real connection, its
+// status line after the init and after a click on the host tree, and the
+// import's refusal of a file that holds no record.  The outside piece is isolated, so the program's words after it
 // read the right way round.
 #include "frmqueryresult_fixture.h"
 
 #include "localdb/local_schema.h"
 #include "localdb/record_import.h"
+#include "shell/ui/frmLogin.h"
 #include "text_order.h"
 
 #include <QFile>
@@ -29,11 +30,16 @@ QString Isolated(const QString& before, const QString& after) {
 }
 
 TEST_F(SearchWindowFixture, AnOverrideFromOutsideLeavesTheProgramsWordsInOrder) {
+    // A host asking for a login and its database, both named with an
+    // override, the only default selection.
+    const QString hostKey = QStringLiteral("Union") + kRlo + QStringLiteral("CN");
     const QString db = QStringLiteral("demo") + kRlo + QStringLiteral("cn");
-    StartServer(stest::MakeDatabase(QStringLiteral("demo_cn"), QStringLiteral("中国"), 3, 0));
+    StartServer(stest::MakeDatabase(QStringLiteral("demo_cn"), QStringLiteral("中国"), 3, 0),
+                {QStringLiteral("--user"), QStringLiteral("demo:demo:cataloger 2")});
+    DeleteSetting(kAppMain, QStringLiteral("searchhost\\member"), QStringLiteral("UnionCN"));
     DeleteSetting(kAppMain, QStringLiteral("searchhost\\UnionCN"));
-    stest::WriteHost(QStringLiteral("UnionCN"), server.port(), db);
-    stest::WriteDefaultSelection({{QStringLiteral("UnionCN"), {db}}});
+    stest::WriteHost(hostKey, server.port(), db, {{QStringLiteral("checkuser"), QStringLiteral("False")}});
+    stest::WriteDefaultSelection({{hostKey, {db}}});
     OpenWindow();
     const QFont font = StatusLine(*window)->font();
 
@@ -43,9 +49,23 @@ TEST_F(SearchWindowFixture, AnOverrideFromOutsideLeavesTheProgramsWordsInOrder) 
         QString expected;
         QString own;  // the program's words after the outside piece
     } cases[] = {
+        {"a host name in the login box's caption",
+         [&] {
+             QString caption;
+             AnswerModal<frmLogin>([&](frmLogin& login) {
+                 caption = login.m_Label1->text();
+                 login.m_txtUserName->setText(QStringLiteral("demo"));
+                 login.m_txtPassword->setText(QStringLiteral("demo"));
+                 login.txtPassword2->setText(QStringLiteral("demo"));
+                 login.cmdOK_Click();
+             });
+             ConnectDefault();
+             return caption;
+         },
+         QStringLiteral("请输入") + Isolated(QStringLiteral("Union"), QStringLiteral("CN")) + QStringLiteral("的用户名和口令:"),
+         QStringLiteral("的用户名和口令")},
         {"a database name in the status line after the init",
          [&] {
-             ConnectDefault();
              const QString wanted = QStringLiteral("初始化成功");
              (void)ztest::WaitFor([&] { return !statuses.filter(wanted).isEmpty(); });
              return statuses.filter(wanted).value(0, statuses.join(QLatin1Char('|')));
