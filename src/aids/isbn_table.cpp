@@ -1,6 +1,7 @@
 #include "aids/isbn_table.h"
 
 #include "aids/reference_store.h"
+#include "platform/shown_text.h"
 #include "platform/user_prompts.h"
 
 #include <algorithm>
@@ -149,7 +150,7 @@ void IsbnTable::DeleteRow(int row, const QString& editText, UserPrompts& prompts
     SavePendingEdit(editText);
     m_store->DeleteUserIsbnPrefix(isbn);
     if (m_store->IsUserPlace(place) && !m_store->UserPrefixUsesPlace(place)) {
-        if (prompts.MsgBox(QStringLiteral("已无ISBN与出版地") + place + QStringLiteral("关联，是否将其删除?"), vbOKCancel,
+        if (prompts.MsgBox(QStringLiteral("已无ISBN与出版地") + IsolatedText(place) + QStringLiteral("关联，是否将其删除?"), vbOKCancel,
                            ProductTitle()) == vbOK)
             m_store->DeleteUserPlace(place);
     }

@@ -5,6 +5,7 @@
 #include "platform/message_tables.h"
 #include "platform/process_state.h"
 #include "platform/settings_store.h"
+#include "platform/shown_text.h"
 #include "platform/user_prompts.h"
 #include "records/file_type_choice.h"
 #include "records/record_file_writer.h"
@@ -53,7 +54,7 @@ bool SaveRecordFileAs(const AuthorityEditor& editor) {
             continue;
         }
         if (QFileInfo::exists(name) &&
-            MsgBox(QStringLiteral("文件") + name + QStringLiteral("已存在，是否替换？"), vbYesNo + vbQuestion,
+            MsgBox(QStringLiteral("文件") + IsolatedText(name) + QStringLiteral("已存在，是否替换？"), vbYesNo + vbQuestion,
                    ProductTitle()) != vbYes)
             continue;
         return SaveRecordFile(editor, name);

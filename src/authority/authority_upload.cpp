@@ -2,6 +2,7 @@
 
 #include "authority/authority_editor.h"
 #include "platform/settings_store.h"
+#include "platform/shown_text.h"
 #include "platform/user_prompts.h"
 #include "records/upload_wire.h"
 #include "search/notification_service.h"
@@ -189,7 +190,7 @@ bool AuthorityUpload::Submit() {
     return true;
 }
 
-void AuthorityUpload::Connected() { SetStatus(2, ZClient1->HostAddress() + QStringLiteral("连接成功")); }
+void AuthorityUpload::Connected() { SetStatus(2, IsolatedText(ZClient1->HostAddress()) + QStringLiteral("连接成功")); }
 
 // The built-in account goes to the init request and nowhere else.  A
 // Unicode record is announced, as the union catalogue upload does, so that
@@ -205,7 +206,7 @@ UploadInitRequest AuthorityUpload::InitRequest() {
 }
 
 void AuthorityUpload::InitAccepted(const QString& infoText) {
-    SetStatus(2, ZClient1->HostAddress() + QStringLiteral("初始化成功"));
+    SetStatus(2, IsolatedText(ZClient1->HostAddress()) + QStringLiteral("初始化成功"));
     m_conversation->CheckNotifications(infoText, NotificationPurpose::Ordinary);
     ZClient1->setTag(QStringLiteral("1"));
     // Both authority kinds go to the one authority database.

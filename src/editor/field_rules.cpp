@@ -8,6 +8,7 @@
 #include "platform/resource_strings.h"
 #include "platform/rule_tree.h"
 #include "platform/settings_store.h"
+#include "platform/shown_text.h"
 #include "platform/user_prompts.h"
 
 namespace {
@@ -158,7 +159,7 @@ bool MatchIndicatorValue(const QString& character, const QString& rule) {
 namespace {
 void ShowIndicatorRefusal(const QString& tag, const QString& rule1, const QString& rule2) {
     const QChar lf(10);
-    MsgBox(tag + QStringLiteral("指示符输入有误") + lf + QStringLiteral("指示符1取值范围:") + rule1 + lf +
+    MsgBox(IsolatedText(tag) + QStringLiteral("指示符输入有误") + lf + QStringLiteral("指示符1取值范围:") + rule1 + lf +
                QStringLiteral("指示符2取值范围:") + rule2 + lf,
            vbOKOnly, ProductTitle());
 }

@@ -1,6 +1,7 @@
 #include "editorwindow/record_files.h"
 
 #include "editorwindow/editor_form_state.h"
+#include "platform/shown_text.h"
 #include "records/iso2709_announce.h"
 #include "records/charsets.h"
 #include "records/iso2709_reader.h"
@@ -135,7 +136,7 @@ RecordFileRead ReadRecordFileInto(EditorFormState& state, const QString& path, I
     // Whatever the reader found is told once, for the working copy; what is
     // not as the file has it is named.
     AnnounceIso2709Result(result, /*tellUndecoded=*/false);
-    const QString where = QStringLiteral("文件 %1 中的记录").arg(name);
+    const QString where = QStringLiteral("文件 %1 中的记录").arg(IsolatedText(name));
     if (result.status != Iso2709ReadResult::Failed && HasDataField(record)) {
         if (!result.complete())
             MsgBox(QStringLiteral("%1已损坏（%2），部分字段未能读出。").arg(where, result.errorText),

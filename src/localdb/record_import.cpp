@@ -7,6 +7,7 @@
 #include "platform/error_reporter.h"
 #include "platform/process_state.h"
 #include "platform/runtime_error.h"
+#include "platform/shown_text.h"
 #include "platform/user_prompts.h"
 #include "records/iso2709_announce.h"
 #include "records/iso2709_reader.h"
@@ -644,7 +645,7 @@ RecordImportResult ImportRecordFile(Database& db, const QString& path, const Rec
             // A file whose first block holds no record that reads is no
             // record file: refused before anything is stored or shown.
             if (std::none_of(checks.begin(), checks.end(), [](const RecordCheck& c) { return c.readable(); })) {
-                MsgBox(QStringLiteral("文件%1的开头没有可读的记录，不是记录文件，不能导入。").arg(path), vbOKOnly);
+                MsgBox(QStringLiteral("文件%1的开头没有可读的记录，不是记录文件，不能导入。").arg(IsolatedText(path)), vbOKOnly);
                 run.result.read = 0;
                 return run.result;
             }

@@ -2,6 +2,7 @@
 
 #include "platform/error_reporter.h"
 #include "platform/runtime_error.h"
+#include "platform/shown_text.h"
 #include "platform/user_prompts.h"
 #include "records/charsets.h"
 #include "records/iso2709_writer.h"
@@ -194,5 +195,5 @@ bool WriteRecordFile(const colfield& record, const QString& marctype, const QStr
 
 QString WriteFailureMessage(const QString& path, const QString& why) {
     return why.isEmpty() ? QStringLiteral("不能写入文件%1").arg(QDir::toNativeSeparators(path))
-                         : QStringLiteral("不能写入文件%1：%2").arg(QDir::toNativeSeparators(path), why);
+                         : QStringLiteral("不能写入文件%1：%2").arg(IsolatedText(QDir::toNativeSeparators(path)), why);
 }

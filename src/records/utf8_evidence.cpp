@@ -1,5 +1,6 @@
 #include "records/utf8_evidence.h"
 
+#include "platform/shown_text.h"
 #include "records/charsets.h"
 #include "records/code_pages.h"
 
@@ -43,6 +44,6 @@ QString Marc21CharsetUnderGbkName(const QByteArray& record, std::optional<bool> 
 QString Utf8OrGbkQuestion(const QString& fileName, int number) {
     return QStringLiteral("文件%1的第%2记录：记录头标（leader/09 为 a）说明是Unicode编码，文件名说明是GBK编码，"
                           "其字节按UTF-8和GBK都能读出。是否按UTF-8读入该文件中这样的记录？")
-        .arg(fileName)
+        .arg(IsolatedText(fileName))
         .arg(number);
 }

@@ -8,6 +8,7 @@
 #include "platform/process_state.h"
 #include "platform/runtime_error.h"
 #include "platform/settings_store.h"
+#include "platform/shown_text.h"
 #include "platform/user_prompts.h"
 #include "query/search_history.h"
 #include "query/term_encoding.h"
@@ -166,7 +167,7 @@ void SearchSession::StopTimer(int i) {
 
 void SearchSession::OnConnectDone(int i, int errorCode, const QString&) {
     ZClient* z = Client(i);
-    const QString where = z->HostAddress() + QStringLiteral("的") + GetConnectionDatabases(i);
+    const QString where = IsolatedText(z->HostAddress()) + QStringLiteral("的") + IsolatedText(GetConnectionDatabases(i));
     if (errorCode != 0) {
         m_host.SetStatusText(where + QStringLiteral("连接失败"));
         if (IsAuthorityWindow()) m_host.AuthorityConnectFailed();
@@ -242,7 +243,7 @@ void SearchSession::OnInitResponse(int i, const QString& charsetText, const QStr
         if (charset != QLatin1String("GBK") && charsetText.isEmpty())
             z->setEncodingCode(charset == QLatin1String("ucs-2") ? 2 : charset == QLatin1String("utf-8") ? 8 : 0);
     }
-    m_host.SetStatusText(z->HostAddress() + QStringLiteral("的") + GetConnectionDatabases(i) +
+    m_host.SetStatusText(IsolatedText(z->HostAddress()) + QStringLiteral("的") + IsolatedText(GetConnectionDatabases(i)) +
                          QStringLiteral("初始化成功"));
     if (!infoText.isEmpty()) {
         if (m_notifications) m_notifications->CheckInitAnswer(*z, infoText, NotificationPurpose::Ordinary);
@@ -316,7 +317,7 @@ void SearchSession::OnTimer(int i) {
     m_host.SetStatusImage(QStringLiteral("ravozo.ico"));
     StopTimer(i);
     if (m_connectionEnd) m_connectionEnd(i, ConnectionEnd::TimedOut);
-    m_host.SetStatusText(z->HostAddress() + QStringLiteral("连接超时"));
+    m_host.SetStatusText(IsolatedText(z->HostAddress()) + QStringLiteral("连接超时"));
     z->setTag(ConnState::NoSession);
     z->Drop();
     m_host.SetCommandEnabled(SessionCommand::Disconnect, false);

@@ -3,6 +3,7 @@
 // the init is accepted, full batches fetched, and the lookup's own query
 // command.
 #include "platform/error_reporter.h"
+#include "platform/shown_text.h"
 #include "platform/user_prompts.h"
 #include "search/search_session.h"
 #include "search/zclient.h"
@@ -35,7 +36,7 @@ bool SearchSession::StartAuthoritySearch(const AuthorityHostSettings& host) {
     const bool started = z->Connect();
     z->setTag(ConnState::NoSession);
     if (!started) {
-        m_host.SetStatusText(z->HostAddress() + QStringLiteral("的") + str_authdb + QStringLiteral("连接失败"));
+        m_host.SetStatusText(IsolatedText(z->HostAddress()) + QStringLiteral("的") + IsolatedText(str_authdb) + QStringLiteral("连接失败"));
         m_host.AuthorityConnectFailed();
         return false;
     }

@@ -2,6 +2,7 @@
 // refresh), the batch requests and held rows they use, and the scan response
 // and records delivered outside a present response.
 #include "platform/error_reporter.h"
+#include "platform/shown_text.h"
 #include "platform/user_prompts.h"
 #include "query/term_encoding.h"
 #include "search/search_session.h"
@@ -385,7 +386,7 @@ void SearchSession::OnScanResponse(int i, int scanStatus, int entryCount, int er
     ZClient* z = Client(i);
     if (!z) return;
     if (errorCode != 0) {
-        m_host.SetStatusText(z->HostAddress() + QStringLiteral("的") + GetConnectionDatabases(i) +
+        m_host.SetStatusText(IsolatedText(z->HostAddress()) + QStringLiteral("的") + IsolatedText(GetConnectionDatabases(i)) +
                              QStringLiteral("未浏览到记录"));
         MsgBox(errorMessage, vbOKOnly, ProductTitle());
         return;
@@ -403,7 +404,7 @@ void SearchSession::OnScanResponse(int i, int scanStatus, int entryCount, int er
     m_host.SetBatchText(QString());
     m_host.SetCommandEnabled(SessionCommand::QueryBuilder, true);
     m_host.SetCommandEnabled(SessionCommand::Search, true);
-    m_host.SetStatusText(z->HostAddress() + QStringLiteral("的") + GetConnectionDatabases(i) + QStringLiteral("查找") +
+    m_host.SetStatusText(IsolatedText(z->HostAddress()) + QStringLiteral("的") + IsolatedText(GetConnectionDatabases(i)) + QStringLiteral("查找") +
                          QStringLiteral("返回") + QStringLiteral("成功"));
     StopTimer(i);
     m_host.SetCommandEnabled(SessionCommand::NextBatch, true);

@@ -2,6 +2,7 @@
 // grid rows numbered by their place in the result set, the batch bookkeeping
 // follows, and the count text of the batch is built.  A response that arrives
 // while a transfer runs goes to the transfer handler instead.
+#include "platform/shown_text.h"
 #include "platform/user_prompts.h"
 #include "search/search_session.h"
 #include "search/zclient.h"
@@ -29,7 +30,7 @@ void SearchSession::OnPresentResponse(int i, int count, int presentStatus, int e
         return;
     }
     if (presentStatus < 0 || presentStatus > 2) {
-        MsgBox(QStringLiteral("服务器") + z->HostAddress() + QStringLiteral("中断"), vbOKOnly, ProductTitle());
+        MsgBox(QStringLiteral("服务器") + IsolatedText(z->HostAddress()) + QStringLiteral("中断"), vbOKOnly, ProductTitle());
         z->setTag(ConnState::NoSession);
         z->Close(QStringLiteral("aa"), 0);
         ClearPendingMarks(i);
@@ -42,7 +43,7 @@ void SearchSession::OnPresentResponse(int i, int count, int presentStatus, int e
     const int dbs = conn.DatabaseCount();
     if (flag_download != -1) {
         const int hits = dbs < 2 ? conn.Hits(1) : conn.Hits(0);
-        v_hitstext += z->HostAddress() + (dbs < 2 ? QStringLiteral("返回") : QStringLiteral("共返回")) +
+        v_hitstext += IsolatedText(z->HostAddress()) + (dbs < 2 ? QStringLiteral("返回") : QStringLiteral("共返回")) +
                       QString::number(r) + QStringLiteral("条/") + QString::number(hits) + QStringLiteral("条记录;");
         if (flag_jump == -1) {
             conn.SetBatchLast(0, ClampToInt(qint64(r) + n_jumpstart - 1));

@@ -4,6 +4,7 @@
 #include "config/host_records.h"
 #include "platform/process_state.h"
 #include "platform/settings_store.h"
+#include "platform/shown_text.h"
 #include "platform/user_prompts.h"
 #include "records/charsets.h"
 #include "search/search_session.h"
@@ -170,7 +171,7 @@ bool SearchSession::BuildConnections(QList<HostSetup>& built) {
     for (int h = 0; h < hosts.size(); ++h) {
         const QList<int> dbs = treenodes.children(hosts[h]);
         if (dbs.isEmpty()) {
-            MsgBox(QStringLiteral("The host:") + treenodes.item(hosts[h]).text + QStringLiteral(" has no database"),
+            MsgBox(QStringLiteral("The host:") + IsolatedText(treenodes.item(hosts[h]).text) + QStringLiteral(" has no database"),
                    vbOKOnly, ProductTitle());
             // Stopped: the connections built so far stay set up and
             // unconnected, listed with their hosts' settings.
@@ -233,7 +234,7 @@ bool SearchSession::SetUpFirstConnection(int n, const QString& key, HostSetup& s
             AppState().str_remoteuser.clear();
             AppState().str_remotepassword.clear();
             const std::optional<HostLogin> login =
-                m_host.AskLogin(QStringLiteral("请输入") + key + QStringLiteral("的用户名和口令:"), z->UserName());
+                m_host.AskLogin(QStringLiteral("请输入") + IsolatedText(key) + QStringLiteral("的用户名和口令:"), z->UserName());
             if (login) {
                 z->setUserName(login->user);
                 z->setPassword(login->password);

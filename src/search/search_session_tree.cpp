@@ -1,5 +1,6 @@
 // SearchSession: the host tree's clicks, the result-set history's deletions
 // and the fetch of one record for a new editor.
+#include "platform/shown_text.h"
 #include "search/result_history.h"
 #include "search/search_session.h"
 #include "search/zclient.h"
@@ -70,7 +71,7 @@ void SearchSession::FetchForEditing(int c, int position) {
             n_fetchpos = position;
         } else {
             flag_download = 0;
-            m_host.SetStatusText(z->HostAddress() + QStringLiteral("的") + GetConnectionDatabases(c) +
+            m_host.SetStatusText(IsolatedText(z->HostAddress()) + QStringLiteral("的") + IsolatedText(GetConnectionDatabases(c)) +
                                  QStringLiteral("连接") + QStringLiteral("失败"));
             z->setTag(ConnState::NoSession);
         }

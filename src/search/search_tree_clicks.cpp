@@ -1,5 +1,6 @@
 #include "search/search_tree_clicks.h"
 
+#include "platform/shown_text.h"
 #include "search/search_session.h"
 
 #include <QStringList>
@@ -153,7 +154,7 @@ TreeClickOutcome HostClick(const TreeClickState& s, int node, const TreeClickLis
 TreeClickOutcome LeafClick(const TreeClickState& s, int node, const TreeClickListing& listing) {
     TreeClickOutcome out;
     const QString d = s.nodes.item(node).text;
-    const QString label = d + QStringLiteral("上 ");
+    const QString label = IsolatedText(d) + QStringLiteral("上 ");
     const int c = LeafConnection(s, node);
     if (!HasResults(s, c)) {
         out.batchText = kNoRecords;
@@ -218,8 +219,8 @@ std::optional<QString> HostStateText(const TreeClickState& state, int node) {
     const int c = LeafConnection(state, node);
     if (c < 0 || c >= state.connections.size()) return std::nullopt;
     const TreeConnectionInfo& conn = state.connections.at(c);
-    const QString& a = conn.hostAddress;
-    const QString d = state.nodes.item(node).text;
+    const QString a = IsolatedText(conn.hostAddress);
+    const QString d = IsolatedText(state.nodes.item(node).text);
     if (conn.state == ConnState::NoSession) return QStringLiteral("与服务器") + a + QStringLiteral("连接已断");
     const bool up = conn.state == ConnState::Initialised || conn.state == ConnState::ResultsPresent;
     if (!up) return std::nullopt;

@@ -1,5 +1,7 @@
 #include "search/z_transport.h"
 
+#include "platform/shown_text.h"
+
 #include <QObject>
 #include <QSocketNotifier>
 #include <QStringList>
@@ -172,7 +174,7 @@ void ZTransport::continueConnect() {
     }
     const int r = cs_rcvconnect(m_cs);
     if (r < 0) {
-        if (resolving) fail(Failure::HostNotFound, QStringLiteral("cannot resolve the host name %1").arg(connectHost()));
+        if (resolving) fail(Failure::HostNotFound, QStringLiteral("cannot resolve the host name %1").arg(IsolatedText(connectHost())));
         else fail(Failure::Connect, connectText(QString::fromUtf8(cs_strerror(m_cs))));
         return;
     }
@@ -187,8 +189,8 @@ QString ZTransport::connectHost() const { return m_target.proxy ? m_target.proxy
 
 QString ZTransport::connectText(const QString& why) const {
     if (m_target.proxy)
-        return QStringLiteral("cannot connect to the proxy %1:%2: %3").arg(m_target.proxyHost).arg(m_target.proxyPort).arg(why);
-    return QStringLiteral("cannot connect to %1:%2: %3").arg(m_target.host).arg(m_target.port).arg(why);
+        return QStringLiteral("cannot connect to the proxy %1:%2: %3").arg(IsolatedText(m_target.proxyHost)).arg(m_target.proxyPort).arg(why);
+    return QStringLiteral("cannot connect to %1:%2: %3").arg(IsolatedText(m_target.host)).arg(m_target.port).arg(why);
 }
 
 void ZTransport::connected() {
@@ -241,7 +243,7 @@ void ZTransport::proxyReceive() {
         char c = 0;
         const ssize_t n = ::recv(fd, &c, 1, 0);
         if (n == 0) {
-            fail(Failure::Proxy, QStringLiteral("the proxy %1:%2 closed the connection").arg(m_target.proxyHost).arg(m_target.proxyPort));
+            fail(Failure::Proxy, QStringLiteral("the proxy %1:%2 closed the connection").arg(IsolatedText(m_target.proxyHost)).arg(m_target.proxyPort));
             return;
         }
         if (n < 0) {
@@ -260,7 +262,7 @@ void ZTransport::proxyReceive() {
     const QList<QByteArray> parts = statusLine.split(' ');
     if (parts.size() < 2 || !parts[0].startsWith("HTTP/") || parts[1] != "200") {
         fail(Failure::Proxy, QStringLiteral("the proxy refused the tunnel to %1:%2: %3")
-                                 .arg(m_target.host).arg(m_target.port).arg(QString::fromLatin1(statusLine.left(200))));
+                                 .arg(IsolatedText(m_target.host)).arg(m_target.port).arg(QString::fromLatin1(statusLine.left(200))));
         return;
     }
     m_proxyIn.clear();
@@ -285,7 +287,7 @@ void ZTransport::flush() {
         QByteArray& b = m_out.front();
         const int r = cs_put(m_cs, b.data(), static_cast<int>(b.size()));
         if (r < 0) {
-            broken(QStringLiteral("cannot send to %1: %2").arg(m_target.host, QString::fromUtf8(cs_strerror(m_cs))));
+            broken(QStringLiteral("cannot send to %1: %2").arg(IsolatedText(m_target.host), QString::fromUtf8(cs_strerror(m_cs))));
             return;
         }
         if (r == 1) {  // the rest goes when the socket is writable again
@@ -339,7 +341,7 @@ void ZTransport::readAvailable() {
             if (need == 0 && m_input.size() > kReadPerTurn) need = kMaxMessage + 2;
             if (need > m_input.capacity() && need <= kMaxMessage + 2) m_input.reserve(need);
             if (m_input.size() > kMaxMessage) {
-                garbage(QStringLiteral("the server %1 sent a message larger than %2 bytes").arg(m_target.host).arg(kMaxMessage));
+                garbage(QStringLiteral("the server %1 sent a message larger than %2 bytes").arg(IsolatedText(m_target.host)).arg(kMaxMessage));
                 return;
             }
             continue;
@@ -351,7 +353,7 @@ void ZTransport::readAvailable() {
         }
         if (errno == EINTR) continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK) return;
-        broken(QStringLiteral("cannot read from %1: %2").arg(m_target.host, ErrnoText(errno)));
+        broken(QStringLiteral("cannot read from %1: %2").arg(IsolatedText(m_target.host), ErrnoText(errno)));
         return;
     }
 }
@@ -365,12 +367,12 @@ bool ZTransport::frameInput() {
         const auto first = static_cast<unsigned char>(m_input[pos]);
         if (first < 0xB4 || first > 0xBF) {
             garbage(QStringLiteral("the server %1 sent data that is not a Z39.50 message (first byte %2)")
-                        .arg(m_target.host).arg(first, 2, 16, QLatin1Char('0')));
+                        .arg(IsolatedText(m_target.host)).arg(first, 2, 16, QLatin1Char('0')));
             return false;
         }
         const qint64 length = m_frame.find(m_input.constData() + pos, m_input.size() - pos);
         if (length < 0 || length > kMaxMessage) {
-            garbage(QStringLiteral("the server %1 sent data that is not a Z39.50 message (bad encoding)").arg(m_target.host));
+            garbage(QStringLiteral("the server %1 sent data that is not a Z39.50 message (bad encoding)").arg(IsolatedText(m_target.host)));
             return false;
         }
         if (length == 0) break;  // the rest has not come yet

@@ -3,6 +3,7 @@
 // APDUs are the codec's (z_codec.h).
 #include "search/zclient.h"
 
+#include "platform/shown_text.h"
 #include "search/rpn_query.h"
 #include "search/z_charset.h"
 #include "search/z_codec.h"
@@ -181,8 +182,8 @@ struct ZClient::Impl {
             return;
         }
         const bool idle = initAccepted && !inFlight && waiting.empty();
-        const QString reason = idle ? QStringLiteral("the server %1 closed the connection").arg(q->m_hostAddress)
-                                    : QStringLiteral("the connection to %1 was lost while a request was open").arg(q->m_hostAddress);
+        const QString reason = idle ? QStringLiteral("the server %1 closed the connection").arg(IsolatedText(q->m_hostAddress))
+                                    : QStringLiteral("the connection to %1 was lost while a request was open").arg(IsolatedText(q->m_hostAddress));
         teardown();
         const int state = idle ? AssocClosedByServer : AssocLost;
         post([this, reason, state] { emit q->AssociationState(reason, state); });
@@ -209,7 +210,7 @@ struct ZClient::Impl {
     // flood) are still delivered, before the notice of the drop.
     void flooded(const QString& what) {
         std::erase_if(events, [](const Event& e) { return e.unasked; });
-        protocolError(QStringLiteral("the server %1 %2; the connection was dropped").arg(q->m_hostAddress, what), ErrFlooded);
+        protocolError(QStringLiteral("the server %1 %2; the connection was dropped").arg(IsolatedText(q->m_hostAddress), what), ErrFlooded);
     }
 
     void finishOrderlyClose() {
@@ -330,7 +331,7 @@ struct ZClient::Impl {
             return;
         }
         if (step == zcodec::SlicedAnswer::Step::Bad) {
-            protocolError(QStringLiteral("the server %1 sent data that is not a Z39.50 message (%2)").arg(q->m_hostAddress, why));
+            protocolError(QStringLiteral("the server %1 sent data that is not a Z39.50 message (%2)").arg(IsolatedText(q->m_hostAddress), why));
             return;
         }
         // The records are read: the rest of the answer is small.
@@ -338,7 +339,7 @@ struct ZClient::Impl {
         QByteArray& shell = done->answer.shell();
         Z_APDU* apdu = zcodec::DecodeApdu(dec, shell.data(), int(shell.size()), &why);
         if (!apdu || apdu->which != done->answer.type()) {
-            protocolError(QStringLiteral("the server %1 sent data that is not a Z39.50 message (%2)").arg(q->m_hostAddress, why));
+            protocolError(QStringLiteral("the server %1 sent data that is not a Z39.50 message (%2)").arg(IsolatedText(q->m_hostAddress), why));
             return;
         }
         if (closeSent || !inFlight || zcodec::AnswerType(*inFlight) != apdu->which) dispatch(apdu, done->length);
@@ -369,7 +370,7 @@ struct ZClient::Impl {
         QString why;
         Z_APDU* apdu = zcodec::DecodeApdu(dec, message.data(), len, &why);
         if (!apdu) {
-            protocolError(QStringLiteral("the server %1 sent data that is not a Z39.50 message (%2)").arg(q->m_hostAddress, why));
+            protocolError(QStringLiteral("the server %1 sent data that is not a Z39.50 message (%2)").arg(IsolatedText(q->m_hostAddress), why));
             return;
         }
         dispatch(apdu, len);
@@ -404,7 +405,7 @@ struct ZClient::Impl {
         const int which = apdu->which;
         const QString name = QString::fromLatin1(zcodec::ApduName(which));
         const QString ref = zcodec::ApduReferenceId(apdu);
-        const QString text = QStringLiteral("the server %1 sent a %2 that no request asked for").arg(q->m_hostAddress, name);
+        const QString text = QStringLiteral("the server %1 sent a %2 that no request asked for").arg(IsolatedText(q->m_hostAddress), name);
         postUnasked([this, which, name, ref, len, text] { emit q->UnhandledResponse(which, name, ref, len, text); });
         postUnasked([this, text] { emit q->ErrorNotice(ErrUnexpectedApdu, text); });
     }
@@ -480,7 +481,7 @@ struct ZClient::Impl {
         post([=, this] { emit q->PresentResponse(ref, count, status, errorCode, errorMessage); }, records);
         if (done.reportedCount != 0) {
             const QString text = QStringLiteral("the server %1 reported %2 records and sent %3")
-                                     .arg(q->m_hostAddress).arg(qint64(count) + done.reportedCount).arg(count);
+                                     .arg(IsolatedText(q->m_hostAddress)).arg(qint64(count) + done.reportedCount).arg(count);
             post([this, text] { emit q->ErrorNotice(ErrRecordCount, text); });
         }
         startNext();
@@ -514,7 +515,7 @@ struct ZClient::Impl {
             return;
         }
         const zcodec::CloseInfo info = zcodec::ReadClose(c, codePage());
-        QString text = QStringLiteral("the server %1 closed the association (%2)").arg(q->m_hostAddress, info.reasonText);
+        QString text = QStringLiteral("the server %1 closed the association (%2)").arg(IsolatedText(q->m_hostAddress), IsolatedText(info.reasonText));
         if (!info.diagnostic.isEmpty()) text += QStringLiteral(": ") + info.diagnostic;
         // Answer with a Close of our own, as far as the socket takes it at once.
         QByteArray pdu;

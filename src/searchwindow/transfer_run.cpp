@@ -8,6 +8,7 @@
 #include "platform/process_state.h"
 #include "platform/resource_strings.h"
 #include "platform/runtime_error.h"
+#include "platform/shown_text.h"
 #include "platform/user_prompts.h"
 #include "records/field_lookup.h"
 #include "records/file_type_choice.h"
@@ -94,7 +95,7 @@ colfield PrepareRecordToPrint(const QByteArray& bytes, const TransferSource& sou
 }
 
 QString TransferPrintHeader(const TransferSource& source, const QString& shownNumber) {
-    return source.hostAddress + QLatin1Char(':') + source.databaseName + QLatin1Char('\n') + QStringLiteral("  第") +
+    return IsolatedText(source.hostAddress) + QLatin1Char(':') + IsolatedText(source.databaseName) + QLatin1Char('\n') + QStringLiteral("  第") +
            shownNumber + QStringLiteral("条");
 }
 
@@ -220,14 +221,14 @@ bool TransferRun::FetchRow(int row) {
             z->setTag(ConnState::RefetchPending);
             m_session.n_fetchpos = position;
         } else {
-            m_site.TransferStatus(z->HostAddress() + QStringLiteral("的") + m_session.GetConnectionDatabases(c) +
+            m_site.TransferStatus(IsolatedText(z->HostAddress()) + QStringLiteral("的") + IsolatedText(m_session.GetConnectionDatabases(c)) +
                                   ResString(3516) + ResString(3517));
             z->setTag(ConnState::NoSession);
             End();
             return false;
         }
     } else if (!z->Fetch(QStringLiteral("fa"), m_session.Sets().LastName(), position, 1)) {
-        m_site.TransferStatus(z->HostAddress() + QStringLiteral("的") + m_session.GetConnectionDatabases(c) +
+        m_site.TransferStatus(IsolatedText(z->HostAddress()) + QStringLiteral("的") + IsolatedText(m_session.GetConnectionDatabases(c)) +
                               ResString(3516) + ResString(3517));
         End();
         return false;
@@ -246,7 +247,7 @@ void TransferRun::OnConnectionLost(int conn, bool connectFailed) {
     ZClient* z = m_session.Client(conn);
     if (!z) return End();
     if (connectFailed) {
-        m_site.TransferStatus(z->HostAddress() + QStringLiteral("的") + m_session.GetConnectionDatabases(conn) +
+        m_site.TransferStatus(IsolatedText(z->HostAddress()) + QStringLiteral("的") + IsolatedText(m_session.GetConnectionDatabases(conn)) +
                               ResString(3516) + ResString(3517));
         return End();
     }

@@ -10,6 +10,7 @@
 #include "platform/message_tables.h"
 #include "platform/process_state.h"
 #include "platform/settings_store.h"
+#include "platform/shown_text.h"
 #include "platform/user_prompts.h"
 #include "shell/local_login.h"
 #include "shell/program_end.h"
@@ -124,7 +125,7 @@ void SetDefaultLocalUser() {
 }
 
 QString DatabaseFolderQuestion(const QString& dbpath) {
-    return QStringLiteral("对不起，可能用户设定的临时目录的路径[") + dbpath + QStringLiteral("]有误\r\n") +
+    return QStringLiteral("对不起，可能用户设定的临时目录的路径[") + IsolatedText(dbpath) + QStringLiteral("]有误\r\n") +
            QStringLiteral("是否允许将临时目录的路径设为默认值？");
 }
 

@@ -5,6 +5,7 @@
 #include "platform/message_tables.h"
 #include "platform/process_state.h"
 #include "platform/settings_store.h"
+#include "platform/shown_text.h"
 #include "platform/user_prompts.h"
 #include "query/term_encoding.h"
 #include "query/term_quoting.h"
@@ -335,7 +336,7 @@ bool SubmissionSession::SetHostAccount(ZClient& z, const QString& hostName) {
         z.setPassword(runLogin->password);
     } else {
         z.setUserName(HostValue(hostName, QStringLiteral("username")));
-        const auto typed = m_host.AskRemoteLogin(QStringLiteral("请输入") + hostName + QStringLiteral("的用户名和口令:"),
+        const auto typed = m_host.AskRemoteLogin(QStringLiteral("请输入") + IsolatedText(hostName) + QStringLiteral("的用户名和口令:"),
                                                  z.UserName());
         if (!typed) {
             z.setTag(QStringLiteral("3"));
@@ -365,7 +366,7 @@ int SubmissionSession::ConfigureUploadClient(const QString& hostName) {
     m_link1Host = hostName;
     const bool anonymous = SettingReadsTrue(HostValue(hostName, QStringLiteral("checkuser")));
     const bool remembered = SettingReadsTrue(HostValue(hostName, QStringLiteral("checkpasswd")));
-    const QString caption = QStringLiteral("请输入") + hostName + QStringLiteral("的用户名和口令:");
+    const QString caption = QStringLiteral("请输入") + IsolatedText(hostName) + QStringLiteral("的用户名和口令:");
 
     if (state.flag_loginonly != 0) {
         const auto typed = m_host.AskRemoteLogin(caption, HostValue(hostName, QStringLiteral("username")));
@@ -519,7 +520,7 @@ void SubmissionSession::OnConnected(int link) {
     timepic.stop();
     m_host.ShowIcon(kIdleIcon);
     SetControls(false);
-    m_host.SetStatusText(2, Conversation(link).Link().HostAddress() + QStringLiteral("连接成功"));
+    m_host.SetStatusText(2, IsolatedText(Conversation(link).Link().HostAddress()) + QStringLiteral("连接成功"));
     StartIcon();
 }
 
@@ -630,7 +631,7 @@ void SubmissionSession::OnInitAccepted2(const QString& infoText) {
 
 void SubmissionSession::SendUploadRecord(ZClient& control, int link) {
     control.setTag(QStringLiteral("1"));
-    m_host.SetStatusText(2, control.HostAddress() + QStringLiteral("初始化成功"));
+    m_host.SetStatusText(2, IsolatedText(control.HostAddress()) + QStringLiteral("初始化成功"));
     control.setTag(QStringLiteral("2"));
     const QString format = m_host.MarcFormat();
     // A link whose rights text names the database digit of the record's
@@ -814,7 +815,9 @@ void SubmissionSession::OnUpdateResponse1(const UploadAnswer& a) {
                                    r.contains(QStringLiteral("下载和维护库中的相同记录")) && bookLanguage;
             if (parts.status == QLatin1String("1")) {
                 const QString text = parts.message + QStringLiteral("|") + text2 + QStringLiteral("|") + text3;
-                MsgBox(text + QStringLiteral(" 记录控制号") + parts.controlNumber, vbOKOnly, ProductTitle());
+                MsgBox(IsolatedText(parts.message) + QStringLiteral("|") + IsolatedText(text2) + QStringLiteral("|") + IsolatedText(text3) +
+                           QStringLiteral(" 记录控制号") + IsolatedText(parts.controlNumber),
+                       vbOKOnly, ProductTitle());
                 colfield& record = m_host.WorkingRecord();
                 if (text.contains(QStringLiteral("更新"))) {
                     // The record is now the union catalogue's: its 099 asks for updates.
@@ -839,7 +842,8 @@ void SubmissionSession::OnUpdateResponse1(const UploadAnswer& a) {
                 }
                 server = copy;
             } else if (!duplicate) {
-                MsgBox(r + QStringLiteral("|") + text2 + QStringLiteral("|") + text3, vbOKOnly, ProductTitle());
+                MsgBox(IsolatedText(r) + QStringLiteral("|") + IsolatedText(text2) + QStringLiteral("|") + IsolatedText(text3), vbOKOnly,
+                       ProductTitle());
             }
             if (state.str_submitmode == QLatin1String("m1")) {
                 state.str_submitmode = QStringLiteral("m2");

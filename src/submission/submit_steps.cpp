@@ -5,6 +5,7 @@
 #include "platform/rule_tree.h"
 #include "platform/runtime_error.h"
 #include "platform/settings_store.h"
+#include "platform/shown_text.h"
 #include "platform/user_prompts.h"
 #include "submission/duplicate_answer.h"
 #include "submission/duplicate_search.h"
@@ -163,7 +164,7 @@ bool SubmitSteps::CheckStandardNumbers() {
                     MsgBox(kind.toUpper() + QStringLiteral("为空"), vbOKOnly, ProductTitle());
                 } else if (CheckIsbnIssn(number, kind, [this] { m_host.FocusGrid(); })) {
                     break;
-                } else if (AskYes(QStringLiteral("是否将错误的") + kind.toUpper() + number + QStringLiteral("移至|z?"))) {
+                } else if (AskYes(QStringLiteral("是否将错误的") + kind.toUpper() + IsolatedText(number) + QStringLiteral("移至|z?"))) {
                     m_host.MoveInvalidIsbnToZ(occurrence, tag);
                 }
                 problem = true;
@@ -250,7 +251,7 @@ bool SubmitSteps::ClassifyRecord() {
                     MsgBox(changed, vbOKOnly, ProductTitle());
                     return false;
                 }
-                if (!AskYes(QStringLiteral("更新外文库记录时，将008/35-37修改为") + lang + QStringLiteral(",是否继续提交?")))
+                if (!AskYes(QStringLiteral("更新外文库记录时，将008/35-37修改为") + IsolatedText(lang) + QStringLiteral(",是否继续提交?")))
                     return false;
             }
             m_host.Language() = digit == QLatin1String("4") ? 3 : 1;

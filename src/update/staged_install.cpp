@@ -1,5 +1,6 @@
 #include "update/staged_install.h"
 
+#include "platform/shown_text.h"
 #include "update/folder_tree.h"
 #include "update/version_list.h"
 
@@ -131,12 +132,12 @@ QString CheckStagedEntry(const Staging& s, const QString& sub, const QString& re
         if (::lstat(Native(path).constData(), &st) != 0) return {};  // not there: nothing is read through it
         const bool last = i + 1 == parts.size();
         if (!last) {
-            if (!S_ISDIR(st.st_mode)) return QStringLiteral("%1 不是文件夹").arg(PrintablePath(parts.mid(0, i + 1).join(QLatin1Char('/'))));
+            if (!S_ISDIR(st.st_mode)) return QStringLiteral("%1 不是文件夹").arg(IsolatedText(PrintablePath(parts.mid(0, i + 1).join(QLatin1Char('/')))));
             continue;
         }
         if (S_ISREG(st.st_mode)) return {};
         if (S_ISLNK(st.st_mode) && linkMayBe && LinkStaysInside(s, path, rel)) return {};
-        return QStringLiteral("%1 不是文件").arg(PrintablePath(sub + QLatin1Char('/') + rel));
+        return QStringLiteral("%1 不是文件").arg(IsolatedText(PrintablePath(sub + QLatin1Char('/') + rel)));
     }
     return {};
 }
@@ -159,11 +160,11 @@ QString RollBack(const Staging& s, const UpdateJournal& journal) {
             // The replaced file waits in old/ until it is back.
             const QString old = s.Old(it->path);
             if (Exists(old) && std::rename(Native(old).constData(), Native(dest).constData()) != 0)
-                return QStringLiteral("无法恢复原有文件 %1：%2").arg(PrintablePath(it->path), SystemText());
+                return QStringLiteral("无法恢复原有文件 %1：%2").arg(IsolatedText(PrintablePath(it->path)), SystemText());
         } else if (!Exists(s.New(it->path)) && Exists(dest)) {
             // A file with no predecessor is at its place once it left new/.
             if (::unlink(Native(dest).constData()) != 0 && errno != ENOENT)
-                return QStringLiteral("无法删除新文件 %1：%2").arg(PrintablePath(it->path), SystemText());
+                return QStringLiteral("无法删除新文件 %1：%2").arg(IsolatedText(PrintablePath(it->path)), SystemText());
         }
     }
     // The folders the install made, the deepest first; one that holds
@@ -248,16 +249,16 @@ StagedInstallOutcome InstallStagedFiles(const QString& programFolder, const QStr
         QString folder;
         for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
             folder += (i ? QStringLiteral("/") : QString()) + parts[i];
-            if (files.contains(folder)) return fail(rel, QStringLiteral("%1 既是文件又是文件夹").arg(PrintablePath(folder)));
+            if (files.contains(folder)) return fail(rel, QStringLiteral("%1 既是文件又是文件夹").arg(IsolatedText(PrintablePath(folder))));
             if (folders.contains(folder)) continue;
             if (!Exists(s.app + folder)) {
                 folders.insert(folder);
                 journal.folders << folder;
             } else if (!IsRealFolder(s.app + folder)) {
-                return fail(rel, QStringLiteral("%1 不是文件夹").arg(PrintablePath(folder)));
+                return fail(rel, QStringLiteral("%1 不是文件夹").arg(IsolatedText(PrintablePath(folder))));
             }
         }
-        if (folders.contains(rel)) return fail(rel, QStringLiteral("%1 既是文件又是文件夹").arg(PrintablePath(rel)));
+        if (folders.contains(rel)) return fail(rel, QStringLiteral("%1 既是文件又是文件夹").arg(IsolatedText(PrintablePath(rel))));
         const QString dest = s.app + rel;
         if (IsRealFolder(dest)) return fail(rel, QStringLiteral("已有同名的文件夹"));
         if (!Exists(s.New(rel))) return fail(rel, QStringLiteral("下载的文件不见了"));
@@ -277,7 +278,7 @@ StagedInstallOutcome InstallStagedFiles(const QString& programFolder, const QStr
     };
     for (const QString& folder : journal.folders) {
         if (::mkdir(Native(s.app + folder).constData(), 0755) != 0)
-            return undo(folder, QStringLiteral("无法建立文件夹 %1：%2").arg(PrintablePath(folder), SystemText()));
+            return undo(folder, QStringLiteral("无法建立文件夹 %1：%2").arg(IsolatedText(PrintablePath(folder)), SystemText()));
     }
     for (const UpdateJournal::File& f : journal.files) {
         const QString dest = s.app + f.path;
@@ -316,11 +317,11 @@ QString SettleUpdateStaging(const QString& programFolder) {
             // out of the program folder.
             for (const UpdateJournal::File& f : journal->files) {
                 if (const QString why = CheckEntryPath(s.app, f.path); !why.isEmpty())
-                    return QStringLiteral("更新日志中的路径“%1”：%2").arg(PrintablePath(f.path), why);
+                    return QStringLiteral("更新日志中的路径“%1”：%2").arg(IsolatedText(PrintablePath(f.path)), why);
             }
             for (const QString& folder : journal->folders) {
                 if (const QString why = CheckEntryPath(s.app, folder); !why.isEmpty())
-                    return QStringLiteral("更新日志中的路径“%1”：%2").arg(PrintablePath(folder), why);
+                    return QStringLiteral("更新日志中的路径“%1”：%2").arg(IsolatedText(PrintablePath(folder)), why);
             }
             if (const QString why = RollBack(s, *journal); !why.isEmpty()) return why;
         }

@@ -1,6 +1,7 @@
 #include "update/version_update.h"
 
 #include "platform/settings_store.h"
+#include "platform/shown_text.h"
 #include "platform/user_prompts.h"
 #include "update/ftp_client.h"
 #include "update/staged_install.h"
@@ -183,19 +184,19 @@ QString UpdateStatusText(const VersionUpdateOutcome& o) {
     case UpdateFailure::NoEntries:
         return kUpdateFailedStatus + QStringLiteral("版本列表中没有文件");
     case UpdateFailure::UnsafePath:
-        return kUpdateFailedStatus + QStringLiteral("不安全的文件路径“%1”：%2").arg(PrintablePath(o.entry), o.reason);
+        return kUpdateFailedStatus + QStringLiteral("不安全的文件路径“%1”：%2").arg(IsolatedText(PrintablePath(o.entry)), o.reason);
     case UpdateFailure::Download:
-        return kUpdateFailedStatus + QStringLiteral("Err:%1下载文件信息错误：%2").arg(o.code).arg(PrintablePath(o.entry));
+        return kUpdateFailedStatus + QStringLiteral("Err:%1下载文件信息错误：%2").arg(o.code).arg(IsolatedText(PrintablePath(o.entry)));
     case UpdateFailure::Folder:
-        return kUpdateFailedStatus + QStringLiteral("建立目录错误：%1（%2）").arg(PrintablePath(o.entry), o.reason);
+        return kUpdateFailedStatus + QStringLiteral("建立目录错误：%1（%2）").arg(IsolatedText(PrintablePath(o.entry)), o.reason);
     case UpdateFailure::Incomplete:
         return kUpdateFailedStatus +
-               QStringLiteral("下载的文件“%1”不完整：%2；没有安装任何文件").arg(PrintablePath(o.entry), o.reason);
+               QStringLiteral("下载的文件“%1”不完整：%2；没有安装任何文件").arg(IsolatedText(PrintablePath(o.entry)), o.reason);
     case UpdateFailure::Install:
-        return kUpdateFailedStatus + QStringLiteral("安装“%1”出错：%2，原有文件已恢复").arg(PrintablePath(o.entry), o.reason);
+        return kUpdateFailedStatus + QStringLiteral("安装“%1”出错：%2，原有文件已恢复").arg(IsolatedText(PrintablePath(o.entry)), o.reason);
     case UpdateFailure::InstallNotUndone:
         return kUpdateFailedStatus +
-               QStringLiteral("安装“%1”出错：%2；原有文件尚未全部恢复，下次启动时再恢复").arg(PrintablePath(o.entry), o.reason);
+               QStringLiteral("安装“%1”出错：%2；原有文件尚未全部恢复，下次启动时再恢复").arg(IsolatedText(PrintablePath(o.entry)), o.reason);
     case UpdateFailure::LibraryOpen:
     case UpdateFailure::Connect:
     case UpdateFailure::ListDownload:

@@ -1,5 +1,6 @@
 #include "validation/record_validator.h"
 
+#include "platform/shown_text.h"
 #include "records/record_model.h"
 #include "validation/check_digits.h"
 #include "validation/date_checks.h"
@@ -55,7 +56,7 @@ void WriteReport(ValidationTarget& t, const ValidationLists& lists) {
         if (error.isEmpty() && warning.isEmpty()) continue;
         const int row = t.rows.RowOfField(i);
         const QString head = QStringLiteral("(%1)").arg(row);
-        const QString place = kTab + t.record.Item(i).id + QStringLiteral("字段：");
+        const QString place = kTab + IsolatedText(t.record.Item(i).id) + QStringLiteral("字段：");
         if (!error.isEmpty()) {
             report += head + QStringLiteral("ERROR:") + place + error + kLineEnd;
             if (row > 0) t.rows.MarkRow(row, QStringLiteral("ERROR"));

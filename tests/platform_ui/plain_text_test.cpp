@@ -5,6 +5,7 @@
 #include "platform/shown_text.h"
 #include "platform/ui/plain_text.h"
 #include "platform/ui/qt_prompts.h"
+#include "text_order.h"
 #include "ui_input.h"
 
 #include "modal_answer.h"
@@ -239,25 +240,6 @@ TEST(PlainText, BoundedTextsKeepWholeCharactersAndCountEveryOne) {
 }
 
 namespace {
-
-// Whether the characters of `word` (found in `text`) are laid out left to
-// right, one after the other, when `text` is one paragraph in `font`: an
-// override reaching them would lay them out right to left.
-bool ReadsLeftToRight(const QString& text, const QString& word, const QFont& font) {
-    const qsizetype at = text.indexOf(word);
-    if (at < 0) return false;
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setTextDirection(Qt::LeftToRight);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    line.setLineWidth(1e6);
-    layout.endLayout();
-    for (qsizetype k = 1; k < word.size(); ++k)
-        if (!(line.cursorToX(int(at + k - 1)) < line.cursorToX(int(at + k)))) return false;
-    return true;
-}
 
 const QChar kRlo(0x202E), kPdf(0x202C), kRli(0x2067), kFsi(0x2068), kPdi(0x2069), kRle(0x202B);
 

@@ -6,6 +6,7 @@
 #include "platform/error_reporter.h"
 #include "platform/message_tables.h"
 #include "platform/process_state.h"
+#include "platform/shown_text.h"
 #include "platform/user_prompts.h"
 #include "records/file_type_choice.h"
 
@@ -100,7 +101,7 @@ void RecordFileCommands::SaveRecordAs(int asText) {
             }
             // An existing file is replaced only when the user says so.
             if (QFileInfo::exists(name) &&
-                MsgBox(QStringLiteral("文件") + name + QStringLiteral("已存在，是否替换？"), vbYesNo + vbQuestion) != vbYes)
+                MsgBox(QStringLiteral("文件") + IsolatedText(name) + QStringLiteral("已存在，是否替换？"), vbYesNo + vbQuestion) != vbYes)
                 continue;
             m_form.WriteRecordFile(name, 0, text);
             return;

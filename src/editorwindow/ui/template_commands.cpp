@@ -12,6 +12,7 @@
 #include "platform/message_tables.h"
 #include "platform/process_state.h"
 #include "platform/settings_store.h"
+#include "platform/shown_text.h"
 #include "platform/user_prompts.h"
 #include "records/file_type_choice.h"
 
@@ -114,7 +115,7 @@ void SetDefaultTemplate(Formbm& w) {
     const QString t = w.state.str_template;
     if (!t.isEmpty()) {
         SaveSetting(s.str_appname, kDefaultSection, QStringLiteral("Filename"), t);
-        MsgBox(QStringLiteral("缺省模板") + t + QStringLiteral("已设置"), vbOKOnly, ProductTitle());
+        MsgBox(QStringLiteral("缺省模板") + IsolatedText(t) + QStringLiteral("已设置"), vbOKOnly, ProductTitle());
     } else {
         MsgBox(Message(36), vbOKOnly, ProductTitle());
     }
@@ -150,7 +151,7 @@ void SaveAsTemplate(Formbm& w) {
     // A name without the template ending takes it: the ending names the encoding.
     const QString name = ChooseFileType(*typed, filter, chosenFilter).path;
     if (QFileInfo::exists(name) &&
-        MsgBox(QStringLiteral("文件") + name + QStringLiteral("已存在，是否替换？"), vbYesNo + vbQuestion) != vbYes)
+        MsgBox(QStringLiteral("文件") + IsolatedText(name) + QStringLiteral("已存在，是否替换？"), vbYesNo + vbQuestion) != vbYes)
         return;
     w.WriteRecordFile(name, 0, false);
 }
