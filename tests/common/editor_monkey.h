@@ -282,8 +282,11 @@ private:
         QWidget* f = QApplication::focusWidget();
         if (f && m_t.window->isAncestorOf(f)) return f;
         if (!m_t.window->isActiveWindow()) {
+            // The activation the window system sends back is handled at once
+            // (no wait on the clock, which would let timers run by chance).
             m_t.window->activateWindow();
-            (void)QTest::qWaitForWindowActive(m_t.window->window(), 1000);
+            QApplication::processEvents();
+            QApplication::processEvents();
         }
         f = QApplication::focusWidget();
         if (f && m_t.window->isAncestorOf(f)) return f;
