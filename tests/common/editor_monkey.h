@@ -9,19 +9,24 @@
 // seed and the events that led to it, so that a failing seed can be run
 // again (or become a fixed case).
 //
+// What is left out, and why: the popup's two web help items (an outside
+// web site in the browser view); a file to open is never chosen (the answer
+// is cancel: another record is not this window's editing); catalogue hosts
+// point at a port where nothing listens, so a lookup is refused the same
+// way on every machine.  A seed gives the same run every time: nothing
+// waits on the clock.
+//
 // Used by the window tests (a few seeds) and by tools/monkey_editors (as
 // many seeds and events as asked).  It reports; it asserts nothing itself.
 #include "ui_input.h"
 
 #include "authority/ui/Formgf.h"
-#include "editorwindow/editor_open_request.h"
-#include "shell/ui/MDIMainForm.h"
-#include "shell/ui/window_openers.h"
 #include "editor/field_clipboard.h"
 #include "editor/record_grid.h"
 #include "editor/subfield_text.h"
 #include "editor/ui/record_grid_control.h"
 #include "editor/ui/record_grid_views.h"
+#include "editorwindow/editor_open_request.h"
 #include "editorwindow/ui/Formbm.h"
 #include "platform/settings_store.h"
 #include "platform/ui/guarded_application.h"
@@ -29,11 +34,12 @@
 #include "records/iso2709_reader.h"
 #include "records/iso2709_writer.h"
 #include "records/record_model.h"
+#include "shell/ui/MDIMainForm.h"
+#include "shell/ui/window_openers.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QInputMethodEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -282,8 +288,11 @@ private:
         QWidget* f = QApplication::focusWidget();
         if (f && m_t.window->isAncestorOf(f)) return f;
         if (!m_t.window->isActiveWindow()) {
+            // The activation the window system sends back is handled at once
+            // (no wait on the clock, which would let timers run by chance).
             m_t.window->activateWindow();
-            (void)QTest::qWaitForWindowActive(m_t.window->window(), 1000);
+            QApplication::processEvents();
+            QApplication::processEvents();
         }
         f = QApplication::focusWidget();
         if (f && m_t.window->isAncestorOf(f)) return f;
