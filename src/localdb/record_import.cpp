@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -220,7 +222,11 @@ bool IsDatabaseWide(const std::exception& e) {
 // While it lives, the connection keeps up to 64 MiB of database pages, so a
 // batch's pages stay in memory until its commit writes them to the log
 // once, instead of being written out and read back while it is stored.
-// Then the connection's own bound is set back.
+// After each commit the pages it wrote are let go (Committed): the next
+// batch adds at the end of the table and of its indexes, so it reads back
+// only the few pages on their right edges, and the run holds the pages of
+// one batch, not of the whole file.  Then the connection's own bound is set
+// back.
 class RunPageCache {
 public:
     explicit RunPageCache(Database& db) : m_db(db) {
@@ -232,6 +238,10 @@ public:
             // failing here fails again in the run, which reports it).
             m_previous = QVariant();
         }
+    }
+    // A batch has been committed: its pages are clean, and are freed.
+    void Committed() {
+        if (sqlite3* handle = m_db.SqliteHandle()) sqlite3_db_release_memory(handle);
     }
     ~RunPageCache() {
         if (!m_previous.isValid()) return;
@@ -361,6 +371,7 @@ public:
                 m_last = last;
                 m_batch.clear();
                 m_checkpoints.Committed();
+                m_cache.Committed();
                 if (bytes > 0) m_storeNsPerByte = double(storing.nsecsElapsed()) / double(bytes);
             } catch (const std::exception& e) {
                 // The batch was rolled back: nothing of it is stored.
