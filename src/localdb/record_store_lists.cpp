@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -37,7 +38,12 @@ const char* const kProofIds =
 // value; a number stored as text by another program is read as text).
 int RecordNumberOf(sqlite3_stmt* statement) {
     switch (sqlite3_column_type(statement, 0)) {
-    case SQLITE_INTEGER: return QVariant(qint64(sqlite3_column_int64(statement, 0))).toInt();
+    case SQLITE_INTEGER: {
+        const qint64 value = sqlite3_column_int64(statement, 0);
+        // A number in range is itself; only one outside goes the generic way.
+        if (value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max()) return int(value);
+        return QVariant(value).toInt();
+    }
     case SQLITE_FLOAT: return QVariant(sqlite3_column_double(statement, 0)).toInt();
     case SQLITE_TEXT:
         return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)),
