@@ -69,9 +69,20 @@ QVector<int> ReadIds(Database& db, const char* sql, const QString& userid) {
     }
     const QByteArray user = userid.toUtf8();
     sqlite3_bind_text(statement, 1, user.constData(), int(user.size()), SQLITE_STATIC);
-    QVector<int> ids;
+    // Filled through a pointer, grown by doubling: a list's numbers come
+    // one by one, hundreds of thousands of them.
+    QVector<int> ids(1024);
+    int* out = ids.data();
+    qsizetype count = 0;
     int rc;
-    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) ids.append(RecordNumberOf(statement));
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        if (count == ids.size()) {
+            ids.resize(ids.size() * 2);
+            out = ids.data();
+        }
+        out[count++] = RecordNumberOf(statement);
+    }
+    ids.resize(count);
     if (rc != SQLITE_DONE) {
         const QString error = QString::fromUtf8(sqlite3_errmsg(handle));
         sqlite3_finalize(statement);

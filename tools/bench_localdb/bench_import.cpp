@@ -45,6 +45,8 @@
 #define CALLGRIND_STOP_INSTRUMENTATION
 #endif
 
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <memory>
 
@@ -238,6 +240,10 @@ const bool kImportFileRegistered = [] {
         if (closing != QStringLiteral("共导入%1记录,序号从1到%1").arg(kRecords))
             state.SkipWithError(("unexpected closing message: " + closing).toUtf8().constData());
         state.SetItemsProcessed(state.iterations() * kRecords);
+        // The process's peak resident memory, which is the import's here.
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        state.counters["peak_rss_MB"] = double(usage.ru_maxrss) / 1024.0;
     })->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
     return true;
 }();
