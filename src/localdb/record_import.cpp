@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <sqlite3.h>
 
@@ -349,8 +350,12 @@ public:
         storing.start();
         const qint64 bytes = std::exchange(m_batchBytes, 0);
         while (!m_batch.empty()) {
-            std::vector<LocalRecordRow> rows(m_batch.size(), m_row);
-            QVector<const LocalRecordRow*> entries;
+            // The rows and their list are kept from batch to batch (their
+            // room is reused; the rows hold no record past the batch).
+            std::vector<LocalRecordRow>& rows = m_rows;
+            rows.assign(m_batch.size(), m_row);
+            QVector<const LocalRecordRow*>& entries = m_entries;
+            entries.clear();
             entries.reserve(int(m_batch.size()));
             for (size_t i = 0; i < m_batch.size(); ++i) {
                 if (m_batch[i].good) {
@@ -362,6 +367,7 @@ public:
                 }
             }
             QVector<int> numbers;
+            const auto releaseRows = qScopeGuard([&rows] { rows.clear(); });
             try {
                 const int last = m_store.AddRecords(entries, m_last, &numbers);
                 for (size_t i = 0; i < m_batch.size(); ++i) {
@@ -526,6 +532,8 @@ private:
     const RecordImportOptions& m_options;
     LocalRecordRow m_row;  // the columns every row of the run shares
     std::vector<Pending> m_batch;
+    std::vector<LocalRecordRow> m_rows;         // the batch's rows while it is stored
+    QVector<const LocalRecordRow*> m_entries;  // and their list (null: left out)
     QList<int> m_undecoded;  // records that did not decode in their charset
     QList<int> m_utf8UnderBlankLeader;  // stored records read as UTF-8 under a blank leader/09
     QList<QPair<int, int>> m_leftOut;  // file records not stored, as ranges (first, last)
