@@ -16,6 +16,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <atomic>
@@ -221,7 +224,11 @@ bool IsDatabaseWide(const std::exception& e) {
 // While it lives, the connection keeps up to 64 MiB of database pages, so a
 // batch's pages stay in memory until its commit writes them to the log
 // once, instead of being written out and read back while it is stored.
-// Then the connection's own bound is set back.
+// After each commit the pages it wrote are let go (Committed): the next
+// batch adds at the end of the table and of its indexes, so it reads back
+// only the few pages on their right edges, and the run holds the pages of
+// one batch, not of the whole file.  Then the connection's own bound is set
+// back.
 class RunPageCache {
 public:
     explicit RunPageCache(Database& db) : m_db(db) {
@@ -233,6 +240,10 @@ public:
             // failing here fails again in the run, which reports it).
             m_previous = QVariant();
         }
+    }
+    // A batch has been committed: its pages are clean, and are freed.
+    void Committed() {
+        if (sqlite3* handle = m_db.SqliteHandle()) sqlite3_db_release_memory(handle);
     }
     ~RunPageCache() {
         if (!m_previous.isValid()) return;
@@ -340,8 +351,12 @@ public:
         storing.start();
         const qint64 bytes = std::exchange(m_batchBytes, 0);
         while (!m_batch.empty()) {
-            std::vector<LocalRecordRow> rows(m_batch.size(), m_row);
-            QVector<const LocalRecordRow*> entries;
+            // The rows and their list are kept from batch to batch (their
+            // room is reused; the rows hold no record past the batch).
+            std::vector<LocalRecordRow>& rows = m_rows;
+            rows.assign(m_batch.size(), m_row);
+            QVector<const LocalRecordRow*>& entries = m_entries;
+            entries.clear();
             entries.reserve(int(m_batch.size()));
             for (size_t i = 0; i < m_batch.size(); ++i) {
                 if (m_batch[i].good) {
@@ -353,6 +368,7 @@ public:
                 }
             }
             QVector<int> numbers;
+            const auto releaseRows = qScopeGuard([&rows] { rows.clear(); });
             try {
                 const int last = m_store.AddRecords(entries, m_last, &numbers);
                 for (size_t i = 0; i < m_batch.size(); ++i) {
@@ -362,6 +378,7 @@ public:
                 m_last = last;
                 m_batch.clear();
                 m_checkpoints.Committed();
+                m_cache.Committed();
                 if (bytes > 0) m_storeNsPerByte = double(storing.nsecsElapsed()) / double(bytes);
             } catch (const std::exception& e) {
                 // The batch was rolled back: nothing of it is stored.
@@ -516,6 +533,8 @@ private:
     const RecordImportOptions& m_options;
     LocalRecordRow m_row;  // the columns every row of the run shares
     std::vector<Pending> m_batch;
+    std::vector<LocalRecordRow> m_rows;         // the batch's rows while it is stored
+    QVector<const LocalRecordRow*> m_entries;  // and their list (null: left out)
     QList<int> m_undecoded;  // records that did not decode in their charset
     QList<int> m_utf8UnderBlankLeader;  // stored records read as UTF-8 under a blank leader/09
     QList<QPair<int, int>> m_leftOut;  // file records not stored, as ranges (first, last)

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -37,7 +38,12 @@ const char* const kProofIds =
 // value; a number stored as text by another program is read as text).
 int RecordNumberOf(sqlite3_stmt* statement) {
     switch (sqlite3_column_type(statement, 0)) {
-    case SQLITE_INTEGER: return QVariant(qint64(sqlite3_column_int64(statement, 0))).toInt();
+    case SQLITE_INTEGER: {
+        const qint64 value = sqlite3_column_int64(statement, 0);
+        // A number in range is itself; only one outside goes the generic way.
+        if (value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max()) return int(value);
+        return QVariant(value).toInt();
+    }
     case SQLITE_FLOAT: return QVariant(sqlite3_column_double(statement, 0)).toInt();
     case SQLITE_TEXT:
         return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)),
@@ -63,9 +69,20 @@ QVector<int> ReadIds(Database& db, const char* sql, const QString& userid) {
     }
     const QByteArray user = userid.toUtf8();
     sqlite3_bind_text(statement, 1, user.constData(), int(user.size()), SQLITE_STATIC);
-    QVector<int> ids;
+    // Filled through a pointer, grown by doubling: a list's numbers come
+    // one by one, hundreds of thousands of them.
+    QVector<int> ids(1024);
+    int* out = ids.data();
+    qsizetype count = 0;
     int rc;
-    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) ids.append(RecordNumberOf(statement));
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        if (count == ids.size()) {
+            ids.resize(ids.size() * 2);
+            out = ids.data();
+        }
+        out[count++] = RecordNumberOf(statement);
+    }
+    ids.resize(count);
     if (rc != SQLITE_DONE) {
         const QString error = QString::fromUtf8(sqlite3_errmsg(handle));
         sqlite3_finalize(statement);

@@ -71,6 +71,35 @@ TEST_F(RecordStoreListsTest, NumberListsHoldTheKeyListsRowsInTheirOrder) {
     EXPECT_TRUE(store->ListOwnIds("9").isEmpty());
 }
 
+// A long list (past any first buffer) with numbers no int holds, stored
+// by another program: the number list holds the numbers the key list reads,
+// largest first.
+TEST_F(RecordStoreListsTest, LongListsAndNumbersOutsideIntRangeReadAsTheKeyListReadsThem) {
+    db->Execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000)"
+                " INSERT INTO table_marc (recordid, editid, editstatus, marctype, checkid)"
+                " SELECT i, CASE WHEN i % 7 = 0 THEN '2' ELSE '1' END, 2, 'usmarc', NULL FROM n");
+    for (const qint64 big : {qint64(4294967296) + 7, qint64(2147483648), qint64(-2147483649)})
+        db->Execute(QStringLiteral("INSERT INTO table_marc (recordid, editid, editstatus, marctype)"
+                                   " VALUES (%1, '1', 2, 'cnmarc')")
+                        .arg(big));
+    auto largestFirst = [](QVector<int> ids) {
+        std::sort(ids.begin(), ids.end(), std::greater<int>());
+        return ids;
+    };
+    for (const QString user : {"1", "2"}) {
+        EXPECT_EQ(store->ListOwnIds(user), largestFirst(Ids(store->ListOwnKeys(user)))) << qPrintable(user);
+        EXPECT_EQ(store->ListProofIds(user), largestFirst(Ids(store->ListProofKeys(user)))) << qPrintable(user);
+    }
+    const QVector<int> own = store->ListOwnIds("1");
+    EXPECT_EQ(own.size(), 5000 - 5000 / 7 + 3);
+    // Read as the generic path reads them: their low 32 bits.
+    EXPECT_EQ(own.front(), 2147483647);
+    EXPECT_TRUE(own.contains(7));
+    EXPECT_EQ(own.back(), -2147483647 - 1);
+    EXPECT_EQ(store->ListOwnIds("2").size(), 5000 / 7);
+    EXPECT_EQ(store->ListProofIds("9").size(), 5003);
+}
+
 TEST_F(RecordStoreListsTest, AnyRowChecksAndTheOwnersMemo) {
     EXPECT_FALSE(store->HasRecords());
     EXPECT_FALSE(store->OwnerHasRecords("1"));

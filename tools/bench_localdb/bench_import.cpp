@@ -7,6 +7,14 @@
 // included) and the same rows added with one prepared insert in one
 // transaction (no reading, no parsing).  Each case reports records/s
 // ("items_per_second").
+//
+// BENCH_IMPORT_RECORDS sets the number of records a charset (the generated
+// records repeat past the cache's); with BENCH_IMPORT_KEEP set the files
+// stay in their folder (named on stderr).  BENCH_IMPORT_FILE names a file
+// made so: BM_ImportFile imports only it (MARC 21 when BENCH_IMPORT_USMARC
+// is set), nothing else is made, so the process's peak memory is the
+// import's; under callgrind with --instr-atstart=no only the import itself
+// is counted.
 #include "../bench_support/offscreen_bench.h"
 #include "localdb/local_schema.h"
 #include "localdb/record_import.h"
@@ -23,18 +31,36 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
+
+// Under callgrind (--instr-atstart=no) only the measured step is counted.
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
+
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <memory>
 
 namespace {
 
+// A count from the environment, else `fallback`.
+int CountFromEnvironment(const char* name, int fallback) {
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue(name, &ok);
+    return ok && n > 0 && !BenchSmokeRun() ? n : fallback;
+}
+
 // 100,000 records a charset (a few hundred in a smoke run).
-const int kRecords = BenchScaled(100000, 300);
+const int kRecords = CountFromEnvironment("BENCH_IMPORT_RECORDS", BenchScaled(100000, 300));
 
 QList<QByteArray> SplitRecords(const QByteArray& bytes, int limit) {
     QList<QByteArray> out;
@@ -68,6 +94,10 @@ struct ImportFiles {
         if (!dir->isValid()) {
             error = QStringLiteral("no temporary folder under ") + base;
             return;
+        }
+        if (qEnvironmentVariableIsSet("BENCH_IMPORT_KEEP")) {
+            dir->setAutoRemove(false);
+            std::fprintf(stderr, "import files kept in %s\n", qPrintable(dir->path()));
         }
         gbkRecords = Generate(QStringLiteral("gbk"));
         const QList<QByteArray> utf8Records = Generate(QStringLiteral("utf-8"));
@@ -103,7 +133,11 @@ struct ImportFiles {
         }
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly)) return {};
-        return SplitRecords(f.readAll(), kRecords);
+        QList<QByteArray> records = SplitRecords(f.readAll(), kRecords);
+        // Past the cache's records the same records come again.
+        const qsizetype distinct = records.size();
+        for (qsizetype i = 0; distinct > 0 && records.size() < kRecords; ++i) records << records[i % distinct];
+        return records;
     }
 
     QString Write(const QString& name, const QByteArray& bytes) {
@@ -167,6 +201,52 @@ BENCHMARK(BM_ImportUtf8)->Iterations(BenchScaled(3, 1))->UseManualTime()->Unit(b
 
 void BM_ImportUcs2(benchmark::State& state) { RunImport(state, Files().ucs2, vbNo); }
 BENCHMARK(BM_ImportUcs2)->Iterations(BenchScaled(3, 1))->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// One file named by BENCH_IMPORT_FILE (registered only then).
+const bool kImportFileRegistered = [] {
+    if (!qEnvironmentVariableIsSet("BENCH_IMPORT_FILE")) return false;
+    benchmark::RegisterBenchmark("BM_ImportFile", [](benchmark::State& state) {
+        const QString path = qEnvironmentVariable("BENCH_IMPORT_FILE");
+        const QString temp = QFileInfo(path).absolutePath() + QStringLiteral("/import_file_db_XXXXXX");
+        QTemporaryDir dbDir(temp);
+        QString closing;
+        for (auto _ : state) {
+            const QString dbPath = dbDir.filePath(QStringLiteral("ravodad.mdb"));
+            for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(dbPath + QLatin1String(suffix));
+            std::shared_ptr<Database> db = Database::Create(dbPath);
+            CreateLocalDatabaseSchema(*db);
+            EnsureLocalAdministrator(*db, QStringLiteral("admin"), QStringLiteral("1"), 1);
+            ProcessState& s = AppState();
+            s.db_local = db;
+            s.str_username = QStringLiteral("admin");
+            s.str_password = QStringLiteral("1");
+            s.n_userid = 1;
+            ScriptedPrompts prompts;
+            prompts.answerText(path).answer(qEnvironmentVariableIsSet("BENCH_IMPORT_USMARC") ? vbYes : vbNo);
+            UserPrompts* previous = SetPrompts(&prompts);
+            RecordImportOptions options;
+            options.afterBatch = [](int) { QCoreApplication::processEvents(); };
+            QElapsedTimer timer;
+            timer.start();
+            CALLGRIND_START_INSTRUMENTATION;
+            RunImportFileCommand(options);
+            CALLGRIND_STOP_INSTRUMENTATION;
+            state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+            SetPrompts(previous);
+            closing = prompts.messages().value(prompts.messages().size() - 1);
+            db.reset();
+            AppState().db_local.reset();
+        }
+        if (closing != QStringLiteral("共导入%1记录,序号从1到%1").arg(kRecords))
+            state.SkipWithError(("unexpected closing message: " + closing).toUtf8().constData());
+        state.SetItemsProcessed(state.iterations() * kRecords);
+        // The process's peak resident memory, which is the import's here.
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        state.counters["peak_rss_MB"] = double(usage.ru_maxrss) / 1024.0;
+    })->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    return true;
+}();
 
 // Floor: yaz-marcdump parsing the GBK file and printing nothing.
 void BM_FloorYazMarcdumpRead(benchmark::State& state) {

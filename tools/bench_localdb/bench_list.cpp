@@ -27,6 +27,14 @@
 
 #include <malloc.h>
 
+// Under callgrind (--instr-atstart=no) only the measured step is counted.
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
+
 #include <memory>
 
 namespace {
@@ -129,7 +137,9 @@ size_t HeapInUse() { return mallinfo2().uordblks; }
 // first page's rows read, parsed and shown, row 1 selected.
 static void BM_OwnListOpenAndFirstPage(benchmark::State& state) {
     LocalRecordsPages& side = Side();
+    CALLGRIND_START_INSTRUMENTATION;
     for (auto _ : state) side.ListLocalRecords();
+    CALLGRIND_STOP_INSTRUMENTATION;
     state.counters["rows"] = side.list()->total();
 }
 BENCHMARK(BM_OwnListOpenAndFirstPage)->Unit(benchmark::kMillisecond);
