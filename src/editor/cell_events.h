@@ -68,6 +68,12 @@ public:
     void BeforeEdit(int row, int col, int& cancel);
     void ChangeEdit();
     void AfterEdit();
+    // Esc cancelled the edit of (row, col): the grid has put back the text
+    // the cell held when its editor opened.  The cell is marked, and the
+    // edit counted as changed, only while that text still differs from
+    // where the cell's edit began (a refused edit stays pending); the code
+    // cell of an inserted subfield row takes its row away.
+    void CancelEdit(int row, int col);
     void BeforeRowColChange(int oldRow, int oldCol, int newRow, int newCol, int& cancel);
     // fromMouse: the click came from the mouse over a cell.
     void Click(bool fromMouse = false);
@@ -137,6 +143,7 @@ private:
     bool KeyDownEditNavigate(int& keyCode, int startMark, int startChanged);
     void KeyDownEditEnter(int& keyCode, int startMark, int startChanged);
     bool LeaveUntypedFieldRow();
+    void DropWaitingSubfieldRow();
     void KeyDownEditTyping(int& keyCode);
     void Refusal(int& keyCode, int startMark, int startChanged);
     void RightsRefusal(int& keyCode);

@@ -217,6 +217,58 @@ bool CellEvents::LeaveUntypedFieldRow() {
     return true;
 }
 
+// The code cell of an inserted subfield row left by Esc: the row goes and
+// its field's row is current again, as before the add-subfield command.
+void CellEvents::DropWaitingSubfieldRow() {
+    const int r = m_s.n_newrow;
+    int field = 0;
+    for (int i = r - 1; i >= 1; --i)
+        if (!m_grid.TextMatrix(i, 2).isEmpty()) {
+            field = i;
+            break;
+        }
+    m_s.flag_newrow = 0;
+    m_s.flag_changed = 0;
+    m_s.flag_editing = 0;
+    if (r > 1 && r < m_grid.Rows()) m_grid.RemoveItem(r);
+    if (field < 1 || field >= m_grid.Rows()) return;
+    // The cell left is the field's caption: nothing of the row gone is
+    // committed on the way.
+    m_grid.n_editrow = field;
+    m_grid.n_editcol = 1;
+    MoveTo(field, 1);
+    m_grid.DetectRowKind(field);
+    m_grid.n_currow = field;
+    ClickNodeOfRow(field);
+}
+
+void CellEvents::CancelEdit(int row, int col) {
+    if (row < 1 || row >= m_grid.Rows() || col < 2 || col > 5) return;
+    if (m_s.flag_newrow == -1 && m_s.flag_newrowgrid == 0 && col == 4 && row == m_s.n_newrow)
+        return DropWaitingSubfieldRow();
+    // Whether the cell's text is still other than where its edit began,
+    // compared as the column's commit compares it.
+    const QString text = m_grid.TextMatrix(row, col);
+    const QString began = m_s.str_celltext;
+    bool pending = false;
+    switch (col) {
+    case 3: pending = IndicatorsTyped(text) != IndicatorsTyped(began); break;
+    case 4: {
+        const auto letter = [](QString code) {
+            code.remove(QChar(31));
+            return code.startsWith(QLatin1Char('|')) ? code.mid(1) : code;
+        };
+        pending = letter(text) != letter(began);
+        // The code shows in its display form again ("|a").
+        if (!pending && !began.isEmpty()) m_grid.SetTextMatrix(row, col, began);
+        break;
+    }
+    default: pending = text != began; break;
+    }
+    m_grid.SetCellEditMark(row, col, pending ? 1 : 0);
+    m_s.flag_changed = pending ? 1 : 0;
+}
+
 // Branch 3b: Enter.
 void CellEvents::KeyDownEditEnter(int& keyCode, int startMark, int startChanged) {
     if (Commit(0, -1) == 0) {

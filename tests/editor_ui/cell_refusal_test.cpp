@@ -3,7 +3,8 @@
 // subfield code the grid and the record are as before the add-subfield
 // command, whichever key or click ended the code cell and wherever the
 // field stands; an inserted field row left without a tag goes, by a key or
-// a click.
+// a click; Esc in an open cell cancels its edit, and commits nothing then
+// or later.
 #include "cell_editing_support.h"
 
 #include "ui_input.h"
@@ -235,4 +236,141 @@ TEST_F(CellRefusal, EmptiedIndicatorCellIsRefusedUnlessTheRulesAreEmpty) {
     EXPECT_EQ(indicators(), "  ");
     EXPECT_EQ(G().TextMatrix(r, 3), "__");
     EXPECT_EQ(G().Col(), 5);
+}
+
+// Esc in an open content or indicator cell cancels its edit: the cell shows
+// again what it held when its editor opened, the record keeps its field,
+// the row is not painted "update", and leaving the cell afterwards by a
+// click on another row commits nothing.  The cell is opened by a click or
+// by Enter on the grid.
+TEST_F(CellRefusal, EscCancelsTheTypedEditAndLeavingCommitsNothing) {
+    struct Case {
+        const char* what;
+        const char* tag;
+        const char* code;  // a subfield row, or the field row
+        int col;
+        bool byEnter;
+        Qt::Key typed;
+    };
+    const Case cases[] = {
+        {"200 content, click", "200", nullptr, 5, false, Qt::Key_X},
+        {"200 content, Enter", "200", nullptr, 5, true, Qt::Key_X},
+        {"210 $c content, click", "210", "|c", 5, false, Qt::Key_X},
+        {"200 indicators, click", "200", nullptr, 3, false, Qt::Key_0},
+        {"200 indicators, Enter", "200", nullptr, 3, true, Qt::Key_0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Open("cnmarc", kSummaryInTheMiddle));
+        ScopedScriptedPrompts prompts;
+        const int r = c.code ? Row(c.tag, c.code) : Row(c.tag);
+        ASSERT_GT(r, 1);
+        const QStringList gridBefore = GridText();
+        const QStringList recordBefore = RecordText();
+        const QString statusBefore = G().TextMatrix(r, 6);
+        const QString cellBefore = G().TextMatrix(r, c.col);
+        if (c.byEnter) {
+            ClickCell(r, c.col);
+            if (C()->EditorWidget()) Press(Qt::Key_Escape);
+            ASSERT_FALSE(C()->EditorWidget());
+            ASSERT_EQ(G().Row(), r);
+            Press(Qt::Key_Return);
+        } else {
+            ClickCell(r, c.col);
+        }
+        auto* line = qobject_cast<QLineEdit*>(C()->EditorWidget());
+        ASSERT_TRUE(line) << "the cell is open";
+        if (c.col == 5) line->end(false);
+        Press(c.typed);
+        Press(c.typed);
+        ASSERT_NE(line->text(), cellBefore) << "the typing reached the cell";
+
+        Press(Qt::Key_Escape);
+        EXPECT_FALSE(C()->EditorWidget()) << "Esc closes the cell's editor";
+        EXPECT_EQ(G().TextMatrix(r, c.col), cellBefore);
+        EXPECT_EQ(G().CellEditMark(r, c.col), 0);
+        EXPECT_EQ(w->state.flag_changed, 0);
+        EXPECT_EQ(RecordText(), recordBefore);
+        EXPECT_EQ(G().TextMatrix(r, 6), statusBefore);
+        EXPECT_EQ(G().Row(), r);
+
+        // Leaving the cell afterwards commits nothing.
+        ClickCell(Row("801"), 5);
+        EXPECT_EQ(RecordText(), recordBefore);
+        EXPECT_EQ(G().TextMatrix(r, 6), statusBefore);
+        EXPECT_NE(G().TextMatrix(r, 6), "update");
+        EXPECT_EQ(G().TextMatrix(r, c.col), cellBefore);
+        if (C()->EditorWidget()) Press(Qt::Key_Escape);
+        EXPECT_EQ(GridText(), gridBefore);
+        EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('/').toStdString();
+
+        // The cell still edits: typing, then leaving, commits as before.
+        ClickCell(r, c.col);
+        line = qobject_cast<QLineEdit*>(C()->EditorWidget());
+        ASSERT_TRUE(line);
+        if (c.col == 5) line->end(false);
+        Press(c.typed);
+        ClickCell(Row("801"), 5);
+        EXPECT_NE(RecordText(), recordBefore) << "a typed edit is committed on leaving";
+        frame->mdiArea()->closeAllSubWindows();
+        w = nullptr;
+    }
+}
+
+// Esc in the code cell of a subfield row that Ctrl+Z inserted: the row
+// goes, nothing is added to the record, and a later click elsewhere adds
+// no subfield.
+TEST_F(CellRefusal, EscInTheCodeCellOfAnInsertedSubfieldRowTakesTheRowAway) {
+    for (bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "a code typed" : "nothing typed");
+        ASSERT_TRUE(Open("cnmarc", kSummaryInTheMiddle));
+        ScopedScriptedPrompts prompts;
+        ClickCell(Row("200"), 1);
+        const QStringList gridBefore = GridText();
+        const QStringList recordBefore = RecordText();
+        Press(Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_EQ(w->state.flag_newrow, -1);
+        ASSERT_TRUE(qobject_cast<QComboBox*>(C()->EditorWidget()));
+        if (typed) Press(Qt::Key_E);
+        Press(Qt::Key_Escape);
+        EXPECT_FALSE(C()->EditorWidget());
+        EXPECT_EQ(w->state.flag_newrow, 0);
+        EXPECT_EQ(GridText(), gridBefore);
+        EXPECT_EQ(RecordText(), recordBefore);
+        ClickCell(Row("801"), 5);
+        if (C()->EditorWidget()) Press(Qt::Key_Escape);
+        EXPECT_EQ(GridText(), gridBefore);
+        EXPECT_EQ(RecordText(), recordBefore);
+        EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('/').toStdString();
+        frame->mdiArea()->closeAllSubWindows();
+        w = nullptr;
+    }
+}
+
+
+// Esc in the code cell of a subfield the record has: the code chosen is
+// dropped, the cell shows its code again and a later click commits nothing.
+TEST_F(CellRefusal, EscInTheCodeCellOfAStoredSubfieldKeepsItsCode) {
+    ASSERT_TRUE(Open("cnmarc", kSummaryInTheMiddle));
+    ScopedScriptedPrompts prompts;
+    const int r = Row("210", "|c");
+    ASSERT_GT(r, 1);
+    const QStringList gridBefore = GridText();
+    const QStringList recordBefore = RecordText();
+    ClickCell(r, 4);
+    auto* codes = qobject_cast<QComboBox*>(C()->EditorWidget());
+    ASSERT_TRUE(codes);
+    ASSERT_EQ(codes->currentText(), "c");
+    Press(Qt::Key_A);
+    ASSERT_EQ(codes->currentText(), "a");
+    Press(Qt::Key_Escape);
+    EXPECT_FALSE(C()->EditorWidget());
+    EXPECT_EQ(G().TextMatrix(r, 4), "|c");
+    EXPECT_EQ(G().CellEditMark(r, 4), 0);
+    EXPECT_EQ(w->state.flag_changed, 0);
+    ClickCell(Row("801"), 5);
+    if (C()->EditorWidget()) Press(Qt::Key_Escape);
+    EXPECT_EQ(GridText(), gridBefore);
+    EXPECT_EQ(RecordText(), recordBefore);
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('/').toStdString();
 }

@@ -300,6 +300,18 @@ void RecordGridControl::CloseCellEditor(bool keep) {
     emit AfterEdit(row, col);
 }
 
+void RecordGridControl::CancelCellEdit() {
+    if (!m_editor) return;
+    RecordGrid* g = grid();
+    const int row = m_editRow, col = m_editCol;
+    if (g && row >= 1 && row < g->Rows()) {
+        g->SetTextMatrix(row, col, m_cellAtOpen);
+        g->EditText = m_cellAtOpen;
+    }
+    CloseCellEditor(false);
+    emit CancelEdit(row, col);
+}
+
 bool RecordGridControl::focusNextPrevChild(bool next) {
     // Tab belongs to the grid's key handling.
     if (editable) return false;
@@ -403,6 +415,11 @@ bool RecordGridControl::EditorKey(QKeyEvent* event) {
         if (ascii == 0) return true;
     }
     if (before == vk::Return) return true;  // Enter never reaches a cell
+    // Esc the handler passed on is the grid's: the edit is cancelled.
+    if (event->key() == Qt::Key_Escape) {
+        CancelCellEdit();
+        return true;
+    }
     if (m_editor == m_combo && m_combo) {
         // Typing a code picks the item of exactly that letter: a lower- and
         // an upper-case code of one letter are different items.

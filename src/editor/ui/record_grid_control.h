@@ -14,10 +14,12 @@
 // set to 0 is swallowed; Cancel -1 refuses):
 //   EnterCell, BeforeEdit(row, col, cancel), StartEdit(row, col, cancel),
 //   ChangeEdit, KeyDownEdit(row, col, keyCode, shift), KeyPressEdit(row, col,
-//   keyAscii), AfterEdit(row, col), BeforeRowColChange(oldRow, oldCol,
-//   newRow, newCol, cancel), LeaveCell, Click, DblClick, KeyDown(keyCode,
-//   shift), MouseMove(button, shift, x, y), MouseUp(button, shift, x, y),
-//   LostFocus.
+//   keyAscii), AfterEdit(row, col), CancelEdit(row, col),
+//   BeforeRowColChange(oldRow, oldCol, newRow, newCol, cancel), LeaveCell,
+//   Click, DblClick, KeyDown(keyCode, shift), MouseMove(button, shift, x, y),
+//   MouseUp(button, shift, x, y), LostFocus.
+// Esc that KeyDownEdit passes on cancels the edit: the cell gets back the
+// text it held when the editor opened, nothing of the typing reaches it.
 // Rows and columns are the grid's (row 0 the header, row 1 the root row).
 // Keys come as virtual-key codes (editor/key_codes.h).
 #include "editor/ui/record_grid_views.h"
@@ -54,6 +56,9 @@ public:
     void EditCell();
     // Closes an open editor; with keep its text goes into the cell.
     void CloseCellEditor(bool keep = true);
+    // Esc in the open editor: the cell gets back the text it held when the
+    // editor opened, the editor closes (AfterEdit) and CancelEdit follows.
+    void CancelCellEdit();
     bool EditorVisible() const;
     // The open editor widget (a QLineEdit or QComboBox), or nullptr.
     QWidget* EditorWidget() const;
@@ -70,6 +75,9 @@ signals:
     void KeyDownEdit(int row, int col, int& keyCode, int shift);
     void KeyPressEdit(int row, int col, int& keyAscii);
     void AfterEdit(int row, int col);
+    // The edit of (row, col) was cancelled by Esc; the cell holds its text
+    // from before the edit again and the editor is closed.
+    void CancelEdit(int row, int col);
     void BeforeRowColChange(int oldRow, int oldCol, int newRow, int newCol, int& cancel);
     void LeaveCell();
     void Click();

@@ -270,6 +270,7 @@ public:
     void fg3_KeyDownEdit(int row, int col, int& keyCode, int shift);
     void fg3_KeyPressEdit(int row, int col, int& keyAscii);
     void fg3_AfterEdit(int row, int col);
+    void fg3_CancelEdit(int row, int col);
     void fg3_BeforeRowColChange(int oldRow, int oldCol, int newRow, int newCol, int& cancel);
     void fg3_LeaveCell();
     void fg3_Click();

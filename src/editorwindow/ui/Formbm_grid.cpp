@@ -36,6 +36,7 @@ void Formbm::SetupGridEvents() {
     connect(grid, &RecordGridControl::KeyDownEdit, this, &Formbm::fg3_KeyDownEdit);
     connect(grid, &RecordGridControl::KeyPressEdit, this, &Formbm::fg3_KeyPressEdit);
     connect(grid, &RecordGridControl::AfterEdit, this, &Formbm::fg3_AfterEdit);
+    connect(grid, &RecordGridControl::CancelEdit, this, &Formbm::fg3_CancelEdit);
     connect(grid, &RecordGridControl::BeforeRowColChange, this, &Formbm::fg3_BeforeRowColChange);
     connect(grid, &RecordGridControl::LeaveCell, this, &Formbm::fg3_LeaveCell);
     connect(grid, &RecordGridControl::Click, this, &Formbm::fg3_Click);
@@ -127,6 +128,8 @@ void Formbm::fg3_KeyDownEdit(int row, int col, int& keyCode, int shift) {
 void Formbm::fg3_KeyPressEdit(int row, int col, int& keyAscii) { CellEvents::KeyPressEdit(row, col, keyAscii); }
 
 void Formbm::fg3_AfterEdit(int /*row*/, int /*col*/) { cellEvents->AfterEdit(); }
+
+void Formbm::fg3_CancelEdit(int row, int col) { cellEvents->CancelEdit(row, col); }
 
 void Formbm::fg3_BeforeRowColChange(int oldRow, int oldCol, int newRow, int newCol, int& cancel) {
     cellEvents->BeforeRowColChange(oldRow, oldCol, newRow, newCol, cancel);
