@@ -529,37 +529,10 @@ RecordList ReadSegment(const Z_Segment* s, const ReadContext& ctx) {
 
 namespace {
 
-// Reads the identifier and length of the element at `p`: 1 (the content's
-// offset and its length, -1 for indefinite), 0 when the bytes end first,
-// -1 when they are not BER.  `*tag` is the identifier's first byte.
+// Reads the identifier and length of the element at `p` (ReadBerHeader):
+// 1, 0 when the bytes end first, -1 when they are not BER.
 int ElementHeader(const unsigned char* d, qint64 size, qint64 p, unsigned char* tag, qint64* content, qint64* length) {
-    if (p >= size) return 0;
-    *tag = d[p];
-    const bool constructed = (d[p] & 0x20) != 0;
-    qint64 at = p + 1;
-    if ((d[p] & 0x1F) == 0x1F) {
-        for (int k = 0;; ++k) {
-            if (at >= size) return 0;
-            if (k == 4) return -1;
-            if (!(d[at++] & 0x80)) break;
-        }
-    }
-    if (at >= size) return 0;
-    const unsigned char l = d[at++];
-    if (l < 0x80) {
-        *length = l;
-    } else if (l == 0x80) {
-        if (!constructed) return -1;
-        *length = -1;
-    } else {
-        const int bytes = l & 0x7F;
-        if (bytes > 4 || at + bytes > size) return -1;
-        qint64 v = 0;
-        for (int k = 0; k < bytes; ++k) v = (v << 8) | d[at++];
-        *length = v;
-    }
-    *content = at;
-    return 1;
+    return ReadBerHeader(d, size, p, content, length, nullptr, tag);
 }
 
 constexpr unsigned char kSearchResponseTag = 0xB7;   // [23] constructed

@@ -408,13 +408,12 @@ void BerFrameFinder::reset() {
     m_started = false;
 }
 
-namespace {
-
-// Reads the identifier and length at `p`.  1: read (`*content` the
-// content's offset, `*length` its length or -1 for indefinite); 0: bytes
-// are missing; -1: not BER.
-int ReadBerHeader(const unsigned char* d, qint64 size, qint64 p, qint64* content, qint64* length, qint64* examined) {
+int ReadBerHeader(const unsigned char* d, qint64 size, qint64 p, qint64* content, qint64* length, qint64* examined,
+                  unsigned char* tag) {
+    qint64 notCounted = 0;
+    if (!examined) examined = &notCounted;
     if (p >= size) return 0;
+    if (tag) *tag = d[p];
     // The header's bytes, up to where the available ones end.
     struct Looked {
         qint64* examined;
@@ -455,7 +454,6 @@ int ReadBerHeader(const unsigned char* d, qint64 size, qint64 p, qint64* content
     return 1;
 }
 
-}  // namespace
 
 qint64 BerFrameFinder::find(const char* data, qint64 size) {
     const auto* d = reinterpret_cast<const unsigned char*>(data);

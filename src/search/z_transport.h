@@ -19,6 +19,14 @@ struct comstack;
 class QObject;
 class QSocketNotifier;
 
+// Reads the BER identifier and length at `p` of the `size` bytes at `d`.
+// 1: read (`*content` the content's offset, `*length` its length or -1 for
+// indefinite; `*tag`, when given, the identifier's first byte); 0: the
+// bytes end first; -1: not BER.  `*examined`, when given, grows by the
+// header bytes looked at.
+int ReadBerHeader(const unsigned char* d, qint64 size, qint64 p, qint64* content, qint64* length,
+                  qint64* examined = nullptr, unsigned char* tag = nullptr);
+
 // Finds where a BER message ends in a stream that arrives in pieces.  The
 // state is kept between calls, so each byte of a message is looked at once
 // however it is cut: a message of definite length is known from its header,
