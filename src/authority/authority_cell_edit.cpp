@@ -215,6 +215,14 @@ void AuthorityEditor::Combo1LostFocus() {
     }
 }
 
+void AuthorityEditor::Fg3LeaveCell() {
+    // A click on another cell while the list is still open takes the focus
+    // from the list's popup, never from the list itself: the move off the
+    // waiting row is what leaves it.  The grid's move finds the cell it
+    // aimed at again below the row taken out.
+    if (flag_gridedit == -1 && flag_newrow == -1 && flag_newrowgrid == 0) Combo1LostFocus();
+}
+
 // ---------------------------------------------------------------------------
 // Text editor txt1
 

@@ -177,6 +177,10 @@ public:
     // The grid's EnterCell: the shared cell entry, unless txt1 holds an
     // unfinished edit (it keeps its cell).
     void Fg3EnterCell();
+    // The grid's LeaveCell: leaving the cell of a subfield row that waits
+    // for its code leaves the code list unchosen, the row goes
+    // (Combo1LostFocus).
+    void Fg3LeaveCell();
     // The grid's Click: the shared click on the grid's current row; `place`
     // false selects without opening an in-grid editor.  The strip shows it.
     void GridClick(bool place);

@@ -365,3 +365,51 @@ TEST_F(AuthorityTyping, TabLeavesTheStripContentBoxAndTypesNothing) {
     Key(w->rtx1, Qt::Key_Return);
     EXPECT_EQ(RecordField(*w, "400")->content, "|a周树人|c作家x");
 }
+
+// A subfield row inserted with Ctrl+S waits for its code in the open code
+// list; a click on another row's cell while the list is still open leaves
+// the list, and the row goes with it: the next commit of the field around
+// it rebuilds its subfield rows with no row left over.
+TEST_F(AuthorityTyping, AClickAwayFromTheOpenCodeListTakesTheWaitingRowAway) {
+    Formgf* w = OpenLuXun();
+    ASSERT_TRUE(w);
+    AuthorityEditor& e = *w->editor;
+    RecordGrid& g = w->recordGrid();
+    GridNode* f200 = FieldNode(*w, "200");
+    GridNode* f400 = FieldNode(*w, "400");
+    const int r200 = RowOf(*w, f200);
+    const int rowsBefore = g.Rows();
+    ASSERT_EQ(f200->children.size(), 2u);
+    const int rowF = RowOf(*w, f200->children.back());  // 200 |f
+
+    // 400's tag, Up to 200 |f, its code column, Ctrl+S: a row waits above
+    // |f with the code list open over it.
+    ClickCell(*w, RowOf(*w, f400), 2);
+    Key(QApplication::focusWidget(), Qt::Key_Up);
+    ClickCell(*w, rowF, 2);
+    Key(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(e.flag_newrow, -1);
+    ASSERT_EQ(g.Rows(), rowsBefore + 1);
+    ASSERT_TRUE(w->Combo1->isVisible());
+    ASSERT_TRUE(w->Combo1->view()->isVisible());
+
+    // A click on 200's indicators, the list still open.
+    ClickCell(*w, r200, 3);
+    EXPECT_FALSE(w->Combo1->isVisible());
+    EXPECT_EQ(e.flag_newrow, 0);
+    EXPECT_EQ(g.Rows(), rowsBefore);
+    EXPECT_EQ(f200->children.size(), 2u);
+    for (int r = 2; r < g.Rows(); ++r) EXPECT_TRUE(g.NodeOfRow(r)) << "grid row " << r << " shows no node";
+
+    // Enter to the content, m, Enter: 200's content is committed and its
+    // subfield rows rebuilt.
+    Key(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(g.n_editcol, 5);
+    Key(QApplication::focusWidget(), Qt::Key_M);
+    Key(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(RecordField(*w, "200")->content, "|a鲁迅|f1881-1936m");
+    EXPECT_EQ(g.Rows(), rowsBefore);
+    for (int r = 2; r < g.Rows(); ++r) EXPECT_TRUE(g.NodeOfRow(r)) << "grid row " << r << " shows no node";
+    EXPECT_EQ(RowOf(*w, f400), RowOf(*w, f200) + 3);
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join("; ").toStdString();
+}

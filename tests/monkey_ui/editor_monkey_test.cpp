@@ -21,10 +21,8 @@
 namespace {
 
 // Seeds run on every case, each for kEvents events.  A run is the same
-// every time: seed 2 of AuthorityCnmarc still meets an open fault (a row
-// inserted for a new subfield is left without a node after the question
-// "是否保存已修改内容"), and joins once that is mended.
-constexpr quint32 kSeeds[] = {1, 3, 4};
+// every time.
+constexpr quint32 kSeeds[] = {1, 2, 3, 4};
 constexpr int kEvents = 1000;
 
 class EditorMonkey : public testing::TestWithParam<const char*> {

@@ -231,6 +231,7 @@ void Formgf::ConnectViews() {
         connect(grid, &RecordGridControl::Click, this, [&e] { e.GridClick(true); });
         connect(grid, &RecordGridControl::DblClick, this, [&e] { e.events().DblClick(); });
         connect(grid, &RecordGridControl::EnterCell, this, [&e] { e.Fg3EnterCell(); });
+        connect(grid, &RecordGridControl::LeaveCell, this, [this, &e] { RunHandler([&e] { e.Fg3LeaveCell(); }); });
         connect(grid, &RecordGridControl::Scroll, this, [this] { CloseEditorsOnScroll(); });
         connect(grid, &RecordGridControl::KeyDown, this, [this, &e](int& keyCode, int shift) {
             // The window's Ctrl keys run from the grid too (the table would
