@@ -11,11 +11,6 @@
 
 namespace {
 
-const colfield& EmptyRecord() {
-    static const colfield empty;
-    return empty;
-}
-
 const QString kCnFont = QStringLiteral("宋体");
 const QString kUsFont = QStringLiteral("Times New Roman");
 

@@ -100,18 +100,18 @@ struct Place {
 // a 0-based place in the content.
 Place PlaceInContent(const field& f, int start) {
     const int at = start - 1;
-    if (!IsDataField(f) || f.subfields->count() == 0 || f.content != f.contentrefresh()) return {at};
+    if (!IsDataField(f) || f.subfields->count() == 0 || f.content != f.contentrefresh()) return {at, 0, QString()};
     const colsubfield& subs = *f.subfields;
     int offset = 0;
     for (int i = 1; i <= subs.count(); ++i) {
         const subfield& s = subs.Item(i);
         const int dataStart = offset + int(s.subid.size());
         const int dataEnd = dataStart + int(s.subcontent.size());
-        if (at < dataStart) return {at};
+        if (at < dataStart) return {at, 0, QString()};
         if ((at < dataEnd || i == subs.count()) && !s.subid.isEmpty()) return {at - dataStart, i, s.subid};
         offset = dataEnd;
     }
-    return {at};
+    return {at, 0, QString()};
 }
 
 // ---- Position value rules.

@@ -78,7 +78,8 @@ protected:
             QMdiSubWindow* sub = frame->mdiArea()->activeSubWindow();
             return sub ? sub->widget() : nullptr;
         };
-        QTest::qWaitFor([&] { return front() == w; }, 5000);
+        // The caller checks what comes forward; the wait only ends a hang.
+        (void)QTest::qWaitFor([&] { return front() == w; }, 5000);
         QApplication::processEvents();
         return front();
     }

@@ -157,7 +157,7 @@ TEST(UploadTargetsTest, DefaultCharsetOption) {
 
 TEST_F(LocalSaveTest, UsmarcLeader09IsStoredAsAInEveryCharsetAndTheWindowKeepsItsBlank) {
     const colfield window = UsRecord();
-    for (const QString charset : {QStringLiteral("GBK"), QStringLiteral("ucs-2"), QStringLiteral("utf-8")}) {
+    for (const QString& charset : {QStringLiteral("GBK"), QStringLiteral("ucs-2"), QStringLiteral("utf-8")}) {
         const std::optional<QByteArray> bytes = EncodeLocalRecord(window, QStringLiteral("usmarc"), charset);
         ASSERT_TRUE(bytes) << charset.toStdString();
         const colfield stored = ReadBack(*bytes, charset, QStringLiteral("usmarc"));

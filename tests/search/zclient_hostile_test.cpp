@@ -32,7 +32,7 @@ QString HugoQuery() { return QuoteTerm(QStringLiteral("Hugo")) + QStringLiteral(
 // client refuses the APDU before YAZ decodes it, says why, and drops the
 // connection; nothing crashes.
 TEST(ZClientHostile, EmptyConstructedStringsAreRefusedWithAClearStatus) {
-    for (const QString mode : {QStringLiteral("init-empty-string"), QStringLiteral("close-empty-string")}) {
+    for (const QString& mode : {QStringLiteral("init-empty-string"), QStringLiteral("close-empty-string")}) {
         SCOPED_TRACE(mode.toStdString());
         TestServer server;
         ASSERT_TRUE(server.start({QStringLiteral("--demo"), QStringLiteral("--misbehave"), mode}));
