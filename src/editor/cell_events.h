@@ -137,6 +137,7 @@ private:
     bool KeyDownEditNavigate(int& keyCode, int startMark, int startChanged);
     void KeyDownEditEnter(int& keyCode, int startMark, int startChanged);
     bool LeaveUntypedFieldRow();
+    void LandOn(int row);
     void KeyDownEditTyping(int& keyCode);
     void Refusal(int& keyCode, int startMark, int startChanged);
     void RightsRefusal(int& keyCode);

@@ -210,20 +210,38 @@ bool CellEvents::LeaveUntypedFieldRow() {
     if (!m_view) LeaveCell();
     MoveTo(target, 1);
     if (m_s.flag_newrow == -1) return true;  // still waiting: the move was refused
-    const int now = m_grid.Row();
-    m_grid.DetectRowKind(now);
-    m_grid.n_currow = now;
-    ClickNodeOfRow(now);
+    LandOn(m_grid.Row());
     return true;
+}
+
+// The row the cursor stands on after an inserted row went becomes the
+// current one, its node chosen in the tree.
+void CellEvents::LandOn(int row) {
+    if (row < 1 || row >= m_grid.Rows()) return;
+    m_grid.DetectRowKind(row);
+    m_grid.n_currow = row;
+    ClickNodeOfRow(row);
 }
 
 // Branch 3b: Enter.
 void CellEvents::KeyDownEditEnter(int& keyCode, int startMark, int startChanged) {
+    const int waitingRow = m_s.flag_newrow == -1 && m_s.n_newrow == m_grid.n_editrow ? m_s.n_newrow : 0;
+    const int rowsBefore = m_grid.Rows();
     if (Commit(0, -1) == 0) {
         keyCode = 0;
         Reopen();
         m_grid.SetCellEditMark(m_grid.Row(), m_grid.Col(), startMark);
         m_s.flag_changed = startChanged;
+        return;
+    }
+    if (waitingRow > 0 && m_grid.Rows() < rowsBefore) {
+        // The commit took the inserted row away (nothing was typed in it,
+        // or its tag was refused): the key ends there, on the row that took
+        // its place (the last row when it was the last), as Esc leaves it.
+        keyCode = 0;
+        const int row = waitingRow < m_grid.Rows() ? waitingRow : m_grid.Rows() - 1;
+        MoveTo(row, 1);
+        LandOn(m_grid.Row());
         return;
     }
     const int editrow = m_grid.n_editrow;
