@@ -399,8 +399,9 @@ void CellEvents::LeaveCell() {
     }
     // The commit asks for it when the cell left holds a change, or when the
     // row's indicators were marked (whatever column was edited).
-    if (m_s.flag_changed != 0 || m_grid.CellEditMark(editrow, 3) != 0 || m_grid.CellEditMark(editrow, editcol) == 1)
-        Commit(-1, -1);
+    if (m_s.flag_changed != 0 || m_grid.CellEditMark(editrow, 3) != 0 || m_grid.CellEditMark(editrow, editcol) == 1) {
+        if (Commit(-1, -1) == 0) ShowRefusedTagAsRecorded(editrow, editcol);
+    }
     const int row = m_grid.Row();
     if (row >= 0 && row < m_grid.Rows()) {
         if (editcol == 4 && (m_grid.TextMatrix(row, 2).isEmpty() || m_grid.n_rowkind == 3)) {
@@ -414,6 +415,19 @@ void CellEvents::LeaveCell() {
         }
     }
     m_s.flag_editing = 0;
+}
+
+// A tag the rules refused, in an existing field's tag cell that is left
+// (its editor closed by a click elsewhere, or the focus gone): nothing
+// holds the cell open for its correction, so it shows the field's tag as
+// the record holds it again, and nothing is left marked as changed.
+void CellEvents::ShowRefusedTagAsRecorded(int row, int col) {
+    if (col != 2 || row < 2 || row >= m_grid.Rows() || m_grid.CellEditMark(row, col) == 0) return;
+    const GridNode* node = m_grid.NodeOfRow(row);
+    if (!node || node->Kind() != 2 || !node->boundField) return;
+    m_grid.SetTextMatrix(row, col, node->boundField->id);
+    m_grid.SetCellEditMark(row, col, 0);
+    m_s.flag_changed = 0;
 }
 
 void CellEvents::StartEdit() {

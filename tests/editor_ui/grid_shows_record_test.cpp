@@ -1,6 +1,7 @@
 // The grid shows what the record holds after the cataloguer's keys and
 // clicks, through the real grid control of an editor window, offscreen: an
-// inserted field row left empty or refused by Enter.
+// inserted field row left empty or refused by Enter, and a refused tag left
+// by a click on the tree.
 #include "cell_editing_support.h"
 
 #include "ui_input.h"
@@ -112,3 +113,45 @@ TEST_F(GridShowsRecord, EnterInAnInsertedRowLeftEmptyOrRefused) {
     }
 }
 
+// A tag the window refuses typed over an existing field's tag cell (a digit
+// with no rules, or Chinese through the input method), the cell then left by
+// a click on a tree line: the refusal is said, the record keeps the field,
+// and the tag cell shows its tag again.
+TEST_F(GridShowsRecord, RefusedTagLeftByATreeClickShowsTheRecordsTag) {
+    struct Case {
+        const char* marc;
+        const char* tag;
+        const char* typed;
+        const char* line;  // the tree line clicked
+    };
+    const Case cases[] = {
+        {"usmarc", "260", "9", "000"},
+        {"usmarc", "500", "出", "245"},
+        {"cnmarc", "215", "9", "200"},
+        {"cnmarc", "210", "鲁行", "000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.marc) + " " + c.tag + " typed \"" + c.typed + "\", click on " + c.line);
+        ASSERT_TRUE(Open(c.marc, c.marc == QString("cnmarc") ? celltest::kHongloumeng : kMarc21));
+        ScopedScriptedPrompts prompts;
+        caughtBefore = GuardedApplication::guarded()->caughtCount();
+        const int row = Row(c.tag);
+        ClickCell(row, 1);
+        const QStringList gridBefore = GridText();
+        const QStringList recordBefore = RecordText();
+        Press(Qt::Key_Tab);
+        ASSERT_EQ(G().Col(), 2);
+        ASSERT_TRUE(qobject_cast<QLineEdit*>(C()->EditorWidget())) << "the tag cell is open";
+        Type(QString::fromUtf8(c.typed));
+        ASSERT_TRUE(ClickItemByText(*w->tvwdb, c.line));
+        QApplication::processEvents();
+
+        EXPECT_EQ(Caught(), 0) << GuardedApplication::guarded()->lastCaught().toStdString();
+        EXPECT_EQ(prompts.messages(), QStringList{"找不到该字段设置"});
+        EXPECT_EQ(RecordText(), recordBefore);
+        EXPECT_EQ(G().TextMatrix(row, 2), QString(c.tag));
+        EXPECT_EQ(GridText(), gridBefore);
+        frame->mdiArea()->closeAllSubWindows();
+        w = nullptr;
+    }
+}
