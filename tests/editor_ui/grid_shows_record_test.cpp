@@ -1,7 +1,7 @@
 // The grid shows what the record holds after the cataloguer's keys and
 // clicks, through the real grid control of an editor window, offscreen: an
-// inserted field row left empty or refused by Enter, and a refused tag left
-// by a click on the tree.
+// inserted field row left empty or refused by Enter, a refused tag left by
+// a click on the tree, and a subfield's data the commit trims.
 #include "cell_editing_support.h"
 
 #include "ui_input.h"
@@ -154,4 +154,29 @@ TEST_F(GridShowsRecord, RefusedTagLeftByATreeClickShowsTheRecordsTag) {
         frame->mdiArea()->closeAllSubWindows();
         w = nullptr;
     }
+}
+
+// A subfield's code changed (010 $a "   00000001 " made $z, the code cell
+// left by Enter): the subfield is added again under its new code, its data
+// without the trailing blank, and its row shows the data as the record now
+// holds it.
+TEST_F(GridShowsRecord, ChangedCodeShowsTheDataAsTheRecordHoldsIt) {
+    ASSERT_TRUE(Open("usmarc", kMarc21));
+    ScopedScriptedPrompts prompts;
+    caughtBefore = GuardedApplication::guarded()->caughtCount();
+    ClickCell(Row("010", "|a"), 4);
+    ASSERT_TRUE(C()->EditorWidget()) << "the code cell is open";
+    Press(Qt::Key_Z);
+    Press(Qt::Key_Return);
+    EXPECT_EQ(Caught(), 0) << GuardedApplication::guarded()->lastCaught().toStdString();
+    // The record's field reads "|z   00000001"; the row shows the subfield
+    // it is bound to.
+    EXPECT_TRUE(RecordText().contains("010\t  \t|z   00000001")) << RecordText().join('/').toStdString();
+    const int row = Row("010", "|z");
+    ASSERT_GT(row, 0);
+    const GridNode* node = G().NodeOfRow(row);
+    ASSERT_TRUE(node && node->boundSubfield);
+    EXPECT_EQ(node->boundSubfield->subcontent, "   00000001");
+    EXPECT_EQ(G().TextMatrix(row, 5), "   00000001");
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('/').toStdString();
 }
