@@ -66,9 +66,9 @@ TEST_P(EditorMonkey, RandomInputLeavesGridRecordAndFileInStep) {
     ASSERT_TRUE(c) << GetParam();
     const QString folder = ProgramFolder() + QStringLiteral("monkey");
     QDir().mkpath(folder);
-    const bool bibliographic = !c->authority;
-    const std::vector<quint32> seeds = bibliographic ? std::vector<quint32>(std::begin(kBibliographicSeeds), std::end(kBibliographicSeeds))
-                                                     : std::vector<quint32>(std::begin(kSeeds), std::end(kSeeds));
+    const std::vector<quint32> seeds =
+        c->authority ? std::vector<quint32>(std::begin(kSeeds), std::end(kSeeds))
+                     : std::vector<quint32>(std::begin(kBibliographicSeeds), std::end(kBibliographicSeeds));
     for (quint32 seed : seeds) {
         SCOPED_TRACE(seed);
         auto frame = ShowLoadedFrame(QSize(1280, 800));
