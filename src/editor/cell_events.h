@@ -144,6 +144,8 @@ private:
     void KeyDownEditEnter(int& keyCode, int startMark, int startChanged);
     bool LeaveUntypedFieldRow();
     void DropWaitingSubfieldRow();
+    void LandOn(int row);
+    void ShowRefusedTagAsRecorded(int row, int col);
     void KeyDownEditTyping(int& keyCode);
     void Refusal(int& keyCode, int startMark, int startChanged);
     void RightsRefusal(int& keyCode);

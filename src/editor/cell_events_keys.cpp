@@ -210,10 +210,7 @@ bool CellEvents::LeaveUntypedFieldRow() {
     if (!m_view) LeaveCell();
     MoveTo(target, 1);
     if (m_s.flag_newrow == -1) return true;  // still waiting: the move was refused
-    const int now = m_grid.Row();
-    m_grid.DetectRowKind(now);
-    m_grid.n_currow = now;
-    ClickNodeOfRow(now);
+    LandOn(m_grid.Row());
     return true;
 }
 
@@ -237,9 +234,7 @@ void CellEvents::DropWaitingSubfieldRow() {
     m_grid.n_editrow = field;
     m_grid.n_editcol = 1;
     MoveTo(field, 1);
-    m_grid.DetectRowKind(field);
-    m_grid.n_currow = field;
-    ClickNodeOfRow(field);
+    LandOn(field);
 }
 
 void CellEvents::CancelEdit(int row, int col) {
@@ -269,13 +264,34 @@ void CellEvents::CancelEdit(int row, int col) {
     m_s.flag_changed = pending ? 1 : 0;
 }
 
+// The row the cursor stands on after an inserted row went becomes the
+// current one, its node chosen in the tree.
+void CellEvents::LandOn(int row) {
+    if (row < 1 || row >= m_grid.Rows()) return;
+    m_grid.DetectRowKind(row);
+    m_grid.n_currow = row;
+    ClickNodeOfRow(row);
+}
+
 // Branch 3b: Enter.
 void CellEvents::KeyDownEditEnter(int& keyCode, int startMark, int startChanged) {
+    const int waitingRow = m_s.flag_newrow == -1 && m_s.n_newrow == m_grid.n_editrow ? m_s.n_newrow : 0;
+    const int rowsBefore = m_grid.Rows();
     if (Commit(0, -1) == 0) {
         keyCode = 0;
         Reopen();
         m_grid.SetCellEditMark(m_grid.Row(), m_grid.Col(), startMark);
         m_s.flag_changed = startChanged;
+        return;
+    }
+    if (waitingRow > 0 && m_grid.Rows() < rowsBefore) {
+        // The commit took the inserted row away (nothing was typed in it,
+        // or its tag was refused): the key ends there, on the row that took
+        // its place (the last row when it was the last), as Esc leaves it.
+        keyCode = 0;
+        const int row = waitingRow < m_grid.Rows() ? waitingRow : m_grid.Rows() - 1;
+        MoveTo(row, 1);
+        LandOn(m_grid.Row());
         return;
     }
     const int editrow = m_grid.n_editrow;
@@ -433,8 +449,9 @@ void CellEvents::LeaveCell() {
     }
     // The commit asks for it when the cell left holds a change, or when the
     // row's indicators were marked (whatever column was edited).
-    if (m_s.flag_changed != 0 || m_grid.CellEditMark(editrow, 3) != 0 || m_grid.CellEditMark(editrow, editcol) == 1)
-        Commit(-1, -1);
+    if (m_s.flag_changed != 0 || m_grid.CellEditMark(editrow, 3) != 0 || m_grid.CellEditMark(editrow, editcol) == 1) {
+        if (Commit(-1, -1) == 0) ShowRefusedTagAsRecorded(editrow, editcol);
+    }
     const int row = m_grid.Row();
     if (row >= 0 && row < m_grid.Rows()) {
         if (editcol == 4 && (m_grid.TextMatrix(row, 2).isEmpty() || m_grid.n_rowkind == 3)) {
@@ -448,6 +465,19 @@ void CellEvents::LeaveCell() {
         }
     }
     m_s.flag_editing = 0;
+}
+
+// A tag the rules refused, in an existing field's tag cell that is left
+// (its editor closed by a click elsewhere, or the focus gone): nothing
+// holds the cell open for its correction, so it shows the field's tag as
+// the record holds it again, and nothing is left marked as changed.
+void CellEvents::ShowRefusedTagAsRecorded(int row, int col) {
+    if (col != 2 || row < 2 || row >= m_grid.Rows() || m_grid.CellEditMark(row, col) == 0) return;
+    const GridNode* node = m_grid.NodeOfRow(row);
+    if (!node || node->Kind() != 2 || !node->boundField) return;
+    m_grid.SetTextMatrix(row, col, node->boundField->id);
+    m_grid.SetCellEditMark(row, col, 0);
+    m_s.flag_changed = 0;
 }
 
 void CellEvents::StartEdit() {

@@ -350,8 +350,12 @@ bool FieldEdits::ApplySubfieldLevel(const QString& mode, const QString& idIn, in
         } else {
             dataRow = m_grid.Row() + 1;
         }
-        const QString v = DataFromGrid(marc, tag, TrimTrailingBlanks(dataRow == -1 ? m_grid.TextMatrix(m_grid.Row(), m_grid.Col())
-                                                                                 : rowText(dataRow)));
+        // The subfield is added without the trailing blanks of its data; a
+        // row that shows the data shows it so too.
+        const QString shown = dataRow == -1 ? m_grid.TextMatrix(m_grid.Row(), m_grid.Col()) : rowText(dataRow);
+        const QString kept = TrimTrailingBlanks(shown);
+        const QString v = DataFromGrid(marc, tag, kept);
+        if (dataRow > 0 && dataRow < m_grid.Rows() && kept != shown) m_grid.SetTextMatrix(dataRow, 5, kept);
         rec.marctype = recordType;
         subfield* made = (S.count() < p || p < 1) ? &S.append(id, v) : S.insert(id, v, p);
         m_state.subfieldAdded = made;

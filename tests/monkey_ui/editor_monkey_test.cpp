@@ -17,6 +17,8 @@
 #include <QDir>
 
 #include <cstdio>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -24,6 +26,19 @@ namespace {
 // every time.
 constexpr quint32 kSeeds[] = {1, 2, 3, 4};
 constexpr int kEvents = 1000;
+
+// Seeds of the bibliographic editor's cases.  Seeds 3 and 4 of
+// BibliographicCnmarc still meet open faults of its cell editing within
+// their first thousand events, and join once those are mended: seed 3 (a
+// subfield row deleted from the popup, Ctrl+Z, Ctrl+A refused with
+// "请选择插入字段位置", Down, Enter: the keys typed next stand in a subfield
+// row's cell that is not the cell being edited, and the record never gets
+// them), seed 4 (after event 738 a subfield row's node and its subfield
+// disagree: "node |A, subfield |A").  Seed 5 of BibliographicMarc21 meets
+// another (cut down to: click row 4's tag, Enter, Ctrl+D, Enter, Enter,
+// click row 11's indicators, Ctrl+A, type 5, click the tree line "|d",
+// Ctrl+L: a grid row is then left without a node).
+constexpr quint32 kBibliographicSeeds[] = {1, 2};
 
 class EditorMonkey : public testing::TestWithParam<const char*> {
 protected:
@@ -52,7 +67,10 @@ TEST_P(EditorMonkey, RandomInputLeavesGridRecordAndFileInStep) {
     ASSERT_TRUE(c) << GetParam();
     const QString folder = ProgramFolder() + QStringLiteral("monkey");
     QDir().mkpath(folder);
-    for (quint32 seed : kSeeds) {
+    const std::vector<quint32> seeds =
+        c->authority ? std::vector<quint32>(std::begin(kSeeds), std::end(kSeeds))
+                     : std::vector<quint32>(std::begin(kBibliographicSeeds), std::end(kBibliographicSeeds));
+    for (quint32 seed : seeds) {
         SCOPED_TRACE(seed);
         auto frame = ShowLoadedFrame(QSize(1280, 800));
         ASSERT_TRUE(frame);
@@ -64,9 +82,11 @@ TEST_P(EditorMonkey, RandomInputLeavesGridRecordAndFileInStep) {
     }
 }
 
-// The authority window on both formats.  The bibliographic editor's cases
-// (monkey::Cases() "BibliographicCnmarc", "BibliographicMarc21") join once
-// their seeds pass: every seed still meets a fault of its cell editing (a
-// refused tag left standing in the tag cell after a click elsewhere).
+// The authority window on both formats.
 INSTANTIATE_TEST_SUITE_P(AuthorityWindow, EditorMonkey, testing::Values("AuthorityCnmarc", "AuthorityMarc21"),
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+// The bibliographic editor on both formats.
+INSTANTIATE_TEST_SUITE_P(BibliographicEditor, EditorMonkey,
+                         testing::Values("BibliographicCnmarc", "BibliographicMarc21"),
                          [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });

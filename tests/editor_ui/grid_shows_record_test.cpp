@@ -1,0 +1,182 @@
+// The grid shows what the record holds after the cataloguer's keys and
+// clicks, through the real grid control of an editor window, offscreen: an
+// inserted field row left empty or refused by Enter, a refused tag left by
+// a click on the tree, and a subfield's data the commit trims.
+#include "cell_editing_support.h"
+
+#include "ui_input.h"
+
+#include "platform/ui/guarded_application.h"
+#include "platform/user_prompts.h"
+
+#include <QLineEdit>
+#include <QMdiArea>
+
+using celltest::CellEditing;
+
+namespace {
+
+const std::vector<celltest::FieldSpec> kMarc21 = {
+    {"000", "", "cam a a"},
+    {"001", "", "us0000000001"},
+    {"010", "  ", "|a   00000001 "},
+    {"100", "1 ", "|aTwain, Mark,|d1835-1910."},
+    {"245", "10", "|aTitle :|bsubtitle /|cby someone."},
+    {"260", "  ", "|aNew York :|bHarper,|c1900."},
+    {"500", "  ", "|aNote"},
+};
+
+class GridShowsRecord : public CellEditing {
+protected:
+    void SetUp() override {
+        CellEditing::SetUp();
+        ASSERT_TRUE(GuardedApplication::guarded());
+        caughtBefore = GuardedApplication::guarded()->caughtCount();
+    }
+    // No exception left a handler.
+    int Caught() const { return GuardedApplication::guarded()->caughtCount() - caughtBefore; }
+
+    // Every cell of every row, and the record's fields, as text.
+    QStringList GridText() {
+        QStringList rows;
+        for (int r = 0; r < G().Rows(); ++r) {
+            QStringList cells;
+            for (int c = 1; c <= 5; ++c) cells << G().TextMatrix(r, c);
+            rows << cells.join('\t');
+        }
+        return rows;
+    }
+    QStringList RecordText() {
+        QStringList fields;
+        const colfield& rec = w->state.Mcolfield_allRecord;
+        for (int i = 1; i <= rec.count(); ++i)
+            fields << rec.Item(i).id + '\t' + rec.Item(i).indicator + '\t' + rec.Item(i).content;
+        return fields;
+    }
+    // The key with the text a keyboard sends, to the widget with the focus.
+    void Press(Qt::Key key, Qt::KeyboardModifiers mods = {}) {
+        QWidget* target = QApplication::focusWidget();
+        ASSERT_TRUE(target);
+        PressKey(target, key, mods);
+        QApplication::processEvents();
+    }
+
+    int caughtBefore = 0;
+};
+
+}  // namespace
+
+// Ctrl+A, then Enter in the inserted row's tag cell, with nothing typed or
+// with a tag the window refuses: in a freshly opened window with no field
+// chosen (the row waits at the end of the grid) and with a field chosen
+// (the row waits before it), on both formats.  No run-time error leaves a
+// handler, the inserted row goes and the grid and the record are as before
+// the command; no cell of another field is left open for the next keys.
+TEST_F(GridShowsRecord, EnterInAnInsertedRowLeftEmptyOrRefused) {
+    struct Case {
+        const char* marc;
+        const char* chosen;  // the field whose caption is clicked first, or none
+        const char* typed;
+    };
+    const Case cases[] = {
+        {"cnmarc", nullptr, ""},   {"usmarc", nullptr, ""},   {"cnmarc", "200", ""},
+        {"usmarc", "245", ""},     {"cnmarc", nullptr, "099"}, {"usmarc", "245", "099"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.marc) + ", " + (c.chosen ? c.chosen : "no field") + " chosen, typed \"" + c.typed + '"');
+        ASSERT_TRUE(Open(c.marc, c.marc == QString("cnmarc") ? celltest::kHongloumeng : kMarc21));
+        ScopedScriptedPrompts prompts;
+        caughtBefore = GuardedApplication::guarded()->caughtCount();
+        if (c.chosen) ClickCell(Row(c.chosen), 1);
+        const QStringList gridBefore = GridText();
+        const QStringList recordBefore = RecordText();
+        Press(Qt::Key_A, Qt::ControlModifier);
+        ASSERT_EQ(w->state.flag_newrow, -1);
+        ASSERT_EQ(G().Rows(), gridBefore.size() + 1);
+        const int inserted = w->state.n_newrow;
+        for (QChar ch : QString(c.typed)) Press(Qt::Key(ch.unicode()));
+        Press(Qt::Key_Return);
+
+        EXPECT_EQ(Caught(), 0) << GuardedApplication::guarded()->lastCaught().toStdString();
+        for (const QString& m : prompts.messages()) EXPECT_FALSE(m.contains("Subscript")) << m.toStdString();
+        EXPECT_EQ(w->state.flag_newrow, 0);
+        EXPECT_EQ(GridText(), gridBefore);
+        EXPECT_EQ(RecordText(), recordBefore);
+        // The cursor stands on the row that took the inserted row's place,
+        // and no cell is open for the next keys.
+        EXPECT_EQ(G().Row(), std::min(inserted, G().Rows() - 1));
+        EXPECT_FALSE(C()->EditorWidget());
+        Press(Qt::Key_5);
+        EXPECT_EQ(RecordText(), recordBefore);
+        frame->mdiArea()->closeAllSubWindows();
+        w = nullptr;
+    }
+}
+
+// A tag the window refuses typed over an existing field's tag cell (a digit
+// with no rules, or Chinese through the input method), the cell then left by
+// a click on a tree line: the refusal is said, the record keeps the field,
+// and the tag cell shows its tag again.
+TEST_F(GridShowsRecord, RefusedTagLeftByATreeClickShowsTheRecordsTag) {
+    struct Case {
+        const char* marc;
+        const char* tag;
+        const char* typed;
+        const char* line;  // the tree line clicked
+    };
+    const Case cases[] = {
+        {"usmarc", "260", "9", "000"},
+        {"usmarc", "500", "出", "245"},
+        {"cnmarc", "215", "9", "200"},
+        {"cnmarc", "210", "鲁行", "000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.marc) + " " + c.tag + " typed \"" + c.typed + "\", click on " + c.line);
+        ASSERT_TRUE(Open(c.marc, c.marc == QString("cnmarc") ? celltest::kHongloumeng : kMarc21));
+        ScopedScriptedPrompts prompts;
+        caughtBefore = GuardedApplication::guarded()->caughtCount();
+        const int row = Row(c.tag);
+        ClickCell(row, 1);
+        const QStringList gridBefore = GridText();
+        const QStringList recordBefore = RecordText();
+        Press(Qt::Key_Tab);
+        ASSERT_EQ(G().Col(), 2);
+        ASSERT_TRUE(qobject_cast<QLineEdit*>(C()->EditorWidget())) << "the tag cell is open";
+        Type(QString::fromUtf8(c.typed));
+        ASSERT_TRUE(ClickItemByText(*w->tvwdb, c.line));
+        QApplication::processEvents();
+
+        EXPECT_EQ(Caught(), 0) << GuardedApplication::guarded()->lastCaught().toStdString();
+        EXPECT_EQ(prompts.messages(), QStringList{"找不到该字段设置"});
+        EXPECT_EQ(RecordText(), recordBefore);
+        EXPECT_EQ(G().TextMatrix(row, 2), QString(c.tag));
+        EXPECT_EQ(GridText(), gridBefore);
+        frame->mdiArea()->closeAllSubWindows();
+        w = nullptr;
+    }
+}
+
+// A subfield's code changed (010 $a "   00000001 " made $z, the code cell
+// left by Enter): the subfield is added again under its new code, its data
+// without the trailing blank, and its row shows the data as the record now
+// holds it.
+TEST_F(GridShowsRecord, ChangedCodeShowsTheDataAsTheRecordHoldsIt) {
+    ASSERT_TRUE(Open("usmarc", kMarc21));
+    ScopedScriptedPrompts prompts;
+    caughtBefore = GuardedApplication::guarded()->caughtCount();
+    ClickCell(Row("010", "|a"), 4);
+    ASSERT_TRUE(C()->EditorWidget()) << "the code cell is open";
+    Press(Qt::Key_Z);
+    Press(Qt::Key_Return);
+    EXPECT_EQ(Caught(), 0) << GuardedApplication::guarded()->lastCaught().toStdString();
+    // The record's field reads "|z   00000001"; the row shows the subfield
+    // it is bound to.
+    EXPECT_TRUE(RecordText().contains("010\t  \t|z   00000001")) << RecordText().join('/').toStdString();
+    const int row = Row("010", "|z");
+    ASSERT_GT(row, 0);
+    const GridNode* node = G().NodeOfRow(row);
+    ASSERT_TRUE(node && node->boundSubfield);
+    EXPECT_EQ(node->boundSubfield->subcontent, "   00000001");
+    EXPECT_EQ(G().TextMatrix(row, 5), "   00000001");
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('/').toStdString();
+}
