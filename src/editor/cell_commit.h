@@ -159,6 +159,7 @@ private:
     QString RuleSectionRepeat(GridNode* node) const;
     void FillClipboardSingle();
     void RemoveOneRow(GridNode* next, GridNode* fallback);
+    void FollowCurrentNode();
 
     RecordGrid& m_grid;
     CellEditState& m_s;

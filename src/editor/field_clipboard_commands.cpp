@@ -151,6 +151,7 @@ void EditorEditing::pop_cut_Click() {
         }
         Rtx1Changed();
         FillClipboardSingle();
+        FollowCurrentNode();
         GridNode* next = NextSibling(g.NodeOfRow(g.n_currow));
         g.node_curfield = cur->parent;
         if (cur->Kind() == 2) {
@@ -178,6 +179,18 @@ void EditorEditing::pop_cut_Click() {
     } catch (const RuntimeError& e) {
         ShowErrorMessage(e.number(), QString());
     }
+}
+
+// The record loses the current node's field or subfield; the grid loses
+// that node's row.  The current row is made the current node's row first:
+// after some moves the two part (the cursor on a field's row while its
+// subfield is the current node), and removing the row of one node while
+// the record loses another would leave grid and record apart and a freed
+// node to click.
+void EditorEditing::FollowCurrentNode() {
+    RecordGrid& g = G();
+    if (!g.node_current || g.NodeOfRow(g.n_currow) == g.node_current) return;
+    if (const int row = g.FindNodeRow(g.node_current->Key()); row > 0) g.n_currow = row;
 }
 
 void EditorEditing::RemoveOneRow(GridNode* next, GridNode* fallback) {
@@ -227,6 +240,7 @@ void EditorEditing::pop_delete_Click() {
         GridNode* cur = g.node_current;
         if (cur && cur->Tag == QLatin1String("000") && g.Row() == 2) return;
         if (!CheckEditRight(RuleState())) return;
+        FollowCurrentNode();
         if (!cur->children.empty()) {
             const int count = static_cast<int>(cur->children.size());
             GridNode* fieldNode = g.NodeOfRow(g.n_currow);

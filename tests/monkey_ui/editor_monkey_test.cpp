@@ -90,3 +90,30 @@ INSTANTIATE_TEST_SUITE_P(AuthorityWindow, EditorMonkey, testing::Values("Authori
 INSTANTIATE_TEST_SUITE_P(BibliographicEditor, EditorMonkey,
                          testing::Values("BibliographicCnmarc", "BibliographicMarc21"),
                          [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+// Seeds that once failed, run as far as their fault: seed 8 of the CNMARC
+// bibliographic case deleted a subfield from the popup while the cursor
+// stood on its field's row; the field's row and node went while the record
+// lost the subfield, and the node clicked next had been freed.
+TEST_F(EditorMonkey, SeedsThatFoundFaultsRunClean) {
+    struct Fixed {
+        const char* caseName;
+        quint32 seed;
+        int events;
+    };
+    const QString folder = ProgramFolder() + QStringLiteral("monkey");
+    QDir().mkpath(folder);
+    for (const Fixed& f : {Fixed{"BibliographicCnmarc", 8, 2000}}) {
+        SCOPED_TRACE(f.caseName);
+        SCOPED_TRACE(f.seed);
+        const monkey::Case* c = CaseNamed(f.caseName);
+        ASSERT_TRUE(c);
+        auto frame = ShowLoadedFrame(QSize(1280, 800));
+        ASSERT_TRUE(frame);
+        const monkey::Report report = monkey::RunCase(*c, f.seed, f.events, folder);
+        std::printf("%s %s\n", c->name, qPrintable(report.Describe().section(QLatin1Char('\n'), 0, 0)));
+        EXPECT_TRUE(report.ok()) << c->name << ' ' << report.Describe().toStdString();
+        EXPECT_GE(report.events, f.events);
+        frame.reset();
+    }
+}
