@@ -428,6 +428,10 @@ void CellEvents::KeyDown(int& keyCode, int shift) {
     }
     if (row == 0) return;
     MoveTo(t, c);
+    // Leaving the cell may have taken a row away (an inserted row left
+    // untyped or refused): the row reached is where the grid now stands.
+    t = m_grid.Row();
+    if (t < 1 || t >= m_grid.Rows()) return;
     m_grid.DetectRowKind(t);
     if (m_grid.RowData(t) > 0) {
         GridNode* node = m_grid.NodeOfRow(t);

@@ -94,7 +94,10 @@ INSTANTIATE_TEST_SUITE_P(BibliographicEditor, EditorMonkey,
 // Seeds that once failed, run as far as their fault: seed 8 of the CNMARC
 // bibliographic case deleted a subfield from the popup while the cursor
 // stood on its field's row; the field's row and node went while the record
-// lost the subfield, and the node clicked next had been freed.
+// lost the subfield, and the node clicked next had been freed; seed 3 of
+// the MARC 21 case moved the cursor with a key while leaving the cell took
+// an inserted row away, and the key's handler read the row that had gone
+// (error 9, "Subscript out of range").
 TEST_F(EditorMonkey, SeedsThatFoundFaultsRunClean) {
     struct Fixed {
         const char* caseName;
@@ -103,7 +106,7 @@ TEST_F(EditorMonkey, SeedsThatFoundFaultsRunClean) {
     };
     const QString folder = ProgramFolder() + QStringLiteral("monkey");
     QDir().mkpath(folder);
-    for (const Fixed& f : {Fixed{"BibliographicCnmarc", 8, 2000}}) {
+    for (const Fixed& f : {Fixed{"BibliographicCnmarc", 8, 2000}, Fixed{"BibliographicMarc21", 3, 2000}}) {
         SCOPED_TRACE(f.caseName);
         SCOPED_TRACE(f.seed);
         const monkey::Case* c = CaseNamed(f.caseName);
