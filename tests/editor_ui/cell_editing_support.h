@@ -62,6 +62,24 @@ protected:
     }
     void TearDown() override { frame.reset(); }
 
+    // Every cell of every row, and the record's fields, as text.
+    QStringList GridText() {
+        QStringList rows;
+        for (int r = 0; r < G().Rows(); ++r) {
+            QStringList cells;
+            for (int c = 1; c <= 5; ++c) cells << G().TextMatrix(r, c);
+            rows << cells.join('\t');
+        }
+        return rows;
+    }
+    QStringList RecordText() {
+        QStringList fields;
+        const colfield& rec = w->state.Mcolfield_allRecord;
+        for (int i = 1; i <= rec.count(); ++i)
+            fields << rec.Item(i).id + '\t' + rec.Item(i).indicator + '\t' + rec.Item(i).content;
+        return fields;
+    }
+
     // Opens the record maximised in a new editor window.
     Formbm* Open(const QString& marc, const std::vector<FieldSpec>& fields) {
         colfield record;

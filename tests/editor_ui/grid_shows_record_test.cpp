@@ -36,23 +36,6 @@ protected:
     // No exception left a handler.
     int Caught() const { return GuardedApplication::guarded()->caughtCount() - caughtBefore; }
 
-    // Every cell of every row, and the record's fields, as text.
-    QStringList GridText() {
-        QStringList rows;
-        for (int r = 0; r < G().Rows(); ++r) {
-            QStringList cells;
-            for (int c = 1; c <= 5; ++c) cells << G().TextMatrix(r, c);
-            rows << cells.join('\t');
-        }
-        return rows;
-    }
-    QStringList RecordText() {
-        QStringList fields;
-        const colfield& rec = w->state.Mcolfield_allRecord;
-        for (int i = 1; i <= rec.count(); ++i)
-            fields << rec.Item(i).id + '\t' + rec.Item(i).indicator + '\t' + rec.Item(i).content;
-        return fields;
-    }
     // The key with the text a keyboard sends, to the widget with the focus.
     void Press(Qt::Key key, Qt::KeyboardModifiers mods = {}) {
         QWidget* target = QApplication::focusWidget();

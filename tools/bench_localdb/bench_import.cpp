@@ -150,9 +150,8 @@ struct ImportFiles {
 
 ImportFiles& Files() { return KeptUntilTearDown<ImportFiles>(); }
 
-// A fresh local database with the administrator logged in.
-std::shared_ptr<Database> FreshDatabase() {
-    const QString path = Files().dir->filePath(QStringLiteral("ravodad.mdb"));
+// A fresh local database at `path` with the administrator logged in.
+std::shared_ptr<Database> FreshDatabaseAt(const QString& path) {
     for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(path + QLatin1String(suffix));
     std::shared_ptr<Database> db = Database::Create(path);
     CreateLocalDatabaseSchema(*db);
@@ -163,6 +162,11 @@ std::shared_ptr<Database> FreshDatabase() {
     s.str_password = QStringLiteral("1");
     s.n_userid = 1;
     return db;
+}
+
+// The same in the benchmark's folder.
+std::shared_ptr<Database> FreshDatabase() {
+    return FreshDatabaseAt(Files().dir->filePath(QStringLiteral("ravodad.mdb")));
 }
 
 // One import from the file choice to the closing message, as the window
@@ -211,16 +215,7 @@ const bool kImportFileRegistered = [] {
         QTemporaryDir dbDir(temp);
         QString closing;
         for (auto _ : state) {
-            const QString dbPath = dbDir.filePath(QStringLiteral("ravodad.mdb"));
-            for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(dbPath + QLatin1String(suffix));
-            std::shared_ptr<Database> db = Database::Create(dbPath);
-            CreateLocalDatabaseSchema(*db);
-            EnsureLocalAdministrator(*db, QStringLiteral("admin"), QStringLiteral("1"), 1);
-            ProcessState& s = AppState();
-            s.db_local = db;
-            s.str_username = QStringLiteral("admin");
-            s.str_password = QStringLiteral("1");
-            s.n_userid = 1;
+            std::shared_ptr<Database> db = FreshDatabaseAt(dbDir.filePath(QStringLiteral("ravodad.mdb")));
             ScriptedPrompts prompts;
             prompts.answerText(path).answer(qEnvironmentVariableIsSet("BENCH_IMPORT_USMARC") ? vbYes : vbNo);
             UserPrompts* previous = SetPrompts(&prompts);
