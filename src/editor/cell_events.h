@@ -144,6 +144,7 @@ private:
     void KeyDownEditEnter(int& keyCode, int startMark, int startChanged);
     bool LeaveUntypedFieldRow();
     void DropWaitingSubfieldRow();
+    void DropWaitingFieldRow(int editrow);
     void LandOn(int row);
     void ShowRefusedTagAsRecorded(int row, int col);
     void KeyDownEditTyping(int& keyCode);

@@ -430,12 +430,16 @@ void CellEvents::LeaveCell() {
     if (m_view) m_view->EnableSpecialChars(false);
     if (m_s.flag_newrow != 0) {
         if (m_s.flag_newrowgrid != 0 && m_s.flag_changed == 0 && m_grid.CellEditMark(editrow, editcol) == 0) {
-            const int last = m_grid.Rows() - 1;
-            if (m_s.n_newrow == last && editrow == last) m_grid.n_editrow = editrow - 1;
-            if (m_s.n_newrow > 1 && m_s.n_newrow < m_grid.Rows()) m_grid.RemoveItem(m_s.n_newrow);
-            m_s.flag_newrowgrid = 0;
-            m_s.flag_newrow = 0;
-            m_s.flag_editing = 0;
+            DropWaitingFieldRow(editrow);
+        } else if (m_s.flag_newrowgrid != 0 && editrow == m_s.n_newrow && editcol == 2) {
+            // A tag typed into the inserted field row, which the cataloguer
+            // leaves (a click on the tree, a command that ends the edit): it
+            // is committed as Enter commits it.  A refused tag, its refusal
+            // said, takes the row away: no cell stays open for its
+            // correction, and a row without a field would wait unseen while
+            // other cells are edited.
+            if (m_grid.Row() == editrow && m_grid.Col() == editcol) Commit(-1, -1);
+            if (m_s.flag_newrow == -1 && m_s.flag_newrowgrid == -1) DropWaitingFieldRow(editrow);
         } else if (m_s.flag_newrowgrid == 0 && editcol == 4) {
             const QString code = m_grid.TextMatrix(m_grid.Row(), 4);
             if (!code.isEmpty() && !code.startsWith(QLatin1Char('|'))) {
@@ -465,6 +469,18 @@ void CellEvents::LeaveCell() {
         }
     }
     m_s.flag_editing = 0;
+}
+
+// The inserted field row waiting for its tag goes; the edit ends on the
+// row above when it was the last.
+void CellEvents::DropWaitingFieldRow(int editrow) {
+    const int last = m_grid.Rows() - 1;
+    if (m_s.n_newrow == last && editrow == last) m_grid.n_editrow = editrow - 1;
+    if (m_s.n_newrow > 1 && m_s.n_newrow < m_grid.Rows()) m_grid.RemoveItem(m_s.n_newrow);
+    m_s.flag_newrowgrid = 0;
+    m_s.flag_newrow = 0;
+    m_s.flag_editing = 0;
+    m_s.flag_changed = 0;
 }
 
 // A tag the rules refused, in an existing field's tag cell that is left

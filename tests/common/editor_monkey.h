@@ -51,6 +51,7 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <functional>
@@ -567,8 +568,10 @@ private:
     // Rows and fields agree: every row but a waiting inserted one shows a
     // node bound to the record; field rows show their field's tag (and
     // content, unless its edit is still open), subfield rows their
-    // subfield's code and data; the field nodes are the record's fields in
-    // order, each field's subfield nodes its subfields in order.
+    // subfield's code and data; each of the record's fields is shown by
+    // exactly one field node.  The field nodes need not stand in the record's order: a field
+    // added with Ctrl+A shows where the cataloguer put it (before the chosen
+    // field, or last), while the record keeps it in its tag's place.
     QString CheckGridAndRecord() {
         RecordGrid& g = m_t.model();
         colfield& rec = m_t.record();
@@ -610,14 +613,15 @@ private:
         }
         if (nodeRows + 1 != int(g.Nodes().size()))
             return QStringLiteral("%1 rows show nodes, %2 nodes").arg(nodeRows + 1).arg(g.Nodes().size());
-        // Field nodes in tree order against the record.
+        // Field nodes against the record's fields, one each.
         const std::vector<GridNode*>& fields = g.Root()->children;
         if (int(fields.size()) != rec.count())
             return QStringLiteral("%1 field nodes, %2 record fields").arg(fields.size()).arg(rec.count());
         for (int i = 1; i <= rec.count(); ++i) {
             const field& f = rec.Item(i);
-            if (fields[size_t(i - 1)]->boundField != &f)
-                return QStringLiteral("field node %1 (%2) is not record field %1 (%3)").arg(i).arg(fields[size_t(i - 1)]->Tag, f.id);
+            const auto shown = std::count_if(fields.begin(), fields.end(), [&f](const GridNode* n) { return n->boundField == &f; });
+            if (shown != 1)
+                return QStringLiteral("record field %1 (%2) is shown by %3 field nodes").arg(i).arg(f.id).arg(shown);
             // A bar at the very end starts no subfield: the content may keep it.
             QString content = f.content;
             if (content != f.contentrefresh() && content.endsWith(QLatin1Char('|'))) content.chop(1);

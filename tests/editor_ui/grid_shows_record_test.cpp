@@ -163,3 +163,59 @@ TEST_F(GridShowsRecord, ChangedCodeShowsTheDataAsTheRecordHoldsIt) {
     EXPECT_EQ(G().TextMatrix(row, 5), "   00000001");
     EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('/').toStdString();
 }
+
+// A tag typed into the row Ctrl+A inserted, the row then left by a click on
+// the tree: the tag is committed as Enter would commit it.  A refused one is
+// said and takes the row away, so no row without a field waits unseen while
+// the cataloguer edits other cells: a tag typed over another field's tag
+// afterwards, and left the same way, is refused and shows the field's tag
+// again.  A tag the rules take becomes a field, in the record and the grid.
+TEST_F(GridShowsRecord, TagTypedInAnInsertedRowLeftByATreeClick) {
+    struct Case {
+        const char* typed;
+        bool added;
+    };
+    for (const Case& c : {Case{"5", false}, Case{"59", false}, Case{"500", true}}) {
+        SCOPED_TRACE(std::string("typed \"") + c.typed + '"');
+        ASSERT_TRUE(Open("usmarc", kMarc21));
+        ScopedScriptedPrompts prompts;
+        caughtBefore = GuardedApplication::guarded()->caughtCount();
+        const QStringList gridBefore = GridText();
+        const QStringList recordBefore = RecordText();
+        Press(Qt::Key_A, Qt::ControlModifier);
+        ASSERT_EQ(w->state.flag_newrow, -1);
+        Type(QString::fromLatin1(c.typed));
+        ASSERT_TRUE(ClickItemByText(*w->tvwdb, "编目字段"));
+        QApplication::processEvents();
+
+        EXPECT_EQ(Caught(), 0) << GuardedApplication::guarded()->lastCaught().toStdString();
+        EXPECT_EQ(w->state.flag_newrow, 0) << "no inserted row waits";
+        for (int r = 2; r < G().Rows(); ++r) EXPECT_TRUE(G().NodeOfRow(r)) << "row " << r << " shows no field";
+        if (c.added) {
+            EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('/').toStdString();
+            EXPECT_EQ(RecordText().size(), recordBefore.size() + 1);
+            EXPECT_EQ(RecordText().count("500\t  \t"), 1) << RecordText().join('/').toStdString();
+            EXPECT_EQ(G().Rows(), gridBefore.size() + 1);
+            frame->mdiArea()->closeAllSubWindows();
+            w = nullptr;
+            continue;
+        }
+        EXPECT_EQ(prompts.messages(), QStringList{"找不到该字段设置"});
+        EXPECT_EQ(GridText(), gridBefore);
+        EXPECT_EQ(RecordText(), recordBefore);
+
+        // Another field's tag typed over and left by a tree click.
+        const int row = Row("260");
+        ClickCell(row, 2);
+        ASSERT_TRUE(qobject_cast<QLineEdit*>(C()->EditorWidget())) << "the tag cell is open";
+        Type("5");
+        ASSERT_TRUE(ClickItemByText(*w->tvwdb, "编目字段"));
+        QApplication::processEvents();
+        EXPECT_EQ(prompts.messages(), (QStringList{"找不到该字段设置", "找不到该字段设置"}));
+        EXPECT_EQ(G().TextMatrix(row, 2), "260");
+        EXPECT_EQ(GridText(), gridBefore);
+        EXPECT_EQ(RecordText(), recordBefore);
+        frame->mdiArea()->closeAllSubWindows();
+        w = nullptr;
+    }
+}

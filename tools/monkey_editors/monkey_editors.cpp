@@ -77,6 +77,7 @@ monkey::Report RunOne(const monkey::Case& c, quint32 seed, int events, bool trac
             QDir().mkpath(folder);
             if (trace) qputenv("MONKEY_TRACE", "1");
             report = monkey::RunCase(c, seed, events, folder, replay);
+            qunsetenv("MONKEY_TRACE");
         }
         ScriptedPrompts quiet;  // closing the windows asks; nobody answers
         UserPrompts* previous = SetPrompts(&quiet);
@@ -154,7 +155,8 @@ int main(int argc, char** argv) {
     for (const monkey::Case& c : monkey::Cases()) {
         if (!only.isEmpty() && only != QLatin1String(c.name)) continue;
         for (quint32 seed = first; seed < first + quint32(seeds); ++seed) {
-            const monkey::Report r = RunOne(c, seed, events, trace);
+            // With --shrink, --trace shows the grid through the cut-down run only.
+            const monkey::Report r = RunOne(c, seed, events, trace && !shrink);
             sent += r.events;
             ++runs;
             std::printf("%s %s\n", c.name, qPrintable(r.Describe()));
@@ -164,7 +166,7 @@ int main(int argc, char** argv) {
                 ++kinds[QStringLiteral("%1: %2").arg(QLatin1String(c.name), FaultKind(r.fault))];
                 if (shrink) {
                     const std::vector<monkey::Event> few = Shrink(c, seed, r.sent, FaultKind(r.fault), 150);
-                    const monkey::Report again = RunOne(c, seed, int(few.size()), false, &few);
+                    const monkey::Report again = RunOne(c, seed, int(few.size()), trace, &few);
                     std::printf("  cut down to %zu events (seed %u's answers), giving: %s\n", few.size(), seed,
                                 qPrintable(again.fault));
                     // The events as sent, with the answers given on the way.
