@@ -184,6 +184,10 @@ void CellEvents::BeforeEdit(int row, int col, int& cancel) {
     if (col == 2 || col == 3) {
         m_grid.DetectRowKind(row);
         if (strip) return refuse();
+        // The leader's tag cell takes no typing: another tag there would
+        // turn the leader into a data field and leave the record without one.
+        if (const GridNode* n = m_grid.NodeOfRow(row); col == 2 && n && n->Kind() == 2 && n->Tag == QLatin1String("000"))
+            return refuse();
         if (!(m_grid.n_rowkind == 2 || (m_grid.n_rowkind == 1 && m_s.flag_newrow == -1))) return refuse();
         if (m_grid.n_editcol == 3 && NoSubfields(m_grid.TextMatrix(row, 2))) return refuse();
         m_grid.SetCursor(m_grid.Row(), col);

@@ -219,3 +219,33 @@ TEST_F(GridShowsRecord, TagTypedInAnInsertedRowLeftByATreeClick) {
         w = nullptr;
     }
 }
+
+// The leader's tag cell, clicked or double-clicked and typed over with a
+// tag, on both formats: it opens no editor and the record keeps its leader
+// (a tag typed there made the leader a data field holding the leader's
+// text, and the record had no leader left).
+TEST_F(GridShowsRecord, TheLeadersTagCellTakesNoTag) {
+    for (const char* marc : {"cnmarc", "usmarc"}) {
+        SCOPED_TRACE(marc);
+        ASSERT_TRUE(Open(marc, marc == QString("cnmarc") ? celltest::kHongloumeng : kMarc21));
+        ScopedScriptedPrompts prompts;
+        caughtBefore = GuardedApplication::guarded()->caughtCount();
+        const QStringList gridBefore = GridText();
+        const QStringList recordBefore = RecordText();
+        const int leader = Row("000");
+        ASSERT_EQ(leader, 2);
+        ClickCell(leader, 2);
+        EXPECT_FALSE(C()->EditorWidget()) << "a click opens no editor";
+        for (Qt::Key k : {Qt::Key_4, Qt::Key_4, Qt::Key_3, Qt::Key_Return}) Key(k);
+        QTest::mouseDClick(C()->viewport(), Qt::LeftButton, {}, CellRect(leader, 2).center());
+        QApplication::processEvents();
+        EXPECT_FALSE(C()->EditorWidget()) << "a double click opens no editor";
+        for (Qt::Key k : {Qt::Key_3, Qt::Key_8, Qt::Key_5, Qt::Key_Down}) Key(k);
+
+        EXPECT_EQ(Caught(), 0) << GuardedApplication::guarded()->lastCaught().toStdString();
+        EXPECT_EQ(RecordText(), recordBefore);
+        EXPECT_EQ(GridText(), gridBefore);
+        frame->mdiArea()->closeAllSubWindows();
+        w = nullptr;
+    }
+}
