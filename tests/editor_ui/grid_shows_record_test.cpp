@@ -249,3 +249,54 @@ TEST_F(GridShowsRecord, TheLeadersTagCellTakesNoTag) {
         w = nullptr;
     }
 }
+
+// A right click beside the open content cell of a field (its tag cell),
+// then Down, Enter, a letter and a click on the tree: the keys go on
+// editing as in the open cell, the row Down reaches is the window's current
+// row, and the letter typed reaches the record, every subfield row showing
+// its subfield as the record holds it.  (The right click took the focus from
+// the open editor; Down then moved the cursor without making its row
+// current, and the letter typed next stayed in the cell, never committed.)
+TEST_F(GridShowsRecord, KeysAfterARightClickBesideAnOpenCellEditAsInIt) {
+    ASSERT_TRUE(Open("usmarc", kMarc21));
+    ScopedScriptedPrompts prompts;
+    caughtBefore = GuardedApplication::guarded()->caughtCount();
+    const QStringList recordBefore = RecordText();
+    const int fieldRow = Row("100");
+    ClickCell(fieldRow, 3);
+    Press(Qt::Key_Return);
+    ASSERT_EQ(G().Col(), 5);
+    ASSERT_TRUE(C()->EditorWidget()) << "the content cell is open";
+    ClickCell(fieldRow, 2, Qt::RightButton);
+    Press(Qt::Key_Down);
+    EXPECT_EQ(G().node_current, G().NodeOfRow(G().Row())) << "the row reached is current";
+    const int reached = G().Row();
+    Press(Qt::Key_Return);
+    ASSERT_TRUE(C()->EditorWidget()) << "Enter opens the reached row's content";
+    Press(Qt::Key_F);
+    ASSERT_TRUE(ClickItemByText(*w->tvwdb, "编目字段"));
+    QApplication::processEvents();
+
+    EXPECT_EQ(Caught(), 0) << GuardedApplication::guarded()->lastCaught().toStdString();
+    for (int r = 2; r < G().Rows(); ++r) {
+        const GridNode* n = G().NodeOfRow(r);
+        ASSERT_TRUE(n) << "row " << r;
+        if (n->Kind() == 3 && n->boundSubfield)
+            EXPECT_EQ(G().TextMatrix(r, 5), n->boundSubfield->subcontent) << "row " << r;
+    }
+    const GridNode* edited = G().NodeOfRow(reached);
+    ASSERT_TRUE(edited);
+    const field* f = edited->Kind() == 3 ? edited->parent->boundField : edited->boundField;
+    ASSERT_TRUE(f);
+    QStringList changed;
+    const QStringList after = RecordText();
+    for (int i = 0; i < after.size(); ++i)
+        if (i >= recordBefore.size() || after[i] != recordBefore[i]) changed << after[i];
+    ASSERT_EQ(changed.size(), 1) << changed.join('/').toStdString();
+    EXPECT_TRUE(changed[0].startsWith(f->id + '\t')) << changed[0].toStdString();
+    // The field holds one more "f" than before: the letter typed.
+    QString before;
+    for (const QString& line : recordBefore)
+        if (line.startsWith(f->id + '\t')) before = line;
+    EXPECT_EQ(changed[0].count('f'), before.count('f') + 1) << changed[0].toStdString();
+}

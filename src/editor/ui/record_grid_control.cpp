@@ -328,6 +328,15 @@ void RecordGridControl::keyPressEvent(QKeyEvent* event) {
         return;
     }
     event->accept();
+    if (m_editor && QApplication::focusWidget() == this) {
+        // The grid took the focus while a cell's editor stayed open: the key
+        // is the editor's, as if it had kept the focus.
+        m_editor->setFocus(Qt::OtherFocusReason);
+        QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->text(), event->isAutoRepeat(),
+                       ushort(event->count()));
+        QApplication::sendEvent(m_editor, &copy);
+        return;
+    }
     if (m_editor) {
         // A key the open editor passed on and did not use: Up and Down
         // leave the editor for the row above or below.
@@ -476,7 +485,10 @@ void RecordGridControl::mousePressEvent(QMouseEvent* event) {
         return;
     }
     UpdateMouseCell(event->position().toPoint());
-    setFocus();
+    // A right click beside an open cell editor leaves the focus in it: the
+    // keys that follow go on editing that cell.
+    if (m_editor && event->button() != Qt::LeftButton) m_editor->setFocus(Qt::MouseFocusReason);
+    else setFocus();
     if (event->button() == Qt::LeftButton && m_mouseRow >= 1) MoveCursorTo(m_mouseRow, m_mouseCol);
     event->accept();
 }
