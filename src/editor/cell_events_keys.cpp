@@ -457,12 +457,16 @@ void CellEvents::LeaveCell() {
         if (Commit(-1, -1) == 0) ShowRefusedTagAsRecorded(editrow, editcol);
     }
     const int row = m_grid.Row();
+    if (editcol == 4 && editrow < m_grid.Rows() &&
+        (m_grid.TextMatrix(editrow, 2).isEmpty() || m_grid.n_rowkind == 3)) {
+        // The code left shows in its display form ("|A"), without the mark
+        // the code list puts after an upper-case letter.
+        QString code = m_grid.TextMatrix(editrow, 4);
+        code.remove(QChar(31));
+        if (!code.trimmed().isEmpty() && !code.trimmed().startsWith(QLatin1Char('|'))) code.prepend(QLatin1Char('|'));
+        if (code != m_grid.TextMatrix(editrow, 4)) m_grid.SetTextMatrix(editrow, 4, code);
+    }
     if (row >= 0 && row < m_grid.Rows()) {
-        if (editcol == 4 && (m_grid.TextMatrix(row, 2).isEmpty() || m_grid.n_rowkind == 3)) {
-            const QString code = m_grid.TextMatrix(row, 4);
-            if (!code.trimmed().isEmpty() && !code.trimmed().startsWith(QLatin1Char('|')))
-                m_grid.SetTextMatrix(row, 4, QLatin1Char('|') + code);
-        }
         if (m_grid.Col() == 3) {
             QString ind = m_grid.TextMatrix(row, 3);
             if (ind.contains(QLatin1Char(' '))) m_grid.SetTextMatrix(row, 3, ind.replace(QLatin1Char(' '), QLatin1Char('_')));

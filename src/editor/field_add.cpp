@@ -335,9 +335,10 @@ bool EditorEditing::AddNewField(int fromCell, int& showMessages) {
             g.BindNode(cur, st.fieldAdded);
             // The row shows the indicators the field now has.
             g.SetTextMatrix(row, 3, IndicatorsShown(st.fieldAdded->indicator));
-            // A content parsed otherwise under the new tag: the rows follow
-            // the record.
-            if (!g.RebindSubfieldNodes(cur, st.fieldAdded) && profile.subfieldRowsInPlace)
+            // The subfield rows show the data as the field keeps it under
+            // its new tag (trailing blanks one tag keeps and another does
+            // not); a content parsed otherwise: the rows follow the record.
+            if (!g.RewriteSubfieldRows(row, cur) && !g.RebindSubfieldNodes(cur, st.fieldAdded))
                 g.ReloadSubfieldRows(row, cur);
         }
         g.SetCellEditMark(g.FindNodeRow(cur->Key()), 2, 0);

@@ -259,6 +259,10 @@ public:
     // shown subfield of f has no node: the rows no longer show the field (the
     // profile's subfieldRowsInPlace then rebuilds them).
     bool RebindSubfieldNodes(GridNode* fieldNode, field* f);
+    // Rewrites the rows of a field whose subfields still match them in number
+    // and order (node, code, caption and data from the record); false
+    // (nothing changed) otherwise.
+    bool RewriteSubfieldRows(int fieldRow, GridNode* fieldNode);
     // Nothing to do: the callers that finish a field change call it.
     void RefreshFieldNode(GridNode* fieldNode);
 
@@ -382,9 +386,6 @@ private:
     // ReloadSubfieldRows without keeping anything: the old rows and nodes go,
     // new ones are added (folded, "update").
     void RebuildSubfieldRows(int row, GridNode* fieldNode);
-    // Rewrites the rows of a field whose subfields still match them in number
-    // and order; false (nothing changed) otherwise.
-    bool RewriteSubfieldRows(int fieldRow, GridNode* fieldNode);
 
     RecordGridContext m_ctx;
     std::vector<RecordGridObserver*> m_observers;

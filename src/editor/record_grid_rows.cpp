@@ -162,14 +162,18 @@ void RecordGrid::HoldSubfieldRow(int row) {
 // Cell texts and row kinds
 
 QString RecordGrid::GetEditCellText(int column, bool committed) const {
+    // A code never keeps the mark the code list puts after an upper-case
+    // letter: in a record it would be a subfield delimiter.
+    const QChar upperMark(31);
     if (!committed) {
         QString t = EditText;
         while (t.endsWith(QLatin1Char('\n')) || t.endsWith(QLatin1Char('\r'))) t.chop(1);
         if ((m_col == 4 || column == 4) && t.size() == 2) return t.left(1);
+        if (m_col == 4 || column == 4) t.remove(upperMark);
         return t;
     }
     if (column == 4) {
-        const QString t = TextMatrix(n_editrow, 4);
+        const QString t = TextMatrix(n_editrow, 4).remove(upperMark);
         if (t.size() <= 1) return t;
         if (t[0] >= QLatin1Char('A') && t[0] <= QLatin1Char('Z')) return t.left(1);
         if (t.mid(1) == QLatin1String(" ")) return t.left(1);

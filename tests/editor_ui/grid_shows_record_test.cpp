@@ -6,6 +6,7 @@
 
 #include "ui_input.h"
 
+#include "editor/subfield_text.h"
 #include "platform/ui/guarded_application.h"
 #include "platform/user_prompts.h"
 
@@ -299,4 +300,117 @@ TEST_F(GridShowsRecord, KeysAfterARightClickBesideAnOpenCellEditAsInIt) {
     for (const QString& line : recordBefore)
         if (line.startsWith(f->id + '\t')) before = line;
     EXPECT_EQ(changed[0].count('f'), before.count('f') + 1) << changed[0].toStdString();
+}
+
+// The code cell of an upper-case subfield code (CNMARC 200 $A, the title's
+// pinyin) opened by a click or a double click and left by each key and
+// click a cataloguer ends a cell with, then opened again and left by Enter:
+// the record keeps the code "|A", and no cell shows the code list's mark
+// that follows an upper-case letter (the mark once went into the record's
+// code, a subfield delimiter inside a subfield code).
+TEST_F(GridShowsRecord, UpperCaseCodeCellLeftAsItWas) {
+    const std::vector<celltest::FieldSpec> record = {
+        {"000", "", "nam0 22"},
+        {"001", "", "012000000001"},
+        {"200", "1 ", "|a红楼梦|Ahong lou meng|f曹雪芹著"},
+        {"210", "  ", "|a北京|c人民文学出版社|d1982"},
+    };
+    struct Case {
+        const char* how;
+        int clicks;
+        std::vector<Qt::Key> keys;
+        const char* treeLine;  // clicked last, or none
+    };
+    const Case cases[] = {
+        {"click, Enter", 1, {Qt::Key_Return}, nullptr},
+        {"click, Tab", 1, {Qt::Key_Tab}, nullptr},
+        {"click, Esc", 1, {Qt::Key_Escape}, nullptr},
+        {"click, Down", 1, {Qt::Key_Down}, nullptr},
+        {"click, tree", 1, {}, "210"},
+        {"double click, Esc, Down, tree", 2, {Qt::Key_Escape, Qt::Key_Down}, "000"},
+        {"double click, Tab, Enter, Esc, Down, Up, tree", 2,
+         {Qt::Key_Tab, Qt::Key_Return, Qt::Key_Escape, Qt::Key_Down, Qt::Key_Up}, "编目字段"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        ASSERT_TRUE(Open("cnmarc", record));
+        ScopedScriptedPrompts prompts;
+        caughtBefore = GuardedApplication::guarded()->caughtCount();
+        const QStringList recordBefore = RecordText();
+        const int row = Row("200", "|A");
+        ASSERT_GT(row, 0);
+        if (c.clicks == 2) QTest::mouseDClick(C()->viewport(), Qt::LeftButton, {}, CellRect(row, 4).center());
+        else ClickCell(row, 4);
+        QApplication::processEvents();
+        for (Qt::Key k : c.keys) Press(k);
+        if (c.treeLine) ASSERT_TRUE(ClickItemByText(*w->tvwdb, c.treeLine));
+        QApplication::processEvents();
+
+        EXPECT_EQ(Caught(), 0) << GuardedApplication::guarded()->lastCaught().toStdString();
+        EXPECT_EQ(RecordText(), recordBefore);
+        const field& title = w->state.Mcolfield_allRecord.Item(3);
+        ASSERT_TRUE(title.subfields);
+        for (int i = 1; i <= title.subfields->count(); ++i)
+            EXPECT_FALSE(title.subfields->Item(i).subid.contains(QChar(31))) << i;
+        for (int r = 2; r < G().Rows(); ++r)
+            if (!(C()->EditorWidget() && r == G().n_editrow))
+                EXPECT_FALSE(G().TextMatrix(r, 4).contains(QChar(31))) << "row " << r;
+        // The same cell opened again and left by Enter changes nothing.
+        ClickCell(Row("200", "|A"), 4);
+        Press(Qt::Key_Return);
+        EXPECT_EQ(RecordText(), recordBefore);
+        for (int i = 1; i <= title.subfields->count(); ++i)
+            EXPECT_FALSE(title.subfields->Item(i).subid.contains(QChar(31))) << i;
+        frame->mdiArea()->closeAllSubWindows();
+        w = nullptr;
+    }
+}
+
+// A field given another tag, the tag cell left by Enter or by Ctrl+A: 010
+// typed over as 016 in a MARC 21 record (the new tag keeps no trailing
+// blank in $a) and as 470 in a CNMARC record (its content parsed otherwise
+// under the new tag).  The field's subfield rows show its subfields as the
+// record now holds them, one row each.
+TEST_F(GridShowsRecord, RetaggedFieldShowsItsDataAsTheRecordHoldsIt) {
+    struct Case {
+        const char* marc;
+        std::vector<Qt::Key> keys;  // typed over the selected tag "010"
+        const char* tag;
+        Qt::Key end;
+        Qt::KeyboardModifiers mods;
+    };
+    const Case cases[] = {
+        {"usmarc", {Qt::Key_Right, Qt::Key_Backspace, Qt::Key_6}, "016", Qt::Key_Return, {}},
+        {"usmarc", {Qt::Key_Right, Qt::Key_Backspace, Qt::Key_6}, "016", Qt::Key_A, Qt::ControlModifier},
+        {"cnmarc", {Qt::Key_4, Qt::Key_7, Qt::Key_0}, "470", Qt::Key_Return, {}},
+        {"cnmarc", {Qt::Key_4, Qt::Key_7, Qt::Key_0}, "470", Qt::Key_A, Qt::ControlModifier},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.marc) + " 010 as " + c.tag + (c.mods ? ", Ctrl+A" : ", Enter"));
+        ASSERT_TRUE(Open(c.marc, c.marc == QString("cnmarc") ? celltest::kHongloumeng : kMarc21));
+        ScopedScriptedPrompts prompts;
+        caughtBefore = GuardedApplication::guarded()->caughtCount();
+        ClickCell(Row("010"), 2);
+        ASSERT_TRUE(C()->EditorWidget()) << "the tag cell is open";
+        for (Qt::Key k : c.keys) Press(k);
+        Press(c.end, c.mods);
+
+        EXPECT_EQ(Caught(), 0) << GuardedApplication::guarded()->lastCaught().toStdString();
+        const int fieldRow = Row(c.tag);
+        ASSERT_GT(fieldRow, 0) << GridText().join('/').toStdString();
+        const GridNode* fieldNode = G().NodeOfRow(fieldRow);
+        ASSERT_TRUE(fieldNode && fieldNode->boundField && fieldNode->boundField->subfields);
+        const colsubfield& subs = *fieldNode->boundField->subfields;
+        ASSERT_EQ(int(fieldNode->children.size()), subs.count()) << GridText().join('/').toStdString();
+        for (int i = 1; i <= subs.count(); ++i) {
+            const int r = fieldRow + i;
+            const GridNode* node = G().NodeOfRow(r);
+            ASSERT_TRUE(node && node->boundSubfield == &subs.Item(i)) << "row " << r;
+            EXPECT_EQ(G().TextMatrix(r, 4), subs.Item(i).subid);
+            EXPECT_EQ(DataFromGrid(c.marc, c.tag, G().TextMatrix(r, 5)), subs.Item(i).subcontent) << "row " << r;
+        }
+        if (QString(c.tag) == "016") EXPECT_EQ(subs.Item(1).subcontent, "   00000001");
+        frame->mdiArea()->closeAllSubWindows();
+        w = nullptr;
+    }
 }
