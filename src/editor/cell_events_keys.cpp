@@ -243,8 +243,24 @@ void CellEvents::CancelEdit(int row, int col) {
         return DropWaitingSubfieldRow();
     // Whether the cell's text is still other than where its edit began,
     // compared as the column's commit compares it.
+    // An existing field's tag cell shows the tag the record holds again,
+    // whether the text typed there was refused or never committed.
+    if (const GridNode* n = m_grid.NodeOfRow(row); col == 2 && n && n->Kind() == 2 && n->boundField) {
+        m_grid.SetTextMatrix(row, col, n->boundField->id);
+        m_grid.SetCellEditMark(row, col, 0);
+        m_s.str_celltext = n->boundField->id;
+        m_s.flag_changed = 0;
+        return;
+    }
     const QString text = m_grid.TextMatrix(row, col);
     const QString began = m_s.str_celltext;
+    // A command committed the cell while its editor stayed open: the cell
+    // holds what the record holds, and nothing is pending.
+    if (col != 4 && text != began && m_grid.CellEditMark(row, col) == 0) {
+        m_s.str_celltext = text;
+        m_s.flag_changed = 0;
+        return;
+    }
     bool pending = false;
     switch (col) {
     case 3: pending = IndicatorsTyped(text) != IndicatorsTyped(began); break;
@@ -334,7 +350,8 @@ void CellEvents::KeyDownEditTyping(int& keyCode) {
     const int k = keyCode;
     auto mark = [&] { m_grid.SetCellEditMark(m_grid.Row(), m_grid.Col(), 1); };
     if (editcol == 2) {
-        if (k == vk::Left || k == vk::Right || k == vk::Insert) return;
+        // Esc goes on to cancel the edit, as in every other cell.
+        if (k == vk::Left || k == vk::Right || k == vk::Insert || k == vk::Escape) return;
         const bool accepted = (k >= 48 && k <= 57) || (k >= 96 && k <= 105) || k == vk::Back || k == vk::Delete ||
                               k == vk::ProcessKey;
         if (!accepted) {

@@ -279,6 +279,15 @@ bool EditorEditing::AddNewField(int fromCell, int& showMessages) {
                 return true;
             }
         }
+        // The field's content has to suit its new tag: data without a
+        // leading bar (a control field's) would be read as a subfield code
+        // under a tag that takes subfields, as when it is typed there.
+        const QString kept = st.str_pendingcontent.trimmed();
+        if (!kept.isEmpty() && !kept.startsWith(QLatin1Char('|')) &&
+            GetRuleValue(marc, tag, QStringLiteral("nosubfieldflag")) != QLatin1String("True")) {
+            if (showMessages != 0) MsgBox(Message(46));
+            return false;
+        }
         Edits().ApplyFieldEdit(QStringLiteral("delete"), cur->Tag, 2, 0, nullptr, 0);
         g.SetCellEditMark(row, 2, 0);
         g.SetTextMatrix(row, 2, tag);

@@ -245,6 +245,13 @@ private:
             if (m_trace) Trace();
             // A popup the event opened is the next thing the cataloguer deals with.
             for (int i = 0; i < 3 && QApplication::activePopupWidget(); ++i) AnswerPopup();
+            // A message box or popup closed: the window is active again, its
+            // focus where it was, as a window manager leaves it (the
+            // offscreen platform can leave none, or the closed code list's,
+            // active).
+            if (m_window && !(QApplication::activeWindow() && QApplication::activeWindow()->isVisible()) &&
+                !QApplication::activePopupWidget() && !QApplication::activeModalWidget())
+                QApplication::setActiveWindow(m_window->window());
             QApplication::processEvents();
             if (app && app->caughtCount() != caughtBefore)
                 m_report.fault = QStringLiteral("an exception reached the application's guard: ") + app->lastCaught();
@@ -503,7 +510,15 @@ private:
     void AnswerPopup() {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (!menu) {
-            if (QWidget* p = QApplication::activePopupWidget()) p->close();
+            // Another popup (a code list): Esc, as a person closes it, so
+            // the focus goes back to where the list opened.
+            if (QWidget* p = QApplication::activePopupWidget()) {
+                QWidget* to = QApplication::focusWidget() && p->isAncestorOf(QApplication::focusWidget())
+                                  ? QApplication::focusWidget()
+                                  : p;
+                PressKey(to, Qt::Key_Escape);
+                if (QApplication::activePopupWidget() == p) p->close();
+            }
             return;
         }
         QList<QAction*> items;
@@ -669,8 +684,10 @@ private:
         if (auto* c = qobject_cast<RecordGridControl*>(m_t.grid); c && c->EditorWidget())
             editor = QString::fromLatin1(c->EditorWidget()->metaObject()->className());
         const int r = g.Row();
-        std::fprintf(stderr, "%s\n    cursor %d,%d edit %d,%d editor %s focus %s waiting %d row: [%s|%s|%s|%s] marks %d%d%d%d node %s current %s\n",
-                     qPrintable(m_log.isEmpty() ? QString() : m_log.last()), r, g.Col(), g.n_editrow, g.n_editcol,
+        std::fprintf(stderr, "%s\n    active %s popup %p cursor %d,%d edit %d,%d editor %s focus %s waiting %d row: [%s|%s|%s|%s] marks %d%d%d%d node %s current %s\n",
+                     qPrintable(m_log.isEmpty() ? QString() : m_log.last()),
+                     QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "-",
+                     static_cast<void*>(QApplication::activePopupWidget()), r, g.Col(), g.n_editrow, g.n_editcol,
                      qPrintable(editor), f ? f->metaObject()->className() : "-", m_t.waitingRow(),
                      qPrintable(g.TextMatrix(r, 2)), qPrintable(g.TextMatrix(r, 3)), qPrintable(g.TextMatrix(r, 4)),
                      qPrintable(g.TextMatrix(r, 5).left(30)), g.CellEditMark(r, 2), g.CellEditMark(r, 3),

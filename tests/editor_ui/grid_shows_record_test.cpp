@@ -414,3 +414,60 @@ TEST_F(GridShowsRecord, RetaggedFieldShowsItsDataAsTheRecordHoldsIt) {
         w = nullptr;
     }
 }
+
+// Data typed into a subfield's open content cell, then Ctrl+A, refused on a
+// subfield row ("请选择插入字段位置") after it committed the cell, then Esc:
+// the record keeps the typed data and the cell shows it (Esc put back the
+// text the cell had when it opened, over what the record now holds).
+TEST_F(GridShowsRecord, EscAfterACommandCommittedTheCellKeepsWhatTheRecordHolds) {
+    ASSERT_TRUE(Open("cnmarc", celltest::kHongloumengWithHeadings));
+    ScopedScriptedPrompts prompts;
+    caughtBefore = GuardedApplication::guarded()->caughtCount();
+    const int row = Row("701", "|a");
+    ASSERT_GT(row, 0);
+    ClickCell(row, 5);
+    if (!C()->EditorWidget()) Press(Qt::Key_Return);
+    ASSERT_TRUE(C()->EditorWidget()) << "the content cell is open";
+    Press(Qt::Key_End);
+    Press(Qt::Key_V);
+    Press(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(prompts.messages(), QStringList{"请选择插入字段位置"});
+    Press(Qt::Key_Escape);
+
+    EXPECT_EQ(Caught(), 0) << GuardedApplication::guarded()->lastCaught().toStdString();
+    const GridNode* node = G().NodeOfRow(row);
+    ASSERT_TRUE(node && node->boundSubfield);
+    EXPECT_EQ(node->boundSubfield->subcontent, "曹雪芹v");
+    EXPECT_EQ(G().TextMatrix(row, 5), "曹雪芹v");
+    EXPECT_EQ(G().CellEditMark(row, 5), 0) << "nothing is left to commit";
+}
+
+// A control field's tag typed over with a tag that takes subfields (MARC 21
+// 001 as 514, CNMARC 001 as 300), the cell ended by Enter: "请输入|符", the
+// record keeps the field as it was, and Esc then shows its tag again.  (The
+// control number became a 514 whose first two characters were read as a
+// subfield code, and its row showed a node that was no field.)
+TEST_F(GridShowsRecord, AControlFieldKeepsItsTagWhenItsDataWouldNotSuitTheNewOne) {
+    for (const auto& [marc, typed] : {std::pair{"usmarc", "514"}, std::pair{"cnmarc", "300"}}) {
+        SCOPED_TRACE(std::string(marc) + " 001 as " + typed);
+        ASSERT_TRUE(Open(marc, QString(marc) == "cnmarc" ? celltest::kHongloumeng : kMarc21));
+        ScopedScriptedPrompts prompts;
+        caughtBefore = GuardedApplication::guarded()->caughtCount();
+        const QStringList gridBefore = GridText();
+        const QStringList recordBefore = RecordText();
+        ClickCell(Row("001"), 2);
+        ASSERT_TRUE(C()->EditorWidget()) << "the tag cell is open";
+        Type(QString::fromLatin1(typed));
+        Press(Qt::Key_Return);
+        EXPECT_EQ(prompts.messages(), QStringList{"请输入|符"});
+        EXPECT_EQ(RecordText(), recordBefore);
+        EXPECT_TRUE(C()->EditorWidget()) << "the tag cell stays open for its correction";
+        Press(Qt::Key_Escape);
+
+        EXPECT_EQ(Caught(), 0) << GuardedApplication::guarded()->lastCaught().toStdString();
+        EXPECT_EQ(RecordText(), recordBefore);
+        EXPECT_EQ(GridText(), gridBefore);
+        frame->mdiArea()->closeAllSubWindows();
+        w = nullptr;
+    }
+}

@@ -305,8 +305,11 @@ void RecordGridControl::CancelCellEdit() {
     RecordGrid* g = grid();
     const int row = m_editRow, col = m_editCol;
     if (g && row >= 1 && row < g->Rows()) {
-        g->SetTextMatrix(row, col, m_cellAtOpen);
-        g->EditText = m_cellAtOpen;
+        // What a command committed while the editor stayed open (the cell
+        // changed and no longer marked) stays: it is what the record holds.
+        const bool committed = g->TextMatrix(row, col) != m_cellAtOpen && g->CellEditMark(row, col) == 0;
+        if (!committed) g->SetTextMatrix(row, col, m_cellAtOpen);
+        g->EditText = g->TextMatrix(row, col);
     }
     CloseCellEditor(false);
     emit CancelEdit(row, col);
