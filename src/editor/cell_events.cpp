@@ -180,6 +180,13 @@ void CellEvents::BeforeEdit(int row, int col, int& cancel) {
     if (row == 0 || row == 1) return refuse();
     if (col < 1 || col > 5) return;
     if (col == 1) return refuse();
+    if (!m_grid.context().profile.overlaidEditors) {
+        // A command left the cursor on a cell it never entered (Ctrl+P's
+        // pinyin rows moved it): the row is made current and the cell
+        // entered first, so the edit commits into what the cell shows.
+        if (const GridNode* n = m_grid.NodeOfRow(row); n && n != m_grid.node_current) ClickNodeOfRow(row);
+        if (m_grid.n_editrow != row || m_grid.n_editcol != col) EnterCell();
+    }
     const bool strip = m_s.flag_gridedit == 0;
     if (col == 2 || col == 3) {
         m_grid.DetectRowKind(row);

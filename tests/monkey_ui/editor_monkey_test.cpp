@@ -17,8 +17,6 @@
 #include <QDir>
 
 #include <cstdio>
-#include <iterator>
-#include <vector>
 
 namespace {
 
@@ -26,19 +24,6 @@ namespace {
 // every time.
 constexpr quint32 kSeeds[] = {1, 2, 3, 4};
 constexpr int kEvents = 1000;
-
-// Seeds of the bibliographic editor's cases.  Seeds 3 and 4 of
-// BibliographicCnmarc still meet open faults of its cell editing within
-// their first thousand events, and join once those are mended: seed 3 (a
-// subfield row deleted from the popup, Ctrl+Z, Ctrl+A refused with
-// "请选择插入字段位置", Down, Enter: the keys typed next stand in a subfield
-// row's cell that is not the cell being edited, and the record never gets
-// them), seed 4 (after event 738 a subfield row's node and its subfield
-// disagree: "node |A, subfield |A").  Seed 5 of BibliographicMarc21 meets
-// another (cut down to: click row 4's tag, Enter, Ctrl+D, Enter, Enter,
-// click row 11's indicators, Ctrl+A, type 5, click the tree line "|d",
-// Ctrl+L: a grid row is then left without a node).
-constexpr quint32 kBibliographicSeeds[] = {1, 2};
 
 class EditorMonkey : public testing::TestWithParam<const char*> {
 protected:
@@ -67,10 +52,7 @@ TEST_P(EditorMonkey, RandomInputLeavesGridRecordAndFileInStep) {
     ASSERT_TRUE(c) << GetParam();
     const QString folder = ProgramFolder() + QStringLiteral("monkey");
     QDir().mkpath(folder);
-    const std::vector<quint32> seeds =
-        c->authority ? std::vector<quint32>(std::begin(kSeeds), std::end(kSeeds))
-                     : std::vector<quint32>(std::begin(kBibliographicSeeds), std::end(kBibliographicSeeds));
-    for (quint32 seed : seeds) {
+    for (quint32 seed : kSeeds) {
         SCOPED_TRACE(seed);
         auto frame = ShowLoadedFrame(QSize(1280, 800));
         ASSERT_TRUE(frame);
@@ -91,13 +73,22 @@ INSTANTIATE_TEST_SUITE_P(BibliographicEditor, EditorMonkey,
                          testing::Values("BibliographicCnmarc", "BibliographicMarc21"),
                          [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
-// Seeds that once failed, run as far as their fault: seed 8 of the CNMARC
-// bibliographic case deleted a subfield from the popup while the cursor
-// stood on its field's row; the field's row and node went while the record
-// lost the subfield, and the node clicked next had been freed; seed 3 of
-// the MARC 21 case moved the cursor with a key while leaving the cell took
-// an inserted row away, and the key's handler read the row that had gone
-// (error 9, "Subscript out of range").
+// Seeds that once failed, run to 2,000 events, well past their fault.  The
+// bibliographic editor on CNMARC: seed 8 deleted a subfield from the popup
+// while the cursor stood on its field's row, and the node clicked next had
+// been freed; seed 4 typed a tag over the leader's, which made the leader a
+// data field; seeds 6 and 9 left an inserted row with a typed tag by a
+// click on the tree, and it stayed without a field while other cells were
+// edited; seed 17 typed after a right click beside the open cell, and the
+// keys went nowhere; seed 9 (again) opened a cell where Ctrl+P had left the
+// cursor, and the edit went into the current subfield instead; seed 28
+// gave 010 another tag, and its rows kept the old parse.  On MARC 21:
+// seed 3 moved the cursor with a key while leaving the cell took an
+// inserted row away (error 9, "Subscript out of range"); seeds 4, 5 and 9
+// left an inserted row as seeds 6 and 9 above; seed 8 typed over the
+// leader's tag; seed 29 gave 010 another tag, and its rows kept a trailing
+// blank the record dropped; seed 31 gave the control number a tag that
+// takes subfields, and its data was read as a subfield code.
 TEST_F(EditorMonkey, SeedsThatFoundFaultsRunClean) {
     struct Fixed {
         const char* caseName;
@@ -106,7 +97,14 @@ TEST_F(EditorMonkey, SeedsThatFoundFaultsRunClean) {
     };
     const QString folder = ProgramFolder() + QStringLiteral("monkey");
     QDir().mkpath(folder);
-    for (const Fixed& f : {Fixed{"BibliographicCnmarc", 8, 2000}, Fixed{"BibliographicMarc21", 3, 2000}}) {
+    const Fixed fixed[] = {
+        {"BibliographicCnmarc", 4, 2000},  {"BibliographicCnmarc", 6, 2000},  {"BibliographicCnmarc", 8, 2000},
+        {"BibliographicCnmarc", 9, 2000},  {"BibliographicCnmarc", 17, 2000}, {"BibliographicCnmarc", 28, 2000},
+        {"BibliographicMarc21", 3, 2000},  {"BibliographicMarc21", 4, 2000},  {"BibliographicMarc21", 5, 2000},
+        {"BibliographicMarc21", 8, 2000},  {"BibliographicMarc21", 9, 2000},  {"BibliographicMarc21", 29, 2000},
+        {"BibliographicMarc21", 31, 2000},
+    };
+    for (const Fixed& f : fixed) {
         SCOPED_TRACE(f.caseName);
         SCOPED_TRACE(f.seed);
         const monkey::Case* c = CaseNamed(f.caseName);
