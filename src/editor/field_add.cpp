@@ -86,8 +86,11 @@ void EditorEditing::pop_addsubzd_Click() {
     RecordGrid& g = G();
     try {
         const int col0 = g.n_editcol;
+        // The open cell is committed first; a refused commit keeps it open
+        // (its refusal shown) and adds nothing, as the add-field command.
         int show = -1;
-        CommitCellEdit(0, show);
+        const bool pending = g.n_editrow >= 0 && g.n_editrow < g.Rows() && g.CellEditMark(g.n_editrow, g.n_editcol) == 1;
+        if (CommitCellEdit(0, show) == 0 && pending) return;
         if (!CheckEditRight(RuleState())) {
             Focus();
             return;

@@ -443,24 +443,38 @@ TEST_F(GridShowsRecord, EscAfterACommandCommittedTheCellKeepsWhatTheRecordHolds)
 }
 
 // A control field's tag typed over with a tag that takes subfields (MARC 21
-// 001 as 514, CNMARC 001 as 300), the cell ended by Enter: "请输入|符", the
-// record keeps the field as it was, and Esc then shows its tag again.  (The
-// control number became a 514 whose first two characters were read as a
-// subfield code, and its row showed a node that was no field.)
+// 001 as 514 or 501, CNMARC 001 as 300 or 330), the cell ended by Enter or
+// by Ctrl+Z: "请输入|符", no subfield row is inserted, the record keeps the
+// field as it was, and Esc then shows its tag again.  (The control number
+// became a field whose first two characters were read as a subfield code;
+// Ctrl+Z went on after the refusal and inserted a subfield row under it.)
 TEST_F(GridShowsRecord, AControlFieldKeepsItsTagWhenItsDataWouldNotSuitTheNewOne) {
-    for (const auto& [marc, typed] : {std::pair{"usmarc", "514"}, std::pair{"cnmarc", "300"}}) {
-        SCOPED_TRACE(std::string(marc) + " 001 as " + typed);
-        ASSERT_TRUE(Open(marc, QString(marc) == "cnmarc" ? celltest::kHongloumeng : kMarc21));
+    struct Case {
+        const char* marc;
+        const char* typed;
+        Qt::Key end;  // the key that ends the cell
+        Qt::KeyboardModifiers mods;
+    };
+    const Case cases[] = {
+        {"usmarc", "514", Qt::Key_Return, {}},
+        {"cnmarc", "300", Qt::Key_Return, {}},
+        {"usmarc", "501", Qt::Key_Z, Qt::ControlModifier},
+        {"cnmarc", "330", Qt::Key_Z, Qt::ControlModifier},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.marc) + " 001 as " + c.typed + (c.mods ? ", Ctrl+Z" : ", Enter"));
+        ASSERT_TRUE(Open(c.marc, QString(c.marc) == "cnmarc" ? celltest::kHongloumeng : kMarc21));
         ScopedScriptedPrompts prompts;
         caughtBefore = GuardedApplication::guarded()->caughtCount();
         const QStringList gridBefore = GridText();
         const QStringList recordBefore = RecordText();
         ClickCell(Row("001"), 2);
         ASSERT_TRUE(C()->EditorWidget()) << "the tag cell is open";
-        Type(QString::fromLatin1(typed));
-        Press(Qt::Key_Return);
+        Type(QString::fromLatin1(c.typed));
+        Press(c.end, c.mods);
         EXPECT_EQ(prompts.messages(), QStringList{"请输入|符"});
         EXPECT_EQ(RecordText(), recordBefore);
+        EXPECT_EQ(w->state.flag_newrow, 0) << "no row was inserted";
         EXPECT_TRUE(C()->EditorWidget()) << "the tag cell stays open for its correction";
         Press(Qt::Key_Escape);
 
