@@ -655,6 +655,10 @@ private:
         const QString type = m_t.marcType();
         Iso2709WriteResult written;
         const QByteArray bytes = EncodeIso2709Record(QStringLiteral("utf-8"), type, rec, &written);
+        // A leader typed with characters a leader cannot hold (Chinese
+        // through the input method): the writer refuses it with its own
+        // message, which saving shows; the record itself is kept.
+        if (!written.ok && written.errorText.startsWith(QStringLiteral("记录头标中的字符"))) return {};
         if (!written.ok) return QStringLiteral("the record does not write as ISO 2709: ") + written.errorText;
         Iso2709ReadResult read;
         const colfield back = ParseIso2709Record(QStringLiteral("utf-8"), type, 0, bytes, &read);
