@@ -128,6 +128,7 @@ void EditorEditing::pop_cut_Click() {
         else g.CloseEditor();
         GridNode* cur = g.node_current;
         if (cur && cur->Tag == QLatin1String("000") && g.Row() == 2) return;
+        if (!cur || cur->Kind() < 2) return;  // the root is no field to cut
         if (!CheckEditRight(RuleState())) return;
         if (RuleSectionRepeat(cur).isEmpty()) {
             MsgBox(Message(3));
@@ -239,6 +240,9 @@ void EditorEditing::pop_delete_Click() {
         FinishCellEdit();
         GridNode* cur = g.node_current;
         if (cur && cur->Tag == QLatin1String("000") && g.Row() == 2) return;
+        // Only a field or a subfield is deleted: the tree's root holds the
+        // whole record.
+        if (!cur || cur->Kind() < 2) return;
         if (!CheckEditRight(RuleState())) return;
         FollowCurrentNode();
         if (!cur->children.empty()) {

@@ -89,7 +89,9 @@ INSTANTIATE_TEST_SUITE_P(BibliographicEditor, EditorMonkey,
 // leader's tag; seed 29 gave 010 another tag, and its rows kept a trailing
 // blank the record dropped; seed 31 gave the control number a tag that
 // takes subfields, and its data was read as a subfield code; seed 38
-// pressed Ctrl+Z on such a refused tag, and a subfield row went in under it.
+// pressed Ctrl+Z on such a refused tag, and a subfield row went in under it;
+// seed 60 pressed Ctrl+D with the tree's root current, and every row and
+// node went.
 TEST_F(EditorMonkey, SeedsThatFoundFaultsRunClean) {
     struct Fixed {
         const char* caseName;
@@ -103,7 +105,7 @@ TEST_F(EditorMonkey, SeedsThatFoundFaultsRunClean) {
         {"BibliographicCnmarc", 9, 2000},  {"BibliographicCnmarc", 17, 2000}, {"BibliographicCnmarc", 28, 2000},
         {"BibliographicMarc21", 3, 2000},  {"BibliographicMarc21", 4, 2000},  {"BibliographicMarc21", 5, 2000},
         {"BibliographicMarc21", 8, 2000},  {"BibliographicMarc21", 9, 2000},  {"BibliographicMarc21", 29, 2000},
-        {"BibliographicMarc21", 31, 2000}, {"BibliographicMarc21", 38, 2000},
+        {"BibliographicMarc21", 31, 2000}, {"BibliographicMarc21", 38, 2000}, {"BibliographicMarc21", 60, 2000},
     };
     for (const Fixed& f : fixed) {
         SCOPED_TRACE(f.caseName);
