@@ -21,7 +21,13 @@
 namespace {
 
 // Seeds run on every case, each for kEvents events.  A run is the same
-// every time.
+// every time.  Longer runs (tools/monkey_editors) still find two faults of
+// the bibliographic editor, left out until mended: CNMARC seed 49 (at event
+// 1,137 a pinyin subfield's row shows its data cut at a bar the record
+// keeps after it: "0h shu ren ren |" against "0h shu ren ren |版树3"), MARC 21
+// seed 58 (a subfield row whose code cell was emptied is edited as a field
+// row: its data with bars is refused with "请输入|符" and, left by a click
+// on the tree, keeps the refused text).
 constexpr quint32 kSeeds[] = {1, 2, 3, 4};
 constexpr int kEvents = 1000;
 
