@@ -449,9 +449,14 @@ int EditorEditing::AddNewSubfield(int fromCell, int& showMessages) {
 
         // A new code for the current subfield.
         if (!cur || !fieldNode || cur == fieldNode) return -1;
-        const bool sameCode = profile.overlaidEditors
-                                  ? cur->boundSubfield && cur->boundSubfield->subid == code
-                                  : code == st.str_celltext || code.mid(1) == st.str_celltext;
+        // The code the record holds for the subfield decides whether it
+        // changed, and comes back after a refusal: the text kept when the
+        // cell was entered can be another cell's when the tree moved the
+        // cursor since.
+        const QString recorded = cur->boundSubfield ? cur->boundSubfield->subid : QString();
+        const bool sameCode = profile.overlaidEditors ? cur->boundSubfield && recorded == code
+                              : cur->boundSubfield   ? code == recorded
+                                                     : code == st.str_celltext || code.mid(1) == st.str_celltext;
         if (sameCode) {
             if (!profile.overlaidEditors) g.SetCellEditMark(g.n_currow, 4, 0);
             return -1;
@@ -499,7 +504,7 @@ int EditorEditing::AddNewSubfield(int fromCell, int& showMessages) {
             return -1;
         }
         if (fromCell != 0) {
-            g.SetTextMatrix(g.n_currow, 4, st.str_celltext);
+            g.SetTextMatrix(g.n_currow, 4, cur->boundSubfield ? recorded : st.str_celltext);
             g.SetCellEditMark(g.n_currow, 4, 0);
         }
         return 0;

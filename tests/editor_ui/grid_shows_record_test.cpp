@@ -485,3 +485,32 @@ TEST_F(GridShowsRecord, AControlFieldKeepsItsTagWhenItsDataWouldNotSuitTheNewOne
         w = nullptr;
     }
 }
+
+// A subfield's code cell left by Esc (500 $a), a click on another
+// subfield's tree line (245 $b), Tab back to the grid and a code letter
+// typed there that the rules refuse for the field (245 $c, already there),
+// Enter, then a click on the tree: the refusal is said, the record keeps
+// 245 $b, and its code cell shows "|b" again.  (The code put back was the text of the cell
+// entered before the tree moved the cursor, "|a".)
+TEST_F(GridShowsRecord, ARefusedCodeShowsTheCodeTheRecordHolds) {
+    ASSERT_TRUE(Open("usmarc", kMarc21));
+    ScopedScriptedPrompts prompts;
+    caughtBefore = GuardedApplication::guarded()->caughtCount();
+    const QStringList recordBefore = RecordText();
+    ClickCell(Row("500", "|a"), 4);
+    Press(Qt::Key_Escape);
+    ASSERT_TRUE(ClickItemByText(*w->tvwdb, "|b"));
+    QApplication::processEvents();
+    const int row = Row("245", "|b");
+    ASSERT_EQ(G().Row(), row);
+    Press(Qt::Key_Tab);
+    Press(Qt::Key_C);
+    Press(Qt::Key_Return);
+    EXPECT_EQ(prompts.messages(), QStringList{"不能添加重复子字段"});
+    ASSERT_TRUE(ClickItemByText(*w->tvwdb, "000"));
+    QApplication::processEvents();
+
+    EXPECT_EQ(Caught(), 0) << GuardedApplication::guarded()->lastCaught().toStdString();
+    EXPECT_EQ(RecordText(), recordBefore);
+    EXPECT_EQ(G().TextMatrix(row, 4), "|b");
+}

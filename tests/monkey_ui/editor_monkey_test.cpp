@@ -21,13 +21,10 @@
 namespace {
 
 // Seeds run on every case, each for kEvents events.  A run is the same
-// every time.  Longer runs (tools/monkey_editors) still find two faults of
+// every time.  Longer runs (tools/monkey_editors) still find one fault of
 // the bibliographic editor, left out until mended: CNMARC seed 49 (at event
 // 1,137 a pinyin subfield's row shows its data cut at a bar the record
-// keeps after it: "0h shu ren ren |" against "0h shu ren ren |版树3"), MARC 21
-// seed 58 (a subfield row whose code cell was emptied is edited as a field
-// row: its data with bars is refused with "请输入|符" and, left by a click
-// on the tree, keeps the refused text).
+// keeps after it: "0h shu ren ren |" against "0h shu ren ren |版树3").
 constexpr quint32 kSeeds[] = {1, 2, 3, 4};
 constexpr int kEvents = 1000;
 
@@ -96,8 +93,9 @@ INSTANTIATE_TEST_SUITE_P(BibliographicEditor, EditorMonkey,
 // blank the record dropped; seed 31 gave the control number a tag that
 // takes subfields, and its data was read as a subfield code; seed 38
 // pressed Ctrl+Z on such a refused tag, and a subfield row went in under it;
-// seed 60 pressed Ctrl+D with the tree's root current, and every row and
-// node went.
+// seed 58 had a code refused after the tree moved the cursor, and the code
+// put back was another cell's; seed 60 pressed Ctrl+D with the tree's root
+// current, and every row and node went.
 TEST_F(EditorMonkey, SeedsThatFoundFaultsRunClean) {
     struct Fixed {
         const char* caseName;
@@ -111,7 +109,8 @@ TEST_F(EditorMonkey, SeedsThatFoundFaultsRunClean) {
         {"BibliographicCnmarc", 9, 2000},  {"BibliographicCnmarc", 17, 2000}, {"BibliographicCnmarc", 28, 2000},
         {"BibliographicMarc21", 3, 2000},  {"BibliographicMarc21", 4, 2000},  {"BibliographicMarc21", 5, 2000},
         {"BibliographicMarc21", 8, 2000},  {"BibliographicMarc21", 9, 2000},  {"BibliographicMarc21", 29, 2000},
-        {"BibliographicMarc21", 31, 2000}, {"BibliographicMarc21", 38, 2000}, {"BibliographicMarc21", 60, 2000},
+        {"BibliographicMarc21", 31, 2000}, {"BibliographicMarc21", 38, 2000}, {"BibliographicMarc21", 58, 2000},
+        {"BibliographicMarc21", 60, 2000},
     };
     for (const Fixed& f : fixed) {
         SCOPED_TRACE(f.caseName);
