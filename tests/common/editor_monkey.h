@@ -637,10 +637,13 @@ private:
             const auto shown = std::count_if(fields.begin(), fields.end(), [&f](const GridNode* n) { return n->boundField == &f; });
             if (shown != 1)
                 return QStringLiteral("record field %1 (%2) is shown by %3 field nodes").arg(i).arg(f.id).arg(shown);
-            // A bar at the very end starts no subfield: the content may keep it.
+            // A bar at the very end starts no subfield: the content may keep
+            // it.  The content loses the blanks at its two ends after a
+            // change of its subfields, which keep theirs (and are what the
+            // writer writes).
             QString content = f.content;
             if (content != f.contentrefresh() && content.endsWith(QLatin1Char('|'))) content.chop(1);
-            if (f.subfields && content != f.contentrefresh())
+            if (f.subfields && content.trimmed() != f.contentrefresh().trimmed())
                 return QStringLiteral("field %1: content \"%2\", subfields \"%3\"").arg(f.id, f.content, f.contentrefresh());
         }
         return {};
