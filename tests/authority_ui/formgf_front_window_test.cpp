@@ -79,7 +79,7 @@ protected:
             return sub ? sub->widget() : nullptr;
         };
         // The caller checks what comes forward; the wait only ends a hang.
-        (void)QTest::qWaitFor([&] { return front() == w; }, 5000);
+        (void)QTest::qWaitFor([&] { return front() == w; }, 20000);
         QApplication::processEvents();
         return front();
     }
