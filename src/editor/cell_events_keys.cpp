@@ -8,6 +8,7 @@
 #include "editor/field_edits.h"
 #include "editor/key_codes.h"
 #include "editor/record_grid.h"
+#include "editor/subfield_text.h"
 #include "aids/reference_schema.h"
 #include "aids/reference_store.h"
 #include "platform/database.h"
@@ -243,12 +244,19 @@ void CellEvents::CancelEdit(int row, int col) {
         return DropWaitingSubfieldRow();
     // Whether the cell's text is still other than where its edit began,
     // compared as the column's commit compares it.
-    // An existing field's tag cell shows the tag the record holds again,
-    // whether the text typed there was refused or never committed.
-    if (const GridNode* n = m_grid.NodeOfRow(row); col == 2 && n && n->Kind() == 2 && n->boundField) {
-        m_grid.SetTextMatrix(row, col, n->boundField->id);
+    // An existing field's tag cell, and a subfield's content cell, show what
+    // the record holds again: the text typed there was refused or never
+    // committed, and a command may have committed part of it meanwhile.
+    const GridNode* n = m_grid.NodeOfRow(row);
+    QString recorded;
+    if (col == 2 && n && n->Kind() == 2 && n->boundField)
+        recorded = n->boundField->id;
+    else if (col == 5 && n && n->Kind() == 3 && n->boundField && n->boundSubfield)
+        recorded = GridData(m_grid.context().marcType, n->boundField->id, n->boundSubfield->subcontent);
+    if (!recorded.isNull()) {
+        m_grid.SetTextMatrix(row, col, recorded);
         m_grid.SetCellEditMark(row, col, 0);
-        m_s.str_celltext = n->boundField->id;
+        m_s.str_celltext = recorded;
         m_s.flag_changed = 0;
         return;
     }

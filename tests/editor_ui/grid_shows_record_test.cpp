@@ -416,30 +416,38 @@ TEST_F(GridShowsRecord, RetaggedFieldShowsItsDataAsTheRecordHoldsIt) {
 }
 
 // Data typed into a subfield's open content cell, then Ctrl+A, refused on a
-// subfield row ("请选择插入字段位置") after it committed the cell, then Esc:
-// the record keeps the typed data and the cell shows it (Esc put back the
-// text the cell had when it opened, over what the record now holds).
+// subfield row ("请选择插入字段位置") after it committed the cell, then Esc
+// (straight away, or after a further letter): the record keeps the data the
+// command committed and the cell shows it (Esc put back the text the cell
+// had when it opened, over what the record now holds).
 TEST_F(GridShowsRecord, EscAfterACommandCommittedTheCellKeepsWhatTheRecordHolds) {
-    ASSERT_TRUE(Open("cnmarc", celltest::kHongloumengWithHeadings));
-    ScopedScriptedPrompts prompts;
-    caughtBefore = GuardedApplication::guarded()->caughtCount();
-    const int row = Row("701", "|a");
-    ASSERT_GT(row, 0);
-    ClickCell(row, 5);
-    if (!C()->EditorWidget()) Press(Qt::Key_Return);
-    ASSERT_TRUE(C()->EditorWidget()) << "the content cell is open";
-    Press(Qt::Key_End);
-    Press(Qt::Key_V);
-    Press(Qt::Key_A, Qt::ControlModifier);
-    EXPECT_EQ(prompts.messages(), QStringList{"请选择插入字段位置"});
-    Press(Qt::Key_Escape);
+    // Keys typed after the command, before Esc: none, or a further letter.
+    for (const char* after : {"", "w"}) {
+        SCOPED_TRACE(std::string("typed after the command: \"") + after + '"');
+        ASSERT_TRUE(Open("cnmarc", celltest::kHongloumengWithHeadings));
+        ScopedScriptedPrompts prompts;
+        caughtBefore = GuardedApplication::guarded()->caughtCount();
+        const int row = Row("701", "|a");
+        ASSERT_GT(row, 0);
+        ClickCell(row, 5);
+        if (!C()->EditorWidget()) Press(Qt::Key_Return);
+        ASSERT_TRUE(C()->EditorWidget()) << "the content cell is open";
+        Press(Qt::Key_End);
+        Press(Qt::Key_V);
+        Press(Qt::Key_A, Qt::ControlModifier);
+        EXPECT_EQ(prompts.messages(), QStringList{"请选择插入字段位置"});
+        for (QChar ch : QString(after)) Press(Qt::Key(ch.toUpper().unicode()));
+        Press(Qt::Key_Escape);
 
-    EXPECT_EQ(Caught(), 0) << GuardedApplication::guarded()->lastCaught().toStdString();
-    const GridNode* node = G().NodeOfRow(row);
-    ASSERT_TRUE(node && node->boundSubfield);
-    EXPECT_EQ(node->boundSubfield->subcontent, "曹雪芹v");
-    EXPECT_EQ(G().TextMatrix(row, 5), "曹雪芹v");
-    EXPECT_EQ(G().CellEditMark(row, 5), 0) << "nothing is left to commit";
+        EXPECT_EQ(Caught(), 0) << GuardedApplication::guarded()->lastCaught().toStdString();
+        const GridNode* node = G().NodeOfRow(row);
+        ASSERT_TRUE(node && node->boundSubfield);
+        EXPECT_EQ(node->boundSubfield->subcontent, "曹雪芹v");
+        EXPECT_EQ(G().TextMatrix(row, 5), "曹雪芹v");
+        EXPECT_EQ(G().CellEditMark(row, 5), 0) << "nothing is left to commit";
+        frame->mdiArea()->closeAllSubWindows();
+        w = nullptr;
+    }
 }
 
 // A control field's tag typed over with a tag that takes subfields (MARC 21

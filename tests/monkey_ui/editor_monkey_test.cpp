@@ -21,10 +21,7 @@
 namespace {
 
 // Seeds run on every case, each for kEvents events.  A run is the same
-// every time.  Longer runs (tools/monkey_editors) still find one fault of
-// the bibliographic editor, left out until mended: CNMARC seed 49 (at event
-// 1,137 a pinyin subfield's row shows its data cut at a bar the record
-// keeps after it: "0h shu ren ren |" against "0h shu ren ren |版树3").
+// every time.
 constexpr quint32 kSeeds[] = {1, 2, 3, 4};
 constexpr int kEvents = 1000;
 
@@ -85,7 +82,9 @@ INSTANTIATE_TEST_SUITE_P(BibliographicEditor, EditorMonkey,
 // edited; seed 17 typed after a right click beside the open cell, and the
 // keys went nowhere; seed 9 (again) opened a cell where Ctrl+P had left the
 // cursor, and the edit went into the current subfield instead; seed 28
-// gave 010 another tag, and its rows kept the old parse.  On MARC 21:
+// gave 010 another tag, and its rows kept the old parse; seed 49 pressed
+// Esc after Ctrl+A had committed the open cell and a letter was typed, and
+// the cell went back to the text it opened with.  On MARC 21:
 // seed 3 moved the cursor with a key while leaving the cell took an
 // inserted row away (error 9, "Subscript out of range"); seeds 4, 5 and 9
 // left an inserted row as seeds 6 and 9 above; seed 8 typed over the
@@ -107,6 +106,7 @@ TEST_F(EditorMonkey, SeedsThatFoundFaultsRunClean) {
     const Fixed fixed[] = {
         {"BibliographicCnmarc", 4, 2000},  {"BibliographicCnmarc", 6, 2000},  {"BibliographicCnmarc", 8, 2000},
         {"BibliographicCnmarc", 9, 2000},  {"BibliographicCnmarc", 17, 2000}, {"BibliographicCnmarc", 28, 2000},
+        {"BibliographicCnmarc", 49, 2000},
         {"BibliographicMarc21", 3, 2000},  {"BibliographicMarc21", 4, 2000},  {"BibliographicMarc21", 5, 2000},
         {"BibliographicMarc21", 8, 2000},  {"BibliographicMarc21", 9, 2000},  {"BibliographicMarc21", 29, 2000},
         {"BibliographicMarc21", 31, 2000}, {"BibliographicMarc21", 38, 2000}, {"BibliographicMarc21", 58, 2000},

@@ -310,6 +310,8 @@ void RecordGridControl::CancelCellEdit() {
         const bool committed = g->TextMatrix(row, col) != m_cellAtOpen && g->CellEditMark(row, col) == 0;
         if (!committed) g->SetTextMatrix(row, col, m_cellAtOpen);
         g->EditText = g->TextMatrix(row, col);
+        // Nothing typed since is pending any more.
+        g->SetCellEditMark(row, col, 0);
     }
     CloseCellEditor(false);
     emit CancelEdit(row, col);
