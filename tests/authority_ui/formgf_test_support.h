@@ -8,6 +8,7 @@
 #include "localdb/local_schema.h"
 #include "platform/database.h"
 #include "platform/process_state.h"
+#include "platform/settings_store.h"
 #include "seed/seed_defaults.h"
 #include "shell/ui/MDIMainForm.h"
 #include "shell/ui/window_openers.h"
@@ -39,6 +40,14 @@ protected:
         QApplication::processEvents();
     }
     void SetUp() override { SeedAndShowFrame(); }
+    // The upload host (UnionGF) is the catalogue server on loopback at
+    // `port`, speaking GBK.
+    static void PointUploadHostAt(int port) {
+        const QString section = QStringLiteral("Hosts\\UnionGF");
+        SaveSetting(kAppMain, section, QStringLiteral("port"), QString::number(port));
+        SaveSetting(kAppMain, section, QStringLiteral("language"), QStringLiteral("GBK"));
+        QApplication::processEvents();
+    }
     void TearDown() override { frame.reset(); }
 
     // The CNMARC authority record of 鲁迅 handed over to a new window, with

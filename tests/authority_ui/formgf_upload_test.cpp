@@ -51,10 +51,7 @@ protected:
         SeedAndShowFrame();
         if (HasFatalFailure()) return;
         ASSERT_TRUE(server.start({"--demo"}));
-        const QString section = QStringLiteral("Hosts\\UnionGF");
-        SaveSetting(kAppMain, section, QStringLiteral("port"), QString::number(server.port()));
-        SaveSetting(kAppMain, section, QStringLiteral("language"), QStringLiteral("GBK"));
-        QApplication::processEvents();
+        PointUploadHostAt(server.port());
     }
     void TearDown() override {
         frame.reset();
