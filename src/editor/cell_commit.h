@@ -146,6 +146,9 @@ private:
     // After a refused code of an inserted subfield row (the row already
     // removed): the field's row becomes current, at its caption.
     void DropRefusedWaitingRow();
+    // Commits the open cell for an add command: true when an edit was
+    // pending and the commit refused it.
+    bool OpenCellRefused();
     int CommitContent(int mode, int& showMessages);
     // Whether a field's typed content is stored as typed, not split.
     bool KeepsTypedContent(const QString& tag) const;

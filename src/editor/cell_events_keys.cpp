@@ -242,24 +242,18 @@ void CellEvents::CancelEdit(int row, int col) {
     if (row < 1 || row >= m_grid.Rows() || col < 2 || col > 5) return;
     if (m_s.flag_newrow == -1 && m_s.flag_newrowgrid == 0 && col == 4 && row == m_s.n_newrow)
         return DropWaitingSubfieldRow();
-    // Whether the cell's text is still other than where its edit began,
-    // compared as the column's commit compares it.
     // An existing field's tag cell, and a subfield's content cell, show what
     // the record holds again: the text typed there was refused or never
     // committed, and a command may have committed part of it meanwhile.
-    const GridNode* n = m_grid.NodeOfRow(row);
-    QString recorded;
-    if (col == 2 && n && n->Kind() == 2 && n->boundField)
-        recorded = n->boundField->id;
-    else if (col == 5 && n && n->Kind() == 3 && n->boundField && n->boundSubfield)
-        recorded = GridData(m_grid.context().marcType, n->boundField->id, n->boundSubfield->subcontent);
-    if (!recorded.isNull()) {
+    if (const QString recorded = RecordedCellText(row, col); !recorded.isNull()) {
         m_grid.SetTextMatrix(row, col, recorded);
         m_grid.SetCellEditMark(row, col, 0);
         m_s.str_celltext = recorded;
         m_s.flag_changed = 0;
         return;
     }
+    // Whether the cell's text is still other than where its edit began,
+    // compared as the column's commit compares it.
     const QString text = m_grid.TextMatrix(row, col);
     const QString began = m_s.str_celltext;
     // A command committed the cell while its editor stayed open: the cell
@@ -518,11 +512,22 @@ void CellEvents::DropWaitingFieldRow(int editrow) {
 // the record holds it again, and nothing is left marked as changed.
 void CellEvents::ShowRefusedTagAsRecorded(int row, int col) {
     if (col != 2 || row < 2 || row >= m_grid.Rows() || m_grid.CellEditMark(row, col) == 0) return;
-    const GridNode* node = m_grid.NodeOfRow(row);
-    if (!node || node->Kind() != 2 || !node->boundField) return;
-    m_grid.SetTextMatrix(row, col, node->boundField->id);
+    const QString recorded = RecordedCellText(row, col);
+    if (recorded.isNull()) return;
+    m_grid.SetTextMatrix(row, col, recorded);
     m_grid.SetCellEditMark(row, col, 0);
     m_s.flag_changed = 0;
+}
+
+// What the record holds for a cell, as the grid shows it: an existing
+// field's tag (column 2) or a subfield's data (column 5); a null text for
+// any other cell.
+QString CellEvents::RecordedCellText(int row, int col) const {
+    const GridNode* n = row >= 2 && row < m_grid.Rows() ? m_grid.NodeOfRow(row) : nullptr;
+    if (col == 2 && n && n->Kind() == 2 && n->boundField) return n->boundField->id;
+    if (col == 5 && n && n->Kind() == 3 && n->boundField && n->boundSubfield)
+        return GridData(m_grid.context().marcType, n->boundField->id, n->boundSubfield->subcontent);
+    return {};
 }
 
 void CellEvents::StartEdit() {

@@ -36,14 +36,19 @@ int EditorEditing::InsertWaitingRow(int row, int col) {
     return row;
 }
 
+// The add commands commit the open cell first; a refused commit keeps it
+// open (its refusal shown) and the command adds nothing.
+bool EditorEditing::OpenCellRefused() {
+    RecordGrid& g = G();
+    int show = -1;
+    const bool pending = g.n_editrow >= 0 && g.n_editrow < g.Rows() && g.CellEditMark(g.n_editrow, g.n_editcol) == 1;
+    return CommitCellEdit(0, show) == 0 && pending;
+}
+
 void EditorEditing::pop_addzd_Click() {
     RecordGrid& g = G();
     try {
-        // The open cell is committed first; a refused commit keeps it open
-        // (its refusal shown) and adds nothing.
-        int show = -1;
-        const bool pending = g.n_editrow >= 0 && g.n_editrow < g.Rows() && g.CellEditMark(g.n_editrow, g.n_editcol) == 1;
-        if (CommitCellEdit(0, show) == 0 && pending) return;
+        if (OpenCellRefused()) return;
         int row = 0;
         if (g.n_rowkind == 2) {
             if (!g.node_current || !g.node_current->parent) return;
@@ -86,11 +91,7 @@ void EditorEditing::pop_addsubzd_Click() {
     RecordGrid& g = G();
     try {
         const int col0 = g.n_editcol;
-        // The open cell is committed first; a refused commit keeps it open
-        // (its refusal shown) and adds nothing, as the add-field command.
-        int show = -1;
-        const bool pending = g.n_editrow >= 0 && g.n_editrow < g.Rows() && g.CellEditMark(g.n_editrow, g.n_editcol) == 1;
-        if (CommitCellEdit(0, show) == 0 && pending) return;
+        if (OpenCellRefused()) return;
         if (!CheckEditRight(RuleState())) {
             Focus();
             return;
