@@ -160,3 +160,20 @@ inline bool ClickButton(QWidget& dialog, const QString& text) {
     }
     return false;
 }
+
+// Runs `act` on the next modal widget of any kind once it shows; a timer
+// owned by `owner` (none: its own) polls for it, and gives up after about
+// five seconds for one that never comes.
+inline void OnNextModal(QObject* owner, std::function<void(QWidget*)> act) {
+    auto* timer = new QTimer(owner);
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [=] {
+        QWidget* m = QApplication::activeModalWidget();
+        if ((m && m->isVisible()) || ++*tries > 500) {
+            timer->stop();
+            timer->deleteLater();
+            if (m) act(m);
+        }
+    });
+    timer->start(10);
+}

@@ -13,6 +13,7 @@
 #include "editoraids/ui/coded_field_commands.h"
 #include "editorwindow/editor_command_registry.h"
 #include "editorwindow/ui/Formbm.h"
+#include "modal_answer.h"
 #include "platform/database.h"
 #include "platform/user_prompts.h"
 #include "editor/subfield_text.h"
@@ -53,24 +54,14 @@ using celltest::FieldSpec;
 
 const char* kBook008_38 = "200101s2020    xxua          000 0 eng";  // 38 characters
 
-// Runs `act` on the next modal dialog once it shows (polling, at most five seconds).
-void OnNextModal(QObject* owner, std::function<void(QWidget*)> act) {
-    auto* timer = new QTimer(owner);
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [=] {
-        QWidget* m = QApplication::activeModalWidget();
-        if ((m && m->isVisible()) || ++*tries > 500) {
-            timer->stop();
-            timer->deleteLater();
-            if (m) {
-                m->activateWindow();
-                // The keys `act` sends go to the active window.
-                EXPECT_TRUE(QTest::qWaitForWindowActive(m, 10000));
-                act(m);
-            }
-        }
+// Runs `act` on the next modal dialog once it shows, made the active window
+// first: the keys `act` sends go to the active window.
+void OnNextActiveModal(QObject* owner, std::function<void(QWidget*)> act) {
+    OnNextModal(owner, [act](QWidget* m) {
+        m->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(m, 10000));
+        act(m);
     });
-    timer->start(10);
 }
 
 // Runs `act` on the next popup menu once it shows.
@@ -127,7 +118,7 @@ protected:
     // Ctrl+E on the row, with `act` on the dialog it opens.
     void CtrlE(int row, std::function<void(QWidget*)> act) {
         bool shown = false;
-        OnNextModal(frame.get(), [&](QWidget* m) {
+        OnNextActiveModal(frame.get(), [&](QWidget* m) {
             shown = true;
             act(m);
         });
@@ -493,7 +484,7 @@ TEST_F(CodedFieldsInEditorWindow, PickerInsertsIntoTheCellBeingEdited) {
     ASSERT_TRUE(special);
     ASSERT_TRUE(special->isEnabled());
     bool shown = false;
-    OnNextModal(frame.get(), [&](QWidget* m) {
+    OnNextActiveModal(frame.get(), [&](QWidget* m) {
         auto* d = qobject_cast<Dlg_SpecialChar*>(m);
         ASSERT_TRUE(d);
         shown = true;
@@ -537,7 +528,7 @@ TEST_F(CodedFieldsInEditorWindow, SpecialCharacterToolbarKeysClickedOpenThePicke
         ASSERT_TRUE(button);
         ASSERT_TRUE(button->isVisible() && button->isEnabled());
         bool shown = false;
-        OnNextModal(frame.get(), [&](QWidget* m) {
+        OnNextActiveModal(frame.get(), [&](QWidget* m) {
             auto* d = qobject_cast<Dlg_SpecialChar*>(m);
             ASSERT_TRUE(d);
             shown = true;
@@ -575,7 +566,7 @@ TEST_F(CodedFieldsInEditorWindow, PickerInsertsIntoTheQueryValueCell) {
     QApplication::processEvents();
     cell->setText("ab");
     cell->setCursorPosition(1);
-    OnNextModal(frame.get(), [](QWidget* m) {
+    OnNextActiveModal(frame.get(), [](QWidget* m) {
         auto* d = qobject_cast<Dlg_SpecialChar*>(m);
         ASSERT_TRUE(d);
         EXPECT_EQ(d->LstKind->currentText(), "拉丁语");

@@ -24,6 +24,8 @@
 #include "shell/ui/window_openers.h"
 #include "ui_input.h"
 
+#include "modal_answer.h"
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -90,23 +92,6 @@ protected:
             if (!G().TextMatrix(r, 2).isEmpty()) out << G().TextMatrix(r, 2) + " " + G().TextMatrix(r, 5);
         return out;
     }
-
-    // Runs `act` on the next modal dialog once it is shown (polling, at most
-    // five seconds).
-    static void OnNextModal(std::function<void(QWidget*)> act) {
-        auto* timer = new QTimer;
-        auto tries = std::make_shared<int>(0);
-        QObject::connect(timer, &QTimer::timeout, [=] {
-            QWidget* m = QApplication::activeModalWidget();
-            if ((m && m->isVisible()) || ++*tries > 500) {
-                timer->stop();
-                timer->deleteLater();
-                if (m) act(m);
-            }
-        });
-        timer->start(10);
-    }
-
 };
 
 const std::initializer_list<FieldSpec> kCnRecord = {
@@ -137,7 +122,7 @@ TEST_F(AidsInEditorWindow, PolyphoneIsAskedInTheChooser) {
     ScopedScriptedPrompts prompts;
     QStringList asked;
     QPoint at;
-    OnNextModal([&asked, &at](QWidget* m) {
+    OnNextModal(nullptr, [&asked, &at](QWidget* m) {
         auto* chooser = qobject_cast<frmpyts*>(m);
         if (!chooser) return;
         at = chooser->pos();
@@ -221,7 +206,7 @@ TEST_F(AidsInEditorWindow, LibraryCodeAndHoldingsField) {
     QAction* item = w->MenuItem("mnusetlibcode");
     ASSERT_TRUE(item);
     EXPECT_FALSE(item->isVisible());
-    OnNextModal([](QWidget* m) {
+    OnNextModal(nullptr, [](QWidget* m) {
         auto* d = qobject_cast<frminputcode*>(m);
         if (!d) return;
         d->txtcode->clear();

@@ -9,6 +9,7 @@
 #include "aids/ui/formedit.h"
 #include "editoraids/ui/coded_field_commands.h"
 #include "editorwindow/editor_command_registry.h"
+#include "modal_answer.h"
 #include "platform/user_prompts.h"
 #include "validation/ui/frmcheck.h"
 #include "validation/ui/rule_check_commands.h"
@@ -24,22 +25,6 @@
 #include <memory>
 
 namespace {
-
-// Runs `act` on the next modal dialog once it shows; the deadline only ends a
-// wait for a dialog that never comes.
-void OnNextModal(QObject* owner, std::function<void(QWidget*)> act) {
-    auto* timer = new QTimer(owner);
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [=] {
-        QWidget* m = QApplication::activeModalWidget();
-        if ((m && m->isVisible()) || ++*tries > 500) {
-            timer->stop();
-            timer->deleteLater();
-            if (m) act(m);
-        }
-    });
-    timer->start(10);
-}
 
 // The positions a caption names between its parentheses: "出版年2(13-16)"
 // gives 13 to 16, "出版时间类型(8)" gives 8.
