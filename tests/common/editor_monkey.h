@@ -1,20 +1,30 @@
 #pragma once
-// A seeded random-input run over a shown editor window (the bibliographic
-// editor or the authority window): real key and mouse events drawn from what
-// a cataloguer uses, sent to the shown window, every question and dialog
-// answered by a choice drawn from the same seed.  After each event the run
-// checks that no exception reached the application's guard, that the grid's
-// rows and the record's fields agree, and that the record writes and reads
-// back as ISO 2709.  The first fault ends the run and is reported with the
-// seed and the events that led to it, so that a failing seed can be run
-// again (or become a fixed case).
+// A seeded random-input run over shown editor windows (two bibliographic
+// editors or two authority windows on the same record, the run switching
+// between them): real key and mouse events drawn from what a cataloguer
+// uses, sent to the shown window -- keys, text through the input method,
+// text pasted from other programs, clicks on the grid, the tree and the
+// authority window's strip, the grid's and the tree's popups, the menus and
+// the toolbar by mouse, resizes of the frame and the window -- every
+// message and input box answered by clicking the shown box, every other
+// dialog a button or Esc, all drawn from the same seed.  After each event
+// the run checks that no handler showed an error box (whether it caught the
+// error itself or the application's guard did), that each window's grid
+// rows and record fields agree, and that each record writes and reads back
+// as ISO 2709.  The first fault ends the run and is reported with the seed
+// and the events that led to it; only delivered events are counted and kept,
+// so sending the kept events again gives the same fault.
 //
-// What is left out, and why: the popup's two web help items (an outside
-// web site in the browser view); a file to open is never chosen (the answer
-// is cancel: another record is not this window's editing); catalogue hosts
-// point at a port where nothing listens, so a lookup is refused the same
-// way on every machine.  A seed gives the same run every time: nothing
-// waits on the clock.
+// What is left out, and why: the popup's two web help items and the help
+// menu (an outside web site in the browser view); the menu items and toolbar
+// keys that leave the window (a new query or record window, settings
+// windows, closing, exit, printing, submitting to a catalogue host); a file
+// to open is never chosen (the answer is cancel: another record is not this
+// window's editing); the file dialogs are answered behind the interface
+// (the chosen name is the run's folder); catalogue hosts point at a port
+// where nothing listens, so a lookup is refused the same way on every
+// machine.  A seed gives the same run every time: nothing waits on the
+// clock.
 //
 // Used by the window tests (a few seeds) and by tools/monkey_editors (as
 // many seeds and events as asked).  It reports; it asserts nothing itself.
@@ -28,8 +38,11 @@
 #include "editor/ui/record_grid_views.h"
 #include "editorwindow/editor_open_request.h"
 #include "editorwindow/ui/Formbm.h"
+#include "editorwindow/ui/editor_frame.h"
+#include "platform/error_reporter.h"
 #include "platform/settings_store.h"
 #include "platform/ui/guarded_application.h"
+#include "platform/ui/qt_prompts.h"
 #include "platform/user_prompts.h"
 #include "records/iso2709_reader.h"
 #include "records/iso2709_writer.h"
@@ -39,8 +52,17 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDialog>
+#include <QInputDialog>
 #include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QToolBar>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSplitter>
@@ -52,6 +74,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <deque>
 #include <functional>
@@ -62,7 +85,7 @@ namespace monkey {
 
 // The window a run drives, reached through what both editor windows have.
 struct Target {
-    QWidget* window = nullptr;            // the editor window (its MDI frame around it)
+    EditorFrame* window = nullptr;        // the editor window (its MDI child around it)
     QAbstractItemView* grid = nullptr;    // fg3
     QTreeView* tree = nullptr;            // tvwdb
     std::function<RecordGrid&()> model;   // the grid and tree model
@@ -104,28 +127,51 @@ inline Target AuthorityTarget(Formgf& w) {
 // One event as sent, so that a run can be sent again (and cut down to the
 // events its fault needs).
 struct Event {
-    enum Kind { Key, InputMethod, GridClick, TreeClick } kind = Key;
+    enum Kind {
+        Key,          // a key (text: its name; clip: a text another program copied first)
+        InputMethod,  // text committed through the input method
+        GridClick,    // row, col; clicks 1, 2 (double) or -1 (right)
+        TreeClick,    // the tree line showing text (the row-th of them); clicks 1 or 2
+        TreePopup,    // a right click on that tree line: its popup
+        BoxClick,     // a click on the window's box named text (the authority strip's)
+        MenuItem,     // the frame's menu bar, then the window's menu item named text, by mouse
+        ToolKey,      // the toolbar key named text, by mouse
+        Resize,       // clicks 0: the frame to row x col; 1: the window restored to row x col; 2: maximised
+        Switch,       // the other window of the pair made the active one
+    } kind = Key;
     Qt::Key key = Qt::Key_unknown;
     Qt::KeyboardModifiers mods;
-    QString text;     // the key's name, the input-method text, or the tree line's text
-    int row = 0;      // grid row, or which of the tree's visible lines with that text
-    int col = 0;
-    int clicks = 1;   // 1 click, 2 double click, -1 right click
+    QString text;     // the key's name, the input-method text, the tree line's text, a box, item or key name
+    QString clip;     // for a key: put on the clipboard just before it (empty: the clipboard as it is)
+    int row = 0;      // grid row, or which of the tree's visible lines with that text, or a width
+    int col = 0;      // grid column, or a height
+    int clicks = 1;   // 1 click, 2 double click, -1 right click; the kind of a resize
 };
 
 // What a run found.
 struct Report {
     quint32 seed = 0;
-    int events = 0;          // events sent
-    int dialogs = 0;         // modal dialogs answered
-    int prompts = 0;         // questions answered through the prompts
+    int events = 0;          // events sent (delivered)
+    int dialogs = 0;         // modal dialogs answered, message and input boxes among them
+    int prompts = 0;         // file and colour dialogs (narrow mix: boxes too) answered behind the interface
     int popupItems = 0;      // popup menu items chosen
     QString fault;           // empty when none
     QStringList lastEvents;  // the events up to the fault, the last of them last
     std::vector<Event> sent; // every event sent, in order
     bool ok() const { return fault.isEmpty(); }
+    // How many of the sent events were of each kind (Event::Kind).
+    std::array<int, Event::Switch + 1> KindCounts() const {
+        std::array<int, Event::Switch + 1> n{};
+        for (const Event& e : sent) ++n[e.kind];
+        return n;
+    }
+    static const char* KindName(int kind) {
+        static const char* kNames[] = {"keys", "input-method texts", "grid clicks", "tree clicks", "tree popups",
+                                       "box clicks", "menu items", "toolbar keys", "resizes", "window switches"};
+        return kNames[kind];
+    }
     QString Describe() const {
-        QString s = QStringLiteral("seed %1: %2 events, %3 dialogs, %4 prompts, %5 popup items")
+        QString s = QStringLiteral("seed %1: %2 events, %3 dialogs, %4 answered behind the interface, %5 popup items")
                         .arg(seed)
                         .arg(events)
                         .arg(dialogs)
@@ -138,15 +184,49 @@ struct Report {
     }
 };
 
-// Answers every prompt with a choice drawn from the run's generator: one of
-// the buttons the message offers, an input box cancelled or given a short
-// text, a file dialog cancelled or given a file in `folder`.
-class RandomPrompts : public UserPrompts {
-public:
-    RandomPrompts(std::mt19937& rng, QString folder, int& count, QStringList& log)
-        : m_rng(rng), m_folder(std::move(folder)), m_count(count), m_log(log) {}
+// An error box: what the shared error reporter shows for a numbered error
+// ("错误 9", "错误 9：Subscript out of range", or a number's own text),
+// whether the handler caught the error or the application's guard did.  The
+// writer's refusal of a character the character set cannot hold, of a field
+// or record over the ISO 2709 limits and of a leader it cannot write are its
+// answers to what was typed, not faults.
+inline bool IsErrorBox(const QString& text) {
+    static const QRegularExpression answer(QStringLiteral(
+        "^错误 [56]：(字段 \\S+ 中的字符 .* 无法用字符集|字段 \\S+ 长 \\d+ 字节，超过 ISO 2709 的上限|"
+        "记录长 \\d+ 字节，超过 ISO 2709 的上限|记录头标中的字符)"));
+    static const QRegularExpression numbered(QStringLiteral("^错误 \\d+(：|$)"));
+    if (answer.match(text).hasMatch()) return false;
+    if (numbered.match(text).hasMatch()) return true;
+    for (int n : {ErrNo::OutOfMemory, ErrNo::FileNotFound, ErrNo::FileAlreadyOpen, ErrNo::PathFileAccess,
+                  ErrNo::PathNotFound, ErrNo::ObjectNotSet, ErrNo::DuplicateKey, ErrNo::DbFileNotFound,
+                  ErrNo::TableNotFound})
+        if (text == ErrorMessageText(n)) return true;
+    return false;
+}
 
-    MsgResult MsgBox(const QString& text, int style, const QString&) override {
+// The events a run draws from.  Wide: everything the header lists, on two
+// windows of a kind.  Narrow: the mix of the earlier runs, so that the seeds
+// that found faults with it draw the same events again -- keys (letters,
+// digits, "|", Space, Backspace, Enter, Esc, Tab, arrows, the window's Ctrl
+// keys), Chinese through the input method, grid and tree clicks, the grid's
+// popup, on one window, the message and input boxes answered behind the
+// interface (an error box among them still counts).
+enum class Mix { Wide, Narrow };
+
+// In the wide mix, message and input boxes are the real ones, shown and
+// answered by a click on the shown box (the run's dialog answerer); in the
+// narrow one they are answered behind the interface by a choice drawn from
+// the prompts' generator, and `errorBox` takes the first error box.  A file
+// dialog is answered behind the interface, cancelled or given a file in
+// `folder`, a colour dialog cancelled.
+class ShownBoxPrompts : public UserPrompts {
+public:
+    ShownBoxPrompts(Mix mix, std::mt19937& rng, QString folder, int& count, QStringList& log, QString& errorBox)
+        : m_behind(mix == Mix::Narrow), m_rng(rng), m_folder(std::move(folder)), m_count(count), m_log(log), m_errorBox(errorBox) {}
+
+    MsgResult MsgBox(const QString& text, int style, const QString& title) override {
+        if (!m_behind) return m_shown.MsgBox(text, style, title);
+        if (m_errorBox.isEmpty() && IsErrorBox(text)) m_errorBox = text;
         static const QList<QList<MsgResult>> kButtons = {
             {vbOK}, {vbOK, vbCancel}, {vbAbort, vbRetry, vbIgnore}, {vbYes, vbNo, vbCancel}, {vbYes, vbNo}, {vbRetry, vbCancel}};
         const QList<MsgResult>& offered = kButtons.value(style & 7, kButtons.first());
@@ -154,7 +234,8 @@ public:
         Note(QStringLiteral("box \"%1\" -> %2").arg(text.left(60)).arg(int(answer)));
         return answer;
     }
-    std::optional<QString> InputBox(const QString& prompt, const QString&, const QString& defaultText) override {
+    std::optional<QString> InputBox(const QString& prompt, const QString& title, const QString& defaultText) override {
+        if (!m_behind) return m_shown.InputBox(prompt, title, defaultText);
         if (Pick(2) == 0) {
             Note(QStringLiteral("input \"%1\" -> cancel").arg(prompt.left(40)));
             return std::nullopt;
@@ -189,22 +270,32 @@ private:
         ++m_count;
         m_log << QStringLiteral("  (%1)").arg(what);
     }
+    QtPrompts m_shown;
+    bool m_behind;
     std::mt19937& m_rng;
     QString m_folder;
     int& m_count;
     QStringList& m_log;
+    QString& m_errorBox;
 };
 
 class Run {
 public:
-    // `folder` is where a save's answer may write files.
-    Run(Target target, quint32 seed, QString folder)
-        : m_t(std::move(target)),
+    // Runs on `targets` (one window, or two of the same kind; the first is
+    // active).  `folder` is where a save's answer may write files.
+    Run(std::vector<Target> targets, quint32 seed, QString folder, Mix mix = Mix::Wide)
+        : m_mix(mix),
+          m_targets(std::move(targets)),
+          m_tp(&m_targets.front()),
           m_rng(seed),
           m_answerRng(seed ^ 0x9E3779B9u),
           m_promptRng(seed ^ 0x7F4A7C15u),
-          m_prompts(m_promptRng, std::move(folder), m_report.prompts, m_log) {
+          m_prompts(mix, m_promptRng, std::move(folder), m_report.prompts, m_log, m_errorBox) {
         m_report.seed = seed;
+        for (const Target& t : m_targets) m_windows.push_back(t.window);
+        // The authority window opens in full-screen editing: every other
+        // seed starts by choosing the layout with the tree and the strip.
+        m_startInStrip = mix == Mix::Wide && qobject_cast<Formgf*>(m_tp->window) && seed % 2 == 0;
     }
 
     // Sends `events` events drawn from the seed (fewer when a fault ends the
@@ -216,6 +307,21 @@ public:
     Report Replay(const std::vector<Event>& events) {
         m_replaying = true;
         return Drive(int(events.size()), &events);
+    }
+
+    // Prints each event and the grid's state after it (for reading a
+    // failing seed).
+    void SetTrace(bool on) { m_trace = on; }
+
+    // The checks run after each event, on every window of the run; empty
+    // when all hold.
+    QString Check() {
+        for (size_t i = 0; i < m_targets.size(); ++i) {
+            QString f = CheckGridAndRecord(m_targets[i]);
+            if (f.isEmpty()) f = CheckIso2709(m_targets[i]);
+            if (!f.isEmpty()) return m_targets.size() > 1 ? f + QStringLiteral(" (window %1)").arg(i + 1) : f;
+        }
+        return {};
     }
 
 private:
@@ -230,18 +336,24 @@ private:
         if (!app) m_report.fault = QStringLiteral("the application object is not the guarded one");
         if (m_report.ok()) m_report.fault = Check();
         size_t next = 0;
+        int undelivered = 0;
         while (m_report.ok() && m_report.events < events) {
-            if (!m_window) {
-                m_report.fault = QStringLiteral("the window closed");
+            if (std::any_of(m_windows.begin(), m_windows.end(), [](const QPointer<EditorFrame>& w) { return !w || w->Unloaded(); })) {
+                m_report.fault = QStringLiteral("a window closed");
                 break;
             }
+            bool delivered = false;
             if (replay) {
                 if (next >= replay->size()) break;
-                Send((*replay)[next++]);
+                delivered = Send((*replay)[next++]);
             } else {
-                Send(Draw());
+                delivered = Send(Draw());
+                // Nothing a drawn event could reach (a window with no cell,
+                // line or key in sight) for this long: the window is stuck.
+                if (!delivered && ++undelivered > 200) m_report.fault = QStringLiteral("no event reaches the window");
             }
-            ++m_report.events;
+            if (!delivered) continue;
+            undelivered = 0;
             if (m_trace) Trace();
             // A popup the event opened is the next thing the cataloguer deals with.
             for (int i = 0; i < 3 && QApplication::activePopupWidget(); ++i) AnswerPopup();
@@ -249,14 +361,17 @@ private:
             // focus where it was, as a window manager leaves it (the
             // offscreen platform can leave none, or the closed code list's,
             // active).
-            if (m_window && !(QApplication::activeWindow() && QApplication::activeWindow()->isVisible()) &&
+            if (m_tp->window && !(QApplication::activeWindow() && QApplication::activeWindow()->isVisible()) &&
                 !QApplication::activePopupWidget() && !QApplication::activeModalWidget())
-                QApplication::setActiveWindow(m_window->window());
+                QApplication::setActiveWindow(m_tp->window->window());
             QApplication::processEvents();
             if (app && app->caughtCount() != caughtBefore)
                 m_report.fault = QStringLiteral("an exception reached the application's guard: ") + app->lastCaught();
-            else if (!m_window)
-                m_report.fault = QStringLiteral("the window closed");
+            else if (!m_errorBox.isEmpty())
+                m_report.fault = QStringLiteral("an error box %1 was shown: \"%2\"")
+                                     .arg(m_errorBox.section(QStringLiteral("："), 0, 0), m_errorBox);
+            else if (std::any_of(m_windows.begin(), m_windows.end(), [](const QPointer<EditorFrame>& w) { return !w || w->Unloaded(); }))
+                m_report.fault = QStringLiteral("a window closed");
             else if (!m_stuck.isEmpty())
                 m_report.fault = m_stuck;
             else
@@ -269,24 +384,17 @@ private:
         return m_report;
     }
 
-public:
-    // Prints each event and the grid's state after it (for reading a
-    // failing seed).
-    void SetTrace(bool on) { m_trace = on; }
-
-    // The checks run after each event; empty when all hold.
-    QString Check() {
-        if (QString f = CheckGridAndRecord(); !f.isEmpty()) return f;
-        return CheckIso2709();
-    }
-
-private:
     int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_rng); }
     bool Chance(int percent) { return Pick(100) < percent; }
     int AnswerPick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_answerRng); }
     bool AnswerChance(int percent) { return AnswerPick(100) < percent; }
 
-    void Log(const QString& what) { m_log << QStringLiteral("%1: %2").arg(m_report.events + 1).arg(what); if (m_log.size() > 400) m_log.removeFirst(); }
+    void Log(const QString& what) {
+        const QString window = m_targets.size() > 1 ? QStringLiteral(" [w%1]").arg(m_tp == &m_targets[0] ? 1 : 2) : QString();
+        m_log << QStringLiteral("%1%2: %3").arg(m_report.events + 1).arg(window, what);
+        if (m_trace) std::fprintf(stderr, "%s\n", qPrintable(m_log.last()));
+        if (m_log.size() > 400) m_log.removeFirst();
+    }
 
     // The widget keys go to: the one with the focus, when it is in the
     // window.  When the window has lost the focus (another window took it),
@@ -294,45 +402,52 @@ private:
     // sends only what it was given).
     QWidget* KeyTarget() {
         QWidget* f = QApplication::focusWidget();
-        if (f && m_t.window->isAncestorOf(f)) return f;
-        if (!m_t.window->isActiveWindow()) {
+        if (f && m_tp->window->isAncestorOf(f)) return f;
+        if (!m_tp->window->isActiveWindow()) {
             // The activation the window system sends back is handled at once
             // (no wait on the clock, which would let timers run by chance).
-            m_t.window->activateWindow();
+            m_tp->window->activateWindow();
             QApplication::processEvents();
             QApplication::processEvents();
         }
         f = QApplication::focusWidget();
-        if (f && m_t.window->isAncestorOf(f)) return f;
+        if (f && m_tp->window->isAncestorOf(f)) return f;
         if (m_replaying) return nullptr;
         Event click;
         click.kind = Event::GridClick;
         QPoint at;
-        if (GridCell(&click.row, &click.col, &at)) {
-            Send(click);
-            ++m_report.events;
+        if (GridCell(&click.row, &click.col, &at) && Send(click)) {
+            if (m_trace) Trace();
         }
         f = QApplication::focusWidget();
-        return f && m_t.window->isAncestorOf(f) ? f : nullptr;
+        return f && m_tp->window->isAncestorOf(f) ? f : nullptr;
     }
 
-    // Sends the event and records it (after a click it needed first).
-    void Send(const Event& e) {
-        Deliver(e);
+    // Sends the event; one that reached the window is counted and kept.
+    bool Send(const Event& e) {
+        if (!Deliver(e)) return false;
+        ++m_report.events;
         m_report.sent.push_back(e);
+        return true;
     }
 
-    void Deliver(const Event& e) {
+    bool Deliver(const Event& e) {
         switch (e.kind) {
         case Event::Key: {
             QWidget* to = KeyTarget();
             if (!to) {
                 Log(QStringLiteral("key %1: no widget of the window has the focus").arg(e.text));
-                return;
+                return false;
+            }
+            if (!e.clip.isNull()) {
+                // Copied in another program just before.
+                QApplication::clipboard()->setText(e.clip);
+                Log(QStringLiteral("(clipboard \"%1\"%2)")
+                        .arg(Printable(e.clip.left(40)), e.clip.size() > 40 ? QStringLiteral("… %1 characters").arg(e.clip.size()) : QString()));
             }
             Log(QStringLiteral("key %1 to %2").arg(e.text, QString::fromLatin1(to->metaObject()->className())));
             PressKey(to, e.key, e.mods);
-            return;
+            return true;
         }
         case Event::InputMethod: {
             // Committed to a widget that takes input-method text, else a key
@@ -340,7 +455,7 @@ private:
             QWidget* to = KeyTarget();
             if (!to) {
                 Log(QStringLiteral("input method \"%1\": no widget of the window has the focus").arg(e.text));
-                return;
+                return false;
             }
             Log(QStringLiteral("input method \"%1\" to %2").arg(e.text, QString::fromLatin1(to->metaObject()->className())));
             if (to->testAttribute(Qt::WA_InputMethodEnabled)) {
@@ -352,40 +467,206 @@ private:
             } else {
                 QTest::sendKeyEvent(QTest::Click, to, Qt::Key_unknown, e.text, Qt::NoModifier);
             }
-            return;
+            return true;
         }
         case Event::GridClick: {
             const char* how = e.clicks == 2 ? "double-click" : e.clicks < 0 ? "right-click" : "click";
             QPoint at;
-            if (!CellPoint(e.row, e.col, &at)) {
-                Log(QStringLiteral("%1 grid row %2 col %3: not in sight").arg(QLatin1String(how)).arg(e.row).arg(e.col));
-                return;
-            }
+            if (!CellPoint(e.row, e.col, &at)) return false;
             Log(QStringLiteral("%1 grid row %2 col %3").arg(QLatin1String(how)).arg(e.row).arg(e.col));
-            QTest::mouseClick(m_t.grid->viewport(), e.clicks < 0 ? Qt::RightButton : Qt::LeftButton, {}, at);
-            if (e.clicks == 2) QTest::mouseDClick(m_t.grid->viewport(), Qt::LeftButton, {}, at);
-            return;
+            QTest::mouseClick(m_tp->grid->viewport(), e.clicks < 0 ? Qt::RightButton : Qt::LeftButton, {}, at);
+            if (e.clicks == 2) QTest::mouseDClick(m_tp->grid->viewport(), Qt::LeftButton, {}, at);
+            return true;
         }
-        case Event::TreeClick: {
-            const char* how = e.clicks == 2 ? "double-click" : "click";
+        case Event::TreeClick:
+        case Event::TreePopup: {
             QPoint at;
-            if (!TreeLinePoint(e.text, e.row, &at)) {
-                Log(QStringLiteral("%1 tree line \"%2\" (%3): not in sight").arg(QLatin1String(how), e.text).arg(e.row));
-                return;
+            if (!TreeLinePoint(e.text, e.row, &at)) return false;
+            QWidget* port = m_tp->tree->viewport();
+            if (e.kind == Event::TreePopup) {
+                // A right click: the line is chosen, then the popup is asked
+                // for, as the window system does.
+                Log(QStringLiteral("right-click tree line \"%1\" (popup)").arg(e.text));
+                QTest::mouseClick(port, Qt::RightButton, {}, at);
+                QContextMenuEvent menu(QContextMenuEvent::Mouse, at, port->mapToGlobal(at));
+                QApplication::sendEvent(port, &menu);
+                return true;
             }
-            Log(QStringLiteral("%1 tree line \"%2\"").arg(QLatin1String(how), e.text));
-            QTest::mouseClick(m_t.tree->viewport(), Qt::LeftButton, {}, at);
-            if (e.clicks == 2) QTest::mouseDClick(m_t.tree->viewport(), Qt::LeftButton, {}, at);
-            return;
+            Log(QStringLiteral("%1 tree line \"%2\"").arg(QLatin1String(e.clicks == 2 ? "double-click" : "click"), e.text));
+            QTest::mouseClick(port, Qt::LeftButton, {}, at);
+            if (e.clicks == 2) QTest::mouseDClick(port, Qt::LeftButton, {}, at);
+            return true;
+        }
+        case Event::BoxClick: {
+            QWidget* box = m_tp->window->findChild<QWidget*>(e.text);
+            if (!box || !box->isVisible() || !box->isEnabled()) return false;
+            Log(QStringLiteral("click box %1").arg(e.text));
+            QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+            return true;
+        }
+        case Event::MenuItem: return ClickMenuItem(e.text);
+        case Event::ToolKey: {
+            QAction* a = m_tp->window->ToolButton(e.text);
+            QWidget* key = a && m_tp->window->Toolbar1 ? m_tp->window->Toolbar1->widgetForAction(a) : nullptr;
+            if (!key || !key->isVisible() || !a->isEnabled()) return false;
+            Log(QStringLiteral("toolbar key %1 (\"%2\")").arg(e.text, a->toolTip()));
+            QTest::mouseClick(key, Qt::LeftButton, {}, key->rect().center());
+            return true;
+        }
+        case Event::Resize: {
+            auto* sub = qobject_cast<QMdiSubWindow*>(m_tp->window->parentWidget());
+            if (e.clicks == 0) {
+                Log(QStringLiteral("frame resized to %1x%2").arg(e.row).arg(e.col));
+                m_tp->window->window()->resize(e.row, e.col);
+            } else if (!sub) {
+                return false;
+            } else if (e.clicks == 1) {
+                Log(QStringLiteral("window restored, %1x%2").arg(e.row).arg(e.col));
+                sub->showNormal();
+                sub->resize(e.row, e.col);
+            } else {
+                Log(QStringLiteral("window maximised"));
+                sub->showMaximized();
+            }
+            QApplication::processEvents();
+            return true;
+        }
+        case Event::Switch: {
+            if (m_targets.size() < 2) return false;
+            Target& other = m_tp == &m_targets[0] ? m_targets[1] : m_targets[0];
+            auto* sub = qobject_cast<QMdiSubWindow*>(other.window->parentWidget());
+            if (!sub || !sub->mdiArea()) return false;
+            m_tp = &other;
+            Log(QStringLiteral("switched to this window"));
+            sub->mdiArea()->setActiveSubWindow(sub);
+            QApplication::processEvents();
+            return true;
         }
         }
+        return false;
+    }
+
+    // The menus and submenus from the window's top menu down to the one that
+    // holds the item `name` (empty: no such item in the window's menus).
+    QList<QMenu*> MenuPath(const QString& name) const {
+        std::function<bool(QMenu*, QList<QMenu*>&)> find = [&](QMenu* m, QList<QMenu*>& path) {
+            path << m;
+            for (QAction* a : m->actions()) {
+                if (a->objectName() == name && !a->menu()) return true;
+                if (a->menu() && find(a->menu(), path)) return true;
+            }
+            path.removeLast();
+            return false;
+        };
+        for (QMenu* top : m_tp->window->OwnMenus()) {
+            QList<QMenu*> path;
+            if (find(top, path)) return path;
+        }
+        return {};
+    }
+
+    // The frame's menu bar: the window's top menu clicked, then each
+    // submenu's item, then the item itself.
+    bool ClickMenuItem(const QString& name) {
+        const QList<QMenu*> path = MenuPath(name);
+        auto* frame = qobject_cast<QMainWindow*>(m_tp->window->window());
+        QMenuBar* bar = frame ? frame->menuBar() : nullptr;
+        if (path.isEmpty() || !bar) return false;
+        const QRect title = bar->actionGeometry(path.first()->menuAction());
+        if (!title.isValid() || !bar->isVisible()) return false;
+        QAction* item = m_tp->window->MenuItem(name);
+        Log(QStringLiteral("menu %1 › %2").arg(path.first()->title(), item ? item->text() : name));
+        // The menus this click opens are the run's own to go through, not
+        // popups to answer.
+        for (QMenu* m : path) m_answering << m;
+        QTest::mouseClick(bar, Qt::LeftButton, {}, title.center());
+        for (int i = 0; i < path.size(); ++i) {
+            QMenu* m = path[i];
+            if (!m->isVisible()) break;
+            QAction* next = i + 1 < path.size() ? path[i + 1]->menuAction() : item;
+            const QRect r = next ? m->actionGeometry(next) : QRect();
+            if (!r.isValid()) break;
+            QTest::mouseMove(m, r.center());
+            QTest::mouseClick(m, Qt::LeftButton, {}, r.center());
+        }
+        for (QMenu* m : path) m_answering.removeAll(m);
+        // An item that was not enabled leaves its menu open: Esc closes it.
+        for (int i = 0; i < 4 && QApplication::activePopupWidget(); ++i) {
+            QWidget* open = QApplication::activePopupWidget();
+            if (!qobject_cast<QMenu*>(open) || !path.contains(static_cast<QMenu*>(open))) break;
+            PressKey(open, Qt::Key_Escape);
+            if (open->isVisible()) open->close();
+        }
+        return true;
+    }
+
+    // The window's menu items and toolbar keys the run may choose: all but
+    // those that leave this window's editing (another window, settings,
+    // closing, exit, printing, a submission to a catalogue host, help).
+    static bool LeavesTheWindow(const QString& name) {
+        static const QStringList kLeaving = {
+            QStringLiteral("mnunewquery"),    QStringLiteral("mnudefault"),     QStringLiteral("mnuOriginEdit"),
+            QStringLiteral("mnuClose"),       QStringLiteral("mnuExit"),        QStringLiteral("mnuPrint"),
+            QStringLiteral("mnuPreview"),     QStringLiteral("mnuPrintSetup"),  QStringLiteral("mnuSubmit"),
+            QStringLiteral("mnuexport"),      QStringLiteral("mnuhelptopic"),   QStringLiteral("mnuusermanage"),
+            QStringLiteral("mnulogremote"),   QStringLiteral("mnuloglocale"),   QStringLiteral("mnusetlibcode"),
+            QStringLiteral("mnuOptionSetting"), QStringLiteral("mnudbset"),     QStringLiteral("mnucolor"),
+            QStringLiteral("mnudbpath"),      QStringLiteral("mnumemo"),        QStringLiteral("mnu_replace"),
+            // toolbar keys
+            QStringLiteral("login"),          QStringLiteral("submit"),         QStringLiteral("USubmit"),
+            QStringLiteral("viewnotify"),     QStringLiteral("ReportRecord"),   QStringLiteral("DelRecord"),
+            QStringLiteral("output"),         QStringLiteral("replace"),
+        };
+        return name.isEmpty() || name.startsWith(QLatin1String("mnulastfile")) || kLeaving.contains(name);
+    }
+
+    QStringList MenuItemNames() const {
+        QStringList names;
+        std::function<void(QMenu*)> walk = [&](QMenu* m) {
+            for (QAction* a : m->actions()) {
+                if (a->menu()) walk(a->menu());
+                else if (!a->isSeparator() && a->isVisible() && !LeavesTheWindow(a->objectName())) names << a->objectName();
+            }
+        };
+        for (QMenu* top : m_tp->window->OwnMenus())
+            if (top->objectName() != QLatin1String("mnuhelp")) walk(top);
+        return names;
+    }
+
+    QStringList ToolKeyNames() const {
+        QStringList names;
+        if (!m_tp->window->Toolbar1 || !m_tp->window->Toolbar1->isVisible()) return names;
+        for (QAction* a : m_tp->window->Toolbar1->actions()) {
+            QWidget* key = m_tp->window->Toolbar1->widgetForAction(a);
+            if (key && key->isVisible() && a->isEnabled() && !LeavesTheWindow(a->objectName())) names << a->objectName();
+        }
+        return names;
+    }
+
+    // The window's boxes a click reaches, outside the grid, the tree and the
+    // toolbar (the authority window's strip when it shows).
+    QStringList BoxNames() const {
+        QStringList names;
+        for (QWidget* w : m_tp->window->findChildren<QWidget*>()) {
+            if (w->objectName().isEmpty() || !w->isVisible() || !w->isEnabled() || !(w->focusPolicy() & Qt::ClickFocus)) continue;
+            if (m_tp->grid->isAncestorOf(w) || w == m_tp->grid || (m_tp->tree && (m_tp->tree == w || m_tp->tree->isAncestorOf(w)))) continue;
+            if (m_tp->window->Toolbar1 && m_tp->window->Toolbar1->isAncestorOf(w)) continue;
+            names << w->objectName();
+        }
+        return names;
+    }
+
+    static QString Printable(QString text) {
+        for (QChar& c : text)
+            if (c.unicode() < 0x20) c = QChar(0x2400 + c.unicode());
+        return text;
     }
 
     // A visible grid cell: its grid row and the point in the viewport.
     bool GridCell(int* row, int* col, QPoint* at) {
-        auto* view = qobject_cast<RecordGridView*>(m_t.grid);
+        auto* view = qobject_cast<RecordGridView*>(m_tp->grid);
         if (!view) return false;
-        RecordGrid& g = m_t.model();
+        RecordGrid& g = m_tp->model();
         QList<QPair<int, QPoint>> cells;
         const int c = 1 + Pick(5);
         for (int r = 1; r < g.Rows(); ++r) {
@@ -402,8 +683,8 @@ private:
     }
 
     bool CellPoint(int row, int col, QPoint* at) {
-        auto* view = qobject_cast<RecordGridView*>(m_t.grid);
-        if (!view || row < 1 || row >= m_t.model().Rows()) return false;
+        auto* view = qobject_cast<RecordGridView*>(m_tp->grid);
+        if (!view || !view->isVisible() || row < 1 || row >= m_tp->model().Rows()) return false;
         const QRect rect = view->visualRect(view->GridIndex(row, col));
         if (!rect.isValid() || rect.height() <= 2 || !view->viewport()->rect().contains(rect.center())) return false;
         *at = rect.center();
@@ -412,17 +693,17 @@ private:
 
     QList<QModelIndex> VisibleTreeLines() {
         QList<QModelIndex> lines;
-        if (!m_t.tree || !m_t.tree->isVisible() || m_t.tree->width() < 20 || !m_t.tree->model()) return lines;
+        if (!m_tp->tree || !m_tp->tree->isVisible() || m_tp->tree->width() < 20 || !m_tp->tree->model()) return lines;
         std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
-            QAbstractItemModel* m = m_t.tree->model();
+            QAbstractItemModel* m = m_tp->tree->model();
             for (int r = 0; r < m->rowCount(parent); ++r) {
                 const QModelIndex i = m->index(r, 0, parent);
-                const QRect rect = m_t.tree->visualRect(i);
-                if (rect.isValid() && m_t.tree->viewport()->rect().contains(rect.center())) lines << i;
-                if (m_t.tree->isExpanded(i)) walk(i);
+                const QRect rect = m_tp->tree->visualRect(i);
+                if (rect.isValid() && m_tp->tree->viewport()->rect().contains(rect.center())) lines << i;
+                if (m_tp->tree->isExpanded(i)) walk(i);
             }
         };
-        walk(m_t.tree->rootIndex());
+        walk(m_tp->tree->rootIndex());
         return lines;
     }
 
@@ -430,7 +711,7 @@ private:
     bool TreeLinePoint(const QString& text, int n, QPoint* at) {
         for (const QModelIndex& i : VisibleTreeLines()) {
             if (i.data().toString() != text || n-- > 0) continue;
-            *at = m_t.tree->visualRect(i).center();
+            *at = m_tp->tree->visualRect(i).center();
             return true;
         }
         return false;
@@ -445,44 +726,117 @@ private:
         return e;
     }
 
-    // The next event, drawn from the seed.
+    static Event Named(Event::Kind kind, const QString& name) {
+        Event e;
+        e.kind = kind;
+        e.text = name;
+        return e;
+    }
+
+    // Texts another program may leave on the clipboard: line breaks, bars,
+    // the exchange format's delimiter and separators, a 5,000-character line,
+    // characters outside the basic plane and combining marks.
+    static const QStringList& ClipboardTexts() {
+        static const QStringList texts = {
+            QStringLiteral("甲\n乙"),
+            QStringLiteral("|a甲\n乙"),
+            QStringLiteral("line one\r\nline two\r\n"),
+            QStringLiteral("x\x1F" "ay\x1E" "z"),
+            QStringLiteral("\x1F" "a"),
+            QStringLiteral("end\x1D"),
+            QStringLiteral("|a|b|c"),
+            QStringLiteral("a|bc|"),
+            QStringLiteral("|"),
+            QString(5000, QLatin1Char('w')),
+            QStringLiteral("📚 书名 😀"),
+            QStringLiteral("e\u0301te\u0301 Zo\u0308e"),
+            QStringLiteral("\u0301\u0308"),
+            QStringLiteral("200"),
+            QStringLiteral("  "),
+        };
+        return texts;
+    }
+
+    // The next event, drawn from the seed: a roll of 0-999 picks the kind
+    // by the mix's share of each (a share of 0: never).
     Event Draw() {
-        static const QString kChinese = QStringLiteral("红楼梦曹雪芹著北京人民文学出版社鲁迅周树人行长乐重");
+        if (m_startInStrip) {
+            m_startInStrip = false;
+            return Named(Event::MenuItem, QStringLiteral("mnufullscreen"));
+        }
+        enum Kind { Letter, Digit, Bar, Space, Backspace, Enter, Esc, Tab, Arrow, OtherKey, Ctrl, Chinese,
+                    Grid, Tree, TreeMenu, Box, Menu, Tool, Size, Other, kKinds };
+        // The upper end of each kind's rolls.
+        static const int kWide[kKinds] = {260, 340, 370, 385, 400, 460, 485, 510, 570, 640,
+                                          730, 765, 855, 915, 930, 945, 965, 980, 992, 1000};
+        static const int kNarrow[kKinds] = {300, 400, 440, 460, 480, 560, 590, 620, 700, 700,
+                                            780, 820, 920, 1000, 1000, 1000, 1000, 1000, 1000, 1000};
+        const int* ends = m_mix == Mix::Wide ? kWide : kNarrow;
         const int roll = Pick(1000);
-        if (roll < 300) {  // a letter
+        const int kind = int(std::upper_bound(ends, ends + kKinds, roll) - ends);
+        switch (kind) {
+        case Letter: {
             const bool upper = Chance(10);
             const Qt::Key key = Qt::Key(Qt::Key_A + Pick(26));
             const Qt::KeyboardModifiers mods = upper ? Qt::ShiftModifier : Qt::NoModifier;
             return KeyEvent(key, mods, KeyboardText(key, mods));
         }
-        if (roll < 400) {  // a digit
+        case Digit: {
             const Qt::Key key = Qt::Key(Qt::Key_0 + Pick(10));
             return KeyEvent(key, {}, KeyboardText(key));
         }
-        if (roll < 440) return KeyEvent(Qt::Key_Bar, Qt::ShiftModifier, QStringLiteral("|"));
-        if (roll < 460) return KeyEvent(Qt::Key_Space, {}, QStringLiteral("Space"));
-        if (roll < 480) return KeyEvent(Qt::Key_Backspace, {}, QStringLiteral("Backspace"));
-        if (roll < 560) return KeyEvent(Qt::Key_Return, {}, QStringLiteral("Enter"));
-        if (roll < 590) return KeyEvent(Qt::Key_Escape, {}, QStringLiteral("Esc"));
-        if (roll < 620) return KeyEvent(Qt::Key_Tab, {}, QStringLiteral("Tab"));
-        if (roll < 700) {
+        case Bar: return KeyEvent(Qt::Key_Bar, Qt::ShiftModifier, QStringLiteral("|"));
+        case Space: return KeyEvent(Qt::Key_Space, {}, QStringLiteral("Space"));
+        case Backspace: return KeyEvent(Qt::Key_Backspace, {}, QStringLiteral("Backspace"));
+        case Enter: return KeyEvent(Qt::Key_Return, {}, QStringLiteral("Enter"));
+        case Esc: return KeyEvent(Qt::Key_Escape, {}, QStringLiteral("Esc"));
+        case Tab: return KeyEvent(Qt::Key_Tab, {}, QStringLiteral("Tab"));
+        case Arrow: {
             static const Qt::Key kArrows[] = {Qt::Key_Up, Qt::Key_Down, Qt::Key_Left, Qt::Key_Right};
             static const char* kNames[] = {"Up", "Down", "Left", "Right"};
             const int a = Pick(4);
             return KeyEvent(kArrows[a], {}, QString::fromLatin1(kNames[a]));
         }
-        if (roll < 780) {  // a control key of the window
-            const QChar letter = m_t.ctrlLetters.at(Pick(m_t.ctrlLetters.size()));
-            return KeyEvent(Qt::Key(Qt::Key_A + (letter.unicode() - 'A')), Qt::ControlModifier, QStringLiteral("Ctrl+") + letter);
+        case OtherKey: {  // the other keys that move and delete
+            struct K {
+                Qt::Key key;
+                Qt::KeyboardModifiers mods;
+                const char* name;
+            };
+            static const K kKeys[] = {
+                {Qt::Key_Delete, {}, "Delete"},
+                {Qt::Key_Home, {}, "Home"},
+                {Qt::Key_End, {}, "End"},
+                {Qt::Key_PageUp, {}, "PageUp"},
+                {Qt::Key_PageDown, {}, "PageDown"},
+                {Qt::Key_Home, Qt::ControlModifier, "Ctrl+Home"},
+                {Qt::Key_End, Qt::ControlModifier, "Ctrl+End"},
+                {Qt::Key_Backtab, Qt::ShiftModifier, "Shift+Tab"},
+                {Qt::Key_Return, Qt::ShiftModifier, "Shift+Enter"},
+                {Qt::Key_Left, Qt::AltModifier, "Alt+Left"},
+                {Qt::Key_Right, Qt::AltModifier, "Alt+Right"},
+                {Qt::Key_Up, Qt::AltModifier, "Alt+Up"},
+                {Qt::Key_Down, Qt::AltModifier, "Alt+Down"},
+            };
+            const K& k = kKeys[Pick(int(std::size(kKeys)))];
+            return KeyEvent(k.key, k.mods, QString::fromLatin1(k.name));
         }
-        if (roll < 820) {  // Chinese through the input method
+        case Ctrl: {  // a control key: the window's, or (wide) the clipboard's
+            const QString letters = m_tp->ctrlLetters + (m_mix == Mix::Wide ? QStringLiteral("CVXJ") : QString());
+            const QChar letter = letters.at(Pick(letters.size()));
+            Event e = KeyEvent(Qt::Key(Qt::Key_A + (letter.unicode() - 'A')), Qt::ControlModifier, QStringLiteral("Ctrl+") + letter);
+            if (letter == QLatin1Char('V') && Chance(60)) e.clip = ClipboardTexts().at(Pick(ClipboardTexts().size()));
+            return e;
+        }
+        case Chinese: {  // through the input method
+            static const QString kChinese = QStringLiteral("红楼梦曹雪芹著北京人民文学出版社鲁迅周树人行长乐重");
             Event e;
             e.kind = Event::InputMethod;
             const int n = 1 + Pick(3);
             for (int i = 0; i < n; ++i) e.text += kChinese.at(Pick(kChinese.size()));
             return e;
         }
-        if (roll < 920) {  // a click, double click or right click on a grid cell
+        case Grid: {  // a click, double click or right click on a grid cell
             Event e;
             e.kind = Event::GridClick;
             QPoint at;
@@ -490,16 +844,51 @@ private:
             e.clicks = Chance(25) ? 2 : Chance(20) ? -1 : 1;
             return e;
         }
-        // a click or double click on a tree line
-        const QList<QModelIndex> lines = VisibleTreeLines();
-        if (lines.isEmpty()) return KeyEvent(Qt::Key_Up, {}, QStringLiteral("Up"));
-        const int pick = Pick(lines.size());
-        Event e;
-        e.kind = Event::TreeClick;
-        e.text = lines.at(pick).data().toString();
-        for (int i = 0; i < pick; ++i) e.row += lines.at(i).data().toString() == e.text;
-        e.clicks = Chance(25) ? 2 : 1;
-        return e;
+        case Tree:
+        case TreeMenu: {  // a click, double click or right click on a tree line
+            const QList<QModelIndex> lines = VisibleTreeLines();
+            if (lines.isEmpty()) return KeyEvent(Qt::Key_Up, {}, QStringLiteral("Up"));
+            const int pick = Pick(lines.size());
+            Event e;
+            e.kind = kind == Tree ? Event::TreeClick : Event::TreePopup;
+            e.text = lines.at(pick).data().toString();
+            for (int i = 0; i < pick; ++i) e.row += lines.at(i).data().toString() == e.text;
+            e.clicks = Chance(25) ? 2 : 1;
+            return e;
+        }
+        case Box: {  // a box outside the grid and the tree
+            const QStringList boxes = BoxNames();
+            if (boxes.isEmpty()) return KeyEvent(Qt::Key_Right, {}, QStringLiteral("Right"));
+            return Named(Event::BoxClick, boxes.at(Pick(boxes.size())));
+        }
+        case Menu: {  // a menu item by mouse
+            const QStringList items = MenuItemNames();
+            if (items.isEmpty()) return KeyEvent(Qt::Key_Left, {}, QStringLiteral("Left"));
+            return Named(Event::MenuItem, items.at(Pick(items.size())));
+        }
+        case Tool: {  // a toolbar key by mouse
+            const QStringList keys = ToolKeyNames();
+            if (keys.isEmpty()) return KeyEvent(Qt::Key_Left, {}, QStringLiteral("Left"));
+            return Named(Event::ToolKey, keys.at(Pick(keys.size())));
+        }
+        case Size: {  // the frame or the window resized, or maximised
+            static const QSize kFrame[] = {{1006, 820}, {1355, 1117}, {1280, 800}, {900, 600}, {1600, 1000}};
+            static const QSize kWindow[] = {{700, 500}, {1000, 700}, {640, 420}};
+            Event e;
+            e.kind = Event::Resize;
+            e.clicks = Pick(3);
+            const QSize size = e.clicks == 0 ? kFrame[Pick(5)] : kWindow[Pick(3)];
+            e.row = size.width();
+            e.col = size.height();
+            return e;
+        }
+        default: {  // the other window of the pair
+            Event e;
+            e.kind = m_targets.size() > 1 ? Event::Switch : Event::Resize;
+            e.clicks = 2;
+            return e;
+        }
+        }
     }
 
     // A popup menu: one of its enabled items clicked, or Esc.  The two web
@@ -541,13 +930,26 @@ private:
     // A modal dialog: one of its buttons clicked, or Esc; asked again
     // while it stays open (a button that does not close it), Esc ever more
     // likely.  One that Esc does not close either is rejected and counted a
-    // fault (it would hold a cataloguer's window).
+    // fault (it would hold a cataloguer's window).  An answer may open
+    // another box or popup over the one it answers (a button or item whose
+    // handler asks): that one is answered inside it, the one being answered
+    // is not answered again.
     void AnswerWhatIsOpen() {
-        if (m_answering) return;
-        m_answering = true;
-        if (QApplication::activePopupWidget()) {
+        QWidget* popup = QApplication::activePopupWidget();
+        if (popup && (!popup->isVisible() || m_answering.contains(popup))) popup = nullptr;
+        QWidget* dlg = popup ? nullptr : QApplication::activeModalWidget();
+        QWidget* open = popup ? popup : dlg;
+        if (!open || m_answering.contains(open) || (dlg && !dlg->isVisible())) return;
+        m_answering << open;
+        // A timer is not called again while its call runs: what this answer
+        // opens is answered from a timer of its own.
+        QTimer inner;
+        inner.setInterval(5);
+        QObject::connect(&inner, &QTimer::timeout, [this] { AnswerWhatIsOpen(); });
+        inner.start();
+        if (popup) {
             AnswerPopup();
-        } else if (QWidget* dlg = QApplication::activeModalWidget(); dlg && dlg->isVisible()) {
+        } else {
             if (dlg != m_lastDialog) {
                 m_lastDialog = dlg;
                 m_dialogAnswers = 0;
@@ -555,21 +957,38 @@ private:
             }
             AnswerDialog(*dlg);
         }
-        m_answering = false;
+        m_answering.removeAll(open);
     }
 
     void AnswerDialog(QWidget& dlg) {
         const QString name = QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(dlg.metaObject()->className()), dlg.windowTitle());
+        QList<QAbstractButton*> buttons;
+        for (QAbstractButton* b : dlg.findChildren<QAbstractButton*>())
+            if (b->isVisible() && b->isEnabled() && b->window() == &dlg) buttons << b;
+        if (auto* box = qobject_cast<QMessageBox*>(&dlg); box && !buttons.isEmpty()) {
+            // A message box: one of its buttons, clicked on the shown box.
+            if (m_dialogAnswers++ == 0 && IsErrorBox(box->text()) && m_errorBox.isEmpty()) m_errorBox = box->text();
+            QAbstractButton* b = buttons.at(AnswerPick(buttons.size()));
+            m_log << QStringLiteral("  (box \"%1\" -> \"%2\")").arg(Printable(box->text().left(60)), b->text());
+            QTest::mouseClick(b, Qt::LeftButton);
+            return;
+        }
         if (m_dialogAnswers >= 30) {
             if (m_stuck.isEmpty()) m_stuck = QStringLiteral("the dialog %1 does not close on Esc").arg(name);
             if (auto* d = qobject_cast<QDialog*>(&dlg)) d->reject();
             else dlg.close();
             return;
         }
-        QList<QAbstractButton*> buttons;
-        for (QAbstractButton* b : dlg.findChildren<QAbstractButton*>())
-            if (b->isVisible() && b->isEnabled() && b->window() == &dlg) buttons << b;
         ++m_dialogAnswers;
+        if (auto* input = qobject_cast<QInputDialog*>(&dlg); input && m_dialogAnswers == 1 && AnswerChance(50)) {
+            // An input box: a short text typed over what it offers.
+            if (auto* line = input->findChild<QLineEdit*>(); line && line->isVisible()) {
+                line->setFocus();
+                line->selectAll();
+                QTest::keyClicks(line, QStringLiteral("a1"));
+                m_log << QStringLiteral("  (input \"%1\": typed \"a1\")").arg(input->labelText().left(40));
+            }
+        }
         if (buttons.isEmpty() || m_dialogAnswers >= 20 || AnswerChance(20 + 10 * m_dialogAnswers)) {
             m_log << QStringLiteral("  (dialog %1 -> Esc)").arg(name);
             PressKey(&dlg, Qt::Key_Escape);
@@ -587,10 +1006,10 @@ private:
     // exactly one field node.  The field nodes need not stand in the record's order: a field
     // added with Ctrl+A shows where the cataloguer put it (before the chosen
     // field, or last), while the record keeps it in its tag's place.
-    QString CheckGridAndRecord() {
-        RecordGrid& g = m_t.model();
-        colfield& rec = m_t.record();
-        const int waiting = m_t.waitingRow();
+    static QString CheckGridAndRecord(const Target& t) {
+        RecordGrid& g = t.model();
+        colfield& rec = t.record();
+        const int waiting = t.waitingRow();
         // The cell being edited may show what is typed; every other cell
         // shows the record.
         auto open = [&](int r, int c) { return g.n_editrow == r && g.n_editcol == c; };
@@ -650,18 +1069,21 @@ private:
     }
 
     // The record writes as ISO 2709 (UTF-8) and reads back field for field.
-    QString CheckIso2709() {
-        const colfield& rec = m_t.record();
+    static QString CheckIso2709(const Target& t) {
+        const colfield& rec = t.record();
         // Every field deleted: the leader alone is written without a
         // directory, which a reader refuses by its rules; nothing to check.
         if (rec.count() == 1 && rec.Item(1).id == QLatin1String("000")) return {};
-        const QString type = m_t.marcType();
+        const QString type = t.marcType();
         Iso2709WriteResult written;
         const QByteArray bytes = EncodeIso2709Record(QStringLiteral("utf-8"), type, rec, &written);
         // A leader typed with characters a leader cannot hold (Chinese
         // through the input method): the writer refuses it with its own
         // message, which saving shows; the record itself is kept.
         if (!written.ok && written.errorText.startsWith(QStringLiteral("记录头标中的字符"))) return {};
+        // A field or record over the format's limits (a long text pasted):
+        // the writer refuses it with its own message, which saving shows.
+        if (!written.ok && written.errorNumber == 6) return {};
         if (!written.ok) return QStringLiteral("the record does not write as ISO 2709: ") + written.errorText;
         Iso2709ReadResult read;
         const colfield back = ParseIso2709Record(QStringLiteral("utf-8"), type, 0, bytes, &read);
@@ -685,17 +1107,16 @@ private:
     }
 
     void Trace() {
-        RecordGrid& g = m_t.model();
+        RecordGrid& g = m_tp->model();
         QWidget* f = QApplication::focusWidget();
         QString editor;
-        if (auto* c = qobject_cast<RecordGridControl*>(m_t.grid); c && c->EditorWidget())
+        if (auto* c = qobject_cast<RecordGridControl*>(m_tp->grid); c && c->EditorWidget())
             editor = QString::fromLatin1(c->EditorWidget()->metaObject()->className());
         const int r = g.Row();
-        std::fprintf(stderr, "%s\n    active %s popup %p cursor %d,%d edit %d,%d editor %s focus %s waiting %d row: [%s|%s|%s|%s] marks %d%d%d%d node %s current %s\n",
-                     qPrintable(m_log.isEmpty() ? QString() : m_log.last()),
+        std::fprintf(stderr, "    active %s popup %p cursor %d,%d edit %d,%d editor %s focus %s waiting %d row: [%s|%s|%s|%s] marks %d%d%d%d node %s current %s\n",
                      QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "-",
                      static_cast<void*>(QApplication::activePopupWidget()), r, g.Col(), g.n_editrow, g.n_editcol,
-                     qPrintable(editor), f ? f->metaObject()->className() : "-", m_t.waitingRow(),
+                     qPrintable(editor), f ? f->metaObject()->className() : "-", m_tp->waitingRow(),
                      qPrintable(g.TextMatrix(r, 2)), qPrintable(g.TextMatrix(r, 3)), qPrintable(g.TextMatrix(r, 4)),
                      qPrintable(g.TextMatrix(r, 5).left(30)), g.CellEditMark(r, 2), g.CellEditMark(r, 3),
                      g.CellEditMark(r, 4), g.CellEditMark(r, 5),
@@ -704,7 +1125,9 @@ private:
     }
 
     bool m_trace = qEnvironmentVariableIsSet("MONKEY_TRACE");
-    Target m_t;
+    Mix m_mix;
+    std::vector<Target> m_targets;
+    Target* m_tp;  // the window the events go to
     // The events, the answers to dialogs and popups, and the answers to
     // prompts each draw from a generator of their own, so that how often a
     // dialog is answered never shifts the events that follow.
@@ -713,12 +1136,14 @@ private:
     std::mt19937 m_promptRng;
     Report m_report;
     QStringList m_log;
-    RandomPrompts m_prompts;
-    QPointer<QWidget> m_window{m_t.window};
+    QString m_errorBox;  // the first error box shown
+    ShownBoxPrompts m_prompts;
+    std::vector<QPointer<EditorFrame>> m_windows;
+    bool m_startInStrip = false;
     QPointer<QWidget> m_lastDialog;
     int m_dialogAnswers = 0;
     QString m_stuck;
-    bool m_answering = false;
+    QList<QWidget*> m_answering;  // the popups and dialogs being answered, outermost first
     bool m_replaying = false;
 };
 
@@ -789,50 +1214,57 @@ inline void PointHostsAtNothing() {
     }
 }
 
-// Opens the case's record in a new window of its kind, maximised in the
-// frame, with tree and grid side by side, and runs `events` events of
-// `seed` on it (or the events `replay` holds, as they were sent).  The
-// window stays (the frame's end closes it).  `folder` takes the files a save
-// writes.
+// Opens the case's record in two new windows of its kind (each a copy of
+// the record; one in the narrow mix), maximised in the frame, with tree and
+// grid side by side, and runs `events` events of `seed` on them, the first
+// window active (or the events `replay` holds, as they were sent).  The
+// windows stay (the frame's end closes them).  `folder` takes the files a
+// save writes.
 inline Report RunCase(const Case& c, quint32 seed, int events, const QString& folder,
-                      const std::vector<Event>* replay = nullptr) {
+                      const std::vector<Event>* replay = nullptr, Mix mix = Mix::Wide) {
     PointHostsAtNothing();
     // The clipboard is the program's, shared by its windows: a run starts
     // with nothing copied, whatever ran before it.
     ResetEditorClipboard();
-    auto record = std::make_shared<colfield>();
-    record->marctype = QString::fromLatin1(c.marc);
-    for (const FieldSpec& f : c.fields)
-        record->append(QString::fromUtf8(f.tag), QString::fromUtf8(f.indicators), QString::fromUtf8(f.content),
-                       record->marctype, QStringLiteral("nothing"));
-    EditorOpenRequest request = EditorOpenRequest::HandedOver(record, record->marctype);
-    request.forEditing = true;
-    QPointer<QWidget> window;
-    Target target;
-    if (c.authority) {
-        Formgf* w = OpenAuthorityEditorWindow(request);
-        if (w) target = AuthorityTarget(*w);
-        window = w;
-    } else {
-        Formbm* w = OpenEditorWindow(request);
-        if (w) target = BibliographicTarget(*w);
-        window = w;
+    QApplication::clipboard()->clear();
+    std::vector<Target> targets;
+    for (int i = 0; i < (mix == Mix::Wide ? 2 : 1); ++i) {
+        auto record = std::make_shared<colfield>();
+        record->marctype = QString::fromLatin1(c.marc);
+        for (const FieldSpec& f : c.fields)
+            record->append(QString::fromUtf8(f.tag), QString::fromUtf8(f.indicators), QString::fromUtf8(f.content),
+                           record->marctype, QStringLiteral("nothing"));
+        EditorOpenRequest request = EditorOpenRequest::HandedOver(record, record->marctype);
+        request.forEditing = true;
+        EditorFrame* window = nullptr;
+        if (c.authority) {
+            if (Formgf* w = OpenAuthorityEditorWindow(request)) {
+                targets.push_back(AuthorityTarget(*w));
+                window = w;
+            }
+        } else if (Formbm* w = OpenEditorWindow(request)) {
+            targets.push_back(BibliographicTarget(*w));
+            window = w;
+        }
+        if (!window) {
+            Report report;
+            report.seed = seed;
+            report.fault = QStringLiteral("the window did not open");
+            return report;
+        }
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget())) sub->showMaximized();
+        if (auto* split = window->findChild<QSplitter*>()) split->setSizes({200, 1060});
     }
-    Report report;
-    report.seed = seed;
-    if (!window) {
-        report.fault = QStringLiteral("the window did not open");
-        return report;
-    }
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget())) sub->showMaximized();
-    if (auto* split = window->findChild<QSplitter*>()) split->setSizes({200, 1060});
-    window->window()->activateWindow();
-    (void)QTest::qWaitForWindowActive(window->window(), 5000);
-    target.grid->setFocus();
+    // The first window is the one the run starts on.
+    EditorFrame* first = targets.front().window;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(first->parentWidget()); sub && sub->mdiArea())
+        sub->mdiArea()->setActiveSubWindow(sub);
+    first->window()->activateWindow();
+    (void)QTest::qWaitForWindowActive(first->window(), 5000);
+    targets.front().grid->setFocus();
     QApplication::processEvents();
-    Run run(target, seed, folder);
-    report = replay ? run.Replay(*replay) : run.Go(events);
-    return report;
+    Run run(std::move(targets), seed, folder, mix);
+    return replay ? run.Replay(*replay) : run.Go(events);
 }
 
 }  // namespace monkey

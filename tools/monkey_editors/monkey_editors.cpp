@@ -3,16 +3,18 @@
 //
 //   monkey_editors [--seeds N] [--first S] [--events E] [--case NAME] [--trace] [--shrink]
 //
-// Every case (the bibliographic editor and the authority window, each on a
+// Every case (two bibliographic editors or two authority windows, each on a
 // CNMARC and a MARC 21 record) runs seeds S .. S+N-1 (default 1 .. 20) of E
 // events each (default 2000), each seed in a fresh program folder with a
 // fresh frame.  A seed that finds a fault prints the fault and the events
-// that led to it; run it again with --first S --seeds 1 --case NAME --trace
+// that led to it, and sends those events again in a fresh frame to show
+// that they give the same fault; run it again with --first S --seeds 1 --case NAME --trace
 // to see the grid after every event, or with --shrink to have each failing
 // seed's events cut down to a few that still give the fault (replayed with
 // the same seed's answers to dialogs and questions).  Ends with the
-// figures: events sent, seeds run, faults found (by kind), and exits 1 when
-// any was found.
+// figures: events sent, seeds run, faults found (by kind), failing runs
+// whose events sent again did not give their fault, and exits 1 when any
+// fault was found.
 #include "editor_monkey.h"
 
 #include "app/app_wiring.h"
@@ -150,8 +152,9 @@ int main(int argc, char** argv) {
     }
 
     long long sent = 0;
-    int runs = 0, faults = 0;
+    int runs = 0, faults = 0, notReplayed = 0;
     QMap<QString, int> kinds;
+    std::array<long long, monkey::Event::Switch + 1> byKind{};
     for (const monkey::Case& c : monkey::Cases()) {
         if (!only.isEmpty() && only != QLatin1String(c.name)) continue;
         for (quint32 seed = first; seed < first + quint32(seeds); ++seed) {
@@ -159,11 +162,21 @@ int main(int argc, char** argv) {
             const monkey::Report r = RunOne(c, seed, events, trace && !shrink);
             sent += r.events;
             ++runs;
+            const auto counts = r.KindCounts();
+            for (size_t k = 0; k < counts.size(); ++k) byKind[k] += counts[k];
             std::printf("%s %s\n", c.name, qPrintable(r.Describe()));
             std::fflush(stdout);
             if (!r.ok()) {
                 ++faults;
                 ++kinds[QStringLiteral("%1: %2").arg(QLatin1String(c.name), FaultKind(r.fault))];
+                // The events as kept, sent again, give the same fault.
+                const monkey::Report again = RunOne(c, seed, int(r.sent.size()), false, &r.sent);
+                const bool same = !again.ok() && FaultKind(again.fault) == FaultKind(r.fault);
+                if (!same) ++notReplayed;
+                std::printf("  sent again (%d events): %s\n", again.events,
+                            same ? "the same fault" : qPrintable(QStringLiteral("NOT the same: ") +
+                                                                   (again.ok() ? QStringLiteral("no fault") : again.fault)));
+                std::fflush(stdout);
                 if (shrink) {
                     const std::vector<monkey::Event> few = Shrink(c, seed, r.sent, FaultKind(r.fault), 150);
                     const monkey::Report again = RunOne(c, seed, int(few.size()), trace, &few);
@@ -176,7 +189,11 @@ int main(int argc, char** argv) {
             }
         }
     }
-    std::printf("\n%lld events, %d seeds run (%d per case), %d faults found\n", sent, runs, seeds, faults);
+    std::printf("\n%lld events, %d seeds run (%d per case), %d faults found, %d of them not given again by their events\n",
+                sent, runs, seeds, faults, notReplayed);
+    std::printf("events by kind:");
+    for (size_t k = 0; k < byKind.size(); ++k) std::printf("%s %lld %s", k ? "," : "", byKind[k], monkey::Report::KindName(int(k)));
+    std::printf("\nfaults by kind:\n");
     for (auto it = kinds.cbegin(); it != kinds.cend(); ++it) std::printf("  %4d  %s\n", it.value(), qPrintable(it.key()));
     return faults ? 1 : 0;
 }
