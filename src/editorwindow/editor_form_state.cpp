@@ -1,5 +1,7 @@
 #include "editorwindow/editor_form_state.h"
 
+#include "platform/process_state.h"
+
 namespace {
 const QString kUsmarc = QStringLiteral("usmarc");
 const QString kCnmarc = QStringLiteral("cnmarc");
@@ -120,6 +122,8 @@ void EditorFormState::ReadOpenRequest(const EditorOpenRequest& request) {
     flag_forediting = request.forEditing ? -1 : 0;
     str_editid = request.editId;
     n_recordid = request.recordId;
+    // An opener that names no file means the one chosen now.
+    db_record = request.recordId == 0 ? nullptr : request.localDb ? request.localDb : AppState().db_local;
 
     if (!handedOver) {
         SyncGridContext();

@@ -49,6 +49,13 @@ struct EditorFormVariables : CellEditState {
     int flag_forediting = 0;      // -1 the user's own record; 0 opened from the proof-reading list
     QString str_editid;           // editid of the local-database row the record came from
     int n_recordid = 0;           // recordid of that row; 0 for none
+    // The local database file that row is in: the window's saves go there,
+    // whichever file the program has chosen since the row was read.
+    std::shared_ptr<Database> db_record;
+    // The 新增记录/修改记录 choice (0/1) of "上载状态设置" as this window's
+    // last local save left it: the upload's action is this window's own
+    // answer, never one given in another window.  0 until then.
+    int opbeditstatusflag = 0;
     QString str_sourcehost;       // URL of the host the record came from
     QString str_sourcedb;         // database of that host
     QString str_filename;         // record file opened from or last saved to

@@ -10,6 +10,7 @@
 
 #include <memory>
 
+class Database;
 class colfield;
 
 struct EditorOpenRequest {
@@ -30,6 +31,7 @@ struct EditorOpenRequest {
     int marcClass = 0;        // the class number the server gave the record
     QString editId;           // editid of the local-database row the record came from
     int recordId = 0;         // recordid of that row (0 none)
+    std::shared_ptr<Database> localDb;  // the local database file that row is in
     bool forEditing = false;  // the user's own record (else opened for proof-reading)
     bool newAuthorityRecord = false;  // a new authority record from the default authority template
     bool templateEditing = false;     // an authority window that edits a template

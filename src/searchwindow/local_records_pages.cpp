@@ -32,6 +32,10 @@ LocalListKind LocalRecordsPages::kind() const {
     return m_window.ownRecords() ? LocalListKind::Own : LocalListKind::Proof;
 }
 
+std::shared_ptr<Database> LocalRecordsPages::rowsDatabase() const {
+    return m_list ? m_list->databaseHandle() : RequireLocalDatabase();
+}
+
 // ---- the list and its pages
 
 void LocalRecordsPages::ListLocalRecords() {
@@ -171,7 +175,7 @@ void LocalRecordsPages::ExportMarkedRows() {
     std::unique_ptr<RecordExportFile> file;
     const SearchRows& rows = m_window.rows();
     try {
-        const std::shared_ptr<Database> db = RequireLocalDatabase();
+        const std::shared_ptr<Database> db = rowsDatabase();
         LocalRecordStore store(*db);
         const HoldingsFilter holdings = HoldingsFilterFromSettings();
         QString runType;

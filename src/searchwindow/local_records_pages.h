@@ -23,6 +23,11 @@ public:
     LocalRecordList* list() const { return m_list.get(); }
     // The list the window shows: its own records or the records to proof-read.
     LocalListKind kind() const;
+    // The local database file the listed rows were read from: every command
+    // on a listed row acts on that file, also after another file has been
+    // chosen for the program.  Before a list is read, the file chosen now
+    // (RequireLocalDatabase, which throws when none is open).
+    std::shared_ptr<Database> rowsDatabase() const;
 
     // Reads the list of the window's kind and shows its first page; an empty
     // list says "没有记录" and leaves the rows empty.  A database failure

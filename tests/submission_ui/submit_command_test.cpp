@@ -13,6 +13,7 @@
 #include "submission/ui/submission_window.h"
 #include "submission_ui_support.h"
 #include "ui_input.h"
+#include "../searchwindow_ui/menu_input.h"
 #include "z_test_support.h"
 
 #include <QGroupBox>
@@ -271,6 +272,49 @@ TEST_F(SubmitCommandTest, LocalSaveOptionsGovernTheUpload) {
     EXPECT_EQ(SubmissionSessionOf(*w).state.str_hostcharset, "GBK");
     ASSERT_TRUE(ztest::WaitFor([&] { return w->mnuSubmit->isVisible(); }, 20000));
     w->UnloadSelf();
+    Settle();
+}
+
+// Two editors: the options confirmed in one window's local save (修改记录)
+// are that window's; the other window's upload goes as a new record
+// (action 1), as it would had the first window never saved.
+TEST_F(SubmitCommandTest, TheUploadActionIsTheAnswerOfTheWindowsOwnSave) {
+    RegisterLocalSaveCommands();
+    struct FreshDialogAfter {
+        ~FreshDialogAfter() { frmuploadstatus::ResetInstance(); }
+    } freshAfter;
+    ztest::TestServer server;
+    ASSERT_TRUE(server.start({"--demo"}));
+    UseServer(server);
+    UploadToTheUnionOnly();
+    AppState().db_local = Database::Open(ProgramFolder() + kLocalDbFile);
+
+    // Window A: 存入客户端临时库 as 修改记录.
+    Formbm* a = OpenRecord(MakeRecord("cnmarc", {{"000", "", "nam0   "}, {"200", "1 ", "|a甲窗口"}}), "cnmarc");
+    ASSERT_TRUE(a);
+    ActivateEditor(a);
+    auto* save = a->findChild<QAction*>(QStringLiteral("mnusavetodb"));
+    ASSERT_TRUE(save);
+    subtest::AnswerModal<frmuploadstatus>([](frmuploadstatus& d) {
+        d.opbeditstatus[1]->click();
+        d.OKButton->click();
+    });
+    prompts.answer(vbYes);
+    ASSERT_TRUE(menutest::ClickMenuItem(frame->menuBar(), save));
+    ASSERT_EQ(frmuploadstatus::Instance().opbeditstatusflag, 1);
+
+    // Window B: Ctrl+T.
+    Formbm* b = OpenUnionRecord();
+    ASSERT_TRUE(b);
+    prompts.clear();
+    prompts.answer(vbYes);
+    PressKey(b->tvwdb, Qt::Key_T, Qt::ControlModifier);
+    const QString update = server.waitForLine("update db=demo_cn", 20000);
+    EXPECT_TRUE(update.startsWith("update db=demo_cn action=1 ")) << update.toStdString() << "\n"
+                                                                 << prompts.messages().join('/').toStdString();
+    ASSERT_TRUE(ztest::WaitFor([&] { return b->mnuSubmit->isVisible(); }, 20000));
+    b->UnloadSelf();
+    a->UnloadSelf();
     Settle();
 }
 

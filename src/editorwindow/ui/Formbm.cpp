@@ -271,8 +271,7 @@ void Formbm::Form_Load() {
 void Formbm::LoadMemo() {
     // Only a record taken from a row of the local database has a memo; a
     // missing or failing database leaves the memo empty and the load goes on.
-    const ProcessState& s = AppState();
-    const QString memo = ReadRecordMemo(s.db_local.get(), state.str_editid, state.n_recordid);
+    const QString memo = ReadRecordMemo(state.db_record.get(), state.str_editid, state.n_recordid);
     if (!memo.isNull()) txtmemo->setPlainText(memo);
 }
 

@@ -210,9 +210,8 @@ bool Formbm::AskSaveToLocalDb() {
 }
 
 void Formbm::mnuloglocale_Click() {
-    frmLogin& login = frmLogin::Instance();
-    login.ShowModal(LoginMode::LocalEditing);
-    login.okflag.clear();
+    frmLogin::Instance().ShowModal(LoginMode::LocalEditing);
+    frmLogin::Instance().okflag.clear();
 }
 
 bool Formbm::HasUserManagerRight() {
@@ -223,13 +222,7 @@ bool Formbm::HasUserManagerRight() {
         fg3->setFocus();
         return false;
     }
-    frmLogin& login = frmLogin::Instance();
-    login.ShowModal(LoginMode::LocalProofreading);
-    const bool failed = login.okflag == QStringLiteral("False");
-    login.okflag.clear();
-    // The user now logged in must have the right too: a login dialog
-    // closed any other way leaves the old, too low right.
-    if (failed || tooLow()) {
+    if (!LogInWithProofreadingRight()) {
         fg3->setFocus();
         return false;
     }

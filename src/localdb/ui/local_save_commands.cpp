@@ -19,11 +19,13 @@ void SaveToLocalDb(EditorWindowContext& w) {
     ProcessState& s = AppState();
     EditorFormState& st = w.FormState();
 
-    // The save keeps the database it began with, should the user switch files
-    // while the dialog is open.
-    std::shared_ptr<Database> db;
+    // A record from a row of the local database goes back into the file that
+    // row is in, even when another file has been chosen since; any other
+    // record goes into the file chosen now.  The save keeps the database it
+    // began with, should the user switch files while the dialog is open.
+    std::shared_ptr<Database> db = st.n_recordid != 0 ? st.db_record : nullptr;
     try {
-        db = RequireLocalDatabase();
+        if (!db) db = RequireLocalDatabase();
     } catch (const RuntimeError& e) {
         ShowErrorMessage(e);
         return;
@@ -38,6 +40,8 @@ void SaveToLocalDb(EditorWindowContext& w) {
         return;
     }
     dialog.ShowModal();
+    // Whatever closed the dialog, its choice is this window's from now on.
+    st.opbeditstatusflag = dialog.opbeditstatusflag;
     if (!dialog.okflag) return;
     const LocalSaveChoice choice =
         LocalSaveChoiceOf(dialog.opbeditstatusflag, dialog.opbfinishstatusflag, dialog.opblanguageflag);
@@ -68,7 +72,10 @@ void SaveToLocalDb(EditorWindowContext& w) {
     request.userid = s.n_userid;
     request.choice = choice;
     const LocalSaveResult result = WriteLocalRecord(store, request);
-    if (result.outcome == LocalSaveResult::Saved) st.n_recordid = result.recordid;
+    if (result.outcome == LocalSaveResult::Saved) {
+        st.n_recordid = result.recordid;
+        st.db_record = db;
+    }
 }
 
 void RegisterLocalSaveCommands() {

@@ -19,6 +19,7 @@
 #include "records/holdings_filter.h"
 #include "search/search_session.h"
 #include "search/zclient.h"
+#include "searchwindow/local_records_pages.h"
 #include "searchwindow/ui/frmhistory.h"
 #include "searchwindow/ui/frmqueryresult.h"
 #include "searchwindow/ui/search_rows_adapter.h"
@@ -206,6 +207,7 @@ void frmqueryresult::OpenLocalRow(int row) {
             EditorOpenRequest::HandedOver(std::make_shared<colfield>(held->record), held->marctype);
         request.recordId = held->recordid;
         request.editId = held->editid;
+        request.localDb = Attached<LocalRecordsPages>().rowsDatabase();
         request.forEditing = flag_ownrecords == -1;
         OpenEditorWindow(request);
     } catch (const std::exception& e) {

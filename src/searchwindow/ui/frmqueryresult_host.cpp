@@ -115,9 +115,8 @@ std::optional<HostLogin> frmqueryresult::AskLogin(const QString& caption, const 
     frmLogin& login = frmLogin::Instance();
     ShowPlainLine(login.Label1(), caption);
     login.txtUserName()->setText(user);
-    login.ShowModal(LoginMode::Remote);
-    if (!login.connectflag) return std::nullopt;
-    login.connectflag = false;
+    // The answer of this showing only: its close box connects nothing.
+    if (!login.ShowModal(LoginMode::Remote).connected) return std::nullopt;
     HostLogin typed{AppState().str_remoteuser, AppState().str_remotepassword};
     return typed;
 }

@@ -329,8 +329,15 @@ void frmqueryresult::BuildCommands() {
     commands[QStringLiteral("mnuEditOrigin")] = own(&frmqueryresult::mnuEditOrigin_Click);
     commands[QStringLiteral("mnuFileLoad")] = own(&frmqueryresult::mnuFileLoad_Click);
     // Options.
-    commands[QStringLiteral("mnulogremote")] = [] { frmLogin::Instance().ShowModal(LoginMode::Remote); };
-    commands[QStringLiteral("mnuloglocale")] = [] { frmLogin::Instance().ShowModal(LoginMode::LocalEditing); };
+    // The caller sets the answer back to the empty text after reading it.
+    commands[QStringLiteral("mnulogremote")] = [] {
+        frmLogin::Instance().ShowModal(LoginMode::Remote);
+        frmLogin::Instance().okflag.clear();
+    };
+    commands[QStringLiteral("mnuloglocale")] = [] {
+        frmLogin::Instance().ShowModal(LoginMode::LocalEditing);
+        frmLogin::Instance().okflag.clear();
+    };
     commands[QStringLiteral("mnuSettingHost")] = [] {
         if (MDIMainForm* frame = MainFrame()) frame->mnuSettingHost->trigger();
     };

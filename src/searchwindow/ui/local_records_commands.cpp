@@ -43,12 +43,8 @@ void mnuCheckData_Click(SearchWindowContext& window) {
     ProcessState& s = AppState();
     if (s.n_userright < 2) {
         if (MsgBox(QStringLiteral("权限不够，是否重新登录？"), vbYesNo, ProductTitle()) != vbYes) return;
-        // A proof-reading login: the dialog refuses a right below 2.
-        frmLogin& login = frmLogin::Instance();
-        login.ShowModal(LoginMode::LocalProofreading);
-        const bool loggedIn = login.okflag == QLatin1String("True");
-        login.okflag.clear();
-        if (!loggedIn) return;
+        // The list opens only for the user then logged in, with the right.
+        if (!LogInWithProofreadingRight()) return;
     }
     try {
         if (window.mode() == SearchWindowMode::LocalRecords) {
@@ -78,7 +74,7 @@ void PrintLocalRows(SearchWindowContext& window) {
     RecordPrinter printer(window.Attached<LocalRecordsPrinting>().printOptions);
     const SearchRows& rows = window.rows();
     try {
-        const std::shared_ptr<Database> db = RequireLocalDatabase();
+        const std::shared_ptr<Database> db = pages.rowsDatabase();
         LocalRecordStore store(*db);
         for (int r : rows.MarkedRows()) {
             const HeldRecord* held = rows.Record(r);

@@ -14,11 +14,14 @@ namespace {
 
 Database& LocalDb() { return *RequireLocalDatabase(); }
 
-// Deletes the table row of a listed row.
+// The database file the window's rows came from.
+Database& RowsDb(SearchWindowContext& w) { return *w.Attached<LocalRecordsPages>().rowsDatabase(); }
+
+// Deletes the table row of a listed row, in the file it was listed from.
 void DeleteRowRecord(SearchWindowContext& w, int row) {
     const HeldRecord* held = w.rows().Record(row);
     if (!held) return;
-    LocalRecordStore(LocalDb()).DeleteOwnRecord(held->editid, held->recordid);
+    LocalRecordStore(RowsDb(w)).DeleteOwnRecord(held->editid, held->recordid);
 }
 
 // The rows after a row left the table: the row goes and the range counts
@@ -129,7 +132,7 @@ void mnushow_Click(SearchWindowContext& w) {
             MsgBox(QStringLiteral("查询出错，没有找到记录"), vbOKOnly, ProductTitle());
             return;
         }
-        const std::optional<LocalRecordRow> row = LocalRecordStore(LocalDb()).ReadOwnRecord(held->editid, held->recordid);
+        const std::optional<LocalRecordRow> row = LocalRecordStore(RowsDb(w)).ReadOwnRecord(held->editid, held->recordid);
         if (!row) return;
         if (row->checkstatus != 2) {
             MsgBox(QStringLiteral("校对没有完成，不可对比"), vbOKOnly, ProductTitle());

@@ -149,11 +149,24 @@ void frmLogin::Form_Load() {
     }
 }
 
-void frmLogin::ShowModal(LoginMode mode) {
+frmLogin::Answer frmLogin::ShowModal(LoginMode mode) {
     // Over the frame, so that it stays out of the task bar.
     if (MDIMainForm* frame = MainFrame(); frame && parentWidget() != frame) setParent(frame, windowFlags());
     if (!m_loaded || m_mode != mode) Load(mode);
+    // No answer yet: a local-mode close box asks "暂放弃登录？", a remote-mode
+    // one gives up; neither reads what an earlier showing answered.
+    okflag = mode == LoginMode::Remote ? QStringLiteral("False") : QString();
+    connectflag = false;
     exec();
+    return {okflag == QLatin1String("True"), connectflag};
+}
+
+bool LogInWithProofreadingRight() {
+    frmLogin& login = frmLogin::Instance();
+    const bool loggedIn = login.ShowModal(LoginMode::LocalProofreading).loggedIn;
+    login.okflag.clear();
+    const ProcessState& s = AppState();
+    return loggedIn && !(s.str_username.isEmpty() && s.str_password.isEmpty()) && s.n_userright >= 2;
 }
 
 void frmLogin::Unload() {

@@ -9,7 +9,10 @@
 //               Z39.50 host into str_remoteuser / str_remotepassword.
 // Results: okflag ("True" after a successful OK, "False" after Cancel or
 // giving up) and connectflag (true after confirmed remote credentials).
-// Both belong to the shared object and keep their values between showings.
+// They are the answer of one showing: every showing starts without one
+// (okflag empty in the local modes, "False" in the remote mode; connectflag
+// false), so a close box never takes an earlier login's answer.  After the
+// dialog closes they hold its answer until the next showing.
 //
 // The dialog loads in its mode when it is shown, or by Load(mode); a caller
 // that touches one of its boxes first (txtUserName(), txtPassword(),
@@ -35,8 +38,12 @@ public:
     bool connectflag = false;
 
     // Shows the dialog modally in `mode` (loading it first when it is not
-    // loaded in that mode).
-    void ShowModal(LoginMode mode);
+    // loaded in that mode), starting without an answer; returns its answer.
+    struct Answer {
+        bool loggedIn = false;   // okflag "True"
+        bool connected = false;  // connectflag
+    };
+    Answer ShowModal(LoginMode mode);
     // Loads the dialog afresh in `mode` (its boxes as designed).
     void Load(LoginMode mode);
 
@@ -79,3 +86,9 @@ private:
     LoginMode m_mode = LoginMode::Remote;
     RemoteLoginCheck m_remote;
 };
+
+// The login a command that needs a right of 2 or more (proof-reading, user
+// management) asks for when the user logged in lacks it: shows the dialog
+// in the proof-reading mode and answers whether the user logged in
+// afterwards has the right.  okflag is read and set back to the empty text.
+bool LogInWithProofreadingRight();

@@ -117,9 +117,7 @@ public:
         dlg.txtUserName()->setText(user);
         dlg.txtPassword()->clear();
         ShowPlainLine(dlg.Label1(), caption);
-        dlg.connectflag = false;
-        dlg.ShowModal(LoginMode::Remote);
-        if (!dlg.connectflag) return std::nullopt;
+        if (!dlg.ShowModal(LoginMode::Remote).connected) return std::nullopt;
         return std::make_pair(AppState().str_remoteuser, AppState().str_remotepassword);
     }
     SourceFieldsWindow SourceWindow() override { return SourceFieldsWindowOf(m_w); }
@@ -155,7 +153,7 @@ public:
         if (chooser.IsCancelled()) return std::nullopt;
         return ChooserAnswer{chooser.Trans_lan, chooser.trans_material, chooser.trans_subm};
     }
-    int UploadEditStatus() override { return frmuploadstatus::Instance().opbeditstatusflag; }
+    int UploadEditStatus() override { return m_w.FormState().opbeditstatusflag; }
     ValidationRows& CheckRows() override { return m_rows; }
     void ShowCheckReport(const QString& report) override { m_w.ShowCheckReport(report); }
     DuplicateChoice AskDuplicate(const QString& question, const QList<DuplicateDialogRow>& rows) override {

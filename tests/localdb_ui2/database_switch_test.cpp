@@ -1,0 +1,199 @@
+// A local-records window lists the rows of one database file; after
+// 设置客户端临时库路径 has chosen another ravodad.mdb, the rows of the open
+// window are still the first file's, and every command on them (删除记录,
+// 下载 of marked rows, 打印, an editor opened from a row and saved
+// 修改记录) acts on that file, never on the new file's record of the same
+// number.  Two windows are open: search window 1, where the file is chosen,
+// and the list.
+#include "local_ui_fixture.h"
+
+#include "../searchwindow_ui/menu_input.h"
+#include "localdb/local_schema.h"
+#include "localdb/ui/local_save_commands.h"
+#include "submission/ui/frmuploadstatus.h"
+#include "validation/rule_checker.h"
+
+#include <QDir>
+#include <QMdiArea>
+#include <QRadioButton>
+
+#include "ui_input.h"
+
+namespace {
+
+using namespace lltest;
+
+class DatabaseSwitchTest : public LocalUiTest {
+protected:
+    void SetUp() override {
+        LocalUiTest::SetUp();
+        if (HasFatalFailure()) return;
+        LogIn(userA, 1);
+        // File 1 (the program's) and file 2 each hold A's records 1 to 3;
+        // the titles say which file a record is in.
+        for (int i = 1; i <= 3; ++i) AddRecord(userA, QStringLiteral("File1 record %1").arg(i));
+        const QString folder = TestTempDir() + QStringLiteral("/second");
+        QDir().mkpath(folder);
+        second = folder + QStringLiteral("/ravodad.mdb");
+        db2 = Database::Create(second);
+        CreateLocalDatabaseSchema(*db2);
+        for (int i = 1; i <= 3; ++i) {
+            LocalRecordRow row;
+            row.editid = QString::number(userA);
+            row.editmarc = RecordBytes(QStringLiteral("usmarc"), QStringLiteral("File2 record %1").arg(i));
+            row.editstatus = 1;
+            row.marctype = QStringLiteral("usmarc");
+            row.language = QStringLiteral("GBK");
+            row.edittime = QStringLiteral("20261213");
+            ASSERT_EQ(LocalRecordStore(*db2).AddRecord(row), i);
+        }
+    }
+
+    // The list of A's own records, opened from search window 1's menu.
+    frmqueryresult* OpenOwnList() {
+        frmqueryresult* w1 = Window1();
+        if (!w1) return nullptr;
+        frame->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(w1->parentWidget()));
+        const int before = frame->frm_querywin.size();
+        if (!menutest::ClickMenuItem(frame->menuBar(), w1->mnueditrecord)) return nullptr;
+        if (frame->frm_querywin.size() == before) return nullptr;
+        frmqueryresult* w = SearchWindowAt(frame->frm_querywin.size() - 1);
+        if (w) w->resize(1100, 600);
+        return w;
+    }
+
+    // 选项 › 设置客户端临时库路径 in search window 1, choosing file 2.
+    void ChooseSecondFile() {
+        frmqueryresult* w1 = Window1();
+        ASSERT_TRUE(w1);
+        frame->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(w1->parentWidget()));
+        prompts.answerText(second);
+        ASSERT_TRUE(menutest::ClickMenuItem(frame->menuBar(), w1->mnuselectdb));
+        ASSERT_EQ(AppState().db_local->Scalar(QStringLiteral("SELECT max(recordid) FROM table_marc")).toInt(), 3);
+        ASSERT_TRUE(AppState().str_dbpath.endsWith(QStringLiteral("/second/")));
+    }
+
+    // Chooses one of the list window's menu items as the cataloguer does.
+    void Choose(frmqueryresult* w, QAction* item) {
+        frame->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(w->parentWidget()));
+        ASSERT_TRUE(menutest::ClickMenuItem(frame->menuBar(), item));
+    }
+
+    // 存入客户端临时库 from the editor's menu.
+    void SaveByMenu(Formbm* editor) {
+        frame->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(editor->parentWidget()));
+        auto* save = editor->findChild<QAction*>(QStringLiteral("mnusavetodb"));
+        ASSERT_TRUE(save);
+        ASSERT_TRUE(menutest::ClickMenuItem(frame->menuBar(), save));
+    }
+
+    static QString Title(Database& in, int recordid) {
+        const std::optional<LocalRecordRow> row = LocalRecordStore(in).ReadRecord(recordid);
+        if (!row) return QStringLiteral("(none)");
+        const colfield r = ParseIso2709Record(row->language, row->marctype, 0, row->editmarc);
+        for (int i = 1; i <= r.count(); ++i)
+            if (r.Item(i).id == QLatin1String("245")) return r.Item(i).content.mid(2);
+        return QString();
+    }
+
+    QString second;
+    std::shared_ptr<Database> db2;
+};
+
+TEST_F(DatabaseSwitchTest, DeletingAMarkedRowDeletesItInTheFileItWasListedFrom) {
+    frmqueryresult* w = OpenOwnList();
+    ASSERT_TRUE(w);
+    ASSERT_EQ(Column0(w), Ids({3, 2, 1}));
+    ChooseSecondFile();
+
+    Mark(w, 1);
+    prompts.clear();
+    Choose(w, w->mnudeletedata);
+    EXPECT_FALSE(Stored(3));  // file 1's record 3, the one the window showed
+    EXPECT_EQ(Title(*db2, 3), QStringLiteral("File2 record 3"));
+    EXPECT_EQ(Column0(w), Ids({2, 1}));
+    EXPECT_EQ(Text(w, 1, 1), QStringLiteral("File1 record 2"));
+    // The list pages and reads on in file 1 afterwards.
+    Choose(w, w->mnurefresh);
+    EXPECT_EQ(Column0(w), Ids({2, 1}));
+}
+
+TEST_F(DatabaseSwitchTest, ExportAndPrintOfMarkedRowsReadTheFileTheRowsCameFrom) {
+    frmqueryresult* w = OpenOwnList();
+    ASSERT_TRUE(w);
+    ChooseSecondFile();
+    Mark(w, 1);
+
+    const QString path = TestTempDir() + QStringLiteral("/marked.opl");
+    prompts.clear();
+    prompts.answerText(path).answer(vbYes);
+    Choose(w, w->mnuExport);
+    EXPECT_EQ(prompts.messages().value(1), QStringLiteral("共导出1记录， 存入文件") + path);
+    const QByteArray bytes = ReadFileBytes(path);
+    EXPECT_TRUE(bytes.contains("File1 record 3")) << bytes.toStdString();
+    EXPECT_FALSE(bytes.contains("File2"));
+
+    // Printing into a file: the printed text is file 1's record.
+    const QString pdf = TestTempDir() + QStringLiteral("/marked.pdf");
+    w->Attached<LocalRecordsPrinting>().printOptions.outputFile = pdf;
+    prompts.clear();
+    Choose(w, w->mnuPrint);
+    ASSERT_EQ(prompts.messages().value(1), QStringLiteral("共打印1记录"));
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(60000));
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(printed.contains(QStringLiteral("File1 record 3"))) << printed.toStdString();
+    EXPECT_FALSE(printed.contains(QStringLiteral("File2")));
+}
+
+TEST_F(DatabaseSwitchTest, AnEditorOpenedFromTheListSavesIntoTheFileOfItsRow) {
+    RegisterLocalSaveCommands();
+    SaveRuleSwitches(QStringLiteral("00000"));
+    frmqueryresult* w = OpenOwnList();
+    ASSERT_TRUE(w);
+    prompts.answer(vbYes);
+    Click(w, 2, 1);
+    PressKey(Grid(*w), Qt::Key_Return);  // record 2 of file 1 opens in an editor
+    Formbm* editor = EditorWindowAt(1);
+    ASSERT_TRUE(editor);
+    ASSERT_EQ(editor->state.n_recordid, 2);
+    ChooseSecondFile();
+
+    colfield& working = editor->state.Mcolfield_allRecord;
+    for (int i = 1; i <= working.count(); ++i)
+        if (working.Item(i).id == QLatin1String("245")) working.Item(i).content = QStringLiteral("|aEdited");
+    prompts.clear();
+    prompts.answer(vbYes);
+    AnswerModal<frmuploadstatus>([](frmuploadstatus& d) {
+        d.opbeditstatus[1]->click();  // 修改记录
+        d.OKButton->click();
+    });
+    SaveByMenu(editor);
+    EXPECT_EQ(prompts.messages().value(1), QStringLiteral("保存到客户端临时库成功"));
+    EXPECT_EQ(Title(*db, 2), QStringLiteral("Edited"));
+    EXPECT_EQ(Title(*db2, 2), QStringLiteral("File2 record 2"));
+    EXPECT_EQ(db2->Scalar(QStringLiteral("SELECT count(*) FROM table_marc")).toInt(), 3);
+
+    // A record from no row goes into the file chosen now, and its next save
+    // stays with the file it went into.
+    EditorOpenRequest request = EditorOpenRequest::HandedOver(
+        std::make_shared<colfield>(ParseIso2709Record(QStringLiteral("GBK"), QStringLiteral("usmarc"), 0,
+                                                      RecordBytes(QStringLiteral("usmarc"), QStringLiteral("New")))),
+        QStringLiteral("usmarc"));
+    request.forEditing = true;
+    Formbm* fresh = OpenEditorWindow(request);
+    ASSERT_TRUE(fresh);
+    prompts.clear();
+    prompts.answer(vbYes);
+    AnswerModal<frmuploadstatus>([](frmuploadstatus& d) {
+        d.opbeditstatus[0]->click();  // 新增记录
+        d.OKButton->click();
+    });
+    SaveByMenu(fresh);
+    ASSERT_EQ(fresh->state.n_recordid, 4) << prompts.messages().join(QLatin1Char('/')).toStdString();
+    EXPECT_EQ(Title(*db2, 4), QStringLiteral("New"));
+    EXPECT_EQ(Title(*db, 4), QStringLiteral("(none)"));
+}
+
+}  // namespace
