@@ -128,6 +128,19 @@ void AuthorityUpload::EndConversation(bool drop) {
     SetStatus(1, kBrowsing);
 }
 
+bool HasAuthorityHeading(const colfield& record, const QString& marcType) {
+    // The heading block: 1XX in a MARC 21 authority record, 2XX in a CNMARC one.
+    const QChar block = marcType == QLatin1String("usmarc") ? QLatin1Char('1') : QLatin1Char('2');
+    for (int i = 1; i <= record.count(); ++i) {
+        const field& f = record.Item(i);
+        if (f.id.size() != 3 || f.id[0] != block) continue;
+        // Data in any subfield: the text after each "|" and its code.
+        for (const QString& part : f.content.split(QLatin1Char('|'), Qt::SkipEmptyParts))
+            if (!part.mid(1).trimmed().isEmpty()) return true;
+    }
+    return false;
+}
+
 bool AuthorityUpload::Submit() {
     // The record syntax follows the window's kind: a record of the other
     // format would be stored in the other format's database and read by its
@@ -136,6 +149,12 @@ bool AuthorityUpload::Submit() {
     if (!recordType.isEmpty() && recordType != m_editor.str_marctype) {
         MsgBox(QStringLiteral("记录是%1格式，规范库是%2格式，不能提交").arg(recordType, m_editor.str_marctype), vbOKOnly,
                ProductTitle());
+        return false;
+    }
+    // A record without a heading would be stored as an authority record of
+    // nothing: it is refused before anything is asked or sent.
+    if (!HasAuthorityHeading(m_editor.col_record, m_editor.str_marctype)) {
+        MsgBox(QStringLiteral("记录没有标目，不能提交"), vbOKOnly, ProductTitle());
         return false;
     }
     if (MsgBox(QStringLiteral("是否提交记录?"), vbYesNo, ProductTitle()) != vbYes) return false;

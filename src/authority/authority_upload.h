@@ -56,6 +56,11 @@ std::pair<QString, QString> AuthorityUploadAccount();
 // The character set of an upload option: 0 "GBK", 1 "ucs-2", 2 "utf-8".
 QString AuthorityUploadCharset(int languageFlag);
 
+// Whether an authority record has a heading: a field of the heading block
+// (1XX for "usmarc", 2XX for any other type) with data in a subfield.
+// Submit refuses a record without one ("记录没有标目，不能提交").
+bool HasAuthorityHeading(const colfield& record, const QString& marcType);
+
 // Gives the working record its control number placeholder "||||" through
 // the editor, so record, grid and tree agree: a record without 001 gets a
 // field 001 (its node and row placed where the record placed it), an empty

@@ -30,6 +30,10 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QLabel>
+#include <QToolBar>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
@@ -160,4 +164,69 @@ TEST_F(AuthorityWindowUpload, CancelInTheOptionsSendsNothing) {
     EXPECT_EQ(GridTags(*w), QStringList({"000", "100", "200", "400"}));
     EXPECT_FALSE(w->Timer1->isActive());
     EXPECT_TRUE(server.log().filter("init").isEmpty());
+}
+
+// A record without a heading (a new window from the template, the same
+// emptied by 重置, a record with see-from fields only) is refused at Ctrl+M
+// with a message saying so; nothing is asked, nothing sent, and the window
+// never says 提交完成.
+TEST_F(AuthorityWindowUpload, ARecordWithoutAHeadingIsRefusedBeforeAnythingIsSent) {
+    DeleteSetting(AppState().str_appname, "defaultmodule\\gfdefaultmodule");
+    auto fromTemplate = [this] {
+        prompts.answerText(AppState().str_apppath + "module/cnbk.cml");
+        EditorOpenRequest request;
+        request.newAuthorityRecord = true;
+        return OpenAuthorityEditorWindow(request);
+    };
+    struct Case {
+        const char* name;
+        std::function<Formgf*()> open;
+    };
+    const Case cases[] = {
+        {"a new window from the template (200 without data)", fromTemplate},
+        {"the same emptied by 重置",
+         [&] {
+             Formgf* w = fromTemplate();
+             if (!w) return w;
+             QApplication::processEvents();
+             frame->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(w->parentWidget()));
+             prompts.answer(vbOK);  // "所有改动将丢失,是否继续?"
+             QAction* reset = nullptr;  // the toolbar key 重置
+             for (QAction* a : w->Toolbar1->actions())
+                 if (a->objectName() == "reset") reset = a;
+             EXPECT_TRUE(reset && w->Toolbar1->widgetForAction(reset));
+             if (reset) QTest::mouseClick(w->Toolbar1->widgetForAction(reset), Qt::LeftButton);
+             QApplication::processEvents();
+             return w;
+         }},
+        {"see-from fields only",
+         [] {
+             auto rec = std::make_shared<colfield>();
+             rec->append("000", "", "00000nz  2200000   450 ", "cnmarc", "nothing");
+             rec->append("100", "  ", "|a20011111acHIS", "cnmarc", "nothing");
+             rec->append("400", " 0", "|a周树人|c作家", "cnmarc", "nothing");
+             return OpenAuthorityEditorWindow(EditorOpenRequest::HandedOver(rec, "cnmarc"));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts.clear();
+        Formgf* w = c.open();
+        ASSERT_TRUE(w);
+        QApplication::processEvents();
+        prompts.clear();
+        prompts.answer(vbYes);  // should the question come, the upload would go on
+        QPointer<QTimer> options = AnswerModal<frmuploadstatus>([this](frmuploadstatus& d) {
+            ++optionsShown;
+            d.OKButton->click();
+        });
+        PressKey(w, Qt::Key_M, Qt::ControlModifier);
+        delete options.data();  // withdrawn when the dialog did not come
+        EXPECT_EQ(prompts.messages(), QStringList{"记录没有标目，不能提交"});
+        EXPECT_EQ(optionsShown, 0);
+        EXPECT_FALSE(w->Timer1->isActive());
+        EXPECT_NE(w->statusPanel1->text(), "正在上载");
+        EXPECT_TRUE(server.log().filter("init").isEmpty());
+        EXPECT_TRUE(server.log().filter("update").isEmpty());
+    }
 }
