@@ -103,19 +103,62 @@ QString CheckStagingFolder(const Staging& s) {
     return {};
 }
 
-// Whether the link at `path`, once moved to `rel` of the program folder,
-// leads to a place inside the program folder.
-bool LinkStaysInside(const Staging& s, const QString& path, const QString& rel) {
-    const QString root = QFileInfo(s.app).canonicalFilePath();
+// The target of the link at `path`, or an empty text when it is none.
+QString LinkTarget(const QString& path) {
     char buffer[4096];
     const ssize_t n = ::readlink(Native(path).constData(), buffer, sizeof buffer);
-    if (n <= 0 || size_t(n) >= sizeof buffer) return false;
+    if (n <= 0 || size_t(n) >= sizeof buffer) return {};
+    return QFile::decodeName(QByteArray(buffer, n));
+}
+
+// The place the kernel reaches by the absolute `path`: each part is looked
+// up in the real folder reached so far, a link met on the way is followed
+// from the folder it is in, and ".." goes to the parent of that real folder
+// (not back over the link's name, as a text would).  The last part may be
+// missing (a link may lead to a file still to come); a part before it that
+// is missing or no folder, or more than 40 links, gives an empty text: the
+// kernel finds nothing there now.
+QString KernelPath(const QString& path) {
+    QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString at;  // the real folder reached; empty for the root
+    int links = 0;
+    while (!parts.isEmpty()) {
+        const QString part = parts.takeFirst();
+        if (part == QLatin1String(".")) continue;
+        if (part == QLatin1String("..")) {
+            at.truncate(qMax<qsizetype>(0, at.lastIndexOf(QLatin1Char('/'))));
+            continue;
+        }
+        const QString next = at + QLatin1Char('/') + part;
+        struct stat st {};
+        if (::lstat(Native(next).constData(), &st) != 0) {
+            if (!parts.isEmpty()) return {};
+            at = next;
+            break;
+        }
+        if (S_ISLNK(st.st_mode)) {
+            const QString target = LinkTarget(next);
+            if (target.isEmpty() || ++links > 40) return {};
+            if (QDir::isAbsolutePath(target)) at.clear();
+            parts = target.split(QLatin1Char('/'), Qt::SkipEmptyParts) + parts;
+            continue;
+        }
+        if (!S_ISDIR(st.st_mode) && !parts.isEmpty()) return {};
+        at = next;
+    }
+    return at.isEmpty() ? QStringLiteral("/") : at;
+}
+
+// Whether the link at `path`, once moved to `rel` of the program folder,
+// leads to a place inside the program folder, as the kernel will follow it
+// from there.
+bool LinkStaysInside(const Staging& s, const QString& path, const QString& rel) {
+    const QString root = QFileInfo(s.app).canonicalFilePath();
+    const QString raw = LinkTarget(path);
+    if (root.isEmpty() || raw.isEmpty()) return false;
     // A relative link is read from where it will be, not from old/.
-    const QString raw = QFile::decodeName(QByteArray(buffer, n));
     const QString placed = QDir::isAbsolutePath(raw) ? raw : QFileInfo(s.app + rel).path() + QLatin1Char('/') + raw;
-    QString resolved = QDir::cleanPath(placed);
-    if (QFileInfo::exists(resolved)) resolved = QFileInfo(resolved).canonicalFilePath();
-    return !root.isEmpty() && resolved.startsWith(root + QLatin1Char('/'));
+    return KernelPath(placed).startsWith(root + QLatin1Char('/'));
 }
 
 // Checks `<sub>/<rel>` of the staging folder before the rollback reads or

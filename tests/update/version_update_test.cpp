@@ -576,6 +576,18 @@ TEST(VersionUpdate, LinksInTheStagingFolderAreNeverFollowed) {
     UpdateJournal journal;
     journal.files = {{"a.txt", true}, {"d.txt", false}};
     const QByteArray journalBytes = WriteUpdateJournal(journal);
+    // old/a.txt a link to `target`, with the program folder's "sub" a link
+    // to a folder outside.
+    auto throughFolderLink = [&](const QString& target) {
+        return [&, target] {
+            QDir().mkpath(staging + "/old");
+            QDir().mkpath(outside + "/deep");
+            WriteFileBytes(staging + "/journal", journalBytes);
+            WriteFileBytes(outside + "/secret.txt", "outside a");
+            ASSERT_TRUE(QFile::link(outside + "/deep", TestHome() + "/sub"));
+            ASSERT_TRUE(QFile::link(target, staging + "/old/a.txt"));
+        };
+    };
     struct Case {
         const char* name;
         std::function<void()> plant;  // makes the staging with its link
@@ -601,6 +613,11 @@ TEST(VersionUpdate, LinksInTheStagingFolderAreNeverFollowed) {
              WriteFileBytes(outside + "/secret.txt", "outside a");
              ASSERT_TRUE(QFile::link(outside + "/secret.txt", staging + "/old/a.txt"));
          }},
+        // The link's text stays inside; the kernel takes "sub" to the
+        // outside folder first, and ".." from there.
+        {"a file in old/ a link out through a folder link inside, relative", throughFolderLink("sub/../secret.txt")},
+        {"a file in old/ a link out through a folder link inside, absolute",
+         throughFolderLink(TestHome() + "/sub/../secret.txt")},
         {"new/ a link",
          [&] {
              QDir().mkpath(staging + "/old");
@@ -648,6 +665,19 @@ TEST(VersionUpdate, LinksInTheStagingFolderAreNeverFollowed) {
     WriteFileBytes(staging + "/journal", WriteUpdateJournal(linked));
     EXPECT_EQ(SettleUpdateStaging(TestHome()), QString());
     EXPECT_EQ(QFileInfo(TestHome() + "/lib.so").symLinkTarget(), QFileInfo(TestHome() + "/lib.so.1").absoluteFilePath());
+    EXPECT_EQ(ReadFileBytes(TestHome() + "/lib.so"), "library");
+    EXPECT_FALSE(QFileInfo::exists(staging));
+
+    // One that reaches its file through a folder link of the program folder
+    // and stays inside comes back too.
+    QDir().mkpath(staging + "/old");
+    QDir().mkpath(TestHome() + "/lib");
+    ASSERT_TRUE(QFile::link("lib", TestHome() + "/libs"));
+    ASSERT_TRUE(QFile::remove(TestHome() + "/lib.so"));  // the link restored above
+    WriteFileBytes(TestHome() + "/lib.so", "new library");
+    ASSERT_TRUE(QFile::link("libs/../lib.so.1", staging + "/old/lib.so"));
+    WriteFileBytes(staging + "/journal", WriteUpdateJournal(linked));
+    EXPECT_EQ(SettleUpdateStaging(TestHome()), QString());
     EXPECT_EQ(ReadFileBytes(TestHome() + "/lib.so"), "library");
     EXPECT_FALSE(QFileInfo::exists(staging));
 }
