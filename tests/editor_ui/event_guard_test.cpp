@@ -4,6 +4,7 @@
 // database stay as they were, with the window still taking keys.
 #include "cell_editing_support.h"
 #include "modal_answer.h"
+#include "thrown_through_qt.h"
 #include "ui_input.h"
 
 #include "localdb/local_schema.h"
@@ -18,13 +19,6 @@
 #include <QMessageBox>
 
 #include <stdexcept>
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#include <sanitizer/lsan_interface.h>
-#define EVENT_GUARD_LEAK_CHECK 1
-#endif
-#endif
 
 using celltest::CellEditing;
 using celltest::kHongloumeng;
@@ -55,24 +49,6 @@ QStringList Fields(const colfield& record) {
 QByteArray FileBytes(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// A click on `target` whose handler throws.  The exception unwinds through
-// Qt's own dispatch frames, which are built without exception clean-ups, so
-// what they hold for the event is never freed: a copy of its point, and the
-// guarded pointer to `target` (whose shared count then never falls to
-// zero).  A few hundred bytes per caught error, which the leak checker is
-// told to pass over for this one click.
-void ClickThatThrows(QObject* target, const std::function<void()>& click) {
-#ifdef EVENT_GUARD_LEAK_CHECK
-    auto* count = QtSharedPointer::ExternalRefCountData::getAndRef(target);
-    count->weakref.deref();
-    __lsan_ignore_object(count);
-    __lsan::ScopedDisabler unwoundByTheThrow;
-#else
-    (void)target;
-#endif
-    click();
 }
 
 class EventGuard : public CellEditing {};
@@ -122,7 +98,7 @@ TEST_F(EventGuard, AnErrorThrownByAClickHandlerIsShownAndTheWindowGoesOn) {
         });
         handler.throwIt = c.throwIt;
         // The click that reaches the throwing handler: the box, answered.
-        ClickThatThrows(C()->viewport(), [&] { ClickCell(Row("200"), 5); });
+        InputThatThrows(C()->viewport(), [&] { ClickCell(Row("200"), 5); });
         EXPECT_EQ(shown, c.shown);
         EXPECT_EQ(app->caughtCount(), n);
         EXPECT_FALSE(handler.throwIt) << "the handler ran";

@@ -7,32 +7,78 @@
 #include <exception>
 #include <stdexcept>
 
+namespace {
+
+// The events a person gives: an error of one is an answer to what the
+// person did, shown each time.
+bool GivenByAPerson(QEvent::Type type) {
+    switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Shortcut:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::Drop:
+    case QEvent::TouchBegin:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool PowerOfTwo(qint64 n) { return n > 0 && (n & (n - 1)) == 0; }
+
+}  // namespace
+
 GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+GuardedApplication::~GuardedApplication() {
+    for (auto it = m_repeats.cbegin(); it != m_repeats.cend(); ++it)
+        if (it.value() > 0 && !PowerOfTwo(it.value()))
+            qWarning("error shown once, repeated %lld times in all: %s", it.value(), qPrintable(it.key().text));
+}
 
 GuardedApplication* GuardedApplication::guarded() { return qobject_cast<GuardedApplication*>(instance()); }
 
 bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
+    // Read before the handler runs: the event may be gone after its failure.
+    const QEvent::Type type = event->type();
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {
-        Report(&e);
+        Report(receiver, type, &e);
     } catch (...) {
-        Report(nullptr);
+        Report(receiver, type, nullptr);
     }
     // The event was dealt with: reported, and handed to no one else.
     return true;
 }
 
-void GuardedApplication::Report(const std::exception* error) {
+void GuardedApplication::Report(const QObject* receiver, QEvent::Type type, const std::exception* error) {
     ++m_caught;
     m_lastCaught = error ? QString::fromLocal8Bit(error->what()) : QStringLiteral("unknown exception");
-    // An error thrown while the box of an earlier one is up (a handler that
-    // fails on every paint, say) goes to the log: boxes would pile up
-    // without end.
+    const Place place{receiver, type, m_lastCaught};
+    const bool once = !GivenByAPerson(type);
+    if (once) {
+        if (auto it = m_repeats.find(place); it != m_repeats.end()) {
+            const qint64 n = ++it.value();
+            if (PowerOfTwo(n)) qWarning("error shown once, repeated %lld times so far: %s", n, qPrintable(m_lastCaught));
+            return;
+        }
+    }
+    // Another error thrown while the box of an earlier one is up goes to
+    // the log: boxes would pile up without end.
     if (m_reporting > 0) {
         qCritical("error while an earlier error is shown: %s", qPrintable(m_lastCaught));
         return;
     }
+    if (once) m_repeats.insert(place, 0);
     ++m_reporting;
     try {
         if (error) ShowErrorMessage(*error);

@@ -8,13 +8,25 @@
 // closed, reset or undone, so the window, its record and the local database
 // stay as the handler left them and the program goes on.  Without it Qt carries the exception out of
 // the event loop and the process ends with the unsaved work.
+//
+// A handler that fails every time it runs without anyone asking (a paint, a
+// timer, a queued call) would bring its box back as soon as the last one is
+// closed, and keep the window behind boxes: the same error (same text) from
+// the same place (the same receiver and kind of event) is shown once, and
+// its repeats are counted in the log (at the 1st, 2nd, 4th, 8th ...
+// repeat, and how many in all when the application ends).  An error of an
+// event a person gives (a key, a click, a wheel turn, a shortcut) is shown
+// every time: each is an answer to what the person did.
 #include <QApplication>
+#include <QEvent>
+#include <QHash>
 #include <QString>
 
 class GuardedApplication : public QApplication {
     Q_OBJECT
 public:
     GuardedApplication(int& argc, char** argv);
+    ~GuardedApplication() override;
 
     bool notify(QObject* receiver, QEvent* event) override;
 
@@ -32,7 +44,17 @@ public:
     }
 
 private:
-    void Report(const std::exception* error);
+    void Report(const QObject* receiver, QEvent::Type type, const std::exception* error);
+
+    // An error shown for an event nobody gave, by where it came from.
+    struct Place {
+        const QObject* receiver;  // compared, never followed: it may be gone
+        QEvent::Type type;
+        QString text;
+        bool operator==(const Place&) const = default;
+    };
+    friend size_t qHash(const Place& p, size_t seed) { return qHashMulti(seed, p.receiver, int(p.type), p.text); }
+    QHash<Place, qint64> m_repeats;  // repeats since it was shown
 
     int m_caught = 0;
     int m_reporting = 0;
