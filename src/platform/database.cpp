@@ -14,6 +14,7 @@
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <cstdlib>
 #include <mutex>
 #include <vector>
 
@@ -21,15 +22,19 @@ namespace {
 
 QAtomicInt g_connectionCounter;
 
-// The databases of the process that are open.  The SQL driver goes with the
-// application object, so whatever is still open when the application ends
-// is closed then: a database held past it (by a static, by the process
-// state) would otherwise be closed after the driver is gone, which crashes
-// at the program's exit.
+// The databases of the process that are open.  Whatever is still open when
+// the program ends is closed before the SQL layer goes: a database held past
+// it (by a static, by the process state) would otherwise be closed after
+// the SQL layer's own statics are gone, which crashes at the program's exit.
+// The SQL driver goes with the application object, so the databases are
+// closed when the application ends; and a program ended by exit() (a
+// library's, as when the display is lost) never ends its application, so
+// they are closed by an exit handler too.
 struct OpenDatabases {
     std::mutex mutex;
     std::vector<Database*> open;
     bool closeAtAppEnd = false;  // the closing is registered with the current application
+    bool closeAtExit = false;    // the closing is registered with the process's exit
 };
 
 OpenDatabases& Registry() {
@@ -56,6 +61,13 @@ void Remember(Database* db) {
         // Called from the application's destructor, before the driver goes.
         qAddPostRoutine(CloseEveryDatabase);
         r.closeAtAppEnd = true;
+    }
+    if (!r.closeAtExit) {
+        // The SQL layer's statics are made by the first connection, before
+        // this: exit() runs a handler registered after a static was made
+        // before that static's destructor.
+        std::atexit(CloseEveryDatabase);
+        r.closeAtExit = true;
     }
 }
 

@@ -163,6 +163,13 @@ bool TestDesktop::Start(QString* why) {
     return true;
 }
 
+void TestDesktop::KillXServer() {
+    if (m_xserver <= 0) return;
+    ::kill(m_xserver, SIGKILL);
+    ::waitpid(m_xserver, nullptr, 0);
+    m_xserver = -1;
+}
+
 void TestDesktop::Stop() {
     End(m_windowManager);
     End(m_xserver);

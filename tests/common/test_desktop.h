@@ -28,6 +28,9 @@ public:
     bool Start(QString* why);
     // Ends openbox and the X server (after the application object is gone).
     void Stop();
+    // Kills the X server at once, as a display that crashes goes: its
+    // clients lose their connection.  The window manager is ended by Stop().
+    void KillXServer();
 
     QString Display() const { return m_display; }
 

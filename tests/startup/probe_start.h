@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -29,7 +30,10 @@ protected:
         QFile::setPermissions(m_runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
-    std::unique_ptr<QProcess> Start() {
+    // Starts `program` (its path in the build tree) with the folders of the
+    // test; `more` adds to the environment or overrides it.
+    std::unique_ptr<QProcess> Start(const QString& program = QStringLiteral("tests/startup/brelmio-probe"),
+                                    const QProcessEnvironment& more = {}) {
         auto p = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("BRELMIO_HOME", TestHome());
@@ -37,17 +41,20 @@ protected:
         env.insert("XDG_RUNTIME_DIR", m_runtime);
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("ASAN_OPTIONS", "detect_leaks=0");
+        env.insert(more);
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::SeparateChannels);
-        p->start(BuildPath("tests/startup/brelmio-probe"), {});
+        p->start(BuildPath(program), {});
         EXPECT_TRUE(p->waitForStarted(10000));
         return p;
     }
 
-    // Reads the output until `line` appears (or the process ends).
+    // Reads the output until `line` appears (or the process ends).  A start
+    // that writes the default settings anew takes a while on a busy machine.
     static QString WaitForLine(QProcess& p, const QString& line) {
         QString out;
-        for (int i = 0; i < 300 && !out.contains(line); ++i) {
+        QDeadlineTimer deadline(120000);
+        while (!out.contains(line) && !deadline.hasExpired()) {
             if (!p.waitForReadyRead(100) && p.state() == QProcess::NotRunning) break;
             out += QString::fromUtf8(p.readAllStandardOutput());
         }
