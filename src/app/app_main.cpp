@@ -2,8 +2,12 @@
 
 #include "app/app_wiring.h"
 #include "platform/process_state.h"
+#include "platform/runtime_error.h"
+#include "platform/settings_store.h"
+#include "platform/shown_text.h"
 #include "platform/single_instance.h"
 #include "platform/user_prompts.h"
+#include "seed/seed_defaults.h"
 #include "shell/program_end.h"
 #include "shell/startup.h"
 #include "shell/ui/MDIMainForm.h"
@@ -29,29 +33,64 @@ bool InstallQtTranslations() {
     return true;
 }
 
+namespace {
+
+QString DamagedSettingsMessage(const QString& aside) {
+    return QStringLiteral("设置库已损坏，无法读取。原文件已改名保留为：\r\n") + IsolatedText(aside) +
+           QStringLiteral("\r\n现在使用的是默认设置。");
+}
+
+// Opens the settings before anything reads them.  A damaged settings file
+// is set aside and the defaults of a fresh installation are written in its
+// place; the cataloguer is told once where the old file is.
+void OpenSettings() {
+    const QString aside = SettingsStore::openInstanceSetAsideDamaged();
+    if (aside.isEmpty()) return;
+    SeedSettings({});
+    MsgBox(DamagedSettingsMessage(aside), vbOKOnly + vbExclamation);
+}
+
+QString StartFailureMessage(const std::exception& error) {
+    const auto* numbered = dynamic_cast<const RuntimeError*>(&error);
+    return QStringLiteral("程序无法继续运行：") +
+           (numbered ? numbered->description() : QString::fromLocal8Bit(error.what()));
+}
+
+}  // namespace
+
 int RunMain() {
     SingleInstanceLock lock;
     if (!lock.TryAcquire()) {
         MsgBox(SecondInstanceMessage(), vbOKOnly + vbExclamation);
         return 1;
     }
-    // An update install that a crash or a kill cut short is rolled back (or
-    // finished) before anything reads the program folder.
-    if (const QString left = SettleUpdateStaging(ProgramFolder()); !left.isEmpty())
-        MsgBox(QStringLiteral("上次的版本更新没有完成，原有文件尚未全部恢复：") + left, vbOKOnly + vbExclamation);
-
-    WireApplication();
     int code = 0;
-    if (RunPendingUpdate()) {
-        MDIMainForm frame;
-        if (frame.Load() && !ProgramEndRequested()) {
-            frame.showMaximized();
-            code = QApplication::exec();
+    bool wired = false;
+    // Errors of the event loop's handlers end in the application's guard;
+    // one before or after the loop ends here, said, and ends the program.
+    try {
+        OpenSettings();
+        // An update install that a crash or a kill cut short is rolled back
+        // (or finished) before anything reads the program folder.
+        if (const QString left = SettleUpdateStaging(ProgramFolder()); !left.isEmpty())
+            MsgBox(QStringLiteral("上次的版本更新没有完成，原有文件尚未全部恢复：") + left, vbOKOnly + vbExclamation);
+
+        WireApplication();
+        wired = true;
+        if (RunPendingUpdate()) {
+            MDIMainForm frame;
+            if (frame.Load() && !ProgramEndRequested()) {
+                frame.showMaximized();
+                code = QApplication::exec();
+            }
         }
+    } catch (const std::exception& e) {
+        MsgBox(StartFailureMessage(e), vbOKOnly + vbCritical);
+        code = 1;
     }
     frmLogin::ResetInstance();
     // Whatever way the program ends, the local database is closed cleanly.
     EndProgram(ProgramEndRequested() ? ProgramEndCode() : code);
-    UnwireApplication();
+    if (wired) UnwireApplication();
     return ProgramEndCode();
 }

@@ -1,11 +1,14 @@
 #pragma once
-// The start routine: one instance only, a pending update first, then the
-// frame with its load step, then the event loop until the program ends.
+// The start routine: one instance only, the settings opened (a damaged
+// settings file set aside and the defaults written in its place), a pending
+// update first, then the frame with its load step, then the event loop until
+// the program ends.
 // The caller has made the QApplication, loaded Qt's Chinese texts and
 // installed the prompts.
 
 // Returns the process exit code: 0 after a normal end, 1 when another
-// instance is running.
+// instance is running or an error outside the event loop (shown in a
+// message box) ended the program.
 int RunMain();
 
 // Loads Qt's own Chinese texts (qtbase_zh_CN from Qt's translations folder,

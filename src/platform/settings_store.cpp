@@ -3,6 +3,7 @@
 #include "platform/error_reporter.h"
 #include "platform/runtime_error.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -13,6 +14,9 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -100,12 +104,28 @@ QString FromUtf8Column(sqlite3_stmt* st, int col) {
     return p ? QString::fromUtf8(p, n) : QString();
 }
 
+// A failure of the settings file, with SQLite's result code: what tells a
+// damaged file from one that is only busy or out of reach.
+class StoreError : public RuntimeError {
+public:
+    StoreError(int sqliteCode, QString description)
+        : RuntimeError(ErrNo::PathFileAccess, std::move(description)), m_code(sqliteCode) {}
+    // The file is no database, or holds pages that cannot be read.
+    bool damaged() const {
+        const int primary = m_code & 0xff;
+        return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+    }
+
+private:
+    int m_code;
+};
+
 class Stmt {
 public:
     Stmt(sqlite3* db, const char* sql) {
-        if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &m_st, nullptr) != SQLITE_OK)
-            throw RuntimeError(ErrNo::PathFileAccess,
-                               QStringLiteral("设置库出错: %1").arg(QString::fromUtf8(sqlite3_errmsg(db))));
+        const int rc = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &m_st, nullptr);
+        if (rc != SQLITE_OK)
+            throw StoreError(rc, QStringLiteral("设置库出错: %1").arg(QString::fromUtf8(sqlite3_errmsg(db))));
     }
     ~Stmt() { sqlite3_finalize(m_st); }
     Stmt(const Stmt&) = delete;
@@ -155,16 +175,16 @@ struct SettingsStore::Impl {
     }
 
     [[noreturn]] void fail(const QString& what) {
-        throw RuntimeError(ErrNo::PathFileAccess,
-                           QStringLiteral("设置库出错 (%1): %2").arg(what, QString::fromUtf8(sqlite3_errmsg(db))));
+        throw StoreError(sqlite3_extended_errcode(db),
+                         QStringLiteral("设置库出错 (%1): %2").arg(what, QString::fromUtf8(sqlite3_errmsg(db))));
     }
 
     void exec(const char* sql) {
         char* err = nullptr;
-        if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+        if (const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err); rc != SQLITE_OK) {
             QString msg = QString::fromUtf8(err ? err : "?");
             sqlite3_free(err);
-            throw RuntimeError(ErrNo::PathFileAccess, QStringLiteral("设置库出错: %1").arg(msg));
+            throw StoreError(rc, QStringLiteral("设置库出错: %1").arg(msg));
         }
     }
 
@@ -260,10 +280,10 @@ struct SettingsStore::Impl {
     // is, the next refresh sees the difference and reloads.
     void commit() {
         if (!db) return;
-        if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        if (const int rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr); rc != SQLITE_OK) {
             QString msg = QString::fromUtf8(sqlite3_errmsg(db));
             abortWrite();
-            throw RuntimeError(ErrNo::PathFileAccess, QStringLiteral("设置库出错: %1").arg(msg));
+            throw StoreError(rc, QStringLiteral("设置库出错: %1").arg(msg));
         }
     }
 
@@ -288,6 +308,17 @@ struct SettingsStore::Impl {
 };
 
 SettingsStore::SettingsStore(const QString& file) : d(std::make_unique<Impl>()) {
+    try {
+        open(file);
+    } catch (...) {
+        // A file that cannot be read is left as it was found: closing the
+        // connection writes nothing back into it.
+        if (d->db) sqlite3_db_config(d->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        throw;
+    }
+}
+
+void SettingsStore::open(const QString& file) {
     d->file = file;
     QFileInfo fi(file);
     QDir().mkpath(fi.absolutePath());
@@ -298,7 +329,7 @@ SettingsStore::SettingsStore(const QString& file) : d(std::make_unique<Impl>()) 
     ::umask(old);
     if (rc != SQLITE_OK) {
         QString msg = d->db ? QString::fromUtf8(sqlite3_errmsg(d->db)) : QStringLiteral("out of memory");
-        throw RuntimeError(ErrNo::PathFileAccess, QStringLiteral("无法打开设置库 %1: %2").arg(file, msg));
+        throw StoreError(rc, QStringLiteral("无法打开设置库 %1: %2").arg(file, msg));
     }
     ::chmod(QFile::encodeName(file).constData(), 0600);
     sqlite3_busy_timeout(d->db, 10000);
@@ -345,6 +376,50 @@ QString SettingsStore::DefaultPath() {
 SettingsStore& SettingsStore::instance() {
     if (!g_instance) g_instance = std::make_unique<SettingsStore>(DefaultPath());
     return *g_instance;
+}
+
+namespace {
+
+// Whether `file` holds something other than a file (a folder, say): no
+// store can be made there.
+bool NoFileInPlace(const QString& file) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(file).constData(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
+// Renames `file`, with the journal files SQLite keeps beside it, to a dated
+// name beside it; answers that name.  The journals go first: one left
+// behind would be read into the new file of the old name.
+QString SetAside(const QString& file, const QString& why) {
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = file + QStringLiteral(".damaged-") + stamp;
+    for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
+        aside = file + QStringLiteral(".damaged-%1-%2").arg(stamp).arg(n);
+    for (const char* suffix : {"-wal", "-shm", "-journal", ""}) {
+        const QByteArray from = QFile::encodeName(file + QLatin1String(suffix));
+        if (std::rename(from.constData(), QFile::encodeName(aside + QLatin1String(suffix)).constData()) != 0 &&
+            errno != ENOENT)
+            throw RuntimeError(ErrNo::PathFileAccess,
+                               QStringLiteral("%1\r\n无法将损坏的设置库改名保留：%2")
+                                   .arg(why, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    return aside;
+}
+
+}  // namespace
+
+QString SettingsStore::openInstanceSetAsideDamaged() {
+    if (g_instance) return {};
+    const QString file = DefaultPath();
+    try {
+        g_instance = std::make_unique<SettingsStore>(file);
+        return {};
+    } catch (const StoreError& e) {
+        if (!e.damaged() && !NoFileInPlace(file)) throw;
+        const QString aside = SetAside(file, e.description());
+        g_instance = std::make_unique<SettingsStore>(file);
+        return aside;
+    }
 }
 
 void SettingsStore::resetInstance() { g_instance.reset(); }

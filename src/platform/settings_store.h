@@ -36,6 +36,14 @@ public:
 
     // The process-wide store at DefaultPath(), opened on first use.
     static SettingsStore& instance();
+    // Opens the process-wide store at DefaultPath() (when it is not open
+    // yet).  A damaged file there (no database, pages that cannot be read, a
+    // folder in its place) is set aside first: renamed beside it to
+    // "<name>.damaged-<yyyyMMdd-HHmmss>", with its journal files, and an empty
+    // store is made in its place.  Answers the name the damaged file was
+    // given, or an empty text.  Any other failure (a file kept locked, a
+    // folder that cannot be written) throws RuntimeError and renames nothing.
+    static QString openInstanceSetAsideDamaged();
     // Closes the process-wide store; the next instance() opens it afresh
     // (tests change XDG_CONFIG_HOME between cases).
     static void resetInstance();
@@ -81,6 +89,7 @@ public:
 
 private:
     SettingsStore();  // in memory
+    void open(const QString& file);
     struct Impl;
     std::unique_ptr<Impl> d;
 };

@@ -1,0 +1,148 @@
+// The program started on a settings file it cannot read: a damaged one is
+// set aside and the program starts on the defaults; any other failure
+// before the event loop is said before the program ends.
+#include "probe_start.h"
+#include "platform/settings_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <functional>
+
+namespace {
+
+class DamagedSettings : public ProbeStartTest {
+protected:
+    // The seeded settings file, closed (its journal written back into it).
+    QString ClosedSettingsFile() {
+        const QString file = SettingsStore::instance().fileName();
+        SettingsStore::resetInstance();
+        EXPECT_FALSE(QFileInfo::exists(file + "-wal"));
+        return file;
+    }
+
+    // The damaged files set aside beside `file` (their journals left out).
+    static QStringList SetAside(const QString& file) {
+        const QFileInfo info(file);
+        QStringList out;
+        for (const QString& name : QDir(info.path()).entryList({info.fileName() + ".damaged-*"},
+                                                                QDir::AllEntries | QDir::System | QDir::Hidden))
+            if (!name.endsWith("-wal") && !name.endsWith("-shm")) out << info.path() + "/" + name;
+        return out;
+    }
+
+    static int Boxes(const QString& out) { return int(out.count("MSGBOX|")); }
+};
+
+TEST_F(DamagedSettings, TheFileIsSetAsideAndTheProgramStartsOnTheDefaults) {
+    struct Case {
+        const char* name;
+        std::function<void(const QString& file)> damage;
+        bool folder;  // a folder takes the file's place
+    };
+    const Case cases[] = {
+        {"cut to half",
+         [](const QString& file) { ASSERT_TRUE(QFile::resize(file, QFileInfo(file).size() / 2)); }, false},
+        {"its header overwritten",
+         [](const QString& file) {
+             QFile f(file);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             f.write(QByteArray(100, '\xA5'));
+         },
+         false},
+        {"a folder in its place",
+         [](const QString& file) {
+             ASSERT_TRUE(QFile::remove(file));
+             ASSERT_TRUE(QDir().mkpath(file + "/inside"));
+         },
+         true},
+    };
+    // What the seed writes into an empty store.
+    auto defaults = SettingsStore::OpenInMemory();
+    SeedOptions seeded;
+    seeded.store = defaults.get();
+    SeedSettings(seeded);
+    const QString file = ClosedSettingsFile();
+    const QByteArray whole = ReadFileBytes(file);
+    ASSERT_FALSE(whole.isEmpty());
+    // What a start on the intact file leaves for the seed to write again
+    // (the start deletes the passwords no host asked to keep, say).
+    int rewrittenAfterAStart = -1;
+    {
+        auto program = Start();
+        const QString out = WaitForLine(*program, "running");
+        program->kill();
+        program->waitForFinished(10000);
+        ASSERT_TRUE(out.contains("running")) << out.toStdString();
+        rewrittenAfterAStart = SeedSettings({}).settingsWritten;
+        SettingsStore::resetInstance();
+    }
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The case before's files go: the whole file is damaged afresh.
+        const QStringList before = SetAside(file) << file << file + "-wal" << file + "-shm";
+        for (const QString& path : before) {
+            if (QFileInfo(path).isDir()) QDir(path).removeRecursively();
+            else QFile::remove(path);
+        }
+        ASSERT_TRUE(WriteFileBytes(file, whole));
+        c.damage(file);
+        const QByteArray damaged = c.folder ? QByteArray() : ReadFileBytes(file);
+
+        auto program = Start();
+        const QString out = WaitForLine(*program, "running");
+        program->kill();
+        program->waitForFinished(10000);
+        ASSERT_TRUE(out.contains("running")) << out.toStdString() << program->readAllStandardError().toStdString();
+
+        // Set aside beside it, as it was; said once, by its name.
+        const QStringList aside = SetAside(file);
+        ASSERT_EQ(aside.size(), 1) << out.toStdString();
+        if (c.folder) EXPECT_TRUE(QFileInfo::exists(aside[0] + "/inside"));
+        else EXPECT_EQ(ReadFileBytes(aside[0]), damaged);
+        EXPECT_EQ(Boxes(out), 1) << out.toStdString();
+        EXPECT_TRUE(out.contains(aside[0])) << out.toStdString();
+        EXPECT_TRUE(out.contains("默认设置")) << out.toStdString();
+
+        // The new file holds every default: the seed finds no more to write
+        // than after a start on the intact file.
+        SettingsStore::resetInstance();
+        ASSERT_TRUE(QFileInfo(file).isFile());
+        EXPECT_EQ(SettingsStore::instance().getAll(kAppMain, "Query_Points"),
+                  defaults->getAll(kAppMain, "Query_Points"));
+        EXPECT_EQ(SeedSettings({}).settingsWritten, rewrittenAfterAStart);
+        SettingsStore::resetInstance();
+    }
+
+    // The next start reads the new file as it is: no box, nothing set aside.
+    auto again = Start();
+    const QString againOut = WaitForLine(*again, "running");
+    again->kill();
+    again->waitForFinished(10000);
+    EXPECT_TRUE(againOut.contains("running")) << againOut.toStdString();
+    EXPECT_EQ(Boxes(againOut), 0) << againOut.toStdString();
+    EXPECT_EQ(SetAside(file).size(), 1);
+}
+
+// A settings file that is not damaged but cannot be made (its folder is a
+// file): nothing is renamed, the failure is said, and the program ends.
+TEST_F(DamagedSettings, AFailureBeforeTheEventLoopIsSaidAndEndsTheProgram) {
+    const QString file = ClosedSettingsFile();
+    const QString folder = QFileInfo(file).path();
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    ASSERT_TRUE(WriteFileBytes(folder, "a file where the settings folder goes"));
+
+    auto program = Start();
+    ASSERT_TRUE(program->waitForFinished(30000));
+    const QString out = QString::fromUtf8(program->readAllStandardOutput());
+    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit) << program->readAllStandardError().toStdString();
+    EXPECT_EQ(program->exitCode(), 1);
+    EXPECT_EQ(Boxes(out), 1) << out.toStdString();
+    EXPECT_TRUE(out.contains("程序无法继续运行") && out.contains(file)) << out.toStdString();
+    EXPECT_FALSE(out.contains("running")) << out.toStdString();
+    EXPECT_EQ(ReadFileBytes(folder), "a file where the settings folder goes");
+}
+
+}  // namespace
