@@ -8,6 +8,13 @@
 // runs; the median is the figure:
 // `bench_zclient_answer --benchmark_repetitions=8 --benchmark_report_aggregates_only=true`
 // (a release build; the peer runs on a thread of its own).
+//
+// BENCH_ANSWER_TRAILING_MB=N has the peer follow the answer at once with N
+// megabytes of two-byte messages ("B5 00"), as a hostile server does; those
+// that come while the answer is sliced wait behind it, and the first of
+// them ends the association once the records are handed over.  The
+// process's peak resident memory is reported (peak_rss_MB) with the bytes
+// held behind the answer and the memory holding them took.
 #include "../tests/search/large_answer_peer.h"
 #include "bench_support/bench_scale.h"
 #include "search/zclient.h"
@@ -21,6 +28,8 @@
 
 #include <algorithm>
 #include <ctime>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -42,7 +51,8 @@ bool RunUntil(const std::function<bool()>& done, int ms) {
 
 void BM_LargeAnswerLongestTurn(benchmark::State& state) {
     const int records = BenchScaled(63000, 600);
-    LargeAnswerPeer peer(records, 1024);
+    const qint64 trailing = qint64(qEnvironmentVariableIntValue("BENCH_ANSWER_TRAILING_MB")) * 1024 * 1024;
+    LargeAnswerPeer peer(records, 1024, false, trailing);
     for (auto _ : state) {
         ZClient z;
         bool connected = false, initialised = false;
@@ -87,6 +97,11 @@ void BM_LargeAnswerLongestTurn(benchmark::State& state) {
         state.counters["receipt_ms"] = double(whole) / 1e6;
         state.counters["answer_MB"] = double(peer.answerBytes()) / 1e6;
         state.counters["slices"] = z.AnswerSliceCounts().slices;
+        state.counters["held_MB"] = double(z.AnswerSliceCounts().mostHeldBytes) / 1e6;
+        state.counters["held_memory_MB"] = double(z.AnswerSliceCounts().mostHeldMemory) / 1e6;
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        state.counters["peak_rss_MB"] = double(usage.ru_maxrss) / 1024.0;
     }
 }
 BENCHMARK(BM_LargeAnswerLongestTurn)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);

@@ -84,6 +84,9 @@ struct ZClient::Impl {
     // messages that came after it (handled in order once it is done), and
     // what the transport reported meanwhile (the peer gone, garbage after
     // it): the answer is handled first, as if it had been read in one turn.
+    // The messages wait one after another in one buffer, as they came, and
+    // are framed again when their turn comes: a buffer each would cost many
+    // times the bytes of a small message.
     struct Slicing {
         zcodec::SlicedAnswer answer;
         zcodec::RecordList records;
@@ -92,8 +95,8 @@ struct ZClient::Impl {
     };
     std::unique_ptr<Slicing> slicing;
     int slicingRound = 0;  // a new round for every answer sliced and every teardown
-    std::deque<QByteArray> held;
-    qint64 heldBytes = 0;
+    QByteArray held;
+    qsizetype heldFrom = 0;  // where the first message not yet handled starts
     std::deque<std::function<void()>> heldEnds;
     ZClient::SliceCounts sliceCounts;
 
@@ -152,7 +155,7 @@ struct ZClient::Impl {
         slicing.reset();
         ++slicingRound;
         held.clear();
-        heldBytes = 0;
+        heldFrom = 0;
         heldEnds.clear();
         unsolicitedRecords = 0;
         inFlight.reset();
@@ -279,8 +282,10 @@ struct ZClient::Impl {
         if (slicing) {
             // Bounded as the events are: a peer that sends more than one
             // largest message behind the answer is flooding.
-            heldBytes += message.size();
-            held.push_back(std::move(message));
+            held.append(message);
+            const qint64 heldBytes = held.size() - heldFrom;
+            sliceCounts.mostHeldBytes = std::max(sliceCounts.mostHeldBytes, heldBytes);
+            sliceCounts.mostHeldMemory = std::max(sliceCounts.mostHeldMemory, qint64(held.capacity()));
             if (heldBytes > ZTransport::kMaxMessage)
                 flooded(QStringLiteral("sent more than %1 bytes while an answer was being read").arg(ZTransport::kMaxMessage));
             return;
@@ -351,11 +356,20 @@ struct ZClient::Impl {
             return;
         }
         // What came after it, in order, until another answer is sliced.
-        while (!slicing && !held.empty()) {
-            QByteArray message = std::move(held.front());
-            held.pop_front();
-            heldBytes -= message.size();
+        while (!slicing && heldFrom < held.size()) {
+            BerFrameFinder frame;
+            const qint64 length = frame.find(held.constData() + heldFrom, held.size() - heldFrom);
+            if (length <= 0) break;  // none: each was framed whole when it came
+            QByteArray message(held.constData() + heldFrom, length);
+            heldFrom += length;
             handleWhole(message);
+        }
+        if (heldFrom >= held.size()) {
+            held.clear();
+            heldFrom = 0;
+        } else if (heldFrom > 0) {
+            held.remove(0, heldFrom);
+            heldFrom = 0;
         }
         while (!slicing && !heldEnds.empty()) {
             const std::function<void()> report = std::move(heldEnds.front());

@@ -228,13 +228,17 @@ public:
     // present answer longer than kSlicedAnswerBytes has its records read a
     // slice of about that many bytes per turn of the event loop (the
     // answer's other events wait for the last slice).  Slices taken, the
-    // most bytes and records read in one, and records read in all.
+    // most bytes and records read in one, and records read in all.  The
+    // messages that come while an answer is sliced wait behind it: the most
+    // bytes of them held at once, and the most memory holding them took.
     struct SliceCounts {
         int answers = 0;
         int slices = 0;
         qint64 mostBytesInSlice = 0;
         int mostRecordsInSlice = 0;
         qint64 records = 0;
+        qint64 mostHeldBytes = 0;
+        qint64 mostHeldMemory = 0;
     };
     static constexpr qint64 kSlicedAnswerBytes = 256 * 1024;
     SliceCounts AnswerSliceCounts() const;

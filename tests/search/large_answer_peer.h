@@ -6,6 +6,9 @@
 // of the client under test.  Each record begins with its number, eight
 // digits from 00000001, so that their order can be checked.  With
 // `hangUpAfterAnswer` it closes the connection right after the answer.
+// `trailingBytes` of the smallest messages there are, two bytes each
+// ("B5 00", an empty init response), follow the answer at once, as a
+// server that floods the client with tiny messages sends them.
 #include "search/z_transport.h"
 
 #include <QByteArray>
@@ -27,7 +30,9 @@
 
 class LargeAnswerPeer {
 public:
-    LargeAnswerPeer(int records, int recordBytes, bool hangUpAfterAnswer = false) : m_hangUp(hangUpAfterAnswer) {
+    LargeAnswerPeer(int records, int recordBytes, bool hangUpAfterAnswer = false, qint64 trailingBytes = 0)
+        : m_hangUp(hangUpAfterAnswer) {
+        for (qint64 i = 0; i + 1 < trailingBytes; i += 2) m_trailing.append("\xB5\x00", 2);
         m_init = Encode([](ODR o) {
             Z_APDU* apdu = zget_APDU(o, Z_APDU_initResponse);
             Z_InitResponse* r = apdu->u.initResponse;
@@ -83,6 +88,7 @@ public:
 
     int port() const { return m_port; }
     qint64 answerBytes() const { return m_answer.size(); }
+    qint64 trailingBytes() const { return m_trailing.size(); }
     // Search answers sent in full.
     int answersSent() const { return m_sent; }
 
@@ -139,6 +145,7 @@ private:
                     SendAll(fd, m_init);
                 } else if (type == 0xB6) {  // searchRequest
                     if (SendAll(fd, m_answer)) ++m_sent;
+                    if (!m_trailing.isEmpty()) SendAll(fd, m_trailing);
                     if (m_hangUp) {
                         ::close(fd);
                         fd = -1;
@@ -151,7 +158,7 @@ private:
     }
 
     bool m_hangUp;
-    QByteArray m_init, m_answer;
+    QByteArray m_init, m_answer, m_trailing;
     int m_listen = -1;
     int m_port = 0;
     std::atomic<bool> m_stop{false};

@@ -258,6 +258,40 @@ TEST(ZClientHostile, AHangUpAfterALargeAnswerIsToldAfterTheAnswer) {
     EXPECT_EQ(rec.events[2].i(1), ZClient::AssocClosedByServer);
 }
 
+// A large answer followed at once by megabytes of two-byte messages: those
+// that come while the answer is sliced wait behind it, and holding them
+// takes about their own bytes (the messages in a row, not a buffer each:
+// one each cost some thirty bytes of memory per byte received).  The answer
+// is handed over whole, then the first of them, no Z39.50 answer, ends the
+// association.
+TEST(ZClientHostile, TinyMessagesBehindALargeAnswerAreHeldInAboutTheirOwnBytes) {
+    constexpr int kRecords = 16384;
+    constexpr int kRecordBytes = 1024;
+    constexpr qint64 kTrailing = 4 * 1024 * 1024;
+    LargeAnswerPeer peer(kRecords, kRecordBytes, false, kTrailing);
+    ASSERT_GT(peer.port(), 0);
+    ASSERT_EQ(peer.trailingBytes(), kTrailing);
+    ZClient z;
+    Recorder rec(&z);
+    ASSERT_TRUE(ConnectAndInit(z, rec, peer.port()));
+    rec.clear();
+    ASSERT_TRUE(z.Search(QStringLiteral("s1"), QStringLiteral("Set1"), QStringLiteral("demo"), HugoQuery()));
+    const Event* state = rec.waitFor(QStringLiteral("AssociationState"), 120000);
+    ASSERT_TRUE(state) << "events: " << rec.names().join(' ').toStdString();
+    EXPECT_EQ(rec.names(), (QStringList{QStringLiteral("SearchResponse"), QStringLiteral("RecordsDelivered"),
+                                        QStringLiteral("ErrorNotice"), QStringLiteral("AssociationState")}));
+    EXPECT_EQ(rec.events[1].i(0), kRecords);
+    EXPECT_EQ(state->i(1), ZClient::AssocProtocolError);
+    const ZClient::SliceCounts counts = z.AnswerSliceCounts();
+    EXPECT_EQ(counts.records, kRecords);
+    // Messages did wait behind the answer (a megabyte at least: the client
+    // reads up to a megabyte a turn and the answer takes 64 slices).
+    EXPECT_GE(counts.mostHeldBytes, 1024 * 1024);
+    EXPECT_LE(counts.mostHeldBytes, kTrailing);
+    EXPECT_LE(counts.mostHeldMemory, 3 * counts.mostHeldBytes)
+        << counts.mostHeldMemory << " bytes of memory held " << counts.mostHeldBytes << " bytes of messages";
+}
+
 // After the search, Segment APDUs with records nobody asked for, as fast as
 // the socket takes them: none becomes a delivered record, and the
 // association is dropped with a clear status.
