@@ -35,7 +35,6 @@ void SubmissionSession::EndFetch(const QString& say) {
     EndLink(1, true);
     if (!say.isEmpty()) MsgBox(say, vbOKOnly, ProductTitle());
     m_host.FocusGrid();
-    FollowWithLocalHost();
 }
 
 void SubmissionSession::OnSearchResponse1(int hits) {

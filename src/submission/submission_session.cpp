@@ -241,6 +241,14 @@ void SubmissionSession::EndLink(int link, bool giveControlsBack) {
     }
 }
 
+// Ends a link's wait and gives the controls back with the browsing state at
+// once, whether or not the other link still waits.
+void SubmissionSession::EndLinkAndGiveControlsBack(int link) {
+    EndLink(link, false);
+    SetControls(true);
+    m_host.SetStatusText(1, kBrowsing);
+}
+
 // The union link waits four ticks for the search and fetch of a duplicate
 // or merged record, ten for anything else.
 int SubmissionSession::WatchdogLimit(int link) const {
@@ -270,7 +278,6 @@ void SubmissionSession::OnTimedOut(int link) {
     // nothing would).
     m_host.SetStatusText(1, kBrowsing);
     m_host.FocusGrid();
-    if (link == 1) FollowWithLocalHost();
 }
 
 // ---- the remote log-in and the notification link
@@ -430,7 +437,6 @@ int SubmissionSession::ConfigureLocalClient(const QString& hostName) {
 // ---- sending
 
 bool SubmissionSession::SendPreparedRecord(colfield uploadCopy) {
-    m_localAfterUnion = false;
     const auto& targets = state.flag_uploadtarget;
     QString host;
     if (targets[0] != 0) {
@@ -568,7 +574,18 @@ void SubmissionSession::OnLinkFailed(int link, UploadFailure failure, const QStr
     case UploadFailure::InitRefused: z.Close(QStringLiteral("aa"), 0); break;
     default: z.setTag(QStringLiteral("0")); break;
     }
-    EndLink(link, true);
+    if (failure == UploadFailure::NotConnected) {
+        // A link that could not connect gives 提交 back at once, though the
+        // other link may still wait for its answer.
+        EndLinkAndGiveControlsBack(link);
+    } else if (failure == UploadFailure::InitRefused && link == 1) {
+        // So does a union host that refuses the Init; a refusing local host
+        // leaves the controls to the union link.
+        EndLink(link, false);
+        SetControls(true);
+    } else {
+        EndLink(link, true);
+    }
     MsgBox(failure == UploadFailure::InitRefused ? refused : kConnectFailed, vbOKOnly, ProductTitle());
     m_host.FocusGrid();
 }
@@ -686,7 +703,10 @@ void SubmissionSession::SendUploadRecord(ZClient& control, int link) {
         GetSetting(kAppMain, UploadDatabaseSection(link, format, m_host.Language()), QStringLiteral("databasename")).trimmed();
     control.setDatabaseName(database);
     if (database.isEmpty()) {
-        fail(QStringLiteral("没找到数据库名"));
+        // Nothing goes out on this link: 提交 comes back at once.
+        EndLinkAndGiveControlsBack(link);
+        MsgBox(QStringLiteral("没找到数据库名"), vbOKOnly, ProductTitle());
+        m_host.FocusGrid();
         return;
     }
     StartIcon();
@@ -720,13 +740,15 @@ void SubmissionSession::OnAssociationLost(int link) {
     z.setTag(QStringLiteral("0"));
     const bool wasBusy = (link == 1 ? state.flag_session1 : state.flag_session2) != 0;
     if (link == 2) state.flag_notifycheck = 0;
-    EndLink(link, true);
+    // A lost union association gives 提交 back at once; a lost local one
+    // leaves the controls to the union link.
+    if (link == 1) EndLinkAndGiveControlsBack(link);
+    else EndLink(link, true);
     m_host.SetStatusText(1, kBrowsing);
     if (wasBusy) {
         MsgBox(kConnectFailed, vbOKOnly, ProductTitle());
         m_host.FocusGrid();
     }
-    if (link == 1) FollowWithLocalHost();
 }
 
 // ---- answers
@@ -863,8 +885,7 @@ void SubmissionSession::OnUpdateResponse1(const UploadAnswer& a) {
         m_host.SetStatusText(1, kBrowsing);
         if (reconnect) {
             // The merge's second phase or the duplicate's search runs on a
-            // new association; the local host gets the record once it ends.
-            m_localAfterUnion = targets[3] != 0;
+            // new association.
             reconnecting = true;
             SetControls(false);
             ZClient1->Drop();
@@ -873,15 +894,14 @@ void SubmissionSession::OnUpdateResponse1(const UploadAnswer& a) {
                 ZClient1->setTag(QStringLiteral("0"));
                 EndLink(1, true);
                 MsgBox(kConnectFailed, vbOKOnly, ProductTitle());
-                FollowWithLocalHost();
             } else {
                 StartLinkTimer(1);
                 StartIcon();
             }
-        } else if (targets[3] != 0) {
-            m_localAfterUnion = false;
-            UploadToLocalHost();
         }
+        // The local host gets the record right after the union answer, while
+        // a merge or a duplicate goes on on the union link.
+        if (targets[3] != 0) UploadToLocalHost();
     } else {
         // Every failure is said: the server's text, or "上载失败" when it sent none.
         MsgBox(answer == QLatin1String("||") ? QStringLiteral("上载失败") : answer, vbOKOnly, ProductTitle());
@@ -891,12 +911,6 @@ void SubmissionSession::OnUpdateResponse1(const UploadAnswer& a) {
     // A reconnect for the merge's second phase or a duplicate keeps the link busy.
     if (!reconnecting) state.flag_session1 = 0;
     m_host.FocusGrid();
-}
-
-void SubmissionSession::FollowWithLocalHost() {
-    if (!m_localAfterUnion) return;
-    m_localAfterUnion = false;
-    UploadToLocalHost();
 }
 
 void SubmissionSession::UploadToLocalHost() {

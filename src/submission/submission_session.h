@@ -261,8 +261,6 @@ private:
     // The record goes on to the local Z39.50 host (the "further server"
     // target) on ZClient2.
     void UploadToLocalHost();
-    // Sends it there when the union conversation that has just ended owes it.
-    void FollowWithLocalHost();
     class LinkSide;
     friend class LinkSide;
 
@@ -305,6 +303,7 @@ private:
     void StartIcon();
     void StopIcon();
     void EndLink(int link, bool giveControlsBack);
+    void EndLinkAndGiveControlsBack(int link);
     void SaveReturnedRecord();
     void SetControls(bool shown);
     bool m_controlsShown = true;
@@ -322,8 +321,4 @@ private:
     // current association.
     QString m_link1Rights;
     QString m_link2Rights;
-    // The union answer was accepted while the local host target is on, and
-    // the union conversation went on (merge, duplicate): the local host gets
-    // the record when it ends.
-    bool m_localAfterUnion = false;
 };

@@ -202,9 +202,9 @@ TEST_F(SubmitAnswersTest, DuplicateAnsweredNoIsAskedOnce) {
     delete again;
 }
 
-// With the local host as the further target, the record goes there once the
-// union conversation ends, also when the union answer went on to a merge or
-// to a duplicate.
+// With the local host as the further target, the record goes there after
+// the union answer, also when the union answer went on to a merge or to a
+// duplicate.
 TEST_F(SubmitAnswersTest, LocalHostGetsTheRecordAfterAMergeOrADuplicate) {
     struct Case {
         const char* name;
@@ -240,6 +240,53 @@ TEST_F(SubmitAnswersTest, LocalHostGetsTheRecordAfterAMergeOrADuplicate) {
         EXPECT_EQ(Updates(localServer), 1);
         EXPECT_EQ(boxes.texts.filter("上载本地服务器").size(), 1) << boxes.texts.join('/').toStdString();
         delete dialog;
+        w->UnloadSelf();
+        Settle();
+    }
+}
+
+// The local host gets the record right after the union answer, not when
+// the union conversation that the answer starts (the merge's second phase,
+// the duplicate's search and fetch) ends: here the union server never
+// answers that fetch, and the local host has the record while the union
+// link still waits for it.
+TEST_F(SubmitAnswersTest, LocalHostGetsTheRecordWhileTheMergeOrDuplicateFetchWaits) {
+    struct Case {
+        const char* name;
+        colfield record;
+    } cases[] = {
+        {"合并", MakeRecord("cnmarc", {{"000", "", "nam0 22     450 "},
+                                       {"099", "  ", "|aVSK 012005000002|bm"},
+                                       {"200", "1 ", "|a三国演义（合并）"}})},
+        {"相同记录", NewBook(true)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ztest::TestServer unionServer, localServer;
+        ASSERT_TRUE(unionServer.start({"--demo", "--misbehave", "stall-present"}));
+        ASSERT_TRUE(localServer.start({"--demo"}));
+        UseUnionServer(unionServer);
+        UseLocalServer(localServer);
+        SetTargets(QStringLiteral("server"));
+        boxes.texts.clear();
+        Formbm* w = OpenRecord(c.record, "cnmarc");
+        ASSERT_TRUE(w);
+        SubmissionSession& session = SubmissionSessionOf(*w);
+        PressCtrlT(w);
+        ASSERT_TRUE(ztest::WaitFor([&] { return Updates(localServer) > 0; }, 20000))
+            << boxes.texts.join('/').toStdString() << "\n" << unionServer.log().join('\n').toStdString();
+        // The union link still waits for the record it asked for.
+        EXPECT_NE(session.state.flag_session1, 0);
+        EXPECT_TRUE(session.Timer1->isActive());
+        EXPECT_EQ(Updates(unionServer), 1);
+        EXPECT_EQ(boxes.texts.filter("上载本地服务器").size(), 1) << boxes.texts.join('/').toStdString();
+        // The local host's answer is told while the union link waits.
+        ASSERT_TRUE(ztest::WaitFor([&] { return session.state.flag_session2 == 0; }, 20000))
+            << boxes.texts.join('/').toStdString();
+        EXPECT_NE(session.state.flag_session1, 0);
+        EXPECT_EQ(Updates(localServer), 1);
+        session.ZClient1->Drop();
+        session.Timer1->stop();
         w->UnloadSelf();
         Settle();
     }

@@ -31,6 +31,16 @@
 
 namespace {
 
+// How the union link ends without an answer in the tests below.
+struct UnionEnding {
+    QStringList serverArgs;  // empty: no server, the port is closed
+    bool noDatabase;
+    const char* box;         // the box that says why
+    bool browsing;           // the state panel shows the browsing state
+    bool localConnected;     // the local link has connected by then (else it may
+                             // connect after, and its connect step hides 提交 again)
+};
+
 class SubmitCommandTest : public subtest::SubmissionWindowTest {
 protected:
     void SetUp() override {
@@ -69,6 +79,8 @@ protected:
         SaveSetting(kAppMain, QStringLiteral("localehost\\"), QStringLiteral("hostname"), QStringLiteral("LocalSilent"));
         SaveSetting(kAppMy, QStringLiteral("uploadtarget"), QStringLiteral("localehost"), QStringLiteral("True"));
     }
+    // Both links take the upload; the union link ends as `c` says.
+    void UnionEndingGivesTheControlsBack(const UnionEnding& c);
     static bool SubmitControlsShown(Formbm* w) {
         return w->mnuSubmit->isVisible() && w->ToolButton("submit")->isEnabled() && w->ToolButton("login")->isEnabled();
     }
@@ -625,6 +637,95 @@ TEST_F(SubmitCommandTest, UnionAnswerStopsTheIconAndTheLocalTimeOutGivesTheContr
     EXPECT_EQ(prompts.messages().mid(before), QStringList{"是否要新增馆藏？"});
     w->UnloadSelf();
     Settle();
+}
+
+// The union link ends without an answer while the local host (which takes
+// the connection and never answers) still waits: 提交 comes back at once,
+// with the box that says why, and the local link goes on waiting; Ctrl+T
+// then runs the command again.
+void SubmitCommandTest::UnionEndingGivesTheControlsBack(const UnionEnding& c) {
+    ztest::TestServer server;
+    QTcpServer closed, localSilent;
+    ASSERT_TRUE(localSilent.listen(QHostAddress::LocalHost));
+    quint16 unionPort = 0;
+    if (c.serverArgs.isEmpty()) {
+        ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+        unionPort = closed.serverPort();
+        closed.close();
+    } else {
+        ASSERT_TRUE(server.start(c.serverArgs));
+        unionPort = server.port();
+    }
+    const QString host = GetSetting(kAppMain, QStringLiteral("defaulthost1\\"), QStringLiteral("hostname"));
+    SaveSetting(kAppMain, QStringLiteral("Hosts\\") + host, QStringLiteral("port"), QString::number(unionPort));
+    SaveSetting(kAppMain, QStringLiteral("Hosts\\") + host, QStringLiteral("checkuser"), QStringLiteral("True"));
+    if (c.noDatabase) SaveSetting(kAppMain, QStringLiteral("defaulthost1\\cndatabase"), QStringLiteral("databasename"), QString());
+    UploadToTheUnionOnly();
+    AlsoToTheLocalHost(localSilent.serverPort());
+
+    Formbm* w = OpenUnionRecord();
+    ASSERT_TRUE(w);
+    ActivateEditor(w);
+    SubmissionSession& session = SubmissionSessionOf(*w);
+    // The window as the box that says why shows.
+    bool told = false, localWaits = false, unionFree = false, controls = false;
+    QString panel;
+    prompts.onAsk = [&](const QString& text) {
+        if (text != QString::fromUtf8(c.box) || told) return;
+        told = true;
+        localWaits = session.state.flag_session2 != 0 && session.Timer2->isActive();
+        unionFree = session.state.flag_session1 == 0;
+        controls = SubmitControlsShown(w);
+        panel = w->StatusBar1->currentMessage();
+    };
+    prompts.answer(vbYes);
+    PressKey(w->fg3, Qt::Key_T, Qt::ControlModifier);
+    ASSERT_TRUE(ztest::WaitFor([&] { return told; }, 20000)) << prompts.messages().join('/').toStdString();
+    prompts.onAsk = nullptr;
+    EXPECT_EQ(prompts.messages().count(c.box), 1) << prompts.messages().join('/').toStdString();
+    EXPECT_TRUE(localWaits) << "the local link still waits";
+    EXPECT_TRUE(unionFree);
+    EXPECT_TRUE(controls);
+    if (c.browsing) EXPECT_EQ(panel, "浏览状态");
+    if (!c.localConnected) {
+        session.ZClient2->Drop();
+        session.Timer2->stop();
+        w->UnloadSelf();
+        Settle();
+        return;
+    }
+    EXPECT_TRUE(SubmitControlsShown(w));
+    EXPECT_NE(session.state.flag_session2, 0);
+
+    // The command answers the keys again.
+    const qsizetype before = prompts.messages().size();
+    prompts.answer(vbNo);
+    PressKey(w->fg3, Qt::Key_T, Qt::ControlModifier);
+    EXPECT_EQ(prompts.messages().mid(before), QStringList{"是否要新增馆藏？"});
+    session.ZClient2->Drop();
+    session.Timer2->stop();
+    w->UnloadSelf();
+    Settle();
+}
+
+// A port nobody listens on: the connect fails.
+TEST_F(SubmitCommandTest, UnionConnectFailingGivesTheControlsBackWhileTheLocalLinkWaits) {
+    UnionEndingGivesTheControlsBack({{}, false, "连接失败", true, false});
+}
+
+// The union host refuses the Init (it takes no anonymous log-in).
+TEST_F(SubmitCommandTest, UnionInitRefusedGivesTheControlsBackWhileTheLocalLinkWaits) {
+    UnionEndingGivesTheControlsBack({{"--empty-db", "demo_cn"}, false, "需要用户名和口令", false, true});
+}
+
+// No union database is set for a Chinese CNMARC record.
+TEST_F(SubmitCommandTest, NoUnionDatabaseNameGivesTheControlsBackWhileTheLocalLinkWaits) {
+    UnionEndingGivesTheControlsBack({{"--demo"}, true, "没找到数据库名", true, true});
+}
+
+// The union host hangs up instead of answering the record.
+TEST_F(SubmitCommandTest, UnionAssociationLostGivesTheControlsBackWhileTheLocalLinkWaits) {
+    UnionEndingGivesTheControlsBack({{"--demo", "--update", "hang-up"}, false, "连接失败", true, true});
 }
 
 // An overwrite gives the record a union record's identity: 提交 then asks
