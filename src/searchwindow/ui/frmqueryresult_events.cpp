@@ -34,7 +34,9 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTimer>
+#include <QToolTip>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -49,6 +51,14 @@ void frmqueryresult::InstallTreeAndGridEvents() {
     treserver->viewport()->installEventFilter(this);
     Grid1->viewport()->installEventFilter(this);
     Grid1->installEventFilter(this);
+    // A click on a row of the record view makes that row, caption and
+    // content, the view's tip, shown wherever the pointer rests on it.
+    ListBox1->viewport()->installEventFilter(this);
+    connect(ListBox1, &QTableWidget::cellClicked, this, [this](int row) {
+        const QTableWidgetItem* caption = ListBox1->item(row, 0);
+        const QTableWidgetItem* content = ListBox1->item(row, 1);
+        ListBox1->setToolTip((caption ? caption->text() : QString()) + (content ? content->text() : QString()));
+    });
     connect(Grid1->horizontalHeader(), &QHeaderView::sectionPressed, this,
             [this](int column) { Grid1_MouseDown(0, column); });
     // The view follows the rows' current row, and the rows the view's (the
@@ -98,6 +108,13 @@ bool frmqueryresult::eventFilter(QObject* watched, QEvent* event) {
         default:
             break;
         }
+    }
+    if (watched == ListBox1->viewport() && event->type() == QEvent::ToolTip) {
+        // The view's own tip, not the cells' (they have none).
+        const QString tip = ListBox1->toolTip();
+        if (tip.isEmpty()) QToolTip::hideText();
+        else QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), tip, ListBox1->viewport());
+        return true;
     }
     if (watched == Grid1 && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();

@@ -214,7 +214,9 @@ void frmqueryresult::marcshow(int row) {
     const RecordView view = BuildRecordView(held->record, held->marctype, source, flag_explain);
     n_currecord = m_rows.HeldIndexOf(row);
 
+    // Emptied first: the tip of a row of the record shown before goes.
     ListBox1->setRowCount(0);
+    ListBox1->setToolTip(QString());
     ListBox1->setRowCount(int(view.lines.size()));
     for (int r = 0; r < view.lines.size(); ++r) {
         ListBox1->setItem(r, 0, new QTableWidgetItem(view.lines.at(r).caption));
