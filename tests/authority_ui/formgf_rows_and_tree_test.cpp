@@ -175,16 +175,22 @@ TEST_F(AuthorityRowsAndTree, ARightClickOnTheGridRunsNoClick) {
     const int r200 = RowOf(*w, FieldNode(*w, "200"));
     const int r400 = RowOf(*w, FieldNode(*w, "400"));
     int popups = 0;
+    int looks = 0;
     bool editorAtPopup = true;
-    auto watchPopup = [&] {
-        QTimer::singleShot(50, [&] {
-            if (QWidget* p = QApplication::activePopupWidget()) {
-                ++popups;
-                editorAtPopup = w->Pictext->isVisible();
-                p->close();
-            }
-        });
-    };
+    // While it runs, every popup is closed as soon as it shows; `looks`
+    // counts its turns, so the test can wait until it has looked after a
+    // click.
+    QTimer popupWatch;
+    popupWatch.setInterval(10);
+    QObject::connect(&popupWatch, &QTimer::timeout, [&] {
+        ++looks;
+        if (QWidget* p = QApplication::activePopupWidget()) {
+            ++popups;
+            editorAtPopup = w->Pictext->isVisible();
+            p->close();
+        }
+    });
+    auto watchPopup = [&] { popupWatch.start(); };
 
     // Full-screen editing: a click on the 200 tag cell opens its editor; a
     // right click on the 400 row takes the focus from it, which closes it,
@@ -195,6 +201,7 @@ TEST_F(AuthorityRowsAndTree, ARightClickOnTheGridRunsNoClick) {
     watchPopup();
     QTest::mouseClick(w->fg3->viewport(), Qt::RightButton, {}, CellCentre(*w, r400, 5));
     QApplication::processEvents();
+    popupWatch.stop();  // the menus of the menu bar come next
     EXPECT_EQ(popups, 1);
     EXPECT_FALSE(editorAtPopup);
     // The popup's row is the current one.
@@ -207,7 +214,11 @@ TEST_F(AuthorityRowsAndTree, ARightClickOnTheGridRunsNoClick) {
     ASSERT_EQ(QApplication::focusWidget(), w->rtx1) << FocusedName();
     watchPopup();
     QTest::mouseClick(w->fg3->viewport(), Qt::RightButton, {}, CellCentre(*w, r400, 5));
-    QTest::qWait(100);
+    // A menu the click opened would be up or closed by the watch once it
+    // has looked twice more.
+    const int looked = looks;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return looks >= looked + 2; }));
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
     EXPECT_EQ(popups, 1);
     EXPECT_EQ(QApplication::focusWidget(), w->fg3) << FocusedName();
 }
@@ -227,20 +238,24 @@ TEST_F(AuthorityRowsAndTree, ARightClickOnTheTreeLeavesTheCurrentNodeSelected) {
 
     int popups = 0;
     GridNode* selectedAtPopup = nullptr;
-    QTimer::singleShot(50, [&] {
+    // The popup is closed as soon as it shows, however late that is.
+    QTimer popupWatch;
+    popupWatch.setInterval(10);
+    QObject::connect(&popupWatch, &QTimer::timeout, [&] {
         if (QWidget* p = QApplication::activePopupWidget()) {
             ++popups;
             selectedAtPopup = RecordTreeModel::nodeOf(w->tvwdb->currentIndex());
             p->close();
         }
     });
+    popupWatch.start();
     // Through the window, as the platform delivers it: the press, the
     // context-menu request, the release.
     QWindow* window = w->window()->windowHandle();
     ASSERT_TRUE(window);
     const QPoint at = w->tvwdb->viewport()->mapTo(w->window(), NodeCentre(*w, f400));
     QTest::mouseClick(window, Qt::RightButton, {}, at);
-    QTest::qWait(200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popups > 0; }));
     EXPECT_EQ(popups, 1);
     EXPECT_EQ(selectedAtPopup, f200);
     EXPECT_EQ(RecordTreeModel::nodeOf(w->tvwdb->currentIndex()), f200);

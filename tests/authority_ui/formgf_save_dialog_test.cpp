@@ -85,12 +85,14 @@ TEST_F(AuthoritySaveDialog, ANameWithoutEndingTakesTheChosenTypeAndNothingIsShow
     const QString unicodeType = "cnmarc record unicode Text (*.csu)";
     AnswerSaveDialog(unicodeType, "gf_test");
     ASSERT_TRUE(edinput::ChooseMenuItem(*frame, w->Menu("mnuFile"), "另存为"));
-    QTest::qWait(200);
+    const QString path = TestTempDir() + "/gf_test.csu";
+    // The dialog was answered and the save is over: no modal is left up.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !offered.isEmpty() && QFile::exists(path) && !QApplication::activeModalWidget(); }))
+        << shown.join('/').toStdString();
 
     ASSERT_GE(offered.size(), 2);
     EXPECT_EQ(offered.mid(0, 2), (QStringList{"cnmarc record simple Text (*.csl)", unicodeType}));
     EXPECT_EQ(firstSelected, "cnmarc record simple Text (*.csl)");
-    const QString path = TestTempDir() + "/gf_test.csu";
     ASSERT_TRUE(QFile::exists(path)) << shown.join('/').toStdString();
     EXPECT_FALSE(QFile::exists(TestTempDir() + "/gf_test"));
     QFile f(path);
