@@ -4,8 +4,8 @@
 // of about 760 bytes (tools/gen_bench_records.py), target 100,000 records/s;
 // the same records in UCS-2, and MARC 21 records in UTF-8.  The floor, for
 // scale: yaz-marcdump reading the GBK file (-n, parse only; a process start
-// included) and the same rows added with one prepared insert in one
-// transaction (no reading, no parsing).  Each case reports records/s
+// included) and the same rows stored as the import stores and commits them
+// (no reading, no parsing).  Each case reports records/s
 // ("items_per_second").
 //
 // BENCH_IMPORT_RECORDS sets the number of records a charset (the generated
@@ -16,6 +16,7 @@
 // import's; under callgrind with --instr-atstart=no only the import itself
 // is counted.
 #include "../bench_support/offscreen_bench.h"
+#include "localdb/deferred_checkpoints.h"
 #include "localdb/local_schema.h"
 #include "localdb/record_import.h"
 #include "localdb/record_store.h"
@@ -49,6 +50,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -264,48 +266,79 @@ void BM_FloorYazMarcdumpRead(benchmark::State& state) {
 }
 BENCHMARK(BM_FloorYazMarcdumpRead)->Iterations(BenchScaled(3, 1))->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Floor: the least work an import of these rows does in the database:
-// the same rows (number, user, record bytes, format, charset) added with
-// one prepared insert in one transaction on the connection's SQLite handle,
-// with the import's page cache; nothing read from a file, nothing parsed,
-// no number looked up.
+// The record counts after each commit of an import of the GBK file, as the
+// import makes them (its batches are cut by the time their work takes):
+// learnt from one import, untimed, made once.
+const std::vector<int>& ImportBatchEnds() {
+    static const std::vector<int> ends = [] {
+        std::vector<int> out;
+        FreshDatabase();
+        ScriptedPrompts prompts;
+        prompts.answerText(Files().gbk).answer(vbNo);
+        UserPrompts* previous = SetPrompts(&prompts);
+        RecordImportOptions options;
+        options.afterBatch = [&out](int committed) {
+            if (out.empty() || committed > out.back()) out.push_back(committed);
+        };
+        RunImportFileCommand(options);
+        SetPrompts(previous);
+        AppState().db_local.reset();
+        return out;
+    }();
+    return ends;
+}
+
+// Floor: the import's own database work and nothing else: the rows the
+// import stores of the GBK file (number, owner, record bytes, format,
+// charset), added through the same store in the same batches, one
+// transaction each, with the import's page cache and its log copied into
+// the database by a thread of its own as the import does; nothing read from
+// a file, nothing parsed, no notice.
 void BM_FloorBareInserts(benchmark::State& state) {
     if (!Files().error.isEmpty()) {
         state.SkipWithError(Files().error.toUtf8().constData());
         return;
     }
-    std::vector<QByteArray> marc(static_cast<size_t>(kRecords));
-    for (int i = 0; i < kRecords; ++i) marc[size_t(i)] = Files().gbkRecords[i] + '\0';
+    const std::vector<int>& ends = ImportBatchEnds();
+    if (ends.empty() || ends.back() != kRecords) {
+        state.SkipWithError("the import did not store every record");
+        return;
+    }
+    std::vector<LocalRecordRow> rows(static_cast<size_t>(kRecords));
+    for (int i = 0; i < kRecords; ++i) {
+        LocalRecordRow& row = rows[size_t(i)];
+        row.editid = QStringLiteral("1");
+        row.marctype = QStringLiteral("cnmarc");
+        row.language = QStringLiteral("GBK");
+        row.editmarc = Files().gbkRecords[i] + '\0';  // as the import stores a record of a byte charset
+    }
     for (auto _ : state) {
         std::shared_ptr<Database> db = FreshDatabase();
-        sqlite3* handle = db->SqliteHandle();
-        sqlite3_stmt* insert = nullptr;
-        const bool ready =
-            handle && sqlite3_exec(handle, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr) == SQLITE_OK &&
-            sqlite3_prepare_v2(handle,
-                               "INSERT INTO table_marc (recordid, editid, editmarc, marctype, language)"
-                               " VALUES (?, '1', ?, 'cnmarc', 'GBK')",
-                               -1, &insert, nullptr) == SQLITE_OK;
-        if (!ready) {
-            sqlite3_finalize(insert);
-            state.SkipWithError("the insert was not prepared");
-            break;
-        }
+        db->Execute(QStringLiteral("PRAGMA cache_size = -65536"));
         QElapsedTimer timer;
         timer.start();
-        bool ok = sqlite3_exec(handle, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
-        for (int i = 0; ok && i < kRecords; ++i) {
-            const QByteArray& bytes = marc[size_t(i)];
-            sqlite3_bind_int(insert, 1, i + 1);
-            sqlite3_bind_blob(insert, 2, bytes.constData(), int(bytes.size()), SQLITE_STATIC);
-            ok = sqlite3_step(insert) == SQLITE_DONE;
-            sqlite3_reset(insert);
-        }
-        ok = ok && sqlite3_exec(handle, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+        QString error;
+        {
+            DeferredCheckpoints checkpoints(*db);
+            LocalRecordStore store(*db);
+            QVector<const LocalRecordRow*> entries;
+            int last = 0;
+            int from = 0;
+            try {
+                for (const int end : ends) {
+                    entries.clear();
+                    for (int i = from; i < end; ++i) entries << &rows[size_t(i)];
+                    last = store.AddRecords(entries, last);
+                    checkpoints.Committed();
+                    sqlite3_db_release_memory(db->SqliteHandle());
+                    from = end;
+                }
+            } catch (const std::exception& e) {
+                error = QString::fromLocal8Bit(e.what());
+            }
+        }  // the commits not yet copied are copied here, as at the end of an import
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-        const QString error = QString::fromUtf8(sqlite3_errmsg(handle));
-        sqlite3_finalize(insert);
-        const qint64 count = ok ? db->Scalar(QStringLiteral("SELECT count(*) FROM table_marc")).toLongLong() : -1;
+        const qint64 count = error.isEmpty() ? db->Scalar(QStringLiteral("SELECT count(*) FROM table_marc")).toLongLong() : -1;
         AppState().db_local.reset();
         if (count != kRecords) {
             state.SkipWithError(("the rows were not all added: " + error).toUtf8().constData());
@@ -313,6 +346,7 @@ void BM_FloorBareInserts(benchmark::State& state) {
         }
     }
     state.SetItemsProcessed(state.iterations() * kRecords);
+    state.counters["batches"] = double(ends.size());
 }
 BENCHMARK(BM_FloorBareInserts)->Iterations(BenchScaled(3, 1))->UseManualTime()->Unit(benchmark::kMillisecond);
 
