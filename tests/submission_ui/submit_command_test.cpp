@@ -81,6 +81,19 @@ protected:
     }
     // Both links take the upload; the union link ends as `c` says.
     void UnionEndingGivesTheControlsBack(const UnionEnding& c);
+    // Ctrl+T runs the command again (its first question answered No); then
+    // the local link, which still waits, is dropped and the window closed.
+    void SubmitAgainThenClose(Formbm* w) {
+        const qsizetype before = prompts.messages().size();
+        prompts.answer(vbNo);
+        PressKey(w->fg3, Qt::Key_T, Qt::ControlModifier);
+        EXPECT_EQ(prompts.messages().mid(before), QStringList{"是否要新增馆藏？"});
+        SubmissionSession& session = SubmissionSessionOf(*w);
+        session.ZClient2->Drop();
+        session.Timer2->stop();
+        w->UnloadSelf();
+        Settle();
+    }
     static bool SubmitControlsShown(Formbm* w) {
         return w->mnuSubmit->isVisible() && w->ToolButton("submit")->isEnabled() && w->ToolButton("login")->isEnabled();
     }
@@ -534,15 +547,7 @@ TEST_F(SubmitCommandTest, UnionTimeOutGivesTheControlsBackWhileTheLocalLinkWaits
     EXPECT_FALSE(session.timepic.isActive());
     EXPECT_EQ(image2->property("iconFile").toString(), "ravozo.ico");
 
-    // The command answers the keys again.
-    const qsizetype before = prompts.messages().size();
-    prompts.answer(vbNo);
-    PressKey(w->fg3, Qt::Key_T, Qt::ControlModifier);
-    EXPECT_EQ(prompts.messages().mid(before), QStringList{"是否要新增馆藏？"});
-    session.ZClient2->Drop();
-    session.Timer2->stop();
-    w->UnloadSelf();
-    Settle();
+    SubmitAgainThenClose(w);
 }
 
 // Both hosts take the connection and never answer; the local link gives up
@@ -697,15 +702,7 @@ void SubmitCommandTest::UnionEndingGivesTheControlsBack(const UnionEnding& c) {
     EXPECT_TRUE(SubmitControlsShown(w));
     EXPECT_NE(session.state.flag_session2, 0);
 
-    // The command answers the keys again.
-    const qsizetype before = prompts.messages().size();
-    prompts.answer(vbNo);
-    PressKey(w->fg3, Qt::Key_T, Qt::ControlModifier);
-    EXPECT_EQ(prompts.messages().mid(before), QStringList{"是否要新增馆藏？"});
-    session.ZClient2->Drop();
-    session.Timer2->stop();
-    w->UnloadSelf();
-    Settle();
+    SubmitAgainThenClose(w);
 }
 
 // A port nobody listens on: the connect fails.
