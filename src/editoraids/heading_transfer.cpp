@@ -93,6 +93,10 @@ QString BuildAuthorityQuery(const QString& headingContent) {
 
 AuthorityLookupStart PrepareAuthorityLookup(EditorAidsWindow& w, colfield& aatempfield, QString& str_authoritytag,
                                             int& n_authoritykind, int& n_authorityocc, QString& str_sourcehost) {
+    // What is typed in an open cell goes in first: the lookup reads the
+    // heading from the record, and its answer rewrites the field's rows
+    // (the typing was lost).  A refused commit, said, starts no lookup.
+    if (w.CommitCellEdit() == 0) return {};
     RecordGrid& g = w.grid;
     GridNode* cur = g.node_current;
     GridNode* node = !cur ? nullptr : (g.n_rowkind == 2 ? cur : (g.n_rowkind == 3 ? cur->parent : nullptr));

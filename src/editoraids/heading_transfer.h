@@ -16,7 +16,8 @@ struct AuthorityLookupStart {
 };
 
 // The start of an authority lookup (Ctrl+L) on the current field (or the
-// field of the current subfield) of an authority-controlled tag (rule value
+// field of the current subfield) of an authority-controlled tag, after the
+// open cell's text is committed (a refused commit starts none) (rule value
 // authority_name or authority_title): the heading goes into aatempfield as
 // a record of one field, the field node into edit.node_authority, its tag
 // into str_authoritytag, the kind (1 name, 2 title) and the field's
