@@ -23,7 +23,8 @@
 // window's editing); the file dialogs are answered behind the interface
 // (the chosen name is the run's folder); catalogue hosts point at a port
 // where nothing listens, so a lookup is refused the same way on every
-// machine.  A seed gives the same run every time: nothing waits on the
+// machine, and the wide mix leaves Ctrl+L out (the refusal comes at a time
+// no run decides, and rewrites the field when it comes).  A seed gives the same run every time: nothing waits on the
 // clock.
 //
 // Used by the window tests (a few seeds) and by tools/monkey_editors (as
@@ -137,7 +138,7 @@ struct Event {
         MenuItem,     // the frame's menu bar, then the window's menu item named text, by mouse
         ToolKey,      // the toolbar key named text, by mouse
         Resize,       // clicks 0: the frame to row x col; 1: the window restored to row x col; 2: maximised
-        Switch,       // the other window of the pair made the active one
+        Switch,       // clicks 0: this window brought back to the front; else the other window of the pair made active
     } kind = Key;
     Qt::Key key = Qt::Key_unknown;
     Qt::KeyboardModifiers mods;
@@ -431,7 +432,17 @@ private:
         return true;
     }
 
+    // Whether the window is the frame's current one, in front of the
+    // others: what a person can click or type into.
+    bool InFront() const {
+        auto* sub = qobject_cast<QMdiSubWindow*>(m_tp->window->parentWidget());
+        return !sub || !sub->mdiArea() || sub->mdiArea()->currentSubWindow() == sub;
+    }
+
     bool Deliver(const Event& e) {
+        // Another window of the frame came in front (a lookup's search
+        // window): nothing reaches this one until it is brought back.
+        if (e.kind != Event::Switch && e.kind != Event::Resize && !InFront()) return false;
         switch (e.kind) {
         case Event::Key: {
             QWidget* to = KeyTarget();
@@ -532,12 +543,14 @@ private:
             return true;
         }
         case Event::Switch: {
-            if (m_targets.size() < 2) return false;
-            Target& other = m_tp == &m_targets[0] ? m_targets[1] : m_targets[0];
+            // clicks 0: this window brought back to the front; else the
+            // other one of the pair.
+            if (e.clicks != 0 && m_targets.size() < 2) return false;
+            Target& other = e.clicks == 0 ? *m_tp : m_tp == &m_targets[0] ? m_targets[1] : m_targets[0];
             auto* sub = qobject_cast<QMdiSubWindow*>(other.window->parentWidget());
             if (!sub || !sub->mdiArea()) return false;
             m_tp = &other;
-            Log(QStringLiteral("switched to this window"));
+            Log(e.clicks == 0 ? QStringLiteral("brought this window to the front") : QStringLiteral("switched to this window"));
             sub->mdiArea()->setActiveSubWindow(sub);
             QApplication::processEvents();
             return true;
@@ -764,6 +777,13 @@ private:
             m_startInStrip = false;
             return Named(Event::MenuItem, QStringLiteral("mnufullscreen"));
         }
+        if (!InFront()) {
+            // As from the 窗口 menu.
+            Event e;
+            e.kind = Event::Switch;
+            e.clicks = 0;
+            return e;
+        }
         enum Kind { Letter, Digit, Bar, Space, Backspace, Enter, Esc, Tab, Arrow, OtherKey, Ctrl, Chinese,
                     Grid, Tree, TreeMenu, Box, Menu, Tool, Size, Other, kKinds };
         // The upper end of each kind's rolls.
@@ -822,7 +842,12 @@ private:
             return KeyEvent(k.key, k.mods, QString::fromLatin1(k.name));
         }
         case Ctrl: {  // a control key: the window's, or (wide) the clipboard's
-            const QString letters = m_tp->ctrlLetters + (m_mix == Mix::Wide ? QStringLiteral("CVXJ") : QString());
+            // The wide mix leaves out Ctrl+L: the lookup's answer (here the
+            // host's refusal) comes from the network at a time no run
+            // decides, and rewrites the field when it comes, so a run with it
+            // could not be sent again the same.
+            const QString letters = m_mix == Mix::Wide ? QString(m_tp->ctrlLetters).remove(QLatin1Char('L')) + QStringLiteral("CVXJ")
+                                                       : m_tp->ctrlLetters;
             const QChar letter = letters.at(Pick(letters.size()));
             Event e = KeyEvent(Qt::Key(Qt::Key_A + (letter.unicode() - 'A')), Qt::ControlModifier, QStringLiteral("Ctrl+") + letter);
             if (letter == QLatin1Char('V') && Chance(60)) e.clip = ClipboardTexts().at(Pick(ClipboardTexts().size()));

@@ -27,7 +27,7 @@ constexpr int kEvents = 1000;
 QList<quint32> SeedsOf(const QString& caseName) {
     if (caseName == QLatin1String("BibliographicCnmarc")) return {2};
     if (caseName == QLatin1String("BibliographicMarc21")) return {1};
-    if (caseName == QLatin1String("AuthorityCnmarc")) return {2};
+    if (caseName == QLatin1String("AuthorityCnmarc")) return {4};
     if (caseName == QLatin1String("AuthorityMarc21")) return {4};
     return {};
 }
