@@ -16,6 +16,8 @@
 
 #include "editor/cell_commit_support.h"
 
+#include <QScopeGuard>
+
 EditorEditing::EditorEditing(RecordGrid& grid, CellEditState& state, EditorView* view)
     : m_grid(grid), m_s(state), m_view(view) {
     // Every window reads and fills the one clipboard of the process.
@@ -60,6 +62,9 @@ void EditorEditing::CommonEnding(int mode) {
 }
 
 int EditorEditing::CommitCellEdit(int mode, int& showMessages) {
+    const int outer = m_s.flag_committing;
+    m_s.flag_committing = -1;
+    const auto done = qScopeGuard([this, outer] { m_s.flag_committing = outer; });
     try {
         switch (G().n_editcol) {
         case 2: return CommitTag(mode, showMessages);

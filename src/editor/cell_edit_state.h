@@ -27,6 +27,7 @@ struct CellEditState : FieldEditState {
     int flag_spansubfields = 0;  // the subfield fold switch: -1 lets a double-click fold and unfold
     int n_newrow = 0;            // grid row of the inserted row that waits (flag_newrow -1)
     int flag_droppingrow = 0;    // -1 while AddNewSubfield drops an inserted row whose code cell is open
+    int flag_committing = 0;     // -1 while CommitCellEdit runs (its message boxes take and give back the focus)
     RuleCollection col_rules;    // rule values of one tag or subfield, as the last rule test read them
 
     // ---- A pending authority lookup.

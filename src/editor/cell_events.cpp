@@ -59,6 +59,10 @@ void CellEvents::Adjust() {
     else m_grid.SizeEditRow();
 }
 
+bool CellEvents::WaitingFieldRow(int row) const {
+    return m_s.flag_newrow == -1 && m_s.flag_newrowgrid == -1 && row == m_s.n_newrow;
+}
+
 void CellEvents::Reopen() {
     if (m_view) m_view->ReopenCellEditor();
     else m_grid.EditCell();
@@ -189,7 +193,10 @@ void CellEvents::BeforeEdit(int row, int col, int& cancel) {
     }
     const bool strip = m_s.flag_gridedit == 0;
     if (col == 2 || col == 3) {
-        m_grid.DetectRowKind(row);
+        // The inserted row waiting for its tag has no node: the kind stays
+        // that of the node the add command was given (the root or a
+        // field), whatever is typed into its tag cell.
+        if (!WaitingFieldRow(row)) m_grid.DetectRowKind(row);
         if (strip) return refuse();
         // The leader's tag cell takes no typing: another tag there would
         // turn the leader into a data field and leave the record without one.

@@ -86,6 +86,10 @@ public:
 
     // --- Leaving, start of edit, tooltip, popup -----------------------------
     void LeaveCell();
+    // The grid lost the keyboard focus: the cell is left, unless a commit of
+    // the cell is running (a message box it shows takes the focus and gives
+    // it back; the commit itself decides what becomes of the cell).
+    void LostFocus();
     void StartEdit();
     // The tooltip text for the grid's current row: the library name of the
     // code in the current cell of a 920 $a row, read from the reference
@@ -129,6 +133,8 @@ private:
     void MoveTo(int row, int col);
     void Adjust();
     void Reopen();
+    // Whether `row` is the inserted field row that waits for its tag.
+    bool WaitingFieldRow(int row) const;
     void ClickNodeOfRow(int row);
     void ShowNode(GridNode* node);
     void RunShortcut(int keyCode, bool editorOpen);

@@ -520,23 +520,34 @@ void CellEvents::ShowRefusedTagAsRecorded(int row, int col) {
 }
 
 // What the record holds for a cell, as the grid shows it: an existing
-// field's tag (column 2) or a subfield's data (column 5); a null text for
-// any other cell.
+// field's tag (column 2) or indicators (column 3, a field with subfields)
+// or a subfield's data (column 5); a null text for any other cell.
 QString CellEvents::RecordedCellText(int row, int col) const {
     const GridNode* n = row >= 2 && row < m_grid.Rows() ? m_grid.NodeOfRow(row) : nullptr;
     if (col == 2 && n && n->Kind() == 2 && n->boundField) return n->boundField->id;
+    if (col == 3 && n && n->Kind() == 2 && n->boundField && n->boundField->subfields)
+        return IndicatorsShown(n->boundField->indicator);
     if (col == 5 && n && n->Kind() == 3 && n->boundField && n->boundSubfield)
         return GridData(m_grid.context().marcType, n->boundField->id, n->boundSubfield->subcontent);
     return {};
 }
 
+void CellEvents::LostFocus() {
+    if (m_s.flag_committing == -1) return;
+    LeaveCell();
+}
+
 void CellEvents::StartEdit() {
     const int r = m_grid.Row();
     if (r < 0 || r >= m_grid.Rows()) return;
-    if (!m_grid.TextMatrix(r, 4).isEmpty()) m_grid.n_rowkind = 3;
-    else if (m_grid.TextMatrix(r, 1) == AppState().str_label.value(0)) m_grid.n_rowkind = 1;
-    else if (!m_grid.TextMatrix(r, 2).isEmpty()) m_grid.n_rowkind = 2;
-    else return;
+    // The inserted row waiting for its tag keeps the kind of the node it
+    // was inserted for (see BeforeEdit).
+    if (!WaitingFieldRow(r)) {
+        if (!m_grid.TextMatrix(r, 4).isEmpty()) m_grid.n_rowkind = 3;
+        else if (m_grid.TextMatrix(r, 1) == AppState().str_label.value(0)) m_grid.n_rowkind = 1;
+        else if (!m_grid.TextMatrix(r, 2).isEmpty()) m_grid.n_rowkind = 2;
+        else return;
+    }
     n_editcolor = editColour;
     editColour = 0xF0F0F0;
 }
@@ -602,7 +613,7 @@ bool CellEvents::PreparePopup(int button, QHash<QString, MenuItemState>& items) 
     if (kind == 2) {
         enable("pop_addzd", tag != QLatin1String("000"));
         enable("pop_addsubzd", !NoSubfields(tag));
-        enable("pop_delete", !(tag == QLatin1String("000") && m_grid.Row() == 2));
+        enable("pop_delete", !IsLeaderNode(cur));
         items[QStringLiteral("pop_edit")].visible = true;
         show("pop_controlledvol", false);
         show("pop_ReportRecord", u);

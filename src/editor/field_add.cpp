@@ -96,17 +96,19 @@ void EditorEditing::pop_addsubzd_Click() {
             Focus();
             return;
         }
+        // The field is the current node's (or its parent's): the edited
+        // cell may still name a row the commit above took away.
+        GridNode* cur = g.node_current;
         int tagRow = 0;
         int row = 0;
-        if (g.n_rowkind == 2 && g.node_current) {
-            tagRow = g.n_editrow;
-            row = g.n_editrow + static_cast<int>(g.node_current->children.size()) + 1;
-        } else if (g.n_rowkind == 3 && g.node_current && g.node_current->parent) {
-            tagRow = g.FindNodeRow(g.node_current->parent->Key());
-            row = g.n_editrow;
-        } else {
-            return;
+        if (g.n_rowkind == 2 && cur && cur->Kind() == 2) {
+            tagRow = g.FindNodeRow(cur->Key());
+            row = tagRow + static_cast<int>(cur->children.size()) + 1;
+        } else if (g.n_rowkind == 3 && cur && cur->Kind() == 3) {
+            tagRow = g.FindNodeRow(cur->parent->Key());
+            row = g.FindNodeRow(cur->Key());
         }
+        if (tagRow <= 1 || row <= tagRow || row > g.Rows()) return;
         const QString tag = g.TextMatrix(tagRow, 2);
         const QString& marc = m_s.Ms_marcstring;
         if (GetRuleValue(marc, tag, QStringLiteral("nosubfieldflag")) == QLatin1String("True")) {
@@ -131,7 +133,7 @@ void EditorEditing::pop_addsubzd_Click() {
         }
         g.SizeEditRow();
     } catch (const RuntimeError& e) {
-        ShowErrorMessage(e.number(), QString());
+        ShowErrorMessage(e.number(), e.description());
     }
 }
 

@@ -124,10 +124,11 @@ void EditorEditing::pop_copy_Click() {
 void EditorEditing::pop_cut_Click() {
     RecordGrid& g = G();
     try {
-        if (m_view) m_view->LeaveCell();
-        else g.CloseEditor();
+        // The cut takes the field as the record holds it: an edit the
+        // commit refuses gives its cell the text from before the edit back.
+        FinishCellEdit();
         GridNode* cur = g.node_current;
-        if (cur && cur->Tag == QLatin1String("000") && g.Row() == 2) return;
+        if (IsLeaderNode(cur)) return;
         if (!cur || cur->Kind() < 2) return;  // the root is no field to cut
         if (!CheckEditRight(RuleState())) return;
         if (RuleSectionRepeat(cur).isEmpty()) {
@@ -239,7 +240,7 @@ void EditorEditing::pop_delete_Click() {
         }
         FinishCellEdit();
         GridNode* cur = g.node_current;
-        if (cur && cur->Tag == QLatin1String("000") && g.Row() == 2) return;
+        if (IsLeaderNode(cur)) return;
         // Only a field or a subfield is deleted: the tree's root holds the
         // whole record.
         if (!cur || cur->Kind() < 2) return;

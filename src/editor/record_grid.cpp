@@ -79,6 +79,10 @@ int GridNode::Kind() const {
     return 2;
 }
 
+bool IsLeaderNode(const GridNode* node) {
+    return node && node->Kind() == 2 && node->Tag == QLatin1String("000");
+}
+
 int GridNode::IndexInParent() const {
     if (!parent) return -1;
     const auto& siblings = parent->children;

@@ -68,6 +68,11 @@ struct GridNode {
     int IndexInParent() const;
 };
 
+// Whether `node` is the leader pseudo-field's (tag "000"), wherever its row
+// stands: a field added above it moves it down.  The leader is never
+// deleted or cut.
+bool IsLeaderNode(const GridNode* node);
+
 // One grid cell: its text, the uncommitted-edit mark (1 while an edit of the
 // cell is not committed; never edited reads 0), its own back colour (none:
 // the grid's) and font size in points (0: the grid's).

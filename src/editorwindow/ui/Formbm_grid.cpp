@@ -174,4 +174,4 @@ void Formbm::fg3_MouseUp(int button, int /*shift*/, int /*x*/, int /*y*/) {
     pop_modify->popup(QCursor::pos());
 }
 
-void Formbm::fg3_LostFocus() { cellEvents->LeaveCell(); }
+void Formbm::fg3_LostFocus() { cellEvents->LostFocus(); }

@@ -1,0 +1,362 @@
+// The grid and the record stay together through the cataloguer's keys,
+// clicks and commands, each sent to the shown editor window, offscreen,
+// with the real message boxes shown and answered by a click on their
+// button: a subfield added over a tag not yet committed, a refused
+// indicator left by Esc, the leader wherever its row stands, and a cut
+// after a refused content edit.
+#include "cell_editing_support.h"
+#include "modal_answer.h"
+#include "ui_input.h"
+
+#include "editor/subfield_text.h"
+#include "platform/ui/guarded_application.h"
+#include "platform/ui/qt_prompts.h"
+#include "platform/user_prompts.h"
+
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTimer>
+
+using celltest::CellEditing;
+
+namespace {
+
+const std::vector<celltest::FieldSpec> kMarc21 = {
+    {"000", "", "cam a a"},
+    {"001", "", "us0000000001"},
+    {"010", "  ", "|a   00000001 "},
+    {"100", "1 ", "|aTwain, Mark,|d1835-1910."},
+    {"245", "10", "|aTitle :|bsubtitle /|cby someone."},
+    {"260", "  ", "|aNew York :|bHarper,|c1900."},
+    {"500", "  ", "|aNote"},
+    {"650", " 0", "|aAmerican fiction."},
+};
+
+const std::vector<celltest::FieldSpec>& RecordOf(const QString& marc) {
+    return marc == QLatin1String("cnmarc") ? celltest::kHongloumengWithHeadings : kMarc21;
+}
+
+// The window's message boxes as the program shows them, each answered by a
+// click on its 确定 (or its first button); their texts in order.
+class ShownBoxes {
+public:
+    ShownBoxes() : m_previous(SetPrompts(&m_boxes)) {}
+    ~ShownBoxes() { SetPrompts(m_previous); }
+    ShownBoxes(const ShownBoxes&) = delete;
+    ShownBoxes& operator=(const ShownBoxes&) = delete;
+
+    const QStringList& texts() const { return m_texts; }
+    void clear() { m_texts.clear(); }
+    std::string said() const { return m_texts.join(QStringLiteral(" / ")).toStdString(); }
+
+private:
+    QtPrompts m_boxes;
+    UserPrompts* m_previous;
+    QStringList m_texts;
+    ModalAnswer m_answer{QString(), [this](QWidget& dialog) {
+                             auto* box = qobject_cast<QMessageBox*>(&dialog);
+                             m_texts << (box ? box->text() : dialog.windowTitle());
+                             if (ClickButton(dialog, QStringLiteral("确定"))) return;
+                             if (box && !box->buttons().isEmpty()) QTest::mouseClick(box->buttons().first(), Qt::LeftButton);
+                             else if (auto* d = qobject_cast<QDialog*>(&dialog)) d->reject();
+                         }};
+};
+
+class GridKeepsRecord : public CellEditing {
+protected:
+    void SetUp() override {
+        CellEditing::SetUp();
+        if (HasFatalFailure()) return;
+        // The boxes take the focus while they show and give it back to the
+        // active window.
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+        ASSERT_TRUE(GuardedApplication::guarded());
+        caughtBefore = GuardedApplication::guarded()->caughtCount();
+    }
+    // Errors that left a handler and reached the application's guard.
+    int Caught() const { return GuardedApplication::guarded()->caughtCount() - caughtBefore; }
+
+    // The key with the text a keyboard sends, to the widget with the focus.
+    // A box that closed leaves the offscreen platform with no active
+    // window: the frame is made active again, as the window manager does.
+    void Press(Qt::Key key, Qt::KeyboardModifiers mods = {}) {
+        if (!QApplication::focusWidget()) {
+            frame->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+        }
+        QWidget* target = QApplication::focusWidget();
+        ASSERT_TRUE(target);
+        PressKey(target, key, mods);
+        QApplication::processEvents();
+    }
+
+    // Every row but a waiting inserted one shows a node bound to the
+    // record, field rows their field's tag and indicators, subfield rows
+    // their subfield's code and data (cells not being edited); every field
+    // of the record has one row.  Empty when they agree, else what differs.
+    QString Disagreement() {
+        RecordGrid& g = G();
+        const colfield& rec = w->state.Mcolfield_allRecord;
+        const int waiting = w->state.flag_newrow == -1 ? w->state.n_newrow : 0;
+        auto open = [&](int r, int c) { return C()->EditorWidget() && g.n_editrow == r && g.n_editcol == c; };
+        int fieldRows = 0;
+        for (int r = 2; r < g.Rows(); ++r) {
+            const GridNode* n = g.NodeOfRow(r);
+            if (!n) {
+                if (r == waiting) continue;
+                return QStringLiteral("row %1 shows no node").arg(r);
+            }
+            if (n->Kind() == 2) {
+                ++fieldRows;
+                if (!n->boundField || g.RecordIndexOf(n->boundField) <= 0)
+                    return QStringLiteral("row %1 (%2) shows no field of the record").arg(r).arg(n->Tag);
+                if (!open(r, 2) && g.TextMatrix(r, 2) != n->boundField->id)
+                    return QStringLiteral("row %1: tag cell \"%2\", record %3").arg(r).arg(g.TextMatrix(r, 2), n->boundField->id);
+                if (n->boundField->subfields && !open(r, 3) &&
+                    g.TextMatrix(r, 3) != IndicatorsShown(n->boundField->indicator))
+                    return QStringLiteral("row %1 (%2): indicator cell \"%3\", record \"%4\"")
+                        .arg(r).arg(n->Tag, g.TextMatrix(r, 3), n->boundField->indicator);
+            } else if (n->Kind() == 3) {
+                if (!n->boundSubfield || !n->boundField)
+                    return QStringLiteral("row %1 (%2) shows no subfield").arg(r).arg(n->text);
+                if (!open(r, 4) && g.TextMatrix(r, 4) != n->boundSubfield->subid)
+                    return QStringLiteral("row %1: code cell \"%2\", record %3").arg(r).arg(g.TextMatrix(r, 4), n->boundSubfield->subid);
+                const QString data = DataFromGrid(g.context().marcType, n->boundField->id, g.TextMatrix(r, 5));
+                if (!open(r, 5) && data != n->boundSubfield->subcontent)
+                    return QStringLiteral("row %1 (%2 of %3): cell \"%4\", record \"%5\"")
+                        .arg(r).arg(n->text, n->boundField->id, g.TextMatrix(r, 5), n->boundSubfield->subcontent);
+            }
+        }
+        if (fieldRows != rec.count()) return QStringLiteral("%1 field rows, %2 fields").arg(fieldRows).arg(rec.count());
+        if (g.Rows() - 2 - (waiting > 0 ? 1 : 0) + 1 != int(g.Nodes().size()))
+            return QStringLiteral("%1 rows, %2 nodes").arg(g.Rows()).arg(g.Nodes().size());
+        return {};
+    }
+
+    // `open` opens a popup; its item `caption` is then clicked when it is
+    // enabled (the popup is closed otherwise).  "enabled" or "disabled" as
+    // the popup offered the item, "none" when it showed no such item or no
+    // popup opened.
+    QString ChooseFromPopup(const QString& caption, const std::function<void()>& open) {
+        QString offered = QStringLiteral("none");
+        QTimer pick;
+        pick.setInterval(10);
+        QObject::connect(&pick, &QTimer::timeout, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            pick.stop();
+            for (QAction* a : menu->actions()) {
+                if (a->text() != caption || !a->isVisible()) continue;
+                offered = a->isEnabled() ? QStringLiteral("enabled") : QStringLiteral("disabled");
+                if (a->isEnabled()) {
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+                    return;
+                }
+            }
+            menu->close();
+        });
+        pick.start();
+        open();
+        if (!QTest::qWaitFor([&] { return !pick.isActive(); }, 5000)) ADD_FAILURE() << "no popup opened";
+        QApplication::processEvents();
+        return offered;
+    }
+    // The grid's popup, by a right click on the caption of `row`.
+    QString ChooseFromGridPopup(int row, const QString& caption) {
+        return ChooseFromPopup(caption, [&] { ClickCell(row, 1, Qt::RightButton); });
+    }
+    // The tree's popup, by a right click on the line that shows `line`
+    // (the press and release, then the context-menu event they give).
+    QString ChooseFromTreePopup(const QString& line, const QString& caption) {
+        return ChooseFromPopup(caption, [&] {
+            QPoint at;
+            if (!ItemPoint(*w->tvwdb, line, &at)) return;
+            QTest::mouseClick(w->tvwdb->viewport(), Qt::RightButton, {}, at);
+            QContextMenuEvent menu(QContextMenuEvent::Mouse, at, w->tvwdb->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(w->tvwdb->viewport(), &menu);
+        });
+    }
+
+    void CloseWindow() {
+        frame->mdiArea()->closeAllSubWindows();
+        QApplication::processEvents();
+        w = nullptr;
+    }
+
+    int caughtBefore = 0;
+};
+
+}  // namespace
+
+// Ctrl+A, a digit typed into the inserted row's tag cell, then Ctrl+Z (add
+// a subfield) before the tag was committed: with no field chosen, with the
+// tree's root chosen and with a field chosen, the typed tag gets the
+// refusal its rules give, and nothing else; no cell is left open on another
+// row and the next key changes nothing.
+TEST_F(GridKeepsRecord, AddSubfieldOverAnUncommittedNewTag) {
+    struct Case {
+        const char* marc;
+        const char* chosen;  // "root", a tag, or nothing
+    };
+    const Case cases[] = {{"usmarc", nullptr}, {"usmarc", "root"}, {"usmarc", "245"},
+                          {"cnmarc", nullptr}, {"cnmarc", "root"}, {"cnmarc", "200"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.marc) + ", chosen " + (c.chosen ? c.chosen : "nothing"));
+        ASSERT_TRUE(Open(c.marc, RecordOf(c.marc)));
+        ShownBoxes boxes;
+        caughtBefore = GuardedApplication::guarded()->caughtCount();
+        if (c.chosen == QString("root")) {
+            ASSERT_TRUE(ClickItemByText(*w->tvwdb, G().Root()->text));
+            QApplication::processEvents();
+            C()->setFocus();
+        } else if (c.chosen) {
+            ClickCell(Row(c.chosen), 1);
+        }
+        const QStringList recordBefore = RecordText();
+        Press(Qt::Key_A, Qt::ControlModifier);
+        ASSERT_EQ(w->state.flag_newrow, -1);
+        Press(Qt::Key_5);
+        Press(Qt::Key_Z, Qt::ControlModifier);
+
+        EXPECT_EQ(Caught(), 0) << GuardedApplication::guarded()->lastCaught().toStdString();
+        EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("找不到该字段设置")}) << boxes.said();
+        EXPECT_EQ(RecordText(), recordBefore);
+        EXPECT_EQ(Disagreement(), QString());
+        boxes.clear();
+        Press(Qt::Key_5);
+        Press(Qt::Key_Return);
+        EXPECT_EQ(RecordText(), recordBefore);
+        EXPECT_EQ(Disagreement(), QString());
+        EXPECT_EQ(G().TextMatrix(Row("000"), 2), "000");
+        CloseWindow();
+    }
+}
+
+// Indicators the rules refuse, typed into a field's indicator cell and
+// committed with Enter: the refusal is said and the cell stays open for the
+// correction; Esc then gives up the typing and the cell shows the
+// indicators the record holds, also once another row is clicked and when
+// the cell is opened again.
+TEST_F(GridKeepsRecord, RefusedIndicatorsGivenUpWithEscShowTheRecords) {
+    struct Case {
+        const char* marc;
+        const char* tag;
+        const char* typed;
+    };
+    const Case cases[] = {{"cnmarc", "210", "01"}, {"usmarc", "260", "01"}, {"usmarc", "650", "9"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.marc) + " " + c.tag + " typed " + c.typed);
+        ASSERT_TRUE(Open(c.marc, RecordOf(c.marc)));
+        ShownBoxes boxes;
+        const QStringList recordBefore = RecordText();
+        const int r = Row(c.tag);
+        const QString shown = G().TextMatrix(r, 3);
+        ClickCell(r, 3);
+        auto* line = qobject_cast<QLineEdit*>(C()->EditorWidget());
+        ASSERT_TRUE(line);
+        line->selectAll();
+        Type(c.typed);
+        Press(Qt::Key_Return);
+        ASSERT_EQ(boxes.texts().size(), 1) << boxes.said();
+        EXPECT_TRUE(boxes.texts().at(0).startsWith(QString(c.tag) + "指示符输入有误")) << boxes.said();
+        ASSERT_TRUE(C()->EditorWidget()) << "the refused cell stays open";
+        Press(Qt::Key_Escape);
+        EXPECT_EQ(G().TextMatrix(r, 3), shown);
+        ClickCell(Row(c.tag, "|a"), 5);
+        EXPECT_EQ(G().TextMatrix(r, 3), shown);
+        EXPECT_EQ(G().CellEditMark(r, 3), 0);
+        EXPECT_EQ(RecordText(), recordBefore);
+        EXPECT_EQ(Disagreement(), QString());
+        ClickCell(r, 3);
+        line = qobject_cast<QLineEdit*>(C()->EditorWidget());
+        ASSERT_TRUE(line);
+        EXPECT_EQ(line->text(), shown);
+        EXPECT_EQ(boxes.texts().size(), 1) << boxes.said();
+        CloseWindow();
+    }
+}
+
+// A field added above the leader (the leader chosen, Ctrl+A, a tag, Enter)
+// moves the leader's row down; the leader is still never deleted (Ctrl+D)
+// nor cut (the popup's 剪切), on either format.
+TEST_F(GridKeepsRecord, TheLeaderStaysWhereverItsRowStands) {
+    for (const char* marc : {"usmarc", "cnmarc"}) {
+        SCOPED_TRACE(marc);
+        ASSERT_TRUE(Open(marc, RecordOf(marc)));
+        ShownBoxes boxes;
+        ClickCell(Row("000"), 1);
+        Press(Qt::Key_A, Qt::ControlModifier);
+        ASSERT_EQ(w->state.flag_newrow, -1);
+        ASSERT_EQ(w->state.n_newrow, 2) << "the new row waits above the leader";
+        for (Qt::Key k : {Qt::Key_5, Qt::Key_0, Qt::Key_0}) Press(k);
+        Press(Qt::Key_Return);
+        ASSERT_EQ(G().TextMatrix(2, 2), "500") << boxes.said();
+        const int leaderRow = Row("000");
+        ASSERT_GT(leaderRow, 2);
+        const QStringList recordBefore = RecordText();
+        ASSERT_EQ(recordBefore.value(0).left(3), "000");
+
+        // Ctrl+D with the leader chosen.
+        ClickCell(leaderRow, 1);
+        ASSERT_EQ(G().node_current, G().NodeOfRow(leaderRow));
+        Press(Qt::Key_D, Qt::ControlModifier);
+        EXPECT_EQ(RecordText(), recordBefore);
+        EXPECT_EQ(Row("000"), leaderRow);
+        EXPECT_EQ(Disagreement(), QString());
+
+        // The popup's 剪切 on the leader's caption.
+        const QString offered = ChooseFromGridPopup(Row("000"), QStringLiteral("剪切(&T)"));
+        EXPECT_NE(offered, "none") << "the popup opened with its cut item";
+        EXPECT_EQ(RecordText(), recordBefore);
+        EXPECT_EQ(Row("000"), leaderRow);
+        EXPECT_EQ(Disagreement(), QString());
+        EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.said();
+        CloseWindow();
+    }
+}
+
+// Content typed into a field's row that the window refuses (a bar with no
+// code after it), the cell left open for the correction; then the field cut
+// and pasted back from the tree's popup: what moves is the field as the record
+// holds it, and the refused text reaches neither the record nor the grid.
+TEST_F(GridKeepsRecord, ACutAfterARefusedContentEditMovesTheRecordedField) {
+    struct Case {
+        const char* marc;
+        const char* tag;
+        const char* pasteOn;  // the field on whose caption 粘贴 is chosen
+    };
+    const Case cases[] = {{"usmarc", "245", "260"}, {"cnmarc", "200", "210"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.marc) + " " + c.tag);
+        ASSERT_TRUE(Open(c.marc, RecordOf(c.marc)));
+        ShownBoxes boxes;
+        const QStringList recordBefore = RecordText();
+        const int r = Row(c.tag);
+        const QString content = G().TextMatrix(r, 5);
+        ClickCell(r, 5);
+        auto* line = qobject_cast<QLineEdit*>(C()->EditorWidget());
+        ASSERT_TRUE(line);
+        line->end(false);
+        Type("8|");
+        Press(Qt::Key_Return);
+        ASSERT_EQ(boxes.texts(), QStringList{QStringLiteral("字段内容有误，无法识别子字段")}) << boxes.said();
+
+        EXPECT_EQ(ChooseFromTreePopup(c.tag, QStringLiteral("剪切(&T)")), "enabled");
+        EXPECT_EQ(Row(c.tag), -1) << "the field was cut";
+        EXPECT_EQ(ChooseFromTreePopup(c.pasteOn, QStringLiteral("粘贴(&P)")), "enabled");
+        ASSERT_GT(Row(c.tag), 0) << "the field was pasted";
+        EXPECT_EQ(G().TextMatrix(Row(c.tag), 5), content);
+        QStringList sorted = RecordText(), before = recordBefore;
+        sorted.sort();
+        before.sort();
+        EXPECT_EQ(sorted, before);
+        EXPECT_EQ(Disagreement(), QString());
+        // The refusal is said once more when the cut gives the edit up.
+        EXPECT_EQ(boxes.texts(), QStringList(2, QStringLiteral("字段内容有误，无法识别子字段"))) << boxes.said();
+        CloseWindow();
+    }
+}
