@@ -136,6 +136,12 @@ void AuthorityEditor::MoveEditCell(int row, int col) {
     if (row < 1 || row > m_grid.Rows() - 1) return;
     GridNode* node = m_grid.NodeOfRow(row);
     if (!node) return;  // an inserted row not filled yet has no node
+    // A move off a row that waits for its tag or code takes that row away,
+    // as leaving its cell does: no row without a node stays behind.
+    if (m_editing->DropWaitingRow()) {
+        row = m_grid.FindNodeRow(node->Key());
+        if (row < 1) return;
+    }
     m_grid.node_lastsub = node;
     m_editing->tvwdb_NodeClick(node);
     m_grid.n_editrow = row;

@@ -33,6 +33,9 @@ EditorProfile AuthorityEditorProfile() {
     p.newFieldFromRule = false;
     p.recodeByDeleteAndAdd = false;
     p.unfilledRowsIgnoreClicks = true;
+    p.deletionSelectsHolder = true;
+    p.commandsCheckEditRights = false;
+    p.pastesAsRecorded = true;
     p.gridKeyCommand = &AuthorityGridKeyCommand;
     return p;
 }

@@ -7,7 +7,6 @@
 #include <QString>
 
 class AuthorityEditor;
-class AuthorityFieldCommands;
 class QWidget;
 class UserPrompts;
 
@@ -16,9 +15,8 @@ public:
     virtual ~AuthorityWindowContext() = default;
 
     // The window's editor: the working record, its kind, the grid and tree
-    // model and the strip's boxes; and the field commands over it.
+    // model and the strip's boxes.
     virtual AuthorityEditor& Editor() = 0;
-    virtual AuthorityFieldCommands& FieldCommands() = 0;
     // Ends the pending edit of the editors over the grid (with its
     // questions) before a command reads the record.
     virtual void FinishCellEdit() = 0;

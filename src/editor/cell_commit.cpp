@@ -207,6 +207,12 @@ void EditorEditing::DropRefusedWaitingRow() {
 
 void EditorEditing::FinishCellEdit() {
     RecordGrid& g = G();
+    // Editors laid over the grid are left by the window (their questions
+    // and commits); the grid's cells hold no edit of their own.
+    if (g.context().profile.overlaidEditors) {
+        if (m_view) m_view->FinishCellEdit();
+        return;
+    }
     const QString startText = m_s.str_celltext;
     const int editing = m_s.flag_editing;
     if (g.n_editcol > 1 && Marked(g.Row(), g.Col()) && editing != 0)

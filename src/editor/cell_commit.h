@@ -116,6 +116,10 @@ public:
     void pop_delete_Click();
     void pop_paste_Click();
     void PasteFromClipboard();
+    // The row an add command inserted that still waits for its tag or code
+    // goes, and nothing else; the current node is shown again.  False when
+    // no row waited.
+    bool DropWaitingRow();
 
     // ---- Special characters and the fold switch ---------------------------
     void mnuInsertS_Click();   // range "all"
@@ -149,6 +153,11 @@ private:
     // Commits the open cell for an add command: true when an edit was
     // pending and the commit refused it.
     bool OpenCellRefused();
+    // The inserted waiting row sized (its editor opened over the grid).
+    void ShowWaitingRow();
+    // The strip layout's add: the strip's boxes wait for the new field's
+    // tag (field) or the new subfield's code, no row is inserted.
+    void WaitInStrip(bool field);
     int CommitContent(int mode, int& showMessages);
     // Whether a field's typed content is stored as typed, not split.
     bool KeepsTypedContent(const QString& tag) const;
@@ -161,7 +170,10 @@ private:
     bool IsProtected410Link(GridNode* sub) const;
     QString RuleSectionRepeat(GridNode* node) const;
     void FillClipboardSingle();
+    // The user may edit the current field, or the profile checks no rights.
+    bool MayEdit();
     void RemoveOneRow(GridNode* next, GridNode* fallback);
+    GridNode* ShowFieldAsRecorded(field& added, const QString& copiedCaption, int subfieldRowHeight);
     void FollowCurrentNode();
 
     RecordGrid& m_grid;

@@ -89,6 +89,22 @@ struct EditorProfile {
     // nothing.
     bool unfilledRowsIgnoreClicks = false;
 
+    // ---- Commands.
+    // Delete and cut of a field with subfields leave the root current, of a
+    // field's last subfield that field; otherwise the next field (or the
+    // root after the last one).
+    bool deletionSelectsHolder = false;
+    // The commands check the user's right to edit the current field
+    // (IsEditAllowed: 005, 008, 1xx ...) and refuse with its message.
+    bool commandsCheckEditRights = true;
+    // A paste shows the field or subfield as the record took it: its rows
+    // from the record, without a status colour, the subfield rows of a
+    // single pasted field folded; a not-repeatable subfield is refused with
+    // the field's message as well, and a paste before anything was copied
+    // says nothing.  Otherwise the copied texts, marked "add", and the
+    // messages of a field paste before anything was copied.
+    bool pastesAsRecorded = false;
+
     // ---- Keys.
     // The commands of the Ctrl keys on the grid; none: GridShortcutCommand
     // (editor/cell_events.h).

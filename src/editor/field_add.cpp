@@ -8,6 +8,7 @@
 #include "editor/subfield_text.h"
 #include "platform/error_reporter.h"
 #include "platform/message_tables.h"
+#include "platform/process_state.h"
 #include "platform/rule_tree.h"
 #include "platform/runtime_error.h"
 #include "platform/settings_store.h"
@@ -37,18 +38,50 @@ int EditorEditing::InsertWaitingRow(int row, int col) {
 }
 
 // The add commands commit the open cell first; a refused commit keeps it
-// open (its refusal shown) and the command adds nothing.
+// open (its refusal shown) and the command adds nothing.  Editors laid over
+// the grid are left by the window: one still shown was refused.
 bool EditorEditing::OpenCellRefused() {
     RecordGrid& g = G();
+    if (g.context().profile.overlaidEditors) {
+        if (!m_view) return false;
+        m_view->FinishCellEdit();
+        return m_view->TextEditorVisible();
+    }
     int show = -1;
     const bool pending = g.n_editrow >= 0 && g.n_editrow < g.Rows() && g.CellEditMark(g.n_editrow, g.n_editcol) == 1;
     return CommitCellEdit(0, show) == 0 && pending;
+}
+
+// The waiting row is sized and its editor opened where the window has one
+// laid over the grid.
+void EditorEditing::ShowWaitingRow() {
+    if (m_view) m_view->AdjustCurrentRowHeight();
+    else G().SizeEditRow();
+}
+
+void EditorEditing::WaitInStrip(bool field) {
+    CurrentRowHolder& c = G().holder;
+    if (field) {
+        c.Label1.clear();
+        c.maskedbox1.clear();
+        S().flag_newrowgrid = -1;
+        c.maskedbox1Enabled = c.maskedbox2Enabled = true;
+    }
+    c.maskedbox2.clear();
+    c.rtx1.clear();
+    S().flag_newrow = -1;
+    c.rtx1Enabled = true;
+    c.rtx1BackColor = CurrentRowHolder::kWhite;
+    c.Label3 = AppState().str_label.value(field ? 9 : 10);
+    if (m_view) m_view->FocusStrip(field ? StripBox::Tag : StripBox::Indicators);
 }
 
 void EditorEditing::pop_addzd_Click() {
     RecordGrid& g = G();
     try {
         if (OpenCellRefused()) return;
+        // A row an earlier add left waiting (its editor gave it up) goes.
+        if (WaitingRowIsShown()) DropWaitingRow();
         int row = 0;
         if (g.n_rowkind == 2) {
             if (!g.node_current || !g.node_current->parent) return;
@@ -72,6 +105,7 @@ void EditorEditing::pop_addzd_Click() {
             Focus();
             return;
         }
+        if (!WaitingRowIsShown()) return WaitInStrip(true);
         if (S().flag_newrow == -1) return;
         if (!g.EditText.isEmpty()) g.EditText.clear();
         const int c = g.n_editcol;
@@ -80,7 +114,7 @@ void EditorEditing::pop_addzd_Click() {
         row = InsertWaitingRow(row, 2);
         S().flag_newrow = -1;
         S().flag_newrowgrid = -1;
-        g.SizeEditRow();
+        ShowWaitingRow();
     } catch (const RuntimeError& e) {
         ShowErrorMessage(e.number(), QString());
         Focus();
@@ -92,7 +126,9 @@ void EditorEditing::pop_addsubzd_Click() {
     try {
         const int col0 = g.n_editcol;
         if (OpenCellRefused()) return;
-        if (!CheckEditRight(RuleState())) {
+        // A row an earlier add left waiting (its editor gave it up) goes.
+        if (WaitingRowIsShown()) DropWaitingRow();
+        if (!MayEdit()) {
             Focus();
             return;
         }
@@ -111,13 +147,28 @@ void EditorEditing::pop_addsubzd_Click() {
         if (tagRow <= 1 || row <= tagRow || row > g.Rows()) return;
         const QString tag = g.TextMatrix(tagRow, 2);
         const QString& marc = m_s.Ms_marcstring;
-        if (GetRuleValue(marc, tag, QStringLiteral("nosubfieldflag")) == QLatin1String("True")) {
+        if (GetRuleValue(marc, tag, QStringLiteral("nosubfieldflag")).compare(QLatin1String("True"),
+                                                                               Qt::CaseInsensitive) == 0) {
             MsgBox(Message(49));
             Focus();
             return;
         }
+        if (!WaitingRowIsShown()) {
+            // The strip offers the codes of the tag in its code list.
+            if (g.holder.maskedbox2.isEmpty() && g.n_rowkind == 2) {
+                MsgBox(Message(42));
+                return;
+            }
+            if (GetAllSettings(AppState().str_appname, RuleSection(marc, g.holder.maskedbox1) + QStringLiteral("\\member"))
+                    .isEmpty()) {
+                MsgBox(QStringLiteral("找不到子字段设置"));
+                return;
+            }
+            return WaitInStrip(false);
+        }
         RecordRuleGrid ruleGrid(g);
-        const QString ind = IndicatorsForRecord(g.TextMatrix(tagRow, 3));
+        const QString shown = g.TextMatrix(tagRow, 3);
+        const QString ind = g.context().profile.indicatorsAsTyped ? IndicatorsTyped(shown) : IndicatorsForRecord(shown);
         if (!CheckIndicatorRule(RuleState(), &ruleGrid, QStringLiteral("indicator"), tag, ind, QString(), true)) {
             Focus();
             return;
@@ -131,7 +182,7 @@ void EditorEditing::pop_addsubzd_Click() {
             const QString below = g.TextMatrix(row + 1, 4);
             if (!below.startsWith(QLatin1Char('|'))) g.SetTextMatrix(row + 1, 4, QStringLiteral("|") + below);
         }
-        g.SizeEditRow();
+        ShowWaitingRow();
     } catch (const RuntimeError& e) {
         ShowErrorMessage(e.number(), e.description());
     }

@@ -81,7 +81,7 @@ QString EditorEditing::RuleSectionRepeat(GridNode* node) const {
 void EditorEditing::FillClipboardSingle() {
     RecordGrid& g = G();
     SharedFieldClipboard& clip = clipboard();
-    if (g.n_rowkind == 3) {
+    if (g.node_current && g.node_current->Kind() == 3) {
         clip.str_clipind.clear();
         clip.str_clipcode = g.holder.maskedbox2;
     } else {
@@ -100,6 +100,7 @@ void EditorEditing::pop_copy_Click() {
         FinishCellEdit();
         GridNode* cur = g.node_current;
         if (!cur || cur->number <= 0) return;
+        FollowCurrentNode();
         if (RuleSectionRepeat(cur).isEmpty()) {
             MsgBox(Message(3));
             return;
@@ -124,13 +125,16 @@ void EditorEditing::pop_copy_Click() {
 void EditorEditing::pop_cut_Click() {
     RecordGrid& g = G();
     try {
+        // A row that waits for its tag or code is what the cut takes, as
+        // the delete does: the field chosen before stays.
+        if (DropWaitingRow()) return;
         // The cut takes the field as the record holds it: an edit the
         // commit refuses gives its cell the text from before the edit back.
         FinishCellEdit();
         GridNode* cur = g.node_current;
         if (IsLeaderNode(cur)) return;
         if (!cur || cur->Kind() < 2) return;  // the root is no field to cut
-        if (!CheckEditRight(RuleState())) return;
+        if (!MayEdit()) return;
         if (RuleSectionRepeat(cur).isEmpty()) {
             MsgBox(Message(3));
             Focus();
@@ -208,48 +212,66 @@ void EditorEditing::RemoveOneRow(GridNode* next, GridNode* fallback) {
     h.Second(g, {4, 5}, row);
 }
 
+// The row an add command inserted that still waits for its tag or code
+// goes, and nothing else: the current node is shown again.  The neighbour's
+// tag cell keeps the text and colour it had while the row waited.  In the
+// strip layout nothing stands in the grid: the strip waits and is refilled.
+bool EditorEditing::DropWaitingRow() {
+    RecordGrid& g = G();
+    FieldEditState& st = S();
+    if (st.flag_newrow != -1) return false;
+    const int newRow = m_s.n_newrow;
+    const bool shown = WaitingRowIsShown() && newRow > 0 && newRow < g.Rows() && g.RowData(newRow) == 0;
+    int neighbour = g.n_editrow + 1;
+    if (shown && g.Rows() == newRow + 1 && newRow == g.n_editrow) {
+        --g.n_editrow;
+        neighbour = g.n_editrow;
+    }
+    const QString keptText = neighbour < g.Rows() ? g.TextMatrix(neighbour, 2) : QString();
+    const std::optional<quint32> keptColour = neighbour < g.Rows() ? g.CellBackColor(neighbour, 2) : std::nullopt;
+    g.CloseEditor();
+    if (m_view && g.context().profile.overlaidEditors) {
+        m_view->HideTextEditor();
+        m_view->HideCodeList();
+    }
+    if (shown) g.RemoveItem(newRow);
+    st.flag_newrowgrid = 0;
+    st.flag_newrow = 0;
+    m_s.flag_editing = 0;
+    ClickNode(g.node_current);
+    if (!shown) return true;
+    // Only that cell: after the removal it is the edit row only when the
+    // current node is that row's.
+    const int neighbourNow = neighbour > newRow ? neighbour - 1 : neighbour;
+    if (g.n_editrow > 0 && g.n_editrow < g.Rows() && g.n_editrow == neighbourNow) {
+        g.SetTextMatrix(g.n_editrow, 2, keptText);
+        g.SetCellBackColor(g.Row(), g.Col(), keptColour);
+    }
+    return true;
+}
+
+bool EditorEditing::MayEdit() {
+    return !G().context().profile.commandsCheckEditRights || CheckEditRight(RuleState());
+}
+
 void EditorEditing::pop_delete_Click() {
     RecordGrid& g = G();
     FieldEditState& st = S();
+    const bool toHolder = g.context().profile.deletionSelectsHolder;
     try {
-        if (st.flag_newrow == -1) {
-            const int newRow = m_s.n_newrow;
-            int neighbour = g.n_editrow + 1;
-            if (g.Rows() == newRow + 1 && newRow == g.n_editrow) {
-                --g.n_editrow;
-                neighbour = g.n_editrow;
-            }
-            const QString keptText = neighbour < g.Rows() ? g.TextMatrix(neighbour, 2) : QString();
-            const std::optional<quint32> keptColour =
-                neighbour < g.Rows() ? g.CellBackColor(neighbour, 2) : std::nullopt;
-            g.CloseEditor();
-            if (newRow > 0 && newRow < g.Rows()) g.RemoveItem(newRow);
-            st.flag_newrowgrid = 0;
-            st.flag_newrow = 0;
-            m_s.flag_editing = 0;
-            ClickNode(g.node_current);
-            // The neighbour's tag cell gets its text and colour back, and
-            // only that cell: after the removal it is the edit row only when
-            // the current node is that row's.
-            const int neighbourNow = neighbour > newRow ? neighbour - 1 : neighbour;
-            if (g.n_editrow > 0 && g.n_editrow < g.Rows() && g.n_editrow == neighbourNow) {
-                g.SetTextMatrix(g.n_editrow, 2, keptText);
-                g.SetCellBackColor(g.Row(), g.Col(), keptColour);
-            }
-            return;
-        }
+        if (DropWaitingRow()) return;
         FinishCellEdit();
         GridNode* cur = g.node_current;
         if (IsLeaderNode(cur)) return;
         // Only a field or a subfield is deleted: the tree's root holds the
         // whole record.
         if (!cur || cur->Kind() < 2) return;
-        if (!CheckEditRight(RuleState())) return;
+        if (!MayEdit()) return;
         FollowCurrentNode();
         if (!cur->children.empty()) {
             const int count = static_cast<int>(cur->children.size());
             GridNode* fieldNode = g.NodeOfRow(g.n_currow);
-            GridNode* next = NextSibling(fieldNode);
+            GridNode* next = toHolder ? nullptr : NextSibling(fieldNode);
             Edits().ApplyFieldEdit(QStringLiteral("delete"), cur->Tag, 2, 0, nullptr, 0);
             const int row = g.n_currow;
             EditHandOver h;
@@ -285,8 +307,8 @@ void EditorEditing::pop_delete_Click() {
         if (IsProtected410Link(cur)) return;
         Edits().ApplyFieldEdit(QStringLiteral("delete"), cur->Tag, 3, fieldRow, nullptr, 0);
         // A subfield falls back to the next field, or to its own field when
-        // nothing follows its row.
-        GridNode* fallback = g.n_currow + 1 < g.Rows() ? NextSibling(fieldNode) : fieldNode;
+        // nothing follows its row (or always, selecting upwards).
+        GridNode* fallback = !toHolder && g.n_currow + 1 < g.Rows() ? NextSibling(fieldNode) : fieldNode;
         if (!fallback) fallback = fieldNode;
         RemoveOneRow(next, fallback);
     } catch (const RuntimeError& e) {

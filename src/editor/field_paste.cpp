@@ -18,6 +18,7 @@
 
 namespace {
 const QString kAdd = QStringLiteral("add");
+const QString kClosed = QStringLiteral("closed");
 
 QString Repeat(const QString& marc, const QString& tag, const QString& code = {}) {
     QString section = RuleSection(marc, tag);
@@ -31,8 +32,9 @@ QString BlanksAsUnderscore(QString s) { return s.replace(QLatin1Char(' '), QLati
 void EditorEditing::pop_paste_Click() {
     RecordGrid& g = G();
     const QString& marc = m_s.Ms_marcstring;
+    const bool overlaid = g.context().profile.overlaidEditors;
     try {
-        if (!CheckEditRight(RuleState())) return;
+        if (!MayEdit()) return;
         // The root as paste position: nothing is pasted (the root row stays
         // the grid's first row).
         GridNode* cur = g.node_current;
@@ -54,7 +56,14 @@ void EditorEditing::pop_paste_Click() {
             g.TextMatrix(targetRow, 5).contains(QLatin1String("|3VSK  ")) && clip.str_clipcode == QLatin1String("|1") &&
             Like(clip.str_clipcontent, QStringLiteral("200??|a*")))
             return;
-        if (g.Col() == 2 && S().flag_newrow == -1) {
+        if (overlaid) {
+            // The window leaves its editors; a row still waiting for its
+            // code goes, so the pasted rows never stand beside a row
+            // without a node.
+            FinishCellEdit();
+            if (m_view && m_view->TextEditorVisible()) return;
+            DropWaitingRow();
+        } else if (g.Col() == 2 && S().flag_newrow == -1) {
             // Leaving the tag cell commits the typed tag.
             MoveCursor(g.Row(), 1);
             if (m_view) m_view->ProcessEvents();
@@ -64,11 +73,11 @@ void EditorEditing::pop_paste_Click() {
             if (Marked(g.Row(), g.Col())) return;
         }
         const int c = g.Col();
-        if (g.Row() > 0 && g.Row() < g.Rows() &&
+        if (!overlaid && g.Row() > 0 && g.Row() < g.Rows() &&
             ((g.n_rowkind == 2 && (c == 2 || c == 3 || c == 5)) || (g.n_rowkind == 3 && (c == 4 || c == 5))))
             g.SetCellBackColor(g.Row(), g.Col(), g.n_savedcolor);
         PasteFromClipboard();
-        MoveCursor(g.Row(), 1);
+        if (!overlaid) MoveCursor(g.Row(), 1);
     } catch (const RuntimeError& e) {
         ShowErrorMessage(e.number(), QString());
     }
@@ -78,6 +87,7 @@ void EditorEditing::PasteFromClipboard() {
     RecordGrid& g = G();
     FieldEditState& st = S();
     const QString& marc = m_s.Ms_marcstring;
+    const bool asRecorded = g.context().profile.pastesAsRecorded;
     const SharedFieldClipboard& clip = clipboard();
     GridNode* cur = g.node_current;
     if (!cur || cur->Kind() == 1) return;
@@ -85,7 +95,7 @@ void EditorEditing::PasteFromClipboard() {
     g.CloseEditor();
 
     if (!clip.col_clipboard.isEmpty()) {
-        if (g.n_rowkind == 3) {
+        if (g.n_rowkind == 3 || cur->Kind() == 3) {
             MsgBox(Message(5));
             return;
         }
@@ -101,8 +111,18 @@ void EditorEditing::PasteFromClipboard() {
             MsgBox(QStringLiteral("不可粘贴099字段!"));
             return;
         }
-        Edits().ApplyFieldEdit(QStringLiteral("pasteall"), tag1, 2, 0, nullptr, 0);
+        if (!Edits().ApplyFieldEdit(QStringLiteral("pasteall"), tag1, 2, 0, nullptr, 0)) return;
         field* made = st.fieldAdded;
+        if (asRecorded && made) {
+            // The field row, then one row per subfield of the field as the
+            // record holds it, each node bound to its subfield.
+            GridNode* fieldNode = ShowFieldAsRecorded(*made, first.value(0), -1);
+            g.SetColAlignment(3, 1);
+            g.SetColAlignment(5, 1);
+            g.node_lastsub = fieldNode;
+            ClickNode(fieldNode);
+            return;
+        }
         const int k = g.NextNodeNumber();
         // Node and rows go where the record put the field.
         GridNode* after = made ? g.FieldNodeAfter(made) : cur;
@@ -148,8 +168,10 @@ void EditorEditing::PasteFromClipboard() {
     }
     const int kind = clip.Kind();
     if (kind == 0) {
-        // A copy that left no tag (three blanks) pastes nothing, silently.
-        if (clip.str_cliptag == QLatin1String("   ")) return;
+        // A copy that left no tag (three blanks) pastes nothing, silently;
+        // so does a paste before anything was copied where the record is
+        // pasted as recorded.
+        if (clip.str_cliptag == QLatin1String("   ") || asRecorded) return;
         // Nothing copied yet: the messages of a field paste, as for a field
         // that has no field setting (on a field row) or one that cannot go
         // into a subfield (on a subfield row).
@@ -167,7 +189,10 @@ void EditorEditing::PasteFromClipboard() {
             MsgBox(Message(3));
             return;
         }
-        if (FindRepeatConflict(RuleState(), ruleGrid, repeat, clip.str_clipcode, target->Key(), false, true)) return;
+        if (FindRepeatConflict(RuleState(), ruleGrid, repeat, clip.str_clipcode, target->Key(), false, true)) {
+            if (asRecorded) MsgBox(Message(6));
+            return;
+        }
         const int fieldRow = g.FindNodeRow(target->Key());
         int pos = 0;
         if (cur->Kind() == 2) {
@@ -181,16 +206,27 @@ void EditorEditing::PasteFromClipboard() {
         const int k = g.NextNodeNumber();
         g.AddItem({QString(), clip.str_clipcaption, QString(), QString(), clip.str_clipcode, clip.str_clipcontent}, pos);
         g.SetRowHeight(pos, -1);
-        g.SetRowStatus(pos, 3, kAdd);
+        if (!asRecorded) g.SetRowStatus(pos, 3, kAdd);
         g.SetRowData(pos, k);
-        Edits().ApplyFieldEdit(QStringLiteral("paste"), clip.str_clipcode, 3, fieldRow, nullptr, 0);
+        st.subfieldAdded = nullptr;
+        if (!Edits().ApplyFieldEdit(QStringLiteral("paste"), clip.str_clipcode, 3, fieldRow, nullptr, 0)) {
+            g.RemoveItem(pos);
+            return;
+        }
         GridNode* node = cur->Kind() == 3
                              ? g.AddNode(target, cur->IndexInParent(), clip.str_clipcode,
-                                         ConvertSubfieldKey(0, clip.str_clipcode), kAdd)
-                             : g.AddNode(target, -1, clip.str_clipcode, ConvertSubfieldKey(0, clip.str_clipcode), kAdd);
+                                         ConvertSubfieldKey(0, clip.str_clipcode), asRecorded ? kClosed : kAdd)
+                             : g.AddNode(target, -1, clip.str_clipcode, ConvertSubfieldKey(0, clip.str_clipcode),
+                                         asRecorded ? kClosed : kAdd);
         if (st.subfieldAdded) g.BindNode(node, target->boundField, st.subfieldAdded);
+        if (asRecorded) {
+            // The row shows the data the record took, with the caption of
+            // its code under the field it went into.
+            g.SetTextMatrix(pos, 1, GetRuleValue(marc, target->Tag, QStringLiteral("caption"), clip.str_clipcode));
+            if (st.subfieldAdded) g.SetTextMatrix(pos, 5, st.subfieldAdded->subcontent);
+        }
         g.node_lastsub = node;
-        g.SetNodeStatusImage(node, 3, kAdd);
+        if (!asRecorded) g.SetNodeStatusImage(node, 3, kAdd);
         ClickNode(node);
         m_s.col_rules = RuleCollection();
         return;
@@ -205,7 +241,17 @@ void EditorEditing::PasteFromClipboard() {
         return;
     }
     if (FindRepeatConflict(RuleState(), ruleGrid, repeat, clip.str_cliptag, QString(), false, true)) return;
-    Edits().ApplyFieldEdit(QStringLiteral("paste"), clip.str_cliptag, 2, 0, nullptr, 0);
+    st.fieldAdded = nullptr;
+    if (!Edits().ApplyFieldEdit(QStringLiteral("paste"), clip.str_cliptag, 2, 0, nullptr, 0)) return;
+    if (asRecorded && st.fieldAdded) {
+        // A content that holds subfields under this window's rules shows
+        // them (folded), as the display does, so rows, nodes and record agree.
+        GridNode* node = ShowFieldAsRecorded(*st.fieldAdded, clip.str_clipcaption, 0);
+        g.node_lastsub = node;
+        ClickNode(node);
+        m_s.col_rules = RuleCollection();
+        return;
+    }
     // Row and node go where the record put the field.
     GridNode* after = st.fieldAdded ? g.FieldNodeAfter(st.fieldAdded) : cur;
     const int b = after ? g.FindNodeRow(after->Key()) : g.Rows();
@@ -221,4 +267,40 @@ void EditorEditing::PasteFromClipboard() {
     g.SetNodeStatusImage(node, 2, kAdd);
     ClickNode(node);
     m_s.col_rules = RuleCollection();
+}
+
+// A field the record just took, shown where the record put it and as it
+// keeps it: its row and node (no status), then a row and node per subfield,
+// rows `subfieldRowHeight` high (-1 the default, 0 folded).  A blank
+// indicator copied as "_" is a blank in the record.  The caption comes from
+// the rules, else the copied one.
+GridNode* EditorEditing::ShowFieldAsRecorded(field& added, const QString& copiedCaption, int subfieldRowHeight) {
+    RecordGrid& g = G();
+    const QString& marc = m_s.Ms_marcstring;
+    const QString tag = added.id;
+    added.indicator = IndicatorsTyped(added.indicator);
+    GridNode* after = g.FieldNodeAfter(&added);
+    const int r = after ? g.FindNodeRow(after->Key()) : g.Rows();
+    GridNode* fieldNode = g.AddNode(g.Root(), after ? after->IndexInParent() : -1, tag, tag, kClosed);
+    g.BindNode(fieldNode, &added);
+    const QString caption = GetRuleValue(marc, tag, QStringLiteral("caption"));
+    const int row = g.AddItem({QString(), caption.isEmpty() ? copiedCaption : caption, tag,
+                               IndicatorsShown(added.indicator), QString(), added.content, QString()},
+                              r);
+    g.SetRowStatus(row, 2, QString());
+    g.SetRowData(row, fieldNode->number);
+    if (!added.subfields) return fieldNode;
+    int at = row;
+    for (int j = 1; j <= added.subfields->count(); ++j) {
+        subfield& s = added.subfields->Item(j);
+        if (s.subid.isEmpty()) continue;
+        GridNode* node = g.AddNode(fieldNode, -1, s.subid, ConvertSubfieldKey(0, s.subid), kClosed);
+        g.BindNode(node, &added, &s);
+        const int subRow = g.AddItem({QString(), GetRuleValue(marc, tag, QStringLiteral("caption"), s.subid),
+                                      QString(), QString(), s.subid, s.subcontent, QString()},
+                                     ++at);
+        g.SetRowHeight(subRow, subfieldRowHeight);
+        g.SetRowData(subRow, node->number);
+    }
+    return fieldNode;
 }

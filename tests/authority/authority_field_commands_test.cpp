@@ -1,9 +1,10 @@
-// The field commands of the authority editor (add, delete, cut, copy, paste,
-// edit coded data) and the clipboard every editor window of the process
-// shares, under the seeded authority rules.
+// The field commands of the editor core under the authority editor's
+// profile (add, delete, cut, copy, paste), its coded-data edit, and the
+// clipboard every editor window of the process shares, under the seeded
+// authority rules.
 #include "authority_fixture.h"
 
-#include "authority/authority_field_commands.h"
+#include "authority/authority_coded_field.h"
 
 namespace {
 
@@ -36,10 +37,6 @@ QStringList Codes(GridNode* field) {
 
 class AuthorityCommands : public AuthorityFixture {
 protected:
-    AuthorityFieldCommands& Commands(AuthorityEditor& e) {
-        cmd = std::make_unique<AuthorityFieldCommands>(e);
-        return *cmd;
-    }
     // Record subfield codes of a field, in order.
     QStringList RecordCodes(const QString& tag, int n = 1) {
         for (int i = 1; i <= ed->col_record.count(); ++i) {
@@ -53,7 +50,6 @@ protected:
         }
         return {};
     }
-    std::unique_ptr<AuthorityFieldCommands> cmd;
 };
 
 TEST_F(AuthorityCommands, AddFieldPlacesAnEmptyRowOrRefuses) {
@@ -72,7 +68,6 @@ TEST_F(AuthorityCommands, AddFieldPlacesAnEmptyRowOrRefuses) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.tag) + (c.inGrid ? " grid" : " strip"));
         AuthorityEditor& e = Load(LuXun());
-        AuthorityFieldCommands& k = Commands(e);
         ScopedScriptedPrompts prompts;
         e.flag_gridedit = c.inGrid ? -1 : 0;
         const QString spec = QString::fromUtf8(c.tag);
@@ -82,7 +77,7 @@ TEST_F(AuthorityCommands, AddFieldPlacesAnEmptyRowOrRefuses) {
         e.editing().tvwdb_NodeClick(node);
         const int fieldRow = spec.size() == 3 ? RowOf(node) : 0;
         const int rows = grid().Rows();
-        k.pop_addzd_Click();
+        e.editing().pop_addzd_Click();
         EXPECT_EQ(prompts.messages(), *c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList{});
         EXPECT_EQ(RecordTags(), (QStringList{"000", "001", "100", "200", "400", "810"}));
         if (c.rowAt == 0) {
@@ -108,21 +103,20 @@ TEST_F(AuthorityCommands, AddFieldPlacesAnEmptyRowOrRefuses) {
         EXPECT_EQ(grid().Col(), 2);
         if (c.rowAt == 1) EXPECT_EQ(grid().TextMatrix(at + 1, 2), "400");
         // A second add takes the first empty row away before it inserts its own.
-        k.pop_addzd_Click();
+        e.editing().pop_addzd_Click();
         EXPECT_EQ(grid().Rows(), rows + 1);
     }
 }
 
 TEST_F(AuthorityCommands, AddSubfieldPlacesAnEmptyRowOrRefuses) {
     AuthorityEditor& e = Load(LuXun());
-    AuthorityFieldCommands& k = Commands(e);
     ScopedScriptedPrompts prompts;
     e.flag_gridedit = -1;
 
     // After the field's last subfield row.
     e.editing().tvwdb_NodeClick(FieldNode("200"));
     const int f200 = RowOf(FieldNode("200"));
-    k.pop_addsubzd_Click();
+    e.editing().pop_addsubzd_Click();
     EXPECT_EQ(e.n_newrow, f200 + 3);
     EXPECT_EQ(grid().RowData(f200 + 3), 0);
     EXPECT_EQ(grid().n_editcol, 4);
@@ -132,7 +126,7 @@ TEST_F(AuthorityCommands, AddSubfieldPlacesAnEmptyRowOrRefuses) {
     // Directly above the selected subfield (the pending row settled first).
     e.editing().tvwdb_NodeClick(SubNode("400", "|c"));
     const int c400 = RowOf(SubNode("400", "|c"));
-    k.pop_addsubzd_Click();
+    e.editing().pop_addsubzd_Click();
     // The pending row above went first: the subfield's row moved up one.
     EXPECT_EQ(e.n_newrow, c400 - 1);
     EXPECT_EQ(grid().TextMatrix(e.n_newrow + 1, 4), "|c");
@@ -141,13 +135,13 @@ TEST_F(AuthorityCommands, AddSubfieldPlacesAnEmptyRowOrRefuses) {
     // The root: nothing, without a message.
     const int rows = grid().Rows();
     e.editing().tvwdb_NodeClick(grid().Root());
-    k.pop_addsubzd_Click();
+    e.editing().pop_addsubzd_Click();
     EXPECT_EQ(grid().Rows(), rows - 1);  // only the pending row went
     EXPECT_TRUE(prompts.messages().isEmpty());
 
     // A field without subfields.
     e.editing().tvwdb_NodeClick(FieldNode("001"));
-    k.pop_addsubzd_Click();
+    e.editing().pop_addsubzd_Click();
     EXPECT_EQ(prompts.messages(), QStringList{"该字段不可增加子字段"});
     EXPECT_EQ(grid().Rows(), rows - 1);
 
@@ -156,7 +150,7 @@ TEST_F(AuthorityCommands, AddSubfieldPlacesAnEmptyRowOrRefuses) {
     const int r200 = RowOf(FieldNode("200"));
     grid().SetTextMatrix(r200, 3, " 7");
     e.editing().tvwdb_NodeClick(FieldNode("200"));
-    k.pop_addsubzd_Click();
+    e.editing().pop_addsubzd_Click();
     ASSERT_EQ(prompts.messages().size(), 1);
     EXPECT_TRUE(prompts.messages()[0].startsWith("200指示符输入有误"));
     EXPECT_EQ(grid().Rows(), rows - 1);
@@ -165,12 +159,15 @@ TEST_F(AuthorityCommands, AddSubfieldPlacesAnEmptyRowOrRefuses) {
 
 TEST_F(AuthorityCommands, AddSubfieldInTheStripOffersTheTagsCodes) {
     AuthorityEditor& e = Load(LuXun());
-    AuthorityFieldCommands& k = Commands(e);
     ScopedScriptedPrompts prompts;
     e.editing().tvwdb_NodeClick(FieldNode("200"));
-    k.pop_addsubzd_Click();
+    e.editing().pop_addsubzd_Click();
     EXPECT_TRUE(prompts.messages().isEmpty());
-    EXPECT_EQ(k.Combo2List,
+    // The strip's indicator box takes the focus, and the code list shown in
+    // its place offers the tag's codes.
+    EXPECT_EQ(view->focus, StripBox::Indicators);
+    e.Combo2GotFocus();
+    EXPECT_EQ(view->stripCodes,
               (QStringList{"|a", "|A", "|b", "|c", "|d", "|f", "|g", "|j", "|x", "|y", "|z"}));
     EXPECT_EQ(e.flag_newrow, -1);
     EXPECT_TRUE(e.grid().holder.maskedbox2.isEmpty());
@@ -179,7 +176,7 @@ TEST_F(AuthorityCommands, AddSubfieldInTheStripOffersTheTagsCodes) {
     // A field whose indicator box is empty asks for them first.
     e.editing().tvwdb_NodeClick(FieldNode("400"));
     e.grid().holder.maskedbox2.clear();
-    k.pop_addsubzd_Click();
+    e.editing().pop_addsubzd_Click();
     EXPECT_EQ(prompts.messages(), QStringList{"请先输入指示符"});
 }
 
@@ -200,11 +197,10 @@ TEST_F(AuthorityCommands, DeleteSelectsWhatTheCommandSays) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
         AuthorityEditor& e = Load(LuXun());
-        AuthorityFieldCommands& k = Commands(e);
         ScopedScriptedPrompts prompts;
         const QString spec = QString::fromUtf8(c.target);
         e.editing().tvwdb_NodeClick(spec.size() > 3 ? SubNode(spec.left(3), spec.mid(3)) : FieldNode(spec));
-        k.pop_delete_Click();
+        e.editing().pop_delete_Click();
         EXPECT_TRUE(prompts.messages().isEmpty());
         EXPECT_EQ(RecordTags(), c.record);
         ASSERT_NE(grid().node_current, nullptr);
@@ -215,28 +211,26 @@ TEST_F(AuthorityCommands, DeleteSelectsWhatTheCommandSays) {
     }
     // The last field: the root.
     AuthorityEditor& e = Load(LuXun());
-    AuthorityFieldCommands& k = Commands(e);
     e.editing().tvwdb_NodeClick(FieldNode("810"));
     GridNode* sub = FieldNode("810")->children.front();
     e.editing().tvwdb_NodeClick(sub);
-    k.pop_delete_Click();  // 810 keeps no subfield
+    e.editing().pop_delete_Click();  // 810 keeps no subfield
     e.editing().tvwdb_NodeClick(FieldNode("810"));
-    k.pop_delete_Click();
+    e.editing().pop_delete_Click();
     EXPECT_EQ(grid().node_current, grid().Root());
     EXPECT_EQ(RecordTags(), (QStringList{"000", "001", "100", "200", "400"}));
     ExpectInStep();
     // The root is never deleted.
-    k.pop_delete_Click();
+    e.editing().pop_delete_Click();
     EXPECT_EQ(RecordTags(), (QStringList{"000", "001", "100", "200", "400"}));
 }
 
 TEST_F(AuthorityCommands, RowsCopiedInOneWindowPasteInAnother) {
     AuthorityEditor& source = Load(LuXun());
     std::unique_ptr<AuthorityEditor> first = std::move(ed);
-    AuthorityFieldCommands from(source);
     source.editing().tvwdb_NodeClick(source.grid().Root()->children[4]);  // 400 周树人
     ASSERT_EQ(source.grid().node_current->Tag, "400");
-    from.pop_copy_Click();
+    source.editing().pop_copy_Click();
     const SharedFieldClipboard& clip = EditorClipboard();
     ASSERT_EQ(clip.col_clipboard.size(), 3);
     EXPECT_EQ(clip.col_clipboard[0].value(1), "400");
@@ -244,11 +238,10 @@ TEST_F(AuthorityCommands, RowsCopiedInOneWindowPasteInAnother) {
     EXPECT_EQ(clip.str_cliptag, "   ");
 
     AuthorityEditor& e = Load(CaoXueqin());
-    AuthorityFieldCommands& k = Commands(e);
     ScopedScriptedPrompts prompts;
     for (int i = 0; i < 2; ++i) {
         e.editing().tvwdb_NodeClick(FieldNode("400", i + 1));
-        k.pop_paste_Click();
+        e.editing().pop_paste_Click();
         // The pasted field is the selection, its subfields shown below it.
         ASSERT_NE(grid().node_current, nullptr);
         EXPECT_EQ(grid().node_current->Tag, "400");
@@ -287,12 +280,12 @@ TEST_F(AuthorityCommands, RowsCopiedInOneWindowPasteInAnother) {
         SCOPED_TRACE(r.copyFrom);
         for (GridNode* n : source.grid().Root()->children)
             if (n->Tag == QString::fromUtf8(r.copyFrom)) source.editing().tvwdb_NodeClick(n);
-        from.pop_copy_Click();
+        source.editing().pop_copy_Click();
         prompts.clear();
         const QString on = QString::fromUtf8(r.pasteOn);
         e.editing().tvwdb_NodeClick(on.size() > 3 ? SubNode(on.left(3), on.mid(3)) : FieldNode(on));
         const int rows = grid().Rows();
-        k.pop_paste_Click();
+        e.editing().pop_paste_Click();
         EXPECT_EQ(prompts.messages(), r.messages);
         EXPECT_EQ(grid().Rows(), rows);
         EXPECT_EQ(RecordTags(), tags);
@@ -301,14 +294,13 @@ TEST_F(AuthorityCommands, RowsCopiedInOneWindowPasteInAnother) {
 
 TEST_F(AuthorityCommands, CopyWithoutARuleKeepsTheClipboard) {
     AuthorityEditor& e = Load(LuXun());
-    AuthorityFieldCommands& k = Commands(e);
     ScopedScriptedPrompts prompts;
     e.editing().tvwdb_NodeClick(FieldNode("810"));
-    k.pop_copy_Click();
+    e.editing().pop_copy_Click();
     ASSERT_EQ(EditorClipboard().col_clipboard.size(), 2);
     // The root has no rule.
     e.editing().tvwdb_NodeClick(grid().Root());
-    k.pop_copy_Click();
+    e.editing().pop_copy_Click();
     EXPECT_EQ(prompts.messages(), QStringList{"找不到该字段设置"});
     EXPECT_EQ(EditorClipboard().col_clipboard.size(), 2);
     EXPECT_EQ(EditorClipboard().col_clipboard[0].value(1), "810");
@@ -316,12 +308,11 @@ TEST_F(AuthorityCommands, CopyWithoutARuleKeepsTheClipboard) {
 
 TEST_F(AuthorityCommands, PasteBeforeAnyCopyDoesNothing) {
     AuthorityEditor& e = Load(LuXun());
-    AuthorityFieldCommands& k = Commands(e);
     ScopedScriptedPrompts prompts;
     for (const char* on : {"200", "400"}) {
         e.editing().tvwdb_NodeClick(FieldNode(on));
         const int rows = grid().Rows();
-        k.pop_paste_Click();
+        e.editing().pop_paste_Click();
         EXPECT_EQ(grid().Rows(), rows);
     }
     EXPECT_TRUE(prompts.messages().isEmpty());
@@ -330,16 +321,15 @@ TEST_F(AuthorityCommands, PasteBeforeAnyCopyDoesNothing) {
 
 TEST_F(AuthorityCommands, SingleSubfieldIsCheckedUnderTheFieldItGoesInto) {
     AuthorityEditor& e = Load(LuXun());
-    AuthorityFieldCommands& k = Commands(e);
     ScopedScriptedPrompts prompts;
 
     // $c of 400 into 200, where the rules know it: above the selected $f.
     e.editing().tvwdb_NodeClick(SubNode("400", "|c"));
-    k.pop_copy_Click();
+    e.editing().pop_copy_Click();
     EXPECT_EQ(EditorClipboard().str_cliptag, "400");
     EXPECT_EQ(EditorClipboard().str_clipcode, "|c");
     e.editing().tvwdb_NodeClick(SubNode("200", "|f"));
-    k.pop_paste_Click();
+    e.editing().pop_paste_Click();
     EXPECT_TRUE(prompts.messages().isEmpty());
     EXPECT_EQ(Codes(FieldNode("200")), (QStringList{"|a", "|c", "|f"}));
     EXPECT_EQ(RecordCodes("200"), (QStringList{"|a", "|c", "|f"}));
@@ -350,16 +340,16 @@ TEST_F(AuthorityCommands, SingleSubfieldIsCheckedUnderTheFieldItGoesInto) {
     // $f of 200 into 810: 810 has no $f, whatever 200's rule says.
     prompts.clear();
     e.editing().tvwdb_NodeClick(SubNode("200", "|f"));
-    k.pop_copy_Click();
+    e.editing().pop_copy_Click();
     e.editing().tvwdb_NodeClick(FieldNode("810"));
-    k.pop_paste_Click();
+    e.editing().pop_paste_Click();
     EXPECT_EQ(prompts.messages(), QStringList{"找不到该字段设置"});
     EXPECT_EQ(RecordCodes("810"), QStringList{"|a"});
 
     // $f again into 200, which has one and may not repeat it.
     prompts.clear();
     e.editing().tvwdb_NodeClick(FieldNode("200"));
-    k.pop_paste_Click();
+    e.editing().pop_paste_Click();
     EXPECT_EQ(prompts.messages(), (QStringList{"不能添加重复子字段", "不能添加重复字段"}));
     EXPECT_EQ(RecordCodes("200"), (QStringList{"|a", "|c", "|f"}));
 
@@ -367,7 +357,7 @@ TEST_F(AuthorityCommands, SingleSubfieldIsCheckedUnderTheFieldItGoesInto) {
     EditorClipboard().str_clipind = " 0";
     prompts.clear();
     e.editing().tvwdb_NodeClick(FieldNode("400"));
-    k.pop_paste_Click();
+    e.editing().pop_paste_Click();
     EXPECT_TRUE(prompts.messages().isEmpty());
     EXPECT_EQ(RecordCodes("400"), (QStringList{"|a", "|c"}));
     ExpectInStep();
@@ -375,33 +365,32 @@ TEST_F(AuthorityCommands, SingleSubfieldIsCheckedUnderTheFieldItGoesInto) {
 
 TEST_F(AuthorityCommands, CutMovesAFieldAndASubfield) {
     AuthorityEditor& e = Load(LuXun());
-    AuthorityFieldCommands& k = Commands(e);
     ScopedScriptedPrompts prompts;
     // A field with subfields: rows on the clipboard, the root selected.
     e.editing().tvwdb_NodeClick(FieldNode("400"));
-    k.pop_cut_Click();
+    e.editing().pop_cut_Click();
     EXPECT_EQ(grid().node_current, grid().Root());
     EXPECT_EQ(RecordTags(), (QStringList{"000", "001", "100", "200", "810"}));
     ASSERT_EQ(EditorClipboard().col_clipboard.size(), 3);
     e.editing().tvwdb_NodeClick(FieldNode("810"));
-    k.pop_paste_Click();
+    e.editing().pop_paste_Click();
     EXPECT_EQ(RecordTags(), (QStringList{"000", "001", "100", "200", "400", "810"}));
     EXPECT_EQ(GridTags(), (QStringList{"000", "001", "100", "200", "400", "810"}));
 
     // A subfield: the next one selected, the field shows the rest.
     e.editing().tvwdb_NodeClick(SubNode("200", "|a"));
-    k.pop_cut_Click();
+    e.editing().pop_cut_Click();
     EXPECT_EQ(grid().node_current, SubNode("200", "|f"));
     EXPECT_EQ(grid().TextMatrix(RowOf(FieldNode("200")), 5), "|f1881-1936");
     EXPECT_EQ(EditorClipboard().str_clipcontent, "鲁迅");
     EXPECT_TRUE(EditorClipboard().col_clipboard.isEmpty());
-    k.pop_paste_Click();
+    e.editing().pop_paste_Click();
     EXPECT_EQ(RecordCodes("200"), (QStringList{"|a", "|f"}));
     EXPECT_TRUE(prompts.messages().isEmpty());
     ExpectInStep();
     // The root cannot be cut.
     e.editing().tvwdb_NodeClick(grid().Root());
-    k.pop_cut_Click();
+    e.editing().pop_cut_Click();
     EXPECT_EQ(RecordTags(), (QStringList{"000", "001", "100", "200", "400", "810"}));
 }
 
@@ -414,10 +403,9 @@ TEST_F(AuthorityCommands, RowsCopiedInABibliographicEditorPasteWithTheirSubfield
                           {"处理日期", "", "", "|c", "20010101"}};
     clip.SetClipTag(QString());
     AuthorityEditor& e = Load(LuXun());
-    AuthorityFieldCommands& k = Commands(e);
     ScopedScriptedPrompts prompts;
     e.editing().tvwdb_NodeClick(FieldNode("810"));
-    k.pop_paste_Click();
+    e.editing().pop_paste_Click();
     EXPECT_TRUE(prompts.messages().isEmpty());
     GridNode* f801 = FieldNode("801");
     ASSERT_NE(f801, nullptr);
@@ -433,16 +421,15 @@ TEST_F(AuthorityCommands, RowsCopiedInABibliographicEditorPasteWithTheirSubfield
 
 TEST_F(AuthorityCommands, EditCodedDataOnlyOnAMarc21Authority008) {
     AuthorityEditor& e = Load(UsName(), QStringLiteral("usmarc"));
-    AuthorityFieldCommands& k = Commands(e);
     QStringList asked;
     std::optional<QString> answer;
     // The command as the window runs it: the coded-data editor opened with
     // what the selection offers, its answer applied.
-    const auto edit = [&](AuthorityFieldCommands& commands) {
-        const std::optional<CodedDataEdit> request = commands.CodedDataToEdit();
+    const auto edit = [&](AuthorityEditor& editor) {
+        const std::optional<CodedDataEdit> request = CodedDataToEdit(editor);
         if (!request) return;
         asked << request->code + "=" + request->value + "#" + QString::number(request->type);
-        if (answer) commands.ApplyCodedData(*answer);
+        if (answer) ApplyCodedData(editor, *answer);
     };
     const QString old008 = "790604n| azannaabn          |a aaa     c";
     const QString new008 = "790604n| azannaabn          |a aaa     d";
@@ -450,12 +437,12 @@ TEST_F(AuthorityCommands, EditCodedDataOnlyOnAMarc21Authority008) {
     // Cancelled, or answered "||||": nothing changes.
     for (const std::optional<QString>& a : {std::optional<QString>(), std::optional<QString>("||||")}) {
         answer = a;
-        edit(k);
+        edit(e);
         EXPECT_EQ(RecordField("008")->content, old008);
     }
     EXPECT_EQ(asked, (QStringList{"008=" + old008 + "#3", "008=" + old008 + "#3"}));
     answer = new008;
-    edit(k);
+    edit(e);
     EXPECT_EQ(RecordField("008")->content, new008);
     EXPECT_EQ(grid().TextMatrix(RowOf(FieldNode("008")), 5), new008);
     EXPECT_EQ(e.grid().holder.rtx1, new008);
@@ -463,16 +450,15 @@ TEST_F(AuthorityCommands, EditCodedDataOnlyOnAMarc21Authority008) {
     // A subfield: the editor is not even opened, nothing changes.
     asked.clear();
     e.editing().tvwdb_NodeClick(SubNode("100", "|a"));
-    edit(k);
+    edit(e);
     EXPECT_TRUE(asked.isEmpty());
     EXPECT_EQ(RecordField("100")->content, "|aTwain, Mark,|d1835-1910");
 
     // Any other field, or a CNMARC authority record.
     e.editing().tvwdb_NodeClick(FieldNode("100"));
-    edit(k);
+    edit(e);
     AuthorityEditor& cn = Load(LuXun());
-    AuthorityFieldCommands& cnk = Commands(cn);
     cn.editing().tvwdb_NodeClick(FieldNode("100"));
-    edit(cnk);
+    edit(cn);
     EXPECT_TRUE(asked.isEmpty());
 }

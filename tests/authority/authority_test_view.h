@@ -23,6 +23,7 @@ public:
     bool addFieldEnabled = true;   // the add-field menu item (EnableAddField)
     std::optional<StripBox> focus; // the strip's box that took the focus last
     QStringList commands;          // the commands run (RunCommand)
+    QStringList stripCodes;        // what the strip's code list was filled with last
 
     void MoveCursor(int row, int col) override {
         if (ed) ed->grid().SetCursor(row, col);
@@ -44,6 +45,7 @@ public:
     void LeaveCell() override {}
     void RunCommand(const QString& id) override { commands << id; }
     void EnableAddField(bool on) override { addFieldEnabled = on; }
+    void FillStripCodeList(const QStringList& codes) override { stripCodes = codes; }
     void FocusStrip(StripBox box) override {
         focus = box;
         if (box == StripBox::Content) ++contentFocused;

@@ -17,6 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
 #include <QTableView>
 #include <QTreeView>
 
@@ -84,6 +87,32 @@ protected:
         const QModelIndex i = model->indexOf(node);
         w.tvwdb->scrollTo(i);
         return w.tvwdb->visualRect(i).center();
+    }
+
+    // A right click at `at` in the grid, then a click on the popup's item
+    // `caption` when the popup shows it enabled (else the popup is closed);
+    // the caption clicked, empty when none.
+    static QString ChooseFromGridPopup(Formgf& w, const QPoint& at, const QString& caption) {
+        QString chosen;
+        QTimer pick;
+        pick.setInterval(10);
+        QObject::connect(&pick, &QTimer::timeout, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            pick.stop();
+            for (QAction* a : menu->actions())
+                if (a->text() == caption && a->isVisible() && a->isEnabled()) {
+                    chosen = a->text();
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+                    return;
+                }
+            menu->close();
+        });
+        pick.start();
+        QTest::mouseClick(w.fg3->viewport(), Qt::RightButton, {}, at);
+        QApplication::processEvents();
+        pick.stop();
+        return chosen;
     }
 
     std::unique_ptr<MDIMainForm> frame;

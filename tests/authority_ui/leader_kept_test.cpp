@@ -56,25 +56,7 @@ TEST_F(AuthorityLeader, CtrlDAndCutLeaveTheLeader) {
     EXPECT_EQ(GridTags(*w), before);
 
     // The popup's cut on the leader's row.
-    QString chosen;
-    QTimer pick;
-    pick.setInterval(10);
-    QObject::connect(&pick, &QTimer::timeout, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu) return;
-        pick.stop();
-        for (QAction* a : menu->actions())
-            if (a->text() == "剪切(&T)" && a->isVisible() && a->isEnabled()) {
-                chosen = a->text();
-                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
-                return;
-            }
-        menu->close();
-    });
-    pick.start();
-    QTest::mouseClick(w->fg3->viewport(), Qt::RightButton, {}, CellCentre(*w, row, 2));
-    QApplication::processEvents();
-    pick.stop();
+    const QString chosen = ChooseFromGridPopup(*w, CellCentre(*w, row, 2), "剪切(&T)");
     EXPECT_EQ(chosen, "剪切(&T)") << "the popup offered the cut";
     EXPECT_EQ(Tags(*w), before) << "cut with " << chosen.toStdString();
     EXPECT_EQ(GridTags(*w), before);

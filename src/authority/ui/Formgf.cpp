@@ -75,7 +75,6 @@ Formgf::Formgf(QWidget* parent)
     BuildPopupMenu();
     BuildControls();
     BuildCellEditors();
-    fieldCommands = std::make_unique<AuthorityFieldCommands>(*editor);
     BuildCommands();
     ConnectViews();
     ShowToolbarImages();

@@ -21,7 +21,6 @@
 // menu item "恢复原状" / "全屏编辑" switches to and from the layout with the
 // tree left of a splitter and the editing strip above the grid.
 #include "authority/authority_editor.h"
-#include "authority/authority_field_commands.h"
 #include "authority/authority_window_context.h"
 #include "editor/editor_view.h"
 #include "editorwindow/editor_open_request.h"
@@ -104,8 +103,6 @@ public:
     void ShowPopup(const PopupRequest& request, const QPoint& globalPos);
 
     // --- Field commands, record files and templates (formgf_commands.cpp) ---
-    // The commands of the popup and the edit menu, on the shared clipboard.
-    std::unique_ptr<AuthorityFieldCommands> fieldCommands;
     void mnuFileSave_Click();
     void mnuFileSaveAs_Click();
     void mnuFileLoad_Click();
@@ -122,7 +119,6 @@ public:
 
     // ---- AuthorityWindowContext: what other subsystems' commands use.
     AuthorityEditor& Editor() override { return *editor; }
-    AuthorityFieldCommands& FieldCommands() override { return *fieldCommands; }
     QWidget* DialogParent() override { return this; }
     UserPrompts& Prompts() override;
 
@@ -173,7 +169,10 @@ private:
     void RunHandler(const std::function<void()>& handler);
     // Runs a field command of the popup and the edit menu: the strip's
     // content as it stands goes in first, the strip shows what it left.
-    void RunFieldCommand(void (AuthorityFieldCommands::*command)(), bool takesStripText);
+    // Runs one of the editor core's field commands (or the paste) on the
+    // window's selection; `takesStripText`: the strip's content box text as
+    // it stands is the current row's first.
+    void RunFieldCommand(const std::function<void()>& command, bool takesStripText);
     bool FilterCellEditors(QObject* watched, QEvent* event);
     bool FilterStrip(QObject* watched, QEvent* event);
     // Enter in a dropped-down list takes the highlighted code.

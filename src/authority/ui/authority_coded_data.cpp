@@ -1,12 +1,11 @@
 #include "authority/ui/authority_coded_data.h"
 
 #include "aids/ui/formedit.h"
-#include "authority/authority_field_commands.h"
+#include "authority/authority_coded_field.h"
 #include "authority/authority_window_context.h"
 
 void EditAuthorityCodedData(AuthorityWindowContext& w) {
-    AuthorityFieldCommands& commands = w.FieldCommands();
-    const std::optional<CodedDataEdit> edit = commands.CodedDataToEdit();
+    const std::optional<CodedDataEdit> edit = CodedDataToEdit(w.Editor());
     if (!edit) return;
     CodedFieldRequest request;
     request.code = edit->code;
@@ -15,6 +14,6 @@ void EditAuthorityCodedData(AuthorityWindowContext& w) {
     request.marc = QStringLiteral("usmarc");
     const std::optional<QString> value = RunCodedFieldEditor(w.DialogParent(), request);
     if (!value) return;
-    commands.ApplyCodedData(*value);
+    ApplyCodedData(w.Editor(), *value);
     w.ShowStrip();
 }

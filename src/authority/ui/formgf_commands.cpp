@@ -1,6 +1,6 @@
 // The authority window's field commands, record files and template commands:
 // the popup, edit-menu, file-menu and template-menu items reach the core
-// commands (authority/authority_field_commands.h, authority/authority_files.h)
+// commands (the editor core's EditorEditing, authority/authority_files.h)
 // here, with the dialogs they need, and the window shows the result.
 #include "config/ui/config_help.h"
 #include "authority/authority_files.h"
@@ -50,9 +50,11 @@ void Formgf::ShowToolbarImages() {
 }
 
 void Formgf::BuildCommands() {
-    using Field = void (AuthorityFieldCommands::*)();
+    using Field = void (EditorEditing::*)();
     const auto field = [this](Field command, bool takesStripText) {
-        return [this, command, takesStripText] { RunFieldCommand(command, takesStripText); };
+        return [this, command, takesStripText] {
+            RunFieldCommand([this, command] { ((editor->editing()).*command)(); }, takesStripText);
+        };
     };
     // Each says what it is not yet: the window's hidden items.
     const auto notAvailable = [](const char* caption) {
@@ -60,17 +62,17 @@ void Formgf::BuildCommands() {
     };
 
     // The field commands of the popup and the edit menu.
-    commands[QStringLiteral("pop_addzd")] = field(&AuthorityFieldCommands::pop_addzd_Click, false);
+    commands[QStringLiteral("pop_addzd")] = field(&EditorEditing::pop_addzd_Click, false);
     commands[QStringLiteral("mnuEditInsertWord")] = commands[QStringLiteral("pop_addzd")];
-    commands[QStringLiteral("pop_addsubzd")] = field(&AuthorityFieldCommands::pop_addsubzd_Click, false);
+    commands[QStringLiteral("pop_addsubzd")] = field(&EditorEditing::pop_addsubzd_Click, false);
     commands[QStringLiteral("mnuEditInsertSubword")] = commands[QStringLiteral("pop_addsubzd")];
-    commands[QStringLiteral("pop_delete")] = field(&AuthorityFieldCommands::pop_delete_Click, false);
+    commands[QStringLiteral("pop_delete")] = field(&EditorEditing::pop_delete_Click, false);
     commands[QStringLiteral("mnuEditDelete")] = commands[QStringLiteral("pop_delete")];
     // Copy, cut and the coded-data editor take the strip's text as it
     // stands, typed or not.
-    commands[QStringLiteral("mnuEditCut")] = field(&AuthorityFieldCommands::pop_cut_Click, true);
-    commands[QStringLiteral("mnuEditCopy")] = field(&AuthorityFieldCommands::pop_copy_Click, true);
-    commands[QStringLiteral("mnuEditPaste")] = field(&AuthorityFieldCommands::pop_paste_Click, false);
+    commands[QStringLiteral("mnuEditCut")] = field(&EditorEditing::pop_cut_Click, true);
+    commands[QStringLiteral("mnuEditCopy")] = field(&EditorEditing::pop_copy_Click, true);
+    commands[QStringLiteral("mnuEditPaste")] = field(&EditorEditing::pop_paste_Click, false);
     const auto takeStripText = [this] {
         if (editor->flag_gridedit == 0) editor->grid().holder.rtx1 = rtx1->toPlainText();
         return true;
@@ -109,16 +111,11 @@ void Formgf::BuildCommands() {
     commands[QStringLiteral("mnuhelptopic")] = [this] { ShowConfigHelp(this, QStringLiteral("bm.hlp")); };
 }
 
-void Formgf::RunFieldCommand(void (AuthorityFieldCommands::*command)(), bool takesStripText) {
+void Formgf::RunFieldCommand(const std::function<void()>& command, bool takesStripText) {
     AuthorityEditor& e = *editor;
     if (takesStripText && e.flag_gridedit == 0) e.grid().holder.rtx1 = rtx1->toPlainText();
-    const QStringList codesBefore = fieldCommands->Combo2List;
-    ((*fieldCommands).*command)();
+    command();
     ShowStrip();
-    if (fieldCommands->Combo2List != codesBefore || command == &AuthorityFieldCommands::pop_addsubzd_Click) {
-        Combo2->clear();
-        Combo2->addItems(fieldCommands->Combo2List);
-    }
 }
 
 // ---------------------------------------------------------------------------

@@ -1,0 +1,173 @@
+// A row inserted by an add command that still waits for its tag or code,
+// under real keys and clicks on the shown authority window: moving off it,
+// typing where the cursor went and cutting from the popup on it leave grid,
+// tree and record in step, and no handler shows an error box.
+#include "formgf_test_support.h"
+
+#include "editor/field_clipboard.h"
+#include "platform/user_prompts.h"
+#include "ui_input.h"
+
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+// A MARC 21 authority record with a source-data note.
+std::shared_ptr<colfield> Twain() {
+    auto rec = std::make_shared<colfield>();
+    rec->append("000", "", "00000nz  a2200000n  4500", "usmarc", "nothing");
+    rec->append("001", "", "n  79021164", "usmarc", "nothing");
+    rec->append("008", "", "790604n| azannaabn          |a aaa     c", "usmarc", "nothing");
+    rec->append("100", "1 ", "|aTwain, Mark,|d1835-1910", "usmarc", "nothing");
+    rec->append("400", "1 ", "|aClemens, Samuel Langhorne,|d1835-1910", "usmarc", "nothing");
+    rec->append("670", "  ", "|aHuck Finn, 1884", "usmarc", "nothing");
+    return rec;
+}
+
+class AuthorityWaitingRow : public authtest::AuthorityWindowTest {
+protected:
+    void SetUp() override {
+        ResetEditorClipboard();
+        SeedAndShowFrame();
+        if (HasFatalFailure()) return;
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    }
+    void TearDown() override {
+        frame.reset();
+        ResetEditorClipboard();
+    }
+
+    Formgf* OpenTwain() {
+        Formgf* w = OpenAuthorityEditorWindow(EditorOpenRequest::HandedOver(Twain(), "usmarc"));
+        QApplication::processEvents();
+        return w;
+    }
+    static void ClickCell(Formgf& w, int row, int col, Qt::MouseButton button = Qt::LeftButton) {
+        QTest::mouseClick(w.fg3->viewport(), button, {}, CellCentre(w, row, col));
+        QApplication::processEvents();
+    }
+    // A key on the widget that has the keyboard focus, which must be in the window.
+    static void Key(Formgf& w, Qt::Key key, Qt::KeyboardModifiers mods = {}) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus && w.isAncestorOf(focus)) << FocusedName();
+        PressKey(focus, key, mods);
+        QApplication::processEvents();
+    }
+    // A character the input method commits: a key event that carries only
+    // its text.
+    static void Committed(Formgf& w, const QString& text) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus && w.isAncestorOf(focus)) << FocusedName();
+        QTest::sendKeyEvent(QTest::Click, focus, Qt::Key_unknown, text, Qt::NoModifier);
+        QApplication::processEvents();
+    }
+    static std::string RecordTags(Formgf& w) {
+        QStringList tags;
+        for (int i = 1; i <= w.editor->col_record.count(); ++i) tags << w.editor->col_record.Item(i).id;
+        return tags.join(',').toStdString();
+    }
+    static std::string TreeTags(Formgf& w) {
+        QStringList tags;
+        for (const GridNode* n : w.recordGrid().Root()->children) tags << n->Tag;
+        return tags.join(',').toStdString();
+    }
+    // Every grid row below the root row shows a node, and the tree, the
+    // grid's field rows and the record hold one list of tags.
+    static void ExpectInStep(Formgf& w) {
+        const RecordGrid& g = w.recordGrid();
+        QStringList gridTags;
+        for (int r = 2; r < g.Rows(); ++r) {
+            EXPECT_TRUE(g.NodeOfRow(r)) << "grid row " << r << " of " << g.Rows() << " shows no node";
+            if (!g.TextMatrix(r, 2).isEmpty()) gridTags << g.TextMatrix(r, 2);
+        }
+        EXPECT_EQ(gridTags.join(',').toStdString(), RecordTags(w));
+        EXPECT_EQ(TreeTags(w), RecordTags(w));
+    }
+    static bool AnErrorBox(const QStringList& messages) {
+        for (const QString& m : messages)
+            if (m.contains(QStringLiteral("错误"))) return true;
+        return false;
+    }
+};
+
+}  // namespace
+
+// 670's code cell, Ctrl+A, Down, then typing where the cursor went: with a
+// key and Enter and another key, or with a character of the input method,
+// Enter and Ctrl+Z.  No error box, and grid and record keep one order.
+TEST_F(AuthorityWaitingRow, TypingAfterMovingOffTheWaitingRowKeepsGridAndRecord) {
+    struct Step {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        const char* text;  // committed by the input method instead of a key
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> after;
+        const char* content670;  // 670 in the record afterwards: Down went to its $a
+    } cases[] = {
+        {"c Enter l",
+         {{Qt::Key_C, {}, nullptr}, {Qt::Key_Return, {}, nullptr}, {Qt::Key_L, {}, nullptr}},
+         "|aHuck Finn, 1884c"},
+        {"京 Enter Ctrl+Z",
+         {{Qt::Key_unknown, {}, "京"}, {Qt::Key_Return, {}, nullptr}, {Qt::Key_Z, Qt::ControlModifier, nullptr}},
+         "|aHuck Finn, 1884京"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedScriptedPrompts prompts;
+        Formgf* w = OpenTwain();
+        ASSERT_TRUE(w);
+        ASSERT_EQ(w->editor->str_gfmarc, "gfusmarc");
+        RecordGrid& g = w->recordGrid();
+        const std::string before = RecordTags(*w);
+        ClickCell(*w, g.FindNodeRow(FieldNode(*w, "670")->Key()), 4);
+        Key(*w, Qt::Key_A, Qt::ControlModifier);
+        ASSERT_EQ(w->editor->flag_newrow, -1) << "Ctrl+A inserted a row";
+        Key(*w, Qt::Key_Down);
+        for (const Step& s : c.after) {
+            if (s.text) Committed(*w, QString::fromUtf8(s.text));
+            else Key(*w, s.key, s.mods);
+        }
+        EXPECT_FALSE(AnErrorBox(prompts.messages())) << prompts.messages().join("; ").toStdString();
+        EXPECT_EQ(w->editor->flag_newrow == -1 ? g.Rows() - 1 : g.Rows(), int(g.Nodes().size()) + 1)
+            << "only a row still waiting shows no node";
+        EXPECT_EQ(RecordTags(*w), before);
+        EXPECT_EQ(TreeTags(*w), before);
+        const field& f670 = w->editor->col_record.Item(w->editor->col_record.count());
+        EXPECT_EQ(f670.content, QString::fromUtf8(c.content670));
+        w->close();
+        QApplication::processEvents();
+    }
+}
+
+// 670's code cell, Ctrl+S, then the popup's 剪切 on the waiting row: the
+// waiting row goes, as Ctrl+D takes it, and 670 stays in record, grid and
+// tree; the clipboard is not touched.
+TEST_F(AuthorityWaitingRow, CutOnTheWaitingRowTakesThatRowAndNothingElse) {
+    ScopedScriptedPrompts prompts;
+    Formgf* w = OpenTwain();
+    ASSERT_TRUE(w);
+    RecordGrid& g = w->recordGrid();
+    const std::string before = RecordTags(*w);
+    const int rows = g.Rows();
+    ClickCell(*w, g.FindNodeRow(FieldNode(*w, "670")->Key()), 4);
+    Key(*w, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(w->editor->flag_newrow, -1) << "Ctrl+S inserted a row";
+    ASSERT_EQ(g.Rows(), rows + 1);
+    const int waiting = w->editor->n_newrow;
+    ASSERT_EQ(g.RowData(waiting), 0);
+
+    const QString chosen = ChooseFromGridPopup(*w, CellCentre(*w, waiting, 1), "剪切(&T)");
+    ASSERT_EQ(chosen, "剪切(&T)") << "the popup offered the cut";
+
+    EXPECT_EQ(RecordTags(*w), before);
+    EXPECT_EQ(w->editor->flag_newrow, 0);
+    EXPECT_EQ(g.Rows(), rows);
+    ExpectInStep(*w);
+    EXPECT_EQ(EditorClipboard().Kind(), 0) << "nothing reached the clipboard";
+    EXPECT_FALSE(AnErrorBox(prompts.messages())) << prompts.messages().join("; ").toStdString();
+}
