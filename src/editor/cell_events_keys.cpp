@@ -634,10 +634,15 @@ bool CellEvents::PreparePopup(int button, QHash<QString, MenuItemState>& items) 
         show("pop_HelpMarc", false);
         show("pop_RDAtoolkit", us && parentTag != QLatin1String("000"));
     } else {
+        // The root row offers none of a field's or a subfield's items, so
+        // none stays from the row whose popup was opened before.
         enable("pop_addzd", true);
         enable("pop_delete", true);
         items[QStringLiteral("pop_edit")].visible = false;
+        show("pop_controlledvol", false);
         show("pop_ReportRecord", false);
+        show("pop_HelpMarc", false);
+        show("pop_RDAtoolkit", false);
     }
     return true;
 }

@@ -245,6 +245,36 @@ TEST_F(CellEditing, PopupItemStates) {
 
 }
 
+// The popup on the root row (编目字段) offers none of the items of a field
+// or subfield row, whichever row's popup was opened before it.
+TEST_F(CellEditing, RootRowPopupOffersNoItemOfTheRowBefore) {
+    ASSERT_TRUE(Open("usmarc", {{"000", "", "cam a a"},
+                                {"001", "", "us0000000001"},
+                                {"100", "1 ", "|aKnuth, Donald Ervin"},
+                                {"700", "1 ", "|aDoe, Jane|eeditor"}}));
+    auto rightClick = [&](int row) {
+        ClickCell(row, 1);
+        ClickCell(row, 1, Qt::RightButton);
+        EXPECT_TRUE(w->pop_modify->isVisible()) << "row " << row;
+    };
+    const std::vector<int> before = {Row("700", "|e"), Row("700")};
+    for (int row : before) {
+        SCOPED_TRACE(row);
+        rightClick(row);
+        EXPECT_TRUE(w->pop_RDAtoolkit->isVisible());
+        w->pop_modify->hide();
+        rightClick(1);
+        EXPECT_EQ(G().TextMatrix(1, 1), "编目字段");
+        for (QAction* a : {w->pop_controlledvol, w->pop_RDAtoolkit, w->pop_HelpMarc, w->pop_ReportRecord, w->pop_edit}) {
+            EXPECT_FALSE(a->isVisible()) << a->objectName().toStdString();
+        }
+        EXPECT_FALSE(w->pop_controlledvol->isEnabled());
+        EXPECT_FALSE(w->pop_RDAtoolkit->isEnabled());
+        EXPECT_TRUE(w->pop_addzd->isEnabled());
+        w->pop_modify->hide();
+    }
+}
+
 }  // namespace
 
 namespace {
