@@ -71,6 +71,19 @@ QString TrimTrailingBlanks(const QString& text) {
     return text.left(end);
 }
 
+const QString kControlCharactersRefused =
+    QStringLiteral("内容不能含有子字段标识符、字段结束符、记录结束符或换行符，请删除后再输入");
+
+bool HoldsRecordControls(const QString& text) {
+    for (QChar c : text) {
+        switch (c.unicode()) {
+            case 0x1D: case 0x1E: case 0x1F: case u'\r': case u'\n': case 0x2028: case 0x2029: return true;
+            default: break;
+        }
+    }
+    return false;
+}
+
 QString TrimLeadingBlanks(const QString& text) {
     qsizetype start = 0;
     while (start < text.size() && text[start] == QLatin1Char(' ')) ++start;

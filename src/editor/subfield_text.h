@@ -35,6 +35,14 @@ QString TrimBySpecialFlag(const QString& text, const QString& flag);
 QString TrimTrailingBlanks(const QString& text);
 QString TrimLeadingBlanks(const QString& text);
 
+// True when `text` holds a character that would break the record when it is
+// written in the exchange format: the subfield delimiter (U+001F), the field
+// or record separator (U+001E, U+001D), or a line break (CR, LF, U+2028,
+// U+2029).  Typed or pasted content holding one is refused as a whole
+// (kControlCharactersRefused says why).
+bool HoldsRecordControls(const QString& text);
+extern const QString kControlCharactersRefused;
+
 // The subfield form of `text`, the typed content of field `tag` (without
 // indicators) in a window of format Ms_marcstring:
 // - a text shorter than two characters gives the empty text; a text without
