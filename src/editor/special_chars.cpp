@@ -5,6 +5,23 @@
 
 #include "platform/user_prompts.h"
 
+#include <algorithm>
+
+namespace {
+
+// Where the caret at `pos` of `typed` stands in `committed`, the text the
+// commit made of it: the commit only drops characters (blanks it trims, the
+// blank after a subfield code), so the characters before the caret that
+// are still there are counted.
+int CaretInCommitted(const QString& typed, int pos, const QString& committed) {
+    qsizetype j = 0;
+    for (qsizetype i = 0; i < std::min<qsizetype>(pos, typed.size()) && j < committed.size(); ++i)
+        if (typed[i] == committed[j]) ++j;
+    return static_cast<int>(j);
+}
+
+}  // namespace
+
 void EditorEditing::InsertSpecial(const QString& range) {
     if (!m_view) return;
     RecordGrid& g = G();
@@ -23,9 +40,14 @@ void EditorEditing::InsertSpecial(const QString& range) {
     int show = -1;
     CommitCellEdit(-1, show);
     m_view->ProcessEvents();
+    // The editor opens again with its caret after the inserted character,
+    // in the text as committed.
+    const int caret = CaretInCommitted(req.ReturnString, req.ReturnPos, g.TextMatrix(row, col));
     g.SetCursor(row, col);
+    g.EditSelStart = caret;
+    g.EditSelLength = 0;
     g.EditCell();
-    g.EditSelStart = req.ReturnPos;
+    g.EditSelStart = caret;
     g.EditSelLength = 0;
 }
 

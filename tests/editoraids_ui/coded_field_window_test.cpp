@@ -554,6 +554,56 @@ TEST_F(CodedFieldsInEditorWindow, SpecialCharacterToolbarKeysClickedOpenThePicke
     }
 }
 
+// Typing goes on after a character inserted with 插入符号: the next key
+// lands after that character in the text as committed (the blank the
+// commit trims at the end, the blank it drops after a subfield code).
+TEST_F(CodedFieldsInEditorWindow, TypingResumesAfterTheInsertedCharacter) {
+    frame->resize(2000, 800);
+    ScopedScriptedPrompts prompts;
+    struct Case {
+        const char* code;      // the row edited: $a's row, or the field row
+        const char* typed;     // typed after End
+        const char* inserted;  // the picker's character
+        const char* then;      // typed after the insertion, then Enter
+        const char* content;   // 300 in the record
+    };
+    const Case cases[] = {
+        {"|a", "xy", " ", "z", "|aabcxyz"},
+        {"", "|b de", "!", "f", "|aabc|bde!f"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_TRUE(Open("usmarc", {{"000", "", "nam   a"}, {"300", "  ", "|aabc"}}));
+        ClickCell(Row("300", c.code), 5);
+        ASSERT_TRUE(C()->EditorWidget());
+        PressKey(C()->EditorWidget(), Qt::Key_End);
+        QTest::keyClicks(C()->EditorWidget(), c.typed);
+        auto* button = qobject_cast<QToolButton*>(w->Toolbar1->widgetForAction(w->ToolButton("specialall")));
+        ASSERT_TRUE(button && button->isVisible() && button->isEnabled());
+        bool shown = false;
+        OnNextActiveModal(frame.get(), [&](QWidget* m) {
+            auto* d = qobject_cast<Dlg_SpecialChar*>(m);
+            ASSERT_TRUE(d);
+            shown = true;
+            for (int i = 0; i < d->LstKind->count(); ++i)
+                if (d->LstKind->itemText(i) == "拉丁语") d->LstKind->setCurrentIndex(i);
+            QTableWidgetItem* item = FindCell(d->MSG_SC, c.inserted);
+            ASSERT_TRUE(item) << "no " << c.inserted << " in the picker";
+            QTest::mouseClick(d->MSG_SC->viewport(), Qt::LeftButton, {}, d->MSG_SC->visualItemRect(item).center());
+            QTest::mouseClick(d->Command_Insert, Qt::LeftButton);
+            QTest::mouseClick(d->OKButton, Qt::LeftButton);
+        });
+        QTest::mouseClick(button, Qt::LeftButton);
+        QApplication::processEvents();
+        ASSERT_TRUE(shown);
+        ASSERT_TRUE(C()->EditorWidget());
+        QTest::keyClicks(C()->EditorWidget(), c.then);
+        PressKey(C()->EditorWidget(), Qt::Key_Return);
+        EXPECT_EQ(FieldContent(w, "300"), c.content);
+        EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join("; ").toStdString();
+    }
+}
+
 TEST_F(CodedFieldsInEditorWindow, PickerInsertsIntoTheQueryValueCell) {
     frmQuery dlg;
     dlg.Load();
