@@ -84,6 +84,7 @@ void EditorFormState::FillRecordCopies(const colfield& rec) {
     Mcolfield_allRecord = ParsedCopy(rec);
     col_origrecord = ParsedCopy(rec);
     col_serverrecord = ParsedCopy(rec);
+    col_savedrecord.reset();
 }
 
 void EditorFormState::ReadOpenRequest(const EditorOpenRequest& request) {

@@ -22,6 +22,7 @@
 #include <QStringList>
 
 #include <array>
+#include <optional>
 
 // Every variable of the window's state; a new window starts with these
 // values, and the load step puts them back before it reads the request.
@@ -41,6 +42,10 @@ struct EditorFormVariables : CellEditState {
     // ---- The other two record copies and the raw record buffer.
     colfield col_origrecord;    // the record as opened (read by restore)
     colfield col_serverrecord;  // the record as the union catalogue holds it
+    // The working record as it stood at the last save to a file, to the
+    // local database or to the union catalogue; none before the first save.
+    // The question of edits to lose compares with it once there is one.
+    std::optional<colfield> col_savedrecord;
     QByteArray buf_record;      // raw bytes of one record, template or downloaded record
 
     // ---- Record identity and kind.

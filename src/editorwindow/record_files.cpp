@@ -82,6 +82,7 @@ void CommitCopies(EditorFormState& state, colfield&& record) {
     state.col_origrecord = record;
     state.col_serverrecord = record;
     state.Mcolfield_allRecord = std::move(record);
+    state.col_savedrecord.reset();
 }
 }  // namespace
 
@@ -209,12 +210,15 @@ static bool SameButEntryDate(const field& now, const field& orig) {
 
 bool WorkingCopyEdited(const EditorFormState& s) {
     const colfield& a = s.Mcolfield_allRecord;
+    if (s.col_savedrecord) return !SameRecordFields(a, *s.col_savedrecord);
     const colfield& b = s.col_origrecord;
     if (a.count() != b.count()) return true;
     for (int i = 1; i <= a.count(); ++i)
         if (!SameButEntryDate(a.Item(i), b.Item(i))) return true;
     return false;
 }
+
+void NoteRecordSaved(EditorFormState& state) { state.col_savedrecord = state.Mcolfield_allRecord; }
 
 void RestoreWorkingCopy(EditorFormState& state) {
     state.Mcolfield_allRecord = state.ParsedCopy(state.col_origrecord);

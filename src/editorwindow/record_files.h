@@ -81,8 +81,14 @@ bool SameRecordFields(const colfield& a, const colfield& b);
 // True when the working copy differs from the record as opened
 // (col_origrecord) by more than the entry date that showing the record
 // wrote into blank date positions (008/00-05, or the first 8 characters of
-// 100 $a): a record nobody touched has no edits to lose.
+// 100 $a): a record nobody touched has no edits to lose.  Once the record
+// was saved, it compares with the record as saved (col_savedrecord).
 bool WorkingCopyEdited(const EditorFormState& state);
+
+// The working record as it stands now is saved (to a file, the local
+// database or the union catalogue): it has no edits to lose until it
+// changes again.
+void NoteRecordSaved(EditorFormState& state);
 
 // Replaces the working copy by the fields of col_origrecord, display
 // content parsed again into subfields; the other two copies stay.

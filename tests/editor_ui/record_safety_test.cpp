@@ -1,13 +1,25 @@
 // What the cataloguer pastes and saves in the bibliographic editor, through
 // the shown window with real message boxes: separators and line breaks
-// pasted into a content cell never reach the record.
+// pasted into a content cell never reach the record, and after a save the
+// closing question says nothing of lost changes until something changes.
 #include "cell_editing_support.h"
 
 #include "editor/subfield_text.h"
+#include "editor_input_support.h"
+#include "file_dialog_answer.h"
+#include "localdb/ui/local_save_commands.h"
+#include "platform/message_tables.h"
 #include "shown_boxes.h"
+#include "submission/ui/frmuploadstatus.h"
+#include "test_env.h"
+#include "validation/rule_checker.h"
 
 #include <QClipboard>
+#include <QFile>
 #include <QMdiArea>
+#include <QPointer>
+#include <QToolBar>
+#include <QToolButton>
 
 using celltest::CellEditing;
 using celltest::kHongloumeng;
@@ -23,6 +35,9 @@ protected:
         if (!line) return nullptr;
         PressKey(line, Qt::Key_End);
         return line;
+    }
+    QToolButton* ToolKey(const char* key) {
+        return qobject_cast<QToolButton*>(w->Toolbar1->widgetForAction(w->ToolButton(QString::fromLatin1(key))));
     }
 };
 
@@ -80,6 +95,67 @@ TEST_F(RecordSafety, PastedSeparatorsAndLineBreaksNeverReachTheRecord) {
         EXPECT_EQ(boxes.texts.size(), refused ? 1 : 0);
         frame->mdiArea()->closeAllSubWindows();
         w = nullptr;
+    }
+}
+
+// An edit, then 保存 to saved.csf or 存入客户端临时库 with the toolbar:
+// 关闭 asks only whether to close.  Another edit: the question of lost
+// changes again.
+TEST_F(RecordSafety, AfterASaveClosingSaysNothingOfLostChanges) {
+    frame->resize(2000, 800);
+    RegisterLocalSaveCommands();
+    SaveRuleSwitches(QStringLiteral("00000"));
+    const QString saved = TestTempDir() + QStringLiteral("/saved.csf");
+    struct Case {
+        const char* key;
+        QStringList said;
+    };
+    const Case cases[] = {
+        {"save", {"保存到" + saved}},
+        {"savetodb", {QStringLiteral("保存到客户端临时库成功,记录号为1")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        ASSERT_TRUE(Open("cnmarc", kHongloumeng));
+        ShownBoxes boxes;
+        ShownSaveDialogs dialogs(Prompts());
+        auto edit = [&](const QString& typed) {
+            QLineEdit* line = OpenAtEnd(Row("200", "|a"));
+            ASSERT_TRUE(line);
+            QTest::keyClicks(line, typed);
+            PressKey(line, Qt::Key_Return);
+        };
+        auto closingQuestion = [&] {
+            boxes.texts.clear();
+            boxes.next = {QStringLiteral("取消")};
+            EXPECT_TRUE(
+                edinput::ChooseMenuItem(*frame, w->Menu(QStringLiteral("mnuFile")), QStringLiteral("关闭(&C)")));
+            QApplication::processEvents();
+            EXPECT_TRUE(w->isVisible()) << "取消 keeps the window";
+            return boxes.texts;
+        };
+        edit(QStringLiteral("x"));
+        EXPECT_EQ(closingQuestion(), QStringList{Message(35)});
+
+        boxes.texts.clear();
+        boxes.next = {QStringLiteral("确定")};
+        // The save's own dialog: the file name, or the options of the local
+        // save; withdrawn should it not come.
+        const QPointer<QTimer> dialog =
+            QString(c.key) == "save"
+                ? AnswerSaveDialog(saved, QStringLiteral("cnmarc unicode(UTF-8) Text (*.csf)"))
+                : AnswerModal<frmuploadstatus>([](frmuploadstatus& d) { QTest::mouseClick(d.OKButton, Qt::LeftButton); });
+        QToolButton* key = ToolKey(c.key);
+        ASSERT_TRUE(key && key->isVisible() && key->isEnabled());
+        QTest::mouseClick(key, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.texts.size() == c.said.size(); }))
+            << boxes.texts.join("|").toStdString();
+        EXPECT_EQ(boxes.texts, c.said);
+        delete dialog.data();
+
+        EXPECT_EQ(closingQuestion(), QStringList{Message(32)});
+        edit(QStringLiteral("y"));
+        EXPECT_EQ(closingQuestion(), QStringList{Message(35)});
     }
 }
 

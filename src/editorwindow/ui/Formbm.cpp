@@ -386,6 +386,7 @@ bool Formbm::WriteRecordFile(const QString& path, int append, bool asText) {
     if (written) {
         ShowLastFile(path);
         state.str_filename = path;
+        NoteRecordSaved(state);
     }
     fg3->setFocus();
     return written;

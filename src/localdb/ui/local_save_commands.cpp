@@ -1,6 +1,7 @@
 #include "localdb/ui/local_save_commands.h"
 
 #include "editorwindow/editor_command_registry.h"
+#include "editorwindow/record_files.h"
 #include "localdb/local_save.h"
 #include "localdb/record_store.h"
 #include "platform/database.h"
@@ -75,6 +76,7 @@ void SaveToLocalDb(EditorWindowContext& w) {
     if (result.outcome == LocalSaveResult::Saved) {
         st.n_recordid = result.recordid;
         st.db_record = db;
+        NoteRecordSaved(st);
     }
 }
 
