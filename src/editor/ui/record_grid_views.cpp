@@ -165,7 +165,9 @@ RecordGridView::RecordGridView(RecordGrid& grid, QWidget* parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     // Narrow columns (the three-character tag) show what fits, not an ellipsis.
     setTextElideMode(Qt::ElideNone);
-    setWordWrap(false);
+    // A row made tall for a long text (a note) shows it wrapped over its
+    // lines; a one-line row shows the start of its text.
+    setWordWrap(true);
     connect(m_adapter, &RecordGridTableModel::gridRowHeightChanged, this, &RecordGridView::ApplyRowHeight);
     connect(m_adapter, &RecordGridTableModel::gridColumnWidthChanged, this, &RecordGridView::ApplyColumnWidth);
     connect(m_adapter, &RecordGridTableModel::gridWasReset, this, &RecordGridView::ApplyAll);

@@ -235,6 +235,8 @@ private:
     void SetFrameSizeTwips(int widthTwips, int heightTwips);
     void PlacePicJian();
     void Resize();
+    // The content column takes the window's width beside the other columns.
+    void FitContentColumn();
 
     EditorOpenRequest m_request;
     bool m_inResize = false;

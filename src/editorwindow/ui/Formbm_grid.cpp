@@ -29,6 +29,10 @@ void Formbm::SetupGridEvents() {
     NamePopupItems();
     if (!grid) return;
     grid->editable = true;
+    // Showing a record again (restore, reopen, a template) sets the column
+    // widths from the settings: the content column is fitted to the window
+    // at once, as a resize of the window fits it.
+    connect(grid->adapter(), &RecordGridTableModel::gridWasReset, this, &Formbm::FitContentColumn);
     connect(grid, &RecordGridControl::EnterCell, this, &Formbm::fg3_EnterCell);
     connect(grid, &RecordGridControl::BeforeEdit, this, &Formbm::fg3_BeforeEdit);
     connect(grid, &RecordGridControl::StartEdit, this, &Formbm::fg3_StartEdit);

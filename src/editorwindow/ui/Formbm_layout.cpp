@@ -198,13 +198,19 @@ void Formbm::Resize() {
             SetFrameSizeTwips(kept.width, kept.height);
             m_inResize = false;
         }
-        QList<int> cols;
-        for (int c = 0; c <= 4; ++c) cols << state.grid.ColWidth(c);
-        state.grid.SetColWidth(5, ContentColumnWidth(WindowWidthTwips(), cols, state.grid.ColWidth(5)));
+        FitContentColumn();
         PlacePicJian();
     } catch (const std::exception& e) {
         ShowErrorMessage(e);
     }
+}
+
+void Formbm::FitContentColumn() {
+    if (FrameWidget() == this) return;
+    QList<int> cols;
+    for (int c = 0; c <= 4; ++c) cols << state.grid.ColWidth(c);
+    const int width = ContentColumnWidth(WindowWidthTwips(), cols, state.grid.ColWidth(5));
+    if (width != state.grid.ColWidth(5)) state.grid.SetColWidth(5, width);
 }
 
 void Formbm::mnusavecolwidth_Click() {

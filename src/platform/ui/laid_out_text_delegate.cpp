@@ -1,10 +1,12 @@
 #include "platform/ui/laid_out_text_delegate.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QStyle>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -26,9 +28,24 @@ void LaidOutTextDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
                                         QModelRoleData(Qt::TextAlignmentRole), QModelRoleData(Qt::DecorationRole)};
     index.multiData(roles);
     const QString text = roles[0].data().toString();
+    // A view that wraps its texts wraps them in a cell with room for more
+    // than one line; a one-line cell shows the start of its text, never a
+    // middle line of it.
+    QFont font = option.font;
+    if (roles[1].data().isValid()) font = qvariant_cast<QFont>(roles[1].data()).resolve(option.font);
+    const bool wrapping = option.features.testFlag(QStyleOptionViewItem::WrapText);
+    const bool tall = wrapping && option.rect.height() >= 2 * QFontMetrics(font).height();
+    // A wrapped text wraps at the edge of the view when its cell runs past
+    // it, so that every line shows whole.
+    QRect wrapRect = option.rect;
+    if (const auto* view = qobject_cast<const QAbstractItemView*>(option.widget); view && tall)
+        wrapRect.setRight(std::min(wrapRect.right(), view->viewport()->width() - 1));
     if ((option.state & (QStyle::State_HasFocus | QStyle::State_Editing)) || roles[5].data().isValid() ||
-        !Plain(text)) {
-        QStyledItemDelegate::paint(painter, option, index);
+        !Plain(text) || (tall && QFontMetrics(font).horizontalAdvance(text) > wrapRect.width())) {
+        QStyleOptionViewItem opt = option;
+        if (tall) opt.rect = wrapRect;
+        else opt.features &= ~QStyleOptionViewItem::WrapText;
+        QStyledItemDelegate::paint(painter, opt, index);
         return;
     }
     QPalette::ColorGroup group = (option.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
@@ -42,8 +59,6 @@ void LaidOutTextDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     }
     if (text.isEmpty()) return;
 
-    QFont font = option.font;
-    if (roles[1].data().isValid()) font = qvariant_cast<QFont>(roles[1].data()).resolve(option.font);
     QColor pen = option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
     if (!selected && roles[3].data().canConvert<QBrush>()) pen = qvariant_cast<QBrush>(roles[3].data()).color();
     Qt::Alignment alignment = option.displayAlignment;

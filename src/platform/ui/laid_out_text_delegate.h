@@ -8,7 +8,9 @@
 // colour, elided as the view elides (a text wider than its cell is shortened
 // with "…" unless the view's elide mode is Qt::ElideNone).  The cell with
 // the focus frame and cells with anything more (several lines, control
-// characters, an icon) are left to the style.
+// characters, an icon) are left to the style, and so is a text too wide for
+// a cell with room for more lines when the view wraps its texts (the style
+// wraps it there; a one-line cell is never wrapped).
 #include <QFont>
 #include <QHash>
 #include <QStaticText>
