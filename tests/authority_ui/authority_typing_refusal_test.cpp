@@ -1,14 +1,18 @@
 // Refusals while typing in the authority window, offscreen, with real keys:
 // indicators the rules refuse open for their correction instead of
 // refusing every key of the content, one typed indicator position is that
-// position and a blank, and an emptied content box (or blanks before the
-// bar) never erases a field.
+// position and a blank, an emptied content box (or blanks before the bar)
+// never erases a field, and separators or line breaks pasted into a content
+// box never reach the record.
 #include "formgf_test_support.h"
 
 #include "ui_input.h"
 
+#include "editor/subfield_text.h"
 #include "platform/user_prompts.h"
+#include "shown_boxes.h"
 
+#include <QClipboard>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -203,5 +207,55 @@ TEST_F(AuthorityTypingRefusal, StripCommitKeepsTheRowsStatus) {
     TypeIntoFocus("x", Qt::Key_Return);
     EXPECT_EQ(RecordField(*w, "400")->content, "|a周树人x|c作家|f1881");
     EXPECT_EQ(g.TextMatrix(ra, 6), subfieldStatus);
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join("; ").toStdString();
+}
+
+// Pasted at the end of the strip's content box or of the in-grid editor of
+// full-screen editing, then Enter: a real message box says why, and the
+// record keeps what it held.
+TEST_F(AuthorityTypingRefusal, PastedSeparatorsAndLineBreaksAreRefused) {
+    struct Case {
+        bool strip;         // the strip's content box, or the in-grid editor
+        const char* code;   // the 400's row: its field row or $a's
+        const char* paste;  // pasted at the end of the box's text
+    };
+    const Case cases[] = {
+        {true, "", "|a甲\n乙"},
+        {true, "", "|b甲\x1E" "乙"},
+        {true, "|a", "甲\x1F" "a乙"},
+        {false, "", "|b甲\n乙"},
+        {false, "", "|b甲\x1D"},
+        {false, "|a", "甲\r\n乙"},
+    };
+    auto fields = [](Formgf& w) {
+        QStringList out;
+        for (int i = 1; i <= w.editor->col_record.count(); ++i)
+            out << w.editor->col_record.Item(i).id + '\t' + w.editor->col_record.Item(i).content;
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QByteArray(c.paste).toHex().toStdString() + (c.strip ? " strip" : " grid"));
+        // The frame is the active window again after the last case's box.
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+        Formgf* w = OpenWithBadNote();
+        ASSERT_TRUE(w);
+        if (c.strip) w->mnufullscreen_Click();
+        QApplication::processEvents();
+        GridNode* f400 = FieldNode(*w, "400");
+        ASSERT_TRUE(f400);
+        GridNode* node = *c.code ? f400->children.front() : f400;
+        const QStringList before = fields(*w);
+        ShownBoxes boxes;
+        ClickCell(*w, w->recordGrid().FindNodeRow(node->Key()), c.strip ? 2 : 5);
+        QWidget* box = c.strip ? static_cast<QWidget*>(w->rtx1) : static_cast<QWidget*>(w->txt1);
+        ASSERT_TRUE(box->hasFocus()) << FocusedName();
+        QApplication::clipboard()->setText(QString::fromUtf8(c.paste));
+        Press(Qt::Key_End);
+        Press(Qt::Key_V, Qt::ControlModifier);
+        Press(Qt::Key_Return);
+        EXPECT_EQ(boxes.texts, QStringList{kControlCharactersRefused});
+        EXPECT_EQ(fields(*w), before);
+    }
     EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join("; ").toStdString();
 }
