@@ -152,8 +152,11 @@ RecordGridView::RecordGridView(RecordGrid& grid, QWidget* parent)
     : QTableView(parent), m_adapter(new RecordGridTableModel(grid, this)) {
     setModel(m_adapter);
     // A grid cell is one line of plain text in one of two fonts: its text
-    // is kept laid out between paints.
-    setItemDelegate(new LaidOutTextDelegate(this));
+    // is kept laid out between paints.  A row made tall for a long text (a
+    // note) shows it wrapped over its lines.
+    auto* delegate = new LaidOutTextDelegate(this);
+    delegate->WrapTallCells(true);
+    setItemDelegate(delegate);
     setHorizontalHeader(new InsetCaptionHeader(Qt::Horizontal, this));
     verticalHeader()->hide();
     m_defaultHeight = verticalHeader()->defaultSectionSize();
@@ -165,9 +168,7 @@ RecordGridView::RecordGridView(RecordGrid& grid, QWidget* parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     // Narrow columns (the three-character tag) show what fits, not an ellipsis.
     setTextElideMode(Qt::ElideNone);
-    // A row made tall for a long text (a note) shows it wrapped over its
-    // lines; a one-line row shows the start of its text.
-    setWordWrap(true);
+    setWordWrap(false);
     connect(m_adapter, &RecordGridTableModel::gridRowHeightChanged, this, &RecordGridView::ApplyRowHeight);
     connect(m_adapter, &RecordGridTableModel::gridColumnWidthChanged, this, &RecordGridView::ApplyColumnWidth);
     connect(m_adapter, &RecordGridTableModel::gridWasReset, this, &RecordGridView::ApplyAll);

@@ -28,23 +28,23 @@ void LaidOutTextDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
                                         QModelRoleData(Qt::TextAlignmentRole), QModelRoleData(Qt::DecorationRole)};
     index.multiData(roles);
     const QString text = roles[0].data().toString();
-    // A view that wraps its texts wraps them in a cell with room for more
-    // than one line; a one-line cell shows the start of its text, never a
-    // middle line of it.
+    // A cell with room for more than one line shows a text too wide for it
+    // wrapped over its lines, at the view's right edge when the cell runs
+    // past it, so that every line shows whole.
     QFont font = option.font;
     if (roles[1].data().isValid()) font = qvariant_cast<QFont>(roles[1].data()).resolve(option.font);
-    const bool wrapping = option.features.testFlag(QStyleOptionViewItem::WrapText);
-    const bool tall = wrapping && option.rect.height() >= 2 * QFontMetrics(font).height();
-    // A wrapped text wraps at the edge of the view when its cell runs past
-    // it, so that every line shows whole.
+    const bool tall = m_wrapTall && option.rect.height() >= 2 * QFontMetrics(font).height();
     QRect wrapRect = option.rect;
     if (const auto* view = qobject_cast<const QAbstractItemView*>(option.widget); view && tall)
         wrapRect.setRight(std::min(wrapRect.right(), view->viewport()->width() - 1));
+    const bool wrap = tall && QFontMetrics(font).horizontalAdvance(text) > wrapRect.width();
     if ((option.state & (QStyle::State_HasFocus | QStyle::State_Editing)) || roles[5].data().isValid() ||
-        !Plain(text) || (tall && QFontMetrics(font).horizontalAdvance(text) > wrapRect.width())) {
+        !Plain(text) || wrap) {
         QStyleOptionViewItem opt = option;
-        if (tall) opt.rect = wrapRect;
-        else opt.features &= ~QStyleOptionViewItem::WrapText;
+        if (wrap) {
+            opt.rect = wrapRect;
+            opt.features |= QStyleOptionViewItem::WrapText;
+        }
         QStyledItemDelegate::paint(painter, opt, index);
         return;
     }

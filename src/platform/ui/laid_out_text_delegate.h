@@ -8,9 +8,9 @@
 // colour, elided as the view elides (a text wider than its cell is shortened
 // with "…" unless the view's elide mode is Qt::ElideNone).  The cell with
 // the focus frame and cells with anything more (several lines, control
-// characters, an icon) are left to the style, and so is a text too wide for
-// a cell with room for more lines when the view wraps its texts (the style
-// wraps it there; a one-line cell is never wrapped).
+// characters, an icon) are left to the style.  With WrapTallCells a text
+// too wide for a cell with room for more lines is wrapped there by the style,
+// at the view's right edge; a one-line cell keeps one line.
 #include <QFont>
 #include <QHash>
 #include <QStaticText>
@@ -27,6 +27,7 @@ public:
         : QStyledItemDelegate(parent), m_maxTexts(maxTexts) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void WrapTallCells(bool on) { m_wrapTall = on; }
 
 private:
     // The laid-out texts of each font the view uses, and the elided form of
@@ -42,5 +43,6 @@ private:
     const QString& Elided(FontTexts& entry, const QString& text, Qt::TextElideMode mode, int room) const;
 
     qsizetype m_maxTexts;
+    bool m_wrapTall = false;
     mutable std::vector<FontTexts> m_fonts;
 };
