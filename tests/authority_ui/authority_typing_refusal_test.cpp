@@ -238,7 +238,7 @@ TEST_F(AuthorityTypingRefusal, PastedSeparatorsAndLineBreaksAreRefused) {
         // The frame is the active window again after the last case's box.
         frame->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
-        Formgf* w = OpenWithBadNote();
+        Formgf* w = OpenLuXun();
         ASSERT_TRUE(w);
         if (c.strip) w->mnufullscreen_Click();
         QApplication::processEvents();
