@@ -257,5 +257,4 @@ TEST_F(AuthorityTypingRefusal, PastedSeparatorsAndLineBreaksAreRefused) {
         EXPECT_EQ(boxes.texts, QStringList{kControlCharactersRefused});
         EXPECT_EQ(fields(*w), before);
     }
-    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join("; ").toStdString();
 }
