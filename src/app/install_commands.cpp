@@ -72,6 +72,7 @@ void RegisterSearchWindowCommands() {
     r.Register(QStringLiteral("popdelete"), [](Context& w) { popdelete_Click(w); });
     r.Register(QStringLiteral("mnucleardata"), [](Context& w) { mnucleardata_Click(w); });
     r.Register(QStringLiteral("mnushow"), [](Context& w) { mnushow_Click(w); });
+    r.Register(QStringLiteral("popshow"), [](Context& w) { popshow_Click(w); });
     // ---- local database: export, import, database file
     r.Register(QStringLiteral("mnuoutputdata"), [](Context& w) { mnuoutputdata_Click(w); });
     r.Register(QStringLiteral("mnuimportfile"), [](Context& w) { mnuimportfile_Click(w); });

@@ -179,6 +179,11 @@ public:
     int node_batchnode = -1;  // the tree node whose records the grid lists; -1 none
 
     // ---- query
+    // The query last confirmed in the query dialog this window opened: its
+    // forms for plain and Unicode connections, its display text and, for a
+    // browse, the access point browsed.  The search command searches it
+    // again; a browse list's pages and picked terms go by its access point.
+    const QueryDialogResult& ConfirmedQuery() const { return m_query; }
     // Current query in the program's postfix form.  A scan-row pick sets it
     // in the picked connection's form before the search command (the plain,
     // quoted form, or the Unicode form on a Unicode connection); a locale
@@ -312,6 +317,7 @@ private:
 
     SearchWindowHost& m_host;
     NotificationService* m_notifications = nullptr;
+    QueryDialogResult m_query;
     QList<SearchConnection*> m_elements;  // children of the session
     int m_connections = 1;
     ResultSets m_sets;

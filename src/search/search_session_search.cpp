@@ -36,6 +36,7 @@ void SearchSession::mnuQueryBuilder_Click() {
     if (IsAuthorityWindow()) return AuthorityQuery();
     const QueryDialogResult r = m_host.ShowQueryDialog();
     if (!r.search && !r.scan) return;
+    m_query = r;
     str_RPN_Query = r.rpn;
     str_scanterm = r.rpn;
     str_querytext = r.display;
@@ -92,7 +93,6 @@ void SearchSession::SearchRecordMode() {
         }
     }
 
-    const QueryBuilderForms forms = pick ? QueryBuilderForms{} : m_host.QueryForms();
     // The batch box counted the search before; it is empty until this
     // search's answers count again, so a search without hits shows no count.
     if (!chosen.isEmpty()) m_host.SetBatchText(QString());
@@ -102,7 +102,7 @@ void SearchSession::SearchRecordMode() {
         ZClient* z = conn.Client();
         const QString cs = conn.Charset();
         m_sets.SetLastName(setName);
-        if (!pick) str_RPN_Query = IsUnicodeCharset(cs) ? forms.unicodeRpn : forms.rpn;
+        if (!pick) str_RPN_Query = IsUnicodeCharset(cs) ? m_query.unicodeRpn : m_query.rpn;
         if (z->Tag() == ConnState::ClosedByServer && conn.Version() == 2) {
             // The search waits for the reconnect's init, in this connection's form.
             conn.SetWaitingSearch(str_RPN_Query, setName);
@@ -152,7 +152,6 @@ void SearchSession::SearchRecordMode() {
 
 void SearchSession::SearchScanMode() {
     n_scancols = 2;
-    const QueryBuilderForms forms = m_host.QueryForms();
     int sent = 0;
     for (int i = 0; i < m_connections; ++i) {
         ZClient* z = Client(i);
@@ -163,7 +162,7 @@ void SearchSession::SearchScanMode() {
             continue;
         }
         const QString cs = Connection(i).Charset();
-        str_scanterm = IsUnicodeCharset(cs) ? forms.unicodeRpn : forms.rpn;
+        str_scanterm = IsUnicodeCharset(cs) ? m_query.unicodeRpn : m_query.rpn;
         if (str_scanterm.endsWith(QLatin1String("/////"))) str_scanterm.chop(5);
         // The quoted term goes to the component as it stands: the component
         // reads the quotes and escapes itself.

@@ -37,19 +37,19 @@ struct HostLogin {
     QString password;
 };
 
-// The query builder's forms of its last confirmed query (the dialog is one for
-// the whole program, so the last query confirmed in it from any window).
-struct QueryBuilderForms {
-    QString rpn;         // plain (quoted) form
-    QString unicodeRpn;  // form for Unicode connections
-};
-
-// The outcome of the query dialog opened by the query command.
+// The outcome of the query dialog opened by the query command.  The session
+// keeps it as its window's confirmed query: the search command, a browse's
+// next page and a picked browse term read it from there, never from the
+// dialog, which every window opens and which keeps whatever was confirmed in
+// it last.
 struct QueryDialogResult {
-    bool search = false;  // the user confirmed a search
-    bool scan = false;    // the user chose to browse
-    QString rpn;          // the query in its plain form
-    QString display;      // its display text
+    bool search = false;   // the user confirmed a search
+    bool scan = false;     // the user chose to browse
+    QString rpn;           // the query in its plain (quoted) form
+    QString display;       // its display text
+    QString unicodeRpn;    // the query in its form for Unicode connections
+    QString scanPoint;     // a browse: the caption of the access point browsed
+    QString scanUse;       // a browse: that access point's use number
 };
 
 class SearchWindowHost {
@@ -87,8 +87,6 @@ public:
     virtual std::optional<HostLogin> AskLogin(const QString& caption, const QString& user) = 0;
     // The query builder, shown modally.
     virtual QueryDialogResult ShowQueryDialog() = 0;
-    // The query builder's forms of its last confirmed query.
-    virtual QueryBuilderForms QueryForms() = 0;
 
     // ---- result grid
     // The number of display columns (n_dispcols); 0 when none are configured.

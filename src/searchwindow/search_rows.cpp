@@ -77,6 +77,7 @@ void SearchRows::ResetRows() {
     m_rows.clear();
     m_highlighted = 0;
     m_current = 0;
+    m_popupRow = 0;
 }
 
 void SearchRows::StartRecordList(const GridLayout& layout, bool localList, bool newResult) {
@@ -450,6 +451,10 @@ void SearchRows::RemoveRow(int row) {
     // moves its own the same way).
     if (m_current > row) --m_current;
     if (m_current > RowCount()) m_current = RowCount();
+    if (m_popupRow == row)
+        m_popupRow = 0;
+    else if (m_popupRow > row)
+        --m_popupRow;
     Notify([&](SearchRowsObserver& o) { o.rowsRemoved(row, row); });
 }
 
@@ -492,6 +497,8 @@ void SearchRows::SetCurrent(int row) {
     Notify([&](SearchRowsObserver& o) { o.currentChanged(row); });
 }
 
+void SearchRows::SetPopupRow(int row) { m_popupRow = row >= 1 && row <= RowCount() ? row : 0; }
+
 bool SearchRows::Sort(int column) {
     const int n = DisplayColumns();
     if (m_kind != RowsKind::Records || column < 0 || column > n) return false;
@@ -515,12 +522,15 @@ bool SearchRows::Sort(int column) {
     std::vector<ListedRow> sorted;
     sorted.reserve(m_rows.size());
     int highlighted = 0;
+    int popup = 0;
     for (size_t i = 0; i < order.size(); ++i) {
         sorted.push_back(m_rows[size_t(order[i])]);
         if (order[i] + 1 == m_highlighted) highlighted = int(i) + 1;
+        if (order[i] + 1 == m_popupRow) popup = int(i) + 1;
     }
     m_rows = std::move(sorted);
     m_highlighted = highlighted;
+    m_popupRow = popup;
     NotifyChanged(1, RowCount());
     // The current row follows the highlighted record.
     if (m_highlighted >= 1) SetCurrent(m_highlighted);
@@ -538,7 +548,7 @@ bool SearchRows::ShowsRecord(int row, const RowClickState& state) const {
     return !state.scanList && state.searchEnabled && r->position > 0;
 }
 
-RowDecision SearchRows::Press(int row, int column, const RowClickState& state) {
+RowDecision SearchRows::Press(int row, int column, const RowClickState& state, Qt::MouseButton button) {
     if (column < 0 || column >= ColumnCount() || row < 0) return {};
     const bool local = state.mode == SearchWindowMode::LocalRecords;
     if (row == 0) {
@@ -550,7 +560,7 @@ RowDecision SearchRows::Press(int row, int column, const RowClickState& state) {
     if (row > RowCount()) return {};
     SetCurrent(row);
     if (!local && (state.scanList || !state.searchEnabled)) return {};
-    if (column == m_markerColumn) {
+    if (column == m_markerColumn && button == Qt::LeftButton) {
         const HeldRecord* r = Record(row);
         if (!r || (!local && r->position <= 0)) return {};
         SetMarked(row, !Marked(row));

@@ -280,6 +280,12 @@ public:
     void Highlight(int row);
     int current() const { return m_current; }
     void SetCurrent(int row);
+    // The row the grid's popup was opened over (0: none, as when it opened
+    // below the rows): the popup's commands act on it.  It stays on its
+    // record as rows above it go or the rows are sorted, and is none once
+    // its row goes or the rows are laid out again.
+    int popupRow() const { return m_popupRow; }
+    void SetPopupRow(int row);
 
     // Sorts the listed rows ascending by the number and display columns from
     // `column` to the last display column (two cells that both read as
@@ -291,10 +297,12 @@ public:
 
     // ---- what the mouse and the keys do
     // A button pressed on `row` (0: the header) in `column`: the header
-    // sorts, the marker column toggles a record row's mark (the current row
-    // goes back to the highlighted one), any other cell of a record row asks
-    // to show its record.  The current row moves to the row pressed first.
-    RowDecision Press(int row, int column, const RowClickState& state);
+    // sorts, the left button in the marker column toggles a record row's
+    // mark (the current row goes back to the highlighted one), any other
+    // press on a record row asks to show its record: the right button, which
+    // opens the row's popup, marks nothing and takes the row it is over in
+    // every column.  The current row moves to the row pressed first.
+    RowDecision Press(int row, int column, const RowClickState& state, Qt::MouseButton button = Qt::LeftButton);
     // A double-click or Enter on the current row.
     RowDecision Open(const RowClickState& state) const;
     // The Up or Down key moved the current row.
@@ -327,5 +335,6 @@ private:
     std::vector<ListedRow> m_rows;
     int m_highlighted = 0;
     int m_current = 0;
+    int m_popupRow = 0;
     QList<SearchRowsObserver*> m_observers;
 };

@@ -140,8 +140,8 @@ const ModeCommand kModeCommands[] = {
     {"mnuCloseAll", SearchWindowMode::AuthorityLookup, "gfcancel"},
     {"mnuCloseAll", SearchWindowMode::Remote, "gfcancel"},
     {"mnuCloseAll", SearchWindowMode::LocalRecords, "gfcancel"},
-    // 查看 of the local popup compares the row, as 对比记录 does.
-    {"popshow", SearchWindowMode::LocalRecords, "mnushow"},
+    // 查看 of the popup compares the row it was opened over (a local page's
+    // own command); elsewhere it stands for 对比记录.
     {"popshow", SearchWindowMode::Remote, "mnushow"},
     {"popshow", SearchWindowMode::AuthorityLookup, "mnushow"},
 };

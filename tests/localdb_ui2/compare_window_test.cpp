@@ -94,9 +94,8 @@ TEST_F(CompareTest, AnUnfinishedProofReadingIsNotCompared) {
     frmqueryresult* w = OpenList(&frmqueryresult::mnueditrecord);
     ASSERT_TRUE(w);
     for (int r : {1, 2}) {
-        Click(w, r, 1);
         prompts.clear();
-        w->popshow->trigger();
+        ChooseFromPopup(w, r, 1, w->popshow);
         EXPECT_EQ(prompts.messages(), QStringList{QStringLiteral("校对没有完成，不可对比")}) << r;
     }
     EXPECT_EQ(Text(w, 1, 0), QString::number(plain));

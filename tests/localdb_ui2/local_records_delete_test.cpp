@@ -86,7 +86,7 @@ TEST_F(DeleteTest, PopupDeleteTakesTheCurrentRowWithoutAskingAndSelectsRowOne) {
     Click(w, 3, 1);  // record 2, now selected and current
     const QColor selected = Back(w, 3, 1);
     prompts.clear();
-    w->popdelete->trigger();
+    ChooseFromPopup(w, 3, 1, w->popdelete);
     EXPECT_TRUE(prompts.messages().isEmpty());
     EXPECT_EQ(Column0(w), Ids({4, 3, 1}));
     EXPECT_EQ(BatchBox(*w)->text(), QStringLiteral("共找到3条记录"));
@@ -96,6 +96,54 @@ TEST_F(DeleteTest, PopupDeleteTakesTheCurrentRowWithoutAskingAndSelectsRowOne) {
     EXPECT_FALSE(Stored(2));
 }
 
+// The popup's 删除 deletes the row the right button went down on, in the
+// marker column as in any other, and a right press marks nothing; opened
+// below the rows it deletes nothing.
+TEST_F(DeleteTest, PopupDeleteTakesTheRowUnderThePointerAndARightPressMarksNothing) {
+    AddRecords(userA, 5);  // listed 5 .. 1
+    LogIn(userA, 1);
+    frmqueryresult* w = OpenList(&frmqueryresult::mnueditrecord);
+    ASSERT_TRUE(w);
+    const int marker = w->rows().MarkerColumn();
+    struct Case {
+        int row;     // the row the popup opens over (0: below the rows)
+        int column;  // -1: the marker column
+        QList<int> left;
+    } cases[] = {
+        {3, -1, {5, 4, 2, 1}},  // the mark cell of record 3
+        {2, 1, {5, 2, 1}},      // a title cell of record 4
+        {0, 1, {5, 2, 1}},      // nothing under the pointer
+        {3, -1, {5, 2}},        // record 1, now the last row
+    };
+    for (const Case& c : cases) {
+        Click(w, 1, 1);  // record 5 selected and current
+        ASSERT_EQ(w->rows().current(), 1);
+        prompts.clear();
+        ChooseFromPopup(w, c.row, c.column < 0 ? marker : c.column, w->popdelete);
+        EXPECT_TRUE(prompts.messages().isEmpty()) << c.row;
+        QStringList left;
+        for (int id : c.left) left << QString::number(id);
+        EXPECT_EQ(Column0(w), left) << c.row;
+        EXPECT_EQ(RowCount(), int(c.left.size())) << c.row;
+        EXPECT_TRUE(Stored(5)) << c.row;
+        EXPECT_TRUE(w->rows().MarkedRows().isEmpty()) << c.row;
+    }
+    EXPECT_TRUE(Stored(2));
+    EXPECT_FALSE(Stored(3));
+    EXPECT_FALSE(Stored(4));
+    EXPECT_FALSE(Stored(1));
+
+    // A right press on a mark cell leaves the mark as it is; the left button
+    // still toggles it.
+    Mark(w, 2);
+    ASSERT_EQ(w->rows().MarkedRows(), QList<int>{2});
+    QTest::mouseClick(Grid(*w)->viewport(), Qt::RightButton, {}, CellCentre(*w, 1, marker));
+    ASSERT_TRUE(ztest::WaitFor([&] { return w->mnupop->isVisible(); }));
+    w->mnupop->hide();
+    EXPECT_EQ(w->rows().MarkedRows(), QList<int>{2});
+    EXPECT_EQ(w->rows().highlighted(), 1);
+}
+
 TEST_F(DeleteTest, AProofReaderDeletesByTheRowsOwnOwner) {
     const int a1 = AddRecord(userA, QStringLiteral("A one"), 2);
     const int a2 = AddRecord(userA, QStringLiteral("A two"), 2);
@@ -103,8 +151,7 @@ TEST_F(DeleteTest, AProofReaderDeletesByTheRowsOwnOwner) {
     frmqueryresult* w = OpenList(&frmqueryresult::mnuCheckData);
     ASSERT_TRUE(w);
     ASSERT_EQ(Column0(w), Ids({a2, a1}));
-    Click(w, 2, 1);
-    w->popdelete->trigger();
+    ChooseFromPopup(w, 2, 1, w->popdelete);
     EXPECT_FALSE(Stored(a1));
     Mark(w, 1);
     w->mnudeletedata->trigger();
@@ -134,9 +181,8 @@ TEST_F(DeleteTest, AFailingDeleteIsReportedAndTheGridKeepsTheRowsStillStored) {
     EXPECT_TRUE(Stored(2));
 
     // The popup's delete reports too and leaves the row.
-    Click(w, 2, 1);
     prompts.clear();
-    w->popdelete->trigger();
+    ChooseFromPopup(w, 2, 1, w->popdelete);
     EXPECT_EQ(prompts.messages().size(), 1);
     EXPECT_EQ(Column0(w), Ids({5, 3, 2, 1}));
 

@@ -174,8 +174,7 @@ TEST(SearchSessionSearch, SetReferencesAreExpandedForServersWithoutNamedSets) {
     ASSERT_TRUE(QueryAndWait(s, host, QStringLiteral("beta"), QStringLiteral("未查询到记录")));
 
     // "Set1 Set2 or" goes out as the two stored queries.
-    host.forms.rpn = QStringLiteral("Set1 Set2 or");
-    host.dialog = {true, false, host.forms.rpn, QStringLiteral("Set1 or Set2")};
+    host.dialog = {.search = true, .rpn = QStringLiteral("Set1 Set2 or"), .display = QStringLiteral("Set1 or Set2")};
     host.statuses.clear();
     s.mnuQueryBuilder_Click();
     ASSERT_TRUE(WaitFor([&] { return s.v_hitstext.contains(QStringLiteral("条记录;")); }));
@@ -185,8 +184,7 @@ TEST(SearchSessionSearch, SetReferencesAreExpandedForServersWithoutNamedSets) {
 
     // A set that refers to itself goes out as it is and the server's
     // diagnostic shows.
-    host.forms.rpn = QStringLiteral("Set4");
-    host.dialog = {true, false, host.forms.rpn, QStringLiteral("Set4")};
+    host.dialog = {.search = true, .rpn = QStringLiteral("Set4"), .display = QStringLiteral("Set4")};
     host.statuses.clear();
     s.mnuQueryBuilder_Click();
     ASSERT_TRUE(WaitFor([&] { return !prompts.messages().isEmpty(); }))
@@ -238,8 +236,7 @@ TEST(SearchSessionSearch, ScanModeSendsTheQuotedTermAsItStands) {
     SearchSession s(host);
     ASSERT_TRUE(SetUpAndWait(s, host, 1));
     const QString term = QStringLiteral("say \"hi\" a/b");
-    host.forms.rpn = QuoteTerm(term) + QStringLiteral("/4/////");
-    host.dialog = {false, true, host.forms.rpn, term};
+    host.dialog = {.scan = true, .rpn = QuoteTerm(term) + QStringLiteral("/4/////"), .display = term};
     s.mnuQueryBuilder_Click();
     EXPECT_EQ(s.flag_scanmode, -1);
     EXPECT_EQ(s.str_scanterm, QuoteTerm(term) + QStringLiteral("/4"));
@@ -294,8 +291,7 @@ TEST(SearchSessionSearch, AFailedPageRequestOnOneConnectionLeavesTheOthersAsked)
     SearchSession s(host);
     ASSERT_TRUE(SetUpAndWait(s, host, 2));
     ASSERT_EQ(s.Connection(0).Charset(), QStringLiteral("1041"));
-    host.forms.rpn = QuoteTerm(QStringLiteral("alpha")) + QStringLiteral("/4/////");
-    host.dialog = {false, true, host.forms.rpn, QStringLiteral("alpha")};
+    host.dialog = {.scan = true, .rpn = QuoteTerm(QStringLiteral("alpha")) + QStringLiteral("/4/////"), .display = QStringLiteral("alpha")};
     s.mnuQueryBuilder_Click();
     ASSERT_TRUE(WaitFor([&] {
         return s.State(0) == ConnState::ResultsPresent && s.State(1) == ConnState::ResultsPresent;
@@ -488,8 +484,7 @@ TEST(SearchSessionSearch, SetReferencesOnALocaleHostAreConvertedOnce) {
     ASSERT_EQ(s.Connection(0).Charset(), QStringLiteral("1041"));
     ASSERT_TRUE(QueryAndWait(s, host, QStringLiteral("alpha"), QStringLiteral("返回3条/3条记录;")));
 
-    host.forms.rpn = QStringLiteral("Set1");
-    host.dialog = {true, false, host.forms.rpn, QStringLiteral("Set1")};
+    host.dialog = {.search = true, .rpn = QStringLiteral("Set1"), .display = QStringLiteral("Set1")};
     host.statuses.clear();
     s.mnuQueryBuilder_Click();
     ASSERT_TRUE(WaitFor([&] { return LinesStarting(server, QStringLiteral("search set=")).size() == 2; }));

@@ -148,8 +148,7 @@ public:
     int displayColumns = 3;
     QStringList loginCaptions;
     std::deque<std::optional<HostLogin>> logins;  // answers of the login dialog, in order
-    QueryDialogResult dialog;
-    QueryBuilderForms forms;
+    QueryDialogResult dialog;  // what the query dialog answers
     QList<Row> rows;
     int highlighted = 0, recordsShown = 0, scanRowConn = -1;
     HostTreeNodes lastTree;
@@ -163,9 +162,10 @@ public:
 
     // The query builder's forms of a title query for `word`.
     void SetTitleQuery(const QString& word) {
-        forms.rpn = QuoteTerm(word) + QStringLiteral("/4////1/");
-        forms.unicodeRpn = TermToHex(word, QStringLiteral("utf-8")) + QStringLiteral("/4////1/");
-        dialog = {true, false, forms.rpn, QStringLiteral("题名=") + word};
+        dialog = {.search = true,
+                  .rpn = QuoteTerm(word) + QStringLiteral("/4////1/"),
+                  .display = QStringLiteral("题名=") + word,
+                  .unicodeRpn = TermToHex(word, QStringLiteral("utf-8")) + QStringLiteral("/4////1/")};
     }
 
     void SetStatusText(const QString& text) override { statuses << text; }
@@ -186,7 +186,6 @@ public:
         return a;
     }
     QueryDialogResult ShowQueryDialog() override { return dialog; }
-    QueryBuilderForms QueryForms() override { return forms; }
     int DisplayColumnCount() override { return displayColumns; }
     void SetupRecordGrid(bool newResult) override {
         ++recordGrids;

@@ -68,7 +68,7 @@ TEST(SearchWindowCommands, ItemsRunTheCommandsOfTheirMode) {
         {"mnuExport", "mnuExport", "ExportLocalRows", "mnuExport"},
         {"popdownload", "mnuExport", "ExportLocalRows", "mnuExport"},
         {"mnuPrint", "mnuPrint", "PrintLocalRows", "mnuPrint"},
-        {"popshow", "mnushow", "mnushow", "mnushow"},
+        {"popshow", "mnushow", "popshow", "mnushow"},
         {"mnuNew", "mnuNew", "mnuNew", "newgf"},
         {"mnuClose", "mnuClose", "mnuClose", "gfok"},
         {"mnuCloseAll", "gfcancel", "gfcancel", "gfcancel"},

@@ -347,13 +347,7 @@ TEST_F(BrowseEvents, RootClickListsTheHeldRowsOfEveryConnection) {
 }
 
 TEST_F(BrowseEvents, TreeClicksOnAMultiDatabaseHostAfterTheNextBatch) {
-    StartServer(stest::MakeDatabase(QStringLiteral("A"), kWord, 25, 0),
-                {QStringLiteral("--db"), stest::MakeDatabase(QStringLiteral("B"), kWord, 30, 0), QStringLiteral("--db"),
-                 stest::MakeDatabase(QStringLiteral("C"), kWord, 12, 0)});
-    stest::WriteHost(QStringLiteral("UnionCN"), server.port(), QStringLiteral("A,B,C"),
-                     {{QStringLiteral("multiDB"), QStringLiteral("True")}});
-    DeleteSetting(kAppMain, QStringLiteral("searchhost\\UnionCN"));
-    stest::WriteDefaultSelection({{QStringLiteral("UnionCN"), {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}}});
+    StartMultiDatabaseHost(kWord);
     OpenWindow();
     ConnectDefault();
     SearchTitle(kWord, QStringLiteral("127.0.0.1共返回30条/67条记录;"));

@@ -63,6 +63,20 @@ struct SearchWindowWorld {
         DeleteSetting(kAppMain, QStringLiteral("searchhost\\UnionUS"));
     }
 
+    // Databases A (25 titles "<word> 1" ..), B (30) and C (12) on the test
+    // server, the only default host UnionCN searching them over one
+    // connection.
+    void StartMultiDatabaseHost(const QString& word) {
+        StartServer(stest::MakeDatabase(QStringLiteral("A"), word, 25, 0),
+                    {QStringLiteral("--db"), stest::MakeDatabase(QStringLiteral("B"), word, 30, 0),
+                     QStringLiteral("--db"), stest::MakeDatabase(QStringLiteral("C"), word, 12, 0)});
+        stest::WriteHost(QStringLiteral("UnionCN"), server.port(), QStringLiteral("A,B,C"),
+                         {{QStringLiteral("multiDB"), QStringLiteral("True")}});
+        DeleteSetting(kAppMain, QStringLiteral("searchhost\\UnionCN"));
+        stest::WriteDefaultSelection(
+            {{QStringLiteral("UnionCN"), {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}}});
+    }
+
     // Opens search window 1 as the frame does and records its status texts.
     void OpenWindow() {
         window = std::make_unique<frmqueryresult>();

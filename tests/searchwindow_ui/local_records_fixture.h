@@ -166,6 +166,26 @@ protected:
         ClickCell(*w, row, column, Qt::LeftButton, twice);
     }
 
+    // Opens the grid's popup with the right button on a cell (row 0: below
+    // the rows) and chooses `item` in it with the mouse.
+    static void ChooseFromPopup(frmqueryresult* w, int row, int column, QAction* item) {
+        QPoint at;
+        if (row > 0) {
+            at = CellCentre(*w, row, column);
+        } else {
+            const QModelIndex last = Grid(*w)->model()->index(Grid(*w)->model()->rowCount() - 1, column);
+            at = QPoint(Grid(*w)->visualRect(last).center().x(), Grid(*w)->visualRect(last).bottom() + 20);
+            ASSERT_LT(at.y(), Grid(*w)->viewport()->height()) << "no room below the rows";
+        }
+        QTest::mouseClick(Grid(*w)->viewport(), Qt::RightButton, {}, at);
+        ASSERT_TRUE(ztest::WaitFor([&] { return w->mnupop->isVisible(); }));
+        const QRect place = w->mnupop->actionGeometry(item);
+        ASSERT_TRUE(place.isValid()) << item->objectName().toStdString();
+        QTest::mouseClick(w->mnupop, Qt::LeftButton, {}, place.center());
+        ASSERT_TRUE(ztest::WaitFor([&] { return !w->mnupop->isVisible(); }));
+        QApplication::processEvents();
+    }
+
     ScopedScriptedPrompts prompts;
     std::unique_ptr<MDIMainForm> frame;
     std::shared_ptr<Database> db;

@@ -5,10 +5,16 @@ QueryDialogResult RunQueryBuilder(const QStringList& resultSets, const frmQuery:
     q.resultSetNames = resultSets;
     q.specialCharPicker = picker;
     q.exec();
-    return {q.flag2, q.scanflag, q.str_tmpRPNString, q.str_tmpString};
-}
-
-QueryBuilderForms CurrentQueryBuilderForms() {
-    const frmQuery& q = frmQuery::instance();
-    return {q.str_tmpRPNString, q.str_tmpunicodeRPNStr};
+    QueryDialogResult r{.search = q.flag2,
+                        .scan = q.scanflag,
+                        .rpn = q.str_tmpRPNString,
+                        .display = q.str_tmpString,
+                        .unicodeRpn = q.str_tmpunicodeRPNStr};
+    // The dialog keeps the access point of the last browse confirmed in it;
+    // only a browse chosen now has one.
+    if (q.scanflag) {
+        r.scanPoint = q.scan_pointstr;
+        r.scanUse = q.scan_numstr;
+    }
+    return r;
 }

@@ -280,7 +280,6 @@ public:
     bool ChooseHosts(HostTreeNodes& nodes) override;
     std::optional<HostLogin> AskLogin(const QString& caption, const QString& user) override;
     QueryDialogResult ShowQueryDialog() override;
-    QueryBuilderForms QueryForms() override;
     void EndProgram() override;
     int DisplayColumnCount() override;
     void SetupRecordGrid(bool newResult) override;
@@ -365,12 +364,16 @@ private:
 public:
     // The node index (into the session's tree nodes) of a tree item; -1 for none.
     int TreeNodeIndex(const QTreeWidgetItem* item) const;
+    // A click on a node (null: beside the nodes); the highlight ends on the
+    // node listed.
     void treserver_NodeClick(QTreeWidgetItem* item);
-    void treserver_MouseUp(Qt::MouseButton button);
+    // A button released over `item` (null: none).
+    void treserver_MouseUp(Qt::MouseButton button, QTreeWidgetItem* item);
+    // The state of the database leaf the right button was released over.
     void pophostprop_Click();
     // A mouse button on a cell of the grid (row 0: the header): what the rows
     // decide, done.
-    void Grid1_MouseDown(int row, int column);
+    void Grid1_MouseDown(int row, int column, Qt::MouseButton button = Qt::LeftButton);
     // Double-click or Enter on the current row: open it.
     void Grid1_DblClick();
     void mnuhistory_Click();  // "结果集"
@@ -378,6 +381,13 @@ public:
 
 private:
     void InstallTreeAndGridEvents();
+    // The tree's highlight moved (keys, a press): the node reached is clicked.
+    void treserver_CurrentChanged();
+    // Highlights the tree node the grid lists and the batch commands page.
+    void ShowListedNode();
+    bool m_treeFollowing = false;  // the window moves the highlight itself
+    bool m_treeLeftDown = false;   // the left button is down on the tree
+    int m_treePointed = -1;        // the node the right button was released over
     RowClickState ClickState() const;
     void Carry(const RowDecision& decision);
     void PickScanRow(int row);

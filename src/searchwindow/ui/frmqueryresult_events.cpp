@@ -14,7 +14,6 @@
 #include "platform/twips.h"
 #include "platform/ui/plain_text.h"
 #include "platform/user_prompts.h"
-#include "query/ui/frmQuery.h"
 #include "records/field_lookup.h"
 #include "records/holdings_filter.h"
 #include "search/search_session.h"
@@ -36,8 +35,10 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
+#include <QScopedValueRollback>
 #include <QToolTip>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <algorithm>
 
@@ -49,6 +50,7 @@ constexpr int kNodeRole = Qt::UserRole + 1;  // a tree item's node index
 
 void frmqueryresult::InstallTreeAndGridEvents() {
     treserver->viewport()->installEventFilter(this);
+    connect(treserver, &QTreeWidget::currentItemChanged, this, [this] { treserver_CurrentChanged(); });
     Grid1->viewport()->installEventFilter(this);
     Grid1->installEventFilter(this);
     // A click on a row of the record view makes that row, caption and
@@ -80,20 +82,39 @@ void frmqueryresult::InstallTreeAndGridEvents() {
 }
 
 bool frmqueryresult::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == treserver->viewport() && event->type() == QEvent::MouseButtonRelease) {
-        // The left button clicks a node; the right one asks for its state.
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton) {
-            if (QTreeWidgetItem* item = treserver->itemAt(mouse->position().toPoint())) treserver_NodeClick(item);
+    if (watched == treserver->viewport()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: {
+            // Only the left button moves the tree's highlight, and its
+            // release lists the node; any other button leaves it where it is.
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() != Qt::LeftButton) return true;
+            m_treeLeftDown = true;
+            break;
         }
-        treserver_MouseUp(mouse->button());
-        return false;
+        case QEvent::MouseButtonRelease: {
+            // The left button clicks a node; the right one asks for the state
+            // of the node under the pointer.
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            QTreeWidgetItem* item = treserver->itemAt(mouse->position().toPoint());
+            if (mouse->button() == Qt::LeftButton) {
+                m_treeLeftDown = false;
+                treserver_NodeClick(item);
+            }
+            treserver_MouseUp(mouse->button(), item);
+            return false;
+        }
+        default:
+            break;
+        }
     }
     if (watched == Grid1->viewport()) {
         switch (event->type()) {
         case QEvent::MouseButtonPress: {
-            const QModelIndex at = Grid1->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
-            if (at.isValid()) Grid1_MouseDown(SearchRowsTableModel::RowOf(at.row()), at.column());
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            const QModelIndex at = Grid1->indexAt(mouse->position().toPoint());
+            if (at.isValid()) Grid1_MouseDown(SearchRowsTableModel::RowOf(at.row()), at.column(), mouse->button());
             return true;
         }
         case QEvent::MouseButtonDblClick:
@@ -101,8 +122,13 @@ bool frmqueryresult::eventFilter(QObject* watched, QEvent* event) {
             return true;
         case QEvent::MouseButtonRelease: {
             const auto* mouse = static_cast<QMouseEvent*>(event);
-            if (mouse->button() == Qt::RightButton && mode() == SearchWindowMode::LocalRecords)
+            if (mouse->button() == Qt::RightButton && mode() == SearchWindowMode::LocalRecords) {
+                // The popup's commands act on the row under the pointer (none
+                // below the rows), whatever row is current when one is chosen.
+                const QModelIndex at = Grid1->indexAt(mouse->position().toPoint());
+                m_rows.SetPopupRow(at.isValid() ? SearchRowsTableModel::RowOf(at.row()) : 0);
                 mnupop->popup(mouse->globalPosition().toPoint());
+            }
             return true;
         }
         default:
@@ -141,30 +167,60 @@ int frmqueryresult::TreeNodeIndex(const QTreeWidgetItem* item) const {
 
 void frmqueryresult::treserver_NodeClick(QTreeWidgetItem* item) {
     const int node = TreeNodeIndex(item);
-    if (node < 0 || !mnuSearch->isEnabled() || flag_localwin == -1) return;
-    SearchSession& s = *m_session;
-    // The rows are laid out again; the held records and terms stay to be
-    // listed.
-    m_rows.Highlight(0);
-    if (s.InScanList())
-        SetupScanPage();
-    else
-        SetupRecordGrid(false);
-    TreeClickListing listing;
-    listing.showDatabase = [&s](int conn, const QString& db) { s.showdatabase(conn, db); };
-    listing.listedRows = [this] { return m_rows.RowCount(); };
-    s.NodeClick(node, listing);
+    if (node >= 0 && mnuSearch->isEnabled() && flag_localwin != -1) {
+        SearchSession& s = *m_session;
+        // The rows are laid out again; the held records and terms stay to be
+        // listed.
+        m_rows.Highlight(0);
+        if (s.InScanList())
+            SetupScanPage();
+        else
+            SetupRecordGrid(false);
+        TreeClickListing listing;
+        listing.showDatabase = [&s](int conn, const QString& db) { s.showdatabase(conn, db); };
+        listing.listedRows = [this] { return m_rows.RowCount(); };
+        s.NodeClick(node, listing);
+    }
+    // A click the window does not take (a request is out, a local page, no
+    // node) leaves the highlight on the node still listed.
+    ShowListedNode();
 }
 
-void frmqueryresult::treserver_MouseUp(Qt::MouseButton button) {
+void frmqueryresult::treserver_CurrentChanged() {
+    // The keys move the tree's highlight: the node they reach is clicked, so
+    // the grid lists what is highlighted (or the highlight goes back).  The
+    // left button's press moves it too; its release clicks.
+    if (m_treeFollowing || m_treeLeftDown) return;
+    treserver_NodeClick(treserver->currentItem());
+}
+
+void frmqueryresult::ShowListedNode() {
+    // The node the grid lists and the batch commands page: the one last
+    // clicked, the root before any click.
+    const SearchSession& s = *m_session;
+    const int node = s.node_batchnode >= 0 && s.node_batchnode < s.treenodes.count() ? s.node_batchnode : 0;
+    QTreeWidgetItem* listed = nullptr;
+    for (QTreeWidgetItemIterator it(treserver); *it && !listed; ++it)
+        if (TreeNodeIndex(*it) == node) listed = *it;
+    if (treserver->currentItem() == listed) return;
+    const QScopedValueRollback following(m_treeFollowing, true);
+    treserver->setCurrentItem(listed);
+}
+
+void frmqueryresult::treserver_MouseUp(Qt::MouseButton button, QTreeWidgetItem* item) {
     if (button != Qt::RightButton) return;
+    m_treePointed = TreeNodeIndex(item);
     pophostprop->trigger();
 }
 
 void frmqueryresult::pophostprop_Click() {
-    const QTreeWidgetItem* selected = treserver->currentItem();
-    if (!selected || selected->childCount() > 0) return;
-    m_session->pophostprop(TreeNodeIndex(selected));
+    // The database leaf the right button was released over; the highlight
+    // and what is listed stay as they are.
+    QTreeWidgetItem* pointed = nullptr;
+    for (QTreeWidgetItemIterator it(treserver); *it && !pointed; ++it)
+        if (TreeNodeIndex(*it) == m_treePointed) pointed = *it;
+    if (!pointed || pointed->childCount() > 0) return;
+    m_session->pophostprop(m_treePointed);
 }
 
 // ---- the grid
@@ -177,7 +233,9 @@ RowClickState frmqueryresult::ClickState() const {
     return state;
 }
 
-void frmqueryresult::Grid1_MouseDown(int row, int column) { Carry(m_rows.Press(row, column, ClickState())); }
+void frmqueryresult::Grid1_MouseDown(int row, int column, Qt::MouseButton button) {
+    Carry(m_rows.Press(row, column, ClickState(), button));
+}
 
 void frmqueryresult::Grid1_DblClick() { Carry(m_rows.Open(ClickState())); }
 
@@ -240,9 +298,10 @@ void frmqueryresult::PickScanRow(int row) {
     // The query goes to the connection of the picked term, in that
     // connection's form.
     const QString charset = s.Connection(picked->conn >= 0 ? picked->conn : 0).Charset();
-    const frmQuery& query = frmQuery::instance();
-    s.str_RPN_Query = ScanPickQuery(term, query.scan_numstr, charset);
-    s.str_querytext = query.scan_pointstr + QLatin1Char('=') + term;
+    // The term is searched under the access point this window browsed.
+    const QueryDialogResult& browse = s.ConfirmedQuery();
+    s.str_RPN_Query = ScanPickQuery(term, browse.scanUse, charset);
+    s.str_querytext = browse.scanPoint + QLatin1Char('=') + term;
     TextBox1->setText(s.str_querytext);
     s.flag_scanrecords = -1;
     if (!IsAuthorityLookupMode(winstate) && !s.str_querytext.isEmpty())

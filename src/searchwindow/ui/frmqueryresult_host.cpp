@@ -27,6 +27,7 @@
 #include <QStyle>
 #include <QTableView>
 #include <QTableWidget>
+#include <QScopedValueRollback>
 #include <QTreeWidget>
 
 // ---- texts
@@ -78,6 +79,7 @@ void frmqueryresult::SetRemoteMode() {
 // ---- host tree
 
 void frmqueryresult::HostTreeChanged(const HostTreeNodes& nodes) {
+    const QScopedValueRollback following(m_treeFollowing, true);
     treserver->clear();
     QList<QTreeWidgetItem*> items;
     items.reserve(nodes.count());
@@ -95,6 +97,7 @@ void frmqueryresult::HostTreeChanged(const HostTreeNodes& nodes) {
         items << item;
     }
     treserver->expandAll();
+    ShowListedNode();
 }
 
 bool frmqueryresult::ChooseHosts(HostTreeNodes& nodes) {
@@ -126,8 +129,6 @@ QueryDialogResult frmqueryresult::ShowQueryDialog() {
     return RunQueryBuilder(m_session->Sets().Names(), SearchWindowServicesRegistry().pickSpecialChar);
 }
 
-QueryBuilderForms frmqueryresult::QueryForms() { return CurrentQueryBuilderForms(); }
-
 void frmqueryresult::EndProgram() {
     if (const auto& end = SearchWindowServicesRegistry().endProgram) end();
 }
@@ -149,7 +150,8 @@ void frmqueryresult::SetupRecordGrid(bool newResult) {
 void frmqueryresult::SetupScanGrid() { LayOutScanGrid(true); }
 
 void frmqueryresult::LayOutScanGrid(bool forget) {
-    m_rows.StartScanList(::SetupScanGrid(frmQuery::instance().scan_pointstr), forget);
+    // The list is headed by the access point this window browsed.
+    m_rows.StartScanList(::SetupScanGrid(m_session->ConfirmedQuery().scanPoint), forget);
 }
 
 int frmqueryresult::ShowPresentedRecords(int count, ZClient& client, int conn) {

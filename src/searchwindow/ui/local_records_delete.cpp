@@ -73,7 +73,8 @@ void mnudeletedata_Click(SearchWindowContext& w) {
 void popdelete_Click(SearchWindowContext& w) {
     if (w.mode() != SearchWindowMode::LocalRecords) return;
     SearchRows& rows = w.rows();
-    const int r = rows.current();
+    // The row the popup was opened over, not whichever row is current.
+    const int r = rows.popupRow();
     if (!rows.Record(r)) return;
     try {
         DeleteRowRecord(w, r);
@@ -120,10 +121,12 @@ void mnucleardata_Click(SearchWindowContext& w) {
     }
 }
 
-void mnushow_Click(SearchWindowContext& w) {
+namespace {
+
+// Compares row `r` of an own-records list.
+void CompareListedRow(SearchWindowContext& w, int r) {
     if (w.mode() != SearchWindowMode::LocalRecords || !w.ownRecords()) return;
     const SearchRows& rows = w.rows();
-    const int r = rows.current();
     if (r < 1 || r > rows.RowCount()) return;
     try {
         const HeldRecord* held = rows.Record(r);
@@ -145,3 +148,9 @@ void mnushow_Click(SearchWindowContext& w) {
         ShowErrorMessage(e);
     }
 }
+
+}  // namespace
+
+void mnushow_Click(SearchWindowContext& w) { CompareListedRow(w, w.rows().current()); }
+
+void popshow_Click(SearchWindowContext& w) { CompareListedRow(w, w.rows().popupRow()); }

@@ -6,10 +6,11 @@
 //                 window then opens a local-records window when rows are
 //                 left, a local-records window reads its own list again;
 //   mnudeletedata "删除记录": deletes the marked rows of the page;
-//   popdelete     "删除" (popup menu): deletes the current row, without
-//                 asking;
-//   mnushow       "对比记录" / popshow "查看": compares the row's edited and
-//                 proof-read versions in frmshow.
+//   popdelete     "删除" (popup menu): deletes the row the popup was opened
+//                 over, without asking, as 删除记录 deletes;
+//   mnushow       "对比记录": compares the current row's edited and
+//                 proof-read versions in frmshow; popshow "查看" (popup
+//                 menu) compares the row the popup was opened over.
 // The row commands delete by the row's own owner and record number (in the
 // proof-reading list a proof-reader thus deletes another user's row), each
 // row in a transaction of its own.  The rows follow the database: a row
@@ -22,3 +23,4 @@ void mnucleardata_Click(SearchWindowContext& window);
 void mnudeletedata_Click(SearchWindowContext& window);
 void popdelete_Click(SearchWindowContext& window);
 void mnushow_Click(SearchWindowContext& window);
+void popshow_Click(SearchWindowContext& window);
