@@ -15,7 +15,6 @@
 #include "../bench_support/seeded_frame.h"
 #include "large_authority_record.h"
 #include "authority/authority_editor.h"
-#include "authority/authority_field_commands.h"
 #include "authority/authority_files.h"
 #include "authority/ui/Formgf.h"
 #include "editor/field_clipboard.h"
@@ -73,14 +72,13 @@ Environment& Env() { return KeptUntilTearDown<Environment>(); }
 void BM_PasteFieldWithSubfields(benchmark::State& state) {
     Environment& env = Env();
     AuthorityEditor& e = *env.w->editor;
-    AuthorityFieldCommands& k = *env.w->fieldCommands;
     GridNode* target = env.Middle400();
     if (!target) {
         state.SkipWithError("no 400 in the record");
         return;
     }
     e.editing().tvwdb_NodeClick(target);
-    k.pop_copy_Click();
+    e.editing().pop_copy_Click();
     if (EditorClipboard().col_clipboard.size() != 3) {
         state.SkipWithError("the 400 was not copied as rows");
         return;
@@ -89,7 +87,7 @@ void BM_PasteFieldWithSubfields(benchmark::State& state) {
         state.PauseTiming();
         e.editing().tvwdb_NodeClick(target);
         state.ResumeTiming();
-        k.pop_paste_Click();
+        e.editing().pop_paste_Click();
         QApplication::processEvents();
     }
     state.counters["rows"] = e.grid().Rows() - 1;
