@@ -22,6 +22,10 @@
 #include "shell/program_end.h"
 #include "shell/ui/MDIMainForm.h"
 #include "ui_input.h"
+#include "menu_input.h"
+#include "modal_answer.h"
+#include "platform/ui/qt_prompts.h"
+#include "search_window_widgets.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,6 +33,8 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QAbstractButton>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
@@ -309,10 +315,14 @@ TEST_F(FrameWindowsOnDesktop, EveryEndOfALookupGivesTheEditorBack) {
             ASSERT_TRUE(ClickKey(*s, "newgf"));
             QPointer<Formgf> gf = qobject_cast<Formgf*>(Area()->currentSubWindow()->widget());
             ASSERT_TRUE(gf);
-            // The disabled editor is never the active window: picked from
-            // 窗口, the lookup comes forward instead.
+            // Picked from 窗口, the waiting editor comes forward like any
+            // window; its menus wait with it and the frame's stand in, whose
+            // 窗体 brings the lookup back.
             ASSERT_TRUE(ClickMenuItem(QStringLiteral("窗口"), w->windowTitle()));
-            EXPECT_TRUE(QTest::qWaitFor([&] { return Area()->currentSubWindow() == SubOf(s); }, kWindowManagerMs));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return Area()->currentSubWindow() == SubOf(w); }, kWindowManagerMs));
+            ASSERT_TRUE(ClickMenuItem(QStringLiteral("窗体"), s->windowTitle()));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return Area()->currentSubWindow() == SubOf(s); }, kWindowManagerMs))
+                << Area()->currentSubWindow()->windowTitle().toStdString();
             // The authority window's close box; its question answered OK.
             prompts.answer(vbOK);
             SubOf(gf)->close();
@@ -326,6 +336,98 @@ TEST_F(FrameWindowsOnDesktop, EveryEndOfALookupGivesTheEditorBack) {
         ASSERT_TRUE(WaitUntilFills(w));
         prompts.clear();
     }
+}
+
+// The window a command opens or asks about is the one in front, with real
+// message boxes answered by a click: "是否下载记录？" › 是 in the lookup
+// opens the authority record in front of the lookup; while the lookup waits,
+// 窗口 › the editor brings the editor forward, and 退出 asks the editor's
+// "所有改动将丢失,是否继续?" with the editor in front.
+class LookupFrontWindowOnDesktop : public FrameWindowsOnDesktop {
+protected:
+    void SetUp() override {
+        FrameWindowsOnDesktop::SetUp();
+        if (HasFatalFailure() || IsSkipped()) return;
+        previous = SetPrompts(&qt);
+    }
+    void TearDown() override {
+        if (previous) SetPrompts(previous);
+        FrameWindowsOnDesktop::TearDown();
+    }
+    // Answers the next message box with the button captioned `button`,
+    // once it is the active window; records its text and the frame's front
+    // window at that moment.
+    void AnswerBox(const QString& button) {
+        AnswerModal<QMessageBox>([this, button](QMessageBox& box) {
+            (void)QTest::qWaitForWindowActive(&box, kWindowManagerMs);
+            QApplication::processEvents();
+            asked << box.text();
+            QMdiSubWindow* sub = Area()->currentSubWindow();
+            frontWhenAsked << (sub ? sub->widget()->windowTitle() : QString());
+            for (QAbstractButton* b : box.buttons())
+                if (b->text() == button) QTest::mouseClick(b, Qt::LeftButton);
+        });
+    }
+    // The caption of the frame's front window once `child` is in front, or
+    // when the deadline ends the wait.
+    QString FrontOnceIs(QWidget* child) {
+        (void)QTest::qWaitFor([&] { return Area()->currentSubWindow() == SubOf(child); }, kWindowManagerMs);
+        QApplication::processEvents();
+        QMdiSubWindow* sub = Area()->currentSubWindow();
+        return sub ? sub->widget()->windowTitle() : QString();
+    }
+
+    QtPrompts qt;
+    UserPrompts* previous = nullptr;
+    QStringList asked;
+    QStringList frontWhenAsked;
+};
+
+TEST_F(LookupFrontWindowOnDesktop, TheAuthorityRecordOpenedFromTheLookupIsInFront) {
+    ASSERT_TRUE(Open("cnmarc", kHongloumeng));
+    QPointer<frmqueryresult> s = LookUp();
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(WaitUntilFills(s));
+    AnswerBox(QStringLiteral("是(&Y)"));
+    swtest::ClickCell(*s, 1, 1, Qt::LeftButton, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame->frm_gfwin.isEmpty() && frame->frm_gfwin.back(); }, kWindowManagerMs));
+    QPointer<Formgf> gf;
+    for (const auto& g : frame->frm_gfwin)
+        if (g && g->IsLoaded()) gf = g;
+    ASSERT_TRUE(gf);
+    EXPECT_EQ(asked, QStringList{QStringLiteral("是否下载记录？")});
+    EXPECT_EQ(FrontOnceIs(gf), gf->windowTitle());
+    // The lookup still waits for the editor's heading.
+    EXPECT_TRUE(s && s->IsLoaded());
+    EXPECT_FALSE(w->isEnabled());
+}
+
+TEST_F(LookupFrontWindowOnDesktop, TheWaitingEditorIsReachedThroughTheWindowMenuAndAskedAboutInFront) {
+    ASSERT_TRUE(Open("cnmarc", kHongloumeng));
+    // An edit not saved: the 200's title changed.
+    colfield& working = w->state.Mcolfield_allRecord;
+    for (int i = 1; i <= working.count(); ++i)
+        if (working.Item(i).id == QLatin1String("200")) working.Item(i).content = QStringLiteral("|a石头记");
+    QPointer<frmqueryresult> s = LookUp();
+    ASSERT_TRUE(s);
+    ASSERT_EQ(FrontOnceIs(s), s->windowTitle());
+
+    ASSERT_TRUE(ClickMenuItem(QStringLiteral("窗口"), w->windowTitle()));
+    EXPECT_EQ(FrontOnceIs(w), w->windowTitle());
+
+    // The waiting editor's menus wait with it: the frame's 窗体 stands in.
+    // The lookup's 退出: the editor's question, over the editor; 取消 keeps
+    // the program.
+    ASSERT_TRUE(ClickMenuItem(QStringLiteral("窗体"), s->windowTitle()));
+    ASSERT_EQ(FrontOnceIs(s), s->windowTitle());
+    AnswerBox(QStringLiteral("取消"));
+    ASSERT_TRUE(menutest::ClickMenuItem(frame->menuBar(), s->mnuExit));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !asked.isEmpty(); }, kWindowManagerMs));
+    EXPECT_EQ(asked, QStringList{Message(35)});
+    ASSERT_EQ(frontWhenAsked.size(), 1);
+    EXPECT_EQ(frontWhenAsked[0], w->windowTitle());
+    EXPECT_FALSE(ProgramEndRequested());
+    EXPECT_TRUE(s && s->IsLoaded());
 }
 
 }  // namespace

@@ -175,7 +175,7 @@ QMdiSubWindow* MDIMainForm::ShowChild(MdiChildForm* child) {
     if (sized) sub->setGeometry(QRect(QPoint(0, 0), SubWindowSizeFor(sub, size)));
     child->show();
     sub->show();
-    m_mdi->setActiveSubWindow(sub);
+    BringSubWindowForward(sub);
     return sub;
 }
 
@@ -248,7 +248,10 @@ QList<QMenu*> MDIMainForm::MenusInView() const {
 void MDIMainForm::UpdateMenusForActiveChild() {
     QMdiSubWindow* sub = m_mdi->currentSubWindow();
     auto* child = sub ? qobject_cast<MdiChildForm*>(sub->widget()) : nullptr;
-    const QList<QMenu*> own = child ? child->OwnMenus() : QList<QMenu*>{};
+    // A window that waits on another has its menus disabled with it: the
+    // frame's own menus stand in meanwhile, so that 窗口 still reaches every
+    // window.
+    const QList<QMenu*> own = child && child->isEnabled() ? child->OwnMenus() : QList<QMenu*>{};
     ApplyMenus(own.isEmpty() ? m_frameMenus : own);
 }
 
@@ -260,8 +263,10 @@ void MDIMainForm::OnSubWindowActivated(QMdiSubWindow* window) {
         auto* child = qobject_cast<MdiChildForm*>(window->widget());
         if (child) child->Activate();
         // A window that waits on another (disabled, its menus too) hands the
-        // activation on to that one, once this activation has run.
-        if (child && !child->isEnabled() && child->waitingOn && child->waitingOn->IsLoaded())
+        // activation on to that one, once this activation has run, unless
+        // it was brought forward on purpose (窗口, a question about it).
+        if (child && !child->isEnabled() && child->waitingOn && child->waitingOn->IsLoaded() &&
+            !BroughtForwardOnPurpose(window))
             if (auto* other = qobject_cast<QMdiSubWindow*>(child->waitingOn->parentWidget()))
                 QMetaObject::invokeMethod(
                     this,
@@ -287,8 +292,8 @@ void MDIMainForm::FillWindowList(QMenu* menu) {
         QAction* a = menu->addAction(QStringLiteral("&%1 %2").arg(n).arg(w->windowTitle()));
         a->setCheckable(true);
         a->setChecked(w == active);
-        connect(a, &QAction::triggered, this, [this, w = QPointer<QMdiSubWindow>(w)] {
-            if (w) m_mdi->setActiveSubWindow(w);
+        connect(a, &QAction::triggered, this, [w = QPointer<QMdiSubWindow>(w)] {
+            if (w) BringSubWindowForward(w);
         });
     }
 }

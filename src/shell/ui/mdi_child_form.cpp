@@ -50,20 +50,44 @@ void MdiChildForm::UnloadSelf() {
     m_closeWithoutQuestion = false;
 }
 
-void MdiChildForm::BringForward() {
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()); sub && sub->mdiArea())
-        sub->mdiArea()->setActiveSubWindow(sub);
+namespace {
+// Set on a sub-window while BringSubWindowForward makes it the front window.
+constexpr const char* kOnPurpose = "broughtForwardOnPurpose";
+}  // namespace
+
+bool BroughtForwardOnPurpose(const QMdiSubWindow* sub) { return sub && sub->property(kOnPurpose).toBool(); }
+
+void BringSubWindowForward(QMdiSubWindow* sub) {
+    if (!sub || !sub->mdiArea()) return;
+    QPointer<QMdiSubWindow> guard = sub;
+    sub->setProperty(kOnPurpose, true);
+    sub->mdiArea()->setActiveSubWindow(sub);
+    if (!guard) return;
+    guard->setProperty(kOnPurpose, false);
+    // The frame's focus goes into this window too.  A frame a message box
+    // has just left inactive gives its focus, when it is active again, back
+    // to the widget that had it, and that widget's window would come
+    // forward over this one.
+    if (QWidget* frame = guard->window(); frame && !guard->isAncestorOf(frame->focusWidget())) guard->setFocus();
 }
+
+void MdiChildForm::BringForward() { BringSubWindowForward(qobject_cast<QMdiSubWindow*>(parentWidget())); }
 
 void BringSubWindowForwardLater(QMdiSubWindow* sub) {
     if (!sub) return;
     QPointer<QMdiSubWindow> target = sub;
     QTimer::singleShot(0, sub, [target] {
-        if (target && target->mdiArea() && target->isVisible()) target->mdiArea()->setActiveSubWindow(target);
+        if (target && target->isVisible()) BringSubWindowForward(target);
     });
 }
 
 void MdiChildForm::BringForwardLater() { BringSubWindowForwardLater(qobject_cast<QMdiSubWindow*>(parentWidget())); }
+
+void MdiChildForm::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // Disabled or enabled again: the frame shows the menus that now apply.
+    if (event->type() == QEvent::EnabledChange) emit ownMenusChanged();
+}
 
 void MdiChildForm::closeEvent(QCloseEvent* event) {
     if (m_unloaded) {

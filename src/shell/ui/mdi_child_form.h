@@ -23,9 +23,15 @@ class QTableView;
 class QTreeView;
 class RecordGrid;
 
-// Makes `sub` the frame's front window once the events now pending have run
-// (nothing when it has gone or is hidden by then).
+// Makes `sub` the frame's front window: a window chosen in 窗口, or one that
+// comes forward to ask about itself, stays in front even while it waits on
+// another window (MdiChildForm::waitingOn).
+void BringSubWindowForward(QMdiSubWindow* sub);
+// The same once the events now pending have run (nothing when it has gone
+// or is hidden by then).
 void BringSubWindowForwardLater(QMdiSubWindow* sub);
+// True while BringSubWindowForward is making `sub` the front window.
+bool BroughtForwardOnPurpose(const QMdiSubWindow* sub);
 
 class MdiChildForm : public QWidget {
     Q_OBJECT
@@ -73,8 +79,10 @@ public:
 
     // While another window works on this one's behalf (an authority lookup
     // for its editor), this one is disabled and names that window here: the
-    // frame brings that window forward whenever this one would become the
-    // active child.  Null otherwise.
+    // frame brings that window forward when this one becomes the active
+    // child by a click or by another window closing; chosen in 窗口 or
+    // brought forward to ask about itself, this one stays in front.  Null
+    // otherwise.
     QPointer<MdiChildForm> waitingOn;
 
 signals:
@@ -91,6 +99,7 @@ protected:
     virtual void Form_Unload() {}
 
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
     // The editors' layout: the field tree `tvwdb` beside the record grid
     // `fg3`, filling the window; both views show `grid` (RecordGridView and
