@@ -184,6 +184,9 @@ public:
     // browse, the access point browsed.  The search command searches it
     // again; a browse list's pages and picked terms go by its access point.
     const QueryDialogResult& ConfirmedQuery() const { return m_query; }
+    // Takes `r` as the window's confirmed query (what the query dialog's
+    // confirmation does before it searches), and shows it.
+    void ConfirmQuery(const QueryDialogResult& r);
     // Current query in the program's postfix form.  A scan-row pick sets it
     // in the picked connection's form before the search command (the plain,
     // quoted form, or the Unicode form on a Unicode connection); a locale

@@ -36,6 +36,16 @@ void SearchSession::mnuQueryBuilder_Click() {
     if (IsAuthorityWindow()) return AuthorityQuery();
     const QueryDialogResult r = m_host.ShowQueryDialog();
     if (!r.search && !r.scan) return;
+    ConfirmQuery(r);
+    if (!str_RPN_Query.isEmpty() && flag_initdone == -1) {
+        m_host.SetCommandEnabled(SessionCommand::Search, true);
+        mnuSearch_Click();
+    } else {
+        m_host.SetCommandEnabled(SessionCommand::Search, false);
+    }
+}
+
+void SearchSession::ConfirmQuery(const QueryDialogResult& r) {
     m_query = r;
     str_RPN_Query = r.rpn;
     str_scanterm = r.rpn;
@@ -44,12 +54,6 @@ void SearchSession::mnuQueryBuilder_Click() {
     flag_scanmode = r.scan ? -1 : 0;
     flag_scanrecords = 0;
     if (!str_querytext.isEmpty()) m_host.SetCaption(QStringLiteral("查找窗体： ") + str_querytext);
-    if (!str_RPN_Query.isEmpty() && flag_initdone == -1) {
-        m_host.SetCommandEnabled(SessionCommand::Search, true);
-        mnuSearch_Click();
-    } else {
-        m_host.SetCommandEnabled(SessionCommand::Search, false);
-    }
 }
 
 // ---- the search command

@@ -209,6 +209,10 @@ TEST_F(AuthorityRowsAndTree, ARightClickOnTheGridRunsNoClick) {
 
     // The strip layout: no menu, and the focus stays with the grid.
     ToStripLayout(*w);
+    // The closed popup hands the activation back to the window in a later
+    // turn of the loop; without an active window no widget has the focus.
+    w->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w->window()));
     QTest::mouseClick(w->tvwdb->viewport(), Qt::LeftButton, {}, NodeCentre(*w, FieldNode(*w, "200")));
     QApplication::processEvents();
     ASSERT_EQ(QApplication::focusWidget(), w->rtx1) << FocusedName();

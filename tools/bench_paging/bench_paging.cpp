@@ -19,7 +19,6 @@
 #include "../bench_support/seeded_frame.h"
 #include "platform/process_state.h"
 #include "platform/settings_store.h"
-#include "query/ui/frmQuery.h"
 #include "search/search_session.h"
 #include "search/zclient.h"
 #include "searchwindow/ui/frmqueryresult.h"
@@ -141,12 +140,9 @@ struct World {
         // Connected after the session's own handler, so it runs right after it.
         TimedWindow* w = window.get();
         QObject::connect(z, &ZClient::PresentResponse, w, [w] { w->handledAt = w->clock.nsecsElapsed(); });
-        frmQuery& q = frmQuery::instance();
-        q.str_tmpRPNString = "\"" + kTerm + "\"/4////1/";
-        q.str_tmpunicodeRPNStr = q.str_tmpRPNString;
-        q.str_tmpString = "题名=" + kTerm;
-        window->str_RPN_Query = q.str_tmpRPNString;
-        window->session().str_querytext = q.str_tmpString;
+        // The window's query as the query dialog confirms a title search.
+        const QString rpn = "\"" + kTerm + "\"/4////1/";
+        window->session().ConfirmQuery({.search = true, .rpn = rpn, .display = "题名=" + kTerm, .unicodeRpn = rpn});
         window->SetCommandEnabled(SessionCommand::Search, true);
         window->mnuSearch->trigger();
         if (!WaitFor([&] { return window->rows().Text(1, 0) == "1"; }))

@@ -14,7 +14,6 @@
 #include "../bench_support/seeded_frame.h"
 #include "platform/process_state.h"
 #include "platform/settings_store.h"
-#include "query/ui/frmQuery.h"
 #include "records/code_pages.h"
 #include "search/search_session.h"
 #include "searchwindow/ui/frmqueryresult.h"
@@ -126,13 +125,9 @@ struct World {
         window->mnucondefault->trigger();
         if (!WaitFor([&] { return window->mnuSearch->isEnabled() || window->mnuQueryBuilder->isEnabled(); }))
             return fail("no connection: " + Status());
-        // The query as the query dialog leaves it after a title search.
-        frmQuery& q = frmQuery::instance();
-        q.str_tmpRPNString = "\"" + kTerm + "\"/4/////";
-        q.str_tmpunicodeRPNStr = q.str_tmpRPNString;
-        q.str_tmpString = "题名=/" + kTerm + "/";
-        window->str_RPN_Query = q.str_tmpRPNString;
-        window->session().str_querytext = q.str_tmpString;
+        // The window's query as the query dialog confirms a title search.
+        const QString rpn = "\"" + kTerm + "\"/4/////";
+        window->session().ConfirmQuery({.search = true, .rpn = rpn, .display = "题名=/" + kTerm + "/", .unicodeRpn = rpn});
         window->session().flag_scanmode = 0;
         // As after the query dialog: the search command is ready.
         window->SetCommandEnabled(SessionCommand::Search, true);

@@ -21,7 +21,6 @@
 #include "platform/process_state.h"
 #include "platform/settings_store.h"
 #include "platform/user_prompts.h"
-#include "query/ui/frmQuery.h"
 #include "records/iso2709_writer.h"
 #include "search/search_session.h"
 #include "searchwindow/transfer_run.h"
@@ -110,12 +109,9 @@ struct World {
         window->mnucondefault->trigger();
         if (!WaitFor([&] { return window->mnuQueryBuilder->isEnabled(); }, 20000))
             return fail("no connection: " + Status());
-        frmQuery& q = frmQuery::instance();
-        q.str_tmpRPNString = "\"" + kTerm + "\"/4////1/";
-        q.str_tmpunicodeRPNStr = q.str_tmpRPNString;
-        q.str_tmpString = "题名=" + kTerm;
-        window->str_RPN_Query = q.str_tmpRPNString;
-        window->session().str_querytext = q.str_tmpString;
+        // The window's query as the query dialog confirms a title search.
+        const QString rpn = "\"" + kTerm + "\"/4////1/";
+        window->session().ConfirmQuery({.search = true, .rpn = rpn, .display = "题名=" + kTerm, .unicodeRpn = rpn});
         window->SetCommandEnabled(SessionCommand::Search, true);
         window->mnuSearch->trigger();
         if (!WaitFor([&] {
