@@ -38,4 +38,10 @@ struct CellEditState : FieldEditState {
     // The state as the field rules and rights read it, with the grid's
     // edited row, row kind and current node.
     RuleWindowState RuleState(const RecordGrid& grid) const;
+
+    // The grid's cursor has arrived in its current cell, by a key, a click
+    // or the tree: that cell is the one being edited, an edit of it starts
+    // from the text it shows now, and nothing of it is pending.  Editors
+    // laid over the grid keep their own changed markers.
+    void EnterCell(RecordGrid& grid);
 };

@@ -131,19 +131,7 @@ int CellEvents::NextFieldRow(int r) const {
 // ---------------------------------------------------------------------------
 // Entering a cell and preparing its editor
 
-void CellEvents::EnterCell() {
-    const int row = m_grid.Row(), col = m_grid.Col();
-    if (col >= kGridCols || row >= m_grid.Rows()) return;
-    m_grid.n_editrow = row;
-    m_grid.n_editcol = col;
-    // Editors over the grid keep their own changed markers: the cell itself
-    // starts no edit.
-    if (m_grid.context().profile.overlaidEditors) return;
-    m_s.flag_changed = 0;
-    m_grid.SetCellEditMark(row, col, 0);
-    m_s.str_celltext = m_grid.TextMatrix(row, col);
-    if (m_s.flag_editing == 0) m_s.flag_editing = -1;
-}
+void CellEvents::EnterCell() { m_s.EnterCell(m_grid); }
 
 CellEvents::CodeList CellEvents::BuildCodeList(const QString& tag, const QString& fieldContent) const {
     const QString marc = m_grid.context().marcType;

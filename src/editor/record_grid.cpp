@@ -406,3 +406,15 @@ QString RecordGrid::Caption(const QString& tag, const QString& code) const {
 RuleWindowState CellEditState::RuleState(const RecordGrid& grid) const {
     return GridRuleState(grid, Ms_marcstring, n_marcformat, n_language, flag_newrow);
 }
+
+void CellEditState::EnterCell(RecordGrid& grid) {
+    const int row = grid.Row(), col = grid.Col();
+    if (col >= kGridCols || row >= grid.Rows()) return;
+    grid.n_editrow = row;
+    grid.n_editcol = col;
+    if (grid.context().profile.overlaidEditors) return;
+    flag_changed = 0;
+    grid.SetCellEditMark(row, col, 0);
+    str_celltext = grid.TextMatrix(row, col);
+    if (flag_editing == 0) flag_editing = -1;
+}

@@ -28,7 +28,13 @@ void EditorEditing::tvwdb_NodeClick(GridNode* node) {
         g.n_currow = g.FindNodeRow(node->Key());
         if (g.n_currow > 0 && g.n_currow < g.Rows()) {
             if (g.RowHeight(g.n_currow) == 0) g.SetRowHeight(g.n_currow, -1);
+            const bool arrives = g.Row() != g.n_currow;
             g.SetCursor(g.n_currow, g.Col());
+            // The cursor arrives in a cell of another row, as when the grid
+            // moves it: an edit opened there next starts from what that
+            // cell shows, not from the cell the cursor came from.  (Editors
+            // over the grid decide their edit cell themselves.)
+            if (arrives && !profile.overlaidEditors) S().EnterCell(g);
         }
         // With editors over the grid the grid's EnterCell decides the edit
         // cell (an unfinished edit keeps its own).

@@ -2,8 +2,9 @@
 // clicks and commands, each sent to the shown editor window, offscreen,
 // with the real message boxes shown and answered by a click on their
 // button: a subfield added over a tag not yet committed, a refused
-// indicator left by Esc, the leader wherever its row stands, and a cut
-// after a refused content edit.
+// indicator left by Esc, the leader wherever its row stands, a cut after a
+// refused content edit, and a cell opened on a row the tree took the cursor
+// to.
 #include "cell_editing_support.h"
 #include "modal_answer.h"
 #include "ui_input.h"
@@ -18,6 +19,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QTimer>
 
 using celltest::CellEditing;
@@ -357,6 +359,77 @@ TEST_F(GridKeepsRecord, ACutAfterARefusedContentEditMovesTheRecordedField) {
         EXPECT_EQ(Disagreement(), QString());
         // The refusal is said once more when the cut gives the edit up.
         EXPECT_EQ(boxes.texts(), QStringList(2, QStringLiteral("字段内容有误，无法识别子字段"))) << boxes.said();
+        CloseWindow();
+    }
+}
+
+// The cursor taken to a row by the tree (a double click on its line) and a
+// cell of that row opened with a key: the edit starts from what that cell
+// shows, not from the cell the cursor stood on before.  A tag emptied there
+// is refused aloud and the cell stays open for its correction (Esc gives
+// the record's tag back); a subfield's data emptied there is committed.
+// Before, the emptied cell was taken for unchanged (the root row's empty
+// cell was its start), and the grid showed it empty without a word while
+// the record kept the field's tag or data.
+TEST_F(GridKeepsRecord, ACellReachedThroughTheTreeStartsItsEditFromItsOwnText) {
+    struct Case {
+        const char* marc;
+        const char* field;  // the tree line double-clicked
+        const char* code;   // its subfield whose data is emptied; none: the tag
+    };
+    const Case cases[] = {{"usmarc", "260", nullptr}, {"cnmarc", "210", nullptr},
+                          {"usmarc", "260", "|b"},    {"cnmarc", "210", "|c"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.marc) + " " + c.field + (c.code ? c.code : " tag"));
+        ASSERT_TRUE(Open(c.marc, RecordOf(c.marc)));
+        ShownBoxes boxes;
+        QStringList recordAfter = RecordText();
+        const int fieldRow = Row(c.field);
+        const int row = c.code ? Row(c.field, c.code) : fieldRow;
+        ASSERT_GT(row, 0);
+        if (c.code) {
+            // The cursor on the root row's content cell, then a click on the
+            // subfield's line in the tree.
+            ClickCell(1, 5);
+            GridNode* sub = G().NodeOfRow(row);
+            ASSERT_TRUE(sub);
+            const QModelIndex i = qobject_cast<RecordTreeView*>(w->tvwdb)->adapter()->indexOf(sub);
+            w->tvwdb->scrollTo(i);
+            const QPoint at = w->tvwdb->visualRect(i).center();
+            QTest::mouseClick(w->tvwdb->viewport(), Qt::LeftButton, {}, at);
+        } else {
+            // Shift+Tab takes the cursor to the root row's tag cell.
+            Press(Qt::Key_Backtab, Qt::ShiftModifier);
+            ASSERT_EQ(G().Row(), 1);
+            ASSERT_EQ(G().Col(), 2);
+            ASSERT_TRUE(DoubleClickItemByText(*w->tvwdb, c.field));
+        }
+        QApplication::processEvents();
+        ASSERT_EQ(G().Row(), row);
+        // Shift+Tab takes the focus from the tree back to the grid.
+        Press(Qt::Key_Backtab, Qt::ShiftModifier);
+        ASSERT_EQ(QApplication::focusWidget(), C());
+        ASSERT_EQ(G().Row(), row);
+        Press(Qt::Key_Return, Qt::ShiftModifier);
+        auto* line = qobject_cast<QLineEdit*>(C()->EditorWidget());
+        ASSERT_TRUE(line) << "Shift+Enter opened the cell";
+        line->selectAll();
+        Press(Qt::Key_Delete);
+        ASSERT_TRUE(line->text().isEmpty());
+        Press(Qt::Key_Backtab, Qt::ShiftModifier);
+        if (c.code) {
+            EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.said();
+            EXPECT_EQ(G().TextMatrix(row, 5), QString());
+            for (QString& f : recordAfter)
+                if (f.startsWith(c.field)) f.replace(QRegularExpression(QStringLiteral("\\%1[^|]*").arg(c.code)), c.code);
+        } else {
+            EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("找不到该字段设置")}) << boxes.said();
+            ASSERT_TRUE(C()->EditorWidget()) << "the refused tag stays open for its correction";
+            Press(Qt::Key_Escape);
+            EXPECT_EQ(G().TextMatrix(row, 2), c.field);
+        }
+        EXPECT_EQ(RecordText(), recordAfter);
+        EXPECT_EQ(Disagreement(), QString());
         CloseWindow();
     }
 }
