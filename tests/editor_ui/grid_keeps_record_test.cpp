@@ -3,12 +3,13 @@
 // with the real message boxes shown and answered by a click on their
 // button: a subfield added over a tag not yet committed, a refused
 // indicator left by Esc, the leader wherever its row stands, a cut after a
-// refused content edit, and a cell opened on a row the tree took the cursor
-// to.
+// refused content edit, a cell opened on a row the tree took the cursor to,
+// and the pinyin row a commit adds.
 #include "cell_editing_support.h"
 #include "modal_answer.h"
 #include "ui_input.h"
 
+#include "app/app_wiring.h"
 #include "editor/subfield_text.h"
 #include "platform/ui/guarded_application.h"
 #include "platform/ui/qt_prompts.h"
@@ -20,6 +21,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTimer>
 
 using celltest::CellEditing;
@@ -432,4 +434,41 @@ TEST_F(GridKeepsRecord, ACellReachedThroughTheTreeStartsItsEditFromItsOwnText) {
         EXPECT_EQ(Disagreement(), QString());
         CloseWindow();
     }
+}
+
+// 200 $a committed with Enter adds its pinyin subfield $A below it, and the
+// commit takes the cursor to the new row: the editor goes there with it.
+// The keys of the cataloguer who found it (200's indicator cell double
+// clicked, Ctrl+Home, Shift+Enter twice, Space, Enter twice): the record
+// gains $A "hong lou meng" and the grid shows it on $A's row, while $a's
+// row keeps 红楼梦.  Before, the editor stayed on $a's row and the second
+// Enter wrote the pinyin into it.
+TEST_F(GridKeepsRecord, AnEditorFollowsTheCursorToThePinyinRowItsCommitAdded) {
+    // The pinyin subfield comes from the window's services, as the program
+    // registers them.
+    WireApplication();
+    const auto unwire = qScopeGuard([] { UnwireApplication(); });
+    ASSERT_TRUE(Open("cnmarc", RecordOf("cnmarc")));
+    ShownBoxes boxes;
+    const QPoint indicators = CellRect(Row("200"), 3).center();
+    QTest::mouseClick(C()->viewport(), Qt::LeftButton, {}, indicators);
+    QTest::mouseDClick(C()->viewport(), Qt::LeftButton, {}, indicators);
+    QApplication::processEvents();
+    Press(Qt::Key_Home, Qt::ControlModifier);
+    Press(Qt::Key_Return, Qt::ShiftModifier);
+    Press(Qt::Key_Return, Qt::ShiftModifier);
+    ASSERT_EQ(G().Row(), Row("200", "|a"));
+    Press(Qt::Key_Space);
+    Press(Qt::Key_Return);
+    ASSERT_GT(Row("200", "|A"), 0) << "the pinyin subfield was added";
+    EXPECT_EQ(G().Row(), Row("200", "|A"));
+    EXPECT_EQ(G().n_editrow, Row("200", "|A"));
+    Press(Qt::Key_Return);
+    EXPECT_EQ(G().Row(), Row("200", "|f"));
+
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.said();
+    EXPECT_EQ(RecordText().value(3), QStringLiteral("200\t1 \t|a红楼梦|Ahong lou meng|f曹雪芹著"));
+    EXPECT_EQ(G().TextMatrix(Row("200", "|a"), 5), QStringLiteral("红楼梦"));
+    EXPECT_EQ(G().TextMatrix(Row("200", "|A"), 5), QStringLiteral("hong lou meng"));
+    EXPECT_EQ(Disagreement(), QString());
 }

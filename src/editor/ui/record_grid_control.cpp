@@ -136,8 +136,14 @@ bool RecordGridControl::MoveCursorTo(int row, int col) {
     if (!g) return false;
     if (row < 0 || row >= g->Rows() || col < 0 || col >= kGridCols) return false;
     const int oldRow = g->Row(), oldCol = g->Col();
-    if (row == oldRow && col == oldCol) return true;
-    if (m_editor) CloseCellEditor(true);
+    // A commit may move the cursor on while the editor stays on the cell it
+    // committed (a pinyin subfield added after its source takes the cursor
+    // to its own row): that editor is done with, its text in the cell as
+    // the commit left it, and the move leaves it even for the cell the
+    // cursor already stands on.
+    const bool strayEditor = m_editor && (m_editRow != oldRow || m_editCol != oldCol);
+    if (row == oldRow && col == oldCol && !strayEditor) return true;
+    if (m_editor) CloseCellEditor(!strayEditor);
     // Leaving the cell may take a row out (an inserted row left empty, or
     // one whose code the rules refused): the move still goes to the row it
     // aimed at, found again by its node.
