@@ -4,7 +4,7 @@
 // button: a subfield added over a tag not yet committed, a refused
 // indicator left by Esc, the leader wherever its row stands, a cut after a
 // refused content edit, a cell opened on a row the tree took the cursor to,
-// and the pinyin row a commit adds.
+// the pinyin row a commit adds, and resizes while a cell is edited.
 #include "cell_editing_support.h"
 #include "modal_answer.h"
 #include "ui_input.h"
@@ -18,11 +18,13 @@
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTimer>
+#include <QToolBar>
 
 using celltest::CellEditing;
 
@@ -471,4 +473,98 @@ TEST_F(GridKeepsRecord, AnEditorFollowsTheCursorToThePinyinRowItsCommitAdded) {
     EXPECT_EQ(G().TextMatrix(Row("200", "|a"), 5), QStringLiteral("红楼梦"));
     EXPECT_EQ(G().TextMatrix(Row("200", "|A"), 5), QStringLiteral("hong lou meng"));
     EXPECT_EQ(Disagreement(), QString());
+}
+
+// A resize of the frame or of the window changes nothing of the record and
+// says nothing: a subfield row the toolbar's 增加子字段 inserted still waits
+// with its code cell open (Esc then takes it away), and a content cell being
+// edited stays open over its cell, as wide as the cell, with what was typed.
+// Before, the resize committed the waiting row's code: "不能添加重复子字段"
+// twice (the second resize came while the first box showed) and a row of
+// another field left the grid.
+TEST_F(GridKeepsRecord, AResizeLeavesTheEditAsItWas) {
+    struct Case {
+        const char* marc;
+        const char* field;  // the tree line double-clicked
+        const char* code;   // then its subfield's line, when given
+        bool addSubfield;   // the toolbar's 增加子字段, else the content cell opened and typed into
+    };
+    const Case cases[] = {{"cnmarc", "606", nullptr, true},
+                          {"usmarc", "260", "|b", true},
+                          {"usmarc", "245", nullptr, false}};
+    // The sizes of the frame, then of the window restored, then maximised.
+    const QSize frameSizes[] = {{1355, 1117}, {1006, 820}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.marc) + " " + c.field + (c.code ? c.code : "") + (c.addSubfield ? " add" : " typed"));
+        frame->resize(1006, 820);
+        QApplication::processEvents();
+        ASSERT_TRUE(Open(c.marc, RecordOf(c.marc)));
+        ShownBoxes boxes;
+        const QStringList recordBefore = RecordText();
+        ASSERT_TRUE(DoubleClickItemByText(*w->tvwdb, c.field));
+        if (c.code) {
+            GridNode* sub = G().NodeOfRow(Row(c.field, c.code));
+            ASSERT_TRUE(sub);
+            const QModelIndex i = qobject_cast<RecordTreeView*>(w->tvwdb)->adapter()->indexOf(sub);
+            w->tvwdb->scrollTo(i);
+            const QPoint at = w->tvwdb->visualRect(i).center();
+            QTest::mouseClick(w->tvwdb->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(w->tvwdb->viewport(), Qt::LeftButton, {}, at);
+        }
+        QApplication::processEvents();
+        int row = 0, col = 0;
+        if (c.addSubfield) {
+            QAction* add = w->ToolButton(QStringLiteral("addsubzd"));
+            QWidget* key = add ? w->Toolbar1->widgetForAction(add) : nullptr;
+            ASSERT_TRUE(key && key->isVisible() && add->isEnabled());
+            QTest::mouseClick(key, Qt::LeftButton, {}, key->rect().center());
+            QApplication::processEvents();
+            ASSERT_EQ(w->state.flag_newrow, -1) << "a subfield row waits";
+            row = w->state.n_newrow;
+            col = 4;
+        } else {
+            row = Row(c.field);
+            col = 5;
+            ClickCell(row, col);
+            auto* line = qobject_cast<QLineEdit*>(C()->EditorWidget());
+            ASSERT_TRUE(line);
+            line->end(false);
+            Type("xyz");
+        }
+        ASSERT_TRUE(C()->EditorWidget());
+        const QString typed = G().EditText;
+        auto expectUnchanged = [&](const char* after) {
+            SCOPED_TRACE(after);
+            EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.said();
+            EXPECT_EQ(RecordText(), recordBefore);
+            ASSERT_TRUE(C()->EditorWidget()) << "the cell is still being edited";
+            EXPECT_EQ(G().Row(), row);
+            EXPECT_EQ(G().Col(), col);
+            EXPECT_EQ(G().EditText, typed);
+            EXPECT_EQ(C()->EditorWidget()->geometry(), C()->visualRect(C()->GridIndex(row, col)).adjusted(0, 0, -1, -1));
+            if (c.addSubfield) EXPECT_EQ(w->state.flag_newrow, -1);
+            EXPECT_EQ(Disagreement(), QString());
+        };
+        for (const QSize& size : frameSizes) {
+            frame->resize(size);
+            QApplication::processEvents();
+            expectUnchanged("frame resized");
+        }
+        auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+        ASSERT_TRUE(sub);
+        sub->showNormal();
+        sub->resize(900, 600);
+        QApplication::processEvents();
+        expectUnchanged("window restored and resized");
+        sub->showMaximized();
+        QApplication::processEvents();
+        expectUnchanged("window maximised");
+
+        Press(Qt::Key_Escape);
+        EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.said();
+        EXPECT_EQ(w->state.flag_newrow, 0);
+        EXPECT_EQ(RecordText(), recordBefore);
+        EXPECT_EQ(Disagreement(), QString());
+        CloseWindow();
+    }
 }

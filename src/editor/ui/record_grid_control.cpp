@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -80,6 +81,10 @@ RecordGridControl::RecordGridControl(RecordGrid& grid, QWidget* parent) : Record
     connect(adapter(), &QAbstractItemModel::layoutChanged, this, [this] { PlaceEditor(); });
     connect(adapter(), &QAbstractItemModel::rowsInserted, this, [this] { PlaceEditor(); });
     connect(adapter(), &QAbstractItemModel::rowsRemoved, this, [this] { PlaceEditor(); });
+    // So do column widths and row heights that change (a resize of the
+    // window fits the content column to its width).
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] { PlaceEditor(); });
+    connect(verticalHeader(), &QHeaderView::sectionResized, this, [this] { PlaceEditor(); });
 }
 
 RecordGridControl::~RecordGridControl() {

@@ -189,7 +189,11 @@ void Formbm::resizeEvent(QResizeEvent* event) {
 void Formbm::Resize() {
     QWidget* frame = FrameWidget();
     if (frame == this || frame->isMinimized() || m_inResize) return;
-    FinishCellEdit();
+    // The layout changes nothing of the record: a cell being edited stays
+    // open, its editor over the cell where the new widths put it, and a row
+    // inserted by an add command still waits for its tag or code.  (Ending
+    // the edit here would commit it, with its refusals said, whenever the
+    // frame or the window changes size, even while a refusal's box shows.)
     try {
         const EditorWindowSize now{WindowHeightTwips(), WindowWidthTwips()};
         const EditorWindowSize kept = AtLeastMinimumSize(now);
