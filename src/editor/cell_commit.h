@@ -141,6 +141,9 @@ private:
     bool Marked(int row, int col) const;
     void CommonEnding(int mode);
     int InsertWaitingRow(int row, int col);
+    // A command that interrupts an edit in the grid's own cell editor puts
+    // back the colour the cell had before the edit painted it.
+    void PutBackEditedCellColour();
     // Whether the add commands put a waiting row into the grid (not in the
     // strip layout of editors over the grid).
     bool WaitingRowIsShown() const;

@@ -109,8 +109,7 @@ void EditorEditing::pop_addzd_Click() {
         if (S().flag_newrow == -1) return;
         if (!g.EditText.isEmpty()) g.EditText.clear();
         const int c = g.n_editcol;
-        if ((c == 2 || c == 3 || c == 5) && g.Row() > 0 && g.Row() < g.Rows())
-            g.SetCellBackColor(g.Row(), g.Col(), g.n_savedcolor);
+        if (c == 2 || c == 3 || c == 5) PutBackEditedCellColour();
         row = InsertWaitingRow(row, 2);
         S().flag_newrow = -1;
         S().flag_newrowgrid = -1;
@@ -175,8 +174,7 @@ void EditorEditing::pop_addsubzd_Click() {
         }
         if (S().flag_newrow == -1) return;
         S().flag_newrow = -1;
-        if ((g.n_editcol == 4 || g.n_editcol == 5) && g.Row() > 0 && g.Row() < g.Rows())
-            g.SetCellBackColor(g.Row(), g.Col(), g.n_savedcolor);
+        if (g.n_editcol == 4 || g.n_editcol == 5) PutBackEditedCellColour();
         row = InsertWaitingRow(row, 4);
         if (g.n_rowkind == 3 && col0 == 4 && row + 1 < g.Rows()) {
             const QString below = g.TextMatrix(row + 1, 4);
@@ -186,6 +184,15 @@ void EditorEditing::pop_addsubzd_Click() {
     } catch (const RuntimeError& e) {
         ShowErrorMessage(e.number(), e.description());
     }
+}
+
+void EditorEditing::PutBackEditedCellColour() {
+    RecordGrid& g = G();
+    // Editors over the grid (the authority window's boxes) never repaint the
+    // cell under them: there is nothing to put back, and the saved colour is
+    // not the cell's.
+    if (g.context().profile.overlaidEditors) return;
+    if (g.Row() > 0 && g.Row() < g.Rows()) g.SetCellBackColor(g.Row(), g.Col(), g.n_savedcolor);
 }
 
 bool EditorEditing::WaitingRowIsShown() const {

@@ -73,9 +73,8 @@ void EditorEditing::pop_paste_Click() {
             if (Marked(g.Row(), g.Col())) return;
         }
         const int c = g.Col();
-        if (!overlaid && g.Row() > 0 && g.Row() < g.Rows() &&
-            ((g.n_rowkind == 2 && (c == 2 || c == 3 || c == 5)) || (g.n_rowkind == 3 && (c == 4 || c == 5))))
-            g.SetCellBackColor(g.Row(), g.Col(), g.n_savedcolor);
+        if ((g.n_rowkind == 2 && (c == 2 || c == 3 || c == 5)) || (g.n_rowkind == 3 && (c == 4 || c == 5)))
+            PutBackEditedCellColour();
         PasteFromClipboard();
         if (!overlaid) MoveCursor(g.Row(), 1);
     } catch (const RuntimeError& e) {

@@ -30,6 +30,8 @@
 #include <QTest>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -124,8 +126,13 @@ TEST_F(AuthorityTyping, InGridEnterChainFromTagToIndicatorsToContent) {
     EXPECT_LE(prompts.messages().size(), 1);
     prompts.clear();
 
+    // The row the add interrupts keeps its colours (the cell it was edited
+    // in was once painted black).
+    std::vector<std::optional<quint32>> colours200;
+    for (int c = 1; c <= 5; ++c) colours200.push_back(g.CellBackColor(RowOf(*w, f200), c));
     InsertFieldRow(*w, f200);
     const int row = g.n_editrow;
+    for (int c = 1; c <= 5; ++c) EXPECT_EQ(g.CellBackColor(RowOf(*w, f200), c), colours200[size_t(c - 1)]) << "col " << c;
     ASSERT_TRUE(w->Pictext->isVisible());
     EXPECT_EQ(w->Pictext->geometry().topLeft(), CellRect(*w, row, 2).topLeft());
     QTest::keyClicks(w->txt1, "801");
