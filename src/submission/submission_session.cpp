@@ -825,6 +825,7 @@ void SubmissionSession::OnUpdateResponse1(const UploadAnswer& a) {
         if (state.n_updateaction != 2 && targets[3] != 0) SaveReturnedRecord();
         bool reconnect = false;
         if (answer == QLatin1String("||")) {
+            m_host.NoteRecordSubmitted();
             MsgBox(QStringLiteral("提交完成"), vbOKOnly, ProductTitle());
         } else {
             const UpdateAnswerParts parts = SplitUpdateAnswer(resultText);
@@ -863,6 +864,7 @@ void SubmissionSession::OnUpdateResponse1(const UploadAnswer& a) {
                     copy.append(f.id, f.indicator, f.content, m_host.MarcFormat(), QStringLiteral("nothing"));
                 }
                 server = copy;
+                m_host.NoteRecordSubmitted();
             } else if (!duplicate) {
                 MsgBox(IsolatedText(r) + QStringLiteral("|") + IsolatedText(text2) + QStringLiteral("|") + IsolatedText(text3), vbOKOnly,
                        ProductTitle());
@@ -946,6 +948,7 @@ void SubmissionSession::OnUpdateResponse2(const UploadAnswer& a) {
     StopIcon();
     const QString answer = a.Joined();
     if (a.Succeeded()) {
+        m_host.NoteRecordSubmitted();
         MsgBox(answer == QLatin1String("||") ? QStringLiteral("提交完成") : answer, vbOKOnly, ProductTitle());
         RecordTransferStat(QString(), QStringLiteral("up_success"),
                            ZClient2->HostAddress() + QStringLiteral(":") + ZClient2->DatabaseName());

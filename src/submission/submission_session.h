@@ -90,6 +90,9 @@ public:
     virtual bool Overwritten() = 0;
     // The record went to the union catalogue: no grid edit is under way.
     virtual void EndGridEditing() = 0;
+    // A catalogue took the working record as it stands now: the window has
+    // no edits to lose until the record changes again.
+    virtual void NoteRecordSubmitted() = 0;
     // Enables (or disables) the toolbar buttons "submit" and "login" and
     // shows (or hides) the menu item mnuSubmit.
     virtual void SetSubmitControls(bool enabled) = 0;

@@ -59,6 +59,7 @@ public:
     QString& CheckReport() override { return str_checkreport; }
     bool Overwritten() override { return flag_overwritten == -1; }
     void EndGridEditing() override { flag_editing = 0; }
+    void NoteRecordSubmitted() override {}
     void SetSubmitControls(bool enabled) override { controls = enabled; }
     void SetViewNotifyEnabled(bool) override {}
     void SetStatusText(int panel, const QString& text) override { (panel == 1 ? panel1 : panel2) = text; }

@@ -2,6 +2,7 @@
 // the test union catalogue server.
 #include "localdb/ui/local_save_commands.h"
 #include "platform/database.h"
+#include "platform/message_tables.h"
 #include "platform/ui/qt_prompts.h"
 #include "search/notification_service.h"
 #include "search/zclient.h"
@@ -226,6 +227,33 @@ TEST_F(SubmitCommandTest, CtrlTSendsAUnionRecordsHoldingsAndTheAnswerWritesTheNu
     EXPECT_EQ(f099, "|a" + f001);
     EXPECT_TRUE(w->mnuSubmit->isVisible());
     EXPECT_EQ(SubmissionSessionOf(*w).ZClient1->Tag(), "2");
+    w->UnloadSelf();
+    Settle();
+}
+
+// The union catalogue took the record (and wrote its number into it): 关闭
+// asks only whether to close, as after a save; the record that went out
+// has no edits to lose.
+TEST_F(SubmitCommandTest, AfterTheUnionTookTheRecordClosingSaysNothingOfLostChanges) {
+    ztest::TestServer server;
+    ASSERT_TRUE(server.start({"--demo"}));
+    UseServer(server);
+    UploadToTheUnionOnly();
+    Formbm* w = OpenUnionRecord();
+    ASSERT_TRUE(w);
+    prompts.answer(vbYes);
+    PressKey(w->fg3, Qt::Key_T, Qt::ControlModifier);
+    ASSERT_TRUE(ztest::WaitFor([&] {
+        for (const AskedPrompt& a : prompts.asked())
+            if (a.text.startsWith("记录上载成功")) return true;
+        return false;
+    }, 20000)) << server.log().join('\n').toStdString();
+    ASSERT_TRUE(ztest::WaitFor([&] { return SubmitControlsShown(w); }, 20000));
+    const qsizetype before = prompts.asked().size();
+    prompts.answer(vbCancel);
+    ASSERT_TRUE(menutest::ClickMenuItem(frame->menuBar(), w->mnuClose));
+    ASSERT_EQ(prompts.asked().size(), before + 1);
+    EXPECT_EQ(prompts.asked().last().text, Message(32));
     w->UnloadSelf();
     Settle();
 }

@@ -5,6 +5,7 @@
 #include "editorwindow/data_check.h"
 #include "editorwindow/editor_command_registry.h"
 #include "editorwindow/editor_window_context.h"
+#include "editorwindow/record_files.h"
 #include "editorwindow/template_chooser.h"
 #include "editorwindow/ui/Formselmodule.h"
 #include "platform/process_state.h"
@@ -44,6 +45,7 @@ public:
     QString& CheckReport() override { return m_w.FormState().str_checkreport; }
     bool Overwritten() override { return m_w.FormState().flag_overwritten == -1; }
     void EndGridEditing() override { m_w.FormState().flag_editing = 0; }
+    void NoteRecordSubmitted() override { NoteRecordSaved(m_w.FormState()); }
     void SetSubmitControls(bool enabled) override {
         m_w.SetMenuItemVisible(QStringLiteral("mnuSubmit"), enabled);
         for (const char* key : {"submit", "login"}) m_w.SetToolButtonEnabled(QString::fromLatin1(key), enabled);
