@@ -6,9 +6,13 @@
 
 #include "editor/field_clipboard.h"
 #include "platform/user_prompts.h"
+#include "shown_boxes.h"
 #include "ui_input.h"
 
+#include <QComboBox>
+#include <QMdiSubWindow>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
 
@@ -170,4 +174,74 @@ TEST_F(AuthorityWaitingRow, CutOnTheWaitingRowTakesThatRowAndNothingElse) {
     ExpectInStep(*w);
     EXPECT_EQ(EditorClipboard().Kind(), 0) << "nothing reached the clipboard";
     EXPECT_FALSE(AnErrorBox(prompts.messages())) << prompts.messages().join("; ").toStdString();
+}
+
+// A resize of the window or of the frame changes nothing of the record and
+// says nothing: a field row Ctrl+A inserted keeps waiting with the tag typed
+// into it, a content cell keeps the text typed (one the commit would
+// refuse), a subfield row Ctrl+S inserted keeps its code list; each editor
+// stays over its cell where the grid now shows it.  Before, a resize closed
+// the text editor as a lost focus does: it asked "是否保存已修改字段" and
+// said the commit's refusal, or took an untyped waiting row away.
+TEST_F(AuthorityWaitingRow, AResizeLeavesTheEditAsItWas) {
+    struct Case {
+        const char* name;
+        int col;                 // the cell of 670 clicked first
+        Qt::Key add;             // with Ctrl: the add command, or none
+        const char* typed;       // then typed into the open editor
+    } cases[] = {
+        {"new field, tag typed", 4, Qt::Key_A, "5"},
+        {"new field, nothing typed", 4, Qt::Key_A, ""},
+        {"content typed", 5, Qt::Key_unknown, "8|"},
+        {"new subfield", 4, Qt::Key_S, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShownBoxes boxes;
+        Formgf* w = OpenTwain();
+        ASSERT_TRUE(w);
+        auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+        ASSERT_TRUE(sub);
+        RecordGrid& g = w->recordGrid();
+        const std::string before = RecordTags(*w);
+        ClickCell(*w, g.FindNodeRow(FieldNode(*w, "670")->Key()), c.col);
+        if (c.add != Qt::Key_unknown) {
+            Key(*w, c.add, Qt::ControlModifier);
+            ASSERT_EQ(w->editor->flag_newrow, -1) << "a row waits";
+        }
+        for (const QChar ch : QString::fromUtf8(c.typed)) Key(*w, Qt::Key(ch.toUpper().unicode()));
+        QWidget* codes = w->Combo1;
+        QWidget* open = w->Pictext->isVisible() ? w->Pictext : codes;
+        ASSERT_TRUE(open->isVisible());
+        const int row = g.n_editrow, col = open == codes ? 4 : g.n_editcol;
+        const QString text = w->txt1->toPlainText();
+        const int waiting = w->editor->flag_newrow;
+        const int rows = g.Rows();
+        auto expectUnchanged = [&](const char* after) {
+            SCOPED_TRACE(after);
+            EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(" / ").toStdString();
+            EXPECT_EQ(RecordTags(*w), before);
+            EXPECT_EQ(w->editor->flag_newrow, waiting);
+            EXPECT_EQ(g.Rows(), rows);
+            ASSERT_TRUE(open->isVisible()) << "the editor is still open";
+            EXPECT_EQ(g.n_editrow, row);
+            EXPECT_EQ(w->txt1->toPlainText(), text);
+            const QRect cell = w->fg3->visualRect(qobject_cast<RecordGridView*>(w->fg3)->GridIndex(row, col));
+            EXPECT_EQ(open->geometry().topLeft(), cell.topLeft());
+        };
+        sub->resize(sub->size() + QSize(160, 120));
+        QApplication::processEvents();
+        expectUnchanged("window larger");
+        sub->resize(sub->size() - QSize(240, 200));
+        QApplication::processEvents();
+        expectUnchanged("window smaller");
+        sub->showMaximized();
+        QApplication::processEvents();
+        expectUnchanged("window maximised");
+        frame->resize(frame->size() + QSize(155, 117));
+        QApplication::processEvents();
+        expectUnchanged("frame larger");
+        w->close();
+        QApplication::processEvents();
+    }
 }

@@ -352,9 +352,12 @@ void Formgf::mnufullscreen_Click() {
 
 void Formgf::resizeEvent(QResizeEvent* event) {
     MdiChildForm::resizeEvent(event);
-    // A resize closes the in-grid editor as if it had lost the focus.
-    if (editor->flag_gridedit == -1 && Pictext && Pictext->isVisible() && !m_busy && event->size() != event->oldSize())
-        RunHandler([this] { editor->Txt1LostFocus(); });
+    // The layout changes nothing of the record: an in-grid editor that is
+    // open stays open over its cell with what was typed, and a row inserted
+    // by an add command still waits.  (Closing it here, as a lost focus,
+    // asked about the typing and committed it, refusals said, whenever the
+    // window changed size.)
+    if (Pictext) PlaceOpenEditor();
 }
 
 // ---------------------------------------------------------------------------
@@ -522,8 +525,7 @@ void Formgf::ShowTextEditor(int row, int col, int maxLength, const QString& text
     fg3->scrollTo(index);
     const QRect cell = fg3->visualRect(index);
     Combo1->hide();
-    Pictext->setGeometry(cell.left(), cell.top(), std::max(1, cell.width() - Px(20)), std::max(1, cell.height() - Px(20)));
-    txt1->setGeometry(0, 0, std::max(1, Pictext->width() - Px(40)), std::max(1, Pictext->height() - Px(40)));
+    PlaceTextEditorOver(cell);
     m_txt1MaxLength = maxLength;
     {
         const QSignalBlocker block(txt1);
@@ -539,6 +541,25 @@ void Formgf::ShowTextEditor(int row, int col, int maxLength, const QString& text
     Pictext->raise();
     Pictext->show();
     txt1->setFocus(Qt::OtherFocusReason);
+}
+
+void Formgf::PlaceTextEditorOver(const QRect& cell) {
+    Pictext->setGeometry(cell.left(), cell.top(), std::max(1, cell.width() - Px(20)), std::max(1, cell.height() - Px(20)));
+    txt1->setGeometry(0, 0, std::max(1, Pictext->width() - Px(40)), std::max(1, Pictext->height() - Px(40)));
+}
+
+void Formgf::PlaceCodeListOver(const QRect& cell) {
+    Combo1->setGeometry(cell.left(), cell.top(), std::max(Px(600), cell.width() - Px(20)), Combo1->sizeHint().height());
+}
+
+void Formgf::PlaceOpenEditor() {
+    if (editor->flag_gridedit != -1) return;
+    const bool text = Pictext->isVisible();
+    if (!text && !Combo1->isVisible()) return;
+    const RecordGrid& g = editor->grid();
+    const QRect cell = fg3->visualRect(GridCellIndex(fg3, g.n_editrow, text ? g.n_editcol : 4));
+    if (text) PlaceTextEditorOver(cell);
+    else PlaceCodeListOver(cell);
 }
 
 void Formgf::FocusTextEditor() {
@@ -561,7 +582,7 @@ void Formgf::ShowCodeList(int row) {
     fg3->scrollTo(index);
     const QRect cell = fg3->visualRect(index);
     HideTextEditor();
-    Combo1->setGeometry(cell.left(), cell.top(), std::max(Px(600), cell.width() - Px(20)), Combo1->sizeHint().height());
+    PlaceCodeListOver(cell);
     Combo1->raise();
     Combo1->show();
     if (Combo1->hasFocus()) editor->Combo1GotFocus();

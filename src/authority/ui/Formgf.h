@@ -178,6 +178,11 @@ private:
     // Enter in a dropped-down list takes the highlighted code.
     bool TakeListChoice(QComboBox* box, QEvent* event);
     void CloseEditorsOnScroll();
+    // The open in-grid editor (text editor or code list) laid over its cell
+    // where the grid now shows it.
+    void PlaceOpenEditor();
+    void PlaceTextEditorOver(const QRect& cell);
+    void PlaceCodeListOver(const QRect& cell);
     // The toolbar keys show images, their captions stay as tooltips.
     void ShowToolbarImages();
 
