@@ -187,6 +187,15 @@ protected:
         });
     }
 
+    // The middle of the tree's line of `node` (a subfield's line, whose
+    // text several fields share), brought into view.
+    QPoint TreeLinePoint(GridNode* node) {
+        EXPECT_TRUE(node);
+        const QModelIndex i = qobject_cast<RecordTreeView*>(w->tvwdb)->adapter()->indexOf(node);
+        w->tvwdb->scrollTo(i);
+        return w->tvwdb->visualRect(i).center();
+    }
+
     void CloseWindow() {
         frame->mdiArea()->closeAllSubWindows();
         QApplication::processEvents();
@@ -395,12 +404,7 @@ TEST_F(GridKeepsRecord, ACellReachedThroughTheTreeStartsItsEditFromItsOwnText) {
             // The cursor on the root row's content cell, then a click on the
             // subfield's line in the tree.
             ClickCell(1, 5);
-            GridNode* sub = G().NodeOfRow(row);
-            ASSERT_TRUE(sub);
-            const QModelIndex i = qobject_cast<RecordTreeView*>(w->tvwdb)->adapter()->indexOf(sub);
-            w->tvwdb->scrollTo(i);
-            const QPoint at = w->tvwdb->visualRect(i).center();
-            QTest::mouseClick(w->tvwdb->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseClick(w->tvwdb->viewport(), Qt::LeftButton, {}, TreeLinePoint(G().NodeOfRow(row)));
         } else {
             // Shift+Tab takes the cursor to the root row's tag cell.
             Press(Qt::Key_Backtab, Qt::ShiftModifier);
@@ -503,11 +507,7 @@ TEST_F(GridKeepsRecord, AResizeLeavesTheEditAsItWas) {
         const QStringList recordBefore = RecordText();
         ASSERT_TRUE(DoubleClickItemByText(*w->tvwdb, c.field));
         if (c.code) {
-            GridNode* sub = G().NodeOfRow(Row(c.field, c.code));
-            ASSERT_TRUE(sub);
-            const QModelIndex i = qobject_cast<RecordTreeView*>(w->tvwdb)->adapter()->indexOf(sub);
-            w->tvwdb->scrollTo(i);
-            const QPoint at = w->tvwdb->visualRect(i).center();
+            const QPoint at = TreeLinePoint(G().NodeOfRow(Row(c.field, c.code)));
             QTest::mouseClick(w->tvwdb->viewport(), Qt::LeftButton, {}, at);
             QTest::mouseDClick(w->tvwdb->viewport(), Qt::LeftButton, {}, at);
         }
