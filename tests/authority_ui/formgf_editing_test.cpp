@@ -3,6 +3,8 @@
 // 008 kept exactly as typed in both.
 #include "formgf_test_support.h"
 #include "ui_input.h"
+#include "grid_pixels.h"
+#include "editor/ui/record_grid_views.h"
 
 #include "authority/ui/Formgf.h"
 #include "editor/ui/record_grid_adapters.h"
@@ -182,6 +184,19 @@ TEST_F(AuthorityTyping, InGridCodeListAndRights) {
     ASSERT_TRUE(w);
     RecordGrid& g = w->recordGrid();
     GridNode* f200 = FieldNode(*w, "200");
+    // 830's text, wider than its row of the usual height, shows on one
+    // line: no cut-off top of a wrapped second line.
+    {
+        auto* view = dynamic_cast<RecordGridView*>(w->fg3);
+        ASSERT_TRUE(view);
+        const QRect shown = view->visualRect(view->GridIndex(RowOf(*w, FieldNode(*w, "830")), 5))
+                                .intersected(view->viewport()->rect())
+                                .adjusted(0, 1, -1, -1);
+        const QImage image = view->viewport()->grab().toImage();
+        EXPECT_EQ(InkedLines(image, shown), 1);
+        // Nothing is cut off by the row's lower edge.
+        EXPECT_LT(LowestInkedRow(image, shown), shown.bottom() - 2) << "cell " << shown.top() << ".." << shown.bottom();
+    }
 
     InsertSubfieldRow(*w, f200);
     ASSERT_TRUE(w->Combo1->isVisible());

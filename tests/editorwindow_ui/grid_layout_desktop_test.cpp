@@ -2,6 +2,7 @@
 // manager (the suite name's "OnDesktop" asks for one, see
 // tests/CMakeLists.txt): the content column reaches the grid's right edge
 // also after 恢复原记录, and a long note wraps inside its tall row.
+#include "grid_pixels.h"
 #include "../editor_ui/editor_input_support.h"
 #include "editor/ui/record_grid_control.h"
 #include "editorwindow/ui/Formbm.h"
@@ -81,20 +82,6 @@ TEST_F(GridLayoutOnDesktop, RestoringTheRecordKeepsTheContentColumnToTheRightEdg
     EXPECT_EQ(g->viewport()->width(), right);
     EXPECT_EQ(ContentRight(*w), before) << "content column ends at " << ContentRight(*w) << " of " << right;
     Snap(*frame, "editor_restored_maximised.png");
-}
-
-// Rows of the picture `image` (of the cell `cell`) that hold text: a run of
-// rows with dark pixels is one line.
-int InkedLines(const QImage& image, const QRect& cell) {
-    int lines = 0;
-    bool inLine = false;
-    for (int y = cell.top(); y <= cell.bottom(); ++y) {
-        bool ink = false;
-        for (int x = cell.left(); x <= cell.right() && !ink; ++x) ink = qGray(image.pixel(x, y)) < 96;
-        if (ink && !inLine) ++lines;
-        inLine = ink;
-    }
-    return lines;
 }
 
 TEST_F(GridLayoutOnDesktop, ALongNoteWrapsInsideItsTallRow) {

@@ -33,7 +33,12 @@ void LaidOutTextDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     // past it, so that every line shows whole.
     QFont font = option.font;
     if (roles[1].data().isValid()) font = qvariant_cast<QFont>(roles[1].data()).resolve(option.font);
-    const bool tall = m_wrapTall && option.rect.height() >= 2 * QFontMetrics(font).height();
+    // Tall: two whole lines fit inside the cell's vertical text margins; a
+    // row of the usual height (room for one line and a little) is not, or
+    // the top of a wrapped second line would show cut off at its edge.
+    const QStyle* cellStyle = option.widget ? option.widget->style() : QApplication::style();
+    const int verticalMargin = cellStyle->pixelMetric(QStyle::PM_FocusFrameVMargin, nullptr, option.widget) + 1;
+    const bool tall = m_wrapTall && option.rect.height() >= 2 * QFontMetrics(font).lineSpacing() + 2 * verticalMargin;
     QRect wrapRect = option.rect;
     if (const auto* view = qobject_cast<const QAbstractItemView*>(option.widget); view && tall)
         wrapRect.setRight(std::min(wrapRect.right(), view->viewport()->width() - 1));
