@@ -296,13 +296,19 @@ void CellEvents::BeforeRowColChange(int oldRow, int oldCol, int newRow, int /*ne
     const bool waitingCode = oldCol == 4 && m_s.flag_newrow == -1 && m_s.flag_newrowgrid == 0;
     if (Commit(-1, waitingCode ? -1 : 0) != 0) return;
     cancel = -1;
+    ReopenRefusedEdit(oldRow, oldCol, keptChanged);
+}
+
+void CellEvents::ReopenRefusedEdit(int row, int col, int changed) {
+    // Opening the editor starts a new edit (no mark, nothing changed): what
+    // the refused edit began from and its mark are put back after it.
     const QString keptText = m_s.str_celltext;
     Reopen();
-    m_grid.n_editcol = oldCol;
-    m_grid.n_editrow = oldRow;
+    m_grid.n_editcol = col;
+    m_grid.n_editrow = row;
     m_s.str_celltext = keptText;
-    m_grid.SetCellEditMark(oldRow, oldCol, 1);
-    m_s.flag_changed = keptChanged;
+    m_grid.SetCellEditMark(row, col, 1);
+    m_s.flag_changed = changed;
 }
 
 // ---------------------------------------------------------------------------

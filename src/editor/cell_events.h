@@ -75,6 +75,12 @@ public:
     // cell of an inserted subfield row takes its row away.
     void CancelEdit(int row, int col);
     void BeforeRowColChange(int oldRow, int oldCol, int newRow, int newCol, int& cancel);
+    // An edit of (row, col) that a commit refused stays the cell's edit: its
+    // editor opens on it again with the refused text, still marked, and the
+    // edit counts as changed as it did before the commit (`changed`), so
+    // leaving the cell meets the same refusal until it is corrected or given
+    // up with Esc.
+    void ReopenRefusedEdit(int row, int col, int changed);
     // fromMouse: the click came from the mouse over a cell.
     void Click(bool fromMouse = false);
     void DblClick();

@@ -4,13 +4,15 @@
 // button: a subfield added over a tag not yet committed, a refused
 // indicator left by Esc, the leader wherever its row stands, a cut after a
 // refused content edit, a cell opened on a row the tree took the cursor to,
-// the pinyin row a commit adds, and resizes while a cell is edited.
+// the pinyin row a commit adds, resizes while a cell is edited, and a
+// refused tag that a refused save leaves open.
 #include "cell_editing_support.h"
 #include "modal_answer.h"
 #include "ui_input.h"
 
 #include "app/app_wiring.h"
 #include "editor/subfield_text.h"
+#include "localdb/ui/local_save_commands.h"
 #include "platform/ui/guarded_application.h"
 #include "platform/ui/qt_prompts.h"
 #include "platform/user_prompts.h"
@@ -567,4 +569,41 @@ TEST_F(GridKeepsRecord, AResizeLeavesTheEditAsItWas) {
         EXPECT_EQ(Disagreement(), QString());
         CloseWindow();
     }
+}
+
+// A tag the rules refuse, typed over a field's tag (reached from its
+// content cell by Tab), then the toolbar's 存入客户端临时库: the save is
+// refused and says why, and the tag cell still holds the refused tag as
+// its edit, so a key that would leave it meets the same refusal; Esc gives
+// the tag up and the cell shows the field's tag as the record holds it.
+TEST_F(GridKeepsRecord, ATagRefusedByASaveStaysTheCellsEdit) {
+    RegisterLocalSaveCommands();
+    ASSERT_TRUE(Open("usmarc", kMarc21));
+    ShownBoxes boxes;
+    const QStringList recordBefore = RecordText();
+    const int r = Row("500");
+    ClickCell(r, 5);
+    ASSERT_TRUE(C()->EditorWidget());
+    Press(Qt::Key_Tab);
+    ASSERT_EQ(G().Col(), 2);
+    ASSERT_TRUE(C()->EditorWidget());
+    Type("0");
+    QWidget* key = w->Toolbar1->widgetForAction(w->ToolButton(QStringLiteral("savetodb")));
+    ASSERT_TRUE(key);
+    QTest::mouseClick(key, Qt::LeftButton, {}, key->rect().center());
+    QApplication::processEvents();
+    const QStringList refused = {QStringLiteral("找不到该字段设置"),
+                                 QStringLiteral("记录未保存：当前单元格的修改未通过检查，请改正后再保存。")};
+    ASSERT_EQ(boxes.texts(), refused) << boxes.said();
+    EXPECT_EQ(G().TextMatrix(r, 2), "0");
+    EXPECT_EQ(G().CellEditMark(r, 2), 1) << "the refused tag is still the cell's edit";
+
+    Press(Qt::Key_Down);
+    EXPECT_EQ(boxes.texts(), refused + QStringList{QStringLiteral("找不到该字段设置")}) << boxes.said();
+    EXPECT_EQ(G().Row(), r);
+    Press(Qt::Key_Escape);
+    ClickCell(Row("650"), 1);
+    EXPECT_EQ(G().TextMatrix(r, 2), "500");
+    EXPECT_EQ(RecordText(), recordBefore);
+    EXPECT_EQ(Disagreement(), QString());
 }

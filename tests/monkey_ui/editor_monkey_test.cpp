@@ -26,9 +26,7 @@ namespace {
 constexpr int kEvents = 1000;
 QList<quint32> SeedsOf(const QString& caseName) {
     if (caseName == QLatin1String("BibliographicCnmarc")) return {2};
-    // MARC 21 seed 1 leaves a field row showing tag "50" for node 500 after
-    // 115 events (an open fault of the grid); seed 5 runs clean.
-    if (caseName == QLatin1String("BibliographicMarc21")) return {5};
+    if (caseName == QLatin1String("BibliographicMarc21")) return {1};
     if (caseName == QLatin1String("AuthorityCnmarc")) return {4};
     if (caseName == QLatin1String("AuthorityMarc21")) return {4};
     return {};

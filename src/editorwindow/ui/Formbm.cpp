@@ -334,9 +334,12 @@ bool Formbm::CommitBeforeSave() {
     if (pending) {
         RecordGridControl* gc = GridControl();
         const bool open = gc && gc->EditorVisible();
+        const int changed = state.flag_changed;
         if (CommitCellEdit(open ? 0 : -1, -1) == 0) {
             MsgBox(QStringLiteral("记录未保存：当前单元格的修改未通过检查，请改正后再保存。"), vbOKOnly, ProductTitle());
-            if (gc && !gc->EditorVisible()) gc->EditCell();
+            // The refusal closed the cell's editor: it opens again on the
+            // refused text, for the correction.
+            if (gc && !gc->EditorVisible()) cellEvents->ReopenRefusedEdit(row, col, changed);
             return false;
         }
     }
