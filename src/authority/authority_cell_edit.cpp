@@ -1,6 +1,7 @@
 // Typing into the authority editor: the in-grid editors (txt1 on its panel,
 // Combo1), the editing strip (maskedbox1, maskedbox2, Combo2, rtx1), their
-// keys, changed markers, questions on leaving and commits.
+// changed markers, questions on leaving and commits.  The keys of the
+// in-grid editors are the grid's shared cell-editor keys (CellEvents).
 //
 // Typed field content reaches the record in one form for both editors: a
 // field without subfields (000-009, or a rule "nosubfieldflag" True) exactly
@@ -28,12 +29,7 @@ QString Label(int i) { return AppState().str_label.value(i); }
 
 QString TrimBlanks(const QString& text) { return TrimLeadingBlanks(TrimTrailingBlanks(text)); }
 
-bool IsDigitKey(int keyCode) { return (keyCode >= 48 && keyCode <= 57) || (keyCode >= 96 && keyCode <= 105); }
-
-// Letter keys of the Ctrl bindings (their virtual-key codes are the capitals).
-constexpr int kKeyA = 'A', kKeyC = 'C', kKeyD = 'D', kKeyS = 'S', kKeyT = 'T', kKeyV = 'V', kKeyX = 'X', kKeyZ = 'Z';
-
-constexpr int kShiftCtrl = 2, kShiftAlt = 4;
+constexpr int kShiftCtrl = 2;
 
 }  // namespace
 
@@ -94,7 +90,7 @@ void AuthorityEditor::RemovePendingRow(bool fieldRow) {
     if (fieldRow != (flag_newrowgrid == -1)) return;
     flag_newrow = 0;
     flag_newrowgrid = 0;
-    if (n_newrow > 1 && n_newrow < m_grid.Rows() && m_grid.RowData(n_newrow) == 0) m_grid.RemoveItem(n_newrow);
+    m_grid.RemoveWaitingRow(n_newrow);
 }
 
 // ---------------------------------------------------------------------------
@@ -132,30 +128,6 @@ void AuthorityEditor::PlaceCellEditor() {
     }
 }
 
-void AuthorityEditor::MoveEditCell(int row, int col) {
-    if (row < 1 || row > m_grid.Rows() - 1) return;
-    GridNode* node = m_grid.NodeOfRow(row);
-    if (!node) return;  // an inserted row not filled yet has no node
-    // A move off a row that waits for its tag or code takes that row away,
-    // as leaving its cell does: no row without a node stays behind.
-    if (m_editing->DropWaitingRow()) {
-        row = m_grid.FindNodeRow(node->Key());
-        if (row < 1) return;
-    }
-    m_grid.node_lastsub = node;
-    m_editing->tvwdb_NodeClick(node);
-    m_grid.n_editrow = row;
-    if (col >= 0) m_grid.n_editcol = col;
-    m_grid.SetCursor(row, m_grid.n_editcol);
-    PlaceCellEditor();
-}
-
-void AuthorityEditor::MovePrevOrNext(int step, int col) {
-    if (!m_grid.node_current) return;
-    const int r = m_grid.FindNodeRow(m_grid.node_current->Key()) + step;
-    if (r >= 1 && r <= m_grid.Rows() - 1) MoveEditCell(r, col);
-}
-
 // ---------------------------------------------------------------------------
 // Code list Combo1
 
@@ -175,7 +147,7 @@ void AuthorityEditor::Combo1GotFocus() {
     if (m_view) m_view->HideCodeList();
     if (flag_newrow == -1) {
         flag_newrow = 0;
-        if (n_newrow > 1 && n_newrow < m_grid.Rows() && m_grid.RowData(n_newrow) == 0) m_grid.RemoveItem(n_newrow);
+        m_grid.RemoveWaitingRow(n_newrow);
     }
     MsgBox(QStringLiteral("找不到该子字段设置"), vbOKOnly, ProductTitle());
 }
@@ -196,28 +168,12 @@ void AuthorityEditor::Combo1KeyPress(int& keyAscii) {
     keyAscii = 0;
 }
 
-void AuthorityEditor::Combo1KeyDown(int& keyCode, int shift) {
-    if (shift == kShiftAlt) {
-        if (keyCode == vk::Up) MovePrevOrNext(-1, 5);
-        else if (keyCode == vk::Down) MovePrevOrNext(1, 5);
-        else if (keyCode == vk::Right) {
-            if (m_grid.n_editcol == 4) MoveEditCell(m_grid.n_editrow, 5);
-        } else return;
-        keyCode = 0;
-        return;
-    }
-    if (keyCode == vk::Tab) {
-        if (m_grid.n_rowkind == 3 && m_grid.n_editcol == 4) MoveEditCell(m_grid.n_editrow, 5);
-        keyCode = 0;
-    }
-}
-
 void AuthorityEditor::Combo1LostFocus() {
     if (m_view) m_view->HideCodeList();
     // Leaving the list never commits a code; a pending subfield row goes.
     if (flag_newrow == -1 && flag_newrowgrid == 0) {
         flag_newrow = 0;
-        if (n_newrow > 1 && n_newrow < m_grid.Rows() && m_grid.RowData(n_newrow) == 0) m_grid.RemoveItem(n_newrow);
+        m_grid.RemoveWaitingRow(n_newrow);
     }
 }
 
@@ -235,172 +191,6 @@ void AuthorityEditor::Fg3LeaveCell() {
 void AuthorityEditor::Txt1GotFocus() {
     m_grid.node_lastsub = m_grid.node_current;
     txt1Tag = QStringLiteral("0");
-}
-
-bool AuthorityEditor::TextBoxCtrlKey(int& keyCode) {
-    const char* command = nullptr;
-    switch (keyCode) {
-    case kKeyA: command = "pop_addzd"; break;
-    case kKeyD: command = "pop_delete"; break;
-    case kKeyS: command = "mnuFileSave"; break;
-    case kKeyT: command = "mnuSubmit"; break;
-    case kKeyZ: command = "pop_addsubzd"; break;
-    case kKeyC: return true;  // copy: left to the box
-    case kKeyV:
-    case kKeyX:
-    case vk::Control: return false;
-    default: keyCode = 0; return true;
-    }
-    keyCode = 0;
-    if (m_view) m_view->RunCommand(QString::fromLatin1(command));
-    return true;
-}
-
-void AuthorityEditor::Txt1KeyDown(int& keyCode, int shift) {
-    RecordGrid& g = m_grid;
-    const int kind = g.n_rowkind;
-    const int col = g.n_editcol;
-    const auto discard = [&] { keyCode = 0; };
-
-    // 1. Ctrl alone: the editor's own commands (a paste or a cut counts as
-    // an edit, step 5).
-    if (shift == kShiftCtrl) {
-        if (TextBoxCtrlKey(keyCode)) return;
-    } else if (shift == kShiftAlt && txt1Tag == QLatin1String("0")) {
-        // 2. Alt alone, nothing typed yet: moves between cells.
-        switch (keyCode) {
-        case vk::Left:
-            if (kind == 2 && (col == 3 || col == 5)) MoveEditCell(g.n_editrow, col == 3 ? 2 : 3);
-            else if (kind == 3 && col == 5) MoveEditCell(g.n_editrow, 4);
-            return discard();
-        case vk::Right:
-            if (kind == 2 && (col == 2 || col == 3)) MoveEditCell(g.n_editrow, col == 2 ? 3 : 5);
-            else if (kind == 3 && col == 4) MoveEditCell(g.n_editrow, 5);
-            return discard();
-        case vk::Up:
-            if (kind == 2) {
-                for (int r = g.n_editrow - 1; r >= 1; --r) {
-                    if (!g.TextMatrix(r, 2).isEmpty() && g.TextMatrix(r, 4).isEmpty()) {
-                        MoveEditCell(r, col);
-                        break;
-                    }
-                }
-            } else {
-                MovePrevOrNext(-1, 5);
-            }
-            return discard();
-        case vk::Down:
-            if (kind == 2) {
-                for (int r = g.n_editrow + 1; r <= g.Rows() - 1; ++r) {
-                    if (g.TextMatrix(r, 4).isEmpty()) {
-                        MoveEditCell(r, col);
-                        break;
-                    }
-                }
-            } else {
-                MovePrevOrNext(1, 5);
-            }
-            return discard();
-        default:
-            return;
-        }
-    }
-
-    // 3. Tab, Up and Down move while nothing is typed.
-    if (txt1Tag == QLatin1String("0")) {
-        if (keyCode == vk::Tab) {
-            if (kind == 2) MoveEditCell(g.n_editrow, col == 2 ? 3 : col == 3 ? 5 : 2);
-            else if (kind == 3 && col == 5) MoveEditCell(g.n_editrow, 4);
-            return discard();
-        }
-        if (keyCode == vk::Up || keyCode == vk::Down) {
-            MovePrevOrNext(keyCode == vk::Up ? -1 : 1, 5);
-            return discard();
-        }
-    }
-
-    // 4. Enter commits the cell and moves on.
-    if (keyCode == vk::Return) {
-        if (col == 2) {
-            const QString tag = g.EditText;
-            if (CommitTypedTag()) {
-                txt1Tag = QStringLiteral("1");
-                if (m_view) m_view->FocusTextEditor();
-                return discard();
-            }
-            txt1Tag = QStringLiteral("0");
-            discard();
-            if (GridNode* cur = g.node_current; cur && !cur->Tag.startsWith(QLatin1Char('|')) && cur->parent)
-                g.n_editrow = g.n_currow;
-            g.n_editcol = FieldKeepsBlanks(str_gfmarc, tag) ? 5 : 3;
-            PlaceCellEditor();
-            return;
-        }
-        if (col == 3) {
-            discard();
-            if (kind != 2 || g.TextMatrix(g.n_editrow, 2).isEmpty()) return;
-            if (txt1Tag == QLatin1String("1") && !CommitTxt1Indicators()) return;
-            g.n_editcol = 5;
-            PlaceCellEditor();
-            return;
-        }
-        if (col == 5) {
-            discard();
-            if (txt1Tag == QLatin1String("1") && !CommitTxt1Content(true)) return;
-            if (g.n_editrow + 1 <= g.Rows() - 1) MoveEditCell(g.n_editrow + 1, 5);
-            return;
-        }
-        return;  // left to the box
-    }
-
-    // 5. Every other key, by the edit column.
-    const auto refuse = [&] {
-        discard();
-        MsgBox(QStringLiteral("无权修改"), vbOKOnly, ProductTitle());
-    };
-    const QString rowTag = g.TextMatrix(g.n_editrow, 2);
-    if (col == 2) {
-        if (IsDigitKey(keyCode)) {
-            txt1Tag = QStringLiteral("1");
-        } else if (keyCode == vk::Back || keyCode == vk::Delete) {
-            if (IsFieldModifiable(m_grid.EditText, g.node_current)) txt1Tag = QStringLiteral("1");
-            else refuse();
-        } else {
-            discard();
-        }
-        return;
-    }
-    if (col == 3) {
-        if (IsInertKey(keyCode)) return;
-        if (IsFieldModifiable(rowTag, g.node_current)) txt1Tag = QStringLiteral("1");
-        else refuse();
-        return;
-    }
-    if (col == 5) {
-        if (!IsFieldModifiable(rowTag, g.node_current)) return refuse();
-        if (IsInertKey(keyCode)) return;
-        // A field's indicators must fit its rules before its content is typed.
-        if (kind == 2 && !m_events->IndicatorsAllowTyping(g.n_editrow, g.TextMatrix(g.n_editrow, 3))) return discard();
-        txt1Tag = QStringLiteral("1");
-    }
-}
-
-bool AuthorityEditor::CommitTxt1Indicators() {
-    if (!m_editing->CommitTypedIndicators(m_grid.n_editrow, m_grid.EditText, -1)) return false;
-    txt1Tag = QStringLiteral("0");
-    return true;
-}
-
-bool AuthorityEditor::CommitTxt1Content(bool onEnter) {
-    if (m_editing->CommitTypedContent(m_grid.EditText, 0, -1) == 0) {
-        // Back into the editor; the typed text stays there unsaved.
-        if (!onEnter) txt1Tag = QStringLiteral("0");
-        if (m_view) m_view->FocusTextEditor();
-        return false;
-    }
-    txt1Tag = QStringLiteral("0");
-    if (!onEnter && m_view) m_view->HideTextEditor();
-    return true;
 }
 
 void AuthorityEditor::Txt1LostFocus() {
@@ -421,7 +211,7 @@ void AuthorityEditor::Txt1LostFocus() {
             if (m_view) m_view->HideTextEditor();
             return;
         }
-        txt1Tag = CommitTypedTag() ? QStringLiteral("1") : QStringLiteral("0");
+        m_events->LeaveOverlaidEditor();
         if (m_view) m_view->HideTextEditor();
         return;
     case 3:
@@ -431,11 +221,10 @@ void AuthorityEditor::Txt1LostFocus() {
             if (m_view) m_view->HideTextEditor();
             return;
         }
-        if (g.n_rowkind == 2 && !g.TextMatrix(g.n_editrow, 2).isEmpty() && !CommitTxt1Indicators()) {
+        if (m_events->CommitOverlaidEditor() == 0) {
             if (m_view) m_view->FocusTextEditor();
             return;
         }
-        txt1Tag = QStringLiteral("0");
         if (m_view) m_view->HideTextEditor();
         return;
     case 5:
@@ -445,8 +234,14 @@ void AuthorityEditor::Txt1LostFocus() {
             GridClick(true);
             return;
         }
-        // OK commits as Enter does, without the move.
-        CommitTxt1Content(false);
+        // OK commits as Enter does, without the move; refused, the editor
+        // keeps the text, counted as unchanged.
+        if (m_events->CommitOverlaidEditor() == 0) {
+            txt1Tag = QStringLiteral("0");
+            if (m_view) m_view->FocusTextEditor();
+            return;
+        }
+        if (m_view) m_view->HideTextEditor();
         return;
     default:
         if (m_view) m_view->HideTextEditor();
@@ -603,7 +398,7 @@ bool AuthorityEditor::CommitRtx1Content() {
 }
 
 void AuthorityEditor::Rtx1KeyDown(int& keyCode, int shift) {
-    if (shift == kShiftCtrl && TextBoxCtrlKey(keyCode)) return;
+    if (shift == kShiftCtrl && m_events->KeyDownEditCtrl(keyCode)) return;
     if (keyCode == vk::Return && shift != kShiftCtrl) {
         keyCode = 0;  // the box never receives a line break
         if (!CommitRtx1Content()) return;

@@ -36,14 +36,24 @@ EditorProfile AuthorityEditorProfile() {
     p.deletionSelectsHolder = true;
     p.commandsCheckEditRights = false;
     p.pastesAsRecorded = true;
+    p.movesOnlyUntyped = true;
+    p.arrowsStepEveryRow = true;
     p.gridKeyCommand = &AuthorityGridKeyCommand;
     return p;
 }
 
-QString AuthorityGridKeyCommand(int keyCode, bool /*editorOpen*/) {
-    // The grid's Ctrl keys are the window's.
+QString AuthorityGridKeyCommand(int keyCode, bool editorOpen) {
     if (keyCode < 'A' || keyCode > 'Z') return {};
-    return AuthorityEditorCommands().CtrlKeyCommand(QChar(keyCode), true);
+    // The grid's Ctrl keys are the window's; the text editors have their own.
+    if (!editorOpen) return AuthorityEditorCommands().CtrlKeyCommand(QChar(keyCode), true);
+    switch (keyCode) {
+    case 'A': return QStringLiteral("pop_addzd");
+    case 'D': return QStringLiteral("pop_delete");
+    case 'S': return QStringLiteral("mnuFileSave");
+    case 'T': return QStringLiteral("mnuSubmit");
+    case 'Z': return QStringLiteral("pop_addsubzd");
+    default: return {};
+    }
 }
 
 AuthorityEditor::AuthorityEditor(EditorView* view, RecordGridColours colours) : m_view(view) {

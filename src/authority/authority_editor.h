@@ -75,7 +75,9 @@ struct TemplateRecord {
 EditorProfile AuthorityEditorProfile();
 
 // The commands of the Ctrl keys on the authority window's grid (key codes
-// of the letters): the window's Ctrl keys (authority_window_commands.h).
+// of the letters): the window's Ctrl keys (authority_window_commands.h);
+// with a text editor open (the in-grid editor, the strip's content box)
+// A add field, D delete, S save, T submit, Z add subfield.
 QString AuthorityGridKeyCommand(int keyCode, bool editorOpen);
 
 class AuthorityEditor : public CellEditState {
@@ -198,9 +200,10 @@ public:
     bool SwitchToTemplate(const QString& path);
 
     // --- Typing: in-grid editors and editing strip (authority_cell_edit.cpp) --
-    // Changed markers: "" before the first focus (txt1 only), "0" unchanged
-    // since the box got the focus, "1" changed.
-    QString txt1Tag;
+    // Changed markers of the strip's boxes: "0" unchanged since the box got
+    // the focus, "1" changed.  The in-grid text editor's is the editing
+    // state's txt1Tag; its keys are the grid's shared cell-editor keys
+    // (events().KeyDownEdit), those of the code list too but Enter.
     QString maskedbox1Tag = QStringLiteral("0");
     QString maskedbox2Tag = QStringLiteral("0");
     QString Combo2Tag = QStringLiteral("0");
@@ -209,19 +212,10 @@ public:
 
     // Sizes row n_editrow for its text and opens the editor of n_editcol.
     void PlaceCellEditor();
-    // Makes `row` current and the edit row, in column `col` (-1 keeps it),
-    // and places the editor there.
-    void MoveEditCell(int row, int col);
     void Combo1GotFocus();
-    void Combo1KeyDown(int& keyCode, int shift);
     void Combo1KeyPress(int& keyAscii);
     void Combo1LostFocus();
     void Txt1GotFocus();
-    // A Ctrl key in txt1 or rtx1: runs the editor's command (Ctrl+A, D, S,
-    // T, Z), leaves a copy to the box or swallows any other; false for a
-    // paste, a cut or Ctrl alone, which count as an edit of the box.
-    bool TextBoxCtrlKey(int& keyCode);
-    void Txt1KeyDown(int& keyCode, int shift);
     void Txt1LostFocus();
     void Maskedbox1GotFocus();
     void Maskedbox1KeyPress(int& keyAscii);
@@ -253,13 +247,8 @@ public:
 
 private:
     void ShowRecordRows();
-    void MovePrevOrNext(int step, int col);
     QStringList MemberCodes(const QString& tag) const;
     void RemovePendingRow(bool fieldRow);
-    // The content commit of txt1 (onEnter) or of a left editor; false when it
-    // stopped early (nothing committed, the editor keeps its text).
-    bool CommitTxt1Content(bool onEnter);
-    bool CommitTxt1Indicators();
     // The strip's content commit; false when refused.
     bool CommitRtx1Content();
     bool CommitMaskedbox2Indicators();

@@ -52,7 +52,7 @@ bool EditorEditing::Marked(int row, int col) const {
 void EditorEditing::CommonEnding(int mode) {
     RecordGrid& g = G();
     if (S().flag_newrowgrid == -1) {
-        if (m_s.n_newrow > 0 && m_s.n_newrow < g.Rows()) g.RemoveItem(m_s.n_newrow);
+        g.RemoveWaitingRow(m_s.n_newrow);
         S().flag_newrowgrid = 0;
         S().flag_newrow = 0;
         m_s.flag_editing = 0;
@@ -87,7 +87,7 @@ int EditorEditing::CommitTag(int mode, int& showMessages) {
     auto refuse = [&](const QString& message) {
         if (marked && showMessages != 0) MsgBox(message);
         if (S().flag_newrowgrid == -1) {
-            if (m_s.n_newrow > 0 && m_s.n_newrow < g.Rows()) g.RemoveItem(m_s.n_newrow);
+            g.RemoveWaitingRow(m_s.n_newrow);
             S().flag_newrowgrid = 0;
             S().flag_newrow = 0;
             return -1;
@@ -184,7 +184,7 @@ int EditorEditing::CommitCode(int mode, int& showMessages) {
     } else if (S().flag_newrow == -1 && S().flag_newrowgrid == 0) {
         S().flag_newrow = 0;
         S().flag_newrowgrid = 0;
-        if (m_s.n_newrow > 0 && m_s.n_newrow < g.Rows()) g.RemoveItem(m_s.n_newrow);
+        g.RemoveWaitingRow(m_s.n_newrow);
     }
     CommonEnding(mode);
     return -1;

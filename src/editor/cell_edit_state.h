@@ -28,6 +28,11 @@ struct CellEditState : FieldEditState {
     int n_newrow = 0;            // grid row of the inserted row that waits (flag_newrow -1)
     int flag_droppingrow = 0;    // -1 while AddNewSubfield drops an inserted row whose code cell is open
     int flag_committing = 0;     // -1 while CommitCellEdit runs (its message boxes take and give back the focus)
+    // The changed marker of a text editor laid over the grid (the profile's
+    // overlaidEditors), whose cells carry no edit marks: "" before its first
+    // focus, "0" unchanged since it got the focus or was committed, "1"
+    // typed into.
+    QString txt1Tag;
     RuleCollection col_rules;    // rule values of one tag or subfield, as the last rule test read them
 
     // ---- A pending authority lookup.

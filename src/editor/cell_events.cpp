@@ -3,6 +3,7 @@
 // cell editor is open.
 #include "editor/cell_events.h"
 
+#include "editor/cell_commit.h"
 #include "editor/cell_commit_support.h"
 #include "editor/editor_view.h"
 #include "editor/field_edits.h"
@@ -43,7 +44,77 @@ QString GridShortcutCommand(int keyCode, bool editorOpen) {
 CellEvents::CellEvents(RecordGrid& grid, CellEditState& state, EditorView* view)
     : m_grid(grid), m_s(state), m_view(view) {}
 
-int CellEvents::Commit(int source, int show) { return m_view ? m_view->CommitCellEdit(source, show) : -1; }
+int CellEvents::Commit(int source, int show) {
+    // An editor laid over the grid holds its text itself; the grid's own
+    // cell is committed by the window.
+    if (m_grid.context().profile.overlaidEditors) return CommitOverlaidEditor();
+    return m_view ? m_view->CommitCellEdit(source, show) : -1;
+}
+
+int CellEvents::CommitOverlaidEditor() {
+    RecordGrid& g = m_grid;
+    EditorEditing editing(g, m_s, m_view);
+    const bool typed = m_s.txt1Tag == QLatin1String("1");
+    int show = -1;
+    switch (g.n_editcol) {
+    case 2:
+        // Always: a waiting row with nothing typed goes.
+        if (!editing.AddNewField(0, show)) {
+            m_s.txt1Tag = QStringLiteral("1");
+            return 0;
+        }
+        break;
+    case 3:
+        if (typed && g.n_rowkind == 2 && !g.TextMatrix(g.n_editrow, 2).isEmpty() &&
+            !editing.CommitTypedIndicators(g.n_editrow, g.EditText, show))
+            return 0;
+        break;
+    case 5:
+        if (typed && editing.CommitTypedContent(g.EditText, 0, show) == 0) return 0;
+        break;
+    default: break;
+    }
+    m_s.txt1Tag = QStringLiteral("0");
+    return -1;
+}
+
+int CellEvents::LeaveOverlaidEditor() {
+    const int col = m_grid.n_editcol;
+    const int result = CommitOverlaidEditor();
+    if (result != 0 || col != 2) return result;
+    // The editor closes on a refused tag: nothing holds it open for its
+    // correction, so the row that waited for it goes, as the grid's own
+    // cell left with a refused tag takes it away, and an existing field
+    // keeps the tag the record holds.
+    if (m_s.flag_newrow == -1 && m_s.flag_newrowgrid == -1) DropWaitingFieldRow(m_grid.n_editrow);
+    m_s.txt1Tag = QStringLiteral("0");
+    return result;
+}
+
+bool CellEvents::Typed() const {
+    if (m_grid.context().profile.overlaidEditors) return m_s.txt1Tag == QLatin1String("1");
+    return m_grid.CellEditMark(m_grid.Row(), m_grid.Col()) == 1;
+}
+
+void CellEvents::MarkTyped() {
+    if (m_grid.context().profile.overlaidEditors) m_s.txt1Tag = QStringLiteral("1");
+    else m_grid.SetCellEditMark(m_grid.Row(), m_grid.Col(), 1);
+}
+
+void CellEvents::MoveToRow(int row, int col) {
+    GridNode* node = row >= 1 && row < m_grid.Rows() ? m_grid.NodeOfRow(row) : nullptr;
+    if (!node) return;  // an inserted row not filled yet is no row to edit
+    // No row without a node stays behind the move: one still waiting holds
+    // nothing typed (the move committed what was).
+    if (EditorEditing(m_grid, m_s, m_view).DropWaitingRow()) {
+        row = m_grid.FindNodeRow(node->Key());
+        if (row < 1) return;
+    }
+    m_grid.node_lastsub = node;
+    MoveTo(row, col < 0 ? m_grid.Col() : col);
+    ClickNodeOfRow(row);
+    Adjust();
+}
 
 void CellEvents::MoveTo(int row, int col) {
     if (m_view) {
@@ -113,6 +184,13 @@ int CellEvents::CanEditSelection(const QString& tagOrCode) const {
     if (s.flag_newrow == -1 && (s.n_rowkind == 1 || s.n_rowkind == 2)) return -1;
     GridNode* cur = m_grid.node_current;
     if (cur) m_grid.node_curfield = cur->Kind() == 3 ? cur->parent : cur;
+    if (!m_grid.context().profile.commandsCheckEditRights) {
+        // Only the control number is kept from the keys.
+        if (s.n_rowkind != 2 && s.n_rowkind != 3) return 0;
+        const GridNode* field = cur ? m_grid.node_curfield : nullptr;
+        const auto isControlNumber = [](const QString& tag) { return tag == QLatin1String("001"); };
+        return isControlNumber(tagOrCode) || (field && isControlNumber(field->Tag)) ? 0 : -1;
+    }
     return IsEditAllowed(s, tagOrCode) ? -1 : 0;
 }
 
@@ -220,7 +298,7 @@ void CellEvents::BeforeEdit(int row, int col, int& cancel) {
             MsgBox(Message(4), vbOKOnly);
             if (m_s.flag_newrow == -1) {
                 m_s.flag_newrow = 0;
-                if (m_s.n_newrow > 1 && m_s.n_newrow < m_grid.Rows()) m_grid.RemoveItem(m_s.n_newrow);
+                m_grid.RemoveWaitingRow(m_s.n_newrow);
             }
             return refuse();
         }

@@ -87,8 +87,27 @@ public:
     void KeyDown(int& keyCode, int shift);
 
     // --- Keys in the cell editor ------------------------------------------------
+    // A key in the editor of cell (n_editrow, n_editcol): the grid's own
+    // editor, or one laid over the grid (the profile's overlaidEditors, whose
+    // typed text is committed here through the editing core and whose
+    // changed marker is the state's txt1Tag).
     void KeyDownEdit(int row, int col, int& keyCode, int shift);
     static void KeyPressEdit(int row, int col, int& keyAscii);
+    // A Ctrl key in a cell editor (or another text box of the window): runs
+    // the command the profile's table gives it, leaves Ctrl+C to the box or
+    // swallows the key; false for a paste, a cut or Ctrl alone, which go on
+    // as typing.
+    bool KeyDownEditCtrl(int& keyCode);
+    // Commits the text typed into an editor laid over the grid, in the edit
+    // column: the tag (always: an empty waiting row goes), the indicators of
+    // a field row, the content.  Nothing typed commits nothing.  -1 committed
+    // (the marker "0"), 0 refused (its message shown; the marker stays "1",
+    // the text in the editor).
+    int CommitOverlaidEditor();
+    // The same commit when the editor is left (its question answered OK):
+    // a refused tag closes it all the same, the row waiting for the tag
+    // goes and the marker is "0".
+    int LeaveOverlaidEditor();
 
     // --- Leaving, start of edit, tooltip, popup -----------------------------
     void LeaveCell();
@@ -131,7 +150,7 @@ public:
     int PreviousFieldRow(int r) const;
     int NextFieldRow(int r) const;
     // Whether the current field or subfield may be edited (`CanEditSelection`
-    // with no node): -1 yes, 0 no.
+    // with no node; the profile's commandsCheckEditRights): -1 yes, 0 no.
     int CanEditSelection(const QString& tagOrCode) const;
 
 private:
@@ -150,9 +169,17 @@ private:
     // The tree's NodeClick of the window (or the grid part alone).
     void ClickNode(GridNode* node);
     QString CurrentFieldTag() const;
-    bool KeyDownEditCtrl(int& keyCode);
+    // The edit cell holds typed text not committed, and marking it so.
+    bool Typed() const;
+    void MarkTyped();
+    // A move of the edit cell to another row: the row waiting for its tag or
+    // code goes first (it holds nothing typed), the row's node is chosen.
+    void MoveToRow(int row, int col);
     void KeyDownEditAlt(int& keyCode, int startMark, int startChanged);
     bool KeyDownEditNavigate(int& keyCode, int startMark, int startChanged);
+    // The commit of the edit before a move of the edit cell (the profile's
+    // movesOnlyUntyped: nothing to commit).
+    int CommitBeforeMove();
     void KeyDownEditEnter(int& keyCode, int startMark, int startChanged);
     bool LeaveUntypedFieldRow();
     void DropWaitingSubfieldRow();

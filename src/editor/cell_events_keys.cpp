@@ -51,12 +51,19 @@ void CellEvents::RightsRefusal(int& keyCode) {
 
 // Branch 1: Ctrl.  True when the key was handled here.
 bool CellEvents::KeyDownEditCtrl(int& keyCode) {
+    // An editor laid over the grid is a widget of the window: a key left to
+    // it would run the window's own binding of the key again.
+    const bool overlaid = m_grid.context().profile.overlaidEditors;
     switch (keyCode) {
     case 90:
-        // Ending the cell edit first lets the grid's move handlers run.
-        MoveTo(m_grid.Row(), 1);
-        if (m_view) m_view->ProcessEvents();
+        // Ending the grid's cell edit first lets its move handlers run; an
+        // editor laid over the grid is left by the command itself.
+        if (!overlaid) {
+            MoveTo(m_grid.Row(), 1);
+            if (m_view) m_view->ProcessEvents();
+        }
         RunShortcut(keyCode, true);
+        if (overlaid) keyCode = 0;
         return true;
     case 67: return true;
     case 86:
@@ -68,6 +75,7 @@ bool CellEvents::KeyDownEditCtrl(int& keyCode) {
             return true;
         }
         RunShortcut(keyCode, true);
+        if (overlaid) keyCode = 0;
         return true;
     }
 }
@@ -78,20 +86,18 @@ void CellEvents::KeyDownEditAlt(int& keyCode, int startMark, int startChanged) {
     const int editrow = m_grid.n_editrow, editcol = m_grid.n_editcol;
     const int kind = m_grid.n_rowkind;
     // Commits, then moves the column (same row) or to a row; -1 no move.
+    // A row without a node (an inserted row not filled) has no other cell.
     auto commitThenColumn = [&](int col) {
-        if (Commit(0, -1) == 0) return Refusal(keyCode, startMark, startChanged);
+        if (CommitBeforeMove() == 0) return Refusal(keyCode, startMark, startChanged);
         keyCode = 0;
-        if (col < 0) return;
+        if (col < 0 || !m_grid.NodeOfRow(m_grid.Row())) return;
         MoveTo(m_grid.Row(), col);
         Adjust();
     };
     auto commitThenRow = [&](int row, int col) {
-        if (Commit(0, -1) == 0) return Refusal(keyCode, startMark, startChanged);
+        if (CommitBeforeMove() == 0) return Refusal(keyCode, startMark, startChanged);
         keyCode = 0;
-        m_grid.node_lastsub = m_grid.NodeOfRow(row);
-        MoveTo(row, col < 0 ? m_grid.Col() : col);
-        ClickNodeOfRow(row);
-        Adjust();
+        MoveToRow(row, col);
     };
     switch (keyCode) {
     case 67:
@@ -144,58 +150,68 @@ void CellEvents::KeyDownEditAlt(int& keyCode, int startMark, int startChanged) {
 
 // Branch 3a: Up, Down, Tab and Delete.  True when the key was handled.
 bool CellEvents::KeyDownEditNavigate(int& keyCode, int startMark, int startChanged) {
-    if (m_s.flag_newrowgrid == -1 && m_s.flag_newrow == -1) return false;
+    const EditorProfile& profile = m_grid.context().profile;
+    // The grid's own waiting row keeps these keys for its tag; an untyped
+    // editor laid over it leaves it (the move takes the row away).
+    if (m_s.flag_newrowgrid == -1 && m_s.flag_newrow == -1 && !profile.movesOnlyUntyped) return false;
     const int editrow = m_grid.n_editrow, editcol = m_grid.n_editcol;
-    auto moveToRow = [&](int row, int col) {
-        m_grid.node_lastsub = m_grid.NodeOfRow(row);
-        MoveTo(row, col < 0 ? m_grid.Col() : col);
-        ClickNodeOfRow(row);
-        Adjust();
-    };
     switch (keyCode) {
     case vk::Up:
     case vk::Down: {
-        if (Commit(0, -1) == 0) {
+        if (CommitBeforeMove() == 0) {
             Refusal(keyCode, startMark, startChanged);
             return true;
         }
         const bool up = keyCode == vk::Up;
-        if (m_grid.n_rowkind == 2) {
+        if (m_grid.n_rowkind == 2 && !profile.arrowsStepEveryRow) {
             const int target = up ? PreviousFieldRow(editrow) : NextFieldRow(editrow);
-            if (target != 0) moveToRow(target, -1);
+            if (target != 0) MoveToRow(target, -1);
         } else if (up ? editrow - 1 >= 1 : editrow + 1 < m_grid.Rows()) {
-            moveToRow(up ? editrow - 1 : editrow + 1, 5);
+            MoveToRow(up ? editrow - 1 : editrow + 1, 5);
         }
         keyCode = 0;
         return true;
     }
     case vk::Tab: {
-        if (Commit(0, -1) == 0) {
+        if (CommitBeforeMove() == 0) {
             Refusal(keyCode, startMark, startChanged);
             return true;
         }
+        // A field row's cells in turn, a subfield row's content and code.
         int col = -1;
         if (editcol == 2) col = 3;
         else if (editcol == 3) col = 5;
         else if (editcol == 5) col = m_grid.n_rowkind == 2 ? 2 : (m_grid.n_rowkind == 3 ? 4 : -1);
-        if (col >= 0) MoveTo(m_grid.Row(), col);
+        else if (editcol == 4 && m_grid.n_rowkind == 3) col = 5;
+        if (col >= 0 && m_grid.NodeOfRow(m_grid.Row())) MoveTo(m_grid.Row(), col);
         Adjust();
         keyCode = 0;
         return true;
     }
     case vk::Delete: {
-        if (editcol != 5) return true;
+        // The grid marks the change of its own cell as its text changes; an
+        // editor laid over the grid is marked as typed into.
+        if (editcol != 5) return !profile.overlaidEditors;
         static const QStringList kProtected = {QStringLiteral("001"), QStringLiteral("005"), QStringLiteral("998"),
                                                QStringLiteral("999")};
         const bool protectedField = kProtected.contains(m_grid.TextMatrix(editrow, 2));
         const GridNode* cur = m_grid.node_current;
         const bool controlA = m_grid.TextMatrix(editrow, 2).isEmpty() && m_grid.TextMatrix(editrow, 4) == QLatin1String("|a") &&
                               cur && cur->parent && cur->parent->Tag == QLatin1String("099");
-        if (protectedField || controlA) keyCode = 0;
-        return true;
+        if (protectedField || controlA) {
+            keyCode = 0;
+            return true;
+        }
+        return !profile.overlaidEditors;
     }
     default: return false;
     }
+}
+
+int CellEvents::CommitBeforeMove() {
+    // Where the moves wait for an untyped editor there is nothing to commit.
+    if (m_grid.context().profile.movesOnlyUntyped) return -1;
+    return Commit(0, -1);
 }
 
 // Esc in the tag cell of an inserted field row nothing was typed into:
@@ -297,7 +313,13 @@ void CellEvents::KeyDownEditEnter(int& keyCode, int startMark, int startChanged)
     const int rowsBefore = m_grid.Rows();
     if (Commit(0, -1) == 0) {
         keyCode = 0;
-        Reopen();
+        // An editor laid over the grid still holds the refused text; the
+        // grid's own opens on its cell again.
+        if (m_grid.context().profile.overlaidEditors) {
+            if (m_view) m_view->FocusTextEditor();
+        } else {
+            Reopen();
+        }
         m_grid.SetCellEditMark(m_grid.Row(), m_grid.Col(), startMark);
         m_s.flag_changed = startChanged;
         return;
@@ -315,8 +337,10 @@ void CellEvents::KeyDownEditEnter(int& keyCode, int startMark, int startChanged)
     const int editrow = m_grid.n_editrow;
     switch (m_grid.n_editcol) {
     case 2:
+        // The tag's row is where the field now stands (a new field took its
+        // place in the record's order).
         keyCode = 0;
-        MoveTo(m_grid.Row(), NoSubfields(m_grid.TextMatrix(editrow, 2)) ? 5 : 3);
+        MoveTo(m_grid.Row(), NoSubfields(m_grid.TextMatrix(m_grid.Row(), 2)) ? 5 : 3);
         Adjust();
         return;
     case 3:
@@ -334,12 +358,7 @@ void CellEvents::KeyDownEditEnter(int& keyCode, int startMark, int startChanged)
         }
         return;
     case 5:
-        if (editrow + 1 < m_grid.Rows()) {
-            m_grid.node_lastsub = m_grid.NodeOfRow(editrow + 1);
-            MoveTo(editrow + 1, 5);
-            ClickNodeOfRow(editrow + 1);
-            Adjust();
-        }
+        if (editrow + 1 < m_grid.Rows()) MoveToRow(editrow + 1, 5);
         keyCode = 0;
         return;
     default: return;
@@ -350,7 +369,8 @@ void CellEvents::KeyDownEditEnter(int& keyCode, int startMark, int startChanged)
 void CellEvents::KeyDownEditTyping(int& keyCode) {
     const int editrow = m_grid.n_editrow, editcol = m_grid.n_editcol;
     const int k = keyCode;
-    auto mark = [&] { m_grid.SetCellEditMark(m_grid.Row(), m_grid.Col(), 1); };
+    const bool overlaid = m_grid.context().profile.overlaidEditors;
+    auto mark = [&] { MarkTyped(); };
     if (editcol == 2) {
         // Esc goes on to cancel the edit, as in every other cell.
         if (k == vk::Left || k == vk::Right || k == vk::Insert || k == vk::Escape) return;
@@ -361,11 +381,12 @@ void CellEvents::KeyDownEditTyping(int& keyCode) {
             return;
         }
         if (m_s.flag_newrow != -1) {
+            // A tag typed over the grid stands in no cell until committed.
             if (CanEditSelection(m_grid.EditText) == 0) {
-                m_grid.EditText = m_grid.TextMatrix(m_grid.Row(), 2);
+                if (!overlaid) m_grid.EditText = m_grid.TextMatrix(m_grid.Row(), 2);
                 return RightsRefusal(keyCode);
             }
-            m_grid.SetTextMatrix(m_grid.Row(), m_grid.Col(), m_grid.EditText);
+            if (!overlaid) m_grid.SetTextMatrix(m_grid.Row(), m_grid.Col(), m_grid.EditText);
         }
         mark();
         return;
@@ -423,15 +444,21 @@ bool CellEvents::IndicatorsAllowTyping(int row, const QString& indicators) {
 }
 
 void CellEvents::KeyDownEdit(int /*row*/, int /*col*/, int& keyCode, int shift) {
+    const EditorProfile& profile = m_grid.context().profile;
     const int startMark = m_grid.CellEditMark(m_grid.Row(), m_grid.Col());
     const int startChanged = m_s.flag_changed;
     if (shift == 2 && KeyDownEditCtrl(keyCode)) return;
-    if (shift == 4) return KeyDownEditAlt(keyCode, startMark, startChanged);
-    if (keyCode == vk::Escape && shift == 0 && LeaveUntypedFieldRow()) {
+    // Where the moves wait for an untyped editor, typed text takes their
+    // keys as its own.
+    const bool moves = !(profile.movesOnlyUntyped && Typed());
+    if (shift == 4 && moves) return KeyDownEditAlt(keyCode, startMark, startChanged);
+    // An editor laid over the grid leaves its waiting row when it loses the
+    // focus (the window's question and commit).
+    if (keyCode == vk::Escape && shift == 0 && !profile.overlaidEditors && LeaveUntypedFieldRow()) {
         keyCode = 0;
         return;
     }
-    if (KeyDownEditNavigate(keyCode, startMark, startChanged)) return;
+    if (moves && KeyDownEditNavigate(keyCode, startMark, startChanged)) return;
     if (keyCode == vk::Return) return KeyDownEditEnter(keyCode, startMark, startChanged);
     KeyDownEditTyping(keyCode);
 }
@@ -499,7 +526,7 @@ void CellEvents::LeaveCell() {
 void CellEvents::DropWaitingFieldRow(int editrow) {
     const int last = m_grid.Rows() - 1;
     if (m_s.n_newrow == last && editrow == last) m_grid.n_editrow = editrow - 1;
-    if (m_s.n_newrow > 1 && m_s.n_newrow < m_grid.Rows()) m_grid.RemoveItem(m_s.n_newrow);
+    m_grid.RemoveWaitingRow(m_s.n_newrow);
     m_s.flag_newrowgrid = 0;
     m_s.flag_newrow = 0;
     m_s.flag_editing = 0;

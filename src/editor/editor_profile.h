@@ -94,8 +94,10 @@ struct EditorProfile {
     // field's last subfield that field; otherwise the next field (or the
     // root after the last one).
     bool deletionSelectsHolder = false;
-    // The commands check the user's right to edit the current field
-    // (IsEditAllowed: 005, 008, 1xx ...) and refuse with its message.
+    // The commands, and the keys typed into a cell, check the user's right
+    // to edit the current field (IsEditAllowed: 005, 008, 1xx ...) and
+    // refuse with its message.  Otherwise only the control number 001 is
+    // refused to the keys ("无权修改"), and the commands check nothing.
     bool commandsCheckEditRights = true;
     // A paste shows the field or subfield as the record took it: its rows
     // from the record, without a status colour, the subfield rows of a
@@ -106,6 +108,16 @@ struct EditorProfile {
     bool pastesAsRecorded = false;
 
     // ---- Keys.
+    // The moves of a cell editor (Tab, Up, Down, the Alt arrows) take place
+    // only while nothing is typed into it; once something is, they are keys
+    // of the text.  Otherwise a move commits the typed text first (a refused
+    // commit keeps the cell) and then moves.
+    bool movesOnlyUntyped = false;
+    // Up and Down in a cell editor go to the row above or below, into its
+    // content column, from a field row as from a subfield row.  Otherwise a
+    // field row's Up and Down go to the previous or next field in the same
+    // column, as Alt+Up and Alt+Down do in every editor.
+    bool arrowsStepEveryRow = false;
     // The commands of the Ctrl keys on the grid; none: GridShortcutCommand
     // (editor/cell_events.h).
     GridKeyCommandFn gridKeyCommand = nullptr;

@@ -224,7 +224,7 @@ bool EditorEditing::AddNewField(int fromCell, int& showMessages) {
                         moved = true;
                     }
                     st.flag_newrowgrid = 0;
-                    if (newRow > 0 && newRow < g.Rows()) g.RemoveItem(newRow);
+                    g.RemoveWaitingRow(newRow);
                     if (moved && newRow < g.Rows()) g.SetCursor(g.Row(), 2);
                 }
                 return true;
@@ -236,7 +236,7 @@ bool EditorEditing::AddNewField(int fromCell, int& showMessages) {
             if (g.n_rowkind == 1 || g.n_rowkind == 2) {
                 if (st.flag_newrow == -1 && st.flag_newrowgrid == -1 && WaitingRowIsShown()) {
                     st.flag_newrowgrid = 0;
-                    if (newRow > 0 && newRow < g.Rows()) g.RemoveItem(newRow);
+                    g.RemoveWaitingRow(newRow);
                 }
                 st.flag_newrow = 0;
             }
@@ -267,7 +267,7 @@ bool EditorEditing::AddNewField(int fromCell, int& showMessages) {
             st.str_pendingcontent.clear();
             if (st.flag_newrowgrid == -1 && WaitingRowIsShown()) {
                 st.flag_newrowgrid = 0;
-                if (newRow > 0 && newRow < g.Rows()) g.RemoveItem(newRow);
+                g.RemoveWaitingRow(newRow);
             }
             st.flag_newrow = 0;
             g.CloseEditor();
@@ -460,7 +460,7 @@ int EditorEditing::AddNewSubfield(int fromCell, int& showMessages) {
                 }
                 if (m_view && !profile.overlaidEditors) m_view->ProcessEvents();
                 g.CloseEditor();
-                if (st.n_newrow > 0 && st.n_newrow < g.Rows()) g.RemoveItem(st.n_newrow);
+                g.RemoveWaitingRow(st.n_newrow);
             }
             st.str_pendingcontent.clear();
             st.flag_newrow = 0;

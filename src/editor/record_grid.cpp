@@ -228,6 +228,12 @@ int RecordGrid::AddItem(const QStringList& texts, int row) {
 
 void RecordGrid::RemoveItem(int row) { RemoveItems(row, 1); }
 
+bool RecordGrid::RemoveWaitingRow(int row) {
+    if (row < 2 || row >= Rows() || RowData(row) != 0) return false;
+    RemoveItem(row);
+    return true;
+}
+
 void RecordGrid::RemoveItems(int first, int count) {
     if (count <= 0) return;
     const int last = first + count - 1;

@@ -302,6 +302,12 @@ public:
     // Returns its row.
     int AddItem(const QStringList& texts, int row = -1);
     void RemoveItem(int row);
+    // Removes the row an add command inserted, which waits for its tag or
+    // code and shows no node; false, nothing removed, when `row` is the
+    // header or root row, beyond the grid, or a row that shows a node (an
+    // index kept from a waiting row gone before, or from an add that waited
+    // in the strip's boxes and inserted none).
+    bool RemoveWaitingRow(int row);
     // Removes `count` rows from `first` on as one range.
     void RemoveItems(int first, int count);
 

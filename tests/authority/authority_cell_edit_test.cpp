@@ -13,6 +13,11 @@ class RecordingView : public AuthorityTestView {
 public:
     // The grid's Click in full-screen editing ends by placing the editor.
     RecordingView() { placesEditor = true; }
+    // Moving the grid's cursor enters the cell, as the grid control does.
+    void MoveCursor(int row, int col) override {
+        AuthorityTestView::MoveCursor(row, col);
+        ed->Fg3EnterCell();
+    }
     void ShowTextEditor(int row, int col, int maxLength, const QString& text) override {
         textRow = row;
         textCol = col;
@@ -46,7 +51,7 @@ public:
     // editor let it through.
     bool Type(int keyCode, int shift = 0, const QString& text = {}) {
         int code = keyCode;
-        ed->Txt1KeyDown(code, shift);
+        ed->events().KeyDownEdit(ed->grid().n_editrow, ed->grid().n_editcol, code, shift);
         if (code != 0) ed->grid().EditText += text;
         return code != 0;
     }
@@ -235,11 +240,11 @@ TEST_F(CellEdit, KeysOfTheTextEditor) {
         {"200", 2, '5', 0, true, "1", nullptr, nullptr},
         {"200", 2, 101, 0, true, "1", nullptr, nullptr},  // keypad 5
         {"200", 2, 'A', 0, false, "0", nullptr, nullptr},
-        {"200", 2, vk::Escape, 0, false, "0", nullptr, nullptr},
+        {"200", 2, vk::Escape, 0, true, "0", nullptr, nullptr},  // left to the box, as in the grid's own editor
         {"200", 2, vk::Back, 0, true, "1", nullptr, nullptr},
         {"001", 2, vk::Back, 0, false, "0", nullptr, "无权修改"},
         {"001", 2, vk::Delete, 0, false, "0", nullptr, "无权修改"},
-        {"001", 2, '7', 0, true, "1", nullptr, nullptr},
+        {"001", 2, '7', 0, false, "0", nullptr, "无权修改"},  // the control number's tag stays
         {"001", 5, vk::Left, 0, false, "0", nullptr, "无权修改"},
         {"001", 5, vk::Home, 0, false, "0", nullptr, "无权修改"},
         {"001", 5, vk::Shift, 1, false, "0", nullptr, "无权修改"},
@@ -295,7 +300,7 @@ TEST_F(CellEdit, TabArrowsAndAltMoveTheEditor) {
     EXPECT_EQ(grid().n_editcol, 4);
     EXPECT_TRUE(v->listShown);
     int key = vk::Tab;
-    ed->Combo1KeyDown(key, 0);
+    ed->events().KeyDownEdit(grid().n_editrow, grid().n_editcol, key, 0);
     EXPECT_EQ(key, 0);
     EXPECT_EQ(grid().n_editcol, 5);
     EXPECT_TRUE(v->textShown);

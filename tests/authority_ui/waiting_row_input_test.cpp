@@ -10,10 +10,14 @@
 #include "ui_input.h"
 
 #include <QComboBox>
+#include <QMainWindow>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTextEdit>
+#include <QTreeView>
 #include <QTimer>
 
 namespace {
@@ -89,6 +93,34 @@ protected:
         }
         EXPECT_EQ(gridTags.join(',').toStdString(), RecordTags(w));
         EXPECT_EQ(TreeTags(w), RecordTags(w));
+    }
+    // The window's menu item `name` chosen by mouse: its top menu's title in
+    // the frame's menu bar, then each submenu, then the item.
+    static void ClickMenuItem(Formgf& w, const QString& name) {
+        QAction* item = w.MenuItem(name);
+        ASSERT_TRUE(item) << name.toStdString();
+        QList<QMenu*> path;
+        for (QAction* a = item; a;) {
+            QMenu* holder = nullptr;
+            for (QObject* o : a->associatedObjects())
+                if ((holder = qobject_cast<QMenu*>(o))) break;
+            if (!holder) break;
+            path.prepend(holder);
+            a = holder->menuAction();
+        }
+        auto* main = qobject_cast<QMainWindow*>(w.window());
+        ASSERT_TRUE(main && !path.isEmpty());
+        QMenuBar* bar = main->menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(path.first()->menuAction()).center());
+        for (int i = 0; i < path.size(); ++i) {
+            QMenu* m = path[i];
+            ASSERT_TRUE(QTest::qWaitFor([m] { return m->isVisible(); })) << m->title().toStdString();
+            QAction* next = i + 1 < path.size() ? path[i + 1]->menuAction() : item;
+            const QPoint at = m->actionGeometry(next).center();
+            QTest::mouseMove(m, at);
+            QTest::mouseClick(m, Qt::LeftButton, {}, at);
+        }
+        QApplication::processEvents();
     }
     static bool AnErrorBox(const QStringList& messages) {
         for (const QString& m : messages)
@@ -244,4 +276,77 @@ TEST_F(AuthorityWaitingRow, AResizeLeavesTheEditAsItWas) {
         w->close();
         QApplication::processEvents();
     }
+}
+
+// 编辑 › 插入 › 字段, a tag the rules do not know and Enter (refused), then
+// 编辑 › 恢复原状, whose question about the typed tag is answered 确定 and
+// refuses it again: the strip layout shows the record without the waiting
+// row, and the next edit finds rows and nodes in step.
+TEST_F(AuthorityWaitingRow, ARefusedTagLeftByLeavingFullScreenTakesItsWaitingRowAway) {
+    for (const bool marc21 : {true, false}) {
+        SCOPED_TRACE(marc21 ? "MARC 21" : "CNMARC");
+        Formgf* w = marc21 ? OpenTwain() : OpenLuXun();
+        ASSERT_TRUE(w);
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+        RecordGrid& g = w->recordGrid();
+        const std::string before = RecordTags(*w);
+        const int rows = g.Rows();
+        ShownBoxes boxes;
+        ClickMenuItem(*w, QStringLiteral("mnuEditInsertWord"));
+        ASSERT_EQ(w->editor->flag_newrow, -1) << "字段 inserted a row";
+        ASSERT_TRUE(w->txt1->hasFocus()) << FocusedName();
+        Key(*w, Qt::Key_6);
+        Key(*w, Qt::Key_Return);
+        EXPECT_EQ(boxes.texts, QStringList{"找不到该字段设置"});
+        ClickMenuItem(*w, QStringLiteral("mnufullscreen"));
+        EXPECT_EQ(boxes.texts, (QStringList{"找不到该字段设置", "是否保存已修改字段", "找不到该字段设置"}));
+        ASSERT_EQ(w->editor->flag_gridedit, 0) << "the strip layout";
+        EXPECT_EQ(w->editor->flag_newrow, 0);
+        EXPECT_EQ(g.Rows(), rows);
+        ExpectInStep(*w);
+        EXPECT_EQ(RecordTags(*w), before);
+        // A click on a field's row shows it in the strip.
+        ClickCell(*w, g.FindNodeRow(w->recordGrid().Root()->children.back()->Key()), 2);
+        EXPECT_EQ(w->recordGrid().node_current, w->recordGrid().Root()->children.back());
+        ExpectInStep(*w);
+        w->close();
+        QApplication::processEvents();
+    }
+}
+
+// A field row added in full-screen editing and given up (a click on
+// another cell takes it away), then the strip layout: Ctrl+A on the root
+// row waits in the strip's boxes for a tag, a tree click chooses 200, a
+// key is typed into the content box and a click on 810's line commits it
+// (是否保存已修改内容 answered 确定).  The commit takes no row of the grid
+// for the row given up long before.
+TEST_F(AuthorityWaitingRow, AContentCommitInTheStripTakesNoRowForARowGivenUpBefore) {
+    Formgf* w = OpenLuXun();
+    ASSERT_TRUE(w);
+    RecordGrid& g = w->recordGrid();
+    const std::string before = RecordTags(*w);
+    const int rows = g.Rows();
+    ShownBoxes boxes;
+    ClickCell(*w, g.FindNodeRow(FieldNode(*w, "810")->Key()), 5);
+    Key(*w, Qt::Key_A, Qt::ControlModifier);
+    ASSERT_EQ(w->editor->flag_newrow, -1) << "Ctrl+A inserted a row";
+    ClickCell(*w, g.FindNodeRow(FieldNode(*w, "200")->Key()), 5);
+    ASSERT_EQ(g.Rows(), rows) << "the row given up went";
+    ClickMenuItem(*w, QStringLiteral("mnufullscreen"));
+    ASSERT_EQ(w->editor->flag_gridedit, 0) << "the strip layout";
+    ClickCell(*w, 1, 2);
+    Key(*w, Qt::Key_A, Qt::ControlModifier);
+    ASSERT_TRUE(ClickItemByText(*w->tvwdb, QStringLiteral("200")));
+    QApplication::processEvents();
+    ASSERT_TRUE(w->rtx1->hasFocus()) << FocusedName();
+    Key(*w, Qt::Key_End);
+    Key(*w, Qt::Key_X);
+    ASSERT_TRUE(ClickItemByText(*w->tvwdb, QStringLiteral("810")));
+    QApplication::processEvents();
+    EXPECT_EQ(boxes.texts, QStringList{"是否保存已修改内容"});
+    EXPECT_EQ(g.Rows(), rows);
+    ExpectInStep(*w);
+    EXPECT_EQ(RecordTags(*w), before);
+    EXPECT_EQ(FieldNode(*w, "200")->boundField->content, "|a鲁迅|f1881-1936x");
 }

@@ -5,6 +5,7 @@
 #include "cell_edit_fixture.h"
 
 #include "editor/editor_profile.h"
+#include "editor/key_codes.h"
 
 namespace {
 
@@ -113,4 +114,99 @@ TEST_F(CellEditTest, PastesAsRecordedOption) {
         EXPECT_EQ(w.RecordField(QStringLiteral("245"))->content, QStringLiteral("|aArt|cKnuth"));
         EXPECT_EQ(w.SubRows(w.Field(QStringLiteral("245"))), QStringLiteral("|a,|c"));
     }
+}
+
+namespace {
+
+// The cell editor open on (row, col) of `node`'s row, nothing typed yet.
+void OpenEditor(Window& w, GridNode* node, int col) {
+    w.Click(node);
+    const int row = w.RowOf(node);
+    w.g().SetCursor(row, col);
+    w.events->EnterCell();
+}
+
+// A key in the open cell editor; true when the key reaches the editor.
+bool Press(Window& w, int key, int shift = 0) {
+    int code = key;
+    w.events->KeyDownEdit(w.g().n_editrow, w.g().n_editcol, code, shift);
+    return code != 0;
+}
+
+}  // namespace
+
+TEST_F(CellEditTest, MovesOnlyUntypedOption) {
+    for (bool option : {false, true}) {
+        for (const int key : {vk::Tab, vk::Down}) {
+            SCOPED_TRACE(std::string(option ? "on" : "off") + " key " + std::to_string(key));
+            prompts.clear();
+            OpenUs(w);
+            w.g().context().profile.movesOnlyUntyped = option;
+            GridNode* f245 = w.Field(QStringLiteral("245"));
+            const int row = w.RowOf(f245);
+            // Untyped, the key moves in both.
+            OpenEditor(w, f245, 5);
+            EXPECT_FALSE(Press(w, key));
+            EXPECT_NE(std::pair(w.g().n_editrow, w.g().n_editcol), std::pair(row, 5));
+            // Typed into, it commits and moves, or is a key of the text.
+            OpenEditor(w, f245, 5);
+            w.Type(row, 5, QStringLiteral("|aArt|cLee"));
+            EXPECT_EQ(Press(w, key), option);
+            EXPECT_EQ(std::pair(w.g().n_editrow, w.g().n_editcol) == std::pair(row, 5), option);
+            EXPECT_EQ(w.RecordField(QStringLiteral("245"))->content,
+                      option ? QStringLiteral("|aArt|cKnuth") : QStringLiteral("|aArt|cLee"));
+            EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join("; ").toStdString();
+        }
+    }
+}
+
+TEST_F(CellEditTest, ArrowsStepEveryRowOption) {
+    struct Case {
+        bool option;
+        int shift;
+        const char* reached;  // the node current after Down from 650's indicators
+        int col;
+    } cases[] = {
+        {false, 0, "700", 3},
+        {true, 0, "650|a", 5},
+        {false, 4, "700", 3},
+        {true, 4, "700", 3},  // Alt+Down goes field to field in both
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.option ? "on" : "off") + " shift " + std::to_string(c.shift));
+        OpenUs(w);
+        w.g().context().profile.arrowsStepEveryRow = c.option;
+        OpenEditor(w, w.Field(QStringLiteral("650")), 3);
+        EXPECT_FALSE(Press(w, vk::Down, c.shift));
+        EXPECT_EQ(Current(w), QString::fromUtf8(c.reached));
+        EXPECT_EQ(w.g().n_editrow, w.RowOf(w.g().node_current));
+        EXPECT_EQ(w.g().n_editcol, c.col);
+    }
+}
+
+TEST_F(CellEditTest, CommandsCheckEditRightsOptionRulesTheTypedKeysToo) {
+    // A remote cataloguer of a lower level may not change 100; nobody
+    // changes the control number 001 where the rights are not checked.
+    AppState().n_remotelevel = 1;
+    struct Case {
+        const char* tag;
+        bool option;
+        bool refused;
+    } cases[] = {
+        {"100", true, true},
+        {"100", false, false},
+        {"001", true, false},
+        {"001", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tag) + (c.option ? " on" : " off"));
+        prompts.clear();
+        w.Open(QStringLiteral("usmarc"), {{"001", "", "ocm123"}, {"100", "1 ", "|aKnuth"}, {"245", "10", "|aArt"}});
+        w.g().context().profile.commandsCheckEditRights = c.option;
+        OpenEditor(w, w.Field(QString::fromUtf8(c.tag)), 5);
+        EXPECT_EQ(Press(w, 'X'), !c.refused);
+        EXPECT_EQ(prompts.messages(), c.refused ? QStringList{Message(22)} : QStringList());
+        EXPECT_EQ(w.g().CellEditMark(w.g().Row(), 5), c.refused ? 0 : 1);
+    }
+    AppState().n_remotelevel = 0;
 }

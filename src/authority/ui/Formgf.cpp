@@ -748,28 +748,24 @@ bool Formgf::FilterCellEditors(QObject* watched, QEvent* event) {
         auto* im = static_cast<QInputMethodEvent*>(event);
         if (im->commitString().isEmpty()) return false;
         int code = vk::ProcessKey;
-        RunHandler([&e, &code] { e.Txt1KeyDown(code, 0); });
+        RunHandler([&e, &code] { e.events().KeyDownEdit(e.grid().n_editrow, e.grid().n_editcol, code, 0); });
         return code == 0;
     }
     if (type != QEvent::KeyPress) return false;
     auto* ke = static_cast<QKeyEvent*>(event);
-    const VirtualKey v = VirtualKeyOf(ke->key(), ke->modifiers(), false, ke->text());
-    int code = v.keyCode;
-    if (watched == txt1) {
-        RunHandler([&e, &code, &v] { e.Txt1KeyDown(code, v.shift); });
-        ShowStrip();
-        return code == 0;
-    }
-    // Combo1: Alt moves and Tab first, then Enter.
-    RunHandler([&e, &code, &v] { e.Combo1KeyDown(code, v.shift); });
-    if (code == 0) return true;
-    if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) {
+    // Enter in the code list takes the chosen code.
+    if (watched == Combo1 && (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter)) {
         int ascii = vk::Return;
         RunHandler([&e, &ascii] { e.Combo1KeyPress(ascii); });
         ShowStrip();
         return true;
     }
-    return false;
+    // The other keys of both editors are the grid's cell-editor keys.
+    const VirtualKey v = VirtualKeyOf(ke->key(), ke->modifiers(), false, ke->text());
+    int code = v.keyCode;
+    RunHandler([&e, &code, &v] { e.events().KeyDownEdit(e.grid().n_editrow, e.grid().n_editcol, code, v.shift); });
+    ShowStrip();
+    return code == 0;
 }
 
 bool Formgf::FilterStrip(QObject* watched, QEvent* event) {
