@@ -192,10 +192,14 @@ void EditorEditing::pop_cut_Click() {
 // after some moves the two part (the cursor on a field's row while its
 // subfield is the current node), and removing the row of one node while
 // the record loses another would leave grid and record apart and a freed
-// node to click.
+// node to click.  The row kind is the node's too: leaving full-screen
+// editing clears it while the node stays current, and the record edits
+// change nothing without one.
 void EditorEditing::FollowCurrentNode() {
     RecordGrid& g = G();
-    if (!g.node_current || g.NodeOfRow(g.n_currow) == g.node_current) return;
+    if (!g.node_current) return;
+    g.n_rowkind = g.node_current->Kind();
+    if (g.NodeOfRow(g.n_currow) == g.node_current) return;
     if (const int row = g.FindNodeRow(g.node_current->Key()); row > 0) g.n_currow = row;
 }
 

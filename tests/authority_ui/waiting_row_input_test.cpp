@@ -350,3 +350,27 @@ TEST_F(AuthorityWaitingRow, AContentCommitInTheStripTakesNoRowForARowGivenUpBefo
     EXPECT_EQ(RecordTags(*w), before);
     EXPECT_EQ(FieldNode(*w, "200")->boundField->content, "|a鲁迅|f1881-1936x");
 }
+
+// A double click on 400's content, then 编辑 › 恢复原状 (the strip layout,
+// 400 still current) and Ctrl+D on the grid: 400 leaves record, grid and
+// tree together.
+TEST_F(AuthorityWaitingRow, CtrlDAfterLeavingFullScreenDeletesTheFieldFromRecordGridAndTree) {
+    Formgf* w = OpenLuXun();
+    ASSERT_TRUE(w);
+    RecordGrid& g = w->recordGrid();
+    const int rows = g.Rows();
+    ShownBoxes boxes;
+    const QPoint at = CellCentre(*w, g.FindNodeRow(FieldNode(*w, "400")->Key()), 5);
+    QTest::mouseClick(w->fg3->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(w->fg3->viewport(), Qt::LeftButton, {}, at);
+    QApplication::processEvents();
+    ClickMenuItem(*w, QStringLiteral("mnufullscreen"));
+    ASSERT_EQ(w->editor->flag_gridedit, 0) << "the strip layout";
+    ASSERT_EQ(g.node_current, FieldNode(*w, "400"));
+    PressKey(w->fg3, Qt::Key_D, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("; ").toStdString();
+    EXPECT_EQ(RecordTags(*w), "000,001,100,200,810");
+    ExpectInStep(*w);
+    EXPECT_EQ(g.Rows(), rows - 3) << "400 and its two subfield rows";
+}
