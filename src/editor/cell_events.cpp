@@ -103,12 +103,16 @@ void CellEvents::MarkTyped() {
 
 void CellEvents::MoveToRow(int row, int col) {
     GridNode* node = row >= 1 && row < m_grid.Rows() ? m_grid.NodeOfRow(row) : nullptr;
-    if (!node) return;  // an inserted row not filled yet is no row to edit
-    // No row without a node stays behind the move: one still waiting holds
-    // nothing typed (the move committed what was).
-    if (EditorEditing(m_grid, m_s, m_view).DropWaitingRow()) {
-        row = m_grid.FindNodeRow(node->Key());
-        if (row < 1) return;
+    if (m_grid.context().profile.movesOnlyUntyped) {
+        // A move that committed nothing leaves the row still waiting for
+        // its tag or code (it holds nothing typed) itself: no row without a
+        // node stays behind, and an inserted row not filled yet is no row
+        // to edit.
+        if (!node) return;
+        if (EditorEditing(m_grid, m_s, m_view).DropWaitingRow()) {
+            row = m_grid.FindNodeRow(node->Key());
+            if (row < 1) return;
+        }
     }
     m_grid.node_lastsub = node;
     MoveTo(row, col < 0 ? m_grid.Col() : col);

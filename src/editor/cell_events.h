@@ -180,6 +180,8 @@ private:
     // The commit of the edit before a move of the edit cell (the profile's
     // movesOnlyUntyped: nothing to commit).
     int CommitBeforeMove();
+    // Whether the edit cell may go to another column of the grid's row.
+    bool ColumnMoveAllowed() const;
     void KeyDownEditEnter(int& keyCode, int startMark, int startChanged);
     bool LeaveUntypedFieldRow();
     void DropWaitingSubfieldRow();

@@ -86,11 +86,10 @@ void CellEvents::KeyDownEditAlt(int& keyCode, int startMark, int startChanged) {
     const int editrow = m_grid.n_editrow, editcol = m_grid.n_editcol;
     const int kind = m_grid.n_rowkind;
     // Commits, then moves the column (same row) or to a row; -1 no move.
-    // A row without a node (an inserted row not filled) has no other cell.
     auto commitThenColumn = [&](int col) {
         if (CommitBeforeMove() == 0) return Refusal(keyCode, startMark, startChanged);
         keyCode = 0;
-        if (col < 0 || !m_grid.NodeOfRow(m_grid.Row())) return;
+        if (col < 0 || !ColumnMoveAllowed()) return;
         MoveTo(m_grid.Row(), col);
         Adjust();
     };
@@ -183,7 +182,7 @@ bool CellEvents::KeyDownEditNavigate(int& keyCode, int startMark, int startChang
         else if (editcol == 3) col = 5;
         else if (editcol == 5) col = m_grid.n_rowkind == 2 ? 2 : (m_grid.n_rowkind == 3 ? 4 : -1);
         else if (editcol == 4 && m_grid.n_rowkind == 3) col = 5;
-        if (col >= 0 && m_grid.NodeOfRow(m_grid.Row())) MoveTo(m_grid.Row(), col);
+        if (col >= 0 && ColumnMoveAllowed()) MoveTo(m_grid.Row(), col);
         Adjust();
         keyCode = 0;
         return true;
@@ -206,6 +205,12 @@ bool CellEvents::KeyDownEditNavigate(int& keyCode, int startMark, int startChang
     }
     default: return false;
     }
+}
+
+bool CellEvents::ColumnMoveAllowed() const {
+    // A move that committed nothing finds an inserted row not filled yet
+    // (no node) as it was: it has no other cell to go to.
+    return !m_grid.context().profile.movesOnlyUntyped || m_grid.NodeOfRow(m_grid.Row()) != nullptr;
 }
 
 int CellEvents::CommitBeforeMove() {
