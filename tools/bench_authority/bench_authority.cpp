@@ -235,7 +235,7 @@ void BM_TypedContentEnter(benchmark::State& state) {
         state.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
         int key = 13;
-        e.Txt1KeyDown(key, 0);
+        e.events().KeyDownEdit(g.n_editrow, g.n_editcol, key, 0);
         const auto t1 = std::chrono::steady_clock::now();
         QApplication::processEvents();
         const auto t2 = std::chrono::steady_clock::now();
@@ -262,7 +262,9 @@ void BM_MoveCellEditor(benchmark::State& state) {
         state.PauseTiming();
         const int row = ow.EditFieldContent();
         state.ResumeTiming();
-        e.MoveEditCell(row + 1, 5);
+        // Down in the untyped editor: the editor moves, nothing is committed.
+        int key = 40;
+        e.events().KeyDownEdit(row, 5, key, 0);
         QApplication::processEvents();
     }
 }
