@@ -187,7 +187,7 @@ private:
     void DropWaitingSubfieldRow();
     void DropWaitingFieldRow(int editrow);
     void LandOn(int row);
-    void ShowRefusedTagAsRecorded(int row, int col);
+    void ShowRefusedEditAsRecorded(int row, int col);
     QString RecordedCellText(int row, int col) const;
     void KeyDownEditTyping(int& keyCode);
     void Refusal(int& keyCode, int startMark, int startChanged);

@@ -505,7 +505,7 @@ void CellEvents::LeaveCell() {
     // The commit asks for it when the cell left holds a change, or when the
     // row's indicators were marked (whatever column was edited).
     if (m_s.flag_changed != 0 || m_grid.CellEditMark(editrow, 3) != 0 || m_grid.CellEditMark(editrow, editcol) == 1) {
-        if (Commit(-1, -1) == 0) ShowRefusedTagAsRecorded(editrow, editcol);
+        if (Commit(-1, -1) == 0) ShowRefusedEditAsRecorded(editrow, editcol);
     }
     const int row = m_grid.Row();
     if (editcol == 4 && editrow < m_grid.Rows() &&
@@ -538,16 +538,23 @@ void CellEvents::DropWaitingFieldRow(int editrow) {
     m_s.flag_changed = 0;
 }
 
-// A tag the rules refused, in an existing field's tag cell that is left
-// (its editor closed by a click elsewhere, or the focus gone): nothing
-// holds the cell open for its correction, so it shows the field's tag as
-// the record holds it again, and nothing is left marked as changed.
-void CellEvents::ShowRefusedTagAsRecorded(int row, int col) {
-    if (col != 2 || row < 2 || row >= m_grid.Rows() || m_grid.CellEditMark(row, col) == 0) return;
-    const QString recorded = RecordedCellText(row, col);
+// An edit the window refused (a tag or indicators the rules refuse,
+// content holding a separator or a bar without its code), in a cell of an
+// existing field that is left (its editor closed by a click elsewhere, such
+// as on the tree, or the focus gone): nothing holds the cell open for its
+// correction, so it shows what the record holds again, and nothing is left
+// marked as changed.
+void CellEvents::ShowRefusedEditAsRecorded(int row, int col) {
+    if (row < 2 || row >= m_grid.Rows() || m_grid.CellEditMark(row, col) == 0) return;
+    QString recorded = RecordedCellText(row, col);
+    // A field row's content, which Esc leaves as typed.
+    const GridNode* n = m_grid.NodeOfRow(row);
+    if (recorded.isNull() && col == 5 && n && n->Kind() == 2 && n->boundField)
+        recorded = m_grid.ShownFieldContent(*n->boundField);
     if (recorded.isNull()) return;
     m_grid.SetTextMatrix(row, col, recorded);
     m_grid.SetCellEditMark(row, col, 0);
+    m_s.str_celltext = recorded;
     m_s.flag_changed = 0;
 }
 

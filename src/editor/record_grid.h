@@ -220,6 +220,9 @@ public:
     // from the rules, status "zd" or "unmodify", the entry date stamped.
     // resetWidths -1 also writes headers, colours and column widths.
     void ShowRecord(int resetWidths);
+    // What a field's row shows in its content column, as ShowRecord shows
+    // it (an authority-controlled heading without its $7).
+    QString ShownFieldContent(const field& f) const;
     // Tells the views to bring a node into sight (the tree opens its
     // parents); the current node stays.
     void MakeNodeVisible(GridNode* node);

@@ -125,6 +125,12 @@ QString RecordGrid::FieldRowContent(const field& f, bool controlled) const {
     return WithoutTabs(content);
 }
 
+QString RecordGrid::ShownFieldContent(const field& f) const {
+    const bool controlled =
+        f.subfields.has_value() && !GetRuleValue(m_ctx.marcType, f.id, QStringLiteral("guifan_attr")).isEmpty();
+    return FieldRowContent(f, controlled);
+}
+
 void RecordGrid::ShowRecord(int resetWidths) {
     GridNode* firstField = nullptr;
     {
@@ -230,9 +236,7 @@ void RecordGrid::ShowStampedDate(const QString& tag) {
         if (node->Tag != tag || !node->boundField) continue;
         const field& f = *node->boundField;
         const int row = FindNodeRow(node->Key());
-        const bool controlled =
-            f.subfields.has_value() && !GetRuleValue(m_ctx.marcType, tag, QStringLiteral("guifan_attr")).isEmpty();
-        if (row > 0) SetTextMatrix(row, 5, FieldRowContent(f, controlled));
+        if (row > 0) SetTextMatrix(row, 5, ShownFieldContent(f));
         if (f.subfields && f.subfields->count() > 0) {
             const subfield* first = &f.subfields->Item(1);
             for (GridNode* sub : node->children) {

@@ -55,8 +55,15 @@ void ModifyNode(EditorAidsWindow& w, colfield& aatempfield, QString& str_authori
     GridNode* node = st.node_authority;
     const QString tag = str_authoritytag;
     // The field of the lookup must still be in the record, under its tag.
-    const bool live = IsLiveNode(g, node) && node->Kind() == 2 && node->boundField &&
-                      g.RecordIndexOf(node->boundField) > 0 && (tag.isEmpty() || node->Tag == tag);
+    bool live = IsLiveNode(g, node) && node->Kind() == 2 && node->boundField &&
+                g.RecordIndexOf(node->boundField) > 0 && (tag.isEmpty() || node->Tag == tag);
+    // The answer may come while a cell is being edited (the window was
+    // brought back before the lookup ended): that edit ends first, so its
+    // editor never stays open over a row the heading's node moved away from.
+    if (live) {
+        w.FinishCellEdit();
+        live = IsLiveNode(g, node) && node->Kind() == 2 && node->boundField && g.RecordIndexOf(node->boundField) > 0;
+    }
     if (live) {
         const int row = g.FindNodeRow(node->Key());
         const QString handed = aatempfield.count() > 0 ? aatempfield.Item(1).content : QString();

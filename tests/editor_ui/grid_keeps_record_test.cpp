@@ -17,6 +17,7 @@
 #include "platform/ui/qt_prompts.h"
 #include "platform/user_prompts.h"
 
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -567,6 +568,68 @@ TEST_F(GridKeepsRecord, AResizeLeavesTheEditAsItWas) {
         EXPECT_EQ(w->state.flag_newrow, 0);
         EXPECT_EQ(RecordText(), recordBefore);
         EXPECT_EQ(Disagreement(), QString());
+        CloseWindow();
+    }
+}
+
+// A cell edit the window refuses (a pasted line break or separator, a bar
+// with no code, indicators or a tag the rules refuse) and then left by a
+// click on the tree: the refusal is said, the tree's line is chosen, and
+// the cell left shows what the record holds -- nothing holds it open for
+// the correction, and the refused text is in neither the record nor the
+// grid.
+TEST_F(GridKeepsRecord, ARefusedEditLeftByATreeClickShowsTheRecord) {
+    struct Case {
+        const char* tag;
+        const char* code;   // the subfield's row, or the field's row
+        int col;
+        const char* typed;  // typed over the cell's text (ASCII), or pasted at its end
+        bool paste;
+        const char* said;   // the start of the refusal
+    };
+    const Case cases[] = {
+        {"260", "|c", 5, "甲\n乙", true, "内容不能含有"},
+        {"245", "|a", 5, "x\x1F" "ay", true, "内容不能含有"},
+        {"260", "", 5, "x\ny", true, "内容不能含有"},
+        {"245", "", 5, "8|", true, "字段内容有误"},
+        {"260", "", 3, "01", false, "260指示符输入有误"},
+        {"500", "", 2, "50", false, "找不到该字段设置"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tag) + c.code + " col " + std::to_string(c.col) + " " + c.typed);
+        ASSERT_TRUE(Open("usmarc", kMarc21));
+        ShownBoxes boxes;
+        const QStringList recordBefore = RecordText();
+        const int r = Row(c.tag, c.code);
+        ASSERT_GT(r, 1);
+        const QString shown = G().TextMatrix(r, c.col);
+        ClickCell(r, c.col);
+        auto* line = qobject_cast<QLineEdit*>(C()->EditorWidget());
+        ASSERT_TRUE(line);
+        if (c.paste) {
+            line->end(false);
+            QApplication::clipboard()->setText(QString::fromUtf8(c.typed));
+            PressKey(line, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            line->selectAll();
+            Type(QString::fromUtf8(c.typed));
+        }
+        ASSERT_TRUE(ClickItemByText(*w->tvwdb, QStringLiteral("001")));
+        QApplication::processEvents();
+
+        ASSERT_EQ(boxes.texts().size(), 1) << boxes.said();
+        EXPECT_TRUE(boxes.texts().at(0).startsWith(QString::fromUtf8(c.said))) << boxes.said();
+        EXPECT_EQ(G().node_current, G().NodeOfRow(Row("001")));
+        EXPECT_FALSE(C()->EditorWidget());
+        EXPECT_EQ(G().TextMatrix(r, c.col), shown);
+        EXPECT_EQ(G().CellEditMark(r, c.col), 0);
+        EXPECT_EQ(RecordText(), recordBefore);
+        EXPECT_EQ(Disagreement(), QString());
+        // Nothing is left to commit: the next cell edited says nothing more.
+        ClickCell(Row("650", "|a"), 5);
+        Press(Qt::Key_Return);
+        EXPECT_EQ(boxes.texts().size(), 1) << boxes.said();
+        EXPECT_EQ(RecordText(), recordBefore);
         CloseWindow();
     }
 }
