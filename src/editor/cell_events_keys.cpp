@@ -263,9 +263,10 @@ void CellEvents::CancelEdit(int row, int col) {
     if (row < 1 || row >= m_grid.Rows() || col < 2 || col > 5) return;
     if (m_s.flag_newrow == -1 && m_s.flag_newrowgrid == 0 && col == 4 && row == m_s.n_newrow)
         return DropWaitingSubfieldRow();
-    // An existing field's tag cell, and a subfield's content cell, show what
-    // the record holds again: the text typed there was refused or never
-    // committed, and a command may have committed part of it meanwhile.
+    // An existing field's tag, indicator and content cells, and a
+    // subfield's content cell, show what the record holds again: the text
+    // typed there was refused or never committed, and a command may have
+    // committed part of it meanwhile.
     if (const QString recorded = RecordedCellText(row, col); !recorded.isNull()) {
         m_grid.SetTextMatrix(row, col, recorded);
         m_grid.SetCellEditMark(row, col, 0);
@@ -459,6 +460,15 @@ void CellEvents::KeyDownEdit(int /*row*/, int /*col*/, int& keyCode, int shift) 
     if (shift == 4 && moves) return KeyDownEditAlt(keyCode, startMark, startChanged);
     // An editor laid over the grid leaves its waiting row when it loses the
     // focus (the window's question and commit).
+    // Esc in the tag cell of a field row an add inserted gives the row up,
+    // typed or not: no field stands behind it, and a tag kept there (one
+    // the rules refused) would leave a row the record does not have.
+    if (keyCode == vk::Escape && shift == 0 && !profile.overlaidEditors && m_grid.n_editcol == 2 &&
+        WaitingFieldRow(m_grid.n_editrow)) {
+        m_s.flag_changed = 0;
+        m_grid.SetCellEditMark(m_grid.n_editrow, 2, 0);
+        m_grid.EditText.clear();
+    }
     if (keyCode == vk::Escape && shift == 0 && !profile.overlaidEditors && LeaveUntypedFieldRow()) {
         keyCode = 0;
         return;
@@ -546,11 +556,7 @@ void CellEvents::DropWaitingFieldRow(int editrow) {
 // marked as changed.
 void CellEvents::ShowRefusedEditAsRecorded(int row, int col) {
     if (row < 2 || row >= m_grid.Rows() || m_grid.CellEditMark(row, col) == 0) return;
-    QString recorded = RecordedCellText(row, col);
-    // A field row's content, which Esc leaves as typed.
-    const GridNode* n = m_grid.NodeOfRow(row);
-    if (recorded.isNull() && col == 5 && n && n->Kind() == 2 && n->boundField)
-        recorded = m_grid.ShownFieldContent(*n->boundField);
+    const QString recorded = RecordedCellText(row, col);
     if (recorded.isNull()) return;
     m_grid.SetTextMatrix(row, col, recorded);
     m_grid.SetCellEditMark(row, col, 0);
@@ -559,8 +565,9 @@ void CellEvents::ShowRefusedEditAsRecorded(int row, int col) {
 }
 
 // What the record holds for a cell, as the grid shows it: an existing
-// field's tag (column 2) or indicators (column 3, a field with subfields)
-// or a subfield's data (column 5); a null text for any other cell.
+// field's tag (column 2), indicators (column 3, a field with subfields) or
+// content (column 5), or a subfield's data (column 5); a null text for any
+// other cell.
 QString CellEvents::RecordedCellText(int row, int col) const {
     const GridNode* n = row >= 2 && row < m_grid.Rows() ? m_grid.NodeOfRow(row) : nullptr;
     if (col == 2 && n && n->Kind() == 2 && n->boundField) return n->boundField->id;
@@ -568,6 +575,7 @@ QString CellEvents::RecordedCellText(int row, int col) const {
         return IndicatorsShown(n->boundField->indicator);
     if (col == 5 && n && n->Kind() == 3 && n->boundField && n->boundSubfield)
         return GridData(m_grid.context().marcType, n->boundField->id, n->boundSubfield->subcontent);
+    if (col == 5 && n && n->Kind() == 2 && n->boundField) return m_grid.ShownFieldContent(*n->boundField);
     return {};
 }
 

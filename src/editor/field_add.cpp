@@ -48,8 +48,22 @@ bool EditorEditing::OpenCellRefused() {
         return m_view->TextEditorVisible();
     }
     int show = -1;
-    const bool pending = g.n_editrow >= 0 && g.n_editrow < g.Rows() && g.CellEditMark(g.n_editrow, g.n_editcol) == 1;
-    return CommitCellEdit(0, show) == 0 && pending;
+    const int row = g.n_editrow, col = g.n_editcol;
+    const bool pending = row >= 0 && row < g.Rows() && g.CellEditMark(row, col) == 1;
+    const int changed = S().flag_changed;
+    if (CommitCellEdit(0, show) != 0 || !pending) return false;
+    // The refused cell stays open for its correction, as after Enter: the
+    // refusal's message box took the focus, which closed the cell's editor.
+    if (m_view && row == g.Row() && col == g.Col()) {
+        const QString began = S().str_celltext;
+        m_view->ReopenCellEditor();
+        g.n_editrow = row;
+        g.n_editcol = col;
+        S().str_celltext = began;
+        g.SetCellEditMark(row, col, 1);
+        S().flag_changed = changed;
+    }
+    return true;
 }
 
 // The waiting row is sized and its editor opened where the window has one

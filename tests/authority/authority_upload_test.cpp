@@ -345,11 +345,14 @@ TEST_F(AuthorityUploadTest, LongRecordGoesWhole) {
     // ISO 2709, beyond 65,535 bytes.
     for (int i = 0; i < 9; ++i) fields.push_back({"810", "  ", "|a" + QString(4000, QChar(u'书'))});
     Load(fields);
+    // The watchdog is not under test here: its tick is long enough for a
+    // loaded machine to read and store the whole record before ten pass.
+    timer.setInterval(3000);
     AuthorityUpload& up = MakeUpload(Choice(0, 0));
     prompts.answer(vbYes);
     ASSERT_TRUE(up.Submit());
     EXPECT_GT(up.n_uploadlen, 65536);
-    EXPECT_EQ(RunToOutcome(), QStringList({"是否提交记录?", "提交完成"})) << server.log().join('\n').toStdString();
+    EXPECT_EQ(RunToOutcome(60000), QStringList({"是否提交记录?", "提交完成"})) << server.log().join('\n').toStdString();
     const QString update = server.waitForLine("update db=");
     EXPECT_TRUE(update.endsWith(QStringLiteral("length=%1").arg(up.n_uploadlen))) << update.toStdString();
 }

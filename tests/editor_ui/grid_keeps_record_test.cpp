@@ -634,6 +634,123 @@ TEST_F(GridKeepsRecord, ARefusedEditLeftByATreeClickShowsTheRecord) {
     }
 }
 
+// The same refused edits committed with Enter: the refusal is said and the
+// cell stays open on the refused text for the correction; Esc gives the
+// edit up, and the cell shows what the record holds -- also once another
+// row is clicked, which says nothing more.  A field row's content kept the
+// refused text after Esc, and the click elsewhere left it shown over a
+// record that never had it.
+TEST_F(GridKeepsRecord, ARefusedEditGivenUpWithEscShowsTheRecord) {
+    struct Case {
+        const char* marc;
+        const char* tag;
+        const char* code;   // the subfield's row, or the field's row
+        int col;
+        const char* typed;  // typed over the cell's text (ASCII), or pasted at its end
+        bool paste;
+        const char* said;   // the start of the refusal
+    };
+    const Case cases[] = {
+        {"cnmarc", "200", "", 5, "x\x1F" "ay\x1E" "z", true, "内容不能含有"},
+        {"usmarc", "260", "", 5, "x\ny", true, "内容不能含有"},
+        {"usmarc", "245", "", 5, "8|", true, "字段内容有误"},
+        {"usmarc", "245", "|a", 5, "x\x1F" "ay", true, "内容不能含有"},
+        {"usmarc", "500", "", 2, "50", false, "找不到该字段设置"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.marc) + " " + c.tag + c.code + " col " + std::to_string(c.col));
+        ASSERT_TRUE(Open(c.marc, RecordOf(c.marc)));
+        ShownBoxes boxes;
+        const QStringList recordBefore = RecordText();
+        const int r = Row(c.tag, c.code);
+        ASSERT_GT(r, 1);
+        const QString shown = G().TextMatrix(r, c.col);
+        ClickCell(r, c.col);
+        auto* line = qobject_cast<QLineEdit*>(C()->EditorWidget());
+        ASSERT_TRUE(line);
+        if (c.paste) {
+            line->end(false);
+            QApplication::clipboard()->setText(QString::fromUtf8(c.typed));
+            PressKey(line, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            line->selectAll();
+            Type(QString::fromUtf8(c.typed));
+        }
+        Press(Qt::Key_Return);
+        ASSERT_EQ(boxes.texts().size(), 1) << boxes.said();
+        EXPECT_TRUE(boxes.texts().at(0).startsWith(QString::fromUtf8(c.said))) << boxes.said();
+        ASSERT_TRUE(C()->EditorWidget()) << "the refused cell stays open";
+
+        Press(Qt::Key_Escape);
+        EXPECT_FALSE(C()->EditorWidget());
+        EXPECT_EQ(G().TextMatrix(r, c.col), shown);
+        EXPECT_EQ(G().CellEditMark(r, c.col), 0);
+        const int other = Row(c.tag == QLatin1String("200") ? "606" : "650");
+        ClickCell(other, 1);
+        EXPECT_EQ(G().Row(), other);
+        EXPECT_EQ(G().TextMatrix(r, c.col), shown);
+        EXPECT_EQ(boxes.texts().size(), 1) << boxes.said();
+        EXPECT_EQ(RecordText(), recordBefore);
+        EXPECT_EQ(Disagreement(), QString());
+        CloseWindow();
+    }
+}
+
+// A tag typed into the field row Ctrl+A inserted, then given up with Esc
+// (after a refusal, or before anything committed it): the row goes, since
+// no field stands behind it, and the grid and record are as before.  The
+// row stayed with the typed tag and no node behind it, its editor closed,
+// and typing went nowhere.
+TEST_F(GridKeepsRecord, ATagGivenUpWithEscTakesItsInsertedRowAway) {
+    struct Case {
+        const char* marc;
+        const char* from;    // the tree line chosen before Ctrl+A
+        const char* typed;
+        Qt::Key commit;      // the key that commits the tag, or Esc at once
+        const char* said;    // the refusal, or none
+    };
+    const Case cases[] = {
+        {"usmarc", "编目字段", "5", Qt::Key_Z, "找不到该字段设置"},
+        {"usmarc", "000", "5", Qt::Key_Return, "找不到该字段设置"},
+        {"cnmarc", "200", "9", Qt::Key_Return, "找不到该字段设置"},
+        {"usmarc", "245", "246", Qt::Key_Escape, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.marc) + " from " + c.from + " typed " + c.typed);
+        ASSERT_TRUE(Open(c.marc, RecordOf(c.marc)));
+        ShownBoxes boxes;
+        const QStringList gridBefore = GridText();
+        const QStringList recordBefore = RecordText();
+        ASSERT_TRUE(ClickItemByText(*w->tvwdb, QString::fromUtf8(c.from)));
+        Press(Qt::Key_A, Qt::ControlModifier);
+        ASSERT_EQ(G().Rows(), gridBefore.size() + 1);
+        ASSERT_EQ(G().Col(), 2);
+        ASSERT_TRUE(C()->EditorWidget());
+        Type(QString::fromUtf8(c.typed));
+        if (c.commit == Qt::Key_Z) Press(Qt::Key_Z, Qt::ControlModifier);
+        else if (c.commit == Qt::Key_Return) Press(Qt::Key_Return);
+        if (c.said) {
+            ASSERT_EQ(boxes.texts().size(), 1) << boxes.said();
+            EXPECT_EQ(boxes.texts().at(0), QString::fromUtf8(c.said));
+            ASSERT_TRUE(C()->EditorWidget()) << "the refused tag stays open for its correction";
+        }
+        Press(Qt::Key_Escape);
+        EXPECT_FALSE(C()->EditorWidget());
+        EXPECT_EQ(w->state.flag_newrow, 0);
+        EXPECT_EQ(GridText(), gridBefore);
+        EXPECT_EQ(RecordText(), recordBefore);
+        EXPECT_EQ(Disagreement(), QString());
+        // The grid goes on: a click on a content cell opens it, and leaving
+        // it says nothing more.
+        ClickCell(Row(c.marc == QLatin1String("cnmarc") ? "606" : "650", "|a"), 5);
+        EXPECT_TRUE(C()->EditorWidget());
+        Press(Qt::Key_Return);
+        EXPECT_EQ(boxes.texts().size(), c.said ? 1 : 0) << boxes.said();
+        EXPECT_EQ(RecordText(), recordBefore);
+        CloseWindow();
+    }
+}
+
 // A tag the rules refuse, typed over a field's tag (reached from its
 // content cell by Tab), then the toolbar's 存入客户端临时库: the save is
 // refused and says why, and the tag cell still holds the refused tag as
