@@ -340,7 +340,8 @@ TEST_F(FrameWindowsOnDesktop, EveryEndOfALookupGivesTheEditorBack) {
 
 // The window a command opens or asks about is the one in front, with real
 // message boxes answered by a click: "是否下载记录？" › 是 in the lookup
-// opens the authority record in front of the lookup; while the lookup waits,
+// opens the authority record in front of the lookup, and closing it brings
+// the lookup back; while the lookup waits,
 // 窗口 › the editor brings the editor forward, and 退出 asks the editor's
 // "所有改动将丢失,是否继续?" with the editor in front.
 class LookupFrontWindowOnDesktop : public FrameWindowsOnDesktop {
@@ -400,6 +401,14 @@ TEST_F(LookupFrontWindowOnDesktop, TheAuthorityRecordOpenedFromTheLookupIsInFron
     // The lookup still waits for the editor's heading.
     EXPECT_TRUE(s && s->IsLoaded());
     EXPECT_FALSE(w->isEnabled());
+
+    // Closing the authority record (its question answered 确定) gives the
+    // front back to the lookup it came from, not to the first window made.
+    AnswerBox(QStringLiteral("确定"));
+    SubOf(gf)->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !gf || !gf->IsLoaded(); }, kWindowManagerMs));
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(FrontOnceIs(s), s->windowTitle());
 }
 
 TEST_F(LookupFrontWindowOnDesktop, TheWaitingEditorIsReachedThroughTheWindowMenuAndAskedAboutInFront) {

@@ -1,12 +1,14 @@
 // Runs the seeded random-input test of the editor windows for as long as
 // asked and prints what it found:
 //
-//   monkey_editors [--seeds N] [--first S] [--events E] [--case NAME] [--trace] [--shrink]
+//   monkey_editors [--seeds N] [--first S] [--events E] [--case NAME] [--narrow] [--trace] [--shrink]
 //
 // Every case (two bibliographic editors or two authority windows, each on a
 // CNMARC and a MARC 21 record) runs seeds S .. S+N-1 (default 1 .. 20) of E
 // events each (default 2000), each seed in a fresh program folder with a
-// fresh frame.  A seed that finds a fault prints the fault and the events
+// fresh frame.  --narrow runs the narrow mix of the earlier runs (one
+// window, boxes answered behind the interface), as the window tests run
+// the seeds that found faults with it.  A seed that finds a fault prints the fault and the events
 // that led to it, and sends those events again in a fresh frame to show
 // that they give the same fault; run it again with --first S --seeds 1 --case NAME --trace
 // to see the grid after every event, or with --shrink to have each failing
@@ -49,7 +51,7 @@ QString FaultKind(const QString& fault) {
     return kind;
 }
 
-monkey::Report RunOne(const monkey::Case& c, quint32 seed, int events, bool trace,
+monkey::Report RunOne(const monkey::Case& c, quint32 seed, int events, monkey::Mix mix, bool trace,
                       const std::vector<monkey::Event>* replay = nullptr) {
     QTemporaryDir dir;
     qputenv("BRELMIO_HOME", QFile::encodeName(dir.path() + QStringLiteral("/home")));
@@ -78,7 +80,7 @@ monkey::Report RunOne(const monkey::Case& c, quint32 seed, int events, bool trac
             const QString folder = dir.path() + QStringLiteral("/files");
             QDir().mkpath(folder);
             if (trace) qputenv("MONKEY_TRACE", "1");
-            report = monkey::RunCase(c, seed, events, folder, replay);
+            report = monkey::RunCase(c, seed, events, folder, replay, mix);
             qunsetenv("MONKEY_TRACE");
         }
         ScriptedPrompts quiet;  // closing the windows asks; nobody answers
@@ -95,8 +97,8 @@ monkey::Report RunOne(const monkey::Case& c, quint32 seed, int events, bool trac
 // Cuts the events of a failing run down to a few that still give a fault of
 // the same kind (delta debugging: drop ever smaller runs of events while the
 // fault stays).  At most `budget` replays.
-std::vector<monkey::Event> Shrink(const monkey::Case& c, quint32 seed, std::vector<monkey::Event> events,
-                                  const QString& kind, int budget) {
+std::vector<monkey::Event> Shrink(const monkey::Case& c, quint32 seed, monkey::Mix mix,
+                                  std::vector<monkey::Event> events, const QString& kind, int budget) {
     size_t n = 2;
     int tries = 0;
     while (events.size() >= 2 && tries < budget) {
@@ -106,7 +108,7 @@ std::vector<monkey::Event> Shrink(const monkey::Case& c, quint32 seed, std::vect
             std::vector<monkey::Event> fewer(events.begin(), events.begin() + qsizetype(start));
             fewer.insert(fewer.end(), events.begin() + qsizetype(std::min(events.size(), start + chunk)), events.end());
             ++tries;
-            const monkey::Report r = RunOne(c, seed, int(fewer.size()), false, &fewer);
+            const monkey::Report r = RunOne(c, seed, int(fewer.size()), mix, false, &fewer);
             if (!r.ok() && FaultKind(r.fault) == kind) {
                 events.assign(r.sent.begin(), r.sent.end());
                 n = std::max<size_t>(n - 1, 2);
@@ -136,6 +138,7 @@ int main(int argc, char** argv) {
     QString only;
     bool trace = false;
     bool shrink = false;
+    monkey::Mix mix = monkey::Mix::Wide;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
         const bool more = i + 1 < argc;
@@ -143,10 +146,11 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(a, "--events") && more) events = std::atoi(argv[++i]);
         else if (!std::strcmp(a, "--first") && more) first = quint32(std::strtoul(argv[++i], nullptr, 10));
         else if (!std::strcmp(a, "--case") && more) only = QString::fromLocal8Bit(argv[++i]);
+        else if (!std::strcmp(a, "--narrow")) mix = monkey::Mix::Narrow;
         else if (!std::strcmp(a, "--trace")) trace = true;
         else if (!std::strcmp(a, "--shrink")) shrink = true;
         else {
-            std::fprintf(stderr, "usage: %s [--seeds N] [--first S] [--events E] [--case NAME] [--trace] [--shrink]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--seeds N] [--first S] [--events E] [--case NAME] [--narrow] [--trace] [--shrink]\n", argv[0]);
             return 2;
         }
     }
@@ -159,7 +163,7 @@ int main(int argc, char** argv) {
         if (!only.isEmpty() && only != QLatin1String(c.name)) continue;
         for (quint32 seed = first; seed < first + quint32(seeds); ++seed) {
             // With --shrink, --trace shows the grid through the cut-down run only.
-            const monkey::Report r = RunOne(c, seed, events, trace && !shrink);
+            const monkey::Report r = RunOne(c, seed, events, mix, trace && !shrink);
             sent += r.events;
             ++runs;
             const auto counts = r.KindCounts();
@@ -170,7 +174,7 @@ int main(int argc, char** argv) {
                 ++faults;
                 ++kinds[QStringLiteral("%1: %2").arg(QLatin1String(c.name), FaultKind(r.fault))];
                 // The events as kept, sent again, give the same fault.
-                const monkey::Report again = RunOne(c, seed, int(r.sent.size()), false, &r.sent);
+                const monkey::Report again = RunOne(c, seed, int(r.sent.size()), mix, false, &r.sent);
                 const bool same = !again.ok() && FaultKind(again.fault) == FaultKind(r.fault);
                 if (!same) ++notReplayed;
                 std::printf("  sent again (%d events): %s\n", again.events,
@@ -178,8 +182,8 @@ int main(int argc, char** argv) {
                                                                    (again.ok() ? QStringLiteral("no fault") : again.fault)));
                 std::fflush(stdout);
                 if (shrink) {
-                    const std::vector<monkey::Event> few = Shrink(c, seed, r.sent, FaultKind(r.fault), 150);
-                    const monkey::Report again = RunOne(c, seed, int(few.size()), trace, &few);
+                    const std::vector<monkey::Event> few = Shrink(c, seed, mix, r.sent, FaultKind(r.fault), 150);
+                    const monkey::Report again = RunOne(c, seed, int(few.size()), mix, trace, &few);
                     std::printf("  cut down to %zu events (seed %u's answers), giving: %s\n", few.size(), seed,
                                 qPrintable(again.fault));
                     // The events as sent, with the answers given on the way.

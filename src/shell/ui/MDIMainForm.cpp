@@ -54,6 +54,9 @@ MDIMainForm::MDIMainForm(QWidget* parent) : QMainWindow(parent) {
     m_mdi->setObjectName(QStringLiteral("MDIClient"));
     // The application-workspace colour behind the child windows.
     m_mdi->setBackground(palette().brush(QPalette::Dark));
+    // A closed window gives the front to the window active before it (the
+    // lookup an authority record came from), not to the first window made.
+    m_mdi->setActivationOrder(QMdiArea::ActivationHistoryOrder);
     setCentralWidget(m_mdi);
     connect(m_mdi, &QMdiArea::subWindowActivated, this, &MDIMainForm::OnSubWindowActivated);
     BuildMenus();
