@@ -22,6 +22,14 @@ struct WriteFault {
 
 bool IsTag(const QString& tag) { return tag.size() == 3 && IsAsciiDigits(tag); }
 
+// Whether bytes in the named character set are Unicode, as MARC 21
+// leader/09 "a" says.
+bool IsUnicodeCharsetName(const QString& charset) {
+    const QString name = charset.toLower();
+    return name == QLatin1String("ucs-2") || name == QLatin1String("unicode") || name == QLatin1String("utf-8") ||
+           name == QLatin1String("unicode(utf-8)");
+}
+
 bool IsEmbedded(const QString& type, const QString& tag) {
     return type == QLatin1String("cnmarc") && (tag == QLatin1String("604") || tag.startsWith(u'4'));
 }
@@ -69,6 +77,10 @@ public:
             coding = Fit(leader, 5, 2);
             first = 2;
         }
+        // A MARC 21 record in Unicode says so at leader/09, whatever the
+        // record held there: under a blank leader/09 (MARC-8) a reader finds
+        // MARC-8 characters in many UTF-8 sequences and reads other text.
+        if (m_type == QLatin1String("usmarc") && IsUnicodeCharsetName(m_charsetName)) status[4] = u'a';
         const qsizetype n = m_record.count() - first + 1;
 
         QString directory;
@@ -215,10 +227,7 @@ void SetMarc21CodingFor(colfield& record, const QString& recordType, const QStri
     if (recordType != QLatin1String("usmarc") || record.count() == 0) return;
     field& leader = record.Item(1);
     if (leader.id != QLatin1String("000") || leader.content.size() <= 5) return;
-    const QString name = charset.toLower();
-    const bool unicode = name == QLatin1String("ucs-2") || name == QLatin1String("unicode") ||
-                         name == QLatin1String("utf-8") || name == QLatin1String("unicode(utf-8)");
     QChar& coding = leader.content[4];
-    if (unicode) coding = QLatin1Char('a');
+    if (IsUnicodeCharsetName(charset)) coding = QLatin1Char('a');
     else if (coding == QLatin1Char('a')) coding = QLatin1Char(' ');
 }

@@ -2,8 +2,12 @@
 // `colfield` to ISO 2709 bytes in a named character set.
 //
 // The leader keeps what the pseudo-field "000" holds (leader/05-09 and
-// 17-18); everything else is fixed or computed: indicator count and subfield
-// code count "22", "45" at 20-21, and "00" (or "0 " for CNMARC) at 22-23.
+// 17-18), except that a MARC 21 ("usmarc") record written in Unicode
+// ("ucs-2", "unicode", "utf-8") has "a" at leader/09 whatever the field
+// held, as its bytes are Unicode (a blank there says MARC-8, which reads
+// many UTF-8 sequences as other characters); everything else is fixed or
+// computed: indicator count and subfield code count "22", "45" at 20-21,
+// and "00" (or "0 " for CNMARC) at 22-23.
 // All numbers are byte counts of the target encoding; in UTF-16 every leader
 // and directory character takes two bytes.  Accepted names: "ucs-2",
 // "unicode", "utf-8", "GBK" (any case), "default" and decimal locale ids.

@@ -28,10 +28,7 @@ QList<quint32> SeedsOf(const QString& caseName) {
     if (caseName == QLatin1String("BibliographicCnmarc")) return {2};
     if (caseName == QLatin1String("BibliographicMarc21")) return {1};
     if (caseName == QLatin1String("AuthorityCnmarc")) return {4};
-    // MARC 21 seed 4 types 版 into 200 $a, and the record written to its
-    // file reads back with "ȧ" in its place (an open fault of the MARC 21
-    // writing or reading); seed 6 runs clean.
-    if (caseName == QLatin1String("AuthorityMarc21")) return {6};
+    if (caseName == QLatin1String("AuthorityMarc21")) return {4, 6};
     return {};
 }
 

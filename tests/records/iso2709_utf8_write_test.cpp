@@ -1,13 +1,16 @@
 // Writing records as UTF-8: the encoder agrees with Qt's on every kind of
 // character and refuses lone surrogates without leaving bytes behind; the
 // writer's directory gives each field's byte length and start in fixed-width
-// digits, and pads a one-character indicator.
+// digits, and pads a one-character indicator; a MARC 21 record written in
+// UTF-8 reads back as written whatever its leader/09 held.
 #include "records/charsets.h"
 #include "records/iso2709_reader.h"
 #include "records/iso2709_writer.h"
 #include "records/record_model.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -98,6 +101,81 @@ TEST(Iso2709Writer, Utf8DirectoryGivesByteLengthsAndStarts) {
         EXPECT_EQ(back.Item(i + 1).id, record.Item(i).id);
         EXPECT_EQ(back.Item(i + 1).content, record.Item(i).content) << qPrintable(record.Item(i).id);
     }
+}
+
+// A blank leader/09 says MARC-8, and a reader that follows it finds MARC-8
+// characters in many UTF-8 sequences: 版 (E7 89 88) is a combining dot above
+// and the two non-sort controls, so "$a版" came back as "$ȧ"; é (C3 A9) is
+// © and ♭.  Every byte being a MARC-8 character, nothing told the reader
+// it was not MARC-8.  The record comes back as written under any leader:
+// ideographs of several EACC ranges, Korean, kana, Latin letters with marks
+// (composed, and as letter and mark), and characters MARC-8 has no code for.
+TEST(Iso2709Writer, Marc21InUtf8ReadsBackAsWrittenWhateverLeader09Held) {
+    const struct {
+        const char* what;
+        QString text;
+    } characters[] = {
+        {"EACC 0x21 版", QStringLiteral("版")},
+        {"EACC 0x21 中", QStringLiteral("中")},
+        {"EACC 0x22 尢", QStringLiteral("尢")},
+        {"EACC 0x27 个", QStringLiteral("个")},
+        {"EACC 0x6F hangul 갈", QStringLiteral("갈")},
+        {"EACC kana あ", QStringLiteral("あ")},
+        {"composed é", QStringLiteral("\u00E9")},
+        {"composed ȧ", QStringLiteral("\u0227")},
+        {"e and combining acute", QStringLiteral("e\u0301")},
+        {"no MARC-8 code 丩", QStringLiteral("丩")},
+        {"no MARC-8 code 😀", QStringLiteral("\U0001F600")},
+    };
+    const struct {
+        const char* what;
+        std::optional<QString> leader;  // the "000" field; none: no leader field
+    } leaders[] = {
+        {"leader/09 blank", QStringLiteral("nz   n ")},
+        {"leader/09 a", QStringLiteral("nz  an ")},
+        {"no leader field", std::nullopt},
+    };
+    const QString usmarc = QStringLiteral("usmarc");
+    const QString nothing = QStringLiteral("nothing");
+    for (const auto& l : leaders) {
+        for (const auto& c : characters) {
+            SCOPED_TRACE(std::string(l.what) + ", " + c.what);
+            colfield record;
+            SetRecordFormat(record, usmarc, 31, 1, -1);
+            if (l.leader) record.append(QStringLiteral("000"), QString(), *l.leader, usmarc, nothing);
+            record.append(QStringLiteral("001"), QString(), QStringLiteral("n  79021164"), usmarc, nothing);
+            record.append(QStringLiteral("100"), QStringLiteral("1 "), QStringLiteral("|a") + c.text + QStringLiteral("|dTwain"),
+                          usmarc, nothing);
+            record.append(QStringLiteral("670"), QStringLiteral("  "), QStringLiteral("|aWorks ") + c.text, usmarc, nothing);
+
+            Iso2709WriteResult written;
+            const QByteArray bytes = EncodeIso2709Record(QStringLiteral("utf-8"), usmarc, record, &written);
+            ASSERT_TRUE(written.ok) << qPrintable(written.errorText);
+            EXPECT_EQ(bytes.at(9), 'a');  // leader/09: Unicode
+            Iso2709ReadResult read;
+            const colfield back = ParseIso2709Record(QStringLiteral("utf-8"), usmarc, 0, bytes, &read);
+            EXPECT_TRUE(read.whole()) << qPrintable(read.errorText);
+            EXPECT_EQ(read.charset.toStdString(), "utf-8");
+            const int first = l.leader ? 2 : 1;
+            ASSERT_EQ(back.count(), record.count() - first + 2);
+            for (int i = first; i <= record.count(); ++i) {
+                const field& a = record.Item(i);
+                const field& b = back.Item(i - first + 2);
+                EXPECT_EQ(b.id.toStdString(), a.id.toStdString());
+                EXPECT_EQ(b.indicator.toStdString(), a.indicator.toStdString()) << qPrintable(a.id);
+                EXPECT_EQ(b.contentrefresh().toStdString(), a.contentrefresh().toStdString()) << qPrintable(a.id);
+            }
+        }
+    }
+    // In UTF-16 the leader says Unicode as well: leader/09 is unit 9.
+    colfield record;
+    SetRecordFormat(record, usmarc, 31, 1, -1);
+    record.append(QStringLiteral("000"), QString(), QStringLiteral("nz   n "), usmarc, nothing);
+    record.append(QStringLiteral("100"), QStringLiteral("1 "), QStringLiteral("|a版"), usmarc, nothing);
+    Iso2709WriteResult written;
+    const QByteArray wide = EncodeIso2709Record(QStringLiteral("ucs-2"), usmarc, record, &written);
+    ASSERT_TRUE(written.ok) << qPrintable(written.errorText);
+    EXPECT_EQ(wide.mid(18, 2), QByteArray("a\0", 2));
 }
 
 }  // namespace
