@@ -49,4 +49,10 @@ struct CellEditState : FieldEditState {
     // from the text it shows now, and nothing of it is pending.  Editors
     // laid over the grid keep their own changed markers.
     void EnterCell(RecordGrid& grid);
+
+    // Another record (or the same one read again) replaces the one shown:
+    // the edits of the record that goes go with it -- the edited column, the
+    // row kind, the current cell's uncommitted-edit mark, an inserted row
+    // that waits for its tag or code, and what the last add made.
+    void DropEditsOfShownRecord(RecordGrid& grid);
 };

@@ -404,6 +404,18 @@ int RecordGrid::SubfieldIndexOf(const field* f, const subfield* s) {
     return 0;
 }
 
+void CellEditState::DropEditsOfShownRecord(RecordGrid& grid) {
+    grid.n_editcol = 0;
+    grid.n_rowkind = 0;
+    if (grid.Row() >= 0 && grid.Row() < grid.Rows()) grid.SetCellEditMark(grid.Row(), grid.Col(), 0);
+    flag_newrow = 0;
+    flag_newrowgrid = 0;
+    n_newrow = 0;
+    fieldAdded = nullptr;
+    subfieldAdded = nullptr;
+    grid.node_lastsub = nullptr;
+}
+
 QString RecordGrid::Caption(const QString& tag, const QString& code) const {
     const QString key = m_ctx.language == 3 ? QStringLiteral("cncaption") : QStringLiteral("caption");
     return GetRuleValue(m_ctx.marcType, tag, key, code);

@@ -374,3 +374,55 @@ TEST_F(AuthorityWaitingRow, CtrlDAfterLeavingFullScreenDeletesTheFieldFromRecord
     ExpectInStep(*w);
     EXPECT_EQ(g.Rows(), rows - 3) << "400 and its two subfield rows";
 }
+
+// In full-screen editing a key typed into a subfield's data, then
+// 编辑 › 插入 › 子字段 (是否保存已修改内容 answered 确定, which takes the
+// window's focus), the code list's popup closed with Esc and a code typed
+// into the list, then 编辑 › 恢复原状 and Enter: leaving full-screen editing
+// leaves the list as a lost focus does, so the waiting subfield row goes and
+// Enter takes no code for it; no row is left without a node.  Before, the
+// hidden list kept the focus and Enter took the code for a row the strip
+// layout showed with no node.
+TEST_F(AuthorityWaitingRow, LeavingFullScreenWithTheCodeListOpenTakesTheWaitingSubfieldRowAway) {
+    for (const bool marc21 : {true, false}) {
+        SCOPED_TRACE(marc21 ? "MARC 21" : "CNMARC");
+        Formgf* w = marc21 ? OpenTwain() : OpenLuXun();
+        ASSERT_TRUE(w);
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+        RecordGrid& g = w->recordGrid();
+        const std::string before = RecordTags(*w);
+        const int rows = g.Rows();
+        GridNode* last = g.Root()->children.back();
+        const QString content = last->boundField->content;
+        ShownBoxes boxes;
+        ClickCell(*w, g.FindNodeRow(last->children.front()->Key()), 5);
+        Key(*w, Qt::Key_Z);
+        ClickMenuItem(*w, QStringLiteral("mnuEditInsertSubword"));
+        ASSERT_EQ(w->editor->flag_newrow, -1) << "子字段 inserted a row";
+        if (QWidget* list = QApplication::activePopupWidget()) {
+            PressKey(list, Qt::Key_Escape);
+            QApplication::processEvents();
+        }
+        // The box gave the window up: the cataloguer comes back to it.
+        if (!w->isActiveWindow()) {
+            w->activateWindow();
+            QApplication::processEvents();
+        }
+        ASSERT_TRUE(w->Combo1->hasFocus()) << FocusedName();
+        Key(*w, Qt::Key_F);
+        ClickMenuItem(*w, QStringLiteral("mnufullscreen"));
+        ASSERT_EQ(w->editor->flag_gridedit, 0) << "the strip layout";
+        EXPECT_EQ(w->editor->flag_newrow, 0) << "no row waits";
+        EXPECT_FALSE(w->Combo1->hasFocus());
+        Key(*w, Qt::Key_Return);
+        EXPECT_EQ(boxes.texts, QStringList{"是否保存已修改内容"});
+        EXPECT_EQ(RecordTags(*w), before);
+        EXPECT_EQ(last->boundField->content, content + "z") << "the key typed was kept, no subfield added";
+        EXPECT_EQ(g.Rows(), rows);
+        EXPECT_EQ(g.Rows(), int(g.Nodes().size()) + 1) << "every row shows a node";
+        ExpectInStep(*w);
+        w->close();
+        QApplication::processEvents();
+    }
+}

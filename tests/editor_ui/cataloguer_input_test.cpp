@@ -169,4 +169,65 @@ TEST_F(CataloguerInput, TheWindowMenuListsEachWindowOnceHoweverOftenItOpens) {
     }
 }
 
+// Ctrl+Z on 200 $f's content adds a subfield row that waits for its code;
+// 恢复原记录 from the 编辑 menu, answered 确定, shows the record as opened,
+// and no row waits any more: Esc on 200 $f's code cell leaves its row, and a
+// click on 606's content, a key and Enter edit 606 alone, every grid row
+// still showing its node.  Answered 取消,
+// the row still waits and its code typed makes the subfield.  (Before, the
+// restored grid kept the waiting row's number: the row shown there, 200 $f
+// again, was taken for the waiting one, and Esc on its code cell took it
+// from the grid while the record kept the subfield.)
+TEST_F(CataloguerInput, RestoringTheRecordWhileACtrlZRowWaitsLeavesNoRowWaiting) {
+    auto expectInStep = [this] {
+        for (int r = 2; r < G().Rows(); ++r)
+            if (!(w->state.flag_newrow == -1 && r == w->state.n_newrow)) EXPECT_TRUE(G().NodeOfRow(r)) << "grid row " << r;
+        EXPECT_EQ(G().Rows(), int(G().Nodes().size()) + (w->state.flag_newrow == -1 ? 2 : 1));
+        EXPECT_EQ(G().Root()->children.size(), size_t(w->state.Mcolfield_allRecord.count()));
+    };
+    for (const MsgResult answer : {vbOK, vbCancel}) {
+        SCOPED_TRACE(answer == vbOK ? "确定" : "取消");
+        ASSERT_TRUE(Open("cnmarc", kHongloumengWithHeadings));
+        ScopedScriptedPrompts prompts;
+        const int rows = G().Rows();
+        ClickCell(Row("200", "|f"), 5);
+        Key(Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_EQ(w->state.flag_newrow, -1) << "Ctrl+Z added a row";
+        ASSERT_EQ(G().Rows(), rows + 1);
+        prompts.answer(answer);
+        ASSERT_TRUE(edinput::ChooseMenuItem(*frame, w->mnuedit, "恢复原记录"));
+        EXPECT_EQ(prompts.messages(), QStringList{"所有改动将丢失,是否继续?"});
+        if (answer == vbOK) {
+            EXPECT_EQ(w->state.flag_newrow, 0) << "no row waits";
+            EXPECT_EQ(G().Rows(), rows);
+            expectInStep();
+            // The row where the waiting one stood is 200 $f again: its code
+            // cell and Esc leave it in the grid.
+            const int f = Row("200", "|f");
+            ClickCell(f, 4);
+            Key(Qt::Key_Escape);
+            EXPECT_EQ(G().Rows(), rows);
+            EXPECT_EQ(Row("200", "|f"), f);
+            expectInStep();
+            ClickCell(Row("606", "|a"), 5);
+            ASSERT_TRUE(LineEditor());
+            Type("x");
+            Key(Qt::Key_Return);
+            EXPECT_EQ(G().Rows(), rows);
+            EXPECT_EQ(RecordContent("606"), "|a章回小说x");
+            EXPECT_EQ(RecordContent("200"), "|a红楼梦|f曹雪芹著");
+        } else {
+            EXPECT_EQ(w->state.flag_newrow, -1) << "the row still waits";
+            Key(Qt::Key_B);
+            Key(Qt::Key_Return);
+            EXPECT_EQ(w->state.flag_newrow, 0);
+            EXPECT_EQ(RecordContent("200"), "|a红楼梦|b|f曹雪芹著");
+        }
+        expectInStep();
+        EXPECT_EQ(prompts.messages(), QStringList{"所有改动将丢失,是否继续?"});
+        w->close();
+        QApplication::processEvents();
+    }
+}
+
 }  // namespace

@@ -319,8 +319,13 @@ void Formgf::SizeControls(int xTwips) {
 void Formgf::mnufullscreen_Click() {
     AuthorityEditor& e = *editor;
     QAction* item = MenuItem(QStringLiteral("mnufullscreen"));
-    // Leaving full-screen editing settles an unfinished edit in txt1.
+    // Leaving full-screen editing settles an unfinished edit in txt1, and
+    // leaves an open code list as a lost focus does: no code is taken and a
+    // subfield row still waiting for its code goes.  (Only hidden, the list
+    // kept the focus, and Enter then took its code for a row the strip
+    // layout never gave a node.)
     if (e.flag_gridedit == -1 && e.txt1Tag == QLatin1String("1")) RunHandler([&e] { e.Txt1LostFocus(); });
+    if (e.flag_gridedit == -1 && Combo1->isVisible()) RunHandler([&e] { e.Combo1LostFocus(); });
     if (e.flag_gridedit == -1) {
         Pictext->hide();
         Combo1->hide();

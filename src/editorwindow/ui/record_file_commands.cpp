@@ -69,14 +69,14 @@ void RecordFileCommands::RebuildQuietly(const std::function<void()>& rebuild) {
 }
 
 namespace {
-// What reopening and restoring reset before the grid is rebuilt: the edited
-// column, the row kind and the current cell's uncommitted-edit mark; a cell
-// editor still open closes unwritten, as its row goes with the rebuild.
-void ResetGridEditing(RecordGrid& g) {
-    if (g.EditorOpen()) g.CloseEditor();
-    g.n_editcol = 0;
-    g.n_rowkind = 0;
-    if (g.Row() >= 0 && g.Row() < g.Rows()) g.SetCellEditMark(g.Row(), g.Col(), 0);
+// What reopening and restoring reset before the grid is rebuilt: a cell
+// editor still open closes unwritten, as its row goes with the rebuild, and
+// the edits of the record shown go with it (a row inserted by an add and
+// still waiting among them: its number would name another row of the
+// rebuilt grid).
+void ResetGridEditing(EditorFormState& s) {
+    if (s.grid.EditorOpen()) s.grid.CloseEditor();
+    s.DropEditsOfShownRecord(s.grid);
 }
 }  // namespace
 
@@ -146,7 +146,7 @@ void RecordFileCommands::mnulastfile1_Click() {
         s.flag_haverecord = 0;
         s.flag_forediting = -1;
         RebuildQuietly([&] {
-            ResetGridEditing(s.grid);
+            ResetGridEditing(s);
             m_steps.PlaceWindow();
             m_steps.AfterRecordLoaded();
             s.SyncGridContext();
@@ -166,7 +166,7 @@ void RecordFileCommands::mnurestore_Click() {
             if (ok) {
                 s.flag_overwritten = 0;
                 RestoreWorkingCopy(s);
-                ResetGridEditing(s.grid);
+                ResetGridEditing(s);
                 s.grid.ShowRecord(-1);
                 // The closed cell editor's focus goes to the grid, so that
                 // the window keeps it when it is active again.
