@@ -573,9 +573,12 @@ QString CellEvents::RecordedCellText(int row, int col) const {
     if (col == 2 && n && n->Kind() == 2 && n->boundField) return n->boundField->id;
     if (col == 3 && n && n->Kind() == 2 && n->boundField && n->boundField->subfields)
         return IndicatorsShown(n->boundField->indicator);
+    // Empty data is an empty text, never the null one that says "no
+    // recorded text": a refused edit of an empty subfield shows it empty.
+    const auto shown = [](const QString& text) { return text.isNull() ? QStringLiteral("") : text; };
     if (col == 5 && n && n->Kind() == 3 && n->boundField && n->boundSubfield)
-        return GridData(m_grid.context().marcType, n->boundField->id, n->boundSubfield->subcontent);
-    if (col == 5 && n && n->Kind() == 2 && n->boundField) return m_grid.ShownFieldContent(*n->boundField);
+        return shown(GridData(m_grid.context().marcType, n->boundField->id, n->boundSubfield->subcontent));
+    if (col == 5 && n && n->Kind() == 2 && n->boundField) return shown(m_grid.ShownFieldContent(*n->boundField));
     return {};
 }
 

@@ -641,6 +641,12 @@ TEST_F(GridKeepsRecord, ARefusedEditLeftByATreeClickShowsTheRecord) {
 // refused text after Esc, and the click elsewhere left it shown over a
 // record that never had it.
 TEST_F(GridKeepsRecord, ARefusedEditGivenUpWithEscShowsTheRecord) {
+    // The MARC 21 record with a subfield whose data is empty.
+    const std::vector<celltest::FieldSpec> withEmptySubfield = [] {
+        std::vector<celltest::FieldSpec> record = kMarc21;
+        record.push_back({"246", "1 ", "|a"});
+        return record;
+    }();
     struct Case {
         const char* marc;
         const char* tag;
@@ -655,11 +661,12 @@ TEST_F(GridKeepsRecord, ARefusedEditGivenUpWithEscShowsTheRecord) {
         {"usmarc", "260", "", 5, "x\ny", true, "内容不能含有"},
         {"usmarc", "245", "", 5, "8|", true, "字段内容有误"},
         {"usmarc", "245", "|a", 5, "x\x1F" "ay", true, "内容不能含有"},
+        {"usmarc", "246", "|a", 5, "甲\n乙", true, "内容不能含有"},
         {"usmarc", "500", "", 2, "50", false, "找不到该字段设置"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.marc) + " " + c.tag + c.code + " col " + std::to_string(c.col));
-        ASSERT_TRUE(Open(c.marc, RecordOf(c.marc)));
+        ASSERT_TRUE(Open(c.marc, c.marc == QLatin1String("usmarc") ? withEmptySubfield : RecordOf(c.marc)));
         ShownBoxes boxes;
         const QStringList recordBefore = RecordText();
         const int r = Row(c.tag, c.code);
