@@ -782,7 +782,11 @@ TEST_F(GridKeepsRecord, ATagRefusedByASaveStaysTheCellsEdit) {
     const QStringList refused = {QStringLiteral("找不到该字段设置"),
                                  QStringLiteral("记录未保存：当前单元格的修改未通过检查，请改正后再保存。")};
     ASSERT_EQ(boxes.texts(), refused) << boxes.said();
-    EXPECT_EQ(G().TextMatrix(r, 2), "0");
+    // What the tag cell shows: the text of its editor while one is open
+    // (whether the boxes' taking of the focus closed it depends on when the
+    // window system hands the focus over), else the cell's own.
+    auto* editor = qobject_cast<QLineEdit*>(C()->EditorWidget());
+    EXPECT_EQ(editor ? editor->text() : G().TextMatrix(r, 2), "0");
     EXPECT_EQ(G().CellEditMark(r, 2), 1) << "the refused tag is still the cell's edit";
 
     Press(Qt::Key_Down);
