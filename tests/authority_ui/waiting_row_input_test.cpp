@@ -53,6 +53,14 @@ protected:
         QApplication::processEvents();
         return w;
     }
+    // The record of one format in a window of the frame made active again,
+    // as the window manager leaves it after a box (null when it did not open).
+    Formgf* OpenInActiveFrame(bool marc21) {
+        Formgf* w = marc21 ? OpenTwain() : OpenLuXun();
+        if (!w) return nullptr;
+        frame->activateWindow();
+        return QTest::qWaitForWindowActive(frame.get()) ? w : nullptr;
+    }
     static void ClickCell(Formgf& w, int row, int col, Qt::MouseButton button = Qt::LeftButton) {
         QTest::mouseClick(w.fg3->viewport(), button, {}, CellCentre(w, row, col));
         QApplication::processEvents();
@@ -285,10 +293,8 @@ TEST_F(AuthorityWaitingRow, AResizeLeavesTheEditAsItWas) {
 TEST_F(AuthorityWaitingRow, ARefusedTagLeftByLeavingFullScreenTakesItsWaitingRowAway) {
     for (const bool marc21 : {true, false}) {
         SCOPED_TRACE(marc21 ? "MARC 21" : "CNMARC");
-        Formgf* w = marc21 ? OpenTwain() : OpenLuXun();
+        Formgf* w = OpenInActiveFrame(marc21);
         ASSERT_TRUE(w);
-        frame->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
         RecordGrid& g = w->recordGrid();
         const std::string before = RecordTags(*w);
         const int rows = g.Rows();
@@ -386,10 +392,8 @@ TEST_F(AuthorityWaitingRow, CtrlDAfterLeavingFullScreenDeletesTheFieldFromRecord
 TEST_F(AuthorityWaitingRow, LeavingFullScreenWithTheCodeListOpenTakesTheWaitingSubfieldRowAway) {
     for (const bool marc21 : {true, false}) {
         SCOPED_TRACE(marc21 ? "MARC 21" : "CNMARC");
-        Formgf* w = marc21 ? OpenTwain() : OpenLuXun();
+        Formgf* w = OpenInActiveFrame(marc21);
         ASSERT_TRUE(w);
-        frame->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
         RecordGrid& g = w->recordGrid();
         const std::string before = RecordTags(*w);
         const int rows = g.Rows();

@@ -103,6 +103,30 @@ protected:
         QApplication::processEvents();
     }
 
+    // A cell edit the window refuses: the cell is clicked open, and the text
+    // is pasted at the end of what it shows, or typed over it.
+    struct RefusedEdit {
+        const char* tag;
+        const char* code;   // the subfield's row, or the field's row
+        int col;
+        const char* typed;  // typed over the cell's text (ASCII), or pasted at its end
+        bool paste;
+        const char* said;   // the start of the refusal
+    };
+    void EnterRefusedEdit(int row, const RefusedEdit& e) {
+        ClickCell(row, e.col);
+        auto* line = qobject_cast<QLineEdit*>(C()->EditorWidget());
+        ASSERT_TRUE(line);
+        if (e.paste) {
+            line->end(false);
+            QApplication::clipboard()->setText(QString::fromUtf8(e.typed));
+            PressKey(line, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            line->selectAll();
+            Type(QString::fromUtf8(e.typed));
+        }
+    }
+
     // Every row but a waiting inserted one shows a node bound to the
     // record, field rows their field's tag and indicators, subfield rows
     // their subfield's code and data (cells not being edited); every field
@@ -579,15 +603,7 @@ TEST_F(GridKeepsRecord, AResizeLeavesTheEditAsItWas) {
 // the correction, and the refused text is in neither the record nor the
 // grid.
 TEST_F(GridKeepsRecord, ARefusedEditLeftByATreeClickShowsTheRecord) {
-    struct Case {
-        const char* tag;
-        const char* code;   // the subfield's row, or the field's row
-        int col;
-        const char* typed;  // typed over the cell's text (ASCII), or pasted at its end
-        bool paste;
-        const char* said;   // the start of the refusal
-    };
-    const Case cases[] = {
+    const RefusedEdit cases[] = {
         {"260", "|c", 5, "甲\n乙", true, "内容不能含有"},
         {"245", "|a", 5, "x\x1F" "ay", true, "内容不能含有"},
         {"260", "", 5, "x\ny", true, "内容不能含有"},
@@ -595,7 +611,7 @@ TEST_F(GridKeepsRecord, ARefusedEditLeftByATreeClickShowsTheRecord) {
         {"260", "", 3, "01", false, "260指示符输入有误"},
         {"500", "", 2, "50", false, "找不到该字段设置"},
     };
-    for (const Case& c : cases) {
+    for (const RefusedEdit& c : cases) {
         SCOPED_TRACE(std::string(c.tag) + c.code + " col " + std::to_string(c.col) + " " + c.typed);
         ASSERT_TRUE(Open("usmarc", kMarc21));
         ShownBoxes boxes;
@@ -603,17 +619,7 @@ TEST_F(GridKeepsRecord, ARefusedEditLeftByATreeClickShowsTheRecord) {
         const int r = Row(c.tag, c.code);
         ASSERT_GT(r, 1);
         const QString shown = G().TextMatrix(r, c.col);
-        ClickCell(r, c.col);
-        auto* line = qobject_cast<QLineEdit*>(C()->EditorWidget());
-        ASSERT_TRUE(line);
-        if (c.paste) {
-            line->end(false);
-            QApplication::clipboard()->setText(QString::fromUtf8(c.typed));
-            PressKey(line, Qt::Key_V, Qt::ControlModifier);
-        } else {
-            line->selectAll();
-            Type(QString::fromUtf8(c.typed));
-        }
+        ASSERT_NO_FATAL_FAILURE(EnterRefusedEdit(r, c));
         ASSERT_TRUE(ClickItemByText(*w->tvwdb, QStringLiteral("001")));
         QApplication::processEvents();
 
@@ -649,40 +655,26 @@ TEST_F(GridKeepsRecord, ARefusedEditGivenUpWithEscShowsTheRecord) {
     }();
     struct Case {
         const char* marc;
-        const char* tag;
-        const char* code;   // the subfield's row, or the field's row
-        int col;
-        const char* typed;  // typed over the cell's text (ASCII), or pasted at its end
-        bool paste;
-        const char* said;   // the start of the refusal
+        RefusedEdit edit;
     };
     const Case cases[] = {
-        {"cnmarc", "200", "", 5, "x\x1F" "ay\x1E" "z", true, "内容不能含有"},
-        {"usmarc", "260", "", 5, "x\ny", true, "内容不能含有"},
-        {"usmarc", "245", "", 5, "8|", true, "字段内容有误"},
-        {"usmarc", "245", "|a", 5, "x\x1F" "ay", true, "内容不能含有"},
-        {"usmarc", "246", "|a", 5, "甲\n乙", true, "内容不能含有"},
-        {"usmarc", "500", "", 2, "50", false, "找不到该字段设置"},
+        {"cnmarc", {"200", "", 5, "x\x1F" "ay\x1E" "z", true, "内容不能含有"}},
+        {"usmarc", {"260", "", 5, "x\ny", true, "内容不能含有"}},
+        {"usmarc", {"245", "", 5, "8|", true, "字段内容有误"}},
+        {"usmarc", {"245", "|a", 5, "x\x1F" "ay", true, "内容不能含有"}},
+        {"usmarc", {"246", "|a", 5, "甲\n乙", true, "内容不能含有"}},
+        {"usmarc", {"500", "", 2, "50", false, "找不到该字段设置"}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.marc) + " " + c.tag + c.code + " col " + std::to_string(c.col));
-        ASSERT_TRUE(Open(c.marc, c.marc == QLatin1String("usmarc") ? withEmptySubfield : RecordOf(c.marc)));
+    for (const Case& k : cases) {
+        const RefusedEdit& c = k.edit;
+        SCOPED_TRACE(std::string(k.marc) + " " + c.tag + c.code + " col " + std::to_string(c.col));
+        ASSERT_TRUE(Open(k.marc, k.marc == QLatin1String("usmarc") ? withEmptySubfield : RecordOf(k.marc)));
         ShownBoxes boxes;
         const QStringList recordBefore = RecordText();
         const int r = Row(c.tag, c.code);
         ASSERT_GT(r, 1);
         const QString shown = G().TextMatrix(r, c.col);
-        ClickCell(r, c.col);
-        auto* line = qobject_cast<QLineEdit*>(C()->EditorWidget());
-        ASSERT_TRUE(line);
-        if (c.paste) {
-            line->end(false);
-            QApplication::clipboard()->setText(QString::fromUtf8(c.typed));
-            PressKey(line, Qt::Key_V, Qt::ControlModifier);
-        } else {
-            line->selectAll();
-            Type(QString::fromUtf8(c.typed));
-        }
+        ASSERT_NO_FATAL_FAILURE(EnterRefusedEdit(r, c));
         Press(Qt::Key_Return);
         ASSERT_EQ(boxes.texts().size(), 1) << boxes.said();
         EXPECT_TRUE(boxes.texts().at(0).startsWith(QString::fromUtf8(c.said))) << boxes.said();

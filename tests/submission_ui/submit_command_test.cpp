@@ -53,6 +53,14 @@ protected:
         AppState().db_local.reset();
         subtest::SubmissionWindowTest::TearDown();
     }
+    // Waits until the union catalogue's answer "记录上载成功…" was shown.
+    bool WaitForUploadAnswer() {
+        return ztest::WaitFor([&] {
+            for (const AskedPrompt& a : prompts.asked())
+                if (a.text.startsWith("记录上载成功")) return true;
+            return false;
+        }, 20000);
+    }
     // The default host answers from `server`, anonymously; uploads go to it only.
     static void UseServer(const ztest::TestServer& server) {
         const QString host = GetSetting(kAppMain, QStringLiteral("defaulthost1\\"), QStringLiteral("hostname"));
@@ -210,11 +218,7 @@ TEST_F(SubmitCommandTest, CtrlTSendsAUnionRecordsHoldingsAndTheAnswerWritesTheNu
     ASSERT_TRUE(w);
     prompts.answer(vbYes);
     ASSERT_TRUE(w->Form_KeyDown(Qt::Key_T, Qt::ControlModifier));
-    ASSERT_TRUE(ztest::WaitFor([&] {
-        for (const AskedPrompt& a : prompts.asked())
-            if (a.text.startsWith("记录上载成功")) return true;
-        return false;
-    }, 20000)) << server.log().join('\n').toStdString();
+    ASSERT_TRUE(WaitForUploadAnswer()) << server.log().join('\n').toStdString();
     EXPECT_EQ(prompts.asked().first().text, "是否要新增馆藏？");
     EXPECT_FALSE(server.waitForLine("update db=demo_cn action=1 syntax=1.2.840.10003.5.1 info=01").isEmpty());
     const colfield& record = w->state.Mcolfield_allRecord;
@@ -243,11 +247,7 @@ TEST_F(SubmitCommandTest, AfterTheUnionTookTheRecordClosingSaysNothingOfLostChan
     ASSERT_TRUE(w);
     prompts.answer(vbYes);
     PressKey(w->fg3, Qt::Key_T, Qt::ControlModifier);
-    ASSERT_TRUE(ztest::WaitFor([&] {
-        for (const AskedPrompt& a : prompts.asked())
-            if (a.text.startsWith("记录上载成功")) return true;
-        return false;
-    }, 20000)) << server.log().join('\n').toStdString();
+    ASSERT_TRUE(WaitForUploadAnswer()) << server.log().join('\n').toStdString();
     ASSERT_TRUE(ztest::WaitFor([&] { return SubmitControlsShown(w); }, 20000));
     const qsizetype before = prompts.asked().size();
     prompts.answer(vbCancel);
@@ -516,11 +516,7 @@ TEST_F(SubmitCommandTest, RemoteLogInAccountServesTheNextUpload) {
 
     prompts.answer(vbYes);
     ASSERT_TRUE(w->Form_KeyDown(Qt::Key_T, Qt::ControlModifier));
-    ASSERT_TRUE(ztest::WaitFor([&] {
-        for (const AskedPrompt& a : prompts.asked())
-            if (a.text.startsWith("记录上载成功")) return true;
-        return false;
-    }, 20000)) << server.log().join('\n').toStdString() << "\nasked: " << [&] {
+    ASSERT_TRUE(WaitForUploadAnswer()) << server.log().join('\n').toStdString() << "\nasked: " << [&] {
         QStringList t;
         for (const AskedPrompt& a : prompts.asked()) t << a.text;
         return t.join('/').toStdString();
@@ -643,11 +639,7 @@ TEST_F(SubmitCommandTest, UnionAnswerStopsTheIconAndTheLocalTimeOutGivesTheContr
     session.SetIntervals(60000, 20);
     prompts.answer(vbYes);
     PressKey(w->fg3, Qt::Key_T, Qt::ControlModifier);
-    ASSERT_TRUE(ztest::WaitFor([&] {
-        for (const AskedPrompt& a : prompts.asked())
-            if (a.text.startsWith("记录上载成功")) return true;
-        return false;
-    }, 20000)) << prompts.messages().join('/').toStdString();
+    ASSERT_TRUE(WaitForUploadAnswer()) << prompts.messages().join('/').toStdString();
     ztest::Settle(100);
     EXPECT_TRUE(session.Timer2->isActive()) << "the local link still waits";
     EXPECT_FALSE(SubmitControlsShown(w));
