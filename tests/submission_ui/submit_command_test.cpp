@@ -217,7 +217,8 @@ TEST_F(SubmitCommandTest, CtrlTSendsAUnionRecordsHoldingsAndTheAnswerWritesTheNu
     Formbm* w = OpenUnionRecord();
     ASSERT_TRUE(w);
     prompts.answer(vbYes);
-    ASSERT_TRUE(w->Form_KeyDown(Qt::Key_T, Qt::ControlModifier));
+    ActivateEditor(w);
+    PressKey(w->fg3, Qt::Key_T, Qt::ControlModifier);
     ASSERT_TRUE(WaitForUploadAnswer()) << server.log().join('\n').toStdString();
     EXPECT_EQ(prompts.asked().first().text, "是否要新增馆藏？");
     EXPECT_FALSE(server.waitForLine("update db=demo_cn action=1 syntax=1.2.840.10003.5.1 info=01").isEmpty());
@@ -316,7 +317,8 @@ TEST_F(SubmitCommandTest, LocalSaveOptionsGovernTheUpload) {
         d.OKButton->click();
     });
     prompts.answer(vbYes);
-    ASSERT_TRUE(w->Form_KeyDown(Qt::Key_T, Qt::ControlModifier));
+    ActivateEditor(w);
+    PressKey(w->fg3, Qt::Key_T, Qt::ControlModifier);
     const QString update = server.waitForLine("update db=demo_cn", 20000);
     EXPECT_TRUE(update.startsWith("update db=demo_cn action=2 ")) << update.toStdString() << "\n"
                                                                  << prompts.messages().join('/').toStdString();
@@ -386,7 +388,8 @@ TEST_F(SubmitCommandTest, MovedIssnAndControlNumberAreGridEdits) {
                            "cnmarc");
     ASSERT_TRUE(w);
     prompts.answer(vbYes).answer(vbYes).answer(vbYes);  // move to $z, go on, add holdings
-    ASSERT_TRUE(w->Form_KeyDown(Qt::Key_T, Qt::ControlModifier));
+    ActivateEditor(w);
+    PressKey(w->fg3, Qt::Key_T, Qt::ControlModifier);
     ASSERT_TRUE(ztest::WaitFor([&] {
         for (const QString& m : prompts.messages())
             if (m.startsWith("记录上载成功")) return true;
@@ -515,7 +518,8 @@ TEST_F(SubmitCommandTest, RemoteLogInAccountServesTheNextUpload) {
     EXPECT_FALSE(w->Timer1->isActive());
 
     prompts.answer(vbYes);
-    ASSERT_TRUE(w->Form_KeyDown(Qt::Key_T, Qt::ControlModifier));
+    ActivateEditor(w);
+    PressKey(w->fg3, Qt::Key_T, Qt::ControlModifier);
     ASSERT_TRUE(WaitForUploadAnswer()) << server.log().join('\n').toStdString() << "\nasked: " << [&] {
         QStringList t;
         for (const AskedPrompt& a : prompts.asked()) t << a.text;
@@ -778,7 +782,8 @@ TEST_F(SubmitCommandTest, OverwrittenRecordAsksToOverwriteTheBriefRecord) {
     EXPECT_TRUE(b->fg3->hasFocus());
 
     prompts.answer(vbNo);
-    ASSERT_TRUE(b->Form_KeyDown(Qt::Key_T, Qt::ControlModifier));
+    ActivateEditor(b);
+    PressKey(b->fg3, Qt::Key_T, Qt::ControlModifier);
     EXPECT_EQ(prompts.messages(), QStringList{"是否要覆盖简编记录？"});
 }
 
