@@ -5,10 +5,12 @@
 // again (--first SEED --seeds 1 --case NAME, with --trace or --shrink).
 #include "editor_monkey.h"
 
+#include "aids/isbn_prefix.h"
 #include "app/app_wiring.h"
 #include "localdb/local_schema.h"
 #include "platform/database.h"
 #include "platform/process_state.h"
+#include "platform/runtime_error.h"
 #include "seed/seed_defaults.h"
 #include "ui_frame.h"
 
@@ -154,6 +156,19 @@ TEST(EditorMonkeyCheck, ErrorBoxesAreFaultsAndTheWritersRefusalsAnswers) {
         EncodeIso2709Record(QString::fromLatin1(r.charset), record.marctype, record, &written);
         ASSERT_FALSE(written.ok) << r.tag;
         const QString shown = ErrorMessageText(written.errorNumber, {}, written.errorText);
+        EXPECT_FALSE(monkey::IsErrorBox(shown)) << shown.toStdString();
+    }
+
+    // The publisher lookup's refusal of an ISBN with letters where its digits
+    // stand, as committing 010 $a shows it.
+    for (const char* isbn : {"st978-7-02-000220-1", "3r978-7-02-000220-19mkd"}) {
+        QString shown;
+        try {
+            IsbnPrefixKey(QString::fromLatin1(isbn));
+        } catch (const RuntimeError& e) {
+            shown = ErrorMessageText(e.number(), {}, e.description());
+        }
+        ASSERT_FALSE(shown.isEmpty()) << isbn;
         EXPECT_FALSE(monkey::IsErrorBox(shown)) << shown.toStdString();
     }
 }
