@@ -10,6 +10,7 @@
 #include "ui_input.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -428,5 +429,53 @@ TEST_F(AuthorityWaitingRow, LeavingFullScreenWithTheCodeListOpenTakesTheWaitingS
         ExpectInStep(*w);
         w->close();
         QApplication::processEvents();
+    }
+}
+
+// In full-screen editing 编辑 › 插入 › 字段 (the tag editor open on the
+// waiting row), nothing or a key the tag refuses typed, then 编辑 › 恢复原状:
+// the strip layout shows the record without the waiting row, no row is left
+// without a node, and a key the strip's tag box refuses followed by a click
+// on a field's row leaves rows and nodes in step.  Before, the
+// untyped row stayed in the grid with no node while its editor was hidden.
+TEST_F(AuthorityWaitingRow, LeavingFullScreenTakesAnUntypedWaitingFieldRowAway) {
+    for (const bool marc21 : {true, false}) {
+        for (const char* typed : {"", "b"}) {
+            SCOPED_TRACE(std::string(marc21 ? "MARC 21" : "CNMARC") + ", typed \"" + typed + "\"");
+            Formgf* w = OpenInActiveFrame(marc21);
+            ASSERT_TRUE(w);
+            RecordGrid& g = w->recordGrid();
+            const std::string before = RecordTags(*w);
+            const int rows = g.Rows();
+            ShownBoxes boxes;
+            ClickMenuItem(*w, QStringLiteral("mnuEditInsertWord"));
+            ASSERT_EQ(w->editor->flag_newrow, -1) << "字段 inserted a row";
+            ASSERT_EQ(g.Rows(), rows + 1);
+            ASSERT_TRUE(w->txt1->hasFocus()) << FocusedName();
+            for (const char* c = typed; *c; ++c) Key(*w, Qt::Key(QChar(*c).toUpper().unicode()));
+            ClickMenuItem(*w, QStringLiteral("mnufullscreen"));
+            ASSERT_EQ(w->editor->flag_gridedit, 0) << "the strip layout";
+            EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(" / ").toStdString();
+            EXPECT_EQ(w->editor->flag_newrow, 0) << "no row waits";
+            EXPECT_EQ(g.Rows(), rows);
+            ExpectInStep(*w);
+            // A click on the last field's row, into the strip's tag box, a
+            // key it refuses, then a click on the first field's row.
+            GridNode* first = g.Root()->children.front();
+            GridNode* last = g.Root()->children.back();
+            ClickCell(*w, g.FindNodeRow(last->Key()), 5);
+            ASSERT_EQ(g.node_current, last);
+            QTest::mouseClick(w->maskedbox1, Qt::LeftButton);
+            QApplication::processEvents();
+            ASSERT_TRUE(w->maskedbox1->hasFocus()) << FocusedName();
+            Key(*w, Qt::Key_W);
+            ClickCell(*w, g.FindNodeRow(first->Key()), 5);
+            EXPECT_EQ(g.node_current, first);
+            EXPECT_EQ(g.Rows(), rows);
+            ExpectInStep(*w);
+            EXPECT_EQ(RecordTags(*w), before);
+            w->close();
+            QApplication::processEvents();
+        }
     }
 }

@@ -319,13 +319,18 @@ void Formgf::SizeControls(int xTwips) {
 void Formgf::mnufullscreen_Click() {
     AuthorityEditor& e = *editor;
     QAction* item = MenuItem(QStringLiteral("mnufullscreen"));
-    // Leaving full-screen editing settles an unfinished edit in txt1, and
-    // leaves an open code list as a lost focus does: no code is taken and a
-    // subfield row still waiting for its code goes.  (Only hidden, the list
-    // kept the focus, and Enter then took its code for a row the strip
-    // layout never gave a node.)
-    if (e.flag_gridedit == -1 && e.txt1Tag == QLatin1String("1")) RunHandler([&e] { e.Txt1LostFocus(); });
+    // Leaving full-screen editing settles an edit in txt1 (typed: its
+    // question; untyped: a field row waiting for its tag goes), and leaves an
+    // open code list as a lost focus does: no code is taken and a subfield
+    // row still waiting for its code goes.  (Only hidden, the editors kept
+    // the focus, and the strip layout showed the waiting row with no node.)
+    if (e.flag_gridedit == -1 && (e.txt1Tag == QLatin1String("1") || Pictext->isVisible()))
+        RunHandler([&e] { e.Txt1LostFocus(); });
     if (e.flag_gridedit == -1 && Combo1->isVisible()) RunHandler([&e] { e.Combo1LostFocus(); });
+    // A field row an add command inserted that still waits for its tag (its
+    // editor given up, nothing typed) goes too: the strip layout has no
+    // editor for it, and it would stand in the grid with no node.
+    if (e.flag_gridedit == -1 && e.flag_newrow == -1) RunHandler([&e] { e.editing().DropWaitingRow(); });
     if (e.flag_gridedit == -1) {
         Pictext->hide();
         Combo1->hide();
