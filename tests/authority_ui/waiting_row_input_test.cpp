@@ -479,3 +479,70 @@ TEST_F(AuthorityWaitingRow, LeavingFullScreenTakesAnUntypedWaitingFieldRowAway) 
         }
     }
 }
+
+// In the strip layout a key typed into the content box of a subfield or a
+// field, then 编辑 › 全屏编辑: its question "是否保存已修改内容" answered
+// 确定 commits the typed text into the record as the strip commits it, 取消
+// gives it up; either way grid, tree and record agree in full-screen
+// editing.  A content the commit refuses is given up after its message, and
+// nothing more is asked.  Before, the question came only once the layout had
+// changed, and 确定 showed the typed text in the row while the record's
+// subfield was emptied.
+TEST_F(AuthorityWaitingRow, EnteringFullScreenSettlesTheStripContentFirst) {
+    struct Case {
+        const char* name;
+        const char* tag;        // the field of the 鲁迅 record
+        int subfield;           // its subfield clicked (1-based), 0 the field's own row
+        bool deleteFirst;       // Ctrl+D on the tree first takes the subfield clicked
+        Qt::Key where;          // Home or End in the content box, then "f"
+        const char* answer;
+        QStringList boxes;
+        const char* content;    // the field's content afterwards
+    } cases[] = {
+        {"subfield, 确定", "400", 2, false, Qt::Key_Home, "确定", {"是否保存已修改内容"}, "|a周树人|cf作家"},
+        {"subfield, 取消", "400", 2, false, Qt::Key_Home, "取消", {"是否保存已修改内容"}, "|a周树人|c作家"},
+        {"subfield after Ctrl+D, 确定", "400", 1, true, Qt::Key_Home, "确定", {"是否保存已修改内容"}, "|cf作家"},
+        {"field, 确定", "810", 0, false, Qt::Key_End, "确定", {"是否保存已修改内容"}, "|a中国人名大辞典f"},
+        {"field refused", "810", 0, false, Qt::Key_Home, "确定", {"是否保存已修改内容", "请输入|符"},
+         "|a中国人名大辞典"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Formgf* w = OpenInActiveFrame(false);
+        ASSERT_TRUE(w);
+        RecordGrid& g = w->recordGrid();
+        ShownBoxes boxes;
+        ClickMenuItem(*w, QStringLiteral("mnufullscreen"));
+        ASSERT_EQ(w->editor->flag_gridedit, 0) << "the strip layout";
+        const QString tag = QString::fromUtf8(c.tag);
+        GridNode* f = FieldNode(*w, tag);
+        ASSERT_TRUE(f);
+        GridNode* chosen = c.subfield > 0 ? f->children.at(size_t(c.subfield - 1)) : f;
+        // The strip layout folds subfield rows: the tree chooses.
+        QTest::mouseClick(w->tvwdb->viewport(), Qt::LeftButton, {}, NodeCentre(*w, chosen));
+        QApplication::processEvents();
+        ASSERT_EQ(g.node_current, chosen);
+        if (c.deleteFirst) {
+            PressKey(w->tvwdb, Qt::Key_D, Qt::ControlModifier);
+            QApplication::processEvents();
+            ASSERT_EQ(f->children.size(), 1u) << "Ctrl+D took a subfield";
+            ASSERT_EQ(g.node_current, f->children.front());
+        }
+        QTest::mouseClick(w->rtx1->viewport(), Qt::LeftButton);
+        QApplication::processEvents();
+        ASSERT_TRUE(w->rtx1->hasFocus()) << FocusedName();
+        Key(*w, c.where);
+        Key(*w, Qt::Key_F);
+        boxes.next = {QString::fromUtf8(c.answer)};
+        ClickMenuItem(*w, QStringLiteral("mnufullscreen"));
+        EXPECT_EQ(boxes.texts, c.boxes);
+        EXPECT_EQ(w->editor->flag_gridedit, -1) << "full-screen editing";
+        EXPECT_EQ(FieldNode(*w, tag)->boundField->content.toStdString(), c.content);
+        ExpectInStep(*w);
+        for (int r = 2; r < g.Rows(); ++r)
+            if (const GridNode* n = g.NodeOfRow(r); n && n->boundSubfield)
+                EXPECT_EQ(g.TextMatrix(r, 5).toStdString(), n->boundSubfield->subcontent.toStdString()) << "row " << r;
+        w->close();
+        QApplication::processEvents();
+    }
+}

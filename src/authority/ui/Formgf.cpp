@@ -335,6 +335,11 @@ void Formgf::mnufullscreen_Click() {
         Pictext->hide();
         Combo1->hide();
     }
+    // Entering it settles the strip's typing first: hidden, a box would ask
+    // its question only in the grid layout, whose commit reads the grid's
+    // edit cell, not the box (确定 showed the typed data in the row while
+    // the record's subfield was emptied).
+    if (e.flag_gridedit == 0) SettleStripEdits();
     if (e.flag_gridedit == 0) {
         e.flag_gridedit = -1;
         tvwdb->hide();
@@ -357,6 +362,29 @@ void Formgf::mnufullscreen_Click() {
         e.grid().SetColWidth(2, 500);
         SizeControls(m_splitTwips);
         SelectTreeNode(e.grid().node_current);
+    }
+}
+
+void Formgf::SettleStripEdits() {
+    AuthorityEditor& e = *editor;
+    const struct {
+        QWidget* widget;
+        QString& marker;
+        void (AuthorityEditor::*leave)();
+    } boxes[] = {{maskedbox1, e.maskedbox1Tag, &AuthorityEditor::Maskedbox1LostFocus},
+                 {maskedbox2, e.maskedbox2Tag, &AuthorityEditor::Maskedbox2LostFocus},
+                 {rtx1, e.rtx1Tag, &AuthorityEditor::Rtx1LostFocus}};
+    // Only the box being typed in: hiding it takes its focus.  (A marker
+    // another box kept from a refusal is its own again when that box next
+    // gets the focus.)
+    QWidget* focused = focusWidget();
+    for (const auto& box : boxes) {
+        if (box.widget != focused || box.marker != QLatin1String("1")) continue;
+        RunHandler([&e, &box] { (e.*box.leave)(); });
+        // Typing its commit refused is given up, as when the strip is left
+        // for another row: the box asks nothing more once hidden.
+        box.marker = QStringLiteral("0");
+        ShowStrip();
     }
 }
 

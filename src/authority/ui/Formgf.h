@@ -173,6 +173,11 @@ private:
     // window's selection; `takesStripText`: the strip's content box text as
     // it stands is the current row's first.
     void RunFieldCommand(const std::function<void()>& command, bool takesStripText);
+    // Settles what was typed into the strip's box that has the focus before
+    // full-screen editing takes the strip away: the box is left as its lost
+    // focus leaves it, in the strip layout it was typed in; typing whose
+    // commit was refused (its message shown) is given up.
+    void SettleStripEdits();
     bool FilterCellEditors(QObject* watched, QEvent* event);
     bool FilterStrip(QObject* watched, QEvent* event);
     // Enter in a dropped-down list takes the highlighted code.
