@@ -240,6 +240,15 @@ void EditorEditing::PasteFromClipboard() {
         return;
     }
     if (FindRepeatConflict(RuleState(), ruleGrid, repeat, clip.str_cliptag, QString(), false, true)) return;
+    // The content has to suit the tag, as when it is typed there: data
+    // without a leading bar (a strip's text copied as it stood, never
+    // committed) under a tag that takes subfields would give a field whose
+    // subfields hold none of it.
+    const QString content = clip.str_clipcontent.trimmed();
+    if (!content.isEmpty() && !content.startsWith(QLatin1Char('|')) && !FieldKeepsBlanks(marc, clip.str_cliptag)) {
+        MsgBox(Message(46));
+        return;
+    }
     st.fieldAdded = nullptr;
     if (!Edits().ApplyFieldEdit(QStringLiteral("paste"), clip.str_cliptag, 2, 0, nullptr, 0)) return;
     if (asRecorded && st.fieldAdded) {

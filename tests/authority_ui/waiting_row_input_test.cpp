@@ -546,3 +546,71 @@ TEST_F(AuthorityWaitingRow, EnteringFullScreenSettlesTheStripContentFirst) {
         QApplication::processEvents();
     }
 }
+
+// In the strip layout 400's subfields deleted one by one with Ctrl+D on the
+// tree, text typed into its empty content box, 编辑 › 剪切, then
+// 编辑 › 粘贴 on 670: a content that begins with its bar is pasted as a
+// field with that subfield; one without a bar (a field that takes
+// subfields cannot hold it, as when it is typed there) is refused with
+// "请输入|符" and nothing is pasted.  Before, the record took a 400 whose
+// content was "z" and whose subfields held nothing.
+TEST_F(AuthorityWaitingRow, PastingAFieldCutWithContentItsSubfieldsCannotHoldIsRefused) {
+    struct Case {
+        const char* typed;
+        QStringList boxes;      // the boxes the paste shows
+        const char* tags;       // the record's tags afterwards
+        const char* content;    // the pasted 400's content; none when refused
+    } cases[] = {
+        {"|az", {}, "000,001,008,100,400,670", "|az"},
+        {"z", {"请输入|符"}, "000,001,008,100,670", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Formgf* w = OpenInActiveFrame(true);
+        ASSERT_TRUE(w);
+        RecordGrid& g = w->recordGrid();
+        ShownBoxes boxes;
+        ClickMenuItem(*w, QStringLiteral("mnufullscreen"));
+        ASSERT_EQ(w->editor->flag_gridedit, 0) << "the strip layout";
+        GridNode* f = FieldNode(*w, "400");
+        ASSERT_TRUE(f);
+        while (!f->children.empty()) {
+            const size_t before = f->children.size();
+            QTest::mouseClick(w->tvwdb->viewport(), Qt::LeftButton, {}, NodeCentre(*w, f->children.front()));
+            QApplication::processEvents();
+            PressKey(w->tvwdb, Qt::Key_D, Qt::ControlModifier);
+            QApplication::processEvents();
+            ASSERT_EQ(f->children.size(), before - 1) << "Ctrl+D took a subfield";
+        }
+        ASSERT_EQ(f->boundField->content, "");
+        QTest::mouseClick(w->tvwdb->viewport(), Qt::LeftButton, {}, NodeCentre(*w, f));
+        QApplication::processEvents();
+        ASSERT_EQ(g.node_current, f);
+        QTest::mouseClick(w->rtx1->viewport(), Qt::LeftButton);
+        QApplication::processEvents();
+        ASSERT_TRUE(w->rtx1->hasFocus()) << FocusedName();
+        TypeText(w->rtx1, QString::fromUtf8(c.typed));
+        QApplication::processEvents();
+        ClickMenuItem(*w, QStringLiteral("mnuEditCut"));
+        ASSERT_EQ(RecordTags(*w), "000,001,008,100,670") << "the cut took 400";
+        QTest::mouseClick(w->tvwdb->viewport(), Qt::LeftButton, {}, NodeCentre(*w, FieldNode(*w, "670")));
+        QApplication::processEvents();
+        boxes.texts.clear();
+        ClickMenuItem(*w, QStringLiteral("mnuEditPaste"));
+        EXPECT_EQ(boxes.texts, c.boxes);
+        EXPECT_EQ(RecordTags(*w), c.tags);
+        if (c.content) {
+            GridNode* pasted = FieldNode(*w, "400");
+            ASSERT_TRUE(pasted && pasted->boundField);
+            EXPECT_EQ(pasted->boundField->content.toStdString(), c.content);
+            EXPECT_EQ(pasted->boundField->contentrefresh().toStdString(), c.content);
+        }
+        for (int i = 1; i <= w->editor->col_record.count(); ++i) {
+            const field& x = w->editor->col_record.Item(i);
+            if (x.subfields) EXPECT_EQ(x.content.toStdString(), x.contentrefresh().toStdString()) << x.id.toStdString();
+        }
+        ExpectInStep(*w);
+        w->close();
+        QApplication::processEvents();
+    }
+}
