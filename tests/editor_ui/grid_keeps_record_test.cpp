@@ -790,3 +790,44 @@ TEST_F(GridKeepsRecord, ATagRefusedByASaveStaysTheCellsEdit) {
     EXPECT_EQ(RecordText(), recordBefore);
     EXPECT_EQ(Disagreement(), QString());
 }
+
+// A field's tag cell clicked open, then a toolbar key that ends the cell
+// edit and opens a dialog (打开记录, its file dialog cancelled): the cursor
+// stays on the tag cell.  The tag opened there again with Enter and emptied
+// with Delete, then left by a click on the tree, is refused aloud as any
+// emptied tag is, and the cell shows the field's tag again.  The edit that
+// the toolbar key ended left the cell's next edit untracked: the typing was
+// never marked, nothing was committed, and the emptied tag stayed in the
+// grid over a record that kept its 500.
+TEST_F(GridKeepsRecord, ATagOpenedAgainAfterAToolbarKeyIsCommittedWhenLeft) {
+    ASSERT_TRUE(Open("usmarc", kMarc21));
+    ShownBoxes boxes;
+    const QStringList recordBefore = RecordText();
+    const int r = Row("500");
+    ClickCell(r, 2);
+    ASSERT_TRUE(C()->EditorWidget());
+    QWidget* key = w->Toolbar1->widgetForAction(w->ToolButton(QStringLiteral("load")));
+    ASSERT_TRUE(key);
+    QTest::mouseClick(key, Qt::LeftButton, {}, key->rect().center());
+    QApplication::processEvents();
+    ASSERT_EQ(boxes.texts().size(), 1) << "the file dialog, cancelled: " << boxes.said();
+    boxes.clear();
+    ASSERT_EQ(G().Row(), r);
+    ASSERT_EQ(G().Col(), 2);
+    if (C()->EditorWidget()) Press(Qt::Key_Escape);
+    ASSERT_FALSE(C()->EditorWidget());
+    C()->setFocus();
+    Press(Qt::Key_Return);
+    auto* line = qobject_cast<QLineEdit*>(C()->EditorWidget());
+    ASSERT_TRUE(line) << "Enter opened the tag cell";
+    ASSERT_EQ(line->selectedText(), "500");
+    Press(Qt::Key_Delete);
+    ASSERT_TRUE(line->text().isEmpty());
+    ASSERT_TRUE(ClickItemByText(*w->tvwdb, QStringLiteral("001")));
+    QApplication::processEvents();
+
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("找不到该字段设置")}) << boxes.said();
+    EXPECT_EQ(G().TextMatrix(r, 2), "500");
+    EXPECT_EQ(RecordText(), recordBefore);
+    EXPECT_EQ(Disagreement(), QString());
+}
