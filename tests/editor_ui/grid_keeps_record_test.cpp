@@ -831,3 +831,47 @@ TEST_F(GridKeepsRecord, ATagOpenedAgainAfterAToolbarKeyIsCommittedWhenLeft) {
     EXPECT_EQ(RecordText(), recordBefore);
     EXPECT_EQ(Disagreement(), QString());
 }
+
+// The last row's content committed with Enter: there is no row below to go
+// to, so its editor stays open on the committed text.  A key typed there
+// next is that cell's new edit: a click on another cell commits it, and the
+// record and the cell keep the same data.  The edit still began where the
+// cell stood before the Enter, so a Backspace taking the committed letter
+// away again read as no change: the cell showed "续" over a record that kept
+// "续k".
+TEST_F(GridKeepsRecord, TypingAfterEnterOnTheLastRowIsCommittedWhenLeft) {
+    struct Case {
+        const char* marc;
+        const char* tag;
+        int occurrence;
+        const char* code;
+        const char* data;   // the subfield's data before
+        const char* other;  // the field whose $a content cell is clicked last
+    };
+    const Case cases[] = {{"cnmarc", "701", 2, "|4", "续", "200"}, {"usmarc", "650", 1, "|a", "American fiction.", "245"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.marc) + " " + c.tag + c.code);
+        ASSERT_TRUE(Open(c.marc, RecordOf(c.marc)));
+        ShownBoxes boxes;
+        const int r = Row(c.tag, c.code, c.occurrence);
+        ASSERT_EQ(r, G().Rows() - 1) << "the subfield's row is the last";
+        ClickCell(r, 5);
+        auto* line = qobject_cast<QLineEdit*>(C()->EditorWidget());
+        ASSERT_TRUE(line);
+        line->end(false);
+        Type("k");
+        Press(Qt::Key_Return);
+        ASSERT_EQ(C()->EditorWidget(), line) << "the last row's editor stays open";
+        ASSERT_EQ(G().TextMatrix(r, 5), QString::fromUtf8(c.data) + "k");
+        ASSERT_EQ(G().SubfieldOfRow(r)->subcontent, QString::fromUtf8(c.data) + "k");
+        Press(Qt::Key_Backspace);
+        ASSERT_EQ(line->text(), QString::fromUtf8(c.data));
+        ClickCell(Row(c.other, "|a"), 5);
+
+        EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.said();
+        EXPECT_EQ(G().TextMatrix(r, 5), QString::fromUtf8(c.data));
+        EXPECT_EQ(G().SubfieldOfRow(r)->subcontent, QString::fromUtf8(c.data));
+        EXPECT_EQ(Disagreement(), QString());
+        CloseWindow();
+    }
+}
