@@ -875,3 +875,58 @@ TEST_F(GridKeepsRecord, TypingAfterEnterOnTheLastRowIsCommittedWhenLeft) {
         CloseWindow();
     }
 }
+
+// A subfield's data edit the window refuses (a pasted subfield delimiter),
+// the row's caption clicked, then the toolbar's 复制字段或子字段 or 剪切
+// and 粘贴字段或子字段 on another field: what is copied or cut is the
+// subfield as the record holds it.  The copy took the refused text that
+// the click had put in the window's current-row boxes, and the paste wrote
+// its delimiter into the other field's data, where the saved record read it
+// as one more subfield.
+TEST_F(GridKeepsRecord, ACopyAfterARefusedSubfieldEditTakesTheRecordedSubfield) {
+    struct Case {
+        const char* marc;
+        const char* tag;
+        const char* code;
+        const char* command;  // the toolbar key: "copy" or "cut"
+        const char* pasteOn;  // the field chosen in the tree for the paste
+    };
+    const Case cases[] = {{"cnmarc", "010", "|d", "copy", "200"},
+                          {"cnmarc", "010", "|d", "cut", "200"},
+                          {"usmarc", "260", "|a", "copy", "260"}};
+    auto clickToolbarKey = [&](const char* name) {
+        QWidget* key = w->Toolbar1->widgetForAction(w->ToolButton(QString::fromLatin1(name)));
+        ASSERT_TRUE(key && key->isEnabled()) << name;
+        QTest::mouseClick(key, Qt::LeftButton, {}, key->rect().center());
+        QApplication::processEvents();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.marc) + " " + c.tag + c.code + " " + c.command);
+        ASSERT_TRUE(Open(c.marc, RecordOf(c.marc)));
+        ShownBoxes boxes;
+        const int r = Row(c.tag, c.code);
+        ASSERT_GT(r, 1);
+        const QString subfield = QString::fromLatin1(c.code) + G().SubfieldOfRow(r)->subcontent;
+        auto pastedOn = [&] {
+            const GridNode* n = G().NodeByKey(G().GetTagNodeKey(c.pasteOn, 1));
+            return n && n->boundField ? n->boundField->content : QString();
+        };
+        const qsizetype before = pastedOn().count(subfield);
+        ASSERT_NO_FATAL_FAILURE(EnterRefusedEdit(r, RefusedEdit{c.tag, c.code, 5, "x\x1F" "ay", true, ""}));
+        Press(Qt::Key_Return);
+        ASSERT_EQ(boxes.texts().size(), 1) << boxes.said();
+        ClickCell(r, 1);
+        ASSERT_NO_FATAL_FAILURE(clickToolbarKey(c.command));
+        ASSERT_TRUE(ClickItemByText(*w->tvwdb, QString::fromLatin1(c.pasteOn)));
+        QApplication::processEvents();
+        ASSERT_NO_FATAL_FAILURE(clickToolbarKey("paste"));
+
+        for (const QString& f : boxes.texts()) EXPECT_TRUE(f.startsWith(QStringLiteral("内容不能含有"))) << boxes.said();
+        EXPECT_EQ(pastedOn().count(subfield), before + 1) << pastedOn().toStdString();
+        for (const QString& f : RecordText()) {
+            EXPECT_FALSE(f.contains(QChar(0x1F))) << f.toStdString();
+        }
+        EXPECT_EQ(Disagreement(), QString());
+        CloseWindow();
+    }
+}
