@@ -278,6 +278,14 @@ void CellEvents::BeforeEdit(int row, int col, int& cancel) {
         editMask = m_grid.n_editcol == 2 ? QStringLiteral("999") : QStringLiteral("aa");
         m_grid.EditSelStart = 0;
         m_grid.EditSelLength = static_cast<int>(m_grid.TextMatrix(row, col).size());
+        // A command ended the last edit with the cursor left on this cell
+        // (打开记录, a save): the edit opened now starts from what the cell
+        // shows, as a content cell's does, so its typing is marked and
+        // committed when the cell is left.
+        if (m_s.flag_editing == 0 && m_grid.CellEditMark(row, col) == 0) {
+            m_s.flag_editing = -1;
+            m_s.str_celltext = m_grid.TextMatrix(row, col);
+        }
         if (m_s.flag_changed == 1 && m_grid.CellEditMark(row, col) == 1 && m_s.flag_newrow == -1)
             m_s.str_celltext = m_grid.TextMatrix(m_grid.Row(), m_grid.Col());
         m_grid.SetCellEditMark(row, col, 0);

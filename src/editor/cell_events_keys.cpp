@@ -364,7 +364,15 @@ void CellEvents::KeyDownEditEnter(int& keyCode, int startMark, int startChanged)
         }
         return;
     case 5:
-        if (editrow + 1 < m_grid.Rows()) MoveToRow(editrow + 1, 5);
+        if (editrow + 1 < m_grid.Rows()) {
+            MoveToRow(editrow + 1, 5);
+        } else if (!m_grid.context().profile.overlaidEditors && m_grid.Row() == editrow && m_grid.Col() == 5) {
+            // The last row has no row below: its editor stays open on the
+            // text just committed, and what is typed next is a new edit that
+            // starts from it (else taking the typing back out reads as no
+            // change, and the cell and the record part).
+            EnterCell();
+        }
         keyCode = 0;
         return;
     default: return;

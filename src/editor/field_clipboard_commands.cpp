@@ -81,6 +81,16 @@ QString EditorEditing::RuleSectionRepeat(GridNode* node) const {
 void EditorEditing::FillClipboardSingle() {
     RecordGrid& g = G();
     SharedFieldClipboard& clip = clipboard();
+    // Where the cells are edited in the grid, its current-row boxes were
+    // filled when the row was clicked, perhaps with an edit the commit
+    // before the copy refused and took back out of the cell: a subfield is
+    // copied as its row shows it now, which is what the record holds.
+    // (Field 928 keeps its line breaks out of the boxes.)
+    if (!g.context().profile.overlaidEditors && g.node_current && g.node_current->Kind() == 3 &&
+        g.NodeOfRow(g.n_currow) == g.node_current) {
+        g.HoldSubfieldRow(g.n_currow);
+        Rtx1Changed();
+    }
     if (g.node_current && g.node_current->Kind() == 3) {
         clip.str_clipind.clear();
         clip.str_clipcode = g.holder.maskedbox2;

@@ -790,3 +790,143 @@ TEST_F(GridKeepsRecord, ATagRefusedByASaveStaysTheCellsEdit) {
     EXPECT_EQ(RecordText(), recordBefore);
     EXPECT_EQ(Disagreement(), QString());
 }
+
+// A field's tag cell clicked open, then a toolbar key that ends the cell
+// edit and opens a dialog (打开记录, its file dialog cancelled): the cursor
+// stays on the tag cell.  The tag opened there again with Enter and emptied
+// with Delete, then left by a click on the tree, is refused aloud as any
+// emptied tag is, and the cell shows the field's tag again.  The edit that
+// the toolbar key ended left the cell's next edit untracked: the typing was
+// never marked, nothing was committed, and the emptied tag stayed in the
+// grid over a record that kept its 500.
+TEST_F(GridKeepsRecord, ATagOpenedAgainAfterAToolbarKeyIsCommittedWhenLeft) {
+    ASSERT_TRUE(Open("usmarc", kMarc21));
+    ShownBoxes boxes;
+    const QStringList recordBefore = RecordText();
+    const int r = Row("500");
+    ClickCell(r, 2);
+    ASSERT_TRUE(C()->EditorWidget());
+    QWidget* key = w->Toolbar1->widgetForAction(w->ToolButton(QStringLiteral("load")));
+    ASSERT_TRUE(key);
+    QTest::mouseClick(key, Qt::LeftButton, {}, key->rect().center());
+    QApplication::processEvents();
+    ASSERT_EQ(boxes.texts().size(), 1) << "the file dialog, cancelled: " << boxes.said();
+    boxes.clear();
+    ASSERT_EQ(G().Row(), r);
+    ASSERT_EQ(G().Col(), 2);
+    if (C()->EditorWidget()) Press(Qt::Key_Escape);
+    ASSERT_FALSE(C()->EditorWidget());
+    C()->setFocus();
+    Press(Qt::Key_Return);
+    auto* line = qobject_cast<QLineEdit*>(C()->EditorWidget());
+    ASSERT_TRUE(line) << "Enter opened the tag cell";
+    ASSERT_EQ(line->selectedText(), "500");
+    Press(Qt::Key_Delete);
+    ASSERT_TRUE(line->text().isEmpty());
+    ASSERT_TRUE(ClickItemByText(*w->tvwdb, QStringLiteral("001")));
+    QApplication::processEvents();
+
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("找不到该字段设置")}) << boxes.said();
+    EXPECT_EQ(G().TextMatrix(r, 2), "500");
+    EXPECT_EQ(RecordText(), recordBefore);
+    EXPECT_EQ(Disagreement(), QString());
+}
+
+// The last row's content committed with Enter: there is no row below to go
+// to, so its editor stays open on the committed text.  A key typed there
+// next is that cell's new edit: a click on another cell commits it, and the
+// record and the cell keep the same data.  The edit still began where the
+// cell stood before the Enter, so a Backspace taking the committed letter
+// away again read as no change: the cell showed "续" over a record that kept
+// "续k".
+TEST_F(GridKeepsRecord, TypingAfterEnterOnTheLastRowIsCommittedWhenLeft) {
+    struct Case {
+        const char* marc;
+        const char* tag;
+        int occurrence;
+        const char* code;
+        const char* data;   // the subfield's data before
+        const char* other;  // the field whose $a content cell is clicked last
+    };
+    const Case cases[] = {{"cnmarc", "701", 2, "|4", "续", "200"}, {"usmarc", "650", 1, "|a", "American fiction.", "245"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.marc) + " " + c.tag + c.code);
+        ASSERT_TRUE(Open(c.marc, RecordOf(c.marc)));
+        ShownBoxes boxes;
+        const int r = Row(c.tag, c.code, c.occurrence);
+        ASSERT_EQ(r, G().Rows() - 1) << "the subfield's row is the last";
+        ClickCell(r, 5);
+        auto* line = qobject_cast<QLineEdit*>(C()->EditorWidget());
+        ASSERT_TRUE(line);
+        line->end(false);
+        Type("k");
+        Press(Qt::Key_Return);
+        ASSERT_EQ(C()->EditorWidget(), line) << "the last row's editor stays open";
+        ASSERT_EQ(G().TextMatrix(r, 5), QString::fromUtf8(c.data) + "k");
+        ASSERT_EQ(G().SubfieldOfRow(r)->subcontent, QString::fromUtf8(c.data) + "k");
+        Press(Qt::Key_Backspace);
+        ASSERT_EQ(line->text(), QString::fromUtf8(c.data));
+        ClickCell(Row(c.other, "|a"), 5);
+
+        EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.said();
+        EXPECT_EQ(G().TextMatrix(r, 5), QString::fromUtf8(c.data));
+        EXPECT_EQ(G().SubfieldOfRow(r)->subcontent, QString::fromUtf8(c.data));
+        EXPECT_EQ(Disagreement(), QString());
+        CloseWindow();
+    }
+}
+
+// A subfield's data edit the window refuses (a pasted subfield delimiter),
+// the row's caption clicked, then the toolbar's 复制字段或子字段 or 剪切
+// and 粘贴字段或子字段 on another field: what is copied or cut is the
+// subfield as the record holds it.  The copy took the refused text that
+// the click had put in the window's current-row boxes, and the paste wrote
+// its delimiter into the other field's data, where the saved record read it
+// as one more subfield.
+TEST_F(GridKeepsRecord, ACopyAfterARefusedSubfieldEditTakesTheRecordedSubfield) {
+    struct Case {
+        const char* marc;
+        const char* tag;
+        const char* code;
+        const char* command;  // the toolbar key: "copy" or "cut"
+        const char* pasteOn;  // the field chosen in the tree for the paste
+    };
+    const Case cases[] = {{"cnmarc", "010", "|d", "copy", "200"},
+                          {"cnmarc", "010", "|d", "cut", "200"},
+                          {"usmarc", "260", "|a", "copy", "260"}};
+    auto clickToolbarKey = [&](const char* name) {
+        QWidget* key = w->Toolbar1->widgetForAction(w->ToolButton(QString::fromLatin1(name)));
+        ASSERT_TRUE(key && key->isEnabled()) << name;
+        QTest::mouseClick(key, Qt::LeftButton, {}, key->rect().center());
+        QApplication::processEvents();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.marc) + " " + c.tag + c.code + " " + c.command);
+        ASSERT_TRUE(Open(c.marc, RecordOf(c.marc)));
+        ShownBoxes boxes;
+        const int r = Row(c.tag, c.code);
+        ASSERT_GT(r, 1);
+        const QString subfield = QString::fromLatin1(c.code) + G().SubfieldOfRow(r)->subcontent;
+        auto pastedOn = [&] {
+            const GridNode* n = G().NodeByKey(G().GetTagNodeKey(c.pasteOn, 1));
+            return n && n->boundField ? n->boundField->content : QString();
+        };
+        const qsizetype before = pastedOn().count(subfield);
+        ASSERT_NO_FATAL_FAILURE(EnterRefusedEdit(r, RefusedEdit{c.tag, c.code, 5, "x\x1F" "ay", true, ""}));
+        Press(Qt::Key_Return);
+        ASSERT_EQ(boxes.texts().size(), 1) << boxes.said();
+        ClickCell(r, 1);
+        ASSERT_NO_FATAL_FAILURE(clickToolbarKey(c.command));
+        ASSERT_TRUE(ClickItemByText(*w->tvwdb, QString::fromLatin1(c.pasteOn)));
+        QApplication::processEvents();
+        ASSERT_NO_FATAL_FAILURE(clickToolbarKey("paste"));
+
+        for (const QString& f : boxes.texts()) EXPECT_TRUE(f.startsWith(QStringLiteral("内容不能含有"))) << boxes.said();
+        EXPECT_EQ(pastedOn().count(subfield), before + 1) << pastedOn().toStdString();
+        for (const QString& f : RecordText()) {
+            EXPECT_FALSE(f.contains(QChar(0x1F))) << f.toStdString();
+        }
+        EXPECT_EQ(Disagreement(), QString());
+        CloseWindow();
+    }
+}
