@@ -15,6 +15,19 @@
 // and the events that led to it; only delivered events are counted and kept,
 // so sending the kept events again gives the same fault.
 //
+// Sent again, the kept events stand the windows as they stood after each of
+// them when drawn (the run compares a dump of grid, record, cursor, focus
+// and scroll after every event, and reports where it first drifted).  What
+// the drawn run decided on the spot goes with the event: the window made
+// active when a key found the focus gone, the click into the grid such a key
+// needed (the key following at once), the answers given to the boxes,
+// dialogs, popups and prompts it opened.  What the clock would decide is
+// settled the same way in every run: a box is answered once it is up in
+// front, the tree's scroll to a clicked line (due half a second after the
+// click) is made before the next event, letters typed into the tree search
+// on from the letters before however far apart they came, the pointer
+// starts each run at the same place, and a lookup's answer is waited for.
+//
 // What is left out, and why: the popup's two web help items and the help
 // menu (an outside web site in the browser view); the menu items and toolbar
 // keys that leave the window (a new query or record window, settings
@@ -24,13 +37,15 @@
 // (the chosen name is the run's folder); catalogue hosts point at a port
 // where nothing listens, so a lookup is refused the same way on every
 // machine, and the wide mix leaves Ctrl+L out (the refusal comes at a time
-// no run decides, and rewrites the field when it comes).  A seed gives the same run every time: nothing waits on the
-// clock.
+// no run decides, and rewrites the field when it comes; the narrow mix,
+// which has it, waits for the refusal before its next event).  A seed gives
+// the same run every time: nothing waits on the clock.
 //
 // Used by the window tests (a few seeds) and by tools/monkey_editors (as
 // many seeds and events as asked).  It reports; it asserts nothing itself.
 #include "ui_input.h"
 
+#include "app/app_wiring.h"
 #include "authority/ui/Formgf.h"
 #include "editor/field_clipboard.h"
 #include "editor/record_grid.h"
@@ -40,7 +55,10 @@
 #include "editorwindow/editor_open_request.h"
 #include "editorwindow/ui/Formbm.h"
 #include "editorwindow/ui/editor_frame.h"
+#include "localdb/local_schema.h"
+#include "platform/database.h"
 #include "platform/error_reporter.h"
+#include "platform/process_state.h"
 #include "platform/settings_store.h"
 #include "platform/ui/guarded_application.h"
 #include "platform/ui/qt_prompts.h"
@@ -48,14 +66,22 @@
 #include "records/iso2709_reader.h"
 #include "records/iso2709_writer.h"
 #include "records/record_model.h"
+#include "search/search_session.h"
+#include "search/zclient.h"
+#include "searchwindow/ui/frmqueryresult.h"
+#include "seed/seed_defaults.h"
 #include "shell/ui/MDIMainForm.h"
 #include "shell/ui/window_openers.h"
 
 #include <QAbstractButton>
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QDialog>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QInputDialog>
 #include <QInputMethodEvent>
 #include <QLineEdit>
@@ -63,11 +89,14 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QScrollBar>
+#include <QSocketNotifier>
 #include <QToolBar>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSplitter>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QMenu>
 #include <QPointer>
 #include <QTest>
@@ -78,9 +107,12 @@
 #include <array>
 #include <cstdio>
 #include <deque>
+#include <memory>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <random>
+#include <utility>
 
 namespace monkey {
 
@@ -147,6 +179,13 @@ struct Event {
     int row = 0;      // grid row, or which of the tree's visible lines with that text, or a width
     int col = 0;      // grid column, or a height
     int clicks = 1;   // 1 click, 2 double click, -1 right click; the kind of a resize
+    // What the drawn run decided around the event, kept with it so that
+    // sending it again decides the same.
+    bool activate = false;     // the window was made active just before it (a key found the focus gone)
+    bool keyNext = false;      // a click into the grid a key needed (the focus had gone): the key followed at once
+    std::vector<int> answers;  // the choices answering what it opened (boxes, dialogs, popups, prompts), in order
+    QString landed;            // where it landed: the widget a key went to, the point a click hit
+    QString after;             // the windows as they stood after it (grid, record, cursor, focus, scroll)
 };
 
 // What a run found.
@@ -159,6 +198,10 @@ struct Report {
     QString fault;           // empty when none
     QStringList lastEvents;  // the events up to the fault, the last of them last
     std::vector<Event> sent; // every event sent, in order
+    // A run of events sent again: the first of them after which the windows
+    // stood otherwise than when they were first sent ("event N: ..."), or
+    // empty when they stood the same after every one.
+    QString drift;
     bool ok() const { return fault.isEmpty(); }
     // How many of the sent events were of each kind (Event::Kind).
     std::array<int, Event::Switch + 1> KindCounts() const {
@@ -224,8 +267,9 @@ enum class Mix { Wide, Narrow };
 // `folder`, a colour dialog cancelled.
 class ShownBoxPrompts : public UserPrompts {
 public:
-    ShownBoxPrompts(Mix mix, std::mt19937& rng, QString folder, int& count, QStringList& log, QString& errorBox)
-        : m_behind(mix == Mix::Narrow), m_rng(rng), m_folder(std::move(folder)), m_count(count), m_log(log), m_errorBox(errorBox) {}
+    // `pick(n)` chooses one of n answers.
+    ShownBoxPrompts(Mix mix, std::function<int(int)> pick, QString folder, int& count, QStringList& log, QString& errorBox)
+        : m_behind(mix == Mix::Narrow), m_pick(std::move(pick)), m_folder(std::move(folder)), m_count(count), m_log(log), m_errorBox(errorBox) {}
 
     MsgResult MsgBox(const QString& text, int style, const QString& title) override {
         if (!m_behind) return m_shown.MsgBox(text, style, title);
@@ -268,14 +312,14 @@ public:
     }
 
 private:
-    int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_rng); }
+    int Pick(int n) { return m_pick(n); }
     void Note(const QString& what) {
         ++m_count;
         m_log << QStringLiteral("  (%1)").arg(what);
     }
     QtPrompts m_shown;
     bool m_behind;
-    std::mt19937& m_rng;
+    std::function<int(int)> m_pick;
     QString m_folder;
     int& m_count;
     QStringList& m_log;
@@ -293,7 +337,7 @@ public:
           m_rng(seed),
           m_answerRng(seed ^ 0x9E3779B9u),
           m_promptRng(seed ^ 0x7F4A7C15u),
-          m_prompts(mix, m_promptRng, std::move(folder), m_report.prompts, m_log, m_errorBox) {
+          m_prompts(mix, [this](int n) { return Answer(n, m_promptRng); }, std::move(folder), m_report.prompts, m_log, m_errorBox) {
         m_report.seed = seed;
         for (const Target& t : m_targets) m_windows.push_back(t.window);
         // The authority window opens in full-screen editing: every other
@@ -334,6 +378,12 @@ private:
         answerer.setInterval(5);
         QObject::connect(&answerer, &QTimer::timeout, [this] { AnswerWhatIsOpen(); });
         answerer.start();
+        // Letters typed into the tree search its lines, the search going on
+        // from the letters before unless the keys came further apart than
+        // the keyboard's input interval: here they never do, whatever the
+        // clock says between them.
+        const int inputInterval = QApplication::keyboardInputInterval();
+        QApplication::setKeyboardInputInterval(std::numeric_limits<int>::max());
         GuardedApplication* app = GuardedApplication::guarded();
         const int caughtBefore = app ? app->caughtCount() : 0;
         if (!app) m_report.fault = QStringLiteral("the application object is not the guarded one");
@@ -346,9 +396,15 @@ private:
                 break;
             }
             bool delivered = false;
+            const Event* again = nullptr;
+            bool lookupOpen = !LookupWindows().isEmpty();
             if (replay) {
                 if (next >= replay->size()) break;
-                delivered = Send((*replay)[next++]);
+                again = &(*replay)[next++];
+                delivered = Send(*again);
+                // The key that needed the click came at once in the drawn
+                // run: nothing settles before it.
+                if (delivered && again->keyNext) continue;
             } else {
                 delivered = Send(Draw());
                 // Nothing a drawn event could reach (a window with no cell,
@@ -357,6 +413,7 @@ private:
             }
             if (!delivered) continue;
             undelivered = 0;
+            lookupOpen = lookupOpen || !LookupWindows().isEmpty();
             if (m_trace) Trace();
             // A popup the event opened is the next thing the cataloguer deals with.
             for (int i = 0; i < 3 && QApplication::activePopupWidget(); ++i) AnswerPopup();
@@ -368,6 +425,8 @@ private:
                 !QApplication::activePopupWidget() && !QApplication::activeModalWidget())
                 QApplication::setActiveWindow(m_tp->window->window());
             QApplication::processEvents();
+            if (Standing()) WaitForLookups(lookupOpen);
+            if (Standing()) SettleViews();
             if (app && app->caughtCount() != caughtBefore)
                 m_report.fault = QStringLiteral("an exception reached the application's guard: ") + app->lastCaught();
             else if (!m_errorBox.isEmpty())
@@ -379,17 +438,94 @@ private:
                 m_report.fault = m_stuck;
             else
                 m_report.fault = Check();
+            // How the windows stand, kept with the event; sent again, they
+            // stand the same after it, or the run drifted there.
+            Event& kept = m_report.sent.back();
+            kept.after = Standing() ? State() : QStringLiteral("a window closed");
+            if (again && m_report.drift.isEmpty() && kept.after != again->after)
+                m_report.drift = QStringLiteral("event %1 (%2): %3").arg(m_report.events).arg(m_log.isEmpty() ? QString() : m_log.last(), FirstDifference(again->after, kept.after));
         }
+        KeepAnswers();
         answerer.stop();
+        QApplication::setKeyboardInputInterval(inputInterval);
         SetPrompts(previous);
         while (m_log.size() > 40) m_log.removeFirst();
         m_report.lastEvents = m_log;
         return m_report;
     }
 
+    // Whether every window of the run is still there (a window that closes
+    // goes at once or later).
+    bool Standing() const {
+        return std::all_of(m_windows.begin(), m_windows.end(), [](const QPointer<EditorFrame>& w) { return !w.isNull(); });
+    }
+
+    // The frame's lookup windows (Ctrl+L opens one).
+    QList<frmqueryresult*> LookupWindows() const {
+        QList<frmqueryresult*> found;
+        auto* sub = Standing() ? qobject_cast<QMdiSubWindow*>(m_tp->window->parentWidget()) : nullptr;
+        if (!sub || !sub->mdiArea()) return found;
+        for (QMdiSubWindow* s : sub->mdiArea()->subWindowList())
+            if (auto* lookup = qobject_cast<frmqueryresult*>(s->widget()); lookup && lookup->lookup()) found << lookup;
+        return found;
+    }
+
+    // Whether a lookup window still waits for its host: its connection being
+    // made, or what the connection said not yet delivered to the window.
+    bool LookupWaiting() const {
+        for (frmqueryresult* lookup : LookupWindows()) {
+            for (int i = 0; i < lookup->session().ElementCount(); ++i) {
+                ZClient* client = lookup->session().Client(i);
+                if (!client) continue;
+                if (client->QueuedEvents() > 0) return true;
+                for (QSocketNotifier* n : client->findChildren<QSocketNotifier*>())
+                    if (n->isEnabled() && n->type() == QSocketNotifier::Write) return true;
+            }
+        }
+        return false;
+    }
+
+    // A lookup's answer (here the host's refusal) comes from the network at
+    // a time the run does not decide, and rewrites the field when it comes:
+    // after an event with a lookup window open before or after it, the run
+    // waits for the answer, as a person waits for the lookup window to say
+    // how it went, and lets what the answer posts run (the window closing,
+    // the editor coming back), before the next event -- whether the answer
+    // came at once or late.
+    void WaitForLookups(bool lookupOpen) {
+        if (!lookupOpen && LookupWindows().isEmpty()) return;
+        QDeadlineTimer deadline(10000);
+        // The answerer's timer wakes the wait at least every few milliseconds.
+        while (LookupWaiting() && !deadline.hasExpired()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (LookupWaiting()) {
+            if (m_stuck.isEmpty()) m_stuck = QStringLiteral("a lookup window waits for its host for ever");
+            return;
+        }
+        for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    }
+
+    // A click on a line of an item view scrolls the view to that line once
+    // the double-click time has passed (the view waits for a second click
+    // first).  A person has paused that long before what comes next: the
+    // scroll is made now, not at a time the run does not decide.
+    void SettleViews() {
+        QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+        if (!dispatcher) return;
+        const int delayedScroll = QApplication::doubleClickInterval() + 100;  // the item view's own wait
+        for (const Target& t : m_targets)
+            for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(t.tree), t.grid}) {
+                if (!view) continue;
+                for (const QAbstractEventDispatcher::TimerInfo& timer : dispatcher->registeredTimers(view)) {
+                    if (timer.interval != delayedScroll) continue;
+                    QTimerEvent due(timer.timerId);
+                    QApplication::sendEvent(view, &due);
+                }
+            }
+    }
+
     int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_rng); }
     bool Chance(int percent) { return Pick(100) < percent; }
-    int AnswerPick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_answerRng); }
+    int AnswerPick(int n) { return Answer(n, m_answerRng); }
     bool AnswerChance(int percent) { return AnswerPick(100) < percent; }
 
     void Log(const QString& what) {
@@ -406,18 +542,13 @@ private:
     QWidget* KeyTarget() {
         QWidget* f = QApplication::focusWidget();
         if (f && m_tp->window->isAncestorOf(f)) return f;
-        if (!m_tp->window->isActiveWindow()) {
-            // The activation the window system sends back is handled at once
-            // (no wait on the clock, which would let timers run by chance).
-            m_tp->window->activateWindow();
-            QApplication::processEvents();
-            QApplication::processEvents();
-        }
+        ActivateWindow();
         f = QApplication::focusWidget();
         if (f && m_tp->window->isAncestorOf(f)) return f;
         if (m_replaying) return nullptr;
         Event click;
         click.kind = Event::GridClick;
+        click.keyNext = true;
         QPoint at;
         if (GridCell(&click.row, &click.col, &at) && Send(click)) {
             if (m_trace) Trace();
@@ -426,12 +557,115 @@ private:
         return f && m_tp->window->isAncestorOf(f) ? f : nullptr;
     }
 
-    // Sends the event; one that reached the window is counted and kept.
+    // The window made active, when it is not (a key found the focus gone
+    // from it).  The activation the window system sends back is handled at
+    // once (no wait on the clock, which would let timers run by chance).
+    void ActivateWindow() {
+        if (m_tp->window->isActiveWindow()) return;
+        m_tp->window->activateWindow();
+        QApplication::processEvents();
+        QApplication::processEvents();
+        m_activated = true;
+    }
+
+    // One of `n` answers to what an event opened (a box, dialog, popup or
+    // prompt): in a drawn run drawn from `rng`; in a run sent again, the one
+    // given to the same event then (drawn when it has no more).  Kept with
+    // the event either way, so that a run cut down answers each event as
+    // before, whatever was cut before it.
+    int Answer(int n, std::mt19937& rng) {
+        int v = 0;
+        if (m_given && m_givenNext < m_given->size()) v = std::clamp((*m_given)[m_givenNext++], 0, n - 1);
+        else v = std::uniform_int_distribution<int>(0, n - 1)(rng);
+        m_answers.push_back(v);
+        return v;
+    }
+
+    // The answers given since the last event was kept belong to it (what it
+    // opened was answered after it too).
+    void KeepAnswers() {
+        if (!m_report.sent.empty()) {
+            std::vector<int>& to = m_report.sent.back().answers;
+            to.insert(to.end(), m_answers.begin(), m_answers.end());
+        }
+        m_answers.clear();
+    }
+
+    // Where the event being sent lands: the widget, and the point a click
+    // hits in it.
+    void Landed(const QWidget* w, std::optional<QPoint> at = {}) {
+        m_landed = QStringLiteral("%1 %2").arg(QString::fromLatin1(w->metaObject()->className()), w->objectName());
+        if (at) m_landed += QStringLiteral(" at %1,%2").arg(at->x()).arg(at->y());
+    }
+
+    // Sends the event; one that reached the window is counted and kept,
+    // with what the run decided while sending it.
     bool Send(const Event& e) {
+        KeepAnswers();
+        if (m_replaying) {
+            m_given = &e.answers;
+            m_givenNext = 0;
+        }
+        m_landed.clear();
         if (!Deliver(e)) return false;
         ++m_report.events;
-        m_report.sent.push_back(e);
+        // Sent again, it lands where it landed when drawn, or the run has
+        // drifted (before the windows show it).
+        if (m_replaying && m_report.drift.isEmpty() && m_landed != e.landed)
+            m_report.drift = QStringLiteral("event %1 (%2): it landed on \"%3\", first on \"%4\"")
+                                 .arg(QString::number(m_report.events), m_log.isEmpty() ? QString() : m_log.last(), m_landed, e.landed);
+        Event kept = e;
+        kept.answers = std::exchange(m_answers, {});
+        kept.activate = m_activated;
+        kept.landed = m_landed;
+        kept.after.clear();
+        m_activated = false;
+        m_report.sent.push_back(std::move(kept));
         return true;
+    }
+
+    // How the run's windows stand: the focus, and each window's grid (every
+    // cell), cursor, open cell, scroll positions, tree and record.
+    QString State() const {
+        auto name = [](const QObject* o) {
+            return o ? QStringLiteral("%1 %2").arg(QString::fromLatin1(o->metaObject()->className()), o->objectName()) : QStringLiteral("-");
+        };
+        QString s = QStringLiteral("focus %1, active %2, popup %3, modal %4, driving window %5\n")
+                        .arg(name(QApplication::focusWidget()), name(QApplication::activeWindow()), name(QApplication::activePopupWidget()),
+                             name(QApplication::activeModalWidget()))
+                        .arg(m_tp - &m_targets.front() + 1);
+        for (size_t i = 0; i < m_targets.size(); ++i) {
+            const Target& t = m_targets[i];
+            RecordGrid& g = t.model();
+            s += QStringLiteral("window %1 %2x%3: cursor %4,%5, edit %6,%7")
+                     .arg(i + 1).arg(t.window->width()).arg(t.window->height())
+                     .arg(g.Row()).arg(g.Col()).arg(g.n_editrow).arg(g.n_editcol);
+            if (auto* c = qobject_cast<RecordGridControl*>(t.grid); c && c->EditorWidget())
+                s += QLatin1Char(' ') + name(c->EditorWidget()) + QStringLiteral(" \"") + c->EditorWidget()->property("text").toString() + QLatin1Char('"');
+            const QModelIndex current = t.tree ? t.tree->currentIndex() : QModelIndex();
+            s += QStringLiteral(", waiting %1, grid scrolled %2,%3, tree scrolled %4 at \"")
+                     .arg(t.waitingRow()).arg(t.grid->verticalScrollBar()->value()).arg(t.grid->horizontalScrollBar()->value())
+                     .arg(t.tree ? t.tree->verticalScrollBar()->value() : -1) +
+                 current.data().toString() + QStringLiteral("\"\n");
+            for (int r = 0; r < g.Rows(); ++r) {
+                s += QStringLiteral("  row %1:").arg(r);
+                for (int c = 0; c < kGridCols; ++c) s += QLatin1Char('|') + g.TextMatrix(r, c);
+                s += QLatin1Char('\n');
+            }
+            const colfield& rec = t.record();
+            for (int f = 1; f <= rec.count(); ++f)
+                s += QStringLiteral("  field %1 [%2] %3\n").arg(rec.Item(f).id, rec.Item(f).indicator, rec.Item(f).content);
+        }
+        return s;
+    }
+
+    // The first line where two states differ, both ways.
+    static QString FirstDifference(const QString& was, const QString& now) {
+        const QStringList a = was.split(QLatin1Char('\n')), b = now.split(QLatin1Char('\n'));
+        for (qsizetype i = 0; i < std::max(a.size(), b.size()); ++i)
+            if (a.value(i) != b.value(i))
+                return QStringLiteral("was \"%1\", now \"%2\"").arg(Printable(a.value(i)), Printable(b.value(i)));
+        return {};
     }
 
     // Whether the window is the frame's current one, in front of the
@@ -442,6 +676,9 @@ private:
     }
 
     bool Deliver(const Event& e) {
+        // A key drawn before it found the focus gone and made the window
+        // active.
+        if (e.activate) ActivateWindow();
         // Another window of the frame came in front (a lookup's search
         // window): nothing reaches this one until it is brought back.
         if (e.kind != Event::Switch && e.kind != Event::Resize && !InFront()) return false;
@@ -459,6 +696,7 @@ private:
                         .arg(Printable(e.clip.left(40)), e.clip.size() > 40 ? QStringLiteral("… %1 characters").arg(e.clip.size()) : QString()));
             }
             Log(QStringLiteral("key %1 to %2").arg(e.text, QString::fromLatin1(to->metaObject()->className())));
+            Landed(to);
             PressKey(to, e.key, e.mods);
             return true;
         }
@@ -471,6 +709,7 @@ private:
                 return false;
             }
             Log(QStringLiteral("input method \"%1\" to %2").arg(e.text, QString::fromLatin1(to->metaObject()->className())));
+            Landed(to);
             if (to->testAttribute(Qt::WA_InputMethodEnabled)) {
                 QInputMethodEvent preedit(e.text.left(1), {});
                 QApplication::sendEvent(to, &preedit);
@@ -487,6 +726,7 @@ private:
             QPoint at;
             if (!CellPoint(e.row, e.col, &at)) return false;
             Log(QStringLiteral("%1 grid row %2 col %3").arg(QLatin1String(how)).arg(e.row).arg(e.col));
+            Landed(m_tp->grid->viewport(), at);
             QTest::mouseClick(m_tp->grid->viewport(), e.clicks < 0 ? Qt::RightButton : Qt::LeftButton, {}, at);
             if (e.clicks == 2) QTest::mouseDClick(m_tp->grid->viewport(), Qt::LeftButton, {}, at);
             return true;
@@ -496,6 +736,7 @@ private:
             QPoint at;
             if (!TreeLinePoint(e.text, e.row, &at)) return false;
             QWidget* port = m_tp->tree->viewport();
+            Landed(port, at);
             if (e.kind == Event::TreePopup) {
                 // A right click: the line is chosen, then the popup is asked
                 // for, as the window system does.
@@ -974,6 +1215,18 @@ private:
         inner.setInterval(5);
         QObject::connect(&inner, &QTimer::timeout, [this] { AnswerWhatIsOpen(); });
         inner.start();
+        // Answered as a person answers it: once it has come up in front
+        // with the focus.  The activation the window system sends for it,
+        // and what that posts, are handled first, however soon after it
+        // opened the answerer's timer fired.
+        const QPointer<QWidget> shown(open);
+        if (dlg && !dlg->isActiveWindow()) dlg->activateWindow();
+        QApplication::processEvents();
+        QApplication::processEvents();
+        if (!shown || !shown->isVisible()) {
+            m_answering.removeAll(open);
+            return;
+        }
         if (popup) {
             AnswerPopup();
         } else {
@@ -1172,6 +1425,11 @@ private:
     QString m_stuck;
     QList<QWidget*> m_answering;  // the popups and dialogs being answered, outermost first
     bool m_replaying = false;
+    bool m_activated = false;                 // the window was made active since the last event was kept
+    QString m_landed;                         // where the event being sent landed
+    std::vector<int> m_answers;               // the answers given since the last event was kept
+    const std::vector<int>* m_given = nullptr;  // sending events again: the answers the event was given
+    size_t m_givenNext = 0;
 };
 
 // The records the runs edit, one a window and a format.
@@ -1254,6 +1512,9 @@ inline Report RunCase(const Case& c, quint32 seed, int events, const QString& fo
     // with nothing copied, whatever ran before it.
     ResetEditorClipboard();
     QApplication::clipboard()->clear();
+    // The pointer too: a popup opens where it is (a menu the last run went
+    // through left it on its item).
+    QCursor::setPos(QPoint(0, 0));
     std::vector<Target> targets;
     for (int i = 0; i < (mix == Mix::Wide ? 2 : 1); ++i) {
         auto record = std::make_shared<colfield>();
@@ -1292,6 +1553,101 @@ inline Report RunCase(const Case& c, quint32 seed, int events, const QString& fo
     QApplication::processEvents();
     Run run(std::move(targets), seed, folder, mix);
     return replay ? run.Replay(*replay) : run.Go(events);
+}
+
+// A program folder and settings seeded as a new installation, once, and
+// put back as they were seeded before every run: seeding takes most of a
+// short run's time (a cut-down run is sent again a few hundred times).  The
+// runs use them in one place, where they were seeded (a setting names the
+// program folder).
+class SeededProgram {
+public:
+    SeededProgram() {
+        const QByteArray home = qgetenv("BRELMIO_HOME"), config = qgetenv("XDG_CONFIG_HOME");
+        m_ok = m_dir.isValid() && Use(Live());
+        if (m_ok) {
+            SeedOptions options;
+            options.passwordIterations = 1;
+            SeedDefaults(options);
+            auto db = Database::Create(ProgramFolder() + kLocalDbFile);
+            CreateLocalDatabaseSchema(*db);
+        }
+        SettingsStore::resetInstance();
+        ResetAppState();
+        m_ok = m_ok && Copy(Live(), Kept());
+        qputenv("BRELMIO_HOME", home);
+        qputenv("XDG_CONFIG_HOME", config);
+    }
+
+    // The program folder and settings as seeded, made the program's; a
+    // folder for a run's files in `files`.
+    bool UseFresh(QString* files) const {
+        SettingsStore::resetInstance();
+        ResetAppState();
+        if (!m_ok || !QDir(Live()).removeRecursively() || !Copy(Kept(), Live()) || !Use(Live())) return false;
+        *files = Live() + QStringLiteral("/files");
+        return QDir().mkpath(*files);
+    }
+
+private:
+    QString Live() const { return m_dir.path() + QStringLiteral("/program"); }
+    QString Kept() const { return m_dir.path() + QStringLiteral("/seeded"); }
+    static bool Use(const QString& folder) {
+        qputenv("BRELMIO_HOME", QFile::encodeName(folder + QStringLiteral("/home")));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder + QStringLiteral("/config")));
+        SettingsStore::resetInstance();
+        ResetAppState();
+        return QDir().mkpath(folder + QStringLiteral("/home")) && QDir().mkpath(folder + QStringLiteral("/config"));
+    }
+    static bool Copy(const QString& from, const QString& to) {
+        if (!QDir().mkpath(to)) return false;
+        for (const QFileInfo& entry : QDir(from).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+            const QString target = to + QLatin1Char('/') + entry.fileName();
+            if (entry.isDir() ? !Copy(entry.filePath(), target) : !QFile::copy(entry.filePath(), target)) return false;
+        }
+        return true;
+    }
+    QTemporaryDir m_dir;
+    bool m_ok = false;
+};
+
+// RunCase in a program of its own: the program folder and settings as
+// `seeded` seeded them, and a fresh frame, 1280 x 800, gone after the run.
+// How a run is sent again as it was first sent: nothing the earlier run
+// saved or set (files, settings, the windows' sizes kept on closing) is
+// there.  `trace` prints every event and the grid after it.
+inline Report RunInFreshProgram(const SeededProgram& seeded, const Case& c, quint32 seed, int events, Mix mix = Mix::Wide,
+                                bool trace = false, const std::vector<Event>* replay = nullptr) {
+    const QByteArray home = qgetenv("BRELMIO_HOME"), config = qgetenv("XDG_CONFIG_HOME");
+    Report report;
+    report.seed = seed;
+    QString folder;
+    if (!seeded.UseFresh(&folder)) {
+        report.fault = QStringLiteral("no program folder to run in");
+    } else {
+        WireApplication();
+        auto frame = std::make_unique<MDIMainForm>();
+        frame->resize(1280, 800);
+        frame->show();
+        if (!frame->Load()) {
+            report.fault = QStringLiteral("the frame did not load");
+        } else {
+            if (trace) qputenv("MONKEY_TRACE", "1");
+            report = RunCase(c, seed, events, folder, replay, mix);
+            qunsetenv("MONKEY_TRACE");
+        }
+        ScriptedPrompts quiet;  // closing the windows asks; nobody answers
+        UserPrompts* previous = SetPrompts(&quiet);
+        frame.reset();
+        QApplication::processEvents();
+        SetPrompts(previous);
+        UnwireApplication();
+    }
+    SettingsStore::resetInstance();
+    ResetAppState();
+    qputenv("BRELMIO_HOME", home);
+    qputenv("XDG_CONFIG_HOME", config);
+    return report;
 }
 
 }  // namespace monkey

@@ -109,6 +109,24 @@ protected:
 class EditorMonkey : public MonkeyFixture, public testing::WithParamInterface<const char*> {};
 class EditorMonkeySeed : public MonkeyFixture, public testing::WithParamInterface<size_t> {};
 
+// Runs drawn and then sent again, each in a program folder and frame of its
+// own (monkey::RunInFreshProgram), a few hundred events: enough for a
+// window switch, boxes, popups, tree clicks and a resize on every case.
+struct ReplayedRun {
+    const char* caseName;
+    quint32 seed;
+    monkey::Mix mix;
+};
+constexpr int kReplayEvents = 400;
+constexpr ReplayedRun kReplayed[] = {
+    {"BibliographicCnmarc", 3, monkey::Mix::Wide}, {"BibliographicMarc21", 5, monkey::Mix::Wide},
+    {"AuthorityCnmarc", 2, monkey::Mix::Wide},     {"AuthorityMarc21", 3, monkey::Mix::Wide},
+    // The narrow mix presses Ctrl+L: lookups whose host refuses them.
+    {"BibliographicCnmarc", 4, monkey::Mix::Narrow},
+};
+
+class EditorMonkeyReplay : public testing::TestWithParam<size_t> {};
+
 }  // namespace
 
 // What the run counts as a fault among the boxes a handler shows: the
@@ -203,4 +221,43 @@ INSTANTIATE_TEST_SUITE_P(Fixed, EditorMonkeySeed, testing::Range(size_t(0), std:
                          [](const testing::TestParamInfo<size_t>& info) {
                              return std::string(kFixed[info.param].caseName) + "_" +
                                     std::to_string(kFixed[info.param].seed);
+                         });
+
+// The events a run kept, sent again in a fresh program and frame, leave the
+// windows as they stood when the run was drawn -- every cell of each grid,
+// each record, the cursor, the open cell and what it holds, the focus, the
+// grid's and the tree's scroll -- after every event, and end with the same
+// fault (or none).  What the drawn run decided at the time goes with the
+// events (a window made active, the click into the grid a key needed, the
+// answers given to boxes, dialogs, popups and prompts), or is settled the
+// same way in both runs (a box answered once it is up, the tree's delayed
+// scroll, a lookup's answer), so a failing seed's events give its fault
+// again and can be cut down.
+TEST_P(EditorMonkeyReplay, EventsSentAgainLeaveTheWindowsAsTheDrawnRunDid) {
+    const ReplayedRun& run = kReplayed[GetParam()];
+    const monkey::Case* c = nullptr;
+    for (const monkey::Case& k : monkey::Cases())
+        if (QLatin1String(k.name) == QLatin1String(run.caseName)) c = &k;
+    ASSERT_TRUE(c) << run.caseName;
+    const monkey::SeededProgram seeded;
+    const monkey::Report drawn = monkey::RunInFreshProgram(seeded, *c, run.seed, kReplayEvents, run.mix);
+    ASSERT_FALSE(drawn.sent.empty()) << drawn.fault.toStdString();
+    std::printf("%s %s\n", c->name, qPrintable(drawn.Describe().section(QLatin1Char('\n'), 0, 1)));
+    const monkey::Report again = monkey::RunInFreshProgram(seeded, *c, run.seed, int(drawn.sent.size()), run.mix, false, &drawn.sent);
+    EXPECT_EQ(again.drift.toStdString(), "");
+    EXPECT_EQ(again.events, drawn.events);
+    EXPECT_EQ(again.fault.toStdString(), drawn.fault.toStdString());
+    ASSERT_FALSE(again.sent.empty());
+    EXPECT_EQ(again.sent.back().after.toStdString(), drawn.sent.back().after.toStdString());
+    // Sent again, the events were given the answers they were given when drawn.
+    ASSERT_EQ(again.sent.size(), drawn.sent.size());
+    for (size_t i = 0; i < drawn.sent.size(); ++i)
+        ASSERT_EQ(again.sent[i].answers, drawn.sent[i].answers) << "event " << i + 1;
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, EditorMonkeyReplay, testing::Range(size_t(0), std::size(kReplayed)),
+                         [](const testing::TestParamInfo<size_t>& info) {
+                             const ReplayedRun& r = kReplayed[info.param];
+                             return std::string(r.caseName) + (r.mix == monkey::Mix::Narrow ? "Narrow_" : "_") +
+                                    std::to_string(r.seed);
                          });

@@ -10,29 +10,24 @@
 // window, boxes answered behind the interface), as the window tests run
 // the seeds that found faults with it.  A seed that finds a fault prints the fault and the events
 // that led to it, and sends those events again in a fresh frame to show
-// that they give the same fault; run it again with --first S --seeds 1 --case NAME --trace
+// that they give the same fault (and, when the windows stood otherwise
+// after one of them than when it was first sent, which one and how); run it
+// again with --first S --seeds 1 --case NAME --trace
 // to see the grid after every event, or with --shrink to have each failing
-// seed's events cut down to a few that still give the fault (replayed with
-// the same seed's answers to dialogs and questions).  Ends with the
+// seed's events cut down to a few that still give the fault (each event
+// given the answers to dialogs and questions it was given in the seed's run;
+// the tries it took and the time are printed after).  Ends with the
 // figures: events sent, seeds run, faults found (by kind), failing runs
 // whose events sent again did not give their fault, and exits 1 when any
 // fault was found.
 #include "editor_monkey.h"
 
-#include "app/app_wiring.h"
 #include "app/window_openers.h"
-#include "localdb/local_schema.h"
-#include "platform/database.h"
 #include "platform/heap_tuning.h"
-#include "platform/process_state.h"
-#include "platform/settings_store.h"
 #include "platform/ui/guarded_application.h"
-#include "seed/seed_defaults.h"
-#include "shell/ui/MDIMainForm.h"
 
-#include <QDir>
+#include <QElapsedTimer>
 #include <QMap>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <algorithm>
@@ -51,73 +46,39 @@ QString FaultKind(const QString& fault) {
     return kind;
 }
 
-monkey::Report RunOne(const monkey::Case& c, quint32 seed, int events, monkey::Mix mix, bool trace,
-                      const std::vector<monkey::Event>* replay = nullptr) {
-    QTemporaryDir dir;
-    qputenv("BRELMIO_HOME", QFile::encodeName(dir.path() + QStringLiteral("/home")));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path() + QStringLiteral("/config")));
-    QDir().mkpath(dir.path() + QStringLiteral("/home"));
-    QDir().mkpath(dir.path() + QStringLiteral("/config"));
-    SettingsStore::resetInstance();
-    ResetAppState();
-    SeedOptions options;
-    options.passwordIterations = 1;
-    SeedDefaults(options);
-    {
-        auto db = Database::Create(ProgramFolder() + kLocalDbFile);
-        CreateLocalDatabaseSchema(*db);
-    }
-    WireApplication();
-    monkey::Report report;
-    {
-        auto frame = std::make_unique<MDIMainForm>();
-        frame->resize(1280, 800);
-        frame->show();
-        if (!frame->Load()) {
-            report.seed = seed;
-            report.fault = QStringLiteral("the frame did not load");
-        } else {
-            const QString folder = dir.path() + QStringLiteral("/files");
-            QDir().mkpath(folder);
-            if (trace) qputenv("MONKEY_TRACE", "1");
-            report = monkey::RunCase(c, seed, events, folder, replay, mix);
-            qunsetenv("MONKEY_TRACE");
-        }
-        ScriptedPrompts quiet;  // closing the windows asks; nobody answers
-        UserPrompts* previous = SetPrompts(&quiet);
-        frame.reset();
-        QApplication::processEvents();
-        SetPrompts(previous);
-    }
-    UnwireApplication();
-    SettingsStore::resetInstance();
-    return report;
-}
-
 // Cuts the events of a failing run down to a few that still give a fault of
-// the same kind (delta debugging: drop ever smaller runs of events while the
-// fault stays).  At most `budget` replays.
-std::vector<monkey::Event> Shrink(const monkey::Case& c, quint32 seed, monkey::Mix mix,
-                                  std::vector<monkey::Event> events, const QString& kind, int budget) {
+// the same kind, each try sent again in a fresh frame (each event given the
+// answers it was given) and ended at its first fault; a try that gives the
+// fault keeps its events as sent up to it.  Delta debugging: runs of events
+// dropped, halves, quarters and so on down to single events, the cutting
+// going on from where it stood after each cut.  At most `budget` tries.
+std::vector<monkey::Event> Shrink(const monkey::SeededProgram& seeded, const monkey::Case& c, quint32 seed, monkey::Mix mix,
+                                  std::vector<monkey::Event> events, const QString& kind, int budget, int* tries) {
+    *tries = 0;
+    auto gives = [&](const std::vector<monkey::Event>& fewer) {
+        ++*tries;
+        const monkey::Report r = monkey::RunInFreshProgram(seeded, c, seed, int(fewer.size()), mix, false, &fewer);
+        if (r.ok() || FaultKind(r.fault) != kind) return false;
+        events.assign(r.sent.begin(), r.sent.end());
+        return true;
+    };
     size_t n = 2;
-    int tries = 0;
-    while (events.size() >= 2 && tries < budget) {
-        const size_t chunk = (events.size() + n - 1) / n;
+    while (events.size() >= 2 && *tries < budget) {
+        const size_t chunk = std::max<size_t>(1, events.size() / n);
         bool cut = false;
-        for (size_t start = 0; start < events.size() && tries < budget; start += chunk) {
+        // A chunk that reaches the last event is never dropped: what is left
+        // is the start of the run as it was sent, which gave no fault.
+        for (size_t start = 0; start + chunk < events.size() && *tries < budget;) {
             std::vector<monkey::Event> fewer(events.begin(), events.begin() + qsizetype(start));
-            fewer.insert(fewer.end(), events.begin() + qsizetype(std::min(events.size(), start + chunk)), events.end());
-            ++tries;
-            const monkey::Report r = RunOne(c, seed, int(fewer.size()), mix, false, &fewer);
-            if (!r.ok() && FaultKind(r.fault) == kind) {
-                events.assign(r.sent.begin(), r.sent.end());
-                n = std::max<size_t>(n - 1, 2);
-                cut = true;
-                break;
-            }
+            fewer.insert(fewer.end(), events.begin() + qsizetype(start + chunk), events.end());
+            // Cut, the next chunk stands where this one stood.
+            if (gives(fewer)) cut = true;
+            else start += chunk;
         }
-        if (!cut) {
-            if (n >= events.size()) break;
+        if (cut) {
+            n = std::max<size_t>(n - 1, 2);
+        } else {
+            if (chunk <= 1) break;
             n = std::min(events.size(), n * 2);
         }
     }
@@ -155,6 +116,8 @@ int main(int argc, char** argv) {
         }
     }
 
+    // Every run gets a fresh copy of one program folder seeded here.
+    const monkey::SeededProgram seeded;
     long long sent = 0;
     int runs = 0, faults = 0, notReplayed = 0;
     QMap<QString, int> kinds;
@@ -163,7 +126,7 @@ int main(int argc, char** argv) {
         if (!only.isEmpty() && only != QLatin1String(c.name)) continue;
         for (quint32 seed = first; seed < first + quint32(seeds); ++seed) {
             // With --shrink, --trace shows the grid through the cut-down run only.
-            const monkey::Report r = RunOne(c, seed, events, mix, trace && !shrink);
+            const monkey::Report r = monkey::RunInFreshProgram(seeded, c, seed, events, mix, trace && !shrink);
             sent += r.events;
             ++runs;
             const auto counts = r.KindCounts();
@@ -174,18 +137,23 @@ int main(int argc, char** argv) {
                 ++faults;
                 ++kinds[QStringLiteral("%1: %2").arg(QLatin1String(c.name), FaultKind(r.fault))];
                 // The events as kept, sent again, give the same fault.
-                const monkey::Report again = RunOne(c, seed, int(r.sent.size()), mix, false, &r.sent);
+                const monkey::Report again = monkey::RunInFreshProgram(seeded, c, seed, int(r.sent.size()), mix, false, &r.sent);
                 const bool same = !again.ok() && FaultKind(again.fault) == FaultKind(r.fault);
                 if (!same) ++notReplayed;
                 std::printf("  sent again (%d events): %s\n", again.events,
                             same ? "the same fault" : qPrintable(QStringLiteral("NOT the same: ") +
                                                                    (again.ok() ? QStringLiteral("no fault") : again.fault)));
+                if (!again.drift.isEmpty()) std::printf("  the windows drifted after %s\n", qPrintable(again.drift));
                 std::fflush(stdout);
                 if (shrink) {
-                    const std::vector<monkey::Event> few = Shrink(c, seed, mix, r.sent, FaultKind(r.fault), 150);
-                    const monkey::Report again = RunOne(c, seed, int(few.size()), mix, trace, &few);
+                    QElapsedTimer took;
+                    took.start();
+                    int tries = 0;
+                    const std::vector<monkey::Event> few = Shrink(seeded, c, seed, mix, r.sent, FaultKind(r.fault), 300, &tries);
+                    const monkey::Report again = monkey::RunInFreshProgram(seeded, c, seed, int(few.size()), mix, trace, &few);
                     std::printf("  cut down to %zu events (seed %u's answers), giving: %s\n", few.size(), seed,
                                 qPrintable(again.fault));
+                    std::printf("  (cut from %zu events in %d tries, %.0f s)\n", r.sent.size(), tries, took.elapsed() / 1000.0);
                     // The events as sent, with the answers given on the way.
                     for (const QString& line : again.lastEvents) std::printf("    %s\n", qPrintable(line));
                     std::fflush(stdout);
