@@ -108,6 +108,7 @@ protected:
 
 class EditorMonkey : public MonkeyFixture, public testing::WithParamInterface<const char*> {};
 class EditorMonkeySeed : public MonkeyFixture, public testing::WithParamInterface<size_t> {};
+class EditorMonkeyWideSeed : public MonkeyFixture, public testing::WithParamInterface<size_t> {};
 
 // Runs drawn and then sent again, each in a program folder and frame of its
 // own (monkey::RunInFreshProgram), a few hundred events: enough for a
@@ -221,6 +222,39 @@ INSTANTIATE_TEST_SUITE_P(Fixed, EditorMonkeySeed, testing::Range(size_t(0), std:
                          [](const testing::TestParamInfo<size_t>& info) {
                              return std::string(kFixed[info.param].caseName) + "_" +
                                     std::to_string(kFixed[info.param].seed);
+                         });
+
+// Seeds of the wide mix (menus, toolbar, boxes clicked, the tree's popup,
+// resizes, two windows) that found faults once their events could be sent
+// again.  The authority window: on CNMARC seed 19 typed into the strip's
+// content box and chose 全屏编辑, and 确定 to its question showed the typed
+// data in the subfield's row while the record's subfield was emptied (seed
+// 39 the same from the $a box); on MARC 21 seeds 26 and 28 cut a field whose
+// subfields had been emptied in the strip and pasted it, and the record got
+// a 400 whose content "z" no subfield held; seed 37 left full-screen editing
+// while a field row Ctrl+A inserted waited for its tag, and the row stayed
+// with no node.  The bibliographic editor on MARC 21: seed 16 emptied a tag
+// in the cell a cancelled 打开记录 left the cursor on and clicked the tree,
+// and the cell stayed empty over a record that kept 500; seed 17 typed on
+// in the last row's content after Enter and took the letters out again, and
+// cell and record parted when the cell was left.
+constexpr FixedSeed kFixedWide[] = {
+    {"AuthorityCnmarc", 19},     {"AuthorityCnmarc", 39},     {"AuthorityMarc21", 26},
+    {"AuthorityMarc21", 28},     {"AuthorityMarc21", 37},     {"BibliographicMarc21", 16},
+    {"BibliographicMarc21", 17},
+};
+
+TEST_P(EditorMonkeyWideSeed, SeedsThatFoundFaultsRunClean) {
+    const FixedSeed& f = kFixedWide[GetParam()];
+    const monkey::Case* c = CaseNamed(f.caseName);
+    ASSERT_TRUE(c) << f.caseName;
+    RunSeed(*c, f.seed, 2000, monkey::Mix::Wide);
+}
+
+INSTANTIATE_TEST_SUITE_P(FixedWide, EditorMonkeyWideSeed, testing::Range(size_t(0), std::size(kFixedWide)),
+                         [](const testing::TestParamInfo<size_t>& info) {
+                             return std::string(kFixedWide[info.param].caseName) + "_" +
+                                    std::to_string(kFixedWide[info.param].seed);
                          });
 
 // The events a run kept, sent again in a fresh program and frame, leave the
