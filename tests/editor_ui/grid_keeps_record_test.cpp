@@ -4,8 +4,9 @@
 // button: a subfield added over a tag not yet committed, a refused
 // indicator left by Esc, the leader wherever its row stands, a cut after a
 // refused content edit, a cell opened on a row the tree took the cursor to,
-// the pinyin row a commit adds, resizes while a cell is edited, and a
-// refused tag that a refused save leaves open.
+// the pinyin row a commit adds (and a key typed on the grid after it),
+// resizes while a cell is edited, and a refused tag that a refused save
+// leaves open.
 #include "cell_editing_support.h"
 #include "modal_answer.h"
 #include "ui_input.h"
@@ -926,6 +927,56 @@ TEST_F(GridKeepsRecord, ACopyAfterARefusedSubfieldEditTakesTheRecordedSubfield) 
         for (const QString& f : RecordText()) {
             EXPECT_FALSE(f.contains(QChar(0x1F))) << f.toStdString();
         }
+        EXPECT_EQ(Disagreement(), QString());
+        CloseWindow();
+    }
+}
+
+// A $a with a pinyin twin typed and committed by Ctrl+A (增加字段, its
+// question answered behind the window, so its editor stays open over $a
+// while the commit takes the cursor to the $A row it added), then a key
+// typed on the grid and a click on the tree: the record keeps what was
+// typed in $a and its pinyin in $A, as the grid shows them.  Before, the
+// key went to the editor left over $a and marked the $A row typed, and the
+// tree click committed that row's pinyin into $a: the cell showed "出"
+// over a record that held "chu".
+TEST_F(GridKeepsRecord, AKeyAfterACommitThatAddedAPinyinRowLeavesTheSourceAsTyped) {
+    WireApplication();
+    const auto unwire = qScopeGuard([] { UnwireApplication(); });
+    struct Case {
+        const char* tag;
+        int occurrence;
+        bool over;          // typed over the cell's text, or at its end
+        const char* typed;
+        Qt::Key key;        // the key then typed on the grid
+        const char* field;  // the field in the record afterwards
+    };
+    const Case cases[] = {
+        {"200", 1, true, "出", Qt::Key_H, "200\t1 \t|a出|Achu|f曹雪芹著"},
+        {"701", 1, false, "m", Qt::Key_9, "701\t 0\t|a曹雪芹m|Acao xue qin m|4著"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tag) + " " + c.typed);
+        ASSERT_TRUE(Open("cnmarc", RecordOf("cnmarc")));
+        const int r = Row(c.tag, "|a", c.occurrence);
+        ClickCell(r, 5);
+        auto* line = qobject_cast<QLineEdit*>(C()->EditorWidget());
+        ASSERT_TRUE(line);
+        if (c.over) line->selectAll();
+        else line->end(false);
+        Type(QString::fromUtf8(c.typed));
+        Press(Qt::Key_A, Qt::ControlModifier);
+        const int pinyinRow = Row(c.tag, "|A", c.occurrence);
+        ASSERT_EQ(pinyinRow, r + 1) << "the pinyin subfield was added below its source";
+        ASSERT_EQ(G().Row(), pinyinRow);
+        Press(c.key);
+        QTest::mouseClick(w->tvwdb->viewport(), Qt::LeftButton, {}, TreeLinePoint(G().NodeOfRow(r)));
+        QApplication::processEvents();
+
+        EXPECT_TRUE(RecordText().contains(QString::fromUtf8(c.field))) << RecordText().join('\n').toStdString();
+        const QString source = QString::fromUtf8(c.field).section('\t', 2).section('|', 1, 1).mid(1);
+        EXPECT_EQ(G().TextMatrix(r, 5), source);
+        EXPECT_EQ(G().SubfieldOfRow(r)->subcontent, source);
         EXPECT_EQ(Disagreement(), QString());
         CloseWindow();
     }

@@ -344,6 +344,15 @@ void RecordGridControl::keyPressEvent(QKeyEvent* event) {
         return;
     }
     event->accept();
+    if (m_editor && QApplication::focusWidget() == this && (m_editRow != g->Row() || m_editCol != g->Col())) {
+        // A commit moved the cursor on while its editor stayed on the cell
+        // it committed (a pinyin subfield added after its source): that
+        // editor is done with, its cell as the commit left it.  The key is
+        // the grid's, on the cell the cursor stands on; given to the old
+        // editor it would mark the cursor's cell typed, and leaving would
+        // commit that cell's text into the subfield the editor was on.
+        CloseCellEditor(false);
+    }
     if (m_editor && QApplication::focusWidget() == this) {
         // The grid took the focus while a cell's editor stayed open: the key
         // is the editor's, as if it had kept the focus.
