@@ -50,6 +50,13 @@ struct CellEditState : FieldEditState {
     // laid over the grid keep their own changed markers.
     void EnterCell(RecordGrid& grid);
 
+    // A refused edit left in the cell at row, col (its mark still set) that
+    // nothing holds open any more: the cell shows what the record holds
+    // again and is no longer marked as changed.  A cell the record holds no
+    // text for (RecordedCellText null) is left as it is.
+    void ShowRefusedEditAsRecorded(RecordGrid& grid, int row, int col);
+    static QString RecordedCellText(const RecordGrid& grid, int row, int col);
+
     // Another record (or the same one read again) replaces the one shown:
     // the edits of the record that goes go with it -- the edited column, the
     // row kind, the current cell's uncommitted-edit mark, an inserted row

@@ -187,8 +187,6 @@ private:
     void DropWaitingSubfieldRow();
     void DropWaitingFieldRow(int editrow);
     void LandOn(int row);
-    void ShowRefusedEditAsRecorded(int row, int col);
-    QString RecordedCellText(int row, int col) const;
     void KeyDownEditTyping(int& keyCode);
     void Refusal(int& keyCode, int startMark, int startChanged);
     void RightsRefusal(int& keyCode);

@@ -267,7 +267,7 @@ void CellEvents::CancelEdit(int row, int col) {
     // subfield's content cell, show what the record holds again: the text
     // typed there was refused or never committed, and a command may have
     // committed part of it meanwhile.
-    if (const QString recorded = RecordedCellText(row, col); !recorded.isNull()) {
+    if (const QString recorded = m_s.RecordedCellText(m_grid, row, col); !recorded.isNull()) {
         m_grid.SetTextMatrix(row, col, recorded);
         m_grid.SetCellEditMark(row, col, 0);
         m_s.str_celltext = recorded;
@@ -523,7 +523,7 @@ void CellEvents::LeaveCell() {
     // The commit asks for it when the cell left holds a change, or when the
     // row's indicators were marked (whatever column was edited).
     if (m_s.flag_changed != 0 || m_grid.CellEditMark(editrow, 3) != 0 || m_grid.CellEditMark(editrow, editcol) == 1) {
-        if (Commit(-1, -1) == 0) ShowRefusedEditAsRecorded(editrow, editcol);
+        if (Commit(-1, -1) == 0) m_s.ShowRefusedEditAsRecorded(m_grid, editrow, editcol);
     }
     const int row = m_grid.Row();
     if (editcol == 4 && editrow < m_grid.Rows() &&
@@ -554,40 +554,6 @@ void CellEvents::DropWaitingFieldRow(int editrow) {
     m_s.flag_newrow = 0;
     m_s.flag_editing = 0;
     m_s.flag_changed = 0;
-}
-
-// An edit the window refused (a tag or indicators the rules refuse,
-// content holding a separator or a bar without its code), in a cell of an
-// existing field that is left (its editor closed by a click elsewhere, such
-// as on the tree, or the focus gone): nothing holds the cell open for its
-// correction, so it shows what the record holds again, and nothing is left
-// marked as changed.
-void CellEvents::ShowRefusedEditAsRecorded(int row, int col) {
-    if (row < 2 || row >= m_grid.Rows() || m_grid.CellEditMark(row, col) == 0) return;
-    const QString recorded = RecordedCellText(row, col);
-    if (recorded.isNull()) return;
-    m_grid.SetTextMatrix(row, col, recorded);
-    m_grid.SetCellEditMark(row, col, 0);
-    m_s.str_celltext = recorded;
-    m_s.flag_changed = 0;
-}
-
-// What the record holds for a cell, as the grid shows it: an existing
-// field's tag (column 2), indicators (column 3, a field with subfields) or
-// content (column 5), or a subfield's data (column 5); a null text for any
-// other cell.
-QString CellEvents::RecordedCellText(int row, int col) const {
-    const GridNode* n = row >= 2 && row < m_grid.Rows() ? m_grid.NodeOfRow(row) : nullptr;
-    if (col == 2 && n && n->Kind() == 2 && n->boundField) return n->boundField->id;
-    if (col == 3 && n && n->Kind() == 2 && n->boundField && n->boundField->subfields)
-        return IndicatorsShown(n->boundField->indicator);
-    // Empty data is an empty text, never the null one that says "no
-    // recorded text": a refused edit of an empty subfield shows it empty.
-    const auto shown = [](const QString& text) { return text.isNull() ? QStringLiteral("") : text; };
-    if (col == 5 && n && n->Kind() == 3 && n->boundField && n->boundSubfield)
-        return shown(GridData(m_grid.context().marcType, n->boundField->id, n->boundSubfield->subcontent));
-    if (col == 5 && n && n->Kind() == 2 && n->boundField) return shown(m_grid.ShownFieldContent(*n->boundField));
-    return {};
 }
 
 void CellEvents::LostFocus() {

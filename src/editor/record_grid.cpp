@@ -436,3 +436,38 @@ void CellEditState::EnterCell(RecordGrid& grid) {
     str_celltext = grid.TextMatrix(row, col);
     if (flag_editing == 0) flag_editing = -1;
 }
+
+// An edit the window refused (a tag or indicators the rules refuse,
+// content holding a separator or a bar without its code), in a cell of an
+// existing field that is left (its editor closed by a click elsewhere, such
+// as on the tree, the focus gone, or a command that took the cursor to
+// another row after its commit was refused): nothing holds the cell open
+// for its correction, so it shows what the record holds again, and nothing
+// is left marked as changed.
+void CellEditState::ShowRefusedEditAsRecorded(RecordGrid& grid, int row, int col) {
+    if (row < 2 || row >= grid.Rows() || grid.CellEditMark(row, col) == 0) return;
+    const QString recorded = RecordedCellText(grid, row, col);
+    if (recorded.isNull()) return;
+    grid.SetTextMatrix(row, col, recorded);
+    grid.SetCellEditMark(row, col, 0);
+    str_celltext = recorded;
+    flag_changed = 0;
+}
+
+// What the record holds for a cell, as the grid shows it: an existing
+// field's tag (column 2), indicators (column 3, a field with subfields) or
+// content (column 5), or a subfield's data (column 5); a null text for any
+// other cell.
+QString CellEditState::RecordedCellText(const RecordGrid& grid, int row, int col) {
+    const GridNode* n = row >= 2 && row < grid.Rows() ? grid.NodeOfRow(row) : nullptr;
+    if (col == 2 && n && n->Kind() == 2 && n->boundField) return n->boundField->id;
+    if (col == 3 && n && n->Kind() == 2 && n->boundField && n->boundField->subfields)
+        return IndicatorsShown(n->boundField->indicator);
+    // Empty data is an empty text, never the null one that says "no
+    // recorded text": a refused edit of an empty subfield shows it empty.
+    const auto shown = [](const QString& text) { return text.isNull() ? QStringLiteral("") : text; };
+    if (col == 5 && n && n->Kind() == 3 && n->boundField && n->boundSubfield)
+        return shown(GridData(grid.context().marcType, n->boundField->id, n->boundSubfield->subcontent));
+    if (col == 5 && n && n->Kind() == 2 && n->boundField) return shown(grid.ShownFieldContent(*n->boundField));
+    return {};
+}

@@ -29,6 +29,11 @@ void EditorEditing::tvwdb_NodeClick(GridNode* node) {
         if (g.n_currow > 0 && g.n_currow < g.Rows()) {
             if (g.RowHeight(g.n_currow) == 0) g.SetRowHeight(g.n_currow, -1);
             const bool arrives = g.Row() != g.n_currow;
+            // An edit a command's commit refused (its refusal said) and
+            // which the command then left, taking the cursor to another
+            // row, is held open by nothing: its cell shows the record
+            // again, as when a click elsewhere leaves a refused edit.
+            if (arrives && !profile.overlaidEditors) S().ShowRefusedEditAsRecorded(g, g.n_editrow, g.n_editcol);
             g.SetCursor(g.n_currow, g.Col());
             // The cursor arrives in a cell of another row, as when the grid
             // moves it: an edit opened there next starts from what that

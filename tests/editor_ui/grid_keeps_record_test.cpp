@@ -981,3 +981,39 @@ TEST_F(GridKeepsRecord, AKeyAfterACommitThatAddedAPinyinRowLeavesTheSourceAsType
         CloseWindow();
     }
 }
+
+// The cataloguer's keys: 010's row double-clicked and deleted with Ctrl+D,
+// the tag cell of 200 (now on that row) clicked open, "09" typed over
+// "200", then the toolbar's 生成拼音子字段.  Its commit refuses the tag
+// aloud, and the pinyin of 200 is made all the same, which takes the
+// cursor to the rows of 200's subfields: the refused tag's cell, which
+// nothing holds open any more, shows the field's tag again.  It kept the
+// refused "09", unmarked as an edit, over a record whose field is 200.
+TEST_F(GridKeepsRecord, ARefusedTagLeftByThePinyinKeyShowsTheFieldsTag) {
+    WireApplication();
+    const auto unwire = qScopeGuard([] { UnwireApplication(); });
+    ASSERT_TRUE(Open("cnmarc", RecordOf("cnmarc")));
+    ShownBoxes boxes;
+    const int r = Row("010");
+    const QPoint caption = CellRect(r, 4).center();
+    QTest::mouseClick(C()->viewport(), Qt::LeftButton, {}, caption);
+    QTest::mouseDClick(C()->viewport(), Qt::LeftButton, {}, caption);
+    QApplication::processEvents();
+    Press(Qt::Key_D, Qt::ControlModifier);
+    ASSERT_EQ(Row("010"), -1) << "Ctrl+D deleted 010";
+    ASSERT_EQ(Row("200"), r);
+    ClickCell(r, 2);
+    ASSERT_TRUE(C()->EditorWidget());
+    Type("09");
+    QWidget* key = w->Toolbar1->widgetForAction(w->ToolButton(QStringLiteral("createpyzd")));
+    ASSERT_TRUE(key);
+    QTest::mouseClick(key, Qt::LeftButton, {}, key->rect().center());
+    QApplication::processEvents();
+
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("找不到该字段设置")}) << boxes.said();
+    ASSERT_EQ(Row("200"), r);
+    EXPECT_GT(Row("200", "|A"), r) << "the pinyin of 200 was made";
+    EXPECT_EQ(G().TextMatrix(r, 2), "200");
+    EXPECT_EQ(G().CellEditMark(r, 2), 0);
+    EXPECT_EQ(Disagreement(), QString());
+}
