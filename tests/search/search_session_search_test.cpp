@@ -240,11 +240,17 @@ TEST(SearchSessionSearch, ScanModeSendsTheQuotedTermAsItStands) {
     s.mnuQueryBuilder_Click();
     EXPECT_EQ(s.flag_scanmode, -1);
     EXPECT_EQ(s.str_scanterm, QuoteTerm(term) + QStringLiteral("/4"));
-    const QString line = server.waitForLine(QStringLiteral("scan db=demo_cn"));
-    EXPECT_TRUE(line.contains(QStringLiteral("term=") + term + QStringLiteral(" use=4"))) << line.toStdString();
+    // While the request is out the browse list is set up and searching waits;
+    // checked before the event loop runs, so the answer cannot have come yet.
     EXPECT_EQ(host.scanGrids, 1);
     EXPECT_EQ(host.lastStatus(), QStringLiteral("正在查询数据......"));
     EXPECT_FALSE(host.isEnabled(SessionCommand::Search));
+    const QString line = server.waitForLine(QStringLiteral("scan db=demo_cn"));
+    EXPECT_TRUE(line.contains(QStringLiteral("term=") + term + QStringLiteral(" use=4"))) << line.toStdString();
+    // The answer gives the commands back.
+    ASSERT_TRUE(WaitFor([&] { return host.isEnabled(SessionCommand::Search); }));
+    EXPECT_EQ(host.lastStatus(), QStringLiteral("127.0.0.1的demo_cn查找返回成功"));
+    EXPECT_EQ(host.scanGrids, 1);
 }
 
 TEST(SearchSessionSearch, LocaleHostsGetTheirTermsConvertedOnceAndAnUnconvertibleTermIsReported) {
