@@ -50,6 +50,12 @@ struct CellEditState : FieldEditState {
     // laid over the grid keep their own changed markers.
     void EnterCell(RecordGrid& grid);
 
+    // An edit of the cell at row, col begins, from the text the cell shows
+    // now, unless one is already under way (its beginning stays).  The text
+    // an earlier cell began from never stands for this one's: a row taken
+    // away under the cursor leaves the cursor on another cell.
+    void BeginEdit(const RecordGrid& grid, int row, int col);
+
     // A refused edit left in the cell at row, col (its mark still set) that
     // nothing holds open any more: the cell shows what the record holds
     // again and is no longer marked as changed.  A cell the record holds no

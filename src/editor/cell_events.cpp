@@ -282,10 +282,7 @@ void CellEvents::BeforeEdit(int row, int col, int& cancel) {
         // (打开记录, a save): the edit opened now starts from what the cell
         // shows, as a content cell's does, so its typing is marked and
         // committed when the cell is left.
-        if (m_s.flag_editing == 0 && m_grid.CellEditMark(row, col) == 0) {
-            m_s.flag_editing = -1;
-            m_s.str_celltext = m_grid.TextMatrix(row, col);
-        }
+        if (m_grid.CellEditMark(row, col) == 0) m_s.BeginEdit(m_grid, row, col);
         if (m_s.flag_changed == 1 && m_grid.CellEditMark(row, col) == 1 && m_s.flag_newrow == -1)
             m_s.str_celltext = m_grid.TextMatrix(m_grid.Row(), m_grid.Col());
         m_grid.SetCellEditMark(row, col, 0);
@@ -345,10 +342,7 @@ void CellEvents::BeforeEdit(int row, int col, int& cancel) {
         m_s.flag_changed = 0;
     }
     if (m_view) m_view->EnableSpecialChars(true);
-    if (m_s.flag_editing == 0) {
-        m_s.flag_editing = -1;
-        m_s.str_celltext = m_grid.TextMatrix(m_grid.Row(), m_grid.Col());
-    }
+    m_s.BeginEdit(m_grid, m_grid.Row(), m_grid.Col());
 }
 
 void CellEvents::ChangeEdit() {

@@ -437,6 +437,12 @@ void CellEditState::EnterCell(RecordGrid& grid) {
     if (flag_editing == 0) flag_editing = -1;
 }
 
+void CellEditState::BeginEdit(const RecordGrid& grid, int row, int col) {
+    if (flag_editing != 0) return;
+    flag_editing = -1;
+    str_celltext = grid.TextMatrix(row, col);
+}
+
 // An edit the window refused (a tag or indicators the rules refuse,
 // content holding a separator or a bar without its code), in a cell of an
 // existing field that is left (its editor closed by a click elsewhere, such

@@ -5,8 +5,8 @@
 // indicator left by Esc, the leader wherever its row stands, a cut after a
 // refused content edit, a cell opened on a row the tree took the cursor to,
 // the pinyin row a commit adds (and a key typed on the grid after it),
-// resizes while a cell is edited, and a refused tag that a refused save
-// leaves open.
+// resizes while a cell is edited, a refused tag that a refused save
+// leaves open, and an edit begun after the window was brought back.
 #include "cell_editing_support.h"
 #include "modal_answer.h"
 #include "ui_input.h"
@@ -1016,4 +1016,89 @@ TEST_F(GridKeepsRecord, ARefusedTagLeftByThePinyinKeyShowsTheFieldsTag) {
     EXPECT_EQ(G().TextMatrix(r, 2), "200");
     EXPECT_EQ(G().CellEditMark(r, 2), 0);
     EXPECT_EQ(Disagreement(), QString());
+}
+
+// 100's indicators typed over with "r", then a right click on the tree's
+// line 245 and its popup's 增加字段: the indicators are refused aloud and
+// the inserted row waits above 100 for its tag.  Another editor window is
+// brought to the front: the row, nothing typed in it, goes as its editor
+// loses the focus, and the cursor stays on the tag cell of 100.  Back in the
+// window, Enter opens that cell and the cataloguer types over "100"
+// (Delete, or Chinese through the input method, which a tag cell cannot
+// hold), then Enter: the emptied tag is refused aloud and Esc shows 100
+// again.  The window's activation took the edit as begun from the inserted
+// row's empty text, so the emptied cell read as unchanged: nothing was
+// said, and the cell showed "" over a record that kept 100.
+TEST_F(GridKeepsRecord, AWindowBroughtBackStartsTheNextEditFromTheCellItShows) {
+    struct Case {
+        const char* what;
+        std::function<void()> type;
+    };
+    const Case cases[] = {
+        {"Delete", [this] { Press(Qt::Key_Delete); }},
+        {"input method",
+         [] {
+             QWidget* to = QApplication::focusWidget();
+             ASSERT_TRUE(to);
+             QInputMethodEvent preedit(QStringLiteral("京"), {});
+             QApplication::sendEvent(to, &preedit);
+             QInputMethodEvent commit;
+             commit.setCommitString(QStringLiteral("京楼著"));
+             QApplication::sendEvent(to, &commit);
+             QApplication::processEvents();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Formbm* behind = Open("usmarc", kMarc21);
+        ASSERT_TRUE(behind);
+        ASSERT_TRUE(Open("usmarc", kMarc21));
+        auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+        auto* otherSub = qobject_cast<QMdiSubWindow*>(behind->parentWidget());
+        ASSERT_TRUE(sub && otherSub);
+        ShownBoxes boxes;
+        const QStringList recordBefore = RecordText();
+        const int r = Row("100");
+        ClickCell(r, 3);
+        auto* indicators = qobject_cast<QLineEdit*>(C()->EditorWidget());
+        ASSERT_TRUE(indicators);
+        indicators->selectAll();
+        Type("r");
+        ASSERT_EQ(ChooseFromTreePopup(QStringLiteral("245"), QStringLiteral("增加字段(&A)")), "enabled");
+        ASSERT_EQ(boxes.texts().size(), 1) << boxes.said();
+        ASSERT_TRUE(boxes.texts().at(0).startsWith(QStringLiteral("100指示符输入有误"))) << boxes.said();
+        boxes.clear();
+        ASSERT_EQ(Row("100"), r + 1) << "the inserted row waits above 100";
+        ASSERT_TRUE(C()->EditorWidget());
+        // The box that closed gave the front back to the frame, as the
+        // window manager does.
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return C()->EditorWidget() && QApplication::focusWidget() == C()->EditorWidget(); }))
+            << FocusedName();
+
+        frame->mdiArea()->setActiveSubWindow(otherSub);
+        QApplication::processEvents();
+        ASSERT_EQ(Row("100"), r) << "the untyped inserted row went with its editor";
+        frame->mdiArea()->setActiveSubWindow(sub);
+        QApplication::processEvents();
+        ASSERT_EQ(G().Row(), r);
+        ASSERT_EQ(G().Col(), 2);
+
+        Press(Qt::Key_Return);
+        auto* line = qobject_cast<QLineEdit*>(C()->EditorWidget());
+        ASSERT_TRUE(line) << "Enter opened the tag cell of 100";
+        ASSERT_EQ(line->text(), "100");
+        c.type();
+        ASSERT_TRUE(line->text().isEmpty());
+        Press(Qt::Key_Return);
+        EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("找不到该字段设置")}) << boxes.said();
+        Press(Qt::Key_Escape);
+        EXPECT_FALSE(C()->EditorWidget());
+        EXPECT_EQ(G().TextMatrix(r, 2), "100");
+        EXPECT_EQ(RecordText(), recordBefore);
+        EXPECT_EQ(Disagreement(), QString());
+        frame->mdiArea()->closeAllSubWindows();
+        QApplication::processEvents();
+        w = nullptr;
+    }
 }

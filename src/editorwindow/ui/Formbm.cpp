@@ -298,11 +298,12 @@ void Formbm::ShowLastFile(const QString& path) {
 
 void Formbm::Form_Activate() {
     if (state.flag_closing == -1) return;
-    // Back in the grid where the cataloguer left it.
+    // Back in the grid where the cataloguer left it: an edit of the tag,
+    // indicator or code cell under the cursor begins from what it shows.
     const RecordGrid& g = state.grid;
     if (g.Row() >= 2) {
         if (g.Col() == 5) fg3_Click();
-        else if (g.Col() >= 2 && g.Col() <= 4) state.flag_editing = -1;
+        else if (g.Col() >= 2 && g.Col() <= 4) state.BeginEdit(g, g.Row(), g.Col());
         fg3->setFocus();
     }
     MDIMainForm* frame = MainFrame();
