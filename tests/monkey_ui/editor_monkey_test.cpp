@@ -237,11 +237,18 @@ INSTANTIATE_TEST_SUITE_P(Fixed, EditorMonkeySeed, testing::Range(size_t(0), std:
 // in the cell a cancelled 打开记录 left the cursor on and clicked the tree,
 // and the cell stayed empty over a record that kept 500; seed 17 typed on
 // in the last row's content after Enter and took the letters out again, and
-// cell and record parted when the cell was left.
+// cell and record parted when the cell was left; seed 76 brought the window
+// back to the front after an inserted row had gone under the cursor, and
+// Chinese typed into the tag cell left it empty over a record that kept
+// 100.  On CNMARC: seed 6 typed a key on the grid after a commit that added
+// a pinyin row, and the pinyin went into the source subfield; seed 36 left a
+// refused tag to 生成拼音子字段, and the cell kept it over a record whose
+// field is 200.
 constexpr FixedSeed kFixedWide[] = {
     {"AuthorityCnmarc", 19},     {"AuthorityCnmarc", 39},     {"AuthorityMarc21", 26},
     {"AuthorityMarc21", 28},     {"AuthorityMarc21", 37},     {"BibliographicMarc21", 16},
-    {"BibliographicMarc21", 17},
+    {"BibliographicMarc21", 17}, {"BibliographicMarc21", 76}, {"BibliographicCnmarc", 6},
+    {"BibliographicCnmarc", 36},
 };
 
 TEST_P(EditorMonkeyWideSeed, SeedsThatFoundFaultsRunClean) {
