@@ -406,7 +406,10 @@ void CellEvents::Click(bool fromMouse) {
     if (profile.unfilledRowsIgnoreClicks && m_grid.TextMatrix(r, 4).isEmpty() && m_grid.TextMatrix(r, 2).isEmpty() &&
         m_grid.TextMatrix(r, 1) != Label(0))
         return;
-    m_grid.DetectRowKind(r);
+    // A click the cell's commit held on the inserted row waiting for its
+    // tag: the kind stays that of the node the add command was given, as
+    // when the cell opens, whatever is typed into the tag cell.
+    if (!WaitingFieldRow(r)) m_grid.DetectRowKind(r);
     m_grid.n_currow = r;
     CurrentRowHolder& h = m_grid.holder;
     if (m_grid.n_rowkind == 3) {

@@ -1102,3 +1102,47 @@ TEST_F(GridKeepsRecord, AWindowBroughtBackStartsTheNextEditFromTheCellItShows) {
         w = nullptr;
     }
 }
+
+// Ctrl+A with no field chosen, "8" typed into the inserted row's tag cell,
+// a click on another row's code cell (held there: "8" is no tag the rules
+// know), then Ctrl+A again: the typed tag is refused aloud and its cell
+// stays open for the correction; "9" typed over it and a click on the
+// root's row hold it again, and Esc takes the row away.  Nothing of it reached the record or
+// another row.  The held click read the row's kind from the typed tag, so
+// the second Ctrl+A took the row away without a word and left its editor
+// open over a row that was gone: the next click showed "错误 9".
+TEST_F(GridKeepsRecord, AClickHeldOnAnInsertedRowLeavesItWaitingForItsTag) {
+    for (const char* marc : {"usmarc", "cnmarc"}) {
+        SCOPED_TRACE(marc);
+        ASSERT_TRUE(Open(marc, RecordOf(marc)));
+        ShownBoxes boxes;
+        const QStringList recordBefore = RecordText();
+        const QStringList gridBefore = GridText();
+        Press(Qt::Key_A, Qt::ControlModifier);
+        const int waiting = G().Rows() - 1;
+        ASSERT_EQ(w->state.n_newrow, waiting);
+        Press(Qt::Key_8);
+        ClickCell(3, 4);
+        ASSERT_EQ(G().Row(), waiting) << "the click is held on the inserted row";
+        Press(Qt::Key_A, Qt::ControlModifier);
+        EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("找不到该字段设置")}) << boxes.said();
+        ASSERT_EQ(G().Rows(), waiting + 1);
+        ASSERT_EQ(G().Row(), waiting);
+        auto* line = qobject_cast<QLineEdit*>(C()->EditorWidget());
+        ASSERT_TRUE(line) << "the refused tag stays open for its correction";
+        EXPECT_EQ(G().n_editrow, waiting);
+        EXPECT_EQ(line->selectedText(), "8");
+        Press(Qt::Key_9);
+        EXPECT_EQ(line->text(), "9") << "typed over the refused tag, which the reopened cell selects";
+        ClickCell(1, 1);
+        EXPECT_EQ(G().Row(), waiting);
+        Press(Qt::Key_Escape);
+
+        EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("找不到该字段设置")}) << boxes.said();
+        EXPECT_EQ(G().Rows(), waiting) << "Esc took the inserted row away";
+        EXPECT_EQ(GridText(), gridBefore);
+        EXPECT_EQ(RecordText(), recordBefore);
+        EXPECT_EQ(Disagreement(), QString());
+        CloseWindow();
+    }
+}
