@@ -360,9 +360,7 @@ bool EditorEditing::AddNewField(int fromCell, int& showMessages) {
         // The field's content has to suit its new tag: data without a
         // leading bar (a control field's) would be read as a subfield code
         // under a tag that takes subfields, as when it is typed there.
-        const QString kept = st.str_pendingcontent.trimmed();
-        if (!kept.isEmpty() && !kept.startsWith(QLatin1Char('|')) &&
-            GetRuleValue(marc, tag, QStringLiteral("nosubfieldflag")) != QLatin1String("True")) {
+        if (!ContentFitsTag(marc, tag, st.str_pendingcontent)) {
             if (showMessages != 0) MsgBox(Message(46));
             return false;
         }

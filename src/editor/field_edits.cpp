@@ -83,6 +83,11 @@ bool FieldKeepsBlanks(const QString& ruleTree, const QString& tag) {
                                                                                    Qt::CaseInsensitive) == 0;
 }
 
+bool ContentFitsTag(const QString& ruleTree, const QString& tag, const QString& content) {
+    const QString kept = content.trimmed();
+    return kept.isEmpty() || kept.startsWith(QLatin1Char('|')) || FieldKeepsBlanks(ruleTree, tag);
+}
+
 field* PlaceNewField(colfield& rec, const QString& ruleTree, int before, const QString& tag, const QString& indicators,
                      const QString& content) {
     const QString recordType = RuleTreeKindOf(ruleTree).recordType;

@@ -79,6 +79,11 @@ field* PlaceNewField(colfield& record, const QString& ruleTree, int before, cons
 // control field (000-009) or one whose rule says it takes no subfields.
 bool FieldKeepsBlanks(const QString& ruleTree, const QString& tag);
 
+// Whether `content` can stand as the content of a field `tag`: data without
+// a leading bar (a control field's) fits only a field that takes no
+// subfields; under any other tag it would be read as a subfield code.
+bool ContentFitsTag(const QString& ruleTree, const QString& tag, const QString& content);
+
 // The grid part of a node click: `node_current`, `n_rowkind` (from the node's
 // Tag), `n_currow` and `n_editrow` (its row), the row unfolded when hidden
 // and made the grid's current row (the column stays).

@@ -244,8 +244,7 @@ void EditorEditing::PasteFromClipboard() {
     // without a leading bar (a strip's text copied as it stood, never
     // committed) under a tag that takes subfields would give a field whose
     // subfields hold none of it.
-    const QString content = clip.str_clipcontent.trimmed();
-    if (!content.isEmpty() && !content.startsWith(QLatin1Char('|')) && !FieldKeepsBlanks(marc, clip.str_cliptag)) {
+    if (!ContentFitsTag(marc, clip.str_cliptag, clip.str_clipcontent)) {
         MsgBox(Message(46));
         return;
     }
