@@ -62,6 +62,13 @@ protected:
         frame->activateWindow();
         return QTest::qWaitForWindowActive(frame.get()) ? w : nullptr;
     }
+    // The same window, then 全屏编辑 clicked in its menu: the strip layout.
+    Formgf* OpenInStripLayout(bool marc21) {
+        Formgf* w = OpenInActiveFrame(marc21);
+        if (!w) return nullptr;
+        ClickMenuItem(*w, QStringLiteral("mnufullscreen"));
+        return w->editor->flag_gridedit == 0 ? w : nullptr;
+    }
     static void ClickCell(Formgf& w, int row, int col, Qt::MouseButton button = Qt::LeftButton) {
         QTest::mouseClick(w.fg3->viewport(), button, {}, CellCentre(w, row, col));
         QApplication::processEvents();
@@ -508,12 +515,10 @@ TEST_F(AuthorityWaitingRow, EnteringFullScreenSettlesTheStripContentFirst) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Formgf* w = OpenInActiveFrame(false);
-        ASSERT_TRUE(w);
+        Formgf* w = OpenInStripLayout(false);
+        ASSERT_TRUE(w) << "the strip layout";
         RecordGrid& g = w->recordGrid();
         ShownBoxes boxes;
-        ClickMenuItem(*w, QStringLiteral("mnufullscreen"));
-        ASSERT_EQ(w->editor->flag_gridedit, 0) << "the strip layout";
         const QString tag = QString::fromUtf8(c.tag);
         GridNode* f = FieldNode(*w, tag);
         ASSERT_TRUE(f);
@@ -566,12 +571,10 @@ TEST_F(AuthorityWaitingRow, PastingAFieldCutWithContentItsSubfieldsCannotHoldIsR
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        Formgf* w = OpenInActiveFrame(true);
-        ASSERT_TRUE(w);
+        Formgf* w = OpenInStripLayout(true);
+        ASSERT_TRUE(w) << "the strip layout";
         RecordGrid& g = w->recordGrid();
         ShownBoxes boxes;
-        ClickMenuItem(*w, QStringLiteral("mnufullscreen"));
-        ASSERT_EQ(w->editor->flag_gridedit, 0) << "the strip layout";
         GridNode* f = FieldNode(*w, "400");
         ASSERT_TRUE(f);
         while (!f->children.empty()) {

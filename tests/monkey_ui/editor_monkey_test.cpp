@@ -62,6 +62,7 @@ struct FixedSeed {
     const char* caseName;
     quint32 seed;
 };
+std::string FixedSeedName(const FixedSeed& f) { return std::string(f.caseName) + "_" + std::to_string(f.seed); }
 constexpr FixedSeed kFixed[] = {
     {"BibliographicCnmarc", 4},  {"BibliographicCnmarc", 6},  {"BibliographicCnmarc", 8},
     {"BibliographicCnmarc", 9},  {"BibliographicCnmarc", 17}, {"BibliographicCnmarc", 28},
@@ -103,6 +104,13 @@ protected:
         std::printf("%s %s\n", c.name, qPrintable(report.Describe().section(QLatin1Char('\n'), 0, 0)));
         EXPECT_TRUE(report.ok()) << c.name << ' ' << report.Describe().toStdString();
         EXPECT_GE(report.events, events);
+    }
+
+    // A seed that found a fault, run to 2,000 events, well past its fault.
+    static void RunFixedSeed(const FixedSeed& f, monkey::Mix mix) {
+        const monkey::Case* c = CaseNamed(f.caseName);
+        ASSERT_TRUE(c) << f.caseName;
+        RunSeed(*c, f.seed, 2000, mix);
     }
 };
 
@@ -209,20 +217,11 @@ INSTANTIATE_TEST_SUITE_P(BibliographicEditor, EditorMonkey,
                          testing::Values("BibliographicCnmarc", "BibliographicMarc21"),
                          [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
-// Seeds that found faults, each run to 2,000 events, well past its fault
-// (one test each, so that each has its own time).
-TEST_P(EditorMonkeySeed, SeedsThatFoundFaultsRunClean) {
-    const FixedSeed& f = kFixed[GetParam()];
-    const monkey::Case* c = CaseNamed(f.caseName);
-    ASSERT_TRUE(c) << f.caseName;
-    RunSeed(*c, f.seed, 2000, monkey::Mix::Narrow);
-}
+// Seeds that found faults (one test each, so that each has its own time).
+TEST_P(EditorMonkeySeed, SeedsThatFoundFaultsRunClean) { RunFixedSeed(kFixed[GetParam()], monkey::Mix::Narrow); }
 
 INSTANTIATE_TEST_SUITE_P(Fixed, EditorMonkeySeed, testing::Range(size_t(0), std::size(kFixed)),
-                         [](const testing::TestParamInfo<size_t>& info) {
-                             return std::string(kFixed[info.param].caseName) + "_" +
-                                    std::to_string(kFixed[info.param].seed);
-                         });
+                         [](const testing::TestParamInfo<size_t>& info) { return FixedSeedName(kFixed[info.param]); });
 
 // Seeds of the wide mix (menus, toolbar, boxes clicked, the tree's popup,
 // resizes, two windows) that found faults once their events could be sent
@@ -251,18 +250,10 @@ constexpr FixedSeed kFixedWide[] = {
     {"BibliographicCnmarc", 36},
 };
 
-TEST_P(EditorMonkeyWideSeed, SeedsThatFoundFaultsRunClean) {
-    const FixedSeed& f = kFixedWide[GetParam()];
-    const monkey::Case* c = CaseNamed(f.caseName);
-    ASSERT_TRUE(c) << f.caseName;
-    RunSeed(*c, f.seed, 2000, monkey::Mix::Wide);
-}
+TEST_P(EditorMonkeyWideSeed, SeedsThatFoundFaultsRunClean) { RunFixedSeed(kFixedWide[GetParam()], monkey::Mix::Wide); }
 
 INSTANTIATE_TEST_SUITE_P(FixedWide, EditorMonkeyWideSeed, testing::Range(size_t(0), std::size(kFixedWide)),
-                         [](const testing::TestParamInfo<size_t>& info) {
-                             return std::string(kFixedWide[info.param].caseName) + "_" +
-                                    std::to_string(kFixedWide[info.param].seed);
-                         });
+                         [](const testing::TestParamInfo<size_t>& info) { return FixedSeedName(kFixedWide[info.param]); });
 
 // The events a run kept, sent again in a fresh program and frame, leave the
 // windows as they stood when the run was drawn -- every cell of each grid,
