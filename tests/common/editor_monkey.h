@@ -9,9 +9,14 @@
 // message and input box answered by clicking the shown box, every other
 // dialog a button or Esc, all drawn from the same seed.  After each event
 // the run checks that no handler showed an error box (whether it caught the
-// error itself or the application's guard did), that each window's grid
-// rows and record fields agree, and that each record writes and reads back
-// as ISO 2709.  The first fault ends the run and is reported with the seed
+// error itself or the application's guard did); that each window shows its
+// record -- every cell of its grid outside the one open cell editor (tag,
+// indicators, content, subfield code and data, the leader row, the cells a
+// row leaves blank), the rows in the tree's order, each line of its tree --
+// and that the open editor shows a cell; that each record writes and reads
+// back as ISO 2709; that what its 保存 would write reads back as the record
+// and the leader row; and that a file a save wrote holds the record.  The
+// first fault ends the run and is reported with the seed
 // and the events that led to it; only delivered events are counted and kept,
 // so sending the kept events again gives the same fault.
 //
@@ -47,9 +52,12 @@
 
 #include "app/app_wiring.h"
 #include "authority/ui/Formgf.h"
+#include "config/record_settings.h"
+#include "editor/cell_commit.h"
 #include "editor/field_clipboard.h"
 #include "editor/record_grid.h"
 #include "editor/subfield_text.h"
+#include "editor/ui/record_grid_adapters.h"
 #include "editor/ui/record_grid_control.h"
 #include "editor/ui/record_grid_views.h"
 #include "editorwindow/editor_open_request.h"
@@ -59,12 +67,16 @@
 #include "platform/database.h"
 #include "platform/error_reporter.h"
 #include "platform/process_state.h"
+#include "platform/rule_tree.h"
 #include "platform/settings_store.h"
 #include "platform/ui/guarded_application.h"
 #include "platform/ui/qt_prompts.h"
 #include "platform/user_prompts.h"
+#include "records/charsets.h"
+#include "records/holdings_filter.h"
 #include "records/iso2709_reader.h"
 #include "records/iso2709_writer.h"
+#include "records/record_file_writer.h"
 #include "records/record_model.h"
 #include "search/search_session.h"
 #include "search/zclient.h"
@@ -77,11 +89,14 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QDialog>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
+#include <QHash>
 #include <QInputDialog>
 #include <QInputMethodEvent>
 #include <QLineEdit>
@@ -90,6 +105,7 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QSet>
 #include <QSocketNotifier>
 #include <QToolBar>
 #include <QMdiArea>
@@ -129,6 +145,12 @@ struct Target {
     std::function<int()> waitingRow;
     // Control keys of this window (letters).
     QString ctrlLetters;
+    // The authority window (its grid draws a record's text as it stands).
+    bool authority = false;
+    // The settings its 保存 writes a record file with (the holdings filter).
+    std::function<RecordFileSettings()> fileSettings;
+    // The in-grid editors that may be open over a cell of its grid.
+    std::function<QList<QWidget*>()> cellEditors;
 };
 
 inline Target BibliographicTarget(Formbm& w) {
@@ -141,6 +163,11 @@ inline Target BibliographicTarget(Formbm& w) {
     t.marcType = [&w] { return w.state.Mcolfield_allRecord.marctype; };
     t.waitingRow = [&w] { return w.state.flag_newrow == -1 ? w.state.n_newrow : 0; };
     t.ctrlLetters = QStringLiteral("AZDSEPL");
+    t.fileSettings = [&w] { return RecordFileSettingsFromSettings(w.state.Ms_marcstring, w.state.n_language); };
+    t.cellEditors = [&w] {
+        auto* c = qobject_cast<RecordGridControl*>(w.fg3);
+        return c && c->EditorWidget() ? QList<QWidget*>{c->EditorWidget()} : QList<QWidget*>{};
+    };
     return t;
 }
 
@@ -154,6 +181,16 @@ inline Target AuthorityTarget(Formgf& w) {
     t.marcType = [&w] { return w.editor->str_marctype; };
     t.waitingRow = [&w] { return w.editor->flag_newrow == -1 ? w.editor->n_newrow : 0; };
     t.ctrlLetters = QStringLiteral("AZDSEPL");
+    t.authority = true;
+    // 保存 writes the record as it stands: no holdings filter.
+    t.fileSettings = [] { return RecordFileSettings(); };
+    // Full-screen editing lays its text editor and code list over a cell.
+    t.cellEditors = [&w] {
+        QList<QWidget*> open;
+        for (QWidget* e : {w.Pictext, static_cast<QWidget*>(w.Combo1)})
+            if (e && !e->isHidden()) open << e;
+        return open;
+    };
     return t;
 }
 
@@ -337,8 +374,10 @@ public:
           m_rng(seed),
           m_answerRng(seed ^ 0x9E3779B9u),
           m_promptRng(seed ^ 0x7F4A7C15u),
+          m_folder(folder),
           m_prompts(mix, [this](int n) { return Answer(n, m_promptRng); }, std::move(folder), m_report.prompts, m_log, m_errorBox) {
         m_report.seed = seed;
+        m_files = FolderFiles();
         for (const Target& t : m_targets) m_windows.push_back(t.window);
         // The authority window opens in full-screen editing: every other
         // seed starts by choosing the layout with the tree and the strip.
@@ -364,11 +403,16 @@ public:
     // when all hold.
     QString Check() {
         for (size_t i = 0; i < m_targets.size(); ++i) {
-            QString f = CheckGridAndRecord(m_targets[i]);
-            if (f.isEmpty()) f = CheckIso2709(m_targets[i]);
+            const Target& t = m_targets[i];
+            QString f = CheckGridAndRecord(t);
+            if (f.isEmpty()) f = CheckTree(t);
+            if (f.isEmpty()) f = CheckIso2709(t);
+            if (f.isEmpty()) f = CheckSave(t);
             if (!f.isEmpty()) return m_targets.size() > 1 ? f + QStringLiteral(" (window %1)").arg(i + 1) : f;
         }
-        return {};
+        const QString f = CheckWrittenFiles();
+        if (!f.isEmpty() && m_targets.size() > 1) return f + QStringLiteral(" (window %1)").arg(m_tp - &m_targets.front() + 1);
+        return f;
     }
 
 private:
@@ -442,6 +486,7 @@ private:
             // stand the same after it, or the run drifted there.
             Event& kept = m_report.sent.back();
             kept.after = Standing() ? State() : QStringLiteral("a window closed");
+            if (m_trace && !m_report.ok()) std::fprintf(stderr, "    the windows at the fault:\n%s", qPrintable(kept.after));
             if (again && m_report.drift.isEmpty() && kept.after != again->after)
                 m_report.drift = QStringLiteral("event %1 (%2): %3").arg(m_report.events).arg(m_log.isEmpty() ? QString() : m_log.last(), FirstDifference(again->after, kept.after));
         }
@@ -1279,21 +1324,130 @@ private:
         }
     }
 
-    // Rows and fields agree: every row but a waiting inserted one shows a
-    // node bound to the record; field rows show their field's tag (and
-    // content, unless its edit is still open), subfield rows their
-    // subfield's code and data; each of the record's fields is shown by
-    // exactly one field node.  The field nodes need not stand in the record's order: a field
+    // ---- What the windows show and write, against their records.
+    //
+    // Every cell of each grid outside an open cell editor shows what the
+    // record holds: the root row "*" and "编目字段"; a field row its tag, its
+    // indicators (a blank shown as "_"), its content, nothing in the blank
+    // and code columns; the leader row (the pseudo-field "000") its leader
+    // positions; a subfield row its code and data, nothing in the blank, tag
+    // and indicator columns.  The caption column is the rule's description
+    // of the tag or code the row had when it was drawn (a changed tag or code
+    // keeps it until the rows are drawn again), and the hidden status column
+    // only colours: neither shows the record.  Folded subfield rows count as
+    // shown (the cataloguer unfolds them; the editing code reads them).
+    // Rows: every row but a waiting inserted one shows a node bound to the
+    // record, the rows stand in the tree's order (each field row followed by
+    // its subfield rows), each record field has one field node and each of
+    // its subfields one subfield node in its order (an authority-controlled
+    // heading's $7 may have none in the bibliographic editor, which hides
+    // it).  The field nodes need not stand in the record's order: a field
     // added with Ctrl+A shows where the cataloguer put it (before the chosen
     // field, or last), while the record keeps it in its tag's place.
+
+    // The cells an open in-grid editor lies over (what is typed there is
+    // not the record's yet), as (row, column).  A fault when an open editor
+    // lies over no cell of the grid, or the authority window's is open on a
+    // row the grid no longer has.
+    static QString OpenEditorCells(const Target& t, QSet<QPair<int, int>>* cells) {
+        auto* view = qobject_cast<RecordGridView*>(t.grid);
+        auto* table = view ? qobject_cast<RecordGridTableModel*>(view->model()) : nullptr;
+        const QList<QWidget*> editors = t.cellEditors ? t.cellEditors() : QList<QWidget*>();
+        if (editors.isEmpty() || !table) return {};
+        const RecordGrid& g = t.model();
+        // The authority window's Up from a field's first row moves the text
+        // editor onto the root row's content cell.
+        if (t.authority && (g.n_editrow < 1 || g.n_editrow >= g.Rows()))
+            return QStringLiteral("the cell editor is open on row %1 of a grid of %2 rows").arg(g.n_editrow).arg(g.Rows());
+        QWidget* port = view->viewport();
+        for (QWidget* e : editors) {
+            // Its top left corner lies in the cell it was laid over.
+            const QPoint at = port->mapFromGlobal(e->mapToGlobal(QPoint(2, 2)));
+            const QModelIndex i = view->indexAt(at);
+            const QString where = QStringLiteral("(at %1,%2, %3x%4; the grid has %5 rows)")
+                                      .arg(e->x()).arg(e->y()).arg(e->width()).arg(e->height()).arg(g.Rows());
+            // An editor left open on a row folding hid (or laid over no
+            // room at all) shows nothing, yet takes what is typed next.
+            if (e->width() < 3 || e->height() < 3) {
+                const int row = t.authority ? g.n_editrow : g.Row();
+                return QStringLiteral("the cell editor %1 is open where it shows nothing: %2 %3")
+                    .arg(e->objectName(),
+                         row > 0 && row < g.Rows() && g.RowHeight(row) == 0 ? QStringLiteral("over folded row %1").arg(row)
+                                                                           : QStringLiteral("over row %1").arg(row),
+                         where);
+            }
+            if (i.isValid()) *cells << qMakePair(table->GridRowOf(i.row()), i.column());
+            else if (port->rect().contains(at))
+                return QStringLiteral("the cell editor %1 is open over no cell of the grid %2").arg(e->objectName(), where);
+        }
+        return {};
+    }
+
+    // Whether a content cell shows the record's text: a field's display
+    // content (`s` null) or a subfield's data.  The bibliographic editor
+    // shows a field row's content as a freshly drawn grid does
+    // (ShownFieldContent: without tab characters, an authority-controlled
+    // heading without its $7, a bar in subfield data as the broken bar "¦"),
+    // or, once the heading's content was committed in the grid, without its
+    // trailing $7 subfields as the commit hides them; a subfield's data
+    // likewise (a CNMARC 4xx link holding $3 and $7 without its pieces that
+    // begin with "7").  The authority window draws a record's text as it
+    // stands, and the rows its editing core rebuilds in the bibliographic
+    // editor's form.
+    static bool ShowsRecordText(const Target& t, const field& f, const subfield* s, const QString& cell) {
+        const RecordGrid& g = t.model();
+        const QString& marc = g.context().marcType;
+        if (!s) {
+            if (cell == g.ShownFieldContent(f) || (t.authority && cell == f.content)) return true;
+            return f.subfields && !GetRuleValue(marc, f.id, QStringLiteral("guifan_attr")).isEmpty() &&
+                   cell == HideTrailingSubfield7(f.content);
+        }
+        QString data = s->subcontent;
+        if (cell == data || cell == GridData(marc, f.id, data)) return true;
+        data.remove(QLatin1Char('\t'));
+        if (cell == GridData(marc, f.id, data)) return true;
+        if (marc != QLatin1String("cnmarc") || !f.id.startsWith(QLatin1Char('4')) || !data.contains(QLatin1String("|3")) ||
+            !data.contains(QLatin1String("|7")))
+            return false;
+        QString link;
+        for (const QString& piece : data.split(QLatin1Char('|')))
+            if (!piece.startsWith(QLatin1Char('7'))) link += QLatin1Char('|') + piece;
+        return cell == link.mid(1);
+    }
+
     static QString CheckGridAndRecord(const Target& t) {
         RecordGrid& g = t.model();
         colfield& rec = t.record();
         const int waiting = t.waitingRow();
-        // The cell being edited may show what is typed; every other cell
-        // shows the record.
-        auto open = [&](int r, int c) { return g.n_editrow == r && g.n_editcol == c; };
+        QSet<QPair<int, int>> openCells;
+        if (const QString f = OpenEditorCells(t, &openCells); !f.isEmpty()) return f;
+        static const char* const kCell[kGridCols] = {"blank cell", "caption cell", "tag cell", "indicator cell",
+                                                     "code cell", "content cell", "status cell"};
+        // A cell that shows something else than `expected` (or, with
+        // `shows`, than a form of the record's text `shows` accepts).
+        const auto cellFault = [&](int r, int c, const QString& row, const QString& expected,
+                                   const std::function<bool(const QString&)>& shows = {}) -> QString {
+            if (openCells.contains(qMakePair(r, c))) return {};
+            const QString cell = g.TextMatrix(r, c);
+            if (shows ? shows(cell) : cell == expected) return {};
+            // The cell under the cursor may still hold the form its editor
+            // gave it: a code without its bar, indicators with blanks for
+            // "_" (leaving the cell puts them in the form the grid shows).
+            if (r == g.Row() && c == g.Col()) {
+                if (c == 4 && !expected.isEmpty() && cell == expected.mid(1)) return {};
+                if (c == 3 && IndicatorsShown(cell) == expected) return {};
+            }
+            const bool data = c == 5 && row.startsWith(QLatin1String("subfield"));
+            return QStringLiteral("%1 of %2: shows \"%3\", the record holds \"%4\"")
+                .arg(data ? QStringLiteral("data cell") : QLatin1String(kCell[c]), row, Printable(cell), Printable(expected));
+        };
+        const QString label0 = AppState().str_label.value(0);
+        for (int c : {0, 1, 2, 3, 4, 5})
+            if (QString f = cellFault(1, c, QStringLiteral("the root row"), c == 0 ? QStringLiteral("*") : c == 1 ? label0 : QString());
+                !f.isEmpty())
+                return f;
         int nodeRows = 0;
+        std::vector<std::pair<int, const GridNode*>> rowNodes;  // the node each row shows, top down
         for (int r = 2; r < g.Rows(); ++r) {
             const GridNode* n = g.NodeOfRow(r);
             if (!n) {
@@ -1301,32 +1455,55 @@ private:
                 return QStringLiteral("grid row %1 shows no node").arg(r);
             }
             ++nodeRows;
+            rowNodes.emplace_back(r, n);
             if (g.FindNodeRow(n->Key()) != r) return QStringLiteral("row %1's node %2 is found at row %3").arg(r).arg(n->Key()).arg(g.FindNodeRow(n->Key()));
             if (n->Kind() == 2) {
                 if (!n->boundField) return QStringLiteral("field row %1 (%2) has no field").arg(r).arg(n->Tag);
                 if (g.RecordIndexOf(n->boundField) <= 0) return QStringLiteral("field row %1 (%2) shows a field not in the record").arg(r).arg(n->Tag);
-                if (n->boundField->id != n->Tag) return QStringLiteral("field row %1: node %2, field %3").arg(r).arg(n->Tag, n->boundField->id);
-                if (!open(r, 2) && g.TextMatrix(r, 2) != n->Tag)
-                    return QStringLiteral("field row %1: tag cell \"%2\", node %3").arg(r).arg(g.TextMatrix(r, 2), n->Tag);
+                const field& f = *n->boundField;
+                if (f.id != n->Tag) return QStringLiteral("field row %1: node %2, field %3").arg(r).arg(n->Tag, f.id);
+                const QString row = f.id == QLatin1String("000") ? QStringLiteral("the leader row %1").arg(r)
+                                                                 : QStringLiteral("field row %1 (%2)").arg(r).arg(f.id);
+                QString fault = cellFault(r, 0, row, {});
+                if (fault.isEmpty()) fault = cellFault(r, 2, row, f.id);
+                if (fault.isEmpty()) fault = cellFault(r, 3, row, IndicatorsShown(f.indicator));
+                if (fault.isEmpty()) fault = cellFault(r, 4, row, {});
+                if (fault.isEmpty())
+                    fault = cellFault(r, 5, row, f.content, [&](const QString& cell) { return ShowsRecordText(t, f, nullptr, cell); });
+                if (!fault.isEmpty()) return fault;
             } else if (n->Kind() == 3) {
                 const field* f = n->parent ? n->parent->boundField : nullptr;
                 if (!n->boundSubfield || !f || !f->subfields)
                     return QStringLiteral("subfield row %1 (%2) has no subfield").arg(r).arg(n->text);
-                bool inField = false;
-                for (int i = 1; i <= f->subfields->count(); ++i) inField |= &f->subfields->Item(i) == n->boundSubfield;
-                if (!inField) return QStringLiteral("subfield row %1 (%2) shows a subfield not in field %3").arg(r).arg(n->text, f->id);
-                if (n->boundSubfield->subid != n->text)
-                    return QStringLiteral("subfield row %1: node %2, subfield %3").arg(r).arg(n->text, n->boundSubfield->subid);
-                // The grid shows a bar in the data as the broken bar (taken
-                // back as a bar).
-                const QString shown = DataFromGrid(g.context().marcType, f->id, g.TextMatrix(r, 5));
-                if (!open(r, 5) && shown != n->boundSubfield->subcontent)
-                    return QStringLiteral("subfield row %1 (%2 of %3): cell \"%4\", record \"%5\"")
-                        .arg(r).arg(n->text, f->id, g.TextMatrix(r, 5), n->boundSubfield->subcontent);
+                const subfield& s = *n->boundSubfield;
+                if (g.SubfieldIndexOf(f, &s) <= 0) return QStringLiteral("subfield row %1 (%2) shows a subfield not in field %3").arg(r).arg(n->text, f->id);
+                if (ConvertSubfieldKey(0, s.subid) != n->Tag)
+                    return QStringLiteral("subfield row %1: node %2, subfield %3").arg(r).arg(n->Tag, s.subid);
+                const QString row = QStringLiteral("subfield row %1 (%2 of %3)").arg(r).arg(s.subid, f->id);
+                QString fault = cellFault(r, 0, row, {});
+                if (fault.isEmpty()) fault = cellFault(r, 2, row, {});
+                if (fault.isEmpty()) fault = cellFault(r, 3, row, {});
+                if (fault.isEmpty()) fault = cellFault(r, 4, row, s.subid);
+                if (fault.isEmpty())
+                    fault = cellFault(r, 5, row, s.subcontent, [&](const QString& cell) { return ShowsRecordText(t, *f, &s, cell); });
+                if (!fault.isEmpty()) return fault;
+            } else {
+                return QStringLiteral("grid row %1 shows the root node").arg(r);
             }
         }
         if (nodeRows + 1 != int(g.Nodes().size()))
             return QStringLiteral("%1 rows show nodes, %2 nodes").arg(nodeRows + 1).arg(g.Nodes().size());
+        // The rows in the tree's order: each field row followed by its
+        // subfield rows.
+        std::vector<const GridNode*> treeOrder;
+        for (const GridNode* fn : g.Root()->children) {
+            treeOrder.push_back(fn);
+            treeOrder.insert(treeOrder.end(), fn->children.begin(), fn->children.end());
+        }
+        for (size_t i = 0; i < rowNodes.size() && i < treeOrder.size(); ++i)
+            if (rowNodes[i].second != treeOrder[i])
+                return QStringLiteral("row order: grid row %1 shows %2, the tree has %3 there")
+                    .arg(rowNodes[i].first).arg(NodeName(rowNodes[i].second), NodeName(treeOrder[i]));
         // Field nodes against the record's fields, one each.
         const std::vector<GridNode*>& fields = g.Root()->children;
         if (int(fields.size()) != rec.count())
@@ -1345,7 +1522,263 @@ private:
             if (f.subfields && content.trimmed() != f.contentrefresh().trimmed())
                 return QStringLiteral("field %1: content \"%2\", subfields \"%3\"").arg(f.id, f.content, f.contentrefresh());
         }
+        // Each subfield of a field its own subfield node, in the record's
+        // order (the empty placeholder a field keeps once its subfields are
+        // gone has none), an authority-controlled heading's $7 shown or
+        // hidden.
+        for (const GridNode* fn : fields) {
+            const field& f = *fn->boundField;
+            if (!f.subfields) continue;
+            const bool controlled =
+                !t.authority && !GetRuleValue(g.context().marcType, f.id, QStringLiteral("guifan_attr")).isEmpty();
+            size_t next = 0;
+            for (int i = 1; i <= f.subfields->count(); ++i) {
+                const subfield& s = f.subfields->Item(i);
+                if (s.subid.isEmpty()) continue;  // the empty placeholder: no row
+                if (next < fn->children.size() && fn->children[next]->boundSubfield == &s) {
+                    ++next;
+                    continue;
+                }
+                if (controlled && s.subid == QLatin1String("|7")) continue;
+                return QStringLiteral("subfield %1 of field %2 (its %3th) has no row in its place").arg(s.subid, f.id).arg(i);
+            }
+            if (next != fn->children.size())
+                return QStringLiteral("field %1 shows subfield row %2 out of the record's order")
+                    .arg(f.id, fn->children[next]->text);
+        }
         return {};
+    }
+
+    static QString NodeName(const GridNode* n) {
+        if (!n) return QStringLiteral("nothing");
+        if (n->Kind() == 3) return QStringLiteral("%1 of %2").arg(n->text, n->parent ? n->parent->text : QString());
+        return n->text;
+    }
+
+    // The tree shows the grid's nodes, each line the record's text: the
+    // root "编目字段", a field's line its tag, a subfield's line its code.
+    static QString CheckTree(const Target& t) {
+        if (!t.tree) return {};
+        auto* model = qobject_cast<RecordTreeModel*>(t.tree->model());
+        if (!model) return QStringLiteral("tree: it shows no record");
+        const RecordGrid& g = t.model();
+        const QModelIndex top = t.tree->rootIndex();
+        if (model->rowCount(top) != 1 || RecordTreeModel::nodeOf(model->index(0, 0, top)) != g.Root())
+            return QStringLiteral("tree: %1 top lines, not the root alone").arg(model->rowCount(top));
+        const QString label0 = AppState().str_label.value(0);
+        std::function<QString(const QModelIndex&, const GridNode*)> walk = [&](const QModelIndex& i, const GridNode* n) -> QString {
+            const QString line = model->data(i).toString();
+            QString expected = label0;
+            if (n->Kind() == 2) expected = n->boundField ? n->boundField->id : QString();
+            else if (n->Kind() == 3) expected = n->boundSubfield ? n->boundSubfield->subid : QString();
+            if (line != expected || (n->Kind() != 1 && expected.isEmpty()))
+                return QStringLiteral("tree line of %1 %2: shows \"%3\", the record holds \"%4\"")
+                    .arg(n->Kind() == 3 ? QStringLiteral("subfield") : n->Kind() == 2 ? QStringLiteral("field") : QStringLiteral("the root"),
+                         NodeName(n), Printable(line), Printable(expected));
+            if (model->rowCount(i) != int(n->children.size()))
+                return QStringLiteral("tree line of %1: %2 lines under it, %3 nodes").arg(NodeName(n)).arg(model->rowCount(i)).arg(n->children.size());
+            for (int k = 0; k < model->rowCount(i); ++k) {
+                const QModelIndex c = model->index(k, 0, i);
+                if (RecordTreeModel::nodeOf(c) != n->children[size_t(k)])
+                    return QStringLiteral("tree line %1 under %2 shows another node than the grid's").arg(k + 1).arg(NodeName(n));
+                if (QString f = walk(c, n->children[size_t(k)]); !f.isEmpty()) return f;
+            }
+            return {};
+        };
+        return walk(model->index(0, 0, top), g.Root());
+    }
+
+    // ---- What 保存 writes.
+    //
+    // 保存 writes the record (the bibliographic editor without the foreign
+    // holdings its filter leaves out) in tag order; read back, the file
+    // holds each of the record's fields, in their order among the fields of
+    // their tag, and nothing else.  Of the leader pseudo-field "000" an ISO
+    // 2709 file keeps its first seven positions (leader/05-09 and 17-18; the
+    // writer makes the others), a MARC 21 leader/09 saying what the file's
+    // bytes are ("a" over UCS-2 and UTF-8, never "a" over GBK); so the
+    // leader row shows nothing beyond them that a saved leader would not
+    // hold.
+
+    // The leader as a saved file holds it: the text form the whole of it,
+    // ISO 2709 its first seven positions.
+    static QString SavedLeader(QString leader, const QString& marc, const QString& charset, bool iso) {
+        if (marc == QLatin1String("usmarc") && leader.size() > 5) {
+            const QString cs = charset.toLower();
+            if (cs == QLatin1String("ucs-2") || cs == QLatin1String("utf-8")) leader[4] = QLatin1Char('a');
+            else if (leader[4] == QLatin1Char('a')) leader[4] = QLatin1Char(' ');
+        }
+        return iso ? leader.left(7).leftJustified(7, QLatin1Char(' ')) : leader;
+    }
+
+    // The record as 保存 keeps it (foreign holdings left out as the window's
+    // settings say).
+    static colfield RecordAsSaved(const Target& t) {
+        colfield kept = t.record();
+        RemoveForeign920Fields(kept, t.marcType(), t.fileSettings ? t.fileSettings().holdings : HoldingsFilter());
+        return kept;
+    }
+
+    // One field as a file holds it: tag, indicators, and in ISO 2709 the
+    // subfields (a data field) or data (a control field), in the text form
+    // the display content.
+    struct SavedField {
+        QString tag, indicators, text;
+    };
+    static SavedField AsSaved(const field& f, bool iso) {
+        if (!f.subfields || !iso) return {f.id, f.indicator, f.content};
+        return {f.id, f.indicator.leftJustified(2, QLatin1Char(' ')), f.contentrefresh()};
+    }
+
+    // The record against the fields a saved file holds (the leader first
+    // when the file has one), by tag; empty when they agree.
+    static QString SameAsSaved(const colfield& rec, const std::vector<SavedField>& saved, const QString& marc,
+                               const QString& charset, bool iso) {
+        const std::vector<SavedField> kept = FieldsOf(rec, iso);
+        if (!kept.empty() && kept.front().tag == QLatin1String("000")) {
+            const QString leader = SavedLeader(kept.front().text, marc, charset, iso);
+            if (saved.empty() || saved.front().tag != QLatin1String("000") || saved.front().text != leader)
+                return QStringLiteral("the leader: \"%1\" is saved as \"%2\"")
+                    .arg(Printable(leader), saved.empty() ? QString() : Printable(saved.front().text));
+        }
+        QStringList tags;
+        for (const std::vector<SavedField>* list : {static_cast<const std::vector<SavedField>*>(&kept), &saved})
+            for (const SavedField& f : *list)
+                if (f.tag != QLatin1String("000") && !tags.contains(f.tag)) tags << f.tag;
+        for (const QString& tag : tags) {
+            std::vector<const SavedField*> a, b;
+            for (const SavedField& f : kept) if (f.tag == tag) a.push_back(&f);
+            for (const SavedField& f : saved) if (f.tag == tag) b.push_back(&f);
+            for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+                if (i < a.size() && i < b.size() && a[i]->indicators == b[i]->indicators && a[i]->text == b[i]->text) continue;
+                const auto shown = [](const SavedField* f) {
+                    return f ? QStringLiteral("[%1] \"%2\"").arg(f->indicators, Printable(f->text)) : QStringLiteral("nothing");
+                };
+                return QStringLiteral("field %1: the %2th of its tag, %3, is saved as %4")
+                    .arg(tag).arg(i + 1).arg(shown(i < a.size() ? a[i] : nullptr), shown(i < b.size() ? b[i] : nullptr));
+            }
+        }
+        return {};
+    }
+
+    static std::vector<SavedField> FieldsOf(const colfield& rec, bool iso) {
+        std::vector<SavedField> fields;
+        for (int i = 1; i <= rec.count(); ++i) fields.push_back(AsSaved(rec.Item(i), iso));
+        return fields;
+    }
+
+    // The leader row against the leader a saved ISO 2709 file holds.
+    static QString LeaderRowAsSaved(const Target& t, const QString& savedLeader, const QString& charset) {
+        const RecordGrid& g = t.model();
+        const colfield& rec = t.record();
+        if (rec.count() == 0 || rec.Item(1).id != QLatin1String("000")) return {};
+        QSet<QPair<int, int>> openCells;
+        OpenEditorCells(t, &openCells);
+        for (const GridNode* fn : g.Root()->children) {
+            if (fn->boundField != &rec.Item(1)) continue;
+            const int row = g.FindNodeRow(fn->Key());
+            if (row < 2 || openCells.contains(qMakePair(row, 5))) return {};
+            const QString shown = g.TextMatrix(row, 5);
+            if (SavedLeader(shown, t.marcType(), charset, true) == savedLeader && shown.mid(7).trimmed().isEmpty()) return {};
+            return QStringLiteral("the leader row %1: shows \"%2\", a saved leader keeps \"%3\" of it (leader/05-09, 17-18)")
+                .arg(row).arg(Printable(shown), Printable(savedLeader));
+        }
+        return {};
+    }
+
+    // The name a run's 保存 gives its file: the first type the dialog offers
+    // (ISO 2709 in GBK, the window's format).
+    static QString SaveName(const QString& marc) {
+        return marc == QLatin1String("cnmarc") ? QStringLiteral("record.csl") : QStringLiteral("record.usl");
+    }
+
+    // What 保存 would write now, read back as the window reads a record
+    // file, against the record and the leader row.  A record 保存 refuses
+    // with the writer's message (a character GBK cannot hold, a field over
+    // the format's limits, a leader it cannot write) writes nothing to
+    // compare; a refusal that is an error box is a fault.
+    static QString CheckSave(const Target& t) {
+        const colfield& rec = t.record();
+        // Every field deleted: the leader alone is written without a
+        // directory, which a reader refuses by its rules; nothing to check.
+        if (rec.count() == 0 || (rec.count() == 1 && rec.Item(1).id == QLatin1String("000"))) return {};
+        const QString marc = t.marcType();
+        ScriptedPrompts quiet;
+        UserPrompts* previous = SetPrompts(&quiet);
+        bool ok = false;
+        const QByteArray bytes = BuildRecordFileBytes(rec, marc, SaveName(marc), false,
+                                                      t.fileSettings ? t.fileSettings() : RecordFileSettings(), &ok);
+        SetPrompts(previous);
+        if (!ok) {
+            for (const QString& m : quiet.messages())
+                if (IsErrorBox(m)) return QStringLiteral("what 保存 writes, the record refused: \"%1\"").arg(m);
+            return {};
+        }
+        const QString charset = QStringLiteral("GBK");
+        Iso2709ReadResult read;
+        const colfield back = ParseIso2709Record(charset, marc == QLatin1String("usmarc") ? marc : QStringLiteral("cnmarc"), 0, bytes, &read);
+        if (!read.whole()) return QStringLiteral("what 保存 writes, read back: ") + read.errorText;
+        QString f = SameAsSaved(RecordAsSaved(t), FieldsOf(back, true), marc, charset, true);
+        if (f.isEmpty() && back.count() > 0 && back.Item(1).id == QLatin1String("000"))
+            f = LeaderRowAsSaved(t, back.Item(1).content, charset);
+        return f.isEmpty() ? f : QStringLiteral("what 保存 writes, ") + f;
+    }
+
+    // The record files in the run's folder and what they hold.
+    QHash<QString, QByteArray> FolderFiles() const {
+        QHash<QString, QByteArray> files;
+        if (m_folder.isEmpty()) return files;
+        for (const QFileInfo& fi : QDir(m_folder).entryInfoList(QDir::Files)) {
+            QFile file(fi.filePath());
+            if (file.open(QIODevice::ReadOnly)) files.insert(fi.fileName(), file.readAll());
+        }
+        return files;
+    }
+
+    // A file a save wrote into the run's folder during the last event holds
+    // the record of the window the event went to, as it stands after it.
+    QString CheckWrittenFiles() {
+        const QHash<QString, QByteArray> now = FolderFiles();
+        QString fault;
+        for (auto it = now.cbegin(); it != now.cend() && fault.isEmpty(); ++it) {
+            if (m_files.value(it.key()) == it.value() && m_files.contains(it.key())) continue;
+            fault = CheckSavedFile(*m_tp, it.key(), it.value());
+        }
+        m_files = now;
+        return fault;
+    }
+
+    static QString CheckSavedFile(const Target& t, const QString& name, QByteArray bytes) {
+        const QString charset = RecordFileCharset(name);
+        if (charset.isEmpty()) return {};
+        const QString marc = t.marcType();
+        const bool text = name.endsWith(QLatin1String(".txt"));
+        // Every field deleted: the leader alone is written without a
+        // directory, which a reader refuses by its rules.
+        const colfield kept = RecordAsSaved(t);
+        if (!text && (kept.count() == 0 || (kept.count() == 1 && kept.Item(1).id == QLatin1String("000")))) return {};
+        std::vector<SavedField> saved;
+        if (charset == QLatin1String("ucs-2") && bytes.startsWith("\xFF\xFE")) bytes.remove(0, 2);
+        if (text) {
+            const QString lines = bytes.isEmpty() ? QString() : DecodeByteRange(charset, 0, bytes.size(), bytes);
+            // caption TAB (TAB) tag TAB indicators TAB content, LF CR
+            for (const QString& line : lines.split(QStringLiteral("\n\r"), Qt::SkipEmptyParts)) {
+                QStringList parts = line.split(QLatin1Char('\t'));
+                int at = 1;
+                if (parts.size() > 4 && parts[0].size() <= 5 && parts[1].isEmpty()) at = 2;
+                if (parts.size() < at + 3) return QStringLiteral("saved file %1, a line that holds no field: \"%2\"").arg(name, Printable(line));
+                saved.push_back({parts[at], parts[at + 1], parts.mid(at + 2).join(QLatin1Char('\t'))});
+            }
+        } else {
+            Iso2709ReadResult read;
+            QString cs = charset;
+            if (marc == QLatin1String("usmarc") && cs == QLatin1String("utf-8")) cs = QStringLiteral("unicode(utf-8)");
+            const colfield back = ParseIso2709Record(cs, marc == QLatin1String("usmarc") ? marc : QStringLiteral("cnmarc"), 0, bytes, &read);
+            if (!read.whole()) return QStringLiteral("saved file %1, read back: %2").arg(name, read.errorText);
+            saved = FieldsOf(back, true);
+        }
+        const QString f = SameAsSaved(kept, saved, marc, charset, !text);
+        return f.isEmpty() ? f : QStringLiteral("saved file %1, ").arg(name) + f;
     }
 
     // The record writes as ISO 2709 (UTF-8) and reads back field for field.
@@ -1417,6 +1850,8 @@ private:
     Report m_report;
     QStringList m_log;
     QString m_errorBox;  // the first error box shown
+    QString m_folder;    // where the run's saves write their files
+    QHash<QString, QByteArray> m_files;  // the files there, as the last check found them
     ShownBoxPrompts m_prompts;
     std::vector<QPointer<EditorFrame>> m_windows;
     bool m_startInStrip = false;
@@ -1468,14 +1903,14 @@ inline const std::vector<Case>& Cases() {
           {"500", "  ", "|aNote"},
           {"650", " 0", "|aAmerican fiction."}}},
         {"AuthorityCnmarc", true, "cnmarc",
-         {{"000", "", "00000nz  2200000   450 "},
+         {{"000", "", "nx  a  "},
           {"001", "", "CAL n2001000001"},
           {"100", "  ", "|a20011111acHIS"},
           {"200", " 0", "|a鲁迅|f1881-1936"},
           {"400", " 0", "|a周树人|c作家"},
           {"810", "  ", "|a中国人名大辞典"}}},
         {"AuthorityMarc21", true, "usmarc",
-         {{"000", "", "00000cz  a2200000n  4500"},
+         {{"000", "", "cz  an "},
           {"001", "", "n  79021164"},
           {"100", "1 ", "|aTwain, Mark,|d1835-1910"},
           {"400", "1 ", "|aClemens, Samuel Langhorne,|d1835-1910"},
@@ -1499,24 +1934,13 @@ inline void PointHostsAtNothing() {
     }
 }
 
-// Opens the case's record in two new windows of its kind (each a copy of
-// the record; one in the narrow mix), maximised in the frame, with tree and
-// grid side by side, and runs `events` events of `seed` on them, the first
-// window active (or the events `replay` holds, as they were sent).  The
-// windows stay (the frame's end closes them).  `folder` takes the files a
-// save writes.
-inline Report RunCase(const Case& c, quint32 seed, int events, const QString& folder,
-                      const std::vector<Event>* replay = nullptr, Mix mix = Mix::Wide) {
-    PointHostsAtNothing();
-    // The clipboard is the program's, shared by its windows: a run starts
-    // with nothing copied, whatever ran before it.
-    ResetEditorClipboard();
-    QApplication::clipboard()->clear();
-    // The pointer too: a popup opens where it is (a menu the last run went
-    // through left it on its item).
-    QCursor::setPos(QPoint(0, 0));
+// Opens the case's record in `count` new windows of its kind (each a copy
+// of the record), maximised in the frame, with tree and grid side by side,
+// the first of them active with the focus on its grid; none when one did
+// not open.  The windows stay (the frame's end closes them).
+inline std::vector<Target> OpenCaseWindows(const Case& c, int count) {
     std::vector<Target> targets;
-    for (int i = 0; i < (mix == Mix::Wide ? 2 : 1); ++i) {
+    for (int i = 0; i < count; ++i) {
         auto record = std::make_shared<colfield>();
         record->marctype = QString::fromLatin1(c.marc);
         for (const FieldSpec& f : c.fields)
@@ -1534,15 +1958,11 @@ inline Report RunCase(const Case& c, quint32 seed, int events, const QString& fo
             targets.push_back(BibliographicTarget(*w));
             window = w;
         }
-        if (!window) {
-            Report report;
-            report.seed = seed;
-            report.fault = QStringLiteral("the window did not open");
-            return report;
-        }
+        if (!window) return {};
         if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget())) sub->showMaximized();
         if (auto* split = window->findChild<QSplitter*>()) split->setSizes({200, 1060});
     }
+    if (targets.empty()) return targets;
     // The first window is the one the run starts on.
     EditorFrame* first = targets.front().window;
     if (auto* sub = qobject_cast<QMdiSubWindow*>(first->parentWidget()); sub && sub->mdiArea())
@@ -1551,6 +1971,30 @@ inline Report RunCase(const Case& c, quint32 seed, int events, const QString& fo
     (void)QTest::qWaitForWindowActive(first->window(), 5000);
     targets.front().grid->setFocus();
     QApplication::processEvents();
+    return targets;
+}
+
+// Opens the case's record in two new windows of its kind (one in the narrow
+// mix) and runs `events` events of `seed` on them, the first window active
+// (or the events `replay` holds, as they were sent).  `folder` takes the
+// files a save writes.
+inline Report RunCase(const Case& c, quint32 seed, int events, const QString& folder,
+                      const std::vector<Event>* replay = nullptr, Mix mix = Mix::Wide) {
+    PointHostsAtNothing();
+    // The clipboard is the program's, shared by its windows: a run starts
+    // with nothing copied, whatever ran before it.
+    ResetEditorClipboard();
+    QApplication::clipboard()->clear();
+    // The pointer too: a popup opens where it is (a menu the last run went
+    // through left it on its item).
+    QCursor::setPos(QPoint(0, 0));
+    std::vector<Target> targets = OpenCaseWindows(c, mix == Mix::Wide ? 2 : 1);
+    if (targets.empty()) {
+        Report report;
+        report.seed = seed;
+        report.fault = QStringLiteral("the window did not open");
+        return report;
+    }
     Run run(std::move(targets), seed, folder, mix);
     return replay ? run.Replay(*replay) : run.Go(events);
 }

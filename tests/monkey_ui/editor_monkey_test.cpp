@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <cstdio>
 
@@ -199,6 +201,199 @@ TEST(EditorMonkeyCheck, ErrorBoxesAreFaultsAndTheWritersRefusalsAnswers) {
         EXPECT_FALSE(monkey::IsErrorBox(shown)) << shown.toStdString();
     }
 }
+
+// The check after each event sees every kind of disagreement between what
+// a window shows or its 保存 writes and its record, one planted at a time
+// in a window as the run opens it: each cell a grid row shows (the tag,
+// indicator and content cells of a field row, the code and data cells of a
+// subfield row, the cells a row leaves blank, the root row, the leader
+// row), the tree's line of a field and of a subfield, a leader the row
+// shows beyond what a saved leader keeps, a file a save wrote that holds
+// another record, and an open cell editor that shows no cell.  Taken away
+// again, the check is quiet, as it is over what the window drew itself, a
+// file 保存 wrote through the window, and a cell under the open editor.
+// The bibliographic editor on both formats, the authority window on both
+// in full-screen editing and in the strip layout.
+struct PlantedWindow {
+    const char* caseName;
+    bool strip;  // the authority window's layout with the tree and the strip
+};
+constexpr PlantedWindow kPlantedWindows[] = {
+    {"BibliographicCnmarc", false}, {"BibliographicMarc21", false}, {"AuthorityCnmarc", false},
+    {"AuthorityCnmarc", true},      {"AuthorityMarc21", false},     {"AuthorityMarc21", true},
+};
+
+class EditorMonkeyPlanted : public MonkeyFixture, public testing::WithParamInterface<size_t> {};
+
+TEST_P(EditorMonkeyPlanted, EachKindOfDisagreementIsReported) {
+    const PlantedWindow& pw = kPlantedWindows[GetParam()];
+    const monkey::Case* c = CaseNamed(pw.caseName);
+    ASSERT_TRUE(c);
+    auto frame = ShowLoadedFrame(QSize(1280, 800));
+    ASSERT_TRUE(frame);
+    std::vector<monkey::Target> targets = monkey::OpenCaseWindows(*c, 1);
+    ASSERT_EQ(targets.size(), 1u);
+    const monkey::Target t = targets.front();
+    auto* authority = qobject_cast<Formgf*>(t.window);
+    if (pw.strip) {
+        ASSERT_TRUE(authority);
+        authority->mnufullscreen_Click();
+        QApplication::processEvents();
+        ASSERT_TRUE(authority->frame1->isVisible());
+    }
+    const QString folder = ProgramFolder() + QStringLiteral("monkey");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    monkey::Run run({t}, 1, folder);
+    ASSERT_EQ(run.Check().toStdString(), "") << "the window as it drew the record";
+
+    RecordGrid& g = t.model();
+    colfield& rec = t.record();
+    // The leader row, a field with subfields and blank indicators, and its
+    // first subfield.
+    const auto rowOf = [&](const GridNode* n) { return g.FindNodeRow(n->Key()); };
+    GridNode* leader = nullptr;
+    GridNode* data = nullptr;
+    for (GridNode* n : g.Root()->children) {
+        if (n->boundField == &rec.Item(1)) leader = n;
+        else if (!data && n->boundField->subfields && n->boundField->indicator == QLatin1String("  ") && !n->children.empty())
+            data = n;
+    }
+    ASSERT_TRUE(leader && data);
+    GridNode* sub = data->children.front();
+    const int leaderRow = rowOf(leader), fieldRow = rowOf(data), subRow = rowOf(sub);
+    ASSERT_GT(leaderRow, 1);
+    ASSERT_GT(fieldRow, 1);
+    ASSERT_GT(subRow, fieldRow);
+
+    // A cell planted with `text`, put back after.
+    const auto cell = [&](int row, int col, const QString& text) {
+        const QString was = g.TextMatrix(row, col);
+        g.SetTextMatrix(row, col, text);
+        return std::function<void()>([&g, row, col, was] { g.SetTextMatrix(row, col, was); });
+    };
+    const auto line = [&](GridNode* n, const QString& text) {
+        const QString was = n->text;
+        g.SetNodeText(n, text, n->Tag);
+        return std::function<void()>([&g, n, was] { g.SetNodeText(n, was, n->Tag); });
+    };
+    // A record file of the window's format, ISO 2709 in GBK.
+    const QString ending = t.marcType() == QLatin1String("cnmarc") ? QStringLiteral(".csl") : QStringLiteral(".usl");
+    struct Planted {
+        const char* what;
+        std::function<std::function<void()>()> plant;  // plants, and gives what takes it away
+        const char* reported;                           // how the report begins
+    };
+    const std::vector<Planted> planted = {
+        {"a field row's tag", [&] { return cell(fieldRow, 2, QStringLiteral("199")); }, "tag cell of field row"},
+        {"a field row's indicators, blanks recorded", [&] { return cell(fieldRow, 3, QStringLiteral("01")); },
+         "indicator cell of field row"},
+        {"a field row's content", [&] { return cell(fieldRow, 5, g.TextMatrix(fieldRow, 5) + QStringLiteral("x")); },
+         "content cell of field row"},
+        {"a subfield row's code", [&] { return cell(subRow, 4, QStringLiteral("|z")); }, "code cell of subfield row"},
+        {"a subfield row's data", [&] { return cell(subRow, 5, g.TextMatrix(subRow, 5) + QStringLiteral("x")); },
+         "data cell of subfield row"},
+        {"the code cell a field row leaves blank", [&] { return cell(fieldRow, 4, QStringLiteral("|a")); },
+         "code cell of field row"},
+        {"the tag cell a subfield row leaves blank", [&] { return cell(subRow, 2, data->Tag); }, "tag cell of subfield row"},
+        {"the root row", [&] { return cell(1, 5, QStringLiteral("x")); }, "content cell of the root row"},
+        {"the leader row", [&] { return cell(leaderRow, 5, QStringLiteral("c8a") + g.TextMatrix(leaderRow, 5).mid(3)); },
+         "content cell of the leader row"},
+        {"a leader shown beyond what a saved leader keeps",
+         [&] {
+             field& l = rec.Item(1);
+             const QString was = l.content;
+             l.content = was.leftJustified(7, QLatin1Char(' ')) + QStringLiteral("c8a");
+             const auto back = cell(leaderRow, 5, l.content);
+             return std::function<void()>([&l, was, back] {
+                 l.content = was;
+                 back();
+             });
+         },
+         "what 保存 writes, the leader row"},
+        {"a field's tree line", [&] { return line(data, QStringLiteral("199")); }, "tree line of field"},
+        {"a subfield's tree line", [&] { return line(sub, QStringLiteral("|z")); }, "tree line of subfield"},
+        {"a saved file holding another record",
+         [&] {
+             colfield other = rec;
+             other.Item(other.count()).content += QStringLiteral("|zx");
+             other.Item(other.count()).subfields->append(QStringLiteral("|z"), QStringLiteral("x"));
+             const QString path = folder + QStringLiteral("/planted") + ending;
+             RecordFileSettings quiet;
+             quiet.confirmSaved = false;
+             WriteRecordFile(other, t.marcType(), path, 0, false, quiet);
+             return std::function<void()>([path] { QFile::remove(path); });
+         },
+         "saved file planted"},
+    };
+    for (const Planted& p : planted) {
+        SCOPED_TRACE(p.what);
+        const std::function<void()> takeAway = p.plant();
+        const QString fault = run.Check();
+        EXPECT_TRUE(fault.startsWith(QString::fromUtf8(p.reported))) << fault.toStdString();
+        takeAway();
+        EXPECT_EQ(run.Check().toStdString(), "");
+    }
+
+    // 保存 through the window writes what the record holds (the
+    // bibliographic editor's text form too): the check is quiet over the
+    // file.
+    const auto save = [&](const QString& command, const QString& name) {
+        SCOPED_TRACE(command.toStdString());
+        ScriptedPrompts answers;
+        answers.answerText(folder + QLatin1Char('/') + name);
+        UserPrompts* previous = SetPrompts(&answers);
+        t.window->RunCommand(command);
+        SetPrompts(previous);
+        EXPECT_TRUE(QFileInfo::exists(folder + QLatin1Char('/') + name));
+        EXPECT_EQ(run.Check().toStdString(), "");
+    };
+    save(authority ? QStringLiteral("mnuFileSave") : QStringLiteral("mnusaveas1"), QStringLiteral("saved") + ending);
+    if (!authority) save(QStringLiteral("mnusaveas2"), QStringLiteral("saved") + ending + QStringLiteral(".txt"));
+
+    // An open cell editor: the cell under it shows what is typed, not yet
+    // the record's; an editor that shows no cell is a fault.
+    if (pw.strip) return;
+    if (authority) {
+        authority->ShowTextEditor(fieldRow, 5, 0, g.TextMatrix(fieldRow, 5));
+        g.n_editrow = fieldRow;
+        g.n_editcol = 5;
+    } else {
+        auto* control = qobject_cast<RecordGridControl*>(t.grid);
+        ASSERT_TRUE(control);
+        ASSERT_TRUE(control->MoveCursorTo(fieldRow, 5));
+        control->EditCell();
+    }
+    QApplication::processEvents();
+    ASSERT_FALSE(t.cellEditors().isEmpty());
+    QWidget* editor = t.cellEditors().front();
+    {
+        const auto takeAway = cell(fieldRow, 5, QStringLiteral("|atyped"));
+        EXPECT_EQ(run.Check().toStdString(), "") << "the cell under the open editor";
+        takeAway();
+    }
+    const QRect placed = editor->geometry();
+    editor->setGeometry(0, 0, 1, 1);
+    EXPECT_TRUE(run.Check().startsWith(QLatin1String("the cell editor"))) << run.Check().toStdString();
+    editor->setGeometry(placed);
+    EXPECT_EQ(run.Check().toStdString(), "");
+    if (authority) {
+        const int was = g.n_editrow;
+        g.n_editrow = g.Rows();
+        EXPECT_TRUE(run.Check().startsWith(QLatin1String("the cell editor is open on row"))) << run.Check().toStdString();
+        g.n_editrow = was;
+        authority->HideTextEditor();
+    } else {
+        qobject_cast<RecordGridControl*>(t.grid)->CancelCellEdit();
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(run.Check().toStdString(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, EditorMonkeyPlanted, testing::Range(size_t(0), std::size(kPlantedWindows)),
+                         [](const testing::TestParamInfo<size_t>& info) {
+                             const PlantedWindow& w = kPlantedWindows[info.param];
+                             return std::string(w.caseName) + (w.strip ? "Strip" : "");
+                         });
 
 TEST_P(EditorMonkey, RandomInputLeavesGridRecordAndFileInStep) {
     const monkey::Case* c = CaseNamed(GetParam());
