@@ -1393,14 +1393,19 @@ private:
     // likewise (a CNMARC 4xx link holding $3 and $7 without its pieces that
     // begin with "7").  The authority window draws a record's text as it
     // stands, and the rows its editing core rebuilds in the bibliographic
-    // editor's form.
+    // editor's form.  Blanks at the end of a field row's content are not
+    // seen: a field's content keeps or drops them as the last commit left it,
+    // while its subfields (and their rows, which are compared as they
+    // stand) keep theirs.
     static bool ShowsRecordText(const Target& t, const field& f, const subfield* s, const QString& cell) {
         const RecordGrid& g = t.model();
         const QString& marc = g.context().marcType;
         if (!s) {
-            if (cell == g.ShownFieldContent(f) || (t.authority && cell == f.content)) return true;
+            const QString shown = TrimTrailingBlanks(cell);
+            const auto same = [&](const QString& content) { return shown == TrimTrailingBlanks(content); };
+            if (same(g.ShownFieldContent(f)) || (t.authority && same(f.content))) return true;
             return f.subfields && !GetRuleValue(marc, f.id, QStringLiteral("guifan_attr")).isEmpty() &&
-                   cell == HideTrailingSubfield7(f.content);
+                   same(HideTrailingSubfield7(f.content));
         }
         QString data = s->subcontent;
         if (cell == data || cell == GridData(marc, f.id, data)) return true;
