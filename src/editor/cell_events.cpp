@@ -451,7 +451,19 @@ void CellEvents::DblClick() {
     if (m_s.flag_spansubfields == 0) return;
     if (i + 1 >= m_grid.Rows() || m_grid.TextMatrix(i + 1, 4).isEmpty()) return;
     const int height = m_grid.RowHeight(i + 1) == 0 ? -1 : 0;
-    for (int r = i + 1; r < m_grid.Rows() && !m_grid.TextMatrix(r, 4).isEmpty(); ++r) m_grid.SetRowHeight(r, height);
+    int end = i + 1;
+    while (end < m_grid.Rows() && !m_grid.TextMatrix(end, 4).isEmpty()) ++end;
+    // Folding the row the cursor stands on (the double click's first click
+    // opened its cell editor): the cursor goes to the field's row first,
+    // which ends the cell's edit as leaving a cell does, so no editor stays
+    // open on a row nobody sees, taking what is typed next.  A commit that
+    // is refused keeps the cell, and its rows stay as they are.
+    if (height == 0 && m_grid.Row() > i && m_grid.Row() < end && !m_grid.context().profile.overlaidEditors) {
+        MoveTo(i, m_grid.Col());
+        if (m_grid.Row() != i) return;
+        ClickNodeOfRow(i);
+    }
+    for (int r = i + 1; r < end; ++r) m_grid.SetRowHeight(r, height);
 }
 
 // ---------------------------------------------------------------------------

@@ -522,3 +522,46 @@ TEST_F(GridShowsRecord, ARefusedCodeShowsTheCodeTheRecordHolds) {
     EXPECT_EQ(RecordText(), recordBefore);
     EXPECT_EQ(G().TextMatrix(row, 4), "|b");
 }
+
+// A double click on a shown subfield row folds its field's subfield rows
+// (the first click of it opened the cell's editor), on the data cell and
+// on the code cell: the cursor goes to the field's row, no cell editor is
+// left open on a row the fold hid, and a letter typed next shows where it
+// goes; the record keeps the subfield as it was.
+TEST_F(GridShowsRecord, DoubleClickFoldingTheEditedRowLeavesNoEditorOnAHiddenRow) {
+    for (int col : {5, 4}) {
+        SCOPED_TRACE(col);
+        ASSERT_TRUE(Open("cnmarc", celltest::kHongloumeng));
+        ScopedScriptedPrompts prompts;
+        caughtBefore = GuardedApplication::guarded()->caughtCount();
+        const QStringList recordBefore = RecordText();
+        const int fieldRow = Row("200");
+        const int subRow = Row("200", "|a");
+        ASSERT_GT(subRow, fieldRow);
+        // The field's subfield rows unfolded by a double click on its row.
+        const QPoint field = CellRect(fieldRow, 1).center();
+        QTest::mouseClick(C()->viewport(), Qt::LeftButton, {}, field);
+        QTest::mouseDClick(C()->viewport(), Qt::LeftButton, {}, field);
+        QApplication::processEvents();
+        ASSERT_NE(G().RowHeight(subRow), 0);
+        const QRect cell = C()->visualRect(C()->GridIndex(subRow, col));
+        ASSERT_TRUE(cell.isValid());
+        QTest::mouseClick(C()->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(C()->viewport(), Qt::LeftButton, {}, cell.center());
+        QApplication::processEvents();
+
+        EXPECT_EQ(G().RowHeight(subRow), 0) << "the double click folds the subfield rows";
+        EXPECT_EQ(G().Row(), fieldRow);
+        const auto editorOnShownRow = [&] {
+            return !C()->EditorWidget() || G().RowHeight(G().Row()) != 0;
+        };
+        EXPECT_TRUE(editorOnShownRow()) << "an editor open on hidden row " << G().Row();
+        Key(Qt::Key_X);
+        EXPECT_TRUE(editorOnShownRow()) << "the letter went to hidden row " << G().Row();
+        Key(Qt::Key_Escape);
+        EXPECT_EQ(RecordText(), recordBefore);
+        EXPECT_EQ(Caught(), 0) << GuardedApplication::guarded()->lastCaught().toStdString();
+        frame->mdiArea()->closeAllSubWindows();
+        w = nullptr;
+    }
+}
