@@ -1387,16 +1387,18 @@ private:
     // content (`s` null) or a subfield's data.  The bibliographic editor
     // shows a field row's content as a freshly drawn grid does
     // (ShownFieldContent: without tab characters, an authority-controlled
-    // heading without its $7, a bar in subfield data as the broken bar "¦"),
-    // or, once the heading's content was committed in the grid, without its
-    // trailing $7 subfields as the commit hides them; a subfield's data
-    // likewise (a CNMARC 4xx link holding $3 and $7 without its pieces that
-    // begin with "7").  The authority window draws a record's text as it
-    // stands, and the rows its editing core rebuilds in the bibliographic
-    // editor's form.  Blanks at the end of a field row's content are not
-    // seen: a field's content keeps or drops them as the last commit left it,
-    // while its subfields (and their rows, which are compared as they
-    // stand) keep theirs.
+    // heading without its $7, a bar in subfield data as the broken bar "¦",
+    // so that a bar there always marks a subfield), or, once the heading's
+    // content was committed in the grid, without its trailing $7 subfields
+    // as the commit hides them.  A subfield's data, and a control field's,
+    // is data throughout: a bar in it shows as the bar or as the broken bar
+    // (tab characters left out; a CNMARC 4xx link holding $3 and $7 without
+    // its pieces that begin with "7").  The authority window draws a
+    // record's text as it stands, and the rows its editing core rebuilds in
+    // the bibliographic editor's form.  Blanks at the end of a field row's
+    // content are not seen: a field's content keeps or drops them as the
+    // last commit left it, while its subfields (and their rows, which are
+    // compared as they stand) keep theirs.
     static bool ShowsRecordText(const Target& t, const field& f, const subfield* s, const QString& cell) {
         const RecordGrid& g = t.model();
         const QString& marc = g.context().marcType;
@@ -1404,13 +1406,17 @@ private:
             const QString shown = TrimTrailingBlanks(cell);
             const auto same = [&](const QString& content) { return shown == TrimTrailingBlanks(content); };
             if (same(g.ShownFieldContent(f)) || (t.authority && same(f.content))) return true;
-            return f.subfields && !GetRuleValue(marc, f.id, QStringLiteral("guifan_attr")).isEmpty() &&
-                   same(HideTrailingSubfield7(f.content));
+            // A control field's data (the leader's too) is data throughout:
+            // a bar in it may show as the broken bar.
+            if (!f.subfields) return TrimTrailingBlanks(DataFromGrid(marc, f.id, cell)) == TrimTrailingBlanks(f.content);
+            return !GetRuleValue(marc, f.id, QStringLiteral("guifan_attr")).isEmpty() && same(HideTrailingSubfield7(f.content));
         }
+        // In a subfield's data every bar is data: shown as the bar or as the
+        // broken bar.
         QString data = s->subcontent;
-        if (cell == data || cell == GridData(marc, f.id, data)) return true;
+        if (cell == data || DataFromGrid(marc, f.id, cell) == data) return true;
         data.remove(QLatin1Char('\t'));
-        if (cell == GridData(marc, f.id, data)) return true;
+        if (DataFromGrid(marc, f.id, cell) == data) return true;
         if (marc != QLatin1String("cnmarc") || !f.id.startsWith(QLatin1Char('4')) || !data.contains(QLatin1String("|3")) ||
             !data.contains(QLatin1String("|7")))
             return false;
@@ -1683,7 +1689,8 @@ private:
             if (fn->boundField != &rec.Item(1)) continue;
             const int row = g.FindNodeRow(fn->Key());
             if (row < 2 || openCells.contains(qMakePair(row, 5))) return {};
-            const QString shown = g.TextMatrix(row, 5);
+            // A bar in it may show as the broken bar, as in any data.
+            const QString shown = DataFromGrid(t.marcType(), QStringLiteral("000"), g.TextMatrix(row, 5));
             if (SavedLeader(shown, t.marcType(), charset, true) == savedLeader && shown.mid(7).trimmed().isEmpty()) return {};
             return QStringLiteral("the leader row %1: shows \"%2\", a saved leader keeps \"%3\" of it (leader/05-09, 17-18)")
                 .arg(row).arg(Printable(shown), Printable(savedLeader));

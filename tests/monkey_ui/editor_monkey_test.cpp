@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -387,6 +388,85 @@ TEST_P(EditorMonkeyPlanted, EachKindOfDisagreementIsReported) {
     }
     QApplication::processEvents();
     EXPECT_EQ(run.Check().toStdString(), "");
+}
+
+// What the grid shows by design is no disagreement: a bar typed into the
+// leader and into a subfield's data (data throughout, shown as the broken
+// bar "¦" once committed), indicators with a blank (shown "_"), subfield
+// rows folded and unfolded, and the pinyin row a commit of 200 $a adds, on
+// the bibliographic editor's CNMARC record, through the keys and clicks of
+// a cataloguer; the check is quiet after each step, the record holding
+// what was typed.
+TEST_F(EditorMonkeyPlanted, TheGridsOwnFormsAreNoDisagreement) {
+    const monkey::Case* c = CaseNamed("BibliographicCnmarc");
+    ASSERT_TRUE(c);
+    auto frame = ShowLoadedFrame(QSize(1280, 800));
+    ASSERT_TRUE(frame);
+    std::vector<monkey::Target> targets = monkey::OpenCaseWindows(*c, 1);
+    ASSERT_EQ(targets.size(), 1u);
+    const monkey::Target t = targets.front();
+    const QString folder = ProgramFolder() + QStringLiteral("monkey");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    monkey::Run run({t}, 1, folder);
+    ASSERT_EQ(run.Check().toStdString(), "");
+    RecordGrid& g = t.model();
+    auto* control = qobject_cast<RecordGridControl*>(t.grid);
+    ASSERT_TRUE(control);
+    ScopedScriptedPrompts answers;
+    const auto rowOf = [&](const QString& tag, const QString& code = {}) {
+        GridNode* f = g.NodeByKey(g.GetTagNodeKey(tag, 1));
+        if (!f || code.isEmpty()) return f ? g.FindNodeRow(f->Key()) : -1;
+        for (GridNode* s : f->children)
+            if (s->text == code) return g.FindNodeRow(s->Key());
+        return -1;
+    };
+    const auto click = [&](int row, int col, int clicks = 1) {
+        const QPoint at = control->visualRect(control->GridIndex(row, col)).center();
+        QTest::mouseClick(control->viewport(), Qt::LeftButton, {}, at);
+        if (clicks == 2) QTest::mouseDClick(control->viewport(), Qt::LeftButton, {}, at);
+        QApplication::processEvents();
+    };
+    // Keys to the open editor.
+    const auto type = [&](const QList<Qt::Key>& keys, const QString& text = {}) {
+        for (Qt::Key k : keys) {
+            ASSERT_TRUE(control->EditorWidget());
+            PressKey(control->EditorWidget(), k);
+        }
+        if (!text.isEmpty()) {
+            ASSERT_TRUE(control->EditorWidget());
+            QTest::keyClicks(control->EditorWidget(), text);
+        }
+        QApplication::processEvents();
+    };
+    // The leader's last two positions typed again after a bar.
+    click(rowOf(QStringLiteral("000")), 5);
+    type({Qt::Key_End, Qt::Key_Backspace, Qt::Key_Backspace, Qt::Key_Backspace}, QStringLiteral("|22"));
+    type({Qt::Key_Return});
+    EXPECT_EQ(t.record().Item(1).content.toStdString(), "nam0|22");
+    EXPECT_EQ(run.Check().toStdString(), "") << "the leader row shows \"" << g.TextMatrix(rowOf(QStringLiteral("000")), 5).toStdString() << '"';
+    // 200's subfield rows unfolded, a bar typed into $a's data, Enter (the
+    // commit adds the title's pinyin row), folded again.
+    click(rowOf(QStringLiteral("200")), 1, 2);
+    ASSERT_NE(g.RowHeight(rowOf(QStringLiteral("200"), QStringLiteral("|a"))), 0);
+    EXPECT_EQ(run.Check().toStdString(), "");
+    click(rowOf(QStringLiteral("200"), QStringLiteral("|a")), 5);
+    type({Qt::Key_End}, QStringLiteral("|1"));
+    QApplication::clipboard()->setText(QStringLiteral("a|bc|"));
+    type({Qt::Key_End});
+    PressKey(control->EditorWidget(), Qt::Key_V, Qt::ControlModifier);
+    type({Qt::Key_Return});
+    const field& title = t.record().Item(4);
+    ASSERT_EQ(title.id, QStringLiteral("200"));
+    EXPECT_TRUE(title.subfields->Item(1).subcontent.endsWith(QStringLiteral("|1a|bc|"))) << title.content.toStdString();
+    EXPECT_EQ(run.Check().toStdString(), "") << "200 $a shows \""
+                                             << g.TextMatrix(rowOf(QStringLiteral("200"), QStringLiteral("|a")), 5).toStdString() << '"';
+    click(rowOf(QStringLiteral("200")), 1, 2);
+    EXPECT_EQ(run.Check().toStdString(), "");
+    // 210's indicators typed as "1" and a blank, left by Enter.
+    click(rowOf(QStringLiteral("210")), 3);
+    type({Qt::Key_Home}, QStringLiteral("1 "));
+    type({Qt::Key_Return});
+    EXPECT_EQ(run.Check().toStdString(), "") << "210's indicators show \"" << g.TextMatrix(rowOf(QStringLiteral("210")), 3).toStdString() << '"';
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, EditorMonkeyPlanted, testing::Range(size_t(0), std::size(kPlantedWindows)),
