@@ -13,6 +13,8 @@
 #include "submission/ui/frmuploadstatus.h"
 #include "validation/rule_checker.h"
 
+#include "file_permissions.h"
+
 #include <QDir>
 #include <QMdiArea>
 #include <QRadioButton>
@@ -194,6 +196,65 @@ TEST_F(DatabaseSwitchTest, AnEditorOpenedFromTheListSavesIntoTheFileOfItsRow) {
     ASSERT_EQ(fresh->state.n_recordid, 4) << prompts.messages().join(QLatin1Char('/')).toStdString();
     EXPECT_EQ(Title(*db2, 4), QStringLiteral("New"));
     EXPECT_EQ(Title(*db, 4), QStringLiteral("(none)"));
+}
+
+// 设置客户端临时库路径 on a sound database file that the program cannot
+// write (its folder cannot be written, or the file itself): the message
+// says so, and the database in use stays in use.  The permissions hold for
+// the test's thread, where the file is opened, also when it runs as root.
+TEST_F(DatabaseSwitchTest, AFileThatCannotBeWrittenIsRefusedSayingWhyAndTheFileInUseStays) {
+    if (const QString why = FilePermissionsCannotHold(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    db2.reset();  // closed: no journal of it is left beside it
+    const QByteArray sound = ReadFileBytes(second);
+    ASSERT_FALSE(sound.isEmpty());
+    const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ExeOwner;
+    const QFile::Permissions readWrite = readOnly | QFile::WriteOwner;
+    const struct {
+        const char* name;
+        QFile::Permissions folder;
+        QFile::Permissions file;
+    } cases[] = {
+        {"a folder that cannot be written", readOnly, readWrite & ~QFile::ExeOwner},
+        {"a file that cannot be written", readWrite, readOnly & ~QFile::ExeOwner},
+    };
+    frmqueryresult* w1 = Window1();
+    ASSERT_TRUE(w1);
+    const QString folderBefore = AppState().str_dbpath;
+    const QString settingBefore = GetSetting(AppState().str_appname, QStringLiteral("dbpath"), QStringLiteral("dbpath"));
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = TestTempDir() + QStringLiteral("/kept%1").arg(++n);
+        const QString file = folder + QStringLiteral("/ravodad.mdb");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(WriteFileBytes(file, sound));
+        ASSERT_TRUE(QFile::setPermissions(file, c.file));
+        ASSERT_TRUE(QFile::setPermissions(folder, c.folder));
+        prompts.clear();
+        prompts.answerText(file);
+        {
+            ThreadObeysFilePermissions obey;
+            // The permissions hold: the file cannot be opened for writing.
+            QFile probe(c.folder == readOnly ? folder + QStringLiteral("/probe") : file);
+            ASSERT_FALSE(probe.open(QIODevice::ReadWrite | QIODevice::Append));
+            frame->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(w1->parentWidget()));
+            ASSERT_TRUE(menutest::ClickMenuItem(frame->menuBar(), w1->mnuselectdb));
+        }
+        QFile::setPermissions(folder, readWrite);
+        QFile::setPermissions(file, readWrite & ~QFile::ExeOwner);
+
+        const QStringList said = prompts.messages();
+        ASSERT_EQ(said.size(), 1) << said.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(said[0].contains(file)) << said[0].toStdString();
+        EXPECT_TRUE(said[0].contains(QStringLiteral("不能写入"))) << said[0].toStdString();
+        EXPECT_FALSE(said[0].contains(QStringLiteral("不可识别"))) << said[0].toStdString();
+        EXPECT_EQ(AppState().db_local, db);
+        EXPECT_EQ(AppState().str_dbpath, folderBefore);
+        EXPECT_EQ(GetSetting(AppState().str_appname, QStringLiteral("dbpath"), QStringLiteral("dbpath")), settingBefore);
+        EXPECT_EQ(ReadFileBytes(file), sound);
+        // The database in use is written as before.
+        EXPECT_EQ(AddRecord(userA, QStringLiteral("Still file 1")), 3 + n);
+    }
 }
 
 }  // namespace
