@@ -120,6 +120,27 @@ TEST_F(DatabaseSwitchTest, DeletingAMarkedRowDeletesItInTheFileItWasListedFrom) 
     EXPECT_EQ(Column0(w), Ids({2, 1}));
 }
 
+// 清空临时库记录 in the list empties the file the list shows, and the list
+// is read again from that file; the file chosen since keeps its rows.
+TEST_F(DatabaseSwitchTest, ClearingInTheListEmptiesTheFileItWasListedFrom) {
+    frmqueryresult* w = OpenOwnList();
+    ASSERT_TRUE(w);
+    ASSERT_EQ(Column0(w), Ids({3, 2, 1}));
+    ChooseSecondFile();
+
+    prompts.clear();
+    // Unfinished rows are left: all of them go, and yes, really.
+    prompts.answer(vbYes).answer(vbYes);
+    Choose(w, w->mnucleardata);
+    EXPECT_EQ(prompts.messages(), (QStringList{QStringLiteral("记录中还有未编辑完成或未校对完成的记录，是否删除所有记录？"),
+                                               QStringLiteral("是否真的要删除记录？"), QStringLiteral("没有记录")}));
+    EXPECT_EQ(RowCount(), 0);  // file 1, the one the list showed
+    EXPECT_EQ(db2->Scalar(QStringLiteral("SELECT count(*) FROM table_marc")).toInt(), 3);
+    for (int i = 1; i <= 3; ++i) EXPECT_EQ(Title(*db2, i), QStringLiteral("File2 record %1").arg(i));
+    EXPECT_EQ(w->rows().RowCount(), 0);
+    EXPECT_TRUE(AppState().str_dbpath.endsWith(QStringLiteral("/second/")));
+}
+
 TEST_F(DatabaseSwitchTest, ExportAndPrintOfMarkedRowsReadTheFileTheRowsCameFrom) {
     frmqueryresult* w = OpenOwnList();
     ASSERT_TRUE(w);
