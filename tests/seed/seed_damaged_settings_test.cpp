@@ -7,6 +7,7 @@
 #include "platform/settings_store.h"
 #include "seed/seed_defaults.h"
 #include "file_permissions.h"
+#include "settings_damage.h"
 #include "test_env.h"
 
 #include <gtest/gtest.h>
@@ -62,39 +63,13 @@ SeedRun RunSeed(const QStringList& arguments, const std::function<void(QProcess&
 }
 
 TEST(SeedProgram, SetsADamagedSettingsFileAsideAndWritesTheDefaults) {
-    struct Case {
-        const char* name;
-        std::function<void(const QString& file)> damage;
-        bool folder;  // a folder takes the file's place
-    };
-    const Case cases[] = {
-        {"cut to half", [](const QString& file) { ASSERT_TRUE(QFile::resize(file, QFileInfo(file).size() / 2)); },
-         false},
-        {"its header overwritten",
-         [](const QString& file) {
-             QFile f(file);
-             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-             f.write(QByteArray(100, '\xA5'));
-         },
-         false},
-        {"a folder in its place",
-         [](const QString& file) {
-             ASSERT_TRUE(QFile::remove(file));
-             ASSERT_TRUE(QDir().mkpath(file + "/inside"));
-         },
-         true},
-    };
-    // What the seed writes into an empty store.
-    auto defaults = SettingsStore::OpenInMemory();
-    SeedOptions seeded;
-    seeded.store = defaults.get();
-    SeedSettings(seeded);
+    const auto defaults = DefaultSettingsInMemory();
     const QString file = ClosedSettingsFile();
     const QString folder = QFileInfo(file).path();
     const QByteArray whole = ReadFileBytes(file);
     ASSERT_FALSE(whole.isEmpty());
 
-    for (const Case& c : cases) {
+    for (const SettingsDamage& c : SettingsDamages()) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(QDir(folder).removeRecursively());
         ASSERT_TRUE(QDir().mkpath(folder));
