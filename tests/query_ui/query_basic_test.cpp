@@ -129,19 +129,22 @@ TEST(QueryDialogSearch, NothingToSearchKeepsTheDialogOpenAndTheMembers) {
     EXPECT_FALSE(dlg.simplesearchflag);
 }
 
-TEST(QueryDialogSearch, ACellOfBlanksCountsAsFilledButGivesNoOperand) {
+TEST(QueryDialogSearch, ACellOfBlanksGivesNoConditionAndIsRefused) {
     SeedQuerySettings();
     SaveSetting(kAppMain, "limit_field_selection\\limitfield", "语种", "CHI");
     ScopedScriptedPrompts prompts;
     frmQuery dlg;
+    dlg.str_tmpRPNString = "before";
     ShowQueryDialog(dlg);
     dlg.cbosample1[2]->setText("   ");
     dlg.cmdqueryok[0]->click();
-    EXPECT_TRUE(prompts.messages().isEmpty());
-    EXPECT_TRUE(dlg.flag2);
-    EXPECT_EQ(dlg.str_tmpRPNString, "");  // the limits restrict nothing
-    EXPECT_EQ(dlg.str_tmpunicodeRPNStr, "");
-    EXPECT_EQ(dlg.str_tmpString, "主题词=//");
+    // It would send nothing (the limits alone restrict nothing): refused as
+    // an empty query is, and the dialog stays.
+    EXPECT_EQ(prompts.messages(), QStringList{"请选择查询条件"});
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_FALSE(dlg.flag2);
+    EXPECT_EQ(dlg.str_tmpRPNString, "before");
+    dlg.cmdQueryCancel->click();
 }
 
 TEST(QueryDialogSearch, EnterInAValueCellSearchesWithoutTruncation) {

@@ -506,7 +506,7 @@ void frmQuery::cmdqueryok_Click(int index) {
             query = BuildComplexQuery(m_tree->root(), QueryPoints::Load(), LimitsInForce());
         } else {
             const QList<BasicQueryRow> rows = BasicRows();
-            if (!AnyBasicRowFilled(rows)) {
+            if (!AnyBasicRowGivesTerm(rows)) {
                 MsgBox(kChooseCondition);
                 return;
             }
