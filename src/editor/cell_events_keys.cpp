@@ -390,7 +390,9 @@ void CellEvents::KeyDownEditTyping(int& keyCode) {
         if (k == vk::Left || k == vk::Right || k == vk::Insert || k == vk::Escape) return;
         const bool accepted = (k >= 48 && k <= 57) || (k >= 96 && k <= 105) || k == vk::Back || k == vk::Delete ||
                               k == vk::ProcessKey;
-        if (!accepted) {
+        // The leader's tag cell takes no typing (the grid's own editor
+        // never opens on it; an editor laid over it discards the keys).
+        if (!accepted || (m_s.flag_newrow != -1 && IsLeaderNode(m_grid.NodeOfRow(editrow)))) {
             keyCode = 0;
             return;
         }

@@ -776,6 +776,10 @@ bool Formgf::FilterCellEditors(QObject* watched, QEvent* event) {
     }
     if (type == QEvent::FocusOut) {
         if (m_busy || IsBorrowedFocus(event)) return false;
+        // A right click on the grid opens the popup for the edit as it
+        // stands: the focus its press gives the grid comes back to the
+        // editor (RecordGridControl), the edit is not left.
+        if (QApplication::focusWidget() == fg3 && RecordGridControl::PopupPressDown()) return false;
         if (watched == txt1 && Pictext->isVisible()) RunHandler([&e] { e.Txt1LostFocus(); });
         else if (watched == Combo1 && Combo1->isVisible()) RunHandler([&e] { e.Combo1LostFocus(); });
         ShowStrip();
@@ -802,6 +806,13 @@ bool Formgf::FilterCellEditors(QObject* watched, QEvent* event) {
     const VirtualKey v = VirtualKeyOf(ke->key(), ke->modifiers(), false, ke->text());
     int code = v.keyCode;
     RunHandler([&e, &code, &v] { e.events().KeyDownEdit(e.grid().n_editrow, e.grid().n_editcol, code, v.shift); });
+    // Esc they leave to the text editor gives its edit up, as in the
+    // grid's own cell editor (a refused text would stay in it otherwise,
+    // each Enter refusing it again, until another cell was clicked).
+    if (watched == txt1 && code == vk::Escape && v.shift == 0) {
+        RunHandler([&e] { e.Txt1Escape(); });
+        code = 0;
+    }
     ShowStrip();
     return code == 0;
 }
