@@ -199,14 +199,6 @@ void AuthorityEditor::Txt1GotFocus() {
     txt1Tag = QStringLiteral("0");
 }
 
-void AuthorityEditor::Txt1Escape() {
-    if (!m_view || !m_view->TextEditorVisible()) return;
-    const RecordGrid& g = m_grid;
-    if (g.n_editrow < 1 || g.n_editrow >= g.Rows()) return;
-    PlaceCellEditor();
-    txt1Tag = QStringLiteral("0");
-}
-
 void AuthorityEditor::Txt1LostFocus() {
     if (txt1Tag.isEmpty()) return;
     RecordGrid& g = m_grid;

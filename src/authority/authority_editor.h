@@ -219,10 +219,6 @@ public:
     void Combo1LostFocus();
     void Txt1GotFocus();
     void Txt1LostFocus();
-    // Esc that the text editor's keys left to it: the edit is given up, the
-    // editor shows its cell as the record holds it again (a refused text
-    // typed into it too), unchanged, and stays open on that cell.
-    void Txt1Escape();
     void Maskedbox1GotFocus();
     void Maskedbox1KeyPress(int& keyAscii);
     void Maskedbox1LostFocus();

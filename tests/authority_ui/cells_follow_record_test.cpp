@@ -1,9 +1,9 @@
 // What the authority window's grid shows is what its record holds, after
 // the short runs of keys, clicks and answers that took them apart: a
 // record drawn anew (重置, 切换模板) while a cell editor was open on a row
-// that went, a subfield added after a field add the strip gave up, the
-// leader's tag typed over, and Esc after a refused edit.  Real input on the
-// shown window throughout, the boxes answered by clicking them.
+// that went, a subfield added after a field add the strip gave up, and the
+// leader's tag typed over.  Real input on the shown window throughout, the
+// boxes answered by clicking them.
 #include "formgf_test_support.h"
 
 #include "editorwindow/ui/Formselmodule.h"
@@ -315,69 +315,6 @@ TEST_F(AuthorityCellsFollowRecord, TheLeadersTagTakesNoOtherTag) {
             EXPECT_EQ(w->maskedbox1->text(), "000") << "the box shows the leader's tag again";
             EXPECT_EQ(RecordTags(*w), "000,001,100,200,400,810");
             EXPECT_EQ(FieldNode(*w, "000")->boundField->content, leader);
-        }
-        ExpectCellsShowTheRecord(*w);
-        w->close();
-        QApplication::processEvents();
-    }
-}
-
-// A text the in-grid editor's commit refused, then Esc: the edit is given
-// up, the editor shows its cell as the record holds it, unchanged, and the
-// next Enter goes on without a word.  A content without its leading bar
-// ("请输入|符"), indicators the rules refuse, and a tag the rules do not
-// know typed into a row Ctrl+A inserted (which then goes, unasked, when
-// another row is clicked).  Before, Esc did nothing: the refused text stayed
-// in the editor, each Enter refused it again, and only a click on another
-// row (with its question) left it.
-TEST_F(AuthorityCellsFollowRecord, EscGivesUpATextTheCellEditorsCommitRefused) {
-    struct Case {
-        const char* name;
-        const char* tag;  // the field whose cell is edited
-        int col;
-        std::vector<Qt::Key> typed;
-        bool addFirst;    // Ctrl+A on the field first: a row waits for its tag
-    } cases[] = {
-        {"content without its bar", "400", 5, {Qt::Key_Home, Qt::Key_X}, false},
-        {"indicators refused", "200", 3, {Qt::Key_1, Qt::Key_5}, false},
-        {"tag unknown to the rules", "810", 2, {Qt::Key_6}, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ShownBoxes boxes;
-        Formgf* w = Open(LuXunRecord(), QStringLiteral("cnmarc"));
-        ASSERT_TRUE(w);
-        RecordGrid& g = w->recordGrid();
-        const int rows = g.Rows();
-        Click(*w, FieldRow(*w, c.tag), c.col == 2 ? 5 : c.col);
-        if (c.addFirst) {
-            Press(*w, Qt::Key_A, Qt::ControlModifier);
-            ASSERT_EQ(w->editor->flag_newrow, -1) << "Ctrl+A inserted a row";
-        }
-        const int row = g.n_editrow;
-        const QString shown = g.TextMatrix(row, c.col);
-        for (const Qt::Key k : c.typed) Press(*w, k);
-        Press(*w, Qt::Key_Return);
-        ASSERT_EQ(boxes.texts.size(), 1) << "the refusal";
-        ASSERT_EQ(w->editor->txt1Tag, "1") << "the refused text stays typed";
-        ASSERT_NE(w->txt1->toPlainText(), shown);
-        Press(*w, Qt::Key_Escape);
-        EXPECT_TRUE(w->Pictext->isVisible()) << "the editor stays open";
-        EXPECT_EQ(g.n_editrow, row);
-        EXPECT_EQ(w->txt1->toPlainText(), shown);
-        EXPECT_EQ(w->editor->txt1Tag, "0");
-        if (c.addFirst) {
-            Click(*w, FieldRow(*w, "200"), 5);
-            EXPECT_EQ(w->editor->flag_newrow, 0);
-            EXPECT_EQ(g.Rows(), rows);
-        } else {
-            Press(*w, Qt::Key_Return);
-        }
-        EXPECT_EQ(boxes.texts.size(), 1) << boxes.texts.join(" / ").toStdString();
-        EXPECT_EQ(RecordTags(*w), "000,001,100,200,400,810");
-        for (int i = 1; i <= w->editor->col_record.count(); ++i) {
-            EXPECT_EQ(w->editor->col_record.Item(i).content, LuXunRecord()->Item(i).content) << i;
-            EXPECT_EQ(w->editor->col_record.Item(i).indicator, LuXunRecord()->Item(i).indicator) << i;
         }
         ExpectCellsShowTheRecord(*w);
         w->close();

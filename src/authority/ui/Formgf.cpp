@@ -806,13 +806,6 @@ bool Formgf::FilterCellEditors(QObject* watched, QEvent* event) {
     const VirtualKey v = VirtualKeyOf(ke->key(), ke->modifiers(), false, ke->text());
     int code = v.keyCode;
     RunHandler([&e, &code, &v] { e.events().KeyDownEdit(e.grid().n_editrow, e.grid().n_editcol, code, v.shift); });
-    // Esc they leave to the text editor gives its edit up, as in the
-    // grid's own cell editor (a refused text would stay in it otherwise,
-    // each Enter refusing it again, until another cell was clicked).
-    if (watched == txt1 && code == vk::Escape && v.shift == 0) {
-        RunHandler([&e] { e.Txt1Escape(); });
-        code = 0;
-    }
     ShowStrip();
     return code == 0;
 }
