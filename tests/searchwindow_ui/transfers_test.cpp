@@ -14,6 +14,7 @@
 #include "searchwindow/transfer_run.h"
 #include "app/install_commands.h"
 #include "searchwindow/ui/transfer_commands.h"
+#include "wait_limits.h"
 
 #include <QDialogButtonBox>
 #include <QFile>
@@ -96,7 +97,7 @@ protected:
         }
     }
     QAction* PopDownload() const { return window->popdownload; }
-    bool WaitForEnd() { return ztest::WaitFor([&] { return !run->Running(); }, 20000); }
+    bool WaitForEnd() { return ztest::WaitFor([&] { return !run->Running(); }, kWaitLimitMs); }
     QStringList Fetches() const {
         QStringList out;
         for (const QString& l : server.log())

@@ -3,6 +3,7 @@
 // before the event loop is said before the program ends.
 #include "probe_start.h"
 #include "platform/settings_store.h"
+#include "wait_limits.h"
 
 #include <QDir>
 #include <QFile>
@@ -135,7 +136,7 @@ TEST_F(DamagedSettings, AFailureBeforeTheEventLoopIsSaidAndEndsTheProgram) {
     ASSERT_TRUE(WriteFileBytes(folder, "a file where the settings folder goes"));
 
     auto program = Start();
-    ASSERT_TRUE(program->waitForFinished(30000));
+    ASSERT_TRUE(program->waitForFinished(kWaitLimitMs));
     const QString out = QString::fromUtf8(program->readAllStandardOutput());
     EXPECT_EQ(program->exitStatus(), QProcess::NormalExit) << program->readAllStandardError().toStdString();
     EXPECT_EQ(program->exitCode(), 1);
