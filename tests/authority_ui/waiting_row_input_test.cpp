@@ -8,6 +8,7 @@
 #include "platform/user_prompts.h"
 #include "shown_boxes.h"
 #include "ui_input.h"
+#include "wait_limits.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -42,7 +43,7 @@ protected:
         SeedAndShowFrame();
         if (HasFatalFailure()) return;
         frame->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get(), kWaitLimitMs));
     }
     void TearDown() override {
         frame.reset();
@@ -60,7 +61,7 @@ protected:
         Formgf* w = marc21 ? OpenTwain() : OpenLuXun();
         if (!w) return nullptr;
         frame->activateWindow();
-        return QTest::qWaitForWindowActive(frame.get()) ? w : nullptr;
+        return QTest::qWaitForWindowActive(frame.get(), kWaitLimitMs) ? w : nullptr;
     }
     // The same window, then 全屏编辑 clicked in its menu: the strip layout.
     Formgf* OpenInStripLayout(bool marc21) {
@@ -130,7 +131,7 @@ protected:
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(path.first()->menuAction()).center());
         for (int i = 0; i < path.size(); ++i) {
             QMenu* m = path[i];
-            ASSERT_TRUE(QTest::qWaitFor([m] { return m->isVisible(); })) << m->title().toStdString();
+            ASSERT_TRUE(QTest::qWaitFor([m] { return m->isVisible(); }, kWaitLimitMs)) << m->title().toStdString();
             QAction* next = i + 1 < path.size() ? path[i + 1]->menuAction() : item;
             const QPoint at = m->actionGeometry(next).center();
             QTest::mouseMove(m, at);

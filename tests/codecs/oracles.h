@@ -22,7 +22,7 @@ inline OracleRun RunOracle(const QString& program, const QStringList& args, cons
     if (!p.waitForStarted(kWaitLimitMs)) return r;
     p.write(input);
     p.closeWriteChannel();
-    if (!p.waitForFinished(60000)) {
+    if (!p.waitForFinished(kWaitLimitMs)) {
         p.kill();
         return r;
     }

@@ -108,7 +108,7 @@ TEST_F(LookupWithOpenCell, TypingAfterTheLookupEndsUnderAnOpenCellReachesTheReco
                 if (s && s->winstate.startsWith("gf_default")) lookup = s;
             return lookup != nullptr;
         },
-        20000));
+        kWaitLimitMs));
     ASSERT_NE(w->state.node_authority, nullptr);
     EXPECT_FALSE(w->isEnabled());
 

@@ -60,7 +60,7 @@ protected:
             for (const AskedPrompt& a : prompts.asked())
                 if (a.text.startsWith("记录上载成功")) return true;
             return false;
-        }, 20000);
+        }, kWaitLimitMs);
     }
     // The default host answers from `server`, anonymously; uploads go to it only.
     static void UseServer(const ztest::TestServer& server) {
@@ -395,7 +395,7 @@ TEST_F(SubmitCommandTest, MovedIssnAndControlNumberAreGridEdits) {
         for (const QString& m : prompts.messages())
             if (m.startsWith("记录上载成功")) return true;
         return false;
-    }, 20000)) << prompts.messages().join('/').toStdString();
+    }, kWaitLimitMs)) << prompts.messages().join('/').toStdString();
     EXPECT_EQ(prompts.messages().mid(0, 3),
               (QStringList{"是否将错误的ISSN1234-5678移至|z?", "是否继续提交数据？", "是否要新增馆藏？"}));
     RecordGrid& g = w->state.grid;

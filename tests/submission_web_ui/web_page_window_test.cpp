@@ -62,7 +62,7 @@ protected:
         return WaitFor([&] {
             const auto said = ProbePage(*w->WebBrowser1, kWebPageEndElement);
             return said && PageAsksToClose(*said);
-        }, 30000);
+        }, kWaitLimitMs);
     }
     // Lets the window's timer tick `n` times and waits until the page has
     // answered every tick (a probe asked after them is answered after them).

@@ -166,7 +166,7 @@ protected:
         z.setHostAddress(QStringLiteral("127.0.0.1"));
         z.setPort(port);
         ASSERT_TRUE(z.Connect());
-        ASSERT_TRUE(WaitFor([&] { return answered; }, 60000));
+        ASSERT_TRUE(WaitFor([&] { return answered; }, kWaitLimitMs));
         z.Drop();
     }
 
@@ -307,7 +307,7 @@ TEST_F(NotifyWindowTest, ListModeStaysNormalAndRowsTakeTheirHeights) {
     FormNotify w(result);
     ASSERT_TRUE(w.Form_Load());
     w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, kWaitLimitMs));
     auto heightsFollowTheModel = [&] {
         for (int r = 0; r < w.model().rowCount(); ++r)
             EXPECT_EQ(w.Grid1->rowHeight(r), TwipsToPixels(w.model().RowHeight(r))) << r;

@@ -265,7 +265,7 @@ TEST_F(WebPageViewTest, TheProgramsOwnNavigationLeavesAPageThatAsksToStay) {
         ASSERT_TRUE(WaitFor([&] {
             QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(100, 100));
             return view->title() == QStringLiteral("甲 clicked");
-        }, 30000)) << "the page never saw the click";
+        }, kWaitLimitMs)) << "the page never saw the click";
         if (round == 1) {
             // The page's own confirm in the engine's words: not taken for the
             // engine's question.

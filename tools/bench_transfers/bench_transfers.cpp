@@ -114,7 +114,7 @@ struct World {
         window->mnuSearch->trigger();
         if (!WaitFor([&] {
                 return window->rows().Text(kRecords, 0) == QString::number(kRecords) && window->mnuSearch->isEnabled();
-            }, 20000))
+            }))
             return fail("no batch of 50: " + Status());
         window->Toolbar1_ButtonClick("select");  // every row marked
         run = &WindowTransferRun(*window);
