@@ -11,6 +11,7 @@
 #include "editor/subfield_text.h"
 #include "platform/user_prompts.h"
 #include "shown_boxes.h"
+#include "wait_limits.h"
 
 #include <QClipboard>
 #include <QLineEdit>
@@ -28,7 +29,7 @@ protected:
         SeedAndShowFrame();
         if (HasFatalFailure()) return;
         frame->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get(), kWaitLimitMs));
         QApplication::processEvents();
     }
     void TearDown() override {
@@ -237,7 +238,7 @@ TEST_F(AuthorityTypingRefusal, PastedSeparatorsAndLineBreaksAreRefused) {
         SCOPED_TRACE(QByteArray(c.paste).toHex().toStdString() + (c.strip ? " strip" : " grid"));
         // The frame is the active window again after the last case's box.
         frame->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get(), kWaitLimitMs));
         Formgf* w = OpenLuXun();
         ASSERT_TRUE(w);
         if (c.strip) w->mnufullscreen_Click();

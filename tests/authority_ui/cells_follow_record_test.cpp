@@ -39,7 +39,7 @@ protected:
     bool Activate() {
         if (QApplication::activeWindow() == frame.get()) return true;
         frame->activateWindow();
-        return QTest::qWaitForWindowActive(frame.get());
+        return QTest::qWaitForWindowActive(frame.get(), kWaitLimitMs);
     }
     void Click(Formgf& w, int row, int col) {
         ASSERT_TRUE(Activate());

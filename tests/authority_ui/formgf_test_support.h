@@ -16,6 +16,7 @@
 #include "shell/ui/window_openers.h"
 #include "ui_frame.h"
 #include "ui_input.h"
+#include "wait_limits.h"
 
 #include <gtest/gtest.h>
 
@@ -154,7 +155,7 @@ protected:
         SeedAndShowFrame();
         if (HasFatalFailure()) return;
         frame->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get(), kWaitLimitMs));
     }
     void TearDown() override {
         frame.reset();
@@ -222,7 +223,7 @@ protected:
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(path.first()->menuAction()).center());
         for (int i = 0; i < path.size(); ++i) {
             QMenu* m = path[i];
-            ASSERT_TRUE(QTest::qWaitFor([m] { return m->isVisible(); })) << m->title().toStdString();
+            ASSERT_TRUE(QTest::qWaitFor([m] { return m->isVisible(); }, kWaitLimitMs)) << m->title().toStdString();
             QAction* next = i + 1 < path.size() ? path[i + 1]->menuAction() : item;
             const QPoint at = m->actionGeometry(next).center();
             QTest::mouseMove(m, at);

@@ -6,6 +6,7 @@
 
 #include "platform/user_prompts.h"
 #include "ui_input.h"
+#include "wait_limits.h"
 
 #include <QMenu>
 #include <QTest>
@@ -19,7 +20,7 @@ protected:
         SeedAndShowFrame();
         if (HasFatalFailure()) return;
         frame->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get(), kWaitLimitMs));
     }
     static std::string Tags(Formgf& w) {
         QStringList tags;

@@ -8,6 +8,7 @@
 #include "platform/user_prompts.h"
 #include "shown_boxes.h"
 #include "ui_input.h"
+#include "wait_limits.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -36,7 +37,7 @@ protected:
         Formgf* w = marc21 ? OpenTwain() : OpenLuXun();
         if (!w) return nullptr;
         frame->activateWindow();
-        return QTest::qWaitForWindowActive(frame.get()) ? w : nullptr;
+        return QTest::qWaitForWindowActive(frame.get(), kWaitLimitMs) ? w : nullptr;
     }
     // The same window, then 全屏编辑 clicked in its menu: the strip layout.
     Formgf* OpenInStripLayout(bool marc21) {
@@ -541,7 +542,7 @@ TEST_F(AuthorityWaitingRow, ThePopupReachedAfterTheClickThatClosesTheCodeListAct
         QApplication::processEvents();
         ASSERT_TRUE(w);
         frame->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get(), kWaitLimitMs));
         RecordGrid& g = w->recordGrid();
         const int rows = g.Rows();
         ClickCell(*w, g.FindNodeRow(FieldNode(*w, "400")->Key()), 4);

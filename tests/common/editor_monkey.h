@@ -72,6 +72,7 @@
 #include "seed/seed_defaults.h"
 #include "shell/ui/MDIMainForm.h"
 #include "shell/ui/window_openers.h"
+#include "wait_limits.h"
 
 #include <QAbstractButton>
 #include <QAbstractEventDispatcher>
@@ -494,7 +495,7 @@ private:
     // came at once or late.
     void WaitForLookups(bool lookupOpen) {
         if (!lookupOpen && LookupWindows().isEmpty()) return;
-        QDeadlineTimer deadline(10000);
+        QDeadlineTimer deadline(kWaitLimitMs);
         // The answerer's timer wakes the wait at least every few milliseconds.
         while (LookupWaiting() && !deadline.hasExpired()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (LookupWaiting()) {
@@ -1548,7 +1549,7 @@ inline Report RunCase(const Case& c, quint32 seed, int events, const QString& fo
     if (auto* sub = qobject_cast<QMdiSubWindow*>(first->parentWidget()); sub && sub->mdiArea())
         sub->mdiArea()->setActiveSubWindow(sub);
     first->window()->activateWindow();
-    (void)QTest::qWaitForWindowActive(first->window(), 5000);
+    (void)QTest::qWaitForWindowActive(first->window(), kWaitLimitMs);
     targets.front().grid->setFocus();
     QApplication::processEvents();
     Run run(std::move(targets), seed, folder, mix);

@@ -17,6 +17,7 @@
 #include "platform/ui/guarded_application.h"
 #include "platform/ui/qt_prompts.h"
 #include "platform/user_prompts.h"
+#include "wait_limits.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -83,7 +84,7 @@ protected:
         // The boxes take the focus while they show and give it back to the
         // active window.
         frame->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get(), kWaitLimitMs));
         ASSERT_TRUE(GuardedApplication::guarded());
         caughtBefore = GuardedApplication::guarded()->caughtCount();
     }
@@ -96,7 +97,7 @@ protected:
     void Press(Qt::Key key, Qt::KeyboardModifiers mods = {}) {
         if (!QApplication::focusWidget()) {
             frame->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+            ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get(), kWaitLimitMs));
         }
         QWidget* target = QApplication::focusWidget();
         ASSERT_TRUE(target);
@@ -195,7 +196,7 @@ protected:
         });
         pick.start();
         open();
-        if (!QTest::qWaitFor([&] { return !pick.isActive(); }, 5000)) ADD_FAILURE() << "no popup opened";
+        if (!QTest::qWaitFor([&] { return !pick.isActive(); }, kWaitLimitMs)) ADD_FAILURE() << "no popup opened";
         QApplication::processEvents();
         return offered;
     }
@@ -1073,7 +1074,7 @@ TEST_F(GridKeepsRecord, AWindowBroughtBackStartsTheNextEditFromTheCellItShows) {
         // The box that closed gave the front back to the frame, as the
         // window manager does.
         frame->activateWindow();
-        ASSERT_TRUE(QTest::qWaitFor([this] { return C()->EditorWidget() && QApplication::focusWidget() == C()->EditorWidget(); }))
+        ASSERT_TRUE(QTest::qWaitFor([this] { return C()->EditorWidget() && QApplication::focusWidget() == C()->EditorWidget(); }, kWaitLimitMs))
             << FocusedName();
 
         frame->mdiArea()->setActiveSubWindow(otherSub);

@@ -13,6 +13,7 @@
 #include "submission/ui/frmuploadstatus.h"
 #include "test_env.h"
 #include "validation/rule_checker.h"
+#include "wait_limits.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -148,7 +149,7 @@ TEST_F(RecordSafety, AfterASaveClosingSaysNothingOfLostChanges) {
         QToolButton* key = ToolKey(c.key);
         ASSERT_TRUE(key && key->isVisible() && key->isEnabled());
         QTest::mouseClick(key, Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.texts.size() == c.said.size(); }))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.texts.size() == c.said.size(); }, kWaitLimitMs))
             << boxes.texts.join("|").toStdString();
         EXPECT_EQ(boxes.texts, c.said);
         delete dialog.data();

@@ -20,6 +20,7 @@
 #include <QRadioButton>
 
 #include "ui_input.h"
+#include "wait_limits.h"
 
 namespace {
 
@@ -164,7 +165,7 @@ TEST_F(DatabaseSwitchTest, ExportAndPrintOfMarkedRowsReadTheFileTheRowsCameFrom)
     ASSERT_EQ(prompts.messages().value(1), QStringLiteral("共打印1记录"));
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
-    ASSERT_TRUE(text.waitForFinished(60000));
+    ASSERT_TRUE(text.waitForFinished(kWaitLimitMs));
     const QString printed = QString::fromUtf8(text.readAllStandardOutput());
     EXPECT_TRUE(printed.contains(QStringLiteral("File1 record 3"))) << printed.toStdString();
     EXPECT_FALSE(printed.contains(QStringLiteral("File2")));

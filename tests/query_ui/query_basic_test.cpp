@@ -4,6 +4,7 @@
 
 #include "platform/user_prompts.h"
 #include "query/term_encoding.h"
+#include "wait_limits.h"
 
 #include <gtest/gtest.h>
 
@@ -173,7 +174,7 @@ TEST(QueryDialogSearch, ReopeningRestoresTheRowsAndTheFocus) {
     EXPECT_EQ(dlg.cbosample1[1]->text(), "王");
     EXPECT_EQ(dlg.cbosample1[3]->text(), "7-111");
     // The focus goes back to the row that had it, once the dialog shows.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == dlg.cbosample1[1]; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == dlg.cbosample1[1]; }, kWaitLimitMs));
     EXPECT_EQ(QApplication::focusWidget(), dlg.cbosample1[1]);
     EXPECT_EQ(dlg.n_activerow, 1);
 

@@ -4,6 +4,7 @@
 // starts from its left edge.
 #include "frmqueryresult_fixture.h"
 #include "query_dialog_kept.h"
+#include "wait_limits.h"
 
 #include <QScrollBar>
 
@@ -78,11 +79,11 @@ TEST_F(RecordViewScroll, AClickOnTheRecordViewLeavesItWhereItWasAndEachRecordSho
     // left edge, as does the one after it.
     const QRect bar = across->rect();
     QTest::mouseClick(across, Qt::LeftButton, {}, QPoint(bar.right() - 3, bar.center().y()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return across->value() > 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return across->value() > 0; }, kWaitLimitMs));
     ASSERT_FALSE(CaptionColumnShows(view));
     for (int record : {2, 3}) {
         ClickCell(*window, record, 1);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window->n_currecord == record; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->n_currecord == record; }, kWaitLimitMs));
         EXPECT_EQ(across->value(), 0) << "record " << record;
         EXPECT_TRUE(CaptionColumnShows(view)) << "record " << record;
         ClickShownCell(view, 2, 1);

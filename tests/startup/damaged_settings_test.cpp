@@ -4,6 +4,7 @@
 #include "probe_start.h"
 #include "platform/settings_store.h"
 #include "settings_damage.h"
+#include "wait_limits.h"
 
 #include <QDir>
 #include <QFile>
@@ -108,7 +109,7 @@ TEST_F(DamagedSettings, AFailureBeforeTheEventLoopIsSaidAndEndsTheProgram) {
     ASSERT_TRUE(WriteFileBytes(folder, "a file where the settings folder goes"));
 
     auto program = Start();
-    ASSERT_TRUE(program->waitForFinished(30000));
+    ASSERT_TRUE(program->waitForFinished(kWaitLimitMs));
     const QString out = QString::fromUtf8(program->readAllStandardOutput());
     EXPECT_EQ(program->exitStatus(), QProcess::NormalExit) << program->readAllStandardError().toStdString();
     EXPECT_EQ(program->exitCode(), 1);

@@ -75,10 +75,22 @@ void frmQuery::DestroyForm() {
     m_form = nullptr;
 }
 
-frmQuery& frmQuery::instance() {
+namespace {
+QPointer<frmQuery>& TheDialog() {
     static QPointer<frmQuery> dialog;
+    return dialog;
+}
+}  // namespace
+
+frmQuery& frmQuery::instance() {
+    QPointer<frmQuery>& dialog = TheDialog();
     if (!dialog) dialog = new frmQuery;
     return *dialog;
+}
+
+void frmQuery::ResetInstance() {
+    delete TheDialog().data();
+    TheDialog() = nullptr;
 }
 
 int frmQuery::exec() {
