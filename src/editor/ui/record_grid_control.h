@@ -124,6 +124,7 @@ private:
     bool m_opening = false;  // while EditCell opens an editor (the model reports its own EditCell back)
     int m_mouseRow = -1, m_mouseCol = -1;
     bool m_hadFocus = false;
+    bool m_editorRowGone = false;  // the open editor's row is being taken out
 };
 
 // The Qt input mask of a grid mask: "9" an optional digit, "a" an optional
