@@ -104,10 +104,11 @@ int EditorEditing::CommitTypedContent(const QString& typed, int mode, int showMe
         CommonEnding(mode);
         return -1;
     }
-    // Separators and line breaks pasted into the text would end the field
-    // (or the record) early in the written file: the text is refused whole
-    // and stays where it was typed.  Line breaks at its end (a line copied
-    // with its end) only end it.
+    // Control characters pasted into the text (separators and line breaks
+    // would end the field or the record early in the written file; tabs and
+    // the others would be stored unseen): the text is refused whole and
+    // stays where it was typed.  Line breaks at its end (a line copied with
+    // its end) only end it.
     while (txt.endsWith(QLatin1Char('\n')) || txt.endsWith(QLatin1Char('\r'))) txt.chop(1);
     if (HoldsRecordControls(txt)) {
         if (showMessages != 0) MsgBox(kControlCharactersRefused);

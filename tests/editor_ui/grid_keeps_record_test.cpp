@@ -12,9 +12,6 @@
 #include "modal_answer.h"
 #include "ui_input.h"
 
-#include "editoraids/ui/editor_aids_commands.h"
-#include "editorwindow/editor_command_registry.h"
-#include "searchwindow/search_window_context.h"
 #include "editor/subfield_text.h"
 #include "localdb/ui/local_save_commands.h"
 #include "platform/ui/guarded_application.h"
@@ -79,26 +76,6 @@ private:
 
 class GridKeepsRecord : public CellEditing {
 protected:
-    // The cataloguing aids' commands and services (the pinyin, 规范查询), as
-    // the program registers them, for one test: the registries are put back
-    // as they were when it ends, so the tests after it run without them.
-    class AidsCommands {
-    public:
-        AidsCommands() { RegisterEditorAidsCommands(); }
-        ~AidsCommands() {
-            EditorCommandRegistry() = m_commands;
-            EditorServices() = m_services;
-            SearchWindowCommandRegistry() = m_searchCommands;
-        }
-        AidsCommands(const AidsCommands&) = delete;
-        AidsCommands& operator=(const AidsCommands&) = delete;
-
-    private:
-        EditorCommands m_commands = EditorCommandRegistry();
-        EditorWindowServices m_services = EditorServices();
-        CommandRegistry<SearchWindowContext> m_searchCommands = SearchWindowCommandRegistry();
-    };
-
     void SetUp() override {
         CellEditing::SetUp();
         if (HasFatalFailure()) return;
@@ -502,7 +479,7 @@ TEST_F(GridKeepsRecord, ACellReachedThroughTheTreeStartsItsEditFromItsOwnText) {
 TEST_F(GridKeepsRecord, AnEditorFollowsTheCursorToThePinyinRowItsCommitAdded) {
     // The pinyin subfield comes from the window's services, as the program
     // registers them.
-    const AidsCommands aids;
+    const celltest::AidsCommands aids;
     ASSERT_TRUE(Open("cnmarc", RecordOf("cnmarc")));
     ShownBoxes boxes;
     const QPoint indicators = CellRect(Row("200"), 3).center();
@@ -962,7 +939,7 @@ TEST_F(GridKeepsRecord, ACopyAfterARefusedSubfieldEditTakesTheRecordedSubfield) 
 // tree click committed that row's pinyin into $a: the cell showed "出"
 // over a record that held "chu".
 TEST_F(GridKeepsRecord, AKeyAfterACommitThatAddedAPinyinRowLeavesTheSourceAsTyped) {
-    const AidsCommands aids;
+    const celltest::AidsCommands aids;
     struct Case {
         const char* tag;
         int occurrence;
@@ -1010,7 +987,7 @@ TEST_F(GridKeepsRecord, AKeyAfterACommitThatAddedAPinyinRowLeavesTheSourceAsType
 // nothing holds open any more, shows the field's tag again.  It kept the
 // refused "09", unmarked as an edit, over a record whose field is 200.
 TEST_F(GridKeepsRecord, ARefusedTagLeftByThePinyinKeyShowsTheFieldsTag) {
-    const AidsCommands aids;
+    const celltest::AidsCommands aids;
     ASSERT_TRUE(Open("cnmarc", RecordOf("cnmarc")));
     ShownBoxes boxes;
     const int r = Row("010");
@@ -1175,7 +1152,7 @@ TEST_F(GridKeepsRecord, AClickHeldOnAnInsertedRowLeavesItWaitingForItsTag) {
 // that cell typed and Tab committed it, so the tag cell showed "" while the
 // record kept the field.
 TEST_F(GridKeepsRecord, ALookupThatTakesTheInsertedRowAwayClosesItsEditor) {
-    const AidsCommands aids;
+    const celltest::AidsCommands aids;
     // The lookup never reaches a host: none listens where they point.
     monkey::PointHostsAtNothing();
     struct Case {
@@ -1231,7 +1208,7 @@ TEST_F(GridKeepsRecord, ALookupThatTakesTheInsertedRowAwayClosesItsEditor) {
 // text before the last key while the record kept the tag.
 TEST_F(GridKeepsRecord, ATagCellShowsEveryKeyTypedIntoIt) {
     // The pinyin key runs the command the program registers.
-    const AidsCommands aids;
+    const celltest::AidsCommands aids;
     enum class End { Pinyin, Click, Esc };
     struct Case {
         const char* marc;
