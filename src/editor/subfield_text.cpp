@@ -74,6 +74,9 @@ QString TrimTrailingBlanks(const QString& text) {
 const QString kControlCharactersRefused =
     QStringLiteral("内容不能含有控制字符（子字段标识符、字段结束符、记录结束符、换行符、制表符等），请删除后再输入");
 
+const QString kLeaderTooLong =
+    QStringLiteral("头标区只保存7个字符（头标05-09、17、18位），请删除多余的字符后再输入");
+
 bool HoldsRecordControls(const QString& text) {
     for (QChar c : text) {
         const char16_t u = c.unicode();

@@ -45,6 +45,11 @@ QString TrimLeadingBlanks(const QString& text);
 bool HoldsRecordControls(const QString& text);
 extern const QString kControlCharactersRefused;
 
+// Why a typed leader longer than the positions the record keeps of it
+// (kKeptLeaderLength) is refused: the rest would show in the row and never
+// be saved.
+extern const QString kLeaderTooLong;
+
 // The subfield form of `text`, the typed content of field `tag` (without
 // indicators) in a window of format Ms_marcstring:
 // - a text shorter than two characters gives the empty text; a text without

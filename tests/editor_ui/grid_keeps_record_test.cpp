@@ -17,6 +17,8 @@
 #include "platform/ui/guarded_application.h"
 #include "platform/ui/qt_prompts.h"
 #include "platform/user_prompts.h"
+#include "records/iso2709_reader.h"
+#include "records/iso2709_writer.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -1255,6 +1257,75 @@ TEST_F(GridKeepsRecord, ATagCellShowsEveryKeyTypedIntoIt) {
         EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.said();
         EXPECT_EQ(G().TextMatrix(Row(c.tag), 2), QString::fromLatin1(c.tag));
         if (c.end != End::Pinyin) EXPECT_EQ(RecordText(), recordBefore);
+        EXPECT_EQ(Disagreement(), QString());
+        EXPECT_EQ(Caught(), 0);
+        CloseWindow();
+    }
+}
+
+// The leader row typed into, pasted into or typed over, then Enter: what
+// the row shows is what the record holds and what a save writes and reads
+// back.  The record keeps seven leader positions (/05-09, /17-18) and the
+// writer computes the rest: "c8a" typed after them, or a whole leader
+// pasted, showed in the row and the record while the saved leader held the
+// writer's own characters there ("450 "); it is refused now, saying why,
+// and stays typed for its correction (Esc gives it up).  A shorter leader
+// fills the positions it reaches and leaves the rest blank, as it is saved.
+TEST_F(GridKeepsRecord, TheLeaderRowShowsWhatTheSavedLeaderHolds) {
+    struct Case {
+        const char* marc;
+        const char* text;
+        bool paste;         // pasted over the whole leader, else typed at its end
+        const char* kept;   // the leader afterwards, or nullptr: refused
+    };
+    const Case cases[] = {
+        {"cnmarc", "c8a", false, nullptr},
+        {"usmarc", "c8a", false, nullptr},
+        {"usmarc", "01234cam a2200289 a 4500", true, nullptr},
+        {"cnmarc", "cam", true, "cam    "},
+        {"usmarc", "nam a", true, "nam a  "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.marc) + " " + c.text);
+        ASSERT_TRUE(Open(c.marc, RecordOf(c.marc)));
+        ShownBoxes boxes;
+        const QStringList recordBefore = RecordText();
+        const int r = Row("000");
+        ClickCell(r, 5);
+        auto* line = qobject_cast<QLineEdit*>(C()->EditorWidget());
+        ASSERT_TRUE(line);
+        if (c.paste) {
+            line->selectAll();
+            QApplication::clipboard()->setText(QString::fromLatin1(c.text));
+            PressKey(line, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            line->end(false);
+            Type(QString::fromLatin1(c.text));
+        }
+        Press(Qt::Key_Return);
+        const colfield& rec = w->state.Mcolfield_allRecord;
+        if (!c.kept) {
+            EXPECT_EQ(boxes.texts(), QStringList{kLeaderTooLong}) << boxes.said();
+            EXPECT_EQ(RecordText(), recordBefore);
+            auto* open = qobject_cast<QLineEdit*>(C()->EditorWidget());
+            ASSERT_TRUE(open) << "the refused leader stays typed for its correction";
+            EXPECT_TRUE(open->text().endsWith(QString::fromLatin1(c.text)));
+            Press(Qt::Key_Escape);
+        } else {
+            EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.said();
+            EXPECT_EQ(rec.Item(1).content, QString::fromLatin1(c.kept));
+        }
+        if (C()->EditorWidget()) Press(Qt::Key_Escape);
+        EXPECT_FALSE(C()->EditorWidget());
+        // The row, the record and the leader a save writes and reads back.
+        EXPECT_EQ(G().TextMatrix(r, 5), rec.Item(1).content);
+        Iso2709WriteResult written;
+        const QByteArray bytes = EncodeIso2709Record(QStringLiteral("utf-8"), QString::fromLatin1(c.marc), rec, &written);
+        ASSERT_TRUE(written.ok) << written.errorText.toStdString();
+        Iso2709ReadResult read;
+        const colfield back = ParseIso2709Record(QStringLiteral("utf-8"), QString::fromLatin1(c.marc), 0, bytes, &read);
+        ASSERT_TRUE(read.whole()) << read.errorText.toStdString();
+        EXPECT_EQ(back.Item(1).content, G().TextMatrix(r, 5));
         EXPECT_EQ(Disagreement(), QString());
         EXPECT_EQ(Caught(), 0);
         CloseWindow();
