@@ -396,13 +396,16 @@ void CellEvents::KeyDownEditTyping(int& keyCode) {
             keyCode = 0;
             return;
         }
-        if (m_s.flag_newrow != -1) {
-            // A tag typed over the grid stands in no cell until committed.
-            if (CanEditSelection(m_grid.EditText) == 0) {
-                if (!overlaid) m_grid.EditText = m_grid.TextMatrix(m_grid.Row(), 2);
-                return RightsRefusal(keyCode);
+        if (m_s.flag_newrow != -1 && CanEditSelection(m_grid.EditText) == 0) {
+            // A tag typed over the grid stands in no cell until committed;
+            // in the grid the cell follows the typing (the change handling),
+            // and a refused key gives it back the field's own tag.
+            if (!overlaid) {
+                const GridNode* field = m_grid.NodeOfRow(m_grid.Row());
+                m_grid.EditText = field && field->Kind() == 2 ? field->Tag : m_s.str_celltext;
+                m_grid.SetTextMatrix(m_grid.Row(), m_grid.Col(), m_grid.EditText);
             }
-            if (!overlaid) m_grid.SetTextMatrix(m_grid.Row(), m_grid.Col(), m_grid.EditText);
+            return RightsRefusal(keyCode);
         }
         mark();
         return;

@@ -213,7 +213,8 @@ TEST_F(AuthorityTypingRefusal, StripCommitKeepsTheRowsStatus) {
 
 // Pasted at the end of the strip's content box or of the in-grid editor of
 // full-screen editing, then Enter: a real message box says why, and the
-// record keeps what it held.
+// record keeps what it held.  So for every other control character (tab,
+// vertical tab, NEL, form feed).
 TEST_F(AuthorityTypingRefusal, PastedSeparatorsAndLineBreaksAreRefused) {
     struct Case {
         bool strip;         // the strip's content box, or the in-grid editor
@@ -227,6 +228,10 @@ TEST_F(AuthorityTypingRefusal, PastedSeparatorsAndLineBreaksAreRefused) {
         {false, "", "|b甲\n乙"},
         {false, "", "|b甲\x1D"},
         {false, "|a", "甲\r\n乙"},
+        {true, "|a", "甲\t乙"},
+        {true, "", "|b甲\x0B" "乙"},
+        {false, "|a", "甲\xC2\x85" "乙"},
+        {false, "", "|b甲\x0C" "乙"},
     };
     auto fields = [](Formgf& w) {
         QStringList out;

@@ -6,6 +6,7 @@
 // boxes answered by clicking them.
 #include "formgf_test_support.h"
 
+#include "editor/subfield_text.h"
 #include "editorwindow/ui/Formselmodule.h"
 #include "modal_answer.h"
 #include "platform/user_prompts.h"
@@ -265,7 +266,7 @@ TEST_F(AuthorityCellsFollowRecord, ASubfieldRowAddedAfterAFieldAddTheStripGaveUp
 
 // The leader's tag typed over, in the grid (the run: 100's tag
 // cell, Up, Up into the leader's content, a key, a click on 001's content
-// (its question answered 确定), Ctrl+D there (the Ctrl key alone says
+// (its question answered 确定; the leader refuses an eighth position), Ctrl+D there (the Ctrl key alone says
 // "无权修改", D deletes 001), row 3's tag cell, Up, Tab into the leader's
 // tag, Right, Backspace, "1", Ctrl+A) or in the strip's tag box ("005" over
 // "000" and Enter): the leader keeps its tag, and the record keeps its
@@ -276,7 +277,11 @@ TEST_F(AuthorityCellsFollowRecord, TheLeadersTagTakesNoOtherTag) {
     for (const bool inStrip : {false, true}) {
         SCOPED_TRACE(inStrip ? "the strip's tag box" : "the grid");
         ShownBoxes boxes;
-        Formgf* w = Open(LuXunRecord(), QStringLiteral("cnmarc"));
+        // The leader as a read or a template gives it: the seven positions
+        // the record keeps.
+        auto rec = LuXunRecord();
+        rec->Item(1).content = QStringLiteral("nz  2  ");
+        Formgf* w = Open(rec, QStringLiteral("cnmarc"));
         ASSERT_TRUE(w);
         RecordGrid& g = w->recordGrid();
         const QString leader = FieldNode(*w, "000")->boundField->content;
@@ -295,9 +300,11 @@ TEST_F(AuthorityCellsFollowRecord, TheLeadersTagTakesNoOtherTag) {
             ASSERT_EQ(g.NodeOfRow(g.n_editrow), FieldNode(*w, "000"));
             ASSERT_EQ(g.n_editcol, 2);
             Press(*w, Qt::Key_A, Qt::ControlModifier);
-            EXPECT_EQ(boxes.texts, (QStringList{"是否保存已修改内容", "无权修改"}));
+            // The key typed after the leader's seven positions is refused,
+            // saying why, and the leader stays as it was.
+            EXPECT_EQ(boxes.texts, (QStringList{"是否保存已修改内容", kLeaderTooLong, "无权修改"}));
             EXPECT_EQ(RecordTags(*w), "000,100,200,400,810");
-            EXPECT_EQ(FieldNode(*w, "000")->boundField->content, leader + "c");
+            EXPECT_EQ(FieldNode(*w, "000")->boundField->content, leader);
             // The add Ctrl+A made waits; a click elsewhere gives it up.
             Click(*w, FieldRow(*w, "200"), 5);
         } else {

@@ -81,7 +81,18 @@ RecordGridControl::RecordGridControl(RecordGrid& grid, QWidget* parent) : Record
     // Rows and columns moving under an open editor move it with them.
     connect(adapter(), &QAbstractItemModel::layoutChanged, this, [this] { PlaceEditor(); });
     connect(adapter(), &QAbstractItemModel::rowsInserted, this, [this] { PlaceEditor(); });
-    connect(adapter(), &QAbstractItemModel::rowsRemoved, this, [this] { PlaceEditor(); });
+    // The row an open editor is on taken out (an inserted row waiting for
+    // its tag, dropped by a commit a command asked for): the editor goes
+    // with it, its text with the row.  Left open, it would stand over the
+    // row that moved up into its place and its typing would go there.
+    connect(adapter(), &QAbstractItemModel::rowsAboutToBeRemoved, this, [this](const QModelIndex&, int first, int last) {
+        for (int t = first; m_editor && t <= last; ++t)
+            if (adapter()->GridRowOf(t) == m_editRow) m_editorRowGone = true;
+    });
+    connect(adapter(), &QAbstractItemModel::rowsRemoved, this, [this] {
+        if (std::exchange(m_editorRowGone, false) && m_editor && !m_opening) CloseCellEditor(false);
+        PlaceEditor();
+    });
     // So do column widths and row heights that change (a resize of the
     // window fits the content column to its width).
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] { PlaceEditor(); });

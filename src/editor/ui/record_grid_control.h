@@ -133,6 +133,7 @@ private:
     bool m_hadFocus = false;
     // The overlaid editor the press under way took the focus from.
     QPointer<QWidget> m_overlaidBeforePress;
+    bool m_editorRowGone = false;  // the open editor's row is being taken out
 };
 
 // The Qt input mask of a grid mask: "9" an optional digit, "a" an optional
