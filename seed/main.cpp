@@ -1,8 +1,10 @@
 // brelmio-seed: writes the default configuration of Brelmio (settings, the
 // local temporary database with its administrator, the reference and pinyin
 // databases, and the default templates).  It never overwrites what the user
-// has set; --force brings every default back.  --pending-update marks a
-// version update as waiting, as the updater outside Brelmio does.
+// has set; --force brings every default back.  A damaged settings file is
+// set aside (said even with --quiet) and the defaults are written anew.
+// --pending-update marks a version update as waiting, as the updater
+// outside Brelmio does.
 #include "platform/process_state.h"
 #include "platform/runtime_error.h"
 #include "platform/settings_store.h"
@@ -41,6 +43,13 @@ int main(int argc, char** argv) {
     options.force = parser.isSet(force);
     options.resourceDir = parser.value(seedDir);
     try {
+        // A damaged settings file is set aside as the program sets it aside
+        // at its start, and the defaults below fill the new one.  A file
+        // that is only locked or out of reach throws and stays as it is.
+        const QString aside = SettingsStore::openInstanceSetAsideDamaged();
+        if (!aside.isEmpty())
+            out << "The settings file could not be read (damaged); it was set aside as " << aside
+                << " and the defaults are written in its place.\n";
         const SeedReport report = SeedDefaults(options);
         if (!parser.isSet(quiet)) {
             out << "Settings: " << SettingsStore::instance().fileName() << "\n";

@@ -6,6 +6,7 @@
 // Target: each under 10 ms in the RAM folder.  BM_YazMarcdump converts the
 // same record (.csf) with yaz-marcdump to MARC-XML, for scale (a process
 // start included).
+#include "bench_support/bench_scale.h"
 #include "config/record_settings.h"
 #include "platform/process_state.h"
 #include "records/record_file_writer.h"
@@ -105,7 +106,7 @@ void BM_YazMarcdump(benchmark::State& state) {
         p.start(QStringLiteral("yaz-marcdump"), {QStringLiteral("-f"), QStringLiteral("utf-8"), QStringLiteral("-t"),
                                                  QStringLiteral("utf-8"), QStringLiteral("-o"),
                                                  QStringLiteral("marcxml"), path});
-        if (!p.waitForFinished(30000) || p.exitCode() != 0) {
+        if (!p.waitForFinished(kBenchWaitLimitMs) || p.exitCode() != 0) {
             state.SkipWithError("yaz-marcdump failed");
             break;
         }

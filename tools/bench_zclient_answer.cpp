@@ -64,8 +64,8 @@ void BM_LargeAnswerLongestTurn(benchmark::State& state) {
         QObject::connect(&z, &ZClient::RecordsDelivered, [&](int n, int, const QString&) { delivered = n; });
         z.setHostAddress(QStringLiteral("127.0.0.1"));
         z.setPort(peer.port());
-        if (!z.Connect() || !RunUntil([&] { return connected; }, 30000) ||
-            !z.Init(QString(), QString(), QString(), true, 1) || !RunUntil([&] { return initialised; }, 30000)) {
+        if (!z.Connect() || !RunUntil([&] { return connected; }, kBenchWaitLimitMs) ||
+            !z.Init(QString(), QString(), QString(), true, 1) || !RunUntil([&] { return initialised; }, kBenchWaitLimitMs)) {
             state.SkipWithError("no association with the peer");
             return;
         }

@@ -7,6 +7,7 @@
 #include "platform/shown_text.h"
 #include "platform/single_instance.h"
 #include "platform/user_prompts.h"
+#include "query/ui/frmQuery.h"
 #include "seed/seed_defaults.h"
 #include "shell/program_end.h"
 #include "shell/startup.h"
@@ -89,6 +90,7 @@ int RunMain() {
         code = 1;
     }
     frmLogin::ResetInstance();
+    frmQuery::ResetInstance();
     // Whatever way the program ends, the local database is closed cleanly.
     EndProgram(ProgramEndRequested() ? ProgramEndCode() : code);
     if (wired) UnwireApplication();

@@ -47,4 +47,5 @@ void UnwireApplication() {
     SetUpdateWindowFactory(nullptr);
     SetNotifyWindowShower(nullptr);
     RegisterNotificationService(nullptr);
+    UnregisterWindowCommands();
 }

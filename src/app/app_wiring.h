@@ -19,7 +19,7 @@
 void WireApplication();
 
 // Takes back the program-end handler, the local database's reopener, the
-// update and notification windows and the notification service (which stays
-// alive for the windows that hold it).  The window openers and the
-// registered commands stay.
+// update and notification windows, the notification service (which stays
+// alive for the windows that hold it) and the registered window commands
+// (UnregisterWindowCommands).  The window openers stay.
 void UnwireApplication();

@@ -25,10 +25,32 @@
 #include "update/ui/search_window_update.h"
 #include "validation/ui/rule_check_commands.h"
 
+#include <optional>
+
+namespace {
+
+// The window kinds' registries and services as they stood before
+// RegisterWindowCommands filled them: UnregisterWindowCommands puts them
+// back, and a later RegisterWindowCommands registers everything again.
+struct RegistriesBefore {
+    EditorCommands editorCommands;
+    EditorWindowServices editorServices;
+    CommandRegistry<SearchWindowContext> searchCommands;
+    SearchWindowServices searchServices;
+    AuthorityCommands authorityCommands;
+};
+
+std::optional<RegistriesBefore>& Before() {
+    static std::optional<RegistriesBefore> before;
+    return before;
+}
+
+}  // namespace
+
 void RegisterWindowCommands() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
+    if (Before()) return;
+    Before() = RegistriesBefore{EditorCommandRegistry(), EditorServices(), SearchWindowCommandRegistry(),
+                                SearchWindowServicesRegistry(), AuthorityCommandRegistry()};
     // Each subsystem's registration, one line each.
     // ---- the editor window: data check, rule checker, local save, users
     RegisterDataCheckCommands();
@@ -47,6 +69,17 @@ void RegisterWindowCommands() {
     // ---- the authority window: the coded-data editor of a MARC 21 authority 008
     AuthorityCommandRegistry().Register(QStringLiteral("mnueditedit"),
                                         [](AuthorityWindowContext& w) { EditAuthorityCodedData(w); });
+}
+
+void UnregisterWindowCommands() {
+    std::optional<RegistriesBefore>& before = Before();
+    if (!before) return;
+    EditorCommandRegistry() = std::move(before->editorCommands);
+    EditorServices() = std::move(before->editorServices);
+    SearchWindowCommandRegistry() = std::move(before->searchCommands);
+    SearchWindowServicesRegistry() = std::move(before->searchServices);
+    AuthorityCommandRegistry() = std::move(before->authorityCommands);
+    before.reset();
 }
 
 void RegisterSearchWindowCommands() {

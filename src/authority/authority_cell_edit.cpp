@@ -85,11 +85,17 @@ QStringList AuthorityEditor::MemberCodes(const QString& tag) const {
     return codes;
 }
 
+void AuthorityEditor::NoRowWaits() {
+    // Both flags: a field-row flag left set would make the next waiting
+    // subfield row read as a field row.
+    flag_newrow = 0;
+    flag_newrowgrid = 0;
+}
+
 void AuthorityEditor::RemovePendingRow(bool fieldRow) {
     if (flag_newrow != -1) return;
     if (fieldRow != (flag_newrowgrid == -1)) return;
-    flag_newrow = 0;
-    flag_newrowgrid = 0;
+    NoRowWaits();
     m_grid.RemoveWaitingRow(n_newrow);
 }
 
@@ -146,7 +152,7 @@ void AuthorityEditor::Combo1GotFocus() {
     }
     if (m_view) m_view->HideCodeList();
     if (flag_newrow == -1) {
-        flag_newrow = 0;
+        NoRowWaits();
         m_grid.RemoveWaitingRow(n_newrow);
     }
     MsgBox(QStringLiteral("找不到该子字段设置"), vbOKOnly, ProductTitle());
@@ -172,7 +178,7 @@ void AuthorityEditor::Combo1LostFocus() {
     if (m_view) m_view->HideCodeList();
     // Leaving the list never commits a code; a pending subfield row goes.
     if (flag_newrow == -1 && flag_newrowgrid == 0) {
-        flag_newrow = 0;
+        NoRowWaits();
         m_grid.RemoveWaitingRow(n_newrow);
     }
 }
@@ -274,7 +280,7 @@ void AuthorityEditor::Maskedbox1KeyPress(int& keyAscii) {
 
 void AuthorityEditor::Maskedbox1LostFocus() {
     if (maskedbox1Tag == QLatin1String("0")) {
-        flag_newrow = 0;
+        NoRowWaits();
         return;
     }
     if (MsgBox(QStringLiteral("是否保存已修改字段"), vbOKCancel, QString()) != vbOK) {
@@ -346,7 +352,7 @@ void AuthorityEditor::Combo2GotFocus() {
     const QStringList codes = MemberCodes(m_grid.holder.maskedbox1);
     if (codes.isEmpty()) {
         if (m_view) m_view->ShowStripCodeList(false);
-        flag_newrow = 0;
+        NoRowWaits();
         MsgBox(QStringLiteral("找不到该子字段设置"), vbOKOnly, ProductTitle());
         return;
     }
@@ -367,7 +373,7 @@ void AuthorityEditor::Combo2KeyPress(int& keyAscii) {
 
 void AuthorityEditor::Combo2LostFocus() {
     if (m_view) m_view->ShowStripCodeList(false);
-    flag_newrow = 0;
+    NoRowWaits();
 }
 
 // ---------------------------------------------------------------------------

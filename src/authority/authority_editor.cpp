@@ -146,7 +146,6 @@ void AuthorityEditor::ResetRecord() {
     // The record is of the type it was handed over in; an upload refuses it
     // should that not be the window's kind.
     col_record.marctype = col_origrecord.marctype.isEmpty() ? str_marctype : col_origrecord.marctype;
-    flag_newrow = 0;
     ShowRecord();
 }
 
@@ -160,10 +159,30 @@ void AuthorityEditor::ResetGridAndTree() {
 }
 
 void AuthorityEditor::ShowRecord() {
+    CloseEditorsOfShownRows();
     ShowRecordRows();
     // Told after the rebuild, when the tree has its nodes.
     const GridNode* root = m_grid.Root();
     if (root && !root->children.empty()) m_grid.MakeNodeVisible(root->children.front());
+}
+
+void AuthorityEditor::CloseEditorsOfShownRows() {
+    // The rows go, and with them every edit made on them: no row waits, no
+    // cell is being edited, and an editor laid over a row is closed with
+    // what was typed into it given up, as are the strip's boxes (left open,
+    // the editor took keys for a row that no longer stands, or for the
+    // field drawn in its place).
+    NoRowWaits();
+    n_newrow = 0;
+    fieldAdded = nullptr;
+    subfieldAdded = nullptr;
+    if (m_grid.Row() >= 0 && m_grid.Row() < m_grid.Rows()) m_grid.SetCellEditMark(m_grid.Row(), m_grid.Col(), 0);
+    if (!txt1Tag.isEmpty()) txt1Tag = QStringLiteral("0");
+    for (QString* marker : {&maskedbox1Tag, &maskedbox2Tag, &Combo2Tag, &rtx1Tag}) *marker = QStringLiteral("0");
+    if (m_view) {
+        m_view->HideTextEditor();
+        m_view->HideCodeList();
+    }
 }
 
 void AuthorityEditor::ShowRecordRows() {

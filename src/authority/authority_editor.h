@@ -149,7 +149,9 @@ public:
     // --- Display ---------------------------------------------------------------
     void ResetGridAndTree();
     // Draws the record into grid and tree; the tree opens on its first
-    // field (its node is made visible, which opens the root).
+    // field (its node is made visible, which opens the root).  Whatever was
+    // being edited on the rows shown before is given up first: the in-grid
+    // editors close, no row waits, the strip's boxes count as unchanged.
     void ShowRecord();
     static int GetNodePosition(const GridNode* node);
     int FindNodeRow(const QString& key) const { return m_grid.FindNodeRow(key); }
@@ -246,8 +248,13 @@ public:
     void TakeKind(const QString& gfmarc);
 
 private:
+    // Before the record is drawn anew: the edits of the rows shown so far
+    // are given up and the editors over them closed.
+    void CloseEditorsOfShownRows();
     void ShowRecordRows();
     QStringList MemberCodes(const QString& tag) const;
+    // No inserted row waits any more (and none counts as a field row).
+    void NoRowWaits();
     void RemovePendingRow(bool fieldRow);
     // The strip's content commit; false when refused.
     bool CommitRtx1Content();

@@ -15,6 +15,7 @@
 #include "platform/rule_tree.h"
 #include "platform/runtime_error.h"
 #include "platform/user_prompts.h"
+#include "records/iso2709_writer.h"
 #include "records/record_model.h"
 
 namespace {
@@ -104,10 +105,11 @@ int EditorEditing::CommitTypedContent(const QString& typed, int mode, int showMe
         CommonEnding(mode);
         return -1;
     }
-    // Separators and line breaks pasted into the text would end the field
-    // (or the record) early in the written file: the text is refused whole
-    // and stays where it was typed.  Line breaks at its end (a line copied
-    // with its end) only end it.
+    // Control characters pasted into the text (separators and line breaks
+    // would end the field or the record early in the written file; tabs and
+    // the others would be stored unseen): the text is refused whole and
+    // stays where it was typed.  Line breaks at its end (a line copied with
+    // its end) only end it.
     while (txt.endsWith(QLatin1Char('\n')) || txt.endsWith(QLatin1Char('\r'))) txt.chop(1);
     if (HoldsRecordControls(txt)) {
         if (showMessages != 0) MsgBox(kControlCharactersRefused);
@@ -116,6 +118,18 @@ int EditorEditing::CommitTypedContent(const QString& typed, int mode, int showMe
     int fieldRow = 0;
     if (g.n_rowkind == 2) {
         const QString tag = cur->Tag;
+        if (tag == QLatin1String("000")) {
+            // The leader keeps seven positions (/05-09, /17-18); the writer
+            // computes the others.  A longer text would show in the row
+            // what no saved record holds: it is refused and stays typed.  A
+            // shorter one is the positions it fills, the rest blank, as the
+            // record is written and read back.
+            if (txt.size() > kKeptLeaderLength) {
+                if (showMessages != 0) MsgBox(kLeaderTooLong);
+                return 0;
+            }
+            txt = txt.leftJustified(kKeptLeaderLength, QLatin1Char(' '));
+        }
         const QString trimmed = txt.trimmed();
         if (!trimmed.isEmpty() && !KeepsTypedContent(tag) &&
             GetRuleValue(marc, tag, QStringLiteral("nosubfieldflag")) == QLatin1String("False") &&

@@ -358,6 +358,14 @@ void CellEvents::ChangeEdit() {
         }
         m_s.flag_changed = changed ? 1 : 0;
         m_grid.SetCellEditMark(row, col, changed ? 1 : 0);
+        // The tag cell of a field shows the tag as it is being typed, the
+        // key just typed included: whatever ends the edit (a commit, a
+        // command, a click, Esc) finds in the cell what the editor shows,
+        // and an edit that came back to the field's own tag leaves that tag
+        // there (the cell used to run one key behind the editor, and keep
+        // the text before the last key when nothing was committed).
+        if (col == 2 && m_s.flag_newrow != -1 && row == m_grid.n_editrow)
+            m_grid.SetTextMatrix(row, col, m_grid.EditText);
     }
     if (m_grid.n_editcol == 5 && CurrentFieldTag() == QLatin1String("928")) {
         QString stored = m_grid.TextMatrix(row, col);

@@ -390,17 +390,22 @@ void CellEvents::KeyDownEditTyping(int& keyCode) {
         if (k == vk::Left || k == vk::Right || k == vk::Insert || k == vk::Escape) return;
         const bool accepted = (k >= 48 && k <= 57) || (k >= 96 && k <= 105) || k == vk::Back || k == vk::Delete ||
                               k == vk::ProcessKey;
-        if (!accepted) {
+        // The leader's tag cell takes no typing (the grid's own editor
+        // never opens on it; an editor laid over it discards the keys).
+        if (!accepted || (m_s.flag_newrow != -1 && IsLeaderNode(m_grid.NodeOfRow(editrow)))) {
             keyCode = 0;
             return;
         }
-        if (m_s.flag_newrow != -1) {
-            // A tag typed over the grid stands in no cell until committed.
-            if (CanEditSelection(m_grid.EditText) == 0) {
-                if (!overlaid) m_grid.EditText = m_grid.TextMatrix(m_grid.Row(), 2);
-                return RightsRefusal(keyCode);
+        if (m_s.flag_newrow != -1 && CanEditSelection(m_grid.EditText) == 0) {
+            // A tag typed over the grid stands in no cell until committed;
+            // in the grid the cell follows the typing (the change handling),
+            // and a refused key gives it back the field's own tag.
+            if (!overlaid) {
+                const GridNode* field = m_grid.NodeOfRow(m_grid.Row());
+                m_grid.EditText = field && field->Kind() == 2 ? field->Tag : m_s.str_celltext;
+                m_grid.SetTextMatrix(m_grid.Row(), m_grid.Col(), m_grid.EditText);
             }
-            if (!overlaid) m_grid.SetTextMatrix(m_grid.Row(), m_grid.Col(), m_grid.EditText);
+            return RightsRefusal(keyCode);
         }
         mark();
         return;

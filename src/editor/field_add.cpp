@@ -78,9 +78,9 @@ void EditorEditing::WaitInStrip(bool field) {
     if (field) {
         c.Label1.clear();
         c.maskedbox1.clear();
-        S().flag_newrowgrid = -1;
         c.maskedbox1Enabled = c.maskedbox2Enabled = true;
     }
+    S().flag_newrowgrid = field ? -1 : 0;
     c.maskedbox2.clear();
     c.rtx1.clear();
     S().flag_newrow = -1;
@@ -187,7 +187,12 @@ void EditorEditing::pop_addsubzd_Click() {
             return;
         }
         if (S().flag_newrow == -1) return;
+        // The row that waits is a subfield row: an earlier add of a field
+        // the authority window's strip gave up may have left the field-row
+        // flag set, and read so, the code chosen would be given a row of
+        // its own while this one stayed, empty, under the editor.
         S().flag_newrow = -1;
+        S().flag_newrowgrid = 0;
         if (g.n_editcol == 4 || g.n_editcol == 5) PutBackEditedCellColour();
         row = InsertWaitingRow(row, 4);
         if (g.n_rowkind == 3 && col0 == 4 && row + 1 < g.Rows()) {
@@ -266,6 +271,14 @@ bool EditorEditing::AddNewField(int fromCell, int& showMessages) {
             if (g.n_rowkind != 2) return true;
             const int r = g.FindNodeRow(g.node_current->Key());
             if (r <= 0 || g.TextMatrix(r, 2) == tag) return true;
+            // The leader's tag is no tag to change: under another tag the
+            // leader would be written as a data field and the record read
+            // back with a leader of the writer's making, one field more.
+            // The strip's tag box shows the leader's tag again.
+            if (IsLeaderNode(g.node_current)) {
+                if (st.flag_gridedit == 0) g.holder.maskedbox1 = g.node_current->Tag;
+                return true;
+            }
             rules.n_editrow = r;
         }
         RecordRuleGrid ruleGrid(g);

@@ -107,6 +107,14 @@ void EditorEditing::FillClipboardSingle() {
 void EditorEditing::pop_copy_Click() {
     RecordGrid& g = G();
     try {
+        // A row laid over the grid's cells that waits for its tag or code,
+        // nothing typed into it, is the row the copy is for: it holds
+        // nothing to copy, and it keeps waiting.  (Ending the edit first
+        // would take it away and copy the field the add was given.)
+        const CellEditState& st = S();
+        if (g.context().profile.overlaidEditors && st.flag_newrow == -1 && WaitingRowIsShown() &&
+            (st.flag_newrowgrid == 0 || st.txt1Tag != QLatin1String("1")))
+            return;
         FinishCellEdit();
         GridNode* cur = g.node_current;
         if (!cur || cur->number <= 0) return;

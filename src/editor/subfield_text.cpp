@@ -72,14 +72,15 @@ QString TrimTrailingBlanks(const QString& text) {
 }
 
 const QString kControlCharactersRefused =
-    QStringLiteral("内容不能含有子字段标识符、字段结束符、记录结束符或换行符，请删除后再输入");
+    QStringLiteral("内容不能含有控制字符（子字段标识符、字段结束符、记录结束符、换行符、制表符等），请删除后再输入");
+
+const QString kLeaderTooLong =
+    QStringLiteral("头标区只保存7个字符（头标05-09、17、18位），请删除多余的字符后再输入");
 
 bool HoldsRecordControls(const QString& text) {
     for (QChar c : text) {
-        switch (c.unicode()) {
-            case 0x1D: case 0x1E: case 0x1F: case u'\r': case u'\n': case 0x2028: case 0x2029: return true;
-            default: break;
-        }
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029) return true;
     }
     return false;
 }

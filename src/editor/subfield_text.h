@@ -35,13 +35,20 @@ QString TrimBySpecialFlag(const QString& text, const QString& flag);
 QString TrimTrailingBlanks(const QString& text);
 QString TrimLeadingBlanks(const QString& text);
 
-// True when `text` holds a character that would break the record when it is
-// written in the exchange format: the subfield delimiter (U+001F), the field
-// or record separator (U+001E, U+001D), or a line break (CR, LF, U+2028,
-// U+2029).  Typed or pasted content holding one is refused as a whole
-// (kControlCharactersRefused says why).
+// True when `text` holds a control character: one that would break the
+// record when it is written in the exchange format (the subfield delimiter
+// U+001F, the field and record separators U+001E and U+001D), a line break
+// (CR, LF, NEL U+0085, U+2028, U+2029), or any other C0 or C1 control
+// (tab, vertical tab, form feed, NUL, DEL ...), which no field holds and
+// the grid does not show as it stands.  Typed or pasted content holding one
+// is refused as a whole (kControlCharactersRefused says why).
 bool HoldsRecordControls(const QString& text);
 extern const QString kControlCharactersRefused;
+
+// Why a typed leader longer than the positions the record keeps of it
+// (kKeptLeaderLength) is refused: the rest would show in the row and never
+// be saved.
+extern const QString kLeaderTooLong;
 
 // The subfield form of `text`, the typed content of field `tag` (without
 // indicators) in a window of format Ms_marcstring:

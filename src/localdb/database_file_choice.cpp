@@ -27,6 +27,12 @@ bool ChooseLocalDatabaseFile(const QString& path) {
     std::shared_ptr<Database> opened;
     try {
         opened = Database::Open(file.absoluteFilePath());
+        // Every save writes into the local database: a file the engine can
+        // only read is not taken.
+        if (!opened->Writable()) {
+            opened.reset();
+            Database::ThrowCannotOpen(file.absoluteFilePath(), QStringLiteral("attempt to write a readonly database"));
+        }
     } catch (const RuntimeError& e) {
         ShowErrorMessage(e);
         return false;

@@ -16,6 +16,7 @@
 QString DatabaseFileNameError(const QString& path);
 
 // Switches to the database at `path`.  A refused name shows its message; a
-// file the engine cannot open shows the engine's message; in both cases
+// file the engine cannot open, or can open only for reading (the file or
+// its folder cannot be written), shows the engine's message; in both cases
 // nothing changes and the answer is false.
 bool ChooseLocalDatabaseFile(const QString& path);

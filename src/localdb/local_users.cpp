@@ -4,7 +4,6 @@
 #include "localdb/password_hash.h"
 #include "localdb/record_store.h"
 #include "platform/database.h"
-#include "platform/database.h"
 
 namespace {
 
@@ -76,6 +75,8 @@ UserStoreResult LocalUserTable::Store(LocalUserChange& change, int hashIteration
             if (own->IsEOF()) return UserStoreResult::Missing;
             storedName = own->Text(QStringLiteral("username"));
         }
+        if (e.userid != 0 && e.userright < kUserManagerRight && IsLastManager(e.userid))
+            return UserStoreResult::LastManager;
         const bool nameKept = e.userid != 0 && storedName.compare(e.username, Qt::CaseInsensitive) == 0;
         if (typed || !nameKept) {
             auto others = m_db.OpenRecordset(
@@ -109,10 +110,20 @@ UserStoreResult LocalUserTable::Delete(int userid) {
     return RunInTransaction(m_db, [&] {
         LocalRecordStore store(m_db);
         if (store.UserHasRecords(QString::number(userid))) return UserStoreResult::HasRecords;
+        if (IsLastManager(userid)) return UserStoreResult::LastManager;
         if (m_db.Execute(QStringLiteral("DELETE FROM table_user WHERE userid = ?"), {userid}) == 0)
             return UserStoreResult::Missing;
         return UserStoreResult::Stored;
     });
+}
+
+bool LocalUserTable::IsLastManager(int userid) {
+    const QVariant right =
+        m_db.Scalar(QStringLiteral("SELECT userright FROM table_user WHERE userid = ?"), {userid});
+    if (right.isNull() || right.toInt() < kUserManagerRight) return false;
+    return !m_db.Scalar(QStringLiteral("SELECT 1 FROM table_user WHERE userright >= ? AND userid <> ? LIMIT 1"),
+                        {kUserManagerRight, userid})
+                .isValid();
 }
 
 QString LocalUserTable::Message(UserStoreResult result) {
@@ -120,6 +131,8 @@ QString LocalUserTable::Message(UserStoreResult result) {
     case UserStoreResult::DuplicateOrEmpty: return QStringLiteral("用户名和密码输入重复或为空");
     case UserStoreResult::HasRecords: return QStringLiteral("在数据库中还有该用户所编辑或校对的记录，该用户不可删除！");
     case UserStoreResult::Missing: return QStringLiteral("记录被删除");
+    case UserStoreResult::LastManager:
+        return QStringLiteral("该用户是唯一权限在2以上的用户（用户管理和校对须有权限2），其权限不能降低，也不能删除！");
     case UserStoreResult::Stored: break;
     }
     return {};

@@ -21,6 +21,10 @@ class Database;
 enum LocalUserColumn { kUserIdColumn = 0, kUserNameColumn = 1, kUserPasswordColumn = 2, kUserRightColumn = 3,
                        kUserRemarkColumn = 4 };
 
+// The right that admits proof-reading and user management (3 admits them
+// too).  One user at least keeps it, or nobody could manage the users again.
+constexpr int kUserManagerRight = 2;
+
 // The longest user name and password, in characters.
 constexpr int kUserNameMaxLength = 10;
 constexpr int kUserPasswordMaxLength = 10;
@@ -55,6 +59,7 @@ enum class UserStoreResult {
     DuplicateOrEmpty,  // "用户名和密码输入重复或为空"
     HasRecords,        // the user is still named in table_marc
     Missing,           // no such row any more
+    LastManager,       // the last user with the right 2 or more would lose it
 };
 
 class LocalUserTable {
@@ -72,14 +77,20 @@ public:
     // then the pair of name and password against the other rows of that
     // name.  A row whose name changes while its password is not typed again
     // cannot prove its pair unique and is refused when another row carries
-    // the new name.  Throws RuntimeError on a database failure (nothing
+    // the new name.  The last user with the right 2 or more keeps it
+    // (LastManager).  Throws RuntimeError on a database failure (nothing
     // stored).
     UserStoreResult Store(LocalUserChange& change, int hashIterations = 0);
 
     // Deletes a user unless a row of table_marc names it as editid or
-    // checkid; the check and the delete run in one transaction.  Throws
-    // RuntimeError on a database failure.
+    // checkid, or it is the last user with the right 2 or more; the checks
+    // and the delete run in one transaction.  Throws RuntimeError on a
+    // database failure.
     UserStoreResult Delete(int userid);
+
+    // Whether the stored user `userid` is the only one with the right 2 or
+    // more.  Throws RuntimeError on a database failure.
+    bool IsLastManager(int userid);
 
     // The user messages of the answers.
     static QString Message(UserStoreResult result);

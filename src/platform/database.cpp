@@ -13,6 +13,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
@@ -81,6 +83,7 @@ constexpr int kUnknownField = 3265;
 constexpr int kNotUpdatable = 3027;
 constexpr int kUpdateWithoutEdit = 3020;
 constexpr int kUnrecognizedFormat = 3343;
+constexpr int kCannotOpenFile = 3051;
 constexpr int kGenericEngineError = 3146;
 constexpr int kTooFewParameters = 3061;
 
@@ -144,10 +147,17 @@ std::shared_ptr<Database> Database::Open(const QString& path, bool readOnly) {
     // A file that is not a database opens lazily; make the engine read it now.
     QSqlQuery probe(c);
     if (!probe.exec(QStringLiteral("PRAGMA schema_version"))) {
-        QString text = probe.lastError().databaseText();
+        const QString text = probe.lastError().databaseText();
+        const int code = probe.lastError().nativeErrorCode().toInt() & 0xff;
         probe = QSqlQuery();
+        c = QSqlDatabase();
         db->Close();
-        Throw(kUnrecognizedFormat, QStringLiteral("不可识别的数据库格式 '%1'。(%2)").arg(path, text));
+        // Only a file whose content the engine cannot read is of a format it
+        // does not know; a sound file may be out of reach (the folder or the
+        // file cannot be written, as reading its journal needs) or in use.
+        if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT)
+            Throw(kUnrecognizedFormat, QStringLiteral("不可识别的数据库格式 '%1'。(%2)").arg(path, text));
+        ThrowCannotOpen(path, text, code == SQLITE_BUSY || code == SQLITE_LOCKED);
     }
     probe.finish();
     QSqlQuery(c).exec(QStringLiteral("PRAGMA foreign_keys=ON"));
@@ -167,6 +177,17 @@ std::shared_ptr<Database> Database::Open(const QString& path, bool readOnly) {
         QSqlQuery(c).exec(QStringLiteral("PRAGMA secure_delete=FAST"));
     }
     return db;
+}
+
+void Database::ThrowCannotOpen(const QString& path, const QString& cause, bool inUse) {
+    const QString why = inUse ? QStringLiteral("该文件正被其他程序使用")
+                              : QStringLiteral("该文件或它所在的文件夹不能写入或打开");
+    Throw(kCannotOpenFile, QStringLiteral("无法打开数据库 '%1'：%2。(%3)").arg(path, why, cause));
+}
+
+bool Database::Writable() {
+    sqlite3* handle = SqliteHandle();
+    return !handle || sqlite3_db_readonly(handle, "main") != 1;
 }
 
 std::shared_ptr<Database> Database::Create(const QString& path) {

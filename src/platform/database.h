@@ -30,8 +30,16 @@ enum class RecordsetType { Snapshot, Dynaset };
 class Database : public std::enable_shared_from_this<Database> {
 public:
     // Opens an existing database file shared and writable (or read-only).
-    // Missing file: 3024; missing folder: 3044; not a database: 3343.
+    // Missing file: 3024; missing folder: 3044; not a database: 3343; a
+    // file the engine cannot reach (its folder or the file cannot be
+    // written, as a file with its journal kept beside it needs, or another
+    // program holds it): 3051.  A file that can be read but not written is
+    // opened for reading only (Writable()).
     static std::shared_ptr<Database> Open(const QString& path, bool readOnly = false);
+    // Throws the error 3051 for `path`: "the file or its folder cannot be
+    // written or opened", or, `inUse`, "another program uses the file";
+    // `cause` is the engine's own text.
+    [[noreturn]] static void ThrowCannotOpen(const QString& path, const QString& cause, bool inUse = false);
     // Creates the file when it is missing (used by the settings generator
     // and by tests), then opens it.
     static std::shared_ptr<Database> Create(const QString& path);
@@ -56,6 +64,9 @@ public:
     QVariant Scalar(const QString& sql, const QVariantList& params = {});
 
     bool TableExists(const QString& table);
+    // Whether changes can be written into the file (false when the engine
+    // could open it for reading only).
+    bool Writable();
 
     void BeginTrans();
     void CommitTrans();

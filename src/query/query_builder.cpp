@@ -44,9 +44,9 @@ void AddLimits(BuiltQuery& query, const QueryPoints& points, const QList<LimitTe
 
 }  // namespace
 
-bool AnyBasicRowFilled(const QList<BasicQueryRow>& rows) {
+bool AnyBasicRowGivesTerm(const QList<BasicQueryRow>& rows) {
     for (const BasicQueryRow& r : rows)
-        if (!r.value.isEmpty()) return true;
+        if (!RightTrimBlanks(r.value).isEmpty()) return true;
     return false;
 }
 

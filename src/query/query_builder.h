@@ -32,8 +32,10 @@ struct BuiltQuery {
     QString display;
 };
 
-// Whether any of the rows' cells holds text (blanks count).
-bool AnyBasicRowFilled(const QList<BasicQueryRow>& rows);
+// Whether any of the rows gives a search term: a cell that holds more than
+// blanks.  A search of rows that give none would send nothing, so the dialog
+// asks for a condition instead.
+bool AnyBasicRowGivesTerm(const QList<BasicQueryRow>& rows);
 
 // A search of the basic rows.  Each filled row gives the term form
 // value/use////truncation/ with the value's trailing blanks removed (leading

@@ -74,7 +74,7 @@ public:
         if (m_record.Item(1).id == QLatin1String("000")) {
             const QString& leader = m_record.Item(1).content;
             status = Fit(leader, 0, 5);
-            coding = Fit(leader, 5, 2);
+            coding = Fit(leader, 5, kKeptLeaderLength - 5);
             first = 2;
         }
         // A MARC 21 record in Unicode says so at leader/09, whatever the

@@ -53,6 +53,10 @@ QByteArray EncodeIso2709Record(const QString& charset, const QString& recordType
 // they are.
 void SetMarc21CodingFor(colfield& record, const QString& recordType, const QString& charset);
 
+// The leader positions the pseudo-field "000" keeps: /05-09 and /17-18, in
+// that order; whatever it holds past them is never written.
+constexpr qsizetype kKeptLeaderLength = 7;
+
 // ISO 2709 limits.
 constexpr qsizetype kIso2709MaxFieldBytes = 9999;
 constexpr qsizetype kIso2709MaxRecordBytes = 99999;

@@ -44,14 +44,28 @@ bool ParseAttributeFields(const QString& rest, const RpnTermRules& rules, RpnOpe
     return true;
 }
 
-// Bytes of a hex term field.  A hex-encoded quoted term loses its quotes and
-// escapes; the text between them is sent in the character set.
+// The text between the double quotes of a term that stands whole in them
+// (quotes and escapes read as the query form reads them); any other term as
+// it is.  A term typed in double quotes ("中国") is searched as the text
+// between them on every connection alike, the quotes marking the term as
+// they do in the query form: a quoted term field holds the term as typed,
+// so its typed quotes come off here; a hex term is unquoted in
+// HexTermBytes.
+QString Unquoted(const QString& term) {
+    const QuotedTerm q = ReadQuotedTerm(term, 0);
+    return q.ok && q.end == term.size() ? q.term : term;
+}
+
+// Bytes of a hex term field.  A hex-encoded quoted term (the quoted form
+// after hex encoding, or a term typed in quotes on a Unicode connection)
+// loses its quotes and escapes; the text between them is sent in the
+// character set, the typed quotes of the quoted form coming off as well.
 QByteArray HexTermBytes(const QByteArray& decoded, const RpnTermRules& rules) {
     if (decoded.size() >= 2 && decoded.front() == '"') {
         const QString text = zwire::DecodeText(decoded, rules.charset);
-        const QuotedTerm q = ReadQuotedTerm(text, 0);
+        const QString once = Unquoted(text);
         QByteArray bare;
-        if (q.ok && q.end == text.size() && zwire::EncodeText(q.term, rules.charset, &bare)) return bare;
+        if (once.size() != text.size() && zwire::EncodeText(Unquoted(once), rules.charset, &bare)) return bare;
     }
     return decoded;
 }
@@ -80,7 +94,8 @@ public:
                 if (end < 0) end = s.size();
                 RpnNode n;
                 QString error;
-                if (!zwire::EncodeText(t.term, m_rules.charset, &n.operand.term, &error)) return fail(q, error);
+                if (!zwire::EncodeText(Unquoted(t.term), m_rules.charset, &n.operand.term, &error))
+                    return fail(q, error);
                 if (!ParseAttributeFields(s.mid(t.end, end - t.end), m_rules, &n.operand, &error))
                     return fail(q, error);
                 stack.push_back(add(q, std::move(n)));
@@ -134,7 +149,8 @@ public:
         if (s[0] == kQuote) {
             const QuotedTerm t = ReadQuotedTerm(s, 0);
             if (!t.ok) return fail(q, QStringLiteral("a quoted term is not closed"));
-            if (!zwire::EncodeText(t.term, m_rules.charset, &n.operand.term, &error)) return fail(q, error);
+            if (!zwire::EncodeText(Unquoted(t.term), m_rules.charset, &n.operand.term, &error))
+                return fail(q, error);
             if (!ParseAttributeFields(s.mid(t.end), m_rules, &n.operand, &error)) return fail(q, error);
         } else if (!unquotedOperand(s, true, &n.operand, &error)) {
             return fail(q, error);

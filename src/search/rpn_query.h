@@ -23,6 +23,11 @@
 //     that is valid hex on a hex connection is read as hex.
 // So a term can never change the structure of the query: a quoted term ends
 // at its closing quote, a hex term holds no blank, "/" or quote.
+// A term typed in double quotes ("中国", whole) is searched as the text
+// between them, the same on every connection: on a quoted term field the
+// typed quotes come off after the field's own, on a hex term the quotes come
+// off as above, the typed ones of a quoted form that went through hex
+// encoding included.
 //
 // Attribute fields become Bib-1 attributes of types 1 (use) to 6
 // (completeness); a numeric field gives a numeric value, any other text a

@@ -171,6 +171,16 @@ void SearchSession::OnConnectDone(int i, int errorCode, const QString&) {
     if (errorCode != 0) {
         m_host.SetStatusText(where + QStringLiteral("连接失败"));
         if (IsAuthorityWindow()) m_host.AuthorityConnectFailed();
+        if (z->Tag() == ConnState::ClosedByServer) {
+            // The search that waited for this reconnect cannot go: that is
+            // this connection's answer.  The connection is gone, and the
+            // commands come back as after a search without hits.
+            z->setTag(ConnState::NoSession);
+            StopTimer(i);
+            m_host.SetCommandEnabled(SessionCommand::Search, true);
+            m_host.SetCommandEnabled(SessionCommand::QueryBuilder, true);
+            m_host.SetCommandEnabled(SessionCommand::Reconnect, true);
+        }
         return;
     }
     const QString charset = Connection(i).Charset();

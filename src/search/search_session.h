@@ -154,7 +154,9 @@ public:
     // the authority query dialog, after which the window's one connection
     // connects again for the new heading query.
     void mnuQueryBuilder_Click();
-    void mnuSearch_Click();       // the search command
+    // The search command; in an authority lookup window it runs the lookup's
+    // own heading query again.
+    void mnuSearch_Click();
     // The window's result sets: names in use, stored queries and texts, the
     // set of the last search.
     ResultSets& Sets() { return m_sets; }
@@ -307,6 +309,11 @@ private:
     void SearchRecordMode();
     void SearchAuthority(int i);
     void AuthorityQuery();
+    // Connects the lookup's connection for str_RPN_Query after the host's
+    // settings are read again (the window closes when they do not hold, or
+    // when `kindOk` is false: the lookup's kind could not be read).
+    void ConnectForAuthorityQuery(bool kindOk);
+    void SearchAuthorityAgain();
     void SearchScanMode();
     // RequestNextBatch without its handler.
     void SendNextBatch(int conn, int jump, const QString& database);

@@ -53,6 +53,10 @@ void SearchSession::AuthorityQuery() {
     // The window reads the new kind and type first (its tag groups), then
     // the host: every failure is said before anything connects.
     const bool kindOk = m_host.AuthorityQueryChanged(winstate, str_marctype);
+    ConnectForAuthorityQuery(kindOk);
+}
+
+void SearchSession::ConnectForAuthorityQuery(bool kindOk) {
     const AuthorityHostSettings host = ReadAuthorityHostSettings(winstate, str_marctype);
     for (int code : host.failures) ShowConfigError(code);
     if (!kindOk || !host.ok()) {
@@ -62,4 +66,21 @@ void SearchSession::AuthorityQuery() {
     m_host.SetupRecordGrid(true);
     if (!StartAuthoritySearch(host)) return;
     m_host.SetupAuthorityToolbar();
+}
+
+// 重新查询 in a lookup: the lookup's query is its heading search (the one the
+// window opened with, or the last one of its own query dialog), never the
+// query dialog of the search windows.  It runs again into "gf0" on the live
+// connection; a connection that is no longer live connects again, and its
+// accepted init sends the search, as for a new heading query.
+void SearchSession::SearchAuthorityAgain() {
+    if (m_connections < 1 || str_RPN_Query.isEmpty()) return;
+    m_host.SetCommandEnabled(SessionCommand::Search, false);
+    m_host.SetCommandEnabled(SessionCommand::QueryBuilder, false);
+    const QString state = Client(0)->Tag();
+    if (state == ConnState::Initialised || state == ConnState::ResultsPresent) {
+        SearchAuthority(0);
+        return;
+    }
+    ConnectForAuthorityQuery(true);
 }

@@ -59,6 +59,7 @@ void SearchSession::ConfirmQuery(const QueryDialogResult& r) {
 // ---- the search command
 
 void SearchSession::mnuSearch_Click() {
+    if (IsAuthorityWindow()) return SearchAuthorityAgain();
     n_rows = 0;
     flag_download = 0;
     n_batchsize = ReadBatchSize();
@@ -107,21 +108,29 @@ void SearchSession::SearchRecordMode() {
         const QString cs = conn.Charset();
         m_sets.SetLastName(setName);
         if (!pick) str_RPN_Query = IsUnicodeCharset(cs) ? m_query.unicodeRpn : m_query.rpn;
-        if (z->Tag() == ConnState::ClosedByServer && conn.Version() == 2) {
-            // The search waits for the reconnect's init, in this connection's form.
-            conn.SetWaitingSearch(str_RPN_Query, setName);
-            if (!z->Connect()) {
-                m_host.SetStatusText(IsolatedText(z->HostAddress()) + QStringLiteral("的") + IsolatedText(GetConnectionDatabases(i)) +
-                                     QStringLiteral("连接失败"));
-                z->setTag(ConnState::NoSession);
-            }
-        } else {
+        // A connection the server closed has no association to carry the
+        // search, whatever its Z39.50 version: it is connected again and the
+        // search waits for its init.  So is one whose search cannot be sent.
+        bool reconnect = z->Tag() == ConnState::ClosedByServer;
+        if (!reconnect) {
             if (!z->NamedResultSets()) str_RPN_Query = m_sets.RpnChangeResultSet(str_RPN_Query);
             const QString q = QueryGoesAsIs(cs) ? str_RPN_Query : EncodeQueryTerms(str_RPN_Query, cs);
             const QString d = GetConnectionDatabases(i);
             z->setDatabaseName(d);
             if (z->UnionCatalogServer()) SaveSearchHistory(str_RPN_Query, d, cs);
-            z->Search(QStringLiteral("s1"), setName, d, q);
+            reconnect = !z->Search(QStringLiteral("s1"), setName, d, q);
+        }
+        if (reconnect) {
+            // The search waits for the reconnect's init, in this connection's form.
+            conn.SetWaitingSearch(str_RPN_Query, setName);
+            z->setTag(ConnState::ClosedByServer);
+            if (!z->Connect()) {
+                m_host.SetStatusText(IsolatedText(z->HostAddress()) + QStringLiteral("的") + IsolatedText(GetConnectionDatabases(i)) +
+                                     QStringLiteral("连接失败"));
+                z->setTag(ConnState::NoSession);
+                m_host.SetCommandEnabled(SessionCommand::Reconnect, true);
+                continue;
+            }
         }
         v_hitstext.clear();
         conn.SetBatchFirst(0, 0);

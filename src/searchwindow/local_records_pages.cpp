@@ -38,14 +38,14 @@ std::shared_ptr<Database> LocalRecordsPages::rowsDatabase() const {
 
 // ---- the list and its pages
 
-void LocalRecordsPages::ListLocalRecords() {
+void LocalRecordsPages::ListLocalRecords(std::shared_ptr<Database> from) {
     ProcessState& s = AppState();
     SearchRows& rows = m_window.rows();
     // The column mapping is loaded again by the first row.
     rows.mapping.SetDisplayColumns(rows.mapping.str_dispcols, false);
     m_list.reset();
-    auto list = std::make_unique<LocalRecordList>(RequireLocalDatabase(), kind(), QString::number(s.n_userid),
-                                                  LocalBatchSetting());
+    auto list = std::make_unique<LocalRecordList>(from ? std::move(from) : RequireLocalDatabase(), kind(),
+                                                  QString::number(s.n_userid), LocalBatchSetting());
     if (!list->FirstPage()) {
         Say(QStringLiteral("没有记录"));
         m_window.SetupRecordGrid(true);

@@ -29,10 +29,10 @@ public:
     // (RequireLocalDatabase, which throws when none is open).
     std::shared_ptr<Database> rowsDatabase() const;
 
-    // Reads the list of the window's kind and shows its first page; an empty
-    // list says "没有记录" and leaves the rows empty.  A database failure
-    // throws.
-    void ListLocalRecords();
+    // Reads the list of the window's kind from `from` (null: the file chosen
+    // now) and shows its first page; an empty list says "没有记录" and leaves
+    // the rows empty.  A database failure throws.
+    void ListLocalRecords(std::shared_ptr<Database> from = nullptr);
     // Lays the rows out again and shows the list's current page, coloured by
     // status, its range in the batch box; the first row is selected and its
     // record shown.  A row deleted since the list was read says

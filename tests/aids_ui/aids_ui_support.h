@@ -4,6 +4,7 @@
 // folder or to $BRELMIO_SCREENSHOT_DIR; typing and clicks as ui_input.h
 // gives them.
 #include "aids/reference_store.h"
+#include "modal_answer.h"
 #include "platform/process_state.h"
 #include "screenshot.h"
 #include "seed/seed_defaults.h"
@@ -39,20 +40,15 @@ protected:
     }
     void TearDown() override { QApplication::setFont(m_font); }
 
-    // Runs `act` on the next modal dialog once it is shown (polling, at most
-    // five seconds).
+    // Runs `act` on the next modal dialog once it is shown (OnceFound).
     static void OnNextModal(std::function<void(QWidget*)> act, QWidget* notThis = nullptr) {
-        auto* timer = new QTimer;
-        auto tries = std::make_shared<int>(0);
-        QObject::connect(timer, &QTimer::timeout, [=] {
-            QWidget* w = QApplication::activeModalWidget();
-            if ((w && w != notThis && w->isVisible()) || ++*tries > 500) {
-                timer->stop();
-                timer->deleteLater();
-                if (w && w != notThis) act(w);
-            }
-        });
-        timer->start(10);
+        OnceFound(
+            nullptr,
+            [notThis] {
+                QWidget* w = QApplication::activeModalWidget();
+                return w && w != notThis && w->isVisible() ? w : nullptr;
+            },
+            std::move(act));
     }
 
     // A double click at `at` in `w` as the mouse gives it: each click goes

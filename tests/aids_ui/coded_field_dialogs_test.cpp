@@ -11,6 +11,7 @@
 #include "platform/settings_store.h"
 #include "platform/user_prompts.h"
 #include "ui_input.h"
+#include "wait_limits.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -44,7 +45,7 @@ protected:
         w.show();
         w.activateWindow();
         // The keys the tests send go to the active window.
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&w, 10000));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&w, kWaitLimitMs));
         QApplication::processEvents();
     }
     static void Focus(QWidget* box) {
@@ -474,7 +475,7 @@ TEST_F(CodedFieldDialogs, Screenshots) {
         ASSERT_TRUE(group);
         popup->setActiveAction(group);
         PressKey(popup, Qt::Key_Right);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return group->menu()->isVisible(); }, 10000));  // the submenu opens
+        ASSERT_TRUE(QTest::qWaitFor([&] { return group->menu()->isVisible(); }, kWaitLimitMs));  // the submenu opens
         QImage image = host.grab().toImage();
         {
             QPainter p(&image);

@@ -6,6 +6,7 @@
 #include "platform/database.h"
 #include "platform/settings_store.h"
 #include "platform/user_prompts.h"
+#include "wait_limits.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -195,7 +196,7 @@ TEST_F(IsbnDialogsUi, Screenshots) {
     IsbnHandOver hand{"75678", {}};
     frmISBN isbn(hand);
     isbn.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&isbn));  // typing goes to the active window
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&isbn, kWaitLimitMs));  // typing goes to the active window
     QLineEdit* place = isbn.cmb_cbd->lineEdit();
     place->setFocus();
     ASSERT_TRUE(TypeIntoFocus("绵"));

@@ -3,6 +3,7 @@
 #include "aids_ui_support.h"
 #include "platform/database.h"
 #include "platform/user_prompts.h"
+#include "wait_limits.h"
 
 #include <QLineEdit>
 #include <QStatusBar>
@@ -79,7 +80,7 @@ TEST_F(IsbnTableWindow, ADoubleClickOnACellSortsByItsColumn) {
     frmTable_ISBN w;
     w.resize(900, 300);
     w.show();
-    (void)QTest::qWaitForWindowExposed(&w);
+    (void)QTest::qWaitForWindowExposed(&w, kWaitLimitMs);
     QAbstractItemModel* m = w.MSHFlexGrid1->model();
     ASSERT_EQ(m->rowCount(), 2);
     const auto column = [&](int c) { return QStringList{m->index(0, c).data().toString(), m->index(1, c).data().toString()}; };
@@ -122,11 +123,11 @@ TEST_F(IsbnTableWindow, OpensFiveThousandRowsReadingOnlyTheRowsInSight) {
     });
     frmTable_ISBN w;
     w.show();
-    (void)QTest::qWaitForWindowExposed(&w);
+    (void)QTest::qWaitForWindowExposed(&w, kWaitLimitMs);
     QApplication::processEvents();
     EXPECT_EQ(w.MSHFlexGrid1->model()->rowCount(), 5002);
     ASSERT_TRUE(w.table());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.table()->furthestRowRead() > 0; }, 30000)) << "the grid showed no row";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.table()->furthestRowRead() > 0; }, kWaitLimitMs)) << "the grid showed no row";
     // The last row in sight (a view row is data row + 1), and one more the
     // grid may lay out below it.
     const int lastInSight = w.MSHFlexGrid1->rowAt(w.MSHFlexGrid1->viewport()->height() - 1) + 1;

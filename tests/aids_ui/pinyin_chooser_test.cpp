@@ -3,6 +3,7 @@
 #include "aids_ui_support.h"
 #include "platform/user_prompts.h"
 #include "ui_input.h"
+#include "wait_limits.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -82,7 +83,7 @@ TEST_F(PinyinChooserUi, TheDroppedListTakesTheReadingByKeysOrMouse) {
     QWidget editor;
     editor.resize(600, 400);
     editor.show();
-    (void)QTest::qWaitForWindowExposed(&editor);
+    (void)QTest::qWaitForWindowExposed(&editor, kWaitLimitMs);
     enum Way { Keys, Mouse };
     for (const Way way : {Keys, Mouse}) {
         SCOPED_TRACE(way == Keys ? "Down and Enter" : "a click and Enter");
@@ -95,7 +96,7 @@ TEST_F(PinyinChooserUi, TheDroppedListTakesTheReadingByKeysOrMouse) {
             QTimer::singleShot(60000, d, [d] {
                 if (d && d->isVisible()) d->close();
             });
-            dropped = QTest::qWaitFor([&] { return d && d->cmb1->view()->isVisible(); }, 30000);
+            dropped = QTest::qWaitFor([&] { return d && d->cmb1->view()->isVisible(); }, kWaitLimitMs);
             ASSERT_TRUE(d);
             if (way == Keys) {
                 ASSERT_TRUE(TypeIntoFocus(QString(), Qt::Key_Down));
@@ -104,7 +105,7 @@ TEST_F(PinyinChooserUi, TheDroppedListTakesTheReadingByKeysOrMouse) {
             }
             ASSERT_TRUE(ClickItemByText(*d->cmb1->view(), "chong"));
             // The list closes with the click and stays closed.
-            const bool closed = QTest::qWaitFor([&] { return !d || !d->cmb1->view()->isVisible(); }, 30000);
+            const bool closed = QTest::qWaitFor([&] { return !d || !d->cmb1->view()->isVisible(); }, kWaitLimitMs);
             ASSERT_TRUE(d);
             EXPECT_TRUE(closed) << "the dropped list did not close after the click on a reading";
             QApplication::processEvents();
@@ -125,7 +126,7 @@ TEST_F(PinyinChooserUi, Screenshot) {
     frmpyts d(&editor);
     d.SetQuestion(kQuestion, 40);
     d.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d, kWaitLimitMs));
     // The field, its text and the character asked about, and the readings
     // offered with the first shown.
     EXPECT_EQ(d.Frame1->title(), "200|a");

@@ -7,6 +7,7 @@
 #include "platform/rule_tree.h"
 #include "records/iso2709_reader.h"
 #include "test_env.h"
+#include "wait_limits.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,7 +25,7 @@ QString Temp(const QString& name) { return TestTempDir() + "/" + name; }
 QString MarcDump(const QString& path, const QString& from) {
     QProcess p;
     p.start("yaz-marcdump", {"-f", from, "-t", "utf-8", "-o", "line", path});
-    if (!p.waitForFinished(10000)) return {};
+    if (!p.waitForFinished(kWaitLimitMs)) return {};
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 

@@ -6,6 +6,7 @@
 #include "records/upload_wire.h"
 #include "search/notification_service.h"
 #include "z_test_support.h"
+#include "wait_limits.h"
 
 #include <QTcpServer>
 #include <QTimer>
@@ -374,7 +375,7 @@ TEST_F(AuthorityUploadTest, WatchdogCountsOnlyWhileAStepWaitsForItsAnswer) {
         });
         prompts.answer(vbYes);
         ASSERT_TRUE(up.Submit());
-        ASSERT_TRUE(WaitFor([&] { return prompts.messages().contains("连接失败"); }, 10000));
+        ASSERT_TRUE(WaitFor([&] { return prompts.messages().contains("连接失败"); }, kWaitLimitMs));
         Settle(300);
         QObject::disconnect(probe);
         EXPECT_EQ(panels[2], "127.0.0.1连接成功");

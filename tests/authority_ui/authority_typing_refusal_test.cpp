@@ -11,6 +11,7 @@
 #include "editor/subfield_text.h"
 #include "platform/user_prompts.h"
 #include "shown_boxes.h"
+#include "wait_limits.h"
 
 #include <QClipboard>
 #include <QLineEdit>
@@ -28,7 +29,7 @@ protected:
         SeedAndShowFrame();
         if (HasFatalFailure()) return;
         frame->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get(), kWaitLimitMs));
         QApplication::processEvents();
     }
     void TearDown() override {
@@ -212,7 +213,8 @@ TEST_F(AuthorityTypingRefusal, StripCommitKeepsTheRowsStatus) {
 
 // Pasted at the end of the strip's content box or of the in-grid editor of
 // full-screen editing, then Enter: a real message box says why, and the
-// record keeps what it held.
+// record keeps what it held.  So for every other control character (tab,
+// vertical tab, NEL, form feed).
 TEST_F(AuthorityTypingRefusal, PastedSeparatorsAndLineBreaksAreRefused) {
     struct Case {
         bool strip;         // the strip's content box, or the in-grid editor
@@ -226,6 +228,10 @@ TEST_F(AuthorityTypingRefusal, PastedSeparatorsAndLineBreaksAreRefused) {
         {false, "", "|b甲\n乙"},
         {false, "", "|b甲\x1D"},
         {false, "|a", "甲\r\n乙"},
+        {true, "|a", "甲\t乙"},
+        {true, "", "|b甲\x0B" "乙"},
+        {false, "|a", "甲\xC2\x85" "乙"},
+        {false, "", "|b甲\x0C" "乙"},
     };
     auto fields = [](Formgf& w) {
         QStringList out;
@@ -237,7 +243,7 @@ TEST_F(AuthorityTypingRefusal, PastedSeparatorsAndLineBreaksAreRefused) {
         SCOPED_TRACE(QByteArray(c.paste).toHex().toStdString() + (c.strip ? " strip" : " grid"));
         // The frame is the active window again after the last case's box.
         frame->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get(), kWaitLimitMs));
         Formgf* w = OpenLuXun();
         ASSERT_TRUE(w);
         if (c.strip) w->mnufullscreen_Click();

@@ -26,6 +26,7 @@
 #include "shell/ui/window_openers.h"
 #include "test_env.h"
 #include "ui_frame.h"
+#include "wait_limits.h"
 
 #include <gtest/gtest.h>
 
@@ -73,7 +74,7 @@ const Fields kTwain = {{"000", "", "00000nz  a2200000n  4500"},
 QString MarcDump(const QString& path, const QString& from) {
     QProcess p;
     p.start("yaz-marcdump", {"-f", from, "-t", "utf-8", "-o", "line", path});
-    if (!p.waitForFinished(10000)) return {};
+    if (!p.waitForFinished(kWaitLimitMs)) return {};
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 

@@ -20,6 +20,7 @@
 #include "shell/ui/window_openers.h"
 #include "test_env.h"
 #include "ui_frame.h"
+#include "wait_limits.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,7 @@ protected:
         SeedAndShowFrame();
         if (HasFatalFailure()) return;
         frame->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));  // typed keys go to the active window
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get(), kWaitLimitMs));  // typed keys go to the active window
         QApplication::processEvents();
     }
     void TearDown() override {

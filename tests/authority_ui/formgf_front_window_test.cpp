@@ -14,6 +14,7 @@
 #include "searchwindow/ui/frmqueryresult.h"
 #include "shell/ui/window_openers.h"
 #include "test_env.h"
+#include "wait_limits.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,7 @@ protected:
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             GTEST_SKIP() << "runs on a desktop with a window manager (ctest -L desktop)";
         frame->showMaximized();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get(), 20000));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get(), kWaitLimitMs));
         previous = SetPrompts(&qt);
         // Every message box is answered with its first button (OK).
         boxes = new QTimer;
@@ -79,7 +80,7 @@ protected:
             return sub ? sub->widget() : nullptr;
         };
         // The caller checks what comes forward; the wait only ends a hang.
-        (void)QTest::qWaitFor([&] { return front() == w; }, 20000);
+        (void)QTest::qWaitFor([&] { return front() == w; }, kWaitLimitMs);
         QApplication::processEvents();
         return front();
     }

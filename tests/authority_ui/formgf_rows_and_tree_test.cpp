@@ -11,6 +11,7 @@
 #include "platform/settings_store.h"
 #include "platform/user_prompts.h"
 #include "ui_input.h"
+#include "wait_limits.h"
 
 #include <gtest/gtest.h>
 
@@ -212,7 +213,7 @@ TEST_F(AuthorityRowsAndTree, ARightClickOnTheGridRunsNoClick) {
     // The closed popup hands the activation back to the window in a later
     // turn of the loop; without an active window no widget has the focus.
     w->window()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w->window()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w->window(), kWaitLimitMs));
     QTest::mouseClick(w->tvwdb->viewport(), Qt::LeftButton, {}, NodeCentre(*w, FieldNode(*w, "200")));
     QApplication::processEvents();
     ASSERT_EQ(QApplication::focusWidget(), w->rtx1) << FocusedName();
@@ -221,7 +222,7 @@ TEST_F(AuthorityRowsAndTree, ARightClickOnTheGridRunsNoClick) {
     // A menu the click opened would be up or closed by the watch once it
     // has looked twice more.
     const int looked = looks;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return looks >= looked + 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return looks >= looked + 2; }, kWaitLimitMs));
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
     EXPECT_EQ(popups, 1);
     EXPECT_EQ(QApplication::focusWidget(), w->fg3) << FocusedName();
@@ -259,7 +260,7 @@ TEST_F(AuthorityRowsAndTree, ARightClickOnTheTreeLeavesTheCurrentNodeSelected) {
     ASSERT_TRUE(window);
     const QPoint at = w->tvwdb->viewport()->mapTo(w->window(), NodeCentre(*w, f400));
     QTest::mouseClick(window, Qt::RightButton, {}, at);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return popups > 0; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popups > 0; }, kWaitLimitMs));
     EXPECT_EQ(popups, 1);
     EXPECT_EQ(selectedAtPopup, f200);
     EXPECT_EQ(RecordTreeModel::nodeOf(w->tvwdb->currentIndex()), f200);

@@ -10,6 +10,7 @@
 #include "platform/user_prompts.h"
 #include "test_env.h"
 #include "ui_input.h"
+#include "wait_limits.h"
 
 #include <gtest/gtest.h>
 
@@ -87,7 +88,7 @@ TEST_F(AuthoritySaveDialog, ANameWithoutEndingTakesTheChosenTypeAndNothingIsShow
     ASSERT_TRUE(edinput::ChooseMenuItem(*frame, w->Menu("mnuFile"), "另存为"));
     const QString path = TestTempDir() + "/gf_test.csu";
     // The dialog was answered and the save is over: no modal is left up.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !offered.isEmpty() && QFile::exists(path) && !QApplication::activeModalWidget(); }))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !offered.isEmpty() && QFile::exists(path) && !QApplication::activeModalWidget(); }, kWaitLimitMs))
         << shown.join('/').toStdString();
 
     ASSERT_GE(offered.size(), 2);

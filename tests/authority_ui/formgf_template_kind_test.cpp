@@ -16,6 +16,7 @@
 #include "ui_input.h"
 #include "update/notifications.h"
 #include "z_test_support.h"
+#include "wait_limits.h"
 
 #include <gtest/gtest.h>
 
@@ -119,7 +120,7 @@ TEST_F(AuthorityTemplateKind, SwitchAndResetKeepTheKindAndTheUploadSendsCnmarc) 
     prompts.answer(vbYes);
     AnswerOptions();
     PressKey(w, Qt::Key_M, Qt::ControlModifier);
-    ASSERT_TRUE(ztest::WaitFor([&] { return prompts.messages().contains("提交完成"); }, 20000))
+    ASSERT_TRUE(ztest::WaitFor([&] { return prompts.messages().contains("提交完成"); }, kWaitLimitMs))
         << prompts.messages().join('/').toStdString() << "\n"
         << server.log().join('\n').toStdString();
     EXPECT_EQ(optionsShown, 1);

@@ -1,8 +1,10 @@
 #pragma once
 // What the authority window tests share: a seeded installation (settings,
 // templates, local database) under a shown frame, the 鲁迅 record, and
-// finding a field's node and the centre of a grid cell or tree node.
+// finding a field's node and the centre of a grid cell or tree node; and
+// the input a cataloguer gives the window (AuthorityInputTest).
 #include "authority/ui/Formgf.h"
+#include "editor/field_clipboard.h"
 #include "editor/ui/record_grid_adapters.h"
 #include "editor/ui/record_grid_views.h"
 #include "localdb/local_schema.h"
@@ -13,11 +15,15 @@
 #include "shell/ui/MDIMainForm.h"
 #include "shell/ui/window_openers.h"
 #include "ui_frame.h"
+#include "ui_input.h"
+#include "wait_limits.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 #include <QTimer>
 #include <QTableView>
@@ -53,16 +59,35 @@ protected:
     }
     void TearDown() override { frame.reset(); }
 
-    // The CNMARC authority record of 鲁迅 handed over to a new window, with
-    // one more field when a tag is given.
-    static Formgf* OpenLuXun(const QString& extraTag = {}, const QString& extraContent = {}) {
+    // The CNMARC authority record of 鲁迅: 000 001 100 200 400 810, the
+    // last (810) left out unless `with810`.
+    static std::shared_ptr<colfield> LuXunRecord(bool with810 = true) {
         auto rec = std::make_shared<colfield>();
         rec->append("000", "", "00000nz  2200000   450 ", "cnmarc", "nothing");
         rec->append("001", "", "CAL n2001000001", "cnmarc", "nothing");
         rec->append("100", "  ", "|a20011111acHIS", "cnmarc", "nothing");
         rec->append("200", " 0", "|a鲁迅|f1881-1936", "cnmarc", "nothing");
         rec->append("400", " 0", "|a周树人|c作家", "cnmarc", "nothing");
-        rec->append("810", "  ", "|a中国人名大辞典", "cnmarc", "nothing");
+        if (with810) rec->append("810", "  ", "|a中国人名大辞典", "cnmarc", "nothing");
+        return rec;
+    }
+    // A MARC 21 authority record with a source-data note: 000 001 008 100
+    // 400 670.
+    static std::shared_ptr<colfield> TwainRecord() {
+        auto rec = std::make_shared<colfield>();
+        rec->append("000", "", "00000nz  a2200000n  4500", "usmarc", "nothing");
+        rec->append("001", "", "n  79021164", "usmarc", "nothing");
+        rec->append("008", "", "790604n| azannaabn          |a aaa     c", "usmarc", "nothing");
+        rec->append("100", "1 ", "|aTwain, Mark,|d1835-1910", "usmarc", "nothing");
+        rec->append("400", "1 ", "|aClemens, Samuel Langhorne,|d1835-1910", "usmarc", "nothing");
+        rec->append("670", "  ", "|aHuck Finn, 1884", "usmarc", "nothing");
+        return rec;
+    }
+
+    // The CNMARC authority record of 鲁迅 handed over to a new window, with
+    // one more field when a tag is given.
+    static Formgf* OpenLuXun(const QString& extraTag = {}, const QString& extraContent = {}) {
+        auto rec = LuXunRecord();
         if (!extraTag.isEmpty()) rec->append(extraTag, "  ", extraContent, "cnmarc", "nothing");
         Formgf* w = OpenAuthorityEditorWindow(EditorOpenRequest::HandedOver(rec, "cnmarc"));
         QApplication::processEvents();
@@ -116,6 +141,101 @@ protected:
     }
 
     std::unique_ptr<MDIMainForm> frame;
+};
+
+// The authority window driven by real input, as a cataloguer gives it: the
+// frame active (as the window manager leaves it), the shared clipboard empty
+// before and after, clicks on grid cells, keys on the widget with the
+// focus, menu items chosen by mouse from the frame's menu bar, and what
+// grid, tree and record hold compared.
+class AuthorityInputTest : public AuthorityWindowTest {
+protected:
+    void SetUp() override {
+        ResetEditorClipboard();
+        SeedAndShowFrame();
+        if (HasFatalFailure()) return;
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get(), kWaitLimitMs));
+    }
+    void TearDown() override {
+        frame.reset();
+        ResetEditorClipboard();
+    }
+
+    static void ClickCell(Formgf& w, int row, int col, Qt::MouseButton button = Qt::LeftButton) {
+        QTest::mouseClick(w.fg3->viewport(), button, {}, CellCentre(w, row, col));
+        QApplication::processEvents();
+    }
+    // A key on the widget that has the keyboard focus, which must be in the window.
+    static void Key(Formgf& w, Qt::Key key, Qt::KeyboardModifiers mods = {}) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus && w.isAncestorOf(focus)) << FocusedName();
+        PressKey(focus, key, mods);
+        QApplication::processEvents();
+    }
+    // A character the input method commits: a key event that carries only
+    // its text.
+    static void Committed(Formgf& w, const QString& text) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus && w.isAncestorOf(focus)) << FocusedName();
+        QTest::sendKeyEvent(QTest::Click, focus, Qt::Key_unknown, text, Qt::NoModifier);
+        QApplication::processEvents();
+    }
+    static std::string RecordTags(Formgf& w) {
+        QStringList tags;
+        for (int i = 1; i <= w.editor->col_record.count(); ++i) tags << w.editor->col_record.Item(i).id;
+        return tags.join(',').toStdString();
+    }
+    static std::string TreeTags(Formgf& w) {
+        QStringList tags;
+        for (const GridNode* n : w.recordGrid().Root()->children) tags << n->Tag;
+        return tags.join(',').toStdString();
+    }
+    // Every grid row below the root row shows a node, and the tree, the
+    // grid's field rows and the record hold one list of tags.
+    static void ExpectInStep(Formgf& w) {
+        const RecordGrid& g = w.recordGrid();
+        QStringList gridTags;
+        for (int r = 2; r < g.Rows(); ++r) {
+            EXPECT_TRUE(g.NodeOfRow(r)) << "grid row " << r << " of " << g.Rows() << " shows no node";
+            if (!g.TextMatrix(r, 2).isEmpty()) gridTags << g.TextMatrix(r, 2);
+        }
+        EXPECT_EQ(gridTags.join(',').toStdString(), RecordTags(w));
+        EXPECT_EQ(TreeTags(w), RecordTags(w));
+    }
+    // The window's menu item `name` chosen by mouse: its top menu's title in
+    // the frame's menu bar, then each submenu, then the item.
+    static void ClickMenuItem(Formgf& w, const QString& name) {
+        QAction* item = w.MenuItem(name);
+        ASSERT_TRUE(item) << name.toStdString();
+        QList<QMenu*> path;
+        for (QAction* a = item; a;) {
+            QMenu* holder = nullptr;
+            for (QObject* o : a->associatedObjects())
+                if ((holder = qobject_cast<QMenu*>(o))) break;
+            if (!holder) break;
+            path.prepend(holder);
+            a = holder->menuAction();
+        }
+        auto* main = qobject_cast<QMainWindow*>(w.window());
+        ASSERT_TRUE(main && !path.isEmpty());
+        QMenuBar* bar = main->menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(path.first()->menuAction()).center());
+        for (int i = 0; i < path.size(); ++i) {
+            QMenu* m = path[i];
+            ASSERT_TRUE(QTest::qWaitFor([m] { return m->isVisible(); }, kWaitLimitMs)) << m->title().toStdString();
+            QAction* next = i + 1 < path.size() ? path[i + 1]->menuAction() : item;
+            const QPoint at = m->actionGeometry(next).center();
+            QTest::mouseMove(m, at);
+            QTest::mouseClick(m, Qt::LeftButton, {}, at);
+        }
+        QApplication::processEvents();
+    }
+    static bool AnErrorBox(const QStringList& messages) {
+        for (const QString& m : messages)
+            if (m.contains(QStringLiteral("错误"))) return true;
+        return false;
+    }
 };
 
 }  // namespace authtest

@@ -24,6 +24,7 @@
 #include "ui_frame.h"
 #include "update/notifications.h"
 #include "z_test_support.h"
+#include "wait_limits.h"
 
 #include <gtest/gtest.h>
 
@@ -127,7 +128,7 @@ TEST_F(AuthorityWindowUpload, CtrlMSendsTheRecordAndTheWindowShowsItsPlaceholder
     prompts.answer(vbYes);
     AnswerOptions(true);
     PressKey(w, Qt::Key_M, Qt::ControlModifier);
-    ASSERT_TRUE(ztest::WaitFor([&] { return prompts.messages().contains("提交完成"); }, 20000))
+    ASSERT_TRUE(ztest::WaitFor([&] { return prompts.messages().contains("提交完成"); }, kWaitLimitMs))
         << prompts.messages().join('/').toStdString() << "\n"
         << server.log().join('\n').toStdString();
     EXPECT_EQ(prompts.messages(), QStringList({"是否提交记录?", "提交完成"}));

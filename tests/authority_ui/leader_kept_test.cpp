@@ -4,10 +4,18 @@
 // record never goes out with a leader the writer made up.
 #include "formgf_test_support.h"
 
+#include "editor/subfield_text.h"
 #include "platform/user_prompts.h"
+#include "records/iso2709_reader.h"
+#include "records/iso2709_writer.h"
+#include "shown_boxes.h"
 #include "ui_input.h"
+#include "wait_limits.h"
 
+#include <QMdiArea>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QTest>
 #include <QTimer>
 
@@ -19,7 +27,7 @@ protected:
         SeedAndShowFrame();
         if (HasFatalFailure()) return;
         frame->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get(), kWaitLimitMs));
     }
     static std::string Tags(Formgf& w) {
         QStringList tags;
@@ -91,4 +99,66 @@ TEST_F(AuthorityLeader, CtrlDTakesAWaitingInsertedRowAndNothingElse) {
     EXPECT_EQ(w->editor->flag_newrow, 0);
     EXPECT_EQ(g.Rows(), rows);
     EXPECT_EQ(size_t(g.Rows()), g.Nodes().size() + 1) << "every row shows a node";
+}
+
+// The leader row of full-screen editing and the strip's content box, "c8a"
+// typed after the leader's seven positions, then Enter: refused, saying
+// why, and the record keeps its leader; the leader typed over with five
+// positions is kept with the other two blank.  The row, the record and
+// what a save writes and reads back hold the same leader.  ("c8a" showed in
+// the row and the record while the saved leader held "450 " there.)
+TEST_F(AuthorityLeader, TheLeaderRowShowsWhatTheSavedLeaderHolds) {
+    for (const bool strip : {false, true}) {
+        SCOPED_TRACE(strip ? "strip" : "full-screen editing");
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get(), kWaitLimitMs));
+        auto rec = std::make_shared<colfield>();
+        rec->append("000", "", "nx  a  ", "cnmarc", "nothing");
+        rec->append("001", "", "CAL n2001000001", "cnmarc", "nothing");
+        rec->append("200", " 0", "|a鲁迅|f1881-1936", "cnmarc", "nothing");
+        Formgf* w = OpenAuthorityEditorWindow(EditorOpenRequest::HandedOver(rec, "cnmarc"));
+        ASSERT_TRUE(w);
+        QApplication::processEvents();
+        if (strip) w->mnufullscreen_Click();
+        QApplication::processEvents();
+        RecordGrid& g = w->recordGrid();
+        const int row = g.FindNodeRow(FieldNode(*w, "000")->Key());
+        ShownBoxes boxes;
+        QTest::mouseClick(w->fg3->viewport(), Qt::LeftButton, {}, CellCentre(*w, row, strip ? 2 : 5));
+        QApplication::processEvents();
+        QWidget* box = strip ? static_cast<QWidget*>(w->rtx1) : static_cast<QWidget*>(w->txt1);
+        if (strip) QTest::mouseClick(w->rtx1->viewport(), Qt::LeftButton);
+        ASSERT_TRUE(box->hasFocus()) << FocusedName();
+        PressKey(box, Qt::Key_End);
+        TypeText(box, QStringLiteral("c8a"));
+        PressKey(box, Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(boxes.texts, QStringList{kLeaderTooLong});
+        EXPECT_EQ(w->editor->col_record.Item(1).content, "nx  a  ");
+
+        // Typed over: five positions.  The box that closed left the
+        // offscreen platform with no active window: the frame is made
+        // active again, as the window manager does.
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get(), kWaitLimitMs));
+        ASSERT_TRUE(box->hasFocus()) << FocusedName();
+        PressKey(box, Qt::Key_Home);
+        PressKey(box, Qt::Key_End, Qt::ShiftModifier);
+        TypeText(box, QStringLiteral("cx  b"));
+        PressKey(box, Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(boxes.texts, QStringList{kLeaderTooLong});
+        const colfield& record = w->editor->col_record;
+        EXPECT_EQ(record.Item(1).content, "cx  b  ");
+        EXPECT_EQ(g.TextMatrix(row, 5), record.Item(1).content);
+        Iso2709WriteResult written;
+        const QByteArray bytes = EncodeIso2709Record(QStringLiteral("utf-8"), QStringLiteral("cnmarc"), record, &written);
+        ASSERT_TRUE(written.ok) << written.errorText.toStdString();
+        Iso2709ReadResult read;
+        const colfield back = ParseIso2709Record(QStringLiteral("utf-8"), QStringLiteral("cnmarc"), 0, bytes, &read);
+        ASSERT_TRUE(read.whole()) << read.errorText.toStdString();
+        EXPECT_EQ(back.Item(1).content, record.Item(1).content);
+        frame->mdiArea()->closeAllSubWindows();
+        QApplication::processEvents();
+    }
 }

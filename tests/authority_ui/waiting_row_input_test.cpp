@@ -8,6 +8,7 @@
 #include "platform/user_prompts.h"
 #include "shown_boxes.h"
 #include "ui_input.h"
+#include "wait_limits.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -23,34 +24,10 @@
 
 namespace {
 
-// A MARC 21 authority record with a source-data note.
-std::shared_ptr<colfield> Twain() {
-    auto rec = std::make_shared<colfield>();
-    rec->append("000", "", "00000nz  a2200000n  4500", "usmarc", "nothing");
-    rec->append("001", "", "n  79021164", "usmarc", "nothing");
-    rec->append("008", "", "790604n| azannaabn          |a aaa     c", "usmarc", "nothing");
-    rec->append("100", "1 ", "|aTwain, Mark,|d1835-1910", "usmarc", "nothing");
-    rec->append("400", "1 ", "|aClemens, Samuel Langhorne,|d1835-1910", "usmarc", "nothing");
-    rec->append("670", "  ", "|aHuck Finn, 1884", "usmarc", "nothing");
-    return rec;
-}
-
-class AuthorityWaitingRow : public authtest::AuthorityWindowTest {
+class AuthorityWaitingRow : public authtest::AuthorityInputTest {
 protected:
-    void SetUp() override {
-        ResetEditorClipboard();
-        SeedAndShowFrame();
-        if (HasFatalFailure()) return;
-        frame->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
-    }
-    void TearDown() override {
-        frame.reset();
-        ResetEditorClipboard();
-    }
-
     Formgf* OpenTwain() {
-        Formgf* w = OpenAuthorityEditorWindow(EditorOpenRequest::HandedOver(Twain(), "usmarc"));
+        Formgf* w = OpenAuthorityEditorWindow(EditorOpenRequest::HandedOver(TwainRecord(), "usmarc"));
         QApplication::processEvents();
         return w;
     }
@@ -60,7 +37,7 @@ protected:
         Formgf* w = marc21 ? OpenTwain() : OpenLuXun();
         if (!w) return nullptr;
         frame->activateWindow();
-        return QTest::qWaitForWindowActive(frame.get()) ? w : nullptr;
+        return QTest::qWaitForWindowActive(frame.get(), kWaitLimitMs) ? w : nullptr;
     }
     // The same window, then 全屏编辑 clicked in its menu: the strip layout.
     Formgf* OpenInStripLayout(bool marc21) {
@@ -68,80 +45,6 @@ protected:
         if (!w) return nullptr;
         ClickMenuItem(*w, QStringLiteral("mnufullscreen"));
         return w->editor->flag_gridedit == 0 ? w : nullptr;
-    }
-    static void ClickCell(Formgf& w, int row, int col, Qt::MouseButton button = Qt::LeftButton) {
-        QTest::mouseClick(w.fg3->viewport(), button, {}, CellCentre(w, row, col));
-        QApplication::processEvents();
-    }
-    // A key on the widget that has the keyboard focus, which must be in the window.
-    static void Key(Formgf& w, Qt::Key key, Qt::KeyboardModifiers mods = {}) {
-        QWidget* focus = QApplication::focusWidget();
-        ASSERT_TRUE(focus && w.isAncestorOf(focus)) << FocusedName();
-        PressKey(focus, key, mods);
-        QApplication::processEvents();
-    }
-    // A character the input method commits: a key event that carries only
-    // its text.
-    static void Committed(Formgf& w, const QString& text) {
-        QWidget* focus = QApplication::focusWidget();
-        ASSERT_TRUE(focus && w.isAncestorOf(focus)) << FocusedName();
-        QTest::sendKeyEvent(QTest::Click, focus, Qt::Key_unknown, text, Qt::NoModifier);
-        QApplication::processEvents();
-    }
-    static std::string RecordTags(Formgf& w) {
-        QStringList tags;
-        for (int i = 1; i <= w.editor->col_record.count(); ++i) tags << w.editor->col_record.Item(i).id;
-        return tags.join(',').toStdString();
-    }
-    static std::string TreeTags(Formgf& w) {
-        QStringList tags;
-        for (const GridNode* n : w.recordGrid().Root()->children) tags << n->Tag;
-        return tags.join(',').toStdString();
-    }
-    // Every grid row below the root row shows a node, and the tree, the
-    // grid's field rows and the record hold one list of tags.
-    static void ExpectInStep(Formgf& w) {
-        const RecordGrid& g = w.recordGrid();
-        QStringList gridTags;
-        for (int r = 2; r < g.Rows(); ++r) {
-            EXPECT_TRUE(g.NodeOfRow(r)) << "grid row " << r << " of " << g.Rows() << " shows no node";
-            if (!g.TextMatrix(r, 2).isEmpty()) gridTags << g.TextMatrix(r, 2);
-        }
-        EXPECT_EQ(gridTags.join(',').toStdString(), RecordTags(w));
-        EXPECT_EQ(TreeTags(w), RecordTags(w));
-    }
-    // The window's menu item `name` chosen by mouse: its top menu's title in
-    // the frame's menu bar, then each submenu, then the item.
-    static void ClickMenuItem(Formgf& w, const QString& name) {
-        QAction* item = w.MenuItem(name);
-        ASSERT_TRUE(item) << name.toStdString();
-        QList<QMenu*> path;
-        for (QAction* a = item; a;) {
-            QMenu* holder = nullptr;
-            for (QObject* o : a->associatedObjects())
-                if ((holder = qobject_cast<QMenu*>(o))) break;
-            if (!holder) break;
-            path.prepend(holder);
-            a = holder->menuAction();
-        }
-        auto* main = qobject_cast<QMainWindow*>(w.window());
-        ASSERT_TRUE(main && !path.isEmpty());
-        QMenuBar* bar = main->menuBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(path.first()->menuAction()).center());
-        for (int i = 0; i < path.size(); ++i) {
-            QMenu* m = path[i];
-            ASSERT_TRUE(QTest::qWaitFor([m] { return m->isVisible(); })) << m->title().toStdString();
-            QAction* next = i + 1 < path.size() ? path[i + 1]->menuAction() : item;
-            const QPoint at = m->actionGeometry(next).center();
-            QTest::mouseMove(m, at);
-            QTest::mouseClick(m, Qt::LeftButton, {}, at);
-        }
-        QApplication::processEvents();
-    }
-    static bool AnErrorBox(const QStringList& messages) {
-        for (const QString& m : messages)
-            if (m.contains(QStringLiteral("错误"))) return true;
-        return false;
     }
 };
 
@@ -613,6 +516,58 @@ TEST_F(AuthorityWaitingRow, PastingAFieldCutWithContentItsSubfieldsCannotHoldIsR
             if (x.subfields) EXPECT_EQ(x.content.toStdString(), x.contentrefresh().toStdString()) << x.id.toStdString();
         }
         ExpectInStep(*w);
+        w->close();
+        QApplication::processEvents();
+    }
+}
+
+// 400's code cell (the last field), Ctrl+S, then as a person reaches the
+// waiting row's popup: a right click on the row while its code list is open
+// only closes the list, a second one opens the popup over the row, and its
+// 剪切, 删除 or 复制 is chosen.  The popup acts on the waiting row: 剪切 and
+// 删除 take it away, as Ctrl+D does, 复制 finds nothing on it to copy and
+// leaves it waiting; 400 stays in record, grid and tree, the clipboard is
+// not touched and nothing is said.  Before, the second press took the focus
+// from the list, whose lost focus took the waiting row away, and 剪切 took
+// 400 out of grid and record into the clipboard without a word.
+TEST_F(AuthorityWaitingRow, ThePopupReachedAfterTheClickThatClosesTheCodeListActsOnTheWaitingRow) {
+    struct Case {
+        const char* item;
+        bool waits;  // the row still waits afterwards
+    } cases[] = {{"剪切(&T)", false}, {"删除(&D)", false}, {"复制(&C)", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        ShownBoxes boxes;
+        Formgf* w = OpenAuthorityEditorWindow(EditorOpenRequest::HandedOver(LuXunRecord(false), "cnmarc"));
+        QApplication::processEvents();
+        ASSERT_TRUE(w);
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get(), kWaitLimitMs));
+        RecordGrid& g = w->recordGrid();
+        const int rows = g.Rows();
+        ClickCell(*w, g.FindNodeRow(FieldNode(*w, "400")->Key()), 4);
+        Key(*w, Qt::Key_S, Qt::ControlModifier);
+        ASSERT_EQ(w->editor->flag_newrow, -1) << "Ctrl+S inserted a row";
+        const int waiting = w->editor->n_newrow;
+        ASSERT_EQ(waiting, rows) << "after 400's last subfield, the grid's last row";
+        QWidget* list = QApplication::activePopupWidget();
+        ASSERT_TRUE(list) << "the code list is open";
+        // The press lands on the open list, outside it: it closes the list.
+        const QPoint at = CellCentre(*w, waiting, 1);
+        QTest::mouseClick(list, Qt::RightButton, {}, list->mapFromGlobal(w->fg3->viewport()->mapToGlobal(at)));
+        QApplication::processEvents();
+        ASSERT_FALSE(QApplication::activePopupWidget()) << "the click closed the list";
+        ASSERT_EQ(w->editor->flag_newrow, -1) << "and nothing else";
+        ASSERT_EQ(ChooseFromGridPopup(*w, at, QString::fromUtf8(c.item)), QString::fromUtf8(c.item));
+
+        EXPECT_EQ(RecordTags(*w), "000,001,100,200,400");
+        EXPECT_EQ(FieldNode(*w, "400")->boundField->content, "|a周树人|c作家");
+        EXPECT_EQ(TreeTags(*w), RecordTags(*w));
+        EXPECT_EQ(w->editor->flag_newrow, c.waits ? -1 : 0);
+        EXPECT_EQ(g.Rows(), c.waits ? rows + 1 : rows);
+        if (!c.waits) ExpectInStep(*w);
+        EXPECT_EQ(EditorClipboard().Kind(), 0) << "nothing reached the clipboard";
+        EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(" / ").toStdString();
         w->close();
         QApplication::processEvents();
     }

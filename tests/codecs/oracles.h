@@ -2,6 +2,7 @@
 // Independent decoders and record tools run as outside programs: yaz-iconv,
 // yaz-marcdump (package yaz) and MARC::Charset (libmarc-charset-perl).
 #include "test_env.h"
+#include "wait_limits.h"
 
 #include <QByteArray>
 #include <QProcess>
@@ -18,10 +19,10 @@ inline OracleRun RunOracle(const QString& program, const QStringList& args, cons
     QProcess p;
     p.start(program, args);
     OracleRun r;
-    if (!p.waitForStarted(10000)) return r;
+    if (!p.waitForStarted(kWaitLimitMs)) return r;
     p.write(input);
     p.closeWriteChannel();
-    if (!p.waitForFinished(60000)) {
+    if (!p.waitForFinished(kWaitLimitMs)) {
         p.kill();
         return r;
     }

@@ -84,6 +84,7 @@
 #include "seed/seed_defaults.h"
 #include "shell/ui/MDIMainForm.h"
 #include "shell/ui/window_openers.h"
+#include "wait_limits.h"
 
 #include <QAbstractButton>
 #include <QAbstractEventDispatcher>
@@ -539,7 +540,7 @@ private:
     // came at once or late.
     void WaitForLookups(bool lookupOpen) {
         if (!lookupOpen && LookupWindows().isEmpty()) return;
-        QDeadlineTimer deadline(10000);
+        QDeadlineTimer deadline(kWaitLimitMs);
         // The answerer's timer wakes the wait at least every few milliseconds.
         while (LookupWaiting() && !deadline.hasExpired()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (LookupWaiting()) {
@@ -1980,7 +1981,7 @@ inline std::vector<Target> OpenCaseWindows(const Case& c, int count) {
     if (auto* sub = qobject_cast<QMdiSubWindow*>(first->parentWidget()); sub && sub->mdiArea())
         sub->mdiArea()->setActiveSubWindow(sub);
     first->window()->activateWindow();
-    (void)QTest::qWaitForWindowActive(first->window(), 5000);
+    (void)QTest::qWaitForWindowActive(first->window(), kWaitLimitMs);
     targets.front().grid->setFocus();
     QApplication::processEvents();
     return targets;

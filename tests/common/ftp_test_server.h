@@ -3,6 +3,8 @@
 // pyftpdlib): serves a folder read-only to one user on a free port of
 // 127.0.0.1, and stops with the object.  Connections to 127.0.0.1 bypass any
 // proxy of the environment.
+#include "wait_limits.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -26,8 +28,8 @@ public:
                                 m_log, QString::number(bytesPerSecond), mode});
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start();
-        if (!m_process.waitForStarted(10000)) return;
-        while (!m_process.canReadLine() && m_process.waitForReadyRead(10000)) {
+        if (!m_process.waitForStarted(kWaitLimitMs)) return;
+        while (!m_process.canReadLine() && m_process.waitForReadyRead(kWaitLimitMs)) {
         }
         m_port = m_process.readLine().trimmed().toInt();
     }

@@ -1,6 +1,8 @@
 #pragma once
 // Answers modal dialogs from a test: a dialog's exec() runs its own event
 // loop, so the answer is polled for from a timer that runs inside it.
+#include "wait_limits.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
@@ -27,7 +29,7 @@ enum class IfLeftOpen {
 };
 
 // How long an answered dialog may stay open before the test fails.
-constexpr int kModalLeftOpenLimitMs = 20000;
+constexpr int kModalLeftOpenLimitMs = kWaitLimitMs;
 
 namespace modal_answer_detail {
 // How long AnswerAgain gives an answer to close the dialog.
@@ -50,6 +52,10 @@ public:
         return false;
     }
 };
+
+// The test running now.  A poll for a dialog that never came ends with the
+// test that started it: it answers nothing of a later test's.
+inline const testing::TestInfo* CurrentTest() { return testing::UnitTest::GetInstance()->current_test_info(); }
 
 // A dialog its answers left open: the test fails, saying which dialog, and
 // the dialog is rejected so that the code that opened it goes on.
@@ -81,8 +87,14 @@ QTimer* AnswerModal(std::function<void(T&)> answer, IfLeftOpen ifLeftOpen = IfLe
     auto* poll = new QTimer;
     poll->setInterval(10);
     QObject::connect(poll, &QTimer::timeout, [poll, answer, ifLeftOpen, leftOpenLimitMs,
-                                                watch = std::make_shared<Watch>()] {
+                                                watch = std::make_shared<Watch>(),
+                                                test = modal_answer_detail::CurrentTest()] {
         using namespace modal_answer_detail;
+        if (CurrentTest() != test) {
+            poll->stop();
+            poll->deleteLater();
+            return;
+        }
         if (watch->answers == 0) {
             auto* dlg = qobject_cast<T*>(QApplication::activeModalWidget());
             if (!dlg || !dlg->isVisible()) return;
@@ -161,19 +173,31 @@ inline bool ClickButton(QWidget& dialog, const QString& text) {
     return false;
 }
 
-// Runs `act` on the next modal widget of any kind once it shows; a timer
-// owned by `owner` (none: its own) polls for it, and gives up after about
-// five seconds for one that never comes.
-inline void OnNextModal(QObject* owner, std::function<void(QWidget*)> act) {
+// Runs `act` once on the first widget `found` gives (polled every 10 ms by
+// a timer owned by `owner`, none: its own); gives up at kWaitLimitMs, or
+// when the test that asked has ended, for one that never comes.
+inline void OnceFound(QObject* owner, std::function<QWidget*()> found, std::function<void(QWidget*)> act) {
     auto* timer = new QTimer(owner);
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [=] {
-        QWidget* m = QApplication::activeModalWidget();
-        if ((m && m->isVisible()) || ++*tries > 500) {
-            timer->stop();
-            timer->deleteLater();
-            if (m) act(m);
-        }
-    });
+    QObject::connect(timer, &QTimer::timeout,
+                     [=, since = std::make_shared<QElapsedTimer>(), test = modal_answer_detail::CurrentTest()] {
+                         if (!since->isValid()) since->start();
+                         QWidget* w = modal_answer_detail::CurrentTest() == test ? found() : nullptr;
+                         if (w || since->hasExpired(kWaitLimitMs) || modal_answer_detail::CurrentTest() != test) {
+                             timer->stop();
+                             timer->deleteLater();
+                             if (w) act(w);
+                         }
+                     });
     timer->start(10);
+}
+
+// Runs `act` on the next modal widget of any kind once it shows (OnceFound).
+inline void OnNextModal(QObject* owner, std::function<void(QWidget*)> act) {
+    OnceFound(
+        owner,
+        [] {
+            QWidget* m = QApplication::activeModalWidget();
+            return m && m->isVisible() ? m : nullptr;
+        },
+        std::move(act));
 }

@@ -4,6 +4,7 @@
 // docs/screenshots/), else to the test's scratch folder, so that every test
 // run draws them and checks that they show something.
 #include "test_env.h"
+#include "wait_limits.h"
 
 #include <QApplication>
 #include <QDir>
@@ -32,7 +33,7 @@ inline int Colours(const QImage& image) {
 
 // Waits until `w` draws more than `minColours` colours: a widget that draws
 // its content later than it shows (a web page) is then on the picture.
-inline bool WaitUntilDrawn(QWidget& w, int minColours = 4, int ms = 30000) {
+inline bool WaitUntilDrawn(QWidget& w, int minColours = 4, int ms = kWaitLimitMs) {
     return QTest::qWaitFor([&] { return Colours(w.grab().toImage()) > minColours; }, ms);
 }
 

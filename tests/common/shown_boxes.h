@@ -28,6 +28,9 @@ public:
     QStringList texts;
     // The captions of the buttons the next boxes are answered with.
     QStringList next = {QStringLiteral("确定")};
+    // Answers for the boxes to come, one caption a box, in turn; once they
+    // are used up, `next` answers.
+    QStringList inTurn;
 
 private:
     void Poll() {
@@ -35,9 +38,10 @@ private:
         if (!box || !box->isVisible() || !box->isActiveWindow() || box == m_last) return;
         m_last = box;
         texts << box->text();
-        for (const QString& b : next)
+        const QStringList answers = inTurn.isEmpty() ? next : QStringList{inTurn.takeFirst()};
+        for (const QString& b : answers)
             if (ClickButton(*box, b)) return;
-        ADD_FAILURE() << "no button " << next.join('|').toStdString() << " on " << box->text().toStdString();
+        ADD_FAILURE() << "no button " << answers.join('|').toStdString() << " on " << box->text().toStdString();
         box->reject();
     }
 

@@ -1,4 +1,5 @@
 #include "test_desktop.h"
+#include "wait_limits.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>
@@ -23,7 +24,7 @@
 namespace {
 
 // How long each program may take to come up on a busy machine.
-constexpr int kStartMs = 30000;
+constexpr int kStartMs = kWaitLimitMs;
 
 // Starts `program` with `args` as a child that ends with this process, its
 // output appended to `log`; `keepFd` stays open in the child.  -1 when it

@@ -3,13 +3,17 @@
 // program's own for the tests that need one: see test_desktop.h), and
 // before every test case a
 // fresh temporary BRELMIO_HOME and XDG_CONFIG_HOME, settings store, process
-// state and prompts.
+// state and prompts; after it the window kinds' commands and services are
+// put back as they were and the process-wide dialogs go.
 #include "hang_report.h"
 #include "test_env.h"
 
+#include "authority/authority_command_registry.h"
+#include "editorwindow/editor_command_registry.h"
 #include "platform/process_state.h"
 #include "platform/settings_store.h"
 #include "platform/user_prompts.h"
+#include "searchwindow/search_window_context.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +23,13 @@
 #include <memory>
 
 #ifdef BRELMIO_TEST_GUI
+#include "app/install_commands.h"
 #include "app/window_openers.h"
 #include "platform/ui/guarded_application.h"
+#include "query/ui/frmQuery.h"
+#include "searchwindow/ui/search_window_services.h"
+#include "shell/ui/frmLogin.h"
+#include "submission/ui/frmuploadstatus.h"
 #include "test_desktop.h"
 
 #include <QApplication>
@@ -41,6 +50,31 @@ extern QString g_home, g_config, g_temp;
 
 namespace {
 
+// The commands and services registered for each window kind.  A test that
+// registers its own, or the program's (RegisterWindowCommands), leaves
+// them behind for the next test unless it takes them away: the runner puts
+// back what stood before the test.
+struct WindowRegistries {
+    EditorCommands editorCommands = EditorCommandRegistry();
+    EditorWindowServices editorServices = EditorServices();
+    CommandRegistry<SearchWindowContext> searchCommands = SearchWindowCommandRegistry();
+    AuthorityCommands authorityCommands = AuthorityCommandRegistry();
+#ifdef BRELMIO_TEST_GUI
+    SearchWindowServices searchServices = SearchWindowServicesRegistry();
+#endif
+
+    void Restore() const {
+#ifdef BRELMIO_TEST_GUI
+        UnregisterWindowCommands();
+        SearchWindowServicesRegistry() = searchServices;
+#endif
+        EditorCommandRegistry() = editorCommands;
+        EditorServices() = editorServices;
+        SearchWindowCommandRegistry() = searchCommands;
+        AuthorityCommandRegistry() = authorityCommands;
+    }
+};
+
 class FreshEnvironment : public testing::EmptyTestEventListener {
 public:
     void OnTestStart(const testing::TestInfo&) override {
@@ -57,8 +91,19 @@ public:
         SettingsStore::resetInstance();
         ResetAppState();
         SetPrompts(nullptr);
+        m_registries = std::make_unique<WindowRegistries>();
     }
     void OnTestEnd(const testing::TestInfo&) override {
+        if (m_registries) m_registries->Restore();
+        m_registries.reset();
+#ifdef BRELMIO_TEST_GUI
+        // The program's process-wide dialogs keep what was last confirmed in
+        // them (the query dialog its query and browse point): the next test
+        // meets them new, as the program does at its start.
+        frmQuery::ResetInstance();
+        frmLogin::ResetInstance();
+        frmuploadstatus::ResetInstance();
+#endif
         SetPrompts(nullptr);
         ResetAppState();
         SettingsStore::resetInstance();
@@ -67,6 +112,7 @@ public:
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<WindowRegistries> m_registries;
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "platform/user_prompts.h"
 #include "ui_helpers.h"
 #include "ui_input.h"
+#include "wait_limits.h"
 
 #include <gtest/gtest.h>
 
@@ -269,7 +270,7 @@ TEST(frmDbhostUi, RememberPasswordNeedsAUserName) {
     QTest::mouseClick(w.CheckPasswd, Qt::LeftButton);
     EXPECT_TRUE(w.CheckPasswd->isChecked());
     w.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));  // focus moves within the active window only
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w, kWaitLimitMs));  // focus moves within the active window only
     w.txtusername->setFocus();
     w.txtusername->clear();
     w.txturl->setFocus();

@@ -170,7 +170,7 @@ TEST_F(CellEditTest, RecordKindIsDerivedAgain) {
     EXPECT_EQ(w.state.n_language, 2);
 
     // A leader typed with /06 "c" makes the material music.
-    w.Open(QStringLiteral("cnmarc"), {{"000", "", "nam0 22        450 "}, {"200", "1 ", "|aT"}});
+    w.Open(QStringLiteral("cnmarc"), {{"000", "", "nam0 22"}, {"200", "1 ", "|aT"}});
     GridNode* leader = w.Field(QStringLiteral("000"));
     w.Click(leader);
     QString shown = w.g().TextMatrix(w.RowOf(leader), 5);

@@ -5,9 +5,12 @@
 #include "editor/cell_commit.h"
 #include "editor/cell_events.h"
 #include "editor/ui/record_grid_control.h"
+#include "editoraids/ui/editor_aids_commands.h"
+#include "editorwindow/editor_command_registry.h"
 #include "editorwindow/ui/Formbm.h"
 #include "platform/process_state.h"
 #include "records/record_model.h"
+#include "searchwindow/search_window_context.h"
 #include "seed/seed_defaults.h"
 #include "shell/ui/MDIMainForm.h"
 #include "shell/ui/window_openers.h"
@@ -51,6 +54,27 @@ inline const std::vector<FieldSpec> kHongloumengWithHeadings = [] {
     record.insert(record.end(), {{"606", "0 ", "|a章回小说"}, {"701", " 0", "|a曹雪芹|4著"}, {"701", " 0", "|a高鹗|4续"}});
     return record;
 }();
+
+// The cataloguing aids' commands and services (the pinyin, 规范查询), as
+// the program registers them, for as long as it lives: the editor's and the
+// search window's registries are put back as they were when it goes, so
+// the tests after it run without them.
+class AidsCommands {
+public:
+    AidsCommands() { RegisterEditorAidsCommands(); }
+    ~AidsCommands() {
+        EditorCommandRegistry() = m_commands;
+        EditorServices() = m_services;
+        SearchWindowCommandRegistry() = m_searchCommands;
+    }
+    AidsCommands(const AidsCommands&) = delete;
+    AidsCommands& operator=(const AidsCommands&) = delete;
+
+private:
+    EditorCommands m_commands = EditorCommandRegistry();
+    EditorWindowServices m_services = EditorServices();
+    CommandRegistry<SearchWindowContext> m_searchCommands = SearchWindowCommandRegistry();
+};
 
 class CellEditing : public testing::Test {
 protected:

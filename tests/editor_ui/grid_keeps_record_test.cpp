@@ -8,15 +8,18 @@
 // resizes while a cell is edited, a refused tag that a refused save
 // leaves open, and an edit begun after the window was brought back.
 #include "cell_editing_support.h"
+#include "editor_monkey.h"
 #include "modal_answer.h"
 #include "ui_input.h"
 
-#include "app/app_wiring.h"
 #include "editor/subfield_text.h"
 #include "localdb/ui/local_save_commands.h"
 #include "platform/ui/guarded_application.h"
 #include "platform/ui/qt_prompts.h"
 #include "platform/user_prompts.h"
+#include "wait_limits.h"
+#include "records/iso2709_reader.h"
+#include "records/iso2709_writer.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -26,7 +29,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QTimer>
 #include <QToolBar>
 
@@ -83,7 +85,7 @@ protected:
         // The boxes take the focus while they show and give it back to the
         // active window.
         frame->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get(), kWaitLimitMs));
         ASSERT_TRUE(GuardedApplication::guarded());
         caughtBefore = GuardedApplication::guarded()->caughtCount();
     }
@@ -96,7 +98,7 @@ protected:
     void Press(Qt::Key key, Qt::KeyboardModifiers mods = {}) {
         if (!QApplication::focusWidget()) {
             frame->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+            ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get(), kWaitLimitMs));
         }
         QWidget* target = QApplication::focusWidget();
         ASSERT_TRUE(target);
@@ -195,7 +197,7 @@ protected:
         });
         pick.start();
         open();
-        if (!QTest::qWaitFor([&] { return !pick.isActive(); }, 5000)) ADD_FAILURE() << "no popup opened";
+        if (!QTest::qWaitFor([&] { return !pick.isActive(); }, kWaitLimitMs)) ADD_FAILURE() << "no popup opened";
         QApplication::processEvents();
         return offered;
     }
@@ -480,8 +482,7 @@ TEST_F(GridKeepsRecord, ACellReachedThroughTheTreeStartsItsEditFromItsOwnText) {
 TEST_F(GridKeepsRecord, AnEditorFollowsTheCursorToThePinyinRowItsCommitAdded) {
     // The pinyin subfield comes from the window's services, as the program
     // registers them.
-    WireApplication();
-    const auto unwire = qScopeGuard([] { UnwireApplication(); });
+    const celltest::AidsCommands aids;
     ASSERT_TRUE(Open("cnmarc", RecordOf("cnmarc")));
     ShownBoxes boxes;
     const QPoint indicators = CellRect(Row("200"), 3).center();
@@ -941,8 +942,7 @@ TEST_F(GridKeepsRecord, ACopyAfterARefusedSubfieldEditTakesTheRecordedSubfield) 
 // tree click committed that row's pinyin into $a: the cell showed "出"
 // over a record that held "chu".
 TEST_F(GridKeepsRecord, AKeyAfterACommitThatAddedAPinyinRowLeavesTheSourceAsTyped) {
-    WireApplication();
-    const auto unwire = qScopeGuard([] { UnwireApplication(); });
+    const celltest::AidsCommands aids;
     struct Case {
         const char* tag;
         int occurrence;
@@ -990,8 +990,7 @@ TEST_F(GridKeepsRecord, AKeyAfterACommitThatAddedAPinyinRowLeavesTheSourceAsType
 // nothing holds open any more, shows the field's tag again.  It kept the
 // refused "09", unmarked as an edit, over a record whose field is 200.
 TEST_F(GridKeepsRecord, ARefusedTagLeftByThePinyinKeyShowsTheFieldsTag) {
-    WireApplication();
-    const auto unwire = qScopeGuard([] { UnwireApplication(); });
+    const celltest::AidsCommands aids;
     ASSERT_TRUE(Open("cnmarc", RecordOf("cnmarc")));
     ShownBoxes boxes;
     const int r = Row("010");
@@ -1073,7 +1072,7 @@ TEST_F(GridKeepsRecord, AWindowBroughtBackStartsTheNextEditFromTheCellItShows) {
         // The box that closed gave the front back to the frame, as the
         // window manager does.
         frame->activateWindow();
-        ASSERT_TRUE(QTest::qWaitFor([this] { return C()->EditorWidget() && QApplication::focusWidget() == C()->EditorWidget(); }))
+        ASSERT_TRUE(QTest::qWaitFor([this] { return C()->EditorWidget() && QApplication::focusWidget() == C()->EditorWidget(); }, kWaitLimitMs))
             << FocusedName();
 
         frame->mdiArea()->setActiveSubWindow(otherSub);
@@ -1143,6 +1142,193 @@ TEST_F(GridKeepsRecord, AClickHeldOnAnInsertedRowLeavesItWaitingForItsTag) {
         EXPECT_EQ(GridText(), gridBefore);
         EXPECT_EQ(RecordText(), recordBefore);
         EXPECT_EQ(Disagreement(), QString());
+        CloseWindow();
+    }
+}
+
+// A click on a field's code cell (Enter too on the leader's), Ctrl+A, then
+// 规范查询 (Ctrl+L), Chinese from the input method and Tab, in both formats
+// and from 010, 000, 001 and 210: the lookup's commit takes the untyped
+// inserted row away, and the cell editor goes with it.  It stayed open over
+// the row that moved up into the inserted row's place, the field's own tag
+// cell, with the inserted row's empty text: the input method's text marked
+// that cell typed and Tab committed it, so the tag cell showed "" while the
+// record kept the field.
+TEST_F(GridKeepsRecord, ALookupThatTakesTheInsertedRowAwayClosesItsEditor) {
+    const celltest::AidsCommands aids;
+    // The lookup never reaches a host: none listens where they point.
+    monkey::PointHostsAtNothing();
+    struct Case {
+        const char* marc;
+        const char* tag;  // the field whose code cell is clicked
+        bool enter;       // Enter pressed on that cell
+    };
+    const Case cases[] = {
+        {"cnmarc", "010", false}, {"cnmarc", "000", true}, {"cnmarc", "001", false}, {"cnmarc", "210", false},
+        {"usmarc", "010", false}, {"usmarc", "000", true}, {"usmarc", "001", false}, {"usmarc", "260", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.marc) + " " + c.tag);
+        ASSERT_TRUE(Open(c.marc, RecordOf(c.marc)));
+        ShownBoxes boxes;
+        const QStringList recordBefore = RecordText();
+        const QStringList gridBefore = GridText();
+        const int r = Row(c.tag);
+        ClickCell(r, 4);
+        if (c.enter) Press(Qt::Key_Return);
+        Press(Qt::Key_A, Qt::ControlModifier);
+        ASSERT_EQ(w->state.flag_newrow, -1);
+        ASSERT_EQ(G().Row(), r) << "the inserted row waits above the field";
+        ASSERT_TRUE(C()->EditorWidget());
+        Press(Qt::Key_L, Qt::ControlModifier);
+        EXPECT_EQ(G().Rows(), int(gridBefore.size())) << "the untyped inserted row went";
+        EXPECT_FALSE(C()->EditorWidget()) << "its editor went with it";
+        QWidget* to = QApplication::focusWidget();
+        ASSERT_TRUE(to);
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("京"));
+        QApplication::sendEvent(to, &commit);
+        QApplication::processEvents();
+        Press(Qt::Key_Tab);
+        if (C()->EditorWidget()) Press(Qt::Key_Escape);
+
+        EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.said();
+        EXPECT_EQ(G().TextMatrix(r, 2), QString::fromLatin1(c.tag));
+        EXPECT_EQ(GridText(), gridBefore);
+        EXPECT_EQ(RecordText(), recordBefore);
+        EXPECT_EQ(Disagreement(), QString());
+        EXPECT_EQ(Caught(), 0);
+        CloseWindow();
+    }
+}
+
+// A field's tag cell opened by a click or by Tab, its tag typed again key by
+// key (over a slip taken back with Backspace), then the edit ended by the
+// pinyin key (Ctrl+P), a click on another row or Esc: the cell shows every
+// key as it is typed, and the field's tag when the edit ends.  The cell ran
+// one key behind the editor ("10" while "106" was typed), and an edit that
+// came back to the field's own tag committed nothing, so the cell kept the
+// text before the last key while the record kept the tag.
+TEST_F(GridKeepsRecord, ATagCellShowsEveryKeyTypedIntoIt) {
+    // The pinyin key runs the command the program registers.
+    const celltest::AidsCommands aids;
+    enum class End { Pinyin, Click, Esc };
+    struct Case {
+        const char* marc;
+        const char* tag;
+        bool tab;  // reached by Tab from the caption cell, else by a click
+        std::vector<Qt::Key> keys;
+        End end;
+    };
+    const Case cases[] = {
+        {"cnmarc", "215", true, {Qt::Key_2, Qt::Key_1, Qt::Key_5}, End::Pinyin},
+        {"cnmarc", "210", false, {Qt::Key_2, Qt::Key_1, Qt::Key_Backspace, Qt::Key_1, Qt::Key_0}, End::Click},
+        {"usmarc", "650", false, {Qt::Key_1, Qt::Key_Backspace, Qt::Key_6, Qt::Key_5, Qt::Key_0}, End::Click},
+        {"usmarc", "650", true, {Qt::Key_6, Qt::Key_5, Qt::Key_0}, End::Pinyin},
+        {"usmarc", "500", false, {Qt::Key_5, Qt::Key_0, Qt::Key_0}, End::Esc},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.marc) + " " + c.tag);
+        ASSERT_TRUE(Open(c.marc, RecordOf(c.marc)));
+        ShownBoxes boxes;
+        const int r = Row(c.tag);
+        if (c.tab) {
+            ClickCell(r, 1);
+            Press(Qt::Key_Tab);
+        } else {
+            ClickCell(r, 2);
+        }
+        auto* line = qobject_cast<QLineEdit*>(C()->EditorWidget());
+        ASSERT_TRUE(line);
+        ASSERT_EQ(G().Col(), 2);
+        line->selectAll();
+        for (Qt::Key k : c.keys) {
+            Press(k);
+            ASSERT_EQ(C()->EditorWidget(), line);
+            EXPECT_EQ(G().TextMatrix(r, 2), line->text()) << "after " << QTest::toString(k);
+        }
+        ASSERT_EQ(line->text(), QString::fromLatin1(c.tag));
+        const QStringList recordBefore = RecordText();
+        switch (c.end) {
+        case End::Pinyin: Press(Qt::Key_P, Qt::ControlModifier); break;
+        case End::Click: ClickCell(Row("001"), 5); break;
+        case End::Esc: Press(Qt::Key_Escape); break;
+        }
+        EXPECT_FALSE(C()->EditorWidget() && G().n_editrow == r && G().n_editcol == 2);
+        EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.said();
+        EXPECT_EQ(G().TextMatrix(Row(c.tag), 2), QString::fromLatin1(c.tag));
+        if (c.end != End::Pinyin) EXPECT_EQ(RecordText(), recordBefore);
+        EXPECT_EQ(Disagreement(), QString());
+        EXPECT_EQ(Caught(), 0);
+        CloseWindow();
+    }
+}
+
+// The leader row typed into, pasted into or typed over, then Enter: what
+// the row shows is what the record holds and what a save writes and reads
+// back.  The record keeps seven leader positions (/05-09, /17-18) and the
+// writer computes the rest: "c8a" typed after them, or a whole leader
+// pasted, showed in the row and the record while the saved leader held the
+// writer's own characters there ("450 "); it is refused now, saying why,
+// and stays typed for its correction (Esc gives it up).  A shorter leader
+// fills the positions it reaches and leaves the rest blank, as it is saved.
+TEST_F(GridKeepsRecord, TheLeaderRowShowsWhatTheSavedLeaderHolds) {
+    struct Case {
+        const char* marc;
+        const char* text;
+        bool paste;         // pasted over the whole leader, else typed at its end
+        const char* kept;   // the leader afterwards, or nullptr: refused
+    };
+    const Case cases[] = {
+        {"cnmarc", "c8a", false, nullptr},
+        {"usmarc", "c8a", false, nullptr},
+        {"usmarc", "01234cam a2200289 a 4500", true, nullptr},
+        {"cnmarc", "cam", true, "cam    "},
+        {"usmarc", "nam a", true, "nam a  "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.marc) + " " + c.text);
+        ASSERT_TRUE(Open(c.marc, RecordOf(c.marc)));
+        ShownBoxes boxes;
+        const QStringList recordBefore = RecordText();
+        const int r = Row("000");
+        ClickCell(r, 5);
+        auto* line = qobject_cast<QLineEdit*>(C()->EditorWidget());
+        ASSERT_TRUE(line);
+        if (c.paste) {
+            line->selectAll();
+            QApplication::clipboard()->setText(QString::fromLatin1(c.text));
+            PressKey(line, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            line->end(false);
+            Type(QString::fromLatin1(c.text));
+        }
+        Press(Qt::Key_Return);
+        const colfield& rec = w->state.Mcolfield_allRecord;
+        if (!c.kept) {
+            EXPECT_EQ(boxes.texts(), QStringList{kLeaderTooLong}) << boxes.said();
+            EXPECT_EQ(RecordText(), recordBefore);
+            auto* open = qobject_cast<QLineEdit*>(C()->EditorWidget());
+            ASSERT_TRUE(open) << "the refused leader stays typed for its correction";
+            EXPECT_TRUE(open->text().endsWith(QString::fromLatin1(c.text)));
+            Press(Qt::Key_Escape);
+        } else {
+            EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.said();
+            EXPECT_EQ(rec.Item(1).content, QString::fromLatin1(c.kept));
+        }
+        if (C()->EditorWidget()) Press(Qt::Key_Escape);
+        EXPECT_FALSE(C()->EditorWidget());
+        // The row, the record and the leader a save writes and reads back.
+        EXPECT_EQ(G().TextMatrix(r, 5), rec.Item(1).content);
+        Iso2709WriteResult written;
+        const QByteArray bytes = EncodeIso2709Record(QStringLiteral("utf-8"), QString::fromLatin1(c.marc), rec, &written);
+        ASSERT_TRUE(written.ok) << written.errorText.toStdString();
+        Iso2709ReadResult read;
+        const colfield back = ParseIso2709Record(QStringLiteral("utf-8"), QString::fromLatin1(c.marc), 0, bytes, &read);
+        ASSERT_TRUE(read.whole()) << read.errorText.toStdString();
+        EXPECT_EQ(back.Item(1).content, G().TextMatrix(r, 5));
+        EXPECT_EQ(Disagreement(), QString());
+        EXPECT_EQ(Caught(), 0);
         CloseWindow();
     }
 }

@@ -7,6 +7,7 @@
 #include "../authority_ui/formgf_test_support.h"
 #include "platform/user_prompts.h"
 #include "ui_input.h"
+#include "wait_limits.h"
 
 #include <QMenu>
 #include <QTimer>
@@ -78,7 +79,7 @@ protected:
         SeedAndShowFrame();
         if (HasFatalFailure()) return;
         frame->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get(), kWaitLimitMs));
     }
 };
 

@@ -13,6 +13,7 @@
 #include "submission/ui/frmuploadstatus.h"
 #include "test_env.h"
 #include "validation/rule_checker.h"
+#include "wait_limits.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -98,6 +99,79 @@ TEST_F(RecordSafety, PastedSeparatorsAndLineBreaksNeverReachTheRecord) {
     }
 }
 
+// Every C0 and C1 control character (tab, vertical tab, form feed, NEL,
+// NUL, DEL and the rest) and the Unicode line and paragraph separators,
+// pasted into 200 $a or typed through the input method into 215 $a, then
+// Enter: the text is refused whole with the message that says why, and the
+// record keeps what it held; 生成所有拼音 (Ctrl+P) after a refused paste
+// commits nothing either, so no pinyin subfield copies them.  Before,
+// "x⟨VT⟩y⟨FF⟩z⟨NEL⟩w⟨TAB⟩v" was stored as it stood and copied into 200 $A,
+// while the grid showed "红楼梦xyzw v".
+TEST_F(RecordSafety, PastedOrTypedControlCharactersNeverReachTheRecord) {
+    const celltest::AidsCommands aids;  // Ctrl+P runs the pinyin as the program registers it
+    ASSERT_TRUE(Open("cnmarc", kHongloumeng));
+    ShownBoxes boxes;
+    QStringList recordBefore = RecordText();
+    QStringList gridBefore = GridText();
+    auto refusedThenGivenUp = [&](QLineEdit* line, const std::string& what) {
+        SCOPED_TRACE(what);
+        PressKey(line, Qt::Key_Return);
+        EXPECT_EQ(boxes.texts, QStringList{kControlCharactersRefused});
+        boxes.texts.clear();
+        EXPECT_EQ(RecordText(), recordBefore);
+        // The text stays in the cell for its correction; Esc drops it.
+        auto* open = qobject_cast<QLineEdit*>(C()->EditorWidget());
+        ASSERT_TRUE(open);
+        PressKey(open, Qt::Key_Escape);
+        EXPECT_EQ(GridText(), gridBefore);
+    };
+
+    // As the cataloguer met it, then the pinyin key on the refused text:
+    // the pinyin is made of what the record holds.
+    {
+        QLineEdit* line = OpenAtEnd(Row("200", "|a"));
+        ASSERT_TRUE(line);
+        QApplication::clipboard()->setText(QStringLiteral("x\u000By\u000Cz\u0085w\tv"));
+        PressKey(line, Qt::Key_V, Qt::ControlModifier);
+        PressKey(line, Qt::Key_Return);
+        EXPECT_EQ(boxes.texts, QStringList{kControlCharactersRefused});
+        EXPECT_EQ(RecordText(), recordBefore);
+        auto* open = qobject_cast<QLineEdit*>(C()->EditorWidget());
+        ASSERT_TRUE(open);
+        PressKey(open, Qt::Key_P, Qt::ControlModifier);
+        EXPECT_EQ(RecordText().value(3), QStringLiteral("200\t1 \t|a红楼梦|Ahong lou meng|f曹雪芹著"));
+        for (const QString& f : RecordText()) EXPECT_FALSE(HoldsRecordControls(f.section('\t', 2))) << f.toStdString();
+        if ((open = qobject_cast<QLineEdit*>(C()->EditorWidget()))) PressKey(open, Qt::Key_Escape);
+        EXPECT_EQ(G().TextMatrix(Row("200", "|a"), 5), QStringLiteral("红楼梦"));
+        boxes.texts.clear();
+        recordBefore = RecordText();
+        gridBefore = GridText();
+    }
+    // Each control character, pasted.
+    QList<char16_t> controls;
+    for (char16_t c = 0; c < 0x20; ++c) controls << c;
+    for (char16_t c = 0x7F; c <= 0x9F; ++c) controls << c;
+    controls << 0x2028 << 0x2029;
+    for (char16_t c : controls) {
+        QLineEdit* line = OpenAtEnd(Row("200", "|a"));
+        ASSERT_TRUE(line);
+        QApplication::clipboard()->setText(QStringLiteral("x") + QChar(c) + QStringLiteral("y"));
+        PressKey(line, Qt::Key_V, Qt::ControlModifier);
+        ASSERT_TRUE(line->text().contains(QChar(c))) << std::hex << int(c);
+        refusedThenGivenUp(line, "pasted U+" + QString::number(c, 16).toStdString());
+    }
+    // Typed through the input method.
+    for (const char* typed : {"x\ty", "\u000B", "x\u0085"}) {
+        QLineEdit* line = OpenAtEnd(Row("215", "|a"));
+        ASSERT_TRUE(line);
+        QInputMethodEvent commit;
+        commit.setCommitString(QString::fromUtf8(typed));
+        QApplication::sendEvent(line, &commit);
+        QApplication::processEvents();
+        refusedThenGivenUp(line, std::string("typed ") + QByteArray(typed).toHex().toStdString());
+    }
+}
+
 // An edit, then 保存 to saved.csf or 存入客户端临时库 with the toolbar:
 // 关闭 asks only whether to close.  Another edit: the question of lost
 // changes again.
@@ -148,7 +222,7 @@ TEST_F(RecordSafety, AfterASaveClosingSaysNothingOfLostChanges) {
         QToolButton* key = ToolKey(c.key);
         ASSERT_TRUE(key && key->isVisible() && key->isEnabled());
         QTest::mouseClick(key, Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.texts.size() == c.said.size(); }))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.texts.size() == c.said.size(); }, kWaitLimitMs))
             << boxes.texts.join("|").toStdString();
         EXPECT_EQ(boxes.texts, c.said);
         delete dialog.data();

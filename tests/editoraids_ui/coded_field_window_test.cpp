@@ -22,6 +22,7 @@
 #include "searchwindow/ui/search_window_services.h"
 #include "shell/ui/window_openers.h"
 #include "ui_input.h"
+#include "wait_limits.h"
 
 #include <gtest/gtest.h>
 
@@ -59,25 +60,20 @@ const char* kBook008_38 = "200101s2020    xxua          000 0 eng";  // 38 chara
 void OnNextActiveModal(QObject* owner, std::function<void(QWidget*)> act) {
     OnNextModal(owner, [act](QWidget* m) {
         m->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(m, 10000));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(m, kWaitLimitMs));
         act(m);
     });
 }
 
 // Runs `act` on the next popup menu once it shows.
 void OnNextPopup(QObject* owner, std::function<void(QMenu*)> act) {
-    auto* timer = new QTimer(owner);
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [=] {
-        auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (m && m->objectName() != QLatin1String("vocabularymenu")) m = nullptr;
-        if ((m && m->isVisible()) || ++*tries > 200) {
-            timer->stop();
-            timer->deleteLater();
-            if (m) act(m);
-        }
-    });
-    timer->start(10);
+    OnceFound(
+        owner,
+        []() -> QWidget* {
+            auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            return m && m->objectName() == QLatin1String("vocabularymenu") && m->isVisible() ? m : nullptr;
+        },
+        [act](QWidget* m) { act(static_cast<QMenu*>(m)); });
 }
 
 QAction* ActionNamed(QMenu* menu, const QString& text) {
@@ -421,7 +417,7 @@ TEST_F(CodedFieldsInEditorWindow, VocabularyMenuWritesItsTerm) {
         ASSERT_TRUE(group);
         ASSERT_TRUE(group->menu());
         Click(m, group);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return group->menu()->isVisible(); }, 10000));  // the submenu opens
+        ASSERT_TRUE(QTest::qWaitFor([&] { return group->menu()->isVisible(); }, kWaitLimitMs));  // the submenu opens
         QAction* volume = ActionNamed(group->menu(), "volume");
         ASSERT_TRUE(volume);
         Click(group->menu(), volume);

@@ -10,6 +10,7 @@
 #include "platform/user_prompts.h"
 #include "searchwindow/ui/frmqueryresult.h"
 #include "ui_input.h"
+#include "wait_limits.h"
 
 #include <QLineEdit>
 #include <QMdiArea>
@@ -53,7 +54,7 @@ TEST_F(LookupWithOpenCell, TypingIsCommittedBeforeTheLookup) {
     line->end(false);
     PressKey(line, Qt::Key_9);
     PressKey(line, Qt::Key_L, Qt::ControlModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w->state.node_authority == nullptr; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->state.node_authority == nullptr; }, kWaitLimitMs));
     // Back to the editor window, as from the 窗口 menu.
     auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
     ASSERT_TRUE(sub && sub->mdiArea());
@@ -107,7 +108,7 @@ TEST_F(LookupWithOpenCell, TypingAfterTheLookupEndsUnderAnOpenCellReachesTheReco
                 if (s && s->winstate.startsWith("gf_default")) lookup = s;
             return lookup != nullptr;
         },
-        20000));
+        kWaitLimitMs));
     ASSERT_NE(w->state.node_authority, nullptr);
     EXPECT_FALSE(w->isEnabled());
 
@@ -125,7 +126,7 @@ TEST_F(LookupWithOpenCell, TypingAfterTheLookupEndsUnderAnOpenCellReachesTheReco
         if (auto* b = qobject_cast<QToolButton*>(o); b && b->isVisible()) button = b;
     ASSERT_TRUE(button);
     QTest::mouseClick(button, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w->state.node_authority == nullptr && w->isEnabled(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->state.node_authority == nullptr && w->isEnabled(); }, kWaitLimitMs));
     QApplication::processEvents();
     EXPECT_TRUE(Disagreements().isEmpty()) << Disagreements().join("; ").toStdString();
 

@@ -11,6 +11,7 @@
 #include "shell/ui/window_openers.h"
 #include "shown_boxes.h"
 #include "screenshot.h"
+#include "wait_limits.h"
 
 #include <gtest/gtest.h>
 
@@ -23,12 +24,13 @@
 namespace {
 
 // How long the window manager may take to answer on a busy machine.
-constexpr int kWindowManagerMs = 20000;
+constexpr int kWindowManagerMs = kWaitLimitMs;
 
 class GridLayoutOnDesktop : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "runs on a desktop with a window manager (ctest -L desktop)";
         SeedDefaults();
         frame = std::make_unique<MDIMainForm>();
         frame->showMaximized();
@@ -76,7 +78,7 @@ TEST_F(GridLayoutOnDesktop, RestoringTheRecordKeepsTheContentColumnToTheRightEdg
 
     ShownBoxes boxes;
     ASSERT_TRUE(edinput::ChooseMenuItem(*frame, w->mnuedit, QStringLiteral("恢复原记录")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.texts.isEmpty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.texts.isEmpty(); }, kWaitLimitMs));
     EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("所有改动将丢失,是否继续?")});
     QApplication::processEvents();
     EXPECT_EQ(g->viewport()->width(), right);

@@ -4,6 +4,7 @@
 // the job without "打印正确提交".
 #include "editorwindow/ui/record_printer.h"
 #include "tp_test_support.h"
+#include "wait_limits.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,7 +20,7 @@ namespace {
 QString PdfText(const QString& pdf) {
     QProcess p;
     p.start("pdftotext", {"-layout", "-enc", "UTF-8", pdf, "-"});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) return {};
+    if (!p.waitForFinished(kWaitLimitMs) || p.exitCode() != 0) return {};
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 

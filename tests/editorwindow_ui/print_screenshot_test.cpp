@@ -3,6 +3,7 @@
 // test's scratch folder, or to $BRELMIO_SCREENSHOT_DIR when set.
 #include "editorwindow/ui/record_printer.h"
 #include "tp_test_support.h"
+#include "wait_limits.h"
 
 #include <QDir>
 #include <QImage>
@@ -42,7 +43,7 @@ TEST(EditorWindowScreenshotsTp, PrintedPage) {
     const QString base = QDir(dir).filePath("editorwindow-print");
     QProcess p;
     p.start("pdftoppm", {"-png", "-r", "70", "-f", "1", "-l", "1", "-singlefile", pdf, base});
-    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_TRUE(p.waitForFinished(kWaitLimitMs));
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     const QImage image(base + ".png");
     ASSERT_FALSE(image.isNull());

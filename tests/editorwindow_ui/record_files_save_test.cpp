@@ -5,6 +5,7 @@
 
 #include "file_dialog_answer.h"
 #include "raw_marc21.h"
+#include "wait_limits.h"
 
 #include <QDir>
 #include <QFile>
@@ -150,7 +151,7 @@ TEST_F(RecordFilesSave, MarcdumpUtf8FileWithBlankLeader09OpensAsUtf8) {
     QProcess p;
     p.setStandardOutputFile(Temp("yaz.usf"));
     p.start("yaz-marcdump", {"-i", "marcxml", "-o", "marc", xml});
-    ASSERT_TRUE(p.waitForFinished(20000));
+    ASSERT_TRUE(p.waitForFinished(kWaitLimitMs));
     const QByteArray bytes = ReadFileBytes(Temp("yaz.usf"));
     ASSERT_GT(bytes.size(), 24);
     ASSERT_EQ(bytes[9], ' ');

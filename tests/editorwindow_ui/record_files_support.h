@@ -14,6 +14,7 @@
 #include "test_env.h"
 #include "window_steps_view.h"
 #include "ui_frame.h"
+#include "wait_limits.h"
 
 #include <gtest/gtest.h>
 
@@ -117,7 +118,7 @@ protected:
 inline QString MarcDump(const QStringList& args) {
     QProcess p;
     p.start("yaz-marcdump", args);
-    if (!p.waitForFinished(20000)) return {};
+    if (!p.waitForFinished(kWaitLimitMs)) return {};
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 

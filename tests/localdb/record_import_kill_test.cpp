@@ -11,6 +11,7 @@
 #include "platform/user_prompts.h"
 #include "import_records.h"
 #include "test_env.h"
+#include "wait_limits.h"
 
 #include <QHash>
 #include <QProcess>
@@ -37,7 +38,7 @@ protected:
         child.setProcessChannelMode(QProcess::SeparateChannels);
         child.start(BuildPath(QStringLiteral("tests/localdb/record-import-child")),
                     {dbPath, file, QString::number(batch), QString::number(pauseMs)});
-        ASSERT_TRUE(child.waitForStarted(30000));
+        ASSERT_TRUE(child.waitForStarted(kWaitLimitMs));
     }
     // The rows as (recordid, editmarc), by number.
     QList<QPair<int, QByteArray>> Rows(Database& db) {
@@ -57,11 +58,11 @@ TEST_F(ImportProcessTest, KilledImportLeavesWholeBatchesOnly) {
     Start(child, file, kBatch, 3);
     QByteArray out;
     while (!out.contains("committed")) {
-        ASSERT_TRUE(child.waitForReadyRead(60000)) << "the child never committed";
+        ASSERT_TRUE(child.waitForReadyRead(kWaitLimitMs)) << "the child never committed";
         out += child.readAllStandardOutput();
     }
     child.kill();  // SIGKILL
-    ASSERT_TRUE(child.waitForFinished(30000));
+    ASSERT_TRUE(child.waitForFinished(kWaitLimitMs));
     EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
 
     auto db = Database::Open(dbPath);

@@ -13,6 +13,7 @@
 #include "records/utf8_evidence.h"
 #include "import_records.h"
 #include "test_env.h"
+#include "wait_limits.h"
 
 #include <QFile>
 #include <QProcess>
@@ -246,7 +247,7 @@ TEST_F(RecordImportTest, RecordsWrittenByYazMarcdumpImportWhole) {
     QProcess yaz;
     yaz.start(QStringLiteral("yaz-marcdump"), {QStringLiteral("-i"), QStringLiteral("marcxml"), QStringLiteral("-o"),
                                                QStringLiteral("marc"), xmlPath});
-    ASSERT_TRUE(yaz.waitForFinished(30000));
+    ASSERT_TRUE(yaz.waitForFinished(kWaitLimitMs));
     const QByteArray file = yaz.readAllStandardOutput();
     ASSERT_EQ(file.count('\x1d'), 3);
     const QString path = File(QStringLiteral("yaz.usf"), file);
@@ -748,7 +749,7 @@ QByteArray YazMarc21(const QString& dir, bool marc8) {
              << QStringLiteral("-l") << QStringLiteral("9=32");
     QProcess yaz;
     yaz.start(QStringLiteral("yaz-marcdump"), args << xmlPath);
-    yaz.waitForFinished(30000);
+    yaz.waitForFinished(kWaitLimitMs);
     return yaz.readAllStandardOutput();
 }
 

@@ -5,6 +5,7 @@
 #include "export_fixture.h"
 #include "platform/runtime_error.h"
 #include "platform/user_prompts.h"
+#include "wait_limits.h"
 
 #include <QDir>
 #include <QFile>
@@ -258,7 +259,7 @@ TEST_F(LocalExport, Utf8ExportReadsBackWithYazMarcdump) {
 
     QProcess dump;
     dump.start("yaz-marcdump", {"-f", "UTF-8", "-t", "UTF-8", path});
-    ASSERT_TRUE(dump.waitForFinished(30000));
+    ASSERT_TRUE(dump.waitForFinished(kWaitLimitMs));
     ASSERT_EQ(dump.exitCode(), 0) << dump.readAllStandardError().toStdString();
     const QString text = QString::fromUtf8(dump.readAllStandardOutput());
     for (const char* expected : {"001 CAL题名1", "200 1  $a 题名1 $f 张三著", "001 CAL题名2", "$a 题名2"})
@@ -378,7 +379,7 @@ TEST_F(LocalExport, ChildKilledMidRunLeavesFileAndRows) {
     QProcess child;
     child.start(BuildPath("tests/localdb_export/localdb-export-child"),
                 {TestTempDir() + "/ravodad.mdb", path, kToday});
-    ASSERT_TRUE(child.waitForStarted(10000));
+    ASSERT_TRUE(child.waitForStarted(kWaitLimitMs));
     QByteArray out;
     while (!out.contains("written 5\n") && child.state() == QProcess::Running) {
         child.waitForReadyRead(200);
@@ -386,7 +387,7 @@ TEST_F(LocalExport, ChildKilledMidRunLeavesFileAndRows) {
     }
     ASSERT_TRUE(out.contains("written 5\n")) << out.toStdString() << child.readAllStandardError().toStdString();
     child.kill();
-    ASSERT_TRUE(child.waitForFinished(10000));
+    ASSERT_TRUE(child.waitForFinished(kWaitLimitMs));
     EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
 
     EXPECT_EQ(ReadFileBytes(path), old);

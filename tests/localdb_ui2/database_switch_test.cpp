@@ -13,11 +13,14 @@
 #include "submission/ui/frmuploadstatus.h"
 #include "validation/rule_checker.h"
 
+#include "file_permissions.h"
+
 #include <QDir>
 #include <QMdiArea>
 #include <QRadioButton>
 
 #include "ui_input.h"
+#include "wait_limits.h"
 
 namespace {
 
@@ -118,6 +121,27 @@ TEST_F(DatabaseSwitchTest, DeletingAMarkedRowDeletesItInTheFileItWasListedFrom) 
     EXPECT_EQ(Column0(w), Ids({2, 1}));
 }
 
+// 清空临时库记录 in the list empties the file the list shows, and the list
+// is read again from that file; the file chosen since keeps its rows.
+TEST_F(DatabaseSwitchTest, ClearingInTheListEmptiesTheFileItWasListedFrom) {
+    frmqueryresult* w = OpenOwnList();
+    ASSERT_TRUE(w);
+    ASSERT_EQ(Column0(w), Ids({3, 2, 1}));
+    ChooseSecondFile();
+
+    prompts.clear();
+    // Unfinished rows are left: all of them go, and yes, really.
+    prompts.answer(vbYes).answer(vbYes);
+    Choose(w, w->mnucleardata);
+    EXPECT_EQ(prompts.messages(), (QStringList{QStringLiteral("记录中还有未编辑完成或未校对完成的记录，是否删除所有记录？"),
+                                               QStringLiteral("是否真的要删除记录？"), QStringLiteral("没有记录")}));
+    EXPECT_EQ(RowCount(), 0);  // file 1, the one the list showed
+    EXPECT_EQ(db2->Scalar(QStringLiteral("SELECT count(*) FROM table_marc")).toInt(), 3);
+    for (int i = 1; i <= 3; ++i) EXPECT_EQ(Title(*db2, i), QStringLiteral("File2 record %1").arg(i));
+    EXPECT_EQ(w->rows().RowCount(), 0);
+    EXPECT_TRUE(AppState().str_dbpath.endsWith(QStringLiteral("/second/")));
+}
+
 TEST_F(DatabaseSwitchTest, ExportAndPrintOfMarkedRowsReadTheFileTheRowsCameFrom) {
     frmqueryresult* w = OpenOwnList();
     ASSERT_TRUE(w);
@@ -141,7 +165,7 @@ TEST_F(DatabaseSwitchTest, ExportAndPrintOfMarkedRowsReadTheFileTheRowsCameFrom)
     ASSERT_EQ(prompts.messages().value(1), QStringLiteral("共打印1记录"));
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
-    ASSERT_TRUE(text.waitForFinished(60000));
+    ASSERT_TRUE(text.waitForFinished(kWaitLimitMs));
     const QString printed = QString::fromUtf8(text.readAllStandardOutput());
     EXPECT_TRUE(printed.contains(QStringLiteral("File1 record 3"))) << printed.toStdString();
     EXPECT_FALSE(printed.contains(QStringLiteral("File2")));
@@ -194,6 +218,65 @@ TEST_F(DatabaseSwitchTest, AnEditorOpenedFromTheListSavesIntoTheFileOfItsRow) {
     ASSERT_EQ(fresh->state.n_recordid, 4) << prompts.messages().join(QLatin1Char('/')).toStdString();
     EXPECT_EQ(Title(*db2, 4), QStringLiteral("New"));
     EXPECT_EQ(Title(*db, 4), QStringLiteral("(none)"));
+}
+
+// 设置客户端临时库路径 on a sound database file that the program cannot
+// write (its folder cannot be written, or the file itself): the message
+// says so, and the database in use stays in use.  The permissions hold for
+// the test's thread, where the file is opened, also when it runs as root.
+TEST_F(DatabaseSwitchTest, AFileThatCannotBeWrittenIsRefusedSayingWhyAndTheFileInUseStays) {
+    if (const QString why = FilePermissionsCannotHold(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    db2.reset();  // closed: no journal of it is left beside it
+    const QByteArray sound = ReadFileBytes(second);
+    ASSERT_FALSE(sound.isEmpty());
+    const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ExeOwner;
+    const QFile::Permissions readWrite = readOnly | QFile::WriteOwner;
+    const struct {
+        const char* name;
+        QFile::Permissions folder;
+        QFile::Permissions file;
+    } cases[] = {
+        {"a folder that cannot be written", readOnly, readWrite & ~QFile::ExeOwner},
+        {"a file that cannot be written", readWrite, readOnly & ~QFile::ExeOwner},
+    };
+    frmqueryresult* w1 = Window1();
+    ASSERT_TRUE(w1);
+    const QString folderBefore = AppState().str_dbpath;
+    const QString settingBefore = GetSetting(AppState().str_appname, QStringLiteral("dbpath"), QStringLiteral("dbpath"));
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = TestTempDir() + QStringLiteral("/kept%1").arg(++n);
+        const QString file = folder + QStringLiteral("/ravodad.mdb");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(WriteFileBytes(file, sound));
+        ASSERT_TRUE(QFile::setPermissions(file, c.file));
+        ASSERT_TRUE(QFile::setPermissions(folder, c.folder));
+        prompts.clear();
+        prompts.answerText(file);
+        {
+            ThreadObeysFilePermissions obey;
+            // The permissions hold: the file cannot be opened for writing.
+            QFile probe(c.folder == readOnly ? folder + QStringLiteral("/probe") : file);
+            ASSERT_FALSE(probe.open(QIODevice::ReadWrite | QIODevice::Append));
+            frame->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(w1->parentWidget()));
+            ASSERT_TRUE(menutest::ClickMenuItem(frame->menuBar(), w1->mnuselectdb));
+        }
+        QFile::setPermissions(folder, readWrite);
+        QFile::setPermissions(file, readWrite & ~QFile::ExeOwner);
+
+        const QStringList said = prompts.messages();
+        ASSERT_EQ(said.size(), 1) << said.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(said[0].contains(file)) << said[0].toStdString();
+        EXPECT_TRUE(said[0].contains(QStringLiteral("不能写入"))) << said[0].toStdString();
+        EXPECT_FALSE(said[0].contains(QStringLiteral("不可识别"))) << said[0].toStdString();
+        EXPECT_EQ(AppState().db_local, db);
+        EXPECT_EQ(AppState().str_dbpath, folderBefore);
+        EXPECT_EQ(GetSetting(AppState().str_appname, QStringLiteral("dbpath"), QStringLiteral("dbpath")), settingBefore);
+        EXPECT_EQ(ReadFileBytes(file), sound);
+        // The database in use is written as before.
+        EXPECT_EQ(AddRecord(userA, QStringLiteral("Still file 1")), 3 + n);
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "../searchwindow_ui/menu_input.h"
 #include "search/search_session.h"
 #include "search/zclient.h"
+#include "wait_limits.h"
 
 #include <QMdiArea>
 #include <QToolBar>
@@ -151,7 +152,7 @@ TEST_F(LoginAnswerTest, TheCloseBoxOfAHostsLoginDialogConnectsNothingAfterAnEarl
     // The next connection, confirmed as demo, is the first the server sees.
     AnswerModal<frmLogin>([](frmLogin& dlg) { TypeAndConfirm(dlg, QStringLiteral("demo"), QStringLiteral("demo")); });
     Choose(w1->mnucondefault);
-    ASSERT_FALSE(server.waitForLine(QStringLiteral("init user=demo"), 20000).isEmpty()) << server.log().join('\n').toStdString();
+    ASSERT_FALSE(server.waitForLine(QStringLiteral("init user=demo"), kWaitLimitMs).isEmpty()) << server.log().join('\n').toStdString();
     EXPECT_EQ(inits(), QStringList{QStringLiteral("init user=demo")});
     ForgetRunLogins();
 }

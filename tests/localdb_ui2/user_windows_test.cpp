@@ -9,11 +9,16 @@
 #include "editorwindow/ui/Formbm.h"
 #include "shell/ui/window_openers.h"
 #include "localdb/ui/Frmdata.h"
+#include "localdb/local_schema.h"
+#include "localdb/local_users.h"
+#include "../searchwindow_ui/menu_input.h"
 
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 
 namespace {
 
@@ -224,6 +229,81 @@ TEST_F(UserWindowTest, TheEditorsUserCommandOpensTheManager) {
         w.mnclose->trigger();
     });
     EditorCommandRegistry().Run(QStringLiteral("mnuusermanage"), *editor);
+    EXPECT_TRUE(shown);
+}
+
+// 选项 › 用户管理 in an editor, where the administrator is the only user
+// with the right 2: typing 1 into the administrator's 用户权限 and leaving
+// the row is refused with a message, and so is deleting the administrator;
+// once another user holds the right 2, the administrator's may go down.
+using LastManagerTest = LocalUiTest;
+
+TEST_F(LastManagerTest, TheOnlyUserWithTheRightTwoKeepsIt) {
+    db->Execute(QStringLiteral("UPDATE table_user SET userright = 1 WHERE userid <> 1"));
+    ASSERT_EQ(db->Scalar(QStringLiteral("SELECT userid FROM table_user WHERE userright >= 2")).toInt(), 1);
+    Formbm* editor = OpenEditorWindow(EditorOpenRequest::Starting(EditorOpenRequest::Start::DefaultTemplate));
+    ASSERT_TRUE(editor);
+    frame->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(editor->parentWidget()));
+    auto* manage = editor->findChild<QAction*>(QStringLiteral("mnuusermanage"));
+    ASSERT_TRUE(manage);
+    const QString refusal =
+        QStringLiteral("该用户是唯一权限在2以上的用户（用户管理和校对须有权限2），其权限不能降低，也不能删除！");
+    auto rightOf = [this](int userid) {
+        return db->Scalar(QStringLiteral("SELECT userright FROM table_user WHERE userid = ?"), {userid}).toInt();
+    };
+
+    bool shown = false;
+    AnswerModal<Frmuser>([&](Frmuser& w) {
+        shown = true;
+        w.hashIterations = 1;
+        QTableWidget* grid = w.griduser;
+        auto rowOf = [grid](const QString& name) {
+            for (int r = 0; r < grid->rowCount(); ++r)
+                if (Text(grid, r, kUserNameColumn) == name) return r;
+            return -1;
+        };
+        auto click = [grid](int row, int column) {
+            const QModelIndex at = grid->model()->index(row, column);
+            grid->scrollTo(at);
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(at).center());
+            QApplication::processEvents();
+        };
+        // A right typed into a cell, Enter, then a click on another row.
+        auto typeRight = [&](int row, const QString& right, int thenRow) {
+            click(row, kUserRightColumn);
+            ASSERT_TRUE(TypeIntoFocus(right, Qt::Key_Return)) << FocusedName();
+            QApplication::processEvents();
+            click(thenRow, kUserNameColumn);
+        };
+        const int admin = rowOf(kDefaultLocalAdminName);
+        const int a = rowOf(QStringLiteral("usera"));
+        ASSERT_GE(admin, 0);
+        ASSERT_GE(a, 0);
+
+        prompts.clear();
+        typeRight(admin, QStringLiteral("1"), a);
+        EXPECT_EQ(prompts.messages(), QStringList{refusal});
+        EXPECT_EQ(Text(grid, admin, kUserRightColumn), QStringLiteral("2"));
+        EXPECT_FALSE(w.RowChanged(admin));
+        EXPECT_EQ(rightOf(1), 2);
+
+        // 编辑 › 删除 on the administrator's row: refused before any question.
+        click(admin, kUserNameColumn);
+        prompts.clear();
+        ASSERT_TRUE(menutest::ClickMenuItem(w.menuBar, w.mndelete));
+        EXPECT_EQ(prompts.messages(), QStringList{refusal});
+        EXPECT_EQ(rowOf(kDefaultLocalAdminName), admin);
+
+        // usera gets the right 2; then the administrator's may go down.
+        prompts.clear();
+        typeRight(a, QStringLiteral("2"), admin);
+        typeRight(admin, QStringLiteral("1"), a);
+        EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(rightOf(userA), 2);
+        EXPECT_EQ(rightOf(1), 1);
+        w.close();
+    });
+    ASSERT_TRUE(menutest::ClickMenuItem(frame->menuBar(), manage));
     EXPECT_TRUE(shown);
 }
 

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 struct CellCase {
@@ -171,6 +173,48 @@ TEST_F(LocalUsersTest, AUserNamedInAnyRecordIsNotDeleted) {
     EXPECT_EQ(table().Delete(checker), UserStoreResult::Stored);
     EXPECT_EQ(table().Delete(editor), UserStoreResult::Stored);
     EXPECT_TRUE(table().Rows().isEmpty());
+}
+
+// The right 2 or more admits user management: one user at least keeps it,
+// whether the row is stored with a lower right or deleted.
+TEST_F(LocalUsersTest, TheLastUserWithTheRightTwoOrMoreKeepsIt) {
+    const int admin = Add(QStringLiteral("admin"), QStringLiteral("a"), 2);
+    const int chief = Add(QStringLiteral("chief"), QStringLiteral("c"), 3);
+    const int clerk = Add(QStringLiteral("clerk"), QStringLiteral("k"), 1);
+    auto setRight = [this](int userid, const QString& name, int right) {
+        LocalUserChange change;
+        change.entry = {userid, name, right, QString()};
+        return table().Store(change, 1);
+    };
+    auto rightOf = [this](int userid) {
+        return db->Scalar(QStringLiteral("SELECT userright FROM table_user WHERE userid = ?"), {userid}).toInt();
+    };
+    EXPECT_FALSE(table().IsLastManager(admin));
+    EXPECT_FALSE(table().IsLastManager(clerk));
+    // Right 3 counts: with the chief kept, the administrator's right may go.
+    EXPECT_EQ(setRight(admin, QStringLiteral("admin"), 1), UserStoreResult::Stored);
+    EXPECT_TRUE(table().IsLastManager(chief));
+    // The last manager may keep a manager's right of another value.
+    EXPECT_EQ(setRight(chief, QStringLiteral("chief"), 2), UserStoreResult::Stored);
+    struct Case {
+        const char* name;
+        std::function<UserStoreResult()> change;
+    } refused[] = {
+        {"right 1", [&] { return setRight(chief, QStringLiteral("chief"), 1); }},
+        {"right 0", [&] { return setRight(chief, QStringLiteral("chief"), 0); }},
+        {"deleted", [&] { return table().Delete(chief); }},
+    };
+    for (const Case& c : refused) {
+        EXPECT_EQ(c.change(), UserStoreResult::LastManager) << c.name;
+        EXPECT_EQ(rightOf(chief), 2) << c.name;
+    }
+    EXPECT_EQ(LocalUserTable::Message(UserStoreResult::LastManager),
+              QStringLiteral("该用户是唯一权限在2以上的用户（用户管理和校对须有权限2），其权限不能降低，也不能删除！"));
+    // Another manager: now the chief's right may go, and the chief may go.
+    EXPECT_EQ(setRight(clerk, QStringLiteral("clerk"), 2), UserStoreResult::Stored);
+    EXPECT_EQ(setRight(chief, QStringLiteral("chief"), 1), UserStoreResult::Stored);
+    EXPECT_EQ(table().Delete(chief), UserStoreResult::Stored);
+    EXPECT_EQ(table().Delete(clerk), UserStoreResult::LastManager);
 }
 
 }  // namespace

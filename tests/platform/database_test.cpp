@@ -4,6 +4,7 @@
 #include "platform/process_state.h"
 #include "platform/user_prompts.h"
 #include "test_env.h"
+#include "wait_limits.h"
 
 #include <gtest/gtest.h>
 
@@ -231,7 +232,7 @@ TEST(Database, DatabasesHeldPastTheApplicationAreClosedWithIt) {
     env.insert("ASAN_OPTIONS", "detect_leaks=0");
     child.setProcessEnvironment(env);
     child.start(BuildPath("tests/platform/database-past-app-child"), {TestHome()});
-    ASSERT_TRUE(child.waitForFinished(60000)) << child.errorString().toStdString();
+    ASSERT_TRUE(child.waitForFinished(kWaitLimitMs)) << child.errorString().toStdString();
     const QByteArray out = child.readAllStandardOutput() + child.readAllStandardError();
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << out.toStdString();
     EXPECT_EQ(child.exitCode(), 0) << out.toStdString();

@@ -4,6 +4,7 @@
 #include "platform/error_reporter.h"
 #include "platform/settings_store.h"
 #include "test_env.h"
+#include "wait_limits.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ protected:
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::SeparateChannels);
         p->start(BuildPath("tests/platform/settings-store-child"), QStringList{args.front(), m_file} + args.mid(1));
-        EXPECT_TRUE(p->waitForStarted(10000)) << p->errorString().toStdString();
+        EXPECT_TRUE(p->waitForStarted(kWaitLimitMs)) << p->errorString().toStdString();
         return p;
     }
 
@@ -94,7 +95,7 @@ TEST_F(SharedSettingsFile, AWriteOfOneProcessIsReadByAnotherWhileBothWrite) {
     auto ping = Start({"ping", QString::number(kRounds)});
     const QString pingOut = Finish(*ping, 120000);
     EXPECT_TRUE(pingOut.startsWith(QStringLiteral("rounds %1 ").arg(kRounds))) << pingOut.toStdString();
-    const QString pongOut = Finish(*pong, 30000);
+    const QString pongOut = Finish(*pong, kWaitLimitMs);
     EXPECT_TRUE(pongOut.startsWith(QStringLiteral("answered %1 ").arg(kRounds))) << pongOut.toStdString();
 }
 
@@ -120,7 +121,7 @@ TEST_F(SharedSettingsFile, AFailedBatchCommitIsRolledBackAndTheProgramRunsOn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
         auto child = Start({"full", c.how});
-        EXPECT_EQ(Finish(*child, 60000).toStdString(), c.expected.toStdString());
+        EXPECT_EQ(Finish(*child, kWaitLimitMs).toStdString(), c.expected.toStdString());
         SettingsStore reopened(m_file);
         EXPECT_TRUE(reopened.getAll(kApp, QStringLiteral("big")).isEmpty());
         EXPECT_EQ(reopened.get(kApp, QStringLiteral("s"), QStringLiteral("before")).toStdString(), "kept");

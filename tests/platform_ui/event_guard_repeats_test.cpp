@@ -9,6 +9,7 @@
 #include "platform/ui/guarded_application.h"
 #include "platform/ui/qt_prompts.h"
 #include "platform/user_prompts.h"
+#include "wait_limits.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -116,15 +117,15 @@ TEST_F(EventGuardRepeats, AFailureThatComesBackByItselfIsShownOncePerWindowAndCo
             ASSERT_TRUE(ClickButton(box, QStringLiteral("OK")) || ClickButton(box, QStringLiteral("确定")));
         });
         Window a(c.fault, 40), b(c.fault, 400);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&a.frame) && QTest::qWaitForWindowExposed(&b.frame));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&a.frame, kWaitLimitMs) && QTest::qWaitForWindowExposed(&b.frame, kWaitLimitMs));
         a.timer.start(20);
         b.timer.start(20);
 
         // Each window's failure is told once; both go on failing, 30 times
         // more after the second box.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.count() == 2; }, 20000)) << boxes.count();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.count() == 2; }, kWaitLimitMs)) << boxes.count();
         const int fromA = a.thrown, fromB = b.thrown;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return a.thrown >= fromA + 30 && b.thrown >= fromB + 30; }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return a.thrown >= fromA + 30 && b.thrown >= fromB + 30; }, kWaitLimitMs));
         EXPECT_EQ(boxes.count(), 2);
         EXPECT_EQ(shown, QStringList({kError, kError}));
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
@@ -149,7 +150,7 @@ TEST_F(EventGuardRepeats, AFailureThatComesBackByItselfIsShownOncePerWindowAndCo
 
 TEST_F(EventGuardRepeats, AClickThatFailsIsToldAtEveryClick) {
     Window w(Window::Fault::Timer, 40);  // its timer is not started: nothing fails by itself
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.frame));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.frame, kWaitLimitMs));
     QObject::connect(w.button, &QPushButton::clicked, [] { Fail(); });
     ModalAnswer boxes({}, [&](QWidget& box) {
         ASSERT_TRUE(ClickButton(box, QStringLiteral("OK")) || ClickButton(box, QStringLiteral("确定")));

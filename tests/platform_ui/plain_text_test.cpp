@@ -9,6 +9,7 @@
 #include "ui_input.h"
 
 #include "modal_answer.h"
+#include "wait_limits.h"
 
 #include <gtest/gtest.h>
 
@@ -171,7 +172,7 @@ TEST(PlainText, LabelsStatusLinesCaptionsAndToolTipsShowTextAsWritten) {
     box->setGeometry(0, 240, 400, 30);
     window.resize(420, 320);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kWaitLimitMs));
 
     ShowPlainText(multi, kHostile);
     EXPECT_EQ(multi->textFormat(), Qt::PlainText);
@@ -219,7 +220,7 @@ TEST(PlainText, EveryLabelIsPlainUnlessMadeRichOnPurpose) {
     rich->move(0, 100);
     window.resize(600, 200);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kWaitLimitMs));
     EXPECT_EQ(left->textFormat(), Qt::PlainText);
     EXPECT_EQ(DrawnText(*left).text, kHostile);
     left->setText(QStringLiteral("<h1>later</h1>"));
@@ -323,8 +324,8 @@ TEST(MessageBoxOnDesktop, ABoxAlwaysFitsTheScreenWithItsButtonsInSight) {
         bool seen = false;
         AnswerModal<QMessageBox>([&](QMessageBox& box) {
             // The window manager has mapped and activated the box.
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&box, 20000));
-            ASSERT_TRUE(QTest::qWaitForWindowActive(&box, 20000));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&box, kWaitLimitMs));
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&box, kWaitLimitMs));
             // The frame's size comes in its own time, and now and then Qt
             // keeps the size it read before the frame was there: without
             // it the box itself is checked.

@@ -123,8 +123,10 @@ TEST(QueryBuilder, BasicRowsTruncationAndLimits) {
 }
 
 TEST(QueryBuilder, FilledRowsAndEmptyQueries) {
-    EXPECT_FALSE(AnyBasicRowFilled(Rows({})));
-    EXPECT_TRUE(AnyBasicRowFilled(Rows({{8, " "}})));
+    EXPECT_FALSE(AnyBasicRowGivesTerm(Rows({})));
+    // Blanks give no term; leading blanks before a character do.
+    EXPECT_FALSE(AnyBasicRowGivesTerm(Rows({{8, " "}, {2, "     "}})));
+    EXPECT_TRUE(AnyBasicRowGivesTerm(Rows({{8, " "}, {2, "  x"}})));
     // Nothing filled has no display: the dialog asks for a condition first.
     EXPECT_THROW(BuildBasicQuery(kPoints, Rows({}), "", {}), RuntimeError);
     // Rows missing at the end count as empty.

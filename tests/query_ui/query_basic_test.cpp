@@ -4,6 +4,7 @@
 
 #include "platform/user_prompts.h"
 #include "query/term_encoding.h"
+#include "wait_limits.h"
 
 #include <gtest/gtest.h>
 
@@ -129,19 +130,22 @@ TEST(QueryDialogSearch, NothingToSearchKeepsTheDialogOpenAndTheMembers) {
     EXPECT_FALSE(dlg.simplesearchflag);
 }
 
-TEST(QueryDialogSearch, ACellOfBlanksCountsAsFilledButGivesNoOperand) {
+TEST(QueryDialogSearch, ACellOfBlanksGivesNoConditionAndIsRefused) {
     SeedQuerySettings();
     SaveSetting(kAppMain, "limit_field_selection\\limitfield", "语种", "CHI");
     ScopedScriptedPrompts prompts;
     frmQuery dlg;
+    dlg.str_tmpRPNString = "before";
     ShowQueryDialog(dlg);
     dlg.cbosample1[2]->setText("   ");
     dlg.cmdqueryok[0]->click();
-    EXPECT_TRUE(prompts.messages().isEmpty());
-    EXPECT_TRUE(dlg.flag2);
-    EXPECT_EQ(dlg.str_tmpRPNString, "");  // the limits restrict nothing
-    EXPECT_EQ(dlg.str_tmpunicodeRPNStr, "");
-    EXPECT_EQ(dlg.str_tmpString, "主题词=//");
+    // It would send nothing (the limits alone restrict nothing): refused as
+    // an empty query is, and the dialog stays.
+    EXPECT_EQ(prompts.messages(), QStringList{"请选择查询条件"});
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_FALSE(dlg.flag2);
+    EXPECT_EQ(dlg.str_tmpRPNString, "before");
+    dlg.cmdQueryCancel->click();
 }
 
 TEST(QueryDialogSearch, EnterInAValueCellSearchesWithoutTruncation) {
@@ -170,7 +174,7 @@ TEST(QueryDialogSearch, ReopeningRestoresTheRowsAndTheFocus) {
     EXPECT_EQ(dlg.cbosample1[1]->text(), "王");
     EXPECT_EQ(dlg.cbosample1[3]->text(), "7-111");
     // The focus goes back to the row that had it, once the dialog shows.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == dlg.cbosample1[1]; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == dlg.cbosample1[1]; }, kWaitLimitMs));
     EXPECT_EQ(QApplication::focusWidget(), dlg.cbosample1[1]);
     EXPECT_EQ(dlg.n_activerow, 1);
 

@@ -5,6 +5,7 @@
 #include "query/ui/frmCustomField.h"
 #include "query/ui/frmQuery.h"
 #include "query/ui/query_value_cell.h"
+#include "wait_limits.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -57,7 +58,7 @@ inline void ShowQueryDialog(frmQuery& dlg) {
     dlg.show();
     dlg.activateWindow();
     // The keys the tests send go to the active window.
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&dlg, 10000));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&dlg, kWaitLimitMs));
     QApplication::processEvents();
 }
 

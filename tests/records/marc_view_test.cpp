@@ -6,6 +6,7 @@
 #include "records/marc_view.h"
 #include "records/record_model.h"
 #include "test_env.h"
+#include "wait_limits.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,7 @@ QByteArray FixtureRecords(const QString& charset) {
     QProcess yaz;
     yaz.start(QStringLiteral("yaz-marcdump"), {"-i", "line", "-o", "marc", "-f", "utf-8", "-t", charset,
                                                TestDataDir() + QStringLiteral("/codecs/records.txt")});
-    if (!yaz.waitForFinished(60000) || yaz.exitCode() != 0) return {};
+    if (!yaz.waitForFinished(kWaitLimitMs) || yaz.exitCode() != 0) return {};
     return yaz.readAllStandardOutput();
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <yaz/oid_db.h>
 #include <yaz/querytowrbuf.h>
 #include <yaz/wrbuf.h>
@@ -134,4 +136,53 @@ TEST(RpnQuery, ScanTermsMayBeQuotedHexOrPlain) {
     EXPECT_EQ(term(QStringLiteral("art/1003"), Gbk()), QByteArray("art 1=1003"));
     EXPECT_EQ(term(QStringLiteral("E4B8AD/4"), Utf8Hex()), QByteArray("\xE4\xB8\xAD 1=4"));
     EXPECT_EQ(term(QStringLiteral("\"open/4"), Gbk()), QByteArray("REFUSED"));
+}
+
+// A term typed in double quotes is searched as the text between them, the
+// same on a GBK connection (the quoted form), a Unicode one (UTF-8 hex of
+// the term as typed) and a locale one (the quoted form in hex); quotes that
+// do not enclose the whole term stay.
+TEST(RpnQuery, ATermTypedInQuotesIsSearchedAsTheTextBetweenThemOnEveryConnection) {
+    RpnTermRules cp936;
+    cp936.hexTerms = true;
+    cp936.charset = QStringLiteral("2052");
+    auto term = [](const QString& query, const RpnTermRules& rules) {
+        const RpnQuery q = ParseRpnQuery(query, rules);
+        EXPECT_TRUE(q.ok) << query.toStdString() << ": " << q.error.toStdString();
+        return q.ok ? q.nodes[static_cast<size_t>(q.root)].operand.term : QByteArray("REFUSED");
+    };
+    auto encoded = [](const QString& text, const QString& charset) {
+        QByteArray out;
+        EXPECT_TRUE(zwire::EncodeText(text, charset, &out));
+        return out;
+    };
+    struct Case {
+        const char* connection;
+        QString typed;
+        std::function<QString(const QString&)> query;  // the typed term's query on the connection
+        RpnTermRules rules;
+        QString sent;  // the text whose bytes go on the wire
+    };
+    const QString tail = QStringLiteral("/1016////");
+    auto quoted = [tail](const QString& t) { return QuoteTerm(t) + tail; };
+    auto utf8Hex = [tail](const QString& t) { return HexOf(t.toUtf8()) + tail; };
+    auto localeHex = [tail, encoded](const QString& t) { return HexOf(encoded(QuoteTerm(t), QStringLiteral("2052"))) + tail; };
+    const QString china = QStringLiteral("中国");
+    const QString inQuotes = QStringLiteral("\"中国\"");
+    const QString partly = QStringLiteral("say \"hi\"");
+    const Case cases[] = {
+        {"GBK", inQuotes, quoted, Gbk(), china},
+        {"GBK", china, quoted, Gbk(), china},
+        {"GBK", partly, quoted, Gbk(), partly},
+        {"UTF-8", inQuotes, utf8Hex, Utf8Hex(), china},
+        {"UTF-8", china, utf8Hex, Utf8Hex(), china},
+        {"UTF-8", partly, utf8Hex, Utf8Hex(), partly},
+        {"locale 2052", inQuotes, localeHex, cp936, china},
+        {"locale 2052", china, localeHex, cp936, china},
+        {"locale 2052", partly, localeHex, cp936, partly},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.connection) + " " + c.typed.toStdString());
+        EXPECT_EQ(term(c.query(c.typed), c.rules), encoded(c.sent, c.rules.charset));
+    }
 }

@@ -12,6 +12,7 @@
 #include "search/search_session.h"
 #include "search/zclient.h"
 #include "z_test_support.h"
+#include "wait_limits.h"
 
 #include <QFile>
 #include <QTimer>
@@ -236,7 +237,7 @@ public:
 };
 
 // Waits until the host's status line has shown `text`.
-inline bool WaitForStatus(const FakeHost& host, const QString& text, int ms = 10000) {
+inline bool WaitForStatus(const FakeHost& host, const QString& text, int ms = kWaitLimitMs) {
     return ztest::WaitFor([&] { return host.statuses.contains(text); }, ms);
 }
 

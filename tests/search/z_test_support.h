@@ -4,6 +4,7 @@
 // a ZClient signals.
 #include "search/zclient.h"
 #include "test_env.h"
+#include "wait_limits.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -23,7 +24,7 @@
 namespace ztest {
 
 // Runs the event loop until `done` holds or the time is up.
-inline bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
+inline bool WaitFor(const std::function<bool()>& done, int ms = kWaitLimitMs) {
     QDeadlineTimer deadline(ms);
     while (!done()) {
         if (deadline.hasExpired()) return false;
@@ -99,7 +100,7 @@ public:
         return n;
     }
     // Waits for the next event called `name` after the first `from` events.
-    const Event* waitFor(const QString& name, int ms = 10000) {
+    const Event* waitFor(const QString& name, int ms = kWaitLimitMs) {
         const Event* found = nullptr;
         WaitFor([&] {
             for (size_t i = m_seen; i < events.size(); ++i)
@@ -133,7 +134,7 @@ class PeerProcess {
 public:
     ~PeerProcess() { stop(); }
 
-    bool start(const QString& program, const QStringList& args, int ms = 15000) {
+    bool start(const QString& program, const QStringList& args, int ms = kWaitLimitMs) {
         m_process = std::make_unique<QProcess>();
         // The peer's own complaints (sanitizer reports) go to the test's output.
         m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -178,7 +179,7 @@ public:
         return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
     // Waits until a log line starts with `prefix`; returns it (empty when none came).
-    QString waitForLine(const QString& prefix, int ms = 10000) const {
+    QString waitForLine(const QString& prefix, int ms = kWaitLimitMs) const {
         QString line;
         WaitFor([&] {
             for (const QString& l : log())
@@ -219,13 +220,13 @@ public:
             m_process->start(QStringLiteral("yaz-ztest"),
                              {QStringLiteral("-l"), TestTempDir() + QStringLiteral("/ztest.log"),
                               QStringLiteral("tcp:127.0.0.1:%1").arg(m_port)});
-            if (!m_process->waitForStarted(5000)) return false;
+            if (!m_process->waitForStarted(kWaitLimitMs)) return false;
             const bool up = WaitFor([this] {
                 if (m_process->state() != QProcess::Running) return true;
                 QTcpSocket s;
                 s.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(m_port));
                 return s.waitForConnected(100);
-            }, 5000);
+            });
             if (up && m_process->state() == QProcess::Running) return true;
             m_process->kill();
             m_process->waitForFinished(2000);

@@ -3,6 +3,7 @@
 // it holds meanwhile stays within the bounds.
 #include "query/term_quoting.h"
 #include "z_test_support.h"
+#include "wait_limits.h"
 
 
 #include <gtest/gtest.h>
@@ -28,7 +29,7 @@ struct Peak {
 // How many APDUs the server's flood wrote before the client hung up ("flood
 // ended after N APDUs" in its log), -1 when it did not end.
 int FloodSize(const TestServer& server) {
-    const QString line = server.waitForLine(QStringLiteral("flood ended"), 10000);
+    const QString line = server.waitForLine(QStringLiteral("flood ended"), kWaitLimitMs);
     if (line.isEmpty()) return -1;
     return line.section(QLatin1Char(' '), 3, 3).toInt();
 }
@@ -77,11 +78,11 @@ TEST(ZClientFlood, TheAssociationIsDroppedAndItsQueuesStayBounded) {
         const bool dropped = WaitFor([&] {
             peak.sample(z);
             return rec.count(QStringLiteral("AssociationState")) > 0;
-        }, 60000);
+        }, kWaitLimitMs);
         // What the association held never went past its bounds.
         EXPECT_LE(peak.events, kMaxQueuedEvents + 2);
         EXPECT_LE(peak.bytes, kMaxQueuedOutput + 2 * bigPassword.size());
-        EXPECT_TRUE(dropped) << "the flooding server was never dropped: still connected after 60 s";
+        EXPECT_TRUE(dropped) << "the flooding server was never dropped: still connected after " << kWaitLimitMs / 1000 << " s";
         if (!dropped) continue;
         Settle(300);  // nothing more comes after the drop
 

@@ -8,6 +8,7 @@
 #include "query/term_quoting.h"
 #include "search/z_transport.h"
 #include "z_test_support.h"
+#include "wait_limits.h"
 
 #include <QEventLoop>
 #include <QTcpServer>
@@ -304,7 +305,7 @@ TEST(ZClientHostile, RecordsNobodyAskedForAreDroppedAndTheFloodEndsTheAssociatio
     rec.clear();
     ASSERT_TRUE(z.Search(QStringLiteral("s1"), QStringLiteral("Set1"), QStringLiteral("demo_us"), HugoQuery()));
     ASSERT_TRUE(rec.waitFor(QStringLiteral("SearchResponse")));
-    const Event* state = rec.waitFor(QStringLiteral("AssociationState"), 20000);
+    const Event* state = rec.waitFor(QStringLiteral("AssociationState"), kWaitLimitMs);
     ASSERT_TRUE(state) << "records delivered: " << rec.count(QStringLiteral("RecordsDelivered"));
     EXPECT_EQ(state->i(1), ZClient::AssocProtocolError);
     EXPECT_TRUE(state->s(0).contains(QLatin1String("records nobody asked for"))) << state->s(0).toStdString();
@@ -313,7 +314,7 @@ TEST(ZClientHostile, RecordsNobodyAskedForAreDroppedAndTheFloodEndsTheAssociatio
     EXPECT_EQ(rec.names(), (QStringList{QStringLiteral("SearchResponse"), QStringLiteral("ErrorNotice"),
                                         QStringLiteral("AssociationState")}));
     EXPECT_EQ(rec.events[1].i(0), ZClient::ErrFlooded);
-    EXPECT_FALSE(server.waitForLine(QStringLiteral("segment flood ended"), 10000).isEmpty());
+    EXPECT_FALSE(server.waitForLine(QStringLiteral("segment flood ended"), kWaitLimitMs).isEmpty());
 }
 
 // Modes of the test server for the window's own handling: a fetch that is
@@ -328,7 +329,7 @@ TEST(ZClientHostile, ServerModesForStalledFetchesAndExtremeHitCounts) {
         ASSERT_TRUE(z.Search(QStringLiteral("s1"), QStringLiteral("Set1"), QStringLiteral("demo_us"), HugoQuery()));
         ASSERT_TRUE(rec.waitFor(QStringLiteral("SearchResponse")));
         ASSERT_TRUE(z.Present(QStringLiteral("p1"), QStringLiteral("Set1"), 1, 1));
-        EXPECT_FALSE(server.waitForLine(QStringLiteral("present left unanswered"), 10000).isEmpty());
+        EXPECT_FALSE(server.waitForLine(QStringLiteral("present left unanswered"), kWaitLimitMs).isEmpty());
         Settle(500);
         EXPECT_EQ(rec.count(QStringLiteral("PresentResponse")), 0);
         EXPECT_EQ(rec.count(QStringLiteral("AssociationState")), 0);

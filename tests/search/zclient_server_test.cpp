@@ -4,6 +4,7 @@
 #include "query/term_quoting.h"
 #include "search/z_charset.h"
 #include "z_test_support.h"
+#include "wait_limits.h"
 
 #include <gtest/gtest.h>
 
@@ -492,7 +493,7 @@ TEST(ZClientServer, CloseEndsTheAssociationWhenTheServerDoesNotAnswer) {
     EXPECT_FALSE(z.Close(QStringLiteral("aa"), 1));  // one Close at a time
     EXPECT_FALSE(z.Search(QStringLiteral("s1"), QStringLiteral("Set1"), QStringLiteral("demo_cn"), Q(QStringLiteral("x"), QStringLiteral("/4"))));
     EXPECT_EQ(server.waitForLine(QStringLiteral("close")), QStringLiteral("close reason=1 ref=aa"));
-    const Event* a = rec.waitFor(QStringLiteral("AssociationState"), 3000);
+    const Event* a = rec.waitFor(QStringLiteral("AssociationState"), kWaitLimitMs);
     ASSERT_TRUE(a);
     EXPECT_EQ(a->i(1), ZClient::AssocOrderlyClose);
     Settle(200);

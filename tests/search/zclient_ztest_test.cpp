@@ -2,6 +2,7 @@
 // connect, init, search and present.
 #include "query/term_quoting.h"
 #include "z_test_support.h"
+#include "wait_limits.h"
 
 #include <gtest/gtest.h>
 
@@ -178,7 +179,7 @@ TEST(ZClientZtest, RefusedAndUnknownHostsGiveConnectDoneWithAnError) {
     z.setHostAddress(QStringLiteral("no-such-host.invalid"));
     z.setPort(210);
     ASSERT_TRUE(z.Connect());
-    e = rec.waitFor(QStringLiteral("ConnectDone"), 30000);
+    e = rec.waitFor(QStringLiteral("ConnectDone"), kWaitLimitMs);
     ASSERT_TRUE(e);
     EXPECT_EQ(e->i(0), ZClient::ErrHostNotFound);
     Settle(100);

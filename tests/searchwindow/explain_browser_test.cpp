@@ -6,6 +6,7 @@
 #include "search/notification_service.h"
 #include "search/zclient.h"
 #include "searchwindow/explain_browser.h"
+#include "wait_limits.h"
 
 #include <gtest/gtest.h>
 
@@ -130,7 +131,7 @@ TEST(ExplainBrowser, SilentHostEndsAtTheWatchdog) {
     ExplainBrowser b;
     b.SetWatchdogInterval(150);
     b.Load("Silent");
-    ASSERT_TRUE(WaitFor([&] { return b.statusText() == "连接中断"; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return b.statusText() == "连接中断"; }, kWaitLimitMs));
     EXPECT_FALSE(b.watchdogActive());
     EXPECT_FALSE(b.pagingEnabled());
     EXPECT_EQ(b.descriptionText(), "");

@@ -363,6 +363,49 @@ TEST_F(AuthorityLookupWindow, AuthorityEditorsOpenFromTheLookupWhichStaysPending
     EXPECT_FALSE(w->isEnabled());
 }
 
+// 重新查询 in the lookup (menu 查询) runs the lookup's own heading search
+// again, into gf0: the row is listed again and 确认 takes it.  Once on the
+// live connection, once after the server went away and came back (the
+// connection is made again for the search).
+TEST_F(AuthorityLookupWindow, SearchAgainRepeatsTheLookupsHeadingSearch) {
+    StartServer();
+    ScopedScriptedPrompts prompts;
+    ASSERT_TRUE(Open("cnmarc", kHongloumeng));
+    QPointer<frmqueryresult> s = LookUp("701");
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(Listed(s, 1)) << prompts.messages().join('|').toStdString();
+    const QStringList first = LogLines("search set=");
+    ASSERT_EQ(first.size(), 1);
+    EXPECT_EQ(s->mnuSearch->text(), QStringLiteral("重新查询"));
+
+    for (const char* round : {"live connection", "server back"}) {
+        SCOPED_TRACE(round);
+        if (QLatin1String(round) == QLatin1String("server back")) {
+            server.stop();
+            ASSERT_TRUE(WaitFor([&] { return s->session().Client(0)->Tag() == ConnState::ClosedByServer; }));
+            StartServer();
+        }
+        const qsizetype before = LogLines("search set=").size();
+        ASSERT_TRUE(WaitFor([&] { return s->mnuSearch->isEnabled(); }));
+        ASSERT_TRUE(menutest::ClickMenuItem(frame->menuBar(), s->mnuSearch));
+        ASSERT_TRUE(WaitFor([&] { return LogLines("search set=").size() == before + 1; }))
+            << prompts.messages().join('|').toStdString();
+        EXPECT_EQ(LogLines("search set=").last(), first[0]);
+        ASSERT_TRUE(WaitFor([&] { return Listed(s, 1) && !s->session().RequestOut(); }))
+            << prompts.messages().join('|').toStdString();
+        EXPECT_EQ(s->rows().Text(1, 1), QStringLiteral("|a曹雪芹|f约1715-约1763"));
+        EXPECT_FALSE(s->findChild<QLineEdit*>("Textbox2")->text().contains(QStringLiteral("未查询到记录")));
+        EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('|').toStdString();
+    }
+
+    // 确认 takes the row found again.
+    ASSERT_TRUE(menutest::ClickMenuItem(frame->menuBar(), s->mnuClose));
+    ASSERT_TRUE(WaitFor([&] { return !IsOpen(s); }));
+    EXPECT_EQ(Fields().value(2), QStringLiteral("701  0 |a曹雪芹|f约1715-约1763|4著|=CALA01200000002"));
+    EXPECT_TRUE(w->isEnabled());
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('|').toStdString();
+}
+
 // The lookup window with its rows and the record view (explanations on),
 // and the authority query dialog.
 TEST_F(AuthorityLookupWindow, LookupScreenshots) {

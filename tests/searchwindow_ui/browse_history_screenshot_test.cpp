@@ -3,6 +3,7 @@
 #include "screenshot_support.h"
 
 #include "searchwindow/ui/frmhistory.h"
+#include "wait_limits.h"
 
 #include <QTest>
 
@@ -25,7 +26,7 @@ TEST(BrowseScreenshots, ResultSetHistory) {
     frmhistory dialog(session.Sets().Names(), session.Sets().Texts());
     dialog.show();
     dialog.mshgrid1->setCurrentCell(1, 0);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));  // laid out and drawn before it is grabbed
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, kWaitLimitMs));  // laid out and drawn before it is grabbed
     ASSERT_EQ(dialog.mshgrid1->rowCount(), 3);
     EXPECT_EQ(dialog.mshgrid1->item(2, 1)->text(), QStringLiteral("Set3"));
     Snap(dialog, "browse-history.png");

@@ -26,6 +26,7 @@
 #include "modal_answer.h"
 #include "platform/ui/qt_prompts.h"
 #include "search_window_widgets.h"
+#include "wait_limits.h"
 
 #include <QAction>
 #include <QApplication>
@@ -51,7 +52,7 @@ namespace {
 using celltest::FieldSpec;
 
 // How long the window manager may take to answer on a busy machine.
-constexpr int kWindowManagerMs = 20000;
+constexpr int kWindowManagerMs = kWaitLimitMs;
 
 const std::initializer_list<FieldSpec> kHongloumeng = {
     {"001", "", "CAL 012005000001"},
@@ -78,6 +79,10 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get(), kWindowManagerMs));
         ASSERT_TRUE(server.start({QStringLiteral("--demo")}));
         SaveSetting(kAppMain, "Hosts\\UnionGF", "port", QString::number(server.port()));
+    }
+    void TearDown() override {
+        UnregisterWindowCommands();
+        EditorAidsFixture::TearDown();
     }
 
     QMdiArea* Area() const { return frame->mdiArea(); }
@@ -153,7 +158,7 @@ protected:
             if (s && s->IsLoaded() && s->winstate.startsWith("gf_default")) found = s;
         if (!found) return nullptr;
         QPointer<frmqueryresult> s = found;
-        if (!QTest::qWaitFor([&] { return !s || (s->rows().RowCount() == 1 && s->n_currecord > 0); }, 20000)) return nullptr;
+        if (!QTest::qWaitFor([&] { return !s || (s->rows().RowCount() == 1 && s->n_currecord > 0); }, kWaitLimitMs)) return nullptr;
         return s;
     }
 
@@ -359,15 +364,23 @@ protected:
     // once it is the active window; records its text and the frame's front
     // window at that moment.
     void AnswerBox(const QString& button) {
-        AnswerModal<QMessageBox>([this, button](QMessageBox& box) {
-            (void)QTest::qWaitForWindowActive(&box, kWindowManagerMs);
-            QApplication::processEvents();
-            asked << box.text();
-            QMdiSubWindow* sub = Area()->currentSubWindow();
-            frontWhenAsked << (sub ? sub->widget()->windowTitle() : QString());
-            for (QAbstractButton* b : box.buttons())
-                if (b->text() == button) QTest::mouseClick(b, Qt::LeftButton);
-        });
+        AnswerModal<QMessageBox>([this, button](QMessageBox& box) { Answer(box, button); });
+    }
+    // Answers `box`, shown, in that way.
+    void Answer(QMessageBox& box, const QString& button) {
+        (void)QTest::qWaitForWindowActive(&box, kWindowManagerMs);
+        QApplication::processEvents();
+        asked << box.text();
+        QMdiSubWindow* sub = Area()->currentSubWindow();
+        frontWhenAsked << (sub ? sub->widget()->windowTitle() : QString());
+        for (QAbstractButton* b : box.buttons())
+            if (b->text() == button) QTest::mouseClick(b, Qt::LeftButton);
+    }
+    // An edit not saved: the 200's title changed.
+    void EditWithoutSaving() {
+        colfield& working = w->state.Mcolfield_allRecord;
+        for (int i = 1; i <= working.count(); ++i)
+            if (working.Item(i).id == QLatin1String("200")) working.Item(i).content = QStringLiteral("|a石头记");
     }
     // The caption of the frame's front window once `child` is in front, or
     // when the deadline ends the wait.
@@ -413,10 +426,7 @@ TEST_F(LookupFrontWindowOnDesktop, TheAuthorityRecordOpenedFromTheLookupIsInFron
 
 TEST_F(LookupFrontWindowOnDesktop, TheWaitingEditorIsReachedThroughTheWindowMenuAndAskedAboutInFront) {
     ASSERT_TRUE(Open("cnmarc", kHongloumeng));
-    // An edit not saved: the 200's title changed.
-    colfield& working = w->state.Mcolfield_allRecord;
-    for (int i = 1; i <= working.count(); ++i)
-        if (working.Item(i).id == QLatin1String("200")) working.Item(i).content = QStringLiteral("|a石头记");
+    EditWithoutSaving();
     QPointer<frmqueryresult> s = LookUp();
     ASSERT_TRUE(s);
     ASSERT_EQ(FrontOnceIs(s), s->windowTitle());
@@ -437,6 +447,57 @@ TEST_F(LookupFrontWindowOnDesktop, TheWaitingEditorIsReachedThroughTheWindowMenu
     EXPECT_EQ(frontWhenAsked[0], w->windowTitle());
     EXPECT_FALSE(ProgramEndRequested());
     EXPECT_TRUE(s && s->IsLoaded());
+}
+
+// The cataloguer's steps: an editor with an unsaved edit, Ctrl+L on 701, the
+// found row double clicked and 是 (authority window 1), its 文件 › 原编
+// (authority window 2), 窗口 › the editor, 窗体 › authority window 2, then
+// its 文件 › 退出(E), each question answered 确定: each question stands over
+// the window it is about.  Before, closing authority window 2 made the
+// waiting editor the active window for a moment, and the frame's hand-over
+// of that activation to the lookup came while the editor's question was
+// open: "所有改动将丢失,是否继续?" stood over the lookup, with its menus.
+TEST_F(LookupFrontWindowOnDesktop, EveryExitQuestionStandsOverTheWindowItIsAbout) {
+    ASSERT_TRUE(Open("cnmarc", kHongloumeng));
+    EditWithoutSaving();
+    QPointer<frmqueryresult> s = LookUp();
+    ASSERT_TRUE(s);
+    AnswerBox(QStringLiteral("是(&Y)"));
+    swtest::ClickCell(*s, 1, 1, Qt::LeftButton, true);
+    auto loadedAuthorityWindows = [&] {
+        QList<QPointer<Formgf>> out;
+        for (const auto& g : frame->frm_gfwin)
+            if (g && g->IsLoaded()) out << g;
+        return out;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loadedAuthorityWindows().size() == 1; }, kWindowManagerMs));
+    QPointer<Formgf> first = loadedAuthorityWindows().first();
+    ASSERT_EQ(FrontOnceIs(first), first->windowTitle());
+    ASSERT_TRUE(ClickMenuItem(QStringLiteral("文件"), QStringLiteral("原编")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loadedAuthorityWindows().size() == 2; }, kWindowManagerMs));
+    QPointer<Formgf> second = loadedAuthorityWindows().last();
+    ASSERT_NE(first, second);
+    ASSERT_EQ(FrontOnceIs(second), second->windowTitle());
+
+    ASSERT_TRUE(ClickMenuItem(QStringLiteral("窗口"), w->windowTitle()));
+    ASSERT_EQ(FrontOnceIs(w), w->windowTitle());
+    ASSERT_TRUE(ClickMenuItem(QStringLiteral("窗体"), second->windowTitle()));
+    ASSERT_EQ(FrontOnceIs(second), second->windowTitle());
+
+    // Every question answered 确定 (Answer).
+    asked.clear();
+    frontWhenAsked.clear();
+    ModalAnswer answers(QString(), [this](QWidget& dialog) {
+        auto* box = qobject_cast<QMessageBox*>(&dialog);
+        ASSERT_TRUE(box) << dialog.metaObject()->className();
+        Answer(*box, QStringLiteral("确定"));
+    });
+    const QString editorCaption = w->windowTitle(), firstCaption = first->windowTitle();
+    ASSERT_TRUE(ClickMenuItem(QStringLiteral("文件"), QStringLiteral("退出")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ProgramEndRequested(); }, kWindowManagerMs))
+        << asked.join('|').toStdString();
+    EXPECT_EQ(asked, (QStringList{Message(35), Message(32)}));
+    EXPECT_EQ(frontWhenAsked, (QStringList{editorCaption, firstCaption}));
 }
 
 }  // namespace

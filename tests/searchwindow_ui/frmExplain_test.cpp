@@ -6,6 +6,7 @@
 #include "config/ui/frmconnect.h"
 #include "platform/user_prompts.h"
 #include "searchwindow/ui/frmExplain.h"
+#include "wait_limits.h"
 
 #include <gtest/gtest.h>
 
@@ -85,7 +86,7 @@ TEST(frmExplainUi, SilentHostEndsWithConnectionBroken) {
     EXPECT_EQ(w.staexplain->currentMessage(), "正在返回数据,请等侯.....");
     EXPECT_FALSE(w.cmdnext->isEnabled());
     EXPECT_FALSE(w.cmdup->isEnabled());
-    ASSERT_TRUE(WaitFor([&] { return w.staexplain->currentMessage() == "连接中断"; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return w.staexplain->currentMessage() == "连接中断"; }, kWaitLimitMs));
     EXPECT_FALSE(w.cmdnext->isEnabled());
     EXPECT_EQ(w.Label1->text(), "");
 }

@@ -112,8 +112,8 @@ struct SearchWindowWorld {
 
     // A GBK host (UnionCN, demo_cn) and a UTF-8 host (UnionUS, demo_us) on
     // one test server, each with `records` titles "<word> 1" ..; both are
-    // connected and a title browse of `word` has answered on both.
-    void BrowseTitleOnGbkAndUtf8Hosts(const QString& word, int records) {
+    // connected (their inits accepted within `ms`).
+    void ConnectGbkAndUtf8Hosts(const QString& word, int records, int ms = 10000) {
         StartServer(stest::MakeDatabase(QStringLiteral("demo_cn"), word, records, 0),
                     {QStringLiteral("--db"), stest::MakeDatabase(QStringLiteral("demo_us"), word, records, 0, false)});
         stest::WriteHost(QStringLiteral("UnionUS"), server.port(), QStringLiteral("demo_us"),
@@ -122,10 +122,19 @@ struct SearchWindowWorld {
                                       {QStringLiteral("UnionUS"), {QStringLiteral("demo_us")}}});
         OpenWindow();
         ConnectDefault();
-        ASSERT_TRUE(ztest::WaitFor([&] {
-            return statuses.contains(QStringLiteral("127.0.0.1的demo_us初始化成功")) &&
-                   statuses.contains(QStringLiteral("127.0.0.1的demo_cn初始化成功"));
-        }));
+        ASSERT_TRUE(ztest::WaitFor(
+            [&] {
+                return statuses.contains(QStringLiteral("127.0.0.1的demo_us初始化成功")) &&
+                       statuses.contains(QStringLiteral("127.0.0.1的demo_cn初始化成功"));
+            },
+            ms));
+    }
+
+    // The two hosts of ConnectGbkAndUtf8Hosts, and a title browse of `word`
+    // that has answered on both.
+    void BrowseTitleOnGbkAndUtf8Hosts(const QString& word, int records) {
+        ConnectGbkAndUtf8Hosts(word, records);
+        if (testing::Test::HasFatalFailure()) return;
         AnswerModal<frmQuery>([word](frmQuery& dlg) {
             dlg.cbosample1[0]->setText(word);
             dlg.cmdscan->click();

@@ -9,6 +9,7 @@
 #include "search_window_widgets.h"
 #include "searchwindow/ui/frmqueryresult.h"
 #include "test_env.h"
+#include "wait_limits.h"
 
 #include <QAction>
 #include <QApplication>
@@ -165,7 +166,7 @@ TEST(SearchWindowModes, ColourLegendShowsAndTheTimerHidesIt) {
         w->Toolbar1_ButtonClick("colorexp");
         EXPECT_TRUE(Legend(*w)->isVisible());
         EXPECT_EQ(LegendText(*w)->text(), QString::fromUtf8(c.text));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !Legend(*w)->isVisible(); }, 5000));  // the legend's timer
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !Legend(*w)->isVisible(); }, kWaitLimitMs));  // the legend's timer
     }
     // In a remote window the key does nothing.
     auto remote = Open(QStringLiteral("select"));
@@ -181,7 +182,7 @@ TEST(SearchWindowModes, TheLegendKeyLeavesTheTimersTickWhereItWas) {
     LegendTimer(*w)->setInterval(10000);
     ASSERT_TRUE(LegendTimer(*w)->isActive());
     // Some of the interval goes by, so that a restart would show.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return LegendTimer(*w)->remainingTime() < 9800; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return LegendTimer(*w)->remainingTime() < 9800; }, kWaitLimitMs));
     const int before = LegendTimer(*w)->remainingTime();
     w->Toolbar1_ButtonClick("colorexp");
     EXPECT_TRUE(Legend(*w)->isVisible());

@@ -9,6 +9,7 @@
 #include "localdb/ui/local_save_commands.h"
 #include "validation/rule_checker.h"
 #include "submission/ui/frmuploadstatus.h"
+#include "wait_limits.h"
 
 #include <QRadioButton>
 
@@ -486,7 +487,7 @@ TEST_F(LocalRecordsWindowTest, PrintingMarkedRowsIntoAFile) {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"),
                                            pdf, QStringLiteral("-")});
-    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_TRUE(p.waitForFinished(kWaitLimitMs));
     const QString printed = QString::fromUtf8(p.readAllStandardOutput());
     EXPECT_TRUE(printed.contains(QStringLiteral("第%1条").arg(third))) << printed.toStdString();
     EXPECT_TRUE(printed.contains(QStringLiteral("第%1条").arg(first)));

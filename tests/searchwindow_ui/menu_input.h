@@ -2,6 +2,8 @@
 // A menu item chosen as a person chooses it: a click on its menu's title in
 // the menu bar, then a click on the item in the menu that opens (a submenu's
 // title on the way is pointed at and clicked too).
+#include "wait_limits.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
@@ -28,7 +30,7 @@ inline bool ClickMenuItem(QMenuBar* bar, QAction* item) {
     QTest::mouseClick(bar, Qt::LeftButton, {}, title.center());
     for (qsizetype i = 0; i < path.size(); ++i) {
         QMenu* open = path[i];
-        if (!QTest::qWaitFor([open] { return open->isVisible(); }, 2000)) return false;
+        if (!QTest::qWaitFor([open] { return open->isVisible(); }, kWaitLimitMs)) return false;
         QAction* next = i + 1 < path.size() ? path[i + 1]->menuAction() : item;
         const QRect at = open->actionGeometry(next);
         if (!at.isValid() || !next->isVisible()) return false;

@@ -5,6 +5,7 @@
 #include "frmqueryresult_fixture.h"
 
 #include "ui_input.h"
+#include "wait_limits.h"
 
 #include <QLabel>
 #include <QTreeWidget>
@@ -19,7 +20,7 @@ const QString kRiver = QStringLiteral("长江");
 const QString kOther = QStringLiteral("其他");
 // How long a window may take to list an answer (two windows' sessions and the
 // server share a loaded machine).
-constexpr int kAnswerMs = 30000;
+constexpr int kAnswerMs = kWaitLimitMs;
 
 // Answers the next showing of the query dialog as a person does: `word`
 // typed into the row whose access point reads `caption`, then a click on

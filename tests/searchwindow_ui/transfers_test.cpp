@@ -14,6 +14,7 @@
 #include "searchwindow/transfer_run.h"
 #include "app/install_commands.h"
 #include "searchwindow/ui/transfer_commands.h"
+#include "wait_limits.h"
 
 #include <QDialogButtonBox>
 #include <QFile>
@@ -61,7 +62,7 @@ QList<QByteArray> ServerRecords(const QString& dbSpec) {
 QString RunTool(const QString& program, const QStringList& args) {
     QProcess p;
     p.start(program, args);
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) return {};
+    if (!p.waitForFinished(kWaitLimitMs) || p.exitCode() != 0) return {};
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
@@ -96,7 +97,7 @@ protected:
         }
     }
     QAction* PopDownload() const { return window->popdownload; }
-    bool WaitForEnd() { return ztest::WaitFor([&] { return !run->Running(); }, 20000); }
+    bool WaitForEnd() { return ztest::WaitFor([&] { return !run->Running(); }, kWaitLimitMs); }
     QStringList Fetches() const {
         QStringList out;
         for (const QString& l : server.log())

@@ -11,6 +11,7 @@
 #include "shell/ui/MDIMainForm.h"
 #include "shell/ui/window_openers.h"
 #include "ui_input.h"
+#include "wait_limits.h"
 
 #include <gtest/gtest.h>
 
@@ -23,10 +24,11 @@
 namespace {
 
 // How long the window manager may take to answer on a busy machine.
-constexpr int kWindowManagerMs = 20000;
+constexpr int kWindowManagerMs = kWaitLimitMs;
 
 TEST(FrameOnDesktop, MaximizedEditorFillsTheClientAreaWithItsTree) {
-    ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "runs on a desktop with a window manager (ctest -L desktop)";
     SeedDefaults();
     MDIMainForm frame;
     frame.showMaximized();

@@ -3,12 +3,12 @@
 // before the event loop is said before the program ends.
 #include "probe_start.h"
 #include "platform/settings_store.h"
+#include "settings_damage.h"
+#include "wait_limits.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include <functional>
 
 namespace {
 
@@ -36,33 +36,7 @@ protected:
 };
 
 TEST_F(DamagedSettings, TheFileIsSetAsideAndTheProgramStartsOnTheDefaults) {
-    struct Case {
-        const char* name;
-        std::function<void(const QString& file)> damage;
-        bool folder;  // a folder takes the file's place
-    };
-    const Case cases[] = {
-        {"cut to half",
-         [](const QString& file) { ASSERT_TRUE(QFile::resize(file, QFileInfo(file).size() / 2)); }, false},
-        {"its header overwritten",
-         [](const QString& file) {
-             QFile f(file);
-             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-             f.write(QByteArray(100, '\xA5'));
-         },
-         false},
-        {"a folder in its place",
-         [](const QString& file) {
-             ASSERT_TRUE(QFile::remove(file));
-             ASSERT_TRUE(QDir().mkpath(file + "/inside"));
-         },
-         true},
-    };
-    // What the seed writes into an empty store.
-    auto defaults = SettingsStore::OpenInMemory();
-    SeedOptions seeded;
-    seeded.store = defaults.get();
-    SeedSettings(seeded);
+    const auto defaults = DefaultSettingsInMemory();
     const QString file = ClosedSettingsFile();
     const QByteArray whole = ReadFileBytes(file);
     ASSERT_FALSE(whole.isEmpty());
@@ -79,7 +53,7 @@ TEST_F(DamagedSettings, TheFileIsSetAsideAndTheProgramStartsOnTheDefaults) {
         SettingsStore::resetInstance();
     }
 
-    for (const Case& c : cases) {
+    for (const SettingsDamage& c : SettingsDamages()) {
         SCOPED_TRACE(c.name);
         // The case before's files go: the whole file is damaged afresh.
         const QStringList before = SetAside(file) << file << file + "-wal" << file + "-shm";
@@ -135,7 +109,7 @@ TEST_F(DamagedSettings, AFailureBeforeTheEventLoopIsSaidAndEndsTheProgram) {
     ASSERT_TRUE(WriteFileBytes(folder, "a file where the settings folder goes"));
 
     auto program = Start();
-    ASSERT_TRUE(program->waitForFinished(30000));
+    ASSERT_TRUE(program->waitForFinished(kWaitLimitMs));
     const QString out = QString::fromUtf8(program->readAllStandardOutput());
     EXPECT_EQ(program->exitStatus(), QProcess::NormalExit) << program->readAllStandardError().toStdString();
     EXPECT_EQ(program->exitCode(), 1);

@@ -4,6 +4,7 @@
 #include "probe_start.h"
 #include "platform/settings_store.h"
 #include "test_desktop.h"
+#include "wait_limits.h"
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
@@ -18,7 +19,7 @@ protected:
         QProcess info;
         info.start(QStringLiteral("xwininfo"), {QStringLiteral("-display"), display, QStringLiteral("-root"),
                                                 QStringLiteral("-tree")});
-        return info.waitForFinished(10000) && QString::fromUtf8(info.readAllStandardOutput()).contains(caption);
+        return info.waitForFinished(kWaitLimitMs) && QString::fromUtf8(info.readAllStandardOutput()).contains(caption);
     }
 
     // The journal files SQLite keeps beside an open database in WAL mode:
@@ -44,7 +45,7 @@ TEST_F(LostDisplay, TheProgramEndsWithoutACrashAndWithItsDatabasesClosed) {
 
     // The frame is up, on the local database.
     const QString database = ProgramFolder() + kLocalDbFile;
-    QDeadlineTimer deadline(60000);
+    QDeadlineTimer deadline(kWaitLimitMs);
     while (!(WindowShown(desktop.Display(), QStringLiteral("Brelmio V")) && !Journals(database).isEmpty())) {
         ASSERT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
         ASSERT_FALSE(deadline.hasExpired()) << "no frame on the display";
@@ -54,7 +55,7 @@ TEST_F(LostDisplay, TheProgramEndsWithoutACrashAndWithItsDatabasesClosed) {
     ASSERT_FALSE(Journals(SettingsStore::DefaultPath()).isEmpty()) << "the settings are open";
 
     desktop.KillXServer();
-    ASSERT_TRUE(program->waitForFinished(60000));
+    ASSERT_TRUE(program->waitForFinished(kWaitLimitMs));
     const QString errors = QString::fromLocal8Bit(program->readAllStandardError());
     EXPECT_EQ(program->exitStatus(), QProcess::NormalExit) << errors.toStdString();
     EXPECT_EQ(program->exitCode(), 1) << errors.toStdString();

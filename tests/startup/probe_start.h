@@ -6,6 +6,7 @@
 #include "platform/process_state.h"
 #include "seed/seed_defaults.h"
 #include "test_env.h"
+#include "wait_limits.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +46,7 @@ protected:
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::SeparateChannels);
         p->start(BuildPath(program), {});
-        EXPECT_TRUE(p->waitForStarted(10000));
+        EXPECT_TRUE(p->waitForStarted(kWaitLimitMs));
         return p;
     }
 
@@ -53,7 +54,7 @@ protected:
     // that writes the default settings anew takes a while on a busy machine.
     static QString WaitForLine(QProcess& p, const QString& line) {
         QString out;
-        QDeadlineTimer deadline(120000);
+        QDeadlineTimer deadline(kWaitLimitMs);
         while (!out.contains(line) && !deadline.hasExpired()) {
             if (!p.waitForReadyRead(100) && p.state() == QProcess::NotRunning) break;
             out += QString::fromUtf8(p.readAllStandardOutput());

@@ -1,5 +1,6 @@
 // The program started twice, as two real processes.
 #include "probe_start.h"
+#include "wait_limits.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ TEST_F(TwoStarts, SecondStartIsRefusedAndOnlyItEnds) {
     EXPECT_FALSE(firstOut.contains("MSGBOX")) << firstOut.toStdString();
 
     auto second = Start();
-    ASSERT_TRUE(second->waitForFinished(30000));
+    ASSERT_TRUE(second->waitForFinished(kWaitLimitMs));
     const QString secondOut = QString::fromUtf8(second->readAllStandardOutput());
     EXPECT_EQ(secondOut, "MSGBOX|Brelmio|程序已经运行，不能再次装载。\n");
     EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
@@ -26,7 +27,7 @@ TEST_F(TwoStarts, SecondStartIsRefusedAndOnlyItEnds) {
 
     // A program that died without cleaning up does not block the next start.
     first->kill();
-    ASSERT_TRUE(first->waitForFinished(10000));
+    ASSERT_TRUE(first->waitForFinished(kWaitLimitMs));
     auto third = Start();
     const QString thirdOut = WaitForLine(*third, "running");
     EXPECT_TRUE(thirdOut.contains("running")) << thirdOut.toStdString();

@@ -10,6 +10,7 @@
 #include "submission_records.h"
 #include "window_stand_in.h"
 #include "z_test_support.h"
+#include "wait_limits.h"
 
 #include <QTcpServer>
 
@@ -112,7 +113,7 @@ protected:
             if (l.startsWith(QLatin1String("init"))) ++n;
         return n;
     }
-    static bool WaitIdle(SubmissionSession& session, int ms = 15000) {
+    static bool WaitIdle(SubmissionSession& session, int ms = kWaitLimitMs) {
         return ztest::WaitFor(
             [&] { return session.state.flag_session1 == 0 && session.state.flag_session2 == 0 && !session.Timer1->isActive(); }, ms);
     }

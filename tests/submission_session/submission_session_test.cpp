@@ -16,8 +16,10 @@
 #include "submission/submission_session.h"
 #include "validation/record_validator.h"
 #include "submission_session_support.h"
+#include "wait_limits.h"
 
 #include <QDir>
+#include <QSignalSpy>
 #include <QFile>
 #include <QFileInfo>
 
@@ -225,7 +227,7 @@ TEST_F(SubmissionSessionTest, DuplicateDialogDownloadsResubmitsOrCloses) {
         session.state = vars;
         ASSERT_TRUE(session.SendPreparedRecord(window.record));
         ASSERT_TRUE(WaitFor([&] { return !window.duplicateQuestions.isEmpty(); }));
-        ASSERT_TRUE(WaitFor([&] { return session.state.flag_session1 == 0 && !session.Timer1->isActive(); }, 15000));
+        ASSERT_TRUE(WaitFor([&] { return session.state.flag_session1 == 0 && !session.Timer1->isActive(); }, kWaitLimitMs));
         ztest::Settle(100);
 
         EXPECT_EQ(window.duplicateQuestions,
@@ -302,7 +304,7 @@ TEST_F(SubmissionSessionTest, DuplicateDialogAnsweredAfterTheTimeOutSendsNothing
         session.state = vars;
         window.whileOpen = [&] {
             session.SetIntervals(20, 5);
-            WaitFor([&] { return !Messages(prompts).isEmpty(); }, 5000);
+            WaitFor([&] { return !Messages(prompts).isEmpty(); }, kWaitLimitMs);
         };
         ASSERT_TRUE(session.SendPreparedRecord(window.record));
         ASSERT_TRUE(WaitFor([&] { return !window.duplicateQuestions.isEmpty(); }));
@@ -368,7 +370,7 @@ TEST_F(SubmissionSessionTest, SilentListenerTimesOutAtTheEleventhTick) {
         session.state = vars;
         session.SetIntervals(20, 5);
         ASSERT_TRUE(session.SendPreparedRecord(window.record));
-        ASSERT_TRUE(WaitFor([&] { return !Messages(prompts).isEmpty(); }, 20000));
+        ASSERT_TRUE(WaitFor([&] { return !Messages(prompts).isEmpty(); }, kWaitLimitMs));
         ztest::Settle(150);
         EXPECT_EQ(Messages(prompts), QStringList{"连接失败"});
         EXPECT_EQ(session.Conversation(1).n_ticks, ticks);  // the counter stands at the limit; the next tick ended the wait
@@ -437,8 +439,11 @@ TEST_F(SubmissionSessionTest, ClosedPortSaysConnectionFailedAtOnce) {
     UsePort(ztest::FreePort());
     ScopedScriptedPrompts prompts;
     NewSession();
+    // At once: before the link's watchdog ticks.
+    QSignalSpy ticks(uploadSession->Timer1, &QTimer::timeout);
     ASSERT_TRUE(uploadSession->SendPreparedRecord(window.record));
-    ASSERT_TRUE(WaitFor([&] { return !Messages(prompts).isEmpty(); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return !Messages(prompts).isEmpty(); }));
+    EXPECT_EQ(ticks.count(), 0) << "the failure was found by the watchdog";
     EXPECT_EQ(Messages(prompts), QStringList{"连接失败"});
     EXPECT_EQ(uploadSession->state.flag_session1, 0);
     EXPECT_FALSE(uploadSession->Timer1->isActive());
@@ -1014,8 +1019,11 @@ TEST_F(SubmissionSessionTest, RecordsPastThirtyTwoThousandBytesGoWhole) {
 TEST_F(SubmissionSessionTest, ServerHangingUpSaysConnectionFailedAtOnce) {
     ScopedScriptedPrompts prompts;
     ASSERT_TRUE(StartUpload({"--demo", "--update", "hang-up"}));
+    // At once: before the link's watchdog ticks.
+    QSignalSpy ticks(uploadSession->Timer1, &QTimer::timeout);
     ASSERT_TRUE(uploadSession->SendPreparedRecord(window.record));
-    ASSERT_TRUE(WaitFor([&] { return !Messages(prompts).isEmpty(); }, 5000));  // long before a time-out
+    ASSERT_TRUE(WaitFor([&] { return !Messages(prompts).isEmpty(); }));
+    EXPECT_EQ(ticks.count(), 0) << "the failure was found by the watchdog";
     EXPECT_EQ(Messages(prompts), QStringList{"连接失败"});
     EXPECT_EQ(ZClient1Tag(*uploadSession), "0");
     EXPECT_EQ(uploadSession->state.flag_session1, 0);
@@ -1275,7 +1283,7 @@ TEST_F(SubmissionSessionTest, TheBlinkingStartsAgainFromTheIdleIconForTheInit) {
     // No tick of the icon or the link in this test's time.
     uploadSession->SetIntervals(600000, 600000);
     ASSERT_TRUE(uploadSession->SendPreparedRecord(window.record));
-    ASSERT_TRUE(WaitFor([&] { return window.panel2.endsWith("连接成功"); }, 20000));
+    ASSERT_TRUE(WaitFor([&] { return window.panel2.endsWith("连接成功"); }, kWaitLimitMs));
     EXPECT_EQ(window.icons, QStringList{"ravozo.ico"});
     EXPECT_TRUE(uploadSession->timepic.isActive());
     EXPECT_EQ(uploadSession->Image2Tag, "1");

@@ -8,6 +8,7 @@
 #include "submission/upload_conversation.h"
 #include "submission_records.h"
 #include "z_test_support.h"
+#include "wait_limits.h"
 
 #include <QTcpServer>
 #include <QTimer>
@@ -100,7 +101,7 @@ TEST(UploadConversation, StepsOfAnAcceptedUpload) {
         link.host.purpose = NotificationPurpose::Requested;
         ASSERT_TRUE(link.ConnectTo(server.port()));
         EXPECT_TRUE(link.conversation->Busy());
-        ASSERT_TRUE(WaitFor([&] { return link.host.answer.has_value(); }, 15000)) << link.host.steps.join('/').toStdString();
+        ASSERT_TRUE(WaitFor([&] { return link.host.answer.has_value(); }, kWaitLimitMs)) << link.host.steps.join('/').toStdString();
         EXPECT_EQ(link.host.steps, QStringList({"connected", "accepted", "answered"}));
         EXPECT_TRUE(link.host.answer->Succeeded());
         EXPECT_FALSE(link.conversation->Busy());
@@ -150,7 +151,7 @@ TEST(UploadConversation, EndingsBeforeTheAnswer) {
             if (link.host.steps.contains("connected")) ++ticksAfterInit;
         });
         ASSERT_TRUE(link.ConnectTo(c.port));
-        ASSERT_TRUE(WaitFor([&] { return link.host.steps.size() == c.steps.size(); }, 15000))
+        ASSERT_TRUE(WaitFor([&] { return link.host.steps.size() == c.steps.size(); }, kWaitLimitMs))
             << link.host.steps.join('/').toStdString();
         ztest::Settle(200);
         QStringList shown = link.host.steps;

@@ -12,6 +12,7 @@
 #include "submission_ui_support.h"
 #include "validation/record_classification.h"
 #include "z_test_support.h"
+#include "wait_limits.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -98,7 +99,7 @@ protected:
         w->state.n_language = type == QLatin1String("cnmarc") ? 0 : 1;
         prompts.clear();
         if (!SubmissionSessionOf(*w).SendPreparedRecord(record)) return {QStringLiteral("not sent")};
-        ztest::WaitFor([&] { return !prompts.messages().isEmpty() && w->mnuSubmit->isVisible(); }, 20000);
+        ztest::WaitFor([&] { return !prompts.messages().isEmpty() && w->mnuSubmit->isVisible(); }, kWaitLimitMs);
         ztest::Settle(200);
         return prompts.messages();
     }
@@ -216,7 +217,7 @@ TEST_F(DemoCatalogueTest, DuplicateAnsweredNoGoesToManualHandling) {
     SubmissionSessionOf(*w).state.flag_uploadtarget = {-1, 0, 0, 0, 0};
     SubmissionSessionOf(*w).state.n_updateaction = 1;
     ASSERT_TRUE(SubmissionSessionOf(*w).SendPreparedRecord(w->state.Mcolfield_allRecord));
-    ASSERT_TRUE(ztest::WaitFor([&] { return !prompts.messages().isEmpty(); }, 20000)) << server.log().join('\n').toStdString();
+    ASSERT_TRUE(ztest::WaitFor([&] { return !prompts.messages().isEmpty(); }, kWaitLimitMs)) << server.log().join('\n').toStdString();
     ztest::Settle(500);
     EXPECT_EQ(dialogs, 1);
     EXPECT_EQ(question, "系统判断VESKA库中已有相同记录VSK 012005000001（请见下方简单MARC），是否下载维护该记录？");

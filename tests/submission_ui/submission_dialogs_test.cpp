@@ -8,6 +8,7 @@
 #include "submission/ui/duplicate_download.h"
 #include "platform/database.h"
 #include "submission/ui/frmReport.h"
+#include "wait_limits.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -131,7 +132,7 @@ TEST(SubmissionScreenshots, DuplicateDialog) {
     ChineseFont font;
     FormRepDlg dlg(DuplicateQuestion("CAL 012005000001"), DuplicateDialogRows(HongLouMeng()));
     dlg.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));  // the focus is given as the dialog becomes active
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg, kWaitLimitMs));  // the focus is given as the dialog becomes active
     // The question about the server's record, the answers with "是" chosen,
     // and the server's record from its leader on, the title in sight.
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Brelmio"));
@@ -151,7 +152,7 @@ TEST(SubmissionScreenshots, ReportDialog) {
     ChineseFont font;
     frmReport dlg(QStringLiteral("245:题名有误，应为“红楼梦”\r\n650(2):主题词重复"));
     dlg.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));  // the load step runs as the dialog shows
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg, kWaitLimitMs));  // the load step runs as the dialog shows
     EXPECT_EQ(dlg.Text1->toPlainText(), QStringLiteral("245:题名有误，应为“红楼梦”\n650(2):主题词重复"));
     Snap(dlg, QStringLiteral("report.png"));
     Snap(dlg, QStringLiteral("duplicates-report.png"));

@@ -14,6 +14,7 @@
 #include "submission_ui_support.h"
 #include "ui_input.h"
 #include "z_test_support.h"
+#include "wait_limits.h"
 
 #include <QLineEdit>
 #include <QMessageBox>
@@ -113,7 +114,7 @@ protected:
     }
     // Waits until a box whose text begins with `start` has been answered
     // and the window takes 提交 again.
-    bool WaitForAnswer(Formbm* w, const QString& start, int ms = 20000) {
+    bool WaitForAnswer(Formbm* w, const QString& start, int ms = kWaitLimitMs) {
         return ztest::WaitFor(
             [&] {
                 for (const QString& t : boxes.texts)
@@ -234,7 +235,7 @@ TEST_F(SubmitAnswersTest, LocalHostGetsTheRecordAfterAMergeOrADuplicate) {
         PressCtrlT(w);
         if (c.unionAnswer)
             ASSERT_TRUE(WaitForAnswer(w, QString::fromUtf8(c.unionAnswer))) << boxes.texts.join('/').toStdString();
-        ASSERT_TRUE(ztest::WaitFor([&] { return Updates(localServer) > 0 && w->mnuSubmit->isVisible(); }, 20000))
+        ASSERT_TRUE(ztest::WaitFor([&] { return Updates(localServer) > 0 && w->mnuSubmit->isVisible(); }, kWaitLimitMs))
             << boxes.texts.join('/').toStdString();
         ztest::Settle(500);
         EXPECT_EQ(Updates(localServer), 1);
@@ -273,7 +274,7 @@ TEST_F(SubmitAnswersTest, LocalHostGetsTheRecordWhileTheMergeOrDuplicateFetchWai
         ASSERT_TRUE(w);
         SubmissionSession& session = SubmissionSessionOf(*w);
         PressCtrlT(w);
-        ASSERT_TRUE(ztest::WaitFor([&] { return Updates(localServer) > 0; }, 20000))
+        ASSERT_TRUE(ztest::WaitFor([&] { return Updates(localServer) > 0; }, kWaitLimitMs))
             << boxes.texts.join('/').toStdString() << "\n" << unionServer.log().join('\n').toStdString();
         // The union link still waits for the record it asked for.
         EXPECT_NE(session.state.flag_session1, 0);
@@ -281,7 +282,7 @@ TEST_F(SubmitAnswersTest, LocalHostGetsTheRecordWhileTheMergeOrDuplicateFetchWai
         EXPECT_EQ(Updates(unionServer), 1);
         EXPECT_EQ(boxes.texts.filter("上载本地服务器").size(), 1) << boxes.texts.join('/').toStdString();
         // The local host's answer is told while the union link waits.
-        ASSERT_TRUE(ztest::WaitFor([&] { return session.state.flag_session2 == 0; }, 20000))
+        ASSERT_TRUE(ztest::WaitFor([&] { return session.state.flag_session2 == 0; }, kWaitLimitMs))
             << boxes.texts.join('/').toStdString();
         EXPECT_NE(session.state.flag_session1, 0);
         EXPECT_EQ(Updates(localServer), 1);

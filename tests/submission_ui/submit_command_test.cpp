@@ -16,6 +16,7 @@
 #include "ui_input.h"
 #include "../searchwindow_ui/menu_input.h"
 #include "z_test_support.h"
+#include "wait_limits.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -59,7 +60,7 @@ protected:
             for (const AskedPrompt& a : prompts.asked())
                 if (a.text.startsWith("记录上载成功")) return true;
             return false;
-        }, 20000);
+        }, kWaitLimitMs);
     }
     // The default host answers from `server`, anonymously; uploads go to it only.
     static void UseServer(const ztest::TestServer& server) {
@@ -149,7 +150,7 @@ TEST_F(SubmitCommandTest, DuplicateAnswerOpensTheServersRecordInANewEditor) {
     SubmissionSessionOf(*own).state.flag_uploadtarget = {-1, 0, 0, 0, 0};
     SubmissionSessionOf(*own).state.n_updateaction = 1;  // as the command sets it for a new record
     ASSERT_TRUE(SubmissionSessionOf(*own).SendPreparedRecord(own->state.Mcolfield_allRecord));
-    ASSERT_TRUE(ztest::WaitFor([&] { return !OtherEditors(own).isEmpty(); }, 20000))
+    ASSERT_TRUE(ztest::WaitFor([&] { return !OtherEditors(own).isEmpty(); }, kWaitLimitMs))
         << server.log().join('\n').toStdString() << "\nasked: " << prompts.messages().join('/').toStdString();
     ASSERT_TRUE(ztest::WaitFor([&] { return own->mnuSubmit->isVisible(); }));
     EXPECT_EQ(question, "系统判断VESKA库中已有相同记录VSK 012005000001（请见下方简单MARC），是否下载维护该记录？");
@@ -192,7 +193,7 @@ TEST_F(SubmitCommandTest, MergedRecordIsShownInTheGrid) {
     SubmissionSessionOf(*w).state.str_submitmode = "m1";
     SubmissionSessionOf(*w).state.str_dupnumber = "VSK 100000000007";
     ASSERT_TRUE(SubmissionSessionOf(*w).SendPreparedRecord(w->state.Mcolfield_allRecord));
-    ASSERT_TRUE(ztest::WaitFor([&] { return server.waitForLine("present", 10).size() > 0 && w->mnuSubmit->isVisible(); }, 20000))
+    ASSERT_TRUE(ztest::WaitFor([&] { return server.waitForLine("present", 10).size() > 0 && w->mnuSubmit->isVisible(); }, kWaitLimitMs))
         << server.log().join('\n').toStdString();
     Settle();
     EXPECT_EQ(prompts.messages(), QStringList{"记录合并成功|| 记录控制号VSK 100000000007"});
@@ -249,7 +250,7 @@ TEST_F(SubmitCommandTest, AfterTheUnionTookTheRecordClosingSaysNothingOfLostChan
     prompts.answer(vbYes);
     PressKey(w->fg3, Qt::Key_T, Qt::ControlModifier);
     ASSERT_TRUE(WaitForUploadAnswer()) << server.log().join('\n').toStdString();
-    ASSERT_TRUE(ztest::WaitFor([&] { return SubmitControlsShown(w); }, 20000));
+    ASSERT_TRUE(ztest::WaitFor([&] { return SubmitControlsShown(w); }, kWaitLimitMs));
     const qsizetype before = prompts.asked().size();
     prompts.answer(vbCancel);
     ASSERT_TRUE(menutest::ClickMenuItem(frame->menuBar(), w->mnuClose));
@@ -319,13 +320,13 @@ TEST_F(SubmitCommandTest, LocalSaveOptionsGovernTheUpload) {
     prompts.answer(vbYes);
     ActivateEditor(w);
     PressKey(w->fg3, Qt::Key_T, Qt::ControlModifier);
-    const QString update = server.waitForLine("update db=demo_cn", 20000);
+    const QString update = server.waitForLine("update db=demo_cn", kWaitLimitMs);
     EXPECT_TRUE(update.startsWith("update db=demo_cn action=2 ")) << update.toStdString() << "\n"
                                                                  << prompts.messages().join('/').toStdString();
     EXPECT_EQ(dialogs, 1);
     EXPECT_EQ(SubmissionSessionOf(*w).state.n_updateaction, 2);
     EXPECT_EQ(SubmissionSessionOf(*w).state.str_hostcharset, "GBK");
-    ASSERT_TRUE(ztest::WaitFor([&] { return w->mnuSubmit->isVisible(); }, 20000));
+    ASSERT_TRUE(ztest::WaitFor([&] { return w->mnuSubmit->isVisible(); }, kWaitLimitMs));
     w->UnloadSelf();
     Settle();
 }
@@ -364,10 +365,10 @@ TEST_F(SubmitCommandTest, TheUploadActionIsTheAnswerOfTheWindowsOwnSave) {
     prompts.clear();
     prompts.answer(vbYes);
     PressKey(b->tvwdb, Qt::Key_T, Qt::ControlModifier);
-    const QString update = server.waitForLine("update db=demo_cn", 20000);
+    const QString update = server.waitForLine("update db=demo_cn", kWaitLimitMs);
     EXPECT_TRUE(update.startsWith("update db=demo_cn action=1 ")) << update.toStdString() << "\n"
                                                                  << prompts.messages().join('/').toStdString();
-    ASSERT_TRUE(ztest::WaitFor([&] { return b->mnuSubmit->isVisible(); }, 20000));
+    ASSERT_TRUE(ztest::WaitFor([&] { return b->mnuSubmit->isVisible(); }, kWaitLimitMs));
     b->UnloadSelf();
     a->UnloadSelf();
     Settle();
@@ -394,7 +395,7 @@ TEST_F(SubmitCommandTest, MovedIssnAndControlNumberAreGridEdits) {
         for (const QString& m : prompts.messages())
             if (m.startsWith("记录上载成功")) return true;
         return false;
-    }, 20000)) << prompts.messages().join('/').toStdString();
+    }, kWaitLimitMs)) << prompts.messages().join('/').toStdString();
     EXPECT_EQ(prompts.messages().mid(0, 3),
               (QStringList{"是否将错误的ISSN1234-5678移至|z?", "是否继续提交数据？", "是否要新增馆藏？"}));
     RecordGrid& g = w->state.grid;
@@ -511,7 +512,7 @@ TEST_F(SubmitCommandTest, RemoteLogInAccountServesTheNextUpload) {
     });
     driver.start();
     w->RunCommand(QStringLiteral("mnulogremote"));
-    ASSERT_TRUE(ztest::WaitFor([&] { return SubmissionSessionOf(*w).state.flag_loginonly == 0; }, 10000));
+    ASSERT_TRUE(ztest::WaitFor([&] { return SubmissionSessionOf(*w).state.flag_loginonly == 0; }, kWaitLimitMs));
     ztest::Settle(100);
     EXPECT_EQ(logins, 1);
     EXPECT_EQ(caption, "请输入" + host + "的用户名和口令:");
@@ -564,7 +565,7 @@ TEST_F(SubmitCommandTest, UnionTimeOutGivesTheControlsBackWhileTheLocalLinkWaits
     session.Timer1->setInterval(5);
     prompts.answer(vbYes);
     PressKey(w->fg3, Qt::Key_T, Qt::ControlModifier);
-    ASSERT_TRUE(ztest::WaitFor([&] { return prompts.messages().contains("连接失败"); }, 20000))
+    ASSERT_TRUE(ztest::WaitFor([&] { return prompts.messages().contains("连接失败"); }, kWaitLimitMs))
         << prompts.messages().join('/').toStdString();
     ztest::Settle(100);
     EXPECT_EQ(prompts.messages().count("连接失败"), 1);
@@ -602,7 +603,7 @@ TEST_F(SubmitCommandTest, LocalTimeOutStopsTheIconAndLeavesTheControlsToTheWaiti
     session.Timer2->setInterval(5);
     prompts.answer(vbYes);
     PressKey(w->fg3, Qt::Key_T, Qt::ControlModifier);
-    ASSERT_TRUE(ztest::WaitFor([&] { return prompts.messages().contains("连接失败"); }, 20000))
+    ASSERT_TRUE(ztest::WaitFor([&] { return prompts.messages().contains("连接失败"); }, kWaitLimitMs))
         << prompts.messages().join('/').toStdString();
     ztest::Settle(100);
     EXPECT_EQ(prompts.messages().count("连接失败"), 1);
@@ -653,7 +654,7 @@ TEST_F(SubmitCommandTest, UnionAnswerStopsTheIconAndTheLocalTimeOutGivesTheContr
     EXPECT_EQ(image2->property("iconFile").toString(), "ravozo.ico");
 
     session.Timer2->setInterval(5);
-    ASSERT_TRUE(ztest::WaitFor([&] { return prompts.messages().contains("连接失败"); }, 20000))
+    ASSERT_TRUE(ztest::WaitFor([&] { return prompts.messages().contains("连接失败"); }, kWaitLimitMs))
         << prompts.messages().join('/').toStdString();
     ztest::Settle(100);
     EXPECT_EQ(prompts.messages().count("连接失败"), 1);
@@ -709,7 +710,7 @@ void SubmitCommandTest::UnionEndingGivesTheControlsBack(const UnionEnding& c) {
     };
     prompts.answer(vbYes);
     PressKey(w->fg3, Qt::Key_T, Qt::ControlModifier);
-    ASSERT_TRUE(ztest::WaitFor([&] { return told; }, 20000)) << prompts.messages().join('/').toStdString();
+    ASSERT_TRUE(ztest::WaitFor([&] { return told; }, kWaitLimitMs)) << prompts.messages().join('/').toStdString();
     prompts.onAsk = nullptr;
     EXPECT_EQ(prompts.messages().count(c.box), 1) << prompts.messages().join('/').toStdString();
     EXPECT_TRUE(localWaits) << "the local link still waits";

@@ -12,6 +12,7 @@
 #include "submission/ui/submission_commands.h"
 
 #include "records/record_model.h"
+#include "wait_limits.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ protected:
         })) << statuses.join('|').toStdString();
         swtest::AnswerTitleQuery(word);
         window->mnuQueryBuilder->trigger();
-        ASSERT_TRUE(WaitFor([&] { return Rows() == 4; }, 20000)) << statuses.join('|').toStdString();
+        ASSERT_TRUE(WaitFor([&] { return Rows() == 4; }, kWaitLimitMs)) << statuses.join('|').toStdString();
     }
 
     ScriptedPrompts prompts;

@@ -13,6 +13,7 @@
 #include "submission/ui/FormNotify1.h"
 #include "submission/web_page_window.h"
 #include "shell/ui/window_openers.h"
+#include "wait_limits.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -50,7 +51,7 @@ protected:
     // Waits until the window's page has loaded.
     static bool Loaded(FormNotify1* w) {
         QSignalSpy done(w->WebBrowser1, &QWebEngineView::loadFinished);
-        return WaitFor([&] { return done.count() > 0; }, 30000);
+        return WaitFor([&] { return done.count() > 0; }, kWaitLimitMs);
     }
     static void Confirm(FormNotify1* w) {
         w->WebBrowser1->page()->runJavaScript(QStringLiteral("document.getElementById('ok').click()"));
@@ -61,13 +62,13 @@ protected:
         return WaitFor([&] {
             const auto said = ProbePage(*w->WebBrowser1, kWebPageEndElement);
             return said && PageAsksToClose(*said);
-        }, 30000);
+        }, kWaitLimitMs);
     }
     // Lets the window's timer tick `n` times and waits until the page has
     // answered every tick (a probe asked after them is answered after them).
     static bool Ticked(FormNotify1* w, int n) {
         QSignalSpy ticks(w->Timer1, &QTimer::timeout);
-        return WaitFor([&] { return ticks.count() >= n; }, 30000) &&
+        return WaitFor([&] { return ticks.count() >= n; }, kWaitLimitMs) &&
                ProbePage(*w->WebBrowser1, kWebPageEndElement).has_value();
     }
 
@@ -134,7 +135,7 @@ TEST_F(WebPageWindowTest, DeletionRequestWindowClosesWhenThePageSaysSo) {
 
     QPointer<FormNotify1> watch(w);
     Confirm(w);
-    EXPECT_TRUE(WaitFor([&] { return watch.isNull(); }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return watch.isNull(); }, kWaitLimitMs));
     EXPECT_EQ(FormNotify1::Instance(), nullptr);
 }
 
@@ -157,7 +158,7 @@ TEST_F(WebPageWindowTest, ConfirmedRequestBringsTheAskingEditorForward) {
         ASSERT_TRUE(Loaded(w));
         QPointer<FormNotify1> watch(w);
         Confirm(w);
-        ASSERT_TRUE(WaitFor([&] { return watch.isNull(); }, 5000));
+        ASSERT_TRUE(WaitFor([&] { return watch.isNull(); }, kWaitLimitMs));
         QApplication::processEvents();
         EXPECT_EQ(frame->mdiArea()->activeSubWindow(), e->parentWidget());
         EXPECT_EQ(frame->activeChild.data(), static_cast<MdiChildForm*>(e));
@@ -178,7 +179,7 @@ TEST_F(WebPageWindowTest, NoClosingValueOrNoServiceKeepsTheWindow) {
     QSignalSpy failed(w->WebBrowser1, &QWebEngineView::loadFinished);
     e->ToolButton(QStringLiteral("DelRecord"))->trigger();
     EXPECT_EQ(FormNotify1::Instance(), w) << "one window in the process";
-    ASSERT_TRUE(WaitFor([&] { return failed.count() > 0; }, 30000));
+    ASSERT_TRUE(WaitFor([&] { return failed.count() > 0; }, kWaitLimitMs));
     EXPECT_FALSE(failed.first().at(0).toBool());
     ASSERT_TRUE(Ticked(w, 3));
     EXPECT_EQ(FormNotify1::Instance(), w);
@@ -219,14 +220,14 @@ TEST_F(WebPageWindowTest, ASecondRequestTakesItsOwnRule) {
     QSignalSpy third(w->WebBrowser1, &QWebEngineView::loadFinished);
     w->Timer1_Timer();
     e->ToolButton(QStringLiteral("DelRecord"))->trigger();
-    ASSERT_TRUE(WaitFor([&] { return third.count() > 0; }, 30000));
+    ASSERT_TRUE(WaitFor([&] { return third.count() > 0; }, kWaitLimitMs));
     ASSERT_TRUE(ProbePage(*w->WebBrowser1, kWebPageEndElement).has_value());
     EXPECT_EQ(FormNotify1::Instance(), w);
     // The new page's own "关闭" does close it.
     ASSERT_TRUE(SaysClose(w));
     QPointer<FormNotify1> watch(w);
     w->Timer1_Timer();
-    EXPECT_TRUE(WaitFor([&] { return watch.isNull(); }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return watch.isNull(); }, kWaitLimitMs));
 }
 
 TEST_F(WebPageWindowTest, DocumentationPagesOfTheCurrentField) {

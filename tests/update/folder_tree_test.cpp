@@ -7,6 +7,7 @@
 #include "platform/process_state.h"
 #include "platform/user_prompts.h"
 #include "test_env.h"
+#include "wait_limits.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -126,7 +127,7 @@ TEST(ProgramLaunch, OnlyTrustworthyProgramsOfTheProgramFolderStart) {
         EXPECT_EQ(StartOnlineUpdater(), c.starts) << c.name;
         if (c.starts) {
             EXPECT_TRUE(prompts.messages().isEmpty()) << c.name;
-            EXPECT_TRUE(AppearsWithin(TestTempDir() + "/online.exe.ran", 30000)) << c.name << ": the program never wrote its file";
+            EXPECT_TRUE(AppearsWithin(TestTempDir() + "/online.exe.ran", kWaitLimitMs)) << c.name << ": the program never wrote its file";
             // Started with no argument.
             EXPECT_TRUE(ReadFileBytes(TestTempDir() + "/online.exe.ran").trimmed().endsWith(" 0")) << c.name;
         } else {

@@ -9,6 +9,7 @@
 #include "platform/settings_store.h"
 #include "platform/user_prompts.h"
 #include "test_env.h"
+#include "wait_limits.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -331,7 +332,7 @@ TEST_F(Notifications, AListRecordedInSlicesShowsItsStatesAndIsFinishedBeforeTheN
     EXPECT_LT(later.RecordedRows(), count);
     QElapsedTimer clock;
     clock.start();
-    while (later.RecordedRows() < count && clock.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (later.RecordedRows() < count && clock.elapsed() < kWaitLimitMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_EQ(later.RecordedRows(), count);
     EXPECT_EQ(db->Scalar("select count(*) from table_Notify").toInt(), count - 1);
 }

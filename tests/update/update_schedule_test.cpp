@@ -6,6 +6,7 @@
 #include "platform/settings_store.h"
 #include "platform/user_prompts.h"
 #include "test_env.h"
+#include "wait_limits.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -94,7 +95,7 @@ int RunTwoWindows(const QDateTime& start, int seconds) {
         EXPECT_TRUE(t->IsEnabled());
     }
     // The deadline ends a hang only: timers that stopped ticking.
-    const bool ran = QTest::qWaitFor([&] { return looks >= seconds * 10; }, 60000);
+    const bool ran = QTest::qWaitFor([&] { return looks >= seconds * 10; }, kWaitLimitMs);
     EXPECT_TRUE(ran) << "the two windows' timers looked at the clock " << looks << " times of " << seconds * 10;
     first.SetEnabled(false);
     second.SetEnabled(false);
@@ -107,7 +108,7 @@ bool MarkerAppears(const QString& marker) {
     QElapsedTimer wait;
     wait.start();
     while (MarkerLines(marker) < 1) {
-        if (wait.elapsed() > 30000) return false;
+        if (wait.elapsed() > kWaitLimitMs) return false;
         QThread::msleep(20);
     }
     return true;

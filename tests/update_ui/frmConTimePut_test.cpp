@@ -7,6 +7,7 @@
 #include "platform/settings_store.h"
 #include "platform/user_prompts.h"
 #include "test_env.h"
+#include "wait_limits.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -89,7 +90,7 @@ TEST_F(ScheduleDialogUi, OkWithHour24WritesNothing) {
     ScopedScriptedPrompts prompts;
     frmConTimePut d;
     d.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));  // the load step runs as the dialog shows
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d, kWaitLimitMs));  // the load step runs as the dialog shows
     // Switched off at load: the boxes show the stored values, disabled.
     EXPECT_EQ(d.cbosel->currentText(), "不定时");
     EXPECT_FALSE(d.txthour->isEnabled());
@@ -119,7 +120,7 @@ TEST_F(ScheduleDialogUi, TheBoxesAreCheckedAsTheUserGoes) {
     frmConTimePut d;
     d.show();
     QApplication::setActiveWindow(&d);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));  // the focus checks below need the active window
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d, kWaitLimitMs));  // the focus checks below need the active window
     // Clearing the minute box says so at once.
     d.txtminute->clear();
     EXPECT_EQ(prompts.messages(), QStringList{"请输入正确的时间，介于0-59之间"});
@@ -162,7 +163,7 @@ TEST_F(ScheduleDialogUi, Picture) {
     ScopedScriptedPrompts prompts;
     frmConTimePut d;
     d.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));  // drawn before it is grabbed
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d, kWaitLimitMs));  // drawn before it is grabbed
     QApplication::processEvents();
     const QImage image = d.grab().toImage();
     QSet<QRgb> colours;

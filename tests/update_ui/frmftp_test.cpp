@@ -14,6 +14,7 @@
 #include "test_env.h"
 #include "update/program_launch.h"
 #include "update/update_window.h"
+#include "wait_limits.h"
 
 #include <QApplication>
 #include <QDir>
@@ -130,7 +131,7 @@ TEST_F(FrmftpTest, AFailedUpdateStaysOpenAndCancelEndsTheProgram) {
     w.show();
     EXPECT_EQ(w.windowTitle(), "版本初始化");
     EXPECT_FALSE(w.ProgressBar->isVisible());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Outcome().failure == UpdateFailure::Download; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Outcome().failure == UpdateFailure::Download; }, kWaitLimitMs));
     const QString status = w.lblstas->text();
     EXPECT_TRUE(status.startsWith("版本更新失败！")) << status.toStdString();
     EXPECT_TRUE(status.contains("three.txt") && status.contains("550")) << status.toStdString();
@@ -167,12 +168,12 @@ TEST_F(FrmftpTest, BaktempGoesWhenAFailedUpdatesWindowCloses) {
         frmftp w;
         w.SetConfig(Config(ftp.Port()));
         w.show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return w.Outcome().failure == UpdateFailure::Download; }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.Outcome().failure == UpdateFailure::Download; }, kWaitLimitMs));
         EXPECT_TRUE(QFileInfo::exists(folder + "/old/left.dat"));
         w.activateWindow();
         w.setFocus();
         end(w);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, kWaitLimitMs));
         EXPECT_FALSE(QFileInfo::exists(folder));
         EXPECT_EQ(w.lblstas->text(), "临时文件夹已经删除！");
         EXPECT_FALSE(w.Succeeded());
@@ -188,7 +189,7 @@ TEST_F(FrmftpTest, AWrongPasswordEndsTheProgram) {
     frmftp w;
     w.SetConfig(Config(ftp.Port(), "wrong"));
     w.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, kWaitLimitMs));
     EXPECT_EQ(prompts.messages(), QStringList{"网络连接异常，请检查是否能正确访问VESKA服务！"});
     EXPECT_EQ(prompts.asked().value(0).title, "版本初始化");
     EXPECT_TRUE(ProgramEndRequested());
@@ -211,13 +212,13 @@ TEST_F(FrmftpTest, CancelDuringATransferPutsTheFolderBackAndEnds) {
     frmftp w;
     w.SetConfig(Config(ftp.Port()));
     w.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.ProgressBar->value() > 0; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.ProgressBar->value() > 0; }, kWaitLimitMs));
     EXPECT_TRUE(w.IsUpdating());
     EXPECT_TRUE(w.ProgressBar->isVisible());
     EXPECT_EQ(w.ProgressBar->value(), 33);
     Snap(w, "update-frmftp-running.png");
     QTest::mouseClick(w.cmdCancel, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 60000)) << "the window did not close after 取消";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, kWaitLimitMs)) << "the window did not close after 取消";
     // It closed while big.bin was still coming, and asked for nothing after it.
     const QString log = ftp.CommandLog();
     EXPECT_FALSE(log.contains("big.bin completed=1")) << log.toStdString();
@@ -238,9 +239,9 @@ TEST_F(FrmftpTest, TheCloseBoxDuringATransferStopsWithoutEnding) {
     frmftp w;
     w.SetConfig(Config(ftp.Port()));
     w.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Blue(w.lblc); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Blue(w.lblc); }, kWaitLimitMs));
     w.close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, kWaitLimitMs));
     EXPECT_FALSE(ProgramEndRequested());  // start-up finds "append" still "T" and ends it
     EXPECT_EQ(GetSetting(kAppMain, kVersion, "append"), "T");
     EXPECT_FALSE(QFileInfo::exists(TestHome() + "/big.bin"));
@@ -276,7 +277,7 @@ TEST_F(FrmftpTest, TheWindowKeepsPaintingWhileFilesCome) {
         if (seen.isEmpty() || seen.last() != value) seen << value;
     });
     probe.start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, kWaitLimitMs));
     EXPECT_TRUE(w.Succeeded());
     EXPECT_GT(ticks, 5);
     int between = 0;  // values seen strictly between the start and the end
@@ -306,7 +307,7 @@ TEST_F(FrmftpTest, TheButtons) {
     QFile::setPermissions(TestHome() + "/UndoVersion.exe", QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     QTest::mouseClick(w.cmdReturn, Qt::LeftButton);
     EXPECT_EQ(prompts.messages().size(), 2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(marker).size() > 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(marker).size() > 0; }, kWaitLimitMs));
 }
 
 }  // namespace

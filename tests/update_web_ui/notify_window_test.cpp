@@ -29,6 +29,7 @@
 #include "update/update_window.h"
 #include "search/notification_service.h"
 #include "ui_input.h"
+#include "wait_limits.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -91,12 +92,12 @@ public:
         m_process->start(QStringLiteral("/usr/bin/python3"),
                          {QStringLiteral("-m"), QStringLiteral("http.server"), QString::number(m_port),
                           QStringLiteral("--bind"), QStringLiteral("127.0.0.1"), QStringLiteral("--directory"), dir});
-        if (!m_process->waitForStarted(10000)) return false;
+        if (!m_process->waitForStarted(kWaitLimitMs)) return false;
         return WaitFor([this] {
             QTcpSocket s;
             s.connectToHost(QHostAddress::LocalHost, quint16(m_port));
             return s.waitForConnected(200);
-        }, 15000);
+        }, kWaitLimitMs);
     }
     QString page(const char* name) const {
         return QStringLiteral("http://127.0.0.1:%1/%2").arg(m_port).arg(QLatin1String(name));
@@ -121,7 +122,7 @@ public:
 
 // Runs the event loop until a link's association has ended (it reports
 // every end, its own Close included).
-bool WaitForEnd(QSignalSpy& ended) { return WaitFor([&] { return ended.count() > 0; }, 30000); }
+bool WaitForEnd(QSignalSpy& ended) { return WaitFor([&] { return ended.count() > 0; }, kWaitLimitMs); }
 
 class NotifyWindowTest : public testing::Test {
 protected:
@@ -165,7 +166,7 @@ protected:
         z.setHostAddress(QStringLiteral("127.0.0.1"));
         z.setPort(port);
         ASSERT_TRUE(z.Connect());
-        ASSERT_TRUE(WaitFor([&] { return answered; }, 60000));
+        ASSERT_TRUE(WaitFor([&] { return answered; }, kWaitLimitMs));
         z.Drop();
     }
 
@@ -224,7 +225,7 @@ TEST_F(NotifyWindowTest, ServerNoticesAreListedRecordedAndBrowsed) {
         EXPECT_EQ(w.flag_firstshow, 0);
         EXPECT_TRUE(w.isMaximized());
         EXPECT_TRUE(w.WebBrowser1->isVisible());
-        ASSERT_TRUE(WaitFor([&] { return loaded.count() > 0; }, 30000));
+        ASSERT_TRUE(WaitFor([&] { return loaded.count() > 0; }, kWaitLimitMs));
         EXPECT_TRUE(loaded.first().at(0).toBool());
         EXPECT_EQ(w.WebBrowser1->title(), "Second notice");
         EXPECT_EQ(State(second, pages.page("two.html")), 1);
@@ -240,7 +241,7 @@ TEST_F(NotifyWindowTest, ServerNoticesAreListedRecordedAndBrowsed) {
         // The same name again fetches the page afresh, once (only time can
         // show that no third load follows).
         ASSERT_TRUE(ClickItemByText(*w.Grid1, second));
-        ASSERT_TRUE(WaitFor([&] { return loaded.count() > 1; }, 30000));
+        ASSERT_TRUE(WaitFor([&] { return loaded.count() > 1; }, kWaitLimitMs));
         QTest::qWait(300);
         EXPECT_EQ(loaded.count(), 2);
 
@@ -276,14 +277,14 @@ TEST_F(NotifyWindowTest, AClickOnTheNextNoticeLeavesAPageThatAsksToStay) {
         ++windows;
         QWebEngineView* web = w.WebBrowser1;
         ASSERT_TRUE(ClickItemByText(*w.Grid1, first));
-        ASSERT_TRUE(WaitFor([&] { return web->title() == QStringLiteral("Staying notice"); }, 30000)) << "甲's page never came";
+        ASSERT_TRUE(WaitFor([&] { return web->title() == QStringLiteral("Staying notice"); }, kWaitLimitMs)) << "甲's page never came";
         QWidget* surface = web->focusProxy() ? web->focusProxy() : web;
         ASSERT_TRUE(WaitFor([&] {
             QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(60, 60));
             return web->title() == QStringLiteral("Clicked notice");
-        }, 30000)) << "the page never saw the click";
+        }, kWaitLimitMs)) << "the page never saw the click";
         ASSERT_TRUE(ClickItemByText(*w.Grid1, second));
-        EXPECT_TRUE(WaitFor([&] { return web->title() == QStringLiteral("Second notice"); }, 30000))
+        EXPECT_TRUE(WaitFor([&] { return web->title() == QStringLiteral("Second notice"); }, kWaitLimitMs))
             << "the window stayed on " << web->url().toString().toStdString();
         EXPECT_EQ(web->url(), QUrl(pages.page("two.html")));
         EXPECT_EQ(State(second, pages.page("two.html")), 1);
@@ -306,7 +307,7 @@ TEST_F(NotifyWindowTest, ListModeStaysNormalAndRowsTakeTheirHeights) {
     FormNotify w(result);
     ASSERT_TRUE(w.Form_Load());
     w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, kWaitLimitMs));
     auto heightsFollowTheModel = [&] {
         for (int r = 0; r < w.model().rowCount(); ++r)
             EXPECT_EQ(w.Grid1->rowHeight(r), TwipsToPixels(w.model().RowHeight(r))) << r;
@@ -328,7 +329,7 @@ TEST_F(NotifyWindowTest, ListModeStaysNormalAndRowsTakeTheirHeights) {
     EXPECT_TRUE(WaitFor([&] { return w.isMaximized(); }));
     // The narrower list's rows are sized once the maximised window is laid
     // out: the long name takes more lines.
-    EXPECT_TRUE(WaitFor([&] { return w.Grid1->rowHeight(1) > longRowBefore; }, 30000))
+    EXPECT_TRUE(WaitFor([&] { return w.Grid1->rowHeight(1) > longRowBefore; }, kWaitLimitMs))
         << "the long name's row never grew after the window was maximised (still " << w.Grid1->rowHeight(1)
         << " pixels)";
     EXPECT_TRUE(w.isMaximized());
@@ -511,11 +512,11 @@ TEST_F(NotifyLinkTest, TheLinkAlwaysOpensTheListAndWaitsForItWithoutTimingOut) {
         QTimer beat;
         QObject::connect(&beat, &QTimer::timeout, [&] { ++beats; });
         beat.start(20);
-        EXPECT_TRUE(WaitFor([&] { return beats >= 15; }, 30000));
+        EXPECT_TRUE(WaitFor([&] { return beats >= 15; }, kWaitLimitMs));
         w.cmdCancel->click();
     });
     link.Start();
-    ASSERT_TRUE(WaitFor([&] { return listed; }, 30000));
+    ASSERT_TRUE(WaitFor([&] { return listed; }, kWaitLimitMs));
     // The link closes the association once the list is closed.
     ASSERT_TRUE(WaitForEnd(ended));
     EXPECT_FALSE(link.Timer2->isActive());
@@ -549,7 +550,7 @@ TEST_F(NotifyLinkTest, RefusedLoginEmptyAnswerAndSilentServer) {
         Remember(server.port(), "reader", "wrong");
         NotifyLink link(&checker);
         link.Start();
-        ASSERT_TRUE(WaitFor([&] { return !prompts.messages().isEmpty(); }, 30000));
+        ASSERT_TRUE(WaitFor([&] { return !prompts.messages().isEmpty(); }, kWaitLimitMs));
         // The handler that said it has also stopped the watchdog, the only
         // other thing of the link that speaks: nothing more can be said.
         EXPECT_FALSE(link.Timer2->isActive());
@@ -569,7 +570,7 @@ TEST_F(NotifyLinkTest, RefusedLoginEmptyAnswerAndSilentServer) {
         NotifyLink::SetTimerInterval(20);
         NotifyLink link(&checker);
         link.Start();
-        ASSERT_TRUE(WaitFor([&] { return !prompts.messages().isEmpty(); }, 30000));
+        ASSERT_TRUE(WaitFor([&] { return !prompts.messages().isEmpty(); }, kWaitLimitMs));
         // Ten ticks are tolerated; the eleventh drops the link.
         EXPECT_EQ(prompts.messages(), QStringList{"连接失败"});
         EXPECT_EQ(link.n_timer2ticks, NotifyLink::kTimeoutTicks);
@@ -597,7 +598,7 @@ TEST_F(NotifyLinkTest, OnlyAnOpenAssociationKeepsTheLink) {
         stoppedOtherwise = !link.Timer2->isActive();
     });
     link.Start();
-    ASSERT_TRUE(WaitFor([&] { return connected; }, 30000));
+    ASSERT_TRUE(WaitFor([&] { return connected; }, kWaitLimitMs));
     EXPECT_TRUE(watched);
     EXPECT_TRUE(keptWhenOpen);
     EXPECT_TRUE(stoppedOtherwise);
@@ -689,7 +690,7 @@ TEST_F(NotifyLinkTest, SearchWindowsRunTheScheduleTheUpdaterAndTheLink) {
     ASSERT_TRUE(key);
     key->setEnabled(true);
     key->trigger();
-    ASSERT_TRUE(WaitFor([&] { return listed; }, 30000));
+    ASSERT_TRUE(WaitFor([&] { return listed; }, kWaitLimitMs));
     EXPECT_EQ(u1->link.ZClient2->HostAddress(), "127.0.0.1");
     EXPECT_EQ(u1->link.ZClient2->Port(), server.port());
     EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('|').toStdString();

@@ -1,6 +1,7 @@
 #include "validation/check_digits.h"
 
 #include "platform/user_prompts.h"
+#include "wait_limits.h"
 
 #include <QFile>
 #include <QProcess>
@@ -99,10 +100,10 @@ QStringList StdnumVerdicts(const QList<std::pair<QString, QString>>& numbers) {
                                  "    kind, number = line.split('\\t', 1)\n"
                                  "    m = isbn if kind == 'isbn' else issn\n"
                                  "    print('1' if m.is_valid(number) else '0')\n")});
-    if (!python.waitForStarted()) return {};
+    if (!python.waitForStarted(kWaitLimitMs)) return {};
     for (const auto& [number, kind] : numbers) python.write((kind + u'\t' + number + u'\n').toUtf8());
     python.closeWriteChannel();
-    python.waitForFinished(30000);
+    python.waitForFinished(kWaitLimitMs);
     if (python.exitCode() != 0) return {};
     return QString::fromUtf8(python.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
 }

@@ -5,6 +5,7 @@
 #include "records/iso2709_writer.h"
 #include "records/record_model.h"
 #include "test_env.h"
+#include "wait_limits.h"
 
 #include <QMap>
 #include <QProcess>
@@ -25,7 +26,7 @@ inline ProgramRun RunProgram(const QString& program, const QStringList& args) {
     ProgramRun run;
     QProcess p;
     p.start(program, args);
-    run.started = p.waitForStarted(30000);
+    run.started = p.waitForStarted(kWaitLimitMs);
     if (!run.started || !p.waitForFinished(180000)) return run;
     run.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     run.out = QString::fromUtf8(p.readAllStandardOutput());

@@ -5,6 +5,7 @@
 #include "web_service_peer.h"
 
 #include "platform/ui/web_page_view.h"
+#include "wait_limits.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -45,7 +46,7 @@ protected:
     bool OpenAndWait(const QString& address) {
         QSignalSpy loaded(view.get(), &QWebEngineView::loadFinished);
         if (!view->Open(address)) return false;
-        return WaitFor([&] { return loaded.count() > 0; }, 30000) && loaded.last().at(0).toBool();
+        return WaitFor([&] { return loaded.count() > 0; }, kWaitLimitMs) && loaded.last().at(0).toBool();
     }
     // The answer of one probe (nullopt inside when the page said nothing;
     // no answer at all: the outer optional is empty).
@@ -57,7 +58,7 @@ protected:
             result = v;
             done = true;
         });
-        WaitFor([&] { return done; }, 10000);
+        WaitFor([&] { return done; }, kWaitLimitMs);
         return result;
     }
 
@@ -136,7 +137,7 @@ TEST_F(WebPageViewTest, DownloadsNothing) {
                          });
                      });
     view->Open(service.base() + QStringLiteral("/file.bin"));
-    ASSERT_TRUE(WaitFor([&] { return !states.isEmpty(); }, 30000));
+    ASSERT_TRUE(WaitFor([&] { return !states.isEmpty(); }, kWaitLimitMs));
     EXPECT_EQ(states.first(), QWebEngineDownloadRequest::DownloadCancelled);
     // Nothing was saved in the profile's download folder.
     EXPECT_FALSE(QFile::exists(WebPageView::SharedProfile()->downloadPath() + QStringLiteral("/file.bin")));
@@ -200,7 +201,7 @@ TEST_F(WebPageViewTest, APageRaisesNoScriptDialog) {
     });
     watch.start(20);
     ASSERT_TRUE(view->Open(QStringLiteral("http://127.0.0.1:%1/notice.html").arg(http.serverPort())));
-    const bool done = WaitFor([&] { return view->title().startsWith(QLatin1String("done")); }, 30000);
+    const bool done = WaitFor([&] { return view->title().startsWith(QLatin1String("done")); }, kWaitLimitMs);
     watch.stop();
     ASSERT_TRUE(done) << view->title().toStdString();
     EXPECT_EQ(shown, QStringList());
@@ -257,14 +258,14 @@ TEST_F(WebPageViewTest, TheProgramsOwnNavigationLeavesAPageThatAsksToStay) {
         ASSERT_TRUE(OpenAndWait(base + QStringLiteral("/stay.html")));
         // The end of the previous round's load may be the one just seen:
         // the page is known by its title.
-        ASSERT_TRUE(WaitFor([&] { return view->title() == QStringLiteral("甲"); }, 30000))
+        ASSERT_TRUE(WaitFor([&] { return view->title() == QStringLiteral("甲"); }, kWaitLimitMs))
             << "the view stayed on " << view->url().toString().toStdString();
         // A click in the page, as a person makes it.
         QWidget* surface = view->focusProxy() ? view->focusProxy() : view.get();
         ASSERT_TRUE(WaitFor([&] {
             QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(100, 100));
             return view->title() == QStringLiteral("甲 clicked");
-        }, 30000)) << "the page never saw the click";
+        }, kWaitLimitMs)) << "the page never saw the click";
         if (round == 1) {
             // The page's own confirm in the engine's words: not taken for the
             // engine's question.
@@ -273,7 +274,7 @@ TEST_F(WebPageViewTest, TheProgramsOwnNavigationLeavesAPageThatAsksToStay) {
                       QVariant(false));
         }
         ASSERT_TRUE(view->Open(base + QStringLiteral("/next.html")));
-        EXPECT_TRUE(WaitFor([&] { return view->title() == QStringLiteral("乙"); }, 30000))
+        EXPECT_TRUE(WaitFor([&] { return view->title() == QStringLiteral("乙"); }, kWaitLimitMs))
             << "the view stayed on " << view->url().toString().toStdString();
         EXPECT_EQ(view->url().path(), QStringLiteral("/next.html"));
     }

@@ -9,6 +9,7 @@
 // off for itself.
 #include "platform/ui/web_page_view.h"
 #include "z_test_support.h"
+#include "wait_limits.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -86,7 +87,7 @@ public:
         }
         return out;
     }
-    bool waitForRequests(int n, int ms = 20000) const {
+    bool waitForRequests(int n, int ms = kWaitLimitMs) const {
         return ztest::WaitFor([&] { return requests().size() >= n; }, ms);
     }
 

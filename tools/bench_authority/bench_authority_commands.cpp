@@ -125,7 +125,7 @@ void BM_YazMarcdumpReadsCsl(benchmark::State& state) {
         QProcess p;
         p.start(QStringLiteral("yaz-marcdump"),
                 {QStringLiteral("-f"), QStringLiteral("GBK"), QStringLiteral("-t"), QStringLiteral("utf-8"), path});
-        if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        if (!p.waitForFinished(kBenchWaitLimitMs) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
             state.SkipWithError("yaz-marcdump failed");
             break;
         }

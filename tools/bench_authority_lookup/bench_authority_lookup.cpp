@@ -100,11 +100,8 @@ struct World {
         const QString db = WriteDatabase(dir.path());
         if (db.isEmpty()) return fail("database not written");
         const QString exe = QCoreApplication::applicationDirPath() + "/../testserver/brelmio-testserver";
-        server.start(exe, {"--port", "0", "--db", db, "--anonymous=guest 3"});
-        if (!server.waitForStarted(5000) || !WaitFor([&] { return server.canReadLine(); }, 10000))
-            return fail("test server did not start: " + exe);
-        port = QString::fromLatin1(server.readLine()).trimmed().section(' ', 1).toInt();
-        if (port <= 0) return fail("no port from the test server");
+        port = StartPortServer(server, exe, {"--port", "0", "--db", db, "--anonymous=guest 3"}, &error);
+        if (port <= 0) return false;
         // The authority host in GBK, 20 records a batch.
         SaveSetting(kAppMain, "Hosts\\UnionGF", "port", QString::number(port));
         SaveSetting(kAppMain, "Hosts\\UnionGF", "language", "GBK");

@@ -111,7 +111,7 @@ struct World {
         SeedFreshHome(dir.path());
         port = FreePort();
         ztest.start("yaz-ztest", {"-l", dir.path() + "/ztest.log", QStringLiteral("tcp:127.0.0.1:%1").arg(port)});
-        if (!ztest.waitForStarted(5000)) return fail("yaz-ztest did not start");
+        if (!ztest.waitForStarted(kBenchWaitLimitMs)) return fail("yaz-ztest did not start");
         if (!WaitFor([&] {
                 QTcpSocket s;
                 s.connectToHost(QHostAddress::LocalHost, quint16(port));

@@ -93,11 +93,8 @@ struct World {
 
     bool start() {
         SeedFreshHome(dir.path());
-        server.start(QStringLiteral(BRELMIO_TESTSERVER_PATH), {"--port", "0", "--demo"});
-        if (!server.waitForStarted(5000) || !WaitFor([&] { return server.canReadLine(); }, 60000))
-            return fail("test server did not start");
-        port = QString::fromLatin1(server.readLine()).trimmed().section(' ', 1).toInt();
-        if (port <= 0) return fail("no port from the test server");
+        port = StartPortServer(server, QStringLiteral(BRELMIO_TESTSERVER_PATH), {"--port", "0", "--demo"}, &error);
+        if (port <= 0) return false;
         const QString host = GetSetting(kAppMain, QStringLiteral("defaulthost1\\"), QStringLiteral("hostname"));
         SaveSetting(kAppMain, "Hosts\\" + host, "URL", "127.0.0.1");
         SaveSetting(kAppMain, "Hosts\\" + host, "port", QString::number(port));

@@ -12,3 +12,9 @@ inline bool BenchSmokeRun() {
 
 // `full` in a measuring run, `smoke` in a smoke run (sizes, iteration counts).
 inline int BenchScaled(int full, int smoke) { return BenchSmokeRun() ? smoke : full; }
+
+// How long a benchmark waits for what it expects to come (a server to start
+// and say its port, an answer, a window, a peer's tool to end): beyond what
+// a loaded machine needs (the smoke runs go in CI, at load 20, with the
+// sanitizers); the limit ends a run only when what is waited for never comes.
+constexpr int kBenchWaitLimitMs = 120000;

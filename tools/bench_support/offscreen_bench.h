@@ -26,7 +26,7 @@
 #include <unistd.h>
 
 // Turns the event loop until `done` answers true; false after `ms`.
-inline bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
+inline bool WaitFor(const std::function<bool()>& done, int ms = kBenchWaitLimitMs) {
     QElapsedTimer t;
     t.start();
     while (!done()) {
@@ -54,7 +54,7 @@ inline void ReportMedianAndMax(benchmark::State& state, const std::vector<double
 // benchmark skipped when it fails, outlasts `timeoutMs` or its output lacks
 // `expect`.
 inline double TimePeerTool(benchmark::State& state, const QString& program, const QStringList& args,
-                           const QByteArray& expect, const QByteArray& input = {}, int timeoutMs = 10000) {
+                           const QByteArray& expect, const QByteArray& input = {}, int timeoutMs = kBenchWaitLimitMs) {
     QElapsedTimer t;
     t.start();
     QProcess z;
@@ -82,6 +82,22 @@ bool LetClosedWindowGo(const QPointer<Window>& window) {
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return window.isNull();
+}
+
+// Starts `program` with `args`, a test server that says "port N" on its
+// first line (brelmio-testserver with "--port 0"), and reads the port; 0,
+// with the reason in `why`, when it did not start or said no port.
+inline int StartPortServer(QProcess& server, const QString& program, const QStringList& args, QString* why) {
+    server.start(program, args);
+    if (!server.waitForStarted(kBenchWaitLimitMs) ||
+        !WaitFor([&] { return server.canReadLine() || server.state() == QProcess::NotRunning; }) ||
+        !server.canReadLine()) {
+        *why = QStringLiteral("test server did not start: ") + program;
+        return 0;
+    }
+    const int port = QString::fromLatin1(server.readLine()).trimmed().section(QLatin1Char(' '), 1).toInt();
+    if (port <= 0) *why = QStringLiteral("no port from the test server");
+    return port > 0 ? port : 0;
 }
 
 // Stops a server a benchmark started.

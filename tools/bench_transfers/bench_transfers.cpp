@@ -89,13 +89,11 @@ struct World {
         QFile f(file);
         if (!f.open(QIODevice::WriteOnly) || f.write(MakeRecords()) < 0) return fail("records not written");
         f.close();
-        server.start(QStringLiteral(BRELMIO_TESTSERVER_PATH),
-                     {"--port", "0", "--anonymous=guest 3", "--log", dir.path() + "/server.log", "--db",
-                      "demo_cn=" + file + ",syntax=unimarc,charset=gbk,class=5"});
-        if (!server.waitForStarted(5000)) return fail("brelmio-testserver did not start");
-        if (!WaitFor([&] { return server.canReadLine(); }, 60000)) return fail("brelmio-testserver said nothing");
-        port = QString::fromUtf8(server.readLine()).trimmed().section(' ', 1).toInt();
-        if (port <= 0) return fail("no port");
+        port = StartPortServer(server, QStringLiteral(BRELMIO_TESTSERVER_PATH),
+                               {"--port", "0", "--anonymous=guest 3", "--log", dir.path() + "/server.log", "--db",
+                                "demo_cn=" + file + ",syntax=unimarc,charset=gbk,class=5"},
+                               &error);
+        if (port <= 0) return false;
 
         SaveSetting(kAppMain, "Hosts\\UnionCN", "port", QString::number(port));
         DeleteSetting(kAppMain, "searchhost\\member", "UnionUS");
@@ -107,7 +105,7 @@ struct World {
         window->resize(1180, 720);
         window->show();
         window->mnucondefault->trigger();
-        if (!WaitFor([&] { return window->mnuQueryBuilder->isEnabled(); }, 20000))
+        if (!WaitFor([&] { return window->mnuQueryBuilder->isEnabled(); }))
             return fail("no connection: " + Status());
         // The window's query as the query dialog confirms a title search.
         const QString rpn = "\"" + kTerm + "\"/4////1/";
@@ -116,7 +114,7 @@ struct World {
         window->mnuSearch->trigger();
         if (!WaitFor([&] {
                 return window->rows().Text(kRecords, 0) == QString::number(kRecords) && window->mnuSearch->isEnabled();
-            }, 20000))
+            }))
             return fail("no batch of 50: " + Status());
         window->Toolbar1_ButtonClick("select");  // every row marked
         run = &WindowTransferRun(*window);
@@ -133,7 +131,7 @@ struct World {
         QElapsedTimer t;
         t.start();
         command->trigger();
-        if (!WaitFor([&] { return !run->Running(); }, 20000)) return -1;
+        if (!WaitFor([&] { return !run->Running(); })) return -1;
         const double ms = t.nsecsElapsed() / 1e6;
         return prompts.messages().value(prompts.messages().size() - 1).startsWith(summary) ? ms : -1;
     }
@@ -200,7 +198,7 @@ void RunZoomsh(benchmark::State& state, bool fetch) {
     if (fetch) args << "show 0 50";
     args << "quit";
     for (auto _ : state)
-        if (TimePeerTool(state, QStringLiteral("zoomsh"), args, "50 hits", {}, 60000) < 0) break;
+        if (TimePeerTool(state, QStringLiteral("zoomsh"), args, "50 hits") < 0) break;
 }
 void BM_ZoomshFetch50OnePerRequest(benchmark::State& state) { RunZoomsh(state, true); }
 void BM_ZoomshConnectAndSearchOnly(benchmark::State& state) { RunZoomsh(state, false); }

@@ -776,6 +776,10 @@ bool Formgf::FilterCellEditors(QObject* watched, QEvent* event) {
     }
     if (type == QEvent::FocusOut) {
         if (m_busy || IsBorrowedFocus(event)) return false;
+        // A right click on the grid opens the popup for the edit as it
+        // stands: the focus its press gives the grid comes back to the
+        // editor (RecordGridControl), the edit is not left.
+        if (QApplication::focusWidget() == fg3 && RecordGridControl::PopupPressDown()) return false;
         if (watched == txt1 && Pictext->isVisible()) RunHandler([&e] { e.Txt1LostFocus(); });
         else if (watched == Combo1 && Combo1->isVisible()) RunHandler([&e] { e.Combo1LostFocus(); });
         ShowStrip();

@@ -17,6 +17,7 @@
 #include <QValidator>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -80,7 +81,18 @@ RecordGridControl::RecordGridControl(RecordGrid& grid, QWidget* parent) : Record
     // Rows and columns moving under an open editor move it with them.
     connect(adapter(), &QAbstractItemModel::layoutChanged, this, [this] { PlaceEditor(); });
     connect(adapter(), &QAbstractItemModel::rowsInserted, this, [this] { PlaceEditor(); });
-    connect(adapter(), &QAbstractItemModel::rowsRemoved, this, [this] { PlaceEditor(); });
+    // The row an open editor is on taken out (an inserted row waiting for
+    // its tag, dropped by a commit a command asked for): the editor goes
+    // with it, its text with the row.  Left open, it would stand over the
+    // row that moved up into its place and its typing would go there.
+    connect(adapter(), &QAbstractItemModel::rowsAboutToBeRemoved, this, [this](const QModelIndex&, int first, int last) {
+        for (int t = first; m_editor && t <= last; ++t)
+            if (adapter()->GridRowOf(t) == m_editRow) m_editorRowGone = true;
+    });
+    connect(adapter(), &QAbstractItemModel::rowsRemoved, this, [this] {
+        if (std::exchange(m_editorRowGone, false) && m_editor && !m_opening) CloseCellEditor(false);
+        PlaceEditor();
+    });
     // So do column widths and row heights that change (a resize of the
     // window fits the content column to its width).
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] { PlaceEditor(); });
@@ -113,8 +125,19 @@ bool RecordGridControl::Owns(QWidget* w) const {
     return false;
 }
 
+bool RecordGridControl::PopupPressDown() {
+    const Qt::MouseButtons down = QApplication::mouseButtons();
+    return down != Qt::NoButton && !(down & Qt::LeftButton);
+}
+
 void RecordGridControl::FocusChanged(QWidget* old, QWidget* now) {
     if (!editable) return;
+    // The press of a button other than the left one on the viewport took
+    // the focus from an editor laid over it (mousePressEvent gives it back).
+    m_overlaidBeforePress = now == this && old && old != m_editor && old != viewport() && viewport()->isAncestorOf(old) &&
+                                    PopupPressDown()
+                                ? old
+                                : nullptr;
     const bool had = old && Owns(old);
     const bool has = now && Owns(now);
     // A message box, dialog or menu that opens over the grid borrows the
@@ -511,8 +534,15 @@ void RecordGridControl::mousePressEvent(QMouseEvent* event) {
     }
     UpdateMouseCell(event->position().toPoint());
     // A right click beside an open cell editor leaves the focus in it: the
-    // keys that follow go on editing that cell.
+    // keys that follow go on editing that cell.  So it does in an editor a
+    // window lays over the viewport (the authority window's text editor and
+    // code list), which the press handed the focus to the grid from: it
+    // gets it back as from a popup, its edit not left (leaving it would
+    // take a row that waits for its tag or code away under the popup the
+    // click opens, whose commands would then act on the row beside it).
+    const QPointer<QWidget> overlaid = std::exchange(m_overlaidBeforePress, nullptr);
     if (m_editor && event->button() != Qt::LeftButton) m_editor->setFocus(Qt::MouseFocusReason);
+    else if (overlaid && event->button() != Qt::LeftButton && overlaid->isVisible()) overlaid->setFocus(Qt::PopupFocusReason);
     else setFocus();
     if (event->button() == Qt::LeftButton && m_mouseRow >= 1) MoveCursorTo(m_mouseRow, m_mouseCol);
     event->accept();

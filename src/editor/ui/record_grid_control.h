@@ -63,6 +63,13 @@ public:
     // The open editor widget (a QLineEdit or QComboBox), or nullptr.
     QWidget* EditorWidget() const;
 
+    // Whether a mouse button other than the left one is down (and the left
+    // one is not): a press that opens the popup.  The focus such a press
+    // gives the grid from an editor a window lays over its viewport is only
+    // borrowed: the editor gets it back (with Qt::PopupFocusReason) before
+    // the press is handled, its edit not left.
+    static bool PopupPressDown();
+
     // Moves the cursor to (row, col) raising the move events; false when a
     // handler cancelled the move.
     bool MoveCursorTo(int row, int col);
@@ -124,6 +131,9 @@ private:
     bool m_opening = false;  // while EditCell opens an editor (the model reports its own EditCell back)
     int m_mouseRow = -1, m_mouseCol = -1;
     bool m_hadFocus = false;
+    // The overlaid editor the press under way took the focus from.
+    QPointer<QWidget> m_overlaidBeforePress;
+    bool m_editorRowGone = false;  // the open editor's row is being taken out
 };
 
 // The Qt input mask of a grid mask: "9" an optional digit, "a" an optional

@@ -64,7 +64,8 @@ public:
         const QString old = index.column() == kUserPasswordColumn ? index.data(kPasswordRole).toString()
                                                                    : index.data(Qt::DisplayRole).toString();
         if (value == old && (index.column() != kUserPasswordColumn || index.data(kPasswordRole).isValid())) return;
-        const QString refusal = CheckUserCell(index.column(), value);
+        QString refusal = CheckUserCell(index.column(), value);
+        if (refusal.isEmpty() && index.column() == kUserRightColumn) refusal = LastManagerRefusal(index, value);
         if (!refusal.isEmpty()) {
             // The message box takes the focus from the editor, which would
             // commit again.
@@ -83,6 +84,20 @@ public:
     }
 
 private:
+    // The refusal of a right below 2 for the stored user who is the last
+    // with the right 2 or more; "" otherwise.  A database failure refuses
+    // nothing here: storing the row checks again and reports it.
+    static QString LastManagerRefusal(const QModelIndex& index, const QString& right) {
+        const int userid = index.sibling(index.row(), kUserIdColumn).data(kUseridRole).toInt();
+        if (userid <= 0 || right.toInt() >= kUserManagerRight) return {};
+        try {
+            if (LocalUserTable(LocalDb()).IsLastManager(userid))
+                return LocalUserTable::Message(UserStoreResult::LastManager);
+        } catch (const std::exception&) {
+        }
+        return {};
+    }
+
     mutable bool m_checking = false;
 };
 
@@ -265,6 +280,10 @@ void Frmuser::mndelete_Click() {
             MsgBox(LocalUserTable::Message(UserStoreResult::HasRecords), vbOKOnly, ProductTitle());
             return;
         }
+        if (userid > 0 && LocalUserTable(LocalDb()).IsLastManager(userid)) {
+            MsgBox(LocalUserTable::Message(UserStoreResult::LastManager), vbOKOnly, ProductTitle());
+            return;
+        }
         if (MsgBox(QStringLiteral("确定删除此项纪录 "), vbOKCancel | vbInformation) == vbOK) {
             if (userid == 0) {
                 // A row never stored leaves the grid only.
@@ -272,7 +291,7 @@ void Frmuser::mndelete_Click() {
                 griduser->removeRow(row);
             } else {
                 const UserStoreResult result = LocalUserTable(LocalDb()).Delete(userid);
-                if (result == UserStoreResult::HasRecords)
+                if (result == UserStoreResult::HasRecords || result == UserStoreResult::LastManager)
                     MsgBox(LocalUserTable::Message(result), vbOKOnly, ProductTitle());
                 Form_Load();
             }

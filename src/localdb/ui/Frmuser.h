@@ -5,7 +5,9 @@
 // user leaves it (or closes the window).  The password column never shows a
 // stored digest: it is empty, a typed password shows as bullets until the
 // row is stored, and is stored only as its digest.  A user still named as
-// editor or proof-reader of a kept record cannot be deleted.
+// editor or proof-reader of a kept record cannot be deleted.  The last user
+// with the right 2 or more keeps it: a lower right typed for that user is
+// refused (the cell keeps its value), and the user cannot be deleted.
 #include <QDialog>
 
 class QAction;

@@ -81,8 +81,17 @@ void mnuoutputdata_Click(SearchWindowContext& window) {
         window.SetStatusText(QStringLiteral("已导出%1条记录").arg(written));
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
-    const LocalExportResult r = ExportLocalRecords(*db, dlg.Trans_filter, path, options);
-    if (r.ok) window.SetStatusText(QStringLiteral("已导出%1条记录").arg(r.written));
+    // A run that stops leaves the file as it was: the count shown while it
+    // ran is taken back.
+    const QString stopped = QStringLiteral("导出已停止，文件没有改动");
+    LocalExportResult r;
+    try {
+        r = ExportLocalRecords(*db, dlg.Trans_filter, path, options);
+    } catch (...) {
+        window.SetStatusText(stopped);
+        throw;
+    }
+    window.SetStatusText(r.ok ? QStringLiteral("已导出%1条记录").arg(r.written) : stopped);
     // A file that could not be written is not offered again.
     if (!r.ok && r.failedRecord == 0) window.exportFile().clear();
 }

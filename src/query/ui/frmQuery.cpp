@@ -75,10 +75,22 @@ void frmQuery::DestroyForm() {
     m_form = nullptr;
 }
 
-frmQuery& frmQuery::instance() {
+namespace {
+QPointer<frmQuery>& TheDialog() {
     static QPointer<frmQuery> dialog;
+    return dialog;
+}
+}  // namespace
+
+frmQuery& frmQuery::instance() {
+    QPointer<frmQuery>& dialog = TheDialog();
     if (!dialog) dialog = new frmQuery;
     return *dialog;
+}
+
+void frmQuery::ResetInstance() {
+    delete TheDialog().data();
+    TheDialog() = nullptr;
 }
 
 int frmQuery::exec() {
@@ -506,7 +518,7 @@ void frmQuery::cmdqueryok_Click(int index) {
             query = BuildComplexQuery(m_tree->root(), QueryPoints::Load(), LimitsInForce());
         } else {
             const QList<BasicQueryRow> rows = BasicRows();
-            if (!AnyBasicRowFilled(rows)) {
+            if (!AnyBasicRowGivesTerm(rows)) {
                 MsgBox(kChooseCondition);
                 return;
             }

@@ -49,6 +49,9 @@ public:
 
     // The process-wide dialog (made on first use).
     static frmQuery& instance();
+    // Drops the process-wide dialog with the query it keeps; the next
+    // instance() makes a new one (program end, tests).
+    static void ResetInstance();
 
     // Each opening builds the controls and runs the load step first.
     int exec() override;

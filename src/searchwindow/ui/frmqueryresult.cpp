@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTableView>
 #include <QTableWidget>
@@ -35,6 +36,20 @@ namespace {
 
 // The laid-out texts the grid and the record view each keep per font.
 constexpr qsizetype kKeptTexts = 512;
+
+// The record view: its content column is at least as wide as the view, so
+// bringing a clicked content cell into sight (the view does it a moment
+// after the click) would scroll the caption column out.  The view follows
+// the current row up and down only; sideways it stays where the user put it.
+class RecordViewTable : public QTableWidget {
+public:
+    using QTableWidget::QTableWidget;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override {
+        const int across = horizontalScrollBar()->value();
+        QTableWidget::scrollTo(index, hint);
+        horizontalScrollBar()->setValue(across);
+    }
+};
 
 }  // namespace
 
@@ -92,7 +107,7 @@ frmqueryresult::frmqueryresult(QWidget* parent)
     treserver->setObjectName(QStringLiteral("treserver"));
     treserver->setHeaderHidden(true);
 
-    ListBox1 = new QTableWidget(0, 2, this);
+    ListBox1 = new RecordViewTable(0, 2, this);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
     ListBox1->horizontalHeader()->setStretchLastSection(true);
     ListBox1->horizontalHeader()->hide();

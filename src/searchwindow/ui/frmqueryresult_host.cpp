@@ -24,6 +24,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
 #include <QTableWidget>
@@ -229,4 +230,6 @@ void frmqueryresult::marcshow(int row) {
     ListBox1->horizontalHeader()->setStretchLastSection(false);
     ListBox1->setColumnWidth(1, qMax(view.contentWidth * 4 / 3, ListBox1->viewport()->width()));
     ListBox1->verticalHeader()->setDefaultSectionSize(ListBox1->fontMetrics().height() + 2);
+    // A new record shows from its left edge, whatever the last one was scrolled to.
+    ListBox1->horizontalScrollBar()->setValue(0);
 }

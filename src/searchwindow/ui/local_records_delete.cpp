@@ -106,16 +106,22 @@ void mnucleardata_Click(SearchWindowContext& w) {
             OpenSearchWindow(QStringLiteral("select"), QString(), QStringLiteral("cnmarc"), SearchWindowRequest{true, true});
             return;
         }
+        // A local-records window empties the file its rows were listed
+        // from, as its row commands delete there, and reads its list again
+        // from that file.
+        LocalRecordsPages& pages = w.Attached<LocalRecordsPages>();
+        const std::shared_ptr<Database> listed = pages.rowsDatabase();
+        LocalRecordStore store(*listed);
         bool finishedOnly = false;
-        if (LocalRecordStore(LocalDb()).OwnerHasUnfinishedRecords(user)) {
+        if (store.OwnerHasUnfinishedRecords(user)) {
             const MsgResult all = MsgBox(allQuestion, vbYesNoCancel, ProductTitle());
             if (all == vbCancel) return;
             finishedOnly = all == vbNo;
         }
         if (MsgBox(sureQuestion, vbYesNo, ProductTitle()) != vbYes) return;
-        LocalRecordStore(LocalDb()).DeleteOwnRecords(user, finishedOnly);
+        store.DeleteOwnRecords(user, finishedOnly);
         w.SetOwnRecords(true);
-        w.Attached<LocalRecordsPages>().ListLocalRecords();
+        pages.ListLocalRecords(listed);
     } catch (const std::exception& e) {
         ShowErrorMessage(e);
     }

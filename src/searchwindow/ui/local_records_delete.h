@@ -4,7 +4,8 @@
 //   mnucleardata  "清空临时库记录": deletes the logged-in user's rows, all or
 //                 only the finished ones, after the questions; a search
 //                 window then opens a local-records window when rows are
-//                 left, a local-records window reads its own list again;
+//                 left; a local-records window clears the file its rows
+//                 were listed from and reads its own list again from it;
 //   mnudeletedata "删除记录": deletes the marked rows of the page;
 //   popdelete     "删除" (popup menu): deletes the row the popup was opened
 //                 over, without asking, as 删除记录 deletes;

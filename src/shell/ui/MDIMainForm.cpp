@@ -267,14 +267,17 @@ void MDIMainForm::OnSubWindowActivated(QMdiSubWindow* window) {
         if (child) child->Activate();
         // A window that waits on another (disabled, its menus too) hands the
         // activation on to that one, once this activation has run, unless
-        // it was brought forward on purpose (窗口, a question about it).
+        // it was brought forward on purpose (窗口, a question about it),
+        // then or before the hand-over runs: a window that closed and left
+        // the waiting one active, right before that one asks about itself
+        // at the program's end, hands nothing over from under the question.
         if (child && !child->isEnabled() && child->waitingOn && child->waitingOn->IsLoaded() &&
             !BroughtForwardOnPurpose(window))
             if (auto* other = qobject_cast<QMdiSubWindow*>(child->waitingOn->parentWidget()))
                 QMetaObject::invokeMethod(
                     this,
-                    [this, other = QPointer<QMdiSubWindow>(other)] {
-                        if (other) m_mdi->setActiveSubWindow(other);
+                    [this, other = QPointer<QMdiSubWindow>(other), at = BroughtForwardCount()] {
+                        if (other && BroughtForwardCount() == at) m_mdi->setActiveSubWindow(other);
                     },
                     Qt::QueuedConnection);
     }

@@ -53,12 +53,18 @@ void MdiChildForm::UnloadSelf() {
 namespace {
 // Set on a sub-window while BringSubWindowForward makes it the front window.
 constexpr const char* kOnPurpose = "broughtForwardOnPurpose";
+quint64 g_broughtForward = 0;
 }  // namespace
 
 bool BroughtForwardOnPurpose(const QMdiSubWindow* sub) { return sub && sub->property(kOnPurpose).toBool(); }
 
+quint64 BroughtForwardCount() { return g_broughtForward; }
+
 void BringSubWindowForward(QMdiSubWindow* sub) {
     if (!sub || !sub->mdiArea()) return;
+    // Counted also when `sub` is in front already: what was put off before
+    // this call no longer takes the front from it.
+    ++g_broughtForward;
     QPointer<QMdiSubWindow> guard = sub;
     sub->setProperty(kOnPurpose, true);
     sub->mdiArea()->setActiveSubWindow(sub);
@@ -76,8 +82,8 @@ void MdiChildForm::BringForward() { BringSubWindowForward(qobject_cast<QMdiSubWi
 void BringSubWindowForwardLater(QMdiSubWindow* sub) {
     if (!sub) return;
     QPointer<QMdiSubWindow> target = sub;
-    QTimer::singleShot(0, sub, [target] {
-        if (target && target->isVisible()) BringSubWindowForward(target);
+    QTimer::singleShot(0, sub, [target, at = BroughtForwardCount()] {
+        if (target && target->isVisible() && BroughtForwardCount() == at) BringSubWindowForward(target);
     });
 }
 

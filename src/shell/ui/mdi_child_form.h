@@ -28,10 +28,16 @@ class RecordGrid;
 // another window (MdiChildForm::waitingOn).
 void BringSubWindowForward(QMdiSubWindow* sub);
 // The same once the events now pending have run (nothing when it has gone
-// or is hidden by then).
+// or is hidden by then, or when another window was brought forward since).
 void BringSubWindowForwardLater(QMdiSubWindow* sub);
 // True while BringSubWindowForward is making `sub` the front window.
 bool BroughtForwardOnPurpose(const QMdiSubWindow* sub);
+// Counts the calls of BringSubWindowForward.  A change of the front window
+// put off to a later event (a hand-over, a window brought forward later)
+// notes the count and gives way when it has grown meanwhile: the window
+// brought forward since, a window that asks about itself among them, stays
+// in front while its question is open.
+quint64 BroughtForwardCount();
 
 class MdiChildForm : public QWidget {
     Q_OBJECT

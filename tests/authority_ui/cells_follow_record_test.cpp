@@ -1,0 +1,330 @@
+// What the authority window's grid shows is what its record holds, after
+// the short runs of keys, clicks and answers that took them apart: a
+// record drawn anew (重置, 切换模板) while a cell editor was open on a row
+// that went, a subfield added after a field add the strip gave up, and the
+// leader's tag typed over.  Real input on the shown window throughout, the
+// boxes answered by clicking them.
+#include "formgf_test_support.h"
+
+#include "editor/subfield_text.h"
+#include "editorwindow/ui/Formselmodule.h"
+#include "modal_answer.h"
+#include "platform/user_prompts.h"
+#include "records/iso2709_reader.h"
+#include "records/iso2709_writer.h"
+#include "shown_boxes.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolBar>
+
+
+namespace {
+
+class AuthorityCellsFollowRecord : public authtest::AuthorityInputTest {
+protected:
+    // A window on `rec` in the frame made active again.
+    Formgf* Open(const std::shared_ptr<colfield>& rec, const QString& marcType) {
+        Formgf* w = OpenAuthorityEditorWindow(EditorOpenRequest::HandedOver(rec, marcType));
+        QApplication::processEvents();
+        return w && Activate() ? w : nullptr;
+    }
+    // The frame active again once a box or dialog closed, the focus where
+    // the window left it, as the window manager leaves it (the offscreen
+    // platform leaves no window active).
+    bool Activate() {
+        if (QApplication::activeWindow() == frame.get()) return true;
+        frame->activateWindow();
+        return QTest::qWaitForWindowActive(frame.get(), kWaitLimitMs);
+    }
+    void Click(Formgf& w, int row, int col) {
+        ASSERT_TRUE(Activate());
+        ClickCell(w, row, col);
+    }
+    void Press(Formgf& w, Qt::Key key, Qt::KeyboardModifiers mods = {}) {
+        ASSERT_TRUE(Activate());
+        Key(w, key, mods);
+    }
+    static int FieldRow(Formgf& w, const QString& tag) { return w.recordGrid().FindNodeRow(FieldNode(w, tag)->Key()); }
+    static void ClickToolKey(Formgf& w, const QString& name) {
+        QWidget* key = w.Toolbar1->widgetForAction(w.ToolButton(name));
+        ASSERT_TRUE(key && key->isVisible()) << name.toStdString();
+        QTest::mouseClick(key, Qt::LeftButton, {}, key->rect().center());
+        QApplication::processEvents();
+    }
+
+    // Every row that shows a node shows what the record holds there: a
+    // field row its tag, indicators and content, a subfield row its code
+    // and data; no row is left without a node; and the record writes as
+    // ISO 2709 and reads back field for field, the leader first.
+    static void ExpectCellsShowTheRecord(Formgf& w) {
+        const RecordGrid& g = w.recordGrid();
+        for (int r = 2; r < g.Rows(); ++r) {
+            const GridNode* n = g.NodeOfRow(r);
+            if (!n) {
+                ADD_FAILURE() << "grid row " << r << " shows no node";
+                continue;
+            }
+            if (n->boundSubfield) {
+                EXPECT_EQ(g.TextMatrix(r, 4).toStdString(), n->boundSubfield->subid.toStdString()) << "row " << r;
+                EXPECT_EQ(g.TextMatrix(r, 5).toStdString(), n->boundSubfield->subcontent.toStdString()) << "row " << r;
+            } else if (n->boundField) {
+                EXPECT_EQ(g.TextMatrix(r, 2).toStdString(), n->boundField->id.toStdString()) << "row " << r;
+                EXPECT_EQ(g.TextMatrix(r, 3).toStdString(), IndicatorsShown(n->boundField->indicator).toStdString())
+                    << "row " << r;
+                EXPECT_EQ(g.TextMatrix(r, 5).toStdString(), n->boundField->content.toStdString()) << "row " << r;
+            }
+        }
+        ExpectInStep(w);
+        const colfield& rec = w.editor->col_record;
+        ASSERT_GT(rec.count(), 0);
+        EXPECT_EQ(rec.Item(1).id, "000") << "the leader comes first";
+        Iso2709WriteResult written;
+        const QByteArray bytes = EncodeIso2709Record(QStringLiteral("utf-8"), w.editor->str_marctype, rec, &written);
+        ASSERT_TRUE(written.ok) << written.errorText.toStdString();
+        const colfield back = ParseIso2709Record(QStringLiteral("utf-8"), w.editor->str_marctype, 0, bytes);
+        ASSERT_EQ(back.count(), rec.count()) << "fields written and read back";
+        for (int i = 2; i <= rec.count(); ++i) {
+            EXPECT_EQ(back.Item(i).id, rec.Item(i).id);
+            EXPECT_EQ(back.Item(i).contentrefresh(), rec.Item(i).contentrefresh());
+        }
+    }
+    // The in-grid editors are closed, or open on a row the grid has.
+    static void ExpectNoEditorPastTheGrid(Formgf& w) {
+        const RecordGrid& g = w.recordGrid();
+        if (w.Pictext->isVisible() || w.Combo1->isVisible())
+            EXPECT_LT(g.n_editrow, g.Rows()) << "an editor open on row " << g.n_editrow << " of " << g.Rows();
+    }
+};
+
+}  // namespace
+
+// A cell editor open on a row, then the record drawn anew: 重置 (the
+// question about the typed text answered 取消, the reset's 确定), or
+// 切换模板 (确定, the chooser's 确定), then a key.  The editor closes with
+// the rows it was on: the key changes nothing, no error box comes, and the
+// grid shows the record.  The run: 切换模板 first, 400's tag cell,
+// Enter six times (into 400's rows below), a key, 重置; or a field pasted
+// from the popups, a key in the grid's last row, 重置.  Before, the editor
+// stayed open on row 14 of a grid of 13 and the next key said
+// "错误 9：Subscript out of range".
+TEST_F(AuthorityCellsFollowRecord, ARecordDrawnAnewClosesTheCellEditorOnItsRows) {
+    enum Route { SwitchThenEnters, PastedThenLastRow, TypedThenSwitch };
+    for (const Route route : {SwitchThenEnters, PastedThenLastRow, TypedThenSwitch}) {
+        SCOPED_TRACE(route == SwitchThenEnters ? "切换模板, Enter ×6, 重置"
+                     : route == PastedThenLastRow ? "复制 / 粘贴, the last row, 重置"
+                                                  : "a key, 切换模板");
+        ShownBoxes boxes;
+        Formgf* w = Open(LuXunRecord(), QStringLiteral("cnmarc"));
+        ASSERT_TRUE(w);
+        RecordGrid& g = w->recordGrid();
+        const auto switchTemplate = [&] {
+            AnswerModal<Formselmodule>([](Formselmodule& d) {
+                d.model().SelectMaterial(0);
+                QTest::mouseClick(d.Command1, Qt::LeftButton);
+            });
+            ClickMenuItem(*w, QStringLiteral("mnumoduleChg"));
+        };
+        QStringList expectedTags;
+        if (route == SwitchThenEnters) {
+            switchTemplate();
+            ASSERT_EQ(RecordTags(*w), "000,100,152,200,400,801,810") << "module/cnbk.cml";
+            Click(*w, FieldRow(*w, "400"), 2);
+            for (int i = 0; i < 6; ++i) Press(*w, Qt::Key_Return);
+            ASSERT_GT(g.n_editrow, 13) << "the editor went below the reset record's last row";
+            Press(*w, Qt::Key_I);
+        } else if (route == PastedThenLastRow) {
+            Click(*w, FieldRow(*w, "400"), 5);
+            ASSERT_EQ(ChooseFromGridPopup(*w, CellCentre(*w, FieldRow(*w, "400"), 5), "复制(&C)"), "复制(&C)");
+            Click(*w, FieldRow(*w, "810"), 5);
+            ASSERT_EQ(ChooseFromGridPopup(*w, CellCentre(*w, FieldRow(*w, "810"), 5), "粘贴(&P)"), "粘贴(&P)");
+            ASSERT_EQ(RecordTags(*w), "000,001,100,200,400,400,810");
+            Click(*w, FieldRow(*w, "810"), 5);
+            ASSERT_EQ(g.n_editrow, 15) << "below the reset record's last row";
+            Press(*w, Qt::Key_I);
+        } else {
+            Click(*w, FieldRow(*w, "810") + 1, 5);
+            Press(*w, Qt::Key_I);
+            switchTemplate();
+            expectedTags = QStringList{"000", "100", "152", "200", "400", "801", "810"};
+        }
+        ASSERT_EQ(w->editor->txt1Tag, route == TypedThenSwitch ? "0" : "1");
+        if (route != TypedThenSwitch) {
+            boxes.inTurn = {QStringLiteral("取消"), QStringLiteral("确定")};
+            ClickToolKey(*w, QStringLiteral("reset"));
+            EXPECT_EQ(boxes.texts.mid(boxes.texts.size() - 2),
+                      (QStringList{"是否保存已修改内容", "所有改动将丢失,是否继续?"}));
+            expectedTags = QStringList{"000", "001", "100", "200", "400", "810"};
+        }
+        ExpectNoEditorPastTheGrid(*w);
+        const QString before = QString::fromStdString(RecordTags(*w));
+        ASSERT_TRUE(Activate());
+        if (QWidget* focus = QApplication::focusWidget(); focus && w->isAncestorOf(focus)) {
+            PressKey(focus, Qt::Key_H);
+            QApplication::processEvents();
+        }
+        EXPECT_FALSE(AnErrorBox(boxes.texts)) << boxes.texts.join(" / ").toStdString();
+        EXPECT_EQ(RecordTags(*w), expectedTags.join(',').toStdString());
+        EXPECT_EQ(RecordTags(*w), before.toStdString());
+        ExpectNoEditorPastTheGrid(*w);
+        ExpectCellsShowTheRecord(*w);
+        if (route != TypedThenSwitch)
+            for (int i = 1; i <= w->editor->col_record.count(); ++i)
+                EXPECT_EQ(w->editor->col_record.Item(i).content, LuXunRecord()->Item(i).content) << i;
+        w->close();
+        QApplication::processEvents();
+    }
+}
+
+// The run on two MARC 21 windows: 恢复原状, the other window and
+// back, a click on row 3 (001), Ctrl+A in the strip (its field add waits in
+// the strip's boxes), 全屏编辑 (which gives that add up), 100's indicator
+// cell, Enter, Enter (into 100 $a), Ctrl+Z (a subfield row waits above
+// $a with its code list), then the list closed by Esc and Enter in it with
+// no code chosen, or a code chosen and Enter; then "m" and Enter.  The
+// waiting row is the subfield row it is: with no code it goes and "m" is
+// typed on at the end of $a; with a code it becomes the new subfield, which
+// holds "m".  The grid shows the record either way.  Before, the add given
+// up in the strip left the row's field-row flag set: the waiting subfield
+// row was read as a field row and stayed, the editor opened on it, and "m"
+// went into the record's 100 $a while $a's row still showed "Twain, Mark,".
+TEST_F(AuthorityCellsFollowRecord, ASubfieldRowAddedAfterAFieldAddTheStripGaveUpIsASubfieldRow) {
+    struct Case {
+        const char* name;
+        bool chooseCode;
+        const char* content100;
+    } cases[] = {
+        {"no code chosen", false, "|aTwain, Mark,m|d1835-1910"},
+        {"code b chosen", true, "|bm|aTwain, Mark,|d1835-1910"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShownBoxes boxes;
+        Formgf* w = Open(TwainRecord(), QStringLiteral("usmarc"));
+        Formgf* other = Open(TwainRecord(), QStringLiteral("usmarc"));
+        ASSERT_TRUE(w && other);
+        auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+        ASSERT_TRUE(sub && sub->mdiArea());
+        sub->mdiArea()->setActiveSubWindow(sub);
+        QApplication::processEvents();
+        RecordGrid& g = w->recordGrid();
+        ClickMenuItem(*w, QStringLiteral("mnufullscreen"));
+        ASSERT_EQ(w->editor->flag_gridedit, 0) << "the strip layout";
+        sub->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(other->parentWidget()));
+        QApplication::processEvents();
+        sub->mdiArea()->setActiveSubWindow(sub);
+        QApplication::processEvents();
+        Click(*w, 3, 2);
+        ASSERT_EQ(g.TextMatrix(3, 2), "001");
+        Press(*w, Qt::Key_A, Qt::ControlModifier);
+        ASSERT_TRUE(w->maskedbox1->hasFocus()) << "the strip waits for a tag: " << FocusedName();
+        ClickMenuItem(*w, QStringLiteral("mnufullscreen"));
+        ASSERT_EQ(w->editor->flag_gridedit, -1) << "full-screen editing";
+        Click(*w, FieldRow(*w, "100"), 3);
+        Press(*w, Qt::Key_Return);
+        Press(*w, Qt::Key_Return);
+        ASSERT_EQ(g.NodeOfRow(g.n_editrow), FieldNode(*w, "100")->children.front()) << "100 $a";
+        Press(*w, Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_EQ(w->editor->flag_newrow, -1) << "a subfield row waits";
+        QWidget* list = QApplication::activePopupWidget();
+        ASSERT_TRUE(list) << "its code list is open";
+        if (c.chooseCode) {
+            // Down to the list's second code, |b, and Enter.
+            QAbstractItemView* view = w->Combo1->view();
+            ASSERT_TRUE(view->isVisible());
+            PressKey(view, Qt::Key_Down);
+            ASSERT_EQ(view->currentIndex().data().toString(), "|b");
+            PressKey(view, Qt::Key_Return);
+        } else {
+            PressKey(list, Qt::Key_Escape);
+            QApplication::processEvents();
+            ASSERT_TRUE(w->Combo1->hasFocus()) << FocusedName();
+            Press(*w, Qt::Key_Return);
+        }
+        QApplication::processEvents();
+        {
+            SCOPED_TRACE("Enter in the list");
+            EXPECT_EQ(w->editor->flag_newrow, 0) << "no row waits";
+            ExpectInStep(*w);
+        }
+        Press(*w, Qt::Key_M);
+        Press(*w, Qt::Key_Return);
+        EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(" / ").toStdString();
+        EXPECT_EQ(w->editor->flag_newrow, 0);
+        EXPECT_EQ(FieldNode(*w, "100")->boundField->content.toStdString(), c.content100);
+        ExpectCellsShowTheRecord(*w);
+        w->close();
+        other->close();
+        QApplication::processEvents();
+    }
+}
+
+// The leader's tag typed over, in the grid (the run: 100's tag
+// cell, Up, Up into the leader's content, a key, a click on 001's content
+// (its question answered 确定; the leader refuses an eighth position), Ctrl+D there (the Ctrl key alone says
+// "无权修改", D deletes 001), row 3's tag cell, Up, Tab into the leader's
+// tag, Right, Backspace, "1", Ctrl+A) or in the strip's tag box ("005" over
+// "000" and Enter): the leader keeps its tag, and the record keeps its
+// leader and reads back as it was written.  Before, the leader became 001
+// (or 005): a record without a leader, written with one of the writer's
+// making and read back with one field more (5 fields written, 6 read back).
+TEST_F(AuthorityCellsFollowRecord, TheLeadersTagTakesNoOtherTag) {
+    for (const bool inStrip : {false, true}) {
+        SCOPED_TRACE(inStrip ? "the strip's tag box" : "the grid");
+        ShownBoxes boxes;
+        // The leader as a read or a template gives it: the seven positions
+        // the record keeps.
+        auto rec = LuXunRecord();
+        rec->Item(1).content = QStringLiteral("nz  2  ");
+        Formgf* w = Open(rec, QStringLiteral("cnmarc"));
+        ASSERT_TRUE(w);
+        RecordGrid& g = w->recordGrid();
+        const QString leader = FieldNode(*w, "000")->boundField->content;
+        if (!inStrip) {
+            Click(*w, FieldRow(*w, "100"), 2);
+            Press(*w, Qt::Key_Up);
+            Press(*w, Qt::Key_Up);
+            ASSERT_EQ(g.NodeOfRow(g.n_editrow), FieldNode(*w, "000"));
+            Press(*w, Qt::Key_C);
+            Click(*w, FieldRow(*w, "001"), 5);
+            Press(*w, Qt::Key_D, Qt::ControlModifier);
+            ASSERT_EQ(RecordTags(*w), "000,100,200,400,810");
+            Click(*w, 3, 2);
+            for (const Qt::Key k : {Qt::Key_Up, Qt::Key_Tab, Qt::Key_Right, Qt::Key_Backspace, Qt::Key_1})
+                Press(*w, k);
+            ASSERT_EQ(g.NodeOfRow(g.n_editrow), FieldNode(*w, "000"));
+            ASSERT_EQ(g.n_editcol, 2);
+            Press(*w, Qt::Key_A, Qt::ControlModifier);
+            // The key typed after the leader's seven positions is refused,
+            // saying why, and the leader stays as it was.
+            EXPECT_EQ(boxes.texts, (QStringList{"是否保存已修改内容", kLeaderTooLong, "无权修改"}));
+            EXPECT_EQ(RecordTags(*w), "000,100,200,400,810");
+            EXPECT_EQ(FieldNode(*w, "000")->boundField->content, leader);
+            // The add Ctrl+A made waits; a click elsewhere gives it up.
+            Click(*w, FieldRow(*w, "200"), 5);
+        } else {
+            ClickMenuItem(*w, QStringLiteral("mnufullscreen"));
+            ASSERT_EQ(w->editor->flag_gridedit, 0) << "the strip layout";
+            ASSERT_TRUE(ClickItemByText(*w->tvwdb, QStringLiteral("000")));
+            QApplication::processEvents();
+            QTest::mouseClick(w->maskedbox1, Qt::LeftButton);
+            QApplication::processEvents();
+            ASSERT_TRUE(w->maskedbox1->hasFocus()) << FocusedName();
+            Press(*w, Qt::Key_End);
+            Press(*w, Qt::Key_Home, Qt::ShiftModifier);
+            for (const Qt::Key k : {Qt::Key_0, Qt::Key_0, Qt::Key_5, Qt::Key_Return}) Press(*w, k);
+            EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(" / ").toStdString();
+            EXPECT_EQ(w->maskedbox1->text(), "000") << "the box shows the leader's tag again";
+            EXPECT_EQ(RecordTags(*w), "000,001,100,200,400,810");
+            EXPECT_EQ(FieldNode(*w, "000")->boundField->content, leader);
+        }
+        ExpectCellsShowTheRecord(*w);
+        w->close();
+        QApplication::processEvents();
+    }
+}

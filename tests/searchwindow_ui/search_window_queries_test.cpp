@@ -1,0 +1,214 @@
+// Queries stated in the search window as a cataloguer states them (the
+// toolbar's 建立查询, the terms typed into the query dialog's rows, a click
+// on 查询), against the real test server: a search on a connection the
+// server has closed, a query of nothing but blanks, and a term typed in
+// double quotes on a GBK and a UTF-8 database.
+#include "frmqueryresult_fixture.h"
+#include "query_dialog_kept.h"
+
+#include "ui_input.h"
+
+#include <QLabel>
+
+#include <utility>
+
+using namespace swtest;
+
+namespace {
+
+// How long a window may take to say how a search ended on a loaded machine.
+constexpr int kAnswerMs = 60000;
+
+using RowTexts = QList<std::pair<QString, QString>>;
+
+// The value cell of the dialog's row whose access point reads `caption`.
+QueryValueCell* RowCell(frmQuery& dlg, const QString& caption) {
+    for (int i = 0; i < dlg.lblsample1.size(); ++i)
+        if (dlg.lblsample1[i]->text() == caption) return dlg.cbosample1[i];
+    return nullptr;
+}
+
+// A click into a value cell, its text selected and `text` typed over it
+// (an empty `text` deletes what the cell held).
+void TypeOver(QueryValueCell* cell, const QString& text) {
+    QTest::mouseClick(cell, Qt::LeftButton);
+    PressKey(cell, Qt::Key_A, Qt::ControlModifier);
+    if (text.isEmpty())
+        PressKey(cell, Qt::Key_Backspace);
+    else
+        TypeText(cell, text);
+}
+
+// Types into the dialog's rows as a person does; the rows that the dialog
+// put back from the last query confirmed in it and that `rows` does not
+// name are emptied first.
+void TypeRows(frmQuery& dlg, const RowTexts& rows) {
+    QList<QueryValueCell*> named;
+    for (const auto& [caption, text] : rows) {
+        QueryValueCell* cell = RowCell(dlg, caption);
+        ASSERT_TRUE(cell) << caption.toStdString();
+        named << cell;
+    }
+    for (QueryValueCell* cell : dlg.cbosample1)
+        if (!named.contains(cell) && !cell->text().isEmpty()) TypeOver(cell, QString());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        TypeOver(named[i], rows[i].second);
+        ASSERT_EQ(named[i]->text(), rows[i].second) << rows[i].first.toStdString();
+    }
+}
+
+class SearchWindowQueries : public SearchWindowFixture {
+protected:
+    // A click on the window's toolbar key `key`.
+    void ClickKey(const char* key) {
+        QWidget* button = ToolButton(*window, key);
+        ASSERT_TRUE(button && button->isVisible() && button->isEnabled()) << key;
+        QTest::mouseClick(button, Qt::LeftButton);
+        QApplication::processEvents();
+    }
+
+    // 建立查询 with `rows` typed into the dialog, then 查询(&S).
+    void Query(const RowTexts& rows) {
+        AnswerModal<frmQuery>([rows](frmQuery& dlg) {
+            TypeRows(dlg, rows);
+            QTest::mouseClick(dlg.cmdqueryok[0], Qt::LeftButton);
+        });
+        ClickKey("query");
+    }
+
+    // Waits for the status line to read `status` with nothing out, the
+    // query and search commands given back.
+    ::testing::AssertionResult Ended(const QString& status) {
+        if (ztest::WaitFor(
+                [&] {
+                    return StatusLine(*window)->text() == status && !window->session().RequestOut() &&
+                           window->mnuQueryBuilder->isEnabled();
+                },
+                kAnswerMs))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "status now \"" << StatusLine(*window)->text().toStdString()
+                                             << "\", 新建查询 " << (window->mnuQueryBuilder->isEnabled() ? "on" : "off")
+                                             << "; statuses: " << statuses.join(QLatin1Char('|')).toStdString();
+    }
+
+    // Stops the server and waits until the window's connection has heard it
+    // close the association.
+    void ServerGoes() {
+        server.stop();
+        ASSERT_TRUE(ztest::WaitFor(
+            [&] { return window->session().Client(0)->Tag() == ConnState::ClosedByServer; }, kAnswerMs));
+    }
+
+    // The queries the server logged, each without its result-set name.
+    QStringList LoggedQueries() const {
+        QStringList out;
+        for (const QString& l : server.log())
+            if (l.startsWith(QLatin1String("search set="))) out << l.section(QLatin1Char(' '), 2);
+        return out;
+    }
+
+    // The queries confirmed here do not stay in the process's query dialog.
+    QueryDialogKept keptDialog;
+};
+
+}  // namespace
+
+// The server goes away after a search.  Back on its port by the next
+// search, the search connects again and finds its records; gone for good,
+// the search says at once that the connection failed and gives the query,
+// search and reconnect commands back (it does not wait for the idle
+// time-out saying it is searching).
+TEST_F(SearchWindowQueries, ASearchOnAConnectionTheServerClosedConnectsAgainOrSaysAtOnceItIsGone) {
+    const QString db = stest::MakeDatabase(QStringLiteral("demo_cn"), QStringLiteral("中国"), 2, 3);
+    StartServer(db);
+    const int port = server.port();
+    OpenWindow();
+    ConnectDefault();
+    Query({{QStringLiteral("题名"), QStringLiteral("中国")}});
+    ASSERT_TRUE(Ended(QStringLiteral("127.0.0.1返回2条/2条记录;")));
+
+    ServerGoes();
+    ASSERT_TRUE(server.start({QStringLiteral("--db"), db, QStringLiteral("--anonymous=guest 3"), QStringLiteral("--port"),
+                              QString::number(port)}));
+    Query({{QStringLiteral("题名"), QStringLiteral("其他")}});
+    ASSERT_TRUE(Ended(QStringLiteral("127.0.0.1返回3条/3条记录;")));
+    EXPECT_EQ(Rows(), 3);
+    EXPECT_EQ(Cell(1, 1), QStringLiteral("其他 3"));
+
+    ServerGoes();
+    statuses.clear();
+    Query({{QStringLiteral("题名"), QStringLiteral("西游记")}});
+    ASSERT_TRUE(Ended(QStringLiteral("127.0.0.1的demo_cn连接失败")));
+    EXPECT_EQ(window->session().Client(0)->Tag(), ConnState::NoSession);
+    EXPECT_TRUE(window->mnuSearch->isEnabled());
+    EXPECT_TRUE(window->mnuconnect->isEnabled());
+    EXPECT_TRUE(ToolButton(*window, "query")->isEnabled());
+    EXPECT_EQ(QueryBox(*window)->text(), QStringLiteral("题名=/西游记/"));
+    EXPECT_EQ(statuses.last(), QStringLiteral("127.0.0.1的demo_cn连接失败")) << statuses.join('|').toStdString();
+}
+
+// After a title search, a query of five blanks (in 题名, then in 任意词) is
+// refused in the dialog with "请选择查询条件": nothing is taken, nothing is
+// sent, and the window keeps the query and rows it showed.
+TEST_F(SearchWindowQueries, AQueryOfOnlyBlanksIsRefusedInTheDialog) {
+    StartServer(stest::MakeDatabase(QStringLiteral("demo_cn"), QStringLiteral("中国"), 2, 0));
+    OpenWindow();
+    ConnectDefault();
+    Query({{QStringLiteral("题名"), QStringLiteral("中国")}});
+    ASSERT_TRUE(Ended(QStringLiteral("127.0.0.1返回2条/2条记录;")));
+    const QString caption = window->windowTitle();
+    const QStringList sent = LoggedQueries();
+    ASSERT_EQ(sent.size(), 1);
+
+    const QString blanks(5, QLatin1Char(' '));
+    const QList<RowTexts> cases = {
+        {{QStringLiteral("题名"), blanks}},
+        {{QStringLiteral("任意词"), blanks}},
+    };
+    for (const RowTexts& rows : cases) {
+        SCOPED_TRACE(rows.last().first.toStdString());
+        ScopedScriptedPrompts prompts;
+        bool stayed = false;
+        AnswerModal<frmQuery>([&](frmQuery& dlg) {
+            TypeRows(dlg, rows);
+            QTest::mouseClick(dlg.cmdqueryok[0], Qt::LeftButton);
+            stayed = dlg.isVisible();
+            QTest::mouseClick(dlg.cmdQueryCancel, Qt::LeftButton);
+        });
+        ClickKey("query");
+        EXPECT_TRUE(stayed);
+        EXPECT_EQ(prompts.messages(), QStringList{QStringLiteral("请选择查询条件")});
+        EXPECT_EQ(QueryBox(*window)->text(), QStringLiteral("题名=/中国/"));
+        EXPECT_EQ(window->windowTitle(), caption);
+        EXPECT_EQ(Rows(), 2);
+        EXPECT_TRUE(window->mnuSearch->isEnabled());
+        EXPECT_TRUE(window->mnuQueryBuilder->isEnabled());
+    }
+    EXPECT_EQ(LoggedQueries(), sent);
+}
+
+// 任意词 typed with its double quotes finds on the GBK database what it
+// finds on the UTF-8 one, and both databases get the term as the unquoted
+// term sends it.
+TEST_F(SearchWindowQueries, AQuotedTermIsSearchedByOneRuleOnGbkAndUtf8Databases) {
+    const QString word = QStringLiteral("中国");
+    ASSERT_NO_FATAL_FAILURE(ConnectGbkAndUtf8Hosts(word, 3, kAnswerMs));
+
+    auto search = [&](const QString& typed) {
+        const qsizetype before = LoggedQueries().size();
+        Query({{QStringLiteral("任意词"), typed}});
+        EXPECT_TRUE(ztest::WaitFor(
+            [&] { return LoggedQueries().size() == before + 2 && Rows() == 6 && !window->session().RequestOut(); },
+            kAnswerMs))
+            << typed.toStdString() << ": " << Rows() << " rows; " << LoggedQueries().join('\n').toStdString();
+        QStringList sent = LoggedQueries().mid(before);
+        sent.sort();  // the two connections' searches in either order
+        return sent;
+    };
+    const QStringList quoted = search(QLatin1Char('"') + word + QLatin1Char('"'));
+    const QStringList bare = search(word);
+    ASSERT_EQ(quoted.size(), 2);
+    ASSERT_EQ(bare.size(), 2);
+    EXPECT_EQ(quoted, bare);
+    for (const QString& q : quoted) EXPECT_FALSE(q.contains(QLatin1Char('"'))) << q.toStdString();
+}

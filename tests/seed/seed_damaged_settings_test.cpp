@@ -1,0 +1,162 @@
+// brelmio-seed on a settings file it cannot read, as scripts/run.sh runs it
+// before the program: a damaged file is set aside as the program sets it
+// aside, the seed says so and writes the defaults, and ends well so that
+// the start goes on; a file that is only locked or out of reach by its
+// permissions is reported, the seed ends in failure, and the file stays
+// where it is, as it was.
+#include "platform/settings_store.h"
+#include "seed/seed_defaults.h"
+#include "file_permissions.h"
+#include "settings_damage.h"
+#include "test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <sqlite3.h>
+
+#include <functional>
+
+namespace {
+
+// The seeded settings file, closed (its journal written back into it).
+QString ClosedSettingsFile() {
+    SeedSettings({});
+    const QString file = SettingsStore::instance().fileName();
+    SettingsStore::resetInstance();
+    EXPECT_FALSE(QFileInfo::exists(file + "-wal"));
+    return file;
+}
+
+// What lies beside the settings file (its own name included), by name.
+QStringList Beside(const QString& file) {
+    const QFileInfo info(file);
+    return QDir(info.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                                       QDir::Name);
+}
+
+struct SeedRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+SeedRun RunSeed(const QStringList& arguments, const std::function<void(QProcess&)>& prepare = {}) {
+    QProcess p;
+    if (prepare) prepare(p);
+    p.start(BuildPath("seed/brelmio-seed"), arguments);
+    SeedRun run;
+    if (!p.waitForFinished(240000)) {
+        ADD_FAILURE() << "brelmio-seed did not end";
+        p.kill();
+        p.waitForFinished(10000);
+        return run;
+    }
+    run.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    run.out = QString::fromUtf8(p.readAllStandardOutput());
+    run.err = QString::fromUtf8(p.readAllStandardError());
+    return run;
+}
+
+TEST(SeedProgram, SetsADamagedSettingsFileAsideAndWritesTheDefaults) {
+    const auto defaults = DefaultSettingsInMemory();
+    const QString file = ClosedSettingsFile();
+    const QString folder = QFileInfo(file).path();
+    const QByteArray whole = ReadFileBytes(file);
+    ASSERT_FALSE(whole.isEmpty());
+
+    for (const SettingsDamage& c : SettingsDamages()) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QDir(folder).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(WriteFileBytes(file, whole));
+        c.damage(file);
+        const QByteArray damaged = c.folder ? QByteArray() : ReadFileBytes(file);
+
+        // Said even with --quiet: the run did not go as all runs do.
+        const SeedRun run = RunSeed({"--quiet"});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const QStringList names = Beside(file);
+        QStringList aside;
+        for (const QString& n : names)
+            if (n.startsWith("settings.sqlite.damaged-") && !n.endsWith("-wal") && !n.endsWith("-shm")) aside << n;
+        ASSERT_EQ(aside.size(), 1) << names.join(' ').toStdString();
+        const QString asidePath = folder + "/" + aside[0];
+        EXPECT_TRUE(run.out.contains("set aside as " + asidePath)) << run.out.toStdString();
+        EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+        if (c.folder) EXPECT_TRUE(QFileInfo::exists(asidePath + "/inside"));
+        else EXPECT_EQ(ReadFileBytes(asidePath), damaged);
+        // No journal of the damaged file is left under the settings' name.
+        EXPECT_FALSE(names.contains("settings.sqlite-wal")) << names.join(' ').toStdString();
+
+        // The new file holds every default: the next run finds nothing to
+        // write, and sets nothing aside.
+        SettingsStore::resetInstance();
+        ASSERT_TRUE(QFileInfo(file).isFile());
+        EXPECT_EQ(SettingsStore::instance().getAll(kAppMain, "Query_Points"),
+                  defaults->getAll(kAppMain, "Query_Points"));
+        SettingsStore::resetInstance();
+        const SeedRun again = RunSeed({});
+        EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
+        EXPECT_TRUE(again.out.contains("nothing changed")) << again.out.toStdString();
+        EXPECT_FALSE(again.out.contains("set aside")) << again.out.toStdString();
+        EXPECT_EQ(Beside(file).filter(".damaged-").size(), names.filter(".damaged-").size());
+    }
+}
+
+TEST(SeedProgram, LeavesALockedOrUnreadableSettingsFileWhereItIs) {
+    const QString file = ClosedSettingsFile();
+    const QByteArray whole = ReadFileBytes(file);
+    ASSERT_FALSE(whole.isEmpty());
+    const QStringList before = Beside(file);
+
+    // Another program holds the file locked for itself.
+    {
+        sqlite3* holder = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &holder), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; CREATE TABLE held(x);",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK)
+            << sqlite3_errmsg(holder);
+        const SeedRun run = RunSeed({"--quiet"});
+        EXPECT_EQ(run.exitCode, 1) << run.out.toStdString();
+        EXPECT_TRUE(run.err.startsWith("brelmio-seed: ")) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains("locked")) << run.err.toStdString();
+        EXPECT_FALSE(run.out.contains("set aside")) << run.out.toStdString();
+        sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(holder);
+    }
+    EXPECT_TRUE(Beside(file).filter(".damaged-").isEmpty()) << Beside(file).join(' ').toStdString();
+    EXPECT_EQ(ReadFileBytes(file), whole);
+
+    // The file's mode lets nobody read or write it.  The seed is started
+    // without the capabilities that let root pass over a file's mode.
+    if (const QString why = FilePermissionsCannotHold(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    ASSERT_TRUE(QFile::setPermissions(file, {}));
+    {
+        // The mode holds for a program started so.
+        QProcess cat;
+        StartObeyingFilePermissions(cat);
+        cat.start("cat", {file});
+        ASSERT_TRUE(cat.waitForFinished(60000));
+        ASSERT_NE(cat.exitCode(), 0) << "the file's mode does not hold";
+    }
+    const SeedRun run = RunSeed({"--quiet"}, StartObeyingFilePermissions);
+    ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
+    EXPECT_EQ(run.exitCode, 1) << run.out.toStdString();
+    EXPECT_TRUE(run.err.startsWith("brelmio-seed: ")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(file)) << run.err.toStdString();
+    EXPECT_FALSE(run.out.contains("set aside")) << run.out.toStdString();
+    EXPECT_EQ(Beside(file), before);
+    EXPECT_EQ(ReadFileBytes(file), whole);
+    // Readable again, it is the file it was.
+    const SeedRun again = RunSeed({"--quiet"});
+    EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_TRUE(Beside(file).filter(".damaged-").isEmpty());
+}
+
+}  // namespace
