@@ -175,6 +175,10 @@ private:
     void FillClipboardSingle();
     // The user may edit the current field, or the profile checks no rights.
     bool MayEdit();
+    // An editor laid over the grid is still shown after the window left it
+    // (its commit refused, or its edit given up and its cell shown again):
+    // a command that takes rows out leaves them as they are.
+    bool OverlaidEditorStays() const;
     void RemoveOneRow(GridNode* next, GridNode* fallback);
     GridNode* ShowFieldAsRecorded(field& added, const QString& copiedCaption, int subfieldRowHeight);
     void FollowCurrentNode();

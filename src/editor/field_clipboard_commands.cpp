@@ -148,7 +148,11 @@ void EditorEditing::pop_cut_Click() {
         if (DropWaitingRow()) return;
         // The cut takes the field as the record holds it: an edit the
         // commit refuses gives its cell the text from before the edit back.
+        // An editor laid over the grid that is still shown once left (its
+        // commit refused, or its edit given up and its cell shown again)
+        // keeps its row: the cut takes nothing, as a paste pastes nothing.
         FinishCellEdit();
+        if (OverlaidEditorStays()) return;
         GridNode* cur = g.node_current;
         if (IsLeaderNode(cur)) return;
         if (!cur || cur->Kind() < 2) return;  // the root is no field to cut
@@ -276,6 +280,10 @@ bool EditorEditing::MayEdit() {
     return !G().context().profile.commandsCheckEditRights || CheckEditRight(RuleState());
 }
 
+bool EditorEditing::OverlaidEditorStays() const {
+    return m_grid.context().profile.overlaidEditors && m_view && m_view->TextEditorVisible();
+}
+
 void EditorEditing::pop_delete_Click() {
     RecordGrid& g = G();
     FieldEditState& st = S();
@@ -283,6 +291,7 @@ void EditorEditing::pop_delete_Click() {
     try {
         if (DropWaitingRow()) return;
         FinishCellEdit();
+        if (OverlaidEditorStays()) return;
         GridNode* cur = g.node_current;
         if (IsLeaderNode(cur)) return;
         // Only a field or a subfield is deleted: the tree's root holds the

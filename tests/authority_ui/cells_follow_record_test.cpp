@@ -94,6 +94,20 @@ protected:
             EXPECT_EQ(back.Item(i).contentrefresh(), rec.Item(i).contentrefresh());
         }
     }
+    // The in-grid editors, when open, lie over a shown cell of the grid:
+    // what is typed into them goes where the cataloguer sees it.
+    static void ExpectEditorsOverShownCells(Formgf& w) {
+        auto* view = qobject_cast<RecordGridView*>(w.fg3);
+        ASSERT_TRUE(view);
+        for (QWidget* e : {w.Pictext, static_cast<QWidget*>(w.Combo1)}) {
+            if (!e->isVisible()) continue;
+            const QPoint at = view->viewport()->mapFromGlobal(e->mapToGlobal(QPoint(2, 2)));
+            const QModelIndex under = view->indexAt(at);
+            EXPECT_TRUE(e->width() > 2 && e->height() > 2 && under.isValid())
+                << e->objectName().toStdString() << " open at " << e->x() << "," << e->y() << " over no cell of a grid of "
+                << w.recordGrid().Rows() << " rows";
+        }
+    }
     // The in-grid editors are closed, or open on a row the grid has.
     static void ExpectNoEditorPastTheGrid(Formgf& w) {
         const RecordGrid& g = w.recordGrid();
@@ -324,6 +338,93 @@ TEST_F(AuthorityCellsFollowRecord, TheLeadersTagTakesNoOtherTag) {
             EXPECT_EQ(FieldNode(*w, "000")->boundField->content, leader);
         }
         ExpectCellsShowTheRecord(*w);
+        w->close();
+        QApplication::processEvents();
+    }
+}
+
+// Ctrl+D (删除) while an editor laid over the grid is open on the last
+// field, 810: the text editor holding a typed key, its question answered
+// 取消 (the typing given up, the cell shown again) or 确定 with a commit the
+// rules refuse (indicators "g"); or the code list open on 810 $a, its list
+// closed by Esc.  删除 and 剪切 do as 粘贴 and the adds do: an editor still
+// shown once the window left it keeps its row, and nothing is deleted; the
+// code list is closed first, and the subfield goes.  Whatever is left open
+// lies over a shown cell, and a key typed next goes there.  Before, the
+// field went while the editor stayed where its row had been, over no cell,
+// taking the keys typed next (the random-input check's fault, in half of
+// its authority seeds).
+TEST_F(AuthorityCellsFollowRecord, DeleteWithAnEditorOpenLeavesNoEditorWhereARowWas) {
+    struct Case {
+        const char* name;
+        int col;                 // the cell clicked on 810's row (4: its $a's code cell)
+        Qt::Key key;             // typed into the editor
+        QStringList answers;     // the boxes' answers, in turn
+        const char* tags;        // the record's tags after
+        const char* content810;  // 810's content after
+    };
+    const Case cases[] = {
+        {"typed content, 取消", 5, Qt::Key_5, {QStringLiteral("取消")}, "000,001,100,200,400,810", "|a中国人名大辞典"},
+        {"refused indicators, 确定", 3, Qt::Key_G, {QStringLiteral("确定"), QStringLiteral("确定")}, "000,001,100,200,400,810",
+         "|a中国人名大辞典"},
+        {"the code list", 4, Qt::Key_Escape, {}, "000,001,100,200,400,810", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShownBoxes boxes;
+        Formgf* w = Open(LuXunRecord(), QStringLiteral("cnmarc"));
+        ASSERT_TRUE(w);
+        ASSERT_EQ(w->editor->flag_gridedit, -1) << "full-screen editing";
+        const int row = FieldRow(*w, "810") + (c.col == 4 ? 1 : 0);
+        if (w->recordGrid().RowHeight(row) == 0) {
+            // The last field's subfield rows shown: a double click on its caption.
+            ASSERT_TRUE(Activate());
+            const QPoint caption = CellCentre(*w, FieldRow(*w, "810"), 1);
+            QTest::mouseClick(w->fg3->viewport(), Qt::LeftButton, {}, caption);
+            QTest::mouseDClick(w->fg3->viewport(), Qt::LeftButton, {}, caption);
+            QApplication::processEvents();
+            ASSERT_FALSE(w->Pictext->isVisible() || w->Combo1->isVisible());
+            ASSERT_NE(w->recordGrid().RowHeight(row), 0);
+        }
+        Click(*w, row, c.col);
+        if (c.col == 4) {
+            ASSERT_TRUE(w->Combo1->isVisible()) << "row " << row << " of " << w->recordGrid().Rows() << " ["
+                                                << w->recordGrid().TextMatrix(row, 4).toStdString() << "] height "
+                                                << w->recordGrid().RowHeight(row) << " cursor " << w->recordGrid().Row() << ","
+                                                << w->recordGrid().Col() << " focus " << FocusedName();
+            ASSERT_TRUE(w->Combo1->view()->isVisible()) << "the list opens with the code list";
+        } else {
+            ASSERT_TRUE(w->Pictext->isVisible());
+        }
+        if (c.col == 4) {
+            // Esc closes the list, as a person closes it; the code list stays.
+            ASSERT_TRUE(QApplication::focusWidget());
+            PressKey(QApplication::focusWidget(), c.key);
+            QApplication::processEvents();
+            ASSERT_FALSE(w->Combo1->view()->isVisible());
+            ASSERT_TRUE(w->Combo1->isVisible());
+        } else {
+            Press(*w, c.key);
+        }
+        boxes.inTurn = c.answers;
+        Press(*w, Qt::Key_D, Qt::ControlModifier);
+        EXPECT_FALSE(AnErrorBox(boxes.texts)) << boxes.texts.join(" / ").toStdString();
+        EXPECT_EQ(RecordTags(*w), c.tags);
+        if (c.col != 4) EXPECT_TRUE(w->Pictext->isVisible()) << "the editor shown again keeps its row";
+        if (const GridNode* f810 = FieldNode(*w, "810"); f810 && f810->boundField)
+            EXPECT_EQ(f810->boundField->content.toStdString(), c.content810);
+        ExpectEditorsOverShownCells(*w);
+        ExpectNoEditorPastTheGrid(*w);
+        ExpectCellsShowTheRecord(*w);
+        // A key typed next goes to what is open over a shown cell, or to the grid.
+        ASSERT_TRUE(Activate());
+        if (QWidget* focus = QApplication::focusWidget(); focus && w->isAncestorOf(focus)) {
+            PressKey(focus, Qt::Key_H);
+            QApplication::processEvents();
+        }
+        ExpectEditorsOverShownCells(*w);
+        ExpectNoEditorPastTheGrid(*w);
+        EXPECT_FALSE(AnErrorBox(boxes.texts)) << boxes.texts.join(" / ").toStdString();
         w->close();
         QApplication::processEvents();
     }

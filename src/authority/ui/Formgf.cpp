@@ -705,8 +705,11 @@ int Formgf::CommitCellEdit(int /*source*/, int /*show*/) { return -1; }
 void Formgf::LeaveCell() {}
 
 void Formgf::FinishCellEdit() {
-    // The open text editor is left (its question and commit).
+    // The open text editor is left (its question and commit); the open code
+    // list is closed (leaving it commits no code).  Left open, the list
+    // stood where its row had been once the command moved the rows.
     if (TextEditorVisible()) RunHandler([this] { editor->Txt1LostFocus(); });
+    else if (CodeListVisible()) RunHandler([this] { editor->Combo1LostFocus(); });
 }
 
 void Formgf::ClickNode(GridNode* node) { editor->editing().tvwdb_NodeClick(node); }
