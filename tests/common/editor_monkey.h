@@ -112,6 +112,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSplitter>
+#include <QStyleHints>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QMenu>
@@ -639,6 +640,45 @@ private:
 
     // Where the event being sent lands: the widget, and the point a click
     // hits in it.
+    // Clicks at `at` in `w` (1 click, 2 a double click, -1 a right click)
+    // the way the window system delivers a person's clicks: through the
+    // window, each press to the open popup if one is up (which closes it),
+    // else to the widget under the pointer at that moment -- an editor the
+    // first click laid over the cell takes the second click of a double
+    // click, as it does under a person's pointer.  Sent to `w` itself, the
+    // clicks reached the grid beneath an open editor or popup, by a way no
+    // person has.
+    void ClickAsAPersonDoes(QWidget* w, QPoint at, int clicks) {
+        QWidget* top = w->window();
+        QWindow* window = top->windowHandle();
+        const QPoint p = w->mapTo(top, at);
+        const QPointF global = top->mapToGlobal(QPointF(p));
+        const auto under = [&]() -> QWidget* {
+            if (QWidget* popup = QApplication::activePopupWidget()) return popup;
+            QWidget* c = top->childAt(p);
+            return c ? c : top;
+        };
+        Landed(under(), w->mapFrom(top, p));
+        if (!window) return;
+        const Qt::MouseButton button = clicks < 0 ? Qt::RightButton : Qt::LeftButton;
+        // A press and its release; a second one within the double click
+        // interval is the double click.  What the first click did (an
+        // editor laid over the cell) is shown before the second comes.
+        const auto click = [&] {
+            QTest::lastMouseTimestamp += 20;
+            qt_handleMouseEvent(window, p, global, button, button, QEvent::MouseButtonPress, {}, QTest::lastMouseTimestamp);
+            qt_handleMouseEvent(window, p, global, {}, button, QEvent::MouseButtonRelease, {}, QTest::lastMouseTimestamp);
+            QApplication::processEvents();
+        };
+        click();
+        if (clicks == 2) {
+            m_landed += QStringLiteral(", then %1").arg(QString::fromLatin1(under()->metaObject()->className()));
+            click();
+        }
+        // The next click is a click of its own.
+        QTest::lastMouseTimestamp += QGuiApplication::styleHints()->mouseDoubleClickInterval() + 1;
+    }
+
     void Landed(const QWidget* w, std::optional<QPoint> at = {}) {
         m_landed = QStringLiteral("%1 %2").arg(QString::fromLatin1(w->metaObject()->className()), w->objectName());
         if (at) m_landed += QStringLiteral(" at %1,%2").arg(at->x()).arg(at->y());
@@ -772,9 +812,7 @@ private:
             QPoint at;
             if (!CellPoint(e.row, e.col, &at)) return false;
             Log(QStringLiteral("%1 grid row %2 col %3").arg(QLatin1String(how)).arg(e.row).arg(e.col));
-            Landed(m_tp->grid->viewport(), at);
-            QTest::mouseClick(m_tp->grid->viewport(), e.clicks < 0 ? Qt::RightButton : Qt::LeftButton, {}, at);
-            if (e.clicks == 2) QTest::mouseDClick(m_tp->grid->viewport(), Qt::LeftButton, {}, at);
+            ClickAsAPersonDoes(m_tp->grid->viewport(), at, e.clicks);
             return true;
         }
         case Event::TreeClick:

@@ -208,9 +208,12 @@ TEST(EditorMonkeyCheck, ErrorBoxesAreFaultsAndTheWritersRefusalsAnswers) {
 // in a window as the run opens it: each cell a grid row shows (the tag,
 // indicator and content cells of a field row, the code and data cells of a
 // subfield row, the cells a row leaves blank, the root row, the leader
-// row), the tree's line of a field and of a subfield, a leader the row
-// shows beyond what a saved leader keeps, a file a save wrote that holds
-// another record, and an open cell editor that shows no cell.  Taken away
+// row), a row that shows no node, rows out of the tree's order, a record
+// field or subfield no row shows, a field's content that is not its
+// subfields, a record that does not come back from ISO 2709 as it went, the
+// tree's line of the root, a field and a subfield, a leader the row shows
+// beyond what a saved leader keeps, a file a save wrote that holds another
+// record, and an open cell editor that shows no cell or lies over none.  Taken away
 // again, the check is quiet, as it is over what the window drew itself, a
 // file 保存 wrote through the window, and a cell under the open editor.
 // The bibliographic editor on both formats, the authority window on both
@@ -282,7 +285,7 @@ TEST_P(EditorMonkeyPlanted, EachKindOfDisagreementIsReported) {
     struct Planted {
         const char* what;
         std::function<std::function<void()>()> plant;  // plants, and gives what takes it away
-        const char* reported;                           // how the report begins
+        const char* reported;                           // how the report begins (a pattern)
     };
     const std::vector<Planted> planted = {
         {"a field row's tag", [&] { return cell(fieldRow, 2, QStringLiteral("199")); }, "tag cell of field row"},
@@ -311,8 +314,77 @@ TEST_P(EditorMonkeyPlanted, EachKindOfDisagreementIsReported) {
              });
          },
          "what 保存 writes, the leader row"},
+        {"the blank cell of a field row", [&] { return cell(fieldRow, 0, QStringLiteral("x")); }, "blank cell of field row"},
+        {"the indicator cell a subfield row leaves blank", [&] { return cell(subRow, 3, QStringLiteral("01")); },
+         "indicator cell of subfield row"},
+        {"the leader row's tag", [&] { return cell(leaderRow, 2, QStringLiteral("001")); }, "tag cell of the leader row"},
+        {"a row that shows no node",
+         [&] {
+             g.SetRowData(subRow, 0);
+             return std::function<void()>([&g, subRow, sub] { g.SetRowData(subRow, sub->number); });
+         },
+         "grid row \\d+ shows no node"},
+        {"rows out of the tree's order (its first two fields swapped)",
+         [&] {
+             std::vector<GridNode*>& fields = g.Root()->children;
+             std::swap(fields[0], fields[1]);
+             return std::function<void()>([&fields] { std::swap(fields[0], fields[1]); });
+         },
+         "row order: "},
+        {"a record field no row shows",
+         [&] {
+             const field* added = rec.append(QStringLiteral("999"), QStringLiteral("  "), QStringLiteral("|ax"), rec.marctype,
+                                             QStringLiteral("nothing"));
+             return std::function<void()>([&rec, &g, added] { rec.Delete(g.RecordIndexOf(added)); });
+         },
+         "\\d+ field nodes, \\d+ record fields"},
+        {"a record subfield no row shows",
+         [&] {
+             field& f = *data->boundField;
+             const QString was = f.content;
+             f.subfields->append(QStringLiteral("|z"), QStringLiteral("x"));
+             f.content = f.contentrefresh();
+             const auto back = cell(fieldRow, 5, g.ShownFieldContent(f));
+             return std::function<void()>([&f, was, back] {
+                 f.subfields->Delete(f.subfields->count(), true);
+                 f.content = was;
+                 back();
+             });
+         },
+         "subfield \\|z of field \\d{3} \\(its \\d+th\\) has no row"},
+        {"a field's content against its subfields",
+         [&] {
+             field& f = *data->boundField;
+             const QString was = f.content;
+             f.content += QStringLiteral("|zx");
+             const auto back = cell(fieldRow, 5, g.ShownFieldContent(f));
+             return std::function<void()>([&f, was, back] {
+                 f.content = was;
+                 back();
+             });
+         },
+         "field \\d{3}: content "},
+        {"a subfield that does not come back from ISO 2709 as it went",
+         [&] {
+             subfield& s = *sub->boundSubfield;
+             field& f = *data->boundField;
+             const QString was = s.subcontent, wasContent = f.content;
+             // The delimiter in its data starts another subfield when read.
+             s.subcontent += QStringLiteral("x\x1Fy");
+             f.content = f.contentrefresh();
+             const auto backData = cell(subRow, 5, s.subcontent);
+             const auto backField = cell(fieldRow, 5, g.ShownFieldContent(f));
+             return std::function<void()>([&s, &f, was, wasContent, backData, backField] {
+                 s.subcontent = was;
+                 f.content = wasContent;
+                 backData();
+                 backField();
+             });
+         },
+         "field \\d{3} \\[.*reads back as "},
         {"a field's tree line", [&] { return line(data, QStringLiteral("199")); }, "tree line of field"},
         {"a subfield's tree line", [&] { return line(sub, QStringLiteral("|z")); }, "tree line of subfield"},
+        {"the root's tree line", [&] { return line(g.Root(), QStringLiteral("x")); }, "tree line of the root"},
         {"a saved file holding another record",
          [&] {
              colfield other = rec;
@@ -330,7 +402,8 @@ TEST_P(EditorMonkeyPlanted, EachKindOfDisagreementIsReported) {
         SCOPED_TRACE(p.what);
         const std::function<void()> takeAway = p.plant();
         const QString fault = run.Check();
-        EXPECT_TRUE(fault.startsWith(QString::fromUtf8(p.reported))) << fault.toStdString();
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^(?:%1)").arg(QString::fromUtf8(p.reported))).match(fault).hasMatch())
+            << fault.toStdString();
         takeAway();
         EXPECT_EQ(run.Check().toStdString(), "");
     }
@@ -375,6 +448,15 @@ TEST_P(EditorMonkeyPlanted, EachKindOfDisagreementIsReported) {
     const QRect placed = editor->geometry();
     editor->setGeometry(0, 0, 1, 1);
     EXPECT_TRUE(run.Check().startsWith(QLatin1String("the cell editor"))) << run.Check().toStdString();
+    editor->setGeometry(placed);
+    EXPECT_EQ(run.Check().toStdString(), "");
+    // Laid over the grid below its last row, where no cell is.
+    QWidget* port = t.grid->viewport();
+    const QPoint below(4, port->height() - 10);
+    ASSERT_FALSE(t.grid->indexAt(below).isValid());
+    editor->setGeometry(QRect(editor->parentWidget()->mapFromGlobal(port->mapToGlobal(below)) - QPoint(2, 2), QSize(40, 8)));
+    EXPECT_TRUE(run.Check().startsWith(QLatin1String("the cell editor"))) << run.Check().toStdString();
+    EXPECT_TRUE(run.Check().contains(QLatin1String("is open over no cell of the grid"))) << run.Check().toStdString();
     editor->setGeometry(placed);
     EXPECT_EQ(run.Check().toStdString(), "");
     if (authority) {
@@ -467,6 +549,63 @@ TEST_F(EditorMonkeyPlanted, TheGridsOwnFormsAreNoDisagreement) {
     type({Qt::Key_Home}, QStringLiteral("1 "));
     type({Qt::Key_Return});
     EXPECT_EQ(run.Check().toStdString(), "") << "210's indicators show \"" << g.TextMatrix(rowOf(QStringLiteral("210")), 3).toStdString() << '"';
+}
+
+// The run's clicks on the grid land where a person's clicks land: a double
+// click on a cell whose first click lays an editor over it (the authority
+// window's text editor and code list in full-screen editing, the
+// bibliographic editor's cell editor) gives its second click to that editor
+// or to the code list's open list, not to the grid beneath them, so it folds
+// no rows from under the editor.  Sent to the grid itself, the second click
+// folded the field's subfield rows and left the editor over a hidden row,
+// out of sight -- a way no person has (most of the faults the widened check
+// first found in the authority window came by it).
+TEST_F(EditorMonkeyPlanted, GridClicksLandWhereAPersonsClicksLand) {
+    struct Route {
+        const char* caseName;
+        const char* tag;  // the field whose first subfield's cell is double-clicked
+        int col;
+    };
+    const Route routes[] = {
+        {"AuthorityCnmarc", "400", 5}, {"AuthorityCnmarc", "400", 4}, {"AuthorityMarc21", "100", 5},
+        {"BibliographicMarc21", "245", 4},
+    };
+    for (const Route& r : routes) {
+        SCOPED_TRACE(std::string(r.caseName) + " " + r.tag + " col " + std::to_string(r.col));
+        const monkey::Case* c = CaseNamed(r.caseName);
+        ASSERT_TRUE(c);
+        auto frame = ShowLoadedFrame(QSize(1280, 800));
+        ASSERT_TRUE(frame);
+        std::vector<monkey::Target> targets = monkey::OpenCaseWindows(*c, 1);
+        ASSERT_EQ(targets.size(), 1u);
+        const monkey::Target t = targets.front();
+        RecordGrid& g = t.model();
+        GridNode* field = g.NodeByKey(g.GetTagNodeKey(QString::fromLatin1(r.tag), 1));
+        ASSERT_TRUE(field && !field->children.empty());
+        const int fieldRow = g.FindNodeRow(field->Key());
+        const int subRow = g.FindNodeRow(field->children.front()->Key());
+        std::vector<monkey::Event> events;
+        const auto click = [&](int row, int col, int clicks) {
+            monkey::Event e;
+            e.kind = monkey::Event::GridClick;
+            e.row = row;
+            e.col = col;
+            e.clicks = clicks;
+            events.push_back(e);
+        };
+        // The subfield rows shown first (a double click on the field's
+        // caption, where no editor opens).
+        if (g.RowHeight(subRow) == 0) click(fieldRow, 1, 2);
+        click(subRow, r.col, 2);
+        const QString folder = ProgramFolder() + QStringLiteral("monkey");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        monkey::Run run({t}, 1, folder);
+        const monkey::Report report = run.Replay(events);
+        EXPECT_TRUE(report.ok()) << report.Describe().toStdString();
+        EXPECT_EQ(report.events, int(events.size())) << report.Describe().toStdString();
+        EXPECT_NE(g.RowHeight(subRow), 0) << "the second click folded the rows beneath the editor";
+        EXPECT_EQ(run.Check().toStdString(), "");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, EditorMonkeyPlanted, testing::Range(size_t(0), std::size(kPlantedWindows)),
