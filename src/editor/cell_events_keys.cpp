@@ -264,9 +264,9 @@ void CellEvents::CancelEdit(int row, int col) {
     if (m_s.flag_newrow == -1 && m_s.flag_newrowgrid == 0 && col == 4 && row == m_s.n_newrow)
         return DropWaitingSubfieldRow();
     // An existing field's tag, indicator and content cells, and a
-    // subfield's content cell, show what the record holds again: the text
-    // typed there was refused or never committed, and a command may have
-    // committed part of it meanwhile.
+    // subfield's code and content cells, show what the record holds again:
+    // the text typed or chosen there was refused or never committed, and a
+    // command may have committed part of it meanwhile.
     if (const QString recorded = m_s.RecordedCellText(m_grid, row, col); !recorded.isNull()) {
         m_grid.SetTextMatrix(row, col, recorded);
         m_grid.SetCellEditMark(row, col, 0);

@@ -258,9 +258,25 @@ void RecordGrid::InsertItems(int row, std::vector<GridRow> rows) {
 }
 
 void RecordGrid::SetCursor(int row, int col) {
+    if (m_col == 4 && (row != m_row || col != m_col)) ShowCodeAsRecorded(m_row);
     m_row = row;
     m_col = col;
     Notify([](RecordGridObserver* o) { o->cursorChanged(); });
+}
+
+void RecordGrid::ShowCodeAsRecorded(int row) {
+    // A subfield's code the cursor leaves shows in its display form ("|a"):
+    // entering the cell showed the bare letter the code list edits (with
+    // the mark after an upper-case one), and nothing chosen there is
+    // pending.  Left as it was, the cell showed a code the record does not
+    // hold once the cursor had gone on.
+    if (row < 2 || row >= Rows() || CellEditMark(row, 4) != 0) return;
+    const GridNode* n = NodeOfRow(row);
+    if (!n || n->Kind() != 3 || !n->boundSubfield) return;
+    const QString& code = n->boundSubfield->subid;
+    QString cell = TextMatrix(row, 4);
+    cell.remove(QChar(31));
+    if (code.size() >= 2 && cell == code.mid(1)) SetTextMatrix(row, 4, code);
 }
 
 void RecordGrid::EditCell() {
@@ -462,8 +478,8 @@ void CellEditState::ShowRefusedEditAsRecorded(RecordGrid& grid, int row, int col
 
 // What the record holds for a cell, as the grid shows it: an existing
 // field's tag (column 2), indicators (column 3, a field with subfields) or
-// content (column 5), or a subfield's data (column 5); a null text for any
-// other cell.
+// content (column 5), or a subfield's code (column 4) or data (column 5); a
+// null text for any other cell.
 QString CellEditState::RecordedCellText(const RecordGrid& grid, int row, int col) {
     const GridNode* n = row >= 2 && row < grid.Rows() ? grid.NodeOfRow(row) : nullptr;
     if (col == 2 && n && n->Kind() == 2 && n->boundField) return n->boundField->id;
@@ -475,5 +491,9 @@ QString CellEditState::RecordedCellText(const RecordGrid& grid, int row, int col
     if (col == 5 && n && n->Kind() == 3 && n->boundField && n->boundSubfield)
         return shown(GridData(grid.context().marcType, n->boundField->id, n->boundSubfield->subcontent));
     if (col == 5 && n && n->Kind() == 2 && n->boundField) return shown(grid.ShownFieldContent(*n->boundField));
+    // A subfield's code in its display form ("|a"): the code list opened on
+    // a code it does not offer shows its first letter in the cell.
+    if (col == 4 && n && n->Kind() == 3 && n->boundSubfield && !n->boundSubfield->subid.isEmpty())
+        return n->boundSubfield->subid;
     return {};
 }

@@ -317,6 +317,8 @@ public:
     // The cursor (current cell) and the cell editor.
     int Row() const { return m_row; }
     int Col() const { return m_col; }
+    // Moves the cursor; a subfield's code cell it leaves shows its code in
+    // the display form again ("|a", see ShowCodeAsRecorded).
     void SetCursor(int row, int col);
     QString EditText;
     int EditSelStart = 0;
@@ -378,6 +380,7 @@ public:
 private:
     void Notify(const std::function<void(RecordGridObserver*)>& f);
     void CellsChanged(int firstRow, int lastRow, int firstCol, int lastCol);
+    void ShowCodeAsRecorded(int row);
     void ClearAll();
     void WriteHeaderAndRootRow();
     void AddRootNode();

@@ -429,3 +429,47 @@ TEST_F(AuthorityCellsFollowRecord, DeleteWithAnEditorOpenLeavesNoEditorWhereARow
         QApplication::processEvents();
     }
 }
+
+// MARC 21, full-screen editing: 100's subfield rows shown (a double click
+// on its caption), 100 $a's code cell clicked (the code list opens on the
+// bare letter), its list closed by Esc, Ctrl+D (the code list closes, $a
+// goes, and the cursor stands on $d's code cell), then a click on the next
+// field's code cell.  The code cell left shows "|d", the code the record
+// holds, as every code cell the cursor is not on does.  (It kept the bare
+// "d" the code list edits.)
+TEST_F(AuthorityCellsFollowRecord, ACodeCellTheCursorLeavesShowsTheRecordedCode) {
+    ShownBoxes boxes;
+    Formgf* w = Open(TwainRecord(), QStringLiteral("usmarc"));
+    ASSERT_TRUE(w);
+    ASSERT_EQ(w->editor->flag_gridedit, -1) << "full-screen editing";
+    RecordGrid& g = w->recordGrid();
+    const int field = FieldRow(*w, "100");
+    if (g.RowHeight(field + 1) == 0) {
+        ASSERT_TRUE(Activate());
+        const QPoint caption = CellCentre(*w, field, 1);
+        QTest::mouseClick(w->fg3->viewport(), Qt::LeftButton, {}, caption);
+        QTest::mouseDClick(w->fg3->viewport(), Qt::LeftButton, {}, caption);
+        QApplication::processEvents();
+    }
+    ASSERT_NE(g.RowHeight(field + 1), 0);
+    ASSERT_EQ(g.TextMatrix(field + 1, 4), "|a");
+    Click(*w, field + 1, 4);
+    ASSERT_TRUE(w->Combo1->isVisible());
+    if (w->Combo1->view()->isVisible()) {
+        PressKey(QApplication::focusWidget(), Qt::Key_Escape);
+        QApplication::processEvents();
+    }
+    Press(*w, Qt::Key_D, Qt::ControlModifier);
+    ASSERT_EQ(FieldNode(*w, "100")->boundField->content.toStdString(), "|d1835-1910");
+    ASSERT_EQ(g.NodeOfRow(field + 1)->boundSubfield->subid, "|d");
+    Click(*w, FieldRow(*w, "400") + 1, 4);
+    if (w->Combo1->view()->isVisible()) {
+        PressKey(QApplication::focusWidget(), Qt::Key_Escape);
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(g.TextMatrix(field + 1, 4).toStdString(), "|d");
+    EXPECT_FALSE(AnErrorBox(boxes.texts)) << boxes.texts.join(" / ").toStdString();
+    ExpectEditorsOverShownCells(*w);
+    w->close();
+    QApplication::processEvents();
+}
