@@ -22,6 +22,7 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -93,6 +94,18 @@ protected:
         for (const monkey::Case& c : monkey::Cases())
             if (QLatin1String(c.name) == QLatin1String(name)) return &c;
         return nullptr;
+    }
+
+    // One window of the named case, alone in a shown frame of its own
+    // (`frame` keeps it); nothing when it did not open.
+    static std::optional<monkey::Target> OpenAlone(const char* caseName, std::unique_ptr<MDIMainForm>* frame) {
+        const monkey::Case* c = CaseNamed(caseName);
+        if (!c) return std::nullopt;
+        *frame = ShowLoadedFrame(QSize(1280, 800));
+        if (!*frame) return std::nullopt;
+        std::vector<monkey::Target> targets = monkey::OpenCaseWindows(*c, 1);
+        if (targets.size() != 1) return std::nullopt;
+        return targets.front();
     }
 
     // Runs `events` events of `seed` on the case's two windows in a fresh
@@ -231,13 +244,10 @@ class EditorMonkeyPlanted : public MonkeyFixture, public testing::WithParamInter
 
 TEST_P(EditorMonkeyPlanted, EachKindOfDisagreementIsReported) {
     const PlantedWindow& pw = kPlantedWindows[GetParam()];
-    const monkey::Case* c = CaseNamed(pw.caseName);
-    ASSERT_TRUE(c);
-    auto frame = ShowLoadedFrame(QSize(1280, 800));
-    ASSERT_TRUE(frame);
-    std::vector<monkey::Target> targets = monkey::OpenCaseWindows(*c, 1);
-    ASSERT_EQ(targets.size(), 1u);
-    const monkey::Target t = targets.front();
+    std::unique_ptr<MDIMainForm> frame;
+    const std::optional<monkey::Target> opened = OpenAlone(pw.caseName, &frame);
+    ASSERT_TRUE(opened) << pw.caseName;
+    const monkey::Target t = *opened;
     auto* authority = qobject_cast<Formgf*>(t.window);
     if (pw.strip) {
         ASSERT_TRUE(authority);
@@ -279,6 +289,20 @@ TEST_P(EditorMonkeyPlanted, EachKindOfDisagreementIsReported) {
         const QString was = n->text;
         g.SetNodeText(n, text, n->Tag);
         return std::function<void()>([&g, n, was] { g.SetNodeText(n, was, n->Tag); });
+    };
+    // The field with blank indicators changed by `change`, its row showing
+    // the content it then has; put back after (subfields added dropped).
+    const auto fieldChanged = [&](const std::function<void(field&)>& change) {
+        field& f = *data->boundField;
+        const QString was = f.content;
+        const int subfields = f.subfields->count();
+        change(f);
+        const auto back = cell(fieldRow, 5, g.ShownFieldContent(f));
+        return std::function<void()>([&f, was, subfields, back] {
+            while (f.subfields->count() > subfields) f.subfields->Delete(f.subfields->count(), true);
+            f.content = was;
+            back();
+        });
     };
     // A record file of the window's format, ISO 2709 in GBK.
     const QString ending = t.marcType() == QLatin1String("cnmarc") ? QStringLiteral(".csl") : QStringLiteral(".usl");
@@ -340,30 +364,14 @@ TEST_P(EditorMonkeyPlanted, EachKindOfDisagreementIsReported) {
          "\\d+ field nodes, \\d+ record fields"},
         {"a record subfield no row shows",
          [&] {
-             field& f = *data->boundField;
-             const QString was = f.content;
-             f.subfields->append(QStringLiteral("|z"), QStringLiteral("x"));
-             f.content = f.contentrefresh();
-             const auto back = cell(fieldRow, 5, g.ShownFieldContent(f));
-             return std::function<void()>([&f, was, back] {
-                 f.subfields->Delete(f.subfields->count(), true);
-                 f.content = was;
-                 back();
+             return fieldChanged([](field& f) {
+                 f.subfields->append(QStringLiteral("|z"), QStringLiteral("x"));
+                 f.content = f.contentrefresh();
              });
          },
          "subfield \\|z of field \\d{3} \\(its \\d+th\\) has no row"},
         {"a field's content against its subfields",
-         [&] {
-             field& f = *data->boundField;
-             const QString was = f.content;
-             f.content += QStringLiteral("|zx");
-             const auto back = cell(fieldRow, 5, g.ShownFieldContent(f));
-             return std::function<void()>([&f, was, back] {
-                 f.content = was;
-                 back();
-             });
-         },
-         "field \\d{3}: content "},
+         [&] { return fieldChanged([](field& f) { f.content += QStringLiteral("|zx"); }); }, "field \\d{3}: content "},
         {"a subfield that does not come back from ISO 2709 as it went",
          [&] {
              subfield& s = *sub->boundSubfield;
@@ -480,13 +488,10 @@ TEST_P(EditorMonkeyPlanted, EachKindOfDisagreementIsReported) {
 // a cataloguer; the check is quiet after each step, the record holding
 // what was typed.
 TEST_F(EditorMonkeyPlanted, TheGridsOwnFormsAreNoDisagreement) {
-    const monkey::Case* c = CaseNamed("BibliographicCnmarc");
-    ASSERT_TRUE(c);
-    auto frame = ShowLoadedFrame(QSize(1280, 800));
-    ASSERT_TRUE(frame);
-    std::vector<monkey::Target> targets = monkey::OpenCaseWindows(*c, 1);
-    ASSERT_EQ(targets.size(), 1u);
-    const monkey::Target t = targets.front();
+    std::unique_ptr<MDIMainForm> frame;
+    const std::optional<monkey::Target> opened = OpenAlone("BibliographicCnmarc", &frame);
+    ASSERT_TRUE(opened);
+    const monkey::Target t = *opened;
     const QString folder = ProgramFolder() + QStringLiteral("monkey");
     ASSERT_TRUE(QDir().mkpath(folder));
     monkey::Run run({t}, 1, folder);
@@ -572,13 +577,10 @@ TEST_F(EditorMonkeyPlanted, GridClicksLandWhereAPersonsClicksLand) {
     };
     for (const Route& r : routes) {
         SCOPED_TRACE(std::string(r.caseName) + " " + r.tag + " col " + std::to_string(r.col));
-        const monkey::Case* c = CaseNamed(r.caseName);
-        ASSERT_TRUE(c);
-        auto frame = ShowLoadedFrame(QSize(1280, 800));
-        ASSERT_TRUE(frame);
-        std::vector<monkey::Target> targets = monkey::OpenCaseWindows(*c, 1);
-        ASSERT_EQ(targets.size(), 1u);
-        const monkey::Target t = targets.front();
+        std::unique_ptr<MDIMainForm> frame;
+        const std::optional<monkey::Target> opened = OpenAlone(r.caseName, &frame);
+        ASSERT_TRUE(opened);
+        const monkey::Target t = *opened;
         RecordGrid& g = t.model();
         GridNode* field = g.NodeByKey(g.GetTagNodeKey(QString::fromLatin1(r.tag), 1));
         ASSERT_TRUE(field && !field->children.empty());
