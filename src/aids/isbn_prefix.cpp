@@ -4,7 +4,6 @@
 #include "aids/reference_store.h"
 #include "platform/error_reporter.h"
 #include "platform/process_state.h"
-#include "platform/runtime_error.h"
 #include "platform/settings_store.h"
 #include "platform/user_prompts.h"
 #include "records/charsets.h"
@@ -24,7 +23,9 @@ QString IsbnPrefixKey(const QString& isbn) {
     else if (second >= QLatin1Char('1') && second <= QLatin1Char('3')) length = 4;
     else if (second >= QLatin1Char('4') && second <= QLatin1Char('7')) length = 5;
     else if (second == QLatin1Char('8') || second == QLatin1Char('9')) length = 6;
-    else throw RuntimeError(ErrNo::TypeMismatch, QStringLiteral("ISBN号输入有误: %1").arg(isbn));
+    // Letters where the group and publisher digits stand: no key, as for a
+    // number too short, so the cataloguer gets the same plain refusal.
+    else return {};
     return digits.left(length);
 }
 

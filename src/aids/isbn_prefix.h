@@ -31,17 +31,17 @@ public:
 // leading "978" or "979", cut after the publisher code, group digits
 // included.  The ISBN ranges decide where the publisher code ends; outside
 // them the second character does ("0" 3 characters, "1"-"3" 4, "4"-"7" 5,
-// "8", "9" 6).  Empty when fewer than 10 characters remain without hyphens.
-// Throws RuntimeError 13 when the ranges do not hold the number and its
-// second character is not a digit.
+// "8", "9" 6).  Empty when fewer than 10 characters remain without hyphens,
+// and when the ranges do not hold the number and its second character is
+// not a digit.
 QString IsbnPrefixKey(const QString& isbn);
 
 // The lookup result: place, "||", publisher, "||", place code; empty when
 // there is none.  Messages (OK or Yes/No, titled Brelmio): "ISBN号输入有误"
-// (fewer than 10 characters), "没找到出版地和出版社,是否现在增加？" (prefix
-// missing; Yes shows the prefix dialog through `dialogs`, none: as No),
-// "没找到出版地代码" (place missing: the code is empty).  Database failures
-// throw RuntimeError.
+// (no key: too short, or letters where the digits stand),
+// "没找到出版地和出版社,是否现在增加？" (prefix missing; Yes shows the
+// prefix dialog through `dialogs`, none: as No), "没找到出版地代码" (place
+// missing: the code is empty).  Database failures throw RuntimeError.
 QString LookupIsbnPrefix(const QString& isbn, ReferenceStore& store, IsbnPrefixDialogs* dialogs);
 
 // The library code (setting "name" of section "institution", application

@@ -2,7 +2,6 @@
 // the library code, the loan type and the authority host.
 #include "aids/isbn_prefix.h"
 #include "aids_fixture.h"
-#include "platform/runtime_error.h"
 #include "platform/settings_store.h"
 #include "platform/user_prompts.h"
 
@@ -29,9 +28,11 @@ TEST(IsbnPrefixKey, CutByTheRangesAndOutsideThemByTheSecondCharacter) {
         {"979-9-4123-4567-8", "94123"},
         {"12345", ""},
         {"7-111-2", ""},
+        // Letters where the digits stand, outside the ranges: no key.
+        {"9X12345678", ""},
+        {"st978-7-02-000220-1", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(IsbnPrefixKey(c.isbn), c.key) << c.isbn;
-    EXPECT_THROW(IsbnPrefixKey("9X12345678"), RuntimeError);
 }
 
 // Registers what the prefix dialog would: the row, and the hand-over.
@@ -59,7 +60,8 @@ TEST_F(PrefixLookup, FoundMissingAndRegistered) {
     FakePrefixDialog dialog;
     EXPECT_EQ(LookupIsbnPrefix("978-7-111-23456-7", *store, &dialog), "北京||机械工业出版社||110000");
     EXPECT_EQ(LookupIsbnPrefix("12345", *store, &dialog), "");
-    EXPECT_EQ(prompts.messages(), (QStringList{"ISBN号输入有误"}));
+    EXPECT_EQ(LookupIsbnPrefix("9X12345678", *store, &dialog), "");
+    EXPECT_EQ(prompts.messages(), (QStringList{"ISBN号输入有误", "ISBN号输入有误"}));
 
     prompts.clear();
     prompts.answer(vbNo);

@@ -272,13 +272,11 @@ struct Report {
 // whether the handler caught the error or the application's guard did.  The
 // writer's refusal of a character the character set cannot hold, of a field
 // or record over the ISO 2709 limits and of a leader it cannot write are its
-// answers to what was typed, not faults; so is the publisher lookup's
-// refusal of an ISBN it cannot cut into its parts (a 010 $a committed with
-// letters where the group and publisher digits stand).
+// answers to what was typed, not faults.
 inline bool IsErrorBox(const QString& text) {
     static const QRegularExpression answer(QStringLiteral(
         "^错误 [56]：(字段 \\S+ 中的字符 .* 无法用字符集|字段 \\S+ 长 \\d+ 字节，超过 ISO 2709 的上限|"
-        "记录长 \\d+ 字节，超过 ISO 2709 的上限|记录头标中的字符)|^错误 13：ISBN号输入有误: "));
+        "记录长 \\d+ 字节，超过 ISO 2709 的上限|记录头标中的字符)"));
     static const QRegularExpression numbered(QStringLiteral("^错误 \\d+(：|$)"));
     if (answer.match(text).hasMatch()) return false;
     if (numbered.match(text).hasMatch()) return true;

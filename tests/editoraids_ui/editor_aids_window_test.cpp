@@ -30,6 +30,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -195,6 +196,43 @@ TEST_F(AidsInEditorWindow, ResponsibilityAndIsbnGiveTheirFields) {
     EXPECT_EQ(Fields(), expected);
     EXPECT_EQ(FieldRows().value(4), "210 |a北京|c机械工业出版社|d2008");
     EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join("; ").toStdString();
+}
+
+// An ISBN the lookup cannot cut (letters where the group and publisher
+// digits stand, typed short or pasted 5,000 characters long, or too short)
+// committed in 010 $a gets the one plain refusal, never a numbered error box
+// that repeats what was typed; the field keeps what was typed and 102 and
+// 210 stay as they were.
+TEST_F(AidsInEditorWindow, AnIsbnTheLookupCannotCutGetsThePlainRefusal) {
+    ASSERT_TRUE(Open("cnmarc", {{"001", "", "012345678"},
+                                {"010", "  ", "|a978-7-111-23456-7"},
+                                {"102", "  ", "|aCN"},
+                                {"200", "1 ", "|a题名"},
+                                {"210", "  ", "|d2008"}}));
+    const QString longIsbn = QStringLiteral("3r978-7-02-000220-19mkd") + QString(5000, QLatin1Char('x'));
+    struct Case {
+        QString isbn;
+        bool pasted;
+    } cases[] = {{QStringLiteral("st978-7-02-000220-1"), false}, {longIsbn, true}, {QStringLiteral("7-111-2"), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.isbn.left(30).toStdString());
+        ScopedScriptedPrompts prompts;
+        const int row = Row("010", "|a");
+        ClickCell(row, 5);
+        auto* edit = qobject_cast<QLineEdit*>(C()->EditorWidget());
+        ASSERT_TRUE(edit);
+        edit->selectAll();
+        if (c.pasted) {
+            QApplication::clipboard()->setText(c.isbn);
+            Key(Qt::Key_V, Qt::ControlModifier);
+        } else {
+            Type(c.isbn);
+        }
+        Key(Qt::Key_Return);
+        EXPECT_EQ(prompts.messages(), (QStringList{"ISBN号输入有误"}));
+        EXPECT_EQ(Fields(), (QStringList{"001 012345678", "010 |a" + c.isbn, "102 |aCN", "200 |a题名", "210 |d2008"}));
+    }
+    QApplication::clipboard()->clear();
 }
 
 // The hidden 设置馆代码 item sets the library code; 添加馆藏字段 adds

@@ -5,7 +5,6 @@
 // again (--first SEED --seeds 1 --case NAME, with --trace or --shrink).
 #include "editor_monkey.h"
 
-#include "aids/isbn_prefix.h"
 #include "app/app_wiring.h"
 #include "localdb/local_schema.h"
 #include "platform/database.h"
@@ -175,6 +174,8 @@ TEST(EditorMonkeyCheck, ErrorBoxesAreFaultsAndTheWritersRefusalsAnswers) {
         {"不能添加重复子字段", false},
         {"保存到/tmp/x.usl", false},
         {"210指示符输入有误", false},
+        {"ISBN号输入有误", false},
+        {"错误 13：ISBN号输入有误: st978-7-02-000220-1", true},
     };
     for (const Row& r : rows) EXPECT_EQ(monkey::IsErrorBox(QString::fromUtf8(r.text)), r.fault) << r.text;
 
@@ -202,18 +203,6 @@ TEST(EditorMonkeyCheck, ErrorBoxesAreFaultsAndTheWritersRefusalsAnswers) {
         EXPECT_FALSE(monkey::IsErrorBox(shown)) << shown.toStdString();
     }
 
-    // The publisher lookup's refusal of an ISBN with letters where its digits
-    // stand, as committing 010 $a shows it.
-    for (const char* isbn : {"st978-7-02-000220-1", "3r978-7-02-000220-19mkd"}) {
-        QString shown;
-        try {
-            IsbnPrefixKey(QString::fromLatin1(isbn));
-        } catch (const RuntimeError& e) {
-            shown = ErrorMessageText(e.number(), {}, e.description());
-        }
-        ASSERT_FALSE(shown.isEmpty()) << isbn;
-        EXPECT_FALSE(monkey::IsErrorBox(shown)) << shown.toStdString();
-    }
 }
 
 // The check after each event sees every kind of disagreement between what
