@@ -1698,7 +1698,8 @@ private:
             for (const SavedField& f : kept) if (f.tag == tag) a.push_back(&f);
             for (const SavedField& f : saved) if (f.tag == tag) b.push_back(&f);
             for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
-                if (i < a.size() && i < b.size() && a[i]->indicators == b[i]->indicators && a[i]->text == b[i]->text) continue;
+                if (i < a.size() && i < b.size() && a[i]->indicators == b[i]->indicators && SameText(a[i]->text, b[i]->text))
+                    continue;
                 const auto shown = [](const SavedField* f) {
                     return f ? QStringLiteral("[%1] \"%2\"").arg(f->indicators, Printable(f->text)) : QStringLiteral("nothing");
                 };
@@ -1707,6 +1708,14 @@ private:
             }
         }
         return {};
+    }
+
+    // A text as saved: a letter and its accents a code page (GBK) holds
+    // only as one character are written as that character (the writer
+    // composes them), which reads back as the same letter.
+    static bool SameText(const QString& recorded, const QString& saved) {
+        return recorded == saved ||
+               recorded.normalized(QString::NormalizationForm_C) == saved.normalized(QString::NormalizationForm_C);
     }
 
     static std::vector<SavedField> FieldsOf(const colfield& rec, bool iso) {

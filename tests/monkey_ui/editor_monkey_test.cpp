@@ -405,6 +405,23 @@ TEST_P(EditorMonkeyPlanted, EachKindOfDisagreementIsReported) {
         EXPECT_EQ(run.Check().toStdString(), "");
     }
 
+    // A letter and its accent recorded as two characters, which 保存 writes
+    // into GBK as the one character GBK holds: the same letter, no
+    // disagreement.
+    {
+        const auto takeAway = fieldChanged([](field& f) {
+            f.subfields->Item(1).subcontent += QStringLiteral("e\u0301");
+            f.content = f.contentrefresh();
+        });
+        const QString was = g.TextMatrix(subRow, 5);
+        g.SetTextMatrix(subRow, 5, data->boundField->subfields->Item(1).subcontent);
+        EXPECT_EQ(run.Check().toStdString(), "") << "an accent written composed";
+        g.SetTextMatrix(subRow, 5, was);
+        data->boundField->subfields->Item(1).subcontent.chop(2);
+        takeAway();
+        EXPECT_EQ(run.Check().toStdString(), "");
+    }
+
     // 保存 through the window writes what the record holds (the
     // bibliographic editor's text form too): the check is quiet over the
     // file.
