@@ -35,6 +35,17 @@ namespace authtest {
 
 class AuthorityWindowTest : public testing::Test {
 protected:
+    // The record's tags, and the tree's field nodes' tags, in order.
+    static std::string RecordTags(Formgf& w) {
+        QStringList tags;
+        for (int i = 1; i <= w.editor->col_record.count(); ++i) tags << w.editor->col_record.Item(i).id;
+        return tags.join(',').toStdString();
+    }
+    static std::string TreeTags(Formgf& w) {
+        QStringList tags;
+        for (const GridNode* n : w.recordGrid().Root()->children) tags << n->Tag;
+        return tags.join(',').toStdString();
+    }
     // Seeds the settings, the templates and the local database, and shows
     // the frame (1200 x 800).
     void SeedAndShowFrame() {
@@ -180,16 +191,6 @@ protected:
         ASSERT_TRUE(focus && w.isAncestorOf(focus)) << FocusedName();
         QTest::sendKeyEvent(QTest::Click, focus, Qt::Key_unknown, text, Qt::NoModifier);
         QApplication::processEvents();
-    }
-    static std::string RecordTags(Formgf& w) {
-        QStringList tags;
-        for (int i = 1; i <= w.editor->col_record.count(); ++i) tags << w.editor->col_record.Item(i).id;
-        return tags.join(',').toStdString();
-    }
-    static std::string TreeTags(Formgf& w) {
-        QStringList tags;
-        for (const GridNode* n : w.recordGrid().Root()->children) tags << n->Tag;
-        return tags.join(',').toStdString();
     }
     // Every grid row below the root row shows a node, and the tree, the
     // grid's field rows and the record hold one list of tags.

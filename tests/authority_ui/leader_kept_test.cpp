@@ -29,16 +29,6 @@ protected:
         frame->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get(), kWaitLimitMs));
     }
-    static std::string Tags(Formgf& w) {
-        QStringList tags;
-        for (int i = 1; i <= w.editor->col_record.count(); ++i) tags << w.editor->col_record.Item(i).id;
-        return tags.join(',').toStdString();
-    }
-    static std::string GridTags(Formgf& w) {
-        QStringList tags;
-        for (GridNode* n : w.recordGrid().Root()->children) tags << n->Tag;
-        return tags.join(',').toStdString();
-    }
 };
 
 }  // namespace
@@ -47,7 +37,7 @@ TEST_F(AuthorityLeader, CtrlDAndCutLeaveTheLeader) {
     Formgf* w = OpenLuXun();
     ASSERT_TRUE(w);
     ScopedScriptedPrompts prompts;
-    const std::string before = Tags(*w);
+    const std::string before = RecordTags(*w);
     ASSERT_EQ(before.substr(0, 4), "000,");
     const QString leader = w->editor->col_record.Item(1).content;
     const int row = w->recordGrid().FindNodeRow(FieldNode(*w, "000")->Key());
@@ -60,14 +50,14 @@ TEST_F(AuthorityLeader, CtrlDAndCutLeaveTheLeader) {
     ASSERT_TRUE(focus && w->isAncestorOf(focus)) << FocusedName();
     PressKey(focus, Qt::Key_D, Qt::ControlModifier);
     QApplication::processEvents();
-    EXPECT_EQ(Tags(*w), before);
-    EXPECT_EQ(GridTags(*w), before);
+    EXPECT_EQ(RecordTags(*w), before);
+    EXPECT_EQ(TreeTags(*w), before);
 
     // The popup's cut on the leader's row.
     const QString chosen = ChooseFromGridPopup(*w, CellCentre(*w, row, 2), "剪切(&T)");
     EXPECT_EQ(chosen, "剪切(&T)") << "the popup offered the cut";
-    EXPECT_EQ(Tags(*w), before) << "cut with " << chosen.toStdString();
-    EXPECT_EQ(GridTags(*w), before);
+    EXPECT_EQ(RecordTags(*w), before) << "cut with " << chosen.toStdString();
+    EXPECT_EQ(TreeTags(*w), before);
     EXPECT_EQ(w->editor->col_record.Item(1).id, "000");
     EXPECT_EQ(w->editor->col_record.Item(1).content, leader);
 }
@@ -79,7 +69,7 @@ TEST_F(AuthorityLeader, CtrlDTakesAWaitingInsertedRowAndNothingElse) {
     Formgf* w = OpenLuXun();
     ASSERT_TRUE(w);
     ScopedScriptedPrompts prompts;
-    const std::string before = Tags(*w);
+    const std::string before = RecordTags(*w);
     RecordGrid& g = w->recordGrid();
     const int r400 = g.FindNodeRow(FieldNode(*w, "400")->Key());
     QTest::mouseClick(w->fg3->viewport(), Qt::LeftButton, {}, CellCentre(*w, r400, 2));
@@ -94,8 +84,8 @@ TEST_F(AuthorityLeader, CtrlDTakesAWaitingInsertedRowAndNothingElse) {
     ASSERT_TRUE(focus && w->isAncestorOf(focus)) << FocusedName();
     PressKey(focus, Qt::Key_D, Qt::ControlModifier);
     QApplication::processEvents();
-    EXPECT_EQ(Tags(*w), before);
-    EXPECT_EQ(GridTags(*w), before);
+    EXPECT_EQ(RecordTags(*w), before);
+    EXPECT_EQ(TreeTags(*w), before);
     EXPECT_EQ(w->editor->flag_newrow, 0);
     EXPECT_EQ(g.Rows(), rows);
     EXPECT_EQ(size_t(g.Rows()), g.Nodes().size() + 1) << "every row shows a node";
