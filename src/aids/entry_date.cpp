@@ -37,22 +37,21 @@ int Stamp(const QString& tag, colfield& record, const QString& marc, EntryDateGr
     if (index < 1) return 0;
     field& f = record.Item(index);
     const int row = grid.FindTagRow(tag);
+    // The grid shows the field's rows; the date goes into the record, which
+    // they read.
     if (tag == QLatin1String("008")) {
         if (row < 2) return -1;
-        const std::optional<QString> value = Stamped(grid.TextMatrix(row, 5), QStringLiteral("yyMMdd"), 6, 40);
+        const std::optional<QString> value = Stamped(f.content, QStringLiteral("yyMMdd"), 6, 40);
         if (!value) return 0;
         f.content = *value;
-        grid.SetTextMatrix(row, 5, *value);
         return -1;
     }
     if (row < 2 || row + 1 >= grid.Rows() || grid.TextMatrix(row + 1, 4) != QLatin1String("|a")) return -1;
     if (!f.subfields || f.subfields->count() < 1) return -1;
-    const std::optional<QString> value = Stamped(grid.TextMatrix(row + 1, 5), QStringLiteral("yyyyMMdd"), 8, 36);
+    const std::optional<QString> value = Stamped(f.subfields->Item(1).subcontent, QStringLiteral("yyyyMMdd"), 8, 36);
     if (!value) return 0;
     f.subfields->Item(1).subcontent = *value;
     f.content = f.contentrefresh();
-    grid.SetTextMatrix(row + 1, 5, *value);
-    grid.SetTextMatrix(row, 5, f.content);
     return -1;
 }
 

@@ -14,8 +14,8 @@ class colfield;
 void SetEntryDateClock(std::function<QDate()> clock);
 QDate EntryDateToday();
 
-// The record grid's cells as the stamp reads and writes them: column 4 the
-// subfield code ("|a"), column 5 the content.
+// The record grid's rows as the stamp finds the field's rows in them:
+// column 4 the subfield code ("|a").
 class EntryDateGrid {
 public:
     virtual ~EntryDateGrid() = default;
@@ -23,20 +23,18 @@ public:
     virtual int FindTagRow(const QString& tag) const = 0;
     virtual int Rows() const = 0;
     virtual QString TextMatrix(int row, int col) const = 0;
-    virtual void SetTextMatrix(int row, int col, const QString& text) = 0;
 };
 
 // Stamps today's date into the first field `tag` ("008" in a USMARC window,
 // "100" in every other) of `record` (format `marc`) when its date positions
-// are blank, reading the current value from the grid:
-// - 008: the first 008 row's content; shorter than 6 characters it becomes
+// are blank and the grid shows the field:
+// - 008 (a row shows it): its content shorter than 6 characters becomes
 //   "YYMMDD" and 34 blanks, with characters 1-6 blank they become "YYMMDD";
-//   the field's content and the row's column 5 take the result;
-// - 100: the row after the first 100 row, when its code is "|a": shorter than
-//   8 characters it becomes "YYYYMMDD" and 28 blanks, with characters 1-8
-//   blank they become "YYYYMMDD"; the field's first subfield takes it, the
-//   field's content is rebuilt from its subfields, the subfield row shows the
-//   value and the field row the content.
+// - 100 (the row after its row shows its "|a"): its first subfield's data
+//   shorter than 8 characters becomes "YYYYMMDD" and 28 blanks, with
+//   characters 1-8 blank they become "YYYYMMDD"; the field's content is
+//   rebuilt from its subfields.
+// The grid's rows read the record, so they show the date.
 // Answers -1 when the field was found (and the date was written or could not
 // be placed), 0 when the record has no such field or a date is already there.
 int StampEntryDate(const QString& tag, colfield& record, const QString& marc, EntryDateGrid& grid);

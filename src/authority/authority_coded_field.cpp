@@ -22,8 +22,8 @@ void ApplyCodedData(AuthorityEditor& editor, const QString& value) {
     const int row = g.FindNodeRow(cur->Key());
     c.rtx1 = value;
     g.EditText = value;
-    g.SetTextMatrix(row, 5, value);
     g.n_editrow = row;
+    editor.str_updatetext = value;
     editor.Edits().ApplyFieldEdit(QStringLiteral("update"), c.maskedbox1.isEmpty() ? cur->Tag : c.maskedbox1, 2, 0,
                                   nullptr, 0);
 }

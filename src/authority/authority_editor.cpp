@@ -185,15 +185,38 @@ void AuthorityEditor::CloseEditorsOfShownRows() {
     }
 }
 
+bool AuthorityEditor::StripTexts(QString* tag, QString* second, QString* content) const {
+    const GridNode* n = m_grid.node_current;
+    const field* f = n ? m_grid.LiveField(n) : nullptr;
+    if (!f || n->Kind() == 1) return false;
+    *tag = f->id;
+    if (n->Kind() == 2) {
+        *second = IndicatorsTyped(m_grid.RecordCellText(*n, 3));
+    } else {
+        const subfield* s = m_grid.LiveSubfield(n);
+        if (!s) return false;
+        *second = s->subid;
+    }
+    *content = m_grid.RecordCellText(*n, 5);
+    return true;
+}
+
+void AuthorityEditor::SettleStrip() {
+    if (flag_newrow == -1) return;
+    QString tag, second, content;
+    if (!StripTexts(&tag, &second, &content)) return;
+    CurrentRowHolder& h = m_grid.holder;
+    if (maskedbox1Tag != QLatin1String("1")) h.maskedbox1 = tag;
+    if (maskedbox2Tag != QLatin1String("1")) h.maskedbox2 = second;
+    if (rtx1Tag != QLatin1String("1")) h.rtx1 = content;
+}
+
 void AuthorityEditor::ShowRecordRows() {
     // The views follow one reset, not thousands of single rows.
     RecordGrid::Batch batch(m_grid);
     m_grid.context().record = &col_record;
     ResetGridAndTree();
     LoadTemplateRecord();
-    // The template's rows show their indicators as every row does.
-    for (int r = 2; r < m_grid.Rows(); ++r)
-        if (m_grid.TextMatrix(r, 3).contains(QLatin1Char(' '))) m_grid.SetTextMatrix(r, 3, IndicatorsShown(m_grid.TextMatrix(r, 3)));
     if (col_record.count() == 0) return;
     GridNode* root = m_grid.Root();
     // A record repeats its tags: each caption is read once per display.
@@ -210,8 +233,8 @@ void AuthorityEditor::ShowRecordRows() {
         if (!col_template.isEmpty() && TemplateHasTag(f.id)) continue;
         GridNode* fieldNode = m_grid.AddNode(root, -1, f.id, f.id, QStringLiteral("closed"));
         m_grid.BindNode(fieldNode, &f);
-        const int row =
-            m_grid.AddItem({QString(), caption(f.id, {}), f.id, IndicatorsShown(f.indicator), QString(), f.content, QString()});
+        // The row's cells read the field.
+        const int row = m_grid.AddItem({QString(), caption(f.id, {})});
         m_grid.SetRowData(row, fieldNode->number);
         if (!f.subfields) continue;
         colsubfield& subs = *f.subfields;
@@ -221,8 +244,7 @@ void AuthorityEditor::ShowRecordRows() {
             GridNode* subNode =
                 m_grid.AddNode(fieldNode, -1, s.subid, ConvertSubfieldKey(0, s.subid), QStringLiteral("closed"));
             m_grid.BindNode(subNode, &f, &s);
-            const int subRow =
-                m_grid.AddItem({QString(), caption(f.id, s.subid), QString(), QString(), s.subid, s.subcontent, QString()});
+            const int subRow = m_grid.AddItem({QString(), caption(f.id, s.subid)});
             m_grid.SetRowData(subRow, subNode->number);
             m_grid.SetRowHeight(subRow, 0);
         }
@@ -277,7 +299,27 @@ bool AuthorityEditor::IndicatorsAllowed(const QString& tag, const QString& typed
 void AuthorityEditor::Fg3EnterCell() {
     // An unfinished edit in txt1 keeps its cell.
     if (txt1Tag == QLatin1String("1")) return;
+    // An editor over another cell is left first, on its own cell, as when
+    // it loses the focus: it never stays open over a cell the window left,
+    // to store what is typed next into the cell entered.  Refused, it keeps
+    // its cell.
+    LeaveEditorOfAnotherCell();
+    if (m_grid.EditorOpen()) return;
     m_events->EnterCell();
+}
+
+void AuthorityEditor::LeaveEditorOfAnotherCell() {
+    RecordGrid& g = m_grid;
+    const int row = g.EditorRow();
+    if (row < 1 || !m_view || (row == g.Row() && g.EditorCol() == g.Col())) return;
+    g.n_editrow = row;
+    g.n_editcol = g.EditorCol();
+    if (m_view->TextEditorVisible()) Txt1LostFocus();
+    else if (m_view->CodeListVisible()) Combo1LostFocus();
+    // Whatever the handler decided, nothing stays open on that cell but an
+    // edit its commit refused.
+    if (g.EditorOpen() && txt1Tag != QLatin1String("1") && !m_view->TextEditorVisible() && !m_view->CodeListVisible())
+        g.CloseEditor();
 }
 
 void AuthorityEditor::GridClick(bool place) {

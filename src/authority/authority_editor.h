@@ -206,6 +206,19 @@ public:
     // the focus, "1" changed.  The in-grid text editor's is the editing
     // state's txt1Tag; its keys are the grid's shared cell-editor keys
     // (events().KeyDownEdit), those of the code list too but Enter.
+    // The strip's boxes show the current field or subfield as the record
+    // holds it, but a box the cataloguer typed into (its changed marker
+    // "1"), and not while an add waits in them: the step after every event.
+    void SettleStrip();
+    // What the strip's tag, indicator-or-code and content boxes show of the
+    // current node when nothing is typed into them: its field's tag, its
+    // indicators with blanks (a subfield: its code), its content or data as
+    // its grid row shows them.  False for the root or a node bound to no
+    // record object.
+    bool StripTexts(QString* tag, QString* second, QString* content) const;
+    // An in-grid editor open over another cell than the grid's current one
+    // is left (Txt1LostFocus, Combo1LostFocus) on its own cell.
+    void LeaveEditorOfAnotherCell();
     QString maskedbox1Tag = QStringLiteral("0");
     QString maskedbox2Tag = QStringLiteral("0");
     QString Combo2Tag = QStringLiteral("0");

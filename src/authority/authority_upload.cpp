@@ -68,13 +68,8 @@ bool SetControlNumberPlaceholder(AuthorityEditor& editor) {
     RecordGrid& grid = editor.grid();
     if (field* f = ControlField(record)) {
         if (!f->content.isEmpty()) return false;
+        // Its row reads it.
         f->content = kControlPlaceholder;
-        for (const auto& node : grid.Nodes()) {
-            if (node->boundField != f || node->boundSubfield) continue;
-            const int row = grid.FindNodeRow(node->Key());
-            if (row > 0) grid.SetTextMatrix(row, 5, kControlPlaceholder);
-            break;
-        }
         return true;
     }
     field* added = record.append(QStringLiteral("001"), QString(), kControlPlaceholder, editor.str_marctype,
@@ -97,9 +92,8 @@ bool SetControlNumberPlaceholder(AuthorityEditor& editor) {
     const int row = next ? grid.FindNodeRow(next->Key()) : -1;
     GridNode* node = grid.AddNode(root, nodeIndex, added->id, added->id, QStringLiteral("closed"));
     grid.BindNode(node, added);
-    const int at = grid.AddItem({QString(), grid.Caption(added->id), added->id, added->indicator, QString(),
-                                 added->content, QString()},
-                                row);
+    // The row reads the field.
+    const int at = grid.AddItem({QString(), grid.Caption(added->id)}, row);
     grid.SetRowData(at, node->number);
     return true;
 }

@@ -121,9 +121,8 @@ int EditorEditing::CommitIndicators(int mode, int& showMessages) {
     const QString flag = GetRuleValue(marc, tag, QStringLiteral("specialflag"));
     const bool same = IndicatorsTyped(text) == IndicatorsTyped(m_s.str_celltext) && flag != QLatin1String("gc");
     if (same || (!same && IsTrueText(GetRuleValue(marc, tag, QStringLiteral("nosubfieldflag"))))) {
-        // The cell keeps its two positions.
-        if (same) g.SetTextMatrix(row, 3, IndicatorsForDisplay(m_s.str_celltext));
-        g.SetCellEditMark(row, 3, 0);
+        // Nothing to store: the cell shows the field's indicators again.
+        g.DropOwnText(row, 3);
         S().flag_changed = 0;
         return -1;
     }
@@ -147,9 +146,11 @@ bool EditorEditing::CommitTypedIndicators(int row, const QString& typed, int sho
     // The pair checked: two typed positions, or two empty ones.
     const QString checked = value.size() == 2 ? value : QString();
     const QString pair = g.context().profile.indicatorsAsTyped ? checked : IndicatorsForRecord(checked);
-    g.SetTextMatrix(row, 3, IndicatorsShown(pair));
     g.SetRowStatus(row, 3, QStringLiteral("update"));
+    S().str_updatetext = pair;
     Edits().ApplyFieldEdit(QStringLiteral("updateflag"), tag, 2, 0, nullptr, 0);
+    // Stored: the cell shows the field's indicators.
+    g.DropOwnText(row, 3);
     const QString flag = GetRuleValue(m_s.Ms_marcstring, tag, QStringLiteral("specialflag"));
     if (flag == QLatin1String("gc") && m_view) m_view->CreateDependentFields(row, QStringLiteral("gc"));
     g.SetNodeStatusImage(g.node_current, 2, QStringLiteral("update"));
@@ -229,9 +230,9 @@ void EditorEditing::FinishCellEdit() {
     if (g.Row() >= 0 && g.Row() < g.Rows()) m_s.str_celltext = g.TextMatrix(g.Row(), g.Col());
     m_s.flag_editing = 0;
     if (S().flag_changed == 1 && Marked(g.Row(), g.Col())) {
-        g.SetTextMatrix(g.Row(), g.Col(), startText);
-        m_s.str_celltext = startText;
-        g.SetCellEditMark(g.Row(), g.Col(), 0);
+        // Refused and given back.
+        g.GiveBackCell(g.Row(), g.Col(), startText);
+        m_s.str_celltext = g.TextMatrix(g.Row(), g.Col());
         S().flag_changed = 0;
         m_s.flag_editing = editing;
     }

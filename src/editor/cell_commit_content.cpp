@@ -109,9 +109,12 @@ int EditorEditing::CommitTypedContent(const QString& typed, int mode, int showMe
     // would end the field or the record early in the written file; tabs and
     // the others would be stored unseen): the text is refused whole and
     // stays where it was typed.  Line breaks at its end (a line copied with
-    // its end) only end it.
+    // its end) only end it.  Those the record already held there (a tab or
+    // a non-sort mark its cell shows by a sign, or one without a sign) are
+    // the cataloguer's data and stay.
     while (txt.endsWith(QLatin1Char('\n')) || txt.endsWith(QLatin1Char('\r'))) txt.chop(1);
-    if (HoldsRecordControls(txt)) {
+    const QString held = g.RecordCellText(*cur, 5);
+    if (AddsRecordControls(txt, held)) {
         if (showMessages != 0) MsgBox(kControlCharactersRefused);
         return 0;
     }
@@ -172,18 +175,13 @@ int EditorEditing::CommitFieldContent(int mode, const QString& txtIn) {
     const QString& marc = m_s.Ms_marcstring;
     const QString tag = g.TextMatrix(g.n_editrow, 2);
     QString txt = txtIn;
-    bool changed = false;
-    QString shown;
+    // The content the field takes (the row reads it from the record).
+    std::optional<QString> value;
     const bool controlledField = !GetRuleValue(marc, tag, QStringLiteral("guifan_attr")).isEmpty();
     if (tag == QLatin1String("000") || tag == QLatin1String("008") || KeepsTypedContent(tag)) {
-        if (mode == 0 && g.EditText != txt) g.EditText = txt;
-        g.SetTextMatrix(g.n_currow, 5, txt);
-        changed = true;
+        value = txt;
     } else if (!controlledField) {
-        const QString value = RTrim(txt);
-        if (mode == 0 && value != g.EditText) g.EditText = value;
-        g.SetTextMatrix(g.n_currow, 5, value);
-        changed = true;
+        value = RTrim(txt);
     } else {
         // The stored field this row shows.
         field* stored = RecordGrid::FieldOfNode(g.node_current);
@@ -193,6 +191,8 @@ int EditorEditing::CommitFieldContent(int mode, const QString& txtIn) {
         const QString marker = LinkMarker(marc);
         const bool linked = !marker.isEmpty() && storedContent.contains(marker);
         if (linked) {
+            // A linked heading keeps the subfields its authority record
+            // gave it; what was typed is merged in.
             const QString order = PlacementOrder(marc, storedTag);
             const QString controlled = GetControlledSubfields(marc, storedTag);
             colsubfield merged;
@@ -204,28 +204,19 @@ int EditorEditing::CommitFieldContent(int mode, const QString& txtIn) {
                 differs = merged.Item(i).subid != stored->subfields->Item(i).subid ||
                           merged.Item(i).subcontent != stored->subfields->Item(i).subcontent;
             if (differs) {
+                QString shown;
                 for (int i = 1; i <= merged.count(); ++i) shown += merged.Item(i).subid + merged.Item(i).subcontent;
-                g.SetTextMatrix(g.n_currow, 5, shown);
-                txt = shown;
-                changed = true;
-            } else {
-                g.EditText = m_s.str_celltext;
-                g.SetTextMatrix(g.n_currow, 5, m_s.str_celltext);
+                value = shown;
             }
         } else {
-            const QStringList drop = LinkSubfieldsToDrop(marc, storedTag);
-            if (!drop.isEmpty()) {
-                for (const QString& code : drop) txt = RemoveSubfieldText(txt, code);
-                g.EditText = RTrim(txt);
-            }
-            g.SetTextMatrix(g.n_currow, 5, RTrim(txt));
-            shown = RTrim(txt);
-            changed = true;
+            for (const QString& code : LinkSubfieldsToDrop(marc, storedTag)) txt = RemoveSubfieldText(txt, code);
+            value = RTrim(txt);
         }
     }
-    if (changed) {
-        // The strip's content box is where the record edit reads the text.
-        if (InStrip()) g.holder.rtx1 = g.TextMatrix(g.n_currow, 5);
+    if (value) {
+        // The strip's content box shows what the field takes.
+        if (InStrip()) g.holder.rtx1 = *value;
+        st.str_updatetext = *value;
         Edits().ApplyFieldEdit(kUpdate, tag, 2, 0, nullptr, 0);
         // The strip's commit leaves the row's look to the reload of its
         // subfield rows; the grid's editors mark the row changed.
@@ -234,22 +225,21 @@ int EditorEditing::CommitFieldContent(int mode, const QString& txtIn) {
             g.SetNodeStatusImage(g.node_current, 2, kUpdate);
         }
         g.ReloadSubfieldRows(g.n_editrow, g.node_current);
-        if (controlledField && !shown.isEmpty()) {
-            shown = HideTrailingSubfield7(shown);
-            if (RTrim(txt) != shown) g.EditText = shown;
-            g.SetTextMatrix(g.n_currow, 5, shown);
-        }
     }
+    // The edit is stored (or there was nothing to store): the row shows the
+    // record, and an editor still open on it continues from that.
     const int row = g.node_current ? g.FindNodeRow(g.node_current->Key()) : g.Row();
-    g.SetCellEditMark(row, 5, 0);
+    if (row > 0 && row < g.Rows()) g.DropOwnText(row, 5);
     if (g.Row() > 0 && g.Row() < g.Rows()) g.SetCellEditMark(g.Row(), g.Col(), 0);
+    if (mode == 0 && row > 0 && row < g.Rows()) g.EditText = g.TextMatrix(row, 5);
     st.flag_changed = 0;
     const QString nodeTag = g.node_current ? g.node_current->Tag : QString();
     if (RuleTreeKindOf(marc).authority) {
         // An authority record has no material or language to derive.
     } else if (nodeTag == QLatin1String("000")) {
-        const QString leader = g.TextMatrix(g.n_currow, 5);
-        SetMaterialType(leader.mid(1, 1), leader.mid(2, 1), marc, m_s.n_material);
+        const field* leader = RecordGrid::FieldOfNode(g.node_current);
+        const QString kept = leader ? leader->content : QString();
+        SetMaterialType(kept.mid(1, 1), kept.mid(2, 1), marc, m_s.n_material);
     } else if (marc == QLatin1String("cnmarc") && (nodeTag == QLatin1String("001") || nodeTag == QLatin1String("100"))) {
         DetectCnmarcLanguage(Record(), m_s.n_language);
     } else if (marc == QLatin1String("usmarc") && (nodeTag == QLatin1String("001") || nodeTag == QLatin1String("008"))) {
@@ -273,9 +263,11 @@ int EditorEditing::CommitSubfieldContent(int mode, const QString& txt) {
     const bool linked = !GetRuleValue(marc, fieldTag, QStringLiteral("guifan_attr")).isEmpty() &&
                         !marker.isEmpty() && fieldText.contains(marker);
     const QString rowCode = g.TextMatrix(g.n_currow, 4);
+    // A subfield the link keeps: nothing typed is stored, the row shows the
+    // record again.
     const auto putBack = [&] {
-        g.EditText = m_s.str_celltext;
-        g.SetTextMatrix(g.n_currow, 5, m_s.str_celltext);
+        g.DropOwnText(g.n_currow, 5);
+        g.EditText = g.TextMatrix(g.n_currow, 5);
         CommonEnding(mode);
         return -1;
     };
@@ -291,9 +283,10 @@ int EditorEditing::CommitSubfieldContent(int mode, const QString& txt) {
         QString value = before;
         for (const QString& part : txt.mid(5).split(QLatin1Char('|')))
             if (!part.isEmpty() && part.startsWith(QLatin1Char('v'))) value += QStringLiteral("|") + part;
-        g.SetTextMatrix(g.n_currow, 5, value);
-        if (mode == 0) g.EditText = value;
+        S().str_updatetext = value;
         Edits().ApplyFieldEdit(kUpdate, code, 3, fieldRow, nullptr, 0);
+        g.DropOwnText(g.n_currow, 5);
+        if (mode == 0) g.EditText = g.TextMatrix(g.n_currow, 5);
         g.node_curfield = cur->parent;
         g.SetRowStatus(g.n_currow, 3, kUpdate);
         g.SetNodeStatusImage(cur, 3, kUpdate);
@@ -302,10 +295,13 @@ int EditorEditing::CommitSubfieldContent(int mode, const QString& txt) {
         return -1;
     }
     const QString value = g.context().profile.trimTrailingBlanksOnly ? RTrim(txt) : TrimBySpecialFlag(txt, flag);
-    if (mode == 0 && g.EditText != value) g.EditText = value;
-    g.SetTextMatrix(g.n_currow, 5, value);
     if (InStrip()) g.holder.rtx1 = value;
+    S().str_updatetext = value;
     Edits().ApplyFieldEdit(kUpdate, code, 3, fieldRow, nullptr, 0);
+    // Stored: the row shows the record, and an editor still open on it
+    // continues from that.
+    g.DropOwnText(g.n_currow, 5);
+    if (mode == 0) g.EditText = g.TextMatrix(g.n_currow, 5);
     g.node_curfield = cur->parent;
     if (!InStrip()) {
         g.SetRowStatus(g.n_currow, 3, kUpdate);

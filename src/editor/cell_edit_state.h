@@ -63,6 +63,12 @@ struct CellEditState : FieldEditState {
     void ShowRefusedEditAsRecorded(RecordGrid& grid, int row, int col);
     static QString RecordedCellText(const RecordGrid& grid, int row, int col);
 
+    // The step after every event: the grid gives up every text of an edit
+    // whose editor has closed (SettleOwnTexts), so each cell shows what the
+    // record holds; an edit of the cursor's cell given up so is no longer
+    // pending.
+    void SettleEdits(RecordGrid& grid);
+
     // Another record (or the same one read again) replaces the one shown:
     // the edits of the record that goes go with it -- the edited column, the
     // row kind, the current cell's uncommitted-edit mark, an inserted row

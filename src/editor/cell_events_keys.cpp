@@ -267,10 +267,9 @@ void CellEvents::CancelEdit(int row, int col) {
     // subfield's code and content cells, show what the record holds again:
     // the text typed or chosen there was refused or never committed, and a
     // command may have committed part of it meanwhile.
-    if (const QString recorded = m_s.RecordedCellText(m_grid, row, col); !recorded.isNull()) {
-        m_grid.SetTextMatrix(row, col, recorded);
-        m_grid.SetCellEditMark(row, col, 0);
-        m_s.str_celltext = recorded;
+    if (!m_s.RecordedCellText(m_grid, row, col).isNull()) {
+        m_grid.DropOwnText(row, col);
+        m_s.str_celltext = m_grid.TextMatrix(row, col);
         m_s.flag_changed = 0;
         return;
     }
@@ -401,9 +400,8 @@ void CellEvents::KeyDownEditTyping(int& keyCode) {
             // in the grid the cell follows the typing (the change handling),
             // and a refused key gives it back the field's own tag.
             if (!overlaid) {
-                const GridNode* field = m_grid.NodeOfRow(m_grid.Row());
-                m_grid.EditText = field && field->Kind() == 2 ? field->Tag : m_s.str_celltext;
-                m_grid.SetTextMatrix(m_grid.Row(), m_grid.Col(), m_grid.EditText);
+                m_grid.GiveBackCell(m_grid.Row(), m_grid.Col(), m_s.str_celltext);
+                m_grid.EditText = m_grid.TextMatrix(m_grid.Row(), m_grid.Col());
             }
             return RightsRefusal(keyCode);
         }
@@ -533,19 +531,21 @@ void CellEvents::LeaveCell() {
     const int row = m_grid.Row();
     if (editcol == 4 && editrow < m_grid.Rows() &&
         (m_grid.TextMatrix(editrow, 2).isEmpty() || m_grid.n_rowkind == 3)) {
-        // The code left shows in its display form ("|A"), without the mark
-        // the code list puts after an upper-case letter.
-        QString code = m_grid.TextMatrix(editrow, 4);
-        code.remove(QChar(31));
-        if (!code.trimmed().isEmpty() && !code.trimmed().startsWith(QLatin1Char('|'))) code.prepend(QLatin1Char('|'));
-        if (code != m_grid.TextMatrix(editrow, 4)) m_grid.SetTextMatrix(editrow, 4, code);
-    }
-    if (row >= 0 && row < m_grid.Rows()) {
-        if (m_grid.Col() == 3) {
-            QString ind = m_grid.TextMatrix(row, 3);
-            if (ind.contains(QLatin1Char(' '))) m_grid.SetTextMatrix(row, 3, ind.replace(QLatin1Char(' '), QLatin1Char('_')));
+        // The code left shows the record's code ("|A"); a waiting row's
+        // its display form, without the mark the code list puts after an
+        // upper-case letter.
+        if (m_grid.ShowsRecord(editrow, 4)) {
+            if (m_grid.CellEditMark(editrow, 4) == 0) m_grid.DropOwnText(editrow, 4);
+        } else {
+            QString code = m_grid.TextMatrix(editrow, 4);
+            code.remove(QChar(31));
+            if (!code.trimmed().isEmpty() && !code.trimmed().startsWith(QLatin1Char('|'))) code.prepend(QLatin1Char('|'));
+            if (code != m_grid.TextMatrix(editrow, 4)) m_grid.SetTextMatrix(editrow, 4, code);
         }
     }
+    if (row >= 0 && row < m_grid.Rows() && m_grid.Col() == 3 && m_grid.ShowsRecord(row, 3) &&
+        m_grid.CellEditMark(row, 3) == 0)
+        m_grid.DropOwnText(row, 3);
     m_s.flag_editing = 0;
 }
 

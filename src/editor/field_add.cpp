@@ -195,10 +195,8 @@ void EditorEditing::pop_addsubzd_Click() {
         S().flag_newrowgrid = 0;
         if (g.n_editcol == 4 || g.n_editcol == 5) PutBackEditedCellColour();
         row = InsertWaitingRow(row, 4);
-        if (g.n_rowkind == 3 && col0 == 4 && row + 1 < g.Rows()) {
-            const QString below = g.TextMatrix(row + 1, 4);
-            if (!below.startsWith(QLatin1Char('|'))) g.SetTextMatrix(row + 1, 4, QStringLiteral("|") + below);
-        }
+        // The subfield whose code cell was open shows its code again.
+        if (g.n_rowkind == 3 && col0 == 4 && row + 1 < g.Rows() && g.ShowsRecord(row + 1, 4)) g.DropOwnText(row + 1, 4);
         ShowWaitingRow();
     } catch (const RuntimeError& e) {
         ShowErrorMessage(e.number(), e.description());
@@ -341,8 +339,8 @@ bool EditorEditing::AddNewField(int fromCell, int& showMessages) {
                 if (name.isEmpty()) MsgBox(QStringLiteral("没找到馆代码"));
                 content = QStringLiteral("|a") + name + QStringLiteral("|z1");
             }
-            g.SetTextMatrix(g.n_currow, 5, content);
             st.str_pendingcontent = content;
+            st.str_updatetext = content;
             Edits().ApplyFieldEdit(kUpdate, tag, 2, 0, nullptr, 0);
             g.SetRowStatus(g.n_currow, 2, kUpdate);
             g.SetNodeStatusImage(g.node_current, 2, kUpdate);
@@ -431,8 +429,6 @@ bool EditorEditing::AddNewField(int fromCell, int& showMessages) {
         g.SetNodeText(cur, tag, tag);
         if (st.fieldAdded) {
             g.BindNode(cur, st.fieldAdded);
-            // The row shows the indicators the field now has.
-            g.SetTextMatrix(row, 3, IndicatorsShown(st.fieldAdded->indicator));
             // The subfield rows show the data as the field keeps it under
             // its new tag (trailing blanks one tag keeps and another does
             // not); a content parsed otherwise: the rows follow the record.
@@ -575,7 +571,6 @@ int EditorEditing::AddNewSubfield(int fromCell, int& showMessages) {
                 cur->boundSubfield->subid = code;
                 st.subfieldAdded = cur->boundSubfield;
                 f->content = f->contentrefresh();
-                if (fieldRow > 0) g.SetTextMatrix(fieldRow, 5, TrimTrailingBlanks(f->content));
             }
             g.SetNodeText(cur, code, ConvertSubfieldKey(0, code));
             if (st.subfieldAdded) g.BindNode(cur, fieldNode->boundField, st.subfieldAdded);
@@ -589,10 +584,8 @@ int EditorEditing::AddNewSubfield(int fromCell, int& showMessages) {
             st.flag_changed = 0;
             return -1;
         }
-        if (fromCell != 0) {
-            g.SetTextMatrix(g.n_currow, 4, cur->boundSubfield ? recorded : st.str_celltext);
-            g.SetCellEditMark(g.n_currow, 4, 0);
-        }
+        // Refused: the cell shows the code the subfield has.
+        if (fromCell != 0) g.GiveBackCell(g.n_currow, 4, st.str_celltext);
         return 0;
     } catch (const RuntimeError& e) {
         if (e.number() == 35605) MsgBox(QStringLiteral("请选择添加子字段的位置"));

@@ -32,7 +32,9 @@ void ResetEditorClipboard() { *Holder() = SharedFieldClipboard(); }
 void CopyRowsToClipboard(const RecordGrid& grid, int count, int firstRow) {
     SharedFieldClipboard& clip = EditorClipboard();
     clip.col_clipboard.clear();
+    // The rows as the record holds them: an edit under way in one of their
+    // cells is no part of the copy.
     for (int r = firstRow; r <= firstRow + count && r < grid.Rows(); ++r)
-        clip.col_clipboard.append({grid.TextMatrix(r, 1), grid.TextMatrix(r, 2), grid.TextMatrix(r, 3),
-                                   grid.TextMatrix(r, 4), grid.TextMatrix(r, 5)});
+        clip.col_clipboard.append({grid.TextMatrix(r, 1), grid.RecordedTextAt(r, 2), grid.RecordedTextAt(r, 3),
+                                   grid.RecordedTextAt(r, 4), grid.RecordedTextAt(r, 5)});
 }

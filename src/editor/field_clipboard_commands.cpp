@@ -6,6 +6,7 @@
 #include "aids/controlled_subfields.h"
 #include "editor/cell_commit_support.h"
 #include "editor/field_clipboard.h"
+#include "records/record_model.h"
 #include "platform/error_reporter.h"
 #include "platform/like_pattern.h"
 #include "platform/message_tables.h"
@@ -38,7 +39,8 @@ struct EditHandOver {
     bool Second(RecordGrid& g, std::initializer_list<int> cols, int row) {
         if (!kept || std::find(cols.begin(), cols.end(), g.n_editcol) == cols.end()) return false;
         if (g.n_editrow <= 0 || g.n_editrow >= g.Rows() || g.n_editrow != row) return false;
-        g.SetTextMatrix(g.n_editrow, g.n_editcol, text);
+        // A cell that shows the record shows it still.
+        if (!g.ShowsRecord(g.n_editrow, g.n_editcol)) g.SetTextMatrix(g.n_editrow, g.n_editcol, text);
         g.SetCellBackColor(g.n_editrow, g.n_editcol, colour);
         return true;
     }
@@ -81,26 +83,50 @@ QString EditorEditing::RuleSectionRepeat(GridNode* node) const {
 void EditorEditing::FillClipboardSingle() {
     RecordGrid& g = G();
     SharedFieldClipboard& clip = clipboard();
-    // Where the cells are edited in the grid, its current-row boxes were
-    // filled when the row was clicked, perhaps with an edit the commit
-    // before the copy refused and took back out of the cell: a subfield is
-    // copied as its row shows it now, which is what the record holds.
-    // (Field 928 keeps its line breaks out of the boxes.)
-    if (!g.context().profile.overlaidEditors && g.node_current && g.node_current->Kind() == 3 &&
-        g.NodeOfRow(g.n_currow) == g.node_current) {
-        g.HoldSubfieldRow(g.n_currow);
-        Rtx1Changed();
+    // The current field or subfield as the record holds it, its texts in
+    // the form its row shows them: an edit under way or refused, and the
+    // strip's boxes, are no part of the copy.
+    GridNode* cur = g.node_current;
+    const field* f = g.LiveField(cur);
+    const subfield* s = cur && cur->Kind() == 3 ? g.LiveSubfield(cur) : nullptr;
+    if (!f || (cur->Kind() == 3 && !s)) return;
+    // Where the authority window's strip edits the current field, the copy
+    // takes what its boxes show: the record's texts, or what the
+    // cataloguer typed into a box.
+    if (g.context().profile.overlaidEditors && S().flag_gridedit == 0) {
+        const CurrentRowHolder& h = g.holder;
+        if (s) {
+            clip.str_clipind.clear();
+            clip.str_clipcode = h.maskedbox2;
+        } else {
+            clip.str_clipind = h.maskedbox2;
+            clip.str_clipcode.clear();
+        }
+        clip.SetClipTag(h.maskedbox1);
+        clip.str_clipcontent = h.rtx1;
+        const int row = g.FindNodeRowOf(cur);
+        clip.str_clipcaption = row > 0 ? g.TextMatrix(row, 1) : QString();
+        clip.col_clipboard.clear();
+        return;
     }
-    if (g.node_current && g.node_current->Kind() == 3) {
+    if (s) {
         clip.str_clipind.clear();
-        clip.str_clipcode = g.holder.maskedbox2;
+        clip.str_clipcode = s->subid;
     } else {
-        clip.str_clipind = g.holder.maskedbox2;
+        const QString shown = g.RecordCellText(*cur, 3);
+        clip.str_clipind = g.context().profile.overlaidEditors ? IndicatorsTyped(shown) : shown;
         clip.str_clipcode.clear();
     }
-    clip.SetClipTag(g.holder.maskedbox1);
-    clip.str_clipcontent = g.holder.rtx1;
-    clip.str_clipcaption = g.TextMatrix(g.n_currow, 1);
+    clip.SetClipTag(f->id);
+    QString content = g.RecordCellText(*cur, 5);
+    // Field 928 keeps its line breaks out of the copy, as out of the boxes.
+    if (f->id == QLatin1String("928")) {
+        content.remove(QChar(10));
+        content.remove(QChar(13));
+    }
+    clip.str_clipcontent = content;
+    const int row = g.FindNodeRowOf(cur);
+    clip.str_clipcaption = row > 0 ? g.TextMatrix(row, 1) : QString();
     clip.col_clipboard.clear();
 }
 
@@ -131,8 +157,7 @@ void EditorEditing::pop_copy_Click() {
             CopyRowsToClipboard(g, count, first);
             clip.SetClipTag(QString());
             clip.str_clipcode.clear();
-        } else if (!g.holder.maskedbox1.isEmpty()) {
-            Rtx1Changed();
+        } else if (g.LiveField(cur)) {
             FillClipboardSingle();
         }
     } catch (const RuntimeError& e) {
@@ -177,7 +202,6 @@ void EditorEditing::pop_cut_Click() {
             pop_delete_Click();
             return;
         }
-        Rtx1Changed();
         FillClipboardSingle();
         FollowCurrentNode();
         GridNode* next = NextSibling(g.NodeOfRow(g.n_currow));
@@ -270,7 +294,7 @@ bool EditorEditing::DropWaitingRow() {
     // current node is that row's.
     const int neighbourNow = neighbour > newRow ? neighbour - 1 : neighbour;
     if (g.n_editrow > 0 && g.n_editrow < g.Rows() && g.n_editrow == neighbourNow) {
-        g.SetTextMatrix(g.n_editrow, 2, keptText);
+        if (!g.ShowsRecord(g.n_editrow, 2)) g.SetTextMatrix(g.n_editrow, 2, keptText);
         g.SetCellBackColor(g.Row(), g.Col(), keptColour);
     }
     return true;

@@ -13,22 +13,10 @@
 
 namespace {
 
-const QString kBar7 = QStringLiteral("|7");
 
 bool IsCodedTag(const QString& tag) {
     return tag == QLatin1String("100") || tag == QLatin1String("110") || tag == QLatin1String("105") ||
            tag == QLatin1String("000");
-}
-
-bool IsAuthorityControlled(const QString& marc, const QString& tag) {
-    return !GetRuleValue(marc, tag, QStringLiteral("guifan_attr")).isEmpty();
-}
-
-// What column 5 of a field row shows for content c: an authority-controlled
-// field hides its $7 subfields.
-QString ShownContent(const QString& marc, const QString& tag, const QString& c) {
-    if (!c.isEmpty() && IsAuthorityControlled(marc, tag)) return RemoveSubfieldAll(c, kBar7);
-    return c;
 }
 
 // The grid row of a node; 0 when it has none.
@@ -117,6 +105,11 @@ QString FieldEdits::KeptBlanks(const QString& text, const QString& flag, bool ke
 
 bool FieldEdits::ApplyFieldEdit(const QString& mode, const QString& id, int level, int row, GridNode* node,
                                 int position, int /*last*/) {
+    // A text handed over serves this edit only.
+    struct TakeText {
+        FieldEditState& state;
+        ~TakeText() { state.str_updatetext.reset(); }
+    } take{m_state};
     if (!m_grid.context().record) return false;
     if (level == 2) return ApplyFieldLevel(mode, id);
     if (level == 3) return ApplySubfieldLevel(mode, id, row, node, position);
@@ -166,9 +159,13 @@ bool FieldEdits::ApplyFieldLevel(const QString& mode, const QString& id) {
         QString indicators;
         if (tag != QLatin1String("000") && tag != QLatin1String("001")) {
             // A data field's indicators are two positions, blanks for those
-            // not given.
+            // not given.  A control-field tag (00X) given no indicators and
+            // data without a leading bar is a control field: made a data
+            // field, its data would be read as subfield codes.
+            const bool dataWithoutBar = tag.startsWith(QLatin1String("00")) && source.isEmpty() &&
+                                        !content.trimmed().isEmpty() && !content.trimmed().startsWith(QLatin1Char('|'));
             if (source.size() >= 2 ||
-                GetRuleValue(marc, tag, QStringLiteral("nosubfieldflag")) != QLatin1String("True"))
+                (GetRuleValue(marc, tag, QStringLiteral("nosubfieldflag")) != QLatin1String("True") && !dataWithoutBar))
                 indicators = IndicatorsForRecord(source);
         }
         m_state.fieldAdded = PlaceNewField(rec, marc, g, tag, indicators, content);
@@ -219,7 +216,9 @@ bool FieldEdits::ApplyFieldLevel(const QString& mode, const QString& id) {
             content = m_state.str_authoritycontent;
             m_state.n_foundfield = g;
         } else {
-            const QString x = strip ? m_grid.holder.rtx1 : m_grid.TextMatrix(m_grid.n_editrow, 5);
+            const QString x = m_state.str_updatetext ? *m_state.str_updatetext
+                              : strip                 ? m_grid.holder.rtx1
+                                                      : m_grid.TextMatrix(m_grid.n_editrow, 5);
             const bool keep = profile.trimTrailingBlanksOnly
                                   ? FieldKeepsBlanks(marc, f->id)
                                   : IsCodedTag(f->id) ||
@@ -237,25 +236,33 @@ bool FieldEdits::ApplyFieldLevel(const QString& mode, const QString& id) {
             // The field's rows follow the record at once, so no node keeps a
             // subfield the rebuild removed.
             const int fieldRow = RowOfNode(m_grid, fieldNode);
-            if (fieldRow > 0) {
-                m_grid.SetTextMatrix(fieldRow, 5, content);
-                if (f->subfields || !fieldNode->children.empty()) m_grid.ReloadSubfieldRows(fieldRow, fieldNode);
-            }
+            if (fieldRow > 0 && (f->subfields || !fieldNode->children.empty()))
+                m_grid.ReloadSubfieldRows(fieldRow, fieldNode);
         }
         return true;
     }
     if (mode == QLatin1String("updateflag")) {
-        // The field row's indicator cell, where the commit of typed
-        // indicators put the checked pair.
+        // The checked pair the commit of typed indicators hands over (else
+        // the field row's indicator cell, holding the typed pair).
         const int fieldRow = RowOfNode(m_grid, fieldNode);
-        const QString typed = fieldRow > 0 ? IndicatorsTyped(m_grid.TextMatrix(fieldRow, 3)) : f->indicator;
+        const QString typed = m_state.str_updatetext ? IndicatorsTyped(*m_state.str_updatetext)
+                              : fieldRow > 0        ? IndicatorsTyped(m_grid.TextMatrix(fieldRow, 3))
+                                                    : f->indicator;
+        // A field without subfields (a control field) has no indicators: a
+        // written control field is its data alone.
+        if (!f->subfields) return true;
         f->indicator = profile.indicatorsAsTyped ? typed : IndicatorsForRecord(typed);
+        // A field with subfields keeps its two indicator positions: an
+        // emptied pair is two blanks, never no indicators at all (a writer
+        // would take a field without them for a control field).
+        if (f->subfields && f->indicator.size() != 2) f->indicator = f->indicator.leftJustified(2, QLatin1Char(' ')).left(2);
         return true;
     }
     if (mode == QLatin1String("delete")) {
+        // The rows let go of the field while it is still there to read.
         if (fieldNode && fieldNode->boundField == f) {
             for (GridNode* child : fieldNode->children) m_grid.BindNode(child, nullptr, nullptr);
-            fieldNode->boundField = nullptr;
+            m_grid.BindNode(fieldNode, nullptr);
         }
         return rec.Delete(g);
     }
@@ -316,22 +323,11 @@ bool FieldEdits::ApplySubfieldLevel(const QString& mode, const QString& idIn, in
         p = cur->boundSubfield ? RecordGrid::SubfieldIndexOf(F, cur->boundSubfield) : 0;
     }
 
-    const auto writeFieldRow = [&](const QString& c, bool hideLinks) {
-        if (fieldRow <= 0) return;
-        const QString shown = GridFieldContent(marc, *F, c);
-        m_grid.SetTextMatrix(fieldRow, 5, hideLinks ? ShownContent(marc, tag, shown) : shown);
-    };
     const auto rowText = [&](int r) { return r > 0 && r < m_grid.Rows() ? m_grid.TextMatrix(r, 5) : QString(); };
-    // The field's content after a change of its subfields: as the profile
-    // trims it, in the record and in the field's row.
-    const auto showContent = [&](const QString& trimmed, bool hideLinks) {
-        if (profile.trimTrailingBlanksOnly) {
-            F->content = F->contentrefresh();
-            if (fieldRow > 0) m_grid.SetTextMatrix(fieldRow, 5, TrimTrailingBlanks(F->content));
-            return;
-        }
-        F->content = trimmed;
-        writeFieldRow(trimmed, hideLinks);
+    // The field's content after a change of its subfields, as the profile
+    // trims it (the field's row reads it).
+    const auto showContent = [&](const QString& trimmed, bool /*hideLinks*/) {
+        F->content = profile.trimTrailingBlanksOnly ? F->contentrefresh() : trimmed;
     };
 
     if (mode == QLatin1String("add") || mode == QLatin1String("addpy") || mode == QLatin1String("addrelate")) {
@@ -357,10 +353,11 @@ bool FieldEdits::ApplySubfieldLevel(const QString& mode, const QString& idIn, in
         }
         // The subfield is added without the trailing blanks of its data; a
         // row that shows the data shows it so too.
-        const QString shown = dataRow == -1 ? m_grid.TextMatrix(m_grid.Row(), m_grid.Col()) : rowText(dataRow);
+        const QString shown = m_state.str_updatetext ? *m_state.str_updatetext
+                              : dataRow == -1      ? m_grid.TextMatrix(m_grid.Row(), m_grid.Col())
+                                                   : rowText(dataRow);
         const QString kept = TrimTrailingBlanks(shown);
         const QString v = DataFromGrid(marc, tag, kept);
-        if (dataRow > 0 && dataRow < m_grid.Rows() && kept != shown) m_grid.SetTextMatrix(dataRow, 5, kept);
         rec.marctype = recordType;
         subfield* made = (S.count() < p || p < 1) ? &S.append(id, v) : S.insert(id, v, p);
         m_state.subfieldAdded = made;
@@ -386,7 +383,8 @@ bool FieldEdits::ApplySubfieldLevel(const QString& mode, const QString& idIn, in
         }
         // The typed data: the edited row's cell, or the strip's content box
         // or the editor over the grid.
-        const QString typed = !profile.overlaidEditors      ? rowText(d)
+        const QString typed = m_state.str_updatetext       ? *m_state.str_updatetext
+                              : !profile.overlaidEditors   ? rowText(d)
                               : m_state.flag_gridedit == 0 ? m_grid.holder.rtx1
                                                            : m_grid.EditText;
         const QString flag = GetRuleValue(marc, tag, QStringLiteral("specialflag"), id);
@@ -401,10 +399,11 @@ bool FieldEdits::ApplySubfieldLevel(const QString& mode, const QString& idIn, in
     if (mode == QLatin1String("delete")) {
         subfield* gone = (p >= 1 && p <= S.count()) ? &S.Item(p) : nullptr;
         if (!gone && profile.trimTrailingBlanksOnly) return false;
-        S.Delete(p, false);
+        // Its row lets go of it while it is still there to read.
         if (gone)
             for (GridNode* child : fieldNode->children)
                 if (child->boundSubfield == gone) m_grid.BindNode(child, nullptr, nullptr);
+        S.Delete(p, false);
         QString c = F->contentrefresh();
         m_state.n_deletedsubpos = p;
         if (c.trimmed().isEmpty()) c.clear();

@@ -21,6 +21,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class EditorView;
 class RecordGrid;
 class colfield;
@@ -50,6 +52,11 @@ struct FieldEditState {
     int flag_newrow = 0;           // -1 while an inserted empty row waits to be filled
     int flag_newrowgrid = 0;       // -1 while that row is a field row edited in the grid
     int flag_changed = 0;          // the text being edited differs from where its edit began
+    // The text the next "update" (a field's content or a subfield's data),
+    // "updateflag" (a field's indicators) or subfield "add" stores, handed
+    // over by its caller; taken by that edit.  None: the edit reads the
+    // edited cell, the strip's box or the editor over the grid.
+    std::optional<QString> str_updatetext;
     // -1 typing in the grid (its cells, or editors laid over them); 0 in the
     // strip beside it, whose boxes (the grid's current-row holder) hold the
     // typed tag, indicators, code and content.

@@ -222,7 +222,6 @@ void EditorEditing::PasteFromClipboard() {
             // The row shows the data the record took, with the caption of
             // its code under the field it went into.
             g.SetTextMatrix(pos, 1, GetRuleValue(marc, target->Tag, QStringLiteral("caption"), clip.str_clipcode));
-            if (st.subfieldAdded) g.SetTextMatrix(pos, 5, st.subfieldAdded->subcontent);
         }
         g.node_lastsub = node;
         if (!asRecorded) g.SetNodeStatusImage(node, 3, kAdd);

@@ -165,7 +165,7 @@ void ShowIndicatorRefusal(const QString& tag, const QString& rule1, const QStrin
 }
 }  // namespace
 
-bool CheckIndicatorRule(const RuleWindowState& state, RuleGrid* grid, const QString& kind, const QString& tag,
+bool CheckIndicatorRule(const RuleWindowState& state, RuleGrid* /*grid*/, const QString& kind, const QString& tag,
                         const QString& indicators, const QString& /*code*/, bool showMessage) {
     if (!Is(kind, "indicator")) return true;
     const QString rule1 = GetRuleValue(state.Ms_marcstring, tag, QStringLiteral("indicator1"));
@@ -190,15 +190,7 @@ bool CheckIndicatorRule(const RuleWindowState& state, RuleGrid* grid, const QStr
     }
     // Otherwise (none, or more than two) two empty positions, which only
     // empty rules admit.
-    if (MatchIndicatorValue(first, rule1) && MatchIndicatorValue(second, rule2)) {
-        if (grid && state.n_editrow >= 0 && state.n_editrow < grid->Rows() &&
-            grid->TextMatrix(state.n_editrow, 2) == tag) {
-            QString shown = first + second;
-            shown.replace(QLatin1Char(' '), QLatin1Char('_'));
-            grid->SetTextMatrix(state.n_editrow, 3, shown);
-        }
-        return true;
-    }
+    if (MatchIndicatorValue(first, rule1) && MatchIndicatorValue(second, rule2)) return true;
     if (showMessage) ShowIndicatorRefusal(tag, rule1, rule2);
     return false;
 }

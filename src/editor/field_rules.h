@@ -31,7 +31,6 @@ public:
     // Number of rows, header included (rows 0 to Rows() - 1).
     virtual int Rows() const = 0;
     virtual QString TextMatrix(int row, int col) const = 0;
-    virtual void SetTextMatrix(int row, int col, const QString& text) = 0;
     // The grid row of the tree node with this key ("u" and the node number),
     // or -1 when no row shows it.
     virtual int FindNodeRow(const QString& nodeKey) const = 0;

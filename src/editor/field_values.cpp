@@ -18,11 +18,6 @@ QString CutBeforeLastLink(const QString& content) {
     return at >= 0 ? content.left(at) : content;
 }
 
-bool ShowsAtOnce(const QString& tag) {
-    return tag == QLatin1String("001") || tag == QLatin1String("099") || tag == QLatin1String("003") ||
-           tag == QLatin1String("005");
-}
-
 }  // namespace
 
 QString FieldEdits::NewRowCaption(const QString& tag, const QString& code) const {
@@ -74,10 +69,10 @@ void FieldEdits::SetSubfieldPinyin(const QString& code, const QString& value) {
             if (child->boundSubfield == &S.Item(p + 1)) target = child;
         const int row = target ? m_grid.FindNodeRow(target->Key()) : 0;
         if (row <= 0) return;
-        m_grid.SetTextMatrix(row, 5, value);
         m_grid.SetCellEditMark(m_grid.Row(), m_grid.Col(), 0);
         m_state.flag_changed = 0;
         m_grid.SetRowStatus(row, 3, QStringLiteral("update"));
+        m_state.str_updatetext = value;
         ApplyFieldEdit(QStringLiteral("updatepy"), code, 3, fieldRow, nullptr, p + 1);
         m_grid.node_lastsub = target;
         m_grid.SetNodeText(target, target->text, ConvertSubfieldKey(0, code));
@@ -136,10 +131,6 @@ void FieldEdits::SetFieldLevelValue(const QString& tag, const QString& code, con
         // names no node is the caller's fault and ends the call unchanged.
         GridNode* shown = m_grid.NodeByKey(nodeKey);
         if (!shown) throw RuntimeError(ErrNo::ElementNotFound, QStringLiteral("Element not found"));
-        if (shown->Tag == tag && ShowsAtOnce(tag)) {
-            const int r = m_grid.FindNodeRow(shown->Key());
-            if (r > 0) m_grid.SetTextMatrix(r, 5, value);
-        }
     }
 
     m_state.str_pendingind = indicators;
@@ -154,9 +145,9 @@ void FieldEdits::SetFieldLevelValue(const QString& tag, const QString& code, con
         GridNode* fieldNode = cur->Kind() == 3 ? cur->parent : (cur->Kind() == 2 ? cur : nullptr);
         const int row = fieldNode ? m_grid.FindNodeRow(fieldNode->Key()) : 0;
         if (row <= 0) return;
-        m_grid.SetTextMatrix(row, 5, value);
         m_grid.n_currow = row;
         m_grid.n_editrow = row;
+        m_state.str_updatetext = value;
         ApplyFieldEdit(QStringLiteral("update"), m_grid.TextMatrix(row, 2), 2, 0, nullptr, 0);
         m_grid.SetRowStatus(row, 2, QStringLiteral("update"));
         m_grid.SetNodeStatusImage(fieldNode, 2, QStringLiteral("update"));

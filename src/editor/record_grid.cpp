@@ -25,14 +25,7 @@ public:
         return row > 0 && row < m_grid.Rows() ? row : -1;
     }
     int Rows() const override { return m_grid.Rows(); }
-    // The stamp reads the record's data: a data bar the grid shows as "¦"
-    // is read as the "|" it is (ShowRecord shows the stamped rows again).
-    QString TextMatrix(int row, int col) const override {
-        QString text = m_grid.TextMatrix(row, col);
-        if (col == 5) text.replace(QChar(kGridDataBar), QLatin1Char('|'));
-        return text;
-    }
-    void SetTextMatrix(int row, int col, const QString& text) override { m_grid.SetTextMatrix(row, col, text); }
+    QString TextMatrix(int row, int col) const override { return m_grid.TextMatrix(row, col); }
 
 private:
     RecordGrid& m_grid;
@@ -157,13 +150,89 @@ static void CheckCol(int col) {
 
 QString RecordGrid::TextMatrix(int row, int col) const {
     CheckCol(col);
-    return RowAt(row).cells[static_cast<size_t>(col)].text;
+    const GridRow& r = RowAt(row);
+    const GridCell& cell = r.cells[static_cast<size_t>(col)];
+    if (!IsRecordColumn(col) || cell.ownText || r.rowData <= 0) return cell.text;
+    const GridNode* node = NodeByNumber(r.rowData);
+    if (!node) return cell.text;
+    QString recorded = RecordCellText(*node, col);
+    return recorded.isNull() ? cell.text : recorded;
 }
 
 void RecordGrid::SetTextMatrix(int row, int col, const QString& text) {
     CheckCol(col);
-    RowRef(row).cells[static_cast<size_t>(col)].text = text;
+    GridRow& r = RowRef(row);
+    GridCell& cell = r.cells[static_cast<size_t>(col)];
+    cell.text = text;
+    cell.ownText = false;
+    // A record cell of a bound row shows the record: text written there is
+    // the text of an edit of the cell under way, its own until the edit
+    // ends (a text the record holds as it stands is no edit at all).
+    if (IsRecordColumn(col) && r.rowData > 0) {
+        if (const GridNode* node = NodeByNumber(r.rowData)) {
+            const QString recorded = RecordCellText(*node, col);
+            cell.ownText = !recorded.isNull() && recorded != text;
+            if (!cell.ownText && !recorded.isNull()) cell.text.clear();
+        }
+    }
     CellsChanged(row, row, col, col);
+}
+
+bool RecordGrid::HoldsOwnText(int row, int col) const {
+    CheckCol(col);
+    return RowAt(row).cells[static_cast<size_t>(col)].ownText;
+}
+
+void RecordGrid::DropOwnText(int row, int col) {
+    CheckCol(col);
+    GridCell& cell = RowRef(row).cells[static_cast<size_t>(col)];
+    cell.editMark = 0;
+    if (!cell.ownText) return;
+    cell.ownText = false;
+    cell.text.clear();
+    CellsChanged(row, row, col, col);
+}
+
+bool RecordGrid::ShowsRecord(int row, int col) const {
+    if (!IsRecordColumn(col) || row < 2 || row >= Rows()) return false;
+    const GridNode* node = NodeOfRow(row);
+    return node && !RecordCellText(*node, col).isNull();
+}
+
+QString RecordGrid::RecordedTextAt(int row, int col) const {
+    if (IsRecordColumn(col) && row >= 2 && row < Rows())
+        if (const GridNode* node = NodeOfRow(row)) {
+            const QString recorded = RecordCellText(*node, col);
+            if (!recorded.isNull()) return recorded;
+        }
+    return TextMatrix(row, col);
+}
+
+void RecordGrid::GiveBackCell(int row, int col, const QString& began) {
+    if (ShowsRecord(row, col)) {
+        DropOwnText(row, col);
+        return;
+    }
+    SetTextMatrix(row, col, began);
+    SetCellEditMark(row, col, 0);
+}
+
+bool RecordGrid::SettleOwnTexts() {
+    const int editorRow = EditorRow();
+    bool cursorGaveUp = false;
+    for (int r = 2; r < Rows(); ++r) {
+        GridRow& row = *m_rows[static_cast<size_t>(r)];
+        for (int c = 2; c <= 5; ++c) {
+            GridCell& cell = row.cells[static_cast<size_t>(c)];
+            if (!cell.ownText || (r == editorRow && c == m_editorCol)) continue;
+            cell.ownText = false;
+            cell.text.clear();
+            cell.editMark = 0;
+            if (r == m_row && c == m_col) cursorGaveUp = true;
+        }
+    }
+    Notify([](RecordGridObserver* o) { o->recordRedrawn(); });
+    return cursorGaveUp;
 }
 
 int RecordGrid::RowData(int row) const { return RowAt(row).rowData; }
@@ -175,6 +244,9 @@ int RecordGrid::RowHeight(int row) const { return RowAt(row).height; }
 void RecordGrid::SetRowHeight(int row, int twips) {
     GridRow& r = RowRef(row);
     if (r.height == twips) return;
+    // Folding the row an editor is open on closes it: it would show nothing
+    // and take what is typed next.
+    if (twips == 0) CloseEditorOnRows(row, row);
     r.height = twips;
     if (m_batch == 0) Notify([=](RecordGridObserver* o) { o->rowHeightChanged(row); });
 }
@@ -222,6 +294,8 @@ int RecordGrid::AddItem(const QStringList& texts, int row) {
     auto r = std::make_unique<GridRow>();
     for (int c = 0; c < kGridCols && c < texts.size(); ++c) r->cells[static_cast<size_t>(c)].text = texts[c];
     m_rows.insert(m_rows.begin() + row, std::move(r));
+    // The edited row is the row it was: rows put in above it move it down.
+    if (n_editrow >= row && row >= 2) ++n_editrow;
     if (m_batch == 0) Notify([=](RecordGridObserver* o) { o->rowsInserted(row, row); });
     return row;
 }
@@ -239,9 +313,13 @@ void RecordGrid::RemoveItems(int first, int count) {
     const int last = first + count - 1;
     RowRef(first);
     RowRef(last);
+    // The editor of a row taken out goes with it.
+    CloseEditorOnRows(first, last);
     if (m_batch == 0) Notify([=](RecordGridObserver* o) { o->rowsAboutToBeRemoved(first, last); });
     m_rows.erase(m_rows.begin() + first, m_rows.begin() + last + 1);
     if (m_row >= Rows()) m_row = Rows() - 1;
+    // The edited row is the row it was: rows taken out above it move it up.
+    if (n_editrow > last) n_editrow -= count;
     if (m_batch == 0) Notify([=](RecordGridObserver* o) { o->rowsRemoved(first, last); });
 }
 
@@ -254,33 +332,53 @@ void RecordGrid::InsertItems(int row, std::vector<GridRow> rows) {
     made.reserve(rows.size());
     for (GridRow& r : rows) made.push_back(std::make_unique<GridRow>(std::move(r)));
     m_rows.insert(m_rows.begin() + row, std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
+    if (n_editrow >= row && row >= 2) n_editrow += last - row + 1;
     if (m_batch == 0) Notify([=](RecordGridObserver* o) { o->rowsInserted(row, last); });
 }
 
 void RecordGrid::SetCursor(int row, int col) {
-    if (m_col == 4 && (row != m_row || col != m_col)) ShowCodeAsRecorded(m_row);
+    const bool moves = row != m_row || col != m_col;
+    // The editor belongs to the cell it opened on: the cursor leaving that
+    // cell closes it, so it never stands over a cell the cursor left.
+    // (An editor a window lays over the grid stands on the edit cell, which
+    // the cursor need not be on: it closes with its row.)
+    if (moves && m_editorOpen && !m_ctx.profile.overlaidEditors && (EditorRow() != row || m_editorCol != col))
+        CloseEditor();
+    // A subfield's code cell the cursor leaves with nothing pending shows
+    // the code the record holds (entering it showed the bare letter the
+    // code list edits).
+    if (moves && m_row >= 2 && m_row < Rows() && m_col == 4 && CellEditMark(m_row, 4) == 0) DropOwnText(m_row, 4);
     m_row = row;
     m_col = col;
     Notify([](RecordGridObserver* o) { o->cursorChanged(); });
 }
 
-void RecordGrid::ShowCodeAsRecorded(int row) {
-    // A subfield's code the cursor leaves shows in its display form ("|a"):
-    // entering the cell showed the bare letter the code list edits (with
-    // the mark after an upper-case one), and nothing chosen there is
-    // pending.  Left as it was, the cell showed a code the record does not
-    // hold once the cursor had gone on.
-    if (row < 2 || row >= Rows() || CellEditMark(row, 4) != 0) return;
-    const GridNode* n = NodeOfRow(row);
-    if (!n || n->Kind() != 3 || !n->boundSubfield) return;
-    const QString& code = n->boundSubfield->subid;
-    QString cell = TextMatrix(row, 4);
-    cell.remove(QChar(31));
-    if (code.size() >= 2 && cell == code.mid(1)) SetTextMatrix(row, 4, code);
+const GridRow* RecordGrid::RowObject(int row) const {
+    return row >= 0 && row < Rows() ? m_rows[static_cast<size_t>(row)].get() : nullptr;
+}
+
+int RecordGrid::EditorRow() const {
+    if (!m_editorOpen || !m_editorRow) return -1;
+    if (RowObject(m_editorRowHint) == m_editorRow) return m_editorRowHint;
+    for (int r = 0; r < Rows(); ++r)
+        if (m_rows[static_cast<size_t>(r)].get() == m_editorRow) return m_editorRowHint = r;
+    return -1;
+}
+
+void RecordGrid::CloseEditorOnRows(int first, int last) {
+    const int row = EditorRow();
+    if (row >= first && row <= last) CloseEditor();
+}
+
+void RecordGrid::OpenEditorOn(int row, int col) {
+    m_editorOpen = true;
+    m_editorRow = RowObject(row);
+    m_editorRowHint = row;
+    m_editorCol = col;
 }
 
 void RecordGrid::EditCell() {
-    m_editorOpen = true;
+    OpenEditorOn(m_row, m_col);
     EditText = (m_row >= 0 && m_row < Rows() && m_col >= 0 && m_col < kGridCols) ? TextMatrix(m_row, m_col) : QString();
     const int row = m_row, col = m_col;
     Notify([=](RecordGridObserver* o) { o->editCellRequested(row, col); });
@@ -293,6 +391,7 @@ void RecordGrid::SetStatusText(const QString& text) {
 
 void RecordGrid::CloseEditor() {
     m_editorOpen = false;
+    m_editorRow = nullptr;
     Notify([](RecordGridObserver* o) { o->editCellClosed(); });
 }
 
@@ -378,8 +477,24 @@ void RecordGrid::SetNodeText(GridNode* node, const QString& text, const QString&
 
 void RecordGrid::BindNode(GridNode* node, field* f, subfield* s) {
     if (!node) return;
+    // A row whose node loses its record object keeps what it showed until
+    // it is bound again or taken out (the record object may be about to go).
+    if (!f && !s && (node->boundField || node->boundSubfield)) {
+        const int row = FindNodeRowOf(node);
+        if (row > 0) {
+            GridRow& r = RowRef(row);
+            for (int c = 2; c <= 5; ++c) {
+                GridCell& cell = r.cells[static_cast<size_t>(c)];
+                if (cell.ownText) continue;
+                const QString recorded = RecordCellText(*node, c);
+                if (!recorded.isNull()) cell.text = recorded;
+            }
+        }
+    }
     node->boundField = f;
     node->boundSubfield = s;
+    node->fieldHint = 0;
+    node->subfieldHint = 0;
 }
 
 field* RecordGrid::FieldOfNode(const GridNode* node) {
@@ -437,6 +552,12 @@ QString RecordGrid::Caption(const QString& tag, const QString& code) const {
     return GetRuleValue(m_ctx.marcType, tag, key, code);
 }
 
+void CellEditState::SettleEdits(RecordGrid& grid) {
+    if (!grid.SettleOwnTexts()) return;
+    flag_changed = 0;
+    if (grid.Row() >= 0 && grid.Row() < grid.Rows()) str_celltext = grid.TextMatrix(grid.Row(), grid.Col());
+}
+
 RuleWindowState CellEditState::RuleState(const RecordGrid& grid) const {
     return GridRuleState(grid, Ms_marcstring, n_marcformat, n_language, flag_newrow);
 }
@@ -468,11 +589,9 @@ void CellEditState::BeginEdit(const RecordGrid& grid, int row, int col) {
 // is left marked as changed.
 void CellEditState::ShowRefusedEditAsRecorded(RecordGrid& grid, int row, int col) {
     if (row < 2 || row >= grid.Rows() || grid.CellEditMark(row, col) == 0) return;
-    const QString recorded = RecordedCellText(grid, row, col);
-    if (recorded.isNull()) return;
-    grid.SetTextMatrix(row, col, recorded);
-    grid.SetCellEditMark(row, col, 0);
-    str_celltext = recorded;
+    if (RecordedCellText(grid, row, col).isNull()) return;
+    grid.DropOwnText(row, col);
+    str_celltext = grid.TextMatrix(row, col);
     flag_changed = 0;
 }
 
@@ -482,18 +601,8 @@ void CellEditState::ShowRefusedEditAsRecorded(RecordGrid& grid, int row, int col
 // null text for any other cell.
 QString CellEditState::RecordedCellText(const RecordGrid& grid, int row, int col) {
     const GridNode* n = row >= 2 && row < grid.Rows() ? grid.NodeOfRow(row) : nullptr;
-    if (col == 2 && n && n->Kind() == 2 && n->boundField) return n->boundField->id;
-    if (col == 3 && n && n->Kind() == 2 && n->boundField && n->boundField->subfields)
-        return IndicatorsShown(n->boundField->indicator);
-    // Empty data is an empty text, never the null one that says "no
-    // recorded text": a refused edit of an empty subfield shows it empty.
-    const auto shown = [](const QString& text) { return text.isNull() ? QStringLiteral("") : text; };
-    if (col == 5 && n && n->Kind() == 3 && n->boundField && n->boundSubfield)
-        return shown(GridData(grid.context().marcType, n->boundField->id, n->boundSubfield->subcontent));
-    if (col == 5 && n && n->Kind() == 2 && n->boundField) return shown(grid.ShownFieldContent(*n->boundField));
-    // A subfield's code in its display form ("|a"): the code list opened on
-    // a code it does not offer shows its first letter in the cell.
-    if (col == 4 && n && n->Kind() == 3 && n->boundSubfield && !n->boundSubfield->subid.isEmpty())
-        return n->boundSubfield->subid;
-    return {};
+    if (!n || !RecordGrid::IsRecordColumn(col)) return {};
+    if (n->Kind() == 2 && (col == 4 || (col == 3 && !(grid.LiveField(n) && grid.LiveField(n)->subfields)))) return {};
+    if (n->Kind() == 3 && col != 4 && col != 5) return {};
+    return grid.RecordCellText(*n, col);
 }

@@ -17,6 +17,24 @@
 // the record place of a subfield is found from the object, also when some of
 // the field's subfields (authority-controlled $7) have no row.
 //
+// The grid shows the record; it keeps no copy of it.  The cells that show
+// what the record holds -- a row's tag, indicators, subfield code and
+// content or data (columns 2 to 5), and each tree line -- are read from the
+// field or subfield the row's node is bound to whenever they are read
+// (RecordCellText, NodeLine).  A cell holds text of its own only while an
+// edit of it is under way (the text typed into it, not yet stored: "own
+// text"), and that ends with the edit: the step that settles the grid
+// after every event (SettleOwnTexts) gives up every own text but the one of
+// the cell the open editor belongs to.  A row bound to nothing (a waiting
+// row an add inserted, not yet stored) holds its texts itself.  The
+// captions, the status word and the root and header rows are the grid's
+// own.
+//
+// The open cell editor belongs to the row and column it opened on (the
+// row's object, not its number): a change that takes that row out, folds
+// it, draws the grid anew or moves the cursor off that cell closes the
+// editor first, so no editor stands over another row or stores into it.
+//
 // Columns: 0 blank ("*" on the root row), 1 caption, 2 tag (field rows),
 // 3 indicators (a blank shown as "_"), 4 subfield code with its bar
 // (subfield rows), 5 content or data, 6 status word (hidden, width 0).
@@ -60,6 +78,10 @@ struct GridNode {
     subfield* boundSubfield = nullptr;
 
     mutable int indexHint = -1;  // where IndexInParent found this node last
+    // Where its bound field and subfield were last found in the record
+    // (1-based), so that reading a cell finds them at once.
+    mutable int fieldHint = 0;
+    mutable int subfieldHint = 0;
 
     QString Key() const { return QStringLiteral("u") + QString::number(number); }
     // 1 root, 2 field, 3 subfield: from the first character of Tag.
@@ -77,7 +99,11 @@ bool IsLeaderNode(const GridNode* node);
 // cell is not committed; never edited reads 0), its own back colour (none:
 // the grid's) and font size in points (0: the grid's).
 struct GridCell {
+    // The grid's own text (a caption, the status word, a cell of the root,
+    // header or a waiting row); in a record cell of a bound row, the text of
+    // an edit under way (ownText).
     QString text;
+    bool ownText = false;  // a record cell holding the text of an edit under way
     int editMark = 0;
     std::optional<quint32> backColor;  // 0x00BBGGRR
     double fontSize = 0;
@@ -178,6 +204,9 @@ public:
     virtual void editCellClosed() {}
     // The status text (the indicator help of the current field) changed.
     virtual void statusTextChanged() {}
+    // The record may have changed under any cell and tree line: the views
+    // draw them anew from the record.
+    virtual void recordRedrawn() {}
     // The grid is going away; the observer must forget it.
     virtual void gridDestroyed() {}
 };
@@ -215,6 +244,43 @@ public:
     void SetStatusText(const QString& text);
 
     // --- Whole record --------------------------------------------------------
+    // What the record holds as a cell of node's row shows it: column 2 a
+    // field's tag, 3 its indicators ("_" for a blank), 4 a subfield's code,
+    // 5 a field's content (ShownFieldContent) or a subfield's data (GridData,
+    // a CNMARC 4xx link without its $7 pieces); the empty text for the
+    // columns a row leaves blank.  A null text when the node shows no
+    // field or subfield of the record (not bound, or its object is gone).
+    QString RecordCellText(const GridNode& node, int col) const;
+    // The field a field node (or a subfield node's field) shows and the
+    // subfield a subfield node shows, when they are in the record now;
+    // nullptr otherwise.  They are found without reading a node's object
+    // that may be gone.
+    const field* LiveField(const GridNode* node) const;
+    const subfield* LiveSubfield(const GridNode* node) const;
+    // A tree node's line: the tag of its field, the code of its subfield,
+    // the root's caption.
+    QString NodeLine(const GridNode* node) const;
+    // The record columns: tag, indicators, code, content.
+    static bool IsRecordColumn(int col) { return col >= 2 && col <= 5; }
+    // Whether a cell holds the text of an edit under way.
+    bool HoldsOwnText(int row, int col) const;
+    // Ends the edit held in a cell: it shows the record again, unmarked.
+    void DropOwnText(int row, int col);
+    // An edit given up or refused and given back: a record cell of a bound
+    // row shows the record again (DropOwnText); any other cell (a waiting
+    // row's) takes back `began`, the text its edit began from.
+    void GiveBackCell(int row, int col, const QString& began);
+    // Whether a cell shows what the record holds (a record cell of a row
+    // whose node is bound to a record object now).
+    bool ShowsRecord(int row, int col) const;
+    // What the record holds in a cell that shows the record, whatever an
+    // edit under way holds there; any other cell's text.
+    QString RecordedTextAt(int row, int col) const;
+    // The step after every event: every own text but the one of the cell
+    // the open editor belongs to is given up, and the views draw the record
+    // anew.  True when the cursor's cell gave up an edit.
+    bool SettleOwnTexts();
+
     // Rebuilds grid and tree from the working record: a field row and node per
     // field, a subfield row (folded) and node per shown subfield, captions
     // from the rules, status "zd" or "unmodify", the entry date stamped.
@@ -248,6 +314,8 @@ public:
     void DetectRowKind(int row);
     int FindTagRow(const QString& text, int startRow) const;
     int FindNodeRow(const QString& key) const;
+    // The row showing `node`, or 0.
+    int FindNodeRowOf(const GridNode* node) const;
     QString GetTagNodeKey(const QString& tag, int n) const;
     // A subfield node: the 1-based place of its subfield in the record field;
     // a field node: the place of the field's first subfield with that code
@@ -324,8 +392,15 @@ public:
     int EditSelStart = 0;
     int EditSelLength = 0;
     bool EditorOpen() const { return m_editorOpen; }
+    // The row and column the open editor belongs to (-1 when none is open,
+    // or its row is gone).
+    int EditorRow() const;
+    int EditorCol() const { return m_editorOpen ? m_editorCol : -1; }
     // Opens the cell editor on the current cell with the cell's text.
     void EditCell();
+    // The editor a window lays over the grid opens on (row, col): it
+    // belongs to that cell as the grid's own does.
+    void OpenEditorOn(int row, int col);
     // Closes the cell editor; a view's open editor widget closes with it.
     void CloseEditor();
 
@@ -380,12 +455,14 @@ public:
 private:
     void Notify(const std::function<void(RecordGridObserver*)>& f);
     void CellsChanged(int firstRow, int lastRow, int firstCol, int lastCol);
-    void ShowCodeAsRecorded(int row);
     void ClearAll();
     void WriteHeaderAndRootRow();
     void AddRootNode();
     QString FieldRowContent(const field& f, bool controlled) const;
-    void ShowStampedDate(const QString& tag);
+    // Whether a tag's rules make it authority-controlled ("guifan_attr"),
+    // read once a rule tree and tag.
+    bool ControlledTag(const QString& tag) const;
+    mutable QHash<QString, bool> m_controlledTags;
     void LoadColumnWidths();
     GridRow& RowRef(int row);
     // Inserts ready rows at `row` (clamped like AddItem) as one range.
@@ -404,6 +481,11 @@ private:
     // new ones are added (folded, "update").
     void RebuildSubfieldRows(int row, GridNode* fieldNode);
 
+    // Closes the open editor when it belongs to a row of [first, last].
+    void CloseEditorOnRows(int first, int last);
+    // The row holding a node's cells, or -1.
+    const GridRow* RowObject(int row) const;
+
     RecordGridContext m_ctx;
     std::vector<RecordGridObserver*> m_observers;
     // Each row on the heap, so a row going in or out moves pointers, not
@@ -419,6 +501,9 @@ private:
     int m_row = 1;
     int m_col = 1;
     bool m_editorOpen = false;
+    const GridRow* m_editorRow = nullptr;  // the row the open editor belongs to
+    int m_editorCol = 0;
+    mutable int m_editorRowHint = -1;      // where that row stood when last found
     int m_batch = 0;  // > 0 while a rebuild sends one reset instead of single changes
 };
 
@@ -438,7 +523,6 @@ public:
     explicit RecordRuleGrid(RecordGrid& grid) : m_grid(grid) {}
     int Rows() const override { return m_grid.Rows(); }
     QString TextMatrix(int row, int col) const override { return m_grid.TextMatrix(row, col); }
-    void SetTextMatrix(int row, int col, const QString& text) override { m_grid.SetTextMatrix(row, col, text); }
     int FindNodeRow(const QString& key) const override {
         const int r = m_grid.FindNodeRow(key);
         return r > 0 ? r : -1;

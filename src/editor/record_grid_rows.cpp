@@ -196,7 +196,7 @@ int RecordGrid::FindTagRow(const QString& text, int startRow) const {
     if (text.startsWith(QLatin1Char(' '))) return Rows();
     const int col = text.startsWith(QLatin1Char('|')) ? 4 : 2;
     for (int r = std::max(startRow, 0); r < Rows(); ++r)
-        if (m_rows[static_cast<size_t>(r)]->cells[static_cast<size_t>(col)].text == text) return r;
+        if (TextMatrix(r, col) == text) return r;
     return Rows();
 }
 
@@ -211,6 +211,13 @@ int RecordGrid::FindNodeRow(const QString& key) const {
     const int n = static_cast<int>(std::floor(value));
     for (int r = 0; r < Rows(); ++r)
         if (m_rows[static_cast<size_t>(r)]->rowData == n) return r;
+    return 0;
+}
+
+int RecordGrid::FindNodeRowOf(const GridNode* node) const {
+    if (!node) return 0;
+    for (int r = 0; r < Rows(); ++r)
+        if (m_rows[static_cast<size_t>(r)]->rowData == node->number) return r;
     return 0;
 }
 
@@ -326,8 +333,6 @@ bool RecordGrid::RewriteSubfieldRows(int fieldRow, GridNode* fieldNode) {
         BindNode(child, f, s);
         if (child->text != s->subid) SetNodeText(child, s->subid, ConvertSubfieldKey(0, s->subid));
         SetTextMatrix(r, 1, SubfieldRowCaption(tag, s->subid));
-        SetTextMatrix(r, 4, s->subid);
-        SetTextMatrix(r, 5, GridData(m_ctx.marcType, tag, s->subcontent));
     }
     return true;
 }
@@ -377,29 +382,23 @@ void RecordGrid::RebuildSubfieldRows(int row, GridNode* fieldNode) {
     field* f = fieldNode->boundField;
     if (!f || RecordIndexOf(f) == 0 || !f->subfields) return;
     const QString& tag = f->id;
-    const QString& marc = m_ctx.marcType;
-    // The new rows are made ready first and go in as one range; each shows
-    // the node added for it after, numbered in order from the next number.
+    // The nodes first, bound to their subfields, then their rows as one
+    // range: each row reads its node's subfield from the moment it is in.
     std::vector<GridRow> rows;
     const std::vector<subfield*> shown = ShownSubfields(*f);
-    const int firstNumber = NextNodeNumber();
-    for (subfield* s : shown) {
-        GridRow r;
-        r.cells[1].text = SubfieldRowCaption(tag, s->subid);
-        r.cells[4].text = s->subid;
-        r.cells[5].text = GridData(marc, tag, s->subcontent);
-        r.height = 0;
-        PaintRowStatus(r, 3, QStringLiteral("update"));
-        r.rowData = firstNumber + static_cast<int>(rows.size());
-        rows.push_back(std::move(r));
-    }
-    InsertItems(row + 1, std::move(rows));
     for (subfield* s : shown) {
         GridNode* node = AddNode(fieldNode, -1, s->subid, ConvertSubfieldKey(0, s->subid), QStringLiteral("update"));
         BindNode(node, f, s);
         node_lastsub = node;
         if (fieldNode->image != QLatin1String("add")) SetNodeImage(fieldNode, QStringLiteral("update"));
+        GridRow r;
+        r.cells[1].text = SubfieldRowCaption(tag, s->subid);
+        r.height = 0;
+        PaintRowStatus(r, 3, QStringLiteral("update"));
+        r.rowData = node->number;
+        rows.push_back(std::move(r));
     }
+    InsertItems(row + 1, std::move(rows));
 }
 
 void RecordGrid::RefreshFieldNode(GridNode* /*fieldNode*/) {}

@@ -16,11 +16,6 @@ QString Label(int i) {
     return AppState().str_label.value(i);
 }
 
-QString WithoutTabs(QString text) {
-    text.remove(QLatin1Char('\t'));
-    return text;
-}
-
 // CNMARC 4xx link text that holds both "|3" and "|7".
 bool IsLinkWithScript(const QString& marcType, const QString& tag, const QString& text) {
     return marcType == QLatin1String("cnmarc") && tag.startsWith(QLatin1Char('4')) &&
@@ -54,7 +49,8 @@ void RecordGrid::ClearAll() {
     node_curfield = nullptr;
     node_lastsub = nullptr;
     m_row = std::min(m_row, 1);
-    m_editorOpen = false;
+    // An editor open on a row of the record drawn anew goes with its row.
+    if (m_editorOpen) CloseEditor();
 }
 
 void RecordGrid::WriteHeaderAndRootRow() {
@@ -122,13 +118,19 @@ QString RecordGrid::FieldRowContent(const field& f, bool controlled) const {
             content = WithoutScriptPieces(content, true);
         }
     }
-    return WithoutTabs(content);
+    return content;
+}
+
+bool RecordGrid::ControlledTag(const QString& tag) const {
+    const QString key = m_ctx.marcType + QLatin1Char('\x1f') + tag;
+    auto it = m_controlledTags.constFind(key);
+    if (it == m_controlledTags.cend())
+        it = m_controlledTags.insert(key, !GetRuleValue(m_ctx.marcType, tag, QStringLiteral("guifan_attr")).isEmpty());
+    return *it;
 }
 
 QString RecordGrid::ShownFieldContent(const field& f) const {
-    const bool controlled =
-        f.subfields.has_value() && !GetRuleValue(m_ctx.marcType, f.id, QStringLiteral("guifan_attr")).isEmpty();
-    return FieldRowContent(f, controlled);
+    return FieldRowContent(f, f.subfields.has_value() && ControlledTag(f.id));
 }
 
 void RecordGrid::ShowRecord(int resetWidths) {
@@ -167,14 +169,11 @@ void RecordGrid::ShowRecord(int resetWidths) {
             ++k;
             GridNode* fieldNode = AddNode(m_root, -1, tag, tag, QStringLiteral("closed"));
             BindNode(fieldNode, &f);
+            fieldNode->fieldHint = i;
             if (!firstField) firstField = fieldNode;
-            QString ind = f.indicator;
-            ind.replace(QLatin1Char(' '), QLatin1Char('_'));
+            // The record's texts are read from the field when shown.
             auto row = std::make_unique<GridRow>();
             row->cells[1].text = caption(tag, {});
-            row->cells[2].text = tag;
-            row->cells[3].text = ind;
-            row->cells[5].text = FieldRowContent(f, controlled);
             row->cells[6].text = QStringLiteral("1");
             row->rowData = k;
             m_rows.push_back(std::move(row));
@@ -191,15 +190,12 @@ void RecordGrid::ShowRecord(int resetWidths) {
                 const QString& code = s.subid;
                 if (code.isEmpty()) continue;
                 if (controlled && code == QLatin1String("|7")) continue;
-                QString data = GridData(marc, tag, WithoutTabs(s.subcontent));
-                if (IsLinkWithScript(marc, tag, data)) data = WithoutScriptPieces(data, false).mid(1);
                 ++k;
                 GridNode* subNode = AddNode(fieldNode, -1, code, ConvertSubfieldKey(0, code), QStringLiteral("closed"));
                 BindNode(subNode, &f, &s);
+                subNode->subfieldHint = j;
                 auto subRow = std::make_unique<GridRow>();
                 subRow->cells[1].text = caption(tag, code);
-                subRow->cells[4].text = code;
-                subRow->cells[5].text = data;
                 subRow->cells[6].text = QStringLiteral("1");
                 subRow->height = 0;
                 subRow->rowData = k;
@@ -207,10 +203,9 @@ void RecordGrid::ShowRecord(int resetWidths) {
             }
         }
 
-        if (m_ctx.stampEntryDate) {
-            const QString dateTag = marc == QLatin1String("usmarc") ? QStringLiteral("008") : QStringLiteral("100");
-            if (m_ctx.stampEntryDate(*rec, dateTag) == -1) ShowStampedDate(dateTag);
-        }
+        // The stamped date shows in its rows, which read the record.
+        if (m_ctx.stampEntryDate)
+            m_ctx.stampEntryDate(*rec, marc == QLatin1String("usmarc") ? QStringLiteral("008") : QStringLiteral("100"));
         m_colAlign[3] = 1;
         m_colAlign[5] = 1;
         holder.maskedbox1.clear();
@@ -225,28 +220,92 @@ void RecordGrid::ShowRecord(int resetWidths) {
     if (firstField) Notify([=](RecordGridObserver* o) { o->nodeMadeVisible(firstField); });
 }
 
-void RecordGrid::MakeNodeVisible(GridNode* node) {
-    if (node) Notify([=](RecordGridObserver* o) { o->nodeMadeVisible(node); });
+// ---------------------------------------------------------------------------
+// The record's texts as the cells and tree lines show them
+
+namespace {
+
+// Where `wanted` stands among `count` items (1-based) read by `at`: first at
+// the hint and beside it (a field put in or taken out before it moves it by
+// one), then anywhere.  0 when it is not there.  Nothing is read through
+// `wanted`, which may be gone.
+template <typename Item, typename At>
+int FindFrom(int hint, int count, const Item* wanted, const At& at) {
+    if (!wanted || count <= 0) return 0;
+    if (hint >= 1 && hint <= count) {
+        for (int d = 0; d <= 2; ++d) {
+            if (hint - d >= 1 && at(hint - d) == wanted) return hint - d;
+            if (d > 0 && hint + d <= count && at(hint + d) == wanted) return hint + d;
+        }
+    }
+    for (int i = 1; i <= count; ++i)
+        if (at(i) == wanted) return i;
+    return 0;
 }
 
-void RecordGrid::ShowStampedDate(const QString& tag) {
-    // The stamp changed the first such field (and for "100" its first
-    // subfield): show what the record now holds in their rows.
-    for (const auto& node : m_root->children) {
-        if (node->Tag != tag || !node->boundField) continue;
-        const field& f = *node->boundField;
-        const int row = FindNodeRow(node->Key());
-        if (row > 0) SetTextMatrix(row, 5, ShownFieldContent(f));
-        if (f.subfields && f.subfields->count() > 0) {
-            const subfield* first = &f.subfields->Item(1);
-            for (GridNode* sub : node->children) {
-                if (sub->boundSubfield != first) continue;
-                const int subRow = FindNodeRow(sub->Key());
-                if (subRow > 0) SetTextMatrix(subRow, 5, GridData(m_ctx.marcType, tag, WithoutTabs(first->subcontent)));
-            }
+}  // namespace
+
+const field* RecordGrid::LiveField(const GridNode* node) const {
+    if (!node || !m_ctx.record) return nullptr;
+    // A subfield node's field is its field node's.
+    const GridNode* fieldNode = node->Kind() == 3 ? node->parent : node;
+    if (!fieldNode || !fieldNode->boundField) return nullptr;
+    const colfield& rec = *m_ctx.record;
+    const int at = FindFrom(fieldNode->fieldHint, rec.count(), static_cast<const field*>(fieldNode->boundField),
+                            [&rec](int i) { return &rec.Item(i); });
+    fieldNode->fieldHint = at;
+    return at > 0 ? &rec.Item(at) : nullptr;
+}
+
+const subfield* RecordGrid::LiveSubfield(const GridNode* node) const {
+    if (!node || node->Kind() != 3 || !node->boundSubfield) return nullptr;
+    const field* f = LiveField(node);
+    if (!f || !f->subfields) return nullptr;
+    const colsubfield& subs = *f->subfields;
+    const int at = FindFrom(node->subfieldHint, subs.count(), static_cast<const subfield*>(node->boundSubfield),
+                            [&subs](int i) { return &subs.Item(i); });
+    node->subfieldHint = at;
+    return at > 0 ? &subs.Item(at) : nullptr;
+}
+
+QString RecordGrid::RecordCellText(const GridNode& node, int col) const {
+    // Empty texts are never the null text, which says "nothing bound".
+    static const QString kEmpty = QStringLiteral("");
+    const auto shown = [](const QString& text) { return text.isNull() ? kEmpty : text; };
+    if (node.Kind() == 2) {
+        const field* f = LiveField(&node);
+        if (!f) return {};
+        switch (col) {
+        case 2: return shown(f->id);
+        case 3: return shown(IndicatorsShown(f->indicator));
+        case 5: return shown(ShownFieldContent(*f));
+        default: return kEmpty;
         }
-        return;
     }
+    if (node.Kind() == 3) {
+        const subfield* s = LiveSubfield(&node);
+        if (!s) return {};
+        if (col == 4) return shown(s->subid);
+        if (col != 5) return kEmpty;
+        const QString& tag = LiveField(&node)->id;
+        QString data = GridData(m_ctx.marcType, tag, s->subcontent);
+        if (IsLinkWithScript(m_ctx.marcType, tag, data)) data = WithoutScriptPieces(data, false).mid(1);
+        return shown(data);
+    }
+    return {};
+}
+
+QString RecordGrid::NodeLine(const GridNode* node) const {
+    if (!node) return {};
+    if (node->Kind() == 2)
+        if (const field* f = LiveField(node)) return f->id;
+    if (node->Kind() == 3)
+        if (const subfield* s = LiveSubfield(node)) return s->subid;
+    return node->text;
+}
+
+void RecordGrid::MakeNodeVisible(GridNode* node) {
+    if (node) Notify([=](RecordGridObserver* o) { o->nodeMadeVisible(node); });
 }
 
 int RecordGrid::GetFieldOrdinal(const QString& tag) {

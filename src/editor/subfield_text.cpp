@@ -6,6 +6,10 @@
 #include "records/field_lookup.h"
 #include "records/record_model.h"
 
+#include <QHash>
+
+#include <algorithm>
+
 namespace {
 
 // The subfield's trimming rule, read with the code as typed (the store's
@@ -24,26 +28,75 @@ bool ShowsDataBars(const QString& marc, const QString& tag) {
     return !embedding;
 }
 
+namespace {
+
+// Each control character with a sign of its own, and the sign.
+struct ControlSign {
+    char16_t control;
+    char16_t sign;
+};
+constexpr ControlSign kControlSigns[] = {
+    {0x0009, 0x21E5},  // tab: "⇥"
+    {0x0098, 0x27EA},  // non-sort begin (MARC-8): "⟪"
+    {0x009C, 0x27EB},  // non-sort end (MARC-8): "⟫"
+    {0x0088, 0x2983},  // non-sort begin (UNIMARC, CNMARC): "⦃"
+    {0x0089, 0x2984},  // non-sort end (UNIMARC, CNMARC): "⦄"
+};
+
+bool HoldsSignedControl(const QString& text) {
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == 0x0009 || u == 0x0098 || u == 0x009C || u == 0x0088 || u == 0x0089) return true;
+    }
+    return false;
+}
+
+bool HoldsControlSign(const QString& text) {
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == 0x21E5 || u == 0x27EA || u == 0x27EB || u == 0x2983 || u == 0x2984) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+QString ShownControls(const QString& text) {
+    if (!HoldsSignedControl(text)) return text;
+    QString out = text;
+    for (const ControlSign& cs : kControlSigns) out.replace(QChar(cs.control), QChar(cs.sign));
+    return out;
+}
+
+QString ControlsFromShown(const QString& text) {
+    if (!HoldsControlSign(text)) return text;
+    QString out = text;
+    for (const ControlSign& cs : kControlSigns) out.replace(QChar(cs.sign), QChar(cs.control));
+    return out;
+}
+
 QString GridData(const QString& marc, const QString& tag, const QString& data) {
-    if (!data.contains(QLatin1Char('|')) || !ShowsDataBars(marc, tag)) return data;
-    QString out = data;
+    const QString shown = ShownControls(data);
+    if (!shown.contains(QLatin1Char('|')) || !ShowsDataBars(marc, tag)) return shown;
+    QString out = shown;
     out.replace(QLatin1Char('|'), QChar(kGridDataBar));
     return out;
 }
 
 QString DataFromGrid(const QString& marc, const QString& tag, const QString& text) {
-    if (!text.contains(QChar(kGridDataBar)) || !ShowsDataBars(marc, tag)) return text;
-    QString out = text;
+    const QString data = ControlsFromShown(text);
+    if (!data.contains(QChar(kGridDataBar)) || !ShowsDataBars(marc, tag)) return data;
+    QString out = data;
     out.replace(QChar(kGridDataBar), QLatin1Char('|'));
     return out;
 }
 
 QString GridFieldContent(const QString& marc, const field& f, const QString& content) {
-    if (!f.subfields || !ShowsDataBars(marc, f.id)) return content;
+    if (!f.subfields || !ShowsDataBars(marc, f.id)) return ShownControls(content);
     const colsubfield& subs = *f.subfields;
     bool bars = false;
     for (int i = 1; i <= subs.count() && !bars; ++i) bars = subs.Item(i).subcontent.contains(QLatin1Char('|'));
-    if (!bars) return content;
+    if (!bars) return ShownControls(content);
     // Each subfield's code, then its data with "¦" for "|": the content as
     // far as `content` reaches (a trimmed or shortened content stays so).
     QString out;
@@ -56,13 +109,14 @@ QString GridFieldContent(const QString& marc, const field& f, const QString& con
 }
 
 void TakeGridDataBars(const QString& marc, field& f) {
-    if (!f.content.contains(QChar(kGridDataBar)) || !ShowsDataBars(marc, f.id)) return;
-    f.content.replace(QChar(kGridDataBar), QLatin1Char('|'));
+    const bool bars = ShowsDataBars(marc, f.id);
+    const auto take = [bars](QString& text) {
+        if (HoldsControlSign(text)) text = ControlsFromShown(text);
+        if (bars && text.contains(QChar(kGridDataBar))) text.replace(QChar(kGridDataBar), QLatin1Char('|'));
+    };
+    take(f.content);
     if (!f.subfields) return;
-    for (int i = 1; i <= f.subfields->count(); ++i) {
-        subfield& s = f.subfields->Item(i);
-        if (s.subcontent.contains(QChar(kGridDataBar))) s.subcontent.replace(QChar(kGridDataBar), QLatin1Char('|'));
-    }
+    for (int i = 1; i <= f.subfields->count(); ++i) take(f.subfields->Item(i).subcontent);
 }
 
 QString TrimTrailingBlanks(const QString& text) {
@@ -74,6 +128,9 @@ QString TrimTrailingBlanks(const QString& text) {
 const QString kControlCharactersRefused =
     QStringLiteral("内容不能含有控制字符（子字段标识符、字段结束符、记录结束符、换行符、制表符等），请删除后再输入");
 
+const QString kSubfieldCodeRefused =
+    QStringLiteral("子字段代码只能是一个字母或数字，“%1”不能开始一个子字段，请改正后再输入");
+
 const QString kLeaderTooLong =
     QStringLiteral("头标区只保存7个字符（头标05-09、17、18位），请删除多余的字符后再输入");
 
@@ -81,6 +138,18 @@ bool HoldsRecordControls(const QString& text) {
     for (QChar c : text) {
         const char16_t u = c.unicode();
         if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029) return true;
+    }
+    return false;
+}
+
+bool AddsRecordControls(const QString& typed, const QString& original) {
+    if (!HoldsRecordControls(typed)) return false;
+    QHash<char16_t, int> held;
+    for (QChar c : original) ++held[c.unicode()];
+    for (QChar c : typed) {
+        const char16_t u = c.unicode();
+        const bool control = u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029;
+        if (control && --held[u] < 0) return true;
     }
     return false;
 }
@@ -122,6 +191,19 @@ std::optional<QString> ParseSubfieldText(const QString& typed, const QString& ta
             return std::nullopt;
         }
         const QString code = text.mid(pos + 1, 1);
+        const QChar c = code.isEmpty() ? QChar() : code.at(0);
+        // A letter or a digit; "=" and "?" are the marks the authority
+        // lookup leaves on a heading (accepted, none found).
+        const bool letterOrDigit = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+                                   (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+                                   (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('=') ||
+                                   c == QLatin1Char('?');
+        if (!embedded && !letterOrDigit) {
+            // A code written into a record is one byte: any other
+            // character after a bar would be written as a code of its own.
+            MsgBox(kSubfieldCodeRefused.arg(QLatin1Char('|') + code), vbOKOnly, ProductTitle());
+            return std::nullopt;
+        }
         // Everything before the delimiter loses its blanks at both ends, so
         // the subfield before it ends without trailing blanks.
         const QString before = pos > 0 ? TrimBySpecialFlag(text.left(pos), QString()) : QString();

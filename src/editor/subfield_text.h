@@ -19,13 +19,24 @@ class field;
 // bars (CNMARC 4xx and 604) show as they stand.
 inline constexpr char16_t kGridDataBar = 0x00A6;
 bool ShowsDataBars(const QString& marc, const QString& tag);
-// Subfield data as the grid shows it, and back.
+
+// Characters a record holds that a cell cannot show as they stand show as
+// a visible sign of their own, and a commit turns each sign back, so an
+// edit keeps them unless the cataloguer deletes the sign: the tab as "⇥",
+// the non-sort marks of MARC-8 records (U+0098, U+009C) as "⟪" "⟫", and
+// those of UNIMARC and CNMARC records (U+0088, U+0089) as "⦃" "⦄".  Other
+// control characters have no sign and stay as they are.
+QString ShownControls(const QString& text);
+QString ControlsFromShown(const QString& text);
+
+// Subfield data as the grid shows it, and back (bars and the signs above).
 QString GridData(const QString& marc, const QString& tag, const QString& data);
 QString DataFromGrid(const QString& marc, const QString& tag, const QString& text);
 // A field row's content: `content` (the field's display content) with each
-// data bar shown as "¦".
+// data bar shown as "¦" and the signs above.
 QString GridFieldContent(const QString& marc, const field& f, const QString& content);
-// A field just built from grid text: its data and content take "|" for "¦".
+// A field just built from grid text: its data and content take "|" for "¦"
+// and each sign's character back.
 void TakeGridDataBars(const QString& marc, field& f);
 
 // Text trimmed by a `specialflag` rule letter: "T" unchanged, "B" trailing
@@ -43,7 +54,16 @@ QString TrimLeadingBlanks(const QString& text);
 // the grid does not show as it stands.  Typed or pasted content holding one
 // is refused as a whole (kControlCharactersRefused says why).
 bool HoldsRecordControls(const QString& text);
+// Whether `typed` holds a control character that `original` (the text the
+// edit began from) did not hold as many times: one typed or pasted, which
+// is refused, where those the record already held are kept.
+bool AddsRecordControls(const QString& typed, const QString& original);
 extern const QString kControlCharactersRefused;
+
+// Why typed content is refused where a bar is followed by a character that
+// is no letter or digit (%1: the bar and that character): a subfield code
+// is one letter or digit.
+extern const QString kSubfieldCodeRefused;
 
 // Why a typed leader longer than the positions the record keeps of it
 // (kKeptLeaderLength) is refused: the rest would show in the row and never
@@ -68,6 +88,8 @@ extern const QString kLeaderTooLong;
 //   first 099 $a (empty when there is none).
 // A "|" delimiter as the text's last character cannot start a subfield: the
 // message "字段内容有误，无法识别子字段" is shown and the answer is nullopt,
-// so the caller refuses the commit and keeps the typed text.
+// so the caller refuses the commit and keeps the typed text.  So is a bar
+// followed by a character that is no ASCII letter or digit, nor one of the
+// authority lookup's marks "=" and "?" (kSubfieldCodeRefused).
 std::optional<QString> ParseSubfieldText(const QString& text, const QString& tag, const QString& Ms_marcstring,
                                          const colfield& Mcolfield_allRecord);

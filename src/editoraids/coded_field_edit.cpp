@@ -57,22 +57,21 @@ bool EditCodedField(EditorAidsWindow& a, CodedRecordCodes codes, CodedFieldDialo
     switch (route.writeBack) {
     case CodedRoute::WholeField:
         g.holder.rtx1 = v;
-        g.SetTextMatrix(row, 5, shown);
         g.n_editrow = row;
         g.SetRowStatus(row, 2, kUpdate);
+        a.edit.str_updatetext = shown;
         edits.ApplyFieldEdit(kUpdate, fieldTag, 2, 0, nullptr, 0);
         if (route.kind == CodedRoute::Leader)
-            SetMaterialType(g.TextMatrix(row, 5).mid(1, 1), g.TextMatrix(row, 5).mid(2, 1), marc, codes.n_material);
+            SetMaterialType(v.mid(1, 1), v.mid(2, 1), marc, codes.n_material);
         else
             DetectUsmarcLanguage(*a.record(), codes.n_language);
         break;
     case CodedRoute::FieldAsSubfieldA:
         // The field's whole content becomes one $a.
         g.holder.rtx1 = QStringLiteral("|a") + v;
-        g.SetTextMatrix(row, 5, QStringLiteral("|a") + shown);
-        if (row + 1 < g.Rows()) g.SetTextMatrix(row + 1, 5, shown);
         g.n_editrow = row;
         g.SetRowStatus(row, 2, kUpdate);
+        a.edit.str_updatetext = QStringLiteral("|a") + shown;
         edits.ApplyFieldEdit(kUpdate, fieldTag, 2, g.FindNodeRow(cur->Key()), nullptr, 0);
         // Subfields other than the one $a are gone from the record: their
         // rows go too.
@@ -81,9 +80,9 @@ bool EditCodedField(EditorAidsWindow& a, CodedRecordCodes codes, CodedFieldDialo
         break;
     case CodedRoute::Subfield:
         g.holder.rtx1 = v;
-        g.SetTextMatrix(row, 5, shown);
         g.SetCursor(row, 5);
         g.SetRowStatus(row, 3, kUpdate);
+        a.edit.str_updatetext = shown;
         edits.ApplyFieldEdit(kUpdate, info.tag, 3, g.FindNodeRow(cur->parent->Key()), nullptr, 0);
         if (fieldTag == QLatin1String("100")) DetectCnmarcLanguage(*a.record(), codes.n_language);
         break;
@@ -106,10 +105,10 @@ void setmenuval(EditorAidsWindow& a, const QString& value) {
     const int fieldRow = g.FindNodeRow(cur->parent->Key());
     const int row = g.n_currow;
     if (row <= 0 || row >= g.Rows()) return;
-    g.SetTextMatrix(row, 5, GridData(a.marc(), tag, value));
     g.SetCursor(row, 5);
     g.holder.rtx1 = value;
     g.SetRowStatus(row, 3, kUpdate);
+    a.edit.str_updatetext = GridData(a.marc(), tag, value);
     a.edits().ApplyFieldEdit(kUpdate, code, 3, fieldRow, nullptr, 0);
 }
 

@@ -65,7 +65,6 @@ void Rewrite(EditorAidsWindow& w, GridNode* node, const QString& content) {
     if (index <= 0 || row <= 0) return;
     rec->marctype = w.marc();
     rec->RebuildSubfields(*f, content);
-    g.SetTextMatrix(row, 5, content);
     RebuildSubfieldRows(g, row, node, index);
     w.edits().ClickNode(node);
 }

@@ -23,11 +23,6 @@ bool IsLiveNode(const RecordGrid& grid, const GridNode* node) {
     return false;
 }
 
-QString RightTrimmed(QString s) {
-    while (!s.isEmpty() && s.back().isSpace()) s.chop(1);
-    return s;
-}
-
 // The pinyin of the heading's subfields `codes` ("|a"), made afresh from
 // what they now read.
 void RedoHeadingPinyin(EditorAidsWindow& w, GridNode* fieldNode, const QStringList& codes) {
@@ -76,10 +71,7 @@ void ModifyNode(EditorAidsWindow& w, colfield& aatempfield, QString& str_authori
             w.edits().ApplyFieldEdit(QStringLiteral("update"), node->Tag, 2, 0, nullptr, 0);
             g.ReloadSubfieldRows(row, node);
             st.str_authoritycontent.clear();
-            const int found = st.n_foundfield;
             RedoHeadingPinyin(w, node, pinyinToRedo);
-            if (colfield* rec = w.record(); rec && found >= 1 && found <= rec->count())
-                g.SetTextMatrix(g.FindNodeRow(node->Key()), 5, RightTrimmed(rec->Item(found).contentrefresh()));
         }
     }
     str_authoritytag.clear();

@@ -148,10 +148,13 @@ private:
     }
 
     // The field as it stands in the record: a control field's content, or a
-    // data field's indicators and subfields; then the field terminator.
+    // data field's indicators and subfields; then the field terminator.  A
+    // field with subfields is a data field whatever its indicators (missing
+    // positions are written blank): written as a control field, its
+    // subfields would be lost in its display text.
     void fieldText(const field& f, QString& text) {
         text.resize(0);  // keeps the buffer of the previous field
-        if (f.indicator.isEmpty()) {
+        if (f.indicator.isEmpty() && !f.subfields) {
             text += f.content;
             text += kFieldTerminator;
             return;

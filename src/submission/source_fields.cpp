@@ -68,12 +68,11 @@ GridNode* FieldNodeOf(const RecordGrid& grid, const field& f) {
 // The 040's row and node after a $d was added to it: the field row shows
 // the new content, and the $d gets a folded row and a node of its own right
 // after the subfield in front of it.
-void ShowNew040Subfield(RecordGrid& grid, field& f, subfield& added, const QString& code) {
+void ShowNew040Subfield(RecordGrid& grid, field& f, subfield& added) {
     GridNode* fieldNode = FieldNodeOf(grid, f);
     if (!fieldNode) return;
     const int fieldRow = grid.FindNodeRow(fieldNode->Key());
     if (fieldRow <= 0) return;
-    grid.SetTextMatrix(fieldRow, 5, f.content);
     grid.SetRowStatus(fieldRow, 2, QStringLiteral("update"));
     grid.SetNodeStatusImage(fieldNode, 2, QStringLiteral("update"));
 
@@ -88,9 +87,8 @@ void ShowNew040Subfield(RecordGrid& grid, field& f, subfield& added, const QStri
         if (const int childRow = grid.FindNodeRow(child->Key()); childRow > 0) row = childRow + 1;
     }
     const QString dCode = QStringLiteral("|d");
-    row = grid.AddItem({QString(), grid.Caption(QStringLiteral("040"), dCode), QString(), QString(), dCode, code,
-                        QString()},
-                       row);
+    // The row reads the subfield once bound.
+    row = grid.AddItem({QString(), grid.Caption(QStringLiteral("040"), dCode)}, row);
     grid.SetRowHeight(row, 0);
     grid.SetRowStatus(row, 3, QStringLiteral("update"));
     GridNode* node = grid.AddNode(fieldNode, childIndex, dCode, ConvertSubfieldKey(0, dCode), QStringLiteral("update"));
@@ -144,7 +142,6 @@ void MarkLeaderCorrected(colfield& record, RecordGrid* grid) {
     if (!leader.content.startsWith(QLatin1Char('n'))) return;
     leader.content[0] = QLatin1Char('c');
     if (!grid || grid->Rows() <= 2 || grid->TextMatrix(2, 2) != QLatin1String("000")) return;
-    grid->SetTextMatrix(2, 5, leader.content);
     grid->SetRowStatus(2, 2, QStringLiteral("update"));
     grid->SetNodeStatusImage(grid->NodeByNumber(grid->RowData(2)), 2, QStringLiteral("update"));
 }
@@ -161,7 +158,6 @@ void ReloadFieldRows(RecordGrid* grid, field& f) {
     if (!node) return;
     const int row = grid->FindNodeRow(node->Key());
     if (row <= 0) return;
-    grid->SetTextMatrix(row, 5, f.content);
     grid->ReloadSubfieldRows(row, node);
 }
 
@@ -216,7 +212,7 @@ void AddSourceFields(colfield& record, bool refreshGrid, const QString& catalogL
     } else if (marc == QLatin1String("usmarc")) {
         if (field* f040 = MarcRecordEdit(record).field("040").get()) {
             subfield* added = Mark040(*f040, code);
-            if (grid && added) ShowNew040Subfield(*grid, *f040, *added, code);
+            if (grid && added) ShowNew040Subfield(*grid, *f040, *added);
         }
     }
     MarkLeaderCorrected(record, grid);

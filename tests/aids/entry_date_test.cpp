@@ -10,40 +10,40 @@
 namespace {
 
 // Rows of a record grid as ShowRecord lays them out: row 0 header, row 1
-// leader, then a row per field (empty code) and one per subfield.
+// leader, then a row per field (empty code) and one per subfield, each
+// reading the record as it stands when asked (as the editor's grid does).
 class RecordGrid : public EntryDateGrid {
 public:
     struct Row {
         QString tag, code, content;
     };
-    explicit RecordGrid(const colfield& record) {
-        m_rows = {{"字段", "", ""}, {"", "", ""}};
-        for (int i = 1; i <= record.count(); ++i) {
-            const field& f = record.Item(i);
-            if (f.id == QLatin1String("000")) continue;
-            m_rows.push_back({f.id, "", f.content});
-            if (f.subfields)
-                for (int s = 1; s <= f.subfields->count(); ++s)
-                    m_rows.push_back({"", f.subfields->Item(s).subid, f.subfields->Item(s).subcontent});
-        }
-    }
+    explicit RecordGrid(const colfield& record) : m_record(record) {}
     int FindTagRow(const QString& tag) const override {
-        for (int r = 2; r < Rows(); ++r)
-            if (m_rows[size_t(r)].tag == tag) return r;
+        const std::vector<Row> rows = Rows_();
+        for (int r = 2; r < int(rows.size()); ++r)
+            if (rows[size_t(r)].tag == tag) return r;
         return -1;
     }
-    int Rows() const override { return int(m_rows.size()); }
+    int Rows() const override { return int(Rows_().size()); }
     QString TextMatrix(int row, int col) const override {
-        const Row& r = m_rows.at(size_t(row));
+        const Row r = Rows_().at(size_t(row));
         return col == 2 ? r.tag : col == 4 ? r.code : col == 5 ? r.content : QString();
-    }
-    void SetTextMatrix(int row, int col, const QString& text) override {
-        ASSERT_EQ(col, 5);
-        m_rows.at(size_t(row)).content = text;
     }
 
 private:
-    std::vector<Row> m_rows;
+    std::vector<Row> Rows_() const {
+        std::vector<Row> rows = {{"字段", "", ""}, {"", "", ""}};
+        for (int i = 1; i <= m_record.count(); ++i) {
+            const field& f = m_record.Item(i);
+            if (f.id == QLatin1String("000")) continue;
+            rows.push_back({f.id, "", f.content});
+            if (f.subfields)
+                for (int s = 1; s <= f.subfields->count(); ++s)
+                    rows.push_back({"", f.subfields->Item(s).subid, f.subfields->Item(s).subcontent});
+        }
+        return rows;
+    }
+    const colfield& m_record;
 };
 
 class EntryDate : public ::testing::Test {

@@ -184,18 +184,17 @@ TEST_F(AuthorityFixture, IndicatorsAgainstTheRules) {
         const char* tag;
         const char* value;
         bool ok;
-        const char* written;  // what the indicator cell holds afterwards ("_" a blank)
     } cases[] = {
-        {"200", " 0", true, "_0"},
-        {"200", " 1", true, "_1"},
-        {"200", "10", false, "_0"},   // first must be a blank (UN)
-        {"200", " 2", false, "_0"},
-        {"200", "0", false, "_0"},    // one character fails at once
-        {"200", "", false, "_0"},     // empty passes only with both rules empty
-        {"001", "", true, ""},
-        {"001", "  ", false, ""},     // an empty rule admits only the empty value
-        {"410", "12", true, "12"},
-        {"410", "1,", false, "_0"},   // a comma never passes
+        {"200", " 0", true},
+        {"200", " 1", true},
+        {"200", "10", false},   // first must be a blank (UN)
+        {"200", " 2", false},
+        {"200", "0", false},    // one character fails at once
+        {"200", "", false},     // empty passes only with both rules empty
+        {"001", "", true},
+        {"001", "  ", false},     // an empty rule admits only the empty value
+        {"410", "12", true},
+        {"410", "1,", false},   // a comma never passes
     };
     for (const Case& c : cases) {
         std::vector<AuthField> fields = LuXun();
@@ -211,7 +210,9 @@ TEST_F(AuthorityFixture, IndicatorsAgainstTheRules) {
         const QString before = grid().TextMatrix(RowOf(node), 3);
         EXPECT_EQ(e.IndicatorsAllowed(c.tag, QString::fromUtf8(c.value)), c.ok)
             << c.tag << " [" << c.value << "]";
-        EXPECT_EQ(grid().TextMatrix(RowOf(node), 3), c.ok ? QString::fromUtf8(c.written) : before);
+        // The check only answers: the cell shows the record's indicators
+        // until a commit stores the pair.
+        EXPECT_EQ(grid().TextMatrix(RowOf(node), 3), before);
         if (!c.ok) {
             const QString r1 = GetRuleValue("gfcnmarc", c.tag, "indicator1");
             const QString r2 = GetRuleValue("gfcnmarc", c.tag, "indicator2");

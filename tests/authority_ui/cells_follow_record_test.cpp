@@ -70,14 +70,19 @@ protected:
                 ADD_FAILURE() << "grid row " << r << " shows no node";
                 continue;
             }
+            // Data as the grid shows data: a bar in it as "¦".
             if (n->boundSubfield) {
                 EXPECT_EQ(g.TextMatrix(r, 4).toStdString(), n->boundSubfield->subid.toStdString()) << "row " << r;
-                EXPECT_EQ(g.TextMatrix(r, 5).toStdString(), n->boundSubfield->subcontent.toStdString()) << "row " << r;
+                EXPECT_EQ(DataFromGrid(g.context().marcType, n->parent->boundField->id, g.TextMatrix(r, 5)).toStdString(),
+                          n->boundSubfield->subcontent.toStdString())
+                    << "row " << r;
             } else if (n->boundField) {
                 EXPECT_EQ(g.TextMatrix(r, 2).toStdString(), n->boundField->id.toStdString()) << "row " << r;
                 EXPECT_EQ(g.TextMatrix(r, 3).toStdString(), IndicatorsShown(n->boundField->indicator).toStdString())
                     << "row " << r;
-                EXPECT_EQ(g.TextMatrix(r, 5).toStdString(), n->boundField->content.toStdString()) << "row " << r;
+                EXPECT_EQ(g.TextMatrix(r, 5).toStdString(), GridFieldContent(g.context().marcType, *n->boundField,
+                                                                             n->boundField->content).toStdString())
+                    << "row " << r;
             }
         }
         ExpectInStep(w);
@@ -470,6 +475,77 @@ TEST_F(AuthorityCellsFollowRecord, ACodeCellTheCursorLeavesShowsTheRecordedCode)
     EXPECT_EQ(g.TextMatrix(field + 1, 4).toStdString(), "|d");
     EXPECT_FALSE(AnErrorBox(boxes.texts)) << boxes.texts.join(" / ").toStdString();
     ExpectEditorsOverShownCells(*w);
+    w->close();
+    QApplication::processEvents();
+}
+
+// In full-screen editing, the indicators of a field the rules give no
+// indicator values (801) emptied in their cell -- the text editor opened by
+// a click, Backspace over the pair, Enter -- are stored as two blanks: a
+// field with subfields keeps two indicator positions, and 保存 writes it
+// with its subfields.  Before, the record kept "" and the writer took the
+// field for a control field, writing "|aCN|b|c" as its data, bars and all.
+TEST_F(AuthorityCellsFollowRecord, EmptiedIndicatorsKeepTheFieldADataField) {
+    ShownBoxes boxes;
+    auto rec = TwainRecord();
+    rec->append("801", " 0", "|aCN|bNLC|c20260101", "usmarc", "nothing");
+    Formgf* w = Open(rec, QStringLiteral("usmarc"));
+    ASSERT_TRUE(w);
+    ASSERT_EQ(w->editor->flag_gridedit, -1) << "full-screen editing";
+    Click(*w, FieldRow(*w, "801"), 3);
+    ASSERT_TRUE(w->Pictext->isVisible());
+    Press(*w, Qt::Key_Backspace);
+    Press(*w, Qt::Key_Return);
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(" / ").toStdString();
+    const field* f801 = FieldNode(*w, "801")->boundField;
+    ASSERT_TRUE(f801 && f801->subfields);
+    EXPECT_EQ(f801->indicator, "  ");
+    EXPECT_EQ(f801->contentrefresh(), "|aCN|bNLC|c20260101");
+    Iso2709WriteResult written;
+    const QByteArray bytes = EncodeIso2709Record(QStringLiteral("utf-8"), w->editor->str_marctype, w->editor->col_record, &written);
+    ASSERT_TRUE(written.ok) << written.errorText.toStdString();
+    const colfield back = ParseIso2709Record(QStringLiteral("utf-8"), w->editor->str_marctype, 0, bytes);
+    bool found = false;
+    for (int i = 1; i <= back.count(); ++i)
+        if (back.Item(i).id == QLatin1String("801")) {
+            found = true;
+            ASSERT_TRUE(back.Item(i).subfields.has_value()) << "written as a data field";
+            EXPECT_EQ(back.Item(i).contentrefresh(), "|aCN|bNLC|c20260101");
+        }
+    EXPECT_TRUE(found);
+    ExpectCellsShowTheRecord(*w);
+    w->close();
+    QApplication::processEvents();
+}
+
+// A bar typed into a subfield's data (full-screen editing: 400 $a's cell
+// clicked open, End, "|x", Enter) is data, and the authority window's rows
+// show it as the bibliographic grid shows a bar in data: "¦" in the
+// field's row and in the subfield's, so a "|" there always marks a
+// subfield.  Before, the field row showed "|x", which read as a subfield
+// that is not there.
+TEST_F(AuthorityCellsFollowRecord, ABarInDataShowsAsTheBrokenBar) {
+    ShownBoxes boxes;
+    Formgf* w = Open(LuXunRecord(), QStringLiteral("cnmarc"));
+    ASSERT_TRUE(w);
+    RecordGrid& g = w->recordGrid();
+    const int row = FieldRow(*w, "400");
+    GridNode* a = FieldNode(*w, "400")->children.front();
+    const int aRow = g.FindNodeRow(a->Key());
+    if (g.RowHeight(aRow) == 0) g.SetRowHeight(aRow, -1);
+    QApplication::processEvents();
+    Click(*w, aRow, 5);
+    ASSERT_TRUE(w->Pictext->isVisible());
+    Press(*w, Qt::Key_End);
+    Press(*w, Qt::Key_Bar);
+    Press(*w, Qt::Key_X);
+    Press(*w, Qt::Key_Return);
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(" / ").toStdString();
+    ASSERT_TRUE(a->boundSubfield);
+    EXPECT_EQ(a->boundSubfield->subcontent, QStringLiteral("周树人|x"));
+    EXPECT_EQ(g.TextMatrix(row, 5), QStringLiteral("|a周树人¦x|c作家"));
+    EXPECT_EQ(g.TextMatrix(aRow, 5), QStringLiteral("周树人¦x"));
+    ExpectCellsShowTheRecord(*w);
     w->close();
     QApplication::processEvents();
 }

@@ -51,6 +51,7 @@
 #include "ui_input.h"
 
 #include "app/app_wiring.h"
+#include "authority/authority_editor.h"
 #include "authority/ui/Formgf.h"
 #include "config/record_settings.h"
 #include "editor/cell_commit.h"
@@ -61,6 +62,8 @@
 #include "editor/ui/record_grid_control.h"
 #include "editor/ui/record_grid_views.h"
 #include "editorwindow/editor_open_request.h"
+#include "editorwindow/record_files.h"
+#include "localdb/record_store.h"
 #include "editorwindow/ui/Formbm.h"
 #include "editorwindow/ui/editor_frame.h"
 #include "localdb/local_schema.h"
@@ -114,6 +117,7 @@
 #include <QSplitter>
 #include <QStyleHints>
 #include <QTcpServer>
+#include <QTextEdit>
 #include <QTemporaryDir>
 #include <QMenu>
 #include <QPointer>
@@ -378,7 +382,12 @@ public:
           m_prompts(mix, [this](int n) { return Answer(n, m_promptRng); }, std::move(folder), m_report.prompts, m_log, m_errorBox) {
         m_report.seed = seed;
         m_files = FolderFiles();
-        for (const Target& t : m_targets) m_windows.push_back(t.window);
+        m_dbRows = DatabaseRows();
+        for (const Target& t : m_targets) {
+            m_windows.push_back(t.window);
+            // What each window holds as it opened: nothing to lose yet.
+            m_lastSaved.push_back(t.record());
+        }
         // The authority window opens in full-screen editing: every other
         // seed starts by choosing the layout with the tree and the strip.
         m_startInStrip = mix == Mix::Wide && qobject_cast<Formgf*>(m_tp->window) && seed % 2 == 0;
@@ -402,17 +411,23 @@ public:
     // The checks run after each event, on every window of the run; empty
     // when all hold.
     QString Check() {
+        // What a save of the driving window wrote (a file, a row of the
+        // local database) holds its record; it is what the window has saved.
+        const size_t driving = size_t(m_tp - &m_targets.front());
+        QString saved = CheckWrittenFiles();
+        if (saved.isEmpty()) saved = CheckDatabaseRows();
+        if (!saved.isEmpty()) return m_targets.size() > 1 ? saved + QStringLiteral(" (window %1)").arg(driving + 1) : saved;
         for (size_t i = 0; i < m_targets.size(); ++i) {
             const Target& t = m_targets[i];
-            QString f = CheckGridAndRecord(t);
-            if (f.isEmpty()) f = CheckTree(t);
+            QString f = CheckTree(t);
+            if (f.isEmpty()) f = CheckGridAndRecord(t);
+            if (f.isEmpty()) f = CheckStrip(t);
             if (f.isEmpty()) f = CheckIso2709(t);
             if (f.isEmpty()) f = CheckSave(t);
+            if (f.isEmpty()) f = CheckKnowsChanges(t, m_lastSaved[i]);
             if (!f.isEmpty()) return m_targets.size() > 1 ? f + QStringLiteral(" (window %1)").arg(i + 1) : f;
         }
-        const QString f = CheckWrittenFiles();
-        if (!f.isEmpty() && m_targets.size() > 1) return f + QStringLiteral(" (window %1)").arg(m_tp - &m_targets.front() + 1);
-        return f;
+        return {};
     }
 
 private:
@@ -1382,9 +1397,13 @@ private:
     // added with Ctrl+A shows where the cataloguer put it (before the chosen
     // field, or last), while the record keeps it in its tag's place.
 
-    // The cells an open in-grid editor lies over (what is typed there is
-    // not the record's yet), as (row, column).  A fault when an open editor
-    // lies over no cell of the grid, or the authority window's is open on a
+    // The cell an open in-grid editor belongs to (what is typed there is
+    // not the record's yet), as (row, column), the grid's own account of
+    // it.  A fault when an editor is shown and the grid has no cell it
+    // belongs to, when it belongs to another cell than the one the window
+    // edits (the cursor's in the bibliographic grid; the edit cell in
+    // both), when it lies over another cell of the grid, over no cell or
+    // where it shows nothing, or when the authority window's is open on a
     // row the grid no longer has.
     static QString OpenEditorCells(const Target& t, QSet<QPair<int, int>>* cells) {
         auto* view = qobject_cast<RecordGridView*>(t.grid);
@@ -1396,9 +1415,18 @@ private:
         // editor onto the root row's content cell.
         if (t.authority && (g.n_editrow < 1 || g.n_editrow >= g.Rows()))
             return QStringLiteral("the cell editor is open on row %1 of a grid of %2 rows").arg(g.n_editrow).arg(g.Rows());
+        const int row = g.EditorRow(), col = g.EditorCol();
+        if (row < 1)
+            return QStringLiteral("the cell editor %1 is shown, and the grid has no cell it belongs to").arg(editors.front()->objectName());
+        const QString cell = QStringLiteral("row %1 col %2").arg(row).arg(col);
+        if (!t.authority && (row != g.Row() || col != g.Col()))
+            return QStringLiteral("the cell editor belongs to %1, the cursor stands on row %2 col %3").arg(cell).arg(g.Row()).arg(g.Col());
+        if (row != g.n_editrow || (col != g.n_editcol && !(t.authority && col == 4)))
+            return QStringLiteral("the cell editor belongs to %1, the window edits row %2 col %3").arg(cell).arg(g.n_editrow).arg(g.n_editcol);
+        *cells << qMakePair(row, col);
         QWidget* port = view->viewport();
         for (QWidget* e : editors) {
-            // Its top left corner lies in the cell it was laid over.
+            // Its top left corner lies in the cell it belongs to.
             const QPoint at = port->mapFromGlobal(e->mapToGlobal(QPoint(2, 2)));
             const QModelIndex i = view->indexAt(at);
             const QString where = QStringLiteral("(at %1,%2, %3x%4; the grid has %5 rows)")
@@ -1406,16 +1434,19 @@ private:
             // An editor left open on a row folding hid (or laid over no
             // room at all) shows nothing, yet takes what is typed next.
             if (e->width() < 3 || e->height() < 3) {
-                const int row = t.authority ? g.n_editrow : g.Row();
                 return QStringLiteral("the cell editor %1 is open where it shows nothing: %2 %3")
                     .arg(e->objectName(),
-                         row > 0 && row < g.Rows() && g.RowHeight(row) == 0 ? QStringLiteral("over folded row %1").arg(row)
-                                                                           : QStringLiteral("over row %1").arg(row),
+                         g.RowHeight(row) == 0 ? QStringLiteral("over folded row %1").arg(row) : QStringLiteral("over row %1").arg(row),
                          where);
             }
-            if (i.isValid()) *cells << qMakePair(table->GridRowOf(i.row()), i.column());
-            else if (port->rect().contains(at))
+            if (i.isValid()) {
+                const int over = table->GridRowOf(i.row());
+                if (over != row || i.column() != col)
+                    return QStringLiteral("the cell editor %1 lies over row %2 col %3, it belongs to %4 %5")
+                        .arg(e->objectName()).arg(over).arg(i.column()).arg(cell, where);
+            } else if (port->rect().contains(at)) {
                 return QStringLiteral("the cell editor %1 is open over no cell of the grid %2").arg(e->objectName(), where);
+            }
         }
         return {};
     }
@@ -1594,6 +1625,43 @@ private:
                 return QStringLiteral("field %1 shows subfield row %2 out of the record's order")
                     .arg(f.id, fn->children[next]->text);
         }
+        return {};
+    }
+
+    // The authority window's editing strip, where it is shown, shows the
+    // current field or subfield as the record holds it: the tag box its
+    // field's tag, the indicator box its indicators (blanks as blanks) or
+    // the code box its code, the content box its content or data -- but a
+    // box the cataloguer typed into (its changed marker "1"), and not while
+    // an add waits in the boxes.
+    static QString CheckStrip(const Target& t) {
+        auto* w = qobject_cast<Formgf*>(t.window);
+        if (!w || !w->frame1 || !w->frame1->isVisible()) return {};
+        const AuthorityEditor& e = *w->editor;
+        const RecordGrid& g = t.model();
+        const GridNode* n = g.node_current;
+        if (e.flag_newrow == -1 || !n || n->Kind() == 1) return {};
+        const field* f = n->Kind() == 3 ? (n->parent ? n->parent->boundField : nullptr) : n->boundField;
+        const subfield* s = n->Kind() == 3 ? n->boundSubfield : nullptr;
+        if (!f || g.RecordIndexOf(f) <= 0 || (n->Kind() == 3 && (!s || g.SubfieldIndexOf(f, s) <= 0))) return {};
+        const QString what = s ? QStringLiteral("%1 of %2").arg(s->subid, f->id) : f->id;
+        const auto fault = [&](const char* box, const QString& shown, const QString& held) {
+            return QStringLiteral("the strip's %1 (%2): shows \"%3\", the record holds \"%4\"")
+                .arg(QLatin1String(box), what, Printable(shown), Printable(held));
+        };
+        if (e.maskedbox1Tag != QLatin1String("1") && w->maskedbox1->text() != f->id)
+            return fault("tag box", w->maskedbox1->text(), f->id);
+        const QString second = s ? s->subid : f->indicator;
+        if (e.maskedbox2Tag != QLatin1String("1") && w->maskedbox2->isVisible() &&
+            IndicatorsTyped(w->maskedbox2->text()) != (s ? second : IndicatorsTyped(second)))
+            return fault(s ? "code box" : "indicator box", w->maskedbox2->text(), second);
+        // The code list, shown while a code is chosen, is that choice's
+        // editor; left, it is hidden.
+        if (s && w->Combo2->isVisible() && !w->Combo2->hasFocus() && !w->Combo2->view()->isVisible() &&
+            !w->Combo2->currentText().isEmpty() && w->Combo2->currentText() != s->subid)
+            return fault("code list", w->Combo2->currentText(), s->subid);
+        if (e.rtx1Tag != QLatin1String("1") && !ShowsRecordText(t, *f, s, w->rtx1->toPlainText()))
+            return fault("content box", w->rtx1->toPlainText(), s ? s->subcontent : f->content);
         return {};
     }
 
@@ -1798,12 +1866,80 @@ private:
     QString CheckWrittenFiles() {
         const QHash<QString, QByteArray> now = FolderFiles();
         QString fault;
+        bool wrote = false;
         for (auto it = now.cbegin(); it != now.cend() && fault.isEmpty(); ++it) {
             if (m_files.value(it.key()) == it.value() && m_files.contains(it.key())) continue;
             fault = CheckSavedFile(*m_tp, it.key(), it.value());
+            wrote = true;
         }
         m_files = now;
+        if (wrote && fault.isEmpty()) m_lastSaved[size_t(m_tp - &m_targets.front())] = m_tp->record();
         return fault;
+    }
+
+    // ---- What 存入客户端临时库 stored.
+    //
+    // The rows of the local database's table_marc (recordid: the edited and
+    // the proof-read record with their character sets, and the format).
+    struct DbRow {
+        QByteArray editmarc, checkmarc;
+        QString language, checklan, marctype;
+        bool operator==(const DbRow&) const = default;
+    };
+    static QHash<int, DbRow> DatabaseRows() {
+        QHash<int, DbRow> rows;
+        const std::shared_ptr<Database> db = AppState().db_local;
+        if (!db || !db->IsOpen()) return rows;
+        try {
+            auto rs = db->OpenRecordset(
+                QStringLiteral("SELECT recordid, editmarc, checkmarc, language, checklan, marctype FROM table_marc"));
+            for (; rs && !rs->IsEOF(); rs->MoveNext())
+                rows.insert(rs->Fields(0).toInt(), DbRow{rs->Fields(1).toByteArray(), rs->Fields(2).toByteArray(),
+                                                         rs->Text(QStringLiteral("language")), rs->Text(QStringLiteral("checklan")),
+                                                         rs->Text(QStringLiteral("marctype"))});
+        } catch (const std::exception&) {
+        }
+        return rows;
+    }
+    // A row the last event added or changed holds the record of the window
+    // the event went to, as it stands after it: read back in its character
+    // set, field for field (what a save to a file writes).
+    QString CheckDatabaseRows() {
+        const QHash<int, DbRow> now = DatabaseRows();
+        QString fault;
+        bool stored = false;
+        for (auto it = now.cbegin(); it != now.cend() && fault.isEmpty(); ++it) {
+            if (m_dbRows.contains(it.key()) && m_dbRows.value(it.key()) == it.value()) continue;
+            const DbRow& row = it.value();
+            const bool proof = !row.checkmarc.isEmpty() && (!m_dbRows.contains(it.key()) || m_dbRows.value(it.key()).checkmarc != row.checkmarc);
+            fault = CheckStoredRecord(*m_tp, it.key(), proof ? row.checkmarc : row.editmarc, proof ? row.checklan : row.language);
+            stored = true;
+        }
+        m_dbRows = now;
+        if (stored && fault.isEmpty()) m_lastSaved[size_t(m_tp - &m_targets.front())] = m_tp->record();
+        return fault;
+    }
+    static QString CheckStoredRecord(const Target& t, int recordid, QByteArray bytes, const QString& language) {
+        const QString marc = t.marcType();
+        const QString cs = NormalizeRecordCharset(language).toLower();
+        if (cs == QLatin1String("ucs-2") && bytes.startsWith("\xFF\xFE")) bytes.remove(0, 2);
+        const QString reading = marc == QLatin1String("usmarc") && cs == QLatin1String("utf-8") ? QStringLiteral("unicode(utf-8)") : cs;
+        Iso2709ReadResult read;
+        const colfield back = ParseIso2709Record(reading, marc == QLatin1String("usmarc") ? marc : QStringLiteral("cnmarc"), 0, bytes, &read);
+        if (!read.whole()) return QStringLiteral("the local database's row %1, read back: %2").arg(recordid).arg(read.errorText);
+        const QString f = SameAsSaved(RecordAsSaved(t), FieldsOf(back, true), marc, cs, true);
+        return f.isEmpty() ? f : QStringLiteral("the local database's row %1, ").arg(recordid) + f;
+    }
+
+    // ---- Whether the window knows it has changes.
+    //
+    // A bibliographic window whose record differs from what it last saved
+    // (or opened with) asks about its unsaved edits when it is closed: it
+    // takes its record for edited.
+    static QString CheckKnowsChanges(const Target& t, const colfield& lastSaved) {
+        auto* w = qobject_cast<Formbm*>(t.window);
+        if (!w || WorkingCopyEdited(w->state) || SameRecordFields(t.record(), lastSaved)) return {};
+        return QStringLiteral("the window takes its record for saved, and closing would not ask about its edits");
     }
 
     static QString CheckSavedFile(const Target& t, const QString& name, QByteArray bytes) {
@@ -1910,6 +2046,8 @@ private:
     QString m_errorBox;  // the first error box shown
     QString m_folder;    // where the run's saves write their files
     QHash<QString, QByteArray> m_files;  // the files there, as the last check found them
+    QHash<int, DbRow> m_dbRows;          // the local database's rows, as the last check found them
+    std::vector<colfield> m_lastSaved;   // each window's record as it last saved it (or opened)
     ShownBoxPrompts m_prompts;
     std::vector<QPointer<EditorFrame>> m_windows;
     bool m_startInStrip = false;

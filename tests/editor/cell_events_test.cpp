@@ -362,7 +362,9 @@ TEST_F(CellEventsTest, KeyPressNeverLetsEnterIn) {
 TEST_F(CellEventsTest, LeavingCells) {
     OpenWithEvents("cnmarc", {{"200", "1 ", "|a题名|f著者"}});
     const int r = Row("200"), rF = Row("200", "|f");
-    // Indicators "1 " show "1_"; a code "b" shows "|b".
+    // Cells left with nothing committed (the commits here are only
+    // recorded) show what the record holds: indicators "1 " as "1_", the
+    // code "|f" whatever letter was typed.
     Enter(r, 3);
     grid->SetTextMatrix(r, 3, "1 ");
     events->LeaveCell();
@@ -371,7 +373,7 @@ TEST_F(CellEventsTest, LeavingCells) {
     Enter(rF, 4);
     grid->SetTextMatrix(rF, 4, "b");
     events->LeaveCell();
-    EXPECT_EQ(grid->TextMatrix(rF, 4), "|b");
+    EXPECT_EQ(grid->TextMatrix(rF, 4), "|f");
     // Nothing changed: no commit.
     commits.clear();
     Enter(r, 5);

@@ -43,10 +43,11 @@ TEST_F(EditFixture, NewFieldTakesThePlaceTheCurrentNodeGives) {
         ASSERT_NE(state.fieldAdded, nullptr);
         EXPECT_EQ(state.fieldAdded->id, tag);
         EXPECT_EQ(state.fieldAdded->content, QStringLiteral("|aNew"));  // trailing blanks go
-        // The placed node, current, now shows the new field.
-        if (after) EXPECT_EQ(node->boundField, state.fieldAdded);
-        // Field-level modes leave the grid alone.
-        EXPECT_EQ(grid->TextMatrix(RowOf(node), 5), QString());
+        // The placed node, current, now shows the new field: its row reads it.
+        if (after) {
+            EXPECT_EQ(node->boundField, state.fieldAdded);
+            EXPECT_EQ(grid->TextMatrix(RowOf(node), 5), QStringLiteral("|aNew"));
+        }
     }
 }
 
@@ -96,7 +97,9 @@ TEST_F(EditFixture, UpdatingASubfieldBesideAHiddenLinkKeepsTheLink) {
 
     updateE(QStringLiteral(" editor. "));
     EXPECT_EQ(FieldWith(QStringLiteral("700"))->content, QStringLiteral("|aSmith|7ba|eeditor."));
-    EXPECT_EQ(grid->TextMatrix(RowOf(f700), 5), QStringLiteral("|aSmith|eeditor."));
+    // The field's row reads the field, as the grid is drawn (a $7 that is
+    // not the last subfield stays in sight).
+    EXPECT_EQ(grid->TextMatrix(RowOf(f700), 5), QStringLiteral("|aSmith|7ba|eeditor."));
 
     // Fields put before it by program move every row and node below.
     Click(FieldNode(QStringLiteral("700")));
@@ -133,8 +136,9 @@ TEST_F(EditFixture, DeletingTheCurrentSubfieldRemovesItsOwnObject) {
     edits->ApplyFieldEdit(QStringLiteral("delete"), QStringLiteral("|e"), 3, RowOf(f700), nullptr, 0);
     EXPECT_EQ(FieldWith(QStringLiteral("700"))->content, QStringLiteral("|aSmith|7ba"));
     EXPECT_EQ(state.n_deletedsubpos, 3);
-    // A delete writes the whole content, links included, into the field row.
-    EXPECT_EQ(grid->TextMatrix(RowOf(f700), 5), QStringLiteral("|aSmith|7ba"));
+    // The field's row reads the field as the grid is drawn: the trailing
+    // link is out of sight, the record keeps it.
+    EXPECT_EQ(grid->TextMatrix(RowOf(f700), 5), QStringLiteral("|aSmith"));
     // The node lost its subfield: a second delete through it removes nothing.
     edits->ApplyFieldEdit(QStringLiteral("delete"), QStringLiteral("|e"), 3, RowOf(f700), nullptr, 0);
     EXPECT_EQ(FieldWith(QStringLiteral("700"))->content, QStringLiteral("|aSmith|7ba"));
@@ -257,7 +261,8 @@ TEST_F(EditFixture, NewSubfieldGoesBeforeTheCurrentSubfieldOrLast) {
     EXPECT_EQ(state.subfieldAdded->subid, QStringLiteral("|b"));
 
     // The field current: the new $4 is the last subfield, after the hidden $7
-    // links too, and the row shows the content without them.
+    // links too; the row shows the content as the grid draws it (a $7 that
+    // is not the last subfield in sight).
     GridNode* f700 = FieldNode(QStringLiteral("700"));
     Click(f700);
     row = RowOf(f700) + 1 + static_cast<int>(f700->children.size());
@@ -266,7 +271,7 @@ TEST_F(EditFixture, NewSubfieldGoesBeforeTheCurrentSubfieldOrLast) {
     grid->SetRowData(row, grid->NextNodeNumber());
     edits->ApplyFieldEdit(QStringLiteral("add"), QStringLiteral("|4"), 3, RowOf(f700), nullptr, 0);
     EXPECT_EQ(FieldWith(QStringLiteral("700"))->content, QStringLiteral("|aSmith|7ba|eed.|4aut"));
-    EXPECT_EQ(grid->TextMatrix(RowOf(f700), 5), QStringLiteral("|aSmith|eed.|4aut"));
+    EXPECT_EQ(grid->TextMatrix(RowOf(f700), 5), QStringLiteral("|aSmith|7ba|eed.|4aut"));
 }
 
 TEST_F(EditFixture, CodeChangeKeepsTheSubfieldsPlace) {

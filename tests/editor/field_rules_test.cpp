@@ -42,13 +42,6 @@ public:
         default: return {};
         }
     }
-    void SetTextMatrix(int row, int col, const QString& text) override {
-        Row& r = m_rows.at(size_t(row));
-        if (col == 2) r.tag = text;
-        else if (col == 3) r.indicators = text;
-        else if (col == 4) r.code = text;
-        else if (col == 5) r.content = text;
-    }
     int FindNodeRow(const QString& key) const override {
         bool ok = false;
         const int n = key.mid(1).toInt(&ok);
@@ -224,27 +217,28 @@ TEST_F(FieldRules, WrongIndicatorsGiveTheThreeLineMessage) {
     EXPECT_TRUE(CheckIndicatorRule(s, &grid, "other", "245", "1a", "", true));
 }
 
-TEST_F(FieldRules, AcceptedIndicatorsAreWrittenBackToTheEditedRow) {
+// The check only answers: the commit that asked stores the pair in the
+// record, which the row reads; no cell is written.
+TEST_F(FieldRules, AcceptedIndicatorsAreAnsweredWithoutWritingTheGrid) {
     TableGrid grid = UsmarcGrid();
     RuleWindowState s = Usmarc();
+    const QString before245 = grid.TextMatrix(4, 3), before099 = grid.TextMatrix(9, 3), before100 = grid.TextMatrix(2, 3);
     s.n_editrow = 4;  // the 245 row
     EXPECT_TRUE(CheckIndicatorRule(s, &grid, "indicator", "245", "04", "", true));
-    EXPECT_EQ(grid.TextMatrix(4, 3), "04");
-    // 099 has "UN" twice: blanks go in, shown as "_".
+    // 099 has "UN" twice: blanks go in.
     s.n_editrow = 9;
     EXPECT_TRUE(CheckIndicatorRule(s, &grid, "indicator", "099", "  ", "", true));
-    EXPECT_EQ(grid.TextMatrix(9, 3), "__");
     EXPECT_FALSE(CheckIndicatorRule(s, &grid, "indicator", "099", "0 ", "", false));
     // One character stands for it and a blank (100: "013" and "UN").
     s.n_editrow = 2;
     EXPECT_TRUE(CheckIndicatorRule(s, &grid, "indicator", "100", "3", "", true));
-    EXPECT_EQ(grid.TextMatrix(2, 3), "3_");
-    // A row holding another tag is left alone.
     EXPECT_TRUE(CheckIndicatorRule(s, &grid, "indicator", "245", "00", "", true));
-    EXPECT_EQ(grid.TextMatrix(2, 3), "3_");
     // Three characters split into nothing: refused.
     EXPECT_FALSE(CheckIndicatorRule(s, &grid, "indicator", "245", "100", "", false));
     EXPECT_TRUE(prompts.messages().isEmpty());
+    EXPECT_EQ(grid.TextMatrix(4, 3), before245);
+    EXPECT_EQ(grid.TextMatrix(9, 3), before099);
+    EXPECT_EQ(grid.TextMatrix(2, 3), before100);
 }
 
 TEST_F(FieldRules, CaptionsAndSeparateEditFields) {

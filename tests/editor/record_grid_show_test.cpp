@@ -126,9 +126,10 @@ TEST_F(ShowRecordTest, UsmarcCaptionsAndRussianCaptions) {
     };
     RecordGrid& g = Show(QStringLiteral("usmarc"), f);
     EXPECT_EQ(g.TextMatrix(2, 1), QStringLiteral("Title statement"));
-    EXPECT_EQ(g.TextMatrix(2, 5), QStringLiteral("|aTitleone :|bsub")) << "tabs are removed";
+    // A tab shows by its sign, which a commit turns back into the tab.
+    EXPECT_EQ(g.TextMatrix(2, 5), QStringLiteral("|aTitle⇥one :|bsub"));
     EXPECT_EQ(g.TextMatrix(2, 6), QStringLiteral("zd"));
-    EXPECT_EQ(g.TextMatrix(3, 5), QStringLiteral("Titleone :"));
+    EXPECT_EQ(g.TextMatrix(3, 5), QStringLiteral("Title⇥one :"));
 
     RecordGrid& r = Show(QStringLiteral("usmarc"), f, 3);
     EXPECT_EQ(r.TextMatrix(2, 1), QStringLiteral("题名与责任说明"));

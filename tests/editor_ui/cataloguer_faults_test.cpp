@@ -161,9 +161,10 @@ TEST_F(CataloguerFaults, RefusedIndicatorsAreRefusedOnceWithTheCellOpen) {
     EXPECT_EQ(G().Col(), 3);
     ASSERT_TRUE(LineEditor()) << "the refused cell stays open";
 
-    // A 245 whose stored indicators are wrong: typing in its content is
-    // refused once and the indicator cell opens for the correction.
-    G().SetTextMatrix(r, 3, "9_");
+    // A 245 whose stored indicators are wrong (a record read so): typing in
+    // its content is refused once and the indicator cell opens for the
+    // correction.
+    RecordGrid::FieldOfNode(G().NodeOfRow(r))->indicator = QStringLiteral("9 ");
     G().SetCellEditMark(r, 3, 0);
     w->state.flag_changed = 0;
     prompts.clear();

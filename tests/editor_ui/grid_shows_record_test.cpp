@@ -566,9 +566,9 @@ TEST_F(GridShowsRecord, DoubleClickFoldingTheEditedRowLeavesNoEditorOnAHiddenRow
     }
 }
 
-// A subfield whose code the code list does not offer: "|" and Chinese from
+// A subfield whose code the code list does not offer: "|q" and Chinese from
 // the input method typed at the end of 500's content, Enter (the commit makes
-// "|出" a subfield of its own, as the monkey's runs typed it); its code
+// "|q" a subfield of its own; 500 offers a, 3, 5, 6 and 8); its code
 // cell clicked (the list opens on its first letter, the code not being
 // among its letters), the list closed by Esc, then the editor by Esc.  The
 // cell shows the code the record holds again, and stays so when the cursor
@@ -581,11 +581,11 @@ TEST_F(GridShowsRecord, EscOnACodeTheListDoesNotOfferShowsTheRecordedCode) {
     ClickCell(Row("500"), 5);
     ASSERT_TRUE(C()->EditorWidget());
     Key(Qt::Key_End);
-    Type(QStringLiteral("|出人"));
+    Type(QStringLiteral("|q人"));
     Key(Qt::Key_Return);
     int row = -1;
     for (const GridNode* s : G().NodeByKey(G().GetTagNodeKey("500", 1))->children)
-        if (s->boundSubfield && s->boundSubfield->subid == "|出") row = G().FindNodeRow(s->Key());
+        if (s->boundSubfield && s->boundSubfield->subid == "|q") row = G().FindNodeRow(s->Key());
     ASSERT_GT(row, 0) << RecordText().join(" / ").toStdString();
     const QStringList recordBefore = RecordText();
     ClickCell(row, 4);
@@ -593,9 +593,9 @@ TEST_F(GridShowsRecord, EscOnACodeTheListDoesNotOfferShowsTheRecordedCode) {
     // Esc to the list when it is open, then to the editor.
     for (int i = 0; i < 2 && C()->EditorWidget(); ++i) Press(Qt::Key_Escape);
     EXPECT_FALSE(C()->EditorWidget());
-    EXPECT_EQ(G().TextMatrix(row, 4).toStdString(), "|出");
+    EXPECT_EQ(G().TextMatrix(row, 4).toStdString(), "|q");
     ClickCell(Row("245"), 1);
-    EXPECT_EQ(G().TextMatrix(row, 4).toStdString(), "|出");
+    EXPECT_EQ(G().TextMatrix(row, 4).toStdString(), "|q");
     EXPECT_EQ(RecordText(), recordBefore);
     EXPECT_EQ(Caught(), 0) << GuardedApplication::guarded()->lastCaught().toStdString();
 }

@@ -10,6 +10,7 @@
 #include "platform/database.h"
 #include "platform/process_state.h"
 #include "platform/runtime_error.h"
+#include "localdb/record_store.h"
 #include "seed/seed_defaults.h"
 #include "ui_frame.h"
 
@@ -268,16 +269,31 @@ TEST_P(EditorMonkeyPlanted, EachKindOfDisagreementIsReported) {
     ASSERT_GT(fieldRow, 1);
     ASSERT_GT(subRow, fieldRow);
 
-    // A cell planted with `text`, put back after.
+    // A cell planted with `text` (in a cell that shows the record, as the
+    // text of an edit that never ended), put back after.
     const auto cell = [&](int row, int col, const QString& text) {
         const QString was = g.TextMatrix(row, col);
+        const bool recorded = g.ShowsRecord(row, col);
         g.SetTextMatrix(row, col, text);
-        return std::function<void()>([&g, row, col, was] { g.SetTextMatrix(row, col, was); });
+        return std::function<void()>([&g, row, col, was, recorded] {
+            if (recorded) g.DropOwnText(row, col);
+            else g.SetTextMatrix(row, col, was);
+        });
     };
+    // A tree line planted with `text`: a field's or subfield's line reads
+    // its record object, so the node lets go of it and shows the text.
     const auto line = [&](GridNode* n, const QString& text) {
         const QString was = n->text;
+        field* f = n->boundField;
+        subfield* s = n->boundSubfield;
+        if (n->Kind() == 3) n->boundSubfield = nullptr;
+        else n->boundField = nullptr;
         g.SetNodeText(n, text, n->Tag);
-        return std::function<void()>([&g, n, was] { g.SetNodeText(n, was, n->Tag); });
+        return std::function<void()>([&g, n, was, f, s] {
+            g.SetNodeText(n, was, n->Tag);
+            n->boundField = f;
+            n->boundSubfield = s;
+        });
     };
     // The field with blank indicators changed by `change`, its row showing
     // the content it then has; put back after (subfields added dropped).
@@ -405,6 +421,51 @@ TEST_P(EditorMonkeyPlanted, EachKindOfDisagreementIsReported) {
         EXPECT_EQ(run.Check().toStdString(), "");
     }
 
+    // A row of the local database that holds another record than the
+    // window's, as if 存入客户端临时库 had stored it: reported.
+    {
+        colfield other = rec;
+        other.Item(other.count()).subfields->append(QStringLiteral("|z"), QStringLiteral("x"));
+        other.Item(other.count()).content = other.Item(other.count()).contentrefresh();
+        Iso2709WriteResult written;
+        LocalRecordRow row;
+        row.editid = QStringLiteral("1");
+        row.editmarc = EncodeIso2709Record(QStringLiteral("utf-8"), t.marcType(), other, &written);
+        row.language = QStringLiteral("utf-8");
+        row.marctype = t.marcType();
+        ASSERT_TRUE(written.ok);
+        ASSERT_TRUE(AppState().db_local);
+        LocalRecordStore store(*AppState().db_local);
+        const int id = store.AddRecord(row);
+        const QString fault = run.Check();
+        EXPECT_TRUE(fault.startsWith(QStringLiteral("the local database's row %1, ").arg(id))) << fault.toStdString();
+        store.DeleteRecords({id});
+        EXPECT_EQ(run.Check().toStdString(), "");
+        // The window's own record stored: no disagreement.
+        row.editmarc = EncodeIso2709Record(QStringLiteral("utf-8"), t.marcType(), rec, &written);
+        const int same = store.AddRecord(row);
+        EXPECT_EQ(run.Check().toStdString(), "");
+        store.DeleteRecords({same});
+        EXPECT_EQ(run.Check().toStdString(), "");
+    }
+    // A bibliographic window that takes an edited record for saved would
+    // close without asking about its edits: reported.
+    if (auto* bib = qobject_cast<Formbm*>(t.window)) {
+        subfield& s = *sub->boundSubfield;
+        field& f = *data->boundField;
+        const QString was = s.subcontent, wasContent = f.content;
+        const std::optional<colfield> savedWas = bib->state.col_savedrecord;
+        s.subcontent += QStringLiteral("x");
+        f.content = f.contentrefresh();
+        EXPECT_EQ(run.Check().toStdString(), "") << "an edit the window knows of";
+        bib->state.col_savedrecord = rec;
+        EXPECT_TRUE(run.Check().startsWith(QLatin1String("the window takes its record for saved"))) << run.Check().toStdString();
+        s.subcontent = was;
+        f.content = wasContent;
+        bib->state.col_savedrecord = savedWas;
+        EXPECT_EQ(run.Check().toStdString(), "");
+    }
+
     // A letter and its accent recorded as two characters, which 保存 writes
     // into GBK as the one character GBK holds: the same letter, no
     // disagreement.
@@ -413,13 +474,52 @@ TEST_P(EditorMonkeyPlanted, EachKindOfDisagreementIsReported) {
             f.subfields->Item(1).subcontent += QStringLiteral("e\u0301");
             f.content = f.contentrefresh();
         });
-        const QString was = g.TextMatrix(subRow, 5);
         g.SetTextMatrix(subRow, 5, data->boundField->subfields->Item(1).subcontent);
         EXPECT_EQ(run.Check().toStdString(), "") << "an accent written composed";
-        g.SetTextMatrix(subRow, 5, was);
+        g.DropOwnText(subRow, 5);
         data->boundField->subfields->Item(1).subcontent.chop(2);
         takeAway();
         EXPECT_EQ(run.Check().toStdString(), "");
+    }
+
+    // The authority window's strip, where it is shown, against the record:
+    // a box the window filled with another text than the record's is a
+    // fault; one the cataloguer typed into (its marker "1") is not.
+    if (pw.strip) {
+        struct Box {
+            const char* what;
+            std::function<void(const QString&)> set;
+            std::function<QString()> get;
+            QString* marker;
+            const char* reported;
+        };
+        const Box boxes[] = {
+            {"the tag box", [&](const QString& x) { authority->maskedbox1->setText(x); },
+             [&] { return authority->maskedbox1->text(); }, &authority->editor->maskedbox1Tag, "the strip's tag box"},
+            {"the indicator box", [&](const QString& x) { authority->maskedbox2->setText(x); },
+             [&] { return authority->maskedbox2->text(); }, &authority->editor->maskedbox2Tag, "the strip's indicator box"},
+            {"the content box", [&](const QString& x) { authority->rtx1->setPlainText(x); },
+             [&] { return authority->rtx1->toPlainText(); }, &authority->editor->rtx1Tag, "the strip's content box"},
+        };
+        // The field with blank indicators current, as a click on its tree
+        // line makes it.
+        authority->editor->editing().tvwdb_NodeClick(data);
+        authority->ShowStrip();
+        QApplication::processEvents();
+        ASSERT_EQ(run.Check().toStdString(), "");
+        for (const Box& b : boxes) {
+            SCOPED_TRACE(b.what);
+            const QString was = b.get();
+            const QString marker = *b.marker;
+            b.set(QStringLiteral("19"));
+            *b.marker = QStringLiteral("0");
+            EXPECT_TRUE(run.Check().startsWith(QLatin1String(b.reported))) << run.Check().toStdString();
+            *b.marker = QStringLiteral("1");
+            EXPECT_EQ(run.Check().toStdString(), "") << "what the cataloguer typed";
+            b.set(was);
+            *b.marker = marker;
+            EXPECT_EQ(run.Check().toStdString(), "");
+        }
     }
 
     // 保存 through the window writes what the record holds (the
@@ -460,6 +560,23 @@ TEST_P(EditorMonkeyPlanted, EachKindOfDisagreementIsReported) {
         takeAway();
     }
     const QRect placed = editor->geometry();
+    // Laid over another cell than the one it belongs to (the leader row's
+    // content), or belonging to another cell than the one the window edits:
+    // what is typed there would be stored where nobody sees it.
+    {
+        auto* view = qobject_cast<RecordGridView*>(t.grid);
+        ASSERT_TRUE(view);
+        editor->setGeometry(view->visualRect(view->GridIndex(leaderRow, 5)));
+        EXPECT_TRUE(run.Check().contains(QStringLiteral("lies over row %1 col 5, it belongs to row %2 col 5").arg(leaderRow).arg(fieldRow)))
+            << run.Check().toStdString();
+        editor->setGeometry(placed);
+        const int was = g.n_editrow;
+        g.n_editrow = leaderRow;
+        EXPECT_TRUE(run.Check().startsWith(QStringLiteral("the cell editor belongs to row %1 col 5").arg(fieldRow)))
+            << run.Check().toStdString();
+        g.n_editrow = was;
+        EXPECT_EQ(run.Check().toStdString(), "");
+    }
     editor->setGeometry(0, 0, 1, 1);
     EXPECT_TRUE(run.Check().startsWith(QLatin1String("the cell editor"))) << run.Check().toStdString();
     editor->setGeometry(placed);

@@ -89,6 +89,7 @@ Formgf::Formgf(QWidget* parent)
 }
 
 Formgf::~Formgf() {
+    StopSettling();
     // Widgets going away with the window raise no editing handlers.
     m_busy = true;
     if (auto* grid = qobject_cast<RecordGridControl*>(fg3)) {
@@ -225,6 +226,14 @@ void Formgf::ConnectViews() {
         // The control raises its events only once the window handles them;
         // its own cell editor stays closed (the window's editors edit cells).
         grid->editable = true;
+        // The grid closes the editor of a cell whose row goes, folds or is
+        // drawn anew.
+        connect(grid->adapter(), &RecordGridTableModel::gridEditCellClosed, this, [this] { CloseEditorsOfGoneCell(); });
+        // The editors laid over the grid follow their cell as the grid's
+        // own editor does.
+        connect(grid, &RecordGridControl::CellsMoved, this, [this] {
+            if (Pictext) PlaceOpenEditor();
+        });
         connect(grid, &RecordGridControl::BeforeEdit, this, [](int, int, int& cancel) { cancel = 1; });
         connect(grid, &RecordGridControl::StartEdit, this, [](int, int, int& cancel) { cancel = 1; });
         connect(grid, &RecordGridControl::Click, this, [&e] { e.GridClick(true); });
@@ -260,6 +269,18 @@ void Formgf::ConnectViews() {
             ShowPopup(editor->TreeMouseUp(2), tree->viewport()->mapToGlobal(p));
         });
     }
+}
+
+void Formgf::SettleAfterEvent() {
+    if (!editor || m_busy) return;
+    editor->SettleEdits(editor->grid());
+    // The strip shows what the record holds, but what is typed into it.
+    editor->SettleStrip();
+    const CurrentRowHolder& c = editor->grid().holder;
+    const QScopedValueRollback showing(m_showing, true);
+    if (maskedbox1->text() != c.maskedbox1) maskedbox1->setText(c.maskedbox1);
+    if (maskedbox2->text() != c.maskedbox2) maskedbox2->setText(c.maskedbox2);
+    if (rtx1->toPlainText() != c.rtx1) rtx1->setPlainText(c.rtx1);
 }
 
 void Formgf::ShowPopup(const PopupRequest& request, const QPoint& globalPos) {
@@ -518,7 +539,9 @@ void Formgf::BuildCellEditors() {
         editor->maskedbox2Tag = QStringLiteral("1");
     });
     connect(rtx1, &QTextEdit::textChanged, this, [this] {
-        if (!m_showing) editor->grid().holder.rtx1 = rtx1->toPlainText();
+        if (m_showing) return;
+        editor->grid().holder.rtx1 = rtx1->toPlainText();
+        editor->rtx1Tag = QStringLiteral("1");
     });
     for (QObject* o : std::initializer_list<QObject*>{txt1, Combo1, Combo1->view(), maskedbox1, maskedbox2, Combo2,
                                                       Combo2->view(), rtx1})
@@ -564,6 +587,8 @@ void Formgf::ShowTextEditor(int row, int col, int maxLength, const QString& text
     const QRect cell = fg3->visualRect(index);
     Combo1->hide();
     PlaceTextEditorOver(cell);
+    // The editor belongs to this cell: it closes with its row.
+    editor->grid().OpenEditorOn(row, col);
     m_txt1MaxLength = maxLength;
     {
         const QSignalBlocker block(txt1);
@@ -595,12 +620,19 @@ void Formgf::PlaceOpenEditor() {
     const bool text = Pictext->isVisible();
     if (!text && !Combo1->isVisible()) return;
     const RecordGrid& g = editor->grid();
-    const QRect cell = fg3->visualRect(GridCellIndex(fg3, g.n_editrow, text ? g.n_editcol : 4));
+    // Over the cell it belongs to, wherever that row now stands.
+    const bool own = g.EditorRow() >= 1;
+    const int row = own ? g.EditorRow() : g.n_editrow;
+    const int col = own ? g.EditorCol() : (text ? g.n_editcol : 4);
+    const QRect cell = fg3->visualRect(GridCellIndex(fg3, row, col));
     if (text) PlaceTextEditorOver(cell);
     else PlaceCodeListOver(cell);
 }
 
 void Formgf::FocusTextEditor() {
+    // Shown again for its correction: it belongs to the edit cell.
+    RecordGrid& g = editor->grid();
+    if (!g.EditorOpen() && g.n_editrow >= 1 && g.n_editrow < g.Rows()) g.OpenEditorOn(g.n_editrow, g.n_editcol);
     Pictext->show();
     txt1->setFocus(Qt::OtherFocusReason);
 }
@@ -609,6 +641,21 @@ void Formgf::HideTextEditor() {
     if (!Pictext->isVisible()) return;
     const bool had = txt1->hasFocus();
     Pictext->hide();
+    if (editor->grid().EditorOpen()) editor->grid().CloseEditor();
+    if (had) fg3->setFocus(Qt::OtherFocusReason);
+}
+
+void Formgf::CloseEditorsOfGoneCell() {
+    if (!Pictext->isVisible() && !Combo1->isVisible()) return;
+    // The cell the editor belonged to is gone, folded or drawn anew: the
+    // edit ends there, given up, and no handler of a lost focus commits it
+    // into another row.
+    const QScopedValueRollback busy(m_busy, true);
+    const bool had = txt1->hasFocus() || Combo1->hasFocus() || (Combo1->view() && Combo1->view()->hasFocus());
+    if (Combo1->view()->isVisible()) Combo1->hidePopup();
+    Combo1->hide();
+    Pictext->hide();
+    editor->txt1Tag = QStringLiteral("0");
     if (had) fg3->setFocus(Qt::OtherFocusReason);
 }
 
@@ -621,6 +668,7 @@ void Formgf::ShowCodeList(int row) {
     const QRect cell = fg3->visualRect(index);
     HideTextEditor();
     PlaceCodeListOver(cell);
+    editor->grid().OpenEditorOn(row, 4);
     Combo1->raise();
     Combo1->show();
     if (Combo1->hasFocus()) editor->Combo1GotFocus();
@@ -640,6 +688,7 @@ void Formgf::HideCodeList() {
     if (Combo1->view()->isVisible()) Combo1->hidePopup();
     const bool had = Combo1->hasFocus();
     Combo1->hide();
+    if (editor->grid().EditorOpen()) editor->grid().CloseEditor();
     if (had) fg3->setFocus(Qt::OtherFocusReason);
 }
 

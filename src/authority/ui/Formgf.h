@@ -157,6 +157,10 @@ protected:
     bool HasRegisteredCommand(const QString& id) const override;
     void RunRegisteredCommand(const QString& id) override;
     void SplitterMovedTo(int twips) override { SizeControls(twips); }
+    void SettleAfterEvent() override;
+    // Closes the editors laid over the grid without their commit: the
+    // cell they belonged to is gone (the grid closed its editor).
+    void CloseEditorsOfGoneCell();
 
 private:
     void SetupWindow();

@@ -108,7 +108,8 @@ QVariant RecordGridTableModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        return cell.text;
+        // What the record holds, or the text of an edit under way.
+        return m_grid->TextMatrix(row, index.column());
     case Qt::BackgroundRole:
         return FromBgr(cell.backColor.value_or(m_grid->GridBackColor()));
     case Qt::ForegroundRole:
@@ -203,6 +204,11 @@ void RecordGridTableModel::rowsRemoved(int first, int last) {
     if (removing) endRemoveRows();
 }
 
+void RecordGridTableModel::recordRedrawn() {
+    if (m_shown.empty()) return;
+    emit dataChanged(index(0, 2), index(static_cast<int>(m_shown.size()) - 1, 5), {Qt::DisplayRole, Qt::EditRole});
+}
+
 void RecordGridTableModel::cellsChanged(int firstRow, int lastRow, int firstCol, int lastCol) {
     if (firstRow <= 0) emit headerDataChanged(Qt::Horizontal, firstCol, lastCol);
     const int first = FirstShownAtOrAfter(std::max(1, firstRow));
@@ -287,7 +293,8 @@ QVariant RecordTreeModel::data(const QModelIndex& index, int role) const {
     if (!node) return {};
     switch (role) {
     case Qt::DisplayRole:
-        return node->text;
+        // The tag or code the record holds.
+        return m_grid ? m_grid->NodeLine(node) : node->text;
     case Qt::DecorationRole:
         return NodeIcon(node->image);
     default:

@@ -68,6 +68,7 @@ private:
     void editCellRequested(int row, int col) override;
     void editCellClosed() override { emit gridEditCellClosed(); }
     void statusTextChanged() override { emit gridStatusTextChanged(); }
+    void recordRedrawn() override;
 
     void gridDestroyed() override;
 
@@ -107,6 +108,8 @@ public:
 
 signals:
     void nodeShown(const QModelIndex& index);
+    // The record may have changed under every line: the view repaints.
+    void linesRedrawn();
     // The item is about to go with its children; sent before the removal
     // begins, so a view can let go of its current index there first.
     void itemAboutToBeRemoved(const QModelIndex& index);
@@ -120,6 +123,7 @@ private:
     void nodeRemoved(GridNode* parent, int index) override;
     void nodeChanged(GridNode* node) override;
     void nodeMadeVisible(GridNode* node) override;
+    void recordRedrawn() override { emit linesRedrawn(); }
 
     void gridDestroyed() override;
 

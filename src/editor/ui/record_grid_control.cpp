@@ -214,6 +214,8 @@ void RecordGridControl::EditCell() {
         return;
     }
     emit StartEdit(row, col, cancel);
+    // A cell is edited where it can be seen: a folded row opens first.
+    if (g->Row() >= 1 && g->Row() < g->Rows() && g->RowHeight(g->Row()) == 0) g->SetRowHeight(g->Row(), -1);
     OpenEditorWidget();
 }
 
@@ -297,11 +299,24 @@ void RecordGridControl::OpenEditorWidget() {
     m_editor->setFocus();
 }
 
+void RecordGridControl::SyncEditRow() {
+    // The editor belongs to its row, wherever rows put in or taken out
+    // above it moved it.
+    if (const RecordGrid* g = grid(); g && g->EditorRow() >= 1) m_editRow = g->EditorRow();
+}
+
 void RecordGridControl::PlaceEditor() {
+    emit CellsMoved();
     if (!m_editor || !grid()) return;
+    SyncEditRow();
     if (m_editRow < 1 || m_editRow >= grid()->Rows()) return;
     const QRect r = visualRect(GridIndex(m_editRow, m_editCol));
     m_editor->setGeometry(r.adjusted(0, 0, -1, -1));
+}
+
+void RecordGridControl::updateGeometries() {
+    RecordGridView::updateGeometries();
+    PlaceEditor();
 }
 
 void RecordGridControl::scrollContentsBy(int dx, int dy) {
@@ -311,6 +326,7 @@ void RecordGridControl::scrollContentsBy(int dx, int dy) {
 
 void RecordGridControl::CloseCellEditor(bool keep) {
     if (!m_editor) return;
+    SyncEditRow();
     QWidget* editor = m_editor;
     m_editor = nullptr;
     RecordGrid* g = grid();
@@ -336,6 +352,7 @@ void RecordGridControl::CloseCellEditor(bool keep) {
 
 void RecordGridControl::CancelCellEdit() {
     if (!m_editor) return;
+    SyncEditRow();
     RecordGrid* g = grid();
     const int row = m_editRow, col = m_editCol;
     if (g && row >= 1 && row < g->Rows()) {

@@ -95,6 +95,10 @@ signals:
     void LostFocus();
     // The rows or columns in view moved (a scroll bar, the wheel, the keys).
     void Scroll();
+    // The cells moved in the viewport (rows put in, taken out or folded,
+    // sizes changed, a scroll): an editor a window lays over a cell follows
+    // it.
+    void CellsMoved();
 
 public:
     // The grid row and column under a point of the viewport (-1 outside).
@@ -110,9 +114,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool focusNextPrevChild(bool next) override;
     void scrollContentsBy(int dx, int dy) override;
+    // The view laid its rows and columns out anew (rows folded or put in
+    // above the open editor, the window resized): the editor follows its
+    // cell.
+    void updateGeometries() override;
 
 private:
     void OpenEditorWidget();
+    // m_editRow follows the row the editor belongs to.
+    void SyncEditRow();
     void PlaceEditor();
     bool EditorKey(QKeyEvent* event);
     bool MoveByGridKey(QKeyEvent* event);

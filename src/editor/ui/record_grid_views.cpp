@@ -332,6 +332,9 @@ RecordTreeView::RecordTreeView(RecordGrid& grid, QWidget* parent)
     setUniformRowHeights(true);
     setItemDelegate(new TreeItemDelegate(this));
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Each line reads its tag or code from the record: a change of the
+    // record repaints them.
+    connect(m_adapter, &RecordTreeModel::linesRedrawn, viewport(), qOverload<>(&QWidget::update));
     // A current node about to go (itself or with a node above it) is let go
     // of first, as in the grid: the window makes the node it wants current.
     connect(m_adapter, &RecordTreeModel::itemAboutToBeRemoved, this, [this](const QModelIndex& going) {

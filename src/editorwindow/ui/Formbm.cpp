@@ -77,6 +77,7 @@ Formbm::Formbm(QWidget* parent) : EditorFrame(BibliographicEditorCommands(), par
 }
 
 Formbm::~Formbm() {
+    StopSettling();
     // Other subsystems' state of this window goes first; then the grid and
     // the tree stop calling into the editing objects, which go before the
     // widgets do.

@@ -212,6 +212,7 @@ protected:
     void SplitterMovedTo(int twips) override {
         if (!m_inResize) SizeControls(twips);
     }
+    void SettleAfterEvent() override { state.SettleEdits(state.grid); }
 
 private:
     // The file the window starts from, by the request's start; false when

@@ -290,7 +290,6 @@ bool Formbm::MarkUpdateSubmission() {
     for (int r = 2; r < g.Rows(); ++r) {
         if (g.FieldOfRow(r) != &f || g.TextMatrix(r, 2) != QStringLiteral("099")) continue;
         g.ReloadSubfieldRows(r, g.NodeOfRow(r));
-        g.SetTextMatrix(r, 5, f.content);
         break;
     }
     return true;

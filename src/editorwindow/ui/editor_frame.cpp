@@ -4,6 +4,7 @@
 #include "platform/error_reporter.h"
 #include "platform/resource_strings.h"
 #include "platform/twips.h"
+#include "platform/ui/guarded_application.h"
 #include "shell/ui/MDIMainForm.h"
 
 #include <QAction>
@@ -15,9 +16,16 @@
 
 #include <exception>
 
-EditorFrame::EditorFrame(const EditorCommandTable& table, QWidget* parent) : MdiChildForm(parent), m_table(table) {}
+EditorFrame::EditorFrame(const EditorCommandTable& table, QWidget* parent) : MdiChildForm(parent), m_table(table) {
+    // After every event the window settles what it shows: the grid draws
+    // its record anew, and no cell keeps text of an edit that ended.
+    if (GuardedApplication* app = GuardedApplication::guarded())
+        m_settle = connect(app, &GuardedApplication::eventHandled, this, [this] { SettleAfterEvent(); });
+}
 
 EditorFrame::~EditorFrame() {
+    // The window's part is gone from here on: nothing settles it.
+    disconnect(m_settle);
     for (QWidget* w : m_routed)
         if (w) w->removeEventFilter(this);
 }

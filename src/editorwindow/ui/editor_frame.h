@@ -87,6 +87,12 @@ protected:
     // between 1300 and its width - 1500 (SplitTreeWidth).
     void HoldSplitter(QSplitter* splitter);
     virtual void SplitterMovedTo(int twips) = 0;
+    // Runs after every event that may have changed the window's record
+    // (GuardedApplication::eventHandled): the grid settles on its record.
+    virtual void SettleAfterEvent() {}
+    // The window stops settling after events (its destructor, before its
+    // parts go).
+    void StopSettling() { disconnect(m_settle); }
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -101,4 +107,5 @@ private:
     QList<QWidget*> m_routed;
     QSplitter* m_splitter = nullptr;
     bool m_inSplitter = false;
+    QMetaObject::Connection m_settle;  // the settle after every event
 };

@@ -6,6 +6,7 @@
 
 #include <exception>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -46,18 +47,63 @@ GuardedApplication::~GuardedApplication() {
 
 GuardedApplication* GuardedApplication::guarded() { return qobject_cast<GuardedApplication*>(instance()); }
 
+bool GuardedApplication::MayChangeData(QEvent::Type type) {
+    if (GivenByAPerson(type)) return true;
+    switch (type) {
+    case QEvent::InputMethod:
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+    case QEvent::WindowActivate:
+    case QEvent::WindowDeactivate:
+    case QEvent::MetaCall:
+    case QEvent::SockAct:
+    case QEvent::Close:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
     // Read before the handler runs: the event may be gone after its failure.
     const QEvent::Type type = event->type();
+    bool result = true;
+    ++m_depth;
     try {
-        return QApplication::notify(receiver, event);
+        result = QApplication::notify(receiver, event);
     } catch (const std::exception& e) {
         Report(receiver, type, &e);
     } catch (...) {
         Report(receiver, type, nullptr);
     }
-    // The event was dealt with: reported, and handed to no one else.
-    return true;
+    --m_depth;
+    // After an event that may have changed a window's data, the windows
+    // settle once the program is back in its event loop (no handler is
+    // running then, and no box or dialog is open inside one).
+    if (m_depth == 0 && !std::exchange(m_settling, false) && MayChangeData(type)) PostSettle();
+    // An event whose handler failed was dealt with: reported, and handed to
+    // no one else.
+    return result;
+}
+
+void GuardedApplication::PostSettle() {
+    if (m_settlePending) return;
+    m_settlePending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            // Inside a handler's box or dialog: later, when it is done.
+            if (m_depth > 1) {
+                m_settlePending = false;
+                PostSettle();
+                return;
+            }
+            m_settlePending = false;
+            // The event that delivers this call posts no settle of its own.
+            m_settling = true;
+            emit eventHandled();
+        },
+        Qt::QueuedConnection);
 }
 
 void GuardedApplication::Report(const QObject* receiver, QEvent::Type type, const std::exception* error) {

@@ -43,6 +43,20 @@ public:
         m_lastCaught.clear();
     }
 
+    // Whether an event of this type, handled outside any other event's
+    // handling, may have changed what a window shows of its data: what a
+    // person gives (keys, input method text, clicks, the wheel, shortcuts,
+    // drops), the focus and activation moving, a queued call or a socket's
+    // notice.  Paints, timers, mouse moves and layout are not.
+    static bool MayChangeData(QEvent::Type type);
+
+signals:
+    // An event that MayChangeData was handled: once the program is back in
+    // its event loop, with no handler running and no box or dialog open in
+    // one, the windows settle what they show (the editor grid draws its
+    // record anew).  One call settles every event handled before it.
+    void eventHandled();
+
 private:
     void Report(const QObject* receiver, QEvent::Type type, const std::exception* error);
 
@@ -58,5 +72,9 @@ private:
 
     int m_caught = 0;
     int m_reporting = 0;
+    int m_depth = 0;  // events being handled, one inside another
+    bool m_settlePending = false;  // a settle is posted and has not run yet
+    bool m_settling = false;       // the event being handled is the settle's own
+    void PostSettle();
     QString m_lastCaught;
 };

@@ -1,0 +1,253 @@
+// The bibliographic editor's grid reads the record: every cell that shows
+// what the record holds is drawn from it, an open editor belongs to the
+// cell it opened on, and what a record already holds is kept through an
+// edit of it.  Real keys, clicks and toolbar keys on the shown window,
+// offscreen, the boxes answered by clicking them; after each run the
+// random-input check of the window (grid, tree, record, what 保存 writes)
+// finds nothing.
+#include "cell_editing_support.h"
+
+#include "editor_monkey.h"
+#include "shown_boxes.h"
+
+#include "editor/subfield_text.h"
+#include "records/iso2709_reader.h"
+#include "records/iso2709_writer.h"
+#include "records/record_file_writer.h"
+
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QToolBar>
+
+#include "wait_limits.h"
+
+using celltest::CellEditing;
+
+namespace {
+
+class GridReadsRecord : public CellEditing {
+protected:
+    void SetUp() override {
+        CellEditing::SetUp();
+        if (HasFatalFailure()) return;
+        Activate();
+    }
+    // The frame active, as the window manager leaves it once a box closed.
+    void Activate() {
+        if (QApplication::activeWindow() == frame.get()) return;
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get(), kWaitLimitMs));
+    }
+    // The key with the text a keyboard sends, to the widget with the focus,
+    // and the event loop run (the window settles after it).
+    void Press(Qt::Key key, Qt::KeyboardModifiers mods = {}) {
+        if (!QApplication::focusWidget()) Activate();
+        QWidget* target = QApplication::focusWidget();
+        ASSERT_TRUE(target);
+        PressKey(target, key, mods);
+        QApplication::processEvents();
+    }
+    // A toolbar key clicked with the mouse.
+    void ClickToolKey(const char* key) {
+        QWidget* button = w->Toolbar1->widgetForAction(w->ToolButton(QString::fromLatin1(key)));
+        ASSERT_TRUE(button && button->isVisible()) << key;
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        QApplication::processEvents();
+    }
+    // The content cell of `row` opened by a click, the caret at its end.
+    QLineEdit* OpenAtEnd(int row) {
+        ClickCell(row, 5);
+        auto* line = qobject_cast<QLineEdit*>(C()->EditorWidget());
+        if (line) PressKey(line, Qt::Key_End);
+        return line;
+    }
+    // What the random-input run checks after every event, on this window:
+    // empty when grid, tree, record and what 保存 writes agree.
+    QString WindowCheck() {
+        monkey::Run run({monkey::BibliographicTarget(*w)}, 1, QString());
+        return run.Check();
+    }
+    const field* Field(const QString& tag, int n = 1) {
+        const colfield& rec = w->state.Mcolfield_allRecord;
+        for (int i = 1; i <= rec.count(); ++i)
+            if (rec.Item(i).id == tag && --n == 0) return &rec.Item(i);
+        return nullptr;
+    }
+    QString Data(const QString& tag, const QString& code, int n = 1) {
+        const field* f = Field(tag, n);
+        if (!f || !f->subfields) return QStringLiteral("(none)");
+        for (int i = 1; i <= f->subfields->count(); ++i)
+            if (f->subfields->Item(i).subid == code) return f->subfields->Item(i).subcontent;
+        return QStringLiteral("(none)");
+    }
+    void CloseWindow() {
+        frame->mdiArea()->closeAllSubWindows();
+        QApplication::processEvents();
+        w = nullptr;
+    }
+};
+
+}  // namespace
+
+// 生成拼音子字段 (the toolbar key) with a cell editor open on a heading's
+// field row (606, 701); then "9" and Enter.  The key ends the
+// cell's edit before its pinyin rows go in, so no editor stays over a row
+// the cursor left: "9" is typed into no subfield, the heading keeps its
+// data, the pinyin subfield holds its pinyin, and grid and record agree.
+// Before, the editor stayed on 606's row while the cursor went on to the
+// pinyin row, and Enter stored the pinyin over the heading (606 $a held
+// "zhang hui xiao shuo").
+TEST_F(GridReadsRecord, ThePinyinKeyWithACellOpenLeavesTheHeadingItsData) {
+    const celltest::AidsCommands aids;
+    struct Case {
+        const char* tag;
+        const char* code;  // the field row's content
+        const char* heading;
+        int occurrence;
+    };
+    const Case cases[] = {{"606", "", "章回小说", 1}, {"701", "", "曹雪芹", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tag) + c.code);
+        ASSERT_TRUE(Open("cnmarc", celltest::kHongloumengWithHeadings));
+        ShownBoxes boxes;
+        ClickCell(Row(c.tag, c.code, c.occurrence), 5);
+        ASSERT_TRUE(C()->EditorWidget());
+        ClickToolKey("createpyzd");
+        Press(Qt::Key_9);
+        Press(Qt::Key_Return);
+        EXPECT_EQ(Data(c.tag, "|a", c.occurrence), QString::fromUtf8(c.heading));
+        const QString pinyin = Data(c.tag, "|A", c.occurrence);
+        EXPECT_FALSE(pinyin.isEmpty() || pinyin == "(none)" || pinyin.contains(QString::fromUtf8(c.heading)));
+        EXPECT_FALSE(Field(c.tag, c.occurrence)->content.contains('9')) << Field(c.tag, c.occurrence)->content.toStdString();
+        EXPECT_EQ(WindowCheck(), QString());
+        CloseWindow();
+    }
+}
+
+// Ctrl+P (生成所有拼音), a click on 606 $A's code cell, then the toolbar key
+// 增加子字段: the subfield row waits under 606, and $A's code cell shows the
+// code the record holds.  Before, it showed "|A␟": the code list's mark
+// after an upper-case letter stayed in the cell behind a bar.
+TEST_F(GridReadsRecord, AnUpperCaseCodeCellLeftForAnAddShowsItsCode) {
+    const celltest::AidsCommands aids;
+    ASSERT_TRUE(Open("cnmarc", celltest::kHongloumengWithHeadings));
+    ShownBoxes boxes;
+    Press(Qt::Key_P, Qt::ControlModifier);
+    const int pinyinRow = Row("606", "|A");
+    ASSERT_GT(pinyinRow, 0);
+    ClickCell(pinyinRow, 4);
+    ClickToolKey("addsubzd");
+    ASSERT_EQ(w->state.flag_newrow, -1) << "a subfield row waits";
+    const int row = Row("606", "|A");
+    EXPECT_EQ(G().TextMatrix(row, 4), QStringLiteral("|A"));
+    EXPECT_EQ(WindowCheck(), QString());
+}
+
+// A record's tab and non-sort marks -- 200 $a "红楼梦⟨TAB⟩程甲本" of a CNMARC
+// record, 245 $a "⟨NSB⟩The ⟨NSE⟩title" of a MARC 21 record as the MARC-8
+// reader gives it -- show by their signs ("⇥", "⟪" "⟫"), and an edit of
+// the subfield, or of another subfield through the field's row, keeps them:
+// "x" typed at the end of the data is stored after them.  A control
+// character pasted is still refused.  Before, the cell showed the data
+// without the tab (and typing "x" stored "红楼梦程甲本x" without a word), and
+// any edit of a subfield holding the marks was refused.
+TEST_F(GridReadsRecord, WhatTheRecordHoldsStaysThroughAnEditOfIt) {
+    struct Case {
+        const char* marc;
+        const char* tag;
+        const char* code;
+        QString data;   // the subfield's data in the record
+        QString shown;  // its cell
+        const char* other;  // another subfield of the field, edited through the field row
+    };
+    const QString tab = QStringLiteral("红楼梦\t程甲本");
+    const QString marks = QStringLiteral("\u0098The \u009Ctitle");
+    const Case cases[] = {
+        {"cnmarc", "200", "|a", tab, QStringLiteral("红楼梦⇥程甲本"), "|f"},
+        {"usmarc", "245", "|a", marks, QStringLiteral("⟪The ⟫title"), "|c"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.marc);
+        std::vector<celltest::FieldSpec> fields;
+        const QByteArray content = (QStringLiteral("|a") + c.data + (QString::fromUtf8(c.other) + "someone")).toUtf8();
+        if (QLatin1String(c.marc) == QLatin1String("cnmarc")) {
+            fields = {{"000", "", "nam0 22"}, {"001", "", "012000000001"}, {"200", "1 ", content.constData()}};
+        } else {
+            fields = {{"000", "", "cam a a"}, {"001", "", "us0000000001"}, {"245", "10", content.constData()}};
+        }
+        ASSERT_TRUE(Open(c.marc, fields));
+        ShownBoxes boxes;
+        const int row = Row(c.tag, c.code);
+        EXPECT_EQ(G().TextMatrix(row, 5), c.shown);
+        EXPECT_TRUE(G().TextMatrix(Row(c.tag), 5).contains(c.shown));
+
+        // The subfield's own cell.
+        QLineEdit* line = OpenAtEnd(row);
+        ASSERT_TRUE(line);
+        EXPECT_EQ(line->text(), c.shown);
+        Press(Qt::Key_X);
+        Press(Qt::Key_Return);
+        EXPECT_EQ(boxes.texts, QStringList());
+        EXPECT_EQ(Data(c.tag, c.code), c.data + "x");
+
+        // Another subfield through the field's row.
+        line = OpenAtEnd(Row(c.tag));
+        ASSERT_TRUE(line);
+        Press(Qt::Key_Y);
+        Press(Qt::Key_Return);
+        EXPECT_EQ(boxes.texts, QStringList());
+        EXPECT_EQ(Data(c.tag, c.code), c.data + "x");
+        EXPECT_EQ(Data(c.tag, QString::fromUtf8(c.other)), "someoney");
+
+        // A tab pasted is the cataloguer's typing: refused, nothing stored.
+        line = OpenAtEnd(Row(c.tag, c.code));
+        ASSERT_TRUE(line);
+        QApplication::clipboard()->setText(QStringLiteral("a\tb"));
+        PressKey(line, Qt::Key_V, Qt::ControlModifier);
+        Press(Qt::Key_Return);
+        EXPECT_EQ(boxes.texts, QStringList{kControlCharactersRefused});
+        EXPECT_EQ(Data(c.tag, c.code), c.data + "x");
+        Press(Qt::Key_Escape);
+        EXPECT_EQ(WindowCheck(), QString());
+
+        // Saved and read back, the data keeps the characters.
+        // (In UTF-8: a code page such as GBK holds no non-sort marks.)
+        bool ok = false;
+        const QByteArray bytes = BuildRecordFileBytes(w->state.Mcolfield_allRecord, c.marc, "r.utf", false,
+                                                      RecordFileSettings(), &ok);
+        ASSERT_TRUE(ok);
+        Iso2709ReadResult read;
+        const bool marc21 = QLatin1String(c.marc) == QLatin1String("usmarc");
+        const colfield back = ParseIso2709Record(marc21 ? "unicode(utf-8)" : "utf-8", c.marc, 0, bytes, &read);
+        ASSERT_TRUE(read.whole()) << read.errorText.toStdString();
+        bool found = false;
+        for (int i = 1; i <= back.count(); ++i)
+            if (back.Item(i).id == QLatin1String(c.tag)) found = back.Item(i).subfields->Item(1).subcontent == c.data + "x";
+        EXPECT_TRUE(found);
+        CloseWindow();
+    }
+}
+
+// A bar followed by a character that is no letter or digit, typed into a
+// field row's content ("|出"), starts no subfield: the commit is refused,
+// saying why, and the record keeps the field; the text stays for its
+// correction.  Before, "出" was taken as a subfield code, which 保存 wrote
+// as a code of two bytes.
+TEST_F(GridReadsRecord, ABarBeforeANonLetterStartsNoSubfield) {
+    ASSERT_TRUE(Open("cnmarc", celltest::kHongloumeng));
+    ShownBoxes boxes;
+    const QString before = Field("210")->content;
+    QLineEdit* line = OpenAtEnd(Row("210"));
+    ASSERT_TRUE(line);
+    Type(QStringLiteral("|出版"));
+    Press(Qt::Key_Return);
+    ASSERT_EQ(boxes.texts.size(), 1);
+    EXPECT_EQ(boxes.texts.first(), kSubfieldCodeRefused.arg(QStringLiteral("|出")));
+    EXPECT_EQ(Field("210")->content, before);
+    auto* open = qobject_cast<QLineEdit*>(C()->EditorWidget());
+    ASSERT_TRUE(open);
+    EXPECT_TRUE(open->text().endsWith(QStringLiteral("|出版")));
+    Press(Qt::Key_Escape);
+    EXPECT_EQ(WindowCheck(), QString());
+}
