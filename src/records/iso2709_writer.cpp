@@ -147,6 +147,27 @@ private:
                              tag};
     }
 
+    // A subfield code is the one character after the bar, and it is written
+    // as one byte (one unit in UTF-16): an ASCII character.  Anything else
+    // -- no code, two characters, or a character of two or more bytes such
+    // as "出" -- would put bytes after the delimiter that a reader takes
+    // partly for data; the record is refused instead.
+    void checkCode(const field& f, const QString& subid) {
+        if (subid.size() == 2 && subid[1].unicode() < 0x80) return;
+        QString why;
+        if (subid.size() < 2) {
+            why = QStringLiteral("字段 %1 中有子字段没有代码").arg(f.id);
+        } else {
+            QStringList wide;  // the code's characters beyond ASCII, as U+XXXX
+            for (const char32_t c : QStringView(subid).mid(1).toUcs4())
+                if (c >= 0x80) wide << QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
+            why = wide.isEmpty() ? QStringLiteral("字段 %1 的子字段代码“%2”多于一个字符").arg(f.id, subid)
+                                 : QStringLiteral("字段 %1 的子字段代码“%2”（%3）不是单字节的 ASCII 字符")
+                                       .arg(f.id, subid, wide.join(QStringLiteral("、")));
+        }
+        throw WriteFault{kInvalidCall, why + QStringLiteral("，不能写入；子字段代码应为一个字母或数字"), f.id};
+    }
+
     // The field as it stands in the record: a control field's content, or a
     // data field's indicators and subfields; then the field terminator.
     void fieldText(const field& f, QString& text) {
@@ -168,6 +189,7 @@ private:
         for (int k = 1; k <= subs.count(); ++k) {
             const subfield& s = subs.Item(k);
             if (s.subid.isEmpty()) continue;
+            checkCode(f, s.subid);
             text += kDelimiter;
             text += QStringView(s.subid).mid(1, 1);
             if (embedded) {

@@ -18,9 +18,11 @@
 // The writer refuses, with a message, rather than write a record that would
 // not read back as it is: a field over 9,999 bytes, a record over 99,999
 // bytes, a tag that is not three digits, indicators longer than two
-// characters, a data field without a subfield list, and a character that the
-// target character set cannot hold (the message names the field and the
-// character).
+// characters, a data field without a subfield list, a subfield code that is
+// not exactly one ASCII character (one byte in every character set written:
+// a code such as "|出" would take two or more, and a reader would take the
+// rest of it for data), and a character that the target character set
+// cannot hold (the messages name the field and the code or character).
 #include "records/record_model.h"
 
 #include <QByteArray>
