@@ -70,11 +70,13 @@ public:
 
         int first = 1;
         QString status = QStringLiteral("     ");
-        QString coding = QStringLiteral("  ");
+        // Leader/17-19 (/19 only where the record type keeps it, blank
+        // elsewhere).
+        QString levels = QStringLiteral("   ");
         if (m_record.Item(1).id == QLatin1String("000")) {
             const QString& leader = m_record.Item(1).content;
             status = Fit(leader, 0, 5);
-            coding = Fit(leader, 5, kKeptLeaderLength - 5);
+            levels = Fit(leader, 5, KeptLeaderLength(m_type) - 5).leftJustified(3, u' ');
             first = 2;
         }
         // A MARC 21 record in Unicode says so at leader/09, whatever the
@@ -120,8 +122,8 @@ public:
                              QStringLiteral("记录长 %1 字节，超过 ISO 2709 的上限 %2 字节")
                                  .arg(total).arg(kIso2709MaxRecordBytes),
                              {}};
-        const QString leader = Digits(total, 5) + status + QStringLiteral("22") + Digits(base, 5) + coding +
-                               QStringLiteral(" 45") +
+        const QString leader = Digits(total, 5) + status + QStringLiteral("22") + Digits(base, 5) + levels +
+                               QStringLiteral("45") +
                                (m_type == QLatin1String("cnmarc") ? QStringLiteral("0 ") : QStringLiteral("00"));
 
         QByteArray out;

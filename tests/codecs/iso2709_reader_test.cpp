@@ -40,12 +40,12 @@ TEST(Iso2709Reader, ReadsAGbkRecordWithLeaderFieldFirst) {
 TEST(Iso2709Reader, Ucs2LeaderDigitsAreTwoBytesAndAnOddBaseMovesOn) {
     std::vector<RawField> fields = {{"001", "A1"}, {"245", "10" + Sub("a", "中文题名")}};
     // A base address one short of the real one (odd), as some servers write it.
-    const QByteArray bytes = RawIso("ucs-2", "nam a", "  ", fields, true, -1);
+    const QByteArray bytes = RawIso("ucs-2", "nam a", "  b", fields, true, -1);
     Iso2709ReadResult r;
     const colfield rec = ParseIso2709Record("ucs-2", "usmarc", 0, bytes, &r);
     EXPECT_EQ(r.status, Iso2709ReadResult::Ok) << r.errorText.toStdString();
     ASSERT_EQ(rec.count(), 3);
-    EXPECT_EQ(rec.Item(1).content, "nam a  ");
+    EXPECT_EQ(rec.Item(1).content, "nam a  b");  // /19 two bytes too
     EXPECT_EQ(rec.Item(3).content, "|a中文题名");
     // "unicode" reads the same.
     EXPECT_EQ(Flat(ParseIso2709Record("unicode", "usmarc", 0, bytes)), Flat(rec));

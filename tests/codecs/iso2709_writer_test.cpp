@@ -161,7 +161,9 @@ TEST(Iso2709Writer, RefusesWithAMessageInsteadOfWritingACorruptRecord) {
 // Written and read back: unchanged, in every writable character set.
 TEST(Iso2709RoundTrip, ChineseRecordSurvivesEveryCharset) {
     for (const char* type : {"usmarc", "cnmarc"}) {
-        colfield r = MakeRecord(type, {{"000", "", "nam a3 "},
+        // MARC 21 keeps leader/19 as the eighth character.
+        const QString leader = QString(type) == "usmarc" ? QStringLiteral("nam a3 a") : QStringLiteral("nam a3 ");
+        colfield r = MakeRecord(type, {{"000", "", leader},
                                             {"001", "", "CAL 012000123456"},
                                             {"010", "  ", "|a7-5013-1234-5|dCNY25.00"},
                                             {"200", "1 ", "|a中国图书馆分类法|f国家图书馆编"},
@@ -179,7 +181,7 @@ TEST(Iso2709RoundTrip, ChineseRecordSurvivesEveryCharset) {
             EXPECT_EQ(Flat(back, true), Flat(r, true)) << type << " " << cs << "\n" << Show(Flat(back, true));
             const QString t = AsText(bytes, cs);
             EXPECT_EQ(t.mid(10, 2), "22");
-            EXPECT_EQ(t.mid(20, 4), QString(type) == "cnmarc" ? "450 " : "4500");
+            EXPECT_EQ(t.mid(19, 5), QString(type) == "cnmarc" ? " 450 " : "a4500");
         }
     }
 }
