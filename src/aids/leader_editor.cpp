@@ -15,15 +15,33 @@ LeaderEditor::LeaderEditor(const QString& value, const QString& marc) : m_value(
     if (m_value.size() < kPositions) m_value = m_value.leftJustified(kPositions, QLatin1Char(' '));
 }
 
+namespace {
+
+// MARC 21: its bibliographic records define leader/19.
+bool IsMarc21(const QString& marc) {
+    return marc == QLatin1String("usmarc") || marc == QLatin1String("usmarc-rus");
+}
+
+}  // namespace
+
+int LeaderEditor::Positions() const { return IsMarc21(m_marc) ? kPositions + 1 : kPositions; }
+
+QString LeaderEditor::Text(int k) const {
+    if (k >= m_value.size() && k >= 0 && k < Positions()) return QStringLiteral(" ");
+    return m_value.mid(k, 1);
+}
+
 QStringList LeaderEditor::Captions() const {
     const bool cn = m_marc == QLatin1String("cnmarc");
-    return {U8("记录状态(05)"),
-            U8("记录类型(06)"),
-            U8("书目级别(07)"),
-            cn ? U8("层次等级代码(08)") : U8("控制类型(08)"),
-            cn ? U8("未定义(09)") : U8("字符编码系统(09)"),
-            U8("编目等级(17)"),
-            U8("著录标准(18)")};
+    QStringList captions{U8("记录状态(05)"),
+                         U8("记录类型(06)"),
+                         U8("书目级别(07)"),
+                         cn ? U8("层次等级代码(08)") : U8("控制类型(08)"),
+                         cn ? U8("未定义(09)") : U8("字符编码系统(09)"),
+                         U8("编目等级(17)"),
+                         U8("著录标准(18)")};
+    if (IsMarc21(m_marc)) captions << U8("多部分资源记录级别(19)");
+    return captions;
 }
 
 QStringList LeaderEditor::Entries(int k) const { return Entries(k, m_marc); }
@@ -56,6 +74,10 @@ QStringList LeaderEditor::Entries(int k, const QString& marc) {
                : marc == QLatin1String("usmarc") ? "a<=>AACR2,i<=>含有ISBD标识符"
                                                  : "#<=>完全采用ISBD格式";
         break;
+    case 7:
+        if (!IsMarc21(marc)) return {};
+        list = "#<=>未规定或不适用,a<=>套,b<=>有独立题名的部分,c<=>有非独立题名的部分";
+        break;
     default: return {};
     }
     return QString::fromUtf8(list).split(QLatin1Char(','));
@@ -76,6 +98,7 @@ int LeaderEditor::TickedEntry(int k) const {
 
 void LeaderEditor::Choose(int k, int entry) {
     const QStringList entries = Entries(k);
-    if (k < 0 || k >= kPositions || entry < 0 || entry >= entries.size()) return;
+    if (k < 0 || k >= Positions() || entry < 0 || entry >= entries.size()) return;
+    if (m_value.size() <= k) m_value = m_value.leftJustified(k + 1, QLatin1Char(' '));
     m_value[k] = EntryCode(entries[entry]);
 }

@@ -4,6 +4,7 @@
 #include "platform/runtime_error.h"
 #include "platform/text_helpers.h"
 #include "records/charsets.h"
+#include "records/leader_field.h"
 #include "records/marc8_decoder.h"
 
 #include <QVarLengthArray>
@@ -156,9 +157,12 @@ public:
         const qint64 entries = directoryBytes / (12 * b);
         const SmallText directoryText = decode(charset, 24 * b, directoryBytes);
         const QStringView directory = directoryText.view();
+        // The kept leader positions: /05-09, /17-18 and, where the record
+        // type keeps it, /19 (records/leader_field.h).
         QString leader;
         {
-            const SmallText a = decode(charset, 5 * b, 5 * b), c = decode(charset, 17 * b, 2 * b);
+            const qsizetype tail = KeptLeaderLength(m_type) - 5;
+            const SmallText a = decode(charset, 5 * b, 5 * b), c = decode(charset, 17 * b, tail * b);
             leader.reserve(a.view().size() + c.view().size());
             leader += a.view();
             leader += c.view();

@@ -2,9 +2,10 @@
 // ISO 2709 records (MARC 21, called USMARC here, and CNMARC) to `colfield`.
 //
 // The reader is lenient: it keeps the leader positions the program uses
-// (05-09 and 17-18, as the 7-character content of the pseudo-field "000"),
-// takes the directory at its word, keeps what it can of a field that runs
-// past the data, and on any other fault returns what it has read so far.
+// (05-09 and 17-18, and 19 in a MARC 21 record, as the content of the
+// pseudo-field "000": records/leader_field.h), takes the directory at its
+// word, keeps what it can of a field that runs past the data, and on any
+// other fault returns what it has read so far.
 //
 // The unit width is 2 for "ucs-2" and "unicode" (every leader and directory
 // character takes two bytes), 1 otherwise; the numbers in the leader and

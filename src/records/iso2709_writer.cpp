@@ -70,11 +70,13 @@ public:
 
         int first = 1;
         QString status = QStringLiteral("     ");
-        QString coding = QStringLiteral("  ");
+        // Leader/17-19 (/19 only where the record type keeps it, blank
+        // elsewhere).
+        QString levels = QStringLiteral("   ");
         if (m_record.Item(1).id == QLatin1String("000")) {
             const QString& leader = m_record.Item(1).content;
             status = Fit(leader, 0, 5);
-            coding = Fit(leader, 5, kKeptLeaderLength - 5);
+            levels = Fit(leader, 5, KeptLeaderLength(m_type) - 5).leftJustified(3, u' ');
             first = 2;
         }
         // A MARC 21 record in Unicode says so at leader/09, whatever the
@@ -120,8 +122,8 @@ public:
                              QStringLiteral("记录长 %1 字节，超过 ISO 2709 的上限 %2 字节")
                                  .arg(total).arg(kIso2709MaxRecordBytes),
                              {}};
-        const QString leader = Digits(total, 5) + status + QStringLiteral("22") + Digits(base, 5) + coding +
-                               QStringLiteral(" 45") +
+        const QString leader = Digits(total, 5) + status + QStringLiteral("22") + Digits(base, 5) + levels +
+                               QStringLiteral("45") +
                                (m_type == QLatin1String("cnmarc") ? QStringLiteral("0 ") : QStringLiteral("00"));
 
         QByteArray out;
@@ -145,6 +147,27 @@ private:
                              QStringLiteral("记录头标中的字符 %1 无法用字符集 %2 表示")
                                  .arg(DescribeCharacterAt(text, bad), m_charsetName),
                              tag};
+    }
+
+    // A subfield code is the one character after the bar, and it is written
+    // as one byte (one unit in UTF-16): an ASCII character.  Anything else
+    // -- no code, two characters, or a character of two or more bytes such
+    // as "出" -- would put bytes after the delimiter that a reader takes
+    // partly for data; the record is refused instead.
+    void checkCode(const field& f, const QString& subid) {
+        if (subid.size() == 2 && subid[1].unicode() < 0x80) return;
+        QString why;
+        if (subid.size() < 2) {
+            why = QStringLiteral("字段 %1 中有子字段没有代码").arg(f.id);
+        } else {
+            QStringList wide;  // the code's characters beyond ASCII, as U+XXXX
+            for (const char32_t c : QStringView(subid).mid(1).toUcs4())
+                if (c >= 0x80) wide << QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
+            why = wide.isEmpty() ? QStringLiteral("字段 %1 的子字段代码“%2”多于一个字符").arg(f.id, subid)
+                                 : QStringLiteral("字段 %1 的子字段代码“%2”（%3）不是单字节的 ASCII 字符")
+                                       .arg(f.id, subid, wide.join(QStringLiteral("、")));
+        }
+        throw WriteFault{kInvalidCall, why + QStringLiteral("，不能写入；子字段代码应为一个字母或数字"), f.id};
     }
 
     // The field as it stands in the record: a control field's content, or a
@@ -171,6 +194,7 @@ private:
         for (int k = 1; k <= subs.count(); ++k) {
             const subfield& s = subs.Item(k);
             if (s.subid.isEmpty()) continue;
+            checkCode(f, s.subid);
             text += kDelimiter;
             text += QStringView(s.subid).mid(1, 1);
             if (embedded) {

@@ -2,12 +2,13 @@
 // `colfield` to ISO 2709 bytes in a named character set.
 //
 // The leader keeps what the pseudo-field "000" holds (leader/05-09 and
-// 17-18), except that a MARC 21 ("usmarc") record written in Unicode
-// ("ucs-2", "unicode", "utf-8") has "a" at leader/09 whatever the field
-// held, as its bytes are Unicode (a blank there says MARC-8, which reads
-// many UTF-8 sequences as other characters); everything else is fixed or
-// computed: indicator count and subfield code count "22", "45" at 20-21,
-// and "00" (or "0 " for CNMARC) at 22-23.
+// 17-18, and /19 in a MARC 21 record: records/leader_field.h), except that
+// a MARC 21 ("usmarc") record written in Unicode ("ucs-2", "unicode",
+// "utf-8") has "a" at leader/09 whatever the field held, as its bytes are
+// Unicode (a blank there says MARC-8, which reads many UTF-8 sequences as
+// other characters); everything else is fixed or computed: indicator count
+// and subfield code count "22", /19 blank in any other record type, "45" at
+// 20-21, and "00" (or "0 " for CNMARC) at 22-23.
 // All numbers are byte counts of the target encoding; in UTF-16 every leader
 // and directory character takes two bytes.  Accepted names: "ucs-2",
 // "unicode", "utf-8", "GBK" (any case), "default" and decimal locale ids.
@@ -18,9 +19,12 @@
 // The writer refuses, with a message, rather than write a record that would
 // not read back as it is: a field over 9,999 bytes, a record over 99,999
 // bytes, a tag that is not three digits, indicators longer than two
-// characters, a data field without a subfield list, and a character that the
-// target character set cannot hold (the message names the field and the
-// character).
+// characters, a data field without a subfield list, a subfield code that is
+// not exactly one ASCII character (one byte in every character set written:
+// a code such as "|出" would take two or more, and a reader would take the
+// rest of it for data), and a character that the target character set
+// cannot hold (the messages name the field and the code or character).
+#include "records/leader_field.h"
 #include "records/record_model.h"
 
 #include <QByteArray>
@@ -52,10 +56,6 @@ QByteArray EncodeIso2709Record(const QString& charset, const QString& recordType
 // Other record types and a leader of five characters or fewer are left as
 // they are.
 void SetMarc21CodingFor(colfield& record, const QString& recordType, const QString& charset);
-
-// The leader positions the pseudo-field "000" keeps: /05-09 and /17-18, in
-// that order; whatever it holds past them is never written.
-constexpr qsizetype kKeptLeaderLength = 7;
 
 // ISO 2709 limits.
 constexpr qsizetype kIso2709MaxFieldBytes = 9999;

@@ -4,7 +4,8 @@
 
 namespace {
 
-// Indexes of the leader positions in the stored seven-character leader.
+// Indexes of the leader positions in the stored leader (a MARC 21 record's
+// /19 follows them, untouched here).
 enum LeaderSlot : int { kL05 = 0, kL06 = 1, kL07 = 2, kL08 = 3, kL09 = 4, kL17 = 5, kL18 = 6 };
 
 bool IsCnmarcLanguage(int language) { return language == 0 || language == 2; }

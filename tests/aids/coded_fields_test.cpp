@@ -332,6 +332,44 @@ TEST(LeaderEditorModel, DefaultsListsAndTicks) {
     EXPECT_EQ(LeaderEditor("", "usmarc-rus").Entries(5).size(), 3);
 }
 
+// A MARC 21 leader holds /19 (multipart resource record level) after /18:
+// the editor offers it as an eighth position, each of the other positions
+// keeps its place, and a choice elsewhere carries /19 through.  A value of
+// seven characters has /19 blank and stays seven until /19 is chosen.
+// CNMARC, whose /19 is undefined, shows seven and carries an eighth unread.
+TEST(LeaderEditorModel, Marc21OffersAndCarriesLeader19) {
+    LeaderEditor us("nam a7ia", "usmarc");
+    EXPECT_EQ(us.Positions(), 8);
+    ASSERT_EQ(us.Captions().size(), 8);
+    EXPECT_EQ(us.Captions()[7], QString::fromUtf8("多部分资源记录级别(19)"));
+    EXPECT_EQ(us.Entries(7), QString::fromUtf8("#<=>未规定或不适用,a<=>套,b<=>有独立题名的部分,c<=>有非独立题名的部分")
+                                 .split(','));
+    EXPECT_EQ(us.Text(7), "a");
+    EXPECT_EQ(us.TickedEntry(7), 1);
+    us.Choose(1, 9);  // 06: "m<=>计算机文件"
+    EXPECT_EQ(us.value(), "nmm a7ia");
+    us.Choose(7, 2);
+    EXPECT_EQ(us.value(), "nmm a7ib");
+    EXPECT_EQ(us.Text(6), "i");
+
+    LeaderEditor seven("nam a7i", "usmarc-rus");
+    EXPECT_EQ(seven.Positions(), 8);
+    EXPECT_EQ(seven.Text(7), " ");
+    EXPECT_EQ(seven.TickedEntry(7), 0);
+    seven.Choose(5, 0);
+    EXPECT_EQ(seven.value(), "nam a1i");
+    seven.Choose(7, 3);
+    EXPECT_EQ(seven.value(), "nam a1ic");
+
+    LeaderEditor cn("nam0 22x", "cnmarc");
+    EXPECT_EQ(cn.Positions(), 7);
+    EXPECT_EQ(cn.Captions().size(), 7);
+    EXPECT_TRUE(cn.Entries(7).isEmpty());
+    cn.Choose(0, 1);
+    cn.Choose(7, 0);  // no such position: nothing changes
+    EXPECT_EQ(cn.value(), "cam0 22x");
+}
+
 // ---------------------------------------------------------------------------
 // Routing and the entry date before opening
 

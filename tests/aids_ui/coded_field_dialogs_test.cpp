@@ -308,6 +308,32 @@ TEST_F(CodedFieldDialogs, LeaderTickIsOnePerPosition) {
     EXPECT_FALSE(closed.result());
 }
 
+// A MARC 21 leader's /19 has its own option after /18, its codes ticked by
+// the value; a choice there changes only /19, and OK gives the whole value.
+// A CNMARC leader shows the seven.
+TEST_F(CodedFieldDialogs, Marc21LeaderShowsAndSetsLeader19) {
+    form000 d("nam a7ia", "usmarc");
+    Show(d);
+    ASSERT_EQ(d.Option1.size(), 8);
+    EXPECT_EQ(d.Option1[7]->text(), QString::fromUtf8("多部分资源记录级别(19)"));
+    EXPECT_EQ(d.Text1[7]->text(), "a");
+    EXPECT_EQ(d.txtContent->text(), "nam a7ia");
+    d.Option1[7]->click();
+    ASSERT_EQ(d.List1->count(), 4);
+    EXPECT_EQ(d.List1->item(1)->checkState(), Qt::Checked);
+    d.List1->item(2)->setCheckState(Qt::Checked);
+    EXPECT_EQ(d.List1->item(1)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(d.txtContent->text(), "nam a7ib");
+    EXPECT_EQ(d.Text1[7]->text(), "b");
+    d.cmdsubmit->click();
+    EXPECT_EQ(d.result(), "nam a7ib");
+
+    form000 cn("nam0 22", "cnmarc");
+    Show(cn);
+    EXPECT_EQ(cn.Option1.size(), 7);
+    EXPECT_EQ(cn.Text1.size(), 7);
+}
+
 // ---------------------------------------------------------------------------
 // Dlg_SpecialChar
 

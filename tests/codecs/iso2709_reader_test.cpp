@@ -40,12 +40,12 @@ TEST(Iso2709Reader, ReadsAGbkRecordWithLeaderFieldFirst) {
 TEST(Iso2709Reader, Ucs2LeaderDigitsAreTwoBytesAndAnOddBaseMovesOn) {
     std::vector<RawField> fields = {{"001", "A1"}, {"245", "10" + Sub("a", "中文题名")}};
     // A base address one short of the real one (odd), as some servers write it.
-    const QByteArray bytes = RawIso("ucs-2", "nam a", "  ", fields, true, -1);
+    const QByteArray bytes = RawIso("ucs-2", "nam a", "  b", fields, true, -1);
     Iso2709ReadResult r;
     const colfield rec = ParseIso2709Record("ucs-2", "usmarc", 0, bytes, &r);
     EXPECT_EQ(r.status, Iso2709ReadResult::Ok) << r.errorText.toStdString();
     ASSERT_EQ(rec.count(), 3);
-    EXPECT_EQ(rec.Item(1).content, "nam a  ");
+    EXPECT_EQ(rec.Item(1).content, "nam a  b");  // /19 two bytes too
     EXPECT_EQ(rec.Item(3).content, "|a中文题名");
     // "unicode" reads the same.
     EXPECT_EQ(Flat(ParseIso2709Record("unicode", "usmarc", 0, bytes)), Flat(rec));
@@ -464,6 +464,65 @@ TEST(Iso2709Reader, DataFieldWithoutSubfieldsReadsBackAsWritten) {
         EXPECT_FALSE(back.Item(2).subfields.has_value());
         EXPECT_EQ(back.Item(2).content, "X1");
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A subfield code byte of 0x80 or more: each character set reads it as the
+// character it starts (a GBK or UTF-8 sequence takes the bytes after it
+// too), or as U+FFFD with the field named; the writer never writes such a
+// code back, in any character set, but refuses the record naming the field
+// and the code.
+TEST(Iso2709Reader, ACodeByteBeyondAsciiIsReadAsItsCharacterAndNeverWrittenBack) {
+    const struct {
+        const char* what;
+        const char* charset;
+        QByteArray bytes;
+        QString code;         // as the record holds it
+        QString data;         // the subfield's data
+        bool undecoded;       // the field named as not decoded
+    } cases[] = {
+        {"GBK 出", "GBK", RawMarc21Record(' ', {{"245", "10\x1f\xB3\xF6" "abc"}}), "|出", "abc", false},
+        {"GBK lead byte before a letter", "GBK", RawMarc21Record(' ', {{"245", "10\x1f\xB3" "abc"}}),
+         QStringLiteral("|砤"), "bc", false},  // B3 61
+        {"GBK byte it lacks", "GBK", RawMarc21Record(' ', {{"245", "10\x1f\xFF" "abc"}}), "|\uFFFD", "abc", true},
+        {"UTF-8 é", "utf-8", RawMarc21Record('a', {{"245", "10\x1f\xC3\xA9" "abc"}}), "|é", "abc", false},
+        {"UTF-8 lone continuation byte", "utf-8", RawMarc21Record('a', {{"245", "10\x1f\x80" "abc"}}), "|\uFFFD",
+         "abc", true},
+        {"MARC-8 Ł", "utf-8", RawMarc21Record(' ', {{"245", "10\x1f\xA1" "abc"}}), "|Ł", "abc", false},
+        // A MARC-8 diacritic stands before the letter it marks: it takes the
+        // first letter of the data with it.
+        {"MARC-8 grave", "utf-8", RawMarc21Record(' ', {{"245", "10\x1f\xE1" "abc"}}), "|à", "bc", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Iso2709ReadResult r;
+        const colfield rec = ParseIso2709Record(c.charset, "usmarc", 0, c.bytes, &r);
+        ASSERT_EQ(rec.count(), 2);
+        ASSERT_TRUE(rec.Item(2).subfields);
+        ASSERT_EQ(rec.Item(2).subfields->count(), 1);
+        EXPECT_EQ(rec.Item(2).subfields->Item(1).subid, c.code);
+        EXPECT_EQ(rec.Item(2).subfields->Item(1).subcontent, c.data);
+        EXPECT_EQ(r.undecodedFields.contains("245"), c.undecoded);
+        for (const char* target : {"GBK", "utf-8", "ucs-2"}) {
+            Iso2709WriteResult w;
+            EXPECT_TRUE(EncodeIso2709Record(target, "usmarc", rec, &w).isEmpty()) << target;
+            EXPECT_EQ(w.errorNumber, 5) << target;
+            EXPECT_EQ(w.tag, "245") << target;
+            EXPECT_TRUE(w.errorText.startsWith(QStringLiteral("字段 245 的子字段代码“%1”").arg(c.code)))
+                << target << ": " << w.errorText.toStdString();
+        }
+    }
+    // In UTF-16 a code unit beyond ASCII is one character of two bytes.
+    const QByteArray wide = RawIso("ucs-2", "nam a", "  ", {{"245", "10" + Sub(QStringLiteral("出"), "abc")}});
+    const colfield rec = ParseIso2709Record("ucs-2", "usmarc", 0, wide);
+    ASSERT_EQ(rec.count(), 2);
+    EXPECT_EQ(rec.Item(2).subfields->Item(1).subid, QStringLiteral("|出"));
+    Iso2709WriteResult w;
+    EXPECT_TRUE(EncodeIso2709Record("ucs-2", "usmarc", rec, &w).isEmpty());
+    EXPECT_EQ(w.tag, "245");
 }
 
 }  // namespace

@@ -97,6 +97,16 @@ TEST(Iso2709Writer, RefusesWithAMessageInsteadOfWritingACorruptRecord) {
     colfield longRecord = MakeRecord("usmarc", {{"000", "", "nam a  "}});
     for (int i = 0; i < 12; ++i) longRecord.append("500", "  ", "|a" + QString(9000, u'y'), "usmarc", "nothing");
     const colfield thai = MakeRecord("usmarc", {{"000", "", "nam a  "}, {"245", "10", "|aภาษา"}});
+    // Subfield codes the record can hold but no file can: a bar followed by
+    // a Chinese character (as typed into a content cell), no code, two
+    // characters, a character outside the Basic Multilingual Plane.
+    auto withCode = [](const QString& subid) {
+        colfield r = MakeRecord("usmarc", {{"000", "", "nam a  "}, {"260", "  ", "|a北京|b出版社"}});
+        r.Item(2).subfields->Item(2).subid = subid;
+        r.Item(2).content = r.Item(2).contentrefresh();
+        return r;
+    };
+    const colfield chineseCode = MakeRecord("usmarc", {{"000", "", "nam a  "}, {"260", "  ", "|a北京|出版社"}});
     const struct {
         const char* name;
         const char* charset;
@@ -112,6 +122,14 @@ TEST(Iso2709Writer, RefusesWithAMessageInsteadOfWritingACorruptRecord) {
         {"field over 9999 bytes", "GBK", longField, "500"},
         {"record over 99999 bytes", "GBK", longRecord, "99999"},
         {"character GBK cannot hold", "GBK", thai, "U+0E20"},
+        {"code 出 in GBK", "GBK", chineseCode, "字段 260 的子字段代码“|出”（U+51FA）不是单字节的 ASCII 字符"},
+        {"code 出 in UTF-8", "utf-8", chineseCode, "字段 260 的子字段代码“|出”（U+51FA）"},
+        {"code 出 in UCS-2", "ucs-2", chineseCode, "字段 260 的子字段代码“|出”（U+51FA）"},
+        {"code é in a code page that holds it in one byte", "1033", withCode(QStringLiteral("|é")),
+         "“|é”（U+00E9）"},
+        {"no code", "GBK", withCode(QStringLiteral("|")), "字段 260 中有子字段没有代码"},
+        {"two characters", "GBK", withCode(QStringLiteral("|bc")), "字段 260 的子字段代码“|bc”多于一个字符"},
+        {"a character beyond the BMP", "utf-8", withCode(QStringLiteral("|\U00020000")), "（U+20000）"},
     };
     for (const auto& c : cases) {
         ScopedScriptedPrompts prompts;
@@ -123,7 +141,15 @@ TEST(Iso2709Writer, RefusesWithAMessageInsteadOfWritingACorruptRecord) {
         EXPECT_EQ(prompts.asked()[0].title, "Brelmio");
         EXPECT_TRUE(prompts.messages()[1].contains(QString::fromUtf8(c.needle))) << c.name << ": "
                                                                                     << prompts.messages()[1].toStdString();
+        if (QString::fromUtf8(c.needle).contains(QStringLiteral("子字段"))) {
+            EXPECT_EQ(r.errorNumber, 5) << c.name;
+            EXPECT_EQ(r.tag, "260") << c.name;
+            EXPECT_TRUE(r.errorText.endsWith(QStringLiteral("，不能写入；子字段代码应为一个字母或数字"))) << c.name;
+        }
     }
+    // The bar followed by the character is what the display form of such a
+    // field reads as: "|出版社" is subfield code 出 with data 版社.
+    EXPECT_EQ(chineseCode.Item(2).subfields->Item(2).subid, QStringLiteral("|出"));
     // The same record in UTF-8 is fine, and a field of exactly 9999 bytes too.
     ScopedScriptedPrompts prompts;
     EXPECT_FALSE(WriteIso2709Record("utf-8", "usmarc", thai).isEmpty());
@@ -135,7 +161,9 @@ TEST(Iso2709Writer, RefusesWithAMessageInsteadOfWritingACorruptRecord) {
 // Written and read back: unchanged, in every writable character set.
 TEST(Iso2709RoundTrip, ChineseRecordSurvivesEveryCharset) {
     for (const char* type : {"usmarc", "cnmarc"}) {
-        colfield r = MakeRecord(type, {{"000", "", "nam a3 "},
+        // MARC 21 keeps leader/19 as the eighth character.
+        const QString leader = QString(type) == "usmarc" ? QStringLiteral("nam a3 a") : QStringLiteral("nam a3 ");
+        colfield r = MakeRecord(type, {{"000", "", leader},
                                             {"001", "", "CAL 012000123456"},
                                             {"010", "  ", "|a7-5013-1234-5|dCNY25.00"},
                                             {"200", "1 ", "|a中国图书馆分类法|f国家图书馆编"},
@@ -153,7 +181,7 @@ TEST(Iso2709RoundTrip, ChineseRecordSurvivesEveryCharset) {
             EXPECT_EQ(Flat(back, true), Flat(r, true)) << type << " " << cs << "\n" << Show(Flat(back, true));
             const QString t = AsText(bytes, cs);
             EXPECT_EQ(t.mid(10, 2), "22");
-            EXPECT_EQ(t.mid(20, 4), QString(type) == "cnmarc" ? "450 " : "4500");
+            EXPECT_EQ(t.mid(19, 5), QString(type) == "cnmarc" ? " 450 " : "a4500");
         }
     }
 }

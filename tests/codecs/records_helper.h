@@ -107,7 +107,8 @@ inline std::vector<std::vector<FlatField>> ParseYazLines(const QString& text, QS
 
 // Raw ISO 2709 bytes made by hand (not by the writer under test): fields are
 // given as the text between the directory and their terminator; lengths are
-// counted in bytes of `charset`.
+// counted in bytes of `charset`.  `leader1718` may hold /19 as a third
+// character (a blank otherwise).
 struct RawField {
     QString tag;
     QString text;  // without the field terminator
@@ -134,8 +135,8 @@ inline QByteArray RawIso(const QString& charset, const QString& leader0509, cons
     const qsizetype base = 24 * b + directory.size() * b;
     const qsizetype total = base + data.size() + (recordTerminator ? b : 0);
     const QString leader = QString::number(total).rightJustified(5, u'0') + leader0509 + QStringLiteral("22") +
-                           QString::number(base + baseAdjust).rightJustified(5, u'0') + leader1718 +
-                           QStringLiteral(" 4500");
+                           QString::number(base + baseAdjust).rightJustified(5, u'0') +
+                           leader1718.leftJustified(3, u' ') + QStringLiteral("4500");
     QByteArray out = enc(leader + directory) + data;
     if (recordTerminator) out += enc(QString(QChar(0x1D)));
     return out;

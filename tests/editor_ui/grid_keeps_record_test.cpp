@@ -1326,7 +1326,10 @@ TEST_F(GridKeepsRecord, TheLeaderRowShowsWhatTheSavedLeaderHolds) {
         Iso2709ReadResult read;
         const colfield back = ParseIso2709Record(QStringLiteral("utf-8"), QString::fromLatin1(c.marc), 0, bytes, &read);
         ASSERT_TRUE(read.whole()) << read.errorText.toStdString();
-        EXPECT_EQ(back.Item(1).content, G().TextMatrix(r, 5));
+        // (A MARC 21 record reads back with /19 after the row's positions,
+        // blank where the row has none.)
+        EXPECT_EQ(back.Item(1).content,
+                  G().TextMatrix(r, 5).leftJustified(KeptLeaderLength(QString::fromLatin1(c.marc)), u' '));
         EXPECT_EQ(Disagreement(), QString());
         EXPECT_EQ(Caught(), 0);
         CloseWindow();

@@ -263,3 +263,37 @@ TEST_F(RoundTrip, BytesThatAreNoUtf8UnderAUtf8LeaderAreNotReadSilently) {
 }
 
 }  // namespace
+
+// A MARC 21 set record (leader/19 "a") opened from a record file in the
+// editor window, another field edited through the grid and saved as each
+// MARC 21 record-file format: the leader row shows /19 after /18, the saved
+// files hold it, and the record reopened from them holds it.
+TEST_F(RoundTrip, Marc21Leader19IsShownAndSavedThroughTheWindow) {
+    const QByteArray bytes = Iso2709("00000nam a22000007ia4500",
+                                     {{"001", "set-0001"}, {"245", QByteArray("00\x1F" "aThe complete works")}});
+    const QString path = Temp("set.usf");
+    ASSERT_TRUE(WriteFileBytes(path, bytes));
+    Formbm* w = Reopen(path);
+    ASSERT_TRUE(w);
+    ASSERT_EQ(w->state.Mcolfield_allRecord.Item(1).content, "nam a7ia");
+    EXPECT_EQ(w->state.grid.TextMatrix(2, 2), "000");
+    EXPECT_EQ(w->state.grid.TextMatrix(2, 5), "nam a7ia");
+    EditContent(w, "245", "|aThe complete works /|cby A. Writer.");
+    for (const char* ext : {"usf", "usu", "usl"}) {
+        SCOPED_TRACE(ext);
+        const QString out = Temp(QStringLiteral("set-out.") + ext);
+        {
+            RecordingPrompts prompts;
+            prompts.answerText(out);
+            w->RunCommand("mnusaveas1");
+        }
+        const QByteArray saved = ReadFileBytes(out);
+        const bool utf16 = QByteArray(ext) == "usu";
+        // Leader/17-19 in the file's own units (UTF-16 after its FF FE).
+        const QByteArray levels = utf16 ? saved.mid(2 + 34, 6) : saved.mid(17, 3);
+        EXPECT_EQ(levels, utf16 ? QByteArray("7\0i\0a\0", 6) : QByteArray("7ia"));
+        Formbm* again = Reopen(out);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->state.Mcolfield_allRecord.Item(1).content.mid(5), "7ia");
+    }
+}

@@ -5,6 +5,9 @@
 // The same files and the small files of tests/data/charset_cases, through
 // both paths into UTF-8, GBK and UCS-2: every record comes out as yaz reads
 // the original, or is refused with a message naming it -- never different.
+// The tool itself reports every byte that differs between what went in and
+// what came out: a MARC 21 leader/19 goes through every path, and a planted
+// difference is named where it stands.
 #include "records/iso2709_reader.h"
 #include "records/iso2709_writer.h"
 #include "test_env.h"
@@ -188,7 +191,8 @@ TEST(RealRecords, EveryRecordIsKeptWholeOrRefusedByNumberOnEveryPathAndTarget) {
           << Case{fixtures + "eight-bad5.mrc", "marc8", "eight-bad5.usf"}
           << Case{fixtures + "nsb-nse.mrc", "marc8", "nsb-nse.usf"}
           << Case{fixtures + "decomposed-gbk.mrc", "utf-8", "decomposed-gbk.usf"}
-          << Case{fixtures + "utf8-named.opl", "utf-8", "utf8-named.opl"};
+          << Case{fixtures + "utf8-named.opl", "utf-8", "utf8-named.opl"}
+          << Case{fixtures + "leader19.mrc", "utf-8", "leader19.usf"};
     bool samples = true;
     for (const char* name : {"marc8-sample.mrc", "utf8-opera.mrc"}) {
         const QString path = SampleDir() + QLatin1Char('/') + QLatin1String(name);
@@ -272,4 +276,127 @@ TEST(RealRecords, EveryRecordIsKeptWholeOrRefusedByNumberOnEveryPathAndTarget) {
     }
     std::fflush(stdout);
     if (!samples) GTEST_SKIP() << "the sample records are missing: run tools/fetch_sample_records.sh";
+}
+
+namespace {
+
+// The tool's lines that report a difference (all but the notices and the
+// last line, which counts the records compared).
+QStringList Differences(const QString& said) {
+    QStringList out;
+    for (const QString& line : said.split(QLatin1Char('\n')))
+        if (line.startsWith(QStringLiteral("第")) && !line.contains(QStringLiteral("没有")) &&
+            !line.contains(QStringLiteral("不能")))
+            out << line;
+    return out;
+}
+
+// The leader of the n-th record (from 0) of a file of one-byte units.
+QByteArray LeaderOf(const QByteArray& file, int n) {
+    qsizetype at = 0;
+    for (int i = 0; i < n; ++i) at += file.mid(at, 5).toInt();
+    return file.mid(at, 24);
+}
+
+}  // namespace
+
+// A set and one of its parts (MARC 21 leader/19 "a" and "b"), through the
+// editor and the import, in UTF-8 and in GBK: /19 is what the file had, and
+// the tool's comparison names every other difference -- the part, read from
+// MARC-8, says Unicode at leader/09 in UTF-8; the set says MARC-8 there in
+// GBK -- and nothing else.
+TEST(RoundtripTool, Leader19GoesThroughEveryPathAndEachDifferenceIsNamed) {
+    const QString fixture = QStringLiteral(BRELMIO_TEST_DATA "/charset_cases/leader19.mrc");
+    struct Case {
+        const char* via;
+        const char* in;      // the name the input goes by
+        const char* target;  // -t, or "" for the editor (OUT's ending names it)
+        const char* out;
+        QStringList differences;
+    };
+    const QString tag09 = QStringLiteral("头标/09");
+    const Case cases[] = {
+        {"editor", "leader19.usf", "", "saved.usf", {QStringLiteral("第2记录头标/09：输入“ ”，输出“a”")}},
+        {"import", "leader19.mrc", "utf-8", "out.uof", {QStringLiteral("第2记录头标/09：输入“ ”，输出“a”")}},
+        {"import", "leader19.mrc", "gbk", "out.uol", {QStringLiteral("第1记录头标/09：输入“a”，输出“ ”")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.via) + " " + c.target);
+        const QString in = TestTempDir() + QLatin1Char('/') + QLatin1String(c.in);
+        const QString out = TestTempDir() + QLatin1Char('/') + QLatin1String(c.out);
+        QFile::remove(in);
+        QFile::remove(out);
+        ASSERT_TRUE(QFile::copy(fixture, in));
+        QStringList args{QStringLiteral("--via"), QLatin1String(c.via)};
+        if (*c.target) args << QStringLiteral("-t") << QLatin1String(c.target);
+        const ProcessRun r = Start(Roundtrip(), args << in << out);
+        const QString said = QString::fromUtf8(r.out);
+        ASSERT_EQ(r.exit, 0) << said.toStdString() << r.err.constData();
+        EXPECT_EQ(Differences(said), c.differences) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("比较了2条记录：1条输出与输入不同"))) << said.toStdString();
+        const QByteArray written = ReadFileBytes(out);
+        EXPECT_EQ(LeaderOf(written, 0).mid(17, 7), " aa4500");
+        EXPECT_EQ(LeaderOf(written, 1).mid(17, 7), " ab4500");
+    }
+}
+
+// --compare names each byte that differs where it stands: a leader position,
+// a run of bytes in a field with its directory entry, a field only one side
+// has.  The same file gives no line but the count, and exit status 0.
+TEST(RoundtripTool, CompareNamesEveryDifference) {
+    const QByteArray original = ReadFileBytes(QStringLiteral(BRELMIO_TEST_DATA "/charset_cases/leader19.mrc"));
+    ASSERT_FALSE(original.isEmpty());
+    const QString in = TestTempDir() + QStringLiteral("/in.mrc");
+    ASSERT_TRUE(WriteFileBytes(in, original));
+    auto compare = [&](const QByteArray& other) {
+        const QString out = TestTempDir() + QStringLiteral("/other.mrc");
+        EXPECT_TRUE(WriteFileBytes(out, other));
+        return Start(Roundtrip(), {QStringLiteral("--compare"), in, out});
+    };
+    const ProcessRun same = compare(original);
+    EXPECT_EQ(same.exit, 0);
+    EXPECT_EQ(QString::fromUtf8(same.out).trimmed(), QStringLiteral("比较了2条记录：输出与输入相同"));
+
+    // Leader/19 blanked, as the program wrote it before it kept the position.
+    QByteArray blanked = original;
+    blanked[19] = ' ';
+    const ProcessRun lost = compare(blanked);
+    EXPECT_EQ(lost.exit, 1);
+    EXPECT_EQ(Differences(QString::fromUtf8(lost.out)), QStringList{QStringLiteral("第1记录头标/19：输入“a”，输出“ ”")});
+
+    // One byte of 505 $a in the first record changed, and the second
+    // record's 773 given up (its directory and data cut, lengths fixed).
+    QByteArray changed = original;
+    const qsizetype v = changed.indexOf("v. 1-4");
+    ASSERT_GT(v, 0);
+    changed[v + 3] = '2';
+    const qsizetype second = changed.left(5).toInt();
+    QByteArray part = changed.mid(second);
+    const qsizetype base = part.mid(12, 5).toInt();
+    const qsizetype entry773 = part.indexOf("773", 24);
+    ASSERT_GT(entry773, 0);
+    const qsizetype start773 = base + part.mid(entry773 + 7, 5).toInt();
+    part = part.left(start773) + "\x1d";
+    part.remove(entry773, 12);
+    part.replace(0, 5, QByteArray::number(part.size()).rightJustified(5, '0'));
+    part.replace(12, 5, QByteArray::number(base - 12).rightJustified(5, '0'));
+    const ProcessRun r = compare(changed.left(second) + part);
+    EXPECT_EQ(r.exit, 1);
+    // Byte 8 of 505 is the "1" of "v. 1-4" (indicators, delimiter, code, "v. ").
+    QStringList expected{QStringLiteral("第1记录字段 505：第8字节不同：输入 31，输出 32")};
+    // The second record's length and base address are 12 + 9 bytes shorter.
+    const QByteArray before = original.mid(second, 24), after = part.left(24);
+    for (int p = 0; p < 24; ++p)
+        if (before[p] != after[p])
+            expected << QStringLiteral("第2记录头标/%1：输入“%2”，输出“%3”")
+                            .arg(p, 2, 10, QLatin1Char('0'))
+                            .arg(QChar(before[p]))
+                            .arg(QChar(after[p]));
+    ASSERT_GE(expected.size(), 3);
+    expected << QStringLiteral("第2记录目次的字段不同：输入 001 245 773，输出 001 245")
+             << QStringLiteral("第2记录字段 773只在输入中");
+    EXPECT_EQ(Differences(QString::fromUtf8(r.out)), expected) << r.out.constData();
+    EXPECT_TRUE(QString::fromUtf8(r.out).contains(QStringLiteral("比较了2条记录：2条输出与输入不同")));
+    EXPECT_EQ(Start(Roundtrip(), {QStringLiteral("--compare"), QStringLiteral("-t"), QStringLiteral("gbk"), in, in}).exit,
+              2);
 }

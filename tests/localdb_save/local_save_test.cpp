@@ -175,6 +175,29 @@ TEST_F(LocalSaveTest, UsmarcLeader09IsStoredAsAInEveryCharsetAndTheWindowKeepsIt
               QStringLiteral("nam  "));
 }
 
+// MARC 21 leader/19 goes into the local database with the record and comes
+// back from its row; a record whose leader field holds the seven characters
+// kept before /19 was (a template's, a record built by the program) is
+// stored with /19 blank and reads back so.
+TEST_F(LocalSaveTest, UsmarcLeader19IsStoredAndReadBackFromTheRow) {
+    ScopedScriptedPrompts prompts;
+    int id = 0;
+    for (const QString& charset : {QStringLiteral("GBK"), QStringLiteral("ucs-2"), QStringLiteral("utf-8")}) {
+        for (const char* leader : {"nam  a2a", "nam  a2"}) {
+            SCOPED_TRACE(charset.toStdString() + " " + leader);
+            colfield rec = UsRecord();
+            rec.Item(1).content = QString::fromLatin1(leader);
+            const LocalSaveResult r = Save(rec, Choice(1, 2, charset));
+            ASSERT_EQ(r.outcome, LocalSaveResult::Saved);
+            EXPECT_EQ(r.recordid, ++id);
+            const std::optional<LocalRecordRow> row = store->ReadRecord(r.recordid);
+            ASSERT_TRUE(row);
+            const colfield back = ReadBack(row->editmarc, row->language, row->marctype);
+            EXPECT_EQ(back.Item(1).content, QLatin1String(leader).size() == 8 ? "nam aa2a" : "nam aa2 ");
+        }
+    }
+}
+
 TEST_F(LocalSaveTest, RecordTheCharsetCannotHoldStopsWithTheWritersMessage) {
     ScopedScriptedPrompts prompts;
     EXPECT_FALSE(EncodeLocalRecord(CnRecord(QStringLiteral("书") + kThai), QStringLiteral("cnmarc"),

@@ -1,11 +1,15 @@
 // Reading a record file into the editor: only the first record's bytes are
 // kept, however much follows it, and the reader bounds a record's text by
-// the record's own size, not by the bytes that follow it.
+// the record's own size, not by the bytes that follow it.  What the file's
+// leader holds that the record keeps is saved back as it was.
+#include "config/record_settings.h"
 #include "editorwindow/editor_form_state.h"
 #include "editorwindow/record_files.h"
 #include "platform/user_prompts.h"
+#include "records/charsets.h"
 #include "records/iso2709_reader.h"
 #include "records/iso2709_writer.h"
+#include "records/record_file_writer.h"
 #include "records/record_model.h"
 #include "test_env.h"
 
@@ -84,4 +88,43 @@ TEST(RecordFileRead, ExpansionIsBoundedByTheRecordsOwnLength) {
     EXPECT_EQ(own.count(), kEntries + 1);
     EXPECT_EQ(alone.cutFields, kEntries);
     EXPECT_EQ(alone.unreadFields, 0);
+}
+
+// MARC 21 leader/19 through the editor's record files: a file of each MARC
+// 21 ending whose leader/19 is "a" is read into the window with /19 as the
+// eighth character of the leader field and saved as "save as" saves it to
+// the same kind of file: the bytes are the file's own.  Saved in the text
+// form, the leader line holds the eight characters.
+TEST(RecordFileRead, Marc21Leader19IsReadAndSavedAsTheFileHasIt) {
+    for (const char* name : {"set.usl", "set.usf", "set.usu"}) {
+        SCOPED_TRACE(name);
+        const QString charset = RecordFileCharset(Path(name));
+        // Leader/09 as the program writes it in the file's character set.
+        const QString leader = charset == "GBK" ? QStringLiteral("nam  7ia") : QStringLiteral("nam a7ia");
+        colfield record;
+        record.marctype = "usmarc";
+        record.append("000", "", leader, "usmarc", "nothing");
+        record.append("001", "", "ocm19a", "usmarc", "nothing");
+        record.append("245", "10", "|a红楼梦 :|b一百二十回 /|c曹雪芹著.", "usmarc", "nothing");
+        Iso2709WriteResult w;
+        const QByteArray bytes = EncodeIso2709Record(charset, "usmarc", record, &w);
+        ASSERT_TRUE(w.ok) << w.errorText.toStdString();
+        const bool utf16 = charset == "ucs-2";
+        ASSERT_TRUE(WriteFileBytes(Path(name), (utf16 ? QByteArray("\xFF\xFE") : QByteArray()) + bytes));
+        EditorFormState s;
+        s.Ms_marcstring = "usmarc";
+        ScopedScriptedPrompts prompts;
+        ASSERT_EQ(ReadRecordFileInto(s, Path(name)), RecordFileRead::Ok);
+        EXPECT_EQ(s.Mcolfield_allRecord.Item(1).content, leader);
+        const QString saved = Path(QStringLiteral("saved.") + QString(name).section('.', 1));
+        ASSERT_TRUE(SaveRecordFile(s.Mcolfield_allRecord, "usmarc", 1, saved, 0, false));
+        EXPECT_EQ(ReadFileBytes(saved), ReadFileBytes(Path(name)));
+        ASSERT_TRUE(SaveRecordFile(s.Mcolfield_allRecord, "usmarc", 1, saved + ".txt", 0, true));
+        const QByteArray lines = ReadFileBytes(saved + ".txt");
+        const QString text = utf16 ? QString::fromUtf16(reinterpret_cast<const char16_t*>(lines.constData() + 2),
+                                                        (lines.size() - 2) / 2)
+                                   : DecodeBytes(ResolveCharset(charset, CharsetUse::Read), lines.constData(),
+                                                 lines.size());
+        EXPECT_TRUE(text.contains(QLatin1Char('\t') + leader + QLatin1Char('\n'))) << text.toStdString();
+    }
 }

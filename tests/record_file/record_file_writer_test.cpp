@@ -313,3 +313,32 @@ TEST(RecordFile, Marc21LeaderCodingSaysWhatTheFileBytesAre) {
 }
 
 }  // namespace
+
+namespace {
+
+// A subfield code of more than one byte (a bar and a Chinese character in
+// the record): no ISO 2709 file gets the record.  The writer says which
+// field and code, a file being replaced keeps its bytes and a file being
+// added to gets nothing; the record stays as it was.
+TEST(RecordFile, ACodeOfMoreThanOneByteIsRefusedAndTheFileKept) {
+    colfield r = Record("nam a a");
+    r.append("260", "  ", "|a北京|出版社", "usmarc", "nothing");
+    const colfield before = r;
+    for (const char* name : {"old.usl", "old.usf", "old.usu"}) {
+        for (int append : {0, -1}) {
+            SCOPED_TRACE(std::string(name) + (append ? " appended" : " replaced"));
+            ASSERT_TRUE(WriteFileBytes(Path(name), "old record"));
+            ScopedScriptedPrompts prompts;
+            EXPECT_FALSE(SaveRecordFile(r, "usmarc", 1, Path(name), append, false));
+            EXPECT_EQ(ReadFileBytes(Path(name)), "old record");
+            ASSERT_EQ(prompts.messages().size(), 2);
+            EXPECT_EQ(prompts.messages()[0], "marc记录出错");
+            EXPECT_TRUE(prompts.messages()[1].contains(QStringLiteral("字段 260 的子字段代码“|出”")))
+                << prompts.messages()[1].toStdString();
+            EXPECT_EQ(r.Item(r.count()).content, before.Item(before.count()).content);
+            EXPECT_TRUE(GetSetting(kAppMy, "lastfile", "lastfile1").isEmpty());
+        }
+    }
+}
+
+}  // namespace

@@ -92,7 +92,7 @@ TEST(MarcView, ReadsRecordsFromTheIso2709Reader) {
         RunQueries(MarcRecordView(records[0]),
                    {
                        {"all tags", [](auto& r) { return Tags(r); }, "000 001 008 100 245 260 650"},
-                       {"leader", [](auto& r) { return r.field("000").content(); }, "nam a  "},
+                       {"leader", [](auto& r) { return r.field("000").content(); }, "nam a   "},  // /19 last
                        {"leader subfields", [](auto& r) { return Subfields(r.field("000")); }, ""},
                        {"001", [](auto& r) { return r.field("001").content(); }, "rec-1"},
                        {"001 indicators", [](auto& r) { return Indicators(r.field("001")); }, "--"},
@@ -113,7 +113,7 @@ TEST(MarcView, ReadsRecordsFromTheIso2709Reader) {
         RunQueries(MarcRecordView(records[1]),
                    {
                        {"all tags", [](auto& r) { return Tags(r); }, "000 001 245 500 700"},
-                       {"leader", [](auto& r) { return r.field("000").content(); }, "cam a  "},
+                       {"leader", [](auto& r) { return r.field("000").content(); }, "cam a   "},
                        {"245 subfields", [](auto& r) { return Subfields(r.field("245")); }, "a=Библиотека и книга n=2"},
                        {"500 $a", [](auto& r) { return r.field("500").subfield('a'); }, "ΕΛΛΗΝΙΚΑ ΚΕΙΜΕΝΑ; ±°"},
                        {"1XX 7XX", [](auto& r) { return Tags(r.fields({"1XX", "7XX"})); }, "700"},

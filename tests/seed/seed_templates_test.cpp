@@ -3,6 +3,7 @@
 // fields, indicators and subfields the rule tree of its format knows.
 #include "platform/rule_tree.h"
 #include "records/iso2709_reader.h"
+#include "records/leader_field.h"
 #include "records/record_model.h"
 #include "seed/seed_defaults.h"
 #include "seed_test_print.h"
@@ -54,7 +55,7 @@ TEST(SeedTemplates, EveryChooserTemplateReadsBackUnderItsRules) {
         ASSERT_TRUE(result.ok()) << result.errorText;
         ASSERT_GE(record.count(), 8);
         EXPECT_EQ(record.Item(1).id, "000");
-        EXPECT_EQ(record.Item(1).content.size(), 7);
+        EXPECT_EQ(record.Item(1).content.size(), KeptLeaderLength(format));
         for (int i = 1; i <= record.count(); ++i) {
             const field& f = record.Item(i);
             SCOPED_TRACE(f.id.toStdString());
@@ -95,7 +96,7 @@ TEST(SeedTemplates, FixedLengthsAndLeadersFitTheRecordKind) {
     };
     const Expect cases[] = {
         {"cnbk0.cmu", "nam0   "}, {"cnse0.cmu", "nas0   "}, {"cnmu0.cmu", "ncm0   "}, {"cnmp0.cmu", "nem0   "},
-        {"usbk0.umu", "nam a i"}, {"usse2.umu", "nas a i"}, {"usis0.umu", "nai a i"}, {"rubk0.umu", "nam a1i"},
+        {"usbk0.umu", "nam a i "}, {"usse2.umu", "nas a i "}, {"usis0.umu", "nai a i "}, {"rubk0.umu", "nam a1i "},
     };
     for (const Expect& e : cases) {
         SCOPED_TRACE(e.name);

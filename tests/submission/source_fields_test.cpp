@@ -322,6 +322,8 @@ TEST_F(SourceFieldsTest, RestoreAfterGbkRoundTrip) {
     EXPECT_EQ(Lines(sent), Lines(working));
 }
 
+// (What was sent is read back with its leader/19, a set's "a" here, which
+// the restore leaves as it is.)
 TEST_F(SourceFieldsTest, RestoreUsmarc040) {
     const colfield server = MakeRecord("usmarc", {{"000", "", "nam a  "}, {"001", "", "VSK 0000009"},
                                                   {"099", "  ", "|aVSK 0000009|bu"}, {"245", "10", "|aOld"}});
@@ -334,23 +336,23 @@ TEST_F(SourceFieldsTest, RestoreUsmarc040) {
         {"the working copy's 040 in the place of the sent one",
          {{"000", "", "nam a  "}, {"001", "", "VSK 0000009"}, {"040", "  ", "|aABC|cABC|erda"},
           {"099", "  ", "|aVSK 0000009|bu"}, {"245", "10", "|aNew"}},
-         {{"000", "", "cam a  "}, {"001", "", "VSK 0000009"}, {"040", "  ", "|aABC|cABC|dBJ|erda"},
+         {{"000", "", "cam a  a"}, {"001", "", "VSK 0000009"}, {"040", "  ", "|aABC|cABC|dBJ|erda"},
           {"099", "  ", "|aVSK 0000009|bu"}, {"245", "10", "|aNew"}},
-         {{"000", "", "nam a  "}, {"001", "", "VSK 0000009"}, {"040", "  ", "|aABC|cABC|erda"},
+         {{"000", "", "nam a  a"}, {"001", "", "VSK 0000009"}, {"040", "  ", "|aABC|cABC|erda"},
           {"099", "  ", "|aVSK 0000009|bu"}, {"245", "10", "|aNew"}}},
         {"none when the working copy has none",
          {{"000", "", "nam a  "}, {"001", "", "VSK 0000009"}, {"099", "  ", "|aVSK 0000009|bu"},
           {"245", "10", "|aNew"}},
-         {{"000", "", "cam a  "}, {"001", "", "VSK 0000009"}, {"040", "  ", "|dBJ"}, {"099", "  ", "|aVSK 0000009|bu"},
+         {{"000", "", "cam a  a"}, {"001", "", "VSK 0000009"}, {"040", "  ", "|dBJ"}, {"099", "  ", "|aVSK 0000009|bu"},
           {"245", "10", "|aNew"}},
-         {{"000", "", "nam a  "}, {"001", "", "VSK 0000009"}, {"099", "  ", "|aVSK 0000009|bu"},
+         {{"000", "", "nam a  a"}, {"001", "", "VSK 0000009"}, {"099", "  ", "|aVSK 0000009|bu"},
           {"245", "10", "|aNew"}}},
         {"a working copy with status c keeps c",
          {{"000", "", "cam a  "}, {"001", "", "VSK 0000009"}, {"099", "  ", "|aVSK 0000009|bu"},
           {"245", "10", "|aNew"}},
-         {{"000", "", "cam a  "}, {"001", "", "VSK 0000009"}, {"099", "  ", "|aVSK 0000009|bu"},
+         {{"000", "", "cam a  a"}, {"001", "", "VSK 0000009"}, {"099", "  ", "|aVSK 0000009|bu"},
           {"245", "10", "|aNew"}},
-         {{"000", "", "cam a  "}, {"001", "", "VSK 0000009"}, {"099", "  ", "|aVSK 0000009|bu"},
+         {{"000", "", "cam a  a"}, {"001", "", "VSK 0000009"}, {"099", "  ", "|aVSK 0000009|bu"},
           {"245", "10", "|aNew"}}},
     };
     for (const Case& c : cases) {

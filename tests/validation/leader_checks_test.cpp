@@ -7,7 +7,8 @@
 
 namespace {
 
-// Stored leader: /05 /06 /07 /08 /09 /17 /18.
+// Stored leader: /05 /06 /07 /08 /09 /17 /18, and a MARC 21 record's /19,
+// which no level reads or sets.
 TEST(CheckLeader, TestsAndNormalisationTable) {
     struct Case {
         const char* what;
@@ -34,6 +35,9 @@ TEST(CheckLeader, TestsAndNormalisationTable) {
         {"Western S", "pam 2 a", 1, "S", "nam a5a", ""},
         {"Western S /18 c", "pam 2 c", 1, "S", "nam a5c", "头标区/18应为a或i;"},
         {"Russian S: only /05 /08 /18", "pama2  ", 3, "S", "nam 2 i", ""},
+        {"Western X keeps /19", "nam b ab", 1, "X", "nam a ab", ""},
+        {"Western J keeps /19", "cama2 ia", 1, "J", "nam a7ia", ""},
+        {"Russian S keeps /19", "pama2  c", 3, "S", "nam 2 ic", ""},
     };
     for (const Case& c : cases) {
         colfield r;

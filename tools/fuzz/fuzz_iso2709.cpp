@@ -3,7 +3,10 @@
 // what it read: never a crash, a hang or a sanitizer report, the fields'
 // text within the reader's expansion limit, a record read as UTF-8 under a
 // blank leader/09 only when UTF-8 decoded it whole, and a record the writer
-// accepts reads back.
+// accepts reads back.  A subfield code the reader made of a byte beyond
+// ASCII (a GBK or UTF-8 character, U+FFFD) is never written, in UTF-16 nor
+// in the input's own character set: the writer refuses the record, naming a
+// field, with its error number and reason.
 #include "records/iso2709_announce.h"
 #include "records/iso2709_reader.h"
 #include "records/iso2709_writer.h"
@@ -14,6 +17,29 @@
 #ifndef FUZZ_CHARSET
 #define FUZZ_CHARSET "GBK"
 #endif
+
+namespace {
+
+// Whether a subfield of the record has a code that is not one ASCII character.
+bool HasWideCode(const colfield& record) {
+    for (int i = 1; i <= record.count(); ++i) {
+        const field& f = record.Item(i);
+        if (!f.subfields) continue;
+        for (int k = 1; k <= f.subfields->count(); ++k) {
+            const QString& code = f.subfields->Item(k).subid;
+            if (!code.isEmpty() && (code.size() != 2 || code[1].unicode() >= 0x80)) return true;
+        }
+    }
+    return false;
+}
+
+// A refusal says what and where; a record with such a code is refused.
+void CheckRefusal(const Iso2709WriteResult& written, bool wideCode) {
+    if (written.ok && wideCode) std::abort();
+    if (!written.ok && (written.errorNumber == 0 || written.errorText.isEmpty())) std::abort();
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
@@ -31,8 +57,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (text > qint64(kIso2709ExpansionLimit) * bytes.size()) std::abort();
         // Written in UTF-16 (which holds every character) and read back: the
         // same number of fields.
+        const bool wideCode = HasWideCode(record);
         Iso2709WriteResult written;
         const QByteArray again = EncodeIso2709Record(QStringLiteral("ucs-2"), QString::fromLatin1(type), record, &written);
+        CheckRefusal(written, wideCode);
+        Iso2709WriteResult own;
+        EncodeIso2709Record(charset, QString::fromLatin1(type), record, &own);
+        CheckRefusal(own, wideCode);
         if (written.ok) {
             Iso2709ReadResult reread;
             const colfield back = ParseIso2709Record(QStringLiteral("ucs-2"), QString::fromLatin1(type), 0, again, &reread);

@@ -1,4 +1,5 @@
 // brelmio-roundtrip --via import|editor [-t utf-8|gbk|ucs-2] [-m usmarc|cnmarc] IN OUT
+// brelmio-roundtrip --compare [-m usmarc|cnmarc] IN OUT
 //
 // Takes a record file through the program's own paths, as a user would:
 //
@@ -12,6 +13,23 @@
 //   OUT as the editor's "save as" does, the first replacing OUT and the
 //   others appended, in the form OUT's extension names (a final ".txt": the
 //   text form).  -t, when given, must agree with OUT's extension.
+//
+// After a run that wrote OUT as ISO 2709, each record written is compared
+// with the record it came from (the input's bytes as the import stored them,
+// or as the editor read them), and every difference is printed, one line
+// each, beginning "第N记录" (N counts the records written): each leader
+// position, directory entry and run of field bytes that differs (in two
+// character sets, the leader positions other than lengths and base address,
+// the tags and the fields' text: record_compare.h).  The last line says how
+// many records were compared and how many differ.  A text form is not
+// compared.
+//
+// --compare: the same comparison of the records of two files, in order (each
+// file's character set as the import decides it, from its name, its first
+// bytes and each MARC 21 record's leader, and MARC-8 where the reader reads
+// it).  Exit status 0 when every record is the same, 1 when one differs or
+// the files hold different numbers of records, 2 for bad options or a file
+// that cannot be read.
 //
 // Every message box the program would show is printed on standard output,
 // one line each, and answered as a user going on would: "是否是usmarc记录？"
@@ -32,7 +50,9 @@
 #include "editorwindow/record_files.h"
 #include "localdb/local_schema.h"
 #include "localdb/record_export.h"
+#include "localdb/record_export_filter.h"
 #include "localdb/record_import.h"
+#include "localdb/record_store.h"
 #include "platform/database.h"
 #include "platform/process_state.h"
 #include "platform/user_prompts.h"
@@ -40,21 +60,26 @@
 #include "records/charsets.h"
 #include "records/iso2709_reader.h"
 #include "records/record_file_writer.h"
+#include "record_compare.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <optional>
 
 namespace {
 
 int Usage(const char* why = nullptr) {
     if (why) std::fprintf(stderr, "brelmio-roundtrip: %s\n", why);
     std::fprintf(stderr,
-                 "usage: brelmio-roundtrip --via import|editor [-t utf-8|gbk|ucs-2] [-m usmarc|cnmarc] IN OUT\n");
+                 "usage: brelmio-roundtrip --via import|editor [-t utf-8|gbk|ucs-2] [-m usmarc|cnmarc] IN OUT\n"
+                 "       brelmio-roundtrip --compare [-m usmarc|cnmarc] IN OUT\n");
     return 2;
 }
 
@@ -87,6 +112,49 @@ private:
     bool m_usmarc;
 };
 
+// A record as the program read it: its bytes and the character set its
+// fields were read in (MARC-8 where the reader took a MARC 21 record's blank
+// leader/09 so).
+ComparedRecord AsRead(const QByteArray& bytes, const QString& charset, const QString& marctype) {
+    const Iso2709ReadResult read = CheckIso2709Record(charset, marctype, bytes);
+    return {bytes, read.charset.isEmpty() ? charset : read.charset};
+}
+
+// The records of a file the program wrote in `charset`.
+QList<ComparedRecord> WrittenRecords(const QString& path, const QString& charset) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    QList<ComparedRecord> records;
+    for (const QByteArray& r : SplitRecordFile(StripByteOrderMark(file.readAll(), charset), CharsetUnitWidth(charset)))
+        records << ComparedRecord{r, charset};
+    return records;
+}
+
+// A record that went in, by its number in the input.
+struct InputRecord {
+    int number = 0;
+    ComparedRecord record;
+};
+
+// Prints every difference between each record that went in and the record
+// written for it (the n-th written for the n-th input), then the counts.
+// True when every record is the same and there are as many of each.
+bool PrintComparison(const QList<InputRecord>& inputs, const QList<ComparedRecord>& outputs) {
+    int differing = 0;
+    const qsizetype n = std::min(inputs.size(), outputs.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const QStringList lines =
+            CompareRecords(QStringLiteral("第%1记录").arg(inputs[i].number), inputs[i].record, outputs[i]);
+        for (const QString& line : lines) PrintLine(line);
+        if (!lines.isEmpty()) ++differing;
+    }
+    if (inputs.size() != outputs.size())
+        PrintLine(QStringLiteral("输入有%1条记录，输出有%2条记录").arg(inputs.size()).arg(outputs.size()));
+    PrintLine(differing == 0 ? QStringLiteral("比较了%1条记录：输出与输入相同").arg(n)
+                             : QStringLiteral("比较了%1条记录：%2条输出与输入不同").arg(n).arg(differing));
+    return differing == 0 && inputs.size() == outputs.size();
+}
+
 int ViaImport(const QString& in, const QString& out, const QString& charset) {
     QTemporaryDir home;
     if (!home.isValid()) {
@@ -115,6 +183,23 @@ int ViaImport(const QString& in, const QString& out, const QString& charset) {
     LocalExportOptions options;
     options.targetCharset = charset;
     const LocalExportResult exported = ExportLocalRecords(*db, everything, out, options);
+    if (exported.ok) {
+        // The records as the import stored them (byte for byte as the file
+        // holds them), in the export's order; the row number is the
+        // record's number in the file.
+        QList<InputRecord> inputs;
+        namespace col = export_column;
+        const bool proof = ExportsProofVersion(everything);
+        QSqlQuery q = LocalRecordStore(*db).OpenExportRows(everything, false);
+        while (q.next()) {
+            const QString stored = GetCodecCharset(q.value(proof ? col::kCheckLan : col::kLanguage).toString());
+            QByteArray bytes = q.value(proof ? col::kCheckMarc : col::kEditMarc).toByteArray();
+            bytes.truncate(Iso2709RecordSize(bytes.constData(), bytes.size(), CharsetUnitWidth(stored), true));
+            inputs << InputRecord{q.value(col::kRecordId).toInt(),
+                                  AsRead(bytes, stored, q.value(col::kMarcType).toString())};
+        }
+        PrintComparison(inputs, WrittenRecords(out, charset));
+    }
     state.db_local.reset();
     return imported.failed == 0 && exported.ok && exported.written == imported.read ? 0 : 1;
 }
@@ -142,19 +227,11 @@ int ViaEditor(const QString& in, const QString& out, const QString& marctype) {
     bool allWritten = true;
     int records = 0;
     int written = 0;
-    for (qsizetype pos = 0; pos < all.size();) {
-        // Line breaks between records are not part of either; nor is a
-        // terminator with nothing before it or a zero byte (files often end
-        // in a few), as the import passes them over.
-        const char c = all[pos];
-        if (c == '\r' || c == '\n' || c == '\x1d' || c == 0) {
-            pos += width == 2 && c != 0 ? 2 : 1;
-            continue;
-        }
-        const qsizetype size = Iso2709RecordSize(all.constData() + pos, all.size() - pos, width, true);
-        if (size <= 0) break;
-        QByteArray bytes = all.mid(pos, size);
-        pos += size;
+    QList<InputRecord> inputs;  // the records written, as the editor read them
+    // Line breaks between records are not part of either; nor is a
+    // terminator with nothing before it or a zero byte (files often end in a
+    // few), as the import passes them over.
+    for (const QByteArray& bytes : SplitRecordFile(all, width)) {
         ++records;
         QFile piece(one);
         if (!piece.open(QIODevice::WriteOnly) ||
@@ -183,9 +260,10 @@ int ViaEditor(const QString& in, const QString& out, const QString& marctype) {
         // the user's settings (read only: the tool does not become the
         // user's last file).
         if (WriteRecordFile(state.Mcolfield_allRecord, state.Ms_marcstring, out, written == 0 ? 0 : -1, asText,
-                            RecordFileSettingsFromSettings(state.Ms_marcstring, state.n_language)))
+                            RecordFileSettingsFromSettings(state.Ms_marcstring, state.n_language))) {
             ++written;
-        else {
+            inputs << InputRecord{records, {bytes, read.charset.isEmpty() ? charset : read.charset}};
+        } else {
             PrintLine(QStringLiteral("第%1记录没有写出").arg(records));
             allWritten = false;
         }
@@ -194,7 +272,35 @@ int ViaEditor(const QString& in, const QString& out, const QString& marctype) {
         PrintLine(QStringLiteral("文件中没有记录"));
         return 1;
     }
+    if (written > 0 && !asText) PrintComparison(inputs, WrittenRecords(out, RecordFileCharset(out)));
     return allWritten ? 0 : 1;
+}
+
+// The records of a record file, each with the character set the import
+// would read it in.
+std::optional<QList<ComparedRecord>> FileRecords(const QString& path, const QString& marctype) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QByteArray all = file.readAll();
+    const RecordFileEncoding encoding = DetectRecordFileEncoding(path, all.left(4));
+    QList<ComparedRecord> records;
+    for (const QByteArray& r : SplitRecordFile(all.mid(encoding.start), encoding.unitWidth)) {
+        QString charset = RecordImportCharset(encoding, marctype, r);
+        if (charset.isEmpty()) charset = encoding.charset;  // the question of a GBK name: the name's
+        records << AsRead(r, charset, marctype);
+    }
+    return records;
+}
+
+int CompareFiles(const QString& in, const QString& out, const QString& marctype) {
+    const auto a = FileRecords(in, marctype), b = FileRecords(out, marctype);
+    if (!a || !b) {
+        PrintLine(QStringLiteral("文件没找到"));
+        return 2;
+    }
+    QList<InputRecord> inputs;
+    for (qsizetype i = 0; i < a->size(); ++i) inputs << InputRecord{int(i + 1), a->at(i)};
+    return PrintComparison(inputs, *b) ? 0 : 1;
 }
 
 }  // namespace
@@ -213,6 +319,8 @@ int main(int argc, char** argv) {
         };
         if (a == QLatin1String("--via")) {
             if (!value(&via)) return Usage("--via needs import or editor");
+        } else if (a == QLatin1String("--compare")) {
+            via = a;
         } else if (a.startsWith(QLatin1String("--via="))) {
             via = a.mid(6);
         } else if (a == QLatin1String("-t")) {
@@ -225,9 +333,15 @@ int main(int argc, char** argv) {
             files << a;
         }
     }
-    if (via != QLatin1String("import") && via != QLatin1String("editor")) return Usage("--via import or --via editor");
+    const bool compare = via == QLatin1String("--compare");
+    if (via != QLatin1String("import") && via != QLatin1String("editor") && !compare)
+        return Usage("--via import, --via editor or --compare");
     if (files.size() != 2) return Usage("IN and OUT are needed");
     if (marctype != QLatin1String("usmarc") && marctype != QLatin1String("cnmarc")) return Usage("-m usmarc or cnmarc");
+    if (compare) {
+        if (!target.isEmpty()) return Usage("--compare takes no -t");
+        return CompareFiles(files[0], files[1], marctype);
+    }
     QString charset;
     const QString t = target.toLower();
     if (t == QLatin1String("utf-8")) charset = QStringLiteral("utf-8");

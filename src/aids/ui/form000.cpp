@@ -25,7 +25,7 @@ form000::form000(const QString& value, const QString& marc, QWidget* parent)
     auto* positions = new QGroupBox(this);
     auto* grid = new QGridLayout(positions);
     const QStringList captions = m_model.Captions();
-    for (int k = 0; k < LeaderEditor::kPositions; ++k) {
+    for (int k = 0; k < m_model.Positions(); ++k) {
         auto* option = new QRadioButton(captions[k], positions);
         option->setObjectName(QStringLiteral("Option1_%1").arg(k));
         auto* box = new QLineEdit(positions);
@@ -81,11 +81,11 @@ std::optional<QString> form000::result() const {
 
 void form000::ShowValue() {
     txtContent->setText(m_model.value());
-    for (int k = 0; k < LeaderEditor::kPositions; ++k) Text1[k]->setText(m_model.Text(k));
+    for (int k = 0; k < m_model.Positions(); ++k) Text1[k]->setText(m_model.Text(k));
 }
 
 void form000::Option1_Click(int k) {
-    if (k < 0 || k >= LeaderEditor::kPositions) return;
+    if (k < 0 || k >= m_model.Positions()) return;
     m_position = k;
     if (!Option1[k]->isChecked()) Option1[k]->setChecked(true);
     m_filling = true;

@@ -22,6 +22,10 @@ needed only to change them.
                         a transliterated Russian name with a combining breve
                         (two bytes in UTF-8, one GBK character too), and a
                         Chinese title that GBK cannot be a reading of
+  leader19.mrc          MARC 21 leader/19 (multipart resource record level)
+                        not blank: a set in UTF-8 (leader/09 "a", /19 "a",
+                        a Chinese title) and one of its parts in MARC-8
+                        (leader/09 blank, /19 "b", plain ASCII)
 """
 import os
 
@@ -29,7 +33,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 FT, RT, SF = b"\x1e", b"\x1d", b"\x1f"
 
 
-def record(fields, coding=b" ", status=b"n", kind=b"am", bad_length_at=None):
+def record(fields, coding=b" ", status=b"n", kind=b"am", bad_length_at=None, level19=b" "):
     """One record: fields are (tag, data) with data the field's bytes without
     its terminator (a data field starts with its indicators)."""
     directory, data = b"", b""
@@ -43,7 +47,7 @@ def record(fields, coding=b" ", status=b"n", kind=b"am", bad_length_at=None):
     directory += FT
     base = 24 + len(directory)
     total = base + len(data) + 1
-    leader = b"%05d" % total + status + kind + b" " + coding + b"22" + b"%05d" % base + b" a 4500"
+    leader = b"%05d" % total + status + kind + b" " + coding + b"22" + b"%05d" % base + b" a" + level19 + b"4500"
     assert len(leader) == 24
     return leader + directory + data + RT
 
@@ -101,6 +105,16 @@ def main():
                coding=b"a"),
         record([(b"001", b"op-2"), (b"245", b"10" + sub(b"a", "中文书名测试".encode("utf-8")))], coding=b"a"),
         record([(b"001", b"op-3"), (b"245", b"10" + sub(b"a", b"Plain ASCII"))], coding=b"a"),
+    ])
+    write("leader19.mrc", [
+        record([(b"001", b"set-1"),
+                (b"245", b"00" + sub(b"a", "红楼梦 :".encode("utf-8")) + sub(b"b", "一百二十回".encode("utf-8"))),
+                (b"505", b"0 " + sub(b"a", b"v. 1-4"))],
+               coding=b"a", level19=b"a"),
+        record([(b"001", b"set-1-v1"),
+                (b"245", b"10" + sub(b"a", b"Volume one")),
+                (b"773", b"0 " + sub(b"w", b"set-1"))],
+               level19=b"b"),
     ])
 
 
