@@ -322,10 +322,20 @@ TEST_F(DatabaseSwitchTest, EnterInTheUploadStatusDialogAlwaysMeansItsDefaultButt
     SaveByMenu(editor);
     EXPECT_EQ(prompts.messages(), QStringList{QStringLiteral("是否保存到本地库?")});
     EXPECT_EQ(editor->state.n_recordid, 0);
+    // The next showing, 取消 holding the focus as a desktop gives it back
+    // to the button pressed last (here a press on 取消 that slides off it
+    // before the release, which presses nothing): Enter saves.
     prompts.clear();
     prompts.answer(vbYes);
-    AnswerModal<frmuploadstatus>([](frmuploadstatus& d) { PressEnter(d); });
+    bool cancelHadFocus = false;
+    AnswerModal<frmuploadstatus>([&](frmuploadstatus& d) {
+        QTest::mousePress(d.cancelbutton, Qt::LeftButton);
+        QTest::mouseRelease(d.cancelbutton, Qt::LeftButton, {}, QPoint(-8, -8));
+        cancelHadFocus = d.cancelbutton->hasFocus();
+        PressEnter(d);
+    });
     SaveByMenu(editor);
+    EXPECT_TRUE(cancelHadFocus);
     EXPECT_TRUE(prompts.messages().value(1).startsWith(QStringLiteral("保存到客户端临时库成功")))
         << prompts.messages().join('|').toStdString();
     EXPECT_EQ(editor->state.n_recordid, 4);
