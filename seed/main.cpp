@@ -51,6 +51,8 @@ int main(int argc, char** argv) {
             out << "The settings file could not be read (damaged); it was set aside as " << aside
                 << " and the defaults are written in its place.\n";
         const SeedReport report = SeedDefaults(options);
+        // Said even with --quiet; the run goes on, as the start command does.
+        for (const QString& notice : report.notices) err << "brelmio-seed: " << notice << "\n";
         if (!parser.isSet(quiet)) {
             out << "Settings: " << SettingsStore::instance().fileName() << "\n";
             out << "Program folder: " << ProgramFolder() << "\n";

@@ -7,7 +7,9 @@
 #include "platform/settings_store.h"
 #include "platform/user_prompts.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 QString DatabaseFileNameError(const QString& path) {
     // The shortest path that can name the file: the root folder and the name.
@@ -24,6 +26,12 @@ bool ChooseLocalDatabaseFile(const QString& path) {
         return false;
     }
     const QFileInfo file(path);
+    // The engine's log and shared-memory files that an attempt made beside
+    // a file it then refused are taken away again: a refusal leaves nothing.
+    QStringList madeBeside;
+    for (const char* suffix : {"-wal", "-shm"})
+        if (const QString beside = file.absoluteFilePath() + QLatin1String(suffix); !QFileInfo::exists(beside))
+            madeBeside << beside;
     std::shared_ptr<Database> opened;
     try {
         opened = Database::Open(file.absoluteFilePath());
@@ -31,9 +39,13 @@ bool ChooseLocalDatabaseFile(const QString& path) {
         // only read is not taken.
         if (!opened->Writable()) {
             opened.reset();
-            Database::ThrowCannotOpen(file.absoluteFilePath(), QStringLiteral("attempt to write a readonly database"));
+            const QString cause = Database::WriteRefusalCause(file.absoluteFilePath());
+            Database::ThrowCannotOpen(file.absoluteFilePath(),
+                                      cause.isEmpty() ? QStringLiteral("attempt to write a readonly database") : cause);
         }
     } catch (const RuntimeError& e) {
+        opened.reset();
+        for (const QString& beside : madeBeside) QFile::remove(beside);
         ShowErrorMessage(e);
         return false;
     }

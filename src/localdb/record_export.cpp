@@ -116,6 +116,12 @@ int DeleteWrittenRows(Database& db, const LocalExportFilter& filter, const QHash
 
 }  // namespace
 
+QString ExportStopMessage(const QString& record, bool inTarget, const QString& targetCharset, const QString& why) {
+    const QString cause = why.isEmpty() ? QString() : QStringLiteral("（%1）").arg(why);
+    return inTarget ? QStringLiteral("%1不能以%2编码导出%3，导出已停止，文件没有改动。").arg(record, targetCharset, cause)
+                    : QStringLiteral("%1不能导出%2，导出已停止，文件没有改动。").arg(record, cause);
+}
+
 LocalExportQuery BuildLocalExportQuery(const LocalExportFilter& filter, bool everyColumn) {
     return LocalRecordStore::ExportSelect(filter, everyColumn);
 }
@@ -150,11 +156,12 @@ LocalExportResult RunLocalExport(Database& db, const LocalExportFilter& filter, 
             const QByteArray bytes =
                 ConvertRecordCharset(q.value(kMarcType).toString(), GetCodecCharset(q.value(charsetColumn).toString()),
                                      options.targetCharset, q.value(recordColumn).toByteArray(), options.holdings,
-                                     &converted);
+                                     &converted, /*announceFailure=*/false);
             if (!converted.ok || bytes.isEmpty()) {
-                // The conversion has said why; the file stays as it was.
+                // The file stays as it was; the one message of the stop says why.
                 result.failedRecord = recordid;
-                if (converted.readFailed()) result.error = converted.errorText;
+                result.failedInTarget = !converted.readFailed();
+                result.error = converted.errorText;
                 return result;
             }
             if (!file->Append(bytes, &result.error)) return result;
@@ -181,13 +188,9 @@ LocalExportResult ExportLocalRecords(Database& db, const LocalExportFilter& filt
                                      const LocalExportOptions& options) {
     const LocalExportResult r = RunLocalExport(db, filter, path, options);
     if (!r.ok) {
-        if (r.failedRecord != 0 && !r.error.isEmpty())
-            MsgBox(QStringLiteral("记录%1不能导出（%2），导出已停止，文件没有改动。").arg(r.failedRecord).arg(r.error),
-                   vbExclamation);
-        else if (r.failedRecord != 0)
-            MsgBox(QStringLiteral("记录%1不能以%2编码导出，导出已停止，文件没有改动。")
-                       .arg(r.failedRecord)
-                       .arg(options.targetCharset),
+        if (r.failedRecord != 0)
+            MsgBox(ExportStopMessage(QStringLiteral("记录%1").arg(r.failedRecord), r.failedInTarget, options.targetCharset,
+                                     r.error),
                    vbExclamation);
         else
             MsgBox(r.error, vbExclamation);

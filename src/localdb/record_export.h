@@ -50,13 +50,22 @@ struct LocalExportResult {
     int deleted = 0;       // rows deleted after the export
     int keptChanged = 0;   // written rows left in place: saved again meanwhile
     int failedRecord = 0;  // recordid of the record that stopped the run (0: none)
+    // With failedRecord: the record was read, and the target character set
+    // cannot hold it (else it could not be read).
+    bool failedInTarget = false;
     // Why the run stopped: the file's failure, or, with failedRecord, why that
-    // record could not be read ("" when it could not be written in the target).
+    // record could not be read or written (naming the field and the character).
     QString error;
     // The deletion after a written export failed: the file holds the
     // records all the same, and the user is told both.
     std::exception_ptr deleteFailure;
 };
+
+// The one message of an export that a record stopped: `record` names it
+// ("记录2", "第3条记录"), `inTarget` says the target character set cannot
+// hold it (else it could not be read), `why` names the field and the
+// character; the file stays as it was.
+QString ExportStopMessage(const QString& record, bool inTarget, const QString& targetCharset, const QString& why);
 
 // Runs the export into `path`.  Database failures throw RuntimeError (the
 // file is then left as it was).

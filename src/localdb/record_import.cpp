@@ -215,6 +215,7 @@ const QString kGoOn = QStringLiteral("是否继续导入记录");
 // record of a batch causes and leaving one out would not cure.
 bool IsDatabaseWide(const std::exception& e) {
     const auto* error = dynamic_cast<const RuntimeError*>(&e);
+    if (error && error->number() == ErrNo::DbReadOnly) return true;
     const QString text = (error ? error->description() : QString::fromLocal8Bit(e.what())).toLower();
     for (const char* what : {"database or disk is full", "disk i/o error", "readonly database", "database is locked"})
         if (text.contains(QLatin1String(what))) return true;

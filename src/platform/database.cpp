@@ -15,7 +15,12 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <mutex>
 #include <vector>
@@ -80,7 +85,7 @@ void Forget(Database* db) {
 }
 
 constexpr int kUnknownField = 3265;
-constexpr int kNotUpdatable = 3027;
+constexpr int kNotUpdatable = ErrNo::DbReadOnly;
 constexpr int kUpdateWithoutEdit = 3020;
 constexpr int kUnrecognizedFormat = 3343;
 constexpr int kCannotOpenFile = 3051;
@@ -88,6 +93,8 @@ constexpr int kGenericEngineError = 3146;
 constexpr int kTooFewParameters = 3061;
 
 [[noreturn]] void Throw(int number, const QString& text) { throw RuntimeError(number, text); }
+
+const QString kReadOnlyDatabaseText = QStringLiteral("数据库文件只能读取，不能写入，这次的改动没有保存。");
 
 QSqlQuery Prepare(const QSqlDatabase& db, const QString& sql, const QVariantList& params) {
     QSqlQuery q(db);
@@ -117,6 +124,10 @@ void Database::ThrowSqlError(const QSqlError& error, const QString& sql) {
         number = kUnrecognizedFormat;
     else if (lower.contains(QLatin1String("unable to open")))
         number = ErrNo::DbFileNotFound;
+    else if (lower.contains(QLatin1String("readonly database")))
+        // The file was opened for reading only (its mode, its folder or an
+        // immutable attribute forbids writing): nothing of the change went in.
+        Throw(ErrNo::DbReadOnly, kReadOnlyDatabaseText);
     Q_UNUSED(sql);
     Throw(number, text);
 }
@@ -188,6 +199,26 @@ void Database::ThrowCannotOpen(const QString& path, const QString& cause, bool i
 bool Database::Writable() {
     sqlite3* handle = SqliteHandle();
     return !handle || sqlite3_db_readonly(handle, "main") != 1;
+}
+
+QString Database::WriteRefusalCause(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    // The file is opened for writing (and closed at once, unchanged): the
+    // kernel's answer holds whatever the reason, for root too.
+    const int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        switch (errno) {
+        case EACCES: return QStringLiteral("文件的权限不允许写入");
+        case EPERM: return QStringLiteral("文件设置了不可更改的属性");
+        case EROFS: return QStringLiteral("文件所在的文件系统只能读取");
+        default: return QString::fromLocal8Bit(std::strerror(errno));
+        }
+    }
+    ::close(fd);
+    // The engine keeps its log and shared-memory files beside the file.
+    if (::faccessat(AT_FDCWD, QFile::encodeName(QFileInfo(path).absolutePath()).constData(), W_OK | X_OK, AT_EACCESS) != 0)
+        return QStringLiteral("文件所在的文件夹不能写入");
+    return {};
 }
 
 std::shared_ptr<Database> Database::Create(const QString& path) {

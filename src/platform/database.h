@@ -67,6 +67,10 @@ public:
     // Whether changes can be written into the file (false when the engine
     // could open it for reading only).
     bool Writable();
+    // Why the file at `path` cannot be written, in the user's words (its
+    // mode, an immutable attribute, a file system mounted for reading only,
+    // a folder that cannot be written); "" when nothing of these is found.
+    static QString WriteRefusalCause(const QString& path);
 
     void BeginTrans();
     void CommitTrans();

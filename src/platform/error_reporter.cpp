@@ -30,6 +30,9 @@ QString ErrorMessageText(int number, const QString& extra, const QString& descri
         return (description.isEmpty() ? QStringLiteral("查询表达式中有语法错误。") : description) + extra;
     case ErrNo::TableNotFound:
         return QStringLiteral("数据库有误，没找到表");
+    case ErrNo::DbReadOnly:
+        // Said in the database layer's own words, which tell why.
+        return description.isEmpty() ? QStringLiteral("无法更新。数据库或对象为只读。") : description;
     default:
         return description.isEmpty() ? QStringLiteral("错误 %1").arg(number)
                                      : QStringLiteral("错误 %1：%2").arg(number).arg(description);

@@ -36,6 +36,7 @@ constexpr int PathNotFound = 76;
 constexpr int ObjectNotSet = 91;
 constexpr int NoCurrentRecord = 3021;
 constexpr int DuplicateKey = 3022;
+constexpr int DbReadOnly = 3027;  // the database (or the object) can only be read
 constexpr int DbFileNotFound = 3024;
 constexpr int DbCannotStart = 3028;
 constexpr int DbPathNotValid = 3044;

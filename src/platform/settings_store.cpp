@@ -12,7 +12,9 @@
 #include <QStandardPaths>
 
 #include <sqlite3.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -318,20 +320,60 @@ SettingsStore::SettingsStore(const QString& file) : d(std::make_unique<Impl>()) 
     }
 }
 
+namespace {
+
+// Keeps a file or folder private to its owner: group and others lose their
+// rights, the owner keeps what the owner left (never gets back a right the
+// owner took away).
+void TakeRightsFromOthers(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0) return;
+    if ((st.st_mode & 077) != 0) ::chmod(name.constData(), st.st_mode & 07700);
+}
+
+// Why a settings file that exists cannot be opened, when its permissions
+// (or an attribute) are the cause: what is wrong and what to do; "" when
+// they are not.
+QString PermissionCause(const QString& file) {
+    const QByteArray name = QFile::encodeName(file);
+    const int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return {};
+    }
+    const QString folder = QFileInfo(file).absolutePath();
+    switch (errno) {
+    case EACCES:
+        return QStringLiteral("当前用户没有读写这个文件（或它所在的文件夹 %1）的权限。请让当前用户能读写它们"
+                              "（例如 chmod u+rw %2），或以文件的所有者运行程序")
+            .arg(folder, file);
+    case EPERM:
+        return QStringLiteral("这个文件设置了不可更改的属性，不能写入。请去掉该属性（例如 chattr -i %1）").arg(file);
+    default: return {};
+    }
+}
+
+}  // namespace
+
 void SettingsStore::open(const QString& file) {
     d->file = file;
     QFileInfo fi(file);
     QDir().mkpath(fi.absolutePath());
-    ::chmod(QFile::encodeName(fi.absolutePath()).constData(), 0700);
+    TakeRightsFromOthers(fi.absolutePath());
     mode_t old = ::umask(077);
     int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &d->db,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     ::umask(old);
     if (rc != SQLITE_OK) {
         QString msg = d->db ? QString::fromUtf8(sqlite3_errmsg(d->db)) : QStringLiteral("out of memory");
+        // A file that is there but out of reach by its permissions is told
+        // so, with what to do; the engine's own words say too little.
+        if (const QString cause = QFileInfo::exists(file) ? PermissionCause(file) : QString(); !cause.isEmpty())
+            msg = cause + QStringLiteral("。(") + msg + QLatin1Char(')');
         throw StoreError(rc, QStringLiteral("无法打开设置库 %1: %2").arg(file, msg));
     }
-    ::chmod(QFile::encodeName(file).constData(), 0600);
+    TakeRightsFromOthers(file);
     sqlite3_busy_timeout(d->db, 10000);
     d->exec("PRAGMA journal_mode=WAL");
     d->exec("PRAGMA synchronous=NORMAL");

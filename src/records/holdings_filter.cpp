@@ -26,12 +26,13 @@ void RemoveForeign920Fields(colfield& record, const QString& /*recordType*/, con
 
 QByteArray ConvertRecordCharset(const QString& recordType, const QString& sourceCharset,
                                 const QString& targetCharset, const QByteArray& data, const HoldingsFilter& filter,
-                                ConvertRecordResult* result) {
+                                ConvertRecordResult* result, bool announceFailure) {
     ConvertRecordResult local;
     ConvertRecordResult& r = result ? *result : local;
     r = ConvertRecordResult{};
     colfield record = ParseIso2709Record(sourceCharset, recordType, -1, data, &r.read);
-    AnnounceIso2709Result(r.read, /*tellUndecoded=*/false);
+    if (announceFailure || r.read.status != Iso2709ReadResult::Failed)
+        AnnounceIso2709Result(r.read, /*tellUndecoded=*/false);
     if (record.count() == 0 || r.read.status == Iso2709ReadResult::Failed) {
         // The fault has been announced; what was read before it is no record.
         r.ok = false;
@@ -46,13 +47,14 @@ QByteArray ConvertRecordCharset(const QString& recordType, const QString& source
     if (!refusal.isEmpty()) {
         r.ok = false;
         r.errorText = refusal;
-        MsgBox(refusal + QStringLiteral("，不能导出。"), vbOKOnly, ProductTitle());
+        if (announceFailure) MsgBox(refusal + QStringLiteral("，不能导出。"), vbOKOnly, ProductTitle());
         return {};
     }
     RemoveForeign920Fields(record, recordType, filter);
     // The converted record's leader/09 says what its new bytes are.
     SetMarc21CodingFor(record, recordType, targetCharset);
-    QByteArray bytes = WriteIso2709Record(targetCharset, recordType, record, &r.write);
+    QByteArray bytes = announceFailure ? WriteIso2709Record(targetCharset, recordType, record, &r.write)
+                                       : EncodeIso2709Record(targetCharset, recordType, record, &r.write);
     if (!r.write.ok) {
         r.ok = false;
         r.errorText = r.write.errorText;

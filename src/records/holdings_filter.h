@@ -42,6 +42,9 @@ struct ConvertRecordResult {
 // fields (skipped, cut, left unread) or holds bytes the source character
 // set cannot decode (its text would hold U+FFFD where the bytes were) gives
 // an empty result and ok false, with the reason announced and in errorText.
+// With `announceFailure` false a failure is not announced (a caller that
+// tells it in one message of its own reads errorText); the notice of
+// illegal tags of a record that converts is shown all the same.
 QByteArray ConvertRecordCharset(const QString& recordType, const QString& sourceCharset,
                                 const QString& targetCharset, const QByteArray& data, const HoldingsFilter& filter,
-                                ConvertRecordResult* result = nullptr);
+                                ConvertRecordResult* result = nullptr, bool announceFailure = true);

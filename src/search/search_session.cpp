@@ -169,18 +169,13 @@ void SearchSession::OnConnectDone(int i, int errorCode, const QString&) {
     ZClient* z = Client(i);
     const QString where = IsolatedText(z->HostAddress()) + QStringLiteral("的") + IsolatedText(GetConnectionDatabases(i));
     if (errorCode != 0) {
-        m_host.SetStatusText(where + QStringLiteral("连接失败"));
-        if (IsAuthorityWindow()) m_host.AuthorityConnectFailed();
-        if (z->Tag() == ConnState::ClosedByServer) {
-            // The search that waited for this reconnect cannot go: that is
-            // this connection's answer.  The connection is gone, and the
-            // commands come back as after a search without hits.
-            z->setTag(ConnState::NoSession);
-            StopTimer(i);
-            m_host.SetCommandEnabled(SessionCommand::Search, true);
-            m_host.SetCommandEnabled(SessionCommand::QueryBuilder, true);
-            m_host.SetCommandEnabled(SessionCommand::Reconnect, true);
-        }
+        SayConnectFailed(i);
+        // A lookup that has listed headings stays with them: only its first
+        // connect, before anything was listed, gives the window up.
+        if (IsAuthorityWindow() && flag_initdone != -1) m_host.AuthorityConnectFailed();
+        const QString state = z->Tag();
+        if (state == ConnState::ClosedByServer || state == ConnState::RefetchPending || IsAuthorityWindow())
+            EndWaitingRequest(i);
         return;
     }
     const QString charset = Connection(i).Charset();
@@ -194,6 +189,27 @@ void SearchSession::OnConnectDone(int i, int errorCode, const QString&) {
     } else {
         m_host.SetStatusText(where + QStringLiteral("连接失败"));
     }
+}
+
+void SearchSession::SayConnectFailed(int i) {
+    const ZClient* z = Client(i);
+    m_connectFailures << IsolatedText(z->HostAddress()) + QStringLiteral("的") + IsolatedText(GetConnectionDatabases(i)) +
+                             QStringLiteral("连接失败");
+    m_host.SetStatusText(m_connectFailures.join(QLatin1Char(';')));
+}
+
+// The request that waited for connection i's reconnect (a search, a record
+// fetch, a lookup's search) cannot go: that is this connection's answer.
+// The connection stays closed, so the next request connects it again; the
+// commands come back as after a search without hits.
+void SearchSession::EndWaitingRequest(int i) {
+    ZClient* z = Client(i);
+    if (z->Tag() == ConnState::RefetchPending) flag_download = 0;
+    if (!IsAuthorityWindow()) z->setTag(ConnState::ClosedByServer);
+    StopTimer(i);
+    m_host.SetCommandEnabled(SessionCommand::Search, true);
+    m_host.SetCommandEnabled(SessionCommand::QueryBuilder, true);
+    m_host.SetCommandEnabled(SessionCommand::Reconnect, true);
 }
 
 namespace {
@@ -236,6 +252,15 @@ void SearchSession::OnInitResponse(int i, const QString& charsetText, const QStr
                                    const QString& message) {
     ZClient* z = Client(i);
     if (accepted == 0) {
+        // A reconnect made for a request (or a lookup's search) ends here:
+        // its request cannot go, which the window shows before the box.
+        const QString state = z->Tag();
+        const bool waited = state == ConnState::ClosedByServer || state == ConnState::RefetchPending || IsAuthorityWindow();
+        if (waited) {
+            m_host.SetStatusText(IsolatedText(z->HostAddress()) + QStringLiteral("的") + IsolatedText(GetConnectionDatabases(i)) +
+                                 QStringLiteral("登录失败"));
+            EndWaitingRequest(i);
+        }
         MsgBox(message.isEmpty() ? QStringLiteral("登录失败或没有权限") : message, vbOKOnly, ProductTitle());
         // A set-up may have removed the element while the box was open.
         if (Client(i) == z) z->Drop();

@@ -226,8 +226,11 @@ public:
     // the host and its database; the idle timer runs at half the idle
     // interval; the state is NoSession until the init.  The accepted init
     // searches the query into "gf0" on str_authdb, and the search response
-    // fetches a full batch.  False (said in the status line, the window told
-    // through AuthorityConnectFailed) when the connect cannot start.
+    // fetches a full batch.  False (said in the status line) when the
+    // connect cannot start.  A connect that fails before the window listed
+    // anything is told to the window (AuthorityConnectFailed); one that
+    // fails later (重新查询, a new heading query) gives the commands back
+    // and the window stays open.
     bool StartAuthoritySearch(const AuthorityHostSettings& host);
 
     // Tree, history and opening
@@ -249,9 +252,16 @@ public:
     // result set, for a new editor (the download mark flag_download is raised
     // and the present response hands the record over).  A version-2
     // connection the server closed reconnects first ("-2") and fetches after
-    // its init.  The search and query commands stay disabled until the
-    // record arrives.
+    // its init; a failed reconnect says so and gives the commands back.  On
+    // any other connection that is gone the fetch cannot go, and the window
+    // says so at once.  The search and query commands stay disabled until
+    // the record arrives.
     void FetchForEditing(int c, int position);
+    // Whether connection c has an association that carries requests
+    // (Initialised or ResultsPresent).
+    bool ConnectionLive(int c) const;
+    // "与服务器<host>连接已断开，请重新连接": a request of connection c cannot go.
+    void SayConnectionGone(int c);
 
     // Batches and scans
     // The batch commands act on the connections of the host-tree node
@@ -315,12 +325,21 @@ private:
     void ConnectForAuthorityQuery(bool kindOk);
     void SearchAuthorityAgain();
     void SearchScanMode();
+    // Whether any of `connections` carries requests; each of them whose
+    // rows or browse terms the window lists but whose association is gone
+    // is said at once (SayConnectionGone).  A paging command that reaches
+    // none changes nothing.
+    bool ScopeReachable(const QList<int>& connections);
     // RequestNextBatch without its handler.
     void SendNextBatch(int conn, int jump, const QString& database);
     void HandleSearchResponse(int i, int hits, int errorCode, const QString& errorMessage, const QString& databaseHits,
                               int returned);
     void PresentFirstBatch(int i, int delivered);
     void SendWaitingSearch(int i);
+    // Names connection i among the connections whose connect failed since
+    // the last command that connected, all of them in the status line.
+    void SayConnectFailed(int i);
+    void EndWaitingRequest(int i);
     void NumberRows(int i);
     void ClearPendingMarks(int i);
     void SaveAcceptedLogin(int i);
@@ -333,5 +352,8 @@ private:
     ResultSets m_sets;
     int m_timerMs = 60000;
     TransferHandler m_transfer;
+    // The connections whose connect failed since the last command that
+    // connected, as the status line names them.
+    QStringList m_connectFailures;
     ConnectionEndHandler m_connectionEnd;
 };

@@ -33,11 +33,15 @@ bool SearchSession::StartAuthoritySearch(const AuthorityHostSettings& host) {
     // Half the idle interval (30 seconds) between the idle ticks of a lookup.
     conn.Timer()->setInterval(qMax(1, m_timerMs / 2));
     conn.Timer()->start();
+    m_connectFailures.clear();
     const bool started = z->Connect();
     z->setTag(ConnState::NoSession);
     if (!started) {
-        m_host.SetStatusText(IsolatedText(z->HostAddress()) + QStringLiteral("的") + IsolatedText(str_authdb) + QStringLiteral("连接失败"));
-        m_host.AuthorityConnectFailed();
+        SayConnectFailed(0);
+        if (flag_initdone != -1)
+            m_host.AuthorityConnectFailed();
+        else
+            EndWaitingRequest(0);
         return false;
     }
     m_host.SetStatusText(QStringLiteral("正在连接......"));

@@ -112,12 +112,35 @@ BatchScope CommandScope(SearchSession& s) {
 
 }  // namespace
 
+bool SearchSession::ScopeReachable(const QList<int>& connections) {
+    bool live = false;
+    for (int c : connections) {
+        if (ConnectionLive(c)) {
+            live = true;
+            continue;
+        }
+        const QString s = State(c);
+        if (s != ConnState::ClosedByServer && s != ConnState::NoSession && s != ConnState::RefetchPending) continue;
+        // Only a connection whose rows or terms the window lists is missed.
+        bool listed = false;
+        if (InScanList()) {
+            listed = !m_host.ScanTerm(c, true).isEmpty();
+        } else {
+            const SearchConnection& conn = Connection(c);
+            for (int k = 0; k < conn.EntryCount() && !listed; ++k) listed = conn.Hits(k) > 0;
+        }
+        if (listed) SayConnectionGone(c);
+    }
+    return live;
+}
+
 void SearchSession::mnuNextBatch_Click() {
     flag_download = 0;
     flag_jump = 0;
     if (!m_host.GridLaidOut()) return;
     const BatchScope scope = CommandScope(*this);
     if (scope.kind == BatchScope::None) return;
+    if (!ScopeReachable(scope.connections)) return;
     const int b = n_batchsize;
     if (InScanList()) {
         // A browse list: each connection asks for the page after its last term.
@@ -176,6 +199,7 @@ void SearchSession::mnuupbatch_Click() {
     if (!m_host.GridLaidOut()) return;
     const BatchScope scope = CommandScope(*this);
     if (scope.kind == BatchScope::None) return;
+    if (!ScopeReachable(scope.connections)) return;
     const int b = n_batchsize;
     if (InScanList()) {
         for (int c : scope.connections)
@@ -251,6 +275,7 @@ void SearchSession::mnuJump_Click() {
         return;
     }
     const BatchScope scope = CommandScope(*this);
+    if (!ScopeReachable(scope.connections)) return;
     const int b = n_batchsize;
     bool found = false, atLast = true;
     const bool dbNode = scope.kind == BatchScope::Database;
@@ -309,6 +334,7 @@ void SearchSession::mnurefresh_Click() {
     if (!onShow) return;
     const BatchScope scope = CommandScope(*this);
     if (scope.kind == BatchScope::None) return;
+    if (!ScopeReachable(scope.connections)) return;
     m_host.HighlightRow(0);
     m_host.SetupRecordGrid(false);
     // Each rewound end lies just before its batch start, so the forward

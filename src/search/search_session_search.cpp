@@ -97,6 +97,7 @@ void SearchSession::SearchRecordMode() {
                 chosen << i;
         }
     }
+    m_connectFailures.clear();
 
     // The batch box counted the search before; it is empty until this
     // search's answers count again, so a search without hits shows no count.
@@ -111,6 +112,8 @@ void SearchSession::SearchRecordMode() {
         // A connection the server closed has no association to carry the
         // search, whatever its Z39.50 version: it is connected again and the
         // search waits for its init.  So is one whose search cannot be sent.
+        // One whose reconnect failed stays closed, so the next search tries
+        // again.
         bool reconnect = z->Tag() == ConnState::ClosedByServer;
         if (!reconnect) {
             if (!z->NamedResultSets()) str_RPN_Query = m_sets.RpnChangeResultSet(str_RPN_Query);
@@ -125,9 +128,7 @@ void SearchSession::SearchRecordMode() {
             conn.SetWaitingSearch(str_RPN_Query, setName);
             z->setTag(ConnState::ClosedByServer);
             if (!z->Connect()) {
-                m_host.SetStatusText(IsolatedText(z->HostAddress()) + QStringLiteral("的") + IsolatedText(GetConnectionDatabases(i)) +
-                                     QStringLiteral("连接失败"));
-                z->setTag(ConnState::NoSession);
+                SayConnectFailed(i);
                 m_host.SetCommandEnabled(SessionCommand::Reconnect, true);
                 continue;
             }
@@ -153,12 +154,16 @@ void SearchSession::SearchRecordMode() {
         RestartTimer(i);
         ++handled;
     }
-    if (handled > 0) {
-        m_host.SetupRecordGrid(true);
-        m_host.SetStatusText(QStringLiteral("正在查询数据......"));
-    } else {
-        m_host.SetStatusText(QStringLiteral("所有主机已断开连接"));
+    if (handled == 0) {
+        // Nothing went out and nothing will answer: the window says why
+        // (the connections that failed, or that none is left) and keeps its
+        // rows; the search cannot go, the query command stays as it was.
+        if (m_connectFailures.isEmpty()) m_host.SetStatusText(QStringLiteral("所有主机已断开连接"));
+        m_host.SetCommandEnabled(SessionCommand::Search, false);
+        return;
     }
+    m_host.SetupRecordGrid(true);
+    m_host.SetStatusText(QStringLiteral("正在查询数据......"));
     m_host.SetCommandEnabled(SessionCommand::Search, false);
     m_host.SetCommandEnabled(SessionCommand::QueryBuilder, false);
 }
@@ -202,6 +207,9 @@ void SearchSession::SearchAuthority(int i) {
     flag_jump = 0;
     n_batchsize = ReadBatchSize();
     v_hitstext.clear();
+    // The answer's records are counted afresh: the count text says how many
+    // this search brought, not how many every search of the window did.
+    conn.SetReceived(0);
     conn.SetBatchFirst(0, 0);
     conn.SetBatchLast(0, 0);
     conn.SetForward(0, true);

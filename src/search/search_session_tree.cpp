@@ -1,6 +1,7 @@
 // SearchSession: the host tree's clicks, the result-set history's deletions
 // and the fetch of one record for a new editor.
 #include "platform/shown_text.h"
+#include "platform/user_prompts.h"
 #include "search/result_history.h"
 #include "search/search_session.h"
 #include "search/zclient.h"
@@ -64,22 +65,39 @@ void SearchSession::DeleteResultSets(const QStringList& names) {
 void SearchSession::FetchForEditing(int c, int position) {
     ZClient* z = Client(c);
     if (!z) return;
+    m_connectFailures.clear();
     if (z->Tag() == ConnState::ClosedByServer && Connection(c).Version() == 2) {
-        flag_download = -1;
-        if (z->Connect()) {
-            z->setTag(ConnState::RefetchPending);
-            n_fetchpos = position;
-        } else {
-            flag_download = 0;
-            m_host.SetStatusText(IsolatedText(z->HostAddress()) + QStringLiteral("的") + IsolatedText(GetConnectionDatabases(c)) +
-                                 QStringLiteral("连接") + QStringLiteral("失败"));
-            z->setTag(ConnState::NoSession);
+        // A version-2 server keeps its result sets beyond the association:
+        // the new one fetches the record once its init is accepted.
+        if (!z->Connect()) {
+            SayConnectFailed(c);
+            return;
         }
-    } else {
         flag_download = -1;
-        z->Fetch(QStringLiteral("fa"), m_sets.LastName(), position, 1);
+        z->setTag(ConnState::RefetchPending);
+        n_fetchpos = position;
+    } else if (z->Fetch(QStringLiteral("fa"), m_sets.LastName(), position, 1)) {
+        flag_download = -1;
+    } else {
+        // No association carries the fetch (the server closed it, or it was
+        // dropped), and the result set went with it: said at once, the
+        // commands as they were.
+        SayConnectionGone(c);
+        return;
     }
     RestartTimer(c);
     m_host.SetCommandEnabled(SessionCommand::Search, false);
     m_host.SetCommandEnabled(SessionCommand::QueryBuilder, false);
+}
+
+bool SearchSession::ConnectionLive(int c) const {
+    const QString s = State(c);
+    return s == ConnState::Initialised || s == ConnState::ResultsPresent;
+}
+
+void SearchSession::SayConnectionGone(int c) {
+    const ZClient* z = Client(c);
+    if (!z) return;
+    MsgBox(QStringLiteral("与服务器") + IsolatedText(z->HostAddress()) + QStringLiteral("连接已断开，请重新连接"), vbOKOnly,
+           ProductTitle());
 }

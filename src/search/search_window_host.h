@@ -134,7 +134,8 @@ public:
     }
     // The authority toolbar: the lookup's keys shown, the search keys hidden.
     virtual void SetupAuthorityToolbar() {}
-    // The connection to the authority host failed.
+    // The first connection to the authority host failed, before the lookup
+    // listed anything.
     virtual void AuthorityConnectFailed() {}
     // Closes the window (a set-up that failed).
     virtual void CloseWindow() {}

@@ -2,6 +2,7 @@
 
 #include "config/record_settings.h"
 #include "localdb/password_hash.h"
+#include "localdb/record_export.h"
 #include "localdb/record_export_file.h"
 #include "localdb/record_store.h"
 #include "platform/error_reporter.h"
@@ -48,6 +49,9 @@ const ExportEnding kEndings[] = {
 
 }  // namespace
 
+// What the status line says of an export that stopped.
+const QString kExportStopped = QStringLiteral("导出已停止，文件没有改动");
+
 // ---- the record steps
 
 RecordToSave PrepareRecordToSave(const QByteArray& bytes, const TransferSource& source) {
@@ -79,7 +83,14 @@ RecordToExport PrepareRecordToExport(const QByteArray& bytes, const TransferSour
     const colfield record = ParseIso2709Record(reading, out.marctype, -1, bytes);
     out.controlnum = GetFieldValue(record, QStringLiteral("find"), QStringLiteral("001"), out.marctype, -1,
                                    kNothing, -1, kNothing);
-    out.bytes = ConvertRecordCharset(out.marctype, reading, targetCharset, bytes, holdings);
+    ConvertRecordResult converted;
+    out.bytes = ConvertRecordCharset(out.marctype, reading, targetCharset, bytes, holdings, &converted,
+                                     /*announceFailure=*/false);
+    if (!converted.ok || out.bytes.isEmpty()) {
+        out.bytes.clear();
+        out.failedInTarget = !converted.readFailed();
+        out.error = converted.errorText;
+    }
     return out;
 }
 
@@ -324,7 +335,15 @@ bool TransferRun::HandleSave(const QByteArray& bytes, const TransferSource& sour
 
 bool TransferRun::HandleExport(const QByteArray& bytes, const TransferSource& source) {
     const RecordToExport record = PrepareRecordToExport(bytes, source, m_exportCharset, m_holdings);
-    if (record.bytes.isEmpty()) return false;  // the conversion told why
+    if (record.bytes.isEmpty()) {
+        // The status line stops counting before the one message of the
+        // stop, which names the row's record and why.
+        m_site.TransferStatus(kExportStopped);
+        MsgBox(ExportStopMessage(QStringLiteral("第%1条记录").arg(m_site.TransferRowShown(n_transferindex)),
+                                 record.failedInTarget, m_exportCharset, record.error),
+               vbOKOnly | vbExclamation, ProductTitle());
+        return false;
+    }
     QString error;
     if (!m_export->Append(record.bytes, &error)) {
         MsgBox(error, vbOKOnly, ProductTitle());
@@ -381,12 +400,18 @@ void TransferRun::Summary() {
     }
 }
 
-void TransferRun::End() { Close(); }
+void TransferRun::End() {
+    const bool exporting = m_mode == TransferMode::Export;
+    Close(/*commit=*/false);
+    if (!exporting) return;
+    str_exportfile.clear();
+    m_site.TransferStatus(kExportStopped);
+}
 
-bool TransferRun::Close() {
+bool TransferRun::Close(bool commit) {
     bool ok = true;
     // A run that wrote nothing leaves the file as it was (a new one unmade).
-    if (m_export && m_export->Count() > 0) {
+    if (commit && m_export && m_export->Count() > 0) {
         QString error;
         if (!m_export->Commit(&error)) {
             MsgBox(error, vbOKOnly, ProductTitle());

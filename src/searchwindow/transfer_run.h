@@ -61,9 +61,14 @@ RecordToSave PrepareRecordToSave(const QByteArray& bytes, const TransferSource& 
 
 // A record converted for an export file of `targetCharset`, with its 001.
 struct RecordToExport {
-    QByteArray bytes;   // empty when the conversion failed (it was announced)
+    QByteArray bytes;   // empty when the conversion failed (not announced: see error)
     QString controlnum;
     QString marctype;
+    // When the conversion failed: the record was read and the target
+    // character set cannot hold it (else it could not be read), and why,
+    // naming the field and the character.
+    bool failedInTarget = false;
+    QString error;
 };
 RecordToExport PrepareRecordToExport(const QByteArray& bytes, const TransferSource& source,
                                      const QString& targetCharset, const HoldingsFilter& holdings);
@@ -162,7 +167,8 @@ public:
     int n_firstsavedid = 0;     // recordid of the first row this save run added (0 none yet)
     int n_lastsavedid = 0;      // recordid of the last row it added
     // The export file: kept from an earlier export of the window when it is
-    // an export file name, emptied by the summary of an export run.
+    // an export file name, emptied by the end of an export run (its summary,
+    // or its stop, after which the next export asks for its file again).
     QString str_exportfile;
     // The store the save run adds its rows through, and the local user they
     // belong to (checked once when the run starts).
@@ -178,9 +184,13 @@ private:
     bool HandlePrint(const QByteArray& bytes, const TransferSource& source);
     int NextMarkedRow(int from);
     void Summary();
-    // Every end: the export committed, the print job ended, n_presentmode 0
-    // and the commands back; false when the file or the job failed (told).
-    bool Close();
+    // Every end: the export committed (`commit`) or given up, the print job
+    // ended, n_presentmode 0 and the commands back; false when the file or
+    // the job failed (told).
+    bool Close(bool commit = true);
+    // A run that stops before its summary.  An export is given up whole:
+    // the file stays as it was, the status line says so
+    // ("导出已停止，文件没有改动") and the next export asks for its file.
     void End();
 
     SearchSession& m_session;

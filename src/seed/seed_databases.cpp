@@ -17,7 +17,11 @@
 #include <QFileInfo>
 #include <QVariant>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -135,24 +139,33 @@ QStringList MissingTables(Database& db, const QStringList& names) {
     return out;
 }
 
-// Makes a file readable and writable by its owner alone.  True when its
-// mode changed.
-bool MakeOwnerOnly(const QString& path) {
-    constexpr QFileDevice::Permissions kEveryone =
-        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
-        QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther |
-        QFileDevice::ExeOther;
-    if ((QFile::permissions(path) & kEveryone) == kOwnerOnly) return false;
-    if (!QFile::setPermissions(path, kOwnerOnly))
-        throw RuntimeError(ErrNo::PathFileAccess, QStringLiteral("无法设置文件权限 %1").arg(path));
+// Keeps a file private to its owner: the rights of group and others are
+// taken away, the owner's stay as the owner left them (a file the owner
+// made read-only stays so).  True when its mode changed.  A mode that
+// cannot be changed (an immutable file, a file of another user) is said in
+// the report's notices and the file is left as it is.
+bool MakeOwnerOnly(const QString& path, SeedReport& report) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0) return false;
+    const mode_t wanted = st.st_mode & 07700;
+    if ((st.st_mode & 07777) == wanted) return false;
+    if (::chmod(name.constData(), wanted) != 0) {
+        const QString why = errno == EPERM ? QStringLiteral("不允许更改它的权限：文件设置了不可更改的属性，或不属于当前用户")
+                                           : QString::fromLocal8Bit(std::strerror(errno));
+        report.notices << QStringLiteral("无法设置文件权限 %1（%2），文件保持原样").arg(path, why);
+        return false;
+    }
     return true;
 }
 
 // The local temporary database holds the users' password digests, so it is
 // private to the user: created so, and made so again on every run (a file
-// left readable by an older seed or by hand is mended).  The administrator's
-// name is its setting; its first password is the compiled default, never a
-// setting.
+// left readable by an older seed or by hand is mended).  A file the seed can
+// only read (its owner took the right away, or it is immutable) is left as
+// it is and said; the program says so again at its start.  The
+// administrator's name is its setting; its first password is the compiled
+// default, never a setting.
 void SeedLocalDatabase(const SeedContext& c, const SeedOptions& o, SeedReport& report) {
     const QString path = c.databaseFolder + kLocalDbFile;
     const QString name = c.store->get(kAppMy, kLocalAdminSection, QStringLiteral("username"), kDefaultLocalAdminName);
@@ -164,12 +177,20 @@ void SeedLocalDatabase(const SeedContext& c, const SeedOptions& o, SeedReport& r
                 EnsureLocalAdministrator(db, name, kDefaultLocalAdminPassword, o.passwordIterations);
             },
             true);
-        MakeOwnerOnly(path);
+        MakeOwnerOnly(path, report);
         report.created << path;
         return;
     }
-    const bool madePrivate = MakeOwnerOnly(path);
+    const bool madePrivate = MakeOwnerOnly(path, report);
     auto db = Database::Open(path);
+    if (!db->Writable()) {
+        db->Close();
+        const QString cause = Database::WriteRefusalCause(path);
+        report.notices << QStringLiteral("客户端临时库 %1 只能读取%2，没有检查或补全它的表和用户")
+                              .arg(path, cause.isEmpty() ? QString() : QStringLiteral("（%1）").arg(cause));
+        if (madePrivate) report.updated << path;
+        return;
+    }
     const QStringList missing = MissingTables(*db, LocalDatabaseTables());
     CreateLocalDatabaseSchema(*db);
     const bool added = EnsureLocalAdministrator(*db, name, kDefaultLocalAdminPassword, o.passwordIterations);

@@ -201,6 +201,7 @@ SeedReport SeedDefaults(const SeedOptions& options) {
         report.settingsRemoved += r.settingsRemoved;
         report.created += r.created;
         report.updated += r.updated;
+        report.notices += r.notices;
     }
     return report;
 }

@@ -37,6 +37,9 @@ struct SeedReport {
     int settingsRemoved = 0;   // values deleted (a clear password an older version kept)
     QStringList created;       // files made (databases, templates)
     QStringList updated;       // files changed (tables added, rows refreshed, templates rewritten)
+    // What the seed could not do and left as it was, said without ending
+    // the run (a file mode it cannot change, a database it can only read).
+    QStringList notices;
     bool changedNothing() const {
         return settingsWritten == 0 && settingsRemoved == 0 && created.isEmpty() && updated.isEmpty();
     }

@@ -206,7 +206,11 @@ FrameLoadResult RunFrameLoadStep(FrameLoadHost& host, const QDateTime& now) {
     bool opened = RunStep([] { OpenLocalDatabase(); });           // 16
     if (!opened) host.ActivateSearchWindow1();
     if (opened) RunStep([] { RunAutomaticLocalLogin(); });        // the built-in administrator
-    if (opened) RunStep([] { TrimSearchHistory(30); });           // 17
+    // A database that can only be read is said once, with why; nothing at
+    // the start tries to write into it.
+    const QString readOnly = opened ? LocalDatabaseReadOnlyNotice() : QString();
+    if (!readOnly.isEmpty()) MsgBox(readOnly, vbOKOnly + vbExclamation, ProductTitle());
+    if (opened && readOnly.isEmpty()) RunStep([] { TrimSearchHistory(30); });  // 17
     s.flag_notifyshown = 0;                                       // 18
     s.flag_updaterun = 0;
     RunStep([&] { WriteDefaultUpdateSchedule(now); });            // 19

@@ -187,10 +187,9 @@ TEST_F(LocalExport, UndecodableBytesStopTheRunInsteadOfWritingReplacementCharact
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.failedRecord, 2);
     EXPECT_EQ(ReadFileBytes(path), QByteArray("old"));
-    ASSERT_GE(prompts.messages().size(), 2);
-    EXPECT_TRUE(prompts.messages().front().contains("不能以GBK编码读出")) << prompts.messages().join('|').toStdString();
-    // The closing message names the record and the charset it was read in,
-    // not the target's.
+    // One message names the record and the charset it was read in, not the
+    // target's.
+    ASSERT_EQ(prompts.messages().size(), 1) << prompts.messages().join('|').toStdString();
     const QString last = prompts.messages().back();
     EXPECT_TRUE(last.startsWith("记录2不能导出（") && last.contains("不能以GBK编码读出") &&
                 last.endsWith("导出已停止，文件没有改动。"))
@@ -334,11 +333,12 @@ TEST_F(LocalExport, RecordTheTargetCannotHoldStopsTheRun) {
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.failedRecord, 2);
     EXPECT_EQ(r.deleted, 0);
-    // The writer says why, then the run says it stopped.
+    // One message: the record, the field and the character, and the stop.
     const QStringList said = prompts.messages();
-    ASSERT_GE(said.size(), 2);
-    EXPECT_EQ(said.front(), "marc记录出错");
-    EXPECT_EQ(said.back(), "记录2不能以GBK编码导出，导出已停止，文件没有改动。");
+    ASSERT_EQ(said.size(), 1) << said.join('|').toStdString();
+    EXPECT_TRUE(said[0].startsWith("记录2不能以GBK编码导出（字段 ") && said[0].contains("ก") &&
+                said[0].endsWith("无法用字符集 GBK 表示），导出已停止，文件没有改动。"))
+        << said[0].toStdString();
     EXPECT_EQ(ReadFileBytes(path), QByteArray("old"));
     EXPECT_EQ(RecordIds(*db), (QList<int>{1, 2, 3}));
 }

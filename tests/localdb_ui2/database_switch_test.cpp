@@ -222,7 +222,8 @@ TEST_F(DatabaseSwitchTest, AnEditorOpenedFromTheListSavesIntoTheFileOfItsRow) {
 
 // 设置客户端临时库路径 on a sound database file that the program cannot
 // write (its folder cannot be written, or the file itself): the message
-// says so, and the database in use stays in use.  The permissions hold for
+// says so, nothing is left beside the file, and the database in use stays
+// in use.  The permissions hold for
 // the test's thread, where the file is opened, also when it runs as root.
 TEST_F(DatabaseSwitchTest, AFileThatCannotBeWrittenIsRefusedSayingWhyAndTheFileInUseStays) {
     if (const QString why = FilePermissionsCannotHold(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
@@ -266,6 +267,10 @@ TEST_F(DatabaseSwitchTest, AFileThatCannotBeWrittenIsRefusedSayingWhyAndTheFileI
         QFile::setPermissions(file, readWrite & ~QFile::ExeOwner);
 
         const QStringList said = prompts.messages();
+        // The refusal leaves nothing beside the file (no log or shared
+        // memory file of the engine's attempt).
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("ravodad.mdb")});
         ASSERT_EQ(said.size(), 1) << said.join(QLatin1Char('|')).toStdString();
         EXPECT_TRUE(said[0].contains(file)) << said[0].toStdString();
         EXPECT_TRUE(said[0].contains(QStringLiteral("不能写入"))) << said[0].toStdString();
@@ -280,3 +285,110 @@ TEST_F(DatabaseSwitchTest, AFileThatCannotBeWrittenIsRefusedSayingWhyAndTheFileI
 }
 
 }  // namespace
+
+namespace {
+
+// A new editor holding a record of no row (its save adds a row to the
+// database in use).
+Formbm* OpenNewRecord(const QString& title) {
+    EditorOpenRequest request = EditorOpenRequest::HandedOver(
+        std::make_shared<colfield>(ParseIso2709Record(QStringLiteral("GBK"), QStringLiteral("usmarc"), 0,
+                                                      RecordBytes(QStringLiteral("usmarc"), title))),
+        QStringLiteral("usmarc"));
+    request.forEditing = true;
+    return OpenEditorWindow(request);
+}
+
+// Presses Enter on the dialog's widget that holds the focus, as a person
+// answers it from the keyboard.
+void PressEnter(QDialog& d) {
+    QWidget* focus = QApplication::focusWidget();
+    PressKey(focus && d.isAncestorOf(focus) ? focus : &d, Qt::Key_Return);
+}
+
+}  // namespace
+
+// 存入客户端临时库's 上载状态设置: after a showing left with 取消, Enter at
+// the next showing means the dialog's default button (确定), and the record
+// is saved.
+TEST_F(DatabaseSwitchTest, EnterInTheUploadStatusDialogAlwaysMeansItsDefaultButton) {
+    RegisterLocalSaveCommands();
+    SaveRuleSwitches(QStringLiteral("00000"));
+    Formbm* editor = OpenNewRecord(QStringLiteral("Entered"));
+    ASSERT_TRUE(editor);
+    prompts.clear();
+    prompts.answer(vbYes);
+    AnswerModal<frmuploadstatus>([](frmuploadstatus& d) { QTest::mouseClick(d.cancelbutton, Qt::LeftButton); });
+    SaveByMenu(editor);
+    EXPECT_EQ(prompts.messages(), QStringList{QStringLiteral("是否保存到本地库?")});
+    EXPECT_EQ(editor->state.n_recordid, 0);
+    // The next showing, 取消 holding the focus as a desktop gives it back
+    // to the button pressed last (here a press on 取消 that slides off it
+    // before the release, which presses nothing): Enter saves.
+    prompts.clear();
+    prompts.answer(vbYes);
+    bool cancelHadFocus = false;
+    AnswerModal<frmuploadstatus>([&](frmuploadstatus& d) {
+        QTest::mousePress(d.cancelbutton, Qt::LeftButton);
+        QTest::mouseRelease(d.cancelbutton, Qt::LeftButton, {}, QPoint(-8, -8));
+        cancelHadFocus = d.cancelbutton->hasFocus();
+        PressEnter(d);
+    });
+    SaveByMenu(editor);
+    EXPECT_TRUE(cancelHadFocus);
+    EXPECT_TRUE(prompts.messages().value(1).startsWith(QStringLiteral("保存到客户端临时库成功")))
+        << prompts.messages().join('|').toStdString();
+    EXPECT_EQ(editor->state.n_recordid, 4);
+    EXPECT_EQ(Title(*db, 4), QStringLiteral("Entered"));
+}
+
+// A local database that the program could open for reading only (its
+// file's mode takes the owner's right to write): each command that would
+// write into it says so in Chinese, once, without the engine's English or
+// an error number, and nothing is lost -- the editor keeps its record, the
+// list its rows, the file its bytes.
+TEST_F(DatabaseSwitchTest, EveryCommandThatWouldWriteIntoADatabaseThatCanOnlyBeReadSaysSoInChinese) {
+    if (const QString why = FilePermissionsCannotHold(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    RegisterLocalSaveCommands();
+    SaveRuleSwitches(QStringLiteral("00000"));
+    db2.reset();
+    ASSERT_TRUE(QFile::setPermissions(second, QFile::ReadOwner));
+    {
+        ThreadObeysFilePermissions obey;
+        AppState().db_local = Database::Open(second);
+    }
+    ASSERT_FALSE(AppState().db_local->Writable());
+    const QByteArray bytes = ReadFileBytes(second);
+    const QString readOnly = QStringLiteral("数据库文件只能读取，不能写入，这次的改动没有保存。");
+
+    // 存入客户端临时库 of a new record.
+    Formbm* editor = OpenNewRecord(QStringLiteral("Kept in the editor"));
+    ASSERT_TRUE(editor);
+    prompts.clear();
+    prompts.answer(vbYes);
+    AnswerModal<frmuploadstatus>([](frmuploadstatus& d) { PressEnter(d); });
+    SaveByMenu(editor);
+    EXPECT_EQ(prompts.messages(), (QStringList{QStringLiteral("是否保存到本地库?"), readOnly}));
+    EXPECT_EQ(editor->state.n_recordid, 0);
+    bool kept = false;
+    const colfield& working = editor->state.Mcolfield_allRecord;
+    for (int i = 1; i <= working.count(); ++i) kept = kept || working.Item(i).content.contains(QStringLiteral("Kept in the editor"));
+    EXPECT_TRUE(kept);
+
+    // 删除记录 of a marked row of the list of the file's own records.
+    frmqueryresult* w = OpenOwnList();
+    ASSERT_TRUE(w);
+    ASSERT_EQ(Column0(w), Ids({3, 2, 1}));
+    Mark(w, 1);
+    prompts.clear();
+    prompts.answer(vbYes);
+    Choose(w, w->mnudeletedata);
+    EXPECT_TRUE(prompts.messages().contains(readOnly)) << prompts.messages().join('|').toStdString();
+    EXPECT_EQ(prompts.messages().filter(QStringLiteral("错误")).size(), 0) << prompts.messages().join('|').toStdString();
+    EXPECT_EQ(prompts.messages().filter(QStringLiteral("readonly")).size(), 0);
+    EXPECT_EQ(Column0(w), Ids({3, 2, 1}));
+
+    AppState().db_local = db;
+    EXPECT_EQ(ReadFileBytes(second), bytes);
+    QFile::setPermissions(second, QFile::ReadOwner | QFile::WriteOwner);
+}

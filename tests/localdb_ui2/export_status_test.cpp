@@ -1,6 +1,7 @@
 // 数据导出 › 导出临时库记录 in search window 1, chosen from the menu and
 // answered in the shown export dialog: the status line tells what the run
-// did, and a run that stopped never says that records were exported.
+// did, a run that stopped never says that records were exported, and its
+// stop is told in one message naming the record and the character.
 #include "local_ui_fixture.h"
 
 #include "../searchwindow_ui/menu_input.h"
@@ -67,10 +68,13 @@ TEST_F(LocalExportWindowTest, AStoppedExportNeverSaysRecordsWereExported) {
     prompts.clear();
     ExportOwnUsmarc(second);
     const QStringList said = prompts.messages();
-    // The writer's own report comes first, then the stop.
-    ASSERT_FALSE(said.isEmpty());
-    EXPECT_TRUE(said.last().startsWith(QStringLiteral("记录%1不能以GBK编码导出").arg(copyright)))
-        << said.join(QLatin1Char('|')).toStdString();
+    // After the question that makes the new file: one stop, one message; it
+    // names the record and the character.
+    ASSERT_EQ(said.size(), 2) << said.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(said[0].endsWith(QStringLiteral("要创建该文件吗？"))) << said[0].toStdString();
+    EXPECT_TRUE(said[1].startsWith(QStringLiteral("记录%1不能以GBK编码导出（").arg(copyright))) << said[1].toStdString();
+    EXPECT_TRUE(said[1].contains(QStringLiteral("©"))) << said[1].toStdString();
+    EXPECT_TRUE(said[1].endsWith(QStringLiteral("导出已停止，文件没有改动。"))) << said[1].toStdString();
     EXPECT_FALSE(QFile::exists(second));
     EXPECT_FALSE(Status().contains(QStringLiteral("已导出"))) << Status().toStdString();
     EXPECT_EQ(Status(), QStringLiteral("导出已停止，文件没有改动"));

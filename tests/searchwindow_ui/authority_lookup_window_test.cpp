@@ -406,6 +406,99 @@ TEST_F(AuthorityLookupWindow, SearchAgainRepeatsTheLookupsHeadingSearch) {
     EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('|').toStdString();
 }
 
+// The lookup's count says what its last answer brought: a heading found
+// in all four authority records, two to a batch, reads "返回2条/4条记录;"
+// after every 重新查询 (it grew by a batch with each), and 取下一批数据
+// after them lists records 3 and 4 under the same count.
+TEST_F(AuthorityLookupWindow, SearchAgainCountsItsAnswerAfreshAndTheNextBatchFollowsIt) {
+    StartServer();
+    SaveSetting(kAppMain, "batch", "batch", "2");
+    ScopedScriptedPrompts prompts;
+    // "1" stands in every record's 100 $a.
+    ASSERT_TRUE(Open("cnmarc", {{"001", "", "1"}, {"200", "1 ", "|a书名"}, {"701", " 0", "|a1"}}));
+    QPointer<frmqueryresult> s = LookUp("701");
+    ASSERT_TRUE(s);
+    auto* batch = s->findChild<QLineEdit*>("txtbatch");
+    auto* status = s->findChild<QLineEdit*>("Textbox2");
+    const QString count = QStringLiteral("127.0.0.1返回2条/4条记录;");
+    ASSERT_TRUE(WaitFor([&] { return Listed(s, 2) && status->text() == count; }))
+        << status->text().toStdString() << " " << prompts.messages().join('|').toStdString();
+    EXPECT_EQ(batch->text(), count);
+
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        const qsizetype before = LogLines("search set=").size();
+        ASSERT_TRUE(WaitFor([&] { return s->mnuSearch->isEnabled(); }));
+        ASSERT_TRUE(menutest::ClickMenuItem(frame->menuBar(), s->mnuSearch));
+        ASSERT_TRUE(WaitFor([&] {
+            return LogLines("search set=").size() == before + 1 && Listed(s, 2) && !s->session().RequestOut() &&
+                   s->mnuSearch->isEnabled();
+        }));
+        EXPECT_EQ(status->text(), count);
+        EXPECT_EQ(batch->text(), count);
+        EXPECT_EQ(s->rows().Text(1, 0), QStringLiteral("1"));
+    }
+
+    ASSERT_TRUE(WaitFor([&] { return s->mnuNextBatch->isEnabled(); }));
+    ASSERT_TRUE(menutest::ClickMenuItem(frame->menuBar(), s->mnuNextBatch));
+    ASSERT_TRUE(WaitFor([&] { return s->rows().Text(1, 0) == QStringLiteral("3") && !s->session().RequestOut(); }))
+        << s->rows().Text(1, 0).toStdString();
+    EXPECT_EQ(s->rows().RowCount(), 2);
+    EXPECT_EQ(s->rows().Text(2, 0), QStringLiteral("4"));
+    EXPECT_EQ(status->text(), count);
+    EXPECT_EQ(batch->text(), count);
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('|').toStdString();
+}
+
+// The lookup's searches on a server whose process was stopped after the
+// lookup listed its heading: 重新查询 and a new heading query from the
+// lookup's query dialog each connect again, say at once that the connect
+// failed, and give the commands back; the window stays, its editor still
+// waiting for the heading.  Back on a port, 重新查询 lists again.
+TEST_F(AuthorityLookupWindow, TheLookupsSearchesOnAStoppedServerSayTheConnectFailedAndKeepTheWindow) {
+    StartServer();
+    ScopedScriptedPrompts prompts;
+    ASSERT_TRUE(Open("cnmarc", kHongloumeng));
+    QPointer<frmqueryresult> s = LookUp("701");
+    ASSERT_TRUE(Listed(s, 1)) << prompts.messages().join('|').toStdString();
+    server.stop();
+    ASSERT_TRUE(WaitFor([&] { return s->session().Client(0)->Tag() == ConnState::ClosedByServer; }));
+    auto* status = s->findChild<QLineEdit*>("Textbox2");
+    const QString failed = QStringLiteral("127.0.0.1的demo_gf连接失败");
+
+    const std::function<void()> searches[] = {
+        [&] { ASSERT_TRUE(menutest::ClickMenuItem(frame->menuBar(), s->mnuSearch)); },
+        [&] {
+            AnswerModal<formtxt>([](formtxt& d) {
+                QTest::mouseClick(d.Text1, Qt::LeftButton);
+                TypeText(d.Text1, QStringLiteral("鲁迅"));
+                QTest::mouseClick(d.OKButton, Qt::LeftButton);
+            });
+            ASSERT_TRUE(menutest::ClickMenuItem(frame->menuBar(), s->mnuQueryBuilder));
+        },
+    };
+    for (const auto& search : searches) {
+        ASSERT_TRUE(WaitFor([&] { return s->mnuSearch->isEnabled() && s->mnuQueryBuilder->isEnabled(); }));
+        search();
+        ASSERT_TRUE(WaitFor([&] {
+            return IsOpen(s) && status->text() == failed && s->mnuSearch->isEnabled() && s->mnuQueryBuilder->isEnabled();
+        })) << (IsOpen(s) ? status->text().toStdString() : std::string("the window closed"));
+        QApplication::processEvents();  // the window's own queued steps after the failure
+        ASSERT_TRUE(IsOpen(s));
+        EXPECT_FALSE(s->session().RequestOut());
+        EXPECT_FALSE(s->session().Timer(0)->isActive());
+        EXPECT_FALSE(w->isEnabled());
+        EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('|').toStdString();
+    }
+    EXPECT_EQ(Fields().value(2), QStringLiteral("701  0 |a曹雪芹|f约1715-约1763|4著"));
+
+    StartServer();
+    ASSERT_TRUE(menutest::ClickMenuItem(frame->menuBar(), s->mnuSearch));
+    ASSERT_TRUE(WaitFor([&] { return !LogLines("search set=").isEmpty() && Listed(s, 1) && !s->session().RequestOut(); }))
+        << status->text().toStdString();
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('|').toStdString();
+}
+
 // The lookup window with its rows and the record view (explanations on),
 // and the authority query dialog.
 TEST_F(AuthorityLookupWindow, LookupScreenshots) {

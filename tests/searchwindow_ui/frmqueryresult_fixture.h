@@ -12,6 +12,7 @@
 #include "query/ui/query_value_cell.h"
 #include "search/search_session.h"
 #include "searchwindow/ui/frmqueryresult.h"
+#include "menu_input.h"
 #include "modal_answer.h"
 #include "search_window_widgets.h"
 #include "seed/seed_defaults.h"
@@ -20,6 +21,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -49,6 +51,7 @@ struct SearchWindowWorld {
         AppState().db_local = Database::Open(ProgramFolder() + kLocalDbFile);
     }
     void Close() {
+        menus.reset();
         window.reset();
         AppState().db_local.reset();
     }
@@ -147,6 +150,17 @@ struct SearchWindowWorld {
         ASSERT_TRUE(WaitIdle());
     }
 
+    // Chooses `item` of the window's own menus as a person chooses it: the
+    // menus laid in a menu bar as the frame lays them when the window is the
+    // active one, a click on the menu's title, then on the item.  False when
+    // the item cannot be reached.
+    bool ChooseMenuItem(QAction* item) {
+        menus = std::make_unique<QMenuBar>();
+        for (QMenu* m : static_cast<MdiChildForm*>(window.get())->OwnMenus()) menus->addMenu(m);
+        menus->show();
+        return menutest::ClickMenuItem(menus.get(), item);
+    }
+
     // A cell of the rows (row 0: the header) and of the record view.
     QString Cell(int row, int column) const { return CellText(*window, row, column); }
     QString ViewCell(int row, int column) const {
@@ -158,6 +172,7 @@ struct SearchWindowWorld {
 
     ztest::TestServer server;
     std::unique_ptr<frmqueryresult> window;
+    std::unique_ptr<QMenuBar> menus;  // ChooseMenuItem's
     QStringList statuses;
 };
 

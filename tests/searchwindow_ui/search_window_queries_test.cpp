@@ -1,14 +1,18 @@
 // Queries stated in the search window as a cataloguer states them (the
 // toolbar's 建立查询, the terms typed into the query dialog's rows, a click
 // on 查询), against the real test server: a search on a connection the
-// server has closed, a query of nothing but blanks, and a term typed in
-// double quotes on a GBK and a UTF-8 database.
+// server has closed and after its reconnect failed, a query or a term of
+// nothing but blanks (searched, browsed, in the complex query), and a term
+// typed in double quotes on a GBK and a UTF-8 database.
 #include "frmqueryresult_fixture.h"
 #include "query_dialog_kept.h"
 
+#include "query/ui/frmCustomField.h"
 #include "ui_input.h"
 
 #include <QLabel>
+#include <QTabBar>
+#include <QTreeWidget>
 
 #include <utility>
 
@@ -139,7 +143,8 @@ TEST_F(SearchWindowQueries, ASearchOnAConnectionTheServerClosedConnectsAgainOrSa
     statuses.clear();
     Query({{QStringLiteral("题名"), QStringLiteral("西游记")}});
     ASSERT_TRUE(Ended(QStringLiteral("127.0.0.1的demo_cn连接失败")));
-    EXPECT_EQ(window->session().Client(0)->Tag(), ConnState::NoSession);
+    // Still closed: the next request connects it again.
+    EXPECT_EQ(window->session().Client(0)->Tag(), ConnState::ClosedByServer);
     EXPECT_TRUE(window->mnuSearch->isEnabled());
     EXPECT_TRUE(window->mnuconnect->isEnabled());
     EXPECT_TRUE(ToolButton(*window, "query")->isEnabled());
@@ -211,4 +216,150 @@ TEST_F(SearchWindowQueries, AQuotedTermIsSearchedByOneRuleOnGbkAndUtf8Databases)
     ASSERT_EQ(bare.size(), 2);
     EXPECT_EQ(quoted, bare);
     for (const QString& q : quoted) EXPECT_FALSE(q.contains(QLatin1Char('"'))) << q.toStdString();
+}
+
+namespace {
+
+// The test server's arguments of ConnectGbkAndUtf8Hosts' two databases,
+// `port` fixed so that a server started again is found where it was.
+QStringList TwoDatabases(const QString& cn, const QString& us, int port) {
+    return {QStringLiteral("--db"), cn, QStringLiteral("--db"), us, QStringLiteral("--anonymous=guest 3"),
+            QStringLiteral("--port"), QString::number(port)};
+}
+
+}  // namespace
+
+// Two databases on two connections, searched; the server goes.  A new
+// query's reconnects fail: the status names both databases and the
+// commands come back.  重新查询 with the server still gone connects again,
+// says so again and leaves 新建查询 as it was; with the server back on its
+// port, 重新查询 connects both again and finds the records.
+TEST_F(SearchWindowQueries, AfterAFailedReconnectSearchAgainConnectsAgainOrNamesEveryDatabaseThatFailed) {
+    const QString word = QStringLiteral("中国");
+    const QString cn = stest::MakeDatabase(QStringLiteral("demo_cn"), word, 3, 0);
+    const QString us = stest::MakeDatabase(QStringLiteral("demo_us"), word, 3, 0, false);
+    StartServer(cn, {QStringLiteral("--db"), us});
+    const int port = server.port();
+    stest::WriteHost(QStringLiteral("UnionUS"), port, QStringLiteral("demo_us"),
+                     {{QStringLiteral("language"), QStringLiteral("unicode(UTF-8)")}});
+    stest::WriteDefaultSelection({{QStringLiteral("UnionCN"), {QStringLiteral("demo_cn")}},
+                                  {QStringLiteral("UnionUS"), {QStringLiteral("demo_us")}}});
+    OpenWindow();
+    ConnectDefault();
+    ASSERT_TRUE(ztest::WaitFor([&] { return window->session().State(1) == ConnState::Initialised; }, kAnswerMs));
+    Query({{QStringLiteral("题名"), word}});
+    ASSERT_TRUE(ztest::WaitFor([&] { return Rows() == 6 && !window->session().RequestOut(); }, kAnswerMs));
+
+    server.stop();
+    ASSERT_TRUE(ztest::WaitFor(
+        [&] {
+            return window->session().State(0) == ConnState::ClosedByServer &&
+                   window->session().State(1) == ConnState::ClosedByServer;
+        },
+        kAnswerMs));
+    const QString cnFailed = QStringLiteral("127.0.0.1的demo_cn连接失败");
+    const QString usFailed = QStringLiteral("127.0.0.1的demo_us连接失败");
+    // Both failures named, whichever came first, and the commands back.
+    auto bothFailed = [&] {
+        const QString s = StatusLine(*window)->text();
+        return s.split(QLatin1Char(';')).size() == 2 && s.contains(cnFailed) && s.contains(usFailed) &&
+               window->mnuSearch->isEnabled() && window->mnuQueryBuilder->isEnabled() && window->mnuconnect->isEnabled();
+    };
+    {
+        ScopedScriptedPrompts prompts;
+        Query({{QStringLiteral("题名"), word}});
+        ASSERT_TRUE(ztest::WaitFor(bothFailed, kAnswerMs)) << statuses.join('|').toStdString();
+        EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('|').toStdString();
+    }
+
+    // 重新查询 with the server still gone: it connects again and says so.
+    statuses.clear();
+    ClickKey("search");
+    ASSERT_TRUE(ztest::WaitFor(bothFailed, kAnswerMs)) << statuses.join('|').toStdString();
+    EXPECT_FALSE(statuses.contains(QStringLiteral("所有主机已断开连接"))) << statuses.join('|').toStdString();
+    EXPECT_TRUE(ToolButton(*window, "query")->isEnabled());
+
+    // Back on its port: 重新查询 searches both again.
+    ASSERT_TRUE(server.start(TwoDatabases(cn, us, port)));
+    ClickKey("search");
+    ASSERT_TRUE(ztest::WaitFor(
+        [&] { return Rows() == 6 && !window->session().RequestOut() && window->mnuQueryBuilder->isEnabled(); },
+        kAnswerMs))
+        << statuses.join('|').toStdString();
+    EXPECT_EQ(window->session().State(0), ConnState::ResultsPresent);
+    EXPECT_EQ(window->session().State(1), ConnState::ResultsPresent);
+}
+
+// A term of five blanks is refused in the query dialog, with the message
+// the basic search gives it, when it is browsed (浏览) and when it is given
+// as the complex query's term: the dialog stays, nothing is sent, and the
+// window keeps its query and rows.
+TEST_F(SearchWindowQueries, ATermOfOnlyBlanksIsRefusedInTheBrowseAndInTheComplexQuery) {
+    StartServer(stest::MakeDatabase(QStringLiteral("demo_cn"), QStringLiteral("中国"), 2, 0));
+    OpenWindow();
+    ConnectDefault();
+    Query({{QStringLiteral("题名"), QStringLiteral("中国")}});
+    ASSERT_TRUE(Ended(QStringLiteral("127.0.0.1返回2条/2条记录;")));
+    const QString caption = window->windowTitle();
+    const QStringList before = server.log();
+    const QStringList titles{Cell(1, 1), Cell(2, 1)};
+    const QString blanks(5, QLatin1Char(' '));
+
+    // 浏览(B) on a row of blanks.
+    {
+        ScopedScriptedPrompts prompts;
+        bool stayed = false;
+        AnswerModal<frmQuery>([&](frmQuery& dlg) {
+            TypeRows(dlg, {{QStringLiteral("题名"), blanks}});
+            QTest::mouseClick(dlg.cmdscan, Qt::LeftButton);
+            stayed = dlg.isVisible();
+            QTest::mouseClick(dlg.cmdQueryCancel, Qt::LeftButton);
+        });
+        ClickKey("query");
+        EXPECT_TRUE(stayed);
+        EXPECT_EQ(prompts.messages(), QStringList{QStringLiteral("请选择查询条件")});
+    }
+
+    // The complex tab: the term of 题名 given as blanks is refused in its
+    // dialog, which stays; given up, the tree holds nothing and 查询 asks
+    // for a condition.
+    {
+        ScopedScriptedPrompts prompts;
+        bool termStayed = false;
+        int treeItems = -1;
+        bool stayed = false;
+        AnswerModal<frmQuery>([&](frmQuery& dlg) {
+            QTabBar* tabs = dlg.sstabQuery->tabBar();
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+            QPushButton* title = nullptr;
+            for (QPushButton* b : dlg.cmdComplex1)
+                if (b->text() == QStringLiteral("题名")) title = b;
+            ASSERT_TRUE(title);
+            AnswerModal<frmCustomField>([&](frmCustomField& term) {
+                QTest::mouseClick(term.cboValue, Qt::LeftButton);
+                TypeText(term.cboValue, blanks);
+                QTest::mouseClick(term.cmdFieldOK, Qt::LeftButton);
+                termStayed = term.isVisible();
+                QTest::mouseClick(term.cmdFieldCancel, Qt::LeftButton);
+            });
+            QTest::mouseClick(title, Qt::LeftButton);
+            treeItems = dlg.treComplex->topLevelItemCount();
+            QTest::mouseClick(dlg.cmdqueryok[0], Qt::LeftButton);
+            stayed = dlg.isVisible();
+            QTest::mouseClick(dlg.cmdQueryCancel, Qt::LeftButton);
+        });
+        ClickKey("query");
+        EXPECT_TRUE(termStayed);
+        EXPECT_EQ(treeItems, 0);
+        EXPECT_TRUE(stayed);
+        EXPECT_EQ(prompts.messages(), (QStringList{QStringLiteral("请选择查询条件"), QStringLiteral("请选择查询条件")}));
+    }
+
+    EXPECT_EQ(server.log(), before);
+    EXPECT_EQ(QueryBox(*window)->text(), QStringLiteral("题名=/中国/"));
+    EXPECT_EQ(window->windowTitle(), caption);
+    EXPECT_EQ(Rows(), 2);
+    EXPECT_EQ((QStringList{Cell(1, 1), Cell(2, 1)}), titles);
+    EXPECT_TRUE(window->mnuSearch->isEnabled());
+    EXPECT_TRUE(window->mnuQueryBuilder->isEnabled());
 }

@@ -723,3 +723,66 @@ TEST_F(Transfers, ClosingTheWindowDuringAFetchEndsTheRunWithIt) {
     }
     EXPECT_EQ(Rows(QStringLiteral("table_marc")), 0);
 }
+
+// 选择性导出记录 (文件 menu) of nine marked rows from a UTF-8 MARC 21 host
+// into a GBK file (.opl), the third holding "ñ", which GBK cannot hold: the
+// run stops there with one message that names the row's record and the
+// character, the status line says it stopped, the file keeps what it held
+// (none of the first two records), and the next export asks for its file
+// again.  With the third row left out, the same file gets the eight.
+TEST_F(Transfers, AnExportThatStopsSaysSoLeavesTheFileAndAsksForItsFileNextTime) {
+    QByteArray all;
+    for (int k = 1; k <= 9; ++k) {
+        const QString title = kWord + QStringLiteral(" %1").arg(k) + (k == 3 ? QStringLiteral(" España") : QString());
+        all += stest::Iso2709({{QStringLiteral("001"), QStringLiteral("us%1").arg(k, 4, 10, QLatin1Char('0'))},
+                               {QStringLiteral("245"), QStringLiteral("10$a") + title}},
+                              false);
+    }
+    const QString file = Path(QStringLiteral("us.mrc"));
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(all);
+    out.close();
+    StartServer(QStringLiteral("demo_us=%1,syntax=usmarc,charset=utf-8").arg(file));
+    stest::WriteHost(QStringLiteral("UnionCN"), server.port(), QStringLiteral("demo_us"),
+                     {{QStringLiteral("language"), QStringLiteral("unicode(UTF-8)")}});
+    stest::WriteDefaultSelection({{QStringLiteral("UnionCN"), {QStringLiteral("demo_us")}}});
+    OpenWindow();
+    ConnectDefault();
+    SearchTitle(kWord, QStringLiteral("127.0.0.1返回9条/9条记录;"));
+    run = &WindowTransferRun(*window);
+    ASSERT_EQ(Cell(3, 0), QStringLiteral("3"));
+    Mark({1, 2, 3, 4, 5, 6, 7, 8, 9});
+    const QString path = Path(QStringLiteral("marked.opl"));
+    ASSERT_TRUE(QFile(path).open(QIODevice::WriteOnly));  // there, empty
+    {
+        ScopedScriptedPrompts prompts;
+        prompts.answerText(path);
+        ASSERT_TRUE(ChooseMenuItem(window->mnuExport));
+        ASSERT_TRUE(WaitForEnd());
+        const QStringList said = prompts.messages();
+        ASSERT_EQ(said.size(), 1) << said.join('|').toStdString();
+        EXPECT_TRUE(said[0].startsWith(QStringLiteral("第3条记录不能以GBK编码导出"))) << said[0].toStdString();
+        EXPECT_TRUE(said[0].contains(QStringLiteral("ñ"))) << said[0].toStdString();
+        EXPECT_TRUE(said[0].endsWith(QStringLiteral("导出已停止，文件没有改动。"))) << said[0].toStdString();
+    }
+    EXPECT_EQ(StatusLine(*window)->text(), QStringLiteral("导出已停止，文件没有改动"));
+    EXPECT_TRUE(ReadAll(path).isEmpty());
+    EXPECT_EQ(window->session().n_presentmode, 0);
+    EXPECT_TRUE(window->mnuSearch->isEnabled());
+
+    Mark({3}, false);
+    {
+        ScopedScriptedPrompts prompts;
+        prompts.answerText(path);
+        ASSERT_TRUE(ChooseMenuItem(window->mnuExport));
+        ASSERT_TRUE(WaitForEnd());
+        ASSERT_FALSE(prompts.asked().isEmpty());
+        EXPECT_EQ(prompts.asked().first().kind, AskedPrompt::SaveFile);
+        EXPECT_EQ(prompts.messages(), QStringList{QStringLiteral("共导出8记录， 存入文件") + path});
+    }
+    EXPECT_EQ(StatusLine(*window)->text(), QStringLiteral("已导出8条记录"));
+    const QList<QByteArray> records = SplitRecords(ReadAll(path));
+    ASSERT_EQ(records.size(), 8);
+    EXPECT_TRUE(records[2].contains("us0004"));
+}

@@ -4,6 +4,8 @@
 // the start goes on; a file that is only locked or out of reach by its
 // permissions is reported, the seed ends in failure, and the file stays
 // where it is, as it was.
+#include "localdb/local_schema.h"
+#include "platform/process_state.h"
 #include "platform/settings_store.h"
 #include "seed/seed_defaults.h"
 #include "file_permissions.h"
@@ -20,6 +22,7 @@
 #include <sqlite3.h>
 
 #include <functional>
+#include <iostream>
 
 namespace {
 
@@ -150,6 +153,8 @@ TEST(SeedProgram, LeavesALockedOrUnreadableSettingsFileWhereItIs) {
     EXPECT_EQ(run.exitCode, 1) << run.out.toStdString();
     EXPECT_TRUE(run.err.startsWith("brelmio-seed: ")) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(file)) << run.err.toStdString();
+    // Its cause (the permissions) and what to do.
+    EXPECT_TRUE(run.err.contains("权限") && run.err.contains("chmod u+rw " + file)) << run.err.toStdString();
     EXPECT_FALSE(run.out.contains("set aside")) << run.out.toStdString();
     EXPECT_EQ(Beside(file), before);
     EXPECT_EQ(ReadFileBytes(file), whole);
@@ -157,6 +162,59 @@ TEST(SeedProgram, LeavesALockedOrUnreadableSettingsFileWhereItIs) {
     const SeedRun again = RunSeed({"--quiet"});
     EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
     EXPECT_TRUE(Beside(file).filter(".damaged-").isEmpty());
+}
+
+// The local temporary database as its owner made it read-only (mode 0444,
+// the seed run without the capabilities that let root pass over a mode),
+// and made immutable (chattr +i): the seed takes the rights of group and
+// others only, says what it could not change or write, and ends well, so
+// that the start command goes on.  The file keeps its bytes.
+TEST(SeedProgram, ALocalDatabaseItCanOnlyReadOrWhoseModeItCannotChangeIsSaidAndTheRunGoesOn) {
+    SeedSettings({});
+    SettingsStore::resetInstance();
+    ASSERT_EQ(RunSeed({"--quiet"}).exitCode, 0);
+    const QString path = ProgramFolder() + kLocalDbFile;
+    const QByteArray bytes = ReadFileBytes(path);
+    ASSERT_FALSE(bytes.isEmpty());
+    auto chattr = [&](const char* flag) {
+        QProcess p;
+        p.start("chattr", {flag, path});
+        return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    };
+    int ran = 0;
+
+    if (FilePermissionsCannotHold().isEmpty()) {
+        SCOPED_TRACE("mode 0444");
+        ++ran;
+        ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        const SeedRun run = RunSeed({"--quiet"}, StartObeyingFilePermissions);
+        const QFile::Permissions left = QFile::permissions(path);
+        ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(left & (QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther), QFile::Permissions{});
+        EXPECT_TRUE(left & QFile::ReadOwner);
+        EXPECT_TRUE(run.err.contains("brelmio-seed: 客户端临时库 " + path + " 只能读取（文件的权限不允许写入）"))
+            << run.err.toStdString();
+        EXPECT_EQ(ReadFileBytes(path), bytes);
+    }
+
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    if (chattr("+i")) {
+        SCOPED_TRACE("immutable");
+        ++ran;
+        const SeedRun run = RunSeed({"--quiet"});
+        const QFile::Permissions left = QFile::permissions(path);
+        ASSERT_TRUE(chattr("-i"));
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_TRUE(left & QFile::ReadGroup);  // as it was: the mode could not change
+        EXPECT_TRUE(run.err.contains("brelmio-seed: 无法设置文件权限 " + path)) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains("只能读取（文件设置了不可更改的属性）")) << run.err.toStdString();
+        EXPECT_EQ(ReadFileBytes(path), bytes);
+    } else {
+        std::cout << "[ SKIPPED  ] immutable: chattr +i cannot be set here" << std::endl;
+    }
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+    if (ran == 0) GTEST_SKIP() << "neither a mode nor an immutable attribute holds here";
 }
 
 }  // namespace

@@ -223,16 +223,27 @@ TEST(SeedDatabases, EveryRunMakesTheLocalDatabasePrivate) {
     SeedDatabases(o);
     const QString path = Home() + kLocalDbFile;
     const QByteArray bytes = ReadFileBytes(path);
-    // Left readable by a run that was killed before it set the mode, or by hand.
-    for (const int mode : {0644, 0666, 0640, 0604, 0700, 0400}) {
-        SCOPED_TRACE(mode);
-        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
+    // Left readable by a run that was killed before it set the mode, or by
+    // hand: group and others lose their rights, the owner keeps what the
+    // owner left (a file the owner made read-only stays so).
+    const struct {
+        int mode, kept;
+    } cases[] = {{0644, 0600}, {0666, 0600}, {0640, 0600}, {0604, 0600}, {0444, 0400}, {0755, 0700}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode_t(c.mode)), 0);
         const SeedReport again = SeedDatabases(o);
-        EXPECT_EQ(ModeOf(path), 0600);
+        EXPECT_EQ(ModeOf(path), c.kept);
         EXPECT_EQ(again.updated, QStringList{path});
+        EXPECT_TRUE(again.notices.isEmpty()) << again.notices.join('|').toStdString();
         EXPECT_EQ(ReadFileBytes(path), bytes);  // the mode, nothing else
     }
-    EXPECT_TRUE(SeedDatabases(o).changedNothing());
+    // A private file is left as its owner has it.
+    for (const int mode : {0400, 0700, 0600}) {
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
+        EXPECT_TRUE(SeedDatabases(o).changedNothing());
+        EXPECT_EQ(ModeOf(path), mode);
+    }
 }
 
 TEST(SeedDatabases, LocalTablesHoldWhatTheProgramWrites) {

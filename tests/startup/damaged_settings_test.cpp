@@ -1,8 +1,10 @@
 // The program started on a settings file it cannot read: a damaged one is
 // set aside and the program starts on the defaults; any other failure
-// before the event loop is said before the program ends.
+// before the event loop is said before the program ends, a file out of
+// reach by its permissions with its cause and what to do.
 #include "probe_start.h"
 #include "platform/settings_store.h"
+#include "file_permissions.h"
 #include "settings_damage.h"
 #include "wait_limits.h"
 
@@ -117,6 +119,29 @@ TEST_F(DamagedSettings, AFailureBeforeTheEventLoopIsSaidAndEndsTheProgram) {
     EXPECT_TRUE(out.contains("程序无法继续运行") && out.contains(file)) << out.toStdString();
     EXPECT_FALSE(out.contains("running")) << out.toStdString();
     EXPECT_EQ(ReadFileBytes(folder), "a file where the settings folder goes");
+}
+
+// A settings file whose mode lets nobody read or write it (000): the
+// program says that it cannot open the file for its permissions and what
+// to do, once, and ends; the file stays as it is.  The program is started
+// without the capabilities that let root pass over a file's mode.
+TEST_F(DamagedSettings, AnUnreadableSettingsFileIsToldItsPermissionsAndWhatToDo) {
+    if (const QString why = FilePermissionsCannotHold(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    const QString file = ClosedSettingsFile();
+    const QByteArray whole = ReadFileBytes(file);
+    ASSERT_TRUE(QFile::setPermissions(file, {}));
+    auto program = Start(QStringLiteral("tests/startup/brelmio-probe"), {}, StartObeyingFilePermissions);
+    const bool ended = program->waitForFinished(kWaitLimitMs);
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    ASSERT_TRUE(ended);
+    const QString out = QString::fromUtf8(program->readAllStandardOutput());
+    EXPECT_EQ(program->exitCode(), 1);
+    EXPECT_EQ(Boxes(out), 1) << out.toStdString();
+    EXPECT_TRUE(out.contains("程序无法继续运行") && out.contains(file)) << out.toStdString();
+    EXPECT_TRUE(out.contains("权限") && out.contains("chmod u+rw " + file)) << out.toStdString();
+    EXPECT_FALSE(out.contains("running")) << out.toStdString();
+    EXPECT_EQ(ReadFileBytes(file), whole);
+    EXPECT_TRUE(SetAside(file).isEmpty());
 }
 
 }  // namespace

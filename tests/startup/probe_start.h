@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QProcess>
 
+#include <functional>
 #include <memory>
 
 class ProbeStartTest : public testing::Test {
@@ -32,10 +33,13 @@ protected:
     }
 
     // Starts `program` (its path in the build tree) with the folders of the
-    // test; `more` adds to the environment or overrides it.
+    // test; `more` adds to the environment or overrides it; `prepare` sees
+    // the process before it starts (StartObeyingFilePermissions, say).
     std::unique_ptr<QProcess> Start(const QString& program = QStringLiteral("tests/startup/brelmio-probe"),
-                                    const QProcessEnvironment& more = {}) {
+                                    const QProcessEnvironment& more = {},
+                                    const std::function<void(QProcess&)>& prepare = {}) {
         auto p = std::make_unique<QProcess>();
+        if (prepare) prepare(*p);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("BRELMIO_HOME", TestHome());
         env.insert("XDG_CONFIG_HOME", TestConfigHome());

@@ -5,6 +5,7 @@
 #include "platform/settings_store.h"
 #include "platform/twips.h"
 #include "platform/user_prompts.h"
+#include "query/query_builder.h"
 #include "query/query_strings.h"
 #include "query/ui/frmQuery.h"
 #include "query/ui/query_value_cell.h"
@@ -109,6 +110,12 @@ void frmCustomField::cmdFieldOK_Click() {
         const QString value = cboValue->text();
         if (value.isEmpty()) {
             MsgBox(QStringLiteral("请添加检索值"));
+            return;
+        }
+        // A value of nothing but blanks is no term: the query it went into
+        // would send blanks.  Refused as the basic query refuses it.
+        if (!AnyBasicRowGivesTerm({BasicQueryRow{QString(), value}})) {
+            MsgBox(QStringLiteral("请选择查询条件"));
             return;
         }
         QString accessPoint = m_query ? m_query->str_addition : QString();

@@ -549,6 +549,12 @@ void frmQuery::cmdscan_Click() {
         const QList<BasicQueryRow> rows = BasicRows();
         const int r = FindBrowseRow(rows);
         if (r == 9) return;
+        // A term of nothing but blanks browses nothing: refused as the
+        // search refuses it, with the window's list as it was.
+        if (!AnyBasicRowGivesTerm({rows[r]})) {
+            MsgBox(kChooseCondition);
+            return;
+        }
         const QueryPoints points = QueryPoints::Load();
         if (!points.present()) {
             MsgBox(kMsgRegistryEmptyRunGenerator);

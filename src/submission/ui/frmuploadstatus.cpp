@@ -95,6 +95,11 @@ frmuploadstatus::frmuploadstatus(QWidget* parent) : QDialog(parent) {
     Place(OKButton, 3600, 390, 1005, 375);
     cancelbutton = new QPushButton(QStringLiteral("取消"), picserver);
     cancelbutton->setObjectName(QStringLiteral("cancelbutton"));
+    // Enter always means 确定: a button pressed at an earlier showing keeps
+    // the focus in this shared dialog, and a button that took the default
+    // with the focus would make Enter press it instead.
+    OKButton->setAutoDefault(false);
+    cancelbutton->setAutoDefault(false);
     Place(cancelbutton, 3600, 960, 1005, 375);
 
     for (int i = 0; i < 2; ++i)
