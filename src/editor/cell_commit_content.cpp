@@ -8,6 +8,7 @@
 #include "aids/controlled_subfields.h"
 #include "aids/material_language.h"
 #include "editor/cell_commit_support.h"
+#include "editor/editor_profile.h"
 #include "editor/editor_view.h"
 #include "editor/subfield_text.h"
 #include "platform/like_pattern.h"
@@ -122,16 +123,19 @@ int EditorEditing::CommitTypedContent(const QString& typed, int mode, int showMe
     if (g.n_rowkind == 2) {
         const QString tag = cur->Tag;
         if (tag == QLatin1String("000")) {
-            // The leader keeps seven positions (/05-09, /17-18); the writer
-            // computes the others.  A longer text would show in the row
-            // what no saved record holds: it is refused and stays typed.  A
-            // shorter one is the positions it fills, the rest blank, as the
-            // record is written and read back.
-            if (txt.size() > kKeptLeaderLength) {
-                if (showMessages != 0) MsgBox(kLeaderTooLong);
+            // The leader keeps /05-09 and /17-18, and /19 in a MARC 21
+            // record (records/leader_field.h); the writer computes the
+            // others.  A longer text would show in the row what no saved
+            // record holds: it is refused and stays typed.  A shorter one is
+            // the positions it fills, the rest blank, as the record is
+            // written and read back.
+            const QString recordType = RuleTreeKindOf(marc).recordType;
+            const qsizetype kept = KeptLeaderLength(recordType);
+            if (txt.size() > kept) {
+                if (showMessages != 0) MsgBox(LeaderTooLongMessage(recordType));
                 return 0;
             }
-            txt = txt.leftJustified(kKeptLeaderLength, QLatin1Char(' '));
+            txt = txt.leftJustified(kept, QLatin1Char(' '));
         }
         const QString trimmed = txt.trimmed();
         if (!trimmed.isEmpty() && !KeepsTypedContent(tag) &&

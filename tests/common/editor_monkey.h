@@ -1710,21 +1710,24 @@ private:
     // holdings its filter leaves out) in tag order; read back, the file
     // holds each of the record's fields, in their order among the fields of
     // their tag, and nothing else.  Of the leader pseudo-field "000" an ISO
-    // 2709 file keeps its first seven positions (leader/05-09 and 17-18; the
-    // writer makes the others), a MARC 21 leader/09 saying what the file's
-    // bytes are ("a" over UCS-2 and UTF-8, never "a" over GBK); so the
-    // leader row shows nothing beyond them that a saved leader would not
-    // hold.
+    // 2709 file keeps the positions the record keeps (leader/05-09 and
+    // 17-18, and a MARC 21 record's 19; the writer makes the others).  The
+    // leader row shows leader/09 as the record holds it, and a MARC 21 file
+    // holds at /09 what its bytes are ("a" over UCS-2 and UTF-8, never "a"
+    // over GBK), which the writer sets: /09 is compared as the file's
+    // character set makes it.  The leader row shows nothing beyond the kept
+    // positions that a saved leader would not hold.
 
     // The leader as a saved file holds it: the text form the whole of it,
-    // ISO 2709 its first seven positions.
+    // ISO 2709 the positions the record keeps.
     static QString SavedLeader(QString leader, const QString& marc, const QString& charset, bool iso) {
         if (marc == QLatin1String("usmarc") && leader.size() > 5) {
             const QString cs = charset.toLower();
             if (cs == QLatin1String("ucs-2") || cs == QLatin1String("utf-8")) leader[4] = QLatin1Char('a');
             else if (leader[4] == QLatin1Char('a')) leader[4] = QLatin1Char(' ');
         }
-        return iso ? leader.left(7).leftJustified(7, QLatin1Char(' ')) : leader;
+        const qsizetype kept = KeptLeaderLength(marc);
+        return iso ? leader.left(kept).leftJustified(kept, QLatin1Char(' ')) : leader;
     }
 
     // The record as 保存 keeps it (foreign holdings left out as the window's
@@ -1805,8 +1808,10 @@ private:
             if (row < 2 || openCells.contains(qMakePair(row, 5))) return {};
             // A bar in it may show as the broken bar, as in any data.
             const QString shown = DataFromGrid(t.marcType(), QStringLiteral("000"), g.TextMatrix(row, 5));
-            if (SavedLeader(shown, t.marcType(), charset, true) == savedLeader && shown.mid(7).trimmed().isEmpty()) return {};
-            return QStringLiteral("the leader row %1: shows \"%2\", a saved leader keeps \"%3\" of it (leader/05-09, 17-18)")
+            if (SavedLeader(shown, t.marcType(), charset, true) == savedLeader &&
+                shown.mid(KeptLeaderLength(t.marcType())).trimmed().isEmpty())
+                return {};
+            return QStringLiteral("the leader row %1: shows \"%2\", a saved leader keeps \"%3\" of it")
                 .arg(row).arg(Printable(shown), Printable(savedLeader));
         }
         return {};

@@ -1284,7 +1284,10 @@ TEST_F(GridKeepsRecord, TheLeaderRowShowsWhatTheSavedLeaderHolds) {
         {"usmarc", "c8a", false, nullptr},
         {"usmarc", "01234cam a2200289 a 4500", true, nullptr},
         {"cnmarc", "cam", true, "cam    "},
-        {"usmarc", "nam a", true, "nam a  "},
+        {"usmarc", "nam a", true, "nam a   "},
+        {"usmarc", "nam a7ia", true, "nam a7ia"},
+        {"usmarc", "nam a7iab", true, nullptr},
+        {"cnmarc", "nam0 22a", true, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.marc) + " " + c.text);
@@ -1306,7 +1309,7 @@ TEST_F(GridKeepsRecord, TheLeaderRowShowsWhatTheSavedLeaderHolds) {
         Press(Qt::Key_Return);
         const colfield& rec = w->state.Mcolfield_allRecord;
         if (!c.kept) {
-            EXPECT_EQ(boxes.texts(), QStringList{kLeaderTooLong}) << boxes.said();
+            EXPECT_EQ(boxes.texts(), QStringList{LeaderTooLongMessage(QString::fromLatin1(c.marc))}) << boxes.said();
             EXPECT_EQ(RecordText(), recordBefore);
             auto* open = qobject_cast<QLineEdit*>(C()->EditorWidget());
             ASSERT_TRUE(open) << "the refused leader stays typed for its correction";
