@@ -104,7 +104,13 @@ void AuthorityEditor::LoadTemplateRecord() {
         if (t.part2.startsWith(QLatin1Char('|'))) continue;
         const QString& tag = t.part1;
         QString ind = t.part2;
-        if (ind.isEmpty() && !IsTrue(GetRuleValue(str_gfmarc, tag, QStringLiteral("nosubfieldflag")))) ind = QStringLiteral("  ");
+        // A field the rules take subfields in gets two indicator positions;
+        // a control-field tag (00X) with data and no bar is a control
+        // field whatever the rules know of it (another format's template).
+        const bool controlData = tag.startsWith(QLatin1String("00")) && !t.part3.trimmed().isEmpty() &&
+                                 !t.part3.trimmed().startsWith(QLatin1Char('|'));
+        if (ind.isEmpty() && !controlData && !IsTrue(GetRuleValue(str_gfmarc, tag, QStringLiteral("nosubfieldflag"))))
+            ind = QStringLiteral("  ");
         // The appended field itself is shown: its place in the record is
         // where the record's ordering put it.
         field* f = PlaceNewField(col_record, str_gfmarc, 0, tag, ind, t.part3);

@@ -68,6 +68,12 @@ void EditorEditing::pop_paste_Click() {
             MoveCursor(g.Row(), 1);
             if (m_view) m_view->ProcessEvents();
             if (g.Col() == 2) return;
+        } else if (S().flag_newrow == -1 && S().flag_changed == 0 && !Marked(g.Row(), g.Col())) {
+            // A row an add left waiting, nothing chosen or typed in it, goes:
+            // the paste is the cataloguer's next step, and committing the
+            // row's first code first would say a refusal of its own.
+            g.CloseEditor();
+            DropWaitingRow();
         } else {
             FinishCellEdit();
             if (Marked(g.Row(), g.Col())) return;

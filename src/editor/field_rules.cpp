@@ -191,6 +191,13 @@ bool CheckIndicatorRule(const RuleWindowState& state, RuleGrid* /*grid*/, const 
     // Otherwise (none, or more than two) two empty positions, which only
     // empty rules admit.
     if (MatchIndicatorValue(first, rule1) && MatchIndicatorValue(second, rule2)) return true;
+    // A field with subfields whose rules give its indicators no values (a
+    // field of another format's template) keeps two blank positions, as a
+    // data field's indicators are in the record: blanks are no value.
+    if (rule1.isEmpty() && rule2.isEmpty() && first.trimmed().isEmpty() && second.trimmed().isEmpty() &&
+        !Is(GetRuleValue(state.Ms_marcstring, tag, QStringLiteral("nosubfieldflag")), "True") &&
+        !(tag.size() == 3 && tag.startsWith(QLatin1String("00"))))
+        return true;
     if (showMessage) ShowIndicatorRefusal(tag, rule1, rule2);
     return false;
 }

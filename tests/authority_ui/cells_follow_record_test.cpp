@@ -549,3 +549,57 @@ TEST_F(AuthorityCellsFollowRecord, ABarInDataShowsAsTheBrokenBar) {
     w->close();
     QApplication::processEvents();
 }
+
+// The CNMARC window switched to a 西文 template (its MARC 21 fields 040,
+// 100, 400, 670 under the CNMARC authority rules): a click on a field row's
+// content cell, End at once, then "ab cd", Enter.  A field the rules give
+// no indicator values (670, 040) takes what is typed into its content, its
+// blank indicators being no value; with End or without.  One whose
+// indicators the rules refuse (100 "1 " where the rules want blanks) says
+// so once and opens its indicators for their correction, with End or
+// without.  Before, after End "ab" never appeared and for 670 no indicator
+// value was accepted, so only Esc left the cell.
+TEST_F(AuthorityCellsFollowRecord, EndThenTypingGoesWhereTheRulesLetIt) {
+    ShownBoxes boxes;
+    Formgf* w = Open(LuXunRecord(), QStringLiteral("cnmarc"));
+    ASSERT_TRUE(w);
+    AnswerModal<Formselmodule>([](Formselmodule& d) {
+        d.model().SelectLanguage(1);
+        d.model().SelectMaterial(0);
+        QTest::mouseClick(d.Command1, Qt::LeftButton);
+    });
+    ClickMenuItem(*w, QStringLiteral("mnumoduleChg"));
+    ASSERT_TRUE(Activate());
+    ASSERT_EQ(RecordTags(*w), "000,008,040,100,400,670") << "module/usbk.uml";
+    boxes.texts.clear();
+    for (const bool end : {true, false}) {
+        for (const char* tag : {"670", "040"}) {
+            SCOPED_TRACE(std::string(tag) + (end ? " End" : ""));
+            Click(*w, FieldRow(*w, tag), 5);
+            ASSERT_TRUE(w->Pictext->isVisible());
+            if (end) Press(*w, Qt::Key_End);
+            for (const Qt::Key k : {Qt::Key_A, Qt::Key_B, Qt::Key_Space, Qt::Key_C, Qt::Key_D}) Press(*w, k);
+            EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(" / ").toStdString();
+            EXPECT_TRUE(w->txt1->toPlainText().endsWith(QStringLiteral("ab cd"))) << w->txt1->toPlainText().toStdString();
+            Press(*w, Qt::Key_Return);
+            EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(" / ").toStdString();
+            EXPECT_TRUE(FieldNode(*w, tag)->boundField->content.endsWith(QStringLiteral("ab cd")))
+                << FieldNode(*w, tag)->boundField->content.toStdString();
+            boxes.texts.clear();
+        }
+        SCOPED_TRACE(end ? "100 End" : "100");
+        const QString before = FieldNode(*w, "100")->boundField->content;
+        Click(*w, FieldRow(*w, "100"), 5);
+        if (end) Press(*w, Qt::Key_End);
+        Press(*w, Qt::Key_A);
+        ASSERT_EQ(boxes.texts.size(), 1);
+        EXPECT_TRUE(boxes.texts.first().startsWith(QStringLiteral("100指示符输入有误")));
+        EXPECT_EQ(w->recordGrid().n_editcol, 3) << "the indicators open for their correction";
+        EXPECT_EQ(FieldNode(*w, "100")->boundField->content, before);
+        boxes.texts.clear();
+        Press(*w, Qt::Key_Escape);
+        Click(*w, FieldRow(*w, "670"), 1);
+        boxes.texts.clear();
+    }
+    ExpectCellsShowTheRecord(*w);
+}

@@ -387,6 +387,7 @@ public:
             m_windows.push_back(t.window);
             // What each window holds as it opened: nothing to lose yet.
             m_lastSaved.push_back(t.record());
+            m_lastOpened.push_back(OpenedRecord(t));
         }
         // The authority window opens in full-screen editing: every other
         // seed starts by choosing the layout with the tree and the strip.
@@ -424,7 +425,16 @@ public:
             if (f.isEmpty()) f = CheckStrip(t);
             if (f.isEmpty()) f = CheckIso2709(t);
             if (f.isEmpty()) f = CheckSave(t);
-            if (f.isEmpty()) f = CheckKnowsChanges(t, m_lastSaved[i]);
+            if (f.isEmpty()) {
+                // Another record shown in its place (a template, a file,
+                // the record as it was opened): nothing of it to lose yet.
+                const colfield opened = OpenedRecord(t);
+                if (!SameRecordFields(opened, m_lastOpened[i])) {
+                    m_lastOpened[i] = opened;
+                    m_lastSaved[i] = t.record();
+                }
+                f = CheckKnowsChanges(t, m_lastSaved[i]);
+            }
             if (!f.isEmpty()) return m_targets.size() > 1 ? f + QStringLiteral(" (window %1)").arg(i + 1) : f;
         }
         return {};
@@ -1941,6 +1951,12 @@ private:
     // A bibliographic window whose record differs from what it last saved
     // (or opened with) asks about its unsaved edits when it is closed: it
     // takes its record for edited.
+    // The record a bibliographic window last opened (or drew anew), which
+    // its edits are counted from; nothing for the authority window.
+    static colfield OpenedRecord(const Target& t) {
+        auto* w = qobject_cast<Formbm*>(t.window);
+        return w ? w->state.col_origrecord : colfield();
+    }
     static QString CheckKnowsChanges(const Target& t, const colfield& lastSaved) {
         auto* w = qobject_cast<Formbm*>(t.window);
         if (!w || WorkingCopyEdited(w->state) || SameRecordFields(t.record(), lastSaved)) return {};
@@ -2053,6 +2069,7 @@ private:
     QHash<QString, QByteArray> m_files;  // the files there, as the last check found them
     QHash<int, DbRow> m_dbRows;          // the local database's rows, as the last check found them
     std::vector<colfield> m_lastSaved;   // each window's record as it last saved it (or opened)
+    std::vector<colfield> m_lastOpened;  // each window's record as it last opened one
     ShownBoxPrompts m_prompts;
     std::vector<QPointer<EditorFrame>> m_windows;
     bool m_startInStrip = false;
@@ -2259,8 +2276,9 @@ private:
 // RunCase in a program of its own: the program folder and settings as
 // `seeded` seeded them, and a fresh frame, 1280 x 800, gone after the run.
 // How a run is sent again as it was first sent: nothing the earlier run
-// saved or set (files, settings, the windows' sizes kept on closing) is
-// there.  `trace` prints every event and the grid after it.
+// saved or set (files, settings, the windows' sizes kept on closing, what it
+// copied) is there, so a seed's run is the same alone or after others.
+// `trace` prints every event and the grid after it.
 inline Report RunInFreshProgram(const SeededProgram& seeded, const Case& c, quint32 seed, int events, Mix mix = Mix::Wide,
                                 bool trace = false, const std::vector<Event>* replay = nullptr) {
     const QByteArray home = qgetenv("BRELMIO_HOME"), config = qgetenv("XDG_CONFIG_HOME");
@@ -2270,6 +2288,10 @@ inline Report RunInFreshProgram(const SeededProgram& seeded, const Case& c, quin
     if (!seeded.UseFresh(&folder)) {
         report.fault = QStringLiteral("no program folder to run in");
     } else {
+        // Nothing an earlier run left in the process reaches this one: the
+        // editors' field clipboard and the system's clipboard start empty.
+        ResetEditorClipboard();
+        QApplication::clipboard()->clear();
         WireApplication();
         auto frame = std::make_unique<MDIMainForm>();
         frame->resize(1280, 800);

@@ -251,3 +251,28 @@ TEST_F(GridReadsRecord, ABarBeforeANonLetterStartsNoSubfield) {
     Press(Qt::Key_Escape);
     EXPECT_EQ(WindowCheck(), QString());
 }
+
+// A copied subfield the field cannot take twice (010 $d, the price),
+// pasted with the toolbar key on 010's field row and on a subfield row
+// Ctrl+Z left waiting under 010: the refusal is said once, and record and grid stay as they
+// were (the waiting row gone).
+TEST_F(GridReadsRecord, ARefusedPasteSaysSoOnce) {
+    for (const bool waiting : {false, true}) {
+        SCOPED_TRACE(waiting ? "on a waiting subfield row" : "on the field row");
+        ASSERT_TRUE(Open("cnmarc", celltest::kHongloumeng));
+        ShownBoxes boxes;
+        ClickCell(Row("010", "|d"), 1);
+        ClickToolKey("copy");
+        ClickCell(Row("010"), 1);
+        const QStringList recordBefore = RecordText();
+        if (waiting) {
+            Press(Qt::Key_Z, Qt::ControlModifier);
+            ASSERT_EQ(w->state.flag_newrow, -1) << "a subfield row waits";
+        }
+        ClickToolKey("paste");
+        EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("不能添加重复子字段")});
+        EXPECT_EQ(RecordText(), recordBefore);
+        EXPECT_EQ(WindowCheck(), QString());
+        CloseWindow();
+    }
+}
