@@ -2,6 +2,7 @@
 
 #include "aids/isbn_prefix.h"
 #include "aids/reference_store.h"
+#include "editor/subfield_text.h"
 #include "editoraids/editor_aids_window.h"
 #include "editoraids/generated_fields.h"
 #include "platform/error_reporter.h"
@@ -42,14 +43,16 @@ QString RowData(RecordGrid& g, const GridNode* sub) {
     return r > 0 ? g.TextMatrix(r, 5) : QString();
 }
 
-// The field's subfields but those with a code in `drop`, as display content.
-QString ContentWithout(const field& f, const QStringList& drop) {
+// The field's subfields but those with a code in `drop`, as display content
+// in the grid's form: a bar in a subfield's data is the broken bar, so that
+// it stays data when the content is taken back (Rewrite).
+QString ContentWithout(const QString& marc, const field& f, const QStringList& drop) {
     QString out;
     if (!f.subfields) return out;
     for (int i = 1; i <= f.subfields->count(); ++i) {
         const subfield& s = f.subfields->Item(i);
         if (s.subid.isEmpty() || drop.contains(s.subid)) continue;
-        out += s.subid + s.subcontent;
+        out += s.subid + GridData(marc, f.id, s.subcontent);
     }
     return out;
 }
@@ -65,6 +68,7 @@ void Rewrite(EditorAidsWindow& w, GridNode* node, const QString& content) {
     if (index <= 0 || row <= 0) return;
     rec->marctype = w.marc();
     rec->RebuildSubfields(*f, content);
+    TakeGridDataBars(w.marc(), *f);
     RebuildSubfieldRows(g, row, node, index);
     w.edits().ClickNode(node);
 }
@@ -161,9 +165,9 @@ void CreateRelatedFields(EditorAidsWindow& w, const QString& mode) {
             text210 += QStringLiteral("|a") + r.place + QStringLiteral("|c") + r.publisher;
         }
         if (GridNode* n102 = FirstFieldNode(g, QStringLiteral("102")); n102 && n102->boundField)
-            Rewrite(w, n102, ContentWithout(*n102->boundField, {QStringLiteral("|b")}) + text102);
+            Rewrite(w, n102, ContentWithout(w.marc(), *n102->boundField, {QStringLiteral("|b")}) + text102);
         if (GridNode* n210 = FirstFieldNode(g, QStringLiteral("210")); n210 && n210->boundField)
-            Rewrite(w, n210, text210 + ContentWithout(*n210->boundField, {QStringLiteral("|a"), QStringLiteral("|c")}));
+            Rewrite(w, n210, text210 + ContentWithout(w.marc(), *n210->boundField, {QStringLiteral("|a"), QStringLiteral("|c")}));
     } catch (const std::exception& e) {
         ShowErrorMessage(e);
     }

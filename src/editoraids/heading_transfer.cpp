@@ -3,6 +3,7 @@
 #include "aids/controlled_subfields.h"
 #include "aids/isbn_prefix.h"
 #include "aids/pinyin.h"
+#include "editor/subfield_text.h"
 #include "editoraids/editor_aids_window.h"
 #include "editoraids/pinyin_fields.h"
 #include "platform/error_reporter.h"
@@ -61,12 +62,18 @@ void ModifyNode(EditorAidsWindow& w, colfield& aatempfield, QString& str_authori
     }
     if (live) {
         const int row = g.FindNodeRow(node->Key());
-        const QString handed = aatempfield.count() > 0 ? aatempfield.Item(1).content : QString();
-        if (!handed.isEmpty() && row > 0) {
+        const field* handedField = aatempfield.count() > 0 ? &aatempfield.Item(1) : nullptr;
+        if (handedField && !handedField->content.isEmpty() && row > 0) {
             // The field keeps what the authority record does not control.
+            // Both headings are merged in the grid's form, where a bar in a
+            // subfield's data is the broken bar, so that it stays data when
+            // the merged content is taken into the field.
+            const field& own = *node->boundField;
+            const QString handed = GridFieldContent(w.marc(), *handedField, handedField->contentrefresh());
             QStringList pinyinToRedo;
-            st.str_authoritycontent = MergeAcceptedHeading(node->boundField->contentrefresh(), handed,
-                                                           GetControlledSubfields(w.marc(), node->Tag), &pinyinToRedo);
+            st.str_authoritycontent = MergeAcceptedHeading(GridFieldContent(w.marc(), own, own.contentrefresh()),
+                                                           handed, GetControlledSubfields(w.marc(), node->Tag),
+                                                           &pinyinToRedo);
             w.edits().ClickNode(node);
             w.edits().ApplyFieldEdit(QStringLiteral("update"), node->Tag, 2, 0, nullptr, 0);
             g.ReloadSubfieldRows(row, node);
@@ -107,7 +114,12 @@ AuthorityLookupStart PrepareAuthorityLookup(EditorAidsWindow& w, colfield& aatem
     const field& f = *node->boundField;
     aatempfield = colfield();
     aatempfield.marctype = w.marc();
-    aatempfield.append(tag, f.indicator, f.contentrefresh(), w.marc(), QStringLiteral("nothing"));
+    // The heading as the record holds it, subfield by subfield: a bar in a
+    // subfield's data stays data (its content read again would start a
+    // subfield there).
+    field heading = f;
+    heading.content = heading.contentrefresh();
+    aatempfield.append_field(std::move(heading));
     n_authoritykind = name.isEmpty() ? 2 : 1;
     w.edit.node_authority = node;
     n_authorityocc = g.GetFieldOrdinal(tag);

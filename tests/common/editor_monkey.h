@@ -388,6 +388,7 @@ public:
             // What each window holds as it opened: nothing to lose yet.
             m_lastSaved.push_back(t.record());
             m_lastOpened.push_back(OpenedRecord(t));
+            m_shownAtOpen.push_back(t.record());
         }
         // The authority window opens in full-screen editing: every other
         // seed starts by choosing the layout with the tree and the strip.
@@ -431,6 +432,11 @@ public:
                 const colfield opened = OpenedRecord(t);
                 if (!SameRecordFields(opened, m_lastOpened[i])) {
                     m_lastOpened[i] = opened;
+                    m_shownAtOpen[i] = t.record();
+                    m_lastSaved[i] = t.record();
+                } else if (ShowsOpenedRecord(t, m_shownAtOpen[i])) {
+                    // The same record opened again (a template switched to
+                    // twice): what it shows is what the window opened with.
                     m_lastSaved[i] = t.record();
                 }
                 f = CheckKnowsChanges(t, m_lastSaved[i]);
@@ -1865,14 +1871,19 @@ private:
         return f.isEmpty() ? f : QStringLiteral("what 保存 writes, ") + f;
     }
 
-    // The record files in the run's folder and what they hold.
+    // The record files in the run's folder and the program's templates (保存模板
+    // writes the record over the window's template), and what they hold.
     QHash<QString, QByteArray> FolderFiles() const {
         QHash<QString, QByteArray> files;
         if (m_folder.isEmpty()) return files;
-        for (const QFileInfo& fi : QDir(m_folder).entryInfoList(QDir::Files)) {
-            QFile file(fi.filePath());
-            if (file.open(QIODevice::ReadOnly)) files.insert(fi.fileName(), file.readAll());
-        }
+        const auto add = [&files](const QString& folder, const QString& prefix) {
+            for (const QFileInfo& fi : QDir(folder).entryInfoList(QDir::Files)) {
+                QFile file(fi.filePath());
+                if (file.open(QIODevice::ReadOnly)) files.insert(prefix + fi.fileName(), file.readAll());
+            }
+        };
+        add(m_folder, QString());
+        if (!AppState().str_apppath.isEmpty()) add(AppState().str_apppath + QStringLiteral("module"), QStringLiteral("module/"));
         return files;
     }
 
@@ -1956,6 +1967,12 @@ private:
     static colfield OpenedRecord(const Target& t) {
         auto* w = qobject_cast<Formbm*>(t.window);
         return w ? w->state.col_origrecord : colfield();
+    }
+    // The window shows, unedited, the record it showed when it last opened
+    // one (`shown`, the record as the window drew it after opening).
+    static bool ShowsOpenedRecord(const Target& t, const colfield& shown) {
+        auto* w = qobject_cast<Formbm*>(t.window);
+        return w && !WorkingCopyEdited(w->state) && SameRecordFields(t.record(), shown);
     }
     static QString CheckKnowsChanges(const Target& t, const colfield& lastSaved) {
         auto* w = qobject_cast<Formbm*>(t.window);
@@ -2070,6 +2087,7 @@ private:
     QHash<int, DbRow> m_dbRows;          // the local database's rows, as the last check found them
     std::vector<colfield> m_lastSaved;   // each window's record as it last saved it (or opened)
     std::vector<colfield> m_lastOpened;  // each window's record as it last opened one
+    std::vector<colfield> m_shownAtOpen;  // each window's record as it showed it right after that
     ShownBoxPrompts m_prompts;
     std::vector<QPointer<EditorFrame>> m_windows;
     bool m_startInStrip = false;

@@ -276,3 +276,37 @@ TEST_F(GridReadsRecord, ARefusedPasteSaysSoOnce) {
         CloseWindow();
     }
 }
+
+// A bar typed into a heading's subfield data (606 $a, 701 $a: "|人行雪" at
+// the end of the data cell, then Tab) is data; 规范查询 (Ctrl+L) on the
+// field, refused at once where no host listens, marks the heading "|?" and
+// the bar stays in the data.  Before, the mark was added to the field's
+// content read as text, so the bar started a subfield "|人" that 保存
+// could not write.
+TEST_F(GridReadsRecord, ABarInAHeadingsDataStaysDataThroughALookup) {
+    const celltest::AidsCommands aids;
+    monkey::PointHostsAtNothing();
+    for (const char* tag : {"606", "701"}) {
+        SCOPED_TRACE(tag);
+        ASSERT_TRUE(Open("cnmarc", celltest::kHongloumengWithHeadings));
+        ShownBoxes boxes;
+        const QString data = Data(tag, "|a") + QStringLiteral("|人行雪");
+        ASSERT_TRUE(OpenAtEnd(Row(tag, "|a")));
+        Type(QStringLiteral("|人行雪"));
+        Press(Qt::Key_Tab);
+        ASSERT_EQ(Data(tag, "|a"), data);
+        ClickCell(Row(tag), 2);
+        Press(Qt::Key_L, Qt::ControlModifier);
+        // The refusal comes back through the event loop.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w->state.node_authority == nullptr; }, kWaitLimitMs));
+        const field* f = Field(tag);
+        ASSERT_TRUE(f && f->subfields);
+        QStringList codes;
+        for (int i = 1; i <= f->subfields->count(); ++i) codes << f->subfields->Item(i).subid;
+        EXPECT_EQ(codes.last(), QStringLiteral("|?")) << codes.join(' ').toStdString();
+        for (const QString& code : codes) EXPECT_EQ(code.size(), 2) << code.toStdString();
+        EXPECT_EQ(Data(tag, "|a"), data);
+        EXPECT_EQ(WindowCheck(), QString());
+        CloseWindow();
+    }
+}

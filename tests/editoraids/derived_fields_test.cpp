@@ -29,6 +29,23 @@ TEST_F(DerivedFields, IsbnGivesPlacePublisherAndPlaceCode) {
     EXPECT_EQ(Fields()[2], "102 __ |aCN|b110000");
 }
 
+// A bar in the data of a subfield the lookup keeps (210 $d "2008|再版") is
+// data after 210 is written anew; it started a subfield "|再" before.
+TEST_F(DerivedFields, ABarInAKeptSubfieldsDataStaysData) {
+    OpenIsbn("|a978-7-111-23456-7");
+    field* f210 = FieldNode("210")->boundField;
+    ASSERT_TRUE(f210 && f210->subfields && f210->subfields->count() == 1);
+    f210->subfields->Item(1).subcontent = QStringLiteral("2008|再版");
+    f210->content = f210->contentrefresh();
+    CreateRelatedFields(*window, "all");
+    f210 = FieldNode("210")->boundField;
+    ASSERT_TRUE(f210 && f210->subfields);
+    QStringList subfields;
+    for (int i = 1; i <= f210->subfields->count(); ++i)
+        subfields << f210->subfields->Item(i).subid + "=" + f210->subfields->Item(i).subcontent;
+    EXPECT_EQ(subfields, (QStringList{"|a=北京", "|c=机械工业出版社", "|d=2008|再版"}));
+}
+
 TEST_F(DerivedFields, WithoutAResult102And210Stay) {
     OpenIsbn("|a12345", "|aCN|b000000");
     ScopedScriptedPrompts prompts;

@@ -791,6 +791,64 @@ constexpr FixedSeed kFixedWide[] = {
 
 TEST_P(EditorMonkeyWideSeed, SeedsThatFoundFaultsRunClean) { RunFixedSeed(kFixedWide[GetParam()], monkey::Mix::Wide); }
 
+// Seeds of both mixes that found a cell showing what the record did not
+// hold, or an editor standing over a row it was not opened on, while the
+// grid kept a copy of the record's texts: the authority window's text
+// editor or code list over no cell, a folded row or another cell than its
+// own (AuthorityMarc21 4005, 9207, 9215, 9435 narrow; AuthorityCnmarc
+// 3048, 9201, 9232, 9271, 9279), its strip's code list after a choice
+// given up (AuthorityCnmarc 9240), emptied indicators that made 保存 write
+// a data field as a control field (AuthorityMarc21 9222, 9260) and a
+// leader row beyond the saved leader (AuthorityMarc21 4070, 9282); in the
+// bibliographic editor a tag or indicator cell one key behind after a
+// resize (BibliographicMarc21 3016, 3022, 9226, 9240), the grid's code list
+// over a folded row (BibliographicMarc21 4005 narrow, 9285), a cell keeping
+// text 保存 did not save (BibliographicMarc21 9241), a pasted field without
+// its subfield rows (BibliographicCnmarc 3012, 9210, 9432 narrow), a tag
+// cell emptied by Chinese (BibliographicCnmarc 3036), a code cell showing
+// the code list's mark (BibliographicCnmarc 9211) and a leader beyond the
+// saved leader (BibliographicCnmarc 9271).  Then a bar typed into a
+// heading's data that 规范查询's mark made a subfield "|人" (BibliographicCnmarc
+// 30006 narrow), and a template switched to twice, the window's record
+// saved between, which the check took for edits the window forgot
+// (BibliographicMarc21 20051).
+struct WaveSeed {
+    const char* caseName;
+    quint32 seed;
+    monkey::Mix mix;
+};
+constexpr WaveSeed kGridCopySeeds[] = {
+    {"AuthorityMarc21", 4005, monkey::Mix::Wide},     {"AuthorityMarc21", 4070, monkey::Mix::Wide},
+    {"AuthorityMarc21", 9207, monkey::Mix::Wide},     {"AuthorityMarc21", 9215, monkey::Mix::Wide},
+    {"AuthorityMarc21", 9222, monkey::Mix::Wide},     {"AuthorityMarc21", 9260, monkey::Mix::Wide},
+    {"AuthorityMarc21", 9282, monkey::Mix::Wide},     {"AuthorityMarc21", 9435, monkey::Mix::Narrow},
+    {"AuthorityCnmarc", 3048, monkey::Mix::Wide},     {"AuthorityCnmarc", 9201, monkey::Mix::Wide},
+    {"AuthorityCnmarc", 9232, monkey::Mix::Wide},     {"AuthorityCnmarc", 9240, monkey::Mix::Wide},
+    {"AuthorityCnmarc", 9271, monkey::Mix::Wide},     {"AuthorityCnmarc", 9279, monkey::Mix::Wide},
+    {"BibliographicMarc21", 3016, monkey::Mix::Wide}, {"BibliographicMarc21", 3022, monkey::Mix::Wide},
+    {"BibliographicMarc21", 4005, monkey::Mix::Narrow}, {"BibliographicMarc21", 9226, monkey::Mix::Wide},
+    {"BibliographicMarc21", 9240, monkey::Mix::Wide}, {"BibliographicMarc21", 9241, monkey::Mix::Wide},
+    {"BibliographicMarc21", 9285, monkey::Mix::Wide}, {"BibliographicCnmarc", 3012, monkey::Mix::Wide},
+    {"BibliographicCnmarc", 3036, monkey::Mix::Wide}, {"BibliographicCnmarc", 9210, monkey::Mix::Wide},
+    {"BibliographicCnmarc", 9211, monkey::Mix::Wide}, {"BibliographicCnmarc", 9271, monkey::Mix::Wide},
+    {"BibliographicCnmarc", 9432, monkey::Mix::Narrow}, {"BibliographicCnmarc", 30006, monkey::Mix::Narrow},
+    {"BibliographicMarc21", 20051, monkey::Mix::Wide},
+};
+
+class EditorMonkeyGridCopySeed : public MonkeyFixture, public testing::WithParamInterface<size_t> {};
+
+TEST_P(EditorMonkeyGridCopySeed, SeedsThatFoundFaultsRunClean) {
+    const WaveSeed& w = kGridCopySeeds[GetParam()];
+    RunFixedSeed(FixedSeed{w.caseName, w.seed}, w.mix);
+}
+
+INSTANTIATE_TEST_SUITE_P(GridCopy, EditorMonkeyGridCopySeed, testing::Range(size_t(0), std::size(kGridCopySeeds)),
+                         [](const testing::TestParamInfo<size_t>& info) {
+                             const WaveSeed& w = kGridCopySeeds[info.param];
+                             return std::string(w.caseName) + (w.mix == monkey::Mix::Narrow ? "Narrow_" : "_") +
+                                    std::to_string(w.seed);
+                         });
+
 INSTANTIATE_TEST_SUITE_P(FixedWide, EditorMonkeyWideSeed, testing::Range(size_t(0), std::size(kFixedWide)),
                          [](const testing::TestParamInfo<size_t>& info) { return FixedSeedName(kFixedWide[info.param]); });
 
