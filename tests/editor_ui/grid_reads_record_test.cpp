@@ -8,7 +8,9 @@
 #include "cell_editing_support.h"
 
 #include "editor_monkey.h"
+#include "file_dialog_answer.h"
 #include "shown_boxes.h"
+#include "test_env.h"
 
 #include "editor/subfield_text.h"
 #include "records/iso2709_reader.h"
@@ -309,4 +311,35 @@ TEST_F(GridReadsRecord, ABarInAHeadingsDataStaysDataThroughALookup) {
         EXPECT_EQ(WindowCheck(), QString());
         CloseWindow();
     }
+}
+
+// 保存 (the toolbar key) while the cell editor of 245 $c stands open with
+// "u" typed before its data: the edit is stored first, and the cell, the
+// field's row, the record and the saved file all hold "uby someone.".
+// Before, the cell went on showing what its editor had left there while
+// the record and the file held something else.
+TEST_F(GridReadsRecord, SaveWithAnEditorOpenSavesWhatTheCellShows) {
+    frame->resize(2000, 800);
+    const QString saved = TestTempDir() + QStringLiteral("/saved.usf");
+    ASSERT_TRUE(Open("usmarc", {{"000", "", "cam a a"},
+                                {"001", "", "us0000000001"},
+                                {"245", "10", "|aTitle :|bsubtitle /|cby someone."}}));
+    ShownBoxes boxes;
+    ShownSaveDialogs dialogs(Prompts());
+    QLineEdit* line = OpenAtEnd(Row("245", "|c"));
+    ASSERT_TRUE(line);
+    PressKey(line, Qt::Key_Home);
+    Press(Qt::Key_U);
+    const QPointer<QTimer> dialog = AnswerSaveDialog(saved, QStringLiteral("usmarc unicode(UTF-8) Text (*.usf)"));
+    ClickToolKey("save");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.texts.isEmpty(); }, kWaitLimitMs));
+    delete dialog.data();
+    EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("保存到") + saved});
+    EXPECT_EQ(Data("245", "|c"), QStringLiteral("uby someone."));
+    EXPECT_EQ(G().TextMatrix(Row("245", "|c"), 5), QStringLiteral("uby someone."));
+    EXPECT_TRUE(G().TextMatrix(Row("245"), 5).endsWith(QStringLiteral("|cuby someone.")));
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("\x1f" "cuby someone.\x1e"));
+    EXPECT_EQ(WindowCheck(), QString());
 }
