@@ -749,6 +749,10 @@ TEST_F(Transfers, AnExportThatStopsSaysSoLeavesTheFileAndAsksForItsFileNextTime)
     stest::WriteDefaultSelection({{QStringLiteral("UnionCN"), {QStringLiteral("demo_us")}}});
     OpenWindow();
     ConnectDefault();
+    // The query command comes with the first database's init; the search
+    // goes to the databases initialised by then, so demo_us's is awaited.
+    ASSERT_TRUE(ztest::WaitFor([&] { return statuses.contains(QStringLiteral("127.0.0.1的demo_us初始化成功")); }))
+        << statuses.join(QLatin1Char('|')).toStdString();
     SearchTitle(kWord, QStringLiteral("127.0.0.1返回9条/9条记录;"));
     run = &WindowTransferRun(*window);
     ASSERT_EQ(Cell(3, 0), QStringLiteral("3"));
