@@ -30,6 +30,7 @@ QString Label(int i) { return AppState().str_label.value(i); }
 QString TrimBlanks(const QString& text) { return TrimLeadingBlanks(TrimTrailingBlanks(text)); }
 
 constexpr int kShiftCtrl = 2;
+constexpr int kOneLineRowHeight = 300;  // twips: CellEditRowHeight's height of one line
 
 }  // namespace
 
@@ -41,7 +42,7 @@ int CellCharsPerLine(int colWidthTwips) { return std::max(1, colWidthTwips / 190
 int CellEditRowHeight(int contentChars, int captionChars, int contentColWidth, int captionColWidth) {
     const double lines = std::max(static_cast<double>(contentChars) / CellCharsPerLine(contentColWidth),
                                   static_cast<double>(captionChars) / CellCharsPerLine(captionColWidth));
-    if (lines <= 1.0) return 300;
+    if (lines <= 1.0) return kOneLineRowHeight;
     if (lines > 10.0) return 3000;
     return 280 * (static_cast<int>(std::floor(lines)) + 1);
 }
@@ -108,8 +109,12 @@ void AuthorityEditor::PlaceCellEditor() {
     if (g.n_editrow > g.Rows() - 1) g.n_editrow = g.Rows() - 1;
     if (g.n_editrow < 1) return;
     const int row = g.n_editrow;
-    g.SetRowHeight(row, CellEditRowHeight(static_cast<int>(g.TextMatrix(row, 5).size()),
-                                          static_cast<int>(g.TextMatrix(row, 1).size()), g.ColWidth(5), g.ColWidth(1)));
+    // Text of more lines sizes the row to them; one line keeps the grid's
+    // own row height, which is taller than the one-line height of 300 twips
+    // (the editor laid over a lower row cuts its line off).
+    const int height = CellEditRowHeight(static_cast<int>(g.TextMatrix(row, 5).size()),
+                                         static_cast<int>(g.TextMatrix(row, 1).size()), g.ColWidth(5), g.ColWidth(1));
+    g.SetRowHeight(row, height > kOneLineRowHeight ? height : -1);
     const int kind = g.n_rowkind;
     switch (g.n_editcol) {
     case 2:

@@ -5,7 +5,9 @@
 
 #include "aids/controlled_subfields.h"
 #include "editor/cell_commit_support.h"
+#include "editor/editor_profile.h"
 #include "editor/field_clipboard.h"
+#include "editor/subfield_text.h"
 #include "records/record_model.h"
 #include "platform/error_reporter.h"
 #include "platform/like_pattern.h"
@@ -14,6 +16,7 @@
 #include "platform/runtime_error.h"
 #include "platform/settings_store.h"
 #include "platform/user_prompts.h"
+#include "records/leader_field.h"
 
 namespace {
 const QString kLinkedNoCut = QStringLiteral("该字段已做连接，不可剪切！");
@@ -103,7 +106,16 @@ void EditorEditing::FillClipboardSingle() {
             clip.str_clipcode.clear();
         }
         clip.SetClipTag(h.maskedbox1);
-        clip.str_clipcontent = h.rtx1;
+        // A content box holding what its commit refuses (control characters
+        // the record did not hold there, a leader longer than the positions
+        // the record keeps) gives the copy the record's text: a paste would
+        // otherwise store what typing it could not.
+        const QString recorded = g.RecordCellText(*cur, 5);
+        const bool refused =
+            AddsRecordControls(h.rtx1, recorded) ||
+            (!s && f->id == QLatin1String("000") &&
+             h.rtx1.size() > KeptLeaderLength(RuleTreeKindOf(g.context().marcType).recordType));
+        clip.str_clipcontent = refused ? recorded : h.rtx1;
         const int row = g.FindNodeRowOf(cur);
         clip.str_clipcaption = row > 0 ? g.TextMatrix(row, 1) : QString();
         clip.col_clipboard.clear();

@@ -15,12 +15,16 @@
 #include "shown_boxes.h"
 
 #include <QAbstractItemView>
+#include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolBar>
 
 
@@ -602,4 +606,98 @@ TEST_F(AuthorityCellsFollowRecord, EndThenTypingGoesWhereTheRulesLetIt) {
         boxes.texts.clear();
     }
     ExpectCellsShowTheRecord(*w);
+}
+
+// A click on the content cell of a one-line field row in full-screen
+// editing: the row keeps at least the height of the rows around it, so the
+// text editor laid over it shows its line.  Before, the row took the
+// one-line height of 300 twips, lower than the grid's own rows, and the
+// editor over it cut its line off: the content looked empty while it was
+// edited.
+TEST_F(AuthorityCellsFollowRecord, AOneLineRowEditedKeepsItsHeight) {
+    ShownBoxes boxes;
+    Formgf* w = Open(LuXunRecord(), QStringLiteral("cnmarc"));
+    ASSERT_TRUE(w);
+    auto* view = qobject_cast<RecordGridView*>(w->fg3);
+    ASSERT_TRUE(view);
+    const auto height = [&](int gridRow) { return view->visualRect(view->GridIndex(gridRow, 5)).height(); };
+    const int row = FieldRow(*w, "400");
+    const int tall = height(FieldRow(*w, "200"));
+    Click(*w, row, 5);
+    ASSERT_TRUE(w->Pictext->isVisible());
+    EXPECT_GE(height(row), tall);
+    EXPECT_EQ(w->txt1->toPlainText(), QStringLiteral("|a周树人|c作家"));
+    const QFontMetrics metrics(w->txt1->font());
+    EXPECT_GE(w->txt1->viewport()->height(), metrics.height()) << "the editor shows a whole line";
+    Press(*w, Qt::Key_End);
+    EXPECT_GE(w->txt1->viewport()->height(), metrics.height());
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(" / ").toStdString();
+    ExpectCellsShowTheRecord(*w);
+    w->close();
+    QApplication::processEvents();
+}
+
+// The strip layout, the leader's row: control characters pasted into the
+// strip's content box, Enter (refused, saying why), then the grid popup's
+// 复制 on that row, 全屏编辑, and the popup's 粘贴 on the leader's row.
+// The copy takes the leader the record holds, not the refused box, so
+// the paste stores no control character and no leader longer than the
+// record keeps.  Before, the copy took the box's text and the paste
+// stored "x␟ay␞z…" as the leader (AuthorityCnmarc seed 9260).
+TEST_F(AuthorityCellsFollowRecord, ACopyOfARefusedStripBoxTakesWhatTheRecordHolds) {
+    ShownBoxes boxes;
+    Formgf* w = Open(LuXunRecord(), QStringLiteral("cnmarc"));
+    ASSERT_TRUE(w);
+    w->mnufullscreen_Click();
+    QApplication::processEvents();
+    const QString leader = w->editor->col_record.Item(1).content;
+    const int row = FieldRow(*w, "000");
+    Click(*w, row, 2);
+    QTest::mouseClick(w->rtx1->viewport(), Qt::LeftButton);
+    ASSERT_TRUE(w->rtx1->hasFocus());
+    QApplication::clipboard()->setText(QStringLiteral("x\x1f" "ay\x1e" "z"));
+    PressKey(w->rtx1, Qt::Key_End);
+    PressKey(w->rtx1, Qt::Key_V, Qt::ControlModifier);
+    PressKey(w->rtx1, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(boxes.texts, QStringList{kControlCharactersRefused});
+    // The tree's popup on the leader's line.
+    QString chosen;
+    QTimer pick;
+    pick.setInterval(10);
+    QObject::connect(&pick, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        pick.stop();
+        for (QAction* a : menu->actions())
+            if (a->text() == QStringLiteral("复制(&C)") && a->isEnabled()) {
+                chosen = a->text();
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+                return;
+            }
+        menu->close();
+    });
+    pick.start();
+    // A right click: the line is chosen, then the popup is asked for, as
+    // the window system does.
+    QWidget* port = w->tvwdb->viewport();
+    const QPoint at = NodeCentre(*w, FieldNode(*w, "000"));
+    QTest::mouseClick(port, Qt::RightButton, {}, at);
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, port->mapToGlobal(at));
+    QApplication::sendEvent(port, &menuEvent);
+    QApplication::processEvents();
+    pick.stop();
+    ASSERT_EQ(chosen, QStringLiteral("复制(&C)")) << boxes.texts.join(" / ").toStdString();
+    w->mnufullscreen_Click();
+    QApplication::processEvents();
+    ChooseFromGridPopup(*w, CellCentre(*w, FieldRow(*w, "000"), 1), "粘贴(&P)");
+    const colfield& record = w->editor->col_record;
+    for (int i = 1; i <= record.count(); ++i)
+        EXPECT_FALSE(HoldsRecordControls(record.Item(i).content)) << record.Item(i).id.toStdString();
+    EXPECT_EQ(record.Item(1).id, QStringLiteral("000"));
+    EXPECT_EQ(record.Item(1).content, leader);
+    ExpectCellsShowTheRecord(*w);
+    QApplication::clipboard()->clear();
+    w->close();
+    QApplication::processEvents();
 }

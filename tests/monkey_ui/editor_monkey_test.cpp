@@ -811,7 +811,8 @@ TEST_P(EditorMonkeyWideSeed, SeedsThatFoundFaultsRunClean) { RunFixedSeed(kFixed
 // heading's data that 规范查询's mark made a subfield "|人" (BibliographicCnmarc
 // 30006 narrow), and a template switched to twice, the window's record
 // saved between, which the check took for edits the window forgot
-// (BibliographicMarc21 20051).
+// (BibliographicMarc21 20051); and the authority strip's refused leader
+// copied from its box and pasted as the leader (AuthorityCnmarc 9260).
 struct WaveSeed {
     const char* caseName;
     quint32 seed;
@@ -832,7 +833,7 @@ constexpr WaveSeed kGridCopySeeds[] = {
     {"BibliographicCnmarc", 3036, monkey::Mix::Wide}, {"BibliographicCnmarc", 9210, monkey::Mix::Wide},
     {"BibliographicCnmarc", 9211, monkey::Mix::Wide}, {"BibliographicCnmarc", 9271, monkey::Mix::Wide},
     {"BibliographicCnmarc", 9432, monkey::Mix::Narrow}, {"BibliographicCnmarc", 30006, monkey::Mix::Narrow},
-    {"BibliographicMarc21", 20051, monkey::Mix::Wide},
+    {"BibliographicMarc21", 20051, monkey::Mix::Wide}, {"AuthorityCnmarc", 9260, monkey::Mix::Wide},
 };
 
 class EditorMonkeyGridCopySeed : public MonkeyFixture, public testing::WithParamInterface<size_t> {};
