@@ -1672,8 +1672,14 @@ private:
             IndicatorsTyped(w->maskedbox2->text()) != (s ? second : IndicatorsTyped(second)))
             return fault(s ? "code box" : "indicator box", w->maskedbox2->text(), second);
         // The code list, shown while a code is chosen, is that choice's
-        // editor; left, it is hidden.
-        if (s && w->Combo2->isVisible() && !w->Combo2->hasFocus() && !w->Combo2->view()->isVisible() &&
+        // editor (with the focus, or its list dropped down: the list's
+        // window shown, or still the active window, as a platform without
+        // a window manager leaves it once the list closed, where a desktop
+        // gives the focus back to the list); left, it is hidden.
+        QWidget* listWindow = w->Combo2->view()->window();
+        const bool listUp = w->Combo2->view()->isVisible() || (listWindow != w->Combo2->window() &&
+                                                               (listWindow->isVisible() || QApplication::activeWindow() == listWindow));
+        if (s && w->Combo2->isVisible() && !w->Combo2->hasFocus() && !listUp &&
             !w->Combo2->currentText().isEmpty() && w->Combo2->currentText() != s->subid)
             return fault("code list", w->Combo2->currentText(), s->subid);
         if (e.rtx1Tag != QLatin1String("1") && !ShowsRecordText(t, *f, s, w->rtx1->toPlainText()))

@@ -520,6 +520,42 @@ TEST_P(EditorMonkeyPlanted, EachKindOfDisagreementIsReported) {
             *b.marker = marker;
             EXPECT_EQ(run.Check().toStdString(), "");
         }
+
+        // The code list of a subfield the strip shows: another code than
+        // the record's, the list neither focused nor dropped down, is a
+        // fault; dropped down, it is the choice under way.
+        ASSERT_FALSE(data->children.empty());
+        GridNode* sub = data->children.front();
+        authority->editor->editing().tvwdb_NodeClick(sub);
+        authority->ShowStrip();
+        QApplication::processEvents();
+        ASSERT_EQ(run.Check().toStdString(), "");
+        // The list shown over the code box, as a choice of the code shows it,
+        // then closed on the record's code.
+        QComboBox* list = authority->Combo2;
+        authority->ShowStripCodeList(true);
+        authority->FillStripCodeList({sub->boundSubfield->subid, QStringLiteral("|z")});
+        list->hidePopup();
+        list->setCurrentIndex(0);
+        // The window active again, as the window manager leaves it once the
+        // list closed, and the focus elsewhere.
+        authority->window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(authority->window(), kWaitLimitMs));
+        list->clearFocus();
+        QApplication::processEvents();
+        ASSERT_TRUE(list->isVisible());
+        ASSERT_EQ(run.Check().toStdString(), "");
+        const int was = 0, other = 1;
+        list->setCurrentIndex(other);
+        EXPECT_TRUE(run.Check().startsWith(QLatin1String("the strip's code list"))) << run.Check().toStdString();
+        list->showPopup();
+        QApplication::processEvents();
+        EXPECT_EQ(run.Check().toStdString(), "") << "the list dropped down";
+        list->hidePopup();
+        list->setCurrentIndex(was);
+        authority->ShowStripCodeList(false);
+        QApplication::processEvents();
+        EXPECT_EQ(run.Check().toStdString(), "");
     }
 
     // 保存 through the window writes what the record holds (the
