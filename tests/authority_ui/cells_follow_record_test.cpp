@@ -17,14 +17,11 @@
 #include <QAbstractItemView>
 #include <QClipboard>
 #include <QComboBox>
-#include <QContextMenuEvent>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QToolBar>
 
 
@@ -662,31 +659,7 @@ TEST_F(AuthorityCellsFollowRecord, ACopyOfARefusedStripBoxTakesWhatTheRecordHold
     QApplication::processEvents();
     EXPECT_EQ(boxes.texts, QStringList{kControlCharactersRefused});
     // The tree's popup on the leader's line.
-    QString chosen;
-    QTimer pick;
-    pick.setInterval(10);
-    QObject::connect(&pick, &QTimer::timeout, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu) return;
-        pick.stop();
-        for (QAction* a : menu->actions())
-            if (a->text() == QStringLiteral("复制(&C)") && a->isEnabled()) {
-                chosen = a->text();
-                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
-                return;
-            }
-        menu->close();
-    });
-    pick.start();
-    // A right click: the line is chosen, then the popup is asked for, as
-    // the window system does.
-    QWidget* port = w->tvwdb->viewport();
-    const QPoint at = NodeCentre(*w, FieldNode(*w, "000"));
-    QTest::mouseClick(port, Qt::RightButton, {}, at);
-    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, port->mapToGlobal(at));
-    QApplication::sendEvent(port, &menuEvent);
-    QApplication::processEvents();
-    pick.stop();
+    const QString chosen = ChooseFromTreePopup(*w, FieldNode(*w, "000"), QStringLiteral("复制(&C)"));
     ASSERT_EQ(chosen, QStringLiteral("复制(&C)")) << boxes.texts.join(" / ").toStdString();
     w->mnufullscreen_Click();
     QApplication::processEvents();

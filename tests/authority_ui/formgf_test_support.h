@@ -20,7 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -129,6 +132,23 @@ protected:
     // `caption` when the popup shows it enabled (else the popup is closed);
     // the caption clicked, empty when none.
     static QString ChooseFromGridPopup(Formgf& w, const QPoint& at, const QString& caption) {
+        return ChooseFromPopup(caption, [&] { QTest::mouseClick(w.fg3->viewport(), Qt::RightButton, {}, at); });
+    }
+    // The same on the tree: a right click on the node's line, which chooses
+    // it, then the popup asked for, as the window system does.
+    static QString ChooseFromTreePopup(Formgf& w, GridNode* node, const QString& caption) {
+        return ChooseFromPopup(caption, [&] {
+            QWidget* port = w.tvwdb->viewport();
+            const QPoint at = NodeCentre(w, node);
+            QTest::mouseClick(port, Qt::RightButton, {}, at);
+            QContextMenuEvent menu(QContextMenuEvent::Mouse, at, port->mapToGlobal(at));
+            QApplication::sendEvent(port, &menu);
+        });
+    }
+    // `open` opens a popup; its item `caption` is clicked when the popup
+    // shows it enabled (else the popup is closed); the caption clicked,
+    // empty when none.
+    static QString ChooseFromPopup(const QString& caption, const std::function<void()>& open) {
         QString chosen;
         QTimer pick;
         pick.setInterval(10);
@@ -145,7 +165,7 @@ protected:
             menu->close();
         });
         pick.start();
-        QTest::mouseClick(w.fg3->viewport(), Qt::RightButton, {}, at);
+        open();
         QApplication::processEvents();
         pick.stop();
         return chosen;
