@@ -7,9 +7,7 @@
 #include "platform/settings_store.h"
 #include "platform/user_prompts.h"
 
-#include <QFile>
 #include <QFileInfo>
-#include <QStringList>
 
 QString DatabaseFileNameError(const QString& path) {
     // The shortest path that can name the file: the root folder and the name.
@@ -26,12 +24,6 @@ bool ChooseLocalDatabaseFile(const QString& path) {
         return false;
     }
     const QFileInfo file(path);
-    // The engine's log and shared-memory files that an attempt made beside
-    // a file it then refused are taken away again: a refusal leaves nothing.
-    QStringList madeBeside;
-    for (const char* suffix : {"-wal", "-shm"})
-        if (const QString beside = file.absoluteFilePath() + QLatin1String(suffix); !QFileInfo::exists(beside))
-            madeBeside << beside;
     std::shared_ptr<Database> opened;
     try {
         opened = Database::Open(file.absoluteFilePath());
@@ -45,7 +37,6 @@ bool ChooseLocalDatabaseFile(const QString& path) {
         }
     } catch (const RuntimeError& e) {
         opened.reset();
-        for (const QString& beside : madeBeside) QFile::remove(beside);
         ShowErrorMessage(e);
         return false;
     }

@@ -33,8 +33,12 @@ public:
     // Missing file: 3024; missing folder: 3044; not a database: 3343; a
     // file the engine cannot reach (its folder or the file cannot be
     // written, as a file with its journal kept beside it needs, or another
-    // program holds it): 3051.  A file that can be read but not written is
-    // opened for reading only (Writable()).
+    // program holds it): 3051.  A file that can be read but not written
+    // (WriteRefusalCause) is opened for reading only (Writable()), and so
+    // that nothing is made beside it: it is read as it stands unless a log
+    // beside it holds changes not yet in it.  A log or index of the user's
+    // own beside a file that can be written, left with a mode that keeps
+    // writers out, gets the owner's right to write back.
     static std::shared_ptr<Database> Open(const QString& path, bool readOnly = false);
     // Throws the error 3051 for `path`: "the file or its folder cannot be
     // written or opened", or, `inUse`, "another program uses the file";
@@ -69,7 +73,8 @@ public:
     bool Writable();
     // Why the file at `path` cannot be written, in the user's words (its
     // mode, an immutable attribute, a file system mounted for reading only,
-    // a folder that cannot be written); "" when nothing of these is found.
+    // a folder that cannot be written, a log or index beside it that cannot
+    // be written); "" when nothing of these is found.
     static QString WriteRefusalCause(const QString& path);
 
     void BeginTrans();

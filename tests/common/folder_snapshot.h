@@ -9,6 +9,8 @@
 #include <QMap>
 #include <QString>
 
+#include <string>
+
 inline QMap<QString, QString> FolderSnapshot(const QString& folder) {
     QMap<QString, QString> out;
     QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
@@ -28,4 +30,16 @@ inline QMap<QString, QString> FolderSnapshot(const QString& folder) {
         }
     }
     return out;
+}
+
+// The names in the folder of the file `path` that begin with the file's own
+// name -- the file and what lies beside it, as "ravodad.mdb ravodad.mdb-wal"
+// -- by name, one blank between two.
+inline std::string NamesBeside(const QString& path) {
+    const QFileInfo file(path);
+    return QDir(file.path())
+        .entryList({file.fileName() + QLatin1Char('*')}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                   QDir::Name)
+        .join(QLatin1Char(' '))
+        .toStdString();
 }

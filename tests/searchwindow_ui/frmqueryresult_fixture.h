@@ -10,6 +10,7 @@
 #include "platform/settings_store.h"
 #include "query/ui/frmQuery.h"
 #include "query/ui/query_value_cell.h"
+#include "records/record_model.h"
 #include "search/search_session.h"
 #include "searchwindow/ui/frmqueryresult.h"
 #include "menu_input.h"
@@ -115,10 +116,13 @@ struct SearchWindowWorld {
 
     // A GBK host (UnionCN, demo_cn) and a UTF-8 host (UnionUS, demo_us) on
     // one test server, each with `records` titles "<word> 1" ..; both are
-    // connected (their inits accepted within `ms`).
-    void ConnectGbkAndUtf8Hosts(const QString& word, int records, int ms = 10000) {
+    // connected (their inits accepted within `ms`).  `serverOptions` add to
+    // the server's.
+    void ConnectGbkAndUtf8Hosts(const QString& word, int records, int ms = 10000,
+                                const QStringList& serverOptions = {}) {
         StartServer(stest::MakeDatabase(QStringLiteral("demo_cn"), word, records, 0),
-                    {QStringLiteral("--db"), stest::MakeDatabase(QStringLiteral("demo_us"), word, records, 0, false)});
+                    QStringList{QStringLiteral("--db"), stest::MakeDatabase(QStringLiteral("demo_us"), word, records, 0, false)} +
+                        serverOptions);
         stest::WriteHost(QStringLiteral("UnionUS"), server.port(), QStringLiteral("demo_us"),
                          {{QStringLiteral("language"), QStringLiteral("unicode(UTF-8)")}});
         stest::WriteDefaultSelection({{QStringLiteral("UnionCN"), {QStringLiteral("demo_cn")}},
@@ -175,6 +179,17 @@ struct SearchWindowWorld {
     std::unique_ptr<QMenuBar> menus;  // ChooseMenuItem's
     QStringList statuses;
 };
+
+// A new CNMARC record with the title `title` (for the submission's
+// duplicate check over what a window searched).
+inline colfield NewChineseBook(const QString& title) {
+    colfield r;
+    r.marctype = QStringLiteral("cnmarc");
+    r.append(QStringLiteral("000"), QString(), QStringLiteral("nam0 1 "), r.marctype, QStringLiteral("nothing"));
+    r.append(QStringLiteral("200"), QStringLiteral("1 "), QStringLiteral("|a") + title, r.marctype,
+             QStringLiteral("nothing"));
+    return r;
+}
 
 class SearchWindowFixture : public testing::Test, public SearchWindowWorld {
 protected:

@@ -9,6 +9,7 @@
 #include "platform/settings_store.h"
 #include "seed/seed_defaults.h"
 #include "file_permissions.h"
+#include "seed_program.h"
 #include "settings_damage.h"
 #include "test_env.h"
 
@@ -40,29 +41,6 @@ QStringList Beside(const QString& file) {
     const QFileInfo info(file);
     return QDir(info.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
                                        QDir::Name);
-}
-
-struct SeedRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-SeedRun RunSeed(const QStringList& arguments, const std::function<void(QProcess&)>& prepare = {}) {
-    QProcess p;
-    if (prepare) prepare(p);
-    p.start(BuildPath("seed/brelmio-seed"), arguments);
-    SeedRun run;
-    if (!p.waitForFinished(240000)) {
-        ADD_FAILURE() << "brelmio-seed did not end";
-        p.kill();
-        p.waitForFinished(10000);
-        return run;
-    }
-    run.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    run.out = QString::fromUtf8(p.readAllStandardOutput());
-    run.err = QString::fromUtf8(p.readAllStandardError());
-    return run;
 }
 
 TEST(SeedProgram, SetsADamagedSettingsFileAsideAndWritesTheDefaults) {

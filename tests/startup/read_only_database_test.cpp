@@ -1,11 +1,18 @@
 // The program started on a local temporary database it can only read: the
 // file's mode takes the owner's right to write, or the file is immutable.
 // The start says so once, with the cause, and the program runs; the file
-// keeps its bytes.
+// keeps its bytes and nothing is left beside it.  brelmio-seed run on such a
+// file, as scripts/run.sh runs it before the program, leaves nothing that
+// stops a later seed run or start once the file can be written again.
 #include "probe_start.h"
 #include "file_permissions.h"
+#include "folder_snapshot.h"
+#include "seed_program.h"
 
 #include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
 
 #include <iostream>
 
@@ -15,6 +22,11 @@ class ReadOnlyDatabase : public ProbeStartTest {
 protected:
     static int Boxes(const QString& out) { return int(out.count("MSGBOX|")); }
 };
+
+int ModeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
 
 // Whether `chattr` could set (`on`) or clear the immutable attribute of
 // `path` (a file system or sandbox without it refuses).
@@ -63,10 +75,49 @@ TEST_F(ReadOnlyDatabase, TheStartSaysOnceThatTheLocalDatabaseCanOnlyBeReadAndWhy
         EXPECT_EQ(Boxes(out), 1) << out.toStdString();
         EXPECT_TRUE(out.contains(QStringLiteral("客户端临时库只能读取，不能写入：") + path)) << out.toStdString();
         EXPECT_TRUE(out.contains(c.cause)) << out.toStdString();
+        EXPECT_TRUE(out.contains(QStringLiteral("只记在这次运行中"))) << out.toStdString();
         EXPECT_FALSE(out.contains("readonly")) << out.toStdString();
         EXPECT_EQ(ReadFileBytes(path), bytes);
+        // Ended where it ran (killed), the program left nothing beside the file.
+        EXPECT_EQ(NamesBeside(path), "ravodad.mdb");
     }
     if (ran == 0) GTEST_SKIP() << "neither a mode nor an immutable attribute holds here";
+}
+
+// The seed run twice around a chmod that takes the owner's right to write,
+// then the right given back: the seed that could only read the file says
+// so and ends well, and leaves nothing beside the file; the next seed run
+// and the program's start find a file they can write, and say nothing of it.
+TEST_F(ReadOnlyDatabase, ASeedRunOnAFileThatCanOnlyBeReadLeavesNothingThatStopsLaterRuns) {
+    if (const QString why = FilePermissionsCannotHold(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    const QString path = ProgramFolder() + kLocalDbFile;
+    SeedRun run = RunSeed({QStringLiteral("--quiet")}, StartObeyingFilePermissions);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    ASSERT_EQ(NamesBeside(path), "ravodad.mdb");
+
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));  // 0444
+    run = RunSeed({QStringLiteral("--quiet")}, StartObeyingFilePermissions);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("只能读取"))) << run.err.toStdString();
+    EXPECT_EQ(ModeOf(path), 0400);
+    EXPECT_EQ(NamesBeside(path), "ravodad.mdb");
+
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                                QFile::ReadOther));  // 0644
+    run = RunSeed({QStringLiteral("--quiet")}, StartObeyingFilePermissions);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+    EXPECT_EQ(ModeOf(path), 0600);
+    EXPECT_EQ(NamesBeside(path), "ravodad.mdb");
+
+    auto program = Start(QStringLiteral("tests/startup/brelmio-probe"), {}, StartObeyingFilePermissions);
+    const QString out = WaitForLine(*program, "running");
+    program->kill();
+    program->waitForFinished(10000);
+    ASSERT_TRUE(out.contains("running")) << out.toStdString() << program->readAllStandardError().toStdString();
+    EXPECT_EQ(Boxes(out), 0) << out.toStdString();
+    ThreadObeysFilePermissions obey;
+    EXPECT_TRUE(Database::Open(path)->Writable());
 }
 
 }  // namespace

@@ -16,16 +16,6 @@
 
 namespace {
 
-// A new CNMARC record with the title `title`.
-colfield Book(const QString& title) {
-    colfield r;
-    r.marctype = QStringLiteral("cnmarc");
-    r.append(QStringLiteral("000"), QString(), QStringLiteral("nam0 1 "), r.marctype, QStringLiteral("nothing"));
-    r.append(QStringLiteral("200"), QStringLiteral("1 "), QStringLiteral("|a") + title, r.marctype,
-             QStringLiteral("nothing"));
-    return r;
-}
-
 using ztest::WaitFor;
 
 class SearchWindowRequests : public swtest::SearchWindowFixture {
@@ -112,8 +102,8 @@ TEST_F(SearchWindowRequests, MarkedUnionRecordsOnly) {
 TEST_F(SearchWindowRequests, TheDuplicateCheckReadsWhatTheWindowSearched) {
     SearchBoth(QStringLiteral("红楼梦"));
     if (HasFatalFailure()) return;
-    const colfield searched = Book(QStringLiteral("红楼梦"));
-    const colfield other = Book(QStringLiteral("西游记"));
+    const colfield searched = swtest::NewChineseBook(QStringLiteral("红楼梦"));
+    const colfield other = swtest::NewChineseBook(QStringLiteral("西游记"));
     EXPECT_TRUE(CheckDuplicateSearch(*AppState().db_local, searched, QStringLiteral("cnmarc"), 0));
     EXPECT_FALSE(CheckDuplicateSearch(*AppState().db_local, other, QStringLiteral("cnmarc"), 0));
     // The Western database was not searched: a Western record is refused.
