@@ -2,7 +2,10 @@
 // about 30 characters (under 99,999 bytes in UCS-2) written as the editor's
 // "save as" writes it (settings read, file replaced safely, last file
 // remembered) to .csu, .csf, .csl and .csl.txt, once in a RAM folder
-// (/dev/shm) and once on disk (BENCH_DISK_DIR, default the working folder).
+// (BENCH_RAM_DIR, default /dev/shm) and once on disk (BENCH_DISK_DIR,
+// default the system's temporary folder; never the folder the benchmark was
+// started from, where a run stopped by a time limit would leave its work
+// folder).
 // Target: each under 10 ms in the RAM folder.  BM_YazMarcdump converts the
 // same record (.csf) with yaz-marcdump to MARC-XML, for scale (a process
 // start included).
@@ -55,13 +58,14 @@ struct Environment {
     colfield record = LargeRecord();
 
     Environment() {
+        const QString ramDir = qEnvironmentVariable("BENCH_RAM_DIR", QStringLiteral("/dev/shm"));
+        ram = std::make_unique<QTemporaryDir>(ramDir + QStringLiteral("/brelmio-bench-XXXXXX"));
+        const QString diskDir = qEnvironmentVariable("BENCH_DISK_DIR", QDir::tempPath());
+        disk = std::make_unique<QTemporaryDir>(diskDir + QStringLiteral("/brelmio-bench-XXXXXX"));
         qputenv("BRELMIO_HOME", (home.path() + QStringLiteral("/home")).toLocal8Bit());
         qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
         ResetAppState();
         SeedDefaults();
-        ram = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/brelmio-bench-XXXXXX"));
-        const QString diskDir = qEnvironmentVariable("BENCH_DISK_DIR", QDir::currentPath());
-        disk = std::make_unique<QTemporaryDir>(diskDir + QStringLiteral("/brelmio-bench-XXXXXX"));
     }
 };
 

@@ -4,6 +4,7 @@
 #include "editorwindow/editor_form_state.h"
 #include "platform/settings_store.h"
 #include "platform/user_prompts.h"
+#include "records/record_file_charset.h"
 
 #include <QRegularExpression>
 
@@ -62,9 +63,11 @@ void DetectRecordKind(EditorFormVariables& st, bool handedOver, const QString& o
     if (cut >= 0) name = name.mid(cut + 1);
     name = name.toLower();
 
-    // The extension letter: the first of the name's last three characters.
+    // The extension letter: the first of the name's last three characters,
+    // in the program's own record-file names only (".mrc", ".dat" and ".iso"
+    // say nothing of the format).
     if (name.size() >= 3) {
-        const QChar ext = name.at(name.size() - 3);
+        const QChar ext = IsOwnRecordFileName(name) ? name.at(name.size() - 3) : QChar();
         if (ext == u'u') {
             st.n_marcformat = 0;
             st.Ms_marcstring = QStringLiteral("usmarc");

@@ -16,11 +16,12 @@ struct EditorFormVariables;
 // comes from the union control number in the second field or from the
 // record's coded data, and material and subtype stay.  Otherwise `file`
 // names a template or record file whose name (after the last "/" or "\")
-// gives the format (extension letter), language (characters 1-2), material
-// (3-4) and subtype (5); an empty name changes nothing.  When the extension
-// letter says no format and `askFormat` is given, the format is the one it
-// answers ("usmarc" or "cnmarc"), and the language follows it as for any
-// name without one.
+// gives the format (extension letter, in the program's own record-file
+// names only: IsOwnRecordFileName), language (characters 1-2), material
+// (3-4) and subtype (5); an empty name changes nothing.  When the name says
+// no format and `askFormat` is given, the format is the one it answers
+// ("usmarc" or "cnmarc"), and the language follows it as for any name
+// without one.
 void DetectRecordKind(EditorFormVariables& st, bool handedOver, const QString& openMarcType, const QString& file,
                       const std::function<QString()>& askFormat = {});
 

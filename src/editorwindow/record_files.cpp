@@ -5,13 +5,12 @@
 #include "records/iso2709_announce.h"
 #include "records/charsets.h"
 #include "records/iso2709_reader.h"
-#include "records/utf8_evidence.h"
+#include "records/record_file_charset.h"
 #include "platform/user_prompts.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
-#include <QUtf8StringView>
 
 #include <algorithm>
 
@@ -38,10 +37,6 @@ const SaveKind kSaveKinds[] = {
 // holds the largest record a leader can declare).
 constexpr qint64 kFirstRecordReadLimit = (qint64(1) << 20) + 16;
 
-bool IsAscii(const QByteArray& bytes) {
-    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
-}
-
 // A record read with at least one field besides the leader pseudo-field.
 bool HasDataField(const colfield& record) {
     for (int i = 1; i <= record.count(); ++i)
@@ -49,13 +44,6 @@ bool HasDataField(const colfield& record) {
     return false;
 }
 }  // namespace
-
-QString RecordFileReadCharset(const QString& path) {
-    const QChar last = path.isEmpty() ? QChar() : path.back().toLower();
-    if (last == QLatin1Char('u')) return kUcs2;
-    if (last == QLatin1Char('f')) return kUtf8;
-    return kGbk;
-}
 
 QString RecordReaderCharset(const QString& charset, const QString& marcstring) {
     QString c = charset;
@@ -104,35 +92,30 @@ RecordFileRead ReadRecordFileInto(EditorFormState& state, const QString& path, I
     QFile file(path);
     if (!QFileInfo(path).isFile()) return RecordFileRead::Missing;
     if (!file.open(QIODevice::ReadOnly)) return RecordFileRead::NoRecord;
-    const QString charset = RecordFileReadCharset(path);
     // The window shows the file's first record: only its bytes are read and
     // kept, however large the file (a record followed by padding, or many
     // records).  An ISO 2709 record is found within its leader's length, or
     // without a usable length up to its terminator, which
     // Iso2709RecordSize looks for within its scan limit.
-    QByteArray bytes = StripByteOrderMark(file.read(kFirstRecordReadLimit), charset);
+    QByteArray bytes = file.read(kFirstRecordReadLimit);
     file.close();
-    bytes.truncate(Iso2709RecordSize(bytes.constData(), bytes.size(), CharsetUnitWidth(charset), true));
+    const RecordFileEncoding encoding = DetectRecordFileEncoding(path, bytes.left(3));
+    bytes.remove(0, encoding.start);
+    bytes.truncate(Iso2709RecordSize(bytes.constData(), bytes.size(), encoding.unitWidth, true));
     bytes.squeeze();
-    if (bytes.isEmpty()) return RecordFileRead::NoRecord;
+    if (bytes.isEmpty() || IsRecordFilePadding(bytes.constData(), bytes.size(), encoding.unitWidth))
+        return RecordFileRead::NoRecord;
 
+    // The character set by the one rule for record files: the program's own
+    // names by the name, any other by what the record declares and its
+    // bytes, asked about only where the bytes read both ways.
+    const QString format = ReaderFormat(state.Ms_marcstring);
+    QString readAs = RecordFileRecordCharset(encoding, format, bytes);
+    if (readAs.isEmpty())
+        readAs = RecordFileRecordCharset(encoding, format, bytes,
+                                         MsgBox(RecordFileCharsetQuestion(encoding, name, 1), vbYesNo) == vbYes);
     Iso2709ReadResult result;
-    // A MARC 21 file named for UTF-8 holds UTF-8 text when its bytes are
-    // UTF-8 beyond ASCII (whatever leader/09 says: many writers leave it
-    // blank, and MARC-8 text beyond ASCII is never well-formed UTF-8); other
-    // bytes are read as leader/09 says (MARC-8 when blank: plain ASCII may
-    // hold MARC-8 escape sequences).
-    QString readAs = RecordReaderCharset(charset, state.Ms_marcstring);
-    const bool usmarc = state.Ms_marcstring == kUsmarc;
-    if (usmarc && charset == kUtf8 && (IsAscii(bytes) || !QUtf8StringView(bytes).isValidUtf8())) readAs = kUtf8;
-    // A MARC 21 file named for GBK whose record's leader says otherwise: as
-    // an import of the file reads it.
-    if (usmarc && charset == kGbk) {
-        readAs = Marc21CharsetUnderGbkName(bytes, std::nullopt);
-        if (readAs.isEmpty())
-            readAs = Marc21CharsetUnderGbkName(bytes, MsgBox(Utf8OrGbkQuestion(name, 1), vbYesNo) == vbYes);
-    }
-    colfield record = ParseIso2709Record(readAs, ReaderFormat(state.Ms_marcstring), -1, bytes, &result);
+    colfield record = ParseIso2709Record(readAs, format, -1, bytes, &result);
     if (read) *read = result;
     // Whatever the reader found is told once, for the working copy; what is
     // not as the file has it is named.
@@ -144,7 +127,9 @@ RecordFileRead ReadRecordFileInto(EditorFormState& state, const QString& path, I
                    vbOKOnly | vbExclamation);
         if (!result.undecodedFields.isEmpty())
             MsgBox(Iso2709UndecodedShownNotice(result, where), vbOKOnly | vbExclamation);
-        if (result.utf8UnderBlankLeader)
+        // Under a name that says UTF-8 a UTF-8 record is what the file says
+        // it holds, whatever its leader says.
+        if (result.utf8UnderBlankLeader && !(encoding.named && encoding.charset == kUtf8))
             MsgBox(QStringLiteral("%1的记录头标（leader/09 为空格）说明是MARC-8编码，其内容却不是MARC-8而是UTF-8，"
                                   "已按UTF-8读出。")
                        .arg(where),
@@ -179,7 +164,7 @@ void RecordFileKind::RestoreTo(EditorFormState& state) const {
 
 QString RecordFileMarcString(const QString& path, const QString& current) {
     const QString name = RecordFileBaseName(path);
-    if (name.size() < 3) return current;
+    if (name.size() < 3 || !IsOwnRecordFileName(name)) return current;
     const QChar letter = name.at(name.size() - 3).toLower();
     if (letter == QLatin1Char('u')) return kUsmarc;
     if (letter == QLatin1Char('c')) return kCnmarc;

@@ -8,7 +8,8 @@
 // extension is the format (u USMARC, c CNMARC, m the mckmarc templates), the
 // second what wrote it (s saved, o export, m template), the last the
 // encoding (u UCS-2, f UTF-8, l or g GBK); ".txt" appended marks the text
-// form, which is written only.
+// form, which is written only.  Files of other names (".mrc", ".dat", ".iso")
+// are read too, their encoding decided by each record.
 #include "records/byte_order_mark.h"
 #include "records/iso2709_reader.h"
 #include "records/record_file_names.h"
@@ -31,10 +32,6 @@ enum class RecordFileRead {
 // that is not a text form (".txt").
 bool IsReadableRecordFileName(const QString& path);
 
-// The character set a file is read in, by the name's last character (any
-// case): "u" "ucs-2", "f" "utf-8", anything else "GBK".
-QString RecordFileReadCharset(const QString& path);
-
 // The charset name the reader is handed for a window format: "unicode" and
 // "ucs-2" → "ucs-2"; "locale", "", "GBK", "gbk" → "GBK"; a USMARC window's
 // "utf-8" → "unicode(utf-8)" (UTF-8 whatever leader/09 says); others as given.
@@ -46,15 +43,17 @@ QString RecordReaderCharset(const QString& charset, const QString& marcstring);
 void ParseRecordBuffer(EditorFormState& state, const QString& charset);
 
 // Reads `path` into the state: on Ok buf_record and the three copies hold
-// the file's record; on any other result nothing in the state changes.
-// Parsed with the state's current Ms_marcstring.  The record is kept as it
-// was read, and the cataloguer told what in it is not as the file has it:
-// the fields that hold bytes their character set does not define (shown as
-// U+FFFD), fields lost to a damaged record, and a MARC 21 record read as
-// UTF-8 under a leader/09 that says MARC-8.  A MARC 21 record in a file
-// whose name says GBK is read as the records of an imported file are
-// (Marc21CharsetUnderGbkName; the question asked at most once).  `read`,
-// when given, receives how the reading went.
+// the file's first record; on any other result nothing in the state
+// changes.  The record's character set is the record file rule's
+// (records/record_file_charset.h: the program's own names by the name, any
+// other by what the record declares and its bytes; the question asked at
+// most once, where the bytes read both ways), its format the state's
+// Ms_marcstring.  The record is kept as it was read, and the cataloguer told
+// what in it is not as the file has it: the fields that hold bytes their
+// character set does not define (shown as U+FFFD), fields lost to a damaged
+// record, and a MARC 21 record read as UTF-8 under a leader/09 that says
+// MARC-8.  A file that holds only padding holds no record.  `read`, when
+// given, receives how the reading went.
 RecordFileRead ReadRecordFileInto(EditorFormState& state, const QString& path, Iso2709ReadResult* read = nullptr);
 
 // The record's kind as the window holds it: what a read that sets the kind
@@ -71,7 +70,8 @@ struct RecordFileKind {
 };
 
 // The MARC format a file name's extension names ("usmarc", "cnmarc",
-// "mckmarc"), or `current` when the letter names none.
+// "mckmarc"), or `current` when the letter names none or the name is not one
+// of the program's own (".mrc" is no "mckmarc" template).
 QString RecordFileMarcString(const QString& path, const QString& current);
 
 // True when both records hold the same fields (tag, indicators, display

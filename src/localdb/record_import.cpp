@@ -11,7 +11,6 @@
 #include "platform/user_prompts.h"
 #include "records/iso2709_announce.h"
 #include "records/iso2709_reader.h"
-#include "records/utf8_evidence.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -39,36 +38,6 @@ constexpr int kStatusIntervalMs = 100;  // the status line changes at most ten t
 bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
 
 }  // namespace
-
-RecordFileEncoding DetectRecordFileEncoding(const QString& path, const QByteArray& head) {
-    if (head.size() >= 2 && uchar(head[0]) == 0xFF && uchar(head[1]) == 0xFE)
-        return {QStringLiteral("ucs-2"), 2, 2, true};
-    static const char* const kUtf8Extensions[] = {".csf", ".opf", ".usf", ".uof", ".cof", ".sof"};
-    const QString ending = path.right(4);
-    for (const char* ext : kUtf8Extensions)
-        if (ending.compare(QLatin1String(ext), Qt::CaseInsensitive) == 0) return {QStringLiteral("utf-8"), 1, 0, true};
-    // The program's own record files end in a three-letter extension whose
-    // last letter names the encoding ("u", "f", "l", "g"); they are GBK here
-    // unless listed above.  Any other name (".mrc", ".dat", ".iso", none)
-    // says nothing about the encoding.
-    const QString suffix = QFileInfo(path).suffix();
-    const bool ownForm = suffix.size() == 3 && QStringLiteral("uflgUFLG").contains(suffix.back());
-    return {QStringLiteral("GBK"), 1, 0, ownForm};
-}
-
-QString RecordImportCharset(const RecordFileEncoding& encoding, const QString& marctype, const QByteArray& record,
-                            std::optional<bool> utf8WhenBoth) {
-    if (marctype != QLatin1String("usmarc") || record.size() < 10) return encoding.charset;
-    // MARC 21 leader/09: "a" UCS/Unicode (UTF-8), blank MARC-8.  The reader
-    // takes "utf-8" for both: a blank leader/09 reads as MARC-8 (or UTF-8).
-    const char coding = record[9];
-    if (coding != 'a' && coding != ' ') return encoding.charset;
-    if (!encoding.named) return QStringLiteral("utf-8");
-    // A name that says GBK against a leader that does not: the bytes decide
-    // where they can.
-    if (encoding.charset == QLatin1String("GBK")) return Marc21CharsetUnderGbkName(record, utf8WhenBoth);
-    return encoding.charset;
-}
 
 bool ToCheckFile(const QString& filename) {
     QFile f(filename);
@@ -192,7 +161,7 @@ std::vector<RecordCheck> CheckRecords(const std::vector<QByteArray>& records, co
     auto work = [&] {
         for (size_t i; (i = next.fetch_add(1)) < records.size();) {
             RecordCheck& c = checks[i];
-            c.charset = RecordImportCharset(encoding, marctype, records[i], utf8WhenBoth);
+            c.charset = RecordFileRecordCharset(encoding, marctype, records[i], utf8WhenBoth);
             if (c.charset.isEmpty()) {
                 c.needsAnswer = true;
                 continue;
@@ -428,13 +397,18 @@ public:
         ShowStatus(false);
     }
 
-    // The closing summary: "共导入N记录,序号从A到B", then every record of the
-    // file that is not stored, by its place in the file ("N记录未导入：第A到B、C
-    // 记录"), and, after the user ended the run, the first record not read.
+    // The closing summary: "共导入N记录,序号从A到B" ("共导入0记录" when no row
+    // was stored), then every record of the file that is not stored, by its
+    // place in the file ("N记录未导入：第A到B、C记录"), and, after the user
+    // ended the run, the first record not read.
     // So the user knows exactly what to import again: the stored rows'
     // numbers run on over a batch that was left out, and say nothing of it.
     void ShowSummary() {
-        MsgBox(QStringLiteral("共导入%1记录,序号从%2到%3").arg(m_stored).arg(result.first).arg(result.last), vbOKOnly);
+        // The numbers are those of the rows stored (and of the records left
+        // out between them): a run that stored nothing names none.
+        MsgBox(m_stored == 0 ? QStringLiteral("共导入0记录")
+                             : QStringLiteral("共导入%1记录,序号从%2到%3").arg(m_stored).arg(result.first).arg(result.last),
+               vbOKOnly);
         if (result.failed == 0 && m_firstUnread == 0) return;
         QStringList ranges;
         for (const auto& [from, to] : m_leftOut) ranges << RangeText(from, to);
@@ -588,7 +562,7 @@ RecordImportResult ImportRecordFile(Database& db, const QString& path, const Rec
         MsgBox(kGoOn, vbYesNo);
         return {};
     }
-    const RecordFileEncoding encoding = DetectRecordFileEncoding(path, file.peek(2));
+    const RecordFileEncoding encoding = DetectRecordFileEncoding(path, file.peek(3));
     file.seek(encoding.start);
 
     ImportRun run(db, options, QString::number(*userid), marctype);
@@ -656,7 +630,7 @@ RecordImportResult ImportRecordFile(Database& db, const QString& path, const Rec
             // before the answer came are read again with it.
             if (!run.utf8WhenBoth) {
                 const int number = run.result.read + 1 + int(unanswered - checks.begin());
-                run.utf8WhenBoth = MsgBox(Utf8OrGbkQuestion(path, number), vbYesNo) == vbYes;
+                run.utf8WhenBoth = MsgBox(RecordFileCharsetQuestion(encoding, path, number), vbYesNo) == vbYes;
             }
             checks = CheckRecords(records, encoding, marctype, run.utf8WhenBoth);
         }

@@ -1,8 +1,11 @@
 #pragma once
 // Importing a file of ISO 2709 records into table_marc: every record becomes
 // a new row of the current local user, stored byte for byte as it stands in
-// the file (plus one zero byte, see RecordFileSplitter), in the file's
-// character set and the MARC format the user names for the whole file.
+// the file (plus one zero byte, see RecordFileSplitter), in the character set
+// the record file rule gives it (records/record_file_charset.h: by the file's
+// name where it is one of the program's own, else by what the record
+// declares and its bytes) and the MARC format the user names for the whole
+// file.
 //
 // The run reads the file in large blocks and splits it at the record
 // terminators.  Records are parsed (only to see that they hold a field) and
@@ -12,6 +15,8 @@
 // its number up), and after each commit the caller's event loop runs once.
 // A kill at any moment leaves the rows of the batches committed so far, a
 // whole-batch prefix of the file, and nothing of the batch in hand.
+#include "records/record_file_charset.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -19,38 +24,6 @@
 #include <optional>
 
 class Database;
-
-// How a record file is read: its character set ("ucs-2", "utf-8", "GBK"),
-// the width of its units (2 for UCS-2) and the byte where records start.
-struct RecordFileEncoding {
-    QString charset;
-    int unitWidth = 1;
-    int start = 0;
-    // Whether the file's first bytes or its name state the encoding; when
-    // not, a MARC 21 record's leader decides (RecordImportCharset).
-    bool named = true;
-};
-
-// FF FE first: UCS-2 (records from byte 2); else a name ending in ".csf",
-// ".opf", ".usf", ".uof", ".cof" or ".sof" (any case): UTF-8; else GBK.
-// `head` is the file's first bytes (at least two when the file has them).
-// GBK is stated by the name only for the program's own record-file names (a
-// three-letter extension ending in "u", "f", "l" or "g"); a name such as
-// ".mrc", ".dat" or ".iso" states nothing (`named` false).
-RecordFileEncoding DetectRecordFileEncoding(const QString& path, const QByteArray& head);
-
-// The character set one record of the file is stored and read in: the
-// file's, except for a MARC 21 record
-// - of a file whose name states no encoding, where leader/09 decides: "a"
-//   and blank give "utf-8" (the reader reads a blank leader/09 as MARC-8,
-//   or as UTF-8 when the fields are no MARC-8 but UTF-8), anything else the
-//   file's;
-// - of a file whose name says GBK, whose leader/09 ("a" Unicode, blank
-//   MARC-8) does not say GBK: Marc21CharsetUnderGbkName, with the user's
-//   answer for the file `utf8WhenBoth`; empty when that answer is needed
-//   and not given yet (ask Utf8OrGbkQuestion first).
-QString RecordImportCharset(const RecordFileEncoding& encoding, const QString& marctype, const QByteArray& record,
-                            std::optional<bool> utf8WhenBoth = std::nullopt);
 
 // Whether the file looks like ISO 2709: the first record's five-digit length
 // L read from its leader (after FF FE as five UTF-16LE characters) points at

@@ -6,6 +6,7 @@
 #include "records/charsets.h"
 #include "records/leader_field.h"
 #include "records/marc8_decoder.h"
+#include "records/utf8_evidence.h"
 
 #include <QVarLengthArray>
 
@@ -169,20 +170,6 @@ public:
             if (!a.whole() || !c.whole()) m_result.undecodedFields << TagText(u"000");
         }
 
-        // USMARC: "unicode(utf-8)" reads UTF-8; "utf-8" with a blank leader/09 is MARC-8.
-        Charset fields = charset;
-        m_result.charset = m_charsetName;
-        bool marc8ByLeader = false;
-        if (m_type == QLatin1String("usmarc")) {
-            if (m_charsetName == QLatin1String("unicode(utf-8)")) {
-                m_result.charset = QStringLiteral("utf-8");
-            } else if (m_charsetName == QLatin1String("utf-8") && leader.size() >= 5 && leader[4] == u' ') {
-                fields = ResolveCharset(QStringLiteral("MARC-8"), CharsetUse::Read);
-                m_result.charset = QStringLiteral("MARC-8");
-                marc8ByLeader = true;
-            }
-        }
-
         // The bound is the record's own size -- its leader's length when that
         // is a number within the bytes -- not that of whatever follows it in
         // the buffer (a file padded after its record).
@@ -191,30 +178,31 @@ public:
             const qint64 declared = ReadNumber(decode(charset, 0, 5 * b).view());
             if (declared >= 24 * b && declared < size) ownSize = declared;
         }
+
+        // USMARC: "unicode(utf-8)" reads UTF-8; "utf-8" with a blank
+        // leader/09 is MARC-8, unless the record's bytes are UTF-8
+        // (Marc21BlankLeaderBytesAreUtf8: the rule record files are read by).
+        Charset fields = charset;
+        m_result.charset = m_charsetName;
+        bool utf8ByBytes = false;
+        if (m_type == QLatin1String("usmarc")) {
+            if (m_charsetName == QLatin1String("unicode(utf-8)")) {
+                m_result.charset = QStringLiteral("utf-8");
+            } else if (m_charsetName == QLatin1String("utf-8") && leader.size() >= 5 && leader[4] == u' ') {
+                utf8ByBytes = Marc21BlankLeaderBytesAreUtf8(m_bytes.constData(), ownSize, base);
+                if (!utf8ByBytes) {
+                    fields = ResolveCharset(QStringLiteral("MARC-8"), CharsetUse::Read);
+                    m_result.charset = QStringLiteral("MARC-8");
+                }
+            }
+        }
+
         const Fields layout{directory, entries, base, qint64(kIso2709ExpansionLimit) * ownSize};
-        // What the leader gave, for a second reading of the fields.
-        std::optional<Iso2709ReadResult> header;
-        if (marc8ByLeader) header = m_result;
         begin(record, leader, entries);
         readFields(record, fields, layout);
-        if (!marc8ByLeader || m_result.undecodedFields.isEmpty() || !LooksLikeUtf8Text(base)) return;
-
-        // Bytes MARC-8 does not define: when every field is well-formed
-        // UTF-8 the record is UTF-8 whatever its leader says; otherwise it
-        // stays as MARC-8 read it, its faults named.
-        const Iso2709ReadResult asMarc8 = m_result;
-        m_result = *header;
-        colfield asUtf8;
-        colfield* const second = record ? &asUtf8 : nullptr;
-        begin(second, leader, entries);
-        readFields(second, charset, layout);
-        if (!m_result.undecodedFields.isEmpty()) {
-            m_result = asMarc8;
-            return;
-        }
-        m_result.charset = QStringLiteral("utf-8");
-        m_result.utf8UnderBlankLeader = true;
-        if (record) *record = std::move(asUtf8);
+        // Said only of a record whose every field read whole as UTF-8 (a
+        // directory that cuts a character leaves its field undecoded).
+        m_result.utf8UnderBlankLeader = utf8ByBytes && m_result.undecodedFields.isEmpty();
     }
 
     // Whether the read came as far as the record's first field (its leader).
@@ -343,20 +331,6 @@ private:
                 record->append(tagText, IndicatorText(data), data.mid(2), m_type, kExchange);
             }
         }
-    }
-
-    // Whether the data from `base` on can be UTF-8 text rather than damaged
-    // MARC-8: it holds bytes beyond ASCII (plain ASCII is no evidence of
-    // UTF-8) and no escape byte (which only MARC-8 writes).  Whether it is
-    // well-formed the UTF-8 reading then tells, field by field.
-    bool LooksLikeUtf8Text(qint64 base) const {
-        const auto* p = reinterpret_cast<const unsigned char*>(m_bytes.constData());
-        bool beyondAscii = false;
-        for (qint64 i = base; i < m_bytes.size(); ++i) {
-            if (p[i] == 0x1B) return false;
-            if (p[i] >= 0x80) beyondAscii = true;
-        }
-        return beyondAscii;
     }
 
     SmallText decode(const Charset& charset, qint64 from, qint64 count) const {

@@ -11,9 +11,10 @@
 // character takes two bytes), 1 otherwise; the numbers in the leader and
 // directory are byte counts in every character set.  A USMARC record read as
 // "utf-8" whose leader/09 is blank is MARC-8 and its fields are decoded as
-// such -- unless its fields hold bytes MARC-8 does not define and are all
-// well-formed UTF-8: it is then read as UTF-8, and the result says so.
-// "unicode(utf-8)" always reads UTF-8.
+// such -- unless its bytes are UTF-8 (Marc21BlankLeaderBytesAreUtf8,
+// records/utf8_evidence.h: well-formed, beyond ASCII, no escape sequence):
+// it is then read as UTF-8, and the result says so.  "unicode(utf-8)"
+// always reads UTF-8.
 //
 // A field is a control field when its tag begins "00" (USMARC) or its data
 // does not start with two indicators and a delimiter; a field of any other
@@ -58,8 +59,8 @@ struct Iso2709ReadResult {
     // a damaged escape sequence.
     QStringList undecodedFields;
     QString charset;           // the character set the fields were decoded in
-    // A MARC 21 record whose leader/09 says MARC-8 (blank), read as UTF-8:
-    // its fields are not MARC-8 but are well-formed UTF-8.
+    // A MARC 21 record whose leader/09 says MARC-8 (blank), read as UTF-8
+    // whole: its bytes are UTF-8.
     bool utf8UnderBlankLeader = false;
     bool ok() const { return status == Ok; }
     // Read to the end with every field whole and every byte decoded.

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QUtf8StringView>
 
+#include <cstring>
+
 Utf8Evidence Utf8EvidenceAgainstGbk(const char* data, qsizetype size) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(data);
     qsizetype characters = 0;  // code points of the UTF-8 reading
@@ -21,6 +23,15 @@ Utf8Evidence Utf8EvidenceAgainstGbk(const char* data, qsizetype size) {
     QString text;
     const bool whole = gbk->decode(data, size, text);
     return whole && text.size() == characters ? Utf8Evidence::Either : Utf8Evidence::Utf8;
+}
+
+bool Marc21BlankLeaderBytesAreUtf8(const char* record, qsizetype size, qsizetype base) {
+    if (base < 0 || base >= size) return false;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(record);
+    if (std::memchr(record, 0x1B, size_t(size))) return false;
+    bool beyondAscii = false;
+    for (qsizetype i = base; i < size && !beyondAscii; ++i) beyondAscii = bytes[i] >= 0x80;
+    return beyondAscii && QUtf8StringView(record, size).isValidUtf8();
 }
 
 QString Marc21CharsetUnderGbkName(const QByteArray& record, std::optional<bool> utf8WhenBoth) {

@@ -1,7 +1,9 @@
 #pragma once
-// Whether a record's bytes read as UTF-8 rather than as GBK: for a MARC 21
-// record whose leader says Unicode (leader/09 "a") in a file whose name says
-// GBK.  The bytes decide only where they can: well-formed UTF-8 that holds
+// Whether a record's bytes read as UTF-8 rather than as GBK (or MARC-8), for
+// the record file rule (records/record_file_charset.h): a MARC 21 record
+// whose leader says Unicode in a file whose name says GBK, a CNMARC or
+// UNIMARC record in a file whose name says nothing.  The bytes decide only
+// where they can: well-formed UTF-8 that holds
 // something beyond ASCII, and that GBK either cannot decode or decodes to
 // another number of characters, is UTF-8; bytes that both read as text of
 // the same length (Latin or Cyrillic letters take two bytes in either) say
@@ -19,11 +21,20 @@ enum class Utf8Evidence {
 
 Utf8Evidence Utf8EvidenceAgainstGbk(const char* data, qsizetype size);
 
+// Whether a MARC 21 record whose leader/09 is blank (MARC-8) holds UTF-8
+// instead: its first `size` bytes are well-formed UTF-8 with no escape byte
+// (which only MARC-8 writes), and its data (from byte `base`) holds
+// something beyond ASCII (plain ASCII reads alike in both).  MARC-8 text
+// beyond ASCII is next to never well-formed UTF-8 (a diacritic, E0-FE, comes
+// before its letter, an ASCII byte), while many UTF-8 sequences are also
+// MARC-8 characters ("é", C3 A9, is "©♭" in MARC-8): the bytes decide for
+// UTF-8 first.  The reader decides so for every record it reads as "utf-8".
+bool Marc21BlankLeaderBytesAreUtf8(const char* record, qsizetype size, qsizetype base);
+
 // The character set of a MARC 21 record in a file whose name says GBK:
 // "GBK" unless its leader/09 does not say so ("a" Unicode, blank MARC-8) and
 // its bytes are UTF-8 that GBK cannot be a reading of ("utf-8", which the
-// reader reads as the leader says: UTF-8, or MARC-8 for a blank leader/09
-// unless the fields are no MARC-8).  Bytes that read alike in both under a
+// reader reads as UTF-8).  Bytes that read alike in both under a
 // leader/09 "a" take `utf8WhenBoth`, the user's answer for the file; an
 // empty name when there is none yet (ask Utf8OrGbkQuestion first).
 QString Marc21CharsetUnderGbkName(const QByteArray& record, std::optional<bool> utf8WhenBoth);

@@ -78,8 +78,10 @@ TEST(Iso2709Reader, UsmarcUtf8SwitchesToMarc8WhenLeader09IsBlank) {
 
 // Bytes a field's character set does not define are named by the field's
 // tag, never decoded by a guess.  A MARC 21 record whose leader/09 says
-// MARC-8 but whose fields are no MARC-8 and all UTF-8 is read as UTF-8 and
-// says so; one that is neither stays MARC-8 with its fields named.
+// MARC-8 but whose bytes are UTF-8 (with no escape sequence, which only
+// MARC-8 writes) is read as UTF-8 and says so, also where MARC-8 would read
+// the bytes as other characters; one that is neither stays MARC-8 with its
+// fields named.
 TEST(Iso2709Reader, UndecodedFieldsAreNamedAndABlankLeaderGivesWayOnlyToWholeUtf8) {
     const QByteArray utf8 = QStringLiteral("中文书名测试 a\u0300").toUtf8();
     const QByteArray cp1251 = QByteArray("\xC1\xE8\xE1\xEB\xE8\xEE\xF2\xE5\xEA\xE0 1999 \xFF");
@@ -95,6 +97,14 @@ TEST(Iso2709Reader, UndecodedFieldsAreNamedAndABlankLeaderGivesWayOnlyToWholeUtf
         {"UTF-8 under a blank leader", "utf-8",
          RawMarc21Record(' ', {{"001", "x1"}, {"245", "10\x1f" "a" + utf8}, {"500", "  \x1f" "aplain"}}), "utf-8", {}, true,
          QStringLiteral("|a中文书名测试 a\u0300")},
+        // Every UTF-8 sequence here is two MARC-8 characters too ("é" C3 A9
+        // is "©♭"): UTF-8 bytes are UTF-8.
+        {"UTF-8 that MARC-8 reads too, under a blank leader", "utf-8",
+         RawMarc21Record(' ', {{"245", "10\x1f" "a" + QStringLiteral("Café société / Müller").toUtf8()}}), "utf-8", {},
+         true, QStringLiteral("|aCafé société / Müller")},
+        {"UTF-8 beside an escape sequence, under a blank leader", "utf-8",
+         RawMarc21Record(' ', {{"245", "10\x1f" "a" + QStringLiteral("Café").toUtf8() + "\x1b(B"}}), "MARC-8", {},
+         false, QStringLiteral("|aCaf©♭")},
         {"Windows-1251 under a blank leader", "utf-8",
          RawMarc21Record(' ', {{"001", "x2"}, {"245", "10\x1f" "a" + cp1251}}), "MARC-8", {"245"}, false, {}},
         {"MARC-8 and UTF-8 in one record", "utf-8",
@@ -128,7 +138,8 @@ TEST(Iso2709Reader, UndecodedFieldsAreNamedAndABlankLeaderGivesWayOnlyToWholeUtf
         }
     }
     // The byte MARC-8 lacks (0xFF, Cyrillic я) is no "ÿ" but U+FFFD.
-    const colfield cyrillic = ParseIso2709Record("utf-8", "usmarc", 0, cases[1].bytes);
+    ASSERT_STREQ(cases[3].what, "Windows-1251 under a blank leader");
+    const colfield cyrillic = ParseIso2709Record("utf-8", "usmarc", 0, cases[3].bytes);
     EXPECT_FALSE(cyrillic.Item(3).content.contains(QChar(0xFF)));
     EXPECT_TRUE(cyrillic.Item(3).content.endsWith(QStringLiteral("1999 \uFFFD")));
     // A field whose UCS-2 bytes are odd in number (its directory length one

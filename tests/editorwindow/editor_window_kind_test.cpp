@@ -61,6 +61,15 @@ TEST(EditorWindowKind, UnknownExtensionAndEmptyNameKeepTheFormat) {
     EXPECT_EQ(st.n_marcformat, 0);
     EXPECT_EQ(st.n_language, 1);  // fallback by the kept format
     EXPECT_EQ(st.n_subm, 1);
+    // A name that is none of the program's own says no format, whatever its
+    // letters (".mrc" is no "mckmarc" template, ".csv" no CNMARC record):
+    // the format is asked for.
+    for (const char* name : {"/x/records.mrc", "/x/list.csv", "/x/records.dat"}) {
+        EditorFormState asked;
+        DetectRecordKind(asked, false, QString(), QString::fromLatin1(name), [] { return QStringLiteral("usmarc"); });
+        EXPECT_EQ(asked.Ms_marcstring, "usmarc") << name;
+        EXPECT_EQ(asked.n_marcformat, 0) << name;
+    }
 }
 
 TEST(EditorWindowKind, HandedOverRecordsTakeTheLanguageFromTheControlNumber) {

@@ -271,11 +271,7 @@ TEST(RecordFiles, SaveNamesFitFormatAndKind) {
     EXPECT_TRUE(ExportFilter("mckmarc").isEmpty());
 }
 
-TEST(RecordFiles, NameGivesCharsetAndFormat) {
-    EXPECT_EQ(RecordFileReadCharset("/x/a.CSU"), "ucs-2");
-    EXPECT_EQ(RecordFileReadCharset("/x/a.usf"), "utf-8");
-    EXPECT_EQ(RecordFileReadCharset("/x/a.csl"), "GBK");
-    EXPECT_EQ(RecordFileReadCharset("/x/a.csf.txt"), "GBK");
+TEST(RecordFiles, NameGivesFormat) {
     EXPECT_EQ(RecordFileMarcString("/x.csf/usbk0.umu", "cnmarc"), "usmarc");
     EXPECT_EQ(RecordFileMarcString("/x/r.csl", "usmarc"), "cnmarc");
     EXPECT_EQ(RecordFileMarcString("/x/r.mml", "usmarc"), "mckmarc");

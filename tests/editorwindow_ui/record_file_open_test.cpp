@@ -57,7 +57,8 @@ protected:
 // the kind of the format answered.
 TEST_F(RecordFileOpen, ANameThatDoesNotSayTheFormatIsAskedAbout) {
     WriteRenamed(CnGbkRecord(), "cnmarc", "cn.csl", "rec.dat");
-    WriteRenamed(UsRecord(), "usmarc", "us.usl", "us.dat");
+    // A MARC 21 record in UTF-8, as its leader/09 "a" says.
+    WriteRenamed(UsRecord(), "usmarc", "us.usf", "us.dat");
     Formbm* first = Open(UsRecord(), "usmarc");
     ASSERT_TRUE(first);
 

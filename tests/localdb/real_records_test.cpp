@@ -10,6 +10,7 @@
 // difference is named where it stands.
 #include "records/iso2709_reader.h"
 #include "records/iso2709_writer.h"
+#include "record_tools_support.h"
 #include "test_env.h"
 
 #include <QDir>
@@ -22,68 +23,7 @@
 #include <cstdio>
 #include <map>
 
-namespace {
-
-QString SampleDir() {
-    const QByteArray env = qgetenv("BRELMIO_SAMPLE_RECORDS");
-    if (!env.isEmpty()) return QString::fromLocal8Bit(env);
-    return QDir::homePath() + QStringLiteral("/.cache/brelmio/sample-records");
-}
-
-QString Roundtrip() { return BuildPath(QStringLiteral("tools/roundtrip/brelmio-roundtrip")); }
-
-struct ProcessRun {
-    int exit = -1;
-    QByteArray out, err;
-};
-
-ProcessRun Start(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.start(program, args);
-    ProcessRun r;
-    if (!p.waitForFinished(120000)) return r;
-    r.exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
-}
-
-// yaz-marcdump's line form of a file: per record its field lines (the
-// leader, which the export marks and renumbers, left out), in NFC and in
-// tag order.
-QList<QStringList> YazFields(const QString& path, const QString& from) {
-    const ProcessRun r = Start(QStringLiteral("yaz-marcdump"), {QStringLiteral("-f"), from, QStringLiteral("-t"),
-                                                         QStringLiteral("utf-8"), QStringLiteral("-o"),
-                                                         QStringLiteral("line"), path});
-    EXPECT_EQ(r.exit, 0) << r.err.constData();
-    QList<QStringList> records;
-    QStringList current;
-    bool leader = true;
-    for (const QString& line : QString::fromUtf8(r.out).split(QLatin1Char('\n'))) {
-        if (line.isEmpty()) {
-            if (!current.isEmpty()) {
-                std::stable_sort(current.begin(), current.end(),
-                                 [](const QString& a, const QString& b) { return a.left(3) < b.left(3); });
-                records << current;
-            }
-            current.clear();
-            leader = true;
-            continue;
-        }
-        // yaz-marcdump's own notes about a record ("(Length implementation
-        // at offset 22 should hold a number...)") are no fields.
-        if (line.startsWith(QLatin1Char('('))) continue;
-        if (leader) {
-            leader = false;
-            continue;
-        }
-        current << line.normalized(QString::NormalizationForm_C);
-    }
-    if (!current.isEmpty()) records << current;
-    return records;
-}
-
-}  // namespace
+using namespace recordtools;
 
 TEST(RealRecords, ImportedAndExportedToUtf8TheyReadAsYazReadsTheOriginal) {
     struct Case {
@@ -279,17 +219,6 @@ TEST(RealRecords, EveryRecordIsKeptWholeOrRefusedByNumberOnEveryPathAndTarget) {
 }
 
 namespace {
-
-// The tool's lines that report a difference (all but the notices and the
-// last line, which counts the records compared).
-QStringList Differences(const QString& said) {
-    QStringList out;
-    for (const QString& line : said.split(QLatin1Char('\n')))
-        if (line.startsWith(QStringLiteral("第")) && !line.contains(QStringLiteral("没有")) &&
-            !line.contains(QStringLiteral("不能")))
-            out << line;
-    return out;
-}
 
 // The leader of the n-th record (from 0) of a file of one-byte units.
 QByteArray LeaderOf(const QByteArray& file, int n) {

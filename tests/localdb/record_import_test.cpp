@@ -65,7 +65,7 @@ TEST_F(RecordImportTest, StoresEveryRecordByteForByteWithItsNumber) {
         int base;
     } cases[] = {
         {"GBK, CR LF, empty table", "recs.iso", "GBK", false, "\r\n", 0},
-        {"GBK, LF CR, .umf", "recs.umf", "GBK", false, "\n\r", 0},
+        {"UTF-8 by .umf (a UTF-8 template's name), LF CR", "recs.umf", "utf-8", false, "\n\r", 0},
         {"GBK, nothing between", "recs.mrc", "GBK", false, "", 0},
         {"GBK, past 16 bits", "recs.iso", "GBK", false, "\r\n", 32766},
         {"UTF-8 by .OPF in capitals", "RECS.OPF", "utf-8", false, "\r\n", 0},
@@ -221,8 +221,8 @@ TEST_F(RecordImportTest, EmptyFileAndTrailingFragment) {
         QByteArray bytes;
         const char* closing;
     } cases[] = {
-        {"empty file", "", "共导入0记录,序号从0到0"},
-        {"fragment only", "00042nam", "共导入0记录,序号从0到0"},
+        {"empty file", "", "共导入0记录"},
+        {"fragment only", "00042nam", "共导入0记录"},
         {"a record, then a fragment", ImportTestRecord(QStringLiteral("GBK"), 1) + "\r\n00042nam  22", "共导入1记录,序号从1到1"},
     };
     for (const auto& c : cases) {
@@ -886,6 +886,10 @@ TEST_F(RecordImportTest, ABlankLeaderGivesWayToUtf8AndOtherwiseTheRecordIsLeftOu
         ASSERT_GE(messages.size(), 3) << messages.join(" | ").toStdString();
         EXPECT_EQ(messages.mid(1, c.told.size()), c.told) << messages.join(" | ").toStdString();
         EXPECT_EQ(messages.last(), c.last) << messages.join(" | ").toStdString();
+        // The summary names no rows where none was stored.
+        const QString summary = messages[messages.size() - 2];
+        if (c.imported == 0) EXPECT_EQ(summary, QStringLiteral("共导入0记录"));
+        else EXPECT_TRUE(summary.startsWith(QStringLiteral("共导入%1记录,序号从").arg(c.imported))) << summary.toStdString();
         for (const LocalRecordRow& row : Rows()) {
             Iso2709ReadResult read;
             const colfield parsed = ParseIso2709Record(row.language, row.marctype, 0, row.editmarc, &read);
@@ -939,7 +943,70 @@ TEST_F(RecordImportTest, AUnicodeLeaderWinsOverAGbkNameWhereTheBytesSaySo) {
     }
     // The program's own GBK records under leader/09 "a" stay GBK.
     const QByteArray own = ImportTestRecord(QStringLiteral("GBK"), 1, {}, QStringLiteral("usmarc"));
-    EXPECT_EQ(RecordImportCharset(DetectRecordFileEncoding(QStringLiteral("a.usl"), {}), QStringLiteral("usmarc"),
+    EXPECT_EQ(RecordFileRecordCharset(DetectRecordFileEncoding(QStringLiteral("a.usl"), {}), QStringLiteral("usmarc"),
                                   QByteArray(own).replace(9, 1, "a")),
               QStringLiteral("GBK"));
+}
+
+// Each kind of record file found under a name that says nothing of its
+// encoding (".dat", ".mrc", ".iso"): every record is stored in the character
+// set it declares, and reads back from its row as the text it was written
+// with.  Only bytes that read both as UTF-8 and as GBK are asked about,
+// once, in words that do not claim the name says GBK.
+TEST_F(RecordImportTest, FilesNamedByNoFormStoreEachRecordInTheCharsetItDeclares) {
+    const struct {
+        const char* fixture;
+        bool usmarc;
+        const char* tag;
+        QString text;
+        MsgResult answer;  // to the question where it is asked (vbOK: none)
+        const char* language;
+    } cases[] = {
+        {"marc8-diacritics.mrc", true, "245", QStringLiteral("|aLe Cygne à l'étang"), vbOK, "utf-8"},
+        {"utf8-blank09-latin.mrc", true, "245", QStringLiteral("|aCafé société / Müller"), vbOK, "utf-8"},
+        {"unimarc-nsb.mrc", false, "200",
+         QStringLiteral("|a\u0088Le \u0089petit prince — récit|fSaint-Exupéry, Antoine de"), vbOK, "utf-8"},
+        {"unimarc-nsb-latin.mrc", false, "200", QStringLiteral("|a\u0088Le \u0089petit prince / Saint-Exupéry"),
+         vbYes, "utf-8"},
+        {"cnmarc-gbk.mrc", false, "200", QStringLiteral("|a红楼梦|f曹雪芹著"), vbOK, "GBK"},
+    };
+    for (const auto& c : cases) {
+        for (const char* ending : {".dat", ".mrc", ".iso"}) {
+            SCOPED_TRACE(std::string(c.fixture) + " as " + ending);
+            db->Execute(QStringLiteral("DELETE FROM table_marc"));
+            const QString path = CharsetCase(QLatin1String(c.fixture), QStringLiteral("records") + QLatin1String(ending));
+            BoundedPrompts prompts(8);
+            prompts.answer(c.usmarc ? vbYes : vbNo);
+            if (c.answer != vbOK) prompts.answer(c.answer);
+            const RecordImportResult r = ImportRecordFile(*db, path);
+            EXPECT_EQ(r.imported(), 1);
+            QStringList expected{kAskFormat};
+            if (c.answer != vbOK)
+                expected << QStringLiteral("文件%1的第1记录：文件名和记录都没有说明编码，其字节按UTF-8和GBK都能读出。"
+                                           "是否按UTF-8读入该文件中这样的记录？")
+                                .arg(path);
+            expected << QStringLiteral("共导入1记录,序号从1到1");
+            if (QByteArray(c.fixture) == "utf8-blank09-latin.mrc")
+                expected << QStringLiteral("第1记录的记录头标（leader/09 为空格）说明是MARC-8编码，其内容却不是MARC-8而是UTF-8，"
+                                           "已按UTF-8导入（共1记录）");
+            EXPECT_EQ(prompts.messages(), expected);
+            const QList<LocalRecordRow> rows = Rows();
+            ASSERT_EQ(rows.size(), 1);
+            EXPECT_EQ(rows[0].language, QLatin1String(c.language));
+            Iso2709ReadResult read;
+            const colfield parsed = ParseIso2709Record(rows[0].language, rows[0].marctype, 0, rows[0].editmarc, &read);
+            EXPECT_TRUE(read.whole());
+            QString text;
+            for (int i = 1; i <= parsed.count(); ++i)
+                if (parsed.Item(i).id == QLatin1String(c.tag)) text = parsed.Item(i).content;
+            EXPECT_EQ(text.normalized(QString::NormalizationForm_C), c.text);
+        }
+    }
+    // Answered No, bytes that read both ways are GBK.
+    db->Execute(QStringLiteral("DELETE FROM table_marc"));
+    ScopedScriptedPrompts prompts;
+    prompts.answer(vbNo).answer(vbNo);
+    ImportRecordFile(*db, CharsetCase(QStringLiteral("unimarc-nsb-latin.mrc"), QStringLiteral("latin.dat")));
+    ASSERT_EQ(Rows().size(), 1);
+    EXPECT_EQ(Rows()[0].language, "GBK");
 }

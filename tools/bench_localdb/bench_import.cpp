@@ -1,6 +1,8 @@
 // Importing record files into the local temporary database, from the file
-// choice to the closing message ("共导入N记录,序号从A到B"), on a local disk
-// (BENCH_DISK_DIR, default the working folder): 100,000 ordinary GBK records
+// choice to the closing message ("共导入N记录,序号从A到B"), in a work folder
+// under BENCH_DISK_DIR (default the system's temporary folder, never the
+// folder the benchmark was started from: a run stopped by a time limit
+// leaves its folder behind): 100,000 ordinary GBK records
 // of about 760 bytes (tools/gen_bench_records.py), target 100,000 records/s;
 // the same records in UCS-2, and MARC 21 records in UTF-8.  The floor, for
 // scale: yaz-marcdump reading the GBK file (-n, parse only; a process start
@@ -91,7 +93,7 @@ struct ImportFiles {
 
     ImportFiles() {
         const QString base = qEnvironmentVariableIsSet("BENCH_DISK_DIR") ? qEnvironmentVariable("BENCH_DISK_DIR")
-                                                                          : QDir::currentPath();
+                                                                          : QDir::tempPath();
         dir = std::make_unique<QTemporaryDir>(base + QStringLiteral("/bench_import_XXXXXX"));
         if (!dir->isValid()) {
             error = QStringLiteral("no temporary folder under ") + base;

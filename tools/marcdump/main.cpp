@@ -5,8 +5,14 @@
 // bytes, any other through ParseIso2709Record; each as the reader reads
 // it): the leader as it stands in the file, then "TAG value" for control
 // fields and "TAG IND $a value $b value" for data fields, and an empty line
-// after each record.  CHARSET is a character-set name as the reader takes it (default
-// GBK).  The file is read in pieces, so memory stays small whatever its size.
+// after each record.  CHARSET is a character-set name as the reader takes it;
+// without -f each record is read in the character set the record file rule
+// gives it (records/record_file_charset.h: FILE's name where it is one of
+// the program's own, else what the record declares and its bytes), and
+// records whose bytes read both as UTF-8 and as GBK are read as UTF-8 and
+// said so once on standard error.  Padding after the last record is no
+// record.  The file is read in pieces, so memory stays small whatever its
+// size.
 //
 // Damaged records, and fields with bytes their character set does not
 // define, are reported on standard error and the dump goes on; so is a MARC
@@ -23,6 +29,8 @@
 #include "records/iso2709_reader.h"
 #include "records/marc8_decoder.h"
 #include "records/marc8_table.h"
+#include "records/record_file_charset.h"
+#include "records/utf8_evidence.h"
 
 #include <QByteArray>
 #include <QString>
@@ -191,6 +199,7 @@ struct Batch {
         long long offset;     // its byte offset in the file
     };
     long long firstNumber = 0;   // number of the batch's first record (from 1)
+    long long firstBothWays = 0; // its first record read as UTF-8 whose bytes read as GBK too (0: none)
     QByteArray bytes;            // the records (a copy, or a view of the reading buffer)
     std::vector<Record> records;
     QByteArray output;           // their dump, UTF-8 (when it is written later)
@@ -200,11 +209,44 @@ struct Batch {
 };
 
 struct Job {
-    QString charset;
+    QString charset;  // -f; empty: each record's by the record file rule
     QString type;
-    Charset cs;
+    RecordFileEncoding encoding;  // the file's, by its name and first bytes (without -f)
+    Charset cs;       // -f's
+    Charset gbk, utf8, ucs2;  // the record file rule's
     Charset marc8;  // MARC 21 fields under a blank leader/09, read as "utf-8"
+    int unitWidth() const { return charset.isEmpty() ? encoding.unitWidth : cs.unitWidth(); }
 };
+
+// The character set one record is read in: -f's, or the record file rule's.
+struct Reading {
+    QString charset;
+    const Charset* cs;
+    bool bothWays = false;  // its bytes read as GBK too (the rule's question, answered UTF-8)
+};
+
+Reading ReadingOf(const Job& job, const char* bytes, qsizetype size) {
+    if (!job.charset.isEmpty()) return {job.charset, &job.cs};
+    Reading r;
+    r.charset = RecordFileRecordCharset(job.encoding, job.type, QByteArray::fromRawData(bytes, size));
+    if (r.charset.isEmpty()) {
+        r.charset = QStringLiteral("utf-8");
+        r.bothWays = true;
+    }
+    r.cs = r.charset == QLatin1String("utf-8") ? &job.utf8 : r.charset == QLatin1String("ucs-2") ? &job.ucs2 : &job.gbk;
+    return r;
+}
+
+// Records read as UTF-8 whose bytes read as GBK too are said once, at the
+// first of them.
+void TellBothWays(const Batch& batch, bool& told) {
+    if (told || batch.firstBothWays == 0) return;
+    told = true;
+    std::fprintf(stderr,
+                 "brelmio-marcdump: record %lld: its bytes read both as UTF-8 and as GBK and the file's name says "
+                 "neither; such records are read as UTF-8 (-f GBK reads them as GBK)\n",
+                 batch.firstBothWays);
+}
 
 // A number of the leader or directory written as plain digits, or -1.
 qint64 PlainDigits(const unsigned char* p, int n) {
@@ -224,8 +266,9 @@ qint64 PlainDigits(const unsigned char* p, int n) {
 // keep in directory order (tags that never go down) -- and it is written
 // exactly as the reader's record would be.  Any other record answers false
 // with nothing written, and goes through the reader.
-bool FormatRecordBytes(const Job& job, const char* bytes, qsizetype size, TextOut& out) {
-    if (job.cs.unitWidth() != 1 || !job.cs.keepsAscii() || size < 24) return false;
+bool FormatRecordBytes(const Job& job, const Reading& reading, const char* bytes, qsizetype size, TextOut& out) {
+    const Charset& cs = *reading.cs;
+    if (cs.unitWidth() != 1 || !cs.keepsAscii() || size < 24) return false;
     const auto* p = reinterpret_cast<const unsigned char*>(bytes);
     const qint64 base = PlainDigits(p + 12, 5);
     const qint64 directoryBytes = base - 25;
@@ -237,8 +280,11 @@ bool FormatRecordBytes(const Job& job, const char* bytes, qsizetype size, TextOu
     const qint64 ownSize = declared >= 24 && declared < size ? declared : size;
     const bool usmarc = job.type == QLatin1String("usmarc");
     const bool cnmarc = job.type == QLatin1String("cnmarc");
-    const bool byLeader = usmarc && job.charset == QLatin1String("utf-8") && p[9] == ' ';
-    const Charset& fields = byLeader ? job.marc8 : job.cs;
+    // A blank leader/09 read as "utf-8": MARC-8, or UTF-8 where the bytes are
+    // (the reader says so, so such a record goes through it).
+    const bool byLeader = usmarc && reading.charset == QLatin1String("utf-8") && p[9] == ' ';
+    if (byLeader && Marc21BlankLeaderBytesAreUtf8(bytes, ownSize, base)) return false;
+    const Charset& fields = byLeader ? job.marc8 : cs;
 
     // The directory: tags of three digits that never go down, numbers of
     // plain digits, every field within the bytes.
@@ -258,7 +304,7 @@ bool FormatRecordBytes(const Job& job, const char* bytes, qsizetype size, TextOu
     if (total > qint64(kIso2709ExpansionLimit) * ownSize) return false;
 
     const qsizetype mark = out.mark();
-    out.putDecoded(job.cs, bytes, 24);
+    out.putDecoded(cs, bytes, 24);
     out.put('\n');
     thread_local std::vector<char16_t> buffer;
     thread_local QString text;
@@ -364,14 +410,16 @@ bool FormatRecordBytes(const Job& job, const char* bytes, qsizetype size, TextOu
 void DumpBatch(const Job& job, Batch& batch, TextOut& text) {
     text.clear();
     const bool cnmarc = job.type == QLatin1String("cnmarc");
-    const int width = job.cs.unitWidth();
+    const int width = job.unitWidth();
     for (size_t i = 0; i < batch.records.size(); ++i) {
         const qsizetype n = batch.records[i].size;
         const long long offset = batch.records[i].offset;
         const QByteArray bytes = QByteArray::fromRawData(batch.bytes.constData() + batch.records[i].at, n);
-        if (FormatRecordBytes(job, bytes.constData(), n, text)) continue;
+        const Reading reading = ReadingOf(job, bytes.constData(), n);
+        if (reading.bothWays && batch.firstBothWays == 0) batch.firstBothWays = batch.firstNumber + qint64(i);
+        if (FormatRecordBytes(job, reading, bytes.constData(), n, text)) continue;
         Iso2709ReadResult result;
-        const colfield record = ParseIso2709Record(job.charset, job.type, 0, bytes, &result);
+        const colfield record = ParseIso2709Record(reading.charset, job.type, 0, bytes, &result);
         // What the reader found is printed from its result: the illegal tags
         // first, then the first problem of a record that did not read cleanly.
         const QString notice = Iso2709IllegalTagsNotice(result);
@@ -400,7 +448,7 @@ void DumpBatch(const Job& job, Batch& batch, TextOut& text) {
                                   .arg(offset)
                                   .toUtf8();
         // The leader as it stands in the file, then the fields.
-        text.putDecoded(job.cs, bytes.constData(), std::min<qsizetype>(n, 24 * width));
+        text.putDecoded(*reading.cs, bytes.constData(), std::min<qsizetype>(n, 24 * width));
         text.put('\n');
         FormatRecord(record, cnmarc, text);
     }
@@ -450,6 +498,7 @@ private:
         lock.unlock();
         std::fwrite(b->output.constData(), 1, size_t(b->output.size()), stdout);
         if (!b->messages.isEmpty()) std::fwrite(b->messages.constData(), 1, size_t(b->messages.size()), stderr);
+        TellBothWays(*b, m_toldBothWays);
         lock.lock();
         if (b->damaged) m_damaged = true;
         m_changed.notify_all();
@@ -481,6 +530,7 @@ private:
     std::vector<std::thread> m_threads;
     bool m_stop = false;
     bool m_damaged = false;
+    bool m_toldBothWays = false;  // written by the one thread that writes at a time
 };
 
 int WorkerCount() {
@@ -502,7 +552,6 @@ int WorkerCount() {
 
 int main(int argc, char** argv) {
     Job job;
-    job.charset = QStringLiteral("GBK");
     job.type = QStringLiteral("usmarc");
     const char* path = nullptr;
     for (int i = 1; i < argc; ++i) {
@@ -519,19 +568,32 @@ int main(int argc, char** argv) {
     if (!path) return Usage();
 
     try {
-        job.cs = ResolveCharset(job.charset, CharsetUse::Read);
+        if (!job.charset.isEmpty()) job.cs = ResolveCharset(job.charset, CharsetUse::Read);
+        job.gbk = ResolveCharset(QStringLiteral("GBK"), CharsetUse::Read);
+        job.utf8 = ResolveCharset(QStringLiteral("utf-8"), CharsetUse::Read);
+        job.ucs2 = ResolveCharset(QStringLiteral("ucs-2"), CharsetUse::Read);
         job.marc8 = ResolveCharset(QStringLiteral("MARC-8"), CharsetUse::Read);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "brelmio-marcdump: %s\n", e.what());
         return 2;
     }
-    const int width = job.cs.unitWidth();
 
     std::FILE* in = std::fopen(path, "rb");
     if (!in) {
         std::fprintf(stderr, "brelmio-marcdump: %s: %s\n", path, std::strerror(errno));
         return 2;
     }
+    if (job.charset.isEmpty()) {
+        char head[3];
+        const size_t got = std::fread(head, 1, sizeof head, in);
+        job.encoding = DetectRecordFileEncoding(QString::fromLocal8Bit(path), QByteArray(head, qsizetype(got)));
+        // The records start after the byte-order mark.
+        if (std::fseek(in, job.encoding.start, SEEK_SET) != 0) {
+            std::fprintf(stderr, "brelmio-marcdump: %s: %s\n", path, std::strerror(errno));
+            return 2;
+        }
+    }
+    const int width = job.unitWidth();
     Marc8Trie();  // the shared MARC-8 table, built before the workers start
     // The dump is written a batch at a time, so stdio need not copy it.
     std::setvbuf(stdout, nullptr, _IONBF, 0);
@@ -540,6 +602,7 @@ int main(int argc, char** argv) {
     std::optional<Pipeline> pipeline;
     if (workers > 1) pipeline.emplace(job, workers);
     bool damaged = false;
+    bool toldBothWays = false;
 
     constexpr qsizetype kChunk = 1 << 20;
     constexpr qsizetype kBatchBytes = 1 << 18;
@@ -548,7 +611,7 @@ int main(int argc, char** argv) {
     qsizetype pos = 0;
     bool eof = false;
     bool first = true;
-    long long number = 0, offset = 0;
+    long long number = 0, offset = job.charset.isEmpty() ? job.encoding.start : 0;
     // The batch being gathered.  Workers get a copy of its records; on one
     // thread it is a view of the reading buffer from batchStart on, dumped
     // before the buffer moves, and its dump goes straight to the output.
@@ -566,6 +629,7 @@ int main(int argc, char** argv) {
             std::fwrite(out.data(), 1, size_t(out.size()), stdout);
             if (!batch.messages.isEmpty())
                 std::fwrite(batch.messages.constData(), 1, size_t(batch.messages.size()), stderr);
+            TellBothWays(batch, toldBothWays);
             damaged = damaged || batch.damaged;
         }
         batch = Batch{};
@@ -574,9 +638,13 @@ int main(int argc, char** argv) {
         qsizetype avail = buffer.size() - pos;
         // Between records: line ends some files carry, and a UTF-16 byte-order mark at the start.
         auto skip = [&](qsizetype n) { pos += n; offset += n; avail -= n; };
-        if (first && width == 2 && avail >= 2 && uchar(buffer[pos]) == 0xFF && uchar(buffer[pos + 1]) == 0xFE) skip(2);
+        if (first && !job.charset.isEmpty() && width == 2 && avail >= 2 && uchar(buffer[pos]) == 0xFF &&
+            uchar(buffer[pos + 1]) == 0xFE)
+            skip(2);
         while (avail >= width && (buffer[pos] == '\r' || buffer[pos] == '\n') && (width == 1 || buffer[pos + 1] == 0))
             skip(width);
+        // Padding after the last record is no record.
+        if (eof && avail > 0 && IsRecordFilePadding(buffer.constData() + pos, avail, width)) break;
         const qsizetype n = avail > 0 ? Iso2709RecordSize(buffer.constData() + pos, avail, width, eof) : 0;
         if (n == 0) {
             if (eof) break;

@@ -9,15 +9,19 @@
 //   row to OUT (replaced) as ISO 2709 in the -t character set exactly as the
 //   local export does ("无条件导出所有记录").
 // --via editor: reads each record of IN as the editor window reads a record
-//   file (the name's letters give its format and encoding) and writes it to
+//   file (the name's letters give its format, or -m; the record file rule
+//   its encoding) and writes it to
 //   OUT as the editor's "save as" does, the first replacing OUT and the
 //   others appended, in the form OUT's extension names (a final ".txt": the
 //   text form).  -t, when given, must agree with OUT's extension.
 //
 // After a run that wrote OUT as ISO 2709, each record written is compared
-// with the record it came from (the input's bytes as the import stored them,
-// or as the editor read them), and every difference is printed, one line
-// each, beginning "第N记录" (N counts the records written): each leader
+// with the record it came from -- its bytes in IN, in the character set IN's
+// name and the record's own leader and bytes declare (the record file rule,
+// records/record_file_charset.h, worked out by the tool itself: a path that
+// misread its input is seen in what it wrote) -- and every difference is
+// printed, one line each, beginning "第N记录" (N counts the records written):
+// each leader
 // position, directory entry and run of field bytes that differs (in two
 // character sets, the leader positions other than lengths and base address,
 // the tags and the fields' text: record_compare.h).  The last line says how
@@ -25,9 +29,9 @@
 // compared.
 //
 // --compare: the same comparison of the records of two files, in order (each
-// file's character set as the import decides it, from its name, its first
-// bytes and each MARC 21 record's leader, and MARC-8 where the reader reads
-// it).  Exit status 0 when every record is the same, 1 when one differs or
+// record's character set as the record file rule decides it, from its file's
+// name and first bytes and its own leader and bytes, and MARC-8 where the
+// reader reads it).  Exit status 0 when every record is the same, 1 when one differs or
 // the files hold different numbers of records, 2 for bad options or a file
 // that cannot be read.
 //
@@ -43,8 +47,12 @@
 // only when a record goes into it: a run that refuses every record leaves no
 // OUT.
 //
+// Padding after IN's last record (blanks, zero bytes, line breaks) is no
+// record.
+//
 // Exit status: 0 when every record of IN was written to OUT, 1 when one was
-// refused (not read, not stored or not written), 2 for bad options.
+// refused (not read, not stored or not written), 2 for bad options.  --help
+// (-h) prints the usage and exits 0.
 #include "config/record_settings.h"
 #include "editorwindow/editor_form_state.h"
 #include "editorwindow/record_files.h"
@@ -58,6 +66,7 @@
 #include "platform/user_prompts.h"
 #include "records/byte_order_mark.h"
 #include "records/charsets.h"
+#include "records/record_file_charset.h"
 #include "records/iso2709_reader.h"
 #include "records/record_file_writer.h"
 #include "record_compare.h"
@@ -75,11 +84,14 @@
 
 namespace {
 
+constexpr char kUsage[] =
+    "usage: brelmio-roundtrip --via import|editor [-t utf-8|gbk|ucs-2] [-m usmarc|cnmarc] IN OUT\n"
+    "       brelmio-roundtrip --compare [-m usmarc|cnmarc] IN OUT\n";
+
+// Bad options: why, and the usage, on standard error; exit status 2.
 int Usage(const char* why = nullptr) {
     if (why) std::fprintf(stderr, "brelmio-roundtrip: %s\n", why);
-    std::fprintf(stderr,
-                 "usage: brelmio-roundtrip --via import|editor [-t utf-8|gbk|ucs-2] [-m usmarc|cnmarc] IN OUT\n"
-                 "       brelmio-roundtrip --compare [-m usmarc|cnmarc] IN OUT\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -112,12 +124,24 @@ private:
     bool m_usmarc;
 };
 
-// A record as the program read it: its bytes and the character set its
-// fields were read in (MARC-8 where the reader took a MARC 21 record's blank
-// leader/09 so).
-ComparedRecord AsRead(const QByteArray& bytes, const QString& charset, const QString& marctype) {
-    const Iso2709ReadResult read = CheckIso2709Record(charset, marctype, bytes);
+// A record of IN as the record file rule reads it: its bytes and the
+// character set its fields are in, from IN's name and the record's own
+// leader and bytes (records/record_file_charset.h; bytes that read both as
+// UTF-8 and as GBK as UTF-8, the tool's answer to the question), MARC-8
+// where the reader reads a MARC 21 record's blank leader/09 so.  Worked out
+// here from the file, never taken from the path under test, so a path that
+// misreads its input is seen in what it wrote.
+ComparedRecord AsDeclared(const RecordFileEncoding& encoding, const QByteArray& bytes, const QString& marctype) {
+    const QString format = marctype == QLatin1String("usmarc") ? marctype : QStringLiteral("cnmarc");
+    const QString charset = RecordFileRecordCharset(encoding, format, bytes, true);
+    const Iso2709ReadResult read = CheckIso2709Record(charset, format, bytes);
     return {bytes, read.charset.isEmpty() ? charset : read.charset};
+}
+
+// IN's encoding, from its name and first bytes.
+RecordFileEncoding EncodingOf(const QString& path) {
+    QFile file(path);
+    return DetectRecordFileEncoding(path, file.open(QIODevice::ReadOnly) ? file.read(3) : QByteArray());
 }
 
 // The records of a file the program wrote in `charset`.
@@ -187,16 +211,18 @@ int ViaImport(const QString& in, const QString& out, const QString& charset) {
         // The records as the import stored them (byte for byte as the file
         // holds them), in the export's order; the row number is the
         // record's number in the file.
+        // Their character set is the one IN's name and each record declare,
+        // not the one the import stored with the row.
         QList<InputRecord> inputs;
         namespace col = export_column;
         const bool proof = ExportsProofVersion(everything);
+        const RecordFileEncoding encoding = EncodingOf(in);
         QSqlQuery q = LocalRecordStore(*db).OpenExportRows(everything, false);
         while (q.next()) {
-            const QString stored = GetCodecCharset(q.value(proof ? col::kCheckLan : col::kLanguage).toString());
             QByteArray bytes = q.value(proof ? col::kCheckMarc : col::kEditMarc).toByteArray();
-            bytes.truncate(Iso2709RecordSize(bytes.constData(), bytes.size(), CharsetUnitWidth(stored), true));
+            bytes.truncate(Iso2709RecordSize(bytes.constData(), bytes.size(), encoding.unitWidth, true));
             inputs << InputRecord{q.value(col::kRecordId).toInt(),
-                                  AsRead(bytes, stored, q.value(col::kMarcType).toString())};
+                                  AsDeclared(encoding, bytes, q.value(col::kMarcType).toString())};
         }
         PrintComparison(inputs, WrittenRecords(out, charset));
     }
@@ -210,10 +236,11 @@ int ViaEditor(const QString& in, const QString& out, const QString& marctype) {
         PrintLine(QStringLiteral("文件没找到"));
         return 1;
     }
-    const QString charset = RecordFileReadCharset(in);
-    const QByteArray all = StripByteOrderMark(file.readAll(), charset);
+    const QByteArray content = file.readAll();
     file.close();
-    const int width = CharsetUnitWidth(charset);
+    const RecordFileEncoding encoding = DetectRecordFileEncoding(in, content.left(3));
+    const QByteArray all = content.mid(encoding.start);
+    const int width = encoding.unitWidth;
     QTemporaryDir scratch;
     if (!scratch.isValid()) {
         std::fprintf(stderr, "brelmio-roundtrip: no temporary folder\n");
@@ -262,7 +289,7 @@ int ViaEditor(const QString& in, const QString& out, const QString& marctype) {
         if (WriteRecordFile(state.Mcolfield_allRecord, state.Ms_marcstring, out, written == 0 ? 0 : -1, asText,
                             RecordFileSettingsFromSettings(state.Ms_marcstring, state.n_language))) {
             ++written;
-            inputs << InputRecord{records, {bytes, read.charset.isEmpty() ? charset : read.charset}};
+            inputs << InputRecord{records, AsDeclared(encoding, bytes, state.Ms_marcstring)};
         } else {
             PrintLine(QStringLiteral("第%1记录没有写出").arg(records));
             allWritten = false;
@@ -276,19 +303,16 @@ int ViaEditor(const QString& in, const QString& out, const QString& marctype) {
     return allWritten ? 0 : 1;
 }
 
-// The records of a record file, each with the character set the import
-// would read it in.
+// The records of a record file, each in the character set its name and
+// its own leader and bytes declare.
 std::optional<QList<ComparedRecord>> FileRecords(const QString& path, const QString& marctype) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
     const QByteArray all = file.readAll();
-    const RecordFileEncoding encoding = DetectRecordFileEncoding(path, all.left(4));
+    const RecordFileEncoding encoding = DetectRecordFileEncoding(path, all.left(3));
     QList<ComparedRecord> records;
-    for (const QByteArray& r : SplitRecordFile(all.mid(encoding.start), encoding.unitWidth)) {
-        QString charset = RecordImportCharset(encoding, marctype, r);
-        if (charset.isEmpty()) charset = encoding.charset;  // the question of a GBK name: the name's
-        records << AsRead(r, charset, marctype);
-    }
+    for (const QByteArray& r : SplitRecordFile(all.mid(encoding.start), encoding.unitWidth))
+        records << AsDeclared(encoding, r, marctype);
     return records;
 }
 
@@ -317,6 +341,10 @@ int main(int argc, char** argv) {
             *into = args[++i];
             return true;
         };
+        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
         if (a == QLatin1String("--via")) {
             if (!value(&via)) return Usage("--via needs import or editor");
         } else if (a == QLatin1String("--compare")) {

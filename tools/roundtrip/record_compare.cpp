@@ -2,6 +2,7 @@
 
 #include "records/charsets.h"
 #include "records/iso2709_reader.h"
+#include "records/record_file_charset.h"
 
 #include <QHash>
 
@@ -214,6 +215,9 @@ QList<QByteArray> SplitRecordFile(const QByteArray& file, int unitWidth) {
             pos += width == 2 && c != 0 ? 2 : 1;
             continue;
         }
+        // Padding after the last record (blanks some files are filled with)
+        // is no record.
+        if (IsRecordFilePadding(file.constData() + pos, file.size() - pos, width)) break;
         const qsizetype size = Iso2709RecordSize(file.constData() + pos, file.size() - pos, width, true);
         if (size <= 0) break;
         records << file.mid(pos, size);

@@ -37,6 +37,6 @@ QStringList CompareRecords(const QString& name, const ComparedRecord& in, const 
 
 // The records of a record file's bytes (its byte-order mark taken off), in
 // order: line breaks, zero bytes and bare terminators between records are no
-// part of any record and are passed over, as the program's readers pass
-// them over.
+// part of any record and are passed over, and padding after the last record
+// (IsRecordFilePadding) is none, as the program's readers pass them over.
 QList<QByteArray> SplitRecordFile(const QByteArray& file, int unitWidth);

@@ -26,8 +26,26 @@ needed only to change them.
                         not blank: a set in UTF-8 (leader/09 "a", /19 "a",
                         a Chinese title) and one of its parts in MARC-8
                         (leader/09 blank, /19 "b", plain ASCII)
+
+and one record file of each kind a file named ".dat", ".mrc" or ".iso"
+holds, whose name says nothing of its encoding:
+
+  marc8-diacritics.mrc  MARC 21 in MARC-8 (leader/09 blank), "à" and "é"
+                        written by Perl's MARC::Charset as the combining
+                        grave and acute before their letters
+  utf8-blank09-latin.mrc  MARC 21 in UTF-8 under a blank leader/09, Latin
+                        letters only, each of whose UTF-8 sequences is also
+                        a pair of MARC-8 characters ("é" C3 A9 is "©♭")
+  unimarc-nsb.mrc       UNIMARC in UTF-8 with the non-sort marks U+0088 and
+                        U+0089 and an em dash: bytes only UTF-8 reads
+  unimarc-nsb-latin.mrc UNIMARC in UTF-8 with the non-sort marks and Latin
+                        letters of two bytes only: GBK reads the bytes too,
+                        as as many characters
+  cnmarc-gbk.mrc        CNMARC in GBK (Chinese title, author and place)
 """
 import os
+import subprocess
+import unicodedata
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FT, RT, SF = b"\x1e", b"\x1d", b"\x1f"
@@ -50,6 +68,42 @@ def record(fields, coding=b" ", status=b"n", kind=b"am", bad_length_at=None, lev
     leader = b"%05d" % total + status + kind + b" " + coding + b"22" + b"%05d" % base + b" a" + level19 + b"4500"
     assert len(leader) == 24
     return leader + directory + data + RT
+
+
+def unimarc_record(fields):
+    """One UNIMARC or CNMARC record: leader/09 blank (undefined), "0" at
+    leader/08 and "450 " at /20-23."""
+    directory, data = b"", b""
+    for tag, body in fields:
+        body += FT
+        directory += tag + b"%04d" % len(body) + b"%05d" % len(data)
+        data += body
+    directory += FT
+    base = 24 + len(directory)
+    total = base + len(data) + 1
+    leader = b"%05d" % total + b"nam0 22" + b"%05d" % base + b"   450 "
+    assert len(leader) == 24
+    return leader + directory + data + RT
+
+
+def marc8(text):
+    """MARC-8 bytes of `text`, written by Perl's MARC::Charset (not by the
+    program), from the text's decomposed form."""
+    script = ("use MARC::Charset qw(utf8_to_marc8); use Unicode::Normalize; use Encode;"
+              "binmode STDIN; binmode STDOUT; local $/; my $s = decode('UTF-8', <STDIN>);"
+              "print utf8_to_marc8(NFD($s));")
+    return subprocess.run(["perl", "-e", script], input=text.encode("utf-8"), capture_output=True,
+                          check=True).stdout
+
+
+def marc8_reading(data):
+    """Perl's MARC::Charset reading of MARC-8 bytes, or None where it finds
+    no mapping."""
+    script = ("use MARC::Charset qw(marc8_to_utf8); use Encode; binmode STDIN; binmode STDOUT; local $/;"
+              "MARC::Charset->ignore_errors(0); my $u = marc8_to_utf8(<STDIN>);"
+              "print encode('UTF-8', defined $u ? $u : '');")
+    done = subprocess.run(["perl", "-e", script], input=data, capture_output=True)
+    return done.stdout.decode("utf-8") if done.returncode == 0 and not done.stderr else None
 
 
 def sub(code, text):
@@ -115,6 +169,38 @@ def main():
                 (b"245", b"10" + sub(b"a", b"Volume one")),
                 (b"773", b"0 " + sub(b"w", b"set-1"))],
                level19=b"b"),
+    ])
+
+    # The files a name that says nothing holds.
+    cygne, dvorak = "Le Cygne \u00e0 l'\u00e9tang", "Dvo\u0159\u00e1k, Anton\u00edn"
+    title8, name8 = marc8(cygne), marc8(dvorak)
+    assert b"\xe1a" in title8 and b"\xe2e" in title8, title8  # combining grave, acute before their letters
+    write("marc8-diacritics.mrc", [
+        record([(b"001", b"m8d-1"), (b"100", b"1 " + sub(b"a", name8)),
+                (b"245", b"13" + sub(b"a", title8))]),
+    ])
+    latin = "Caf\u00e9 soci\u00e9t\u00e9 / M\u00fcller"
+    assert marc8_reading(latin.encode("utf-8")) not in (None, latin), "MARC-8 must read the UTF-8 bytes too"
+    write("utf8-blank09-latin.mrc", [
+        record([(b"001", b"u8l-1"), (b"245", b"10" + sub(b"a", latin.encode("utf-8")))]),
+    ])
+    petit = "\u0088Le \u0089petit prince \u2014 r\u00e9cit"
+    auteur = "Saint-Exup\u00e9ry, Antoine de"
+    only_utf8 = petit.encode("utf-8")
+    gbk_reading = only_utf8.decode("gbk", errors="replace")
+    assert "\ufffd" in gbk_reading or len(gbk_reading) != len(petit), "GBK must not read it as the same text"
+    write("unimarc-nsb.mrc", [
+        unimarc_record([(b"001", b"un-1"), (b"200", b"1 " + sub(b"a", only_utf8) + sub(b"f", auteur.encode("utf-8")))]),
+    ])
+    both = "\u0088Le \u0089petit prince / Saint-Exup\u00e9ry"
+    assert len(both.encode("utf-8").decode("gbk")) == len(both), "GBK must read it as as many characters"
+    write("unimarc-nsb-latin.mrc", [
+        unimarc_record([(b"001", b"unl-1"), (b"200", b"1 " + sub(b"a", both.encode("utf-8")))]),
+    ])
+    write("cnmarc-gbk.mrc", [
+        unimarc_record([(b"001", b"cg-1"),
+                        (b"200", b"1 " + sub(b"a", "红楼梦".encode("gbk")) + sub(b"f", "曹雪芹著".encode("gbk"))),
+                        (b"210", b"  " + sub(b"a", "北京".encode("gbk")) + sub(b"c", "人民文学出版社".encode("gbk")))]),
     ])
 
 

@@ -1,0 +1,65 @@
+#pragma once
+// The one rule that decides the character set of the records of a record
+// file, for every path that reads one: the editor's 打开记录, reopening and
+// templates, the import, brelmio-marcdump and brelmio-roundtrip.
+//
+// - A file whose first bytes are FF FE is UCS-2 (records from byte 2).
+// - The program's own record-file names (a three-letter extension whose last
+//   letter names the encoding, any case: ".usl", ".csf", ".umu", ".col" ...)
+//   are read by the name: "u" UCS-2, "f" UTF-8, "l" and "g" GBK.  Under a
+//   GBK name a MARC 21 record whose leader/09 does not say GBK goes by
+//   Marc21CharsetUnderGbkName (records/utf8_evidence.h).
+// - Any other name (".mrc", ".dat", ".iso", none) says nothing about the
+//   encoding, and each record decides by what it declares and its bytes:
+//   - MARC 21 by leader/09: "a" UTF-8; blank MARC-8, or UTF-8 where the
+//     record's bytes are UTF-8 (both handed to the reader as "utf-8", which
+//     decides between them by Marc21BlankLeaderBytesAreUtf8);
+//   - CNMARC and UNIMARC, and a MARC 21 record whose leader/09 is neither:
+//     UTF-8 where the bytes can only be UTF-8, GBK where they can only be
+//     GBK (or are neither), and where they read both ways the user's answer
+//     for the file (asked once: RecordFileCharsetQuestion).
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// How a record file's records are read: the character set its name or its
+// first bytes give ("ucs-2", "utf-8", "GBK"), the width of its units (2 for
+// UCS-2), the byte where records start (after FF FE, or after EF BB BF in a
+// file named for UTF-8), and whether the name or the first bytes state the
+// encoding at all (when not, each record decides: RecordFileRecordCharset).
+struct RecordFileEncoding {
+    QString charset;
+    int unitWidth = 1;
+    int start = 0;
+    bool named = true;
+};
+
+// Whether `path` is one of the program's own record-file names: its file
+// name's extension has three characters, the last of them "u", "f", "l" or
+// "g" (any case).
+bool IsOwnRecordFileName(const QString& path);
+
+// The encoding of the file at `path` whose first bytes are `head` (at least
+// three when the file has them).
+RecordFileEncoding DetectRecordFileEncoding(const QString& path, const QByteArray& head);
+
+// The character set one record of the file is read in (the name the reader
+// takes and the local database keeps: "ucs-2", "utf-8" or "GBK"), for the
+// MARC format `marctype` ("usmarc"; anything else reads as CNMARC).
+// `utf8WhenBoth` is the user's answer for the file where the bytes read both
+// as UTF-8 and as GBK: empty when that answer is needed and not given yet
+// (ask RecordFileCharsetQuestion first).
+QString RecordFileRecordCharset(const RecordFileEncoding& encoding, const QString& marctype, const QByteArray& record,
+                                std::optional<bool> utf8WhenBoth = std::nullopt);
+
+// The question asked once for a file at its first record (`number`, from 1)
+// whose bytes read both ways; Yes reads such records of the file as UTF-8.
+// It says what the name and the record state: a GBK name against a MARC 21
+// leader/09 "a", or nothing at all.
+QString RecordFileCharsetQuestion(const RecordFileEncoding& encoding, const QString& fileName, int number);
+
+// Whether the bytes are no record but the padding some files carry after
+// their last one: only blanks, zero bytes and line breaks (in UCS-2 those
+// units), and at least one of them.  No path reads padding as a record.
+bool IsRecordFilePadding(const char* data, qsizetype size, int unitWidth);

@@ -1,0 +1,1 @@
+00097nam0 2200049   450 001000600000200004100006unl-11 aLe petit prince / Saint-Exupéry

@@ -1,0 +1,1 @@
+00118nam0 2200049   450 001000500000200006300005un-11 aLe petit prince — récitfSaint-Exupéry, Antoine de
