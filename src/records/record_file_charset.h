@@ -1,7 +1,8 @@
 #pragma once
 // The one rule that decides the character set of the records of a record
 // file, for every path that reads one: the editor's 打开记录, reopening and
-// templates, the import, brelmio-marcdump and brelmio-roundtrip.
+// templates, the import, brelmio-marcdump, brelmio-checkrecords and
+// brelmio-roundtrip.
 //
 // - A file whose first bytes are FF FE is UCS-2 (records from byte 2).
 // - The program's own record-file names (a three-letter extension whose last

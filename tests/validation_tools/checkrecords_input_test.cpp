@@ -93,4 +93,47 @@ TEST(CheckRecordsInput, DamagedRecordIsReportedAndTheOthersChecked) {
     EXPECT_FALSE(QFileInfo::exists(settings));
 }
 
+// Without -f the tool reads a file as every path reads a record file: the
+// program's own names by their name (a UCS-2 CNMARC file named ".csu"), any
+// other name by what each record declares and its bytes, and padding after
+// the last record is no record.
+TEST(CheckRecordsInput, WithoutACharsetTheFileIsReadAsItsNameAndRecordsSay) {
+    colfield cn;
+    cn.marctype = QStringLiteral("cnmarc");
+    for (const auto& f : std::initializer_list<std::array<QString, 3>>{
+             {"000", "", "nam0 2"}, {"010", "  ", "|a7-02-000220-X"}, {"200", "1 ", "|a红楼梦|f曹雪芹著"}})
+        cn.append(f[0], f[1], f[2], cn.marctype, QStringLiteral("nothing"));
+    Iso2709WriteResult w;
+    const QByteArray ucs2 = EncodeIso2709Record(QStringLiteral("ucs-2"), QStringLiteral("cnmarc"), cn, &w);
+    ASSERT_TRUE(w.ok);
+    const QByteArray utf8 = EncodeIso2709Record(QStringLiteral("utf-8"), QStringLiteral("usmarc"), GoodRecord(), &w);
+    ASSERT_TRUE(w.ok);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QStringList type;
+        int records;
+    };
+    const Case cases[] = {
+        {"own-form.csu", QByteArray("\xFF\xFE", 2) + ucs2, {QStringLiteral("-t"), QStringLiteral("cnmarc")}, 1},
+        {"padded.mrc", utf8 + utf8 + QByteArray(821, ' '), {}, 2},
+        {"padded.dat", utf8 + QByteArray("\r\n  \0\0", 6), {}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = TestTempDir() + u'/' + QLatin1String(c.name);
+        ASSERT_TRUE(WriteFileBytes(path, c.bytes));
+        const ProgramRun r = RunProgram(CheckRecordsProgram(), c.type + QStringList{path});
+        ASSERT_TRUE(r.started);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains(QLatin1String("record "))) << r.err.toStdString();
+        EXPECT_EQ(LinesByRecord(r.out).size(), c.records) << r.out.toStdString();
+    }
+    // The UCS-2 file's ISBN is read and checked as its name says (its check
+    // digit is right, so nothing is said of it).
+    const QString csu = TestTempDir() + QStringLiteral("/own-form.csu");
+    const ProgramRun r = RunProgram(CheckRecordsProgram(), {QStringLiteral("-t"), QStringLiteral("cnmarc"), csu});
+    EXPECT_FALSE(r.out.contains(QLatin1String("ISBN"))) << r.out.toStdString();
+}
+
 }  // namespace

@@ -23,8 +23,12 @@
 // held in memory and checked against (a note on standard error says so); the
 // user's settings are never written.
 //
-// CHARSET is a character-set name as the reader takes it (default utf-8 for
-// usmarc, GBK for cnmarc).  Exit status: 0 when every record was read, 1 when
+// CHARSET is a character-set name as the reader takes it.  Without -f the
+// record file rule decides, as for every path that reads a record file: the
+// program's own file names by their name, any other name each record by
+// what it declares and its bytes (records whose bytes read both as UTF-8 and
+// as GBK are read as UTF-8 and said so once on standard error).  Padding
+// after the last record is no record.  Exit status: 0 when every record was read, 1 when
 // a record could not be read (the others are still checked), 2 for a usage,
 // file or settings error.
 #include "aids/material_language.h"
@@ -33,6 +37,7 @@
 #include "platform/user_prompts.h"
 #include "records/charsets.h"
 #include "records/iso2709_reader.h"
+#include "records/record_file_charset.h"
 #include "records/record_model.h"
 #include "seed/seed_defaults.h"
 #include "validation/record_classification.h"
@@ -219,22 +224,36 @@ int main(int argc, char** argv) {
                      qPrintable(opt.type));
         return 2;
     }
-    if (opt.charset.isEmpty())
-        opt.charset = opt.type == QLatin1String("cnmarc") ? QStringLiteral("GBK") : QStringLiteral("utf-8");
-    Charset cs;
-    try {
-        cs = ResolveCharset(opt.charset, CharsetUse::Read);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "brelmio-checkrecords: %s\n", e.what());
-        return 2;
+    int width = 1;
+    if (!opt.charset.isEmpty()) {
+        try {
+            width = ResolveCharset(opt.charset, CharsetUse::Read).unitWidth();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "brelmio-checkrecords: %s\n", e.what());
+            return 2;
+        }
     }
-    const int width = cs.unitWidth();
 
     std::FILE* in = std::fopen(opt.path, "rb");
     if (!in) {
         std::fprintf(stderr, "brelmio-checkrecords: %s: %s\n", opt.path, std::strerror(errno));
         return 2;
     }
+    // Without -f: the file's encoding by its name and first bytes; the
+    // records start after a byte-order mark.
+    RecordFileEncoding encoding;
+    if (opt.charset.isEmpty()) {
+        char head[3];
+        const size_t got = std::fread(head, 1, sizeof head, in);
+        encoding = DetectRecordFileEncoding(QString::fromLocal8Bit(opt.path), QByteArray(head, qsizetype(got)));
+        width = encoding.unitWidth;
+        if (std::fseek(in, encoding.start, SEEK_SET) != 0) {
+            std::fprintf(stderr, "brelmio-checkrecords: %s: %s\n", opt.path, std::strerror(errno));
+            std::fclose(in);
+            return 2;
+        }
+    }
+    bool toldBothWays = false;
 
     Output out;
     PrintingPrompts prompts(out);
@@ -256,7 +275,7 @@ int main(int argc, char** argv) {
     bool eof = false;
     bool first = true;
     bool unreadable = false;
-    long long number = 0, offset = 0;
+    long long number = 0, offset = opt.charset.isEmpty() ? encoding.start : 0;
     for (;;) {
         qsizetype avail = buffer.size() - pos;
         // Between records: line ends some files carry, and a UTF-16 byte-order mark at the start.
@@ -264,6 +283,8 @@ int main(int argc, char** argv) {
         if (first && width == 2 && avail >= 2 && uchar(buffer[pos]) == 0xFF && uchar(buffer[pos + 1]) == 0xFE) skip(2);
         while (avail >= width && (buffer[pos] == '\r' || buffer[pos] == '\n') && (width == 1 || buffer[pos + 1] == 0))
             skip(width);
+        // Padding after the last record is no record.
+        if (eof && avail > 0 && IsRecordFilePadding(buffer.constData() + pos, avail, width)) break;
         const qsizetype n = avail > 0 ? Iso2709RecordSize(buffer.constData() + pos, avail, width, eof) : 0;
         if (n == 0) {
             if (eof) break;
@@ -287,8 +308,21 @@ int main(int argc, char** argv) {
         first = false;
         ++number;
         const QByteArray bytes = QByteArray::fromRawData(buffer.constData() + pos, n);
+        QString charset = opt.charset;
+        if (charset.isEmpty()) {
+            charset = RecordFileRecordCharset(encoding, opt.type, bytes);
+            if (charset.isEmpty()) {
+                charset = QStringLiteral("utf-8");
+                if (!toldBothWays)
+                    std::fprintf(stderr,
+                                 "brelmio-checkrecords: record %lld: its bytes read both as UTF-8 and as GBK and the "
+                                 "file's name says neither; such records are read as UTF-8 (-f GBK reads them as GBK)\n",
+                                 number);
+                toldBothWays = true;
+            }
+        }
         Iso2709ReadResult result;
-        const colfield record = ParseIso2709Record(opt.charset, opt.type, 0, bytes, &result);
+        const colfield record = ParseIso2709Record(charset, opt.type, 0, bytes, &result);
         out.line(QStringLiteral("record %1").arg(number));
         if (result.status == Iso2709ReadResult::Failed) {
             // What came before the fault is not a record to judge.
