@@ -61,9 +61,20 @@ int main(int argc, char** argv) {
             if (report.settingsRemoved > 0) out << report.settingsRemoved << " settings removed\n";
             for (const QString& f : report.created) out << "created " << f << "\n";
             for (const QString& f : report.updated) out << "updated " << f << "\n";
-            if (report.changedNothing()) out << "The default configuration is complete; nothing changed.\n";
+            // What the seed could not check (said above) is not called complete.
+            if (report.changedNothing())
+                out << (report.notices.isEmpty() ? "The default configuration is complete; nothing changed.\n"
+                                                 : "Nothing changed.\n");
         }
         if (parser.isSet(pendingUpdate)) {
+            const SettingsStore& store = SettingsStore::instance();
+            if (!store.readOnlyCause().isEmpty()) {
+                err << "brelmio-seed: "
+                    << QStringLiteral("设置库 %1 只能读取（%2），没有记下等待的版本更新")
+                           .arg(store.fileName(), store.readOnlyCause())
+                    << "\n";
+                return 1;
+            }
             SaveSetting(kAppMain, kUpdateVersionSection, QStringLiteral("append"), QStringLiteral("T"));
             if (!parser.isSet(quiet)) out << "A version update waits for the next start.\n";
         }

@@ -41,14 +41,26 @@ QString DamagedSettingsMessage(const QString& aside) {
            QStringLiteral("\r\n现在使用的是默认设置。");
 }
 
+QString ReadOnlySettingsMessage(const SettingsStore& store) {
+    return QStringLiteral("设置库只能读取，不能写入：") + IsolatedText(store.fileName()) + QStringLiteral("（") +
+           store.readOnlyCause() +
+           QStringLiteral("）。\r\n这次运行中改动的设置只在这次运行中有效，程序结束后不保留；检索、下载、编目和上载照常可用。"
+                          "要保存设置，请先消除上述原因（让当前用户能写入这个文件和它所在的文件夹），然后重新启动程序。");
+}
+
 // Opens the settings before anything reads them.  A damaged settings file
 // is set aside and the defaults of a fresh installation are written in its
-// place; the cataloguer is told once where the old file is.
+// place; the cataloguer is told once where the old file is.  A settings file
+// that can only be read is said once, with why: what the run changes is
+// kept for the run, and nothing asks again.
 void OpenSettings() {
     const QString aside = SettingsStore::openInstanceSetAsideDamaged();
-    if (aside.isEmpty()) return;
-    SeedSettings({});
-    MsgBox(DamagedSettingsMessage(aside), vbOKOnly + vbExclamation);
+    if (!aside.isEmpty()) {
+        SeedSettings({});
+        MsgBox(DamagedSettingsMessage(aside), vbOKOnly + vbExclamation);
+    }
+    const SettingsStore& store = SettingsStore::instance();
+    if (!store.readOnlyCause().isEmpty()) MsgBox(ReadOnlySettingsMessage(store), vbOKOnly + vbExclamation);
 }
 
 QString StartFailureMessage(const std::exception& error) {

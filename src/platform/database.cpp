@@ -1,6 +1,7 @@
 #include "platform/database.h"
 
 #include "platform/runtime_error.h"
+#include "platform/sqlite_file.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
@@ -12,17 +13,10 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QUrl>
 
 #include <sqlite3.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <cstdlib>
 #include <mutex>
 #include <vector>
@@ -98,66 +92,6 @@ constexpr int kTooFewParameters = 3061;
 
 const QString kReadOnlyDatabaseText = QStringLiteral("数据库文件只能读取，不能写入，这次的改动没有保存。");
 
-// 0 when the file at `path` can be opened for writing (it is opened and
-// closed at once, unchanged: the kernel's answer holds whatever the reason,
-// for root too), else the error of the attempt.
-int WriteOpenError(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) return errno;
-    ::close(fd);
-    return 0;
-}
-
-// The engine's write-ahead log and the log's shared index, which it keeps
-// beside a database file while the file is in use.
-QStringList FilesBeside(const QString& path) { return {path + QStringLiteral("-wal"), path + QStringLiteral("-shm")}; }
-
-// Whether a log beside the file holds changes that are not in the file yet
-// (the program that wrote them ended before it wrote them back).
-bool LogHoldsChanges(const QString& path) {
-    for (const char* suffix : {"-wal", "-journal"}) {
-        const QFileInfo log(path + QLatin1String(suffix));
-        if (log.exists() && log.size() > 0) return true;
-    }
-    return false;
-}
-
-// A log or index beside a writable file that an earlier reading made with
-// the mode of a file that could only be read (the engine gives them the
-// file's mode) keeps every later writer out, though the file can be written
-// again.  Such a file of the user's own gets its owner's right to read and
-// write back; the content stays, and the engine takes it up as it takes up a
-// log left by a program that ended.  One of another user stays as it is (the
-// refusal to write names it).
-void MendFilesBeside(const QString& path) {
-    if (WriteOpenError(path) != 0) return;
-    for (const QString& beside : FilesBeside(path)) {
-        const QByteArray name = QFile::encodeName(beside);
-        struct stat st {};
-        if (::lstat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
-        const mode_t owner = S_IRUSR | S_IWUSR;
-        if ((st.st_mode & owner) != owner) ::chmod(name.constData(), (st.st_mode & 07777) | owner);
-    }
-}
-
-// How a file is opened: for writing; for reading with the engine's locks
-// (the engine reads the log beside the file and makes the log and its index
-// where they are missing); or as a file nobody writes, which the engine reads
-// alone, without locks, making nothing beside it.
-enum class OpenMode { Writing, Reading, Unchanging };
-
-OpenMode ChooseOpenMode(const QString& path, bool readOnly) {
-    const bool canWrite = Database::WriteRefusalCause(path).isEmpty();
-    if (canWrite && !readOnly) return OpenMode::Writing;
-    // The log and index the engine makes for a reading of a file that cannot
-    // be written get the file's mode: they would stay beside it after the
-    // reading and keep out every writer once the file can be written again.
-    // Such a file is read as it stands, unless a log holds changes that are
-    // not in it yet: only the engine's reading of the log can show them.
-    if (!canWrite && !LogHoldsChanges(path)) return OpenMode::Unchanging;
-    return OpenMode::Reading;
-}
-
 QSqlQuery Prepare(const QSqlDatabase& db, const QString& sql, const QVariantList& params) {
     QSqlQuery q(db);
     q.setForwardOnly(true);
@@ -203,20 +137,13 @@ std::shared_ptr<Database> Database::Open(const QString& path, bool readOnly) {
 
     std::shared_ptr<Database> db(new Database);
     db->m_path = fi.absoluteFilePath();
-    if (!readOnly) MendFilesBeside(db->m_path);
-    const OpenMode mode = ChooseOpenMode(db->m_path, readOnly);
+    const SqliteOpening opening = ChooseSqliteOpening(db->m_path, readOnly);
     db->m_connection = QStringLiteral("brelmio_db_%1").arg(g_connectionCounter.fetchAndAddRelaxed(1));
     QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), db->m_connection);
     QStringList options{QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000")};
-    if (mode != OpenMode::Writing) options << QStringLiteral("QSQLITE_OPEN_READONLY");
-    if (mode == OpenMode::Unchanging) {
-        // The engine reads the file alone and makes nothing beside it.
-        options << QStringLiteral("QSQLITE_OPEN_URI");
-        c.setDatabaseName(QStringLiteral("file:") + QString::fromLatin1(QUrl::toPercentEncoding(db->m_path, "/")) +
-                          QStringLiteral("?immutable=1"));
-    } else {
-        c.setDatabaseName(db->m_path);
-    }
+    if (opening.readOnly()) options << QStringLiteral("QSQLITE_OPEN_READONLY");
+    if (opening.uri()) options << QStringLiteral("QSQLITE_OPEN_URI");
+    c.setDatabaseName(opening.name);
     c.setConnectOptions(options.join(QLatin1Char(';')));
     if (!c.open()) {
         QString text = c.lastError().text();
@@ -243,7 +170,7 @@ std::shared_ptr<Database> Database::Open(const QString& path, bool readOnly) {
     }
     probe.finish();
     QSqlQuery(c).exec(QStringLiteral("PRAGMA foreign_keys=ON"));
-    if (mode == OpenMode::Writing) {
+    if (!opening.readOnly()) {
         // Write-ahead logging: readers and one writer work side by side, and a
         // small commit costs one append instead of two full syncs; with
         // synchronous=NORMAL a commit survives a crash of the program (only a
@@ -272,25 +199,7 @@ bool Database::Writable() {
     return !handle || sqlite3_db_readonly(handle, "main") != 1;
 }
 
-QString Database::WriteRefusalCause(const QString& path) {
-    switch (const int error = WriteOpenError(path)) {
-    case 0: break;
-    case EACCES: return QStringLiteral("文件的权限不允许写入");
-    case EPERM: return QStringLiteral("文件设置了不可更改的属性");
-    case EROFS: return QStringLiteral("文件所在的文件系统只能读取");
-    default: return QString::fromLocal8Bit(std::strerror(error));
-    }
-    // The engine keeps its log and the log's index beside the file: it makes
-    // them in the folder, and a writer must be able to write them.
-    if (::faccessat(AT_FDCWD, QFile::encodeName(QFileInfo(path).absolutePath()).constData(), W_OK | X_OK, AT_EACCESS) != 0)
-        return QStringLiteral("文件所在的文件夹不能写入");
-    for (const QString& beside : FilesBeside(path)) {
-        const int error = WriteOpenError(beside);
-        if (error == EACCES || error == EPERM || error == EROFS)
-            return QStringLiteral("文件旁的 %1 不能写入").arg(QFileInfo(beside).fileName());
-    }
-    return {};
-}
+QString Database::WriteRefusalCause(const QString& path) { return SqliteWriteRefusalCause(path); }
 
 std::shared_ptr<Database> Database::Create(const QString& path) {
     QFileInfo fi(path);

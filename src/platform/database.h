@@ -35,10 +35,8 @@ public:
     // written, as a file with its journal kept beside it needs, or another
     // program holds it): 3051.  A file that can be read but not written
     // (WriteRefusalCause) is opened for reading only (Writable()), and so
-    // that nothing is made beside it: it is read as it stands unless a log
-    // beside it holds changes not yet in it.  A log or index of the user's
-    // own beside a file that can be written, left with a mode that keeps
-    // writers out, gets the owner's right to write back.
+    // that nothing is made beside it (ChooseSqliteOpening, the settings
+    // store's decision too).
     static std::shared_ptr<Database> Open(const QString& path, bool readOnly = false);
     // Throws the error 3051 for `path`: "the file or its folder cannot be
     // written or opened", or, `inUse`, "another program uses the file";
@@ -71,10 +69,8 @@ public:
     // Whether changes can be written into the file (false when the engine
     // could open it for reading only).
     bool Writable();
-    // Why the file at `path` cannot be written, in the user's words (its
-    // mode, an immutable attribute, a file system mounted for reading only,
-    // a folder that cannot be written, a log or index beside it that cannot
-    // be written); "" when nothing of these is found.
+    // Why the file at `path` cannot be written, in the user's words; "" when
+    // nothing is found (SqliteWriteRefusalCause).
     static QString WriteRefusalCause(const QString& path);
 
     void BeginTrans();

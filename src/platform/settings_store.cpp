@@ -2,6 +2,7 @@
 
 #include "platform/error_reporter.h"
 #include "platform/runtime_error.h"
+#include "platform/sqlite_file.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -157,6 +158,8 @@ quint64 g_changeCount = 0;
 struct SettingsStore::Impl {
     QString file;
     sqlite3* db = nullptr;
+    // Why the file could only be read when it was opened; "" when it is written.
+    QString readOnlyCause;
     QHash<QString, Section> values;
     QHash<QString, SectionInfo> sections;
     qint64 maxSeq = 0;
@@ -361,9 +364,11 @@ void SettingsStore::open(const QString& file) {
     QFileInfo fi(file);
     QDir().mkpath(fi.absolutePath());
     TakeRightsFromOthers(fi.absolutePath());
+    const SqliteOpening opening = ChooseSqliteOpening(fi.absoluteFilePath(), false);
+    int flags = SQLITE_OPEN_NOMUTEX | (opening.readOnly() ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    if (opening.uri()) flags |= SQLITE_OPEN_URI;
     mode_t old = ::umask(077);
-    int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &d->db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    int rc = sqlite3_open_v2(QFile::encodeName(opening.name).constData(), &d->db, flags, nullptr);
     ::umask(old);
     if (rc != SQLITE_OK) {
         QString msg = d->db ? QString::fromUtf8(sqlite3_errmsg(d->db)) : QStringLiteral("out of memory");
@@ -375,6 +380,10 @@ void SettingsStore::open(const QString& file) {
     }
     TakeRightsFromOthers(file);
     sqlite3_busy_timeout(d->db, 10000);
+    if (opening.readOnly()) {
+        openReadOnly(opening.refusal);
+        return;
+    }
     d->exec("PRAGMA journal_mode=WAL");
     d->exec("PRAGMA synchronous=NORMAL");
     // A deleted value (a host password no longer remembered, an old clear
@@ -400,6 +409,28 @@ void SettingsStore::open(const QString& file) {
         d->db, "DELETE FROM section WHERE path = ?1 OR substr(path, 1, length(?1) + 1) = ?1 || '\\'");
     d->loadAll();
 }
+
+// A file that can only be read is read whole once, and the connection is
+// closed: from then on the store holds what it read as a store in memory
+// does, and what the program changes is kept for the run, never written into
+// the file.  A file without the store's tables (an empty file) holds nothing.
+void SettingsStore::openReadOnly(const QString& cause) {
+    d->readOnlyCause = cause;
+    d->stVersion = std::make_unique<Stmt>(d->db, "PRAGMA data_version");
+    bool tables = false;
+    {
+        Stmt st(d->db,
+                "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('setting', 'section')");
+        if (sqlite3_step(st.get()) != SQLITE_ROW) d->fail(QStringLiteral("load"));
+        tables = sqlite3_column_int(st.get(), 0) == 2;
+    }
+    if (tables) d->loadAll();
+    d->stVersion.reset();
+    sqlite3_close_v2(d->db);
+    d->db = nullptr;
+}
+
+QString SettingsStore::readOnlyCause() const { return d->readOnlyCause; }
 
 SettingsStore::SettingsStore() : d(std::make_unique<Impl>()) {}
 

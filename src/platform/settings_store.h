@@ -75,6 +75,14 @@ public:
     void commitBatch();
 
     QString fileName() const;
+    // Why the store's file could only be read when the store opened it (its
+    // mode, its folder, an immutable attribute, a log or index beside it
+    // that cannot be written), in the user's words; "" when the store writes
+    // into its file.  Such a file is opened as the database layer opens one
+    // (ChooseSqliteOpening), so nothing is made beside it, and read whole
+    // once; the store then answers from what it read and keeps every change
+    // in memory for the rest of the run.
+    QString readOnlyCause() const;
 
     // A number that moves whenever what the store reads may have changed: a
     // write, a deletion, a rolled-back batch, a reload after another process
@@ -90,6 +98,7 @@ public:
 private:
     SettingsStore();  // in memory
     void open(const QString& file);
+    void openReadOnly(const QString& cause);
     struct Impl;
     std::unique_ptr<Impl> d;
 };

@@ -170,6 +170,12 @@ SeedReport SeedSettings(const SeedOptions& options) {
     const QList<SeedRuleFormat> formats = LoadSeedRules(c.resourceDir, options.ruleFormats);
 
     SeedReport report;
+    // A settings file that can only be read is left as it is and said; the
+    // program says so again at its start.
+    if (const QString cause = c.store->readOnlyCause(); !cause.isEmpty()) {
+        report.notices << QStringLiteral("设置库 %1 只能读取（%2），没有检查或写入默认设置").arg(c.store->fileName(), cause);
+        return report;
+    }
     SettingsBatch batch(*c.store);
     SettingsWriter w(*c.store, options.force, report);
     for (const SeedRuleFormat& f : formats) WriteRuleFormat(w, f);

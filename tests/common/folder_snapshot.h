@@ -9,6 +9,8 @@
 #include <QMap>
 #include <QString>
 
+#include <sys/stat.h>
+
 #include <string>
 
 inline QMap<QString, QString> FolderSnapshot(const QString& folder) {
@@ -42,4 +44,10 @@ inline std::string NamesBeside(const QString& path) {
                    QDir::Name)
         .join(QLatin1Char(' '))
         .toStdString();
+}
+
+// The permission bits of the file at `path` (as 0400), -1 when there is none.
+inline int ModeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
 }

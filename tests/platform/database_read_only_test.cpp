@@ -9,6 +9,7 @@
 #include "platform/runtime_error.h"
 #include "file_permissions.h"
 #include "folder_snapshot.h"
+#include "sqlite_reading.h"
 #include "test_env.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,6 @@
 #include <QFile>
 
 #include <sqlite3.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
@@ -46,11 +46,6 @@ QStringList Words(Database& db) {
     for (auto rs = db.OpenRecordset("SELECT word FROM t ORDER BY id"); !rs->IsEOF(); rs->MoveNext())
         out << rs->Text("word");
     return out;
-}
-
-int ModeOf(const QString& path) {
-    struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
 }
 
 // The number of the error `work` throws, 0 when it throws none.
@@ -148,16 +143,7 @@ TEST(DatabaseReadOnly, ALogAndIndexLeftWithAModeThatKeepsWritersOutAreMendedWhen
         SCOPED_TRACE(c.name);
         const QString path = MakeDatabase(QString::fromLatin1(c.name).replace(' ', '_'));
         ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner));
-        {
-            // A reading through the engine's locks, as the program read such
-            // a file before.
-            ThreadObeysFilePermissions obey;
-            sqlite3* reader = nullptr;
-            ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &reader, SQLITE_OPEN_READONLY, nullptr),
-                      SQLITE_OK);
-            ASSERT_EQ(sqlite3_exec(reader, "SELECT count(*) FROM t", nullptr, nullptr, nullptr), SQLITE_OK);
-            sqlite3_close(reader);
-        }
+        ASSERT_EQ(ReadThroughTheEnginesLocks(path, "t"), "");
         ASSERT_EQ(NamesBeside(path), "ravodad.mdb ravodad.mdb-shm ravodad.mdb-wal");
         ASSERT_EQ(ModeOf(path + "-shm"), 0400);
         if (c.indexOfAnotherUser) ASSERT_EQ(::chown(QFile::encodeName(path + "-shm").constData(), 65534, 65534), 0);

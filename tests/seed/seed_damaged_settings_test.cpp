@@ -9,8 +9,10 @@
 #include "platform/settings_store.h"
 #include "seed/seed_defaults.h"
 #include "file_permissions.h"
+#include "folder_snapshot.h"
 #include "seed_program.h"
 #include "settings_damage.h"
+#include "sqlite_reading.h"
 #include "test_env.h"
 
 #include <gtest/gtest.h>
@@ -140,6 +142,53 @@ TEST(SeedProgram, LeavesALockedOrUnreadableSettingsFileWhereItIs) {
     const SeedRun again = RunSeed({"--quiet"});
     EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
     EXPECT_TRUE(Beside(file).filter(".damaged-").isEmpty());
+}
+
+// The settings file as its owner made it read-only (chmod 444), the seed run
+// on it, then the right to write given back (chmod 600) and the seed run
+// with --force, as scripts/run.sh runs it: the run on the read-only file
+// says so and why, writes nothing and ends well (a version update it was
+// asked to mark it cannot mark, and says so); it leaves nothing beside the
+// file.  The log and index an older version's reading left beside it with
+// the file's mode do not keep the next run out: --force writes the defaults
+// back.  The seed is started without the capabilities that let root pass
+// over a file's mode.
+TEST(SeedProgram, ASettingsFileItCanOnlyReadIsSaidAndLeavesNothingThatStopsLaterRuns) {
+    if (const QString why = FilePermissionsCannotHold(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    const QString file = ClosedSettingsFile();
+    ASSERT_EQ(RunSeed({"--quiet"}).exitCode, 0);
+    SettingsStore::instance().save(kAppMain, "institution", "QueryFont", "changed by the user");
+    SettingsStore::resetInstance();
+
+    ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));  // 0444
+    const QByteArray bytes = ReadFileBytes(file);
+    SeedRun run = RunSeed({"--quiet"}, StartObeyingFilePermissions);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("brelmio-seed: 设置库 " + file + " 只能读取（文件的权限不允许写入），没有检查或写入默认设置"))
+        << run.err.toStdString();
+    EXPECT_EQ(NamesBeside(file), "settings.sqlite");
+    EXPECT_EQ(ReadFileBytes(file), bytes);
+    EXPECT_EQ(ModeOf(file), 0400);  // group and others lose their rights, the owner gets none back
+    run = RunSeed({"--pending-update"}, StartObeyingFilePermissions);
+    EXPECT_EQ(run.exitCode, 1) << run.out.toStdString();
+    EXPECT_TRUE(run.err.contains("没有记下等待的版本更新")) << run.err.toStdString();
+    EXPECT_FALSE(run.out.contains("A version update waits")) << run.out.toStdString();
+    EXPECT_FALSE(run.out.contains("complete")) << run.out.toStdString();
+    EXPECT_EQ(NamesBeside(file), "settings.sqlite");
+    EXPECT_EQ(ReadFileBytes(file), bytes);
+
+    // What an older version's reading of the read-only file left.
+    ASSERT_EQ(ReadThroughTheEnginesLocks(file, "setting"), "");
+    ASSERT_EQ(NamesBeside(file), "settings.sqlite settings.sqlite-shm settings.sqlite-wal");
+    ASSERT_EQ(ModeOf(file + "-shm"), 0400);
+
+    ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));  // 0600
+    run = RunSeed({"--force", "--quiet"}, StartObeyingFilePermissions);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+    EXPECT_EQ(NamesBeside(file), "settings.sqlite");
+    EXPECT_EQ(SettingsStore::instance().get(kAppMain, "institution", "QueryFont"), QStringLiteral("宋体"));
+    EXPECT_EQ(SettingsStore::instance().readOnlyCause(), QString());
 }
 
 // The local temporary database as its owner made it read-only (mode 0444,

@@ -5,6 +5,7 @@
 #include "probe_start.h"
 #include "platform/settings_store.h"
 #include "file_permissions.h"
+#include "folder_snapshot.h"
 #include "settings_damage.h"
 #include "wait_limits.h"
 
@@ -142,6 +143,38 @@ TEST_F(DamagedSettings, AnUnreadableSettingsFileIsToldItsPermissionsAndWhatToDo)
     EXPECT_FALSE(out.contains("running")) << out.toStdString();
     EXPECT_EQ(ReadFileBytes(file), whole);
     EXPECT_TRUE(SetAside(file).isEmpty());
+}
+
+// A settings file its owner made read-only (0444): the program starts, says
+// once that the settings can only be read and why, and runs; the start's own
+// writes (the passwords no host asked to keep, the update schedule) ask
+// nothing more.  The file keeps its bytes and nothing is left beside it.
+// Once it can be written again, the next start says nothing of it.
+TEST_F(DamagedSettings, ASettingsFileThatCanOnlyBeReadIsSaidOnceWithWhyAndTheProgramRuns) {
+    if (const QString why = FilePermissionsCannotHold(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    const QString file = ClosedSettingsFile();
+    ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    const QByteArray whole = ReadFileBytes(file);
+    auto program = Start(QStringLiteral("tests/startup/brelmio-probe"), {}, StartObeyingFilePermissions);
+    const QString out = WaitForLine(*program, "running");
+    program->kill();
+    program->waitForFinished(10000);
+    ASSERT_TRUE(out.contains("running")) << out.toStdString() << program->readAllStandardError().toStdString();
+    EXPECT_EQ(Boxes(out), 1) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("设置库只能读取，不能写入：") + file + QStringLiteral("（文件的权限不允许写入）")))
+        << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("只在这次运行中有效"))) << out.toStdString();
+    EXPECT_EQ(ReadFileBytes(file), whole);
+    // Ended where it ran (killed), the program left nothing beside the file.
+    EXPECT_EQ(NamesBeside(file), "settings.sqlite");
+
+    ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
+    auto again = Start(QStringLiteral("tests/startup/brelmio-probe"), {}, StartObeyingFilePermissions);
+    const QString againOut = WaitForLine(*again, "running");
+    again->kill();
+    again->waitForFinished(10000);
+    ASSERT_TRUE(againOut.contains("running")) << againOut.toStdString();
+    EXPECT_EQ(Boxes(againOut), 0) << againOut.toStdString();
 }
 
 }  // namespace

@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <sys/stat.h>
 
 #include <iostream>
 
@@ -22,11 +21,6 @@ class ReadOnlyDatabase : public ProbeStartTest {
 protected:
     static int Boxes(const QString& out) { return int(out.count("MSGBOX|")); }
 };
-
-int ModeOf(const QString& path) {
-    struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
-}
 
 // Whether `chattr` could set (`on`) or clear the immutable attribute of
 // `path` (a file system or sandbox without it refuses).
