@@ -238,15 +238,10 @@ TEST_F(SearchWindowQueries, AfterAFailedReconnectSearchAgainConnectsAgainOrNames
     const QString word = QStringLiteral("中国");
     const QString cn = stest::MakeDatabase(QStringLiteral("demo_cn"), word, 3, 0);
     const QString us = stest::MakeDatabase(QStringLiteral("demo_us"), word, 3, 0, false);
-    StartServer(cn, {QStringLiteral("--db"), us});
+    StartGbkAndUtf8Hosts(cn, us);
     const int port = server.port();
-    stest::WriteHost(QStringLiteral("UnionUS"), port, QStringLiteral("demo_us"),
-                     {{QStringLiteral("language"), QStringLiteral("unicode(UTF-8)")}});
-    stest::WriteDefaultSelection({{QStringLiteral("UnionCN"), {QStringLiteral("demo_cn")}},
-                                  {QStringLiteral("UnionUS"), {QStringLiteral("demo_us")}}});
     OpenWindow();
-    ConnectDefault();
-    ASSERT_TRUE(ztest::WaitFor([&] { return window->session().State(1) == ConnState::Initialised; }, kAnswerMs));
+    ConnectDefault(2, kAnswerMs);
     Query({{QStringLiteral("题名"), word}});
     ASSERT_TRUE(ztest::WaitFor([&] { return Rows() == 6 && !window->session().RequestOut(); }, kAnswerMs));
 
