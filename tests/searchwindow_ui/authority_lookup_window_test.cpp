@@ -291,15 +291,22 @@ TEST_F(AuthorityLookupWindow, QueryDialogRunsAnotherAuthorityQuery) {
     ASSERT_TRUE(Listed(s, 1));
     EXPECT_EQ(s->mnuQueryBuilder->text(), QStringLiteral("新建查询"));
 
-    // A blank term is refused and the dialog stays; then cancelled: nothing changes.
-    AnswerModal<formtxt>([&](formtxt& d) {
-        d.Text1->setText("   ");
-        d.OKButton->click();
-        EXPECT_TRUE(d.isVisible());
-        d.CancelButton->click();
-    });
-    s->mnuQueryBuilder->trigger();
-    EXPECT_EQ(prompts.messages(), QStringList{"请输入查询内容"});
+    // A term of blanks (ASCII, then the ideographic spaces of a Chinese
+    // input method) is refused and the dialog stays; then cancelled:
+    // nothing changes.
+    const QStringList blankTerms{"   ", QString(3, QChar(0x3000))};
+    for (const QString& blanks : blankTerms) {
+        AnswerModal<formtxt>([&](formtxt& d) {
+            QTest::mouseClick(d.Text1, Qt::LeftButton);
+            TypeText(d.Text1, blanks);
+            QTest::mouseClick(d.OKButton, Qt::LeftButton);
+            EXPECT_TRUE(d.isVisible());
+            QTest::mouseClick(d.CancelButton, Qt::LeftButton);
+        });
+        s->mnuQueryBuilder->trigger();
+    }
+    const QStringList refused{"请输入查询内容", "请输入查询内容"};
+    EXPECT_EQ(prompts.messages(), refused);
     EXPECT_EQ(s->winstate, "gf_default1");
     EXPECT_EQ(LogLines("search set=").size(), 1);
 
@@ -325,7 +332,7 @@ TEST_F(AuthorityLookupWindow, QueryDialogRunsAnotherAuthorityQuery) {
     }
     ASSERT_TRUE(WaitFor([&] { return s->rows().Text(1, 1).contains("AC/DC"); }));
     EXPECT_EQ(s->rows().Text(1, 1), QStringLiteral("|aAC/DC (Musical group)"));
-    EXPECT_EQ(prompts.messages(), QStringList{"请输入查询内容"});
+    EXPECT_EQ(prompts.messages(), refused);
 }
 
 TEST_F(AuthorityLookupWindow, AuthorityEditorsOpenFromTheLookupWhichStaysPending) {
