@@ -461,13 +461,17 @@ TEST_F(AuthorityLookupWindow, SearchAgainCountsItsAnswerAfreshAndTheNextBatchFol
 // lookup listed its heading: 重新查询 and a new heading query from the
 // lookup's query dialog each connect again, say at once that the connect
 // failed, and give the commands back; the window stays, its editor still
-// waiting for the heading.  Back on a port, 重新查询 lists again.
+// waiting for the heading.  The list was emptied for the new answer, and
+// its count with it.  Back on a port, 重新查询 lists again.
 TEST_F(AuthorityLookupWindow, TheLookupsSearchesOnAStoppedServerSayTheConnectFailedAndKeepTheWindow) {
     StartServer();
     ScopedScriptedPrompts prompts;
     ASSERT_TRUE(Open("cnmarc", kHongloumeng));
     QPointer<frmqueryresult> s = LookUp("701");
     ASSERT_TRUE(Listed(s, 1)) << prompts.messages().join('|').toStdString();
+    auto* batch = s->findChild<QLineEdit*>("txtbatch");
+    ASSERT_TRUE(WaitFor([&] { return batch->text() == QStringLiteral("127.0.0.1返回1条/1条记录;"); }))
+        << batch->text().toStdString();
     server.stop();
     ASSERT_TRUE(WaitFor([&] { return s->session().Client(0)->Tag() == ConnState::ClosedByServer; }));
     auto* status = s->findChild<QLineEdit*>("Textbox2");
@@ -495,6 +499,8 @@ TEST_F(AuthorityLookupWindow, TheLookupsSearchesOnAStoppedServerSayTheConnectFai
         EXPECT_FALSE(s->session().RequestOut());
         EXPECT_FALSE(s->session().Timer(0)->isActive());
         EXPECT_FALSE(w->isEnabled());
+        EXPECT_EQ(s->rows().RowCount(), 0);
+        EXPECT_EQ(batch->text(), QString());
         EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('|').toStdString();
     }
     EXPECT_EQ(Fields().value(2), QStringLiteral("701  0 |a曹雪芹|f约1715-约1763|4著"));
@@ -503,6 +509,7 @@ TEST_F(AuthorityLookupWindow, TheLookupsSearchesOnAStoppedServerSayTheConnectFai
     ASSERT_TRUE(menutest::ClickMenuItem(frame->menuBar(), s->mnuSearch));
     ASSERT_TRUE(WaitFor([&] { return !LogLines("search set=").isEmpty() && Listed(s, 1) && !s->session().RequestOut(); }))
         << status->text().toStdString();
+    EXPECT_EQ(batch->text(), QStringLiteral("127.0.0.1返回1条/1条记录;"));
     EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('|').toStdString();
 }
 
