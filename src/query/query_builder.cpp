@@ -8,7 +8,7 @@ const QString kUnicode = QStringLiteral("unicode");
 
 QString RightTrimBlanks(const QString& s) {
     qsizetype e = s.size();
-    while (e > 0 && s[e - 1] == QLatin1Char(' ')) --e;
+    while (e > 0 && s[e - 1].isSpace()) --e;
     return s.left(e);
 }
 
@@ -44,9 +44,11 @@ void AddLimits(BuiltQuery& query, const QueryPoints& points, const QList<LimitTe
 
 }  // namespace
 
+bool IsBlankTerm(const QString& value) { return RightTrimBlanks(value).isEmpty(); }
+
 bool AnyBasicRowGivesTerm(const QList<BasicQueryRow>& rows) {
     for (const BasicQueryRow& r : rows)
-        if (!RightTrimBlanks(r.value).isEmpty()) return true;
+        if (!IsBlankTerm(r.value)) return true;
     return false;
 }
 

@@ -32,17 +32,24 @@ struct BuiltQuery {
     QString display;
 };
 
-// Whether any of the rows gives a search term: a cell that holds more than
-// blanks.  A search of rows that give none would send nothing, so the dialog
-// asks for a condition instead.
+// Whether `value` is no term: empty, or nothing but blanks of any kind (the
+// ASCII blank, the ideographic space U+3000 that a Chinese input method
+// types, a tab, a no-break or any other Unicode space).  Every query's test
+// for an empty term asks this: the basic rows, a complex query's term, a
+// browse and the authority lookup's heading.
+bool IsBlankTerm(const QString& value);
+
+// Whether any of the rows gives a search term: a cell that is no blank term
+// (IsBlankTerm).  A search of rows that give none would send nothing, so the
+// dialog asks for a condition instead.
 bool AnyBasicRowGivesTerm(const QList<BasicQueryRow>& rows);
 
 // A search of the basic rows.  Each filled row gives the term form
-// value/use////truncation/ with the value's trailing blanks removed (leading
-// blanks stay); the forms are joined in the row order 1, 2, 3, 4, 9, 5, 6,
-// 7, 8 with " and" once less often than forms were taken (JoinRowTerms).  A
-// cell of blanks counts as filled for the display ("point=//") but gives no
-// operand.  The display joins "point=/value/" of the filled rows, in row
+// value/use////truncation/ with the value's trailing blanks (of any kind, as
+// IsBlankTerm reads them) removed (leading blanks stay); the forms are
+// joined in the row order 1, 2, 3, 4, 9, 5, 6, 7, 8 with " and" once less
+// often than forms were taken (JoinRowTerms).  A cell of blanks counts as
+// filled for the display ("point=//") but gives no operand.  The display joins "point=/value/" of the filled rows, in row
 // order, with " and ".  The limits follow the last operand, each followed by
 // one more " and" at the end (MergeLimitForms); an empty query takes none.
 // Fewer than nine rows stand for empty rows after them; with no filled row

@@ -187,15 +187,39 @@ void SearchSession::OnConnectDone(int i, int errorCode, const QString&) {
         m_host.SetStatusText(where + QStringLiteral("连接成功"));
         RestartTimer(i);
     } else {
-        m_host.SetStatusText(where + QStringLiteral("连接失败"));
+        SayConnectFailed(i);
     }
 }
 
-void SearchSession::SayConnectFailed(int i) {
+QString SearchSession::HostAndDatabases(int i) const {
     const ZClient* z = Client(i);
-    m_connectFailures << IsolatedText(z->HostAddress()) + QStringLiteral("的") + IsolatedText(GetConnectionDatabases(i)) +
-                             QStringLiteral("连接失败");
-    m_host.SetStatusText(m_connectFailures.join(QLatin1Char(';')));
+    return IsolatedText(z ? z->HostAddress() : QString()) + QStringLiteral("的") + IsolatedText(GetConnectionDatabases(i));
+}
+
+void SearchSession::ForgetFailures() {
+    m_connectFailures.clear();
+    m_outcome.clear();
+}
+
+void SearchSession::SayFailed(int i, const QString& what) {
+    m_connectFailures << HostAndDatabases(i) + what;
+    ShowOutcome();
+}
+
+void SearchSession::SayConnectFailed(int i) { SayFailed(i, QStringLiteral("连接失败")); }
+
+void SearchSession::SayOutcome(const QString& text) {
+    m_outcome = text;
+    ShowOutcome();
+}
+
+void SearchSession::ShowOutcome() {
+    QString text = m_outcome;
+    for (const QString& failure : m_connectFailures) {
+        if (!text.isEmpty() && !text.endsWith(QLatin1Char(';'))) text += QLatin1Char(';');
+        text += failure;
+    }
+    m_host.SetStatusText(text);
 }
 
 // The request that waited for connection i's reconnect (a search, a record
@@ -257,8 +281,9 @@ void SearchSession::OnInitResponse(int i, const QString& charsetText, const QStr
         const QString state = z->Tag();
         const bool waited = state == ConnState::ClosedByServer || state == ConnState::RefetchPending || IsAuthorityWindow();
         if (waited) {
-            m_host.SetStatusText(IsolatedText(z->HostAddress()) + QStringLiteral("的") + IsolatedText(GetConnectionDatabases(i)) +
-                                 QStringLiteral("登录失败"));
+            // Named with every other connection of the command that failed,
+            // and kept in the status beside the answers that follow.
+            SayFailed(i, QStringLiteral("登录失败"));
             EndWaitingRequest(i);
         }
         MsgBox(message.isEmpty() ? QStringLiteral("登录失败或没有权限") : message, vbOKOnly, ProductTitle());
@@ -278,8 +303,7 @@ void SearchSession::OnInitResponse(int i, const QString& charsetText, const QStr
         if (charset != QLatin1String("GBK") && charsetText.isEmpty())
             z->setEncodingCode(charset == QLatin1String("ucs-2") ? 2 : charset == QLatin1String("utf-8") ? 8 : 0);
     }
-    m_host.SetStatusText(IsolatedText(z->HostAddress()) + QStringLiteral("的") + IsolatedText(GetConnectionDatabases(i)) +
-                         QStringLiteral("初始化成功"));
+    SayOutcome(HostAndDatabases(i) + QStringLiteral("初始化成功"));
     if (!infoText.isEmpty()) {
         if (m_notifications) m_notifications->CheckInitAnswer(*z, infoText, NotificationPurpose::Ordinary);
         if (Client(i) != z) return;  // the window's connections changed meanwhile

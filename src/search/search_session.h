@@ -181,13 +181,18 @@ public:
     int node_batchnode = -1;  // the tree node whose records the grid lists; -1 none
 
     // ---- query
-    // The query last confirmed in the query dialog this window opened: its
+    // The query last confirmed in the query dialog this window opened (and
+    // searched or browsed, or taken while nothing was connected yet): its
     // forms for plain and Unicode connections, its display text and, for a
     // browse, the access point browsed.  The search command searches it
     // again; a browse list's pages and picked terms go by its access point.
+    // A confirmed query that goes nowhere (no connection could take it and
+    // none is connecting for it) leaves the window's query, its caption,
+    // query box and mode as they were.
     const QueryDialogResult& ConfirmedQuery() const { return m_query; }
-    // Takes `r` as the window's confirmed query (what the query dialog's
-    // confirmation does before it searches), and shows it.
+    // Takes `r` as the window's confirmed query and shows it, as the query
+    // command does once the query went out (for a program that drives the
+    // window without its query dialog).
     void ConfirmQuery(const QueryDialogResult& r);
     // Current query in the program's postfix form.  A scan-row pick sets it
     // in the picked connection's form before the search command (the plain,
@@ -260,8 +265,10 @@ public:
     // Whether connection c has an association that carries requests
     // (Initialised or ResultsPresent).
     bool ConnectionLive(int c) const;
-    // "与服务器<host>连接已断开，请重新连接": a request of connection c cannot go.
-    void SayConnectionGone(int c);
+    // "与服务器<host>连接已断开，请重新连接": a request cannot go on
+    // `connections`.  One box for the request, each host named once (in the
+    // order of the connections, joined by "、"); none for no connection.
+    void SayConnectionsGone(const QList<int>& connections);
 
     // Batches and scans
     // The batch commands act on the connections of the host-tree node
@@ -316,29 +323,60 @@ private:
     int IndexOf(const ZClient* z) const;
     void RestartTimer(int i);
     void StopTimer(int i);
-    void SearchRecordMode();
+    // Takes `r` as the window's query (its forms, text and mode) without
+    // showing it; ShowQuery shows it in the query box and the caption.
+    void TakeQuery(const QueryDialogResult& r);
+    void ShowQuery();
+    // The search command of a search window; false when nothing went out and
+    // no connection is connecting for it (the rows' counts are kept then).
+    bool RunSearch();
+    // `handled` counts the connections searched or connecting for the
+    // search, `sent` the connections browsed; both go up as they are sent,
+    // so an error part way still counts what went.
+    void SearchRecordMode(int& handled);
     void SearchAuthority(int i);
+    // Empties the list (its held rows too) and the count box for a new answer.
+    void StartNewList();
     void AuthorityQuery();
     // Connects the lookup's connection for str_RPN_Query after the host's
     // settings are read again (the window closes when they do not hold, or
     // when `kindOk` is false: the lookup's kind could not be read).
     void ConnectForAuthorityQuery(bool kindOk);
     void SearchAuthorityAgain();
-    void SearchScanMode();
-    // Whether any of `connections` carries requests; each of them whose
-    // rows or browse terms the window lists but whose association is gone
-    // is said at once (SayConnectionGone).  A paging command that reaches
-    // none changes nothing.
-    bool ScopeReachable(const QList<int>& connections);
+    void SearchScanMode(int& sent);
+    // The paging commands.
+    enum class Paging { Next, Previous, Jump, Refresh };
+    // Whether paging command `kind` on `scope` would ask connection c for
+    // something: in a browse list the page beside the terms it lists, else a
+    // batch its entries still hold (the plan of the batch request says so).
+    bool PagingAsks(int c, Paging kind, const BatchScope& scope);
+    // Whether a paging command on `scope` goes on.  The connections of
+    // `connections` it would ask for something whose association is gone
+    // are said at once, in one box (SayConnectionsGone).  It goes on when a
+    // connection that carries requests is asked, or when none is asked and
+    // none is gone (the command then says itself that nothing is left); it
+    // changes nothing when what it would ask is asked only of gone
+    // connections, or when none of them carries requests.
+    bool ScopeReachable(const QList<int>& connections, Paging kind, const BatchScope& scope);
     // RequestNextBatch without its handler.
     void SendNextBatch(int conn, int jump, const QString& database);
     void HandleSearchResponse(int i, int hits, int errorCode, const QString& errorMessage, const QString& databaseHits,
                               int returned);
     void PresentFirstBatch(int i, int delivered);
     void SendWaitingSearch(int i);
-    // Names connection i among the connections whose connect failed since
-    // the last command that connected, all of them in the status line.
-    void SayConnectFailed(int i);
+    // The status line of a command's connections.  A connect that failed
+    // or, for a reconnect made for a request, a login that was refused is
+    // named among the failures of the command under way; the answers of
+    // the command's other connections (their inits, hits and counts) are
+    // shown followed by every failure, so the status names each of them
+    // whatever came last.  Each command that connects, searches or pages
+    // starts without failures.
+    QString HostAndDatabases(int i) const;  // "<host>的<databases>"
+    void ForgetFailures();
+    void SayFailed(int i, const QString& what);
+    void SayConnectFailed(int i);  // SayFailed "连接失败"
+    void SayOutcome(const QString& text);
+    void ShowOutcome();
     void EndWaitingRequest(int i);
     void NumberRows(int i);
     void ClearPendingMarks(int i);
@@ -352,8 +390,10 @@ private:
     ResultSets m_sets;
     int m_timerMs = 60000;
     TransferHandler m_transfer;
-    // The connections whose connect failed since the last command that
-    // connected, as the status line names them.
+    // The connections of the command under way whose connect failed or
+    // whose login was refused, as the status line names them, and the last
+    // answer it showed before them.
     QStringList m_connectFailures;
+    QString m_outcome;
     ConnectionEndHandler m_connectionEnd;
 };

@@ -33,7 +33,7 @@ bool SearchSession::StartAuthoritySearch(const AuthorityHostSettings& host) {
     // Half the idle interval (30 seconds) between the idle ticks of a lookup.
     conn.Timer()->setInterval(qMax(1, m_timerMs / 2));
     conn.Timer()->start();
-    m_connectFailures.clear();
+    ForgetFailures();
     const bool started = z->Connect();
     z->setTag(ConnState::NoSession);
     if (!started) {
@@ -67,7 +67,7 @@ void SearchSession::ConnectForAuthorityQuery(bool kindOk) {
         m_host.CloseWindow();
         return;
     }
-    m_host.SetupRecordGrid(true);
+    StartNewList();
     if (!StartAuthoritySearch(host)) return;
     m_host.SetupAuthorityToolbar();
 }

@@ -112,35 +112,58 @@ BatchScope CommandScope(SearchSession& s) {
 
 }  // namespace
 
-bool SearchSession::ScopeReachable(const QList<int>& connections) {
-    bool live = false;
-    for (int c : connections) {
-        if (ConnectionLive(c)) {
-            live = true;
-            continue;
-        }
-        const QString s = State(c);
-        if (s != ConnState::ClosedByServer && s != ConnState::NoSession && s != ConnState::RefetchPending) continue;
-        // Only a connection whose rows or terms the window lists is missed.
-        bool listed = false;
-        if (InScanList()) {
-            listed = !m_host.ScanTerm(c, true).isEmpty();
-        } else {
-            const SearchConnection& conn = Connection(c);
-            for (int k = 0; k < conn.EntryCount() && !listed; ++k) listed = conn.Hits(k) > 0;
-        }
-        if (listed) SayConnectionGone(c);
+bool SearchSession::PagingAsks(int c, Paging kind, const BatchScope& scope) {
+    // A browse list asks each connection for the page beside the terms it
+    // listed.
+    if (InScanList()) return !m_host.ScanTerm(c, true).isEmpty();
+    const SearchConnection& conn = Connection(c);
+    ConnectionBatches t = conn.Batches();
+    const QString list = GetConnectionDatabases(c);
+    const QString database = scope.kind == BatchScope::Database && conn.MultiDatabase() ? scope.database : QString();
+    switch (kind) {
+    case Paging::Next: return PlanNextBatch(t, n_batchsize, 0, list, database).send;
+    case Paging::Jump: return PlanNextBatch(t, n_batchsize, n_jumpstart, list, database).send;
+    case Paging::Previous: return PlanPreviousBatch(t, n_batchsize, list, database).send;
+    case Paging::Refresh: break;
     }
-    return live;
+    // The refresh presents again the batch on show of each entry with hits.
+    if (!t.multi()) return t.first.value(0) >= 1 && t.Hits(1) >= 1;
+    const int k = database.isEmpty() ? 0 : FindDatabasePosition(list, database);
+    for (int d = 1; d <= t.dbs; ++d)
+        if ((k == 0 || d == k) && t.first.value(d) >= 1 && t.Hits(d) >= 1) return true;
+    return false;
+}
+
+bool SearchSession::ScopeReachable(const QList<int>& connections, Paging kind, const BatchScope& scope) {
+    bool live = false, liveAsked = false;
+    QList<int> gone;
+    for (int c : connections) {
+        const QString s = State(c);
+        const bool carries = ConnectionLive(c);
+        live = live || carries;
+        if (!carries && s != ConnState::ClosedByServer && s != ConnState::NoSession && s != ConnState::RefetchPending)
+            continue;
+        // A connection the command has nothing to ask of is not missed.
+        if (!PagingAsks(c, kind, scope)) continue;
+        if (carries)
+            liveAsked = true;
+        else
+            gone << c;
+    }
+    SayConnectionsGone(gone);
+    // What only a gone connection would have been asked for is not asked:
+    // the window stays as it was.
+    return live && (liveAsked || gone.isEmpty());
 }
 
 void SearchSession::mnuNextBatch_Click() {
+    ForgetFailures();
     flag_download = 0;
     flag_jump = 0;
     if (!m_host.GridLaidOut()) return;
     const BatchScope scope = CommandScope(*this);
     if (scope.kind == BatchScope::None) return;
-    if (!ScopeReachable(scope.connections)) return;
+    if (!ScopeReachable(scope.connections, Paging::Next, scope)) return;
     const int b = n_batchsize;
     if (InScanList()) {
         // A browse list: each connection asks for the page after its last term.
@@ -169,7 +192,12 @@ void SearchSession::mnuNextBatch_Click() {
     } else {
         bool atEnd = true;
         for (int c : scope.connections) {
-            if (State(c) != ConnState::ResultsPresent) continue;
+            // A connection that is not paged (one that is gone among them)
+            // keeps its rows on show.
+            if (State(c) != ConnState::ResultsPresent) {
+                showdatabase(c, QString());
+                continue;
+            }
             const ConnectionBatches t = Connection(c).Batches();
             if (!t.multi()) {
                 if (t.Hits(1) > 0) {
@@ -194,12 +222,13 @@ void SearchSession::mnuNextBatch_Click() {
 }
 
 void SearchSession::mnuupbatch_Click() {
+    ForgetFailures();
     flag_download = 0;
     flag_jump = 0;
     if (!m_host.GridLaidOut()) return;
     const BatchScope scope = CommandScope(*this);
     if (scope.kind == BatchScope::None) return;
-    if (!ScopeReachable(scope.connections)) return;
+    if (!ScopeReachable(scope.connections, Paging::Previous, scope)) return;
     const int b = n_batchsize;
     if (InScanList()) {
         for (int c : scope.connections)
@@ -229,7 +258,10 @@ void SearchSession::mnuupbatch_Click() {
     } else {
         bool atFirst = true;
         for (int c : scope.connections) {
-            if (State(c) != ConnState::ResultsPresent) continue;
+            if (State(c) != ConnState::ResultsPresent) {
+                showdatabase(c, QString());
+                continue;
+            }
             const ConnectionBatches t = Connection(c).Batches();
             if (!t.multi()) {
                 if (t.first[0] > 1) {
@@ -267,6 +299,7 @@ void SearchSession::mnuJump_Click() {
     case JumpNumber::Ok: break;
     }
     const int n = jn.n;
+    ForgetFailures();
     flag_download = 0;
     flag_jump = -1;
     n_jumpstart = n;
@@ -275,7 +308,7 @@ void SearchSession::mnuJump_Click() {
         return;
     }
     const BatchScope scope = CommandScope(*this);
-    if (!ScopeReachable(scope.connections)) return;
+    if (!ScopeReachable(scope.connections, Paging::Jump, scope)) return;
     const int b = n_batchsize;
     bool found = false, atLast = true;
     const bool dbNode = scope.kind == BatchScope::Database;
@@ -318,6 +351,7 @@ void SearchSession::mnuJump_Click() {
 }
 
 void SearchSession::mnurefresh_Click() {
+    ForgetFailures();
     flag_download = 0;
     flag_jump = 0;
     if (!m_host.GridLaidOut()) return;
@@ -334,7 +368,7 @@ void SearchSession::mnurefresh_Click() {
     if (!onShow) return;
     const BatchScope scope = CommandScope(*this);
     if (scope.kind == BatchScope::None) return;
-    if (!ScopeReachable(scope.connections)) return;
+    if (!ScopeReachable(scope.connections, Paging::Refresh, scope)) return;
     m_host.HighlightRow(0);
     m_host.SetupRecordGrid(false);
     // Each rewound end lies just before its batch start, so the forward

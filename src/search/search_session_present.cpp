@@ -74,7 +74,7 @@ void SearchSession::OnPresentResponse(int i, int count, int presentStatus, int e
     StopTimer(i);
     m_host.SetCommandEnabled(SessionCommand::QueryBuilder, true);
     m_host.SetCommandEnabled(SessionCommand::Search, true);
-    m_host.SetStatusText(v_hitstext);
+    SayOutcome(v_hitstext);
     if (m_host.ResultRowCount() >= 1 && !m_host.ResultRowPosition(1).isEmpty()) {
         if (m_host.HighlightedRow() == 0) m_host.HighlightRow(1);
         m_host.ShowCurrentRecord();

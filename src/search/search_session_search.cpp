@@ -36,23 +36,45 @@ void SearchSession::mnuQueryBuilder_Click() {
     if (IsAuthorityWindow()) return AuthorityQuery();
     const QueryDialogResult r = m_host.ShowQueryDialog();
     if (!r.search && !r.scan) return;
-    ConfirmQuery(r);
+    // The query the window had, should the new one go nowhere.
+    const QueryDialogResult before = m_query;
+    const QString beforeRpn = str_RPN_Query, beforeScan = str_scanterm, beforeText = str_querytext;
+    const int beforeScanMode = flag_scanmode, beforeScanRecords = flag_scanrecords;
+    TakeQuery(r);
     if (!str_RPN_Query.isEmpty() && flag_initdone == -1) {
-        m_host.SetCommandEnabled(SessionCommand::Search, true);
-        mnuSearch_Click();
+        if (!RunSearch()) {
+            // Nothing was sent and nothing waits for a connection: the window
+            // keeps the query it showed, with its caption and its mode.
+            m_query = before;
+            str_RPN_Query = beforeRpn;
+            str_scanterm = beforeScan;
+            str_querytext = beforeText;
+            flag_scanmode = beforeScanMode;
+            flag_scanrecords = beforeScanRecords;
+            return;
+        }
     } else {
         m_host.SetCommandEnabled(SessionCommand::Search, false);
     }
+    ShowQuery();
 }
 
 void SearchSession::ConfirmQuery(const QueryDialogResult& r) {
+    TakeQuery(r);
+    ShowQuery();
+}
+
+void SearchSession::TakeQuery(const QueryDialogResult& r) {
     m_query = r;
     str_RPN_Query = r.rpn;
     str_scanterm = r.rpn;
     str_querytext = r.display;
-    m_host.SetQueryText(str_querytext);
     flag_scanmode = r.scan ? -1 : 0;
     flag_scanrecords = 0;
+}
+
+void SearchSession::ShowQuery() {
+    m_host.SetQueryText(str_querytext);
     if (!str_querytext.isEmpty()) m_host.SetCaption(QStringLiteral("查找窗体： ") + str_querytext);
 }
 
@@ -60,25 +82,37 @@ void SearchSession::ConfirmQuery(const QueryDialogResult& r) {
 
 void SearchSession::mnuSearch_Click() {
     if (IsAuthorityWindow()) return SearchAuthorityAgain();
+    RunSearch();
+}
+
+bool SearchSession::RunSearch() {
+    const int rows = n_rows, rowsDone = n_rowsdone, batch = n_batchsize;
     n_rows = 0;
     flag_download = 0;
     n_batchsize = ReadBatchSize();
     flag_jump = 0;
+    int went = 0;
     // A term that cannot be converted for a connection's charset ends the
     // command there, reported by its error number.
     try {
         if (flag_scanmode == -1 && flag_scanrecords == 0)
-            SearchScanMode();
+            SearchScanMode(went);
         else
-            SearchRecordMode();
+            SearchRecordMode(went);
     } catch (const RuntimeError& e) {
         ShowErrorMessage(e);
     } catch (const std::exception& e) {
         ShowErrorMessage(e);
     }
+    if (went > 0) return true;
+    // The rows on show stay what they were, paged as they were.
+    n_rows = rows;
+    n_rowsdone = rowsDone;
+    n_batchsize = batch;
+    return false;
 }
 
-void SearchSession::SearchRecordMode() {
+void SearchSession::SearchRecordMode(int& handled) {
     const QString setName = m_sets.Take(str_RPN_Query, str_querytext);
     n_rowsdone = 0;
 
@@ -90,19 +124,14 @@ void SearchSession::SearchRecordMode() {
         if (i < m_connections && (State(i) == ConnState::Initialised || State(i) == ConnState::ResultsPresent))
             chosen << i;
     } else {
-        m_host.HighlightRow(0);
         for (int i = 0; i < m_connections; ++i) {
             const QString s = State(i);
             if (s == ConnState::ClosedByServer || s == ConnState::ResultsPresent || s == ConnState::Initialised)
                 chosen << i;
         }
     }
-    m_connectFailures.clear();
+    ForgetFailures();
 
-    // The batch box counted the search before; it is empty until this
-    // search's answers count again, so a search without hits shows no count.
-    if (!chosen.isEmpty()) m_host.SetBatchText(QString());
-    int handled = 0;
     for (int i : chosen) {
         SearchConnection& conn = *Element(i);
         ZClient* z = conn.Client();
@@ -133,7 +162,6 @@ void SearchSession::SearchRecordMode() {
                 continue;
             }
         }
-        v_hitstext.clear();
         conn.SetBatchFirst(0, 0);
         conn.SetBatchLast(0, 0);
         conn.SetForward(0, true);
@@ -162,21 +190,22 @@ void SearchSession::SearchRecordMode() {
         m_host.SetCommandEnabled(SessionCommand::Search, false);
         return;
     }
-    m_host.SetupRecordGrid(true);
+    if (!pick) m_host.HighlightRow(0);
+    StartNewList();
     m_host.SetStatusText(QStringLiteral("正在查询数据......"));
     m_host.SetCommandEnabled(SessionCommand::Search, false);
     m_host.SetCommandEnabled(SessionCommand::QueryBuilder, false);
 }
 
-void SearchSession::SearchScanMode() {
+void SearchSession::SearchScanMode(int& sent) {
     n_scancols = 2;
-    int sent = 0;
+    ForgetFailures();
+    QList<int> gone;
     for (int i = 0; i < m_connections; ++i) {
         ZClient* z = Client(i);
         const QString s = z->Tag();
         if (s != ConnState::Initialised && s != ConnState::ResultsPresent) {
-            MsgBox(QStringLiteral("与服务器") + IsolatedText(z->HostAddress()) + QStringLiteral("连接已断开，请重新连接"), vbOKOnly,
-                   ProductTitle());
+            gone << i;
             continue;
         }
         const QString cs = Connection(i).Charset();
@@ -189,11 +218,15 @@ void SearchSession::SearchScanMode() {
         RestartTimer(i);
         ++sent;
     }
-    if (sent == 0) return;
-    m_host.SetCommandEnabled(SessionCommand::Search, false);
-    m_host.SetCommandEnabled(SessionCommand::QueryBuilder, false);
-    m_host.SetupScanGrid();
-    m_host.SetStatusText(QStringLiteral("正在查询数据......"));
+    if (sent > 0) {
+        m_host.SetCommandEnabled(SessionCommand::Search, false);
+        m_host.SetCommandEnabled(SessionCommand::QueryBuilder, false);
+        m_host.SetupScanGrid();
+        m_host.SetStatusText(QStringLiteral("正在查询数据......"));
+    }
+    // One browse, one box for the connections it could not reach, once the
+    // window is laid out for the answers of the others.
+    SayConnectionsGone(gone);
 }
 
 // The heading query of the lookup, into "gf0", once connection 0's init is
@@ -206,7 +239,6 @@ void SearchSession::SearchAuthority(int i) {
     flag_download = 0;
     flag_jump = 0;
     n_batchsize = ReadBatchSize();
-    v_hitstext.clear();
     // The answer's records are counted afresh: the count text says how many
     // this search brought, not how many every search of the window did.
     conn.SetReceived(0);
@@ -214,7 +246,7 @@ void SearchSession::SearchAuthority(int i) {
     conn.SetBatchLast(0, 0);
     conn.SetForward(0, true);
     m_sets.SetLastName(QStringLiteral("gf0"));
-    m_host.SetupRecordGrid(true);
+    StartNewList();
     z->setDatabaseName(str_authdb);
     try {
         const QString query = EncodeQueryTerms(str_RPN_Query, Connection(i).Charset());
@@ -224,6 +256,15 @@ void SearchSession::SearchAuthority(int i) {
     } catch (const std::exception& e) {
         ShowErrorMessage(e);
     }
+}
+
+// The list emptied for a new answer, and its count with it: the batch box
+// counted the rows before, and stays empty until the new answer's rows count
+// again (an answer without hits shows no count).
+void SearchSession::StartNewList() {
+    v_hitstext.clear();
+    m_host.SetBatchText(QString());
+    m_host.SetupRecordGrid(true);
 }
 
 // ---- the search response
@@ -247,8 +288,7 @@ void SearchSession::HandleSearchResponse(int i, int hits, int errorCode, const Q
     // it, and the window is searching no more.
     auto refuseCount = [&](int bad) {
         for (int k = 0; k <= dbs; ++k) conn.SetHits(k, 0);
-        m_host.SetStatusText(IsolatedText(z->HostAddress()) + QStringLiteral("的") + IsolatedText(GetConnectionDatabases(i)) +
-                             QStringLiteral("返回的记录数无效：") + QString::number(bad));
+        SayOutcome(HostAndDatabases(i) + QStringLiteral("返回的记录数无效：") + QString::number(bad));
         StopTimer(i);
         m_host.SetCommandEnabled(SessionCommand::NextBatch, false);
         m_host.SetCommandEnabled(SessionCommand::Search, true);
@@ -257,8 +297,7 @@ void SearchSession::HandleSearchResponse(int i, int hits, int errorCode, const Q
     if (hits < 0) return refuseCount(hits);
     conn.SetHits(dbs < 2 ? 1 : 0, hits);
     if (hits == 0) {
-        m_host.SetStatusText(IsolatedText(z->HostAddress()) + QStringLiteral("的") + IsolatedText(GetConnectionDatabases(i)) +
-                             QStringLiteral("未查询到记录"));
+        SayOutcome(HostAndDatabases(i) + QStringLiteral("未查询到记录"));
         if (errorCode != 0)
             MsgBox(IsolatedText(z->HostAddress()) + QStringLiteral("返回错误消息：") + QChar(13) + IsolatedText(errorMessage), vbOKOnly,
                    ProductTitle());
@@ -270,11 +309,11 @@ void SearchSession::HandleSearchResponse(int i, int hits, int errorCode, const Q
     m_host.SetCommandEnabled(SessionCommand::Search, true);
     m_host.SetCommandEnabled(SessionCommand::QueryBuilder, true);
     QString status = IsolatedText(z->HostAddress()) + QStringLiteral("查找到") + QString::number(hits) + QStringLiteral("条记录");
-    m_host.SetStatusText(status);
+    SayOutcome(status);
     if (dbs < 2) {
         if (hits > n_batchsize) m_host.SetCommandEnabled(SessionCommand::NextBatch, true);
     } else {
-        m_host.SetStatusText(status + QStringLiteral("其中") + databaseHits);
+        SayOutcome(status + QStringLiteral("其中") + databaseHits);
         for (int k = 1; k <= dbs; ++k) conn.SetHits(k, 0);
         // Items "database,hits,set;" in the order of the connection's databases.
         QString rest = databaseHits;

@@ -286,7 +286,7 @@ void SearchSession::Finish(const QList<HostSetup>& built) {
         return;
     }
     m_host.SetupRecordGrid(false);
-    m_connectFailures.clear();
+    ForgetFailures();
     bool started = false;
     for (int i = 0; i < m_connections; ++i) {
         ZClient* z = Client(i);
@@ -306,7 +306,7 @@ void SearchSession::Finish(const QList<HostSetup>& built) {
 void SearchSession::mnuconnect_Click() {
     m_host.SetRemoteMode();
     m_host.SetupRecordGrid(false);
-    m_connectFailures.clear();
+    ForgetFailures();
     for (int i = 0; i < m_connections; ++i) {
         ZClient* z = Client(i);
         if (!z) break;

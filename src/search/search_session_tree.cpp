@@ -65,7 +65,7 @@ void SearchSession::DeleteResultSets(const QStringList& names) {
 void SearchSession::FetchForEditing(int c, int position) {
     ZClient* z = Client(c);
     if (!z) return;
-    m_connectFailures.clear();
+    ForgetFailures();
     if (z->Tag() == ConnState::ClosedByServer && Connection(c).Version() == 2) {
         // A version-2 server keeps its result sets beyond the association:
         // the new one fetches the record once its init is accepted.
@@ -82,7 +82,7 @@ void SearchSession::FetchForEditing(int c, int position) {
         // No association carries the fetch (the server closed it, or it was
         // dropped), and the result set went with it: said at once, the
         // commands as they were.
-        SayConnectionGone(c);
+        SayConnectionsGone({c});
         return;
     }
     RestartTimer(c);
@@ -95,9 +95,15 @@ bool SearchSession::ConnectionLive(int c) const {
     return s == ConnState::Initialised || s == ConnState::ResultsPresent;
 }
 
-void SearchSession::SayConnectionGone(int c) {
-    const ZClient* z = Client(c);
-    if (!z) return;
-    MsgBox(QStringLiteral("与服务器") + IsolatedText(z->HostAddress()) + QStringLiteral("连接已断开，请重新连接"), vbOKOnly,
+void SearchSession::SayConnectionsGone(const QList<int>& connections) {
+    QStringList hosts;
+    for (int c : connections) {
+        const ZClient* z = Client(c);
+        if (!z) continue;
+        const QString host = IsolatedText(z->HostAddress());
+        if (!hosts.contains(host)) hosts << host;
+    }
+    if (hosts.isEmpty()) return;
+    MsgBox(QStringLiteral("与服务器") + hosts.join(QStringLiteral("、")) + QStringLiteral("连接已断开，请重新连接"), vbOKOnly,
            ProductTitle());
 }

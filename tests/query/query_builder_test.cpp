@@ -75,6 +75,9 @@ TEST(QueryBuilder, BasicRowsTruncationAndLimits) {
         {"a cell of blanks shows in the display but gives no operand, so limits restrict nothing",
          {{2, "   "}}, "丛编题名", {}, "", {{"语种", "CHI"}},
          "", "", "主题词=//"},
+        {"blanks of every kind end a term and give no operand: ideographic, no-break, tab",
+         {{0, "红楼梦\u3000"}, {1, "\u3000\u3000"}, {2, "\u00A0\t "}}, "丛编题名", {}, "", {},
+         "\"红楼梦\"/4/////", "E7BAA2E6A5BCE6A2A6/4/////", "题名=/红楼梦/ and 责任者=// and 主题词=//"},
         {"quotes, a slash and a backslash stay inside the quoted term",
          {{0, "a/b \"c\"\\"}}, "丛编题名", {}, "", {},
          "\"a/b \\\"c\\\"\\\\\"/4/////", "612F62202263225C/4/////", "题名=/a/b \"c\"\\/"},
@@ -116,7 +119,8 @@ TEST(QueryBuilder, BasicRowsTruncationAndLimits) {
             const int row = c.values[k].first;
             EXPECT_EQ(restored[k].row, row);
             EXPECT_EQ(restored[k].accessPoint, rows[row].accessPoint);
-            EXPECT_EQ(restored[k].value, QString(c.values[k].second).replace(QRegularExpression(" +$"), ""));
+            EXPECT_EQ(restored[k].value,
+                      QString(c.values[k].second).replace(QRegularExpression("[ \\t\\x{00A0}\\x{3000}]+$"), ""));
             EXPECT_EQ(restored[k].authorityVariant, rows[row].accessPoint.endsWith(kAuthorityVariant));
         }
     }
@@ -127,6 +131,24 @@ TEST(QueryBuilder, FilledRowsAndEmptyQueries) {
     // Blanks give no term; leading blanks before a character do.
     EXPECT_FALSE(AnyBasicRowGivesTerm(Rows({{8, " "}, {2, "     "}})));
     EXPECT_TRUE(AnyBasicRowGivesTerm(Rows({{8, " "}, {2, "  x"}})));
+    // Blanks of every kind are blanks: the ideographic space of a Chinese
+    // input method, a no-break space, an em space, a tab, a line break.
+    const struct {
+        QString value;
+        bool blank;
+    } terms[] = {
+        {"", true},
+        {"\u3000\u3000\u3000\u3000\u3000", true},
+        {" \u00A0\u2003\t\n", true},
+        {"\u3000x", false},
+        {"x\u3000", false},
+        {"\u3000红楼梦", false},
+    };
+    for (const auto& t : terms) {
+        SCOPED_TRACE(t.value.toStdString());
+        EXPECT_EQ(IsBlankTerm(t.value), t.blank);
+        EXPECT_EQ(AnyBasicRowGivesTerm(Rows({{0, t.value}})), !t.blank);
+    }
     // Nothing filled has no display: the dialog asks for a condition first.
     EXPECT_THROW(BuildBasicQuery(kPoints, Rows({}), "", {}), RuntimeError);
     // Rows missing at the end count as empty.

@@ -116,8 +116,7 @@ TEST(SearchSessionLife, AVersion2HostThatDroppedIsReconnectedByTheNextSearch) {
     WriteDefaultSelection({{QStringLiteral("CN2"), {QStringLiteral("demo_cn")}}, {QStringLiteral("US"), {QStringLiteral("demo_us")}}});
     FakeHost host;
     SearchSession s(host);
-    s.mnucondefault_Click();
-    ASSERT_TRUE(WaitFor([&] { return CountEnding(host.statuses, QStringLiteral("初始化成功")) == 2; }));
+    ASSERT_TRUE(SetUpAndWait(s, 2));
     host.SetTitleQuery(QStringLiteral("数据库"));
     s.mnuQueryBuilder_Click();
     ASSERT_TRUE(WaitFor([&] { return s.v_hitstext.count(QStringLiteral("条记录;")) == 2; }));

@@ -42,7 +42,7 @@ TEST(SearchSessionSearch, OneHostFromSetUpToTheFirstBatch) {
     ASSERT_TRUE(StartUnionCN(server, QStringLiteral("数据库"), 25));
     FakeHost host;
     SearchSession s(host);
-    ASSERT_TRUE(SetUpAndWait(s, host, 1));
+    ASSERT_TRUE(SetUpAndWait(s, 1));
     EXPECT_EQ(s.flag_initdone, -1);
     EXPECT_TRUE(host.isEnabled(SessionCommand::QueryBuilder));
     EXPECT_EQ(host.defaultHostReleases, 1);
@@ -100,7 +100,7 @@ TEST(SearchSessionSearch, MultiDatabaseHostBesideGbkAndUtf8Hosts) {
                            {QStringLiteral("Union"), {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}}});
     FakeHost host;
     SearchSession s(host);
-    ASSERT_TRUE(SetUpAndWait(s, host, 3));
+    ASSERT_TRUE(SetUpAndWait(s, 3));
     host.SetTitleQuery(QStringLiteral("数据库"));
     s.mnuQueryBuilder_Click();
     ASSERT_TRUE(WaitFor([&] {
@@ -146,7 +146,7 @@ TEST(SearchSessionSearch, NineSearchesTakeSet1ToSet8ThenSet1Again) {
     ASSERT_TRUE(StartUnionCN(server, QStringLiteral("alpha"), 3));
     FakeHost host;
     SearchSession s(host);
-    ASSERT_TRUE(SetUpAndWait(s, host, 1));
+    ASSERT_TRUE(SetUpAndWait(s, 1));
     for (int k = 1; k <= 9; ++k) {
         const QString word = k == 9 ? QStringLiteral("alpha") : QStringLiteral("w%1").arg(k);
         ASSERT_TRUE(QueryAndWait(s, host, word, k == 9 ? QStringLiteral("条记录;") : QStringLiteral("未查询到记录"))) << k;
@@ -169,7 +169,7 @@ TEST(SearchSessionSearch, SetReferencesAreExpandedForServersWithoutNamedSets) {
     ASSERT_TRUE(StartUnionCN(server, QStringLiteral("alpha"), 3, {QStringLiteral("--anonymous=guest 3"), QStringLiteral("--no-named-sets")}));
     FakeHost host;
     SearchSession s(host);
-    ASSERT_TRUE(SetUpAndWait(s, host, 1));
+    ASSERT_TRUE(SetUpAndWait(s, 1));
     ASSERT_TRUE(QueryAndWait(s, host, QStringLiteral("alpha"), QStringLiteral("条记录;")));
     ASSERT_TRUE(QueryAndWait(s, host, QStringLiteral("beta"), QStringLiteral("未查询到记录")));
 
@@ -234,7 +234,7 @@ TEST(SearchSessionSearch, ScanModeSendsTheQuotedTermAsItStands) {
     ASSERT_TRUE(StartUnionCN(server, QStringLiteral("alpha"), 3));
     FakeHost host;
     SearchSession s(host);
-    ASSERT_TRUE(SetUpAndWait(s, host, 1));
+    ASSERT_TRUE(SetUpAndWait(s, 1));
     const QString term = QStringLiteral("say \"hi\" a/b");
     host.dialog = {.scan = true, .rpn = QuoteTerm(term) + QStringLiteral("/4/////"), .display = term};
     s.mnuQueryBuilder_Click();
@@ -262,7 +262,7 @@ TEST(SearchSessionSearch, LocaleHostsGetTheirTermsConvertedOnceAndAnUnconvertibl
     WriteDefaultSelection({{QStringLiteral("JP"), {QStringLiteral("demo_cn")}}});
     FakeHost host;
     SearchSession s(host);
-    ASSERT_TRUE(SetUpAndWait(s, host, 1));
+    ASSERT_TRUE(SetUpAndWait(s, 1));
     ASSERT_EQ(s.Connection(0).Charset(), QStringLiteral("1041"));
     // The plain form goes out with its terms in the locale's hex form.
     ASSERT_TRUE(QueryAndWait(s, host, QStringLiteral("alpha"), QStringLiteral("条记录;")));
@@ -295,7 +295,7 @@ TEST(SearchSessionSearch, AFailedPageRequestOnOneConnectionLeavesTheOthersAsked)
         QString ScanTerm(int conn, bool) override { return conn == 0 ? QStringLiteral("库") : QStringLiteral("beta"); }
     } host;
     SearchSession s(host);
-    ASSERT_TRUE(SetUpAndWait(s, host, 2));
+    ASSERT_TRUE(SetUpAndWait(s, 2));
     ASSERT_EQ(s.Connection(0).Charset(), QStringLiteral("1041"));
     host.dialog = {.scan = true, .rpn = QuoteTerm(QStringLiteral("alpha")) + QStringLiteral("/4/////"), .display = QStringLiteral("alpha")};
     s.mnuQueryBuilder_Click();
@@ -361,7 +361,7 @@ TEST(SearchSessionSearch, RecordsDeliveredWithTheAnswerAreNotAskedForAgain) {
         }
         FakeHost host;
         SearchSession s(host);
-        ASSERT_TRUE(SetUpAndWait(s, host, 1));
+        ASSERT_TRUE(SetUpAndWait(s, 1));
         ASSERT_TRUE(QueryAndWait(s, host, QStringLiteral("数据库"), c.hitsText)) << s.v_hitstext.toStdString();
         ASSERT_TRUE(WaitFor([&] { return host.lastStatus() == c.hitsText; })) << host.lastStatus().toStdString();
         WaitFor([] { return false; }, 100);  // nothing more may come
@@ -431,7 +431,7 @@ TEST(SearchSessionSearch, HitCountsAtTheIntLimitsAndBelowZero) {
         }
         FakeHost host;
         SearchSession s(host);
-        ASSERT_TRUE(SetUpAndWait(s, host, 1));
+        ASSERT_TRUE(SetUpAndWait(s, 1));
         host.SetTitleQuery(QStringLiteral("alpha"));
         s.mnuQueryBuilder_Click();
         ASSERT_FALSE(server.waitForLine(QStringLiteral("search hits")).isEmpty());
@@ -486,7 +486,7 @@ TEST(SearchSessionSearch, SetReferencesOnALocaleHostAreConvertedOnce) {
     WriteDefaultSelection({{QStringLiteral("JP"), {QStringLiteral("demo_cn")}}});
     FakeHost host;
     SearchSession s(host);
-    ASSERT_TRUE(SetUpAndWait(s, host, 1));
+    ASSERT_TRUE(SetUpAndWait(s, 1));
     ASSERT_EQ(s.Connection(0).Charset(), QStringLiteral("1041"));
     ASSERT_TRUE(QueryAndWait(s, host, QStringLiteral("alpha"), QStringLiteral("返回3条/3条记录;")));
 

@@ -253,11 +253,23 @@ inline int CountEnding(const QStringList& texts, const QString& end) {
     return n;
 }
 
-// Sets the session up on the default selection and waits until `inits`
-// init responses were accepted in all.
-inline bool SetUpAndWait(SearchSession& s, FakeHost& host, int inits) {
+// Whether the session uses `connections` connections and each of them is
+// initialised.  A search goes to the connections initialised when it is
+// sent: a test that searches several databases waits for each of them with
+// this, through SetUpAndWait or the window fixture's ConnectDefault, never
+// for the first init alone (under load the others come later).
+inline bool EveryConnectionInitialised(const SearchSession& s, int connections) {
+    if (s.ConnectionCount() != connections) return false;
+    for (int i = 0; i < connections; ++i)
+        if (s.State(i) != ConnState::Initialised) return false;
+    return true;
+}
+
+// Sets the session up on the default selection and waits until each of its
+// `connections` connections is initialised.
+inline bool SetUpAndWait(SearchSession& s, int connections) {
     s.mnucondefault_Click();
-    return ztest::WaitFor([&] { return CountEnding(host.statuses, QStringLiteral("初始化成功")) >= inits; });
+    return ztest::WaitFor([&] { return EveryConnectionInitialised(s, connections); });
 }
 
 }  // namespace stest

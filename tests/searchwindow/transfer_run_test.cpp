@@ -120,7 +120,7 @@ protected:
 
     void Browse(int count, const QStringList& serverOptions = {QStringLiteral("--anonymous=guest 3")}) {
         ASSERT_TRUE(StartUnionCN(server, kWord, count, serverOptions));
-        ASSERT_TRUE(SetUpAndWait(session, host, 1));
+        ASSERT_TRUE(SetUpAndWait(session, 1));
         host.SetTitleQuery(kWord);
         session.mnuQueryBuilder_Click();
         ASSERT_TRUE(WaitFor([&] { return host.rows.size() == std::min(count, 10) && host.isEnabled(SessionCommand::Search); }));

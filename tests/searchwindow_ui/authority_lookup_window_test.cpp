@@ -291,15 +291,22 @@ TEST_F(AuthorityLookupWindow, QueryDialogRunsAnotherAuthorityQuery) {
     ASSERT_TRUE(Listed(s, 1));
     EXPECT_EQ(s->mnuQueryBuilder->text(), QStringLiteral("新建查询"));
 
-    // A blank term is refused and the dialog stays; then cancelled: nothing changes.
-    AnswerModal<formtxt>([&](formtxt& d) {
-        d.Text1->setText("   ");
-        d.OKButton->click();
-        EXPECT_TRUE(d.isVisible());
-        d.CancelButton->click();
-    });
-    s->mnuQueryBuilder->trigger();
-    EXPECT_EQ(prompts.messages(), QStringList{"请输入查询内容"});
+    // A term of blanks (ASCII, then the ideographic spaces of a Chinese
+    // input method) is refused and the dialog stays; then cancelled:
+    // nothing changes.
+    const QStringList blankTerms{"   ", QString(3, QChar(0x3000))};
+    for (const QString& blanks : blankTerms) {
+        AnswerModal<formtxt>([&](formtxt& d) {
+            QTest::mouseClick(d.Text1, Qt::LeftButton);
+            TypeText(d.Text1, blanks);
+            QTest::mouseClick(d.OKButton, Qt::LeftButton);
+            EXPECT_TRUE(d.isVisible());
+            QTest::mouseClick(d.CancelButton, Qt::LeftButton);
+        });
+        s->mnuQueryBuilder->trigger();
+    }
+    const QStringList refused{"请输入查询内容", "请输入查询内容"};
+    EXPECT_EQ(prompts.messages(), refused);
     EXPECT_EQ(s->winstate, "gf_default1");
     EXPECT_EQ(LogLines("search set=").size(), 1);
 
@@ -325,7 +332,7 @@ TEST_F(AuthorityLookupWindow, QueryDialogRunsAnotherAuthorityQuery) {
     }
     ASSERT_TRUE(WaitFor([&] { return s->rows().Text(1, 1).contains("AC/DC"); }));
     EXPECT_EQ(s->rows().Text(1, 1), QStringLiteral("|aAC/DC (Musical group)"));
-    EXPECT_EQ(prompts.messages(), QStringList{"请输入查询内容"});
+    EXPECT_EQ(prompts.messages(), refused);
 }
 
 TEST_F(AuthorityLookupWindow, AuthorityEditorsOpenFromTheLookupWhichStaysPending) {
@@ -454,13 +461,17 @@ TEST_F(AuthorityLookupWindow, SearchAgainCountsItsAnswerAfreshAndTheNextBatchFol
 // lookup listed its heading: 重新查询 and a new heading query from the
 // lookup's query dialog each connect again, say at once that the connect
 // failed, and give the commands back; the window stays, its editor still
-// waiting for the heading.  Back on a port, 重新查询 lists again.
+// waiting for the heading.  The list was emptied for the new answer, and
+// its count with it.  Back on a port, 重新查询 lists again.
 TEST_F(AuthorityLookupWindow, TheLookupsSearchesOnAStoppedServerSayTheConnectFailedAndKeepTheWindow) {
     StartServer();
     ScopedScriptedPrompts prompts;
     ASSERT_TRUE(Open("cnmarc", kHongloumeng));
     QPointer<frmqueryresult> s = LookUp("701");
     ASSERT_TRUE(Listed(s, 1)) << prompts.messages().join('|').toStdString();
+    auto* batch = s->findChild<QLineEdit*>("txtbatch");
+    ASSERT_TRUE(WaitFor([&] { return batch->text() == QStringLiteral("127.0.0.1返回1条/1条记录;"); }))
+        << batch->text().toStdString();
     server.stop();
     ASSERT_TRUE(WaitFor([&] { return s->session().Client(0)->Tag() == ConnState::ClosedByServer; }));
     auto* status = s->findChild<QLineEdit*>("Textbox2");
@@ -488,6 +499,8 @@ TEST_F(AuthorityLookupWindow, TheLookupsSearchesOnAStoppedServerSayTheConnectFai
         EXPECT_FALSE(s->session().RequestOut());
         EXPECT_FALSE(s->session().Timer(0)->isActive());
         EXPECT_FALSE(w->isEnabled());
+        EXPECT_EQ(s->rows().RowCount(), 0);
+        EXPECT_EQ(batch->text(), QString());
         EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('|').toStdString();
     }
     EXPECT_EQ(Fields().value(2), QStringLiteral("701  0 |a曹雪芹|f约1715-约1763|4著"));
@@ -496,6 +509,7 @@ TEST_F(AuthorityLookupWindow, TheLookupsSearchesOnAStoppedServerSayTheConnectFai
     ASSERT_TRUE(menutest::ClickMenuItem(frame->menuBar(), s->mnuSearch));
     ASSERT_TRUE(WaitFor([&] { return !LogLines("search set=").isEmpty() && Listed(s, 1) && !s->session().RequestOut(); }))
         << status->text().toStdString();
+    EXPECT_EQ(batch->text(), QStringLiteral("127.0.0.1返回1条/1条记录;"));
     EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('|').toStdString();
 }
 

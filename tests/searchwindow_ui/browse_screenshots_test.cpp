@@ -37,22 +37,12 @@ TEST(BrowseScreenshots, PagedMultiDatabaseList) {
 TEST(BrowseScreenshots, ScanList) {
     ShotWorld w;
     const QString word = QStringLiteral("长江");
-    w.StartServer(stest::MakeDatabase(QStringLiteral("demo_cn"), word, 12, 0),
-                  {QStringLiteral("--db"), stest::MakeDatabase(QStringLiteral("demo_us"), word, 12, 0, false)});
-    stest::WriteHost(QStringLiteral("UnionUS"), w.server.port(), QStringLiteral("demo_us"),
-                     {{QStringLiteral("language"), QStringLiteral("unicode(UTF-8)")}});
-    stest::WriteDefaultSelection({{QStringLiteral("UnionCN"), {QStringLiteral("demo_cn")}},
-                                  {QStringLiteral("UnionUS"), {QStringLiteral("demo_us")}}});
+    w.StartGbkAndUtf8Hosts(stest::MakeDatabase(QStringLiteral("demo_cn"), word, 12, 0),
+                           stest::MakeDatabase(QStringLiteral("demo_us"), word, 12, 0, false));
     ScopedScriptedPrompts prompts;
     w.OpenWindow();
     w.window->resize(1180, 720);
-    w.ConnectDefault();
-    // The browse request goes to the hosts whose links are ready: wait for
-    // both, or a slow first host is left out of the list.
-    ASSERT_TRUE(ztest::WaitFor([&] {
-        return w.statuses.contains(QStringLiteral("127.0.0.1的demo_us初始化成功")) &&
-               w.statuses.contains(QStringLiteral("127.0.0.1的demo_cn初始化成功"));
-    }));
+    w.ConnectDefault(2);
     AnswerModal<frmQuery>([word](frmQuery& dlg) {
         dlg.cbosample1[0]->setText(word);
         dlg.cmdscan->click();

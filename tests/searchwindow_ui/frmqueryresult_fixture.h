@@ -98,10 +98,19 @@ struct SearchWindowWorld {
         return ztest::WaitFor([&] { return !window->session().RequestOut(); });
     }
 
-    // Connects to the default hosts and waits until a query can be built.
-    void ConnectDefault() {
+    // Connects to the default hosts and waits until every connection the
+    // set-up made (`connections` of them) is initialised and a query can be
+    // built.  The query command comes with the first init, and a search
+    // goes to the connections initialised when it is sent: every test that
+    // searches several databases waits for each of them here, within `ms`.
+    void ConnectDefault(int connections = 1, int ms = kWaitLimitMs) {
         window->mnucondefault->trigger();
-        ASSERT_TRUE(ztest::WaitFor([&] { return window->mnuQueryBuilder->isEnabled(); }))
+        ASSERT_TRUE(ztest::WaitFor(
+            [&] {
+                return stest::EveryConnectionInitialised(window->session(), connections) &&
+                       window->mnuQueryBuilder->isEnabled();
+            },
+            ms))
             << statuses.join(QLatin1Char('|')).toStdString();
     }
 
@@ -114,27 +123,29 @@ struct SearchWindowWorld {
         QApplication::processEvents();
     }
 
-    // A GBK host (UnionCN, demo_cn) and a UTF-8 host (UnionUS, demo_us) on
-    // one test server, each with `records` titles "<word> 1" ..; both are
-    // connected (their inits accepted within `ms`).  `serverOptions` add to
-    // the server's.
-    void ConnectGbkAndUtf8Hosts(const QString& word, int records, int ms = 10000,
-                                const QStringList& serverOptions = {}) {
-        StartServer(stest::MakeDatabase(QStringLiteral("demo_cn"), word, records, 0),
-                    QStringList{QStringLiteral("--db"), stest::MakeDatabase(QStringLiteral("demo_us"), word, records, 0, false)} +
-                        serverOptions);
+    // The test server with databases demo_cn (CNMARC in GBK) and demo_us
+    // (MARC 21 in UTF-8), and the default set-up of the demo catalogue: the
+    // GBK host UnionCN searching demo_cn and the UTF-8 host UnionUS
+    // searching demo_us, both on the server, over two connections.
+    void StartGbkAndUtf8Hosts(const QString& cnDb, const QString& usDb, const QStringList& more = {}) {
+        StartServer(cnDb, QStringList{QStringLiteral("--db"), usDb} + more);
         stest::WriteHost(QStringLiteral("UnionUS"), server.port(), QStringLiteral("demo_us"),
                          {{QStringLiteral("language"), QStringLiteral("unicode(UTF-8)")}});
         stest::WriteDefaultSelection({{QStringLiteral("UnionCN"), {QStringLiteral("demo_cn")}},
                                       {QStringLiteral("UnionUS"), {QStringLiteral("demo_us")}}});
+    }
+
+    // StartGbkAndUtf8Hosts with `records` titles "<word> 1" .. in demo_cn
+    // and `usRecords` (-1: as many) in demo_us; the window opened and both
+    // connected (their inits accepted within `ms`).  `serverOptions` add to
+    // the server's.
+    void ConnectGbkAndUtf8Hosts(const QString& word, int records, int ms = kWaitLimitMs, int usRecords = -1,
+                                const QStringList& serverOptions = {}) {
+        StartGbkAndUtf8Hosts(stest::MakeDatabase(QStringLiteral("demo_cn"), word, records, 0),
+                             stest::MakeDatabase(QStringLiteral("demo_us"), word, usRecords < 0 ? records : usRecords, 0, false),
+                             serverOptions);
         OpenWindow();
-        ConnectDefault();
-        ASSERT_TRUE(ztest::WaitFor(
-            [&] {
-                return statuses.contains(QStringLiteral("127.0.0.1的demo_us初始化成功")) &&
-                       statuses.contains(QStringLiteral("127.0.0.1的demo_cn初始化成功"));
-            },
-            ms));
+        ConnectDefault(2, ms);
     }
 
     // The two hosts of ConnectGbkAndUtf8Hosts, and a title browse of `word`

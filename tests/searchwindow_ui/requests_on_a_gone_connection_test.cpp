@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <functional>
+#include <ostream>
 
 using namespace swtest;
 
@@ -34,13 +35,13 @@ public:
         QApplication::processEvents();
     }
 
-    // 建立查询 with kWord typed into 题名, then 查询(&S), or 浏览(B).
-    void Query(bool browse) {
-        AnswerModal<frmQuery>([browse](frmQuery& dlg) {
+    // 建立查询 with `word` typed into 题名, then 查询(&S), or 浏览(B).
+    void Query(bool browse, const QString& word = kWord) {
+        AnswerModal<frmQuery>([browse, word](frmQuery& dlg) {
             QueryValueCell* cell = dlg.cbosample1[0];
             QTest::mouseClick(cell, Qt::LeftButton);
             PressKey(cell, Qt::Key_A, Qt::ControlModifier);
-            TypeText(cell, kWord);
+            TypeText(cell, word);
             QTest::mouseClick(browse ? dlg.cmdscan : dlg.cmdqueryok[0], Qt::LeftButton);
         });
         ClickKey("query");
@@ -55,12 +56,41 @@ public:
             << statuses.join('|').toStdString();
     }
 
-    // Stops the server's process and waits until the window's connection
-    // has heard the association end.
+    // The server with demo_cn `cn` and, on two connections, demo_us `us`
+    // beside it (the default set-up of the demo catalogue); the window
+    // opened and every connection initialised.
+    void OpenConnected(bool twoConnections, const QString& cn, const QString& us, const QStringList& more = {}) {
+        if (twoConnections)
+            StartGbkAndUtf8Hosts(cn, us, more);
+        else
+            StartServer(cn, more);
+        OpenWindow();
+        ConnectDefault(twoConnections ? 2 : 1, kAnswerMs);
+    }
+
+    // UnionCN (demo_cn on the server's `port`) logs in as demo/demo, its
+    // password remembered.
+    static void RememberDemoLogin(int port) {
+        stest::WriteHost(QStringLiteral("UnionCN"), port, QStringLiteral("demo_cn"),
+                         {{QStringLiteral("checkuser"), QStringLiteral("False")},
+                          {QStringLiteral("username"), QStringLiteral("demo")},
+                          {QStringLiteral("passwd"), QStringLiteral("demo")},
+                          {QStringLiteral("checkpasswd"), QStringLiteral("True")},
+                          {QStringLiteral("mempasswd"), QStringLiteral("True")}});
+    }
+
+    // Stops the server's process and waits until each of the window's
+    // connections has heard its association end.
     void ServerGoes() {
         server.stop();
+        SearchSession& s = window->session();
         ASSERT_TRUE(ztest::WaitFor(
-            [&] { return window->session().State(0) == ConnState::ClosedByServer; }, kAnswerMs));
+            [&] {
+                for (int i = 0; i < s.ConnectionCount(); ++i)
+                    if (s.State(i) != ConnState::ClosedByServer) return false;
+                return true;
+            },
+            kAnswerMs));
     }
 
     // The texts of the listed rows' first columns.
@@ -69,6 +99,27 @@ public:
         for (int row = 1; row <= Rows(); ++row) out << Cell(row, 0) + QLatin1Char(' ') + Cell(row, 1);
         return out;
     }
+
+    // What the window shows of its rows and its query.
+    struct Shown {
+        QStringList rows;
+        QString status, count, query, caption;
+        bool browseList = false;  // the rows are a browse list, paged as one
+        bool operator==(const Shown&) const = default;
+        friend void PrintTo(const Shown& s, std::ostream* os) {
+            *os << "rows {" << s.rows.join(QLatin1Char('|')).toStdString() << "}, status \"" << s.status.toStdString()
+                << "\", count \"" << s.count.toStdString() << "\", query \"" << s.query.toStdString() << "\", caption \""
+                << s.caption.toStdString() << "\"" << (s.browseList ? ", a browse list" : "");
+        }
+    };
+    Shown Showing() {
+        return {Listing(),
+                StatusLine(*window)->text(),
+                BatchBox(*window)->text(),
+                QueryBox(*window)->text(),
+                window->windowTitle(),
+                window->session().InScanList()};
+    }
 };
 
 }  // namespace
@@ -76,9 +127,14 @@ public:
 // Results listed (or a browse list), the server's process stopped, then the
 // next request: a page of results (取下一批数据), a record opened for
 // editing (a double click, 是否下载记录？ answered yes), the browse list's
-// next page, a new browse.  Each is said at once, once; nothing is sent, the
-// rows stay as listed, and the query and search commands stay given.
-TEST_F(RequestsOnAGoneConnection, EachRequestSaysAtOnceThatTheConnectionIsGone) {
+// next page, a new browse.  On one connection, and on the default set-up's
+// two (demo_cn and demo_us on one host, demo_us's three titles all listed,
+// so its batch has nothing more to fetch): each request is said at once, in
+// one box that names the host once.  Nothing is sent and nothing the window
+// shows changes: the rows, the status line, the count, the query line and
+// the caption stay as they were, and the query and search commands stay
+// given.
+TEST_F(RequestsOnAGoneConnection, EachRequestSaysOnceAtOnceThatTheConnectionIsGone) {
     const struct Case {
         const char* name;
         bool browse;  // a browse list is listed first
@@ -93,29 +149,34 @@ TEST_F(RequestsOnAGoneConnection, EachRequestSaysAtOnceThatTheConnectionIsGone) 
          },
          {QStringLiteral("是否下载记录？"), kGone}},
         {"the browse list's next page", true, [](RequestsOnAGoneConnection& t) { t.ClickKey("butdown"); }, {kGone}},
-        {"a new browse", true, [](RequestsOnAGoneConnection& t) { t.Query(true); }, {kGone}},
+        {"a new browse over a browse list", true,
+         [](RequestsOnAGoneConnection& t) { t.Query(true, QStringLiteral("红楼梦")); }, {kGone}},
+        {"a new browse over results", false,
+         [](RequestsOnAGoneConnection& t) { t.Query(true, QStringLiteral("红楼梦")); }, {kGone}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        StartServer(stest::MakeDatabase(QStringLiteral("demo_cn"), kWord, 25, 0));
-        OpenWindow();
-        ConnectDefault();
-        ASSERT_NO_FATAL_FAILURE(Listed(c.browse));
-        const QStringList listed = Listing();
-        ASSERT_NO_FATAL_FAILURE(ServerGoes());
+    for (const bool twoConnections : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (twoConnections ? ", two connections" : ", one connection"));
+            const QString cn = stest::MakeDatabase(QStringLiteral("demo_cn"), kWord, 25, 0);
+            OpenConnected(twoConnections, cn, stest::MakeDatabase(QStringLiteral("demo_us"), kWord, 3, 0, false));
+            if (HasFatalFailure()) return;
+            ASSERT_NO_FATAL_FAILURE(Listed(c.browse));
+            const Shown before = Showing();
+            ASSERT_NO_FATAL_FAILURE(ServerGoes());
 
-        ScopedScriptedPrompts prompts;
-        prompts.answer(vbYes);
-        c.request(*this);
-        EXPECT_EQ(prompts.messages(), c.said);
-        EXPECT_FALSE(window->session().RequestOut());
-        EXPECT_EQ(window->session().flag_download, 0);
-        EXPECT_EQ(Listing(), listed);
-        EXPECT_TRUE(window->mnuSearch->isEnabled());
-        EXPECT_TRUE(window->mnuQueryBuilder->isEnabled());
-        EXPECT_TRUE(ToolButton(*window, "query")->isEnabled());
-        window.reset();
-        statuses.clear();
+            ScopedScriptedPrompts prompts;
+            prompts.answer(vbYes);
+            c.request(*this);
+            EXPECT_EQ(prompts.messages(), c.said);
+            EXPECT_FALSE(window->session().RequestOut());
+            EXPECT_EQ(window->session().flag_download, 0);
+            EXPECT_EQ(Showing(), before);
+            EXPECT_TRUE(window->mnuSearch->isEnabled());
+            EXPECT_TRUE(window->mnuQueryBuilder->isEnabled());
+            EXPECT_TRUE(ToolButton(*window, "query")->isEnabled());
+            window.reset();
+            statuses.clear();
+        }
     }
 }
 
@@ -159,12 +220,7 @@ TEST_F(RequestsOnAGoneConnection, AReconnectWhoseLoginIsRefusedSaysSoAndGivesThe
     const QString db = stest::MakeDatabase(QStringLiteral("demo_cn"), kWord, 25, 0);
     ASSERT_TRUE(server.start({QStringLiteral("--db"), db, QStringLiteral("--user"), QStringLiteral("demo:demo:guest 3")}));
     const int port = server.port();
-    stest::WriteHost(QStringLiteral("UnionCN"), port, QStringLiteral("demo_cn"),
-                     {{QStringLiteral("checkuser"), QStringLiteral("False")},
-                      {QStringLiteral("username"), QStringLiteral("demo")},
-                      {QStringLiteral("passwd"), QStringLiteral("demo")},
-                      {QStringLiteral("checkpasswd"), QStringLiteral("True")},
-                      {QStringLiteral("mempasswd"), QStringLiteral("True")}});
+    RememberDemoLogin(port);
     DeleteSetting(kAppMain, QStringLiteral("searchhost\\member"), QStringLiteral("UnionUS"));
     DeleteSetting(kAppMain, QStringLiteral("searchhost\\UnionUS"));
     OpenWindow();
@@ -201,4 +257,45 @@ TEST_F(RequestsOnAGoneConnection, AReconnectWhoseLoginIsRefusedSaysSoAndGivesThe
         << statuses.join('|').toStdString();
     EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('|').toStdString();
     EXPECT_EQ(Rows(), 10);
+}
+
+// The default set-up's two connections on one host: demo_cn logs in as
+// demo/demo (remembered), demo_us anonymously.  The server's process is
+// stopped and started again with another password for demo and no title of
+// the word in demo_us: 重新查询 reconnects both; demo_cn's login is refused
+// (the server's message, once) and demo_us finds nothing.  Whichever came
+// last, the status line names demo_us's answer and demo_cn's refused login,
+// and the commands come back.
+TEST_F(RequestsOnAGoneConnection, AReconnectWhoseLoginIsRefusedIsNamedBesideTheOtherConnectionsAnswer) {
+    const QStringList account{QStringLiteral("--user"), QStringLiteral("demo:demo:guest 3")};
+    const QString cn = stest::MakeDatabase(QStringLiteral("demo_cn"), kWord, 25, 0);
+    StartGbkAndUtf8Hosts(cn, stest::MakeDatabase(QStringLiteral("demo_us"), kWord, 3, 0, false), account);
+    const int port = server.port();
+    RememberDemoLogin(port);
+    OpenWindow();
+    ConnectDefault(2, kAnswerMs);
+    ASSERT_NO_FATAL_FAILURE(Listed(false));
+    ASSERT_NO_FATAL_FAILURE(ServerGoes());
+    // demo_us now holds three titles without the word.
+    ASSERT_TRUE(server.start({QStringLiteral("--db"), cn, QStringLiteral("--db"),
+                              stest::MakeDatabase(QStringLiteral("demo_us"), kWord, 0, 3, false),
+                              QStringLiteral("--user"), QStringLiteral("demo:other:guest 3"),
+                              QStringLiteral("--anonymous=guest 3"), QStringLiteral("--port"), QString::number(port)}));
+
+    ScopedScriptedPrompts prompts;
+    statuses.clear();
+    ClickKey("search");
+    const QString status = QStringLiteral("127.0.0.1的demo_us未查询到记录;127.0.0.1的demo_cn登录失败");
+    ASSERT_TRUE(ztest::WaitFor(
+        [&] {
+            return StatusLine(*window)->text() == status && !window->session().RequestOut() &&
+                   window->mnuQueryBuilder->isEnabled() && window->mnuSearch->isEnabled();
+        },
+        kAnswerMs))
+        << statuses.join('|').toStdString();
+    EXPECT_EQ(prompts.messages().size(), 1) << prompts.messages().join('|').toStdString();
+    EXPECT_TRUE(window->mnuconnect->isEnabled());
+    EXPECT_EQ(window->session().State(0), ConnState::ClosedByServer);
+    EXPECT_EQ(window->session().State(1), ConnState::Initialised);
+    EXPECT_EQ(Rows(), 0);
 }

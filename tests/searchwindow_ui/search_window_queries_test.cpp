@@ -23,6 +23,16 @@ namespace {
 // How long a window may take to say how a search ended on a loaded machine.
 constexpr int kAnswerMs = 60000;
 
+// Five ideographic spaces (U+3000), the blank a Chinese input method types.
+const QString kIdeographicSpaces(5, QChar(0x3000));
+
+// "U+3000 U+0020 ..": the characters of a text of blanks, for a trace.
+QString CodePoints(const QString& text) {
+    QStringList out;
+    for (const QChar c : text) out << QStringLiteral("U+%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper();
+    return out.join(QLatin1Char(' '));
+}
+
 using RowTexts = QList<std::pair<QString, QString>>;
 
 // The value cell of the dialog's row whose access point reads `caption`.
@@ -152,9 +162,11 @@ TEST_F(SearchWindowQueries, ASearchOnAConnectionTheServerClosedConnectsAgainOrSa
     EXPECT_EQ(statuses.last(), QStringLiteral("127.0.0.1的demo_cn连接失败")) << statuses.join('|').toStdString();
 }
 
-// After a title search, a query of five blanks (in 题名, then in 任意词) is
-// refused in the dialog with "请选择查询条件": nothing is taken, nothing is
-// sent, and the window keeps the query and rows it showed.
+// After a title search, a query of nothing but blanks (five ASCII blanks in
+// 题名, then in 任意词; the ideographic spaces a Chinese input method types;
+// no-break and em spaces) is refused in the dialog with "请选择查询条件":
+// nothing is taken, nothing is sent, and the window keeps the query and
+// rows it showed.
 TEST_F(SearchWindowQueries, AQueryOfOnlyBlanksIsRefusedInTheDialog) {
     StartServer(stest::MakeDatabase(QStringLiteral("demo_cn"), QStringLiteral("中国"), 2, 0));
     OpenWindow();
@@ -169,9 +181,11 @@ TEST_F(SearchWindowQueries, AQueryOfOnlyBlanksIsRefusedInTheDialog) {
     const QList<RowTexts> cases = {
         {{QStringLiteral("题名"), blanks}},
         {{QStringLiteral("任意词"), blanks}},
+        {{QStringLiteral("题名"), kIdeographicSpaces}},
+        {{QStringLiteral("题名"), QStringLiteral(" \u3000\u00A0\u2003 ")}},
     };
     for (const RowTexts& rows : cases) {
-        SCOPED_TRACE(rows.last().first.toStdString());
+        SCOPED_TRACE((rows.last().first + QLatin1Char('=') + CodePoints(rows.last().second)).toStdString());
         ScopedScriptedPrompts prompts;
         bool stayed = false;
         AnswerModal<frmQuery>([&](frmQuery& dlg) {
@@ -238,15 +252,10 @@ TEST_F(SearchWindowQueries, AfterAFailedReconnectSearchAgainConnectsAgainOrNames
     const QString word = QStringLiteral("中国");
     const QString cn = stest::MakeDatabase(QStringLiteral("demo_cn"), word, 3, 0);
     const QString us = stest::MakeDatabase(QStringLiteral("demo_us"), word, 3, 0, false);
-    StartServer(cn, {QStringLiteral("--db"), us});
+    StartGbkAndUtf8Hosts(cn, us);
     const int port = server.port();
-    stest::WriteHost(QStringLiteral("UnionUS"), port, QStringLiteral("demo_us"),
-                     {{QStringLiteral("language"), QStringLiteral("unicode(UTF-8)")}});
-    stest::WriteDefaultSelection({{QStringLiteral("UnionCN"), {QStringLiteral("demo_cn")}},
-                                  {QStringLiteral("UnionUS"), {QStringLiteral("demo_us")}}});
     OpenWindow();
-    ConnectDefault();
-    ASSERT_TRUE(ztest::WaitFor([&] { return window->session().State(1) == ConnState::Initialised; }, kAnswerMs));
+    ConnectDefault(2, kAnswerMs);
     Query({{QStringLiteral("题名"), word}});
     ASSERT_TRUE(ztest::WaitFor([&] { return Rows() == 6 && !window->session().RequestOut(); }, kAnswerMs));
 
@@ -290,10 +299,10 @@ TEST_F(SearchWindowQueries, AfterAFailedReconnectSearchAgainConnectsAgainOrNames
     EXPECT_EQ(window->session().State(1), ConnState::ResultsPresent);
 }
 
-// A term of five blanks is refused in the query dialog, with the message
-// the basic search gives it, when it is browsed (浏览) and when it is given
-// as the complex query's term: the dialog stays, nothing is sent, and the
-// window keeps its query and rows.
+// A term of five blanks, ASCII or ideographic, is refused in the query
+// dialog, with the message the basic search gives it, when it is browsed
+// (浏览) and when it is given as the complex query's term: the dialog stays,
+// nothing is sent, and the window keeps its query and rows.
 TEST_F(SearchWindowQueries, ATermOfOnlyBlanksIsRefusedInTheBrowseAndInTheComplexQuery) {
     StartServer(stest::MakeDatabase(QStringLiteral("demo_cn"), QStringLiteral("中国"), 2, 0));
     OpenWindow();
@@ -303,56 +312,60 @@ TEST_F(SearchWindowQueries, ATermOfOnlyBlanksIsRefusedInTheBrowseAndInTheComplex
     const QString caption = window->windowTitle();
     const QStringList before = server.log();
     const QStringList titles{Cell(1, 1), Cell(2, 1)};
-    const QString blanks(5, QLatin1Char(' '));
+    for (const QString& blanks : {QString(5, QLatin1Char(' ')), kIdeographicSpaces}) {
+        SCOPED_TRACE(CodePoints(blanks).toStdString());
 
-    // 浏览(B) on a row of blanks.
-    {
-        ScopedScriptedPrompts prompts;
-        bool stayed = false;
-        AnswerModal<frmQuery>([&](frmQuery& dlg) {
-            TypeRows(dlg, {{QStringLiteral("题名"), blanks}});
-            QTest::mouseClick(dlg.cmdscan, Qt::LeftButton);
-            stayed = dlg.isVisible();
-            QTest::mouseClick(dlg.cmdQueryCancel, Qt::LeftButton);
-        });
-        ClickKey("query");
-        EXPECT_TRUE(stayed);
-        EXPECT_EQ(prompts.messages(), QStringList{QStringLiteral("请选择查询条件")});
-    }
-
-    // The complex tab: the term of 题名 given as blanks is refused in its
-    // dialog, which stays; given up, the tree holds nothing and 查询 asks
-    // for a condition.
-    {
-        ScopedScriptedPrompts prompts;
-        bool termStayed = false;
-        int treeItems = -1;
-        bool stayed = false;
-        AnswerModal<frmQuery>([&](frmQuery& dlg) {
-            QTabBar* tabs = dlg.sstabQuery->tabBar();
-            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
-            QPushButton* title = nullptr;
-            for (QPushButton* b : dlg.cmdComplex1)
-                if (b->text() == QStringLiteral("题名")) title = b;
-            ASSERT_TRUE(title);
-            AnswerModal<frmCustomField>([&](frmCustomField& term) {
-                QTest::mouseClick(term.cboValue, Qt::LeftButton);
-                TypeText(term.cboValue, blanks);
-                QTest::mouseClick(term.cmdFieldOK, Qt::LeftButton);
-                termStayed = term.isVisible();
-                QTest::mouseClick(term.cmdFieldCancel, Qt::LeftButton);
+        // 浏览(B) on a row of blanks.
+        {
+            ScopedScriptedPrompts prompts;
+            bool stayed = false;
+            AnswerModal<frmQuery>([&](frmQuery& dlg) {
+                QTabBar* tabs = dlg.sstabQuery->tabBar();
+                QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+                TypeRows(dlg, {{QStringLiteral("题名"), blanks}});
+                QTest::mouseClick(dlg.cmdscan, Qt::LeftButton);
+                stayed = dlg.isVisible();
+                QTest::mouseClick(dlg.cmdQueryCancel, Qt::LeftButton);
             });
-            QTest::mouseClick(title, Qt::LeftButton);
-            treeItems = dlg.treComplex->topLevelItemCount();
-            QTest::mouseClick(dlg.cmdqueryok[0], Qt::LeftButton);
-            stayed = dlg.isVisible();
-            QTest::mouseClick(dlg.cmdQueryCancel, Qt::LeftButton);
-        });
-        ClickKey("query");
-        EXPECT_TRUE(termStayed);
-        EXPECT_EQ(treeItems, 0);
-        EXPECT_TRUE(stayed);
-        EXPECT_EQ(prompts.messages(), (QStringList{QStringLiteral("请选择查询条件"), QStringLiteral("请选择查询条件")}));
+            ClickKey("query");
+            EXPECT_TRUE(stayed);
+            EXPECT_EQ(prompts.messages(), QStringList{QStringLiteral("请选择查询条件")});
+        }
+
+        // The complex tab: the term of 题名 given as blanks is refused in its
+        // dialog, which stays; given up, the tree holds nothing and 查询 asks
+        // for a condition.
+        {
+            ScopedScriptedPrompts prompts;
+            bool termStayed = false;
+            int treeItems = -1;
+            bool stayed = false;
+            AnswerModal<frmQuery>([&](frmQuery& dlg) {
+                QTabBar* tabs = dlg.sstabQuery->tabBar();
+                QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+                QPushButton* title = nullptr;
+                for (QPushButton* b : dlg.cmdComplex1)
+                    if (b->text() == QStringLiteral("题名")) title = b;
+                ASSERT_TRUE(title);
+                AnswerModal<frmCustomField>([&](frmCustomField& term) {
+                    QTest::mouseClick(term.cboValue, Qt::LeftButton);
+                    TypeText(term.cboValue, blanks);
+                    QTest::mouseClick(term.cmdFieldOK, Qt::LeftButton);
+                    termStayed = term.isVisible();
+                    QTest::mouseClick(term.cmdFieldCancel, Qt::LeftButton);
+                });
+                QTest::mouseClick(title, Qt::LeftButton);
+                treeItems = dlg.treComplex->topLevelItemCount();
+                QTest::mouseClick(dlg.cmdqueryok[0], Qt::LeftButton);
+                stayed = dlg.isVisible();
+                QTest::mouseClick(dlg.cmdQueryCancel, Qt::LeftButton);
+            });
+            ClickKey("query");
+            EXPECT_TRUE(termStayed);
+            EXPECT_EQ(treeItems, 0);
+            EXPECT_TRUE(stayed);
+            EXPECT_EQ(prompts.messages(), (QStringList{QStringLiteral("请选择查询条件"), QStringLiteral("请选择查询条件")}));
+        }
     }
 
     EXPECT_EQ(server.log(), before);

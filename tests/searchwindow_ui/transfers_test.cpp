@@ -169,16 +169,10 @@ TEST_F(Transfers, SaveTwoMarkedRowsFetchesThemInGridOrderIntoTheLocalTable) {
 
 TEST_F(Transfers, Marc21FromTheUtf8UnionHostIsStoredAsUnicodeAndBothTypesExportIntoOneFile) {
     // A GBK CNMARC host and a UTF-8 MARC 21 union host, searched together.
-    StartServer(stest::MakeDatabase(QStringLiteral("demo_cn"), kWord, 3, 0),
-                {QStringLiteral("--db"), stest::MakeDatabase(QStringLiteral("demo_us"), kWord, 3, 0, false)});
-    stest::WriteHost(QStringLiteral("UnionUS"), server.port(), QStringLiteral("demo_us"),
-                     {{QStringLiteral("language"), QStringLiteral("unicode(UTF-8)")}});
-    stest::WriteDefaultSelection({{QStringLiteral("UnionCN"), {QStringLiteral("demo_cn")}},
-                                  {QStringLiteral("UnionUS"), {QStringLiteral("demo_us")}}});
+    StartGbkAndUtf8Hosts(stest::MakeDatabase(QStringLiteral("demo_cn"), kWord, 3, 0),
+                         stest::MakeDatabase(QStringLiteral("demo_us"), kWord, 3, 0, false));
     OpenWindow();
-    ConnectDefault();
-    ASSERT_TRUE(ztest::WaitFor([&] { return statuses.count(QStringLiteral("127.0.0.1的demo_us初始化成功")) +
-                                                statuses.count(QStringLiteral("127.0.0.1的demo_cn初始化成功")) == 2; }));
+    ConnectDefault(2);
     AnswerTitleQuery(kWord);
     window->mnuQueryBuilder->trigger();
     ASSERT_TRUE(ztest::WaitFor([&] { return window->rows().RowCount() == 6 && !Cell(6, 0).isEmpty() && window->mnuSearch->isEnabled(); }))
@@ -561,17 +555,11 @@ TEST_F(Transfers, TheSaveDialogGivesANameWithoutEndingThatOfTheChosenFilter) {
 
 TEST_F(Transfers, ASaveRightAfterANextBatchTakesNoBatchRecordForTheMarkedRow) {
     // Two hosts: UnionCN holds 15 titles, UnionUS one.
-    StartServer(stest::MakeDatabase(QStringLiteral("demo_cn"), kWord, 15, 0),
-                {QStringLiteral("--db"), stest::MakeDatabase(QStringLiteral("demo_us"), kWord, 1, 0, false)});
+    StartGbkAndUtf8Hosts(stest::MakeDatabase(QStringLiteral("demo_cn"), kWord, 15, 0),
+                         stest::MakeDatabase(QStringLiteral("demo_us"), kWord, 1, 0, false));
     db = stest::MakeDatabase(QStringLiteral("demo_cn"), kWord, 15, 0);
-    stest::WriteHost(QStringLiteral("UnionUS"), server.port(), QStringLiteral("demo_us"),
-                     {{QStringLiteral("language"), QStringLiteral("unicode(UTF-8)")}});
-    stest::WriteDefaultSelection({{QStringLiteral("UnionCN"), {QStringLiteral("demo_cn")}},
-                                  {QStringLiteral("UnionUS"), {QStringLiteral("demo_us")}}});
     OpenWindow();
-    ConnectDefault();
-    ASSERT_TRUE(ztest::WaitFor([&] { return statuses.count(QStringLiteral("127.0.0.1的demo_us初始化成功")) +
-                                                statuses.count(QStringLiteral("127.0.0.1的demo_cn初始化成功")) == 2; }));
+    ConnectDefault(2);
     AnswerTitleQuery(kWord);
     window->mnuQueryBuilder->trigger();
     ASSERT_TRUE(ztest::WaitFor([&] { return window->rows().RowCount() == 11 && !Cell(11, 0).isEmpty() && window->mnuSearch->isEnabled(); }));
@@ -748,11 +736,9 @@ TEST_F(Transfers, AnExportThatStopsSaysSoLeavesTheFileAndAsksForItsFileNextTime)
                      {{QStringLiteral("language"), QStringLiteral("unicode(UTF-8)")}});
     stest::WriteDefaultSelection({{QStringLiteral("UnionCN"), {QStringLiteral("demo_us")}}});
     OpenWindow();
-    ConnectDefault();
-    // The query command comes with the first database's init; the search
-    // goes to the databases initialised by then, so demo_us's is awaited.
-    ASSERT_TRUE(ztest::WaitFor([&] { return statuses.contains(QStringLiteral("127.0.0.1的demo_us初始化成功")); }))
-        << statuses.join(QLatin1Char('|')).toStdString();
+    // UnionCN searches the seeded demo_cn beside demo_us, over a connection
+    // of its own.
+    ConnectDefault(2);
     SearchTitle(kWord, QStringLiteral("127.0.0.1返回9条/9条记录;"));
     run = &WindowTransferRun(*window);
     ASSERT_EQ(Cell(3, 0), QStringLiteral("3"));

@@ -46,11 +46,7 @@ protected:
         stest::WriteDefaultSelection({{QStringLiteral("UnionCN"), {QStringLiteral("demo_cn")}},
                                       {QStringLiteral("UnionGF"), {QStringLiteral("demo_gf")}}});
         OpenWindow();
-        ConnectDefault();
-        ASSERT_TRUE(WaitFor([&] {
-            return statuses.contains(QStringLiteral("127.0.0.1的demo_cn初始化成功")) &&
-                   statuses.contains(QStringLiteral("127.0.0.1的demo_gf初始化成功"));
-        })) << statuses.join('|').toStdString();
+        ConnectDefault(2);
         swtest::AnswerTitleQuery(word);
         window->mnuQueryBuilder->trigger();
         ASSERT_TRUE(WaitFor([&] { return Rows() == 4; }, kWaitLimitMs)) << statuses.join('|').toStdString();

@@ -78,7 +78,7 @@ TEST_F(ReadOnlyLocalDatabase, ConnectingShowsTheWelcomeNoticeOnceAndOpeningAReco
 
     // Two default hosts on the server: two init answers, each with the notice.
     ASSERT_NO_FATAL_FAILURE(ConnectGbkAndUtf8Hosts(
-        kWord, 3, kWaitLimitMs, {QStringLiteral("--notice"), kWelcome + QStringLiteral("|http://127.0.0.1:1/welcome")}));
+        kWord, 3, kWaitLimitMs, -1, {QStringLiteral("--notice"), kWelcome + QStringLiteral("|http://127.0.0.1:1/welcome")}));
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(notices, 1);
     EXPECT_EQ(listed, QStringList{kWelcome});

@@ -114,7 +114,7 @@ void frmCustomField::cmdFieldOK_Click() {
         }
         // A value of nothing but blanks is no term: the query it went into
         // would send blanks.  Refused as the basic query refuses it.
-        if (!AnyBasicRowGivesTerm({BasicQueryRow{QString(), value}})) {
+        if (IsBlankTerm(value)) {
             MsgBox(QStringLiteral("请选择查询条件"));
             return;
         }

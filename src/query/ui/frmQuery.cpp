@@ -551,7 +551,7 @@ void frmQuery::cmdscan_Click() {
         if (r == 9) return;
         // A term of nothing but blanks browses nothing: refused as the
         // search refuses it, with the window's list as it was.
-        if (!AnyBasicRowGivesTerm({rows[r]})) {
+        if (IsBlankTerm(rows[r].value)) {
             MsgBox(kChooseCondition);
             return;
         }

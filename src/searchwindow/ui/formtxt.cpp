@@ -1,6 +1,7 @@
 #include "searchwindow/ui/formtxt.h"
 
 #include "platform/user_prompts.h"
+#include "query/query_builder.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -57,7 +58,7 @@ formtxt::formtxt(QWidget* parent) : QDialog(parent) {
 }
 
 void formtxt::OKButton_Click() {
-    if (Text1->text().trimmed().isEmpty()) {
+    if (IsBlankTerm(Text1->text())) {
         MsgBox(QStringLiteral("请输入查询内容"), vbOKOnly);
         return;
     }
