@@ -1,5 +1,6 @@
 #include "aids/controlled_subfields.h"
 
+#include "records/authority_link.h"
 #include "records/record_model.h"
 
 #include <QStringList>
@@ -114,13 +115,13 @@ QString MergeAcceptedHeading(const QString& own, const QString& accepted, const 
     // The link marker, where the kept subfields go in front of.
     qsizetype marker = out.size();
     for (qsizetype i = 0; i < out.size(); ++i)
-        if (out[i].code == QLatin1Char('=') || out[i].code == QLatin1Char('?')) {
+        if (IsAuthorityLinkCode(out[i].code)) {
             marker = i;
             break;
         }
     QList<HeadingPiece> kept;
     for (const HeadingPiece& p : mine) {
-        if (brought(p.code) || p.code == QLatin1Char('=') || p.code == QLatin1Char('?')) continue;
+        if (brought(p.code) || IsAuthorityLinkCode(p.code)) continue;
         if (IsPinyinCode(p.code)) {
             const QChar source = p.code.toLower();
             const QString* before = FirstData(mine, source);

@@ -3,6 +3,7 @@
 #include "platform/process_state.h"
 #include "platform/settings_store.h"
 #include "platform/user_prompts.h"
+#include "records/authority_link.h"
 #include "records/field_lookup.h"
 #include "records/record_model.h"
 
@@ -196,8 +197,7 @@ std::optional<QString> ParseSubfieldText(const QString& typed, const QString& ta
         // lookup leaves on a heading (accepted, none found).
         const bool letterOrDigit = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
                                    (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
-                                   (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('=') ||
-                                   c == QLatin1Char('?');
+                                   (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || IsAuthorityLinkCode(c);
         if (!embedded && !letterOrDigit) {
             // A code written into a record is one byte: any other
             // character after a bar would be written as a code of its own.

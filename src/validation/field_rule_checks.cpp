@@ -3,6 +3,7 @@
 #include "platform/like_pattern.h"
 #include "platform/rule_tree.h"
 #include "platform/user_prompts.h"
+#include "records/authority_link.h"
 #include "records/record_model.h"
 #include "validation/rule_check_run.h"
 
@@ -193,6 +194,9 @@ bool CheckFieldRules(RuleCheckRun& run, const colfield& record) {
         for (int v = 1; v <= subs.size(); ++v) {
             if (marked[v - 1]) continue;
             const QString code = subs[v - 1]->subid;
+            // The authority lookup's marks on a heading are no subfields of
+            // the format and have no rules to be checked against.
+            if (rules.linkMarks && IsAuthorityLinkMark(code)) continue;
             if (code.size() != 2) {
                 if (!report(11, tag, v, code)) return true;
                 continue;

@@ -19,7 +19,9 @@ bool CheckMandatory(RuleCheckRun& run, const colfield& record);
 
 // Family 2: every field against the rules of its tag and subfield codes.  A
 // field whose tag is "NR" is reported on every later field with that tag,
-// adjacent or not, and gets no further checks.  True when it added messages.
+// adjacent or not, and gets no further checks.  The authority lookup's marks
+// ("|=", "|?") in the fields of a tag that takes them are not checked: no
+// subfield rule defines them.  True when it added messages.
 bool CheckFieldRules(RuleCheckRun& run, const colfield& record);
 
 // One indicator character c ("" when the indicators are too short) against

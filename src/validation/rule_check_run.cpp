@@ -4,6 +4,7 @@
 #include "platform/resource_strings.h"
 #include "platform/rule_tree.h"
 #include "platform/settings_store.h"
+#include "records/authority_link.h"
 
 #include <QHash>
 
@@ -221,6 +222,7 @@ RuleCheckRun::TagRules& RuleCheckRun::RulesOfTag(const QString& tag) {
     made->indicator2 = RuleValue(tag, QStringLiteral("indicator2"));
     made->length = RuleValue(tag, QStringLiteral("length"));
     made->subnecessary = RuleValue(tag, QStringLiteral("subnecessary"));
+    made->linkMarks = TakesAuthorityLinkMarks([&](const QString& key) { return RuleValue(tag, key); });
     if (number >= 0) {
         tree.digitTags[size_t(number)] = std::make_unique<TagRules>(std::move(*made));
         return *tree.digitTags[size_t(number)];

@@ -56,6 +56,9 @@ public:
     // the check as it meets each character (0: not known yet).
     struct TagRules {
         QString field, repeat, indicator1, indicator2, length, subnecessary;
+        // The fields of the tag take the authority lookup's marks ("|=", "|?"),
+        // which no subfield rule defines (records/authority_link.h).
+        bool linkMarks = false;
         std::array<std::array<qint8, 257>, 2> indicatorResults{};  // by position, by char (256: none)
         // The rules of a subfield code as the record spells it ("|a").
         const SubfieldRules& Subfield(RuleCheckRun& run, const QString& tag, const QString& code);

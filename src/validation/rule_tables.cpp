@@ -1,6 +1,7 @@
 #include "validation/rule_tables.h"
 
 #include "platform/rule_tree.h"
+#include "records/authority_link.h"
 #include "records/record_model.h"
 #include "validation/record_classification.h"
 
@@ -368,11 +369,18 @@ bool CheckSubfieldCodes(const colfield& record, int language, QStringList& warni
         // -1: not asked yet whether the user added the tag (asked only of a
         // field with a code to report).
         int userAdded = -1;
+        // -1: not asked yet whether the tag takes the authority lookup's
+        // marks ("|=", "|?"), which pass there.
+        int linkMarks = -1;
         for (int s = 1; s <= subs.count(); ++s) {
             const QString& subid = subs.Item(s).subid;
             if (subid.size() < 2) continue;
             const char16_t c = subid.at(1).unicode();
             if ((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || c == u'|') continue;
+            if (IsAuthorityLinkMark(subid)) {
+                if (linkMarks < 0) linkMarks = TakesAuthorityLinkMarks(marcFormat, f.id) ? 1 : 0;
+                if (linkMarks == 1) continue;
+            }
             bool report = false;
             if (language == 0 || language == 2) report = c != u'A' && c != u'B';
             else if (language == 1) report = true;

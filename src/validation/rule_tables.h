@@ -39,7 +39,9 @@ bool CheckRuleTable(colfield& record, int language, int material, int subtype, c
 // Reports subfield codes outside 0-9, a-z and "|" (CNMARC also allows A and
 // B; Russian and other languages allow everything) as "子字段名|X不正确;".
 // Fields whose tag the rule tree marks as user-added (`update` "True") are
-// left alone.  True when nothing was appended to `warningList`.
+// left alone, and so are the authority lookup's marks "|=" and "|?" in the
+// fields that take them (records/authority_link.h).  True when nothing was
+// appended to `warningList`.
 bool CheckSubfieldCodes(const colfield& record, int language, QStringList& warningList,
                         const QString& marcFormat);
 

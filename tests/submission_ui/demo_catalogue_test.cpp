@@ -2,6 +2,7 @@
 // --demo) on the default set-up, through the program's own Z39.50 client
 // and upload conversation: its records are union records, and what an
 // editor sends back is answered as the union catalogue answers it.
+#include "demo_records.h"
 #include "editor/cell_events_keys.h"
 #include "platform/database.h"
 #include "query/term_quoting.h"
@@ -21,16 +22,9 @@
 
 namespace {
 
-// A record of the demo catalogue and how a search window reads it.
-struct DemoRecord {
-    const char* database;
-    const char* number;
-    const char* type;
-    const char* charset;
-    const char* title;  // in the title field's $a
-};
-const DemoRecord kHongLouMeng{"demo_cn", "VSK 012005000001", "cnmarc", "GBK", "红楼梦"};
-const DemoRecord kKnuth{"demo_us", "VSK 022005000001", "usmarc", "utf-8", "The art of computer programming"};
+using demotest::DemoRecord;
+using demotest::kHongLouMeng;
+using demotest::kKnuth;
 
 // The content of the first field `tag`, "" when there is none.
 QString Content(const colfield& r, const QString& tag) {
@@ -63,27 +57,8 @@ protected:
         subtest::SubmissionWindowTest::TearDown();
     }
 
-    // The records of `query` in the record's database, searched and
-    // presented as a search window fetches them, read as it reads them.
-    QList<colfield> Search(const DemoRecord& r, const QString& query) {
-        ZClient z;
-        ztest::Recorder rec(&z);
-        QList<colfield> out;
-        if (!ztest::ConnectAndInit(z, rec, server.port())) return out;
-        if (!z.Search(QStringLiteral("s1"), QStringLiteral("Set1"), QString::fromUtf8(r.database), query)) return out;
-        const ztest::Event* found = rec.waitFor(QStringLiteral("SearchResponse"));
-        if (!found || found->i(1) < 1) return out;
-        if (!z.Present(QStringLiteral("p1"), QStringLiteral("Set1"), 1, found->i(1)) ||
-            !rec.waitFor(QStringLiteral("PresentResponse")))
-            return out;
-        do out << ParseIso2709Record(QString::fromUtf8(r.charset), QString::fromUtf8(r.type), -1, ztest::CurrentRecord(z));
-        while (z.NextRecord());
-        return out;
-    }
-    colfield Fetch(const DemoRecord& r, const QString& number) {
-        const QList<colfield> found = Search(r, QuoteTerm(number) + QStringLiteral("/12////100/"));
-        return found.size() == 1 ? found.first() : colfield();
-    }
+    QList<colfield> Search(const DemoRecord& r, const QString& query) { return demotest::Search(server.port(), r, query); }
+    colfield Fetch(const DemoRecord& r, const QString& number) { return demotest::Fetch(server.port(), r, number); }
 
     // Sends `record` from an editor that holds `opened` (downloaded from the
     // union host when `fromUnion`), as 提交 sends it once its checks are

@@ -150,6 +150,35 @@ TEST_F(SeededFieldRules, PerFieldFindings) {
     for (const Case& c : cases) EXPECT_EQ(Messages(CheckFieldRules, c.record), std::string(c.expected)) << c.name;
 }
 
+// The marks the authority lookup writes into a heading ("|=" with the
+// authority record's number, an empty "|?" when none was found) have no
+// subfield rule; in the fields the lookup links (the seeded trees' name and
+// title headings of both formats) they are passed over, while the same marks
+// in any other field, and every other undefined code beside them, are still
+// reported.
+TEST_F(SeededFieldRules, AuthorityLinkMarksPassInTheHeadingsTheLookupLinks) {
+    struct Case {
+        const char* marc;
+        std::array<const char*, 3> field;
+        const char* expected;
+    } cases[] = {
+        {"cnmarc", {"701", " 0", "|a罗贯中|f约1330-约1400|4著|=CALA01200000003"}, ""},
+        {"cnmarc", {"701", " 0", "|a罗贯中|4著|?"}, ""},
+        {"cnmarc", {"702", " 0", "|a某人|4编|?"}, ""},
+        {"cnmarc", {"711", "02", "|a某学会|=CALA01200000009"}, ""},
+        {"cnmarc", {"200", "1 ", "|a三国演义|=CALA01200000003"}, "字段 200的第 2 个子字段 |= 在规则中不存在.\n"},
+        {"cnmarc", {"701", " 0", "|a罗贯中|=CALA01200000003|9x"}, "字段 701的第 3 个子字段 |9 在规则中不存在.\n"},
+        {"usmarc", {"100", "1 ", "|aSmith, John.|=n 00000001"}, ""},
+        {"usmarc", {"700", "1 ", "|aSmith, John.|?"}, ""},
+        {"usmarc", {"245", "10", "|aA title /|cby someone.|?"}, "字段 245的第 3 个子字段 |? 在规则中不存在.\n"},
+    };
+    for (const Case& c : cases) {
+        const QString marc = QString::fromLatin1(c.marc);
+        const colfield record = MakeRecord(marc, {{"001", "", "1"}, c.field});
+        EXPECT_EQ(Messages(CheckFieldRules, record, marc), std::string(c.expected)) << c.field[2];
+    }
+}
+
 TEST_F(SeededFieldRules, FortyMessagesAtMostAndTheNextCheckEndsTheFamily) {
     colfield record = CleanUsmarc();
     for (int i = 1; i <= 45; ++i) {

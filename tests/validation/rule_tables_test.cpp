@@ -244,6 +244,41 @@ TEST(SubfieldCodes, AllowedCharactersByLanguage) {
     }
 }
 
+// The data check lets the authority lookup's marks ("|=", "|?") pass in the
+// fields the lookup links (rule value guifan_attr, authority_name or
+// authority_title), in both formats; anywhere else they are codes outside
+// the allowed characters, and other codes of a linked heading are still
+// reported.
+TEST(SubfieldCodes, AuthorityLinkMarksPassInTheFieldsTheLookupLinks) {
+    const QString app = AppState().str_appname;
+    SaveSetting(app, RuleSection("cnmarc", "701"), QStringLiteral("guifan_attr"), QStringLiteral("name"));
+    SaveSetting(app, RuleSection("cnmarc", "730"), QStringLiteral("authority_title"), QStringLiteral("230"));
+    SaveSetting(app, RuleSection("usmarc", "100"), QStringLiteral("authority_name"), QStringLiteral("100"));
+    struct Case {
+        const char* marc;
+        int language;
+        const char* tag;
+        const char* content;
+        const char* expected;
+    } cases[] = {
+        {"cnmarc", 0, "701", "|a罗贯中|4著|=CALA01200000003", ""},
+        {"cnmarc", 2, "701", "|a罗贯中|?", ""},
+        {"cnmarc", 0, "730", "|a题名|=CALA01200000005", ""},
+        {"cnmarc", 0, "200", "|a三国演义|=CALA01200000003", "子字段名|=不正确;"},
+        {"cnmarc", 0, "701", "|a罗贯中|C1|?", "子字段名|C不正确;"},
+        {"usmarc", 1, "100", "|aSmith, John.|=n 00000001|?", ""},
+        {"usmarc", 1, "245", "|aA title|?", "子字段名|?不正确;"},
+        {"usmarc", 1, "100", "|aSmith|=n 1|Bx", "子字段名|B不正确;"},
+    };
+    for (const Case& c : cases) {
+        colfield r = MakeRecord(c.marc, {{"000", "", "nam  a"}, {c.tag, "  ", c.content}});
+        QStringList lists = EmptyLists(r);
+        const bool passed = CheckSubfieldCodes(r, c.language, lists, QString::fromLatin1(c.marc));
+        EXPECT_EQ(lists[1], QString::fromUtf8(c.expected)) << c.marc << " " << c.content;
+        EXPECT_EQ(passed, lists[1].isEmpty());
+    }
+}
+
 TEST(RepeatLimit, ThirdFilledFieldOnward) {
     colfield r = MakeRecord("cnmarc", {{"000", "", "nam  0"}, {"690", "  ", "|aA"}, {"690", "  ", "|a  "},
                                        {"690", "  ", "|aB"}, {"200", "1 ", "|aT"}, {"690", "  ", "|aC"},
