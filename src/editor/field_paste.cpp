@@ -244,7 +244,14 @@ void EditorEditing::PasteFromClipboard() {
         MsgBox(Message(3));
         return;
     }
-    if (FindRepeatConflict(RuleState(), ruleGrid, repeat, clip.str_cliptag, QString(), false, true)) return;
+    // The edited row counts where the record holds its field: a
+    // non-repeatable field pasted beside the one that row shows (the leader
+    // above all, which every record holds once, wherever it was copied)
+    // would stand in the record twice.  Only a row that waits for its tag
+    // holds nothing of the record yet.
+    const RuleWindowState rules = RuleState();
+    const bool editedRowInRecord = g.LiveField(g.NodeOfRow(rules.n_editrow)) != nullptr;
+    if (FindRepeatConflict(rules, ruleGrid, repeat, clip.str_cliptag, QString(), editedRowInRecord, true)) return;
     // The content has to suit the tag, as when it is typed there: data
     // without a leading bar (a strip's text copied as it stood, never
     // committed) under a tag that takes subfields would give a field whose

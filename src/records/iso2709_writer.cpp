@@ -94,6 +94,15 @@ public:
             const field& f = m_record.Item(i);
             if (!IsTag(f.id))
                 throw WriteFault{kInvalidCall, QStringLiteral("字段号“%1”不是三位数字").arg(f.id), f.id};
+            // "000" is the leader, written into the leader and nowhere else:
+            // as a field it would be a second leader that a reader takes for
+            // a field of that tag.
+            if (f.id == QLatin1String("000"))
+                throw WriteFault{kInvalidCall,
+                                 QStringLiteral("记录的第 %1 个字段是字段 000（记录头标），不能写入；"
+                                                "一条记录只有一个记录头标，它是记录的第一个字段")
+                                     .arg(i),
+                                 f.id};
             fieldText(f, text);
             const qsizetype before = data.size();
             const qsizetype bad = EncodeText(charset, text, data);

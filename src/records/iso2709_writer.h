@@ -22,8 +22,10 @@
 // characters, a data field without a subfield list, a subfield code that is
 // not exactly one ASCII character (one byte in every character set written:
 // a code such as "|出" would take two or more, and a reader would take the
-// rest of it for data), and a character that the target character set
-// cannot hold (the messages name the field and the code or character).
+// rest of it for data), a field tagged "000" other than the record's first
+// (a second leader, which no reader would take for one), and a character
+// that the target character set cannot hold (the messages name the field
+// and the code or character).
 #include "records/leader_field.h"
 #include "records/record_model.h"
 

@@ -107,6 +107,17 @@ TEST(Iso2709Writer, RefusesWithAMessageInsteadOfWritingACorruptRecord) {
         return r;
     };
     const colfield chineseCode = MakeRecord("usmarc", {{"000", "", "nam a  "}, {"260", "  ", "|a北京|出版社"}});
+    // A second leader (one pasted from another record), and a leader that
+    // is not the record's first field: either would be written as a field
+    // tagged 000 beside the leader the writer makes.
+    const colfield twoLeaders =
+        MakeRecord("usmarc", {{"000", "", "nam a  "}, {"000", "", "cam a ax"}, {"245", "10", "|aTitle"}});
+    colfield leaderLast = MakeRecord("usmarc", {{"245", "10", "|aTitle"}});
+    field late;
+    late.id = "000";
+    late.content = "nam a  ";
+    late.subfields.reset();
+    leaderLast.append_field(late);
     const struct {
         const char* name;
         const char* charset;
@@ -130,6 +141,9 @@ TEST(Iso2709Writer, RefusesWithAMessageInsteadOfWritingACorruptRecord) {
         {"no code", "GBK", withCode(QStringLiteral("|")), "字段 260 中有子字段没有代码"},
         {"two characters", "GBK", withCode(QStringLiteral("|bc")), "字段 260 的子字段代码“|bc”多于一个字符"},
         {"a character beyond the BMP", "utf-8", withCode(QStringLiteral("|\U00020000")), "（U+20000）"},
+        {"a second leader", "GBK", twoLeaders, "记录的第 2 个字段是字段 000（记录头标），不能写入"},
+        {"a second leader in UTF-8", "utf-8", twoLeaders, "记录的第 2 个字段是字段 000（记录头标）"},
+        {"a leader after a field", "GBK", leaderLast, "记录的第 2 个字段是字段 000（记录头标）"},
     };
     for (const auto& c : cases) {
         ScopedScriptedPrompts prompts;
@@ -146,7 +160,13 @@ TEST(Iso2709Writer, RefusesWithAMessageInsteadOfWritingACorruptRecord) {
             EXPECT_EQ(r.tag, "260") << c.name;
             EXPECT_TRUE(r.errorText.endsWith(QStringLiteral("，不能写入；子字段代码应为一个字母或数字"))) << c.name;
         }
+        if (QString::fromUtf8(c.needle).contains(QStringLiteral("记录头标"))) {
+            EXPECT_EQ(r.errorNumber, 5) << c.name;
+            EXPECT_EQ(r.tag, "000") << c.name;
+        }
     }
+    EXPECT_EQ(twoLeaders.count(), 3);
+    EXPECT_EQ(twoLeaders.Item(2).id, "000");
     // The bar followed by the character is what the display form of such a
     // field reads as: "|出版社" is subfield code 出 with data 版社.
     EXPECT_EQ(chineseCode.Item(2).subfields->Item(2).subid, QStringLiteral("|出"));

@@ -543,6 +543,9 @@ TEST_P(EditorMonkeyPlanted, EachKindOfDisagreementIsReported) {
         ASSERT_TRUE(QTest::qWaitForWindowActive(authority->window(), kWaitLimitMs));
         list->clearFocus();
         QApplication::processEvents();
+        // The window takes such a list away once an event has passed: it
+        // is planted again, with no event after it.
+        authority->ShowStripCodeList(true);
         ASSERT_TRUE(list->isVisible());
         ASSERT_EQ(run.Check().toStdString(), "");
         const int was = 0, other = 1;

@@ -274,6 +274,7 @@ void Formgf::ConnectViews() {
 void Formgf::SettleAfterEvent() {
     if (!editor || m_busy) return;
     editor->SettleEdits(editor->grid());
+    SettleStripCodeList();
     // The strip shows what the record holds, but what is typed into it.
     editor->SettleStrip();
     const CurrentRowHolder& c = editor->grid().holder;
@@ -281,6 +282,22 @@ void Formgf::SettleAfterEvent() {
     if (maskedbox1->text() != c.maskedbox1) maskedbox1->setText(c.maskedbox1);
     if (maskedbox2->text() != c.maskedbox2) maskedbox2->setText(c.maskedbox2);
     if (rtx1->toPlainText() != c.rtx1) rtx1->setPlainText(c.rtx1);
+}
+
+void Formgf::SettleStripCodeList() {
+    // The strip's code list is the editor of a code being chosen, chosen in
+    // while it is dropped down or holds its window's focus.  Once the focus
+    // is elsewhere the choice has ended, as when the list loses the focus,
+    // even where no focus event said so (a list that dropped down and closed
+    // again before the platform made its own window active leaves that
+    // hidden window active, and the next click moves the focus in the
+    // editor's window without telling the list): the list goes, no code is
+    // taken, and the code box shows the row's code.
+    if (!Combo2->isVisible() || Combo2->view()->isVisible()) return;
+    const QWidget* focus = window()->focusWidget();
+    if (focus == Combo2 || focus == Combo2->view()) return;
+    RunHandler([this] { editor->Combo2LostFocus(); });
+    ShowStrip();
 }
 
 void Formgf::ShowPopup(const PopupRequest& request, const QPoint& globalPos) {

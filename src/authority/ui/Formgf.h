@@ -182,6 +182,10 @@ private:
     // focus leaves it, in the strip layout it was typed in; typing whose
     // commit was refused (its message shown) is given up.
     void SettleStripEdits();
+    // After every event: a strip code list whose choice has ended (the
+    // window's focus elsewhere, the list not dropped down) is left as its
+    // lost focus leaves it.
+    void SettleStripCodeList();
     bool FilterCellEditors(QObject* watched, QEvent* event);
     bool FilterStrip(QObject* watched, QEvent* event);
     // Enter in a dropped-down list takes the highlighted code.
