@@ -234,7 +234,7 @@ void AuthorityEditor::ShowRecordRows() {
         GridNode* fieldNode = m_grid.AddNode(root, -1, f.id, f.id, QStringLiteral("closed"));
         m_grid.BindNode(fieldNode, &f);
         // The row's cells read the field.
-        const int row = m_grid.AddItem({QString(), caption(f.id, {})});
+        const int row = m_grid.AddItem(GridRowKind::Field, caption(f.id, {}));
         m_grid.SetRowData(row, fieldNode->number);
         if (!f.subfields) continue;
         colsubfield& subs = *f.subfields;
@@ -244,7 +244,7 @@ void AuthorityEditor::ShowRecordRows() {
             GridNode* subNode =
                 m_grid.AddNode(fieldNode, -1, s.subid, ConvertSubfieldKey(0, s.subid), QStringLiteral("closed"));
             m_grid.BindNode(subNode, &f, &s);
-            const int subRow = m_grid.AddItem({QString(), caption(f.id, s.subid)});
+            const int subRow = m_grid.AddItem(GridRowKind::Subfield, caption(f.id, s.subid));
             m_grid.SetRowData(subRow, subNode->number);
             m_grid.SetRowHeight(subRow, 0);
         }

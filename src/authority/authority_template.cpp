@@ -118,7 +118,7 @@ void AuthorityEditor::LoadTemplateRecord() {
         GridNode* fieldNode = m_grid.AddNode(root, -1, tag, tag, QStringLiteral("closed"));
         m_grid.BindNode(fieldNode, f);
         // Its cells read the field.
-        const int row = m_grid.AddItem({QString(), GetRuleValue(str_gfmarc, tag, QStringLiteral("caption"))});
+        const int row = m_grid.AddItem(GridRowKind::Field, GetRuleValue(str_gfmarc, tag, QStringLiteral("caption")));
         m_grid.SetRowData(row, fieldNode->number);
         const bool modifiable = IsFieldModifiable(tag, fieldNode);
         m_grid.SetRowStatus(row, 2, modifiable ? QStringLiteral("zd") : QStringLiteral("unmodify"));
@@ -129,7 +129,8 @@ void AuthorityEditor::LoadTemplateRecord() {
             const QString key = ConvertSubfieldKey(0, s.subid);
             GridNode* subNode = m_grid.AddNode(fieldNode, -1, s.subid, key, QStringLiteral("closed"));
             m_grid.BindNode(subNode, f, &s);
-            const int subRow = m_grid.AddItem({QString(), GetRuleValue(str_gfmarc, tag, QStringLiteral("caption"), s.subid)});
+            const int subRow =
+                m_grid.AddItem(GridRowKind::Subfield, GetRuleValue(str_gfmarc, tag, QStringLiteral("caption"), s.subid));
             m_grid.SetRowData(subRow, subNode->number);
             m_grid.SetRowHeight(subRow, 0);
             if (!modifiable) m_grid.SetRowStatus(subRow, 3, QStringLiteral("unmodify"));

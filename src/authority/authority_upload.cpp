@@ -93,7 +93,7 @@ bool SetControlNumberPlaceholder(AuthorityEditor& editor) {
     GridNode* node = grid.AddNode(root, nodeIndex, added->id, added->id, QStringLiteral("closed"));
     grid.BindNode(node, added);
     // The row reads the field.
-    const int at = grid.AddItem({QString(), grid.Caption(added->id)}, row);
+    const int at = grid.AddItem(GridRowKind::Field, grid.Caption(added->id), row);
     grid.SetRowData(at, node->number);
     return true;
 }

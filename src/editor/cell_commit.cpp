@@ -109,26 +109,26 @@ int EditorEditing::CommitIndicators(int mode, int& showMessages) {
         CommonEnding(mode);
         return -1;
     }
-    if (g.CellEditMark(row, 3) == 0 && S().flag_changed == 0) {
+    if (g.CellEditMark(row, 3) == 0 && g.Edit().changed == 0) {
         CommonEnding(mode);
         return -1;
     }
     // Indicators as typed: "_", "#" and a typed blank are blanks; an emptied
-    // cell is no pair of blanks but two empty positions.
+    // cell is the field's two blanks (CheckIndicatorRule).
     const QString text = g.GetEditCellText(3, mode != 0);
     const QString tag = g.TextMatrix(row, 2);
     const QString& marc = m_s.Ms_marcstring;
     const QString flag = GetRuleValue(marc, tag, QStringLiteral("specialflag"));
-    const bool same = IndicatorsTyped(text) == IndicatorsTyped(m_s.str_celltext) && flag != QLatin1String("gc");
+    const bool same = IndicatorsTyped(text) == IndicatorsTyped(m_grid.Edit().began) && flag != QLatin1String("gc");
     if (same || (!same && IsTrueText(GetRuleValue(marc, tag, QStringLiteral("nosubfieldflag"))))) {
         // Nothing to store: the cell shows the field's indicators again.
         g.DropOwnText(row, 3);
-        S().flag_changed = 0;
+        g.Edit().changed = 0;
         return -1;
     }
     if (!CommitTypedIndicators(row, text, showMessages)) return 0;
     g.SetCellEditMark(g.Row(), g.Col(), 0);
-    S().flag_changed = 0;
+    g.Edit().changed = 0;
     CommonEnding(mode);
     return -1;
 }
@@ -166,7 +166,7 @@ int EditorEditing::CommitCode(int mode, int& showMessages) {
     // The code of an inserted row is new whether or not it was changed
     // from the letter the cell opened with.
     const bool waitingRow = S().flag_newrow == -1 && S().flag_newrowgrid == 0;
-    if (g.CellEditMark(g.n_editrow, 4) == 0 && S().flag_changed == 0 && !waitingRow) {
+    if (g.CellEditMark(g.n_editrow, 4) == 0 && g.Edit().changed == 0 && !waitingRow) {
         CommonEnding(mode);
         return -1;
     }
@@ -196,7 +196,7 @@ void EditorEditing::DropRefusedWaitingRow() {
     GridNode* field = g.node_current;
     if (field && field->Tag.startsWith(QLatin1Char('|'))) field = field->parent;
     const int row = field ? g.FindNodeRow(field->Key()) : 0;
-    S().flag_changed = 0;
+    g.Edit().changed = 0;
     m_s.flag_editing = 0;
     if (row < 1 || row >= g.Rows()) return;
     g.SetCursor(row, 1);
@@ -214,7 +214,7 @@ void EditorEditing::FinishCellEdit() {
         if (m_view) m_view->FinishCellEdit();
         return;
     }
-    const QString startText = m_s.str_celltext;
+    const QString startText = m_grid.Edit().began;
     const int editing = m_s.flag_editing;
     if (g.n_editcol > 1 && Marked(g.Row(), g.Col()) && editing != 0)
         g.SetTextMatrix(g.Row(), g.Col(), g.EditText);
@@ -227,13 +227,13 @@ void EditorEditing::FinishCellEdit() {
     } else {
         leave();
     }
-    if (g.Row() >= 0 && g.Row() < g.Rows()) m_s.str_celltext = g.TextMatrix(g.Row(), g.Col());
+    if (g.Row() >= 0 && g.Row() < g.Rows()) m_grid.Edit().began = g.TextMatrix(g.Row(), g.Col());
     m_s.flag_editing = 0;
-    if (S().flag_changed == 1 && Marked(g.Row(), g.Col())) {
+    if (g.Edit().changed == 1 && Marked(g.Row(), g.Col())) {
         // Refused and given back.
         g.GiveBackCell(g.Row(), g.Col(), startText);
-        m_s.str_celltext = g.TextMatrix(g.Row(), g.Col());
-        S().flag_changed = 0;
+        m_grid.Edit().began = g.TextMatrix(g.Row(), g.Col());
+        g.Edit().changed = 0;
         m_s.flag_editing = editing;
     }
 }

@@ -77,14 +77,13 @@ QString HideTrailingSubfield7(QString d) {
 
 int EditorEditing::CommitContent(int mode, int& showMessages) {
     RecordGrid& g = G();
-    FieldEditState& st = S();
     if (g.Row() < 0 || g.Row() >= g.Rows()) return 0;
     QString txt = g.GetEditCellText(5, mode != 0);
-    if (txt == m_s.str_celltext) {
+    if (txt == m_grid.Edit().began) {
         g.SetCellEditMark(g.Row(), g.Col(), 0);
-        st.flag_changed = 0;
+        g.Edit().changed = 0;
     }
-    if (!(Marked(g.Row(), g.Col()) && st.flag_changed == 1)) {
+    if (!(Marked(g.Row(), g.Col()) && g.Edit().changed == 1)) {
         CommonEnding(mode);
         return -1;
     }
@@ -106,16 +105,20 @@ int EditorEditing::CommitTypedContent(const QString& typed, int mode, int showMe
         CommonEnding(mode);
         return -1;
     }
+    // What the text stands for: every character the cataloguer did not
+    // touch as the record holds it (a sign its control character, a real
+    // sign or broken bar itself), every one typed or pasted for what it
+    // looks like.
+    while (txt.endsWith(QLatin1Char('\n')) || txt.endsWith(QLatin1Char('\r'))) txt.chop(1);
+    const ShownText held = g.ShownRecordText(*cur, 5);
+    if (!held.shown.isNull()) txt = EditedText(held, txt);
     // Control characters pasted into the text (separators and line breaks
     // would end the field or the record early in the written file; tabs and
     // the others would be stored unseen): the text is refused whole and
     // stays where it was typed.  Line breaks at its end (a line copied with
-    // its end) only end it.  Those the record already held there (a tab or
-    // a non-sort mark its cell shows by a sign, or one without a sign) are
-    // the cataloguer's data and stay.
-    while (txt.endsWith(QLatin1Char('\n')) || txt.endsWith(QLatin1Char('\r'))) txt.chop(1);
-    const QString held = g.RecordCellText(*cur, 5);
-    if (AddsRecordControls(txt, held)) {
+    // its end) only end it.  Those the record already held there are the
+    // cataloguer's data and stay.
+    if (AddsRecordControls(txt, held.stands)) {
         if (showMessages != 0) MsgBox(kControlCharactersRefused);
         return 0;
     }
@@ -236,7 +239,7 @@ int EditorEditing::CommitFieldContent(int mode, const QString& txtIn) {
     if (row > 0 && row < g.Rows()) g.DropOwnText(row, 5);
     if (g.Row() > 0 && g.Row() < g.Rows()) g.SetCellEditMark(g.Row(), g.Col(), 0);
     if (mode == 0 && row > 0 && row < g.Rows()) g.EditText = g.TextMatrix(row, 5);
-    st.flag_changed = 0;
+    g.Edit().changed = 0;
     const QString nodeTag = g.node_current ? g.node_current->Tag : QString();
     if (RuleTreeKindOf(marc).authority) {
         // An authority record has no material or language to derive.
@@ -255,7 +258,6 @@ int EditorEditing::CommitFieldContent(int mode, const QString& txtIn) {
 
 int EditorEditing::CommitSubfieldContent(int mode, const QString& txt) {
     RecordGrid& g = G();
-    FieldEditState& st = S();
     const QString& marc = m_s.Ms_marcstring;
     GridNode* cur = g.node_current;
     const int fieldRow = g.FindNodeRow(cur->parent->Key());
@@ -282,7 +284,7 @@ int EditorEditing::CommitSubfieldContent(int mode, const QString& txt) {
     if (cn410Linked && rowCode == QLatin1String("|3")) return putBack();
     // The subfield as it stood before this edit: the typed volume parts are
     // added to it, never to the typed text itself, so none appears twice.
-    const QString before = cur->boundSubfield ? cur->boundSubfield->subcontent : m_s.str_celltext;
+    const QString before = cur->boundSubfield ? cur->boundSubfield->subcontent : m_grid.Edit().began;
     if (cn410Linked && rowCode == QLatin1String("|1") && Like(before, QStringLiteral("200??|a*"))) {
         QString value = before;
         for (const QString& part : txt.mid(5).split(QLatin1Char('|')))
@@ -294,7 +296,7 @@ int EditorEditing::CommitSubfieldContent(int mode, const QString& txt) {
         g.node_curfield = cur->parent;
         g.SetRowStatus(g.n_currow, 3, kUpdate);
         g.SetNodeStatusImage(cur, 3, kUpdate);
-        st.flag_changed = 0;
+        g.Edit().changed = 0;
         CommonEnding(mode);
         return -1;
     }
@@ -312,7 +314,7 @@ int EditorEditing::CommitSubfieldContent(int mode, const QString& txt) {
         g.SetNodeStatusImage(cur, 3, kUpdate);
     }
     g.SetCellEditMark(g.Row(), g.Col(), 0);
-    st.flag_changed = 0;
+    g.Edit().changed = 0;
     if (flag == QLatin1String("P") && m_view)
         m_view->AddPinyinSubfield(g.TextMatrix(fieldRow, 2), code, mode);
     else if (flag == QLatin1String("A") && m_view)

@@ -21,8 +21,8 @@ struct CellEditState : FieldEditState {
     int n_language = 0;     // cataloguing language: 0 Chinese, 1 Western, 2 Japanese, 3 Russian
     int n_material = 0;     // material type: 0 book, 1 serial, 2 music, 3 map, ...
 
-    // ---- Cell editing.
-    QString str_celltext;        // text of the cell when it was entered (or its editor opened)
+    // ---- Cell editing (the edit under way itself, its cell, text and
+    // changed flag, is the grid's: RecordGrid::Edit()).
     int flag_editing = 0;        // -1 once a cell was entered or a content editor opened
     int flag_spansubfields = 0;  // the subfield fold switch: -1 lets a double-click fold and unfold
     int n_newrow = 0;            // grid row of the inserted row that waits (flag_newrow -1)
@@ -54,7 +54,7 @@ struct CellEditState : FieldEditState {
     // now, unless one is already under way (its beginning stays).  The text
     // an earlier cell began from never stands for this one's: a row taken
     // away under the cursor leaves the cursor on another cell.
-    void BeginEdit(const RecordGrid& grid, int row, int col);
+    void BeginEdit(RecordGrid& grid, int row, int col);
 
     // A refused edit left in the cell at row, col (its mark still set) that
     // nothing holds open any more: the cell shows what the record holds

@@ -283,10 +283,10 @@ void CellEvents::BeforeEdit(int row, int col, int& cancel) {
         // shows, as a content cell's does, so its typing is marked and
         // committed when the cell is left.
         if (m_grid.CellEditMark(row, col) == 0) m_s.BeginEdit(m_grid, row, col);
-        if (m_s.flag_changed == 1 && m_grid.CellEditMark(row, col) == 1 && m_s.flag_newrow == -1)
-            m_s.str_celltext = m_grid.TextMatrix(m_grid.Row(), m_grid.Col());
+        if (m_grid.Edit().changed == 1 && m_grid.CellEditMark(row, col) == 1 && m_s.flag_newrow == -1)
+            m_grid.Edit().began = m_grid.TextMatrix(m_grid.Row(), m_grid.Col());
         m_grid.SetCellEditMark(row, col, 0);
-        m_s.flag_changed = 0;
+        m_grid.Edit().changed = 0;
         return;
     }
     if (col == 4) {
@@ -322,11 +322,11 @@ void CellEvents::BeforeEdit(int row, int col, int& cancel) {
             }
         if (stored.isEmpty()) {
             m_grid.SetTextMatrix(row, 4, list.letters.first());
-            m_s.flag_changed = 0;
+            m_grid.Edit().changed = 0;
             m_grid.SetCellEditMark(row, 4, 0);
         } else if (match.isEmpty()) {
             m_grid.SetTextMatrix(row, 4, list.letters.first());
-            m_s.flag_changed = 1;
+            m_grid.Edit().changed = 1;
             m_grid.SetCellEditMark(row, 4, 1);
         } else {
             m_grid.SetTextMatrix(row, 4, IsUpperCodeLetter(match.at(0)) ? match + kUpperMark : match);
@@ -339,7 +339,7 @@ void CellEvents::BeforeEdit(int row, int col, int& cancel) {
     editMask.clear();
     if (editColour != n_editcolor) {
         m_grid.SetCellEditMark(row, col, 0);
-        m_s.flag_changed = 0;
+        m_grid.Edit().changed = 0;
     }
     if (m_view) m_view->EnableSpecialChars(true);
     m_s.BeginEdit(m_grid, m_grid.Row(), m_grid.Col());
@@ -351,12 +351,12 @@ void CellEvents::ChangeEdit() {
         bool changed = true;
         QString text = m_grid.EditText;
         if (col == 2) {
-            changed = text.replace(QLatin1Char('_'), QLatin1Char(' ')).trimmed() != m_s.str_celltext;
+            changed = text.replace(QLatin1Char('_'), QLatin1Char(' ')).trimmed() != m_grid.Edit().began;
         } else if (col == 3) {
-            QString before = m_s.str_celltext;
+            QString before = m_grid.Edit().began;
             changed = text.replace(QLatin1Char('_'), QLatin1Char(' ')) != before.replace(QLatin1Char('_'), QLatin1Char(' '));
         }
-        m_s.flag_changed = changed ? 1 : 0;
+        m_grid.Edit().changed = changed ? 1 : 0;
         m_grid.SetCellEditMark(row, col, changed ? 1 : 0);
         // The tag cell of a field shows the tag as it is being typed, the
         // key just typed included: whatever ends the edit (a commit, a
@@ -382,7 +382,7 @@ void CellEvents::AfterEdit() { editColour = n_editcolor; }
 void CellEvents::BeforeRowColChange(int oldRow, int oldCol, int newRow, int /*newCol*/, int& cancel) {
     if (oldRow >= m_grid.Rows() || newRow >= m_grid.Rows() || oldRow < 0 || oldCol < 0 || oldCol >= kGridCols) return;
     if (m_grid.CellEditMark(oldRow, oldCol) != 1) return;
-    const int keptChanged = m_s.flag_changed;
+    const int keptChanged = m_grid.Edit().changed;
     // The code of an inserted subfield row is checked aloud: a refused one
     // takes its row away, which the cataloguer is told.
     const bool waitingCode = oldCol == 4 && m_s.flag_newrow == -1 && m_s.flag_newrowgrid == 0;
@@ -394,13 +394,13 @@ void CellEvents::BeforeRowColChange(int oldRow, int oldCol, int newRow, int /*ne
 void CellEvents::ReopenRefusedEdit(int row, int col, int changed) {
     // Opening the editor starts a new edit (no mark, nothing changed): what
     // the refused edit began from and its mark are put back after it.
-    const QString keptText = m_s.str_celltext;
+    const QString keptText = m_grid.Edit().began;
     Reopen();
     m_grid.n_editcol = col;
     m_grid.n_editrow = row;
-    m_s.str_celltext = keptText;
+    m_grid.Edit().began = keptText;
     m_grid.SetCellEditMark(row, col, 1);
-    m_s.flag_changed = changed;
+    m_grid.Edit().changed = changed;
 }
 
 // ---------------------------------------------------------------------------
@@ -535,7 +535,7 @@ void CellEvents::KeyDown(int& keyCode, int shift) {
     default: {
         if (col == 4 && !m_grid.TextMatrix(row, 4).isEmpty()) {
             m_grid.SetCellEditMark(row, 4, 1);
-            m_s.flag_changed = 1;
+            m_grid.Edit().changed = 1;
             return;
         }
         const int k = keyCode;

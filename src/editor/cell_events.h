@@ -98,6 +98,11 @@ public:
     // swallows the key; false for a paste, a cut or Ctrl alone, which go on
     // as typing.
     bool KeyDownEditCtrl(int& keyCode);
+    // Esc in an editor laid over the grid: the editor is left, nothing typed
+    // stored (a refused text held open for its correction included), the
+    // cell showing what the record holds; a row waiting for its tag or code
+    // goes.
+    void GiveUpOverlaidEditor();
     // Commits the text typed into an editor laid over the grid, in the edit
     // column: the tag (always: an empty waiting row goes), the indicators of
     // a field row, the content.  Nothing typed commits nothing.  -1 committed

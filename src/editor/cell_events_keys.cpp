@@ -41,7 +41,7 @@ void CellEvents::Refusal(int& keyCode, int startMark, int startChanged) {
     keyCode = 0;
     Adjust();
     m_grid.SetCellEditMark(m_grid.Row(), m_grid.Col(), startMark);
-    m_s.flag_changed = startChanged;
+    m_grid.Edit().changed = startChanged;
 }
 
 void CellEvents::RightsRefusal(int& keyCode) {
@@ -226,7 +226,7 @@ bool CellEvents::LeaveUntypedFieldRow() {
     const int r = m_s.n_newrow;
     if (m_s.flag_newrow != -1 || m_s.flag_newrowgrid != -1) return false;
     if (r != m_grid.Row() || r < 2 || r >= m_grid.Rows()) return false;
-    if (m_s.flag_changed != 0 || m_grid.CellEditMark(r, m_grid.Col()) != 0 || !m_grid.EditText.trimmed().isEmpty())
+    if (m_grid.Edit().changed != 0 || m_grid.CellEditMark(r, m_grid.Col()) != 0 || !m_grid.EditText.trimmed().isEmpty())
         return false;
     const int target = r + 1 < m_grid.Rows() ? r + 1 : r - 1;
     if (!m_view) LeaveCell();
@@ -247,7 +247,7 @@ void CellEvents::DropWaitingSubfieldRow() {
             break;
         }
     m_s.flag_newrow = 0;
-    m_s.flag_changed = 0;
+    m_grid.Edit().changed = 0;
     m_s.flag_editing = 0;
     if (r > 1 && r < m_grid.Rows()) m_grid.RemoveItem(r);
     if (field < 1 || field >= m_grid.Rows()) return;
@@ -269,19 +269,19 @@ void CellEvents::CancelEdit(int row, int col) {
     // command may have committed part of it meanwhile.
     if (!m_s.RecordedCellText(m_grid, row, col).isNull()) {
         m_grid.DropOwnText(row, col);
-        m_s.str_celltext = m_grid.TextMatrix(row, col);
-        m_s.flag_changed = 0;
+        m_grid.Edit().began = m_grid.TextMatrix(row, col);
+        m_grid.Edit().changed = 0;
         return;
     }
     // Whether the cell's text is still other than where its edit began,
     // compared as the column's commit compares it.
     const QString text = m_grid.TextMatrix(row, col);
-    const QString began = m_s.str_celltext;
+    const QString began = m_grid.Edit().began;
     // A command committed the cell while its editor stayed open: the cell
     // holds what the record holds, and nothing is pending.
     if (col != 4 && text != began && m_grid.CellEditMark(row, col) == 0) {
-        m_s.str_celltext = text;
-        m_s.flag_changed = 0;
+        m_grid.Edit().began = text;
+        m_grid.Edit().changed = 0;
         return;
     }
     bool pending = false;
@@ -300,7 +300,7 @@ void CellEvents::CancelEdit(int row, int col) {
     default: pending = text != began; break;
     }
     m_grid.SetCellEditMark(row, col, pending ? 1 : 0);
-    m_s.flag_changed = pending ? 1 : 0;
+    m_grid.Edit().changed = pending ? 1 : 0;
 }
 
 // The row the cursor stands on after an inserted row went becomes the
@@ -326,7 +326,7 @@ void CellEvents::KeyDownEditEnter(int& keyCode, int startMark, int startChanged)
             Reopen();
         }
         m_grid.SetCellEditMark(m_grid.Row(), m_grid.Col(), startMark);
-        m_s.flag_changed = startChanged;
+        m_grid.Edit().changed = startChanged;
         return;
     }
     if (waitingRow > 0 && m_grid.Rows() < rowsBefore) {
@@ -400,7 +400,7 @@ void CellEvents::KeyDownEditTyping(int& keyCode) {
             // in the grid the cell follows the typing (the change handling),
             // and a refused key gives it back the field's own tag.
             if (!overlaid) {
-                m_grid.GiveBackCell(m_grid.Row(), m_grid.Col(), m_s.str_celltext);
+                m_grid.GiveBackCell(m_grid.Row(), m_grid.Col(), m_grid.Edit().began);
                 m_grid.EditText = m_grid.TextMatrix(m_grid.Row(), m_grid.Col());
             }
             return RightsRefusal(keyCode);
@@ -463,7 +463,7 @@ bool CellEvents::IndicatorsAllowTyping(int row, const QString& indicators) {
 void CellEvents::KeyDownEdit(int /*row*/, int /*col*/, int& keyCode, int shift) {
     const EditorProfile& profile = m_grid.context().profile;
     const int startMark = m_grid.CellEditMark(m_grid.Row(), m_grid.Col());
-    const int startChanged = m_s.flag_changed;
+    const int startChanged = m_grid.Edit().changed;
     if (shift == 2 && KeyDownEditCtrl(keyCode)) return;
     // Where the moves wait for an untyped editor, typed text takes their
     // keys as its own.
@@ -476,7 +476,7 @@ void CellEvents::KeyDownEdit(int /*row*/, int /*col*/, int& keyCode, int shift) 
     // the rules refused) would leave a row the record does not have.
     if (keyCode == vk::Escape && shift == 0 && !profile.overlaidEditors && m_grid.n_editcol == 2 &&
         WaitingFieldRow(m_grid.n_editrow)) {
-        m_s.flag_changed = 0;
+        m_grid.Edit().changed = 0;
         m_grid.SetCellEditMark(m_grid.n_editrow, 2, 0);
         m_grid.EditText.clear();
     }
@@ -484,9 +484,37 @@ void CellEvents::KeyDownEdit(int /*row*/, int /*col*/, int& keyCode, int shift) 
         keyCode = 0;
         return;
     }
+    if (keyCode == vk::Escape && shift == 0 && profile.overlaidEditors) {
+        keyCode = 0;
+        return GiveUpOverlaidEditor();
+    }
     if (moves && KeyDownEditNavigate(keyCode, startMark, startChanged)) return;
     if (keyCode == vk::Return) return KeyDownEditEnter(keyCode, startMark, startChanged);
     KeyDownEditTyping(keyCode);
+}
+
+void CellEvents::GiveUpOverlaidEditor() {
+    // Nothing typed is stored, whatever the rules would say of it (a
+    // refused text held open for its correction too): the cell shows what
+    // the record holds, and a row that waits for its tag or code goes.
+    m_s.txt1Tag = QStringLiteral("0");
+    m_grid.Edit().changed = 0;
+    if (m_s.flag_newrow == -1) {
+        if (m_s.flag_newrowgrid == -1) {
+            DropWaitingFieldRow(m_grid.n_editrow);
+        } else {
+            m_s.flag_newrow = 0;
+            m_grid.RemoveWaitingRow(m_s.n_newrow);
+        }
+    }
+    if (!m_view) {
+        m_grid.CloseEditor();
+        return;
+    }
+    m_view->HideTextEditor();
+    m_view->HideCodeList();
+    m_grid.CloseEditor();
+    m_view->FocusGrid();
 }
 
 void CellEvents::KeyPressEdit(int /*row*/, int /*col*/, int& keyAscii) {
@@ -501,7 +529,7 @@ void CellEvents::LeaveCell() {
     if (editrow < 2 || editrow > m_grid.Rows() - 1) return;
     if (m_view) m_view->EnableSpecialChars(false);
     if (m_s.flag_newrow != 0) {
-        if (m_s.flag_newrowgrid != 0 && m_s.flag_changed == 0 && m_grid.CellEditMark(editrow, editcol) == 0) {
+        if (m_s.flag_newrowgrid != 0 && m_grid.Edit().changed == 0 && m_grid.CellEditMark(editrow, editcol) == 0) {
             DropWaitingFieldRow(editrow);
         } else if (m_s.flag_newrowgrid != 0 && editrow == m_s.n_newrow && editcol == 2) {
             // A tag typed into the inserted field row, which the cataloguer
@@ -517,7 +545,7 @@ void CellEvents::LeaveCell() {
             if (!code.isEmpty() && !code.startsWith(QLatin1Char('|'))) {
                 m_grid.SetTextMatrix(m_grid.Row(), 4, QLatin1Char('|') + code);
                 m_grid.SetCellEditMark(m_grid.Row(), 4, 1);
-                m_s.flag_changed = 1;
+                m_grid.Edit().changed = 1;
                 Commit(-1, -1);
             }
         }
@@ -525,7 +553,7 @@ void CellEvents::LeaveCell() {
     }
     // The commit asks for it when the cell left holds a change, or when the
     // row's indicators were marked (whatever column was edited).
-    if (m_s.flag_changed != 0 || m_grid.CellEditMark(editrow, 3) != 0 || m_grid.CellEditMark(editrow, editcol) == 1) {
+    if (m_grid.Edit().changed != 0 || m_grid.CellEditMark(editrow, 3) != 0 || m_grid.CellEditMark(editrow, editcol) == 1) {
         if (Commit(-1, -1) == 0) m_s.ShowRefusedEditAsRecorded(m_grid, editrow, editcol);
     }
     const int row = m_grid.Row();
@@ -558,7 +586,7 @@ void CellEvents::DropWaitingFieldRow(int editrow) {
     m_s.flag_newrowgrid = 0;
     m_s.flag_newrow = 0;
     m_s.flag_editing = 0;
-    m_s.flag_changed = 0;
+    m_grid.Edit().changed = 0;
 }
 
 void CellEvents::LostFocus() {

@@ -74,8 +74,9 @@ struct EditorProfile {
     // the "specialflag" rules trim, and coded fields keep theirs.
     bool trimTrailingBlanksOnly = false;
     // Indicators are checked as typed: two positions, one position refused,
-    // none or more than two checked as two empty positions.  Otherwise a
-    // missing position is a blank.
+    // more than two checked as two empty positions (none, in a field with
+    // subfields, is its two blanks).  Otherwise a missing position is a
+    // blank.
     bool indicatorsAsTyped = false;
     // A new field starts with the subfields its rule marks mandatory (920
     // with the library's name); a changed tag marks the field's subfield rows

@@ -18,8 +18,6 @@
 namespace {
 const QString kAdd = QStringLiteral("add");
 const QString kUpdate = QStringLiteral("update");
-
-QString EmptyRowTexts() { return {}; }
 }  // namespace
 
 // An empty row with no node at `row`, marked "add", its cell in column col
@@ -27,7 +25,7 @@ QString EmptyRowTexts() { return {}; }
 int EditorEditing::InsertWaitingRow(int row, int col) {
     RecordGrid& g = G();
     g.CloseEditor();
-    row = g.AddItem(QStringList(7, EmptyRowTexts()), row);
+    row = g.AddItem(GridRowKind::Waiting, QString(), row);
     g.SetRowStatus(row, 2, kAdd);
     g.SetRowData(row, 0);
     m_s.n_newrow = row;
@@ -50,18 +48,18 @@ bool EditorEditing::OpenCellRefused() {
     int show = -1;
     const int row = g.n_editrow, col = g.n_editcol;
     const bool pending = row >= 0 && row < g.Rows() && g.CellEditMark(row, col) == 1;
-    const int changed = S().flag_changed;
+    const int changed = g.Edit().changed;
     if (CommitCellEdit(0, show) != 0 || !pending) return false;
     // The refused cell stays open for its correction, as after Enter: the
     // refusal's message box took the focus, which closed the cell's editor.
     if (m_view && row == g.Row() && col == g.Col()) {
-        const QString began = S().str_celltext;
+        const QString began = g.Edit().began;
         m_view->ReopenCellEditor();
         g.n_editrow = row;
         g.n_editcol = col;
-        S().str_celltext = began;
+        g.Edit().began = began;
         g.SetCellEditMark(row, col, 1);
-        S().flag_changed = changed;
+        g.Edit().changed = changed;
     }
     return true;
 }
@@ -232,7 +230,7 @@ bool EditorEditing::AddNewField(int fromCell, int& showMessages) {
         if (!profile.overlaidEditors) {
             // Nothing typed in the cell: a waiting row goes.
             const int mark = newRow > 0 && newRow < g.Rows() ? g.CellEditMark(newRow, 2) : 0;
-            if (mark == 0 && st.flag_changed == 0) {
+            if (mark == 0 && g.Edit().changed == 0) {
                 st.flag_newrow = 0;
                 if (st.flag_newrowgrid == -1) {
                     bool moved = false;
@@ -307,7 +305,7 @@ bool EditorEditing::AddNewField(int fromCell, int& showMessages) {
             }
             const int n = g.NextNodeNumber();
             const QString caption = ruleValues.Item(russian ? QStringLiteral("cncaption") : QStringLiteral("caption"));
-            row = g.AddItem({QString(), caption, tag, st.str_pendingind, QString(), st.str_pendingcontent}, row);
+            row = g.AddItem(GridRowKind::Field, caption, row);
             g.SetRowStatus(row, 2, kAdd);
             g.SetRowData(row, n);
             Edits().ApplyFieldEdit(kAdd, tag, 2, 0, nullptr, 0);
@@ -315,7 +313,7 @@ bool EditorEditing::AddNewField(int fromCell, int& showMessages) {
             if (st.fieldAdded) g.BindNode(node, st.fieldAdded);
             g.node_lastsub = node;
             g.SetNodeStatusImage(node, 2, kAdd);
-            st.flag_changed = 0;
+            g.Edit().changed = 0;
             if (rootCurrent || !profile.newFieldFromRule) {
                 ClickNode(node);
                 return true;
@@ -346,7 +344,7 @@ bool EditorEditing::AddNewField(int fromCell, int& showMessages) {
             g.SetNodeStatusImage(g.node_current, 2, kUpdate);
             g.ReloadSubfieldRows(g.n_editrow, g.node_current);
             g.SetCellEditMark(g.FindNodeRow(node->Key()), 2, 0);
-            st.flag_changed = 0;
+            g.Edit().changed = 0;
             return true;
         }
 
@@ -361,8 +359,8 @@ bool EditorEditing::AddNewField(int fromCell, int& showMessages) {
         } else {
             st.str_pendingind = g.TextMatrix(g.n_editrow, 3);
             st.str_pendingcontent = g.TextMatrix(g.n_editrow, 5);
-            if (tag == st.str_celltext) {
-                st.flag_changed = 0;
+            if (tag == g.Edit().began) {
+                g.Edit().changed = 0;
                 st.flag_editing = 0;
                 g.SetCellEditMark(row, 2, 0);
                 return true;
@@ -437,7 +435,7 @@ bool EditorEditing::AddNewField(int fromCell, int& showMessages) {
         }
         g.SetCellEditMark(g.FindNodeRow(cur->Key()), 2, 0);
         if (profile.newFieldFromRule) g.SetStatusText(GetIndicatorCaption(marc, tag));
-        st.flag_changed = 0;
+        g.Edit().changed = 0;
         return true;
     } catch (const RuntimeError& e) {
         if (e.number() == 35605) MsgBox(QStringLiteral("请选择添加字段的位置"));
@@ -491,7 +489,7 @@ int EditorEditing::AddNewSubfield(int fromCell, int& showMessages) {
             }
             if (!CheckRepeatRule(RuleState(), ruleGrid, tag, code, fieldNode->Key(), showMessages != 0)) {
                 if (g.n_editrow > 0 && g.n_editrow < g.Rows()) g.SetCellEditMark(g.n_editrow, 4, 0);
-                st.flag_changed = 0;
+                g.Edit().changed = 0;
                 st.flag_droppingrow = 0;
                 return 0;
             }
@@ -512,7 +510,7 @@ int EditorEditing::AddNewSubfield(int fromCell, int& showMessages) {
             const QString caption =
                 st.col_rules.Item(russian ? QStringLiteral("cncaption") : QStringLiteral("caption"));
             if (!kept.isEmpty()) g.EditText = kept;
-            row = g.AddItem({QString(), caption, QString(), QString(), code, QString()}, row);
+            row = g.AddItem(GridRowKind::Subfield, caption, row);
             g.SetRowStatus(row, 3, kAdd);
             g.SetRowStatus(fieldRow, 2, kUpdate);
             g.SetRowData(row, n);
@@ -524,7 +522,7 @@ int EditorEditing::AddNewSubfield(int fromCell, int& showMessages) {
             if (g.n_currow > 0 && g.n_currow < g.Rows()) g.SetCellEditMark(g.n_currow, 4, 0);
             g.RefreshFieldNode(fieldNode);
             if (g.n_editrow > 0 && g.n_editrow < g.Rows()) g.SetCellEditMark(g.n_editrow, 4, 0);
-            st.flag_changed = 0;
+            g.Edit().changed = 0;
             ClickNode(node);
             return -1;
         }
@@ -538,7 +536,7 @@ int EditorEditing::AddNewSubfield(int fromCell, int& showMessages) {
         const QString recorded = cur->boundSubfield ? cur->boundSubfield->subid : QString();
         const bool sameCode = profile.overlaidEditors ? cur->boundSubfield && recorded == code
                               : cur->boundSubfield   ? code == recorded
-                                                     : code == st.str_celltext || code.mid(1) == st.str_celltext;
+                                                     : code == g.Edit().began || code.mid(1) == g.Edit().began;
         if (sameCode) {
             if (!profile.overlaidEditors) g.SetCellEditMark(g.n_currow, 4, 0);
             return -1;
@@ -554,11 +552,10 @@ int EditorEditing::AddNewSubfield(int fromCell, int& showMessages) {
             if (profile.recodeByDeleteAndAdd) {
                 const QString oldCode = ConvertSubfieldKey(-1, cur->Tag);
                 Edits().ApplyFieldEdit(QStringLiteral("delete"), oldCode, 3, fieldRow, nullptr, 0);
-                st.flag_changed = 0;
+                g.Edit().changed = 0;
                 st.flag_keepsubpos = -1;
             }
             g.SetCellEditMark(g.n_currow, 4, 0);
-            g.SetTextMatrix(row, 4, code);
             g.SetTextMatrix(row, 1, caption);
             g.SetRowStatus(row, 3, kUpdate);
             g.SetRowStatus(fieldRow, 2, kUpdate);
@@ -581,11 +578,11 @@ int EditorEditing::AddNewSubfield(int fromCell, int& showMessages) {
             if (profile.overlaidEditors && st.flag_gridedit == 0) g.holder.Label1 = caption;
             g.RefreshFieldNode(fieldNode);
             g.SetCellEditMark(g.n_editrow, 4, 0);
-            st.flag_changed = 0;
+            g.Edit().changed = 0;
             return -1;
         }
         // Refused: the cell shows the code the subfield has.
-        if (fromCell != 0) g.GiveBackCell(g.n_currow, 4, st.str_celltext);
+        if (fromCell != 0) g.GiveBackCell(g.n_currow, 4, g.Edit().began);
         return 0;
     } catch (const RuntimeError& e) {
         if (e.number() == 35605) MsgBox(QStringLiteral("请选择添加子字段的位置"));

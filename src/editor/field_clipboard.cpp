@@ -32,9 +32,10 @@ void ResetEditorClipboard() { *Holder() = SharedFieldClipboard(); }
 void CopyRowsToClipboard(const RecordGrid& grid, int count, int firstRow) {
     SharedFieldClipboard& clip = EditorClipboard();
     clip.col_clipboard.clear();
-    // The rows as the record holds them: an edit under way in one of their
-    // cells is no part of the copy.
+    // The rows as the record holds them (the content in the edit form, so a
+    // paste takes each character back as the record held it): an edit
+    // under way in one of their cells is no part of the copy.
     for (int r = firstRow; r <= firstRow + count && r < grid.Rows(); ++r)
         clip.col_clipboard.append({grid.TextMatrix(r, 1), grid.RecordedTextAt(r, 2), grid.RecordedTextAt(r, 3),
-                                   grid.RecordedTextAt(r, 4), grid.RecordedTextAt(r, 5)});
+                                   grid.RecordedTextAt(r, 4), grid.RecordedStandsAt(r, 5)});
 }

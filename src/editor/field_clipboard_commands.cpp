@@ -106,16 +106,19 @@ void EditorEditing::FillClipboardSingle() {
             clip.str_clipcode.clear();
         }
         clip.SetClipTag(h.maskedbox1);
-        // A content box holding what its commit refuses (control characters
-        // the record did not hold there, a leader longer than the positions
-        // the record keeps) gives the copy the record's text: a paste would
-        // otherwise store what typing it could not.
-        const QString recorded = g.RecordCellText(*cur, 5);
+        // The box's text in the edit form: what each character it kept from
+        // the record stands for, what was typed as it looks.  A content box
+        // holding what its commit refuses (control characters the record
+        // did not hold there, a leader longer than the positions the record
+        // keeps) gives the copy the record's text: a paste would otherwise
+        // store what typing it could not.
+        const ShownText recorded = g.ShownRecordText(*cur, 5);
+        const QString typed = EditedText(recorded, h.rtx1);
         const bool refused =
-            AddsRecordControls(h.rtx1, recorded) ||
+            AddsRecordControls(typed, recorded.stands) ||
             (!s && f->id == QLatin1String("000") &&
              h.rtx1.size() > KeptLeaderLength(RuleTreeKindOf(g.context().marcType).recordType));
-        clip.str_clipcontent = refused ? recorded : h.rtx1;
+        clip.str_clipcontent = refused ? recorded.stands : typed;
         const int row = g.FindNodeRowOf(cur);
         clip.str_clipcaption = row > 0 ? g.TextMatrix(row, 1) : QString();
         clip.col_clipboard.clear();
@@ -130,7 +133,7 @@ void EditorEditing::FillClipboardSingle() {
         clip.str_clipcode.clear();
     }
     clip.SetClipTag(f->id);
-    QString content = g.RecordCellText(*cur, 5);
+    QString content = g.ShownRecordText(*cur, 5).stands;
     // Field 928 keeps its line breaks out of the copy, as out of the boxes.
     if (f->id == QLatin1String("928")) {
         content.remove(QChar(10));
@@ -322,7 +325,6 @@ bool EditorEditing::OverlaidEditorStays() const {
 
 void EditorEditing::pop_delete_Click() {
     RecordGrid& g = G();
-    FieldEditState& st = S();
     const bool toHolder = g.context().profile.deletionSelectsHolder;
     try {
         if (DropWaitingRow()) return;
@@ -350,9 +352,9 @@ void EditorEditing::pop_delete_Click() {
             ClickNode(next);
             if (g.node_current) g.n_editrow = g.FindNodeRow(g.node_current->Key());
             if (h.Second(g, {2, 3, 5}, row)) {
-                st.flag_changed = 0;
+                g.Edit().changed = 0;
                 g.SetCellEditMark(g.n_editrow, g.n_editcol, 0);
-                m_s.str_celltext = h.text;
+                m_grid.Edit().began = h.text;
                 if (m_s.flag_editing == 0) m_s.flag_editing = -1;
                 g.SizeEditRow();
             }

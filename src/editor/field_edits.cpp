@@ -217,8 +217,8 @@ bool FieldEdits::ApplyFieldLevel(const QString& mode, const QString& id) {
             m_state.n_foundfield = g;
         } else {
             const QString x = m_state.str_updatetext ? *m_state.str_updatetext
-                              : strip                 ? m_grid.holder.rtx1
-                                                      : m_grid.TextMatrix(m_grid.n_editrow, 5);
+                              : strip                 ? m_grid.EditFormOf(fieldNode, 5, m_grid.holder.rtx1)
+                                                      : m_grid.EditFormAt(m_grid.n_editrow, 5);
             const bool keep = profile.trimTrailingBlanksOnly
                                   ? FieldKeepsBlanks(marc, f->id)
                                   : IsCodedTag(f->id) ||
@@ -323,7 +323,7 @@ bool FieldEdits::ApplySubfieldLevel(const QString& mode, const QString& idIn, in
         p = cur->boundSubfield ? RecordGrid::SubfieldIndexOf(F, cur->boundSubfield) : 0;
     }
 
-    const auto rowText = [&](int r) { return r > 0 && r < m_grid.Rows() ? m_grid.TextMatrix(r, 5) : QString(); };
+    const auto rowText = [&](int r) { return r > 0 && r < m_grid.Rows() ? m_grid.EditFormAt(r, 5) : QString(); };
     // The field's content after a change of its subfields, as the profile
     // trims it (the field's row reads it).
     const auto showContent = [&](const QString& trimmed, bool /*hideLinks*/) {
@@ -375,6 +375,7 @@ bool FieldEdits::ApplySubfieldLevel(const QString& mode, const QString& idIn, in
         mode == QLatin1String("updaterelate")) {
         if (p < 1 || p > S.count()) return false;
         subfield& target = S.Item(p);
+        const GridNode* targetNode = ChildBoundTo(fieldNode, &target);
         int d = m_grid.Row();
         if (mode == QLatin1String("updatepy")) {
             // The row of the subfield at that place, found through its node.
@@ -385,8 +386,8 @@ bool FieldEdits::ApplySubfieldLevel(const QString& mode, const QString& idIn, in
         // or the editor over the grid.
         const QString typed = m_state.str_updatetext       ? *m_state.str_updatetext
                               : !profile.overlaidEditors   ? rowText(d)
-                              : m_state.flag_gridedit == 0 ? m_grid.holder.rtx1
-                                                           : m_grid.EditText;
+                              : m_state.flag_gridedit == 0 ? m_grid.EditFormOf(targetNode, 5, m_grid.holder.rtx1)
+                                                           : m_grid.EditFormOf(targetNode, 5, m_grid.EditText);
         const QString flag = GetRuleValue(marc, tag, QStringLiteral("specialflag"), id);
         target.subcontent = KeptBlanks(DataFromGrid(marc, tag, typed), flag, false);
         QString c = F->contentrefresh();

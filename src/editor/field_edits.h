@@ -51,7 +51,6 @@ struct FieldEditState {
     int n_deletedsubpos = 0;       // place of the subfield the last subfield "delete" removed
     int flag_newrow = 0;           // -1 while an inserted empty row waits to be filled
     int flag_newrowgrid = 0;       // -1 while that row is a field row edited in the grid
-    int flag_changed = 0;          // the text being edited differs from where its edit began
     // The text the next "update" (a field's content or a subfield's data),
     // "updateflag" (a field's indicators) or subfield "add" stores, handed
     // over by its caller; taken by that edit.  None: the edit reads the

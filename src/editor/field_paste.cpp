@@ -68,7 +68,7 @@ void EditorEditing::pop_paste_Click() {
             MoveCursor(g.Row(), 1);
             if (m_view) m_view->ProcessEvents();
             if (g.Col() == 2) return;
-        } else if (S().flag_newrow == -1 && S().flag_changed == 0 && !Marked(g.Row(), g.Col())) {
+        } else if (S().flag_newrow == -1 && g.Edit().changed == 0 && !Marked(g.Row(), g.Col())) {
             // A row an add left waiting, nothing chosen or typed in it, goes:
             // the paste is the cataloguer's next step, and committing the
             // row's first code first would say a refusal of its own.
@@ -140,9 +140,7 @@ void EditorEditing::PasteFromClipboard() {
             else if (g.Col() == 5) g.EditText = first.value(4);
             else if (g.Col() == 3) g.EditText = BlanksAsUnderscore(first.value(2));
         }
-        g.AddItem({QString(), first.value(0), tag1, BlanksAsUnderscore(first.value(2)), QString(), first.value(4),
-                   QStringLiteral("1")},
-                  e);
+        g.AddItem(GridRowKind::Field, first.value(0), e);
         g.SetRowStatus(e, 2, kAdd);
         g.SetRowData(e, fieldNode->number);
         int sub = 1;
@@ -160,9 +158,7 @@ void EditorEditing::PasteFromClipboard() {
                 }
             }
             g.SetNodeStatusImage(node, 3, kAdd);
-            const int row = g.AddItem({QString(), r.value(0), QString(), QString(), code, r.value(4),
-                                       QStringLiteral("1")},
-                                      e + i);
+            const int row = g.AddItem(GridRowKind::Subfield, r.value(0), e + i);
             g.SetRowHeight(row, -1);
             g.SetRowStatus(row, 3, kAdd);
             g.SetRowData(row, node->number);
@@ -209,7 +205,7 @@ void EditorEditing::PasteFromClipboard() {
             pos = g.FindNodeRow(cur->Key());
         }
         const int k = g.NextNodeNumber();
-        g.AddItem({QString(), clip.str_clipcaption, QString(), QString(), clip.str_clipcode, clip.str_clipcontent}, pos);
+        g.AddItem(GridRowKind::Subfield, clip.str_clipcaption, pos);
         g.SetRowHeight(pos, -1);
         if (!asRecorded) g.SetRowStatus(pos, 3, kAdd);
         g.SetRowData(pos, k);
@@ -275,9 +271,7 @@ void EditorEditing::PasteFromClipboard() {
     GridNode* after = st.fieldAdded ? g.FieldNodeAfter(st.fieldAdded) : cur;
     const int b = after ? g.FindNodeRow(after->Key()) : g.Rows();
     const int k = g.NextNodeNumber();
-    g.AddItem({QString(), clip.str_clipcaption, clip.str_cliptag, BlanksAsUnderscore(clip.str_clipind), QString(),
-               clip.str_clipcontent},
-              b);
+    g.AddItem(GridRowKind::Field, clip.str_clipcaption, b);
     g.SetRowStatus(b, 2, kAdd);
     g.SetRowData(b, k);
     GridNode* node = g.AddNode(g.Root(), after ? after->IndexInParent() : -1, clip.str_cliptag, clip.str_cliptag, kAdd);
@@ -303,9 +297,7 @@ GridNode* EditorEditing::ShowFieldAsRecorded(field& added, const QString& copied
     GridNode* fieldNode = g.AddNode(g.Root(), after ? after->IndexInParent() : -1, tag, tag, kClosed);
     g.BindNode(fieldNode, &added);
     const QString caption = GetRuleValue(marc, tag, QStringLiteral("caption"));
-    const int row = g.AddItem({QString(), caption.isEmpty() ? copiedCaption : caption, tag,
-                               IndicatorsShown(added.indicator), QString(), added.content, QString()},
-                              r);
+    const int row = g.AddItem(GridRowKind::Field, caption.isEmpty() ? copiedCaption : caption, r);
     g.SetRowStatus(row, 2, QString());
     g.SetRowData(row, fieldNode->number);
     if (!added.subfields) return fieldNode;
@@ -315,9 +307,8 @@ GridNode* EditorEditing::ShowFieldAsRecorded(field& added, const QString& copied
         if (s.subid.isEmpty()) continue;
         GridNode* node = g.AddNode(fieldNode, -1, s.subid, ConvertSubfieldKey(0, s.subid), kClosed);
         g.BindNode(node, &added, &s);
-        const int subRow = g.AddItem({QString(), GetRuleValue(marc, tag, QStringLiteral("caption"), s.subid),
-                                      QString(), QString(), s.subid, s.subcontent, QString()},
-                                     ++at);
+        const int subRow =
+            g.AddItem(GridRowKind::Subfield, GetRuleValue(marc, tag, QStringLiteral("caption"), s.subid), ++at);
         g.SetRowHeight(subRow, subfieldRowHeight);
         g.SetRowData(subRow, node->number);
     }

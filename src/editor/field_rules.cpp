@@ -170,10 +170,17 @@ bool CheckIndicatorRule(const RuleWindowState& state, RuleGrid* /*grid*/, const 
     if (!Is(kind, "indicator")) return true;
     const QString rule1 = GetRuleValue(state.Ms_marcstring, tag, QStringLiteral("indicator1"));
     const QString rule2 = GetRuleValue(state.Ms_marcstring, tag, QStringLiteral("indicator2"));
+    const bool takesSubfields = !Is(GetRuleValue(state.Ms_marcstring, tag, QStringLiteral("nosubfieldflag")), "True") &&
+                                !(tag.size() == 3 && tag.startsWith(QLatin1String("00")));
     QString first, second;
-    if (state.indicatorsAsTyped) {
+    if (indicators.isEmpty() && takesSubfields) {
+        // A field with subfields keeps its two indicator positions: an
+        // emptied pair is its two blanks, as the record keeps it and as
+        // "__" typed is.
+        first = second = QStringLiteral(" ");
+    } else if (state.indicatorsAsTyped) {
         // One position is refused at once; a pair is the two typed
-        // characters; none or more than two are two empty positions.
+        // characters; more than two are two empty positions.
         if (indicators.size() == 1) {
             if (showMessage) ShowIndicatorRefusal(tag, rule1, rule2);
             return false;
@@ -188,15 +195,13 @@ bool CheckIndicatorRule(const RuleWindowState& state, RuleGrid* /*grid*/, const 
         first = both.mid(0, 1);
         second = both.mid(1, 1);
     }
-    // Otherwise (none, or more than two) two empty positions, which only
-    // empty rules admit.
+    // Otherwise (more than two, or none for a field without subfields) two
+    // empty positions, which only empty rules admit.
     if (MatchIndicatorValue(first, rule1) && MatchIndicatorValue(second, rule2)) return true;
     // A field with subfields whose rules give its indicators no values (a
     // field of another format's template) keeps two blank positions, as a
     // data field's indicators are in the record: blanks are no value.
-    if (rule1.isEmpty() && rule2.isEmpty() && first.trimmed().isEmpty() && second.trimmed().isEmpty() &&
-        !Is(GetRuleValue(state.Ms_marcstring, tag, QStringLiteral("nosubfieldflag")), "True") &&
-        !(tag.size() == 3 && tag.startsWith(QLatin1String("00"))))
+    if (rule1.isEmpty() && rule2.isEmpty() && first.trimmed().isEmpty() && second.trimmed().isEmpty() && takesSubfields)
         return true;
     if (showMessage) ShowIndicatorRefusal(tag, rule1, rule2);
     return false;

@@ -120,8 +120,9 @@ QString IndicatorsTyped(const QString& shown);
 QString TypedIndicatorValue(const QString& typed);
 
 // Checks the indicators (blanks as spaces, or in any form IndicatorsForRecord
-// reads; one character stands for it and a blank; none or more than two are
-// two empty positions, which only empty rules admit) against the tag's
+// reads; one character stands for it and a blank; none, for a field with
+// subfields, its two blanks, as "__" is; more than two are two empty
+// positions, which only empty rules admit) against the tag's
 // indicator1 and indicator2 rules.  With state.indicatorsAsTyped one
 // character is refused at once.  Allowed: when the grid row being edited holds this tag
 // its column 3 gets the pair with "_" for each blank, and the answer is true.

@@ -70,7 +70,7 @@ void FieldEdits::SetSubfieldPinyin(const QString& code, const QString& value) {
         const int row = target ? m_grid.FindNodeRow(target->Key()) : 0;
         if (row <= 0) return;
         m_grid.SetCellEditMark(m_grid.Row(), m_grid.Col(), 0);
-        m_state.flag_changed = 0;
+        m_grid.Edit().changed = 0;
         m_grid.SetRowStatus(row, 3, QStringLiteral("update"));
         m_state.str_updatetext = value;
         ApplyFieldEdit(QStringLiteral("updatepy"), code, 3, fieldRow, nullptr, p + 1);
@@ -86,17 +86,18 @@ void FieldEdits::SetSubfieldPinyin(const QString& code, const QString& value) {
     if (srcRow <= 0) return;
     const int R = srcRow + 1;
     const int k = m_grid.NextNodeNumber();
-    m_grid.AddItem({QString(), NewRowCaption(F->id, code), QString(), QString(), code, value}, R);
+    m_grid.AddItem(GridRowKind::Subfield, NewRowCaption(F->id, code), R);
     m_state.flag_newrow = 0;
     m_state.flag_newrowgrid = 0;
     m_grid.SetRowHeight(R, -1);
     m_grid.SetRowStatus(R, 3, QStringLiteral("add"));
     m_grid.SetRowData(R, k);
     m_grid.SetCellEditMark(m_grid.Row(), m_grid.Col(), 0);
-    m_state.flag_changed = 0;
+    m_grid.Edit().changed = 0;
     // "addpy" reads the data from the row below the grid's current row.
     if (m_grid.Row() != srcRow) m_grid.SetCursor(srcRow, m_grid.Col());
     m_state.subfieldAdded = nullptr;
+    m_state.str_updatetext = value;
     ApplyFieldEdit(QStringLiteral("addpy"), code, 3, fieldRow, nullptr, p + 1);
     GridNode* node = m_grid.AddNode(fieldNode, cur->IndexInParent() + 1, code, ConvertSubfieldKey(0, code),
                                     QStringLiteral("closed"));
@@ -153,7 +154,7 @@ void FieldEdits::SetFieldLevelValue(const QString& tag, const QString& code, con
         m_grid.SetNodeStatusImage(fieldNode, 2, QStringLiteral("update"));
         m_grid.ReloadSubfieldRows(row, fieldNode);
         m_grid.SetCellEditMark(m_grid.Row(), m_grid.Col(), 0);
-        m_state.flag_changed = 0;
+        m_grid.Edit().changed = 0;
         ClickNode(fieldNode);
         return;
     }
@@ -163,10 +164,7 @@ void FieldEdits::SetFieldLevelValue(const QString& tag, const QString& code, con
     const int R = atRoot ? -1 : m_grid.FindNodeRow(cur->Key());
     if (!atRoot && R <= 0) return;
     const int k = m_grid.NextNodeNumber();
-    QString shownInd = m_state.str_pendingind;
-    shownInd.replace(QLatin1Char(' '), QLatin1Char('_'));
-    const int newRow = m_grid.AddItem(
-        {QString(), NewRowCaption(tag, QString()), tag, shownInd, QString(), m_state.str_pendingcontent}, R);
+    const int newRow = m_grid.AddItem(GridRowKind::Field, NewRowCaption(tag, QString()), R);
     m_grid.SetRowStatus(newRow, 2, QStringLiteral("add"));
     m_grid.SetRowData(newRow, k);
     m_state.fieldAdded = nullptr;
@@ -177,7 +175,7 @@ void FieldEdits::SetFieldLevelValue(const QString& tag, const QString& code, con
     m_grid.node_lastsub = node;
     m_grid.SetNodeStatusImage(node, 2, QStringLiteral("add"));
     m_grid.SetCellEditMark(m_grid.Row(), m_grid.Col(), 0);
-    m_state.flag_changed = 0;
+    m_grid.Edit().changed = 0;
     ClickNode(node);
     m_grid.ReloadSubfieldRows(m_grid.FindNodeRow(node->Key()), node);
 }

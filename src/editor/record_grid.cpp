@@ -148,49 +148,65 @@ static void CheckCol(int col) {
     if (col < 0 || col >= kGridCols) throw RuntimeError(ErrNo::SubscriptOutOfRange, QStringLiteral("Subscript out of range"));
 }
 
+QString RecordGrid::RecordedIn(const GridRow& r, int col) const {
+    if (!IsRecordColumn(col) || r.rowData <= 0) return {};
+    const GridNode* node = NodeByNumber(r.rowData);
+    return node ? RecordCellText(*node, col) : QString();
+}
+
 QString RecordGrid::TextMatrix(int row, int col) const {
     CheckCol(col);
     const GridRow& r = RowAt(row);
-    const GridCell& cell = r.cells[static_cast<size_t>(col)];
-    if (!IsRecordColumn(col) || cell.ownText || r.rowData <= 0) return cell.text;
-    const GridNode* node = NodeByNumber(r.rowData);
-    if (!node) return cell.text;
-    QString recorded = RecordCellText(*node, col);
-    return recorded.isNull() ? cell.text : recorded;
+    // The edit's cell shows what the edit holds there.
+    if (m_edit.m_held && m_edit.IsCell(row, col)) return *m_edit.m_held;
+    const QString recorded = RecordedIn(r, col);
+    return recorded.isNull() ? r.cells[static_cast<size_t>(col)].text : recorded;
 }
 
 void RecordGrid::SetTextMatrix(int row, int col, const QString& text) {
     CheckCol(col);
     GridRow& r = RowRef(row);
-    GridCell& cell = r.cells[static_cast<size_t>(col)];
-    cell.text = text;
-    cell.ownText = false;
-    // A record cell of a bound row shows the record: text written there is
-    // the text of an edit of the cell under way, its own until the edit
-    // ends (a text the record holds as it stands is no edit at all).
-    if (IsRecordColumn(col) && r.rowData > 0) {
-        if (const GridNode* node = NodeByNumber(r.rowData)) {
-            const QString recorded = RecordCellText(*node, col);
-            cell.ownText = !recorded.isNull() && recorded != text;
-            if (!cell.ownText && !recorded.isNull()) cell.text.clear();
-        }
+    const bool editCell = m_edit.IsCell(row, col);
+    const QString recorded = RecordedIn(r, col);
+    if (recorded.isNull()) {
+        // The grid's own cell, or a row bound to nothing: it keeps the text.
+        r.cells[static_cast<size_t>(col)].text = text;
+        if (editCell) m_edit.m_held.reset();
+    } else if (text == recorded) {
+        // The record's own text: an edit of the cell shows the record again.
+        if (editCell) m_edit.m_held.reset();
+    } else if (editCell) {
+        // The text of the edit under way on this cell, its own until the
+        // edit ends.
+        m_edit.m_held = text;
+    } else {
+        // Nothing but the edit of a cell writes into a cell that shows the
+        // record: the write is the fault of whoever made it.
+        ReportGridEditFault({GridEditFault::RefusedWrite, row, col, text, recorded});
+        return;
     }
     CellsChanged(row, row, col, col);
 }
 
 bool RecordGrid::HoldsOwnText(int row, int col) const {
     CheckCol(col);
-    return RowAt(row).cells[static_cast<size_t>(col)].ownText;
+    RowAt(row);
+    return m_edit.m_held && m_edit.IsCell(row, col);
+}
+
+void RecordGrid::ForgetHeld() {
+    m_edit.m_held.reset();
+    m_edit.m_mark = 0;
 }
 
 void RecordGrid::DropOwnText(int row, int col) {
     CheckCol(col);
-    GridCell& cell = RowRef(row).cells[static_cast<size_t>(col)];
-    cell.editMark = 0;
-    if (!cell.ownText) return;
-    cell.ownText = false;
-    cell.text.clear();
-    CellsChanged(row, row, col, col);
+    GridRow& r = RowRef(row);
+    r.cells[static_cast<size_t>(col)].editMark = 0;
+    if (!m_edit.IsCell(row, col)) return;
+    const bool held = m_edit.m_held.has_value();
+    ForgetHeld();
+    if (held) CellsChanged(row, row, col, col);
 }
 
 bool RecordGrid::ShowsRecord(int row, int col) const {
@@ -208,6 +224,26 @@ QString RecordGrid::RecordedTextAt(int row, int col) const {
     return TextMatrix(row, col);
 }
 
+QString RecordGrid::RecordedStandsAt(int row, int col) const {
+    if (IsRecordColumn(col) && row >= 2 && row < Rows())
+        if (const GridNode* node = NodeOfRow(row)) {
+            const ShownText recorded = ShownRecordText(*node, col);
+            if (!recorded.stands.isNull()) return recorded.stands;
+        }
+    return TextMatrix(row, col);
+}
+
+QString RecordGrid::EditFormAt(int row, int col) const {
+    const QString text = TextMatrix(row, col);
+    return IsRecordColumn(col) && row >= 2 ? EditFormOf(NodeOfRow(row), col, text) : text;
+}
+
+QString RecordGrid::EditFormOf(const GridNode* node, int col, const QString& text) const {
+    if (!node) return text;
+    const ShownText recorded = ShownRecordText(*node, col);
+    return recorded.shown.isNull() ? text : EditedText(recorded, text);
+}
+
 void RecordGrid::GiveBackCell(int row, int col, const QString& began) {
     if (ShowsRecord(row, col)) {
         DropOwnText(row, col);
@@ -218,21 +254,49 @@ void RecordGrid::GiveBackCell(int row, int col, const QString& began) {
 }
 
 bool RecordGrid::SettleOwnTexts() {
-    const int editorRow = EditorRow();
     bool cursorGaveUp = false;
-    for (int r = 2; r < Rows(); ++r) {
-        GridRow& row = *m_rows[static_cast<size_t>(r)];
-        for (int c = 2; c <= 5; ++c) {
-            GridCell& cell = row.cells[static_cast<size_t>(c)];
-            if (!cell.ownText || (r == editorRow && c == m_editorCol)) continue;
-            cell.ownText = false;
-            cell.text.clear();
-            cell.editMark = 0;
-            if (r == m_row && c == m_col) cursorGaveUp = true;
+    // The open editor's text stays; text its edit left in the cell after
+    // the editor closed is given up, and said: no edit left standing is
+    // hidden by this step.
+    if (m_edit.m_held && !m_edit.m_editorOpen) {
+        const int row = m_edit.m_row, col = m_edit.m_col;
+        const QString text = *m_edit.m_held;
+        ForgetHeld();
+        if (row >= 0 && row < Rows()) {
+            ReportGridEditFault({GridEditFault::GivenUp, row, col, text, RecordedTextAt(row, col)});
+            if (row == m_row && col == m_col) cursorGaveUp = true;
         }
     }
     Notify([](RecordGridObserver* o) { o->recordRedrawn(); });
     return cursorGaveUp;
+}
+
+void RecordGrid::SetEditCell(int row, int col) {
+    if (m_edit.IsCell(row, col)) return;
+    // The editor belongs to the cell it stands over: the edit going to
+    // another cell closes it, its text not stored anywhere.
+    if (m_edit.m_editorOpen) CloseEditor();
+    if (m_edit.m_held) {
+        const int r = m_edit.m_row, c = m_edit.m_col;
+        const QString text = *m_edit.m_held;
+        ForgetHeld();
+        if (r >= 0 && r < Rows()) {
+            ReportGridEditFault({GridEditFault::GivenUp, r, c, text, RecordedTextAt(r, c)});
+            CellsChanged(r, r, c, c);
+        }
+    }
+    m_edit.m_mark = 0;
+    m_edit.m_row = row;
+    m_edit.m_col = col;
+}
+
+EditCellCoordinate::operator int() const { return m_row ? m_grid->Edit().Row() : m_grid->Edit().Col(); }
+
+EditCellCoordinate& EditCellCoordinate::operator=(int value) {
+    const GridEdit& e = m_grid->Edit();
+    if (m_row) m_grid->SetEditCell(value, e.Col());
+    else m_grid->SetEditCell(e.Row(), value);
+    return *this;
 }
 
 int RecordGrid::RowData(int row) const { return RowAt(row).rowData; }
@@ -264,12 +328,25 @@ void RecordGrid::SetColWidth(int col, int twips) {
 
 int RecordGrid::CellEditMark(int row, int col) const {
     CheckCol(col);
-    return RowAt(row).cells[static_cast<size_t>(col)].editMark;
+    const GridRow& r = RowAt(row);
+    if (RecordedIn(r, col).isNull()) return r.cells[static_cast<size_t>(col)].editMark;
+    // A cell that shows the record is marked only while it is the edit's.
+    return m_edit.IsCell(row, col) ? m_edit.m_mark : 0;
 }
 
 void RecordGrid::SetCellEditMark(int row, int col, int mark) {
     CheckCol(col);
-    RowRef(row).cells[static_cast<size_t>(col)].editMark = mark;
+    GridRow& r = RowRef(row);
+    const QString recorded = RecordedIn(r, col);
+    if (recorded.isNull()) {
+        r.cells[static_cast<size_t>(col)].editMark = mark;
+    } else if (m_edit.IsCell(row, col)) {
+        m_edit.m_mark = mark;
+    } else if (mark != 0) {
+        // A change pending in a cell that shows the record is the edit's:
+        // any other cell has none to mark.
+        ReportGridEditFault({GridEditFault::RefusedWrite, row, col, TextMatrix(row, col), recorded});
+    }
 }
 
 std::optional<quint32> RecordGrid::CellBackColor(int row, int col) const {
@@ -288,14 +365,15 @@ double RecordGrid::CellFontSize(int row, int col) const {
     return RowAt(row).cells[static_cast<size_t>(col)].fontSize;
 }
 
-int RecordGrid::AddItem(const QStringList& texts, int row) {
+int RecordGrid::AddItem(GridRowKind kind, const QString& caption, int row) {
     if (row < 0 || row > Rows()) row = Rows();
     if (m_batch == 0) Notify([=](RecordGridObserver* o) { o->rowsAboutToBeInserted(row, row); });
     auto r = std::make_unique<GridRow>();
-    for (int c = 0; c < kGridCols && c < texts.size(); ++c) r->cells[static_cast<size_t>(c)].text = texts[c];
+    r->cells[1].text = caption;
+    r->waiting = kind == GridRowKind::Waiting;
     m_rows.insert(m_rows.begin() + row, std::move(r));
     // The edited row is the row it was: rows put in above it move it down.
-    if (n_editrow >= row && row >= 2) ++n_editrow;
+    if (m_edit.m_row >= row && row >= 2) ++m_edit.m_row;
     if (m_batch == 0) Notify([=](RecordGridObserver* o) { o->rowsInserted(row, row); });
     return row;
 }
@@ -303,7 +381,7 @@ int RecordGrid::AddItem(const QStringList& texts, int row) {
 void RecordGrid::RemoveItem(int row) { RemoveItems(row, 1); }
 
 bool RecordGrid::RemoveWaitingRow(int row) {
-    if (row < 2 || row >= Rows() || RowData(row) != 0) return false;
+    if (row < 2 || row >= Rows() || RowData(row) != 0 || !RowAt(row).waiting) return false;
     RemoveItem(row);
     return true;
 }
@@ -318,8 +396,10 @@ void RecordGrid::RemoveItems(int first, int count) {
     if (m_batch == 0) Notify([=](RecordGridObserver* o) { o->rowsAboutToBeRemoved(first, last); });
     m_rows.erase(m_rows.begin() + first, m_rows.begin() + last + 1);
     if (m_row >= Rows()) m_row = Rows() - 1;
-    // The edited row is the row it was: rows taken out above it move it up.
-    if (n_editrow > last) n_editrow -= count;
+    // The edited row is the row it was: rows taken out above it move it up;
+    // what its edit held goes with a row taken out.
+    if (m_edit.m_row >= first && m_edit.m_row <= last) ForgetHeld();
+    if (m_edit.m_row > last) m_edit.m_row -= count;
     if (m_batch == 0) Notify([=](RecordGridObserver* o) { o->rowsRemoved(first, last); });
 }
 
@@ -332,7 +412,7 @@ void RecordGrid::InsertItems(int row, std::vector<GridRow> rows) {
     made.reserve(rows.size());
     for (GridRow& r : rows) made.push_back(std::make_unique<GridRow>(std::move(r)));
     m_rows.insert(m_rows.begin() + row, std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
-    if (n_editrow >= row && row >= 2) n_editrow += last - row + 1;
+    if (m_edit.m_row >= row && row >= 2) m_edit.m_row += last - row + 1;
     if (m_batch == 0) Notify([=](RecordGridObserver* o) { o->rowsInserted(row, last); });
 }
 
@@ -342,7 +422,7 @@ void RecordGrid::SetCursor(int row, int col) {
     // cell closes it, so it never stands over a cell the cursor left.
     // (An editor a window lays over the grid stands on the edit cell, which
     // the cursor need not be on: it closes with its row.)
-    if (moves && m_editorOpen && !m_ctx.profile.overlaidEditors && (EditorRow() != row || m_editorCol != col))
+    if (moves && m_edit.m_editorOpen && !m_ctx.profile.overlaidEditors && (EditorRow() != row || m_edit.m_col != col))
         CloseEditor();
     // A subfield's code cell the cursor leaves with nothing pending shows
     // the code the record holds (entering it showed the bare letter the
@@ -358,11 +438,8 @@ const GridRow* RecordGrid::RowObject(int row) const {
 }
 
 int RecordGrid::EditorRow() const {
-    if (!m_editorOpen || !m_editorRow) return -1;
-    if (RowObject(m_editorRowHint) == m_editorRow) return m_editorRowHint;
-    for (int r = 0; r < Rows(); ++r)
-        if (m_rows[static_cast<size_t>(r)].get() == m_editorRow) return m_editorRowHint = r;
-    return -1;
+    if (!m_edit.m_editorOpen || m_edit.m_row < 0 || m_edit.m_row >= Rows()) return -1;
+    return m_edit.m_row;
 }
 
 void RecordGrid::CloseEditorOnRows(int first, int last) {
@@ -371,15 +448,17 @@ void RecordGrid::CloseEditorOnRows(int first, int last) {
 }
 
 void RecordGrid::OpenEditorOn(int row, int col) {
-    m_editorOpen = true;
-    m_editorRow = RowObject(row);
-    m_editorRowHint = row;
-    m_editorCol = col;
+    // The editor of another cell is moved here, not closed: a window
+    // places its editor anew.
+    m_edit.m_editorOpen = false;
+    SetEditCell(row, col);
+    m_edit.m_editorOpen = true;
 }
 
 void RecordGrid::EditCell() {
     OpenEditorOn(m_row, m_col);
     EditText = (m_row >= 0 && m_row < Rows() && m_col >= 0 && m_col < kGridCols) ? TextMatrix(m_row, m_col) : QString();
+    m_edit.atOpen = EditText;
     const int row = m_row, col = m_col;
     Notify([=](RecordGridObserver* o) { o->editCellRequested(row, col); });
 }
@@ -390,8 +469,7 @@ void RecordGrid::SetStatusText(const QString& text) {
 }
 
 void RecordGrid::CloseEditor() {
-    m_editorOpen = false;
-    m_editorRow = nullptr;
+    m_edit.m_editorOpen = false;
     Notify([](RecordGridObserver* o) { o->editCellClosed(); });
 }
 
@@ -484,10 +562,8 @@ void RecordGrid::BindNode(GridNode* node, field* f, subfield* s) {
         if (row > 0) {
             GridRow& r = RowRef(row);
             for (int c = 2; c <= 5; ++c) {
-                GridCell& cell = r.cells[static_cast<size_t>(c)];
-                if (cell.ownText) continue;
                 const QString recorded = RecordCellText(*node, c);
-                if (!recorded.isNull()) cell.text = recorded;
+                if (!recorded.isNull()) r.cells[static_cast<size_t>(c)].text = recorded;
             }
         }
     }
@@ -554,8 +630,9 @@ QString RecordGrid::Caption(const QString& tag, const QString& code) const {
 
 void CellEditState::SettleEdits(RecordGrid& grid) {
     if (!grid.SettleOwnTexts()) return;
-    flag_changed = 0;
-    if (grid.Row() >= 0 && grid.Row() < grid.Rows()) str_celltext = grid.TextMatrix(grid.Row(), grid.Col());
+    GridEdit& edit = grid.Edit();
+    edit.changed = 0;
+    if (grid.Row() >= 0 && grid.Row() < grid.Rows()) edit.began = grid.TextMatrix(grid.Row(), grid.Col());
 }
 
 RuleWindowState CellEditState::RuleState(const RecordGrid& grid) const {
@@ -565,19 +642,18 @@ RuleWindowState CellEditState::RuleState(const RecordGrid& grid) const {
 void CellEditState::EnterCell(RecordGrid& grid) {
     const int row = grid.Row(), col = grid.Col();
     if (col >= kGridCols || row >= grid.Rows()) return;
-    grid.n_editrow = row;
-    grid.n_editcol = col;
+    grid.SetEditCell(row, col);
     if (grid.context().profile.overlaidEditors) return;
-    flag_changed = 0;
+    grid.Edit().changed = 0;
     grid.SetCellEditMark(row, col, 0);
-    str_celltext = grid.TextMatrix(row, col);
+    grid.Edit().began = grid.TextMatrix(row, col);
     if (flag_editing == 0) flag_editing = -1;
 }
 
-void CellEditState::BeginEdit(const RecordGrid& grid, int row, int col) {
+void CellEditState::BeginEdit(RecordGrid& grid, int row, int col) {
     if (flag_editing != 0) return;
     flag_editing = -1;
-    str_celltext = grid.TextMatrix(row, col);
+    grid.Edit().began = grid.TextMatrix(row, col);
 }
 
 // An edit the window refused (a tag or indicators the rules refuse,
@@ -591,8 +667,8 @@ void CellEditState::ShowRefusedEditAsRecorded(RecordGrid& grid, int row, int col
     if (row < 2 || row >= grid.Rows() || grid.CellEditMark(row, col) == 0) return;
     if (RecordedCellText(grid, row, col).isNull()) return;
     grid.DropOwnText(row, col);
-    str_celltext = grid.TextMatrix(row, col);
-    flag_changed = 0;
+    grid.Edit().began = grid.TextMatrix(row, col);
+    grid.Edit().changed = 0;
 }
 
 // What the record holds for a cell, as the grid shows it: an existing

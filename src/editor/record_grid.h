@@ -21,19 +21,22 @@
 // what the record holds -- a row's tag, indicators, subfield code and
 // content or data (columns 2 to 5), and each tree line -- are read from the
 // field or subfield the row's node is bound to whenever they are read
-// (RecordCellText, NodeLine).  A cell holds text of its own only while an
-// edit of it is under way (the text typed into it, not yet stored: "own
-// text"), and that ends with the edit: the step that settles the grid
-// after every event (SettleOwnTexts) gives up every own text but the one of
-// the cell the open editor belongs to.  A row bound to nothing (a waiting
-// row an add inserted, not yet stored) holds its texts itself.  The
-// captions, the status word and the root and header rows are the grid's
-// own.
+// (RecordCellText, NodeLine).  The edit under way is kept in one object,
+// the grid's GridEdit (editor/grid_edit.h): the cell being edited, its
+// open editor, the text typed, where the edit began and whether it
+// changed.  Only that cell may show text of its own (what was typed, not
+// yet stored), and only while its edit lasts: the step that settles the
+// grid after every event (SettleOwnTexts) gives it up once its editor has
+// closed.  A write into any other cell that shows the record is refused
+// where it is made (SetTextMatrix reports it as a GridEditFault).  A row
+// bound to nothing (a waiting row an add inserted, not yet stored) holds
+// its texts itself.  The captions, the status word and the root and
+// header rows are the grid's own.
 //
-// The open cell editor belongs to the row and column it opened on (the
-// row's object, not its number): a change that takes that row out, folds
-// it, draws the grid anew or moves the cursor off that cell closes the
-// editor first, so no editor stands over another row or stores into it.
+// The open cell editor belongs to the edit's cell: a change that takes its
+// row out, folds it, draws the grid anew, moves the cursor off that cell
+// or moves the edit to another cell closes the editor first, so no editor
+// stands over another row or stores into it.
 //
 // Columns: 0 blank ("*" on the root row), 1 caption, 2 tag (field rows),
 // 3 indicators (a blank shown as "_"), 4 subfield code with its bar
@@ -42,6 +45,8 @@
 // is the default height.
 #include "editor/editor_profile.h"
 #include "editor/field_rules.h"
+#include "editor/grid_edit.h"
+#include "editor/subfield_text.h"
 
 #include <QHash>
 #include <QString>
@@ -97,13 +102,13 @@ bool IsLeaderNode(const GridNode* node);
 
 // One grid cell: its text, the uncommitted-edit mark (1 while an edit of the
 // cell is not committed; never edited reads 0), its own back colour (none:
-// the grid's) and font size in points (0: the grid's).
+// the grid's) and font size in points (0: the grid's).  A cell that shows
+// the record keeps neither text nor mark: the record and the grid's edit
+// (GridEdit) hold them.
 struct GridCell {
     // The grid's own text (a caption, the status word, a cell of the root,
-    // header or a waiting row); in a record cell of a bound row, the text of
-    // an edit under way (ownText).
+    // header or a waiting row).
     QString text;
-    bool ownText = false;  // a record cell holding the text of an edit under way
     int editMark = 0;
     std::optional<quint32> backColor;  // 0x00BBGGRR
     double fontSize = 0;
@@ -111,10 +116,39 @@ struct GridCell {
     bool insetText = false;  // the text drawn engraved (light below-right): the header's captions
 };
 
+// What a row the editing commands put in is: the row of a field or of a
+// subfield (its node, given next, binds it to its record object, whose
+// texts it shows), or a waiting row (an add not typed yet, bound to
+// nothing, holding what is typed into it itself).
+enum class GridRowKind { Field, Subfield, Waiting };
+
 struct GridRow {
     std::array<GridCell, kGridCols> cells;
     int rowData = 0;   // number of the node this row shows; 0 none
     int height = -1;   // twips; 0 folded, -1 default
+    bool waiting = false;  // a waiting row (GridRowKind::Waiting)
+};
+
+// One coordinate of the edit's cell (RecordGrid::n_editrow, n_editcol) as
+// the editing code reads and writes it, a plain number: reading gives the
+// grid's edit's row (column); writing moves the edit to that cell
+// (RecordGrid::SetEditCell), which closes an editor open over another cell.
+class EditCellCoordinate {
+public:
+    EditCellCoordinate(const EditCellCoordinate&) = delete;
+    operator int() const;
+    EditCellCoordinate& operator=(int value);
+    EditCellCoordinate& operator=(const EditCellCoordinate& other) { return *this = static_cast<int>(other); }
+    EditCellCoordinate& operator+=(int d) { return *this = static_cast<int>(*this) + d; }
+    EditCellCoordinate& operator-=(int d) { return *this = static_cast<int>(*this) - d; }
+    EditCellCoordinate& operator++() { return *this += 1; }
+    EditCellCoordinate& operator--() { return *this -= 1; }
+
+private:
+    friend class RecordGrid;
+    EditCellCoordinate(RecordGrid& grid, bool row) : m_grid(&grid), m_row(row) {}
+    RecordGrid* m_grid;
+    bool m_row;
 };
 
 // The display colours the grid paints with (0x00BBGGRR), from the settings
@@ -230,8 +264,15 @@ public:
     GridNode* node_lastsub = nullptr;   // subfield node added or updated last
     int n_rowkind = 1;                  // kind of the current node: 1 root, 2 field, 3 subfield
     int n_currow = 0;                   // grid row of node_current
-    int n_editrow = 0;                  // grid cell being edited: its row ...
-    int n_editcol = 0;                  // ... and column (2 tag, 3 indicators, 4 code, 5 content)
+    // The edit under way (see GridEdit): the cell being edited, its editor,
+    // what was typed and where the edit began.
+    GridEdit& Edit() { return m_edit; }
+    const GridEdit& Edit() const { return m_edit; }
+    EditCellCoordinate n_editrow{*this, true};   // the edit's cell: its row ...
+    EditCellCoordinate n_editcol{*this, false};  // ... and column (2 tag, 3 indicators, 4 code, 5 content)
+    // Moves the edit to (row, col): an editor open over another cell closes
+    // first, and text the edit held in the cell it leaves is given up.
+    void SetEditCell(int row, int col);
     quint32 n_savedcolor = 0;           // the colour SetRowStatus painted last
 
     CurrentRowHolder holder;            // the editing strip's boxes
@@ -251,6 +292,10 @@ public:
     // columns a row leaves blank.  A null text when the node shows no
     // field or subfield of the record (not bound, or its object is gone).
     QString RecordCellText(const GridNode& node, int col) const;
+    // The same, beside what each character shown stands for (the edit
+    // form, editor/subfield_text.h): what an edit of the cell is taken back
+    // against.  Both null when the node shows nothing of the record.
+    ShownText ShownRecordText(const GridNode& node, int col) const;
     // The field a field node (or a subfield node's field) shows and the
     // subfield a subfield node shows, when they are in the record now;
     // nullptr otherwise.  They are found without reading a node's object
@@ -262,9 +307,11 @@ public:
     QString NodeLine(const GridNode* node) const;
     // The record columns: tag, indicators, code, content.
     static bool IsRecordColumn(int col) { return col >= 2 && col <= 5; }
-    // Whether a cell holds the text of an edit under way.
+    // Whether a cell holds the text of an edit under way (the edit's cell,
+    // while the edit holds text there).
     bool HoldsOwnText(int row, int col) const;
-    // Ends the edit held in a cell: it shows the record again, unmarked.
+    // Ends the edit held in a cell: it shows the record again, unmarked
+    // (any other cell is left as it is, but for its mark).
     void DropOwnText(int row, int col);
     // An edit given up or refused and given back: a record cell of a bound
     // row shows the record again (DropOwnText); any other cell (a waiting
@@ -276,9 +323,20 @@ public:
     // What the record holds in a cell that shows the record, whatever an
     // edit under way holds there; any other cell's text.
     QString RecordedTextAt(int row, int col) const;
-    // The step after every event: every own text but the one of the cell
-    // the open editor belongs to is given up, and the views draw the record
-    // anew.  True when the cursor's cell gave up an edit.
+    // The same in the edit form (what each character shown stands for:
+    // editor/subfield_text.h), as copies and commands take it.
+    QString RecordedStandsAt(int row, int col) const;
+    // What a cell's text stands for, in the edit form: in a cell that shows
+    // the record, the text it shows now (an edit under way's) taken back
+    // against the record's (EditedText); any other cell's text as it stands.
+    QString EditFormAt(int row, int col) const;
+    // `text`, typed for a node's cell (an editor laid over it, a box of the
+    // strip), taken back against what the record holds there.
+    QString EditFormOf(const GridNode* node, int col, const QString& text) const;
+    // The step after every event: text the edit holds in its cell with no
+    // editor open over it is given up (and reported: GridEditFault::GivenUp),
+    // and the views draw the record anew.  True when the cursor's cell gave
+    // up an edit.
     bool SettleOwnTexts();
 
     // Rebuilds grid and tree from the working record: a field row and node per
@@ -289,6 +347,7 @@ public:
     // What a field's row shows in its content column, as ShowRecord shows
     // it (an authority-controlled heading without its $7).
     QString ShownFieldContent(const field& f) const;
+    ShownText ShownFieldText(const field& f) const;
     // Tells the views to bring a node into sight (the tree opens its
     // parents); the current node stays.
     void MakeNodeVisible(GridNode* node);
@@ -345,6 +404,10 @@ public:
     // --- The grid control ----------------------------------------------------
     int Rows() const { return static_cast<int>(m_rows.size()); }
     QString TextMatrix(int row, int col) const;
+    // Writes a cell's text.  A cell that shows the record takes it only
+    // when it is the edit's cell (the text of the edit under way; the
+    // record's own text ends it); written into any other such cell, a text
+    // other than the record's is refused and reported (GridEditFault).
     void SetTextMatrix(int row, int col, const QString& text);
     int RowData(int row) const;
     void SetRowData(int row, int n);
@@ -369,15 +432,17 @@ public:
         if (col >= 0 && col < kGridCols) m_colAlign[static_cast<size_t>(col)] = alignment;
     }
     const GridRow& RowAt(int row) const;
-    // Appends a row (row -1) or inserts it at row; texts are columns 0 to 6.
-    // Returns its row.
-    int AddItem(const QStringList& texts, int row = -1);
+    // Appends a row (row -1) or inserts it at row, of `kind`, with its
+    // caption (column 1).  Nothing of the record is handed to it: a field or
+    // subfield row shows what its node, given next, is bound to.  Returns
+    // its row.
+    int AddItem(GridRowKind kind, const QString& caption = {}, int row = -1);
     void RemoveItem(int row);
     // Removes the row an add command inserted, which waits for its tag or
     // code and shows no node; false, nothing removed, when `row` is the
-    // header or root row, beyond the grid, or a row that shows a node (an
-    // index kept from a waiting row gone before, or from an add that waited
-    // in the strip's boxes and inserted none).
+    // header or root row, beyond the grid, or no waiting row (an index kept
+    // from a waiting row gone before, or from an add that waited in the
+    // strip's boxes and inserted none).
     bool RemoveWaitingRow(int row);
     // Removes `count` rows from `first` on as one range.
     void RemoveItems(int first, int count);
@@ -388,18 +453,20 @@ public:
     // Moves the cursor; a subfield's code cell it leaves shows its code in
     // the display form again ("|a", see ShowCodeAsRecorded).
     void SetCursor(int row, int col);
-    QString EditText;
-    int EditSelStart = 0;
-    int EditSelLength = 0;
-    bool EditorOpen() const { return m_editorOpen; }
-    // The row and column the open editor belongs to (-1 when none is open,
-    // or its row is gone).
+    // What was typed into the open editor, with its caret and selection
+    // (the edit's: GridEdit::text, selStart, selLength).
+    QString& EditText = m_edit.text;
+    int& EditSelStart = m_edit.selStart;
+    int& EditSelLength = m_edit.selLength;
+    bool EditorOpen() const { return m_edit.m_editorOpen; }
+    // The row and column the open editor belongs to, the edit's cell (-1
+    // when none is open, or its row is gone).
     int EditorRow() const;
-    int EditorCol() const { return m_editorOpen ? m_editorCol : -1; }
+    int EditorCol() const { return m_edit.m_editorOpen ? m_edit.m_col : -1; }
     // Opens the cell editor on the current cell with the cell's text.
     void EditCell();
-    // The editor a window lays over the grid opens on (row, col): it
-    // belongs to that cell as the grid's own does.
+    // An editor (the grid's own, or one a window lays over the grid) opens
+    // on (row, col): the edit is that cell's from now on.
     void OpenEditorOn(int row, int col);
     // Closes the cell editor; a view's open editor widget closes with it.
     void CloseEditor();
@@ -458,7 +525,7 @@ private:
     void ClearAll();
     void WriteHeaderAndRootRow();
     void AddRootNode();
-    QString FieldRowContent(const field& f, bool controlled) const;
+    ShownText FieldRowText(const field& f, bool controlled) const;
     // Whether a tag's rules make it authority-controlled ("guifan_attr"),
     // read once a rule tree and tag.
     bool ControlledTag(const QString& tag) const;
@@ -500,11 +567,13 @@ private:
     quint32 m_gridFore = 0;
     int m_row = 1;
     int m_col = 1;
-    bool m_editorOpen = false;
-    const GridRow* m_editorRow = nullptr;  // the row the open editor belongs to
-    int m_editorCol = 0;
-    mutable int m_editorRowHint = -1;      // where that row stood when last found
+    GridEdit m_edit;
     int m_batch = 0;  // > 0 while a rebuild sends one reset instead of single changes
+    // A cell that shows the record (a record column of a row bound to a
+    // record object now): its record text, else the null text.
+    QString RecordedIn(const GridRow& r, int col) const;
+    // The edit's cell's text given up: the edit no longer holds one.
+    void ForgetHeld();
 };
 
 // StampEntryDate (aids/entry_date.h) over this grid's cells: stamps today's

@@ -49,8 +49,10 @@ void RecordGrid::ClearAll() {
     node_curfield = nullptr;
     node_lastsub = nullptr;
     m_row = std::min(m_row, 1);
-    // An editor open on a row of the record drawn anew goes with its row.
-    if (m_editorOpen) CloseEditor();
+    // An editor open on a row of the record drawn anew goes with its row,
+    // and so does what its edit held there.
+    ForgetHeld();
+    if (m_edit.m_editorOpen) CloseEditor();
 }
 
 void RecordGrid::WriteHeaderAndRootRow() {
@@ -103,22 +105,26 @@ void RecordGrid::SetupEditorGrid(int setHeaders) {
     if (setHeaders) LoadColumnWidths();
 }
 
-QString RecordGrid::FieldRowContent(const field& f, bool controlled) const {
-    QString content = GridFieldContent(m_ctx.marcType, f, f.content);
+ShownText RecordGrid::FieldRowText(const field& f, bool controlled) const {
+    ShownText text = ShowFieldContent(m_ctx.marcType, f, f.content);
     if (f.subfields && controlled && f.subfields->count() > 0) {
         const colsubfield& subs = *f.subfields;
+        // Both texts alike: a bar of either is a bar of the other.
         if (subs.Item(subs.count()).subid == QLatin1String("|7")) {
             // Everything from the last "|7" on is hidden, and from the one
             // before it when there are two.
-            int at = content.lastIndexOf(QLatin1String("|7"));
-            if (at >= 0) content.truncate(at);
-            at = content.lastIndexOf(QLatin1String("|7"));
-            if (at >= 0) content.truncate(at);
-        } else if (IsLinkWithScript(m_ctx.marcType, f.id, content)) {
-            content = WithoutScriptPieces(content, true);
+            for (int twice = 0; twice < 2; ++twice) {
+                const qsizetype at = text.shown.lastIndexOf(QLatin1String("|7"));
+                if (at < 0) continue;
+                text.shown.truncate(at);
+                text.stands.truncate(at);
+            }
+        } else if (IsLinkWithScript(m_ctx.marcType, f.id, text.shown)) {
+            text.shown = WithoutScriptPieces(text.shown, true);
+            text.stands = WithoutScriptPieces(text.stands, true);
         }
     }
-    return content;
+    return text;
 }
 
 bool RecordGrid::ControlledTag(const QString& tag) const {
@@ -129,8 +135,10 @@ bool RecordGrid::ControlledTag(const QString& tag) const {
     return *it;
 }
 
-QString RecordGrid::ShownFieldContent(const field& f) const {
-    return FieldRowContent(f, f.subfields.has_value() && ControlledTag(f.id));
+QString RecordGrid::ShownFieldContent(const field& f) const { return ShownFieldText(f).shown; }
+
+ShownText RecordGrid::ShownFieldText(const field& f) const {
+    return FieldRowText(f, f.subfields.has_value() && ControlledTag(f.id));
 }
 
 void RecordGrid::ShowRecord(int resetWidths) {
@@ -268,29 +276,41 @@ const subfield* RecordGrid::LiveSubfield(const GridNode* node) const {
     return at > 0 ? &subs.Item(at) : nullptr;
 }
 
-QString RecordGrid::RecordCellText(const GridNode& node, int col) const {
+QString RecordGrid::RecordCellText(const GridNode& node, int col) const { return ShownRecordText(node, col).shown; }
+
+ShownText RecordGrid::ShownRecordText(const GridNode& node, int col) const {
     // Empty texts are never the null text, which says "nothing bound".
     static const QString kEmpty = QStringLiteral("");
-    const auto shown = [](const QString& text) { return text.isNull() ? kEmpty : text; };
+    const auto as = [](const QString& text) {
+        const QString t = text.isNull() ? kEmpty : text;
+        return ShownText{t, t};
+    };
+    const auto both = [](ShownText text) {
+        if (text.shown.isNull()) text = ShownText{kEmpty, kEmpty};
+        return text;
+    };
     if (node.Kind() == 2) {
         const field* f = LiveField(&node);
         if (!f) return {};
         switch (col) {
-        case 2: return shown(f->id);
-        case 3: return shown(IndicatorsShown(f->indicator));
-        case 5: return shown(ShownFieldContent(*f));
-        default: return kEmpty;
+        case 2: return as(f->id);
+        case 3: return as(IndicatorsShown(f->indicator));
+        case 5: return both(ShownFieldText(*f));
+        default: return as(kEmpty);
         }
     }
     if (node.Kind() == 3) {
         const subfield* s = LiveSubfield(&node);
         if (!s) return {};
-        if (col == 4) return shown(s->subid);
-        if (col != 5) return kEmpty;
+        if (col == 4) return as(s->subid);
+        if (col != 5) return as(kEmpty);
         const QString& tag = LiveField(&node)->id;
-        QString data = GridData(m_ctx.marcType, tag, s->subcontent);
-        if (IsLinkWithScript(m_ctx.marcType, tag, data)) data = WithoutScriptPieces(data, false).mid(1);
-        return shown(data);
+        ShownText data = ShowData(m_ctx.marcType, tag, s->subcontent);
+        if (IsLinkWithScript(m_ctx.marcType, tag, data.shown)) {
+            data.shown = WithoutScriptPieces(data.shown, false).mid(1);
+            data.stands = WithoutScriptPieces(data.stands, false).mid(1);
+        }
+        return both(data);
     }
     return {};
 }

@@ -34,7 +34,7 @@ void EditorEditing::InsertSpecial(const QString& range) {
     const int col = g.Col();
     if (row <= 0 || row >= g.Rows()) return;
     g.SetTextMatrix(row, col, req.ReturnString);
-    S().flag_changed = 1;
+    g.Edit().changed = 1;
     g.SetCellEditMark(row, col, 1);
     g.CloseEditor();
     int show = -1;

@@ -31,93 +31,119 @@ bool ShowsDataBars(const QString& marc, const QString& tag) {
 
 namespace {
 
-// Each control character with a sign of its own, and the sign.
-struct ControlSign {
-    char16_t control;
-    char16_t sign;
-};
-constexpr ControlSign kControlSigns[] = {
-    {0x0009, 0x21E5},  // tab: "⇥"
-    {0x0098, 0x27EA},  // non-sort begin (MARC-8): "⟪"
-    {0x009C, 0x27EB},  // non-sort end (MARC-8): "⟫"
-    {0x0088, 0x2983},  // non-sort begin (UNIMARC, CNMARC): "⦃"
-    {0x0089, 0x2984},  // non-sort end (UNIMARC, CNMARC): "⦄"
-};
-
-bool HoldsSignedControl(const QString& text) {
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u == 0x0009 || u == 0x0098 || u == 0x009C || u == 0x0088 || u == 0x0089) return true;
+// The sign a control character shows by, or 0 when it shows as it stands.
+char16_t SignOf(char16_t c) {
+    switch (c) {
+    case 0x0009: return 0x21E5;  // tab: "⇥"
+    case 0x0098: return 0x27EA;  // non-sort begin (MARC-8): "⟪"
+    case 0x009C: return 0x27EB;  // non-sort end (MARC-8): "⟫"
+    case 0x0088: return 0x2983;  // non-sort begin (UNIMARC, CNMARC): "⦃"
+    case 0x0089: return 0x2984;  // non-sort end (UNIMARC, CNMARC): "⦄"
+    default: return 0;
     }
-    return false;
 }
 
-bool HoldsControlSign(const QString& text) {
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u == 0x21E5 || u == 0x27EA || u == 0x27EB || u == 0x2983 || u == 0x2984) return true;
+// Appends `text` as a cell shows it and what each character stands for.
+// `barsMapped`: the field's data bars travel in the edit form as "¦" (a
+// real broken bar then as kBrokenBarMark); `barsAreData`: every bar of
+// `text` is data (subfield data), shown as "¦".
+void AppendShown(ShownText& out, const QString& text, bool barsMapped, bool barsAreData) {
+    out.shown.reserve(out.shown.size() + text.size());
+    out.stands.reserve(out.stands.size() + text.size());
+    for (QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (const char16_t sign = SignOf(c)) {
+            out.shown += QChar(sign);
+            out.stands += ch;
+        } else if (c == u'|' && barsMapped && barsAreData) {
+            out.shown += QChar(kGridDataBar);
+            out.stands += QChar(kGridDataBar);
+        } else if (c == kGridDataBar && barsMapped) {
+            out.shown += ch;
+            out.stands += QChar(kBrokenBarMark);
+        } else {
+            out.shown += ch;
+            out.stands += ch;
+        }
     }
-    return false;
+}
+
+bool HoldsBar(const QString& text) {
+    return text.contains(QLatin1Char('|')) || text.contains(QChar(kGridDataBar));
 }
 
 }  // namespace
 
-QString ShownControls(const QString& text) {
-    if (!HoldsSignedControl(text)) return text;
-    QString out = text;
-    for (const ControlSign& cs : kControlSigns) out.replace(QChar(cs.control), QChar(cs.sign));
+ShownText ShowData(const QString& marc, const QString& tag, const QString& data) {
+    ShownText out;
+    AppendShown(out, data, ShowsDataBars(marc, tag), true);
     return out;
 }
 
-QString ControlsFromShown(const QString& text) {
-    if (!HoldsControlSign(text)) return text;
-    QString out = text;
-    for (const ControlSign& cs : kControlSigns) out.replace(QChar(cs.sign), QChar(cs.control));
+ShownText ShowFieldContent(const QString& marc, const field& f, const QString& content) {
+    ShownText out;
+    const bool barsMapped = ShowsDataBars(marc, f.id);
+    bool bars = false;
+    if (f.subfields && barsMapped)
+        for (int i = 1; i <= f.subfields->count() && !bars; ++i) bars = HoldsBar(f.subfields->Item(i).subcontent);
+    if (!bars) {
+        // Every bar of the content is a subfield's (or a control field's
+        // data as it stands).
+        AppendShown(out, content, barsMapped, false);
+        return out;
+    }
+    // Each subfield's code, then its data: the content as far as `content`
+    // reaches (a trimmed or shortened content stays so).
+    const colsubfield& subs = *f.subfields;
+    for (int i = 1; i <= subs.count(); ++i) {
+        const subfield& s = subs.Item(i);
+        AppendShown(out, s.subid, barsMapped, false);
+        AppendShown(out, s.subcontent, barsMapped, true);
+    }
+    out.shown.truncate(content.size());
+    out.stands.truncate(content.size());
     return out;
+}
+
+QString EditedText(const ShownText& atStart, const QString& edited) {
+    const QString& shown = atStart.shown;
+    const qsizetype most = std::min(shown.size(), edited.size());
+    qsizetype before = 0;
+    while (before < most && shown[before] == edited[before]) ++before;
+    qsizetype after = 0;
+    while (after < most - before && shown[shown.size() - 1 - after] == edited[edited.size() - 1 - after]) ++after;
+    return atStart.stands.left(before) + edited.mid(before, edited.size() - before - after) +
+           atStart.stands.right(after);
 }
 
 QString GridData(const QString& marc, const QString& tag, const QString& data) {
-    const QString shown = ShownControls(data);
-    if (!shown.contains(QLatin1Char('|')) || !ShowsDataBars(marc, tag)) return shown;
-    QString out = shown;
+    if (!HoldsBar(data) || !ShowsDataBars(marc, tag)) return data;
+    QString out = data;
+    out.replace(QChar(kGridDataBar), QChar(kBrokenBarMark));
     out.replace(QLatin1Char('|'), QChar(kGridDataBar));
     return out;
 }
 
 QString DataFromGrid(const QString& marc, const QString& tag, const QString& text) {
-    const QString data = ControlsFromShown(text);
-    if (!data.contains(QChar(kGridDataBar)) || !ShowsDataBars(marc, tag)) return data;
-    QString out = data;
+    if (!(text.contains(QChar(kGridDataBar)) || text.contains(QChar(kBrokenBarMark))) || !ShowsDataBars(marc, tag))
+        return text;
+    QString out = text;
     out.replace(QChar(kGridDataBar), QLatin1Char('|'));
+    out.replace(QChar(kBrokenBarMark), QChar(kGridDataBar));
     return out;
 }
 
 QString GridFieldContent(const QString& marc, const field& f, const QString& content) {
-    if (!f.subfields || !ShowsDataBars(marc, f.id)) return ShownControls(content);
-    const colsubfield& subs = *f.subfields;
-    bool bars = false;
-    for (int i = 1; i <= subs.count() && !bars; ++i) bars = subs.Item(i).subcontent.contains(QLatin1Char('|'));
-    if (!bars) return ShownControls(content);
-    // Each subfield's code, then its data with "¦" for "|": the content as
-    // far as `content` reaches (a trimmed or shortened content stays so).
-    QString out;
-    for (int i = 1; i <= subs.count(); ++i) {
-        const subfield& s = subs.Item(i);
-        out += s.subid;
-        out += GridData(marc, f.id, s.subcontent);
-    }
-    return out.left(content.size());
+    return ShowFieldContent(marc, f, content).stands;
 }
 
 void TakeGridDataBars(const QString& marc, field& f) {
-    const bool bars = ShowsDataBars(marc, f.id);
-    const auto take = [bars](QString& text) {
-        if (HoldsControlSign(text)) text = ControlsFromShown(text);
-        if (bars && text.contains(QChar(kGridDataBar))) text.replace(QChar(kGridDataBar), QLatin1Char('|'));
-    };
-    take(f.content);
+    f.content = DataFromGrid(marc, f.id, f.content);
     if (!f.subfields) return;
-    for (int i = 1; i <= f.subfields->count(); ++i) take(f.subfields->Item(i).subcontent);
+    for (int i = 1; i <= f.subfields->count(); ++i) {
+        QString& data = f.subfields->Item(i).subcontent;
+        data = DataFromGrid(marc, f.id, data);
+    }
 }
 
 QString TrimTrailingBlanks(const QString& text) {

@@ -12,31 +12,63 @@
 class colfield;
 class field;
 
-// A "|" in subfield data (the fill character of CNMARC and UNIMARC coded
-// data, "||||") shows in the grid as the broken bar "¦" (U+00A6), so a bar
-// in a field row's content always marks a subfield; a commit turns each
-// "¦" back into "|".  Fields whose data embed other fields with their own
-// bars (CNMARC 4xx and 604) show as they stand.
+// What a cell shows of the record's text, and what each character it shows
+// stands for: the one rule both ways, which every path that shows record
+// text or takes text back from a cell, a box or the field clipboard uses.
+//
+// Shown: characters a cell cannot show as they stand show by a sign of
+// their own -- the tab as "⇥", the non-sort marks of MARC-8 records (U+0098,
+// U+009C) as "⟪" "⟫", those of UNIMARC and CNMARC records (U+0088, U+0089)
+// as "⦃" "⦄" -- and a "|" in subfield data (the fill character of CNMARC and
+// UNIMARC coded data, "||||") as the broken bar "¦" (U+00A6), so that a bar
+// in a field row's content always marks a subfield.  Fields whose data
+// embed other fields with their own bars (CNMARC 4xx and 604) show their
+// bars as they stand.
+//
+// Taken back: the text an edit leaves is the record's own characters where
+// the cataloguer touched nothing -- a sign the record's control character,
+// a real sign or broken bar itself -- and each character typed or pasted
+// for what it looks like, "¦" being the way to type a data bar.  So an
+// edit changes only what was typed (EditedText).
+//
+// Between the two stands the edit form, the text the editing commands hand
+// to the record edits (typed content before it is split into subfields,
+// FieldEditState::str_updatetext, the field clipboard): the record's
+// characters, with a data bar as "¦" (where data bars show so) and a real
+// broken bar there as kBrokenBarMark, so that neither is taken for a
+// subfield delimiter or for the other.
 inline constexpr char16_t kGridDataBar = 0x00A6;
+// A real broken bar in the edit form (a Unicode noncharacter: no text
+// holds it).
+inline constexpr char16_t kBrokenBarMark = 0xFDD0;
 bool ShowsDataBars(const QString& marc, const QString& tag);
 
-// Characters a record holds that a cell cannot show as they stand show as
-// a visible sign of their own, and a commit turns each sign back, so an
-// edit keeps them unless the cataloguer deletes the sign: the tab as "⇥",
-// the non-sort marks of MARC-8 records (U+0098, U+009C) as "⟪" "⟫", and
-// those of UNIMARC and CNMARC records (U+0088, U+0089) as "⦃" "⦄".  Other
-// control characters have no sign and stay as they are.
-QString ShownControls(const QString& text);
-QString ControlsFromShown(const QString& text);
+// Text as a cell shows it, beside what each character shown stands for in
+// the edit form (the two of equal length, position for position).
+struct ShownText {
+    QString shown;
+    QString stands;
+};
+// Subfield data of field `tag`, as its row shows it.
+ShownText ShowData(const QString& marc, const QString& tag, const QString& data);
+// A field row's content: `content` (the field's display content) with each
+// subfield's data shown as ShowData shows it; the data of a field without
+// subfields with its signs.
+ShownText ShowFieldContent(const QString& marc, const field& f, const QString& content);
+// What an edit that began from `atStart` and left `edited` stands for, in
+// the edit form: the characters before and after the part it changed as
+// `atStart` stands for them, that part as it was typed.
+QString EditedText(const ShownText& atStart, const QString& edited);
 
-// Subfield data as the grid shows it, and back (bars and the signs above).
+// Subfield data in the edit form, and back (the bars above; every other
+// character is itself).
 QString GridData(const QString& marc, const QString& tag, const QString& data);
 QString DataFromGrid(const QString& marc, const QString& tag, const QString& text);
-// A field row's content: `content` (the field's display content) with each
-// data bar shown as "¦" and the signs above.
+// A field's content in the edit form: `content` (the field's display
+// content) with each subfield's data in it.
 QString GridFieldContent(const QString& marc, const field& f, const QString& content);
-// A field just built from grid text: its data and content take "|" for "¦"
-// and each sign's character back.
+// A field just built from edit-form text: its data and content take "|" for
+// each data bar and "¦" for each kBrokenBarMark back.
 void TakeGridDataBars(const QString& marc, field& f);
 
 // Text trimmed by a `specialflag` rule letter: "T" unchanged, "B" trailing

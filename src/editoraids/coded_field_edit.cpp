@@ -12,7 +12,7 @@ const QString kUpdate = QStringLiteral("update");
 
 QString CellData(RecordGrid& g, const QString& marc, const QString& tag, int row) {
     if (row <= 0 || row >= g.Rows()) return {};
-    return DataFromGrid(marc, tag, g.TextMatrix(row, 5));
+    return DataFromGrid(marc, tag, g.RecordedStandsAt(row, 5));
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ void AddPinyinSubfield(EditorAidsWindow& w, PinyinLookup& pinyin, const QString&
         occurrence = g.GetFieldOrdinal(tag);
     }
     const int row = g.FindNodeRow(cur->Key());
-    w.edit.flag_changed = 0;
+    g.Edit().changed = 0;
     if (row <= 0) return;
     QString source, pinyinCode;
     if (tag == QLatin1String("200") && code == QLatin1String("|a")) {

@@ -36,7 +36,7 @@ void EditorFormState::ResetEditState() {
     str_authoritycontent.clear();
     node_authority = 0;
     aatempfield = colfield();
-    flag_changed = 0;
+    grid.Edit().changed = 0;
     flag_editing = 0;
     str_editid.clear();
     flag_newrow = 0;

@@ -77,8 +77,9 @@ struct EditorFormVariables : CellEditState {
     // node, the node added last, the row kind, current row, edited cell and
     // saved colour belong to the grid model (grid.node_current,
     // grid.node_curfield, grid.node_lastsub, grid.n_rowkind, grid.n_currow,
-    // grid.n_editrow, grid.n_editcol, grid.n_savedcolor); the cell editing
-    // and the pending authority lookup (str_celltext, flag_editing,
+    // grid.n_editrow, grid.n_editcol, grid.n_savedcolor), and the edit
+    // under way to the grid's edit (grid.Edit()); the cell editing
+    // and the pending authority lookup (flag_editing,
     // n_newrow, flag_droppingrow, col_rules, flag_gridedit (-1 in-grid
     // editing, 0 only between the reset and the switch to it),
     // flag_spansubfields, n_authoritykind, n_authorityocc, str_authoritytag)

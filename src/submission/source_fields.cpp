@@ -88,7 +88,7 @@ void ShowNew040Subfield(RecordGrid& grid, field& f, subfield& added) {
     }
     const QString dCode = QStringLiteral("|d");
     // The row reads the subfield once bound.
-    row = grid.AddItem({QString(), grid.Caption(QStringLiteral("040"), dCode)}, row);
+    row = grid.AddItem(GridRowKind::Subfield, grid.Caption(QStringLiteral("040"), dCode), row);
     grid.SetRowHeight(row, 0);
     grid.SetRowStatus(row, 3, QStringLiteral("update"));
     GridNode* node = grid.AddNode(fieldNode, childIndex, dCode, ConvertSubfieldKey(0, dCode), QStringLiteral("update"));

@@ -87,7 +87,7 @@ protected:
         ed->editing().tvwdb_NodeClick(before);
         ed->flag_newrow = -1;
         ed->flag_newrowgrid = -1;
-        const int row = grid().AddItem({"", "", "", "", "", "", ""}, r);
+        const int row = grid().AddItem(GridRowKind::Waiting, QString(), r);
         ed->grid().SetRowStatus(row, 2, "add");
         grid().SetRowData(row, 0);
         ed->n_newrow = row;
@@ -103,7 +103,7 @@ protected:
         ed->editing().tvwdb_NodeClick(fieldNode);
         const int r = RowOf(fieldNode) + static_cast<int>(fieldNode->children.size()) + 1;
         ed->flag_newrow = -1;
-        const int row = grid().AddItem({"", "", "", "", "", "", ""}, r);
+        const int row = grid().AddItem(GridRowKind::Waiting, QString(), r);
         ed->grid().SetRowStatus(row, 2, "add");
         grid().SetRowData(row, 0);
         ed->n_newrow = row;
@@ -240,7 +240,7 @@ TEST_F(CellEdit, KeysOfTheTextEditor) {
         {"200", 2, '5', 0, true, "1", nullptr, nullptr},
         {"200", 2, 101, 0, true, "1", nullptr, nullptr},  // keypad 5
         {"200", 2, 'A', 0, false, "0", nullptr, nullptr},
-        {"200", 2, vk::Escape, 0, true, "0", nullptr, nullptr},  // left to the box, as in the grid's own editor
+        {"200", 2, vk::Escape, 0, false, "0", nullptr, nullptr},  // leaves the editor, nothing stored
         {"200", 2, vk::Back, 0, true, "1", nullptr, nullptr},
         {"001", 2, vk::Back, 0, false, "0", nullptr, "无权修改"},
         {"001", 2, vk::Delete, 0, false, "0", nullptr, "无权修改"},
@@ -250,10 +250,10 @@ TEST_F(CellEdit, KeysOfTheTextEditor) {
         {"001", 5, vk::Shift, 1, false, "0", nullptr, "无权修改"},
         {"001", 5, 'X', 1, false, "0", nullptr, "无权修改"},
         {"001", 3, 'X', 0, false, "0", nullptr, "无权修改"},
-        {"200", 3, vk::Escape, 0, true, "0", nullptr, nullptr},
+        {"200", 3, vk::Escape, 0, false, "0", nullptr, nullptr},
         {"200", 3, vk::F1, 0, true, "0", nullptr, nullptr},
         {"200", 3, vk::Space, 0, true, "1", nullptr, nullptr},
-        {"200", 5, vk::Escape, 0, true, "0", nullptr, nullptr},
+        {"200", 5, vk::Escape, 0, false, "0", nullptr, nullptr},
         {"200", 5, vk::End, 0, true, "0", nullptr, nullptr},
         {"200", 5, 'Q', 0, true, "1", nullptr, nullptr},
         {"200", 5, vk::Packet, 0, true, "1", nullptr, nullptr},
@@ -272,7 +272,7 @@ TEST_F(CellEdit, KeysOfTheTextEditor) {
 
 TEST_F(CellEdit, ContentOfAFieldWithBadIndicatorsCannotBeTyped) {
     OpenAt("200", 5);
-    grid().SetTextMatrix(RowOf(FieldNode("200")), 3, "9_");
+    grid().FieldOfRow(RowOf(FieldNode("200")))->indicator = "9 ";
     EXPECT_FALSE(v->Type('Q'));
     EXPECT_EQ(ed->txt1Tag, "0");
     ASSERT_EQ(prompts.messages().size(), 1);

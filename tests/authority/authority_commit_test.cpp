@@ -1,6 +1,7 @@
 // Committing typed tags, codes and indicators, and the record edits of
 // ApplyFieldEdit, under the seeded authority rules.
 #include "authority_fixture.h"
+#include "grid_edit_support.h"
 
 #include "platform/rule_tree.h"
 #include "platform/runtime_error.h"
@@ -13,7 +14,7 @@ void InsertPendingFieldRow(AuthorityEditor& e) {
     RecordGrid& g = e.grid();
     const int kind = g.n_rowkind;
     const int at = kind == 1 ? g.Rows() : g.FindNodeRow(g.node_current->Key());
-    e.n_newrow = g.AddItem({QString(), QString(), QString(), QString(), QString(), QString(), QString()}, at);
+    e.n_newrow = g.AddItem(GridRowKind::Waiting, QString(), at);
     e.flag_newrow = -1;
     e.flag_newrowgrid = -1;
 }
@@ -305,7 +306,7 @@ TEST_F(AuthorityFixture, FieldLevelEditsReachTheBoundField) {
     // The second 400: found through its node, not by counting.
     e.editing().tvwdb_NodeClick(FieldNode("400", 2));
     // The indicators come from the field row, where a commit puts them.
-    e.grid().SetTextMatrix(e.grid().FindNodeRow(FieldNode("400", 2)->Key()), 3, "_1");
+    TypeIntoCell(e.grid(), e.grid().FindNodeRow(FieldNode("400", 2)->Key()), 3, "_1");
     ASSERT_TRUE(e.Edits().ApplyFieldEdit("updateflag", "400", 2, 0, nullptr, 0));
     EXPECT_EQ(e.col_record.Item(3).indicator, " 1");
     EXPECT_EQ(e.col_record.Item(3).content, "|a豫才");

@@ -41,7 +41,7 @@ TEST_F(AuthorityFixture, GridClickFillsTheStripAndSelectsTheNode) {
     EXPECT_EQ(e.grid().holder.rtx1BackColor, CurrentRowHolder::kInactiveTitleBar);
 
     // The header row and an inserted empty row change nothing.
-    const int pending = grid().AddItem({"", "", "", "", "", "", ""}, r200);
+    const int pending = grid().AddItem(GridRowKind::Waiting, QString(), r200);
     ClickRow(pending);
     ClickRow(0);
     EXPECT_EQ(grid().n_rowkind, 1);

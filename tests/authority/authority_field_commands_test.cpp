@@ -148,7 +148,7 @@ TEST_F(AuthorityCommands, AddSubfieldPlacesAnEmptyRowOrRefuses) {
     // Indicators the field's rules no longer allow: their message, no row.
     prompts.clear();
     const int r200 = RowOf(FieldNode("200"));
-    grid().SetTextMatrix(r200, 3, " 7");
+    grid().FieldOfRow(r200)->indicator = " 7";
     e.editing().tvwdb_NodeClick(FieldNode("200"));
     e.editing().pop_addsubzd_Click();
     ASSERT_EQ(prompts.messages().size(), 1);

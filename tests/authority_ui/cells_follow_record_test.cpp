@@ -51,6 +51,22 @@ protected:
         ASSERT_TRUE(Activate());
         Key(w, key, mods);
     }
+    // A window on LuXunRecord switched to the 西文 book template (000, 008,
+    // 040, 100, 400, 670); nullptr when it did not come out so.
+    Formgf* OpenWesternTemplate() {
+        Formgf* w = Open(LuXunRecord(), QStringLiteral("cnmarc"));
+        if (!w) return nullptr;
+        AnswerModal<Formselmodule>([](Formselmodule& d) {
+            d.model().SelectLanguage(1);
+            d.model().SelectMaterial(0);
+            QTest::mouseClick(d.Command1, Qt::LeftButton);
+        });
+        ClickMenuItem(*w, QStringLiteral("mnumoduleChg"));
+        if (!Activate()) return nullptr;
+        const std::string tags = RecordTags(*w);
+        EXPECT_EQ(tags, "000,008,040,100,400,670") << "module/usbk.uml";
+        return tags == "000,008,040,100,400,670" ? w : nullptr;
+    }
     static int FieldRow(Formgf& w, const QString& tag) { return w.recordGrid().FindNodeRow(FieldNode(w, tag)->Key()); }
     static void ClickToolKey(Formgf& w, const QString& name) {
         QWidget* key = w.Toolbar1->widgetForAction(w.ToolButton(name));
@@ -562,16 +578,8 @@ TEST_F(AuthorityCellsFollowRecord, ABarInDataShowsAsTheBrokenBar) {
 // value was accepted, so only Esc left the cell.
 TEST_F(AuthorityCellsFollowRecord, EndThenTypingGoesWhereTheRulesLetIt) {
     ShownBoxes boxes;
-    Formgf* w = Open(LuXunRecord(), QStringLiteral("cnmarc"));
+    Formgf* w = OpenWesternTemplate();
     ASSERT_TRUE(w);
-    AnswerModal<Formselmodule>([](Formselmodule& d) {
-        d.model().SelectLanguage(1);
-        d.model().SelectMaterial(0);
-        QTest::mouseClick(d.Command1, Qt::LeftButton);
-    });
-    ClickMenuItem(*w, QStringLiteral("mnumoduleChg"));
-    ASSERT_TRUE(Activate());
-    ASSERT_EQ(RecordTags(*w), "000,008,040,100,400,670") << "module/usbk.uml";
     boxes.texts.clear();
     for (const bool end : {true, false}) {
         for (const char* tag : {"670", "040"}) {
@@ -673,4 +681,89 @@ TEST_F(AuthorityCellsFollowRecord, ACopyOfARefusedStripBoxTakesWhatTheRecordHold
     QApplication::clipboard()->clear();
     w->close();
     QApplication::processEvents();
+}
+
+// The CNMARC window switched to the 西文 template, whose 100 holds the
+// indicators "1 " where the rules want blanks; an editor open on 670's
+// content (untyped, or with "q" typed and its question answered), or none.
+// A click on 100's content cell puts the editor there, whatever was open:
+// End and "ab cd" go to 100, whose indicators the rules refuse, said once,
+// the indicator cell opening for their correction.  Esc leaves that
+// editor, the record's "1 " shown again, and leaves the content editor
+// too, nothing typed stored; a second Esc changes nothing.  Emptied, 100's
+// indicators are its two blanks, taken as "__" typed is, and then "ab cd"
+// typed into its content goes in.  Before, Esc left no editor laid over the
+// grid (only a value the rules took did), and an emptied indicator cell
+// was refused ("…取值范围:UN") where "__" was taken.
+TEST_F(AuthorityCellsFollowRecord, EscLeavesAnEditorAndEmptiedIndicatorsAreBlanks) {
+    ShownBoxes boxes;
+    for (const char* before : {"none", "670 open", "670 typed"}) {
+        SCOPED_TRACE(before);
+        Formgf* w = OpenWesternTemplate();
+        ASSERT_TRUE(w);
+        const RecordGrid& g = w->recordGrid();
+        field& f100 = *FieldNode(*w, "100")->boundField;
+        const field& f670 = *FieldNode(*w, "670")->boundField;
+        const QString content670 = f670.content;
+        boxes.texts.clear();
+        if (QLatin1String(before) != QLatin1String("none")) {
+            Click(*w, FieldRow(*w, "670"), 5);
+            ASSERT_TRUE(w->Pictext->isVisible());
+            if (QLatin1String(before) == QLatin1String("670 typed")) Press(*w, Qt::Key_Q);
+        }
+
+        // The click's cell takes the editor and the keys.
+        Click(*w, FieldRow(*w, "100"), 5);
+        ASSERT_TRUE(Activate());
+        EXPECT_EQ(std::pair(g.Edit().Row(), g.Edit().Col()), std::pair(FieldRow(*w, "100"), 5));
+        EXPECT_TRUE(g.EditorOpen());
+        EXPECT_EQ(w->txt1->toPlainText(), f100.content);
+        boxes.texts.clear();
+        Press(*w, Qt::Key_End);
+        for (const Qt::Key k : {Qt::Key_A, Qt::Key_B, Qt::Key_Space, Qt::Key_C, Qt::Key_D}) Press(*w, k);
+        ASSERT_EQ(boxes.texts.size(), 1) << boxes.texts.join(" / ").toStdString();
+        EXPECT_TRUE(boxes.texts.first().startsWith(QStringLiteral("100指示符输入有误")));
+        EXPECT_EQ(std::pair(g.Edit().Row(), g.Edit().Col()), std::pair(FieldRow(*w, "100"), 3))
+            << "the indicators open for their correction";
+        EXPECT_EQ(f100.content, QStringLiteral("|a"));
+        EXPECT_EQ(f670.content, content670 + (QLatin1String(before) == QLatin1String("670 typed") ? "q" : ""));
+
+        // Esc leaves it, the record's indicators shown again; twice, nothing more.
+        for (int twice = 0; twice < 2; ++twice) {
+            Press(*w, Qt::Key_Escape);
+            EXPECT_FALSE(w->Pictext->isVisible());
+            EXPECT_FALSE(g.EditorOpen());
+            EXPECT_EQ(f100.indicator, QStringLiteral("1 "));
+            EXPECT_EQ(g.TextMatrix(FieldRow(*w, "100"), 3), QStringLiteral("1_"));
+        }
+        // The content editor too: nothing typed is stored.
+        Click(*w, FieldRow(*w, "670"), 5);
+        ASSERT_TRUE(w->Pictext->isVisible());
+        Press(*w, Qt::Key_End);
+        Press(*w, Qt::Key_Z);
+        Press(*w, Qt::Key_Escape);
+        EXPECT_FALSE(w->Pictext->isVisible());
+        EXPECT_FALSE(f670.content.endsWith(QLatin1Char('z')));
+        EXPECT_EQ(g.TextMatrix(FieldRow(*w, "670"), 5), f670.content);
+
+        // Emptied indicators are the two blanks; then the content takes "ab cd".
+        boxes.texts.clear();
+        Click(*w, FieldRow(*w, "100"), 3);
+        ASSERT_TRUE(w->Pictext->isVisible());
+        ASSERT_EQ(w->txt1->toPlainText(), QStringLiteral("1_"));
+        Press(*w, Qt::Key_Delete);  // the cell's text is selected as it opens
+        ASSERT_EQ(w->txt1->toPlainText(), QString());
+        Press(*w, Qt::Key_Return);
+        EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(" / ").toStdString();
+        EXPECT_EQ(f100.indicator, QStringLiteral("  "));
+        Click(*w, FieldRow(*w, "100"), 5);
+        Press(*w, Qt::Key_End);
+        for (const Qt::Key k : {Qt::Key_A, Qt::Key_B, Qt::Key_Space, Qt::Key_C, Qt::Key_D}) Press(*w, k);
+        Press(*w, Qt::Key_Return);
+        EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(" / ").toStdString();
+        EXPECT_EQ(f100.content, QStringLiteral("|aab cd"));
+        ExpectCellsShowTheRecord(*w);
+        w->close();
+        QApplication::processEvents();
+    }
 }

@@ -56,6 +56,7 @@
 #include "config/record_settings.h"
 #include "editor/cell_commit.h"
 #include "editor/field_clipboard.h"
+#include "editor/grid_edit.h"
 #include "editor/record_grid.h"
 #include "editor/subfield_text.h"
 #include "editor/ui/record_grid_adapters.h"
@@ -367,6 +368,29 @@ private:
     QString& m_errorBox;
 };
 
+// What the windows' grids say of their one edit under way while a run
+// lives (editor/grid_edit.h): a write into a cell that shows the record from
+// anything but that cell's edit (refused where it was made), and text an
+// edit left in its cell after its editor closed (given up by the step that
+// settles the windows after every event).  Either is a fault the check
+// reports, whatever the windows show after the settle step.
+class GridEditWatch {
+public:
+    GridEditWatch()
+        : m_before(SetGridEditFaultHandler([this](const GridEditFault& f) {
+              if (m_fault.isEmpty()) m_fault = f.Describe();
+          })) {}
+    ~GridEditWatch() { SetGridEditFaultHandler(m_before); }
+    GridEditWatch(const GridEditWatch&) = delete;
+    GridEditWatch& operator=(const GridEditWatch&) = delete;
+    // The first fault since the last call, or empty.
+    QString Take() { return std::exchange(m_fault, QString()); }
+
+private:
+    GridEditFaultHandler m_before;
+    QString m_fault;
+};
+
 class Run {
 public:
     // Runs on `targets` (one window, or two of the same kind; the first is
@@ -413,6 +437,8 @@ public:
     // The checks run after each event, on every window of the run; empty
     // when all hold.
     QString Check() {
+        // A grid's edit that wrote where it was no edit, or left its text.
+        if (QString f = m_gridEdits.Take(); !f.isEmpty()) return f;
         // What a save of the driving window wrote (a file, a row of the
         // local database) holds its record; it is what the window has saved.
         const size_t driving = size_t(m_tp - &m_targets.front());
@@ -754,7 +780,7 @@ private:
             RecordGrid& g = t.model();
             s += QStringLiteral("window %1 %2x%3: cursor %4,%5, edit %6,%7")
                      .arg(i + 1).arg(t.window->width()).arg(t.window->height())
-                     .arg(g.Row()).arg(g.Col()).arg(g.n_editrow).arg(g.n_editcol);
+                     .arg(g.Row()).arg(g.Col()).arg(g.Edit().Row()).arg(g.Edit().Col());
             if (auto* c = qobject_cast<RecordGridControl*>(t.grid); c && c->EditorWidget())
                 s += QLatin1Char(' ') + name(c->EditorWidget()) + QStringLiteral(" \"") + c->EditorWidget()->property("text").toString() + QLatin1Char('"');
             const QModelIndex current = t.tree ? t.tree->currentIndex() : QModelIndex();
@@ -1414,31 +1440,29 @@ private:
     // field, or last), while the record keeps it in its tag's place.
 
     // The cell an open in-grid editor belongs to (what is typed there is
-    // not the record's yet), as (row, column), the grid's own account of
-    // it.  A fault when an editor is shown and the grid has no cell it
-    // belongs to, when it belongs to another cell than the one the window
-    // edits (the cursor's in the bibliographic grid; the edit cell in
-    // both), when it lies over another cell of the grid, over no cell or
-    // where it shows nothing, or when the authority window's is open on a
-    // row the grid no longer has.
+    // not the record's yet), as (row, column): the cell of the grid's one
+    // edit under way (RecordGrid::Edit()).  A fault when an editor is shown
+    // and the grid's edit has no editor open or no cell, when its cell is
+    // not the cursor's in the bibliographic grid, when the editor lies over
+    // another cell of the grid, over no cell or where it shows nothing, or
+    // when the authority window's is open on a row the grid no longer has.
     static QString OpenEditorCells(const Target& t, QSet<QPair<int, int>>* cells) {
         auto* view = qobject_cast<RecordGridView*>(t.grid);
         auto* table = view ? qobject_cast<RecordGridTableModel*>(view->model()) : nullptr;
         const QList<QWidget*> editors = t.cellEditors ? t.cellEditors() : QList<QWidget*>();
         if (editors.isEmpty() || !table) return {};
         const RecordGrid& g = t.model();
+        const GridEdit& edit = g.Edit();
+        const int row = edit.Row(), col = edit.Col();
         // The authority window's Up from a field's first row moves the text
         // editor onto the root row's content cell.
-        if (t.authority && (g.n_editrow < 1 || g.n_editrow >= g.Rows()))
-            return QStringLiteral("the cell editor is open on row %1 of a grid of %2 rows").arg(g.n_editrow).arg(g.Rows());
-        const int row = g.EditorRow(), col = g.EditorCol();
-        if (row < 1)
-            return QStringLiteral("the cell editor %1 is shown, and the grid has no cell it belongs to").arg(editors.front()->objectName());
+        if (t.authority && (row < 1 || row >= g.Rows()))
+            return QStringLiteral("the cell editor is open on row %1 of a grid of %2 rows").arg(row).arg(g.Rows());
+        if (!edit.EditorOpen() || row < 1 || row >= g.Rows())
+            return QStringLiteral("the cell editor %1 is shown, and the grid's edit has no editor open on a cell").arg(editors.front()->objectName());
         const QString cell = QStringLiteral("row %1 col %2").arg(row).arg(col);
         if (!t.authority && (row != g.Row() || col != g.Col()))
             return QStringLiteral("the cell editor belongs to %1, the cursor stands on row %2 col %3").arg(cell).arg(g.Row()).arg(g.Col());
-        if (row != g.n_editrow || (col != g.n_editcol && !(t.authority && col == 4)))
-            return QStringLiteral("the cell editor belongs to %1, the window edits row %2 col %3").arg(cell).arg(g.n_editrow).arg(g.n_editcol);
         *cells << qMakePair(row, col);
         QWidget* port = view->viewport();
         for (QWidget* e : editors) {
@@ -1496,9 +1520,9 @@ private:
             return !GetRuleValue(marc, f.id, QStringLiteral("guifan_attr")).isEmpty() && same(HideTrailingSubfield7(f.content));
         }
         // In a subfield's data every bar is data: shown as the bar or as the
-        // broken bar.
+        // broken bar (ShowData: the grid's one rule for what it shows).
         QString data = s->subcontent;
-        if (cell == data || DataFromGrid(marc, f.id, cell) == data) return true;
+        if (cell == data || cell == ShowData(marc, f.id, data).shown || DataFromGrid(marc, f.id, cell) == data) return true;
         data.remove(QLatin1Char('\t'));
         if (DataFromGrid(marc, f.id, cell) == data) return true;
         if (marc != QLatin1String("cnmarc") || !f.id.startsWith(QLatin1Char('4')) || !data.contains(QLatin1String("|3")) ||
@@ -2066,7 +2090,7 @@ private:
         const int r = g.Row();
         std::fprintf(stderr, "    active %s popup %p cursor %d,%d edit %d,%d editor %s focus %s waiting %d row: [%s|%s|%s|%s] marks %d%d%d%d node %s current %s\n",
                      QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "-",
-                     static_cast<void*>(QApplication::activePopupWidget()), r, g.Col(), g.n_editrow, g.n_editcol,
+                     static_cast<void*>(QApplication::activePopupWidget()), r, g.Col(), g.Edit().Row(), g.Edit().Col(),
                      qPrintable(editor), f ? f->metaObject()->className() : "-", m_tp->waitingRow(),
                      qPrintable(g.TextMatrix(r, 2)), qPrintable(g.TextMatrix(r, 3)), qPrintable(g.TextMatrix(r, 4)),
                      qPrintable(g.TextMatrix(r, 5).left(30)), g.CellEditMark(r, 2), g.CellEditMark(r, 3),
@@ -2107,6 +2131,7 @@ private:
     std::vector<int> m_answers;               // the answers given since the last event was kept
     const std::vector<int>* m_given = nullptr;  // sending events again: the answers the event was given
     size_t m_givenNext = 0;
+    GridEditWatch m_gridEdits;
 };
 
 // The records the runs edit, one a window and a format.

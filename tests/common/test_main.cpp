@@ -5,6 +5,7 @@
 // fresh temporary BRELMIO_HOME and XDG_CONFIG_HOME, settings store, process
 // state and prompts; after it the window kinds' commands and services are
 // put back as they were and the process-wide dialogs go.
+#include "grid_edit_support.h"
 #include "hang_report.h"
 #include "test_env.h"
 
@@ -91,6 +92,7 @@ public:
         SettingsStore::resetInstance();
         ResetAppState();
         SetPrompts(nullptr);
+        ArmGridEditRefusal();
         m_registries = std::make_unique<WindowRegistries>();
     }
     void OnTestEnd(const testing::TestInfo&) override {

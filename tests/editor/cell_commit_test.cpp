@@ -21,7 +21,7 @@ TEST_F(CellEditTest, FieldContentIsParsedStoredAndRowsRebuilt) {
     EXPECT_EQ(w.SubRows(f200), QStringLiteral("|a,|f"));
     EXPECT_EQ(w.g().TextMatrix(row + 2, 5), QStringLiteral("著者"));
     EXPECT_EQ(w.g().CellEditMark(row, 5), 0);
-    EXPECT_EQ(w.state.flag_changed, 0);
+    EXPECT_EQ(w.g().Edit().changed, 0);
 }
 
 TEST_F(CellEditTest, RefusedContentKeepsTextAndMark) {
@@ -45,7 +45,7 @@ TEST_F(CellEditTest, RefusedContentKeepsTextAndMark) {
         EXPECT_EQ(prompts.messages(), QStringList{QString::fromUtf8(c.message)});
         EXPECT_EQ(w.g().EditText, QString::fromUtf8(c.typed));
         EXPECT_EQ(w.g().CellEditMark(row, 5), 1);
-        EXPECT_EQ(w.state.flag_changed, 1);
+        EXPECT_EQ(w.g().Edit().changed, 1);
         EXPECT_EQ(w.RecordField(QStringLiteral("200"))->content, QStringLiteral("|a旧题名"));
         EXPECT_EQ(w.g().TextMatrix(row, 5), QStringLiteral("|a旧题名"));
 
@@ -54,7 +54,7 @@ TEST_F(CellEditTest, RefusedContentKeepsTextAndMark) {
         w.editing->FinishCellEdit();
         EXPECT_EQ(w.g().TextMatrix(row, 5), QStringLiteral("|a旧题名"));
         EXPECT_EQ(w.g().CellEditMark(row, 5), 0);
-        EXPECT_EQ(w.state.flag_changed, 0);
+        EXPECT_EQ(w.g().Edit().changed, 0);
     }
 }
 

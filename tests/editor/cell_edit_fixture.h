@@ -83,11 +83,11 @@ struct Window {
         grid.SetCursor(row, col);
         grid.n_editrow = row;
         grid.n_editcol = col;
-        state.str_celltext = grid.TextMatrix(row, col);
+        grid.Edit().began = grid.TextMatrix(row, col);
         state.flag_editing = -1;
         grid.EditCell();
         grid.EditText = text;
-        state.flag_changed = 1;
+        grid.Edit().changed = 1;
         grid.SetCellEditMark(row, col, 1);
     }
     // Enter in the cell editor: commit with the editor open.

@@ -40,7 +40,7 @@ protected:
             commits << QStringLiteral("%1,%2").arg(source).arg(show);
             if (commitAnswer == -1) {
                 grid->SetCellEditMark(grid->n_editrow, grid->n_editcol, 0);
-                state.flag_changed = 0;
+                grid->Edit().changed = 0;
             }
             return commitAnswer;
         };
@@ -105,7 +105,7 @@ TEST_F(CellEventsTest, CodeNotOfferedBecomesFirstMemberMarked) {
     events->BeforeEdit(row, 4, cancel);
     EXPECT_EQ(grid->TextMatrix(row, 4), first);
     EXPECT_EQ(grid->CellEditMark(row, 4), 1);
-    EXPECT_EQ(state.flag_changed, 1);
+    EXPECT_EQ(grid->Edit().changed, 1);
 }
 
 TEST_F(CellEventsTest, AuthorityControlledFieldKeepsLinkCodesOut) {
@@ -156,7 +156,7 @@ TEST_F(CellEventsTest, ChangeHandlingComparesTagsAndIndicatorsLoosely) {
         Enter(r, c.col);
         grid->EditText = QString::fromUtf8(c.typed);
         events->ChangeEdit();
-        EXPECT_EQ(state.flag_changed, c.changed);
+        EXPECT_EQ(grid->Edit().changed, c.changed);
         EXPECT_EQ(grid->CellEditMark(r, c.col), c.changed);
     }
     // Content typed into a 928 keeps no line breaks in the cell.
@@ -264,12 +264,12 @@ TEST_F(CellEventsTest, RefusedCommitKeepsCellMarkAndChange) {
         SCOPED_TRACE(key);
         Enter(rA, 5);
         grid->SetCellEditMark(rA, 5, 1);
-        state.flag_changed = 1;
+        grid->Edit().changed = 1;
         int k = key;
         // The refused commit clears them; the key puts them back.
         view->commit = [this](int, int) {
             grid->SetCellEditMark(grid->n_editrow, grid->n_editcol, 0);
-            state.flag_changed = 0;
+            grid->Edit().changed = 0;
             return 0;
         };
         events->KeyDownEdit(rA, 5, k, 0);
@@ -277,22 +277,22 @@ TEST_F(CellEventsTest, RefusedCommitKeepsCellMarkAndChange) {
         EXPECT_EQ(grid->Row(), rA);
         EXPECT_EQ(grid->Col(), 5);
         EXPECT_EQ(grid->CellEditMark(rA, 5), 1);
-        EXPECT_EQ(state.flag_changed, 1);
+        EXPECT_EQ(grid->Edit().changed, 1);
     }
     EXPECT_EQ(reopened, 1) << "Enter reopens the editor on the refused cell";
 
     // Moving away from a marked cell whose silent commit is refused.
     Enter(rA, 5);
-    state.str_celltext = "|a题名";
+    grid->Edit().began = "|a题名";
     grid->SetCellEditMark(rA, 5, 1);
-    state.flag_changed = 1;
+    grid->Edit().changed = 1;
     int cancel = 0;
     events->BeforeRowColChange(rA, 5, rA + 1, 5, cancel);
     EXPECT_EQ(cancel, -1);
     EXPECT_EQ(grid->n_editrow, rA);
     EXPECT_EQ(grid->CellEditMark(rA, 5), 1);
-    EXPECT_EQ(state.flag_changed, 1);
-    EXPECT_EQ(state.str_celltext, "|a题名");
+    EXPECT_EQ(grid->Edit().changed, 1);
+    EXPECT_EQ(grid->Edit().began, "|a题名");
     // An unmarked cell is never committed on a move.
     commits.clear();
     grid->SetCellEditMark(rA, 5, 0);
@@ -381,13 +381,13 @@ TEST_F(CellEventsTest, LeavingCells) {
     EXPECT_TRUE(commits.isEmpty());
     // A change is committed with messages from the stored text.
     Enter(r, 5);
-    state.flag_changed = 1;
+    grid->Edit().changed = 1;
     events->LeaveCell();
     EXPECT_EQ(commits, QStringList({"-1,-1"}));
 
     // An inserted row never typed in goes; n_editrow moves up when it was last.
     const int rows = grid->Rows();
-    const int added = grid->AddItem({"", "", "", "", "", "", ""});
+    const int added = grid->AddItem(GridRowKind::Waiting);
     state.flag_newrow = state.flag_newrowgrid = -1;
     state.n_newrow = added;
     grid->SetCursor(added, 2);
@@ -433,7 +433,7 @@ TEST_F(CellEventsTest, ContentTypingChecksRightsIndicatorsAndRecordsHeading) {
     EXPECT_EQ(k, 'X');
     EXPECT_EQ(grid->CellEditMark(r200, 5), 1);
     // Indicators that break the rules stop the character.
-    grid->SetTextMatrix(r200, 3, "#_");
+    grid->FieldOfRow(r200)->indicator = "  ";
     prompts.clear();
     Enter(r200, 5);
     k = 'X';

@@ -147,12 +147,12 @@ TEST_F(CellEditTest, MovesOnlyUntypedOption) {
             // Untyped, the key moves in both.
             OpenEditor(w, f245, 5);
             EXPECT_FALSE(Press(w, key));
-            EXPECT_NE(std::pair(w.g().n_editrow, w.g().n_editcol), std::pair(row, 5));
+            EXPECT_NE(std::pair(w.g().Edit().Row(), w.g().Edit().Col()), std::pair(row, 5));
             // Typed into, it commits and moves, or is a key of the text.
             OpenEditor(w, f245, 5);
             w.Type(row, 5, QStringLiteral("|aArt|cLee"));
             EXPECT_EQ(Press(w, key), option);
-            EXPECT_EQ(std::pair(w.g().n_editrow, w.g().n_editcol) == std::pair(row, 5), option);
+            EXPECT_EQ(std::pair(w.g().Edit().Row(), w.g().Edit().Col()) == std::pair(row, 5), option);
             EXPECT_EQ(w.RecordField(QStringLiteral("245"))->content,
                       option ? QStringLiteral("|aArt|cKnuth") : QStringLiteral("|aArt|cLee"));
             EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join("; ").toStdString();

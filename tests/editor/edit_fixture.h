@@ -102,7 +102,10 @@ protected:
             row = RowOf(besideNode) + (before ? 0 : 1 + static_cast<int>(besideNode->children.size()));
         }
         const int k = grid->NextNodeNumber();
-        row = grid->AddItem({QString(), QString(), tag, QStringLiteral("__"), QString(), QString()}, row);
+        row = grid->AddItem(GridRowKind::Field, QString(), row);
+        // Not bound yet: the row shows what the add command typed into it.
+        grid->SetTextMatrix(row, 2, tag);
+        grid->SetTextMatrix(row, 3, QStringLiteral("__"));
         grid->SetRowData(row, k);
         return grid->AddNode(root, index, tag, tag, QStringLiteral("add"));
     }

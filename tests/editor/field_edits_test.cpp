@@ -4,6 +4,7 @@
 // authority heading hand-back, calls with nothing or a subfield current, and
 // the subfield modes.
 #include "edit_fixture.h"
+#include "grid_edit_support.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ TEST_F(EditFixture, UpdatingASubfieldBesideAHiddenLinkKeepsTheLink) {
         GridNode* e = SubNode(FieldNode(QStringLiteral("700")), QStringLiteral("|e"));
         ASSERT_NE(e, nullptr);
         Click(e);
-        grid->SetTextMatrix(RowOf(e), 5, text);
+        TypeIntoCell(*grid, RowOf(e), 5, text);
         edits->ApplyFieldEdit(QStringLiteral("update"), QStringLiteral("|e"), 3,
                               RowOf(FieldNode(QStringLiteral("700"))), nullptr, 0);
     };
@@ -124,7 +125,7 @@ TEST_F(EditFixture, UpdatingASubfieldBesideAHiddenLinkKeepsTheLink) {
     // A field-level update keeps the nodes bound to their subfields.
     GridNode* e = SubNode(FieldNode(QStringLiteral("700")), QStringLiteral("|e"));
     Click(FieldNode(QStringLiteral("700")));
-    grid->SetTextMatrix(grid->n_editrow, 5, QStringLiteral("|aSmith|7ba|ecomp.|4aut"));
+    TypeIntoCell(*grid, grid->n_editrow, 5, QStringLiteral("|aSmith|7ba|ecomp.|4aut"));
     edits->ApplyFieldEdit(QStringLiteral("update"), QStringLiteral("700"), 2, 0, nullptr, 0);
     EXPECT_EQ(grid->GetSubfieldPosition(e, QStringLiteral("|e")), 3);
 }
@@ -205,7 +206,7 @@ TEST_F(EditFixture, NothingCurrentChangesNothingAndASubfieldCurrentMeansItsField
     edits->ApplyFieldEdit(QStringLiteral("find"), QStringLiteral("245"), 2, 0, nullptr, 0);
     EXPECT_EQ(state.n_foundfield, 2);
     // The indicators come from the field's row, where a commit puts them.
-    grid->SetTextMatrix(RowOf(FieldNode(QStringLiteral("245"))), 3, QStringLiteral("_0"));
+    TypeIntoCell(*grid, RowOf(FieldNode(QStringLiteral("245"))), 3, QStringLiteral("_0"));
     edits->ApplyFieldEdit(QStringLiteral("updateflag"), QStringLiteral("245"), 2, 0, nullptr, 0);
     EXPECT_EQ(FieldWith(QStringLiteral("245"))->indicator, QStringLiteral(" 0"));
     edits->ApplyFieldEdit(QStringLiteral("delete"), QStringLiteral("245"), 2, 0, nullptr, 0);
@@ -228,8 +229,8 @@ TEST_F(EditFixture, FieldUpdateKeepsIndicatorsAndTrimsByTheRule) {
         SCOPED_TRACE(c.tag);
         GridNode* node = FieldNode(QString::fromUtf8(c.tag));
         Click(node);
-        grid->SetTextMatrix(RowOf(node), 3, QStringLiteral("9_"));  // indicators changed in the grid
-        grid->SetTextMatrix(RowOf(node), 5, QString::fromUtf8(c.text));
+        TypeIntoCell(*grid, RowOf(node), 3, QStringLiteral("9_"));  // indicators changed in the grid
+        TypeIntoCell(*grid, RowOf(node), 5, QString::fromUtf8(c.text));
         const QString storedInd = FieldWith(QString::fromUtf8(c.tag))->indicator;
         edits->ApplyFieldEdit(QStringLiteral("update"), QString::fromUtf8(c.tag), 2, 0, nullptr, 0);
         const field* f = FieldWith(QString::fromUtf8(c.tag));
@@ -251,8 +252,9 @@ TEST_F(EditFixture, NewSubfieldGoesBeforeTheCurrentSubfieldOrLast) {
     GridNode* f245 = FieldNode(QStringLiteral("245"));
     GridNode* c = SubNode(f245, QStringLiteral("|c"));
     Click(c);
-    int row = grid->AddItem({QString(), QString(), QString(), QString(), QStringLiteral("|b"),
-                             QStringLiteral("sub  ")}, RowOf(c));
+    int row = grid->AddItem(GridRowKind::Subfield, QString(), RowOf(c));
+    grid->SetTextMatrix(row, 4, QStringLiteral("|b"));
+    grid->SetTextMatrix(row, 5, QStringLiteral("sub  "));
     grid->SetRowData(row, grid->NextNodeNumber());
     edits->ApplyFieldEdit(QStringLiteral("add"), QStringLiteral("|b"), 3, RowOf(f245), nullptr, 0);
     EXPECT_EQ(FieldWith(QStringLiteral("245"))->content, QStringLiteral("|aTitle|bsub|cBy"));
@@ -266,8 +268,9 @@ TEST_F(EditFixture, NewSubfieldGoesBeforeTheCurrentSubfieldOrLast) {
     GridNode* f700 = FieldNode(QStringLiteral("700"));
     Click(f700);
     row = RowOf(f700) + 1 + static_cast<int>(f700->children.size());
-    row = grid->AddItem({QString(), QString(), QString(), QString(), QStringLiteral("|4"), QStringLiteral("aut")},
-                        row);
+    row = grid->AddItem(GridRowKind::Subfield, QString(), row);
+    grid->SetTextMatrix(row, 4, QStringLiteral("|4"));
+    grid->SetTextMatrix(row, 5, QStringLiteral("aut"));
     grid->SetRowData(row, grid->NextNodeNumber());
     edits->ApplyFieldEdit(QStringLiteral("add"), QStringLiteral("|4"), 3, RowOf(f700), nullptr, 0);
     EXPECT_EQ(FieldWith(QStringLiteral("700"))->content, QStringLiteral("|aSmith|7ba|eed.|4aut"));
@@ -308,7 +311,7 @@ TEST_F(EditFixture, RelatedAndPastedSubfields) {
     GridNode* f245 = FieldNode(QStringLiteral("245"));
     Click(f245);  // another field current: the node argument decides
     grid->SetCursor(RowOf(f245), 5);
-    grid->SetTextMatrix(RowOf(f245), 5, QStringLiteral("NEW  "));
+    TypeIntoCell(*grid, RowOf(f245), 5, QStringLiteral("NEW  "));
     edits->ApplyFieldEdit(QStringLiteral("updaterelate"), QStringLiteral("|a"), 3, RowOf(f920), f920, 0);
     EXPECT_EQ(FieldWith(QStringLiteral("920"))->content, QStringLiteral("|aNEW|bshelf"));
     edits->ApplyFieldEdit(QStringLiteral("addrelate"), QStringLiteral("|c"), 3, RowOf(f920), f920, 0);
@@ -334,7 +337,7 @@ TEST_F(EditFixture, EditsChangeOnlyTheRecordTheModelShows) {
     const QString dump = Dump(orig);
     GridNode* f700 = FieldNode(QStringLiteral("700"));
     Click(SubNode(f700, QStringLiteral("|e")));
-    grid->SetTextMatrix(grid->n_currow, 5, QStringLiteral("ill."));
+    TypeIntoCell(*grid, grid->n_currow, 5, QStringLiteral("ill."));
     grid->SetCursor(grid->n_currow, 5);
     edits->ApplyFieldEdit(QStringLiteral("update"), QStringLiteral("|e"), 3, RowOf(f700), nullptr, 0);
     Click(f700);

@@ -3,6 +3,8 @@
 // field's subfield rows.
 #include "record_grid_fixture.h"
 
+#include "grid_edit_support.h"
+
 #include "platform/runtime_error.h"
 #include "platform/user_prompts.h"
 
@@ -154,7 +156,7 @@ TEST_F(GridRowsTest, RowStatusPaintsAndKeepsAddedRows) {
     EXPECT_EQ(g.n_savedcolor, c.n_addcolor);
 
     // "update" on an added row changes nothing, not even the height.
-    g.SetTextMatrix(row, 5, QString(100, QLatin1Char('x')));
+    TypeIntoCell(g, row, 5, QString(100, QLatin1Char('x')));
     g.SetRowStatus(row, 2, QStringLiteral("update"));
     EXPECT_EQ(g.TextMatrix(row, 6), QStringLiteral("add"));
     EXPECT_EQ(g.RowHeight(row), 300);
@@ -168,7 +170,7 @@ TEST_F(GridRowsTest, RowStatusPaintsAndKeepsAddedRows) {
 
     // A word outside the table paints nothing but refits the height.
     const int other = 2;
-    g.SetTextMatrix(other, 5, QString(100, QLatin1Char('y')));
+    TypeIntoCell(g, other, 5, QString(100, QLatin1Char('y')));
     g.SetRowStatus(other, 2, QStringLiteral("whatever"));
     EXPECT_EQ(g.TextMatrix(other, 6), QStringLiteral("zd"));
     EXPECT_EQ(g.CellBackColor(other, 1), c.n_zdcolor);
@@ -199,13 +201,13 @@ TEST_F(GridRowsTest, FieldRowHeightFromContentLength) {
     } cases[] = {{0, 300}, {31, 300}, {32, 560}, {46, 560}, {62, 840}, {310, 3080}, {317, 3000}, {2000, 3000}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.length);
-        g.SetTextMatrix(2, 5, QString(c.length, QChar(0x4E2D)));  // characters, not display width
+        TypeIntoCell(g, 2, 5, QString(c.length, QChar(0x4E2D)));  // characters, not display width
         g.SetFieldRowHeight(2);
         EXPECT_EQ(g.RowHeight(2), c.height);
     }
     // A content column narrower than one character: one line, no division by zero.
     g.SetColWidth(5, 150);
-    g.SetTextMatrix(2, 5, QStringLiteral("some content"));
+    TypeIntoCell(g, 2, 5, QStringLiteral("some content"));
     g.SetFieldRowHeight(2);
     EXPECT_EQ(g.RowHeight(2), 300);
     // n_editrow past the last row is pulled back.
@@ -219,7 +221,7 @@ TEST_F(GridRowsTest, EditRowHeightAndTheSettingsThatFixIt) {
     // w5 = 6000 / 120 = 50 cells a line, w1 = 2200 / 120 = 18.
     g.n_editrow = 3;
     g.SetCursor(3, 5);
-    g.SetTextMatrix(3, 5, QString(30, QChar(0x4E2D)));  // 60 cells: 1.2 lines
+    TypeIntoCell(g, 3, 5, QString(30, QChar(0x4E2D)));  // 60 cells: 1.2 lines
     g.SetTextMatrix(3, 1, QString(40, QLatin1Char('c')));  // 2.2 lines
     g.SizeEditRow();
     EXPECT_EQ(g.RowHeight(3), 150 + 310 * 3) << "the caption decides";
@@ -240,7 +242,7 @@ TEST_F(GridRowsTest, EditRowHeightAndTheSettingsThatFixIt) {
     EXPECT_TRUE(g.EditorOpen()) << "the editor still opens";
 
     DeleteSetting(app, QStringLiteral("defaultcolheight"));
-    g.SetTextMatrix(3, 5, QStringLiteral("x"));
+    TypeIntoCell(g, 3, 5, QStringLiteral("x"));
     g.SetTextMatrix(3, 1, QStringLiteral("y"));
     g.SizeEditRow();
     EXPECT_EQ(g.RowHeight(3), 777) << "a one-line row keeps its height";
@@ -250,7 +252,7 @@ TEST_F(GridRowsTest, EditRowHeightAndTheSettingsThatFixIt) {
     g.SetRowHeight(3, 0);
     g.SizeEditRow();
     EXPECT_EQ(g.RowHeight(3), -1) << "a folded row unfolds";
-    g.SetTextMatrix(3, 5, QString(600, QLatin1Char('x')));
+    TypeIntoCell(g, 3, 5, QString(600, QLatin1Char('x')));
     g.SizeEditRow();
     EXPECT_EQ(g.RowHeight(3), 3450);
     EXPECT_EQ(RecordGrid::GetDisplayWidth(QStringLiteral("ab中文")), 6);
@@ -314,7 +316,7 @@ TEST_F(GridRowsTest, RowAndNodeLookups) {
     }
 
     // Rows are found through RowData after a row is inserted above.
-    g.AddItem({}, 2);
+    g.AddItem(GridRowKind::Waiting, QString(), 2);
     EXPECT_EQ(g.RowData(2), 0) << "an inserted empty row has no node";
     EXPECT_EQ(g.NodeOfRow(2), nullptr);
     EXPECT_EQ(g.FindNodeRow("u7"), 8);
@@ -348,10 +350,10 @@ TEST_F(GridRowsTest, EditCellTexts) {
         QString committed;
     } codes[] = {{"|a", "a"}, {"A", "A"}, {"a ", "a"}, {"Ab", "A"}, {"|", "|"}, {"", ""}};
     for (const Case& c : codes) {
-        g.SetTextMatrix(4, 4, c.cell);
+        TypeIntoCell(g, 4, 4, c.cell);
         EXPECT_EQ(g.GetEditCellText(4, true), c.committed) << c.cell.toStdString();
     }
-    g.SetTextMatrix(4, 5, QStringLiteral("data"));
+    TypeIntoCell(g, 4, 5, QStringLiteral("data"));
     EXPECT_EQ(g.GetEditCellText(5, true), QStringLiteral("data"));
 
     g.SetCursor(4, 5);

@@ -166,7 +166,7 @@ TEST_F(CataloguerFaults, RefusedIndicatorsAreRefusedOnceWithTheCellOpen) {
     // correction.
     RecordGrid::FieldOfNode(G().NodeOfRow(r))->indicator = QStringLiteral("9 ");
     G().SetCellEditMark(r, 3, 0);
-    w->state.flag_changed = 0;
+    w->state.grid.Edit().changed = 0;
     prompts.clear();
     G().SetCursor(Row("500"), 5);
     ClickCell(r, 5);

@@ -125,7 +125,7 @@ TEST_F(CellEditing, RefusedCommitKeepsCellMarkAndChange) {
         EXPECT_EQ(G().Row(), r200);
         EXPECT_EQ(G().Col(), 5);
         EXPECT_EQ(G().CellEditMark(r200, 5), 1);
-        EXPECT_EQ(w->state.flag_changed, 1);
+        EXPECT_EQ(w->state.grid.Edit().changed, 1);
         ASSERT_TRUE(C()->EditorWidget());
         EXPECT_EQ(C()->EditText(), "新题名");
     }

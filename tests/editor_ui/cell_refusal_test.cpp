@@ -187,38 +187,52 @@ TEST_F(CellRefusal, AcceptedSubfieldCodeByEnterKeepsItAndOpensTheContent) {
     EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('/').toStdString();
 }
 
-// An emptied indicator cell is two empty positions, which the rules of 210
-// (blanks only) refuse; the cell stays open for the correction, and two
-// blanks then go in.
-TEST_F(CellRefusal, EmptiedIndicatorCellIsRefusedUnlessTheRulesAreEmpty) {
-    ASSERT_TRUE(Open("cnmarc", kSummaryLast));
-    ScopedScriptedPrompts prompts;
-    const int r = Row("210");
-    ClickCell(r, 3);
-    auto* line = qobject_cast<QLineEdit*>(C()->EditorWidget());
-    ASSERT_TRUE(line);
-    Press(Qt::Key_End);
-    Press(Qt::Key_Home, Qt::ShiftModifier);
-    Press(Qt::Key_Delete);
-    ASSERT_EQ(line->text(), "");
-    Press(Qt::Key_Return);
-    EXPECT_EQ(prompts.messages(), QStringList{"210指示符输入有误\n指示符1取值范围:UN\n指示符2取值范围:UN\n"});
-    const colfield& rec = w->state.Mcolfield_allRecord;
-    const auto indicators = [&] {
-        for (int i = 1; i <= rec.count(); ++i)
-            if (rec.Item(i).id == "210") return rec.Item(i).indicator;
-        return QString("none");
+// An emptied indicator cell is the field's two blanks, as "__" typed is:
+// one rule for both.  The rules of 210 (blanks only) take them, so the
+// emptied cell goes in as typing two blanks does; those of 200 (a first
+// indicator of 0 or 1) refuse them, the cell staying open for the
+// correction.  Before, the emptied cell was two empty positions, refused
+// where two blanks typed were taken.
+TEST_F(CellRefusal, EmptiedIndicatorsAreTheBlanksTypingThemGives) {
+    struct Case {
+        const char* tag;
+        bool taken;
     };
-    EXPECT_EQ(indicators(), "  ");
-    ASSERT_TRUE(qobject_cast<QLineEdit*>(C()->EditorWidget())) << "the indicator cell stays open";
-    EXPECT_EQ(G().Col(), 3);
-    Press(Qt::Key_Space);
-    Press(Qt::Key_Space);
-    Press(Qt::Key_Return);
-    EXPECT_EQ(prompts.messages().size(), 1);
-    EXPECT_EQ(indicators(), "  ");
-    EXPECT_EQ(G().TextMatrix(r, 3), "__");
-    EXPECT_EQ(G().Col(), 5);
+    for (const Case& c : {Case{"210", true}, Case{"200", false}}) {
+        SCOPED_TRACE(c.tag);
+        for (const bool emptied : {true, false}) {
+            SCOPED_TRACE(emptied ? "emptied" : "two blanks typed");
+            ASSERT_TRUE(Open("cnmarc", kSummaryLast));
+            ScopedScriptedPrompts prompts;
+            const int r = Row(c.tag);
+            const QString before = G().FieldOfRow(r)->indicator;
+            ClickCell(r, 3);
+            auto* line = qobject_cast<QLineEdit*>(C()->EditorWidget());
+            ASSERT_TRUE(line);
+            Press(Qt::Key_End);
+            Press(Qt::Key_Home, Qt::ShiftModifier);
+            Press(Qt::Key_Delete);
+            ASSERT_EQ(line->text(), "");
+            if (!emptied) {
+                Press(Qt::Key_Space);
+                Press(Qt::Key_Space);
+            }
+            Press(Qt::Key_Return);
+            if (c.taken) {
+                EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('/').toStdString();
+                EXPECT_EQ(G().FieldOfRow(r)->indicator, "  ");
+                EXPECT_EQ(G().TextMatrix(r, 3), "__");
+                EXPECT_EQ(G().Col(), 5) << "on to the content";
+            } else {
+                EXPECT_EQ(prompts.messages(),
+                          QStringList{QStringLiteral("%1指示符输入有误\n指示符1取值范围:01\n指示符2取值范围:UN\n").arg(c.tag)});
+                EXPECT_EQ(G().FieldOfRow(r)->indicator, before);
+                ASSERT_TRUE(qobject_cast<QLineEdit*>(C()->EditorWidget())) << "the indicator cell stays open";
+                EXPECT_EQ(G().Col(), 3);
+                Press(Qt::Key_Escape);
+            }
+        }
+    }
 }
 
 // Esc in an open content or indicator cell cancels its edit: the cell shows
@@ -272,7 +286,7 @@ TEST_F(CellRefusal, EscCancelsTheTypedEditAndLeavingCommitsNothing) {
         EXPECT_FALSE(C()->EditorWidget()) << "Esc closes the cell's editor";
         EXPECT_EQ(G().TextMatrix(r, c.col), cellBefore);
         EXPECT_EQ(G().CellEditMark(r, c.col), 0);
-        EXPECT_EQ(w->state.flag_changed, 0);
+        EXPECT_EQ(w->state.grid.Edit().changed, 0);
         EXPECT_EQ(RecordText(), recordBefore);
         EXPECT_EQ(G().TextMatrix(r, 6), statusBefore);
         EXPECT_EQ(G().Row(), r);
@@ -350,7 +364,7 @@ TEST_F(CellRefusal, EscInTheCodeCellOfAStoredSubfieldKeepsItsCode) {
     EXPECT_FALSE(C()->EditorWidget());
     EXPECT_EQ(G().TextMatrix(r, 4), "|c");
     EXPECT_EQ(G().CellEditMark(r, 4), 0);
-    EXPECT_EQ(w->state.flag_changed, 0);
+    EXPECT_EQ(w->state.grid.Edit().changed, 0);
     ClickCell(Row("801"), 5);
     if (C()->EditorWidget()) Press(Qt::Key_Escape);
     EXPECT_EQ(GridText(), gridBefore);

@@ -203,7 +203,7 @@ TEST_F(EditorOpen, RecordCopiesStayApart) {
     const int row200 = g.FindTagRow("200", 2);
     ASSERT_LT(row200, g.Rows());
     MakeNodeCurrent(g, g.NodeOfRow(row200 + 1));
-    g.SetTextMatrix(row200 + 1, 5, "石头记");
+    w->state.str_updatetext = QStringLiteral("石头记");
     w->state.Edits().ApplyFieldEdit("update", "|a", 3, row200, nullptr, 0);
     EXPECT_EQ(g.FieldOfRow(row200)->subfields->Item(1).subcontent, "石头记");
     EXPECT_TRUE(g.TextMatrix(row200, 5).startsWith("|a石头记"));

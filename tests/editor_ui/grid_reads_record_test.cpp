@@ -57,6 +57,14 @@ protected:
         QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
         QApplication::processEvents();
     }
+    // A record of `marc` ("cnmarc" or "usmarc") whose title field (200 or
+    // 245) holds `content`, opened.
+    bool OpenTitleRecord(const char* marc, const QString& content) {
+        const QByteArray bytes = content.toUtf8();
+        if (QLatin1String(marc) == QLatin1String("cnmarc"))
+            return Open(marc, {{"000", "", "nam0 22"}, {"001", "", "012000000001"}, {"200", "1 ", bytes.constData()}}) != nullptr;
+        return Open(marc, {{"000", "", "cam a a"}, {"001", "", "us0000000001"}, {"245", "10", bytes.constData()}}) != nullptr;
+    }
     // The content cell of `row` opened by a click, the caret at its end.
     QLineEdit* OpenAtEnd(int row) {
         ClickCell(row, 5);
@@ -171,14 +179,7 @@ TEST_F(GridReadsRecord, WhatTheRecordHoldsStaysThroughAnEditOfIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.marc);
-        std::vector<celltest::FieldSpec> fields;
-        const QByteArray content = (QStringLiteral("|a") + c.data + (QString::fromUtf8(c.other) + "someone")).toUtf8();
-        if (QLatin1String(c.marc) == QLatin1String("cnmarc")) {
-            fields = {{"000", "", "nam0 22"}, {"001", "", "012000000001"}, {"200", "1 ", content.constData()}};
-        } else {
-            fields = {{"000", "", "cam a a"}, {"001", "", "us0000000001"}, {"245", "10", content.constData()}};
-        }
-        ASSERT_TRUE(Open(c.marc, fields));
+        ASSERT_TRUE(OpenTitleRecord(c.marc, QStringLiteral("|a") + c.data + QString::fromUtf8(c.other) + "someone"));
         ShownBoxes boxes;
         const int row = Row(c.tag, c.code);
         EXPECT_EQ(G().TextMatrix(row, 5), c.shown);
@@ -227,6 +228,90 @@ TEST_F(GridReadsRecord, WhatTheRecordHoldsStaysThroughAnEditOfIt) {
         for (int i = 1; i <= back.count(); ++i)
             if (back.Item(i).id == QLatin1String(c.tag)) found = back.Item(i).subfields->Item(1).subcontent == c.data + "x";
         EXPECT_TRUE(found);
+        CloseWindow();
+    }
+}
+
+// What a cell shows maps back to exactly what the record held.  A MARC 21
+// 245 $a holding the signs themselves ("⟪" "⟫" "⇥": U+27EA, U+27EB,
+// U+21E5) and a CNMARC 200 $a holding "⦃" "⦄" (U+2983, U+2984) and a real
+// broken bar "¦": an edit of the other subfield through the field's row
+// (End, "y", Enter) leaves $a as the record held it, and so does an edit of
+// $a in its own row ("x" typed at its end).  What is typed or pasted is
+// what it looks like: "⇥T" pasted into the field's row is stored as those
+// two characters, no refusal; "¦" typed in a subfield's row is still the
+// way to type a data bar.  The file 保存 writes in UTF-8 holds the signs'
+// own bytes (looked for byte by byte here, not through the program's
+// reader) and no control character, and one in GBK, which holds none of
+// the signs, is refused naming the sign the record holds.  Before, every
+// sign became the control character it stands for on any edit (U+0098,
+// U+009C, a tab; U+0088, U+0089), the GBK save named a character nobody
+// typed, and the record's "¦" became a data bar.
+TEST_F(GridReadsRecord, WhatACellShowsMapsBackToWhatTheRecordHeld) {
+    struct Case {
+        const char* marc;
+        const char* tag;
+        QString held;        // $a in the record
+        const char* other;   // the other subfield of the field
+        QString firstSign;   // the first character GBK cannot hold ($a's first), as the refusal names it
+    };
+    const Case cases[] = {
+        {"usmarc", "245", QStringLiteral("\u27EAThe\u27EB title\u21E5one"), "|c", QStringLiteral("U+27EA")},
+        {"cnmarc", "200", QStringLiteral("\u2983红楼梦\u2984 程甲本\u00A6程乙本"), "|f", QStringLiteral("U+2983")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.marc);
+        const QString other = QString::fromUtf8(c.other);
+        ASSERT_TRUE(OpenTitleRecord(c.marc, QStringLiteral("|a") + c.held + other + QStringLiteral("someone")));
+        ShownBoxes boxes;
+        EXPECT_EQ(G().TextMatrix(Row(c.tag, "|a"), 5), c.held) << "a sign the record holds shows as itself";
+
+        // The other subfield, through the field's row.
+        ASSERT_TRUE(OpenAtEnd(Row(c.tag)));
+        Press(Qt::Key_Y);
+        Press(Qt::Key_Return);
+        EXPECT_EQ(Data(c.tag, "|a"), c.held);
+        EXPECT_EQ(Data(c.tag, other), QStringLiteral("someoney"));
+
+        // $a in its own row.
+        ASSERT_TRUE(OpenAtEnd(Row(c.tag, "|a")));
+        Press(Qt::Key_X);
+        Press(Qt::Key_Return);
+        EXPECT_EQ(Data(c.tag, "|a"), c.held + "x");
+
+        // Pasted into the field's row: the sign and the letter, as they look.
+        QLineEdit* line = OpenAtEnd(Row(c.tag));
+        ASSERT_TRUE(line);
+        QApplication::clipboard()->setText(QStringLiteral("\u21E5T"));
+        PressKey(line, Qt::Key_V, Qt::ControlModifier);
+        Press(Qt::Key_Return);
+        EXPECT_EQ(Data(c.tag, other), QStringLiteral("someoney\u21E5T"));
+        EXPECT_EQ(Data(c.tag, "|a"), c.held + "x");
+
+        // "¦" typed is a data bar.
+        ASSERT_TRUE(OpenAtEnd(Row(c.tag, other)));
+        Type(QStringLiteral("\u00A6z"));
+        Press(Qt::Key_Return);
+        EXPECT_EQ(Data(c.tag, other), QStringLiteral("someoney\u21E5T|z"));
+        EXPECT_EQ(boxes.texts, QStringList());
+        EXPECT_EQ(WindowCheck(), QString());
+
+        // 保存 in UTF-8: the signs' own bytes, no control character.
+        bool ok = false;
+        const QByteArray utf8 =
+            BuildRecordFileBytes(w->state.Mcolfield_allRecord, c.marc, "r.utf", false, RecordFileSettings(), &ok);
+        ASSERT_TRUE(ok);
+        EXPECT_TRUE(utf8.contains(("\x1F" "a" + c.held + "x\x1F").toUtf8()));
+        EXPECT_TRUE(utf8.contains(QStringLiteral("someoney\u21E5T|z").toUtf8()));
+        for (const char* control : {"\xC2\x98", "\xC2\x9C", "\xC2\x88", "\xC2\x89", "\t"})
+            EXPECT_FALSE(utf8.contains(control)) << "control " << QByteArray(control).toHex().constData();
+        // 保存 in GBK: refused, naming the sign the record holds.
+        boxes.texts.clear();
+        const QString gbkFile = QLatin1String(c.marc) == QLatin1String("cnmarc") ? QStringLiteral("r.csl") : QStringLiteral("r.usl");
+        BuildRecordFileBytes(w->state.Mcolfield_allRecord, c.marc, gbkFile, false, RecordFileSettings(), &ok);
+        EXPECT_FALSE(ok);
+        EXPECT_TRUE(boxes.texts.join(" / ").contains(QStringLiteral("字符 “") + c.held.at(0) + QStringLiteral("” ") + c.firstSign))
+            << boxes.texts.join(" / ").toStdString();
         CloseWindow();
     }
 }

@@ -3,6 +3,7 @@
 // table, and the adapters stay consistent through row and node insertions and
 // removals, folding and unfolding.
 #include "../editor/record_grid_fixture.h"
+#include "grid_edit_support.h"
 #include "image_compare.h"
 
 #include "editor/ui/record_grid_views.h"
@@ -88,8 +89,9 @@ TEST_F(RecordGridViewTest, PanesShowTheModelWithoutACopy) {
     EXPECT_EQ(qobject_cast<RecordGridView*>(w.fg3)->GridIndex(3, 1).data(Qt::BackgroundRole).value<QColor>(),
               QColor(0xC0, 0xC0, 0xC0)) << "the zd colour";
 
-    // A change in the model is what the view shows.
-    g.SetTextMatrix(3, 5, QStringLiteral("|aOther"));
+    // A change in the model is what the view shows (an edit under way in
+    // the cell).
+    TypeIntoCell(g, 3, 5, QStringLiteral("|aOther"));
     EXPECT_EQ(Cell(w.fg3, 3, 5), QStringLiteral("|aOther"));
 
     // Folded subfield rows are not shown, field rows have their height, column 6 is hidden.
@@ -207,7 +209,8 @@ TEST_F(RecordGridViewTest, AdaptersStayConsistentThroughChanges) {
     QAbstractItemModelTester treeTester(tree.model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
 
     const int rows = table.model()->rowCount();
-    const int at = g.AddItem({QString(), QStringLiteral("new"), QStringLiteral("650")}, 3);
+    const int at = g.AddItem(GridRowKind::Field, QStringLiteral("new"), 3);
+    g.SetTextMatrix(at, 2, QStringLiteral("650"));  // not bound yet: the row's own text
     EXPECT_EQ(table.model()->rowCount(), rows + 1);
     EXPECT_EQ(Cell(&table, at, 2), QStringLiteral("650"));
     GridNode* added = g.AddNode(g.Root(), 1, QStringLiteral("650"), QStringLiteral("650"), QStringLiteral("add"));
@@ -241,11 +244,11 @@ TEST_F(RecordGridViewTest, AdaptersStayConsistentThroughChanges) {
     GridNode* title = FieldNode("245");
     g.ReloadSubfieldRows(g.FindNodeRow(title->Key()), title);  // folded rows in, in one range
     ExpectTableFollowsGrid(table, g);
-    g.AddItem({QString(), QStringLiteral("new"), QStringLiteral("500")}, 4);
-    g.AddItem({QString(), QStringLiteral("new"), QStringLiteral("504")}, 6);
+    g.SetTextMatrix(g.AddItem(GridRowKind::Field, QStringLiteral("new"), 4), 2, QStringLiteral("500"));
+    g.SetTextMatrix(g.AddItem(GridRowKind::Field, QStringLiteral("new"), 6), 2, QStringLiteral("504"));
     g.SetRowHeight(5, 0);
     ExpectTableFollowsGrid(table, g);
-    g.SetTextMatrix(5, 2, QStringLiteral("folded"));  // a folded row's change shows nothing
+    TypeIntoCell(g, 5, 2, QStringLiteral("folded"));  // a folded row's change shows nothing
     g.SetTextMatrix(6, 2, QStringLiteral("shown"));
     ExpectTableFollowsGrid(table, g);
     ASSERT_TRUE(g.RowHeight(3) == 0 || g.RowHeight(4) == 0 || g.RowHeight(5) == 0);
@@ -311,7 +314,7 @@ TEST_F(RecordGridViewTest, ViewsDrawWhatTheStyleDraws) {
     expectSameAsStyle("drawn again from what was kept");
     g.SetNodeText(name, QStringLiteral("710"), QStringLiteral("710"));
     g.SetNodeImage(name, QStringLiteral("update"));
-    g.SetTextMatrix(g.FindNodeRow(name->Key()), 2, QStringLiteral("710"));
+    TypeIntoCell(g, g.FindNodeRow(name->Key()), 2, QStringLiteral("710"));
     expectSameAsStyle("a node's text and icon changed");
     tree->setFocus();
     expectSameAsStyle("the tree has the focus");

@@ -2,6 +2,7 @@
 // field, and for the whole record.
 #include "editoraids/pinyin_fields.h"
 #include "editoraids_fixture.h"
+#include "grid_edit_support.h"
 #include "platform/user_prompts.h"
 
 #include <QFile>
@@ -24,7 +25,7 @@ TEST_F(PinyinFields, CommittedSourceGetsItsPinyinRightAfterIt) {
 
     // Committed again with a new text (the cell editor holding it): replaced, not added.
     Click(SubNode(f200, "|a"));
-    grid->SetTextMatrix(RowOf(SubNode(f200, "|a")), 5, "2008年北京");
+    TypeIntoCell(*grid, RowOf(SubNode(f200, "|a")), 5, "2008年北京");
     grid->EditText = "2008年北京";
     AddPinyinSubfieldAfterCommit(*window, "200", "|a", 0);
     EXPECT_EQ(Fields()[1], "200 1_ |a重庆银行年鉴|A2008 nian bei jing|f张三");
@@ -55,7 +56,7 @@ TEST_F(PinyinFields, LinkedHeadingsAndCodesWithoutCapitalGetNone) {
     // A code that is not a lower-case letter has no pinyin twin.
     GridNode* f200 = FieldNode("200");
     Click(SubNode(f200, "|a"));
-    grid->SetTextMatrix(RowOf(SubNode(f200, "|a")), 4, "|1");
+    TypeIntoCell(*grid, RowOf(SubNode(f200, "|a")), 4, "|1");
     PinyinLookup py;
     AddPinyinSubfield(*window, py, "702", "|1", -1);
     AddPinyinSubfield(*window, py, "702", "|!", -1);

@@ -328,7 +328,7 @@ TEST_F(CodedFieldsInEditorWindow, NewCnmarcRecordStampsTheEntryDateOnOkOnly) {
     ASSERT_GE(dated.size(), 25);
     dated.replace(0, 8, "20200101");
     ClickCell(row, 1);
-    G().SetTextMatrix(row, 5, dated);
+    w->state.str_updatetext = dated;
     w->state.Edits().ApplyFieldEdit("update", "|a", 3, Row("100"), nullptr, 0);
     ASSERT_EQ(FieldContent(w, "100"), "|a" + dated);
 

@@ -166,7 +166,7 @@ TEST(EditorFormState, EditOperationsOnTheStateChangeOnlyTheWorkingCopy) {
     GridNode* f200 = st.grid.Root()->children.at(2);
     ASSERT_EQ(f200->Tag, "200");
     MakeNodeCurrent(st.grid, f200->children.at(0));
-    st.grid.SetTextMatrix(st.grid.n_currow, 5, "石头记");
+    st.str_updatetext = QStringLiteral("石头记");
     st.Edits().ApplyFieldEdit("update", "|a", 3, st.grid.FindNodeRow(f200->Key()), nullptr, 0);
     EXPECT_EQ(st.Mcolfield_allRecord.Item(3).content, "|a石头记|f曹雪芹");
     MakeNodeCurrent(st.grid, st.grid.Root()->children.at(3));
@@ -319,7 +319,7 @@ TEST(EditorFormState, ResetClearsTheEditingStateAndOwnsNoRecord) {
     st.str_authoritytag = "700";
     st.flag_gridedit = -1;
     st.flag_forediting = 0;
-    st.flag_changed = 1;
+    st.grid.Edit().changed = 1;
     st.flag_editing = -1;
     st.str_editid = "E1";
     st.flag_newrowgrid = -1;
@@ -332,7 +332,7 @@ TEST(EditorFormState, ResetClearsTheEditingStateAndOwnsNoRecord) {
     EXPECT_TRUE(st.str_authoritytag.isEmpty());
     EXPECT_EQ(st.flag_gridedit, 0);
     EXPECT_EQ(st.flag_forediting, -1);
-    EXPECT_EQ(st.flag_changed, 0);
+    EXPECT_EQ(st.grid.Edit().changed, 0);
     EXPECT_EQ(st.flag_editing, 0);
     EXPECT_TRUE(st.str_editid.isEmpty());
     EXPECT_EQ(st.flag_newrowgrid, 0);

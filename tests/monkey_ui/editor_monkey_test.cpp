@@ -270,10 +270,12 @@ TEST_P(EditorMonkeyPlanted, EachKindOfDisagreementIsReported) {
     ASSERT_GT(subRow, fieldRow);
 
     // A cell planted with `text` (in a cell that shows the record, as the
-    // text of an edit that never ended), put back after.
+    // text of an edit that never ended: the grid's edit moved to the cell,
+    // no editor open), put back after.
     const auto cell = [&](int row, int col, const QString& text) {
         const QString was = g.TextMatrix(row, col);
         const bool recorded = g.ShowsRecord(row, col);
+        if (recorded) g.SetEditCell(row, col);
         g.SetTextMatrix(row, col, text);
         return std::function<void()>([&g, row, col, was, recorded] {
             if (recorded) g.DropOwnText(row, col);
@@ -398,6 +400,26 @@ TEST_P(EditorMonkeyPlanted, EachKindOfDisagreementIsReported) {
         {"a field's tree line", [&] { return line(data, QStringLiteral("199")); }, "tree line of field"},
         {"a subfield's tree line", [&] { return line(sub, QStringLiteral("|z")); }, "tree line of subfield"},
         {"the root's tree line", [&] { return line(g.Root(), QStringLiteral("x")); }, "tree line of the root"},
+        // A command that writes record text into a cell, from a queued
+        // call (the grid's refusal is what the check hears of it: the
+        // settle step after the event leaves no trace in the cell).
+        {"a queued write into a data cell no edit is under way on",
+         [&] {
+             QTimer::singleShot(0, [&g, subRow] { g.SetTextMatrix(subRow, 5, QStringLiteral("WRONG")); });
+             for (int i = 0; i < 3; ++i) QApplication::processEvents();
+             return std::function<void()>([] {});
+         },
+         "a write of \"WRONG\" into row \\d+ col 5, which shows the record's .*, was refused"},
+        // The same write into the cell of the edit under way, its editor
+        // closed: the settle step gives the text up, and says so.
+        {"a queued write left in the edit's own cell after its editor closed",
+         [&] {
+             g.SetEditCell(subRow, 5);
+             QTimer::singleShot(0, [&g, subRow] { g.SetTextMatrix(subRow, 5, QStringLiteral("WRONG")); });
+             for (int i = 0; i < 3; ++i) QApplication::processEvents();
+             return std::function<void()>([] {});
+         },
+         "the edit of row \\d+ col 5 left \"WRONG\" in it after its editor closed"},
         {"a saved file holding another record",
          [&] {
              colfield other = rec;
@@ -600,8 +622,7 @@ TEST_P(EditorMonkeyPlanted, EachKindOfDisagreementIsReported) {
     }
     const QRect placed = editor->geometry();
     // Laid over another cell than the one it belongs to (the leader row's
-    // content), or belonging to another cell than the one the window edits:
-    // what is typed there would be stored where nobody sees it.
+    // content): what is typed there would be stored where nobody sees it.
     {
         auto* view = qobject_cast<RecordGridView*>(t.grid);
         ASSERT_TRUE(view);
@@ -609,11 +630,6 @@ TEST_P(EditorMonkeyPlanted, EachKindOfDisagreementIsReported) {
         EXPECT_TRUE(run.Check().contains(QStringLiteral("lies over row %1 col 5, it belongs to row %2 col 5").arg(leaderRow).arg(fieldRow)))
             << run.Check().toStdString();
         editor->setGeometry(placed);
-        const int was = g.n_editrow;
-        g.n_editrow = leaderRow;
-        EXPECT_TRUE(run.Check().startsWith(QStringLiteral("the cell editor belongs to row %1 col 5").arg(fieldRow)))
-            << run.Check().toStdString();
-        g.n_editrow = was;
         EXPECT_EQ(run.Check().toStdString(), "");
     }
     editor->setGeometry(0, 0, 1, 1);
@@ -629,11 +645,15 @@ TEST_P(EditorMonkeyPlanted, EachKindOfDisagreementIsReported) {
     EXPECT_TRUE(run.Check().contains(QLatin1String("is open over no cell of the grid"))) << run.Check().toStdString();
     editor->setGeometry(placed);
     EXPECT_EQ(run.Check().toStdString(), "");
+    // The editor belongs to the grid's one edit: the edit moved to another
+    // cell (or past the grid) closes it, so no editor is left standing over
+    // a cell that is not the one being edited.
+    g.n_editrow = authority ? g.Rows() : leaderRow;
+    QApplication::processEvents();
+    EXPECT_TRUE(t.cellEditors().isEmpty()) << "the editor stays open after the edit moved";
+    EXPECT_EQ(run.Check().toStdString(), "");
+    g.n_editrow = fieldRow;
     if (authority) {
-        const int was = g.n_editrow;
-        g.n_editrow = g.Rows();
-        EXPECT_TRUE(run.Check().startsWith(QLatin1String("the cell editor is open on row"))) << run.Check().toStdString();
-        g.n_editrow = was;
         authority->HideTextEditor();
     } else {
         qobject_cast<RecordGridControl*>(t.grid)->CancelCellEdit();

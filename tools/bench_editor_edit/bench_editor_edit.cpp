@@ -101,10 +101,10 @@ void BM_CommitFieldContent(benchmark::State& state) {
         // The typed text, pending in the cell editor of the content cell.
         g.n_editrow = row;
         g.n_editcol = 5;
-        w.state.str_celltext.clear();
+        g.Edit().began.clear();
         g.EditText = typed[i++ % 2];
         g.SetCellEditMark(row, 5, 1);
-        w.state.flag_changed = 1;
+        g.Edit().changed = 1;
         if (w.CommitCellEdit(0, -1) != -1) ++refused;
         if (state.range(0)) QApplication::processEvents();
     }

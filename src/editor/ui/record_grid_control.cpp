@@ -87,7 +87,7 @@ RecordGridControl::RecordGridControl(RecordGrid& grid, QWidget* parent) : Record
     // row that moved up into its place and its typing would go there.
     connect(adapter(), &QAbstractItemModel::rowsAboutToBeRemoved, this, [this](const QModelIndex&, int first, int last) {
         for (int t = first; m_editor && t <= last; ++t)
-            if (adapter()->GridRowOf(t) == m_editRow) m_editorRowGone = true;
+            if (adapter()->GridRowOf(t) == EditRow()) m_editorRowGone = true;
     });
     connect(adapter(), &QAbstractItemModel::rowsRemoved, this, [this] {
         if (std::exchange(m_editorRowGone, false) && m_editor && !m_opening) CloseCellEditor(false);
@@ -169,7 +169,7 @@ bool RecordGridControl::MoveCursorTo(int row, int col) {
     // to its own row): that editor is done with, its text in the cell as
     // the commit left it, and the move leaves it even for the cell the
     // cursor already stands on.
-    const bool strayEditor = m_editor && (m_editRow != oldRow || m_editCol != oldCol);
+    const bool strayEditor = m_editor && (EditRow() != oldRow || EditCol() != oldCol);
     if (row == oldRow && col == oldCol && !strayEditor) return true;
     if (m_editor) CloseCellEditor(!strayEditor);
     // Leaving the cell may take a row out (an inserted row left empty, or
@@ -223,14 +223,14 @@ void RecordGridControl::OpenEditorWidget() {
     RecordGrid* g = grid();
     const int row = g->Row(), col = g->Col();
     ++m_openCount;
-    m_editRow = row;
-    m_editCol = col;
     // The before-edit handler may have changed the cell (the code cell's
     // default code): the editor starts from what the cell holds now.
     const QString text = g->TextMatrix(row, col);
-    m_cellAtOpen = text;
-    if (!g->EditorOpen()) g->EditCell();  // the model's editor state; reports back here once, ignored
+    // The model's editor, on this cell: the edit is the cell's (it reports
+    // back here once, ignored).
+    if (g->EditorRow() != row || g->EditorCol() != col) g->EditCell();
     g->EditText = text;
+    g->Edit().atOpen = text;
     m_settingText = true;
     if (col == 4) {
         if (!m_combo) {
@@ -299,18 +299,18 @@ void RecordGridControl::OpenEditorWidget() {
     m_editor->setFocus();
 }
 
-void RecordGridControl::SyncEditRow() {
-    // The editor belongs to its row, wherever rows put in or taken out
-    // above it moved it.
-    if (const RecordGrid* g = grid(); g && g->EditorRow() >= 1) m_editRow = g->EditorRow();
-}
+int RecordGridControl::EditRow() const { return grid() ? grid()->Edit().Row() : -1; }
+
+int RecordGridControl::EditCol() const { return grid() ? grid()->Edit().Col() : -1; }
 
 void RecordGridControl::PlaceEditor() {
     emit CellsMoved();
     if (!m_editor || !grid()) return;
-    SyncEditRow();
-    if (m_editRow < 1 || m_editRow >= grid()->Rows()) return;
-    const QRect r = visualRect(GridIndex(m_editRow, m_editCol));
+    // Over the cell it belongs to, wherever rows put in or taken out above
+    // it moved its row.
+    const int row = EditRow();
+    if (row < 1 || row >= grid()->Rows()) return;
+    const QRect r = visualRect(GridIndex(row, EditCol()));
     m_editor->setGeometry(r.adjusted(0, 0, -1, -1));
 }
 
@@ -326,11 +326,10 @@ void RecordGridControl::scrollContentsBy(int dx, int dy) {
 
 void RecordGridControl::CloseCellEditor(bool keep) {
     if (!m_editor) return;
-    SyncEditRow();
     QWidget* editor = m_editor;
     m_editor = nullptr;
     RecordGrid* g = grid();
-    const int row = m_editRow, col = m_editCol;
+    const int row = EditRow(), col = EditCol();
     const bool hadFocus = editor->hasFocus();
     editor->hide();
     if (m_combo && editor == m_combo) m_combo->hidePopup();
@@ -339,7 +338,7 @@ void RecordGridControl::CloseCellEditor(bool keep) {
         // (the cell unchanged since the editor opened, or marked), never
         // over what a commit wrote there in its own form.
         if (keep && row >= 1 && row < g->Rows() &&
-            (g->TextMatrix(row, col) == m_cellAtOpen || g->CellEditMark(row, col) == 1)) {
+            (g->TextMatrix(row, col) == g->Edit().atOpen || g->CellEditMark(row, col) == 1)) {
             // A field's indicators are always two positions.
             const bool indicators = col == 3 && !g->TextMatrix(row, 2).isEmpty() && g->TextMatrix(row, 4).isEmpty();
             g->SetTextMatrix(row, col, indicators ? IndicatorsForDisplay(g->EditText) : g->EditText);
@@ -352,14 +351,13 @@ void RecordGridControl::CloseCellEditor(bool keep) {
 
 void RecordGridControl::CancelCellEdit() {
     if (!m_editor) return;
-    SyncEditRow();
     RecordGrid* g = grid();
-    const int row = m_editRow, col = m_editCol;
+    const int row = EditRow(), col = EditCol();
     if (g && row >= 1 && row < g->Rows()) {
         // What a command committed while the editor stayed open (the cell
         // changed and no longer marked) stays: it is what the record holds.
-        const bool committed = g->TextMatrix(row, col) != m_cellAtOpen && g->CellEditMark(row, col) == 0;
-        if (!committed) g->SetTextMatrix(row, col, m_cellAtOpen);
+        const bool committed = g->TextMatrix(row, col) != g->Edit().atOpen && g->CellEditMark(row, col) == 0;
+        if (!committed) g->SetTextMatrix(row, col, g->Edit().atOpen);
         g->EditText = g->TextMatrix(row, col);
         // Nothing typed since is pending any more.
         g->SetCellEditMark(row, col, 0);
@@ -384,7 +382,7 @@ void RecordGridControl::keyPressEvent(QKeyEvent* event) {
         return;
     }
     event->accept();
-    if (m_editor && QApplication::focusWidget() == this && (m_editRow != g->Row() || m_editCol != g->Col())) {
+    if (m_editor && QApplication::focusWidget() == this && (EditRow() != g->Row() || EditCol() != g->Col())) {
         // A commit moved the cursor on while its editor stayed on the cell
         // it committed (a pinyin subfield added after its source): that
         // editor is done with, its cell as the commit left it.  The key is
@@ -473,7 +471,7 @@ bool RecordGridControl::MoveByGridKey(QKeyEvent* event) {
 bool RecordGridControl::EditorKey(QKeyEvent* event) {
     RecordGrid* g = grid();
     if (!g) return false;
-    const int row = m_editRow, col = m_editCol;
+    const int row = EditRow(), col = EditCol();
     VirtualKey k = VirtualKeyOf(event->key(), event->modifiers(), false, event->text());
     const int before = k.keyCode;
     const int opened = m_openCount;
@@ -528,7 +526,7 @@ bool RecordGridControl::eventFilter(QObject* watched, QEvent* event) {
         }
         if (event->type() == QEvent::InputMethod) {
             int code = vk::ProcessKey;
-            emit KeyDownEdit(m_editRow, m_editCol, code, 0);
+            emit KeyDownEdit(EditRow(), EditCol(), code, 0);
             if (code == 0) return true;
         }
     }

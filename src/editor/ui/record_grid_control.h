@@ -121,8 +121,10 @@ protected:
 
 private:
     void OpenEditorWidget();
-    // m_editRow follows the row the editor belongs to.
-    void SyncEditRow();
+    // The cell the open editor belongs to: the grid's edit's cell
+    // (RecordGrid::Edit()), which follows its row.
+    int EditRow() const;
+    int EditCol() const;
     void PlaceEditor();
     bool EditorKey(QKeyEvent* event);
     bool MoveByGridKey(QKeyEvent* event);
@@ -134,9 +136,7 @@ private:
     QPointer<QComboBox> m_combo;
     QValidator* m_indicatorValidator = nullptr;  // owned by m_line
     QWidget* m_editor = nullptr;  // the open one, or nullptr
-    int m_editRow = -1, m_editCol = -1;
     int m_openCount = 0;  // editors opened so far
-    QString m_cellAtOpen;  // the cell's text when the editor opened
     bool m_settingText = false;
     bool m_opening = false;  // while EditCell opens an editor (the model reports its own EditCell back)
     int m_mouseRow = -1, m_mouseCol = -1;

@@ -301,7 +301,7 @@ void Formbm::Form_Activate() {
     if (state.flag_closing == -1) return;
     // Back in the grid where the cataloguer left it: an edit of the tag,
     // indicator or code cell under the cursor begins from what it shows.
-    const RecordGrid& g = state.grid;
+    RecordGrid& g = state.grid;
     if (g.Row() >= 2) {
         if (g.Col() == 5) fg3_Click();
         else if (g.Col() >= 2 && g.Col() <= 4) state.BeginEdit(g, g.Row(), g.Col());
@@ -336,7 +336,7 @@ bool Formbm::CommitBeforeSave() {
     if (pending) {
         RecordGridControl* gc = GridControl();
         const bool open = gc && gc->EditorVisible();
-        const int changed = state.flag_changed;
+        const int changed = g.Edit().changed;
         if (CommitCellEdit(open ? 0 : -1, -1) == 0) {
             MsgBox(QStringLiteral("记录未保存：当前单元格的修改未通过检查，请改正后再保存。"), vbOKOnly, ProductTitle());
             // The refusal closed the cell's editor: it opens again on the
