@@ -409,6 +409,7 @@ public:
             auto* bib = qobject_cast<Formbm*>(t.window);
             m_claimed.push_back(bib ? bib->state.col_savedrecord : std::nullopt);
         }
+        m_refusedEdits.resize(m_targets.size());
         // The authority window opens in full-screen editing: every other
         // seed starts by choosing the layout with the tree and the strip.
         m_startInStrip = mix == Mix::Wide && qobject_cast<Formgf*>(m_tp->window) && seed % 2 == 0;
@@ -516,8 +517,12 @@ private:
             undelivered = 0;
             lookupOpen = lookupOpen || !LookupWindows().isEmpty();
             if (m_trace) Trace();
-            // A popup the event opened is the next thing the cataloguer deals with.
-            for (int i = 0; i < 3 && QApplication::activePopupWidget(); ++i) AnswerPopup();
+            // A popup the event opened is the next thing the cataloguer deals
+            // with, once it is up in front: the activation the window system
+            // sends for it is handled before it is answered (handled after
+            // it closed, the offscreen platform's took the focus from the
+            // editor its item had just opened, which no desktop does).
+            for (int i = 0; i < 3 && QApplication::activePopupWidget(); ++i) AnswerWhatIsOpen();
             // A message box or popup closed: the window is active again, its
             // focus where it was, as a window manager leaves it (the
             // offscreen platform can leave none, or the closed code list's,
@@ -2219,6 +2224,7 @@ private:
         std::vector<RecordState> records;
         std::vector<std::optional<OpenEdit>> edits;
         int boxes = 0;                // boxes, dialogs and prompts answered before it
+        size_t window = 0;            // the window it was sent to
         bool escape = false;          // it was Esc
         bool enter = false;           // it was Enter
         bool changesRecord = false;   // it ran a command that may change any field
@@ -2310,6 +2316,7 @@ private:
             s.edits.push_back(EditUnderWay(t));
         }
         s.boxes = m_report.dialogs + m_report.prompts;
+        s.window = size_t(m_tp - &m_targets.front());
         return s;
     }
 
@@ -2348,15 +2355,26 @@ private:
         return {};
     }
 
-    QString CheckWhereTypingLanded(const EventStart& start, size_t i) const {
-        if (start.changesRecord) return {};
+    QString CheckWhereTypingLanded(const EventStart& start, size_t i) {
         const Target& t = m_targets[i];
+        const std::optional<OpenEdit> now = EditUnderWay(t);
+        const bool boxes = start.boxes != m_report.dialogs + m_report.prompts;
+        // A box shown while an edit goes on refused it (or asked about it),
+        // whatever the event ran: its text may be given up when it ends.
+        const std::optional<OpenEdit>& edit = start.edits[i];
+        QSet<QPair<int, int>> refused;
+        if (edit && edit->node)
+            for (const TypedCell& c : edit->cells) {
+                const QPair<int, int> cell(edit->nodeNumber, c.col);
+                if (now && now->node == edit->node && now->Typed(c.col) && (boxes || m_refusedEdits[i].contains(cell))) refused.insert(cell);
+            }
+        const QSet<QPair<int, int>> refusedBefore = std::exchange(m_refusedEdits[i], refused);
+        if (start.changesRecord) return {};
         const QString rules = t.model().context().marcType;
         const RecordState& before = start.records[i];
         const RecordState after = RecordStateOf(t.record());
-        const std::optional<OpenEdit>& edit = start.edits[i];
         const QString event = LastEventLine();
-        const auto fault = [&](const QString& what) { return QStringLiteral("after \"%1\": %2").arg(event, what); };
+        const auto fault = [&](const QString& what) { return QStringLiteral("%1 -- after \"%2\"").arg(what, event); };
         // What the rules attach to a commit of the field or subfield.
         const QString tag = edit ? edit->tag : QString();
         const QString code = edit ? edit->code : QString();
@@ -2389,10 +2407,11 @@ private:
                     return fault(QStringLiteral("field %1 was added").arg(a.Describe()));
         }
         if (!edit || !edit->node) return {};
-        const std::optional<OpenEdit> now = EditUnderWay(t);
-        const bool boxes = start.boxes != m_report.dialogs + m_report.prompts;
-        for (const TypedCell& c : edit->cells)
-            if (const QString f = TypedCellFault(t, start, *edit, c, before, after, now, boxes); !f.isEmpty()) return fault(f);
+        for (const TypedCell& c : edit->cells) {
+            const bool refusedEarlier = refusedBefore.contains(QPair<int, int>(edit->nodeNumber, c.col));
+            if (const QString f = TypedCellFault(t, start, *edit, c, before, after, now, boxes || refusedEarlier); !f.isEmpty())
+                return fault(f);
+        }
         return {};
     }
 
@@ -2406,20 +2425,16 @@ private:
         if (a.id != b.id) return QStringLiteral("field %1 became %2, its tag not edited").arg(b.Describe(), a.Describe());
         if (!e.Typed(3) && a.indicator != b.indicator)
             return QStringLiteral("field %1 became %2, its indicators not edited").arg(b.Describe(), a.Describe());
-        const auto others = [&](const FieldState& f) {
-            std::vector<std::pair<QString, QString>> kept;
-            for (const auto& [object, sub] : f.subfields)
-                if (object != e.s && (pinyin.isEmpty() || sub.first != pinyin)) kept.push_back(sub);
-            return kept;
-        };
-        if (others(a) != others(b))
+        const EditedSubfield edited = EditedSubfieldOf(b, a, e.s, pinyin);
+        if (edited.othersAfter != edited.othersBefore)
             return QStringLiteral("field %1 became %2 beyond the %3 edited").arg(b.Describe(), a.Describe(), e.s ? e.code : QStringLiteral("indicators"));
         return {};
     }
 
     // What a cell's typing became once the event was over: stored as typed,
     // or (the record holding it as before) the edit goes on, was refused
-    // with a box, given up by Esc, or nothing was typed.
+    // with a box (`boxes`: in this event or earlier in the edit), given up
+    // by Esc, or nothing was typed.
     QString TypedCellFault(const Target& t, const EventStart& start, const OpenEdit& e, const TypedCell& c,
                            const RecordState& before, const RecordState& after, const std::optional<OpenEdit>& now,
                            bool boxes) const {
@@ -2434,9 +2449,10 @@ private:
         } else if (c.col == 3) {
             value = fa->indicator;
         } else if (e.s) {
-            const auto sub = std::find_if(fa->subfields.begin(), fa->subfields.end(), [&](const auto& s) { return s.first == e.s; });
-            if (sub == fa->subfields.end()) return {};  // the subfield went with its row
-            value = c.col == 4 ? sub->second.first : sub->second.second;
+            const FieldState* fb = StateOfField(before, e.f);
+            const EditedSubfield edited = fb ? EditedSubfieldOf(*fb, *fa, e.s, QString()) : EditedSubfield();
+            if (!edited.after) return {};  // the subfield went with its row
+            value = c.col == 4 ? edited.after->first : edited.after->second;
         } else {
             value = fa->content;
         }
@@ -2444,14 +2460,24 @@ private:
                                   : QStringLiteral("%1's %2").arg(e.tag, c.col == 2 ? QStringLiteral("tag") : c.col == 3 ? QStringLiteral("indicators")
                                                                                                                    : QStringLiteral("content"));
         const bool stored = TypedIsStored(t, e, c, *fa, value);
-        if (start.escape && value != c.held)
+        // Esc and Enter end the edit of the window they were sent to.
+        const bool here = size_t(&t - &m_targets.front()) == start.window;
+        const bool escape = here && start.escape, enter = here && start.enter;
+        if (escape && value != c.held)
             return QStringLiteral("Esc left the edit of %1, and the record holds \"%2\" there, not \"%3\" as before")
                 .arg(where, Printable(value), Printable(c.held));
         if (stored) return {};
         // The edit goes on where its editor stays open on the cell -- but
-        // Enter ends it, whether or not its editor closes.
-        const bool stays = now && now->node == e.node && now->Typed(c.col) && !start.enter;
-        if (value == c.held && (stays || NothingTyped(c) || start.escape || boxes || KeptByRule(t, *fa, c)))
+        // Enter ends it, unless its editor stays open holding what was
+        // typed (nothing of it lost).
+        const auto still = [&]() -> const TypedCell* {
+            if (!now || now->node != e.node) return nullptr;
+            for (const TypedCell& n : now->cells)
+                if (n.col == c.col) return &n;
+            return nullptr;
+        }();
+        const bool stays = still && (!enter || still->typed == c.typed);
+        if (value == c.held && (stays || NothingTyped(c) || escape || boxes || KeptByRule(t, *fa, c)))
             return {};
         if (value == c.held)
             return QStringLiteral("\"%1\" typed into %2 was not stored, the edit ended and the record holds \"%3\" there as before")
@@ -2465,12 +2491,15 @@ private:
         return typed.remove(QLatin1Char('|')).remove(QChar(31)).left(1);
     }
 
+    // Nothing typed that a commit would store: the text the cell showed,
+    // or an emptied tag, code or content (a field has a tag, a subfield a
+    // code, and a field or subfield goes by its own command).
     static bool NothingTyped(const TypedCell& c) {
         switch (c.col) {
-        case 2: return TypedTag(c.typed) == c.held;
+        case 2: return TypedTag(c.typed) == c.held || TypedTag(c.typed).isEmpty();
         case 3: return TypedIndicators(c.typed) == TypedIndicators(c.held);
-        case 4: return QStringLiteral("|") + TypedCode(c.typed) == c.held;
-        default: return c.typed == c.shown;
+        case 4: return QStringLiteral("|") + TypedCode(c.typed) == c.held || TypedCode(c.typed).isEmpty();
+        default: return c.typed == c.shown || c.typed.trimmed().isEmpty();
         }
     }
 
@@ -2509,6 +2538,9 @@ private:
             return trimStart ? TrimBlanks(a) == TrimBlanks(b) : TrimEndBlanks(a) == TrimEndBlanks(b);
         };
         if (e.s) return std::any_of(ways.begin(), ways.end(), [&](const MappedText& m) { return same(m.text, value, true); });
+        // A field's content of less than two characters is no content (the
+        // subfield parse gives the empty text).
+        if (TrimBlanks(typed).size() < 2 && value.isEmpty()) return true;
         // A field without subfields (the leader, a control field): its data.
         if (f.subfields.empty()) return std::any_of(ways.begin(), ways.end(), [&](const MappedText& m) { return same(m.text, value, false); });
         // CNMARC links embed whole fields, bars and all: their text.
@@ -2580,6 +2612,9 @@ private:
     std::vector<int> m_windowRows;        // each window's row of the local database, as the last check found it
     bool m_wrote = false;                 // the last event wrote a file or row holding the driving window's record
     std::optional<EventStart> m_start;    // how the windows stood before the event being sent
+    // Each window's edits under way that a box refused (or asked about):
+    // their rows' node numbers and columns.
+    std::vector<QSet<QPair<int, int>>> m_refusedEdits;
     ShownBoxPrompts m_prompts;
     std::vector<QPointer<EditorFrame>> m_windows;
     bool m_startInStrip = false;

@@ -57,10 +57,12 @@ inline RecordState RecordStateOf(const colfield& rec) {
     for (int i = 1; i <= rec.count(); ++i) {
         const field& f = rec.Item(i);
         FieldState s{&f, f.id, f.indicator, f.content, {}};
+        // The empty placeholder a field keeps where it has no subfield (no
+        // code, no data) is none.
         if (f.subfields)
             for (int k = 1; k <= f.subfields->count(); ++k) {
                 const subfield& sub = f.subfields->Item(k);
-                s.subfields.push_back({&sub, {sub.subid, sub.subcontent}});
+                if (!sub.subid.isEmpty() || !sub.subcontent.isEmpty()) s.subfields.push_back({&sub, {sub.subid, sub.subcontent}});
             }
         state.push_back(std::move(s));
     }
@@ -71,6 +73,41 @@ inline const FieldState* StateOfField(const RecordState& state, const field* f) 
     for (const FieldState& s : state)
         if (s.f == f) return &s;
     return nullptr;
+}
+
+// A subfield edited in a field, and the field's other subfields, before
+// and after an event: the edited one found by its object, or (a commit that
+// made the field's subfields anew) at its place among them; the subfields
+// with the code `skip` (a pinyin subfield a commit adds or rewrites) not
+// counted.
+struct EditedSubfield {
+    std::optional<std::pair<QString, QString>> after;  // its code and data after; none when it went
+    std::vector<std::pair<QString, QString>> othersBefore, othersAfter;
+};
+inline EditedSubfield EditedSubfieldOf(const FieldState& before, const FieldState& after, const subfield* s, const QString& skip) {
+    using Entry = std::pair<const subfield*, std::pair<QString, QString>>;
+    const auto counted = [&](const FieldState& f) {
+        std::vector<Entry> kept;
+        for (const Entry& e : f.subfields)
+            if (skip.isEmpty() || e.second.first != skip) kept.push_back(e);
+        return kept;
+    };
+    const auto placeOf = [&](const std::vector<Entry>& list) {
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i].first == s) return qsizetype(i);
+        return qsizetype(-1);
+    };
+    const std::vector<Entry> b = counted(before), a = counted(after);
+    const qsizetype k = placeOf(b);
+    qsizetype j = placeOf(a);
+    if (j < 0 && k >= 0 && a.size() == b.size()) j = k;
+    EditedSubfield out;
+    if (j >= 0) out.after = a[size_t(j)].second;
+    for (qsizetype i = 0; i < qsizetype(b.size()); ++i)
+        if (i != k) out.othersBefore.push_back(b[size_t(i)].second);
+    for (qsizetype i = 0; i < qsizetype(a.size()); ++i)
+        if (i != j) out.othersAfter.push_back(a[size_t(i)].second);
+    return out;
 }
 
 // ---- How a cell shows what a record holds.

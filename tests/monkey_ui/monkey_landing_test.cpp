@@ -254,14 +254,14 @@ TEST_P(EditorMonkeyLanding, TypingLandsInTheCellItWasTypedInto) {
                  t.record().Item(2).content += QStringLiteral("xy");
                  return false;
              },
-             "after \"[^\"]*Enter[^\"]*\": field 001 .* changed to .*no edit was under way in it"},
+             "^field 001 .* changed to .*no edit was under way in it -- after \"[^\"]*Enter[^\"]*\""},
             {"a field added by the commit", enter, Qt::Key_Return, QEvent::KeyPress,
              [](const monkey::Target& t, field&, subfield&) {
                  colfield& r = t.record();
                  r.append(QStringLiteral("999"), QStringLiteral("  "), QStringLiteral("|axy"), r.marctype, QStringLiteral("nothing"));
                  return false;
              },
-             "after .*: field 999 .* was added"},
+             "^field 999 .* was added -- after "},
             {"another subfield of the field changed by the commit", enter, Qt::Key_Return, QEvent::KeyPress,
              [](const monkey::Target&, field& f, subfield& s) {
                  subfield& other = &f.subfields->Item(1) == &s ? f.subfields->Item(2) : f.subfields->Item(1);
@@ -269,14 +269,14 @@ TEST_P(EditorMonkeyLanding, TypingLandsInTheCellItWasTypedInto) {
                  f.content = f.contentrefresh();
                  return false;
              },
-             "after .*: field \\d{3} .* became .* beyond the \\|\\w edited"},
+             "^field \\d{3} .* became .* beyond the \\|\\w edited -- after "},
             {"the typing stored short of its last letter", enter, Qt::Key_Return, QEvent::KeyRelease,
              [](const monkey::Target&, field& f, subfield& s) {
                  s.subcontent.chop(1);
                  f.content = f.contentrefresh();
                  return false;
              },
-             "after .*: \"[^\"]*xy\" typed into \\d{3} \\|\\w's data is stored as \"[^\"]*x\""},
+             "^\"[^\"]*xy\" typed into \\d{3} \\|\\w's data is stored as \"[^\"]*x\" .* -- after "},
             {"the typing dropped as the edit ends", enter, Qt::Key_Return, QEvent::KeyPress,
              [](const monkey::Target& t, field& f, subfield& s) {
                  // The editor given the text the cell showed before.
@@ -290,14 +290,14 @@ TEST_P(EditorMonkeyLanding, TypingLandsInTheCellItWasTypedInto) {
                  else ADD_FAILURE() << "no editor has the focus";
                  return false;
              },
-             "after .*: \"[^\"]*xy\" typed into \\d{3} \\|\\w's data was not stored, the edit ended"},
+             "^\"[^\"]*xy\" typed into \\d{3} \\|\\w's data was not stored, the edit ended.* -- after "},
             {"Esc storing what it gave up", esc, Qt::Key_Escape, QEvent::KeyPress,
              [](const monkey::Target&, field& f, subfield& s) {
                  s.subcontent += QStringLiteral("xy");
                  f.content = f.contentrefresh();
                  return false;
              },
-             "after .*Esc.*: Esc left the edit of \\d{3} \\|\\w's data, and the record holds"},
+             "^Esc left the edit of \\d{3} \\|\\w's data, and the record holds .* -- after .*Esc"},
         };
         endings.insert(endings.end(), planted.begin(), planted.end());
     } else {
@@ -382,6 +382,28 @@ protected:
         row.marctype = record.marctype;
         return row;
     }
+    // The case's window alone in a frame of the fixture's, and its
+    // bibliographic window (null: the window did not open, or is none).
+    Formbm* OpenBibliographic(const char* caseName) {
+        const std::optional<monkey::Target> opened = OpenAlone(caseName, &m_frame);
+        if (!opened) return nullptr;
+        m_target = *opened;
+        return qobject_cast<Formbm*>(m_target->window);
+    }
+    void TearDown() override {
+        m_target.reset();
+        m_frame.reset();
+        MonkeyWindowFixture::TearDown();
+    }
+    std::unique_ptr<MDIMainForm> m_frame;
+    std::optional<monkey::Target> m_target;
+
+    // The field's first subfield given the data `data` (its content made
+    // anew from its subfields).
+    static void SetFirstData(field& f, const QString& data) {
+        f.subfields->Item(1).subcontent = data;
+        f.content = f.contentrefresh();
+    }
 };
 
 // A save that writes the same bytes again over the window's file is a
@@ -391,12 +413,9 @@ protected:
 // holds, one that takes a record it holds as saved for edited, and a row of
 // another record written over are reported.
 TEST_F(EditorMonkeySaved, WritesAreCountedAndTheWindowsWordIsChecked) {
-    std::unique_ptr<MDIMainForm> frame;
-    const std::optional<monkey::Target> opened = OpenAlone("BibliographicMarc21", &frame);
-    ASSERT_TRUE(opened);
-    const monkey::Target t = *opened;
-    auto* w = qobject_cast<Formbm*>(t.window);
+    Formbm* w = OpenBibliographic("BibliographicMarc21");
     ASSERT_TRUE(w);
+    const monkey::Target t = *m_target;
     // A row of another record, there before the run.
     ASSERT_TRUE(AppState().db_local);
     LocalRecordStore store(*AppState().db_local);
@@ -428,8 +447,7 @@ TEST_F(EditorMonkeySaved, WritesAreCountedAndTheWindowsWordIsChecked) {
 
     // The window says it saved an edit that nothing holds.
     const QString wasNote = note.content;
-    note.subfields->Item(1).subcontent += QLatin1Char('x');
-    note.content = note.contentrefresh();
+    SetFirstData(note, note.subfields->Item(1).subcontent + QLatin1Char('x'));
     NoteRecordSaved(w->state);
     EXPECT_TRUE(run.Check().startsWith(QLatin1String("the window takes its record for saved, and no file or row"))) << run.Check().toStdString();
     note.content = wasNote;
@@ -454,11 +472,60 @@ TEST_F(EditorMonkeySaved, WritesAreCountedAndTheWindowsWordIsChecked) {
     EXPECT_EQ(run.Check().toStdString(), "") << "a new row of the window's record";
     w->state.n_recordid = own;
     EXPECT_EQ(run.Check().toStdString(), "");
-    note.subfields->Item(1).subcontent += QLatin1Char('z');
-    note.content = note.contentrefresh();
+    SetFirstData(note, note.subfields->Item(1).subcontent + QLatin1Char('z'));
     ASSERT_TRUE(store.UpdateOwnRecord(QStringLiteral("1"), own, RowOf(rec).editmarc, QStringLiteral("utf-8"), 0, {}, {}));
     NoteRecordSaved(w->state);
     EXPECT_EQ(run.Check().toStdString(), "") << "the window's own row";
+}
+
+// A window that holds, field for field, the record it opened with, and has
+// saved nothing since, has nothing to lose: it takes its record for
+// unedited, whatever the check last took for saved (here the check began
+// on an edit the window then gave back, as 添加馆藏 and 剪切 of the added
+// field give it back).
+TEST_F(EditorMonkeySaved, TheRecordTheWindowOpenedWithIsNoEdit) {
+    Formbm* w = OpenBibliographic("BibliographicCnmarc");
+    ASSERT_TRUE(w);
+    const monkey::Target t = *m_target;
+    colfield& rec = t.record();
+    field& note = rec.Item(rec.count());
+    ASSERT_EQ(note.id, QStringLiteral("701"));
+    const QString was = note.subfields->Item(1).subcontent;
+    SetFirstData(note, note.subfields->Item(1).subcontent + QLatin1Char('x'));
+    monkey::Run run({t}, 1, RunFolder());
+    SetFirstData(note, was);
+    ASSERT_FALSE(WorkingCopyEdited(w->state));
+    EXPECT_EQ(run.Check().toStdString(), "");
+    // Edited again, the window knows it.
+    SetFirstData(note, note.subfields->Item(1).subcontent + QLatin1Char('y'));
+    ASSERT_TRUE(WorkingCopyEdited(w->state));
+    EXPECT_EQ(run.Check().toStdString(), "") << "an edit the window knows of";
+}
+
+// A popup's item is chosen once the popup is up in front, as a person
+// chooses it: 增加子字段 from the tree's popup leaves a row waiting for its
+// code, and the record as it was.
+TEST_F(EditorMonkeySaved, APopupIsAnsweredOnceItIsUp) {
+    ASSERT_TRUE(OpenBibliographic("BibliographicCnmarc"));
+    const monkey::Target t = *m_target;
+    const monkey::RecordState before = monkey::RecordStateOf(t.record());
+    monkey::Event unfold;
+    unfold.kind = monkey::Event::TreeClick;
+    unfold.text = QStringLiteral("210");
+    unfold.clicks = 2;
+    monkey::Event popup;
+    popup.kind = monkey::Event::TreePopup;
+    popup.text = QStringLiteral("200");
+    // The answers: no Esc (99 of 100), then the second item, 增加子字段.
+    popup.answers = {99, 1};
+    monkey::Run run({t}, 1, RunFolder());
+    const monkey::Report report = run.Replay({unfold, popup});
+    EXPECT_TRUE(report.ok()) << report.Describe().toStdString();
+    ASSERT_EQ(report.popupItems, 1);
+    EXPECT_NE(t.waitingRow(), 0) << "no row waits for its code";
+    const monkey::RecordState after = monkey::RecordStateOf(t.record());
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i) EXPECT_TRUE(after[i].SameAs(before[i])) << after[i].Describe().toStdString();
 }
 
 }  // namespace
