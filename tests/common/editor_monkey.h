@@ -9,13 +9,20 @@
 // message and input box answered by clicking the shown box, every other
 // dialog a button or Esc, all drawn from the same seed.  After each event
 // the run checks that no handler showed an error box (whether it caught the
-// error itself or the application's guard did); that each window shows its
-// record -- every cell of its grid outside the one open cell editor (tag,
-// indicators, content, subfield code and data, the leader row, the cells a
-// row leaves blank), the rows in the tree's order, each line of its tree --
-// and that the open editor shows a cell; that each record writes and reads
-// back as ISO 2709; that what its 保存 would write reads back as the record
-// and the leader row; and that a file a save wrote holds the record.  The
+// error itself or the application's guard did); that what was typed landed
+// where it was typed -- an edit that ended is stored in the field and
+// subfield its editor belonged to as a commit makes it, or was refused with
+// a box or given up, and no other field changed (monkey_landing.h); that
+// each record holds one leader and a non-repeatable tag once; that each
+// window shows its record -- every cell of its grid outside the one open
+// cell editor (tag, indicators, content, subfield code and data, the leader
+// row, the cells a row leaves blank), the rows in the tree's order, each
+// line of its tree -- and that the open editor shows a cell; that each
+// record writes and reads back as ISO 2709; that what its 保存 would write
+// reads back as the record and the leader row; that a file or row of the
+// local database a save wrote holds the record (a row of another record
+// is never written over); and that a window takes its record for saved
+// exactly when it holds what it last saved.  The
 // first fault ends the run and is reported with the seed
 // and the events that led to it; only delivered events are counted and kept,
 // so sending the kept events again gives the same fault.
@@ -48,10 +55,12 @@
 //
 // Used by the window tests (a few seeds) and by tools/monkey_editors (as
 // many seeds and events as asked).  It reports; it asserts nothing itself.
+#include "monkey_landing.h"
 #include "ui_input.h"
 
 #include "app/app_wiring.h"
 #include "authority/authority_editor.h"
+#include "authority/authority_window_commands.h"
 #include "authority/ui/Formgf.h"
 #include "config/record_settings.h"
 #include "editor/cell_commit.h"
@@ -63,6 +72,7 @@
 #include "editor/ui/record_grid_control.h"
 #include "editor/ui/record_grid_views.h"
 #include "editorwindow/editor_open_request.h"
+#include "editorwindow/editor_window_commands.h"
 #include "editorwindow/record_files.h"
 #include "localdb/record_store.h"
 #include "editorwindow/ui/Formbm.h"
@@ -108,6 +118,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSet>
@@ -137,6 +148,8 @@
 #include <random>
 #include <utility>
 
+#include <sys/stat.h>
+
 namespace monkey {
 
 // The window a run drives, reached through what both editor windows have.
@@ -158,6 +171,9 @@ struct Target {
     std::function<RecordFileSettings()> fileSettings;
     // The in-grid editors that may be open over a cell of its grid.
     std::function<QList<QWidget*>()> cellEditors;
+    // Texts another program may leave on the clipboard for this window's
+    // record, besides those every run's may (ClipboardTexts).
+    QStringList clipboardTexts;
 };
 
 inline Target BibliographicTarget(Formbm& w) {
@@ -413,7 +429,11 @@ public:
             m_lastSaved.push_back(t.record());
             m_lastOpened.push_back(OpenedRecord(t));
             m_shownAtOpen.push_back(t.record());
+            m_windowRows.push_back(WindowRow(t));
+            auto* bib = qobject_cast<Formbm*>(t.window);
+            m_claimed.push_back(bib ? bib->state.col_savedrecord : std::nullopt);
         }
+        m_refusedEdits.resize(m_targets.size());
         // The authority window opens in full-screen editing: every other
         // seed starts by choosing the layout with the tree and the strip.
         m_startInStrip = mix == Mix::Wide && qobject_cast<Formgf*>(m_tp->window) && seed % 2 == 0;
@@ -437,17 +457,23 @@ public:
     // The checks run after each event, on every window of the run; empty
     // when all hold.
     QString Check() {
+        // Where the typing of the event just sent landed (nothing when the
+        // check runs without one).
+        const std::optional<EventStart> start = std::exchange(m_start, std::nullopt);
         // A grid's edit that wrote where it was no edit, or left its text.
         if (QString f = m_gridEdits.Take(); !f.isEmpty()) return f;
         // What a save of the driving window wrote (a file, a row of the
         // local database) holds its record; it is what the window has saved.
         const size_t driving = size_t(m_tp - &m_targets.front());
+        m_wrote = false;
         QString saved = CheckWrittenFiles();
         if (saved.isEmpty()) saved = CheckDatabaseRows();
         if (!saved.isEmpty()) return m_targets.size() > 1 ? saved + QStringLiteral(" (window %1)").arg(driving + 1) : saved;
         for (size_t i = 0; i < m_targets.size(); ++i) {
             const Target& t = m_targets[i];
-            QString f = CheckTree(t);
+            QString f = start ? CheckWhereTypingLanded(*start, i) : QString();
+            if (f.isEmpty()) f = RecordHoldsFault(t.record(), t.model().context().marcType);
+            if (f.isEmpty()) f = CheckTree(t);
             if (f.isEmpty()) f = CheckGridAndRecord(t);
             if (f.isEmpty()) f = CheckStrip(t);
             if (f.isEmpty()) f = CheckIso2709(t);
@@ -465,7 +491,8 @@ public:
                     // twice): what it shows is what the window opened with.
                     m_lastSaved[i] = t.record();
                 }
-                f = CheckKnowsChanges(t, m_lastSaved[i]);
+                f = CheckSavedClaim(i, i == driving && m_wrote);
+                if (f.isEmpty()) f = CheckKnowsChanges(t, m_lastSaved[i]);
             }
             if (!f.isEmpty()) return m_targets.size() > 1 ? f + QStringLiteral(" (window %1)").arg(i + 1) : f;
         }
@@ -516,8 +543,12 @@ private:
             undelivered = 0;
             lookupOpen = lookupOpen || !LookupWindows().isEmpty();
             if (m_trace) Trace();
-            // A popup the event opened is the next thing the cataloguer deals with.
-            for (int i = 0; i < 3 && QApplication::activePopupWidget(); ++i) AnswerPopup();
+            // A popup the event opened is the next thing the cataloguer deals
+            // with, once it is up in front: the activation the window system
+            // sends for it is handled before it is answered (handled after
+            // it closed, the offscreen platform's took the focus from the
+            // editor its item had just opened, which no desktop does).
+            for (int i = 0; i < 3 && QApplication::activePopupWidget(); ++i) AnswerWhatIsOpen();
             // A message box or popup closed: the window is active again, its
             // focus where it was, as a window manager leaves it (the
             // offscreen platform can leave none, or the closed code list's,
@@ -748,7 +779,15 @@ private:
             m_givenNext = 0;
         }
         m_landed.clear();
-        if (!Deliver(e)) return false;
+        // How the windows stood before it, for the check after it (a click
+        // a key needed and the key are one event to it).
+        const bool outer = !m_start;
+        if (outer) m_start = StartOfEvent();
+        NoteEventCommand(e);
+        if (!Deliver(e)) {
+            if (outer) m_start.reset();
+            return false;
+        }
         ++m_report.events;
         // Sent again, it lands where it landed when drawn, or the run has
         // drifted (before the windows show it).
@@ -1232,7 +1271,8 @@ private:
                                                        : m_tp->ctrlLetters;
             const QChar letter = letters.at(Pick(letters.size()));
             Event e = KeyEvent(Qt::Key(Qt::Key_A + (letter.unicode() - 'A')), Qt::ControlModifier, QStringLiteral("Ctrl+") + letter);
-            if (letter == QLatin1Char('V') && Chance(60)) e.clip = ClipboardTexts().at(Pick(ClipboardTexts().size()));
+            const QStringList clips = ClipboardTexts() + m_tp->clipboardTexts;
+            if (letter == QLatin1Char('V') && Chance(60)) e.clip = clips.at(Pick(clips.size()));
             return e;
         }
         case Chinese: {  // through the input method
@@ -1331,6 +1371,8 @@ private:
         QAction* a = items.at(AnswerPick(items.size()));
         m_log << QStringLiteral("  (popup -> \"%1\")").arg(a->text());
         ++m_report.popupItems;
+        const QString popupCommand = CommandsOf(*m_tp).PopupCommand(a->objectName());
+        NoteCommand(popupCommand.isEmpty() ? a->objectName() : popupCommand);
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
     }
 
@@ -1696,13 +1738,12 @@ private:
             IndicatorsTyped(w->maskedbox2->text()) != (s ? second : IndicatorsTyped(second)))
             return fault(s ? "code box" : "indicator box", w->maskedbox2->text(), second);
         // The code list, shown while a code is chosen, is that choice's
-        // editor (with the focus, or its list dropped down: the list's
-        // window shown, or still the active window, as a platform without
-        // a window manager leaves it once the list closed, where a desktop
-        // gives the focus back to the list); left, it is hidden.
+        // editor while the choice is under way: the list has the focus or
+        // is dropped down (its list's window shown).  Once the choice ended
+        // it shows the record's code -- however the platform left the
+        // active window when the list closed.
         QWidget* listWindow = w->Combo2->view()->window();
-        const bool listUp = w->Combo2->view()->isVisible() || (listWindow != w->Combo2->window() &&
-                                                               (listWindow->isVisible() || QApplication::activeWindow() == listWindow));
+        const bool listUp = w->Combo2->view()->isVisible() || (listWindow != w->Combo2->window() && listWindow->isVisible());
         if (s && w->Combo2->isVisible() && !w->Combo2->hasFocus() && !listUp &&
             !w->Combo2->currentText().isEmpty() && w->Combo2->currentText() != s->subid)
             return fault("code list", w->Combo2->currentText(), s->subid);
@@ -1902,14 +1943,29 @@ private:
     }
 
     // The record files in the run's folder and the program's templates (保存模板
-    // writes the record over the window's template), and what they hold.
-    QHash<QString, QByteArray> FolderFiles() const {
-        QHash<QString, QByteArray> files;
+    // writes the record over the window's template): what each holds, and
+    // which file it is (a save writes a new file and renames it over the
+    // old one, so a save that writes the same bytes again is seen too).
+    struct FileSeen {
+        QByteArray bytes;
+        quint64 inode = 0;
+        qint64 modified = 0;  // nanoseconds
+        bool operator==(const FileSeen&) const = default;
+    };
+    QHash<QString, FileSeen> FolderFiles() const {
+        QHash<QString, FileSeen> files;
         if (m_folder.isEmpty()) return files;
         const auto add = [&files](const QString& folder, const QString& prefix) {
             for (const QFileInfo& fi : QDir(folder).entryInfoList(QDir::Files)) {
                 QFile file(fi.filePath());
-                if (file.open(QIODevice::ReadOnly)) files.insert(prefix + fi.fileName(), file.readAll());
+                if (!file.open(QIODevice::ReadOnly)) continue;
+                FileSeen seen{file.readAll()};
+                struct stat st {};
+                if (::stat(QFile::encodeName(fi.filePath()).constData(), &st) == 0) {
+                    seen.inode = quint64(st.st_ino);
+                    seen.modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+                }
+                files.insert(prefix + fi.fileName(), seen);
             }
         };
         add(m_folder, QString());
@@ -1920,16 +1976,19 @@ private:
     // A file a save wrote into the run's folder during the last event holds
     // the record of the window the event went to, as it stands after it.
     QString CheckWrittenFiles() {
-        const QHash<QString, QByteArray> now = FolderFiles();
+        const QHash<QString, FileSeen> now = FolderFiles();
         QString fault;
         bool wrote = false;
         for (auto it = now.cbegin(); it != now.cend() && fault.isEmpty(); ++it) {
-            if (m_files.value(it.key()) == it.value() && m_files.contains(it.key())) continue;
-            fault = CheckSavedFile(*m_tp, it.key(), it.value());
+            if (m_files.contains(it.key()) && m_files.value(it.key()) == it.value()) continue;
+            fault = CheckSavedFile(*m_tp, it.key(), it.value().bytes);
             wrote = true;
         }
         m_files = now;
-        if (wrote && fault.isEmpty()) m_lastSaved[size_t(m_tp - &m_targets.front())] = m_tp->record();
+        if (wrote && fault.isEmpty()) {
+            m_lastSaved[size_t(m_tp - &m_targets.front())] = m_tp->record();
+            m_wrote = true;
+        }
         return fault;
     }
 
@@ -1959,20 +2018,34 @@ private:
     }
     // A row the last event added or changed holds the record of the window
     // the event went to, as it stands after it: read back in its character
-    // set, field for field (what a save to a file writes).
+    // set, field for field (what a save to a file writes).  The row it
+    // changed is that window's own (the one its record was stored in
+    // before), or a new one: a row that held another record is never
+    // written over.
     QString CheckDatabaseRows() {
         const QHash<int, DbRow> now = DatabaseRows();
+        const size_t driving = size_t(m_tp - &m_targets.front());
+        const int own = m_windowRows[driving];
         QString fault;
         bool stored = false;
         for (auto it = now.cbegin(); it != now.cend() && fault.isEmpty(); ++it) {
             if (m_dbRows.contains(it.key()) && m_dbRows.value(it.key()) == it.value()) continue;
+            if (m_dbRows.contains(it.key()) && it.key() != own) {
+                fault = QStringLiteral("the local database's row %1 held another record, and it was written over (the window's own row: %2)")
+                            .arg(it.key())
+                            .arg(own ? QString::number(own) : QStringLiteral("none yet"));
+                break;
+            }
             const DbRow& row = it.value();
             const bool proof = !row.checkmarc.isEmpty() && (!m_dbRows.contains(it.key()) || m_dbRows.value(it.key()).checkmarc != row.checkmarc);
             fault = CheckStoredRecord(*m_tp, it.key(), proof ? row.checkmarc : row.editmarc, proof ? row.checklan : row.language);
             stored = true;
         }
         m_dbRows = now;
-        if (stored && fault.isEmpty()) m_lastSaved[size_t(m_tp - &m_targets.front())] = m_tp->record();
+        if (stored && fault.isEmpty()) {
+            m_lastSaved[driving] = m_tp->record();
+            m_wrote = true;
+        }
         return fault;
     }
     static QString CheckStoredRecord(const Target& t, int recordid, QByteArray bytes, const QString& language) {
@@ -1991,7 +2064,11 @@ private:
     //
     // A bibliographic window whose record differs from what it last saved
     // (or opened with) asks about its unsaved edits when it is closed: it
-    // takes its record for edited.
+    // takes its record for edited; one that holds what it last saved does
+    // not ask.  What it last saved is what the check saw written (a file,
+    // however like the last one its bytes are, a row of the local
+    // database); the window's own word that it saved (its saved record) is
+    // taken where a file or row holds that record.
     // The record a bibliographic window last opened (or drew anew), which
     // its edits are counted from; nothing for the authority window.
     static colfield OpenedRecord(const Target& t) {
@@ -2004,10 +2081,58 @@ private:
         auto* w = qobject_cast<Formbm*>(t.window);
         return w && !WorkingCopyEdited(w->state) && SameRecordFields(t.record(), shown);
     }
+    // The local database's row a window's record was stored in (none: 0).
+    static int WindowRow(const Target& t) {
+        auto* w = qobject_cast<Formbm*>(t.window);
+        return w ? w->state.n_recordid : 0;
+    }
+    // The window says it saved its record (its saved record became the one
+    // it holds): a write of the last event (`wrote`), the file it names
+    // or its row of the local database holds the record, and the record is
+    // what it last saved.  A window that says so while nothing holds its
+    // record stored nothing.
+    QString CheckSavedClaim(size_t i, bool wrote) {
+        const Target& t = m_targets[i];
+        auto* w = qobject_cast<Formbm*>(t.window);
+        m_windowRows[i] = WindowRow(t);
+        if (!w) return {};
+        const std::optional<colfield>& claimed = w->state.col_savedrecord;
+        const bool anew = claimed && (!m_claimed[i] || !SameRecordFields(*claimed, *m_claimed[i]));
+        m_claimed[i] = claimed;
+        if (!anew || !SameRecordFields(*claimed, t.record())) return {};
+        if (!wrote && !FileHoldsRecord(t, w->state.str_filename) && !RowHoldsRecord(t, w->state.n_recordid))
+            return QStringLiteral("the window takes its record for saved, and no file or row of the local database holds it "
+                                  "(its file \"%1\", its row %2)")
+                .arg(w->state.str_filename)
+                .arg(w->state.n_recordid);
+        m_lastSaved[i] = t.record();
+        return {};
+    }
+    static bool FileHoldsRecord(const Target& t, const QString& path) {
+        QFile file(path);
+        return !path.isEmpty() && file.open(QIODevice::ReadOnly) && CheckSavedFile(t, path, file.readAll()).isEmpty();
+    }
+    static bool RowHoldsRecord(const Target& t, int recordid) {
+        const QHash<int, DbRow> rows = DatabaseRows();
+        if (recordid == 0 || !rows.contains(recordid)) return false;
+        const DbRow& row = rows.value(recordid);
+        return CheckStoredRecord(t, recordid, row.editmarc, row.language).isEmpty() ||
+               (!row.checkmarc.isEmpty() && CheckStoredRecord(t, recordid, row.checkmarc, row.checklan).isEmpty());
+    }
     static QString CheckKnowsChanges(const Target& t, const colfield& lastSaved) {
         auto* w = qobject_cast<Formbm*>(t.window);
-        if (!w || WorkingCopyEdited(w->state) || SameRecordFields(t.record(), lastSaved)) return {};
-        return QStringLiteral("the window takes its record for saved, and closing would not ask about its edits");
+        if (!w) return {};
+        const bool edited = WorkingCopyEdited(w->state);
+        const bool changed = !SameRecordFields(t.record(), lastSaved);
+        // The window holds, field for field, the record it opened with, and
+        // has saved nothing since: it has nothing to lose.
+        if (!edited && changed && !w->state.col_savedrecord && SameRecordFields(t.record(), w->state.col_origrecord)) return {};
+        if (!edited && changed)
+            return QStringLiteral("the window takes its record for saved, and closing would not ask about its edits");
+        if (edited && !changed)
+            return QStringLiteral("the window takes its record for edited, which it holds as it last saved or opened it, "
+                                  "and closing would ask about edits it does not have");
+        return {};
     }
 
     static QString CheckSavedFile(const Target& t, const QString& name, QByteArray bytes) {
@@ -2081,6 +2206,395 @@ private:
         return {};
     }
 
+    // ---- Where typing lands.
+    //
+    // An edit under way in a window: the row object its editor belongs to
+    // (a field or subfield of the record; none for a row an add inserted
+    // that waits for its tag or code) and, for each cell of it, what the
+    // cataloguer has typed there, what the record held there and how the
+    // cell showed that.  The grid's own editor and the editors the
+    // authority window lays over the grid have one cell; the authority
+    // window's strip a cell for each box typed into (its changed marker).
+    //
+    // After an event that ran no command but those that leave the record to
+    // the edit (keys, clicks on the grid, the tree and the strip, a window
+    // brought to the front; saving, copying, adding a row, the layout), the
+    // record changed only where an edit was under way: the field and
+    // subfield its editor belonged to hold what was typed as a commit makes
+    // it (monkey_landing.h), or what they held when the commit was refused
+    // (a box said why), the edit goes on, nothing was typed, or Esc gave it
+    // up; no other field changed, but for what the rules attach to the
+    // commit (a pinyin subfield of the field; fields a "gc" holdings field or
+    // an "A" subfield derives); a row an add inserted adds one field or
+    // subfield.
+    struct TypedCell {
+        int col = 0;  // 2 tag, 3 indicators, 4 code, 5 content or data
+        QString typed, held, shown;
+    };
+    struct OpenEdit {
+        const GridNode* node = nullptr;  // null: a waiting row
+        int nodeNumber = 0;
+        const field* f = nullptr;  // identities only: never read through after the event
+        const subfield* s = nullptr;
+        QString tag, code;  // the field's tag and the subfield's code as the edit stood
+        std::vector<TypedCell> cells;
+        bool Typed(int col) const {
+            return std::any_of(cells.begin(), cells.end(), [&](const TypedCell& c) { return c.col == col; });
+        }
+    };
+
+    // How the windows stood before an event, and what it ran.
+    struct EventStart {
+        std::vector<RecordState> records;
+        std::vector<std::optional<OpenEdit>> edits;
+        int boxes = 0;                // boxes, dialogs and prompts answered before it
+        size_t window = 0;            // the window it was sent to
+        bool escape = false;          // it was Esc
+        bool enter = false;           // it was Enter
+        bool changesRecord = false;   // it ran a command that may change any field
+        QStringList commands;         // the commands it ran
+    };
+
+    // The text an open editor holds.
+    static QString EditorText(QWidget* w) {
+        if (!w) return {};
+        if (auto* line = qobject_cast<QLineEdit*>(w)) return line->text();
+        if (auto* combo = qobject_cast<QComboBox*>(w)) return combo->currentText();
+        if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) return plain->toPlainText();
+        if (auto* rich = qobject_cast<QTextEdit*>(w)) return rich->toPlainText();
+        if (auto* plain = w->findChild<QPlainTextEdit*>()) return plain->toPlainText();
+        return {};
+    }
+
+    // The edit under way in a window, if any.
+    static std::optional<OpenEdit> EditUnderWay(const Target& t) {
+        RecordGrid& g = t.model();
+        OpenEdit e;
+        const GridNode* n = nullptr;
+        auto* authority = qobject_cast<Formgf*>(t.window);
+        if (authority && authority->frame1 && authority->frame1->isVisible()) {
+            // The strip: the boxes typed into, for the current row (an add
+            // waiting in the boxes has no row yet).
+            const AuthorityEditor& a = *authority->editor;
+            n = a.flag_newrow == -1 ? nullptr : g.node_current;
+            if (n && n->Kind() == 1) return std::nullopt;
+            const bool sub = n ? n->Kind() == 3 : false;
+            if (a.maskedbox1Tag == QLatin1String("1")) e.cells.push_back({2, authority->maskedbox1->text(), {}, {}});
+            if (a.maskedbox2Tag == QLatin1String("1")) e.cells.push_back({sub ? 4 : 3, authority->maskedbox2->text(), {}, {}});
+            if (a.rtx1Tag == QLatin1String("1")) e.cells.push_back({5, authority->rtx1->toPlainText(), {}, {}});
+            if (e.cells.empty()) return std::nullopt;
+        } else {
+            const QList<QWidget*> editors = t.cellEditors ? t.cellEditors() : QList<QWidget*>();
+            const int row = g.EditorRow(), col = g.EditorCol();
+            if (editors.isEmpty() || row < 1 || row >= g.Rows() || col < 2 || col > 5) return std::nullopt;
+            QWidget* editor = editors.front();
+            if (authority) editor = col == 4 && authority->Combo1->isVisible() ? static_cast<QWidget*>(authority->Combo1) : authority->Pictext;
+            e.cells.push_back({col, EditorText(editor), {}, {}});
+            n = g.NodeOfRow(row);
+        }
+        if (!n) return e;  // a waiting row
+        e.node = n;
+        e.nodeNumber = n->number;
+        e.f = g.LiveField(n);
+        e.s = n->Kind() == 3 ? g.LiveSubfield(n) : nullptr;
+        if (!e.f || (n->Kind() == 3 && !e.s)) return std::nullopt;  // bound to nothing the record holds
+        e.tag = e.f->id;
+        e.code = e.s ? e.s->subid : QString();
+        for (TypedCell& c : e.cells) {
+            switch (c.col) {
+            case 2: c.held = e.f->id; break;
+            case 3: c.held = e.f->indicator; break;
+            case 4: c.held = e.code; break;
+            default: c.held = e.s ? e.s->subcontent : e.f->content; break;
+            }
+            c.shown = g.RecordCellText(*n, c.col);
+        }
+        return e;
+    }
+
+    static const EditorCommandTable& CommandsOf(const Target& t) {
+        return t.authority ? AuthorityEditorCommands() : BibliographicEditorCommands();
+    }
+
+    // Commands that change nothing in the record but through the edit under
+    // way (which they commit first): saving, copying, adding a row that
+    // waits for its tag or code, the layout and the checks' reports.
+    static bool LeavesRecordToTheEdit(const QString& command) {
+        static const QStringList kCommands = {
+            QStringLiteral("mnusaveas1"),       QStringLiteral("mnusaveas2"),        QStringLiteral("mnuFileSave"),
+            QStringLiteral("mnuFileSaveAs"),    QStringLiteral("mnusavetodb"),       QStringLiteral("savetodb"),
+            QStringLiteral("mnutemplatesave"),  QStringLiteral("mnusaveastemplate"), QStringLiteral("mnumodulesave"),
+            QStringLiteral("mnumodulesaveas"),  QStringLiteral("mnuEditCopy"),       QStringLiteral("pop_addzd"),
+            QStringLiteral("pop_addsubzd"),     QStringLiteral("mnuEditInsertWord"), QStringLiteral("mnuEditInsertSubword"),
+            QStringLiteral("mnuspansubfields"), QStringLiteral("mnufullscreen"),     QStringLiteral("mnusavecolwidth"),
+            QStringLiteral("mnuCascade"),       QStringLiteral("mnutile"),           QStringLiteral("mnuarrange"),
+            QStringLiteral("mnuabout"),         QStringLiteral("mnuCheckData"),      QStringLiteral("mnucheckmarc"),
+        };
+        return kCommands.contains(command);
+    }
+
+    EventStart StartOfEvent() const {
+        EventStart s;
+        for (const Target& t : m_targets) {
+            s.records.push_back(RecordStateOf(t.record()));
+            s.edits.push_back(EditUnderWay(t));
+        }
+        s.boxes = m_report.dialogs + m_report.prompts;
+        s.window = size_t(m_tp - &m_targets.front());
+        return s;
+    }
+
+    // The command an event runs (a popup's item is noted when chosen).
+    void NoteEventCommand(const Event& e) {
+        if (!m_start) return;
+        const EditorCommandTable& table = CommandsOf(*m_tp);
+        switch (e.kind) {
+        case Event::Key:
+            if (e.key == Qt::Key_Escape && !e.mods) m_start->escape = true;
+            if (e.key == Qt::Key_Return && !e.mods) m_start->enter = true;
+            if ((e.mods & Qt::ControlModifier) && e.key != Qt::Key_Home && e.key != Qt::Key_End) {
+                const QChar letter = e.text.isEmpty() ? QChar() : e.text.back();
+                QString command = table.CtrlKeyCommand(letter, true);
+                if (letter == QLatin1Char('C')) command = QStringLiteral("mnuEditCopy");
+                NoteCommand(command.isEmpty() ? e.text : command);
+            } else if (e.mods & Qt::AltModifier) {
+                NoteCommand(e.text);
+            }
+            break;
+        case Event::MenuItem: NoteCommand(e.text); break;
+        case Event::ToolKey: NoteCommand(table.ToolbarCommand(e.text)); break;
+        default: break;
+        }
+    }
+    void NoteCommand(const QString& command) {
+        if (!m_start) return;
+        m_start->commands << command;
+        if (!LeavesRecordToTheEdit(command)) m_start->changesRecord = true;
+    }
+
+    // The line the last event logged.
+    QString LastEventLine() const {
+        for (qsizetype i = m_log.size() - 1; i >= 0; --i)
+            if (!m_log.at(i).startsWith(QLatin1String("  ("))) return m_log.at(i);
+        return {};
+    }
+
+    QString CheckWhereTypingLanded(const EventStart& start, size_t i) {
+        const Target& t = m_targets[i];
+        const std::optional<OpenEdit> now = EditUnderWay(t);
+        const bool boxes = start.boxes != m_report.dialogs + m_report.prompts;
+        // A box shown while an edit goes on refused it (or asked about it),
+        // whatever the event ran: its text may be given up when it ends.
+        const std::optional<OpenEdit>& edit = start.edits[i];
+        QSet<QPair<int, int>> refused;
+        if (edit && edit->node)
+            for (const TypedCell& c : edit->cells) {
+                const QPair<int, int> cell(edit->nodeNumber, c.col);
+                if (now && now->node == edit->node && now->Typed(c.col) && (boxes || m_refusedEdits[i].contains(cell))) refused.insert(cell);
+            }
+        const QSet<QPair<int, int>> refusedBefore = std::exchange(m_refusedEdits[i], refused);
+        if (start.changesRecord) return {};
+        const QString rules = t.model().context().marcType;
+        const RecordState& before = start.records[i];
+        const RecordState after = RecordStateOf(t.record());
+        const QString event = LastEventLine();
+        const auto fault = [&](const QString& what) { return QStringLiteral("%1 -- after \"%2\"").arg(what, event); };
+        // What the rules attach to a commit of the field or subfield.
+        const QString tag = edit ? edit->tag : QString();
+        const QString code = edit ? edit->code : QString();
+        const QString codeFlag = code.isEmpty() ? QString() : GetRuleValue(rules, tag, QStringLiteral("specialflag"), code);
+        const bool derives = edit && (GetRuleValue(rules, tag, QStringLiteral("specialflag")) == QLatin1String("gc") ||
+                                      codeFlag == QLatin1String("A"));
+        const QString pinyin = codeFlag == QLatin1String("P") && code.size() == 2 ? QStringLiteral("|") + code.at(1).toUpper() : QString();
+        const bool waiting = edit && !edit->node;
+        const bool tagTyped = edit && edit->Typed(2);
+        if (!derives) {
+            int added = 0, changedOther = 0;
+            for (const FieldState& b : before) {
+                const FieldState* a = StateOfField(after, b.f);
+                const bool own = edit && b.f == edit->f;
+                if (!a) {
+                    if (own && tagTyped) continue;  // a new tag: its field may be made anew
+                    return fault(QStringLiteral("field %1 went").arg(b.Describe()));
+                }
+                if (own) {
+                    if (const QString f = OwnFieldFault(b, *a, *edit, pinyin); !f.isEmpty()) return fault(f);
+                    continue;
+                }
+                if (a->SameAs(b)) continue;
+                // The field a waiting subfield row was added to.
+                if (waiting && changedOther++ == 0) continue;
+                return fault(QStringLiteral("field %1 changed to %2, and no edit was under way in it").arg(b.Describe(), a->Describe()));
+            }
+            for (const FieldState& a : after)
+                if (!StateOfField(before, a.f) && !((waiting || tagTyped) && added++ == 0))
+                    return fault(QStringLiteral("field %1 was added").arg(a.Describe()));
+        }
+        if (!edit || !edit->node) return {};
+        for (const TypedCell& c : edit->cells) {
+            const bool refusedEarlier = refusedBefore.contains(QPair<int, int>(edit->nodeNumber, c.col));
+            if (const QString f = TypedCellFault(t, start, *edit, c, before, after, now, boxes || refusedEarlier); !f.isEmpty())
+                return fault(f);
+        }
+        return {};
+    }
+
+    // The edited field's parts the edit does not reach are as they were: a
+    // subfield's edit leaves the field's tag, indicators and other
+    // subfields (but the pinyin one its rule makes); an indicators' edit
+    // its tag and subfields.  A tag or the whole content typed may change
+    // anything in it.
+    static QString OwnFieldFault(const FieldState& b, const FieldState& a, const OpenEdit& e, const QString& pinyin) {
+        if (e.Typed(2) || (e.Typed(5) && !e.s)) return {};
+        if (a.id != b.id) return QStringLiteral("field %1 became %2, its tag not edited").arg(b.Describe(), a.Describe());
+        if (!e.Typed(3) && a.indicator != b.indicator)
+            return QStringLiteral("field %1 became %2, its indicators not edited").arg(b.Describe(), a.Describe());
+        const EditedSubfield edited = EditedSubfieldOf(b, a, e.s, pinyin);
+        if (edited.othersAfter != edited.othersBefore)
+            return QStringLiteral("field %1 became %2 beyond the %3 edited").arg(b.Describe(), a.Describe(), e.s ? e.code : QStringLiteral("indicators"));
+        return {};
+    }
+
+    // What a cell's typing became once the event was over: stored as typed,
+    // or (the record holding it as before) the edit goes on, was refused
+    // with a box (`boxes`: in this event or earlier in the edit), given up
+    // by Esc, or nothing was typed.
+    QString TypedCellFault(const Target& t, const EventStart& start, const OpenEdit& e, const TypedCell& c,
+                           const RecordState& before, const RecordState& after, const std::optional<OpenEdit>& now,
+                           bool boxes) const {
+        const FieldState* fa = StateOfField(after, e.f);
+        if (!fa && c.col == 2)  // a new tag: the field made anew, the one the event added
+            for (const FieldState& a : after)
+                if (!StateOfField(before, a.f)) fa = &a;
+        if (!fa) return {};  // the field went with its row: nothing to compare
+        QString value;
+        if (c.col == 2) {
+            value = fa->id;
+        } else if (c.col == 3) {
+            value = fa->indicator;
+        } else if (e.s) {
+            const FieldState* fb = StateOfField(before, e.f);
+            const EditedSubfield edited = fb ? EditedSubfieldOf(*fb, *fa, e.s, QString()) : EditedSubfield();
+            if (!edited.after) return {};  // the subfield went with its row
+            value = c.col == 4 ? edited.after->first : edited.after->second;
+        } else {
+            value = fa->content;
+        }
+        const QString where = e.s ? QStringLiteral("%1 %2's %3").arg(e.tag, e.code, c.col == 4 ? QStringLiteral("code") : QStringLiteral("data"))
+                                  : QStringLiteral("%1's %2").arg(e.tag, c.col == 2 ? QStringLiteral("tag") : c.col == 3 ? QStringLiteral("indicators")
+                                                                                                                   : QStringLiteral("content"));
+        const bool stored = TypedIsStored(t, e, c, *fa, value);
+        // Esc and Enter end the edit of the window they were sent to.
+        const bool here = size_t(&t - &m_targets.front()) == start.window;
+        const bool escape = here && start.escape, enter = here && start.enter;
+        if (escape && value != c.held)
+            return QStringLiteral("Esc left the edit of %1, and the record holds \"%2\" there, not \"%3\" as before")
+                .arg(where, Printable(value), Printable(c.held));
+        if (stored) return {};
+        // The edit goes on where its editor stays open on the cell -- but
+        // Enter ends it, unless its editor stays open holding what was
+        // typed (nothing of it lost).
+        const auto still = [&]() -> const TypedCell* {
+            if (!now || now->node != e.node) return nullptr;
+            for (const TypedCell& n : now->cells)
+                if (n.col == c.col) return &n;
+            return nullptr;
+        }();
+        const bool stays = still && (!enter || still->typed == c.typed);
+        if (value == c.held && (stays || NothingTyped(c) || escape || boxes || KeptByRule(t, *fa, c)))
+            return {};
+        if (value == c.held)
+            return QStringLiteral("\"%1\" typed into %2 was not stored, the edit ended and the record holds \"%3\" there as before")
+                .arg(Printable(c.typed), where, Printable(value));
+        return QStringLiteral("\"%1\" typed into %2 is stored as \"%3\" (it held \"%4\")")
+            .arg(Printable(c.typed), where, Printable(value), Printable(c.held));
+    }
+
+    static QString TypedTag(QString typed) { return typed.remove(QLatin1Char(' ')).remove(QLatin1Char('_')); }
+    static QString TypedCode(QString typed) {
+        return typed.remove(QLatin1Char('|')).remove(QChar(31)).left(1);
+    }
+
+    // Nothing typed that a commit would store: the text the cell showed,
+    // or an emptied tag, code or content (a field has a tag, a subfield a
+    // code, and a field or subfield goes by its own command).
+    static bool NothingTyped(const TypedCell& c) {
+        switch (c.col) {
+        case 2: return TypedTag(c.typed) == c.held || TypedTag(c.typed).isEmpty();
+        case 3: return TypedIndicators(c.typed) == TypedIndicators(c.held);
+        case 4: return QStringLiteral("|") + TypedCode(c.typed) == c.held || TypedCode(c.typed).isEmpty();
+        default: return c.typed == c.shown || c.typed.trimmed().isEmpty();
+        }
+    }
+
+    // What a commit keeps as the record held it, whatever was typed: the
+    // indicators of a field that has none (a control field), what a linked
+    // heading's authority record gave it.
+    static bool KeptByRule(const Target& t, const FieldState& f, const TypedCell& c) {
+        const QString rules = t.model().context().marcType;
+        if (c.col == 3) return f.subfields.empty() || IsTrueText(GetRuleValue(rules, f.id, QStringLiteral("nosubfieldflag")));
+        const QString marker = LinkMarker(t.marcType());
+        return c.col == 5 && !marker.isEmpty() && f.content.contains(marker);
+    }
+
+    // Whether the record's `value` in the cell is what the typing there
+    // becomes (monkey_landing.h): blanks at the ends of a subfield's data
+    // and of a field's content are the trimming rules' to keep or drop.
+    static bool TypedIsStored(const Target& t, const OpenEdit& e, const TypedCell& c, const FieldState& f, const QString& value) {
+        switch (c.col) {
+        case 2: return TypedTag(c.typed) == value;
+        case 3: return TypedIndicators(c.typed) == value.leftJustified(2, QLatin1Char(' '));
+        case 4: return QStringLiteral("|") + TypedCode(c.typed) == value;
+        default: break;
+        }
+        const QString rules = t.model().context().marcType;
+        QString typed = c.typed;
+        // A line's end copied with it only ends the text.
+        while (typed.endsWith(QLatin1Char('\n')) || typed.endsWith(QLatin1Char('\r'))) typed.chop(1);
+        const bool bars = DataBarsShownBroken(rules, f.id);
+        bool aligned = false;
+        const std::vector<MappedText> ways = RecordCharacters(typed, c.held, c.shown, bars, &aligned);
+        // Without a cell that showed the record character for character,
+        // the record's text is compared as a cell shows it.
+        const auto same = [&](const QString& typedText, const QString& stored, bool trimStart) {
+            const QString a = aligned ? typedText : ShownData(typedText, bars);
+            const QString b = aligned ? stored : ShownData(stored, bars);
+            return trimStart ? TrimBlanks(a) == TrimBlanks(b) : TrimEndBlanks(a) == TrimEndBlanks(b);
+        };
+        if (e.s) return std::any_of(ways.begin(), ways.end(), [&](const MappedText& m) { return same(m.text, value, true); });
+        // A field's content of less than two characters is no content (the
+        // subfield parse gives the empty text).
+        if (TrimBlanks(typed).size() < 2 && value.isEmpty()) return true;
+        // A field without subfields (the leader, a control field): its data.
+        if (f.subfields.empty()) return std::any_of(ways.begin(), ways.end(), [&](const MappedText& m) { return same(m.text, value, false); });
+        // CNMARC links embed whole fields, bars and all: their text.
+        if (!bars) return std::any_of(ways.begin(), ways.end(), [&](const MappedText& m) { return same(m.text, value, true); });
+        std::vector<TypedSubfield> stored;
+        for (const auto& sub : f.subfields)
+            if (!sub.second.first.isEmpty()) stored.push_back(sub.second);
+        // A heading under authority control drops the link subfields typed
+        // (and keeps its $7 out of sight); 099 $a keeps the union catalogue's.
+        const bool controlled = !t.authority && !GetRuleValue(rules, f.id, QStringLiteral("guifan_attr")).isEmpty();
+        const auto kept = [&](std::vector<TypedSubfield> subs) {
+            static const QStringList kLinks = {QStringLiteral("|0"), QStringLiteral("|3"), QStringLiteral("|7")};
+            if (controlled) subs.erase(std::remove_if(subs.begin(), subs.end(), [](const TypedSubfield& s) { return kLinks.contains(s.first); }), subs.end());
+            return subs;
+        };
+        const std::vector<TypedSubfield> held = kept(stored);
+        for (const MappedText& m : ways) {
+            const std::optional<std::vector<TypedSubfield>> split = SplitSubfields(m, typed);
+            if (!split) continue;
+            const std::vector<TypedSubfield> typedSubs = kept(*split);
+            if (typedSubs.size() != held.size()) continue;
+            bool all = true;
+            for (size_t k = 0; all && k < held.size(); ++k)
+                all = typedSubs[k].first == held[k].first &&
+                      ((f.id == QLatin1String("099") && held[k].first == QLatin1String("|a")) || same(typedSubs[k].second, held[k].second, true));
+            if (all) return true;
+        }
+        return false;
+    }
+
     void Trace() {
         RecordGrid& g = m_tp->model();
         QWidget* f = QApplication::focusWidget();
@@ -2113,11 +2627,18 @@ private:
     QStringList m_log;
     QString m_errorBox;  // the first error box shown
     QString m_folder;    // where the run's saves write their files
-    QHash<QString, QByteArray> m_files;  // the files there, as the last check found them
+    QHash<QString, FileSeen> m_files;    // the files there, as the last check found them
     QHash<int, DbRow> m_dbRows;          // the local database's rows, as the last check found them
     std::vector<colfield> m_lastSaved;   // each window's record as it last saved it (or opened)
     std::vector<colfield> m_lastOpened;  // each window's record as it last opened one
     std::vector<colfield> m_shownAtOpen;  // each window's record as it showed it right after that
+    std::vector<std::optional<colfield>> m_claimed;  // each window's own saved record, as the last check found it
+    std::vector<int> m_windowRows;        // each window's row of the local database, as the last check found it
+    bool m_wrote = false;                 // the last event wrote a file or row holding the driving window's record
+    std::optional<EventStart> m_start;    // how the windows stood before the event being sent
+    // Each window's edits under way that a box refused (or asked about):
+    // their rows' node numbers and columns.
+    std::vector<QSet<QPair<int, int>>> m_refusedEdits;
     ShownBoxPrompts m_prompts;
     std::vector<QPointer<EditorFrame>> m_windows;
     bool m_startInStrip = false;
@@ -2134,7 +2655,16 @@ private:
     GridEditWatch m_gridEdits;
 };
 
-// The records the runs edit, one a window and a format.
+// The records the runs edit, one a window and a format, and each format
+// again with what real records hold and a cell shows by a sign or form of
+// its own: a TAB, the non-sort marks (MARC-8's in MARC 21, UNIMARC's in
+// CNMARC), the signs themselves as real characters, a "|" in a subfield's
+// data (the fill character of coded data; the bibliographic records only:
+// the authority window, loading a record, takes such a bar for a
+// subfield's) and a real broken bar.  A field's content is written with "|"
+// before each subfield code; one that begins with the exchange format's
+// delimiter (U+001F) has that before each code instead, and its data may
+// hold bars.
 struct FieldSpec {
     const char* tag;
     const char* indicators;
@@ -2146,7 +2676,21 @@ struct Case {
     bool authority;  // the authority window, else the bibliographic editor
     const char* marc;
     std::vector<FieldSpec> fields;
+    // Texts another program may leave on the clipboard, besides those of
+    // every case (ClipboardTexts): what the record's own signs look like.
+    QStringList clipboard;
 };
+
+// Texts with the characters the records with signs hold, typed as they
+// look: the signs, a broken bar (a data bar typed), control characters (a
+// TAB, the non-sort marks: refused when pasted).
+inline QStringList SignClipboardTexts() {
+    return {
+        QStringLiteral("\u27EA书名\u27EB"), QStringLiteral("\u21E5T"),          QStringLiteral("\u2983题名\u2984"),
+        QStringLiteral("x\u00A6y"),         QStringLiteral("|ax\u00A6y|bz"),    QStringLiteral("a\tb"),
+        QStringLiteral("\u0098The\u009C"),  QStringLiteral("\u0088The\u0089"),  QStringLiteral("\u00A6"),
+    };
+}
 
 inline const std::vector<Case>& Cases() {
     static const std::vector<Case> cases = {
@@ -2159,7 +2703,7 @@ inline const std::vector<Case>& Cases() {
           {"215", "  ", "|a3册|d21cm"},
           {"606", "0 ", "|a章回小说"},
           {"701", " 0", "|a曹雪芹|4著"},
-          {"330", "  ", "|a提要"}}},
+          {"330", "  ", "|a提要"}}, {}},
         {"BibliographicMarc21", false, "usmarc",
          {{"000", "", "cam a a"},
           {"001", "", "us0000000001"},
@@ -2168,22 +2712,78 @@ inline const std::vector<Case>& Cases() {
           {"245", "10", "|aTitle :|bsubtitle /|cby someone."},
           {"260", "  ", "|aNew York :|bHarper,|c1900."},
           {"500", "  ", "|aNote"},
-          {"650", " 0", "|aAmerican fiction."}}},
+          {"650", " 0", "|aAmerican fiction."}}, {}},
         {"AuthorityCnmarc", true, "cnmarc",
          {{"000", "", "nx  a  "},
           {"001", "", "CAL n2001000001"},
           {"100", "  ", "|a20011111acHIS"},
           {"200", " 0", "|a鲁迅|f1881-1936"},
           {"400", " 0", "|a周树人|c作家"},
-          {"810", "  ", "|a中国人名大辞典"}}},
+          {"810", "  ", "|a中国人名大辞典"}}, {}},
         {"AuthorityMarc21", true, "usmarc",
          {{"000", "", "cz  an "},
           {"001", "", "n  79021164"},
           {"100", "1 ", "|aTwain, Mark,|d1835-1910"},
           {"400", "1 ", "|aClemens, Samuel Langhorne,|d1835-1910"},
-          {"670", "  ", "|aHis Works, 1900."}}},
+          {"670", "  ", "|aHis Works, 1900."}}, {}},
+        {"BibliographicCnmarcSigns", false, "cnmarc",
+         {{"000", "", "nam0 22"},
+          {"001", "", "012000000002"},
+          {"010", "  ", "|a978-7-02-000220-1|dCNY35.00"},
+          {"100", "  ", "\x1F" "a20020101d2002||||em y0chiy0110    ea"},
+          {"200", "1 ", "|a\u0088The\u0089 Story of the Stone\t红楼梦|f曹雪芹著"},
+          {"215", "  ", "\x1F" "a3册|卷" "\x1F" "d21cm"},
+          {"300", "  ", "|a\u2983书名\u2984 \u21E5 \u00A6 附注"},
+          {"701", " 0", "|a曹雪芹|4著"}},
+         SignClipboardTexts()},
+        {"BibliographicMarc21Signs", false, "usmarc",
+         {{"000", "", "cam a a"},
+          {"001", "", "us0000000002"},
+          {"100", "1 ", "|aTwain, Mark,|d1835-1910."},
+          {"245", "14", "|a\u0098The\u009C adventures of Tom Sawyer\t/|cby Mark Twain."},
+          {"246", "3 ", "|a\u27EAAdventures\u27EB \u21E5 of Tom \u00A6 Sawyer"},
+          {"500", "  ", "\x1F" "aFill |||| and a bar | in data"},
+          {"650", " 0", "|aBoys|vFiction."}},
+         SignClipboardTexts()},
+        {"AuthorityCnmarcSigns", true, "cnmarc",
+         {{"000", "", "nx  a  "},
+          {"001", "", "CAL n2001000002"},
+          {"100", "  ", "|a20011111acHIS"},
+          {"200", " 0", "|a\u0088鲁\u0089迅\t|f1881-1936"},
+          {"400", " 0", "|a\u2983周树人\u2984 \u21E5 \u00A6|c作家"},
+          {"810", "  ", "|a中国人名大辞典 \u00A6 第1版"}},
+         SignClipboardTexts()},
+        {"AuthorityMarc21Signs", true, "usmarc",
+         {{"000", "", "cz  an "},
+          {"001", "", "n  79021165"},
+          {"100", "1 ", "|aTwain, Mark,\t|d1835-1910"},
+          {"400", "1 ", "|a\u0098The\u009C Clemens, Samuel Langhorne,|d1835-1910"},
+          {"670", "  ", "|aHis Works, 1900 \u27EAsigns\u27EB \u21E5 \u00A6."}},
+         SignClipboardTexts()},
     };
     return cases;
+}
+
+// The case's record, as a new record handed to a window.
+inline std::shared_ptr<colfield> CaseRecord(const Case& c) {
+    auto record = std::make_shared<colfield>();
+    record->marctype = QString::fromLatin1(c.marc);
+    for (const FieldSpec& f : c.fields) {
+        const QString content = QString::fromUtf8(f.content);
+        if (!content.startsWith(QChar(0x1F))) {
+            record->append(QString::fromUtf8(f.tag), QString::fromUtf8(f.indicators), content, record->marctype,
+                           QStringLiteral("nothing"));
+            continue;
+        }
+        // Subfields whose data may hold bars.
+        field* added = record->append(QString::fromUtf8(f.tag), QString::fromUtf8(f.indicators), QStringLiteral("|a"),
+                                      record->marctype, QStringLiteral("nothing"));
+        added->subfields->Delete(1, true);
+        for (const QString& sub : content.split(QChar(0x1F), Qt::SkipEmptyParts))
+            added->subfields->append(QStringLiteral("|") + sub.left(1), sub.mid(1));
+        added->content = added->contentrefresh();
+    }
+    return record;
 }
 
 // Points every configured catalogue host at a port of this machine where
@@ -2208,11 +2808,7 @@ inline void PointHostsAtNothing() {
 inline std::vector<Target> OpenCaseWindows(const Case& c, int count) {
     std::vector<Target> targets;
     for (int i = 0; i < count; ++i) {
-        auto record = std::make_shared<colfield>();
-        record->marctype = QString::fromLatin1(c.marc);
-        for (const FieldSpec& f : c.fields)
-            record->append(QString::fromUtf8(f.tag), QString::fromUtf8(f.indicators), QString::fromUtf8(f.content),
-                           record->marctype, QStringLiteral("nothing"));
+        const std::shared_ptr<colfield> record = CaseRecord(c);
         EditorOpenRequest request = EditorOpenRequest::HandedOver(record, record->marctype);
         request.forEditing = true;
         EditorFrame* window = nullptr;
@@ -2226,6 +2822,7 @@ inline std::vector<Target> OpenCaseWindows(const Case& c, int count) {
             window = w;
         }
         if (!window) return {};
+        targets.back().clipboardTexts = c.clipboard;
         if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget())) sub->showMaximized();
         if (auto* split = window->findChild<QSplitter*>()) split->setSizes({200, 1060});
     }

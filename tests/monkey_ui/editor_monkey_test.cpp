@@ -3,7 +3,7 @@
 // on a CNMARC and a MARC 21 record.  Each seed is printed with its figures; a failing one prints its
 // fault and the events that led to it, and tools/monkey_editors runs it
 // again (--first SEED --seeds 1 --case NAME, with --trace or --shrink).
-#include "editor_monkey.h"
+#include "monkey_fixture.h"
 
 #include "app/app_wiring.h"
 #include "localdb/local_schema.h"
@@ -77,51 +77,8 @@ constexpr FixedSeed kFixed[] = {
     {"BibliographicMarc21", 60},
 };
 
-class MonkeyFixture : public testing::Test {
+class MonkeyFixture : public MonkeyWindowFixture {
 protected:
-    void SetUp() override {
-        SeedOptions o;
-        o.passwordIterations = 1000;
-        SeedDefaults(o);
-        auto db = Database::Create(ProgramFolder() + kLocalDbFile);
-        CreateLocalDatabaseSchema(*db);
-        // Every command of the windows as the program registers them.
-        WireApplication();
-    }
-    void TearDown() override { UnwireApplication(); }
-
-    static const monkey::Case* CaseNamed(const char* name) {
-        for (const monkey::Case& c : monkey::Cases())
-            if (QLatin1String(c.name) == QLatin1String(name)) return &c;
-        return nullptr;
-    }
-
-    // One window of the named case, alone in a shown frame of its own
-    // (`frame` keeps it); nothing when it did not open.
-    static std::optional<monkey::Target> OpenAlone(const char* caseName, std::unique_ptr<MDIMainForm>* frame) {
-        const monkey::Case* c = CaseNamed(caseName);
-        if (!c) return std::nullopt;
-        *frame = ShowLoadedFrame(QSize(1280, 800));
-        if (!*frame) return std::nullopt;
-        std::vector<monkey::Target> targets = monkey::OpenCaseWindows(*c, 1);
-        if (targets.size() != 1) return std::nullopt;
-        return targets.front();
-    }
-
-    // Runs `events` events of `seed` on the case's two windows in a fresh
-    // frame; a fault fails the test with the seed and the events before it.
-    static void RunSeed(const monkey::Case& c, quint32 seed, int events, monkey::Mix mix = monkey::Mix::Wide) {
-        SCOPED_TRACE(seed);
-        const QString folder = ProgramFolder() + QStringLiteral("monkey");
-        QDir().mkpath(folder);
-        auto frame = ShowLoadedFrame(QSize(1280, 800));
-        ASSERT_TRUE(frame);
-        const monkey::Report report = monkey::RunCase(c, seed, events, folder, nullptr, mix);
-        std::printf("%s %s\n", c.name, qPrintable(report.Describe().section(QLatin1Char('\n'), 0, 0)));
-        EXPECT_TRUE(report.ok()) << c.name << ' ' << report.Describe().toStdString();
-        EXPECT_GE(report.events, events);
-    }
-
     // A seed that found a fault, run to 2,000 events, well past its fault.
     static void RunFixedSeed(const FixedSeed& f, monkey::Mix mix) {
         const monkey::Case* c = CaseNamed(f.caseName);
@@ -545,7 +502,8 @@ TEST_P(EditorMonkeyPlanted, EachKindOfDisagreementIsReported) {
 
         // The code list of a subfield the strip shows: another code than
         // the record's, the list neither focused nor dropped down, is a
-        // fault; dropped down, it is the choice under way.
+        // fault, whichever window is left active; dropped down, it is the
+        // choice under way.
         ASSERT_FALSE(data->children.empty());
         GridNode* sub = data->children.front();
         authority->editor->editing().tvwdb_NodeClick(sub);
@@ -576,7 +534,18 @@ TEST_P(EditorMonkeyPlanted, EachKindOfDisagreementIsReported) {
         list->showPopup();
         QApplication::processEvents();
         EXPECT_EQ(run.Check().toStdString(), "") << "the list dropped down";
+        // Closed again, the choice over, and the closed list's window left
+        // the active one (as a platform without a window manager leaves
+        // it): the list shows another code than the record's.
+        QWidget* listWindow = list->view()->window();
         list->hidePopup();
+        list->clearFocus();
+        QApplication::processEvents();
+        if (QApplication::activeWindow() != listWindow) QApplication::setActiveWindow(listWindow);
+        ASSERT_FALSE(listWindow->isVisible());
+        EXPECT_TRUE(run.Check().startsWith(QLatin1String("the strip's code list"))) << run.Check().toStdString();
+        authority->window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(authority->window(), kWaitLimitMs));
         list->setCurrentIndex(was);
         authority->ShowStripCodeList(false);
         QApplication::processEvents();

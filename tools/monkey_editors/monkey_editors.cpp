@@ -4,7 +4,8 @@
 //   monkey_editors [--seeds N] [--first S] [--events E] [--case NAME] [--narrow] [--trace] [--shrink]
 //
 // Every case (two bibliographic editors or two authority windows, each on a
-// CNMARC and a MARC 21 record) runs seeds S .. S+N-1 (default 1 .. 20) of E
+// CNMARC and a MARC 21 record, and on one of each that holds a TAB, the
+// non-sort marks, real signs and data bars) runs seeds S .. S+N-1 (default 1 .. 20) of E
 // events each (default 2000), each seed in a fresh program folder with a
 // fresh frame.  --narrow runs the narrow mix of the earlier runs (one
 // window, boxes answered behind the interface), as the window tests run
@@ -36,9 +37,10 @@
 
 namespace {
 
-// The part of a fault's text that names its kind (numbers and texts cut).
+// The part of a fault's text that names its kind (numbers and texts cut,
+// and the event it came after).
 QString FaultKind(const QString& fault) {
-    QString kind = fault.section(QLatin1Char(':'), 0, 0);
+    QString kind = fault.section(QLatin1Char(':'), 0, 0).section(QStringLiteral(" -- after "), 0, 0);
     static const QRegularExpression digits(QStringLiteral("\\d+"));
     static const QRegularExpression quoted(QStringLiteral("\"[^\"]*\""));
     static const QRegularExpression bracketed(QStringLiteral("\\([^)]*\\)"));

@@ -1,0 +1,531 @@
+// The random-input check's account of where typing lands, of what a record
+// may hold and of what a window saved (common/editor_monkey.h,
+// common/monkey_landing.h): each kind of disagreement planted once and
+// reported, and what the program does by design left unreported.
+#include "monkey_fixture.h"
+
+#include "editor/ui/record_grid_control.h"
+#include "editorwindow/record_files.h"
+#include "localdb/record_store.h"
+#include "platform/user_prompts.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+
+#include <functional>
+#include <set>
+
+namespace {
+
+// ---- What a commit makes of an editor's text.
+
+// The text a commit stores, character for character: what the cataloguer
+// did not touch as the record held it, what was typed as it looks (a "¦"
+// typed into data a data bar).  Where the typing could stand on either side
+// of a character like it, either way is taken.
+TEST(EditorMonkeyCheck, TypedTextMapsBackAsTheRecordHeldIt) {
+    struct Row {
+        const char* what;
+        QString held;
+        QString shown;  // empty: as the cell shows `held`
+        QString typed;
+        bool dataBars;
+        std::set<QString> stored;
+    };
+    const Row rows[] = {
+        {"a TAB the record held, shown by its sign", QStringLiteral("a\tb"), {}, QStringLiteral("a\u21E5bx"), true,
+         {QStringLiteral("a\tbx")}},
+        {"the sign typed is a real sign", QStringLiteral("ab"), {}, QStringLiteral("a\u21E5b"), true, {QStringLiteral("a\u21E5b")}},
+        {"a real sign the record held, untouched", QStringLiteral("a\u21E5b"), {}, QStringLiteral("xa\u21E5b"), true,
+         {QStringLiteral("xa\u21E5b")}},
+        {"the non-sort marks of a MARC-8 record", QStringLiteral("\u0098The\u009C end"), {}, QStringLiteral("\u27EAThe\u27EB ends"),
+         true, {QStringLiteral("\u0098The\u009C ends")}},
+        {"the non-sort marks of a CNMARC record, one deleted", QStringLiteral("\u0088The\u0089 end"), {},
+         QStringLiteral("\u2983The end"), true, {QStringLiteral("\u0088The end")}},
+        {"a data bar untouched", QStringLiteral("a|b"), {}, QStringLiteral("xa\u00A6b"), true, {QStringLiteral("xa|b")}},
+        {"a real broken bar untouched", QStringLiteral("a\u00A6b"), {}, QStringLiteral("a\u00A6bx"), true, {QStringLiteral("a\u00A6bx")}},
+        {"a broken bar typed is a data bar", QStringLiteral("ab"), {}, QStringLiteral("a\u00A6b"), true, {QStringLiteral("a|b")}},
+        {"a broken bar typed into a CNMARC link is itself", QStringLiteral("ab"), {}, QStringLiteral("a\u00A6b"), false,
+         {QStringLiteral("a\u00A6b")}},
+        {"a sign typed beside the TAB it stands for: either is the typed one", QStringLiteral("a\tb"), {},
+         QStringLiteral("a\u21E5\u21E5b"), true, {QStringLiteral("a\t\u21E5b"), QStringLiteral("a\u21E5\tb")}},
+        {"a cell that showed less than the record: every character as typed", QStringLiteral("a|7x"), QStringLiteral("a"),
+         QStringLiteral("a\u21E5"), true, {QStringLiteral("a\u21E5")}},
+        {"everything typed anew", QStringLiteral("a\tb"), {}, QStringLiteral("zz"), true, {QStringLiteral("zz")}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        bool aligned = false;
+        const QString shown = r.shown.isNull() ? monkey::ShownData(r.held, r.dataBars) : r.shown;
+        std::set<QString> ways;
+        for (const monkey::MappedText& m : monkey::RecordCharacters(r.typed, r.held, shown, r.dataBars, &aligned)) ways.insert(m.text);
+        EXPECT_EQ(ways, r.stored);
+        EXPECT_EQ(aligned, r.shown.isNull());
+    }
+
+    // A field row's text in subfields: a typed bar or one the record held
+    // as a subfield's bar starts a subfield; a broken bar is data.
+    struct Split {
+        const char* what;
+        QString held, typed;
+        std::optional<std::vector<monkey::TypedSubfield>> subfields;
+    };
+    using Subs = std::vector<monkey::TypedSubfield>;
+    const Split splits[] = {
+        {"text added to the last subfield", QStringLiteral("|aab|cd"), QStringLiteral("|aab|cdx"),
+         Subs{{QStringLiteral("|a"), QStringLiteral("ab")}, {QStringLiteral("|c"), QStringLiteral("dx")}}},
+        {"a data bar untouched, a subfield typed", QStringLiteral("|aa|b"), QStringLiteral("|aa\u00A6b|ez"),
+         Subs{{QStringLiteral("|a"), QStringLiteral("a|b")}, {QStringLiteral("|e"), QStringLiteral("z")}}},
+        {"a TAB untouched", QStringLiteral("|aa\tb"), QStringLiteral("|aa\u21E5bc"), Subs{{QStringLiteral("|a"), QStringLiteral("a\tbc")}}},
+        {"no bar before the text", QStringLiteral("|ab"), QStringLiteral("ab"), std::nullopt},
+    };
+    for (const Split& s : splits) {
+        SCOPED_TRACE(s.what);
+        // The held content as a field row shows it: its subfields' bars, a
+        // "|" in data as the broken bar.
+        QString shown = s.held;
+        if (s.held == QLatin1String("|aa|b")) shown = QStringLiteral("|aa\u00A6b");
+        shown.replace(QLatin1Char('\t'), QChar(0x21E5));
+        bool aligned = false;
+        QString held = s.held;
+        const std::vector<monkey::MappedText> ways = monkey::RecordCharacters(s.typed, held, shown, true, &aligned);
+        ASSERT_TRUE(aligned);
+        EXPECT_EQ(monkey::SplitSubfields(ways.front(), s.typed), s.subfields);
+    }
+}
+
+// ---- What a record may hold.
+
+class EditorMonkeyRecordHolds : public MonkeyWindowFixture {};
+
+// One leader, first; a tag the rules make non-repeatable once, any other
+// as often as it comes; by each rule tree the windows read.
+TEST_F(EditorMonkeyRecordHolds, OneLeaderFirstAndEachNonRepeatableTagOnce) {
+    struct Row {
+        const char* what;
+        const char* caseName;
+        std::function<void(colfield&)> change;
+        const char* reported;  // a pattern; empty: nothing reported
+    };
+    const auto add = [](const char* tag, const char* content) {
+        return [tag, content](colfield& r) {
+            r.append(QString::fromLatin1(tag), QStringLiteral("  "), QString::fromUtf8(content), r.marctype, QStringLiteral("nothing"));
+        };
+    };
+    const Row rows[] = {
+        {"a MARC 21 record as it stands", "BibliographicMarc21", [](colfield&) {}, ""},
+        {"a second leader", "BibliographicMarc21", add("000", "cam a ax"), "the record holds a second leader"},
+        {"a second 245", "BibliographicMarc21", add("245", "|aAnother title"), "the record holds field 245 twice"},
+        {"a second 650, which repeats", "BibliographicMarc21", add("650", "|aBoys"), ""},
+        {"a second 200 in CNMARC", "BibliographicCnmarc", add("200", "|a书名"), "the record holds field 200 twice"},
+        {"a second 606 in CNMARC, which repeats", "BibliographicCnmarc", add("606", "|a小说"), ""},
+        {"a second heading in a MARC 21 authority record", "AuthorityMarc21", add("100", "|aSomeone"), "the record holds field 100 twice"},
+        {"a second see-from tracing in a CNMARC authority record", "AuthorityCnmarc", add("400", "|a某人"), ""},
+        {"the leader after another field", "BibliographicMarc21",
+         [](colfield& r) {
+             r.Item(1).id = QStringLiteral("001");
+             r.Item(2).id = QStringLiteral("000");
+         },
+         "the record holds its leader as its 2th field"},
+        {"no leader", "BibliographicCnmarc", [](colfield& r) { r.Delete(1); }, "the record holds no leader"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const monkey::Case* c = CaseNamed(r.caseName);
+        ASSERT_TRUE(c);
+        colfield record = *monkey::CaseRecord(*c);
+        r.change(record);
+        const QString rules = c->authority ? QStringLiteral("gf") + QString::fromLatin1(c->marc) : QString::fromLatin1(c->marc);
+        const QString fault = monkey::RecordHoldsFault(record, rules);
+        if (*r.reported) EXPECT_TRUE(fault.startsWith(QString::fromUtf8(r.reported))) << fault.toStdString();
+        else EXPECT_EQ(fault.toStdString(), "");
+    }
+}
+
+// ---- Where typing lands.
+
+// Does `plant` once, when `key` comes to the window (QEvent::KeyPress:
+// before the window handles it; QEvent::KeyRelease: after it handled the
+// press).  `plant` answers whether the key is taken from the window.
+class KeyHook : public QObject {
+public:
+    KeyHook(Qt::Key key, QEvent::Type when, std::function<bool()> plant) : m_key(key), m_when(when), m_plant(std::move(plant)) {
+        qApp->installEventFilter(this);
+    }
+    ~KeyHook() override { qApp->removeEventFilter(this); }
+    bool done() const { return m_done; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (m_done || event->type() != m_when || static_cast<QKeyEvent*>(event)->key() != m_key) return false;
+        m_done = true;
+        return m_plant();
+    }
+
+private:
+    Qt::Key m_key;
+    QEvent::Type m_when;
+    std::function<bool()> m_plant;
+    bool m_done = false;
+};
+
+monkey::Event KeyEvent(Qt::Key key, const char* name, Qt::KeyboardModifiers mods = {}) {
+    monkey::Event e;
+    e.kind = monkey::Event::Key;
+    e.key = key;
+    e.mods = mods;
+    e.text = QString::fromLatin1(name);
+    return e;
+}
+
+monkey::Event GridClick(int row, int col, int clicks = 1) {
+    monkey::Event e;
+    e.kind = monkey::Event::GridClick;
+    e.row = row;
+    e.col = col;
+    e.clicks = clicks;
+    return e;
+}
+
+// The window whose subfield's data is typed into: the case, the field and
+// which of its subfields.
+struct LandingWindow {
+    const char* caseName;
+    const char* tag;
+    int subfield;  // from 0
+    bool planted;  // the planted commits too (else the ones the program makes)
+};
+constexpr LandingWindow kLandingWindows[] = {
+    {"BibliographicCnmarc", "210", 1, true},       {"BibliographicMarc21", "260", 1, true},
+    {"AuthorityCnmarc", "400", 1, true},           {"AuthorityMarc21", "400", 1, true},
+    // A TAB and the non-sort marks of a CNMARC record (and the pinyin
+    // subfield a commit of 200 $a makes); data holding a bar.
+    {"BibliographicCnmarcSigns", "200", 0, false}, {"BibliographicCnmarcSigns", "215", 0, false},
+    {"BibliographicMarc21Signs", "245", 0, false}, {"AuthorityCnmarcSigns", "200", 0, false},
+};
+
+class EditorMonkeyLanding : public MonkeyWindowFixture, public testing::WithParamInterface<size_t> {};
+
+// "xy" typed at the end of a subfield's data through the keys, the edit
+// ended by Enter, Tab, a click on another row or a command that commits it
+// first (Ctrl+S): the subfield holds its data and "xy", and the check is
+// quiet.  Planted commits that store the typing otherwise, elsewhere or not
+// at all, change another field or another part of the field, or store
+// what Esc gave up, are reported.
+TEST_P(EditorMonkeyLanding, TypingLandsInTheCellItWasTypedInto) {
+    const LandingWindow& lw = kLandingWindows[GetParam()];
+    struct Ending {
+        const char* what;
+        std::function<monkey::Event(int otherRow)> event;
+        // The planted commit: the key it hooks, when, and what it does
+        // (given the window, the field and the subfield edited).
+        Qt::Key hookKey = Qt::Key_unknown;
+        QEvent::Type hookWhen = QEvent::KeyPress;
+        std::function<bool(const monkey::Target&, field&, subfield&)> plant;
+        const char* reported = "";  // a pattern; empty: quiet, the typing stored
+    };
+    const auto enter = [](int) { return KeyEvent(Qt::Key_Return, "Enter"); };
+    const auto esc = [](int) { return KeyEvent(Qt::Key_Escape, "Esc"); };
+    // An ending the program makes, nothing planted.
+    const auto quiet = [](const char* what, std::function<monkey::Event(int)> event) {
+        return Ending{what, std::move(event), Qt::Key_unknown, QEvent::KeyPress, {}, ""};
+    };
+    std::vector<Ending> endings = {
+        quiet("Enter", enter),
+        quiet("a click on another row", [](int other) { return GridClick(other, 1); }),
+    };
+    // The bibliographic grid's editor ends its edit on Tab too, and before
+    // a command of the window (Ctrl+S, 保存); the authority window's text
+    // editor keeps its own keys.
+    if (!CaseNamed(lw.caseName)->authority) {
+        endings.push_back(quiet("Tab", [](int) { return KeyEvent(Qt::Key_Tab, "Tab"); }));
+        endings.push_back(quiet("Ctrl+S, which commits first", [](int) { return KeyEvent(Qt::Key_S, "Ctrl+S", Qt::ControlModifier); }));
+    }
+    if (lw.planted) {
+        const std::vector<Ending> planted = {
+            {"the typing stored into another field as well", enter, Qt::Key_Return, QEvent::KeyPress,
+             [](const monkey::Target& t, field&, subfield&) {
+                 t.record().Item(2).content += QStringLiteral("xy");
+                 return false;
+             },
+             "^field 001 .* changed to .*no edit was under way in it -- after \"[^\"]*Enter[^\"]*\""},
+            {"a field added by the commit", enter, Qt::Key_Return, QEvent::KeyPress,
+             [](const monkey::Target& t, field&, subfield&) {
+                 colfield& r = t.record();
+                 r.append(QStringLiteral("999"), QStringLiteral("  "), QStringLiteral("|axy"), r.marctype, QStringLiteral("nothing"));
+                 return false;
+             },
+             "^field 999 .* was added -- after "},
+            {"another subfield of the field changed by the commit", enter, Qt::Key_Return, QEvent::KeyPress,
+             [](const monkey::Target&, field& f, subfield& s) {
+                 subfield& other = &f.subfields->Item(1) == &s ? f.subfields->Item(2) : f.subfields->Item(1);
+                 other.subcontent += QStringLiteral("xy");
+                 f.content = f.contentrefresh();
+                 return false;
+             },
+             "^field \\d{3} .* became .* beyond the \\|\\w edited -- after "},
+            {"the typing stored short of its last letter", enter, Qt::Key_Return, QEvent::KeyRelease,
+             [](const monkey::Target&, field& f, subfield& s) {
+                 s.subcontent.chop(1);
+                 f.content = f.contentrefresh();
+                 return false;
+             },
+             "^\"[^\"]*xy\" typed into \\d{3} \\|\\w's data is stored as \"[^\"]*x\" .* -- after "},
+            {"the typing dropped as the edit ends", enter, Qt::Key_Return, QEvent::KeyPress,
+             [](const monkey::Target& t, field& f, subfield& s) {
+                 // The editor given the text the cell showed before.
+                 const QString shown = t.model().RecordCellText(*t.model().NodeOfRow(t.model().EditorRow()), 5);
+                 EXPECT_EQ(shown, s.subcontent) << f.id.toStdString();
+                 if (auto* line = qobject_cast<QLineEdit*>(QApplication::focusWidget())) {
+                     line->setText(shown);
+                     t.model().EditText = shown;
+                 }
+                 else if (auto* plain = qobject_cast<QPlainTextEdit*>(QApplication::focusWidget())) plain->setPlainText(shown);
+                 else ADD_FAILURE() << "no editor has the focus";
+                 return false;
+             },
+             "^\"[^\"]*xy\" typed into \\d{3} \\|\\w's data was not stored, the edit ended.* -- after "},
+            {"Esc storing what it gave up", esc, Qt::Key_Escape, QEvent::KeyPress,
+             [](const monkey::Target&, field& f, subfield& s) {
+                 s.subcontent += QStringLiteral("xy");
+                 f.content = f.contentrefresh();
+                 return false;
+             },
+             "^Esc left the edit of \\d{3} \\|\\w's data, and the record holds .* -- after .*Esc"},
+        };
+        endings.insert(endings.end(), planted.begin(), planted.end());
+    } else {
+        endings.push_back(quiet("Esc, giving the edit up", esc));
+    }
+    for (const Ending& ending : endings) {
+        SCOPED_TRACE(std::string(lw.caseName) + " " + lw.tag + ": " + ending.what);
+        std::unique_ptr<MDIMainForm> frame;
+        const std::optional<monkey::Target> opened = OpenAlone(lw.caseName, &frame);
+        ASSERT_TRUE(opened);
+        const monkey::Target t = *opened;
+        RecordGrid& g = t.model();
+        GridNode* fieldNode = g.NodeByKey(g.GetTagNodeKey(QString::fromLatin1(lw.tag), 1));
+        ASSERT_TRUE(fieldNode && int(fieldNode->children.size()) > lw.subfield);
+        GridNode* subNode = fieldNode->children[size_t(lw.subfield)];
+        field& f = *fieldNode->boundField;
+        subfield& s = *subNode->boundSubfield;
+        const QString was = s.subcontent;
+        const int subRow = g.FindNodeRow(subNode->Key());
+        const int otherRow = g.FindNodeRow(g.Root()->children.front()->Key());
+        // The field's subfield rows shown, as the fold switch shows them;
+        // the data cell clicked, End, "xy", then the ending.
+        for (const GridNode* n : fieldNode->children) g.SetRowHeight(g.FindNodeRow(n->Key()), -1);
+        QApplication::processEvents();
+        // The window laid out in its maximised frame, as large as a
+        // cataloguer's, the data cell in sight.
+        auto* view = qobject_cast<RecordGridView*>(t.grid);
+        ASSERT_TRUE(view);
+        frame->resize(1280, 800);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->viewport()->rect().contains(view->visualRect(view->GridIndex(subRow, 5)).center()); },
+                                    kWaitLimitMs));
+        std::vector<monkey::Event> events;
+        events.push_back(GridClick(subRow, 5, t.authority ? 2 : 1));
+        events.push_back(KeyEvent(Qt::Key_End, "End"));
+        events.push_back(KeyEvent(Qt::Key_X, "x"));
+        events.push_back(KeyEvent(Qt::Key_Y, "y"));
+        events.push_back(ending.event(otherRow));
+        std::optional<KeyHook> hook;
+        if (ending.plant) hook.emplace(ending.hookKey, ending.hookWhen, [&] { return ending.plant(t, f, s); });
+        monkey::Run run({t}, 1, RunFolder());
+        const monkey::Report report = run.Replay(events);
+        if (hook) EXPECT_TRUE(hook->done()) << "the planted commit never ran";
+        if (!*ending.reported) {
+            EXPECT_TRUE(report.ok()) << report.Describe().toStdString();
+            EXPECT_EQ(report.events, int(events.size())) << report.Describe().toStdString();
+            const QString held = s.subcontent;
+            if (ending.event(0).key == Qt::Key_Escape) EXPECT_EQ(held.toStdString(), was.toStdString());
+            else EXPECT_EQ(held.toStdString(), (was + QStringLiteral("xy")).toStdString());
+            continue;
+        }
+        EXPECT_TRUE(QRegularExpression(QString::fromUtf8(ending.reported)).match(report.fault).hasMatch())
+            << report.fault.toStdString();
+        EXPECT_EQ(report.events, int(events.size())) << "reported after the ending, not before";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, EditorMonkeyLanding, testing::Range(size_t(0), std::size(kLandingWindows)),
+                         [](const testing::TestParamInfo<size_t>& info) {
+                             const LandingWindow& w = kLandingWindows[info.param];
+                             return std::string(w.caseName) + "_" + w.tag;
+                         });
+
+// ---- What a window saved.
+
+class EditorMonkeySaved : public MonkeyWindowFixture {
+protected:
+    // 保存 through the window to `name` in the run's folder.
+    static void Save(const monkey::Target& t, const QString& name) {
+        ScriptedPrompts answers;
+        answers.answerText(RunFolder() + QLatin1Char('/') + name);
+        UserPrompts* previous = SetPrompts(&answers);
+        t.window->RunCommand(QStringLiteral("mnusaveas1"));
+        SetPrompts(previous);
+    }
+    // The record in the local database's encoding, for a row.
+    static LocalRecordRow RowOf(const colfield& record) {
+        LocalRecordRow row;
+        Iso2709WriteResult written;
+        row.editid = QStringLiteral("1");
+        row.editmarc = EncodeIso2709Record(QStringLiteral("utf-8"), record.marctype, record, &written);
+        row.language = QStringLiteral("utf-8");
+        row.marctype = record.marctype;
+        return row;
+    }
+    // The case's window alone in a frame of the fixture's, and its
+    // bibliographic window (null: the window did not open, or is none).
+    Formbm* OpenBibliographic(const char* caseName) {
+        const std::optional<monkey::Target> opened = OpenAlone(caseName, &m_frame);
+        if (!opened) return nullptr;
+        m_target = *opened;
+        return qobject_cast<Formbm*>(m_target->window);
+    }
+    void TearDown() override {
+        m_target.reset();
+        m_frame.reset();
+        MonkeyWindowFixture::TearDown();
+    }
+    std::unique_ptr<MDIMainForm> m_frame;
+    std::optional<monkey::Target> m_target;
+
+    // The field's first subfield given the data `data` (its content made
+    // anew from its subfields).
+    static void SetFirstData(field& f, const QString& data) {
+        f.subfields->Item(1).subcontent = data;
+        f.content = f.contentrefresh();
+    }
+};
+
+// A save that writes the same bytes again over the window's file is a
+// save: a record that differs from the last saved one only where the file
+// does not show it (a blank after a field's last subfield) is what the
+// window then saved.  A window that says it saved what no file or row
+// holds, one that takes a record it holds as saved for edited, and a row of
+// another record written over are reported.
+TEST_F(EditorMonkeySaved, WritesAreCountedAndTheWindowsWordIsChecked) {
+    Formbm* w = OpenBibliographic("BibliographicMarc21");
+    ASSERT_TRUE(w);
+    const monkey::Target t = *m_target;
+    // A row of another record, there before the run.
+    ASSERT_TRUE(AppState().db_local);
+    LocalRecordStore store(*AppState().db_local);
+    colfield other = *monkey::CaseRecord(*CaseNamed("BibliographicMarc21Signs"));
+    const int otherRow = store.AddRecord(RowOf(other));
+    monkey::Run run({t}, 1, RunFolder());
+    ASSERT_EQ(run.Check().toStdString(), "");
+    colfield& rec = t.record();
+    field& note = rec.Item(rec.count() - 1);
+    ASSERT_EQ(note.id, QStringLiteral("500"));
+
+    // Saved, then a blank after 500's content, which the file does not
+    // hold, and saved again: the same bytes, a save all the same.
+    Save(t, QStringLiteral("same.usl"));
+    ASSERT_TRUE(QFileInfo::exists(RunFolder() + QStringLiteral("/same.usl")));
+    EXPECT_EQ(run.Check().toStdString(), "");
+    QFile file(RunFolder() + QStringLiteral("/same.usl"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray first = file.readAll();
+    file.close();
+    note.content += QLatin1Char(' ');
+    EXPECT_EQ(run.Check().toStdString(), "") << "an edit the window knows of";
+    Save(t, QStringLiteral("same.usl"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), first) << "the file holds what it held";
+    file.close();
+    EXPECT_EQ(run.Check().toStdString(), "");
+    EXPECT_FALSE(WorkingCopyEdited(w->state));
+
+    // The window says it saved an edit that nothing holds.
+    const QString wasNote = note.content;
+    SetFirstData(note, note.subfields->Item(1).subcontent + QLatin1Char('x'));
+    NoteRecordSaved(w->state);
+    EXPECT_TRUE(run.Check().startsWith(QLatin1String("the window takes its record for saved, and no file or row"))) << run.Check().toStdString();
+    note.content = wasNote;
+    note.subfields->Item(1).subcontent.chop(1);
+    NoteRecordSaved(w->state);
+    EXPECT_EQ(run.Check().toStdString(), "") << "the file holds what the window says it saved";
+
+    // The window takes the record it saved for edited (its word of the
+    // save forgotten for an older record's).
+    const std::optional<colfield> saved = w->state.col_savedrecord;
+    w->state.col_savedrecord = other;
+    EXPECT_TRUE(run.Check().startsWith(QLatin1String("the window takes its record for edited"))) << run.Check().toStdString();
+    w->state.col_savedrecord = saved;
+    EXPECT_EQ(run.Check().toStdString(), "");
+
+    // The window's record stored over another record's row; then in a row
+    // of its own, which it may store over again.
+    ASSERT_TRUE(store.UpdateOwnRecord(QStringLiteral("1"), otherRow, RowOf(rec).editmarc, QStringLiteral("utf-8"), 0, {}, {}));
+    EXPECT_TRUE(run.Check().startsWith(QStringLiteral("the local database's row %1 held another record, and it was written over").arg(otherRow)))
+        << run.Check().toStdString();
+    const int own = store.AddRecord(RowOf(rec));
+    EXPECT_EQ(run.Check().toStdString(), "") << "a new row of the window's record";
+    w->state.n_recordid = own;
+    EXPECT_EQ(run.Check().toStdString(), "");
+    SetFirstData(note, note.subfields->Item(1).subcontent + QLatin1Char('z'));
+    ASSERT_TRUE(store.UpdateOwnRecord(QStringLiteral("1"), own, RowOf(rec).editmarc, QStringLiteral("utf-8"), 0, {}, {}));
+    NoteRecordSaved(w->state);
+    EXPECT_EQ(run.Check().toStdString(), "") << "the window's own row";
+}
+
+// A window that holds, field for field, the record it opened with, and has
+// saved nothing since, has nothing to lose: it takes its record for
+// unedited, whatever the check last took for saved (here the check began
+// on an edit the window then gave back, as 添加馆藏 and 剪切 of the added
+// field give it back).
+TEST_F(EditorMonkeySaved, TheRecordTheWindowOpenedWithIsNoEdit) {
+    Formbm* w = OpenBibliographic("BibliographicCnmarc");
+    ASSERT_TRUE(w);
+    const monkey::Target t = *m_target;
+    colfield& rec = t.record();
+    field& note = rec.Item(rec.count());
+    ASSERT_EQ(note.id, QStringLiteral("701"));
+    const QString was = note.subfields->Item(1).subcontent;
+    SetFirstData(note, note.subfields->Item(1).subcontent + QLatin1Char('x'));
+    monkey::Run run({t}, 1, RunFolder());
+    SetFirstData(note, was);
+    ASSERT_FALSE(WorkingCopyEdited(w->state));
+    EXPECT_EQ(run.Check().toStdString(), "");
+    // Edited again, the window knows it.
+    SetFirstData(note, note.subfields->Item(1).subcontent + QLatin1Char('y'));
+    ASSERT_TRUE(WorkingCopyEdited(w->state));
+    EXPECT_EQ(run.Check().toStdString(), "") << "an edit the window knows of";
+}
+
+// A popup's item is chosen once the popup is up in front, as a person
+// chooses it: 增加子字段 from the tree's popup leaves a row waiting for its
+// code, and the record as it was.
+TEST_F(EditorMonkeySaved, APopupIsAnsweredOnceItIsUp) {
+    ASSERT_TRUE(OpenBibliographic("BibliographicCnmarc"));
+    const monkey::Target t = *m_target;
+    const monkey::RecordState before = monkey::RecordStateOf(t.record());
+    monkey::Event unfold;
+    unfold.kind = monkey::Event::TreeClick;
+    unfold.text = QStringLiteral("210");
+    unfold.clicks = 2;
+    monkey::Event popup;
+    popup.kind = monkey::Event::TreePopup;
+    popup.text = QStringLiteral("200");
+    // The answers: no Esc (99 of 100), then the second item, 增加子字段.
+    popup.answers = {99, 1};
+    monkey::Run run({t}, 1, RunFolder());
+    const monkey::Report report = run.Replay({unfold, popup});
+    EXPECT_TRUE(report.ok()) << report.Describe().toStdString();
+    ASSERT_EQ(report.popupItems, 1);
+    EXPECT_NE(t.waitingRow(), 0) << "no row waits for its code";
+    const monkey::RecordState after = monkey::RecordStateOf(t.record());
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i) EXPECT_TRUE(after[i].SameAs(before[i])) << after[i].Describe().toStdString();
+}
+
+}  // namespace
