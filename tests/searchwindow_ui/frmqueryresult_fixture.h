@@ -114,6 +114,24 @@ struct SearchWindowWorld {
             << statuses.join(QLatin1Char('|')).toStdString();
     }
 
+    // Whether every connection of the window has listed its answer to the
+    // last search or browse, each with something to list, and no request is
+    // out: a browse list holds terms of each connection, else the count box
+    // counts the records of each (both are emptied when the request goes
+    // out).  A browse is no request that RequestOut sees, and the answers of
+    // several connections come one by one: a test that lists the answers of
+    // several databases waits for each of them here.
+    bool EveryConnectionListed() {
+        SearchSession& s = window->session();
+        if (s.InScanList()) {
+            for (int c = 0; c < s.ConnectionCount(); ++c)
+                if (window->ScanTerm(c, false).isEmpty()) return false;
+        } else if (BatchBox(*window)->text().count(QStringLiteral("条记录;")) < s.ConnectionCount()) {
+            return false;
+        }
+        return !s.RequestOut();
+    }
+
     // Builds a title query in the query dialog; the window searches at once.
     void SearchTitle(const QString& word, const QString& doneStatus) {
         AnswerTitleQuery(word);
@@ -158,11 +176,7 @@ struct SearchWindowWorld {
             dlg.cmdscan->click();
         });
         window->mnuQueryBuilder->trigger();
-        ASSERT_TRUE(ztest::WaitFor([&] {
-            return statuses.contains(QStringLiteral("127.0.0.1的demo_cn查找返回成功")) &&
-                   statuses.contains(QStringLiteral("127.0.0.1的demo_us查找返回成功"));
-        })) << statuses.join(QLatin1Char('|')).toStdString();
-        ASSERT_TRUE(WaitIdle());
+        ASSERT_TRUE(ztest::WaitFor([&] { return EveryConnectionListed(); })) << statuses.join(QLatin1Char('|')).toStdString();
     }
 
     // Chooses `item` of the window's own menus as a person chooses it: the

@@ -47,12 +47,12 @@ public:
         ClickKey("query");
     }
 
-    // A search (or browse) of kWord over 25 titles, its first page listed.
+    // A search (or browse) of kWord, the first page of every connection
+    // listed.
     void Listed(bool browse) {
         Query(browse);
-        ASSERT_TRUE(ztest::WaitFor(
-            [&] { return Rows() >= 10 && !window->session().RequestOut() && window->mnuQueryBuilder->isEnabled(); },
-            kAnswerMs))
+        ASSERT_TRUE(ztest::WaitFor([&] { return EveryConnectionListed() && window->mnuQueryBuilder->isEnabled(); },
+                                   kAnswerMs))
             << statuses.join('|').toStdString();
     }
 
@@ -177,6 +177,51 @@ TEST_F(RequestsOnAGoneConnection, EachRequestSaysOnceAtOnceThatTheConnectionIsGo
             window.reset();
             statuses.clear();
         }
+    }
+}
+
+// The default set-up with demo_us's host named "localhost" (the same test
+// server, another host name): the request's one box names each host it
+// would have asked, once.  A page of results whose demo_us titles are all
+// listed asks demo_cn's host alone; with more titles in demo_us it asks
+// both, as a browse list's next page and a new browse do.  The window shows
+// what it showed.
+TEST_F(RequestsOnAGoneConnection, OneBoxNamesEachHostTheRequestWouldHaveAsked) {
+    const QString both = QStringLiteral("与服务器127.0.0.1、localhost连接已断开，请重新连接");
+    const struct Case {
+        const char* name;
+        bool browse;   // a browse list is listed first
+        int usTitles;  // demo_us's titles of kWord
+        std::function<void(RequestsOnAGoneConnection&)> request;
+        QString said;
+    } cases[] = {
+        {"取下一批数据, demo_us listed in full", false, 3, [](RequestsOnAGoneConnection& t) { t.ClickKey("butdown"); },
+         kGone},
+        {"取下一批数据, both with more", false, 25, [](RequestsOnAGoneConnection& t) { t.ClickKey("butdown"); }, both},
+        {"the browse list's next page", true, 25, [](RequestsOnAGoneConnection& t) { t.ClickKey("butdown"); }, both},
+        {"a new browse", false, 3, [](RequestsOnAGoneConnection& t) { t.Query(true, QStringLiteral("红楼梦")); }, both},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartGbkAndUtf8Hosts(stest::MakeDatabase(QStringLiteral("demo_cn"), kWord, 25, 0),
+                             stest::MakeDatabase(QStringLiteral("demo_us"), kWord, c.usTitles, 0, false));
+        SaveSetting(kAppMain, QStringLiteral("Hosts\\UnionUS"), QStringLiteral("URL"), QStringLiteral("localhost"));
+        OpenWindow();
+        ConnectDefault(2, kAnswerMs);
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(window->session().Client(1)->HostAddress(), QStringLiteral("localhost"));
+        ASSERT_NO_FATAL_FAILURE(Listed(c.browse));
+        const Shown before = Showing();
+        ASSERT_NO_FATAL_FAILURE(ServerGoes());
+
+        ScopedScriptedPrompts prompts;
+        c.request(*this);
+        EXPECT_EQ(prompts.messages(), QStringList{c.said});
+        EXPECT_FALSE(window->session().RequestOut());
+        EXPECT_EQ(Showing(), before);
+        EXPECT_TRUE(window->mnuQueryBuilder->isEnabled());
+        window.reset();
+        statuses.clear();
     }
 }
 
