@@ -7,6 +7,8 @@
 #include "platform/user_prompts.h"
 #include "records/iso2709_writer.h"
 
+const QString kNothingToStore = QStringLiteral("记录中除记录头标外没有字段，没有存入客户端临时库。");
+
 namespace {
 
 std::function<QDate()>& Clock() {
@@ -87,6 +89,15 @@ int UploadStatusPreset(LocalRecordStore& store, int recordid) {
 }
 
 std::optional<QByteArray> EncodeLocalRecord(colfield copy, const QString& marcString, const QString& charset) {
+    // ISO 2709 has no room for a record without a field besides its leader:
+    // written, it has no directory, and no reader (the local records list's
+    // included) can open it again.  Such a record is refused before anything
+    // is written.
+    const bool leaderOnly = copy.count() == 0 || (copy.count() == 1 && copy.Item(1).id == QLatin1String("000"));
+    if (leaderOnly) {
+        MsgBox(kNothingToStore, vbOKOnly, ProductTitle());
+        return std::nullopt;
+    }
     // A USMARC record is stored with leader/09 (the fifth character of the
     // leader pseudo-field) "a".
     if (marcString == QLatin1String("usmarc") && copy.count() >= 1) {

@@ -45,9 +45,13 @@ int UploadStatusPreset(LocalRecordStore& store, int recordid);
 // which the caller has dropped the empty fields; the window keeps its own
 // record unchanged) with leader/09 set to "a" when `marcString` is exactly
 // "usmarc", written as ISO 2709 in `charset`.  Nothing after a failure, which
-// has been announced (the writer's message naming the field and the
-// character).
+// has been announced: kNothingToStore for a copy without a field besides the
+// leader "000" (its bytes would have no directory and could not be read
+// back), else the writer's message naming the field and the character.
 std::optional<QByteArray> EncodeLocalRecord(colfield copy, const QString& marcString, const QString& charset);
+
+// What the save says when the record holds nothing but its leader.
+extern const QString kNothingToStore;
 
 // What the save writes.
 struct LocalSaveRequest {

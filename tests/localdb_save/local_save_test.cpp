@@ -211,6 +211,37 @@ TEST_F(LocalSaveTest, RecordTheCharsetCannotHoldStopsWithTheWritersMessage) {
                                   QStringLiteral("utf-8")));
 }
 
+// A copy that holds nothing besides its leader -- every field cut, or the
+// fields left all empty and dropped -- would be written without a directory,
+// which no reader opens: it is refused, saying so, in every character set.
+TEST_F(LocalSaveTest, RecordWithNothingButItsLeaderIsRefusedWithItsReason) {
+    colfield blankFields = Record(QStringLiteral("cnmarc"), QStringLiteral("nam0 22"),
+                                  {{"200", "1 ", "|a  |f"}, {"330", "  ", "   "}});
+    ASSERT_TRUE(DropEmptyFields(blankFields));
+    colfield none;
+    none.marctype = QStringLiteral("cnmarc");
+    const QList<QPair<const char*, colfield>> copies = {
+        {"leader only", Record(QStringLiteral("cnmarc"), QStringLiteral("nam0 22"), {})},
+        {"MARC 21 leader only", Record(QStringLiteral("usmarc"), QStringLiteral("nam  a2"), {})},
+        {"empty fields dropped", blankFields},
+        {"no field at all", none}};
+    for (const auto& [name, copy] : copies) {
+        for (const QString& charset : {QStringLiteral("GBK"), QStringLiteral("ucs-2"), QStringLiteral("utf-8")}) {
+            SCOPED_TRACE(std::string(name) + " " + charset.toStdString());
+            ScopedScriptedPrompts prompts;
+            EXPECT_FALSE(EncodeLocalRecord(copy, copy.marctype, charset));
+            EXPECT_EQ(prompts.messages(), QStringList{kNothingToStore});
+        }
+    }
+    // One field is enough to be stored and read back.
+    const std::optional<QByteArray> one =
+        EncodeLocalRecord(Record(QStringLiteral("cnmarc"), QStringLiteral("nam0 22"), {{"001", "", "012345"}}),
+                          QStringLiteral("cnmarc"), QStringLiteral("GBK"));
+    ASSERT_TRUE(one);
+    EXPECT_EQ(Contents(ReadBack(*one, QStringLiteral("GBK"), QStringLiteral("cnmarc"))),
+              QStringList({QStringLiteral("000 nam0 22"), QStringLiteral("001 012345")}));
+}
+
 // ---- The owner's save.
 
 TEST_F(LocalSaveTest, NewRecordInAnEmptyTableThenModifiedRecordOverOwnRow) {

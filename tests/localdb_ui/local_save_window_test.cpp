@@ -7,7 +7,12 @@
 #include "../config_ui/ui_helpers.h"
 #include "../editorwindow_ui/editor_window_support.h"
 #include "../localdb_save/local_save_records.h"
+#include "../searchwindow_ui/menu_input.h"
+#include "modal_answer.h"
+#include "ui_input.h"
+#include "wait_limits.h"
 
+#include "editor/ui/record_grid_control.h"
 #include "localdb/local_save.h"
 #include "localdb/record_store.h"
 #include "localdb/ui/local_save_commands.h"
@@ -17,12 +22,17 @@
 #include "records/iso2709_reader.h"
 #include "submission/ui/frmuploadstatus.h"
 #include "validation/rule_checker.h"
+#include "validation/ui/frmcheck.h"
+#include "validation/ui/rule_check_commands.h"
 
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -293,6 +303,124 @@ TEST_F(LocalSaveWindowTest, ProofReaderSendingTheRecordBackKeepsItsProofStatus) 
     EXPECT_EQ(row->message, QStringLiteral("请补充责任者"));
     EXPECT_EQ(w->state.n_recordid, n);
     EXPECT_EQ(Rows(), 1);
+}
+
+// ---- Fields cut by hand down to the leader.
+//
+// Every field of a record cut with Ctrl+D, 约束检查 told not to check for
+// mandatory fields (its box unticked, 确定), then 存入客户端临时库: the record
+// has nothing an ISO 2709 record can hold besides its leader (no directory,
+// which no reader opens), so the save refuses it, saying why, and the row
+// stored before stays as it was.  The window keeps what it holds.
+class CutToTheLeader : public LocalSaveWindowTest {
+protected:
+    void SetUp() override {
+        LocalSaveWindowTest::SetUp();
+        if (HasFatalFailure()) return;
+        RegisterRuleCheckCommands();
+        SaveRuleSwitches(QStringLiteral("11001"));  // the seeded switches
+    }
+
+    // A click on the tag cell of the field `tag`, then Ctrl+D.
+    static void CutField(Formbm* w, const QString& tag) {
+        RecordGrid& g = w->state.grid;
+        const GridNode* f = g.NodeByKey(g.GetTagNodeKey(tag, 1));
+        ASSERT_TRUE(f) << tag.toStdString();
+        RecordGridControl* c = w->GridControl();
+        const QModelIndex cell = c->GridIndex(g.FindNodeRow(f->Key()), 2);
+        c->scrollTo(cell);
+        QTest::mouseClick(c->viewport(), Qt::LeftButton, {}, c->visualRect(cell).center());
+        QApplication::processEvents();
+        PressKey(c->EditorWidget() ? c->EditorWidget() : static_cast<QWidget*>(c), Qt::Key_D, Qt::ControlModifier);
+        QApplication::processEvents();
+    }
+
+    // 编辑 › 约束检查, 字段必备性检测 unticked by a click, 确定.
+    void UntickMandatoryFieldsCheck(Formbm* w) {
+        bool answered = false;
+        OnNextModal(frame.get(), [&](QWidget* m) {
+            auto* dlg = qobject_cast<frmcheck*>(m);
+            if (!dlg) return;
+            QCheckBox* mandatory = dlg->Check1;
+            EXPECT_EQ(mandatory->text(), QStringLiteral("字段必备性检测"));
+            EXPECT_TRUE(mandatory->isChecked());
+            QTest::mouseClick(mandatory, Qt::LeftButton, {}, QPoint(6, mandatory->height() / 2));
+            QTest::mouseClick(dlg->Command1, Qt::LeftButton);
+            answered = true;
+        });
+        ASSERT_TRUE(menutest::ClickMenuItem(frame->menuBar(), w->findChild<QAction*>(QStringLiteral("mnucheckmarc"))));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, kWaitLimitMs));
+        Settle();
+    }
+
+    // 文件 › 存入客户端临时库, 是 and the dialog answered as `a` says; the
+    // messages shown.
+    QStringList SaveThroughTheMenu(Formbm* w, const DialogAnswer& a) {
+        ScopedScriptedPrompts prompts;
+        prompts.answer(vbYes);
+        Answer(a);
+        EXPECT_TRUE(menutest::ClickMenuItem(frame->menuBar(), w->findChild<QAction*>(QStringLiteral("mnusavetodb"))));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return seen.shown; }, kWaitLimitMs));
+        Settle();
+        return prompts.messages();
+    }
+
+    // The fields of row `recordid`, stored in UTF-8, as yaz-marcdump reads them.
+    QStringList Dumped(int recordid) {
+        const std::optional<LocalRecordRow> row = store->ReadRecord(recordid);
+        if (!row) return {QStringLiteral("no row")};
+        const QString path = folder.filePath(QStringLiteral("row.mrc"));
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(row->editmarc) != row->editmarc.size())
+            return {QStringLiteral("not written")};
+        f.close();
+        QProcess p;
+        p.start(QStringLiteral("yaz-marcdump"), {QStringLiteral("-f"), QStringLiteral("utf-8"), QStringLiteral("-t"),
+                                                 QStringLiteral("utf-8"), QStringLiteral("-o"), QStringLiteral("line"), path});
+        if (!p.waitForFinished(kWaitLimitMs)) return {QStringLiteral("yaz-marcdump did not end")};
+        QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        if (!lines.isEmpty()) lines.removeFirst();  // the leader
+        for (QString& l : lines) l = l.trimmed();
+        return lines;
+    }
+
+    QTemporaryDir folder;
+};
+
+TEST_F(CutToTheLeader, RecordWithNothingButItsLeaderIsRefusedAndTheStoredRowStays) {
+    Formbm* w = OpenOwn(Record(QStringLiteral("cnmarc"), QStringLiteral("nam0 22"),
+                               {{"001", "", "012000000001"},
+                                {"010", "  ", "|a978-7-02-000220-1|dCNY35.00"},
+                                {"200", "1 ", "|a红楼梦|f曹雪芹著"},
+                                {"210", "  ", "|a北京|c人民文学出版社|d1982"}}),
+                        QStringLiteral("cnmarc"));
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(folder.isValid());
+    for (const char* tag : {"001", "200"}) CutField(w, QString::fromLatin1(tag));
+    UntickMandatoryFieldsCheck(w);
+    EXPECT_EQ(StoredRuleSwitches(), QStringLiteral("01001"));
+
+    // What is left holds a field: it is stored and reads back whole.
+    QStringList shown = SaveThroughTheMenu(w, {0, 1, 2, true});
+    EXPECT_EQ(shown.join('|').toStdString(),
+              "是否保存到本地库?|字段检测正确|字段间必备性约束检测正确|保存到客户端临时库成功,记录号为1");
+    EXPECT_EQ(Dumped(1).join('|').toStdString(),
+              "010    $a 978-7-02-000220-1 $d CNY35.00|210    $a 北京 $c 人民文学出版社 $d 1982");
+
+    // The last two fields cut: only the leader is left.
+    for (const char* tag : {"210", "010"}) CutField(w, QString::fromLatin1(tag));
+    ASSERT_EQ(Tags(w->state.Mcolfield_allRecord), QStringList{QStringLiteral("000")});
+    const QByteArray before = store->ReadRecord(1)->editmarc;
+    for (const int edit : {1, 0}) {  // 修改记录 over row 1, then 新增记录
+        SCOPED_TRACE(edit);
+        shown = SaveThroughTheMenu(w, {edit, 1, -1, true});
+        EXPECT_EQ(shown.join('|').toStdString(),
+                  "是否保存到本地库?|字段检测正确|字段间必备性约束检测正确|" + kNothingToStore.toStdString());
+        EXPECT_EQ(Rows(), 1);
+        EXPECT_EQ(store->ReadRecord(1)->editmarc, before);
+        EXPECT_EQ(w->state.n_recordid, 1);
+        EXPECT_EQ(Tags(w->state.Mcolfield_allRecord), QStringList{QStringLiteral("000")});
+    }
 }
 
 // ---- The dialog on its own.
