@@ -371,7 +371,8 @@ protected:
         if (!row) return {QStringLiteral("no row")};
         const QString path = folder.filePath(QStringLiteral("row.mrc"));
         QFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(row->editmarc) != row->editmarc.size()) return {QStringLiteral("not written")};
+        if (!f.open(QIODevice::WriteOnly) || f.write(row->editmarc) != row->editmarc.size())
+            return {QStringLiteral("not written")};
         f.close();
         QProcess p;
         p.start(QStringLiteral("yaz-marcdump"), {QStringLiteral("-f"), QStringLiteral("utf-8"), QStringLiteral("-t"),
@@ -401,10 +402,12 @@ TEST_F(CutToTheLeader, RecordWithNothingButItsLeaderIsRefusedAndTheStoredRowStay
 
     // What is left holds a field: it is stored and reads back whole.
     QStringList shown = SaveThroughTheMenu(w, {0, 1, 2, true});
-    EXPECT_EQ(shown.join('|').toStdString(), "是否保存到本地库?|字段检测正确|字段间必备性约束检测正确|保存到客户端临时库成功,记录号为1");
-    EXPECT_EQ(Dumped(1).join('|').toStdString(), "010    $a 978-7-02-000220-1 $d CNY35.00|210    $a 北京 $c 人民文学出版社 $d 1982");
+    EXPECT_EQ(shown.join('|').toStdString(),
+              "是否保存到本地库?|字段检测正确|字段间必备性约束检测正确|保存到客户端临时库成功,记录号为1");
+    EXPECT_EQ(Dumped(1).join('|').toStdString(),
+              "010    $a 978-7-02-000220-1 $d CNY35.00|210    $a 北京 $c 人民文学出版社 $d 1982");
 
-    // The last field cut: only the leader is left.
+    // The last two fields cut: only the leader is left.
     for (const char* tag : {"210", "010"}) CutField(w, QString::fromLatin1(tag));
     ASSERT_EQ(Tags(w->state.Mcolfield_allRecord), QStringList{QStringLiteral("000")});
     const QByteArray before = store->ReadRecord(1)->editmarc;
