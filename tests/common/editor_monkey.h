@@ -426,7 +426,12 @@ public:
         for (const Target& t : m_targets) {
             m_windows.push_back(t.window);
             // What each window holds as it opened: nothing to lose yet.
+            // A window that already takes its record for edited had edits
+            // the check did not see: its word is taken until it saves or
+            // opens a record.
             m_lastSaved.push_back(t.record());
+            auto* opened = qobject_cast<Formbm*>(t.window);
+            m_editedUnseen.push_back(opened && WorkingCopyEdited(opened->state));
             m_lastOpened.push_back(OpenedRecord(t));
             m_shownAtOpen.push_back(t.record());
             m_windowRows.push_back(WindowRow(t));
@@ -485,14 +490,14 @@ public:
                 if (!SameRecordFields(opened, m_lastOpened[i])) {
                     m_lastOpened[i] = opened;
                     m_shownAtOpen[i] = t.record();
-                    m_lastSaved[i] = t.record();
+                    NoteSaved(i, t.record());
                 } else if (ShowsOpenedRecord(t, m_shownAtOpen[i])) {
                     // The same record opened again (a template switched to
                     // twice): what it shows is what the window opened with.
-                    m_lastSaved[i] = t.record();
+                    NoteSaved(i, t.record());
                 }
                 f = CheckSavedClaim(i, i == driving && m_wrote);
-                if (f.isEmpty()) f = CheckKnowsChanges(t, m_lastSaved[i]);
+                if (f.isEmpty()) f = CheckKnowsChanges(t, m_lastSaved[i], m_editedUnseen[i]);
             }
             if (!f.isEmpty()) return m_targets.size() > 1 ? f + QStringLiteral(" (window %1)").arg(i + 1) : f;
         }
@@ -1986,7 +1991,7 @@ private:
         }
         m_files = now;
         if (wrote && fault.isEmpty()) {
-            m_lastSaved[size_t(m_tp - &m_targets.front())] = m_tp->record();
+            NoteSaved(size_t(m_tp - &m_targets.front()), m_tp->record());
             m_wrote = true;
         }
         return fault;
@@ -2043,7 +2048,7 @@ private:
         }
         m_dbRows = now;
         if (stored && fault.isEmpty()) {
-            m_lastSaved[driving] = m_tp->record();
+            NoteSaved(driving, m_tp->record());
             m_wrote = true;
         }
         return fault;
@@ -2105,7 +2110,7 @@ private:
                                   "(its file \"%1\", its row %2)")
                 .arg(w->state.str_filename)
                 .arg(w->state.n_recordid);
-        m_lastSaved[i] = t.record();
+        NoteSaved(i, t.record());
         return {};
     }
     static bool FileHoldsRecord(const Target& t, const QString& path) {
@@ -2119,7 +2124,13 @@ private:
         return CheckStoredRecord(t, recordid, row.editmarc, row.language).isEmpty() ||
                (!row.checkmarc.isEmpty() && CheckStoredRecord(t, recordid, row.checkmarc, row.checklan).isEmpty());
     }
-    static QString CheckKnowsChanges(const Target& t, const colfield& lastSaved) {
+    // What a window last saved or opened (`record`), which its edits are
+    // counted from.
+    void NoteSaved(size_t i, const colfield& record) {
+        m_lastSaved[i] = record;
+        m_editedUnseen[i] = false;
+    }
+    static QString CheckKnowsChanges(const Target& t, const colfield& lastSaved, bool editedUnseen) {
         auto* w = qobject_cast<Formbm*>(t.window);
         if (!w) return {};
         const bool edited = WorkingCopyEdited(w->state);
@@ -2129,7 +2140,7 @@ private:
         if (!edited && changed && !w->state.col_savedrecord && SameRecordFields(t.record(), w->state.col_origrecord)) return {};
         if (!edited && changed)
             return QStringLiteral("the window takes its record for saved, and closing would not ask about its edits");
-        if (edited && !changed)
+        if (edited && !changed && !editedUnseen)
             return QStringLiteral("the window takes its record for edited, which it holds as it last saved or opened it, "
                                   "and closing would ask about edits it does not have");
         return {};
@@ -2630,6 +2641,7 @@ private:
     QHash<QString, FileSeen> m_files;    // the files there, as the last check found them
     QHash<int, DbRow> m_dbRows;          // the local database's rows, as the last check found them
     std::vector<colfield> m_lastSaved;   // each window's record as it last saved it (or opened)
+    std::vector<bool> m_editedUnseen;     // each window took its record for edited when the check began, and has not saved since
     std::vector<colfield> m_lastOpened;  // each window's record as it last opened one
     std::vector<colfield> m_shownAtOpen;  // each window's record as it showed it right after that
     std::vector<std::optional<colfield>> m_claimed;  // each window's own saved record, as the last check found it
