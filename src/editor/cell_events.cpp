@@ -534,6 +534,13 @@ void CellEvents::KeyDown(int& keyCode, int shift) {
         break;
     default: {
         if (col == 4 && !m_grid.TextMatrix(row, 4).isEmpty()) {
+            // The key begins an edit of the code cell under the cursor: the
+            // edit is that cell's from now on (a command may have left the
+            // cursor there while the edit stood on another cell).
+            if (!m_grid.Edit().IsCell(row, 4)) {
+                m_grid.SetEditCell(row, 4);
+                m_grid.Edit().began = m_grid.TextMatrix(row, 4);
+            }
             m_grid.SetCellEditMark(row, 4, 1);
             m_grid.Edit().changed = 1;
             return;
