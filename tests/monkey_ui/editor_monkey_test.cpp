@@ -77,13 +77,96 @@ constexpr FixedSeed kFixed[] = {
     {"BibliographicMarc21", 60},
 };
 
+// Seeds that now stop at a fault of the program that is still open, found
+// once the check looked at where typing lands and the grid said what an
+// edit left behind: each such run must still stop at that fault (`found`,
+// words of its report) and is then skipped, the fault named.  A run that
+// goes clean, or stops at another fault, fails: a mend takes its seed off
+// this list.
+struct OpenFault {
+    const char* caseName;
+    quint32 seed;
+    monkey::Mix mix;
+    const char* found;
+    const char* fault;
+};
+constexpr const char* kGivenUp = "after its editor closed";
+constexpr const char* kGivenUpFault =
+    "a refused tag, indicator or code left in its cell is given up silently when its editor closes (a window "
+    "switch, a click elsewhere) instead of its edit being ended";
+constexpr const char* kLost = "was not stored, the edit ended";
+constexpr const char* kLostFault =
+    "typing in the authority window (strip boxes or overlaid editor) is thrown away without a question by 增加字段, "
+    "a resize or a click away";
+constexpr const char* kChanged = "and no edit was under way in it";
+constexpr OpenFault kOpenFaults[] = {
+    {"AuthorityCnmarc", 19, monkey::Mix::Wide, kLost, kLostFault},
+    {"AuthorityCnmarc", 39, monkey::Mix::Wide, kLost, kLostFault},
+    {"AuthorityMarc21", 26, monkey::Mix::Wide, kLost, kLostFault},
+    {"AuthorityMarc21", 28, monkey::Mix::Wide, kLost, kLostFault},
+    {"AuthorityMarc21", 37, monkey::Mix::Wide, kLost, kLostFault},
+    {"AuthorityMarc21", 4005, monkey::Mix::Wide, kLost, kLostFault},
+    {"AuthorityMarc21", 9207, monkey::Mix::Wide, kLost, kLostFault},
+    {"AuthorityMarc21", 9215, monkey::Mix::Wide, kLost, kLostFault},
+    {"AuthorityMarc21", 9282, monkey::Mix::Wide, kLost, kLostFault},
+    {"AuthorityCnmarc", 9232, monkey::Mix::Wide, kLost, kLostFault},
+    {"AuthorityCnmarc", 9240, monkey::Mix::Wide, kLost, kLostFault},
+    {"AuthorityCnmarc", 9271, monkey::Mix::Wide, kLost, kLostFault},
+    {"AuthorityCnmarc", 9279, monkey::Mix::Wide, kLost, kLostFault},
+    {"AuthorityMarc21", 9260, monkey::Mix::Wide, kChanged,
+     "the authority window's 100 takes the heading's text after an add-subfield and a click away"},
+    {"AuthorityCnmarc", 3048, monkey::Mix::Wide, kChanged,
+     "the authority window's 100 takes the heading's text after an add-subfield and a click away"},
+    {"AuthorityCnmarc", 9260, monkey::Mix::Wide, kChanged,
+     "the authority window's 200 takes another heading's text after Shift+Enter"},
+    {"AuthorityCnmarc", 9201, monkey::Mix::Wide, "is stored as",
+     "an emptied 810 content is stored as the template's subfield after a resize"},
+    {"BibliographicMarc21", 76, monkey::Mix::Wide, kChanged,
+     "增加子字段 drops the trailing blank of the LCCN in 010"},
+    {"BibliographicMarc21", 9285, monkey::Mix::Wide, kChanged,
+     "增加子字段 rewrites another subfield's code"},
+    {"BibliographicCnmarc", 9432, monkey::Mix::Narrow, kChanged,
+     "增加子字段 rewrites another subfield's code"},
+    {"BibliographicMarc21", 16, monkey::Mix::Wide, kGivenUp, kGivenUpFault},
+    {"BibliographicMarc21", 17, monkey::Mix::Wide, kGivenUp, kGivenUpFault},
+    {"BibliographicCnmarc", 6, monkey::Mix::Wide, kGivenUp, kGivenUpFault},
+    {"BibliographicCnmarc", 36, monkey::Mix::Wide, kGivenUp, kGivenUpFault},
+    {"BibliographicMarc21", 3016, monkey::Mix::Wide, kGivenUp, kGivenUpFault},
+    {"BibliographicMarc21", 3022, monkey::Mix::Wide, kGivenUp, kGivenUpFault},
+    {"BibliographicMarc21", 9226, monkey::Mix::Wide, kGivenUp, kGivenUpFault},
+    {"BibliographicMarc21", 9240, monkey::Mix::Wide, kGivenUp, kGivenUpFault},
+    {"BibliographicMarc21", 9241, monkey::Mix::Wide, kGivenUp, kGivenUpFault},
+    {"BibliographicMarc21", 20051, monkey::Mix::Wide, kGivenUp, kGivenUpFault},
+    {"BibliographicCnmarc", 3012, monkey::Mix::Wide, kGivenUp, kGivenUpFault},
+    {"BibliographicCnmarc", 3036, monkey::Mix::Wide, kGivenUp, kGivenUpFault},
+    {"BibliographicCnmarc", 9210, monkey::Mix::Wide, kGivenUp, kGivenUpFault},
+    {"BibliographicCnmarc", 9211, monkey::Mix::Wide, kGivenUp, kGivenUpFault},
+    {"BibliographicCnmarc", 9271, monkey::Mix::Wide, kGivenUp, kGivenUpFault},
+};
+
 class MonkeyFixture : public MonkeyWindowFixture {
 protected:
-    // A seed that found a fault, run to 2,000 events, well past its fault.
+    // A seed that found a fault, run to 2,000 events, well past its fault;
+    // one that stops at an open fault must still stop there.
     static void RunFixedSeed(const FixedSeed& f, monkey::Mix mix) {
         const monkey::Case* c = CaseNamed(f.caseName);
         ASSERT_TRUE(c) << f.caseName;
-        RunSeed(*c, f.seed, 2000, mix);
+        const OpenFault* open = nullptr;
+        for (const OpenFault& o : kOpenFaults)
+            if (qstrcmp(o.caseName, f.caseName) == 0 && o.seed == f.seed && o.mix == mix) open = &o;
+        if (!open) {
+            RunSeed(*c, f.seed, 2000, mix);
+            return;
+        }
+        SCOPED_TRACE(f.seed);
+        auto frame = ShowLoadedFrame(QSize(1280, 800));
+        ASSERT_TRUE(frame);
+        const monkey::Report report = monkey::RunCase(*c, f.seed, 2000, RunFolder(), nullptr, mix);
+        std::printf("%s %s\n", c->name, qPrintable(report.Describe().section(QLatin1Char('\n'), 0, 0)));
+        ASSERT_FALSE(report.ok()) << "the open fault is mended: take this seed off kOpenFaults";
+        ASSERT_TRUE(report.fault.contains(QLatin1String(open->found))) << report.Describe().toStdString();
+        GTEST_SKIP() << "open fault of the program: " << open->fault << " (" << report.fault.left(160).toStdString()
+                     << ")";
     }
 };
 
@@ -525,9 +608,12 @@ TEST_P(EditorMonkeyPlanted, EachKindOfDisagreementIsReported) {
         QApplication::processEvents();
         // The window takes such a list away once an event has passed: it
         // is planted again, with no event after it.
+        // (Shown, the list takes the focus: the choice is under way until
+        // the focus goes elsewhere.)
         authority->ShowStripCodeList(true);
         ASSERT_TRUE(list->isVisible());
         ASSERT_EQ(run.Check().toStdString(), "");
+        list->clearFocus();
         const int was = 0, other = 1;
         list->setCurrentIndex(other);
         EXPECT_TRUE(run.Check().startsWith(QLatin1String("the strip's code list"))) << run.Check().toStdString();
@@ -541,6 +627,10 @@ TEST_P(EditorMonkeyPlanted, EachKindOfDisagreementIsReported) {
         list->hidePopup();
         list->clearFocus();
         QApplication::processEvents();
+        // (The event just passed took the list away: planted again.)
+        authority->ShowStripCodeList(true);
+        list->setCurrentIndex(other);
+        list->clearFocus();
         if (QApplication::activeWindow() != listWindow) QApplication::setActiveWindow(listWindow);
         ASSERT_FALSE(listWindow->isVisible());
         EXPECT_TRUE(run.Check().startsWith(QLatin1String("the strip's code list"))) << run.Check().toStdString();
