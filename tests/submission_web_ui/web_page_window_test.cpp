@@ -191,11 +191,14 @@ TEST_F(WebPageWindowTest, ASecondRequestTakesItsOwnRule) {
     // the window's ticks are driven by hand.
     ASSERT_TRUE(StartService(QStringLiteral("normal"), 0.2));
     Formbm* e = OpenUnion(UnionBook("VSK 0000001"), "usmarc");
+    // Set before the window exists: on a loaded machine a 50 ms tick could
+    // read the page's own "关闭" before the test takes the ticks over.
+    FormNotify1::SetTimerInterval(600000);
     e->ToolButton(QStringLiteral("DelRecord"))->trigger();
     FormNotify1* w = FormNotify1::Instance();
     ASSERT_TRUE(w && Loaded(w));
-    w->Timer1->setInterval(600000);
-    w->Timer1->start();
+    ASSERT_EQ(w->Timer1->interval(), 600000);
+    ASSERT_TRUE(w->Timer1->isActive());
     // The 245 $c documentation replaces the service page: its size, no timer.
     ClickCell(e, Row(e, "245", QStringLiteral("|c")), 1);
     ASSERT_EQ(e->state.grid.n_rowkind, 3);
