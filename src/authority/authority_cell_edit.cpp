@@ -173,6 +173,13 @@ void AuthorityEditor::Combo1KeyPress(int& keyAscii) {
             m_grid.n_editrow = m_grid.n_currow;
     }
     RemovePendingRow(false);
+    // The content opened is the current node's: without a code the row that
+    // waited went, and the row now standing where it stood is another
+    // field's, whose text a commit would give to the current one.
+    if (GridNode* cur = m_grid.node_current) {
+        const int row = m_grid.FindNodeRow(cur->Key());
+        if (row >= 1) m_grid.n_editrow = row;
+    }
     m_grid.n_editcol = 5;
     m_grid.SetCursor(m_grid.Row(), 5);
     PlaceCellEditor();

@@ -273,6 +273,7 @@ void Formgf::ConnectViews() {
 
 void Formgf::SettleAfterEvent() {
     if (!editor || m_busy) return;
+    GiveFocusBackToEditor();
     editor->SettleEdits(editor->grid());
     SettleStripCodeList();
     // The strip shows what the record holds, but what is typed into it.
@@ -282,6 +283,23 @@ void Formgf::SettleAfterEvent() {
     if (maskedbox1->text() != c.maskedbox1) maskedbox1->setText(c.maskedbox1);
     if (maskedbox2->text() != c.maskedbox2) maskedbox2->setText(c.maskedbox2);
     if (rtx1->toPlainText() != c.rtx1) rtx1->setPlainText(c.rtx1);
+}
+
+void Formgf::GiveFocusBackToEditor() {
+    if (!m_focusBackTo) return;
+    QWidget* open = m_focusBackTo == txt1 ? static_cast<QWidget*>(Pictext) : Combo1;
+    if (open->isHidden() || editor->flag_gridedit != -1) {
+        m_focusBackTo.clear();
+        return;
+    }
+    // Once the window shows the editor again and has the focus elsewhere
+    // (its grid, as the window system's restore gives it).
+    QWidget* focus = QApplication::focusWidget();
+    if (!open->isVisible() || !focus || !isAncestorOf(focus) || !isActiveWindow()) return;
+    QWidget* back = m_focusBackTo;
+    m_focusBackTo.clear();
+    // Given back, not arriving: the edit and its changed marker go on.
+    back->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void Formgf::SettleStripCodeList() {
@@ -403,8 +421,9 @@ void Formgf::mnufullscreen_Click() {
     }
 }
 
-void Formgf::SettleStripEdits() {
+QString* Formgf::LeaveFocusedStripBox() {
     AuthorityEditor& e = *editor;
+    if (e.flag_gridedit != 0) return nullptr;
     const struct {
         QWidget* widget;
         QString& marker;
@@ -412,18 +431,34 @@ void Formgf::SettleStripEdits() {
     } boxes[] = {{maskedbox1, e.maskedbox1Tag, &AuthorityEditor::Maskedbox1LostFocus},
                  {maskedbox2, e.maskedbox2Tag, &AuthorityEditor::Maskedbox2LostFocus},
                  {rtx1, e.rtx1Tag, &AuthorityEditor::Rtx1LostFocus}};
-    // Only the box being typed in: hiding it takes its focus.  (A marker
-    // another box kept from a refusal is its own again when that box next
-    // gets the focus.)
+    // Only the box being typed in, which still has the window's focus: a
+    // menu, the box's own Ctrl key or hiding the strip ends its edit before
+    // any lost focus has asked.  (A marker another box kept from a refusal
+    // is its own again when that box next gets the focus.)
     QWidget* focused = focusWidget();
     for (const auto& box : boxes) {
         if (box.widget != focused || box.marker != QLatin1String("1")) continue;
         RunHandler([&e, &box] { (e.*box.leave)(); });
-        // Typing its commit refused is given up, as when the strip is left
-        // for another row: the box asks nothing more once hidden.
-        box.marker = QStringLiteral("0");
         ShowStrip();
+        return &box.marker;
     }
+    return nullptr;
+}
+
+void Formgf::SettleStripEdits() {
+    // Typing its commit refused is given up, as when the strip is left for
+    // another row: the box asks nothing more once hidden.
+    if (QString* marker = LeaveFocusedStripBox()) *marker = QStringLiteral("0");
+}
+
+bool Formgf::LeaveStripEdit() {
+    QWidget* box = focusWidget();
+    const QString* marker = LeaveFocusedStripBox();
+    if (!marker || *marker != QLatin1String("1")) return true;
+    // Refused: the box has the focus again for its correction, its typing
+    // still counted as typed (the focus given back, not arriving).
+    if (box && box->isVisible() && !box->hasFocus()) box->setFocus(Qt::ActiveWindowFocusReason);
+    return false;
 }
 
 void Formgf::resizeEvent(QResizeEvent* event) {
@@ -834,6 +869,11 @@ bool Formgf::FilterCellEditors(QObject* watched, QEvent* event) {
         return false;
     }
     if (type == QEvent::FocusIn) {
+        // Back in an editor its window hid (the window system's restore
+        // gives it back, or the window does): its edit goes on, typed.
+        const bool back = m_focusBackTo == watched;
+        m_focusBackTo.clear();
+        if (back) return false;
         if (m_busy && watched == txt1) {
             e.Txt1GotFocus();
             return false;
@@ -844,6 +884,14 @@ bool Formgf::FilterCellEditors(QObject* watched, QEvent* event) {
         return false;
     }
     if (type == QEvent::FocusOut) {
+        // An editor whose window is hidden under it (a window-state change,
+        // another window opened over a maximised one) keeps its edit; it
+        // takes the focus back once its window shows it again.
+        auto* open = static_cast<QWidget*>(watched == txt1 ? static_cast<QWidget*>(Pictext) : Combo1);
+        if (!open->isHidden() && !open->isVisible()) {
+            m_focusBackTo = static_cast<QWidget*>(watched);
+            return false;
+        }
         if (m_busy || IsBorrowedFocus(event)) return false;
         // A right click on the grid opens the popup for the edit as it
         // stands: the focus its press gives the grid comes back to the
@@ -864,8 +912,13 @@ bool Formgf::FilterCellEditors(QObject* watched, QEvent* event) {
     }
     if (type != QEvent::KeyPress) return false;
     auto* ke = static_cast<QKeyEvent*>(event);
-    // Enter in the code list takes the chosen code.
-    if (watched == Combo1 && (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter)) {
+    // Enter in the code list takes the chosen code; so does Tab, which
+    // leaves the list for the same row's content, once a code is chosen
+    // (moving on, it gave the chosen code up unasked).
+    const bool enter = ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter;
+    const bool tab = (ke->key() == Qt::Key_Tab || ke->key() == Qt::Key_Backtab) &&
+                     !(ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && !e.grid().EditText.isEmpty();
+    if (watched == Combo1 && (enter || tab)) {
         int ascii = vk::Return;
         RunHandler([&e, &ascii] { e.Combo1KeyPress(ascii); });
         ShowStrip();
@@ -891,7 +944,12 @@ bool Formgf::FilterStrip(QObject* watched, QEvent* event) {
         return false;
     }
     if (type == QEvent::FocusIn) {
-        if (IsBorrowedFocus(event)) return false;
+        // The code box of a subfield row is never typed into: its code list
+        // takes its place, also when the box gets the focus back from a
+        // question that came up as it was clicked.
+        const bool codeBox = watched == maskedbox2 && e.grid().holder.Label3 == AppState().str_label.value(10) &&
+                             !QApplication::activeModalWidget();
+        if (IsBorrowedFocus(event) && !codeBox) return false;
         if (watched == maskedbox1) RunHandler([&e] { e.Maskedbox1GotFocus(); });
         else if (watched == maskedbox2) RunHandler([&e] { e.Maskedbox2GotFocus(); });
         else if (watched == Combo2) RunHandler([&e] { e.Combo2GotFocus(); });
@@ -906,6 +964,21 @@ bool Formgf::FilterStrip(QObject* watched, QEvent* event) {
         else RunHandler([&e] { e.Rtx1LostFocus(); });
         ShowStrip();
         return false;
+    }
+    if (type == QEvent::InputMethod && watched == maskedbox1) {
+        // The tag box takes digits alone, from the input method as from the
+        // keys: other characters committed are discarded.
+        const QString text = static_cast<QInputMethodEvent*>(event)->commitString();
+        QString digits;
+        for (const QChar c : text)
+            if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) digits += c;
+        if (digits.size() == text.size()) return false;
+        // The digits alone are committed, and what the input method showed
+        // meanwhile goes.
+        QInputMethodEvent kept;
+        kept.setCommitString(digits);
+        QCoreApplication::sendEvent(maskedbox1, &kept);
+        return true;
     }
     if (type == QEvent::InputMethod && watched == rtx1) {
         auto* im = static_cast<QInputMethodEvent*>(event);

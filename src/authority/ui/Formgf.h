@@ -27,6 +27,8 @@
 #include "editorwindow/ui/editor_frame.h"
 #include "records/record_model.h"
 
+#include <QPointer>
+
 #include <functional>
 #include <memory>
 
@@ -182,6 +184,19 @@ private:
     // focus leaves it, in the strip layout it was typed in; typing whose
     // commit was refused (its message shown) is given up.
     void SettleStripEdits();
+    // Before an add command empties the strip's boxes: the box being typed
+    // in (its changed marker "1") is left as its lost focus leaves it, its
+    // question asked.  False when its commit was refused: the typing stays
+    // for its correction and the command adds nothing.
+    bool LeaveStripEdit();
+    // The strip's box that has the focus and was typed into, left as its
+    // lost focus leaves it: its changed marker ("1" still when the commit
+    // was refused), none when no such box.
+    QString* LeaveFocusedStripBox();
+    // After every event: an in-grid editor that lost the focus because its
+    // window was hidden under it (m_focusBackTo) takes it back once the
+    // window shows it again, its edit going on.
+    void GiveFocusBackToEditor();
     // After every event: a strip code list whose choice has ended (the
     // window's focus elsewhere, the list not dropped down) is left as its
     // lost focus leaves it.
@@ -204,6 +219,7 @@ private:
     bool m_busy = false;     // an editing handler runs
     bool m_showing = false;  // ShowStrip fills the widgets
     int m_txt1MaxLength = 0;
+    QPointer<QWidget> m_focusBackTo;  // the in-grid editor whose window was hidden under it
     int m_splitTwips = 1785;  // the splitter's place (twips), the tree's designed width at first
 
     // ---- Upload (formgf_upload.cpp): makes the upload's link on Timer1.

@@ -62,9 +62,19 @@ void Formgf::BuildCommands() {
     };
 
     // The field commands of the popup and the edit menu.
-    commands[QStringLiteral("pop_addzd")] = field(&EditorEditing::pop_addzd_Click, false);
+    // The add commands empty the strip's boxes for the new field or
+    // subfield: the box being typed in is left first, as when it loses the
+    // focus (its question and commit); a commit refused keeps the box and
+    // adds nothing.
+    const auto add = [this](Field command) {
+        return [this, command] {
+            if (!LeaveStripEdit()) return;
+            RunFieldCommand([this, command] { ((editor->editing()).*command)(); }, false);
+        };
+    };
+    commands[QStringLiteral("pop_addzd")] = add(&EditorEditing::pop_addzd_Click);
     commands[QStringLiteral("mnuEditInsertWord")] = commands[QStringLiteral("pop_addzd")];
-    commands[QStringLiteral("pop_addsubzd")] = field(&EditorEditing::pop_addsubzd_Click, false);
+    commands[QStringLiteral("pop_addsubzd")] = add(&EditorEditing::pop_addsubzd_Click);
     commands[QStringLiteral("mnuEditInsertSubword")] = commands[QStringLiteral("pop_addsubzd")];
     commands[QStringLiteral("pop_delete")] = field(&EditorEditing::pop_delete_Click, false);
     commands[QStringLiteral("mnuEditDelete")] = commands[QStringLiteral("pop_delete")];

@@ -1,0 +1,348 @@
+// What is typed into the authority window lands in the field it was typed
+// into, or is given up only on the cataloguer's answer: under real keys,
+// clicks and menu items on the shown window, an add command run from the
+// strip's content box, the code list left by Enter or Tab, and the window
+// hidden under its open editor (restored, or another window opened over it)
+// each leave the typing where the grid and the record say.
+#include "formgf_test_support.h"
+
+#include "shown_boxes.h"
+#include "ui_input.h"
+#include "wait_limits.h"
+
+#include <QComboBox>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTextEdit>
+
+namespace {
+
+class AuthorityTypingKept : public authtest::AuthorityInputTest {
+protected:
+    Formgf* OpenTwain() {
+        Formgf* w = OpenAuthorityEditorWindow(EditorOpenRequest::HandedOver(TwainRecord(), "usmarc"));
+        QApplication::processEvents();
+        return w;
+    }
+    // The record of one format in a window of the frame made active again,
+    // as the window manager leaves it after a box (null when it did not open).
+    Formgf* OpenInActiveFrame(bool marc21) {
+        Formgf* w = marc21 ? OpenTwain() : OpenLuXun();
+        if (!w) return nullptr;
+        frame->activateWindow();
+        return QTest::qWaitForWindowActive(frame.get(), kWaitLimitMs) ? w : nullptr;
+    }
+    // The field's content in the record.
+    static std::string Content(Formgf& w, const QString& tag) {
+        GridNode* node = FieldNode(w, tag);
+        return node && node->boundField ? node->boundField->content.toStdString() : std::string("(no field)");
+    }
+    // The frame made active again, as the window manager leaves it once a
+    // box has closed.
+    bool FrameActiveAgain() {
+        frame->activateWindow();
+        const bool active = QTest::qWaitForWindowActive(frame.get(), kWaitLimitMs);
+        QApplication::processEvents();
+        return active;
+    }
+    static void Type(Formgf& w, const char* keys) {
+        for (const QChar ch : QString::fromUtf8(keys)) Key(w, Qt::Key(ch.toUpper().unicode()));
+    }
+};
+
+}  // namespace
+
+// The strip layout, 200's line clicked in the tree and a key typed at the
+// end of its content box; then an add command from the box's own Ctrl key
+// or the edit menu.  The box is left first, with its question: 确定 stores
+// the typing and the add waits in the emptied boxes, 取消 puts the record's
+// text back and the add goes on.  A content the commit refuses ("请输入|符",
+// its leading bar deleted) stays in the box and the command adds nothing.
+// Before, the add emptied the boxes unasked and the typing was gone.
+TEST_F(AuthorityTypingKept, AnAddCommandLeavesTheStripBoxBeingTypedInFirst) {
+    const std::string held = "|a鲁迅|f1881-1936";
+    struct Case {
+        const char* name;
+        bool deleteBar;           // Home and Delete first: the content loses its leading bar
+        const char* answer;       // to "是否保存已修改内容"
+        std::function<void(AuthorityTypingKept&, Formgf&)> add;
+        QStringList boxes;        // every box shown
+        std::string stored;       // 200's content afterwards
+        bool adds;                // the add waits in the strip afterwards
+    };
+    const auto ctrlA = [](AuthorityTypingKept&, Formgf& w) { Key(w, Qt::Key_A, Qt::ControlModifier); };
+    const auto ctrlZ = [](AuthorityTypingKept&, Formgf& w) { Key(w, Qt::Key_Z, Qt::ControlModifier); };
+    const auto menu = [](AuthorityTypingKept&, Formgf& w) { ClickMenuItem(w, QStringLiteral("mnuEditInsertWord")); };
+    const Case cases[] = {
+        {"Ctrl+A, 确定", false, "确定", ctrlA, {"是否保存已修改内容"}, held + "x", true},
+        {"插入 › 字段, 确定", false, "确定", menu, {"是否保存已修改内容"}, held + "x", true},
+        {"Ctrl+Z, 确定", false, "确定", ctrlZ, {"是否保存已修改内容"}, held + "x", true},
+        {"Ctrl+A, 取消", false, "取消", ctrlA, {"是否保存已修改内容"}, held, true},
+        {"bar deleted, Ctrl+A, 确定", true, "确定", ctrlA, {"是否保存已修改内容", "请输入|符"}, held, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShownBoxes boxes;
+        boxes.next = {QString::fromUtf8(c.answer), QStringLiteral("确定")};
+        Formgf* w = OpenInActiveFrame(false);
+        ASSERT_TRUE(w);
+        ClickMenuItem(*w, QStringLiteral("mnufullscreen"));
+        ASSERT_EQ(w->editor->flag_gridedit, 0) << "the strip layout";
+        ASSERT_TRUE(ClickItemByText(*w->tvwdb, QStringLiteral("200")));
+        QApplication::processEvents();
+        ASSERT_TRUE(w->rtx1->hasFocus()) << FocusedName();
+        ASSERT_EQ(w->rtx1->toPlainText().toStdString(), held);
+        if (c.deleteBar) {
+            Key(*w, Qt::Key_Home);
+            Key(*w, Qt::Key_Delete);
+        }
+        Key(*w, Qt::Key_End);
+        Type(*w, "x");
+        const QString typed = w->rtx1->toPlainText();
+        c.add(*this, *w);
+        ASSERT_TRUE(FrameActiveAgain());
+
+        EXPECT_EQ(boxes.texts, c.boxes);
+        EXPECT_EQ(Content(*w, "200"), c.stored);
+        EXPECT_EQ(w->editor->flag_newrow, c.adds ? -1 : 0);
+        if (c.adds) {
+            EXPECT_TRUE(w->rtx1->toPlainText().isEmpty()) << "the boxes wait for the new field or subfield";
+        } else {
+            EXPECT_EQ(w->rtx1->toPlainText(), typed) << "the refused typing stays for its correction";
+            EXPECT_TRUE(w->rtx1->hasFocus()) << FocusedName();
+        }
+        EXPECT_EQ(RecordTags(*w), "000,001,100,200,400,810") << "nothing added yet";
+        ExpectInStep(*w);
+        w->close();
+        QApplication::processEvents();
+    }
+}
+
+// Full-screen editing, a field's code cell, Ctrl+S (a subfield row waits
+// under the field with the code list open), the list closed with Esc and
+// Enter pressed in it without a code: the row goes and the field's own
+// content opens.  A key and Enter (or Shift+Enter) there store the key in
+// that field; the field that follows keeps its content.  Before, the
+// content editor opened on the row that took the waiting row's place, the
+// next field's, and Enter gave its text to the current one.
+TEST_F(AuthorityTypingKept, EnterInACodeListWithoutACodeOpensTheFieldsOwnContent) {
+    struct Case {
+        const char* name;
+        bool marc21;
+        const char* tag;   // the field Ctrl+S adds to
+        const char* next;  // the field below it
+        Qt::KeyboardModifiers enter;
+    } cases[] = {
+        {"CNMARC 100, Enter", false, "100", "200", {}},
+        {"MARC 21 100, Shift+Enter", true, "100", "400", Qt::ShiftModifier},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShownBoxes boxes;
+        Formgf* w = OpenInActiveFrame(c.marc21);
+        ASSERT_TRUE(w);
+        RecordGrid& g = w->recordGrid();
+        const std::string own = Content(*w, c.tag), next = Content(*w, c.next);
+        const int row = g.FindNodeRow(FieldNode(*w, c.tag)->Key());
+        ClickCell(*w, row, 4);
+        Key(*w, Qt::Key_S, Qt::ControlModifier);
+        ASSERT_EQ(w->editor->flag_newrow, -1) << "a subfield row waits";
+        if (QWidget* list = QApplication::activePopupWidget()) {
+            PressKey(list, Qt::Key_Escape);
+            QApplication::processEvents();
+        }
+        ASSERT_TRUE(w->Combo1->hasFocus()) << FocusedName();
+        Key(*w, Qt::Key_Return);
+        EXPECT_EQ(w->editor->flag_newrow, 0) << "no row waits";
+        ASSERT_TRUE(w->txt1->hasFocus()) << FocusedName();
+        EXPECT_EQ(g.n_editrow, g.FindNodeRow(FieldNode(*w, c.tag)->Key())) << "the field's own row";
+        EXPECT_EQ(w->txt1->toPlainText().toStdString(), own);
+        Key(*w, Qt::Key_4);
+        Key(*w, Qt::Key_Return, c.enter);
+        EXPECT_EQ(Content(*w, c.tag), own + "4");
+        EXPECT_EQ(Content(*w, c.next), next);
+        EXPECT_FALSE(AnErrorBox(boxes.texts)) << boxes.texts.join(" / ").toStdString();
+        ExpectInStep(*w);
+        w->close();
+        QApplication::processEvents();
+    }
+}
+
+// Full-screen editing, 100's $d code cell, its list closed with Esc, the
+// next code chosen with Down and Tab pressed: the chosen code is taken and
+// the same row's data opens, as after Enter.  Before, Tab moved on and the
+// chosen code was given up unasked.
+TEST_F(AuthorityTypingKept, TabFromTheCodeListTakesTheChosenCode) {
+    ShownBoxes boxes;
+    Formgf* w = OpenInActiveFrame(false);
+    ASSERT_TRUE(w);
+    RecordGrid& g = w->recordGrid();
+    GridNode* f200 = FieldNode(*w, "200");
+    ASSERT_EQ(f200->children.size(), 2u);
+    const int fRow = g.FindNodeRow(f200->children.back()->Key());
+    ASSERT_EQ(g.TextMatrix(fRow, 4), "|f");
+    // The subfield rows show once their field is opened.
+    if (g.RowHeight(fRow) == 0) {
+        const QPoint caption = CellCentre(*w, g.FindNodeRow(f200->Key()), 1);
+        QTest::mouseClick(w->fg3->viewport(), Qt::LeftButton, {}, caption);
+        QTest::mouseDClick(w->fg3->viewport(), Qt::LeftButton, {}, caption);
+        QApplication::processEvents();
+    }
+    ASSERT_NE(g.RowHeight(fRow), 0);
+    ClickCell(*w, fRow, 4);
+    ASSERT_TRUE(w->Combo1->isVisible());
+    if (QWidget* list = QApplication::activePopupWidget()) {
+        PressKey(list, Qt::Key_Escape);
+        QApplication::processEvents();
+    }
+    ASSERT_TRUE(w->Combo1->hasFocus()) << FocusedName();
+    // |g chosen by typing its code into the list.
+    Key(*w, Qt::Key_Bar);
+    Key(*w, Qt::Key_G);
+    ASSERT_EQ(w->Combo1->currentText(), "|g");
+    ASSERT_TRUE(w->Combo1->hasFocus()) << FocusedName();
+    Key(*w, Qt::Key_Tab);
+    EXPECT_EQ(Content(*w, "200"), "|a鲁迅|g1881-1936");
+    EXPECT_TRUE(w->txt1->hasFocus()) << FocusedName();
+    EXPECT_EQ(g.n_editcol, 5);
+    EXPECT_EQ(w->txt1->toPlainText(), "1881-1936");
+    EXPECT_FALSE(AnErrorBox(boxes.texts)) << boxes.texts.join(" / ").toStdString();
+    ExpectInStep(*w);
+}
+
+// Full-screen editing, a key typed at the end of 670's content; then the
+// window is hidden under its open editor and shown again: restored from
+// maximised (and maximised again), or 文件 › 加载 opening another window
+// over it and this one brought back to the front.  The editor has the focus
+// again with the typing, counted as typed: Enter stores it, and a click on
+// another cell asks "是否保存已修改内容" first.  Before, the focus stayed
+// in the grid, whose Enter opened the cell anew, or came back to the editor
+// as if arriving, and the click left the typing unasked.
+TEST_F(AuthorityTypingKept, AnEditorHiddenWithItsWindowTakesTheFocusBack) {
+    using Hide = std::function<void(AuthorityTypingKept&, Formgf&, QMdiSubWindow&)>;
+    const Hide restore = [](AuthorityTypingKept&, Formgf&, QMdiSubWindow& sub) {
+        ASSERT_TRUE(sub.isMaximized());
+        sub.showNormal();
+        sub.resize(640, 420);
+    };
+    const Hide restoreAndMaximise = [restore](AuthorityTypingKept& t, Formgf& w, QMdiSubWindow& sub) {
+        restore(t, w, sub);
+        QApplication::processEvents();
+        sub.showMaximized();
+    };
+    const Hide anotherWindow = [](AuthorityTypingKept&, Formgf& w, QMdiSubWindow& sub) {
+        QMdiArea* area = sub.mdiArea();
+        ASSERT_TRUE(area);
+        const qsizetype windows = area->subWindowList().size();
+        ClickMenuItem(w, QStringLiteral("mnuFileLoad"));
+        ASSERT_EQ(area->subWindowList().size(), windows + 1) << "加载 opened a window";
+        ASSERT_NE(area->activeSubWindow(), &sub);
+        QApplication::processEvents();
+        area->setActiveSubWindow(&sub);
+    };
+    struct Case {
+        const char* name;
+        Hide hide;
+        bool clickAway;  // a click on 001's content instead of Enter
+    } cases[] = {
+        {"restored, Enter", restore, false},
+        {"restored and maximised, a click away", restoreAndMaximise, true},
+        {"another window over it, Enter", anotherWindow, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShownBoxes boxes;
+        Formgf* w = OpenInActiveFrame(true);
+        ASSERT_TRUE(w);
+        auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+        ASSERT_TRUE(sub);
+        sub->showMaximized();
+        QApplication::processEvents();
+        RecordGrid& g = w->recordGrid();
+        const std::string held = Content(*w, "670");
+        ClickCell(*w, g.FindNodeRow(FieldNode(*w, "670")->Key()), 5);
+        ASSERT_TRUE(w->txt1->hasFocus()) << FocusedName();
+        Key(*w, Qt::Key_End);
+        Type(*w, "x");
+        c.hide(*this, *w, *sub);
+        QApplication::processEvents();
+        ASSERT_TRUE(w->Pictext->isVisible());
+        EXPECT_TRUE(w->txt1->hasFocus()) << FocusedName();
+        EXPECT_EQ(w->txt1->toPlainText().toStdString(), held + "x");
+        if (c.clickAway) {
+            ClickCell(*w, g.FindNodeRow(FieldNode(*w, "001")->Key()), 5);
+            EXPECT_EQ(boxes.texts, QStringList{"是否保存已修改内容"});
+        } else {
+            Key(*w, Qt::Key_Return);
+            EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(" / ").toStdString();
+        }
+        EXPECT_EQ(Content(*w, "670"), held + "x");
+        for (QMdiSubWindow* s : sub->mdiArea()->subWindowList())
+            if (s != sub) s->widget()->close();
+        w->close();
+        QApplication::processEvents();
+    }
+}
+
+// The strip layout, 200's line clicked, Enter (its $a current), a key typed
+// into $a's data and a click on the code box: the question about the data
+// comes up first (确定 stores it), and then the box of a subfield's code
+// gives its place to the code list, as it does when it gets the focus
+// without a question.  Before, the box stayed, took the keys typed into it
+// and dropped them unasked when the strip was left.
+TEST_F(AuthorityTypingKept, TheCodeBoxClickedPastAQuestionOpensTheCodeList) {
+    ShownBoxes boxes;
+    Formgf* w = OpenInActiveFrame(false);
+    ASSERT_TRUE(w);
+    ClickMenuItem(*w, QStringLiteral("mnufullscreen"));
+    ASSERT_EQ(w->editor->flag_gridedit, 0) << "the strip layout";
+    ASSERT_TRUE(ClickItemByText(*w->tvwdb, QStringLiteral("200")));
+    QApplication::processEvents();
+    ASSERT_TRUE(w->rtx1->hasFocus()) << FocusedName();
+    Key(*w, Qt::Key_Return);
+    ASSERT_EQ(w->recordGrid().node_current, FieldNode(*w, "200")->children.front()) << "200 $a";
+    ASSERT_TRUE(w->rtx1->hasFocus()) << FocusedName();
+    Key(*w, Qt::Key_End);
+    Type(*w, "y");
+    QTest::mouseClick(w->maskedbox2, Qt::LeftButton, {}, w->maskedbox2->rect().center());
+    QApplication::processEvents();
+    ASSERT_TRUE(FrameActiveAgain());
+    EXPECT_EQ(boxes.texts, QStringList{"是否保存已修改内容"});
+    EXPECT_EQ(Content(*w, "200"), "|a鲁迅y|f1881-1936");
+    EXPECT_TRUE(w->Combo2->isVisible()) << "the code list in the code box's place";
+    EXPECT_FALSE(w->maskedbox2->isVisible());
+    EXPECT_FALSE(w->maskedbox2->hasFocus()) << FocusedName();
+}
+
+// The strip's tag box takes digits alone: characters of the input method
+// that are not digits are discarded there, as the keys' are, so nothing
+// stands in the box to be dropped when Enter commits it.
+TEST_F(AuthorityTypingKept, TheTagBoxDiscardsLettersOfTheInputMethod) {
+    ShownBoxes boxes;
+    Formgf* w = OpenInActiveFrame(true);
+    ASSERT_TRUE(w);
+    ClickMenuItem(*w, QStringLiteral("mnufullscreen"));
+    ASSERT_EQ(w->editor->flag_gridedit, 0) << "the strip layout";
+    ASSERT_TRUE(ClickItemByText(*w->tvwdb, QStringLiteral("670")));
+    QApplication::processEvents();
+    w->maskedbox1->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    ASSERT_TRUE(w->maskedbox1->hasFocus()) << FocusedName();
+    Key(*w, Qt::Key_End);
+    // As the input method sends it: the first character shown, then the
+    // text committed.
+    QWidget* box = QApplication::focusWidget();
+    QInputMethodEvent preedit(QStringLiteral("长"), {});
+    QApplication::sendEvent(box, &preedit);
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("长学"));
+    QApplication::sendEvent(box, &commit);
+    QApplication::processEvents();
+    EXPECT_EQ(w->maskedbox1->text(), "670");
+    EXPECT_EQ(w->editor->maskedbox1Tag, "0") << "nothing typed";
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(" / ").toStdString();
+}
