@@ -319,8 +319,9 @@ TEST_F(AuthorityTypingKept, TheCodeBoxClickedPastAQuestionOpensTheCodeList) {
 }
 
 // The strip's tag box takes digits alone: characters of the input method
-// that are not digits are discarded there, as the keys' are, so nothing
-// stands in the box to be dropped when Enter commits it.
+// that are not digits are discarded there, as the keys' are.  The empty
+// tag box of a field Ctrl+A adds takes no Chinese; before, the box showed
+// it and Enter dropped the typed tag unasked.
 TEST_F(AuthorityTypingKept, TheTagBoxDiscardsLettersOfTheInputMethod) {
     ShownBoxes boxes;
     Formgf* w = OpenInActiveFrame(true);
@@ -329,10 +330,10 @@ TEST_F(AuthorityTypingKept, TheTagBoxDiscardsLettersOfTheInputMethod) {
     ASSERT_EQ(w->editor->flag_gridedit, 0) << "the strip layout";
     ASSERT_TRUE(ClickItemByText(*w->tvwdb, QStringLiteral("670")));
     QApplication::processEvents();
-    w->maskedbox1->setFocus(Qt::TabFocusReason);
-    QApplication::processEvents();
+    Key(*w, Qt::Key_A, Qt::ControlModifier);
+    ASSERT_EQ(w->editor->flag_newrow, -1) << "a field waits in the strip";
     ASSERT_TRUE(w->maskedbox1->hasFocus()) << FocusedName();
-    Key(*w, Qt::Key_End);
+    ASSERT_TRUE(w->maskedbox1->text().isEmpty());
     // As the input method sends it: the first character shown, then the
     // text committed.
     QWidget* box = QApplication::focusWidget();
@@ -342,7 +343,8 @@ TEST_F(AuthorityTypingKept, TheTagBoxDiscardsLettersOfTheInputMethod) {
     commit.setCommitString(QStringLiteral("长学"));
     QApplication::sendEvent(box, &commit);
     QApplication::processEvents();
-    EXPECT_EQ(w->maskedbox1->text(), "670");
-    EXPECT_EQ(w->editor->maskedbox1Tag, "0") << "nothing typed";
+    EXPECT_EQ(w->maskedbox1->text(), "");
+    Key(*w, Qt::Key_6);
+    EXPECT_EQ(w->maskedbox1->text(), "6") << "digits are taken";
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(" / ").toStdString();
 }

@@ -94,33 +94,8 @@ constexpr const char* kGivenUp = "after its editor closed";
 constexpr const char* kGivenUpFault =
     "a refused tag, indicator or code left in its cell is given up silently when its editor closes (a window "
     "switch, a click elsewhere) instead of its edit being ended";
-constexpr const char* kLost = "was not stored, the edit ended";
-constexpr const char* kLostFault =
-    "typing in the authority window (strip boxes or overlaid editor) is thrown away without a question by 增加字段, "
-    "a resize or a click away";
 constexpr const char* kChanged = "and no edit was under way in it";
 constexpr OpenFault kOpenFaults[] = {
-    {"AuthorityCnmarc", 19, monkey::Mix::Wide, kLost, kLostFault},
-    {"AuthorityCnmarc", 39, monkey::Mix::Wide, kLost, kLostFault},
-    {"AuthorityMarc21", 26, monkey::Mix::Wide, kLost, kLostFault},
-    {"AuthorityMarc21", 28, monkey::Mix::Wide, kLost, kLostFault},
-    {"AuthorityMarc21", 37, monkey::Mix::Wide, kLost, kLostFault},
-    {"AuthorityMarc21", 4005, monkey::Mix::Wide, kLost, kLostFault},
-    {"AuthorityMarc21", 9207, monkey::Mix::Wide, kLost, kLostFault},
-    {"AuthorityMarc21", 9215, monkey::Mix::Wide, kLost, kLostFault},
-    {"AuthorityMarc21", 9282, monkey::Mix::Wide, kLost, kLostFault},
-    {"AuthorityCnmarc", 9232, monkey::Mix::Wide, kLost, kLostFault},
-    {"AuthorityCnmarc", 9240, monkey::Mix::Wide, kLost, kLostFault},
-    {"AuthorityCnmarc", 9271, monkey::Mix::Wide, kLost, kLostFault},
-    {"AuthorityCnmarc", 9279, monkey::Mix::Wide, kLost, kLostFault},
-    {"AuthorityMarc21", 9260, monkey::Mix::Wide, kChanged,
-     "the authority window's 100 takes the heading's text after an add-subfield and a click away"},
-    {"AuthorityCnmarc", 3048, monkey::Mix::Wide, kChanged,
-     "the authority window's 100 takes the heading's text after an add-subfield and a click away"},
-    {"AuthorityCnmarc", 9260, monkey::Mix::Wide, kChanged,
-     "the authority window's 200 takes another heading's text after Shift+Enter"},
-    {"AuthorityCnmarc", 9201, monkey::Mix::Wide, "is stored as",
-     "an emptied 810 content is stored as the template's subfield after a resize"},
     {"BibliographicMarc21", 76, monkey::Mix::Wide, kChanged,
      "增加子字段 drops the trailing blank of the LCCN in 010"},
     {"BibliographicMarc21", 9285, monkey::Mix::Wide, kChanged,
