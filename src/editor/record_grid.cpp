@@ -470,6 +470,13 @@ void RecordGrid::SetStatusText(const QString& text) {
 
 void RecordGrid::CloseEditor() {
     m_edit.m_editorOpen = false;
+    // The bare letter a subfield's code cell shows while its code list is
+    // open is the list's, no edit: with nothing chosen, the list closing
+    // (whatever closed it: a command, a reload, the focus gone) leaves the
+    // cell showing the code the record holds.
+    const int row = m_edit.m_row;
+    if (m_edit.m_col == 4 && m_edit.m_held && m_edit.m_mark == 0 && m_edit.changed == 0 && row >= 2 && row < Rows())
+        DropOwnText(row, 4);
     Notify([](RecordGridObserver* o) { o->editCellClosed(); });
 }
 

@@ -129,9 +129,8 @@ constexpr OpenFault kOpenFaults[] = {
      "增加子字段 rewrites another subfield's code"},
     {"BibliographicMarc21", 16, monkey::Mix::Wide, kLost,
      "a code chosen in the code list is not stored when Up leaves the cell"},
-    {"BibliographicCnmarc", 9210, monkey::Mix::Wide, kGivenUp, kGivenUpFault},
-    {"BibliographicCnmarc", 9211, monkey::Mix::Wide, kGivenUp, kGivenUpFault},
-    {"BibliographicCnmarc", 9271, monkey::Mix::Wide, kGivenUp, kGivenUpFault},
+    {"BibliographicCnmarc", 9211, monkey::Mix::Wide, kGivenUp,
+     "the bare code letter of a code list Ctrl+Z closed is left in its cell and given up"},
 };
 
 class MonkeyFixture : public MonkeyWindowFixture {
