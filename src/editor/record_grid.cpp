@@ -398,7 +398,13 @@ void RecordGrid::RemoveItems(int first, int count) {
     if (m_row >= Rows()) m_row = Rows() - 1;
     // The edited row is the row it was: rows taken out above it move it up;
     // what its edit held goes with a row taken out.
-    if (m_edit.m_row >= first && m_edit.m_row <= last) ForgetHeld();
+    // Nor is anything left changed: the cell that comes up into the row's
+    // place (the field's tag after a refused tag took its inserted row
+    // away) has nothing typed in it, and leaving it must store nothing.
+    if (m_edit.m_row >= first && m_edit.m_row <= last) {
+        ForgetHeld();
+        m_edit.changed = 0;
+    }
     if (m_edit.m_row > last) m_edit.m_row -= count;
     if (m_batch == 0) Notify([=](RecordGridObserver* o) { o->rowsRemoved(first, last); });
 }
