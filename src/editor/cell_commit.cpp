@@ -94,6 +94,15 @@ int EditorEditing::CommitTag(int mode, int& showMessages) {
         }
         return 0;
     };
+    // An existing field's tag cell with nothing typed in it: there is no
+    // new tag to store, and storing the same one again would read the
+    // field's content anew (an LCCN would lose its trailing blank).
+    const int editrow = g.n_editrow;
+    if (S().flag_newrow != -1 && g.Edit().changed == 0 && editrow >= 0 && editrow < g.Rows() &&
+        g.CellEditMark(editrow, 2) == 0) {
+        CommonEnding(mode);
+        return -1;
+    }
     if (tag == QLatin1String("099")) return refuse(QStringLiteral("不可添加099字段!"));
     if (!IsEditAllowed(RuleState(), tag)) return refuse(Message(22));
     AddNewField(mode, showMessages);

@@ -398,7 +398,13 @@ void RecordGrid::RemoveItems(int first, int count) {
     if (m_row >= Rows()) m_row = Rows() - 1;
     // The edited row is the row it was: rows taken out above it move it up;
     // what its edit held goes with a row taken out.
-    if (m_edit.m_row >= first && m_edit.m_row <= last) ForgetHeld();
+    // Nor is anything left changed: the cell that comes up into the row's
+    // place (the field's tag after a refused tag took its inserted row
+    // away) has nothing typed in it, and leaving it must store nothing.
+    if (m_edit.m_row >= first && m_edit.m_row <= last) {
+        ForgetHeld();
+        m_edit.changed = 0;
+    }
     if (m_edit.m_row > last) m_edit.m_row -= count;
     if (m_batch == 0) Notify([=](RecordGridObserver* o) { o->rowsRemoved(first, last); });
 }
@@ -470,6 +476,13 @@ void RecordGrid::SetStatusText(const QString& text) {
 
 void RecordGrid::CloseEditor() {
     m_edit.m_editorOpen = false;
+    // The bare letter a subfield's code cell shows while its code list is
+    // open is the list's, no edit: with nothing chosen, the list closing
+    // (whatever closed it: a command, a reload, the focus gone) leaves the
+    // cell showing the code the record holds.
+    const int row = m_edit.m_row;
+    if (m_edit.m_col == 4 && m_edit.m_held && m_edit.m_mark == 0 && m_edit.changed == 0 && row >= 2 && row < Rows())
+        DropOwnText(row, 4);
     Notify([](RecordGridObserver* o) { o->editCellClosed(); });
 }
 

@@ -165,7 +165,12 @@ QString RecordGrid::GetEditCellText(int column, bool committed) const {
     // A code never keeps the mark the code list puts after an upper-case
     // letter: in a record it would be a subfield delimiter.
     const QChar upperMark(31);
-    if (!committed) {
+    // The editor's text stands only while the editor is open: once it has
+    // closed (its text written into the cell, or the cell given what a
+    // command left there), the cell holds the edit, and the text the editor
+    // had last is stale.  (With no cell to read, the editor's text is all
+    // there is.)
+    if (!committed && (m_edit.m_editorOpen || n_editrow < 0 || n_editrow >= Rows())) {
         QString t = EditText;
         while (t.endsWith(QLatin1Char('\n')) || t.endsWith(QLatin1Char('\r'))) t.chop(1);
         if ((m_col == 4 || column == 4) && t.size() == 2) return t.left(1);

@@ -977,7 +977,15 @@ private:
             if (!sub || !sub->mdiArea()) return false;
             m_tp = &other;
             Log(e.clicks == 0 ? QStringLiteral("brought this window to the front") : QStringLiteral("switched to this window"));
-            sub->mdiArea()->setActiveSubWindow(sub);
+            // Delivered inside an event of its own, as a person's click on
+            // the other window is: the window left ends its edit (a refusal's
+            // box and all) inside that event, not between events, where the
+            // step that settles the windows after each event would run
+            // while the box is up.
+            QMdiArea* area = sub->mdiArea();
+            QMetaObject::invokeMethod(
+                area, [area, to = QPointer<QMdiSubWindow>(sub)] { if (to) area->setActiveSubWindow(to); },
+                Qt::QueuedConnection);
             QApplication::processEvents();
             return true;
         }

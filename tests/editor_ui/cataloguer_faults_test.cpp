@@ -390,3 +390,38 @@ TEST_F(CataloguerFaults, SwitchingBackToTheWindowRereadsTheCurrentRow) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// A refused tag whose inserted row a command took away
+
+// Ctrl+A on 010, a tag the rules refuse typed into the inserted row, and
+// Ctrl+D: the row goes with its refused tag, and the cursor stands on 010's
+// tag.  Nothing was typed there: leaving it (a click on another row, Ctrl+Z
+// on it) stores nothing, and the LCCN keeps its trailing blank.
+TEST_F(CataloguerFaults, ATagCellLeftAfterARefusedInsertedRowWentStoresNothing) {
+    for (bool addSubfield : {false, true}) {
+        SCOPED_TRACE(addSubfield ? "Ctrl+Z" : "a click on 245");
+        ASSERT_TRUE(Open("usmarc", kUsRecord));
+        ScopedScriptedPrompts prompts;
+        const QString lccn = RecordField("010")->content;
+        ASSERT_EQ(lccn, "|a   00000001 ");
+        ClickCell(Row("010"), 1);
+        Key(Qt::Key_A, Qt::ControlModifier);
+        ASSERT_EQ(w->state.flag_newrow, -1);
+        ASSERT_TRUE(LineEditor());
+        Type(QStringLiteral("文"));
+        Key(Qt::Key_D, Qt::ControlModifier);
+        ASSERT_EQ(w->state.flag_newrow, 0);
+        ASSERT_EQ(G().TextMatrix(G().Row(), 2), "010");
+        if (addSubfield) {
+            Key(Qt::Key_Z, Qt::ControlModifier);
+            if (C()->EditorWidget()) Key(Qt::Key_Escape);
+        } else {
+            ClickCell(Row("245"), 5);
+        }
+        EXPECT_EQ(RecordField("010")->content, lccn);
+        EXPECT_EQ(G().TextMatrix(Row("010"), 5), lccn);
+        frame->mdiArea()->closeAllSubWindows();
+        w = nullptr;
+    }
+}

@@ -7,13 +7,18 @@
 // or later.
 #include "cell_editing_support.h"
 
+#include "editor_input_support.h"
+#include "grid_edit_support.h"
 #include "ui_input.h"
 
 #include "platform/user_prompts.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMenu>
+#include <QToolBar>
 
 using celltest::CellEditing;
 
@@ -371,3 +376,48 @@ TEST_F(CellRefusal, EscInTheCodeCellOfAStoredSubfieldKeepsItsCode) {
     EXPECT_EQ(RecordText(), recordBefore);
     EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('/').toStdString();
 }
+
+// The code list open over a stored subfield's code cell shows its bare
+// letter; a command that closes the list (增加子字段 from the toolbar,
+// 恢复原记录 from the menu) ends that edit: the cell shows the record's code
+// again and nothing the list showed is left in it, given up later.
+TEST_F(CellRefusal, ACommandThatClosesTheCodeListLeavesTheRecordsCodeInItsCell) {
+    enum class Command { AddSubfieldKey, RestoreFromMenu };
+    for (Command command : {Command::AddSubfieldKey, Command::RestoreFromMenu}) {
+        SCOPED_TRACE(command == Command::AddSubfieldKey ? "增加子字段" : "恢复原记录");
+        ASSERT_TRUE(Open("cnmarc", kSummaryInTheMiddle));
+        ScopedScriptedPrompts prompts;
+        GridEditFaults faults;
+        const QStringList recordBefore = RecordText();
+        ClickCell(Row("210", "|c"), 4);
+        auto* codes = qobject_cast<QComboBox*>(C()->EditorWidget());
+        ASSERT_TRUE(codes);
+        ASSERT_EQ(codes->currentText(), "c");
+        if (command == Command::AddSubfieldKey) {
+            QAction* add = w->ToolButton(QStringLiteral("addsubzd"));
+            ASSERT_TRUE(add && add->isEnabled());
+            QWidget* key = w->Toolbar1->widgetForAction(add);
+            ASSERT_TRUE(key);
+            QTest::mouseClick(key, Qt::LeftButton, {}, key->rect().center());
+        } else {
+            prompts.answer(vbOK);
+            QMenu* edit = nullptr;
+            for (QMenu* m : w->OwnMenus())
+                if (m->title().startsWith(QStringLiteral("编辑"))) edit = m;
+            ASSERT_TRUE(edinput::ChooseMenuItem(*frame, edit, QStringLiteral("恢复原记录")));
+        }
+        // The step that settles the windows after the event has run.
+        for (int i = 0; i < 3; ++i) QApplication::processEvents();
+        if (C()->EditorWidget()) Press(Qt::Key_Escape);
+        for (int i = 0; i < 3; ++i) QApplication::processEvents();
+
+        for (const GridEditFault& f : faults.faults()) ADD_FAILURE() << f.Describe().toStdString();
+        const int r = Row("210", "|c");
+        ASSERT_GT(r, 1);
+        EXPECT_EQ(G().TextMatrix(r, 4), "|c");
+        EXPECT_EQ(RecordText(), recordBefore);
+        frame->mdiArea()->closeAllSubWindows();
+        w = nullptr;
+    }
+}
+

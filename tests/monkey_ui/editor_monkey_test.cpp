@@ -91,32 +91,11 @@ struct OpenFault {
     const char* fault;
 };
 constexpr const char* kGivenUp = "after its editor closed";
-constexpr const char* kGivenUpFault =
-    "a refused tag, indicator or code left in its cell is given up silently when its editor closes (a window "
-    "switch, a click elsewhere) instead of its edit being ended";
-constexpr const char* kChanged = "and no edit was under way in it";
 constexpr OpenFault kOpenFaults[] = {
-    {"BibliographicMarc21", 76, monkey::Mix::Wide, kChanged,
-     "增加子字段 drops the trailing blank of the LCCN in 010"},
-    {"BibliographicMarc21", 9285, monkey::Mix::Wide, kChanged,
-     "增加子字段 rewrites another subfield's code"},
-    {"BibliographicCnmarc", 9432, monkey::Mix::Narrow, kChanged,
-     "增加子字段 rewrites another subfield's code"},
-    {"BibliographicMarc21", 16, monkey::Mix::Wide, kGivenUp, kGivenUpFault},
-    {"BibliographicMarc21", 17, monkey::Mix::Wide, kGivenUp, kGivenUpFault},
-    {"BibliographicCnmarc", 6, monkey::Mix::Wide, kGivenUp, kGivenUpFault},
-    {"BibliographicCnmarc", 36, monkey::Mix::Wide, kGivenUp, kGivenUpFault},
-    {"BibliographicMarc21", 3016, monkey::Mix::Wide, kGivenUp, kGivenUpFault},
-    {"BibliographicMarc21", 3022, monkey::Mix::Wide, kGivenUp, kGivenUpFault},
-    {"BibliographicMarc21", 9226, monkey::Mix::Wide, kGivenUp, kGivenUpFault},
-    {"BibliographicMarc21", 9240, monkey::Mix::Wide, kGivenUp, kGivenUpFault},
-    {"BibliographicMarc21", 9241, monkey::Mix::Wide, kGivenUp, kGivenUpFault},
-    {"BibliographicMarc21", 20051, monkey::Mix::Wide, kGivenUp, kGivenUpFault},
-    {"BibliographicCnmarc", 3012, monkey::Mix::Wide, kGivenUp, kGivenUpFault},
-    {"BibliographicCnmarc", 3036, monkey::Mix::Wide, kGivenUp, kGivenUpFault},
-    {"BibliographicCnmarc", 9210, monkey::Mix::Wide, kGivenUp, kGivenUpFault},
-    {"BibliographicCnmarc", 9211, monkey::Mix::Wide, kGivenUp, kGivenUpFault},
-    {"BibliographicCnmarc", 9271, monkey::Mix::Wide, kGivenUp, kGivenUpFault},
+    {"BibliographicMarc21", 16, monkey::Mix::Wide, "was not stored, the edit ended",
+     "a code chosen in the code list is not stored when Up leaves the cell"},
+    {"BibliographicCnmarc", 9211, monkey::Mix::Wide, kGivenUp,
+     "the bare code letter of a code list Ctrl+Z closed is left in its cell and given up"},
 };
 
 class MonkeyFixture : public MonkeyWindowFixture {
