@@ -169,8 +169,9 @@ QString RecordGrid::GetEditCellText(int column, bool committed) const {
     // closed (its text written into the cell, or the cell given what a
     // command left there), the cell holds the edit, and the text the editor
     // had last is stale.  (With no cell to read, the editor's text is all
-    // there is.)
-    if (!committed && (m_edit.m_editorOpen || n_editrow < 0 || n_editrow >= Rows())) {
+    // there is.  Windows whose editors are laid over the grid keep the
+    // text being typed in the editor's text alone, open or not.)
+    if (!committed && (m_edit.m_editorOpen || m_ctx.profile.overlaidEditors || n_editrow < 0 || n_editrow >= Rows())) {
         QString t = EditText;
         while (t.endsWith(QLatin1Char('\n')) || t.endsWith(QLatin1Char('\r'))) t.chop(1);
         if ((m_col == 4 || column == 4) && t.size() == 2) return t.left(1);

@@ -356,14 +356,23 @@ TEST_F(GridRowsTest, EditCellTexts) {
     TypeIntoCell(g, 4, 5, QStringLiteral("data"));
     EXPECT_EQ(g.GetEditCellText(5, true), QStringLiteral("data"));
 
+    // While an editor is open over the cell, its text is the edit.
     g.SetCursor(4, 5);
+    g.OpenEditorOn(4, 5);
     g.EditText = QStringLiteral("typed\r\n");
     EXPECT_EQ(g.GetEditCellText(5, false), QStringLiteral("typed"));
     g.EditText = QStringLiteral("ab");
     EXPECT_EQ(g.GetEditCellText(5, false), QStringLiteral("ab"));
     EXPECT_EQ(g.GetEditCellText(4, false), QStringLiteral("a"));
     g.SetCursor(4, 4);
+    g.OpenEditorOn(4, 4);
+    g.EditText = QStringLiteral("ab");
     EXPECT_EQ(g.GetEditCellText(5, false), QStringLiteral("a"));
+    // Once it has closed, the cell holds the edit and the editor's last
+    // text is stale.
+    g.CloseEditor();
+    EXPECT_EQ(g.GetEditCellText(5, false), g.TextMatrix(4, 5));
+    EXPECT_NE(g.GetEditCellText(5, false), QStringLiteral("a"));
 }
 
 TEST_F(GridRowsTest, ShowRecordForgetsTheNodesOfTheOldTree) {
