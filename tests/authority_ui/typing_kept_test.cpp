@@ -23,19 +23,6 @@ namespace {
 
 class AuthorityTypingKept : public authtest::AuthorityInputTest {
 protected:
-    Formgf* OpenTwain() {
-        Formgf* w = OpenAuthorityEditorWindow(EditorOpenRequest::HandedOver(TwainRecord(), "usmarc"));
-        QApplication::processEvents();
-        return w;
-    }
-    // The record of one format in a window of the frame made active again,
-    // as the window manager leaves it after a box (null when it did not open).
-    Formgf* OpenInActiveFrame(bool marc21) {
-        Formgf* w = marc21 ? OpenTwain() : OpenLuXun();
-        if (!w) return nullptr;
-        frame->activateWindow();
-        return QTest::qWaitForWindowActive(frame.get(), kWaitLimitMs) ? w : nullptr;
-    }
     // The field's content in the record.
     static std::string Content(Formgf& w, const QString& tag) {
         GridNode* node = FieldNode(w, tag);
@@ -88,10 +75,8 @@ TEST_F(AuthorityTypingKept, AnAddCommandLeavesTheStripBoxBeingTypedInFirst) {
         SCOPED_TRACE(c.name);
         ShownBoxes boxes;
         boxes.next = {QString::fromUtf8(c.answer), QStringLiteral("确定")};
-        Formgf* w = OpenInActiveFrame(false);
-        ASSERT_TRUE(w);
-        ClickMenuItem(*w, QStringLiteral("mnufullscreen"));
-        ASSERT_EQ(w->editor->flag_gridedit, 0) << "the strip layout";
+        Formgf* w = OpenInStripLayout(false);
+        ASSERT_TRUE(w) << "the strip layout";
         ASSERT_TRUE(ClickItemByText(*w->tvwdb, QStringLiteral("200")));
         QApplication::processEvents();
         ASSERT_TRUE(w->rtx1->hasFocus()) << FocusedName();
@@ -296,10 +281,8 @@ TEST_F(AuthorityTypingKept, AnEditorHiddenWithItsWindowTakesTheFocusBack) {
 // and dropped them unasked when the strip was left.
 TEST_F(AuthorityTypingKept, TheCodeBoxClickedPastAQuestionOpensTheCodeList) {
     ShownBoxes boxes;
-    Formgf* w = OpenInActiveFrame(false);
-    ASSERT_TRUE(w);
-    ClickMenuItem(*w, QStringLiteral("mnufullscreen"));
-    ASSERT_EQ(w->editor->flag_gridedit, 0) << "the strip layout";
+    Formgf* w = OpenInStripLayout(false);
+    ASSERT_TRUE(w) << "the strip layout";
     ASSERT_TRUE(ClickItemByText(*w->tvwdb, QStringLiteral("200")));
     QApplication::processEvents();
     ASSERT_TRUE(w->rtx1->hasFocus()) << FocusedName();
@@ -324,10 +307,8 @@ TEST_F(AuthorityTypingKept, TheCodeBoxClickedPastAQuestionOpensTheCodeList) {
 // it and Enter dropped the typed tag unasked.
 TEST_F(AuthorityTypingKept, TheTagBoxDiscardsLettersOfTheInputMethod) {
     ShownBoxes boxes;
-    Formgf* w = OpenInActiveFrame(true);
-    ASSERT_TRUE(w);
-    ClickMenuItem(*w, QStringLiteral("mnufullscreen"));
-    ASSERT_EQ(w->editor->flag_gridedit, 0) << "the strip layout";
+    Formgf* w = OpenInStripLayout(true);
+    ASSERT_TRUE(w) << "the strip layout";
     ASSERT_TRUE(ClickItemByText(*w->tvwdb, QStringLiteral("670")));
     QApplication::processEvents();
     Key(*w, Qt::Key_A, Qt::ControlModifier);

@@ -26,26 +26,6 @@ namespace {
 
 class AuthorityWaitingRow : public authtest::AuthorityInputTest {
 protected:
-    Formgf* OpenTwain() {
-        Formgf* w = OpenAuthorityEditorWindow(EditorOpenRequest::HandedOver(TwainRecord(), "usmarc"));
-        QApplication::processEvents();
-        return w;
-    }
-    // The record of one format in a window of the frame made active again,
-    // as the window manager leaves it after a box (null when it did not open).
-    Formgf* OpenInActiveFrame(bool marc21) {
-        Formgf* w = marc21 ? OpenTwain() : OpenLuXun();
-        if (!w) return nullptr;
-        frame->activateWindow();
-        return QTest::qWaitForWindowActive(frame.get(), kWaitLimitMs) ? w : nullptr;
-    }
-    // The same window, then 全屏编辑 clicked in its menu: the strip layout.
-    Formgf* OpenInStripLayout(bool marc21) {
-        Formgf* w = OpenInActiveFrame(marc21);
-        if (!w) return nullptr;
-        ClickMenuItem(*w, QStringLiteral("mnufullscreen"));
-        return w->editor->flag_gridedit == 0 ? w : nullptr;
-    }
 };
 
 }  // namespace
