@@ -70,8 +70,9 @@ struct CellEditState : FieldEditState {
     void SettleEdits(RecordGrid& grid);
 
     // Another record (or the same one read again) replaces the one shown:
-    // the edits of the record that goes go with it -- the edited column, the
-    // row kind, the current cell's uncommitted-edit mark, an inserted row
-    // that waits for its tag or code, and what the last add made.
+    // the edits of the record that goes go with it -- the text an edit holds
+    // in its cell, the edited column, the row kind, the current cell's
+    // uncommitted-edit mark, an inserted row that waits for its tag or
+    // code, and what the last add made.
     void DropEditsOfShownRecord(RecordGrid& grid);
 };

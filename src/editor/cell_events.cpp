@@ -329,8 +329,15 @@ void CellEvents::BeforeEdit(int row, int col, int& cancel) {
             m_grid.Edit().changed = 1;
             m_grid.SetCellEditMark(row, 4, 1);
         } else {
+            // The list opens on the subfield's own code: nothing is changed
+            // yet, whatever an edit before it left changed.
             m_grid.SetTextMatrix(row, 4, IsUpperCodeLetter(match.at(0)) ? match + kUpperMark : match);
+            m_grid.Edit().changed = 0;
         }
+        // A code chosen in the list is this edit's, marked and committed
+        // when the cell is left, whatever ended the edit before it (a
+        // command that took its own row away).
+        m_s.BeginEdit(m_grid, row, 4);
         return;
     }
     // Content.
@@ -383,10 +390,11 @@ void CellEvents::BeforeRowColChange(int oldRow, int oldCol, int newRow, int /*ne
     if (oldRow >= m_grid.Rows() || newRow >= m_grid.Rows() || oldRow < 0 || oldCol < 0 || oldCol >= kGridCols) return;
     if (m_grid.CellEditMark(oldRow, oldCol) != 1) return;
     const int keptChanged = m_grid.Edit().changed;
-    // The code of an inserted subfield row is checked aloud: a refused one
-    // takes its row away, which the cataloguer is told.
-    const bool waitingCode = oldCol == 4 && m_s.flag_newrow == -1 && m_s.flag_newrowgrid == 0;
-    if (Commit(-1, waitingCode ? -1 : 0) != 0) return;
+    // A subfield code is checked aloud: a refused one (a code the field may
+    // not hold twice) takes an inserted row away, or keeps the cursor on a
+    // stored subfield's code, its own code back in the cell; either way the
+    // cataloguer is told why the cell was not left.
+    if (Commit(-1, oldCol == 4 ? -1 : 0) != 0) return;
     cancel = -1;
     ReopenRefusedEdit(oldRow, oldCol, keptChanged);
 }

@@ -59,8 +59,17 @@ bool CellEvents::KeyDownEditCtrl(int& keyCode) {
         // Ending the grid's cell edit first lets its move handlers run; an
         // editor laid over the grid is left by the command itself.
         if (!overlaid) {
-            MoveTo(m_grid.Row(), 1);
+            const int row = m_grid.Row(), col = m_grid.Col();
+            MoveTo(row, 1);
             if (m_view) m_view->ProcessEvents();
+            // A subfield code's commit was refused (and said): the cursor
+            // stays on the cell for its correction, and the command waits
+            // for it.  (A tag or indicators left unsaid are committed by
+            // the command itself, which says its refusal.)
+            if (col == 4 && m_grid.Row() == row && m_grid.Col() == col) {
+                keyCode = 0;
+                return true;
+            }
         }
         RunShortcut(keyCode, true);
         if (overlaid) keyCode = 0;

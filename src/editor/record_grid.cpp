@@ -625,6 +625,11 @@ int RecordGrid::SubfieldIndexOf(const field* f, const subfield* s) {
 }
 
 void CellEditState::DropEditsOfShownRecord(RecordGrid& grid) {
+    // The text an edit holds in its cell goes with the record the user let
+    // go (it is dropped, not given up behind the user's back).
+    const GridEdit& edit = grid.Edit();
+    if (edit.Held() && edit.Row() >= 0 && edit.Row() < grid.Rows() && edit.Col() >= 0 && edit.Col() < kGridCols)
+        grid.DropOwnText(edit.Row(), edit.Col());
     grid.n_editcol = 0;
     grid.n_rowkind = 0;
     if (grid.Row() >= 0 && grid.Row() < grid.Rows()) grid.SetCellEditMark(grid.Row(), grid.Col(), 0);

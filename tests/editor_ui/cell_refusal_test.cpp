@@ -421,3 +421,182 @@ TEST_F(CellRefusal, ACommandThatClosesTheCodeListLeavesTheRecordsCodeInItsCell) 
     }
 }
 
+
+// A MARC 21 title whose $c may not be there twice.
+const std::vector<celltest::FieldSpec> kTitleWithStatement = {
+    {"000", "", "cam a a"}, {"001", "", "us0000000001"}, {"245", "10", "|aTitle :|bsubtitle /|cby someone."},
+    {"260", "  ", "|aNew York :|bHarper,|c1900."},
+};
+
+// A code the field may not hold twice, chosen for a stored subfield (245
+// $b changed to $c), then a command that ends the edit: 增加子字段 by its
+// key (Ctrl+Z) waits, the refusal said, and the subfield keeps its code;
+// leaving by a click on another row says it too and keeps the cursor.
+// Before, leaving said nothing, and Ctrl+Z added its row and gave the
+// refused edit up behind the cataloguer's back.  A code the field may take
+// then goes through, and the command runs.
+TEST_F(CellRefusal, ARefusedCodeChangeIsSaidAndTheCommandThatEndsItWaits) {
+    enum class Leaving { AddSubfieldKey, ClickOtherRow };
+    for (Leaving leaving : {Leaving::AddSubfieldKey, Leaving::ClickOtherRow}) {
+        SCOPED_TRACE(leaving == Leaving::AddSubfieldKey ? "Ctrl+Z" : "click on 260");
+        ASSERT_TRUE(Open("usmarc", kTitleWithStatement));
+        ScopedScriptedPrompts prompts;
+        GridEditFaults faults;
+        const QStringList recordBefore = RecordText();
+        const int row = Row("245", "|b");
+        ClickCell(row, 4);
+        ASSERT_TRUE(qobject_cast<QComboBox*>(C()->EditorWidget()));
+        Press(Qt::Key_C);
+        if (leaving == Leaving::AddSubfieldKey) Press(Qt::Key_Z, Qt::ControlModifier);
+        else ClickCell(Row("260"), 5);
+        for (int i = 0; i < 3; ++i) QApplication::processEvents();
+
+        EXPECT_EQ(prompts.messages(), QStringList{"不能添加重复子字段"});
+        EXPECT_EQ(RecordText(), recordBefore);
+        EXPECT_EQ(G().Row(), row);
+        EXPECT_EQ(G().Col(), 4);
+        EXPECT_EQ(Row("245", "|b"), row) << "no row was put in above it";
+        auto* codes = qobject_cast<QComboBox*>(C()->EditorWidget());
+        ASSERT_TRUE(codes) << "the code list stays open for the correction";
+        EXPECT_EQ(codes->currentText(), "b");
+
+        // A code the field may take goes in, and the key's command runs.
+        Press(Qt::Key_F);
+        Press(Qt::Key_Z, Qt::ControlModifier);
+        for (int i = 0; i < 3; ++i) QApplication::processEvents();
+        QString content;
+        for (const QString& f : RecordText())
+            if (f.startsWith("245\t")) content = f.section('\t', 2);
+        EXPECT_EQ(content, "|aTitle :|fsubtitle /|cby someone.");
+        if (leaving == Leaving::AddSubfieldKey) {
+            EXPECT_TRUE(qobject_cast<QComboBox*>(C()->EditorWidget())) << "增加子字段 opened its new code cell";
+            Press(Qt::Key_Escape);
+        }
+        for (const GridEditFault& f : faults.faults()) ADD_FAILURE() << f.Describe().toStdString();
+        frame->mdiArea()->closeAllSubWindows();
+        w = nullptr;
+    }
+}
+
+// 恢复原记录 confirmed while a cell's editor holds an edit (a tag emptied,
+// indicators, a chosen code or content typed): the edit goes with the
+// record the cataloguer let go, the record comes back as it was handed
+// over, and the grid shows it.  Before, the emptied tag was left in its
+// cell once the editor closed and given up there.
+TEST_F(CellRefusal, RestoringTheRecordDropsTheEditUnderWayInEveryCell) {
+    struct Case {
+        const char* what;
+        const char* tag;
+        const char* code;
+        int col;
+        std::vector<Qt::Key> keys;
+    };
+    const Case cases[] = {
+        {"tag emptied", "210", "", 2, {Qt::Key_Return, Qt::Key_Backspace, Qt::Key_Backspace, Qt::Key_Backspace}},
+        {"indicators typed", "200", "", 3, {Qt::Key_Return, Qt::Key_0}},
+        {"code chosen", "210", "|c", 4, {Qt::Key_D}},
+        {"content typed", "215", "|a", 5, {Qt::Key_X, Qt::Key_Y}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Open("cnmarc", kSummaryInTheMiddle));
+        ScopedScriptedPrompts prompts;
+        GridEditFaults faults;
+        const QStringList recordBefore = RecordText();
+        const QStringList gridBefore = GridText();
+        ClickCell(Row(c.tag, c.code), c.col);
+        for (Qt::Key k : c.keys) Press(k);
+        ASSERT_TRUE(C()->EditorWidget()) << "the edit is under way in its editor";
+        prompts.answer(vbOK);
+        QMenu* edit = nullptr;
+        for (QMenu* m : w->OwnMenus())
+            if (m->title().startsWith(QStringLiteral("编辑"))) edit = m;
+        ASSERT_TRUE(edinput::ChooseMenuItem(*frame, edit, QStringLiteral("恢复原记录")));
+        for (int i = 0; i < 3; ++i) QApplication::processEvents();
+
+        EXPECT_EQ(prompts.messages(), QStringList{"所有改动将丢失,是否继续?"});
+        EXPECT_EQ(RecordText(), recordBefore);
+        EXPECT_EQ(GridText(), gridBefore);
+        for (const GridEditFault& f : faults.faults()) ADD_FAILURE() << f.Describe().toStdString();
+        frame->mdiArea()->closeAllSubWindows();
+        w = nullptr;
+    }
+}
+
+// 增加子字段 on 215, then the pinyin (Ctrl+P) from the new code cell: the
+// cursor lands on 701's pinyin subfield.  A key there opens its code list
+// on the subfield's own code ("A", a key that is no code chooses nothing),
+// and 增加子字段 again puts a row in above it: the pinyin subfield keeps
+// its code, in the record and in its cell, and nothing typed is given up.
+// Before, the list took the last edit's changed state along, and the
+// subfield's bare letter was given up in its cell when the row went in.
+TEST_F(CellRefusal, ACodeListOpensWithNothingChangedWhateverTheEditBeforeIt) {
+    const celltest::AidsCommands aids;
+    std::vector<celltest::FieldSpec> record = celltest::kHongloumengWithHeadings;
+    record.push_back({"330", "  ", "|a提要"});
+    ASSERT_TRUE(Open("cnmarc", record));
+    ScopedScriptedPrompts prompts;
+    GridEditFaults faults;
+    QAction* add = w->ToolButton(QStringLiteral("addsubzd"));
+    ASSERT_TRUE(add);
+    QWidget* addKey = w->Toolbar1->widgetForAction(add);
+    ASSERT_TRUE(addKey);
+
+    ClickCell(Row("215", "|d"), 1);
+    QTest::mouseClick(addKey, Qt::LeftButton, {}, addKey->rect().center());
+    QApplication::processEvents();
+    ASSERT_TRUE(qobject_cast<QComboBox*>(C()->EditorWidget()));
+    Press(Qt::Key_P, Qt::ControlModifier);
+    const int pinyin = G().Row();
+    ASSERT_EQ(G().TextMatrix(pinyin, 4), "|A") << "the cursor is on the pinyin subfield the command added";
+    const QStringList recordBefore = RecordText();
+    Press(Qt::Key_5);
+    ASSERT_TRUE(qobject_cast<QComboBox*>(C()->EditorWidget()));
+    QTest::mouseClick(addKey, Qt::LeftButton, {}, addKey->rect().center());
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+
+    for (const GridEditFault& f : faults.faults()) ADD_FAILURE() << f.Describe().toStdString();
+    EXPECT_EQ(RecordText(), recordBefore);
+    EXPECT_EQ(G().TextMatrix(pinyin + 1, 4), "|A") << "a row went in above it";
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('/').toStdString();
+    if (C()->EditorWidget()) Press(Qt::Key_Escape);
+}
+
+// 增加子字段 (Ctrl+Z) from 245 $b's code list, the new row given up
+// (Ctrl+D), then a code typed on $b and the cell left by Up, Down, Enter
+// or a click on another row: the code is stored, in the record and its
+// cell.  Before, the edit the add ended was taken for no edit, and the
+// chosen code was dropped when the cell was left, nothing said.
+TEST_F(CellRefusal, ACodeChosenAfterAnAddWasGivenUpIsStoredHoweverTheCellIsLeft) {
+    enum class Leaving { Up, Down, Enter, ClickOtherRow };
+    for (Leaving leaving : {Leaving::Up, Leaving::Down, Leaving::Enter, Leaving::ClickOtherRow}) {
+        SCOPED_TRACE(int(leaving));
+        ASSERT_TRUE(Open("usmarc", kTitleWithStatement));
+        ScopedScriptedPrompts prompts;
+        GridEditFaults faults;
+        ClickCell(Row("245", "|b"), 4);
+        Press(Qt::Key_Z, Qt::ControlModifier);
+        Press(Qt::Key_D, Qt::ControlModifier);
+        ASSERT_EQ(G().TextMatrix(G().Row(), 4), "|b") << "the added row is gone, the cursor on $b";
+        Press(Qt::Key_6);
+        ASSERT_TRUE(qobject_cast<QComboBox*>(C()->EditorWidget()));
+        switch (leaving) {
+        case Leaving::Up: Press(Qt::Key_Up); break;
+        case Leaving::Down: Press(Qt::Key_Down); break;
+        case Leaving::Enter: Press(Qt::Key_Return); break;
+        case Leaving::ClickOtherRow: ClickCell(Row("260"), 5); break;
+        }
+        for (int i = 0; i < 3; ++i) QApplication::processEvents();
+
+        QString content;
+        for (const QString& f : RecordText())
+            if (f.startsWith("245\t")) content = f.section('\t', 2);
+        EXPECT_EQ(content, "|aTitle :|6subtitle /|cby someone.");
+        EXPECT_EQ(G().TextMatrix(Row("245", "|6"), 4), "|6");
+        EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('/').toStdString();
+        for (const GridEditFault& f : faults.faults()) ADD_FAILURE() << f.Describe().toStdString();
+        if (C()->EditorWidget()) Press(Qt::Key_Escape);
+        frame->mdiArea()->closeAllSubWindows();
+        w = nullptr;
+    }
+}

@@ -14,6 +14,7 @@
 #include "seed/seed_defaults.h"
 #include "ui_frame.h"
 
+#include <array>
 #include <gtest/gtest.h>
 
 #include <QClipboard>
@@ -90,13 +91,8 @@ struct OpenFault {
     const char* found;
     const char* fault;
 };
-constexpr const char* kGivenUp = "after its editor closed";
-constexpr OpenFault kOpenFaults[] = {
-    {"BibliographicMarc21", 16, monkey::Mix::Wide, "was not stored, the edit ended",
-     "a code chosen in the code list is not stored when Up leaves the cell"},
-    {"BibliographicCnmarc", 9211, monkey::Mix::Wide, kGivenUp,
-     "the bare code letter of a code list Ctrl+Z closed is left in its cell and given up"},
-};
+// None is open now.
+constexpr std::array<OpenFault, 0> kOpenFaults{};
 
 class MonkeyFixture : public MonkeyWindowFixture {
 protected:
