@@ -234,6 +234,11 @@ TEST_F(AuthorityLeader, ALeaderTooLongIsRefusedAfterTheEditorsOwnMenu) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return !pick.isActive() && !QApplication::activePopupWidget(); }, kWaitLimitMs));
         QApplication::processEvents();
         EXPECT_TRUE(chosen.startsWith(QStringLiteral("Select All"))) << "the editor's own menu: " << chosen.toStdString();
+        // The menu that closed may leave the offscreen platform with no
+        // active window: the frame is made active again, as the window
+        // manager does.
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get(), kWaitLimitMs));
         ASSERT_TRUE(w->txt1->hasFocus()) << FocusedName();
         PressKey(w->txt1, Qt::Key_Return);
         QApplication::processEvents();
