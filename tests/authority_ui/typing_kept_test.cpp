@@ -329,3 +329,73 @@ TEST_F(AuthorityTypingKept, TheTagBoxDiscardsLettersOfTheInputMethod) {
     EXPECT_EQ(w->maskedbox1->text(), "6") << "digits are taken";
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(" / ").toStdString();
 }
+
+// Full-screen editing, 400's $d code cell of the MARC 21 record, its list
+// closed with Esc, the last code chosen with End and the list left by Up,
+// Down or Alt+Right: the chosen code is taken, as Enter and Tab take it,
+// and the edit moves on.  A code the rules refuse ($a again, which 400
+// gives once) is said and the record keeps $d.  Before, the move gave the
+// chosen code up unasked.
+TEST_F(AuthorityTypingKept, MovingOffTheCodeListTakesTheChosenCode) {
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        bool last;             // End chooses the last code; else $a
+        const char* content;   // 400's content afterwards
+        int movedBy;           // rows the edit moved
+        const char* message;   // the refusal said, if any
+    } cases[] = {
+        {Qt::Key_Up, {}, true, "|aClemens, Samuel Langhorne,|z1835-1910", -1, nullptr},
+        {Qt::Key_Down, {}, true, "|aClemens, Samuel Langhorne,|z1835-1910", 1, nullptr},
+        {Qt::Key_Right, Qt::AltModifier, true, "|aClemens, Samuel Langhorne,|z1835-1910", 0, nullptr},
+        {Qt::Key_Up, {}, false, "|aClemens, Samuel Langhorne,|d1835-1910", -1, "不能添加重复子字段"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QKeySequence(c.key | c.mods).toString().toStdString() + (c.last ? " last code" : " $a"));
+        ShownBoxes boxes;
+        Formgf* w = OpenInActiveFrame(true);
+        ASSERT_TRUE(w);
+        RecordGrid& g = w->recordGrid();
+        GridNode* f400 = FieldNode(*w, "400");
+        ASSERT_EQ(f400->children.size(), 2u);
+        const int dRow = g.FindNodeRow(f400->children.back()->Key());
+        ASSERT_EQ(g.TextMatrix(dRow, 4), "|d");
+        if (g.RowHeight(dRow) == 0) {
+            const QPoint caption = CellCentre(*w, g.FindNodeRow(f400->Key()), 1);
+            QTest::mouseClick(w->fg3->viewport(), Qt::LeftButton, {}, caption);
+            QTest::mouseDClick(w->fg3->viewport(), Qt::LeftButton, {}, caption);
+            QApplication::processEvents();
+        }
+        ASSERT_NE(g.RowHeight(dRow), 0);
+        ClickCell(*w, dRow, 4);
+        ASSERT_TRUE(w->Combo1->isVisible());
+        if (QWidget* list = QApplication::activePopupWidget()) {
+            PressKey(list, Qt::Key_Escape);
+            QApplication::processEvents();
+        }
+        ASSERT_TRUE(w->Combo1->hasFocus()) << FocusedName();
+        if (c.last) {
+            Key(*w, Qt::Key_End);
+            ASSERT_EQ(w->Combo1->currentText(), "|z");
+        } else {
+            Key(*w, Qt::Key_Home);
+            ASSERT_EQ(w->Combo1->currentText(), "|a");
+        }
+        ASSERT_TRUE(w->Combo1->hasFocus()) << FocusedName();
+        Key(*w, c.key, c.mods);
+        EXPECT_EQ(Content(*w, "400"), c.content);
+        if (c.message) {
+            EXPECT_EQ(boxes.texts, QStringList{QString::fromUtf8(c.message)});
+            ASSERT_TRUE(FrameActiveAgain());
+        } else {
+            EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(" / ").toStdString();
+        }
+        EXPECT_FALSE(w->Combo1->isVisible());
+        EXPECT_TRUE(w->txt1->hasFocus()) << FocusedName();
+        EXPECT_EQ(g.n_editrow, dRow + c.movedBy);
+        EXPECT_EQ(g.n_editcol, 5);
+        ExpectInStep(*w);
+        w->close();
+        QApplication::processEvents();
+    }
+}

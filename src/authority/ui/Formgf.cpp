@@ -942,6 +942,13 @@ bool Formgf::FilterCellEditors(QObject* watched, QEvent* event) {
         ShowStrip();
         return true;
     }
+    // A key that moves off the code list takes the chosen code first, as
+    // Enter and Tab do (moving on, it gave the code up unasked); the move
+    // goes on from the row the code went to.
+    const Qt::KeyboardModifiers mods = ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+    const bool movesOff = ((ke->key() == Qt::Key_Up || ke->key() == Qt::Key_Down) && !(mods & Qt::ControlModifier)) ||
+                          (ke->key() == Qt::Key_Right && mods == Qt::AltModifier);
+    if (watched == Combo1 && movesOff) RunHandler([&e] { e.Combo1TakeChoiceBeforeMove(); });
     // The other keys of both editors are the grid's cell-editor keys.
     const VirtualKey v = VirtualKeyOf(ke->key(), ke->modifiers(), false, ke->text());
     int code = v.keyCode;
