@@ -10,14 +10,17 @@
 #include "ui_input.h"
 #include "wait_limits.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 
 namespace {
 
@@ -395,6 +398,85 @@ TEST_F(AuthorityTypingKept, MovingOffTheCodeListTakesTheChosenCode) {
         EXPECT_EQ(g.n_editrow, dRow + c.movedBy);
         EXPECT_EQ(g.n_editcol, 5);
         ExpectInStep(*w);
+        w->close();
+        QApplication::processEvents();
+    }
+}
+
+// Full-screen editing, 670's content clicked, the text editor's own menu
+// (a right click on it) and its Paste, then Up and Enter: the pasted text
+// is the cataloguer's edit as typed text is.  Up keeps it in the editor,
+// Enter stores it when the commit takes it, or refuses it, saying why, with
+// the editor holding it for its correction when it has line breaks inside.
+// Before, the menu's edit was not counted as typed: Up moved on and gave
+// it up unasked.
+TEST_F(AuthorityTypingKept, TheTextEditorsMenuEditsAreTyping) {
+    struct Case {
+        const char* pasted;
+        const char* content;  // 670's content afterwards
+        const char* message;  // the refusal, if any
+    } cases[] = {
+        {"xy", "|aHuck Finn, 1884xy", nullptr},
+        {"line one\r\nline two\r\n", "|aHuck Finn, 1884",
+         "内容不能含有控制字符（子字段标识符、字段结束符、记录结束符、换行符、制表符等），请删除后再输入"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pasted);
+        ShownBoxes boxes;
+        Formgf* w = OpenInActiveFrame(true);
+        ASSERT_TRUE(w);
+        RecordGrid& g = w->recordGrid();
+        const int row = g.FindNodeRow(FieldNode(*w, "670")->Key());
+        // The cell's centre taken once: bringing the wide content cell into
+        // view again would scroll the grid, which closes the editor.
+        const QPoint cell = CellCentre(*w, row, 5);
+        QTest::mouseClick(w->fg3->viewport(), Qt::LeftButton, {}, cell);
+        QApplication::processEvents();
+        ASSERT_TRUE(w->txt1->hasFocus()) << FocusedName();
+        PressKey(w->txt1, Qt::Key_End);
+        QApplication::clipboard()->setText(QString::fromUtf8(c.pasted));
+        const QString shown = w->txt1->toPlainText();
+
+        QString chosen;
+        QTimer pick;
+        pick.setInterval(10);
+        QObject::connect(&pick, &QTimer::timeout, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            pick.stop();
+            for (QAction* a : menu->actions())
+                if (a->text().remove(QLatin1Char('&')).startsWith(QStringLiteral("Paste")) && a->isEnabled()) {
+                    chosen = a->text();
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+                    return;
+                }
+            menu->close();
+        });
+        pick.start();
+        QWidget* top = w->window();
+        QTest::mouseClick(top->windowHandle(), Qt::RightButton, {}, w->fg3->viewport()->mapTo(top, cell));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !pick.isActive() && !QApplication::activePopupWidget(); }, kWaitLimitMs));
+        ASSERT_TRUE(FrameActiveAgain());
+        ASSERT_FALSE(chosen.isEmpty()) << "the editor's own menu offered Paste";
+        ASSERT_TRUE(w->txt1->hasFocus()) << FocusedName();
+        const QString pasted = shown + QString::fromUtf8(c.pasted).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        ASSERT_EQ(w->txt1->toPlainText(), pasted);
+        // Up in typed text is the editor's own key: the edit goes on.
+        Key(*w, Qt::Key_Up);
+        EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(" / ").toStdString();
+        EXPECT_EQ(Content(*w, "670"), "|aHuck Finn, 1884");
+        ASSERT_TRUE(w->txt1->hasFocus()) << FocusedName();
+        EXPECT_EQ(w->txt1->toPlainText(), pasted);
+        Key(*w, Qt::Key_Return);
+        EXPECT_EQ(Content(*w, "670"), c.content);
+        if (c.message) {
+            EXPECT_EQ(boxes.texts, QStringList{QString::fromUtf8(c.message)});
+            EXPECT_TRUE(w->Pictext->isVisible());
+            EXPECT_EQ(w->txt1->toPlainText(), pasted);
+            EXPECT_EQ(g.NodeOfRow(g.n_editrow), FieldNode(*w, "670"));
+        } else {
+            EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(" / ").toStdString();
+        }
         w->close();
         QApplication::processEvents();
     }

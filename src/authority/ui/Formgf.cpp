@@ -575,6 +575,10 @@ void Formgf::BuildCellEditors() {
             txt1->moveCursor(QTextCursor::End);
         }
         editor->grid().EditText = text;
+        // The window fills the editor with its signals blocked: a change
+        // seen here is the cataloguer's, the editor's own menu's (cut,
+        // paste, delete, undo) as a key's, and its commit asks and stores.
+        editor->txt1Tag = QStringLiteral("1");
     });
     // The code list over the grid edits the cell's letter, as the grid's own
     // code editor does ("|a" gives "a").
