@@ -186,6 +186,18 @@ void AuthorityEditor::Combo1KeyPress(int& keyAscii) {
     keyAscii = 0;
 }
 
+void AuthorityEditor::Combo1TakeChoiceBeforeMove() {
+    if (m_grid.EditText.isEmpty()) return;
+    CommitChosenCode();
+    if (m_view) m_view->HideCodeList();
+    // The subfield added or changed, or after a refusal the row the move
+    // starts from (the row that waited is gone then).
+    if (GridNode* cur = m_grid.node_current) {
+        const int row = m_grid.FindNodeRow(cur->Key());
+        if (row >= 1) m_grid.n_editrow = row;
+    }
+}
+
 void AuthorityEditor::Combo1LostFocus() {
     if (m_view) m_view->HideCodeList();
     // Leaving the list never commits a code; a pending subfield row goes.

@@ -229,6 +229,11 @@ public:
     void PlaceCellEditor();
     void Combo1GotFocus();
     void Combo1KeyPress(int& keyAscii);
+    // A key that moves the edit off the code list (Up, Down, Alt+Right)
+    // takes the code chosen in it first, as Enter does (a refused one is
+    // said): the list closes and the edit row is the current node's, for
+    // the move to go on from.
+    void Combo1TakeChoiceBeforeMove();
     void Combo1LostFocus();
     void Txt1GotFocus();
     void Txt1LostFocus();

@@ -12,6 +12,7 @@
 #include "ui_input.h"
 #include "wait_limits.h"
 
+#include <QClipboard>
 #include <QMdiArea>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -148,6 +149,107 @@ TEST_F(AuthorityLeader, TheLeaderRowShowsWhatTheSavedLeaderHolds) {
         const colfield back = ParseIso2709Record(QStringLiteral("utf-8"), QStringLiteral("cnmarc"), 0, bytes, &read);
         ASSERT_TRUE(read.whole()) << read.errorText.toStdString();
         EXPECT_EQ(back.Item(1).content, record.Item(1).content);
+        frame->mdiArea()->closeAllSubWindows();
+        QApplication::processEvents();
+    }
+}
+
+// Full-screen editing, the leader's content clicked and a leader too long
+// for what the record keeps typed at its end (or pasted over it with a line
+// break in it); then a right click on the text editor, whose own menu's
+// "Select All" is chosen, and Enter.  The commit refuses the text, saying
+// why, the record keeps its leader and the editor keeps the text for its
+// correction.  Before, the right press went through the editor to the grid
+// under it, which took the focus: Enter there drew the cell anew over the
+// typing, nothing stored and nothing said.
+TEST_F(AuthorityLeader, ALeaderTooLongIsRefusedAfterTheEditorsOwnMenu) {
+    struct Case {
+        const char* marc;
+        const char* leader;
+        const char* typed;   // typed at the end of the leader
+        const char* pasted;  // else pasted over the whole leader
+        const char* message;
+    } cases[] = {
+        {"cnmarc", "nx  a  ", "a", nullptr, "头标区只保存7个字符（头标05-09、17、18位），请删除多余的字符后再输入"},
+        {"usmarc", "cz  an  ", "a", nullptr, "头标区只保存8个字符（头标05-09、17、18、19位），请删除多余的字符后再输入"},
+        {"cnmarc", "nx  a  ", nullptr, "nx\n  a  ", "内容不能含有控制字符（子字段标识符、字段结束符、记录结束符、换行符、制表符等），请删除后再输入"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.marc) + (c.typed ? " typed" : " pasted"));
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get(), kWaitLimitMs));
+        auto rec = std::make_shared<colfield>();
+        rec->append("000", "", c.leader, c.marc, "nothing");
+        rec->append("001", "", "CAL n2001000001", c.marc, "nothing");
+        rec->append("200", " 0", "|a鲁迅|f1881-1936", c.marc, "nothing");
+        Formgf* w = OpenAuthorityEditorWindow(EditorOpenRequest::HandedOver(rec, c.marc));
+        ASSERT_TRUE(w);
+        QApplication::processEvents();
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get(), kWaitLimitMs));
+        RecordGrid& g = w->recordGrid();
+        const int row = g.FindNodeRow(FieldNode(*w, "000")->Key());
+        ShownBoxes boxes;
+        // The cell's centre, taken once: bringing the wide content cell into
+        // view again would scroll the grid, which closes the editor.
+        const QPoint cell = CellCentre(*w, row, 5);
+        QTest::mouseClick(w->fg3->viewport(), Qt::LeftButton, {}, cell);
+        QApplication::processEvents();
+        ASSERT_TRUE(w->txt1->hasFocus()) << FocusedName();
+        QString text;
+        if (c.typed) {
+            PressKey(w->txt1, Qt::Key_End);
+            TypeText(w->txt1, QString::fromUtf8(c.typed));
+            text = QString::fromUtf8(c.leader) + QString::fromUtf8(c.typed);
+        } else {
+            text = QString::fromUtf8(c.pasted);
+            QApplication::clipboard()->setText(text);
+            PressKey(w->txt1, Qt::Key_Home);
+            PressKey(w->txt1, Qt::Key_End, Qt::ShiftModifier);
+            PressKey(w->txt1, Qt::Key_V, Qt::ControlModifier);
+        }
+        QApplication::processEvents();
+        ASSERT_EQ(w->txt1->toPlainText(), text);
+
+        // The right click through the window, as the platform delivers it;
+        // the editor's menu answered with its "Select All".
+        QString chosen;
+        QTimer pick;
+        pick.setInterval(10);
+        QObject::connect(&pick, &QTimer::timeout, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            pick.stop();
+            for (QAction* a : menu->actions())
+                if (a->text().startsWith(QStringLiteral("Select All")) && a->isEnabled()) {
+                    chosen = a->text();
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+                    return;
+                }
+            menu->close();
+        });
+        pick.start();
+        QWidget* top = w->window();
+        QTest::mouseClick(top->windowHandle(), Qt::RightButton, {}, w->fg3->viewport()->mapTo(top, cell));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !pick.isActive() && !QApplication::activePopupWidget(); }, kWaitLimitMs));
+        QApplication::processEvents();
+        EXPECT_TRUE(chosen.startsWith(QStringLiteral("Select All"))) << "the editor's own menu: " << chosen.toStdString();
+        // The menu that closed may leave the offscreen platform with no
+        // active window: the frame is made active again, as the window
+        // manager does.
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get(), kWaitLimitMs));
+        ASSERT_TRUE(w->txt1->hasFocus()) << FocusedName();
+        PressKey(w->txt1, Qt::Key_Return);
+        QApplication::processEvents();
+
+        ASSERT_EQ(boxes.texts.size(), 1) << boxes.texts.join(" / ").toStdString();
+        EXPECT_EQ(boxes.texts.front(), QString::fromUtf8(c.message));
+        EXPECT_EQ(w->editor->col_record.Item(1).content, c.leader);
+        EXPECT_EQ(g.TextMatrix(row, 5), c.leader);
+        // Kept for its correction.
+        EXPECT_TRUE(w->Pictext->isVisible());
+        EXPECT_EQ(w->txt1->toPlainText(), text);
         frame->mdiArea()->closeAllSubWindows();
         QApplication::processEvents();
     }

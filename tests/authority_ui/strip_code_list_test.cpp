@@ -6,6 +6,7 @@
 // leaves its own hidden window active, and clicks then move the focus
 // without the list losing it) and on a desktop with a window manager.
 #include "formgf_test_support.h"
+#include "editor_monkey.h"
 #include "platform/user_prompts.h"
 
 #include <QAbstractItemView>
@@ -179,3 +180,44 @@ using StripCodeListOnDesktop = StripCodeListTest;
 TEST_F(StripCodeList, AChoiceLeftTakesTheListAwayAndEveryRowShowsItsOwnCode) { LeavingTheChoice(); }
 
 TEST_F(StripCodeListOnDesktop, AChoiceLeftTakesTheListAwayAndEveryRowShowsItsOwnCode) { LeavingTheChoice(); }
+
+// The random-input check on the strip layout of the MARC 21 record: 100's
+// tree line, 编辑 › 插入 › 子字段, a code chosen in the strip's code list
+// that takes the code box's place, and Enter.  The subfield the add makes
+// is the cataloguer's own edit, with no report.  (The check saw no edit
+// under way in the strip while the list was chosen in, and reported the
+// subfield added to 100 as a change nobody asked for.)
+TEST(StripCodeListCheck, ASubfieldAddedThroughTheStripsCodeListIsNoStrayChange) {
+    const monkey::Case* twain = nullptr;
+    for (const monkey::Case& c : monkey::Cases())
+        if (QLatin1String(c.name) == QLatin1String("AuthorityMarc21")) twain = &c;
+    ASSERT_TRUE(twain);
+    const auto key = [](Qt::Key k, const char* name) {
+        monkey::Event e;
+        e.key = k;
+        e.text = QString::fromLatin1(name);
+        return e;
+    };
+    const auto named = [](monkey::Event::Kind kind, const char* text) {
+        monkey::Event e;
+        e.kind = kind;
+        e.text = QString::fromUtf8(text);
+        return e;
+    };
+    const std::vector<monkey::Event> events = {
+        named(monkey::Event::MenuItem, "mnufullscreen"),
+        named(monkey::Event::TreeClick, "100"),
+        named(monkey::Event::MenuItem, "mnuEditInsertSubword"),
+        key(Qt::Key_End, "End"),
+        key(Qt::Key_Return, "Enter"),
+    };
+    const monkey::SeededProgram seeded;
+    const monkey::Report report =
+        monkey::RunInFreshProgram(seeded, *twain, 1, int(events.size()), monkey::Mix::Narrow, false, &events);
+    EXPECT_TRUE(report.ok()) << report.Describe().toStdString();
+    EXPECT_EQ(report.events, int(events.size())) << report.Describe().toStdString();
+    ASSERT_FALSE(report.sent.empty());
+    // The code was taken: 100 holds one subfield more than its two.
+    EXPECT_TRUE(report.sent.back().after.contains(QStringLiteral("field 100 [1 ] |aTwain, Mark,|d1835-1910|")))
+        << report.sent.back().after.toStdString();
+}

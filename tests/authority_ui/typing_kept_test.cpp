@@ -10,14 +10,17 @@
 #include "ui_input.h"
 #include "wait_limits.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 
 namespace {
 
@@ -328,4 +331,153 @@ TEST_F(AuthorityTypingKept, TheTagBoxDiscardsLettersOfTheInputMethod) {
     Key(*w, Qt::Key_6);
     EXPECT_EQ(w->maskedbox1->text(), "6") << "digits are taken";
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(" / ").toStdString();
+}
+
+// Full-screen editing, 400's $d code cell of the MARC 21 record, its list
+// closed with Esc, the last code chosen with End and the list left by Up,
+// Down or Alt+Right: the chosen code is taken, as Enter and Tab take it,
+// and the edit moves on.  A code the rules refuse ($a again, which 400
+// gives once) is said and the record keeps $d.  Before, the move gave the
+// chosen code up unasked.
+TEST_F(AuthorityTypingKept, MovingOffTheCodeListTakesTheChosenCode) {
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        bool last;             // End chooses the last code; else $a
+        const char* content;   // 400's content afterwards
+        int movedBy;           // rows the edit moved
+        const char* message;   // the refusal said, if any
+    } cases[] = {
+        {Qt::Key_Up, {}, true, "|aClemens, Samuel Langhorne,|z1835-1910", -1, nullptr},
+        {Qt::Key_Down, {}, true, "|aClemens, Samuel Langhorne,|z1835-1910", 1, nullptr},
+        {Qt::Key_Right, Qt::AltModifier, true, "|aClemens, Samuel Langhorne,|z1835-1910", 0, nullptr},
+        {Qt::Key_Up, {}, false, "|aClemens, Samuel Langhorne,|d1835-1910", -1, "不能添加重复子字段"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QKeySequence(c.key | c.mods).toString().toStdString() + (c.last ? " last code" : " $a"));
+        ShownBoxes boxes;
+        Formgf* w = OpenInActiveFrame(true);
+        ASSERT_TRUE(w);
+        RecordGrid& g = w->recordGrid();
+        GridNode* f400 = FieldNode(*w, "400");
+        ASSERT_EQ(f400->children.size(), 2u);
+        const int dRow = g.FindNodeRow(f400->children.back()->Key());
+        ASSERT_EQ(g.TextMatrix(dRow, 4), "|d");
+        if (g.RowHeight(dRow) == 0) {
+            const QPoint caption = CellCentre(*w, g.FindNodeRow(f400->Key()), 1);
+            QTest::mouseClick(w->fg3->viewport(), Qt::LeftButton, {}, caption);
+            QTest::mouseDClick(w->fg3->viewport(), Qt::LeftButton, {}, caption);
+            QApplication::processEvents();
+        }
+        ASSERT_NE(g.RowHeight(dRow), 0);
+        ClickCell(*w, dRow, 4);
+        ASSERT_TRUE(w->Combo1->isVisible());
+        if (QWidget* list = QApplication::activePopupWidget()) {
+            PressKey(list, Qt::Key_Escape);
+            QApplication::processEvents();
+        }
+        ASSERT_TRUE(w->Combo1->hasFocus()) << FocusedName();
+        if (c.last) {
+            Key(*w, Qt::Key_End);
+            ASSERT_EQ(w->Combo1->currentText(), "|z");
+        } else {
+            Key(*w, Qt::Key_Home);
+            ASSERT_EQ(w->Combo1->currentText(), "|a");
+        }
+        ASSERT_TRUE(w->Combo1->hasFocus()) << FocusedName();
+        Key(*w, c.key, c.mods);
+        EXPECT_EQ(Content(*w, "400"), c.content);
+        if (c.message) {
+            EXPECT_EQ(boxes.texts, QStringList{QString::fromUtf8(c.message)});
+            ASSERT_TRUE(FrameActiveAgain());
+        } else {
+            EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(" / ").toStdString();
+        }
+        EXPECT_FALSE(w->Combo1->isVisible());
+        EXPECT_TRUE(w->txt1->hasFocus()) << FocusedName();
+        EXPECT_EQ(g.n_editrow, dRow + c.movedBy);
+        EXPECT_EQ(g.n_editcol, 5);
+        ExpectInStep(*w);
+        w->close();
+        QApplication::processEvents();
+    }
+}
+
+// Full-screen editing, 670's content clicked, the text editor's own menu
+// (a right click on it) and its Paste, then Up and Enter: the pasted text
+// is the cataloguer's edit as typed text is.  Up keeps it in the editor,
+// Enter stores it when the commit takes it, or refuses it, saying why, with
+// the editor holding it for its correction when it has line breaks inside.
+// Before, the menu's edit was not counted as typed: Up moved on and gave
+// it up unasked.
+TEST_F(AuthorityTypingKept, TheTextEditorsMenuEditsAreTyping) {
+    struct Case {
+        const char* pasted;
+        const char* content;  // 670's content afterwards
+        const char* message;  // the refusal, if any
+    } cases[] = {
+        {"xy", "|aHuck Finn, 1884xy", nullptr},
+        {"line one\r\nline two\r\n", "|aHuck Finn, 1884",
+         "内容不能含有控制字符（子字段标识符、字段结束符、记录结束符、换行符、制表符等），请删除后再输入"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pasted);
+        ShownBoxes boxes;
+        Formgf* w = OpenInActiveFrame(true);
+        ASSERT_TRUE(w);
+        RecordGrid& g = w->recordGrid();
+        const int row = g.FindNodeRow(FieldNode(*w, "670")->Key());
+        // The cell's centre taken once: bringing the wide content cell into
+        // view again would scroll the grid, which closes the editor.
+        const QPoint cell = CellCentre(*w, row, 5);
+        QTest::mouseClick(w->fg3->viewport(), Qt::LeftButton, {}, cell);
+        QApplication::processEvents();
+        ASSERT_TRUE(w->txt1->hasFocus()) << FocusedName();
+        PressKey(w->txt1, Qt::Key_End);
+        QApplication::clipboard()->setText(QString::fromUtf8(c.pasted));
+        const QString shown = w->txt1->toPlainText();
+
+        QString chosen;
+        QTimer pick;
+        pick.setInterval(10);
+        QObject::connect(&pick, &QTimer::timeout, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            pick.stop();
+            for (QAction* a : menu->actions())
+                if (a->text().remove(QLatin1Char('&')).startsWith(QStringLiteral("Paste")) && a->isEnabled()) {
+                    chosen = a->text();
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+                    return;
+                }
+            menu->close();
+        });
+        pick.start();
+        QWidget* top = w->window();
+        QTest::mouseClick(top->windowHandle(), Qt::RightButton, {}, w->fg3->viewport()->mapTo(top, cell));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !pick.isActive() && !QApplication::activePopupWidget(); }, kWaitLimitMs));
+        ASSERT_TRUE(FrameActiveAgain());
+        ASSERT_FALSE(chosen.isEmpty()) << "the editor's own menu offered Paste";
+        ASSERT_TRUE(w->txt1->hasFocus()) << FocusedName();
+        const QString pasted = shown + QString::fromUtf8(c.pasted).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        ASSERT_EQ(w->txt1->toPlainText(), pasted);
+        // Up in typed text is the editor's own key: the edit goes on.
+        Key(*w, Qt::Key_Up);
+        EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(" / ").toStdString();
+        EXPECT_EQ(Content(*w, "670"), "|aHuck Finn, 1884");
+        ASSERT_TRUE(w->txt1->hasFocus()) << FocusedName();
+        EXPECT_EQ(w->txt1->toPlainText(), pasted);
+        Key(*w, Qt::Key_Return);
+        EXPECT_EQ(Content(*w, "670"), c.content);
+        if (c.message) {
+            EXPECT_EQ(boxes.texts, QStringList{QString::fromUtf8(c.message)});
+            EXPECT_TRUE(w->Pictext->isVisible());
+            EXPECT_EQ(w->txt1->toPlainText(), pasted);
+            EXPECT_EQ(g.NodeOfRow(g.n_editrow), FieldNode(*w, "670"));
+        } else {
+            EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(" / ").toStdString();
+        }
+        w->close();
+        QApplication::processEvents();
+    }
 }

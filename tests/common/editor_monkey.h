@@ -2301,6 +2301,10 @@ private:
             if (a.maskedbox1Tag == QLatin1String("1")) e.cells.push_back({2, authority->maskedbox1->text(), {}, {}});
             if (a.maskedbox2Tag == QLatin1String("1")) e.cells.push_back({sub ? 4 : 3, authority->maskedbox2->text(), {}, {}});
             if (a.rtx1Tag == QLatin1String("1")) e.cells.push_back({5, authority->rtx1->toPlainText(), {}, {}});
+            // A subfield row an add made waits for its code, chosen in the
+            // code list standing in the code box's place: the add's edit.
+            if (!n && a.flag_newrowgrid == 0 && authority->Combo2->isVisible())
+                e.cells.push_back({4, authority->Combo2->currentText(), {}, {}});
             if (e.cells.empty()) return std::nullopt;
         } else {
             const QList<QWidget*> editors = t.cellEditors ? t.cellEditors() : QList<QWidget*>();

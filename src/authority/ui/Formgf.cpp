@@ -35,6 +35,7 @@
 #include <QCursor>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QPixmap>
 #include <QLineEdit>
@@ -574,6 +575,10 @@ void Formgf::BuildCellEditors() {
             txt1->moveCursor(QTextCursor::End);
         }
         editor->grid().EditText = text;
+        // The window fills the editor with its signals blocked: a change
+        // seen here is the cataloguer's, the editor's own menu's (cut,
+        // paste, delete, undo) as a key's, and its commit asks and stores.
+        editor->txt1Tag = QStringLiteral("1");
     });
     // The code list over the grid edits the cell's letter, as the grid's own
     // code editor does ("|a" gives "a").
@@ -596,7 +601,7 @@ void Formgf::BuildCellEditors() {
         editor->rtx1Tag = QStringLiteral("1");
     });
     for (QObject* o : std::initializer_list<QObject*>{txt1, Combo1, Combo1->view(), maskedbox1, maskedbox2, Combo2,
-                                                      Combo2->view(), rtx1})
+                                                      Combo2->view(), rtx1, Pictext})
         o->installEventFilter(this);
 }
 
@@ -838,6 +843,7 @@ bool Formgf::eventFilter(QObject* watched, QEvent* event) {
     if (EditorFrame::eventFilter(watched, event)) return true;
     if (watched == Combo1->view()) return TakeListChoice(Combo1, event);
     if (watched == Combo2->view()) return TakeListChoice(Combo2, event);
+    if (watched == Pictext) return KeepPressOnTextEditor(event);
     if (watched == txt1 || watched == Combo1) return FilterCellEditors(watched, event);
     if (watched == maskedbox1 || watched == maskedbox2 || watched == Combo2 || watched == rtx1)
         return FilterStrip(watched, event);
@@ -855,6 +861,22 @@ bool IsBorrowedFocus(QEvent* event) {
 }
 
 }  // namespace
+
+bool Formgf::KeepPressOnTextEditor(QEvent* event) {
+    // The text editor takes the left button alone; the other buttons' press,
+    // release and double click it leaves pass to its panel, which keeps
+    // them: passed on to the grid under it, the press gave the grid the
+    // focus, the edit neither left nor going on (the keys typed next went
+    // to the grid, whose Enter drew the cell anew over the typing, nothing
+    // stored and nothing said).  The right button still opens the editor's
+    // own menu.
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick)
+        return false;
+    if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) return false;
+    event->accept();
+    return true;
+}
 
 bool Formgf::FilterCellEditors(QObject* watched, QEvent* event) {
     AuthorityEditor& e = *editor;
@@ -924,6 +946,13 @@ bool Formgf::FilterCellEditors(QObject* watched, QEvent* event) {
         ShowStrip();
         return true;
     }
+    // A key that moves off the code list takes the chosen code first, as
+    // Enter and Tab do (moving on, it gave the code up unasked); the move
+    // goes on from the row the code went to.
+    const Qt::KeyboardModifiers mods = ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+    const bool movesOff = ((ke->key() == Qt::Key_Up || ke->key() == Qt::Key_Down) && !(mods & Qt::ControlModifier)) ||
+                          (ke->key() == Qt::Key_Right && mods == Qt::AltModifier);
+    if (watched == Combo1 && movesOff) RunHandler([&e] { e.Combo1TakeChoiceBeforeMove(); });
     // The other keys of both editors are the grid's cell-editor keys.
     const VirtualKey v = VirtualKeyOf(ke->key(), ke->modifiers(), false, ke->text());
     int code = v.keyCode;

@@ -202,6 +202,9 @@ private:
     // lost focus leaves it.
     void SettleStripCodeList();
     bool FilterCellEditors(QObject* watched, QEvent* event);
+    // A press of another button than the left one on the text editor's panel
+    // stays there (true: the event is taken).
+    bool KeepPressOnTextEditor(QEvent* event);
     bool FilterStrip(QObject* watched, QEvent* event);
     // Enter in a dropped-down list takes the highlighted code.
     bool TakeListChoice(QComboBox* box, QEvent* event);
