@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QStyleHints>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -41,6 +42,28 @@ protected:
     }
     static void Type(Formgf& w, const char* keys) {
         for (const QChar ch : QString::fromUtf8(keys)) Key(w, Qt::Key(ch.toUpper().unicode()));
+    }
+    // Clicks on a grid cell as a mouse gives them, through the window: the
+    // second of two lands on the editor the first laid over the cell, and
+    // is a double click.
+    static void ClickCellAsAPerson(Formgf& w, int row, int col, int clicks = 1) {
+        QWidget* top = w.window();
+        const QPointF at = w.fg3->viewport()->mapTo(top, CellCentre(w, row, col));
+        const QPointF global = top->mapToGlobal(at);
+        for (int i = 0; i < clicks; ++i) {
+            QTest::lastMouseTimestamp += 20;
+            qt_handleMouseEvent(top->windowHandle(), at, global, Qt::LeftButton, Qt::LeftButton,
+                                QEvent::MouseButtonPress, {}, QTest::lastMouseTimestamp);
+            qt_handleMouseEvent(top->windowHandle(), at, global, {}, Qt::LeftButton, QEvent::MouseButtonRelease, {},
+                                QTest::lastMouseTimestamp);
+            QApplication::processEvents();
+        }
+        QTest::lastMouseTimestamp += QGuiApplication::styleHints()->mouseDoubleClickInterval() + 1;
+    }
+    // The field's indicators in the record.
+    static std::string Indicators(Formgf& w, const QString& tag) {
+        GridNode* node = FieldNode(w, tag);
+        return node && node->boundField ? node->boundField->indicator.toStdString() : std::string("(no field)");
     }
 };
 
@@ -477,6 +500,51 @@ TEST_F(AuthorityTypingKept, TheTextEditorsMenuEditsAreTyping) {
         } else {
             EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(" / ").toStdString();
         }
+        w->close();
+        QApplication::processEvents();
+    }
+}
+
+// Full-screen editing, 400's tag ("8" typed over it) or its content (its
+// leading bar deleted) double-clicked and typed into; then a double click
+// on 810's tag and a click on 000's tag, each question answered 确定: the
+// question and the refusal are said once, the refused typing is given up
+// and the click goes on; nothing typed into 400 reaches 810, and both keep
+// what the record held.
+TEST_F(AuthorityTypingKept, RefusedTagOrContentLeftByAClickStaysOutOfOtherFields) {
+    struct Case {
+        const char* name;
+        int col;
+        std::function<void(Formgf&)> type;
+        QStringList boxes;  // every box shown
+    };
+    const Case cases[] = {
+        {"tag", 2, [](Formgf& w) { Key(w, Qt::Key_8); }, {"是否保存已修改字段", "找不到该字段设置"}},
+        {"content", 5, [](Formgf& w) { Key(w, Qt::Key_Home); Key(w, Qt::Key_Delete); },
+         {"是否保存已修改内容", "请输入|符"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShownBoxes boxes;
+        Formgf* w = OpenInActiveFrame(false);
+        ASSERT_TRUE(w);
+        RecordGrid& g = w->recordGrid();
+        const int r400 = g.FindNodeRow(FieldNode(*w, "400")->Key());
+        const int r810 = g.FindNodeRow(FieldNode(*w, "810")->Key());
+        ClickCellAsAPerson(*w, r400, c.col, 2);
+        ASSERT_TRUE(w->txt1->hasFocus()) << FocusedName();
+        c.type(*w);
+        ClickCellAsAPerson(*w, r810, 2, 2);
+        ASSERT_TRUE(FrameActiveAgain());
+        ClickCellAsAPerson(*w, 2, 2);
+        ASSERT_TRUE(FrameActiveAgain());
+        EXPECT_EQ(boxes.texts, c.boxes);
+        EXPECT_EQ(RecordTags(*w), "000,001,100,200,400,810");
+        EXPECT_EQ(Indicators(*w, "400"), " 0");
+        EXPECT_EQ(Content(*w, "400"), "|a周树人|c作家");
+        EXPECT_EQ(Indicators(*w, "810"), "  ");
+        EXPECT_EQ(Content(*w, "810"), "|a中国人名大辞典");
+        ExpectInStep(*w);
         w->close();
         QApplication::processEvents();
     }
