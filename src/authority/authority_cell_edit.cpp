@@ -32,6 +32,17 @@ QString TrimBlanks(const QString& text) { return TrimLeadingBlanks(TrimTrailingB
 constexpr int kShiftCtrl = 2;
 constexpr int kOneLineRowHeight = 300;  // twips: CellEditRowHeight's height of one line
 
+// The edit row becomes the current node's row: after a code list's
+// choice, the subfield added or changed, or (no code, or a refused one)
+// the row the edit goes on from -- the row that waited is gone, and the
+// row standing where it stood is another field's.
+void EditRowToCurrentNode(RecordGrid& grid) {
+    if (GridNode* cur = grid.node_current) {
+        const int row = grid.FindNodeRow(cur->Key());
+        if (row >= 1) grid.n_editrow = row;
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -173,13 +184,10 @@ void AuthorityEditor::Combo1KeyPress(int& keyAscii) {
             m_grid.n_editrow = m_grid.n_currow;
     }
     RemovePendingRow(false);
-    // The content opened is the current node's: without a code the row that
-    // waited went, and the row now standing where it stood is another
-    // field's, whose text a commit would give to the current one.
-    if (GridNode* cur = m_grid.node_current) {
-        const int row = m_grid.FindNodeRow(cur->Key());
-        if (row >= 1) m_grid.n_editrow = row;
-    }
+    // The content opened is the current node's, never that of the field
+    // now standing where a row waited, whose text a commit would give to
+    // the current one.
+    EditRowToCurrentNode(m_grid);
     m_grid.n_editcol = 5;
     m_grid.SetCursor(m_grid.Row(), 5);
     PlaceCellEditor();
@@ -190,12 +198,9 @@ void AuthorityEditor::Combo1TakeChoiceBeforeMove() {
     if (m_grid.EditText.isEmpty()) return;
     CommitChosenCode();
     if (m_view) m_view->HideCodeList();
-    // The subfield added or changed, or after a refusal the row the move
-    // starts from (the row that waited is gone then).
-    if (GridNode* cur = m_grid.node_current) {
-        const int row = m_grid.FindNodeRow(cur->Key());
-        if (row >= 1) m_grid.n_editrow = row;
-    }
+    // The move goes on from the subfield added or changed, or after a
+    // refusal from the row it started on.
+    EditRowToCurrentNode(m_grid);
 }
 
 void AuthorityEditor::Combo1LostFocus() {

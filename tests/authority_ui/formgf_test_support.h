@@ -149,6 +149,27 @@ protected:
     // shows it enabled (else the popup is closed); the caption clicked,
     // empty when none.
     static QString ChooseFromPopup(const QString& caption, const std::function<void()>& open) {
+        return ChoosePopupItem([&](const QAction& a) { return a.text() == caption && a.isVisible(); }, open, false);
+    }
+    // A right click on `cell` of the grid's viewport through the window, as
+    // the platform delivers it, answered in the text editor's own menu with
+    // the first enabled item whose caption, without its '&', starts with
+    // `prefix`; returns once the menu has gone, with the caption clicked
+    // (empty when none).
+    static QString ChooseFromEditorsMenu(Formgf& w, const QPoint& cell, const QString& prefix) {
+        return ChoosePopupItem(
+            [&](const QAction& a) { return a.text().remove(QLatin1Char('&')).startsWith(prefix); },
+            [&] {
+                QWidget* top = w.window();
+                QTest::mouseClick(top->windowHandle(), Qt::RightButton, {}, w.fg3->viewport()->mapTo(top, cell));
+            },
+            true);
+    }
+    // `open` opens a popup; the first enabled item `wanted` takes is
+    // clicked (else the popup is closed).  With `untilGone`, waits for the
+    // popup to open and go.
+    static QString ChoosePopupItem(const std::function<bool(const QAction&)>& wanted,
+                                   const std::function<void()>& open, bool untilGone) {
         QString chosen;
         QTimer pick;
         pick.setInterval(10);
@@ -157,7 +178,7 @@ protected:
             if (!menu) return;
             pick.stop();
             for (QAction* a : menu->actions())
-                if (a->text() == caption && a->isVisible() && a->isEnabled()) {
+                if (a->isEnabled() && wanted(*a)) {
                     chosen = a->text();
                     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
                     return;
@@ -166,6 +187,8 @@ protected:
         });
         pick.start();
         open();
+        if (untilGone)
+            QTest::qWaitFor([&] { return !pick.isActive() && !QApplication::activePopupWidget(); }, kWaitLimitMs);
         QApplication::processEvents();
         pick.stop();
         return chosen;

@@ -14,11 +14,9 @@
 
 #include <QClipboard>
 #include <QMdiArea>
-#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QTest>
-#include <QTimer>
 
 namespace {
 
@@ -213,26 +211,7 @@ TEST_F(AuthorityLeader, ALeaderTooLongIsRefusedAfterTheEditorsOwnMenu) {
 
         // The right click through the window, as the platform delivers it;
         // the editor's menu answered with its "Select All".
-        QString chosen;
-        QTimer pick;
-        pick.setInterval(10);
-        QObject::connect(&pick, &QTimer::timeout, [&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu) return;
-            pick.stop();
-            for (QAction* a : menu->actions())
-                if (a->text().startsWith(QStringLiteral("Select All")) && a->isEnabled()) {
-                    chosen = a->text();
-                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
-                    return;
-                }
-            menu->close();
-        });
-        pick.start();
-        QWidget* top = w->window();
-        QTest::mouseClick(top->windowHandle(), Qt::RightButton, {}, w->fg3->viewport()->mapTo(top, cell));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !pick.isActive() && !QApplication::activePopupWidget(); }, kWaitLimitMs));
-        QApplication::processEvents();
+        const QString chosen = ChooseFromEditorsMenu(*w, cell, QStringLiteral("Select All"));
         EXPECT_TRUE(chosen.startsWith(QStringLiteral("Select All"))) << "the editor's own menu: " << chosen.toStdString();
         // The menu that closed may leave the offscreen platform with no
         // active window: the frame is made active again, as the window

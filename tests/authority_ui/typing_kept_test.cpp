@@ -15,13 +15,11 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMdiArea>
-#include <QMenu>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QStyleHints>
 #include <QTest>
 #include <QTextEdit>
-#include <QTimer>
 
 namespace {
 
@@ -460,25 +458,7 @@ TEST_F(AuthorityTypingKept, TheTextEditorsMenuEditsAreTyping) {
         QApplication::clipboard()->setText(QString::fromUtf8(c.pasted));
         const QString shown = w->txt1->toPlainText();
 
-        QString chosen;
-        QTimer pick;
-        pick.setInterval(10);
-        QObject::connect(&pick, &QTimer::timeout, [&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu) return;
-            pick.stop();
-            for (QAction* a : menu->actions())
-                if (a->text().remove(QLatin1Char('&')).startsWith(QStringLiteral("Paste")) && a->isEnabled()) {
-                    chosen = a->text();
-                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
-                    return;
-                }
-            menu->close();
-        });
-        pick.start();
-        QWidget* top = w->window();
-        QTest::mouseClick(top->windowHandle(), Qt::RightButton, {}, w->fg3->viewport()->mapTo(top, cell));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !pick.isActive() && !QApplication::activePopupWidget(); }, kWaitLimitMs));
+        const QString chosen = ChooseFromEditorsMenu(*w, cell, QStringLiteral("Paste"));
         ASSERT_TRUE(FrameActiveAgain());
         ASSERT_FALSE(chosen.isEmpty()) << "the editor's own menu offered Paste";
         ASSERT_TRUE(w->txt1->hasFocus()) << FocusedName();

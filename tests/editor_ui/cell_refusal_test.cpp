@@ -50,6 +50,13 @@ protected:
         PressKey(target, key, mods);
         QApplication::processEvents();
     }
+    // 编辑 › 恢复原记录 chosen by mouse from the window's menu.
+    bool RestoreFromEditMenu() {
+        QMenu* edit = nullptr;
+        for (QMenu* m : w->OwnMenus())
+            if (m->title().startsWith(QStringLiteral("编辑"))) edit = m;
+        return edinput::ChooseMenuItem(*frame, edit, QStringLiteral("恢复原记录"));
+    }
 };
 
 enum class Ending { Enter, Tab, AltRight, ClickOtherRow };
@@ -401,10 +408,7 @@ TEST_F(CellRefusal, ACommandThatClosesTheCodeListLeavesTheRecordsCodeInItsCell) 
             QTest::mouseClick(key, Qt::LeftButton, {}, key->rect().center());
         } else {
             prompts.answer(vbOK);
-            QMenu* edit = nullptr;
-            for (QMenu* m : w->OwnMenus())
-                if (m->title().startsWith(QStringLiteral("编辑"))) edit = m;
-            ASSERT_TRUE(edinput::ChooseMenuItem(*frame, edit, QStringLiteral("恢复原记录")));
+            ASSERT_TRUE(RestoreFromEditMenu());
         }
         // The step that settles the windows after the event has run.
         for (int i = 0; i < 3; ++i) QApplication::processEvents();
@@ -508,10 +512,7 @@ TEST_F(CellRefusal, RestoringTheRecordDropsTheEditUnderWayInEveryCell) {
         for (Qt::Key k : c.keys) Press(k);
         ASSERT_TRUE(C()->EditorWidget()) << "the edit is under way in its editor";
         prompts.answer(vbOK);
-        QMenu* edit = nullptr;
-        for (QMenu* m : w->OwnMenus())
-            if (m->title().startsWith(QStringLiteral("编辑"))) edit = m;
-        ASSERT_TRUE(edinput::ChooseMenuItem(*frame, edit, QStringLiteral("恢复原记录")));
+        ASSERT_TRUE(RestoreFromEditMenu());
         for (int i = 0; i < 3; ++i) QApplication::processEvents();
 
         EXPECT_EQ(prompts.messages(), QStringList{"所有改动将丢失,是否继续?"});
