@@ -256,7 +256,12 @@ void AuthorityEditor::Txt1LostFocus() {
             if (m_view) m_view->HideTextEditor();
             return;
         }
+        // Refused, as for the content below: the editor keeps the text,
+        // counted as unchanged, so the click that left it goes on and
+        // what was typed here is never asked about again over another
+        // field's cell.
         if (m_events->CommitOverlaidEditor() == 0) {
+            txt1Tag = QStringLiteral("0");
             if (m_view) m_view->FocusTextEditor();
             return;
         }
@@ -306,6 +311,8 @@ void AuthorityEditor::Maskedbox1KeyPress(int& keyAscii) {
     // Digits only; a tag is corrected by overtyping or with Delete.
     if (keyAscii < '0' || keyAscii > '9') keyAscii = 0;
 }
+
+bool AuthorityEditor::StripShowsLeaderTag() const { return flag_newrow != -1 && IsLeaderNode(m_grid.node_current); }
 
 void AuthorityEditor::Maskedbox1LostFocus() {
     if (maskedbox1Tag == QLatin1String("0")) {

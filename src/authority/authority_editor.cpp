@@ -178,7 +178,7 @@ void AuthorityEditor::CloseEditorsOfShownRows() {
     subfieldAdded = nullptr;
     if (m_grid.Row() >= 0 && m_grid.Row() < m_grid.Rows()) m_grid.SetCellEditMark(m_grid.Row(), m_grid.Col(), 0);
     if (!txt1Tag.isEmpty()) txt1Tag = QStringLiteral("0");
-    for (QString* marker : {&maskedbox1Tag, &maskedbox2Tag, &Combo2Tag, &rtx1Tag}) *marker = QStringLiteral("0");
+    ForgetStripTyping();
     if (m_view) {
         m_view->HideTextEditor();
         m_view->HideCodeList();
@@ -322,7 +322,22 @@ void AuthorityEditor::LeaveEditorOfAnotherCell() {
         g.CloseEditor();
 }
 
+void AuthorityEditor::ForgetStripTyping() {
+    for (QString* marker : {&maskedbox1Tag, &maskedbox2Tag, &Combo2Tag, &rtx1Tag}) *marker = QStringLiteral("0");
+}
+
+void AuthorityEditor::LeaveAddWaitingInStrip() {
+    // An add waits in the strip's emptied boxes, with no grid row of its
+    // own: once the strip is taken to a row (a click, or the row shown again
+    // after a question was cancelled) the add is left.  What was typed into
+    // its boxes was asked about as they lost the focus.  Left waiting, a
+    // later Enter in the tag box showing that row's tag added a field.
+    if (flag_gridedit != 0 || flag_newrow != -1) return;
+    NoRowWaits();
+}
+
 void AuthorityEditor::GridClick(bool place) {
+    LeaveAddWaitingInStrip();
     m_events->Click(place);
     if (m_view) m_view->ShowStrip();
 }

@@ -188,6 +188,14 @@ public:
     // The grid's Click: the shared click on the grid's current row; `place`
     // false selects without opening an in-grid editor.  The strip shows it.
     void GridClick(bool place);
+    // An add waiting in the strip's boxes is given up as the strip is taken
+    // to a row (a click on the grid or the tree).
+    void LeaveAddWaitingInStrip();
+    // No box of the strip counts as typed in any more.
+    void ForgetStripTyping();
+    // The strip shows the leader, whose tag box takes no typing (as the
+    // grid's tag cell of the leader takes none).
+    bool StripShowsLeaderTag() const;
     void Collapse(GridNode* node) { m_grid.SetNodeImage(node, QStringLiteral("closed")); }
     void Expand(GridNode* node) { m_grid.SetNodeImage(node, QStringLiteral("open")); }
 

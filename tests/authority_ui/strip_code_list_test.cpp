@@ -181,6 +181,44 @@ TEST_F(StripCodeList, AChoiceLeftTakesTheListAwayAndEveryRowShowsItsOwnCode) { L
 
 TEST_F(StripCodeListOnDesktop, AChoiceLeftTakesTheListAwayAndEveryRowShowsItsOwnCode) { LeavingTheChoice(); }
 
+namespace {
+
+monkey::Event CheckKey(Qt::Key k, const char* name) {
+    monkey::Event e;
+    e.key = k;
+    e.text = QString::fromLatin1(name);
+    return e;
+}
+
+monkey::Event CheckNamed(monkey::Event::Kind kind, const char* text, int clicks = 1) {
+    monkey::Event e;
+    e.kind = kind;
+    e.text = QString::fromUtf8(text);
+    e.clicks = clicks;
+    return e;
+}
+
+monkey::Event CheckGridClick(int row, int col) {
+    monkey::Event e;
+    e.kind = monkey::Event::GridClick;
+    e.row = row;
+    e.col = col;
+    return e;
+}
+
+// The events sent to the MARC 21 authority case in a fresh program; the
+// check's report, which must be quiet, and what the record holds after.
+monkey::Report RunOnTwain(const std::vector<monkey::Event>& events) {
+    const monkey::Case* twain = nullptr;
+    for (const monkey::Case& c : monkey::Cases())
+        if (QLatin1String(c.name) == QLatin1String("AuthorityMarc21")) twain = &c;
+    if (!twain) return {};
+    const monkey::SeededProgram seeded;
+    return monkey::RunInFreshProgram(seeded, *twain, 1, int(events.size()), monkey::Mix::Narrow, false, &events);
+}
+
+}  // namespace
+
 // The random-input check on the strip layout of the MARC 21 record: 100's
 // tree line, 编辑 › 插入 › 子字段, a code chosen in the strip's code list
 // that takes the code box's place, and Enter.  The subfield the add makes
@@ -188,36 +226,42 @@ TEST_F(StripCodeListOnDesktop, AChoiceLeftTakesTheListAwayAndEveryRowShowsItsOwn
 // under way in the strip while the list was chosen in, and reported the
 // subfield added to 100 as a change nobody asked for.)
 TEST(StripCodeListCheck, ASubfieldAddedThroughTheStripsCodeListIsNoStrayChange) {
-    const monkey::Case* twain = nullptr;
-    for (const monkey::Case& c : monkey::Cases())
-        if (QLatin1String(c.name) == QLatin1String("AuthorityMarc21")) twain = &c;
-    ASSERT_TRUE(twain);
-    const auto key = [](Qt::Key k, const char* name) {
-        monkey::Event e;
-        e.key = k;
-        e.text = QString::fromLatin1(name);
-        return e;
-    };
-    const auto named = [](monkey::Event::Kind kind, const char* text) {
-        monkey::Event e;
-        e.kind = kind;
-        e.text = QString::fromUtf8(text);
-        return e;
-    };
     const std::vector<monkey::Event> events = {
-        named(monkey::Event::MenuItem, "mnufullscreen"),
-        named(monkey::Event::TreeClick, "100"),
-        named(monkey::Event::MenuItem, "mnuEditInsertSubword"),
-        key(Qt::Key_End, "End"),
-        key(Qt::Key_Return, "Enter"),
+        CheckNamed(monkey::Event::MenuItem, "mnufullscreen"),
+        CheckNamed(monkey::Event::TreeClick, "100"),
+        CheckNamed(monkey::Event::MenuItem, "mnuEditInsertSubword"),
+        CheckKey(Qt::Key_End, "End"),
+        CheckKey(Qt::Key_Return, "Enter"),
     };
-    const monkey::SeededProgram seeded;
-    const monkey::Report report =
-        monkey::RunInFreshProgram(seeded, *twain, 1, int(events.size()), monkey::Mix::Narrow, false, &events);
+    const monkey::Report report = RunOnTwain(events);
     EXPECT_TRUE(report.ok()) << report.Describe().toStdString();
     EXPECT_EQ(report.events, int(events.size())) << report.Describe().toStdString();
     ASSERT_FALSE(report.sent.empty());
     // The code was taken: 100 holds one subfield more than its two.
     EXPECT_TRUE(report.sent.back().after.contains(QStringLiteral("field 100 [1 ] |aTwain, Mark,|d1835-1910|")))
+        << report.sent.back().after.toStdString();
+}
+
+// The same layout, 100's row clicked in the grid and Enter (its $a shown),
+// 100 $d's tree line double-clicked and Tab to its code box, where the
+// strip's code list stands: the last code chosen with End
+// and Enter stores it, the cataloguer's own edit, with no report.  (The
+// check counted the code list as an edit only for a row an add left
+// waiting, and reported 100's code changed with no edit under way.)
+TEST(StripCodeListCheck, ACodeChosenForASubfieldInTheStripIsTheEdit) {
+    const std::vector<monkey::Event> events = {
+        CheckNamed(monkey::Event::MenuItem, "mnufullscreen"),
+        CheckGridClick(4, 4),
+        CheckKey(Qt::Key_Return, "Enter"),
+        CheckNamed(monkey::Event::TreeClick, "|d", 2),
+        CheckKey(Qt::Key_Tab, "Tab"),
+        CheckKey(Qt::Key_End, "End"),
+        CheckKey(Qt::Key_Return, "Enter"),
+    };
+    const monkey::Report report = RunOnTwain(events);
+    EXPECT_TRUE(report.ok()) << report.Describe().toStdString();
+    EXPECT_EQ(report.events, int(events.size())) << report.Describe().toStdString();
+    ASSERT_FALSE(report.sent.empty());
+    EXPECT_TRUE(report.sent.back().after.contains(QStringLiteral("field 100 [1 ] |aTwain, Mark,|z1835-1910")))
         << report.sent.back().after.toStdString();
 }

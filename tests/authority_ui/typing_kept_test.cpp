@@ -354,6 +354,98 @@ TEST_F(AuthorityTypingKept, TheTagBoxDiscardsLettersOfTheInputMethod) {
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(" / ").toStdString();
 }
 
+// The strip layout, 670's line clicked and Ctrl+A: a field waits in the
+// emptied boxes.  A tag typed ("5") and the grid's 001 row clicked, the
+// question answered 取消 (the strip shows 670 again, the click taken by
+// the question), or nothing typed and the tree's 100 line clicked: the add
+// is left, and Enter in the tag box (the shown row's own tag) adds
+// nothing.  Before, the add went on
+// waiting and Enter added an empty field under the tag the box showed.
+TEST_F(AuthorityTypingKept, AnAddLeftInTheStripAddsNothingLater) {
+    struct Case {
+        const char* name;
+        bool typed;             // "5" typed into the tag box; the grid's 001 clicked
+        const char* shownTag;   // the field the strip shows then
+        QStringList boxes;
+    } cases[] = {
+        {"typed, then the grid", true, "670", {"是否保存已修改字段"}},
+        {"untyped, then the tree", false, "100", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShownBoxes boxes;
+        boxes.next = {QStringLiteral("取消")};
+        Formgf* w = OpenInStripLayout(true);
+        ASSERT_TRUE(w) << "the strip layout";
+        const std::string before = RecordTags(*w);
+        ASSERT_TRUE(ClickItemByText(*w->tvwdb, QStringLiteral("670")));
+        QApplication::processEvents();
+        Key(*w, Qt::Key_A, Qt::ControlModifier);
+        ASSERT_EQ(w->editor->flag_newrow, -1) << "a field waits in the strip";
+        ASSERT_TRUE(w->maskedbox1->hasFocus()) << FocusedName();
+        if (c.typed) {
+            Key(*w, Qt::Key_5);
+            ClickCellAsAPerson(*w, w->recordGrid().FindNodeRow(FieldNode(*w, "001")->Key()), 1);
+            ASSERT_TRUE(FrameActiveAgain());
+        } else {
+            ASSERT_TRUE(ClickItemByText(*w->tvwdb, QStringLiteral("100")));
+            QApplication::processEvents();
+        }
+        EXPECT_EQ(w->editor->flag_newrow, 0) << "no add waits";
+        EXPECT_EQ(w->maskedbox1->text(), c.shownTag);
+        QTest::mouseClick(w->maskedbox1, Qt::LeftButton, {}, w->maskedbox1->rect().center());
+        QApplication::processEvents();
+        ASSERT_TRUE(w->maskedbox1->hasFocus()) << FocusedName();
+        Key(*w, Qt::Key_Return);
+        EXPECT_EQ(boxes.texts, c.boxes);
+        EXPECT_EQ(RecordTags(*w), before);
+        ExpectInStep(*w);
+        w->close();
+        QApplication::processEvents();
+    }
+}
+
+// The strip layout, the leader's line clicked, its tag box double-clicked
+// (the tag selected): "9" typed over it, by a key or the input method, is
+// not taken, as the grid's tag cell of the leader takes none, and Enter
+// stores nothing.
+// Before, the box showed the typing and Enter put the leader's tag back
+// unsaid.
+TEST_F(AuthorityTypingKept, TheLeadersTagBoxTakesNoTyping) {
+    for (const bool inputMethod : {false, true}) {
+        SCOPED_TRACE(inputMethod ? "input method" : "key");
+        ShownBoxes boxes;
+        Formgf* w = OpenInStripLayout(true);
+        ASSERT_TRUE(w) << "the strip layout";
+        const std::string before = RecordTags(*w);
+        ASSERT_TRUE(ClickItemByText(*w->tvwdb, QStringLiteral("000")));
+        QApplication::processEvents();
+        QTest::mouseClick(w->maskedbox1, Qt::LeftButton, {}, w->maskedbox1->rect().center());
+        QApplication::processEvents();
+        ASSERT_TRUE(w->maskedbox1->hasFocus()) << FocusedName();
+        ASSERT_EQ(w->maskedbox1->text(), "000");
+        // A double click selects the tag, for the digit to type over it.
+        QTest::mouseDClick(w->maskedbox1, Qt::LeftButton, {}, w->maskedbox1->rect().center());
+        QApplication::processEvents();
+        if (inputMethod) {
+            QInputMethodEvent commit;
+            commit.setCommitString(QStringLiteral("9"));
+            QApplication::sendEvent(w->maskedbox1, &commit);
+            QApplication::processEvents();
+        } else {
+            Key(*w, Qt::Key_9);
+        }
+        EXPECT_EQ(w->maskedbox1->text(), "000");
+        EXPECT_EQ(w->editor->maskedbox1Tag, "0") << "nothing typed";
+        Key(*w, Qt::Key_Return);
+        EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(" / ").toStdString();
+        EXPECT_EQ(RecordTags(*w), before);
+        EXPECT_EQ(FieldNode(*w, "000")->boundField->content.toStdString(), "00000nz  a2200000n  4500");
+        w->close();
+        QApplication::processEvents();
+    }
+}
+
 // Full-screen editing, 400's $d code cell of the MARC 21 record, its list
 // closed with Esc, the last code chosen with End and the list left by Up,
 // Down or Alt+Right: the chosen code is taken, as Enter and Tab take it,
@@ -485,8 +577,9 @@ TEST_F(AuthorityTypingKept, TheTextEditorsMenuEditsAreTyping) {
     }
 }
 
-// Full-screen editing, 400's tag ("8" typed over it) or its content (its
-// leading bar deleted) double-clicked and typed into; then a double click
+// Full-screen editing, 400's tag ("8" typed over it), its indicators ("8"
+// typed) or its content (its leading bar deleted) double-clicked and typed
+// into; then a double click
 // on 810's tag and a click on 000's tag, each question answered 确定: the
 // question and the refusal are said once, the refused typing is given up
 // and the click goes on; nothing typed into 400 reaches 810, and both keep
@@ -502,6 +595,8 @@ TEST_F(AuthorityTypingKept, RefusedTagOrContentLeftByAClickStaysOutOfOtherFields
         {"tag", 2, [](Formgf& w) { Key(w, Qt::Key_8); }, {"是否保存已修改字段", "找不到该字段设置"}},
         {"content", 5, [](Formgf& w) { Key(w, Qt::Key_Home); Key(w, Qt::Key_Delete); },
          {"是否保存已修改内容", "请输入|符"}},
+        {"indicators", 3, [](Formgf& w) { Key(w, Qt::Key_8); },
+         {"是否保存已修改指示符", "400指示符输入有误\n指示符1取值范围:UN\n指示符2取值范围:01\n"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2252,11 +2252,20 @@ private:
     };
     struct OpenEdit {
         const GridNode* node = nullptr;  // null: a waiting row
-        int nodeNumber = 0;
         const field* f = nullptr;  // identities only: never read through after the event
         const subfield* s = nullptr;
         QString tag, code;  // the field's tag and the subfield's code as the edit stood
         std::vector<TypedCell> cells;
+        // The authority window's code list over a grid cell: left any other
+        // way than by a key that takes its code, it gives its choice up.
+        bool authorityCodeList = false;
+        // The strip's code list in a subfield row's code box: only Enter
+        // takes its choice.
+        bool stripCodeList = false;
+        // The field or subfield edited, whatever node shows it: a window
+        // may draw its rows anew (and number them again) while an edit
+        // goes on.
+        quintptr Identity() const { return s ? quintptr(s) : quintptr(f); }
         bool Typed(int col) const {
             return std::any_of(cells.begin(), cells.end(), [&](const TypedCell& c) { return c.col == col; });
         }
@@ -2270,6 +2279,9 @@ private:
         size_t window = 0;            // the window it was sent to
         bool escape = false;          // it was Esc
         bool enter = false;           // it was Enter
+        // A key that takes the authority code list's chosen code (Enter,
+        // Tab, Up, Down, Alt+Right).
+        bool takesCode = false;
         bool changesRecord = false;   // it ran a command that may change any field
         QStringList commands;         // the commands it ran
     };
@@ -2300,6 +2312,12 @@ private:
             const bool sub = n ? n->Kind() == 3 : false;
             if (a.maskedbox1Tag == QLatin1String("1")) e.cells.push_back({2, authority->maskedbox1->text(), {}, {}});
             if (a.maskedbox2Tag == QLatin1String("1")) e.cells.push_back({sub ? 4 : 3, authority->maskedbox2->text(), {}, {}});
+            // A subfield row's code box is its code list: a code chosen
+            // there is the code typed, stored by Enter.
+            else if (n && sub && authority->Combo2->isVisible()) {
+                e.cells.push_back({4, authority->Combo2->currentText(), {}, {}});
+                e.stripCodeList = true;
+            }
             if (a.rtx1Tag == QLatin1String("1")) e.cells.push_back({5, authority->rtx1->toPlainText(), {}, {}});
             // A subfield row an add made waits for its code, chosen in the
             // code list standing in the code box's place: the add's edit.
@@ -2312,12 +2330,12 @@ private:
             if (editors.isEmpty() || row < 1 || row >= g.Rows() || col < 2 || col > 5) return std::nullopt;
             QWidget* editor = editors.front();
             if (authority) editor = col == 4 && authority->Combo1->isVisible() ? static_cast<QWidget*>(authority->Combo1) : authority->Pictext;
+            e.authorityCodeList = authority && editor == authority->Combo1;
             e.cells.push_back({col, EditorText(editor), {}, {}});
             n = g.NodeOfRow(row);
         }
         if (!n) return e;  // a waiting row
         e.node = n;
-        e.nodeNumber = n->number;
         e.f = g.LiveField(n);
         e.s = n->Kind() == 3 ? g.LiveSubfield(n) : nullptr;
         if (!e.f || (n->Kind() == 3 && !e.s)) return std::nullopt;  // bound to nothing the record holds
@@ -2375,6 +2393,11 @@ private:
         case Event::Key:
             if (e.key == Qt::Key_Escape && !e.mods) m_start->escape = true;
             if (e.key == Qt::Key_Return && !e.mods) m_start->enter = true;
+            if (((e.key == Qt::Key_Return || e.key == Qt::Key_Tab || e.key == Qt::Key_Backtab) &&
+                 !(e.mods & (Qt::ControlModifier | Qt::AltModifier))) ||
+                ((e.key == Qt::Key_Up || e.key == Qt::Key_Down) && !(e.mods & Qt::ControlModifier)) ||
+                (e.key == Qt::Key_Right && (e.mods & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier)) == Qt::AltModifier))
+                m_start->takesCode = true;
             if ((e.mods & Qt::ControlModifier) && e.key != Qt::Key_Home && e.key != Qt::Key_End) {
                 const QChar letter = e.text.isEmpty() ? QChar() : e.text.back();
                 QString command = table.CtrlKeyCommand(letter, true);
@@ -2409,13 +2432,14 @@ private:
         // A box shown while an edit goes on refused it (or asked about it),
         // whatever the event ran: its text may be given up when it ends.
         const std::optional<OpenEdit>& edit = start.edits[i];
-        QSet<QPair<int, int>> refused;
+        QSet<QPair<quintptr, int>> refused;
         if (edit && edit->node)
             for (const TypedCell& c : edit->cells) {
-                const QPair<int, int> cell(edit->nodeNumber, c.col);
-                if (now && now->node == edit->node && now->Typed(c.col) && (boxes || m_refusedEdits[i].contains(cell))) refused.insert(cell);
+                const QPair<quintptr, int> cell(edit->Identity(), c.col);
+                if (now && now->Identity() == edit->Identity() && now->Typed(c.col) && (boxes || m_refusedEdits[i].contains(cell)))
+                    refused.insert(cell);
             }
-        const QSet<QPair<int, int>> refusedBefore = std::exchange(m_refusedEdits[i], refused);
+        const QSet<QPair<quintptr, int>> refusedBefore = std::exchange(m_refusedEdits[i], refused);
         if (start.changesRecord) return {};
         const QString rules = t.model().context().marcType;
         const RecordState& before = start.records[i];
@@ -2455,7 +2479,7 @@ private:
         }
         if (!edit || !edit->node) return {};
         for (const TypedCell& c : edit->cells) {
-            const bool refusedEarlier = refusedBefore.contains(QPair<int, int>(edit->nodeNumber, c.col));
+            const bool refusedEarlier = refusedBefore.contains(QPair<quintptr, int>(edit->Identity(), c.col));
             if (const QString f = TypedCellFault(t, start, *edit, c, before, after, now, boxes || refusedEarlier); !f.isEmpty())
                 return fault(f);
         }
@@ -2524,7 +2548,10 @@ private:
             return nullptr;
         }();
         const bool stays = still && (!enter || still->typed == c.typed);
-        if (value == c.held && (stays || NothingTyped(c) || escape || boxes || KeptByRule(t, *fa, c)))
+        // The authority code list left by a click, a command or another
+        // window gives its choice up: only its keys take it.
+        const bool listGivenUp = c.col == 4 && ((e.authorityCodeList && !(here && start.takesCode)) || (e.stripCodeList && !enter));
+        if (value == c.held && (stays || NothingTyped(c) || escape || boxes || listGivenUp || KeptByRule(t, *fa, c)))
             return {};
         if (value == c.held)
             return QStringLiteral("\"%1\" typed into %2 was not stored, the edit ended and the record holds \"%3\" there as before")
@@ -2589,7 +2616,16 @@ private:
         // subfield parse gives the empty text).
         if (TrimBlanks(typed).size() < 2 && value.isEmpty()) return true;
         // A field without subfields (the leader, a control field): its data.
-        if (f.subfields.empty()) return std::any_of(ways.begin(), ways.end(), [&](const MappedText& m) { return same(m.text, value, false); });
+        // The bibliographic window trims the blanks on both sides of a
+        // control field's data as it does a field's, all but the leader's
+        // and a MARC 21 008's, whose positions count; the authority window
+        // keeps a control field's blanks.
+        if (f.subfields.empty()) {
+            const bool positional = f.id == QLatin1String("000") ||
+                                    (f.id == QLatin1String("008") && RuleTreeKindOf(rules).recordType == QLatin1String("usmarc"));
+            const bool trimStart = !t.authority && !positional;
+            return std::any_of(ways.begin(), ways.end(), [&](const MappedText& m) { return same(m.text, value, trimStart); });
+        }
         // CNMARC links embed whole fields, bars and all: their text.
         if (!bars) return std::any_of(ways.begin(), ways.end(), [&](const MappedText& m) { return same(m.text, value, true); });
         std::vector<TypedSubfield> stored;
@@ -2662,7 +2698,7 @@ private:
     std::optional<EventStart> m_start;    // how the windows stood before the event being sent
     // Each window's edits under way that a box refused (or asked about):
     // their rows' node numbers and columns.
-    std::vector<QSet<QPair<int, int>>> m_refusedEdits;
+    std::vector<QSet<QPair<quintptr, int>>> m_refusedEdits;
     ShownBoxPrompts m_prompts;
     std::vector<QPointer<EditorFrame>> m_windows;
     bool m_startInStrip = false;

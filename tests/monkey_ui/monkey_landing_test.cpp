@@ -211,6 +211,7 @@ constexpr LandingWindow kLandingWindows[] = {
 };
 
 class EditorMonkeyLanding : public MonkeyWindowFixture, public testing::WithParamInterface<size_t> {};
+class EditorMonkeyCodeList : public MonkeyWindowFixture {};
 
 // "xy" typed at the end of a subfield's data through the keys, the edit
 // ended by Enter, Tab, a click on another row or a command that commits it
@@ -359,6 +360,67 @@ INSTANTIATE_TEST_SUITE_P(Windows, EditorMonkeyLanding, testing::Range(size_t(0),
                              const LandingWindow& w = kLandingWindows[info.param];
                              return std::string(w.caseName) + "_" + w.tag;
                          });
+
+// The authority window's code list over 400 $d's code cell, its last code
+// chosen with End: Up takes it, as Enter and Tab do; a click on another
+// row leaves the list and gives the choice up, as the window's list is
+// made to.  The check is quiet on both.  A planted Up that drops the code
+// is reported.
+TEST_F(EditorMonkeyCodeList, OnlyAClickAwayGivesTheAuthorityCodeListsChoiceUp) {
+    struct Ending {
+        const char* what;
+        bool click;        // a click on the leader's row; else Up
+        bool plantDrop;    // the code put back as Up is handled
+        const char* code;  // 400's second code afterwards
+        const char* reported;
+    } endings[] = {
+        {"Up", false, false, "z", ""},
+        {"a click on another row", true, false, "d", ""},
+        {"Up dropping the code", false, true, "d",
+         "^\"\\|z\" typed into 400 \\|d's code was not stored, the edit ended.* -- after .*Up"},
+    };
+    for (const Ending& ending : endings) {
+        SCOPED_TRACE(ending.what);
+        std::unique_ptr<MDIMainForm> frame;
+        const std::optional<monkey::Target> opened = OpenAlone("AuthorityMarc21", &frame);
+        ASSERT_TRUE(opened);
+        const monkey::Target t = *opened;
+        RecordGrid& g = t.model();
+        GridNode* f400 = g.NodeByKey(g.GetTagNodeKey(QStringLiteral("400"), 1));
+        ASSERT_TRUE(f400 && f400->children.size() >= 2);
+        GridNode* dNode = f400->children[1];
+        subfield& d = *dNode->boundSubfield;
+        ASSERT_EQ(d.subid, "|d");
+        const int dRow = g.FindNodeRow(dNode->Key());
+        for (const GridNode* n : f400->children) g.SetRowHeight(g.FindNodeRow(n->Key()), -1);
+        frame->resize(1280, 800);
+        QApplication::processEvents();
+        std::vector<monkey::Event> events;
+        events.push_back(GridClick(dRow, 4, 2));
+        events.push_back(KeyEvent(Qt::Key_End, "End"));
+        events.push_back(ending.click ? GridClick(g.FindNodeRow(g.Root()->children.front()->Key()), 1)
+                                      : KeyEvent(Qt::Key_Up, "Up"));
+        std::optional<KeyHook> hook;
+        if (ending.plantDrop)
+            hook.emplace(Qt::Key_Up, QEvent::KeyRelease, [&] {
+                d.subid = QStringLiteral("|d");
+                f400->boundField->content = f400->boundField->contentrefresh();
+                return false;
+            });
+        monkey::Run run({t}, 1, RunFolder());
+        const monkey::Report report = run.Replay(events);
+        if (hook) EXPECT_TRUE(hook->done()) << "the planted drop never ran";
+        EXPECT_EQ(d.subid, QStringLiteral("|") + QLatin1String(ending.code));
+        if (!*ending.reported) {
+            EXPECT_TRUE(report.ok()) << report.Describe().toStdString();
+            EXPECT_EQ(report.events, int(events.size())) << report.Describe().toStdString();
+            continue;
+        }
+        EXPECT_TRUE(QRegularExpression(QString::fromUtf8(ending.reported)).match(report.fault).hasMatch())
+            << report.fault.toStdString();
+        EXPECT_EQ(report.events, int(events.size())) << "reported after the ending, not before";
+    }
+}
 
 // ---- What a window saved.
 

@@ -258,6 +258,7 @@ void Formgf::ConnectViews() {
     if (auto* tree = qobject_cast<RecordTreeView*>(tvwdb)) {
         tree->setEditTriggers(QAbstractItemView::NoEditTriggers);  // labels are never edited in place
         connect(tree, &QTreeView::clicked, this, [this, &e](const QModelIndex& i) {
+            e.LeaveAddWaitingInStrip();
             e.editing().tvwdb_NodeClick(RecordTreeModel::nodeOf(i));
             ShowStrip();
         });
@@ -334,6 +335,8 @@ void Formgf::ShowStrip() {
     m_showing = true;
     if (maskedbox1->text() != c.maskedbox1) maskedbox1->setText(c.maskedbox1);
     maskedbox1->setEnabled(c.maskedbox1Enabled);
+    // The leader's tag is not typed over, in the strip as in the grid.
+    maskedbox1->setReadOnly(editor->StripShowsLeaderTag());
     if (maskedbox2->text() != c.maskedbox2) maskedbox2->setText(c.maskedbox2);
     maskedbox2->setEnabled(c.maskedbox2Enabled);
     if (rtx1->toPlainText() != c.rtx1) rtx1->setPlainText(c.rtx1);
@@ -997,6 +1000,8 @@ bool Formgf::FilterStrip(QObject* watched, QEvent* event) {
     if (type == QEvent::InputMethod && watched == maskedbox1) {
         // The tag box takes digits alone, from the input method as from the
         // keys: other characters committed are discarded.
+        // The leader's tag box (read-only) takes none.
+        if (e.StripShowsLeaderTag()) return true;
         const QString text = static_cast<QInputMethodEvent*>(event)->commitString();
         QString digits;
         for (const QChar c : text)

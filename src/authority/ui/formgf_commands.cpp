@@ -70,6 +70,10 @@ void Formgf::BuildCommands() {
         return [this, command] {
             if (!LeaveStripEdit()) return;
             RunFieldCommand([this, command] { ((editor->editing()).*command)(); }, false);
+            // The boxes the add emptied hold nothing typed: a box another
+            // row's refused edit left marked would give the add's empty
+            // box for that row's typing once the add is left.
+            if (editor->flag_gridedit == 0 && editor->flag_newrow == -1) editor->ForgetStripTyping();
         };
     };
     commands[QStringLiteral("pop_addzd")] = add(&EditorEditing::pop_addzd_Click);
