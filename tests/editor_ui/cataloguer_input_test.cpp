@@ -230,4 +230,30 @@ TEST_F(CataloguerInput, RestoringTheRecordWhileACtrlZRowWaitsLeavesNoRowWaiting)
     }
 }
 
+// A subfield's data holding an emoji (two UTF-16 halves), opened by Enter
+// on the grid with the caret an earlier edit left at the place between
+// those halves (random input reached it after a paste, 约束检查 and Enter):
+// "d" typed goes after the whole emoji, and the record writes in UTF-8.
+// Before, the caret stood between the halves and the typing split the
+// emoji into two halves no character set can write.
+TEST_F(CataloguerInput, TypingNeverSplitsACharacterOutsideTheBasicPlane) {
+    std::vector<celltest::FieldSpec> record = celltest::kHongloumeng;
+    record.push_back({"300", "  ", "|a\xF0\x9F\x93\x9A书名"});
+    ASSERT_TRUE(Open("cnmarc", record));
+    ScopedScriptedPrompts prompts;
+    const int row = Row("300", "|a");
+    ClickCell(row, 5);
+    Key(Qt::Key_Escape);
+    ASSERT_FALSE(LineEditor());
+    G().EditSelStart = 1;  // the caret the last edit left
+    Key(Qt::Key_Return);
+    ASSERT_TRUE(LineEditor());
+    Type("d");
+    Key(Qt::Key_Return);
+    const QString content = RecordContent("300");
+    EXPECT_EQ(content, QString::fromUtf8("|a\xF0\x9F\x93\x9A" "d书名"));
+    EXPECT_EQ(QString::fromUtf8(content.toUtf8()), content) << "the content writes in UTF-8 and reads back";
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join(" / ").toStdString();
+}
+
 }  // namespace

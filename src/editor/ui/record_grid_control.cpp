@@ -21,6 +21,16 @@
 
 namespace {
 
+// A caret position in `text` that falls between the two halves of a
+// character outside the Basic Multilingual Plane (an emoji, a rare Han
+// character) moves past that character: text typed there would split it
+// into two halves that no character set can write.
+int CaretOnCharacter(const QString& text, int pos) {
+    pos = std::clamp(pos, 0, int(text.size()));
+    if (pos > 0 && pos < text.size() && text.at(pos - 1).isHighSurrogate() && text.at(pos).isLowSurrogate()) ++pos;
+    return pos;
+}
+
 
 QColor FromBgr(quint32 bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
 
@@ -112,7 +122,7 @@ int RecordGridControl::EditSelStart() const {
 
 void RecordGridControl::SetEditSelStart(int pos) {
     if (grid()) grid()->EditSelStart = pos;
-    if (m_editor == m_line && m_line) m_line->setCursorPosition(pos);
+    if (m_editor == m_line && m_line) m_line->setCursorPosition(CaretOnCharacter(m_line->text(), pos));
 }
 
 bool RecordGridControl::EditorVisible() const { return m_editor != nullptr; }
@@ -283,9 +293,9 @@ void RecordGridControl::OpenEditorWidget() {
         // selection a command asked for (EditSelLength); a selection length
         // serves one opening only.
         if (col == 5 && g->EditSelLength <= 0) {
-            m_line->setCursorPosition(std::clamp(g->EditSelStart, 0, int(text.size())));
+            m_line->setCursorPosition(CaretOnCharacter(m_line->text(), g->EditSelStart));
         } else {
-            m_line->setSelection(g->EditSelStart, g->EditSelLength);
+            m_line->setSelection(CaretOnCharacter(m_line->text(), g->EditSelStart), g->EditSelLength);
         }
         g->EditSelLength = 0;
         QPalette pal = m_line->palette();
