@@ -880,7 +880,9 @@ TEST_P(EditorMonkeyWideSeed, SeedsThatFoundFaultsRunClean) { RunFixedSeed(kFixed
 // 30006 narrow), and a template switched to twice, the window's record
 // saved between, which the check took for edits the window forgot
 // (BibliographicMarc21 20051); and the authority strip's refused leader
-// copied from its box and pasted as the leader (AuthorityCnmarc 9260).
+// copied from its box and pasted as the leader (AuthorityCnmarc 9260); an
+// emoji pasted into 801 $c split by "d" typed at the caret an earlier edit
+// left inside it, after 约束检查 and Enter (BibliographicMarc21 210015).
 struct WaveSeed {
     const char* caseName;
     quint32 seed;
@@ -902,6 +904,7 @@ constexpr WaveSeed kGridCopySeeds[] = {
     {"BibliographicCnmarc", 9211, monkey::Mix::Wide}, {"BibliographicCnmarc", 9271, monkey::Mix::Wide},
     {"BibliographicCnmarc", 9432, monkey::Mix::Narrow}, {"BibliographicCnmarc", 30006, monkey::Mix::Narrow},
     {"BibliographicMarc21", 20051, monkey::Mix::Wide}, {"AuthorityCnmarc", 9260, monkey::Mix::Wide},
+    {"BibliographicMarc21", 210015, monkey::Mix::Wide},
 };
 
 class EditorMonkeyGridCopySeed : public MonkeyFixture, public testing::WithParamInterface<size_t> {};
