@@ -36,20 +36,7 @@ protected:
     static void ClickTreeLine(Formgf& w, GridNode* node) { ClickThroughWindow(w.tvwdb->viewport(), NodeCentre(w, node)); }
     // A double click as a mouse gives it: two presses and releases, what
     // the first did shown before the second comes.
-    static void DoubleClickTreeLine(Formgf& w, GridNode* node) {
-        QWidget* top = w.window();
-        const QPointF at = w.tvwdb->viewport()->mapTo(top, NodeCentre(w, node));
-        const QPointF global = top->mapToGlobal(at);
-        for (int i = 0; i < 2; ++i) {
-            QTest::lastMouseTimestamp += 20;
-            qt_handleMouseEvent(top->windowHandle(), at, global, Qt::LeftButton, Qt::LeftButton,
-                                QEvent::MouseButtonPress, {}, QTest::lastMouseTimestamp);
-            qt_handleMouseEvent(top->windowHandle(), at, global, {}, Qt::LeftButton, QEvent::MouseButtonRelease, {},
-                                QTest::lastMouseTimestamp);
-            QApplication::processEvents();
-        }
-        QTest::lastMouseTimestamp += QGuiApplication::styleHints()->mouseDoubleClickInterval() + 1;
-    }
+    static void DoubleClickTreeLine(Formgf& w, GridNode* node) { ClicksAsAPerson(w.tvwdb->viewport(), NodeCentre(w, node), 2); }
     static void ClickGridRow(Formgf& w, GridNode* node) {
         ClickThroughWindow(w.fg3->viewport(), CellCentre(w, w.recordGrid().FindNodeRow(node->Key()), 1));
     }
@@ -206,15 +193,21 @@ monkey::Event CheckGridClick(int row, int col) {
     return e;
 }
 
-// The events sent to the MARC 21 authority case in a fresh program; the
-// check's report, which must be quiet, and what the record holds after.
-monkey::Report RunOnTwain(const std::vector<monkey::Event>& events) {
+// The events sent to the MARC 21 authority case in a fresh program.
+// The check is quiet on every event, and the record then holds `field`
+// (its line as the report shows it).
+void ExpectQuietOnTwainHolding(const std::vector<monkey::Event>& events, const QString& field) {
     const monkey::Case* twain = nullptr;
     for (const monkey::Case& c : monkey::Cases())
         if (QLatin1String(c.name) == QLatin1String("AuthorityMarc21")) twain = &c;
-    if (!twain) return {};
+    ASSERT_TRUE(twain);
     const monkey::SeededProgram seeded;
-    return monkey::RunInFreshProgram(seeded, *twain, 1, int(events.size()), monkey::Mix::Narrow, false, &events);
+    const monkey::Report report =
+        monkey::RunInFreshProgram(seeded, *twain, 1, int(events.size()), monkey::Mix::Narrow, false, &events);
+    EXPECT_TRUE(report.ok()) << report.Describe().toStdString();
+    EXPECT_EQ(report.events, int(events.size())) << report.Describe().toStdString();
+    ASSERT_FALSE(report.sent.empty());
+    EXPECT_TRUE(report.sent.back().after.contains(field)) << report.sent.back().after.toStdString();
 }
 
 }  // namespace
@@ -233,13 +226,8 @@ TEST(StripCodeListCheck, ASubfieldAddedThroughTheStripsCodeListIsNoStrayChange) 
         CheckKey(Qt::Key_End, "End"),
         CheckKey(Qt::Key_Return, "Enter"),
     };
-    const monkey::Report report = RunOnTwain(events);
-    EXPECT_TRUE(report.ok()) << report.Describe().toStdString();
-    EXPECT_EQ(report.events, int(events.size())) << report.Describe().toStdString();
-    ASSERT_FALSE(report.sent.empty());
     // The code was taken: 100 holds one subfield more than its two.
-    EXPECT_TRUE(report.sent.back().after.contains(QStringLiteral("field 100 [1 ] |aTwain, Mark,|d1835-1910|")))
-        << report.sent.back().after.toStdString();
+    ExpectQuietOnTwainHolding(events, QStringLiteral("field 100 [1 ] |aTwain, Mark,|d1835-1910|"));
 }
 
 // The same layout, 100's row clicked in the grid and Enter (its $a shown),
@@ -258,10 +246,5 @@ TEST(StripCodeListCheck, ACodeChosenForASubfieldInTheStripIsTheEdit) {
         CheckKey(Qt::Key_End, "End"),
         CheckKey(Qt::Key_Return, "Enter"),
     };
-    const monkey::Report report = RunOnTwain(events);
-    EXPECT_TRUE(report.ok()) << report.Describe().toStdString();
-    EXPECT_EQ(report.events, int(events.size())) << report.Describe().toStdString();
-    ASSERT_FALSE(report.sent.empty());
-    EXPECT_TRUE(report.sent.back().after.contains(QStringLiteral("field 100 [1 ] |aTwain, Mark,|z1835-1910")))
-        << report.sent.back().after.toStdString();
+    ExpectQuietOnTwainHolding(events, QStringLiteral("field 100 [1 ] |aTwain, Mark,|z1835-1910"));
 }

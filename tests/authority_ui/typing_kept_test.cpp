@@ -45,18 +45,7 @@ protected:
     // second of two lands on the editor the first laid over the cell, and
     // is a double click.
     static void ClickCellAsAPerson(Formgf& w, int row, int col, int clicks = 1) {
-        QWidget* top = w.window();
-        const QPointF at = w.fg3->viewport()->mapTo(top, CellCentre(w, row, col));
-        const QPointF global = top->mapToGlobal(at);
-        for (int i = 0; i < clicks; ++i) {
-            QTest::lastMouseTimestamp += 20;
-            qt_handleMouseEvent(top->windowHandle(), at, global, Qt::LeftButton, Qt::LeftButton,
-                                QEvent::MouseButtonPress, {}, QTest::lastMouseTimestamp);
-            qt_handleMouseEvent(top->windowHandle(), at, global, {}, Qt::LeftButton, QEvent::MouseButtonRelease, {},
-                                QTest::lastMouseTimestamp);
-            QApplication::processEvents();
-        }
-        QTest::lastMouseTimestamp += QGuiApplication::styleHints()->mouseDoubleClickInterval() + 1;
+        ClicksAsAPerson(w.fg3->viewport(), CellCentre(w, row, col), clicks);
     }
     // The field's indicators in the record.
     static std::string Indicators(Formgf& w, const QString& tag) {

@@ -2548,8 +2548,9 @@ private:
             return nullptr;
         }();
         const bool stays = still && (!enter || still->typed == c.typed);
-        // The authority code list left by a click, a command or another
-        // window gives its choice up: only its keys take it.
+        // The authority window's code lists left by a click, a command or
+        // another window give their choice up: only their keys take it
+        // (the strip's list, Enter alone).
         const bool listGivenUp = c.col == 4 && ((e.authorityCodeList && !(here && start.takesCode)) || (e.stripCodeList && !enter));
         if (value == c.held && (stays || NothingTyped(c) || escape || boxes || listGivenUp || KeptByRule(t, *fa, c)))
             return {};

@@ -31,7 +31,6 @@ int CaretOnCharacter(const QString& text, int pos) {
     return pos;
 }
 
-
 QColor FromBgr(quint32 bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
 
 int ButtonOf(Qt::MouseButton b) {
