@@ -542,15 +542,13 @@ void CellEvents::KeyDown(int& keyCode, int shift) {
         break;
     default: {
         if (col == 4 && !m_grid.TextMatrix(row, 4).isEmpty()) {
-            // The key begins an edit of the code cell under the cursor: the
-            // edit is that cell's from now on (a command may have left the
-            // cursor there while the edit stood on another cell).
-            if (!m_grid.Edit().IsCell(row, 4)) {
-                m_grid.SetEditCell(row, 4);
-                m_grid.Edit().began = m_grid.TextMatrix(row, 4);
-            }
-            m_grid.SetCellEditMark(row, 4, 1);
-            m_grid.Edit().changed = 1;
+            // The key is the grid's: a letter or a digit opens the code list
+            // on this cell, and the code chosen in it is the edit (the list
+            // begins it on this cell, and a code other than the subfield's
+            // marks it).  Any other key -- Ctrl or Shift pressed on its
+            // own, Ctrl+V, a sign -- types nothing into the cell: marked
+            // typed with no editor open, it would commit whatever text an
+            // earlier edit left behind.
             return;
         }
         const int k = keyCode;

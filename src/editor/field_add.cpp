@@ -373,6 +373,14 @@ bool EditorEditing::AddNewField(int fromCell, int& showMessages) {
             if (showMessages != 0) MsgBox(Message(46));
             return false;
         }
+        // A MARC 21 tag below 010 is a control field: it has no indicators
+        // and no subfields, so a data field retagged there could not be
+        // written.  The tag is refused; the field keeps its tag and data.
+        if (const field* shown = RecordGrid::FieldOfNode(cur);
+            shown && (shown->subfields || !shown->indicator.isEmpty()) && !TagTakesIndicators(marc, tag)) {
+            if (showMessages != 0) MsgBox(Message(57));
+            return false;
+        }
         Edits().ApplyFieldEdit(QStringLiteral("delete"), cur->Tag, 2, 0, nullptr, 0);
         g.SetCellEditMark(row, 2, 0);
         g.SetTextMatrix(row, 2, tag);

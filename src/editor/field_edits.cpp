@@ -71,6 +71,12 @@ bool FieldKeepsBlanks(const QString& ruleTree, const QString& tag) {
                                                                                    Qt::CaseInsensitive) == 0;
 }
 
+bool TagTakesIndicators(const QString& ruleTree, const QString& tag) {
+    bool numeric = false;
+    const int number = tag.toInt(&numeric);
+    return !(RuleTreeKindOf(ruleTree).recordType == QLatin1String("usmarc") && numeric && number < 10);
+}
+
 bool ContentFitsTag(const QString& ruleTree, const QString& tag, const QString& content) {
     const QString kept = content.trimmed();
     return kept.isEmpty() || kept.startsWith(QLatin1Char('|')) || FieldKeepsBlanks(ruleTree, tag);
@@ -157,11 +163,12 @@ bool FieldEdits::ApplyFieldLevel(const QString& mode, const QString& id) {
         const int o = m_grid.GetFieldOrdinal(id);
         const int g = LocateFieldIndex(rec, id, recordType, o, QString());
         QString indicators;
-        if (tag != QLatin1String("000") && tag != QLatin1String("001")) {
+        if (tag != QLatin1String("000") && tag != QLatin1String("001") && TagTakesIndicators(marc, tag)) {
             // A data field's indicators are two positions, blanks for those
             // not given.  A control-field tag (00X) given no indicators and
             // data without a leading bar is a control field: made a data
-            // field, its data would be read as subfield codes.
+            // field, its data would be read as subfield codes.  A MARC 21
+            // control tag takes no indicators at all.
             const bool dataWithoutBar = tag.startsWith(QLatin1String("00")) && source.isEmpty() &&
                                         !content.trimmed().isEmpty() && !content.trimmed().startsWith(QLatin1Char('|'));
             if (source.size() >= 2 ||

@@ -85,6 +85,10 @@ field* PlaceNewField(colfield& record, const QString& ruleTree, int before, cons
 // control field (000-009) or one whose rule says it takes no subfields.
 bool FieldKeepsBlanks(const QString& ruleTree, const QString& tag);
 
+// Whether a field under the tag can be a data field (indicators and
+// subfields): every tag but a MARC 21 control tag (001-009).
+bool TagTakesIndicators(const QString& ruleTree, const QString& tag);
+
 // Whether `content` can stand as the content of a field `tag`: data without
 // a leading bar (a control field's) fits only a field that takes no
 // subfields; under any other tag it would be read as a subfield code.

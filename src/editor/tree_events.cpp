@@ -3,6 +3,7 @@
 // breaks kept out of field 928.
 #include "editor/cell_commit.h"
 #include "editor/editor_view.h"
+#include "editor/field_edits.h"
 
 #include "platform/error_reporter.h"
 #include "platform/process_state.h"
@@ -66,10 +67,7 @@ void EditorEditing::tvwdb_NodeClick(GridNode* node) {
             h.rtx1BackColor = CurrentRowHolder::kWhite;
             // The control fields 001-009 of a MARC 21 record carry no
             // indicators.
-            bool numeric = false;
-            const int number = node->text.toInt(&numeric);
-            h.maskedbox2Enabled =
-                !(RuleTreeKindOf(g.context().marcType).recordType == QLatin1String("usmarc") && numeric && number < 10);
+            h.maskedbox2Enabled = TagTakesIndicators(g.context().marcType, node->text);
         } else if (g.n_rowkind == 3) {
             h.Label1 = node->parent ? g.TextMatrix(g.FindNodeRow(node->parent->Key()), 1) : QString();
             g.HoldSubfieldRow(row);

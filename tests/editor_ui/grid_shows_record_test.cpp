@@ -4,12 +4,14 @@
 // a click on the tree, and a subfield's data the commit trims.
 #include "cell_editing_support.h"
 
+#include "grid_edit_support.h"
 #include "ui_input.h"
 
 #include "editor/subfield_text.h"
 #include "platform/ui/guarded_application.h"
 #include "platform/user_prompts.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMdiArea>
 
@@ -494,6 +496,58 @@ TEST_F(GridShowsRecord, AControlFieldKeepsItsTagWhenItsDataWouldNotSuitTheNewOne
     }
 }
 
+// A MARC 21 data field's tag typed over with a control tag (100 or 010 as
+// 008, 245 as 005), the cell ended by Down or Enter ("字段名输入有误") or
+// by a click on another row (the cell is kept): the record keeps the field
+// with its tag, indicators and subfields, and Esc shows its tag again.  (The field took
+// the tag with its indicators, a control field that cannot hold them, and
+// 保存 was refused: "字段 008 有指示符但没有子字段".)
+TEST_F(GridShowsRecord, ADataFieldKeepsItsTagWhenTheNewOneIsAControlTag) {
+    struct Case {
+        const char* field;
+        const char* typed;
+        Qt::Key end;  // the key that ends the cell; none: a click on 500
+    };
+    const Case cases[] = {
+        {"100", "008", Qt::Key_Down},
+        {"010", "008", Qt::Key_Return},
+        {"245", "005", Qt::Key_unknown},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " as " + c.typed);
+        ASSERT_TRUE(Open("usmarc", kMarc21));
+        ScopedScriptedPrompts prompts;
+        caughtBefore = GuardedApplication::guarded()->caughtCount();
+        const QStringList gridBefore = GridText();
+        const QStringList recordBefore = RecordText();
+        const int row = Row(c.field);
+        ClickCell(row, 2);
+        ASSERT_TRUE(C()->EditorWidget()) << "the tag cell is open";
+        Type(QString::fromLatin1(c.typed));
+        if (c.end == Qt::Key_unknown) ClickCell(Row("500", "|a"), 5);
+        else Press(c.end);
+        if (c.end == Qt::Key_unknown) {
+            // A click away refuses quietly and keeps the cell.
+            EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('|').toStdString();
+            EXPECT_EQ(G().Row(), row);
+            EXPECT_EQ(G().Col(), 2);
+        } else {
+            EXPECT_EQ(prompts.messages(), QStringList{"字段名输入有误"});
+        }
+        EXPECT_EQ(RecordText(), recordBefore);
+        Press(Qt::Key_Escape);
+        ClickCell(Row("500", "|a"), 5);
+        Press(Qt::Key_Escape);
+
+        EXPECT_EQ(Caught(), 0) << GuardedApplication::guarded()->lastCaught().toStdString();
+        EXPECT_EQ(RecordText(), recordBefore);
+        EXPECT_EQ(G().TextMatrix(row, 2), c.field);
+        EXPECT_EQ(GridText(), gridBefore);
+        frame->mdiArea()->closeAllSubWindows();
+        w = nullptr;
+    }
+}
+
 // A subfield's code cell left by Esc (500 $a), a click on another
 // subfield's tree line (245 $b), Tab back to the grid and a code letter
 // typed there that the rules refuse for the field (245 $c, already there),
@@ -598,4 +652,63 @@ TEST_F(GridShowsRecord, EscOnACodeTheListDoesNotOfferShowsTheRecordedCode) {
     EXPECT_EQ(G().TextMatrix(row, 4).toStdString(), "|q");
     EXPECT_EQ(RecordText(), recordBefore);
     EXPECT_EQ(Caught(), 0) << GuardedApplication::guarded()->lastCaught().toStdString();
+}
+
+// 增加子字段 (Ctrl+Z) on 200, then the pinyin (Ctrl+P) from the new row's
+// code list: the row is stored as an empty $a, the pinyin subfields are
+// added, and the cursor stands on the last of them (701's $A) with no
+// editor open and the list's "a" left behind.  A key there that opens no
+// code list -- Ctrl+S, whose Ctrl goes down first; Ctrl+V; Shift on its
+// own; a sign -- types nothing into the cell, and what ends the cell after
+// it (the save, Down) stores nothing.  A letter opens the list on that
+// cell and its code is stored.  (The Ctrl marked the cell typed, and the
+// save stored the "a" left behind over the code the cell showed.)
+TEST_F(GridShowsRecord, AKeyThatOpensNoCodeListTypesNothingIntoACodeCell) {
+    const celltest::AidsCommands aids;
+    std::vector<celltest::FieldSpec> record = celltest::kHongloumeng;
+    record.insert(record.end(), {{"606", "0 ", "|a章回小说"}, {"701", " 0", "|a曹雪芹|4著"}, {"330", "  ", "|a提要"}});
+    struct Case {
+        const char* what;
+        std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys;
+        const char* code;  // the code of the cursor's subfield afterwards
+    };
+    const Case cases[] = {
+        {"Ctrl+S", {{Qt::Key_S, Qt::ControlModifier}}, "|A"},
+        {"Ctrl+V, Down", {{Qt::Key_V, Qt::ControlModifier}, {Qt::Key_Down, {}}}, "|A"},
+        {"Shift, Down", {{Qt::Key_Shift, Qt::ShiftModifier}, {Qt::Key_Down, {}}}, "|A"},
+        {"a sign, Down", {{Qt::Key_Minus, {}}, {Qt::Key_Down, {}}}, "|A"},
+        {"b, Enter", {{Qt::Key_B, {}}, {Qt::Key_Return, {}}}, "|b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Open("cnmarc", record));
+        ScopedScriptedPrompts prompts;
+        GridEditFaults faults;
+        caughtBefore = GuardedApplication::guarded()->caughtCount();
+        ASSERT_TRUE(ClickItemByText(*w->tvwdb, "200"));
+        QApplication::processEvents();
+        Press(Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_TRUE(qobject_cast<QComboBox*>(C()->EditorWidget())) << "the new row's code list is open";
+        Press(Qt::Key_P, Qt::ControlModifier);
+        const int pinyin = G().Row();
+        ASSERT_EQ(pinyin, Row("701", "|A"));
+        ASSERT_EQ(G().Col(), 4);
+        ASSERT_FALSE(C()->EditorWidget());
+        const QStringList recordBefore = RecordText();
+        ASSERT_TRUE(recordBefore.contains(QStringLiteral("200\t1 \t|a红楼梦|Ahong lou meng|f曹雪芹著|a|A")))
+            << recordBefore.join('\n').toStdString();
+
+        for (const auto& [key, mods] : c.keys) Press(key, mods);
+
+        EXPECT_EQ(Caught(), 0) << GuardedApplication::guarded()->lastCaught().toStdString();
+        for (const GridEditFault& f : faults.faults()) ADD_FAILURE() << f.Describe().toStdString();
+        QStringList expected = recordBefore;
+        expected.replaceInStrings(QStringLiteral("|Acao xue qin"), QString::fromLatin1(c.code) + "cao xue qin");
+        EXPECT_EQ(RecordText(), expected);
+        EXPECT_EQ(G().TextMatrix(pinyin, 4), c.code);
+        EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('|').toStdString();
+        if (C()->EditorWidget()) Press(Qt::Key_Escape);
+        frame->mdiArea()->closeAllSubWindows();
+        w = nullptr;
+    }
 }
