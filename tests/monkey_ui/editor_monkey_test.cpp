@@ -883,6 +883,12 @@ TEST_P(EditorMonkeyWideSeed, SeedsThatFoundFaultsRunClean) { RunFixedSeed(kFixed
 // copied from its box and pasted as the leader (AuthorityCnmarc 9260); an
 // emoji pasted into 801 $c split by "d" typed at the caret an earlier edit
 // left inside it, after 约束检查 and Enter (BibliographicMarc21 210015).
+// Then a code cell marked typed by a key that opens no code list (Ctrl+V
+// from the 约束检查 report, Ctrl going down before Ctrl+S) and a code an
+// earlier list left stored in it (BibliographicMarc21 210014,
+// BibliographicCnmarc 215042 narrow), and a data field retagged 008 and
+// kept with its indicators and subfields, which no longer wrote
+// (BibliographicMarc21 215051 narrow).
 struct WaveSeed {
     const char* caseName;
     quint32 seed;
@@ -904,7 +910,8 @@ constexpr WaveSeed kGridCopySeeds[] = {
     {"BibliographicCnmarc", 9211, monkey::Mix::Wide}, {"BibliographicCnmarc", 9271, monkey::Mix::Wide},
     {"BibliographicCnmarc", 9432, monkey::Mix::Narrow}, {"BibliographicCnmarc", 30006, monkey::Mix::Narrow},
     {"BibliographicMarc21", 20051, monkey::Mix::Wide}, {"AuthorityCnmarc", 9260, monkey::Mix::Wide},
-    {"BibliographicMarc21", 210015, monkey::Mix::Wide},
+    {"BibliographicMarc21", 210015, monkey::Mix::Wide}, {"BibliographicMarc21", 210014, monkey::Mix::Wide},
+    {"BibliographicCnmarc", 215042, monkey::Mix::Narrow}, {"BibliographicMarc21", 215051, monkey::Mix::Narrow},
 };
 
 class EditorMonkeyGridCopySeed : public MonkeyFixture, public testing::WithParamInterface<size_t> {};
