@@ -147,7 +147,13 @@ int EditorEditing::CommitTypedContent(const QString& typed, int mode, int showMe
             if (showMessages != 0) MsgBox(Message(46));
             return 0;
         }
-        if (!KeepsTypedContent(tag)) {
+        const field* shown = RecordGrid::FieldOfNode(cur);
+        if (shown && !shown->subfields && shown->indicator.isEmpty() && !KeepsTypedContent(tag)) {
+            // A control field has no subfields: a bar in its data is data
+            // (the fill character of a MARC 21 007), and the blanks beside
+            // it are positions, which the subfield parse would trim away.
+            txt = trimmed;
+        } else if (!KeepsTypedContent(tag)) {
             const std::optional<QString> parsed = ParseSubfieldText(trimmed, tag, marc, Record());
             // A text the parser cannot split (a bar as its last character)
             // stays typed and pending: nothing is stored.

@@ -279,10 +279,16 @@ void CellEvents::BeforeEdit(int row, int col, int& cancel) {
         m_grid.EditSelStart = 0;
         m_grid.EditSelLength = static_cast<int>(m_grid.TextMatrix(row, col).size());
         // A command ended the last edit with the cursor left on this cell
-        // (打开记录, a save): the edit opened now starts from what the cell
-        // shows, as a content cell's does, so its typing is marked and
-        // committed when the cell is left.
-        if (m_grid.CellEditMark(row, col) == 0) m_s.BeginEdit(m_grid, row, col);
+        // (打开记录, a save, an add given up by another command): the edit
+        // opened now starts from what the cell shows, as a content cell's
+        // does, so its typing is marked and committed when the cell is
+        // left -- never from the text an earlier edit began from (the empty
+        // tag of an inserted row given up), against which deleting this
+        // cell's tag would look like no change.
+        if (m_grid.CellEditMark(row, col) == 0) {
+            m_s.flag_editing = 0;
+            m_s.BeginEdit(m_grid, row, col);
+        }
         if (m_grid.Edit().changed == 1 && m_grid.CellEditMark(row, col) == 1 && m_s.flag_newrow == -1)
             m_grid.Edit().began = m_grid.TextMatrix(m_grid.Row(), m_grid.Col());
         m_grid.SetCellEditMark(row, col, 0);

@@ -8,12 +8,16 @@
 #include "ui_input.h"
 
 #include "editor/subfield_text.h"
+#include "platform/process_state.h"
 #include "platform/ui/guarded_application.h"
 #include "platform/user_prompts.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QProcess>
+#include <QToolBar>
 
 using celltest::CellEditing;
 
@@ -708,6 +712,133 @@ TEST_F(GridShowsRecord, AKeyThatOpensNoCodeListTypesNothingIntoACodeCell) {
         EXPECT_EQ(G().TextMatrix(pinyin, 4), c.code);
         EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('|').toStdString();
         if (C()->EditorWidget()) Press(Qt::Key_Escape);
+        frame->mdiArea()->closeAllSubWindows();
+        w = nullptr;
+    }
+}
+
+// A bar and the blank before it typed at the end of a MARC 21 control
+// field's data (001, and the fill characters of a 007), the cell left by a
+// click on a tag or by Enter: the field stores the data as typed, blank
+// and bars in place, and the file 保存 writes holds it (read by
+// yaz-marcdump).  (The subfield parse
+// trimmed the blank before the bar, "us0000000001|G", which moves every
+// later position of a 007; a bar at the end was refused as a subfield
+// without a code.)
+TEST_F(GridShowsRecord, AControlFieldKeepsABarAndTheBlankBeforeItAsTyped) {
+    std::vector<celltest::FieldSpec> record = kMarc21;
+    record.insert(record.begin() + 2, {"007", "", "cr un"});
+    struct Case {
+        const char* field;
+        const char* typed;   // at the end of its data
+        bool leaveByClick;   // else Enter
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"001", " |G", true, "us0000000001 |G"},
+        {"007", " |||", false, "cr un |||"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        ASSERT_TRUE(Open("usmarc", record));
+        ScopedScriptedPrompts prompts;
+        GridEditFaults faults;
+        caughtBefore = GuardedApplication::guarded()->caughtCount();
+        const int row = Row(c.field);
+        ClickCell(row, 5);
+        if (!C()->EditorWidget()) Press(Qt::Key_Return);
+        ASSERT_TRUE(C()->EditorWidget()) << "the content cell is open";
+        Press(Qt::Key_End);
+        Type(QString::fromLatin1(c.typed));
+        if (c.leaveByClick) ClickCell(Row("245"), 2);
+        else Press(Qt::Key_Return);
+
+        EXPECT_EQ(Caught(), 0) << GuardedApplication::guarded()->lastCaught().toStdString();
+        for (const GridEditFault& f : faults.faults()) ADD_FAILURE() << f.Describe().toStdString();
+        EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('|').toStdString();
+        const field* f = G().FieldOfRow(row);
+        ASSERT_TRUE(f);
+        EXPECT_EQ(f->content, c.stored);
+        EXPECT_EQ(G().TextMatrix(row, 5), c.stored);
+
+        // Saved (Ctrl+S, a UTF-8 file) and read back by yaz-marcdump.
+        const QString path = AppState().str_apppath + "temp/control-" + c.field + ".usf";
+        QFile::remove(path);
+        prompts.answerText(path);
+        Press(Qt::Key_S, Qt::ControlModifier);
+        QProcess dump;
+        dump.start("yaz-marcdump", {path});
+        ASSERT_TRUE(dump.waitForFinished(30000));
+        const QString lines = QString::fromUtf8(dump.readAllStandardOutput());
+        EXPECT_TRUE(lines.contains(QString::fromLatin1(c.field) + " " + c.stored + "\n")) << lines.toStdString();
+        frame->mdiArea()->closeAllSubWindows();
+        w = nullptr;
+    }
+}
+
+// Alt+Right, 001's line double-clicked in the tree, Ctrl+Z (refused: "该
+// 字段不可增加子字段"), Shift+Tab, Ctrl+A (a row waits for a new tag),
+// 生成拼音子字段 (the add is given up), Enter on 001's tag cell, the
+// tag cleared (an input method's Chinese in the digits-only cell, or
+// Backspace), then Up: the emptied tag is refused and stays in its cell for
+// its correction, Esc shows 001 again, and the record keeps 001.  (The edit
+// kept the empty tag the given-up row began from, so the emptied cell
+// counted as unchanged: Up left it showing nothing over the record's 001.)
+TEST_F(GridShowsRecord, AnEditOpenedAfterAGivenUpAddStartsFromTheTagItShows) {
+    const celltest::AidsCommands aids;
+    for (const bool inputMethod : {true, false}) {
+        SCOPED_TRACE(inputMethod ? "input method" : "Backspace");
+        ASSERT_TRUE(Open("usmarc", kMarc21));
+        ScopedScriptedPrompts prompts;
+        GridEditFaults faults;
+        caughtBefore = GuardedApplication::guarded()->caughtCount();
+        const QStringList recordBefore = RecordText();
+        const QStringList gridBefore = GridText();
+        const int row = Row("001");
+        Press(Qt::Key_Right, Qt::AltModifier);
+        ASSERT_TRUE(DoubleClickItemByText(*w->tvwdb, "001"));
+        QApplication::processEvents();
+        Press(Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_EQ(prompts.messages(), QStringList{"该字段不可增加子字段"});
+        w->fg3->setFocus();
+        Press(Qt::Key_Backtab, Qt::ShiftModifier);
+        Press(Qt::Key_A, Qt::ControlModifier);
+        ASSERT_EQ(w->state.flag_newrow, -1) << "a row waits for its tag";
+        QAction* pinyin = w->ToolButton(QStringLiteral("createpyzd"));
+        ASSERT_TRUE(pinyin);
+        QWidget* key = w->Toolbar1->widgetForAction(pinyin);
+        ASSERT_TRUE(key);
+        QTest::mouseClick(key, Qt::LeftButton, {}, key->rect().center());
+        QApplication::processEvents();
+        ASSERT_EQ(w->state.flag_newrow, 0) << "the add was given up";
+        ASSERT_EQ(G().Row(), row);
+        ASSERT_EQ(G().Col(), 2);
+        Press(Qt::Key_Return);
+        auto* edit = qobject_cast<QLineEdit*>(C()->EditorWidget());
+        ASSERT_TRUE(edit) << "001's tag cell is open";
+        ASSERT_EQ(edit->text(), "001");
+        if (inputMethod) {
+            QInputMethodEvent commit;
+            commit.setCommitString(QString::fromUtf8("长曹雪"));
+            QApplication::sendEvent(edit, &commit);
+            QApplication::processEvents();
+        } else {
+            edit->selectAll();
+            Press(Qt::Key_Backspace);
+        }
+        ASSERT_EQ(edit->text(), "");
+        prompts.clear();
+        Press(Qt::Key_Up);
+        EXPECT_EQ(prompts.messages(), QStringList{"找不到该字段设置"});
+        EXPECT_EQ(G().Row(), row) << "the refused tag keeps its cell";
+        EXPECT_EQ(RecordText(), recordBefore);
+        Press(Qt::Key_Escape);
+
+        EXPECT_EQ(Caught(), 0) << GuardedApplication::guarded()->lastCaught().toStdString();
+        for (const GridEditFault& f : faults.faults()) ADD_FAILURE() << f.Describe().toStdString();
+        EXPECT_EQ(G().TextMatrix(row, 2), "001");
+        EXPECT_EQ(RecordText(), recordBefore);
+        EXPECT_EQ(GridText(), gridBefore);
         frame->mdiArea()->closeAllSubWindows();
         w = nullptr;
     }
