@@ -563,7 +563,17 @@ void CellEvents::LeaveCell() {
     // The commit asks for it when the cell left holds a change, or when the
     // row's indicators were marked (whatever column was edited).
     if (m_grid.Edit().changed != 0 || m_grid.CellEditMark(editrow, 3) != 0 || m_grid.CellEditMark(editrow, editcol) == 1) {
-        if (Commit(-1, -1) == 0) m_s.ShowRefusedEditAsRecorded(m_grid, editrow, editcol);
+        if (Commit(-1, -1) == 0) {
+            m_s.ShowRefusedEditAsRecorded(m_grid, editrow, editcol);
+        } else {
+            // The edit is stored and its cell left: with no editor open
+            // over it, the cell shows what the record now holds, not the
+            // text the closing editor put there while the edit was pending.
+            const GridEdit& e = m_grid.Edit();
+            if (!e.EditorOpen() && e.Held() && e.changed == 0 && m_grid.CellEditMark(e.Row(), e.Col()) == 0 &&
+                m_grid.ShowsRecord(e.Row(), e.Col()))
+                m_grid.DropOwnText(e.Row(), e.Col());
+        }
     }
     const int row = m_grid.Row();
     if (editcol == 4 && editrow < m_grid.Rows() &&

@@ -912,6 +912,8 @@ constexpr WaveSeed kGridCopySeeds[] = {
     {"BibliographicMarc21", 20051, monkey::Mix::Wide}, {"AuthorityCnmarc", 9260, monkey::Mix::Wide},
     {"BibliographicMarc21", 210015, monkey::Mix::Wide}, {"BibliographicMarc21", 210014, monkey::Mix::Wide},
     {"BibliographicCnmarc", 215042, monkey::Mix::Narrow}, {"BibliographicMarc21", 215051, monkey::Mix::Narrow},
+    {"BibliographicMarc21", 230002, monkey::Mix::Wide},   {"BibliographicMarc21", 230051, monkey::Mix::Wide},
+    {"BibliographicMarc21", 230054, monkey::Mix::Wide},
 };
 
 class EditorMonkeyGridCopySeed : public MonkeyFixture, public testing::WithParamInterface<size_t> {};
