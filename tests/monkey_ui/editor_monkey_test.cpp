@@ -888,7 +888,11 @@ TEST_P(EditorMonkeyWideSeed, SeedsThatFoundFaultsRunClean) { RunFixedSeed(kFixed
 // earlier list left stored in it (BibliographicMarc21 210014,
 // BibliographicCnmarc 215042 narrow), and a data field retagged 008 and
 // kept with its indicators and subfields, which no longer wrote
-// (BibliographicMarc21 215051 narrow).
+// (BibliographicMarc21 215051 narrow); and the text a content edit stored
+// as the window lost the focus left in its cell (BibliographicMarc21
+// 230002), the blank before a bar in 001 trimmed by the subfield parse
+// (230051), and 001's tag cleared in a cell whose edit began from the
+// empty tag of a given-up add, left by Up with nothing committed (230054).
 struct WaveSeed {
     const char* caseName;
     quint32 seed;
