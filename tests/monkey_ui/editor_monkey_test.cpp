@@ -893,6 +893,9 @@ TEST_P(EditorMonkeyWideSeed, SeedsThatFoundFaultsRunClean) { RunFixedSeed(kFixed
 // 230002), the blank before a bar in 001 trimmed by the subfield parse
 // (230051), and 001's tag cleared in a cell whose edit began from the
 // empty tag of a given-up add, left by Up with nothing committed (230054).
+// Last, the authority window's code list shown over 100 $d with the last
+// code an added row's list had chosen, while a question about indicators
+// held its focus (AuthorityMarc21 240048).
 struct WaveSeed {
     const char* caseName;
     quint32 seed;
@@ -917,7 +920,7 @@ constexpr WaveSeed kGridCopySeeds[] = {
     {"BibliographicMarc21", 210015, monkey::Mix::Wide}, {"BibliographicMarc21", 210014, monkey::Mix::Wide},
     {"BibliographicCnmarc", 215042, monkey::Mix::Narrow}, {"BibliographicMarc21", 215051, monkey::Mix::Narrow},
     {"BibliographicMarc21", 230002, monkey::Mix::Wide},   {"BibliographicMarc21", 230051, monkey::Mix::Wide},
-    {"BibliographicMarc21", 230054, monkey::Mix::Wide},
+    {"BibliographicMarc21", 230054, monkey::Mix::Wide},   {"AuthorityMarc21", 240048, monkey::Mix::Wide},
 };
 
 class EditorMonkeyGridCopySeed : public MonkeyFixture, public testing::WithParamInterface<size_t> {};

@@ -729,6 +729,14 @@ void Formgf::ShowCodeList(int row) {
     HideTextEditor();
     PlaceCodeListOver(cell);
     editor->grid().OpenEditorOn(row, 4);
+    // The list over this cell never shows the choice of the list shown
+    // before it (the last code of an added row's list): until its codes
+    // are filled in as it takes the focus, it shows none.
+    {
+        const QSignalBlocker block(Combo1);
+        Combo1->setCurrentIndex(-1);
+    }
+    editor->grid().EditText.clear();
     Combo1->raise();
     Combo1->show();
     if (Combo1->hasFocus()) editor->Combo1GotFocus();
