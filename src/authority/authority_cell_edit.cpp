@@ -20,6 +20,8 @@
 #include "platform/settings_store.h"
 #include "platform/user_prompts.h"
 
+#include <QScopedValueRollback>
+
 #include <algorithm>
 #include <cmath>
 
@@ -300,7 +302,7 @@ void AuthorityEditor::Maskedbox1GotFocus() {
 void AuthorityEditor::Maskedbox1KeyPress(int& keyAscii) {
     if (keyAscii == vk::Return) {
         keyAscii = 0;
-        const bool refused = CommitTypedTag();
+        const bool refused = CommitStripTag();
         maskedbox1Tag = refused ? QStringLiteral("1") : QStringLiteral("0");
         if (m_view) {
             m_view->ShowStrip();
@@ -310,6 +312,14 @@ void AuthorityEditor::Maskedbox1KeyPress(int& keyAscii) {
     }
     // Digits only; a tag is corrected by overtyping or with Delete.
     if (keyAscii < '0' || keyAscii > '9') keyAscii = 0;
+}
+
+bool AuthorityEditor::CommitStripTag() {
+    // The strip's tag box commits the tag it shows, in either layout: in
+    // the grid layout the commit would otherwise read the grid's tag cell,
+    // whose editor may still hold the tag of a field cut since (Ctrl+D).
+    const QScopedValueRollback strip(flag_gridedit, 0);
+    return CommitTypedTag();
 }
 
 bool AuthorityEditor::StripShowsLeaderTag() const { return flag_newrow != -1 && IsLeaderNode(m_grid.node_current); }
@@ -324,7 +334,7 @@ void AuthorityEditor::Maskedbox1LostFocus() {
         GridClick(true);
         return;
     }
-    maskedbox1Tag = CommitTypedTag() ? QStringLiteral("1") : QStringLiteral("0");
+    maskedbox1Tag = CommitStripTag() ? QStringLiteral("1") : QStringLiteral("0");
     if (m_view) {
         m_view->ShowStrip();
         m_view->FocusStrip(StripBox::Tree);

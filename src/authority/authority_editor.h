@@ -262,6 +262,9 @@ public:
     // Commits the typed tag (the in-grid editor's or the strip's) through the
     // shared AddNewField; true when the rules refused it (its message shown).
     bool CommitTypedTag();
+    // The strip's tag box: commits the tag the box shows (CommitTypedTag
+    // with the strip's boxes as the source, whatever the layout).
+    bool CommitStripTag();
     // Commits the chosen code through the shared AddNewSubfield; a refused
     // code in the strip gives the indicator or code box back what the row
     // shows.

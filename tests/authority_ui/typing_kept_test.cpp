@@ -613,3 +613,46 @@ TEST_F(AuthorityTypingKept, RefusedTagOrContentLeftByAClickStaysOutOfOtherFields
         QApplication::processEvents();
     }
 }
+
+namespace {
+
+// The grid layout: 001's tag cell clicked (its text editor opens), another
+// window activated and this one again (the focus comes back to the strip's
+// tag box), Ctrl+D (001 cut; the box shows 100) and Enter in the box: 100
+// keeps its tag and data.  (The box's Enter committed the tag the grid's
+// tag cell editor still held, "001", as 100's tag.)
+TEST_F(AuthorityTypingKept, TheStripsTagBoxCommitsTheTagItShowsInTheGridLayout) {
+    Formgf* w = OpenInActiveFrame(false);
+    ASSERT_TRUE(w);
+    ASSERT_EQ(w->editor->flag_gridedit, -1) << "the grid layout";
+    Formgf* other = OpenLuXun();
+    ASSERT_TRUE(other);
+    auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    ASSERT_TRUE(sub && sub->mdiArea());
+    sub->mdiArea()->setActiveSubWindow(sub);
+    QApplication::processEvents();
+    ScopedScriptedPrompts prompts;
+    ASSERT_EQ(w->recordGrid().TextMatrix(3, 2), "001");
+    ClickCell(*w, 3, 2);
+    sub->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(other->parentWidget()));
+    QApplication::processEvents();
+    sub->mdiArea()->setActiveSubWindow(sub);
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), w->maskedbox1) << FocusedName();
+    const std::string content100 = Content(*w, "100");
+    Key(*w, Qt::Key_D, Qt::ControlModifier);
+    ASSERT_EQ(RecordTags(*w), "000,100,200,400,810") << "001 is cut";
+    EXPECT_EQ(w->maskedbox1->text(), "100");
+    ASSERT_EQ(QApplication::focusWidget(), w->maskedbox1) << FocusedName();
+    Key(*w, Qt::Key_Return);
+
+    EXPECT_EQ(RecordTags(*w), "000,100,200,400,810");
+    EXPECT_EQ(Content(*w, "100"), content100);
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('|').toStdString();
+    ExpectInStep(*w);
+    w->close();
+    other->close();
+    QApplication::processEvents();
+}
+
+}  // namespace

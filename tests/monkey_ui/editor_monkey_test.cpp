@@ -895,7 +895,10 @@ TEST_P(EditorMonkeyWideSeed, SeedsThatFoundFaultsRunClean) { RunFixedSeed(kFixed
 // empty tag of a given-up add, left by Up with nothing committed (230054).
 // Last, the authority window's code list shown over 100 $d with the last
 // code an added row's list had chosen, while a question about indicators
-// held its focus (AuthorityMarc21 240048).
+// held its focus (AuthorityMarc21 240048); an add left waiting in the
+// strip when Alt+Down took the strip to the leader's row (AuthorityCnmarc
+// 250014); and the strip's tag box committing, in the grid layout, the tag
+// the grid's cell editor held for a field Ctrl+D had cut (250037).
 struct WaveSeed {
     const char* caseName;
     quint32 seed;
@@ -921,6 +924,7 @@ constexpr WaveSeed kGridCopySeeds[] = {
     {"BibliographicCnmarc", 215042, monkey::Mix::Narrow}, {"BibliographicMarc21", 215051, monkey::Mix::Narrow},
     {"BibliographicMarc21", 230002, monkey::Mix::Wide},   {"BibliographicMarc21", 230051, monkey::Mix::Wide},
     {"BibliographicMarc21", 230054, monkey::Mix::Wide},   {"AuthorityMarc21", 240048, monkey::Mix::Wide},
+    {"AuthorityCnmarc", 250014, monkey::Mix::Wide},       {"AuthorityCnmarc", 250037, monkey::Mix::Wide},
 };
 
 class EditorMonkeyGridCopySeed : public MonkeyFixture, public testing::WithParamInterface<size_t> {};

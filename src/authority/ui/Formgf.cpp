@@ -244,7 +244,10 @@ void Formgf::ConnectViews() {
         connect(grid, &RecordGridControl::Scroll, this, [this] { CloseEditorsOnScroll(); });
         connect(grid, &RecordGridControl::KeyDown, this, [this, &e](int& keyCode, int shift) {
             // The window's Ctrl keys run from the grid too (the table would
-            // take Ctrl+A for selecting every cell).
+            // take Ctrl+A for selecting every cell).  Up and Down take the
+            // strip to another row, as a click does: an add waiting in the
+            // strip's boxes is left first.
+            if (keyCode == vk::Up || keyCode == vk::Down) e.LeaveAddWaitingInStrip();
             e.events().KeyDown(keyCode, shift);
             ShowStrip();
         });
