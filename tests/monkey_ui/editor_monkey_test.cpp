@@ -898,7 +898,9 @@ TEST_P(EditorMonkeyWideSeed, SeedsThatFoundFaultsRunClean) { RunFixedSeed(kFixed
 // held its focus (AuthorityMarc21 240048); an add left waiting in the
 // strip when Alt+Down took the strip to the leader's row (AuthorityCnmarc
 // 250014); and the strip's tag box committing, in the grid layout, the tag
-// the grid's cell editor held for a field Ctrl+D had cut (250037).
+// the grid's cell editor held for a field Ctrl+D had cut (250037); and
+// the typing in a waiting add's tag box dropped unasked when Down left the
+// add after a popup had taken the box's focus (AuthorityMarc21 260037).
 struct WaveSeed {
     const char* caseName;
     quint32 seed;
@@ -925,6 +927,7 @@ constexpr WaveSeed kGridCopySeeds[] = {
     {"BibliographicMarc21", 230002, monkey::Mix::Wide},   {"BibliographicMarc21", 230051, monkey::Mix::Wide},
     {"BibliographicMarc21", 230054, monkey::Mix::Wide},   {"AuthorityMarc21", 240048, monkey::Mix::Wide},
     {"AuthorityCnmarc", 250014, monkey::Mix::Wide},       {"AuthorityCnmarc", 250037, monkey::Mix::Wide},
+    {"AuthorityMarc21", 260037, monkey::Mix::Wide},
 };
 
 class EditorMonkeyGridCopySeed : public MonkeyFixture, public testing::WithParamInterface<size_t> {};

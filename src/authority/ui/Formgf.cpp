@@ -246,8 +246,18 @@ void Formgf::ConnectViews() {
             // The window's Ctrl keys run from the grid too (the table would
             // take Ctrl+A for selecting every cell).  Up and Down take the
             // strip to another row, as a click does: an add waiting in the
-            // strip's boxes is left first.
-            if (keyCode == vk::Up || keyCode == vk::Down) e.LeaveAddWaitingInStrip();
+            // strip's boxes is left first -- unless something is typed in
+            // them, which no question has asked about yet (a popup took the
+            // focus from the box): the add and its typing stay, the rows
+            // are not walked.
+            if ((keyCode == vk::Up || keyCode == vk::Down) && e.flag_gridedit == 0 && e.flag_newrow == -1) {
+                const QString typed = QStringLiteral("1");
+                if (e.maskedbox1Tag == typed || e.maskedbox2Tag == typed || e.rtx1Tag == typed) {
+                    keyCode = 0;
+                    return;
+                }
+                e.LeaveAddWaitingInStrip();
+            }
             e.events().KeyDown(keyCode, shift);
             ShowStrip();
         });
