@@ -430,6 +430,11 @@ void AuthorityEditor::Rtx1GotFocus() { rtx1Tag = QStringLiteral("0"); }
 bool AuthorityEditor::CommitRtx1Content() {
     RecordGrid& g = m_grid;
     GridNode* cur = g.node_current;
+    // The box shows the current node's content: the commit is that row's,
+    // whatever row the grid last sized its kind by (a code list closed by
+    // a resize left it at none, and Enter then moved on, the typing
+    // dropped unsaid).
+    if (cur && (cur->Kind() == 2 || cur->Kind() == 3)) g.n_rowkind = cur->Kind();
     const int kind = g.n_rowkind;
     CurrentRowHolder& h = g.holder;
     // The strip's content of a field with subfields begins with the bar as

@@ -900,7 +900,10 @@ TEST_P(EditorMonkeyWideSeed, SeedsThatFoundFaultsRunClean) { RunFixedSeed(kFixed
 // 250014); and the strip's tag box committing, in the grid layout, the tag
 // the grid's cell editor held for a field Ctrl+D had cut (250037); and
 // the typing in a waiting add's tag box dropped unasked when Down left the
-// add after a popup had taken the box's focus (AuthorityMarc21 260037).
+// add after a popup had taken the box's focus (AuthorityMarc21 260037);
+// and Enter in the strip's content box moving on without storing what was
+// typed, after the window's resize closed the strip's code list
+// (AuthorityMarc21 and AuthorityCnmarc 270001).
 struct WaveSeed {
     const char* caseName;
     quint32 seed;
@@ -927,7 +930,8 @@ constexpr WaveSeed kGridCopySeeds[] = {
     {"BibliographicMarc21", 230002, monkey::Mix::Wide},   {"BibliographicMarc21", 230051, monkey::Mix::Wide},
     {"BibliographicMarc21", 230054, monkey::Mix::Wide},   {"AuthorityMarc21", 240048, monkey::Mix::Wide},
     {"AuthorityCnmarc", 250014, monkey::Mix::Wide},       {"AuthorityCnmarc", 250037, monkey::Mix::Wide},
-    {"AuthorityMarc21", 260037, monkey::Mix::Wide},
+    {"AuthorityMarc21", 260037, monkey::Mix::Wide},       {"AuthorityMarc21", 270001, monkey::Mix::Wide},
+    {"AuthorityCnmarc", 270001, monkey::Mix::Wide},
 };
 
 class EditorMonkeyGridCopySeed : public MonkeyFixture, public testing::WithParamInterface<size_t> {};
