@@ -324,6 +324,8 @@ bool AuthorityEditor::CommitStripTag() {
 
 bool AuthorityEditor::StripShowsLeaderTag() const { return flag_newrow != -1 && IsLeaderNode(m_grid.node_current); }
 
+bool AuthorityEditor::StripShowsCodeBox() const { return m_grid.holder.Label3 == Label(10); }
+
 void AuthorityEditor::Maskedbox1LostFocus() {
     if (maskedbox1Tag == QLatin1String("0")) {
         NoRowWaits();
@@ -347,7 +349,7 @@ void AuthorityEditor::Maskedbox1LostFocus() {
 void AuthorityEditor::Maskedbox2GotFocus() {
     m_grid.node_lastsub = m_grid.node_current;
     maskedbox2Tag = QStringLiteral("0");
-    if (m_grid.holder.Label3 == Label(10) && m_view) {
+    if (StripShowsCodeBox() && m_view) {
         m_view->ShowStripCodeList(true);
         m_view->FocusStrip(StripBox::CodeList);
     }
@@ -408,7 +410,7 @@ void AuthorityEditor::Combo2GotFocus() {
 void AuthorityEditor::Combo2KeyPress(int& keyAscii) {
     if (keyAscii != vk::Return) return;
     keyAscii = 0;
-    if (m_grid.holder.Label3 != Label(10)) return;
+    if (!StripShowsCodeBox()) return;
     CommitChosenCode();
     if (m_view) {
         m_view->ShowStripCodeList(false);

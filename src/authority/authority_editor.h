@@ -196,6 +196,9 @@ public:
     // The strip shows the leader, whose tag box takes no typing (as the
     // grid's tag cell of the leader takes none).
     bool StripShowsLeaderTag() const;
+    // The strip's second box is a subfield's code box (its code list takes
+    // its place when it has the focus), not a field's indicator box.
+    bool StripShowsCodeBox() const;
     void Collapse(GridNode* node) { m_grid.SetNodeImage(node, QStringLiteral("closed")); }
     void Expand(GridNode* node) { m_grid.SetNodeImage(node, QStringLiteral("open")); }
 

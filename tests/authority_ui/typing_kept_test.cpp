@@ -656,3 +656,69 @@ TEST_F(AuthorityTypingKept, TheStripsTagBoxCommitsTheTagItShowsInTheGridLayout) 
 }
 
 }  // namespace
+
+// The strip layout, 200's line clicked in the tree, its indicator box
+// clicked and Ctrl+S (增加子字段): a subfield waits and its code list takes
+// the box's place, dropped down, as when the add comes from the content
+// box.  A code chosen with Down and Enter, "x" and Enter store the
+// subfield; "n" (no code) and a click on the tag box store nothing.
+// Before, the box kept the focus as the new subfield's code box, took the
+// "n" as typed, and the click away gave it up unasked.
+TEST_F(AuthorityTypingKept, ASubfieldAddedFromTheIndicatorBoxTakesItsCodeFromTheList) {
+    const std::string held = "|a鲁迅|f1881-1936";
+    struct Case {
+        const char* name;
+        std::function<void(Formgf&)> go;
+        std::string stored;  // 200's content afterwards
+    };
+    const Case cases[] = {
+        {"a code chosen, its data typed",
+         [](Formgf& w) {
+             PressKey(QApplication::focusWidget(), Qt::Key_Down);
+             PressKey(QApplication::focusWidget(), Qt::Key_Return);
+             QApplication::processEvents();
+             ASSERT_TRUE(w.rtx1->hasFocus()) << FocusedName();
+             Type(w, "x");
+             Key(w, Qt::Key_Return);
+         },
+         held + "|Ax"},
+        {"a key no code starts with, the tag box clicked",
+         [](Formgf& w) {
+             PressKey(QApplication::focusWidget(), Qt::Key_N);
+             QApplication::processEvents();
+             EXPECT_TRUE(w.maskedbox2->text().isEmpty()) << w.maskedbox2->text().toStdString();
+             QWidget* top = w.window();
+             QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {},
+                               w.maskedbox1->mapTo(top, w.maskedbox1->rect().center()));
+             QApplication::processEvents();
+         },
+         held},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShownBoxes boxes;
+        Formgf* w = OpenInStripLayout(false);
+        ASSERT_TRUE(w) << "the strip layout";
+        ASSERT_TRUE(ClickItemByText(*w->tvwdb, QStringLiteral("200")));
+        QApplication::processEvents();
+        QTest::mouseClick(w->maskedbox2, Qt::LeftButton, {}, w->maskedbox2->rect().center());
+        QApplication::processEvents();
+        ASSERT_TRUE(w->maskedbox2->hasFocus()) << FocusedName();
+        ASSERT_EQ(w->maskedbox2->text(), " 0");
+        Key(*w, Qt::Key_S, Qt::ControlModifier);
+        ASSERT_EQ(w->editor->flag_newrow, -1) << "a subfield waits";
+        EXPECT_TRUE(w->Combo2->isVisible());
+        EXPECT_FALSE(w->maskedbox2->isVisible());
+        ASSERT_TRUE(w->Combo2->view()->isVisible()) << "the list is dropped down";
+        c.go(*w);
+        ASSERT_TRUE(FrameActiveAgain());
+
+        EXPECT_EQ(Content(*w, "200"), c.stored);
+        EXPECT_EQ(Indicators(*w, "200"), " 0");
+        EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(" / ").toStdString();
+        EXPECT_EQ(RecordTags(*w), "000,001,100,200,400,810");
+        ExpectInStep(*w);
+        w->close();
+        QApplication::processEvents();
+    }
+}

@@ -903,7 +903,9 @@ TEST_P(EditorMonkeyWideSeed, SeedsThatFoundFaultsRunClean) { RunFixedSeed(kFixed
 // add after a popup had taken the box's focus (AuthorityMarc21 260037);
 // and Enter in the strip's content box moving on without storing what was
 // typed, after the window's resize closed the strip's code list
-// (AuthorityMarc21 and AuthorityCnmarc 270001).
+// (AuthorityMarc21 and AuthorityCnmarc 270001); and Ctrl+S in the strip's
+// indicator box leaving the box in place of the new subfield's code list,
+// where a key landed and a click away gave it up (AuthorityCnmarc 270027).
 struct WaveSeed {
     const char* caseName;
     quint32 seed;
@@ -931,7 +933,7 @@ constexpr WaveSeed kGridCopySeeds[] = {
     {"BibliographicMarc21", 230054, monkey::Mix::Wide},   {"AuthorityMarc21", 240048, monkey::Mix::Wide},
     {"AuthorityCnmarc", 250014, monkey::Mix::Wide},       {"AuthorityCnmarc", 250037, monkey::Mix::Wide},
     {"AuthorityMarc21", 260037, monkey::Mix::Wide},       {"AuthorityMarc21", 270001, monkey::Mix::Wide},
-    {"AuthorityCnmarc", 270001, monkey::Mix::Wide},
+    {"AuthorityCnmarc", 270001, monkey::Mix::Wide},       {"AuthorityCnmarc", 270027, monkey::Mix::Wide},
 };
 
 class EditorMonkeyGridCopySeed : public MonkeyFixture, public testing::WithParamInterface<size_t> {};

@@ -778,7 +778,17 @@ bool Formgf::CodeListVisible() const { return Combo1->isVisible(); }
 void Formgf::FocusStrip(StripBox box) {
     switch (box) {
     case StripBox::Tag: maskedbox1->setFocus(Qt::OtherFocusReason); break;
-    case StripBox::Indicators: maskedbox2->setFocus(Qt::OtherFocusReason); break;
+    case StripBox::Indicators:
+        // A subfield add from the box itself (its Ctrl+S) makes it the new
+        // subfield's code box while it keeps the focus: no focus-in comes to
+        // put the code list in its place, so it is put there now, and no key
+        // is typed into the box.
+        if (maskedbox2->hasFocus() && editor->StripShowsCodeBox()) {
+            RunHandler([this] { editor->Maskedbox2GotFocus(); });
+            break;
+        }
+        maskedbox2->setFocus(Qt::OtherFocusReason);
+        break;
     case StripBox::CodeList: Combo2->setFocus(Qt::OtherFocusReason); break;
     case StripBox::Content:
         // The box is enabled by the row just selected: shown first.
@@ -1000,7 +1010,7 @@ bool Formgf::FilterStrip(QObject* watched, QEvent* event) {
         // The code box of a subfield row is never typed into: its code list
         // takes its place, also when the box gets the focus back from a
         // question that came up as it was clicked.
-        const bool codeBox = watched == maskedbox2 && e.grid().holder.Label3 == AppState().str_label.value(10) &&
+        const bool codeBox = watched == maskedbox2 && e.StripShowsCodeBox() &&
                              !QApplication::activeModalWidget();
         if (IsBorrowedFocus(event) && !codeBox) return false;
         if (watched == maskedbox1) RunHandler([&e] { e.Maskedbox1GotFocus(); });
