@@ -462,9 +462,17 @@ void RecordGrid::OpenEditorOn(int row, int col) {
 }
 
 void RecordGrid::EditCell() {
+    // Asked again while its editor is open on this cell (the row sized anew
+    // after a refused commit), the edit goes on: the editor keeps what it
+    // shows, and so does the edit's text, which the next commit stores (the
+    // cell's text put there made the edit the cell's text while the editor
+    // still showed what was typed).
+    const bool goesOn = m_edit.m_editorOpen && m_edit.IsCell(m_row, m_col);
     OpenEditorOn(m_row, m_col);
-    EditText = (m_row >= 0 && m_row < Rows() && m_col >= 0 && m_col < kGridCols) ? TextMatrix(m_row, m_col) : QString();
-    m_edit.atOpen = EditText;
+    if (!goesOn) {
+        EditText = (m_row >= 0 && m_row < Rows() && m_col >= 0 && m_col < kGridCols) ? TextMatrix(m_row, m_col) : QString();
+        m_edit.atOpen = EditText;
+    }
     const int row = m_row, col = m_col;
     Notify([=](RecordGridObserver* o) { o->editCellRequested(row, col); });
 }

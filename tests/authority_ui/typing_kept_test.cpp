@@ -52,6 +52,45 @@ protected:
         GridNode* node = FieldNode(w, tag);
         return node && node->boundField ? node->boundField->indicator.toStdString() : std::string("(no field)");
     }
+    // The grid layout: 001's tag cell clicked (its text editor opens), another
+    // window activated and this one again: the keys go to the grid, not to
+    // the hidden strip's tag box.  Ctrl+D cuts 001; End, Backspace, "5" and
+    // Enter then change nothing: 100 keeps its tag and data.  Before, the
+    // window's activation gave the hidden tag box the focus, and every key
+    // went to a box no one sees (an earlier fault: its Enter committed the
+    // tag the grid's tag cell editor still held, "001", as 100's tag).
+    void GridLayoutFocusAfterAnotherWindow(Formgf* w, Formgf* other) {
+        ASSERT_TRUE(w && other);
+        ASSERT_EQ(w->editor->flag_gridedit, -1) << "the grid layout";
+        auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+        ASSERT_TRUE(sub && sub->mdiArea());
+        sub->mdiArea()->setActiveSubWindow(sub);
+        QApplication::processEvents();
+        ScopedScriptedPrompts prompts;
+        RecordGrid& g = w->recordGrid();
+        ASSERT_EQ(g.TextMatrix(3, 2), "001");
+        ClickCell(*w, 3, 2);
+        sub->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(other->parentWidget()));
+        QApplication::processEvents();
+        sub->mdiArea()->setActiveSubWindow(sub);
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), w->fg3) << FocusedName();
+        const std::string content100 = Content(*w, "100");
+        Key(*w, Qt::Key_D, Qt::ControlModifier);
+        ASSERT_EQ(RecordTags(*w), "000,100,200,400,810") << "001 is cut";
+        // Keys that would retype a tag: the grid, with no editor open, takes
+        // none of them.
+        for (const Qt::Key k : {Qt::Key_End, Qt::Key_Backspace, Qt::Key_5, Qt::Key_Return}) Key(*w, k);
+        EXPECT_EQ(QApplication::focusWidget(), w->fg3) << FocusedName();
+
+        EXPECT_EQ(RecordTags(*w), "000,100,200,400,810");
+        EXPECT_EQ(Content(*w, "100"), content100);
+        EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('|').toStdString();
+        ExpectInStep(*w);
+        w->close();
+        other->close();
+        QApplication::processEvents();
+    }
 };
 
 }  // namespace
@@ -616,43 +655,16 @@ TEST_F(AuthorityTypingKept, RefusedTagOrContentLeftByAClickStaysOutOfOtherFields
 
 namespace {
 
-// The grid layout: 001's tag cell clicked (its text editor opens), another
-// window activated and this one again (the focus comes back to the strip's
-// tag box), Ctrl+D (001 cut; the box shows 100) and Enter in the box: 100
-// keeps its tag and data.  (The box's Enter committed the tag the grid's
-// tag cell editor still held, "001", as 100's tag.)
-TEST_F(AuthorityTypingKept, TheStripsTagBoxCommitsTheTagItShowsInTheGridLayout) {
-    Formgf* w = OpenInActiveFrame(false);
-    ASSERT_TRUE(w);
-    ASSERT_EQ(w->editor->flag_gridedit, -1) << "the grid layout";
-    Formgf* other = OpenLuXun();
-    ASSERT_TRUE(other);
-    auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
-    ASSERT_TRUE(sub && sub->mdiArea());
-    sub->mdiArea()->setActiveSubWindow(sub);
-    QApplication::processEvents();
-    ScopedScriptedPrompts prompts;
-    ASSERT_EQ(w->recordGrid().TextMatrix(3, 2), "001");
-    ClickCell(*w, 3, 2);
-    sub->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(other->parentWidget()));
-    QApplication::processEvents();
-    sub->mdiArea()->setActiveSubWindow(sub);
-    QApplication::processEvents();
-    ASSERT_EQ(QApplication::focusWidget(), w->maskedbox1) << FocusedName();
-    const std::string content100 = Content(*w, "100");
-    Key(*w, Qt::Key_D, Qt::ControlModifier);
-    ASSERT_EQ(RecordTags(*w), "000,100,200,400,810") << "001 is cut";
-    EXPECT_EQ(w->maskedbox1->text(), "100");
-    ASSERT_EQ(QApplication::focusWidget(), w->maskedbox1) << FocusedName();
-    Key(*w, Qt::Key_Return);
+using AuthorityTypingKeptOnDesktop = AuthorityTypingKept;
 
-    EXPECT_EQ(RecordTags(*w), "000,100,200,400,810");
-    EXPECT_EQ(Content(*w, "100"), content100);
-    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('|').toStdString();
-    ExpectInStep(*w);
-    w->close();
-    other->close();
-    QApplication::processEvents();
+TEST_F(AuthorityTypingKept, AfterAnotherWindowTheGridLayoutsKeysGoToTheGrid) {
+    Formgf* w = OpenInActiveFrame(false);
+    GridLayoutFocusAfterAnotherWindow(w, OpenLuXun());
+}
+
+TEST_F(AuthorityTypingKeptOnDesktop, AfterAnotherWindowTheGridLayoutsKeysGoToTheGrid) {
+    Formgf* w = OpenInActiveFrame(false);
+    GridLayoutFocusAfterAnotherWindow(w, OpenLuXun());
 }
 
 }  // namespace
@@ -722,3 +734,4 @@ TEST_F(AuthorityTypingKept, ASubfieldAddedFromTheIndicatorBoxTakesItsCodeFromThe
         QApplication::processEvents();
     }
 }
+

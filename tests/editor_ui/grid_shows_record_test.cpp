@@ -843,3 +843,60 @@ TEST_F(GridShowsRecord, AnEditOpenedAfterAGivenUpAddStartsFromTheTagItShows) {
         w = nullptr;
     }
 }
+
+// 701's code cells opened by a click: a subfield whose code the list
+// offers ($4) opens on it, one whose code it does not offer ($m) on the
+// list's first code, marked as an edit.  "A" chosen there and Down: the
+// rules refuse a second $A ("不能添加重复子字段") and the list keeps
+// showing "A" for its correction; the toolbar's 复制字段或子字段 commits
+// the list's "A" again and is refused again (and says it has no rule to
+// copy $m by).  Esc then puts the code back: the record holds 701 as it
+// was.  (The refusal sized the row anew, which
+// made the edit the cell's text again while the list still showed "A":
+// the copy then stored the "a" the cell opened on, 701 $m became $a.)
+TEST_F(GridShowsRecord, ARefusedCodeStaysInItsListAndNoOtherIsStored) {
+    const QString field = QStringLiteral("701\t 0\t|Acao xue qin|4著|mz");
+    std::vector<celltest::FieldSpec> record = celltest::kHongloumeng;
+    record.insert(record.end(), {{"701", " 0", "|Acao xue qin|4著|mz"}});
+    const QString refused = QStringLiteral("不能添加重复子字段");
+    struct Case {
+        const char* code;    // the subfield whose code cell is clicked
+        const char* opens;   // what its list shows first
+        QStringList boxes;   // every box, the copy's own last
+    };
+    const Case cases[] = {{"|4", "4", {refused, refused}},
+                          {"|m", "a", {refused, refused, QStringLiteral("找不到该字段设置")}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        ASSERT_TRUE(Open("cnmarc", record));
+        ScopedScriptedPrompts prompts;
+        GridEditFaults faults;
+        caughtBefore = GuardedApplication::guarded()->caughtCount();
+        const int r = Row("701", c.code);
+        ASSERT_GT(r, 1);
+        ClickCell(r, 4);
+        auto* list = qobject_cast<QComboBox*>(C()->EditorWidget());
+        ASSERT_TRUE(list) << "the code list is open";
+        ASSERT_EQ(list->currentText(), c.opens);
+        Press(Qt::Key_A, Qt::ShiftModifier);
+        ASSERT_EQ(list->currentText(), "A");
+        Press(Qt::Key_Down);
+        EXPECT_EQ(prompts.messages(), QStringList{refused});
+        ASSERT_EQ(C()->EditorWidget(), list) << "the list stays open for the correction";
+        EXPECT_EQ(list->currentText(), "A");
+        QWidget* copy = w->Toolbar1->widgetForAction(w->ToolButton(QStringLiteral("copy")));
+        ASSERT_TRUE(copy && copy->isEnabled());
+        QTest::mouseClick(copy, Qt::LeftButton, {}, copy->rect().center());
+        QApplication::processEvents();
+        EXPECT_EQ(prompts.messages(), c.boxes);
+        EXPECT_TRUE(RecordText().contains(field)) << RecordText().join('\n').toStdString();
+        if (C()->EditorWidget()) Press(Qt::Key_Escape);
+
+        EXPECT_TRUE(RecordText().contains(field)) << RecordText().join('\n').toStdString();
+        EXPECT_EQ(G().TextMatrix(r, 4), QString::fromLatin1(c.code));
+        EXPECT_EQ(Caught(), 0) << GuardedApplication::guarded()->lastCaught().toStdString();
+        for (const GridEditFault& f : faults.faults()) ADD_FAILURE() << f.Describe().toStdString();
+        frame->mdiArea()->closeAllSubWindows();
+        w = nullptr;
+    }
+}

@@ -905,7 +905,11 @@ TEST_P(EditorMonkeyWideSeed, SeedsThatFoundFaultsRunClean) { RunFixedSeed(kFixed
 // typed, after the window's resize closed the strip's code list
 // (AuthorityMarc21 and AuthorityCnmarc 270001); and Ctrl+S in the strip's
 // indicator box leaving the box in place of the new subfield's code list,
-// where a key landed and a click away gave it up (AuthorityCnmarc 270027).
+// where a key landed and a click away gave it up (AuthorityCnmarc 270027);
+// and a code the rules refused in the bibliographic code list, whose edit
+// became the cell's own code again while the list still showed the refused
+// one, so that the next command stored the code the cell opened on
+// (BibliographicCnmarc 300046).
 struct WaveSeed {
     const char* caseName;
     quint32 seed;
@@ -934,6 +938,7 @@ constexpr WaveSeed kGridCopySeeds[] = {
     {"AuthorityCnmarc", 250014, monkey::Mix::Wide},       {"AuthorityCnmarc", 250037, monkey::Mix::Wide},
     {"AuthorityMarc21", 260037, monkey::Mix::Wide},       {"AuthorityMarc21", 270001, monkey::Mix::Wide},
     {"AuthorityCnmarc", 270001, monkey::Mix::Wide},       {"AuthorityCnmarc", 270027, monkey::Mix::Wide},
+    {"BibliographicCnmarc", 300046, monkey::Mix::Wide},
 };
 
 class EditorMonkeyGridCopySeed : public MonkeyFixture, public testing::WithParamInterface<size_t> {};

@@ -1007,6 +1007,16 @@ bool Formgf::FilterStrip(QObject* watched, QEvent* event) {
         return false;
     }
     if (type == QEvent::FocusIn) {
+        // In full-screen editing the strip is hidden: a box of it given the
+        // focus (the window activated again after its editor closed, which
+        // hands the focus to the first box in the chain) would take keys no
+        // one sees, so the focus goes to the grid, and the box's handlers
+        // do not run.
+        if (e.flag_gridedit == -1 && frame1->isHidden()) {
+            const QScopedValueRollback busy(m_busy, true);
+            fg3->setFocus(Qt::OtherFocusReason);
+            return false;
+        }
         // The code box of a subfield row is never typed into: its code list
         // takes its place, also when the box gets the focus back from a
         // question that came up as it was clicked.
