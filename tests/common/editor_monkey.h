@@ -1853,7 +1853,10 @@ private:
     // when the file has one), by tag; empty when they agree.
     static QString SameAsSaved(const colfield& rec, const std::vector<SavedField>& saved, const QString& marc,
                                const QString& charset, bool iso) {
-        const std::vector<SavedField> kept = FieldsOf(rec, iso);
+        return SameFieldsAsSaved(FieldsOf(rec, iso), saved, marc, charset, iso);
+    }
+    static QString SameFieldsAsSaved(const std::vector<SavedField>& kept, const std::vector<SavedField>& saved,
+                                     const QString& marc, const QString& charset, bool iso) {
         if (!kept.empty() && kept.front().tag == QLatin1String("000")) {
             const QString leader = SavedLeader(kept.front().text, marc, charset, iso);
             if (saved.empty() || saved.front().tag != QLatin1String("000") || saved.front().text != leader)
@@ -1892,6 +1895,36 @@ private:
     static std::vector<SavedField> FieldsOf(const colfield& rec, bool iso) {
         std::vector<SavedField> fields;
         for (int i = 1; i <= rec.count(); ++i) fields.push_back(AsSaved(rec.Item(i), iso));
+        return fields;
+    }
+
+    // The fields 存入客户端临时库 stores (ISO 2709): the record leaves out
+    // what holds nothing -- a subfield without a code, one whose data is
+    // blank (line breaks at the end of data go first), and a field (not the
+    // leader) left blank -- as the submission's copy does.
+    static std::vector<SavedField> FieldsAsStored(const colfield& rec) {
+        const auto blank = [](const QString& text) {
+            return std::all_of(text.begin(), text.end(), [](QChar c) { return c == QLatin1Char(' '); });
+        };
+        std::vector<SavedField> fields;
+        for (int i = 1; i <= rec.count(); ++i) {
+            const field& f = rec.Item(i);
+            if (i > 1 && blank(f.content)) continue;
+            if (!f.subfields) {
+                fields.push_back(AsSaved(f, true));
+                continue;
+            }
+            QString text;
+            for (int k = 1; k <= f.subfields->count(); ++k) {
+                const subfield& sf = f.subfields->Item(k);
+                QString data = sf.subcontent;
+                while (data.endsWith(QLatin1Char('\n')) || data.endsWith(QLatin1Char('\r'))) data.chop(1);
+                if (sf.subid.isEmpty() || blank(data)) continue;
+                text += sf.subid + data;
+            }
+            if (i > 1 && blank(text)) continue;
+            fields.push_back({f.id, f.indicator.leftJustified(2, QLatin1Char(' ')), text});
+        }
         return fields;
     }
 
@@ -2031,7 +2064,8 @@ private:
     }
     // A row the last event added or changed holds the record of the window
     // the event went to, as it stands after it: read back in its character
-    // set, field for field (what a save to a file writes).  The row it
+    // set, field for field (what a save to a file writes, less what holds
+    // nothing: FieldsAsStored).  The row it
     // changed is that window's own (the one its record was stored in
     // before), or a new one: a row that held another record is never
     // written over.
@@ -2069,7 +2103,7 @@ private:
         Iso2709ReadResult read;
         const colfield back = ParseIso2709Record(reading, marc == QLatin1String("usmarc") ? marc : QStringLiteral("cnmarc"), 0, bytes, &read);
         if (!read.whole()) return QStringLiteral("the local database's row %1, read back: %2").arg(recordid).arg(read.errorText);
-        const QString f = SameAsSaved(RecordAsSaved(t), FieldsOf(back, true), marc, cs, true);
+        const QString f = SameFieldsAsSaved(FieldsAsStored(RecordAsSaved(t)), FieldsOf(back, true), marc, cs, true);
         return f.isEmpty() ? f : QStringLiteral("the local database's row %1, ").arg(recordid) + f;
     }
 

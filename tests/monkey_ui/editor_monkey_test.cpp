@@ -459,6 +459,18 @@ TEST_P(EditorMonkeyPlanted, EachKindOfDisagreementIsReported) {
         EXPECT_EQ(run.Check().toStdString(), "");
         store.DeleteRecords({same});
         EXPECT_EQ(run.Check().toStdString(), "");
+        // The store leaves out a subfield that holds nothing: a row that
+        // holds one the window's record has not is reported as well.
+        colfield blank = rec;
+        blank.Item(blank.count()).subfields->append(QStringLiteral("|z"), QStringLiteral("  "));
+        blank.Item(blank.count()).content = blank.Item(blank.count()).contentrefresh();
+        row.editmarc = EncodeIso2709Record(QStringLiteral("utf-8"), t.marcType(), blank, &written);
+        const int withBlank = store.AddRecord(row);
+        const QString blankFault = run.Check();
+        EXPECT_TRUE(blankFault.startsWith(QStringLiteral("the local database's row %1, ").arg(withBlank)))
+            << blankFault.toStdString();
+        store.DeleteRecords({withBlank});
+        EXPECT_EQ(run.Check().toStdString(), "");
     }
     // A bibliographic window that takes an edited record for saved would
     // close without asking about its edits: reported.
@@ -909,7 +921,9 @@ TEST_P(EditorMonkeyWideSeed, SeedsThatFoundFaultsRunClean) { RunFixedSeed(kFixed
 // and a code the rules refused in the bibliographic code list, whose edit
 // became the cell's own code again while the list still showed the refused
 // one, so that the next command stored the code the cell opened on
-// (BibliographicCnmarc 300046).
+// (BibliographicCnmarc 300046).  And a false alarm of the check: a record
+// stored in the local database without the empty subfield the window holds,
+// as the store leaves such subfields out (BibliographicCnmarc 310062).
 struct WaveSeed {
     const char* caseName;
     quint32 seed;
@@ -938,7 +952,7 @@ constexpr WaveSeed kGridCopySeeds[] = {
     {"AuthorityCnmarc", 250014, monkey::Mix::Wide},       {"AuthorityCnmarc", 250037, monkey::Mix::Wide},
     {"AuthorityMarc21", 260037, monkey::Mix::Wide},       {"AuthorityMarc21", 270001, monkey::Mix::Wide},
     {"AuthorityCnmarc", 270001, monkey::Mix::Wide},       {"AuthorityCnmarc", 270027, monkey::Mix::Wide},
-    {"BibliographicCnmarc", 300046, monkey::Mix::Wide},
+    {"BibliographicCnmarc", 300046, monkey::Mix::Wide},   {"BibliographicCnmarc", 310062, monkey::Mix::Wide},
 };
 
 class EditorMonkeyGridCopySeed : public MonkeyFixture, public testing::WithParamInterface<size_t> {};
