@@ -460,6 +460,13 @@ void CellEvents::Click(bool fromMouse) {
     if ((m_grid.n_rowkind == 2 || m_grid.n_rowkind == 3) && m_s.flag_gridedit == 0) {
         if (m_view) m_view->FocusStrip(StripBox::Content);
     }
+    // A click on the cell the cursor already stands on enters it when the
+    // edit was left on another (the strip layout moves the cursor with the
+    // tree, entering no cell): the editor laid over the grid opens on the
+    // cell clicked, not on the one the edit was left on.
+    if (m_s.flag_gridedit != 0 && fromMouse && profile.overlaidEditors && !m_grid.Edit().IsCell(r, m_grid.Col()) &&
+        !(m_view && (m_view->TextEditorVisible() || m_view->CodeListVisible())))
+        EnterCell();
     if (m_s.flag_gridedit != 0 && fromMouse) Adjust();
 }
 

@@ -735,3 +735,58 @@ TEST_F(AuthorityTypingKept, ASubfieldAddedFromTheIndicatorBoxTakesItsCodeFromThe
     }
 }
 
+
+namespace {
+
+// The grid layout, 100 $a's data double-clicked, 编辑 › 恢复原状 (the strip),
+// 001 clicked in the grid and cut (Ctrl+D), the frame made 1600x1000 (the
+// strip's grid shows its content column), 400 clicked, Enter in the
+// content box (to 400 $a), 400's content double-clicked in the grid (the
+// edit's cell), 400 $a's line clicked in the tree (the grid's cursor goes to
+// $a's data, the edit stays on 400's content); 全屏编辑, a click on $a's
+// data, "4" and Shift+Enter: $a holds "Clemens, Samuel Langhorne,4", 400
+// keeps its $d.  Before, the click opened the editor on the cell the edit
+// was left on, 400's content, and Shift+Enter stored the whole content,
+// bars and all, as $a's data.
+TEST_F(AuthorityTypingKept, AClickInTheGridLayoutOpensTheCellClickedAfterTheStrip) {
+    ShownBoxes boxes;
+    Formgf* w = OpenInActiveFrame(true);
+    ASSERT_TRUE(w);
+    RecordGrid& g = w->recordGrid();
+    const auto rowOf = [&](const char* tag, int child = -1) {
+        GridNode* f = FieldNode(*w, tag);
+        return !f ? 0 : child < 0 ? g.FindNodeRow(f->Key()) : g.FindNodeRow(f->children[size_t(child)]->Key());
+    };
+    ClickCellAsAPerson(*w, rowOf("100", 0), 5, 2);
+    ClickMenuItem(*w, QStringLiteral("mnufullscreen"));
+    ASSERT_EQ(w->editor->flag_gridedit, 0) << "the strip layout";
+    ClickCellAsAPerson(*w, rowOf("001"), 3);
+    Key(*w, Qt::Key_D, Qt::ControlModifier);
+    ASSERT_EQ(RecordTags(*w), "000,008,100,400,670") << "001 is cut";
+    w->window()->resize(1600, 1000);
+    QApplication::processEvents();
+    ClickCellAsAPerson(*w, rowOf("400"), 1);
+    Key(*w, Qt::Key_Return);
+    ClickCellAsAPerson(*w, rowOf("400"), 5, 2);
+    GridNode* a400 = FieldNode(*w, "400")->children.front();
+    ClicksAsAPerson(w->tvwdb->viewport(), NodeCentre(*w, a400), 1);
+    ASSERT_TRUE(FrameActiveAgain());
+    ASSERT_EQ(g.node_current, a400);
+    ClickMenuItem(*w, QStringLiteral("mnufullscreen"));
+    ASSERT_EQ(w->editor->flag_gridedit, -1) << "the grid layout";
+    ClickCellAsAPerson(*w, rowOf("400", 0), 5);
+    ASSERT_TRUE(w->txt1->hasFocus()) << FocusedName();
+    EXPECT_EQ(w->txt1->toPlainText(), "Clemens, Samuel Langhorne,") << "the editor holds the cell clicked";
+    Key(*w, Qt::Key_End);
+    Key(*w, Qt::Key_4);
+    Key(*w, Qt::Key_Return, Qt::ShiftModifier);
+    ASSERT_TRUE(FrameActiveAgain());
+
+    EXPECT_EQ(Content(*w, "400"), "|aClemens, Samuel Langhorne,4|d1835-1910");
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(" / ").toStdString();
+    ExpectInStep(*w);
+    w->close();
+    QApplication::processEvents();
+}
+
+}  // namespace

@@ -923,7 +923,10 @@ TEST_P(EditorMonkeyWideSeed, SeedsThatFoundFaultsRunClean) { RunFixedSeed(kFixed
 // one, so that the next command stored the code the cell opened on
 // (BibliographicCnmarc 300046).  And a false alarm of the check: a record
 // stored in the local database without the empty subfield the window holds,
-// as the store leaves such subfields out (BibliographicCnmarc 310062).
+// as the store leaves such subfields out (BibliographicCnmarc 310062).  And
+// a click in the authority grid layout on the cell the cursor stood on,
+// which opened the editor on the cell the strip layout had left the edit
+// on (AuthorityMarc21 310054).
 struct WaveSeed {
     const char* caseName;
     quint32 seed;
@@ -953,6 +956,7 @@ constexpr WaveSeed kGridCopySeeds[] = {
     {"AuthorityMarc21", 260037, monkey::Mix::Wide},       {"AuthorityMarc21", 270001, monkey::Mix::Wide},
     {"AuthorityCnmarc", 270001, monkey::Mix::Wide},       {"AuthorityCnmarc", 270027, monkey::Mix::Wide},
     {"BibliographicCnmarc", 300046, monkey::Mix::Wide},   {"BibliographicCnmarc", 310062, monkey::Mix::Wide},
+    {"AuthorityMarc21", 310054, monkey::Mix::Wide},
 };
 
 class EditorMonkeyGridCopySeed : public MonkeyFixture, public testing::WithParamInterface<size_t> {};
