@@ -319,7 +319,17 @@ bool AuthorityEditor::CommitStripTag() {
     // the grid layout the commit would otherwise read the grid's tag cell,
     // whose editor may still hold the tag of a field cut since (Ctrl+D).
     const QScopedValueRollback strip(flag_gridedit, 0);
+    // The box shows the current field's tag: with no add waiting, the
+    // commit is that field's, whatever row kind the grid was left with
+    // (switching to the strip leaves none, and the typed tag was then
+    // given up unsaid).
+    if (flag_newrow != -1) TakeShownRowKind();
     return CommitTypedTag();
+}
+
+void AuthorityEditor::TakeShownRowKind() {
+    GridNode* cur = m_grid.node_current;
+    if (cur && (cur->Kind() == 2 || cur->Kind() == 3)) m_grid.n_rowkind = cur->Kind();
 }
 
 bool AuthorityEditor::StripShowsLeaderTag() const { return flag_newrow != -1 && IsLeaderNode(m_grid.node_current); }
@@ -436,7 +446,7 @@ bool AuthorityEditor::CommitRtx1Content() {
     // whatever row the grid last sized its kind by (a code list closed by
     // a resize left it at none, and Enter then moved on, the typing
     // dropped unsaid).
-    if (cur && (cur->Kind() == 2 || cur->Kind() == 3)) g.n_rowkind = cur->Kind();
+    TakeShownRowKind();
     const int kind = g.n_rowkind;
     CurrentRowHolder& h = g.holder;
     // The strip's content of a field with subfields begins with the bar as

@@ -199,6 +199,9 @@ public:
     // The strip's second box is a subfield's code box (its code list takes
     // its place when it has the focus), not a field's indicator box.
     bool StripShowsCodeBox() const;
+    // The row kind of the node the strip shows (a field or a subfield): a
+    // commit from the strip's boxes is that row's.
+    void TakeShownRowKind();
     void Collapse(GridNode* node) { m_grid.SetNodeImage(node, QStringLiteral("closed")); }
     void Expand(GridNode* node) { m_grid.SetNodeImage(node, QStringLiteral("open")); }
 

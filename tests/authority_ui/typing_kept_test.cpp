@@ -790,3 +790,57 @@ TEST_F(AuthorityTypingKept, AClickInTheGridLayoutOpensTheCellClickedAfterTheStri
 }
 
 }  // namespace
+
+namespace {
+
+// The grid layout, 100's tag clicked, 编辑 › 恢复原状 (the strip shows 100),
+// the tag box double-clicked (the tag selected), "110" or "1" typed over
+// it, and Enter or Shift+Enter: "110" is stored as 100's new tag, "1" is
+// refused ("找不到该字段设置") and stays in the box for its correction.
+// Before, switching to the strip left the grid without a row kind, and the
+// box's commit gave either tag up unsaid.
+TEST_F(AuthorityTypingKept, TheStripsTagBoxCommitsRightAfterTheSwitchToTheStrip) {
+    struct Case {
+        const char* name;
+        bool retag;                // "110" typed, else "1"
+        Qt::KeyboardModifiers mods;  // with Enter
+        const char* tags;            // the record's tags afterwards
+        QStringList boxes;
+        const char* box;             // the tag box afterwards
+    };
+    const QStringList refused{QStringLiteral("找不到该字段设置")};
+    const Case cases[] = {
+        {"110, Enter", true, {}, "000,001,008,110,400,670", {}, "110"},
+        {"1, Enter", false, {}, "000,001,008,100,400,670", refused, "1"},
+        {"1, Shift+Enter", false, Qt::ShiftModifier, "000,001,008,100,400,670", refused, "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShownBoxes boxes;
+        Formgf* w = OpenInActiveFrame(true);
+        ASSERT_TRUE(w);
+        const std::string content100 = Content(*w, "100");
+        ClickCellAsAPerson(*w, w->recordGrid().FindNodeRow(FieldNode(*w, "100")->Key()), 2);
+        ClickMenuItem(*w, QStringLiteral("mnufullscreen"));
+        ASSERT_EQ(w->editor->flag_gridedit, 0) << "the strip layout";
+        QTest::mouseClick(w->maskedbox1, Qt::LeftButton, {}, w->maskedbox1->rect().center());
+        QApplication::processEvents();
+        ASSERT_TRUE(w->maskedbox1->hasFocus()) << FocusedName();
+        ASSERT_EQ(w->maskedbox1->text(), "100");
+        // A double click selects the tag, for the digits to type over it.
+        QTest::mouseDClick(w->maskedbox1, Qt::LeftButton, {}, w->maskedbox1->rect().center());
+        QApplication::processEvents();
+        Type(*w, c.retag ? "110" : "1");
+        Key(*w, Qt::Key_Return, c.mods);
+        ASSERT_TRUE(FrameActiveAgain());
+
+        EXPECT_EQ(RecordTags(*w), c.tags);
+        EXPECT_EQ(Content(*w, c.retag ? "110" : "100"), content100);
+        EXPECT_EQ(boxes.texts, c.boxes);
+        EXPECT_EQ(w->maskedbox1->text(), c.box);
+        w->close();
+        QApplication::processEvents();
+    }
+}
+
+}  // namespace

@@ -926,7 +926,9 @@ TEST_P(EditorMonkeyWideSeed, SeedsThatFoundFaultsRunClean) { RunFixedSeed(kFixed
 // as the store leaves such subfields out (BibliographicCnmarc 310062).  And
 // a click in the authority grid layout on the cell the cursor stood on,
 // which opened the editor on the cell the strip layout had left the edit
-// on (AuthorityMarc21 310054).
+// on (AuthorityMarc21 310054); and the strip's tag box, right after the
+// switch to the strip, giving the typed tag up unsaid (AuthorityMarc21
+// 320058).
 struct WaveSeed {
     const char* caseName;
     quint32 seed;
@@ -956,7 +958,7 @@ constexpr WaveSeed kGridCopySeeds[] = {
     {"AuthorityMarc21", 260037, monkey::Mix::Wide},       {"AuthorityMarc21", 270001, monkey::Mix::Wide},
     {"AuthorityCnmarc", 270001, monkey::Mix::Wide},       {"AuthorityCnmarc", 270027, monkey::Mix::Wide},
     {"BibliographicCnmarc", 300046, monkey::Mix::Wide},   {"BibliographicCnmarc", 310062, monkey::Mix::Wide},
-    {"AuthorityMarc21", 310054, monkey::Mix::Wide},
+    {"AuthorityMarc21", 310054, monkey::Mix::Wide},       {"AuthorityMarc21", 320058, monkey::Mix::Wide},
 };
 
 class EditorMonkeyGridCopySeed : public MonkeyFixture, public testing::WithParamInterface<size_t> {};
