@@ -20,8 +20,6 @@
 #include "platform/settings_store.h"
 #include "platform/user_prompts.h"
 
-#include <QScopedValueRollback>
-
 #include <algorithm>
 #include <cmath>
 
@@ -315,14 +313,12 @@ void AuthorityEditor::Maskedbox1KeyPress(int& keyAscii) {
 }
 
 bool AuthorityEditor::CommitStripTag() {
-    // The strip's tag box commits the tag it shows, in either layout: in
-    // the grid layout the commit would otherwise read the grid's tag cell,
-    // whose editor may still hold the tag of a field cut since (Ctrl+D).
-    const QScopedValueRollback strip(flag_gridedit, 0);
     // The box shows the current field's tag: with no add waiting, the
     // commit is that field's, whatever row kind the grid was left with
     // (switching to the strip leaves none, and the typed tag was then
-    // given up unsaid).
+    // given up unsaid).  The box takes keys in the strip layout alone (in
+    // the grid layout the window gives its focus to the grid), so the
+    // commit reads the strip's boxes.
     if (flag_newrow != -1) TakeShownRowKind();
     return CommitTypedTag();
 }

@@ -268,8 +268,8 @@ public:
     // Commits the typed tag (the in-grid editor's or the strip's) through the
     // shared AddNewField; true when the rules refused it (its message shown).
     bool CommitTypedTag();
-    // The strip's tag box: commits the tag the box shows (CommitTypedTag
-    // with the strip's boxes as the source, whatever the layout).
+    // The strip's tag box: commits the tag the box shows to the field the
+    // strip shows (CommitTypedTag, the row kind taken from that field).
     bool CommitStripTag();
     // Commits the chosen code through the shared AddNewSubfield; a refused
     // code in the strip gives the indicator or code box back what the row
