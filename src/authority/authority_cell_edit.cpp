@@ -456,7 +456,7 @@ bool AuthorityEditor::CommitRtx1Content() {
     if (g.n_currow > g.Rows() - 1 || g.n_currow < 1) return false;
     // The shared commit reads the current row as the edited one.
     g.n_editrow = g.n_currow;
-    if (m_editing->CommitTypedContent(h.rtx1, -1, -1) == 0) return false;
+    if (m_editing->CommitTypedContent({h.rtx1, g.StripEditForm(cur)}, -1, -1) == 0) return false;
     rtx1Tag = QStringLiteral("0");
     rtx1Height = ContentBoxHeight(static_cast<int>(h.rtx1.size()));
     return true;

@@ -33,9 +33,11 @@ struct SpecialCharRequest {
     QString Ranges;       // "all" or "register"
     QString sourceText;   // TextBox_Source.Text
     int sourceSelStart = 0;
+    QString sourceStands;  // what each character of sourceText stands for (the edit form)
     QString FormType;     // "OK" or "Cancel"
     QString ReturnString;
     int ReturnPos = 0;
+    QString ReturnStands;  // what each character of ReturnString stands for
 };
 
 // The states of the popup items the tree's right click sets.
@@ -87,7 +89,10 @@ public:
     // blanks; a subfield row's data is trimmed by its rule.  Then the row's
     // cell, its status, the record and the node.  mode as CommitCellEdit's;
     // -1 committed or nothing to commit, 0 refused (nothing changed).
-    int CommitTypedContent(const QString& typed, int mode, int showMessages);
+    // `typed` is the text as its editor shows it beside what each character
+    // stands for, as the editor took it (RecordGrid::EditFormOfEdit,
+    // StripEditForm).
+    int CommitTypedContent(const ShownText& typed, int mode, int showMessages);
     // Commits indicators typed for the field row `row` (the current field):
     // checked against the tag's rules, then the row's indicator cell, its
     // status, the record, the follow-up fields of a "gc" field and the

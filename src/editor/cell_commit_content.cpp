@@ -78,8 +78,12 @@ QString HideTrailingSubfield7(QString d) {
 int EditorEditing::CommitContent(int mode, int& showMessages) {
     RecordGrid& g = G();
     if (g.Row() < 0 || g.Row() >= g.Rows()) return 0;
-    QString txt = g.GetEditCellText(5, mode != 0);
-    if (txt == m_grid.Edit().began) {
+    const ShownText typed = g.GetEditCellTyped(mode != 0);
+    const QString& txt = typed.shown;
+    // Back at the text it began from, each character standing for what it
+    // did then: nothing to store.  (A sign typed over the control character
+    // it shows looks the same and is a change.)
+    if (txt == m_grid.Edit().began && typed.stands == g.RecordedStandsAt(g.n_editrow, 5)) {
         g.SetCellEditMark(g.Row(), g.Col(), 0);
         g.Edit().changed = 0;
     }
@@ -87,7 +91,7 @@ int EditorEditing::CommitContent(int mode, int& showMessages) {
         CommonEnding(mode);
         return -1;
     }
-    return CommitTypedContent(txt, mode, showMessages);
+    return CommitTypedContent(typed, mode, showMessages);
 }
 
 bool EditorEditing::KeepsTypedContent(const QString& tag) const {
@@ -96,10 +100,9 @@ bool EditorEditing::KeepsTypedContent(const QString& tag) const {
     return tag == QLatin1String("000") || (marc == QLatin1String("usmarc") && tag == QLatin1String("008"));
 }
 
-int EditorEditing::CommitTypedContent(const QString& typed, int mode, int showMessages) {
+int EditorEditing::CommitTypedContent(const ShownText& typed, int mode, int showMessages) {
     RecordGrid& g = G();
     const QString& marc = m_s.Ms_marcstring;
-    QString txt = typed;
     GridNode* cur = g.node_current;
     if (!cur) {
         CommonEnding(mode);
@@ -108,10 +111,11 @@ int EditorEditing::CommitTypedContent(const QString& typed, int mode, int showMe
     // What the text stands for: every character the cataloguer did not
     // touch as the record holds it (a sign its control character, a real
     // sign or broken bar itself), every one typed or pasted for what it
-    // looks like.
+    // looks like, as the editor took each change where it was made.  Line
+    // breaks at its end (a line copied with its end) only end it.
+    QString txt = typed.stands.size() == typed.shown.size() ? typed.stands : typed.shown;
     while (txt.endsWith(QLatin1Char('\n')) || txt.endsWith(QLatin1Char('\r'))) txt.chop(1);
     const ShownText held = g.ShownRecordText(*cur, 5);
-    if (!held.shown.isNull()) txt = EditedText(held, txt);
     // Control characters pasted into the text (separators and line breaks
     // would end the field or the record early in the written file; tabs and
     // the others would be stored unseen): the text is refused whole and
@@ -227,10 +231,11 @@ int EditorEditing::CommitFieldContent(int mode, const QString& txtIn) {
         }
     }
     if (value) {
-        // The strip's content box shows what the field takes.
-        if (InStrip()) g.holder.rtx1 = *value;
         st.str_updatetext = *value;
         Edits().ApplyFieldEdit(kUpdate, tag, 2, 0, nullptr, 0);
+        // The strip's content box shows what the field took, as its row
+        // shows it.
+        if (InStrip()) g.HoldStripContent(g.node_current);
         // The strip's commit leaves the row's look to the reload of its
         // subfield rows; the grid's editors mark the row changed.
         if (!InStrip()) {
@@ -307,9 +312,9 @@ int EditorEditing::CommitSubfieldContent(int mode, const QString& txt) {
         return -1;
     }
     const QString value = g.context().profile.trimTrailingBlanksOnly ? RTrim(txt) : TrimBySpecialFlag(txt, flag);
-    if (InStrip()) g.holder.rtx1 = value;
     S().str_updatetext = value;
     Edits().ApplyFieldEdit(kUpdate, code, 3, fieldRow, nullptr, 0);
+    if (InStrip()) g.HoldStripContent(cur);
     // Stored: the row shows the record, and an editor still open on it
     // continues from that.
     g.DropOwnText(g.n_currow, 5);

@@ -70,7 +70,7 @@ int CellEvents::CommitOverlaidEditor() {
             return 0;
         break;
     case 5:
-        if (typed && editing.CommitTypedContent(g.EditText, 0, show) == 0) return 0;
+        if (typed && editing.CommitTypedContent({g.EditText, g.EditFormOfEdit()}, 0, show) == 0) return 0;
         break;
     default: break;
     }

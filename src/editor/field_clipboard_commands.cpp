@@ -113,7 +113,7 @@ void EditorEditing::FillClipboardSingle() {
         // keeps) gives the copy the record's text: a paste would otherwise
         // store what typing it could not.
         const ShownText recorded = g.ShownRecordText(*cur, 5);
-        const QString typed = EditedText(recorded, h.rtx1);
+        const QString typed = g.StripEditForm(cur);
         const bool refused =
             AddsRecordControls(typed, recorded.stands) ||
             (!s && f->id == QLatin1String("000") &&

@@ -224,7 +224,7 @@ bool FieldEdits::ApplyFieldLevel(const QString& mode, const QString& id) {
             m_state.n_foundfield = g;
         } else {
             const QString x = m_state.str_updatetext ? *m_state.str_updatetext
-                              : strip                 ? m_grid.EditFormOf(fieldNode, 5, m_grid.holder.rtx1)
+                              : strip                 ? m_grid.StripEditForm(fieldNode)
                                                       : m_grid.EditFormAt(m_grid.n_editrow, 5);
             const bool keep = profile.trimTrailingBlanksOnly
                                   ? FieldKeepsBlanks(marc, f->id)
@@ -393,8 +393,8 @@ bool FieldEdits::ApplySubfieldLevel(const QString& mode, const QString& idIn, in
         // or the editor over the grid.
         const QString typed = m_state.str_updatetext       ? *m_state.str_updatetext
                               : !profile.overlaidEditors   ? rowText(d)
-                              : m_state.flag_gridedit == 0 ? m_grid.EditFormOf(targetNode, 5, m_grid.holder.rtx1)
-                                                           : m_grid.EditFormOf(targetNode, 5, m_grid.EditText);
+                              : m_state.flag_gridedit == 0 ? m_grid.StripEditForm(targetNode)
+                                                           : m_grid.EditFormOfEdit();
         const QString flag = GetRuleValue(marc, tag, QStringLiteral("specialflag"), id);
         target.subcontent = KeptBlanks(DataFromGrid(marc, tag, typed), flag, false);
         QString c = F->contentrefresh();

@@ -21,6 +21,8 @@
 // is made and reports it (GridEditFault), and so does the step that
 // settles the windows after every event for text an edit left in its cell
 // after its editor closed.
+#include "editor/typed_text.h"
+
 #include <QString>
 
 #include <functional>
@@ -47,6 +49,10 @@ public:
     // What was typed into the open editor (RecordGrid::EditText), with its
     // caret and selection.
     QString text;
+    // The same text beside what each of its characters stands for, taken
+    // change by change where the editor made it (TypedText); it is the
+    // edit's while typed.Shown() is `text` (RecordGrid::EditFormOfEdit).
+    TypedText typed;
     int selStart = 0;
     int selLength = 0;
     // The text the cell showed when its edit began (entering the cell, or
@@ -64,6 +70,7 @@ private:
     int m_col = 0;
     bool m_editorOpen = false;
     std::optional<QString> m_held;
+    QString m_heldStands;  // what each character of m_held stands for
     int m_mark = 0;  // the cell's uncommitted-edit mark while it shows the record
 };
 

@@ -177,7 +177,10 @@ void RecordGrid::SetTextMatrix(int row, int col, const QString& text) {
         if (editCell) m_edit.m_held.reset();
     } else if (editCell) {
         // The text of the edit under way on this cell, its own until the
-        // edit ends.
+        // edit ends, each character standing for what the edit took it for.
+        m_edit.m_heldStands = !m_edit.typed.IsNull() && m_edit.typed.Shown() == text ? m_edit.typed.Stands()
+                              : m_edit.m_held && *m_edit.m_held == text                ? m_edit.m_heldStands
+                                                                                       : text;
         m_edit.m_held = text;
     } else {
         // Nothing but the edit of a cell writes into a cell that shows the
@@ -196,6 +199,7 @@ bool RecordGrid::HoldsOwnText(int row, int col) const {
 
 void RecordGrid::ForgetHeld() {
     m_edit.m_held.reset();
+    m_edit.m_heldStands.clear();
     m_edit.m_mark = 0;
 }
 
@@ -233,15 +237,77 @@ QString RecordGrid::RecordedStandsAt(int row, int col) const {
     return TextMatrix(row, col);
 }
 
-QString RecordGrid::EditFormAt(int row, int col) const {
-    const QString text = TextMatrix(row, col);
-    return IsRecordColumn(col) && row >= 2 ? EditFormOf(NodeOfRow(row), col, text) : text;
+TypedText RecordGrid::CellTypedText(int row, int col) const {
+    CheckCol(col);
+    if (m_edit.m_held && m_edit.IsCell(row, col)) return TypedText(ShownText{*m_edit.m_held, m_edit.m_heldStands});
+    if (IsRecordColumn(col) && row >= 2 && row < Rows())
+        if (const GridNode* node = NodeOfRow(row)) {
+            const ShownText recorded = ShownRecordText(*node, col);
+            if (!recorded.shown.isNull()) return TypedText(recorded);
+        }
+    return TypedText::AllTyped(TextMatrix(row, col));
 }
 
-QString RecordGrid::EditFormOf(const GridNode* node, int col, const QString& text) const {
-    if (!node) return text;
-    const ShownText recorded = ShownRecordText(*node, col);
-    return recorded.shown.isNull() ? text : EditedText(recorded, text);
+QString RecordGrid::EditFormOfEdit() const {
+    const GridEdit& e = m_edit;
+    if (!e.typed.IsNull() && e.typed.Shown() == e.text) return e.typed.Stands();
+    // A command put the text there (what its cell holds after a commit, a
+    // row it filled): it stands for what the cell holds.
+    if (e.m_row >= 0 && e.m_row < Rows() && e.m_col >= 0 && e.m_col < kGridCols) {
+        const TypedText cell = CellTypedText(e.m_row, e.m_col);
+        if (cell.Shown() == e.text) return cell.Stands();
+    }
+    return e.text;
+}
+
+void RecordGrid::StartTyping() {
+    const GridEdit& e = m_edit;
+    m_edit.typed = e.m_row >= 0 && e.m_row < Rows() && e.m_col >= 0 && e.m_col < kGridCols
+                       ? CellTypedText(e.m_row, e.m_col)
+                       : TypedText::AllTyped(e.text);
+    // An editor opened on other text than its cell's (a text a command
+    // handed it) starts from that text as it stands for now.
+    if (m_edit.typed.Shown() != e.text) m_edit.typed = TypedText(ShownText{e.text, EditFormOfEdit()});
+}
+
+void RecordGrid::EditTyped(int position, int removed, const QString& inserted) {
+    // Typing into a text the edit did not follow (a command put it there)
+    // starts from that text as it stands for now.
+    if (m_edit.typed.IsNull() || m_edit.typed.Shown() != m_edit.text)
+        m_edit.typed = TypedText(ShownText{m_edit.text, EditFormOfEdit()});
+    if (m_edit.typed.Replace(position, removed, inserted)) m_edit.text = m_edit.typed.Shown();
+}
+
+QString RecordGrid::StripEditForm(const GridNode* node) const {
+    const CurrentRowHolder& h = holder;
+    if (node && h.rtx1Node == node->number && !h.rtx1Typed.IsNull() && h.rtx1Typed.Shown() == h.rtx1)
+        return h.rtx1Typed.Stands();
+    if (node) {
+        const ShownText recorded = ShownRecordText(*node, 5);
+        if (!recorded.shown.isNull() && recorded.shown == h.rtx1) return recorded.stands;
+    }
+    return h.rtx1;
+}
+
+void RecordGrid::HoldStripContent(const GridNode* node) {
+    CurrentRowHolder& h = holder;
+    const ShownText recorded = node ? ShownRecordText(*node, 5) : ShownText{};
+    h.rtx1 = recorded.shown.isNull() ? QString() : recorded.shown;
+    h.rtx1Typed = TypedText(recorded);
+    h.rtx1Node = node ? node->number : 0;
+}
+
+void RecordGrid::StripTyped(int position, int removed, const QString& inserted) {
+    CurrentRowHolder& h = holder;
+    const GridNode* node = node_current;
+    const int number = node ? node->number : 0;
+    // The box's typing follows from what it showed: the current row's text
+    // as the record holds it, or what was typed there before.
+    if (h.rtx1Typed.IsNull() || h.rtx1Node != number || h.rtx1Typed.Shown() != h.rtx1) {
+        h.rtx1Typed = TypedText(ShownText{h.rtx1, StripEditForm(node)});
+        h.rtx1Node = number;
+    }
+    if (h.rtx1Typed.Replace(position, removed, inserted)) h.rtx1 = h.rtx1Typed.Shown();
 }
 
 void RecordGrid::GiveBackCell(int row, int col, const QString& began) {
@@ -472,6 +538,7 @@ void RecordGrid::EditCell() {
     if (!goesOn) {
         EditText = (m_row >= 0 && m_row < Rows() && m_col >= 0 && m_col < kGridCols) ? TextMatrix(m_row, m_col) : QString();
         m_edit.atOpen = EditText;
+        StartTyping();
     }
     const int row = m_row, col = m_col;
     Notify([=](RecordGridObserver* o) { o->editCellRequested(row, col); });

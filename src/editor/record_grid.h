@@ -47,6 +47,7 @@
 #include "editor/field_rules.h"
 #include "editor/grid_edit.h"
 #include "editor/subfield_text.h"
+#include "editor/typed_text.h"
 
 #include <QHash>
 #include <QString>
@@ -197,6 +198,11 @@ struct CurrentRowHolder {
     QString maskedbox2;
     QString Combo2;
     QString rtx1;
+    // rtx1 beside what each character stands for, as the box took its
+    // typing, for the node numbered rtx1Node; it is the box's while its
+    // text is rtx1 (RecordGrid::StripEditForm).
+    TypedText rtx1Typed;
+    int rtx1Node = 0;
     QString Label1;
     QString Label3;
     bool maskedbox1Enabled = true;
@@ -326,13 +332,33 @@ public:
     // The same in the edit form (what each character shown stands for:
     // editor/subfield_text.h), as copies and commands take it.
     QString RecordedStandsAt(int row, int col) const;
-    // What a cell's text stands for, in the edit form: in a cell that shows
-    // the record, the text it shows now (an edit under way's) taken back
-    // against the record's (EditedText); any other cell's text as it stands.
-    QString EditFormAt(int row, int col) const;
-    // `text`, typed for a node's cell (an editor laid over it, a box of the
-    // strip), taken back against what the record holds there.
-    QString EditFormOf(const GridNode* node, int col, const QString& text) const;
+    // What a cell shows beside what each character stands for: the text
+    // an edit holds in its cell as the edit took it, the record's as the
+    // record holds it, any other cell's text as it stands.
+    TypedText CellTypedText(int row, int col) const;
+    // What a cell's text stands for, in the edit form (CellTypedText).
+    QString EditFormAt(int row, int col) const { return CellTypedText(row, col).Stands(); }
+    // The edit's text (EditText) in the edit form: as its editor took it,
+    // change by change (GridEdit::typed); a text a command put there in its
+    // place as its cell holds it, or, from nowhere the edit knows, as it
+    // looks.
+    QString EditFormOfEdit() const;
+    // The edit's typing starts from what its cell shows now (an editor
+    // opening on it with the cell's text).
+    void StartTyping();
+    // The editor changed the edit's text: `removed` characters from
+    // `position` gave way to `inserted`, typed.  The edit's text follows.
+    void EditTyped(int position, int removed, const QString& inserted);
+    // The strip's content box (holder.rtx1) in the edit form, for `node`'s
+    // cell: as the box took its typing (holder.rtx1Typed), or as the record
+    // holds the text the box shows.
+    QString StripEditForm(const GridNode* node) const;
+    // The strip's content box shows what the record holds in `node`'s
+    // content cell.
+    void HoldStripContent(const GridNode* node);
+    // The strip's content box changed: `removed` characters from
+    // `position` gave way to `inserted`, typed.  The box's text follows.
+    void StripTyped(int position, int removed, const QString& inserted);
     // The step after every event: text the edit holds in its cell with no
     // editor open over it is given up (and reported: GridEditFault::GivenUp),
     // and the views draw the record anew.  True when the cursor's cell gave
@@ -370,6 +396,9 @@ public:
     // Fits row n_editrow for editing and opens the cell editor.
     void SizeEditRow();
     QString GetEditCellText(int column, bool committed) const;
+    // The content the edit commits, as GetEditCellText(5, committed) reads
+    // it, beside what each character stands for.
+    ShownText GetEditCellTyped(bool committed) const;
     void DetectRowKind(int row);
     int FindTagRow(const QString& text, int startRow) const;
     int FindNodeRow(const QString& key) const;

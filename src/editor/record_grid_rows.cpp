@@ -188,6 +188,15 @@ QString RecordGrid::GetEditCellText(int column, bool committed) const {
     return TextMatrix(n_editrow, column);
 }
 
+ShownText RecordGrid::GetEditCellTyped(bool committed) const {
+    // As GetEditCellText reads a content cell: the editor's text while it
+    // stands, else the cell's.
+    if (!committed && (m_edit.m_editorOpen || m_ctx.profile.overlaidEditors || n_editrow < 0 || n_editrow >= Rows()))
+        return {EditText, EditFormOfEdit()};
+    const TypedText cell = CellTypedText(n_editrow, 5);
+    return {cell.Shown(), cell.Stands()};
+}
+
 void RecordGrid::DetectRowKind(int row) {
     if (!TextMatrix(row, 4).isEmpty()) n_rowkind = 3;
     else if (TextMatrix(row, 1) == Label(0)) n_rowkind = 1;

@@ -29,10 +29,16 @@ void EditorEditing::InsertSpecial(const QString& range) {
     req.Ranges = range;
     req.sourceText = g.EditText;
     req.sourceSelStart = g.EditSelStart;
+    req.sourceStands = g.EditFormOfEdit();
     if (!m_view->PickSpecialChar(req) || req.FormType != QLatin1String("OK")) return;
     const int row = g.Row();
     const int col = g.Col();
     if (row <= 0 || row >= g.Rows()) return;
+    // The text comes back with what each character stands for, as the
+    // picker's text box took each change: the cell holds it so.
+    g.Edit().typed = TypedText(ShownText{req.ReturnString, req.ReturnStands.size() == req.ReturnString.size()
+                                                                ? req.ReturnStands
+                                                                : req.ReturnString});
     g.SetTextMatrix(row, col, req.ReturnString);
     g.Edit().changed = 1;
     g.SetCellEditMark(row, col, 1);

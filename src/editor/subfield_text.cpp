@@ -105,17 +105,6 @@ ShownText ShowFieldContent(const QString& marc, const field& f, const QString& c
     return out;
 }
 
-QString EditedText(const ShownText& atStart, const QString& edited) {
-    const QString& shown = atStart.shown;
-    const qsizetype most = std::min(shown.size(), edited.size());
-    qsizetype before = 0;
-    while (before < most && shown[before] == edited[before]) ++before;
-    qsizetype after = 0;
-    while (after < most - before && shown[shown.size() - 1 - after] == edited[edited.size() - 1 - after]) ++after;
-    return atStart.stands.left(before) + edited.mid(before, edited.size() - before - after) +
-           atStart.stands.right(after);
-}
-
 QString GridData(const QString& marc, const QString& tag, const QString& data) {
     if (!HoldsBar(data) || !ShowsDataBars(marc, tag)) return data;
     QString out = data;

@@ -29,7 +29,8 @@ class field;
 // the cataloguer touched nothing -- a sign the record's control character,
 // a real sign or broken bar itself -- and each character typed or pasted
 // for what it looks like, "¦" being the way to type a data bar.  So an
-// edit changes only what was typed (EditedText).
+// edit changes only what was typed: each change is taken where its editor
+// made it (editor/typed_text.h).
 //
 // Between the two stands the edit form, the text the editing commands hand
 // to the record edits (typed content before it is split into subfields,
@@ -55,10 +56,6 @@ ShownText ShowData(const QString& marc, const QString& tag, const QString& data)
 // subfield's data shown as ShowData shows it; the data of a field without
 // subfields with its signs.
 ShownText ShowFieldContent(const QString& marc, const field& f, const QString& content);
-// What an edit that began from `atStart` and left `edited` stands for, in
-// the edit form: the characters before and after the part it changed as
-// `atStart` stands for them, that part as it was typed.
-QString EditedText(const ShownText& atStart, const QString& edited);
 
 // Subfield data in the edit form, and back (the bars above; every other
 // character is itself).

@@ -42,6 +42,7 @@ struct SpecialCharChoice {
     QString FormType;      // "OK" or "Cancel"
     QString ReturnString;  // the source text with the chosen characters inserted
     int ReturnPos = 0;     // caret position after the insertion
+    QString ReturnStands;  // what each character of ReturnString stands for
 };
 
 struct EditorWindowServices {
@@ -55,10 +56,11 @@ struct EditorWindowServices {
 
     // ---- Aids the window's own commands use.
     // The special-character picker (`Dlg_SpecialChar`): ranges "all" or
-    // "register", the source text and its caret; nothing when no picker
+    // "register", the source text, its caret and what each of its
+    // characters stands for (the edit form); nothing when no picker
     // could be shown.  Empty: the special-character commands stay hidden.
     std::function<std::optional<SpecialCharChoice>(QWidget* parent, const QString& ranges, const QString& text,
-                                                    int selStart)>
+                                                    int selStart, const QString& stands)>
         pickSpecialChar;
     // Pinyin subfields of one field node (生成拼音子字段); false on failure.
     std::function<bool(EditorWindowContext&, GridNode* field)> createFieldPinyin;

@@ -331,7 +331,7 @@ TEST_F(EditingCommands, ScriptedPickerInsertsAndEditingResumes) {
     SaveSetting(QStringLiteral("d3950urodir"), QStringLiteral("SpecialChar\\Member"), QStringLiteral("1"),
                 QStringLiteral("Latin"));
     QString answer = QStringLiteral("OK");
-    EditorServices().pickSpecialChar = [&](QWidget*, const QString&, const QString& text, int selStart) {
+    EditorServices().pickSpecialChar = [&](QWidget*, const QString&, const QString& text, int selStart, const QString&) {
         SpecialCharChoice c;
         c.FormType = answer;
         c.ReturnString = text.left(selStart) + QStringLiteral("é") + text.mid(selStart);

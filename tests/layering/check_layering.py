@@ -61,7 +61,7 @@ ALLOWED = {
     "submission/ui":     {"platform", "platform/ui", "shell/ui", "editorwindow/ui"},
     "config/ui":         {"platform", "platform/ui"},
     "validation/ui":     {"platform", "platform/ui"},
-    "aids/ui":           {"platform", "platform/ui"},
+    "aids/ui":           {"platform", "platform/ui", "editor/ui"},
     "shell/ui":          {"platform", "platform/ui", "config/ui", "editor/ui"},
     "query/ui":          {"platform", "platform/ui", "shell/ui"},
     "search/ui":         {"query/ui"},

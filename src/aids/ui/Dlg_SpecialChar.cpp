@@ -1,5 +1,7 @@
 #include "aids/ui/Dlg_SpecialChar.h"
 
+#include "editor/ui/typed_editors.h"
+
 #include "aids/special_chars.h"
 #include "platform/twips.h"
 
@@ -35,9 +37,11 @@ QTableWidgetItem* Cell(const QString& text, bool fixed) {
 
 }  // namespace
 
-Dlg_SpecialChar::Dlg_SpecialChar(const QString& ranges, const QString& text, int selStart, QWidget* parent)
+Dlg_SpecialChar::Dlg_SpecialChar(const QString& ranges, const QString& text, int selStart, QWidget* parent,
+                                 const QString& stands)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      Ranges(ranges) {
+      Ranges(ranges),
+      m_typed(ShownText{text, stands.size() == text.size() ? stands : text}) {
     setObjectName(QStringLiteral("Dlg_SpecialChar"));
     setWindowTitle(QString::fromUtf8("特殊字符集输入"));
     setModal(true);
@@ -65,10 +69,20 @@ Dlg_SpecialChar::Dlg_SpecialChar(const QString& ranges, const QString& text, int
     LstSubKind = new QComboBox(this);
     LstSubKind->setObjectName(QStringLiteral("LstSubKind"));
     Label1 = new QLabel(QString::fromUtf8("记录信息"), this);
-    TextBox_Source = new QLineEdit(this);
+    auto* source = new TrackedLineEdit(this);
+    TextBox_Source = source;
     TextBox_Source->setObjectName(QStringLiteral("TextBox_Source"));
     TextBox_Source->setText(text);
     TextBox_Source->setCursorPosition(std::clamp(selStart, 0, int(text.size())));
+    // What the cataloguer types into the text box is taken where it was
+    // typed: the characters around it keep what they stood for.
+    source->SetChangeHandler([this](const LineChange& change, const QString& before, const QString& now) {
+        if (change.IsNull() || m_typed.Shown() != before) {
+            m_typed = TypedText::AllTyped(now);
+        } else {
+            m_typed.Replace(change.position, change.removed, change.inserted);
+        }
+    });
 
     OKButton = new QPushButton(QString::fromUtf8("返回(&R)"), this);
     OKButton->setObjectName(QStringLiteral("OKButton"));
@@ -205,11 +219,10 @@ void Dlg_SpecialChar::Command_Insert_Click() {
         const QTableWidgetItem* item = MSG_SC->item(row, col);
         const QString ch = item ? item->text() : QString();
         if (!ch.isEmpty()) {
-            const SpecialCharInsert r = InsertSpecialCharAt(TextBox_Source->text(),
-                                                            TextBox_Source->hasSelectedText()
-                                                                ? TextBox_Source->selectionStart()
-                                                                : TextBox_Source->cursorPosition(),
-                                                            ch);
+            const int at = TextBox_Source->hasSelectedText() ? TextBox_Source->selectionStart()
+                                                             : TextBox_Source->cursorPosition();
+            const SpecialCharInsert r = InsertSpecialCharAt(TextBox_Source->text(), at, ch);
+            if (m_typed.Shown() == TextBox_Source->text()) m_typed.Replace(std::clamp(at, 0, int(m_typed.Shown().size())), 0, ch);
             TextBox_Source->setText(r.text);
             TextBox_Source->setCursorPosition(r.caret);
         }
@@ -244,6 +257,7 @@ void Dlg_SpecialChar::TakeResult() {
     if (FormType != QLatin1String("OK")) return;
     ReturnString = TextBox_Source->text();
     ReturnPos = TextBox_Source->hasSelectedText() ? TextBox_Source->selectionStart() : TextBox_Source->cursorPosition();
+    ReturnStands = m_typed.Shown() == ReturnString ? m_typed.Stands() : ReturnString;
 }
 
 void Dlg_SpecialChar::OKButton_Click() {
@@ -271,8 +285,9 @@ void Dlg_SpecialChar::reject() {
     CancelButton_Click();
 }
 
-SpecialCharPick RunSpecialCharPicker(QWidget* parent, const QString& ranges, const QString& text, int selStart) {
-    Dlg_SpecialChar dialog(ranges, text, selStart, parent);
+SpecialCharPick RunSpecialCharPicker(QWidget* parent, const QString& ranges, const QString& text, int selStart,
+                                     const QString& stands) {
+    Dlg_SpecialChar dialog(ranges, text, selStart, parent, stands);
     dialog.exec();
-    return {dialog.FormType, dialog.ReturnString, dialog.ReturnPos};
+    return {dialog.FormType, dialog.ReturnString, dialog.ReturnPos, dialog.ReturnStands};
 }

@@ -7,6 +7,8 @@
 // into a copy of the caller's text at its caret; 返回 or the close box hand
 // the text back, 取消 leaves the caller's text alone.  A cell holds one whole
 // character, also beyond U+FFFF.
+#include "editor/typed_text.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -20,13 +22,20 @@ class QTableWidget;
 class Dlg_SpecialChar : public QDialog {
     Q_OBJECT
 public:
-    // `ranges` "register" or another mode ("all"); the caller's text and caret.
-    Dlg_SpecialChar(const QString& ranges, const QString& text, int selStart, QWidget* parent = nullptr);
+    // `ranges` "register" or another mode ("all"); the caller's text and
+    // caret, and what each character of the text stands for in the
+    // caller's record (`stands`, of the text's length; empty: each stands
+    // for itself).
+    Dlg_SpecialChar(const QString& ranges, const QString& text, int selStart, QWidget* parent = nullptr,
+                    const QString& stands = {});
 
     QString Ranges;
     QString FormType;      // "OK" from the load on; "Cancel" after 取消
     QString ReturnString;  // the text when the dialog closed with "OK"
     int ReturnPos = 0;     // its caret
+    // What each character of ReturnString stands for: the caller's where it
+    // was not touched, the characters inserted or typed as they look.
+    QString ReturnStands;
 
     QTableWidget* MSG_SC = nullptr;
     QLabel* LblKind = nullptr;
@@ -62,6 +71,7 @@ private:
     void TakeResult();
     bool m_filling = false;
     bool m_closing = false;
+    TypedText m_typed;  // TextBox_Source's text, each change where it was made
 };
 
 // Shows the picker modal: FormType "OK" with the edited text and caret, or
@@ -70,5 +80,7 @@ struct SpecialCharPick {
     QString FormType;
     QString ReturnString;
     int ReturnPos = 0;
+    QString ReturnStands;  // what each character of ReturnString stands for
 };
-SpecialCharPick RunSpecialCharPicker(QWidget* parent, const QString& ranges, const QString& text, int selStart);
+SpecialCharPick RunSpecialCharPicker(QWidget* parent, const QString& ranges, const QString& text, int selStart,
+                                     const QString& stands = {});

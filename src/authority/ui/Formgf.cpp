@@ -9,6 +9,7 @@
 #include "editor/ui/record_grid_adapters.h"
 #include "editor/ui/record_grid_control.h"
 #include "editor/ui/record_grid_views.h"
+#include "editor/ui/typed_editors.h"
 #include "platform/command_registry.h"
 #include "platform/error_reporter.h"
 #include "platform/message_tables.h"
@@ -32,6 +33,7 @@
 #include <QSignalBlocker>
 #include <QTextCursor>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -297,7 +299,7 @@ void Formgf::SettleAfterEvent() {
     const QScopedValueRollback showing(m_showing, true);
     if (maskedbox1->text() != c.maskedbox1) maskedbox1->setText(c.maskedbox1);
     if (maskedbox2->text() != c.maskedbox2) maskedbox2->setText(c.maskedbox2);
-    if (rtx1->toPlainText() != c.rtx1) rtx1->setPlainText(c.rtx1);
+    if (m_rtx1Changes->Text() != c.rtx1) m_rtx1Changes->Fill(c.rtx1);
 }
 
 void Formgf::GiveFocusBackToEditor() {
@@ -352,7 +354,7 @@ void Formgf::ShowStrip() {
     maskedbox1->setReadOnly(editor->StripShowsLeaderTag());
     if (maskedbox2->text() != c.maskedbox2) maskedbox2->setText(c.maskedbox2);
     maskedbox2->setEnabled(c.maskedbox2Enabled);
-    if (rtx1->toPlainText() != c.rtx1) rtx1->setPlainText(c.rtx1);
+    if (m_rtx1Changes->Text() != c.rtx1) m_rtx1Changes->Fill(c.rtx1);
     // The content box grows with its text; the grid below gives way.
     editor->FitContentBox();
     if (editor->flag_gridedit != -1) rtx1->setFixedHeight(Px(editor->rtx1Height));
@@ -582,19 +584,33 @@ void Formgf::BuildCellEditors() {
     Combo1->setFont(listFont);
     Combo1->hide();
 
-    connect(txt1, &QPlainTextEdit::textChanged, this, [this] {
-        QString text = txt1->toPlainText();
-        if (m_txt1MaxLength > 0 && text.size() > m_txt1MaxLength) {
-            text.truncate(m_txt1MaxLength);
-            const QSignalBlocker block(txt1);
-            txt1->setPlainText(text);
-            txt1->moveCursor(QTextCursor::End);
+    // The editors' own undo would give back text that only looks as it
+    // did: theirs is the edit's (UndoTxt1, UndoRtx1).
+    txt1->setUndoRedoEnabled(false);
+    rtx1->setUndoRedoEnabled(false);
+    // The window fills the editor through Fill: a change heard here is the
+    // cataloguer's, the editor's own menu's (cut, paste, delete) as a
+    // key's, and its commit asks and stores.  Each is taken where it was
+    // made.
+    m_txt1Changes = new DocumentChanges(txt1->document(), [this](const LineChange& change, const QString& before,
+                                                                 const QString& now) {
+        RecordGrid& g = editor->grid();
+        if (change.IsNull() || g.EditText != before) {
+            g.EditText = now;
+        } else {
+            g.EditTyped(change.position, change.removed, change.inserted);
         }
-        editor->grid().EditText = text;
-        // The window fills the editor with its signals blocked: a change
-        // seen here is the cataloguer's, the editor's own menu's (cut,
-        // paste, delete, undo) as a key's, and its commit asks and stores.
         editor->txt1Tag = QStringLiteral("1");
+    });
+    // A text longer than the cell takes is cut to it once the editor is
+    // done with the change.
+    connect(txt1, &QPlainTextEdit::textChanged, this, [this] {
+        RecordGrid& g = editor->grid();
+        if (m_txt1MaxLength <= 0 || g.EditText.size() <= m_txt1MaxLength) return;
+        const int over = int(g.EditText.size()) - m_txt1MaxLength;
+        g.EditTyped(m_txt1MaxLength, over, QString());
+        m_txt1Changes->Fill(g.EditText);
+        txt1->moveCursor(QTextCursor::End);
     });
     // The code list over the grid edits the cell's letter, as the grid's own
     // code editor does ("|a" gives "a").
@@ -611,13 +627,19 @@ void Formgf::BuildCellEditors() {
         editor->grid().holder.maskedbox2 = t;
         editor->maskedbox2Tag = QStringLiteral("1");
     });
-    connect(rtx1, &QTextEdit::textChanged, this, [this] {
+    m_rtx1Changes = new DocumentChanges(rtx1->document(), [this](const LineChange& change, const QString& before,
+                                                                 const QString& now) {
         if (m_showing) return;
-        editor->grid().holder.rtx1 = rtx1->toPlainText();
+        CurrentRowHolder& h = editor->grid().holder;
+        if (change.IsNull() || h.rtx1 != before) {
+            h.rtx1 = now;
+        } else {
+            editor->grid().StripTyped(change.position, change.removed, change.inserted);
+        }
         editor->rtx1Tag = QStringLiteral("1");
     });
     for (QObject* o : std::initializer_list<QObject*>{txt1, Combo1, Combo1->view(), maskedbox1, maskedbox2, Combo2,
-                                                      Combo2->view(), rtx1, Pictext})
+                                                      Combo2->view(), rtx1, Pictext, txt1->viewport(), rtx1->viewport()})
         o->installEventFilter(this);
 }
 
@@ -665,9 +687,12 @@ void Formgf::ShowTextEditor(int row, int col, int maxLength, const QString& text
     m_txt1MaxLength = maxLength;
     {
         const QSignalBlocker block(txt1);
-        txt1->setPlainText(text);
+        m_txt1Changes->Fill(text);
     }
     editor->grid().EditText = text;
+    // The typing starts from what the cell shows, each character standing
+    // for what the cell's does.
+    editor->grid().StartTyping();
     // A tag or indicator cell is overtyped; content is continued.
     if (col == 5) {
         txt1->moveCursor(QTextCursor::End);
@@ -878,6 +903,8 @@ bool Formgf::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Combo1->view()) return TakeListChoice(Combo1, event);
     if (watched == Combo2->view()) return TakeListChoice(Combo2, event);
     if (watched == Pictext) return KeepPressOnTextEditor(event);
+    if ((watched == txt1->viewport() || watched == rtx1->viewport()) && event->type() == QEvent::ContextMenu)
+        return ShowBoxMenu(watched, event);
     if (watched == txt1 || watched == Combo1) return FilterCellEditors(watched, event);
     if (watched == maskedbox1 || watched == maskedbox2 || watched == Combo2 || watched == rtx1)
         return FilterStrip(watched, event);
@@ -991,6 +1018,10 @@ bool Formgf::FilterCellEditors(QObject* watched, QEvent* event) {
     const VirtualKey v = VirtualKeyOf(ke->key(), ke->modifiers(), false, ke->text());
     int code = v.keyCode;
     RunHandler([&e, &code, &v] { e.events().KeyDownEdit(e.grid().n_editrow, e.grid().n_editcol, code, v.shift); });
+    if (code != 0 && watched == txt1 && (ke->matches(QKeySequence::Undo) || ke->matches(QKeySequence::Redo))) {
+        UndoTxt1(ke->matches(QKeySequence::Redo));
+        code = 0;
+    }
     ShowStrip();
     return code == 0;
 }
@@ -1068,6 +1099,10 @@ bool Formgf::FilterStrip(QObject* watched, QEvent* event) {
         const VirtualKey v = VirtualKeyOf(ke->key(), ke->modifiers(), false, ke->text());
         int code = v.keyCode;
         RunHandler([&e, &code, &v] { e.Rtx1KeyDown(code, v.shift); });
+        if (code != 0 && (ke->matches(QKeySequence::Undo) || ke->matches(QKeySequence::Redo))) {
+            UndoRtx1(ke->matches(QKeySequence::Redo));
+            code = 0;
+        }
         ShowStrip();
         return code == 0;
     }
@@ -1079,4 +1114,51 @@ bool Formgf::FilterStrip(QObject* watched, QEvent* event) {
     else RunHandler([&e, &ascii] { e.Combo2KeyPress(ascii); });
     if (ascii == vk::Return || ascii == 0) ShowStrip();
     return ascii == 0;
+}
+
+// ---------------------------------------------------------------------------
+// The text boxes' undo and redo, and their own menu
+
+void Formgf::UndoTxt1(bool redo) {
+    RecordGrid& g = editor->grid();
+    TypedText& typed = g.Edit().typed;
+    if (typed.IsNull() || typed.Shown() != g.EditText || !(redo ? typed.Redo() : typed.Undo())) return;
+    g.EditText = typed.Shown();
+    m_txt1Changes->Fill(g.EditText);
+    QTextCursor cursor = txt1->textCursor();
+    cursor.setPosition(std::min(typed.Caret(), int(txt1->document()->characterCount()) - 1));
+    txt1->setTextCursor(cursor);
+    // Given back by the cataloguer: an edit of the cell as a key's.
+    editor->txt1Tag = QStringLiteral("1");
+}
+
+void Formgf::UndoRtx1(bool redo) {
+    CurrentRowHolder& h = editor->grid().holder;
+    TypedText& typed = h.rtx1Typed;
+    if (typed.IsNull() || typed.Shown() != h.rtx1 || !(redo ? typed.Redo() : typed.Undo())) return;
+    h.rtx1 = typed.Shown();
+    {
+        const QScopedValueRollback showing(m_showing, true);
+        m_rtx1Changes->Fill(h.rtx1);
+    }
+    QTextCursor cursor = rtx1->textCursor();
+    cursor.setPosition(std::min(typed.Caret(), int(rtx1->document()->characterCount()) - 1));
+    rtx1->setTextCursor(cursor);
+    editor->rtx1Tag = QStringLiteral("1");
+}
+
+bool Formgf::ShowBoxMenu(QObject* watched, QEvent* event) {
+    const QPoint at = static_cast<QContextMenuEvent*>(event)->globalPos();
+    const bool content = watched == rtx1->viewport();
+    const QPoint local = content ? rtx1->viewport()->mapFromGlobal(at) : txt1->viewport()->mapFromGlobal(at);
+    const QPointer<QMenu> menu = content ? rtx1->createStandardContextMenu(local) : txt1->createStandardContextMenu(local);
+    RecordGrid& g = editor->grid();
+    const TypedText& typed = content ? g.holder.rtx1Typed : g.Edit().typed;
+    const bool follows = !typed.IsNull() && typed.Shown() == (content ? g.holder.rtx1 : g.EditText);
+    RouteMenuUndo(MenuUndoAction(menu, false), MenuRedoAction(menu, false), follows && typed.CanUndo(),
+                  follows && typed.CanRedo(), [this, content] { content ? UndoRtx1(false) : UndoTxt1(false); },
+                  [this, content] { content ? UndoRtx1(true) : UndoTxt1(true); });
+    menu->exec(at);
+    delete menu;
+    return true;
 }

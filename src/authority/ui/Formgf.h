@@ -39,6 +39,7 @@ class QSplitter;
 class QStatusBar;
 class QTableView;
 class QPlainTextEdit;
+class DocumentChanges;
 class QTextEdit;
 class QTimer;
 class QTreeView;
@@ -222,6 +223,16 @@ private:
     bool m_busy = false;     // an editing handler runs
     bool m_showing = false;  // ShowStrip fills the widgets
     int m_txt1MaxLength = 0;
+    // The changes typed into txt1 and rtx1, each taken where it was made
+    // (editor/ui/typed_editors.h); text the window puts in goes through
+    // their Fill.
+    DocumentChanges* m_txt1Changes = nullptr;
+    DocumentChanges* m_rtx1Changes = nullptr;
+    // The undo and redo of txt1 and rtx1: the edit's own (TypedText).
+    void UndoTxt1(bool redo);
+    void UndoRtx1(bool redo);
+    // A text box's own menu, its Undo and Redo the edit's.
+    bool ShowBoxMenu(QObject* watched, QEvent* event);
     QPointer<QWidget> m_focusBackTo;  // the in-grid editor whose window was hidden under it
     int m_splitTwips = 1785;  // the splitter's place (twips), the tree's designed width at first
 

@@ -5,6 +5,7 @@
 #include "config/ui/config_help.h"
 #include "authority/authority_files.h"
 #include "authority/ui/Formgf.h"
+#include "editor/ui/typed_editors.h"
 #include "editorwindow/template_chooser.h"
 #include "editorwindow/ui/Formselmodule.h"
 #include "platform/command_registry.h"
@@ -88,7 +89,7 @@ void Formgf::BuildCommands() {
     commands[QStringLiteral("mnuEditCopy")] = field(&EditorEditing::pop_copy_Click, true);
     commands[QStringLiteral("mnuEditPaste")] = field(&EditorEditing::pop_paste_Click, false);
     const auto takeStripText = [this] {
-        if (editor->flag_gridedit == 0) editor->grid().holder.rtx1 = rtx1->toPlainText();
+        if (editor->flag_gridedit == 0) editor->grid().holder.rtx1 = EditorPlainText(rtx1->document());
         return true;
     };
     commands[QStringLiteral("mnueditedit")] = Registered(QStringLiteral("mnueditedit"), takeStripText);
@@ -127,7 +128,7 @@ void Formgf::BuildCommands() {
 
 void Formgf::RunFieldCommand(const std::function<void()>& command, bool takesStripText) {
     AuthorityEditor& e = *editor;
-    if (takesStripText && e.flag_gridedit == 0) e.grid().holder.rtx1 = rtx1->toPlainText();
+    if (takesStripText && e.flag_gridedit == 0) e.grid().holder.rtx1 = EditorPlainText(rtx1->document());
     command();
     ShowStrip();
 }

@@ -2,9 +2,12 @@
 
 #include "editor/field_rules.h"
 #include "editor/key_codes.h"
+#include "editor/ui/typed_editors.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QHeaderView>
 #include <QAbstractItemView>
 #include <QKeyEvent>
@@ -263,14 +266,23 @@ void RecordGridControl::OpenEditorWidget() {
         m_editor = m_combo;
     } else {
         if (!m_line) {
-            m_line = new QLineEdit(viewport());
+            auto* line = new TrackedLineEdit(viewport());
+            m_line = line;
             m_line->setObjectName(QStringLiteral("fg3_edit"));
             m_line->setFrame(false);
             m_line->installEventFilter(this);
             m_line->setMouseTracking(true);
-            connect(m_line, &QLineEdit::textEdited, this, [this](const QString& t) {
+            // Each change is taken where the editor made it, so that what
+            // every character stands for follows it (a sign beside a real
+            // one that looks the same stays what it was).
+            line->SetChangeHandler([this](const LineChange& change, const QString& before, const QString& now) {
                 if (m_settingText || !grid()) return;
-                grid()->EditText = t;
+                RecordGrid* g = grid();
+                if (change.IsNull() || g->EditText != before) {
+                    g->EditText = now;
+                } else {
+                    g->EditTyped(change.position, change.removed, change.inserted);
+                }
                 emit ChangeEdit();
             });
         }
@@ -288,6 +300,7 @@ void RecordGridControl::OpenEditorWidget() {
         }
         m_line->setText(text);
         g->EditText = m_line->text();
+        g->StartTyping();
         // A content cell opens with its caret at EditSelStart, or with the
         // selection a command asked for (EditSelLength); a selection length
         // serves one opening only.
@@ -496,6 +509,10 @@ bool RecordGridControl::EditorKey(QKeyEvent* event) {
         if (ascii == 0) return true;
     }
     if (before == vk::Return) return true;  // Enter never reaches a cell
+    if (m_editor == m_line && m_line && (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo))) {
+        UndoTyping(event->matches(QKeySequence::Redo));
+        return true;
+    }
     // Esc the handler passed on is the grid's: the edit is cancelled.
     if (event->key() == Qt::Key_Escape) {
         CancelCellEdit();
@@ -533,6 +550,10 @@ bool RecordGridControl::eventFilter(QObject* watched, QEvent* event) {
             UpdateMouseCell(p);
             emit MouseMove(ButtonOf(Qt::MouseButton(int(me->buttons()) & 7)), ShiftStateOf(me->modifiers()), p.x(), p.y());
         }
+        if (event->type() == QEvent::ContextMenu && m_editor == m_line && m_line) {
+            ShowLineMenu(static_cast<QContextMenuEvent*>(event)->globalPos());
+            return true;
+        }
         if (event->type() == QEvent::InputMethod) {
             int code = vk::ProcessKey;
             emit KeyDownEdit(EditRow(), EditCol(), code, 0);
@@ -540,6 +561,32 @@ bool RecordGridControl::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return RecordGridView::eventFilter(watched, event);
+}
+
+void RecordGridControl::UndoTyping(bool redo) {
+    RecordGrid* g = grid();
+    if (!g || !m_line || m_editor != m_line) return;
+    TypedText& typed = g->Edit().typed;
+    if (typed.IsNull() || typed.Shown() != g->EditText) return;
+    if (!(redo ? typed.Redo() : typed.Undo())) return;
+    g->EditText = typed.Shown();
+    m_settingText = true;
+    m_line->setText(typed.Shown());
+    m_line->setCursorPosition(CaretOnCharacter(typed.Shown(), typed.Caret()));
+    m_settingText = false;
+    // Given back by the cataloguer's undo: an edit of the cell as a key's.
+    emit ChangeEdit();
+}
+
+void RecordGridControl::ShowLineMenu(const QPoint& globalPos) {
+    const QPointer<QMenu> menu = m_line->createStandardContextMenu();
+    RecordGrid* g = grid();
+    const TypedText* typed = g ? &g->Edit().typed : nullptr;
+    const bool follows = typed && !typed->IsNull() && typed->Shown() == g->EditText;
+    RouteMenuUndo(MenuUndoAction(menu, true), MenuRedoAction(menu, true), follows && typed->CanUndo(),
+                  follows && typed->CanRedo(), [this] { UndoTyping(false); }, [this] { UndoTyping(true); });
+    menu->exec(globalPos);
+    delete menu;
 }
 
 // ---------------------------------------------------------------------------

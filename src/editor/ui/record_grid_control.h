@@ -131,6 +131,11 @@ private:
     void FocusChanged(QWidget* old, QWidget* now);
     bool Owns(QWidget* w) const;
     void UpdateMouseCell(const QPoint& pos);
+    // The line editor's undo and redo: the edit's own, which give back
+    // what each character stood for (the line editor's own would give back
+    // text that only looks the same).
+    void UndoTyping(bool redo);
+    void ShowLineMenu(const QPoint& globalPos);
 
     QPointer<QLineEdit> m_line;
     QPointer<QComboBox> m_combo;

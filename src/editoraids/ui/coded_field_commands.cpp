@@ -90,9 +90,11 @@ void RegisterCodedFieldCommands() {
     r.Register(QStringLiteral("mnueditedit"), [](EditorWindowContext& w) { EditCodedFieldCommand(w); });
     r.Register(QStringLiteral("pop_controlledvol"), [](EditorWindowContext& w) { ControlledVocabularyCommand(w); });
 
-    EditorServices().pickSpecialChar = [](QWidget* parent, const QString& ranges, const QString& text, int selStart) {
-        const SpecialCharPick pick = RunSpecialCharPicker(parent, ranges, text, selStart);
-        return std::optional<SpecialCharChoice>(SpecialCharChoice{pick.FormType, pick.ReturnString, pick.ReturnPos});
+    EditorServices().pickSpecialChar = [](QWidget* parent, const QString& ranges, const QString& text, int selStart,
+                                          const QString& stands) {
+        const SpecialCharPick pick = RunSpecialCharPicker(parent, ranges, text, selStart, stands);
+        return std::optional<SpecialCharChoice>(
+            SpecialCharChoice{pick.FormType, pick.ReturnString, pick.ReturnPos, pick.ReturnStands});
     };
     SearchWindowServicesRegistry().pickSpecialChar =
         [](const QString& ranges, const frmQuery::SpecialCharEdit& source) -> std::optional<frmQuery::SpecialCharEdit> {

@@ -61,12 +61,14 @@ bool Formbm::PickSpecialChar(SpecialCharRequest& r) {
     if (RecordGridControl* gc = GridControl(); gc && gc->EditorVisible()) {
         r.sourceText = gc->EditText();
         r.sourceSelStart = gc->EditSelStart();
+        r.sourceStands = state.grid.EditText == r.sourceText ? state.grid.EditFormOfEdit() : QString();
     }
-    const std::optional<SpecialCharChoice> c = pick(this, r.Ranges, r.sourceText, r.sourceSelStart);
+    const std::optional<SpecialCharChoice> c = pick(this, r.Ranges, r.sourceText, r.sourceSelStart, r.sourceStands);
     if (!c) return false;
     r.FormType = c->FormType;
     r.ReturnString = c->ReturnString;
     r.ReturnPos = c->ReturnPos;
+    r.ReturnStands = c->ReturnStands;
     return true;
 }
 

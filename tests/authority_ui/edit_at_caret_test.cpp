@@ -1,0 +1,169 @@
+// An edit in the authority window changes the character the caret touched,
+// in the strip's content box and in the text editor laid over the grid,
+// and the control characters a record holds stay through every edit.  The
+// same cases as the bibliographic window's (caret_cases.h: a sign beside
+// the control character it shows, a real broken bar beside a data bar;
+// Delete, Backspace, a sign typed, a selection typed or pasted over), real
+// keys on the shown window, Enter; the heading's $a holds what the
+// cataloguer made, its other subfield as it was.  Before, the strip's box
+// committed what it showed: the record's tab and non-sort marks were lost
+// from the field on any edit ("|a⦃鲁⦄迅⇥" stored as "|a鲁迅"), and in the
+// text editor a key inside a run of look-alike characters acted at the end
+// of the run.
+#include "formgf_test_support.h"
+
+#include "caret_cases.h"
+#include "shown_boxes.h"
+#include "ui_input.h"
+#include "wait_limits.h"
+
+#include <QClipboard>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+using namespace caretcases;
+
+namespace {
+
+class AuthorityEditAtCaret : public authtest::AuthorityInputTest {
+protected:
+    // An authority record of `marc` whose heading (CNMARC 200, MARC 21
+    // 100) holds $a `a` and one more subfield, open in a new window, in the
+    // strip layout or the grid layout.
+    Formgf* OpenHeading(const char* marc, const QString& a, bool strip) {
+        const bool cn = QLatin1String(marc) == QLatin1String("cnmarc");
+        auto rec = std::make_shared<colfield>();
+        if (cn) {
+            rec->append("000", "", "00000nz  2200000   450 ", "cnmarc", "nothing");
+            rec->append("001", "", "CAL n2001000001", "cnmarc", "nothing");
+            rec->append("200", " 0", QStringLiteral("|a") + a + QStringLiteral("|f1881-1936"), "cnmarc", "nothing");
+        } else {
+            rec->append("000", "", "00000nz  a2200000n  4500", "usmarc", "nothing");
+            rec->append("001", "", "n  79021164", "usmarc", "nothing");
+            rec->append("100", "1 ", QStringLiteral("|a") + a + QStringLiteral("|d1835-1910"), "usmarc", "nothing");
+        }
+        Formgf* w = OpenAuthorityEditorWindow(EditorOpenRequest::HandedOver(rec, marc));
+        QApplication::processEvents();
+        if (!w) return nullptr;
+        frame->activateWindow();
+        if (!QTest::qWaitForWindowActive(frame.get(), kWaitLimitMs)) return nullptr;
+        if (strip) {
+            ClickMenuItem(*w, QStringLiteral("mnufullscreen"));
+            if (w->editor->flag_gridedit != 0) return nullptr;
+        }
+        return w;
+    }
+    static QString Heading(const char* marc) {
+        return QLatin1String(marc) == QLatin1String("cnmarc") ? QStringLiteral("200") : QStringLiteral("100");
+    }
+    static QString Other(const char* marc) {
+        return QLatin1String(marc) == QLatin1String("cnmarc") ? QStringLiteral("1881-1936") : QStringLiteral("1835-1910");
+    }
+    static QString Data(Formgf& w, const QString& tag, const QString& code) {
+        GridNode* node = FieldNode(w, tag);
+        if (!node || !node->boundField || !node->boundField->subfields) return QStringLiteral("(none)");
+        const colsubfield& subs = *node->boundField->subfields;
+        for (int k = 1; k <= subs.count(); ++k)
+            if (subs.Item(k).subid == code) return subs.Item(k).subcontent;
+        return QStringLiteral("(none)");
+    }
+    // The heading's content opened for typing: its line in the tree clicked
+    // (the strip's content box), or its content cell in the grid (the text
+    // editor over it); the caret put `caret` characters into $a's data.
+    bool OpenAt(Formgf& w, const char* marc, bool strip, int caret) {
+        GridNode* node = FieldNode(w, Heading(marc));
+        if (!node) return false;
+        if (strip) {
+            if (!ClickItemByText(*w.tvwdb, Heading(marc))) return false;
+            QApplication::processEvents();
+            if (!w.rtx1->hasFocus()) return false;
+        } else {
+            ClicksAsAPerson(w.fg3->viewport(), CellCentre(w, w.recordGrid().FindNodeRow(node->Key()), 5), 1);
+            if (!w.txt1->hasFocus()) return false;
+        }
+        Key(w, Qt::Key_Home);
+        // "|a" comes first.
+        for (int i = 0; i < caret + 2; ++i) Key(w, Qt::Key_Right);
+        return true;
+    }
+    void Do(Formgf& w, const CaretCase& c) {
+        for (int i = 0; i < c.selected; ++i) Key(w, Qt::Key_Right, Qt::ShiftModifier);
+        switch (c.act) {
+        case Act::Delete: Key(w, Qt::Key_Delete); break;
+        case Act::Backspace: Key(w, Qt::Key_Backspace); break;
+        case Act::Type:
+        case Act::SelectAndType:
+            for (const QChar ch : c.text) Committed(w, QString(ch));
+            break;
+        case Act::SelectAndPaste:
+            QApplication::clipboard()->setText(c.text);
+            Key(w, Qt::Key_V, Qt::ControlModifier);
+            QApplication::clipboard()->clear();
+            break;
+        }
+    }
+};
+
+}  // namespace
+
+TEST_F(AuthorityEditAtCaret, TheCharacterTheCaretTouchedChangesWhateverLooksLikeIt) {
+    for (const CaretCase& c : kCases) {
+        for (const bool strip : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (strip ? " (the strip)" : " (the grid's text editor)"));
+            ShownBoxes boxes;
+            Formgf* w = OpenHeading(c.marc, c.held, strip);
+            ASSERT_TRUE(w);
+            ASSERT_TRUE(OpenAt(*w, c.marc, strip, c.caret)) << FocusedName();
+            Do(*w, c);
+            Key(*w, Qt::Key_Return);
+            EXPECT_EQ(boxes.texts, QStringList());
+            EXPECT_EQ(Codes(Data(*w, Heading(c.marc), "|a")), Codes(c.stored));
+            EXPECT_EQ(Data(*w, Heading(c.marc), QLatin1String(c.marc) == QLatin1String("cnmarc") ? "|f" : "|d"),
+                      Other(c.marc));
+            // Closed without saving.
+            boxes.next = {QStringLiteral("否"), QStringLiteral("确定")};
+            w->close();
+            QApplication::processEvents();
+        }
+    }
+}
+
+// A heading holding a tab and UNIMARC's non-sort marks ("|a" U+0088 "鲁"
+// U+0089 "迅" TAB, shown "⦃鲁⦄迅⇥") and a MARC 21 one ending in a tab:
+// a letter typed at the end of the other subfield, in the strip's box and
+// in the grid's text editor, and Enter; then another.  $a keeps every
+// control character.
+TEST_F(AuthorityEditAtCaret, AnEditElsewhereKeepsTheControlCharactersTheFieldHolds) {
+    struct Case {
+        const char* marc;
+        QString a;
+    };
+    const Case cases[] = {
+        {"cnmarc", QStringLiteral("\u0088鲁\u0089迅\t")},
+        {"usmarc", QStringLiteral("Twain, Mark,\t")},
+    };
+    for (const Case& c : cases) {
+        for (const bool strip : {true, false}) {
+            SCOPED_TRACE(std::string(c.marc) + (strip ? " (the strip)" : " (the grid's text editor)"));
+            ShownBoxes boxes;
+            Formgf* w = OpenHeading(c.marc, c.a, strip);
+            ASSERT_TRUE(w);
+            // Two edits, one after the other: the box shows the field anew
+            // after the first is stored.
+            for (const Qt::Key k : {Qt::Key_X, Qt::Key_Y}) {
+                ASSERT_TRUE(OpenAt(*w, c.marc, strip, int(c.a.size())));
+                Key(*w, Qt::Key_End);
+                Key(*w, k);
+                Key(*w, Qt::Key_Return);
+            }
+            EXPECT_EQ(boxes.texts, QStringList());
+            EXPECT_EQ(Codes(Data(*w, Heading(c.marc), "|a")), Codes(c.a));
+            EXPECT_EQ(Data(*w, Heading(c.marc), QLatin1String(c.marc) == QLatin1String("cnmarc") ? "|f" : "|d"),
+                      Other(c.marc) + "xy");
+            // Closed without saving.
+            boxes.next = {QStringLiteral("否"), QStringLiteral("确定")};
+            w->close();
+            QApplication::processEvents();
+        }
+    }
+}
