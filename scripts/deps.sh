@@ -56,5 +56,7 @@ runtime="libclang-rt-$(clang_major)-dev"
 installed "$runtime" || install "$runtime"
 
 # Real MARC 21 record files from a Debian package, for the record tests
-# (kept out of the repository; see the script).
-bash "$(dirname "$0")/../tools/fetch_sample_records.sh" || echo "sample records not fetched; their tests will skip" >&2
+# (kept out of the repository; see the script).  Without them the start
+# goes on: a failed fetch is said once, in one line, and tried again a day
+# later.
+bash "$(dirname "$0")/../tools/fetch_sample_records.sh" --quiet || true

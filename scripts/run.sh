@@ -27,10 +27,13 @@ cmake --build "$build" -j "$(nproc)" --target brelmio brelmio-seed brelmio-tests
 # Default settings, databases and templates (never overwrites the user's own).
 "$build/seed/brelmio-seed" "${seed_args[@]}"
 
-# The demo servers write every request they get, with its values, here.
+# The demo servers write every request they get, with its values, here,
+# and Brelmio its error log (its standard error) beside them.
 logs=${XDG_STATE_HOME:-$HOME/.local/state}/brelmio
 mkdir -p "$logs"
+log="$logs/brelmio.log"
 echo "The demo servers' logs: $logs/demo-*.log"
+echo "Brelmio's error log: $log"
 
 # The demo union catalogue's Z39.50 server that the default hosts point at.
 "$build/tools/testserver/brelmio-testserver" --demo --port 9999 --log "$logs/demo-catalogue.log" \
@@ -58,4 +61,18 @@ if [ "$(id -u)" -eq 0 ]; then
   export QTWEBENGINE_DISABLE_SANDBOX=1
 fi
 
-"$build/brelmio" "$@"
+# Brelmio's standard error goes to its log, each start under a line of its
+# own and each message with its time and kind (warning, critical ...); a
+# start that fails says so here, with what the log got from it.
+if [ -z "${QT_MESSAGE_PATTERN:-}" ]; then
+  export QT_MESSAGE_PATTERN='%{time yyyy-MM-dd hh:mm:ss} %{type}: %{message}'
+fi
+echo "---- $(date '+%Y-%m-%d %H:%M:%S') Brelmio started" >>"$log"
+logged=$(wc -l <"$log")
+status=0
+"$build/brelmio" "$@" 2>>"$log" || status=$?
+if [ "$status" -ne 0 ]; then
+  echo "Brelmio ended with status $status; the end of its error log $log:" >&2
+  tail -n +"$((logged + 1))" "$log" | tail -n 20 >&2
+fi
+exit "$status"

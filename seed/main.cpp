@@ -61,6 +61,8 @@ int main(int argc, char** argv) {
             if (report.settingsRemoved > 0) out << report.settingsRemoved << " settings removed\n";
             for (const QString& f : report.created) out << "created " << f << "\n";
             for (const QString& f : report.updated) out << "updated " << f << "\n";
+            for (const QString& f : report.madePrivate)
+                out << "made private " << f << " (group and others lost their rights to it; nothing in it changed)\n";
             // What the seed could not check (said above) is not called complete.
             if (report.changedNothing())
                 out << (report.notices.isEmpty() ? "The default configuration is complete; nothing changed.\n"

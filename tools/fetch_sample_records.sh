@@ -9,11 +9,39 @@
 # The files are not kept in the repository (the package's licence is the
 # GPL); the record tests skip with a message when they are missing.  Safe to
 # run again: nothing is fetched when both files are there.
+#
+#   tools/fetch_sample_records.sh [--quiet] [DEST]
+#   --quiet  (scripts/deps.sh, at every start) what the fetch prints goes to
+#            DEST/fetch.log; a fetch that fails (no network, say) is said in
+#            one line and remembered in DEST/.fetch-failed, and no fetch is
+#            tried again for a day (the starts meanwhile say nothing).  Run
+#            without --quiet to try at once and see every message.
 set -euo pipefail
 
+quiet=0
+if [ "${1:-}" = "--quiet" ]; then
+  quiet=1
+  shift
+fi
 dest="${1:-${BRELMIO_SAMPLE_RECORDS:-$HOME/.cache/brelmio/sample-records}}"
 if [ -s "$dest/marc8-sample.mrc" ] && [ -s "$dest/utf8-opera.mrc" ]; then
   exit 0
+fi
+if [ "$quiet" -eq 1 ]; then
+  mkdir -p "$dest"
+  stamp="$dest/.fetch-failed"
+  # A failed fetch less than a day ago: not again yet.
+  if [ -n "$(find "$stamp" -maxdepth 0 -mmin -1440 2>/dev/null)" ]; then
+    exit 0
+  fi
+  if bash "$0" "$dest" >"$dest/fetch.log" 2>&1; then
+    rm -f "$stamp"
+    echo "sample records in $dest"
+    exit 0
+  fi
+  touch "$stamp"
+  echo "Sample MARC 21 records not fetched (see $dest/fetch.log); the record tests that read them skip; next try in a day, or now: tools/fetch_sample_records.sh" >&2
+  exit 1
 fi
 command -v yaz-marcdump >/dev/null || { echo "fetch_sample_records: yaz-marcdump is needed" >&2; exit 1; }
 mkdir -p "$dest"

@@ -41,7 +41,12 @@ void ReportGridEditFault(const GridEditFault& fault) {
         handler(fault);
         return;
     }
-    // The program drops the write and goes on; the log says whose fault it
-    // was.
-    if (fault.kind == GridEditFault::RefusedWrite) qCritical("record grid: %s", qPrintable(fault.Describe()));
+    // The program drops the write, or the text, and goes on; its error log
+    // (standard error, which scripts/run.sh keeps in brelmio.log) says what
+    // was lost and where.  A refused write is a command's fault; text given
+    // up is an edit's text that no command stored.
+    if (fault.kind == GridEditFault::RefusedWrite)
+        qCritical("record grid: %s", qPrintable(fault.Describe()));
+    else
+        qWarning("record grid: %s", qPrintable(fault.Describe()));
 }

@@ -87,10 +87,9 @@ struct GridEditFault {
     QString Describe() const;
 };
 
-// Who hears of such faults.  Without one, a refused write is written to the
-// error log (the program drops it and goes on), and text given up is not
-// reported.  The tests fail on a refused write; the random-input check
-// reports both.  Gives back the handler installed before.
+// Who hears of such faults.  Without one, both are written to the error log
+// (the program drops them and goes on).  The tests fail on a refused write;
+// the random-input check reports both.  Gives back the handler installed before.
 using GridEditFaultHandler = std::function<void(const GridEditFault&)>;
 GridEditFaultHandler SetGridEditFaultHandler(GridEditFaultHandler handler);
 void ReportGridEditFault(const GridEditFault& fault);

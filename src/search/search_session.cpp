@@ -208,6 +208,15 @@ void SearchSession::SayFailed(int i, const QString& what) {
 
 void SearchSession::SayConnectFailed(int i) { SayFailed(i, QStringLiteral("连接失败")); }
 
+void SearchSession::SayLoginRefused(int i, const QString& message) {
+    // Named in the status first, as the box waits for its answer.
+    SayFailed(i, QStringLiteral("登录失败"));
+    const QString where = HostAndDatabases(i);
+    MsgBox(message.isEmpty() ? where + QStringLiteral("登录失败或没有权限")
+                             : where + QStringLiteral("登录失败：") + IsolatedText(message),
+           vbOKOnly, ProductTitle());
+}
+
 void SearchSession::SayOutcome(const QString& text) {
     m_outcome = text;
     ShowOutcome();
@@ -280,13 +289,11 @@ void SearchSession::OnInitResponse(int i, const QString& charsetText, const QStr
         // its request cannot go, which the window shows before the box.
         const QString state = z->Tag();
         const bool waited = state == ConnState::ClosedByServer || state == ConnState::RefetchPending || IsAuthorityWindow();
-        if (waited) {
-            // Named with every other connection of the command that failed,
-            // and kept in the status beside the answers that follow.
-            SayFailed(i, QStringLiteral("登录失败"));
-            EndWaitingRequest(i);
-        }
-        MsgBox(message.isEmpty() ? QStringLiteral("登录失败或没有权限") : message, vbOKOnly, ProductTitle());
+        if (waited) EndWaitingRequest(i);
+        // Whether a set-up connected it or a request connected it again, the
+        // refused login is named, with every other connection of the command
+        // that failed, beside the answers that follow.
+        SayLoginRefused(i, message);
         // A set-up may have removed the element while the box was open.
         if (Client(i) == z) z->Drop();
         return;

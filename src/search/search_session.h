@@ -268,6 +268,7 @@ public:
     // "与服务器<host>连接已断开，请重新连接": a request cannot go on
     // `connections`.  One box for the request, each host named once (in the
     // order of the connections, joined by "、"); none for no connection.
+    // The box comes with 重新连接 enabled.
     void SayConnectionsGone(const QList<int>& connections);
 
     // Batches and scans
@@ -365,8 +366,9 @@ private:
     void PresentFirstBatch(int i, int delivered);
     void SendWaitingSearch(int i);
     // The status line of a command's connections.  A connect that failed
-    // or, for a reconnect made for a request, a login that was refused is
-    // named among the failures of the command under way; the answers of
+    // or a login that was refused (of a set-up's connect or of a reconnect
+    // made for a request) is named among the failures of the command under
+    // way; the answers of
     // the command's other connections (their inits, hits and counts) are
     // shown followed by every failure, so the status names each of them
     // whatever came last.  Each command that connects, searches or pages
@@ -375,6 +377,11 @@ private:
     void ForgetFailures();
     void SayFailed(int i, const QString& what);
     void SayConnectFailed(int i);  // SayFailed "连接失败"
+    // A refused login of connection i: SayFailed "登录失败", then one box
+    // naming the host and databases with the server's message
+    // ("<host>的<databases>登录失败：<message>", or "…登录失败或没有权限"
+    // when the server gave none).
+    void SayLoginRefused(int i, const QString& message);
     void SayOutcome(const QString& text);
     void ShowOutcome();
     void EndWaitingRequest(int i);

@@ -104,6 +104,10 @@ void SearchSession::SayConnectionsGone(const QList<int>& connections) {
         if (!hosts.contains(host)) hosts << host;
     }
     if (hosts.isEmpty()) return;
+    // The box sends the user to 重新连接, which is given before it shows
+    // (a set-up took it away while its connections were new, and a server
+    // that closes an association does not give it back).
+    m_host.SetCommandEnabled(SessionCommand::Reconnect, true);
     MsgBox(QStringLiteral("与服务器") + hosts.join(QStringLiteral("、")) + QStringLiteral("连接已断开，请重新连接"), vbOKOnly,
            ProductTitle());
 }

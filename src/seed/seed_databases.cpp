@@ -188,7 +188,9 @@ void SeedLocalDatabase(const SeedContext& c, const SeedOptions& o, SeedReport& r
         const QString cause = Database::WriteRefusalCause(path);
         report.notices << QStringLiteral("客户端临时库 %1 只能读取%2，没有检查或补全它的表和用户")
                               .arg(path, cause.isEmpty() ? QString() : QStringLiteral("（%1）").arg(cause));
-        if (madePrivate) report.updated << path;
+        // Nothing in it changed: only its mode did, when group or others
+        // had rights to it.
+        if (madePrivate) report.madePrivate << path;
         return;
     }
     const QStringList missing = MissingTables(*db, LocalDatabaseTables());

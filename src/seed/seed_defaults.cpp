@@ -207,6 +207,7 @@ SeedReport SeedDefaults(const SeedOptions& options) {
         report.settingsRemoved += r.settingsRemoved;
         report.created += r.created;
         report.updated += r.updated;
+        report.madePrivate += r.madePrivate;
         report.notices += r.notices;
     }
     return report;

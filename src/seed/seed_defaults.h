@@ -37,11 +37,15 @@ struct SeedReport {
     int settingsRemoved = 0;   // values deleted (a clear password an older version kept)
     QStringList created;       // files made (databases, templates)
     QStringList updated;       // files changed (tables added, rows refreshed, templates rewritten)
+    // Files the seed could only read, of which it changed nothing but the
+    // mode: the rights of group and others taken away.
+    QStringList madePrivate;
     // What the seed could not do and left as it was, said without ending
     // the run (a file mode it cannot change, a database it can only read).
     QStringList notices;
     bool changedNothing() const {
-        return settingsWritten == 0 && settingsRemoved == 0 && created.isEmpty() && updated.isEmpty();
+        return settingsWritten == 0 && settingsRemoved == 0 && created.isEmpty() && updated.isEmpty() &&
+               madePrivate.isEmpty();
     }
 };
 

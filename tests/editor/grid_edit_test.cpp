@@ -140,3 +140,61 @@ TEST_F(GridEditTest, WhatAnEditLeavesAfterItsEditorClosedIsGivenUpAndSaid) {
     EXPECT_EQ(record.Item(2).content, QStringLiteral("|aCats"));
     g.removeObserver(&views);
 }
+
+namespace {
+
+// What the program writes to its error log while it lives, by kind.
+class ErrorLog {
+public:
+    ErrorLog() : m_previous(qInstallMessageHandler(&ErrorLog::Take)) { s_lines = &m_lines; }
+    ~ErrorLog() {
+        qInstallMessageHandler(m_previous);
+        s_lines = nullptr;
+    }
+    ErrorLog(const ErrorLog&) = delete;
+    ErrorLog& operator=(const ErrorLog&) = delete;
+    const QList<std::pair<QtMsgType, QString>>& lines() const { return m_lines; }
+
+private:
+    static void Take(QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (s_lines) s_lines->append({type, text});
+    }
+    static inline QList<std::pair<QtMsgType, QString>>* s_lines = nullptr;
+    QList<std::pair<QtMsgType, QString>> m_lines;
+    QtMessageHandler m_previous = nullptr;
+};
+
+}  // namespace
+
+// As the program runs, with no one else hearing of the faults: a refused
+// write goes to the error log as critical, text given up by the settle step
+// as a warning, each with its cell and both texts.
+TEST_F(GridEditTest, WithoutAHandlerTheErrorLogSaysWhatWasRefusedAndWhatWasGivenUp) {
+    RecordGrid& g = ShowTitle();
+    const int r245 = Row245(), r650 = RowOfNode(FieldNode("650"));
+    const GridEditFaultHandler before = SetGridEditFaultHandler({});
+    QList<std::pair<QtMsgType, QString>> logged;
+    {
+        ErrorLog log;
+        g.SetCursor(r245, 5);
+        g.EditCell();
+        g.SetTextMatrix(r650, 5, QStringLiteral("WRONG"));
+        g.SetTextMatrix(r245, 5, QStringLiteral("|aTyped"));
+        g.CloseEditor();
+        g.SettleOwnTexts();
+        logged = log.lines();
+    }
+    SetGridEditFaultHandler(before);
+    ASSERT_EQ(logged.size(), 2);
+    EXPECT_EQ(logged[0].first, QtCriticalMsg);
+    EXPECT_EQ(logged[0].second,
+              QStringLiteral("record grid: a write of \"WRONG\" into row %1 col 5, which shows the record's \"|aCats\", "
+                             "was refused: it is no edit of that cell")
+                  .arg(r650));
+    EXPECT_EQ(logged[1].first, QtWarningMsg);
+    EXPECT_EQ(logged[1].second,
+              QStringLiteral("record grid: the edit of row %1 col 5 left \"|aTyped\" in it after its editor closed "
+                             "(the record holds \"|aTitle|cBy\"); it was given up")
+                  .arg(r245));
+    EXPECT_EQ(g.TextMatrix(r245, 5), QStringLiteral("|aTitle|cBy"));
+}

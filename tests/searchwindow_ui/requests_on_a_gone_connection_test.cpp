@@ -344,3 +344,37 @@ TEST_F(RequestsOnAGoneConnection, AReconnectWhoseLoginIsRefusedIsNamedBesideTheO
     EXPECT_EQ(window->session().State(1), ConnState::Initialised);
     EXPECT_EQ(Rows(), 0);
 }
+
+// A browse list of the default set-up's two connections; the server's
+// process is stopped and started again on its port.  重新查询 browses again
+// and cannot: its one box sends the user to 重新连接, which is there to be
+// clicked.  It connects both again, and 重新查询 lists the terms of both.
+TEST_F(RequestsOnAGoneConnection, ABrowseThatFindsTheConnectionsGoneLeavesReconnectToTheUser) {
+    const QString cn = stest::MakeDatabase(QStringLiteral("demo_cn"), kWord, 25, 0);
+    const QString us = stest::MakeDatabase(QStringLiteral("demo_us"), kWord, 3, 0, false);
+    OpenConnected(true, cn, us);
+    if (HasFatalFailure()) return;
+    const int port = server.port();
+    ASSERT_NO_FATAL_FAILURE(Listed(true));
+    ASSERT_NO_FATAL_FAILURE(ServerGoes());
+    ASSERT_TRUE(server.start({QStringLiteral("--db"), cn, QStringLiteral("--db"), us, QStringLiteral("--anonymous=guest 3"),
+                              QStringLiteral("--port"), QString::number(port)}));
+    {
+        ScopedScriptedPrompts prompts;
+        ClickKey("search");
+        EXPECT_EQ(prompts.messages(), QStringList{kGone});
+    }
+    EXPECT_TRUE(window->mnuconnect->isEnabled());
+    EXPECT_TRUE(ToolButton(*window, "connect")->isEnabled());
+
+    ScopedScriptedPrompts prompts;
+    ASSERT_NO_FATAL_FAILURE(ClickKey("connect"));
+    ASSERT_TRUE(ztest::WaitFor(
+        [&] { return stest::EveryConnectionInitialised(window->session(), 2) && !window->mnuconnect->isEnabled(); },
+        kAnswerMs))
+        << statuses.join('|').toStdString();
+    ASSERT_NO_FATAL_FAILURE(ClickKey("search"));
+    ASSERT_TRUE(ztest::WaitFor([&] { return window->session().InScanList() && EveryConnectionListed(); }, kAnswerMs))
+        << statuses.join('|').toStdString();
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('|').toStdString();
+}

@@ -244,4 +244,42 @@ TEST(SeedProgram, ALocalDatabaseItCanOnlyReadOrWhoseModeItCannotChangeIsSaidAndT
     if (ran == 0) GTEST_SKIP() << "neither a mode nor an immutable attribute holds here";
 }
 
+// The local temporary database made read-only by its owner, run as
+// scripts/run.sh runs the seed (it prints what it did): the seed says it
+// could only read it, and says nothing changed in it.  With group and
+// others able to read it (0444) it takes their rights away and says just
+// that; already private (0400) it says it changed nothing at all.  Never is
+// the database called updated.
+TEST(SeedProgram, ADatabaseItCanOnlyReadIsNotCalledUpdated) {
+    if (const QString why = FilePermissionsCannotHold(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    SeedSettings({});
+    SettingsStore::resetInstance();
+    ASSERT_EQ(RunSeed({"--quiet"}).exitCode, 0);
+    const QString path = ProgramFolder() + kLocalDbFile;
+    const QByteArray bytes = ReadFileBytes(path);
+    const struct {
+        QFile::Permissions mode;
+        bool madePrivate;
+    } cases[] = {{QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther, true}, {QFile::ReadOwner, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.madePrivate ? "mode 0444" : "mode 0400");
+        ASSERT_TRUE(QFile::setPermissions(path, c.mode));
+        const SeedRun run = RunSeed({}, StartObeyingFilePermissions);
+        const QFile::Permissions left = QFile::permissions(path);
+        ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const QFile::Permissions everyone = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                            QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
+        EXPECT_EQ(left & everyone, QFile::Permissions(QFile::ReadOwner));
+        EXPECT_TRUE(run.err.contains("brelmio-seed: 客户端临时库 " + path + " 只能读取（文件的权限不允许写入），没有检查或补全它的表和用户"))
+            << run.err.toStdString();
+        EXPECT_FALSE(run.out.contains("updated " + path)) << run.out.toStdString();
+        const QString madePrivate =
+            "made private " + path + " (group and others lost their rights to it; nothing in it changed)\n";
+        EXPECT_EQ(run.out.contains(madePrivate), c.madePrivate) << run.out.toStdString();
+        EXPECT_EQ(run.out.contains("\nNothing changed.\n"), !c.madePrivate) << run.out.toStdString();
+        EXPECT_EQ(ReadFileBytes(path), bytes);
+    }
+}
+
 }  // namespace
