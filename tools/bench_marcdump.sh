@@ -1,9 +1,20 @@
 #!/usr/bin/env bash
 # Side by side: brelmio-marcdump and yaz-marcdump -o line on the same ~50 MB
-# files of ordinary records in GBK, UTF-8 and MARC-8, output to /dev/null.
-# The programs take turns, round after round, so a busy moment of the
-# machine falls on each alike; prints the median wall time of the rounds
-# (the least beside it), the peak memory of each and the machine's load.
+# files of ordinary records in GBK (CNMARC), UTF-8 and MARC-8 (MARC 21) and
+# in GBK as MARC 21 under a blank leader/09 (as Chinese systems exchange
+# it), each named ".mrc", output to /dev/null.  brelmio-marcdump runs with
+# -f naming the character set, and without it, each record's character set
+# then decided by the record file rule (records/record_file_charset.h), as
+# every path of the program reads such a file.  The programs take turns,
+# round after round, so a busy moment of the machine falls on each alike;
+# prints the median wall time of the rounds (the least beside it), the peak
+# memory of each and the machine's load.
+#
+# Two ratios: "vs yaz" is how many times faster than plain yaz-marcdump -o
+# line (which copies the bytes without converting them) a program is, above
+# 1 faster; "time/yaz" is a program's median time as a share of yaz-marcdump
+# reading the file in its character set and writing UTF-8 (-f GBK -t utf-8,
+# -f marc8 -t utf-8; plain yaz-marcdump for UTF-8), below 1 faster.
 #
 # usage: tools/bench_marcdump.sh [path/to/brelmio-marcdump]
 #   BENCH_MB    size of each file in MB (default 50)
@@ -33,7 +44,8 @@ fi
 command -v yaz-marcdump >/dev/null || { echo "yaz-marcdump is missing (Debian package yaz)"; exit 1; }
 
 mkdir -p "$dir"
-for cs in gbk utf-8 marc8; do
+inputs=(gbk utf-8 marc8 marc21-gbk)
+for cs in "${inputs[@]}"; do
   f="$dir/$cs-${mb}mb.mrc"
   [ -s "$f" ] || python3 tools/gen_bench_records.py "$cs" "$mb" "$f" >/dev/null
 done
@@ -56,26 +68,32 @@ threads=$((cores - 1))
 
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-printf "%-7s %-58s %9s %9s %10s %8s\n" "input" "program" "median s" "least s" "peak MB" "vs yaz"
-for cs in gbk utf-8 marc8; do
+printf "%-10s %-58s %9s %9s %10s %8s %9s\n" "input" "program" "median s" "least s" "peak MB" "vs yaz" "time/yaz"
+for cs in "${inputs[@]}"; do
   f="$dir/$cs-${mb}mb.mrc"
   case $cs in
-    gbk)   ours=(-f GBK -t cnmarc);  conv=(-f GBK -t utf-8) ;;
-    utf-8) ours=(-f utf-8 -t usmarc); conv=() ;;
-    marc8) ours=(-f utf-8 -t usmarc); conv=(-f marc8 -t utf-8) ;;
+    gbk)        ours=(-f GBK -t cnmarc);  rule=(-t cnmarc); conv=(-f GBK -t utf-8) ;;
+    utf-8)      ours=(-f utf-8 -t usmarc); rule=(-t usmarc); conv=() ;;
+    marc8)      ours=(-f utf-8 -t usmarc); rule=(-t usmarc); conv=(-f marc8 -t utf-8) ;;
+    marc21-gbk) ours=(-f GBK -t usmarc);  rule=(-t usmarc); conv=(-f GBK -t utf-8) ;;
   esac
   labels=("yaz-marcdump -o line" "yaz-marcdump ${conv[*]} -o line"
-          "brelmio-marcdump ${ours[*]} (default: $threads threads)" "brelmio-marcdump ${ours[*]} (1 thread)")
+          "brelmio-marcdump ${ours[*]} (default: $threads threads)" "brelmio-marcdump ${ours[*]} (1 thread)"
+          "brelmio-marcdump ${rule[*]} (default: $threads threads)" "brelmio-marcdump ${rule[*]} (1 thread)")
   run_row() {
     case $1 in
       0) run_once yaz-marcdump -o line "$f" ;;
       1) run_once yaz-marcdump "${conv[@]}" -o line "$f" ;;
       2) run_once "$dump" "${ours[@]}" "$f" ;;
       3) BRELMIO_MARCDUMP_THREADS=1 run_once "$dump" "${ours[@]}" "$f" ;;
+      4) run_once "$dump" "${rule[@]}" "$f" ;;
+      5) BRELMIO_MARCDUMP_THREADS=1 run_once "$dump" "${rule[@]}" "$f" ;;
     esac
   }
-  rows=(0 2 3)
-  [ ${#conv[@]} -gt 0 ] && rows=(0 1 2 3)
+  rows=(0 2 3 4 5)
+  [ ${#conv[@]} -gt 0 ] && rows=(0 1 2 3 4 5)
+  base=0
+  [ ${#conv[@]} -gt 0 ] && base=1
   # The programs take turns, round after round; the median of each counts.
   times=() peak=()
   for _ in $(seq "$runs"); do
@@ -91,9 +109,11 @@ for cs in gbk utf-8 marc8; do
     least[$r]=$(echo "${times[$r]}" | tr ' ' '\n' | grep -v '^$' | sort -n | head -n1)
   done
   for r in "${rows[@]}"; do
-    printf "%-7s %-58s %9.3f %9.3f %10.1f %7.2fx\n" "$cs" "${labels[$r]}" "${mid[$r]}" "${least[$r]}" \
-      "$(awk "BEGIN{print ${peak[$r]}/1024}")" "$(awk "BEGIN{print ${mid[0]}/${mid[$r]}}")"
+    printf "%-10s %-58s %9.3f %9.3f %10.1f %7.2fx %9.2f\n" "$cs" "${labels[$r]}" "${mid[$r]}" "${least[$r]}" \
+      "$(awk "BEGIN{print ${peak[$r]}/1024}")" "$(awk "BEGIN{print ${mid[0]}/${mid[$r]}}")" \
+      "$(awk "BEGIN{print ${mid[$r]}/${mid[$base]}}")"
   done
 done
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "(vs yaz: how many times faster than plain yaz-marcdump -o line at the median; above 1 is faster)"
+echo "(time/yaz: the median time as a share of yaz-marcdump converting the file to UTF-8; below 1 is faster)"

@@ -5,7 +5,9 @@ given size, for the record dump benchmark.
 usage: gen_bench_records.py CHARSET MEGABYTES OUTPUT
 CHARSET: gbk (CNMARC-style Chinese records), utf-8 (MARC 21, leader/09 "a",
 Latin with diacritics and some Chinese), marc8 (MARC 21, leader/09 blank,
-Latin with MARC-8 diacritics, now and then Cyrillic and East Asian text)."""
+Latin with MARC-8 diacritics, now and then Cyrillic and East Asian text),
+marc21-gbk (MARC 21, leader/09 blank, Chinese text in GBK, as Chinese library
+systems exchange MARC 21 records)."""
 import random, sys
 
 charset, megabytes, output = sys.argv[1], float(sys.argv[2]), sys.argv[3]
@@ -62,6 +64,23 @@ def fields_text(i):
             ('701', ' 0' + D + 'a' + han(3) + D + '4著'),
             ('801', ' 0' + D + 'aCN' + D + 'b' + 'NLC' + D + 'c20240101'),
         ], 'nam0 ', ' a', True
+    if charset == 'marc21-gbk':
+        return [
+            ('001', 'CAL%012d' % i),
+            ('005', '20240101120000.0'),
+            ('008', '240101s2023    cc            000 0 chi  '),
+            ('020', '  ' + D + 'a978-7-%03d-%05d-%d' % (i % 1000, i % 100000, i % 10) + D + 'cCNY%d.00' % (20 + i % 80)),
+            ('040', '  ' + D + 'aNLC' + D + 'bchi' + D + 'cNLC'),
+            ('100', '1 ' + D + 'a' + han(3) + D + 'd1950-'),
+            ('245', '10' + D + 'a' + han(rng.randint(4, 14)) + ' /' + D + 'c' + han(3) + '著 ; ' + han(3) + '译.'),
+            ('260', '  ' + D + 'a北京 :' + D + 'b' + han(6) + '出版社,' + D + 'c2023.'),
+            ('300', '  ' + D + 'a%d页 ;' % rng.randint(100, 900) + D + 'c26 cm.'),
+            ('490', '1 ' + D + 'a' + han(6) + '丛书'),
+            ('520', '  ' + D + 'a' + han(rng.randint(60, 160))),
+            ('650', ' 7' + D + 'a' + han(4) + D + 'x' + han(2) + D + '2cct'),
+            ('650', ' 7' + D + 'a' + han(5) + D + 'z中国' + D + '2cct'),
+            ('700', '1 ' + D + 'a' + han(3) + D + 'e译.'),
+        ], 'nam  ', ' a', False
     return [
         ('001', 'ocm%09d' % i),
         ('005', '20240101120000.0'),
@@ -101,7 +120,7 @@ def encode_field(text):
                     t = t[len(key):]
                     break
             else:
-                out += t[0].encode('gbk' if charset == 'gbk' else 'utf-8')
+                out += t[0].encode('gbk' if charset in ('gbk', 'marc21-gbk') else 'utf-8')
                 t = t[1:]
         return out
     return fill(text)

@@ -110,10 +110,13 @@ RecordFileRead ReadRecordFileInto(EditorFormState& state, const QString& path, I
     // names by the name, any other by what the record declares and its
     // bytes, asked about only where the bytes read both ways.
     const QString format = ReaderFormat(state.Ms_marcstring);
-    QString readAs = RecordFileRecordCharset(encoding, format, bytes);
-    if (readAs.isEmpty())
-        readAs = RecordFileRecordCharset(encoding, format, bytes,
-                                         MsgBox(RecordFileCharsetQuestion(encoding, name, 1), vbYesNo) == vbYes);
+    RecordFileAnswers answers;
+    QString readAs = RecordFileRecordCharset(encoding, format, bytes, answers);
+    if (readAs.isEmpty()) {
+        const RecordFileQuestion question = RecordFileRecordQuestion(encoding, format, bytes);
+        answers.set(question, MsgBox(RecordFileCharsetQuestion(encoding, question, name, 1), vbYesNo) == vbYes);
+        readAs = RecordFileRecordCharset(encoding, format, bytes, answers);
+    }
     Iso2709ReadResult result;
     colfield record = ParseIso2709Record(readAs, format, -1, bytes, &result);
     if (read) *read = result;

@@ -155,13 +155,13 @@ struct RecordCheck {
 // nothing and keeps no state between records); the notices are shown later,
 // in file order, on the caller's thread.
 std::vector<RecordCheck> CheckRecords(const std::vector<QByteArray>& records, const RecordFileEncoding& encoding,
-                                      const QString& marctype, std::optional<bool> utf8WhenBoth) {
+                                      const QString& marctype, const RecordFileAnswers& answers) {
     std::vector<RecordCheck> checks(records.size());
     std::atomic<size_t> next{0};
     auto work = [&] {
         for (size_t i; (i = next.fetch_add(1)) < records.size();) {
             RecordCheck& c = checks[i];
-            c.charset = RecordFileRecordCharset(encoding, marctype, records[i], utf8WhenBoth);
+            c.charset = RecordFileRecordCharset(encoding, marctype, records[i], answers);
             if (c.charset.isEmpty()) {
                 c.needsAnswer = true;
                 continue;
@@ -241,10 +241,9 @@ public:
 
     RecordImportResult result;
     bool stopped = false;  // the user chose to end the run after an error
-    // The user's answer for the file: records whose bytes read alike in
-    // UTF-8 and GBK under a leader that says Unicode are UTF-8 (unset: not
-    // asked yet).
-    std::optional<bool> utf8WhenBoth;
+    // The user's answers for the file to the record file rule's questions
+    // (unset: not asked yet).
+    RecordFileAnswers answers;
 
     // Asks whether the run goes on after an error; No ends it.
     bool AskGoOn() {
@@ -593,9 +592,9 @@ RecordImportResult ImportRecordFile(Database& db, const QString& path, const Rec
             ReadBlock b;
             b.records = std::make_unique<std::vector<QByteArray>>(std::move(found));
             found.clear();
-            b.checks = std::async(std::launch::async, [&encoding, &marctype, answer = run.utf8WhenBoth,
+            b.checks = std::async(std::launch::async, [&encoding, &marctype, answers = run.answers,
                                                        records = b.records.get()] {
-                return CheckRecords(*records, encoding, marctype, answer);
+                return CheckRecords(*records, encoding, marctype, answers);
             });
             ahead.push_back(std::move(b));
         }
@@ -623,16 +622,22 @@ RecordImportResult ImportRecordFile(Database& db, const QString& path, const Rec
         }
         std::vector<QByteArray>& records = *ahead.front().records;
         std::vector<RecordCheck> checks = ahead.front().checks.get();
-        const auto unanswered =
-            std::find_if(checks.begin(), checks.end(), [](const RecordCheck& c) { return c.needsAnswer; });
-        if (unanswered != checks.end()) {
-            // Asked once for the file, at its first such record; blocks read
-            // before the answer came are read again with it.
-            if (!run.utf8WhenBoth) {
-                const int number = run.result.read + 1 + int(unanswered - checks.begin());
-                run.utf8WhenBoth = MsgBox(RecordFileCharsetQuestion(encoding, path, number), vbYesNo) == vbYes;
+        // Each question asked once for the file, at its first record that
+        // needs it; blocks read before an answer came are read again with it.
+        for (bool again = false;; again = true) {
+            const auto unanswered =
+                std::find_if(checks.begin(), checks.end(), [](const RecordCheck& c) { return c.needsAnswer; });
+            if (unanswered == checks.end()) break;
+            const size_t at = size_t(unanswered - checks.begin());
+            const RecordFileQuestion question = RecordFileRecordQuestion(encoding, marctype, records[at], run.answers);
+            // Read again with every answer given, a record waits for none.
+            if (question == RecordFileQuestion::None && again) break;
+            if (question != RecordFileQuestion::None) {
+                const int number = run.result.read + 1 + int(at);
+                run.answers.set(question,
+                                MsgBox(RecordFileCharsetQuestion(encoding, question, path, number), vbYesNo) == vbYes);
             }
-            checks = CheckRecords(records, encoding, marctype, run.utf8WhenBoth);
+            checks = CheckRecords(records, encoding, marctype, run.answers);
         }
         if (!sawRecord) {
             sawRecord = true;

@@ -363,6 +363,22 @@ bool CodePageCodec::decode(const char* data, qsizetype size, QString& out) const
     return whole;
 }
 
+bool CodePageCodec::decodesWhole(const char* data, qsizetype size) const {
+    const auto* p = reinterpret_cast<const unsigned char*>(data);
+    const auto* const end = p + size;
+    while (p < end) {
+        const char16_t u = m_single[*p];
+        if (u == kLead) {
+            if (p + 1 >= end || row(*p)[p[1]] == kInvalid) return false;
+            p += 2;
+            continue;
+        }
+        if (u == kInvalid) return false;
+        ++p;
+    }
+    return true;
+}
+
 qsizetype CodePageCodec::encode(QStringView text, QByteArray& out) const {
     const qsizetype n = text.size();
     const char16_t* src = text.utf16();

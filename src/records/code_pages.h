@@ -37,6 +37,13 @@ public:
     // false; true when every byte was a character of the code page.
     bool decode(const char* data, qsizetype size, QString& out) const;
 
+    // Whether every byte (or byte pair) of `size` bytes is a character of the
+    // code page: what decode() answers, without making the text.
+    bool decodesWhole(const char* data, qsizetype size) const;
+
+    // Whether `byte` begins a pair of bytes (GBK: 0x81-0xFE).
+    bool isLeadByte(unsigned char byte) const { return m_single[byte] == kLead; }
+
     // Appends the bytes of `text` to `out`.  Stops at the first character the
     // code page cannot hold (a surrogate pair counts as one character) and
     // returns its position in `text`; returns -1 when all of it was encoded.

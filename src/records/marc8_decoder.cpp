@@ -635,6 +635,15 @@ qsizetype DecodePlainMarc8(const char* data, qsizetype size, char16_t* out) {
     return WidenPlainBytes(reinterpret_cast<const unsigned char*>(data), size, out) == size ? size : -1;
 }
 
+Marc8UpperByte Marc8DefaultUpperByte(unsigned char byte) {
+    if (byte < 0x80) return Marc8UpperByte::Undefined;
+    if (byte < 0xA0) return Marc8C1Control(byte) ? Marc8UpperByte::Control : Marc8UpperByte::Undefined;
+    const LatinIndex& index = CurrentIndex();
+    const Marc8Match alone = LookupLatin(index, index.root.get(), &byte, 0, 1);
+    if (!alone) return Marc8UpperByte::Undefined;
+    return IsMark(char32_t(alone.codePoint)) ? Marc8UpperByte::Mark : Marc8UpperByte::Graphic;
+}
+
 Marc8Match LookupMarc8Latin(const unsigned char* bytes, qsizetype position, qsizetype size) {
     const LatinIndex& index = CurrentIndex();
     return LookupLatin(index, index.root.get(), bytes, position, size);

@@ -41,6 +41,15 @@ inline QString DecodeMarc8(const QByteArray& bytes) { return DecodeMarc8(bytes.c
 // returns `size`; -1, with `out` written over, when the bytes are not such.
 qsizetype DecodePlainMarc8(const char* data, qsizetype size, char16_t* out);
 
+// How the decoder in its default state (ASCII in G0, Extended Latin in G1)
+// reads a byte of the upper half, 0x80-0xFF, on its own: a graphic character
+// of the Extended Latin set, one of its combining marks (written before its
+// base character), one of the four C1 controls MARC-8 defines, or a byte the
+// set does not define (U+FFFD).  A byte below 0x80 is none of the upper half:
+// it answers Undefined.
+enum class Marc8UpperByte : unsigned char { Undefined, Graphic, Mark, Control };
+Marc8UpperByte Marc8DefaultUpperByte(unsigned char byte);
+
 // The longest sequence of the Extended Latin table that starts at
 // bytes[position] (size bytes in all): the same answer as LookupMarc8Trie on
 // the shared table, found through an index that each thread reads from the

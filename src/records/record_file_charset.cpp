@@ -1,6 +1,7 @@
 #include "records/record_file_charset.h"
 
 #include "platform/shown_text.h"
+#include "records/marc8_evidence.h"
 #include "records/record_file_names.h"
 #include "records/utf8_evidence.h"
 
@@ -21,19 +22,82 @@ bool StartsWith(const QByteArray& head, const char* mark, int size) {
     return head.size() >= size && head.left(size) == QByteArray::fromRawData(mark, size);
 }
 
+// The charset of a record, or the question it waits for.
+struct Decision {
+    QString charset;  // empty: it waits for `question`
+    RecordFileQuestion question = RecordFileQuestion::None;
+};
+
+Decision Asks(RecordFileQuestion question) { return {QString(), question}; }
+
 // CNMARC and UNIMARC (and a MARC 21 record whose leader says nothing of
 // its encoding) in a file whose name says nothing: the bytes decide.
-QString ByBytes(const QByteArray& record, std::optional<bool> utf8WhenBoth) {
+Decision ByBytes(const QByteArray& record, std::optional<bool> utf8WhenBoth) {
     switch (Utf8EvidenceAgainstGbk(record.constData(), record.size())) {
     case Utf8Evidence::None:
-        return kGbk;
+        return {kGbk};
     case Utf8Evidence::Utf8:
-        return kUtf8;
+        return {kUtf8};
     case Utf8Evidence::Either:
-        if (!utf8WhenBoth) return {};
-        return *utf8WhenBoth ? kUtf8 : kGbk;
+        if (!utf8WhenBoth) return Asks(RecordFileQuestion::Utf8OrGbk);
+        return {*utf8WhenBoth ? kUtf8 : kGbk};
     }
-    return kGbk;
+    return {kGbk};
+}
+
+// A number of the leader as the reader reads it: digits, blanks around them
+// allowed; -1 when it is no such number.
+qint64 LeaderNumber(const char* text, int size) {
+    while (size > 0 && *text == ' ') ++text, --size;
+    while (size > 0 && text[size - 1] == ' ') --size;
+    if (size == 0) return -1;
+    qint64 v = 0;
+    for (int i = 0; i < size; ++i) {
+        if (text[i] < '0' || text[i] > '9') return -1;
+        v = v * 10 + (text[i] - '0');
+    }
+    return v;
+}
+
+// A MARC 21 record whose leader/09 is blank, in a file whose name says
+// nothing: "utf-8", which the reader reads as MARC-8, or as UTF-8 where the
+// bytes are (Marc21BlankLeaderBytesAreUtf8, on the record's own bytes as
+// the reader bounds them); GBK where the bytes are no UTF-8 and read as GBK
+// but not as MARC-8 (records/marc8_evidence.h); where they read both ways,
+// the answer for the file.
+Decision Marc21UnderBlankLeader(const QByteArray& record, std::optional<bool> marc8WhenBoth) {
+    const char* bytes = record.constData();
+    const qsizetype size = record.size();
+    if (size < 24) return {kUtf8};  // no leader: the reader stops in any character set
+    const qint64 declared = LeaderNumber(bytes, 5);
+    const qsizetype own = declared >= 24 && declared < size ? qsizetype(declared) : size;
+    const Marc8Evidence evidence = Marc8EvidenceAgainstGbk(bytes, own);
+    if (evidence != Marc8Evidence::Gbk && evidence != Marc8Evidence::Either) return {kUtf8};
+    // UTF-8 first, as the reader decides it.
+    const qint64 base = LeaderNumber(bytes + 12, 5);
+    if (base > 0 && Marc21BlankLeaderBytesAreUtf8(bytes, own, base)) return {kUtf8};
+    if (evidence == Marc8Evidence::Gbk) return {kGbk};
+    if (!marc8WhenBoth) return Asks(RecordFileQuestion::Marc8OrGbk);
+    return {*marc8WhenBoth ? kUtf8 : kGbk};
+}
+
+Decision Decide(const RecordFileEncoding& encoding, const QString& marctype, const QByteArray& record,
+                const RecordFileAnswers& answers) {
+    const bool usmarc = marctype == QLatin1String("usmarc");
+    const char coding = usmarc && record.size() >= 10 ? record[9] : 0;  // MARC 21 leader/09
+    const bool declares = coding == 'a' || coding == ' ';
+    if (encoding.named) {
+        // A GBK name against a MARC 21 leader that says Unicode or MARC-8:
+        // the bytes decide where they can.
+        if (declares && encoding.charset == kGbk) {
+            const QString charset = Marc21CharsetUnderGbkName(record, answers.utf8WhenBoth);
+            return charset.isEmpty() ? Asks(RecordFileQuestion::Utf8OrGbk) : Decision{charset};
+        }
+        return {encoding.charset};
+    }
+    if (coding == 'a') return {kUtf8};
+    if (coding == ' ') return Marc21UnderBlankLeader(record, answers.marc8WhenBoth);
+    return ByBytes(record, answers.utf8WhenBoth);
 }
 
 }  // namespace
@@ -56,29 +120,50 @@ RecordFileEncoding DetectRecordFileEncoding(const QString& path, const QByteArra
     }
 }
 
-QString RecordFileRecordCharset(const RecordFileEncoding& encoding, const QString& marctype, const QByteArray& record,
-                                std::optional<bool> utf8WhenBoth) {
-    const bool usmarc = marctype == QLatin1String("usmarc");
-    const char coding = usmarc && record.size() >= 10 ? record[9] : 0;  // MARC 21 leader/09
-    const bool declares = coding == 'a' || coding == ' ';
-    if (encoding.named) {
-        // A GBK name against a MARC 21 leader that says Unicode or MARC-8:
-        // the bytes decide where they can.
-        if (declares && encoding.charset == kGbk) return Marc21CharsetUnderGbkName(record, utf8WhenBoth);
-        return encoding.charset;
+void RecordFileAnswers::set(RecordFileQuestion question, bool yes) {
+    switch (question) {
+    case RecordFileQuestion::None:
+        break;
+    case RecordFileQuestion::Utf8OrGbk:
+        utf8WhenBoth = yes;
+        break;
+    case RecordFileQuestion::Marc8OrGbk:
+        marc8WhenBoth = yes;
+        break;
     }
-    // "a" is UTF-8; blank is MARC-8 or UTF-8, which the reader tells apart
-    // from the bytes when it is handed "utf-8".
-    if (declares) return kUtf8;
-    return ByBytes(record, utf8WhenBoth);
 }
 
-QString RecordFileCharsetQuestion(const RecordFileEncoding& encoding, const QString& fileName, int number) {
+QString RecordFileRecordCharset(const RecordFileEncoding& encoding, const QString& marctype, const QByteArray& record,
+                                const RecordFileAnswers& answers) {
+    return Decide(encoding, marctype, record, answers).charset;
+}
+
+QString RecordFileRecordCharset(const RecordFileEncoding& encoding, const QString& marctype, const QByteArray& record,
+                                std::optional<bool> utf8WhenBoth) {
+    return Decide(encoding, marctype, record, RecordFileAnswers{utf8WhenBoth, std::nullopt}).charset;
+}
+
+RecordFileQuestion RecordFileRecordQuestion(const RecordFileEncoding& encoding, const QString& marctype,
+                                            const QByteArray& record, const RecordFileAnswers& answers) {
+    return Decide(encoding, marctype, record, answers).question;
+}
+
+QString RecordFileCharsetQuestion(const RecordFileEncoding& encoding, RecordFileQuestion question,
+                                  const QString& fileName, int number) {
+    if (question == RecordFileQuestion::Marc8OrGbk)
+        return QStringLiteral("文件%1的第%2记录：记录头标（leader/09 为空格）说明是MARC-8编码，文件名没有说明编码，"
+                              "其字节按MARC-8和GBK都能读出。是否按MARC-8读入该文件中这样的记录？")
+            .arg(IsolatedText(fileName))
+            .arg(number);
     if (encoding.named) return Utf8OrGbkQuestion(fileName, number);
     return QStringLiteral("文件%1的第%2记录：文件名和记录都没有说明编码，其字节按UTF-8和GBK都能读出。"
                           "是否按UTF-8读入该文件中这样的记录？")
         .arg(IsolatedText(fileName))
         .arg(number);
+}
+
+QString RecordFileCharsetQuestion(const RecordFileEncoding& encoding, const QString& fileName, int number) {
+    return RecordFileCharsetQuestion(encoding, RecordFileQuestion::Utf8OrGbk, fileName, number);
 }
 
 bool IsRecordFilePadding(const char* data, qsizetype size, int unitWidth) {

@@ -12,13 +12,17 @@
 //   Marc21CharsetUnderGbkName (records/utf8_evidence.h).
 // - Any other name (".mrc", ".dat", ".iso", none) says nothing about the
 //   encoding, and each record decides by what it declares and its bytes:
-//   - MARC 21 by leader/09: "a" UTF-8; blank MARC-8, or UTF-8 where the
+//   - MARC 21 by leader/09: "a" UTF-8; blank MARC-8 -- or UTF-8 where the
 //     record's bytes are UTF-8 (both handed to the reader as "utf-8", which
-//     decides between them by Marc21BlankLeaderBytesAreUtf8);
+//     decides between them by Marc21BlankLeaderBytesAreUtf8), or GBK where
+//     they are not UTF-8 and read as GBK but not as MARC-8, as Chinese
+//     systems write MARC 21 (records/marc8_evidence.h); where they read
+//     both as MARC-8 and as GBK the user's answer for the file (asked once:
+//     RecordFileQuestion::Marc8OrGbk);
 //   - CNMARC and UNIMARC, and a MARC 21 record whose leader/09 is neither:
 //     UTF-8 where the bytes can only be UTF-8, GBK where they can only be
 //     GBK (or are neither), and where they read both ways the user's answer
-//     for the file (asked once: RecordFileCharsetQuestion).
+//     for the file (asked once: RecordFileQuestion::Utf8OrGbk).
 #include <QByteArray>
 #include <QString>
 
@@ -45,19 +49,52 @@ bool IsOwnRecordFileName(const QString& path);
 // three when the file has them).
 RecordFileEncoding DetectRecordFileEncoding(const QString& path, const QByteArray& head);
 
+// The questions the rule asks of a file, each once, at the first record
+// that needs its answer; the answer holds for the rest of the file.
+enum class RecordFileQuestion {
+    None,
+    // The bytes read both as UTF-8 and as GBK; Yes reads such records as UTF-8.
+    Utf8OrGbk,
+    // A MARC 21 record under a blank leader/09 in a file whose name says
+    // nothing, its bytes read both as MARC-8 and as GBK; Yes reads such
+    // records as MARC-8, as the leader says.
+    Marc8OrGbk,
+};
+
+// The user's answers for a file, as they are given.
+struct RecordFileAnswers {
+    std::optional<bool> utf8WhenBoth;   // RecordFileQuestion::Utf8OrGbk
+    std::optional<bool> marc8WhenBoth;  // RecordFileQuestion::Marc8OrGbk
+    // Keeps `yes` as the answer to `question` (None keeps nothing).
+    void set(RecordFileQuestion question, bool yes);
+};
+
 // The character set one record of the file is read in (the name the reader
-// takes and the local database keeps: "ucs-2", "utf-8" or "GBK"), for the
-// MARC format `marctype` ("usmarc"; anything else reads as CNMARC).
-// `utf8WhenBoth` is the user's answer for the file where the bytes read both
-// as UTF-8 and as GBK: empty when that answer is needed and not given yet
-// (ask RecordFileCharsetQuestion first).
+// takes and the local database keeps: "ucs-2", "utf-8" or "GBK"; a MARC 21
+// record read as MARC-8 is "utf-8", which the reader reads as MARC-8 under
+// a blank leader/09), for the MARC format `marctype` ("usmarc"; anything
+// else reads as CNMARC).  Empty when the record's bytes read two ways and
+// the question is not answered yet: ask RecordFileRecordQuestion's question
+// (RecordFileCharsetQuestion) first.
+QString RecordFileRecordCharset(const RecordFileEncoding& encoding, const QString& marctype, const QByteArray& record,
+                                const RecordFileAnswers& answers);
+// The same with the answer to the UTF-8 or GBK question alone (a record
+// that waits for the MARC-8 or GBK answer gives none).
 QString RecordFileRecordCharset(const RecordFileEncoding& encoding, const QString& marctype, const QByteArray& record,
                                 std::optional<bool> utf8WhenBoth = std::nullopt);
 
+// The question whose answer the record waits for, given the answers so
+// far: None when RecordFileRecordCharset gives its character set.
+RecordFileQuestion RecordFileRecordQuestion(const RecordFileEncoding& encoding, const QString& marctype,
+                                            const QByteArray& record, const RecordFileAnswers& answers = {});
+
 // The question asked once for a file at its first record (`number`, from 1)
-// whose bytes read both ways; Yes reads such records of the file as UTF-8.
-// It says what the name and the record state: a GBK name against a MARC 21
-// leader/09 "a", or nothing at all.
+// that needs it; Yes answers it as RecordFileQuestion says.  The UTF-8 or
+// GBK question says what the name and the record state: a GBK name against
+// a MARC 21 leader/09 "a", or nothing at all.
+QString RecordFileCharsetQuestion(const RecordFileEncoding& encoding, RecordFileQuestion question,
+                                  const QString& fileName, int number);
+// The UTF-8 or GBK question.
 QString RecordFileCharsetQuestion(const RecordFileEncoding& encoding, const QString& fileName, int number);
 
 // Whether the bytes are no record but the padding some files carry after

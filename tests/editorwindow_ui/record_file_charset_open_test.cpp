@@ -139,3 +139,57 @@ TEST_F(RecordFileCharsetOpen, EachKindOfRecordShowsAndSavesItsOwnTextUnderANameT
         }
     }
 }
+
+// 打开记录 on MARC 21 records in GBK under a blank leader/09, as Chinese
+// systems exchange them, named ".mrc", ".iso" or ".dat": the fields show
+// their Chinese text, with no word about the encoding, and 保存 writes that
+// text, in GBK and in UTF-8 as yaz-marcdump reads it.  Where the bytes read
+// as MARC-8 too, the window asks once which; No shows the GBK text, Yes the
+// MARC-8 reading the leader declares.
+TEST_F(RecordFileCharsetOpen, Marc21InGbkUnderABlankLeaderShowsAndSavesItsChineseText) {
+    Formbm* first = Open(UsRecord(), "usmarc");
+    ASSERT_TRUE(first);
+    int slot = 1;
+    const struct {
+        const char* ending;
+        From from;
+        const char* saved;  // the saved file's ending
+    } ways[] = {{".mrc", From::WindowMenu, "usl"}, {".iso", From::WindowToolbar, "usf"}, {".dat", From::WindowMenu, "usf"}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.ending);
+        const QString name = QStringLiteral("rec") + QLatin1String(way.ending);
+        const QString path = CopyFixture(QStringLiteral("marc21-gbk.mrc"), name);
+        ScopedScriptedPrompts prompts;
+        ChooseOpen(way.from, EditorWindowAt(slot), prompts, path, {vbYes});
+        Formbm* w = EditorWindowAt(slot + 1);
+        ASSERT_TRUE(w) << prompts.messages().join('|').toStdString();
+        ++slot;
+        EXPECT_EQ(prompts.messages(), QStringList{"是否是usmarc记录？"}) << prompts.messages().join('|').toStdString();
+        EXPECT_EQ(ShownContent(*w, "100"), "|a鲁迅");
+        EXPECT_EQ(ShownContent(*w, "245"), "|a呐喊 /|c鲁迅著");
+        EXPECT_EQ(ShownContent(*w, "260"), "|a北京 :|b人民文学出版社,|c1973.");
+
+        const QString out = Temp(QStringLiteral("saved.") + QLatin1String(way.saved));
+        QFile::remove(out);
+        Save(*w, out);
+        const QStringList lines = YazLines(out, QLatin1String(way.saved).endsWith('l') ? "GBK" : "utf-8");
+        for (const QString& line : {QStringLiteral("100 1  $a 鲁迅"), QStringLiteral("245 10 $a 呐喊 / $c 鲁迅著"),
+                                    QStringLiteral("260    $a 北京 : $b 人民文学出版社, $c 1973.")})
+            EXPECT_TRUE(lines.contains(line)) << line.toStdString() << ": " << lines.join(" / ").toStdString();
+    }
+    // Bytes that read both ways ("长江" is "đÞưƯ" in MARC-8).
+    const QString question = "文件rec.mrc的第1记录：记录头标（leader/09 为空格）说明是MARC-8编码，文件名没有说明编码，"
+                             "其字节按MARC-8和GBK都能读出。是否按MARC-8读入该文件中这样的记录？";
+    for (const MsgResult answer : {vbNo, vbYes}) {
+        SCOPED_TRACE(answer == vbNo ? "GBK" : "MARC-8");
+        const QString path = CopyFixture(QStringLiteral("marc21-gbk-both.mrc"), QStringLiteral("rec.mrc"));
+        ScopedScriptedPrompts prompts;
+        ChooseOpen(From::WindowToolbar, EditorWindowAt(slot), prompts, path, {vbYes, answer});
+        Formbm* w = EditorWindowAt(slot + 1);
+        ASSERT_TRUE(w) << prompts.messages().join('|').toStdString();
+        ++slot;
+        EXPECT_EQ(prompts.messages(), (QStringList{"是否是usmarc记录？", question}))
+            << prompts.messages().join('|').toStdString();
+        EXPECT_EQ(ShownContent(*w, "245"), answer == vbNo ? QStringLiteral("|a长江") : QStringLiteral("|ađÞưƯ"));
+    }
+}

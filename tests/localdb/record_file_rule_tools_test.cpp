@@ -43,6 +43,10 @@ const Kind kKinds[] = {
     {"unimarc-nsb.mrc", "utf-8", "cnmarc"},
     {"unimarc-nsb-latin.mrc", "utf-8", "cnmarc"},
     {"cnmarc-gbk.mrc", "GBK", "cnmarc"},
+    {"marc21-gbk.mrc", "GBK", "usmarc"},
+    // Read both as MARC-8 and as GBK: the tools answer as the question's Yes,
+    // MARC-8 as leader/09 says.
+    {"marc21-gbk-both.mrc", "marc8", "usmarc"},
 };
 
 const char* const kNames[] = {"records.dat", "records.mrc", "records.iso"};
@@ -71,6 +75,10 @@ TEST(MarcdumpTool, WithoutACharsetEachRecordReadsAsItDeclares) {
             EXPECT_FALSE(r.out.contains("\xEF\xBF\xBD")) << "U+FFFD in the dump";
             const bool bothWays = QByteArray(k.fixture) == "unimarc-nsb-latin.mrc";
             EXPECT_EQ(r.err.contains("read both as UTF-8 and as GBK"), bothWays) << r.err.constData();
+            const bool marc8OrGbk = QByteArray(k.fixture) == "marc21-gbk-both.mrc";
+            EXPECT_EQ(r.err.contains("record 1: its bytes read both as MARC-8 and as GBK"), marc8OrGbk)
+                << r.err.constData();
+            EXPECT_EQ(r.err.count("read both as"), bothWays || marc8OrGbk ? 1 : 0) << r.err.constData();
         }
     }
     // The program's own names go by the name; -f still names the character
@@ -82,6 +90,43 @@ TEST(MarcdumpTool, WithoutACharsetEachRecordReadsAsItDeclares) {
     const ProcessRun asGbk = Start(Marcdump(), {QStringLiteral("-f"), QStringLiteral("GBK"), forced});
     EXPECT_TRUE(QString::fromUtf8(asGbk.out).contains(QStringLiteral("Le Cygne 醓 l'鈋tang")))
         << asGbk.out.constData();
+}
+
+// Without -t the dump takes the MARC format as 打开记录 does: from the
+// program's own record-file names, which say it; of a name that says
+// nothing 打开记录 asks, which the dump cannot, so it reads MARC 21 and says
+// once that -t names the format -- never a refusal for every record of a
+// CNMARC file in GBK.
+TEST(MarcdumpTool, WithoutAFormatTheNameGivesItOrTheDumpSaysSoOnce) {
+    const QByteArray record = ReadFileBytes(Fixture(QStringLiteral("cnmarc-gbk.mrc")));
+    QByteArray many;
+    for (int i = 0; i < 40; ++i) many += record;
+    for (const char* name : {"cn.mrc", "cn.iso", "cn"}) {
+        SCOPED_TRACE(name);
+        const QString path = TestTempDir() + QLatin1Char('/') + QLatin1String(name);
+        ASSERT_TRUE(WriteFileBytes(path, many));
+        const ProcessRun r = Start(Marcdump(), {path});
+        EXPECT_EQ(r.exit, 0) << r.err.constData();
+        EXPECT_EQ(r.err.count('\n'), 1) << r.err.constData();
+        EXPECT_TRUE(r.err.contains("does not say its MARC format") && r.err.contains("-t cnmarc")) << r.err.constData();
+        EXPECT_EQ(LineFormFields(r.out), LineFormFields(Start(Marcdump(), {QStringLiteral("-t"), QStringLiteral("cnmarc"), path}).out));
+        EXPECT_EQ(LineFormFields(r.out).size(), 40);
+    }
+    // The program's own names: the format and the encoding by the name,
+    // nothing said.
+    const struct {
+        const char* fixture;
+        const char* name;
+        const char* format;
+    } own[] = {{"cnmarc-gbk.mrc", "cn.csl", "cnmarc"}, {"marc8-diacritics.mrc", "us.usl", "usmarc"}};
+    for (const auto& o : own) {
+        SCOPED_TRACE(o.name);
+        const QString path = Copy(QLatin1String(o.fixture), QLatin1String(o.name));
+        const ProcessRun r = Start(Marcdump(), {path});
+        EXPECT_EQ(r.exit, 0) << r.err.constData();
+        EXPECT_TRUE(r.err.isEmpty()) << r.err.constData();
+        EXPECT_EQ(r.out, Start(Marcdump(), {QStringLiteral("-t"), QLatin1String(o.format), path}).out);
+    }
 }
 
 // Through the import and through the editor, each file comes out as
@@ -118,6 +163,11 @@ TEST(RoundtripTool, FilesNamedByNoFormGoThroughBothPathsAsTheyDeclare) {
                 EXPECT_FALSE(said.contains(QStringLiteral("文件名说明是GBK编码"))) << said.toStdString();
                 if (QByteArray(k.fixture) == "unimarc-nsb-latin.mrc")
                     EXPECT_TRUE(said.contains(QStringLiteral("文件名和记录都没有说明编码"))) << said.toStdString();
+                // Asked once for the file through the import, once for each
+                // record through the editor (a file of its own each).
+                const bool marc8OrGbk = QByteArray(k.fixture) == "marc21-gbk-both.mrc";
+                EXPECT_EQ(said.count(QStringLiteral("其字节按MARC-8和GBK都能读出")), marc8OrGbk ? (import ? 1 : 2) : 0)
+                    << said.toStdString();
             }
         }
     }

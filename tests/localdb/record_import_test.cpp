@@ -1010,3 +1010,64 @@ TEST_F(RecordImportTest, FilesNamedByNoFormStoreEachRecordInTheCharsetItDeclares
     ASSERT_EQ(Rows().size(), 1);
     EXPECT_EQ(Rows()[0].language, "GBK");
 }
+
+// MARC 21 in GBK under a blank leader/09, as Chinese systems exchange it,
+// in a file whose name says nothing: stored as GBK without a word, every
+// field read whole, where it used to be refused as MARC-8.  Records whose
+// bytes read both as MARC-8 and as GBK are asked about once for the file,
+// apart from the UTF-8 or GBK question, which a record of the same file
+// whose leader/09 says nothing may need as well: each is asked once, at the
+// first record that needs it, and its answer holds for the rest.
+TEST_F(RecordImportTest, Marc21InGbkUnderABlankLeaderIsStoredAsGbkOrAskedAboutOnce) {
+    for (const char* ending : {".mrc", ".iso", ".dat"}) {
+        SCOPED_TRACE(ending);
+        db->Execute(QStringLiteral("DELETE FROM table_marc"));
+        BoundedPrompts prompts(8);
+        prompts.answer(vbYes);  // usmarc
+        const RecordImportResult r =
+            ImportRecordFile(*db, CharsetCase(QStringLiteral("marc21-gbk.mrc"), QStringLiteral("gbk") + QLatin1String(ending)));
+        EXPECT_EQ(r.imported(), 2);
+        EXPECT_EQ(prompts.messages(), (QStringList{kAskFormat, QStringLiteral("共导入2记录,序号从1到2")}));
+        const QList<LocalRecordRow> rows = Rows();
+        ASSERT_EQ(rows.size(), 2);
+        const QStringList names{QStringLiteral("|a鲁迅"), QStringLiteral("|a朱镕基")};
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(rows[i].language, "GBK");
+            Iso2709ReadResult read;
+            const colfield parsed = ParseIso2709Record(rows[i].language, rows[i].marctype, 0, rows[i].editmarc, &read);
+            EXPECT_TRUE(read.whole());
+            EXPECT_EQ(parsed.Item(i == 0 ? 4 : 3).content, names[i]);
+        }
+    }
+
+    // Both questions in one file: two records that read as MARC-8 and as GBK
+    // around one whose leader/09 ("z") says nothing and whose bytes read as
+    // UTF-8 and as GBK (a breve: two bytes either way).
+    const QList<QByteArray> both = ReadFileBytes(QStringLiteral(BRELMIO_TEST_DATA "/charset_cases/marc21-gbk-both.mrc")).split('\x1d');
+    QByteArray breve = ReadFileBytes(QStringLiteral(BRELMIO_TEST_DATA "/charset_cases/utf8-named.opl")).split('\x1d')[0] + '\x1d';
+    breve[9] = 'z';
+    const QString path = File(QStringLiteral("two-questions.mrc"), both[0] + '\x1d' + breve + both[1] + '\x1d');
+    const RecordFileEncoding unnamed = DetectRecordFileEncoding(path, {});
+    for (const MsgResult marc8 : {vbNo, vbYes}) {
+        SCOPED_TRACE(marc8 == vbYes ? "MARC-8" : "GBK");
+        db->Execute(QStringLiteral("DELETE FROM table_marc"));
+        BoundedPrompts prompts(8);
+        prompts.answer(vbYes).answer(marc8).answer(vbYes);  // usmarc, MARC-8 or GBK, UTF-8
+        const RecordImportResult r = ImportRecordFile(*db, path);
+        EXPECT_EQ(r.imported(), 3);
+        EXPECT_EQ(prompts.messages(),
+                  (QStringList{kAskFormat, RecordFileCharsetQuestion(unnamed, RecordFileQuestion::Marc8OrGbk, path, 1),
+                               RecordFileCharsetQuestion(unnamed, RecordFileQuestion::Utf8OrGbk, path, 2),
+                               QStringLiteral("共导入3记录,序号从1到3")}));
+        const QList<LocalRecordRow> rows = Rows();
+        ASSERT_EQ(rows.size(), 3);
+        const char* chinese = marc8 == vbYes ? "utf-8" : "GBK";
+        EXPECT_EQ(rows[0].language, chinese);
+        EXPECT_EQ(rows[1].language, "utf-8");
+        EXPECT_EQ(rows[2].language, chinese);
+        const colfield title = ParseIso2709Record(rows[2].language, rows[2].marctype, 0, rows[2].editmarc);
+        EXPECT_EQ(title.Item(3).content, marc8 == vbYes ? QStringLiteral("|ađÞđß") : QStringLiteral("|a长城"));
+        const colfield name = ParseIso2709Record(rows[1].language, rows[1].marctype, 0, rows[1].editmarc);
+        EXPECT_EQ(name.Item(3).content.normalized(QString::NormalizationForm_C), QStringLiteral("|aChaĭkovskiĭ, Petr Ilʹich"));
+    }
+}

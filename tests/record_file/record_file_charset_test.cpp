@@ -5,6 +5,7 @@
 // tests/data/charset_cases by make_fixtures.py, MARC-8 by Perl's
 // MARC::Charset) reads as the text that was written.
 #include "records/iso2709_reader.h"
+#include "records/marc8_evidence.h"
 #include "records/record_file_charset.h"
 #include "records/utf8_evidence.h"
 #include "test_env.h"
@@ -94,6 +95,7 @@ TEST(RecordFileCharset, EachRecordReadsAsWhatItDeclaresUnderANameThatSaysNothing
         {"unimarc-nsb.mrc", "cnmarc", "200", petit, "utf-8", "utf-8"},
         {"unimarc-nsb-latin.mrc", "cnmarc", "200", both, "", "utf-8"},
         {"cnmarc-gbk.mrc", "cnmarc", "200", QStringLiteral("红楼梦"), "GBK", "GBK"},
+        {"marc21-gbk.mrc", "usmarc", "100", QStringLiteral("鲁迅"), "GBK", "GBK"},
     };
     for (const auto& c : cases) {
         const QByteArray record = Fixture(c.fixture).left(Fixture(c.fixture).indexOf('\x1d') + 1);
@@ -129,6 +131,106 @@ TEST(RecordFileCharset, EachRecordReadsAsWhatItDeclaresUnderANameThatSaysNothing
     EXPECT_EQ(RecordFileRecordCharset(DetectRecordFileEncoding("r.usl", marc8.left(3)), "usmarc", marc8), "GBK");
 }
 
+// What MARC-8 and GBK each make of the bytes of a MARC 21 record under a
+// blank leader/09.  Much Latin text in MARC-8 is GBK as well (a diacritic
+// and its letter, E2 65, is one GBK character): only what one of the two
+// cannot read, or common Chinese characters in a reading of both, decides.
+TEST(RecordFileCharset, Marc8AndGbkEvidenceOfTheBytes) {
+    const struct {
+        const char* why;
+        QByteArray bytes;
+        Marc8Evidence evidence;
+    } cases[] = {
+        {"plain ASCII", "\x1f" "aPlain title\x1e", Marc8Evidence::Same},
+        {"nothing", "", Marc8Evidence::Same},
+        // MARC-8 only.
+        {"an escape sequence, whatever follows", "\x1b$1!0!\x1b(B \xd1\xb8", Marc8Evidence::Marc8},
+        {"a lone escape", "\x1bx \xc2\xb3", Marc8Evidence::Marc8},
+        {"a letter with its mark before a blank (no GBK trail byte)", "Caf\xe2" "e \xb1 ", Marc8Evidence::Marc8},
+        {"a special letter before the field terminator", "Micha\xb1\x1e", Marc8Evidence::Marc8},
+        {"ʼā (AE E5): no common Chinese character, nor any GBK one", "Qur\xae\xe5\x61n", Marc8Evidence::Marc8},
+        // Both read it, and GBK's reading has no common Chinese character:
+        // every pair is a diacritic and its letter, or a non-sort mark and a
+        // letter.
+        {"é, à, ř", "Le Cygne \xe1\x61 l'\xe2\x65tang / Dvo\xe9r\xe2\x61k", Marc8Evidence::Marc8},
+        {"non-sort marks", "\x88The \x89\x41nnals of M\xe8unchen", Marc8Evidence::Marc8},
+        {"Łó: a GB2312 symbol, no Chinese character", "\xa1\xe2od\xe2z", Marc8Evidence::Marc8},
+        {"镕 alone (E9 46): a GBK character that is Ě-like F in MARC-8", "\xe9\x46", Marc8Evidence::Marc8},
+        // GBK only.
+        {"鲁迅: D1 is no MARC-8 byte", "\xc2\xb3\xd1\xb8", Marc8Evidence::Gbk},
+        {"GBK/3 敵 (94 B3): 94 is no MARC-8 byte", "\x94\xb3", Marc8Evidence::Gbk},
+        {"a mark before a C1 control has no base", "\xe1\x88\x41", Marc8Evidence::Gbk},
+        {"a mark at the very end has no base", "\xb3\xe4", Marc8Evidence::Gbk},
+        // Both, with common Chinese characters.
+        {"长江 (B3 A4 BD AD): đÞưƯ", "\xb3\xa4\xbd\xad", Marc8Evidence::Either},
+        {"Vietnamese ễ, two marks before e", "Nguy\xe3\xe4\x65n", Marc8Evidence::Either},
+        {"Polish łł: B1 B1", "Ko\xb1\xb1\xf1\x61taj", Marc8Evidence::Either},
+        // Neither.
+        {"Windows-1251 Cyrillic", "\xc1\xe8\xe1\xeb\xe8\xee\xf2\xe5\xea\xe0 1999 \xe3. \xcc\xe0\xff", Marc8Evidence::Neither},
+        {"0xFF", "\xb3\xff", Marc8Evidence::Neither},
+        {"a GBK lead byte before the subfield delimiter", "\xd1\x1f" "a", Marc8Evidence::Neither},
+        {"D7 FA: a pair GBK leaves empty", "\xd7\xfa", Marc8Evidence::Neither},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Marc8EvidenceAgainstGbk(c.bytes.constData(), c.bytes.size()), c.evidence) << c.why;
+}
+
+// A MARC 21 record in GBK under a blank leader/09 in a file whose name says
+// nothing: GBK where MARC-8 cannot read it, asked about where both can
+// (once for the file: the answer is kept apart from the UTF-8 question's),
+// MARC-8 on Yes as the leader says.  UTF-8 still comes first, and the
+// program's own GBK names go by the name without a question.
+TEST(RecordFileCharset, Marc21InGbkUnderABlankLeaderReadsAsGbkOrIsAskedAbout) {
+    const QByteArray only = Fixture("marc21-gbk.mrc");
+    const QByteArray both = Fixture("marc21-gbk-both.mrc");
+    const QList<QByteArray> onlyRecords = only.split('\x1d'), bothRecords = both.split('\x1d');
+    for (const char* name : {"r.mrc", "r.iso", "r.dat", "R"}) {
+        SCOPED_TRACE(name);
+        const RecordFileEncoding e = DetectRecordFileEncoding(QString::fromLatin1(name), only.left(3));
+        // Both records of the file that MARC-8 cannot read, the second with a
+        // GBK character whose trail byte is ASCII (镕).
+        const QStringList onlyNames{QStringLiteral("鲁迅"), QStringLiteral("朱镕基")};
+        for (int i = 0; i < 2; ++i) {
+            const QByteArray record = onlyRecords[i] + '\x1d';
+            EXPECT_EQ(RecordFileRecordCharset(e, "usmarc", record), "GBK");
+            EXPECT_EQ(RecordFileRecordQuestion(e, "usmarc", record), RecordFileQuestion::None);
+            Iso2709ReadResult read;
+            const colfield parsed = ParseIso2709Record("GBK", "usmarc", 0, record, &read);
+            EXPECT_TRUE(read.whole());
+            EXPECT_EQ(SubfieldA(parsed, "100"), onlyNames[i]);
+        }
+        // Read both ways: asked; the UTF-8 answer does not answer it.
+        const QByteArray record = bothRecords[0] + '\x1d';
+        EXPECT_EQ(RecordFileRecordCharset(e, "usmarc", record), "");
+        EXPECT_EQ(RecordFileRecordCharset(e, "usmarc", record, true), "");
+        EXPECT_EQ(RecordFileRecordQuestion(e, "usmarc", record), RecordFileQuestion::Marc8OrGbk);
+        RecordFileAnswers answers;
+        answers.set(RecordFileQuestion::Utf8OrGbk, false);
+        EXPECT_EQ(RecordFileRecordQuestion(e, "usmarc", record, answers), RecordFileQuestion::Marc8OrGbk);
+        answers.set(RecordFileQuestion::Marc8OrGbk, false);
+        EXPECT_EQ(RecordFileRecordQuestion(e, "usmarc", record, answers), RecordFileQuestion::None);
+        EXPECT_EQ(RecordFileRecordCharset(e, "usmarc", record, answers), "GBK");
+        EXPECT_EQ(SubfieldA(ParseIso2709Record("GBK", "usmarc", 0, record), "245"), QStringLiteral("长江"));
+        answers.set(RecordFileQuestion::Marc8OrGbk, true);
+        EXPECT_EQ(RecordFileRecordCharset(e, "usmarc", record, answers), "utf-8");
+        Iso2709ReadResult read;
+        const colfield asMarc8 = ParseIso2709Record("utf-8", "usmarc", 0, record, &read);
+        EXPECT_EQ(read.charset, "MARC-8");
+        EXPECT_EQ(SubfieldA(asMarc8, "245"), QStringLiteral("đÞưƯ"));
+        // The same bytes as CNMARC are no question of MARC-8: GBK, as before.
+        EXPECT_EQ(RecordFileRecordCharset(e, "cnmarc", record), "GBK");
+    }
+    // UTF-8 bytes that GBK reads and MARC-8 does not (中 E4 B8 AD, 文 E6 96
+    // 87): UTF-8 first, as the reader decides.
+    const QByteArray utf8 = Fixture("utf8-blank09.mrc");
+    const RecordFileEncoding unnamed = DetectRecordFileEncoding("r.mrc", utf8.left(3));
+    EXPECT_EQ(RecordFileRecordCharset(unnamed, "usmarc", utf8.left(utf8.indexOf('\x1d') + 1)), "utf-8");
+    // Under the program's own GBK name the name decides, unasked.
+    const RecordFileEncoding own = DetectRecordFileEncoding("r.usl", both.left(3));
+    EXPECT_EQ(RecordFileRecordCharset(own, "usmarc", bothRecords[0] + '\x1d'), "GBK");
+    EXPECT_EQ(RecordFileRecordQuestion(own, "usmarc", bothRecords[0] + '\x1d'), RecordFileQuestion::None);
+}
+
 // The question names what the name says: a GBK name against a Unicode
 // leader, or a name and a record that say nothing.
 TEST(RecordFileCharset, TheQuestionSaysWhatTheNameSays) {
@@ -137,6 +239,11 @@ TEST(RecordFileCharset, TheQuestionSaysWhatTheNameSays) {
     const QString none = RecordFileCharsetQuestion(DetectRecordFileEncoding("r.dat", {}), "r.dat", 3);
     EXPECT_EQ(none, QStringLiteral("文件r.dat的第3记录：文件名和记录都没有说明编码，其字节按UTF-8和GBK都能读出。"
                                    "是否按UTF-8读入该文件中这样的记录？"));
+    EXPECT_EQ(RecordFileCharsetQuestion(DetectRecordFileEncoding("r.dat", {}), RecordFileQuestion::Utf8OrGbk, "r.dat", 3),
+              none);
+    EXPECT_EQ(RecordFileCharsetQuestion(DetectRecordFileEncoding("r.mrc", {}), RecordFileQuestion::Marc8OrGbk, "r.mrc", 2),
+              QStringLiteral("文件r.mrc的第2记录：记录头标（leader/09 为空格）说明是MARC-8编码，文件名没有说明编码，"
+                             "其字节按MARC-8和GBK都能读出。是否按MARC-8读入该文件中这样的记录？"));
 }
 
 TEST(RecordFileCharset, PaddingIsBlanksZerosAndLineBreaksOnly) {

@@ -136,4 +136,30 @@ TEST(CheckRecordsInput, WithoutACharsetTheFileIsReadAsItsNameAndRecordsSay) {
     EXPECT_FALSE(r.out.contains(QLatin1String("ISBN"))) << r.out.toStdString();
 }
 
+// Without -t the check takes the MARC format as 打开记录 does: the
+// program's own names say it (a CNMARC file named ".csl" is checked as
+// CNMARC); of a name that says nothing it checks MARC 21 and says once that
+// -t names the format.
+TEST(CheckRecordsInput, WithoutAFormatTheNameGivesItOrTheCheckSaysSoOnce) {
+    const QByteArray record = ReadFileBytes(QStringLiteral(BRELMIO_TEST_DATA "/charset_cases/cnmarc-gbk.mrc"));
+    const QString own = TestTempDir() + QStringLiteral("/cn.csl");
+    const QString unnamed = TestTempDir() + QStringLiteral("/cn.mrc");
+    ASSERT_TRUE(WriteFileBytes(own, record + record));
+    ASSERT_TRUE(WriteFileBytes(unnamed, record + record));
+    const ProgramRun byName = RunProgram(CheckRecordsProgram(), {own});
+    const ProgramRun asCnmarc = RunProgram(CheckRecordsProgram(), {QStringLiteral("-t"), QStringLiteral("cnmarc"), own});
+    const ProgramRun asUsmarc = RunProgram(CheckRecordsProgram(), {QStringLiteral("-t"), QStringLiteral("usmarc"), own});
+    ASSERT_TRUE(byName.started);
+    EXPECT_EQ(byName.exitCode, 0) << byName.err.toStdString();
+    EXPECT_EQ(byName.out, asCnmarc.out);
+    EXPECT_NE(byName.out, asUsmarc.out);
+    EXPECT_FALSE(byName.err.contains(QLatin1String("MARC format"))) << byName.err.toStdString();
+
+    const ProgramRun asked = RunProgram(CheckRecordsProgram(), {unnamed});
+    EXPECT_EQ(asked.exitCode, 0) << asked.err.toStdString();
+    EXPECT_EQ(asked.err.count(QLatin1String("does not say its MARC format")), 1) << asked.err.toStdString();
+    EXPECT_TRUE(asked.err.contains(QLatin1String("-t cnmarc"))) << asked.err.toStdString();
+    EXPECT_EQ(LinesByRecord(asked.out).size(), 2) << asked.out.toStdString();
+}
+
 }  // namespace

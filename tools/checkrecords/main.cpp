@@ -26,12 +26,20 @@
 // CHARSET is a character-set name as the reader takes it.  Without -f the
 // record file rule decides, as for every path that reads a record file: the
 // program's own file names by their name, any other name each record by
-// what it declares and its bytes (records whose bytes read both as UTF-8 and
-// as GBK are read as UTF-8 and said so once on standard error).  Padding
+// what it declares and its bytes.  Where the rule would ask, the check takes
+// the question's Yes and says so once on standard error: records whose bytes
+// read both as UTF-8 and as GBK are read as UTF-8, MARC 21 records under a
+// blank leader/09 whose bytes read both as MARC-8 and as GBK as MARC-8.
+//
+// Without -t the MARC format is the one 打开记录 takes from FILE's name (the
+// program's own record-file names say it); of any other name 打开记录 asks,
+// which the check cannot: its records are checked as MARC 21, and standard
+// error says once that -t names the format.  Padding
 // after the last record is no record.  Exit status: 0 when every record was read, 1 when
 // a record could not be read (the others are still checked), 2 for a usage,
 // file or settings error.
 #include "aids/material_language.h"
+#include "editorwindow/record_files.h"
 #include "platform/rule_tree.h"
 #include "platform/settings_store.h"
 #include "platform/user_prompts.h"
@@ -138,7 +146,7 @@ private:
 
 struct Options {
     QString charset;
-    QString type = QStringLiteral("usmarc");
+    QString type;  // empty: by the file's name
     QString families;  // switch string of the rule checker; empty: the data check
     const char* path = nullptr;
 };
@@ -219,6 +227,15 @@ int main(int argc, char** argv) {
         }
     }
     if (!opt.path) return Usage();
+    // Without -t the format as 打开记录 takes it from the name, else MARC 21,
+    // said once.
+    bool formatUnsaid = false;
+    if (opt.type.isEmpty()) {
+        const QString byName = RecordFileMarcString(QString::fromLocal8Bit(opt.path), QString());
+        formatUnsaid = byName.isEmpty();
+        opt.type = byName.isEmpty() || byName == QLatin1String("usmarc") ? QStringLiteral("usmarc")
+                                                                         : QStringLiteral("cnmarc");
+    }
     if (opt.type != QLatin1String("usmarc") && opt.type != QLatin1String("cnmarc")) {
         std::fprintf(stderr, "brelmio-checkrecords: unknown record type \"%s\" (usmarc or cnmarc)\n",
                      qPrintable(opt.type));
@@ -239,6 +256,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "brelmio-checkrecords: %s: %s\n", opt.path, std::strerror(errno));
         return 2;
     }
+    if (formatUnsaid)
+        std::fprintf(stderr,
+                     "brelmio-checkrecords: %s: the file's name does not say its MARC format; its records are "
+                     "checked as MARC 21 (-t usmarc; -t cnmarc checks them as CNMARC)\n",
+                     opt.path);
     // Without -f: the file's encoding by its name and first bytes; the
     // records start after a byte-order mark.
     RecordFileEncoding encoding;
@@ -253,7 +275,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    bool toldBothWays = false;
+    bool toldBothWays = false, toldMarc8OrGbk = false;
 
     Output out;
     PrintingPrompts prompts(out);
@@ -310,15 +332,24 @@ int main(int argc, char** argv) {
         const QByteArray bytes = QByteArray::fromRawData(buffer.constData() + pos, n);
         QString charset = opt.charset;
         if (charset.isEmpty()) {
-            charset = RecordFileRecordCharset(encoding, opt.type, bytes);
+            charset = RecordFileRecordCharset(encoding, opt.type, bytes, RecordFileAnswers{});
             if (charset.isEmpty()) {
-                charset = QStringLiteral("utf-8");
-                if (!toldBothWays)
+                // The questions' Yes: UTF-8, and MARC-8 as leader/09 says.
+                const RecordFileQuestion question = RecordFileRecordQuestion(encoding, opt.type, bytes);
+                charset = RecordFileRecordCharset(encoding, opt.type, bytes, RecordFileAnswers{true, true});
+                if (question == RecordFileQuestion::Utf8OrGbk && !toldBothWays)
                     std::fprintf(stderr,
                                  "brelmio-checkrecords: record %lld: its bytes read both as UTF-8 and as GBK and the "
                                  "file's name says neither; such records are read as UTF-8 (-f GBK reads them as GBK)\n",
                                  number);
-                toldBothWays = true;
+                if (question == RecordFileQuestion::Marc8OrGbk && !toldMarc8OrGbk)
+                    std::fprintf(stderr,
+                                 "brelmio-checkrecords: record %lld: its bytes read both as MARC-8 and as GBK and the "
+                                 "file's name says neither; such records are read as MARC-8, as leader/09 says "
+                                 "(-f GBK reads them as GBK)\n",
+                                 number);
+                toldBothWays = toldBothWays || question == RecordFileQuestion::Utf8OrGbk;
+                toldMarc8OrGbk = toldMarc8OrGbk || question == RecordFileQuestion::Marc8OrGbk;
             }
         }
         Iso2709ReadResult result;

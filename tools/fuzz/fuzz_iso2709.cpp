@@ -7,9 +7,17 @@
 // ASCII (a GBK or UTF-8 character, U+FFFD) is never written, in UTF-16 nor
 // in the input's own character set: the writer refuses the record, naming a
 // field, with its error number and reason.
+//
+// The record file rule then decides the bytes' character set as a file named
+// ".mrc" holds them (records/record_file_charset.h, with the evidence of
+// records/marc8_evidence.h and utf8_evidence.h): with no answer given it
+// names a character set exactly when it waits for no question, with every
+// answer given it always names one the reader takes, and the reader reads
+// the bytes in it.
 #include "records/iso2709_announce.h"
 #include "records/iso2709_reader.h"
 #include "records/iso2709_writer.h"
+#include "records/record_file_charset.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -68,6 +76,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Iso2709ReadResult reread;
             const colfield back = ParseIso2709Record(QStringLiteral("ucs-2"), QString::fromLatin1(type), 0, again, &reread);
             if (record.count() > 1 && back.count() != record.count()) std::abort();
+        }
+    }
+    static const RecordFileEncoding unnamed = DetectRecordFileEncoding(QStringLiteral("r.mrc"), QByteArray("000"));
+    for (const char* type : {"usmarc", "cnmarc"}) {
+        const QString format = QString::fromLatin1(type);
+        const QString unanswered = RecordFileRecordCharset(unnamed, format, bytes, RecordFileAnswers{});
+        const RecordFileQuestion question = RecordFileRecordQuestion(unnamed, format, bytes);
+        if (unanswered.isEmpty() != (question != RecordFileQuestion::None)) std::abort();
+        for (const bool yes : {true, false}) {
+            const QString charset = RecordFileRecordCharset(unnamed, format, bytes, RecordFileAnswers{yes, yes});
+            if (charset != QLatin1String("utf-8") && charset != QLatin1String("GBK")) std::abort();
+            if (!unanswered.isEmpty() && charset != unanswered) std::abort();
+            Iso2709ReadResult read;
+            ParseIso2709Record(charset, format, 0, bytes, &read);
+            if (read.status == Iso2709ReadResult::Failed && read.errorNumber == 0) std::abort();
         }
     }
     return 0;

@@ -8,11 +8,19 @@
 // after each record.  CHARSET is a character-set name as the reader takes it;
 // without -f each record is read in the character set the record file rule
 // gives it (records/record_file_charset.h: FILE's name where it is one of
-// the program's own, else what the record declares and its bytes), and
-// records whose bytes read both as UTF-8 and as GBK are read as UTF-8 and
-// said so once on standard error.  Padding after the last record is no
+// the program's own, else what the record declares and its bytes).  Where
+// the rule would ask, the dump takes the question's Yes and says so once on
+// standard error: records whose bytes read both as UTF-8 and as GBK are read
+// as UTF-8, MARC 21 records under a blank leader/09 whose bytes read both
+// as MARC-8 and as GBK as MARC-8.  Padding after the last record is no
 // record.  The file is read in pieces, so memory stays small whatever its
 // size.
+//
+// Without -t the MARC format is the one 打开记录 takes from FILE's name: the
+// program's own record-file names say it ("u" of ".usl" MARC 21, "c" of
+// ".csl" CNMARC, "m" of a template's name CNMARC); of any other name
+// (".mrc", ".iso") 打开记录 asks, which a dump cannot: its records are read
+// as MARC 21, and standard error says once that -t names the format.
 //
 // Damaged records, and fields with bytes their character set does not
 // define, are reported on standard error and the dump goes on; so is a MARC
@@ -24,6 +32,7 @@
 // file order; BRELMIO_MARCDUMP_THREADS sets their number (1: the main thread
 // reads and formats alone).  The batches in flight are bounded, so
 // memory stays small whatever the size of the file.
+#include "editorwindow/record_files.h"
 #include "platform/ascii_widen.h"
 #include "records/charsets.h"
 #include "records/iso2709_reader.h"
@@ -200,6 +209,7 @@ struct Batch {
     };
     long long firstNumber = 0;   // number of the batch's first record (from 1)
     long long firstBothWays = 0; // its first record read as UTF-8 whose bytes read as GBK too (0: none)
+    long long firstMarc8OrGbk = 0; // its first record read as MARC-8 whose bytes read as GBK too (0: none)
     QByteArray bytes;            // the records (a copy, or a view of the reading buffer)
     std::vector<Record> records;
     QByteArray output;           // their dump, UTF-8 (when it is written later)
@@ -222,30 +232,51 @@ struct Job {
 struct Reading {
     QString charset;
     const Charset* cs;
-    bool bothWays = false;  // its bytes read as GBK too (the rule's question, answered UTF-8)
+    // The rule's question its bytes leave, answered as kToolAnswers answers it.
+    RecordFileQuestion asked = RecordFileQuestion::None;
 };
+
+// The tool's answers to the rule's questions: bytes that read both as UTF-8
+// and as GBK are read as UTF-8, a MARC 21 record under a blank leader/09
+// whose bytes read both as MARC-8 and as GBK as MARC-8, as its leader says.
+const RecordFileAnswers kToolAnswers{true, true};
 
 Reading ReadingOf(const Job& job, const char* bytes, qsizetype size) {
     if (!job.charset.isEmpty()) return {job.charset, &job.cs};
     Reading r;
-    r.charset = RecordFileRecordCharset(job.encoding, job.type, QByteArray::fromRawData(bytes, size));
+    const QByteArray record = QByteArray::fromRawData(bytes, size);
+    r.charset = RecordFileRecordCharset(job.encoding, job.type, record, RecordFileAnswers{});
     if (r.charset.isEmpty()) {
-        r.charset = QStringLiteral("utf-8");
-        r.bothWays = true;
+        r.asked = RecordFileRecordQuestion(job.encoding, job.type, record);
+        r.charset = RecordFileRecordCharset(job.encoding, job.type, record, kToolAnswers);
     }
     r.cs = r.charset == QLatin1String("utf-8") ? &job.utf8 : r.charset == QLatin1String("ucs-2") ? &job.ucs2 : &job.gbk;
     return r;
 }
 
-// Records read as UTF-8 whose bytes read as GBK too are said once, at the
+// What was told once for the file.
+struct Told {
+    bool bothWays = false;
+    bool marc8OrGbk = false;
+};
+
+// Records whose bytes read two ways are said once for each question, at the
 // first of them.
-void TellBothWays(const Batch& batch, bool& told) {
-    if (told || batch.firstBothWays == 0) return;
-    told = true;
-    std::fprintf(stderr,
-                 "brelmio-marcdump: record %lld: its bytes read both as UTF-8 and as GBK and the file's name says "
-                 "neither; such records are read as UTF-8 (-f GBK reads them as GBK)\n",
-                 batch.firstBothWays);
+void TellBothWays(const Batch& batch, Told& told) {
+    if (!told.bothWays && batch.firstBothWays != 0) {
+        told.bothWays = true;
+        std::fprintf(stderr,
+                     "brelmio-marcdump: record %lld: its bytes read both as UTF-8 and as GBK and the file's name says "
+                     "neither; such records are read as UTF-8 (-f GBK reads them as GBK)\n",
+                     batch.firstBothWays);
+    }
+    if (!told.marc8OrGbk && batch.firstMarc8OrGbk != 0) {
+        told.marc8OrGbk = true;
+        std::fprintf(stderr,
+                     "brelmio-marcdump: record %lld: its bytes read both as MARC-8 and as GBK and the file's name says "
+                     "neither; such records are read as MARC-8, as leader/09 says (-f GBK reads them as GBK)\n",
+                     batch.firstMarc8OrGbk);
+    }
 }
 
 // A number of the leader or directory written as plain digits, or -1.
@@ -416,7 +447,10 @@ void DumpBatch(const Job& job, Batch& batch, TextOut& text) {
         const long long offset = batch.records[i].offset;
         const QByteArray bytes = QByteArray::fromRawData(batch.bytes.constData() + batch.records[i].at, n);
         const Reading reading = ReadingOf(job, bytes.constData(), n);
-        if (reading.bothWays && batch.firstBothWays == 0) batch.firstBothWays = batch.firstNumber + qint64(i);
+        if (reading.asked == RecordFileQuestion::Utf8OrGbk && batch.firstBothWays == 0)
+            batch.firstBothWays = batch.firstNumber + qint64(i);
+        if (reading.asked == RecordFileQuestion::Marc8OrGbk && batch.firstMarc8OrGbk == 0)
+            batch.firstMarc8OrGbk = batch.firstNumber + qint64(i);
         if (FormatRecordBytes(job, reading, bytes.constData(), n, text)) continue;
         Iso2709ReadResult result;
         const colfield record = ParseIso2709Record(reading.charset, job.type, 0, bytes, &result);
@@ -498,7 +532,7 @@ private:
         lock.unlock();
         std::fwrite(b->output.constData(), 1, size_t(b->output.size()), stdout);
         if (!b->messages.isEmpty()) std::fwrite(b->messages.constData(), 1, size_t(b->messages.size()), stderr);
-        TellBothWays(*b, m_toldBothWays);
+        TellBothWays(*b, m_told);
         lock.lock();
         if (b->damaged) m_damaged = true;
         m_changed.notify_all();
@@ -530,7 +564,7 @@ private:
     std::vector<std::thread> m_threads;
     bool m_stop = false;
     bool m_damaged = false;
-    bool m_toldBothWays = false;  // written by the one thread that writes at a time
+    Told m_told;  // written by the one thread that writes at a time
 };
 
 int WorkerCount() {
@@ -552,7 +586,6 @@ int WorkerCount() {
 
 int main(int argc, char** argv) {
     Job job;
-    job.type = QStringLiteral("usmarc");
     const char* path = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "-f") == 0 && i + 1 < argc) {
@@ -566,6 +599,16 @@ int main(int argc, char** argv) {
         }
     }
     if (!path) return Usage();
+    // Without -t the format as 打开记录 takes it: the program's own names
+    // say it; of any other name 打开记录 asks, which a dump cannot, so it
+    // reads MARC 21 and says so once.
+    bool formatUnsaid = false;
+    if (job.type.isEmpty()) {
+        const QString byName = RecordFileMarcString(QString::fromLocal8Bit(path), QString());
+        formatUnsaid = byName.isEmpty();
+        job.type = byName.isEmpty() || byName == QLatin1String("usmarc") ? QStringLiteral("usmarc")
+                                                                         : QStringLiteral("cnmarc");
+    }
 
     try {
         if (!job.charset.isEmpty()) job.cs = ResolveCharset(job.charset, CharsetUse::Read);
@@ -583,6 +626,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "brelmio-marcdump: %s: %s\n", path, std::strerror(errno));
         return 2;
     }
+    if (formatUnsaid)
+        std::fprintf(stderr,
+                     "brelmio-marcdump: %s: the file's name does not say its MARC format; its records are read as "
+                     "MARC 21 (-t usmarc; -t cnmarc reads them as CNMARC)\n",
+                     path);
     if (job.charset.isEmpty()) {
         char head[3];
         const size_t got = std::fread(head, 1, sizeof head, in);
@@ -602,7 +650,7 @@ int main(int argc, char** argv) {
     std::optional<Pipeline> pipeline;
     if (workers > 1) pipeline.emplace(job, workers);
     bool damaged = false;
-    bool toldBothWays = false;
+    Told told;
 
     constexpr qsizetype kChunk = 1 << 20;
     constexpr qsizetype kBatchBytes = 1 << 18;
@@ -629,7 +677,7 @@ int main(int argc, char** argv) {
             std::fwrite(out.data(), 1, size_t(out.size()), stdout);
             if (!batch.messages.isEmpty())
                 std::fwrite(batch.messages.constData(), 1, size_t(batch.messages.size()), stderr);
-            TellBothWays(batch, toldBothWays);
+            TellBothWays(batch, told);
             damaged = damaged || batch.damaged;
         }
         batch = Batch{};

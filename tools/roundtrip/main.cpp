@@ -126,14 +126,16 @@ private:
 
 // A record of IN as the record file rule reads it: its bytes and the
 // character set its fields are in, from IN's name and the record's own
-// leader and bytes (records/record_file_charset.h; bytes that read both as
-// UTF-8 and as GBK as UTF-8, the tool's answer to the question), MARC-8
+// leader and bytes (records/record_file_charset.h; where the rule asks, as
+// the tool answers its boxes, by the default button Yes: bytes that read
+// both as UTF-8 and as GBK as UTF-8, a MARC 21 record under a blank
+// leader/09 whose bytes read both as MARC-8 and as GBK as MARC-8), MARC-8
 // where the reader reads a MARC 21 record's blank leader/09 so.  Worked out
 // here from the file, never taken from the path under test, so a path that
 // misreads its input is seen in what it wrote.
 ComparedRecord AsDeclared(const RecordFileEncoding& encoding, const QByteArray& bytes, const QString& marctype) {
     const QString format = marctype == QLatin1String("usmarc") ? marctype : QStringLiteral("cnmarc");
-    const QString charset = RecordFileRecordCharset(encoding, format, bytes, true);
+    const QString charset = RecordFileRecordCharset(encoding, format, bytes, RecordFileAnswers{true, true});
     const Iso2709ReadResult read = CheckIso2709Record(charset, format, bytes);
     return {bytes, read.charset.isEmpty() ? charset : read.charset};
 }

@@ -42,6 +42,13 @@ holds, whose name says nothing of its encoding:
                         letters of two bytes only: GBK reads the bytes too,
                         as as many characters
   cnmarc-gbk.mrc        CNMARC in GBK (Chinese title, author and place)
+  marc21-gbk.mrc        MARC 21 in GBK under a blank leader/09, as Chinese
+                        library systems exchange it: bytes MARC-8 does not
+                        define (0xD1 of "鲁迅"); the second record's "镕" is
+                        a GBK character whose trail byte is ASCII ("F")
+  marc21-gbk-both.mrc   MARC 21 in GBK under a blank leader/09 whose bytes
+                        MARC-8 reads too ("长江" B3 A4 BD AD is "đÞưƯ" in
+                        MARC-8): two such records
 """
 import os
 import subprocess
@@ -202,6 +209,30 @@ def main():
                         (b"200", b"1 " + sub(b"a", "红楼梦".encode("gbk")) + sub(b"f", "曹雪芹著".encode("gbk"))),
                         (b"210", b"  " + sub(b"a", "北京".encode("gbk")) + sub(b"c", "人民文学出版社".encode("gbk")))]),
     ])
+
+    gbk_record = [
+        record([(b"001", b"mg-1"), (b"008", b"730101s1973    cc            000 1 chi  "),
+                (b"100", b"1 " + sub(b"a", "鲁迅".encode("gbk"))),
+                (b"245", b"10" + sub(b"a", "呐喊 /".encode("gbk")) + sub(b"c", "鲁迅著".encode("gbk"))),
+                (b"260", b"  " + sub(b"a", "北京 :".encode("gbk")) + sub(b"b", "人民文学出版社,".encode("gbk"))
+                 + sub(b"c", b"1973."))]),
+        record([(b"001", b"mg-2"),
+                (b"100", b"1 " + sub(b"a", "朱镕基".encode("gbk"))),
+                (b"245", b"10" + sub(b"a", "讲话实录".encode("gbk")))]),
+    ]
+    for r in gbk_record:
+        assert marc8_reading(r) is None, "MARC-8 must not read it"
+    assert "镕".encode("gbk")[1:] == b"F"
+    write("marc21-gbk.mrc", gbk_record)
+    both = [
+        record([(b"001", b"mgb-1"), (b"100", b"1 " + sub(b"a", "陈长江".encode("gbk"))),
+                (b"245", b"10" + sub(b"a", "长江".encode("gbk")))]),
+        record([(b"001", b"mgb-2"), (b"245", b"10" + sub(b"a", "长城".encode("gbk")))]),
+    ]
+    for r in both:
+        assert marc8_reading(r) is not None, "MARC-8 must read it too"
+        r.decode("gbk")
+    write("marc21-gbk-both.mrc", both)
 
 
 if __name__ == "__main__":

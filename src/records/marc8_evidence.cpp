@@ -1,0 +1,93 @@
+#include "records/marc8_evidence.h"
+
+#include "records/charsets.h"
+#include "records/code_pages.h"
+#include "records/marc8_decoder.h"
+
+#include <array>
+#include <cstring>
+
+namespace {
+
+// Where the first byte of the upper half is, or `size` when there is none;
+// eight bytes a step.
+qsizetype FirstUpperByte(const unsigned char* p, qsizetype size) {
+    qsizetype i = 0;
+    for (; i + 8 <= size; i += 8) {
+        quint64 word;
+        std::memcpy(&word, p + i, 8);
+        if (word & 0x8080808080808080ull) break;
+    }
+    while (i < size && p[i] < 0x80) ++i;
+    return i;
+}
+
+// Whether MARC-8 in its default sets reads the bytes from `from` on whole:
+// every byte of the upper half one the sets define, and every run of
+// combining marks followed by a graphic character (a byte below 0x80 other
+// than a control, or a graphic character of the Extended Latin set).
+bool ReadsAsMarc8(const unsigned char* p, qsizetype from, qsizetype size) {
+    static const std::array<Marc8UpperByte, 128> kinds = [] {
+        std::array<Marc8UpperByte, 128> k{};
+        for (int b = 0; b < 128; ++b) k[size_t(b)] = Marc8DefaultUpperByte(static_cast<unsigned char>(0x80 + b));
+        return k;
+    }();
+    bool mark = false;  // a mark waits for its base
+    for (qsizetype i = from; i < size; ++i) {
+        const unsigned char b = p[i];
+        if (b < 0x80) {
+            if (mark && (b < 0x20 || b == 0x7F)) return false;
+            mark = false;
+            continue;
+        }
+        switch (kinds[b - 0x80]) {
+        case Marc8UpperByte::Undefined:
+            return false;
+        case Marc8UpperByte::Mark:
+            mark = true;
+            break;
+        case Marc8UpperByte::Graphic:
+            mark = false;
+            break;
+        case Marc8UpperByte::Control:
+            if (mark) return false;
+            break;
+        }
+    }
+    return !mark;
+}
+
+// Whether GBK's reading of the bytes from `from` on holds a character of
+// GB2312's Chinese rows (lead byte 0xB0-0xF7, trail byte 0xA1-0xFE), the
+// bytes paired as GBK pairs them.
+bool HoldsCommonChinese(const CodePageCodec& gbk, const unsigned char* p, qsizetype from, qsizetype size) {
+    for (qsizetype i = from; i + 1 < size;) {
+        if (!gbk.isLeadByte(p[i])) {
+            ++i;
+            continue;
+        }
+        if (p[i] >= 0xB0 && p[i] <= 0xF7 && p[i + 1] >= 0xA1 && p[i + 1] <= 0xFE) return true;
+        i += 2;
+    }
+    return false;
+}
+
+}  // namespace
+
+Marc8Evidence Marc8EvidenceAgainstGbk(const char* data, qsizetype size) {
+    if (size <= 0) return Marc8Evidence::Same;
+    if (std::memchr(data, 0x1B, size_t(size))) return Marc8Evidence::Marc8;
+    const auto* p = reinterpret_cast<const unsigned char*>(data);
+    const qsizetype first = FirstUpperByte(p, size);
+    if (first == size) return Marc8Evidence::Same;
+    static const CodePageCodec* const gbk = CodePageCodec::ForCodePage(kSystemCodePage);
+    const bool marc8 = ReadsAsMarc8(p, first, size);
+    if (!gbk) return marc8 ? Marc8Evidence::Marc8 : Marc8Evidence::Neither;
+    // Where MARC-8 reads the bytes, GBK's reading matters only when it holds
+    // common Chinese characters.
+    if (marc8 && !HoldsCommonChinese(*gbk, p, first, size)) return Marc8Evidence::Marc8;
+    // The bytes before `first` are ASCII, each a character of its own in GBK.
+    const bool whole = gbk->decodesWhole(data + first, size - first);
+    if (marc8) return whole ? Marc8Evidence::Either : Marc8Evidence::Marc8;
+    return whole ? Marc8Evidence::Gbk : Marc8Evidence::Neither;
+}
