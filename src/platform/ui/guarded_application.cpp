@@ -79,8 +79,14 @@ bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
     --m_depth;
     // After an event that may have changed a window's data, the windows
     // settle once the program is back in its event loop (no handler is
-    // running then, and no box or dialog is open inside one).
-    if (m_depth == 0 && !std::exchange(m_settling, false) && MayChangeData(type)) PostSettle();
+    // running then, and no box or dialog is open inside one).  A settle that
+    // came while a handler's box was open is owed until now: the handler
+    // that opened the box has returned.
+    if (m_depth == 0) {
+        const bool owed = std::exchange(m_settleOwed, false);
+        const bool settleOfItsOwn = std::exchange(m_settling, false);
+        if (owed || (!settleOfItsOwn && MayChangeData(type))) PostSettle();
+    }
     // An event whose handler failed was dealt with: reported, and handed to
     // no one else.
     return result;
@@ -92,10 +98,13 @@ void GuardedApplication::PostSettle() {
     QMetaObject::invokeMethod(
         this,
         [this] {
-            // Inside a handler's box or dialog: later, when it is done.
+            // Inside a handler's box or dialog (or a handler's own turn of
+            // the event loop): owed until the handler has returned.  It is
+            // not posted again from here, as the box's loop would deliver it
+            // at once, again and again, and never wait.
             if (m_depth > 1) {
                 m_settlePending = false;
-                PostSettle();
+                m_settleOwed = true;
                 return;
             }
             m_settlePending = false;

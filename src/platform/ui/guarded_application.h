@@ -74,6 +74,7 @@ private:
     int m_reporting = 0;
     int m_depth = 0;  // events being handled, one inside another
     bool m_settlePending = false;  // a settle is posted and has not run yet
+    bool m_settleOwed = false;     // a settle came inside a handler: posted when it returns
     bool m_settling = false;       // the event being handled is the settle's own
     void PostSettle();
     QString m_lastCaught;
