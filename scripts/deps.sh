@@ -10,7 +10,7 @@ packages=(
   libyaz-dev yaz libsqlite3-dev libcurl4-openssl-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-microhei poppler-utils python3 python3-pyftpdlib python3-stdnum
-  libmarc-charset-perl libmarc-lint-perl xvfb xauth openbox
+  libmarc-charset-perl libmarc-lint-perl libmarc-record-perl xvfb xauth openbox
   qt6-webengine-dev
 )
 

@@ -4,6 +4,7 @@
 #include "platform/settings_store.h"
 #include "platform/shown_text.h"
 #include "platform/user_prompts.h"
+#include "records/leader_field.h"
 #include "records/upload_wire.h"
 #include "search/notification_service.h"
 #include "search/zclient.h"
@@ -143,6 +144,12 @@ bool AuthorityUpload::Submit() {
     if (!recordType.isEmpty() && recordType != m_editor.str_marctype) {
         MsgBox(QStringLiteral("记录是%1格式，规范库是%2格式，不能提交").arg(recordType, m_editor.str_marctype), vbOKOnly,
                ProductTitle());
+        return false;
+    }
+    // A record of nothing but its leader (every field cut) has nothing to
+    // submit, and no directory could be written for it.
+    if (HoldsNothingButItsLeader(m_editor.col_record)) {
+        MsgBox(kIso2709NothingButLeader + QStringLiteral("，没有提交。"), vbOKOnly | vbExclamation, ProductTitle());
         return false;
     }
     // A record without a heading would be stored as an authority record of

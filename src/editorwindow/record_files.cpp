@@ -32,10 +32,11 @@ const SaveKind kSaveKinds[] = {
     {"f", "unicode(UTF-8) Text"},
 };
 
-// The most of a record file read to find its first record: a byte-order
-// mark, and room for Iso2709RecordSize's scan for a terminator (which also
-// holds the largest record a leader can declare).
-constexpr qint64 kFirstRecordReadLimit = (qint64(1) << 20) + 16;
+// A record file is read in blocks of this size until its first record's
+// end is found: a byte-order mark and the largest record a leader can
+// declare fit in the first; a record longer than its leader can state
+// takes more, up to Iso2709RecordSize's scan for its terminator.
+constexpr qint64 kRecordFileBlock = qint64(1) << 20;
 
 // A record read with at least one field besides the leader pseudo-field.
 bool HasDataField(const colfield& record) {
@@ -95,13 +96,25 @@ RecordFileRead ReadRecordFileInto(EditorFormState& state, const QString& path, I
     // The window shows the file's first record: only its bytes are read and
     // kept, however large the file (a record followed by padding, or many
     // records).  An ISO 2709 record is found within its leader's length, or
-    // without a usable length up to its terminator, which
+    // where that ends no record up to its terminator, which
     // Iso2709RecordSize looks for within its scan limit.
-    QByteArray bytes = file.read(kFirstRecordReadLimit);
-    file.close();
+    QByteArray bytes = file.read(kRecordFileBlock);
     const RecordFileEncoding encoding = DetectRecordFileEncoding(path, bytes.left(3));
     bytes.remove(0, encoding.start);
-    bytes.truncate(Iso2709RecordSize(bytes.constData(), bytes.size(), encoding.unitWidth, true));
+    qsizetype size = 0;
+    for (;;) {
+        const bool atEnd = file.atEnd() || bytes.size() >= kIso2709RecordScanLimit;
+        size = Iso2709RecordSize(bytes.constData(), bytes.size(), encoding.unitWidth, atEnd);
+        if (size > 0 || atEnd) break;
+        const QByteArray more = file.read(kRecordFileBlock);
+        if (more.isEmpty()) {  // a read that failed ends the file here
+            size = Iso2709RecordSize(bytes.constData(), bytes.size(), encoding.unitWidth, true);
+            break;
+        }
+        bytes += more;
+    }
+    file.close();
+    bytes.truncate(size);
     bytes.squeeze();
     if (bytes.isEmpty() || IsRecordFilePadding(bytes.constData(), bytes.size(), encoding.unitWidth))
         return RecordFileRead::NoRecord;

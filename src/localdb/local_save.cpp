@@ -6,8 +6,9 @@
 #include "platform/runtime_error.h"
 #include "platform/user_prompts.h"
 #include "records/iso2709_writer.h"
+#include "records/leader_field.h"
 
-const QString kNothingToStore = QStringLiteral("记录中除记录头标外没有字段，没有存入客户端临时库。");
+const QString kNothingToStore = kIso2709NothingButLeader + QStringLiteral("，没有存入客户端临时库。");
 
 namespace {
 
@@ -93,8 +94,7 @@ std::optional<QByteArray> EncodeLocalRecord(colfield copy, const QString& marcSt
     // written, it has no directory, and no reader (the local records list's
     // included) can open it again.  Such a record is refused before anything
     // is written.
-    const bool leaderOnly = copy.count() == 0 || (copy.count() == 1 && copy.Item(1).id == QLatin1String("000"));
-    if (leaderOnly) {
+    if (HoldsNothingButItsLeader(copy)) {
         MsgBox(kNothingToStore, vbOKOnly, ProductTitle());
         return std::nullopt;
     }

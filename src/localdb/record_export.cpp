@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringList>
 #include <QVector>
 
 #include <functional>
@@ -76,16 +77,16 @@ DatabaseMark MarkOf(Database& db) {
 }
 
 // Deletes, in one transaction, the written rows that are still as they were
-// written; returns the number deleted.  When nothing changed the database
-// since the export's select began (`before`), the rows the filter selects
-// are exactly the rows written; otherwise each row is compared with its
-// fingerprint.
+// written; returns the number deleted.  When every row the select gave was
+// written (`everyRowWritten`) and nothing changed the database since the
+// export's select began (`before`), the rows the filter selects are exactly
+// the rows written; otherwise each row is compared with its fingerprint.
 int DeleteWrittenRows(Database& db, const LocalExportFilter& filter, const QHash<int, size_t>& written,
-                      const DatabaseMark& before) {
+                      const DatabaseMark& before, bool everyRowWritten) {
     db.BeginTrans();
     try {
         int deleted = 0;
-        if (MarkOf(db) == before) {
+        if (everyRowWritten && MarkOf(db) == before) {
             deleted = LocalRecordStore(db).DeleteExportRows(filter);
         } else {
             QVector<int> unchanged;
@@ -157,6 +158,12 @@ LocalExportResult RunLocalExport(Database& db, const LocalExportFilter& filter, 
                 ConvertRecordCharset(q.value(kMarcType).toString(), GetCodecCharset(q.value(charsetColumn).toString()),
                                      options.targetCharset, q.value(recordColumn).toByteArray(), options.holdings,
                                      &converted, /*announceFailure=*/false);
+            if (converted.nothingButLeader) {
+                // Nothing a file could hold: passed over, named at the end,
+                // and kept in the database.
+                result.nothingButLeader << recordid;
+                continue;
+            }
             if (!converted.ok || bytes.isEmpty()) {
                 // The file stays as it was; the one message of the stop says why.
                 result.failedRecord = recordid;
@@ -175,7 +182,7 @@ LocalExportResult RunLocalExport(Database& db, const LocalExportFilter& filter, 
     result.ok = true;
     if (options.deleteAfter && !written.isEmpty()) {
         try {
-            result.deleted = DeleteWrittenRows(db, filter, written, before);
+            result.deleted = DeleteWrittenRows(db, filter, written, before, result.nothingButLeader.isEmpty());
             result.keptChanged = result.written - result.deleted;
         } catch (const std::exception&) {
             result.deleteFailure = std::current_exception();
@@ -197,6 +204,14 @@ LocalExportResult ExportLocalRecords(Database& db, const LocalExportFilter& filt
         return r;
     }
     MsgBox(QStringLiteral("共导出%1记录， 存入文件%2").arg(r.written).arg(path));
+    if (!r.nothingButLeader.isEmpty()) {
+        QStringList named;
+        for (qsizetype i = 0; i < r.nothingButLeader.size() && i < 20; ++i)
+            named << QStringLiteral("记录%1").arg(r.nothingButLeader[i]);
+        if (r.nothingButLeader.size() > named.size())
+            named << QStringLiteral("…（共%1条）").arg(r.nothingButLeader.size());
+        MsgBox(named.join(QStringLiteral("、")) + QStringLiteral("中除记录头标外没有字段，没有导出。"), vbExclamation);
+    }
     if (r.deleteFailure) {
         try {
             std::rethrow_exception(r.deleteFailure);

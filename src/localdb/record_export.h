@@ -16,6 +16,7 @@
 #include "localdb/record_export_filter.h"
 #include "records/holdings_filter.h"
 
+#include <QList>
 #include <QString>
 
 #include <exception>
@@ -49,6 +50,9 @@ struct LocalExportResult {
     int written = 0;       // records written into the file
     int deleted = 0;       // rows deleted after the export
     int keptChanged = 0;   // written rows left in place: saved again meanwhile
+    // Rows passed over, their records holding nothing besides the leader
+    // (no directory could be written for them); never deleted.
+    QList<int> nothingButLeader;
     int failedRecord = 0;  // recordid of the record that stopped the run (0: none)
     // With failedRecord: the record was read, and the target character set
     // cannot hold it (else it could not be read).
@@ -76,8 +80,9 @@ LocalExportResult RunLocalExport(Database& db, const LocalExportFilter& filter, 
 // the messages -- the file's failure, the record that stopped the run (what
 // could not be read in it, naming the character set it was read in, or the
 // target character set that cannot hold it),
-// "共导出N记录， 存入文件<path>" (then the deletion's failure, if any), and
-// "N条记录导出后已被修改，未删除" when
+// "共导出N记录， 存入文件<path>", the rows passed over as holding nothing
+// besides the leader ("记录3、记录8中除记录头标外没有字段，没有导出。"), then the
+// deletion's failure, if any, and "N条记录导出后已被修改，未删除" when
 // written rows were saved again during the run.
 LocalExportResult ExportLocalRecords(Database& db, const LocalExportFilter& filter, const QString& path,
                                      const LocalExportOptions& options);

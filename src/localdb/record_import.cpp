@@ -146,6 +146,9 @@ struct RecordCheck {
     QString charset;
     Iso2709ReadResult read;
     bool readable() const { return hasField && read.status != Iso2709ReadResult::Failed; }
+    // A record longer than its leader can state: a record all the same (its
+    // file is a record file), though not one the program reads.
+    bool overlong() const { return read.overlongBytes > 0; }
     bool clean() const { return read.undecodedFields.isEmpty(); }  // every byte decoded
     // Read whole enough to be stored: no fault, no field lost, every byte decoded.
     bool storable() const { return readable() && read.complete() && clean(); }
@@ -268,14 +271,24 @@ public:
                 UnreadFrom(number);
                 return;
             }
-            AnnounceIso2709Result(check.read, /*tellUndecoded=*/false);
+            const QString record = QStringLiteral("第%1记录").arg(number);
+            // The record's illegal tags, all in one notice naming it; a
+            // record longer than its leader can state, in one message that
+            // says so (its directory and length, read, would blame other
+            // faults).
+            if (check.overlong()) {
+                MsgBox(Iso2709OverlongText(check.read, record) + QStringLiteral("，不导入该记录"), vbOKOnly);
+            } else {
+                AnnounceIso2709Result(check.read, /*tellUndecoded=*/false, record);
+            }
             if (check.read.status == Iso2709ReadResult::Failed || !check.read.complete()) {
                 // Never stored half: a record the reader could not read to
                 // the end, or whose fields it could not all read, is left out.
-                MsgBox(check.read.status == Iso2709ReadResult::Failed
-                           ? QStringLiteral("第%1记录出错，不导入该记录").arg(number)
-                           : QStringLiteral("第%1记录已损坏（%2），不导入该记录").arg(number).arg(check.read.errorText),
-                       vbOKOnly);
+                if (!check.overlong())
+                    MsgBox(check.read.status == Iso2709ReadResult::Failed
+                               ? QStringLiteral("%1出错，不导入该记录").arg(record)
+                               : QStringLiteral("%1已损坏（%2），不导入该记录").arg(record, check.read.errorText),
+                           vbOKOnly);
                 // After such a record the user may end the run (a file of
                 // noise would otherwise show box after box).
                 if (!AskGoOn()) {
@@ -643,7 +656,8 @@ RecordImportResult ImportRecordFile(Database& db, const QString& path, const Rec
             sawRecord = true;
             // A file whose first block holds no record that reads is no
             // record file: refused before anything is stored or shown.
-            if (std::none_of(checks.begin(), checks.end(), [](const RecordCheck& c) { return c.readable(); })) {
+            if (std::none_of(checks.begin(), checks.end(),
+                             [](const RecordCheck& c) { return c.readable() || c.overlong(); })) {
                 MsgBox(QStringLiteral("文件%1的开头没有可读的记录，不是记录文件，不能导入。").arg(IsolatedText(path)), vbOKOnly);
                 run.result.read = 0;
                 return run.result;

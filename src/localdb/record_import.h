@@ -85,7 +85,9 @@ struct RecordImportResult {
 // user, reads the file, shows "共导入N记录,序号从A到B").  A record is
 // stored only when it read whole: one whose read failed, lost fields or
 // holds bytes its character set does not define is named and left out
-// (its number stays used, as for any record that fails).  MARC 21 records
+// (its number stays used, as for any record that fails); one longer than
+// its leader can state is named with its length and what its leader says.
+// Illegal directory tags are named once for their record, with its number.  MARC 21 records
 // read as UTF-8 under a blank leader/09 are named once, at the end.
 RecordImportResult ImportRecordFile(Database& db, const QString& path, const RecordImportOptions& options = {});
 

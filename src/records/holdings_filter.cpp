@@ -31,6 +31,17 @@ QByteArray ConvertRecordCharset(const QString& recordType, const QString& source
     ConvertRecordResult& r = result ? *result : local;
     r = ConvertRecordResult{};
     colfield record = ParseIso2709Record(sourceCharset, recordType, -1, data, &r.read);
+    // A record stored with nothing but its leader has no directory: said
+    // below as such, not as a fault of the reading.
+    const auto nothingButLeader = [&] {
+        r.ok = false;
+        r.nothingButLeader = true;
+        r.errorText = kIso2709NothingButLeader;
+        if (announceFailure)
+            MsgBox(kIso2709NothingButLeader + QStringLiteral("，没有导出。"), vbOKOnly | vbExclamation, ProductTitle());
+        return QByteArray();
+    };
+    if (r.read.nothingButLeader) return nothingButLeader();
     if (announceFailure || r.read.status != Iso2709ReadResult::Failed)
         AnnounceIso2709Result(r.read, /*tellUndecoded=*/false);
     if (record.count() == 0 || r.read.status == Iso2709ReadResult::Failed) {
@@ -51,6 +62,7 @@ QByteArray ConvertRecordCharset(const QString& recordType, const QString& source
         return {};
     }
     RemoveForeign920Fields(record, recordType, filter);
+    if (HoldsNothingButItsLeader(record)) return nothingButLeader();
     // The converted record's leader/09 says what its new bytes are.
     SetMarc21CodingFor(record, recordType, targetCharset);
     QByteArray bytes = announceFailure ? WriteIso2709Record(targetCharset, recordType, record, &r.write)

@@ -28,8 +28,11 @@ struct ConvertRecordResult {
     Iso2709ReadResult read;    // how the source record read
     Iso2709WriteResult write;  // how the target record was written
     QString errorText;         // why the conversion failed
+    // The record holds nothing besides its leader (stored so, or left so by
+    // the holdings filter): not written, as it would have no directory.
+    bool nothingButLeader = false;
     // The conversion failed in reading the source record (not in writing).
-    bool readFailed() const { return !ok && write.ok; }
+    bool readFailed() const { return !ok && write.ok && !nothingButLeader; }
 };
 
 // Re-encodes one ISO 2709 record: reads `data` in `sourceCharset` (what the
@@ -42,6 +45,8 @@ struct ConvertRecordResult {
 // fields (skipped, cut, left unread) or holds bytes the source character
 // set cannot decode (its text would hold U+FFFD where the bytes were) gives
 // an empty result and ok false, with the reason announced and in errorText.
+// So does a record that holds nothing besides its leader, once the holdings
+// filter has run (nothingButLeader: "记录中除记录头标外没有字段，没有导出。").
 // With `announceFailure` false a failure is not announced (a caller that
 // tells it in one message of its own reads errorText); the notice of
 // illegal tags of a record that converts is shown all the same.

@@ -9,8 +9,8 @@ QString Iso2709UndecodedShownNotice(const Iso2709ReadResult& result, const QStri
     return notice + QStringLiteral("，无法识别的字节显示为 \uFFFD。");
 }
 
-void AnnounceIso2709Result(const Iso2709ReadResult& result, bool tellUndecoded) {
-    const QString notice = Iso2709IllegalTagsNotice(result);
+void AnnounceIso2709Result(const Iso2709ReadResult& result, bool tellUndecoded, const QString& record) {
+    const QString notice = Iso2709IllegalTagsNotice(result, record);
     if (!notice.isEmpty()) MsgBox(notice, vbOKOnly, ProductTitle());
     if (result.status != Iso2709ReadResult::Failed) {
         if (tellUndecoded && !result.undecodedFields.isEmpty())

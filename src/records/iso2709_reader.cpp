@@ -11,6 +11,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -92,6 +93,35 @@ QString IndicatorText(QStringView text) {
 
 bool IsTag(QStringView tag) { return tag.size() == 3 && IsAsciiDigits(tag); }
 
+constexpr int kOverflow = 6;
+
+// Whether the unit at byte `at` is `c` (in UTF-16 the unit c 00).
+bool UnitAt(const char* data, qint64 at, int b, char c) { return data[at] == c && (b == 1 || data[at + 1] == 0); }
+
+// Just past the first record terminator in [from, size), a whole unit on a
+// unit boundary counted from the record's start; -1 when there is none.
+qint64 FirstTerminatorEnd(const char* data, qint64 from, qint64 size, int b) {
+    for (qint64 at = from; at < size;) {
+        const void* hit = std::memchr(data + at, 0x1D, size_t(size - at));
+        if (!hit) return -1;
+        const qint64 i = static_cast<const char*>(hit) - data;
+        if (b == 1) return i + 1;
+        if (i % 2 == 0 && i + 1 < size && data[i + 1] == 0) return i + 2;
+        at = i + 1;  // the high byte of a character, or a unit cut at the end
+    }
+    return -1;
+}
+
+// Whether a record may start at byte `at` (or the bytes end there, or what
+// follows a record in a file: a line break, a blank or zero byte): the
+// record before it ends there without its record terminator.
+bool RecordMayStartAt(const char* data, qint64 at, qint64 size, int b) {
+    if (at + b > size) return true;
+    const auto c = static_cast<unsigned char>(data[at]);
+    if (b == 2 && data[at + 1] != 0) return false;
+    return (c >= '0' && c <= '9') || c == '\r' || c == '\n' || c == ' ' || c == 0;
+}
+
 // Up to a few hundred characters of the leader or directory, decoded.  When
 // the bytes are plain ASCII in a character set that keeps ASCII as it is (the
 // usual case) they are widened into a buffer on the stack instead of being
@@ -146,13 +176,22 @@ public:
         const int b = charset.unitWidth();
         const qsizetype size = m_bytes.size();
         if (size < 24 * b) throw ReadFault{ErrNo::SubscriptOutOfRange, QStringLiteral("记录短于记录头标")};
+        const SmallText lengthText = decode(charset, 0, 5 * b);
+        const qint64 declared = ReadNumber(lengthText.view());
+        checkLength(declared, lengthText.view(), b);
 
         // Base address of the data.
         qint64 base = ReadNumber(decode(charset, 12 * b, 5 * b).view());
         if (base < 0) throw ReadFault{ErrNo::TypeMismatch, QStringLiteral("记录头标中的数据基地址不是数字")};
         if (b == 2 && base % 2 == 1) ++base;
         const qint64 directoryBytes = base - 25 * b;
-        if (directoryBytes <= 0) throw ReadFault{kInvalidCall, QStringLiteral("记录没有目次")};
+        if (directoryBytes == 0) {
+            // The leader, the directory's terminator and nothing more: what a
+            // writer makes of a record whose every field was cut.
+            m_result.nothingButLeader = true;
+            throw ReadFault{kInvalidCall, kIso2709NothingButLeader + QStringLiteral("（记录没有目次）")};
+        }
+        if (directoryBytes < 0) throw ReadFault{kInvalidCall, QStringLiteral("记录没有目次")};
         if (24 * b + directoryBytes > size)
             throw ReadFault{ErrNo::SubscriptOutOfRange, QStringLiteral("目次超出记录数据")};
         const qint64 entries = directoryBytes / (12 * b);
@@ -174,10 +213,7 @@ public:
         // is a number within the bytes -- not that of whatever follows it in
         // the buffer (a file padded after its record).
         qint64 ownSize = size;
-        {
-            const qint64 declared = ReadNumber(decode(charset, 0, 5 * b).view());
-            if (declared >= 24 * b && declared < size) ownSize = declared;
-        }
+        if (declared >= 24 * b && declared < size) ownSize = declared;
 
         // USMARC: "unicode(utf-8)" reads UTF-8; "utf-8" with a blank
         // leader/09 is MARC-8, unless the record's bytes are UTF-8
@@ -256,7 +292,10 @@ private:
             if (!IsTag(tag)) {
                 m_result.illegalTags << tag.toString();
                 if (m_result.status == Iso2709ReadResult::Ok) m_result.status = Iso2709ReadResult::Damaged;
-                if (m_result.errorText.isEmpty()) m_result.errorText = QStringLiteral("非法字段号 %1").arg(tag);
+                if (m_result.errorText.isEmpty()) {
+                    m_result.errorText = QStringLiteral("非法字段号 %1").arg(tag);
+                    m_textIsIllegalTag = true;
+                }
                 continue;
             }
             if (length < 0 || start < 0)
@@ -333,6 +372,34 @@ private:
         }
     }
 
+    // A record longer than its leader can state is not read: its five
+    // digits hold at most kIso2709MaxRecordBytes, so other systems write
+    // such a record with a length that is not its own ("99999", "00000",
+    // its number cut to five digits), and directory positions that cannot
+    // reach the data past that point.  Its leader's length then ends
+    // nowhere near its terminator, which lies further than any leader can
+    // say.  A record whose length ends at its terminator is looked at no
+    // further.
+    void checkLength(qint64 declared, QStringView declaredText, int b) {
+        const char* data = m_bytes.constData();
+        const qint64 size = m_bytes.size();
+        const bool lengthFits = declared >= 24 * b && declared <= size;
+        if (lengthFits && UnitAt(data, declared - b, b, 0x1D)) return;
+        const qint64 end = FirstTerminatorEnd(data, 24 * b, size, b);
+        qint64 length = end;
+        if (end < 0) {
+            // No terminator: a record written without one ends at its
+            // leader's length on its last field's terminator.
+            if (lengthFits && UnitAt(data, declared - b, b, 0x1E)) return;
+            length = size;
+        }
+        if (length <= kIso2709MaxRecordBytes) return;
+        m_result.overlongBytes = length;
+        m_result.overlongAtLeast = end < 0;
+        m_result.leaderLength = declaredText.toString();
+        throw ReadFault{kOverflow, Iso2709OverlongText(m_result, QStringLiteral("记录"))};
+    }
+
     SmallText decode(const Charset& charset, qint64 from, qint64 count) const {
         if (count <= 0 || from < 0 || from + count > m_bytes.size())
             throw ReadFault{ErrNo::SubscriptOutOfRange, QStringLiteral("下标越界")};
@@ -341,7 +408,13 @@ private:
 
     void damaged(const QString& why) {
         if (m_result.status == Iso2709ReadResult::Ok) m_result.status = Iso2709ReadResult::Damaged;
-        if (m_result.errorText.isEmpty()) m_result.errorText = why;
+        // A field lost or cut is what a caller refuses a record for, never
+        // its illegal tags (which it names apart): it takes the place of an
+        // illegal tag's text.
+        if (m_result.errorText.isEmpty() || m_textIsIllegalTag) {
+            m_result.errorText = why;
+            m_textIsIllegalTag = false;
+        }
     }
 
     const QString& m_charsetName;
@@ -350,6 +423,7 @@ private:
     const QByteArray& m_bytes;
     Iso2709ReadResult& m_result;
     bool m_begun = false;
+    bool m_textIsIllegalTag = false;  // errorText names an illegal tag, not a lost field
 };
 
 // Reads the bytes into `record` (none: judged only), the result in `r`.
@@ -402,12 +476,22 @@ Iso2709ReadResult CheckIso2709Record(const QString& charset, const QString& reco
     return result;
 }
 
-QString Iso2709IllegalTagsNotice(const Iso2709ReadResult& result) {
+QString Iso2709IllegalTagsNotice(const Iso2709ReadResult& result, const QString& record) {
     if (result.illegalTags.isEmpty()) return {};
     QStringList shown = result.illegalTags.mid(0, 20);
     if (result.illegalTags.size() > shown.size()) shown << QStringLiteral("…");
-    return QStringLiteral("该记录存在非法字段，相应字段号为") + shown.join(QStringLiteral("、")) +
+    return record + QStringLiteral("存在非法字段，相应字段号为") + shown.join(QStringLiteral("、")) +
            QStringLiteral(",系统将丢失该字段的信息");
+}
+
+QString Iso2709OverlongText(const Iso2709ReadResult& result, const QString& record) {
+    if (result.overlongBytes <= 0) return {};
+    // The leader's five characters as they stand (blanks and all), quoted.
+    return QStringLiteral("%1%2 %3 字节，超过记录头标中五位数字的记录长度所能表示的 %4 字节（记录头标中的记录长度为“%5”）")
+        .arg(record, result.overlongAtLeast ? QStringLiteral("长于") : QStringLiteral("长"))
+        .arg(result.overlongBytes)
+        .arg(kIso2709MaxRecordBytes)
+        .arg(result.leaderLength);
 }
 
 QString Iso2709UndecodedNotice(const Iso2709ReadResult& result, const QString& record) {
@@ -436,15 +520,23 @@ qsizetype Iso2709RecordSize(const char* data, qsizetype size, int unitWidth, boo
         }
         length = length * 10 + (lo - '0');
     }
+    const qsizetype scanned = std::min(size, kIso2709RecordScanLimit);
     if (number && length >= 24 * b) {
-        if (length <= size) return length;
-        return atEnd ? size : 0;
+        if (length > size) return atEnd ? size : 0;
+        if (UnitAt(data, length - b, b, 0x1D)) return length;
+        // A record written without its terminator ends on its last field's.
+        if (UnitAt(data, length - b, b, 0x1E) && RecordMayStartAt(data, length, size, b)) return length;
+        // The length ends no record: the next terminator decides.  One past
+        // what a leader can state ends a record longer than its leader can
+        // state (which the reader names); one before it leaves the record
+        // to its leader's word.
+        const qint64 end = FirstTerminatorEnd(data, 24 * b, scanned, b);
+        if (end < 0) return !atEnd && size < kIso2709RecordScanLimit ? 0 : length;
+        return end > kIso2709MaxRecordBytes ? qsizetype(end) : length;
     }
     // No usable length: up to the next record terminator.
-    constexpr qsizetype kScanLimit = 1 << 20;
-    for (qsizetype i = 0; i + b <= size; i += b) {
-        if (data[i] == 0x1D && (b == 1 || data[i + 1] == 0)) return i + b;
-        if (i >= kScanLimit) return i + b;
-    }
+    const qint64 end = FirstTerminatorEnd(data, 0, scanned, b);
+    if (end >= 0) return qsizetype(end);
+    if (size >= kIso2709RecordScanLimit) return kIso2709RecordScanLimit;
     return atEnd ? size : 0;
 }

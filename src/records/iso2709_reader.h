@@ -27,7 +27,10 @@
 //
 // Records are limited only by ISO 2709 itself (5-digit record length and
 // positions, 4-digit field lengths); every length and position is checked
-// against the bytes.
+// against the bytes.  A record longer than its leader can state (over
+// 99,999 bytes: other systems write such records with a length of "99999",
+// "00000" or cut to five digits, and directory positions that cannot reach
+// their data) is not read: the result says how long it is.
 #include "records/record_model.h"
 
 #include <QByteArray>
@@ -49,7 +52,7 @@ struct Iso2709ReadResult {
     };
     Status status = Ok;
     int errorNumber = 0;       // Failed: the error number shown to the user
-    QString errorText;         // Failed: what was wrong; Damaged: the first problem
+    QString errorText;         // Failed: what was wrong; Damaged: the first field lost or cut, else the first illegal tag
     QStringList illegalTags;   // directory tags that are not three digits (skipped)
     int skippedFields = 0;     // fields starting outside the data (skipped)
     int cutFields = 0;         // fields running past the data (kept as far as they go)
@@ -62,6 +65,18 @@ struct Iso2709ReadResult {
     // A MARC 21 record whose leader/09 says MARC-8 (blank), read as UTF-8
     // whole: its bytes are UTF-8.
     bool utf8UnderBlankLeader = false;
+    // Failed: the record is longer than its leader can state (over
+    // kIso2709MaxRecordBytes, the most its five digits hold): its bytes up
+    // to and including its terminator, or all the bytes given when they hold
+    // none (overlongAtLeast); what its leader says instead (its first five
+    // characters: "99999", "00000", the length cut to five digits) in
+    // leaderLength.  0 for any other record.
+    qint64 overlongBytes = 0;
+    bool overlongAtLeast = false;
+    QString leaderLength;
+    // Failed: the directory is empty, the record holds nothing besides its
+    // leader (what a writer makes of a record whose every field was cut).
+    bool nothingButLeader = false;
     bool ok() const { return status == Ok; }
     // Read to the end with every field whole and every byte decoded.
     bool whole() const { return status == Ok && undecodedFields.isEmpty(); }
@@ -95,9 +110,16 @@ Iso2709ReadResult CheckIso2709Record(const QString& charset, const QString& reco
 // follows from it.
 QString Iso2709UndecodedNotice(const Iso2709ReadResult& result, const QString& record);
 
-// The notice that names the illegal tags of a read ("该记录存在非法字段，
-// 相应字段号为…"; the first 20), or empty when there were none.
-QString Iso2709IllegalTagsNotice(const Iso2709ReadResult& result);
+// The notice that names the illegal tags of a read: `record` (the record
+// as the caller names it: "该记录", "第5记录") + "存在非法字段，相应字段号为…"
+// (the first 20), or empty when there were none.
+QString Iso2709IllegalTagsNotice(const Iso2709ReadResult& result, const QString& record = QStringLiteral("该记录"));
+
+// Why a record longer than its leader can state was not read (the result's
+// overlongBytes): `record` + "长 123375 字节，超过记录头标中五位数字的记录长度所能
+// 表示的 99999 字节（记录头标中的记录长度为“23375”）"; empty for any other
+// result.
+QString Iso2709OverlongText(const Iso2709ReadResult& result, const QString& record);
 
 // Assigns marctype, subseparator, submarclen and constraintflag, in that order.
 void SetRecordFormat(colfield& record, const QString& recordType, int subseparator, int submarclen,
@@ -105,8 +127,19 @@ void SetRecordFormat(colfield& record, const QString& recordType, int subseparat
 
 // Where the record that starts at `data` ends, for reading a file or stream
 // of records one after the other: the record length of its leader when that
-// is a number of at least the leader's size, otherwise everything up to and
-// including the next record terminator (0x1D; in UTF-16 the unit 1D 00), or
-// all of `size` when there is none.  Returns 0 when more bytes are needed to
+// is a number of at least the leader's size that ends at a record terminator
+// (0x1D; in UTF-16 the unit 1D 00), or at a field terminator (a record
+// written without its record terminator); otherwise everything up to and
+// including the next record terminator when that lies past the most a
+// leader can state (a record longer than its leader can state: the reader
+// then says so), else the leader's length; with no usable length, up to and
+// including the next record terminator.  A terminator is looked for within
+// kIso2709RecordScanLimit bytes; with none, the leader's length, or all the
+// bytes scanned when there is none.  Returns 0 when more bytes are needed to
 // decide (`atEnd` false: the caller reads on) and never more than `size`.
 qsizetype Iso2709RecordSize(const char* data, qsizetype size, int unitWidth, bool atEnd);
+
+// How far Iso2709RecordSize looks for a record's terminator: room for the
+// longest records real files carry whose length their leader cannot state
+// (over a megabyte).
+constexpr qsizetype kIso2709RecordScanLimit = qsizetype(16) << 20;

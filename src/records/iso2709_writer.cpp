@@ -145,6 +145,12 @@ public:
         if (out.size() != total)
             throw WriteFault{kInvalidCall, QStringLiteral("记录头标中的字符在字符集 %1 中不是单字节").arg(m_charsetName),
                              QStringLiteral("000")};
+        // A leader alone would be written without a directory, which no
+        // reader opens again (a leader the character set cannot write is
+        // told first).
+        if (HoldsNothingButItsLeader(m_record))
+            throw WriteFault{kInvalidCall, kIso2709NothingButLeader + QStringLiteral("，写出的记录没有目次，不能再读出"),
+                             QStringLiteral("000")};
         return out;
     }
 

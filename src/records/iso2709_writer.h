@@ -23,7 +23,9 @@
 // not exactly one ASCII character (one byte in every character set written:
 // a code such as "|出" would take two or more, and a reader would take the
 // rest of it for data), a field tagged "000" other than the record's first
-// (a second leader, which no reader would take for one), and a character
+// (a second leader, which no reader would take for one), a record that holds
+// nothing besides its leader (written, it would have no directory), and a
+// character
 // that the target character set cannot hold (the messages name the field
 // and the code or character).
 #include "records/leader_field.h"
@@ -59,6 +61,3 @@ QByteArray EncodeIso2709Record(const QString& charset, const QString& recordType
 // they are.
 void SetMarc21CodingFor(colfield& record, const QString& recordType, const QString& charset);
 
-// ISO 2709 limits.
-constexpr qsizetype kIso2709MaxFieldBytes = 9999;
-constexpr qsizetype kIso2709MaxRecordBytes = 99999;

@@ -29,3 +29,13 @@ qsizetype KeptLeaderLength(const QString& marctype);
 // Why a typed leader longer than KeptLeaderLength(marctype) is refused: the
 // rest would show in the row and never be saved.
 QString LeaderTooLongMessage(const QString& marctype);
+
+// ISO 2709 limits: a field's length has four digits in the directory, the
+// record's length five in the leader.
+constexpr qsizetype kIso2709MaxFieldBytes = 9999;
+constexpr qsizetype kIso2709MaxRecordBytes = 99999;
+
+// Why a record that holds nothing besides its leader is not written
+// (HoldsNothingButItsLeader, records/record_model.h); each path that refuses
+// one adds what it did not do ("，没有保存。").
+inline const QString kIso2709NothingButLeader = QStringLiteral("记录中除记录头标外没有字段");

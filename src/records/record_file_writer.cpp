@@ -6,6 +6,7 @@
 #include "platform/user_prompts.h"
 #include "records/charsets.h"
 #include "records/iso2709_writer.h"
+#include "records/leader_field.h"
 
 #include <QDir>
 #include <QFile>
@@ -93,7 +94,7 @@ QString RecordFileCharset(const QString& path) {
 }
 
 QByteArray BuildRecordFileBytes(const colfield& record, const QString& marctype, const QString& path, bool asText,
-                                const RecordFileSettings& settings, bool* ok) {
+                                const RecordFileSettings& settings, bool* ok, bool appending) {
     *ok = false;
     const QString charset = RecordFileCharset(path);
 
@@ -143,6 +144,14 @@ QByteArray BuildRecordFileBytes(const colfield& record, const QString& marctype,
     if (!charset.isEmpty()) SetMarc21CodingFor(copy, marctype, charset);
 
     if (!asText) {
+        // Nothing besides the leader (every field cut, or only foreign
+        // holdings left out above): the record would have no directory and
+        // could not be opened again.  The file is not touched.
+        if (HoldsNothingButItsLeader(copy)) {
+            MsgBox(kIso2709NothingButLeader + (appending ? QStringLiteral("，没有导出。") : QStringLiteral("，没有保存。")),
+                   vbOKOnly | vbExclamation, ProductTitle());
+            return {};
+        }
         QByteArray bytes = WriteIso2709Record(charset, marctype, copy);
         *ok = !bytes.isEmpty();
         return bytes;
@@ -177,7 +186,7 @@ bool WriteRecordFile(const colfield& record, const QString& marctype, const QStr
                      const RecordFileSettings& settings) {
     try {
         bool ok = false;
-        const QByteArray bytes = BuildRecordFileBytes(record, marctype, path, asText, settings, &ok);
+        const QByteArray bytes = BuildRecordFileBytes(record, marctype, path, asText, settings, &ok, append != 0);
         if (!ok) return false;
         const bool utf16 = RecordFileCharset(path) == QLatin1String("ucs-2");
         if (append == 0) ReplaceFile(path, utf16 ? kUtf16Mark : QByteArray(), bytes);

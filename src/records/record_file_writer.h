@@ -41,10 +41,13 @@ QString RecordFileCharset(const QString& path);
 // The bytes that WriteRecordFile puts into the file for the record (without
 // the byte-order mark).  Failures are announced (the ISO 2709 writer's
 // "marc记录出错", a character the code page cannot hold, or fields holding
-// U+FFFD -- bytes a reading could not decode, never written as the mark)
-// and give ok = false.
+// U+FFFD -- bytes a reading could not decode, never written as the mark,
+// and in ISO 2709 a record that holds nothing besides its leader once the
+// holdings filter has run: "记录中除记录头标外没有字段，没有保存。", or "没有导出"
+// when `appending` to a file) and give ok = false.  The text form writes
+// such a record's leader line: it is a listing, never read back.
 QByteArray BuildRecordFileBytes(const colfield& record, const QString& marctype, const QString& path, bool asText,
-                                const RecordFileSettings& settings, bool* ok);
+                                const RecordFileSettings& settings, bool* ok, bool appending = false);
 
 // Writes a copy of `record` (the editor's working record, which is never
 // changed: foreign holdings fields are left out of the file only) to `path`;

@@ -185,6 +185,12 @@ void ThrowSubscriptOutOfRange() {
 // ---------------------------------------------------------------------------
 // Ordering keys
 
+bool HoldsNothingButItsLeader(const colfield& record) {
+    for (int i = 1; i <= record.count(); ++i)
+        if (record.Item(i).id != QLatin1String("000")) return false;
+    return true;
+}
+
 std::int64_t TagValue(const QString& tag) {
     std::int64_t v = 0;
     int digits = 0;

@@ -263,6 +263,13 @@ private:
     TagOrder m_tagOrder;
 };
 
+// Whether the record holds nothing besides its leader (the pseudo-field
+// "000"): no field at all, or the leader alone.  Written as ISO 2709 such a
+// record has no directory, and no reader opens it again, so every path that
+// writes a record (record files, the local database and its export, the
+// submission) refuses it, each saying so in its own words.
+bool HoldsNothingButItsLeader(const colfield& record);
+
 // Ordering keys shared by the record's placement rules and the field lookup.
 //
 // A tag compares by its numeric value: its leading decimal digits (at most

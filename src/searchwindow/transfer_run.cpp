@@ -88,7 +88,7 @@ RecordToExport PrepareRecordToExport(const QByteArray& bytes, const TransferSour
                                      /*announceFailure=*/false);
     if (!converted.ok || out.bytes.isEmpty()) {
         out.bytes.clear();
-        out.failedInTarget = !converted.readFailed();
+        out.failedInTarget = !converted.readFailed() && !converted.nothingButLeader;
         out.error = converted.errorText;
     }
     return out;

@@ -9,6 +9,7 @@
 #include "platform/user_prompts.h"
 #include "submission/duplicate_answer.h"
 #include "submission/duplicate_search.h"
+#include "submission/drop_empty_fields.h"
 #include "submission/submission_session.h"
 #include "submission/tolerant_match.h"
 #include "submission/upload_targets.h"
@@ -18,6 +19,7 @@
 #include "validation/record_validator.h"
 #include "validation/rule_checker.h"
 #include "records/iso2709_reader.h"
+#include "records/leader_field.h"
 #include "records/marc_view.h"
 
 namespace {
@@ -363,6 +365,19 @@ bool SubmissionSession::Submit() {
 bool SubmissionSession::RunSubmit() {
     state.str_submitmode = QString();
     m_host.FinishCellEdit();
+    // A record that would go out as nothing but its leader (every field
+    // cut, or left empty and dropped from the copy sent) has nothing to
+    // submit, and no directory could be written for it: refused before
+    // anything is asked or sent.
+    {
+        colfield sent = m_host.WorkingRecord();
+        DropEmptyFields(sent);
+        if (HoldsNothingButItsLeader(sent)) {
+            MsgBox(kIso2709NothingButLeader + QStringLiteral("，没有提交。"), vbOKOnly | vbExclamation, ProductTitle());
+            m_host.FocusGrid();
+            return false;
+        }
+    }
     SubmitSteps steps(m_host, state);
     std::optional<colfield> copy;
     if (!steps.CheckStandardNumbers() || !steps.ConfirmOperation() || !steps.ReadTargets() || !steps.ClassifyRecord() ||

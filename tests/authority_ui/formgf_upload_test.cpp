@@ -169,8 +169,9 @@ TEST_F(AuthorityWindowUpload, CancelInTheOptionsSendsNothing) {
 
 // A record without a heading (a new window from the template, the same
 // emptied by 重置, a record with see-from fields only) is refused at Ctrl+M
-// with a message saying so; nothing is asked, nothing sent, and the window
-// never says 提交完成.
+// with a message saying so -- the one emptied to its leader says that it
+// holds nothing besides the leader; nothing is asked, nothing sent, and the
+// window never says 提交完成.
 TEST_F(AuthorityWindowUpload, ARecordWithoutAHeadingIsRefusedBeforeAnythingIsSent) {
     DeleteSetting(AppState().str_appname, "defaultmodule\\gfdefaultmodule");
     auto fromTemplate = [this] {
@@ -182,6 +183,7 @@ TEST_F(AuthorityWindowUpload, ARecordWithoutAHeadingIsRefusedBeforeAnythingIsSen
     struct Case {
         const char* name;
         std::function<Formgf*()> open;
+        const char* said = "记录没有标目，不能提交";
     };
     const Case cases[] = {
         {"a new window from the template (200 without data)", fromTemplate},
@@ -199,7 +201,8 @@ TEST_F(AuthorityWindowUpload, ARecordWithoutAHeadingIsRefusedBeforeAnythingIsSen
              if (reset) QTest::mouseClick(w->Toolbar1->widgetForAction(reset), Qt::LeftButton);
              QApplication::processEvents();
              return w;
-         }},
+         },
+         "记录中除记录头标外没有字段，没有提交。"},
         {"see-from fields only",
          [] {
              auto rec = std::make_shared<colfield>();
@@ -223,7 +226,7 @@ TEST_F(AuthorityWindowUpload, ARecordWithoutAHeadingIsRefusedBeforeAnythingIsSen
         });
         PressKey(w, Qt::Key_M, Qt::ControlModifier);
         delete options.data();  // withdrawn when the dialog did not come
-        EXPECT_EQ(prompts.messages(), QStringList{"记录没有标目，不能提交"});
+        EXPECT_EQ(prompts.messages(), QStringList{QString::fromUtf8(c.said)});
         EXPECT_EQ(optionsShown, 0);
         EXPECT_FALSE(w->Timer1->isActive());
         EXPECT_NE(w->statusPanel1->text(), "正在上载");

@@ -2,6 +2,7 @@
 #include "records/iso2709_announce.h"
 #include "records/iso2709_reader.h"
 #include "records/iso2709_writer.h"
+#include "overlong_records.h"
 #include "raw_marc21.h"
 #include "records_helper.h"
 
@@ -426,6 +427,150 @@ TEST(Iso2709Reader, CheckingWithoutTheRecordFindsWhatReadingFinds) {
     EXPECT_GT(failed, 0);
     EXPECT_GT(illegal, 0);
     EXPECT_GT(undecoded, 0);
+}
+
+// Records longer than their leader can state, written as other systems
+// write them (tests/common/overlong_records.h): the reader reads none of
+// their fields -- their directory positions cannot reach the data past
+// 99,999 bytes, their length is not their own -- and says how long the
+// record is and what its leader says, not a fault the wrong numbers make
+// (an illegal tag where a six-digit position shifts the directory, a field
+// beyond the data, text over the expansion limit).  A record of 99,999
+// bytes, the most a leader can state, reads whole.
+TEST(Iso2709Reader, RecordLongerThanItsLeaderCanStateSaysHowLong) {
+    const QByteArray perl = overlong::PerlWrittenOverlongRecord(123375);
+    ASSERT_GT(perl.size(), 99999) << "MARC::Record (libmarc-record-perl) wrote no record";
+    ASSERT_EQ(perl.left(5), "99999");
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"MARC::Record: 99999, six-digit positions", perl},
+        {"00000, never filled in", overlong::OverlongRecord(123375, "00000")},
+        {"the low five digits", overlong::OverlongRecord(1096887, "96887")},
+        {"the high five digits", overlong::OverlongRecord(1096887, "10968")},
+        {"one byte too many", overlong::OverlongRecord(100000, "00000")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // As a file holds it, and as the import stores it (a zero byte after).
+        for (const QByteArray& bytes : {c.bytes, c.bytes + QByteArray(1, '\0')}) {
+            for (const char* charset : {"utf-8", "unicode(utf-8)", "GBK"}) {
+                SCOPED_TRACE(charset);
+                Iso2709ReadResult r;
+                const colfield rec = ParseIso2709Record(QString::fromLatin1(charset), "usmarc", 0, bytes, &r);
+                EXPECT_EQ(r.status, Iso2709ReadResult::Failed);
+                EXPECT_EQ(r.errorNumber, 6);
+                EXPECT_EQ(r.overlongBytes, c.bytes.size());
+                EXPECT_FALSE(r.overlongAtLeast);
+                EXPECT_EQ(r.errorText, QStringLiteral("记录长 %1 字节，超过记录头标中五位数字的记录长度所能表示的 99999 "
+                                                      "字节（记录头标中的记录长度为“%2”）")
+                                           .arg(c.bytes.size())
+                                           .arg(QString::fromLatin1(c.bytes.left(5))));
+                EXPECT_TRUE(Iso2709OverlongText(r, QStringLiteral("第2记录"))
+                                .startsWith(QStringLiteral("第2记录长 %1 字节，").arg(c.bytes.size())));
+                EXPECT_TRUE(r.illegalTags.isEmpty());
+                EXPECT_EQ(rec.count(), 0);
+            }
+        }
+        // Cut short (a reader handed its first megabyte, say): longer than
+        // that, at least.
+        if (c.bytes.size() <= 100000) continue;
+        Iso2709ReadResult cut;
+        ParseIso2709Record("utf-8", "usmarc", 0, c.bytes.left(100000), &cut);
+        EXPECT_EQ(cut.overlongBytes, 100000);
+        EXPECT_TRUE(cut.overlongAtLeast);
+        EXPECT_TRUE(Iso2709OverlongText(cut, QStringLiteral("记录")).startsWith(QStringLiteral("记录长于 100000 字节")));
+    }
+    // The most a leader states, stated: read whole, its leader, 001 and 10 notes.
+    const QByteArray most = overlong::OverlongRecord(99999, "99999");
+    ASSERT_EQ(most.size(), 99999);
+    Iso2709ReadResult r;
+    const colfield rec = ParseIso2709Record("utf-8", "usmarc", 0, most, &r);
+    EXPECT_TRUE(r.whole()) << r.errorText.toStdString();
+    EXPECT_EQ(r.overlongBytes, 0);
+    EXPECT_EQ(rec.count(), 12);
+    EXPECT_TRUE(rec.Item(3).content.startsWith(QStringLiteral("|aNote 1 Café ")));
+    // A record whose length is wrong but that is no longer than a leader
+    // can state is read by its leader as before.
+    QByteArray wrong = RawIso("GBK", "nam a", "  ", {{"001", "x"}, {"245", "10" + Sub("a", "Title")}});
+    wrong.replace(0, 5, "99999");
+    Iso2709ReadResult w;
+    ParseIso2709Record("GBK", "usmarc", 0, wrong, &w);
+    EXPECT_EQ(w.overlongBytes, 0);
+    EXPECT_NE(w.status, Iso2709ReadResult::Failed);
+}
+
+// A record written as its leader alone (every field cut; an older save
+// wrote such files): named as a record of nothing but its leader.
+TEST(Iso2709Reader, RecordOfNothingButItsLeaderIsNamedAsSuch) {
+    const QByteArray gbk = QByteArray("00026nam0 2200025   450 \x1e\x1d");
+    QByteArray ucs2;
+    for (const char c : gbk) ucs2 += QByteArray(1, c) + QByteArray(1, '\0');
+    ucs2.replace(0, 10, QByteArray("0\0" "0\0" "0\0" "5\0" "2\0", 10));
+    ucs2.replace(24, 10, QByteArray("0\0" "0\0" "0\0" "5\0" "0\0", 10));
+    for (const auto& [charset, bytes] : {std::pair{"GBK", gbk}, std::pair{"ucs-2", ucs2}}) {
+        SCOPED_TRACE(charset);
+        Iso2709ReadResult r;
+        ParseIso2709Record(QString::fromLatin1(charset), "cnmarc", 0, bytes, &r);
+        EXPECT_EQ(r.status, Iso2709ReadResult::Failed);
+        EXPECT_TRUE(r.nothingButLeader);
+        EXPECT_EQ(r.errorNumber, 5);
+        EXPECT_EQ(r.errorText, QStringLiteral("记录中除记录头标外没有字段（记录没有目次）"));
+    }
+    // A base address short of the leader is no such record.
+    Iso2709ReadResult r;
+    ParseIso2709Record("GBK", "cnmarc", 0, QByteArray("00026nam0 2200020   450 \x1e\x1d"), &r);
+    EXPECT_FALSE(r.nothingButLeader);
+    EXPECT_EQ(r.errorText, QStringLiteral("记录没有目次"));
+}
+
+// A record is refused for what it lost (a field cut or skipped), which
+// its damage names even when an illegal tag came first: the tag is named
+// apart, and the record would not have been refused for it.
+TEST(Iso2709Reader, DamageNamesTheFieldLostNotAnEarlierIllegalTag) {
+    QByteArray bytes = RawIso("GBK", "nam a", "  ", {{"CID", "x"}, {"245", "10" + Sub("a", "Title")}});
+    // 245 runs past the data: its length one more than the bytes hold.
+    const qsizetype entry = bytes.indexOf("245");
+    bytes.replace(entry + 3, 4, "0099");
+    Iso2709ReadResult r;
+    ParseIso2709Record("GBK", "usmarc", 0, bytes, &r);
+    EXPECT_EQ(r.status, Iso2709ReadResult::Damaged);
+    EXPECT_EQ(r.illegalTags, QStringList{"CID"});
+    EXPECT_EQ(r.cutFields, 1);
+    EXPECT_EQ(r.errorText, QStringLiteral("字段 245 超出记录数据"));
+    // With nothing lost, the illegal tag is the damage.
+    Iso2709ReadResult only;
+    ParseIso2709Record("GBK", "usmarc", 0, RawIso("GBK", "nam a", "  ", {{"CID", "x"}, {"245", "10" + Sub("a", "T")}}), &only);
+    EXPECT_EQ(only.errorText, QStringLiteral("非法字段号 CID"));
+    EXPECT_TRUE(only.complete());
+}
+
+// A stream of records: one longer than its leader can state runs to its
+// terminator, whatever its leader's length, and the record after it is
+// found where it starts; until its terminator has come, more bytes are
+// asked for.  A record without its terminator still ends at its length.
+TEST(Iso2709RecordSize, ARecordLongerThanItsLeaderCanStateRunsToItsTerminator) {
+    const QByteArray next = RawIso("GBK", "nam a", "  ", {{"001", "next"}});
+    for (const QByteArray& big : {overlong::OverlongRecord(123375, "99999"), overlong::OverlongRecord(1096887, "96887"),
+                                  overlong::OverlongRecord(1096887, "10968"), overlong::OverlongRecord(123375, "00000"),
+                                  overlong::PerlWrittenOverlongRecord(123375)}) {
+        SCOPED_TRACE(big.left(5).toStdString());
+        ASSERT_GT(big.size(), 99999);
+        const QByteArray stream = big + "\r\n" + next;
+        EXPECT_EQ(Iso2709RecordSize(stream.constData(), stream.size(), 1, true), big.size());
+        EXPECT_EQ(Iso2709RecordSize(stream.constData(), stream.size(), 1, false), big.size());
+        EXPECT_EQ(Iso2709RecordSize(stream.constData(), big.size() - 1, 1, false), 0);  // needs more
+        const qsizetype at = big.size() + 2;
+        EXPECT_EQ(Iso2709RecordSize(stream.constData() + at, stream.size() - at, 1, true), next.size());
+    }
+    // Records written without a terminator end at their lengths, the file
+    // read in one scan.
+    const QByteArray a = RawIso("GBK", "nam a", "  ", {{"001", "a"}}, false);
+    const QByteArray b = RawIso("GBK", "nam a", "  ", {{"001", "bb"}}, false);
+    const QByteArray bare = a + b;
+    EXPECT_EQ(Iso2709RecordSize(bare.constData(), bare.size(), 1, false), a.size());
+    EXPECT_EQ(Iso2709RecordSize(b.constData(), b.size(), 1, false), b.size());
 }
 
 TEST(Iso2709RecordSize, SplitsAStreamOfRecords) {

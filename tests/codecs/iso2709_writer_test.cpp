@@ -41,14 +41,6 @@ TEST(Iso2709Writer, LeaderPartsFromShortOrMissingLeaderField) {
     EXPECT_EQ(t.mid(5, 5), "     ");
     EXPECT_EQ(t.mid(17, 2), "  ");
     EXPECT_EQ(t.mid(12, 5), "00037");
-    // Only "000": leader, 0x1E, 0x1D.
-    const colfield onlyLeader = MakeRecord("usmarc", {{"000", "", "nam a  "}});
-    const QByteArray o = WriteIso2709Record("GBK", "usmarc", onlyLeader);
-    EXPECT_EQ(o.size(), 26);
-    EXPECT_EQ(AsText(o, "GBK").left(17), "00026nam a2200025");
-    const QByteArray ow = WriteIso2709Record("ucs-2", "usmarc", onlyLeader);
-    EXPECT_EQ(ow.size(), 52);
-    EXPECT_EQ(AsText(ow, "ucs-2").left(17), "00052nam a2200050");
 }
 
 TEST(Iso2709Writer, CountsBytesOfTheTargetEncoding) {
@@ -118,6 +110,9 @@ TEST(Iso2709Writer, RefusesWithAMessageInsteadOfWritingACorruptRecord) {
     late.content = "nam a  ";
     late.subfields.reset();
     leaderLast.append_field(late);
+    // A leader alone would be written as the leader, an empty directory and
+    // the terminator (26 bytes), which no reader opens again.
+    const colfield onlyLeader = MakeRecord("usmarc", {{"000", "", "nam a  "}});
     const struct {
         const char* name;
         const char* charset;
@@ -144,6 +139,8 @@ TEST(Iso2709Writer, RefusesWithAMessageInsteadOfWritingACorruptRecord) {
         {"a second leader", "GBK", twoLeaders, "记录的第 2 个字段是字段 000（记录头标），不能写入"},
         {"a second leader in UTF-8", "utf-8", twoLeaders, "记录的第 2 个字段是字段 000（记录头标）"},
         {"a leader after a field", "GBK", leaderLast, "记录的第 2 个字段是字段 000（记录头标）"},
+        {"nothing but the leader", "GBK", onlyLeader, "记录中除记录头标外没有字段，写出的记录没有目次，不能再读出"},
+        {"nothing but the leader in UCS-2", "ucs-2", onlyLeader, "记录中除记录头标外没有字段"},
     };
     for (const auto& c : cases) {
         ScopedScriptedPrompts prompts;

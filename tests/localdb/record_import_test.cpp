@@ -12,6 +12,8 @@
 #include "records/iso2709_reader.h"
 #include "records/utf8_evidence.h"
 #include "import_records.h"
+#include "overlong_records.h"
+#include "raw_marc21.h"
 #include "test_env.h"
 #include "wait_limits.h"
 
@@ -213,6 +215,76 @@ TEST_F(RecordImportTest, RecordWithoutFieldsUsesItsNumberUp) {
     EXPECT_EQ(rows[1].marctype, "usmarc");
     EXPECT_EQ(rows[2].recordid, 13);
     EXPECT_EQ(rows[2].editmarc, good2 + '\0');
+}
+
+// Records longer than their leader can state (over 99,999 bytes), written
+// as MARC::Record writes them and with a length cut to its low five
+// digits: each is named by its number and its length, with what its leader
+// says, and left out; the records around it are stored.  A file of one such
+// record (as public test files are) is a record file all the same.
+TEST_F(RecordImportTest, ARecordLongerThanItsLeaderCanStateIsNamedWithItsLength) {
+    const QByteArray perl = overlong::PerlWrittenOverlongRecord(123375);
+    ASSERT_GT(perl.size(), 99999) << "MARC::Record (libmarc-record-perl) wrote no record";
+    const QByteArray big = overlong::OverlongRecord(1096887, "96887");
+    const QString usmarc = QStringLiteral("usmarc");
+    QList<QByteArray> good;
+    for (int n = 1; n <= 3; ++n) good << ImportTestRecord(QStringLiteral("utf-8"), n, {}, usmarc);
+    const auto tooLong = [](int number, qsizetype bytes, const char* leader) {
+        return QStringLiteral("第%1记录长 %2 字节，超过记录头标中五位数字的记录长度所能表示的 99999 字节"
+                              "（记录头标中的记录长度为“%3”），不导入该记录")
+            .arg(number)
+            .arg(bytes)
+            .arg(QLatin1String(leader));
+    };
+    {
+        ScopedScriptedPrompts prompts;
+        prompts.answer(vbYes);  // usmarc
+        const RecordImportResult r = ImportRecordFile(
+            *db, File(QStringLiteral("big.mrc"), ImportTestFile({good[0], perl, good[1], big, good[2]}, "\r\n")));
+        EXPECT_EQ(prompts.messages(),
+                  (QStringList{kAskFormat, tooLong(2, perl.size(), "99999"), QStringLiteral("是否继续导入记录"),
+                               tooLong(4, big.size(), "96887"), QStringLiteral("是否继续导入记录"),
+                               QStringLiteral("共导入3记录,序号从1到5"), QStringLiteral("2记录未导入：第2、4记录")}));
+        EXPECT_EQ(r.read, 5);
+        EXPECT_EQ(r.imported(), 3);
+        const QList<LocalRecordRow> rows = Rows();
+        ASSERT_EQ(rows.size(), 3);
+        EXPECT_EQ(rows[0].editmarc, good[0] + '\0');
+        EXPECT_EQ(rows[1].recordid, 3);
+        EXPECT_EQ(rows[1].editmarc, good[1] + '\0');
+        EXPECT_EQ(rows[2].recordid, 5);
+        EXPECT_EQ(rows[2].editmarc, good[2] + '\0');
+    }
+    db->Execute(QStringLiteral("DELETE FROM table_marc"));
+    ScopedScriptedPrompts prompts;
+    prompts.answer(vbYes);
+    ImportRecordFile(*db, File(QStringLiteral("one.mrc"), overlong::OverlongRecord(123375, "99999")));
+    EXPECT_EQ(prompts.messages(), (QStringList{kAskFormat, tooLong(1, 123375, "99999"), QStringLiteral("是否继续导入记录"),
+                                               QStringLiteral("共导入0记录"), QStringLiteral("1记录未导入：第1记录")}));
+    EXPECT_TRUE(Rows().isEmpty());
+}
+
+// Directory tags that are no tags: one notice for the record, naming it by
+// its number in the file and every such tag; the record is stored as the
+// file holds it.
+TEST_F(RecordImportTest, IllegalTagsAreNamedOnceForTheirRecordWithItsNumber) {
+    const QByteArray odd = RawMarc21Record('a', {{"001", "rec-2"},
+                                                 {"CID", "  \x1f" "a12"},
+                                                 {"245", "10\x1f" "aTitle"},
+                                                 {"SY5", "  \x1f" "aX"}});
+    const QByteArray plain = RawMarc21Record('a', {{"001", "rec-3"}, {"245", "10\x1f" "aOther"}});
+    const QByteArray first = RawMarc21Record('a', {{"001", "rec-1"}, {"245", "10\x1f" "aFirst"}});
+    ScopedScriptedPrompts prompts;
+    prompts.answer(vbYes);  // usmarc
+    const RecordImportResult r = ImportRecordFile(*db, File(QStringLiteral("tags.mrc"), first + odd + plain + odd));
+    EXPECT_EQ(prompts.messages(),
+              (QStringList{kAskFormat, QStringLiteral("第2记录存在非法字段，相应字段号为CID、SY5,系统将丢失该字段的信息"),
+                           QStringLiteral("第4记录存在非法字段，相应字段号为CID、SY5,系统将丢失该字段的信息"),
+                           QStringLiteral("共导入4记录,序号从1到4")}));
+    EXPECT_EQ(r.imported(), 4);
+    const QList<LocalRecordRow> rows = Rows();
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows[1].editmarc, odd + '\0');
 }
 
 TEST_F(RecordImportTest, EmptyFileAndTrailingFragment) {

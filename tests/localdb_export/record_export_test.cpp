@@ -343,6 +343,39 @@ TEST_F(LocalExport, RecordTheTargetCannotHoldStopsTheRun) {
     EXPECT_EQ(RecordIds(*db), (QList<int>{1, 2, 3}));
 }
 
+// A row whose record holds nothing besides its leader -- stored so by an
+// older save (the leader, an empty directory and the terminator), or left
+// so once the holdings filter has taken its foreign 920s -- has nothing a
+// file could hold: it is passed over, named, and kept, while the rows
+// around it are written and deleted as asked.
+TEST_F(LocalExport, RowOfNothingButItsLeaderIsPassedOverNamedAndKept) {
+    AddOwnRows(5);
+    db->Execute("UPDATE table_marc SET editmarc = ? WHERE recordid = 2",
+                {QByteArray("00026nam0 2200025   450 \x1e\x1d", 27)});
+    colfield foreign;
+    foreign.marctype = "cnmarc";
+    foreign.append("000", "", "00000nam0 2200000   450 ", "cnmarc", "nothing");
+    foreign.append("920", "  ", "|aB00002|b别馆", "cnmarc", "nothing");
+    db->Execute("UPDATE table_marc SET editmarc = ? WHERE recordid = 4", {Encode("GBK", foreign)});
+    const QString path = TestTempDir() + "/out.col";
+    ASSERT_TRUE(WriteFileBytes(path, "old"));
+    LocalExportOptions options;
+    options.deleteAfter = true;
+    options.holdings.removeForeign = true;
+    options.holdings.ownLibrary = "A00001";
+    const LocalExportResult r = ExportLocalRecords(*db, OwnEditedToday(), path, options);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(prompts.messages(), (QStringList{"共导出3记录， 存入文件" + path,
+                                               "记录2、记录4中除记录头标外没有字段，没有导出。"}));
+    EXPECT_EQ(r.written, 3);
+    EXPECT_EQ(r.nothingButLeader, (QList<int>{2, 4}));
+    EXPECT_EQ(r.deleted, 3);
+    EXPECT_EQ(RecordIds(*db), (QList<int>{2, 4}));
+    QByteArray expected = "old";
+    for (int i : {1, 3, 5}) expected += Encode("GBK", CnRecord(QString("题名%1").arg(i)));
+    EXPECT_EQ(ReadFileBytes(path), expected);
+}
+
 TEST_F(LocalExport, QuoteInPeriodTextIsOnlyAValue) {
     AddOwnRows(3);
     LocalExportFilter f = OwnEditedToday();

@@ -173,6 +173,61 @@ TEST_F(SubmitCommandTest, DuplicateAnswerOpensTheServersRecordInANewEditor) {
     rs->Close();
 }
 
+// Every field of a record cut (a click on its tag cell, Ctrl+D), or all but
+// one left empty, which the copy sent leaves out: Ctrl+T has nothing to
+// submit but the leader, which would go out without a directory.  It says
+// so before anything is asked, and nothing reaches the union catalogue.
+TEST_F(SubmitCommandTest, ARecordOfNothingButItsLeaderIsNotSubmitted) {
+    ztest::TestServer server;
+    ASSERT_TRUE(server.start({"--demo"}));
+    UseServer(server);
+    UploadToTheUnionOnly();
+    const struct {
+        const char* what;
+        colfield record;
+        const char* type;
+        QStringList cut;  // the fields cut, the others kept
+    } cases[] = {
+        {"CNMARC, every field cut", MakeRecord("cnmarc", {{"000", "", "nam0   "},
+                                                          {"010", "  ", "|a978-7-02-000220-7"},
+                                                          {"200", "1 ", "|a红楼梦|f曹雪芹著"}}),
+         "cnmarc", {"200", "010"}},
+        {"MARC 21, every field cut", MakeRecord("usmarc", {{"000", "", "nam a  "},
+                                                           {"020", "  ", "|a9780140449136"},
+                                                           {"245", "10", "|aCrime and punishment"}}),
+         "usmarc", {"245", "020"}},
+        {"CNMARC, an empty note left", MakeRecord("cnmarc", {{"000", "", "nam0   "},
+                                                             {"200", "1 ", "|a红楼梦"},
+                                                             {"300", "  ", "|a"}}),
+         "cnmarc", {"200"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Formbm* w = OpenRecord(c.record, QString::fromLatin1(c.type));
+        ASSERT_TRUE(w);
+        ActivateEditor(w);
+        for (const QString& tag : c.cut) {
+            ClickCell(w, Row(w, tag), 2);
+            RecordGridControl* grid = w->GridControl();
+            PressKey(grid->EditorWidget() ? grid->EditorWidget() : static_cast<QWidget*>(grid), Qt::Key_D,
+                     Qt::ControlModifier);
+            QApplication::processEvents();
+            ASSERT_EQ(Row(w, tag), -1) << tag.toStdString() << " was not cut";
+        }
+        prompts.clear();
+        // Ctrl+T where the keyboard is: the grid, or the cell editor the
+        // cut left open on the empty note.
+        RecordGridControl* grid = w->GridControl();
+        PressKey(grid->EditorWidget() ? grid->EditorWidget() : w->fg3, Qt::Key_T, Qt::ControlModifier);
+        Settle();
+        EXPECT_EQ(prompts.messages(), QStringList{"记录中除记录头标外没有字段，没有提交。"});
+        EXPECT_TRUE(SubmitControlsShown(w));
+        w->UnloadSelf();
+        Settle();
+    }
+    for (const QString& line : server.log()) EXPECT_FALSE(line.startsWith("update")) << line.toStdString();
+}
+
 // A merge's record fetched back stands in the window: the grid shows it and
 // the restore copy is the merged record.
 TEST_F(SubmitCommandTest, MergedRecordIsShownInTheGrid) {

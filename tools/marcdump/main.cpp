@@ -36,6 +36,7 @@
 #include "platform/ascii_widen.h"
 #include "records/charsets.h"
 #include "records/iso2709_reader.h"
+#include "records/leader_field.h"
 #include "records/marc8_decoder.h"
 #include "records/marc8_table.h"
 #include "records/record_file_charset.h"
@@ -299,7 +300,8 @@ qint64 PlainDigits(const unsigned char* p, int n) {
 // with nothing written, and goes through the reader.
 bool FormatRecordBytes(const Job& job, const Reading& reading, const char* bytes, qsizetype size, TextOut& out) {
     const Charset& cs = *reading.cs;
-    if (cs.unitWidth() != 1 || !cs.keepsAscii() || size < 24) return false;
+    // A record longer than its leader can state is the reader's to name.
+    if (cs.unitWidth() != 1 || !cs.keepsAscii() || size < 24 || size > kIso2709MaxRecordBytes) return false;
     const auto* p = reinterpret_cast<const unsigned char*>(bytes);
     const qint64 base = PlainDigits(p + 12, 5);
     const qint64 directoryBytes = base - 25;
