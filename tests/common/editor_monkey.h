@@ -12,7 +12,10 @@
 // error itself or the application's guard did); that what was typed landed
 // where it was typed -- an edit that ended is stored in the field and
 // subfield its editor belonged to as a commit makes it, or was refused with
-// a box or given up, and no other field changed (monkey_landing.h); that
+// a box or given up, and no other field changed (monkey_landing.h); that a
+// command changed no field but the edit's and those it reaches (the field
+// under the cursor, its own tags, pinyin subfields, the record shown anew),
+// and that only a box refusing the typing explains typing dropped; that
 // each record holds one leader and a non-repeatable tag once; that each
 // window shows its record -- every cell of its grid outside the one open
 // cell editor (tag, indicators, content, subfield code and data, the leader
