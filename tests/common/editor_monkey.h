@@ -12,7 +12,10 @@
 // error itself or the application's guard did); that what was typed landed
 // where it was typed -- an edit that ended is stored in the field and
 // subfield its editor belonged to as a commit makes it, or was refused with
-// a box or given up, and no other field changed (monkey_landing.h); that
+// a box or given up, and no other field changed (monkey_landing.h); that a
+// command changed no field but the edit's and those it reaches (the field
+// under the cursor, its own tags, pinyin subfields, the record shown anew),
+// and that only a box refusing the typing explains typing dropped; that
 // each record holds one leader and a non-repeatable tag once; that each
 // window shows its record -- every cell of its grid outside the one open
 // cell editor (tag, indicators, content, subfield code and data, the leader
@@ -64,6 +67,7 @@
 #include "authority/ui/Formgf.h"
 #include "config/record_settings.h"
 #include "editor/cell_commit.h"
+#include "editor/cell_events.h"
 #include "editor/field_clipboard.h"
 #include "editor/grid_edit.h"
 #include "editor/record_grid.h"
@@ -80,6 +84,7 @@
 #include "localdb/local_schema.h"
 #include "platform/database.h"
 #include "platform/error_reporter.h"
+#include "platform/message_tables.h"
 #include "platform/process_state.h"
 #include "platform/rule_tree.h"
 #include "platform/settings_store.h"
@@ -90,6 +95,7 @@
 #include "records/holdings_filter.h"
 #include "records/iso2709_reader.h"
 #include "records/iso2709_writer.h"
+#include "records/leader_field.h"
 #include "records/record_file_writer.h"
 #include "records/record_model.h"
 #include "search/search_session.h"
@@ -308,6 +314,40 @@ inline bool IsErrorBox(const QString& text) {
     return false;
 }
 
+// A box that answers what was typed into a cell or a box of an editor
+// window: a commit's refusal of it (the field rules' messages, a tag,
+// indicators, subfield code or content the editors cannot store, a right
+// the user has not) or the authority window's question whether to keep the
+// changed cell.  Only such a box explains typing the record does not hold
+// once its edit ended; any other box shown meanwhile (a save's message, a
+// command's question) explains nothing of it.
+inline bool IsTypingRefusal(const QString& text) {
+    // The editors' message table: a tag or code without rules (3, 4), a
+    // repeat the rules forbid (6, 7), no right to change it (22), the
+    // questions about a changed tag, code, indicators or content (23-26),
+    // content that does not begin with a bar (46), a tag the field's data
+    // does not fit (57).
+    for (int n : {3, 4, 6, 7, 22, 23, 24, 25, 26, 46, 57})
+        if (text == Message(n)) return true;
+    // The indicator rule's message names the tag and the values allowed.
+    if (text.contains(Message(17))) return true;
+    if (text == kControlCharactersRefused) return true;
+    for (const QString& marc : {QStringLiteral("usmarc"), QStringLiteral("cnmarc")})
+        if (text == LeaderTooLongMessage(marc)) return true;
+    // The refused bar and character stand where the message has its place
+    // holder.
+    const QString before = kSubfieldCodeRefused.section(QStringLiteral("%1"), 0, 0);
+    const QString after = kSubfieldCodeRefused.section(QStringLiteral("%1"), 1);
+    if (text.startsWith(before) && text.endsWith(after) && text.size() > before.size() + after.size()) return true;
+    // The commits' own words where the program keeps no constant of them:
+    // content whose subfields cannot be read, the union catalogue's 099,
+    // a new field or subfield with no place to go.
+    static const QStringList kCommits = {
+        QStringLiteral("字段内容有误，无法识别子字段"), QStringLiteral("不可添加099字段!"),
+        QStringLiteral("请选择添加字段的位置"), QStringLiteral("请选择添加子字段的位置")};
+    return kCommits.contains(text);
+}
+
 // The events a run draws from.  Wide: everything the header lists, on two
 // windows of a kind.  Narrow: the mix of the earlier runs, so that the seeds
 // that found faults with it draw the same events again -- keys (letters,
@@ -320,18 +360,21 @@ enum class Mix { Wide, Narrow };
 // In the wide mix, message and input boxes are the real ones, shown and
 // answered by a click on the shown box (the run's dialog answerer); in the
 // narrow one they are answered behind the interface by a choice drawn from
-// the prompts' generator, and `errorBox` takes the first error box.  A file
-// dialog is answered behind the interface, cancelled or given a file in
-// `folder`, a colour dialog cancelled.
+// the prompts' generator, `errorBox` takes the first error box and `texts`
+// the text of each box.  A file dialog is answered behind the interface,
+// cancelled or given a file in `folder`, a colour dialog cancelled.
 class ShownBoxPrompts : public UserPrompts {
 public:
     // `pick(n)` chooses one of n answers.
-    ShownBoxPrompts(Mix mix, std::function<int(int)> pick, QString folder, int& count, QStringList& log, QString& errorBox)
-        : m_behind(mix == Mix::Narrow), m_pick(std::move(pick)), m_folder(std::move(folder)), m_count(count), m_log(log), m_errorBox(errorBox) {}
+    ShownBoxPrompts(Mix mix, std::function<int(int)> pick, QString folder, int& count, QStringList& log, QString& errorBox,
+                    QStringList& texts)
+        : m_behind(mix == Mix::Narrow), m_pick(std::move(pick)), m_folder(std::move(folder)), m_count(count), m_log(log),
+          m_errorBox(errorBox), m_texts(texts) {}
 
     MsgResult MsgBox(const QString& text, int style, const QString& title) override {
         if (!m_behind) return m_shown.MsgBox(text, style, title);
         if (m_errorBox.isEmpty() && IsErrorBox(text)) m_errorBox = text;
+        m_texts << text;
         static const QList<QList<MsgResult>> kButtons = {
             {vbOK}, {vbOK, vbCancel}, {vbAbort, vbRetry, vbIgnore}, {vbYes, vbNo, vbCancel}, {vbYes, vbNo}, {vbRetry, vbCancel}};
         const QList<MsgResult>& offered = kButtons.value(style & 7, kButtons.first());
@@ -382,6 +425,7 @@ private:
     int& m_count;
     QStringList& m_log;
     QString& m_errorBox;
+    QStringList& m_texts;
 };
 
 // What the windows' grids say of their one edit under way while a run
@@ -419,7 +463,8 @@ public:
           m_answerRng(seed ^ 0x9E3779B9u),
           m_promptRng(seed ^ 0x7F4A7C15u),
           m_folder(folder),
-          m_prompts(mix, [this](int n) { return Answer(n, m_promptRng); }, std::move(folder), m_report.prompts, m_log, m_errorBox) {
+          m_prompts(mix, [this](int n) { return Answer(n, m_promptRng); }, std::move(folder), m_report.prompts, m_log, m_errorBox,
+                    m_boxTexts) {
         m_report.seed = seed;
         m_files = FolderFiles();
         m_dbRows = DatabaseRows();
@@ -477,6 +522,7 @@ public:
         for (size_t i = 0; i < m_targets.size(); ++i) {
             const Target& t = m_targets[i];
             QString f = start ? CheckWhereTypingLanded(*start, i) : QString();
+            if (f.isEmpty() && start && start->changesRecord) f = CheckWhatCommandsChanged(*start, i);
             if (f.isEmpty()) f = RecordHoldsFault(t.record(), t.model().context().marcType);
             if (f.isEmpty()) f = CheckTree(t);
             if (f.isEmpty()) f = CheckGridAndRecord(t);
@@ -788,7 +834,6 @@ private:
         // a key needed and the key are one event to it).
         const bool outer = !m_start;
         if (outer) m_start = StartOfEvent();
-        NoteEventCommand(e);
         if (!Deliver(e)) {
             if (outer) m_start.reset();
             return false;
@@ -867,6 +912,10 @@ private:
         // Another window of the frame came in front (a lookup's search
         // window): nothing reaches this one until it is brought back.
         if (e.kind != Event::Switch && e.kind != Event::Resize && !InFront()) return false;
+        // The command it runs, where the cursor stands as it runs (a key
+        // that found the focus gone runs after the click that brought it
+        // back).
+        if (e.kind != Event::Key) NoteEventCommand(e);
         switch (e.kind) {
         case Event::Key: {
             QWidget* to = KeyTarget();
@@ -874,6 +923,7 @@ private:
                 Log(QStringLiteral("key %1: no widget of the window has the focus").arg(e.text));
                 return false;
             }
+            NoteEventCommand(e);
             if (!e.clip.isNull()) {
                 // Copied in another program just before.
                 QApplication::clipboard()->setText(e.clip);
@@ -1441,7 +1491,10 @@ private:
             if (b->isVisible() && b->isEnabled() && b->window() == &dlg) buttons << b;
         if (auto* box = qobject_cast<QMessageBox*>(&dlg); box && !buttons.isEmpty()) {
             // A message box: one of its buttons, clicked on the shown box.
-            if (m_dialogAnswers++ == 0 && IsErrorBox(box->text()) && m_errorBox.isEmpty()) m_errorBox = box->text();
+            if (m_dialogAnswers++ == 0) {
+                if (IsErrorBox(box->text()) && m_errorBox.isEmpty()) m_errorBox = box->text();
+                m_boxTexts << box->text();
+            }
             QAbstractButton* b = buttons.at(AnswerPick(buttons.size()));
             m_log << QStringLiteral("  (box \"%1\" -> \"%2\")").arg(Printable(box->text().left(60)), b->text());
             QTest::mouseClick(b, Qt::LeftButton);
@@ -2259,6 +2312,195 @@ private:
         return {};
     }
 
+    // ---- What a command changed.
+    //
+    // A command -- a menu item, a toolbar key, a popup's item, a Ctrl or Alt
+    // key of the window -- ends the edit under way first (its commit, or its
+    // refusal, as typing ends it) and then does its own work on what it
+    // names: the field under the cursor, fields of its own tags, pinyin
+    // subfields, the whole record.  After an event that ran a command that
+    // may change the record, each window's record changed only where an
+    // edit was under way (the field it belonged to, the field a typed tag
+    // made anew or a waiting row added, and what the rules derive from its
+    // commit) and where a command the event ran in that window reaches
+    // (CommandReachOf): no other field changed, went or was added.
+    struct EventStart;
+    struct OpenEdit;
+
+    // What a command may change in its window's record.
+    struct CommandReach {
+        bool record = false;      // the whole record: another one shown in its place
+        bool current = false;     // the field under the cursor as it ran (a subfield's field)
+        bool everyField = false;  // any field
+        bool pinyinOnly = false;  // of a field it reaches, only the pinyin subfields
+        int adds = 0;             // fields of any tag it may add
+        QStringList tags;         // fields of these tags: changed, added or taken away
+    };
+    // A command an event ran, in the window it ran in.
+    struct CommandRun {
+        QString command;
+        size_t window = 0;
+        const field* current = nullptr;  // the field under the cursor as it ran (an identity only)
+        CommandReach reach;
+    };
+
+    // What each command the run can send reaches, as its code does it.  A
+    // command not named here may change the field under the cursor.
+    static CommandReach CommandReachOf(const QString& command) {
+        CommandReach r;
+        // The commands that leave the record to the edit; those that open
+        // another window (a record file, a template), a report of their own
+        // or set a setting; a toolbar key that runs nothing (and a popup's
+        // item without a name: a controlled term, which the command that
+        // offered it reaches); the keys an editor takes as its own (a text
+        // pasted, cut or undone, a move that commits, a key that is no
+        // command), named as the key.
+        static const QStringList kNothing = {
+            QStringLiteral("mnuFileLoad"),   QStringLiteral("load"),             QStringLiteral("mnuselect"),
+            QStringLiteral("mnumoduleload"), QStringLiteral("mnumoddefault"),    QStringLiteral("mnuspansubfields"),
+            QStringLiteral("pop_restore"),   QStringLiteral("pop_ReportRecord"),
+        };
+        if (command.isEmpty() || LeavesRecordToTheEdit(command) || kNothing.contains(command) ||
+            command.startsWith(QLatin1String("Ctrl+")) || command.startsWith(QLatin1String("Alt+")))
+            return r;
+        // Another record in the window's place: the one opened or last
+        // saved, a template's, the authority window's record made anew.
+        if (command == QLatin1String("mnurestore") || command == QLatin1String("mnumoduleChg") ||
+            command == QLatin1String("mnuEditReset")) {
+            r.record = true;
+        } else if (command == QLatin1String("mnupy")) {
+            // The pinyin of every field whose rules give its subfields one.
+            r.everyField = r.pinyinOnly = true;
+        } else if (command == QLatin1String("createpyzd")) {
+            r.current = r.pinyinOnly = true;
+        } else if (command == QLatin1String("mnuEditPaste")) {
+            // A subfield pasted into the field, or a field pasted.
+            r.current = true;
+            r.adds = 1;
+        } else if (command == QLatin1String("addgc")) {
+            r.tags = {QStringLiteral("920")};
+        } else if (command == QLatin1String("createrelative")) {
+            // The publisher's place and country from the ISBN, the
+            // responsibility statements' entries.
+            r.tags = {QStringLiteral("102"), QStringLiteral("210"), QStringLiteral("701"), QStringLiteral("702")};
+        } else {
+            // Deleted or cut (or a subfield of it), its coded data edited, a
+            // controlled term or a special character put in, its heading
+            // looked up; and any command not named above.
+            r.current = true;
+        }
+        return r;
+    }
+
+    // The command run in the driving window now, with the field under its
+    // cursor (a node the grid no longer holds is not read).
+    CommandRun CommandRunHere(const QString& command) const {
+        CommandRun r;
+        r.command = command;
+        r.window = size_t(m_tp - &m_targets.front());
+        r.reach = CommandReachOf(command);
+        const RecordGrid& g = m_tp->model();
+        const GridNode* n = g.node_current;
+        if (n && std::any_of(g.Nodes().begin(), g.Nodes().end(), [n](const std::unique_ptr<GridNode>& k) { return k.get() == n; }))
+            r.current = g.LiveField(n);
+        return r;
+    }
+
+    // A pinyin subfield of `tag`: the capital of a code whose rule says
+    // its pinyin is made ("P").
+    static bool IsPinyinCode(const QString& rules, const QString& tag, const QString& code) {
+        return code.size() == 2 && code.at(1) >= QLatin1Char('A') && code.at(1) <= QLatin1Char('Z') &&
+               GetRuleValue(rules, tag, QStringLiteral("specialflag"), QStringLiteral("|") + code.at(1).toLower()) ==
+                   QLatin1String("P");
+    }
+    // The field as it was but for its pinyin subfields.
+    static bool SameBesidesPinyin(const QString& rules, const FieldState& b, const FieldState& a) {
+        if (a.id != b.id || a.indicator != b.indicator || a.subfields.empty() != b.subfields.empty()) return false;
+        if (a.subfields.empty()) return a.content == b.content;
+        const auto others = [&](const FieldState& f) {
+            std::vector<std::pair<QString, QString>> kept;
+            for (const auto& s : f.subfields)
+                if (!IsPinyinCode(rules, f.id, s.second.first)) kept.push_back(s.second);
+            return kept;
+        };
+        return others(a) == others(b);
+    }
+
+    // Whether one of `runs` may have changed the field `b` into `a` (none:
+    // taken away).
+    static bool CommandReaches(const std::vector<const CommandRun*>& runs, const QString& rules, const FieldState& b,
+                               const FieldState* a) {
+        return std::any_of(runs.begin(), runs.end(), [&](const CommandRun* r) {
+            const CommandReach& reach = r->reach;
+            const bool named = reach.everyField || (reach.current && r->current == b.f) || reach.tags.contains(b.id) ||
+                               (a && reach.tags.contains(a->id));
+            if (!named) return false;
+            return !reach.pinyinOnly || (a && SameBesidesPinyin(rules, b, *a));
+        });
+    }
+
+    // A box that refused typing (or asked about it) was shown since the
+    // event began.
+    bool RefusalShownSince(const EventStart& start) const {
+        for (qsizetype k = start.boxTexts; k < m_boxTexts.size(); ++k)
+            if (IsTypingRefusal(m_boxTexts.at(k))) return true;
+        return false;
+    }
+
+    QString CheckWhatCommandsChanged(const EventStart& start, size_t i) const {
+        std::vector<const CommandRun*> runs;
+        QStringList ran;
+        for (const CommandRun& r : start.runs) {
+            if (r.window != i) continue;
+            if (r.reach.record) return {};
+            runs.push_back(&r);
+            ran << r.command;
+        }
+        const Target& t = m_targets[i];
+        const QString rules = t.model().context().marcType;
+        const std::optional<OpenEdit>& edit = start.edits[i];
+        // The commit of the edit under way may derive fields of its own (a
+        // "gc" holdings field's, an "A" subfield's): they are not followed.
+        if (edit) {
+            const QString codeFlag =
+                edit->code.isEmpty() ? QString() : GetRuleValue(rules, edit->tag, QStringLiteral("specialflag"), edit->code);
+            if (GetRuleValue(rules, edit->tag, QStringLiteral("specialflag")) == QLatin1String("gc") ||
+                codeFlag == QLatin1String("A"))
+                return {};
+        }
+        const bool waiting = edit && !edit->node;
+        const RecordState& before = start.records[i];
+        const RecordState after = RecordStateOf(t.record());
+        const QString by = ran.isEmpty() ? QStringLiteral("the command the other window ran")
+                                         : QStringLiteral("the command ") + ran.join(QStringLiteral(", "));
+        const auto fault = [&](const QString& what) {
+            return QStringLiteral("%1, which neither the edit under way nor %2 reaches -- after \"%3\"").arg(what, by, LastEventLine());
+        };
+        int changedOther = 0;
+        for (const FieldState& b : before) {
+            // The edited field: its commit, whatever the command did then.
+            if (edit && b.f == edit->f) continue;
+            const FieldState* a = StateOfField(after, b.f);
+            if (a && a->SameAs(b)) continue;
+            if (CommandReaches(runs, rules, b, a)) continue;
+            if (!a) return fault(QStringLiteral("field %1 went").arg(b.Describe()));
+            // The field a waiting subfield row was added to.
+            if (waiting && changedOther++ == 0) continue;
+            return fault(QStringLiteral("field %1 changed to %2").arg(b.Describe(), a->Describe()));
+        }
+        // A field the commit made anew for a typed tag or a waiting row
+        // added; the fields the commands add.
+        int adds = edit && (waiting || edit->Typed(2)) ? 1 : 0;
+        for (const CommandRun* r : runs) adds += r->reach.adds;
+        for (const FieldState& a : after) {
+            if (StateOfField(before, a.f)) continue;
+            if (std::any_of(runs.begin(), runs.end(), [&](const CommandRun* r) { return r->reach.tags.contains(a.id); })) continue;
+            if (adds-- > 0) continue;
+            return fault(QStringLiteral("field %1 was added").arg(a.Describe()));
+        }
+        return {};
+    }
+
     // ---- Where typing lands.
     //
     // An edit under way in a window: the row object its editor belongs to
@@ -2309,7 +2551,7 @@ private:
     struct EventStart {
         std::vector<RecordState> records;
         std::vector<std::optional<OpenEdit>> edits;
-        int boxes = 0;                // boxes, dialogs and prompts answered before it
+        qsizetype boxTexts = 0;       // message boxes shown before it
         size_t window = 0;            // the window it was sent to
         bool escape = false;          // it was Esc
         bool enter = false;           // it was Enter
@@ -2318,6 +2560,7 @@ private:
         bool takesCode = false;
         bool changesRecord = false;   // it ran a command that may change any field
         QStringList commands;         // the commands it ran
+        std::vector<CommandRun> runs;  // each with where it ran and what it reaches
     };
 
     // The text an open editor holds.
@@ -2414,7 +2657,7 @@ private:
             s.records.push_back(RecordStateOf(t.record()));
             s.edits.push_back(EditUnderWay(t));
         }
-        s.boxes = m_report.dialogs + m_report.prompts;
+        s.boxTexts = m_boxTexts.size();
         s.window = size_t(m_tp - &m_targets.front());
         return s;
     }
@@ -2434,7 +2677,8 @@ private:
                 m_start->takesCode = true;
             if ((e.mods & Qt::ControlModifier) && e.key != Qt::Key_Home && e.key != Qt::Key_End) {
                 const QChar letter = e.text.isEmpty() ? QChar() : e.text.back();
-                QString command = table.CtrlKeyCommand(letter, true);
+                QString command = GridCtrlKeyCommand(letter);
+                if (command.isEmpty()) command = table.CtrlKeyCommand(letter, true);
                 if (letter == QLatin1Char('C')) command = QStringLiteral("mnuEditCopy");
                 NoteCommand(command.isEmpty() ? e.text : command);
             } else if (e.mods & Qt::AltModifier) {
@@ -2446,10 +2690,26 @@ private:
         default: break;
         }
     }
+    // The command of a Ctrl key the grid runs itself: a key that goes to the
+    // grid, to an editor open over one of its cells or to the authority
+    // strip's content box is the grid's before it is the window's, and the
+    // grid's keys are not all the window's (Ctrl+E edits the coded data of
+    // the current field where no cell is being edited).
+    QString GridCtrlKeyCommand(QChar letter) const {
+        if (letter < QLatin1Char('A') || letter > QLatin1Char('Z')) return {};
+        QWidget* f = QApplication::focusWidget();
+        auto* authority = qobject_cast<Formgf*>(m_tp->window);
+        const bool strip = authority && f == authority->rtx1;
+        if (!f || !(f == m_tp->grid || m_tp->grid->isAncestorOf(f) || strip)) return {};
+        const bool editorOpen = f != m_tp->grid;
+        const GridKeyCommandFn keys = m_tp->model().context().profile.gridKeyCommand;
+        return keys ? keys(letter.unicode(), editorOpen) : GridShortcutCommand(letter.unicode(), editorOpen);
+    }
     void NoteCommand(const QString& command) {
         if (!m_start) return;
         m_start->commands << command;
         if (!LeavesRecordToTheEdit(command)) m_start->changesRecord = true;
+        m_start->runs.push_back(CommandRunHere(command));
     }
 
     // The line the last event logged.
@@ -2462,9 +2722,10 @@ private:
     QString CheckWhereTypingLanded(const EventStart& start, size_t i) {
         const Target& t = m_targets[i];
         const std::optional<OpenEdit> now = EditUnderWay(t);
-        const bool boxes = start.boxes != m_report.dialogs + m_report.prompts;
-        // A box shown while an edit goes on refused it (or asked about it),
-        // whatever the event ran: its text may be given up when it ends.
+        const bool boxes = RefusalShownSince(start);
+        // A box that refused typing (or asked about it) shown while an edit
+        // goes on refused that edit, whatever the event ran: its text may be
+        // given up when it ends.
         const std::optional<OpenEdit>& edit = start.edits[i];
         QSet<QPair<quintptr, int>> refused;
         if (edit && edit->node)
@@ -2720,6 +2981,7 @@ private:
     Report m_report;
     QStringList m_log;
     QString m_errorBox;  // the first error box shown
+    QStringList m_boxTexts;  // the text of every message box shown, in order
     QString m_folder;    // where the run's saves write their files
     QHash<QString, FileSeen> m_files;    // the files there, as the last check found them
     QHash<int, DbRow> m_dbRows;          // the local database's rows, as the last check found them

@@ -10,6 +10,7 @@
 #include "platform/database.h"
 #include "platform/process_state.h"
 #include "platform/runtime_error.h"
+#include "platform/shown_text.h"
 #include "localdb/record_store.h"
 #include "seed/seed_defaults.h"
 #include "ui_frame.h"
@@ -194,6 +195,32 @@ TEST(EditorMonkeyCheck, ErrorBoxesAreFaultsAndTheWritersRefusalsAnswers) {
         EXPECT_FALSE(monkey::IsErrorBox(shown)) << shown.toStdString();
     }
 
+}
+
+// A box explains typing the record does not hold once its edit ended only
+// when it answers that typing -- a commit's refusal as the program words
+// it, the authority window's question about a changed cell -- and not when
+// it is a save's word, a command's question or an error.
+TEST(EditorMonkeyCheck, OnlyAnAnswerToTheTypingExplainsItsLoss) {
+    struct Row {
+        QString text;
+        bool answersTyping;
+    };
+    const Row rows[] = {
+        {Message(57), true},
+        {Message(6), true},
+        {Message(26), true},
+        {IsolatedText(QStringLiteral("245")) + Message(17) + QStringLiteral("\n指示符1取值范围:01\n指示符2取值范围:0-9\n"), true},
+        {kControlCharactersRefused, true},
+        {kSubfieldCodeRefused.arg(QStringLiteral("|=")), true},
+        {LeaderTooLongMessage(QStringLiteral("usmarc")), true},
+        {QStringLiteral("字段内容有误，无法识别子字段"), true},
+        {QStringLiteral("保存到客户端临时库成功"), false},
+        {Message(35), false},
+        {QStringLiteral("打开子字段展开功能"), false},
+        {QStringLiteral("错误 9"), false},
+    };
+    for (const Row& r : rows) EXPECT_EQ(monkey::IsTypingRefusal(r.text), r.answersTyping) << r.text.toStdString();
 }
 
 // The check after each event sees every kind of disagreement between what

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -210,6 +211,20 @@ constexpr LandingWindow kLandingWindows[] = {
     {"BibliographicMarc21Signs", "245", 0, false}, {"AuthorityCnmarcSigns", "200", 0, false},
 };
 
+// The open editor given the text its cell showed before the typing, so
+// that the edit's end stores nothing (a key hook's plant).
+void DropTyping(const monkey::Target& t) {
+    const QString shown = t.model().RecordCellText(*t.model().NodeOfRow(t.model().EditorRow()), 5);
+    if (auto* line = qobject_cast<QLineEdit*>(QApplication::focusWidget())) {
+        line->setText(shown);
+        t.model().EditText = shown;
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(QApplication::focusWidget())) {
+        plain->setPlainText(shown);
+    } else {
+        ADD_FAILURE() << "no editor has the focus";
+    }
+}
+
 class EditorMonkeyLanding : public MonkeyWindowFixture, public testing::WithParamInterface<size_t> {};
 class EditorMonkeyCodeList : public MonkeyWindowFixture {};
 
@@ -230,6 +245,7 @@ TEST_P(EditorMonkeyLanding, TypingLandsInTheCellItWasTypedInto) {
         QEvent::Type hookWhen = QEvent::KeyPress;
         std::function<bool(const monkey::Target&, field&, subfield&)> plant;
         const char* reported = "";  // a pattern; empty: quiet, the typing stored
+        bool dropped = false;       // quiet, the record holding what it held
     };
     const auto enter = [](int) { return KeyEvent(Qt::Key_Return, "Enter"); };
     const auto esc = [](int) { return KeyEvent(Qt::Key_Escape, "Esc"); };
@@ -299,6 +315,23 @@ TEST_P(EditorMonkeyLanding, TypingLandsInTheCellItWasTypedInto) {
                  return false;
              },
              "^Esc left the edit of \\d{3} \\|\\w's data, and the record holds .* -- after .*Esc"},
+            // A box explains typing dropped only when it is the refusal of
+            // that typing: another (a save's word) does not.
+            {"the typing dropped as the edit ends, with a save's box", enter, Qt::Key_Return, QEvent::KeyPress,
+             [](const monkey::Target& t, field&, subfield&) {
+                 DropTyping(t);
+                 MsgBox(QStringLiteral("保存到客户端临时库成功"), vbOKOnly, ProductTitle());
+                 return false;
+             },
+             "^\"[^\"]*xy\" typed into \\d{3} \\|\\w's data was not stored, the edit ended.* -- after "},
+            {"the typing dropped as the edit ends, with the refusal of control characters", enter, Qt::Key_Return,
+             QEvent::KeyPress,
+             [](const monkey::Target& t, field&, subfield&) {
+                 DropTyping(t);
+                 MsgBox(kControlCharactersRefused, vbOKOnly, ProductTitle());
+                 return false;
+             },
+             "", true},
         };
         endings.insert(endings.end(), planted.begin(), planted.end());
     } else {
@@ -345,7 +378,7 @@ TEST_P(EditorMonkeyLanding, TypingLandsInTheCellItWasTypedInto) {
             EXPECT_TRUE(report.ok()) << report.Describe().toStdString();
             EXPECT_EQ(report.events, int(events.size())) << report.Describe().toStdString();
             const QString held = s.subcontent;
-            if (ending.event(0).key == Qt::Key_Escape) EXPECT_EQ(held.toStdString(), was.toStdString());
+            if (ending.dropped || ending.event(0).key == Qt::Key_Escape) EXPECT_EQ(held.toStdString(), was.toStdString());
             else EXPECT_EQ(held.toStdString(), (was + QStringLiteral("xy")).toStdString());
             continue;
         }
@@ -419,6 +452,131 @@ TEST_F(EditorMonkeyCodeList, OnlyAClickAwayGivesTheAuthorityCodeListsChoiceUp) {
         EXPECT_TRUE(QRegularExpression(QString::fromUtf8(ending.reported)).match(report.fault).hasMatch())
             << report.fault.toStdString();
         EXPECT_EQ(report.events, int(events.size())) << "reported after the ending, not before";
+    }
+}
+
+// ---- What a command changed.
+
+class EditorMonkeyCommand : public MonkeyWindowFixture {
+protected:
+    // The events that type "xy" at the end of the data of the `subfield`-th
+    // subfield (from 0) of the first field `tag` of the window: its rows
+    // shown, the data cell clicked (double-clicked in the authority
+    // window), End, x, y.  Empty when the cell is not there to click.
+    static std::vector<monkey::Event> TypeAtTheEnd(const monkey::Target& t, MDIMainForm& frame, const char* tag, int subfield) {
+        RecordGrid& g = t.model();
+        GridNode* fieldNode = g.NodeByKey(g.GetTagNodeKey(QString::fromLatin1(tag), 1));
+        if (!fieldNode || int(fieldNode->children.size()) <= subfield) return {};
+        const int subRow = g.FindNodeRow(fieldNode->children[size_t(subfield)]->Key());
+        for (const GridNode* n : fieldNode->children) g.SetRowHeight(g.FindNodeRow(n->Key()), -1);
+        frame.resize(1280, 800);
+        auto* view = qobject_cast<RecordGridView*>(t.grid);
+        if (!view || !QTest::qWaitFor([&] { return view->viewport()->rect().contains(view->visualRect(view->GridIndex(subRow, 5)).center()); },
+                                      kWaitLimitMs))
+            return {};
+        return {GridClick(subRow, 5, t.authority ? 2 : 1), KeyEvent(Qt::Key_End, "End"), KeyEvent(Qt::Key_X, "x"),
+                KeyEvent(Qt::Key_Y, "y")};
+    }
+    static field* FieldTagged(colfield& r, const char* tag) {
+        for (int i = 1; i <= r.count(); ++i)
+            if (r.Item(i).id == QLatin1String(tag)) return &r.Item(i);
+        return nullptr;
+    }
+};
+
+// "xy" typed into a subfield's data, then a command from the toolbar or
+// the menu, which ends the edit and does its own work: the check is quiet
+// over what the command does (the pinyin subfields 生成所有拼音 adds, the
+// subfield 删除 takes away).  Planted as the command's action ends, a field
+// the command does not reach that changed or a field it does not add is
+// reported, with the command named: 001 changed by 生成拼音子字段 run on
+// 260, a subfield of 200 other than its pinyin changed by 生成所有拼音, a
+// field 生成所有拼音 added, 670 changed by 删除 on 400 $d.
+TEST_F(EditorMonkeyCommand, ACommandChangesOnlyWhatItReaches) {
+    struct Row {
+        const char* what;
+        const char* caseName;
+        const char* tag;  // the field typed into, and which of its subfields (from 0)
+        int subfield;
+        monkey::Event::Kind kind;  // ToolKey or MenuItem
+        const char* command;       // the toolbar key or menu item
+        std::function<void(colfield&)> plant;  // after the command; none: nothing planted
+        const char* reported;                  // a pattern; empty: quiet
+        std::function<bool(colfield&)> done;   // quiet: what shows the command did its work
+    };
+    // The data of the field's subfield `code` changed.
+    const auto changeData = [](const char* tag, const char* code) {
+        return [tag, code](colfield& r) {
+            field* f = FieldTagged(r, tag);
+            ASSERT_TRUE(f && f->subfields);
+            for (int i = 1; i <= f->subfields->count(); ++i)
+                if (f->subfields->Item(i).subid == QLatin1String(code)) f->subfields->Item(i).subcontent += QStringLiteral("9");
+            f->content = f->contentrefresh();
+        };
+    };
+    const Row rows[] = {
+        {"生成拼音子字段 that changes 001 as well", "BibliographicMarc21", "260", 1, monkey::Event::ToolKey, "createpyzd",
+         [](colfield& r) {
+             field* f = FieldTagged(r, "001");
+             ASSERT_TRUE(f);
+             f->content += QStringLiteral("9");
+         },
+         "^field 001 .* changed to .*, which neither the edit under way nor the command createpyzd reaches -- after "
+         "\"[^\"]*createpyzd", {}},
+        {"生成所有拼音", "BibliographicCnmarc", "210", 1, monkey::Event::ToolKey, "createallpy", {}, "",
+         [](colfield& r) {
+             const field* title = FieldTagged(r, "200");
+             return title && title->content.contains(QLatin1String("|A"));
+         }},
+        {"生成所有拼音 that changes 200 $f as well", "BibliographicCnmarc", "210", 1, monkey::Event::ToolKey, "createallpy",
+         changeData("200", "|f"), "^field 200 .* changed to .*, which neither the edit under way nor the command mnupy reaches", {}},
+        {"生成所有拼音 that adds a field", "BibliographicCnmarc", "210", 1, monkey::Event::ToolKey, "createallpy",
+         [](colfield& r) {
+             r.append(QStringLiteral("999"), QStringLiteral("  "), QStringLiteral("|ax"), r.marctype, QStringLiteral("nothing"));
+         },
+         "^field 999 .* was added, which neither the edit under way nor the command mnupy reaches", {}},
+        {"删除 in the authority window", "AuthorityMarc21", "400", 1, monkey::Event::MenuItem, "mnuEditDelete", {}, "",
+         [](colfield& r) {
+             const field* see = FieldTagged(r, "400");
+             return see && !see->content.contains(QLatin1String("|d"));
+         }},
+        {"删除 that changes 670 as well", "AuthorityMarc21", "400", 1, monkey::Event::MenuItem, "mnuEditDelete",
+         changeData("670", "|a"), "^field 670 .* changed to .*, which neither the edit under way nor the command mnuEditDelete reaches", {}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::unique_ptr<MDIMainForm> frame;
+        const std::optional<monkey::Target> opened = OpenAlone(r.caseName, &frame);
+        ASSERT_TRUE(opened);
+        const monkey::Target t = *opened;
+        std::vector<monkey::Event> events = TypeAtTheEnd(t, *frame, r.tag, r.subfield);
+        ASSERT_FALSE(events.empty());
+        monkey::Event command;
+        command.kind = r.kind;
+        command.text = QString::fromLatin1(r.command);
+        events.push_back(command);
+        // The plant runs once the window has run the command.
+        QAction* action = r.kind == monkey::Event::ToolKey ? t.window->ToolButton(command.text) : t.window->MenuItem(command.text);
+        ASSERT_TRUE(action);
+        bool planted = false;
+        QMetaObject::Connection after;
+        if (r.plant)
+            after = QObject::connect(action, &QAction::triggered, [&] {
+                if (planted) return;
+                planted = true;
+                r.plant(t.record());
+            });
+        monkey::Run run({t}, 1, RunFolder());
+        const monkey::Report report = run.Replay(events);
+        QObject::disconnect(after);
+        EXPECT_EQ(report.events, int(events.size())) << report.Describe().toStdString();
+        if (!*r.reported) {
+            EXPECT_TRUE(report.ok()) << report.Describe().toStdString();
+            EXPECT_TRUE(r.done(t.record())) << "the command did not do its work";
+            continue;
+        }
+        EXPECT_TRUE(planted) << "the command never ran";
+        EXPECT_TRUE(QRegularExpression(QString::fromUtf8(r.reported)).match(report.fault).hasMatch()) << report.fault.toStdString();
     }
 }
 
