@@ -144,7 +144,9 @@ int EditorEditing::CommitTypedContent(const ShownText& typed, int mode, int show
             }
             txt = txt.leftJustified(kept, QLatin1Char(' '));
         }
-        const QString trimmed = txt.trimmed();
+        // Blanks at its ends go; a tab the record holds at the end of its
+        // last subfield is its data, and stays.
+        const QString trimmed = TrimLeadingBlanks(TrimTrailingBlanks(txt));
         if (!trimmed.isEmpty() && !KeepsTypedContent(tag) &&
             GetRuleValue(marc, tag, QStringLiteral("nosubfieldflag")) == QLatin1String("False") &&
             !trimmed.startsWith(QLatin1Char('|'))) {

@@ -28,19 +28,20 @@ namespace {
 class AuthorityEditAtCaret : public authtest::AuthorityInputTest {
 protected:
     // An authority record of `marc` whose heading (CNMARC 200, MARC 21
-    // 100) holds $a `a` and one more subfield, open in a new window, in the
-    // strip layout or the grid layout.
-    Formgf* OpenHeading(const char* marc, const QString& a, bool strip) {
+    // 100) holds $a `a` and (with `otherSubfield`) one more subfield, open
+    // in a new window, in the strip layout or the grid layout.
+    Formgf* OpenHeading(const char* marc, const QString& a, bool strip, bool otherSubfield = true) {
         const bool cn = QLatin1String(marc) == QLatin1String("cnmarc");
+        const QString rest = otherSubfield ? (cn ? QStringLiteral("|f1881-1936") : QStringLiteral("|d1835-1910")) : QString();
         auto rec = std::make_shared<colfield>();
         if (cn) {
             rec->append("000", "", "00000nz  2200000   450 ", "cnmarc", "nothing");
             rec->append("001", "", "CAL n2001000001", "cnmarc", "nothing");
-            rec->append("200", " 0", QStringLiteral("|a") + a + QStringLiteral("|f1881-1936"), "cnmarc", "nothing");
+            rec->append("200", " 0", QStringLiteral("|a") + a + rest, "cnmarc", "nothing");
         } else {
             rec->append("000", "", "00000nz  a2200000n  4500", "usmarc", "nothing");
             rec->append("001", "", "n  79021164", "usmarc", "nothing");
-            rec->append("100", "1 ", QStringLiteral("|a") + a + QStringLiteral("|d1835-1910"), "usmarc", "nothing");
+            rec->append("100", "1 ", QStringLiteral("|a") + a + rest, "usmarc", "nothing");
         }
         Formgf* w = OpenAuthorityEditorWindow(EditorOpenRequest::HandedOver(rec, marc));
         QApplication::processEvents();
@@ -121,6 +122,42 @@ TEST_F(AuthorityEditAtCaret, TheCharacterTheCaretTouchedChangesWhateverLooksLike
             EXPECT_EQ(Data(*w, Heading(c.marc), QLatin1String(c.marc) == QLatin1String("cnmarc") ? "|f" : "|d"),
                       Other(c.marc));
             // Closed without saving.
+            boxes.next = {QStringLiteral("否"), QStringLiteral("确定")};
+            w->close();
+            QApplication::processEvents();
+        }
+    }
+}
+
+// A heading whose only subfield ends in a tab the record holds, and holds
+// UNIMARC's non-sort marks ("|a" U+0088 "鲁" U+0089 "迅" TAB, shown
+// "|a⦃鲁⦄迅⇥"), and a MARC 21 one ending in a tab: a letter typed right
+// after "|a", in the strip's box and in the grid's text editor, and Enter.
+// The field keeps its tab and marks.  Before, the commit trimmed every kind
+// of white space from the ends of a field's typed content, the tab with
+// the blanks ("|a⦃鲁⦄迅⇥" stored as "|a鲁迅").
+TEST_F(AuthorityEditAtCaret, ATabAtTheEndOfAFieldStaysThroughAnEditOfIt) {
+    struct Case {
+        const char* marc;
+        QString a;
+    };
+    const Case cases[] = {
+        {"cnmarc", QStringLiteral("\u0088鲁\u0089迅\t")},
+        {"usmarc", QStringLiteral("Twain, Mark,\t")},
+    };
+    for (const Case& c : cases) {
+        for (const bool strip : {true, false}) {
+            SCOPED_TRACE(std::string(c.marc) + (strip ? " (the strip)" : " (the grid's text editor)"));
+            ShownBoxes boxes;
+            Formgf* w = OpenHeading(c.marc, c.a, strip, false);
+            ASSERT_TRUE(w);
+            ASSERT_TRUE(OpenAt(*w, c.marc, strip, 0));
+            Key(*w, Qt::Key_X);
+            Key(*w, Qt::Key_Return);
+            EXPECT_EQ(boxes.texts, QStringList());
+            GridNode* node = FieldNode(*w, Heading(c.marc));
+            ASSERT_TRUE(node && node->boundField);
+            EXPECT_EQ(Codes(node->boundField->content), Codes(QStringLiteral("|ax") + c.a));
             boxes.next = {QStringLiteral("否"), QStringLiteral("确定")};
             w->close();
             QApplication::processEvents();

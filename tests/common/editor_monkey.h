@@ -135,6 +135,8 @@
 #include <QSplitter>
 #include <QStyleHints>
 #include <QTcpServer>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTemporaryDir>
 #include <QMenu>
@@ -833,8 +835,14 @@ private:
         // How the windows stood before it, for the check after it (a click
         // a key needed and the key are one event to it).
         const bool outer = !m_start;
-        if (outer) m_start = StartOfEvent();
-        if (!Deliver(e)) {
+        if (outer) {
+            FollowBeforeEvent();
+            m_start = StartOfEvent();
+            AttachFollowedTexts(*m_start);
+        }
+        const bool delivered = Deliver(e);
+        if (outer) FollowAfterEvent();
+        if (!delivered) {
             if (outer) m_start.reset();
             return false;
         }
@@ -2525,6 +2533,12 @@ private:
     struct TypedCell {
         int col = 0;  // 2 tag, 3 indicators, 4 code, 5 content or data
         QString typed, held, shown;
+        // The text editor typed into (a content cell's; identity only), and
+        // what each character of `typed` stands for as the run followed
+        // the editor's changes (FollowedText; not known where the run could
+        // not follow them).
+        const QWidget* editor = nullptr;
+        FollowedText followed;
     };
     struct OpenEdit {
         const GridNode* node = nullptr;  // null: a waiting row
@@ -2568,10 +2582,18 @@ private:
         if (!w) return {};
         if (auto* line = qobject_cast<QLineEdit*>(w)) return line->text();
         if (auto* combo = qobject_cast<QComboBox*>(w)) return combo->currentText();
-        if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) return plain->toPlainText();
-        if (auto* rich = qobject_cast<QTextEdit*>(w)) return rich->toPlainText();
-        if (auto* plain = w->findChild<QPlainTextEdit*>()) return plain->toPlainText();
+        if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) return DocumentText(plain->document());
+        if (auto* rich = qobject_cast<QTextEdit*>(w)) return DocumentText(rich->document());
+        if (auto* plain = w->findChild<QPlainTextEdit*>()) return DocumentText(plain->document());
         return {};
+    }
+    // A text box's text as it shows it: its line breaks as "\n", every
+    // other character as it stands (a no-break space one).
+    static QString DocumentText(const QTextDocument* d) {
+        QString text = d->toRawText();
+        for (QChar& c : text)
+            if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator) c = QLatin1Char('\n');
+        return text;
     }
 
     // The edit under way in a window, if any.
@@ -2595,7 +2617,7 @@ private:
                 e.cells.push_back({4, authority->Combo2->currentText(), {}, {}});
                 e.stripCodeList = true;
             }
-            if (a.rtx1Tag == QLatin1String("1")) e.cells.push_back({5, authority->rtx1->toPlainText(), {}, {}});
+            if (a.rtx1Tag == QLatin1String("1")) e.cells.push_back({5, EditorText(authority->rtx1), {}, {}, authority->rtx1, {}});
             // A subfield row an add made waits for its code, chosen in the
             // code list standing in the code box's place: the add's edit.
             if (!n && a.flag_newrowgrid == 0 && authority->Combo2->isVisible())
@@ -2608,7 +2630,7 @@ private:
             QWidget* editor = editors.front();
             if (authority) editor = col == 4 && authority->Combo1->isVisible() ? static_cast<QWidget*>(authority->Combo1) : authority->Pictext;
             e.authorityCodeList = authority && editor == authority->Combo1;
-            e.cells.push_back({col, EditorText(editor), {}, {}});
+            e.cells.push_back({col, EditorText(editor), {}, {}, authority ? authority->txt1 : editor, {}});
             n = g.NodeOfRow(row);
         }
         if (!n) return e;  // a waiting row
@@ -2628,6 +2650,116 @@ private:
             c.shown = g.RecordCellText(*n, c.col);
         }
         return e;
+    }
+
+    // ---- The text editors followed change by change.
+    //
+    // What each character a text editor shows stands for is followed as
+    // the editor changes, each change where the editor made it: before an
+    // event the run notes each editor's text, caret and selection, and
+    // after it takes the change from them (FollowChange).  An editor the
+    // program filled starts from what the record holds in the cell it
+    // stands over, where it shows that; a change the run cannot place (the
+    // program refilled the editor) leaves the text not known until the
+    // editor shows the record again.  The typing comparison takes the
+    // record's characters from this, never from comparing the texts.
+    struct FollowedEditor {
+        QPointer<QWidget> editor;
+        FollowedText text;
+        int caret = 0, selStart = -1, selLength = 0;
+    };
+    struct EditorSeen {
+        QString text;
+        int caret = 0, selStart = -1, selLength = 0;
+    };
+    static std::optional<EditorSeen> SeeEditor(QWidget* w) {
+        if (!w) return std::nullopt;
+        if (auto* line = qobject_cast<QLineEdit*>(w))
+            return EditorSeen{line->text(), line->cursorPosition(), line->selectionStart(),
+                              line->hasSelectedText() ? int(line->selectedText().size()) : 0};
+        QTextCursor cursor;
+        if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) cursor = plain->textCursor();
+        else if (auto* rich = qobject_cast<QTextEdit*>(w)) cursor = rich->textCursor();
+        else return std::nullopt;
+        const int start = cursor.selectionStart(), length = cursor.selectionEnd() - cursor.selectionStart();
+        return EditorSeen{EditorText(w), cursor.position(), length > 0 ? start : -1, length};
+    }
+    // The text editors of a window: the grid's line editor, the authority
+    // window's text editor over the grid and the strip's content box.
+    static QList<QWidget*> TextEditorsOf(const Target& t) {
+        if (auto* authority = qobject_cast<Formgf*>(t.window)) return {authority->txt1, authority->rtx1};
+        QList<QWidget*> out;
+        for (QWidget* w : t.cellEditors ? t.cellEditors() : QList<QWidget*>())
+            if (qobject_cast<QLineEdit*>(w)) out << w;
+        return out;
+    }
+    // What the record holds in the content cell an editor stands over, and
+    // the cell's text: the grid's editor's cell, or the strip's current row.
+    static std::optional<std::pair<QString, QString>> CellUnder(const Target& t, QWidget* w) {
+        RecordGrid& g = t.model();
+        const GridNode* n = nullptr;
+        auto* authority = qobject_cast<Formgf*>(t.window);
+        if (authority && w == authority->rtx1) {
+            if (authority->editor->flag_newrow == -1) return std::nullopt;
+            n = g.node_current;
+        } else {
+            if (g.EditorCol() != 5 || g.EditorRow() < 1 || g.EditorRow() >= g.Rows()) return std::nullopt;
+            n = g.NodeOfRow(g.EditorRow());
+        }
+        if (!n || (n->Kind() != 2 && n->Kind() != 3)) return std::nullopt;
+        const field* f = g.LiveField(n);
+        const subfield* s = n->Kind() == 3 ? g.LiveSubfield(n) : nullptr;
+        if (!f || (n->Kind() == 3 && !s)) return std::nullopt;
+        return std::make_pair(s ? s->subcontent : f->content, g.RecordCellText(*n, 5));
+    }
+    FollowedEditor& Followed(QWidget* w) {
+        for (FollowedEditor& f : m_followed)
+            if (f.editor == w) return f;
+        m_followed.push_back({w, {}, 0, -1, 0});
+        return m_followed.back();
+    }
+    void FollowBeforeEvent() {
+        for (const Target& t : m_targets)
+            for (QWidget* w : TextEditorsOf(t)) {
+                const std::optional<EditorSeen> seen = SeeEditor(w);
+                if (!seen) continue;
+                FollowedEditor& f = Followed(w);
+                if (!f.text.Known() || f.text.shown != seen->text) {
+                    // Filled by the program: the record's text where it shows it.
+                    f.text = {seen->text, {}, {}};
+                    if (const auto cell = CellUnder(t, w); cell && cell->second == seen->text) {
+                        // Character for character (a heading shown without
+                        // its $7 is not).
+                        bool aligned = cell->first.size() == cell->second.size();
+                        for (qsizetype k = 0; aligned && k < cell->first.size(); ++k)
+                            aligned = ShowsCharacter(cell->second.at(k), cell->first.at(k), true) ||
+                                      ShowsCharacter(cell->second.at(k), cell->first.at(k), false);
+                        if (aligned) f.text = FollowedText::FromRecord(seen->text, cell->first);
+                    }
+                }
+                f.caret = seen->caret;
+                f.selStart = seen->selStart;
+                f.selLength = seen->selLength;
+            }
+    }
+    void FollowAfterEvent() {
+        for (FollowedEditor& f : m_followed) {
+            const std::optional<EditorSeen> seen = SeeEditor(f.editor);
+            if (!seen) continue;
+            if (seen->text != f.text.shown && !FollowChange(f.text, seen->text, f.caret, f.selStart, f.selLength, seen->caret))
+                f.text = {seen->text, {}, {}};
+            f.caret = seen->caret;
+            f.selStart = seen->selStart;
+            f.selLength = seen->selLength;
+        }
+    }
+    void AttachFollowedTexts(EventStart& start) {
+        for (std::optional<OpenEdit>& e : start.edits) {
+            if (!e) continue;
+            for (TypedCell& c : e->cells)
+                for (const FollowedEditor& f : m_followed)
+                    if (c.col == 5 && f.editor == c.editor && f.text.Known() && f.text.shown == c.typed) c.followed = f.text;
+        }
     }
 
     static const EditorCommandTable& CommandsOf(const Target& t) {
@@ -2898,8 +3030,14 @@ private:
         // A line's end copied with it only ends the text.
         while (typed.endsWith(QLatin1Char('\n')) || typed.endsWith(QLatin1Char('\r'))) typed.chop(1);
         const bool bars = DataBarsShownBroken(rules, f.id);
+        // The record's characters of the typing as the editor made each
+        // change; where the run could not follow the editor, both ways a
+        // typing beside look-alike characters can be placed.
         bool aligned = false;
-        const std::vector<MappedText> ways = RecordCharacters(typed, c.held, c.shown, bars, &aligned);
+        const std::vector<MappedText> ways =
+            c.followed.Known() ? std::vector<MappedText>{FollowedRecordCharacters(c.followed, bars, typed.size())}
+                               : RecordCharacters(typed, c.held, c.shown, bars, &aligned);
+        if (c.followed.Known()) aligned = true;
         // Without a cell that showed the record character for character,
         // the record's text is compared as a cell shows it.
         const auto same = [&](const QString& typedText, const QString& stored, bool trimStart) {
@@ -2996,6 +3134,7 @@ private:
     // Each window's edits under way that a box refused (or asked about):
     // their rows' node numbers and columns.
     std::vector<QSet<QPair<quintptr, int>>> m_refusedEdits;
+    std::vector<FollowedEditor> m_followed;  // the text editors followed change by change
     ShownBoxPrompts m_prompts;
     std::vector<QPointer<EditorFrame>> m_windows;
     bool m_startInStrip = false;

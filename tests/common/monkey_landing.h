@@ -215,6 +215,62 @@ inline std::vector<MappedText> RecordCharacters(const QString& typed, const QStr
     return ways;
 }
 
+// The record's characters of a text an editor shows, followed change by
+// change as the editor made each one: what each character stands for
+// (`record`, one per character shown; null while not known) and whether it
+// was typed (`typed`: '1' typed or pasted, '0' the record's).
+struct FollowedText {
+    QString shown;
+    QString record;
+    QString typed;
+    bool Known() const { return !record.isNull() && record.size() == shown.size() && typed.size() == shown.size(); }
+    // The text as the record held it, shown as `shown`.
+    static FollowedText FromRecord(const QString& shown, const QString& held) {
+        return {shown, held, QString(held.size(), QLatin1Char('0'))};
+    }
+};
+
+// What an editor's one change was, told by where its caret and selection
+// stood before it and where its caret stood after: the selection (when
+// there was one) gave way to what the text holds there now; with none,
+// text came in at the caret, or the caret went back over what it removed
+// (Backspace), or stayed while what followed it went (Delete).  False when
+// the texts around the change are not as they were (more than one change,
+// or a text the program put there).
+inline bool FollowChange(FollowedText& f, const QString& after, int caret, int selStart, int selLength, int caretAfter) {
+    const QString& before = f.shown;
+    qsizetype at = -1, gone = 0;
+    if (selLength > 0 && selStart >= 0) {
+        at = selStart;
+        gone = selLength;
+    } else if (after.size() >= before.size()) {
+        at = caret;
+    } else {
+        gone = before.size() - after.size();
+        at = caretAfter == caret - gone ? caret - gone : caret;
+    }
+    const qsizetype came = after.size() - (before.size() - gone);
+    if (at < 0 || gone < 0 || came < 0 || at + gone > before.size()) return false;
+    if (before.left(at) != after.left(at) || before.mid(at + gone) != after.mid(at + came)) return false;
+    if (f.Known()) {
+        f.record.replace(at, gone, after.mid(at, came));
+        f.typed.replace(at, gone, QString(came, QLatin1Char('1')));
+    }
+    f.shown = after;
+    return true;
+}
+
+// The record's characters of a followed text as a commit takes them: a
+// "¦" typed into data where bars show broken is a data bar.
+inline MappedText FollowedRecordCharacters(const FollowedText& f, bool dataBars, qsizetype length) {
+    MappedText out;
+    out.text = f.record.left(length);
+    if (dataBars)
+        for (qsizetype i = 0; i < out.text.size(); ++i)
+            if (f.typed.at(i) == QLatin1Char('1') && out.text.at(i) == QChar(kBrokenBar)) out.text[i] = QLatin1Char('|');
+    return out;
+}
+
 // A subfield as a commit stores it: its code (with its bar) and data.
 using TypedSubfield = std::pair<QString, QString>;
 

@@ -388,6 +388,75 @@ TEST_P(EditorMonkeyLanding, TypingLandsInTheCellItWasTypedInto) {
     }
 }
 
+// A sign typed right before the control character it shows for (a real
+// "⟪" before a MARC-8 non-sort mark, shown "⟪⟪" once typed): the typing
+// comparison takes where the key acted, as the run followed the editor,
+// not whichever alignment of the two look-alike characters would make the
+// stored text right.  The commit the program makes (the sign, then the
+// mark) is quiet; a planted commit that stores the mark first, the sign
+// after it, is reported, as is one that drops the mark and keeps two signs.
+// Before, the comparison accepted either order and stayed quiet.
+class EditorMonkeyFollowed : public MonkeyWindowFixture {};
+
+TEST_F(EditorMonkeyFollowed, TheTypingComparisonTakesWhereTheKeyActed) {
+    struct Ending {
+        const char* what;
+        std::function<void(subfield&)> plant;  // after the commit; none: the program's
+        const char* reported;                   // a pattern; empty: quiet
+    };
+    const QString sign = QStringLiteral("\u27EA"), mark = QStringLiteral("\u0098");
+    const Ending endings[] = {
+        {"the program's commit", {}, ""},
+        {"the mark stored first", [&](subfield& s) { s.subcontent.replace(0, 2, mark + sign); },
+         "^\"⟪⟪The⟫[^\"]*\" typed into 245 \\|a's data is stored as .* -- after \"[^\"]*Enter"},
+        {"two signs and no mark", [&](subfield& s) { s.subcontent.replace(0, 2, sign + sign); },
+         "^\"⟪⟪The⟫[^\"]*\" typed into 245 \\|a's data is stored as .* -- after \"[^\"]*Enter"},
+    };
+    for (const Ending& ending : endings) {
+        SCOPED_TRACE(ending.what);
+        std::unique_ptr<MDIMainForm> frame;
+        const std::optional<monkey::Target> opened = OpenAlone("BibliographicMarc21Signs", &frame);
+        ASSERT_TRUE(opened);
+        const monkey::Target t = *opened;
+        RecordGrid& g = t.model();
+        GridNode* fieldNode = g.NodeByKey(g.GetTagNodeKey(QStringLiteral("245"), 1));
+        ASSERT_TRUE(fieldNode && !fieldNode->children.empty());
+        GridNode* subNode = fieldNode->children.front();
+        subfield& s = *subNode->boundSubfield;
+        ASSERT_TRUE(s.subcontent.startsWith(mark));
+        const int subRow = g.FindNodeRow(subNode->Key());
+        for (const GridNode* n : fieldNode->children) g.SetRowHeight(g.FindNodeRow(n->Key()), -1);
+        frame->resize(1280, 800);
+        auto* view = qobject_cast<RecordGridView*>(t.grid);
+        ASSERT_TRUE(view);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->viewport()->rect().contains(view->visualRect(view->GridIndex(subRow, 5)).center()); },
+                                    kWaitLimitMs));
+        monkey::Event typed;
+        typed.kind = monkey::Event::InputMethod;
+        typed.text = sign;
+        const std::vector<monkey::Event> events = {GridClick(subRow, 5), KeyEvent(Qt::Key_Home, "Home"), typed,
+                                                   KeyEvent(Qt::Key_Return, "Enter")};
+        const QString was = s.subcontent;
+        std::optional<KeyHook> hook;
+        if (ending.plant)
+            hook.emplace(Qt::Key_Return, QEvent::KeyRelease, [&] {
+                ending.plant(s);
+                fieldNode->boundField->content = fieldNode->boundField->contentrefresh();
+                return false;
+            });
+        monkey::Run run({t}, 1, RunFolder());
+        const monkey::Report report = run.Replay(events);
+        if (hook) EXPECT_TRUE(hook->done()) << "the planted commit never ran";
+        if (!*ending.reported) {
+            EXPECT_TRUE(report.ok()) << report.Describe().toStdString();
+            EXPECT_EQ(s.subcontent.toStdString(), (sign + was).toStdString()) << "the sign typed before the mark";
+            continue;
+        }
+        EXPECT_TRUE(QRegularExpression(QString::fromUtf8(ending.reported)).match(report.fault).hasMatch())
+            << report.fault.toStdString();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Windows, EditorMonkeyLanding, testing::Range(size_t(0), std::size(kLandingWindows)),
                          [](const testing::TestParamInfo<size_t>& info) {
                              const LandingWindow& w = kLandingWindows[info.param];
