@@ -841,7 +841,7 @@ private:
             AttachFollowedTexts(*m_start);
         }
         const bool delivered = Deliver(e);
-        if (outer) FollowAfterEvent();
+        if (outer) FollowAfterEvent(e);
         if (!delivered) {
             if (outer) m_start.reset();
             return false;
@@ -2719,6 +2719,7 @@ private:
         return m_followed.back();
     }
     void FollowBeforeEvent() {
+        m_followFocus = QApplication::focusWidget();
         for (const Target& t : m_targets)
             for (QWidget* w : TextEditorsOf(t)) {
                 const std::optional<EditorSeen> seen = SeeEditor(w);
@@ -2742,11 +2743,34 @@ private:
                 f.selLength = seen->selLength;
             }
     }
-    void FollowAfterEvent() {
+    // Whether an event types into the editor that has the focus: a key
+    // that types, deletes, cuts or pastes there, or input-method text.  A
+    // click, a command, a key that ends the edit or one that undoes lets
+    // the program refill the editor, which a change at the caret cannot
+    // tell from typing (a refill over a whole selection looks like typing
+    // over it).
+    static bool TypesIntoFocus(const Event& e) {
+        if (e.kind == Event::InputMethod) return true;
+        if (e.kind != Event::Key) return false;
+        switch (e.key) {
+        case Qt::Key_Return: case Qt::Key_Enter: case Qt::Key_Escape: case Qt::Key_Tab: case Qt::Key_Backtab:
+            return false;
+        default: break;
+        }
+        if (e.mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+            return (e.mods & Qt::ControlModifier) && !(e.mods & (Qt::AltModifier | Qt::ShiftModifier)) &&
+                   (e.key == Qt::Key_V || e.key == Qt::Key_X);
+        return true;
+    }
+    void FollowAfterEvent(const Event& e) {
+        const bool typing = TypesIntoFocus(e);
         for (FollowedEditor& f : m_followed) {
             const std::optional<EditorSeen> seen = SeeEditor(f.editor);
             if (!seen) continue;
-            if (seen->text != f.text.shown && !FollowChange(f.text, seen->text, f.caret, f.selStart, f.selLength, seen->caret))
+            // A change the event did not type is the program's: not known
+            // until the editor shows the record again.
+            if (seen->text != f.text.shown &&
+                !(typing && f.editor == m_followFocus && FollowChange(f.text, seen->text, f.caret, f.selStart, f.selLength, seen->caret)))
                 f.text = {seen->text, {}, {}};
             f.caret = seen->caret;
             f.selStart = seen->selStart;
@@ -3135,6 +3159,7 @@ private:
     // their rows' node numbers and columns.
     std::vector<QSet<QPair<quintptr, int>>> m_refusedEdits;
     std::vector<FollowedEditor> m_followed;  // the text editors followed change by change
+    QPointer<QWidget> m_followFocus;          // the focus as the event began
     ShownBoxPrompts m_prompts;
     std::vector<QPointer<EditorFrame>> m_windows;
     bool m_startInStrip = false;

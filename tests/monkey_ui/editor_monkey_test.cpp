@@ -955,7 +955,11 @@ TEST_P(EditorMonkeyWideSeed, SeedsThatFoundFaultsRunClean) { RunFixedSeed(kFixed
 // which opened the editor on the cell the strip layout had left the edit
 // on (AuthorityMarc21 310054); and the strip's tag box, right after the
 // switch to the strip, giving the typed tag up unsaid (AuthorityMarc21
-// 320058).
+// 320058).  And the authority window storing a field's control characters
+// as the signs that show them, or dropping them, where an edit was made
+// elsewhere in the field: the strip's boxes committed what they showed
+// (AuthorityCnmarcSigns 9773 and 9016), and a tab a subfield held at its
+// end was trimmed with the blanks (AuthorityMarc21Signs 9016).
 struct WaveSeed {
     const char* caseName;
     quint32 seed;
@@ -986,6 +990,8 @@ constexpr WaveSeed kGridCopySeeds[] = {
     {"AuthorityCnmarc", 270001, monkey::Mix::Wide},       {"AuthorityCnmarc", 270027, monkey::Mix::Wide},
     {"BibliographicCnmarc", 300046, monkey::Mix::Wide},   {"BibliographicCnmarc", 310062, monkey::Mix::Wide},
     {"AuthorityMarc21", 310054, monkey::Mix::Wide},       {"AuthorityMarc21", 320058, monkey::Mix::Wide},
+    {"AuthorityCnmarcSigns", 9773, monkey::Mix::Wide},    {"AuthorityCnmarcSigns", 9016, monkey::Mix::Wide},
+    {"AuthorityMarc21Signs", 9016, monkey::Mix::Wide},
 };
 
 class EditorMonkeyGridCopySeed : public MonkeyFixture, public testing::WithParamInterface<size_t> {};

@@ -145,7 +145,8 @@ void Formgf::BuildControls() {
     line->addWidget(maskedbox2);
     line->addWidget(Combo2);
     line->addWidget(Label1, 1);
-    rtx1 = new QTextEdit;
+    m_rtx1Changes = new TrackedTextBox<QTextEdit>;
+    rtx1 = m_rtx1Changes;
     rtx1->setObjectName(QStringLiteral("rtx1"));
     rtx1->setFixedHeight(Px(600));
     // Tab leaves the content box for the next control, as in the other
@@ -567,7 +568,8 @@ void Formgf::BuildCellEditors() {
     Pictext->hide();
     // Plain text: lines laid out one by one, so placing the editor on a
     // long cell stays quick.
-    txt1 = new QPlainTextEdit(Pictext);
+    m_txt1Changes = new TrackedTextBox<QPlainTextEdit>(Pictext);
+    txt1 = m_txt1Changes;
     txt1->setObjectName(QStringLiteral("txt1"));
     txt1->setFrameShape(QFrame::NoFrame);
     txt1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -592,7 +594,7 @@ void Formgf::BuildCellEditors() {
     // cataloguer's, the editor's own menu's (cut, paste, delete) as a
     // key's, and its commit asks and stores.  Each is taken where it was
     // made.
-    m_txt1Changes = new DocumentChanges(txt1->document(), [this](const LineChange& change, const QString& before,
+    m_txt1Changes->SetChangeHandler([this](const LineChange& change, const QString& before,
                                                                  const QString& now) {
         RecordGrid& g = editor->grid();
         if (change.IsNull() || g.EditText != before) {
@@ -627,7 +629,7 @@ void Formgf::BuildCellEditors() {
         editor->grid().holder.maskedbox2 = t;
         editor->maskedbox2Tag = QStringLiteral("1");
     });
-    m_rtx1Changes = new DocumentChanges(rtx1->document(), [this](const LineChange& change, const QString& before,
+    m_rtx1Changes->SetChangeHandler([this](const LineChange& change, const QString& before,
                                                                  const QString& now) {
         if (m_showing) return;
         CurrentRowHolder& h = editor->grid().holder;

@@ -39,7 +39,8 @@ class QSplitter;
 class QStatusBar;
 class QTableView;
 class QPlainTextEdit;
-class DocumentChanges;
+template <class Box>
+class TrackedTextBox;
 class QTextEdit;
 class QTimer;
 class QTreeView;
@@ -226,8 +227,8 @@ private:
     // The changes typed into txt1 and rtx1, each taken where it was made
     // (editor/ui/typed_editors.h); text the window puts in goes through
     // their Fill.
-    DocumentChanges* m_txt1Changes = nullptr;
-    DocumentChanges* m_rtx1Changes = nullptr;
+    TrackedTextBox<QPlainTextEdit>* m_txt1Changes = nullptr;  // txt1
+    TrackedTextBox<QTextEdit>* m_rtx1Changes = nullptr;       // rtx1
     // The undo and redo of txt1 and rtx1: the edit's own (TypedText).
     void UndoTxt1(bool redo);
     void UndoRtx1(bool redo);

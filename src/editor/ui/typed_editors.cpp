@@ -71,25 +71,6 @@ void TrackedLineEdit::Snapshot() {
     m_selectionLength = hasSelectedText() ? int(selectedText().size()) : 0;
 }
 
-DocumentChanges::DocumentChanges(QTextDocument* document, Handler changed)
-    : QObject(document), m_document(document), m_changed(std::move(changed)), m_text(EditorPlainText(document)) {
-    connect(document, &QTextDocument::contentsChange, this, [this](int position, int removed, int) {
-        if (!m_document) return;
-        const QString now = EditorPlainText(m_document);
-        const QString before = std::exchange(m_text, now);
-        if (m_filling) return;
-        if (m_changed) m_changed(ReportedChange(before, position, removed, now), before, now);
-    });
-}
-
-void DocumentChanges::Fill(const QString& text) {
-    if (!m_document) return;
-    m_filling = true;
-    m_document->setPlainText(text);
-    m_filling = false;
-    m_text = EditorPlainText(m_document);
-}
-
 void RouteMenuUndo(QAction* undoAction, QAction* redoAction, bool canUndo, bool canRedo, std::function<void()> undo,
                    std::function<void()> redo) {
     if (undoAction) {

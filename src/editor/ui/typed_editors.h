@@ -11,16 +11,19 @@
 // that only looks the same.
 #include "editor/typed_text.h"
 
+#include <QEvent>
 #include <QLineEdit>
 #include <QObject>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QPointer>
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 class QAction;
 class QMenu;
-class QTextDocument;
 
 // A document's text as its editor shows it: its block and line breaks as
 // "\n", every other character as it stands (a no-break space stays one,
@@ -53,22 +56,103 @@ private:
     int m_selectionLength = 0;
 };
 
-// Follows a QTextDocument (a QTextEdit's or QPlainTextEdit's).  Text the
-// program puts in goes through Fill, which is no change.
-class DocumentChanges : public QObject {
+// A text box (QTextEdit, QPlainTextEdit) that says where each change of
+// its text was made, as TrackedLineEdit does: from the caret and selection
+// it stood at when the key, the input method's text or the click came,
+// and its caret after.  (Its document's own report of a change may span
+// the whole text, for a change of formats alone or of a character beside
+// the ones typed: the caret is what says where the typing went.)  A change
+// of formats alone is no change; text the program puts in goes through
+// Fill, which is no change either.
+template <class Box>
+class TrackedTextBox : public Box {
 public:
     using Handler = std::function<void(const LineChange& change, const QString& before, const QString& now)>;
-    DocumentChanges(QTextDocument* document, Handler changed);
-    // Sets the document's text without a change being heard.
-    void Fill(const QString& text);
-    // The document's text as last heard or filled.
+    explicit TrackedTextBox(QWidget* parent = nullptr) : Box(parent) {
+        Snapshot();
+        QObject::connect(this->document(), &QTextDocument::contentsChanged, this, [this] { Changed(); });
+        QObject::connect(this, &Box::cursorPositionChanged, this, [this] {
+            if (m_handling == 0 && !m_filling) SnapshotCaret();
+        });
+        QObject::connect(this, &Box::selectionChanged, this, [this] {
+            if (m_handling == 0 && !m_filling) SnapshotCaret();
+        });
+    }
+    void SetChangeHandler(Handler changed) { m_changed = std::move(changed); }
+    // Sets the box's text without a change being heard.
+    void Fill(const QString& text) {
+        m_filling = true;
+        this->setPlainText(text);
+        m_filling = false;
+        Snapshot();
+    }
+    // The box's text as last heard or filled.
     const QString& Text() const { return m_text; }
 
+protected:
+    bool event(QEvent* e) override { return Handle(e, [&] { return Box::event(e); }); }
+    bool viewportEvent(QEvent* e) override { return Handle(e, [&] { return Box::viewportEvent(e); }); }
+
 private:
-    QPointer<QTextDocument> m_document;
+    template <class Base>
+    bool Handle(QEvent* e, Base base) {
+        if (!ChangesText(e->type())) return base();
+        // Where the box stands as the event comes: where its change is made.
+        if (m_handling == 0) Snapshot();
+        ++m_handling;
+        const bool result = base();
+        --m_handling;
+        if (m_handling == 0) Snapshot();
+        return result;
+    }
+    static bool ChangesText(QEvent::Type type) {
+        return type == QEvent::KeyPress || type == QEvent::InputMethod || type == QEvent::MouseButtonPress ||
+               type == QEvent::MouseButtonRelease || type == QEvent::MouseButtonDblClick || type == QEvent::MouseMove;
+    }
+    void SnapshotCaret() {
+        const QTextCursor c = this->textCursor();
+        m_caret = c.position();
+        m_selectionStart = c.hasSelection() ? c.selectionStart() : -1;
+        m_selectionLength = c.hasSelection() ? c.selectionEnd() - c.selectionStart() : 0;
+    }
+    void Snapshot() {
+        m_text = EditorPlainText(this->document());
+        SnapshotCaret();
+    }
+    void Changed() {
+        const QString now = EditorPlainText(this->document());
+        const int caret = this->textCursor().position();
+        if (now == m_text) {
+            // Formats alone; or a selection typed or pasted over with text
+            // that looks the same, which is a change of what the text
+            // stands for: the selection went and the caret stands after
+            // what took its place.
+            const bool overSelection = m_selectionLength > 0 && !m_filling && !this->textCursor().hasSelection() &&
+                                       caret == m_selectionStart + m_selectionLength;
+            if (!overSelection) return;
+            const LineChange change{m_selectionStart, m_selectionLength, now.mid(m_selectionStart, m_selectionLength)};
+            m_caret = caret;
+            m_selectionStart = -1;
+            m_selectionLength = 0;
+            if (m_changed) m_changed(change, now, now);
+            return;
+        }
+        const QString before = std::exchange(m_text, now);
+        if (m_filling) return;
+        const LineChange change = LineEditChange(before, m_caret, m_selectionStart, m_selectionLength, now, caret);
+        // Two changes in one event are taken one after the other.
+        m_caret = caret;
+        m_selectionStart = -1;
+        m_selectionLength = 0;
+        if (m_changed) m_changed(change, before, now);
+    }
     Handler m_changed;
-    QString m_text;
+    int m_handling = 0;
     bool m_filling = false;
+    QString m_text;
+    int m_caret = 0;
+    int m_selectionStart = -1;
+    int m_selectionLength = 0;
 };
 
 // An editor's own context menu (QLineEdit/QTextEdit::createStandardContextMenu)
