@@ -38,10 +38,11 @@
 // needed (the key following at once), the answers given to the boxes,
 // dialogs, popups and prompts it opened.  What the clock would decide is
 // settled the same way in every run: a box is answered once it is up in
-// front, the tree's scroll to a clicked line (due half a second after the
-// click) is made before the next event, letters typed into the tree search
-// on from the letters before however far apart they came, the pointer
-// starts each run at the same place, and a lookup's answer is waited for.
+// front, a popup before the next input, the tree's scroll to a clicked line
+// (due half a second after the click) is made before the next event,
+// letters typed into the tree search on from the letters before however
+// far apart they came, the pointer starts each run at the same place, and
+// a lookup's answer is waited for.
 //
 // What is left out, and why: the popup's two web help items and the help
 // menu (an outside web site in the browser view); the menu items and toolbar
@@ -601,7 +602,7 @@ private:
             // sends for it is handled before it is answered (handled after
             // it closed, the offscreen platform's took the focus from the
             // editor its item had just opened, which no desktop does).
-            for (int i = 0; i < 3 && QApplication::activePopupWidget(); ++i) AnswerWhatIsOpen();
+            AnswerOpenPopups();
             // A message box or popup closed: the window is active again, its
             // focus where it was, as a window manager leaves it (the
             // offscreen platform can leave none, or the closed code list's,
@@ -638,6 +639,14 @@ private:
         while (m_log.size() > 40) m_log.removeFirst();
         m_report.lastEvents = m_log;
         return m_report;
+    }
+
+    // The popups that are up (a menu, the code list's drop-down), answered
+    // one by one.  Answered here, at a point of the run, they are answered
+    // the same way in every run: the answerer's timer answers a popup when
+    // it happens to fire, which may be before the next input or not.
+    void AnswerOpenPopups() {
+        for (int i = 0; i < 3 && QApplication::activePopupWidget(); ++i) AnswerWhatIsOpen();
     }
 
     // Whether every window of the run is still there (a window that closes
@@ -739,6 +748,11 @@ private:
         if (GridCell(&click.row, &click.col, &at) && Send(click)) {
             if (m_trace) Trace();
         }
+        // A popup the click opened (the code list's drop-down over a code
+        // cell) is answered before the key, as after every event: left up,
+        // it held the focus, the key found none in the window, and the click
+        // the next key needed landed on an item of the list.
+        AnswerOpenPopups();
         f = QApplication::focusWidget();
         return f && m_tp->window->isAncestorOf(f) ? f : nullptr;
     }
@@ -914,6 +928,10 @@ private:
     }
 
     bool Deliver(const Event& e) {
+        // A popup still up is dealt with first (one the click a key needed
+        // opened, sent again with the key right after it): the input lands
+        // where it was aimed, never on the popup's items over the grid.
+        AnswerOpenPopups();
         // A key drawn before it found the focus gone and made the window
         // active.
         if (e.activate) ActivateWindow();

@@ -524,6 +524,59 @@ TEST_F(EditorMonkeyCodeList, OnlyAClickAwayGivesTheAuthorityCodeListsChoiceUp) {
     }
 }
 
+// The authority window's code list over 100 $a's code cell, dropped down by
+// a click on the cell and left up (the run's answerer had not fired yet when
+// the next input came), its items lying over the cell.  The events a run
+// kept then: a click on that cell, which a key needed, and Tab.  The list
+// is answered first, as after every event: the click lands on the cell,
+// not on the item the list shows there, and Tab takes no code, so 100 keeps
+// $a and the check is quiet.  Before, the click chose the item under it and
+// Tab stored that code, which the check reported as typed nowhere.
+TEST_F(EditorMonkeyCodeList, AListLeftDroppedDownIsAnsweredBeforeTheNextInput) {
+    std::unique_ptr<MDIMainForm> frame;
+    const std::optional<monkey::Target> opened = OpenAlone("AuthorityMarc21", &frame);
+    ASSERT_TRUE(opened);
+    const monkey::Target t = *opened;
+    auto* w = qobject_cast<Formgf*>(t.window);
+    ASSERT_TRUE(w);
+    ASSERT_EQ(w->editor->flag_gridedit, -1) << "the grid layout";
+    RecordGrid& g = t.model();
+    GridNode* f100 = g.NodeByKey(g.GetTagNodeKey(QStringLiteral("100"), 1));
+    ASSERT_TRUE(f100 && !f100->children.empty());
+    GridNode* aNode = f100->children.front();
+    subfield& a = *aNode->boundSubfield;
+    ASSERT_EQ(a.subid, "|a");
+    const QString data = a.subcontent;
+    const int aRow = g.FindNodeRow(aNode->Key());
+    for (const GridNode* n : f100->children) g.SetRowHeight(g.FindNodeRow(n->Key()), -1);
+    frame->resize(1280, 800);
+    auto* view = qobject_cast<RecordGridView*>(t.grid);
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->viewport()->rect().contains(view->visualRect(view->GridIndex(aRow, 4)).center()); },
+                                kWaitLimitMs));
+    const QPoint centre = view->visualRect(view->GridIndex(aRow, 4)).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centre);
+    QApplication::processEvents();
+    QWidget* list = QApplication::activePopupWidget();
+    ASSERT_TRUE(list && list == w->Combo1->view()->window()) << "the code list dropped down";
+    // An item of the list, another code than $a's, lies where the cell is.
+    const QPoint at = view->viewport()->mapToGlobal(centre);
+    ASSERT_TRUE(list->geometry().contains(at));
+    const QModelIndex under = w->Combo1->view()->indexAt(w->Combo1->view()->viewport()->mapFromGlobal(at));
+    ASSERT_TRUE(under.isValid());
+    ASSERT_NE(under.data().toString(), "|a");
+
+    monkey::Event click = GridClick(aRow, 4);
+    click.keyNext = true;
+    monkey::Run run({t}, 1, RunFolder());
+    const monkey::Report report = run.Replay({click, KeyEvent(Qt::Key_Tab, "Tab")});
+    EXPECT_TRUE(report.ok()) << report.Describe().toStdString();
+    EXPECT_EQ(report.events, 2) << report.Describe().toStdString();
+    EXPECT_EQ(a.subid.toStdString(), "|a") << "the item the list showed under the click: " << under.data().toString().toStdString();
+    EXPECT_EQ(a.subcontent.toStdString(), data.toStdString());
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}
+
 // ---- What a command changed.
 
 class EditorMonkeyCommand : public MonkeyWindowFixture {
