@@ -129,6 +129,19 @@ TEST_F(AuthorityEditAtCaret, TheCharacterTheCaretTouchedChangesWhateverLooksLike
     }
 }
 
+// Headings whose $a holds control characters: UNIMARC's non-sort marks
+// and a tab, and a MARC 21 one ending in a tab.
+namespace {
+struct HeadingWithControls {
+    const char* marc;
+    QString a;
+};
+const HeadingWithControls kHeadingsWithControls[] = {
+    {"cnmarc", QStringLiteral("\u0088鲁\u0089迅\t")},
+    {"usmarc", QStringLiteral("Twain, Mark,\t")},
+};
+}  // namespace
+
 // A heading whose only subfield ends in a tab the record holds, and holds
 // UNIMARC's non-sort marks ("|a" U+0088 "鲁" U+0089 "迅" TAB, shown
 // "|a⦃鲁⦄迅⇥"), and a MARC 21 one ending in a tab: a letter typed right
@@ -137,15 +150,7 @@ TEST_F(AuthorityEditAtCaret, TheCharacterTheCaretTouchedChangesWhateverLooksLike
 // of white space from the ends of a field's typed content, the tab with
 // the blanks ("|a⦃鲁⦄迅⇥" stored as "|a鲁迅").
 TEST_F(AuthorityEditAtCaret, ATabAtTheEndOfAFieldStaysThroughAnEditOfIt) {
-    struct Case {
-        const char* marc;
-        QString a;
-    };
-    const Case cases[] = {
-        {"cnmarc", QStringLiteral("\u0088鲁\u0089迅\t")},
-        {"usmarc", QStringLiteral("Twain, Mark,\t")},
-    };
-    for (const Case& c : cases) {
+    for (const HeadingWithControls& c : kHeadingsWithControls) {
         for (const bool strip : {true, false}) {
             SCOPED_TRACE(std::string(c.marc) + (strip ? " (the strip)" : " (the grid's text editor)"));
             ShownBoxes boxes;
@@ -171,15 +176,7 @@ TEST_F(AuthorityEditAtCaret, ATabAtTheEndOfAFieldStaysThroughAnEditOfIt) {
 // in the grid's text editor, and Enter; then another.  $a keeps every
 // control character.
 TEST_F(AuthorityEditAtCaret, AnEditElsewhereKeepsTheControlCharactersTheFieldHolds) {
-    struct Case {
-        const char* marc;
-        QString a;
-    };
-    const Case cases[] = {
-        {"cnmarc", QStringLiteral("\u0088鲁\u0089迅\t")},
-        {"usmarc", QStringLiteral("Twain, Mark,\t")},
-    };
-    for (const Case& c : cases) {
+    for (const HeadingWithControls& c : kHeadingsWithControls) {
         for (const bool strip : {true, false}) {
             SCOPED_TRACE(std::string(c.marc) + (strip ? " (the strip)" : " (the grid's text editor)"));
             ShownBoxes boxes;

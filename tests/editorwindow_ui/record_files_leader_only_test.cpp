@@ -5,6 +5,7 @@
 // it back -- so neither writes it, each saying why, and the files written
 // before stay as they were.  A record file that an older save wrote so is
 // named as such when it is opened.
+#include "cut_field_by_keys.h"
 #include "record_files_support.h"
 #include "../editor_ui/editor_input_support.h"
 #include "../searchwindow_ui/menu_input.h"
@@ -21,19 +22,7 @@ namespace {
 
 class RecordFilesCutToTheLeader : public RecordFilesWindow {
 protected:
-    // A click on the tag cell of the field `tag`, then Ctrl+D.
-    static void CutField(Formbm* w, const QString& tag) {
-        RecordGrid& g = w->state.grid;
-        const GridNode* f = g.NodeByKey(g.GetTagNodeKey(tag, 1));
-        ASSERT_TRUE(f) << tag.toStdString();
-        RecordGridControl* c = w->GridControl();
-        const QModelIndex cell = c->GridIndex(g.FindNodeRow(f->Key()), 2);
-        c->scrollTo(cell);
-        QTest::mouseClick(c->viewport(), Qt::LeftButton, {}, c->visualRect(cell).center());
-        QApplication::processEvents();
-        PressKey(c->EditorWidget() ? c->EditorWidget() : static_cast<QWidget*>(c), Qt::Key_D, Qt::ControlModifier);
-        QApplication::processEvents();
-    }
+    static void CutField(Formbm* w, const QString& tag) { CutFieldByKeys(w, tag); }
     // The window's menu item `name` clicked through the frame's menu bar.
     void Choose(Formbm* w, const char* name) {
         QAction* item = w->findChild<QAction*>(QString::fromLatin1(name));

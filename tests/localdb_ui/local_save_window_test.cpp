@@ -4,6 +4,7 @@
 // table_marc of the seeded ravodad.mdb.  The save runs the rule checker with
 // the stored switches; the tests that are not about the checker switch its
 // families off.
+#include "../editorwindow_ui/cut_field_by_keys.h"
 #include "../config_ui/ui_helpers.h"
 #include "../editorwindow_ui/editor_window_support.h"
 #include "../localdb_save/local_save_records.h"
@@ -321,19 +322,7 @@ protected:
         SaveRuleSwitches(QStringLiteral("11001"));  // the seeded switches
     }
 
-    // A click on the tag cell of the field `tag`, then Ctrl+D.
-    static void CutField(Formbm* w, const QString& tag) {
-        RecordGrid& g = w->state.grid;
-        const GridNode* f = g.NodeByKey(g.GetTagNodeKey(tag, 1));
-        ASSERT_TRUE(f) << tag.toStdString();
-        RecordGridControl* c = w->GridControl();
-        const QModelIndex cell = c->GridIndex(g.FindNodeRow(f->Key()), 2);
-        c->scrollTo(cell);
-        QTest::mouseClick(c->viewport(), Qt::LeftButton, {}, c->visualRect(cell).center());
-        QApplication::processEvents();
-        PressKey(c->EditorWidget() ? c->EditorWidget() : static_cast<QWidget*>(c), Qt::Key_D, Qt::ControlModifier);
-        QApplication::processEvents();
-    }
+    static void CutField(Formbm* w, const QString& tag) { CutFieldByKeys(w, tag); }
 
     // 编辑 › 约束检查, 字段必备性检测 unticked by a click, 确定.
     void UntickMandatoryFieldsCheck(Formbm* w) {
