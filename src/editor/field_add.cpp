@@ -557,6 +557,10 @@ int EditorEditing::AddNewSubfield(int fromCell, int& showMessages) {
             const QString caption =
                 st.col_rules.Item(russian ? QStringLiteral("cncaption") : QStringLiteral("caption"));
             const int row = g.FindNodeRow(cur->Key());
+            // The data goes with the new code as the record holds it (or as
+            // it was typed into its cell), never as the cell shows it: a
+            // real broken bar and a data bar look the same.
+            const QString data = g.EditFormAt(row, 5);
             if (profile.recodeByDeleteAndAdd) {
                 const QString oldCode = ConvertSubfieldKey(-1, cur->Tag);
                 Edits().ApplyFieldEdit(QStringLiteral("delete"), oldCode, 3, fieldRow, nullptr, 0);
@@ -568,6 +572,7 @@ int EditorEditing::AddNewSubfield(int fromCell, int& showMessages) {
             g.SetRowStatus(row, 3, kUpdate);
             g.SetRowStatus(fieldRow, 2, kUpdate);
             if (profile.recodeByDeleteAndAdd) {
+                st.str_updatetext = data;
                 Edits().ApplyFieldEdit(kAdd, code, 3, fieldRow, nullptr, 0);
                 st.flag_keepsubpos = 0;
             } else {

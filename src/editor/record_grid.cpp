@@ -278,6 +278,16 @@ void RecordGrid::EditTyped(int position, int removed, const QString& inserted) {
     if (m_edit.typed.Replace(position, removed, inserted)) m_edit.text = m_edit.typed.Shown();
 }
 
+void RecordGrid::EditorChanged(const LineChange& change, const QString& before, const QString& now) {
+    if (!change.IsNull() && m_edit.text != before && !m_edit.typed.IsNull() && m_edit.typed.Shown() == before)
+        m_edit.text = before;
+    if (change.IsNull() || m_edit.text != before) {
+        m_edit.text = now;
+        return;
+    }
+    EditTyped(change.position, change.removed, change.inserted);
+}
+
 QString RecordGrid::StripEditForm(const GridNode* node) const {
     const CurrentRowHolder& h = holder;
     if (node && h.rtx1Node == node->number && !h.rtx1Typed.IsNull() && h.rtx1Typed.Shown() == h.rtx1)

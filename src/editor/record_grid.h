@@ -349,6 +349,12 @@ public:
     // The editor changed the edit's text: `removed` characters from
     // `position` gave way to `inserted`, typed.  The edit's text follows.
     void EditTyped(int position, int removed, const QString& inserted);
+    // The editor over the edit's cell went from `before` to `now` by
+    // `change` (null: a change no caret explains).  A commit that leaves the
+    // editor open sets the edit's text to its cell's new look without the
+    // editor showing it: typing then goes on from what the editor showed,
+    // each character as it stood there, never from its look alone.
+    void EditorChanged(const LineChange& change, const QString& before, const QString& now);
     // The strip's content box (holder.rtx1) in the edit form, for `node`'s
     // cell: as the box took its typing (holder.rtx1Typed), or as the record
     // holds the text the box shows.

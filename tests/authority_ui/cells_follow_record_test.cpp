@@ -767,3 +767,57 @@ TEST_F(AuthorityCellsFollowRecord, EscLeavesAnEditorAndEmptiedIndicatorsAreBlank
         QApplication::processEvents();
     }
 }
+
+// In the strip layout a blank typed into the leader's box, Tab and 确定,
+// which the leader's commit refuses; the grid layout (the strip hidden, the
+// focus long gone from the box); 400's content typed into in the grid's
+// text editor and stored by a click on another row; the strip layout again,
+// on 400, and a click into the strip's content box and Enter.  The box
+// shows what 400 holds and Enter keeps it.  Before, the refused typing's
+// marker outlived the strip and kept the box's text while the grid changed
+// the record: the box came back showing 400 as it was before, and Enter
+// would have stored that, the typed text lost.
+TEST_F(AuthorityCellsFollowRecord, RefusedStripTypingLeftForTheGridShowsWhatTheGridStored) {
+    ShownBoxes boxes;
+    Formgf* w = Open(LuXunRecord(), QStringLiteral("cnmarc"));
+    ASSERT_TRUE(w);
+    ClickMenuItem(*w, QStringLiteral("mnufullscreen"));
+    ASSERT_EQ(w->editor->flag_gridedit, 0);
+    RecordGrid& g = w->recordGrid();
+    ASSERT_TRUE(Activate());
+    ClicksAsAPerson(w->fg3->viewport(), CellCentre(*w, g.FindNodeRow(FieldNode(*w, "000")->Key()), 3), 2);
+    ASSERT_TRUE(w->rtx1->hasFocus()) << FocusedName();
+    Press(*w, Qt::Key_Space);
+    Press(*w, Qt::Key_Tab);
+    ASSERT_EQ(boxes.texts.size(), 2);
+    EXPECT_EQ(boxes.texts.at(0), QStringLiteral("是否保存已修改内容"));
+    EXPECT_TRUE(boxes.texts.at(1).startsWith(QStringLiteral("头标区只保存7个字符"))) << boxes.texts.at(1).toStdString();
+
+    ASSERT_TRUE(Activate());
+    ClickMenuItem(*w, QStringLiteral("mnufullscreen"));
+    ASSERT_EQ(w->editor->flag_gridedit, -1);
+    ASSERT_TRUE(Activate());
+    GridNode* f400 = FieldNode(*w, "400");
+    ASSERT_TRUE(f400);
+    ClicksAsAPerson(w->fg3->viewport(), CellCentre(*w, g.FindNodeRow(f400->Key()), 5), 1);
+    ASSERT_TRUE(w->txt1->hasFocus()) << FocusedName();
+    ASSERT_EQ(w->txt1->toPlainText().toStdString(), "|a周树人|c作家");
+    Committed(*w, QStringLiteral("雪乐北"));
+    ClicksAsAPerson(w->fg3->viewport(), CellCentre(*w, 1, 1), 1);
+    EXPECT_EQ(boxes.texts.value(2), QStringLiteral("是否保存已修改内容"));
+    ASSERT_EQ(f400->boundField->content.toStdString(), "|a周树人|c作家雪乐北");
+
+    ASSERT_TRUE(Activate());
+    ClickMenuItem(*w, QStringLiteral("mnufullscreen"));
+    ASSERT_EQ(w->editor->flag_gridedit, 0);
+    ASSERT_TRUE(Activate());
+    EXPECT_EQ(w->rtx1->toPlainText().toStdString(), "|a周树人|c作家雪乐北");
+    ClicksAsAPerson(w->rtx1->viewport(), w->rtx1->viewport()->rect().center(), 1);
+    ASSERT_TRUE(w->rtx1->hasFocus()) << FocusedName();
+    Press(*w, Qt::Key_Return);
+    EXPECT_EQ(f400->boundField->content.toStdString(), "|a周树人|c作家雪乐北");
+    EXPECT_EQ(boxes.texts.size(), 3) << boxes.texts.join(" / ").toStdString();
+    boxes.next = {QStringLiteral("否"), QStringLiteral("确定")};
+    w->close();
+    QApplication::processEvents();
+}

@@ -201,3 +201,41 @@ TEST_F(AuthorityEditAtCaret, AnEditElsewhereKeepsTheControlCharactersTheFieldHol
         }
     }
 }
+
+// A heading whose $a holds a real broken bar, shown "¦" as a data bar is,
+// in the grid layout: $a's data cell reached in the text editor over the
+// grid (the field's content cell clicked, Enter), a bar typed at its end and Enter, which stores it and leaves the
+// editor open on the cell; a letter typed, and a click on another row,
+// whose question is answered 确定.  $a holds what was typed after what it
+// held, its broken bar as it was.  Before, the typing that went on after
+// the store was taken from the look of the text (the store had set the
+// edit to its cell's new look, "¦" for the typed bar, while the editor
+// still showed "|"), and the record's broken bar became a data bar.
+TEST_F(AuthorityEditAtCaret, ARealBrokenBarStaysThroughTypingAfterAStore) {
+    const QString held = QStringLiteral("Tom \u00A6 Sawyer");
+    for (const char* marc : {"cnmarc", "usmarc"}) {
+        SCOPED_TRACE(marc);
+        ShownBoxes boxes;
+        Formgf* w = OpenHeading(marc, held, false, false);
+        ASSERT_TRUE(w);
+        // The field's content cell, then Enter: $a's data cell.
+        ASSERT_TRUE(OpenAt(*w, marc, false, 0));
+        Key(*w, Qt::Key_Return);
+        ASSERT_TRUE(w->txt1->hasFocus()) << FocusedName();
+        ASSERT_EQ(w->txt1->toPlainText(), held);
+        Key(*w, Qt::Key_End);
+        Committed(*w, QStringLiteral("|"));
+        Key(*w, Qt::Key_Return);
+        EXPECT_EQ(Codes(Data(*w, Heading(marc), "|a")), Codes(held + "|"));
+        ASSERT_TRUE(w->txt1->hasFocus()) << "the editor stays on the cell: " << FocusedName();
+        ASSERT_EQ(w->txt1->toPlainText(), held + "|");
+        Committed(*w, QStringLiteral("d"));
+        boxes.next = {QStringLiteral("确定")};
+        ClicksAsAPerson(w->fg3->viewport(), CellCentre(*w, 3, 1), 1);
+        EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("是否保存已修改内容")});
+        EXPECT_EQ(Codes(Data(*w, Heading(marc), "|a")), Codes(held + "|d"));
+        boxes.next = {QStringLiteral("否"), QStringLiteral("确定")};
+        w->close();
+        QApplication::processEvents();
+    }
+}

@@ -2761,34 +2761,46 @@ private:
                 f.selLength = seen->selLength;
             }
     }
-    // Whether an event types into the editor that has the focus: a key
-    // that types, deletes, cuts or pastes there, or input-method text.  A
-    // click, a command, a key that ends the edit or one that undoes lets
-    // the program refill the editor, which a change at the caret cannot
-    // tell from typing (a refill over a whole selection looks like typing
-    // over it).
-    static bool TypesIntoFocus(const Event& e) {
-        if (e.kind == Event::InputMethod) return true;
-        if (e.kind != Event::Key) return false;
+    // How far a change an event made in the editor that had the focus is
+    // the cataloguer's.  A key that types, deletes, cuts or pastes, and
+    // input-method text, are taken as the editor reports them.  Another
+    // key (Enter, Tab, Esc, a command's Ctrl key) may let the program
+    // refill the editor, which a change at the caret cannot tell from
+    // typing over a selection: its change is taken only where nothing was
+    // selected (a tab it typed at the caret).  Clicks, menus and the like
+    // leave the editor to the program.
+    enum class Typing { None, AtCaretOnly, Typed };
+    static Typing TypingOf(const Event& e) {
+        if (e.kind == Event::InputMethod) return Typing::Typed;
+        if (e.kind != Event::Key) return Typing::None;
         switch (e.key) {
         case Qt::Key_Return: case Qt::Key_Enter: case Qt::Key_Escape: case Qt::Key_Tab: case Qt::Key_Backtab:
-            return false;
+            return Typing::AtCaretOnly;
+        // Moving the caret types nothing: what changes is the program's
+        // (the editor moved to another row).
+        case Qt::Key_Up: case Qt::Key_Down: case Qt::Key_Left: case Qt::Key_Right: case Qt::Key_Home: case Qt::Key_End:
+        case Qt::Key_PageUp: case Qt::Key_PageDown:
+            return Typing::None;
         default: break;
         }
         if (e.mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
             return (e.mods & Qt::ControlModifier) && !(e.mods & (Qt::AltModifier | Qt::ShiftModifier)) &&
-                   (e.key == Qt::Key_V || e.key == Qt::Key_X);
-        return true;
+                           (e.key == Qt::Key_V || e.key == Qt::Key_X)
+                       ? Typing::Typed
+                       : Typing::AtCaretOnly;
+        return Typing::Typed;
     }
     void FollowAfterEvent(const Event& e) {
-        const bool typing = TypesIntoFocus(e);
+        const Typing typing = TypingOf(e);
         for (FollowedEditor& f : m_followed) {
             const std::optional<EditorSeen> seen = SeeEditor(f.editor);
             if (!seen) continue;
             // A change the event did not type is the program's: not known
             // until the editor shows the record again.
+            const bool followed = f.editor == m_followFocus &&
+                                  (typing == Typing::Typed || (typing == Typing::AtCaretOnly && f.selLength <= 0));
             if (seen->text != f.text.shown &&
-                !(typing && f.editor == m_followFocus && FollowChange(f.text, seen->text, f.caret, f.selStart, f.selLength, seen->caret)))
+                !(followed && FollowChange(f.text, seen->text, f.caret, f.selStart, f.selLength, seen->caret)))
                 f.text = {seen->text, {}, {}};
             f.caret = seen->caret;
             f.selStart = seen->selStart;

@@ -20,6 +20,7 @@
 #include "shown_boxes.h"
 
 #include <QClipboard>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -146,4 +147,47 @@ TEST_F(EditAtCaret, UndoGivesBackWhatEachCharacterStoodFor) {
     Key(Qt::Key_Return);
     EXPECT_EQ(Data("245", "|a"), "x" + kSign + "y") << "redone: the mark deleted";
     EXPECT_EQ(boxes.texts, QStringList());
+}
+
+// A title whose $a holds a real broken bar, shown "¦" as a data bar is:
+// after a bar typed at the end and Enter, which stores it and leaves the
+// editor open on the last subfield, a letter typed and Enter; and $a's code
+// changed to $g through the code cell's list.  Every character the caret
+// did not touch stays as the record held it.  Before, the typing that went
+// on after the store was taken from the look of the text (the store had
+// set the edit to its cell's new look, "¦" for the typed bar, while the
+// editor still showed "|"), and the code change added the subfield again
+// from its cell's look: either way the real broken bar became a data bar.
+TEST_F(EditAtCaret, ARealBrokenBarStaysThroughTypingAfterAStoreAndACodeChange) {
+    const QString held = QStringLiteral("Tom \u00A6 Sawyer");
+    for (const char* marc : {"usmarc", "cnmarc"}) {
+        SCOPED_TRACE(marc);
+        const bool cn = QLatin1String(marc) == QLatin1String("cnmarc");
+        const QString tag = cn ? QStringLiteral("200") : QStringLiteral("245");
+        const QByteArray bytes = (QStringLiteral("|a") + held).toUtf8();
+        if (cn) ASSERT_TRUE(Open(marc, {{"000", "", "nam0 22"}, {"001", "", "012000000001"}, {"200", "1 ", bytes.constData()}}));
+        else ASSERT_TRUE(Open(marc, {{"000", "", "cam a a"}, {"001", "", "us0000000001"}, {"245", "10", bytes.constData()}}));
+        ShownBoxes boxes;
+        ASSERT_TRUE(OpenAt(Row(tag, "|a"), int(held.size())));
+        Type("|");
+        Key(Qt::Key_Return);
+        EXPECT_EQ(Codes(Data(tag, "|a")), Codes(held + "|"));
+        auto* line = qobject_cast<QLineEdit*>(C()->EditorWidget());
+        ASSERT_TRUE(line) << "the editor stays open on the last subfield";
+        ASSERT_EQ(line->text(), "Tom \u00A6 Sawyer|");
+        Type("0");
+        Key(Qt::Key_Return);
+        EXPECT_EQ(Codes(Data(tag, "|a")), Codes(held + "|0"));
+
+        const int row = Row(tag, "|a");
+        ClickCell(row, 4);
+        ClickCell(row, 4);
+        ASSERT_TRUE(qobject_cast<QComboBox*>(C()->EditorWidget())) << "the code cell's list";
+        Key(Qt::Key_G);
+        Key(Qt::Key_Return);
+        EXPECT_EQ(Data(tag, "|a"), "(none)");
+        EXPECT_EQ(Codes(Data(tag, "|g")), Codes(held + "|0"));
+        EXPECT_EQ(boxes.texts, QStringList());
+        CloseWindow();
+    }
 }

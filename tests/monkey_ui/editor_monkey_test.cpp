@@ -959,7 +959,15 @@ TEST_P(EditorMonkeyWideSeed, SeedsThatFoundFaultsRunClean) { RunFixedSeed(kFixed
 // as the signs that show them, or dropping them, where an edit was made
 // elsewhere in the field: the strip's boxes committed what they showed
 // (AuthorityCnmarcSigns 9773 and 9016), and a tab a subfield held at its
-// end was trimmed with the blanks (AuthorityMarc21Signs 9016).
+// end was trimmed with the blanks (AuthorityMarc21Signs 9016).  And a
+// record's real broken bar stored as a data bar: by typing that went on in
+// an editor a store had left open, taken from the look of its text
+// (AuthorityCnmarcSigns 520052, BibliographicMarc21Signs 520061), and by a
+// subfield's code changed in the bibliographic grid, its data added again
+// from its cell's look (BibliographicMarc21Signs 510037).  And the
+// authority strip showing a field as it was before the grid changed it,
+// after a refused leader edit's typing outlived the strip's hiding
+// (AuthorityCnmarc 510006).
 struct WaveSeed {
     const char* caseName;
     quint32 seed;
@@ -991,7 +999,9 @@ constexpr WaveSeed kGridCopySeeds[] = {
     {"BibliographicCnmarc", 300046, monkey::Mix::Wide},   {"BibliographicCnmarc", 310062, monkey::Mix::Wide},
     {"AuthorityMarc21", 310054, monkey::Mix::Wide},       {"AuthorityMarc21", 320058, monkey::Mix::Wide},
     {"AuthorityCnmarcSigns", 9773, monkey::Mix::Wide},    {"AuthorityCnmarcSigns", 9016, monkey::Mix::Wide},
-    {"AuthorityMarc21Signs", 9016, monkey::Mix::Wide},
+    {"AuthorityMarc21Signs", 9016, monkey::Mix::Wide},    {"AuthorityCnmarcSigns", 520052, monkey::Mix::Narrow},
+    {"BibliographicMarc21Signs", 520061, monkey::Mix::Narrow}, {"BibliographicMarc21Signs", 510037, monkey::Mix::Wide},
+    {"AuthorityCnmarc", 510006, monkey::Mix::Wide},
 };
 
 class EditorMonkeyGridCopySeed : public MonkeyFixture, public testing::WithParamInterface<size_t> {};

@@ -469,6 +469,11 @@ void Formgf::SettleStripEdits() {
     // Typing its commit refused is given up, as when the strip is left for
     // another row: the box asks nothing more once hidden.
     if (QString* marker = LeaveFocusedStripBox()) *marker = QStringLiteral("0");
+    // So is a box's refused typing that the focus has since left: hidden,
+    // the strip follows the record again (kept, its marker held the box's
+    // text while the grid changed the record, and the strip came back
+    // showing a row as it was before).
+    editor->ForgetStripTyping();
 }
 
 bool Formgf::LeaveStripEdit() {
@@ -596,12 +601,7 @@ void Formgf::BuildCellEditors() {
     // made.
     m_txt1Changes->SetChangeHandler([this](const LineChange& change, const QString& before,
                                                                  const QString& now) {
-        RecordGrid& g = editor->grid();
-        if (change.IsNull() || g.EditText != before) {
-            g.EditText = now;
-        } else {
-            g.EditTyped(change.position, change.removed, change.inserted);
-        }
+        editor->grid().EditorChanged(change, before, now);
         editor->txt1Tag = QStringLiteral("1");
     });
     // A text longer than the cell takes is cut to it once the editor is

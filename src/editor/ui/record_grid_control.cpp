@@ -277,12 +277,7 @@ void RecordGridControl::OpenEditorWidget() {
             // one that looks the same stays what it was).
             line->SetChangeHandler([this](const LineChange& change, const QString& before, const QString& now) {
                 if (m_settingText || !grid()) return;
-                RecordGrid* g = grid();
-                if (change.IsNull() || g->EditText != before) {
-                    g->EditText = now;
-                } else {
-                    g->EditTyped(change.position, change.removed, change.inserted);
-                }
+                grid()->EditorChanged(change, before, now);
                 emit ChangeEdit();
             });
         }
