@@ -213,6 +213,11 @@ void EditorEditing::DropRefusedWaitingRow() {
     g.n_editcol = 1;
     g.n_currow = row;
     g.DetectRowKind(row);
+    // The field is the current node too: a command that follows (an add
+    // of a field) places its row by it, not by the subfield the add began
+    // beside, whose row lies among the field's own.
+    g.node_current = field;
+    g.node_curfield = field;
 }
 
 void EditorEditing::FinishCellEdit() {

@@ -2766,8 +2766,7 @@ private:
     // input-method text, are taken as the editor reports them.  Another
     // key (Enter, Tab, Esc, a command's Ctrl key) may let the program
     // refill the editor, which a change at the caret cannot tell from
-    // typing over a selection: its change is taken only where nothing was
-    // selected (a tab it typed at the caret).  Clicks, menus and the like
+    // typing: its change is taken only where it typed its own character.  Clicks, menus and the like
     // leave the editor to the program.
     enum class Typing { None, AtCaretOnly, Typed };
     static Typing TypingOf(const Event& e) {
@@ -2790,6 +2789,17 @@ private:
                        : Typing::AtCaretOnly;
         return Typing::Typed;
     }
+    // A key that is not for typing changed the editor only by its own
+    // character at the caret, nothing selected (Tab a tab, Enter a line
+    // break): an emptied editor the program refilled would pass for any
+    // text typed at its caret.
+    static bool TypedItsOwnCharacter(const Event& e, const FollowedEditor& f, const QString& now) {
+        if (f.selLength > 0 || f.caret < 0 || f.caret > f.text.shown.size()) return false;
+        QString own;
+        if (e.key == Qt::Key_Tab || e.key == Qt::Key_Backtab) own = QStringLiteral("\t");
+        else if (e.key == Qt::Key_Return || e.key == Qt::Key_Enter) own = QStringLiteral("\n");
+        return !own.isEmpty() && now == f.text.shown.left(f.caret) + own + f.text.shown.mid(f.caret);
+    }
     void FollowAfterEvent(const Event& e) {
         const Typing typing = TypingOf(e);
         for (FollowedEditor& f : m_followed) {
@@ -2798,7 +2808,8 @@ private:
             // A change the event did not type is the program's: not known
             // until the editor shows the record again.
             const bool followed = f.editor == m_followFocus &&
-                                  (typing == Typing::Typed || (typing == Typing::AtCaretOnly && f.selLength <= 0));
+                                  (typing == Typing::Typed ||
+                                   (typing == Typing::AtCaretOnly && TypedItsOwnCharacter(e, f, seen->text)));
             if (seen->text != f.text.shown &&
                 !(followed && FollowChange(f.text, seen->text, f.caret, f.selStart, f.selLength, seen->caret)))
                 f.text = {seen->text, {}, {}};

@@ -73,6 +73,53 @@ const char* Name(Ending e) {
 
 }  // namespace
 
+// Ctrl+Z on a subfield's row of 330 (its $a), the code list's letter
+// refused as a code 330 has ("不能添加重复子字段") by Ctrl+A, whose new field
+// row then waits; 608 typed into it and Enter.  The new field stands in its
+// own place, above 330's row as an add from that row puts it, never among
+// 330's subfields, and the tree, the grid's field rows and the record hold
+// the same fields.
+// Before, the refusal left the subfield as the current node while the grid
+// stood on the field's row, and the new field's row was put above the
+// subfield, inside 330.
+TEST_F(CellRefusal, AFieldAddedAfterARefusedSubfieldCodeStandsOutsideTheFieldItBeganIn) {
+    ASSERT_TRUE(Open("cnmarc", kSummaryInTheMiddle));
+    ScopedScriptedPrompts prompts;
+    ClickCell(Row("330", "|a"), 1);
+    Press(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(qobject_cast<QComboBox*>(C()->EditorWidget())) << "the new row's code cell is open";
+    Press(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(prompts.messages(), QStringList{"不能添加重复子字段"});
+    ASSERT_EQ(w->state.flag_newrow, -1) << "the field row waits";
+    ASSERT_TRUE(qobject_cast<QLineEdit*>(C()->EditorWidget())) << "its tag cell is open";
+    for (Qt::Key k : {Qt::Key_6, Qt::Key_0, Qt::Key_8}) Press(k);
+    Press(Qt::Key_Return);
+    RecordGrid& g = G();
+    QStringList gridTags, recordTags, treeTags;
+    for (int r = 2; r < g.Rows(); ++r) {
+        const GridNode* n = g.NodeOfRow(r);
+        ASSERT_TRUE(n) << "grid row " << r << " shows no node";
+        if (!g.TextMatrix(r, 2).isEmpty()) {
+            gridTags << g.TextMatrix(r, 2);
+            continue;
+        }
+        // A subfield row stands under its own field's rows.
+        int f = r;
+        while (f > 2 && g.TextMatrix(f, 2).isEmpty()) --f;
+        EXPECT_EQ(n->parent, g.NodeOfRow(f)) << "grid row " << r << " is not under its field";
+    }
+    for (const GridNode* n : g.Root()->children) treeTags << n->Tag;
+    const colfield& rec = w->state.Mcolfield_allRecord;
+    for (int i = 1; i <= rec.count(); ++i) recordTags << rec.Item(i).id;
+    EXPECT_TRUE(recordTags.contains("608")) << recordTags.join(',').toStdString();
+    EXPECT_EQ(treeTags.join(',').toStdString(), gridTags.join(',').toStdString());
+    // The grid shows a field added there above the field it was added on,
+    // as an add from the field's own row does; the record holds the same.
+    gridTags.sort();
+    recordTags.sort();
+    EXPECT_EQ(gridTags.join(',').toStdString(), recordTags.join(',').toStdString());
+}
+
 // A code the field has already, not repeatable: 330 $a (the letter the
 // code cell opens with) and 801 $b (a letter chosen from the list), the
 // field last or followed by another.  Ctrl+Z on the field, the letter
