@@ -821,3 +821,47 @@ TEST_F(AuthorityCellsFollowRecord, RefusedStripTypingLeftForTheGridShowsWhatTheG
     w->close();
     QApplication::processEvents();
 }
+
+// In the strip layout Ctrl+A on 100: the add waits in the strip's emptied
+// boxes, and Enter in the empty tag box is refused ("找不到该字段设置"); then
+// 全屏编辑 hides the strip, and a click on 200's code cell.
+// The add is left with the strip: no row waits, and the click opens no
+// code list on the field's row.  Before, the add still waited with nowhere
+// to stand, and the grid took the click for its code: a code list dropped
+// down over 200's row.
+TEST_F(AuthorityCellsFollowRecord, AnAddWaitingInTheStripIsLeftWhenTheGridLayoutHidesIt) {
+    ShownBoxes boxes;
+    Formgf* w = Open(LuXunRecord(), QStringLiteral("cnmarc"));
+    ASSERT_TRUE(w);
+    ClickMenuItem(*w, QStringLiteral("mnufullscreen"));
+    ASSERT_EQ(w->editor->flag_gridedit, 0);
+    ASSERT_TRUE(Activate());
+    ASSERT_TRUE(ClickItemByText(*w->tvwdb, QStringLiteral("100")));
+    QApplication::processEvents();
+    const QStringList recordBefore = QString::fromStdString(RecordTags(*w)).split(',');
+    Press(*w, Qt::Key_A, Qt::ControlModifier);
+    ASSERT_EQ(w->editor->flag_newrow, -1) << "the add waits in the strip";
+    ASSERT_TRUE(w->maskedbox1->hasFocus()) << FocusedName();
+    // Enter in the empty tag box: the tag is refused, the add still waits.
+    Press(*w, Qt::Key_Return);
+    EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("找不到该字段设置")});
+    ASSERT_EQ(w->editor->flag_newrow, -1);
+
+    ASSERT_TRUE(Activate());
+    ClickMenuItem(*w, QStringLiteral("mnufullscreen"));
+    ASSERT_EQ(w->editor->flag_gridedit, -1);
+    EXPECT_EQ(w->editor->flag_newrow, 0) << "no add waits once the strip is hidden";
+    ASSERT_TRUE(Activate());
+    RecordGrid& g = w->recordGrid();
+    GridNode* f200 = FieldNode(*w, "200");
+    ASSERT_TRUE(f200);
+    ClicksAsAPerson(w->fg3->viewport(), CellCentre(*w, g.FindNodeRow(f200->Key()), 4), 1);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "a code list dropped down over 200's row";
+    EXPECT_FALSE(w->Combo1->isVisible());
+    EXPECT_EQ(f200->boundField->content.toStdString(), "|a鲁迅|f1881-1936");
+    EXPECT_EQ(QString::fromStdString(RecordTags(*w)).split(','), recordBefore);
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    boxes.next = {QStringLiteral("否"), QStringLiteral("确定")};
+    w->close();
+    QApplication::processEvents();
+}

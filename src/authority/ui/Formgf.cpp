@@ -474,6 +474,10 @@ void Formgf::SettleStripEdits() {
     // text while the grid changed the record, and the strip came back
     // showing a row as it was before).
     editor->ForgetStripTyping();
+    // An add waiting in the strip's emptied boxes has no row to stand in
+    // once they are hidden: it is left (kept waiting, the grid took a click
+    // on a field's code cell for the add's code).
+    editor->LeaveAddWaitingInStrip();
 }
 
 bool Formgf::LeaveStripEdit() {
