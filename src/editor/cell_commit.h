@@ -81,6 +81,9 @@ public:
     // tree.  mode 0: the cell editor still holds the text (EditText); -1: the
     // cell holds it.  -1 committed, nothing to commit or the waiting row was
     // dropped; 0 refused (the cell keeps its text and mark).
+    // Commits the open cell for a command: true when an edit was pending
+    // and the commit refused it (the cell open again for its correction).
+    bool OpenCellRefused();
     int CommitCellEdit(int mode, int& showMessages);
     // Commits content typed for the current row (n_currow, the row of
     // node_current; n_editrow names the same row): a field row's text must
@@ -158,9 +161,6 @@ private:
     // After a refused code of an inserted subfield row (the row already
     // removed): the field's row becomes current, at its caption.
     void DropRefusedWaitingRow();
-    // Commits the open cell for an add command: true when an edit was
-    // pending and the commit refused it.
-    bool OpenCellRefused();
     // The inserted waiting row sized (its editor opened over the grid).
     void ShowWaitingRow();
     // The strip layout's add: the strip's boxes wait for the new field's

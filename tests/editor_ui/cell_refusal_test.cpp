@@ -120,6 +120,40 @@ TEST_F(CellRefusal, AFieldAddedAfterARefusedSubfieldCodeStandsOutsideTheFieldItB
     EXPECT_EQ(gridTags.join(',').toStdString(), recordTags.join(',').toStdString());
 }
 
+// 增加字段 from the toolbar on 200, "0" typed as the new field's tag, then
+// 生成拼音子字段 from the toolbar: the tag is refused ("找不到该字段设置")
+// and its cell stays open for the correction, the row still waiting; the
+// pinyin waits too, and every grid row shows a node but the waiting one.
+// Before, the command made 200's pinyin after the refusal, and the new
+// row stayed in the grid with no field and no longer waiting.
+TEST_F(CellRefusal, APinyinCommandAfterARefusedNewTagLeavesTheRowWaitingForItsCorrection) {
+    const celltest::AidsCommands aids;
+    ASSERT_TRUE(Open("cnmarc", kSummaryInTheMiddle));
+    ScopedScriptedPrompts prompts;
+    const auto clickToolKey = [&](const char* key) {
+        QWidget* button = w->Toolbar1->widgetForAction(w->ToolButton(QString::fromLatin1(key)));
+        ASSERT_TRUE(button && button->isVisible()) << key;
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        QApplication::processEvents();
+    };
+    ClickCell(Row("200"), 1);
+    const QStringList recordBefore = RecordText();
+    clickToolKey("addzd");
+    ASSERT_EQ(w->state.flag_newrow, -1);
+    ASSERT_TRUE(qobject_cast<QLineEdit*>(C()->EditorWidget())) << "the new row's tag cell is open";
+    Press(Qt::Key_0);
+    clickToolKey("createpyzd");
+    EXPECT_EQ(prompts.messages(), QStringList{"找不到该字段设置"});
+    EXPECT_EQ(RecordText(), recordBefore) << "no pinyin made, no field added";
+    EXPECT_EQ(w->state.flag_newrow, -1) << "the row still waits for its tag";
+    const int waiting = w->state.n_newrow;
+    for (int r = 2; r < G().Rows(); ++r)
+        if (r != waiting) EXPECT_TRUE(G().NodeOfRow(r)) << "grid row " << r << " shows no node";
+    auto* line = qobject_cast<QLineEdit*>(C()->EditorWidget());
+    ASSERT_TRUE(line) << "the tag cell is open for its correction";
+    EXPECT_EQ(G().Row(), waiting);
+}
+
 // A code the field has already, not repeatable: 330 $a (the letter the
 // code cell opens with) and 801 $b (a letter chosen from the list), the
 // field last or followed by another.  Ctrl+Z on the field, the letter

@@ -264,7 +264,14 @@ void Formbm::createpyzd_Click() {
         SayNotAvailable(QStringLiteral("生成拼音子字段"));
         return;
     }
-    CommitCellEdit(0, -1);
+    if (state.flag_newrow == -1) {
+        // A new field's row waits for its tag: a tag the rules refuse stays
+        // open for its correction and the pinyin waits (made now, it left
+        // the row in the grid with no field and no longer waiting).
+        if (editing->OpenCellRefused() || state.flag_newrow == -1) return;
+    } else {
+        CommitCellEdit(0, -1);
+    }
     GridNode* node = state.grid.node_current;
     if (!node || state.grid.n_rowkind != 2) return;
     if (!createFieldPinyin(*this, node)) {
