@@ -136,8 +136,10 @@ QString IndicatorsShown(const QString& indicators) {
 
 QString IndicatorsTyped(const QString& shown) {
     QString out = shown;
-    out.replace(QLatin1Char('_'), QLatin1Char(' '));
-    out.replace(QLatin1Char('#'), QLatin1Char(' '));
+    // "_", "#" and any white space typed (a tab the text editor over the
+    // grid takes) are blanks: an indicator is never a control character.
+    for (QChar& c : out)
+        if (c == QLatin1Char('_') || c == QLatin1Char('#') || c.isSpace()) c = QLatin1Char(' ');
     return out;
 }
 

@@ -239,3 +239,27 @@ TEST_F(AuthorityEditAtCaret, ARealBrokenBarStaysThroughTypingAfterAStore) {
         QApplication::processEvents();
     }
 }
+
+// A heading's indicators cell clicked open in the text editor over the
+// grid, "0" typed over them, the tab key (the editor takes a tab) and
+// Enter: the second indicator is a blank, as a typed blank is.  Before,
+// the record's indicators held the tab.
+TEST_F(AuthorityEditAtCaret, ATabTypedIntoTheIndicatorsIsABlank) {
+    ShownBoxes boxes;
+    Formgf* w = OpenHeading("usmarc", QStringLiteral("Twain, Mark,"), false, false);
+    ASSERT_TRUE(w);
+    GridNode* heading = FieldNode(*w, Heading("usmarc"));
+    ASSERT_TRUE(heading && heading->boundField);
+    ASSERT_EQ(heading->boundField->indicator.toStdString(), "1 ");
+    ClicksAsAPerson(w->fg3->viewport(), CellCentre(*w, w->recordGrid().FindNodeRow(heading->Key()), 3), 1);
+    ASSERT_TRUE(w->txt1->hasFocus()) << FocusedName();
+    Key(*w, Qt::Key_0);
+    Key(*w, Qt::Key_Tab);
+    ASSERT_EQ(w->txt1->toPlainText().toStdString(), "0\t") << "the editor took the tab";
+    Key(*w, Qt::Key_Return);
+    EXPECT_EQ(boxes.texts, QStringList());
+    EXPECT_EQ(heading->boundField->indicator.toStdString(), "0 ");
+    boxes.next = {QStringLiteral("否"), QStringLiteral("确定")};
+    w->close();
+    QApplication::processEvents();
+}
