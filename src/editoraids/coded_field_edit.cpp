@@ -74,8 +74,8 @@ bool EditCodedField(EditorAidsWindow& a, CodedRecordCodes codes, CodedFieldDialo
         a.edit.str_updatetext = QStringLiteral("|a") + shown;
         edits.ApplyFieldEdit(kUpdate, fieldTag, 2, g.FindNodeRow(cur->Key()), nullptr, 0);
         // Subfields other than the one $a are gone from the record: their
-        // rows go too.
-        if (cur->children.size() != 1) g.ReloadSubfieldRows(row, cur);
+        // rows go too, and a lone subfield of another code is $a now.
+        if (cur->children.size() != 1 || cur->children.front()->text != QLatin1String("|a")) g.ReloadSubfieldRows(row, cur);
         if (fieldTag == QLatin1String("100")) DetectCnmarcLanguage(*a.record(), codes.n_language);
         break;
     case CodedRoute::Subfield:

@@ -143,6 +143,32 @@ protected:
     SearchWindowServices savedSearchServices;
 };
 
+// A CNMARC 106 whose lone subfield has another code than $a ("|1h", as a
+// record from elsewhere or a typed "|1" leaves it): Ctrl+E on the field and
+// 确定 make its content one $a, and the field's subfield row and the tree's
+// line show $a.  Before, the row and the tree's line still showed "|1" for
+// a subfield the record no longer held.
+TEST_F(CodedFieldsInEditorWindow, AFieldMadeOneSubfieldAShowsItsRowAsSubfieldA) {
+    ASSERT_TRUE(Open("cnmarc", {{"000", "", "nam0 22"}, {"001", "", "012000000001"}, {"106", "  ", "|1h"}, {"200", "1 ", "|a书名"}}));
+    ScopedScriptedPrompts prompts;
+    ASSERT_GT(Row("106", "|1"), 0);
+    CtrlE(Row("106"), [](QWidget* m) {
+        auto* d = qobject_cast<formedit*>(m);
+        ASSERT_TRUE(d);
+        d->OKButton->click();
+    });
+    const QString content = FieldContent(w, "106");
+    ASSERT_TRUE(content.startsWith("|a")) << content.toStdString();
+    EXPECT_EQ(Row("106", "|1"), -1);
+    const int a = Row("106", "|a");
+    ASSERT_GT(a, 0);
+    GridNode* node = G().NodeOfRow(a);
+    ASSERT_TRUE(node && node->boundSubfield);
+    EXPECT_EQ(node->boundSubfield->subid.toStdString(), "|a");
+    EXPECT_EQ(node->text.toStdString(), "|a");
+    EXPECT_EQ(G().TextMatrix(a, 4).toStdString(), "|a");
+}
+
 // ---------------------------------------------------------------------------
 // The leader editor
 
