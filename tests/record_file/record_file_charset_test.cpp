@@ -9,6 +9,7 @@
 #include "records/iso2709_reader.h"
 #include "records/marc8_evidence.h"
 #include "records/record_file_charset.h"
+#include "records/text_evidence.h"
 #include "records/utf8_evidence.h"
 #include "test_env.h"
 
@@ -195,6 +196,76 @@ TEST(RecordFileCharset, Marc8AndGbkEvidenceOfTheBytes) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(Marc8EvidenceAgainstGbk(c.bytes.constData(), c.bytes.size()), c.evidence) << c.why;
+}
+
+// What a reading looks like as text: Chinese in GBK (characters together,
+// apart, or lone inside Latin words), and words of European languages in
+// UTF-8 and MARC-8 (or what none of them writes).
+TEST(RecordFileCharset, ChineseTextInGbkAndWordsOfEuropeanLanguages) {
+    const struct {
+        const char* why;
+        QByteArray bytes;
+        ChineseInGbk chinese;
+    } gbk[] = {
+        {"ASCII", "\x1f" "aPlain title", ChineseInGbk::None},
+        {"MARC-8 à (E1 61): a rare character", "Voil\xe1\x61", ChineseInGbk::None},
+        {"UTF-8 café: 茅 inside a word", "caf\xc3\xa9 au lait", ChineseInGbk::Lone},
+        {"UTF-8 Dvořák: 谩 beside a rare character", "Dvo\xc5\x99\xc3\xa1k", ChineseInGbk::Lone},
+        {"茅 after a subfield's code stands apart", "\x1f" "c\xc3\xa9 ; tr.", ChineseInGbk::Chinese},
+        {"鲁迅: two together", "\x1f" "c\xc2\xb3\xd1\xb8", ChineseInGbk::Chinese},
+        {"《Hamlet》: full-width symbols", "\xa1\xb6Hamlet\xa1\xb7", ChineseInGbk::Chinese},
+    };
+    for (const auto& c : gbk) EXPECT_EQ(ChineseTextInGbk(c.bytes.constData(), c.bytes.size()), c.chinese) << c.why;
+
+    const struct {
+        const char* why;
+        QByteArray bytes;
+        WordsEvidence words;
+    } utf8[] = {
+        {"a letter with its diacritic in a word", "\x1f" "aCaf\xc3\xa9", WordsEvidence::Words},
+        {"Irish: a capital after a prefix", "na h\xc3\x89ireann", WordsEvidence::Words},
+        {"a Cyrillic word", "\xd0\x92\xd0\xbe\xd0\xb9\xd0\xbd\xd0\xb0", WordsEvidence::Words},
+        {"Chinese", "\xe4\xb8\xad\xe6\x96\x87", WordsEvidence::Words},
+        {"é standing apart", "\x1f" "c\xc3\xa9 ; tr.", WordsEvidence::Unsure},
+        {"a sign before digits", "\xc2\xa9" "2005", WordsEvidence::Unsure},
+        {"鲁迅: a sign and a Cyrillic letter", "\xc2\xb3\xd1\xb8", WordsEvidence::Against},
+        {"魏巍: a Greek capital after a small letter", "\xce\xba\xce\xa1", WordsEvidence::Against},
+        {"袁枚: Cyrillic and Latin letters together", "\xd4\xac\xc3\xb6", WordsEvidence::Against},
+        {"no vowel in a Cyrillic word", "\xd0\xb2\xd1\x81", WordsEvidence::Against},
+        {"a Cyrillic letter inside a Latin word", "ab\xd0\xb2", WordsEvidence::Against},
+        {"Hebrew letters", "\xd7\xa9\xd7\x9c", WordsEvidence::Against},
+    };
+    for (const auto& c : utf8) EXPECT_EQ(Utf8ReadsAsWords(c.bytes.constData(), c.bytes.size()), c.words) << c.why;
+
+    const struct {
+        const char* why;
+        QByteArray bytes;
+        WordsEvidence words;
+    } marc8[] = {
+        {"ł, then ó in a word", "G\xb1\xe2owny", WordsEvidence::Words},
+        {"a special letter doubled", "Ko\xb1\xb1\xf1\x61taj", WordsEvidence::Words},
+        {"é standing apart", "\xe2\x65 ; tr.", WordsEvidence::Unsure},
+        {"《Hamlet》: special letters side by side", "\xa1\xb6Hamlet\xa1\xb7", WordsEvidence::Against},
+        {"长江: đÞưƯ", "\xb3\xa4\xbd\xad", WordsEvidence::Against},
+        {"a diacritic on a special letter", "\xe1\xbc", WordsEvidence::Against},
+        {"two diacritics on a letter", "Nguy\xe3\xe4\x65n", WordsEvidence::Against},
+    };
+    for (const auto& c : marc8) EXPECT_EQ(Marc8ReadsAsWords(c.bytes.constData(), c.bytes.size()), c.words) << c.why;
+
+    // Asked where GBK's reading is Chinese text and the other no words; a
+    // lone character inside a Latin word only against what no word holds.
+    const struct {
+        ChineseInGbk chinese;
+        WordsEvidence other;
+        bool both;
+    } both[] = {
+        {ChineseInGbk::None, WordsEvidence::Against, false}, {ChineseInGbk::Lone, WordsEvidence::Against, true},
+        {ChineseInGbk::Lone, WordsEvidence::Unsure, false},  {ChineseInGbk::Lone, WordsEvidence::Words, false},
+        {ChineseInGbk::Chinese, WordsEvidence::Against, true}, {ChineseInGbk::Chinese, WordsEvidence::Unsure, true},
+        {ChineseInGbk::Chinese, WordsEvidence::Words, false},
+    };
+    for (const auto& c : both)
+        EXPECT_EQ(ReadsBothAsChineseAndOther(c.chinese, c.other), c.both) << int(c.chinese) << " " << int(c.other);
 }
 
 // A MARC 21 record in GBK under a blank leader/09 in a file whose name says

@@ -479,16 +479,13 @@ void DumpBatch(const Job& job, Batch& batch, TextOut& text) {
                                   .arg(Iso2709UndecodedNotice(result, QStringLiteral("记录")))
                                   .toUtf8();
         }
-        // Bytes that read as GBK's Chinese text too were read as UTF-8 by
-        // the tool's answer, not because they can only be UTF-8.
-        if (result.utf8UnderBlankLeader)
+        // Bytes that read as GBK too were read as UTF-8 by the tool's answer,
+        // said once for the file (TellBothWays), not as what they must be.
+        if (result.utf8UnderBlankLeader && reading.asked != RecordFileQuestion::Utf8OrGbkUnderBlankLeader)
             batch.messages += QStringLiteral("brelmio-marcdump: record %1 at byte %2: leader/09 blank (MARC-8), "
-                                             "fields read as UTF-8: %3\n")
+                                             "fields read as UTF-8: they are no MARC-8 but UTF-8\n")
                                   .arg(batch.firstNumber + qint64(i))
                                   .arg(offset)
-                                  .arg(reading.asked == RecordFileQuestion::Utf8OrGbkUnderBlankLeader
-                                           ? QStringLiteral("they read as GBK too (-f GBK reads them as GBK)")
-                                           : QStringLiteral("they are no MARC-8 but UTF-8"))
                                   .toUtf8();
         // The leader as it stands in the file, then the fields.
         text.putDecoded(*reading.cs, bytes.constData(), std::min<qsizetype>(n, 24 * width));
