@@ -80,9 +80,9 @@ Marc8Evidence Marc8EvidenceAgainstGbk(const char* data, qsizetype size) {
         chinese = ChineseTextInGbk(data + from, size - from);
         if (chinese == ChineseInGbk::None) return Marc8Evidence::Marc8;
     }
+    if (marc8 && !ReadsBothAsChineseAndOther(chinese, Marc8ReadsAsWords(data + from, size - from)))
+        return Marc8Evidence::Marc8;
     const bool whole = gbk->decodesWhole(data + first, size - first);
     if (!marc8) return whole ? Marc8Evidence::Gbk : Marc8Evidence::Neither;
-    if (!whole) return Marc8Evidence::Marc8;
-    return ReadsBothAsChineseAndOther(chinese, Marc8ReadsAsWords(data + from, size - from)) ? Marc8Evidence::Either
-                                                                                            : Marc8Evidence::Marc8;
+    return whole ? Marc8Evidence::Either : Marc8Evidence::Marc8;
 }

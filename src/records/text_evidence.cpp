@@ -5,7 +5,24 @@
 
 #include <QChar>
 
+#include <cstring>
+#include <vector>
+
 namespace {
+
+// Where the first byte beyond ASCII at or after `from` is, or `size`; eight
+// bytes a step.  Between two such bytes only the ASCII bytes next to them
+// matter to the tests below.
+qsizetype NextUpperByte(const unsigned char* p, qsizetype from, qsizetype size) {
+    qsizetype i = from;
+    for (; i + 8 <= size; i += 8) {
+        quint64 word;
+        std::memcpy(&word, p + i, 8);
+        if (word & 0x8080808080808080ull) break;
+    }
+    while (i < size && p[i] < 0x80) ++i;
+    return i;
+}
 
 bool IsAsciiLetter(unsigned char b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); }
 bool IsAsciiAlnum(unsigned char b) { return IsAsciiLetter(b) || (b >= '0' && b <= '9'); }
@@ -103,6 +120,18 @@ Unit Classify(char32_t cp) {
     }
 }
 
+// Classify with the characters of two UTF-8 bytes and fewer (all the
+// Latin, Greek and Cyrillic letters of Europe's languages but Vietnamese and
+// Greek with breathings) looked up in a table made once.
+const Unit& ClassifyNarrow(char32_t cp) {
+    static const std::vector<Unit> table = [] {
+        std::vector<Unit> t(0x800);
+        for (char32_t c = 0x80; c < 0x800; ++c) t[c] = Classify(c);
+        return t;
+    }();
+    return table[cp];
+}
+
 // The words test over a reading given one character at a time: runs of
 // characters beyond ASCII are judged with what stands on either side.
 class WordsJudge {
@@ -158,6 +187,9 @@ public:
         }
         m_prev = u;
     }
+
+    // Whether the answer is Against whatever follows.
+    bool against() const { return m_anyAgainst || m_against; }
 
     WordsEvidence finish() {
         endRun(Unit{});
@@ -246,6 +278,15 @@ ChineseInGbk ChineseTextInGbk(const char* data, qsizetype size) {
             codeNext = b == 0x1F;
             prevWordish = wordish;
             ++i;
+            if (b >= 0x80) continue;
+            // On to the ASCII byte before the next byte beyond ASCII.
+            const qsizetype next = NextUpperByte(p, i, size);
+            if (next - 1 >= i) {
+                const unsigned char last = p[next - 1];
+                prevWordish = p[next - 2] != 0x1F && IsAsciiAlnum(last);
+                codeNext = last == 0x1F;
+            }
+            i = next;
             continue;
         }
         codeNext = false;
@@ -276,13 +317,23 @@ WordsEvidence Utf8ReadsAsWords(const char* data, qsizetype size) {
         if (b < 0x80) {
             judge.ascii(b, codeNext);
             codeNext = b == 0x1F;
-            ++i;
+            // On to the ASCII byte before the next byte beyond ASCII.
+            const qsizetype next = NextUpperByte(p, i + 1, size);
+            if (next - 1 > i) {
+                judge.ascii(p[next - 1], p[next - 2] == 0x1F);
+                codeNext = p[next - 1] == 0x1F;
+            }
+            i = next;
             continue;
         }
         codeNext = false;
         int length = 1;
         const char32_t cp = NextCodePoint(p, i, size, length);
-        judge.take(cp == 0xFFFD ? Unit{Unit::Foreign} : Classify(cp));
+        if (cp < 0x800 && cp >= 0x80)
+            judge.take(ClassifyNarrow(cp));
+        else
+            judge.take(cp == 0xFFFD ? Unit{Unit::Foreign} : Classify(cp));
+        if (judge.against()) return WordsEvidence::Against;
         i += length;
     }
     return judge.finish();
@@ -297,7 +348,13 @@ WordsEvidence Marc8ReadsAsWords(const char* data, qsizetype size) {
         if (b < 0x80) {
             judge.ascii(b, codeNext);
             codeNext = b == 0x1F;
-            ++i;
+            // On to the ASCII byte before the next byte beyond ASCII.
+            const qsizetype next = NextUpperByte(p, i + 1, size);
+            if (next - 1 > i) {
+                judge.ascii(p[next - 1], p[next - 2] == 0x1F);
+                codeNext = p[next - 1] == 0x1F;
+            }
+            i = next;
             continue;
         }
         codeNext = false;
@@ -340,6 +397,7 @@ WordsEvidence Marc8ReadsAsWords(const char* data, qsizetype size) {
             ++i;
             break;
         }
+        if (judge.against()) return WordsEvidence::Against;
     }
     return judge.finish();
 }

@@ -43,11 +43,13 @@ bool Marc21BlankLeaderUtf8ReadsAsGbkToo(const char* record, qsizetype size) {
     // The two bytes before the first beyond ASCII say whether it stands in a
     // word (or after a subfield's code).
     const qsizetype from = first >= 2 ? first - 2 : 0;
-    const ChineseInGbk chinese = ChineseTextInGbk(record + from, size - from);
-    if (chinese == ChineseInGbk::None) return false;
+    // Words of European languages are read as UTF-8 whatever GBK makes of
+    // them: the UTF-8 reading is weighed first.
+    const WordsEvidence words = Utf8ReadsAsWords(record + from, size - from);
+    if (words == WordsEvidence::Words) return false;
+    if (!ReadsBothAsChineseAndOther(ChineseTextInGbk(record + from, size - from), words)) return false;
     const CodePageCodec* gbk = CodePageCodec::ForCodePage(kSystemCodePage);
-    if (!gbk || !gbk->decodesWhole(record + first, size - first)) return false;
-    return ReadsBothAsChineseAndOther(chinese, Utf8ReadsAsWords(record + from, size - from));
+    return gbk && gbk->decodesWhole(record + first, size - first);
 }
 
 QString Marc21CharsetUnderGbkName(const QByteArray& record, std::optional<bool> utf8WhenBoth) {
