@@ -124,12 +124,13 @@ RecordFileRead ReadRecordFileInto(EditorFormState& state, const QString& path, I
     // bytes, asked about only where the bytes read both ways.
     const QString format = ReaderFormat(state.Ms_marcstring);
     RecordFileAnswers answers;
-    QString readAs = RecordFileRecordCharset(encoding, format, bytes, answers);
-    if (readAs.isEmpty()) {
-        const RecordFileQuestion question = RecordFileRecordQuestion(encoding, format, bytes);
-        answers.set(question, MsgBox(RecordFileCharsetQuestion(encoding, question, name, 1), vbYesNo) == vbYes);
-        readAs = RecordFileRecordCharset(encoding, format, bytes, answers);
+    RecordFileReading reading = RecordFileRecordReading(encoding, format, bytes, answers);
+    if (reading.charset.isEmpty()) {
+        answers.set(reading.question,
+                    MsgBox(RecordFileCharsetQuestion(encoding, reading.question, name, 1), vbYesNo) == vbYes);
+        reading = RecordFileRecordReading(encoding, format, bytes, answers);
     }
+    const QString readAs = reading.charset;
     Iso2709ReadResult result;
     colfield record = ParseIso2709Record(readAs, format, -1, bytes, &result);
     if (read) *read = result;
@@ -145,10 +146,16 @@ RecordFileRead ReadRecordFileInto(EditorFormState& state, const QString& path, I
             MsgBox(Iso2709UndecodedShownNotice(result, where), vbOKOnly | vbExclamation);
         // Under a name that says UTF-8 a UTF-8 record is what the file says
         // it holds, whatever its leader says.
+        // Bytes that read as GBK too were read as UTF-8 by the user's answer,
+        // and the notice says so.
         if (result.utf8UnderBlankLeader && !(encoding.named && encoding.charset == kUtf8))
-            MsgBox(QStringLiteral("%1的记录头标（leader/09 为空格）说明是MARC-8编码，其内容却不是MARC-8而是UTF-8，"
-                                  "已按UTF-8读出。")
-                       .arg(where),
+            MsgBox(reading.question == RecordFileQuestion::Utf8OrGbkUnderBlankLeader
+                       ? QStringLiteral("%1的记录头标（leader/09 为空格）说明是MARC-8编码，其字节按UTF-8和GBK都能读出，"
+                                        "已依您的选择按UTF-8读出。")
+                             .arg(where)
+                       : QStringLiteral("%1的记录头标（leader/09 为空格）说明是MARC-8编码，其内容却不是MARC-8而是UTF-8，"
+                                        "已按UTF-8读出。")
+                             .arg(where),
                    vbOKOnly);
     }
     if (!HasDataField(record)) return RecordFileRead::NoRecord;

@@ -144,6 +144,7 @@ struct RecordCheck {
     bool hasField = false;
     bool needsAnswer = false;  // its charset waits for the user's answer (not read)
     QString charset;
+    RecordFileQuestion answeredBy = RecordFileQuestion::None;  // the question whose answer gave `charset`
     Iso2709ReadResult read;
     bool readable() const { return hasField && read.status != Iso2709ReadResult::Failed; }
     // A record longer than its leader can state: a record all the same (its
@@ -164,7 +165,9 @@ std::vector<RecordCheck> CheckRecords(const std::vector<QByteArray>& records, co
     auto work = [&] {
         for (size_t i; (i = next.fetch_add(1)) < records.size();) {
             RecordCheck& c = checks[i];
-            c.charset = RecordFileRecordCharset(encoding, marctype, records[i], answers);
+            const RecordFileReading reading = RecordFileRecordReading(encoding, marctype, records[i], answers);
+            c.charset = reading.charset;
+            if (reading.answered()) c.answeredBy = reading.question;
             if (c.charset.isEmpty()) {
                 c.needsAnswer = true;
                 continue;
@@ -313,7 +316,9 @@ public:
         }
         ++result.read;
         const bool good = check.storable();
-        if (good && check.read.utf8UnderBlankLeader) m_utf8UnderBlankLeader << result.read;
+        if (good && check.read.utf8UnderBlankLeader)
+            (check.answeredBy == RecordFileQuestion::Utf8OrGbkUnderBlankLeader ? m_utf8ByAnswer : m_utf8UnderBlankLeader)
+                << result.read;
         if (good) m_batchBytes += record.size();
         m_batch.push_back({good ? std::move(record) : QByteArray(), check.charset, good, result.read});
         if (!m_timer.isValid()) m_timer.start();
@@ -449,18 +454,21 @@ public:
     }
 
     // Records read as UTF-8 although their leader/09 says MARC-8, named once
-    // for the file at the end of the run.
+    // for the file at the end of the run: those whose bytes can only be
+    // UTF-8, and those that read as GBK too, read as UTF-8 by the answer.
     void ShowUtf8UnderBlankLeader() {
-        if (m_utf8UnderBlankLeader.isEmpty()) return;
-        QStringList shown;
-        for (int i = 0; i < m_utf8UnderBlankLeader.size() && i < 20; ++i)
-            shown << QString::number(m_utf8UnderBlankLeader[i]);
-        if (m_utf8UnderBlankLeader.size() > 20) shown << QStringLiteral("…");
-        MsgBox(QStringLiteral("第%1记录的记录头标（leader/09 为空格）说明是MARC-8编码，其内容却不是MARC-8而是UTF-8，"
-                              "已按UTF-8导入（共%2记录）")
-                   .arg(shown.join(QStringLiteral("、")))
-                   .arg(m_utf8UnderBlankLeader.size()),
-               vbOKOnly);
+        const auto show = [](const QList<int>& numbers, const QString& why) {
+            if (numbers.isEmpty()) return;
+            QStringList shown;
+            for (int i = 0; i < numbers.size() && i < 20; ++i) shown << QString::number(numbers[i]);
+            if (numbers.size() > 20) shown << QStringLiteral("…");
+            MsgBox(QStringLiteral("第%1记录的记录头标（leader/09 为空格）说明是MARC-8编码，%2（共%3记录）")
+                       .arg(shown.join(QStringLiteral("、")), why)
+                       .arg(numbers.size()),
+                   vbOKOnly);
+        };
+        show(m_utf8UnderBlankLeader, QStringLiteral("其内容却不是MARC-8而是UTF-8，已按UTF-8导入"));
+        show(m_utf8ByAnswer, QStringLiteral("其字节按UTF-8和GBK都能读出，已依您的选择按UTF-8导入"));
     }
 
     void ShowStatus(bool final) {
@@ -524,6 +532,7 @@ private:
     QVector<const LocalRecordRow*> m_entries;  // and their list (null: left out)
     QList<int> m_undecoded;  // records that did not decode in their charset
     QList<int> m_utf8UnderBlankLeader;  // stored records read as UTF-8 under a blank leader/09
+    QList<int> m_utf8ByAnswer;          // the same, their bytes GBK too, read as UTF-8 by the answer
     QList<QPair<int, int>> m_leftOut;  // file records not stored, as ranges (first, last)
     int m_firstUnread = 0;  // after the user ended the run: the first record not read (0: none)
     int m_last = 0;        // the run's last number

@@ -3,6 +3,7 @@
 #include "records/charsets.h"
 #include "records/code_pages.h"
 #include "records/marc8_decoder.h"
+#include "records/text_evidence.h"
 
 #include <array>
 #include <cstring>
@@ -57,21 +58,6 @@ bool ReadsAsMarc8(const unsigned char* p, qsizetype from, qsizetype size) {
     return !mark;
 }
 
-// Whether GBK's reading of the bytes from `from` on holds a character of
-// GB2312's Chinese rows (lead byte 0xB0-0xF7, trail byte 0xA1-0xFE), the
-// bytes paired as GBK pairs them.
-bool HoldsCommonChinese(const CodePageCodec& gbk, const unsigned char* p, qsizetype from, qsizetype size) {
-    for (qsizetype i = from; i + 1 < size;) {
-        if (!gbk.isLeadByte(p[i])) {
-            ++i;
-            continue;
-        }
-        if (p[i] >= 0xB0 && p[i] <= 0xF7 && p[i + 1] >= 0xA1 && p[i + 1] <= 0xFE) return true;
-        i += 2;
-    }
-    return false;
-}
-
 }  // namespace
 
 Marc8Evidence Marc8EvidenceAgainstGbk(const char* data, qsizetype size) {
@@ -83,11 +69,20 @@ Marc8Evidence Marc8EvidenceAgainstGbk(const char* data, qsizetype size) {
     static const CodePageCodec* const gbk = CodePageCodec::ForCodePage(kSystemCodePage);
     const bool marc8 = ReadsAsMarc8(p, first, size);
     if (!gbk) return marc8 ? Marc8Evidence::Marc8 : Marc8Evidence::Neither;
+    // The bytes before `first` are ASCII, each a character of its own in
+    // GBK; the two before it say whether the first character beyond ASCII
+    // stands in a word (or after a subfield's code).
+    const qsizetype from = first >= 2 ? first - 2 : 0;
     // Where MARC-8 reads the bytes, GBK's reading matters only when it holds
-    // common Chinese characters.
-    if (marc8 && !HoldsCommonChinese(*gbk, p, first, size)) return Marc8Evidence::Marc8;
-    // The bytes before `first` are ASCII, each a character of its own in GBK.
+    // Chinese text.
+    ChineseInGbk chinese = ChineseInGbk::None;
+    if (marc8) {
+        chinese = ChineseTextInGbk(data + from, size - from);
+        if (chinese == ChineseInGbk::None) return Marc8Evidence::Marc8;
+    }
+    if (marc8 && !ReadsBothAsChineseAndOther(chinese, Marc8ReadsAsWords(data + from, size - from)))
+        return Marc8Evidence::Marc8;
     const bool whole = gbk->decodesWhole(data + first, size - first);
-    if (marc8) return whole ? Marc8Evidence::Either : Marc8Evidence::Marc8;
-    return whole ? Marc8Evidence::Gbk : Marc8Evidence::Neither;
+    if (!marc8) return whole ? Marc8Evidence::Gbk : Marc8Evidence::Neither;
+    return whole ? Marc8Evidence::Either : Marc8Evidence::Marc8;
 }

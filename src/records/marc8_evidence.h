@@ -18,21 +18,25 @@
 //   Nearly every Chinese text in GBK holds such bytes.
 // - Bytes GBK does not define (code page 936 as the reader reads it: a lead
 //   byte without its trail, a pair of no character): no GBK.
-// - Where both read the bytes whole, a common Chinese character -- a pair of
-//   GB2312's Chinese rows, lead byte 0xB0-0xF7 and trail byte 0xA1-0xFE --
-//   is what GBK text is made of and what MARC-8 writes only for a letter with
-//   two marks or a mark next to a special letter (Vietnamese "ễ" E3 E4 65,
-//   Polish "łł" B1 B1): then the bytes read both ways.  Without one, the GBK
-//   reading is a few rare characters standing for Latin letters with their
-//   diacritics, and the bytes are MARC-8.
+// - Where both read the bytes whole, what each reading looks like
+//   (records/text_evidence.h): Chinese text in GBK -- common Chinese
+//   characters or full-width symbols, several together or standing apart --
+//   against a MARC-8 reading that is no words of European languages (special
+//   letters side by side, a diacritic on one, two diacritics on a letter:
+//   "《" A1 B6 is "Łœ", "长江" B3 A4 BD AD "đÞưƯ", Vietnamese "ễ" E3 E4 65):
+//   then the bytes read both ways.  Otherwise the GBK reading is a few rare
+//   characters, or lone ones inside Latin words, standing for Latin letters
+//   with their diacritics ("Główny" G B1 E2 o ...), and the bytes are MARC-8.
 #include <QtGlobal>
 
 enum class Marc8Evidence {
     Same,     // nothing beyond ASCII and no escape: both read it alike
     Marc8,    // an escape; or MARC-8 reads it whole and GBK does not, or
-              // both do and GBK's reading holds no common Chinese character
+              // both do and GBK's reading is no Chinese text, or MARC-8's
+              // reads as words of European languages
     Gbk,      // GBK reads it whole and MARC-8 does not
-    Either,   // both read it whole, and GBK's reading holds common Chinese characters
+    Either,   // both read it whole, GBK's reading as Chinese text and MARC-8's
+              // as no words of European languages
     Neither,  // neither reads it whole
 };
 

@@ -25,6 +25,7 @@ bool StartsWith(const QByteArray& head, const char* mark, int size) {
 // The charset of a record, or the question it waits for.
 struct Decision {
     QString charset;  // empty: it waits for `question`
+    // The question the bytes raise: asked, or answered by the answers given.
     RecordFileQuestion question = RecordFileQuestion::None;
 };
 
@@ -40,7 +41,7 @@ Decision ByBytes(const QByteArray& record, std::optional<bool> utf8WhenBoth) {
         return {kUtf8};
     case Utf8Evidence::Either:
         if (!utf8WhenBoth) return Asks(RecordFileQuestion::Utf8OrGbk);
-        return {*utf8WhenBoth ? kUtf8 : kGbk};
+        return {*utf8WhenBoth ? kUtf8 : kGbk, RecordFileQuestion::Utf8OrGbk};
     }
     return {kGbk};
 }
@@ -63,22 +64,34 @@ qint64 LeaderNumber(const char* text, int size) {
 // nothing: "utf-8", which the reader reads as MARC-8, or as UTF-8 where the
 // bytes are (Marc21BlankLeaderBytesAreUtf8, on the record's own bytes as
 // the reader bounds them); GBK where the bytes are no UTF-8 and read as GBK
-// but not as MARC-8 (records/marc8_evidence.h); where they read both ways,
-// the answer for the file.
-Decision Marc21UnderBlankLeader(const QByteArray& record, std::optional<bool> marc8WhenBoth) {
+// but not as MARC-8 (records/marc8_evidence.h); where they read both as
+// GBK's Chinese text and as UTF-8 or MARC-8 that is no words of European
+// languages, the answer for the file.
+Decision Marc21UnderBlankLeader(const QByteArray& record, std::optional<bool> leaderWhenBoth) {
     const char* bytes = record.constData();
     const qsizetype size = record.size();
     if (size < 24) return {kUtf8};  // no leader: the reader stops in any character set
     const qint64 declared = LeaderNumber(bytes, 5);
     const qsizetype own = declared >= 24 && declared < size ? qsizetype(declared) : size;
-    const Marc8Evidence evidence = Marc8EvidenceAgainstGbk(bytes, own);
-    if (evidence != Marc8Evidence::Gbk && evidence != Marc8Evidence::Either) return {kUtf8};
+    auto answered = [&](RecordFileQuestion question, const QString& yes) {
+        if (!leaderWhenBoth) return Asks(question);
+        return Decision{*leaderWhenBoth ? yes : kGbk, question};
+    };
     // UTF-8 first, as the reader decides it.
     const qint64 base = LeaderNumber(bytes + 12, 5);
-    if (base > 0 && Marc21BlankLeaderBytesAreUtf8(bytes, own, base)) return {kUtf8};
-    if (evidence == Marc8Evidence::Gbk) return {kGbk};
-    if (!marc8WhenBoth) return Asks(RecordFileQuestion::Marc8OrGbk);
-    return {*marc8WhenBoth ? kUtf8 : kGbk};
+    if (base > 0 && Marc21BlankLeaderBytesAreUtf8(bytes, own, base)) {
+        if (Marc21BlankLeaderUtf8ReadsAsGbkToo(bytes, own))
+            return answered(RecordFileQuestion::Utf8OrGbkUnderBlankLeader, kUtf8);
+        return {kUtf8};
+    }
+    switch (Marc8EvidenceAgainstGbk(bytes, own)) {
+    case Marc8Evidence::Gbk:
+        return {kGbk};
+    case Marc8Evidence::Either:
+        return answered(RecordFileQuestion::Marc8OrGbk, kUtf8);
+    default:
+        return {kUtf8};
+    }
 }
 
 Decision Decide(const RecordFileEncoding& encoding, const QString& marctype, const QByteArray& record,
@@ -91,12 +104,16 @@ Decision Decide(const RecordFileEncoding& encoding, const QString& marctype, con
         // the bytes decide where they can.
         if (declares && encoding.charset == kGbk) {
             const QString charset = Marc21CharsetUnderGbkName(record, answers.utf8WhenBoth);
-            return charset.isEmpty() ? Asks(RecordFileQuestion::Utf8OrGbk) : Decision{charset};
+            if (charset.isEmpty()) return Asks(RecordFileQuestion::Utf8OrGbk);
+            // Whether the answer decided it.
+            if (answers.utf8WhenBoth && Marc21CharsetUnderGbkName(record, std::nullopt).isEmpty())
+                return {charset, RecordFileQuestion::Utf8OrGbk};
+            return {charset};
         }
         return {encoding.charset};
     }
     if (coding == 'a') return {kUtf8};
-    if (coding == ' ') return Marc21UnderBlankLeader(record, answers.marc8WhenBoth);
+    if (coding == ' ') return Marc21UnderBlankLeader(record, answers.leaderWhenBoth);
     return ByBytes(record, answers.utf8WhenBoth);
 }
 
@@ -128,7 +145,8 @@ void RecordFileAnswers::set(RecordFileQuestion question, bool yes) {
         utf8WhenBoth = yes;
         break;
     case RecordFileQuestion::Marc8OrGbk:
-        marc8WhenBoth = yes;
+    case RecordFileQuestion::Utf8OrGbkUnderBlankLeader:
+        leaderWhenBoth = yes;
         break;
     }
 }
@@ -145,7 +163,14 @@ QString RecordFileRecordCharset(const RecordFileEncoding& encoding, const QStrin
 
 RecordFileQuestion RecordFileRecordQuestion(const RecordFileEncoding& encoding, const QString& marctype,
                                             const QByteArray& record, const RecordFileAnswers& answers) {
-    return Decide(encoding, marctype, record, answers).question;
+    const Decision d = Decide(encoding, marctype, record, answers);
+    return d.charset.isEmpty() ? d.question : RecordFileQuestion::None;
+}
+
+RecordFileReading RecordFileRecordReading(const RecordFileEncoding& encoding, const QString& marctype,
+                                          const QByteArray& record, const RecordFileAnswers& answers) {
+    const Decision d = Decide(encoding, marctype, record, answers);
+    return {d.charset, d.question};
 }
 
 QString RecordFileCharsetQuestion(const RecordFileEncoding& encoding, RecordFileQuestion question,
@@ -153,6 +178,11 @@ QString RecordFileCharsetQuestion(const RecordFileEncoding& encoding, RecordFile
     if (question == RecordFileQuestion::Marc8OrGbk)
         return QStringLiteral("文件%1的第%2记录：记录头标（leader/09 为空格）说明是MARC-8编码，文件名没有说明编码，"
                               "其字节按MARC-8和GBK都能读出。是否按MARC-8读入该文件中这样的记录？")
+            .arg(IsolatedText(fileName))
+            .arg(number);
+    if (question == RecordFileQuestion::Utf8OrGbkUnderBlankLeader)
+        return QStringLiteral("文件%1的第%2记录：记录头标（leader/09 为空格）说明是MARC-8编码，文件名没有说明编码，"
+                              "其字节按UTF-8和GBK都能读出。是否按UTF-8读入该文件中这样的记录？")
             .arg(IsolatedText(fileName))
             .arg(number);
     if (encoding.named) return Utf8OrGbkQuestion(fileName, number);

@@ -15,10 +15,14 @@
 //   - MARC 21 by leader/09: "a" UTF-8; blank MARC-8 -- or UTF-8 where the
 //     record's bytes are UTF-8 (both handed to the reader as "utf-8", which
 //     decides between them by Marc21BlankLeaderBytesAreUtf8), or GBK where
-//     they are not UTF-8 and read as GBK but not as MARC-8, as Chinese
-//     systems write MARC 21 (records/marc8_evidence.h); where they read
-//     both as MARC-8 and as GBK the user's answer for the file (asked once:
-//     RecordFileQuestion::Marc8OrGbk);
+//     they are neither and read as GBK, as Chinese systems write MARC 21
+//     (records/marc8_evidence.h).  Where they read whole both as GBK with
+//     Chinese text and as UTF-8 or MARC-8 that is no words of European
+//     languages (records/text_evidence.h: GB2312's Chinese characters are
+//     often well-formed UTF-8, its full-width symbols MARC-8), the user's
+//     answer for the file, asked once (RecordFileQuestion::Utf8OrGbkUnder-
+//     BlankLeader or ::Marc8OrGbk, whichever its first such record raises;
+//     the one answer decides both);
 //   - CNMARC and UNIMARC, and a MARC 21 record whose leader/09 is neither:
 //     UTF-8 where the bytes can only be UTF-8, GBK where they can only be
 //     GBK (or are neither), and where they read both ways the user's answer
@@ -59,12 +63,18 @@ enum class RecordFileQuestion {
     // nothing, its bytes read both as MARC-8 and as GBK; Yes reads such
     // records as MARC-8, as the leader says.
     Marc8OrGbk,
+    // The same, its bytes read both as UTF-8 and as GBK; Yes reads such
+    // records as UTF-8.
+    Utf8OrGbkUnderBlankLeader,
 };
 
 // The user's answers for a file, as they are given.
 struct RecordFileAnswers {
-    std::optional<bool> utf8WhenBoth;   // RecordFileQuestion::Utf8OrGbk
-    std::optional<bool> marc8WhenBoth;  // RecordFileQuestion::Marc8OrGbk
+    std::optional<bool> utf8WhenBoth;  // RecordFileQuestion::Utf8OrGbk
+    // RecordFileQuestion::Marc8OrGbk and ::Utf8OrGbkUnderBlankLeader: one
+    // answer for the file, whichever was asked; No reads such records as
+    // GBK, Yes as the leader says or as UTF-8 where the bytes are.
+    std::optional<bool> leaderWhenBoth;
     // Keeps `yes` as the answer to `question` (None keeps nothing).
     void set(RecordFileQuestion question, bool yes);
 };
@@ -87,6 +97,18 @@ QString RecordFileRecordCharset(const RecordFileEncoding& encoding, const QStrin
 // far: None when RecordFileRecordCharset gives its character set.
 RecordFileQuestion RecordFileRecordQuestion(const RecordFileEncoding& encoding, const QString& marctype,
                                             const QByteArray& record, const RecordFileAnswers& answers = {});
+
+// The character set of a record and the question behind it: the question
+// its bytes raise -- the one it waits for (`charset` empty), or the one
+// whose answer decided `charset` -- or None when the rule reads it without
+// one.
+struct RecordFileReading {
+    QString charset;
+    RecordFileQuestion question = RecordFileQuestion::None;
+    bool answered() const { return !charset.isEmpty() && question != RecordFileQuestion::None; }
+};
+RecordFileReading RecordFileRecordReading(const RecordFileEncoding& encoding, const QString& marctype,
+                                          const QByteArray& record, const RecordFileAnswers& answers);
 
 // The question asked once for a file at its first record (`number`, from 1)
 // that needs it; Yes answers it as RecordFileQuestion says.  The UTF-8 or

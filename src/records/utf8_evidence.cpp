@@ -3,6 +3,7 @@
 #include "platform/shown_text.h"
 #include "records/charsets.h"
 #include "records/code_pages.h"
+#include "records/text_evidence.h"
 
 #include <QString>
 #include <QUtf8StringView>
@@ -32,6 +33,23 @@ bool Marc21BlankLeaderBytesAreUtf8(const char* record, qsizetype size, qsizetype
     bool beyondAscii = false;
     for (qsizetype i = base; i < size && !beyondAscii; ++i) beyondAscii = bytes[i] >= 0x80;
     return beyondAscii && QUtf8StringView(record, size).isValidUtf8();
+}
+
+bool Marc21BlankLeaderUtf8ReadsAsGbkToo(const char* record, qsizetype size) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(record);
+    qsizetype first = 0;
+    while (first < size && bytes[first] < 0x80) ++first;
+    if (first == size) return false;
+    // The two bytes before the first beyond ASCII say whether it stands in a
+    // word (or after a subfield's code).
+    const qsizetype from = first >= 2 ? first - 2 : 0;
+    // Words of European languages are read as UTF-8 whatever GBK makes of
+    // them: the UTF-8 reading is weighed first.
+    const WordsEvidence words = Utf8ReadsAsWords(record + from, size - from);
+    if (words == WordsEvidence::Words) return false;
+    if (!ReadsBothAsChineseAndOther(ChineseTextInGbk(record + from, size - from), words)) return false;
+    const CodePageCodec* gbk = CodePageCodec::ForCodePage(kSystemCodePage);
+    return gbk && gbk->decodesWhole(record + first, size - first);
 }
 
 QString Marc21CharsetUnderGbkName(const QByteArray& record, std::optional<bool> utf8WhenBoth) {

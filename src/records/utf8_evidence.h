@@ -31,6 +31,15 @@ Utf8Evidence Utf8EvidenceAgainstGbk(const char* data, qsizetype size);
 // UTF-8 first.  The reader decides so for every record it reads as "utf-8".
 bool Marc21BlankLeaderBytesAreUtf8(const char* record, qsizetype size, qsizetype base);
 
+// Whether such UTF-8 bytes read as GBK's Chinese text as well: GBK reads
+// them whole, its reading holds Chinese text, and the UTF-8 reading is no
+// words of European languages (records/text_evidence.h).  GB2312's Chinese
+// characters are often well-formed UTF-8 ("鲁迅" C2 B3 D1 B8 is "³Ѹ"),
+// while the UTF-8 of Latin, Greek and Cyrillic letters reads in GBK as rare
+// characters, or as lone common ones inside Latin words ("café" is "caf茅"),
+// or as words UTF-8's reading shows to be Cyrillic ("Война").
+bool Marc21BlankLeaderUtf8ReadsAsGbkToo(const char* record, qsizetype size);
+
 // The character set of a MARC 21 record in a file whose name says GBK:
 // "GBK" unless its leader/09 does not say so ("a" Unicode, blank MARC-8) and
 // its bytes are UTF-8 that GBK cannot be a reading of ("utf-8", which the

@@ -8,6 +8,8 @@
 #include "record_files_support.h"
 #include "../editor_ui/editor_input_support.h"
 
+#include "raw_marc21.h"
+#include "records/code_pages.h"
 #include "shell/window_tables.h"
 
 #include <QFile>
@@ -16,6 +18,12 @@
 using namespace rftest;
 
 namespace {
+
+QByteArray Gbk(const QString& text) {
+    QByteArray bytes;
+    EXPECT_EQ(CodePageCodec::ForCodePage(936)->encode(text, bytes), -1);
+    return bytes;
+}
 
 // A fixture file copied to the program's temp folder under `name`.
 QString CopyFixture(const QString& fixture, const QString& name) {
@@ -191,5 +199,59 @@ TEST_F(RecordFileCharsetOpen, Marc21InGbkUnderABlankLeaderShowsAndSavesItsChines
         EXPECT_EQ(prompts.messages(), (QStringList{"是否是usmarc记录？", question}))
             << prompts.messages().join('|').toStdString();
         EXPECT_EQ(ShownContent(*w, "245"), answer == vbNo ? QStringLiteral("|a长江") : QStringLiteral("|ađÞưƯ"));
+    }
+}
+
+// 打开记录 on MARC 21 records in GBK under a blank leader/09 whose Chinese
+// name or full-width punctuation happens to read whole as UTF-8 ("鲁迅" is
+// "³Ѹ") or as MARC-8 ("《Hamlet》：" is "ŁœHamletŁʺĐð"): the window asks which,
+// once; No shows the Chinese text, Yes the other reading, and a UTF-8 reading
+// is told as the answer's, not as what the bytes must be.  European titles in
+// UTF-8 and MARC-8 open without a question.
+TEST_F(RecordFileCharsetOpen, GbkNamesThatReadAsUtf8OrMarc8AreAskedAboutOnceAndTheNoticeSaysWhatWasDecided) {
+    const QString name = QStringLiteral("rec.mrc");
+    const QString blank09 = "文件 " + name + " 中的记录的记录头标（leader/09 为空格）说明是MARC-8编码，";
+    const QString asked = "文件" + name + "的第1记录：记录头标（leader/09 为空格）说明是MARC-8编码，文件名没有说明编码，";
+    const QByteArray lyell = " ; translated by William A. Lyell.";
+    const struct {
+        const char* why;
+        QByteArray field;  // 245 after its indicators
+        QList<MsgResult> answers;  // after the format question
+        QStringList messages;      // after the format question
+        QString shown;             // 245's content cell
+    } cases[] = {
+        {"鲁迅, No", "\x1f" "aCall to arms /\x1f" "c" + Gbk("鲁迅") + lyell, {vbNo},
+         {asked + "其字节按UTF-8和GBK都能读出。是否按UTF-8读入该文件中这样的记录？"},
+         "|aCall to arms /|c鲁迅" + lyell},
+        {"鲁迅, Yes", "\x1f" "aCall to arms /\x1f" "c" + Gbk("鲁迅") + lyell, {vbYes},
+         {asked + "其字节按UTF-8和GBK都能读出。是否按UTF-8读入该文件中这样的记录？",
+          blank09 + "其字节按UTF-8和GBK都能读出，已依您的选择按UTF-8读出。"},
+         "|aCall to arms /|c³Ѹ" + lyell},
+        {"《Hamlet》, No", "\x1f" "a" + Gbk("《Hamlet》：") + "\x1f" "bA tragedy", {vbNo},
+         {asked + "其字节按MARC-8和GBK都能读出。是否按MARC-8读入该文件中这样的记录？"},
+         "|a《Hamlet》：|bA tragedy"},
+        {"《Hamlet》, Yes", "\x1f" "a" + Gbk("《Hamlet》：") + "\x1f" "bA tragedy", {vbYes},
+         {asked + "其字节按MARC-8和GBK都能读出。是否按MARC-8读入该文件中这样的记录？"},
+         "|aŁœHamletŁʺĐð|bA tragedy"},
+        {"Russian in UTF-8", "\x1f" "aВойна и мир", {}, {blank09 + "其内容却不是MARC-8而是UTF-8，已按UTF-8读出。"},
+         "|aВойна и мир"},
+        {"Polish in MARC-8", "\x1f" "aG\xb1\xe2owny Urz\xf1" "ad Statystyczny", {}, {}, "|aGłówny Urząd Statystyczny"},
+    };
+    Formbm* first = Open(UsRecord(), "usmarc");
+    ASSERT_TRUE(first);
+    int slot = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const QString path = Temp(name);
+        ASSERT_TRUE(WriteFileBytes(path, RawMarc21Record(' ', {{"001", "t1"}, {"245", "10" + c.field}})));
+        ScopedScriptedPrompts prompts;
+        ChooseOpen(slot % 2 ? From::WindowMenu : From::WindowToolbar, EditorWindowAt(slot), prompts, path,
+                   QList<MsgResult>{vbYes} + c.answers);
+        Formbm* w = EditorWindowAt(slot + 1);
+        ASSERT_TRUE(w) << prompts.messages().join('|').toStdString();
+        ++slot;
+        EXPECT_EQ(prompts.messages(), QStringList{"是否是usmarc记录？"} + c.messages)
+            << prompts.messages().join('|').toStdString();
+        EXPECT_EQ(ShownContent(*w, "245").normalized(QString::NormalizationForm_C), c.shown);
     }
 }

@@ -7,7 +7,9 @@
 // records declare it, so a misreading is named field by field; it prints its
 // usage on --help; padding after a file's last record is no record on any
 // path; an import that stores nothing says so.
+#include "raw_marc21.h"
 #include "record_tools_support.h"
+#include "records/code_pages.h"
 #include "test_env.h"
 
 #include <QFile>
@@ -137,6 +139,38 @@ TEST(MarcdumpTool, AnAuthorityRecordsTracingsKeepTheirDataBars) {
     EXPECT_TRUE(ours[0].contains(QStringLiteral("400  0 $a Zhou|Shuren $c writer"))) << r.out.constData();
     EXPECT_TRUE(ours[1].contains(QStringLiteral("400  0 $a |Zhou| $c writer"))) << r.out.constData();
     EXPECT_TRUE(ours[2].contains(QStringLiteral("461  0 $1 2001  $a Title of the set $v 3"))) << r.out.constData();
+}
+
+// MARC 21 records in GBK under a blank leader/09 whose Chinese names read
+// whole as UTF-8 ("鲁迅" is "³Ѹ", "路遥" "·ң") or as MARC-8 ("长江" is
+// "đÞưƯ"): the dump cannot ask, reads them as the question's Yes and says
+// once for each question that they read as GBK too -- not, record after
+// record, that they are UTF-8; -f GBK reads the names.
+TEST(MarcdumpTool, GbkNamesThatReadAsUtf8OrMarc8TooAreSaidOnce) {
+    const auto gbk = [](const char* text) {
+        QByteArray bytes;
+        EXPECT_EQ(CodePageCodec::ForCodePage(936)->encode(QString::fromUtf8(text), bytes), -1);
+        return bytes;
+    };
+    QByteArray file;
+    const char* const names[] = {"鲁迅", "路遥", "长江", "周树人"};
+    for (const char* name : names)
+        file += RawMarc21Record(' ', {{"001", "n"}, {"245", "10\x1f" "aLife /\x1f" "c" + gbk(name) + "."}});
+    const QString path = TestTempDir() + QStringLiteral("/names.mrc");
+    ASSERT_TRUE(WriteFileBytes(path, file));
+    const ProcessRun r = Start(Marcdump(), {QStringLiteral("-t"), QStringLiteral("usmarc"), path});
+    EXPECT_EQ(r.exit, 0) << r.err.constData();
+    const QString out = QString::fromUtf8(r.out).normalized(QString::NormalizationForm_C);
+    for (const char* shown : {"$c ³Ѹ.", "$c ·ң.", "$c đÞưƯ.", "$c 周树人."})
+        EXPECT_TRUE(out.contains(QString::fromUtf8(shown))) << shown << ": " << r.out.constData();
+    EXPECT_TRUE(r.err.contains("record 1: its bytes read both as UTF-8 and as GBK")) << r.err.constData();
+    EXPECT_TRUE(r.err.contains("record 3: its bytes read both as MARC-8 and as GBK")) << r.err.constData();
+    EXPECT_EQ(r.err.count("read both as"), 2) << r.err.constData();
+    EXPECT_FALSE(r.err.contains("no MARC-8 but UTF-8")) << r.err.constData();
+    const ProcessRun asGbk = Start(Marcdump(), {QStringLiteral("-f"), QStringLiteral("GBK"), path});
+    for (const char* name : names)
+        EXPECT_TRUE(QString::fromUtf8(asGbk.out).contains(QStringLiteral("$c %1.").arg(QString::fromUtf8(name))))
+            << name << ": " << asGbk.out.constData();
 }
 
 // Without -t the dump takes the MARC format as 打开记录 does: from the

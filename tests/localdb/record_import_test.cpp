@@ -8,8 +8,11 @@
 #include "localdb/record_store.h"
 #include "platform/database.h"
 #include "platform/process_state.h"
+#include "platform/shown_text.h"
 #include "platform/user_prompts.h"
+#include "records/code_pages.h"
 #include "records/iso2709_reader.h"
+#include "records/record_file_charset.h"
 #include "records/utf8_evidence.h"
 #include "import_records.h"
 #include "overlong_records.h"
@@ -1141,5 +1144,100 @@ TEST_F(RecordImportTest, Marc21InGbkUnderABlankLeaderIsStoredAsGbkOrAskedAboutOn
         EXPECT_EQ(title.Item(3).content, marc8 == vbYes ? QStringLiteral("|ađÞđß") : QStringLiteral("|a长城"));
         const colfield name = ParseIso2709Record(rows[1].language, rows[1].marctype, 0, rows[1].editmarc);
         EXPECT_EQ(name.Item(3).content.normalized(QString::NormalizationForm_C), QStringLiteral("|aChaĭkovskiĭ, Petr Ilʹich"));
+    }
+}
+
+// A file of MARC 21 records in GBK under a blank leader/09 whose Chinese
+// names and titles happen to read whole as UTF-8 ("鲁迅" is "³Ѹ", "路遥"
+// "·ң") or as MARC-8 (full-width punctuation: "《Hamlet》：" is
+// "ŁœHamletŁʺĐð"), around one that reads as GBK alone: asked once for the
+// file, at its first such record; No stores them all as GBK, Yes as UTF-8
+// and MARC-8, and the closing notice names the records read as UTF-8 by the
+// answer.  A file of European titles in UTF-8 and MARC-8 is stored unasked.
+TEST_F(RecordImportTest, GbkNamesThatReadAsUtf8OrMarc8AreAskedAboutOnceAndEuropeanTitlesAreNot) {
+    const auto gbk = [](const QString& text) {
+        QByteArray bytes;
+        EXPECT_EQ(CodePageCodec::ForCodePage(936)->encode(text, bytes), -1);
+        return bytes;
+    };
+    const QByteArray lyell = " ; translated by William A. Lyell.";
+    const QList<QByteArray> records{
+        RawMarc21Record(' ', {{"001", "n1"}, {"245", "10\x1f" "aCall to arms /\x1f" "c" + gbk("鲁迅") + lyell}}),
+        RawMarc21Record(' ', {{"001", "n2"}, {"100", "1 \x1f" "a" + gbk("周树人")}}),
+        RawMarc21Record(' ', {{"001", "n3"}, {"245", "10\x1f" "a" + gbk("《Hamlet》：") + "\x1f" "bA tragedy"}}),
+        RawMarc21Record(' ', {{"001", "n4"}, {"245", "10\x1f" "aLife /\x1f" "c" + gbk("路遥") + "."}}),
+    };
+    const QString path = File(QStringLiteral("names.mrc"), records.join(QByteArray()));
+    const QString question = RecordFileCharsetQuestion(DetectRecordFileEncoding(path, {}),
+                                                       RecordFileQuestion::Utf8OrGbkUnderBlankLeader, path, 1);
+    EXPECT_EQ(question, QStringLiteral("文件%1的第1记录：记录头标（leader/09 为空格）说明是MARC-8编码，文件名没有说明编码，"
+                                       "其字节按UTF-8和GBK都能读出。是否按UTF-8读入该文件中这样的记录？")
+                            .arg(IsolatedText(path)));
+    const struct {
+        MsgResult answer;
+        QStringList notices;  // after the summary
+        QStringList languages;
+        QStringList texts;  // the title or name field of each row
+    } answers[] = {
+        {vbNo,
+         {},
+         {"GBK", "GBK", "GBK", "GBK"},
+         {"|aCall to arms /|c鲁迅" + lyell, "|a周树人", "|a《Hamlet》：|bA tragedy", "|aLife /|c路遥."}},
+        {vbYes,
+         {QStringLiteral("第1、4记录的记录头标（leader/09 为空格）说明是MARC-8编码，其字节按UTF-8和GBK都能读出，"
+                         "已依您的选择按UTF-8导入（共2记录）")},
+         {"utf-8", "GBK", "utf-8", "utf-8"},
+         {"|aCall to arms /|c³Ѹ" + lyell, "|a周树人", "|aŁœHamletŁʺĐð|bA tragedy", "|aLife /|c·ң."}},
+    };
+    for (const auto& a : answers) {
+        SCOPED_TRACE(a.answer == vbYes ? "Yes" : "No");
+        db->Execute(QStringLiteral("DELETE FROM table_marc"));
+        BoundedPrompts prompts(8);
+        prompts.answer(vbYes).answer(a.answer);  // usmarc, the file's question
+        const RecordImportResult r = ImportRecordFile(*db, path);
+        EXPECT_EQ(r.imported(), 4);
+        EXPECT_EQ(prompts.messages(),
+                  QStringList({kAskFormat, question, QStringLiteral("共导入4记录,序号从1到4")}) + a.notices)
+            << prompts.messages().join('|').toStdString();
+        const QList<LocalRecordRow> rows = Rows();
+        ASSERT_EQ(rows.size(), 4);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(rows[i].language, a.languages[i]) << i;
+            EXPECT_EQ(rows[i].editmarc, records[i] + QByteArray(1, '\0')) << i;
+            Iso2709ReadResult read;
+            const colfield parsed = ParseIso2709Record(rows[i].language, rows[i].marctype, 0, rows[i].editmarc, &read);
+            EXPECT_TRUE(read.whole()) << i;
+            EXPECT_EQ(parsed.Item(3).content.normalized(QString::NormalizationForm_C), a.texts[i]) << i;
+        }
+    }
+
+    // European titles: UTF-8 (records 1 and 2) and MARC-8, whose bytes GBK
+    // reads too ("é" C3 A9 is "茅", "Война" is "袙芯泄薪邪", "łó" B1 E2 is
+    // "扁").
+    const QList<QByteArray> european{
+        RawMarc21Record(' ', {{"001", "e1"}, {"245", "10\x1f" "aCafé société /\x1f" "cMüller."}}),
+        RawMarc21Record(' ', {{"001", "e2"}, {"245", "10\x1f" "aВойна и мир"}}),
+        RawMarc21Record(' ', {{"001", "e3"}, {"245", "10\x1f" "aG\xb1\xe2owny Urz\xf1" "ad Statystyczny"}}),
+        RawMarc21Record(' ', {{"001", "e4"}, {"245", "10\x1f" "aS\xb2ren Kierkegaard"}}),
+    };
+    const QStringList titles{"|aCafé société /|cMüller.", "|aВойна и мир", "|aGłówny Urząd Statystyczny",
+                             "|aSøren Kierkegaard"};
+    db->Execute(QStringLiteral("DELETE FROM table_marc"));
+    BoundedPrompts prompts(8);
+    prompts.answer(vbYes);  // usmarc
+    const RecordImportResult r =
+        ImportRecordFile(*db, File(QStringLiteral("european.iso"), european.join(QByteArray())));
+    EXPECT_EQ(r.imported(), 4);
+    EXPECT_EQ(prompts.messages(),
+              (QStringList{kAskFormat, QStringLiteral("共导入4记录,序号从1到4"),
+                           QStringLiteral("第1、2记录的记录头标（leader/09 为空格）说明是MARC-8编码，其内容却不是MARC-8而是UTF-8，"
+                                          "已按UTF-8导入（共2记录）")}))
+        << prompts.messages().join('|').toStdString();
+    const QList<LocalRecordRow> rows = Rows();
+    ASSERT_EQ(rows.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(rows[i].language, "utf-8") << i;
+        const colfield parsed = ParseIso2709Record(rows[i].language, rows[i].marctype, 0, rows[i].editmarc);
+        EXPECT_EQ(parsed.Item(3).content.normalized(QString::NormalizationForm_C), titles[i]) << i;
     }
 }

@@ -337,7 +337,9 @@ int main(int argc, char** argv) {
                 // The questions' Yes: UTF-8, and MARC-8 as leader/09 says.
                 const RecordFileQuestion question = RecordFileRecordQuestion(encoding, opt.type, bytes);
                 charset = RecordFileRecordCharset(encoding, opt.type, bytes, RecordFileAnswers{true, true});
-                if (question == RecordFileQuestion::Utf8OrGbk && !toldBothWays)
+                const bool utf8OrGbk = question == RecordFileQuestion::Utf8OrGbk ||
+                                       question == RecordFileQuestion::Utf8OrGbkUnderBlankLeader;
+                if (utf8OrGbk && !toldBothWays)
                     std::fprintf(stderr,
                                  "brelmio-checkrecords: record %lld: its bytes read both as UTF-8 and as GBK and the "
                                  "file's name says neither; such records are read as UTF-8 (-f GBK reads them as GBK)\n",
@@ -348,7 +350,7 @@ int main(int argc, char** argv) {
                                  "file's name says neither; such records are read as MARC-8, as leader/09 says "
                                  "(-f GBK reads them as GBK)\n",
                                  number);
-                toldBothWays = toldBothWays || question == RecordFileQuestion::Utf8OrGbk;
+                toldBothWays = toldBothWays || utf8OrGbk;
                 toldMarc8OrGbk = toldMarc8OrGbk || question == RecordFileQuestion::Marc8OrGbk;
             }
         }

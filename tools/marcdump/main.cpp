@@ -453,7 +453,9 @@ void DumpBatch(const Job& job, Batch& batch, TextOut& text) {
         const long long offset = batch.records[i].offset;
         const QByteArray bytes = QByteArray::fromRawData(batch.bytes.constData() + batch.records[i].at, n);
         const Reading reading = ReadingOf(job, bytes.constData(), n);
-        if (reading.asked == RecordFileQuestion::Utf8OrGbk && batch.firstBothWays == 0)
+        const bool utf8OrGbk = reading.asked == RecordFileQuestion::Utf8OrGbk ||
+                               reading.asked == RecordFileQuestion::Utf8OrGbkUnderBlankLeader;
+        if (utf8OrGbk && batch.firstBothWays == 0)
             batch.firstBothWays = batch.firstNumber + qint64(i);
         if (reading.asked == RecordFileQuestion::Marc8OrGbk && batch.firstMarc8OrGbk == 0)
             batch.firstMarc8OrGbk = batch.firstNumber + qint64(i);
@@ -481,7 +483,9 @@ void DumpBatch(const Job& job, Batch& batch, TextOut& text) {
                                   .arg(Iso2709UndecodedNotice(result, QStringLiteral("记录")))
                                   .toUtf8();
         }
-        if (result.utf8UnderBlankLeader)
+        // Bytes that read as GBK too were read as UTF-8 by the tool's answer,
+        // said once for the file (TellBothWays), not as what they must be.
+        if (result.utf8UnderBlankLeader && reading.asked != RecordFileQuestion::Utf8OrGbkUnderBlankLeader)
             batch.messages += QStringLiteral("brelmio-marcdump: record %1 at byte %2: leader/09 blank (MARC-8), "
                                              "fields read as UTF-8: they are no MARC-8 but UTF-8\n")
                                   .arg(batch.firstNumber + qint64(i))
