@@ -3,12 +3,15 @@
 // is offered: Enter, as soon as it shows, on the widget that has the focus
 // (the default button of a box or dialog, the offered name of a file
 // dialog).  An open-file dialog gets the name in fileToOpen typed first, as
-// the file a person has in mind.  The program's real boxes (QtPrompts) are used while it lives,
+// the file a person has in mind; a dialog that asks for what only the
+// person knows (a query's term) is answered by the test's own answer, tried
+// first.  The program's real boxes (QtPrompts) are used while it lives,
 // and each modal seen is kept with its caption and text.  One that Enter
 // does not close fails the test and is rejected, so the command goes on.
 #include "modal_answer.h"
 #include "platform/ui/qt_prompts.h"
 #include "platform/user_prompts.h"
+#include "ui_input.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -20,6 +23,8 @@
 #include <QStringList>
 #include <QTest>
 #include <QTimer>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +45,9 @@ public:
     QStringList seen;
     // The file typed into an open-file dialog before its Enter.
     QString fileToOpen;
+    // The test's own answers, tried in order on each modal as it opens; one
+    // that returns true has answered it (it is still kept in `seen`).
+    QList<std::function<bool(QWidget&)>> own;
 
 private:
     void Poll() {
@@ -54,6 +62,8 @@ private:
             } else {
                 seen << dialog->windowTitle();
             }
+            for (const auto& answer : own)
+                if (answer(*dialog)) return;
             PressEnter(dialog, IsOpenFileDialog(*dialog) ? fileToOpen : QString());
             return;
         }
@@ -82,7 +92,7 @@ private:
             QWidget* to = focus && target->isAncestorOf(focus) ? focus : target.data();
             if (!typed.isEmpty()) {
                 if (auto* line = qobject_cast<QLineEdit*>(to)) line->selectAll();
-                QTest::keyClicks(to, typed);
+                TypeText(to, typed);
             }
             QTest::keyClick(to, Qt::Key_Return);
         });
