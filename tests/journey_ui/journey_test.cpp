@@ -19,7 +19,6 @@
 #include "../search/session_test_support.h"
 
 #include "app/app_wiring.h"
-#include "authority/authority_upload.h"
 #include "authority/ui/Formgf.h"
 #include "default_answers.h"
 #include "editorwindow/ui/Formbm.h"
@@ -316,9 +315,9 @@ public:
     // The demo's 红楼梦 found, opened for editing from its row (a double
     // click, 是否下载记录？ answered with Enter): the new editor window.
     Formbm* OpenTitleInEditor() {
-        [&] { ConnectDefaultHosts(); }();
+        ConnectDefaultHosts();
         if (testing::Test::HasFatalFailure()) return nullptr;
-        [&] { QueryTitle(kTitle, false); }();
+        QueryTitle(kTitle, false);
         if (testing::Test::HasFatalFailure()) return nullptr;
         frmqueryresult* w = SearchWindow();
         const int row = RowShowing(kTitle);
@@ -559,9 +558,7 @@ frmqueryresult* LookUpAuthor(Journey& t, Formbm* editor) {
     QTest::mouseClick(editor->fg3->viewport(), Qt::LeftButton, {}, editor->fg3->visualRect(m->index(row, 2)).center());
     const int before = t.Windows<frmqueryresult>().size();
     QWidget* focus = QApplication::focusWidget();
-    EXPECT_TRUE(focus && editor->isAncestorOf(focus))
-        << (focus ? focus->metaObject()->className() : "no focus") << " active "
-        << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none");
+    EXPECT_TRUE(focus && editor->isAncestorOf(focus)) << (focus ? focus->metaObject()->className() : "no focus");
     PressKey(focus ? focus : editor->fg3, Qt::Key_L, Qt::ControlModifier);
     frmqueryresult* lookup = nullptr;
     ztest::WaitFor(
