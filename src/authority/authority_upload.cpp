@@ -4,6 +4,7 @@
 #include "platform/settings_store.h"
 #include "platform/shown_text.h"
 #include "platform/user_prompts.h"
+#include "records/charsets.h"
 #include "records/leader_field.h"
 #include "records/upload_wire.h"
 #include "search/notification_service.h"
@@ -56,12 +57,18 @@ std::pair<QString, QString> AuthorityUploadAccount() {
             GetSetting(kAppMain, section, QStringLiteral("password"), QStringLiteral("000"))};
 }
 
-QString AuthorityUploadCharset(int languageFlag) {
+QString AuthorityUploadCharset(int languageFlag, const QString& hostLanguage) {
     switch (languageFlag) {
     case 1: return QStringLiteral("ucs-2");
     case 2: return QStringLiteral("utf-8");
-    default: return QStringLiteral("GBK");
+    default: return GetCodecCharset(hostLanguage);
     }
+}
+
+bool AuthorityHostTakesOption(int languageFlag, const QString& hostLanguage) {
+    if (languageFlag != 1 && languageFlag != 2) return true;
+    if (hostLanguage.isEmpty()) return true;
+    return HostTakesCharset(hostLanguage, AuthorityUploadCharset(languageFlag, hostLanguage));
 }
 
 bool SetControlNumberPlaceholder(AuthorityEditor& editor) {
@@ -162,7 +169,6 @@ bool AuthorityUpload::Submit() {
     const AuthorityUploadChoice choice =
         m_window.askUploadOptions ? m_window.askUploadOptions() : AuthorityUploadChoice{};
     if (!choice.ok) return false;
-    const QString charset = AuthorityUploadCharset(choice.languageFlag);
 
     // The authority host, read and checked before the record changes.
     const QString host = GetSetting(kAppMain, QStringLiteral("normhost"), QStringLiteral("hostname"));
@@ -180,10 +186,12 @@ bool AuthorityUpload::Submit() {
         MsgBox(QStringLiteral("没找到端口号"), vbOKOnly, ProductTitle());
         return false;
     }
-    if (!HostTakesCharset(HostValue(host, QStringLiteral("language")), charset)) {
+    const QString language = HostValue(host, QStringLiteral("language"));
+    if (!AuthorityHostTakesOption(choice.languageFlag, language)) {
         MsgBox(QStringLiteral("主机不支持当前语言"), vbOKOnly, ProductTitle());
         return false;
     }
+    const QString charset = AuthorityUploadCharset(choice.languageFlag, language);
 
     // The record as it will be sent, with its control number placeholder.
     // The writer is given the record's MARC type, so a CNMARC authority

@@ -34,7 +34,9 @@ class ZClient;
 struct AuthorityUploadChoice {
     bool ok = false;       // confirmed; cancelling ends the upload
     int editStatus = 0;    // 0 "新增记录", 1 "修改记录"
-    int languageFlag = 0;  // 0 GBK, 1 UCS-2, 2 UTF-8
+    // 0 the dialog's first choice ("GBK"): the host's own character set; 1
+    // UCS-2; 2 UTF-8.
+    int languageFlag = 0;
 };
 
 // What the upload needs of its window.
@@ -53,8 +55,19 @@ struct AuthorityUploadWindow {
 // the init request only.
 std::pair<QString, QString> AuthorityUploadAccount();
 
-// The character set of an upload option: 0 "GBK", 1 "ucs-2", 2 "utf-8".
-QString AuthorityUploadCharset(int languageFlag);
+// The character set a record goes in for an upload option and the authority
+// host's "language" setting: option 0, the dialog's first choice and the one
+// it opens with, is the host's own character set (GetCodecCharset of its
+// language: GBK for "GBK" or an empty language, UTF-8 for "unicode(UTF-8)",
+// UCS-2 for "unicode"), so accepting the dialog as it opens sends what the
+// host takes; 1 is "ucs-2" and 2 "utf-8" whatever the host says.
+QString AuthorityUploadCharset(int languageFlag, const QString& hostLanguage);
+
+// Whether the authority host takes a record in the character set of an
+// upload option: option 0 always (it is the host's own), any option when
+// the host names no language, else the host's character set must be the
+// option's.
+bool AuthorityHostTakesOption(int languageFlag, const QString& hostLanguage);
 
 // Whether an authority record has a heading: a field of the heading block
 // (1XX for "usmarc", 2XX for any other type) with data in a subfield.

@@ -16,6 +16,7 @@ void SearchConnection::SetUp(const QString& charset, int version, int databases)
     m_version = version;
     m_databases = databases;
     m_idleTicks = 4;
+    m_loginRefused = false;
     m_waitQuery.clear();
     m_waitSet.clear();
     m_entries = QList<Entry>(qMax(databases, 1) + 1);
@@ -27,6 +28,7 @@ void SearchConnection::Clear() {
     m_version = 0;
     m_databases = 1;
     m_idleTicks = 0;
+    m_loginRefused = false;
     m_waitQuery.clear();
     m_waitSet.clear();
     m_entries.clear();

@@ -51,6 +51,13 @@ public:
     int DatabaseCount() const { return m_databases; }   // n_conndbs; 1 when not built
     bool MultiDatabase() const { return m_databases > 1; }
 
+    // ---- the login: whether the server refused the connection's last init.
+    // A refused connection was never connected, so nothing of it was lost;
+    // the mark holds until its next accepted init, time-out, lost
+    // association or set-up.
+    bool LoginRefused() const { return m_loginRefused; }
+    void SetLoginRefused(bool refused) { m_loginRefused = refused; }
+
     // ---- idle time-out
     int IdleTicks() const { return m_idleTicks; }  // n_idleticks
     // Takes one of the ticks left; false when none is left (the time-out).
@@ -100,6 +107,7 @@ private:
     int m_version = 0;
     int m_databases = 1;
     int m_idleTicks = 0;
+    bool m_loginRefused = false;
     QString m_waitQuery;
     QString m_waitSet;
     QList<Entry> m_entries;

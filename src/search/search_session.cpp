@@ -290,6 +290,7 @@ void SearchSession::OnInitResponse(int i, const QString& charsetText, const QStr
         const QString state = z->Tag();
         const bool waited = state == ConnState::ClosedByServer || state == ConnState::RefetchPending || IsAuthorityWindow();
         if (waited) EndWaitingRequest(i);
+        if (SearchConnection* c = Element(i)) c->SetLoginRefused(true);
         // Whether a set-up connected it or a request connected it again, the
         // refused login is named, with every other connection of the command
         // that failed, beside the answers that follow.
@@ -298,6 +299,7 @@ void SearchSession::OnInitResponse(int i, const QString& charsetText, const QStr
         if (Client(i) == z) z->Drop();
         return;
     }
+    if (SearchConnection* c = Element(i)) c->SetLoginRefused(false);
     const QString charset = Connection(i).Charset();
     if (!IsAuthorityWindow() && accepted == -1) {
         SaveAcceptedLogin(i);
@@ -361,6 +363,7 @@ void SearchSession::OnAssociationState(int i, int state) {
         z->setTag(ConnState::ClosedByServer);
         return;
     }
+    if (SearchConnection* c = Element(i)) c->SetLoginRefused(false);
     RestartTimer(i);
     z->setTag(ConnState::NoSession);
     z->Drop();
@@ -383,6 +386,7 @@ void SearchSession::OnTimer(int i) {
     m_host.SetStatusImage(QStringLiteral("ravozo.ico"));
     StopTimer(i);
     if (m_connectionEnd) m_connectionEnd(i, ConnectionEnd::TimedOut);
+    if (SearchConnection* c = Element(i)) c->SetLoginRefused(false);
     m_host.SetStatusText(IsolatedText(z->HostAddress()) + QStringLiteral("连接超时"));
     z->setTag(ConnState::NoSession);
     z->Drop();

@@ -344,6 +344,10 @@ private:
     // when `kindOk` is false: the lookup's kind could not be read).
     void ConnectForAuthorityQuery(bool kindOk);
     void SearchAuthorityAgain();
+    // The browse: a scan on every connection that carries requests, `sent`
+    // counting them.  One box names the connections whose association was
+    // lost; one whose login the server refused is passed by without a word,
+    // as the search passes it.
     void SearchScanMode(int& sent);
     // The paging commands.
     enum class Paging { Next, Previous, Jump, Refresh };

@@ -205,7 +205,10 @@ void SearchSession::SearchScanMode(int& sent) {
         ZClient* z = Client(i);
         const QString s = z->Tag();
         if (s != ConnState::Initialised && s != ConnState::ResultsPresent) {
-            gone << i;
+            // A connection whose login the server refused lost nothing: the
+            // browse passes it by, as the search does (its refusal was said
+            // when it came).  Any other has lost its association.
+            if (!Connection(i).LoginRefused()) gone << i;
             continue;
         }
         const QString cs = Connection(i).Charset();

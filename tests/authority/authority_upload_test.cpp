@@ -115,7 +115,7 @@ TEST_F(AuthorityUploadTest, NewCnmarcRecordInGbkGoesWithItsPlaceholderNumber) {
     EXPECT_TRUE(update.startsWith("update db=cnmarc-authority action=1 syntax=1.2.840.10003.5.1 ")) << update.toStdString();
     EXPECT_TRUE(update.endsWith(QStringLiteral("length=%1").arg(up.n_uploadlen))) << update.toStdString();
     EXPECT_EQ(server.waitForLine("update stored"),
-              "update stored db=cnmarc-authority syntax=unimarc charset=gbk heading=鲁迅");
+              "update stored db=demo_gf syntax=unimarc charset=gbk heading=鲁迅");
     // The built-in account went to the init request, and nowhere else.
     EXPECT_TRUE(server.waitForLine("init user=").startsWith("init user=gfadmin "));
     EXPECT_TRUE(AppState().str_remoteuser.isEmpty());
@@ -202,8 +202,9 @@ TEST_F(AuthorityUploadTest, ModifiedUsmarcRecordInUcs2ReplacesTheHeldRecord) {
 }
 
 // The seeded authority host ("unicode(UTF-8)") takes a UTF-8 record end to
-// end, of either kind: the heading arrives as typed in the database of the
-// record's syntax.
+// end, of either kind, whether UTF-8 was chosen or the dialog's first choice
+// (the host's own character set) was left as it opened: the heading arrives
+// as typed in the database of the record's syntax.
 TEST_F(AuthorityUploadTest, SeededHostTakesUtf8RecordsOfBothKinds) {
     ztest::TestServer server;
     ASSERT_TRUE(server.start({"--demo"}));
@@ -215,22 +216,32 @@ TEST_F(AuthorityUploadTest, SeededHostTakesUtf8RecordsOfBothKinds) {
         const char* stored;
     };
     const Case cases[] = {
-        {"cnmarc", LuXunWithout001(), "update stored db=cnmarc-authority syntax=unimarc charset=gbk heading=鲁迅"},
+        {"cnmarc", LuXunWithout001(), "update stored db=demo_gf syntax=unimarc charset=gbk heading=鲁迅"},
         {"usmarc",
          {{"000", "", "00000nz  a2200000n  4500"}, {"100", "1 ", "|a曹雪芹,|d约1715-约1763"}},
          "update stored db=cnmarc-authority syntax=usmarc charset=utf-8 heading=曹雪芹,"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.marcType);
-        prompts.clear();
-        Load(c.fields, c.marcType);
-        AuthorityUpload& up = MakeUpload(Choice(0, 2));
-        prompts.answer(vbYes);
-        ASSERT_TRUE(up.Submit());
-        EXPECT_EQ(RunToOutcome(), QStringList({"是否提交记录?", "提交完成"})) << server.log().join('\n').toStdString();
-        EXPECT_FALSE(server.waitForLine(c.stored).isEmpty()) << server.log().join('\n').toStdString();
-        EXPECT_EQ(up.str_uploadcharset, "utf-8");
-        EXPECT_FALSE(up.buf_upload.startsWith("\xFE\xFF"));
+    int round = 0;
+    for (const int languageFlag : {0, 2}) {
+        ++round;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.marcType) + " option " + std::to_string(languageFlag));
+            prompts.clear();
+            Load(c.fields, c.marcType);
+            AuthorityUpload& up = MakeUpload(Choice(0, languageFlag));
+            prompts.answer(vbYes);
+            ASSERT_TRUE(up.Submit());
+            EXPECT_EQ(RunToOutcome(), QStringList({"是否提交记录?", "提交完成"})) << server.log().join('\n').toStdString();
+            // Stored once more in this round.
+            EXPECT_TRUE(ztest::WaitFor([&] { return server.log().count(QString::fromUtf8(c.stored)) == round; }))
+                << server.log().join('\n').toStdString();
+            EXPECT_EQ(up.str_uploadcharset, "utf-8");
+            EXPECT_FALSE(up.buf_upload.startsWith("\xFE\xFF"));
+            // The Chinese heading went as UTF-8 bytes.
+            QByteArray heading = QByteArray(c.stored).split('=').last();
+            if (heading.endsWith(',')) heading.chop(1);
+            EXPECT_TRUE(up.buf_upload.contains(heading));
+        }
     }
 }
 
@@ -273,23 +284,29 @@ TEST_F(AuthorityUploadTest, ADataBarInATracingGoesOutAsData) {
     }
 }
 
-// Which record character set a host takes, by its "language": one rule for
-// every upload ("unicode" is UCS-2, "unicode(UTF-8)" UTF-8, anything else GBK).
+// The character set each option of the dialog sends in, by the host's
+// "language", and whether the host takes it: the first option is the host's
+// own, whatever it names; UCS-2 and UTF-8 go only to a host of that
+// character set or one that names none.
 TEST_F(AuthorityUploadTest, HostLanguageDecidesTheCharsetItTakes) {
     struct Case {
         const char* language;
         int languageFlag;
+        const char* charset;
         bool takes;
     };
     const Case cases[] = {
-        {"unicode(UTF-8)", 2, true},  {"unicode(UTF-8)", 1, false}, {"unicode(UTF-8)", 0, false},
-        {"unicode", 1, true},         {"unicode(UCS-2)", 1, true},  {"unicode", 2, false},
-        {"GBK", 0, true},             {"", 0, true},                {"", 1, false},
-        {"GBK", 2, false},
+        {"unicode(UTF-8)", 0, "utf-8", true}, {"unicode(UTF-8)", 1, "ucs-2", false}, {"unicode(UTF-8)", 2, "utf-8", true},
+        {"unicode", 0, "ucs-2", true},        {"unicode", 1, "ucs-2", true},         {"unicode(UCS-2)", 1, "ucs-2", true},
+        {"unicode", 2, "utf-8", false},       {"GBK", 0, "GBK", true},               {"GBK", 1, "ucs-2", false},
+        {"GBK", 2, "utf-8", false},           {"", 0, "GBK", true},                  {"", 1, "ucs-2", true},
+        {"", 2, "utf-8", true},               {"chinese(sample)", 0, "2052", true},  {"chinese(sample)", 2, "utf-8", false},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(HostTakesCharset(c.language, AuthorityUploadCharset(c.languageFlag)), c.takes)
-            << c.language << " / " << c.languageFlag;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " / " + std::to_string(c.languageFlag));
+        EXPECT_EQ(AuthorityUploadCharset(c.languageFlag, c.language), c.charset);
+        EXPECT_EQ(AuthorityHostTakesOption(c.languageFlag, c.language), c.takes);
+    }
 }
 
 // What ends an upload before anything is sent: No to the question, 取消 in

@@ -127,7 +127,7 @@ TEST_F(AuthorityTemplateKind, SwitchAndResetKeepTheKindAndTheUploadSendsCnmarc) 
     EXPECT_FALSE(server.waitForLine("update db=cnmarc-authority action=1 syntax=1.2.840.10003.5.1 ").isEmpty())
         << server.log().join('\n').toStdString();
     EXPECT_EQ(server.waitForLine("update stored"),
-              "update stored db=cnmarc-authority syntax=unimarc charset=gbk heading=鲁迅");
+              "update stored db=demo_gf syntax=unimarc charset=gbk heading=鲁迅");
 }
 
 // A record whose MARC type is not the window's kind: Ctrl+M says so and

@@ -194,6 +194,34 @@ protected:
         pick.stop();
         return chosen;
     }
+    // The window's menu item `name` chosen by mouse: its top menu's title in
+    // the frame's menu bar, then each submenu, then the item.
+    static void ClickMenuItem(Formgf& w, const QString& name) {
+        QAction* item = w.MenuItem(name);
+        ASSERT_TRUE(item) << name.toStdString();
+        QList<QMenu*> path;
+        for (QAction* a = item; a;) {
+            QMenu* holder = nullptr;
+            for (QObject* o : a->associatedObjects())
+                if ((holder = qobject_cast<QMenu*>(o))) break;
+            if (!holder) break;
+            path.prepend(holder);
+            a = holder->menuAction();
+        }
+        auto* main = qobject_cast<QMainWindow*>(w.window());
+        ASSERT_TRUE(main && !path.isEmpty());
+        QMenuBar* bar = main->menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(path.first()->menuAction()).center());
+        for (int i = 0; i < path.size(); ++i) {
+            QMenu* m = path[i];
+            ASSERT_TRUE(QTest::qWaitFor([m] { return m->isVisible(); }, kWaitLimitMs)) << m->title().toStdString();
+            QAction* next = i + 1 < path.size() ? path[i + 1]->menuAction() : item;
+            const QPoint at = m->actionGeometry(next).center();
+            QTest::mouseMove(m, at);
+            QTest::mouseClick(m, Qt::LeftButton, {}, at);
+        }
+        QApplication::processEvents();
+    }
 
     std::unique_ptr<MDIMainForm> frame;
 };
@@ -285,34 +313,6 @@ protected:
         }
         EXPECT_EQ(gridTags.join(',').toStdString(), RecordTags(w));
         EXPECT_EQ(TreeTags(w), RecordTags(w));
-    }
-    // The window's menu item `name` chosen by mouse: its top menu's title in
-    // the frame's menu bar, then each submenu, then the item.
-    static void ClickMenuItem(Formgf& w, const QString& name) {
-        QAction* item = w.MenuItem(name);
-        ASSERT_TRUE(item) << name.toStdString();
-        QList<QMenu*> path;
-        for (QAction* a = item; a;) {
-            QMenu* holder = nullptr;
-            for (QObject* o : a->associatedObjects())
-                if ((holder = qobject_cast<QMenu*>(o))) break;
-            if (!holder) break;
-            path.prepend(holder);
-            a = holder->menuAction();
-        }
-        auto* main = qobject_cast<QMainWindow*>(w.window());
-        ASSERT_TRUE(main && !path.isEmpty());
-        QMenuBar* bar = main->menuBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(path.first()->menuAction()).center());
-        for (int i = 0; i < path.size(); ++i) {
-            QMenu* m = path[i];
-            ASSERT_TRUE(QTest::qWaitFor([m] { return m->isVisible(); }, kWaitLimitMs)) << m->title().toStdString();
-            QAction* next = i + 1 < path.size() ? path[i + 1]->menuAction() : item;
-            const QPoint at = m->actionGeometry(next).center();
-            QTest::mouseMove(m, at);
-            QTest::mouseClick(m, Qt::LeftButton, {}, at);
-        }
-        QApplication::processEvents();
     }
     static bool AnErrorBox(const QStringList& messages) {
         for (const QString& m : messages)

@@ -1,6 +1,7 @@
 // The authority window's 提交, offscreen, against the test union catalogue
 // server (--demo): the question, the upload options dialog, the record sent
 // and what the window shows afterwards.
+#include "default_answers.h"
 #include "formgf_test_support.h"
 #include "ui_input.h"
 
@@ -136,7 +137,7 @@ TEST_F(AuthorityWindowUpload, CtrlMSendsTheRecordAndTheWindowShowsItsPlaceholder
     EXPECT_EQ(listsShown, 1);  // the demo server's notification, new on a fresh home
     EXPECT_FALSE(server.waitForLine("update db=cnmarc-authority action=1 syntax=1.2.840.10003.5.1 ").isEmpty());
     EXPECT_EQ(server.waitForLine("update stored"),
-              "update stored db=cnmarc-authority syntax=unimarc charset=gbk heading=鲁迅");
+              "update stored db=demo_gf syntax=unimarc charset=gbk heading=鲁迅");
 
     EXPECT_EQ(GridTags(*w), QStringList({"000", "001", "100", "200", "400"}));
     EXPECT_EQ(GridContent(*w, "001"), "||||");
@@ -233,4 +234,33 @@ TEST_F(AuthorityWindowUpload, ARecordWithoutAHeadingIsRefusedBeforeAnythingIsSen
         EXPECT_TRUE(server.log().filter("init").isEmpty());
         EXPECT_TRUE(server.log().filter("update").isEmpty());
     }
+}
+
+// The default set-up, whose authority host takes UTF-8: 文件 › 提交 clicked,
+// and each question and the upload options answered with Enter as they open
+// (是, then 确定 with the options as they were offered: 新增记录 and the
+// first character set).  The record goes in the host's own character set,
+// the window says 提交完成, and demo_gf holds it with its Chinese heading.
+TEST_F(AuthorityWindowUpload, AcceptingEveryDialogAsItOpensUploadsInTheHostsOwnCharacterSet) {
+    SaveSetting(kAppMain, QStringLiteral("Hosts\\UnionGF"), QStringLiteral("language"), QStringLiteral("unicode(UTF-8)"));
+    Formgf* w = OpenWithout001();
+    ASSERT_TRUE(w);
+    DefaultAnswers answers;
+    ClickMenuItem(*w, QStringLiteral("mnuSubmit"));
+    const QStringList ends = {"提交完成", "主机不支持当前语言", "上载失败", "连接失败", "连接中断"};
+    ASSERT_TRUE(ztest::WaitFor(
+        [&] {
+            for (const QString& b : answers.boxes)
+                if (ends.contains(b)) return QApplication::activeModalWidget() == nullptr;
+            return false;
+        },
+        kWaitLimitMs))
+        << answers.seen.join('/').toStdString() << "\n"
+        << server.log().join('\n').toStdString();
+    EXPECT_EQ(answers.boxes, QStringList({"是否提交记录?", "提交完成"}));
+    EXPECT_TRUE(answers.seen.contains("上载状态设置")) << answers.seen.join('/').toStdString();
+    EXPECT_EQ(w->upload->str_uploadcharset, "utf-8");
+    EXPECT_TRUE(w->upload->buf_upload.contains(QStringLiteral("鲁迅").toUtf8()));
+    EXPECT_EQ(server.waitForLine("update stored"), "update stored db=demo_gf syntax=unimarc charset=gbk heading=鲁迅");
+    EXPECT_EQ(w->statusPanel1->text(), "浏览状态");
 }

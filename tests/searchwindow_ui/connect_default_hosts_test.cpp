@@ -7,6 +7,7 @@
 
 #include "modal_answer.h"
 #include "platform/ui/qt_prompts.h"
+#include "ui_input.h"
 
 #include <QMessageBox>
 #include <QTest>
@@ -40,7 +41,55 @@ private:
                          }};
 };
 
-class ConnectDefaultHosts : public SearchWindowFixture {};
+class ConnectDefaultHosts : public SearchWindowFixture {
+protected:
+    // The default set-up's two connections on the test server: demo_cn
+    // through UnionCN with a remembered login the server refuses, demo_us
+    // through UnionUS anonymously; 连接缺省主机 clicked and its one box (the
+    // refusal) answered.
+    void ConnectWithDemoCnRefused(ClickedBoxes& boxes, const QString& word) {
+        ASSERT_TRUE(server.start({QStringLiteral("--db"), stest::MakeDatabase(QStringLiteral("demo_cn"), word, 3, 0),
+                                  QStringLiteral("--db"), stest::MakeDatabase(QStringLiteral("demo_us"), word, 3, 0, false),
+                                  QStringLiteral("--user"), QStringLiteral("demo:other:guest 3"),
+                                  QStringLiteral("--anonymous=guest 3")}));
+        stest::WriteHost(QStringLiteral("UnionCN"), server.port(), QStringLiteral("demo_cn"),
+                         {{QStringLiteral("checkuser"), QStringLiteral("False")},
+                          {QStringLiteral("username"), QStringLiteral("demo")},
+                          {QStringLiteral("passwd"), QStringLiteral("demo")},
+                          {QStringLiteral("checkpasswd"), QStringLiteral("True")},
+                          {QStringLiteral("mempasswd"), QStringLiteral("True")}});
+        stest::WriteHost(QStringLiteral("UnionUS"), server.port(), QStringLiteral("demo_us"),
+                         {{QStringLiteral("language"), QStringLiteral("unicode(UTF-8)")}});
+        stest::WriteDefaultSelection({{QStringLiteral("UnionCN"), {QStringLiteral("demo_cn")}},
+                                      {QStringLiteral("UnionUS"), {QStringLiteral("demo_us")}}});
+        OpenWindow();
+        QWidget* key = ToolButton(*window, "defaulthost");
+        ASSERT_TRUE(key && key->isVisible() && key->isEnabled());
+        QTest::mouseClick(key, Qt::LeftButton);
+        ASSERT_TRUE(ztest::WaitFor(
+            [&] {
+                return boxes.texts.size() == 1 && window->session().State(1) == ConnState::Initialised &&
+                       window->mnuQueryBuilder->isEnabled() && QApplication::activeModalWidget() == nullptr;
+            },
+            kAnswerMs))
+            << "boxes: " << boxes.texts.join('|').toStdString() << "; statuses: " << statuses.join('|').toStdString();
+        ASSERT_EQ(boxes.texts.first(), QStringLiteral("127.0.0.1的demo_cn登录失败：用户名或口令错误"));
+    }
+
+    // 建立查询 clicked, `word` typed into 题名, then 查询(&S) or 浏览(B) clicked.
+    void QueryTitle(const QString& word, bool browse) {
+        AnswerModal<frmQuery>([browse, word](frmQuery& dlg) {
+            QueryValueCell* cell = dlg.cbosample1[0];
+            QTest::mouseClick(cell, Qt::LeftButton);
+            PressKey(cell, Qt::Key_A, Qt::ControlModifier);
+            TypeText(cell, word);
+            QTest::mouseClick(browse ? dlg.cmdscan : dlg.cmdqueryok[0], Qt::LeftButton);
+        });
+        QWidget* key = ToolButton(*window, "query");
+        ASSERT_TRUE(key && key->isVisible() && key->isEnabled());
+        QTest::mouseClick(key, Qt::LeftButton);
+    }
+};
 
 }  // namespace
 
@@ -115,6 +164,44 @@ TEST_F(ConnectDefaultHosts, EachRefusedLoginIsNamedWithItsHostBesideTheAcceptedO
         EXPECT_EQ(window->session().State(1) == ConnState::Initialised, c.anonymous);
         EXPECT_EQ(window->mnuQueryBuilder->isEnabled(), c.anonymous);
         EXPECT_NE(window->session().State(0), ConnState::Initialised);
+        window.reset();
+        server.stop();
+        statuses.clear();
+    }
+}
+
+// demo_cn's login refused and demo_us's accepted: a search and a browse of
+// a title go to demo_us alone and list what it holds, and neither says
+// anything of demo_cn beyond the refusal already said (no box: nothing was
+// disconnected).
+TEST_F(ConnectDefaultHosts, ARequestAfterARefusedLoginGoesToTheOthersWithoutABox) {
+    const QString word = QStringLiteral("中国");
+    for (const bool browse : {false, true}) {
+        SCOPED_TRACE(browse ? "浏览" : "查询");
+        ClickedBoxes boxes;
+        ASSERT_NO_FATAL_FAILURE(ConnectWithDemoCnRefused(boxes, word));
+        boxes.texts.clear();
+        ASSERT_NO_FATAL_FAILURE(QueryTitle(word, browse));
+        ASSERT_TRUE(ztest::WaitFor(
+            [&] {
+                if (window->session().RequestOut() || !window->mnuQueryBuilder->isEnabled()) return false;
+                if (browse) return window->session().InScanList() && !window->ScanTerm(1, false).isEmpty();
+                return BatchBox(*window)->text().contains(QStringLiteral("条记录;"));
+            },
+            kAnswerMs))
+            << "boxes: " << boxes.texts.join('|').toStdString() << "; statuses: " << statuses.join('|').toStdString();
+        ztest::Settle(300);
+        EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('|').toStdString();
+        EXPECT_GE(Rows(), 1);
+        EXPECT_TRUE(window->ScanTerm(0, false).isEmpty());
+        // The server was asked of demo_us alone.
+        const QString request = browse ? QStringLiteral("scan db=") : QStringLiteral("search set=");
+        QStringList asked;
+        for (const QString& line : server.log())
+            if (line.startsWith(request)) asked << line;
+        ASSERT_EQ(asked.size(), 1) << server.log().join('\n').toStdString();
+        EXPECT_TRUE(asked.first().contains(QStringLiteral("demo_us"))) << asked.first().toStdString();
+        EXPECT_FALSE(asked.first().contains(QStringLiteral("demo_cn"))) << asked.first().toStdString();
         window.reset();
         server.stop();
         statuses.clear();

@@ -321,6 +321,10 @@ bool Catalogue::addEmptyDatabase(const QString& name, const QString& syntax, con
     return true;
 }
 
+void Catalogue::routeUpdates(const QString& name, const QString& syntax, const QString& target) {
+    m_updateRoutes.push_back({name, syntax, target});
+}
+
 int Catalogue::find(const QString& name) const {
     for (size_t i = 0; i < m_databases.size(); ++i)
         if (m_databases[i].name.compare(name, Qt::CaseInsensitive) == 0) return static_cast<int>(i);
@@ -331,6 +335,8 @@ int Catalogue::findForUpdate(const QString& name, const QString& syntaxOid) cons
     const QString wanted = syntaxOid == QLatin1String("1.2.840.10003.5.10")  ? QStringLiteral("usmarc")
                            : syntaxOid == QLatin1String("1.2.840.10003.5.1") ? QStringLiteral("unimarc")
                                                                               : QString();
+    for (const UpdateRoute& r : m_updateRoutes)
+        if (r.name.compare(name, Qt::CaseInsensitive) == 0 && r.syntax == wanted) return find(r.target);
     int first = -1;
     for (size_t i = 0; i < m_databases.size(); ++i) {
         if (m_databases[i].name.compare(name, Qt::CaseInsensitive) != 0) continue;

@@ -80,9 +80,14 @@ public:
     bool addDatabase(const QString& spec, QString* error);
     bool addEmptyDatabase(const QString& name, const QString& syntax, const QString& charset, bool authority);
 
+    // Updates that name database `name` with records of syntax `syntax`
+    // ("usmarc" or "unimarc") are stored in database `target` instead.
+    void routeUpdates(const QString& name, const QString& syntax, const QString& target);
+
     std::mutex& mutex() { return m_mutex; }
     int find(const QString& name) const;  // -1 when unknown
-    // The database an update names: of several databases of that name, the
+    // The database an update names: the target of a route for that name and
+    // the record's syntax; else, of several databases of that name, the
     // one whose record syntax is the record's ("1.2.840.10003.5.10" USMARC,
     // "1.2.840.10003.5.1" UNIMARC), else the first of the name; -1 when none.
     int findForUpdate(const QString& name, const QString& syntaxOid) const;
@@ -119,6 +124,10 @@ public:
 
 private:
     std::vector<Database> m_databases;
+    struct UpdateRoute {
+        QString name, syntax, target;
+    };
+    std::vector<UpdateRoute> m_updateRoutes;
     mutable std::mutex m_mutex;
     long long m_nextNumber = 1;
 };

@@ -83,10 +83,9 @@ bool ReadConfigFile(const QString& path, QString* error) {
 
 QString DataDir() { return QStringLiteral(BRELMIO_TESTSERVER_DATA); }
 
-// The authority upload side of the demo: the built-in upload account, and
-// beside the empty CNMARC authority database (GBK) a USMARC one (UTF-8) of
-// the same name that holds the USMARC authority records; an update goes to
-// the one of its record syntax.
+// The authority upload side of the demo: the built-in upload account and
+// the USMARC authority database "cnmarc-authority" (UTF-8) that holds the
+// USMARC authority records and takes their uploads.
 bool ApplyDemoAuthorityUpload(QString* error) {
     g_config.users[QStringLiteral("gfadmin")] = {QStringLiteral("000"), QStringLiteral("cataloger 3")};
     return g_catalogue.addDatabase(
@@ -108,7 +107,9 @@ bool ApplyDemo(QString* error) {
     };
     for (const QString& spec : dbs)
         if (!g_catalogue.addDatabase(spec, error)) return false;
-    g_catalogue.addEmptyDatabase(QStringLiteral("cnmarc-authority"), QStringLiteral("unimarc"), QStringLiteral("gbk"), true);
+    // The CNMARC authority records the authority window uploads go into
+    // demo_gf, where the authority lookup finds them.
+    g_catalogue.routeUpdates(QStringLiteral("cnmarc-authority"), QStringLiteral("unimarc"), QStringLiteral("demo_gf"));
     g_config.anonymous = true;
     g_config.anonymousRights = QStringLiteral("guest 3");
     g_config.users[QStringLiteral("demo")] = {QStringLiteral("demo"), QStringLiteral("cataloger 3")};

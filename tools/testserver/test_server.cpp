@@ -18,10 +18,10 @@
 //                         demo_us (USMARC, UTF-8, "VSK 02…"), demo_marc8
 //                         (USMARC, MARC-8),
 //                         demo_gf (CNMARC authorities, GBK) and
-//                         cnmarc-authority (authority uploads: an empty
-//                         CNMARC one in GBK and a USMARC one in UTF-8 with
-//                         the USMARC authority records; an update goes to
-//                         the one of its record syntax);
+//                         cnmarc-authority (authority uploads: a CNMARC
+//                         record goes into demo_gf, a USMARC one into the
+//                         USMARC database of that name, in UTF-8, with the
+//                         USMARC authority records);
 //                         anonymous logins (rights "guest 3"), the user
 //                         demo/demo and the authority upload account
 //                         gfadmin/000 (rights "cataloger 3"); one notification;

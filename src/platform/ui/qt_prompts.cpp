@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -34,12 +35,28 @@ constexpr auto kColourDialogOptions = QColorDialog::DontUseNativeDialog;
 // columns (size, type, date) as wide as what they show: at Qt's default
 // width "457 bytes" was cut to "457…tes".  Gives the chosen file, or an
 // empty text on Cancel.
+// The name a save dialog opened on a folder offers: "记录", or "记录2",
+// "记录3" ... where a file of that name (whatever its ending) is already
+// there, so that Enter saves into a new file, and the caller adds the
+// chosen type's ending.
+QString OfferedFileName(const QString& folder) {
+    const QString base = QStringLiteral("记录");
+    QStringList taken;
+    for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files)) taken << f.completeBaseName().toLower();
+    QString name = base;
+    for (int n = 2; taken.contains(name.toLower()); ++n) name = base + QString::number(n);
+    return name;
+}
+
 QString RunFileDialog(QFileDialog& dialog, const QString& initialPath, QString* chosenFilter) {
     // A starting path that names a file opens its folder with the name filled in.
     const QFileInfo start(initialPath);
     if (!initialPath.isEmpty() && !start.isDir()) {
         dialog.setDirectory(start.absolutePath());
         dialog.selectFile(start.fileName());
+    } else if (dialog.acceptMode() == QFileDialog::AcceptSave) {
+        // A save dialog on a folder offers a name: accepting it as it opens saves.
+        dialog.selectFile(OfferedFileName(dialog.directory().absolutePath()));
     }
     dialog.resize(dialog.size().expandedTo(QSize(760, 460)));
     if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
