@@ -1,8 +1,11 @@
 #include "editor/ui/typed_editors.h"
 
+#include "editor/cell_events.h"
+
 #include <QAction>
 #include <QEvent>
 #include <QInputMethodEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTextDocument>
@@ -146,3 +149,21 @@ QAction* MenuAction(QMenu* menu, bool lineEdit, int place, const char* name) {
 QAction* MenuUndoAction(QMenu* menu, bool lineEdit) { return MenuAction(menu, lineEdit, 0, "edit-undo"); }
 
 QAction* MenuRedoAction(QMenu* menu, bool lineEdit) { return MenuAction(menu, lineEdit, 1, "edit-redo"); }
+
+void DropKeysKeptFromEditor(QMenu* menu, const std::function<bool(QKeyCombination)>& kept) {
+    if (!menu || !kept) return;
+    for (QAction* a : menu->actions()) {
+        // Qt writes an item's key after a tab in its caption.
+        const QString text = a->text();
+        const qsizetype tab = text.indexOf(QLatin1Char('\t'));
+        if (tab < 0) continue;
+        const QKeySequence key = QKeySequence::fromString(text.mid(tab + 1), QKeySequence::NativeText);
+        if (key.count() == 1 && kept(key[0])) a->setText(text.left(tab));
+    }
+}
+
+bool WindowKeepsKey(QKeyCombination key) {
+    const int code = int(key.key());
+    return key.keyboardModifiers() == Qt::ControlModifier && code >= Qt::Key_A && code <= Qt::Key_Z &&
+           CellEvents::CtrlKeyKeptFromEditor(code);
+}

@@ -276,6 +276,14 @@ private:
 // and `redoAction` are the menu's own items.
 void RouteMenuUndo(QAction* undoAction, QAction* redoAction, bool canUndo, bool canRedo, std::function<void()> undo,
                    std::function<void()> redo);
+// The items of an editor's own context menu show no key that the window
+// keeps from the editor (`kept`: a key its window runs a command of its own
+// with, or refuses), which would not do what the item does: Undo's Ctrl+Z
+// is the window's 增加子字段, Select All's Ctrl+A its 增加字段.
+void DropKeysKeptFromEditor(QMenu* menu, const std::function<bool(QKeyCombination)>& kept);
+// The window's keeping of its Ctrl keys (CellEvents::CtrlKeyKeptFromEditor),
+// for DropKeysKeptFromEditor.
+bool WindowKeepsKey(QKeyCombination key);
 // The Undo and Redo items of a standard context menu: a QLineEdit's come
 // first (as Qt builds it, for an editor that is not read-only), a text
 // edit's carry the names "edit-undo" and "edit-redo".
