@@ -6,6 +6,9 @@
 // what the item does (恢复's, where the platform gives it one the window
 // leaves to the box).  Before, the menu offered "撤消 Ctrl+Z", which in the
 // strip did nothing.
+// On a desktop of its own (the suite's name): a real window manager gives
+// the focus back to the editor as the menu closes, where the offscreen
+// platform may leave no window active.
 #include "formgf_test_support.h"
 
 #include "shown_boxes.h"
@@ -13,13 +16,14 @@
 #include "wait_limits.h"
 
 #include <QMenu>
+#include <QStyleHints>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QTimer>
 
 namespace {
 
-class AuthorityEditorMenuKeys : public authtest::AuthorityInputTest {
+class AuthorityEditorMenuKeysOnDesktop : public authtest::AuthorityInputTest {
 protected:
     // A right click in the middle of `box`'s viewport through its window;
     // the item at `item` clicked (-1: none, the menu is closed).  The
@@ -43,6 +47,8 @@ protected:
         QTest::mouseClick(top->windowHandle(), Qt::RightButton, {}, port->mapTo(top, port->rect().center()));
         EXPECT_TRUE(QTest::qWaitFor([&] { return !pick.isActive() && !QApplication::activePopupWidget(); }, kWaitLimitMs));
         QApplication::processEvents();
+        // The next click is a click of its own, not the second of a double click.
+        QTest::lastMouseTimestamp += QGuiApplication::styleHints()->mouseDoubleClickInterval() + 1;
         return captions;
     }
     static QString BoxText(QAbstractScrollArea* box) {
@@ -58,7 +64,7 @@ protected:
 
 }  // namespace
 
-TEST_F(AuthorityEditorMenuKeys, TheBoxesMenusShowNoKeyTheWindowTakes) {
+TEST_F(AuthorityEditorMenuKeysOnDesktop, TheBoxesMenusShowNoKeyTheWindowTakes) {
     for (const bool marc21 : {false, true}) {
         for (const bool strip : {true, false}) {
             SCOPED_TRACE(std::string(marc21 ? "usmarc" : "cnmarc") + (strip ? " (the strip)" : " (the grid's text editor)"));

@@ -5,6 +5,9 @@
 // does show does what the item does (恢复's, where the platform gives it one
 // the window leaves to the editor).  Before, the menu offered "撤消 Ctrl+Z",
 // and Ctrl+Z added a subfield.
+// On a desktop of its own (the suite's name): a real window manager gives
+// the focus back to the editor as the menu closes, where the offscreen
+// platform may leave no window active.
 #include "cell_editing_support.h"
 
 #include "wait_limits.h"
@@ -12,13 +15,14 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
+#include <QStyleHints>
 #include <QTimer>
 
 using celltest::CellEditing;
 
 namespace {
 
-class EditorMenuKeys : public CellEditing {
+class EditorMenuKeysOnDesktop : public CellEditing {
 protected:
     void SetUp() override {
         CellEditing::SetUp();
@@ -49,6 +53,8 @@ protected:
         QTest::mouseClick(top->windowHandle(), Qt::RightButton, {}, line->mapTo(top, line->rect().center()));
         EXPECT_TRUE(QTest::qWaitFor([&] { return !pick.isActive() && !QApplication::activePopupWidget(); }, kWaitLimitMs));
         QApplication::processEvents();
+        // The next click is a click of its own, not the second of a double click.
+        QTest::lastMouseTimestamp += QGuiApplication::styleHints()->mouseDoubleClickInterval() + 1;
         return captions;
     }
 };
@@ -61,7 +67,7 @@ QKeySequence ShownKey(const QString& caption) {
 
 }  // namespace
 
-TEST_F(EditorMenuKeys, TheLineEditorsMenuShowsNoKeyTheWindowTakes) {
+TEST_F(EditorMenuKeysOnDesktop, TheLineEditorsMenuShowsNoKeyTheWindowTakes) {
     for (const char* marc : {"cnmarc", "usmarc"}) {
         SCOPED_TRACE(marc);
         const bool cn = QLatin1String(marc) == QLatin1String("cnmarc");
