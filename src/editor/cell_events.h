@@ -98,6 +98,11 @@ public:
     // swallows the key; false for a paste, a cut or Ctrl alone, which go on
     // as typing.
     bool KeyDownEditCtrl(int& keyCode);
+    // True when KeyDownEditCtrl keeps the Ctrl key `keyCode` from the
+    // editor (a command of the window's, or nothing): all but copy, paste,
+    // cut and Ctrl alone.  An editor's own menu shows no such key beside
+    // its items.
+    static bool CtrlKeyKeptFromEditor(int keyCode);
     // Esc in an editor laid over the grid: the editor is left, nothing typed
     // stored (a refused text held open for its correction included), the
     // cell showing what the record holds; a row waiting for its tag or code

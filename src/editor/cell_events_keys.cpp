@@ -89,6 +89,10 @@ bool CellEvents::KeyDownEditCtrl(int& keyCode) {
     }
 }
 
+bool CellEvents::CtrlKeyKeptFromEditor(int keyCode) {
+    return keyCode != 67 && keyCode != 86 && keyCode != 88 && keyCode != vk::Control;
+}
+
 // Branch 2: Alt.
 void CellEvents::KeyDownEditAlt(int& keyCode, int startMark, int startChanged) {
     if (keyCode == vk::Menu) return;

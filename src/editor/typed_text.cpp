@@ -101,3 +101,26 @@ LineChange LineEditChange(const QString& before, int caretBefore, int selectionS
     if (caretAfter == caret) return at(caret, gone);
     return {};
 }
+
+std::vector<LineChange> InputMethodChanges(const QString& before, int caret, int selectionStart, int selectionLength,
+                                           bool removesSelection, const QString& commit, int replacementStart,
+                                           int replacementLength, QString* after) {
+    std::vector<LineChange> changes;
+    QString text = before;
+    caret = std::clamp(caret, 0, int(text.size()));
+    if (removesSelection && selectionLength > 0 && selectionStart >= 0 && selectionStart + selectionLength <= text.size()) {
+        changes.push_back({selectionStart, selectionLength, QString()});
+        text.remove(selectionStart, selectionLength);
+        caret = selectionStart;
+    }
+    if (!commit.isEmpty() || replacementLength > 0) {
+        const int from = std::clamp(caret + replacementStart, 0, int(text.size()));
+        const int removed = std::clamp(replacementLength, 0, int(text.size()) - from);
+        if (removed > 0 || !commit.isEmpty()) {
+            changes.push_back({from, removed, commit});
+            text.replace(from, removed, commit);
+        }
+    }
+    if (after) *after = text;
+    return changes;
+}

@@ -84,3 +84,16 @@ LineChange LineEditChange(const QString& before, int caretBefore, int selectionS
 // range is held to the text.  Null when the text around the range did not
 // stay as it was.
 LineChange ReportedChange(const QString& before, int position, int removed, const QString& after);
+
+// What an input method's event does to an editor's text, as the line
+// editor and the text boxes carry it out: when it brings text (or replaces
+// some) the selection goes first, the caret standing where it began; then
+// `replacementLength` characters from `replacementStart` counted from the
+// caret (before it when negative, as an input method's "delete surrounding
+// text" asks) give way to `commit`.  The changes in the order made, each on
+// the text the one before left; `after` is the text they make.  A
+// replacement that starts before the text starts at its beginning, one that
+// runs past its end stops there.
+std::vector<LineChange> InputMethodChanges(const QString& before, int caret, int selectionStart, int selectionLength,
+                                           bool removesSelection, const QString& commit, int replacementStart,
+                                           int replacementLength, QString* after);

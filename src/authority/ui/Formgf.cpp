@@ -1164,6 +1164,7 @@ bool Formgf::ShowBoxMenu(QObject* watched, QEvent* event) {
     RouteMenuUndo(MenuUndoAction(menu, false), MenuRedoAction(menu, false), follows && typed.CanUndo(),
                   follows && typed.CanRedo(), [this, content] { content ? UndoRtx1(false) : UndoTxt1(false); },
                   [this, content] { content ? UndoRtx1(true) : UndoTxt1(true); });
+    DropKeysKeptFromEditor(menu, WindowKeepsKey);
     menu->exec(at);
     delete menu;
     return true;

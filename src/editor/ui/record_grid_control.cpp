@@ -580,6 +580,7 @@ void RecordGridControl::ShowLineMenu(const QPoint& globalPos) {
     const bool follows = typed && !typed->IsNull() && typed->Shown() == g->EditText;
     RouteMenuUndo(MenuUndoAction(menu, true), MenuRedoAction(menu, true), follows && typed->CanUndo(),
                   follows && typed->CanRedo(), [this] { UndoTyping(false); }, [this] { UndoTyping(true); });
+    DropKeysKeptFromEditor(menu, WindowKeepsKey);
     menu->exec(globalPos);
     delete menu;
 }

@@ -1,11 +1,16 @@
 #include "editor/ui/typed_editors.h"
 
+#include "editor/cell_events.h"
+
 #include <QAction>
 #include <QEvent>
+#include <QInputMethodEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTextDocument>
 
+#include <optional>
 #include <utility>
 
 QString EditorPlainText(const QTextDocument* document) {
@@ -30,6 +35,7 @@ TrackedLineEdit::TrackedLineEdit(QWidget* parent) : QLineEdit(parent) {
         m_selectionLength = hasSelectedText() ? int(selectedText().size()) : 0;
     });
     connect(this, &QLineEdit::textEdited, this, [this](const QString& now) {
+        if (m_inputMethod && InputMethodChanged(now)) return;
         const LineChange change =
             LineEditChange(m_text, m_caret, m_selectionStart, m_selectionLength, now, cursorPosition());
         const QString before = std::exchange(m_text, now);
@@ -57,11 +63,47 @@ bool TrackedLineEdit::event(QEvent* e) {
     }
     // Where the editor stands as the event comes: where its change is made.
     if (m_handling == 0) Snapshot();
+    // An input method's text goes where the event says, counted from the
+    // caret: it may replace what stands before the caret (its "delete
+    // surrounding text"), which no caret explains.
+    std::optional<InputMethodText> held = std::exchange(m_inputMethod, std::nullopt);
+    if (e->type() == QEvent::InputMethod) {
+        const auto* im = static_cast<const QInputMethodEvent*>(e);
+        m_inputMethod = InputMethodText{im->commitString(), im->replacementStart(), im->replacementLength()};
+    }
     ++m_handling;
     const bool result = QLineEdit::event(e);
     --m_handling;
+    m_inputMethod = std::move(held);
     if (m_handling == 0) Snapshot();
     return result;
+}
+
+bool TrackedLineEdit::InputMethodChanged(const QString& now) {
+    const InputMethodText& im = *m_inputMethod;
+    // A line editor takes the selection away when the input method brings
+    // text, replaces some, or changes what it is composing; a composition
+    // alone leaves the text as it was.
+    for (const bool removesSelection : {true, false}) {
+        QString made;
+        const std::vector<LineChange> changes =
+            InputMethodChanges(m_text, m_caret, m_selectionStart, m_selectionLength, removesSelection, im.commit,
+                               im.replacementStart, im.replacementLength, &made);
+        if (made != now) continue;
+        m_inputMethod.reset();
+        QString text = m_text;
+        for (const LineChange& change : changes) {
+            const QString before = std::exchange(text, QString(text).replace(change.position, change.removed, change.inserted));
+            m_text = text;
+            if (m_changed) m_changed(change, before, text);
+        }
+        m_text = now;
+        m_caret = cursorPosition();
+        m_selectionStart = -1;
+        m_selectionLength = 0;
+        return true;
+    }
+    return false;
 }
 
 void TrackedLineEdit::Snapshot() {
@@ -107,3 +149,21 @@ QAction* MenuAction(QMenu* menu, bool lineEdit, int place, const char* name) {
 QAction* MenuUndoAction(QMenu* menu, bool lineEdit) { return MenuAction(menu, lineEdit, 0, "edit-undo"); }
 
 QAction* MenuRedoAction(QMenu* menu, bool lineEdit) { return MenuAction(menu, lineEdit, 1, "edit-redo"); }
+
+void DropKeysKeptFromEditor(QMenu* menu, const std::function<bool(QKeyCombination)>& kept) {
+    if (!menu || !kept) return;
+    for (QAction* a : menu->actions()) {
+        // Qt writes an item's key after a tab in its caption.
+        const QString text = a->text();
+        const qsizetype tab = text.indexOf(QLatin1Char('\t'));
+        if (tab < 0) continue;
+        const QKeySequence key = QKeySequence::fromString(text.mid(tab + 1), QKeySequence::NativeText);
+        if (key.count() == 1 && kept(key[0])) a->setText(text.left(tab));
+    }
+}
+
+bool WindowKeepsKey(QKeyCombination key) {
+    const int code = int(key.key());
+    return key.keyboardModifiers() == Qt::ControlModifier && code >= Qt::Key_A && code <= Qt::Key_Z &&
+           CellEvents::CtrlKeyKeptFromEditor(code);
+}

@@ -12,6 +12,10 @@
 #include "editor/typed_text.h"
 
 #include <QEvent>
+#include <QInputMethodEvent>
+#include <QMimeData>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QLineEdit>
 #include <QObject>
 #include <QTextCursor>
@@ -20,7 +24,9 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <utility>
+#include <vector>
 
 class QAction;
 class QMenu;
@@ -47,9 +53,20 @@ protected:
     bool event(QEvent* e) override;
 
 private:
+    // What an input method's event asks for, while the editor carries it out.
+    struct InputMethodText {
+        QString commit;
+        int replacementStart = 0;
+        int replacementLength = 0;
+    };
     void Snapshot();
+    // The input method's event being carried out made `now`: its changes,
+    // where the event put them, are handed on one by one.  False when they
+    // do not make it.
+    bool InputMethodChanged(const QString& now);
     Handler m_changed;
     int m_handling = 0;  // events of the editor's own being handled
+    std::optional<InputMethodText> m_inputMethod;
     QString m_text;
     int m_caret = 0;
     int m_selectionStart = -1;
@@ -57,20 +74,26 @@ private:
 };
 
 // A text box (QTextEdit, QPlainTextEdit) that says where each change of
-// its text was made, as TrackedLineEdit does: from the caret and selection
-// it stood at when the key, the input method's text or the click came,
-// and its caret after.  (Its document's own report of a change may span
-// the whole text, for a change of formats alone or of a character beside
-// the ones typed: the caret is what says where the typing went.)  A change
-// of formats alone is no change; text the program puts in goes through
-// Fill, which is no change either.
+// its text was made, whatever brought it.  Its document reports the range
+// each step changed (QTextDocument::contentsChange): the change is taken
+// there, narrowed to the caret's change where the report spans more (a
+// document counts a change of formats or layout in its range).  Two kinds
+// of step say more than the document does: an input method's event, whose
+// text replaces what it says around the caret (the document reports its
+// whole block), and text put in from a clipboard, the X selection (a
+// middle click) or a drop, which goes in at the box's cursor as it stands
+// when the text comes; a drop that moves text within the box takes it
+// away first, a change of its own at the selection dragged.  A change of
+// formats alone is no change; text the program puts in goes through Fill,
+// which is no change either.
 template <class Box>
 class TrackedTextBox : public Box {
 public:
     using Handler = std::function<void(const LineChange& change, const QString& before, const QString& now)>;
     explicit TrackedTextBox(QWidget* parent = nullptr) : Box(parent) {
         Snapshot();
-        QObject::connect(this->document(), &QTextDocument::contentsChanged, this, [this] { Changed(); });
+        QObject::connect(this->document(), &QTextDocument::contentsChange, this,
+                         [this](int position, int removed, int added) { Changed(position, removed, added); });
         QObject::connect(this, &Box::cursorPositionChanged, this, [this] {
             if (m_handling == 0 && !m_filling) SnapshotCaret();
         });
@@ -92,8 +115,49 @@ public:
 protected:
     bool event(QEvent* e) override { return Handle(e, [&] { return Box::event(e); }); }
     bool viewportEvent(QEvent* e) override { return Handle(e, [&] { return Box::viewportEvent(e); }); }
+    void inputMethodEvent(QInputMethodEvent* e) override {
+        // The box takes its selection away when the input method brings
+        // text, replaces some or changes what it is composing.
+        const QTextLayout* layout = this->textCursor().block().layout();
+        const bool removesSelection = !e->commitString().isEmpty() || e->replacementLength() > 0 ||
+                                      (layout && e->preeditString() != layout->preeditAreaText());
+        std::optional<InputMethodText> held = std::exchange(
+            m_inputMethod, InputMethodText{e->commitString(), e->replacementStart(), e->replacementLength(),
+                                           removesSelection});
+        Box::inputMethodEvent(e);
+        m_inputMethod = std::move(held);
+    }
+    void insertFromMimeData(const QMimeData* source) override {
+        // A drop that moves text within the box has taken it away already,
+        // in the same step, at the selection dragged: that is a change of
+        // its own, made before the text goes in.
+        const QString now = EditorPlainText(this->document());
+        if (now != m_text && !m_filling) {
+            const QString before = std::exchange(m_text, now);
+            const LineChange removal =
+                LineEditChange(before, m_caret, m_selectionStart, m_selectionLength, now, this->textCursor().position());
+            m_caret = this->textCursor().position();
+            m_selectionStart = -1;
+            m_selectionLength = 0;
+            m_reportCounts = false;
+            if (m_changed) m_changed(removal, before, now);
+        }
+        const QTextCursor c = this->textCursor();
+        m_insertion = Insertion{c.selectionStart(), c.selectionEnd() - c.selectionStart()};
+        Box::insertFromMimeData(source);
+    }
 
 private:
+    struct InputMethodText {
+        QString commit;
+        int replacementStart = 0;
+        int replacementLength = 0;
+        bool removesSelection = false;
+    };
+    struct Insertion {
+        int position = 0;
+        int replaced = 0;
+    };
     template <class Base>
     bool Handle(QEvent* e, Base base) {
         if (!ChangesText(e->type())) return base();
@@ -107,7 +171,8 @@ private:
     }
     static bool ChangesText(QEvent::Type type) {
         return type == QEvent::KeyPress || type == QEvent::InputMethod || type == QEvent::MouseButtonPress ||
-               type == QEvent::MouseButtonRelease || type == QEvent::MouseButtonDblClick || type == QEvent::MouseMove;
+               type == QEvent::MouseButtonRelease || type == QEvent::MouseButtonDblClick || type == QEvent::MouseMove ||
+               type == QEvent::Drop;
     }
     void SnapshotCaret() {
         const QTextCursor c = this->textCursor();
@@ -117,34 +182,76 @@ private:
     }
     void Snapshot() {
         m_text = EditorPlainText(this->document());
+        m_insertion.reset();
+        m_reportCounts = true;
         SnapshotCaret();
     }
-    void Changed() {
-        const QString now = EditorPlainText(this->document());
+    // The changes that made `now` from the text as last heard, in the order
+    // made; `known` is false when nothing says where they were made.
+    std::vector<LineChange> ChangesMade(int position, int removed, int added, const QString& now, bool* known) {
+        *known = true;
+        const QString& before = m_text;
         const int caret = this->textCursor().position();
-        if (now == m_text) {
-            // Formats alone; or a selection typed or pasted over with text
-            // that looks the same, which is a change of what the text
-            // stands for: the selection went and the caret stands after
-            // what took its place.
-            const bool overSelection = m_selectionLength > 0 && !m_filling && !this->textCursor().hasSelection() &&
-                                       caret == m_selectionStart + m_selectionLength;
-            if (!overSelection) return;
-            const LineChange change{m_selectionStart, m_selectionLength, now.mid(m_selectionStart, m_selectionLength)};
-            m_caret = caret;
-            m_selectionStart = -1;
-            m_selectionLength = 0;
-            if (m_changed) m_changed(change, now, now);
-            return;
+        if (m_inputMethod) {
+            QString made;
+            const std::vector<LineChange> changes = InputMethodChanges(
+                before, m_caret, m_selectionStart, m_selectionLength, m_inputMethod->removesSelection,
+                m_inputMethod->commit, m_inputMethod->replacementStart, m_inputMethod->replacementLength, &made);
+            if (made == now) {
+                m_inputMethod.reset();
+                return changes;
+            }
         }
-        const QString before = std::exchange(m_text, now);
+        if (m_insertion) {
+            const Insertion at = *m_insertion;
+            m_insertion.reset();
+            if (LineChange c = ReportedChange(before, at.position, at.replaced, now); !c.IsNull()) return {c};
+        }
+        if (now == before) {
+            // Formats alone; or a selection typed over with text that looks
+            // the same, which is a change of what the text stands for: the
+            // selection went and the caret stands after what took its place.
+            const bool overSelection = m_selectionLength > 0 && !this->textCursor().hasSelection() &&
+                                       caret == m_selectionStart + m_selectionLength && position <= m_selectionStart &&
+                                       position + added >= caret;
+            if (overSelection) return {{m_selectionStart, m_selectionLength, now.mid(m_selectionStart, m_selectionLength)}};
+            return {};
+        }
+        // The document's report, narrowed to the caret's change where that
+        // lies inside it.
+        const LineChange reported = m_reportCounts ? ReportedChange(before, position, removed, now) : LineChange{};
+        const LineChange byCaret = LineEditChange(before, m_caret, m_selectionStart, m_selectionLength, now, caret);
+        if (!byCaret.IsNull() &&
+            (reported.IsNull() || (byCaret.position >= reported.position &&
+                                   byCaret.position + byCaret.removed <= reported.position + reported.removed)))
+            return {byCaret};
+        if (!reported.IsNull()) return {reported};
+        *known = false;
+        return {};
+    }
+    void Changed(int position, int removed, int added) {
         if (m_filling) return;
-        const LineChange change = LineEditChange(before, m_caret, m_selectionStart, m_selectionLength, now, caret);
-        // Two changes in one event are taken one after the other.
+        const QString now = EditorPlainText(this->document());
+        bool known = false;
+        const std::vector<LineChange> changes = ChangesMade(position, removed, added, now, &known);
+        const int caret = this->textCursor().position();
+        QString text = m_text;
+        m_text = now;
+        // The next change in the same event is taken from where this one
+        // left the box.
         m_caret = caret;
         m_selectionStart = -1;
         m_selectionLength = 0;
-        if (m_changed) m_changed(change, before, now);
+        m_reportCounts = true;
+        if (!m_changed) return;
+        if (!known) {
+            if (text != now) m_changed(LineChange{}, text, now);
+            return;
+        }
+        for (const LineChange& change : changes) {
+            const QString before = std::exchange(text, QString(text).replace(change.position, change.removed, change.inserted));
+            m_changed(change, before, text);
+        }
     }
     Handler m_changed;
     int m_handling = 0;
@@ -153,6 +260,14 @@ private:
     int m_caret = 0;
     int m_selectionStart = -1;
     int m_selectionLength = 0;
+    // An input method's event being carried out.
+    std::optional<InputMethodText> m_inputMethod;
+    // Where text from a clipboard, the X selection or a drop goes in, till
+    // the document reports the change.
+    std::optional<Insertion> m_insertion;
+    // False after a change of the step was handed on before the document
+    // reported the step: its report counts from the text before both.
+    bool m_reportCounts = true;
 };
 
 // An editor's own context menu (QLineEdit/QTextEdit::createStandardContextMenu)
@@ -161,6 +276,14 @@ private:
 // and `redoAction` are the menu's own items.
 void RouteMenuUndo(QAction* undoAction, QAction* redoAction, bool canUndo, bool canRedo, std::function<void()> undo,
                    std::function<void()> redo);
+// The items of an editor's own context menu show no key that the window
+// keeps from the editor (`kept`: a key its window runs a command of its own
+// with, or refuses), which would not do what the item does: Undo's Ctrl+Z
+// is the window's 增加子字段, Select All's Ctrl+A its 增加字段.
+void DropKeysKeptFromEditor(QMenu* menu, const std::function<bool(QKeyCombination)>& kept);
+// The window's keeping of its Ctrl keys (CellEvents::CtrlKeyKeptFromEditor),
+// for DropKeysKeptFromEditor.
+bool WindowKeepsKey(QKeyCombination key);
 // The Undo and Redo items of a standard context menu: a QLineEdit's come
 // first (as Qt builds it, for an editor that is not read-only), a text
 // edit's carry the names "edit-undo" and "edit-redo".

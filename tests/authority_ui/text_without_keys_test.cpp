@@ -1,0 +1,165 @@
+// Text that comes into the authority window without a key at the caret,
+// in the strip's content box and in the text editor over the grid: an
+// input method's commit that replaces text before the caret (as its
+// "delete surrounding text" does), a drop from another program, a middle
+// click that pastes the X selection, and selected text dragged with the
+// mouse.  The heading's $a holds the record's control characters (UNIMARC's
+// non-sort marks and a tab, shown "⦃鲁⦄迅⇥"; a MARC 21 name ending in a
+// tab, shown "…⇥"); after the input and Enter, every character the input
+// did not touch is what the record held, the ones it brought what they look
+// like.  Before, the boxes took such a change (which no caret before the
+// event explains) as the whole text as it looks, and stored the signs:
+// "|a⦃鲁⦄迅⇥" for "|a" U+0088 "鲁" U+0089 "迅" TAB.  The middle click and
+// the drag need a real X server (the suite on a desktop of its own).
+#include "formgf_test_support.h"
+
+#include "arriving_text.h"
+#include "caret_cases.h"
+#include "shown_boxes.h"
+#include "ui_input.h"
+#include "wait_limits.h"
+
+#include <QClipboard>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+using namespace caretcases;
+
+namespace {
+
+enum class Input { InputMethod, Drop, MiddleClick, Drag };
+
+// Where each input acts, in $a's data (the box shows "|a" before it).
+struct ArrivingCase {
+    const char* name;
+    const char* marc;
+    Input input;
+    int at;          // the caret (input method), where the text goes (drop, middle click), the first selected (drag)
+    int length;      // characters replaced before the caret (input method), selected (drag)
+    int to;          // where the drag lets go
+    QString text;    // committed, dropped or pasted
+    QString stored;  // $a afterwards
+};
+
+const QString kLuXun = QStringLiteral("\u0088鲁\u0089迅\t");
+const QString kTwain = QStringLiteral("Twain, Mark,\t");
+
+const ArrivingCase kOffscreenCases[] = {
+    {"an input method's commit replacing the character before the caret", "cnmarc", Input::InputMethod, 2, 1, 0,
+     QStringLiteral("魯"), QStringLiteral("\u0088魯\u0089迅\t")},
+    {"an input method deleting the character before the caret", "cnmarc", Input::InputMethod, 4, 1, 0, QString(),
+     QStringLiteral("\u0088鲁\u0089\t")},
+    {"an input method's commit replacing a word", "usmarc", Input::InputMethod, 11, 4, 0, QStringLiteral("Marc"),
+     QStringLiteral("Twain, Marc,\t")},
+    {"a drop before the tab", "cnmarc", Input::Drop, 4, 0, 0, QStringLiteral("D"), QStringLiteral("\u0088鲁\u0089迅D\t")},
+    {"a drop inside the name", "usmarc", Input::Drop, 5, 0, 0, QStringLiteral("D"), QStringLiteral("TwainD, Mark,\t")},
+};
+
+const ArrivingCase kDesktopCases[] = {
+    {"a middle click after the first mark", "cnmarc", Input::MiddleClick, 1, 0, 0, QStringLiteral("M"),
+     QStringLiteral("\u0088M鲁\u0089迅\t")},
+    {"a middle click before the tab", "usmarc", Input::MiddleClick, 12, 0, 0, QStringLiteral(" S."),
+     QStringLiteral("Twain, Mark, S.\t")},
+    {"a character dragged before the mark", "cnmarc", Input::Drag, 3, 1, 1, QString(),
+     QStringLiteral("\u0088迅鲁\u0089\t")},
+    {"a word dragged before the tab", "usmarc", Input::Drag, 0, 5, 12, QString(), QStringLiteral(", Mark,Twain\t")},
+};
+
+class AuthorityTextWithoutKeys : public authtest::AuthorityInputTest {
+protected:
+    static QString Heading(const char* marc) {
+        return QLatin1String(marc) == QLatin1String("cnmarc") ? QStringLiteral("200") : QStringLiteral("100");
+    }
+    // An authority record whose heading holds only $a `a`, open in a new
+    // window, in the strip layout or the grid layout.
+    Formgf* OpenHeading(const char* marc, const QString& a, bool strip) {
+        const bool cn = QLatin1String(marc) == QLatin1String("cnmarc");
+        auto rec = std::make_shared<colfield>();
+        if (cn) {
+            rec->append("000", "", "00000nz  2200000   450 ", "cnmarc", "nothing");
+            rec->append("001", "", "CAL n2001000001", "cnmarc", "nothing");
+            rec->append("200", " 0", QStringLiteral("|a") + a, "cnmarc", "nothing");
+        } else {
+            rec->append("000", "", "00000nz  a2200000n  4500", "usmarc", "nothing");
+            rec->append("001", "", "n  79021164", "usmarc", "nothing");
+            rec->append("100", "1 ", QStringLiteral("|a") + a, "usmarc", "nothing");
+        }
+        Formgf* w = OpenAuthorityEditorWindow(EditorOpenRequest::HandedOver(rec, marc));
+        QApplication::processEvents();
+        if (!w) return nullptr;
+        frame->activateWindow();
+        if (!QTest::qWaitForWindowActive(frame.get(), kWaitLimitMs)) return nullptr;
+        if (strip) {
+            ClickMenuItem(*w, QStringLiteral("mnufullscreen"));
+            if (w->editor->flag_gridedit != 0) return nullptr;
+        }
+        return w;
+    }
+    // The heading's content opened for typing, as a person opens it: its
+    // line in the tree clicked (the strip's content box), or its content
+    // cell in the grid (the text editor over it).  The box, or null.
+    static QWidget* OpenContent(Formgf& w, const char* marc, bool strip) {
+        GridNode* node = FieldNode(w, Heading(marc));
+        if (!node) return nullptr;
+        if (strip) {
+            if (!ClickItemByText(*w.tvwdb, Heading(marc))) return nullptr;
+            QApplication::processEvents();
+            return w.rtx1->hasFocus() ? static_cast<QWidget*>(w.rtx1) : nullptr;
+        }
+        ClicksAsAPerson(w.fg3->viewport(), CellCentre(w, w.recordGrid().FindNodeRow(node->Key()), 5), 1);
+        return w.txt1->hasFocus() ? static_cast<QWidget*>(w.txt1) : nullptr;
+    }
+    static QString BoxText(QWidget* box) {
+        if (auto* t = qobject_cast<QTextEdit*>(box)) return t->toPlainText();
+        if (auto* p = qobject_cast<QPlainTextEdit*>(box)) return p->toPlainText();
+        return {};
+    }
+    // Each case in the strip and in the grid's text editor: the input, then
+    // Enter; the heading holds "|a" and what the case stores.
+    void Run(const ArrivingCase& c) {
+        for (const bool strip : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + " (" + c.marc + (strip ? ", the strip)" : ", the grid's text editor)"));
+            ShownBoxes boxes;
+            const bool cn = QLatin1String(c.marc) == QLatin1String("cnmarc");
+            Formgf* w = OpenHeading(c.marc, cn ? kLuXun : kTwain, strip);
+            ASSERT_TRUE(w);
+            QWidget* box = OpenContent(*w, c.marc, strip);
+            ASSERT_TRUE(box) << FocusedName();
+            const QString shown = BoxText(box);
+            // "|a" comes first.
+            constexpr int kCode = 2;
+            switch (c.input) {
+            case Input::InputMethod: arriving::CommitReplacing(box, kCode + c.at, c.text, -c.length, c.length); break;
+            case Input::Drop: ASSERT_TRUE(arriving::DropFromOutside(box, kCode + c.at, c.text)); break;
+            case Input::MiddleClick: arriving::MiddleClickPaste(box, kCode + c.at, c.text); break;
+            case Input::Drag: arriving::DragSelection(box, kCode + c.at, c.length, kCode + c.to); break;
+            }
+            EXPECT_NE(Codes(BoxText(box)), Codes(shown)) << "the input changed nothing";
+            ASSERT_TRUE(box->hasFocus()) << FocusedName();
+            Key(*w, Qt::Key_Return);
+            EXPECT_EQ(boxes.texts, QStringList());
+            GridNode* node = FieldNode(*w, Heading(c.marc));
+            ASSERT_TRUE(node && node->boundField);
+            EXPECT_EQ(Codes(node->boundField->content), Codes(QStringLiteral("|a") + c.stored));
+            boxes.next = {QStringLiteral("否"), QStringLiteral("确定")};
+            w->close();
+            QApplication::processEvents();
+        }
+    }
+    void TearDown() override {
+        QApplication::clipboard()->clear(QClipboard::Selection);
+        AuthorityInputTest::TearDown();
+    }
+};
+
+using AuthorityTextWithoutKeysOnDesktop = AuthorityTextWithoutKeys;
+
+}  // namespace
+
+TEST_F(AuthorityTextWithoutKeys, AnInputMethodsCommitAndADropKeepTheControlCharactersAroundThem) {
+    for (const ArrivingCase& c : kOffscreenCases) Run(c);
+}
+
+TEST_F(AuthorityTextWithoutKeysOnDesktop, AMiddleClickAndADragKeepTheControlCharactersAroundThem) {
+    for (const ArrivingCase& c : kDesktopCases) Run(c);
+}
