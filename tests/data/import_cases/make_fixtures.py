@@ -68,6 +68,6 @@ write("illegal-tags.mrc", [
         (1, [(b"CID", b"  " + sub(b"a", b"000001")), (b"HOL", b"  " + sub(b"0", b"sdr-1") + sub(b"c", b"MIU"))]),
         (2, [(b"2X5", b"10" + sub(b"a", b"Lost title")), (b"CID", b"  " + sub(b"a", b"000002"))]),
         (3, [(b"DAT", b"  " + sub(b"a", b"20120101")), (b"HOL", b"  " + sub(b"0", b"sdr-3"))]),
-        (4, [(b"CID", b"  " + sub(b"a", b"000004")), (b"500", b"  " + sub(b"a", "Noté.".encode()))]),
+        (4, [(b"CID", b"  " + sub(b"a", b"000004")), (b"500", b"  " + sub(b"a", b"Note."))]),
     ]
 ])
