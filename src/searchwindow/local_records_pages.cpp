@@ -10,7 +10,6 @@
 #include "platform/user_prompts.h"
 #include "records/file_type_choice.h"
 #include "records/holdings_filter.h"
-#include "records/iso2709_announce.h"
 #include "search/search_batches.h"
 #include "search/search_session.h"
 #include "searchwindow/search_rows.h"
@@ -86,15 +85,8 @@ void LocalRecordsPages::ShowLocalRow(const LocalListRow& row) {
     }
     if (!row.hasRecord) return;
     // The record is read twice, as stored and as its own type; what the
-    // second reading found is told, naming the row.  Illegal tags are not: the
-    // import said once, naming the record, that their fields are lost, and
-    // they show no more here (a row stored before the import left such
-    // fields out holds them still, and is read without a box on every page).
-    const QString record = QStringLiteral("记录%1").arg(row.recordid);
-    if (row.read.status == Iso2709ReadResult::Failed)
-        Say(QStringLiteral("%1出错（%2）").arg(record, row.read.errorText));
-    else if (!row.read.undecodedFields.isEmpty())
-        MsgBox(Iso2709UndecodedShownNotice(row.read, record), vbOKOnly | vbExclamation, ProductTitle());
+    // second reading found is told, naming the row (never its illegal tags).
+    TellStoredRecordRead(QStringLiteral("记录%1").arg(row.recordid), row.read);
     const int r = m_window.rows().AddLocalRow(row);
     if (r >= 1) m_window.rows().SetCurrent(r);
 }
