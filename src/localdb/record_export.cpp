@@ -207,7 +207,8 @@ LocalExportResult RunLocalExport(Database& db, const LocalExportFilter& filter, 
                 return result;
             }
             if (!file->Append(bytes, &result.error)) return result;
-            if (!converted.read.illegalTags.isEmpty()) result.illegalFields.append({recordid, converted.read.illegalTags});
+            if (!converted.read.illegalTags.isEmpty())
+                result.illegalFields.append({recordid, converted.read.illegalTags});
             if (options.deleteAfter) written.insert(recordid, RowFingerprint(q));
             if (options.progress) options.progress(file->Count());
         }

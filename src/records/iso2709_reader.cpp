@@ -382,12 +382,13 @@ private:
     // its embedded fields are data of that subfield).
     void checkCodes(QStringView tag, QStringView content) {
         const qsizetype n = content.size();
-        const bool embedded =
-            m_type == QLatin1String("cnmarc") && (tag[0] == u'4' || (tag[0] == u'6' && tag[1] == u'0' && tag[2] == u'4'));
+        const bool linking = tag[0] == u'4' || (tag[0] == u'6' && tag[1] == u'0' && tag[2] == u'4');
+        const bool embedded = linking && m_type == QLatin1String("cnmarc");
         for (qsizetype pos = 1; pos < n;) {
             const QChar code = content[pos];
             if (code.unicode() >= 0x80) {
-                const qsizetype units = code.isHighSurrogate() && pos + 1 < n && content[pos + 1].isLowSurrogate() ? 2 : 1;
+                const bool pair = code.isHighSurrogate() && pos + 1 < n && content[pos + 1].isLowSurrogate();
+                const qsizetype units = pair ? 2 : 1;
                 m_result.unwritableCodes.append({TagText(tag), content.mid(pos, units).toString()});
             }
             if (embedded) break;
@@ -689,7 +690,8 @@ QByteArray Iso2709WithoutIllegalTags(const QString& charset, const QByteArray& b
     }
     // Removed bytes before each data position.
     std::vector<qint64> removedBefore(size_t(dataSize) + 1, 0);
-    for (qint64 k = 0; k < dataSize; ++k) removedBefore[size_t(k) + 1] = removedBefore[size_t(k)] + (mark[size_t(k)] == 2);
+    for (qint64 k = 0; k < dataSize; ++k)
+        removedBefore[size_t(k) + 1] = removedBefore[size_t(k)] + (mark[size_t(k)] == 2);
     const qint64 removedData = removedBefore[size_t(dataSize)];
     const qint64 removedDirectory = qint64(illegal) * 12 * w;
 

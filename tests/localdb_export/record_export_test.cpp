@@ -451,7 +451,8 @@ TEST_F(LocalExport, RowWithACodeNoSetWritesIsPassedOverNamedAndKept) {
     // A row GBK cannot hold, after a row no set writes: the run stops on it.
     db->Execute("DELETE FROM table_marc");
     prompts.clear();
-    const QList<QByteArray> records = {badFffd, raw('a', {{"001", "th"}, {"245", "10\x1f" "a" + QString("ก").toUtf8()}})};
+    const QList<QByteArray> records = {badFffd,
+                                       raw('a', {{"001", "th"}, {"245", "10\x1f" "a" + QString("ก").toUtf8()}})};
     for (int i = 0; i < records.size(); ++i) {
         Row r;
         r.recordid = i + 1;

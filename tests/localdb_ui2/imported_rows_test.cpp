@@ -97,7 +97,8 @@ protected:
             QTest::keyClick(d.cbomarctype, Qt::Key_U);
             ASSERT_EQ(d.cbomarctype->currentText(), QStringLiteral("usmarc"));
             d.cbolanguage->setFocus();
-            while (d.cbolanguage->currentText() != charset && d.cbolanguage->currentIndex() < d.cbolanguage->count() - 1)
+            const int last = d.cbolanguage->count() - 1;
+            while (d.cbolanguage->currentText() != charset && d.cbolanguage->currentIndex() < last)
                 QTest::keyClick(d.cbolanguage, Qt::Key_Down);
             ASSERT_EQ(d.cbolanguage->currentText(), charset);
             QTest::mouseClick(d.OKButton, Qt::LeftButton);

@@ -233,7 +233,8 @@ TEST_F(LocalPagesTest, BoxesAboutStoredRowsNameThemAndIllegalTagsBringNone) {
         row.edittime = "20261213";
         return LocalRecordStore(*db).AddRecord(row);
     };
-    const int illegal = stored(RawMarc21Record('a', {{"001", "h1"}, {"CID", "  \x1f" "a1"}, {"245", "10\x1f" "aKept"}}));
+    const int illegal =
+        stored(RawMarc21Record('a', {{"001", "h1"}, {"CID", "  \x1f" "a1"}, {"245", "10\x1f" "aKept"}}));
     const int code = stored(RawMarc21Record('a', {{"001", "c1"}, {"245", "10\x1f\xEF\xBF\xBD" "bX"}}));
     const int broken = stored("00099nam a2200037   4500245001");
     const int good = Add(7, "Good", 1);
