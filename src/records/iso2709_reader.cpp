@@ -673,7 +673,8 @@ QByteArray Iso2709WithoutIllegalTags(const QString& charset, const QByteArray& b
     // illegal tags lie (those go); a field's bytes are taken out only when
     // they lie whole inside the data (and in UTF-16 on whole units).
     const qint64 dataSize = size - baseBytes;
-    std::vector<char> mark(size_t(std::max<qint64>(dataSize, 0)), 0);
+    if (dataSize < 0) return {};  // a base address past the record's bytes
+    std::vector<char> mark(size_t(dataSize), 0);
     const auto inData = [&](const Entry& e) {
         return e.length > 0 && e.start >= 0 && e.start + e.length <= dataSize &&
                (w == 1 || (e.start % 2 == 0 && e.length % 2 == 0));

@@ -823,6 +823,10 @@ TEST(Iso2709Reader, RecordWithoutItsIllegalTagsIsTheRecordOfTheOtherFields) {
     QByteArray noBase = RawMarc21Record('a', {{"001", "x"}, {"2X5", "10\x1f" "aT"}});
     noBase[13] = 'x';
     EXPECT_TRUE(Iso2709WithoutIllegalTags("utf-8", noBase).isEmpty());
+    // Nor can a record whose base address lies past its bytes (cut short
+    // after its directory).
+    const QByteArray shortRecord = RawMarc21Record('a', {{"001", "x"}, {"2X5", "10\x1f" "aT"}});
+    EXPECT_TRUE(Iso2709WithoutIllegalTags("utf-8", shortRecord.left(24 + 24)).isEmpty());
 }
 
 }  // namespace
