@@ -645,8 +645,12 @@ QByteArray Iso2709WithoutIllegalTags(const QString& charset, const QByteArray& b
     const qint64 directoryBytes = baseBytes - 25 * w;
     if (directoryBytes <= 0 || 24 * w + directoryBytes > size) return {};
     const qint64 entries = directoryBytes / (12 * w);
-    for (qint64 i = 24; i < 24 + entries * 12; ++i)
-        if (AsciiUnit(bytes, i, w) < 0) return {};
+    // In a one-byte character set a directory byte beyond ASCII may start a
+    // character of several bytes, and the reader's entries would no longer
+    // stand where the bytes' do; in UTF-16 every unit is one character.
+    if (w == 1)
+        for (qint64 i = 24; i < 24 + entries * 12; ++i)
+            if (AsciiUnit(bytes, i, w) < 0) return {};
 
     struct Entry {
         qint64 unit;  // the entry's first unit

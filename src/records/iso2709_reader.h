@@ -141,9 +141,10 @@ inline const QString kIso2709UnwritableCodeReason = QStringLiteral("不是单字
 // directory entries taken out, the data bytes that only they pointed at
 // taken out too, and the leader's record length, base address and the
 // other entries' starts set to match; every other byte stays as it was.
-// Empty when the record cannot be cut so: a leader or directory that is not
-// plain digits where they must be, or a directory unit beyond ASCII.  A
-// record with no illegal tag comes back as it is.
+// Empty when the record cannot be cut so: a leader that is not plain digits
+// where it must be, a base address past the bytes, or, in a one-byte
+// character set, a directory byte beyond ASCII.  A record with no illegal
+// tag comes back as it is.
 QByteArray Iso2709WithoutIllegalTags(const QString& charset, const QByteArray& bytes);
 
 // Why a record longer than its leader can state was not read (the result's

@@ -800,6 +800,11 @@ TEST(Iso2709Reader, RecordWithoutItsIllegalTagsIsTheRecordOfTheOtherFields) {
                 EXPECT_EQ(Iso2709WithoutIllegalTags(cs, record + '\0'), RawIso(cs, "nam a", "  ", kept) + '\0');
         }
     }
+    // In UTF-16 a tag of any characters is one of the directory's units.
+    std::vector<RawField> wideTag = kept;
+    wideTag.insert(wideTag.begin() + 1, {QStringLiteral("中X5"), "10" + Sub("a", "lost")});
+    EXPECT_EQ(Iso2709WithoutIllegalTags("ucs-2", RawIso("ucs-2", "nam a", "  ", wideTag)),
+              RawIso("ucs-2", "nam a", "  ", kept));
     // A record with no illegal tag comes back as it is.
     const QByteArray plain = RawIso("GBK", "nam a", "  ", kept);
     EXPECT_EQ(Iso2709WithoutIllegalTags("GBK", plain), plain);

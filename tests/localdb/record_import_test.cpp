@@ -291,6 +291,29 @@ TEST_F(RecordImportTest, IllegalTagsAreNamedOnceForTheirRecordWithItsNumber) {
     EXPECT_EQ(rows[2].editmarc, plain + '\0');
 }
 
+// A record whose illegal-tag fields cannot be cut out without changing how
+// the rest reads (the illegal field alone holds a MARC-8 escape, without it
+// the UTF-8 of the others would read as UTF-8, not as MARC-8) is named and
+// left out, never stored holding what the notice said is lost.
+TEST_F(RecordImportTest, ARecordWhoseIllegalFieldsCannotBeCutOutIsLeftOut) {
+    const QByteArray mixed = RawMarc21Record(' ', {{"001", "m-1"},
+                                                   {"245", "10\x1f" "aCaf\xC3\xA9"},
+                                                   {"CID", "  \x1f" "a\x1b(Bx"}});
+    const QByteArray plain = RawMarc21Record(' ', {{"001", "p-1"}, {"245", "10\x1f" "aPlain"}});
+    BoundedPrompts prompts(10);
+    prompts.answer(vbYes);  // usmarc
+    const RecordImportResult r = ImportRecordFile(*db, File(QStringLiteral("mixed.mrc"), plain + mixed + plain));
+    EXPECT_EQ(prompts.messages(),
+              (QStringList{kAskFormat, QStringLiteral("第2记录存在非法字段，相应字段号为CID,系统将丢失该字段的信息"),
+                           QStringLiteral("第2记录的非法字段不能从记录中去掉，不导入该记录"),
+                           QStringLiteral("共导入2记录,序号从1到3"), QStringLiteral("1记录未导入：第2记录")}));
+    EXPECT_EQ(r.imported(), 2);
+    const QList<LocalRecordRow> rows = Rows();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].editmarc, plain + '\0');
+    EXPECT_EQ(rows[1].editmarc, plain + '\0');
+}
+
 // Records whose subfield codes no save or export can write (a MARC-8
 // diacritic or U+FFFD where the code stands) are left out, the first named
 // with its field and code, every one in the closing summary by its number;
