@@ -144,6 +144,12 @@ RecordFileRead ReadRecordFileInto(EditorFormState& state, const QString& path, I
                    vbOKOnly | vbExclamation);
         if (!result.undecodedFields.isEmpty())
             MsgBox(Iso2709UndecodedShownNotice(result, where), vbOKOnly | vbExclamation);
+        // A code no save or submission writes back is shown as the record
+        // holds it; the cataloguer is told before the save refuses it.
+        if (!result.writable())
+            MsgBox(QStringLiteral("%1：%2%3，改正该代码后才能保存或提交。")
+                       .arg(where, Iso2709UnwritableCodesText(result), kIso2709UnwritableCodeReason),
+                   vbOKOnly | vbExclamation);
         // Under a name that says UTF-8 a UTF-8 record is what the file says
         // it holds, whatever its leader says.
         // Bytes that read as GBK too were read as UTF-8 by the user's answer,

@@ -2,6 +2,8 @@
 
 #include "platform/database.h"
 #include "platform/settings_store.h"
+#include "platform/user_prompts.h"
+#include "records/iso2709_announce.h"
 
 #include <algorithm>
 #include <iterator>
@@ -47,6 +49,13 @@ QString LocalRecordType(const colfield& record) {
     for (int i = 1; i <= record.count(); ++i)
         if (record.Item(i).id == QLatin1String("245")) return QStringLiteral("usmarc");
     return QStringLiteral("cnmarc");
+}
+
+void TellStoredRecordRead(const QString& record, const Iso2709ReadResult& read) {
+    if (read.status == Iso2709ReadResult::Failed)
+        MsgBox(QStringLiteral("%1出错（%2）").arg(record, read.errorText), vbOKOnly, ProductTitle());
+    else if (!read.undecodedFields.isEmpty())
+        MsgBox(Iso2709UndecodedShownNotice(read, record), vbOKOnly | vbExclamation, ProductTitle());
 }
 
 int LocalBatchSetting() {

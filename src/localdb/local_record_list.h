@@ -68,6 +68,14 @@ LocalRecordText ShownRecordText(const LocalRecordRow& row, LocalListKind kind);
 // field 245, else "cnmarc", whatever the row's marctype says.
 QString LocalRecordType(const colfield& record);
 
+// Tells what reading a stored row's record found, in one box naming it
+// (`record`: "记录5", "记录5的校对版本"): a read that failed ("记录5出错（…）"),
+// or bytes its character set does not define.  Illegal tags are not told:
+// the import that stored the row named them once, with the record, as lost
+// (a row stored before the import left such fields out holds them still,
+// and is shown, printed and compared without a box about them).
+void TellStoredRecordRead(const QString& record, const Iso2709ReadResult& read);
+
 // The batch setting (section "batch", value "batch"): 10 when it is not a
 // positive whole number.
 int LocalBatchSetting();

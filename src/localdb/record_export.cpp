@@ -117,6 +117,33 @@ int DeleteWrittenRows(Database& db, const LocalExportFilter& filter, const QHash
 
 }  // namespace
 
+QString UnwritableRowsMessage(const QList<QPair<int, QString>>& rows) {
+    if (rows.isEmpty()) return {};
+    QStringList named;
+    for (qsizetype i = 0; i < rows.size() && i < 20; ++i)
+        named << QStringLiteral("记录%1中%2").arg(rows[i].first).arg(rows[i].second);
+    if (rows.size() > named.size()) named << QStringLiteral("…（共%1条）").arg(rows.size());
+    return QStringLiteral("%1%2，%3不能写出，没有导出。")
+        .arg(named.join(QStringLiteral("、")), kIso2709UnwritableCodeReason,
+             rows.size() == 1 ? QStringLiteral("该记录") : QStringLiteral("这些记录"));
+}
+
+QString IllegalFieldsMessage(const QList<QPair<int, QStringList>>& rows) {
+    if (rows.isEmpty()) return {};
+    QStringList named;
+    QStringList tags;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (i < 20) named << QStringLiteral("记录%1").arg(rows[i].first);
+        for (const QString& tag : rows[i].second)
+            if (!tags.contains(tag)) tags << tag;
+    }
+    if (rows.size() > named.size()) named << QStringLiteral("…（共%1条）").arg(rows.size());
+    QStringList shownTags = tags.mid(0, 20);
+    if (tags.size() > shownTags.size()) shownTags << QStringLiteral("…");
+    return QStringLiteral("%1存在非法字段（字段号%2），这些字段没有导出。")
+        .arg(named.join(QStringLiteral("、")), shownTags.join(QStringLiteral("、")));
+}
+
 QString ExportStopMessage(const QString& record, bool inTarget, const QString& targetCharset, const QString& why) {
     const QString cause = why.isEmpty() ? QString() : QStringLiteral("（%1）").arg(why);
     return inTarget ? QStringLiteral("%1不能以%2编码导出%3，导出已停止，文件没有改动。").arg(record, targetCharset, cause)
@@ -154,14 +181,22 @@ LocalExportResult RunLocalExport(Database& db, const LocalExportFilter& filter, 
         while (q.next()) {
             const int recordid = q.value(kRecordId).toInt();
             ConvertRecordResult converted;
+            // Nothing is said per row: the end of the run names the rows.
             const QByteArray bytes =
                 ConvertRecordCharset(q.value(kMarcType).toString(), GetCodecCharset(q.value(charsetColumn).toString()),
                                      options.targetCharset, q.value(recordColumn).toByteArray(), options.holdings,
-                                     &converted, /*announceFailure=*/false);
+                                     &converted, /*announceFailure=*/false, /*announceIllegalTags=*/false);
             if (converted.nothingButLeader) {
                 // Nothing a file could hold: passed over, named at the end,
                 // and kept in the database.
                 result.nothingButLeader << recordid;
+                continue;
+            }
+            if (!converted.ok && !converted.readFailed() && !converted.read.writable()) {
+                // A subfield code no character set writes: another choice
+                // would not help, so the row is passed over, named at the
+                // end and kept, and the rest are written.
+                result.unwritableCodes.append({recordid, Iso2709UnwritableCodesText(converted.read)});
                 continue;
             }
             if (!converted.ok || bytes.isEmpty()) {
@@ -172,6 +207,8 @@ LocalExportResult RunLocalExport(Database& db, const LocalExportFilter& filter, 
                 return result;
             }
             if (!file->Append(bytes, &result.error)) return result;
+            if (!converted.read.illegalTags.isEmpty())
+                result.illegalFields.append({recordid, converted.read.illegalTags});
             if (options.deleteAfter) written.insert(recordid, RowFingerprint(q));
             if (options.progress) options.progress(file->Count());
         }
@@ -182,7 +219,8 @@ LocalExportResult RunLocalExport(Database& db, const LocalExportFilter& filter, 
     result.ok = true;
     if (options.deleteAfter && !written.isEmpty()) {
         try {
-            result.deleted = DeleteWrittenRows(db, filter, written, before, result.nothingButLeader.isEmpty());
+            result.deleted = DeleteWrittenRows(db, filter, written, before,
+                                               result.nothingButLeader.isEmpty() && result.unwritableCodes.isEmpty());
             result.keptChanged = result.written - result.deleted;
         } catch (const std::exception&) {
             result.deleteFailure = std::current_exception();
@@ -212,6 +250,8 @@ LocalExportResult ExportLocalRecords(Database& db, const LocalExportFilter& filt
             named << QStringLiteral("…（共%1条）").arg(r.nothingButLeader.size());
         MsgBox(named.join(QStringLiteral("、")) + QStringLiteral("中除记录头标外没有字段，没有导出。"), vbExclamation);
     }
+    if (!r.unwritableCodes.isEmpty()) MsgBox(UnwritableRowsMessage(r.unwritableCodes), vbExclamation);
+    if (!r.illegalFields.isEmpty()) MsgBox(IllegalFieldsMessage(r.illegalFields), vbExclamation);
     if (r.deleteFailure) {
         try {
             std::rethrow_exception(r.deleteFailure);

@@ -17,6 +17,8 @@
 #include "records/holdings_filter.h"
 
 #include <QList>
+#include <QPair>
+#include <QStringList>
 #include <QString>
 
 #include <exception>
@@ -53,6 +55,14 @@ struct LocalExportResult {
     // Rows passed over, their records holding nothing besides the leader
     // (no directory could be written for them); never deleted.
     QList<int> nothingButLeader;
+    // Rows passed over, their records holding subfield codes that no
+    // character set can write (stored so by an older import), each with
+    // those codes named (Iso2709UnwritableCodesText); never deleted.
+    QList<QPair<int, QString>> unwritableCodes;
+    // Rows written without the fields of their illegal directory tags
+    // (stored so by an older import, which said the fields were lost), each
+    // with those tags.
+    QList<QPair<int, QStringList>> illegalFields;
     int failedRecord = 0;  // recordid of the record that stopped the run (0: none)
     // With failedRecord: the record was read, and the target character set
     // cannot hold it (else it could not be read).
@@ -81,11 +91,24 @@ LocalExportResult RunLocalExport(Database& db, const LocalExportFilter& filter, 
 // could not be read in it, naming the character set it was read in, or the
 // target character set that cannot hold it),
 // "共导出N记录， 存入文件<path>", the rows passed over as holding nothing
-// besides the leader ("记录3、记录8中除记录头标外没有字段，没有导出。"), then the
+// besides the leader ("记录3、记录8中除记录头标外没有字段，没有导出。"), the
+// rows passed over for their subfield codes (UnwritableRowsMessage), the
+// rows written without the fields of illegal tags (IllegalFieldsMessage), then the
 // deletion's failure, if any, and "N条记录导出后已被修改，未删除" when
 // written rows were saved again during the run.
 LocalExportResult ExportLocalRecords(Database& db, const LocalExportFilter& filter, const QString& path,
                                      const LocalExportOptions& options);
+
+// The one message naming the rows an export passed over for subfield codes
+// no character set can write: "记录831中字段 245 的子字段代码“|á”（U+00E1）
+// 不是单字节的 ASCII 字符，该记录不能写出，没有导出。" (the first 20 rows,
+// "、" between them); empty when there are none.
+QString UnwritableRowsMessage(const QList<QPair<int, QString>>& rows);
+
+// The one message naming the rows an export wrote without the fields of
+// their illegal tags: "记录3、记录4存在非法字段（字段号CID、2X5），这些字段没有
+// 导出。" (the first 20 rows and 20 tags); empty when there are none.
+QString IllegalFieldsMessage(const QList<QPair<int, QStringList>>& rows);
 
 class UserPrompts;
 struct FileTypeChoice;

@@ -151,9 +151,37 @@ struct RecordCheck {
     // file is a record file), though not one the program reads.
     bool overlong() const { return read.overlongBytes > 0; }
     bool clean() const { return read.undecodedFields.isEmpty(); }  // every byte decoded
-    // Read whole enough to be stored: no fault, no field lost, every byte decoded.
-    bool storable() const { return readable() && read.complete() && clean(); }
+    // Read whole enough to be stored: no fault, no field lost, every byte
+    // decoded, every subfield code one a save or an export can write.
+    bool storable() const { return readable() && read.complete() && clean() && read.writable(); }
 };
+
+// Whether two readings of a record hold the same fields, in the same order.
+bool SameFields(const colfield& a, const colfield& b) {
+    if (a.count() != b.count()) return false;
+    for (int i = 1; i <= a.count(); ++i) {
+        const field& x = a.Item(i);
+        const field& y = b.Item(i);
+        if (x.id != y.id || x.indicator != y.indicator || x.content != y.content) return false;
+    }
+    return true;
+}
+
+// The record as it is stored when its directory holds illegal tags: without
+// those fields, which the import has said are lost (Iso2709WithoutIllegalTags),
+// once reading it gives exactly the fields reading the record from the file
+// gave.  Empty when it cannot be cut so.
+QByteArray WithoutIllegalFields(const QString& charset, const QString& marctype, const QByteArray& record) {
+    const QByteArray cut = Iso2709WithoutIllegalTags(charset, record);
+    if (cut.isEmpty()) return {};
+    Iso2709ReadResult before, after;
+    const colfield was = ParseIso2709Record(charset, marctype, 0, record, &before);
+    const colfield is = ParseIso2709Record(charset, marctype, 0, cut, &after);
+    if (!after.illegalTags.isEmpty() || !after.complete() || !after.undecodedFields.isEmpty() || !after.writable() ||
+        after.status != Iso2709ReadResult::Ok || !SameFields(was, is))
+        return {};
+    return cut;
+}
 
 // Reads the records of a block, on up to four threads (the reader shows
 // nothing and keeps no state between records); the notices are shown later,
@@ -265,7 +293,8 @@ public:
             UnreadFrom(result.read + 1);
             return;
         }
-        const bool tells = !check.read.ok() || !check.read.illegalTags.isEmpty() || !check.clean();
+        const bool tells =
+            !check.read.ok() || !check.read.illegalTags.isEmpty() || !check.clean() || !check.read.writable();
         const int number = result.read + 1;
         if (tells) {
             // Rows read before the notice are stored before it is shown.
@@ -308,14 +337,43 @@ public:
                     // Asked once for the file; later such records are left
                     // out and named in the closing summary.
                     if (!AskGoOn()) {
+                        // The run ends before it: the summary names it as
+                        // not read, not as left out.
+                        m_undecoded.removeLast();
+                        UnreadFrom(number);
+                        return;
+                    }
+                }
+            } else if (!check.read.writable()) {
+                // Never stored as a record no save or export can write: a
+                // subfield code beyond ASCII leaves the record out, as the
+                // editor refuses such a code.
+                m_unwritable << number;
+                if (m_unwritable.size() == 1) {
+                    MsgBox(QStringLiteral("%1中%2%3，记录不能写出，不导入该记录")
+                               .arg(record, Iso2709UnwritableCodesText(check.read), kIso2709UnwritableCodeReason),
+                           vbOKOnly);
+                    // Asked once for the file, as for records that do not
+                    // decode; later ones are named in the closing summary.
+                    if (!AskGoOn()) {
+                        m_unwritable.removeLast();
                         UnreadFrom(number);
                         return;
                     }
                 }
             }
         }
+        bool good = check.storable();
+        if (good && !check.read.illegalTags.isEmpty()) {
+            // What the notice said is lost is not stored: the row holds the
+            // record without the fields of its illegal tags.
+            record = WithoutIllegalFields(check.charset, m_row.marctype, record);
+            if (record.isEmpty()) {
+                good = false;
+                MsgBox(QStringLiteral("第%1记录的非法字段不能从记录中去掉，不导入该记录").arg(number), vbOKOnly);
+            }
+        }
         ++result.read;
-        const bool good = check.storable();
         if (good && check.read.utf8UnderBlankLeader)
             (check.answeredBy == RecordFileQuestion::Utf8OrGbkUnderBlankLeader ? m_utf8ByAnswer : m_utf8UnderBlankLeader)
                 << result.read;
@@ -432,14 +490,12 @@ public:
         QString text;
         if (result.failed > 0)
             text = QStringLiteral("%1记录未导入：第%2记录").arg(result.failed).arg(ranges.join(QStringLiteral("、")));
-        if (!m_undecoded.isEmpty()) {
-            QStringList shown;
-            for (int i = 0; i < m_undecoded.size() && i < 20; ++i) shown << QString::number(m_undecoded[i]);
-            if (m_undecoded.size() > 20) shown << QStringLiteral("…");
-            text += QStringLiteral("，其中%1记录不能按其编码读出：第%2记录")
-                        .arg(m_undecoded.size())
-                        .arg(shown.join(QStringLiteral("、")));
-        }
+        if (!m_undecoded.isEmpty())
+            text += QStringLiteral("，其中%1记录不能按其编码读出：第%2记录").arg(m_undecoded.size()).arg(Numbers(m_undecoded));
+        if (!m_unwritable.isEmpty())
+            text += QStringLiteral("，其中%1记录的子字段代码%2，不能写出：第%3记录")
+                        .arg(m_unwritable.size())
+                        .arg(kIso2709UnwritableCodeReason, Numbers(m_unwritable));
         if (m_firstUnread > 0) {
             if (!text.isEmpty()) text += QStringLiteral("；");
             text += QStringLiteral("导入已停止，第%1记录起未导入").arg(m_firstUnread);
@@ -516,6 +572,14 @@ private:
         else m_leftOut.append({number, number});
     }
 
+    // The first 20 numbers, "、" between them, then "…" when there are more.
+    static QString Numbers(const QList<int>& numbers) {
+        QStringList shown;
+        for (int i = 0; i < numbers.size() && i < 20; ++i) shown << QString::number(numbers[i]);
+        if (numbers.size() > 20) shown << QStringLiteral("…");
+        return shown.join(QStringLiteral("、"));
+    }
+
     // "A" for one record, "A到B" for more.
     static QString RangeText(int from, int to) {
         return from == to ? QString::number(from) : QStringLiteral("%1到%2").arg(from).arg(to);
@@ -531,6 +595,7 @@ private:
     std::vector<LocalRecordRow> m_rows;         // the batch's rows while it is stored
     QVector<const LocalRecordRow*> m_entries;  // and their list (null: left out)
     QList<int> m_undecoded;  // records that did not decode in their charset
+    QList<int> m_unwritable;  // records with subfield codes no write can give back
     QList<int> m_utf8UnderBlankLeader;  // stored records read as UTF-8 under a blank leader/09
     QList<int> m_utf8ByAnswer;          // the same, their bytes GBK too, read as UTF-8 by the answer
     QList<QPair<int, int>> m_leftOut;  // file records not stored, as ranges (first, last)

@@ -1,7 +1,8 @@
 #pragma once
 // Importing a file of ISO 2709 records into table_marc: every record becomes
 // a new row of the current local user, stored byte for byte as it stands in
-// the file (plus one zero byte, see RecordFileSplitter), in the character set
+// the file (plus one zero byte, see RecordFileSplitter; less the fields of
+// illegal directory tags, which the import says are lost), in the character set
 // the record file rule gives it (records/record_file_charset.h: by the file's
 // name where it is one of the program's own, else by what the record
 // declares and its bytes) and the MARC format the user names for the whole
@@ -87,8 +88,12 @@ struct RecordImportResult {
 // holds bytes its character set does not define is named and left out
 // (its number stays used, as for any record that fails); one longer than
 // its leader can state is named with its length and what its leader says.
-// Illegal directory tags are named once for their record, with its number.  MARC 21 records
-// read as UTF-8 under a blank leader/09 are named once, at the end.
+// Illegal directory tags are named once for their record, with its number,
+// and the row holds the record without their fields (a record those fields
+// cannot be cut from is named and left out).  A record holding a subfield
+// code that no save or export can write (one beyond ASCII) is left out: the
+// first is named with its field and code, all in the closing summary.  MARC
+// 21 records read as UTF-8 under a blank leader/09 are named once, at the end.
 RecordImportResult ImportRecordFile(Database& db, const QString& path, const RecordImportOptions& options = {});
 
 // The window command: the file dialog, ToCheckFile's question, the run on

@@ -26,7 +26,7 @@ void RemoveForeign920Fields(colfield& record, const QString& /*recordType*/, con
 
 QByteArray ConvertRecordCharset(const QString& recordType, const QString& sourceCharset,
                                 const QString& targetCharset, const QByteArray& data, const HoldingsFilter& filter,
-                                ConvertRecordResult* result, bool announceFailure) {
+                                ConvertRecordResult* result, bool announceFailure, bool announceIllegalTags) {
     ConvertRecordResult local;
     ConvertRecordResult& r = result ? *result : local;
     r = ConvertRecordResult{};
@@ -42,8 +42,11 @@ QByteArray ConvertRecordCharset(const QString& recordType, const QString& source
         return QByteArray();
     };
     if (r.read.nothingButLeader) return nothingButLeader();
-    if (announceFailure || r.read.status != Iso2709ReadResult::Failed)
-        AnnounceIso2709Result(r.read, /*tellUndecoded=*/false);
+    if (announceFailure || r.read.status != Iso2709ReadResult::Failed) {
+        Iso2709ReadResult told = r.read;
+        if (!announceIllegalTags) told.illegalTags.clear();
+        AnnounceIso2709Result(told, /*tellUndecoded=*/false);
+    }
     if (record.count() == 0 || r.read.status == Iso2709ReadResult::Failed) {
         // The fault has been announced; what was read before it is no record.
         r.ok = false;

@@ -49,7 +49,10 @@ struct ConvertRecordResult {
 // filter has run (nothingButLeader: "记录中除记录头标外没有字段，没有导出。").
 // With `announceFailure` false a failure is not announced (a caller that
 // tells it in one message of its own reads errorText); the notice of
-// illegal tags of a record that converts is shown all the same.
+// illegal tags of a record that converts is shown all the same, unless
+// `announceIllegalTags` is false (a caller that names the records itself
+// reads result->read.illegalTags).
 QByteArray ConvertRecordCharset(const QString& recordType, const QString& sourceCharset,
                                 const QString& targetCharset, const QByteArray& data, const HoldingsFilter& filter,
-                                ConvertRecordResult* result = nullptr, bool announceFailure = true);
+                                ConvertRecordResult* result = nullptr, bool announceFailure = true,
+                                bool announceIllegalTags = true);

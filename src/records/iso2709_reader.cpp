@@ -354,14 +354,15 @@ private:
                 break;
             }
             if (!whole) m_result.undecodedFields << TagText(tag);
-            if (!record) continue;
-            const QString tagText = TagText(tag);
             const bool controlTag = tag[0] == u'0' && tag[1] == u'0';
             // A data field whose subfields were all deleted is written as its
             // two indicators alone: it reads back as that data field.
             const bool indicatorsOnly = !controlTag && data.size() == 2;
             const bool control =
                 !indicatorsOnly && ((usmarc && controlTag) || data.size() < 3 || data[2] != kDelimiter);
+            if (!control && !indicatorsOnly) checkCodes(tag, data.mid(2));
+            if (!record) continue;
+            const QString tagText = TagText(tag);
             if (control) {
                 // The field copies what it keeps: never the reading buffer.
                 record->append(tagText, QString(), data, m_type, kNothing);
@@ -369,6 +370,31 @@ private:
                 // The exchange content: from the first delimiter on.
                 record->append(tagText, IndicatorText(data), data.mid(2), m_type, kExchange);
             }
+        }
+    }
+
+    // Notes the subfield codes of a data field's exchange content (from its
+    // first delimiter on) that the writer cannot give back.  The codes stand
+    // where the record model takes them: the character after the first
+    // delimiter, then the one after each delimiter found past the code
+    // before it; in a CNMARC 4xx or 604 only the first, as every later
+    // subfield there starts with a delimiter and "1" (the delimiters inside
+    // its embedded fields are data of that subfield).
+    void checkCodes(QStringView tag, QStringView content) {
+        const qsizetype n = content.size();
+        const bool linking = tag[0] == u'4' || (tag[0] == u'6' && tag[1] == u'0' && tag[2] == u'4');
+        const bool embedded = linking && m_type == QLatin1String("cnmarc");
+        for (qsizetype pos = 1; pos < n;) {
+            const QChar code = content[pos];
+            if (code.unicode() >= 0x80) {
+                const bool pair = code.isHighSurrogate() && pos + 1 < n && content[pos + 1].isLowSurrogate();
+                const qsizetype units = pair ? 2 : 1;
+                m_result.unwritableCodes.append({TagText(tag), content.mid(pos, units).toString()});
+            }
+            if (embedded) break;
+            const qsizetype next = content.indexOf(kDelimiter, pos + 1);
+            if (next < 0) break;
+            pos = next + 1;
         }
     }
 
@@ -539,4 +565,161 @@ qsizetype Iso2709RecordSize(const char* data, qsizetype size, int unitWidth, boo
     if (end >= 0) return qsizetype(end);
     if (size >= kIso2709RecordScanLimit) return kIso2709RecordScanLimit;
     return atEnd ? size : 0;
+}
+
+QString Iso2709UnwritableCodesText(const Iso2709ReadResult& result) {
+    if (result.unwritableCodes.isEmpty()) return {};
+    constexpr int kShown = 5;
+    QStringList shown;
+    for (const Iso2709ReadResult::CodeFault& f : result.unwritableCodes) {
+        if (shown.size() == kShown) {
+            shown << QStringLiteral("…");
+            break;
+        }
+        QStringList points;  // the code's character as U+XXXX
+        for (const char32_t c : QStringView(f.code).toUcs4())
+            points << QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
+        shown << QStringLiteral("字段 %1 的子字段代码“|%2”（%3）").arg(f.tag, f.code, points.join(QStringLiteral("、")));
+    }
+    return shown.join(QStringLiteral("、"));
+}
+
+namespace {
+
+// The unit at unit index `i` of a record of unit width `w` as an ASCII
+// character, or -1 when it is none (UTF-16: a high byte other than 0).
+int AsciiUnit(const QByteArray& bytes, qsizetype i, int w) {
+    const qsizetype at = i * w;
+    if (at + w > bytes.size()) return -1;
+    const auto c = static_cast<unsigned char>(bytes[at]);
+    if (c >= 0x80 || (w == 2 && bytes[at + 1] != 0)) return -1;
+    return c;
+}
+
+// The number of `count` units from unit `i` as the reader takes it (digits,
+// blanks around them); -1 when it is none.
+qint64 UnitNumber(const QByteArray& bytes, qsizetype i, int count, int w) {
+    QString text;
+    for (int k = 0; k < count; ++k) {
+        const int c = AsciiUnit(bytes, i + k, w);
+        if (c < 0) return -1;
+        text += QChar(c);
+    }
+    text = text.trimmed();
+    if (text.isEmpty()) return -1;
+    qint64 v = 0;
+    for (QChar c : text) {
+        if (c < u'0' || c > u'9') return -1;
+        v = v * 10 + (c.unicode() - u'0');
+    }
+    return v;
+}
+
+// Writes `value` as `count` digits from unit `i`; false when it needs more.
+bool PutUnitNumber(QByteArray& bytes, qsizetype i, int count, int w, qint64 value) {
+    if (value < 0) return false;
+    const QByteArray digits = QByteArray::number(value).rightJustified(count, '0');
+    if (digits.size() != count) return false;
+    for (int k = 0; k < count; ++k) {
+        bytes[(i + k) * w] = digits[k];
+        if (w == 2) bytes[(i + k) * w + 1] = 0;
+    }
+    return true;
+}
+
+}  // namespace
+
+QByteArray Iso2709WithoutIllegalTags(const QString& charset, const QByteArray& bytes) {
+    int w = 1;
+    try {
+        w = ResolveCharset(charset, CharsetUse::Read).unitWidth();
+    } catch (const std::exception&) {
+        return {};
+    }
+    const qsizetype size = bytes.size();
+    if (size < 24 * w) return {};
+    // Where the reader takes the data and the directory to be.
+    const qint64 base = UnitNumber(bytes, 12, 5, w);
+    if (base < 0) return {};
+    const qint64 baseBytes = w == 2 && base % 2 == 1 ? base + 1 : base;
+    const qint64 directoryBytes = baseBytes - 25 * w;
+    if (directoryBytes <= 0 || 24 * w + directoryBytes > size) return {};
+    const qint64 entries = directoryBytes / (12 * w);
+    // In a one-byte character set a directory byte beyond ASCII may start a
+    // character of several bytes, and the reader's entries would no longer
+    // stand where the bytes' do; in UTF-16 every unit is one character.
+    if (w == 1)
+        for (qint64 i = 24; i < 24 + entries * 12; ++i)
+            if (AsciiUnit(bytes, i, w) < 0) return {};
+
+    struct Entry {
+        qint64 unit;  // the entry's first unit
+        bool illegal;
+        qint64 length;
+        qint64 start;
+    };
+    std::vector<Entry> list;
+    list.reserve(size_t(entries));
+    int illegal = 0;
+    for (qint64 i = 0; i < entries; ++i) {
+        const qint64 unit = 24 + i * 12;
+        bool tag = true;
+        for (int k = 0; k < 3; ++k) {
+            const int c = AsciiUnit(bytes, unit + k, w);
+            tag = tag && c >= '0' && c <= '9';
+        }
+        list.push_back({unit, !tag, UnitNumber(bytes, unit + 3, 4, w), UnitNumber(bytes, unit + 7, 5, w)});
+        if (!tag) ++illegal;
+    }
+    if (illegal == 0) return bytes;
+
+    // The data bytes: 1 where a kept field lies, 2 where only the fields of
+    // illegal tags lie (those go); a field's bytes are taken out only when
+    // they lie whole inside the data (and in UTF-16 on whole units).
+    const qint64 dataSize = size - baseBytes;
+    if (dataSize < 0) return {};  // a base address past the record's bytes
+    std::vector<char> mark(size_t(dataSize), 0);
+    const auto inData = [&](const Entry& e) {
+        return e.length > 0 && e.start >= 0 && e.start + e.length <= dataSize &&
+               (w == 1 || (e.start % 2 == 0 && e.length % 2 == 0));
+    };
+    for (const Entry& e : list) {
+        if (e.illegal || e.start < 0 || e.length < 0) continue;
+        const qint64 end = std::min(e.start + e.length, dataSize);
+        for (qint64 k = e.start; k < end; ++k) mark[size_t(k)] = 1;
+    }
+    for (const Entry& e : list) {
+        if (!e.illegal || !inData(e)) continue;
+        for (qint64 k = e.start; k < e.start + e.length; ++k)
+            if (mark[size_t(k)] == 0) mark[size_t(k)] = 2;
+    }
+    // Removed bytes before each data position.
+    std::vector<qint64> removedBefore(size_t(dataSize) + 1, 0);
+    for (qint64 k = 0; k < dataSize; ++k)
+        removedBefore[size_t(k) + 1] = removedBefore[size_t(k)] + (mark[size_t(k)] == 2);
+    const qint64 removedData = removedBefore[size_t(dataSize)];
+    const qint64 removedDirectory = qint64(illegal) * 12 * w;
+
+    QByteArray out;
+    out.reserve(size - removedDirectory - removedData);
+    out.append(bytes.constData(), 24 * w);
+    for (const Entry& e : list) {
+        if (e.illegal) continue;
+        const qsizetype at = out.size();
+        out.append(bytes.constData() + e.unit * w, 12 * w);
+        // A kept field after removed bytes starts earlier by as many.
+        if (e.start >= 0 && e.start <= dataSize && removedBefore[size_t(e.start)] > 0 &&
+            !PutUnitNumber(out, at / w + 7, 5, w, e.start - removedBefore[size_t(e.start)]))
+            return {};
+    }
+    // The rest of the directory (its terminator) as it stands.
+    out.append(bytes.constData() + (24 + entries * 12) * w, baseBytes - (24 + entries * 12) * w);
+    for (qint64 k = 0; k < dataSize; ++k)
+        if (mark[size_t(k)] != 2) out.append(bytes[baseBytes + k]);
+
+    if (!PutUnitNumber(out, 12, 5, w, base - removedDirectory)) return {};
+    const qint64 declared = UnitNumber(bytes, 0, 5, w);
+    if (declared >= 0 && !PutUnitNumber(out, 0, 5, w, std::max<qint64>(declared - removedDirectory - removedData, 0)))
+        return {};
+    return out;
 }

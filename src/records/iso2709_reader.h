@@ -54,6 +54,17 @@ struct Iso2709ReadResult {
     int errorNumber = 0;       // Failed: the error number shown to the user
     QString errorText;         // Failed: what was wrong; Damaged: the first field lost or cut, else the first illegal tag
     QStringList illegalTags;   // directory tags that are not three digits (skipped)
+    // Subfield codes that no write can give back: the writer writes a code as
+    // one byte, so a code beyond ASCII ("|á", "|\uFFFD") makes a record that
+    // no save or export writes.  Each with its field's tag, in record order;
+    // the code is its one character (a pair of surrogates for a character
+    // beyond the BMP).  The field is read all the same.
+    struct CodeFault {
+        QString tag;
+        QString code;
+        bool operator==(const CodeFault&) const = default;
+    };
+    QList<CodeFault> unwritableCodes;
     int skippedFields = 0;     // fields starting outside the data (skipped)
     int cutFields = 0;         // fields running past the data (kept as far as they go)
     int unreadFields = 0;      // directory entries left once the fields reached the expansion limit
@@ -85,6 +96,8 @@ struct Iso2709ReadResult {
     bool complete() const {
         return status != Failed && skippedFields == 0 && cutFields == 0 && unreadFields == 0;
     }
+    // Every subfield code can be written back.
+    bool writable() const { return unwritableCodes.isEmpty(); }
 };
 
 // Reads one record.  `charset` names the character set of the bytes,
@@ -114,6 +127,25 @@ QString Iso2709UndecodedNotice(const Iso2709ReadResult& result, const QString& r
 // as the caller names it: "该记录", "第5记录") + "存在非法字段，相应字段号为…"
 // (the first 20), or empty when there were none.
 QString Iso2709IllegalTagsNotice(const Iso2709ReadResult& result, const QString& record = QStringLiteral("该记录"));
+
+// The subfield codes of a read that no write can give back, each with its
+// field: "字段 245 的子字段代码“|á”（U+00E1）、字段 260 的子字段代码“|\uFFFD”
+// （U+FFFD）" (the first five, then "…"), or empty when every code can be
+// written.  Callers say what follows from it ("不是单字节的 ASCII 字符" is
+// kIso2709UnwritableCodeReason).
+QString Iso2709UnwritableCodesText(const Iso2709ReadResult& result);
+inline const QString kIso2709UnwritableCodeReason = QStringLiteral("不是单字节的 ASCII 字符");
+
+// The record without the fields of its illegal directory tags: `bytes` (a
+// record as Iso2709RecordSize or a record file splitter cut it) with those
+// directory entries taken out, the data bytes that only they pointed at
+// taken out too, and the leader's record length, base address and the
+// other entries' starts set to match; every other byte stays as it was.
+// Empty when the record cannot be cut so: a leader that is not plain digits
+// where it must be, a base address past the bytes, or, in a one-byte
+// character set, a directory byte beyond ASCII.  A record with no illegal
+// tag comes back as it is.
+QByteArray Iso2709WithoutIllegalTags(const QString& charset, const QByteArray& bytes);
 
 // Why a record longer than its leader can state was not read (the result's
 // overlongBytes): `record` + "长 123375 字节，超过记录头标中五位数字的记录长度所能

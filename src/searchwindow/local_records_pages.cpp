@@ -10,7 +10,6 @@
 #include "platform/user_prompts.h"
 #include "records/file_type_choice.h"
 #include "records/holdings_filter.h"
-#include "records/iso2709_announce.h"
 #include "search/search_batches.h"
 #include "search/search_session.h"
 #include "searchwindow/search_rows.h"
@@ -85,11 +84,9 @@ void LocalRecordsPages::ShowLocalRow(const LocalListRow& row) {
         return;
     }
     if (!row.hasRecord) return;
-    // The record is read twice, as stored and as its own type: the illegal
-    // tags are told at both readings, a failure at the second only.
-    const QString notice = Iso2709IllegalTagsNotice(row.typeRead);
-    if (!notice.isEmpty()) MsgBox(notice);
-    AnnounceIso2709Result(row.read);
+    // The record is read twice, as stored and as its own type; what the
+    // second reading found is told, naming the row (never its illegal tags).
+    TellStoredRecordRead(QStringLiteral("记录%1").arg(row.recordid), row.read);
     const int r = m_window.rows().AddLocalRow(row);
     if (r >= 1) m_window.rows().SetCurrent(r);
 }
@@ -174,6 +171,10 @@ void LocalRecordsPages::ExportMarkedRows() {
     const QString target = chosen->charset;
     std::unique_ptr<RecordExportFile> file;
     const SearchRows& rows = m_window.rows();
+    // Rows not written, and rows written without the fields of their
+    // illegal tags: each named once, after the run.
+    QStringList passedOver;
+    QList<QPair<int, QStringList>> illegalFields;
     try {
         const std::shared_ptr<Database> db = rowsDatabase();
         LocalRecordStore store(*db);
@@ -190,9 +191,18 @@ void LocalRecordsPages::ExportMarkedRows() {
                        MsgBox(QStringLiteral("marc类型不同，是否停止导出"), vbYesNo, ProductTitle()) == vbYes) {
                 break;
             }
-            const QByteArray converted = ConvertRecordCharset(row->marctype, NormalizeRecordCharset(row->language),
-                                                              target, row->editmarc, holdings);
-            if (converted.isEmpty()) continue;
+            ConvertRecordResult result;
+            const QByteArray converted =
+                ConvertRecordCharset(row->marctype, NormalizeRecordCharset(row->language), target, row->editmarc,
+                                     holdings, &result, /*announceFailure=*/false, /*announceIllegalTags=*/false);
+            if (!result.ok || converted.isEmpty()) {
+                const QString why = !result.read.writable()
+                                        ? Iso2709UnwritableCodesText(result.read) + kIso2709UnwritableCodeReason
+                                        : result.errorText;
+                passedOver << QStringLiteral("记录%1（%2）").arg(held->recordid).arg(why);
+                continue;
+            }
+            if (!result.read.illegalTags.isEmpty()) illegalFields.append({held->recordid, result.read.illegalTags});
             QString error;
             if (!file && !(file = RecordExportFile::Begin(str_exportfile, target, &error))) {
                 // A file that cannot be opened is not offered again.
@@ -213,4 +223,10 @@ void LocalRecordsPages::ExportMarkedRows() {
     if (n_transfercount > 0)
         Say(QStringLiteral("共导出") + QString::number(n_transfercount) + QStringLiteral("记录， 存入文件") +
             str_exportfile);
+    if (!passedOver.isEmpty()) {
+        QStringList shown = passedOver.mid(0, 20);
+        if (passedOver.size() > shown.size()) shown << QStringLiteral("…（共%1条）").arg(passedOver.size());
+        Say(shown.join(QStringLiteral("、")) + QStringLiteral("没有导出。"));
+    }
+    if (!illegalFields.isEmpty()) Say(IllegalFieldsMessage(illegalFields));
 }

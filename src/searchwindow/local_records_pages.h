@@ -37,6 +37,9 @@ public:
     // status, its range in the batch box; the first row is selected and its
     // record shown.  A row deleted since the list was read says
     // "记录被删除"; any other database failure ends its row without a word.
+    // A record that fails to read, or holds bytes its character set does not
+    // define, is told in a box naming the row ("记录5出错（…）"); illegal tags
+    // are not told (the import named them once).
     void ShowLocalPage();
 
     // Paging: the next or previous page (nothing at either end, nor before a
@@ -57,6 +60,9 @@ public:
     // record file chosen in the save dialog "下载" (the chosen type gives the
     // name its ending and decides the encoding); a change of MARC type asks
     // "marc类型不同，是否停止导出".  The file is written whole or not at all.
+    // A row that cannot be written is passed over; after the run one box
+    // names every such row with why ("记录5（…）没有导出。"), and one the rows
+    // written without the fields of their illegal tags (IllegalFieldsMessage).
     void ExportMarkedRows();
 
     int n_transfercount = 0;  // records exported (or printed) by the last command

@@ -376,7 +376,8 @@ TEST(Iso2709Reader, GarbledInputNeverCrashes) {
 // Checking a record without making it finds what reading it finds: the same
 // result in every part, and a field exactly when the read record has one.
 // Whole, cut and garbled records in every character set, a MARC 21 record
-// read a second time as UTF-8, damaged MARC-8 and an illegal tag.
+// read a second time as UTF-8, damaged MARC-8, an illegal tag and subfield
+// codes beyond ASCII.
 TEST(Iso2709Reader, CheckingWithoutTheRecordFindsWhatReadingFinds) {
     const QByteArray good = RawIso("GBK", "nam a", "  ",
                                    {{"001", "x"}, {"245", "10" + Sub("a", "中文") + Sub("b", "sub")}, {"500", "  " + Sub("a", "n")}});
@@ -386,6 +387,7 @@ TEST(Iso2709Reader, CheckingWithoutTheRecordFindsWhatReadingFinds) {
         RawMarc21Record(' ', {{"245", "10\x1f" "aCaf\xE2" "e"}, {"500", "  \x1f" "a\xD6\xD0"}}),
         RawMarc21Record(' ', {{"245", "10\x1f" "a\x1b$1!Bs!C\x1b(B"}}),
         RawMarc21Record('a', {{"245", "10\x1f" "a\xFF"}, {"2A6", "10\x1f" "aok"}}),
+        RawMarc21Record('a', {{"245", "10\x1f" "aT\x1f\xC3\xA9" "x"}, {"461", " 0\x1f" "1200  \x1f\xC3\xA9" "y"}}),
     };
     for (int cut = 0; cut < good.size(); cut += 3) inputs.push_back(good.left(cut));
     for (int i = 0; i < good.size(); ++i) {
@@ -393,7 +395,7 @@ TEST(Iso2709Reader, CheckingWithoutTheRecordFindsWhatReadingFinds) {
         g[i] = char(g[i] ^ 0x5A);
         inputs.push_back(g);
     }
-    int compared = 0, asUtf8 = 0, failed = 0, illegal = 0, undecoded = 0;
+    int compared = 0, asUtf8 = 0, failed = 0, illegal = 0, undecoded = 0, unwritable = 0;
     for (const char* cs : {"GBK", "ucs-2", "utf-8", "MARC-8", "unicode(utf-8)"}) {
         for (const char* type : {"usmarc", "cnmarc"}) {
             for (size_t k = 0; k < inputs.size(); ++k) {
@@ -411,6 +413,7 @@ TEST(Iso2709Reader, CheckingWithoutTheRecordFindsWhatReadingFinds) {
                 EXPECT_EQ(checked.cutFields, read.cutFields);
                 EXPECT_EQ(checked.unreadFields, read.unreadFields);
                 EXPECT_EQ(checked.undecodedFields, read.undecodedFields);
+                EXPECT_EQ(checked.unwritableCodes, read.unwritableCodes);
                 EXPECT_EQ(checked.charset, read.charset);
                 EXPECT_EQ(checked.utf8UnderBlankLeader, read.utf8UnderBlankLeader);
                 ++compared;
@@ -418,6 +421,7 @@ TEST(Iso2709Reader, CheckingWithoutTheRecordFindsWhatReadingFinds) {
                 failed += read.status == Iso2709ReadResult::Failed;
                 illegal += !read.illegalTags.isEmpty();
                 undecoded += !read.undecodedFields.isEmpty();
+                unwritable += !read.writable();
             }
         }
     }
@@ -427,6 +431,7 @@ TEST(Iso2709Reader, CheckingWithoutTheRecordFindsWhatReadingFinds) {
     EXPECT_GT(failed, 0);
     EXPECT_GT(illegal, 0);
     EXPECT_GT(undecoded, 0);
+    EXPECT_GT(unwritable, 0);
 }
 
 // Records longer than their leader can state, written as other systems
@@ -679,6 +684,154 @@ TEST(Iso2709Reader, ACodeByteBeyondAsciiIsReadAsItsCharacterAndNeverWrittenBack)
     Iso2709WriteResult w;
     EXPECT_TRUE(EncodeIso2709Record("ucs-2", "usmarc", rec, &w).isEmpty());
     EXPECT_EQ(w.tag, "245");
+}
+
+}  // namespace
+
+namespace {
+
+// The reader names each subfield code that no write gives back, with its
+// field, where the record model takes the codes: exactly the records the
+// writer refuses in every character set, and no other.  A code in a
+// control field is data, and so is what follows a delimiter inside a CNMARC
+// linking field's embedded fields.
+TEST(Iso2709Reader, NamesEverySubfieldCodeNoWriteGivesBack) {
+    using Fault = Iso2709ReadResult::CodeFault;
+    const struct {
+        const char* what;
+        const char* charset;
+        const char* type;
+        QByteArray bytes;
+        QList<Fault> faults;
+        QString text;  // Iso2709UnwritableCodesText
+    } cases[] = {
+        {"ASCII codes", "utf-8", "usmarc",
+         RawMarc21Record('a', {{"001", "x"}, {"245", "10\x1f" "aT\x1f" "-x\x1f" "$y"}}), {}, {}},
+        {"MARC-8 grave takes the letter after it", "utf-8", "usmarc",
+         RawMarc21Record(' ', {{"245", "10\x1f\xE1" "ActivePerl\x1f" "cT."}}), {{"245", QStringLiteral("À")}},
+         QStringLiteral("字段 245 的子字段代码“|À”（U+00C0）")},
+        {"U+FFFD written as UTF-8", "utf-8", "usmarc",
+         RawMarc21Record('a', {{"260", "  \x1f" "a[D.C.:\x1f\xEF\xBF\xBD" "bAssociation\x1f" "c1994."}}),
+         {{"260", QStringLiteral("\uFFFD")}}, QStringLiteral("字段 260 的子字段代码“|\uFFFD”（U+FFFD）")},
+        {"a character beyond the BMP is one code", "utf-8", "usmarc",
+         RawMarc21Record('a', {{"245", "10\x1f" "aT\x1f\xF0\x9F\x98\x80" "x"}}), {{"245", QStringLiteral("😀")}},
+         QStringLiteral("字段 245 的子字段代码“|😀”（U+1F600）")},
+        {"two fields, in record order", "GBK", "usmarc",
+         RawMarc21Record(' ', {{"245", "10\x1f\xB3\xF6" "abc"}, {"500", "  \x1f" "an\x1f\xD6\xD0" "x"}}),
+         {{"245", QStringLiteral("出")}, {"500", QStringLiteral("中")}},
+         QStringLiteral("字段 245 的子字段代码“|出”（U+51FA）、字段 500 的子字段代码“|中”（U+4E2D）")},
+        {"a control field holds data", "utf-8", "usmarc", RawMarc21Record('a', {{"008", "ab\x1f\xC3\xA9" "x"}}), {},
+         {}},
+        {"CNMARC data field", "GBK", "cnmarc", RawMarc21Record(' ', {{"200", "1 \x1f\xB3\xF6" "abc"}}),
+         {{"200", QStringLiteral("出")}}, QStringLiteral("字段 200 的子字段代码“|出”（U+51FA）")},
+        {"CNMARC embedded field: only its first code", "GBK", "cnmarc",
+         RawMarc21Record(' ', {{"461", " 0\x1f" "12001 \x1f\xB3\xF6" "abc\x1f" "1700 \x1f" "aX"}}), {}, {}},
+        {"CNMARC embedded field's first code", "GBK", "cnmarc",
+         RawMarc21Record(' ', {{"604", " 0\x1f\xB3\xF6" "2001 \x1f" "aX"}}), {{"604", QStringLiteral("出")}},
+         QStringLiteral("字段 604 的子字段代码“|出”（U+51FA）")},
+        {"a delimiter as a code, then a bad one", "utf-8", "usmarc",
+         RawMarc21Record('a', {{"245", "10\x1f\x1f" "x\x1f\xC3\xA9" "y"}}), {{"245", QStringLiteral("é")}},
+         QStringLiteral("字段 245 的子字段代码“|é”（U+00E9）")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Iso2709ReadResult r;
+        const colfield rec = ParseIso2709Record(c.charset, c.type, 0, c.bytes, &r);
+        ASSERT_NE(r.status, Iso2709ReadResult::Failed) << r.errorText.toStdString();
+        EXPECT_EQ(r.unwritableCodes, c.faults);
+        EXPECT_EQ(r.writable(), c.faults.isEmpty());
+        EXPECT_EQ(Iso2709UnwritableCodesText(r), c.text);
+        EXPECT_EQ(CheckIso2709Record(c.charset, c.type, c.bytes).unwritableCodes, c.faults);
+        // The writer refuses exactly these records, naming the first field.
+        for (const char* target : {"utf-8", "ucs-2"}) {
+            Iso2709WriteResult w;
+            EncodeIso2709Record(target, c.type, rec, &w);
+            EXPECT_EQ(w.ok, c.faults.isEmpty()) << target << ": " << w.errorText.toStdString();
+            if (!c.faults.isEmpty()) EXPECT_EQ(w.tag, c.faults.front().tag) << target;
+        }
+    }
+    // Past five faults the text ends in "…".
+    std::vector<std::pair<QByteArray, QByteArray>> many;
+    for (int i = 0; i < 7; ++i) many.push_back({"50" + QByteArray::number(i), "  \x1f\xC3\xA9" "x"});
+    Iso2709ReadResult r;
+    ParseIso2709Record("utf-8", "usmarc", 0, RawMarc21Record('a', many), &r);
+    EXPECT_EQ(r.unwritableCodes.size(), 7);
+    EXPECT_TRUE(Iso2709UnwritableCodesText(r).endsWith(QStringLiteral("字段 504 的子字段代码“|é”（U+00E9）、…")))
+        << Iso2709UnwritableCodesText(r).toStdString();
+}
+
+// A record without the fields of its illegal tags is the record that would
+// have been written without them: the same bytes as the record made from
+// the other fields alone, in one-byte character sets and in UTF-16, wherever
+// the illegal tags stand; it reads with no illegal tag and the same fields.
+TEST(Iso2709Reader, RecordWithoutItsIllegalTagsIsTheRecordOfTheOtherFields) {
+    const std::vector<RawField> kept = {{"001", "ocm1"},
+                                        {"245", "10" + Sub("a", "中文题名") + Sub("c", "Ed.")},
+                                        {"500", "  " + Sub("a", "note")}};
+    const struct {
+        const char* what;
+        std::vector<std::pair<int, RawField>> illegal;  // inserted before kept field n
+    } cases[] = {
+        {"one in the middle", {{2, {"2X5", "10" + Sub("a", "lost")}}}},
+        {"first and last", {{0, {"CID", "cid-1"}}, {3, {"HOL", "  " + Sub("a", "holding") + Sub("b", "x")}}}},
+        {"three in a row", {{1, {"CID", "1"}}, {1, {"HOL", "22"}}, {1, {"2X5", "333"}}}},
+    };
+    for (const char* cs : {"GBK", "utf-8", "ucs-2"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(::testing::Message() << cs << " " << c.what);
+            std::vector<RawField> all;
+            for (size_t i = 0; i <= kept.size(); ++i) {
+                for (const auto& [at, f] : c.illegal)
+                    if (size_t(at) == i) all.push_back(f);
+                if (i < kept.size()) all.push_back(kept[i]);
+            }
+            const QByteArray record = RawIso(cs, "nam a", "  ", all);
+            const QByteArray cut = Iso2709WithoutIllegalTags(cs, record);
+            EXPECT_EQ(cut, RawIso(cs, "nam a", "  ", kept));
+            Iso2709ReadResult before, after;
+            const colfield was = ParseIso2709Record(cs, "usmarc", 0, record, &before);
+            const colfield is = ParseIso2709Record(cs, "usmarc", 0, cut, &after);
+            EXPECT_EQ(before.illegalTags.size(), qsizetype(c.illegal.size()));
+            EXPECT_TRUE(after.illegalTags.isEmpty());
+            EXPECT_TRUE(after.whole()) << after.errorText.toStdString();
+            EXPECT_EQ(Flat(is), Flat(was));
+            // As the import hands records on: a zero byte after the terminator.
+            if (QString(cs) != "ucs-2")
+                EXPECT_EQ(Iso2709WithoutIllegalTags(cs, record + '\0'), RawIso(cs, "nam a", "  ", kept) + '\0');
+        }
+    }
+    // In UTF-16 a tag of any characters is one of the directory's units.
+    std::vector<RawField> wideTag = kept;
+    wideTag.insert(wideTag.begin() + 1, {QStringLiteral("中X5"), "10" + Sub("a", "lost")});
+    EXPECT_EQ(Iso2709WithoutIllegalTags("ucs-2", RawIso("ucs-2", "nam a", "  ", wideTag)),
+              RawIso("ucs-2", "nam a", "  ", kept));
+    // A record with no illegal tag comes back as it is.
+    const QByteArray plain = RawIso("GBK", "nam a", "  ", kept);
+    EXPECT_EQ(Iso2709WithoutIllegalTags("GBK", plain), plain);
+    // An illegal tag pointing at a kept field's bytes takes only its entry:
+    // the data stays byte for byte.
+    QByteArray shared = RawMarc21Record('a', {{"001", "x"}, {"245", "10\x1f" "aT"}, {"2X5", "10\x1f" "aT"}});
+    shared.replace(24 + 24, 12, "2X5" + shared.mid(24 + 12 + 3, 9));  // 2X5 points at 245's bytes
+    const QByteArray alone = Iso2709WithoutIllegalTags("utf-8", shared);
+    ASSERT_EQ(alone.size(), shared.size() - 12);
+    EXPECT_EQ(alone.mid(24 + 24), shared.mid(24 + 36));
+    Iso2709ReadResult r;
+    const colfield read = ParseIso2709Record("utf-8", "usmarc", 0, alone, &r);
+    EXPECT_TRUE(r.whole()) << r.errorText.toStdString();
+    ASSERT_EQ(read.count(), 3);
+    EXPECT_EQ(read.Item(3).content, "|aT");
+    // A directory that is not plain ASCII, or a base address that is no
+    // number, cannot be cut: nothing comes back.
+    QByteArray wide = RawMarc21Record('a', {{"001", "x"}, {"2X5", "10\x1f" "aT"}});
+    wide[24 + 12 + 1] = char(0xC3);
+    EXPECT_TRUE(Iso2709WithoutIllegalTags("utf-8", wide).isEmpty());
+    QByteArray noBase = RawMarc21Record('a', {{"001", "x"}, {"2X5", "10\x1f" "aT"}});
+    noBase[13] = 'x';
+    EXPECT_TRUE(Iso2709WithoutIllegalTags("utf-8", noBase).isEmpty());
+    // Nor can a record whose base address lies past its bytes (cut short
+    // after its directory).
+    const QByteArray shortRecord = RawMarc21Record('a', {{"001", "x"}, {"2X5", "10\x1f" "aT"}});
+    EXPECT_TRUE(Iso2709WithoutIllegalTags("utf-8", shortRecord.left(24 + 24)).isEmpty());
 }
 
 }  // namespace

@@ -268,7 +268,8 @@ TEST_F(RecordImportTest, ARecordLongerThanItsLeaderCanStateIsNamedWithItsLength)
 }
 
 // Directory tags that are no tags: one notice for the record, naming it by
-// its number in the file and every such tag; the record is stored as the
+// its number in the file and every such tag, which says their fields are
+// lost; the row holds the record without them, every other byte as the
 // file holds it.
 TEST_F(RecordImportTest, IllegalTagsAreNamedOnceForTheirRecordWithItsNumber) {
     const QByteArray odd = RawMarc21Record('a', {{"001", "rec-2"},
@@ -287,7 +288,98 @@ TEST_F(RecordImportTest, IllegalTagsAreNamedOnceForTheirRecordWithItsNumber) {
     EXPECT_EQ(r.imported(), 4);
     const QList<LocalRecordRow> rows = Rows();
     ASSERT_EQ(rows.size(), 4);
-    EXPECT_EQ(rows[1].editmarc, odd + '\0');
+    const QByteArray without = RawMarc21Record('a', {{"001", "rec-2"}, {"245", "10\x1f" "aTitle"}});
+    EXPECT_EQ(rows[1].editmarc, without + '\0');
+    EXPECT_EQ(rows[3].editmarc, without + '\0');
+    EXPECT_EQ(rows[2].editmarc, plain + '\0');
+}
+
+// A record whose illegal-tag fields cannot be cut out without changing how
+// the rest reads (the illegal field alone holds a MARC-8 escape, without it
+// the UTF-8 of the others would read as UTF-8, not as MARC-8) is named and
+// left out, never stored holding what the notice said is lost.
+TEST_F(RecordImportTest, ARecordWhoseIllegalFieldsCannotBeCutOutIsLeftOut) {
+    const QByteArray mixed = RawMarc21Record(' ', {{"001", "m-1"},
+                                                   {"245", "10\x1f" "aCaf\xC3\xA9"},
+                                                   {"CID", "  \x1f" "a\x1b(Bx"}});
+    const QByteArray plain = RawMarc21Record(' ', {{"001", "p-1"}, {"245", "10\x1f" "aPlain"}});
+    BoundedPrompts prompts(10);
+    prompts.answer(vbYes);  // usmarc
+    const RecordImportResult r = ImportRecordFile(*db, File(QStringLiteral("mixed.mrc"), plain + mixed + plain));
+    EXPECT_EQ(prompts.messages(),
+              (QStringList{kAskFormat, QStringLiteral("第2记录存在非法字段，相应字段号为CID,系统将丢失该字段的信息"),
+                           QStringLiteral("第2记录的非法字段不能从记录中去掉，不导入该记录"),
+                           QStringLiteral("共导入2记录,序号从1到3"), QStringLiteral("1记录未导入：第2记录")}));
+    EXPECT_EQ(r.imported(), 2);
+    const QList<LocalRecordRow> rows = Rows();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].editmarc, plain + '\0');
+    EXPECT_EQ(rows[1].editmarc, plain + '\0');
+}
+
+// Records whose subfield codes no save or export can write (a MARC-8
+// diacritic or U+FFFD where the code stands) are left out, the first named
+// with its field and code, every one in the closing summary by its number;
+// the records around them are stored, and every stored row writes in each
+// character set an export offers.
+TEST_F(RecordImportTest, ARecordWithASubfieldCodeNoWriteGivesBackIsLeftOutNamed) {
+    const QByteArray marc8 = ReadFileBytes(QStringLiteral(BRELMIO_TEST_DATA "/import_cases/bad-code-marc8.dat"));
+    const QByteArray fffd = ReadFileBytes(QStringLiteral(BRELMIO_TEST_DATA "/import_cases/bad-code-fffd.mrc"));
+    ASSERT_FALSE(marc8.isEmpty());
+    ASSERT_FALSE(fffd.isEmpty());
+    const QString named = QStringLiteral("第%1记录中字段 %2 的子字段代码“|%3”（%4）不是单字节的 ASCII 字符，记录不能写出，不导入该记录");
+    const struct {
+        const char* what;
+        QString name;
+        QByteArray bytes;
+        QStringList messages;  // after the format question
+        int stored;
+    } cases[] = {
+        {"MARC-8", "bad_subfield_code.dat", marc8,
+         {named.arg(2).arg("245", QStringLiteral("À"), "U+00C0"), QStringLiteral("是否继续导入记录"),
+          QStringLiteral("共导入2记录,序号从1到3"),
+          QStringLiteral("1记录未导入：第2记录，其中1记录的子字段代码不是单字节的 ASCII 字符，不能写出：第2记录")},
+         2},
+        {"U+FFFD in UTF-8", "utf8_invalid.mrc", fffd,
+         {named.arg(2).arg("260", QStringLiteral("\uFFFD"), "U+FFFD"), QStringLiteral("是否继续导入记录"),
+          QStringLiteral("共导入1记录,序号从1到2"),
+          QStringLiteral("1记录未导入：第2记录，其中1记录的子字段代码不是单字节的 ASCII 字符，不能写出：第2记录")},
+         1},
+        {"asked once, the later ones in the summary", "both.mrc", fffd + marc8 + fffd,
+         {named.arg(2).arg("260", QStringLiteral("\uFFFD"), "U+FFFD"), QStringLiteral("是否继续导入记录"),
+          QStringLiteral("共导入4记录,序号从1到7"),
+          QStringLiteral("3记录未导入：第2、4、7记录，其中3记录的子字段代码不是单字节的 ASCII 字符，不能写出：第2、4、7记录")},
+         4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        db->Execute(QStringLiteral("DELETE FROM table_marc"));
+        BoundedPrompts prompts(10);
+        prompts.answer(vbYes);  // usmarc; every other box as it opens (go on: Yes)
+        const RecordImportResult r = ImportRecordFile(*db, File(c.name, c.bytes));
+        EXPECT_EQ(prompts.messages(), QStringList{kAskFormat} + c.messages);
+        EXPECT_EQ(r.imported(), c.stored);
+        const QList<LocalRecordRow> rows = Rows();
+        ASSERT_EQ(rows.size(), c.stored);
+        for (const LocalRecordRow& row : rows) {
+            Iso2709ReadResult read;
+            const colfield record = ParseIso2709Record(row.language, row.marctype, 0, row.editmarc, &read);
+            EXPECT_TRUE(read.whole() && read.writable()) << row.recordid;
+            for (const char* target : {"GBK", "ucs-2", "utf-8"}) {
+                Iso2709WriteResult w;
+                EncodeIso2709Record(target, row.marctype, record, &w);
+                EXPECT_TRUE(w.ok) << row.recordid << " " << target << ": " << w.errorText.toStdString();
+            }
+        }
+    }
+    // No stops the run at the first such record: the one before it is stored.
+    db->Execute(QStringLiteral("DELETE FROM table_marc"));
+    BoundedPrompts prompts(10);
+    prompts.answer(vbYes).answer(vbOK).answer(vbNo);  // usmarc, the record named, do not go on
+    const RecordImportResult r = ImportRecordFile(*db, File(QStringLiteral("stop.mrc"), fffd + marc8));
+    EXPECT_EQ(r.imported(), 1);
+    EXPECT_EQ(prompts.messages().mid(prompts.messages().size() - 2),
+              (QStringList{QStringLiteral("共导入1记录,序号从1到1"), QStringLiteral("导入已停止，第2记录起未导入")}));
 }
 
 TEST_F(RecordImportTest, EmptyFileAndTrailingFragment) {

@@ -3,6 +3,7 @@
 #include "localdb/record_export.h"
 
 #include "export_fixture.h"
+#include "raw_marc21.h"
 #include "platform/runtime_error.h"
 #include "platform/user_prompts.h"
 #include "wait_limits.h"
@@ -374,6 +375,103 @@ TEST_F(LocalExport, RowOfNothingButItsLeaderIsPassedOverNamedAndKept) {
     QByteArray expected = "old";
     for (int i : {1, 3, 5}) expected += Encode("GBK", CnRecord(QString("题名%1").arg(i)));
     EXPECT_EQ(ReadFileBytes(path), expected);
+}
+
+// Rows an older import stored as the file held them: one whose subfield
+// code no character set writes (U+FFFD, a MARC-8 diacritic) is passed over,
+// named with its field and code, and kept, in every character set, while
+// the rows around it are written and deleted as asked; one with illegal
+// tags is written without their fields and named once.  A row that only
+// the chosen set cannot hold still stops the run.
+TEST_F(LocalExport, RowWithACodeNoSetWritesIsPassedOverNamedAndKept) {
+    // As the import stored rows: the record, then a zero byte.
+    auto raw = [](char leader09, const std::vector<std::pair<QByteArray, QByteArray>>& fields) {
+        return RawMarc21Record(leader09, fields) + '\0';
+    };
+    const QByteArray badFffd =
+        raw('a', {{"001", "ff-2"}, {"260", "  \x1f" "aD.C.:\x1f" + QString(QChar(0xFFFD)).toUtf8() + "bAssociation"}});
+    const QByteArray badMarc8 = raw(' ', {{"001", "bc-2"}, {"245", "10\x1f\xE1" "ActivePerl"}});
+    const QByteArray illegal = raw('a', {{"001", "ht-1"}, {"245", "10\x1f" "aReport"}, {"CID", "  \x1f" "a000001"},
+                                         {"2X5", "10\x1f" "aLost"}});
+    const QByteArray good = raw('a', {{"001", "ok"}, {"245", "10\x1f" "aGood"}});
+    for (const char* target : {"GBK", "ucs-2", "utf-8"}) {
+        SCOPED_TRACE(target);
+        db->Execute("DELETE FROM table_marc");
+        prompts.clear();
+        const QList<QByteArray> records = {good, badFffd, illegal, badMarc8, good};
+        for (int i = 0; i < records.size(); ++i) {
+            Row r;
+            r.recordid = i + 1;
+            r.editmarc = records[i];
+            r.marctype = "usmarc";
+            r.language = "utf-8";
+            r.edittime = kToday;
+            AddRow(*db, r);
+        }
+        LocalExportFilter f = OwnEditedToday();
+        f.marctype = "usmarc";
+        const QString path = TestTempDir() + "/out." + target;
+        LocalExportOptions options;
+        options.targetCharset = target;
+        options.deleteAfter = true;
+        const LocalExportResult r = ExportLocalRecords(*db, f, path, options);
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        EXPECT_EQ(r.written, 3);
+        EXPECT_EQ(r.deleted, 3);
+        EXPECT_EQ(RecordIds(*db), (QList<int>{2, 4}));
+        EXPECT_EQ(prompts.messages(),
+                  (QStringList{"共导出3记录， 存入文件" + path,
+                               QStringLiteral("记录2中字段 260 的子字段代码“|\uFFFD”（U+FFFD）、"
+                                              "记录4中字段 245 的子字段代码“|À”（U+00C0）"
+                                              "不是单字节的 ASCII 字符，这些记录不能写出，没有导出。"),
+                               QStringLiteral("记录3存在非法字段（字段号CID、2X5），这些字段没有导出。")}));
+        // The file holds the three records, the second without its illegal
+        // fields.
+        const bool wide = QString(target) == "ucs-2";
+        QByteArray file = ReadFileBytes(path);
+        if (wide) file.remove(0, 2);  // FF FE
+        QList<colfield> back;
+        for (qsizetype at = 0; at < file.size();) {
+            const qsizetype n = Iso2709RecordSize(file.constData() + at, file.size() - at, wide ? 2 : 1, true);
+            ASSERT_GT(n, 0);
+            Iso2709ReadResult read;
+            back << ParseIso2709Record(target, "usmarc", 0, file.mid(at, n), &read);
+            EXPECT_TRUE(read.whole()) << read.errorText.toStdString();
+            at += n;
+        }
+        ASSERT_EQ(back.size(), 3);
+        ASSERT_EQ(back[1].count(), 3);
+        EXPECT_EQ(back[1].Item(2).content, "ht-1");
+        EXPECT_EQ(back[1].Item(3).content, "|aReport");
+    }
+    // One message for a single row.
+    EXPECT_EQ(UnwritableRowsMessage({{7, "字段 245 的子字段代码“|é”（U+00E9）"}}),
+              QStringLiteral("记录7中字段 245 的子字段代码“|é”（U+00E9）不是单字节的 ASCII 字符，该记录不能写出，没有导出。"));
+
+    // A row GBK cannot hold, after a row no set writes: the run stops on it.
+    db->Execute("DELETE FROM table_marc");
+    prompts.clear();
+    const QList<QByteArray> records = {badFffd,
+                                       raw('a', {{"001", "th"}, {"245", "10\x1f" "a" + QString("ก").toUtf8()}})};
+    for (int i = 0; i < records.size(); ++i) {
+        Row r;
+        r.recordid = i + 1;
+        r.editmarc = records[i];
+        r.marctype = "usmarc";
+        r.language = "utf-8";
+        r.edittime = kToday;
+        AddRow(*db, r);
+    }
+    LocalExportFilter f = OwnEditedToday();
+    f.marctype = "usmarc";
+    const QString path = TestTempDir() + "/stop.uol";
+    ASSERT_TRUE(WriteFileBytes(path, "old"));
+    const LocalExportResult r = ExportLocalRecords(*db, f, path, LocalExportOptions{});
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.failedRecord, 2);
+    ASSERT_EQ(prompts.messages().size(), 1);
+    EXPECT_TRUE(prompts.messages()[0].startsWith("记录2不能以GBK编码导出（")) << prompts.messages()[0].toStdString();
+    EXPECT_EQ(ReadFileBytes(path), QByteArray("old"));
 }
 
 TEST_F(LocalExport, QuoteInPeriodTextIsOnlyAValue) {

@@ -11,6 +11,7 @@
 #include "records/iso2709_writer.h"
 #include "records/record_file_writer.h"
 #include "records/record_model.h"
+#include "raw_marc21.h"
 #include "test_env.h"
 
 #include <gtest/gtest.h>
@@ -126,5 +127,37 @@ TEST(RecordFileRead, Marc21Leader19IsReadAndSavedAsTheFileHasIt) {
                                    : DecodeBytes(ResolveCharset(charset, CharsetUse::Read), lines.constData(),
                                                  lines.size());
         EXPECT_TRUE(text.contains(QLatin1Char('\t') + leader + QLatin1Char('\n'))) << text.toStdString();
+    }
+}
+
+// A record file whose record holds a subfield code no save writes back (a
+// MARC-8 diacritic, U+FFFD in UTF-8 where the code stands) opens as the file
+// has it, and one box says which field and code to mend before saving.
+TEST(RecordFileRead, ACodeNoSaveWritesIsNamedWhenTheFileOpens) {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString notice;
+    } cases[] = {
+        {"bad_subfield_code.dat", RawMarc21Record(' ', {{"001", "x"}, {"245", "10\x1f\xE1" "ActivePerl /\x1f" "cT."}}),
+         QStringLiteral("文件 bad_subfield_code.dat 中的记录：字段 245 的子字段代码“|À”（U+00C0）不是单字节的 ASCII "
+                        "字符，改正该代码后才能保存或提交。")},
+        {"utf8_invalid.mrc", RawMarc21Record('a', {{"001", "x"}, {"260", "  \x1f" "aD.C.:\x1f\xEF\xBF\xBD" "bA."}}),
+         QStringLiteral("文件 utf8_invalid.mrc 中的记录：字段 260 的子字段代码“|\uFFFD”（U+FFFD）不是单字节的 ASCII "
+                        "字符，改正该代码后才能保存或提交。")},
+        {"plain.mrc", RawMarc21Record('a', {{"001", "x"}, {"245", "10\x1f" "aT."}}), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile f(Path(c.name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        EditorFormState s;
+        s.Ms_marcstring = "usmarc";
+        ScopedScriptedPrompts prompts;
+        ASSERT_EQ(ReadRecordFileInto(s, Path(c.name)), RecordFileRead::Ok);
+        EXPECT_EQ(prompts.messages(), c.notice.isEmpty() ? QStringList{} : QStringList{c.notice});
+        EXPECT_EQ(s.buf_record, c.bytes);
     }
 }

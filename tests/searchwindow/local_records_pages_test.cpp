@@ -10,6 +10,7 @@
 #include "platform/settings_store.h"
 #include "platform/user_prompts.h"
 #include "records/iso2709_writer.h"
+#include "raw_marc21.h"
 #include "searchwindow/local_records_pages.h"
 #include "searchwindow/search_rows.h"
 #include "test_env.h"
@@ -214,6 +215,50 @@ TEST_F(LocalPagesTest, MarkedRowsAreExportedWholeOrNotAtAll) {
     prompts.answerText(path).answer(vbYes);
     pages.ExportMarkedRows();
     EXPECT_EQ(prompts.messages(), (QStringList{"marc类型不同，是否停止导出", "共导出1记录， 存入文件" + path}));
+}
+
+// Rows an older version stored: a record with illegal tags, one with a
+// subfield code no character set writes, one that does not read.  The page
+// shows them all with one box only, for the record that fails, naming it; the
+// export of the marked rows writes what it can and names, once, the rows it
+// passed over and the rows written without their illegal fields.
+TEST_F(LocalPagesTest, BoxesAboutStoredRowsNameThemAndIllegalTagsBringNone) {
+    const auto stored = [this](const QByteArray& record) {
+        LocalRecordRow row;
+        row.editid = "7";
+        row.editmarc = record + '\0';
+        row.editstatus = 1;
+        row.marctype = "usmarc";
+        row.language = "utf-8";
+        row.edittime = "20261213";
+        return LocalRecordStore(*db).AddRecord(row);
+    };
+    const int illegal =
+        stored(RawMarc21Record('a', {{"001", "h1"}, {"CID", "  \x1f" "a1"}, {"245", "10\x1f" "aKept"}}));
+    const int code = stored(RawMarc21Record('a', {{"001", "c1"}, {"245", "10\x1f\xEF\xBF\xBD" "bX"}}));
+    const int broken = stored("00099nam a2200037   4500245001");
+    const int good = Add(7, "Good", 1);
+    LocalRecordsPages& pages = window.Attached<LocalRecordsPages>();
+    pages.ListLocalRecords();
+    ASSERT_EQ(prompts.messages().size(), 1) << prompts.messages().join(" | ").toStdString();
+    EXPECT_TRUE(prompts.messages()[0].startsWith(QStringLiteral("记录%1出错（").arg(broken)))
+        << prompts.messages()[0].toStdString();
+    EXPECT_EQ(Column(0), (QStringList{QString::number(good), QString::number(broken), QString::number(code),
+                                      QString::number(illegal)}));
+
+    for (int r = 1; r <= 4; ++r) window.rows().SetMarked(r, true);
+    const QString path = TestTempDir() + "/marked.opf";
+    prompts.clear();
+    prompts.answerText(path).answer(vbYes);
+    pages.ExportMarkedRows();
+    EXPECT_EQ(prompts.messages(),
+              (QStringList{path + "\n该文件不存在。\n要创建该文件吗？", "共导出2记录， 存入文件" + path,
+                           QStringLiteral("记录%1（目次超出记录数据）、"
+                                          "记录%2（字段 245 的子字段代码“|\uFFFD”（U+FFFD）不是单字节的 ASCII 字符）没有导出。")
+                               .arg(broken)
+                               .arg(code),
+                           QStringLiteral("记录%1存在非法字段（字段号CID），这些字段没有导出。").arg(illegal)}));
+    EXPECT_EQ(pages.n_transfercount, 2);
 }
 
 }  // namespace

@@ -6,7 +6,10 @@
 // accepts reads back.  A subfield code the reader made of a byte beyond
 // ASCII (a GBK or UTF-8 character, U+FFFD) is never written, in UTF-16 nor
 // in the input's own character set: the writer refuses the record, naming a
-// field, with its error number and reason.
+// field, with its error number and reason; the reader names such a code
+// exactly when the record it made holds one.  Cut out of its illegal-tag
+// fields, a record reads with no illegal tag, and one with none comes back
+// as it was.
 //
 // The record file rule then decides the bytes' character set as a file named
 // ".mrc" holds them (records/record_file_charset.h, with the evidence of
@@ -66,6 +69,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Written in UTF-16 (which holds every character) and read back: the
         // same number of fields.
         const bool wideCode = HasWideCode(record);
+        if (read.writable() == wideCode) std::abort();
+        // (A read that stopped early saw only some of the directory.)
+        const QByteArray cut = Iso2709WithoutIllegalTags(charset, bytes);
+        const bool wholeDirectory = read.status != Iso2709ReadResult::Failed && read.unreadFields == 0;
+        if (wholeDirectory && read.illegalTags.isEmpty() && !cut.isEmpty() && cut != bytes) std::abort();
+        if (wholeDirectory && !read.illegalTags.isEmpty() && !cut.isEmpty()) {
+            Iso2709ReadResult again;
+            ParseIso2709Record(charset, QString::fromLatin1(type), 0, cut, &again);
+            if (!again.illegalTags.isEmpty()) std::abort();
+        }
         Iso2709WriteResult written;
         const QByteArray again = EncodeIso2709Record(QStringLiteral("ucs-2"), QString::fromLatin1(type), record, &written);
         CheckRefusal(written, wideCode);

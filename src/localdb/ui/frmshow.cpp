@@ -2,9 +2,9 @@
 #include "localdb/ui/frmshow.h"
 
 #include "config/ui/config_help.h"
+#include "localdb/local_record_list.h"
 #include "platform/error_reporter.h"
 #include "platform/twips.h"
-#include "records/iso2709_announce.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -110,8 +110,8 @@ bool frmshow::Form_Load() {
     txtmemo->setPlainText(cmp.message);
     // A version that is not a well-formed record says so; the fields read so
     // far are compared.
-    AnnounceIso2709Result(cmp.editedRead);
-    AnnounceIso2709Result(cmp.proofRead);
+    TellStoredRecordRead(QStringLiteral("记录%1的编辑版本").arg(transrecord->recordid), cmp.editedRead);
+    TellStoredRecordRead(QStringLiteral("记录%1的校对版本").arg(transrecord->recordid), cmp.proofRead);
 
     // The data rows, then the empty row that stays last.
     grid->setRowCount(int(cmp.rows.size()) + 1);

@@ -2,11 +2,11 @@
 // refusal to save local rows again and the print of marked local rows.
 #include "searchwindow/ui/local_records_commands.h"
 
+#include "localdb/local_record_list.h"
 #include "localdb/record_store.h"
 #include "platform/error_reporter.h"
 #include "platform/process_state.h"
 #include "platform/user_prompts.h"
-#include "records/iso2709_announce.h"
 #include "searchwindow/search_rows.h"
 #include "shell/ui/frmLogin.h"
 #include "shell/ui/window_openers.h"
@@ -87,7 +87,7 @@ void PrintLocalRows(SearchWindowContext& window) {
             if (text.bytes.isEmpty()) continue;
             Iso2709ReadResult read;
             const colfield record = ParseIso2709Record(text.charset, row->marctype, 0, text.bytes, &read);
-            AnnounceIso2709Result(read);
+            TellStoredRecordRead(QStringLiteral("记录%1").arg(held->recordid), read);
             printer.SetPrinterFont();
             if (!printer.PrintRecord(record, QStringLiteral("第") + QString::number(held->recordid) + QStringLiteral("条"),
                                      QStringLiteral("\r")))

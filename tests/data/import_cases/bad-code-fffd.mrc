@@ -1,0 +1,1 @@
+00078cam a2200049   4500001000500000245002300005ff-104aTeacher’s guide.00216cam a2200073   4500001000500000245004900005260006800054700002000122ff-204aThe coming revolution in teacher licensure :  a[Washington, D.C.:�bAssociation of Teacher Educators]c1994.1 aWise, Arthur E.
