@@ -652,6 +652,7 @@ private:
             // was left over the window by the program, and nobody asked for
             // it: the next input would land on it.
             AnswerOpenPopups();
+            QApplication::processEvents();
             const QString leftUp = PopupLeftUp();
             if (Standing()) FollowAfterEvent();
             if (app && app->caughtCount() != caughtBefore)
@@ -3404,7 +3405,10 @@ private:
         auto* authority = qobject_cast<Formgf*>(m_tp->window);
         const bool strip = authority && f == authority->rtx1;
         if (!f || !(f == m_tp->grid || m_tp->grid->isAncestorOf(f) || strip)) return {};
-        const bool editorOpen = f != m_tp->grid;
+        // The grid hands its keys to its open cell editor while it keeps the
+        // focus itself: they are the editor's.
+        auto* control = qobject_cast<RecordGridControl*>(m_tp->grid);
+        const bool editorOpen = f != m_tp->grid || (control && control->EditorWidget());
         const GridKeyCommandFn keys = m_tp->model().context().profile.gridKeyCommand;
         return keys ? keys(letter.unicode(), editorOpen) : GridShortcutCommand(letter.unicode(), editorOpen);
     }
@@ -3592,12 +3596,16 @@ private:
     // Nothing typed that a commit would store: the text the cell showed,
     // or an emptied tag, code or content (a field has a tag, a subfield a
     // code, and a field or subfield goes by its own command).
+    // Text the run followed is compared by what its characters stand for: a
+    // sign typed in place of the control character it shows for is typing.
     static bool NothingTyped(const TypedCell& c) {
         switch (c.col) {
         case 2: return TypedTag(c.typed) == c.held || TypedTag(c.typed).isEmpty();
         case 3: return TypedIndicators(c.typed) == TypedIndicators(c.held);
         case 4: return QStringLiteral("|") + TypedCode(c.typed) == c.held || TypedCode(c.typed).isEmpty();
-        default: return c.typed == c.shown || c.typed.trimmed().isEmpty();
+        default:
+            if (c.followed.Known() && c.followed.shown == c.typed) return c.followed.record == c.held || c.typed.trimmed().isEmpty();
+            return c.typed == c.shown || c.typed.trimmed().isEmpty();
         }
     }
 
