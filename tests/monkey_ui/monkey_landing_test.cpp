@@ -1026,16 +1026,27 @@ TEST_F(EditorMonkeyExcuse, EachExcuseIsNarrowedToWhatItNames) {
              return typed(t, frame, "200", 1, {key(Qt::Key_Return, "Enter")});
          },
          "^field 001 .* changed to .*, and no edit was under way in it -- after \"[^\"]*Enter"},
-        {"200 $f committed, its 701 derived from the look of the cell", "BibliographicCnmarcSigns",
+        {"200 $f committed with a second name, its 701 derived from the look of the cell", "BibliographicCnmarcSigns",
          [&](const monkey::Target& t, MDIMainForm& frame, std::vector<std::unique_ptr<QObject>>& hooks) {
+             // The 701 the commit adds for "鲁迅" planted to hold signs.
              hook(hooks, Qt::Key_Return, QEvent::KeyRelease, 1, [&t] {
                  colfield& r = t.record();
-                 r.append(QStringLiteral("701"), QStringLiteral(" 0"), QStringLiteral("|a\u2983曹\u2984"), r.marctype, QStringLiteral("nothing"));
+                 for (int i = 1; i <= r.count(); ++i) {
+                     field& f = r.Item(i);
+                     if (f.id != QLatin1String("701") || !f.subfields || f.subfields->Item(1).subcontent != QStringLiteral("鲁迅")) continue;
+                     f.subfields->Item(1).subcontent = QStringLiteral("\u2983鲁\u2984迅");
+                     f.content = f.contentrefresh();
+                 }
                  return false;
              });
-             return typed(t, frame, "200", 1, {key(Qt::Key_Return, "Enter")});
+             const int row = DataRow(t, frame, "200", 1);
+             if (!row) return std::vector<monkey::Event>{};
+             monkey::Event name;
+             name.kind = monkey::Event::InputMethod;
+             name.text = QStringLiteral("，鲁迅");
+             return std::vector<monkey::Event>{GridClick(row, 5), key(Qt::Key_End, "End"), name, key(Qt::Key_Return, "Enter")};
          },
-         "^field 701 .* derived from 200 \\|f holds \"⦃曹⦄\", which the record's \"[^\"]*\" does not"},
+         "^field 701 .* derived from 200 \\|f holds \"⦃鲁⦄迅\", which the record's \"[^\"]*\" does not"},
         {"the mark deleted behind a sign typed before it, through the grid, which keeps the focus", "BibliographicMarc21Signs",
          [&](const monkey::Target& t, MDIMainForm& frame, std::vector<std::unique_ptr<QObject>>& hooks) {
              // A sign typed before the mark, the caret after both; the grid
@@ -1134,12 +1145,17 @@ TEST_F(EditorMonkeyExcuse, EachExcuseIsNarrowedToWhatItNames) {
                  FieldTagged(t.record(), "001")->content += QStringLiteral("9");
                  return false;
              });
-             // 增加子字段 from 200's line in the tree (not Esc, its second item).
+             // 210 unfolded (a double click on its line), then 增加子字段 from
+             // 200's line in the tree (not Esc, its second item).
+             monkey::Event unfold;
+             unfold.kind = monkey::Event::TreeClick;
+             unfold.text = QStringLiteral("210");
+             unfold.clicks = 2;
              monkey::Event popup;
              popup.kind = monkey::Event::TreePopup;
              popup.text = QStringLiteral("200");
              popup.answers = {99, 1};
-             return std::vector<monkey::Event>{popup, key(Qt::Key_Z, "z"), key(Qt::Key_Return, "Enter")};
+             return std::vector<monkey::Event>{unfold, popup, key(Qt::Key_Z, "z"), key(Qt::Key_Return, "Enter")};
          },
          "^field 001 .* changed to .*, and no edit was under way in it -- after \"[^\"]*Enter"},
         {"a waiting field row's tag stored as another", "BibliographicCnmarc",
@@ -1148,8 +1164,8 @@ TEST_F(EditorMonkeyExcuse, EachExcuseIsNarrowedToWhatItNames) {
                  RecordGrid& g = t.model();
                  for (GridNode* n : g.Root()->children)
                      if (n->boundField && n->boundField->id == QLatin1String("300")) {
-                         n->boundField->id = QStringLiteral("999");
-                         g.SetNodeText(n, QStringLiteral("999"), QStringLiteral("999"));
+                         n->boundField->id = QStringLiteral("310");
+                         g.SetNodeText(n, QStringLiteral("310"), QStringLiteral("310"));
                      }
                  return false;
              });
@@ -1161,7 +1177,7 @@ TEST_F(EditorMonkeyExcuse, EachExcuseIsNarrowedToWhatItNames) {
              return std::vector<monkey::Event>{popup, key(Qt::Key_3, "3"), key(Qt::Key_0, "0"), key(Qt::Key_0, "0"),
                                                key(Qt::Key_Return, "Enter")};
          },
-         "^field 999 .* was added -- after \"[^\"]*Enter"},
+         "^field 310 .* was added -- after \"[^\"]*Enter"},
         {"an input method's sign put in before the caret, stored after the mark", "BibliographicMarc21Signs",
          [&](const monkey::Target& t, MDIMainForm& frame, std::vector<std::unique_ptr<QObject>>& hooks) {
              hook(hooks, Qt::Key_Return, QEvent::KeyRelease, 1, [&, &t = t] { return markFirst(t); });
