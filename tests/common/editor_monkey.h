@@ -5,17 +5,24 @@
 // uses, sent to the shown window -- keys, text through the input method,
 // text pasted from other programs, clicks on the grid, the tree and the
 // authority window's strip, the grid's and the tree's popups, the menus and
-// the toolbar by mouse, resizes of the frame and the window -- every
+// the toolbar by mouse, resizes of the frame and the window, text that
+// comes to the open editor without a key (dropped from another program, the
+// X selection pasted by a middle click, an input method's commit alone or
+// replacing characters around the caret) -- every
 // message and input box answered by clicking the shown box, every other
 // dialog a button or Esc, all drawn from the same seed.  After each event
 // the run checks that no handler showed an error box (whether it caught the
 // error itself or the application's guard did); that what was typed landed
-// where it was typed -- an edit that ended is stored in the field and
-// subfield its editor belonged to as a commit makes it, or was refused with
-// a box or given up, and no other field changed (monkey_landing.h); that a
-// command changed no field but the edit's and those it reaches (the field
-// under the cursor, its own tags, pinyin subfields, the record shown anew),
-// and that only a box refusing the typing explains typing dropped; that
+// where it was typed -- an edit that ended, by a key, a click or a command,
+// is stored in the field and subfield its editor belonged to as a commit
+// makes it (each character as the run followed the editor's own report of
+// its changes), or was refused with a box or given up, and no other field
+// changed but those its rules derive, by their tags (monkey_landing.h);
+// that a command changed no field but the edit's, where the edit reaches,
+// and those the command reaches (the field under the cursor, its own tags,
+// pinyin subfields, the record shown anew); that only a box refusing the
+// typing explains typing dropped, and only the text it refused; that no
+// popup stays up once the event's own were answered; that
 // each record holds one leader and a non-repeatable tag once; that each
 // window shows its record -- every cell of its grid outside the one open
 // cell editor (tag, indicators, content, subfield code and data, the leader
@@ -2743,18 +2750,22 @@ private:
     // The change a waiting subfield row's add makes in the field it waits
     // in: that field, and one subfield more, of the code chosen for it (where
     // one was typed), the others as they were.
-    static bool WaitingSubfieldAdded(const OpenEdit& e, const FieldState& b, const FieldState& a) {
+    // Pinyin subfields a command made (`skip`) are the command's.
+    static bool WaitingSubfieldAdded(const OpenEdit& e, const FieldState& b, const FieldState& a, const QStringList& skip = {}) {
         if (!e.waitField || b.f != e.waitField || a.id != b.id || a.indicator != b.indicator) return false;
-        if (a.subfields.size() != b.subfields.size() + 1) return false;
+        std::vector<std::pair<QString, QString>> now, was;
+        for (const auto& sub : a.subfields)
+            if (!skip.contains(sub.second.first)) now.push_back(sub.second);
+        for (const auto& sub : b.subfields)
+            if (!skip.contains(sub.second.first)) was.push_back(sub.second);
+        if (now.size() != was.size() + 1) return false;
         QString code;
         for (const TypedCell& c : e.cells)
             if (c.col == 4 && !TypedCode(c.typed).isEmpty()) code = QStringLiteral("|") + TypedCode(c.typed);
-        for (size_t k = 0; k < a.subfields.size(); ++k) {
-            std::vector<std::pair<QString, QString>> rest, was;
-            for (size_t m = 0; m < a.subfields.size(); ++m)
-                if (m != k) rest.push_back(a.subfields[m].second);
-            for (const auto& sub : b.subfields) was.push_back(sub.second);
-            if (rest == was && (code.isEmpty() || a.subfields[k].second.first == code)) return true;
+        for (size_t k = 0; k < now.size(); ++k) {
+            std::vector<std::pair<QString, QString>> rest = now;
+            rest.erase(rest.begin() + qsizetype(k));
+            if (rest == was && (code.isEmpty() || now[k].first == code)) return true;
         }
         return false;
     }
@@ -2802,8 +2813,12 @@ private:
             }
             if (a && (derived.contains(b.id) || derived.contains(a->id))) continue;
             if (!a) return fault(QStringLiteral("field %1 went").arg(b.Describe()));
-            // The field a waiting subfield row was added to.
-            if (waiting && WaitingSubfieldAdded(*edit, b, *a)) continue;
+            // The field a waiting subfield row was added to (and its pinyin
+            // a command made).
+            const bool pinyinReached = std::any_of(runs.begin(), runs.end(), [&](const CommandRun* r) {
+                return r->reach.pinyinOnly && (r->reach.everyField || (r->reach.current && r->current == b.f));
+            });
+            if (waiting && WaitingSubfieldAdded(*edit, b, *a, pinyinReached ? PinyinCodes(rules, b, a) : QStringList())) continue;
             return fault(QStringLiteral("field %1 changed to %2").arg(b.Describe(), a->Describe()));
         }
         // The field the commit made anew for the tag typed (a waiting row's
