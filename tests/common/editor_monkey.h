@@ -1040,12 +1040,19 @@ private:
                          QString::fromLatin1(to->metaObject()->className())));
             Landed(to);
             if (to->testAttribute(Qt::WA_InputMethodEnabled)) {
+                // An input method replaces only characters the editor holds
+                // around its caret.
+                int from = e.row, length = e.col;
+                if (const std::optional<EditorSeen> seen = replaces ? SeeEditor(to) : std::nullopt) {
+                    from = std::max(from, -seen->caret);
+                    length = std::clamp(length, 0, int(seen->text.size()) - (seen->caret + from));
+                }
                 if (!replaces) {
                     QInputMethodEvent preedit(e.text.left(1), {});
                     QApplication::sendEvent(to, &preedit);
                 }
                 QInputMethodEvent commit;
-                commit.setCommitString(e.text, e.row, e.col);
+                commit.setCommitString(e.text, from, length);
                 QApplication::sendEvent(to, &commit);
             } else {
                 QTest::sendKeyEvent(QTest::Click, to, Qt::Key_unknown, e.text, Qt::NoModifier);
