@@ -105,6 +105,58 @@ TEST(EditorMonkeyCheck, TypedTextMapsBackAsTheRecordHeldIt) {
     }
 }
 
+// A change an editor reported is placed where the caret it left says, the
+// selection it stood at going where the change reaches into it, inside the
+// span a text box's document reported: never where the caret stood before
+// (the rule the editors themselves once followed), so that text that came
+// in before the caret (an input method's text replacing what precedes it,
+// a drop where the mouse let go) goes where it went, beside a character
+// that looks the same.  Texts and a caret that agree on no single change
+// (the program set the text) are not placed.
+TEST(EditorMonkeyCheck, AChangeIsPlacedWhereTheCaretItLeftSays) {
+    const QString mark = QStringLiteral("\u0098"), sign = QStringLiteral("\u27EA");
+    struct Row {
+        const char* what;
+        QString record;  // what each character shown stands for (shown: each as its sign)
+        int selStart, selLength;
+        monkey::ReportedChange change;
+        const char* stands;  // what each character stands for after it; null: not placed
+    };
+    const Row rows[] = {
+        {"a letter typed at the end", QStringLiteral("ab"), -1, 0, {QStringLiteral("abc"), 3}, "ab" "c"},
+        {"a sign typed before the mark it looks like", mark + QStringLiteral("T"), -1, 0, {sign + sign + QStringLiteral("T"), 1},
+         "\u27EA\u0098T"},
+        {"a sign typed after the mark", mark + QStringLiteral("T"), -1, 0, {sign + sign + QStringLiteral("T"), 2}, "\u0098\u27EAT"},
+        {"Backspace taking the mark behind a sign", sign + mark + QStringLiteral("T"), -1, 0, {sign + QStringLiteral("T"), 1},
+         "\u27EAT"},
+        {"Backspace taking the sign before the mark", sign + mark + QStringLiteral("T"), -1, 0, {sign + QStringLiteral("T"), 0},
+         "\u0098T"},
+        {"Delete at the caret", QStringLiteral("abc"), -1, 0, {QStringLiteral("ac"), 1}, "ac"},
+        {"the mark selected and a sign typed over it", mark + QStringLiteral("T"), 0, 1, {sign + QStringLiteral("T"), 1},
+         "\u27EAT"},
+        {"an input method's text replacing the character before the caret", QStringLiteral("abcde"), -1, 0,
+         {QStringLiteral("abcXYe"), 5}, "abcXYe"},
+        {"a drop at the start, the caret at the end before it", mark + QStringLiteral("T"), -1, 0,
+         {sign + sign + QStringLiteral("T"), 1}, "\u27EA\u0098T"},
+        {"a document's span of the whole block", mark + QStringLiteral("T"), -1, 0, {sign + sign + QStringLiteral("T"), 1, 0, 3, 4},
+         "\u27EA\u0098T"},
+        {"a span that does not hold the change", QStringLiteral("abcd"), -1, 0, {QStringLiteral("abXcd"), 3, 3, 1, 1}, nullptr},
+        {"a text the program set, the caret where it was", QStringLiteral("abcd"), -1, 0, {QStringLiteral("wxyz"), 2}, nullptr},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        monkey::FollowedText f = monkey::FollowedText::FromRecord(monkey::ShownData(r.record, true), r.record);
+        const bool placed = monkey::FollowReportedChange(f, r.change, r.selStart, r.selLength);
+        if (!r.stands) {
+            EXPECT_FALSE(placed);
+            continue;
+        }
+        ASSERT_TRUE(placed);
+        EXPECT_EQ(f.record.toStdString(), QString::fromUtf8(r.stands).toStdString());
+        EXPECT_EQ(f.shown.toStdString(), r.change.after.toStdString());
+    }
+}
+
 // ---- What a record may hold.
 
 class EditorMonkeyRecordHolds : public MonkeyWindowFixture {};
