@@ -2565,7 +2565,7 @@ private:
         bool current = false;     // the field under the cursor as it ran (a subfield's field)
         bool everyField = false;  // any field
         bool pinyinOnly = false;  // of a field it reaches, only the pinyin subfields
-        int adds = 0;             // fields of any tag it may add
+        QStringList adds;         // the tags of the fields it may add, one field each (a paste: the clipboard's)
         QStringList tags;         // fields of these tags: changed, added or taken away
     };
     // A command an event ran, in the window it ran in.
@@ -2606,9 +2606,9 @@ private:
         } else if (command == QLatin1String("createpyzd")) {
             r.current = r.pinyinOnly = true;
         } else if (command == QLatin1String("mnuEditPaste")) {
-            // A subfield pasted into the field, or a field pasted.
+            // A subfield pasted into the field, or the fields the clipboard
+            // holds (CommandRunHere names them).
             r.current = true;
-            r.adds = 1;
         } else if (command == QLatin1String("addgc")) {
             r.tags = {QStringLiteral("920")};
         } else if (command == QLatin1String("createrelative")) {
@@ -2631,6 +2631,15 @@ private:
         r.command = command;
         r.window = size_t(m_tp - &m_targets.front());
         r.reach = CommandReachOf(command);
+        if (command == QLatin1String("mnuEditPaste")) {
+            // What the field clipboard holds as the paste runs: a field, or
+            // rows of fields (a subfield goes into the current field).
+            const SharedFieldClipboard& clip = EditorClipboard();
+            if (clip.Kind() == 3) r.reach.adds << clip.str_cliptag.trimmed();
+            if (clip.Kind() == 1)
+                for (const QStringList& row : clip.col_clipboard)
+                    if (row.size() > 1 && !row.at(1).trimmed().isEmpty()) r.reach.adds << row.at(1).trimmed();
+        }
         const RecordGrid& g = m_tp->model();
         const GridNode* n = g.node_current;
         if (n && std::any_of(g.Nodes().begin(), g.Nodes().end(), [n](const std::unique_ptr<GridNode>& k) { return k.get() == n; }))
@@ -2831,7 +2840,7 @@ private:
         // The field the commit made anew for the tag typed (a waiting row's
         // or a new tag), those it derives; the fields the commands add.
         bool commitAdded = false;
-        int adds = 0;
+        QStringList adds;
         for (const CommandRun* r : runs) adds += r->reach.adds;
         for (const FieldState& a : after) {
             if (StateOfField(before, a.f)) continue;
@@ -2844,7 +2853,7 @@ private:
                 commitAdded = true;
                 continue;
             }
-            if (adds-- > 0) continue;
+            if (adds.removeOne(a.id)) continue;
             return fault(QStringLiteral("field %1 was added").arg(a.Describe()));
         }
         return {};

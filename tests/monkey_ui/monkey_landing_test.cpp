@@ -1007,7 +1007,7 @@ protected:
 //     it that is then lost;
 //   - a popup the program keeps putting back over the window is reported;
 //   - a waiting subfield row adds to its own field only, and a waiting
-//     field row adds a field of the tag typed only;
+//     field row a field of the tag typed only;
 //   - an input method's text that goes in before the caret is placed
 //     where the caret it left says, not where the caret stood.
 TEST_F(EditorMonkeyExcuse, EachExcuseIsNarrowedToWhatItNames) {
@@ -1259,7 +1259,8 @@ TEST_F(EditorMonkeyExcuse, EachExcuseIsNarrowedToWhatItNames) {
         ASSERT_FALSE(events.empty()) << "the cells to click are not in sight";
         monkey::Run run({t}, 1, RunFolder());
         const monkey::Report report = run.Replay(events);
-        for (const auto& h : hooks) EXPECT_TRUE(static_cast<NthKeyHook*>(h.get())->done()) << "a planted change never ran";
+        for (const auto& h : hooks)
+            if (const auto* key = dynamic_cast<const NthKeyHook*>(h.get())) EXPECT_TRUE(key->done()) << "a planted change never ran";
         if (!*r.reported) {
             EXPECT_TRUE(report.ok()) << report.Describe().toStdString();
             EXPECT_EQ(report.events, int(events.size())) << report.Describe().toStdString();
