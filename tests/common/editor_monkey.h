@@ -3709,6 +3709,8 @@ private:
             static const QStringList kLinks = {QStringLiteral("|0"), QStringLiteral("|3"), QStringLiteral("|7")};
             if (controlled) subs.erase(std::remove_if(subs.begin(), subs.end(), [](const TypedSubfield& s) { return kLinks.contains(s.first); }), subs.end());
             subs.erase(std::remove_if(subs.begin(), subs.end(), [&](const TypedSubfield& s) { return skip.contains(s.first); }), subs.end());
+            // A bar at the very end starts no subfield.
+            if (!subs.empty() && subs.back().first == QLatin1String("|") && subs.back().second.isEmpty()) subs.pop_back();
             return subs;
         };
         const std::vector<TypedSubfield> held = kept(stored);
