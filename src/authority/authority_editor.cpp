@@ -119,10 +119,22 @@ void AuthorityEditor::LoadRecord(const colfield* record, const QString& marcType
     col_record.submarclen = 1;
     col_origrecord.submarclen = 1;
     if (record) {
+        // Each field with its subfields as they stand: a "|" in their data
+        // (a data bar read from a file or a server, the fill character of
+        // coded data) is data, which the display content cannot tell from a
+        // subfield mark.  Only the embedded fields of a record that is no
+        // authority record by its leader (a CNMARC bibliographic linking
+        // field) are split at every bar of their display content.
+        const MarcRecordKind kind = RecordKindOf(*record, marcType);
         for (int i = 1; i <= record->count(); ++i) {
             const field& f = record->Item(i);
-            col_record.append(f.id, f.indicator, f.content, str_gfmarc, QStringLiteral("nothing"));
-            col_origrecord.append(f.id, f.indicator, f.content, str_gfmarc, QStringLiteral("nothing"));
+            if (EmbedsFields(marcType, kind, f.id)) {
+                col_record.append(f.id, f.indicator, f.content, str_gfmarc, QStringLiteral("nothing"));
+                col_origrecord.append(f.id, f.indicator, f.content, str_gfmarc, QStringLiteral("nothing"));
+            } else {
+                AppendFieldAsItStands(col_record, f, str_gfmarc);
+                AppendFieldAsItStands(col_origrecord, f, str_gfmarc);
+            }
         }
     }
     // Fields placed later (add, paste) are ordered and parsed by the record's
@@ -139,10 +151,9 @@ void AuthorityEditor::ResetRecord() {
     // reset record would differ from the one handed over.
     col_record = colfield();
     col_record.submarclen = 1;
-    for (int i = 1; i <= col_origrecord.count(); ++i) {
-        const field& f = col_origrecord.Item(i);
-        col_record.append(f.id, f.indicator, f.content, str_gfmarc, QStringLiteral("nothing"));
-    }
+    // Each field with its subfields as they stand (a data bar is data).
+    for (int i = 1; i <= col_origrecord.count(); ++i)
+        AppendFieldAsItStands(col_record, col_origrecord.Item(i), str_gfmarc);
     // The record is of the type it was handed over in; an upload refuses it
     // should that not be the window's kind.
     col_record.marctype = col_origrecord.marctype.isEmpty() ? str_marctype : col_origrecord.marctype;

@@ -34,9 +34,12 @@ bool IsAuthorityRecordFileName(const QString& path) {
 bool SaveRecordFile(const AuthorityEditor& editor, const QString& path) {
     if (!IsAuthorityRecordFileName(path)) return false;
     // The record's own MARC type: the writer's leader and field layout are
-    // those of a USMARC or CNMARC record.  A saved file is not announced.
+    // those of a USMARC or CNMARC record, of an authority record (its 4xx
+    // are tracings: a data bar in them is written as data, whatever the
+    // leader says).  A saved file is not announced.
     RecordFileSettings settings;
     settings.confirmSaved = false;
+    settings.kind = MarcRecordKind::Authority;
     return WriteRecordFile(editor.col_record, editor.str_marctype, path, 0, false, settings);
 }
 

@@ -187,11 +187,13 @@ bool AuthorityUpload::Submit() {
 
     // The record as it will be sent, with its control number placeholder.
     // The writer is given the record's MARC type, so a CNMARC authority
-    // record gets the CNMARC leader.  A record the writer refuses has been
+    // record gets the CNMARC leader, and its kind, so a data bar in a 4xx
+    // tracing goes out as data.  A record the writer refuses has been
     // reported by the writer and stays as it is.
     colfield copy = m_editor.col_record;
     PutPlaceholder(copy, m_editor.str_marctype);
-    const QByteArray bytes = EncodeUploadRecord(charset, m_editor.str_marctype, copy);
+    const QByteArray bytes =
+        EncodeUploadRecord(charset, m_editor.str_marctype, copy, nullptr, MarcRecordKind::Authority);
     if (bytes.isEmpty()) return false;
     SetControlNumberPlaceholder(m_editor);
     n_updateaction = choice.editStatus + 1;

@@ -7,6 +7,8 @@
 #include "records/record_model.h"
 #include "validation/record_classification.h"
 
+#include <optional>
+
 DataCheckPlan PlanDataCheck(EditorFormState& state) {
     const colfield& record = state.Mcolfield_allRecord;
     DataCheckPlan plan;
@@ -39,7 +41,18 @@ colfield DataCheckCopy(const colfield& Mcolfield_allRecord, const QString& Ms_ma
     copy.marctype = Ms_marcstring;
     for (int i = 1; i <= copy.count(); ++i) {
         field& f = copy.Item(i);
+        // A data field whose subfields say what its content says keeps them
+        // as they stand: parsed afresh from the display content, a "|" in
+        // the data (a data bar, the fill character of coded data) would
+        // become a subfield mark, and the checker would report the character
+        // after it as a subfield code.
+        std::optional<colsubfield> asTheyStand;
+        if (f.subfields && f.content.trimmed() == f.contentrefresh().trimmed()) {
+            asTheyStand = std::move(f.subfields);
+            f.subfields.reset();
+        }
         copy.RebuildSubfields(f, f.content);
+        if (asTheyStand && f.subfields) f.subfields = std::move(asTheyStand);
     }
     return copy;
 }

@@ -31,9 +31,11 @@ struct DataCheckPlan {
 DataCheckPlan PlanDataCheck(EditorFormState& state);
 
 // A copy of the working record for the validator: every field in the same
-// place (field i of the copy is field i of the working record), its
-// subfields parsed afresh from its display content with the window's
-// format, so nothing the validator changes reaches the window.
+// place (field i of the copy is field i of the working record), so nothing
+// the validator changes reaches the window.  A data field keeps its
+// subfields as they stand (a "|" in their data is data); one whose content
+// no longer says what its subfields hold, and a field without subfields,
+// is parsed afresh from its display content with the window's format.
 colfield DataCheckCopy(const colfield& Mcolfield_allRecord, const QString& Ms_marcstring);
 
 // The editor's grid model as the validator's rows.  A field's row is the row

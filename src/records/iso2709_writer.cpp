@@ -30,10 +30,6 @@ bool IsUnicodeCharsetName(const QString& charset) {
            name == QLatin1String("unicode(utf-8)");
 }
 
-bool IsEmbedded(const QString& type, const QString& tag) {
-    return type == QLatin1String("cnmarc") && (tag == QLatin1String("604") || tag.startsWith(u'4'));
-}
-
 // Appends `value` (not negative) in decimal, zero-padded to `width` digits
 // and never cut; written in place, as the directory takes three numbers a
 // field.
@@ -60,8 +56,8 @@ QString Fit(const QString& text, qsizetype from, qsizetype width) {
 
 class Writer {
 public:
-    Writer(const QString& charsetName, const QString& type, const colfield& record)
-        : m_charsetName(charsetName), m_type(type), m_record(record) {}
+    Writer(const QString& charsetName, const QString& type, const colfield& record, MarcRecordKind kind)
+        : m_charsetName(charsetName), m_type(type), m_record(record), m_kind(kind) {}
 
     QByteArray write() {
         const Charset charset = ResolveCharset(m_charsetName, CharsetUse::Write);  // throws for a bad name
@@ -204,7 +200,7 @@ private:
                              f.id};
         text += f.indicator;
         if (f.indicator.size() < 2) text += QStringView(u"  ").left(2 - f.indicator.size());
-        const bool embedded = IsEmbedded(m_type, f.id);
+        const bool embedded = EmbedsFields(m_type, m_kind, f.id);
         const colsubfield& subs = *f.subfields;
         for (int k = 1; k <= subs.count(); ++k) {
             const subfield& s = subs.Item(k);
@@ -227,17 +223,18 @@ private:
     const QString& m_charsetName;
     const QString& m_type;
     const colfield& m_record;
+    const MarcRecordKind m_kind;
 };
 
 }  // namespace
 
 QByteArray EncodeIso2709Record(const QString& charset, const QString& recordType, const colfield& record,
-                               Iso2709WriteResult* result) {
+                               Iso2709WriteResult* result, std::optional<MarcRecordKind> kind) {
     Iso2709WriteResult local;
     Iso2709WriteResult& r = result ? *result : local;
     r = Iso2709WriteResult{};
     try {
-        return Writer(charset, recordType, record).write();
+        return Writer(charset, recordType, record, kind.value_or(RecordKindOf(record, recordType))).write();
     } catch (const WriteFault& f) {
         r.errorNumber = f.number;
         r.errorText = f.text;
@@ -254,10 +251,10 @@ QByteArray EncodeIso2709Record(const QString& charset, const QString& recordType
 }
 
 QByteArray WriteIso2709Record(const QString& charset, const QString& recordType, const colfield& record,
-                              Iso2709WriteResult* result) {
+                              Iso2709WriteResult* result, std::optional<MarcRecordKind> kind) {
     Iso2709WriteResult local;
     Iso2709WriteResult& r = result ? *result : local;
-    QByteArray bytes = EncodeIso2709Record(charset, recordType, record, &r);
+    QByteArray bytes = EncodeIso2709Record(charset, recordType, record, &r, kind);
     if (!r.ok) {
         MsgBox(QStringLiteral("marc记录出错"), vbOKOnly, ProductTitle());
         ShowErrorMessage(r.errorNumber, QString(), r.errorText);

@@ -13,8 +13,13 @@
 // and directory character takes two bytes.  Accepted names: "ucs-2",
 // "unicode", "utf-8", "GBK" (any case), "default" and decimal locale ids.
 //
-// In CNMARC 4xx and 604 each "|" inside subfield data becomes the delimiter
-// 0x1F (the embedded fields of linking fields); every other "|" is data.
+// The writer knows the record's kind (records/record_model.h): in the 4xx
+// and 604 of a CNMARC bibliographic record each "|" inside subfield data
+// becomes the delimiter 0x1F (the embedded fields of linking fields); every
+// other "|" is data, written as it stands (0x7C), the 4xx of an authority
+// record too.  The kind is the caller's where it knows it (the authority
+// window's record is an authority record whatever its leader says), else
+// what the record's leader says (RecordKindOf).
 //
 // The writer refuses, with a message, rather than write a record that would
 // not read back as it is: a field over 9,999 bytes, a record over 99,999
@@ -34,6 +39,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 struct Iso2709WriteResult {
     bool ok = true;
     int errorNumber = 0;
@@ -45,11 +52,11 @@ struct Iso2709WriteResult {
 // always announced: the message box "marc记录出错", then the shared error
 // reporter with the reason.  Never throws.
 QByteArray WriteIso2709Record(const QString& charset, const QString& recordType, const colfield& record,
-                              Iso2709WriteResult* result = nullptr);
+                              Iso2709WriteResult* result = nullptr, std::optional<MarcRecordKind> kind = std::nullopt);
 
 // The same without any message, for callers that report failures themselves.
 QByteArray EncodeIso2709Record(const QString& charset, const QString& recordType, const colfield& record,
-                               Iso2709WriteResult* result);
+                               Iso2709WriteResult* result, std::optional<MarcRecordKind> kind = std::nullopt);
 
 // Sets a MARC 21 ("usmarc") record's leader/09 -- the fifth character of the
 // pseudo-field "000" -- to what bytes in `charset` are: "a" for Unicode

@@ -123,20 +123,9 @@ QByteArray BuildRecordFileBytes(const colfield& record, const QString& marctype,
     copy.marctype = marctype;
     // Each field goes over with its subfields as they are (placed in tag
     // order): parsing its display content again would turn a "|" in the data
-    // (the fill character of CNMARC and UNIMARC coded data) into subfield
-    // marks.
-    const QString nothing = QStringLiteral("nothing");
-    for (int i = 1; i <= record.count(); ++i) {
-        const field& f = record.Item(i);
-        // (A field whose content was changed without its subfields is
-        // parsed from the content, as the content is what it says.)
-        const bool built = f.subfields.has_value() && f.content.trimmed() == f.contentrefresh().trimmed();
-        field* placed = copy.append(f.id, f.indicator, built ? QString() : f.content, marctype, nothing);
-        if (placed && built) {
-            if (placed->subfields) *placed = f;  // a data field here too: as it stands
-            else placed->content = f.content;
-        }
-    }
+    // (the fill character of CNMARC and UNIMARC coded data, a data bar) into
+    // subfield marks.
+    for (int i = 1; i <= record.count(); ++i) AppendFieldAsItStands(copy, record.Item(i), marctype);
     RemoveForeign920Fields(copy, marctype, settings.holdings);
 
     // A MARC 21 record's leader/09 says what the file's bytes are: "a" over
@@ -152,7 +141,7 @@ QByteArray BuildRecordFileBytes(const colfield& record, const QString& marctype,
                    vbOKOnly | vbExclamation, ProductTitle());
             return {};
         }
-        QByteArray bytes = WriteIso2709Record(charset, marctype, copy);
+        QByteArray bytes = WriteIso2709Record(charset, marctype, copy, nullptr, settings.kind);
         *ok = !bytes.isEmpty();
         return bytes;
     }

@@ -24,6 +24,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 // What the caller's settings say about writing a record file.
 struct RecordFileSettings {
@@ -32,6 +33,11 @@ struct RecordFileSettings {
     std::function<QString(const QString& tag)> caption;
     // Whether a written file is confirmed with "保存到" + path.
     bool confirmSaved = true;
+    // The record's kind, where the caller knows it (an authority window's
+    // record); unset: what the record's leader says.  In a bibliographic
+    // CNMARC record the 4xx and 604 embed fields, in an authority record a
+    // "|" in their data is data (records/iso2709_writer.h).
+    std::optional<MarcRecordKind> kind;
 };
 
 // The character-set name the extension names ("ucs-2", "utf-8", "GBK"), or

@@ -35,6 +35,27 @@ bool IsEmbeddedMode(RecordKind kind, const QString& tag) {
            (tag.at(0) == u'4' || (tag.size() == 3 && tag.at(0) == u'6' && tag.at(1) == u'0' && tag.at(2) == u'4'));
 }
 
+}  // namespace
+
+MarcRecordKind RecordKindOfLeader(const QString& marctype, QStringView leader) {
+    if (leader.size() < 2) return MarcRecordKind::Bibliographic;
+    const QChar type = leader.at(1);
+    if (KindOf(marctype) == RecordKind::Usmarc)
+        return type == u'z' ? MarcRecordKind::Authority : MarcRecordKind::Bibliographic;
+    return type == u'x' || type == u'y' || type == u'z' ? MarcRecordKind::Authority : MarcRecordKind::Bibliographic;
+}
+
+MarcRecordKind RecordKindOf(const colfield& record, const QString& marctype) {
+    if (record.count() == 0 || record.Item(1).id != QLatin1String("000")) return MarcRecordKind::Bibliographic;
+    return RecordKindOfLeader(marctype, record.Item(1).content);
+}
+
+bool EmbedsFields(const QString& marctype, MarcRecordKind kind, const QString& tag) {
+    return kind == MarcRecordKind::Bibliographic && IsEmbeddedMode(KindOf(marctype), tag);
+}
+
+namespace {
+
 // A field is built as a data field when the record type is not "usmarc" or
 // the tag is 010 or higher, and indicators are given.
 bool IsDataField(RecordKind kind, const QString& tag, const QString& indicator) {
@@ -180,6 +201,17 @@ void DelimitersToBars(char16_t* text, qsizetype n) {
 
 void ThrowSubscriptOutOfRange() {
     throw RuntimeError(ErrNo::SubscriptOutOfRange, QStringLiteral("Subscript out of range"));
+}
+
+field* AppendFieldAsItStands(colfield& record, const field& f, const QString& marctype) {
+    const bool built = f.subfields.has_value() && f.content.trimmed() == f.contentrefresh().trimmed();
+    field* placed =
+        record.append(f.id, f.indicator, built ? QString() : f.content, marctype, QStringLiteral("nothing"));
+    if (placed && built) {
+        if (placed->subfields) *placed = f;  // a data field here too: as it stands
+        else placed->content = f.content;
+    }
+    return placed;
 }
 
 // ---------------------------------------------------------------------------
@@ -392,6 +424,11 @@ int colfield::PlaceAfter(const OrderKey& order, std::int64_t key) {
     return pos;
 }
 
+bool colfield::Embeds(const QString& type, const QString& tag) const {
+    // The leader is looked at only for a field that could embed.
+    return IsEmbeddedMode(KindOf(type), tag) && RecordKindOf(*this, type) == MarcRecordKind::Bibliographic;
+}
+
 // Display content: a subfield starts at each bar ("|1" in embedded mode); its
 // code is the bar and the submarclen characters after it.  The data of all
 // subfields go into one allocation, each part followed by a NUL.
@@ -403,7 +440,7 @@ void colfield::ParseDisplayContent(field& f, QStringView content) const {
         return;
     }
     const qsizetype w = std::max(submarclen, 0) + 1;
-    const bool embedded = IsEmbeddedMode(KindOf(marctype), f.id);
+    const bool embedded = Embeds(marctype, f.id);
     std::vector<SubfieldSpan>& spans = Spans();
     qsizetype dataTotal = 0;
     // 0-based: a subfield starts at pos; its code is the w characters there.
@@ -523,7 +560,7 @@ void colfield::BuildField(field& f, const QString& id, const QString& indicator,
         return;
     }
     if (exchange) {
-        ParseExchangeContent(f, content, IsEmbeddedMode(kind, id));
+        ParseExchangeContent(f, content, Embeds(type, id));
     } else {
         ParseDisplayContent(f, content);
         f.content = shared ? *shared : content.toString();

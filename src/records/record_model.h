@@ -31,9 +31,12 @@
 // Display content: a data field's `content` shows each subfield as its code
 // with the bar followed by its data ("|aTitle :|bsubtitle"), without the
 // indicators.  Exchange content (what the ISO 2709 reader hands over) has the
-// delimiter character `subseparator` (31) in place of the bar.  In CNMARC
-// 4xx and 604 every embedded field is one subfield "|1" whose data shows the
-// embedded field with "|" for its own delimiters.
+// delimiter character `subseparator` (31) in place of the bar.  In the 4xx
+// and 604 of a CNMARC bibliographic record every embedded field is one
+// subfield "|1" whose data shows the embedded field with "|" for its own
+// delimiters.  The record's leader says whether it is one (RecordKindOf):
+// the 4xx of an authority record are tracings that embed nothing, parsed as
+// any other field.
 #include "records/stable_list.h"
 
 #include <QString>
@@ -45,6 +48,28 @@
 #include <optional>
 
 class OrderKey;
+
+// A record's kind: bibliographic or authority.  It decides what a CNMARC
+// 4xx holds: in a bibliographic record the linking fields (4xx, 604) embed
+// whole fields; in an authority record the 4xx are see-from tracings with
+// subfields of their own, and a "|" in their data is data, as it is in
+// every other field.
+enum class MarcRecordKind { Bibliographic, Authority };
+
+class colfield;
+
+// The kind a leader gives: `leader` is the content of the pseudo-field
+// "000", whose second character is leader/06.  An authority record has "x",
+// "y" or "z" there (an authority, reference or general explanatory entry)
+// in CNMARC and any type but "usmarc", "z" in MARC 21 ("usmarc"); anything
+// else, and a leader too short to hold /06, is a bibliographic record.
+MarcRecordKind RecordKindOfLeader(const QString& marctype, QStringView leader);
+// The kind of `record`, a record of type `marctype`, by its leader: its
+// first field when that is "000"; a record without one is bibliographic.
+MarcRecordKind RecordKindOf(const colfield& record, const QString& marctype);
+// Whether field `tag` of a record of type `marctype` and kind `kind`
+// embeds whole fields: 4xx and 604 of a CNMARC bibliographic record.
+bool EmbedsFields(const QString& marctype, MarcRecordKind kind, const QString& tag);
 
 // Throws RuntimeError 9 (subscript out of range) for Item().
 [[noreturn]] void ThrowSubscriptOutOfRange();
@@ -250,6 +275,10 @@ private:
     void NotePlaced(int at);
     int PlaceAfter(const OrderKey& order, std::int64_t key);
 
+    // Whether field `tag` embeds whole fields in this record read as a
+    // record of type `type`: by the type and the kind its leader (its first
+    // field) gives.
+    bool Embeds(const QString& type, const QString& tag) const;
     void ParseDisplayContent(field& f, QStringView content) const;
     void ParseExchangeContent(field& f, QStringView content, bool embedded) const;
     // Fills f (a new field) from tag, indicators and content; `shared` is the
@@ -262,6 +291,16 @@ private:
     StableList<field> m_fields;
     TagOrder m_tagOrder;
 };
+
+// Appends a copy of `f`, a field of another record, to `record`, placed as
+// append() places a field of type `marctype`, with its subfields as they
+// stand: parsing its display content again would take each "|" in its data
+// (the fill character of coded data, a data bar) for a subfield mark.  A
+// field whose content no longer says what its subfields hold (changed
+// without them) is built from its content, as append() builds it; one that
+// is a data field there and no data field under `marctype` keeps its content.
+// Returns the new field, or nullptr as append() does.
+field* AppendFieldAsItStands(colfield& record, const field& f, const QString& marctype);
 
 // Whether the record holds nothing besides its leader (the pseudo-field
 // "000"): no field at all, or the leader alone.  Written as ISO 2709 such a

@@ -18,9 +18,9 @@ bool HostTakesCharset(const QString& hostLanguage, const QString& charset) {
 }
 
 QByteArray EncodeUploadRecord(const QString& charset, const QString& marcFormat, const colfield& record,
-                              QString* error) {
+                              QString* error, std::optional<MarcRecordKind> kind) {
     Iso2709WriteResult result;
-    const QByteArray bytes = WriteIso2709Record(charset, marcFormat, record, &result);
+    const QByteArray bytes = WriteIso2709Record(charset, marcFormat, record, &result, kind);
     if (!result.ok || bytes.isEmpty()) {
         if (error) *error = result.errorText.isEmpty() ? QStringLiteral("marc记录出错") : result.errorText;
         return {};

@@ -13,6 +13,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 // Whether a character set name is UCS-2 ("ucs-2" or "unicode").
 bool IsUcs2Charset(const QString& charset);
 
@@ -23,8 +25,10 @@ bool HostTakesCharset(const QString& hostLanguage, const QString& charset);
 
 // Encodes a record for the wire: for UCS-2 the bytes FE FF followed by
 // big-endian UTF-16, else the writer's bytes.  The MARC format ("usmarc" or
-// "cnmarc") decides the leader the writer gives the record.  Empty, with
-// `error` set, when the writer cannot encode the record (the writer has
-// shown why).
+// "cnmarc") decides the leader the writer gives the record; `kind` the
+// record's kind where the caller knows it (the authority upload), else the
+// record's leader says it: the 4xx of a CNMARC authority record are written
+// with their data bars as data.  Empty, with `error` set, when the writer
+// cannot encode the record (the writer has shown why).
 QByteArray EncodeUploadRecord(const QString& charset, const QString& marcFormat, const colfield& record,
-                              QString* error = nullptr);
+                              QString* error = nullptr, std::optional<MarcRecordKind> kind = std::nullopt);

@@ -8,6 +8,7 @@
 #include "z_test_support.h"
 #include "wait_limits.h"
 
+#include <QProcess>
 #include <QTcpServer>
 #include <QTimer>
 
@@ -230,6 +231,45 @@ TEST_F(AuthorityUploadTest, SeededHostTakesUtf8RecordsOfBothKinds) {
         EXPECT_FALSE(server.waitForLine(c.stored).isEmpty()) << server.log().join('\n').toStdString();
         EXPECT_EQ(up.str_uploadcharset, "utf-8");
         EXPECT_FALSE(up.buf_upload.startsWith("\xFE\xFF"));
+    }
+}
+
+// A data bar in the data of a CNMARC authority 400 (a tracing, which
+// embeds no field) goes out as data, 0x7C in its subfield, in GBK and in
+// UTF-8, whatever the record's leader says (here a leader whose /06 was
+// never set): the upload gives the writer the record's kind.  The bytes
+// sent are read back by yaz-marcdump.  Before, the bar went out as a
+// subfield delimiter (400 $a "周" $树 "人" ...).
+TEST_F(AuthorityUploadTest, ADataBarInATracingGoesOutAsData) {
+    ztest::TestServer server;
+    ASSERT_TRUE(server.start({"--demo"}));
+    const struct {
+        const char* hostLanguage;
+        int languageFlag;
+        const char* yazCharset;
+    } cases[] = {{"GBK", 0, "GBK"}, {"unicode(UTF-8)", 2, "utf-8"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hostLanguage);
+        prompts.clear();
+        PointHostAt(server.port(), QString::fromLatin1(c.hostLanguage));
+        Load(LuXunWithout001());
+        field* tracing = nullptr;
+        for (int i = 1; i <= ed->col_record.count() && !tracing; ++i)
+            if (ed->col_record.Item(i).id == QLatin1String("400")) tracing = &ed->col_record.Item(i);
+        ASSERT_TRUE(tracing && tracing->subfields);
+        tracing->subfields->Item(1).subcontent = QStringLiteral("周|树人");  // as the window stores a typed "¦"
+        tracing->content = tracing->contentrefresh();
+        AuthorityUpload& up = MakeUpload(Choice(0, c.languageFlag));
+        prompts.answer(vbYes);
+        ASSERT_TRUE(up.Submit());
+        EXPECT_EQ(RunToOutcome(), QStringList({"是否提交记录?", "提交完成"})) << server.log().join('\n').toStdString();
+        const QString file = TestTempDir() + QStringLiteral("/sent.mrc");
+        ASSERT_TRUE(WriteFileBytes(file, up.buf_upload));
+        QProcess dump;
+        dump.start("yaz-marcdump", {"-f", c.yazCharset, "-t", "utf-8", "-o", "line", file});
+        ASSERT_TRUE(dump.waitForFinished(kWaitLimitMs));
+        const QStringList lines = QString::fromUtf8(dump.readAllStandardOutput()).split(QLatin1Char('\n'));
+        EXPECT_TRUE(lines.contains(QStringLiteral("400  0 $a 周|树人 $c 作家"))) << lines.join('\n').toStdString();
     }
 }
 

@@ -1,9 +1,12 @@
 #include "platform/user_prompts.h"
 #include "records/iso2709_reader.h"
 #include "records/iso2709_writer.h"
+#include "oracles.h"
 #include "records_helper.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -70,6 +73,65 @@ TEST(Iso2709Writer, SubfieldsAndEmbeddedFields) {
     const colfield cn = MakeRecord("cnmarc", {{"000", "", "nam0   "}, {"461", " 0", "|12001 |aTitle of the set|v3"}});
     const QString c = AsText(WriteIso2709Record("GBK", "cnmarc", cn), "GBK");
     EXPECT_TRUE(c.endsWith(QString(" 0\x1f" "12001 \x1f" "aTitle of the set\x1f" "v3\x1e\x1d"))) << c.toStdString();
+}
+
+// The kind of record decides what a "|" in a CNMARC 4xx is: in a
+// bibliographic record (leader/06 "a") the linking field's "|1" embeds a
+// field, whose bars are delimiters; in an authority record (leader/06 "x",
+// "y" or "z", or the kind the caller gives) a 4xx is a tracing, and a bar
+// in its data is data (0x7C).  Each record is written in UTF-8, read back by
+// yaz-marcdump and by the program's reader.  Before, an authority 400 $a
+// "a|b" went out as $a "a" $b "".
+TEST(Iso2709Writer, LinkingFieldsEmbedOnlyInABibliographicRecord) {
+    using Kind = std::optional<MarcRecordKind>;
+    const struct {
+        const char* name;
+        QString leader;
+        FieldSpec field;
+        Kind kind;             // given by the caller, else by the leader
+        QString line;          // the field as yaz-marcdump lists it
+        QStringList readBack;  // its subfields as the reader makes them
+    } cases[] = {
+        {"bibliographic 461", "nam0   ", {"461", " 0", "|12001 |aTitle of the set|v3"}, {},
+         "461  0 $1 2001  $a Title of the set $v 3", {"|1=2001 |aTitle of the set|v3"}},
+        {"bibliographic 604", "nam0   ", {"604", "  ", "|12001 |aWork"}, {}, "604    $1 2001  $a Work",
+         {"|1=2001 |aWork"}},
+        {"authority 400 (leader x)", "nx  0  ", {"400", " 0", "|aZhou"}, {}, "400  0 $a Zhou|Shuren $c writer",
+         {"|a=Zhou|Shuren", "|c=writer"}},
+        {"reference entry 410 (leader y)", "ny  0  ", {"410", "02", "|aShanghai"}, {}, "410 02 $a |Shanghai| $c writer",
+         {"|a=|Shanghai|", "|c=writer"}},
+        {"authority 400 whose leader says nothing", "n   0  ", {"400", " 0", "|aZhou"}, MarcRecordKind::Authority,
+         "400  0 $a Zhou|Shuren $c writer", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        colfield r = MakeRecord("cnmarc", {{"000", "", c.leader}, {"001", "", "1"}, c.field});
+        field& f = r.Item(3);
+        ASSERT_EQ(f.id, c.field.tag);
+        if (c.field.tag != QLatin1String("461") && c.field.tag != QLatin1String("604")) {
+            // The tracing's data, with its bars, as the authority window holds it.
+            f.subfields->Item(1).subcontent = c.field.tag == QLatin1String("410") ? QStringLiteral("|Shanghai|")
+                                                                                   : QStringLiteral("Zhou|Shuren");
+            f.subfields->append(QStringLiteral("|c"), QStringLiteral("writer"));
+            f.content = f.contentrefresh();
+        }
+        Iso2709WriteResult written;
+        const QByteArray bytes = EncodeIso2709Record("utf-8", "cnmarc", r, &written, c.kind);
+        ASSERT_TRUE(written.ok) << written.errorText.toStdString();
+        const QString file = TestTempDir() + QStringLiteral("/kind.mrc");
+        WriteFileBytes(file, bytes);
+        const OracleRun dump = RunOracle("yaz-marcdump", {"-f", "utf-8", "-t", "utf-8", "-o", "line", file});
+        ASSERT_TRUE(dump.ok) << dump.err.toStdString();
+        const QStringList lines = QString::fromUtf8(dump.out).split(QLatin1Char('\n'));
+        EXPECT_TRUE(lines.contains(c.line)) << dump.out.toStdString();
+        if (c.readBack.isEmpty()) continue;
+        const colfield back = ParseIso2709Record("utf-8", "cnmarc", 0, bytes);
+        ASSERT_EQ(back.count(), 3);
+        QStringList subs;
+        for (int k = 1; k <= back.Item(3).subfields->count(); ++k)
+            subs << back.Item(3).subfields->Item(k).subid + "=" + back.Item(3).subfields->Item(k).subcontent;
+        EXPECT_EQ(subs, c.readBack);
+    }
 }
 
 TEST(Iso2709Writer, RefusesWithAMessageInsteadOfWritingACorruptRecord) {

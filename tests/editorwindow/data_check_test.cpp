@@ -235,6 +235,79 @@ TEST_F(DataCheckTest, FindingNamesTheRowOfItsOwnField) {
     EXPECT_EQ(MarkedRows(), (std::vector<int>{second650}));
 }
 
+// A data bar in subfield data (the working record's subfield holds "|"
+// as data, as the grid stores a typed "¦" and as a record file or server
+// gives a 0x7C) is data to the check: no "子字段名…不正确" for the character
+// after it, in either format, whatever that character is.  A wrong code of
+// a real subfield in the same record is still reported, on its own row.
+// Before, the check's copy split the data at the bar and reported
+// "子字段名|¦不正确" for 200 $a "a|¦b".
+TEST_F(DataCheckTest, ADataBarInSubfieldDataIsNoSubfieldCode) {
+    const struct {
+        const char* name;
+        const char* marc;
+        int language;
+        std::vector<FieldSpec> fields;
+        const char* tag;       // the field whose $a gets `data`
+        QString data;
+        const char* wrongTag;  // a field whose real code is reported
+        QString wrongCode;
+    } cases[] = {
+        {"CNMARC: a data bar before a real broken bar",
+         "cnmarc",
+         0,
+         {{"000", "", "nam  0"},
+          {"100", "  ", "|a20010101d2001    em y0chiy0110    ea"},
+          {"200", "1 ", "|aTitle"},
+          {"606", "0 ", "|aSubject|Cwrong"}},
+         "200",
+         QStringLiteral("a|\u00A6b"),
+         "606",
+         "C"},
+        {"CNMARC: data bars before a capital and a Chinese character",
+         "cnmarc",
+         0,
+         {{"000", "", "nam  0"},
+          {"100", "  ", "|a20010101d2001    em y0chiy0110    ea"},
+          {"200", "1 ", "|aTitle"},
+          {"606", "0 ", "|aSubject|Cwrong"}},
+         "200",
+         QStringLiteral("x|Cy|中z|"),
+         "606",
+         "C"},
+        {"MARC 21: a data bar before a capital", "usmarc", 1,
+         [] {
+             std::vector<FieldSpec> book = CleanWesternBook();
+             book.push_back({"650", " 0", "|aSubject|Awrong code"});
+             return book;
+         }(),
+         "245", QStringLiteral("Tom|Ax"), "650", "A"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Load(QString::fromLatin1(c.marc), c.language, c.fields);
+        field* f = nullptr;
+        for (int i = 1; i <= st.Mcolfield_allRecord.count() && !f; ++i)
+            if (st.Mcolfield_allRecord.Item(i).id == QLatin1String(c.tag)) f = &st.Mcolfield_allRecord.Item(i);
+        ASSERT_TRUE(f && f->subfields);
+        f->subfields->Item(1).subcontent = c.data;
+        f->content = f->contentrefresh();
+        RunDataCheck(st);
+        EXPECT_FALSE(st.str_checkreport.contains(QStringLiteral("%1字段：子字段名").arg(QLatin1String(c.tag))))
+            << st.str_checkreport.toStdString();
+        int wrongRow = 1;
+        for (int i = 0; i < (QLatin1String(c.wrongTag) == QLatin1String("650") ? 2 : 1); ++i)
+            wrongRow = st.grid.FindTagRow(QString::fromLatin1(c.wrongTag), wrongRow + 1);
+        EXPECT_TRUE(st.str_checkreport.contains(QStringLiteral("(%1)Warning:\t%2字段：子字段名|%3不正确;")
+                                                    .arg(wrongRow)
+                                                    .arg(QLatin1String(c.wrongTag), c.wrongCode)))
+            << st.str_checkreport.toStdString();
+        // The working record keeps the data as it was.
+        EXPECT_EQ(f->subfields->Item(1).subcontent, c.data);
+        EXPECT_EQ(f->subfields->count(), 1);
+    }
+}
+
 TEST(DataCheckCopy, KeepsEveryFieldInItsPlace) {
     // Fields out of tag order (as editing can leave them) stay where they
     // are, each parsed afresh from its display content.

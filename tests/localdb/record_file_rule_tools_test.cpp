@@ -12,6 +12,9 @@
 
 #include <QFile>
 
+#include <utility>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 using namespace recordtools;
@@ -90,6 +93,50 @@ TEST(MarcdumpTool, WithoutACharsetEachRecordReadsAsItDeclares) {
     const ProcessRun asGbk = Start(Marcdump(), {QStringLiteral("-f"), QStringLiteral("GBK"), forced});
     EXPECT_TRUE(QString::fromUtf8(asGbk.out).contains(QStringLiteral("Le Cygne 醓 l'鈋tang")))
         << asGbk.out.constData();
+}
+
+// A CNMARC authority record's 4xx are tracings with subfields of their own:
+// brelmio-marcdump lists a "|" in their data as data, as yaz-marcdump does,
+// both for a record in tag order and for one whose tags go down (which the
+// dump reads through the program's reader); a bibliographic record's 461
+// still lists its embedded field.  Before, an authority 400 $a "a|b" was
+// listed as $a "a" $b "".
+TEST(MarcdumpTool, AnAuthorityRecordsTracingsKeepTheirDataBars) {
+    const auto record = [](const char* leader0506, const std::vector<std::pair<QByteArray, QByteArray>>& fields) {
+        QByteArray dir, data;
+        for (const auto& [tag, body] : fields) {
+            const QByteArray field = body + "\x1e";
+            dir += tag + QByteArray::number(field.size()).rightJustified(4, '0') +
+                   QByteArray::number(data.size()).rightJustified(5, '0');
+            data += field;
+        }
+        dir += "\x1e";
+        const int base = 24 + dir.size();
+        return QByteArray::number(base + data.size() + 1).rightJustified(5, '0') + leader0506 + "   22" +
+               QByteArray::number(base).rightJustified(5, '0') + "   450 " + dir + data + "\x1d";
+    };
+    const QByteArray inOrder = record("nx", {{"001", "a1"},
+                                             {"200", " 0\x1f" "aLu Xun"},
+                                             {"400", " 0\x1f" "aZhou|Shuren\x1f" "cwriter"},
+                                             {"500", " 0\x1f" "a|Xu\x1f" "xwife|"}});
+    const QByteArray tagsGoDown = record("nx", {{"001", "a2"},
+                                                {"500", " 0\x1f" "aXu|Guangping"},
+                                                {"400", " 0\x1f" "a|Zhou|\x1f" "cwriter"}});
+    const QByteArray bibliographic =
+        record("am", {{"001", "b1"}, {"461", " 0\x1f" "12001 \x1f" "aTitle of the set\x1f" "v3"}});
+    const QString path = TestTempDir() + QStringLiteral("/authority.mrc");
+    ASSERT_TRUE(WriteFileBytes(path, inOrder + tagsGoDown + bibliographic));
+    const ProcessRun r = Start(Marcdump(), {QStringLiteral("-f"), QStringLiteral("utf-8"), QStringLiteral("-t"),
+                                            QStringLiteral("cnmarc"), path});
+    EXPECT_EQ(r.exit, 0) << r.err.constData();
+    const QList<QStringList> ours = LineFormFields(r.out);
+    const QList<QStringList> theirs = YazFields(path, QStringLiteral("utf-8"));
+    ASSERT_EQ(ours.size(), 3) << r.out.constData();
+    EXPECT_EQ(ours[0], theirs[0]);
+    EXPECT_EQ(ours[1], theirs[1]);
+    EXPECT_TRUE(ours[0].contains(QStringLiteral("400  0 $a Zhou|Shuren $c writer"))) << r.out.constData();
+    EXPECT_TRUE(ours[1].contains(QStringLiteral("400  0 $a |Zhou| $c writer"))) << r.out.constData();
+    EXPECT_TRUE(ours[2].contains(QStringLiteral("461  0 $1 2001  $a Title of the set $v 3"))) << r.out.constData();
 }
 
 // Without -t the dump takes the MARC format as 打开记录 does: from the

@@ -64,10 +64,6 @@ int Usage() {
     return 2;
 }
 
-bool IsEmbedded(bool cnmarc, const QString& tag) {
-    return cnmarc && (tag == QLatin1String("604") || tag.startsWith(u'4'));
-}
-
 // The dump of a batch, written in UTF-8 straight from the record's texts
 // through a pointer (a record's pieces are many and short, so each must cost
 // next to nothing).  A lone surrogate becomes '?', as QString::toUtf8 makes it.
@@ -168,7 +164,10 @@ private:
 };
 
 // One record in the line format.
-void FormatRecord(const colfield& record, bool cnmarc, TextOut& out) {
+void FormatRecord(const colfield& record, const QString& type, TextOut& out) {
+    // The linking fields of a CNMARC bibliographic record embed fields; an
+    // authority record's 4xx (by its leader) are tracings like any field.
+    const MarcRecordKind kind = RecordKindOf(record, type);
     for (int i = 1; i <= record.count(); ++i) {
         const field& f = record.Item(i);
         if (i == 1 && f.id == QLatin1String("000")) continue;
@@ -180,7 +179,7 @@ void FormatRecord(const colfield& record, bool cnmarc, TextOut& out) {
             continue;
         }
         out.putShort(f.indicator);
-        const bool embedded = IsEmbedded(cnmarc, f.id);
+        const bool embedded = EmbedsFields(type, kind, f.id);
         for (int k = 1; k <= f.subfields->count(); ++k) {
             const subfield& s = f.subfields->Item(k);
             if (s.subid.isEmpty()) continue;
@@ -313,6 +312,11 @@ bool FormatRecordBytes(const Job& job, const Reading& reading, const char* bytes
     const qint64 ownSize = declared >= 24 && declared < size ? declared : size;
     const bool usmarc = job.type == QLatin1String("usmarc");
     const bool cnmarc = job.type == QLatin1String("cnmarc");
+    // Leader/05-06, as the leader pseudo-field begins: /06 says whether the
+    // record is an authority record, whose 4xx embed no fields.
+    const char16_t leaderStart[2] = {char16_t(p[5]), char16_t(p[6])};
+    const bool bibliographic =
+        RecordKindOfLeader(job.type, QStringView(leaderStart, 2)) == MarcRecordKind::Bibliographic;
     // A blank leader/09 read as "utf-8": MARC-8, or UTF-8 where the bytes are
     // (the reader says so, so such a record goes through it).
     const bool byLeader = usmarc && reading.charset == QLatin1String("utf-8") && p[9] == ' ';
@@ -392,7 +396,8 @@ bool FormatRecordBytes(const Job& job, const Reading& reading, const char* bytes
         // end starts nothing.
         const QStringView content = data.mid(2);
         const qsizetype L = content.size();
-        const bool embedded = cnmarc && (tag[0] == u'4' || (tag[0] == u'6' && tag[1] == u'0' && tag[2] == u'4'));
+        const bool embedded = cnmarc && bibliographic &&
+                              (tag[0] == u'4' || (tag[0] == u'6' && tag[1] == u'0' && tag[2] == u'4'));
         const auto startsAt = [&](qsizetype at) {
             return content[at] == QChar(0x1F) && (!embedded || (at + 1 < L && content[at + 1] == u'1'));
         };
@@ -442,7 +447,6 @@ bool FormatRecordBytes(const Job& job, const Reading& reading, const char* bytes
 // into the batch.
 void DumpBatch(const Job& job, Batch& batch, TextOut& text) {
     text.clear();
-    const bool cnmarc = job.type == QLatin1String("cnmarc");
     const int width = job.unitWidth();
     for (size_t i = 0; i < batch.records.size(); ++i) {
         const qsizetype n = batch.records[i].size;
@@ -486,7 +490,7 @@ void DumpBatch(const Job& job, Batch& batch, TextOut& text) {
         // The leader as it stands in the file, then the fields.
         text.putDecoded(*reading.cs, bytes.constData(), std::min<qsizetype>(n, 24 * width));
         text.put('\n');
-        FormatRecord(record, cnmarc, text);
+        FormatRecord(record, job.type, text);
     }
     batch.bytes.clear();
 }

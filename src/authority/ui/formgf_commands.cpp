@@ -123,7 +123,7 @@ void Formgf::BuildCommands() {
     commands[QStringLiteral("mnumoddefault")] = [this] { mnumoddefault_Click(); };
 
     // Help.
-    commands[QStringLiteral("mnuhelptopic")] = [this] { ShowConfigHelp(this, QStringLiteral("bm.hlp")); };
+    commands[QStringLiteral("mnuhelptopic")] = [this] { ShowConfigHelp(this); };
 }
 
 void Formgf::RunFieldCommand(const std::function<void()>& command, bool takesStripText) {

@@ -120,7 +120,7 @@ Formset::Formset(QWidget* parent) : QDialog(parent) {
     connect(tbCnmarc, &QAction::triggered, this, [this] { LoadRuleTree(QStringLiteral("cnmarc")); });
     connect(tbUsmarc, &QAction::triggered, this, [this] { LoadRuleTree(QStringLiteral("usmarc")); });
     connect(mnuClose, &QAction::triggered, this, &QDialog::reject);
-    connect(mnuHelp, &QAction::triggered, this, [this] { ShowConfigHelp(this, QStringLiteral("BM.chm")); });
+    connect(mnuHelp, &QAction::triggered, this, [this] { ShowConfigHelp(this); });
     connect(mnuEditDelete, &QAction::triggered, this, guarded(&Formset::DeleteNode));
     connect(pop_delete, &QAction::triggered, this, guarded(&Formset::DeleteNode));
     connect(mnuEditInsertWord, &QAction::triggered, this, guarded(&Formset::AddField));

@@ -179,7 +179,7 @@ frmCustom::frmCustom(QWidget* parent) : QDialog(parent) {
     connect(sstabCustom, &QTabWidget::currentChanged, this, [this](int i) { Guard([&] { tabChanged(i); }); });
     connect(cmdDefault, &QPushButton::clicked, this, [this] { Guard([&] { cmdDefault_Click(); }); });
     connect(cmdCustomCancel, &QPushButton::clicked, this, [this] { cmdCustomCancel_Click(); });
-    connect(cmdcustomHelp, &QPushButton::clicked, this, [this] { ShowConfigHelp(this, QStringLiteral("z3950help.hlp")); });
+    connect(cmdcustomHelp, &QPushButton::clicked, this, [this] { ShowConfigHelp(this); });
     connect(cmdInclude, &QPushButton::clicked, this, [this] { cmdInclude_Click(); });
     connect(cmdExclude, &QPushButton::clicked, this, [this] { cmdExclude_Click(); });
     connect(cmdup, &QPushButton::clicked, this, [this] { moveItem(lstCustomDisplay, cmdup, cmdDown, true); });

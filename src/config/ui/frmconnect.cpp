@@ -67,7 +67,7 @@ frmconnect::frmconnect(QWidget* parent, ExplainOpener explainOpener)
     connect(cmdCancel, &QPushButton::clicked, this, &frmconnect::reject);
     connect(cmdDefault, &QPushButton::clicked, this, [this] { Guard([&] { m_model.saveDefaultSelection(); }); });
     connect(cmdexplain, &QPushButton::clicked, this, [this] { cmdexplain_Click(); });
-    connect(cmdHelp, &QPushButton::clicked, this, [this] { ShowConfigHelp(this, QStringLiteral("BM.chm")); });
+    connect(cmdHelp, &QPushButton::clicked, this, [this] { ShowConfigHelp(this); });
 }
 
 int frmconnect::exec() {

@@ -254,7 +254,7 @@ void Formbm::mnumemo_Click() {
     txtmemo->setFocus();
 }
 
-void Formbm::mnuhelptopic_Click() { ShowConfigHelp(this, QStringLiteral("BM.chm")); }
+void Formbm::mnuhelptopic_Click() { ShowConfigHelp(this); }
 
 // ---- Pinyin of the current field and the update-submit.
 

@@ -153,6 +153,6 @@ void frmshow::mnumemo_Click() {
     }
 }
 
-void frmshow::mnuhelp_Click() { ShowConfigHelp(this, QStringLiteral("BM.chm")); }
+void frmshow::mnuhelp_Click() { ShowConfigHelp(this); }
 
 void frmshow::mnuclose_Click() { close(); }

@@ -76,6 +76,6 @@ void frmhistory::cmddelete_Click() {
     if (m_history.Delete(mshgrid1->currentRow() + 1)) ShowRows();
 }
 
-void frmhistory::cmdhelp_Click() { ShowConfigHelp(this, QStringLiteral("BM.chm")); }
+void frmhistory::cmdhelp_Click() { ShowConfigHelp(this); }
 
 void frmhistory::cmdok_Click() { accept(); }

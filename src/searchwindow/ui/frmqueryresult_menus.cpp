@@ -485,7 +485,7 @@ void frmqueryresult::mnuSettingQuery_Click() {
     for (auto it = dlg.col_Order.crbegin(); it != dlg.col_Order.crend(); ++it) col_sortfield << *it;
 }
 
-void frmqueryresult::mnuhelpcon_Click() { ShowConfigHelp(this, QStringLiteral("BM.chm")); }
+void frmqueryresult::mnuhelpcon_Click() { ShowConfigHelp(this); }
 
 void frmqueryresult::mnuabout_Click() {
     frmAbout box(this);
