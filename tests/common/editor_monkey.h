@@ -5,17 +5,24 @@
 // uses, sent to the shown window -- keys, text through the input method,
 // text pasted from other programs, clicks on the grid, the tree and the
 // authority window's strip, the grid's and the tree's popups, the menus and
-// the toolbar by mouse, resizes of the frame and the window -- every
+// the toolbar by mouse, resizes of the frame and the window, text that
+// comes to the open editor without a key (dropped from another program, the
+// X selection pasted by a middle click, an input method's commit alone or
+// replacing characters around the caret) -- every
 // message and input box answered by clicking the shown box, every other
 // dialog a button or Esc, all drawn from the same seed.  After each event
 // the run checks that no handler showed an error box (whether it caught the
 // error itself or the application's guard did); that what was typed landed
-// where it was typed -- an edit that ended is stored in the field and
-// subfield its editor belonged to as a commit makes it, or was refused with
-// a box or given up, and no other field changed (monkey_landing.h); that a
-// command changed no field but the edit's and those it reaches (the field
-// under the cursor, its own tags, pinyin subfields, the record shown anew),
-// and that only a box refusing the typing explains typing dropped; that
+// where it was typed -- an edit that ended, by a key, a click or a command,
+// is stored in the field and subfield its editor belonged to as a commit
+// makes it (each character as the run followed the editor's own report of
+// its changes), or was refused with a box or given up, and no other field
+// changed but those its rules derive, by their tags (monkey_landing.h);
+// that a command changed no field but the edit's, where the edit reaches,
+// and those the command reaches (the field under the cursor, its own tags,
+// pinyin subfields, the record shown anew); that only a box refusing the
+// typing explains typing dropped, and only the text it refused; that no
+// popup stays up once the event's own were answered; that
 // each record holds one leader and a non-repeatable tag once; that each
 // window shows its record -- every cell of its grid outside the one open
 // cell editor (tag, indicators, content, subfield code and data, the leader
@@ -125,6 +132,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -240,13 +248,17 @@ struct Event {
         ToolKey,      // the toolbar key named text, by mouse
         Resize,       // clicks 0: the frame to row x col; 1: the window restored to row x col; 2: maximised
         Switch,       // clicks 0: this window brought back to the front; else the other window of the pair made active
+        Drop,         // text dropped from another program onto the open text editor, at row, col (percent of its width, height)
+        MiddleClick,  // the X selection (text) pasted by a middle click on the open text editor, at row, col (percent)
     } kind = Key;
+    static constexpr int kKinds = MiddleClick + 1;
     Qt::Key key = Qt::Key_unknown;
     Qt::KeyboardModifiers mods;
     QString text;     // the key's name, the input-method text, the tree line's text, a box, item or key name
     QString clip;     // for a key: put on the clipboard just before it (empty: the clipboard as it is)
-    int row = 0;      // grid row, or which of the tree's visible lines with that text, or a width
-    int col = 0;      // grid column, or a height
+    int row = 0;      // grid row, or which of the tree's visible lines with that text, or a width; an input
+                      // method's text: where the text it replaces begins, counted from the caret (0 or less)
+    int col = 0;      // grid column, or a height; an input method's text: how many characters it replaces
     int clicks = 1;   // 1 click, 2 double click, -1 right click; the kind of a resize
     // What the drawn run decided around the event, kept with it so that
     // sending it again decides the same.
@@ -273,14 +285,15 @@ struct Report {
     QString drift;
     bool ok() const { return fault.isEmpty(); }
     // How many of the sent events were of each kind (Event::Kind).
-    std::array<int, Event::Switch + 1> KindCounts() const {
-        std::array<int, Event::Switch + 1> n{};
+    std::array<int, Event::kKinds> KindCounts() const {
+        std::array<int, Event::kKinds> n{};
         for (const Event& e : sent) ++n[e.kind];
         return n;
     }
     static const char* KindName(int kind) {
         static const char* kNames[] = {"keys", "input-method texts", "grid clicks", "tree clicks", "tree popups",
-                                       "box clicks", "menu items", "toolbar keys", "resizes", "window switches"};
+                                       "box clicks", "menu items", "toolbar keys", "resizes", "window switches",
+                                       "drops", "middle-click pastes"};
         return kNames[kind];
     }
     QString Describe() const {
@@ -454,6 +467,25 @@ private:
     QString m_fault;
 };
 
+// Hears every event the application delivers, before its receiver does
+// (`seen`), while it lives; takes none of them.
+class EventTap : public QObject {
+public:
+    explicit EventTap(std::function<void(QObject*, QEvent*)> seen) : m_seen(std::move(seen)) { qApp->installEventFilter(this); }
+    ~EventTap() override { qApp->removeEventFilter(this); }
+    EventTap(const EventTap&) = delete;
+    EventTap& operator=(const EventTap&) = delete;
+
+protected:
+    bool eventFilter(QObject* to, QEvent* e) override {
+        m_seen(to, e);
+        return false;
+    }
+
+private:
+    std::function<void(QObject*, QEvent*)> m_seen;
+};
+
 class Run {
 public:
     // Runs on `targets` (one window, or two of the same kind; the first is
@@ -465,6 +497,7 @@ public:
           m_rng(seed),
           m_answerRng(seed ^ 0x9E3779B9u),
           m_promptRng(seed ^ 0x7F4A7C15u),
+          m_arrivalRng(seed ^ 0x2545F491u),
           m_folder(folder),
           m_prompts(mix, [this](int n) { return Answer(n, m_promptRng); }, std::move(folder), m_report.prompts, m_log, m_errorBox,
                     m_boxTexts) {
@@ -506,6 +539,12 @@ public:
     // Prints each event and the grid's state after it (for reading a
     // failing seed).
     void SetTrace(bool on) { m_trace = on; }
+
+    // Whether the run draws text that comes to the open editor without a
+    // key (TextArrival): on by default.  Off, a seed draws exactly the
+    // events it drew before they were added (the seeds kept because they
+    // found a fault draw what found it).
+    void SetTextArrivals(bool on) { m_arrivals = on; }
 
     // The checks run after each event, on every window of the run; empty
     // when all hold.
@@ -556,6 +595,8 @@ public:
 private:
     Report Drive(int events, const std::vector<Event>* replay) {
         UserPrompts* previous = SetPrompts(&m_prompts);
+        // What input reaches which text editor as the run sends it.
+        const EventTap tap([this](QObject* to, QEvent* e) { InputReached(to, e); });
         QTimer answerer;
         answerer.setInterval(5);
         QObject::connect(&answerer, &QTimer::timeout, [this] { AnswerWhatIsOpen(); });
@@ -613,6 +654,14 @@ private:
             QApplication::processEvents();
             if (Standing()) WaitForLookups(lookupOpen);
             if (Standing()) SettleViews();
+            // A popup the event's own work opened late (a queued call) is
+            // the event's, answered as the others; one still up after that
+            // was left over the window by the program, and nobody asked for
+            // it: the next input would land on it.
+            AnswerOpenPopups();
+            QApplication::processEvents();
+            const QString leftUp = PopupLeftUp();
+            if (Standing()) FollowAfterEvent();
             if (app && app->caughtCount() != caughtBefore)
                 m_report.fault = QStringLiteral("an exception reached the application's guard: ") + app->lastCaught();
             else if (!m_errorBox.isEmpty())
@@ -622,6 +671,8 @@ private:
                 m_report.fault = QStringLiteral("a window closed");
             else if (!m_stuck.isEmpty())
                 m_report.fault = m_stuck;
+            else if (!leftUp.isEmpty())
+                m_report.fault = leftUp;
             else
                 m_report.fault = Check();
             // How the windows stand, kept with the event; sent again, they
@@ -647,6 +698,14 @@ private:
     // it happens to fire, which may be before the next input or not.
     void AnswerOpenPopups() {
         for (int i = 0; i < 3 && QApplication::activePopupWidget(); ++i) AnswerWhatIsOpen();
+    }
+
+    // A popup still up once the event's popups were answered (none: empty).
+    QString PopupLeftUp() const {
+        QWidget* p = QApplication::activePopupWidget();
+        if (!p || !p->isVisible() || m_answering.contains(p)) return {};
+        return QStringLiteral("a popup (%1 %2) is left up over the window once the event's own were answered -- after \"%3\"")
+            .arg(QString::fromLatin1(p->metaObject()->className()), p->objectName(), LastEventLine());
     }
 
     // Whether every window of the run is still there (a window that closes
@@ -854,10 +913,14 @@ private:
             m_start = StartOfEvent();
             AttachFollowedTexts(*m_start);
         }
+        const bool sending = std::exchange(m_sending, true);
         const bool delivered = Deliver(e);
-        if (outer) FollowAfterEvent(e);
+        m_sending = sending;
         if (!delivered) {
-            if (outer) m_start.reset();
+            if (outer) {
+                m_start.reset();
+                FollowAfterEvent();
+            }
             return false;
         }
         ++m_report.events;
@@ -969,13 +1032,27 @@ private:
                 Log(QStringLiteral("input method \"%1\": no widget of the window has the focus").arg(e.text));
                 return false;
             }
-            Log(QStringLiteral("input method \"%1\" to %2").arg(e.text, QString::fromLatin1(to->metaObject()->className())));
+            const bool replaces = e.row != 0 || e.col != 0;
+            Log(QStringLiteral("input method \"%1\"%2 to %3")
+                    .arg(Printable(e.text),
+                         replaces ? QStringLiteral(" replacing %1 characters from caret%2%3").arg(e.col).arg(e.row < 0 ? QString() : QStringLiteral("+")).arg(e.row)
+                                  : QString(),
+                         QString::fromLatin1(to->metaObject()->className())));
             Landed(to);
             if (to->testAttribute(Qt::WA_InputMethodEnabled)) {
-                QInputMethodEvent preedit(e.text.left(1), {});
-                QApplication::sendEvent(to, &preedit);
+                // An input method replaces only characters the editor holds
+                // around its caret.
+                int from = e.row, length = e.col;
+                if (const std::optional<EditorSeen> seen = replaces ? SeeEditor(to) : std::nullopt) {
+                    from = std::max(from, -seen->caret);
+                    length = std::clamp(length, 0, int(seen->text.size()) - (seen->caret + from));
+                }
+                if (!replaces) {
+                    QInputMethodEvent preedit(e.text.left(1), {});
+                    QApplication::sendEvent(to, &preedit);
+                }
                 QInputMethodEvent commit;
-                commit.setCommitString(e.text);
+                commit.setCommitString(e.text, from, length);
                 QApplication::sendEvent(to, &commit);
             } else {
                 QTest::sendKeyEvent(QTest::Click, to, Qt::Key_unknown, e.text, Qt::NoModifier);
@@ -1015,6 +1092,52 @@ private:
             if (!box || !box->isVisible() || !box->isEnabled()) return false;
             Log(QStringLiteral("click box %1").arg(e.text));
             QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+            return true;
+        }
+        case Event::Drop: {
+            // Dragged from another program over the editor and let go there:
+            // the drag comes in, moves to the point, and drops.
+            QPoint at;
+            QWidget* to = ArrivalTarget(e, &at);
+            if (!to) return false;
+            QWidget* editor = to->parentWidget() && qobject_cast<QAbstractScrollArea*>(to->parentWidget()) ? to->parentWidget() : to;
+            Log(QStringLiteral("drop \"%1\" on %2 at %3,%4").arg(Printable(e.text.left(40)), QString::fromLatin1(editor->metaObject()->className())).arg(at.x()).arg(at.y()));
+            Landed(to, at);
+            QMimeData data;
+            data.setText(e.text);
+            QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(to, &enter);
+            if (!enter.isAccepted()) return true;
+            QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(to, &move);
+            if (!move.isAccepted()) {
+                QDragLeaveEvent leave;
+                QApplication::sendEvent(to, &leave);
+                return true;
+            }
+            QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(to, &drop);
+            return true;
+        }
+        case Event::MiddleClick: {
+            // The X selection another program holds, pasted where the middle
+            // button is let go.  A platform without a selection (the
+            // offscreen one the window tests run on) gets the click alone:
+            // the editor pastes nothing, and the run follows whatever it
+            // then shows as any change of the program's.
+            QPoint at;
+            QWidget* to = ArrivalTarget(e, &at);
+            if (!to) return false;
+            QClipboard* clipboard = QApplication::clipboard();
+            const bool selection = clipboard->supportsSelection();
+            if (selection) clipboard->setText(e.text, QClipboard::Selection);
+            QWidget* editor = to->parentWidget() && qobject_cast<QAbstractScrollArea*>(to->parentWidget()) ? to->parentWidget() : to;
+            Log(QStringLiteral("middle click on %1 at %2,%3 (selection \"%4\"%5)")
+                    .arg(QString::fromLatin1(editor->metaObject()->className()))
+                    .arg(at.x()).arg(at.y())
+                    .arg(Printable(e.text.left(40)), selection ? QString() : QStringLiteral(": the platform has none")));
+            Landed(to, at);
+            QTest::mouseClick(to, Qt::MiddleButton, {}, at);
             return true;
         }
         case Event::MenuItem: return ClickMenuItem(e.text);
@@ -1294,6 +1417,10 @@ private:
             e.clicks = 0;
             return e;
         }
+        // Text that comes without a key, drawn from a generator of its
+        // own, so that the other events come in the order they came
+        // before it was added.
+        if (m_arrivals && std::uniform_int_distribution<int>(0, 999)(m_arrivalRng) < kArrivalShare) return DrawArrival();
         enum Kind { Letter, Digit, Bar, Space, Backspace, Enter, Esc, Tab, Arrow, OtherKey, Ctrl, Chinese,
                     Grid, Tree, TreeMenu, Box, Menu, Tool, Size, Other, kKinds };
         // The upper end of each kind's rolls.
@@ -1427,6 +1554,67 @@ private:
         }
     }
 
+    // Text that comes to the open editor without a key at its caret: a drop
+    // of text from another program at a point of the editor, a middle click
+    // there that pastes the X selection, an input method's commit -- alone,
+    // or replacing characters before the caret (as an input method's
+    // "delete surrounding text" does), or the caret's own and those after
+    // it.  The texts are those another program may leave on the clipboard
+    // (control characters, signs and bars among them) and Chinese.
+    static constexpr int kArrivalShare = 45;  // of 1,000 events
+    Event DrawArrival() {
+        const auto pick = [this](int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_arrivalRng); };
+        static const QString kChinese = QStringLiteral("红楼梦曹雪芹著北京人民文学出版社鲁迅周树人");
+        const QStringList clips = ClipboardTexts() + m_tp->clipboardTexts;
+        QString text;
+        if (pick(3) == 0) {
+            for (int i = 0, n = 1 + pick(3); i < n; ++i) text += kChinese.at(pick(kChinese.size()));
+        } else {
+            text = clips.at(pick(clips.size()));
+        }
+        Event e;
+        e.text = text;
+        switch (pick(10)) {
+        case 0: case 1: case 2:
+            e.kind = Event::Drop;
+            e.row = pick(101);
+            e.col = pick(101);
+            break;
+        case 3: case 4:
+            e.kind = Event::MiddleClick;
+            e.row = pick(101);
+            e.col = pick(101);
+            break;
+        case 5: case 6:  // a commit alone
+            e.kind = Event::InputMethod;
+            break;
+        default:  // a commit that replaces characters around the caret
+            e.kind = Event::InputMethod;
+            e.row = -pick(4);
+            e.col = pick(4);
+            if (e.row == 0 && e.col == 0) e.col = 1;
+            break;
+        }
+        return e;
+    }
+
+    // The open text editor of the driving window a drop or a middle click
+    // reaches (the grid's line editor, the authority window's text editor
+    // over the grid or its strip's content box, shown), and the point in
+    // it (percent of its width and height); the widget the mouse events go
+    // to (a text box's viewport).
+    QWidget* ArrivalTarget(const Event& e, QPoint* at) const {
+        for (QWidget* w : TextEditorsOf(*m_tp)) {
+            if (!w || !w->isVisible() || w->width() < 4 || w->height() < 4 || !w->isEnabled()) continue;
+            QWidget* port = w;
+            if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) port = area->viewport();
+            *at = QPoint(1 + (port->width() - 3) * std::clamp(e.row, 0, 100) / 100,
+                         1 + (port->height() - 3) * std::clamp(e.col, 0, 100) / 100);
+            return port;
+        }
+        return nullptr;
+    }
+
     // A popup menu: one of its enabled items clicked, or Esc.  The two web
     // help items are left out: they open an outside web site in the browser
     // view (tested with its own pages in webview_ui), whose browser engine
@@ -1460,6 +1648,24 @@ private:
         QAction* a = items.at(AnswerPick(items.size()));
         m_log << QStringLiteral("  (popup -> \"%1\")").arg(a->text());
         ++m_report.popupItems;
+        // A text editor's own menu (paste, cut, delete, undo, redo): what
+        // its item does to the editor's text is the cataloguer's, as a
+        // key's would be; it runs no command of the window.
+        FollowedEditor* editor = nullptr;
+        for (QWidget* w = menu->parentWidget(); w && !editor; w = w->parentWidget()) editor = FollowedOf(w);
+        if (editor) {
+            const bool line = qobject_cast<QLineEdit*>(editor->editor.data()) != nullptr;
+            const QList<QAction*> all = menu->actions();
+            // A line editor's Undo and Redo come first, as Qt builds its
+            // menu; a text box's carry their names.
+            const bool undo = line ? all.indexOf(a) == 0 : a->objectName() == QLatin1String("edit-undo");
+            const bool redo = line ? all.indexOf(a) == 1 : a->objectName() == QLatin1String("edit-redo");
+            const InputMark was = m_inputMarks.value(editor->editor.data());
+            m_inputMarks.insert(editor->editor.data(), InputMark{undo ? Input::Undo : redo ? Input::Redo : Input::Typed, 0});
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+            if (editor->editor) m_inputMarks.insert(editor->editor.data(), was);
+            return;
+        }
         const QString popupCommand = CommandsOf(*m_tp).PopupCommand(a->objectName());
         NoteCommand(popupCommand.isEmpty() ? a->objectName() : popupCommand);
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
@@ -2359,7 +2565,7 @@ private:
         bool current = false;     // the field under the cursor as it ran (a subfield's field)
         bool everyField = false;  // any field
         bool pinyinOnly = false;  // of a field it reaches, only the pinyin subfields
-        int adds = 0;             // fields of any tag it may add
+        QStringList adds;         // the tags of the fields it may add, one field each (a paste: the clipboard's)
         QStringList tags;         // fields of these tags: changed, added or taken away
     };
     // A command an event ran, in the window it ran in.
@@ -2400,9 +2606,9 @@ private:
         } else if (command == QLatin1String("createpyzd")) {
             r.current = r.pinyinOnly = true;
         } else if (command == QLatin1String("mnuEditPaste")) {
-            // A subfield pasted into the field, or a field pasted.
+            // A subfield pasted into the field, or the fields the clipboard
+            // holds (CommandRunHere names them).
             r.current = true;
-            r.adds = 1;
         } else if (command == QLatin1String("addgc")) {
             r.tags = {QStringLiteral("920")};
         } else if (command == QLatin1String("createrelative")) {
@@ -2425,6 +2631,15 @@ private:
         r.command = command;
         r.window = size_t(m_tp - &m_targets.front());
         r.reach = CommandReachOf(command);
+        if (command == QLatin1String("mnuEditPaste")) {
+            // What the field clipboard holds as the paste runs: a field, or
+            // rows of fields (a subfield goes into the current field).
+            const SharedFieldClipboard& clip = EditorClipboard();
+            if (clip.Kind() == 3) r.reach.adds << clip.str_cliptag.trimmed();
+            if (clip.Kind() == 1)
+                for (const QStringList& row : clip.col_clipboard)
+                    if (row.size() > 1 && !row.at(1).trimmed().isEmpty()) r.reach.adds << row.at(1).trimmed();
+        }
         const RecordGrid& g = m_tp->model();
         const GridNode* n = g.node_current;
         if (n && std::any_of(g.Nodes().begin(), g.Nodes().end(), [n](const std::unique_ptr<GridNode>& k) { return k.get() == n; }))
@@ -2473,6 +2688,104 @@ private:
         return false;
     }
 
+    // The pinyin subfields' codes of a field before and after a change.
+    static QStringList PinyinCodes(const QString& rules, const FieldState& b, const FieldState* a) {
+        QStringList codes;
+        for (const FieldState* f : {&b, a})
+            if (f)
+                for (const auto& sub : f->subfields)
+                    if (IsPinyinCode(rules, f->id, sub.second.first) && !codes.contains(sub.second.first)) codes << sub.second.first;
+        return codes;
+    }
+
+    // Whether a command the event ran in window `i` reaches the edited
+    // field beyond its pinyin subfields (it deleted, cut, pasted into,
+    // rewrote or looked it up): then what the edit's commit stored there
+    // cannot be told from what the command did.
+    static bool CommandReachesEdit(const EventStart& start, size_t i, const OpenEdit& e) {
+        return std::any_of(start.runs.begin(), start.runs.end(), [&](const CommandRun& r) {
+            if (r.window != i) return false;
+            const CommandReach& reach = r.reach;
+            if (reach.record || reach.tags.contains(e.tag)) return true;
+            return !reach.pinyinOnly && (reach.everyField || (reach.current && r.current == e.f));
+        });
+    }
+    // Whether a pinyin-only command the event ran in window `i` reached the
+    // edited field.
+    static bool PinyinCommandReachesEdit(const EventStart& start, size_t i, const OpenEdit& e) {
+        return std::any_of(start.runs.begin(), start.runs.end(), [&](const CommandRun& r) {
+            return r.window == i && r.reach.pinyinOnly && (r.reach.everyField || (r.reach.current && r.current == e.f));
+        });
+    }
+
+    // The tags of the fields a commit of the edit derives from it, as the
+    // rules name them: a "gc" holdings field's indicators its 920; in a
+    // CNMARC record an "A" subfield's: 010 $a the country and the
+    // publisher's place (102, 210), 200 $f and $g the responsibility
+    // entries (701, 702).  No other field changes by the commit.
+    static QStringList DerivedTags(const Target& t, const OpenEdit& e) {
+        const QString rules = t.model().context().marcType;
+        if (GetRuleValue(rules, e.tag, QStringLiteral("specialflag")) == QLatin1String("gc")) return {QStringLiteral("920")};
+        if (e.code.isEmpty() || t.marcType() != QLatin1String("cnmarc") ||
+            GetRuleValue(rules, e.tag, QStringLiteral("specialflag"), e.code) != QLatin1String("A"))
+            return {};
+        if (e.tag == QLatin1String("010") && e.code == QLatin1String("|a")) return {QStringLiteral("102"), QStringLiteral("210")};
+        if (e.tag == QLatin1String("200") && e.code == QLatin1String("|f")) return {QStringLiteral("701")};
+        if (e.tag == QLatin1String("200") && e.code == QLatin1String("|g")) return {QStringLiteral("702")};
+        return {};
+    }
+    // A responsibility entry the commit of 200 $f or $g added holds, as its
+    // $a, a part of that subfield's data as the record holds it -- never
+    // the look of it in the grid (a non-sort mark or a TAB shown by its
+    // sign stays the character it is).
+    static QString DerivedFieldFault(const OpenEdit& e, const FieldState& derived, const RecordState& after) {
+        if (!e.s || (derived.id != QLatin1String("701") && derived.id != QLatin1String("702"))) return {};
+        const FieldState* source = StateOfField(after, e.f);
+        if (!source) return {};
+        std::optional<QString> data;
+        for (const auto& sub : source->subfields)
+            if (sub.first == e.s) data = sub.second.second;
+        if (!data)
+            for (const auto& sub : source->subfields)
+                if (!data && sub.second.first == e.code) data = sub.second.second;
+        if (!data) return {};
+        for (const auto& sub : derived.subfields) {
+            const QString piece = sub.second.second.trimmed();
+            if (sub.second.first == QLatin1String("|a") && !piece.isEmpty() && !data->contains(piece))
+                return QStringLiteral("field %1 derived from %2 %3 holds \"%4\", which the record's \"%5\" does not")
+                    .arg(derived.Describe(), e.tag, e.code, Printable(piece), Printable(*data));
+        }
+        return {};
+    }
+    // The tag typed for a waiting field row, or a field's new tag.
+    static QString TypedTagOf(const OpenEdit& e) {
+        for (const TypedCell& c : e.cells)
+            if (c.col == 2) return TypedTag(c.typed);
+        return {};
+    }
+    // The change a waiting subfield row's add makes in the field it waits
+    // in: that field, and one subfield more, of the code chosen for it (where
+    // one was typed), the others as they were.
+    // Pinyin subfields a command made (`skip`) are the command's.
+    static bool WaitingSubfieldAdded(const OpenEdit& e, const FieldState& b, const FieldState& a, const QStringList& skip = {}) {
+        if (!e.waitField || b.f != e.waitField || a.id != b.id || a.indicator != b.indicator) return false;
+        std::vector<std::pair<QString, QString>> now, was;
+        for (const auto& sub : a.subfields)
+            if (!skip.contains(sub.second.first)) now.push_back(sub.second);
+        for (const auto& sub : b.subfields)
+            if (!skip.contains(sub.second.first)) was.push_back(sub.second);
+        if (now.size() != was.size() + 1) return false;
+        QString code;
+        for (const TypedCell& c : e.cells)
+            if (c.col == 4 && !TypedCode(c.typed).isEmpty()) code = QStringLiteral("|") + TypedCode(c.typed);
+        for (size_t k = 0; k < now.size(); ++k) {
+            std::vector<std::pair<QString, QString>> rest = now;
+            rest.erase(rest.begin() + qsizetype(k));
+            if (rest == was && (code.isEmpty() || now[k].first == code)) return true;
+        }
+        return false;
+    }
+
     QString CheckWhatCommandsChanged(const EventStart& start, size_t i) const {
         std::vector<const CommandRun*> runs;
         QStringList ran;
@@ -2485,15 +2798,9 @@ private:
         const Target& t = m_targets[i];
         const QString rules = t.model().context().marcType;
         const std::optional<OpenEdit>& edit = start.edits[i];
-        // The commit of the edit under way may derive fields of its own (a
-        // "gc" holdings field's, an "A" subfield's): they are not followed.
-        if (edit) {
-            const QString codeFlag =
-                edit->code.isEmpty() ? QString() : GetRuleValue(rules, edit->tag, QStringLiteral("specialflag"), edit->code);
-            if (GetRuleValue(rules, edit->tag, QStringLiteral("specialflag")) == QLatin1String("gc") ||
-                codeFlag == QLatin1String("A"))
-                return {};
-        }
+        // The commit of the edit under way may derive fields of the tags
+        // its rules name.
+        const QStringList derived = edit ? DerivedTags(t, *edit) : QStringList();
         const bool waiting = edit && !edit->node;
         const RecordState& before = start.records[i];
         const RecordState after = RecordStateOf(t.record());
@@ -2502,26 +2809,51 @@ private:
         const auto fault = [&](const QString& what) {
             return QStringLiteral("%1, which neither the edit under way nor %2 reaches -- after \"%3\"").arg(what, by, LastEventLine());
         };
-        int changedOther = 0;
         for (const FieldState& b : before) {
-            // The edited field: its commit, whatever the command did then.
-            if (edit && b.f == edit->f) continue;
             const FieldState* a = StateOfField(after, b.f);
             if (a && a->SameAs(b)) continue;
             if (CommandReaches(runs, rules, b, a)) continue;
+            if (edit && b.f == edit->f) {
+                // The edited field: its commit changed it where the edit
+                // reaches (what it stored there is the typing check's), a
+                // command its pinyin subfields.
+                if (!a) {
+                    if (edit->Typed(2)) continue;  // a new tag: its field may be made anew
+                    return fault(QStringLiteral("field %1 went").arg(b.Describe()));
+                }
+                QStringList skip = PinyinCommandReachesEdit(start, i, *edit) ? PinyinCodes(rules, b, a) : QStringList();
+                const QString codeFlag = edit->code.isEmpty() ? QString() : GetRuleValue(rules, edit->tag, QStringLiteral("specialflag"), edit->code);
+                if (codeFlag == QLatin1String("P") && edit->code.size() == 2) skip << QStringLiteral("|") + edit->code.at(1).toUpper();
+                if (const QString f = OwnFieldFault(b, *a, *edit, skip); !f.isEmpty()) return fault(f);
+                continue;
+            }
+            if (a && (derived.contains(b.id) || derived.contains(a->id))) continue;
             if (!a) return fault(QStringLiteral("field %1 went").arg(b.Describe()));
-            // The field a waiting subfield row was added to.
-            if (waiting && changedOther++ == 0) continue;
+            // The field a waiting subfield row was added to (and its pinyin
+            // a command made).
+            const bool pinyinReached = std::any_of(runs.begin(), runs.end(), [&](const CommandRun* r) {
+                return r->reach.pinyinOnly && (r->reach.everyField || (r->reach.current && r->current == b.f));
+            });
+            if (waiting && WaitingSubfieldAdded(*edit, b, *a, pinyinReached ? PinyinCodes(rules, b, a) : QStringList())) continue;
             return fault(QStringLiteral("field %1 changed to %2").arg(b.Describe(), a->Describe()));
         }
-        // A field the commit made anew for a typed tag or a waiting row
-        // added; the fields the commands add.
-        int adds = edit && (waiting || edit->Typed(2)) ? 1 : 0;
+        // The field the commit made anew for the tag typed (a waiting row's
+        // or a new tag), those it derives; the fields the commands add.
+        bool commitAdded = false;
+        QStringList adds;
         for (const CommandRun* r : runs) adds += r->reach.adds;
         for (const FieldState& a : after) {
             if (StateOfField(before, a.f)) continue;
             if (std::any_of(runs.begin(), runs.end(), [&](const CommandRun* r) { return r->reach.tags.contains(a.id); })) continue;
-            if (adds-- > 0) continue;
+            if (derived.contains(a.id)) {
+                if (const QString f = DerivedFieldFault(*edit, a, after); !f.isEmpty()) return fault(f);
+                continue;
+            }
+            if (edit && (waiting || edit->Typed(2)) && !commitAdded && a.id == TypedTagOf(*edit)) {
+                commitAdded = true;
+                continue;
+            }
+            if (adds.removeOne(a.id)) continue;
             return fault(QStringLiteral("field %1 was added").arg(a.Describe()));
         }
         return {};
@@ -2561,6 +2893,7 @@ private:
     struct OpenEdit {
         const GridNode* node = nullptr;  // null: a waiting row
         const field* f = nullptr;  // identities only: never read through after the event
+        const field* waitField = nullptr;  // a waiting subfield row: the field it waits in
         const subfield* s = nullptr;
         QString tag, code;  // the field's tag and the subfield's code as the edit stood
         std::vector<TypedCell> cells;
@@ -2627,19 +2960,19 @@ private:
             n = a.flag_newrow == -1 ? nullptr : g.node_current;
             if (n && n->Kind() == 1) return std::nullopt;
             const bool sub = n ? n->Kind() == 3 : false;
-            if (a.maskedbox1Tag == QLatin1String("1")) e.cells.push_back({2, authority->maskedbox1->text(), {}, {}});
-            if (a.maskedbox2Tag == QLatin1String("1")) e.cells.push_back({sub ? 4 : 3, authority->maskedbox2->text(), {}, {}});
+            if (a.maskedbox1Tag == QLatin1String("1")) e.cells.push_back({2, authority->maskedbox1->text(), {}, {}, nullptr, {}});
+            if (a.maskedbox2Tag == QLatin1String("1")) e.cells.push_back({sub ? 4 : 3, authority->maskedbox2->text(), {}, {}, nullptr, {}});
             // A subfield row's code box is its code list: a code chosen
             // there is the code typed, stored by Enter.
             else if (n && sub && authority->Combo2->isVisible()) {
-                e.cells.push_back({4, authority->Combo2->currentText(), {}, {}});
+                e.cells.push_back({4, authority->Combo2->currentText(), {}, {}, nullptr, {}});
                 e.stripCodeList = true;
             }
             if (a.rtx1Tag == QLatin1String("1")) e.cells.push_back({5, EditorText(authority->rtx1), {}, {}, authority->rtx1, {}});
             // A subfield row an add made waits for its code, chosen in the
             // code list standing in the code box's place: the add's edit.
             if (!n && a.flag_newrowgrid == 0 && authority->Combo2->isVisible())
-                e.cells.push_back({4, authority->Combo2->currentText(), {}, {}});
+                e.cells.push_back({4, authority->Combo2->currentText(), {}, {}, nullptr, {}});
             if (e.cells.empty()) return std::nullopt;
         } else {
             const QList<QWidget*> editors = t.cellEditors ? t.cellEditors() : QList<QWidget*>();
@@ -2651,7 +2984,21 @@ private:
             e.cells.push_back({col, EditorText(editor), {}, {}, authority ? authority->txt1 : editor, {}});
             n = g.NodeOfRow(row);
         }
-        if (!n) return e;  // a waiting row
+        if (!n) {
+            // A waiting row.  One that waits for a subfield's code waits in
+            // a field: the field row above it, or the strip's current field.
+            if (e.Typed(4)) {
+                const GridNode* in = nullptr;
+                if (authority && authority->frame1 && authority->frame1->isVisible()) {
+                    in = g.node_current;
+                } else {
+                    for (int r = g.EditorRow() - 1; r > 1 && !in; --r)
+                        if (const GridNode* above = g.NodeOfRow(r); above && above->Kind() == 2) in = above;
+                }
+                if (in && (in->Kind() == 2 || in->Kind() == 3)) e.waitField = g.LiveField(in);
+            }
+            return e;
+        }
         e.node = n;
         e.f = g.LiveField(n);
         e.s = n->Kind() == 3 ? g.LiveSubfield(n) : nullptr;
@@ -2673,18 +3020,60 @@ private:
     // ---- The text editors followed change by change.
     //
     // What each character a text editor shows stands for is followed as
-    // the editor changes, each change where the editor made it: before an
-    // event the run notes each editor's text, caret and selection, and
-    // after it takes the change from them (FollowChange).  An editor the
-    // program filled starts from what the record holds in the cell it
-    // stands over, where it shows that; a change the run cannot place (the
-    // program refilled the editor) leaves the text not known until the
-    // editor shows the record again.  The typing comparison takes the
-    // record's characters from this, never from comparing the texts.
+    // the editor changes, each change as the editor itself reports it: a
+    // line editor its text and caret after each change (and, by Qt's own
+    // word, whether the cataloguer or the program made it), a text box its
+    // document's span of each change and its caret after.  A change the
+    // editor made while it was handling input the run gave it -- a key, an
+    // input method's text, a drop, a middle click, an item of its own
+    // right-click menu -- is the cataloguer's, placed where the caret it
+    // left says (LocateChange), whichever widget the input was sent to (the
+    // grid hands keys to its open editor while it keeps the focus).  Any
+    // other change is the program's: an editor the program filled starts
+    // from what the record holds in the cell it stands over, where it shows
+    // that; an editor filled for another cell is filled anew even when its
+    // text is the same; a change the run cannot place leaves the text not
+    // known until the editor shows the record again.  An undo or redo from
+    // the editor's menu gives back what the run followed before the change
+    // it takes back.  The typing comparison takes the record's characters
+    // from this, never from comparing the texts.
+    //
+    // The cell an editor stands over: the window, the field or subfield
+    // object and the column (nothing: no content cell).
+    struct CellKey {
+        size_t window = 0;
+        quintptr item = 0;
+        int col = 0;
+        bool operator==(const CellKey&) const = default;
+    };
+    // The input an editor was handling as it changed.
+    enum class Input {
+        None,     // none: the program's change
+        Typed,    // typing at the caret (a key that types, deletes, cuts or pastes; an input method's text)
+        Dropped,  // text put in where the mouse let it go (a drop, a middle click)
+        OwnKey,   // a key that is not for typing (Enter, Tab, Esc): only its own character at the caret
+        Undo,     // the Undo of the editor's own menu
+        Redo,     // its Redo
+    };
+    struct InputMark {
+        Input input = Input::None;
+        int key = 0;
+    };
+    struct Heard {
+        ReportedChange change;
+        InputMark mark;
+        bool byUser = true;  // a line editor: Qt says the change was the user's (textEdited)
+        std::optional<FollowedText> filled;  // the program's change: the record's text, where the editor shows it
+    };
     struct FollowedEditor {
         QPointer<QWidget> editor;
+        size_t window = 0;
         FollowedText text;
+        CellKey cell;
         int caret = 0, selStart = -1, selLength = 0;
+        std::vector<Heard> heard;  // the changes it reported since the event began
+        bool editedPending = false;
+        std::vector<FollowedText> undo, redo;  // the run's own account of the cataloguer's changes
     };
     struct EditorSeen {
         QString text;
@@ -2711,9 +3100,15 @@ private:
             if (qobject_cast<QLineEdit*>(w)) out << w;
         return out;
     }
-    // What the record holds in the content cell an editor stands over, and
-    // the cell's text: the grid's editor's cell, or the strip's current row.
-    static std::optional<std::pair<QString, QString>> CellUnder(const Target& t, QWidget* w) {
+    // What the record holds in the content cell an editor stands over, the
+    // cell's text, and the cell: the grid's editor's cell, or the strip's
+    // current row.
+    struct CellSeen {
+        QString held, shown;
+        CellKey key;
+    };
+    std::optional<CellSeen> CellUnder(size_t window, QWidget* w) const {
+        const Target& t = m_targets[window];
         RecordGrid& g = t.model();
         const GridNode* n = nullptr;
         auto* authority = qobject_cast<Formgf*>(t.window);
@@ -2728,95 +3123,238 @@ private:
         const field* f = g.LiveField(n);
         const subfield* s = n->Kind() == 3 ? g.LiveSubfield(n) : nullptr;
         if (!f || (n->Kind() == 3 && !s)) return std::nullopt;
-        return std::make_pair(s ? s->subcontent : f->content, g.RecordCellText(*n, 5));
+        return CellSeen{s ? s->subcontent : f->content, g.RecordCellText(*n, 5), CellKey{window, s ? quintptr(s) : quintptr(f), 5}};
     }
-    FollowedEditor& Followed(QWidget* w) {
+    // The editor's text as the program filled it: the record's characters
+    // where it shows the cell's text character for character (a heading
+    // shown without its $7 does not), else not known.
+    static FollowedText FilledText(const QString& text, const std::optional<CellSeen>& cell) {
+        if (cell && cell->shown == text) {
+            bool aligned = cell->held.size() == cell->shown.size();
+            for (qsizetype k = 0; aligned && k < cell->held.size(); ++k)
+                aligned = ShowsCharacter(cell->shown.at(k), cell->held.at(k), true) || ShowsCharacter(cell->shown.at(k), cell->held.at(k), false);
+            if (aligned) return FollowedText::FromRecord(text, cell->held);
+        }
+        return {text, {}, {}};
+    }
+    // The window whose text editor `w` is (the run's window count when none).
+    size_t WindowOfEditor(QWidget* w) const {
+        for (size_t i = 0; i < m_targets.size(); ++i)
+            if (TextEditorsOf(m_targets[i]).contains(w)) return i;
+        return m_targets.size();
+    }
+    // The followed editor `w` is, or whose viewport it is (none: null).
+    FollowedEditor* FollowedOf(const QObject* w) {
+        for (FollowedEditor& f : m_followed) {
+            if (!f.editor) continue;
+            if (f.editor == w) return &f;
+            if (auto* area = qobject_cast<QAbstractScrollArea*>(f.editor.data()); area && area->viewport() == w) return &f;
+        }
+        return nullptr;
+    }
+    // Follows `w` from now on, from what it shows now; its changes heard.
+    FollowedEditor& Followed(QWidget* w, size_t window) {
         for (FollowedEditor& f : m_followed)
             if (f.editor == w) return f;
-        m_followed.push_back({w, {}, 0, -1, 0});
-        return m_followed.back();
+        m_followed.emplace_back();
+        FollowedEditor& f = m_followed.back();
+        f.editor = w;
+        f.window = window;
+        FollowedEditor* fe = &f;
+        if (auto* line = qobject_cast<QLineEdit*>(w)) {
+            // Qt says textEdited (before textChanged) of a change the user made.
+            QObject::connect(line, &QLineEdit::textEdited, &m_followContext, [fe] { fe->editedPending = true; });
+            QObject::connect(line, &QLineEdit::textChanged, &m_followContext, [this, fe, line] {
+                HearChange(*fe, ReportedChange{line->text(), line->cursorPosition()}, std::exchange(fe->editedPending, false));
+            });
+        } else {
+            QTextDocument* doc = nullptr;
+            if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) doc = plain->document();
+            else if (auto* rich = qobject_cast<QTextEdit*>(w)) doc = rich->document();
+            if (doc)
+                QObject::connect(doc, &QTextDocument::contentsChange, &m_followContext, [this, fe, doc](int from, int removed, int added) {
+                    const std::optional<EditorSeen> seen = SeeEditor(fe->editor);
+                    HearChange(*fe, ReportedChange{DocumentText(doc), seen ? seen->caret : -1, from, removed, added}, true);
+                });
+        }
+        Snapshot(f);
+        return f;
+    }
+    // The editor's text, cell, caret and selection as they stand, its
+    // text filled anew where the program changed it or it stands over
+    // another cell.
+    void Snapshot(FollowedEditor& f) {
+        const std::optional<EditorSeen> seen = SeeEditor(f.editor);
+        if (!seen) return;
+        const std::optional<CellSeen> cell = f.window < m_targets.size() ? CellUnder(f.window, f.editor) : std::nullopt;
+        const CellKey key = cell ? cell->key : CellKey{f.window, 0, 0};
+        if (!f.text.Known() || f.text.shown != seen->text || !(f.cell == key)) {
+            f.text = FilledText(seen->text, cell);
+            f.undo.clear();
+            f.redo.clear();
+        }
+        f.cell = key;
+        f.caret = seen->caret;
+        f.selStart = seen->selStart;
+        f.selLength = seen->selLength;
+    }
+    // A change an editor reported, with the input it was handling then.
+    void HearChange(FollowedEditor& f, const ReportedChange& change, bool byUser) {
+        Heard h{change, m_inputMarks.value(f.editor.data()), byUser, std::nullopt};
+        if (h.mark.input == Input::None && f.window < m_targets.size())
+            h.filled = FilledText(change.after, CellUnder(f.window, f.editor));
+        f.heard.push_back(std::move(h));
     }
     void FollowBeforeEvent() {
-        m_followFocus = QApplication::focusWidget();
-        for (const Target& t : m_targets)
-            for (QWidget* w : TextEditorsOf(t)) {
-                const std::optional<EditorSeen> seen = SeeEditor(w);
-                if (!seen) continue;
-                FollowedEditor& f = Followed(w);
-                if (!f.text.Known() || f.text.shown != seen->text) {
-                    // Filled by the program: the record's text where it shows it.
-                    f.text = {seen->text, {}, {}};
-                    if (const auto cell = CellUnder(t, w); cell && cell->second == seen->text) {
-                        // Character for character (a heading shown without
-                        // its $7 is not).
-                        bool aligned = cell->first.size() == cell->second.size();
-                        for (qsizetype k = 0; aligned && k < cell->first.size(); ++k)
-                            aligned = ShowsCharacter(cell->second.at(k), cell->first.at(k), true) ||
-                                      ShowsCharacter(cell->second.at(k), cell->first.at(k), false);
-                        if (aligned) f.text = FollowedText::FromRecord(seen->text, cell->first);
-                    }
-                }
-                f.caret = seen->caret;
-                f.selStart = seen->selStart;
-                f.selLength = seen->selLength;
+        for (size_t i = 0; i < m_targets.size(); ++i)
+            for (QWidget* w : TextEditorsOf(m_targets[i])) {
+                if (!SeeEditor(w)) continue;
+                FollowedEditor& f = Followed(w, i);
+                Snapshot(f);
             }
+        for (FollowedEditor& f : m_followed) f.heard.clear();
+        m_inputMarks.clear();
     }
-    // How far a change an event made in the editor that had the focus is
-    // the cataloguer's.  A key that types, deletes, cuts or pastes, and
-    // input-method text, are taken as the editor reports them.  Another
-    // key (Enter, Tab, Esc, a command's Ctrl key) may let the program
-    // refill the editor, which a change at the caret cannot tell from
-    // typing: its change is taken only where it typed its own character.  Clicks, menus and the like
-    // leave the editor to the program.
-    enum class Typing { None, AtCaretOnly, Typed };
-    static Typing TypingOf(const Event& e) {
-        if (e.kind == Event::InputMethod) return Typing::Typed;
-        if (e.kind != Event::Key) return Typing::None;
-        switch (e.key) {
+    // The run's input reaching a text editor (or its viewport) while it is
+    // being sent: what kind of input the editor handles.  An editor the
+    // input finds that the run did not follow yet (opened by the event) is
+    // followed from what it shows as the input comes.
+    void InputReached(QObject* to, QEvent* e) {
+        if (!m_sending) return;
+        Input input = Input::None;
+        int key = 0;
+        switch (e->type()) {
+        case QEvent::KeyPress: {
+            const auto* k = static_cast<QKeyEvent*>(e);
+            key = k->key();
+            input = KeyInput(k->key(), k->modifiers(), k->text());
+            break;
+        }
+        case QEvent::InputMethod: {
+            const auto* im = static_cast<QInputMethodEvent*>(e);
+            if (im->commitString().isEmpty() && im->replacementLength() == 0) return;
+            input = Input::Typed;
+            break;
+        }
+        case QEvent::Drop: input = Input::Dropped; break;
+        case QEvent::MouseButtonRelease:
+            if (static_cast<QMouseEvent*>(e)->button() != Qt::MiddleButton) return;
+            input = Input::Dropped;
+            break;
+        default: return;
+        }
+        QWidget* w = qobject_cast<QWidget*>(to);
+        FollowedEditor* f = FollowedOf(w);
+        if (!f && w) {
+            QWidget* editor = w->parentWidget() && qobject_cast<QAbstractScrollArea*>(w->parentWidget()) ? w->parentWidget() : w;
+            const size_t window = WindowOfEditor(editor);
+            if (window < m_targets.size()) f = &Followed(editor, window);
+        }
+        if (!f) return;
+        if (input == Input::None && m_inputMarks.contains(f->editor.data())) return;
+        m_inputMarks.insert(f->editor.data(), InputMark{input, key});
+    }
+    // What a key is to a text editor: typing (a character, Backspace,
+    // Delete, the clipboard's Ctrl+V and Ctrl+X), a key with its own
+    // character only (Enter, Tab, Esc, another Ctrl or Alt key), or a move.
+    static Input KeyInput(int key, Qt::KeyboardModifiers mods, const QString& text) {
+        switch (key) {
         case Qt::Key_Return: case Qt::Key_Enter: case Qt::Key_Escape: case Qt::Key_Tab: case Qt::Key_Backtab:
-            return Typing::AtCaretOnly;
-        // Moving the caret types nothing: what changes is the program's
-        // (the editor moved to another row).
+            return Input::OwnKey;
         case Qt::Key_Up: case Qt::Key_Down: case Qt::Key_Left: case Qt::Key_Right: case Qt::Key_Home: case Qt::Key_End:
         case Qt::Key_PageUp: case Qt::Key_PageDown:
-            return Typing::None;
+            return Input::None;
         default: break;
         }
-        if (e.mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-            return (e.mods & Qt::ControlModifier) && !(e.mods & (Qt::AltModifier | Qt::ShiftModifier)) &&
-                           (e.key == Qt::Key_V || e.key == Qt::Key_X)
-                       ? Typing::Typed
-                       : Typing::AtCaretOnly;
-        return Typing::Typed;
+        if (mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+            return (mods & Qt::ControlModifier) && !(mods & (Qt::AltModifier | Qt::ShiftModifier)) &&
+                           (key == Qt::Key_V || key == Qt::Key_X)
+                       ? Input::Typed
+                       : Input::OwnKey;
+        if (key == Qt::Key_Backspace || key == Qt::Key_Delete || !text.isEmpty()) return Input::Typed;
+        return Input::None;
     }
-    // A key that is not for typing changed the editor only by its own
-    // character at the caret, nothing selected (Tab a tab, Enter a line
-    // break): an emptied editor the program refilled would pass for any
-    // text typed at its caret.
-    static bool TypedItsOwnCharacter(const Event& e, const FollowedEditor& f, const QString& now) {
-        if (f.selLength > 0 || f.caret < 0 || f.caret > f.text.shown.size()) return false;
-        QString own;
-        if (e.key == Qt::Key_Tab || e.key == Qt::Key_Backtab) own = QStringLiteral("\t");
-        else if (e.key == Qt::Key_Return || e.key == Qt::Key_Enter) own = QStringLiteral("\n");
-        return !own.isEmpty() && now == f.text.shown.left(f.caret) + own + f.text.shown.mid(f.caret);
-    }
-    void FollowAfterEvent(const Event& e) {
-        const Typing typing = TypingOf(e);
+    // After the event (its popups answered, the windows settled): each
+    // editor's changes as it reported them, in order.
+    void FollowAfterEvent() {
         for (FollowedEditor& f : m_followed) {
-            const std::optional<EditorSeen> seen = SeeEditor(f.editor);
-            if (!seen) continue;
-            // A change the event did not type is the program's: not known
-            // until the editor shows the record again.
-            const bool followed = f.editor == m_followFocus &&
-                                  (typing == Typing::Typed ||
-                                   (typing == Typing::AtCaretOnly && TypedItsOwnCharacter(e, f, seen->text)));
-            if (seen->text != f.text.shown &&
-                !(followed && FollowChange(f.text, seen->text, f.caret, f.selStart, f.selLength, seen->caret)))
-                f.text = {seen->text, {}, {}};
-            f.caret = seen->caret;
-            f.selStart = seen->selStart;
-            f.selLength = seen->selLength;
+            if (!f.editor) {
+                f.heard.clear();
+                continue;
+            }
+            // The selection as the event began goes only with the first
+            // change, and only with typing at the caret.
+            bool first = true;
+            for (const Heard& h : f.heard) {
+                const int selStart = first && h.mark.input == Input::Typed ? f.selStart : -1;
+                const int selLength = first && h.mark.input == Input::Typed ? f.selLength : 0;
+                const int caretBefore = first ? f.caret : -1;
+                first = false;
+                const FollowedText was = f.text;
+                bool followed = false;
+                switch (h.byUser || qobject_cast<QLineEdit*>(f.editor) == nullptr || h.mark.input == Input::Undo ||
+                                h.mark.input == Input::Redo
+                            ? h.mark.input
+                            : Input::None) {
+                case Input::Typed:
+                case Input::Dropped:
+                    followed = FollowReportedChange(f.text, h.change, selStart, selLength);
+                    break;
+                case Input::OwnKey: {
+                    // Its own character at the caret, nothing selected (Tab a
+                    // tab, Enter a line break): an editor emptied and refilled
+                    // by the program would pass for any text typed at its caret.
+                    const QString own = h.mark.key == Qt::Key_Tab || h.mark.key == Qt::Key_Backtab ? QStringLiteral("\t")
+                                        : h.mark.key == Qt::Key_Return || h.mark.key == Qt::Key_Enter ? QStringLiteral("\n")
+                                                                                                       : QString();
+                    followed = !own.isEmpty() && caretBefore >= 0 && f.selLength == 0 && caretBefore <= f.text.shown.size() &&
+                               h.change.after == f.text.shown.left(caretBefore) + own + f.text.shown.mid(caretBefore) &&
+                               FollowReportedChange(f.text, h.change, -1, 0);
+                    break;
+                }
+                case Input::Undo:
+                case Input::Redo: {
+                    // What the run followed before the change taken back (or
+                    // after the one given back), the latest that shows the
+                    // editor's text.
+                    std::vector<FollowedText>& from = h.mark.input == Input::Undo ? f.undo : f.redo;
+                    std::vector<FollowedText>& to = h.mark.input == Input::Undo ? f.redo : f.undo;
+                    for (size_t k = from.size(); k-- > 0;) {
+                        if (from[k].shown != h.change.after) continue;
+                        to.push_back(f.text);
+                        for (size_t m = from.size() - 1; m > k; --m) to.push_back(from[m]);
+                        f.text = from[k];
+                        from.resize(k);
+                        followed = true;
+                        break;
+                    }
+                    break;
+                }
+                case Input::None:
+                    if (h.filled) {
+                        f.text = *h.filled;
+                        followed = true;
+                        f.undo.clear();
+                        f.redo.clear();
+                    }
+                    break;
+                }
+                if (!followed) {
+                    f.text = {h.change.after, {}, {}};
+                    f.undo.clear();
+                    f.redo.clear();
+                } else if ((h.mark.input == Input::Typed || h.mark.input == Input::Dropped || h.mark.input == Input::OwnKey) &&
+                           was.Known() && was.shown != f.text.shown) {
+                    f.undo.push_back(was);
+                    f.redo.clear();
+                    if (f.undo.size() > 200) f.undo.erase(f.undo.begin());
+                }
+            }
+            f.heard.clear();
+            // A change it did not report (none should be): not known.
+            if (const std::optional<EditorSeen> seen = SeeEditor(f.editor); seen && seen->text != f.text.shown) f.text = {seen->text, {}, {}};
         }
+        m_inputMarks.clear();
     }
     void AttachFollowedTexts(EventStart& start) {
         for (std::optional<OpenEdit>& e : start.edits) {
@@ -2898,7 +3436,10 @@ private:
         auto* authority = qobject_cast<Formgf*>(m_tp->window);
         const bool strip = authority && f == authority->rtx1;
         if (!f || !(f == m_tp->grid || m_tp->grid->isAncestorOf(f) || strip)) return {};
-        const bool editorOpen = f != m_tp->grid;
+        // The grid hands its keys to its open cell editor while it keeps the
+        // focus itself: they are the editor's.
+        auto* control = qobject_cast<RecordGridControl*>(m_tp->grid);
+        const bool editorOpen = f != m_tp->grid || (control && control->EditorWidget());
         const GridKeyCommandFn keys = m_tp->model().context().profile.gridKeyCommand;
         return keys ? keys(letter.unicode(), editorOpen) : GridShortcutCommand(letter.unicode(), editorOpen);
     }
@@ -2921,34 +3462,38 @@ private:
         const std::optional<OpenEdit> now = EditUnderWay(t);
         const bool boxes = RefusalShownSince(start);
         // A box that refused typing (or asked about it) shown while an edit
-        // goes on refused that edit, whatever the event ran: its text may be
-        // given up when it ends.
+        // goes on refused the text its editor then held, whatever the event
+        // ran: that text may be given up when the edit ends.  What is typed
+        // after it (a correction) is typing of its own, which only its own
+        // refusal excuses.
         const std::optional<OpenEdit>& edit = start.edits[i];
-        QSet<QPair<quintptr, int>> refused;
-        if (edit && edit->node)
+        QHash<QPair<quintptr, int>, QString> refused;
+        if (edit && edit->node && now && now->Identity() == edit->Identity())
             for (const TypedCell& c : edit->cells) {
                 const QPair<quintptr, int> cell(edit->Identity(), c.col);
-                if (now && now->Identity() == edit->Identity() && now->Typed(c.col) && (boxes || m_refusedEdits[i].contains(cell)))
-                    refused.insert(cell);
+                for (const TypedCell& n : now->cells) {
+                    if (n.col != c.col) continue;
+                    if (boxes || (m_refusedEdits[i].contains(cell) && m_refusedEdits[i].value(cell) == n.typed)) refused.insert(cell, n.typed);
+                }
             }
-        const QSet<QPair<quintptr, int>> refusedBefore = std::exchange(m_refusedEdits[i], refused);
-        if (start.changesRecord) return {};
+        const QHash<QPair<quintptr, int>, QString> refusedBefore = std::exchange(m_refusedEdits[i], refused);
         const QString rules = t.model().context().marcType;
         const RecordState& before = start.records[i];
         const RecordState after = RecordStateOf(t.record());
         const QString event = LastEventLine();
         const auto fault = [&](const QString& what) { return QStringLiteral("%1 -- after \"%2\"").arg(what, event); };
-        // What the rules attach to a commit of the field or subfield.
+        // What the rules attach to a commit of the field or subfield: its
+        // pinyin subfield, the fields it derives.
         const QString tag = edit ? edit->tag : QString();
         const QString code = edit ? edit->code : QString();
         const QString codeFlag = code.isEmpty() ? QString() : GetRuleValue(rules, tag, QStringLiteral("specialflag"), code);
-        const bool derives = edit && (GetRuleValue(rules, tag, QStringLiteral("specialflag")) == QLatin1String("gc") ||
-                                      codeFlag == QLatin1String("A"));
+        const QStringList derived = edit ? DerivedTags(t, *edit) : QStringList();
         const QString pinyin = codeFlag == QLatin1String("P") && code.size() == 2 ? QStringLiteral("|") + code.at(1).toUpper() : QString();
         const bool waiting = edit && !edit->node;
         const bool tagTyped = edit && edit->Typed(2);
-        if (!derives) {
-            int added = 0, changedOther = 0;
+        // After a command the other fields are the command check's.
+        if (!start.changesRecord) {
+            bool added = false;
             for (const FieldState& b : before) {
                 const FieldState* a = StateOfField(after, b.f);
                 const bool own = edit && b.f == edit->f;
@@ -2957,22 +3502,43 @@ private:
                     return fault(QStringLiteral("field %1 went").arg(b.Describe()));
                 }
                 if (own) {
-                    if (const QString f = OwnFieldFault(b, *a, *edit, pinyin); !f.isEmpty()) return fault(f);
+                    if (const QString f = OwnFieldFault(b, *a, *edit, pinyin.isEmpty() ? QStringList() : QStringList{pinyin}); !f.isEmpty())
+                        return fault(f);
                     continue;
                 }
                 if (a->SameAs(b)) continue;
+                if (derived.contains(b.id) || derived.contains(a->id)) continue;
                 // The field a waiting subfield row was added to.
-                if (waiting && changedOther++ == 0) continue;
+                if (waiting && WaitingSubfieldAdded(*edit, b, *a)) continue;
                 return fault(QStringLiteral("field %1 changed to %2, and no edit was under way in it").arg(b.Describe(), a->Describe()));
             }
-            for (const FieldState& a : after)
-                if (!StateOfField(before, a.f) && !((waiting || tagTyped) && added++ == 0))
-                    return fault(QStringLiteral("field %1 was added").arg(a.Describe()));
+            for (const FieldState& a : after) {
+                if (StateOfField(before, a.f)) continue;
+                if (derived.contains(a.id)) {
+                    if (const QString f = DerivedFieldFault(*edit, a, after); !f.isEmpty()) return fault(f);
+                    continue;
+                }
+                // The field a waiting field row or a new tag made: of the tag typed.
+                if ((waiting || tagTyped) && !added && a.id == TypedTagOf(*edit)) {
+                    added = true;
+                    continue;
+                }
+                return fault(QStringLiteral("field %1 was added").arg(a.Describe()));
+            }
         }
         if (!edit || !edit->node) return {};
+        // A command ends the edit (its commit, or its refusal) before its own
+        // work: what the commit stored is compared, but where the command
+        // reaches the edited field itself (deleted, cut, pasted into,
+        // rewritten); a command that makes pinyin leaves the rest of it.
+        if (start.changesRecord && CommandReachesEdit(start, i, *edit)) return {};
+        QStringList skip;
+        if (start.changesRecord && PinyinCommandReachesEdit(start, i, *edit))
+            if (const FieldState* b = StateOfField(before, edit->f)) skip = PinyinCodes(rules, *b, StateOfField(after, edit->f));
         for (const TypedCell& c : edit->cells) {
-            const bool refusedEarlier = refusedBefore.contains(QPair<quintptr, int>(edit->Identity(), c.col));
-            if (const QString f = TypedCellFault(t, start, *edit, c, before, after, now, boxes || refusedEarlier); !f.isEmpty())
+            const QPair<quintptr, int> cell(edit->Identity(), c.col);
+            const bool refusedEarlier = refusedBefore.contains(cell) && refusedBefore.value(cell) == c.typed;
+            if (const QString f = TypedCellFault(t, start, *edit, c, before, after, now, boxes || refusedEarlier, skip); !f.isEmpty())
                 return fault(f);
         }
         return {};
@@ -2983,7 +3549,7 @@ private:
     // subfields (but the pinyin one its rule makes); an indicators' edit
     // its tag and subfields.  A tag or the whole content typed may change
     // anything in it.
-    static QString OwnFieldFault(const FieldState& b, const FieldState& a, const OpenEdit& e, const QString& pinyin) {
+    static QString OwnFieldFault(const FieldState& b, const FieldState& a, const OpenEdit& e, const QStringList& pinyin) {
         if (e.Typed(2) || (e.Typed(5) && !e.s)) return {};
         if (a.id != b.id) return QStringLiteral("field %1 became %2, its tag not edited").arg(b.Describe(), a.Describe());
         if (!e.Typed(3) && a.indicator != b.indicator)
@@ -3000,7 +3566,7 @@ private:
     // by Esc, or nothing was typed.
     QString TypedCellFault(const Target& t, const EventStart& start, const OpenEdit& e, const TypedCell& c,
                            const RecordState& before, const RecordState& after, const std::optional<OpenEdit>& now,
-                           bool boxes) const {
+                           bool boxes, const QStringList& skip = {}) const {
         const FieldState* fa = StateOfField(after, e.f);
         if (!fa && c.col == 2)  // a new tag: the field made anew, the one the event added
             for (const FieldState& a : after)
@@ -3013,7 +3579,7 @@ private:
             value = fa->indicator;
         } else if (e.s) {
             const FieldState* fb = StateOfField(before, e.f);
-            const EditedSubfield edited = fb ? EditedSubfieldOf(*fb, *fa, e.s, QString()) : EditedSubfield();
+            const EditedSubfield edited = fb ? EditedSubfieldOf(*fb, *fa, e.s, skip) : EditedSubfield();
             if (!edited.after) return {};  // the subfield went with its row
             value = c.col == 4 ? edited.after->first : edited.after->second;
         } else {
@@ -3022,7 +3588,7 @@ private:
         const QString where = e.s ? QStringLiteral("%1 %2's %3").arg(e.tag, e.code, c.col == 4 ? QStringLiteral("code") : QStringLiteral("data"))
                                   : QStringLiteral("%1's %2").arg(e.tag, c.col == 2 ? QStringLiteral("tag") : c.col == 3 ? QStringLiteral("indicators")
                                                                                                                    : QStringLiteral("content"));
-        const bool stored = TypedIsStored(t, e, c, *fa, value);
+        const bool stored = TypedIsStored(t, e, c, *fa, value, skip);
         // Esc and Enter end the edit of the window they were sent to.
         const bool here = size_t(&t - &m_targets.front()) == start.window;
         const bool escape = here && start.escape, enter = here && start.enter;
@@ -3061,12 +3627,16 @@ private:
     // Nothing typed that a commit would store: the text the cell showed,
     // or an emptied tag, code or content (a field has a tag, a subfield a
     // code, and a field or subfield goes by its own command).
+    // Text the run followed is compared by what its characters stand for: a
+    // sign typed in place of the control character it shows for is typing.
     static bool NothingTyped(const TypedCell& c) {
         switch (c.col) {
         case 2: return TypedTag(c.typed) == c.held || TypedTag(c.typed).isEmpty();
         case 3: return TypedIndicators(c.typed) == TypedIndicators(c.held);
         case 4: return QStringLiteral("|") + TypedCode(c.typed) == c.held || TypedCode(c.typed).isEmpty();
-        default: return c.typed == c.shown || c.typed.trimmed().isEmpty();
+        default:
+            if (c.followed.Known() && c.followed.shown == c.typed) return c.followed.record == c.held || c.typed.trimmed().isEmpty();
+            return c.typed == c.shown || c.typed.trimmed().isEmpty();
         }
     }
 
@@ -3083,7 +3653,8 @@ private:
     // Whether the record's `value` in the cell is what the typing there
     // becomes (monkey_landing.h): blanks at the ends of a subfield's data
     // and of a field's content are the trimming rules' to keep or drop.
-    static bool TypedIsStored(const Target& t, const OpenEdit& e, const TypedCell& c, const FieldState& f, const QString& value) {
+    static bool TypedIsStored(const Target& t, const OpenEdit& e, const TypedCell& c, const FieldState& f, const QString& value,
+                              const QStringList& skip = {}) {
         switch (c.col) {
         case 2: return TypedTag(c.typed) == value;
         case 3: return TypedIndicators(c.typed) == value.leftJustified(2, QLatin1Char(' '));
@@ -3133,9 +3704,13 @@ private:
         // A heading under authority control drops the link subfields typed
         // (and keeps its $7 out of sight); 099 $a keeps the union catalogue's.
         const bool controlled = !t.authority && !GetRuleValue(rules, f.id, QStringLiteral("guifan_attr")).isEmpty();
+        // Pinyin subfields a command made (`skip`) are the command's.
         const auto kept = [&](std::vector<TypedSubfield> subs) {
             static const QStringList kLinks = {QStringLiteral("|0"), QStringLiteral("|3"), QStringLiteral("|7")};
             if (controlled) subs.erase(std::remove_if(subs.begin(), subs.end(), [](const TypedSubfield& s) { return kLinks.contains(s.first); }), subs.end());
+            subs.erase(std::remove_if(subs.begin(), subs.end(), [&](const TypedSubfield& s) { return skip.contains(s.first); }), subs.end());
+            // A bar at the very end starts no subfield.
+            if (!subs.empty() && subs.back().first == QLatin1String("|") && subs.back().second.isEmpty()) subs.pop_back();
             return subs;
         };
         const std::vector<TypedSubfield> held = kept(stored);
@@ -3181,6 +3756,8 @@ private:
     std::mt19937 m_rng;
     std::mt19937 m_answerRng;
     std::mt19937 m_promptRng;
+    std::mt19937 m_arrivalRng;  // text that comes without a key (DrawArrival)
+    bool m_arrivals = true;
     Report m_report;
     QStringList m_log;
     QString m_errorBox;  // the first error box shown
@@ -3197,10 +3774,13 @@ private:
     bool m_wrote = false;                 // the last event wrote a file or row holding the driving window's record
     std::optional<EventStart> m_start;    // how the windows stood before the event being sent
     // Each window's edits under way that a box refused (or asked about):
-    // their rows' node numbers and columns.
-    std::vector<QSet<QPair<quintptr, int>>> m_refusedEdits;
-    std::vector<FollowedEditor> m_followed;  // the text editors followed change by change
-    QPointer<QWidget> m_followFocus;          // the focus as the event began
+    // their fields' or subfields' identities and columns, with the text the
+    // box refused.
+    std::vector<QHash<QPair<quintptr, int>, QString>> m_refusedEdits;
+    std::deque<FollowedEditor> m_followed;   // the text editors followed change by change
+    QHash<const QWidget*, InputMark> m_inputMarks;  // the input each text editor handles as the event is sent
+    bool m_sending = false;                  // the run's input is being sent
+    QObject m_followContext;                 // the editors' change reports end with the run
     ShownBoxPrompts m_prompts;
     std::vector<QPointer<EditorFrame>> m_windows;
     bool m_startInStrip = false;
@@ -3404,8 +3984,9 @@ inline std::vector<Target> OpenCaseWindows(const Case& c, int count) {
 // mix) and runs `events` events of `seed` on them, the first window active
 // (or the events `replay` holds, as they were sent).  `folder` takes the
 // files a save writes.
+// `arrivals` false: no text that comes without a key (Run::SetTextArrivals).
 inline Report RunCase(const Case& c, quint32 seed, int events, const QString& folder,
-                      const std::vector<Event>* replay = nullptr, Mix mix = Mix::Wide) {
+                      const std::vector<Event>* replay = nullptr, Mix mix = Mix::Wide, bool arrivals = true) {
     PointHostsAtNothing();
     // The clipboard is the program's, shared by its windows: a run starts
     // with nothing copied, whatever ran before it.
@@ -3422,6 +4003,7 @@ inline Report RunCase(const Case& c, quint32 seed, int events, const QString& fo
         return report;
     }
     Run run(std::move(targets), seed, folder, mix);
+    run.SetTextArrivals(arrivals);
     return replay ? run.Replay(*replay) : run.Go(events);
 }
 
@@ -3488,7 +4070,7 @@ private:
 // copied) is there, so a seed's run is the same alone or after others.
 // `trace` prints every event and the grid after it.
 inline Report RunInFreshProgram(const SeededProgram& seeded, const Case& c, quint32 seed, int events, Mix mix = Mix::Wide,
-                                bool trace = false, const std::vector<Event>* replay = nullptr) {
+                                bool trace = false, const std::vector<Event>* replay = nullptr, bool arrivals = true) {
     const QByteArray home = qgetenv("BRELMIO_HOME"), config = qgetenv("XDG_CONFIG_HOME");
     Report report;
     report.seed = seed;
@@ -3508,7 +4090,7 @@ inline Report RunInFreshProgram(const SeededProgram& seeded, const Case& c, quin
             report.fault = QStringLiteral("the frame did not load");
         } else {
             if (trace) qputenv("MONKEY_TRACE", "1");
-            report = RunCase(c, seed, events, folder, replay, mix);
+            report = RunCase(c, seed, events, folder, replay, mix, arrivals);
             qunsetenv("MONKEY_TRACE");
         }
         ScriptedPrompts quiet;  // closing the windows asks; nobody answers

@@ -23,6 +23,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -78,18 +79,18 @@ inline const FieldState* StateOfField(const RecordState& state, const field* f) 
 // A subfield edited in a field, and the field's other subfields, before
 // and after an event: the edited one found by its object, or (a commit that
 // made the field's subfields anew) at its place among them; the subfields
-// with the code `skip` (a pinyin subfield a commit adds or rewrites) not
-// counted.
+// with a code in `skip` (pinyin subfields a commit or a command adds or
+// rewrites) not counted.
 struct EditedSubfield {
     std::optional<std::pair<QString, QString>> after;  // its code and data after; none when it went
     std::vector<std::pair<QString, QString>> othersBefore, othersAfter;
 };
-inline EditedSubfield EditedSubfieldOf(const FieldState& before, const FieldState& after, const subfield* s, const QString& skip) {
+inline EditedSubfield EditedSubfieldOf(const FieldState& before, const FieldState& after, const subfield* s, const QStringList& skip) {
     using Entry = std::pair<const subfield*, std::pair<QString, QString>>;
     const auto counted = [&](const FieldState& f) {
         std::vector<Entry> kept;
         for (const Entry& e : f.subfields)
-            if (skip.isEmpty() || e.second.first != skip) kept.push_back(e);
+            if (!skip.contains(e.second.first)) kept.push_back(e);
         return kept;
     };
     const auto placeOf = [&](const std::vector<Entry>& list) {
@@ -230,33 +231,62 @@ struct FollowedText {
     }
 };
 
-// What an editor's one change was, told by where its caret and selection
-// stood before it and where its caret stood after: the selection (when
-// there was one) gave way to what the text holds there now; with none,
-// text came in at the caret, or the caret went back over what it removed
-// (Backspace), or stayed while what followed it went (Delete).  False when
-// the texts around the change are not as they were (more than one change,
-// or a text the program put there).
-inline bool FollowChange(FollowedText& f, const QString& after, int caret, int selStart, int selLength, int caretAfter) {
-    const QString& before = f.shown;
-    qsizetype at = -1, gone = 0;
-    if (selLength > 0 && selStart >= 0) {
-        at = selStart;
-        gone = selLength;
-    } else if (after.size() >= before.size()) {
-        at = caret;
-    } else {
-        gone = before.size() - after.size();
-        at = caretAfter == caret - gone ? caret - gone : caret;
-    }
-    const qsizetype came = after.size() - (before.size() - gone);
-    if (at < 0 || gone < 0 || came < 0 || at + gone > before.size()) return false;
-    if (before.left(at) != after.left(at) || before.mid(at + gone) != after.mid(at + came)) return false;
+// One change of an editor's text, as the editor reported it: its text
+// after the change and its caret then, and for a text box the span its
+// document said it changed (`from`, the characters it removed and added;
+// `from` -1: no span, as a line editor reports none).  A document's span
+// may be wider than the change (a change of formats beside it, the whole
+// block for an input method's text).
+struct ReportedChange {
+    QString after;
+    int caret = 0;
+    int from = -1, removed = 0, added = 0;
+};
+
+// Where a reported change was made in `before`: the characters it took out
+// (`at`, `gone` of them) and the ones it put in their place (`came`).  Text
+// that comes in ends at the caret the change left, and a deletion leaves
+// the caret where the text went: the caret after the change says where it
+// was, whatever the caret stood at before it (a drop lands where it is let
+// go, an input method's text may replace characters before the caret).
+// Where the editor had a selection the change took (`selStart`,
+// `selLength`), the selection is what went.  The change lies inside the
+// span a document reported.  False when the texts and the caret agree on
+// no single change (the program set the text, or made two changes).
+inline bool LocateChange(const QString& before, const ReportedChange& c, int selStart, int selLength, qsizetype* at,
+                         qsizetype* gone, qsizetype* came) {
+    const QString& after = c.after;
+    const qsizetype k = c.caret;
+    const qsizetype end = before.size() - (after.size() - k);  // where the change ends in `before`
+    if (k < 0 || k > after.size() || end < 0 || end > before.size()) return false;
+    if (QStringView(after).mid(k) != QStringView(before).mid(end)) return false;
+    qsizetype prefix = 0;
+    while (prefix < before.size() && prefix < after.size() && before.at(prefix) == after.at(prefix)) ++prefix;
+    qsizetype s = std::min({prefix, k, end});
+    // The selection went where the change reaches into it (or where the
+    // text is the same after it: typed over with characters that look the
+    // same).
+    const qsizetype selEnd = selStart + selLength;
+    if (selLength > 0 && selStart >= 0 && end >= selEnd && s >= selStart && (prefix < selEnd || after == before)) s = selStart;
+    if (c.from >= 0 && (s < c.from || end > c.from + c.removed)) return false;
+    *at = s;
+    *gone = end - s;
+    *came = k - s;
+    return *gone >= 0 && *came >= 0;
+}
+
+// The followed text after a reported change: the characters it put in
+// were typed (they stand for what they look like), every other character
+// stands for what it stood for.  False (nothing changed) where the change
+// cannot be placed.
+inline bool FollowReportedChange(FollowedText& f, const ReportedChange& c, int selStart, int selLength) {
+    qsizetype at = 0, gone = 0, came = 0;
+    if (!LocateChange(f.shown, c, selStart, selLength, &at, &gone, &came)) return false;
     if (f.Known()) {
-        f.record.replace(at, gone, after.mid(at, came));
+        f.record.replace(at, gone, c.after.mid(at, came));
         f.typed.replace(at, gone, QString(came, QLatin1Char('1')));
     }
-    f.shown = after;
+    f.shown = c.after;
     return true;
 }
 

@@ -98,7 +98,9 @@ constexpr std::array<OpenFault, 0> kOpenFaults{};
 class MonkeyFixture : public MonkeyWindowFixture {
 protected:
     // A seed that found a fault, run to 2,000 events, well past its fault;
-    // one that stops at an open fault must still stop there.
+    // one that stops at an open fault must still stop there.  It draws the
+    // events it drew when it found the fault: no text that comes without a
+    // key, which the runs drew only later.
     static void RunFixedSeed(const FixedSeed& f, monkey::Mix mix) {
         const monkey::Case* c = CaseNamed(f.caseName);
         ASSERT_TRUE(c) << f.caseName;
@@ -106,13 +108,13 @@ protected:
         for (const OpenFault& o : kOpenFaults)
             if (qstrcmp(o.caseName, f.caseName) == 0 && o.seed == f.seed && o.mix == mix) open = &o;
         if (!open) {
-            RunSeed(*c, f.seed, 2000, mix);
+            RunSeed(*c, f.seed, 2000, mix, false);
             return;
         }
         SCOPED_TRACE(f.seed);
         auto frame = ShowLoadedFrame(QSize(1280, 800));
         ASSERT_TRUE(frame);
-        const monkey::Report report = monkey::RunCase(*c, f.seed, 2000, RunFolder(), nullptr, mix);
+        const monkey::Report report = monkey::RunCase(*c, f.seed, 2000, RunFolder(), nullptr, mix, false);
         std::printf("%s %s\n", c->name, qPrintable(report.Describe().section(QLatin1Char('\n'), 0, 0)));
         ASSERT_FALSE(report.ok()) << "the open fault is mended: take this seed off kOpenFaults";
         ASSERT_TRUE(report.fault.contains(QLatin1String(open->found))) << report.Describe().toStdString();

@@ -60,12 +60,14 @@ protected:
 
     // Runs `events` events of `seed` on the case's two windows in a fresh
     // frame; a fault fails the test with the seed and the events before it.
-    static void RunSeed(const monkey::Case& c, quint32 seed, int events, monkey::Mix mix = monkey::Mix::Wide) {
+    // `arrivals` false: the seed draws no text that comes without a key.
+    static void RunSeed(const monkey::Case& c, quint32 seed, int events, monkey::Mix mix = monkey::Mix::Wide,
+                        bool arrivals = true) {
         SCOPED_TRACE(seed);
         const QString folder = RunFolder();
         auto frame = ShowLoadedFrame(QSize(1280, 800));
         ASSERT_TRUE(frame);
-        const monkey::Report report = monkey::RunCase(c, seed, events, folder, nullptr, mix);
+        const monkey::Report report = monkey::RunCase(c, seed, events, folder, nullptr, mix, arrivals);
         std::printf("%s %s\n", c.name, qPrintable(report.Describe().section(QLatin1Char('\n'), 0, 0)));
         EXPECT_TRUE(report.ok()) << c.name << ' ' << report.Describe().toStdString();
         EXPECT_GE(report.events, events);

@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QTimer>
+#include <QMenu>
+#include <QClipboard>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -20,6 +23,7 @@
 #include <QRegularExpression>
 
 #include <functional>
+#include <memory>
 #include <set>
 
 namespace {
@@ -98,6 +102,58 @@ TEST(EditorMonkeyCheck, TypedTextMapsBackAsTheRecordHeldIt) {
         const std::vector<monkey::MappedText> ways = monkey::RecordCharacters(s.typed, held, shown, true, &aligned);
         ASSERT_TRUE(aligned);
         EXPECT_EQ(monkey::SplitSubfields(ways.front(), s.typed), s.subfields);
+    }
+}
+
+// A change an editor reported is placed where the caret it left says, the
+// selection it stood at going where the change reaches into it, inside the
+// span a text box's document reported: never where the caret stood before
+// (the rule the editors themselves once followed), so that text that came
+// in before the caret (an input method's text replacing what precedes it,
+// a drop where the mouse let go) goes where it went, beside a character
+// that looks the same.  Texts and a caret that agree on no single change
+// (the program set the text) are not placed.
+TEST(EditorMonkeyCheck, AChangeIsPlacedWhereTheCaretItLeftSays) {
+    const QString mark = QStringLiteral("\u0098"), sign = QStringLiteral("\u27EA");
+    struct Row {
+        const char* what;
+        QString record;  // what each character shown stands for (shown: each as its sign)
+        int selStart, selLength;
+        monkey::ReportedChange change;
+        const char* stands;  // what each character stands for after it; null: not placed
+    };
+    const Row rows[] = {
+        {"a letter typed at the end", QStringLiteral("ab"), -1, 0, {QStringLiteral("abc"), 3}, "ab" "c"},
+        {"a sign typed before the mark it looks like", mark + QStringLiteral("T"), -1, 0, {sign + sign + QStringLiteral("T"), 1},
+         "\u27EA\u0098T"},
+        {"a sign typed after the mark", mark + QStringLiteral("T"), -1, 0, {sign + sign + QStringLiteral("T"), 2}, "\u0098\u27EAT"},
+        {"Backspace taking the mark behind a sign", sign + mark + QStringLiteral("T"), -1, 0, {sign + QStringLiteral("T"), 1},
+         "\u27EAT"},
+        {"Backspace taking the sign before the mark", sign + mark + QStringLiteral("T"), -1, 0, {sign + QStringLiteral("T"), 0},
+         "\u0098T"},
+        {"Delete at the caret", QStringLiteral("abc"), -1, 0, {QStringLiteral("ac"), 1}, "ac"},
+        {"the mark selected and a sign typed over it", mark + QStringLiteral("T"), 0, 1, {sign + QStringLiteral("T"), 1},
+         "\u27EAT"},
+        {"an input method's text replacing the character before the caret", QStringLiteral("abcde"), -1, 0,
+         {QStringLiteral("abcXYe"), 5}, "abcXYe"},
+        {"a drop at the start, the caret at the end before it", mark + QStringLiteral("T"), -1, 0,
+         {sign + sign + QStringLiteral("T"), 1}, "\u27EA\u0098T"},
+        {"a document's span of the whole block", mark + QStringLiteral("T"), -1, 0, {sign + sign + QStringLiteral("T"), 1, 0, 3, 4},
+         "\u27EA\u0098T"},
+        {"a span that does not hold the change", QStringLiteral("abcd"), -1, 0, {QStringLiteral("abXcd"), 3, 3, 1, 1}, nullptr},
+        {"a text the program set, the caret where it was", QStringLiteral("abcd"), -1, 0, {QStringLiteral("wxyz"), 2}, nullptr},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        monkey::FollowedText f = monkey::FollowedText::FromRecord(monkey::ShownData(r.record, true), r.record);
+        const bool placed = monkey::FollowReportedChange(f, r.change, r.selStart, r.selLength);
+        if (!r.stands) {
+            EXPECT_FALSE(placed);
+            continue;
+        }
+        ASSERT_TRUE(placed);
+        EXPECT_EQ(f.record.toStdString(), QString::fromUtf8(r.stands).toStdString());
+        EXPECT_EQ(f.shown.toStdString(), r.change.after.toStdString());
     }
 }
 
@@ -868,6 +924,350 @@ TEST_F(EditorMonkeySaved, APopupIsAnsweredOnceItIsUp) {
     const monkey::RecordState after = monkey::RecordStateOf(t.record());
     ASSERT_EQ(after.size(), before.size());
     for (size_t i = 0; i < before.size(); ++i) EXPECT_TRUE(after[i].SameAs(before[i])) << after[i].Describe().toStdString();
+}
+
+
+// ---- The check's excuses, each narrowed to what its command, key or box
+// names.
+
+// Does `plant` once, at the `nth` (from 1) `key` to come to the window
+// (QEvent::KeyPress: before the window handles it; KeyRelease: after).
+// `plant` answers whether the key is taken from the window.
+class NthKeyHook : public QObject {
+public:
+    NthKeyHook(Qt::Key key, QEvent::Type when, int nth, std::function<bool()> plant)
+        : m_key(key), m_when(when), m_left(nth), m_plant(std::move(plant)) {
+        qApp->installEventFilter(this);
+    }
+    ~NthKeyHook() override { qApp->removeEventFilter(this); }
+    bool done() const { return m_left == 0; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (m_left == 0 || event->type() != m_when || static_cast<QKeyEvent*>(event)->key() != m_key || --m_left > 0) return false;
+        return m_plant();
+    }
+
+private:
+    Qt::Key m_key;
+    QEvent::Type m_when;
+    int m_left;
+    std::function<bool()> m_plant;
+};
+
+class EditorMonkeyExcuse : public EditorMonkeyCommand {
+protected:
+    // The grid row of the `subfield`-th subfield (from 0) of the first
+    // field `tag`, its rows shown and its data cell in sight (0: not there).
+    static int DataRow(const monkey::Target& t, MDIMainForm& frame, const char* tag, int subfield) {
+        RecordGrid& g = t.model();
+        GridNode* fieldNode = g.NodeByKey(g.GetTagNodeKey(QString::fromLatin1(tag), 1));
+        if (!fieldNode || int(fieldNode->children.size()) <= subfield) return 0;
+        const int row = g.FindNodeRow(fieldNode->children[size_t(subfield)]->Key());
+        for (const GridNode* n : fieldNode->children) g.SetRowHeight(g.FindNodeRow(n->Key()), -1);
+        frame.resize(1280, 800);
+        auto* view = qobject_cast<RecordGridView*>(t.grid);
+        if (!view || !QTest::qWaitFor([&] { return view->viewport()->rect().contains(view->visualRect(view->GridIndex(row, 5)).center()); },
+                                      kWaitLimitMs))
+            return 0;
+        return row;
+    }
+    static subfield* SubfieldOf(colfield& r, const char* tag, int k) {
+        field* f = FieldTagged(r, tag);
+        return f && f->subfields && f->subfields->count() > k ? &f->subfields->Item(k + 1) : nullptr;
+    }
+    // The subfield's data set, its field's content made anew.
+    static void SetData(colfield& r, const char* tag, int k, const QString& data) {
+        subfield* s = SubfieldOf(r, tag, k);
+        ASSERT_TRUE(s);
+        s->subcontent = data;
+        field* f = FieldTagged(r, tag);
+        f->content = f->contentrefresh();
+    }
+};
+
+// Each excuse the check made, planted in the program's behaviour (through
+// a hook on the window's keys, or by acting on the window behind the
+// check's back): the check before reported none of these, the narrowed
+// check reports each (rows with a pattern), and stays quiet where the
+// program does what it should (rows without).
+//   - typing that a command ends (生成所有拼音 by Ctrl+P) is compared with
+//     what the command's commit stored, and the command check looks at
+//     the edited field beyond the subfield typed into;
+//   - a derived field ("A" subfield 200 $f) switches no check off: another
+//     field changed is reported, and the 701 it derives holds a part of
+//     200 $f as the record holds it;
+//   - a key the grid hands to its open editor while it keeps the focus
+//     (Backspace taking the non-sort mark behind a sign that looks like
+//     it) is followed where the editor acted;
+//   - a paste from the open editor's own right-click menu is typing;
+//   - an editor moved to another cell that shows the same text is filled
+//     anew from that cell's record;
+//   - a refusal excuses the text it refused, not a correction typed after
+//     it that is then lost;
+//   - a popup the program keeps putting back over the window is reported;
+//   - a waiting subfield row adds to its own field only, and a waiting
+//     field row a field of the tag typed only;
+//   - an input method's text that goes in before the caret is placed
+//     where the caret it left says, not where the caret stood.
+TEST_F(EditorMonkeyExcuse, EachExcuseIsNarrowedToWhatItNames) {
+    struct Row {
+        const char* what;
+        const char* caseName;
+        // The events, given the window and its frame; sets up the plant
+        // (its hooks kept in `hooks`).  Empty events: the row could not be set up.
+        std::function<std::vector<monkey::Event>(const monkey::Target&, MDIMainForm&, std::vector<std::unique_ptr<QObject>>& hooks)> setUp;
+        const char* reported;  // a pattern; empty: quiet
+    };
+    const QString sign = QStringLiteral("\u27EA"), mark = QStringLiteral("\u0098");
+    // A key hook, kept.
+    const auto hook = [](std::vector<std::unique_ptr<QObject>>& hooks, Qt::Key key, QEvent::Type when, int nth,
+                         std::function<bool()> plant) { hooks.push_back(std::make_unique<NthKeyHook>(key, when, nth, std::move(plant))); };
+    const auto key = [](Qt::Key k, const char* name, Qt::KeyboardModifiers mods = {}) { return KeyEvent(k, name, mods); };
+    // "xy" typed at the end of a subfield's data, then `ending`.
+    const auto typed = [](const monkey::Target& t, MDIMainForm& frame, const char* tag, int k, std::vector<monkey::Event> ending) {
+        std::vector<monkey::Event> events = TypeAtTheEnd(t, frame, tag, k);
+        if (events.empty()) return events;
+        events.insert(events.end(), ending.begin(), ending.end());
+        return events;
+    };
+    // 245 $a of the MARC 21 record with signs: the editor open on it, the
+    // caret at its start (before the non-sort mark it begins with).
+    const auto atTitleStart = [](const monkey::Target& t, MDIMainForm& frame) -> std::vector<monkey::Event> {
+        const int row = DataRow(t, frame, "245", 0);
+        if (!row) return {};
+        return {GridClick(row, 5), KeyEvent(Qt::Key_Home, "Home")};
+    };
+    // The planted commit of 245 $a: the mark stored before the sign typed
+    // in front of it.
+    const auto markFirst = [&](const monkey::Target& t) {
+        subfield* s = SubfieldOf(t.record(), "245", 0);
+        if (s && s->subcontent.startsWith(sign + mark)) SetData(t.record(), "245", 0, mark + sign + s->subcontent.mid(2));
+        return false;
+    };
+    const Row rows[] = {
+        {"Ctrl+P ends the typing, which the commit stores", "BibliographicCnmarc",
+         [&](const monkey::Target& t, MDIMainForm& frame, std::vector<std::unique_ptr<QObject>>&) {
+             return typed(t, frame, "210", 1, {key(Qt::Key_P, "Ctrl+P", Qt::ControlModifier)});
+         },
+         ""},
+        {"Ctrl+P ends the typing, which the commit drops", "BibliographicCnmarc",
+         [&](const monkey::Target& t, MDIMainForm& frame, std::vector<std::unique_ptr<QObject>>& hooks) {
+             hook(hooks, Qt::Key_P, QEvent::KeyPress, 1, [&t] {
+                 DropTyping(t);
+                 return false;
+             });
+             return typed(t, frame, "210", 1, {key(Qt::Key_P, "Ctrl+P", Qt::ControlModifier)});
+         },
+         "^\"[^\"]*xy\" typed into 210 \\|c's data was not stored, the edit ended.* -- after \"[^\"]*Ctrl\\+P"},
+        {"Ctrl+P changing the edited field's other subfield", "BibliographicCnmarc",
+         [&](const monkey::Target& t, MDIMainForm& frame, std::vector<std::unique_ptr<QObject>>& hooks) {
+             hook(hooks, Qt::Key_P, QEvent::KeyRelease, 1, [&t] {
+                 SetData(t.record(), "210", 0, QStringLiteral("北京9"));
+                 return false;
+             });
+             return typed(t, frame, "210", 1, {key(Qt::Key_P, "Ctrl+P", Qt::ControlModifier)});
+         },
+         "^field 210 .* became .* beyond the \\|c edited, which neither the edit under way nor the command mnupy reaches"},
+        {"200 $f committed, which derives, and 001 changed by the commit", "BibliographicCnmarc",
+         [&](const monkey::Target& t, MDIMainForm& frame, std::vector<std::unique_ptr<QObject>>& hooks) {
+             hook(hooks, Qt::Key_Return, QEvent::KeyRelease, 1, [&t] {
+                 FieldTagged(t.record(), "001")->content += QStringLiteral("9");
+                 return false;
+             });
+             return typed(t, frame, "200", 1, {key(Qt::Key_Return, "Enter")});
+         },
+         "^field 001 .* changed to .*, and no edit was under way in it -- after \"[^\"]*Enter"},
+        {"200 $f committed with a second name, its 701 derived from the look of the cell", "BibliographicCnmarcSigns",
+         [&](const monkey::Target& t, MDIMainForm& frame, std::vector<std::unique_ptr<QObject>>& hooks) {
+             // The 701 the commit adds for "鲁迅" planted to hold signs.
+             hook(hooks, Qt::Key_Return, QEvent::KeyRelease, 1, [&t] {
+                 colfield& r = t.record();
+                 for (int i = 1; i <= r.count(); ++i) {
+                     field& f = r.Item(i);
+                     if (f.id != QLatin1String("701") || !f.subfields || f.subfields->Item(1).subcontent != QStringLiteral("鲁迅")) continue;
+                     f.subfields->Item(1).subcontent = QStringLiteral("\u2983鲁\u2984迅");
+                     f.content = f.contentrefresh();
+                 }
+                 return false;
+             });
+             const int row = DataRow(t, frame, "200", 1);
+             if (!row) return std::vector<monkey::Event>{};
+             monkey::Event name;
+             name.kind = monkey::Event::InputMethod;
+             name.text = QStringLiteral("，鲁迅");
+             return std::vector<monkey::Event>{GridClick(row, 5), key(Qt::Key_End, "End"), name, key(Qt::Key_Return, "Enter")};
+         },
+         "^field 701 .* derived from 200 \\|f holds \"⦃鲁⦄迅\", which the record's \"[^\"]*\" does not"},
+        {"the mark deleted behind a sign typed before it, through the grid, which keeps the focus", "BibliographicMarc21Signs",
+         [&](const monkey::Target& t, MDIMainForm& frame, std::vector<std::unique_ptr<QObject>>& hooks) {
+             // A sign typed before the mark, the caret after both; the grid
+             // takes the focus back while its editor stays open, and gets
+             // Backspace, which it hands to the editor: the mark goes, the
+             // sign stays.  The planted commit keeps the mark instead.
+             hook(hooks, Qt::Key_Right, QEvent::KeyRelease, 1, [&t] {
+                 t.grid->setFocus();
+                 return false;
+             });
+             hook(hooks, Qt::Key_Return, QEvent::KeyRelease, 1, [&t, mark] {
+                 subfield* s = SubfieldOf(t.record(), "245", 0);
+                 if (s) SetData(t.record(), "245", 0, mark + s->subcontent.mid(1));
+                 return false;
+             });
+             std::vector<monkey::Event> events = atTitleStart(t, frame);
+             monkey::Event commit;
+             commit.kind = monkey::Event::InputMethod;
+             commit.text = sign;
+             events.push_back(commit);
+             events.push_back(key(Qt::Key_Right, "Right"));
+             events.push_back(key(Qt::Key_Backspace, "Backspace"));
+             events.push_back(key(Qt::Key_Return, "Enter"));
+             return events;
+         },
+         "^\"⟪The⟫[^\"]*\" typed into 245 \\|a's data was not stored, the edit ended.* -- after \"[^\"]*Enter"},
+        {"a sign pasted before the mark from the editor's own menu", "BibliographicMarc21Signs",
+         [&](const monkey::Target& t, MDIMainForm& frame, std::vector<std::unique_ptr<QObject>>& hooks) {
+             QApplication::clipboard()->setText(sign);
+             hook(hooks, Qt::Key_Return, QEvent::KeyRelease, 1, [&, &t = t] { return markFirst(t); });
+             std::vector<monkey::Event> events = atTitleStart(t, frame);
+             if (events.empty()) return events;
+             // A right click on the open editor; its menu: not Esc, the
+             // first item enabled (粘贴: nothing to undo, cut or copy).
+             monkey::Event menu = GridClick(events.front().row, 5, -1);
+             menu.answers = {99, 0};
+             events.push_back(menu);
+             events.push_back(key(Qt::Key_Return, "Enter"));
+             return events;
+         },
+         "^\"⟪⟪The⟫[^\"]*\" typed into 245 \\|a's data is stored as .* -- after \"[^\"]*Enter"},
+        {"the editor moved to a cell that shows the same text, which stands for signs", "BibliographicMarc21Signs",
+         [&](const monkey::Target& t, MDIMainForm& frame, std::vector<std::unique_ptr<QObject>>& hooks) {
+             // 246 $a holds, as real signs, what 245 $a shows.
+             colfield& r = t.record();
+             const QString title = SubfieldOf(r, "245", 0)->subcontent;
+             SetData(r, "246", 0, monkey::ShownData(title, true));
+             hook(hooks, Qt::Key_Return, QEvent::KeyRelease, 1, [&t, title] {
+                 // Stored as the control characters of the other cell.
+                 SetData(t.record(), "246", 0, title + QStringLiteral("x"));
+                 return false;
+             });
+             const int titleRow = DataRow(t, frame, "245", 0), otherRow = DataRow(t, frame, "246", 0);
+             if (!titleRow || !otherRow) return std::vector<monkey::Event>{};
+             return std::vector<monkey::Event>{GridClick(titleRow, 5), GridClick(otherRow, 5), key(Qt::Key_End, "End"),
+                                               key(Qt::Key_X, "x"), key(Qt::Key_Return, "Enter")};
+         },
+         "^\"⟪The⟫[^\"]*x\" typed into 246 \\|a's data is stored as .* -- after \"[^\"]*Enter"},
+        {"a correction typed after a refusal, then lost", "BibliographicMarc21",
+         [&](const monkey::Target& t, MDIMainForm& frame, std::vector<std::unique_ptr<QObject>>& hooks) {
+             // Enter refused (the editor keeps "xy" for its correction),
+             // "z" typed, then Tab ends the edit storing nothing.
+             hook(hooks, Qt::Key_Return, QEvent::KeyPress, 1, [] {
+                 MsgBox(kControlCharactersRefused, vbOKOnly, ProductTitle());
+                 return true;
+             });
+             hook(hooks, Qt::Key_Tab, QEvent::KeyPress, 1, [&t] {
+                 DropTyping(t);
+                 return false;
+             });
+             return typed(t, frame, "260", 1, {key(Qt::Key_Return, "Enter"), key(Qt::Key_Z, "z"), key(Qt::Key_Tab, "Tab")});
+         },
+         "^\"[^\"]*xyz\" typed into 260 \\|b's data was not stored, the edit ended.* -- after \"[^\"]*Tab"},
+        {"a popup the program keeps putting back", "BibliographicMarc21",
+         [&](const monkey::Target& t, MDIMainForm& frame, std::vector<std::unique_ptr<QObject>>& hooks) {
+             hook(hooks, Qt::Key_End, QEvent::KeyRelease, 1, [&t] {
+                 auto* list = new QMenu(t.window);
+                 list->setObjectName(QStringLiteral("plantedList"));
+                 list->addAction(QStringLiteral("x"));
+                 const QPoint at = t.grid->mapToGlobal(QPoint(40, 40));
+                 auto shown = std::make_shared<int>(0);
+                 QObject::connect(list, &QMenu::aboutToHide, list, [list, at, shown] {
+                     if (++*shown < 30) QTimer::singleShot(0, list, [list, at] { list->popup(at); });
+                 });
+                 list->popup(at);
+                 return false;
+             });
+             const int row = DataRow(t, frame, "260", 1);
+             if (!row) return std::vector<monkey::Event>{};
+             return std::vector<monkey::Event>{GridClick(row, 5), key(Qt::Key_End, "End"), key(Qt::Key_X, "x")};
+         },
+         "^a popup \\(QMenu plantedList\\) is left up over the window once the event's own were answered -- after "},
+        {"a waiting subfield row's code stored, 001 changed as well", "BibliographicCnmarc",
+         [&](const monkey::Target& t, MDIMainForm&, std::vector<std::unique_ptr<QObject>>& hooks) {
+             hook(hooks, Qt::Key_Return, QEvent::KeyRelease, 1, [&t] {
+                 FieldTagged(t.record(), "001")->content += QStringLiteral("9");
+                 return false;
+             });
+             // 210 unfolded (a double click on its line), then 增加子字段 from
+             // 200's line in the tree (not Esc, its second item).
+             monkey::Event unfold;
+             unfold.kind = monkey::Event::TreeClick;
+             unfold.text = QStringLiteral("210");
+             unfold.clicks = 2;
+             monkey::Event popup;
+             popup.kind = monkey::Event::TreePopup;
+             popup.text = QStringLiteral("200");
+             popup.answers = {99, 1};
+             return std::vector<monkey::Event>{unfold, popup, key(Qt::Key_Z, "z"), key(Qt::Key_Return, "Enter")};
+         },
+         "^field 001 .* changed to .*, and no edit was under way in it -- after \"[^\"]*Enter"},
+        {"a waiting field row's tag stored as another", "BibliographicCnmarc",
+         [&](const monkey::Target& t, MDIMainForm&, std::vector<std::unique_ptr<QObject>>& hooks) {
+             hook(hooks, Qt::Key_Return, QEvent::KeyRelease, 1, [&t] {
+                 RecordGrid& g = t.model();
+                 for (GridNode* n : g.Root()->children)
+                     if (n->boundField && n->boundField->id == QLatin1String("300")) {
+                         n->boundField->id = QStringLiteral("310");
+                         g.SetNodeText(n, QStringLiteral("310"), QStringLiteral("310"));
+                     }
+                 return false;
+             });
+             // 增加字段 from 200's line in the tree (its first item), "300".
+             monkey::Event popup;
+             popup.kind = monkey::Event::TreePopup;
+             popup.text = QStringLiteral("200");
+             popup.answers = {99, 0};
+             return std::vector<monkey::Event>{popup, key(Qt::Key_3, "3"), key(Qt::Key_0, "0"), key(Qt::Key_0, "0"),
+                                               key(Qt::Key_Return, "Enter")};
+         },
+         "^field 310 .* was added -- after \"[^\"]*Enter"},
+        {"an input method's sign put in before the caret, stored after the mark", "BibliographicMarc21Signs",
+         [&](const monkey::Target& t, MDIMainForm& frame, std::vector<std::unique_ptr<QObject>>& hooks) {
+             hook(hooks, Qt::Key_Return, QEvent::KeyRelease, 1, [&, &t = t] { return markFirst(t); });
+             std::vector<monkey::Event> events = atTitleStart(t, frame);
+             if (events.empty()) return events;
+             // The caret after the mark; the text goes in one character before it.
+             events.push_back(key(Qt::Key_Right, "Right"));
+             monkey::Event commit;
+             commit.kind = monkey::Event::InputMethod;
+             commit.text = sign;
+             commit.row = -1;
+             commit.col = 0;
+             events.push_back(commit);
+             events.push_back(key(Qt::Key_Return, "Enter"));
+             return events;
+         },
+         "^\"⟪⟪The⟫[^\"]*\" typed into 245 \\|a's data is stored as .* -- after \"[^\"]*Enter"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::unique_ptr<MDIMainForm> frame;
+        const std::optional<monkey::Target> opened = OpenAlone(r.caseName, &frame);
+        ASSERT_TRUE(opened);
+        const monkey::Target t = *opened;
+        std::vector<std::unique_ptr<QObject>> hooks;
+        const std::vector<monkey::Event> events = r.setUp(t, *frame, hooks);
+        ASSERT_FALSE(events.empty()) << "the cells to click are not in sight";
+        monkey::Run run({t}, 1, RunFolder());
+        const monkey::Report report = run.Replay(events);
+        for (const auto& h : hooks)
+            if (const auto* key = dynamic_cast<const NthKeyHook*>(h.get())) EXPECT_TRUE(key->done()) << "a planted change never ran";
+        if (!*r.reported) {
+            EXPECT_TRUE(report.ok()) << report.Describe().toStdString();
+            EXPECT_EQ(report.events, int(events.size())) << report.Describe().toStdString();
+            continue;
+        }
+        EXPECT_TRUE(QRegularExpression(QString::fromUtf8(r.reported)).match(report.fault).hasMatch()) << report.Describe().toStdString();
+    }
 }
 
 }  // namespace

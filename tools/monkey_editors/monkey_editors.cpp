@@ -1,7 +1,7 @@
 // Runs the seeded random-input test of the editor windows for as long as
 // asked and prints what it found:
 //
-//   monkey_editors [--seeds N] [--first S] [--events E] [--case NAME] [--narrow] [--trace] [--shrink]
+//   monkey_editors [--seeds N] [--first S] [--events E] [--case NAME] [--narrow] [--no-arrivals] [--trace] [--shrink]
 //
 // Every case (two bibliographic editors or two authority windows, each on a
 // CNMARC and a MARC 21 record, and on one of each that holds a TAB, the
@@ -9,7 +9,14 @@
 // events each (default 2000), each seed in a fresh program folder with a
 // fresh frame.  --narrow runs the narrow mix of the earlier runs (one
 // window, boxes answered behind the interface), as the window tests run
-// the seeds that found faults with it.  A seed that finds a fault prints the fault and the events
+// the seeds that found faults with it.  Both mixes draw text that comes to
+// the open editor without a key (drops, middle-click pastes of the X
+// selection, input-method commits with and without replacement) from a
+// generator of their own; --no-arrivals leaves it out, so that a seed
+// draws what it drew before it was added (as the kept seeds run).  On a
+// platform without an X selection (offscreen, the default) a middle click
+// pastes nothing: run under an X server (QT_QPA_PLATFORM=xcb) to paste
+// it.  A seed that finds a fault prints the fault and the events
 // that led to it, and sends those events again in a fresh frame to show
 // that they give the same fault (and, when the windows stood otherwise
 // after one of them than when it was first sent, which one and how); run it
@@ -55,11 +62,11 @@ QString FaultKind(const QString& fault) {
 // dropped, halves, quarters and so on down to single events, the cutting
 // going on from where it stood after each cut.  At most `budget` tries.
 std::vector<monkey::Event> Shrink(const monkey::SeededProgram& seeded, const monkey::Case& c, quint32 seed, monkey::Mix mix,
-                                  std::vector<monkey::Event> events, const QString& kind, int budget, int* tries) {
+                                  bool arrivals, std::vector<monkey::Event> events, const QString& kind, int budget, int* tries) {
     *tries = 0;
     auto gives = [&](const std::vector<monkey::Event>& fewer) {
         ++*tries;
-        const monkey::Report r = monkey::RunInFreshProgram(seeded, c, seed, int(fewer.size()), mix, false, &fewer);
+        const monkey::Report r = monkey::RunInFreshProgram(seeded, c, seed, int(fewer.size()), mix, false, &fewer, arrivals);
         if (r.ok() || FaultKind(r.fault) != kind) return false;
         events.assign(r.sent.begin(), r.sent.end());
         return true;
@@ -101,6 +108,7 @@ int main(int argc, char** argv) {
     QString only;
     bool trace = false;
     bool shrink = false;
+    bool arrivals = true;
     monkey::Mix mix = monkey::Mix::Wide;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
@@ -112,8 +120,9 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(a, "--narrow")) mix = monkey::Mix::Narrow;
         else if (!std::strcmp(a, "--trace")) trace = true;
         else if (!std::strcmp(a, "--shrink")) shrink = true;
+        else if (!std::strcmp(a, "--no-arrivals")) arrivals = false;
         else {
-            std::fprintf(stderr, "usage: %s [--seeds N] [--first S] [--events E] [--case NAME] [--narrow] [--trace] [--shrink]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--seeds N] [--first S] [--events E] [--case NAME] [--narrow] [--no-arrivals] [--trace] [--shrink]\n", argv[0]);
             return 2;
         }
     }
@@ -123,12 +132,12 @@ int main(int argc, char** argv) {
     long long sent = 0;
     int runs = 0, faults = 0, notReplayed = 0;
     QMap<QString, int> kinds;
-    std::array<long long, monkey::Event::Switch + 1> byKind{};
+    std::array<long long, monkey::Event::kKinds> byKind{};
     for (const monkey::Case& c : monkey::Cases()) {
         if (!only.isEmpty() && only != QLatin1String(c.name)) continue;
         for (quint32 seed = first; seed < first + quint32(seeds); ++seed) {
             // With --shrink, --trace shows the grid through the cut-down run only.
-            const monkey::Report r = monkey::RunInFreshProgram(seeded, c, seed, events, mix, trace && !shrink);
+            const monkey::Report r = monkey::RunInFreshProgram(seeded, c, seed, events, mix, trace && !shrink, nullptr, arrivals);
             sent += r.events;
             ++runs;
             const auto counts = r.KindCounts();
@@ -139,7 +148,7 @@ int main(int argc, char** argv) {
                 ++faults;
                 ++kinds[QStringLiteral("%1: %2").arg(QLatin1String(c.name), FaultKind(r.fault))];
                 // The events as kept, sent again, give the same fault.
-                const monkey::Report again = monkey::RunInFreshProgram(seeded, c, seed, int(r.sent.size()), mix, false, &r.sent);
+                const monkey::Report again = monkey::RunInFreshProgram(seeded, c, seed, int(r.sent.size()), mix, false, &r.sent, arrivals);
                 const bool same = !again.ok() && FaultKind(again.fault) == FaultKind(r.fault);
                 if (!same) ++notReplayed;
                 std::printf("  sent again (%d events): %s\n", again.events,
@@ -151,8 +160,8 @@ int main(int argc, char** argv) {
                     QElapsedTimer took;
                     took.start();
                     int tries = 0;
-                    const std::vector<monkey::Event> few = Shrink(seeded, c, seed, mix, r.sent, FaultKind(r.fault), 300, &tries);
-                    const monkey::Report again = monkey::RunInFreshProgram(seeded, c, seed, int(few.size()), mix, trace, &few);
+                    const std::vector<monkey::Event> few = Shrink(seeded, c, seed, mix, arrivals, r.sent, FaultKind(r.fault), 300, &tries);
+                    const monkey::Report again = monkey::RunInFreshProgram(seeded, c, seed, int(few.size()), mix, trace, &few, arrivals);
                     std::printf("  cut down to %zu events (seed %u's answers), giving: %s\n", few.size(), seed,
                                 qPrintable(again.fault));
                     std::printf("  (cut from %zu events in %d tries, %.0f s)\n", r.sent.size(), tries, took.elapsed() / 1000.0);
