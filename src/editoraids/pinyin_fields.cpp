@@ -47,9 +47,8 @@ void AddPinyinSubfield(EditorAidsWindow& w, PinyinLookup& pinyin, const QString&
     // The source is the subfield as the record holds it (a commit has just
     // stored it), never the text its row or an editor shows: a TAB and the
     // non-sort marks go into the pinyin as they stand, not as the signs
-    // that show them.
-    // A field node current stands for its first subfield with the code,
-    // where the pinyin subfield goes.
+    // that show them.  A field node current stands for its first subfield
+    // with the code, where the pinyin subfield goes.
     const subfield* held = g.LiveSubfield(cur);
     if (const field* f = cur->Kind() == 2 ? g.LiveField(cur) : nullptr; f && f->subfields) {
         for (int i = 1; i <= f->subfields->count() && !held; ++i)
@@ -99,8 +98,11 @@ int CreateFieldPinyin(EditorAidsWindow& w, GridNode* fieldNode, PinyinLookup* pi
         const QString tag = fieldNode->Tag;
         const int fieldRow = g.FindNodeRow(fieldNode->Key());
         const QString marker = LinkMarker(marc);
+        // The field as the record holds it, in the edit form (a bar in data
+        // is no subfield there).
         const field* held = g.LiveField(fieldNode);
-        const bool linked = fieldRow > 0 && held && !marker.isEmpty() && held->contentrefresh().contains(marker) &&
+        const bool linked = fieldRow > 0 && held && !marker.isEmpty() &&
+                            GridFieldContent(marc, *held, held->contentrefresh()).contains(marker) &&
                             !GetRuleValue(marc, tag, QStringLiteral("guifan_attr")).isEmpty();
         const QString controlled = linked ? GetControlledSubfields(marc, tag) : QString();
         // Pinyin subfields are inserted between the subfields as the walk
