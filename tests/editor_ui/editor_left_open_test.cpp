@@ -40,7 +40,8 @@ protected:
     // The record saved with 另存为 in UTF-8 and read back.
     colfield SavedAndReadBack(ScriptedPrompts& prompts, const QString& marc) {
         const bool marc21 = marc == QLatin1String("usmarc");
-        const QString path = m_dir.filePath(QStringLiteral("left-open%1.%2").arg(++m_saves).arg(marc21 ? "usf" : "csf"));
+        const QString name = QStringLiteral("left-open%1.%2").arg(++m_saves).arg(marc21 ? "usf" : "csf");
+        const QString path = m_dir.filePath(name);
         prompts.answerText(path);
         w->RunCommand(QStringLiteral("mnusaveas1"));
         QApplication::processEvents();
@@ -115,8 +116,8 @@ TEST_F(EditorLeftOpen, TypingAfterDownFindsNoRowBelowIsStored) {
         };
     };
     const Case cases[] = {
-        {"cnmarc", "indicators", "701", nullptr, 3, backspaceAndType("1"), backspaceAndType("0"), "701[ 1]|a高鹗|4续",
-         "701[ 0]|a高鹗|4续"},
+        {"cnmarc", "indicators", "701", nullptr, 3, backspaceAndType("1"), backspaceAndType("0"),
+         "701[ 1]|a高鹗|4续", "701[ 0]|a高鹗|4续"},
         {"usmarc", "indicators", "650", nullptr, 3, backspaceAndType("1"), backspaceAndType("0"),
          "650[ 1]|aAmerican fiction.|xHistory", "650[ 0]|aAmerican fiction.|xHistory"},
         {"cnmarc", "tag", "701", nullptr, 2, typeOver("702"), backspaceAndType("1"), "702[ 0]|a高鹗|4续",

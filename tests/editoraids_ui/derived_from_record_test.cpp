@@ -88,7 +88,9 @@ protected:
         }
         return out;
     }
-    QStringList DataOf(const QString& tag, const QString& code) { return DataOf(w->state.Mcolfield_allRecord, tag, code); }
+    QStringList DataOf(const QString& tag, const QString& code) {
+        return DataOf(w->state.Mcolfield_allRecord, tag, code);
+    }
 
     // The record saved with 另存为 (UTF-8, .csf) and read back.
     colfield SavedAndReadBack(ScriptedPrompts& prompts) {
@@ -172,7 +174,8 @@ TEST_F(DerivedFromRecord, AddedEntriesTakeTheStatementAsRecorded) {
         {kMarks, {kMarks}},
         {kSigns, {kSigns}},
         {kBars, {kBars}},
-        {QStringLiteral("张三\t， 李四 ,\u0088王\u0089五"), {QStringLiteral("张三\t"), QStringLiteral("李四"), QStringLiteral("\u0088王\u0089五")}},
+        {QStringLiteral("张三\t， 李四 ,\u0088王\u0089五"),
+         {QStringLiteral("张三\t"), QStringLiteral("李四"), QStringLiteral("\u0088王\u0089五")}},
     };
     struct Way {
         const char* name;
