@@ -66,17 +66,43 @@ int EditorEditing::CommitCellEdit(int mode, int& showMessages) {
     m_s.flag_committing = -1;
     const auto done = qScopeGuard([this, outer] { m_s.flag_committing = outer; });
     try {
+        int result = -1;
         switch (G().n_editcol) {
-        case 2: return CommitTag(mode, showMessages);
-        case 3: return CommitIndicators(mode, showMessages);
-        case 4: return CommitCode(mode, showMessages);
-        case 5: return CommitContent(mode, showMessages);
-        default: CommonEnding(mode); return -1;
+        case 2: result = CommitTag(mode, showMessages); break;
+        case 3: result = CommitIndicators(mode, showMessages); break;
+        case 4: result = CommitCode(mode, showMessages); break;
+        case 5: result = CommitContent(mode, showMessages); break;
+        default: CommonEnding(mode); break;
         }
+        if (result != 0 && mode == 0) ContinueEditFromRecord();
+        return result;
     } catch (const RuntimeError& e) {
         ShowErrorMessage(e.number(), QString());
         return 0;
     }
+}
+
+void EditorEditing::ContinueEditFromRecord() {
+    RecordGrid& g = G();
+    // Editors laid over the grid keep their own changed marker, which the
+    // commit set back.
+    if (g.context().profile.overlaidEditors) return;
+    const int row = g.Row(), col = g.Col();
+    // Only where the editor still stands over the cursor's cell, the cell
+    // shows the record and holds no text of its own (nothing refused).
+    if (!g.EditorOpen() || g.EditorRow() != row || g.EditorCol() != col || !g.Edit().IsCell(row, col)) return;
+    if (!g.ShowsRecord(row, col) || g.HoldsOwnText(row, col)) return;
+    // What is typed next is a new edit of the cell, which begins from what
+    // the record now holds there (the text just stored), as if the editor
+    // had opened on it: else typing back the text the editor first opened
+    // on reads as no change, and is given up without a word when the cell
+    // is left (the last field's indicators after Down, a tag or indicators
+    // after a command committed them).
+    GridEdit& e = g.Edit();
+    e.began = g.TextMatrix(row, col);
+    e.atOpen = e.began;
+    e.changed = 0;
+    g.SetCellEditMark(row, col, 0);
 }
 
 // A refused tag: a grid-mode inserted row goes (-1), any other stays (0).

@@ -155,6 +155,10 @@ private:
     // Whether the add commands put a waiting row into the grid (not in the
     // strip layout of editors over the grid).
     bool WaitingRowIsShown() const;
+    // A commit from the open editor (mode 0) stored the edit, or found
+    // nothing to store, and no move followed: the editor stays open over
+    // its cell, and the edit goes on from what the record holds there now.
+    void ContinueEditFromRecord();
     int CommitTag(int mode, int& showMessages);
     int CommitIndicators(int mode, int& showMessages);
     int CommitCode(int mode, int& showMessages);

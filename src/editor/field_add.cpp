@@ -351,14 +351,17 @@ bool EditorEditing::AddNewField(int fromCell, int& showMessages) {
         // A new tag for the current field.
         GridNode* cur = g.node_current;
         const int row = g.FindNodeRow(cur->Key());
+        // The content goes under the new tag in the edit form, as the record
+        // holds it (or as it was typed into the strip's box), never as the
+        // row shows it: a TAB and the non-sort marks show as signs.
         if (profile.overlaidEditors) {
             // Its indicators and content: the strip's boxes, or the row.
             const bool strip = st.flag_gridedit == 0;
             st.str_pendingind = strip ? g.holder.maskedbox2 : g.TextMatrix(row, 3);
-            st.str_pendingcontent = strip ? g.holder.rtx1 : g.TextMatrix(row, 5);
+            st.str_pendingcontent = strip ? g.StripEditForm(cur) : g.RecordedStandsAt(row, 5);
         } else {
             st.str_pendingind = g.TextMatrix(g.n_editrow, 3);
-            st.str_pendingcontent = g.TextMatrix(g.n_editrow, 5);
+            st.str_pendingcontent = g.RecordedStandsAt(g.n_editrow, 5);
             if (tag == g.Edit().began) {
                 g.Edit().changed = 0;
                 st.flag_editing = 0;
@@ -585,8 +588,7 @@ int EditorEditing::AddNewSubfield(int fromCell, int& showMessages) {
             g.SetNodeText(cur, code, ConvertSubfieldKey(0, code));
             if (st.subfieldAdded) g.BindNode(cur, fieldNode->boundField, st.subfieldAdded);
             g.SetNodeStatusImage(cur, 3, kUpdate);
-            st.str_pendingcontent = profile.recodeByDeleteAndAdd ? g.TextMatrix(g.n_editrow, 5)
-                                                                 : cur->boundSubfield->subcontent;
+            st.str_pendingcontent = profile.recodeByDeleteAndAdd ? data : cur->boundSubfield->subcontent;
             // The strip's caption names the subfield it now is.
             if (profile.overlaidEditors && st.flag_gridedit == 0) g.holder.Label1 = caption;
             g.RefreshFieldNode(fieldNode);

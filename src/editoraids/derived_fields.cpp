@@ -37,11 +37,24 @@ GridNode* FirstFieldNode(RecordGrid& g, const QString& tag) {
     return nullptr;
 }
 
-// The data of a subfield node as its row shows it.
-QString RowData(RecordGrid& g, const GridNode* sub) {
-    const int r = g.FindNodeRow(sub->Key());
-    return r > 0 ? g.TextMatrix(r, 5) : QString();
+// The data of a subfield node as the record holds it (a TAB, the non-sort
+// marks and a sign that looks like them each as they stand), never as its
+// row shows it; the null text when the node shows no subfield now.
+QString RecordedData(const RecordGrid& g, const GridNode* sub) {
+    const subfield* s = sub ? g.LiveSubfield(sub) : nullptr;
+    return s ? s->subcontent : QString();
 }
+
+// The same data in the edit form the field edits take (a bar in it as the
+// grid's data bar), for a field built from it.
+QString RecordedEditData(const RecordGrid& g, const QString& marc, const GridNode* sub) {
+    const subfield* s = sub ? g.LiveSubfield(sub) : nullptr;
+    const field* f = sub ? g.LiveField(sub) : nullptr;
+    return s && f ? GridData(marc, f->id, s->subcontent) : QString();
+}
+
+// Blanks at both ends of a piece go; a TAB there is data and stays.
+QString TrimBlanks(const QString& text) { return TrimLeadingBlanks(TrimTrailingBlanks(text)); }
 
 // The field's subfields but those with a code in `drop`, as display content
 // in the grid's form: a bar in a subfield's data is the broken bar, so that
@@ -80,7 +93,8 @@ bool AlreadyThere(RecordGrid& g, const QString& tag, const QString& piece) {
         const colsubfield& subs = *n->boundField->subfields;
         for (int i = 1; i <= subs.count(); ++i) {
             if (subs.Item(i).subid != QLatin1String("|a")) continue;
-            const QString have = subs.Item(i).subcontent.trimmed();
+            // In the edit form, as the piece is.
+            const QString have = TrimBlanks(GridData(g.context().marcType, tag, subs.Item(i).subcontent));
             if (!have.isEmpty() && (tag == QLatin1String("701") ? piece.startsWith(have) : piece == have)) return true;
             break;
         }
@@ -97,7 +111,7 @@ void AddResponsibilityEntries(EditorAidsWindow& w, const QString& tag, const QSt
     const int n = w.grid.CountTagFields(tag, -1);
     int k = 0;
     for (int i = 0; i < pieces.size() && i < 3; ++i) {
-        const QString piece = pieces[i].trimmed();
+        const QString piece = TrimBlanks(pieces[i]);
         if (piece.isEmpty() || AlreadyThere(w.grid, tag, piece)) continue;
         InsertFieldInOrder(w, tag, QStringLiteral("|a") + piece, QStringLiteral(" 0"), n + k + 1,
                            QStringLiteral("relate"));
@@ -108,16 +122,26 @@ void AddResponsibilityEntries(EditorAidsWindow& w, const QString& tag, const QSt
 void CreateDependentFields(EditorAidsWindow& w, int row, const QString& specialflag) {
     RecordGrid& g = w.grid;
     if (specialflag == QLatin1String("gc")) {
-        AddRelatedHoldingsField(w, row, g.TextMatrix(row, 3).right(1));
+        const GridNode* n = row > 0 && row < g.Rows() ? g.NodeOfRow(row) : nullptr;
+        const field* f = n ? g.LiveField(n) : nullptr;
+        AddRelatedHoldingsField(w, row, f ? f->indicator.right(1) : QString());
         return;
     }
     if (w.marc() != QLatin1String("cnmarc")) return;
-    const QString tag = g.TextMatrix(row, 2);
-    const QString code = g.TextMatrix(g.n_editrow, 4);
-    const QString content = g.TextMatrix(g.n_editrow, 5);
+    // The subfield just committed, as the record now holds it: its field's
+    // tag, its code and its data, never the texts its row shows (a TAB
+    // shows as an arrow, the non-sort marks as brackets).
+    const GridNode* sub = g.n_editrow > 0 && g.n_editrow < g.Rows() ? g.NodeOfRow(g.n_editrow) : nullptr;
+    const subfield* s = sub ? g.LiveSubfield(sub) : nullptr;
+    const field* f = sub ? g.LiveField(sub) : nullptr;
+    if (!s || !f || sub->Kind() != 3) return;
+    const QString& tag = f->id;
+    const QString& code = s->subid;
     if (tag == QLatin1String("010") && code == QLatin1String("|a")) CreateRelatedFields(w, QStringLiteral("isbn"));
-    else if (tag == QLatin1String("200") && code == QLatin1String("|f")) AddResponsibilityEntries(w, QStringLiteral("701"), content);
-    else if (tag == QLatin1String("200") && code == QLatin1String("|g")) AddResponsibilityEntries(w, QStringLiteral("702"), content);
+    else if (tag == QLatin1String("200") && code == QLatin1String("|f"))
+        AddResponsibilityEntries(w, QStringLiteral("701"), RecordedEditData(g, w.marc(), sub));
+    else if (tag == QLatin1String("200") && code == QLatin1String("|g"))
+        AddResponsibilityEntries(w, QStringLiteral("702"), RecordedEditData(g, w.marc(), sub));
 }
 
 void CreateRelatedFields(EditorAidsWindow& w, const QString& mode) {
@@ -135,12 +159,12 @@ void CreateRelatedFields(EditorAidsWindow& w, const QString& mode) {
         for (const GridNode* f : g.Root()->children) {
             for (const GridNode* sub : f->children) {
                 if (f->Tag == QLatin1String("010") && sub->text == QLatin1String("|a")) {
-                    const QString isbn = RowData(g, sub);
+                    const QString isbn = RecordedData(g, sub);
                     if (!isbn.isEmpty()) isbns << isbn;
                 } else if (all && f->Tag == QLatin1String("200") && sub->text == QLatin1String("|f")) {
-                    statements701 << RowData(g, sub);
+                    statements701 << RecordedEditData(g, w.marc(), sub);
                 } else if (all && f->Tag == QLatin1String("200") && sub->text == QLatin1String("|g")) {
-                    statements702 << RowData(g, sub);
+                    statements702 << RecordedEditData(g, w.marc(), sub);
                 }
             }
         }

@@ -30,10 +30,12 @@ void CreateDependentFields(EditorAidsWindow& w, int row, const QString& specialf
 // operation through ShowErrorMessage; what was changed stays.
 void CreateRelatedFields(EditorAidsWindow& w, const QString& mode);
 
-// Added entries from a statement of responsibility: the text split at "，"
-// and ",", the first three pieces, each trimmed; an empty piece is dropped
-// and so is one already there (a 701 whose first $a, trimmed, begins the
-// piece; a 702 whose first $a, trimmed, equals it).  Each new entry is a
+// Added entries from a statement of responsibility (the 200 $f or $g as the
+// record holds it, in the edit form, never as its row shows it): the text
+// split at "，" and ",", the first three pieces, each without the blanks at
+// its ends (a TAB there is data); an empty piece is dropped and so is one
+// already there (a 701 whose first $a, without its end blanks, begins the
+// piece; a 702 whose first $a, so, equals it).  Each new entry is a
 // field `tag` with indicators " 0" and "|a" and the piece, after the fields
 // with that tag (InsertFieldInOrder "relate").
 void AddResponsibilityEntries(EditorAidsWindow& w, const QString& tag, const QString& statement);

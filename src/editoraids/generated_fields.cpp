@@ -1,6 +1,7 @@
 #include "editoraids/generated_fields.h"
 
 #include "aids/isbn_prefix.h"
+#include "editor/subfield_text.h"
 #include "editoraids/editor_aids_window.h"
 #include "platform/error_reporter.h"
 #include "platform/user_prompts.h"
@@ -39,6 +40,13 @@ QString KeepRecordNumber(const QString& existing, const QString& incoming) {
         else out.insert(into, kept);
     }
     return out.trimmed();
+}
+
+// A field node's content as the record holds it, in the edit form the field
+// edits take (never as its row shows it).
+QString RecordedContent(const RecordGrid& g, const QString& marc, const GridNode* node) {
+    const field* f = g.LiveField(node);
+    return f ? GridFieldContent(marc, *f, f->contentrefresh()) : QString();
 }
 
 }  // namespace
@@ -81,9 +89,10 @@ int InsertFieldInOrder(EditorAidsWindow& w, const QString& tagIn, const QString&
         g.n_editrow = anchor == root ? 1 : g.FindNodeRow(anchor->Key());
 
         QString text = content;
-        if (mode == QLatin1String("relate")) text = content.trimmed();
+        // Blanks at the ends of a derived entry go; a TAB there is its data.
+        if (mode == QLatin1String("relate")) text = TrimLeadingBlanks(TrimTrailingBlanks(content));
         else if (anchor != root && anchor->Tag == tag && tag == QLatin1String("099"))
-            text = KeepRecordNumber(g.TextMatrix(g.FindNodeRow(anchor->Key()), 5), content);
+            text = KeepRecordNumber(RecordedContent(g, w.marc(), anchor), content);
         w.edits().SetFieldValue(tag, QString(), text, QStringLiteral("addnewfield"), position, anchor->Key(),
                                 indicators);
     } catch (const std::exception& e) {
@@ -116,7 +125,11 @@ void AddRelatedHoldingsField(EditorAidsWindow& w, int /*row*/, const QString& /*
     const QString code = ReadLibraryCode();
     if (code.isEmpty()) MsgBox(QStringLiteral("没找到馆代码"), vbOKOnly, ProductTitle());
     // The field's own subfields with $a the own code and $z empty: what the
-    // field holds besides ($b, $d ...) stays.
+    // field holds besides ($b, $d ...) stays, each character as the record
+    // holds it (the content below is in the edit form, where a bar in data
+    // is the grid's data bar).
+    const QString& marc = w.marc();
+    const QString tag = fieldNode->Tag;
     colsubfield subs;
     bool haveA = false, haveZ = false;
     if (const field* f = fieldNode->boundField; f && f->subfields) {
@@ -124,17 +137,17 @@ void AddRelatedHoldingsField(EditorAidsWindow& w, int /*row*/, const QString& /*
             const subfield& s = f->subfields->Item(i);
             if (s.subid.isEmpty()) continue;
             if (s.subid == QLatin1String("|a") && !haveA) {
-                subs.append(s.subid, code);
+                subs.append(s.subid, GridData(marc, tag, code));
                 haveA = true;
             } else if (s.subid == QLatin1String("|z") && !haveZ) {
                 subs.append(s.subid, QString());
                 haveZ = true;
             } else {
-                subs.append(s.subid, s.subcontent);
+                subs.append(s.subid, GridData(marc, tag, s.subcontent));
             }
         }
     }
-    QString content = haveA ? QString() : QStringLiteral("|a") + code;
+    QString content = haveA ? QString() : QStringLiteral("|a") + GridData(marc, tag, code);
     for (int i = 1; i <= subs.count(); ++i) content += subs.Item(i).subid + subs.Item(i).subcontent;
     if (!haveZ) content += QStringLiteral("|z");
     w.edits().SetFieldValue(QStringLiteral("920"), QString(), content, QStringLiteral("addrelate_gc"), position,

@@ -12,7 +12,8 @@ struct EditorAidsWindow;
 // and `indicators` at its place: the `position`-th field with the tag is
 // updated when the record has it, otherwise a new field goes before the
 // anchor node.  mode "" (the overwrite command: 001, 003, 005, 099, 920),
-// "relate" (701 and 702 from 200; content trimmed), "addgc_direct" (920 after
+// "relate" (701 and 702 from 200; the blanks at the content's ends go, a
+// TAB there stays), "addgc_direct" (920 after
 // the last field of 920 or below).  An existing 099 keeps the record number
 // of its "vsks" $a.  Always 0; a failure goes to ShowErrorMessage.
 int InsertFieldInOrder(EditorAidsWindow& w, const QString& tag, const QString& content, const QString& indicators,

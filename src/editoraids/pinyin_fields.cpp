@@ -2,10 +2,12 @@
 
 #include "aids/controlled_subfields.h"
 #include "aids/pinyin.h"
+#include "editor/subfield_text.h"
 #include "editoraids/editor_aids_window.h"
 #include "platform/error_reporter.h"
 #include "platform/rule_tree.h"
 #include "platform/user_prompts.h"
+#include "records/record_model.h"
 
 #include <optional>
 
@@ -30,7 +32,7 @@ QString LinkMarker(const QString& marc) {
 }  // namespace
 
 void AddPinyinSubfield(EditorAidsWindow& w, PinyinLookup& pinyin, const QString& tag, const QString& code,
-                       int fromCell) {
+                       int /*fromCell*/) {
     RecordGrid& g = w.grid;
     GridNode* cur = g.node_current;
     if (!cur) return;
@@ -42,21 +44,34 @@ void AddPinyinSubfield(EditorAidsWindow& w, PinyinLookup& pinyin, const QString&
     const int row = g.FindNodeRow(cur->Key());
     g.Edit().changed = 0;
     if (row <= 0) return;
-    QString source, pinyinCode;
+    // The source is the subfield as the record holds it (a commit has just
+    // stored it), never the text its row or an editor shows: a TAB and the
+    // non-sort marks go into the pinyin as they stand, not as the signs
+    // that show them.  A field node current stands for its first subfield
+    // with the code, where the pinyin subfield goes.
+    const subfield* held = g.LiveSubfield(cur);
+    if (const field* f = cur->Kind() == 2 ? g.LiveField(cur) : nullptr; f && f->subfields) {
+        for (int i = 1; i <= f->subfields->count() && !held; ++i)
+            if (f->subfields->Item(i).subid == code) held = &f->subfields->Item(i);
+    }
+    QString source = held ? held->subcontent : QString();
+    QString pinyinCode;
     if (tag == QLatin1String("200") && code == QLatin1String("|a")) {
-        source = fromCell != 0 ? g.TextMatrix(row, 5) : g.EditText;
         pinyinCode = QStringLiteral("|A");
     } else {
         // Only a lower-case letter has an upper-case twin.
         if (code.size() != 2 || code.at(1) < QLatin1Char('a') || code.at(1) > QLatin1Char('z')) return;
-        source = g.TextMatrix(row, 5);
         if (tag == QLatin1String("701") && code == QLatin1String("|a") && source.endsWith(QLatin1Char(',')))
             source.chop(1);
         pinyinCode = QStringLiteral("|") + code.at(1).toUpper();
     }
     pinyin.SetCaption((cur->parent ? cur->parent->Tag : tag) + cur->text);
     const QString value = source.isEmpty() ? QString() : TrimBlanks(pinyin.TextToPinyin(source)).toLower();
-    w.edits().SetFieldValue(tag, pinyinCode, value, QStringLiteral("py"), occurrence, QString(), QString());
+    // The field edits take the edit form, where a bar in data is the grid's
+    // data bar.
+    const field* f = g.LiveField(cur);
+    w.edits().SetFieldValue(tag, pinyinCode, GridData(w.marc(), f ? f->id : tag, value), QStringLiteral("py"),
+                            occurrence, QString(), QString());
 }
 
 void AddPinyinSubfieldAfterCommit(EditorAidsWindow& w, const QString& tag, const QString& code, int fromCell) {
@@ -83,7 +98,11 @@ int CreateFieldPinyin(EditorAidsWindow& w, GridNode* fieldNode, PinyinLookup* pi
         const QString tag = fieldNode->Tag;
         const int fieldRow = g.FindNodeRow(fieldNode->Key());
         const QString marker = LinkMarker(marc);
-        const bool linked = fieldRow > 0 && !marker.isEmpty() && g.TextMatrix(fieldRow, 5).contains(marker) &&
+        // The field as the record holds it, in the edit form (a bar in data
+        // is no subfield there).
+        const field* held = g.LiveField(fieldNode);
+        const bool linked = fieldRow > 0 && held && !marker.isEmpty() &&
+                            GridFieldContent(marc, *held, held->contentrefresh()).contains(marker) &&
                             !GetRuleValue(marc, tag, QStringLiteral("guifan_attr")).isEmpty();
         const QString controlled = linked ? GetControlledSubfields(marc, tag) : QString();
         // Pinyin subfields are inserted between the subfields as the walk

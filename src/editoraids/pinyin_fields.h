@@ -11,8 +11,11 @@ struct GridNode;
 class PinyinLookup;
 
 // Writes the pinyin subfield of the current subfield (node_current, a
-// subfield node) of field `tag`.  The source is the subfield's row (grid
-// column 5); for 200 $a with fromCell 0 the grid's edit text.  A 701 $a loses
+// subfield node) of field `tag`.  The source is the subfield's data as the
+// record holds it, whatever fromCell says (a commit stored it before):
+// never the text its row or an editor shows, where a TAB and the non-sort
+// marks are signs.  A field node current stands for its first subfield
+// with the code.  A 701 $a loses
 // a final ",".  A code whose letter is not a lower-case a-z gets no pinyin
 // subfield.  Lookup failures throw RuntimeError.
 void AddPinyinSubfield(EditorAidsWindow& w, PinyinLookup& pinyin, const QString& tag, const QString& code,

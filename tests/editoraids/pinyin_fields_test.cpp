@@ -23,12 +23,14 @@ TEST_F(PinyinFields, CommittedSourceGetsItsPinyinRightAfterIt) {
     EXPECT_EQ(grid->TextMatrix(row, 6), "add");
     EXPECT_EQ(NodeTexts(f200), (QStringList{"|a", "|A", "|f"}));
 
-    // Committed again with a new text (the cell editor holding it): replaced, not added.
+    // Committed again with a new text (stored first, as the commit stores
+    // it, then the follow-up from the editor): replaced, not added, and made
+    // from what the record now holds.
     Click(SubNode(f200, "|a"));
-    TypeIntoCell(*grid, RowOf(SubNode(f200, "|a")), 5, "2008年北京");
-    grid->EditText = "2008年北京";
+    state.str_updatetext = QStringLiteral("2008年北京");
+    ASSERT_TRUE(window->edits().ApplyFieldEdit("update", "|a", 3, RowOf(f200), nullptr, 0));
     AddPinyinSubfieldAfterCommit(*window, "200", "|a", 0);
-    EXPECT_EQ(Fields()[1], "200 1_ |a重庆银行年鉴|A2008 nian bei jing|f张三");
+    EXPECT_EQ(Fields()[1], "200 1_ |a2008年北京|A2008 nian bei jing|f张三");
     EXPECT_EQ(NodeTexts(f200), (QStringList{"|a", "|A", "|f"}));
 
     // 701 $a loses its final comma.

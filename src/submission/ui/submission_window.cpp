@@ -136,12 +136,16 @@ public:
         const int row = g.FindNodeRow(node->Key());
         if (row <= 0) return;
         g.n_editrow = row;
-        QString text = g.TextMatrix(row, 5);
+        // The field as the record holds it, in the edit form the field edits
+        // take (a bar in data is the grid's data bar, so no "|a" in data is
+        // taken for a code), never as its row shows it: a TAB and the
+        // non-sort marks there are signs.
+        QString text = g.RecordedStandsAt(row, 5);
         text.replace(QLatin1String("|a"), QLatin1String("|z"));
         QString indicators = g.TextMatrix(row, 3);
         indicators.replace(QLatin1Char('_'), QLatin1Char(' '));
-        edits.SetFieldValue(tag, QString(), text.trimmed(), QStringLiteral("addnewfield"), occurrence, node->Key(),
-                            indicators);
+        edits.SetFieldValue(tag, QString(), TrimTrailingBlanks(TrimLeadingBlanks(text)), QStringLiteral("addnewfield"),
+                            occurrence, node->Key(), indicators);
     }
     std::optional<ChooserAnswer> ChooseTemplate(int language, int material, int subtype,
                                                  const QString& operateflag) override {
