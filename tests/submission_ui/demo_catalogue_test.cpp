@@ -8,8 +8,8 @@
 #include "platform/database.h"
 #include "query/search_history.h"
 #include "query/term_quoting.h"
-#include "records/marc_view.h"
 #include "records/iso2709_reader.h"
+#include "records/marc_view.h"
 #include "submission/submission_session.h"
 #include "submission/ui/FormRepDlg.h"
 #include "submission/ui/submission_window.h"
@@ -230,7 +230,6 @@ TEST_F(DemoCatalogueTest, DuplicateAnsweredNoGoesToManualHandling) {
     EXPECT_EQ(Content(held, "200"), "|a另一部红楼梦");
 }
 
-}  // namespace
 
 // 提交 from the editor, every dialog answered as it opens: the record the
 // union catalogue stores holds every subfield as the cataloguer had it, a
@@ -303,3 +302,5 @@ TEST_F(DemoCatalogueTest, SubmittedRecordKeepsDataBarsAsData) {
         Settle();
     }
 }
+
+}  // namespace
