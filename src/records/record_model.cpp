@@ -214,6 +214,12 @@ field* AppendFieldAsItStands(colfield& record, const field& f, const QString& ma
     return placed;
 }
 
+void InsertFieldAsItStands(colfield& record, const field& f, int findex) {
+    const bool built = f.subfields.has_value() && f.content.trimmed() == f.contentrefresh().trimmed();
+    if (built && IsDataField(KindOf(record.marctype), f.id, f.indicator)) record.add(f, findex);
+    else record.insert(f.id, f.indicator, f.content, findex);
+}
+
 // ---------------------------------------------------------------------------
 // Ordering keys
 

@@ -302,6 +302,11 @@ private:
 // Returns the new field, or nullptr as append() does.
 field* AppendFieldAsItStands(colfield& record, const field& f, const QString& marctype);
 
+// The same for a copy placed as colfield::insert() places it, at position
+// findex + 1 (or by order when findex is out of range), judged with the
+// record's own marctype.
+void InsertFieldAsItStands(colfield& record, const field& f, int findex);
+
 // Whether the record holds nothing besides its leader (the pseudo-field
 // "000"): no field at all, or the leader alone.  Written as ISO 2709 such a
 // record has no directory, and no reader opens it again, so every path that

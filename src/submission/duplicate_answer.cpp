@@ -21,10 +21,7 @@ colfield CopyForResubmission(const colfield& working, const QString& marc) {
     colfield copy;
     copy.submarclen = 1;
     copy.marctype = marc;
-    for (int i = 1; i <= working.count(); ++i) {
-        const field& f = working.Item(i);
-        copy.append(f.id, f.indicator, f.content, marc, QStringLiteral("nothing"));
-    }
+    for (int i = 1; i <= working.count(); ++i) AppendFieldAsItStands(copy, working.Item(i), marc);
     return copy;
 }
 

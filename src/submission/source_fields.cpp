@@ -247,14 +247,14 @@ void RestoreSourceFields(colfield& record, const SourceFieldsWindow& window) {
             const field& f = working.Item(i);
             if (f.id.startsWith(u'9')) break;
             if (!f.id.startsWith(u'8')) continue;
-            if (first9 > 0) record.insert(f.id, f.indicator, f.content, first9++ - 1);
-            else record.append(f.id, f.indicator, f.content, marc, QStringLiteral("nothing"));
+            if (first9 > 0) InsertFieldAsItStands(record, f, first9++ - 1);
+            else AppendFieldAsItStands(record, f, marc);
         }
     } else if (marc == QLatin1String("usmarc")) {
         const int place = MarcRecordView(record).position("040");
         if (place > 0) record.Delete(place);
-        if (const MarcFieldView own = MarcRecordView(working).field("040"))
-            record.insert(own.tag(), own.indicators(), own.content(), place - 1);
+        if (const int own = MarcRecordView(working).position("040"); own > 0)
+            InsertFieldAsItStands(record, working.Item(own), place - 1);
     }
     if (record.count() >= 1 && working.count() >= 1) {
         QString& status = record.Item(1).content;

@@ -15,6 +15,7 @@
 #include "records/iso2709_writer.h"
 #include "records/record_file_writer.h"
 #include "records/marc_view.h"
+#include "records/record_model.h"
 #include "search/notification_service.h"
 #include "search/search_session.h"
 #include "search/zclient.h"
@@ -859,10 +860,8 @@ void SubmissionSession::OnUpdateResponse1(const UploadAnswer& a) {
                 colfield& server = m_host.ServerRecord();
                 colfield copy;
                 SetRecordFormat(copy, m_host.MarcFormat(), 31, 1, -1);
-                for (int i = 1; i <= m_host.WorkingRecord().count(); ++i) {
-                    const field& f = m_host.WorkingRecord().Item(i);
-                    copy.append(f.id, f.indicator, f.content, m_host.MarcFormat(), QStringLiteral("nothing"));
-                }
+                for (int i = 1; i <= m_host.WorkingRecord().count(); ++i)
+                    AppendFieldAsItStands(copy, std::as_const(m_host.WorkingRecord()).Item(i), m_host.MarcFormat());
                 server = copy;
                 m_host.NoteRecordSubmitted();
             } else if (!duplicate) {

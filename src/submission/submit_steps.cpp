@@ -21,6 +21,7 @@
 #include "records/iso2709_reader.h"
 #include "records/leader_field.h"
 #include "records/marc_view.h"
+#include "records/record_model.h"
 
 namespace {
 
@@ -316,10 +317,9 @@ std::optional<colfield> SubmitSteps::PrepareUploadCopy() {
     CheckMarc(record, format, -1, QStringLiteral("00000"));
     colfield copy;
     SetRecordFormat(copy, format, 31, 1, -1);
-    for (int i = 1; i <= record.count(); ++i) {
-        const field& f = std::as_const(record).Item(i);
-        copy.append(f.id, f.indicator, f.content, format, QStringLiteral("nothing"));
-    }
+    // The copy sent holds the subfields as they stand: parsing the display
+    // text again would take each "|" in the data for a subfield mark.
+    for (int i = 1; i <= record.count(); ++i) AppendFieldAsItStands(copy, std::as_const(record).Item(i), format);
     const auto& targets = m_state.flag_uploadtarget;
     if (targets[2] != 0) SaveLocallyForUpload(m_host, m_state);
     if (targets[0] != 0 && targets[1] == 0) {

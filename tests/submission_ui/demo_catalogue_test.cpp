@@ -3,10 +3,13 @@
 // and upload conversation: its records are union records, and what an
 // editor sends back is answered as the union catalogue answers it.
 #include "demo_records.h"
+#include "default_answers.h"
 #include "editor/cell_events_keys.h"
 #include "platform/database.h"
+#include "query/search_history.h"
 #include "query/term_quoting.h"
 #include "records/iso2709_reader.h"
+#include "records/marc_view.h"
 #include "submission/submission_session.h"
 #include "submission/ui/FormRepDlg.h"
 #include "submission/ui/submission_window.h"
@@ -18,7 +21,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QProcess>
 #include <QRadioButton>
+#include <QTemporaryDir>
+
+#include "../searchwindow_ui/menu_input.h"
 
 namespace {
 
@@ -38,6 +45,20 @@ void SetField(colfield& r, const QString& tag, const QString& content) {
     for (int i = 1; i <= r.count(); ++i)
         if (r.Item(i).id == tag) return r.RebuildSubfields(r.Item(i), content);
     r.insert(tag, QStringLiteral("  "), content, -1);
+}
+
+// Gives subfield `n` of the first field `tag` the data `data` as the editor
+// keeps it (a typed data bar is a "|" in the data), the field's display
+// text written from its subfields.
+void SetSubfieldData(colfield& r, const QString& tag, int n, const QString& data) {
+    for (int i = 1; i <= r.count(); ++i) {
+        field& f = r.Item(i);
+        if (f.id != tag || !f.subfields) continue;
+        f.subfields->Item(n).subcontent = data;
+        f.content = f.contentrefresh();
+        return;
+    }
+    ADD_FAILURE() << "no field " << tag.toStdString();
 }
 
 class DemoCatalogueTest : public subtest::SubmissionWindowTest {
@@ -207,6 +228,79 @@ TEST_F(DemoCatalogueTest, DuplicateAnsweredNoGoesToManualHandling) {
     const colfield held = Fetch(kHongLouMeng, number);
     EXPECT_EQ(Content(held, "997"), "|au|bcat@lib.example");
     EXPECT_EQ(Content(held, "200"), "|a另一部红楼梦");
+}
+
+
+// 提交 from the editor, every dialog answered as it opens: the record the
+// union catalogue stores holds every subfield as the cataloguer had it, a
+// data bar in the data and the fill character of coded data staying data,
+// and a 461's embedded field staying an embedded field.
+TEST_F(DemoCatalogueTest, SubmittedRecordKeepsDataBarsAsData) {
+    struct Case {
+        const char* name;
+        std::function<void(colfield&)> edit;
+        QStringList lines;  // as yaz-marcdump reads them in the stored record
+    } cases[] = {
+        {"data bar in 200 $a, fill in 100 $a",
+         [](colfield& r) {
+             SetSubfieldData(r, "200", 1, QStringLiteral("红楼梦|续"));
+             SetSubfieldData(r, "100", 1, QStringLiteral("20050101d1996||||em y0chiy0110    ea"));
+         },
+         {QStringLiteral("100    $a 20050101d1996||||em y0chiy0110    ea"),
+          QStringLiteral("200 1  $a 红楼梦|续 $f 曹雪芹, 高鹗著")}},
+        {"461 with an embedded field",
+         [](colfield& r) { r.insert(QStringLiteral("461"), QStringLiteral(" 0"), QStringLiteral("|12001 |a石头记|v1"), -1); },
+         {QStringLiteral("461  0 $1 2001  $a 石头记 $v 1"), QStringLiteral("200 1  $a 红楼梦 $f 曹雪芹, 高鹗著")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        colfield record = Fetch(kHongLouMeng, QString::fromUtf8(kHongLouMeng.number));
+        ASSERT_GT(record.count(), 3);
+        // A new record of the cataloguer's own: no union number, no ISBN
+        // the catalogue holds.
+        for (int i = record.count(); i >= 1; --i)
+            if (record.Item(i).id == "001" || record.Item(i).id == "099" || record.Item(i).id == "010")
+                record.Delete(i);
+        ASSERT_NO_FATAL_FAILURE(c.edit(record));
+        // The cataloguer searched the union catalogue for the title first.
+        const QString title = MarcRecordView(record).field("200").subfields(u'a').value(0);
+        ASSERT_TRUE(SaveSearchHistory(*AppState().db_local, QuoteTerm(title) + QStringLiteral("/4////1/"),
+                                      QStringLiteral("demo_cn"), QStringLiteral("GBK")));
+
+        Formbm* w = OpenRecord(record, QStringLiteral("cnmarc"));
+        ASSERT_TRUE(w);
+        ActivateEditor(w);
+        DefaultAnswers answers;
+        ASSERT_TRUE(menutest::ClickMenuItem(frame->menuBar(), w->mnuSubmit));
+        const QString stored = QStringLiteral("记录上载成功");
+        QString said;
+        ztest::WaitFor(
+            [&] {
+                for (const QString& b : answers.boxes)
+                    if (b.startsWith(stored)) said = b;
+                return !said.isEmpty() && w->mnuSubmit->isVisible() && !QApplication::activeModalWidget();
+            },
+            kWaitLimitMs);
+        ASSERT_FALSE(said.isEmpty()) << answers.seen.join(" | ").toStdString() << "\n"
+                                     << server.log().join('\n').toStdString();
+        const QString number = said.mid(said.indexOf(QStringLiteral("VSK ")), 16);
+
+        const QList<QByteArray> held = demotest::SearchBytes(server.port(), kHongLouMeng, demotest::NumberQuery(number));
+        ASSERT_EQ(held.size(), 1) << number.toStdString();
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("held.mrc")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(held.first());
+        file.close();
+        QProcess dump;
+        dump.start(QStringLiteral("yaz-marcdump"), {"-f", "GBK", "-t", "utf-8", "-o", "line", file.fileName()});
+        ASSERT_TRUE(dump.waitForFinished(kWaitLimitMs));
+        const QStringList read = QString::fromUtf8(dump.readAllStandardOutput()).split('\n');
+        for (const QString& line : c.lines)
+            EXPECT_TRUE(read.contains(line)) << line.toStdString() << "\nread:\n" << read.join('\n').toStdString();
+        w->UnloadSelf();
+        Settle();
+    }
 }
 
 }  // namespace
