@@ -911,6 +911,16 @@ bool Formgf::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Pictext) return KeepPressOnTextEditor(event);
     if ((watched == txt1->viewport() || watched == rtx1->viewport()) && event->type() == QEvent::ContextMenu)
         return ShowBoxMenu(watched, event);
+    // A drop goes into a box as typing does: the box takes the focus first,
+    // so the text it brings counts as an edit of the box.  Taken without the
+    // focus, the next click into the box began its edit anew and the dropped
+    // text was given up when the row was left.
+    if (event->type() == QEvent::Drop) {
+        QWidget* box = nullptr;
+        if (watched == rtx1 || watched == rtx1->viewport()) box = rtx1;
+        else if (watched == txt1 || watched == txt1->viewport()) box = txt1;
+        if (box && box->isEnabled() && !box->hasFocus()) box->setFocus(Qt::MouseFocusReason);
+    }
     if (watched == txt1 || watched == Combo1) return FilterCellEditors(watched, event);
     if (watched == maskedbox1 || watched == maskedbox2 || watched == Combo2 || watched == rtx1)
         return FilterStrip(watched, event);
