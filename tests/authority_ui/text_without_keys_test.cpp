@@ -163,3 +163,37 @@ TEST_F(AuthorityTextWithoutKeys, AnInputMethodsCommitAndADropKeepTheControlChara
 TEST_F(AuthorityTextWithoutKeysOnDesktop, AMiddleClickAndADragKeepTheControlCharactersAroundThem) {
     for (const ArrivingCase& c : kDesktopCases) Run(c);
 }
+
+// Text dropped on the strip's content box while another box of the strip
+// holds the focus (its tag box, clicked), then a click into the box and
+// Enter: the dropped text is stored with the control characters around it.
+// Before, the click began the box's edit anew and the dropped text was given
+// up, the box still showing it.
+TEST_F(AuthorityTextWithoutKeys, ADropOnTheStripWhileAnotherBoxHasTheFocusIsStored) {
+    for (const ArrivingCase& c : kOffscreenCases) {
+        if (c.input != Input::Drop) continue;
+        SCOPED_TRACE(c.name);
+        ShownBoxes boxes;
+        const bool cn = QLatin1String(c.marc) == QLatin1String("cnmarc");
+        Formgf* w = OpenHeading(c.marc, cn ? kLuXun : kTwain, true);
+        ASSERT_TRUE(w);
+        QWidget* box = OpenContent(*w, c.marc, true);
+        ASSERT_TRUE(box) << FocusedName();
+        ClicksAsAPerson(w->maskedbox1, w->maskedbox1->rect().center(), 1);
+        ASSERT_FALSE(box->hasFocus()) << FocusedName();
+        constexpr int kCode = 2;  // "|a" comes first
+        ASSERT_TRUE(arriving::DropFromOutside(box, kCode + c.at, c.text));
+        auto* text = qobject_cast<QTextEdit*>(box);
+        ASSERT_TRUE(text);
+        ClicksAsAPerson(text->viewport(), text->viewport()->rect().center(), 1);
+        ASSERT_TRUE(box->hasFocus()) << FocusedName();
+        Key(*w, Qt::Key_Return);
+        EXPECT_EQ(boxes.texts, QStringList());
+        GridNode* node = FieldNode(*w, Heading(c.marc));
+        ASSERT_TRUE(node && node->boundField);
+        EXPECT_EQ(Codes(node->boundField->content), Codes(QStringLiteral("|a") + c.stored));
+        boxes.next = {QStringLiteral("否"), QStringLiteral("确定")};
+        w->close();
+        QApplication::processEvents();
+    }
+}
