@@ -330,6 +330,10 @@ void AuthorityEditor::TakeShownRowKind() {
 
 bool AuthorityEditor::StripShowsLeaderTag() const { return flag_newrow != -1 && IsLeaderNode(m_grid.node_current); }
 
+bool AuthorityEditor::CellIsLeaderTag(int row, int col) const {
+    return col == 2 && flag_newrow != -1 && row >= 1 && row < m_grid.Rows() && IsLeaderNode(m_grid.NodeOfRow(row));
+}
+
 bool AuthorityEditor::StripShowsCodeBox() const { return m_grid.holder.Label3 == Label(10); }
 
 void AuthorityEditor::Maskedbox1LostFocus() {
@@ -450,6 +454,15 @@ bool AuthorityEditor::CommitRtx1Content() {
     // refused, never stored as an empty field.
     if (kind == 2 && cur && !FieldKeepsBlanks(str_gfmarc, cur->Tag) && !h.rtx1.startsWith(QLatin1Char('|'))) {
         MsgBox(Message(46), vbOKOnly, ProductTitle());
+        return false;
+    }
+    // Content typed for a field that waits in the strip for its tag has
+    // no field to go to: refused until the tag is typed, the text kept in
+    // the box.  Moving on, the next row's content would be taken for the
+    // typing (asked about and stored over it as the strip left it).
+    if (rtx1Tag == QLatin1String("1") && flag_newrow == -1 && h.maskedbox1.isEmpty()) {
+        MsgBox(Message(57), vbOKOnly, ProductTitle());
+        if (m_view) m_view->FocusStrip(StripBox::Tag);
         return false;
     }
     if (rtx1Tag != QLatin1String("1") || h.maskedbox1.isEmpty() || (kind != 2 && kind != 3) || !cur) return true;

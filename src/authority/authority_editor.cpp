@@ -345,6 +345,9 @@ void AuthorityEditor::LeaveAddWaitingInStrip() {
     // later Enter in the tag box showing that row's tag added a field.
     if (flag_gridedit != 0 || flag_newrow != -1) return;
     NoRowWaits();
+    // Its content box's typing goes with it: the box shows the row's own
+    // content next, which no one typed.
+    rtx1Tag = QStringLiteral("0");
 }
 
 void AuthorityEditor::GridClick(bool place) {

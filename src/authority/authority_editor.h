@@ -196,6 +196,9 @@ public:
     // The strip shows the leader, whose tag box takes no typing (as the
     // grid's tag cell of the leader takes none).
     bool StripShowsLeaderTag() const;
+    // The grid's cell (row, col) is the leader's tag, which the editor laid
+    // over it takes nothing into: no key, input method, paste or drop.
+    bool CellIsLeaderTag(int row, int col) const;
     // The strip's second box is a subfield's code box (its code list takes
     // its place when it has the focus), not a field's indicator box.
     bool StripShowsCodeBox() const;

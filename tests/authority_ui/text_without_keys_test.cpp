@@ -197,3 +197,88 @@ TEST_F(AuthorityTextWithoutKeys, ADropOnTheStripWhileAnotherBoxHasTheFocusIsStor
         QApplication::processEvents();
     }
 }
+
+// The leader's tag cell opened in the grid (its text editor over it) takes
+// no text: an input method's commit and a drop from outside leave "000"
+// standing in the editor, Enter brings no box, and the record's leader is
+// the same.  Before, keys were refused there but a drop went into the
+// editor and Enter gave it up without a word.
+TEST_F(AuthorityTextWithoutKeys, TextArrivingOnTheLeadersTagIsRefusedWhereItArrives) {
+    for (const char* marc : {"cnmarc", "usmarc"}) {
+        for (const Input input : {Input::InputMethod, Input::Drop}) {
+            SCOPED_TRACE(std::string(marc) + (input == Input::Drop ? ", a drop" : ", an input method's commit"));
+            ShownBoxes boxes;
+            const bool cn = QLatin1String(marc) == QLatin1String("cnmarc");
+            Formgf* w = OpenHeading(marc, cn ? kLuXun : kTwain, false);
+            ASSERT_TRUE(w);
+            GridNode* leader = FieldNode(*w, QStringLiteral("000"));
+            ASSERT_TRUE(leader && leader->boundField);
+            const QString held = leader->boundField->content;
+            ClicksAsAPerson(w->fg3->viewport(), CellCentre(*w, w->recordGrid().FindNodeRow(leader->Key()), 2), 1);
+            ASSERT_TRUE(w->txt1->hasFocus()) << FocusedName();
+            ASSERT_EQ(w->txt1->toPlainText(), QStringLiteral("000"));
+            if (input == Input::Drop) EXPECT_FALSE(arriving::DropFromOutside(w->txt1, 1, QStringLiteral("📚 ")));
+            else arriving::CommitReplacing(w->txt1, 3, QStringLiteral("出"), 0, 0);
+            EXPECT_EQ(w->txt1->toPlainText(), QStringLiteral("000"));
+            Key(*w, Qt::Key_Return);
+            EXPECT_EQ(boxes.texts, QStringList());
+            const colfield& rec = w->editor->col_record;
+            ASSERT_GE(rec.count(), 1);
+            EXPECT_EQ(rec.Item(1).id, QStringLiteral("000"));
+            EXPECT_EQ(rec.Item(1).content, held);
+            boxes.next = {QStringLiteral("否"), QStringLiteral("确定")};
+            w->close();
+            QApplication::processEvents();
+        }
+    }
+}
+
+// Text dropped into a heading longer than the box shows (the box scrolled
+// to its caret at the end), in the strip and in the grid's text editor: it
+// goes in where it was let go, the rest as the record held it.
+TEST_F(AuthorityTextWithoutKeys, TextDroppedIntoAHeadingLongerThanTheBoxShowsGoesInWhereItFell) {
+    const QString tail(1000, QLatin1Char('w'));
+    const QString dropped(500, QLatin1Char('D'));
+    for (const bool strip : {true, false}) {
+        SCOPED_TRACE(strip ? "the strip" : "the grid's text editor");
+        ShownBoxes boxes;
+        Formgf* w = OpenHeading("cnmarc", kLuXun + tail, strip);
+        ASSERT_TRUE(w);
+        QWidget* box = OpenContent(*w, "cnmarc", strip);
+        ASSERT_TRUE(box) << FocusedName();
+        constexpr int kCode = 2;  // "|a" comes first
+        // The caret at the heading's end, the box scrolled to it; the text
+        // let go at the box's top left corner (its bottom left where the
+        // box shows the heading from its start), where the box's own word
+        // says it falls.
+        arriving::Press(box, Qt::Key_End);
+        QWidget* target = arriving::MouseTarget(box);
+        const auto* plain = qobject_cast<QPlainTextEdit*>(box);
+        const auto* rich = qobject_cast<QTextEdit*>(box);
+        const auto fallsAt = [&](QPoint at) { return plain ? plain->cursorForPosition(at).position() : rich->cursorForPosition(at).position(); };
+        QPoint p(3, 3);
+        if (fallsAt(p) < kCode) p = QPoint(3, target->height() - 4);
+        const int fell = fallsAt(p);
+        ASSERT_GE(fell, kCode);
+        QMimeData data;
+        data.setText(dropped);
+        QDragEnterEvent enter(p, Qt::CopyAction, &data, Qt::NoButton, {});
+        QApplication::sendEvent(target, &enter);
+        QDragMoveEvent move(p, Qt::CopyAction, &data, Qt::NoButton, {});
+        QApplication::sendEvent(target, &move);
+        QDropEvent drop(QPointF(p), Qt::CopyAction, &data, Qt::NoButton, {});
+        QApplication::sendEvent(target, &drop);
+        QApplication::processEvents();
+        ASSERT_TRUE(drop.isAccepted());
+        Key(*w, Qt::Key_Return);
+        EXPECT_EQ(boxes.texts, QStringList());
+        GridNode* node = FieldNode(*w, Heading("cnmarc"));
+        ASSERT_TRUE(node && node->boundField);
+        QString expected = QStringLiteral("|a") + kLuXun + tail;
+        expected.insert(fell, dropped);
+        EXPECT_EQ(Codes(node->boundField->content), Codes(expected));
+        boxes.next = {QStringLiteral("否"), QStringLiteral("确定")};
+        w->close();
+        QApplication::processEvents();
+    }
+}

@@ -1302,10 +1302,16 @@ private:
         return names;
     }
 
-    static QString Printable(QString text) {
-        for (QChar& c : text)
-            if (c.unicode() < 0x20) c = QChar(0x2400 + c.unicode());
-        return text;
+    // A text as a fault names it: the C0 controls by their pictures, the C1
+    // ones (the non-sort marks) by their numbers, which nothing shows.
+    static QString Printable(const QString& text) {
+        QString out;
+        for (const QChar c : text) {
+            if (c.unicode() < 0x20) out += QChar(0x2400 + c.unicode());
+            else if (c.unicode() >= 0x80 && c.unicode() < 0xA0) out += QStringLiteral("<U+%1>").arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0')));
+            else out += c;
+        }
+        return out;
     }
 
     // A visible grid cell: its grid row and the point in the viewport.
@@ -3058,12 +3064,14 @@ private:
     struct InputMark {
         Input input = Input::None;
         int key = 0;
+        bool inputMethod = false;  // an input method's event
     };
     struct Heard {
         ReportedChange change;
         InputMark mark;
         bool byUser = true;  // a line editor: Qt says the change was the user's (textEdited)
         std::optional<FollowedText> filled;  // the program's change: the record's text, where the editor shows it
+        bool sameCell = false;               // the editor stood over the cell it stood over as the event began
     };
     struct FollowedEditor {
         QPointer<QWidget> editor;
@@ -3201,8 +3209,11 @@ private:
     // A change an editor reported, with the input it was handling then.
     void HearChange(FollowedEditor& f, const ReportedChange& change, bool byUser) {
         Heard h{change, m_inputMarks.value(f.editor.data()), byUser, std::nullopt};
-        if (h.mark.input == Input::None && f.window < m_targets.size())
-            h.filled = FilledText(change.after, CellUnder(f.window, f.editor));
+        if (h.mark.input == Input::None && f.window < m_targets.size()) {
+            const std::optional<CellSeen> cell = CellUnder(f.window, f.editor);
+            h.filled = FilledText(change.after, cell);
+            h.sameCell = cell && cell->key == f.cell;
+        }
         f.heard.push_back(std::move(h));
     }
     void FollowBeforeEvent() {
@@ -3252,7 +3263,7 @@ private:
         }
         if (!f) return;
         if (input == Input::None && m_inputMarks.contains(f->editor.data())) return;
-        m_inputMarks.insert(f->editor.data(), InputMark{input, key});
+        m_inputMarks.insert(f->editor.data(), InputMark{input, key, e->type() == QEvent::InputMethod});
     }
     // What a key is to a text editor: typing (a character, Backspace,
     // Delete, the clipboard's Ctrl+V and Ctrl+X), a key with its own
@@ -3297,9 +3308,12 @@ private:
                             ? h.mark.input
                             : Input::None) {
                 case Input::Typed:
-                case Input::Dropped:
-                    followed = FollowReportedChange(f.text, h.change, selStart, selLength);
+                case Input::Dropped: {
+                    ReportedChange change = h.change;
+                    change.caretKept = h.mark.inputMethod && !qobject_cast<QLineEdit*>(f.editor);
+                    followed = FollowReportedChange(f.text, change, selStart, selLength);
                     break;
+                }
                 case Input::OwnKey: {
                     // Its own character at the caret, nothing selected (Tab a
                     // tab, Enter a line break): an editor emptied and refilled
@@ -3331,6 +3345,13 @@ private:
                     break;
                 }
                 case Input::None:
+                    // The program put the same text back into the editor over
+                    // the same cell (as it does when an input method's text
+                    // comes): each character stands for what it stood for.
+                    if (h.sameCell && f.text.Known() && h.change.after == f.text.shown) {
+                        followed = true;
+                        break;
+                    }
                     if (h.filled) {
                         f.text = *h.filled;
                         followed = true;
@@ -3339,6 +3360,10 @@ private:
                     }
                     break;
                 }
+                if (qEnvironmentVariableIsSet("MONKEY_FOLLOW_DEBUG"))
+                    std::fprintf(stderr, "FOLLOW input=%d followed=%d known=%d was=[%s] after=[%s] caret=%d from=%d removed=%d added=%d caretBefore=%d sel=%d/%d\n",
+                                 int(h.mark.input), int(followed), int(was.Known()), qPrintable(was.shown), qPrintable(h.change.after),
+                                 h.change.caret, h.change.from, h.change.removed, h.change.added, caretBefore, selStart, selLength);
                 if (!followed) {
                     f.text = {h.change.after, {}, {}};
                     f.undo.clear();
@@ -3584,6 +3609,12 @@ private:
             value = c.col == 4 ? edited.after->first : edited.after->second;
         } else {
             value = fa->content;
+            // A pinyin command that ran on the field after its commit (or
+            // its refusal) made or rewrote the pinyin subfields: the
+            // content holds as it was when the rest of it does.
+            if (!skip.isEmpty() && value != c.held)
+                if (const FieldState* fb = StateOfField(before, e.f); fb && fb->content == c.held && SameBesidesCodes(*fb, *fa, skip))
+                    value = c.held;
         }
         const QString where = e.s ? QStringLiteral("%1 %2's %3").arg(e.tag, e.code, c.col == 4 ? QStringLiteral("code") : QStringLiteral("data"))
                                   : QStringLiteral("%1's %2").arg(e.tag, c.col == 2 ? QStringLiteral("tag") : c.col == 3 ? QStringLiteral("indicators")
@@ -3612,11 +3643,27 @@ private:
         const bool listGivenUp = c.col == 4 && ((e.authorityCodeList && !(here && start.takesCode)) || (e.stripCodeList && !enter));
         if (value == c.held && (stays || NothingTyped(c) || escape || boxes || listGivenUp || KeptByRule(t, *fa, c)))
             return {};
+        if (qEnvironmentVariableIsSet("MONKEY_FOLLOW_DEBUG"))
+            std::fprintf(stderr, "TYPED known=%d record=[%s] typed=[%s] shown=[%s] held=[%s] value=[%s]\n", int(c.followed.Known()),
+                         qPrintable(Printable(c.followed.record)), qPrintable(Printable(c.typed)), qPrintable(Printable(c.shown)),
+                         qPrintable(Printable(c.held)), qPrintable(Printable(value)));
         if (value == c.held)
             return QStringLiteral("\"%1\" typed into %2 was not stored, the edit ended and the record holds \"%3\" there as before")
                 .arg(Printable(c.typed), where, Printable(value));
         return QStringLiteral("\"%1\" typed into %2 is stored as \"%3\" (it held \"%4\")")
             .arg(Printable(c.typed), where, Printable(value), Printable(c.held));
+    }
+
+    // The two states of a field hold the same subfields but those with a
+    // code in `codes`.
+    static bool SameBesidesCodes(const FieldState& b, const FieldState& a, const QStringList& codes) {
+        const auto kept = [&](const FieldState& f) {
+            std::vector<std::pair<QString, QString>> out;
+            for (const auto& sub : f.subfields)
+                if (!codes.contains(sub.second.first)) out.push_back(sub.second);
+            return out;
+        };
+        return b.id == a.id && b.indicator == a.indicator && kept(b) == kept(a);
     }
 
     static QString TypedTag(QString typed) { return typed.remove(QLatin1Char(' ')).remove(QLatin1Char('_')); }

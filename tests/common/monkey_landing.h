@@ -241,6 +241,11 @@ struct ReportedChange {
     QString after;
     int caret = 0;
     int from = -1, removed = 0, added = 0;
+    // A text box's caret through an input method's text: the box puts the
+    // text in with a cursor of its own and keeps its caret where it stood,
+    // moved along by the change, so a change before the caret does not end
+    // at it.
+    bool caretKept = false;
 };
 
 // Where a reported change was made in `before`: the characters it took out
@@ -248,7 +253,9 @@ struct ReportedChange {
 // that comes in ends at the caret the change left, and a deletion leaves
 // the caret where the text went: the caret after the change says where it
 // was, whatever the caret stood at before it (a drop lands where it is let
-// go, an input method's text may replace characters before the caret).
+// go, an input method's text may replace characters before the caret) --
+// but in a text box an input method's text, which leaves the caret where
+// it stood: its change ends before what stands the same on both sides.
 // Where the editor had a selection the change took (`selStart`,
 // `selLength`), the selection is what went.  The change lies inside the
 // span a document reported.  False when the texts and the caret agree on
@@ -269,9 +276,16 @@ inline bool LocateChange(const QString& before, const ReportedChange& c, int sel
     const qsizetype selEnd = selStart + selLength;
     if (selLength > 0 && selStart >= 0 && end >= selEnd && s >= selStart && (prefix < selEnd || after == before)) s = selStart;
     if (c.from >= 0 && (s < c.from || end > c.from + c.removed)) return false;
+    // The caret kept: what stands the same before it on both sides stayed.
+    qsizetype e = end, a = k;
+    if (c.caretKept)
+        while (e > s && a > s && before.at(e - 1) == after.at(a - 1)) {
+            --e;
+            --a;
+        }
     *at = s;
-    *gone = end - s;
-    *came = k - s;
+    *gone = e - s;
+    *came = a - s;
     return *gone >= 0 && *came >= 0;
 }
 

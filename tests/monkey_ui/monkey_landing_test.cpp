@@ -972,6 +972,20 @@ protected:
             return 0;
         return row;
     }
+    // The grid row of the first field `tag`, its content cell in sight (0:
+    // not there).
+    static int FieldRow(const monkey::Target& t, MDIMainForm& frame, const char* tag) {
+        RecordGrid& g = t.model();
+        GridNode* fieldNode = g.NodeByKey(g.GetTagNodeKey(QString::fromLatin1(tag), 1));
+        if (!fieldNode) return 0;
+        const int row = g.FindNodeRow(fieldNode->Key());
+        frame.resize(1280, 800);
+        auto* view = qobject_cast<RecordGridView*>(t.grid);
+        if (!view || !QTest::qWaitFor([&] { return view->viewport()->rect().contains(view->visualRect(view->GridIndex(row, 5)).center()); },
+                                      kWaitLimitMs))
+            return 0;
+        return row;
+    }
     static subfield* SubfieldOf(colfield& r, const char* tag, int k) {
         field* f = FieldTagged(r, tag);
         return f && f->subfields && f->subfields->count() > k ? &f->subfields->Item(k + 1) : nullptr;
@@ -993,7 +1007,9 @@ protected:
 // program does what it should (rows without).
 //   - typing that a command ends (生成所有拼音 by Ctrl+P) is compared with
 //     what the command's commit stored, and the command check looks at
-//     the edited field beyond the subfield typed into;
+//     the edited field beyond the subfield typed into; a field's whole
+//     content typed is compared beside the pinyin the command makes, so
+//     that its commit's refusal excuses it and a drop unsaid does not;
 //   - a derived field ("A" subfield 200 $f) switches no check off: another
 //     field changed is reported, and the 701 it derives holds a part of
 //     200 $f as the record holds it;
@@ -1069,6 +1085,30 @@ TEST_F(EditorMonkeyExcuse, EachExcuseIsNarrowedToWhatItNames) {
              return typed(t, frame, "210", 1, {key(Qt::Key_P, "Ctrl+P", Qt::ControlModifier)});
          },
          "^field 210 .* became .* beyond the \\|c edited, which neither the edit under way nor the command mnupy reaches"},
+        {"a field's whole content typed without its leading bar, refused as Ctrl+P commits it, then its pinyin made",
+         "BibliographicCnmarc",
+         [&](const monkey::Target& t, MDIMainForm& frame, std::vector<std::unique_ptr<QObject>>&) {
+             const int row = FieldRow(t, frame, "701");
+             if (!row) return std::vector<monkey::Event>{};
+             monkey::Event name;
+             name.kind = monkey::Event::InputMethod;
+             name.text = QStringLiteral("文芹");
+             return std::vector<monkey::Event>{GridClick(row, 5), key(Qt::Key_Home, "Home"), name,
+                                               key(Qt::Key_P, "Ctrl+P", Qt::ControlModifier)};
+         },
+         ""},
+        {"a field's whole content typed, which Ctrl+P's commit drops unsaid before its pinyin is made", "BibliographicCnmarc",
+         [&](const monkey::Target& t, MDIMainForm& frame, std::vector<std::unique_ptr<QObject>>& hooks) {
+             hook(hooks, Qt::Key_P, QEvent::KeyPress, 1, [&t] {
+                 DropTyping(t);
+                 return false;
+             });
+             const int row = FieldRow(t, frame, "701");
+             if (!row) return std::vector<monkey::Event>{};
+             return std::vector<monkey::Event>{GridClick(row, 5), key(Qt::Key_End, "End"), key(Qt::Key_X, "x"), key(Qt::Key_Y, "y"),
+                                               key(Qt::Key_P, "Ctrl+P", Qt::ControlModifier)};
+         },
+         "^\"[^\"]*xy\" typed into 701's content was not stored, the edit ended.* -- after \"[^\"]*Ctrl\\+P"},
         {"200 $f committed, which derives, and 001 changed by the commit", "BibliographicCnmarc",
          [&](const monkey::Target& t, MDIMainForm& frame, std::vector<std::unique_ptr<QObject>>& hooks) {
              hook(hooks, Qt::Key_Return, QEvent::KeyRelease, 1, [&t] {

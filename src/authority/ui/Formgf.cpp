@@ -691,6 +691,12 @@ void Formgf::ShowTextEditor(int row, int col, int maxLength, const QString& text
     // The editor belongs to this cell: it closes with its row.
     editor->grid().OpenEditorOn(row, col);
     m_txt1MaxLength = maxLength;
+    m_txt1Changes->SetMaxLength(maxLength);
+    // Over the leader's tag the editor is read-only: keys are discarded
+    // before they reach it, and so are text dropped or pasted there (the
+    // X selection, its own menu) and an input method's commit, which would
+    // otherwise stand in the editor and be given up on Enter unsaid.
+    txt1->setReadOnly(editor->CellIsLeaderTag(row, col));
     {
         const QSignalBlocker block(txt1);
         m_txt1Changes->Fill(text);
@@ -919,7 +925,16 @@ bool Formgf::eventFilter(QObject* watched, QEvent* event) {
         QWidget* box = nullptr;
         if (watched == rtx1 || watched == rtx1->viewport()) box = rtx1;
         else if (watched == txt1 || watched == txt1->viewport()) box = txt1;
-        if (box && box->isEnabled() && !box->hasFocus()) box->setFocus(Qt::MouseFocusReason);
+        if (box && box->isEnabled() && !box->hasFocus()) {
+            box->setFocus(Qt::MouseFocusReason);
+            // The box the focus left refused what was typed into it and
+            // keeps the focus for its correction: the drop is refused as
+            // a click into the box would be, and nothing goes in unheard.
+            if (!box->hasFocus()) {
+                static_cast<QDropEvent*>(event)->ignore();
+                return true;
+            }
+        }
     }
     if (watched == txt1 || watched == Combo1) return FilterCellEditors(watched, event);
     if (watched == maskedbox1 || watched == maskedbox2 || watched == Combo2 || watched == rtx1)

@@ -11,6 +11,7 @@
 // that only looks the same.
 #include "editor/typed_text.h"
 
+#include <QDropEvent>
 #include <QEvent>
 #include <QInputMethodEvent>
 #include <QMimeData>
@@ -23,6 +24,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -111,10 +113,18 @@ public:
     }
     // The box's text as last heard or filled.
     const QString& Text() const { return m_text; }
+    // The most characters the box's text may hold (0: no limit): text put
+    // in from a clipboard, the X selection or a drop is cut to the room left
+    // before it goes in.  Cut after it went in, the box's text would be set
+    // anew under the drop still being carried out, whose layout is then
+    // gone.
+    void SetMaxLength(int length) { m_maxLength = length; }
 
 protected:
     bool event(QEvent* e) override { return Handle(e, [&] { return Box::event(e); }); }
-    bool viewportEvent(QEvent* e) override { return Handle(e, [&] { return Box::viewportEvent(e); }); }
+    bool viewportEvent(QEvent* e) override {
+        return Handle(e, [&] { return e->type() == QEvent::Drop ? DropHere(static_cast<QDropEvent*>(e)) : Box::viewportEvent(e); });
+    }
     void inputMethodEvent(QInputMethodEvent* e) override {
         // The box takes its selection away when the input method brings
         // text, replaces some or changes what it is composing.
@@ -144,10 +154,50 @@ protected:
         }
         const QTextCursor c = this->textCursor();
         m_insertion = Insertion{c.selectionStart(), c.selectionEnd() - c.selectionStart()};
+        if (m_maxLength > 0 && source && source->hasText()) {
+            const int room = m_maxLength - int(EditorPlainText(this->document()).size()) + m_insertion->replaced;
+            QString text = source->text();
+            if (text.size() > room) {
+                text.truncate(std::max(room, 0));
+                // Never half a character outside the basic plane.
+                if (!text.isEmpty() && text.back().isHighSurrogate()) text.chop(1);
+                if (text.isEmpty()) {
+                    m_insertion.reset();
+                    return;
+                }
+                QMimeData cut;
+                cut.setText(text);
+                Box::insertFromMimeData(&cut);
+                return;
+            }
+        }
         Box::insertFromMimeData(source);
     }
 
 private:
+    // A drop, carried out as the box's own drop does it, but for its edit
+    // block: the box's own puts the text in inside one and shows the caret
+    // before the block ends, when the layout does not know the new text yet;
+    // in a text longer than the box shows, that reads a line never laid out
+    // and the program ends (Qt 6.4).  Text dragged within the box moves: the
+    // selection dragged goes first.
+    bool DropHere(QDropEvent* e) {
+        const QMimeData* data = e->mimeData();
+        if (this->isReadOnly() || !data || !this->canInsertFromMimeData(data)) return Box::viewportEvent(e);
+        // The drop's mark and the drag's scrolling go, as when a drag leaves.
+        QDragLeaveEvent leave;
+        Box::viewportEvent(&leave);
+        QTextCursor at = this->cursorForPosition(e->position().toPoint());
+        if (e->dropAction() == Qt::MoveAction && e->source() == this->viewport()) {
+            QTextCursor dragged = this->textCursor();
+            dragged.removeSelectedText();
+        }
+        this->setTextCursor(at);
+        this->insertFromMimeData(data);
+        this->ensureCursorVisible();
+        e->acceptProposedAction();
+        return true;
+    }
     struct InputMethodText {
         QString commit;
         int replacementStart = 0;
@@ -253,6 +303,7 @@ private:
             m_changed(change, before, text);
         }
     }
+    int m_maxLength = 0;
     Handler m_changed;
     int m_handling = 0;
     bool m_filling = false;
