@@ -27,7 +27,9 @@
 // the tries it took and the time are printed after).  Ends with the
 // figures: events sent, seeds run, faults found (by kind), failing runs
 // whose events sent again did not give their fault, and exits 1 when any
-// fault was found.
+// fault was found.  With MONKEY_FOLLOW_DEBUG set in the environment, the
+// check prints each change it followed in a text editor and each typing
+// it found not stored, on stderr.
 #include "editor_monkey.h"
 
 #include "app/window_openers.h"
