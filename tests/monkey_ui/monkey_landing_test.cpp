@@ -1025,7 +1025,9 @@ protected:
 //   - a waiting subfield row adds to its own field only, and a waiting
 //     field row a field of the tag typed only;
 //   - an input method's text that goes in before the caret is placed
-//     where the caret it left says, not where the caret stood.
+//     where the caret it left says, not where the caret stood; in a text
+//     box, which keeps its caret where it stood, before what stayed the
+//     same on both sides of it.
 TEST_F(EditorMonkeyExcuse, EachExcuseIsNarrowedToWhatItNames) {
     struct Row {
         const char* what;
@@ -1060,6 +1062,21 @@ TEST_F(EditorMonkeyExcuse, EachExcuseIsNarrowedToWhatItNames) {
         subfield* s = SubfieldOf(t.record(), "245", 0);
         if (s && s->subcontent.startsWith(sign + mark)) SetData(t.record(), "245", 0, mark + sign + s->subcontent.mid(2));
         return false;
+    };
+    // 200 $a of the CNMARC authority record with signs ("⦃鲁⦄迅⇥": the
+    // non-sort marks and a tab) open in the text editor over the grid, the
+    // caret at its end; the input method puts "⟪书名⟫" in place of the
+    // closing mark, three characters before the caret, and the editor keeps
+    // its caret after the tab; Enter.
+    const auto imBeforeTheTab = [](const monkey::Target& t, MDIMainForm& frame) -> std::vector<monkey::Event> {
+        const int row = DataRow(t, frame, "200", 0);
+        if (!row) return {};
+        monkey::Event commit;
+        commit.kind = monkey::Event::InputMethod;
+        commit.text = QStringLiteral("⟪书名⟫");
+        commit.row = -3;
+        commit.col = 1;
+        return {GridClick(row, 5, 2), KeyEvent(Qt::Key_End, "End"), commit, KeyEvent(Qt::Key_Return, "Enter")};
     };
     const Row rows[] = {
         {"Ctrl+P ends the typing, which the commit stores", "BibliographicCnmarc",
@@ -1109,6 +1126,22 @@ TEST_F(EditorMonkeyExcuse, EachExcuseIsNarrowedToWhatItNames) {
                                                key(Qt::Key_P, "Ctrl+P", Qt::ControlModifier)};
          },
          "^\"[^\"]*xy\" typed into 701's content was not stored, the edit ended.* -- after \"[^\"]*Ctrl\\+P"},
+        {"an input method's text in place of the mark before the caret, in the authority window's text editor, the tab after it kept",
+         "AuthorityCnmarcSigns",
+         [&](const monkey::Target& t, MDIMainForm& frame, std::vector<std::unique_ptr<QObject>>&) {
+             return imBeforeTheTab(t, frame);
+         },
+         ""},
+        {"the same, the tab after it planted to be stored as its sign", "AuthorityCnmarcSigns",
+         [&](const monkey::Target& t, MDIMainForm& frame, std::vector<std::unique_ptr<QObject>>& hooks) {
+             hook(hooks, Qt::Key_Return, QEvent::KeyRelease, 1, [&t] {
+                 subfield* s = SubfieldOf(t.record(), "200", 0);
+                 if (s && s->subcontent.endsWith(QLatin1Char('\t'))) SetData(t.record(), "200", 0, s->subcontent.chopped(1) + QStringLiteral("\u21E5"));
+                 return false;
+             });
+             return imBeforeTheTab(t, frame);
+         },
+         "^\"⦃鲁⟪书名⟫迅⇥\" typed into 200 \\|a's data is stored as .* -- after \"[^\"]*Enter"},
         {"200 $f committed, which derives, and 001 changed by the commit", "BibliographicCnmarc",
          [&](const monkey::Target& t, MDIMainForm& frame, std::vector<std::unique_ptr<QObject>>& hooks) {
              hook(hooks, Qt::Key_Return, QEvent::KeyRelease, 1, [&t] {
