@@ -3242,8 +3242,10 @@ private:
             break;
         }
         case QEvent::InputMethod: {
+            // Text being composed is typing too: a box takes its selection
+            // away as the composing starts.
             const auto* im = static_cast<QInputMethodEvent*>(e);
-            if (im->commitString().isEmpty() && im->replacementLength() == 0) return;
+            if (im->commitString().isEmpty() && im->replacementLength() == 0 && im->preeditString().isEmpty()) return;
             input = Input::Typed;
             break;
         }
