@@ -853,7 +853,7 @@ TEST_F(AuthorityTypingKept, TheStripsTagBoxCommitsRightAfterTheSwitchToTheStrip)
 // by going to the other window (its question answered 确定), it is refused
 // with "字段名输入有误" and every field stays as it was.  Before, the
 // commit took the field whose line was clicked for the typing's field: 001
-// held "v" in place of its control number.
+// held "v" in place of its control number, 200 the indicators " 1".
 TEST_F(AuthorityTypingKept, TypingForAnAddWhoseTagWasRefusedStaysOutOfTheFieldClicked) {
     enum class Leave { Enter, OtherWindow };
     struct Case {
