@@ -365,7 +365,21 @@ void AuthorityEditor::Maskedbox2GotFocus() {
     }
 }
 
+bool AuthorityEditor::FieldWaitsInStripForItsTag() const {
+    return flag_gridedit == 0 && flag_newrow == -1 && flag_newrowgrid == -1;
+}
+
+bool AuthorityEditor::RefuseTypingForWaitingField() {
+    if (!FieldWaitsInStripForItsTag()) return false;
+    MsgBox(Message(57), vbOKOnly, ProductTitle());
+    if (m_view) m_view->FocusStrip(StripBox::Tag);
+    return true;
+}
+
 bool AuthorityEditor::CommitMaskedbox2Indicators() {
+    // Indicators typed for a field that waits for its tag belong to no
+    // field yet: the current row is the one the add was given from.
+    if (RefuseTypingForWaitingField()) return false;
     CurrentRowHolder& h = m_grid.holder;
     if (!m_editing->CommitTypedIndicators(m_grid.n_currow, h.maskedbox2, -1)) return false;
     // The box shows the pair as stored.
@@ -394,7 +408,9 @@ void AuthorityEditor::Maskedbox2LostFocus() {
     }
     if (!m_grid.holder.maskedbox1.isEmpty() && m_grid.n_rowkind == 2) {
         if (!CommitMaskedbox2Indicators()) {
-            if (m_view) m_view->FocusStrip(StripBox::Indicators);
+            // A field still waiting for its tag has had the tag box given
+            // the focus: the tag is what to correct.
+            if (m_view && !FieldWaitsInStripForItsTag()) m_view->FocusStrip(StripBox::Indicators);
             return;
         }
         if (m_view) m_view->ShowStrip();
@@ -449,20 +465,18 @@ bool AuthorityEditor::CommitRtx1Content() {
     TakeShownRowKind();
     const int kind = g.n_rowkind;
     CurrentRowHolder& h = g.holder;
+    // Content typed for a field that waits in the strip for its tag has
+    // no field to go to, whether its tag box is still empty or holds a tag
+    // the rules refused: refused until the tag is taken, the text kept in
+    // the box.  The current node is still the field the add was given
+    // from, which is not the typing's field; and moving on, the next row's
+    // content would be taken for the typing.
+    if (rtx1Tag == QLatin1String("1") && RefuseTypingForWaitingField()) return false;
     // The strip's content of a field with subfields begins with the bar as
     // it stands in the box: an emptied box, or blanks before the bar, are
     // refused, never stored as an empty field.
     if (kind == 2 && cur && !FieldKeepsBlanks(str_gfmarc, cur->Tag) && !h.rtx1.startsWith(QLatin1Char('|'))) {
         MsgBox(Message(46), vbOKOnly, ProductTitle());
-        return false;
-    }
-    // Content typed for a field that waits in the strip for its tag has
-    // no field to go to: refused until the tag is typed, the text kept in
-    // the box.  Moving on, the next row's content would be taken for the
-    // typing (asked about and stored over it as the strip left it).
-    if (rtx1Tag == QLatin1String("1") && flag_newrow == -1 && h.maskedbox1.isEmpty()) {
-        MsgBox(Message(57), vbOKOnly, ProductTitle());
-        if (m_view) m_view->FocusStrip(StripBox::Tag);
         return false;
     }
     if (rtx1Tag != QLatin1String("1") || h.maskedbox1.isEmpty() || (kind != 2 && kind != 3) || !cur) return true;

@@ -199,6 +199,12 @@ public:
     // The grid's cell (row, col) is the leader's tag, which the editor laid
     // over it takes nothing into: no key, input method, paste or drop.
     bool CellIsLeaderTag(int row, int col) const;
+    // An add command's field waits in the strip for its tag: none typed
+    // yet, or one the rules refused.  It has no field of the record yet.
+    bool FieldWaitsInStripForItsTag() const;
+    // Typing in the indicator or content box meant for that field is
+    // refused ("字段名输入有误"), the tag box given the focus: true when so.
+    bool RefuseTypingForWaitingField();
     // The strip's second box is a subfield's code box (its code list takes
     // its place when it has the focus), not a field's indicator box.
     bool StripShowsCodeBox() const;

@@ -844,3 +844,79 @@ TEST_F(AuthorityTypingKept, TheStripsTagBoxCommitsRightAfterTheSwitchToTheStrip)
 }
 
 }  // namespace
+
+// The strip layout, a field's line clicked in the tree, an add command
+// (Ctrl+A) and a tag the rules do not know typed into the emptied tag box;
+// the grid clicked: its question answered 确定, the tag is refused and the
+// add still waits in the strip for its tag.  What is then typed into the
+// content box or the indicator box has no field to go to: left by Enter or
+// by going to the other window (its question answered 确定), it is refused
+// with "字段名输入有误" and every field stays as it was.  Before, the
+// commit took the field whose line was clicked for the typing's field: 001
+// held "v" in place of its control number, 200 the indicators " 1".
+TEST_F(AuthorityTypingKept, TypingForAnAddWhoseTagWasRefusedStaysOutOfTheFieldClicked) {
+    enum class Leave { Enter, OtherWindow };
+    struct Case {
+        const char* name;
+        const char* tag;  // the field whose line is clicked before the add
+        bool indicators;  // typed into the indicator box, else the content box
+        const char* typed;
+        Leave leave;
+        QStringList boxes;  // shown after the tag's refusal
+    };
+    const QString refused = QStringLiteral("字段名输入有误");
+    const Case cases[] = {
+        {"001, content, Enter", "001", false, "v", Leave::Enter, {refused}},
+        {"001, content, the other window", "001", false, "v", Leave::OtherWindow, {"是否保存已修改内容", refused}},
+        {"200, indicators, Enter", "200", true, " 1", Leave::Enter, {refused}},
+        {"200, indicators, the other window", "200", true, " 1", Leave::OtherWindow, {"是否保存已修改指示符", refused}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShownBoxes boxes;
+        Formgf* other = OpenLuXun();
+        Formgf* w = OpenInStripLayout(false);
+        ASSERT_TRUE(w && other) << "the strip layout";
+        const std::string tags = RecordTags(*w);
+        const std::string c001 = Content(*w, "001"), c200 = Content(*w, "200"), i200 = Indicators(*w, "200");
+        ASSERT_TRUE(ClickItemByText(*w->tvwdb, QString::fromUtf8(c.tag)));
+        QApplication::processEvents();
+        Key(*w, Qt::Key_A, Qt::ControlModifier);
+        ASSERT_EQ(w->editor->flag_newrow, -1) << "a field waits in the strip";
+        ASSERT_TRUE(w->maskedbox1->hasFocus()) << FocusedName();
+        Key(*w, Qt::Key_3);
+        ClickCellAsAPerson(*w, 1, 1);
+        ASSERT_TRUE(FrameActiveAgain());
+        ASSERT_EQ(boxes.texts, (QStringList{"是否保存已修改字段", "找不到该字段设置"}));
+        ASSERT_EQ(w->editor->flag_newrow, -1) << "the add still waits for its tag";
+        boxes.texts.clear();
+        QWidget* box = c.indicators ? static_cast<QWidget*>(w->maskedbox2) : w->rtx1->viewport();
+        ClicksAsAPerson(box, box->rect().center(), 1);
+        ASSERT_TRUE(c.indicators ? w->maskedbox2->hasFocus() : w->rtx1->hasFocus()) << FocusedName();
+        Type(*w, c.typed);
+        auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+        ASSERT_TRUE(sub && sub->mdiArea());
+        if (c.leave == Leave::Enter) {
+            Key(*w, Qt::Key_Return);
+            ASSERT_TRUE(FrameActiveAgain());
+        } else {
+            sub->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(other->parentWidget()));
+            QApplication::processEvents();
+            ASSERT_TRUE(FrameActiveAgain());
+            sub->mdiArea()->setActiveSubWindow(sub);
+            QApplication::processEvents();
+        }
+        EXPECT_EQ(boxes.texts, c.boxes);
+        EXPECT_TRUE(w->maskedbox1->hasFocus()) << "the tag is what to correct: " << FocusedName();
+        EXPECT_EQ(w->editor->flag_newrow, -1) << "the add still waits";
+        EXPECT_EQ(RecordTags(*w), tags);
+        EXPECT_EQ(Content(*w, "001"), c001);
+        EXPECT_EQ(Content(*w, "200"), c200);
+        EXPECT_EQ(Indicators(*w, "200"), i200);
+        ExpectInStep(*w);
+        boxes.next = {QStringLiteral("否"), QStringLiteral("确定")};
+        w->close();
+        other->close();
+        QApplication::processEvents();
+    }
+}
