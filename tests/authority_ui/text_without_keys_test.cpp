@@ -282,3 +282,49 @@ TEST_F(AuthorityTextWithoutKeys, TextDroppedIntoAHeadingLongerThanTheBoxShowsGoe
         QApplication::processEvents();
     }
 }
+
+// An input method's replacement, counted in UTF-16 units from the caret,
+// that begins or ends between the two halves of a character outside the
+// basic plane (an input method counting in characters, as "delete
+// surrounding text" may), in the strip's content box and in the text
+// editor over the grid: the character goes whole, or text put in with
+// nothing replaced goes in after it.  The heading's $a holds "书😀名" (😀
+// two units), the caret put by keys after a number of characters.  Before,
+// the box split the pair and the record held a lone half, which no
+// character set writes.
+TEST_F(AuthorityTextWithoutKeys, AnInputMethodsReplacementNeverSplitsACharacterOutsideTheBasicPlane) {
+    struct Case {
+        const char* name;
+        int caret;  // characters of $a before the caret, put by Right
+        int from;   // the replacement's start, in units from the caret
+        int length; // units replaced
+        QString commit;
+        QString stored;
+    } const cases[] = {
+        {"the second half deleted", 2, -1, 1, QString(), QStringLiteral("书名")},
+        {"the second half and the next replaced", 2, -1, 2, QStringLiteral("X"), QStringLiteral("书X")},
+        {"the first half replaced", 1, 0, 1, QStringLiteral("Y"), QStringLiteral("书Y名")},
+        {"a commit between the halves", 2, -1, 0, QStringLiteral("Z"), QStringLiteral("书😀Z名")},
+    };
+    for (const Case& c : cases) {
+        for (const bool strip : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (strip ? " (the strip)" : " (the grid's text editor)"));
+            ShownBoxes boxes;
+            Formgf* w = OpenHeading("cnmarc", QStringLiteral("书😀名"), strip);
+            ASSERT_TRUE(w);
+            QWidget* box = OpenContent(*w, "cnmarc", strip);
+            ASSERT_TRUE(box) << FocusedName();
+            constexpr int kCode = 2;  // "|a" comes first
+            arriving::CommitReplacing(box, kCode + c.caret, c.commit, c.from, c.length);
+            ASSERT_TRUE(box->hasFocus()) << FocusedName();
+            Key(*w, Qt::Key_Return);
+            EXPECT_EQ(boxes.texts, QStringList());
+            GridNode* node = FieldNode(*w, Heading("cnmarc"));
+            ASSERT_TRUE(node && node->boundField);
+            EXPECT_EQ(Codes(node->boundField->content), Codes(QStringLiteral("|a") + c.stored));
+            boxes.next = {QStringLiteral("否"), QStringLiteral("确定")};
+            w->close();
+            QApplication::processEvents();
+        }
+    }
+}
