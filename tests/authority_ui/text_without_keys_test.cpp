@@ -328,3 +328,44 @@ TEST_F(AuthorityTextWithoutKeys, AnInputMethodsReplacementNeverSplitsACharacterO
         }
     }
 }
+
+// The indicator cell of the grid takes two characters: a character
+// outside the basic plane committed by the input method inside it, past
+// its room, goes whole with what follows it, never half of it, and Enter
+// stores nothing the rules refuse (the window says the indicators are
+// wrong, the field keeps its own).  Before, the cut to the cell's room
+// counted UTF-16 units and left the first half standing in the editor.
+TEST_F(AuthorityTextWithoutKeys, ACellsRoomNeverSplitsACharacterOutsideTheBasicPlane) {
+    struct Case {
+        const char* name;
+        int caret;      // characters before the caret, put by Right
+        QString shown;  // the editor's text after the commit
+        bool refused;   // Enter says the indicators are wrong
+    } const cases[] = {
+        {"after the first", 1, QStringLiteral("_"), true},
+        {"before both", 0, QStringLiteral("😀"), true},
+        {"after both", 2, QStringLiteral("_0"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShownBoxes boxes;
+        Formgf* w = OpenHeading("cnmarc", kLuXun, false);
+        ASSERT_TRUE(w);
+        GridNode* node = FieldNode(*w, Heading("cnmarc"));
+        ASSERT_TRUE(node && node->boundField);
+        ClicksAsAPerson(w->fg3->viewport(), CellCentre(*w, w->recordGrid().FindNodeRow(node->Key()), 3), 1);
+        ASSERT_TRUE(w->txt1->hasFocus()) << FocusedName();
+        ASSERT_EQ(w->txt1->toPlainText(), QStringLiteral("_0"));
+        arriving::CommitReplacing(w->txt1, c.caret, QStringLiteral("😀"), 0, 0);
+        EXPECT_EQ(Codes(w->txt1->toPlainText()), Codes(c.shown));
+        EXPECT_EQ(Codes(w->recordGrid().EditText), Codes(c.shown));
+        Key(*w, Qt::Key_Return);
+        EXPECT_EQ(!boxes.texts.isEmpty() && boxes.texts.front().startsWith(QStringLiteral("200指示符输入有误")), c.refused)
+            << boxes.texts.join(" / ").toStdString();
+        EXPECT_EQ(RecordTags(*w), "000,001,200");
+        EXPECT_EQ(node->boundField->indicator, QStringLiteral(" 0"));
+        boxes.next = {QStringLiteral("否"), QStringLiteral("确定")};
+        w->close();
+        QApplication::processEvents();
+    }
+}
