@@ -20,6 +20,7 @@
 #include "wait_limits.h"
 
 #include <QClipboard>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
@@ -368,4 +369,37 @@ TEST_F(AuthorityTextWithoutKeys, ACellsRoomNeverSplitsACharacterOutsideTheBasicP
         w->close();
         QApplication::processEvents();
     }
+}
+
+// The strip's indicator box takes two characters: with one taken away
+// (Backspace), a character outside the basic plane committed by the input
+// method does not fit, and is left out whole; the box keeps what it held
+// and Enter stores the field as it was.  Before, the box cut the commit to
+// its room in UTF-16 units and showed the first half of the character
+// alone.
+TEST_F(AuthorityTextWithoutKeys, TheStripsIndicatorBoxNeverTakesHalfACharacter) {
+    ShownBoxes boxes;
+    Formgf* w = OpenHeading("cnmarc", kLuXun, true);
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(OpenContent(*w, "cnmarc", true)) << FocusedName();
+    QLineEdit* box = w->maskedbox2;
+    ClicksAsAPerson(box, box->rect().center(), 1);
+    ASSERT_TRUE(box->hasFocus()) << FocusedName();
+    ASSERT_EQ(box->text(), QStringLiteral(" 0"));
+    Key(*w, Qt::Key_End);
+    Key(*w, Qt::Key_Backspace);
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("😀"));
+    QApplication::sendEvent(box, &commit);
+    QApplication::processEvents();
+    EXPECT_EQ(Codes(box->text()), Codes(QStringLiteral(" ")));
+    Key(*w, Qt::Key_Return);
+    EXPECT_EQ(RecordTags(*w), "000,001,200");
+    GridNode* node = FieldNode(*w, Heading("cnmarc"));
+    ASSERT_TRUE(node && node->boundField);
+    EXPECT_EQ(node->boundField->indicator, QStringLiteral(" 0"));
+    EXPECT_EQ(Codes(node->boundField->content), Codes(QStringLiteral("|a") + kLuXun));
+    boxes.next = {QStringLiteral("否"), QStringLiteral("确定")};
+    w->close();
+    QApplication::processEvents();
 }

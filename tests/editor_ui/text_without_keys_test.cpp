@@ -182,3 +182,29 @@ TEST_F(TextWithoutKeys, AnInputMethodsReplacementNeverSplitsACharacterOutsideThe
         }
     }
 }
+
+// A title near the length the line editor once held (32767 UTF-16 units):
+// a character outside the basic plane committed at its end by the input
+// method goes in whole.  Before, the editor cut what came to its room in
+// units and the record held the first half of the character alone.
+TEST_F(TextWithoutKeys, ALongTitleTakesACharacterOutsideTheBasicPlaneWhole) {
+    const QString title(32766, QLatin1Char('x'));
+    ASSERT_TRUE(Open("usmarc", {{"000", "", "cam a a"}, {"001", "", "us0000000001"},
+                                {"245", "10", (QStringLiteral("|a") + title).toUtf8().constData()}}));
+    ShownBoxes boxes;
+    const int row = Row("245", "|a");
+    ASSERT_GT(row, 0);
+    ClickCell(row, 5);
+    auto* line = qobject_cast<QLineEdit*>(C()->EditorWidget());
+    ASSERT_TRUE(line);
+    ASSERT_EQ(line->text().size(), title.size());
+    arriving::Press(line, Qt::Key_End);
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("😀"));
+    QApplication::sendEvent(line, &commit);
+    QApplication::processEvents();
+    ASSERT_EQ(C()->EditorWidget(), line);
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Codes(Data("245", "|a").right(3)), Codes(QStringLiteral("x😀")));
+    EXPECT_EQ(Data("245", "|a").size(), title.size() + 2);
+}

@@ -133,6 +133,10 @@ void Formgf::BuildControls() {
     maskedbox2 = new QLineEdit;
     maskedbox2->setObjectName(QStringLiteral("maskedbox2"));
     maskedbox2->setMaxLength(2);
+    // The tag and indicator boxes cut what comes to them at their room:
+    // never between the two halves of a character.
+    maskedbox1->setValidator(new WholeCharacterValidator(maskedbox1));
+    maskedbox2->setValidator(new WholeCharacterValidator(maskedbox2));
     maskedbox2->setFixedWidth(Px(600));
     Combo2 = new QComboBox;
     Combo2->setObjectName(QStringLiteral("Combo2"));

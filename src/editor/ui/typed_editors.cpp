@@ -21,6 +21,15 @@ QString EditorPlainText(const QTextDocument* document) {
     return text;
 }
 
+QValidator::State WholeCharacterValidator::validate(QString& input, int& /*pos*/) const {
+    for (qsizetype i = 0; i < input.size(); ++i) {
+        const QChar c = input.at(i);
+        if (c.isHighSurrogate() && i + 1 < input.size() && input.at(i + 1).isLowSurrogate()) ++i;
+        else if (c.isSurrogate()) return Invalid;
+    }
+    return Acceptable;
+}
+
 bool WholeCharacterInputMethod(const QInputMethodEvent& e, const QString& text, int caret, int selectionStart,
                                int selectionLength, int* replacementStart, int* replacementLength) {
     *replacementStart = e.replacementStart();

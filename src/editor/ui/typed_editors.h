@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QObject>
 #include <QTextCursor>
+#include <QValidator>
 #include <QTextDocument>
 #include <QPointer>
 #include <QString>
@@ -37,6 +38,16 @@ class QMenu;
 // "\n", every other character as it stands (a no-break space stays one,
 // where QTextDocument::toPlainText would make it a blank).
 QString EditorPlainText(const QTextDocument* document);
+
+// A short box's text as whole characters: a change that leaves half of a
+// character outside the basic plane (a line editor's room, counted in
+// UTF-16 units, cutting what comes to it) is not taken, and the box keeps
+// the text it had.
+class WholeCharacterValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& pos) const override;
+};
 
 // An input method's replacement held to whole characters of the text it
 // acts on (WholeCharacterReplacement): `text` and `caret` are the editor's
