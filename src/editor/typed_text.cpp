@@ -124,3 +124,30 @@ std::vector<LineChange> InputMethodChanges(const QString& before, int caret, int
     if (after) *after = text;
     return changes;
 }
+
+namespace {
+
+// True when `position` of `text` falls between the two halves of one
+// character outside the basic plane.
+bool InsidePair(const QString& text, int position) {
+    return position > 0 && position < text.size() && text.at(position - 1).isHighSurrogate() &&
+           text.at(position).isLowSurrogate();
+}
+
+}  // namespace
+
+void WholeCharacterReplacement(const QString& text, int caret, int* replacementStart, int* replacementLength) {
+    const int from = caret + *replacementStart;
+    const int length = *replacementLength;
+    if (from < 0 || length < 0 || from > text.size()) return;
+    if (length == 0) {
+        if (InsidePair(text, from)) ++*replacementStart;
+        return;
+    }
+    const int end = std::min(from + length, int(text.size()));
+    const int wholeFrom = InsidePair(text, from) ? from - 1 : from;
+    const int wholeEnd = InsidePair(text, end) ? end + 1 : end;
+    if (wholeFrom == from && wholeEnd == end) return;
+    *replacementStart = wholeFrom - caret;
+    *replacementLength = wholeEnd - wholeFrom;
+}

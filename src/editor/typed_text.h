@@ -97,3 +97,15 @@ LineChange ReportedChange(const QString& before, int position, int removed, cons
 std::vector<LineChange> InputMethodChanges(const QString& before, int caret, int selectionStart, int selectionLength,
                                            bool removesSelection, const QString& commit, int replacementStart,
                                            int replacementLength, QString* after);
+
+// An input method's replacement held to whole characters.  The event
+// counts `replacementStart` and `replacementLength` in UTF-16 units from
+// `caret` of `text` (the text as the editor carries the event out, its
+// selection gone); an input method counting in characters would have a
+// range begin or end between the two halves of a character outside the
+// basic plane, and leave the other half alone in the text, where no
+// character set can write it.  A range that begins inside such a
+// character takes it whole from its first half, one that ends inside it
+// takes it whole to its second; text put in with nothing replaced goes in
+// after it.  A range outside the text is left as the event gave it.
+void WholeCharacterReplacement(const QString& text, int caret, int* replacementStart, int* replacementLength);

@@ -20,6 +20,7 @@
 #include "wait_limits.h"
 
 #include <QClipboard>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
@@ -281,4 +282,124 @@ TEST_F(AuthorityTextWithoutKeys, TextDroppedIntoAHeadingLongerThanTheBoxShowsGoe
         w->close();
         QApplication::processEvents();
     }
+}
+
+// An input method's replacement, counted in UTF-16 units from the caret,
+// that begins or ends between the two halves of a character outside the
+// basic plane (an input method counting in characters, as "delete
+// surrounding text" may), in the strip's content box and in the text
+// editor over the grid: the character goes whole, or text put in with
+// nothing replaced goes in after it.  The heading's $a holds "书😀名" (😀
+// two units), the caret put by keys after a number of characters.  Before,
+// the box split the pair and the record held a lone half, which no
+// character set writes.
+TEST_F(AuthorityTextWithoutKeys, AnInputMethodsReplacementNeverSplitsACharacterOutsideTheBasicPlane) {
+    struct Case {
+        const char* name;
+        int caret;  // characters of $a before the caret, put by Right
+        int from;   // the replacement's start, in units from the caret
+        int length; // units replaced
+        QString commit;
+        QString stored;
+    } const cases[] = {
+        {"the second half deleted", 2, -1, 1, QString(), QStringLiteral("书名")},
+        {"the second half and the next replaced", 2, -1, 2, QStringLiteral("X"), QStringLiteral("书X")},
+        {"the first half replaced", 1, 0, 1, QStringLiteral("Y"), QStringLiteral("书Y名")},
+        {"a commit between the halves", 2, -1, 0, QStringLiteral("Z"), QStringLiteral("书😀Z名")},
+    };
+    for (const Case& c : cases) {
+        for (const bool strip : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (strip ? " (the strip)" : " (the grid's text editor)"));
+            ShownBoxes boxes;
+            Formgf* w = OpenHeading("cnmarc", QStringLiteral("书😀名"), strip);
+            ASSERT_TRUE(w);
+            QWidget* box = OpenContent(*w, "cnmarc", strip);
+            ASSERT_TRUE(box) << FocusedName();
+            constexpr int kCode = 2;  // "|a" comes first
+            arriving::CommitReplacing(box, kCode + c.caret, c.commit, c.from, c.length);
+            ASSERT_TRUE(box->hasFocus()) << FocusedName();
+            Key(*w, Qt::Key_Return);
+            EXPECT_EQ(boxes.texts, QStringList());
+            GridNode* node = FieldNode(*w, Heading("cnmarc"));
+            ASSERT_TRUE(node && node->boundField);
+            EXPECT_EQ(Codes(node->boundField->content), Codes(QStringLiteral("|a") + c.stored));
+            boxes.next = {QStringLiteral("否"), QStringLiteral("确定")};
+            w->close();
+            QApplication::processEvents();
+        }
+    }
+}
+
+// The indicator cell of the grid takes two characters: a character
+// outside the basic plane committed by the input method inside it, past
+// its room, goes whole with what follows it, never half of it, and Enter
+// stores nothing the rules refuse (the window says the indicators are
+// wrong, the field keeps its own).  Before, the cut to the cell's room
+// counted UTF-16 units and left the first half standing in the editor.
+TEST_F(AuthorityTextWithoutKeys, ACellsRoomNeverSplitsACharacterOutsideTheBasicPlane) {
+    struct Case {
+        const char* name;
+        int caret;      // characters before the caret, put by Right
+        QString shown;  // the editor's text after the commit
+        bool refused;   // Enter says the indicators are wrong
+    } const cases[] = {
+        {"after the first", 1, QStringLiteral("_"), true},
+        {"before both", 0, QStringLiteral("😀"), true},
+        {"after both", 2, QStringLiteral("_0"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShownBoxes boxes;
+        Formgf* w = OpenHeading("cnmarc", kLuXun, false);
+        ASSERT_TRUE(w);
+        GridNode* node = FieldNode(*w, Heading("cnmarc"));
+        ASSERT_TRUE(node && node->boundField);
+        ClicksAsAPerson(w->fg3->viewport(), CellCentre(*w, w->recordGrid().FindNodeRow(node->Key()), 3), 1);
+        ASSERT_TRUE(w->txt1->hasFocus()) << FocusedName();
+        ASSERT_EQ(w->txt1->toPlainText(), QStringLiteral("_0"));
+        arriving::CommitReplacing(w->txt1, c.caret, QStringLiteral("😀"), 0, 0);
+        EXPECT_EQ(Codes(w->txt1->toPlainText()), Codes(c.shown));
+        EXPECT_EQ(Codes(w->recordGrid().EditText), Codes(c.shown));
+        Key(*w, Qt::Key_Return);
+        EXPECT_EQ(!boxes.texts.isEmpty() && boxes.texts.front().startsWith(QStringLiteral("200指示符输入有误")), c.refused)
+            << boxes.texts.join(" / ").toStdString();
+        EXPECT_EQ(RecordTags(*w), "000,001,200");
+        EXPECT_EQ(node->boundField->indicator, QStringLiteral(" 0"));
+        boxes.next = {QStringLiteral("否"), QStringLiteral("确定")};
+        w->close();
+        QApplication::processEvents();
+    }
+}
+
+// The strip's indicator box takes two characters: with one taken away
+// (Backspace), a character outside the basic plane committed by the input
+// method does not fit, and is left out whole; the box keeps what it held
+// and Enter stores the field as it was.  Before, the box cut the commit to
+// its room in UTF-16 units and showed the first half of the character
+// alone.
+TEST_F(AuthorityTextWithoutKeys, TheStripsIndicatorBoxNeverTakesHalfACharacter) {
+    ShownBoxes boxes;
+    Formgf* w = OpenHeading("cnmarc", kLuXun, true);
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(OpenContent(*w, "cnmarc", true)) << FocusedName();
+    QLineEdit* box = w->maskedbox2;
+    ClicksAsAPerson(box, box->rect().center(), 1);
+    ASSERT_TRUE(box->hasFocus()) << FocusedName();
+    ASSERT_EQ(box->text(), QStringLiteral(" 0"));
+    Key(*w, Qt::Key_End);
+    Key(*w, Qt::Key_Backspace);
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("😀"));
+    QApplication::sendEvent(box, &commit);
+    QApplication::processEvents();
+    EXPECT_EQ(Codes(box->text()), Codes(QStringLiteral(" ")));
+    Key(*w, Qt::Key_Return);
+    EXPECT_EQ(RecordTags(*w), "000,001,200");
+    GridNode* node = FieldNode(*w, Heading("cnmarc"));
+    ASSERT_TRUE(node && node->boundField);
+    EXPECT_EQ(node->boundField->indicator, QStringLiteral(" 0"));
+    EXPECT_EQ(Codes(node->boundField->content), Codes(QStringLiteral("|a") + kLuXun));
+    boxes.next = {QStringLiteral("否"), QStringLiteral("确定")};
+    w->close();
+    QApplication::processEvents();
 }

@@ -75,3 +75,36 @@ TEST(InputMethodChanges, TheCharactersAroundTheReplacementKeepWhatTheyStoodFor) 
     EXPECT_EQ(typed.Shown(), after);
     EXPECT_EQ(typed.Stands(), QStringLiteral("x\t\u21E5Y"));
 }
+
+// A replacement counted in UTF-16 units held to whole characters: "a😀b"
+// (😀 at units 1 and 2).  A range that begins or ends between the two
+// halves takes the whole character; text put in between them goes in
+// after it; a range on whole characters, or outside the text, is left as
+// it came.
+TEST(InputMethodChanges, AReplacementNeverSplitsACharacterOutsideTheBasicPlane) {
+    struct Case {
+        const char* name;
+        int caret;
+        int start, length;              // as the event gives them
+        int wholeStart, wholeLength;    // as the editor carries them out
+    } const cases[] = {
+        {"the second half deleted", 3, -1, 1, -2, 2},
+        {"the first half and what precedes it replaced", 2, -2, 2, -2, 3},
+        {"the first half replaced", 1, 0, 1, 0, 2},
+        {"from the second half to the end", 4, -2, 2, -3, 3},
+        {"a commit between the halves", 2, 0, 0, 1, 0},
+        {"a commit between the halves, counted back", 3, -1, 0, 0, 0},
+        {"the whole character", 3, -2, 2, -2, 2},
+        {"a commit after it", 3, 0, 0, 0, 0},
+        {"a range before the text", 1, -3, 2, -3, 2},
+    };
+    const QString text = QString::fromUtf8("a😀b");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int start = c.start;
+        int length = c.length;
+        WholeCharacterReplacement(text, c.caret, &start, &length);
+        EXPECT_EQ(start, c.wholeStart);
+        EXPECT_EQ(length, c.wholeLength);
+    }
+}

@@ -135,3 +135,76 @@ TEST_F(TextWithoutKeys, AnInputMethodsCommitAndADropKeepTheControlCharactersArou
 TEST_F(TextWithoutKeysOnDesktop, AMiddleClickAndAMouseDragKeepTheControlCharactersAroundThem) {
     for (const ArrivingCase& c : kDesktopCases) Run(c);
 }
+
+// An input method's replacement, counted in UTF-16 units from the caret,
+// that begins or ends between the two halves of a character outside the
+// basic plane (an input method counting in characters, as "delete
+// surrounding text" may): the character goes whole, or text put in with
+// nothing replaced goes in after it.  $a holds "书😀名" (😀 two units), the
+// caret put by keys after a number of characters.  Before, the editor
+// split the pair and the record held a lone half, which no character set
+// writes.
+TEST_F(TextWithoutKeys, AnInputMethodsReplacementNeverSplitsACharacterOutsideTheBasicPlane) {
+    struct Case {
+        const char* name;
+        int caret;  // characters before the caret, put by Right
+        int from;   // the replacement's start, in units from the caret
+        int length; // units replaced
+        QString commit;
+        QString stored;
+    } const cases[] = {
+        {"the second half deleted", 2, -1, 1, QString(), QStringLiteral("书名")},
+        {"the second half and the next replaced", 2, -1, 2, QStringLiteral("X"), QStringLiteral("书X")},
+        {"the first half replaced", 1, 0, 1, QStringLiteral("Y"), QStringLiteral("书Y名")},
+        {"a commit between the halves", 2, -1, 0, QStringLiteral("Z"), QStringLiteral("书😀Z名")},
+    };
+    for (const Case& c : cases) {
+        for (const bool fieldRow : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (fieldRow ? " (the field's row)" : " (the subfield's row)"));
+            ASSERT_TRUE(Open("usmarc", {{"000", "", "cam a a"}, {"001", "", "us0000000001"},
+                                        {"245", "10", QStringLiteral("|a书😀名|cthe rest").toUtf8().constData()}}));
+            ShownBoxes boxes;
+            const int row = fieldRow ? Row("245") : Row("245", "|a");
+            ASSERT_GT(row, 0);
+            ClickCell(row, 5);
+            auto* line = qobject_cast<QLineEdit*>(C()->EditorWidget());
+            ASSERT_TRUE(line);
+            const int code = fieldRow ? 2 : 0;  // "|a" before $a's data in the field's row
+            arriving::CommitReplacing(line, code + c.caret, c.commit, c.from, c.length);
+            ASSERT_EQ(C()->EditorWidget(), line);
+            Key(Qt::Key_Return);
+            EXPECT_EQ(boxes.texts, QStringList());
+            EXPECT_EQ(Codes(Data("245", "|a")), Codes(c.stored));
+            EXPECT_EQ(Data("245", "|c"), "the rest");
+            frame->mdiArea()->closeAllSubWindows();
+            QApplication::processEvents();
+            w = nullptr;
+        }
+    }
+}
+
+// A title near the length the line editor once held (32767 UTF-16 units):
+// a character outside the basic plane committed at its end by the input
+// method goes in whole.  Before, the editor cut what came to its room in
+// units and the record held the first half of the character alone.
+TEST_F(TextWithoutKeys, ALongTitleTakesACharacterOutsideTheBasicPlaneWhole) {
+    const QString title(32766, QLatin1Char('x'));
+    ASSERT_TRUE(Open("usmarc", {{"000", "", "cam a a"}, {"001", "", "us0000000001"},
+                                {"245", "10", (QStringLiteral("|a") + title).toUtf8().constData()}}));
+    ShownBoxes boxes;
+    const int row = Row("245", "|a");
+    ASSERT_GT(row, 0);
+    ClickCell(row, 5);
+    auto* line = qobject_cast<QLineEdit*>(C()->EditorWidget());
+    ASSERT_TRUE(line);
+    ASSERT_EQ(line->text().size(), title.size());
+    arriving::Press(line, Qt::Key_End);
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("😀"));
+    QApplication::sendEvent(line, &commit);
+    QApplication::processEvents();
+    ASSERT_EQ(C()->EditorWidget(), line);
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Codes(Data("245", "|a").right(3)), Codes(QStringLiteral("x😀")));
+    EXPECT_EQ(Data("245", "|a").size(), title.size() + 2);
+}

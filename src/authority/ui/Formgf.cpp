@@ -133,6 +133,10 @@ void Formgf::BuildControls() {
     maskedbox2 = new QLineEdit;
     maskedbox2->setObjectName(QStringLiteral("maskedbox2"));
     maskedbox2->setMaxLength(2);
+    // The tag and indicator boxes cut what comes to them at their room:
+    // never between the two halves of a character.
+    maskedbox1->setValidator(new WholeCharacterValidator(maskedbox1));
+    maskedbox2->setValidator(new WholeCharacterValidator(maskedbox2));
     maskedbox2->setFixedWidth(Px(600));
     Combo2 = new QComboBox;
     Combo2->setObjectName(QStringLiteral("Combo2"));
@@ -609,12 +613,15 @@ void Formgf::BuildCellEditors() {
         editor->txt1Tag = QStringLiteral("1");
     });
     // A text longer than the cell takes is cut to it once the editor is
-    // done with the change.
+    // done with the change; a character outside the basic plane that the
+    // cut would split goes whole.
     connect(txt1, &QPlainTextEdit::textChanged, this, [this] {
         RecordGrid& g = editor->grid();
         if (m_txt1MaxLength <= 0 || g.EditText.size() <= m_txt1MaxLength) return;
-        const int over = int(g.EditText.size()) - m_txt1MaxLength;
-        g.EditTyped(m_txt1MaxLength, over, QString());
+        int keep = m_txt1MaxLength;
+        if (g.EditText.at(keep - 1).isHighSurrogate() && g.EditText.at(keep).isLowSurrogate()) --keep;
+        const int over = int(g.EditText.size()) - keep;
+        g.EditTyped(keep, over, QString());
         m_txt1Changes->Fill(g.EditText);
         txt1->moveCursor(QTextCursor::End);
     });

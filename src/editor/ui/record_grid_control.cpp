@@ -20,6 +20,7 @@
 #include <QValidator>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -291,7 +292,11 @@ void RecordGridControl::OpenEditorWidget() {
         } else {
             m_line->setValidator(nullptr);
             m_line->setInputMask(col == 5 ? QString() : QtInputMask(EditMask));
-            m_line->setMaxLength(32767);
+            // No room of the editor's own: it would count UTF-16 units and
+            // cut text coming to it (typed, pasted, dropped, an input
+            // method's) between the two halves of a character outside the
+            // basic plane.  A field's length is the record's to check.
+            m_line->setMaxLength(std::numeric_limits<int>::max());
         }
         m_line->setText(text);
         g->EditText = m_line->text();

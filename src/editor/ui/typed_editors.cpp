@@ -21,6 +21,30 @@ QString EditorPlainText(const QTextDocument* document) {
     return text;
 }
 
+QValidator::State WholeCharacterValidator::validate(QString& input, int& /*pos*/) const {
+    for (qsizetype i = 0; i < input.size(); ++i) {
+        const QChar c = input.at(i);
+        if (c.isHighSurrogate() && i + 1 < input.size() && input.at(i + 1).isLowSurrogate()) ++i;
+        else if (c.isSurrogate()) return Invalid;
+    }
+    return Acceptable;
+}
+
+bool WholeCharacterInputMethod(const QInputMethodEvent& e, const QString& text, int caret, int selectionStart,
+                               int selectionLength, int* replacementStart, int* replacementLength) {
+    *replacementStart = e.replacementStart();
+    *replacementLength = e.replacementLength();
+    // Nothing goes in and nothing goes: the text stays as it is.
+    if (e.commitString().isEmpty() && e.replacementLength() <= 0) return false;
+    QString acted = text;
+    if (selectionStart >= 0 && selectionLength > 0 && selectionStart + selectionLength <= acted.size()) {
+        acted.remove(selectionStart, selectionLength);
+        caret = selectionStart;
+    }
+    WholeCharacterReplacement(acted, caret, replacementStart, replacementLength);
+    return *replacementStart != e.replacementStart() || *replacementLength != e.replacementLength();
+}
+
 TrackedLineEdit::TrackedLineEdit(QWidget* parent) : QLineEdit(parent) {
     Snapshot();
     // Between the editor's own events its caret and selection are followed
@@ -67,12 +91,23 @@ bool TrackedLineEdit::event(QEvent* e) {
     // caret: it may replace what stands before the caret (its "delete
     // surrounding text"), which no caret explains.
     std::optional<InputMethodText> held = std::exchange(m_inputMethod, std::nullopt);
+    // A replacement that would split a character outside the basic plane
+    // takes the whole character.
+    std::optional<QInputMethodEvent> whole;
     if (e->type() == QEvent::InputMethod) {
-        const auto* im = static_cast<const QInputMethodEvent*>(e);
-        m_inputMethod = InputMethodText{im->commitString(), im->replacementStart(), im->replacementLength()};
+        auto* im = static_cast<QInputMethodEvent*>(e);
+        int start = 0;
+        int length = 0;
+        if (WholeCharacterInputMethod(*im, m_text, m_caret, hasSelectedText() ? m_selectionStart : -1, m_selectionLength,
+                                      &start, &length)) {
+            whole.emplace(im->preeditString(), im->attributes());
+            whole->setCommitString(im->commitString(), start, length);
+        }
+        m_inputMethod = InputMethodText{im->commitString(), start, length};
     }
     ++m_handling;
-    const bool result = QLineEdit::event(e);
+    const bool result = QLineEdit::event(whole ? &*whole : e);
+    if (whole) e->setAccepted(whole->isAccepted());
     --m_handling;
     m_inputMethod = std::move(held);
     if (m_handling == 0) Snapshot();

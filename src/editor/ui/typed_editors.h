@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QObject>
 #include <QTextCursor>
+#include <QValidator>
 #include <QTextDocument>
 #include <QPointer>
 #include <QString>
@@ -37,6 +38,25 @@ class QMenu;
 // "\n", every other character as it stands (a no-break space stays one,
 // where QTextDocument::toPlainText would make it a blank).
 QString EditorPlainText(const QTextDocument* document);
+
+// A short box's text as whole characters: a change that leaves half of a
+// character outside the basic plane (a line editor's room, counted in
+// UTF-16 units, cutting what comes to it) is not taken, and the box keeps
+// the text it had.
+class WholeCharacterValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& pos) const override;
+};
+
+// An input method's replacement held to whole characters of the text it
+// acts on (WholeCharacterReplacement): `text` and `caret` are the editor's
+// as the event comes, with its selection (`selectionStart`, -1 for none,
+// and `selectionLength`), which an event that brings or replaces text
+// takes away first.  True, with the range to use, when the event's own
+// range would split a character.
+bool WholeCharacterInputMethod(const QInputMethodEvent& e, const QString& text, int caret, int selectionStart,
+                               int selectionLength, int* replacementStart, int* replacementLength);
 
 // A line editor that says where each of its changes was made: the
 // cataloguer's typing, pasting, cutting, deleting and an input method's
@@ -131,10 +151,24 @@ protected:
         const QTextLayout* layout = this->textCursor().block().layout();
         const bool removesSelection = !e->commitString().isEmpty() || e->replacementLength() > 0 ||
                                       (layout && e->preeditString() != layout->preeditAreaText());
+        // A replacement that would split a character outside the basic
+        // plane takes the whole character.
+        const QTextCursor c = this->textCursor();
+        int start = e->replacementStart();
+        int length = e->replacementLength();
+        const bool whole = WholeCharacterInputMethod(*e, EditorPlainText(this->document()), c.position(),
+                                                     c.hasSelection() ? c.selectionStart() : -1,
+                                                     c.selectionEnd() - c.selectionStart(), &start, &length);
         std::optional<InputMethodText> held = std::exchange(
-            m_inputMethod, InputMethodText{e->commitString(), e->replacementStart(), e->replacementLength(),
-                                           removesSelection});
-        Box::inputMethodEvent(e);
+            m_inputMethod, InputMethodText{e->commitString(), start, length, removesSelection});
+        if (whole) {
+            QInputMethodEvent wholeEvent(e->preeditString(), e->attributes());
+            wholeEvent.setCommitString(e->commitString(), start, length);
+            Box::inputMethodEvent(&wholeEvent);
+            e->setAccepted(wholeEvent.isAccepted());
+        } else {
+            Box::inputMethodEvent(e);
+        }
         m_inputMethod = std::move(held);
     }
     void insertFromMimeData(const QMimeData* source) override {
