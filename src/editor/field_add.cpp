@@ -549,7 +549,13 @@ int EditorEditing::AddNewSubfield(int fromCell, int& showMessages) {
                               : cur->boundSubfield   ? code == recorded
                                                      : code == g.Edit().began || code.mid(1) == g.Edit().began;
         if (sameCode) {
-            if (!profile.overlaidEditors) g.SetCellEditMark(g.n_currow, 4, 0);
+            // Nothing to store: the list's letter is the code the record
+            // holds, no edit, and the list closing leaves the cell showing
+            // that code (RecordGrid::CloseEditor).
+            if (!profile.overlaidEditors) {
+                g.SetCellEditMark(g.n_currow, 4, 0);
+                g.Edit().changed = 0;
+            }
             return -1;
         }
         if (profile.overlaidEditors && !cur->boundSubfield) return -1;

@@ -3738,8 +3738,12 @@ private:
         // The bibliographic window trims the blanks on both sides of a
         // control field's data as it does a field's, all but the leader's
         // and a MARC 21 008's, whose positions count; the authority window
-        // keeps a control field's blanks.
-        if (f.subfields.empty()) {
+        // keeps a control field's blanks.  A data field (one with
+        // indicators) the commit left holding nothing at all is no control
+        // field: what was typed is compared subfield by subfield below,
+        // where only the subfields a rule drops (a heading's link
+        // subfields) may go.
+        if (f.subfields.empty() && (f.indicator.isEmpty() || !TrimBlanks(value).isEmpty())) {
             const bool positional = f.id == QLatin1String("000") ||
                                     (f.id == QLatin1String("008") && RuleTreeKindOf(rules).recordType == QLatin1String("usmarc"));
             const bool trimStart = !t.authority && !positional;

@@ -900,3 +900,73 @@ TEST_F(GridShowsRecord, ARefusedCodeStaysInItsListAndNoOtherIsStored) {
         w = nullptr;
     }
 }
+
+// 701 $a's code cell clicked (its list opens on "a"), another code chosen
+// in the list and "a" chosen back (End or 4, then the letter), then a
+// subfield added before it -- by the toolbar's 增加子字段 or Ctrl+Z, the
+// command of the menu's 编辑 › 插入 › 子字段: nothing is stored, the new
+// row waits before $a with its own code list open, and $a's code cell
+// shows the code the record holds, "|a".  No edit is given up on the way.  (The commit found the code
+// the same as the record's and stored nothing, but kept the list's edit
+// changed: the list closing for the new row left the bare "a" in the cell,
+// which the grid then gave up as a lost edit.)
+TEST_F(GridShowsRecord, ACodeChosenBackBeforeAnAddedSubfieldShowsTheRecordedCode) {
+    std::vector<celltest::FieldSpec> record = celltest::kHongloumeng;
+    record.insert(record.end(), {{"701", " 0", "|a曹雪芹|4著"}});
+    enum class Add { Toolbar, CtrlZ };
+    struct Case {
+        const char* what;
+        Add add;
+        std::vector<Qt::Key> keys;  // into the open code list
+    };
+    const Case cases[] = {
+        {"End, a, toolbar", Add::Toolbar, {Qt::Key_End, Qt::Key_A}},
+        {"End, a, Ctrl+Z", Add::CtrlZ, {Qt::Key_End, Qt::Key_A}},
+        {"4, a, toolbar", Add::Toolbar, {Qt::Key_4, Qt::Key_A}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Open("cnmarc", record));
+        ScopedScriptedPrompts prompts;
+        GridEditFaults faults;
+        caughtBefore = GuardedApplication::guarded()->caughtCount();
+        const QStringList recordBefore = RecordText();
+        const int code = Row("701", "|a");
+        ASSERT_GT(code, 1);
+        ClickCell(code, 4);
+        auto* list = qobject_cast<QComboBox*>(C()->EditorWidget());
+        ASSERT_TRUE(list) << "the code list is open";
+        ASSERT_EQ(list->currentText(), "a");
+        for (Qt::Key key : c.keys) Press(key);
+        ASSERT_EQ(list->currentText(), "a");
+        switch (c.add) {
+        case Add::Toolbar: {
+            QWidget* key = w->Toolbar1->widgetForAction(w->ToolButton(QStringLiteral("addsubzd")));
+            ASSERT_TRUE(key && key->isEnabled());
+            QTest::mouseClick(key, Qt::LeftButton, {}, key->rect().center());
+            QApplication::processEvents();
+            break;
+        }
+        case Add::CtrlZ: Press(Qt::Key_Z, Qt::ControlModifier); break;
+        }
+
+        EXPECT_TRUE(faults.faults().isEmpty()) << "an edit was given up by the add";
+        EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join('|').toStdString();
+        EXPECT_EQ(RecordText(), recordBefore);
+        EXPECT_EQ(w->state.flag_newrow, -1) << "a row waits for its code";
+        EXPECT_EQ(w->state.n_newrow, code);
+        EXPECT_EQ(Row("701", "|a"), code + 1);
+        EXPECT_EQ(G().TextMatrix(code + 1, 4), "|a");
+        EXPECT_TRUE(qobject_cast<QComboBox*>(C()->EditorWidget())) << "the new row's code list is open";
+        EXPECT_EQ(G().Row(), code);
+        // Esc gives the new row up: the grid shows the record as it was.
+        for (int i = 0; i < 2 && C()->EditorWidget(); ++i) Press(Qt::Key_Escape);
+        ClickCell(Row("200"), 1);
+        EXPECT_EQ(RecordText(), recordBefore);
+        EXPECT_EQ(G().TextMatrix(Row("701", "|a"), 4), "|a");
+        EXPECT_EQ(Caught(), 0) << GuardedApplication::guarded()->lastCaught().toStdString();
+        for (const GridEditFault& f : faults.faults()) ADD_FAILURE() << f.Describe().toStdString();
+        frame->mdiArea()->closeAllSubWindows();
+        w = nullptr;
+    }
+}

@@ -1027,7 +1027,11 @@ protected:
 //   - an input method's text that goes in before the caret is placed
 //     where the caret it left says, not where the caret stood; in a text
 //     box, which keeps its caret where it stood, before what stayed the
-//     same on both sides of it.
+//     same on both sides of it;
+//   - a heading's content typed as nothing but a link subfield, which the
+//     commit drops (the heading not linked), leaves a data field with no
+//     subfield, which is compared subfield by subfield, not as a control
+//     field's data: only the link subfield may go.
 TEST_F(EditorMonkeyExcuse, EachExcuseIsNarrowedToWhatItNames) {
     struct Row {
         const char* what;
@@ -1055,6 +1059,18 @@ TEST_F(EditorMonkeyExcuse, EachExcuseIsNarrowedToWhatItNames) {
         const int row = DataRow(t, frame, "245", 0);
         if (!row) return {};
         return {GridClick(row, 5), KeyEvent(Qt::Key_Home, "Home")};
+    };
+    // A field's whole content typed over by an input method's `text`
+    // (from its start, replacing all it showed), then Enter.
+    const auto wholeContent = [](const monkey::Target& t, MDIMainForm& frame, const char* tag, const QString& text) {
+        const int row = FieldRow(t, frame, tag);
+        if (!row) return std::vector<monkey::Event>{};
+        monkey::Event typed;
+        typed.kind = monkey::Event::InputMethod;
+        typed.text = text;
+        typed.row = 0;
+        typed.col = 1000;
+        return std::vector<monkey::Event>{GridClick(row, 5), KeyEvent(Qt::Key_Home, "Home"), typed, KeyEvent(Qt::Key_Return, "Enter")};
     };
     // The planted commit of 245 $a: the mark stored before the sign typed
     // in front of it.
@@ -1320,6 +1336,24 @@ TEST_F(EditorMonkeyExcuse, EachExcuseIsNarrowedToWhatItNames) {
              return events;
          },
          "^\"⟪⟪The⟫[^\"]*\" typed into 245 \\|a's data is stored as .* -- after \"[^\"]*Enter"},
+        {"a heading's whole content typed as an empty $0, which the commit drops, the heading not being linked",
+         "BibliographicMarc21",
+         [&](const monkey::Target& t, MDIMainForm& frame, std::vector<std::unique_ptr<QObject>>&) {
+             return wholeContent(t, frame, "100", QStringLiteral("|0"));
+         },
+         ""},
+        {"a heading's whole content typed as an empty $a, which the commit drops unsaid", "BibliographicMarc21",
+         [&](const monkey::Target& t, MDIMainForm& frame, std::vector<std::unique_ptr<QObject>>& hooks) {
+             hook(hooks, Qt::Key_Return, QEvent::KeyRelease, 1, [&t] {
+                 field* f = FieldTagged(t.record(), "100");
+                 if (f && f->subfields)
+                     while (f->subfields->count() > 0) f->subfields->Delete(1, true);
+                 if (f) f->content = f->contentrefresh();
+                 return false;
+             });
+             return wholeContent(t, frame, "100", QStringLiteral("|a"));
+         },
+         "^\"\\|a\" typed into 100's content is stored as \"\" .* -- after \"[^\"]*Enter"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
