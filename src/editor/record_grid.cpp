@@ -564,10 +564,12 @@ void RecordGrid::CloseEditor() {
     // The bare letter a subfield's code cell shows while its code list is
     // open is the list's, no edit: with nothing chosen, the list closing
     // (whatever closed it: a command, a reload, the focus gone) leaves the
-    // cell showing the code the record holds.
-    const int row = m_edit.m_row;
-    if (m_edit.m_col == 4 && m_edit.m_held && m_edit.m_mark == 0 && m_edit.changed == 0 && row >= 2 && row < Rows())
-        DropOwnText(row, 4);
+    // cell showing the code the record holds.  So do indicators typed back
+    // to what the record holds after a refusal (the refused text stood in
+    // the cell for its correction).
+    const int row = m_edit.m_row, col = m_edit.m_col;
+    if ((col == 3 || col == 4) && m_edit.m_held && m_edit.m_mark == 0 && m_edit.changed == 0 && row >= 2 && row < Rows())
+        DropOwnText(row, col);
     Notify([](RecordGridObserver* o) { o->editCellClosed(); });
 }
 

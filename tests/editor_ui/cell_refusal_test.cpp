@@ -7,6 +7,7 @@
 // or later.
 #include "cell_editing_support.h"
 
+#include "arriving_text.h"
 #include "editor_input_support.h"
 #include "grid_edit_support.h"
 #include "ui_input.h"
@@ -506,6 +507,43 @@ TEST_F(CellRefusal, ACommandThatClosesTheCodeListLeavesTheRecordsCodeInItsCell) 
     }
 }
 
+
+// Indicators the rules refuse ("q" for 215's, which must be blank), kept
+// in the cell for their correction; an input method then puts the blanks
+// back in place of all of it, which is no edit; a command closes the cell
+// (增加字段 by Ctrl+A).  The cell shows what the record holds.  Before, it
+// kept showing the refused "q_" over the record's blanks.
+TEST_F(CellRefusal, IndicatorsTypedBackToTheRecordsAfterARefusalShowTheRecordOnceTheCellCloses) {
+    ASSERT_TRUE(Open("cnmarc", kSummaryLast));
+    ScopedScriptedPrompts prompts;
+    prompts.answer(vbOK);
+    GridEditFaults faults;
+    const QStringList recordBefore = RecordText();
+    const int r = Row("215");
+    ClickCell(r, 3);
+    auto* line = qobject_cast<QLineEdit*>(C()->EditorWidget());
+    ASSERT_TRUE(line);
+    Press(Qt::Key_Home);
+    Press(Qt::Key_Q);
+    Press(Qt::Key_Return);
+    ASSERT_EQ(prompts.messages().size(), 1);
+    EXPECT_TRUE(prompts.messages().front().startsWith(QStringLiteral("215指示符输入有误")));
+    ASSERT_EQ(C()->EditorWidget(), line) << "the indicator cell stays open for its correction";
+    const int typed = int(line->text().size());
+    ASSERT_GT(typed, 0);
+    arriving::CommitReplacing(line, typed, QStringLiteral("  "), -typed, typed);
+    Press(Qt::Key_A, Qt::ControlModifier);
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    if (C()->EditorWidget()) Press(Qt::Key_Escape);
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+
+    for (const GridEditFault& f : faults.faults()) ADD_FAILURE() << f.Describe().toStdString();
+    const int now = Row("215");
+    ASSERT_GT(now, 1);
+    EXPECT_EQ(G().TextMatrix(now, 3), "__");
+    EXPECT_EQ(G().FieldOfRow(now)->indicator, "  ");
+    EXPECT_EQ(RecordText(), recordBefore);
+}
 
 // A MARC 21 title whose $c may not be there twice.
 const std::vector<celltest::FieldSpec> kTitleWithStatement = {
