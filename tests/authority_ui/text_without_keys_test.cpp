@@ -403,3 +403,45 @@ TEST_F(AuthorityTextWithoutKeys, TheStripsIndicatorBoxNeverTakesHalfACharacter) 
     w->close();
     QApplication::processEvents();
 }
+
+// A tag typed over the heading's in the strip that the rules refuse ("1"),
+// then text dropped on the content box: the tag box, asked about as the
+// drop takes the focus from it, refuses the tag and keeps the focus for its
+// correction, and the drop is refused with it.  The content box and the
+// record are as before.  Before, the text went into the box that had no
+// focus, and leaving the row gave it up without a word.
+TEST_F(AuthorityTextWithoutKeys, ADropWhileARefusedTagKeepsTheFocusIsRefused) {
+    ShownBoxes boxes;
+    Formgf* w = OpenHeading("cnmarc", kLuXun, true);
+    ASSERT_TRUE(w);
+    QWidget* box = OpenContent(*w, "cnmarc", true);
+    ASSERT_TRUE(box) << FocusedName();
+    const QString shown = BoxText(box);
+    GridNode* node = FieldNode(*w, Heading("cnmarc"));
+    ASSERT_TRUE(node && node->boundField);
+    const QString held = node->boundField->content;
+    ClicksAsAPerson(w->maskedbox1, w->maskedbox1->rect().center(), 1);
+    ASSERT_TRUE(w->maskedbox1->hasFocus()) << FocusedName();
+    w->maskedbox1->selectAll();
+    QTest::keyClick(w->maskedbox1, Qt::Key_1);
+    QApplication::processEvents();
+    ASSERT_EQ(w->maskedbox1->text(), QStringLiteral("1"));
+    const QPoint at = arriving::MouseTarget(box)->rect().center();
+    QMimeData data;
+    data.setText(QStringLiteral("D"));
+    QWidget* target = arriving::MouseTarget(box);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::NoButton, {});
+    QApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::NoButton, {});
+    QApplication::sendEvent(target, &move);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::NoButton, {});
+    QApplication::sendEvent(target, &drop);
+    QApplication::processEvents();
+    EXPECT_FALSE(drop.isAccepted());
+    EXPECT_EQ(boxes.texts, (QStringList{QStringLiteral("是否保存已修改字段"), QStringLiteral("找不到该字段设置")}));
+    EXPECT_EQ(BoxText(box), shown);
+    EXPECT_EQ(node->boundField->content, held);
+    boxes.next = {QStringLiteral("否"), QStringLiteral("确定")};
+    w->close();
+    QApplication::processEvents();
+}
