@@ -62,11 +62,9 @@ inline void CommitReplacing(QWidget* editor, int caret, const QString& commit, i
     QApplication::processEvents();
 }
 
-// `text` dragged in from another program and dropped `at` characters into
-// the editor's text, the caret standing at its end; true when the editor
-// took it.
-inline bool DropFromOutside(QWidget* editor, int at, const QString& text) {
-    const QPoint p = PointAt(editor, at);
+// `text` dragged in from another program and let go at the point `p` of
+// MouseTarget(editor); true when the editor took it.
+inline bool DropAtPoint(QWidget* editor, QPoint p, const QString& text) {
     QWidget* target = MouseTarget(editor);
     QMimeData data;
     data.setText(text);
@@ -78,6 +76,13 @@ inline bool DropFromOutside(QWidget* editor, int at, const QString& text) {
     QApplication::sendEvent(target, &drop);
     QApplication::processEvents();
     return drop.isAccepted();
+}
+
+// `text` dragged in from another program and dropped `at` characters into
+// the editor's text, the caret standing at its end; true when the editor
+// took it.
+inline bool DropFromOutside(QWidget* editor, int at, const QString& text) {
+    return DropAtPoint(editor, PointAt(editor, at), text);
 }
 
 // `text` selected in another program (the X selection), then a middle

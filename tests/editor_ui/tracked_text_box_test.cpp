@@ -7,6 +7,8 @@
 // half of a character outside the basic plane.
 #include "editor/ui/typed_editors.h"
 
+#include "arriving_text.h"
+
 #include <QApplication>
 #include <QDropEvent>
 #include <QMimeData>
@@ -24,21 +26,6 @@ struct Heard {
     LineChange change;
     QString now;
 };
-
-// `text` dragged in from another program and let go at `at` of the box's
-// viewport: true when the box took it.
-bool DropAt(QAbstractScrollArea& box, QPoint at, const QString& text) {
-    QMimeData data;
-    data.setText(text);
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::NoButton, {});
-    QApplication::sendEvent(box.viewport(), &enter);
-    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::NoButton, {});
-    QApplication::sendEvent(box.viewport(), &move);
-    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::NoButton, {});
-    QApplication::sendEvent(box.viewport(), &drop);
-    QApplication::processEvents();
-    return drop.isAccepted();
-}
 
 // A box as the authority window lays it over a grid cell: a strip of a few
 // lines, wrapped, without scroll bars.
@@ -72,7 +59,7 @@ void DropDeepIntoALongText() {
     const QPoint at(5, 5);
     const int falls = box->cursorForPosition(at).position();
     const QString dropped(500, QLatin1Char('D'));
-    ASSERT_TRUE(DropAt(*box, at, dropped));
+    ASSERT_TRUE(arriving::DropAtPoint(box.get(), at, dropped));
     QString expected = text;
     expected.insert(falls, dropped);
     EXPECT_EQ(box->toPlainText(), expected);
@@ -120,7 +107,7 @@ TEST(TrackedTextBoxDrop, ADropIsCutToTheRoomTheBoxHasLeft) {
         box->moveCursor(QTextCursor::End);
         box->setFocus();
         QApplication::processEvents();
-        DropAt(*box, box->cursorRect().center(), c.dropped);
+        arriving::DropAtPoint(box.get(), box->cursorRect().center(), c.dropped);
         EXPECT_EQ(box->toPlainText(), c.stored);
         EXPECT_EQ(heard.empty(), c.stored == c.held);
     }

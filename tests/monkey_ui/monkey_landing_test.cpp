@@ -965,20 +965,18 @@ protected:
         if (!fieldNode || int(fieldNode->children.size()) <= subfield) return 0;
         const int row = g.FindNodeRow(fieldNode->children[size_t(subfield)]->Key());
         for (const GridNode* n : fieldNode->children) g.SetRowHeight(g.FindNodeRow(n->Key()), -1);
-        frame.resize(1280, 800);
-        auto* view = qobject_cast<RecordGridView*>(t.grid);
-        if (!view || !QTest::qWaitFor([&] { return view->viewport()->rect().contains(view->visualRect(view->GridIndex(row, 5)).center()); },
-                                      kWaitLimitMs))
-            return 0;
-        return row;
+        return InSight(t, frame, row);
     }
     // The grid row of the first field `tag`, its content cell in sight (0:
     // not there).
     static int FieldRow(const monkey::Target& t, MDIMainForm& frame, const char* tag) {
         RecordGrid& g = t.model();
         GridNode* fieldNode = g.NodeByKey(g.GetTagNodeKey(QString::fromLatin1(tag), 1));
-        if (!fieldNode) return 0;
-        const int row = g.FindNodeRow(fieldNode->Key());
+        return fieldNode ? InSight(t, frame, g.FindNodeRow(fieldNode->Key())) : 0;
+    }
+    // `row`, once its content cell is in sight in the frame at its full
+    // size (0: never).
+    static int InSight(const monkey::Target& t, MDIMainForm& frame, int row) {
         frame.resize(1280, 800);
         auto* view = qobject_cast<RecordGridView*>(t.grid);
         if (!view || !QTest::qWaitFor([&] { return view->viewport()->rect().contains(view->visualRect(view->GridIndex(row, 5)).center()); },
