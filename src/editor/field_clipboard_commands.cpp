@@ -328,8 +328,18 @@ void EditorEditing::pop_delete_Click() {
     const bool toHolder = g.context().profile.deletionSelectsHolder;
     try {
         if (DropWaitingRow()) return;
+        // The row the cataloguer chose to delete: the commit of the edit
+        // under way may leave another node current (a row an earlier add
+        // gave up), and the delete is never for that one.
+        const QString chosen = g.node_current ? g.node_current->Key() : QString();
         FinishCellEdit();
         if (OverlaidEditorStays()) return;
+        if (!chosen.isEmpty() && (!g.node_current || g.node_current->Key() != chosen)) {
+            GridNode* again = g.NodeByKey(chosen);
+            if (!again || g.FindNodeRow(again->Key()) < 1) return;
+            ClickNode(again);
+            if (g.node_current != again) return;
+        }
         GridNode* cur = g.node_current;
         if (IsLeaderNode(cur)) return;
         // Only a field or a subfield is deleted: the tree's root holds the
