@@ -927,6 +927,46 @@ TEST_F(EditorMonkeySaved, APopupIsAnsweredOnceItIsUp) {
 }
 
 
+// 增加子字段 on 200 leaves a row waiting for its code; the cataloguer goes
+// to 010 through the tree, Tab and Down into its first subfield, Enter on
+// the code, types into $a's data and presses Ctrl+D there.  Committing the
+// typing first brings the waiting row back into 200, and the delete is
+// still of the row the cataloguer stood on: 010 $a goes, and 210 stays
+// (it went before, and the cursor ended on 215).
+TEST_F(EditorMonkeySaved, CtrlDAfterAnAddLeftWaitingDeletesTheRowChosen) {
+    Formbm* w = OpenBibliographic("BibliographicCnmarc");
+    ASSERT_TRUE(w);
+    const monkey::Target t = *m_target;
+    const colfield& record = t.record();
+    const auto content = [&](const QString& tag) {
+        for (int i = 1; i <= record.count(); ++i)
+            if (record.Item(i).id == tag) return record.Item(i).content;
+        return QStringLiteral("(none)");
+    };
+    const QString f210 = content(QStringLiteral("210"));
+    ASSERT_EQ(w->state.grid.TextMatrix(7, 2), "200");
+    monkey::Event tree;
+    tree.kind = monkey::Event::TreeClick;
+    tree.text = QStringLiteral("010");
+    tree.clicks = 2;
+    const std::vector<monkey::Event> events = {
+        GridClick(7, 1),
+        KeyEvent(Qt::Key_Z, "Ctrl+Z", Qt::ControlModifier),
+        tree,
+        KeyEvent(Qt::Key_Tab, "Tab"),
+        KeyEvent(Qt::Key_Down, "Down"),
+        KeyEvent(Qt::Key_Return, "Enter"),
+        KeyEvent(Qt::Key_E, "e"),
+        KeyEvent(Qt::Key_D, "Ctrl+D", Qt::ControlModifier),
+    };
+    monkey::Run run({t}, 940012, RunFolder(), monkey::Mix::Narrow);
+    const monkey::Report report = run.Replay(events);
+    EXPECT_TRUE(report.ok()) << report.Describe().toStdString();
+    EXPECT_EQ(report.events, int(events.size()));
+    EXPECT_EQ(content(QStringLiteral("210")).toStdString(), f210.toStdString());
+    EXPECT_EQ(content(QStringLiteral("010")).toStdString(), "|dCNY35.00");
+}
+
 // ---- The check's excuses, each narrowed to what its command, key or box
 // names.
 
