@@ -493,6 +493,11 @@ void AuthorityEditor::Rtx1KeyDown(int& keyCode, int shift) {
     if (shift == kShiftCtrl && m_events->KeyDownEditCtrl(keyCode)) return;
     if (keyCode == vk::Return && shift != kShiftCtrl) {
         keyCode = 0;  // the box never receives a line break
+        // A field that waits for its tag cannot be gone on from, typed into
+        // or not: moving on would show the next row's field in the strip
+        // while the add still waits, and take what is typed next for the
+        // add's.
+        if (RefuseTypingForWaitingField()) return;
         if (!CommitRtx1Content()) return;
         if (m_view) m_view->ShowStrip();
         GridNode* cur = m_grid.node_current;

@@ -331,9 +331,13 @@ void CellEvents::BeforeEdit(int row, int col, int& cancel) {
             m_grid.Edit().changed = 0;
             m_grid.SetCellEditMark(row, 4, 0);
         } else if (match.isEmpty()) {
+            // A code the list does not offer: the list opens on its first
+            // letter, but nothing is chosen yet.  Only a letter the
+            // cataloguer picks replaces the subfield's code; leaving the
+            // cell keeps the code the record holds.
             m_grid.SetTextMatrix(row, 4, list.letters.first());
-            m_grid.Edit().changed = 1;
-            m_grid.SetCellEditMark(row, 4, 1);
+            m_grid.Edit().changed = 0;
+            m_grid.SetCellEditMark(row, 4, 0);
         } else {
             // The list opens on the subfield's own code: nothing is changed
             // yet, whatever an edit before it left changed.

@@ -920,3 +920,38 @@ TEST_F(AuthorityTypingKept, TypingForAnAddWhoseTagWasRefusedStaysOutOfTheFieldCl
         QApplication::processEvents();
     }
 }
+
+// The strip layout, an add command (Ctrl+A) on the grid's root row with no
+// tag typed yet, and Enter in the empty content box: the add has no field to go on from, so
+// Enter is refused with "字段名输入有误" and the tag box gets the focus.
+// The strip still shows the add's empty boxes.  Before, Enter went on to the
+// next row and the strip showed the leader's content while the add still
+// waited: a "d" typed there stood before the leader's text, was refused
+// as the add's, and was lost unsaid when the add was left.
+TEST_F(AuthorityTypingKept, EnterInTheContentBoxOfAnAddWithoutItsTagGoesNowhere) {
+    ShownBoxes boxes;
+    Formgf* w = OpenInStripLayout(false);
+    ASSERT_TRUE(w) << "the strip layout";
+    const std::string tags = RecordTags(*w);
+    const std::string leader = Content(*w, "000");
+    // The grid's first row, the record's root.
+    ClickCellAsAPerson(*w, 1, 3);
+    Key(*w, Qt::Key_A, Qt::ControlModifier);
+    ASSERT_EQ(w->editor->flag_newrow, -1) << "a field waits in the strip";
+    ClicksAsAPerson(w->rtx1->viewport(), w->rtx1->viewport()->rect().center(), 1);
+    ASSERT_TRUE(w->rtx1->hasFocus()) << FocusedName();
+    ASSERT_EQ(w->rtx1->toPlainText().toStdString(), "");
+    Key(*w, Qt::Key_Return);
+    ASSERT_TRUE(FrameActiveAgain());
+    EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("字段名输入有误")});
+    EXPECT_TRUE(w->maskedbox1->hasFocus()) << "the tag is what to give: " << FocusedName();
+    EXPECT_EQ(w->editor->flag_newrow, -1) << "the add still waits";
+    EXPECT_EQ(w->rtx1->toPlainText().toStdString(), "") << "the strip shows the add's boxes";
+    EXPECT_EQ(w->maskedbox1->text().toStdString(), "");
+    EXPECT_EQ(RecordTags(*w), tags);
+    EXPECT_EQ(Content(*w, "000"), leader);
+    ExpectInStep(*w);
+    boxes.next = {QStringLiteral("否"), QStringLiteral("确定")};
+    w->close();
+    QApplication::processEvents();
+}

@@ -850,45 +850,54 @@ private:
         m_answers.clear();
     }
 
-    // Where the event being sent lands: the widget, and the point a click
-    // hits in it.
     // Clicks at `at` in `w` (1 click, 2 a double click, -1 a right click)
-    // the way the window system delivers a person's clicks: through the
-    // window, each press to the open popup if one is up (which closes it),
-    // else to the widget under the pointer at that moment -- an editor the
-    // first click laid over the cell takes the second click of a double
-    // click, as it does under a person's pointer.  Sent to `w` itself, the
-    // clicks reached the grid beneath an open editor or popup, by a way no
-    // person has.
+    // as the window system delivers a person's clicks (ClickThroughWindow),
+    // noting where each lands.
     void ClickAsAPersonDoes(QWidget* w, QPoint at, int clicks) {
         QWidget* top = w->window();
-        QWindow* window = top->windowHandle();
         const QPoint p = w->mapTo(top, at);
-        const QPointF global = top->mapToGlobal(QPointF(p));
         const auto under = [&]() -> QWidget* {
             if (QWidget* popup = QApplication::activePopupWidget()) return popup;
             QWidget* c = top->childAt(p);
             return c ? c : top;
         };
         Landed(under(), w->mapFrom(top, p));
-        if (!window) return;
-        const Qt::MouseButton button = clicks < 0 ? Qt::RightButton : Qt::LeftButton;
-        // A press and its release; a second one within the double click
-        // interval is the double click.  What the first click did (an
-        // editor laid over the cell) is shown before the second comes.
-        const auto click = [&] {
-            QTest::lastMouseTimestamp += 20;
-            qt_handleMouseEvent(window, p, global, button, button, QEvent::MouseButtonPress, {}, QTest::lastMouseTimestamp);
-            qt_handleMouseEvent(window, p, global, {}, button, QEvent::MouseButtonRelease, {}, QTest::lastMouseTimestamp);
-            QApplication::processEvents();
-        };
-        click();
-        if (clicks == 2) {
+        ClickThroughWindow(w, at, clicks, [&] {
             m_landed += QStringLiteral(", then %1").arg(QString::fromLatin1(under()->metaObject()->className()));
-            click();
+        });
+    }
+
+    // The record grid's code list open over a cell of the window, if any.
+    static QComboBox* OpenGridCodeList(const Target& t) {
+        if (t.authority) return nullptr;
+        const QList<QWidget*> editors = t.cellEditors ? t.cellEditors() : QList<QWidget*>();
+        auto* list = editors.isEmpty() ? nullptr : qobject_cast<QComboBox*>(editors.front());
+        return list && t.model().EditorCol() == 4 ? list : nullptr;
+    }
+    // The subfield whose code the open code list stands over.
+    static quintptr CodeListItem(const Target& t) {
+        RecordGrid& g = t.model();
+        const GridNode* n = g.EditorRow() >= 1 && g.EditorRow() < g.Rows() ? g.NodeOfRow(g.EditorRow()) : nullptr;
+        return n && n->Kind() == 3 ? quintptr(g.LiveSubfield(n)) : 0;
+    }
+    // A letter key sent to a window whose code list then shows that
+    // letter picked it (the list's own key, or a key on a code cell that
+    // opened the list with it).
+    void NoteCodePick(const Event& e) {
+        if (e.kind != Event::Key || (e.mods & (Qt::ControlModifier | Qt::AltModifier))) return;
+        const QString letter = KeyboardText(e.key, e.mods);
+        if (letter.size() != 1 || !letter.at(0).isLetterOrNumber()) return;
+        const QComboBox* list = OpenGridCodeList(*m_tp);
+        if (list && list->currentText() == letter) m_codePicks.insert({size_t(m_tp - &m_targets.front()), CodeListItem(*m_tp)});
+    }
+    // A pick is the open list's: once a window's list closed or stands
+    // over another subfield, what was picked there is forgotten.
+    void ForgetCodePicksOfClosedLists() {
+        for (auto i = m_codePicks.begin(); i != m_codePicks.end();) {
+            const Target& t = m_targets[i->first];
+            if (!Standing() || !OpenGridCodeList(t) || CodeListItem(t) != i->second) i = m_codePicks.erase(i);
+            else ++i;
         }
-        // The next click is a click of its own.
-        QTest::lastMouseTimestamp += QGuiApplication::styleHints()->mouseDoubleClickInterval() + 1;
     }
 
     void Landed(const QWidget* w, std::optional<QPoint> at = {}) {
@@ -914,8 +923,10 @@ private:
             AttachFollowedTexts(*m_start);
         }
         const bool sending = std::exchange(m_sending, true);
+        ForgetCodePicksOfClosedLists();
         const bool delivered = Deliver(e);
         m_sending = sending;
+        if (delivered) NoteCodePick(e);
         if (!delivered) {
             if (outer) {
                 m_start.reset();
@@ -2909,6 +2920,11 @@ private:
         // The strip's code list in a subfield row's code box: only Enter
         // takes its choice.
         bool stripCodeList = false;
+        // The record grid's code list, opened on its first letter because
+        // the subfield's code is not among its letters, and no letter
+        // picked since: it shows a letter nobody chose, and leaving it
+        // stores nothing.
+        bool gridCodeUnpicked = false;
         // The field or subfield edited, whatever node shows it: a window
         // may draw its rows anew (and number them again) while an edit
         // goes on.
@@ -3418,6 +3434,13 @@ private:
         for (const Target& t : m_targets) {
             s.records.push_back(RecordStateOf(t.record()));
             s.edits.push_back(EditUnderWay(t));
+            std::optional<OpenEdit>& e = s.edits.back();
+            if (e && e->Typed(4) && !e->authorityCodeList && !e->stripCodeList) {
+                const QComboBox* list = OpenGridCodeList(t);
+                bool offered = false;
+                for (int i = 0; list && i < list->count(); ++i) offered = offered || QLatin1Char('|') + list->itemText(i) == e->code;
+                e->gridCodeUnpicked = list && !offered && !m_codePicks.contains({size_t(&t - &m_targets.front()), e->Identity()});
+            }
         }
         s.boxTexts = m_boxTexts.size();
         s.window = size_t(m_tp - &m_targets.front());
@@ -3642,7 +3665,8 @@ private:
         // The authority window's code lists left by a click, a command or
         // another window give their choice up: only their keys take it
         // (the strip's list, Enter alone).
-        const bool listGivenUp = c.col == 4 && ((e.authorityCodeList && !(here && start.takesCode)) || (e.stripCodeList && !enter));
+        const bool listGivenUp = c.col == 4 && ((e.authorityCodeList && !(here && start.takesCode)) || (e.stripCodeList && !enter) ||
+                                                e.gridCodeUnpicked);
         if (value == c.held && (stays || NothingTyped(c) || escape || boxes || listGivenUp || KeptByRule(t, *fa, c)))
             return {};
         if (qEnvironmentVariableIsSet("MONKEY_FOLLOW_DEBUG"))
@@ -3844,6 +3868,7 @@ private:
     bool m_replaying = false;
     bool m_activated = false;                 // the window was made active since the last event was kept
     QString m_landed;                         // where the event being sent landed
+    QSet<QPair<size_t, quintptr>> m_codePicks;  // (window, subfield) whose open code list had a letter picked
     std::vector<int> m_answers;               // the answers given since the last event was kept
     const std::vector<int>* m_given = nullptr;  // sending events again: the answers the event was given
     size_t m_givenNext = 0;

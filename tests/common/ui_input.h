@@ -6,6 +6,8 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QStyleHints>
+#include <QWindow>
 #include <QTest>
 #include <QWidget>
 
@@ -44,6 +46,38 @@ inline QString KeyboardText(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
 // (KeyboardText), the modifier keys going down before it and up after it.
 inline void PressKey(QWidget* w, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
     QTest::sendKeyEvent(QTest::Click, w, key, KeyboardText(key, modifiers), modifiers);
+}
+
+// Clicks at `at` in `w` the way the window system delivers a person's
+// clicks (1 a click, 2 a double click, -1 a right click): through the
+// window, each press going to the open popup if one is up (which closes
+// it), else to the widget under the pointer at that moment -- an editor
+// the first click of a double click laid over a cell takes the second, as
+// it does under a person's pointer.  Sent to `w` itself, the clicks reach
+// it beneath an open editor or popup, by a way no person has.  `between`
+// runs after the first click of a double click, once what it did is shown.
+inline void ClickThroughWindow(QWidget* w, QPoint at, int clicks = 1, const std::function<void()>& between = {}) {
+    QWidget* top = w->window();
+    QWindow* window = top->windowHandle();
+    if (!window) return;
+    const QPoint p = w->mapTo(top, at);
+    const QPointF global = top->mapToGlobal(QPointF(p));
+    const Qt::MouseButton button = clicks < 0 ? Qt::RightButton : Qt::LeftButton;
+    // A press and its release; a second one within the double click
+    // interval is the double click.
+    const auto click = [&] {
+        QTest::lastMouseTimestamp += 20;
+        qt_handleMouseEvent(window, p, global, button, button, QEvent::MouseButtonPress, {}, QTest::lastMouseTimestamp);
+        qt_handleMouseEvent(window, p, global, {}, button, QEvent::MouseButtonRelease, {}, QTest::lastMouseTimestamp);
+        QApplication::processEvents();
+    };
+    click();
+    if (clicks == 2) {
+        if (between) between();
+        click();
+    }
+    // The next click is a click of its own.
+    QTest::lastMouseTimestamp += QGuiApplication::styleHints()->mouseDoubleClickInterval() + 1;
 }
 
 // The class and object name of the widget with the keyboard focus, for a

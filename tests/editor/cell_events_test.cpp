@@ -95,7 +95,9 @@ TEST_F(CellEventsTest, CodeListFollowsSettingsOrderAndKeepsCasesApart) {
     EXPECT_EQ(grid->TextMatrix(rowa, 4), "a");
 }
 
-TEST_F(CellEventsTest, CodeNotOfferedBecomesFirstMemberMarked) {
+// A code the list does not offer opens the list on its first member's
+// letter with nothing chosen: leaving the cell stores no code.
+TEST_F(CellEventsTest, CodeNotOfferedShowsTheFirstMemberUnchosen) {
     OpenWithEvents("cnmarc", {{"200", "1 ", "|a红楼梦|9x"}});
     const int row = Row("200", "|9");
     ASSERT_GT(row, 0);
@@ -104,8 +106,8 @@ TEST_F(CellEventsTest, CodeNotOfferedBecomesFirstMemberMarked) {
     int cancel = 0;
     events->BeforeEdit(row, 4, cancel);
     EXPECT_EQ(grid->TextMatrix(row, 4), first);
-    EXPECT_EQ(grid->CellEditMark(row, 4), 1);
-    EXPECT_EQ(grid->Edit().changed, 1);
+    EXPECT_EQ(grid->CellEditMark(row, 4), 0);
+    EXPECT_EQ(grid->Edit().changed, 0);
 }
 
 TEST_F(CellEventsTest, AuthorityControlledFieldKeepsLinkCodesOut) {

@@ -658,6 +658,79 @@ TEST_F(GridShowsRecord, EscOnACodeTheListDoesNotOfferShowsTheRecordedCode) {
     EXPECT_EQ(Caught(), 0) << GuardedApplication::guarded()->lastCaught().toStdString();
 }
 
+// The code cell of a subfield whose code the list does not offer ($? in
+// 650) opens on the list's first letter, and nothing is chosen yet: a
+// double click as a person's clicks land (the second falls on the list the
+// first laid over the cell), the list closed by Esc, then the cell left by
+// a click elsewhere, keeps $? in the record and in the cell, and so does
+// Enter, which goes on to the data.  A letter the cataloguer picks -- the
+// shown one too, by its key or in the list -- is the code stored.  A
+// linked heading's $3, which the list leaves out, stays $3 in the same way.
+TEST_F(GridShowsRecord, ACodeTheListDoesNotOfferChangesOnlyByAChoice) {
+    struct Case {
+        const char* how;
+        std::function<void()> act;
+        const char* code;  // the code the record holds after
+    };
+    // The list dropped down (F4), the letter reached with Down, and Enter.
+    const auto listItem = [&](const QString& letter) {
+        auto* combo = qobject_cast<QComboBox*>(C()->EditorWidget());
+        ASSERT_TRUE(combo);
+        PressKey(combo, Qt::Key_F4);
+        QApplication::processEvents();
+        QAbstractItemView* view = combo->view();
+        ASSERT_TRUE(view->isVisible());
+        for (int i = combo->currentIndex(); i < combo->count() && combo->itemText(i) != letter; ++i)
+            PressKey(view, Qt::Key_Down);
+        PressKey(view, Qt::Key_Return);
+        QApplication::processEvents();
+    };
+    int row = 0;
+    const Case cases[] = {
+        {"double click, Esc, a click elsewhere", [&] {
+             ClickThroughWindow(C()->viewport(), CellRect(row, 4).center(), 2);
+             if (QWidget* list = QApplication::activePopupWidget()) PressKey(list, Qt::Key_Escape);
+             QApplication::processEvents();
+         }, "|?"},
+        {"click, Tab", [&] { ClickCell(row, 4); Press(Qt::Key_Tab); }, "|?"},
+        {"click, Enter", [&] { ClickCell(row, 4); Press(Qt::Key_Return); }, "|?"},
+        {"click, the key a", [&] { ClickCell(row, 4); Press(Qt::Key_A); }, "|a"},
+        {"click, a from the list", [&] { ClickCell(row, 4); listItem(QStringLiteral("a")); }, "|a"},
+        {"click, c from the list", [&] { ClickCell(row, 4); listItem(QStringLiteral("c")); }, "|c"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        std::vector<celltest::FieldSpec> record = kMarc21;
+        record.push_back({"650", " 0", "|xAmerican fiction.|?"});
+        ASSERT_TRUE(Open("usmarc", record));
+        ScopedScriptedPrompts prompts;
+        const QStringList recordBefore = RecordText();
+        row = Row("650", "|?");
+        ASSERT_GT(row, 0);
+        c.act();
+        ClickCell(Row("245"), 1);
+        QStringList expected = recordBefore;
+        expected.last().replace(QStringLiteral("|?"), QString::fromLatin1(c.code));
+        EXPECT_EQ(RecordText(), expected);
+        EXPECT_EQ(G().TextMatrix(row, 4).toStdString(), c.code);
+        EXPECT_EQ(Caught(), 0) << GuardedApplication::guarded()->lastCaught().toStdString();
+        frame->mdiArea()->closeAllSubWindows();
+        w = nullptr;
+    }
+    // A linked heading's $3, which the list leaves out: opened and left, the
+    // link stays $3.
+    ASSERT_TRUE(Open("cnmarc", {{"000", "", "nam0 22"}, {"200", "1 ", "|a红楼梦"}, {"702", " 0", "|a高鹗|3VSK  0001"}}));
+    ScopedScriptedPrompts prompts;
+    const QStringList recordBefore = RecordText();
+    row = Row("702", "|3");
+    ASSERT_GT(row, 0);
+    ClickThroughWindow(C()->viewport(), CellRect(row, 4).center(), 2);
+    if (QWidget* list = QApplication::activePopupWidget()) PressKey(list, Qt::Key_Escape);
+    ClickCell(Row("200"), 1);
+    EXPECT_EQ(RecordText(), recordBefore);
+    EXPECT_EQ(G().TextMatrix(row, 4).toStdString(), "|3");
+}
+
 // 增加子字段 (Ctrl+Z) on 200, then the pinyin (Ctrl+P) from the new row's
 // code list: the row is stored as an empty $a, the pinyin subfields are
 // added, and the cursor stands on the last of them (701's $A) with no

@@ -1132,7 +1132,40 @@ TEST_F(EditorMonkeyExcuse, EachExcuseIsNarrowedToWhatItNames) {
         commit.col = 1;
         return {GridClick(row, 5, 2), KeyEvent(Qt::Key_End, "End"), commit, KeyEvent(Qt::Key_Return, "Enter")};
     };
+    // 650 $a's code made "|?", which the code list does not offer, and the
+    // grid shown anew; its code cell clicked (the list opens on its first
+    // letter), then `then`, then a click on the leader's row.
+    const auto unofferedCode = [](const monkey::Target& t, MDIMainForm& frame, std::vector<monkey::Event> then) {
+        subfield* s = SubfieldOf(t.record(), "650", 0);
+        if (!s) return std::vector<monkey::Event>{};
+        s->subid = QStringLiteral("|?");
+        field* f = FieldTagged(t.record(), "650");
+        f->content = f->contentrefresh();
+        t.model().ShowRecord(0);
+        const int row = DataRow(t, frame, "650", 0);
+        const int leader = FieldRow(t, frame, "000");
+        if (!row || !leader) return std::vector<monkey::Event>{};
+        std::vector<monkey::Event> events = {GridClick(row, 4)};
+        events.insert(events.end(), then.begin(), then.end());
+        events.push_back(GridClick(leader, 1));
+        return events;
+    };
     const Row rows[] = {
+        {"a code list opened on a letter nobody picked, the subfield's code not among its letters, left by a click",
+         "BibliographicMarc21",
+         [&](const monkey::Target& t, MDIMainForm& frame, std::vector<std::unique_ptr<QObject>>&) { return unofferedCode(t, frame, {}); },
+         ""},
+        {"the same with that letter picked by its key, the pick planted to be dropped", "BibliographicMarc21",
+         [&](const monkey::Target& t, MDIMainForm& frame, std::vector<std::unique_ptr<QObject>>& hooks) {
+             hook(hooks, Qt::Key_A, QEvent::KeyRelease, 1, [&t] {
+                 RecordGrid& g = t.model();
+                 g.SetCellEditMark(g.EditorRow(), 4, 0);
+                 g.Edit().changed = 0;
+                 return false;
+             });
+             return unofferedCode(t, frame, {key(Qt::Key_A, "a")});
+         },
+         "^\"a\" typed into 650 \\|\\?'s code was not stored, the edit ended"},
         {"Ctrl+P ends the typing, which the commit stores", "BibliographicCnmarc",
          [&](const monkey::Target& t, MDIMainForm& frame, std::vector<std::unique_ptr<QObject>>&) {
              return typed(t, frame, "210", 1, {key(Qt::Key_P, "Ctrl+P", Qt::ControlModifier)});

@@ -256,6 +256,10 @@ void RecordGridControl::OpenEditorWidget() {
                 grid()->EditText = m_combo->itemData(i).toString();
                 emit ChangeEdit();
             });
+            // An item chosen in the list is a choice even when it is the
+            // one shown (the list opened on its first letter for a code it
+            // does not offer).
+            connect(m_combo, &QComboBox::activated, this, [this](int i) { ChooseCode(i); });
         }
         m_combo->clear();
         int current = -1;
@@ -444,7 +448,7 @@ void RecordGridControl::keyPressEvent(QKeyEvent* event) {
         if (m_combo && m_editor == m_combo) {
             const QString letter = event->text().left(1);
             for (int i = 0; i < m_combo->count(); ++i)
-                if (m_combo->itemText(i) == letter) m_combo->setCurrentIndex(i);
+                if (m_combo->itemText(i) == letter) ChooseCode(i);
         }
     }
 }
@@ -490,6 +494,17 @@ bool RecordGridControl::MoveByGridKey(QKeyEvent* event) {
     return true;
 }
 
+void RecordGridControl::ChooseCode(int item) {
+    if (!m_combo || item < 0 || item >= m_combo->count()) return;
+    if (item != m_combo->currentIndex()) {
+        m_combo->setCurrentIndex(item);  // reported by the list's change
+        return;
+    }
+    if (m_settingText || !grid()) return;
+    grid()->EditText = m_combo->itemData(item).toString();
+    emit ChangeEdit();
+}
+
 bool RecordGridControl::EditorKey(QKeyEvent* event) {
     RecordGrid* g = grid();
     if (!g) return false;
@@ -524,7 +539,7 @@ bool RecordGridControl::EditorKey(QKeyEvent* event) {
         const QString t = event->text();
         if (!t.isEmpty() && t.at(0).isLetterOrNumber()) {
             for (int i = 0; i < m_combo->count(); ++i)
-                if (m_combo->itemText(i) == t.left(1)) m_combo->setCurrentIndex(i);
+                if (m_combo->itemText(i) == t.left(1)) ChooseCode(i);
             return true;
         }
         if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) {

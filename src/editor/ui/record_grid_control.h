@@ -127,6 +127,9 @@ private:
     int EditCol() const;
     void PlaceEditor();
     bool EditorKey(QKeyEvent* event);
+    // The code list's item chosen (by its key or in the list), the shown
+    // one too: the cell is marked changed.
+    void ChooseCode(int item);
     bool MoveByGridKey(QKeyEvent* event);
     void FocusChanged(QWidget* old, QWidget* now);
     bool Owns(QWidget* w) const;
