@@ -7,6 +7,7 @@
 #include "aids/controlled_subfields.h"
 #include "editor/cell_commit_support.h"
 #include "editor/field_clipboard.h"
+#include "editor/subfield_text.h"
 #include "platform/error_reporter.h"
 #include "platform/like_pattern.h"
 #include "platform/message_tables.h"
@@ -256,6 +257,14 @@ void EditorEditing::PasteFromClipboard() {
         MsgBox(Message(46));
         return;
     }
+    // Nor may it hold a bar before a character that no record keeps as a
+    // code (a strip's text copied as typed): refused as its typing is, the
+    // code named, or the record could no longer be written.
+    const QString trimmedContent = clip.str_clipcontent.trimmed();
+    if (trimmedContent.startsWith(QLatin1Char('|')) && !KeepsTypedContent(clip.str_cliptag) &&
+        GetRuleValue(marc, clip.str_cliptag, QStringLiteral("nosubfieldflag")) == QLatin1String("False") &&
+        !ParseSubfieldText(trimmedContent, clip.str_cliptag, marc, *g.context().record))
+        return;
     st.fieldAdded = nullptr;
     if (!Edits().ApplyFieldEdit(QStringLiteral("paste"), clip.str_cliptag, 2, 0, nullptr, 0)) return;
     if (asRecorded && st.fieldAdded) {

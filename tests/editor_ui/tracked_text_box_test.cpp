@@ -10,6 +10,8 @@
 #include "arriving_text.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QTest>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -110,5 +112,53 @@ TEST(TrackedTextBoxDrop, ADropIsCutToTheRoomTheBoxHasLeft) {
         arriving::DropAtPoint(box.get(), box->cursorRect().center(), c.dropped);
         EXPECT_EQ(box->toPlainText(), c.stored);
         EXPECT_EQ(heard.empty(), c.stored == c.held);
+    }
+}
+
+// Ctrl+V and Shift+Insert with nothing on the clipboard, and a middle click
+// with no X selection, in every kind of text box the windows have (the
+// record's text boxes, a plain memo box and a rich one): the box keeps its
+// text and the program goes on (Qt 6.4's box read the first format of a
+// clipboard that had none and the program ended).  With text on the
+// clipboard the same keys paste it.
+TEST(TextBoxPasteOnDesktop, NothingOnTheClipboardPastesNothingAndEndsNothing) {
+    QWidget top;
+    top.resize(400, 200);
+    std::vector<Heard> heard;
+    std::vector<std::unique_ptr<QWidget>> keep;
+    std::vector<std::pair<const char*, QWidget*>> boxes;
+    auto tracked = SmallBox<QPlainTextEdit>(top, heard);
+    boxes.push_back({"the record's text editor", tracked.get()});
+    auto trackedRich = SmallBox<QTextEdit>(top, heard);
+    boxes.push_back({"the record's content box", trackedRich.get()});
+    keep.push_back(std::make_unique<QPlainTextEdit>(&top));
+    boxes.push_back({"a memo box", keep.back().get()});
+    keep.push_back(std::make_unique<QTextEdit>(&top));
+    boxes.push_back({"a rich text box", keep.back().get()});
+    top.show();
+    const auto text = [](QWidget* w) {
+        if (auto* p = qobject_cast<QPlainTextEdit*>(w)) return p->toPlainText();
+        return qobject_cast<QTextEdit*>(w)->toPlainText();
+    };
+    for (auto [what, box] : boxes) {
+        SCOPED_TRACE(what);
+        if (auto* p = qobject_cast<QPlainTextEdit*>(box)) p->setPlainText(QStringLiteral("abc"));
+        else qobject_cast<QTextEdit*>(box)->setPlainText(QStringLiteral("abc"));
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
+        QApplication::clipboard()->clear();
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(box, Qt::Key_Insert, Qt::ShiftModifier);
+        ASSERT_TRUE(QApplication::clipboard()->supportsSelection()) << "an X server";
+        QApplication::clipboard()->clear(QClipboard::Selection);
+        QWidget* viewport = box->findChild<QWidget*>(QStringLiteral("qt_scrollarea_viewport"));
+        ASSERT_TRUE(viewport);
+        QTest::mouseClick(viewport, Qt::MiddleButton, {}, viewport->rect().center());
+        QApplication::processEvents();
+        EXPECT_EQ(text(box).toStdString(), "abc");
+        QApplication::clipboard()->setText(QStringLiteral("x"));
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        QApplication::processEvents();
+        EXPECT_EQ(text(box).toStdString(), "abcx");
     }
 }

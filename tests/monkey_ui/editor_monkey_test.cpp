@@ -1020,6 +1020,30 @@ INSTANTIATE_TEST_SUITE_P(GridCopy, EditorMonkeyGridCopySeed, testing::Range(size
                                     std::to_string(w.seed);
                          });
 
+// Seeds that found a fault with text coming to the editors without a key
+// in their mix (drops, middle clicks, input-method commits), run with it:
+// a field copied from the authority strip's content box as typed, "|长",
+// and pasted as a field whose subfield code no record can hold.
+constexpr WaveSeed kArrivalSeeds[] = {
+    {"AuthorityMarc21", 990035, monkey::Mix::Wide},
+};
+
+class EditorMonkeyArrivalSeed : public MonkeyFixture, public testing::WithParamInterface<size_t> {};
+
+TEST_P(EditorMonkeyArrivalSeed, SeedsThatFoundFaultsRunClean) {
+    const WaveSeed& w = kArrivalSeeds[GetParam()];
+    const monkey::Case* c = CaseNamed(w.caseName);
+    ASSERT_TRUE(c) << w.caseName;
+    RunSeed(*c, w.seed, 2000, w.mix, true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Arrivals, EditorMonkeyArrivalSeed, testing::Range(size_t(0), std::size(kArrivalSeeds)),
+                         [](const testing::TestParamInfo<size_t>& info) {
+                             const WaveSeed& w = kArrivalSeeds[info.param];
+                             return std::string(w.caseName) + (w.mix == monkey::Mix::Narrow ? "Narrow_" : "_") +
+                                    std::to_string(w.seed);
+                         });
+
 INSTANTIATE_TEST_SUITE_P(FixedWide, EditorMonkeyWideSeed, testing::Range(size_t(0), std::size(kFixedWide)),
                          [](const testing::TestParamInfo<size_t>& info) { return FixedSeedName(kFixedWide[info.param]); });
 

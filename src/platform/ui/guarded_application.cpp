@@ -2,6 +2,13 @@
 
 #include "platform/error_reporter.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QtGlobal>
 
 #include <exception>
@@ -64,9 +71,45 @@ bool GuardedApplication::MayChangeData(QEvent::Type type) {
     }
 }
 
+namespace {
+
+// Whether `w` is a text box, or the viewport a text box shows its text in
+// (where its mouse events go).
+bool IsTextBox(const QObject* w) {
+    const auto box = [](const QObject* o) { return qobject_cast<const QTextEdit*>(o) || qobject_cast<const QPlainTextEdit*>(o); };
+    return w && (box(w) || (w->isWidgetType() && box(w->parent()) && w->objectName() == QLatin1String("qt_scrollarea_viewport")));
+}
+
+// Qt 6.4's text boxes take the first of the pasted data's formats without
+// asking whether there is one: a paste with nothing on the clipboard (Ctrl+V,
+// Shift+Insert), or a middle click with no X selection, ended the program.
+// Such a paste has nothing to put in: it is not given to the box.
+bool PastesNothingIntoATextBox(const QObject* receiver, const QEvent* event) {
+    QClipboard::Mode mode;
+    if (event->type() == QEvent::KeyPress && static_cast<const QKeyEvent*>(event)->matches(QKeySequence::Paste)) {
+        mode = QClipboard::Clipboard;
+    } else if ((event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::MouseButtonPress) &&
+               static_cast<const QMouseEvent*>(event)->button() == Qt::MiddleButton) {
+        mode = QClipboard::Selection;
+    } else {
+        return false;
+    }
+    if (!IsTextBox(receiver)) return false;
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    if (mode == QClipboard::Selection && !clipboard->supportsSelection()) return false;
+    const QMimeData* data = clipboard->mimeData(mode);
+    return !data || data->formats().isEmpty();
+}
+
+}  // namespace
+
 bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
     // Read before the handler runs: the event may be gone after its failure.
     const QEvent::Type type = event->type();
+    if (PastesNothingIntoATextBox(receiver, event)) {
+        event->accept();
+        return true;
+    }
     bool result = true;
     ++m_depth;
     try {
