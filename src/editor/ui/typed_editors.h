@@ -172,9 +172,6 @@ protected:
         m_inputMethod = std::move(held);
     }
     void insertFromMimeData(const QMimeData* source) override {
-        // Data without a format (an empty clipboard) holds nothing to put
-        // in, and Qt 6.4's box reads its first format regardless.
-        if (!source || source->formats().isEmpty()) return;
         // A drop that moves text within the box has taken it away already,
         // in the same step, at the selection dragged: that is a change of
         // its own, made before the text goes in.
